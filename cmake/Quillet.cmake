@@ -1,0 +1,42 @@
+# quillet_module(<name> [DEPS libs...] [TEST_DEPS libs...] [SOURCES files...])
+#
+# Declares the module library <name> from the .cpp/.h files of the calling folder (not its
+# subfolders) and, when a tests/ folder exists, the test program <name>_tests from
+# tests/*.cpp, registered with CTest. Test programs run with the offscreen platform and an
+# isolated settings store (see platform/testing).
+function(quillet_module name)
+  cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  add_library(${name} STATIC ${srcs} ${M_SOURCES})
+  target_link_libraries(${name} PUBLIC ${M_DEPS})
+  quillet_module_tests(${name} ${M_TEST_DEPS})
+endfunction()
+
+function(quillet_module_tests name)
+  if(QUILLET_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
+    if(tsrcs)
+      add_executable(${name}_tests ${tsrcs})
+      set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+      target_link_libraries(${name}_tests PRIVATE ${name} ${ARGN} quillet_testmain GTest::gtest GTest::gmock)
+      target_compile_definitions(${name}_tests PRIVATE
+        QUILLET_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+        QUILLET_BIN_DIR="${QUILLET_BIN_DIR}")
+      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp;ASAN_OPTIONS=detect_leaks=1"
+        DISCOVERY_TIMEOUT 60)
+    endif()
+  endif()
+endfunction()
+
+# quillet_shared_plugin(<name> OUTPUT_DIR dir [DEPS libs...] SOURCES files...)
+function(quillet_plugin name)
+  cmake_parse_arguments(M "" "OUTPUT_DIR;OUTPUT_NAME" "DEPS;SOURCES" ${ARGN})
+  add_library(${name} MODULE ${M_SOURCES})
+  target_link_libraries(${name} PRIVATE ${M_DEPS})
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${M_OUTPUT_DIR} PREFIX "")
+  if(M_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${M_OUTPUT_NAME})
+  endif()
+endfunction()

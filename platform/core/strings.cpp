@@ -1,0 +1,179 @@
+#include "platform/core/strings.h"
+#include <QFile>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTextStream>
+
+namespace {
+struct Tables {
+    QMutex mutex;
+    CStringTable primary;
+    CStringTable fallback;
+    int language = 2052;
+};
+Tables& Current()
+{
+    static Tables t;
+    return t;
+}
+}
+
+QString CStringTable::Unescape(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QChar c = text[i];
+        if (c == u'\\' && i + 1 < text.size()) {
+            QChar n = text[i + 1];
+            if (n == u'n') { out += u'\n'; ++i; continue; }
+            if (n == u't') { out += u'\t'; ++i; continue; }
+            if (n == u'r') { out += u'\r'; ++i; continue; }
+            if (n == u'\\') { out += u'\\'; ++i; continue; }
+        }
+        out += c;
+    }
+    return out;
+}
+
+QString CStringTable::Escape(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == u'\\') out += QStringLiteral("\\\\");
+        else if (c == u'\n') out += QStringLiteral("\\n");
+        else if (c == u'\t') out += QStringLiteral("\\t");
+        else if (c == u'\r') out += QStringLiteral("\\r");
+        else out += c;
+    }
+    return out;
+}
+
+bool CStringTable::Load(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return Load(f);
+}
+
+bool CStringTable::Load(QIODevice& device)
+{
+    const QString all = QString::fromUtf8(device.readAll());
+    for (QStringView line : QStringView(all).split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const qsizetype tab = line.indexOf(u'\t');
+        if (tab <= 0)
+            continue;
+        bool ok = false;
+        const uint id = line.left(tab).toUInt(&ok);
+        if (!ok)
+            continue;
+        m_texts.insert(id, Unescape(line.mid(tab + 1)));
+    }
+    return true;
+}
+
+static CStringTable LoadResourceTable(const QString& deliverable, int language)
+{
+    CStringTable t;
+    t.Load(QStringLiteral(":/lang/%1/%2/strings.tsv").arg(language).arg(deliverable));
+    return t;
+}
+
+void g_SetStringLanguage(const QString& deliverable, int language, int fallbackLanguage)
+{
+    CStringTable primary = LoadResourceTable(deliverable, language);
+    CStringTable fallback = language == fallbackLanguage ? CStringTable() : LoadResourceTable(deliverable, fallbackLanguage);
+    auto& t = Current();
+    QMutexLocker lock(&t.mutex);
+    t.primary = std::move(primary);
+    t.fallback = std::move(fallback);
+    t.language = language;
+}
+
+void g_SetStringTables(const CStringTable& primary, const CStringTable& fallback)
+{
+    auto& t = Current();
+    QMutexLocker lock(&t.mutex);
+    t.primary = primary;
+    t.fallback = fallback;
+}
+
+int g_GetStringLanguage()
+{
+    auto& t = Current();
+    QMutexLocker lock(&t.mutex);
+    return t.language;
+}
+
+QString g_LoadString(UINT id)
+{
+    auto& t = Current();
+    QMutexLocker lock(&t.mutex);
+    if (t.primary.Contains(id))
+        return t.primary.Get(id);
+    return t.fallback.Get(id);
+}
+
+QString g_FormatText(const QString& format, const QStringList& args)
+{
+    static const QRegularExpression re(QStringLiteral("%(%|[-+ 0#]*\\d*(?:\\.\\d+)?(?:l|ll|h|I64)?[sdiuxXcfgeS])"));
+    QString out;
+    qsizetype pos = 0;
+    int next = 0;
+    auto it = re.globalMatch(format);
+    while (it.hasNext()) {
+        auto m = it.next();
+        out += QStringView(format).mid(pos, m.capturedStart() - pos);
+        pos = m.capturedEnd();
+        const QString spec = m.captured(1);
+        if (spec == QLatin1String("%")) {
+            out += u'%';
+            continue;
+        }
+        if (next >= args.size()) {
+            out += m.captured(0);
+            continue;
+        }
+        const QString& a = args[next++];
+        const QChar conv = spec.back();
+        static const QRegularExpression prec(QStringLiteral("\\.(\\d+)"));
+        static const QRegularExpression width(QStringLiteral("^[-+ 0#]*(\\d+)"));
+        QString piece = a;
+        if (conv == u'f' || conv == u'g' || conv == u'e') {
+            auto pm = prec.match(spec);
+            bool ok = false;
+            double v = a.toDouble(&ok);
+            if (ok)
+                piece = QString::number(v, conv.toLatin1(), pm.hasMatch() ? pm.captured(1).toInt() : 6);
+        } else if (conv == u'x' || conv == u'X') {
+            bool ok = false;
+            qlonglong v = a.toLongLong(&ok);
+            if (ok)
+                piece = QString::number(qulonglong(v) & (spec.contains(QLatin1String("ll")) ? ~0ULL : 0xFFFFFFFFULL), 16);
+            if (conv == u'X')
+                piece = piece.toUpper();
+        }
+        auto wm = width.match(spec);
+        if (wm.hasMatch()) {
+            const int w = wm.captured(1).toInt();
+            const bool left = spec.startsWith(u'-');
+            const QChar fill = (spec.startsWith(u'0') && !left) ? u'0' : u' ';
+            piece = left ? piece.leftJustified(w, u' ') : piece.rightJustified(w, fill);
+        }
+        out += piece;
+    }
+    out += QStringView(format).mid(pos);
+    return out;
+}
+
+QString g_FormatString(UINT id, const QStringList& args)
+{
+    return g_FormatText(g_LoadString(id), args);
+}

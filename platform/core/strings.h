@@ -1,0 +1,43 @@
+#pragma once
+// Numbered texts. Every user-visible text is loaded by number from the table of the language
+// applied at start-up; a number missing there falls back to the deliverable's own (Chinese)
+// table; a number no table holds gives an empty string.
+//
+// Tables are resources ":/lang/<language id>/<deliverable>/strings.tsv", one "id<TAB>text"
+// per line, with \n, \t and \\ escapes; lines starting with '#' are comments.
+#include "platform/core/wintypes.h"
+#include <QHash>
+#include <QString>
+
+class QIODevice;
+
+class CStringTable {
+public:
+    // Parses a table; malformed lines are skipped. Returns false when the source cannot be read.
+    bool Load(const QString& path);
+    bool Load(QIODevice& device);
+    bool Contains(UINT id) const { return m_texts.contains(id); }
+    QString Get(UINT id) const { return m_texts.value(id); }
+    void Set(UINT id, const QString& text) { m_texts.insert(id, text); }
+    int Count() const { return int(m_texts.size()); }
+    const QHash<UINT, QString>& Texts() const { return m_texts; }
+
+    static QString Unescape(QStringView text);
+    static QString Escape(const QString& text);
+
+private:
+    QHash<UINT, QString> m_texts;
+};
+
+// Selects the tables g_LoadString uses: the deliverable's table in `language`, falling back to
+// its table in `fallbackLanguage`.
+void g_SetStringLanguage(const QString& deliverable, int language, int fallbackLanguage = 2052);
+// Installs tables directly (tests, tools with tables of their own).
+void g_SetStringTables(const CStringTable& primary, const CStringTable& fallback);
+int g_GetStringLanguage();
+
+QString g_LoadString(UINT id);
+// g_LoadString(id) with printf-style %s/%d placeholders replaced in order.
+QString g_FormatString(UINT id, const QStringList& args);
+// Replaces the %s, %d, %u, %x, %X, %c and %.Nf style placeholders of a C format text in order.
+QString g_FormatText(const QString& format, const QStringList& args);

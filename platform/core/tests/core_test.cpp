@@ -1,0 +1,178 @@
+#include "platform/core/archive.h"
+#include "platform/core/commands.h"
+#include "platform/core/paths.h"
+#include "platform/core/prompt.h"
+#include "platform/core/registry.h"
+#include "platform/core/strings.h"
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(Commands, RouterOffersToChainInOrderAndDisablesUnhandled)
+{
+    CCmdTarget view, frame;
+    int hits = 0;
+    view.OnCommand(100, [&] { hits += 1; });
+    frame.OnCommand(100, [&] { hits += 10; });
+    frame.OnCommandRange(200, 210, [&](UINT id) { hits += int(id); });
+    frame.OnUpdate(300, [](CCmdUI& ui) { ui.Enable(false); });
+    CCommandRouter router;
+    router.SetChain([&] { return std::vector<CCmdTarget*>{&view, nullptr, &frame}; });
+    EXPECT_TRUE(router.Route(100));
+    EXPECT_EQ(hits, 1);
+    EXPECT_TRUE(router.Route(205));
+    EXPECT_EQ(hits, 206);
+    EXPECT_FALSE(router.Route(999));
+
+    struct Case { UINT id; bool enabled; } cases[] = {{100, true}, {205, true}, {300, false}, {999, false}};
+    for (auto c : cases) {
+        CCmdUI ui;
+        ui.m_nID = c.id;
+        router.Update(ui);
+        EXPECT_EQ(ui.m_bEnabled, c.enabled) << c.id;
+    }
+}
+
+TEST(Strings, TableParsesEscapesAndFallsBack)
+{
+    QByteArray data = "# comment\n100\t第一行\\n第二行\n101\ttab\\there\r\nbad line\n102\tback\\\\slash\n";
+    QBuffer b(&data);
+    b.open(QIODevice::ReadOnly);
+    CStringTable zh;
+    ASSERT_TRUE(zh.Load(b));
+    EXPECT_EQ(zh.Count(), 3);
+    EXPECT_EQ(zh.Get(100), QStringLiteral("第一行\n第二行"));
+    EXPECT_EQ(zh.Get(101), QStringLiteral("tab\there"));
+    EXPECT_EQ(zh.Get(102), QStringLiteral("back\\slash"));
+    EXPECT_EQ(CStringTable::Unescape(CStringTable::Escape(zh.Get(100))), zh.Get(100));
+
+    CStringTable en;
+    en.Set(100, QStringLiteral("first"));
+    g_SetStringTables(en, zh);
+    EXPECT_EQ(g_LoadString(100), QStringLiteral("first"));
+    EXPECT_EQ(g_LoadString(101), QStringLiteral("tab\there"));
+    EXPECT_EQ(g_LoadString(4242), QString());
+    g_SetStringTables({}, {});
+}
+
+TEST(Strings, FormatTextReplacesCPlaceholders)
+{
+    struct Case { const char* fmt; QStringList args; const char* out; } cases[] = {
+        {"该文件不可写入，无法保存：\n%s", {"/a/b"}, "该文件不可写入，无法保存：\n/a/b"},
+        {"行: %4d, 列: %4d", {"3", "12"}, "行:    3, 列:   12"},
+        {"扫描周期:%.2f ms", {"1.5"}, "扫描周期:1.50 ms"},
+        {"100%% %d", {"5"}, "100% 5"},
+        {"%s and %s", {"one"}, "one and %s"},
+        {"0x%04X", {"171"}, "0x00AB"},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(g_FormatText(QString::fromUtf8(c.fmt), c.args), QString::fromUtf8(c.out)) << c.fmt;
+}
+
+TEST(Registry, ValuesKeepTheirTypeAndKeysEnumerate)
+{
+    const QString k = CRegistry::WorkspaceKey();
+    CRegistry::SetDword(CRegistry::SettingsKey(), "Language", 1033);
+    CRegistry::SetString(k + "\\BCGToolbarParameters", "x", "1");
+    CRegistry::SetString(k + "\\Pane-1", "y", "2");
+    CRegistry::SetBinary(k, "Blob", QByteArray("\x00\x01\xff", 3));
+    EXPECT_EQ(CRegistry::GetDword(CRegistry::SettingsKey(), "Language", 0), 1033u);
+    EXPECT_EQ(CRegistry::GetString(CRegistry::SettingsKey(), "Language", "def"), "def");  // wrong type
+    EXPECT_EQ(CRegistry::Query(CRegistry::SettingsKey(), "Language")->type, RegType::Dword);
+    EXPECT_EQ(CRegistry::GetBinary(k, "Blob"), QByteArray("\x00\x01\xff", 3));
+    auto subs = CRegistry::SubKeys(k);
+    EXPECT_TRUE(subs.contains("BCGToolbarParameters"));
+    EXPECT_TRUE(subs.contains("Pane-1"));
+    CRegistry::DeleteKeyTree(k + "\\Pane-1");
+    EXPECT_FALSE(CRegistry::SubKeys(k).contains("Pane-1"));
+    CRegistry::SetString(k, "odd/name\\x", "v");
+    EXPECT_TRUE(CRegistry::ValueNames(k).contains("odd/name\\x"));
+    CRegistry::DeleteKeyTree(CRegistry::AppKey());
+}
+
+TEST(Prompt, ScriptedServiceRecordsAndAnswers)
+{
+    CScopedScriptedPrompt prompt;
+    prompt->Answer(IDNO);
+    EXPECT_EQ(AfxMessageBox(QStringLiteral("question"), MB_YESNOCANCEL, 61699), IDNO);
+    EXPECT_EQ(AfxMessageBox(QStringLiteral("again"), MB_YESNOCANCEL | MB_DEFBUTTON3), IDCANCEL);
+    prompt->AnswerFile("/tmp/x.tprj");
+    EXPECT_EQ(g_PromptOpenFile("t", "*.tprj"), "/tmp/x.tprj");
+    EXPECT_EQ(g_PromptOpenFile("t", "*.tprj"), QString());
+    ASSERT_EQ(prompt->Ids(), (std::vector<UINT>{61699, 0}));
+    EXPECT_EQ(prompt->Records()[0].flags, UINT(MB_YESNOCANCEL));
+}
+
+TEST(Prompt, DefaultButtons)
+{
+    struct Case { UINT flags; int button; } cases[] = {
+        {MB_OK, IDOK}, {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL}, {MB_YESNO, IDYES}, {MB_YESNO | MB_DEFBUTTON2, IDNO},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL}, {MB_RETRYCANCEL, IDRETRY}, {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, IDIGNORE},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(g_DefaultButton(c.flags), c.button) << c.flags;
+}
+
+TEST(Archive, RoundTripOfPrimitivesStringsAndCounts)
+{
+    QByteArray bytes;
+    {
+        CArchive ar(&bytes);
+        ar << std::int32_t(-5) << std::uint16_t(0xBEEF) << 2.5 << QString("短") << QString(300, u'x');
+        ar.WriteCount(7);
+        ar.WriteCount(70000);
+    }
+    // The short string is FF FE FF, a length byte, then UTF-16LE.
+    EXPECT_EQ(bytes.mid(14, 6), QByteArray("\xFF\xFE\xFF\x01\xED\x77", 6));
+    CArchive in(bytes);
+    std::int32_t i;
+    std::uint16_t w;
+    double d;
+    QString s1, s2;
+    in >> i >> w >> d >> s1 >> s2;
+    EXPECT_EQ(i, -5);
+    EXPECT_EQ(w, 0xBEEF);
+    EXPECT_EQ(d, 2.5);
+    EXPECT_EQ(s1, QString("短"));
+    EXPECT_EQ(s2, QString(300, u'x'));
+    EXPECT_EQ(in.ReadCount(), 7u);
+    EXPECT_EQ(in.ReadCount(), 70000u);
+    EXPECT_THROW(in.ReadCount(), CArchiveException);
+}
+
+TEST(Archive, ImpossibleLengthsThrowWithoutAllocating)
+{
+    const QByteArray cases[] = {
+        QByteArray("\xFF\xFE\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 9),  // 2 GiB characters announced
+        QByteArray("\xFF\xFE\xFF\x05\x41\x00", 6),              // 5 characters, 1 present
+        QByteArray("\xFF\xFE", 2),                              // cut inside the marker
+    };
+    for (const auto& c : cases) {
+        CArchive in(c);
+        QString s;
+        EXPECT_THROW(in >> s, CArchiveException);
+    }
+}
+
+TEST(Paths, BareNamesAndContainment)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("POUS");
+    struct Case { const char* name; bool bare; } cases[] = {
+        {"MAIN.LD", true}, {"../x", false}, {"a/b", false}, {"a\\b", false}, {"..", false}, {"", false}, {"c:x", false},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(g_IsBareName(c.name), c.bare) << c.name;
+    const QString pous = g_JoinPath(dir.path(), "\\POUS");
+    EXPECT_TRUE(QDir(pous).exists());
+    EXPECT_EQ(g_ResolveInside(pous, "MAIN.LD"), pous + "/MAIN.LD");
+    EXPECT_TRUE(g_ResolveInside(pous, "..").isEmpty());
+    QFile::link(QDir::tempPath(), pous + "/escape");
+    EXPECT_FALSE(g_IsPathInside(pous + "/escape/x", pous));
+    QFile f(pous + "/Main.Ld");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(g_FindFileNoCase(pous, "MAIN.LD"), pous + "/Main.Ld");
+}
