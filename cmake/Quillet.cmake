@@ -8,6 +8,13 @@ function(quillet_module name)
   cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  if(NOT srcs AND NOT M_SOURCES)
+    # A module that has no sources yet still gives its dependants its dependencies.
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${M_DEPS})
+    return()
+  endif()
   add_library(${name} STATIC ${srcs} ${M_SOURCES})
   target_link_libraries(${name} PUBLIC ${M_DEPS})
   quillet_module_tests(${name} ${M_TEST_DEPS})
