@@ -1,0 +1,445 @@
+#include "extlib/gorlen/lddata.h"
+#include "platform/core/archive.h"
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+#include <set>
+
+namespace {
+constexpr std::uint32_t kBodyMagic = 0x3147444C;  // "LDG1"
+constexpr std::uint16_t kBodyVersion = 1;
+constexpr std::uint16_t kHeaderVersion = 100;
+// Smallest element record: type, row, col, width, height, flags, empty string, two counts.
+constexpr qint64 kMinElemBytes = 4 + 4 + 4 + 2 + 4 + 4 + 4 + 2 + 2;
+constexpr qint64 kMaxFileBytes = 512ll * 1024 * 1024;
+
+std::uint32_t RowOfKey(std::uint32_t key) { return key / CLDElement::m_nMapFactor; }
+}  // namespace
+
+CLDData::CLDData() = default;
+CLDData::~CLDData() = default;
+
+void CLDData::Clear()
+{
+    m_mapElems.clear();
+    m_connCache.clear();
+    m_arrNetworks.clear();
+    m_lvtList.clear();
+    m_nRowExtent = 0;
+    m_bProtected = 0;
+    m_protectedTail.clear();
+}
+
+LDElemPtr CLDData::CreateCorrespondElem(int type)
+{
+    switch (type) {
+    case CLDElement::emOpenContact:
+    case CLDElement::emCloseContact:
+    case CLDElement::emRiseContact:
+    case CLDElement::emFallContact:
+        return std::make_shared<CLDContact>(type);
+    case CLDElement::emPulseRise:
+    case CLDElement::emPulseFall:
+        return std::make_shared<CLDPulse>(type);
+    case CLDElement::emStepPoint: return std::make_shared<CLDStepPoint>();
+    case CLDElement::emAppInstruction: return std::make_shared<CLDAppIns>();
+    case CLDElement::emCoil: return std::make_shared<CLDCoil>();
+    case CLDElement::emHLine: return std::make_shared<CLDHLine>();
+    case CLDElement::emVLine: return std::make_shared<CLDVLine>();
+    case CLDElement::emInverter: return std::make_shared<CLDInverter>();
+    case CLDElement::emCompareContact: return std::make_shared<CLDCompare>();
+    case CLDElement::emBlockComment: return std::make_shared<CLDBlockComm>();
+    default: return {};
+    }
+}
+
+BOOL CLDData::GetElemByCoor(std::uint32_t row, std::uint32_t col, LDElemPtr& elem) const
+{
+    if (col > nMaxCol) {
+        elem.reset();
+        return FALSE;
+    }
+    auto it = m_mapElems.find(CLDElement::MakeKey(row, col));
+    if (it == m_mapElems.end() || !it->second) {
+        elem.reset();
+        return FALSE;
+    }
+    elem = it->second;
+    return TRUE;
+}
+
+BOOL CLDData::GetUpElem(const tagCoordinate& cell, LDElemPtr& elem) const
+{
+    if (cell.nRow == 0) {
+        elem.reset();
+        return FALSE;
+    }
+    return GetElemByCoor(cell.nRow - 1, cell.nCol, elem);
+}
+
+BOOL CLDData::GetDownElem(const tagCoordinate& cell, LDElemPtr& elem) const
+{
+    return GetElemByCoor(cell.nRow + 1, cell.nCol, elem);
+}
+
+LDElemPtr CLDData::FindRowLeftElem(const tagCoordinate& cell) const
+{
+    const std::uint32_t col = std::min(cell.nCol, nMaxCol);
+    auto it = m_mapElems.upper_bound(CLDElement::MakeKey(cell.nRow, col));
+    if (it == m_mapElems.begin())
+        return {};
+    --it;
+    if (RowOfKey(it->first) != cell.nRow)
+        return {};
+    return it->second;
+}
+
+BOOL CLDData::RemoveElem(const tagCoordinate& cell)
+{
+    auto it = m_mapElems.find(CLDElement::MakeKey(cell.nRow, cell.nCol));
+    if (it == m_mapElems.end())
+        return FALSE;
+    m_mapElems.erase(it);
+    m_connCache.clear();
+    return TRUE;
+}
+
+std::uint32_t CLDData::GetMaxElemRow() const
+{
+    if (m_mapElems.empty())
+        return 0;
+    return RowOfKey(m_mapElems.rbegin()->first);
+}
+
+BOOL CLDData::IncreaseMaxElemRow(std::uint32_t row)
+{
+    if (row <= m_nRowExtent)
+        return FALSE;
+    m_nRowExtent = row;
+    return TRUE;
+}
+
+BOOL CLDData::ChangeElemPlace(std::uint32_t oldKey, std::uint32_t newKey)
+{
+    auto it = m_mapElems.find(oldKey);
+    if (it == m_mapElems.end())
+        return FALSE;
+    LDElemPtr e = it->second;
+    m_mapElems.erase(it);
+    m_mapElems[newKey] = e;
+    m_connCache.clear();
+    return TRUE;
+}
+
+bool CLDData::HasVLine(std::uint32_t row, std::uint32_t col) const
+{
+    LDElemPtr e;
+    if (!GetElemByCoor(row, col, e))
+        return false;
+    return e->m_nType == CLDElement::emVLine || e->m_bVLine;
+}
+
+std::shared_ptr<CLDConn> CLDData::GetConnNode(std::uint32_t row, std::uint32_t col)
+{
+    std::uint32_t top = row;
+    if (col > nMinCol)
+        while (top > nMinRow && HasVLine(top - 1, col))
+            --top;
+    const std::uint32_t key = CLDElement::MakeKey(top, col);
+    auto cached = m_connCache.find(key);
+    if (cached != m_connCache.end())
+        return cached->second;
+    auto node = std::make_shared<CLDConn>();
+    std::uint32_t r = top;
+    for (;;) {
+        LDElemPtr e;
+        if (GetElemByCoor(r, col, e) && e->m_nType != CLDElement::emVLine && !e->IsBlockComment()) {
+            node->m_lstElems.push_back(e);
+            e->m_pConn = node;
+        }
+        if (col > nMinCol) {
+            LDElemPtr left = FindRowLeftElem(tagCoordinate(r, col - 1));
+            if (left && left->EndCol() == col && left->m_nType != CLDElement::emVLine && !left->IsBlockComment())
+                node->m_lstElems.push_back(left);
+        }
+        if (col == nMinCol || !HasVLine(r, col))
+            break;
+        ++r;
+    }
+    m_connCache.emplace(key, node);
+    return node;
+}
+
+void CLDData::UpdateConns(const LDElemPtr& elem)
+{
+    m_connCache.clear();
+    if (elem && elem->m_nType != CLDElement::emVLine)
+        GetConnNode(elem->m_nRow, elem->m_nCol);
+}
+
+void CLDData::CombineConns(const tagCoordinate& cell)
+{
+    m_connCache.clear();
+    GetConnNode(cell.nRow, cell.nCol);
+}
+
+void CLDData::BranchConns(const tagCoordinate& cell)
+{
+    // The junction splits once the line is gone; nodes are rebuilt on their next use.
+    m_connCache.clear();
+}
+
+void CLDData::ClearAllConnVisitFlag()
+{
+    m_connCache.clear();
+}
+
+const CWordArray& CLDData::GetNetworks()
+{
+    m_arrNetworks.clear();
+    std::int64_t prevRow = -1;
+    bool prevJoinsDown = false;
+    std::int64_t fbLastRow = -1;
+    auto it = m_mapElems.begin();
+    while (it != m_mapElems.end()) {
+        const std::uint32_t row = RowOfKey(it->first);
+        bool content = false, comment = false, joinsDown = false;
+        std::int64_t fbEnd = -1;
+        LDElemPtr first;
+        for (; it != m_mapElems.end() && RowOfKey(it->first) == row; ++it) {
+            CLDElement& e = *it->second;
+            e.m_nNetwork = -1;
+            if (e.m_nCol == nMinCol)
+                first = it->second;
+            if (e.IsBlockComment())
+                comment = true;
+            else if (e.m_nType != CLDElement::emVLine)
+                content = true;
+            if ((e.m_nType == CLDElement::emVLine || e.m_bVLine) && e.m_nCol > nMinCol)
+                joinsDown = true;
+            if (e.m_bFuncBlock)
+                fbEnd = std::max<std::int64_t>(fbEnd, std::int64_t(row) + e.m_nHeight - 1);
+        }
+        const bool joined = (prevRow == std::int64_t(row) - 1 && prevJoinsDown) || std::int64_t(row) <= fbLastRow;
+        if (comment) {
+            prevJoinsDown = false;
+        } else {
+            if (content && !joined && m_arrNetworks.size() < 0xFFFF && row <= 0xFFFF) {
+                if (first)
+                    first->m_nNetwork = std::int32_t(m_arrNetworks.size());
+                m_arrNetworks << WORD(row);
+            }
+            prevJoinsDown = joinsDown;
+            fbLastRow = std::max(fbLastRow, fbEnd);
+        }
+        prevRow = row;
+    }
+    return m_arrNetworks;
+}
+
+void CLDData::Format(int nColumns)
+{
+    const std::uint32_t cols = std::uint32_t(std::clamp<int>(nColumns, 2, int(nMaxCol) + 1));
+    std::set<std::uint32_t> rows;
+    for (auto& [key, e] : m_mapElems)
+        rows.insert(e->m_nRow);
+    std::int64_t fbLastRow = -1;
+    for (std::uint32_t row : rows) {
+        LDElemPtr last = FindRowLeftElem(tagCoordinate(row, nMaxCol));
+        const bool insideFb = std::int64_t(row) <= fbLastRow;
+        bool hasFb = false;
+        for (auto it = m_mapElems.lower_bound(CLDElement::MakeKey(row, 0));
+             it != m_mapElems.end() && RowOfKey(it->first) == row; ++it)
+            if (it->second->m_bFuncBlock) {
+                hasFb = true;
+                fbLastRow = std::max<std::int64_t>(fbLastRow, std::int64_t(row) + it->second->m_nHeight - 1);
+            }
+        if (!last || !last->IsOutput() || hasFb || insideFb)
+            continue;
+        if (last->EndCol() >= cols || last->m_nWidth > cols)
+            continue;
+        const std::uint32_t from = last->m_nCol, to = cols - last->m_nWidth;
+        // A wire at the output's cell or entering the gap from above ties the output to other
+        // rows: leave such a row as it is.
+        bool wired = false;
+        for (std::uint32_t c = from; c <= to + last->m_nWidth - 1 && !wired; ++c)
+            wired = HasVLine(row, c) || (row > nMinRow && HasVLine(row - 1, c));
+        if (wired)
+            continue;
+        m_mapElems.erase(last->m_dwKey);
+        last->m_nCol = to;
+        last->UpdateKey();
+        last->m_bRedraw = 1;
+        m_mapElems[last->m_dwKey] = last;
+        for (std::uint32_t c = from; c < to; ++c) {
+            LDElemPtr h = CreateCorrespondElem(CLDElement::emHLine);
+            h->m_nRow = row;
+            h->m_nCol = c;
+            h->m_pOwner = this;
+            h->UpdateKey();
+            m_mapElems[h->m_dwKey] = h;
+        }
+    }
+    m_connCache.clear();
+    m_arrNetworks.clear();
+}
+
+BOOL CLDData::SetAddressingWay(int bSymbol, const std::function<QString(const QString&, int)>& map)
+{
+    if (!map)
+        return FALSE;
+    BOOL changed = FALSE;
+    for (auto& [key, e] : m_mapElems) {
+        if (e->IsBlockComment() || e->m_strText.isEmpty())
+            continue;
+        QStringList words = e->m_strText.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const int first = (e->m_nType == CLDElement::emAppInstruction || e->m_nType == CLDElement::emCompareContact) ? 1 : 0;
+        bool any = false;
+        for (int i = first; i < words.size(); ++i) {
+            const QString mapped = map(words[i], bSymbol);
+            if (!mapped.isEmpty() && mapped != words[i]) {
+                words[i] = mapped;
+                any = true;
+            }
+        }
+        if (any) {
+            e->m_strText = words.join(QLatin1Char(' '));
+            e->m_bRedraw = 1;
+            changed = TRUE;
+        }
+    }
+    return changed;
+}
+
+void CLDData::ReadElements(CArchive& ar)
+{
+    const quint32 n = ar.ReadCount();
+    if (qint64(n) > ar.BytesLeft() / kMinElemBytes)
+        throw CArchiveException(CArchiveException::badLength, "element count beyond the data");
+    std::map<std::uint32_t, LDElemPtr> elems;
+    for (quint32 i = 0; i < n; ++i) {
+        std::int32_t type;
+        ar >> type;
+        LDElemPtr e = CreateCorrespondElem(type);
+        if (!e)
+            throw CArchiveException(CArchiveException::badClass, "unknown element type");
+        e->Serialize(ar);
+        e->m_pOwner = this;
+        if (!elems.emplace(e->m_dwKey, e).second)
+            throw CArchiveException(CArchiveException::badSchema, "two elements in one cell");
+    }
+    m_mapElems.swap(elems);
+    m_connCache.clear();
+    m_arrNetworks.clear();
+}
+
+void CLDData::SerializeBody(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << kBodyMagic << kBodyVersion << std::max(m_nRowExtent, GetMaxElemRow());
+        ar << std::uint32_t(m_lvtList.size());
+        ar.Write(m_lvtList.constData(), m_lvtList.size());
+        ar.WriteCount(quint32(m_mapElems.size()));
+        for (auto& [key, e] : m_mapElems) {
+            ar << std::int32_t(e->m_nType);
+            e->Serialize(ar);
+        }
+        return;
+    }
+    std::uint32_t magic, extent, lvtLen;
+    std::uint16_t version;
+    ar >> magic;
+    if (magic != kBodyMagic)
+        throw CArchiveException(CArchiveException::badClass, "not a ladder program");
+    ar >> version;
+    if (version > kBodyVersion)
+        throw CFileException(2, "ladder program of a newer version");
+    ar >> extent >> lvtLen;
+    if (extent > nMaxRow || qint64(lvtLen) > ar.BytesLeft())
+        throw CArchiveException(CArchiveException::badLength, "bad ladder body");
+    QByteArray lvt = ar.ReadBytes(lvtLen);
+    ReadElements(ar);
+    m_lvtList = lvt;
+    m_nRowExtent = std::max(extent, GetMaxElemRow());
+}
+
+void CLDData::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << std::uint16_t(6);
+        ar.Write("PGPROJ", 6);
+        ar << kHeaderVersion << m_nKind;
+        ar.Write(m_headerTail.constData(), 16);
+        if (m_bProtected) {
+            // The body of a protected program stays as it came; it is not ours to read.
+            ar.Write(m_protectedTail.constData(), m_protectedTail.size());
+            return;
+        }
+        SerializeBody(ar);
+        m_bModified = 0;
+        return;
+    }
+    std::uint16_t len, version;
+    ar >> len;
+    if (len != 6 || ar.ReadBytes(6) != QByteArrayLiteral("PGPROJ"))
+        throw CArchiveException(CArchiveException::badClass, "not a program file");
+    ar >> version;
+    if (version > kHeaderVersion)
+        throw CFileException(2, "program file of a newer version");
+    std::uint8_t kind;
+    ar >> kind;
+    const QByteArray tail = ar.ReadBytes(16);
+    const bool protectedFile = tail != QByteArray(16, char(0xFF));
+    Clear();
+    m_nKind = kind;
+    m_headerTail = tail;
+    if (protectedFile) {
+        m_bProtected = 1;
+        m_protectedTail = ar.ReadBytes(ar.BytesLeft());
+        return;
+    }
+    SerializeBody(ar);
+}
+
+QByteArray CLDData::Snapshot() const
+{
+    QByteArray out;
+    CArchive ar(&out);
+    ar << std::uint32_t(m_lvtList.size());
+    ar.Write(m_lvtList.constData(), m_lvtList.size());
+    ar.WriteCount(quint32(m_mapElems.size()));
+    for (auto& [key, e] : m_mapElems) {
+        ar << key << std::int32_t(e->m_nType);
+        e->Serialize(ar);
+    }
+    return out;
+}
+
+BOOL CLDData::OpenFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFileBytes)
+        return FALSE;
+    const QByteArray bytes = f.readAll();
+    try {
+        CArchive ar(bytes);
+        Serialize(ar);
+    } catch (const std::exception&) {
+        Clear();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CLDData::SaveFile(const QString& path)
+{
+    QByteArray bytes;
+    {
+        CArchive ar(&bytes);
+        Serialize(ar);
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return FALSE;
+    return f.commit() ? TRUE : FALSE;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The ladder program: the grid of elements, its connections and networks, and its file form.
+//
+// File form (little-endian): the 27-byte program header
+//   06 00 "PGPROJ" 64 00 <kind> <16 bytes: FF unless the program is protected>
+// followed by the ladder body
+//   u32 magic "LDG1", u16 body version, u32 row extent, u32 length + bytes of the local-variable
+//   table, archive count n, then n times (i32 element type, element body).
+// The body alone (from the magic on) is also the clipboard and snapshot form of a ladder.
+#include "extlib/gorlen/ldelement.h"
+#include <QByteArray>
+#include <functional>
+#include <map>
+#include <unordered_map>
+
+class CLDData {
+public:
+    static constexpr std::uint32_t nMinRow = 0;
+    static constexpr std::uint32_t nMinCol = 0;
+    static constexpr std::uint32_t nMaxCol = 15;
+    // Largest row a file or the clipboard may name (keys stay within 32 bits).
+    static constexpr std::uint32_t nMaxRow = 0xFFFFFFFFu / CLDElement::m_nMapFactor - 1;
+    static constexpr std::uint8_t nLadderKind = 1;
+    static constexpr int nHeaderSize = 27;
+
+    CLDData();
+    virtual ~CLDData();
+    CLDData(const CLDData&) = delete;
+    CLDData& operator=(const CLDData&) = delete;
+
+    // Whole program with its header. Loading throws CArchiveException on malformed input and
+    // CFileException (cause 2) for a file of a newer version.
+    virtual void Serialize(CArchive& ar);
+    virtual BOOL OpenFile(const QString& path);
+    // Atomic: the old file stays intact when writing fails.
+    virtual BOOL SaveFile(const QString& path);
+    virtual BOOL IsEmpty() const { return m_mapElems.empty(); }
+    virtual int GetProductVersion() const { return 100; }
+
+    // Body only (no header): elements and local-variable table.
+    void SerializeBody(CArchive& ar);
+    QByteArray Snapshot() const;
+    void Clear();
+
+    std::map<std::uint32_t, LDElemPtr> m_mapElems;
+    QByteArray m_lvtList;  // the local-variable table's stored form, kept as read
+    int m_bProtected = 0;
+    std::uint32_t m_nRowExtent = 0;
+    int m_bModified = 0;
+    std::uint8_t m_nKind = nLadderKind;  // program kind byte of the header
+
+    BOOL GetElemByCoor(std::uint32_t row, std::uint32_t col, LDElemPtr& elem) const;
+    BOOL GetElemByCoor(const tagCoordinate& cell, LDElemPtr& elem) const { return GetElemByCoor(cell.nRow, cell.nCol, elem); }
+    BOOL GetUpElem(const tagCoordinate& cell, LDElemPtr& elem) const;
+    BOOL GetDownElem(const tagCoordinate& cell, LDElemPtr& elem) const;
+    // The element of the row whose own cell is the nearest at or left of the column.
+    LDElemPtr FindRowLeftElem(const tagCoordinate& cell) const;
+    BOOL RemoveElem(const tagCoordinate& cell);
+    static LDElemPtr CreateCorrespondElem(int type);
+
+    std::uint32_t GetMaxElemRow() const;
+    BOOL IncreaseMaxElemRow(std::uint32_t row);
+    BOOL ChangeElemPlace(std::uint32_t oldKey, std::uint32_t newKey);
+
+    // A vertical line at (row, col): a vertical-line element or the flag of the cell's element.
+    bool HasVLine(std::uint32_t row, std::uint32_t col) const;
+
+    void UpdateConns(const LDElemPtr& elem);
+    void CombineConns(const tagCoordinate& cell);
+    void BranchConns(const tagCoordinate& cell);
+    void ClearAllConnVisitFlag();
+    // The junction on the left edge of the cell; the same node until the grid changes or
+    // ClearAllConnVisitFlag runs.
+    std::shared_ptr<CLDConn> GetConnNode(std::uint32_t row, std::uint32_t col);
+
+    // First row of every network, ascending; sets m_nNetwork on the column-0 element of each.
+    const CWordArray& GetNetworks();
+    void ClearNetworks() { m_arrNetworks.clear(); }
+
+    // Re-lays the ladder out for nColumns columns: outputs move to the right edge where the row
+    // allows it, bridged with horizontal lines.
+    void Format(int nColumns);
+
+    // Switches element texts between addresses and symbols through the mapping (text, toSymbol)
+    // -> new text (empty: unchanged). Nonzero when anything changed.
+    BOOL SetAddressingWay(int bSymbol, const std::function<QString(const QString&, int)>& map);
+
+private:
+    void ReadElements(CArchive& ar);
+    std::unordered_map<std::uint32_t, std::shared_ptr<CLDConn>> m_connCache;
+    QByteArray m_headerTail = QByteArray(16, char(0xFF));
+    QByteArray m_protectedTail;
+    CWordArray m_arrNetworks;
+};

@@ -1,0 +1,168 @@
+#pragma once
+// Ladder elements. A ladder is a grid of cells; an element occupies its own cell and, when wider
+// than one cell, the cells to its right. Elements are shared through SmartPtr so that an element
+// taken out of a ladder stays alive in whatever can put it back (undo commands, the clipboard).
+#include "platform/core/wintypes.h"
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CArchive;
+class CLDData;
+class CGVTList;
+struct tagCheckResult;
+
+// A cell: row first, column second.
+struct tagCoordinate {
+    std::uint32_t nRow = 0;
+    std::uint32_t nCol = 0;
+    tagCoordinate() = default;
+    tagCoordinate(std::uint32_t row, std::uint32_t col) : nRow(row), nCol(col) {}
+    bool operator==(const tagCoordinate& o) const { return nRow == o.nRow && nCol == o.nCol; }
+    bool operator!=(const tagCoordinate& o) const { return !(*this == o); }
+    bool operator<(const tagCoordinate& o) const { return nRow != o.nRow ? nRow < o.nRow : nCol < o.nCol; }
+};
+
+class CLDElement;
+namespace Smart_ptr {
+template <class T> using SmartPtr = std::shared_ptr<T>;
+}
+using LDElemPtr = Smart_ptr::SmartPtr<CLDElement>;
+using CUIntArray = QList<unsigned>;
+using CWordArray = QList<WORD>;
+
+// A junction: the elements wired together on the left edge of one column, across the rows that
+// vertical lines join there. Nodes are rebuilt from the grid when asked for (CLDData::GetConnNode).
+struct CLDConn {
+    std::vector<std::weak_ptr<CLDElement>> m_lstElems;
+    int m_bVisited = 0;
+};
+
+class CLDElement {
+public:
+    enum EnumElemType {
+        emOpenContact = 0,
+        emCloseContact = 1,
+        emPulseRise = 2,
+        emPulseFall = 3,
+        emStepPoint = 4,
+        emAppInstruction = 5,
+        emCoil = 6,
+        emHLine = 7,
+        emVLine = 8,
+        emInverter = 9,
+        emCompareContact = 10,
+        emBlockComment = 11,
+        emRiseContact = 12,
+        emFallContact = 13,
+    };
+    static constexpr int nElemTypeCount = 14;
+
+    explicit CLDElement(int type);
+    virtual ~CLDElement();
+    CLDElement(const CLDElement&) = delete;
+    CLDElement& operator=(const CLDElement&) = delete;
+
+    // Body of the element (its type is written by the container in front of it).
+    virtual void Serialize(CArchive& ar);
+
+    // Grid sizes in pixels, set by the editor from its font; the drawing code reads them here.
+    static int m_nGridWidth, m_nGridHeight, m_nGridText, m_nGridGraph, m_nGridBlank, m_nGridComment, m_nGridChar;
+    static int m_nLeftMargin;
+    // Key of a cell in the element map: row * m_nMapFactor + column.
+    static constexpr std::uint32_t m_nMapFactor = 64;
+    static std::uint32_t MakeKey(std::uint32_t row, std::uint32_t col) { return row * m_nMapFactor + col; }
+
+    std::uint32_t m_nRow = 0;
+    std::uint32_t m_nCol = 0;
+    std::uint32_t m_dwKey = 0;
+    std::uint16_t m_nWidth = 1;
+    std::int32_t m_nType;
+    QString m_strText;
+    std::shared_ptr<CLDConn> m_pConn;
+    CLDData* m_pOwner = nullptr;
+    int m_bVLine = 0;
+    std::int32_t m_nTop = 0;
+    std::int32_t m_nHeight = 1;
+    std::int32_t m_nNetwork = -1;
+    int m_bFuncBlock = 0;
+    CUIntArray m_arrFbPins;
+    QStringList m_arrFbPinNames;
+    int m_bRedraw = 1;
+    int m_bRecheck = 1;
+    std::int32_t m_nHitOffset = 0;
+
+    // The complete IL text: mnemonic and operands separated by blanks.
+    QString GetWholeInstruction() const;
+    QString GetInstructionName() const;
+    // Fills the element from a verified instruction (symbol forms when bSymbol and known).
+    void SetCheckResult(const tagCheckResult& result, int bSymbol);
+    // The element text that a verified instruction gives.
+    QString GetInsByCheckRet(const tagCheckResult& result, int bSymbol) const;
+    // A function block's rows from its pins.
+    void UpdateFbSize();
+    void MoveDown(std::uint32_t n);
+    void MoveUp(std::uint32_t n);
+    void UpdateKey() { m_dwKey = MakeKey(m_nRow, m_nCol); }
+    void ClearV() { m_bVLine = 0; m_bRedraw = 1; }
+    void ClearAddrList() { m_lstAddr.clear(); }
+    void RecreateAddrList(const tagCheckResult& result, const CGVTList* gvt);
+    const QStringList& GetAddrList() const { return m_lstAddr; }
+    // Nonzero when the element's text matches (blank-separated words with bWholeWord).
+    int DoFind(const QString& text, int bMatchCase, int bWholeWord) const;
+
+    bool IsOutput() const { return m_nType == emCoil || m_nType == emAppInstruction; }
+    bool IsVLineElem() const { return m_nType == emVLine; }
+    bool IsBlockComment() const { return m_nType == emBlockComment; }
+    // First column right of the element.
+    std::uint32_t EndCol() const { return m_nCol + m_nWidth; }
+
+private:
+    QStringList m_lstAddr;
+};
+
+class CLDHLine : public CLDElement {
+public:
+    CLDHLine() : CLDElement(emHLine) {}
+};
+class CLDVLine : public CLDElement {
+public:
+    CLDVLine() : CLDElement(emVLine) {}
+};
+class CLDBlockComm : public CLDElement {
+public:
+    CLDBlockComm();
+    // Lines of the comment: the number of "\r\n" + 1.
+    static int CountLines(const QString& text) { return int(text.count(QStringLiteral("\r\n"))) + 1; }
+};
+class CLDContact : public CLDElement {
+public:
+    explicit CLDContact(int type) : CLDElement(type) {}
+};
+class CLDPulse : public CLDElement {
+public:
+    explicit CLDPulse(int type) : CLDElement(type) {}
+};
+class CLDStepPoint : public CLDElement {
+public:
+    CLDStepPoint() : CLDElement(emStepPoint) {}
+};
+class CLDAppIns : public CLDElement {
+public:
+    CLDAppIns() : CLDElement(emAppInstruction) {}
+};
+class CLDCoil : public CLDElement {
+public:
+    CLDCoil() : CLDElement(emCoil) {}
+};
+class CLDInverter : public CLDElement {
+public:
+    CLDInverter() : CLDElement(emInverter) {}
+};
+class CLDCompare : public CLDElement {
+public:
+    CLDCompare() : CLDElement(emCompareContact) {}
+};
