@@ -1,0 +1,1137 @@
+#include "platform/widgets/flexgridmodel.h"
+#include <QFont>
+#include <QImage>
+#include <QPixmap>
+#include <algorithm>
+#include <atomic>
+
+// ---- Combo lists ----------------------------------------------------------------------------------
+
+CFlexComboList CFlexComboList::Parse(const QString& list)
+{
+    CFlexComboList out;
+    if (list.isEmpty())
+        return out;
+    if (list == QLatin1String("...")) {
+        out.ellipsis = true;
+        return out;
+    }
+    QStringView rest(list);
+    if (rest.startsWith(u'|')) {
+        out.editable = true;
+        rest = rest.mid(1);
+    }
+    for (QStringView piece : rest.split(u'|')) {
+        Item item;
+        if (piece.startsWith(u'#')) {
+            const qsizetype semi = piece.indexOf(u';');
+            bool ok = false;
+            const qint64 value = semi > 1 ? piece.mid(1, semi - 1).toLongLong(&ok) : 0;
+            if (ok) {
+                item.hasData = true;
+                item.data = value;
+                item.text = piece.mid(semi + 1).toString();
+                out.items.push_back(std::move(item));
+                continue;
+            }
+        }
+        item.text = piece.toString();
+        out.items.push_back(std::move(item));
+    }
+    return out;
+}
+
+bool CFlexComboList::IsTranslated() const
+{
+    return std::any_of(items.begin(), items.end(), [](const Item& i) { return i.hasData; });
+}
+
+int CFlexComboList::FindText(const QString& text) const
+{
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].text == text)
+            return int(i);
+    return -1;
+}
+
+int CFlexComboList::FindData(qint64 data) const
+{
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].hasData && items[i].data == data)
+            return int(i);
+    return -1;
+}
+
+QStringList CFlexComboList::Texts() const
+{
+    QStringList out;
+    for (const Item& i : items)
+        out << i.text;
+    return out;
+}
+
+// ---- Shape ----------------------------------------------------------------------------------------
+
+namespace {
+// Edit-window handles live in their own number range so that they never collide with the
+// handles of message receivers.
+HWND NextEditHandle()
+{
+    static std::atomic<std::uint64_t> next{1};
+    return HWND(0x4000000000000000ULL | next.fetch_add(1));
+}
+}
+
+CFlexGridModel::CFlexGridModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    m_cols.resize(10);
+    m_rows.resize(50);
+    for (RowInfo& r : m_rows)
+        r.texts.resize(m_cols.size());
+}
+
+CFlexGridModel::~CFlexGridModel() = default;
+
+bool CFlexGridModel::SetRows(int rows)
+{
+    if (rows < 0 || rows > kMaxRows)
+        return false;
+    const int old = Rows();
+    if (rows == old)
+        return true;
+    if (m_editing && m_editRow >= rows)
+        EndEdit(true);
+    if (rows > old) {
+        beginInsertRows({}, old, rows - 1);
+        m_rows.resize(size_t(rows));
+        for (int r = old; r < rows; ++r)
+            m_rows[size_t(r)].texts.resize(m_cols.size());
+        endInsertRows();
+    } else {
+        beginRemoveRows({}, rows, old - 1);
+        m_rows.resize(size_t(rows));
+        endRemoveRows();
+    }
+    if (m_fixedRows > rows)
+        m_fixedRows = rows;
+    ClampCursor();
+    emit LayoutPropertiesChanged();
+    return true;
+}
+
+bool CFlexGridModel::SetCols(int cols)
+{
+    if (cols < 0 || cols > kMaxCols)
+        return false;
+    const int old = Cols();
+    if (cols == old)
+        return true;
+    if (m_editing && m_editCol >= cols)
+        EndEdit(true);
+    if (cols > old)
+        beginInsertColumns({}, old, cols - 1);
+    else
+        beginRemoveColumns({}, cols, old - 1);
+    m_cols.resize(size_t(cols));
+    for (RowInfo& r : m_rows) {
+        r.texts.resize(size_t(cols));
+        if (r.props && cols < old) {
+            r.props->erase(r.props->lower_bound(cols), r.props->end());
+            if (r.props->empty())
+                r.props.reset();
+        }
+    }
+    if (cols > old)
+        endInsertColumns();
+    else
+        endRemoveColumns();
+    if (m_fixedCols > cols)
+        m_fixedCols = cols;
+    ClampCursor();
+    emit LayoutPropertiesChanged();
+    return true;
+}
+
+void CFlexGridModel::SetFixedRows(int n)
+{
+    m_fixedRows = std::clamp(n, 0, Rows());
+    ClampCursor();
+    emit LayoutPropertiesChanged();
+    if (Rows() && Cols())
+        emit dataChanged(index(0, 0), index(Rows() - 1, Cols() - 1));
+}
+
+void CFlexGridModel::SetFixedCols(int n)
+{
+    m_fixedCols = std::clamp(n, 0, Cols());
+    ClampCursor();
+    emit LayoutPropertiesChanged();
+    if (Rows() && Cols())
+        emit dataChanged(index(0, 0), index(Rows() - 1, Cols() - 1));
+}
+
+// The cursor stays inside the scrollable cells; -1 where there are none.
+void CFlexGridModel::ClampCursor()
+{
+    const int oldRow = m_row, oldCol = m_col, oldRowSel = m_rowSel, oldColSel = m_colSel;
+    auto clampRow = [&](int r) { return Rows() > m_fixedRows ? std::clamp(r, m_fixedRows, Rows() - 1) : -1; };
+    auto clampCol = [&](int c) { return Cols() > m_fixedCols ? std::clamp(c, m_fixedCols, Cols() - 1) : -1; };
+    m_row = clampRow(m_row < 0 ? m_fixedRows : m_row);
+    m_col = clampCol(m_col < 0 ? m_fixedCols : m_col);
+    m_rowSel = m_row < 0 ? -1 : clampRow(m_rowSel < 0 ? m_row : m_rowSel);
+    m_colSel = m_col < 0 ? -1 : clampCol(m_colSel < 0 ? m_col : m_colSel);
+    if (m_topRow >= Rows() || m_topRow < m_fixedRows)
+        m_topRow = std::max(0, std::min(m_fixedRows, Rows() - 1));
+    if (oldRow != m_row || oldCol != m_col || oldRowSel != m_rowSel || oldColSel != m_colSel)
+        emit CursorChanged();
+}
+
+// ---- Texts -----------------------------------------------------------------------------------------
+
+QString CFlexGridModel::TextMatrix(int row, int col) const
+{
+    if (!IsValidCell(row, col))
+        return {};
+    return m_rows[size_t(row)].texts[size_t(col)];
+}
+
+bool CFlexGridModel::SetTextMatrix(int row, int col, const QString& text)
+{
+    if (!IsValidCell(row, col))
+        return false;
+    QString& cell = m_rows[size_t(row)].texts[size_t(col)];
+    if (cell == text)
+        return true;
+    cell = text;
+    CellChanged(row, col, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+}
+
+QString CFlexGridModel::DisplayText(int row, int col) const
+{
+    const QString text = TextMatrix(row, col);
+    if (col < 0 || col >= Cols() || IsFixedCell(row, col))
+        return text;
+    const CFlexComboList* combo = m_cols[size_t(col)].combo.get();
+    if (combo && combo->IsTranslated()) {
+        bool ok = false;
+        const qint64 v = text.toLongLong(&ok);
+        const int i = ok ? combo->FindData(v) : -1;
+        if (i >= 0)
+            return combo->items[size_t(i)].text;
+    }
+    return text;
+}
+
+void CFlexGridModel::SetColumnTitles(const QString& titles)
+{
+    if (titles.isEmpty())
+        return;
+    const QStringList pieces = titles.split(u'|');
+    SetCols(int(pieces.size()));
+    if (Rows() == 0)
+        SetRows(1);
+    for (int i = 0; i < pieces.size(); ++i)
+        SetTextMatrix(0, i, pieces[i]);
+}
+
+void CFlexGridModel::SetRowTexts(int row, const QString& texts)
+{
+    const QStringList pieces = texts.split(u'|');
+    for (int i = 0; i < pieces.size() && i < Cols(); ++i)
+        SetTextMatrix(row, i, pieces[i]);
+}
+
+bool CFlexGridModel::AddItem(const QString& item, int index)
+{
+    if (index == -1)
+        index = Rows();
+    if (index < m_fixedRows || index > Rows() || Rows() >= kMaxRows)
+        return false;
+    if (m_editing && m_editRow >= index)
+        EndEdit(true);
+    RowInfo row;
+    row.texts.resize(m_cols.size());
+    const QStringList pieces = item.split(u'\t');
+    for (int i = 0; i < pieces.size() && i < Cols(); ++i)
+        row.texts[size_t(i)] = pieces[i];
+    beginInsertRows({}, index, index);
+    m_rows.insert(m_rows.begin() + index, std::move(row));
+    endInsertRows();
+    if (m_row >= index && m_row >= 0) {
+        ++m_row;
+        if (m_rowSel >= index)
+            ++m_rowSel;
+    }
+    ClampCursor();
+    emit LayoutPropertiesChanged();
+    return true;
+}
+
+bool CFlexGridModel::RemoveItem(int row)
+{
+    if (row < m_fixedRows || row >= Rows())
+        return false;
+    if (m_editing && m_editRow >= row)
+        EndEdit(true);
+    beginRemoveRows({}, row, row);
+    m_rows.erase(m_rows.begin() + row);
+    endRemoveRows();
+    if (m_row > row)
+        --m_row;
+    if (m_rowSel > row)
+        --m_rowSel;
+    ClampCursor();
+    emit LayoutPropertiesChanged();
+    return true;
+}
+
+void CFlexGridModel::Clear(EClearWhere where, EClearWhat what)
+{
+    int r1 = 0, c1 = 0, r2 = Rows() - 1, c2 = Cols() - 1;
+    if (where == ClearScrollable) {
+        r1 = m_fixedRows;
+        c1 = m_fixedCols;
+    } else if (where == ClearSelection) {
+        if (!GetSelection(r1, c1, r2, c2))
+            return;
+    }
+    if (r1 > r2 || c1 > c2)
+        return;
+    for (int r = r1; r <= r2; ++r) {
+        RowInfo& row = m_rows[size_t(r)];
+        for (int c = c1; c <= c2; ++c) {
+            if (what != ClearFormatting)
+                row.texts[size_t(c)].clear();
+            if (what != ClearText && row.props)
+                row.props->erase(c);
+        }
+        if (row.props && row.props->empty())
+            row.props.reset();
+    }
+    emit dataChanged(index(r1, c1), index(r2, c2));
+}
+
+int CFlexGridModel::FindRow(const QString& item, int startRow, int col, bool caseSensitive, bool fullMatch) const
+{
+    if (startRow < 0)
+        startRow = m_fixedRows;
+    if (col >= Cols())
+        return -1;
+    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    for (int r = startRow; r < Rows(); ++r) {
+        const QString text = col < 0 ? m_rows[size_t(r)].data.toString() : m_rows[size_t(r)].texts[size_t(col)];
+        if (fullMatch ? text.compare(item, cs) == 0 : text.startsWith(item, cs))
+            return r;
+    }
+    return -1;
+}
+
+// ---- Columns and rows --------------------------------------------------------------------------------
+
+#define COL_GET(expr, dflt) \
+    if (col < 0 || col >= Cols()) return dflt; \
+    return m_cols[size_t(col)].expr
+#define ROW_GET(expr, dflt) \
+    if (row < 0 || row >= Rows()) return dflt; \
+    return m_rows[size_t(row)].expr
+
+int CFlexGridModel::ColWidth(int col) const { COL_GET(width, -1); }
+int CFlexGridModel::RowHeight(int row) const { ROW_GET(height, -1); }
+int CFlexGridModel::ColAlignment(int col) const { COL_GET(align, AlignGeneral); }
+int CFlexGridModel::FixedAlignment(int col) const { COL_GET(fixedAlign, -1); }
+bool CFlexGridModel::ColHidden(int col) const { COL_GET(hidden, false); }
+bool CFlexGridModel::RowHidden(int row) const { ROW_GET(hidden, false); }
+QString CFlexGridModel::ColComboList(int col) const { COL_GET(comboList, QString()); }
+QVariant CFlexGridModel::ColData(int col) const { COL_GET(data, QVariant()); }
+QVariant CFlexGridModel::RowData(int row) const { ROW_GET(data, QVariant()); }
+int CFlexGridModel::ColSort(int col) const { COL_GET(sort, SortNone); }
+int CFlexGridModel::ColEditMaxLength(int col) const { COL_GET(maxLength, 0); }
+bool CFlexGridModel::MergeRow(int row) const { ROW_GET(merge, false); }
+bool CFlexGridModel::MergeCol(int col) const { COL_GET(merge, false); }
+bool CFlexGridModel::IsSelected(int row) const { ROW_GET(selected, false); }
+
+void CFlexGridModel::SetColWidth(int col, int twips)
+{
+    if (col < 0 || col >= Cols())
+        return;
+    m_cols[size_t(col)].width = twips < -1 ? -1 : twips;
+    emit LayoutPropertiesChanged();
+}
+
+void CFlexGridModel::SetRowHeight(int row, int twips)
+{
+    if (row < 0 || row >= Rows())
+        return;
+    m_rows[size_t(row)].height = twips < -1 ? -1 : twips;
+    emit LayoutPropertiesChanged();
+}
+
+void CFlexGridModel::SetColAlignment(int col, int align)
+{
+    if (col < 0 || col >= Cols() || align < AlignLeftTop || align > AlignGeneral)
+        return;
+    m_cols[size_t(col)].align = align;
+    if (Rows())
+        emit dataChanged(index(0, col), index(Rows() - 1, col), {Qt::TextAlignmentRole});
+}
+
+void CFlexGridModel::SetFixedAlignment(int col, int align)
+{
+    if (col < 0 || col >= Cols() || align < -1 || align > AlignGeneral)
+        return;
+    m_cols[size_t(col)].fixedAlign = align;
+    if (Rows())
+        emit dataChanged(index(0, col), index(Rows() - 1, col), {Qt::TextAlignmentRole});
+}
+
+void CFlexGridModel::SetColHidden(int col, bool hidden)
+{
+    if (col < 0 || col >= Cols())
+        return;
+    m_cols[size_t(col)].hidden = hidden;
+    emit LayoutPropertiesChanged();
+}
+
+void CFlexGridModel::SetRowHidden(int row, bool hidden)
+{
+    if (row < 0 || row >= Rows())
+        return;
+    m_rows[size_t(row)].hidden = hidden;
+    emit LayoutPropertiesChanged();
+}
+
+void CFlexGridModel::SetColComboList(int col, const QString& list)
+{
+    if (col < 0 || col >= Cols())
+        return;
+    ColInfo& c = m_cols[size_t(col)];
+    c.comboList = list;
+    c.combo = list.isEmpty() ? nullptr : std::make_unique<CFlexComboList>(CFlexComboList::Parse(list));
+    if (Rows())
+        emit dataChanged(index(0, col), index(Rows() - 1, col), {Qt::DisplayRole, ComboListRole});
+}
+
+void CFlexGridModel::SetColData(int col, const QVariant& data)
+{
+    if (col >= 0 && col < Cols())
+        m_cols[size_t(col)].data = data;
+}
+
+void CFlexGridModel::SetRowData(int row, const QVariant& data)
+{
+    if (row >= 0 && row < Rows())
+        m_rows[size_t(row)].data = data;
+}
+
+void CFlexGridModel::SetColSort(int col, int sort)
+{
+    if (col >= 0 && col < Cols())
+        m_cols[size_t(col)].sort = sort;
+}
+
+void CFlexGridModel::SetColEditMaxLength(int col, int length)
+{
+    if (col >= 0 && col < Cols())
+        m_cols[size_t(col)].maxLength = std::max(0, length);
+}
+
+void CFlexGridModel::SetMergeRow(int row, bool merge)
+{
+    if (row < 0 || row >= Rows())
+        return;
+    m_rows[size_t(row)].merge = merge;
+    emit LayoutPropertiesChanged();
+}
+
+void CFlexGridModel::SetMergeCol(int col, bool merge)
+{
+    if (col < 0 || col >= Cols())
+        return;
+    m_cols[size_t(col)].merge = merge;
+    emit LayoutPropertiesChanged();
+}
+
+void CFlexGridModel::SetIsSelected(int row, bool selected)
+{
+    if (row < 0 || row >= Rows() || m_rows[size_t(row)].selected == selected)
+        return;
+    m_rows[size_t(row)].selected = selected;
+    if (Cols())
+        emit dataChanged(index(row, 0), index(row, Cols() - 1), {Qt::BackgroundRole});
+}
+
+// ---- Cells ----------------------------------------------------------------------------------------
+
+const CFlexGridModel::CellProps* CFlexGridModel::Props(int row, int col) const
+{
+    if (!IsValidCell(row, col))
+        return nullptr;
+    const auto& props = m_rows[size_t(row)].props;
+    if (!props)
+        return nullptr;
+    auto it = props->find(col);
+    return it == props->end() ? nullptr : &it->second;
+}
+
+CFlexGridModel::CellProps* CFlexGridModel::MutableProps(int row, int col)
+{
+    if (!IsValidCell(row, col))
+        return nullptr;
+    auto& props = m_rows[size_t(row)].props;
+    if (!props)
+        props = std::make_unique<std::map<int, CellProps>>();
+    return &(*props)[col];
+}
+
+void CFlexGridModel::CellChanged(int row, int col, const QList<int>& roles)
+{
+    const QModelIndex i = index(row, col);
+    emit dataChanged(i, i, roles);
+}
+
+#define CELL_GET(field, dflt)                    \
+    const CellProps* p = Props(row, col);       \
+    return p ? p->field : dflt
+#define CELL_SET(field, value, role)                  \
+    if (CellProps* p = MutableProps(row, col)) {      \
+        p->field = value;                             \
+        CellChanged(row, col, {role});                \
+    }
+
+QColor CFlexGridModel::CellForeColor(int row, int col) const { CELL_GET(fore, QColor()); }
+QColor CFlexGridModel::CellBackColor(int row, int col) const { CELL_GET(back, QColor()); }
+bool CFlexGridModel::CellFontBold(int row, int col) const { CELL_GET(bold, false); }
+bool CFlexGridModel::CellFontUnderline(int row, int col) const { CELL_GET(underline, false); }
+int CFlexGridModel::CellChecked(int row, int col) const { CELL_GET(checked, int(NoCheckbox)); }
+int CFlexGridModel::CellAlignment(int row, int col) const { CELL_GET(align, -1); }
+QVariant CFlexGridModel::CellData(int row, int col) const { CELL_GET(data, QVariant()); }
+QVariant CFlexGridModel::CellPicture(int row, int col) const { CELL_GET(picture, QVariant()); }
+
+void CFlexGridModel::SetCellForeColor(int row, int col, const QColor& c) { CELL_SET(fore, c, Qt::ForegroundRole) }
+void CFlexGridModel::SetCellBackColor(int row, int col, const QColor& c) { CELL_SET(back, c, Qt::BackgroundRole) }
+void CFlexGridModel::SetCellFontBold(int row, int col, bool on) { CELL_SET(bold, on, Qt::FontRole) }
+void CFlexGridModel::SetCellFontUnderline(int row, int col, bool on) { CELL_SET(underline, on, Qt::FontRole) }
+void CFlexGridModel::SetCellData(int row, int col, const QVariant& d) { CELL_SET(data, d, CellDataRole) }
+void CFlexGridModel::SetCellPicture(int row, int col, const QVariant& pic) { CELL_SET(picture, pic, Qt::DecorationRole) }
+
+void CFlexGridModel::SetCellChecked(int row, int col, int check)
+{
+    if (check < NoCheckbox || check > Unchecked)
+        return;
+    CELL_SET(checked, check, Qt::CheckStateRole)
+}
+
+void CFlexGridModel::SetCellAlignment(int row, int col, int align)
+{
+    if (align < -1 || align > AlignGeneral)
+        return;
+    CELL_SET(align, align, Qt::TextAlignmentRole)
+}
+
+static QColor ToColor(const QVariant& v)
+{
+    if (v.canConvert<QColor>() && v.metaType().id() == QMetaType::QColor)
+        return v.value<QColor>();
+    bool ok = false;
+    const quint32 rgb = v.toUInt(&ok);
+    return ok ? CFlexGridModel::ColorFromRgb(rgb) : QColor();
+}
+
+QVariant CFlexGridModel::Cell(int prop, int row, int col) const
+{
+    switch (prop) {
+    case PropText: return TextMatrix(row, col);
+    case PropAlignment: return CellAlignment(row, col);
+    case PropPicture: return CellPicture(row, col);
+    case PropChecked: return CellChecked(row, col);
+    case PropBackColor: return CellBackColor(row, col);
+    case PropForeColor: return CellForeColor(row, col);
+    case PropFontBold: return CellFontBold(row, col);
+    case PropFontItalic: { CELL_GET(italic, false); }
+    case PropFontUnderline: return CellFontUnderline(row, col);
+    case PropFontStrikethru: { CELL_GET(strike, false); }
+    case PropData: return CellData(row, col);
+    default: return {};
+    }
+}
+
+void CFlexGridModel::SetCell(int prop, int row1, int col1, int row2, int col2, const QVariant& value)
+{
+    if (row2 < 0) row2 = row1;
+    if (col2 < 0) col2 = col1;
+    if (row2 < row1) std::swap(row1, row2);
+    if (col2 < col1) std::swap(col1, col2);
+    row1 = std::max(row1, 0);
+    col1 = std::max(col1, 0);
+    row2 = std::min(row2, Rows() - 1);
+    col2 = std::min(col2, Cols() - 1);
+    for (int row = row1; row <= row2; ++row)
+        for (int col = col1; col <= col2; ++col) {
+            switch (prop) {
+            case PropText: SetTextMatrix(row, col, value.toString()); break;
+            case PropAlignment: SetCellAlignment(row, col, value.toInt()); break;
+            case PropPicture: SetCellPicture(row, col, value); break;
+            case PropChecked: SetCellChecked(row, col, value.toInt()); break;
+            case PropBackColor: SetCellBackColor(row, col, ToColor(value)); break;
+            case PropForeColor: SetCellForeColor(row, col, ToColor(value)); break;
+            case PropFontBold: SetCellFontBold(row, col, value.toBool()); break;
+            case PropFontItalic: CELL_SET(italic, value.toBool(), Qt::FontRole) break;
+            case PropFontUnderline: SetCellFontUnderline(row, col, value.toBool()); break;
+            case PropFontStrikethru: CELL_SET(strike, value.toBool(), Qt::FontRole) break;
+            case PropData: SetCellData(row, col, value); break;
+            default: return;
+            }
+        }
+}
+
+// ---- Grid settings ----------------------------------------------------------------------------------
+
+void CFlexGridModel::SetSelectionMode(int mode)
+{
+    m_selectionMode = mode;
+    emit AppearanceChanged();
+}
+
+void CFlexGridModel::SetMergeCells(int mode)
+{
+    m_mergeCells = mode;
+    emit LayoutPropertiesChanged();
+}
+
+void CFlexGridModel::SetExtendLastCol(bool on)
+{
+    m_extendLastCol = on;
+    emit LayoutPropertiesChanged();
+}
+
+void CFlexGridModel::SetRedraw(bool on)
+{
+    if (m_redraw == on)
+        return;
+    m_redraw = on;
+    emit RedrawChanged(on);
+}
+
+// ---- Cursor and selection -----------------------------------------------------------------------
+
+void CFlexGridModel::EmitCursor()
+{
+    emit CursorChanged();
+    if (Events.AfterSelChange)
+        Events.AfterSelChange();
+}
+
+bool CFlexGridModel::SetRowCol(int row, int col)
+{
+    if (row < m_fixedRows || row >= Rows() || col < m_fixedCols || col >= Cols())
+        return false;
+    if (row == m_row && col == m_col) {
+        if (m_rowSel != row || m_colSel != col) {
+            m_rowSel = row;
+            m_colSel = col;
+            EmitCursor();
+        }
+        return true;
+    }
+    if (m_editing && !CommitEdit())
+        return false;
+    const int oldRow = m_row, oldCol = m_col;
+    bool cancel = false;
+    if (Events.BeforeRowColChange)
+        Events.BeforeRowColChange(oldRow, oldCol, row, col, cancel);
+    if (cancel)
+        return false;
+    if (Events.LeaveCell)
+        Events.LeaveCell();
+    m_row = m_rowSel = row;
+    m_col = m_colSel = col;
+    EmitCursor();
+    if (Events.AfterRowColChange)
+        Events.AfterRowColChange(oldRow, oldCol, row, col);
+    if (Events.EnterCell)
+        Events.EnterCell();
+    return true;
+}
+
+void CFlexGridModel::SetRowSel(int row)
+{
+    if (m_row < 0 || row < m_fixedRows || row >= Rows() || row == m_rowSel)
+        return;
+    m_rowSel = row;
+    EmitCursor();
+}
+
+void CFlexGridModel::SetColSel(int col)
+{
+    if (m_col < 0 || col < m_fixedCols || col >= Cols() || col == m_colSel)
+        return;
+    m_colSel = col;
+    EmitCursor();
+}
+
+bool CFlexGridModel::Select(int row1, int col1, int row2, int col2)
+{
+    if (!SetRowCol(row1, col1))
+        return false;
+    if (row2 >= 0)
+        SetRowSel(row2);
+    if (col2 >= 0)
+        SetColSel(col2);
+    return true;
+}
+
+bool CFlexGridModel::GetSelection(int& row1, int& col1, int& row2, int& col2) const
+{
+    if (m_row < 0 || m_col < 0)
+        return false;
+    row1 = std::min(m_row, m_rowSel);
+    row2 = std::max(m_row, m_rowSel);
+    col1 = std::min(m_col, m_colSel);
+    col2 = std::max(m_col, m_colSel);
+    if (m_selectionMode == SelByRow) {
+        col1 = m_fixedCols;
+        col2 = Cols() - 1;
+    } else if (m_selectionMode == SelByColumn) {
+        row1 = m_fixedRows;
+        row2 = Rows() - 1;
+    }
+    return true;
+}
+
+bool CFlexGridModel::IsCellSelected(int row, int col) const
+{
+    int r1, c1, r2, c2;
+    if (m_selectionMode == SelListBox)
+        return IsSelected(row) && col >= m_fixedCols;
+    return GetSelection(r1, c1, r2, c2) && row >= r1 && row <= r2 && col >= c1 && col <= c2;
+}
+
+void CFlexGridModel::SetTopRow(int row)
+{
+    row = std::clamp(row, std::min(m_fixedRows, std::max(0, Rows() - 1)), std::max(0, Rows() - 1));
+    if (row == m_topRow)
+        return;
+    m_topRow = row;
+    emit TopRowChanged(row);
+}
+
+int CFlexGridModel::BottomRow() const
+{
+    if (Rows() == 0)
+        return -1;
+    if (m_visibleRows < 0)
+        return Rows() - 1;
+    return std::min(Rows() - 1, m_topRow + std::max(1, m_visibleRows) - 1);
+}
+
+void CFlexGridModel::ShowCell(int row, int col)
+{
+    if (row < m_fixedRows || row >= Rows())
+        return;
+    if (row < m_topRow)
+        SetTopRow(row);
+    else if (row > BottomRow())
+        SetTopRow(row - (BottomRow() - m_topRow));
+}
+
+// ---- Editing ---------------------------------------------------------------------------------------
+
+bool CFlexGridModel::EditCell(int row, int col)
+{
+    if (row < 0 && col < 0) {
+        row = m_row;
+        col = m_col;
+    }
+    if (m_editable == EditNone || !IsValidCell(row, col) || IsFixedCell(row, col))
+        return false;
+    if (m_editing) {
+        if (m_editRow == row && m_editCol == col)
+            return true;
+        if (!CommitEdit())
+            return false;
+    }
+    if ((row != m_row || col != m_col) && !SetRowCol(row, col))
+        return false;
+    m_editComboList.clear();
+    m_editComboSet = false;
+    bool cancel = false;
+    if (Events.BeforeEdit)
+        Events.BeforeEdit(row, col, cancel);
+    if (cancel)
+        return false;
+    m_editRow = row;
+    m_editCol = col;
+    m_editText = TextMatrix(row, col);
+    const CFlexComboList* combo = m_editComboSet ? nullptr : m_cols[size_t(col)].combo.get();
+    if (combo && combo->IsTranslated()) {
+        bool ok = false;
+        const qint64 v = m_editText.toLongLong(&ok);
+        const int i = ok ? combo->FindData(v) : -1;
+        if (i >= 0)
+            m_editText = combo->items[size_t(i)].text;
+    }
+    if (Events.StartEdit)
+        Events.StartEdit(row, col, cancel);
+    if (cancel)
+        return false;
+    m_editing = true;
+    m_editHandle = NextEditHandle();
+    emit EditStarted(row, col);
+    return true;
+}
+
+QString CFlexGridModel::ComboList() const
+{
+    if (m_editComboSet)
+        return m_editComboList;
+    const int col = m_editing ? m_editCol : m_col;
+    return ColComboList(col);
+}
+
+int CFlexGridModel::EffectiveEditMaxLength() const
+{
+    const int col = m_editing ? m_editCol : m_col;
+    const int own = ColEditMaxLength(col);
+    return own > 0 ? own : m_editMaxLength;
+}
+
+void CFlexGridModel::SetEditText(const QString& text)
+{
+    if (!m_editing)
+        return;
+    const int max = EffectiveEditMaxLength();
+    const QString t = max > 0 && text.size() > max ? text.left(max) : text;
+    if (t == m_editText)
+        return;
+    m_editText = t;
+    if (Events.ChangeEdit)
+        Events.ChangeEdit();
+}
+
+bool CFlexGridModel::CommitEdit()
+{
+    if (!m_editing)
+        return true;
+    const int row = m_editRow, col = m_editCol;
+    bool cancel = false;
+    if (Events.ValidateEdit)
+        Events.ValidateEdit(row, col, cancel);
+    if (cancel || !m_editing)
+        return false;
+    // A translated column stores the number of the chosen item.
+    QString stored = m_editText;
+    const CFlexComboList* combo = m_editComboSet ? nullptr : m_cols[size_t(col)].combo.get();
+    if (combo && combo->IsTranslated()) {
+        const int i = combo->FindText(m_editText);
+        if (i >= 0 && combo->items[size_t(i)].hasData)
+            stored = QString::number(combo->items[size_t(i)].data);
+    }
+    EndEdit(true);
+    SetTextMatrix(row, col, stored);
+    if (Events.AfterEdit)
+        Events.AfterEdit(row, col);
+    return true;
+}
+
+void CFlexGridModel::CancelEdit()
+{
+    if (m_editing)
+        EndEdit(true);
+}
+
+void CFlexGridModel::EndEdit(bool notifyView)
+{
+    const int row = m_editRow, col = m_editCol;
+    m_editing = false;
+    m_editHandle = 0;
+    m_editRow = m_editCol = -1;
+    m_editComboSet = false;
+    m_editComboList.clear();
+    if (notifyView)
+        emit EditEnded(row, col);
+}
+
+int CFlexGridModel::FireKeyPress(int key)
+{
+    if (Events.KeyPress)
+        Events.KeyPress(key);
+    return key;
+}
+
+int CFlexGridModel::FireKeyPressEdit(int key)
+{
+    if (m_editing && Events.KeyPressEdit)
+        Events.KeyPressEdit(m_editRow, m_editCol, key);
+    return key;
+}
+
+int CFlexGridModel::FireKeyDown(int keyCode, int shift)
+{
+    if (Events.KeyDown)
+        Events.KeyDown(keyCode, shift);
+    return keyCode;
+}
+
+bool CFlexGridModel::ToggleCheck(int row, int col)
+{
+    if (m_editable == EditNone || !IsValidCell(row, col) || IsFixedCell(row, col))
+        return false;
+    const int check = CellChecked(row, col);
+    if (check == NoCheckbox)
+        return false;
+    bool cancel = false;
+    if (Events.BeforeEdit)
+        Events.BeforeEdit(row, col, cancel);
+    if (cancel)
+        return false;
+    SetCellChecked(row, col, check == Checked ? Unchecked : Checked);
+    if (Events.AfterEdit)
+        Events.AfterEdit(row, col);
+    return true;
+}
+
+// ---- Sorting -------------------------------------------------------------------------------------
+
+namespace {
+int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+
+int CompareGeneric(const QString& a, const QString& b)
+{
+    bool okA = false, okB = false;
+    const double da = a.toDouble(&okA), db = b.toDouble(&okB);
+    if (okA && okB)
+        return da < db ? -1 : da > db ? 1 : 0;
+    if (okA != okB)
+        return okA ? -1 : 1;   // numbers before texts
+    return Sign(a.compare(b, Qt::CaseInsensitive));
+}
+
+int CompareNumeric(const QString& a, const QString& b)
+{
+    const double da = a.toDouble(), db = b.toDouble();
+    return da < db ? -1 : da > db ? 1 : 0;
+}
+}
+
+int CFlexGridModel::CompareRows(const RowInfo& a, const RowInfo& b, int aIndex, int bIndex, int sort, int c1, int c2) const
+{
+    if (sort == SortCustom) {
+        int result = 0;
+        if (Events.Compare)
+            Events.Compare(aIndex, bIndex, result);
+        return Sign(result);
+    }
+    for (int c = c1; c <= c2; ++c) {
+        const QString& x = a.texts[size_t(c)];
+        const QString& y = b.texts[size_t(c)];
+        int r = 0;
+        switch (sort) {
+        case SortGenericAscending: r = CompareGeneric(x, y); break;
+        case SortGenericDescending: r = -CompareGeneric(x, y); break;
+        case SortNumericAscending: r = CompareNumeric(x, y); break;
+        case SortNumericDescending: r = -CompareNumeric(x, y); break;
+        case SortStringNoCaseAscending: r = Sign(x.compare(y, Qt::CaseInsensitive)); break;
+        case SortStringNoCaseDescending: r = -Sign(x.compare(y, Qt::CaseInsensitive)); break;
+        case SortStringAscending: r = Sign(x.compare(y, Qt::CaseSensitive)); break;
+        case SortStringDescending: r = -Sign(x.compare(y, Qt::CaseSensitive)); break;
+        default: r = 0;
+        }
+        if (r)
+            return r;
+    }
+    return 0;
+}
+
+void CFlexGridModel::SetSort(int sort)
+{
+    if (sort <= SortNone || sort > SortCustom || m_row < 0 || m_col < 0)
+        return;
+    if (m_editing && !CommitEdit())
+        return;
+    int r1, c1, r2, c2;
+    r1 = std::max(std::min(m_row, m_rowSel), m_fixedRows);
+    r2 = std::max(m_row, m_rowSel);
+    c1 = std::min(m_col, m_colSel);
+    c2 = std::max(m_col, m_colSel);
+    if (r2 <= r1)
+        return;
+    // The comparison works on the original row numbers, so the custom handler can read the
+    // grid as it stands; the rows are moved once the order is known.
+    std::vector<int> order;
+    for (int r = r1; r <= r2; ++r)
+        order.push_back(r);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return CompareRows(m_rows[size_t(a)], m_rows[size_t(b)], a, b, sort, c1, c2) < 0;
+    });
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<RowInfo> moved;
+    moved.reserve(order.size());
+    for (int r : order)
+        moved.push_back(std::move(m_rows[size_t(r)]));
+    for (size_t i = 0; i < moved.size(); ++i)
+        m_rows[size_t(r1) + i] = std::move(moved[i]);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    emit LayoutPropertiesChanged();
+}
+
+// ---- Merging -------------------------------------------------------------------------------------
+
+bool CFlexGridModel::CanMerge(int row, int col) const
+{
+    if (m_mergeCells == MergeNever)
+        return false;
+    if (m_mergeCells == MergeFixedOnly && !IsFixedCell(row, col))
+        return false;
+    return !m_rows[size_t(row)].texts[size_t(col)].isEmpty();
+}
+
+std::vector<CFlexGridModel::Range> CFlexGridModel::MergedRanges() const
+{
+    std::vector<Range> out;
+    if (m_mergeCells == MergeNever || Rows() == 0 || Cols() == 0)
+        return out;
+    std::vector<char> covered(size_t(Rows()) * size_t(Cols()), 0);
+    auto cov = [&](int r, int c) -> char& { return covered[size_t(r) * size_t(Cols()) + size_t(c)]; };
+    auto same = [&](int r1, int c1, int r2, int c2) {
+        return CanMerge(r2, c2) && !cov(r2, c2) && m_rows[size_t(r1)].texts[size_t(c1)] == m_rows[size_t(r2)].texts[size_t(c2)];
+    };
+    for (int r = 0; r < Rows(); ++r)
+        for (int c = 0; c < Cols(); ++c) {
+            if (cov(r, c) || !CanMerge(r, c))
+                continue;
+            int c2 = c, r2 = r;
+            if (m_rows[size_t(r)].merge)
+                while (c2 + 1 < Cols() && same(r, c, r, c2 + 1))
+                    ++c2;
+            if (c2 == c && m_cols[size_t(c)].merge)
+                while (r2 + 1 < Rows() && same(r, c, r2 + 1, c))
+                    ++r2;
+            if (r2 == r && c2 == c)
+                continue;
+            for (int rr = r; rr <= r2; ++rr)
+                for (int cc = c; cc <= c2; ++cc)
+                    cov(rr, cc) = 1;
+            out.push_back({r, c, r2, c2});
+        }
+    return out;
+}
+
+CFlexGridModel::Range CFlexGridModel::MergedRange(int row, int col) const
+{
+    for (const Range& m : MergedRanges())
+        if (row >= m.row1 && row <= m.row2 && col >= m.col1 && col <= m.col2)
+            return m;
+    return {row, col, row, col};
+}
+
+// ---- QAbstractTableModel -------------------------------------------------------------------------
+
+int CFlexGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Rows(); }
+int CFlexGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Cols(); }
+
+int CFlexGridModel::EffectiveAlignment(int row, int col) const
+{
+    const int own = CellAlignment(row, col);
+    if (own >= 0)
+        return own;
+    if (IsFixedCell(row, col) && FixedAlignment(col) >= 0)
+        return FixedAlignment(col);
+    return ColAlignment(col);
+}
+
+static Qt::Alignment QtAlignment(int align, const QString& text)
+{
+    if (align == CFlexGridModel::AlignGeneral) {
+        bool number = false;
+        text.trimmed().toDouble(&number);
+        return Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft);
+    }
+    const Qt::Alignment h[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
+    const Qt::Alignment v[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::AlignBottom};
+    return h[align / 3] | v[align % 3];
+}
+
+QVariant CFlexGridModel::data(const QModelIndex& index, int role) const
+{
+    const int row = index.row(), col = index.column();
+    if (!IsValidCell(row, col))
+        return {};
+    const CellProps* p = Props(row, col);
+    switch (role) {
+    case Qt::DisplayRole:
+        return DisplayText(row, col);
+    case Qt::EditRole:
+        return TextMatrix(row, col);
+    case Qt::ToolTipRole:
+        return {};
+    case Qt::ForegroundRole:
+        if (p && p->fore.isValid())
+            return p->fore;
+        return {};
+    case Qt::BackgroundRole:
+        if (p && p->back.isValid())
+            return p->back;
+        if (IsFixedCell(row, col) && m_backColorFixed.isValid())
+            return m_backColorFixed;
+        return {};
+    case Qt::FontRole:
+        if (p && (p->bold || p->italic || p->underline || p->strike)) {
+            QFont f;
+            if (!m_fontName.isEmpty())
+                f.setFamily(m_fontName);
+            f.setBold(p->bold);
+            f.setItalic(p->italic);
+            f.setUnderline(p->underline);
+            f.setStrikeOut(p->strike);
+            return f;
+        }
+        return {};
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(QtAlignment(EffectiveAlignment(row, col), TextMatrix(row, col)));
+    case Qt::CheckStateRole:
+        if (p && p->checked != NoCheckbox)
+            return p->checked == Checked ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::DecorationRole:
+        return p ? p->picture : QVariant();
+    case FixedRole:
+        return IsFixedCell(row, col);
+    case ComboListRole:
+        return ColComboList(col);
+    case CellDataRole:
+        return p ? p->data : QVariant();
+    default:
+        return {};
+    }
+}
+
+// Writes from a view go through the edit protocol: the editor commits through CommitEdit and a
+// check-box click through ToggleCheck, so the events fire as for any other edit.
+bool CFlexGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    const int row = index.row(), col = index.column();
+    if (role == Qt::CheckStateRole)
+        return (value.toInt() == Qt::Checked) != (CellChecked(row, col) == Checked) ? ToggleCheck(row, col) : true;
+    if (role == Qt::EditRole && m_editing && row == m_editRow && col == m_editCol) {
+        SetEditText(value.toString());
+        return CommitEdit();
+    }
+    return false;
+}
+
+Qt::ItemFlags CFlexGridModel::flags(const QModelIndex& index) const
+{
+    const int row = index.row(), col = index.column();
+    if (!IsValidCell(row, col))
+        return Qt::NoItemFlags;
+    if (IsFixedCell(row, col))
+        return Qt::ItemIsEnabled;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_editable != EditNone) {
+        f |= Qt::ItemIsEditable;
+        if (CellChecked(row, col) != NoCheckbox)
+            f |= Qt::ItemIsUserCheckable;
+    }
+    return f;
+}
