@@ -97,12 +97,14 @@ void g_SetStringLanguage(const QString& deliverable, int language, int fallbackL
     t.language = language;
 }
 
-void g_SetStringTables(const CStringTable& primary, const CStringTable& fallback)
+void g_SetStringTables(const CStringTable& primary, const CStringTable& fallback, int language)
 {
     auto& t = Current();
     QMutexLocker lock(&t.mutex);
     t.primary = primary;
     t.fallback = fallback;
+    if (language)
+        t.language = language;
 }
 
 int g_GetStringLanguage()

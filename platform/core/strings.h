@@ -33,7 +33,7 @@ private:
 // its table in `fallbackLanguage`.
 void g_SetStringLanguage(const QString& deliverable, int language, int fallbackLanguage = 2052);
 // Installs tables directly (tests, tools with tables of their own).
-void g_SetStringTables(const CStringTable& primary, const CStringTable& fallback);
+void g_SetStringTables(const CStringTable& primary, const CStringTable& fallback, int language = 0);
 int g_GetStringLanguage();
 
 QString g_LoadString(UINT id);

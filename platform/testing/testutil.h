@@ -9,3 +9,7 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
 // Path of a file in the calling module's tests/data folder.
 QString DataPath(const char* dataDir, const QString& name);
 }
+
+#include <ostream>
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

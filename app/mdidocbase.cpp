@@ -1,0 +1,181 @@
+#include "app/mdidocbase.h"
+#include "app/framesvc.h"
+#include "app/strovikapp.h"
+#include "platform/core/archive.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+CMDIDocBase::ProgramReader& Reader()
+{
+    static CMDIDocBase::ProgramReader r = [](const QString& path, QByteArray& out, QString& password) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        out = f.readAll();
+        password.clear();
+        return true;
+    };
+    return r;
+}
+
+CMainFrameServices* Frame()
+{
+    CStrovikApp* app = AfxGetApp();
+    return app ? app->GetMainFrame() : nullptr;
+}
+}
+
+void CMDIDocBase::SetProgramReader(ProgramReader reader) { Reader() = std::move(reader); }
+
+CMDIDocBase::CMDIDocBase() = default;
+CMDIDocBase::~CMDIDocBase() = default;
+
+int CMDIDocBase::GetPOUKind()
+{
+    CStrovikApp* app = AfxGetApp();
+    return app ? app->GetFileKind(m_nFileID) : 3;
+}
+
+void CMDIDocBase::SetFileID(int id)
+{
+    m_nFileID = id;
+    // The local-variable pane learns the program kind when the tables module provides it.
+}
+
+CLVTView* CMDIDocBase::GetLVTView() const { return nullptr; }
+void CMDIDocBase::RefreshLVTView() {}
+
+void CMDIDocBase::SetZoom(int) { UpdateAllViews(nullptr); }
+
+BOOL CMDIDocBase::SetOnlineModifyMode(BOOL) { return TRUE; }
+
+BOOL CMDIDocBase::IsReadOnly()
+{
+    CMainFrameServices* f = Frame();
+    return f && f->IsMonitoring() && !f->IsOnlineModify();
+}
+
+BOOL CMDIDocBase::CanSave()
+{
+    CMainFrameServices* f = Frame();
+    return (!f || !f->IsCommBusy()) && IsModified();
+}
+
+void CMDIDocBase::SetTitle(const QString& title)
+{
+    QString t = title;
+    if (CStrovikApp* app = AfxGetApp()) {
+        const QString own = app->GetProjectFileTitle(m_nFileID);
+        if (!own.isEmpty())
+            t = own;
+    }
+    CDocument::SetTitle(t);
+    m_strTitleText = m_strTitle;
+}
+
+void CMDIDocBase::UpdateFrameTitle()
+{
+    if (m_strTitleText.isEmpty() && !m_strTitle.isEmpty())
+        m_strTitleText = m_strTitle;
+    if (m_strTitleText.isEmpty())
+        return;
+    QString t = m_strTitleText;
+    if (IsModified())
+        t += QStringLiteral(" *");
+    t.truncate(515);
+    if (t != m_strTitle) {
+        m_strTitle = t;
+        UpdateFrameCounts();
+    }
+}
+
+void CMDIDocBase::SetPathName(const QString& path, BOOL)
+{
+    if (path.isEmpty())
+        return;
+    CDocument::SetPathName(path, FALSE);
+}
+
+BOOL CMDIDocBase::OnOpenDocument(const QString& path)
+{
+    QByteArray bytes;
+    QString password;
+    if (!Reader()(path, bytes, password))
+        return FALSE;
+    DeleteContents();
+    SetModifiedFlag(TRUE);
+    try {
+        if (!bytes.isEmpty()) {
+            QBuffer buf(&bytes);
+            buf.open(QIODevice::ReadOnly);
+            CArchive ar(&buf, CArchive::load, path);
+            Serialize(ar);
+        }
+    } catch (const CFileException& e) {
+        DeleteContents();
+        if (e.m_cause == 2)
+            AfxMessageBox(62203, MB_OK | MB_ICONEXCLAMATION);
+        else
+            AfxMessageBox(g_LoadString(61697), MB_OK | MB_ICONEXCLAMATION, 61697);
+        return FALSE;
+    } catch (const std::exception&) {
+        DeleteContents();
+        AfxMessageBox(g_LoadString(61697), MB_OK | MB_ICONEXCLAMATION, 61697);
+        return FALSE;
+    }
+    SetModifiedFlag(FALSE);
+    SetPassword(password);
+    return TRUE;
+}
+
+BOOL CMDIDocBase::DoFileSave()
+{
+    const QString path = GetPathName();
+    QFileInfo fi(path);
+    if (path.isEmpty() || !fi.exists() || !fi.isWritable()) {
+        AfxMessageBox(g_FormatString(63109, {path}), MB_OK | MB_ICONEXCLAMATION, 63109);
+        return FALSE;
+    }
+    if (!OnSaveDocument(path))
+        return FALSE;
+    if (CStrovikApp* app = AfxGetApp())
+        app->OnDocumentSaved(m_nFileID);
+    return TRUE;
+}
+
+BOOL CMDIDocBase::SaveModified()
+{
+    if (!IsModified())
+        return TRUE;
+    QString name;
+    if (CStrovikApp* app = AfxGetApp())
+        name = app->GetProjectFileTitle(m_nFileID);
+    if (name.isEmpty())
+        name = g_LoadString(61443);
+    switch (AfxMessageBox(g_FormatString(61699, {name}), MB_YESNOCANCEL | MB_ICONEXCLAMATION, 61699)) {
+    case IDCANCEL: return FALSE;
+    case IDYES: return DoFileSave();
+    default: return TRUE;
+    }
+}
+
+QString CMDIDocBase::CheckResultKey(int code, int elemType, const QString& text, int hostKind, int recordKind)
+{
+    switch (code) {
+    case 0:
+        if (hostKind == emSFCLadderBlock)
+            return (text == QLatin1String("STL") || text == QLatin1String("RET")) ? QStringLiteral("E1112") : QString();
+        return recordKind != 0 ? QStringLiteral("E1112") : QString();
+    case 1: return recordKind != 1 ? QStringLiteral("E1113") : QString();
+    case 2: return recordKind != 2 ? QStringLiteral("E1114") : QString();
+    case 3: return ((elemType == 5 || elemType == 6) && hostKind == emSFCTransition) ? QStringLiteral("E1117") : QString();
+    case 4: return hostKind != emSFCTransition ? QStringLiteral("E1119") : QString();
+    case 5: return recordKind == 2 ? QStringLiteral("E1118") : QString();
+    case 0xFFFF: return QStringLiteral("E0001");
+    default: return {};
+    }
+}

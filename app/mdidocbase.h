@@ -1,0 +1,73 @@
+#pragma once
+// Base of every document of the environment: ties the document to its project-file record,
+// gives it its title and save behaviour, and declares the operations through which the main
+// window and the panes drive open documents without knowing their class.
+#include "platform/widgets/docview.h"
+
+class CLVTList;
+class CLVTView;
+class CMonitElemBuffer;
+struct tagCheckResult;
+
+// Host of a ladder: 0 ladder block of an SFC chart, 1 inner ladder of an SFC step,
+// 2 transition condition, 3 stand-alone program.
+enum EnumLDHostKind { emSFCLadderBlock = 0, emSFCStepInner = 1, emSFCTransition = 2, emStandAlone = 3 };
+
+class CMDIDocBase : public CDocument {
+    Q_OBJECT
+public:
+    CMDIDocBase();
+    ~CMDIDocBase() override;
+
+    // Virtual operations.
+    virtual BOOL InitDocument() { return TRUE; }
+    virtual CLVTList* GetLVTList() { return nullptr; }
+    virtual int GetPOUKind();
+    virtual BOOL RedrawMonitorValues() { return TRUE; }
+    virtual BOOL FillMonitorBuffer(CMonitElemBuffer*) { return FALSE; }
+    virtual BOOL ReadMonitorBuffer(CMonitElemBuffer*) { return TRUE; }
+    virtual void InvalidateElements(int) {}
+    virtual void UpdateFrameTitle();
+    virtual void SetAddressingWay(int) {}
+    virtual void SetZoom(int percent);
+    virtual BOOL SetMonitorMode(BOOL) { return TRUE; }
+    virtual BOOL SetOnlineModifyMode(BOOL on);
+    virtual void DropInstruction(const QString&, int, int) {}
+    virtual void InsertInstruction(const QString&) {}
+    virtual BOOL CanDropInstruction(const QString&, int, int) { return FALSE; }
+    virtual void PrintPreview() {}
+    virtual void Print() {}
+    virtual BOOL IsReadOnly();
+    virtual BOOL CanSave();
+    virtual void SetPassword(const QString&) {}
+    virtual BOOL IsProtected() { return FALSE; }
+    virtual void RefreshLayout() {}
+    virtual BOOL InputElementText(const QString&) { return TRUE; }
+    virtual BOOL ShowCheckResult(tagCheckResult*) { return TRUE; }
+
+    int GetFileID() const { return m_nFileID; }
+    void SetFileID(int id);
+    CLVTView* GetLVTView() const;
+    void RefreshLVTView();
+    QString GetDocTitle() const { return m_strTitleText; }
+
+    // The message key a check result of one element gives in this document, empty when the
+    // element is acceptable there (see GetCheckResultText).
+    static QString CheckResultKey(int code, int elemType, const QString& text, int hostKind, int recordKind);
+
+    // Framework operations.
+    void SetTitle(const QString& title) override;
+    void SetPathName(const QString& path, BOOL addToMRU = TRUE) override;
+    BOOL OnOpenDocument(const QString& path) override;
+    BOOL SaveModified() override;
+    BOOL DoFileSave() override;
+
+    // How program files are read: decrypts a protected file (returns its password) or copies
+    // a plain one. Installed by the project data layer; the default reads the file as it is.
+    using ProgramReader = std::function<bool(const QString& path, QByteArray& out, QString& password)>;
+    static void SetProgramReader(ProgramReader reader);
+
+protected:
+    int m_nFileID = -1;
+    QString m_strTitleText;
+};

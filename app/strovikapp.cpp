@@ -1,0 +1,299 @@
+#include "app/strovikapp.h"
+#include "app/appstyle.h"
+#include "app/docclasses.h"
+#include "app/framesvc.h"
+#include "app/languagelist.h"
+#include "platform/core/paths.h"
+#include "platform/core/prompt.h"
+#include "platform/core/registry.h"
+#include "platform/core/strings.h"
+#include "platform/widgets/docview.h"
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+#include <QWidget>
+
+namespace {
+CStrovikApp* g_app = nullptr;
+CStrovikApp::MainFrameFactory g_frameFactory;
+
+struct TemplateDef {
+    UINT resourceId;
+    const char* docClass;
+    const char* viewClass;
+    int fileType;
+    UINT nameId;  // 0: the fixed document strings below
+    const char* docName;
+    const char* filter;
+    const char* ext;
+};
+
+// The twelve templates, in registration order.
+const TemplateDef kTemplates[] = {
+    {185, "CCrossRefTblDoc", "CCrossRefTblView", 7, 0, "Cross", "CRS 文件 (*.crs)", ".crs"},
+    {185, "CCRTUsageDoc", "CCRTUsageView", 10, 0, "Cross", "CRS 文件 (*.crs)", ".crs"},
+    {183, "CDBDoc", "CDBView", 4, 0, "DB", "DB 文件 (*.db)", ".db"},
+    {184, "CGVTDoc", "CGVTView", 3, 0, "GVT", "GVT 文件 (*.gvt)", ".gvt"},
+    {182, "CILDoc", "CILView", 0, 0, "IL", "IL 文件 (*.IL)", ".IL"},
+    {130, "CLDDoc", "CLDView", 1, 0, "LD", "LD 文件 (*.ld)", ".ld"},
+    {186, "CElemMonDoc", "CElemMonView", 6, 0, "Mon", "CMT 文件 (*.cmt)", ".cmt"},
+    {417, "CElemGraphicMonDoc", "CElemGraphicMonView", 11, 0, "", "", ""},
+    {181, "CSFCDoc", "CSFCView", 2, 0, "SFC", "SFC 文件 (*.sfc)", ".sfc"},
+    {456, "CModListDoc", "CModListView", 12, 0, "", "", ""},
+    {456, "CEtherCATDoc", "CEtherCATView", 13, 0, "", "", ""},
+    {456, "CCanopenDoc", "CCanopenView", 14, 0, "", "", ""},
+};
+
+const QString kRecentKey = QStringLiteral("Recent File List");
+}
+
+CStrovikApp* AfxGetApp() { return g_app; }
+
+CStrovikApp::CStrovikApp()
+{
+    g_app = this;
+    m_nAppLook = 32986;
+    // Commands the application object handles itself.
+    OnCommandRange(57616, 57631, [this](UINT id) { OnOpenRecentProject(id); });
+    OnUpdateRange(57616, 57627, [this](CCmdUI& ui) { UpdateRecentProjectMenu(ui); });
+    OnCommand(57670, [this] { ShowHelp(); });  // help topics
+}
+
+CStrovikApp::~CStrovikApp()
+{
+    m_ownedTemplates.clear();
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+void CStrovikApp::SetMainFrameFactory(MainFrameFactory factory) { g_frameFactory = std::move(factory); }
+
+const std::vector<CStrovikApp::ContextMenu>& CStrovikApp::ContextMenuRegistrations()
+{
+    static const std::vector<ContextMenu> regs = {
+        {"LD Context menu", 209}, {"Debug Context menu", 224}, {"OutPut Context menu", 245}, {"MDI Tabs menu", 247},
+        {"MON Context menu", 235}, {"Table Edit menu", 190}, {"LD Context menu", 263}, {"IL Context menu", 264},
+        {"IL Debug menu", 305}, {"SFC Context menu", 206}, {"SFC Debug menu", 271}, {"Program Files menu", 349},
+        {"Pou File Popup menu", 348}, {"Pou File Popup menu", 376}, {"Pou File Popup menu", 375},
+        {"Pou Files Popup menu", 347}, {"Workspace Pop menu", 346}, {"CRT Pop menu", 394},
+        {"ModList Context menu", 458}, {"Debug Context menu", 412},
+    };
+    return regs;
+}
+
+void CStrovikApp::PreLoadState()
+{
+    // The stored look is read but never written by the program: a first start uses the base look.
+    const DWORD look = CRegistry::GetDword(CRegistry::WorkspaceKey(), QStringLiteral("MDI Config"), 32984);
+    SetAppLook(look);
+}
+
+void CStrovikApp::CreateDocTemplates()
+{
+    QStringList docs, views;
+    for (const TemplateDef& t : kTemplates) {
+        docs << QString::fromLatin1(t.docClass);
+        views << QString::fromLatin1(t.viewClass);
+    }
+    g_RegisterPlaceholderClasses(docs, false);
+    g_RegisterPlaceholderClasses(views, true);
+    m_templates.fill(nullptr);
+    m_ownedTemplates.clear();
+    for (const TemplateDef& t : kTemplates) {
+        QStringList strings;
+        if (*t.docName)
+            strings = {QString(), QString::fromUtf8(t.docName), QString::fromUtf8(t.docName), QString::fromUtf8(t.filter),
+                       QString::fromUtf8(t.ext)};
+        auto tmpl = std::make_unique<CDocTemplate>(t.resourceId, QString::fromLatin1(t.docClass),
+                                                   QString::fromLatin1(t.viewClass), strings);
+        m_templates[size_t(t.fileType)] = tmpl.get();
+        m_ownedTemplates.push_back(std::move(tmpl));
+    }
+}
+
+CDocTemplate* CStrovikApp::GetDocTemplate(int fileType) const
+{
+    if (fileType < 0 || fileType >= int(m_templates.size()) || fileType == 5 || fileType == 8)
+        return nullptr;
+    return m_templates[size_t(fileType)];
+}
+
+BOOL CStrovikApp::InitInstance(const QStringList& args)
+{
+    m_nStartupFailure = 1;
+    // Language first: nothing before it shows text.
+    CLanguageList::Create();
+    g_GetLanguageList()->ApplyLanguage();
+
+    LoadRecentProjects();
+    CreateDocTemplates();
+
+    // Fault tables are loaded by the model layer when it is present (missing files leave them empty).
+
+    if (!g_frameFactory)
+        return FALSE;
+    m_pMainFrame = g_frameFactory();
+    if (!m_pMainFrame)
+        return FALSE;
+    PreLoadState();
+    m_pMainFrame->LoadNoProjectMenu();
+
+    // Only a file to open is taken from the command line; switches are ignored.
+    QString toOpen;
+    for (const QString& a : args) {
+        if (a.startsWith(u'-'))
+            continue;
+        toOpen = a;
+        break;
+    }
+    if (!toOpen.isEmpty() && !OpenDocumentFile(toOpen)) {
+        m_nStartupFailure = 2;
+        return FALSE;
+    }
+    if (m_nAppLook != 0)
+        SetAppLook(m_nAppLook);
+    SetHelpFileByLanguage();
+    if (QWidget* w = m_pMainFrame->GetWindow())
+        w->show();
+    m_bInitialised = true;
+    return TRUE;
+}
+
+int CStrovikApp::ExitInstance()
+{
+    SaveRecentProjects();
+    if (CLanguageList* list = g_GetLanguageList(); list && list->IsLanguageChanged())
+        g_ResetLayoutAfterLanguageChange();
+    CRegistry::Flush();
+    CLanguageList::Destroy();
+    return 0;
+}
+
+CDocument* CStrovikApp::OpenDocumentFile(const QString& path) { return OpenProject(path); }
+
+CDocument* CStrovikApp::OpenProject(const QString& path)
+{
+    if (m_openProject)
+        return m_openProject(path);
+    // Projects cannot be read by this build: say so and open nothing.
+    AfxMessageBox(62204, MB_OK | MB_ICONEXCLAMATION);
+    return nullptr;
+}
+
+void CStrovikApp::SetAppLook(UINT styleId)
+{
+    m_nAppLook = styleId;
+    if (styleId == 0)
+        return;
+    if (styleId == 32987)
+        AfxMessageBox(QStringLiteral("This skin can be viewed under Windows(r) XP themes only. Because your system doesn't support "
+                                     "Windows (r) XP theme, you'll see an Office XP look"),
+                      MB_OK);
+    g_ApplyAppLook(styleId);
+    if (m_pMainFrame)
+        m_pMainFrame->RedrawAll();
+}
+
+void CStrovikApp::SetHelpFileByLanguage()
+{
+    CLanguageList* list = g_GetLanguageList();
+    const bool chinese = !list || list->IsSelectedChinese();
+    m_strHelpFilePath = g_GetProgramFolder() + (chinese ? QStringLiteral("/NXHelp_CN.chm") : QStringLiteral("/NXHelp_EN.chm"));
+}
+
+void CStrovikApp::ShowHelp(const QString&)
+{
+    if (QFileInfo(m_strHelpFilePath).isFile())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(m_strHelpFilePath));
+}
+
+UINT CStrovikApp::MapDialogHelpID(UINT templateId)
+{
+    switch (templateId) {
+    case 202: case 295: return 201;
+    case 262: return 261;
+    case 290: return 192;
+    case 326: case 327: return 504;
+    default: return templateId;
+    }
+}
+
+void CStrovikApp::LoadRecentProjects()
+{
+    m_recent.clear();
+    const QString key = CRegistry::AppKey() + u'\\' + kRecentKey;
+    for (int i = 1; i <= 4; ++i) {
+        const QString p = CRegistry::GetString(key, QStringLiteral("File%1").arg(i));
+        if (!p.isEmpty())
+            m_recent << p;
+    }
+}
+
+void CStrovikApp::SaveRecentProjects() const
+{
+    const QString key = CRegistry::AppKey() + u'\\' + kRecentKey;
+    CRegistry::DeleteKeyTree(key);
+    for (int i = 0; i < 4; ++i)
+        CRegistry::SetString(key, QStringLiteral("File%1").arg(i + 1), m_recent.value(i));
+}
+
+void CStrovikApp::AddToRecentProjects(const QString& path)
+{
+    m_recent.removeAll(path);
+    m_recent.prepend(path);
+    while (m_recent.size() > 4)
+        m_recent.removeLast();
+    emit recentProjectsChanged();
+}
+
+void CStrovikApp::RemoveFromRecentProjects(int index)
+{
+    if (index >= 0 && index < m_recent.size()) {
+        m_recent.removeAt(index);
+        emit recentProjectsChanged();
+    }
+}
+
+BOOL CStrovikApp::OnOpenRecentProject(UINT commandId)
+{
+    if (m_pMainFrame && (m_pMainFrame->IsCommBusy() || m_pMainFrame->IsMonitoring()))
+        return FALSE;
+    const int index = int(commandId) - 57616;
+    if (index < 0 || index >= m_recent.size())
+        return TRUE;
+    const QString path = m_recent[index];
+    if (m_pProjCenter && QFileInfo(path) == QFileInfo(m_strCurrentProjectPath))
+        return TRUE;
+    if (!OpenProject(path))
+        RemoveFromRecentProjects(int(m_recent.indexOf(path)));
+    return TRUE;
+}
+
+void CStrovikApp::UpdateRecentProjectMenu(CCmdUI& ui) const
+{
+    if (m_recent.isEmpty()) {
+        ui.Enable(false);
+        return;
+    }
+    ui.Enable(!(m_pMainFrame && (m_pMainFrame->IsMonitoring() || m_pMainFrame->IsCommBusy())));
+}
+
+QString CStrovikApp::GetProjectFileTitle(int fileId) const
+{
+    return m_pRecords && m_pRecords->HasFile(fileId) ? m_pRecords->GetFileTitle(fileId) : QString();
+}
+
+int CStrovikApp::GetFileKind(int fileId) const
+{
+    return m_pRecords && m_pRecords->HasFile(fileId) ? m_pRecords->GetFileKind(fileId) : 3;
+}
+
+void CStrovikApp::OnDocumentSaved(int fileId)
+{
+    if (!m_pRecords || !m_pRecords->HasFile(fileId))
+        return;
+    if (m_pRecords->GetFileNumber(fileId) > 256) {
+        m_pRecords->SetFileNumber(fileId, m_pRecords->FindFreeSubroutineNumber());
+        m_pRecords->SaveProjectFile();
+    }
+}
