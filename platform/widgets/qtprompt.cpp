@@ -1,0 +1,186 @@
+#include "platform/widgets/qtprompt.h"
+#include "platform/core/strings.h"
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <map>
+
+CMessageBoxLayout g_MessageBoxLayout(UINT flags)
+{
+    CMessageBoxLayout l;
+    switch (flags & MB_TYPEMASK) {
+    case MB_OKCANCEL: l.buttons = {IDOK, IDCANCEL}; l.escapeButton = IDCANCEL; break;
+    case MB_ABORTRETRYIGNORE: l.buttons = {IDABORT, IDRETRY, IDIGNORE}; break;
+    case MB_YESNOCANCEL: l.buttons = {IDYES, IDNO, IDCANCEL}; l.escapeButton = IDCANCEL; break;
+    case MB_YESNO: l.buttons = {IDYES, IDNO}; break;
+    case MB_RETRYCANCEL: l.buttons = {IDRETRY, IDCANCEL}; l.escapeButton = IDCANCEL; break;
+    default: l.buttons = {IDOK}; l.escapeButton = IDOK; break;
+    }
+    l.defaultButton = g_DefaultButton(flags);
+    switch (flags & MB_ICONMASK) {
+    case MB_ICONERROR: l.icon = CMessageBoxLayout::Error; break;
+    case MB_ICONQUESTION: l.icon = CMessageBoxLayout::Question; break;
+    case MB_ICONWARNING: l.icon = CMessageBoxLayout::Warning; break;
+    case MB_ICONINFORMATION: l.icon = CMessageBoxLayout::Information; break;
+    default: l.icon = CMessageBoxLayout::NoIcon; break;
+    }
+    return l;
+}
+
+QString g_MessageBoxButtonText(int id)
+{
+    const bool chinese = g_GetStringLanguage() == 2052;
+    switch (id) {
+    case IDOK: return chinese ? QStringLiteral("确定") : QStringLiteral("OK");
+    case IDCANCEL: return chinese ? QStringLiteral("取消") : QStringLiteral("Cancel");
+    case IDYES: return chinese ? QStringLiteral("是(&Y)") : QStringLiteral("&Yes");
+    case IDNO: return chinese ? QStringLiteral("否(&N)") : QStringLiteral("&No");
+    case IDABORT: return chinese ? QStringLiteral("中止(&A)") : QStringLiteral("&Abort");
+    case IDRETRY: return chinese ? QStringLiteral("重试(&R)") : QStringLiteral("&Retry");
+    case IDIGNORE: return chinese ? QStringLiteral("忽略(&I)") : QStringLiteral("&Ignore");
+    default: return {};
+    }
+}
+
+QString g_ConvertFileFilter(const QString& filter)
+{
+    if (!filter.contains(u'|'))
+        return filter;
+    static const QRegularExpression trailingPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
+    const QStringList parts = filter.split(u'|');
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = parts[i].trimmed();
+        const QString spec = parts[i + 1].trimmed();
+        if (name.isEmpty() && spec.isEmpty())
+            break;   // the closing "||"
+        QStringList patterns;
+        for (const QString& p : spec.split(u';', Qt::SkipEmptyParts)) {
+            const QString t = p.trimmed();
+            patterns << (t == QLatin1String("*.*") ? QStringLiteral("*") : t);
+        }
+        if (patterns.isEmpty())
+            patterns << QStringLiteral("*");
+        // Qt reads the patterns from the last parentheses; a name that shows its own goes first.
+        name.remove(trailingPatterns);
+        if (name.isEmpty())
+            name = spec;
+        out << QStringLiteral("%1 (%2)").arg(name, patterns.join(u' '));
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+namespace {
+// A message box whose Escape key and close box do only what the flags allow.
+class CPromptBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    bool escapeAllowed = true;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (!escapeAllowed && e->matches(QKeySequence::Cancel))
+            return;
+        QMessageBox::keyPressEvent(e);
+    }
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (!escapeAllowed) {
+            e->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(e);
+    }
+};
+
+QMessageBox::ButtonRole RoleOf(int id)
+{
+    switch (id) {
+    case IDOK: return QMessageBox::AcceptRole;
+    case IDCANCEL: return QMessageBox::RejectRole;
+    case IDYES: return QMessageBox::YesRole;
+    case IDNO: return QMessageBox::NoRole;
+    case IDABORT: return QMessageBox::RejectRole;
+    default: return QMessageBox::ActionRole;
+    }
+}
+
+QWidget* DialogParent() { return QApplication::activeWindow(); }
+}
+
+int CQtPromptService::MessageBox(const QString& text, const QString& caption, UINT flags, UINT)
+{
+    const CMessageBoxLayout layout = g_MessageBoxLayout(flags);
+    CPromptBox box(DialogParent());
+    box.setWindowTitle(caption);
+    // Texts can carry names from files and the controller: never interpreted as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    switch (layout.icon) {
+    case CMessageBoxLayout::Error: box.setIcon(QMessageBox::Critical); break;
+    case CMessageBoxLayout::Question: box.setIcon(QMessageBox::Question); break;
+    case CMessageBoxLayout::Warning: box.setIcon(QMessageBox::Warning); break;
+    case CMessageBoxLayout::Information: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    std::map<QAbstractButton*, int> ids;
+    for (int id : layout.buttons) {
+        QPushButton* b = box.addButton(g_MessageBoxButtonText(id), RoleOf(id));
+        ids[b] = id;
+        if (id == layout.defaultButton)
+            box.setDefaultButton(b);
+        if (id == layout.escapeButton)
+            box.setEscapeButton(b);
+    }
+    box.escapeAllowed = layout.escapeButton != 0;
+    box.exec();
+    auto it = ids.find(box.clickedButton());
+    if (it != ids.end())
+        return it->second;
+    return layout.escapeButton ? layout.escapeButton : layout.defaultButton;
+}
+
+QString CQtPromptService::FileDialog(const CFileDialogRequest& request)
+{
+    QFileDialog dialog(DialogParent(), request.title);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QString filter = g_ConvertFileFilter(request.filter);
+    if (!filter.isEmpty())
+        dialog.setNameFilters(filter.split(QStringLiteral(";;")));
+    QString ext = request.defaultExt;
+    if (ext.startsWith(u'.'))
+        ext.remove(0, 1);
+    if (!ext.isEmpty())
+        dialog.setDefaultSuffix(ext);
+    if (!request.initialPath.isEmpty()) {
+        const QFileInfo info(request.initialPath);
+        if (info.isDir()) {
+            dialog.setDirectory(request.initialPath);
+        } else {
+            dialog.setDirectory(info.absolutePath());
+            dialog.selectFile(info.fileName());
+        }
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+QString CQtPromptService::FolderDialog(const QString& title, const QString& initialPath)
+{
+    return QFileDialog::getExistingDirectory(DialogParent(), title, initialPath);
+}
+
+void g_InstallQtPromptService()
+{
+    std::unique_ptr<IPromptService> service = g_CreateEnvPromptService();
+    if (!service)
+        service = std::make_unique<CQtPromptService>();
+    g_SetPromptService(std::move(service));
+}
