@@ -1,0 +1,111 @@
+#include "extlib/gorlen/csvdatamanager.h"
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+QString CCsvDataManager::GetField(int row, int col) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return {};
+    return m_rows[row].value(col);
+}
+
+int CCsvDataManager::ReadFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > nMaxFileBytes)
+        return 0;
+    return ParseText(f.readAll());
+}
+
+int CCsvDataManager::ParseText(const QByteArray& bytes)
+{
+    m_rows.clear();
+    QByteArray data = bytes;
+    if (data.startsWith("\xEF\xBB\xBF"))
+        data.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(data);
+    if (utf8.hasError())
+        return 0;
+    QStringList row;
+    QString field;
+    bool quoted = false, fieldStarted = false;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"') {
+                if (i + 1 < n && text[i + 1] == u'"') {
+                    field += u'"';
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field += c;
+            }
+            continue;
+        }
+        if (c == u'"' && !fieldStarted) {
+            quoted = true;
+            fieldStarted = true;
+        } else if (c == u',') {
+            row << field;
+            field.clear();
+            fieldStarted = false;
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            row << field;
+            m_rows.push_back(row);
+            row.clear();
+            field.clear();
+            fieldStarted = false;
+        } else {
+            field += c;
+            fieldStarted = true;
+        }
+    }
+    if (quoted) {
+        m_rows.clear();
+        return 0;  // a quote left open: the file was cut short
+    }
+    if (fieldStarted || !row.isEmpty()) {
+        row << field;
+        m_rows.push_back(row);
+    }
+    return 1;
+}
+
+QByteArray CCsvDataManager::ToBytes() const
+{
+    QString out;
+    for (const QStringList& row : m_rows) {
+        QStringList cells;
+        for (const QString& f : row) {
+            if (f.contains(u',') || f.contains(u'"') || f.contains(u'\n') || f.contains(u'\r')) {
+                QString q = f;
+                q.replace(u'"', QStringLiteral("\"\""));
+                cells << u'"' + q + u'"';
+            } else {
+                cells << f;
+            }
+        }
+        out += cells.join(u',') + QStringLiteral("\r\n");
+    }
+    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+}
+
+int CCsvDataManager::WriteFile(const QString& path) const
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return 0;
+    const QByteArray bytes = ToBytes();
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return 0;
+    }
+    return f.commit() ? 1 : 0;
+}

@@ -1,0 +1,215 @@
+#include "extlib/gorlen/datafile.h"
+#include "extlib/gorlen/crypter.h"
+#include "extlib/gorlen/lddata.h"
+#include "extlib/gorlen/sysblockinfo.h"
+#include "platform/core/archive.h"
+#include <QFile>
+#include <QSaveFile>
+#include <QtEndian>
+
+namespace {
+constexpr quint16 kTableVersion = 1;
+constexpr quint16 kBodyVersion = 1;
+constexpr quint16 kLibVersion = 1;
+const QByteArray kLibMagic = QByteArrayLiteral("PGLB");
+
+quint32 LE(const QByteArray& b, qsizetype pos, int bytes)
+{
+    quint32 v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= quint32(quint8(b.at(pos + i))) << (8 * i);
+    return v;
+}
+}
+
+namespace gorlen {
+
+QByteArray TableMagic(int fileType)
+{
+    switch (fileType) {
+    case 3: return QByteArrayLiteral("QGVT");
+    case 4: return QByteArrayLiteral("QDBK");
+    case 5: return QByteArrayLiteral("QSSC");
+    case 6: return QByteArrayLiteral("QCMT");
+    case 7:
+    case 10: return QByteArrayLiteral("QCRS");
+    case 8: return QByteArrayLiteral("QADT");
+    default: return {};
+    }
+}
+
+QByteArray WrapTable(int fileType, const QByteArray& payload)
+{
+    QByteArray out;
+    {
+        CArchive ar(&out);
+        const QByteArray magic = TableMagic(fileType);
+        ar.Write(magic.constData(), 4);
+        ar << kTableVersion << quint32(payload.size());
+        ar.Write(payload.constData(), payload.size());
+    }
+    return out;
+}
+
+bool UnwrapTable(int fileType, const QByteArray& file, QByteArray& payload)
+{
+    const QByteArray magic = TableMagic(fileType);
+    if (magic.isEmpty() || file.size() < 10 || file.left(4) != magic)
+        return false;
+    const quint32 version = LE(file, 4, 2);
+    const quint32 len = LE(file, 6, 4);
+    if (version > kTableVersion || qint64(len) != file.size() - 10)
+        return false;
+    payload = file.mid(10);
+    return true;
+}
+
+QByteArray ProgramHeader(int kind)
+{
+    QByteArray h;
+    h.append(char(6)).append(char(0)).append("PGPROJ").append(char(100)).append(char(0)).append(char(kind));
+    h.append(QByteArray(16, char(0xFF)));
+    return h;
+}
+
+bool IsProgramFile(const QByteArray& b)
+{
+    return b.size() >= CCrypter::nHeaderLen && quint8(b[0]) == 6 && b[1] == 0 && b.mid(2, 6) == "PGPROJ";
+}
+
+QByteArray EmptyProgram(int fileType, int kind)
+{
+    if (fileType == 1) {
+        CLDData ld;
+        ld.m_nKind = std::uint8_t(kind);
+        QByteArray out;
+        {
+            CArchive ar(&out);
+            ld.Serialize(ar);
+        }
+        return out;
+    }
+    if (fileType != 0 && fileType != 2)
+        return {};
+    QByteArray out = ProgramHeader(kind);
+    out.append(fileType == 0 ? "ILB1" : "SFB1", 4);
+    out.append(char(kBodyVersion & 0xFF)).append(char(kBodyVersion >> 8));
+    out.append(QByteArray(4, 0));  // empty body
+    return out;
+}
+
+bool ReadWholeFile(const QString& path, QByteArray& out, qint64 cap)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > cap)
+        return false;
+    out = f.readAll();
+    return out.size() == f.size();
+}
+
+bool WriteWholeFile(const QString& path, const QByteArray& data)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (f.write(data) != data.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+bool WriteEmptyDataFile(int fileType, int kind, const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    if (fileType >= 0 && fileType <= 2)
+        return WriteWholeFile(path, EmptyProgram(fileType, kind));
+    if (fileType == 5) {
+        tagSysBlockInfo info;
+        QByteArray payload;
+        {
+            CArchive ar(&payload);
+            info.Serialize(ar);
+        }
+        return WriteWholeFile(path, WrapTable(5, payload));
+    }
+    if (TableMagic(fileType).isEmpty())
+        return false;
+    return WriteWholeFile(path, WrapTable(fileType, {}));
+}
+}
+
+void CBaseData::SetLibPrgProp(unsigned short kind, unsigned short type, const QString& description)
+{
+    m_nLibKind = kind;
+    m_nLibType = type;
+    m_strLibDesc = description;
+    m_strMarker = QStringLiteral("PGPROJ");
+}
+
+void CBaseData::GetLibPrgInfo(QString& marker, QString& description, unsigned short& kind, unsigned short& type) const
+{
+    marker = m_strMarker;
+    description = m_strLibDesc;
+    kind = m_nLibKind;
+    type = m_nLibType;
+}
+
+BOOL CBaseData::IsProtected() const { return CCrypter::IsProtectedBytes(m_program) ? TRUE : FALSE; }
+
+BOOL CBaseData::OpenFile(const QString& path)
+{
+    QByteArray bytes;
+    if (!gorlen::ReadWholeFile(path, bytes))
+        return FALSE;
+    if (!m_bLibMode) {
+        if (!gorlen::IsProgramFile(bytes))
+            return FALSE;
+        m_program = bytes;
+        return TRUE;
+    }
+    try {
+        CArchive ar(bytes);
+        if (ar.ReadBytes(4) != kLibMagic)
+            return FALSE;
+        quint16 version, kind, type;
+        ar >> version;
+        if (version > kLibVersion)
+            return FALSE;
+        QString marker, desc;
+        ar >> marker >> kind >> type >> desc;
+        quint32 len;
+        ar >> len;
+        if (qint64(len) != ar.BytesLeft())
+            return FALSE;
+        QByteArray program = ar.ReadBytes(len);
+        if (!gorlen::IsProgramFile(program))
+            return FALSE;
+        m_strMarker = marker;
+        m_strLibDesc = desc;
+        m_nLibKind = kind;
+        m_nLibType = type;
+        m_program = program;
+    } catch (const std::exception&) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CBaseData::SaveFile(const QString& path)
+{
+    if (!gorlen::IsProgramFile(m_program))
+        return FALSE;
+    if (!m_bLibMode)
+        return gorlen::WriteWholeFile(path, m_program) ? TRUE : FALSE;
+    QByteArray out;
+    {
+        CArchive ar(&out);
+        ar.Write(kLibMagic.constData(), 4);
+        ar << kLibVersion << QStringLiteral("PGPROJ") << quint16(m_nLibKind) << quint16(m_nLibType) << m_strLibDesc;
+        ar << quint32(m_program.size());
+        ar.Write(m_program.constData(), m_program.size());
+    }
+    return gorlen::WriteWholeFile(path, out) ? TRUE : FALSE;
+}

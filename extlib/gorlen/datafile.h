@@ -1,0 +1,65 @@
+#pragma once
+// File forms of the project's program and table files.
+//
+// Table files (global variable table, data block, system block, monitor tables, cross
+// reference, linked data): a 4-byte magic naming the table, u16 version, u32 payload length,
+// the payload. Readers refuse a wrong magic, a newer version and a length that does not match
+// the file.
+//
+// Program files: the 27-byte program header
+//   06 00 "PGPROJ" 64 00 <kind> <16-byte protection field, FF while plain>
+// then the program body of the program's own form (ladder: see lddata.h; instruction list and
+// chart: magic "ILB1"/"SFB1", u16 version, u32 length, body bytes).
+#include "platform/core/wintypes.h"
+#include <QByteArray>
+#include <QString>
+
+namespace gorlen {
+constexpr qint64 nMaxDataFileBytes = 64ll * 1024 * 1024;
+
+// Magic of a table file by project file type (3 to 8, 10); empty for other types.
+QByteArray TableMagic(int fileType);
+// Wraps / unwraps a table payload. Unwrap: false for a wrong magic, a newer version or bad length.
+QByteArray WrapTable(int fileType, const QByteArray& payload);
+bool UnwrapTable(int fileType, const QByteArray& file, QByteArray& payload);
+
+// The 27-byte header of a plain program of this kind (EnumPOUKind).
+QByteArray ProgramHeader(int kind);
+bool IsProgramFile(const QByteArray& bytes);
+// An empty program of the type (0 IL, 1 LD, 2 SFC) with its header.
+QByteArray EmptyProgram(int fileType, int kind);
+
+// Reads a whole file up to the size cap; false when it cannot be read.
+bool ReadWholeFile(const QString& path, QByteArray& out, qint64 cap = nMaxDataFileBytes);
+// Writes atomically (the old file stays intact when writing fails).
+bool WriteWholeFile(const QString& path, const QByteArray& data);
+
+// Writes the empty file of a new project-file record of this type and kind.
+bool WriteEmptyDataFile(int fileType, int kind, const QString& path);
+}
+
+// A program file as the program library (export/import) handles it: the whole program kept as
+// its bytes. In library mode the file is the library form:
+//   magic "PGLB", u16 version, marker (CString "PGPROJ"), u16 kind, u16 type,
+//   description (CString), u32 program length, the program file bytes.
+class CBaseData {
+public:
+    virtual ~CBaseData() = default;
+    virtual BOOL OpenFile(const QString& path);
+    virtual BOOL SaveFile(const QString& path);
+
+    void SetLibOprMod(BOOL on = TRUE) { m_bLibMode = on; }
+    void SetLibPrgProp(unsigned short kind, unsigned short type, const QString& description);
+    void GetLibPrgInfo(QString& marker, QString& description, unsigned short& kind, unsigned short& type) const;
+    BOOL IsProtected() const;
+    const QByteArray& GetProgramBytes() const { return m_program; }
+    void SetProgramBytes(const QByteArray& b) { m_program = b; }
+
+protected:
+    QByteArray m_program;
+    BOOL m_bLibMode = FALSE;
+    QString m_strMarker;
+    QString m_strLibDesc;
+    unsigned short m_nLibKind = 0;
+    unsigned short m_nLibType = 0;
+};

@@ -1,0 +1,64 @@
+#pragma once
+// The open project's shared data: the project path, the model and its capability values, the
+// system block, the global variable table and the cross reference, and their loading and
+// saving. Created with the project and deleted with it.
+#include "extlib/gorlen/projtables.h"
+#include "extlib/gorlen/sysblockinfo.h"
+#include "platform/core/wintypes.h"
+#include <QHash>
+#include <QString>
+#include <memory>
+
+class IHardwareQueryer;
+
+class CDataManageCenter {
+public:
+    CDataManageCenter();
+    virtual ~CDataManageCenter();
+
+    // The project file path; GetProjectPath gives the project folder.
+    void SetProjectPath(const QString& projectFilePath);
+    QString GetProjectPath() const { return m_strProjectFolder; }
+    QString GetProjectFilePath() const { return m_strProjectFile; }
+    void SetModelName(const QString& name) { m_strModelName = name; }
+    QString GetModelName() const { return m_strModelName; }
+    // The model library and its hardware queryer (not owned).
+    void SetHardwareFile(const QString& libraryPath, IHardwareQueryer* queryer);
+    QString GetHardwareFile() const { return m_strHardwareFile; }
+    IHardwareQueryer* GetHardwareQueryer() const { return m_pHardware; }
+
+    // Capability values of the model (signed 16-bit, 0 for a key the model lacks).
+    int GetCapability(const QString& key) const { return m_capabilities.value(key, 0); }
+    void SetCapability(const QString& key, int value) { m_capabilities.insert(key, qint16(value)); }
+    void ClearCapabilities() { m_capabilities.clear(); }
+
+    BOOL IsModified() const { return m_bModified; }
+    void SetModifyFlag(BOOL flag) { m_bModified = flag ? TRUE : FALSE; }
+    void SetModified(BOOL flag) { SetModifyFlag(flag); }
+
+    tagSysBlockInfo* GetSysBlockInfoPtr() { return m_pSysBlock.get(); }
+    CGVTList* GetGVTList() { return &m_gvt; }
+    CCrossRefData* GetCrossRefData() { return &m_crossRef; }
+
+    // Loads the project tables; an empty path leaves that table empty. A system block file
+    // that cannot be read gives the default record and FALSE.
+    BOOL LoadAll(const QString& gvtPath, const QString& crossRefPath, const QString& sysBlockPath,
+                 const QString& linkedPath);
+    // Writes the system block (atomic); clears the modified flag on success.
+    BOOL SaveAll(const QString& sysBlockPath);
+    static BOOL ReadSysBlock(const QString& path, tagSysBlockInfo& info);
+    static BOOL WriteSysBlock(const QString& path, const tagSysBlockInfo& info);
+
+private:
+    QString m_strProjectFile;
+    QString m_strProjectFolder;
+    QString m_strModelName;
+    QString m_strHardwareFile;
+    IHardwareQueryer* m_pHardware = nullptr;
+    QHash<QString, qint16> m_capabilities;
+    BOOL m_bModified = FALSE;
+    std::unique_ptr<tagSysBlockInfo> m_pSysBlock;
+    CGVTList m_gvt;
+    CCrossRefData m_crossRef;
+    QByteArray m_linked;
+};
