@@ -1,0 +1,150 @@
+#include "platform/widgets/commandactions.h"
+#include "platform/core/commands.h"
+#include "platform/core/strings.h"
+#include "platform/widgets/menuresource.h"
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+constexpr const char* kIdProperty = "commandId";
+}
+
+CCommandActions::CCommandActions(CCommandRouter* router, QObject* parent) : QObject(parent), m_router(router) {}
+
+CCommandActions::~CCommandActions() = default;
+
+QAction* CCommandActions::Action(UINT id)
+{
+    if (QAction* a = Find(id))
+        return a;
+    auto* a = new QAction(this);
+    a->setProperty(kIdProperty, id);
+    const QString prompt = g_LoadString(id);
+    if (!prompt.isEmpty()) {
+        const qsizetype nl = prompt.indexOf(u'\n');
+        a->setStatusTip(nl < 0 ? prompt : prompt.left(nl));
+        if (nl >= 0)
+            a->setToolTip(prompt.mid(nl + 1));
+    }
+    connect(a, &QAction::triggered, this, [this, id] {
+        if (m_router)
+            m_router->Route(id);
+    });
+    m_actions[id] = a;
+    return a;
+}
+
+QAction* CCommandActions::Find(UINT id) const
+{
+    auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+UINT CCommandActions::CommandId(const QAction* action)
+{
+    const QVariant v = action ? action->property(kIdProperty) : QVariant();
+    return v.isValid() ? v.toUInt() : 0;
+}
+
+QString CCommandActions::MenuText(const QString& itemText)
+{
+    const qsizetype tab = itemText.indexOf(u'\t');
+    return tab < 0 ? itemText : itemText.left(tab);
+}
+
+QString CCommandActions::ShortcutText(const QString& itemText)
+{
+    const qsizetype tab = itemText.indexOf(u'\t');
+    return tab < 0 ? QString() : itemText.mid(tab + 1).trimmed();
+}
+
+QMenu* CCommandActions::NewSubmenu(QWidget* target, const CMenuNode& popup)
+{
+    auto* sub = new QMenu(MenuText(popup.text), target);
+    connect(sub, &QMenu::aboutToShow, this, [this, sub] { UpdateMenu(sub); });
+    AddItems(sub, popup);
+    return sub;
+}
+
+void CCommandActions::AddItems(QWidget* target, const CMenuNode& node)
+{
+    auto* menu = qobject_cast<QMenu*>(target);
+    auto* bar = qobject_cast<QMenuBar*>(target);
+    for (const CMenuNode& item : node.items) {
+        switch (item.type) {
+        case CMenuNode::Separator:
+            if (menu) menu->addSeparator();
+            else if (bar) bar->addSeparator();
+            break;
+        case CMenuNode::Command: {
+            QAction* a = Action(item.id);
+            a->setText(MenuText(item.text));
+            const QString keys = ShortcutText(item.text);
+            if (!keys.isEmpty()) {
+                const QKeySequence seq = QKeySequence::fromString(keys, QKeySequence::PortableText);
+                if (!seq.isEmpty() && seq[0].key() != Qt::Key_unknown)
+                    a->setShortcut(seq);
+            }
+            target->addAction(a);
+            break;
+        }
+        default: {
+            QMenu* sub = NewSubmenu(target, item);
+            if (menu) menu->addMenu(sub);
+            else if (bar) bar->addMenu(sub);
+            break;
+        }
+        }
+    }
+}
+
+void CCommandActions::BuildMenuBar(QMenuBar* bar, const CMenuNode& menu)
+{
+    // The old menus go with their contents; the shared actions stay.
+    for (QAction* a : bar->actions())
+        if (QMenu* m = a->menu(); m && m->parent() == bar)
+            m->deleteLater();
+    bar->clear();
+    AddItems(bar, menu);
+}
+
+void CCommandActions::BuildMenu(QMenu* menu, const CMenuNode& node)
+{
+    if (!menu->property("commandUpdates").toBool()) {
+        menu->setProperty("commandUpdates", true);
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
+    }
+    AddItems(menu, node);
+}
+
+void CCommandActions::Update(QAction* action)
+{
+    const UINT id = CommandId(action);
+    if (!id || !m_router)
+        return;
+    CCmdUI ui;
+    ui.m_nID = id;
+    m_router->Update(ui);
+    action->setEnabled(ui.m_bEnabled);
+    if (ui.m_nCheck != 0)
+        action->setCheckable(true);
+    if (action->isCheckable())
+        action->setChecked(ui.m_nCheck == 1);
+    if (ui.m_bTextSet)
+        action->setText(MenuText(ui.m_strText));
+}
+
+void CCommandActions::UpdateMenu(QMenu* menu)
+{
+    for (QAction* a : menu->actions())
+        if (!a->menu() && !a->isSeparator())
+            Update(a);
+}
+
+void CCommandActions::UpdateAll()
+{
+    for (auto& [id, a] : m_actions)
+        Update(a);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// One QAction per command id, shared by every menu and toolbar. Triggering an action routes its
+// command through the command router; before a menu opens, each of its actions takes its state
+// (enabled, checked, text) from the router's update rules. Toolbars call UpdateAll (e.g. on idle).
+#include "platform/core/wintypes.h"
+#include <QObject>
+#include <QString>
+#include <map>
+
+class CCommandRouter;
+struct CMenuNode;
+class QAction;
+class QMenu;
+class QMenuBar;
+
+class CCommandActions : public QObject {
+    Q_OBJECT
+public:
+    explicit CCommandActions(CCommandRouter* router = nullptr, QObject* parent = nullptr);
+    ~CCommandActions() override;
+
+    void SetRouter(CCommandRouter* router) { m_router = router; }
+    CCommandRouter* Router() const { return m_router; }
+
+    // The action of a command, created on first use (owned by this object). A new action takes
+    // its status tip and tool tip from the string of the same id ("status text\ntool tip").
+    QAction* Action(UINT id);
+    // The action of a command, or null when none was created.
+    QAction* Find(UINT id) const;
+    // The command id of one of our actions, 0 for any other.
+    static UINT CommandId(const QAction* action);
+
+    // Replaces the contents of the menu bar with the items of a MENU.
+    void BuildMenuBar(QMenuBar* bar, const CMenuNode& menu);
+    // Appends the items of a MENU or POPUP to the menu; submenus are created under it.
+    void BuildMenu(QMenu* menu, const CMenuNode& node);
+
+    // Refreshes one action, every action of a menu (not its submenus: they refresh when they
+    // open) and every action.
+    void Update(QAction* action);
+    void UpdateMenu(QMenu* menu);
+    void UpdateAll();
+
+    // The menu text before "\t" and the shortcut after it.
+    static QString MenuText(const QString& itemText);
+    static QString ShortcutText(const QString& itemText);
+
+private:
+    void AddItems(QWidget* target, const CMenuNode& node);
+    QMenu* NewSubmenu(QWidget* target, const CMenuNode& popup);
+
+    CCommandRouter* m_router;
+    std::map<UINT, QAction*> m_actions;
+};
