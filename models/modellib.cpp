@@ -15,7 +15,8 @@
 
 namespace {
 
-// The one result string: each export call replaces its contents.
+// The one result string: each export call replaces its contents. Its storage is reserved once for
+// the largest resource, so a pointer handed out earlier keeps pointing into it (at the latest text).
 std::u16string g_result;
 int g_language = 2052;
 
@@ -41,7 +42,6 @@ const ModelResource* FindResource(const char* type, int id)
 void Utf8ToUtf16(const unsigned char* p, unsigned long n, std::u16string& out)
 {
     out.clear();
-    out.reserve(n);
     unsigned long i = 0;
     while (i < n) {
         const unsigned char c = p[i];
@@ -95,6 +95,14 @@ const char16_t* LoadXmlResource(const char* type, int id)
     const ModelResource* r = FindResource(type, id);
     if (!r || !r->data)
         return nullptr;
+    static bool reserved = false;
+    if (!reserved) {
+        reserved = true;
+        unsigned long largest = 0;
+        for (const ModelResource* m = g_modelResources; m->type; ++m)
+            largest = m->size > largest ? m->size : largest;
+        g_result.reserve(largest + 1);
+    }
     g_result.clear();
     // The first three bytes are the byte-order mark; a resource no longer than that is empty.
     if (r->size > 3)

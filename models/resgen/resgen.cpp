@@ -236,8 +236,13 @@ void ExpandInstructions(const pugi::xml_document& src, pugi::xml_document& out)
             AddText(op, "oper_name", o.attribute("s").value());
             AddText(op, "data_type", o.attribute("t").as_string("4"));
             AddText(op, "io_type", o.attribute("io").as_string("0"));
-            AddText(op, "input_type", std::to_string(KindMask(kinds, o.attribute("k").value(), where)));
-            AddText(op, "input_type_Z", std::to_string(KindMask(kinds, o.attribute("z").value(), where)));
+            const unsigned long accepted = KindMask(kinds, o.attribute("k").value(), where);
+            if (!accepted)
+                Fail(where + " accepts no operand kind");
+            // Only accepted kinds can carry an index register.
+            const unsigned long indexed = KindMask(kinds, o.attribute("z").value(), where) & accepted;
+            AddText(op, "input_type", std::to_string(accepted));
+            AddText(op, "input_type_Z", std::to_string(indexed));
             AddText(op, "optional", o.attribute("opt").as_string("0"));
             if (o.attribute("knmax") || o.attribute("knmin")) {
                 AddText(op, "kn_max", o.attribute("knmax").as_string("0"));
