@@ -185,8 +185,10 @@ CFlexGrid::CFlexGrid(QWidget* parent) : QTableView(parent), m_grid(new CFlexGrid
     setWordWrap(false);
     if (!m_grid->BackColorFixed().isValid())
         m_grid->SetBackColorFixed(palette().color(QPalette::Button));
-    connect(m_grid, &CFlexGridModel::LayoutPropertiesChanged, this, &CFlexGrid::SyncLayout);
-    connect(m_grid, &QAbstractItemModel::modelReset, this, &CFlexGrid::SyncLayout);
+    // Layout changes come in bursts (a dialog filling its rows); they are applied once per turn
+    // of the event loop.
+    connect(m_grid, &CFlexGridModel::LayoutPropertiesChanged, this, &CFlexGrid::ScheduleLayout);
+    connect(m_grid, &QAbstractItemModel::modelReset, this, &CFlexGrid::ScheduleLayout);
     connect(m_grid, &CFlexGridModel::CursorChanged, this, &CFlexGrid::SyncCursor);
     connect(m_grid, &CFlexGridModel::AppearanceChanged, this, &CFlexGrid::SyncAppearance);
     connect(m_grid, &CFlexGridModel::RedrawChanged, this, [this](bool on) { viewport()->setUpdatesEnabled(on); if (on) viewport()->update(); });
@@ -225,13 +227,24 @@ QWidget* CFlexGrid::EditorWidget() const
     return indexWidget(m_grid->index(m_grid->EditRow(), m_grid->EditCol()));
 }
 
+void CFlexGrid::ScheduleLayout()
+{
+    if (m_layoutPending)
+        return;
+    m_layoutPending = true;
+    QMetaObject::invokeMethod(this, &CFlexGrid::SyncLayout, Qt::QueuedConnection);
+}
+
 void CFlexGrid::SyncLayout()
 {
+    m_layoutPending = false;
     const CFlexGridModel& g = *m_grid;
     const int defaultWidth = horizontalHeader()->defaultSectionSize();
     const int defaultHeight = verticalHeader()->defaultSectionSize();
     for (int c = 0; c < g.Cols(); ++c) {
-        setColumnHidden(c, g.ColHidden(c) || g.ColWidth(c) == 0);
+        const bool hide = g.ColHidden(c) || g.ColWidth(c) == 0;
+        if (isColumnHidden(c) != hide)
+            setColumnHidden(c, hide);
         const int w = TwipsToPixels(g.ColWidth(c));
         if (w > 0)
             setColumnWidth(c, w);
@@ -239,9 +252,13 @@ void CFlexGrid::SyncLayout()
             setColumnWidth(c, defaultWidth);
     }
     for (int r = 0; r < g.Rows(); ++r) {
-        setRowHidden(r, g.RowHidden(r) || g.RowHeight(r) == 0);
+        const bool hide = g.RowHidden(r) || g.RowHeight(r) == 0;
+        if (isRowHidden(r) != hide)
+            setRowHidden(r, hide);
         const int h = TwipsToPixels(g.RowHeight(r));
-        setRowHeight(r, h > 0 ? h : defaultHeight);
+        const int want = h > 0 ? h : defaultHeight;
+        if (!hide && rowHeight(r) != want)
+            setRowHeight(r, want);
     }
     horizontalHeader()->setStretchLastSection(g.ExtendLastCol());
     clearSpans();

@@ -19,8 +19,13 @@ public:
 
     // The open editor widget, null while none is open.
     QWidget* EditorWidget() const;
+    // Applies widths, heights, hidden rows and columns and merged cells now (normally done once
+    // the event loop turns after the model changed them).
+    void SyncLayout();
     // Pixels of a width or height in twips (-1 stays -1).
     static int TwipsToPixels(int twips) { return twips < 0 ? -1 : (twips + CFlexGridModel::kTwipsPerPixel / 2) / CFlexGridModel::kTwipsPerPixel; }
+
+    using QTableView::edit;
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -33,7 +38,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void SyncLayout();
+    void ScheduleLayout();
     void SyncCursor();
     void SyncAppearance();
     void OnEditStarted(int row, int col);
@@ -46,4 +51,5 @@ private:
     Delegate* m_delegate;
     bool m_syncing = false;
     bool m_openingEditor = false;
+    bool m_layoutPending = false;
 };

@@ -27,6 +27,7 @@ TEST(FlexGridView, EditorsFollowTheModelProtocol)
     g.SetColHidden(2, false);
     view.resize(400, 200);
     view.show();
+    QApplication::processEvents();
     EXPECT_EQ(view.columnWidth(1), 100);
 
     bool refuse = true;
@@ -108,6 +109,7 @@ TEST(FlexGridView, CursorSelectionAndLayoutFollowTheModel)
     g.SetMergeRow(0, true);
     g.SetRowTexts(0, "|x|x|y|z");
     g.SetMergeRow(0, true);
+    QApplication::processEvents();
     EXPECT_TRUE(view.isColumnHidden(4));
     EXPECT_EQ(view.columnSpan(0, 1), 2);
 }
