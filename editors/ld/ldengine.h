@@ -1,0 +1,177 @@
+#pragma once
+// The editing core of a ladder document, without any window: the grid queries, the primitives
+// that the undo commands call, the insertion and placement rules, rows and ranges, find and
+// replace, and the clipboard. CLDDoc derives from it and connects the hooks to its view, the
+// main window and the application; tests drive it directly.
+#include "app/undo.h"
+#include "extlib/gorlen/ldcheckresult.h"
+#include "extlib/gorlen/lddata.h"
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+class ICompileExecuter;
+
+class CLDEditEngine {
+public:
+    // Answer of AskPasteFailure besides IDYES and IDNO: continue without asking again.
+    static constexpr int IDYESTOALL = 100;
+    static constexpr int nUndoLimit = 1000;
+    // Clipboard formats of ladder cells.
+    static const char* const szClipFormatLD;   // "LD Clip Format" (read only)
+    static const char* const szClipFormatPG;   // "CF PG_LD"
+
+    CLDEditEngine();
+    virtual ~CLDEditEngine();
+    CLDEditEngine(const CLDEditEngine&) = delete;
+    CLDEditEngine& operator=(const CLDEditEngine&) = delete;
+
+    CLDData* GetLDData() const { return m_pData; }
+    // Replaces the ladder; an owned one is deleted with the engine or the next replacement.
+    void SetLDData(CLDData* data, bool owned);
+    UNDO::CommandManager& GetUndoManager() { return m_undo; }
+    int GetHostKind() const { return m_nHostKind; }
+    void SetHostKind(int kind) { m_nHostKind = kind; }
+
+    // ---- Hooks: the document, its view and the application override these ----
+    virtual tagCoordinate GetCursorCell() const { return m_cursor; }
+    virtual void SetCursorCell(const tagCoordinate& cell, BOOL ensureVisible = FALSE);
+    virtual void AdvanceCursor(BOOL nextRow);
+    virtual void InvalidateView() {}
+    virtual void OnRowExtentGrew() {}
+    virtual void UpdateFrameTitle() {}
+    virtual void PostWatchListChanged() { ++m_nWatchPosts; }
+    virtual BOOL IsOverwriteMode() const { return m_bOverwrite; }
+    virtual int GetShowSymbol() const { return m_bShowSymbol; }
+    virtual ICompileExecuter* GetILVerifier() const { return m_pVerifier; }
+    // Kind of the program's project-file record (0 main, 1 subroutine, 2 interrupt routine).
+    virtual int GetRecordKind() const { return m_nRecordKind; }
+    // Message text of an error key of the error-message resource.
+    virtual QString GetErrorMessageText(const QString& key) const { return key; }
+    // Whether the document may take the element; shows the message with bShow.
+    virtual BOOL GetCheckResultText(const tagCheckResult& result, BOOL bShow, int hostKind, QString* text = nullptr);
+    // The verifier's first error into the output pane.
+    virtual void ReportCheckError(const tagCheckResult& result) {}
+    // Several pasted elements: a refused one asks whether to go on (IDYES, IDNO, IDYESTOALL).
+    virtual int AskPasteFailure(const QString& text);
+    virtual void BeginWaitCursor() {}
+    virtual void EndWaitCursor() {}
+    virtual void OnUndoRedoDone() {}
+    // Framework modified flag.
+    virtual void SetDocModified(BOOL modified) { m_bDocModified = modified; }
+    virtual BOOL GetDocModified() const { return m_bDocModified; }
+    // Clipboard access; false when the clipboard cannot be opened.
+    virtual bool WriteClipboard(const QString& format, const QByteArray& data);
+    virtual bool ReadClipboard(const QString& format, QByteArray& data, bool& opened);
+
+    // Settings of the headless engine (used when the hooks are not overridden).
+    tagCoordinate m_cursor;
+    BOOL m_bOverwrite = TRUE;
+    int m_bShowSymbol = 0;
+    ICompileExecuter* m_pVerifier = nullptr;
+    int m_nRecordKind = 0;
+    int m_nWatchPosts = 0;
+
+    // ---- Queries ----
+    BOOL GetElemByCoor(std::uint32_t row, std::uint32_t col, LDElemPtr& elem) const;
+    LDElemPtr GetElem(std::uint32_t row, std::uint32_t col) const;
+    std::uint32_t GetMaxElemRow() const { return m_pData->GetMaxElemRow(); }
+    std::uint32_t GetRowExtent() const { return m_pData->m_nRowExtent; }
+    const CWordArray* GetNetworks() const { return m_pData ? &m_pData->GetNetworks() : nullptr; }
+    void GetNetworkRange(std::uint32_t firstRow, std::uint32_t lastRow, int& firstIndex, int& lastIndex) const;
+    int GetLeftMargin() const { return m_nLeftMargin; }
+    BOOL SetLeftMargin(int pixels);
+    LDElemPtr FindRowLeftElem(std::uint32_t row, std::uint32_t col) const;
+    LDElemPtr FindNextElemInRow(std::uint32_t row, std::uint32_t col) const;
+    LDElemPtr FindCoveringElem(std::uint32_t row, std::uint32_t col, BOOL bFuncBlocks) const;
+    bool IsInsideElem(std::uint32_t row, std::uint32_t col) const;
+    bool RowHasElem(std::uint32_t row) const;
+    std::uint32_t CountFreeRows(std::uint32_t row, std::uint32_t col, std::uint32_t count) const;
+    bool HasVLine(std::uint32_t row, std::uint32_t col) const { return m_pData->HasVLine(row, col); }
+    static int GetTypeClass(int type);
+
+    // Row layout in pixels.
+    int GetRowHeight(std::uint32_t row) const;
+    int GetRowTop(std::uint32_t row) const;
+    std::uint32_t RowFromY(int y, int& top) const;
+    void SetRowCache(std::uint32_t row, int top) { m_nCacheRow = row; m_nCacheTop = top; }
+    virtual void ResetRowCache() { m_nCacheRow = 0; m_nCacheTop = 0; }
+
+    // ---- History ----
+    bool IsDirty() const { return GetDocModified() || m_undo.IsAwayFromSavePoint(); }
+    void MarkSaved();
+    bool CanUndo() const { return m_undo.CanUndo(); }
+    bool CanRedo() const { return m_undo.CanRedo(); }
+    void Undo();
+    void Redo();
+    void MarkAllForRecheck();
+    void ClearAllAddrLists();
+    void InvalidateAll(int resetRows);
+
+    // ---- Primitives of the undo commands ----
+    BOOL AddElem(const LDElemPtr& elem);
+    BOOL RemoveElemAt(std::uint32_t row, std::uint32_t col);
+    // Removes the element only while it is the one filed at its cell.
+    BOOL RemoveThisElem(const LDElemPtr& elem);
+    BOOL AddBlockElem(const LDElemPtr& elem);
+    BOOL AddVLine(std::uint32_t row, std::uint32_t col, BOOL bConnect);
+    BOOL RemoveVLine(std::uint32_t row, std::uint32_t col, BOOL bConnect);
+    void MoveRowsDown(std::uint32_t row, std::uint32_t count);
+    void MoveRowsUp(std::uint32_t row, std::uint32_t count);
+
+    // ---- Elements ----
+    BOOL InsertElem(const tagCheckResult& result, BOOL bOverwrite, UNDO::MultiCommand* group, BOOL bNoRedraw, BOOL bSkipChecks);
+    BOOL CheckPlacement(int type, BOOL bVLine, std::uint32_t row, std::uint32_t col, BOOL bOverwrite, BOOL bShow);
+    BOOL InsertVLine(const tagCheckResult& result, UNDO::MultiCommand* group, BOOL bNoCheck);
+    BOOL DeleteVLineAt(std::uint32_t row, std::uint32_t col);
+    BOOL InsertBlockComment(const tagCheckResult& result, UNDO::MultiCommand* group, BOOL bKeepCursor);
+    BOOL ModifyElemAtCursor(const tagCheckResult& result);
+    void InvertElem(std::uint32_t row, std::uint32_t col);
+    BOOL CheckTypeChange(const tagCheckResult& result, int oldType);
+    void ClearCells(std::uint32_t row, std::uint32_t col, std::uint32_t width, UNDO::MultiCommand* group);
+    void RemoveLeftCover(std::uint32_t row, std::uint32_t col, UNDO::MultiCommand* group);
+    BOOL MakeRoomRight(const LDElemPtr& elem, UNDO::MultiCommand* group);
+
+    // ---- Rows, ranges, layout, find and replace ----
+    BOOL InsertRow(std::uint32_t row);
+    BOOL DeleteRow(std::uint32_t row);
+    void DeleteRange(std::uint32_t firstRow, std::uint32_t lastRow, std::uint32_t firstCol, std::uint32_t lastCol,
+                     UNDO::MultiCommand* group);
+    void OptimizeDisplay(int nColumns);
+    void RemoveEmptyRows();
+    BOOL FindElem(std::uint32_t startRow, std::uint32_t startCol, tagCoordinate& found, const QString& text, BOOL bForward,
+                  BOOL bMatchCase, BOOL bWholeWord);
+    static QString ReplaceText(const QString& instruction, const QString& find, const QString& replacement, BOOL bMatchCase,
+                               BOOL bWholeWord);
+    int ReplaceInElem(const tagCoordinate& cell, const QString& find, const QString& replacement, BOOL bDown, BOOL bMatchCase,
+                      BOOL bWholeWord, BOOL bReport, UNDO::MultiCommand* group);
+    int ReplaceAll(const QString& find, const QString& replacement, BOOL bDown, BOOL bMatchCase, BOOL bWholeWord);
+
+    // ---- Clipboard ----
+    // The payload of a cell range; empty when the range holds nothing to copy.
+    QByteArray BuildClipPayload(std::uint32_t firstRow, std::uint32_t lastRow, std::uint32_t firstCol, std::uint32_t lastCol) const;
+    BOOL CopyToClipboard(std::uint32_t firstRow, std::uint32_t lastRow, std::uint32_t firstCol, std::uint32_t lastCol,
+                         const QString& format = QString::fromLatin1(szClipFormatPG));
+    BOOL PasteFromClipboard(std::uint32_t row, std::uint32_t col, const QString& firstFormat = QString::fromLatin1(szClipFormatLD),
+                            const QString& secondFormat = QString::fromLatin1(szClipFormatPG));
+    // Pastes a payload of the first ("LD Clip Format") or the second form at (row, col).
+    BOOL PastePayload(std::uint32_t row, std::uint32_t col, const QByteArray& payload, bool firstForm);
+    BOOL PasteElem(const LDElemPtr& elem, UNDO::MultiCommand* group);
+
+protected:
+    // Hands a group to the history; the group is deleted when empty or refused.
+    BOOL RunGroup(std::unique_ptr<UNDO::MultiCommand> group);
+    void ShowMessage(UINT id, BOOL bShow = TRUE);
+    tagCheckResult HandResult(int type, const QString& text = {}) const;
+    // A function block that starts above the row and covers it, else null.
+    LDElemPtr CoveringBlockFromAbove(std::uint32_t row) const;
+
+    CLDData* m_pData = nullptr;
+    bool m_bOwnsData = false;
+    UNDO::CommandManager m_undo{nUndoLimit};
+    int m_nHostKind = 3;
+    int m_nLeftMargin = 0;
+    std::uint32_t m_nCacheRow = 0;
+    int m_nCacheTop = 0;
+    BOOL m_bDocModified = FALSE;
+};

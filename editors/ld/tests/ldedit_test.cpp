@@ -1,0 +1,395 @@
+#include "editors/ld/ldcommands.h"
+#include "editors/ld/tests/ldtestutil.h"
+#include "platform/core/prompt.h"
+#include <gtest/gtest.h>
+
+using namespace ldtest;
+
+namespace {
+
+struct Fixture {
+    CLDEditEngine doc;
+    CFakeVerifier verifier;
+    CScopedScriptedPrompt prompt;
+    explicit Fixture(const QString& spec, bool overwrite = true)
+    {
+        Load(*doc.GetLDData(), spec);
+        doc.m_pVerifier = &verifier;
+        doc.m_bOverwrite = overwrite ? TRUE : FALSE;
+    }
+    QString Dump() const { return ldtest::Dump(*doc.GetLDData()); }
+    QByteArray Snap() const { return doc.GetLDData()->Snapshot(); }
+    void At(std::uint32_t row, std::uint32_t col) { doc.SetCursorCell(tagCoordinate(row, col)); }
+};
+
+// Runs an edit, checks the ladder it leaves, that it is one undo step (or none), and that
+// undo and redo give back byte-identical ladders.
+void ExpectEdit(Fixture& f, const std::function<BOOL()>& edit, BOOL expectedResult, const QString& expected,
+                std::vector<UINT> messages = {})
+{
+    const QByteArray before = f.Snap();
+    const QString beforeText = f.Dump();
+    const int steps = f.doc.GetUndoManager().UndoCount();
+    EXPECT_EQ(edit(), expectedResult);
+    EXPECT_EQ(f.Dump(), expected);
+    EXPECT_EQ(f.prompt->Ids(), messages);
+    const QByteArray after = f.Snap();
+    if (before == after) {
+        if (!expectedResult) {
+            EXPECT_EQ(f.doc.GetUndoManager().UndoCount(), steps) << "a refusal adds no step";
+        }
+        return;
+    }
+    ASSERT_EQ(f.doc.GetUndoManager().UndoCount(), steps + 1) << "one edit, one undo step";
+    f.doc.Undo();
+    EXPECT_EQ(f.Snap(), before) << "undo restores " << beforeText.toStdString();
+    f.doc.Redo();
+    EXPECT_EQ(f.Snap(), after) << "redo restores " << expected.toStdString();
+}
+
+struct InsertCase {
+    const char* name;
+    const char* ladder;
+    std::uint32_t row, col;
+    const char* line;
+    bool overwrite;
+    BOOL result;
+    const char* expected;
+    std::vector<UINT> messages;
+};
+
+}  // namespace
+
+TEST(LDEdit, InsertElementTable)
+{
+    const InsertCase cases[] = {
+        {"insert pushes the row right", "X0 (Y0)", 0, 0, "LD X5", false, TRUE, "X5 X0 (Y0)", {}},
+        {"overwrite replaces", "X0 (Y0)", 0, 0, "LD X5", true, TRUE, "X5 (Y0)", {}},
+        {"insert keeps the line of the cell on the new element", "X0 X1| (Y0) / X2", 0, 1, "LD X5", false, TRUE,
+         "X0 X5| X1 (Y0) / X2", {}},
+        {"rows that stay behind are bridged", "X0 X1 (Y0)| / X2 X3", 0, 1, "LDI X5", false, TRUE,
+         "X0 /X5 X1 (Y0)| / X2 X3 H", {}},
+        {"a wide element pushes by its width", "X0 (Y0)", 0, 1, "MOV K1 D0", false, FALSE, "X0 (Y0)", {62212}},
+        {"a wide element in front of a contact", "X0 X1", 0, 1, "AND= D0 K1", false, TRUE, "X0 <LD=_D0_K1> . . X1", {}},
+        {"push beyond the last column", "X0 X1 X2 X3 X4 X5 X6 X7 X8 X9 X10 X11 X12 X13 X14 (Y0)", 0, 0, "LD M0", false,
+         FALSE, "X0 X1 X2 X3 X4 X5 X6 X7 X8 X9 X10 X11 X12 X13 X14 (Y0)", {63090}},
+        {"element beyond the last column", "X0", 0, 14, "MOV K1 D0", true, FALSE, "X0", {63090}},
+        {"nothing after an output", "X0 (Y0)", 0, 2, "LD X1", true, FALSE, "X0 (Y0)", {63091}},
+        {"coil with an element to its right", "X0 X1", 0, 0, "OUT Y0", false, FALSE, "X0 X1", {62212}},
+        {"coil over the cursor cell in overwrite mode", "X0 X1", 0, 1, "OUT Y0", true, TRUE, "X0 (Y0)", {}},
+        {"coil with a wire coming down to its right", "X0 X1| / -", 1, 0, "OUT Y1", true, FALSE, "X0 X1|", {62212}},
+        {"function block takes the rows it needs", "- / - / - / X9 (Y9)", 0, 0, "PID D0 D1 D2 D3", true, TRUE,
+         "{PID_D0_D1_D2_D3} / - / - / - / X9 (Y9)", {}},
+        {"function block above free rows adds none", "", 0, 0, "PID D0 D1", true, TRUE, "{PID_D0_D1}", {}},
+        {"coil left of a block from above", "X0 - {PID_D0_D1_D2} / -", 1, 0, "OUT Y0", true, FALSE,
+         "X0 - {PID_D0_D1_D2}", {62212}},
+        {"contact at the block's own column", "X0 - {PID_D0_D1_D2} / -", 1, 2, "LD X1", true, FALSE,
+         "X0 - {PID_D0_D1_D2}", {63091}},
+        {"refused instruction", "X0", 0, 1, "BAD", true, FALSE, "X0", {0}},
+    };
+    for (const InsertCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(QString::fromLatin1(c.ladder), c.overwrite);
+        f.At(c.row, c.col);
+        const tagCheckResult r = Result(QString::fromLatin1(c.line));
+        ExpectEdit(f, [&] { return f.doc.InsertElem(r, c.overwrite, nullptr, FALSE, FALSE); }, c.result,
+                   QString::fromLatin1(c.expected), c.messages);
+    }
+}
+
+TEST(LDEdit, ParallelContactIsWiredInOneStep)
+{
+    struct Case {
+        const char* ladder;
+        std::uint32_t row, col;
+        const char* line;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"X0 X1 (Y0)", 1, 1, "OR X2", "X0 X1| (Y0)| / - X2"},
+        {"X0 (Y0)", 1, 0, "ORI X1", "X0 (Y0)| / /X1"},
+        {"<LD=_D0_K1> . . (Y0)", 1, 0, "OR< D1 K2", "<LD=_D0_K1> . . (Y0)| / <LD<_D1_K2>"},
+        {"X0 (Y0)", 1, 0, "LD X1", "X0 (Y0) / X1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Fixture f(QString::fromLatin1(c.ladder), false);
+        f.At(c.row, c.col);
+        const tagCheckResult r = Result(QString::fromLatin1(c.line));
+        ExpectEdit(f, [&] { return f.doc.InsertElem(r, FALSE, nullptr, FALSE, FALSE); }, TRUE, QString::fromLatin1(c.expected));
+    }
+}
+
+TEST(LDEdit, SingleTransRule)
+{
+    struct Case {
+        bool overwrite;
+        std::uint32_t row, col;
+        BOOL result;
+        const char* expected;
+        std::vector<UINT> messages;
+    };
+    const Case cases[] = {
+        {false, 1, 1, FALSE, "X0 [TRANS] / X1", {62756}},
+        {true, 1, 1, FALSE, "X0 [TRANS] / X1", {62756}},
+        {true, 0, 1, TRUE, "X0 [TRANS] / X1", {}},      // overwrite at its own cell
+        {false, 0, 1, FALSE, "X0 [TRANS] / X1", {62212}},  // an output cannot be pushed aside
+    };
+    for (const Case& c : cases) {
+        Fixture f(QStringLiteral("X0 [TRANS] / X1"), c.overwrite);
+        f.doc.SetHostKind(2);
+        f.At(c.row, c.col);
+        const tagCheckResult r = Result(QStringLiteral("TRANS"));
+        ExpectEdit(f, [&] { return f.doc.InsertElem(r, c.overwrite, nullptr, FALSE, FALSE); }, c.result,
+                   QString::fromLatin1(c.expected), c.messages);
+    }
+}
+
+TEST(LDEdit, VerticalLines)
+{
+    struct Case {
+        const char* name;
+        const char* ladder;
+        std::uint32_t row, col;
+        BOOL result;
+        const char* expected;
+        std::vector<UINT> messages;
+    };
+    const Case cases[] = {
+        {"on an element", "X0 X1 / X2", 0, 1, TRUE, "X0 X1| / X2", {}},
+        {"in an empty cell", "X0 - X1 / X2", 0, 1, TRUE, "X0 V X1 / X2", {}},
+        {"never in the first column", "X0 / X1", 0, 0, TRUE, "X0 / X1", {}},
+        {"lower end inside a wide element", "X0 - - / X1 [MOV_K1_D0]", 0, 2, FALSE, "X0 / X1 [MOV_K1_D0]", {63089}},
+        {"above a block comment a row is made", "X0 X1 / #note", 0, 1, TRUE, "X0 X1| / - / #note", {}},
+        {"down a function block's left edge", "X0 {PID_D0_D1_D2} / X1 / X2", 0, 1, TRUE,
+         "X0 {PID_D0_D1_D2}| / X1 V / X2", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(QString::fromLatin1(c.ladder));
+        f.At(c.row, c.col);
+        tagCheckResult line;
+        line.m_nElemType = CLDElement::emVLine;
+        line.m_nClass = 3;
+        ExpectEdit(f, [&] { return f.doc.InsertVLine(line, nullptr, FALSE); }, c.result, QString::fromLatin1(c.expected),
+                   c.messages);
+    }
+    Fixture del(QStringLiteral("X0 X1| (Y0) / X2 V"));
+    ExpectEdit(del, [&] { return del.doc.DeleteVLineAt(0, 1); }, TRUE, QStringLiteral("X0 X1 (Y0) / X2 V"));
+    EXPECT_FALSE(del.doc.DeleteVLineAt(0, 2)) << "no line, no change";
+}
+
+TEST(LDEdit, BlockCommentAndModify)
+{
+    Fixture f(QStringLiteral("X0 (Y0) / X1 (Y1)"));
+    f.At(1, 3);
+    tagCheckResult c;
+    c.m_nElemType = CLDElement::emBlockComment;
+    c.m_nClass = 3;
+    c.m_strInstruction = QStringLiteral("one\r\ntwo\r\nthree");
+    ExpectEdit(f, [&] { return f.doc.InsertBlockComment(c, nullptr, FALSE); }, TRUE,
+               QStringLiteral("X0 (Y0) / #one/two/three"));
+    EXPECT_EQ(f.doc.GetRowHeight(1), 3 * CLDElement::m_nGridComment);
+    EXPECT_EQ(f.doc.GetRowTop(2), CLDElement::m_nGridHeight + 3 * CLDElement::m_nGridComment);
+    int top = 0;
+    EXPECT_EQ(f.doc.RowFromY(CLDElement::m_nGridHeight + 3 * CLDElement::m_nGridComment + 2 * CLDElement::m_nGridHeight + 1, top), 4u);
+
+    f.At(1, 0);
+    c.m_strInstruction = QStringLiteral("only");
+    ExpectEdit(f, [&] { return f.doc.ModifyElemAtCursor(c); }, TRUE, QStringLiteral("X0 (Y0) / #only"));
+
+    Fixture g(QStringLiteral("X0 (Y0)"));
+    g.At(0, 0);
+    ExpectEdit(g, [&] { return g.doc.ModifyElemAtCursor(Result(QStringLiteral("LDI X7"))); }, TRUE, QStringLiteral("/X7 (Y0)"));
+    g.At(0, 0);
+    ExpectEdit(g, [&] { g.doc.InvertElem(0, 0); return TRUE; }, TRUE, QStringLiteral("X7 (Y0)"));
+}
+
+TEST(LDEdit, InvertTable)
+{
+    const struct {
+        const char* ladder;
+        const char* expected;
+    } cases[] = {{"X3 (Y0)", "/X3 (Y0)"}, {"/X3 (Y0)", "X3 (Y0)"}, {"X0 EU (Y0)", "X0 ED (Y0)"}, {"X0 ED (Y0)", "X0 EU (Y0)"}};
+    for (const auto& c : cases) {
+        Fixture f(QString::fromLatin1(c.ladder));
+        const std::uint32_t col = f.Dump().startsWith(QLatin1String("X0 E")) ? 1 : 0;
+        ExpectEdit(f, [&] { f.doc.InvertElem(0, col); return TRUE; }, TRUE, QString::fromLatin1(c.expected));
+    }
+}
+
+TEST(LDEdit, TypeChangeTable)
+{
+    const struct {
+        const char* line;
+        int oldType;
+        BOOL allowed;
+        std::vector<UINT> messages;
+    } cases[] = {
+        {"LD X0", CLDElement::emCloseContact, TRUE, {}},
+        {"LD X0", CLDElement::emCoil, FALSE, {62809}},
+        {"LD X0", CLDElement::emCompareContact, FALSE, {62810}},
+        {"LD= D0 K1", CLDElement::emOpenContact, FALSE, {62810}},
+        {"OUT Y0", CLDElement::emAppInstruction, TRUE, {}},
+        {"OUT Y0", CLDElement::emCompareContact, FALSE, {62809}},
+        {"LD X0", CLDElement::emVLine, TRUE, {}},
+    };
+    for (const auto& c : cases) {
+        CScopedScriptedPrompt prompt;
+        CLDEditEngine doc;
+        EXPECT_EQ(doc.CheckTypeChange(Result(QString::fromLatin1(c.line)), c.oldType), c.allowed) << c.line;
+        EXPECT_EQ(prompt->Ids(), c.messages) << c.line;
+    }
+    CScopedScriptedPrompt prompt;
+    CLDEditEngine doc;
+    tagCheckResult line;
+    line.m_nElemType = CLDElement::emVLine;
+    EXPECT_FALSE(doc.CheckTypeChange(line, CLDElement::emOpenContact));
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62808});
+}
+
+TEST(LDEdit, CommandsPostTheWatchListChange)
+{
+    Fixture f(QStringLiteral("X0 (Y0) / X1 (Y1)"));
+    f.At(0, 0);
+    f.doc.InsertElem(Result(QStringLiteral("LD X5")), TRUE, nullptr, FALSE, FALSE);
+    const int afterInsert = f.doc.m_nWatchPosts;
+    EXPECT_GT(afterInsert, 0);
+    f.doc.Undo();
+    EXPECT_GT(f.doc.m_nWatchPosts, afterInsert) << "undoing an element change rebuilds the watch list";
+    const int beforeLine = f.doc.m_nWatchPosts;
+    f.doc.DeleteVLineAt(0, 1);
+    f.At(0, 1);
+    f.doc.InsertVLine(tagCheckResult(), nullptr, FALSE);
+    f.doc.Undo();
+    EXPECT_EQ(f.doc.m_nWatchPosts, beforeLine) << "vertical lines are not monitored";
+}
+
+TEST(LDEdit, MoveCommandShiftsARunOntoItsOwnCells)
+{
+    Fixture f(QStringLiteral("X0 X1| X2 X3 / - - V"));
+    auto* move = new CLDMoveCommand(&f.doc, 1, 0);
+    for (std::uint32_t c = 0; c < 4; ++c)
+        move->AddElem(f.doc.GetElem(0, c));
+    auto group = std::make_unique<UNDO::MultiCommand>();
+    group->Add(move);
+    const QByteArray before = f.Snap();
+    ASSERT_TRUE(f.doc.GetUndoManager().Do(group.release()));
+    EXPECT_EQ(f.Dump(), QStringLiteral("- X0 X1| X2 X3 / - - V")) << "the line moves with its element";
+    f.doc.Undo();
+    EXPECT_EQ(f.Snap(), before);
+}
+
+TEST(LDEdit, RowInsertionAndDeletion)
+{
+    struct Case {
+        const char* name;
+        const char* ladder;
+        bool insert;
+        std::uint32_t row;
+        BOOL result;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"inserted row continues the wires", "X0 X1| (Y0) / X2", true, 1, TRUE, "X0 X1| (Y0) / - V / X2"},
+        {"insert at the top", "X0 (Y0)", true, 0, TRUE, "- / X0 (Y0)"},
+        {"insert below the last row", "X0 (Y0)", true, 1, FALSE, "X0 (Y0)"},
+        {"a wire entering only from above is removed", "X0 X1| (Y0) / X2 / X4 (Y4)", false, 1, TRUE, "X0 X1 (Y0) / X4 (Y4)"},
+        {"a wire entering and leaving continues", "X0 X1| (Y0) / X2 V / X3", false, 1, TRUE, "X0 X1| (Y0) / X3"},
+        {"a wire leaving only downwards is removed", "X0 (Y0) / X2 X3| / X4 (Y4)", false, 1, TRUE, "X0 (Y0) / X4 (Y4)"},
+        {"a row a block spans keeps the block", "X0 {PID_D0_D1_D2} / X1 - / X2", false, 1, TRUE,
+         "X0 {PID_D0_D1_D2} / - / X2"},
+        {"delete below the last row", "X0 (Y0)", false, 3, FALSE, "X0 (Y0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(QString::fromLatin1(c.ladder));
+        ExpectEdit(f, [&] { return c.insert ? f.doc.InsertRow(c.row) : f.doc.DeleteRow(c.row); }, c.result,
+                   QString::fromLatin1(c.expected));
+    }
+}
+
+TEST(LDEdit, DeleteRangeKeepsLinesLeavingItsLastRow)
+{
+    Fixture f(QStringLiteral("X0 X1| X2| (Y0) / X3 V V / X4 X5 X6"));
+    ExpectEdit(f, [&] { f.doc.DeleteRange(0, 1, 1, 2, nullptr); return TRUE; }, TRUE,
+               QStringLiteral("X0 - - (Y0) / X3 V V / X4 X5 X6"));
+    Fixture g(QStringLiteral("X0 X1| X2 / X3 X4"));
+    ExpectEdit(g, [&] { g.doc.DeleteRange(0, 0, 0, 2, nullptr); return TRUE; }, TRUE, QStringLiteral("- V / X3 X4"));
+}
+
+TEST(LDEdit, OptimizeDisplayIsNotUndoable)
+{
+    Fixture f(QStringLiteral("X0 (Y0) / - / #a / - / #b / - / X1 (Y1)"));
+    f.doc.OptimizeDisplay(4);
+    EXPECT_EQ(f.Dump(), QStringLiteral("X0 H H (Y0) / #a / - / #b / X1 H H (Y1)"));
+    EXPECT_FALSE(f.doc.CanUndo());
+    EXPECT_TRUE(f.doc.IsDirty());
+    Fixture empty(QString{});
+    empty.doc.OptimizeDisplay(4);
+    EXPECT_FALSE(empty.doc.IsDirty());
+}
+
+TEST(LDEdit, FindAndReplace)
+{
+    Fixture f(QStringLiteral("X10 X1 (Y0) / #X10 / X2 [MOV_D10_D20]"));
+    tagCoordinate found;
+    EXPECT_TRUE(f.doc.FindElem(0, 1, found, QStringLiteral("X1"), TRUE, FALSE, FALSE));
+    EXPECT_EQ(found, tagCoordinate(0, 1));
+    EXPECT_TRUE(f.doc.FindElem(0, 1, found, QStringLiteral("x10"), FALSE, FALSE, TRUE));
+    EXPECT_EQ(found, tagCoordinate(0, 0));
+    EXPECT_FALSE(f.doc.FindElem(0, 1, found, QStringLiteral("note"), TRUE, FALSE, FALSE));
+    EXPECT_EQ(found, tagCoordinate(f.doc.GetRowExtent(), CLDData::nMaxCol));
+
+    const struct {
+        const char* text;
+        const char* find;
+        const char* repl;
+        BOOL matchCase, whole;
+        const char* expected;
+    } texts[] = {
+        {"LD X10", "X", "Y", FALSE, FALSE, "LD Y10"},
+        {"LD X10", "X", "Y", FALSE, TRUE, "LD X10"},
+        {"LD  x10", "X", "Y", FALSE, FALSE, "LD Y10"},
+        {"LD x10", "X", "Y", TRUE, FALSE, "LD x10"},
+        {"MOV D1 D11", "D1", "D2", FALSE, TRUE, "MOV D2 D11"},
+        {"MOV DD D1", "D", "DD", FALSE, FALSE, "MOV DDDD DD1"},
+        {"LD X10", "X", "", FALSE, FALSE, "LD X10"},
+        {"EU", "E", "F", FALSE, FALSE, "EU"},
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(CLDEditEngine::ReplaceText(QString::fromLatin1(t.text), QString::fromLatin1(t.find),
+                                             QString::fromLatin1(t.repl), t.matchCase, t.whole),
+                  QString::fromLatin1(t.expected))
+            << t.text;
+
+    ExpectEdit(f, [&] { return f.doc.ReplaceInElem(tagCoordinate(0, 0), QStringLiteral("X"), QStringLiteral("Y"), TRUE, FALSE, FALSE, TRUE, nullptr) == 2; },
+               TRUE, QStringLiteral("Y10 X1 (Y0) / #X10 / X2 [MOV_D10_D20]"));
+    EXPECT_EQ(f.doc.ReplaceInElem(tagCoordinate(0, 1), QStringLiteral("X"), QStringLiteral("Q"), TRUE, FALSE, FALSE, TRUE, nullptr), 1)
+        << "a replacement that does not verify is refused";
+    EXPECT_EQ(f.doc.ReplaceInElem(tagCoordinate(1, 0), QStringLiteral("X"), QStringLiteral("Y"), TRUE, FALSE, FALSE, TRUE, nullptr), 0);
+
+    int count = -1;
+    ExpectEdit(f, [&] { count = f.doc.ReplaceAll(QStringLiteral("D"), QStringLiteral("Q"), TRUE, FALSE, FALSE); return TRUE; },
+               TRUE, QStringLiteral("Y10 X1 (Y0) / #X10 / X2 [MOV_D10_D20]"));
+    EXPECT_EQ(count, 0) << "only verified replacements count";
+    ExpectEdit(f, [&] { count = f.doc.ReplaceAll(QStringLiteral("X"), QStringLiteral("M"), TRUE, FALSE, FALSE); return TRUE; },
+               TRUE, QStringLiteral("Y10 M1 (Y0) / #X10 / M2 [MOV_D10_D20]"));
+    EXPECT_EQ(count, 2);
+}
+
+TEST(LDEdit, UndoPastTheSavePointKeepsTheDocumentDirty)
+{
+    Fixture f(QStringLiteral("X0 (Y0)"));
+    f.At(0, 0);
+    f.doc.InsertElem(Result(QStringLiteral("LD X1")), TRUE, nullptr, FALSE, FALSE);
+    f.doc.MarkSaved();
+    EXPECT_FALSE(f.doc.IsDirty());
+    f.doc.Undo();
+    EXPECT_TRUE(f.doc.IsDirty());
+    f.At(0, 0);
+    f.doc.InsertElem(Result(QStringLiteral("LD X2")), TRUE, nullptr, FALSE, FALSE);
+    f.doc.Undo();
+    f.doc.Redo();
+    EXPECT_TRUE(f.doc.IsDirty());
+}
