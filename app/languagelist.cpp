@@ -9,7 +9,6 @@
 
 namespace {
 CLanguageList* g_list = nullptr;
-const char* kBundleRoot = "/quillet-languages";
 
 QLocale LocaleOf(DWORD language)
 {
@@ -41,7 +40,7 @@ BOOL CLanguageList::Create()
 void CLanguageList::Destroy()
 {
     if (g_list && g_list->m_bBundleRegistered)
-        QResource::unregisterResource(BundlePath(), QString::fromLatin1(kBundleRoot));
+        QResource::unregisterResource(BundlePath());
     delete g_list;
     g_list = nullptr;
 }
@@ -77,11 +76,11 @@ void CLanguageList::AddBundleLanguages(const QString& path)
     if (!QFileInfo(path).isFile())
         return;
     if (!m_bBundleRegistered) {
-        if (!QResource::registerResource(path, QString::fromLatin1(kBundleRoot)))
+        if (!QResource::registerResource(path))
             return;
         m_bBundleRegistered = true;
     }
-    QFile f(QStringLiteral(":%1/lang/translations").arg(QString::fromLatin1(kBundleRoot)));
+    QFile f(QStringLiteral(":/lang/translations"));
     if (!f.open(QIODevice::ReadOnly))
         return;
     for (const QByteArray& line : f.readAll().split('\n')) {
@@ -132,16 +131,9 @@ BOOL CLanguageList::ApplyLanguage()
     const CLanguageEntry& e = m_entries[size_t(FindSelectedIndex())];
     m_nApplied = e.m_nLanguage;
     QLocale::setDefault(LocaleOf(m_nApplied) == QLocale::c() ? QLocale::system() : LocaleOf(m_nApplied));
-    if (e.m_strPath.isEmpty()) {
-        g_SetStringLanguage(QStringLiteral("quillet"), 2052);
-    } else {
-        // The bundle's tables are mounted under their own root; the program's own table is the
-        // fallback for any id the bundle lacks.
-        CStringTable primary, fallback;
-        primary.Load(QStringLiteral(":%1/lang/%2/quillet/strings.tsv").arg(QString::fromLatin1(kBundleRoot)).arg(m_nApplied));
-        fallback.Load(QStringLiteral(":/lang/2052/quillet/strings.tsv"));
-        g_SetStringTables(primary, fallback, int(m_nApplied));
-    }
+    // A language the bundle offers reads the bundle's tables; any id missing there falls back
+    // to the program's own (Chinese) table.
+    g_SetStringLanguage(QStringLiteral("quillet"), int(m_nApplied));
     return TRUE;
 }
 

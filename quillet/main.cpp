@@ -1,0 +1,48 @@
+// Tessaly Quillet: the programming environment.
+#include "app/strovikapp.h"
+#include "config/canopen/canopendocs.h"
+#include "config/ethercat/ethercatdocs.h"
+#include "config/sysblock/sysblockdocs.h"
+#include "editors/sfc/sfcdocs.h"
+#include "mainframe/mainfrm.h"
+#include "resources/quillet_strings.h"
+#include "tables/tabledocs.h"
+#include "platform/widgets/qtprompt.h"
+#ifdef QUILLET_HAVE_LDEDITOR
+#include "editors/ld/ldregister.h"
+#endif
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tessaly Quillet"));
+    QApplication::setOrganizationName(QStringLiteral("Tessaly"));
+    quillet_InitStringResources();
+    g_InstallQtPromptService();
+
+    // Document and view classes of the modules, created by name by the templates.
+#ifdef QUILLET_HAVE_LDEDITOR
+    g_RegisterLDEditorClasses();
+#endif
+    g_RegisterSFCEditorClasses();
+    g_RegisterTableClasses();
+    g_RegisterSysBlockClasses();
+    g_RegisterEtherCATClasses();
+    g_RegisterCANopenClasses();
+
+    CStrovikApp app;
+    CStrovikApp::SetMainFrameFactory([]() -> CMainFrameServices* { return new CMainFrame; });
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
+    if (!app.InitInstance(args)) {
+        app.ExitInstance();
+        delete app.GetMainFrame();
+        return app.GetStartupFailureCode();
+    }
+    const int rc = QApplication::exec();
+    delete app.GetMainFrame();
+    app.SetMainFrame(nullptr);
+    const int exitRc = app.ExitInstance();
+    return rc != 0 ? rc : exitRc;
+}
