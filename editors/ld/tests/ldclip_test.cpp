@@ -1,0 +1,201 @@
+#include "editors/ld/tests/ldtestutil.h"
+#include "platform/core/archive.h"
+#include "platform/core/prompt.h"
+#include <gtest/gtest.h>
+
+using namespace ldtest;
+
+namespace {
+
+// Keeps the clipboard in memory so that tests see exactly what was written.
+class CClipDoc : public CLDEditEngine {
+public:
+    std::map<QString, QByteArray> clip;
+    bool canOpen = true;
+    bool WriteClipboard(const QString& format, const QByteArray& data) override
+    {
+        if (!canOpen)
+            return false;
+        clip.clear();
+        clip[format] = data;
+        return true;
+    }
+    bool ReadClipboard(const QString& format, QByteArray& data, bool& opened) override
+    {
+        opened = canOpen;
+        auto it = clip.find(format);
+        if (!canOpen || it == clip.end())
+            return false;
+        data = it->second;
+        return true;
+    }
+    std::vector<QString> asked;
+    int answer = IDYES;
+    int AskPasteFailure(const QString& text) override
+    {
+        asked.push_back(text);
+        return answer;
+    }
+};
+
+struct ClipFixture {
+    CClipDoc doc;
+    CFakeVerifier verifier;
+    CScopedScriptedPrompt prompt;
+    explicit ClipFixture(const QString& spec)
+    {
+        Load(*doc.GetLDData(), spec);
+        doc.m_pVerifier = &verifier;
+    }
+    QString Dump() const { return ldtest::Dump(*doc.GetLDData()); }
+};
+
+}  // namespace
+
+TEST(LDClip, CopyAndPasteThreeRowsIsOneUndoStep)
+{
+    ClipFixture f(QStringLiteral("X0 X1| (Y0) / X2 V / X3 X4| / - / X9 X8 X7 / X6 X5 (Y5) / X4 (Y4)"));
+    ASSERT_TRUE(f.doc.CopyToClipboard(0, 2, 0, 2));
+    ASSERT_EQ(f.doc.clip.count(QStringLiteral("CF PG_LD")), 1u);
+
+    // Above occupied rows: two rows are inserted below the target row.
+    const QByteArray before = f.doc.GetLDData()->Snapshot();
+    const int steps = f.doc.GetUndoManager().UndoCount();
+    ASSERT_TRUE(f.doc.PasteFromClipboard(4, 0));
+    EXPECT_EQ(f.Dump(), QStringLiteral("X0 X1| (Y0) / X2 V / X3 X4| / - / X0 X1| (Y0) / X2 V / X3 X4 / X6 X5 (Y5) / X4 (Y4)"))
+        << "the line leaving the copied range's last row is not copied";
+    EXPECT_EQ(f.doc.GetUndoManager().UndoCount(), steps + 1);
+    EXPECT_EQ(f.doc.GetCursorCell(), tagCoordinate(6, 1));
+    const QByteArray after = f.doc.GetLDData()->Snapshot();
+    f.doc.Undo();
+    EXPECT_EQ(f.doc.GetLDData()->Snapshot(), before) << "the inserted rows go with the same step";
+    f.doc.Redo();
+    EXPECT_EQ(f.doc.GetLDData()->Snapshot(), after);
+
+    // Above free rows nothing is inserted.
+    ClipFixture g(QStringLiteral("- / - / - / X9 (Y9)"));
+    g.doc.clip = f.doc.clip;
+    ASSERT_TRUE(g.doc.PasteFromClipboard(0, 0));
+    EXPECT_EQ(g.Dump(), QStringLiteral("X0 X1| (Y0) / X2 V / X3 X4 / X9 (Y9)"));
+}
+
+TEST(LDClip, PasteRulesAndReports)
+{
+    ClipFixture f(QStringLiteral("X0 Q1 X2 (Y0)"));
+    ASSERT_TRUE(f.doc.CopyToClipboard(0, 0, 0, 3));
+    // Too wide for the remaining columns.
+    EXPECT_FALSE(f.doc.PasteFromClipboard(1, CLDData::nMaxCol - 2));
+    EXPECT_EQ(f.prompt->Ids(), std::vector<UINT>{62820});
+    f.prompt->Clear();
+    // An element the target refuses is reported; Yes goes on, the rest is pasted.
+    ASSERT_TRUE(f.doc.PasteFromClipboard(1, 0));
+    EXPECT_EQ(f.doc.asked.size(), 1u);
+    EXPECT_EQ(f.Dump(), QStringLiteral("X0 Q1 X2 (Y0) / X0 - X2 (Y0)"));
+    // No stops after the elements already entered.
+    f.doc.answer = IDNO;
+    ASSERT_TRUE(f.doc.PasteFromClipboard(2, 0));
+    EXPECT_EQ(f.Dump(), QStringLiteral("X0 Q1 X2 (Y0) / X0 - X2 (Y0) / X0"));
+    // The first format is preferred when both are there.
+    ClipFixture g(QStringLiteral("X5"));
+    g.doc.clip = f.doc.clip;
+    QByteArray first;
+    {
+        CArchive ar(&first);
+        ar << std::int32_t(0) << std::int32_t(0) << std::int32_t(0) << std::int32_t(0);
+        ar.WriteCount(1);
+        ar << std::int32_t(CLDElement::emOpenContact);
+        LDElemPtr e = CLDData::CreateCorrespondElem(CLDElement::emOpenContact);
+        e->m_strText = QStringLiteral("M7");
+        e->Serialize(ar);
+    }
+    g.doc.clip[QStringLiteral("LD Clip Format")] = first;
+    ASSERT_TRUE(g.doc.PasteFromClipboard(0, 1));
+    EXPECT_EQ(g.Dump(), QStringLiteral("X5 M7"));
+    // A clipboard that cannot be opened.
+    g.doc.canOpen = false;
+    g.prompt->Clear();
+    EXPECT_FALSE(g.doc.PasteFromClipboard(0, 1));
+    EXPECT_EQ(g.prompt->Ids(), std::vector<UINT>{63093});
+    EXPECT_FALSE(g.doc.CopyToClipboard(0, 0, 0, 0));
+    EXPECT_TRUE(g.doc.CopyToClipboard(5, 5, 0, 3)) << "nothing to copy leaves the clipboard alone";
+}
+
+TEST(LDClip, HostilePayloadsAreRefusedWithoutChange)
+{
+    auto payload = [](std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2, quint32 count,
+                      const std::function<void(CArchive&)>& body) {
+        QByteArray out;
+        CArchive ar(&out);
+        ar << r1 << r2 << c1 << c2;
+        ar.WriteCount(0);
+        ar.WriteCount(count);
+        body(ar);
+        return out;
+    };
+    auto contact = [](std::uint32_t row, std::uint32_t col) {
+        return [row, col](CArchive& ar) {
+            ar << std::int32_t(0) << row << col << std::uint16_t(1) << std::int32_t(1) << std::uint32_t(0);
+            ar << QStringLiteral("X1");
+            ar.WriteCount(0);
+            ar.WriteCount(0);
+        };
+    };
+    QByteArray hugeString;
+    {
+        CArchive ar(&hugeString);
+        ar << std::int32_t(0) << std::int32_t(0) << std::int32_t(0) << std::int32_t(0);
+        ar.WriteCount(0);
+        ar.WriteCount(1);
+        ar << std::int32_t(0) << std::uint32_t(0) << std::uint32_t(0) << std::uint16_t(1) << std::int32_t(1) << std::uint32_t(0);
+        ar << std::uint8_t(0xFF) << std::uint16_t(0xFFFE) << std::uint8_t(0xFF) << std::uint16_t(0xFFFF) << std::uint32_t(0x7FFFFFFF);
+    }
+    const QByteArray good = payload(0, 0, 0, 0, 1, contact(0, 0));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"element count far beyond the data", payload(0, 0, 0, 0, 0x7FFFFFFF, contact(0, 0))},
+        {"string length beyond the data", hugeString},
+        {"unknown element type", payload(0, 0, 0, 0, 1, [](CArchive& ar) { ar << std::int32_t(99); })},
+        {"reversed range", payload(3, 1, 0, 0, 1, contact(1, 0))},
+        {"range beyond the columns", payload(0, 0, 0, 40, 1, contact(0, 0))},
+        {"negative rows", payload(-5, 0, 0, 0, 1, contact(0, 0))},
+        {"element outside its range", payload(0, 0, 0, 0, 1, contact(7, 0))},
+        {"truncated", good.left(good.size() - 3)},
+        {"empty", QByteArray()},
+        {"pin count beyond the cap", payload(0, 0, 0, 0, 1, [](CArchive& ar) {
+             ar << std::int32_t(5) << std::uint32_t(0) << std::uint32_t(0) << std::uint16_t(2) << std::int32_t(1) << std::uint32_t(2);
+             ar << QStringLiteral("PID");
+             ar.WriteCount(60000);
+         })},
+    };
+    for (const auto& c : cases) {
+        ClipFixture f(QStringLiteral("X0 (Y0)"));
+        const QByteArray before = f.doc.GetLDData()->Snapshot();
+        EXPECT_FALSE(f.doc.PastePayload(1, 0, c.bytes, false)) << c.name;
+        EXPECT_EQ(f.doc.GetLDData()->Snapshot(), before) << c.name;
+        EXPECT_FALSE(f.doc.CanUndo()) << c.name;
+        EXPECT_TRUE(f.prompt->Ids().empty()) << c.name;
+    }
+    ClipFixture ok(QStringLiteral("X0 (Y0)"));
+    EXPECT_TRUE(ok.doc.PastePayload(1, 0, good, false));
+    QByteArray marker;
+    {
+        CArchive ar(&marker);
+        ar << std::int32_t(0xFFFF) << std::int32_t(0xFFFF) << std::int32_t(0) << std::int32_t(0);
+    }
+    EXPECT_FALSE(ok.doc.PastePayload(1, 0, marker, true)) << "a marked payload carries no cells";
+}
+
+TEST(LDClip, SystemClipboardCarriesTheFormat)
+{
+    ClipFixture f(QStringLiteral("X0 (Y0)"));
+    CLDEditEngine& plain = f.doc;
+    ASSERT_TRUE(plain.CLDEditEngine::WriteClipboard(QStringLiteral("CF PG_LD"), f.doc.BuildClipPayload(0, 0, 0, 1)));
+    QByteArray back;
+    bool opened = false;
+    ASSERT_TRUE(plain.CLDEditEngine::ReadClipboard(QStringLiteral("CF PG_LD"), back, opened));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(back, f.doc.BuildClipPayload(0, 0, 0, 1));
+    EXPECT_FALSE(plain.CLDEditEngine::ReadClipboard(QStringLiteral("LD Clip Format"), back, opened));
+}
