@@ -26,7 +26,8 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-enum : int { ID_APPLY_NOW = 0x3021, IDHELP = 9 };
+// The Apply button of a sheet.
+enum : int { ID_APPLY_NOW = 0x3021 };
 
 class CPropertyPage : public QWidget {
     Q_OBJECT
