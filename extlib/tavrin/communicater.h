@@ -1,0 +1,249 @@
+#pragma once
+// CCommunicater: the suite's one door to the controller. Every transaction returns a long,
+// 1 = success (other results: docs/protocol.md). Execute mode 1 blocks the calling thread
+// (any thread; the UI thread is never needed); mode 0 queues the call on the library's worker
+// and returns 1 at once, the result is posted to the given window. Command level 0 calls are
+// served before queued level 1 calls (transfers, watch reads) and between the blocks of a
+// running transfer.
+#include "extlib/gorlen/commtypes.h"
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+#include <cstdint>
+
+enum EnumExecuteMode : int { emExecuteAsync = 0, emExecuteBlock = 1 };
+enum EnumCommandLevel : int { emCommandLevelNormal = 0, emCommandLevelBackground = 1 };
+enum EnumGCMState : int { emGCMStateStop = 0, emGCMStateRun = 1 };
+
+enum EnumCommunicaterCmd : int {
+    emCmdWriteWatchElem = 72,
+    emCmdReadWatchElem = 73,
+    emCmdUnforceAll = 77,
+    emCmdClearElemValue = 78,
+    emCmdClearProgram = 80,
+    emCmdDefaultConfig = 81,
+    emCmdClearDataBlock = 82,
+    emCmdFormat = 83,
+    emCmdRun = 84,
+    emCmdStop = 85,
+    emCmdReset = 86,
+    emCmdSetUploadPsw = 87,
+    emCmdCheckUploadPsw = 88,
+    emCmdSetDownloadPsw = 89,
+    emCmdCheckDownloadPsw = 90,
+    emCmdSetClockPsw = 91,
+    emCmdCheckClockPsw = 92,
+    emCmdDownloadUCode = 93,
+    emCmdDownloadSysBlock = 94,
+    emCmdDownloadDataBlock = 95,
+    emCmdDownloadPOU = 96,
+    emCmdDownloadGVT = 97,
+    emCmdDownloadDatBlock = 98,
+    emCmdUploadUCode = 99,
+    emCmdUploadSysBlock = 100,
+    emCmdUploadDataBlock = 101,
+    emCmdUploadPOU = 102,
+    emCmdUploadGVT = 103,
+    emCmdUploadDatBlock = 104,
+    emCmdEnterOnline = 110,
+    emCmdProgramValidate = 117,
+    emCmdForce = 121,
+    emCmdUnforce = 122,
+    emCmdWriteElem = 124,
+    emCmdSolidify = 129,
+    emCmdLeaveOnline = 131,
+    emCmdClearPlcError = 132,
+    emCmdForbidUpload = 135,
+    emCmdAllowUpload = 136,
+    emCmdClearInverterError = 139,
+    emCmdCheckFirmwareBuffer = 144,
+    emCmdCheckFPGABuffer = 145,
+    emCmdOscilloSetChannel = 146,
+    emCmdOscilloRun = 148,
+    emCmdErrorCurrent = 149,
+    emCmdErrorHistory = 150,
+    emCmdErrorClearHistory = 151,
+    emCmdDownloadFPGA = 153,
+    emCmdSetUpgradePsw = 154,
+    emCmdClearUpgradePsw = 155,
+    emCmdCheckUpgradePsw = 156,
+    emCmdUpgrade = 157,  // single command: enter upgrade; transfer: firmware
+};
+
+enum : UINT { WM_MODEM_DIAL = 133, WM_MODEM_HANGUP = 134 };  // wParam of WM_MODEM_RESULT
+
+// Controller information record, 84 bytes, all fields little-endian on the wire.
+struct tagGCMInfo {
+    std::uint16_t wModelCode = 0;        // 1
+    std::uint16_t wCPUVersion = 0;       // 2: version x 100
+    std::uint16_t wCapacity = 0;         // 3: K steps
+    std::uint16_t wSysErrCode = 0;       // 4
+    std::uint16_t wExeErrCode = 0;       // 5
+    std::uint16_t wBattery = 0;          // 6: volts x 10
+    std::uint16_t wScanTime = 0;         // 7: ms x 10
+    std::uint16_t wMinScanTime = 0;      // 8
+    std::uint16_t wMaxScanTime = 0;      // 9
+    std::uint16_t wRunState = 0;         // 10
+    std::uint16_t wBatteryState = 0;     // 11
+    std::uint16_t wReserved12 = 0;       // 12
+    std::uint16_t wLocalIO = 0;          // 13: low byte outputs, high byte inputs
+    std::uint16_t wExtIO = 0;            // 14
+    std::uint16_t wExtModule[8] = {};    // 15-22
+    std::uint16_t wLocalAnalog = 0;      // 23
+    std::uint16_t wReserved24 = 0;       // 24
+    std::uint16_t wCommModule[4] = {};   // 25-28
+    std::uint16_t wLeftModule = 0;       // 29
+    std::uint16_t wFPGAVersion = 0;      // 30
+    std::uint16_t wAxisCount = 0;        // 31
+    std::uint16_t wReserved32 = 0;       // 32
+    // Sizes of the files stored in the controller, in upload order of the progress dialog.
+    std::uint32_t dwUCodeSize = 0;
+    std::uint32_t dwPOUSize = 0;
+    std::uint32_t dwGVTSize = 0;
+    std::uint32_t dwSysBlockSize = 0;
+    std::uint32_t dwDataBlockSize = 0;
+};
+static_assert(sizeof(tagGCMInfo) == 84, "controller information record is 84 bytes");
+
+// Inverter information: ten 16-bit fields.
+struct tagMDIInfo {
+    std::uint16_t wField[10] = {};
+};
+
+struct tagGCMTime {
+    std::uint16_t wYear = 0, wMonth = 0, wDay = 0, wHour = 0, wMinute = 0, wSecond = 0;
+};
+
+struct tagErrorInfo {
+    std::uint16_t wCode = 0;      // 0 = empty record
+    std::int32_t nStep = -1;      // program step, -1 none
+    std::int32_t bTimeOnly = 0;   // only the time of day is valid
+    std::uint16_t wYear = 0, wMonth = 0, wDay = 0, wHour = 0, wMinute = 0, wSecond = 0;
+};
+
+// Program check of the stored program: the 16-bit CRC-16/CCITT-FALSE of the stored program
+// code file in the second field.
+struct tagProgramCheck {
+    std::uint16_t wResult = 0;
+    std::uint16_t wProgramCRC = 0;
+    std::uint32_t dwProgramSize = 0;
+};
+
+// Sampling (one to six channels).
+struct tagOscilloElem {
+    QString strName;              // "D100", "X17" (decimal on the link) or "AXISn"
+    std::int16_t nAxisItem = 0;   // axis process-data item, 0 for plain elements
+    std::int32_t nDataType = emGCMDataInt;
+    std::int32_t nColor = 0;
+};
+struct tagOscilloSetting {
+    std::int32_t nRun = 0;
+    std::uint16_t wPeriod = 0;    // eighths of a millisecond
+    std::uint16_t wGranted = 0;   // period in force, set by the library
+    QVector<tagOscilloElem> arrElem;
+};
+struct tagOscilloVal {
+    std::uint32_t nCount = 0;            // sampling periods since the start
+    QVector<std::uint32_t> arrValue;     // one raw word per channel
+};
+struct tagOscilloData {
+    QVector<tagOscilloVal> arrVal;
+    QVector<std::int32_t> arrType;
+};
+
+// The result record that travels with WM_FORCE_RESULT (lParam is the payload pointer).
+inline tagCommunicateResult* g_CommResultFromLParam(LPARAM l)
+{
+    return static_cast<tagCommunicateResult*>(reinterpret_cast<CMsgPayload*>(l));
+}
+
+class CCommunicater {
+public:
+    static void Instance();
+    static void Destroy();
+
+    // Link selection and configuration.
+    static void SetInterface(EnumInterfaceType type);
+    static EnumInterfaceType GetInterface();
+    static void SetProtocal(const EnumProtocalType* protocol);
+    static EnumProtocalType GetProtocal();
+    // Takes the link record; the window gets WM_COMM_RUN_REPORT when an Ethernet link comes
+    // up (wParam 1) or drops (wParam 0). The next call opens the link with the record.
+    static long SetCommunicatCPPCfg(const tagSerialInfo* info, HWND wnd);
+    static long SetCommunicatModbusCfg(const tagModbusSerialInfo* info, HWND wnd);
+    // Opens the link of the record now; nonzero when it is open.
+    static long OpenCPPSerialPort(const tagSerialInfo* info);
+    static long CloseCPPSerialPort();
+    static long CloseModbusSerialPort();
+    static int GetUSBCount();
+    // Device of serial port COMn and of USB device USBn (defaults /dev/ttyS<n-1>, /dev/ttyACM<n>);
+    // an empty name restores the default. A pty path stands in for hardware in tests.
+    static void SetSerialDeviceName(int port, const QString& device);
+    static void SetUSBDeviceName(int index, const QString& device);
+    // Response time-out in ms; 0 restores the default (2000 ms, or the record's high-latency
+    // time-out; never below 1000 ms on serial links).
+    static void SetResponseTimeout(int ms);
+    static long TestBauteRate(unsigned char* result, int wait, QByteArray* answer, HWND wnd = 0,
+                              EnumExecuteMode mode = emExecuteBlock, EnumCommandLevel level = emCommandLevelNormal);
+
+    // Controller state and records.
+    static long GetGCMState(EnumGCMState* state, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level);
+    static long GetGCMInfo(tagGCMInfo* info, EnumExecuteMode mode, EnumCommandLevel level);
+    static long GetMDIInfo(tagMDIInfo* info, EnumExecuteMode mode, EnumCommandLevel level);
+    static long GetPlcErrorInfo(int cmd, QVector<tagErrorInfo>* list, EnumExecuteMode mode, EnumCommandLevel level);
+    static long GetGCMClock(tagGCMTime* time, EnumExecuteMode mode, EnumCommandLevel level);
+    static long SetGCMClock(const tagGCMTime* time, EnumExecuteMode mode, EnumCommandLevel level);
+    static long SingleCommand(int cmd, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level);
+
+    // Passwords (never sent in clear: challenge-response with HMAC-SHA256).
+    static long CheckPassword(int cmd, const QString& password, EnumExecuteMode mode, EnumCommandLevel level);
+    static long SettingPassword(int cmd, const QString& oldPassword, const QString& newPassword,
+                                EnumExecuteMode mode, EnumCommandLevel level);
+
+    static long CheckBuffer(int cmd, const BYTE* data, int length, EnumExecuteMode mode, EnumCommandLevel level);
+    static long ProgramValidate(tagProgramCheck* check, int cmd, EnumExecuteMode mode, EnumCommandLevel level);
+
+    // Transfers: WM_TRANSFER_PROGRESS per block (wParam block index from 0, lParam block count;
+    // firmware and FPGA: bytes done, bytes in all) and one WM_TRANSFER_FILE_DONE (wParam the
+    // result, 1 = success) per call.
+    static long Download(const QString& path, int cmd, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level);
+    static long Upload(const QString& path, int cmd, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level);
+
+    // Monitoring: the buffer's element list is registered once and read in one request per
+    // cycle. Asynchronous calls answer with WM_COMM_RESULT (wParam result, lParam 72 or 73).
+    // A buffer must stay alive until ClearWatchCommand returned or its requests answered.
+    static long WriteWatchElem(int cmd, int programType, CMonitElemBuffer* buffer, HWND wnd,
+                               EnumExecuteMode mode, EnumCommandLevel level);
+    static long ReadWatchElemValue(CMonitElemBuffer* buffer, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level);
+    // Ends the watch reads: drops queued watch requests, waits for a running one, tells the controller.
+    static long ClearWatchCommand();
+    static long ReadFouceElemTable(CSoftAddrMap* map, EnumExecuteMode mode, EnumCommandLevel level);
+
+    // Force, unforce, write. Asynchronous: both maps pass to the library and come back in the
+    // WM_FORCE_RESULT record. Blocking: the caller keeps its maps; 1 when every element took effect.
+    static long Force(CSoftAddrMap* map, HWND wnd, CSoftAddrMap* rest, EnumExecuteMode mode, EnumCommandLevel level);
+    static long Unforce(CSoftAddrMap* map, HWND wnd, CSoftAddrMap* rest, EnumExecuteMode mode, EnumCommandLevel level);
+    static long WriteElemValue(CSoftAddrMap* map, HWND wnd, CSoftAddrMap* rest, EnumExecuteMode mode, EnumCommandLevel level);
+    static long ReadSeriesWordElem(const QString& first, WORD count, WORD* values, EnumExecuteMode mode, EnumCommandLevel level);
+
+    // Storage card (mask of contents).
+    static long SendPlcDataToCard(unsigned char mask, EnumExecuteMode mode, EnumCommandLevel level);
+    static long SendCardDataToPlc(unsigned char mask, EnumExecuteMode mode, EnumCommandLevel level);
+    static long ClearStorageCard(unsigned char mask, EnumExecuteMode mode, EnumCommandLevel level);
+
+    // Modem (no modem is attached to this system's links: every call reports "no link").
+    static long ATIsConnected(EnumExecuteMode mode, EnumCommandLevel level);
+    static long ATCmdSend(const QString& command, EnumExecuteMode mode, EnumCommandLevel level);
+    static long ATDial(const QString& number, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level);
+    static long ATHangUp(HWND wnd, EnumExecuteMode mode, EnumCommandLevel level);
+
+    // Frames passed through the controller to an extension module. For frames that begin with
+    // 0x03 the answer replaces the frame in the buffer (at most length bytes).
+    static long ExtendCommSend(BYTE* frame, int length, EnumExecuteMode mode, EnumCommandLevel level);
+    static long ExtendCommRev(BYTE* buffer, EnumExecuteMode mode, EnumCommandLevel level, int capacity = 256);
+
+    // Sampling.
+    static long OscilloSetData(int cmd, tagOscilloSetting* setting, EnumExecuteMode mode, EnumCommandLevel level);
+    static long OscilloGetData(tagOscilloData* data, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level);
+    static long OscilloWriteElem(CSoftAddrMap* map);
+};

@@ -1,0 +1,66 @@
+#pragma once
+// Byte links to the controller: a TCP connection and a serial line (tty, pty or a USB CDC
+// device). Used from the library's worker thread only; every wait is bounded.
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class CLink {
+public:
+    virtual ~CLink() = default;
+    virtual bool Open(int timeoutMs) = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // Writes all bytes; false on error or time-out.
+    virtual bool Write(const std::uint8_t* data, std::size_t len, int timeoutMs) = 0;
+    // Bytes read (> 0), 0 on time-out, -1 when the link failed or the peer closed it.
+    virtual int Read(std::uint8_t* data, std::size_t len, int timeoutMs) = 0;
+    // Drops input that is waiting (stale answers after a time-out).
+    virtual void FlushInput() {}
+    virtual bool IsSerial() const { return false; }
+    virtual QString Describe() const = 0;
+};
+
+// A link over a file descriptor (shared by TCP and serial).
+class CFdLink : public CLink {
+public:
+    ~CFdLink() override { CFdLink::Close(); }
+    void Close() override;
+    bool IsOpen() const override { return m_fd >= 0; }
+    bool Write(const std::uint8_t* data, std::size_t len, int timeoutMs) override;
+    int Read(std::uint8_t* data, std::size_t len, int timeoutMs) override;
+    void FlushInput() override;
+
+protected:
+    int m_fd = -1;
+};
+
+class CTcpLink : public CFdLink {
+public:
+    // ip in network byte order (first octet in the lowest byte).
+    CTcpLink(std::uint32_t ip, int port) : m_ip(ip), m_port(port) {}
+    bool Open(int timeoutMs) override;
+    QString Describe() const override;
+
+private:
+    std::uint32_t m_ip;
+    int m_port;
+};
+
+class CSerialLink : public CFdLink {
+public:
+    CSerialLink(const QString& device, int baud, int dataBits, int stopBits, int parity)
+        : m_device(device), m_baud(baud), m_dataBits(dataBits), m_stopBits(stopBits), m_parity(parity) {}
+    bool Open(int timeoutMs) override;
+    void FlushInput() override;
+    bool IsSerial() const override { return true; }
+    QString Describe() const override { return m_device; }
+
+private:
+    QString m_device;
+    int m_baud, m_dataBits, m_stopBits, m_parity;
+};
+
+// Applies raw mode and the framing to a terminal; false when the terminal refuses it.
+bool g_SetTerminalFraming(int fd, int baud, int dataBits, int stopBits, int parity);

@@ -1,0 +1,97 @@
+#include "extlib/tavrin/records.h"
+#include <QDate>
+
+namespace tavrin {
+
+void EncodeGCMInfo(PayloadWriter& w, const tagGCMInfo& r)
+{
+    const auto* words = reinterpret_cast<const std::uint16_t*>(&r);
+    for (int i = 0; i < 32; ++i)
+        w.U16(words[i]);
+    w.U32(r.dwUCodeSize).U32(r.dwPOUSize).U32(r.dwGVTSize).U32(r.dwSysBlockSize).U32(r.dwDataBlockSize);
+}
+
+bool DecodeGCMInfo(PayloadReader& rd, tagGCMInfo& r)
+{
+    if (!rd.CanRead(1, kGCMInfoSize))
+        return false;
+    auto* words = reinterpret_cast<std::uint16_t*>(&r);
+    for (int i = 0; i < 32; ++i)
+        words[i] = rd.U16();
+    r.dwUCodeSize = rd.U32();
+    r.dwPOUSize = rd.U32();
+    r.dwGVTSize = rd.U32();
+    r.dwSysBlockSize = rd.U32();
+    r.dwDataBlockSize = rd.U32();
+    return rd.Ok();
+}
+
+void EncodeMDIInfo(PayloadWriter& w, const tagMDIInfo& r)
+{
+    for (auto v : r.wField)
+        w.U16(v);
+}
+
+bool DecodeMDIInfo(PayloadReader& rd, tagMDIInfo& r)
+{
+    for (auto& v : r.wField)
+        v = rd.U16();
+    return rd.Ok();
+}
+
+void EncodeGCMTime(PayloadWriter& w, const tagGCMTime& r)
+{
+    w.U16(r.wYear).U16(r.wMonth).U16(r.wDay).U16(r.wHour).U16(r.wMinute).U16(r.wSecond);
+}
+
+bool DecodeGCMTime(PayloadReader& rd, tagGCMTime& r)
+{
+    r.wYear = rd.U16();
+    r.wMonth = rd.U16();
+    r.wDay = rd.U16();
+    r.wHour = rd.U16();
+    r.wMinute = rd.U16();
+    r.wSecond = rd.U16();
+    return rd.Ok();
+}
+
+void EncodeErrorInfo(PayloadWriter& w, const tagErrorInfo& r)
+{
+    w.U16(r.wCode).I32(r.nStep).I32(r.bTimeOnly);
+    w.U16(r.wYear).U16(r.wMonth).U16(r.wDay).U16(r.wHour).U16(r.wMinute).U16(r.wSecond);
+}
+
+bool DecodeErrorInfo(PayloadReader& rd, tagErrorInfo& r)
+{
+    r.wCode = rd.U16();
+    r.nStep = rd.I32();
+    r.bTimeOnly = rd.I32();
+    r.wYear = rd.U16();
+    r.wMonth = rd.U16();
+    r.wDay = rd.U16();
+    r.wHour = rd.U16();
+    r.wMinute = rd.U16();
+    r.wSecond = rd.U16();
+    return rd.Ok();
+}
+
+void EncodeProgramCheck(PayloadWriter& w, const tagProgramCheck& r)
+{
+    w.U16(r.wResult).U16(r.wProgramCRC).U32(r.dwProgramSize);
+}
+
+bool DecodeProgramCheck(PayloadReader& rd, tagProgramCheck& r)
+{
+    r.wResult = rd.U16();
+    r.wProgramCRC = rd.U16();
+    r.dwProgramSize = rd.U32();
+    return rd.Ok();
+}
+
+bool IsValidGCMTime(const tagGCMTime& t)
+{
+    return t.wYear >= 2000 && t.wYear <= 2099 && QDate::isValid(t.wYear, t.wMonth, t.wDay) && t.wHour < 24 &&
+           t.wMinute < 60 && t.wSecond < 60;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,85 @@
+#include "extlib/tavrin/wirehelpers.h"
+#include "extlib/gorlen/commtypes.h"
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+#include <QPasswordDigestor>
+
+namespace tavrin {
+
+bool ToWireElem(const QString& addr, int dataType, WireElem& out)
+{
+    CElemAddr a;
+    if (dataType <= 0 || dataType > 0xFF || !CElemAddr::Parse(addr, dataType, a))
+        return false;
+    out.area = static_cast<std::uint8_t>(a.area);
+    out.index = static_cast<std::uint32_t>(a.index);
+    out.bit = a.bit < 0 ? 0xFF : static_cast<std::uint8_t>(a.bit);
+    out.dataType = static_cast<std::uint8_t>(dataType);
+    return true;
+}
+
+QString WireElemText(const WireElem& e)
+{
+    if (e.area == 0 || e.area >= CElemAddr::AreaCount || (e.bit != 0xFF && e.bit > 15) || e.index > 999999)
+        return {};
+    CElemAddr a;
+    a.area = static_cast<CElemAddr::Area>(e.area);
+    a.index = static_cast<int>(e.index);
+    a.bit = e.bit == 0xFF ? -1 : e.bit;
+    return a.ToText();
+}
+
+QByteArray ToQByteArray(const Bytes& b)
+{
+    return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
+}
+
+Bytes ToBytes(const QByteArray& b)
+{
+    return Bytes(reinterpret_cast<const std::uint8_t*>(b.constData()),
+                 reinterpret_cast<const std::uint8_t*>(b.constData()) + b.size());
+}
+
+int PasswordKindOfSetCode(int setCode)
+{
+    switch (setCode) {
+    case 87: return 88;
+    case 89: return 90;
+    case 91: return 92;
+    case 154: return 156;
+    default: return 0;
+    }
+}
+
+bool IsPasswordKind(int code)
+{
+    return code == 88 || code == 90 || code == 92 || code == 156;
+}
+
+QByteArray DerivePasswordKey(const QString& password, const QByteArray& salt)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, kPwdIterations,
+                                              kPwdKeySize);
+}
+
+QByteArray PasswordMac(const QByteArray& key, const char* label, int kind, const QByteArray& nonce)
+{
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, key);
+    mac.addData(label, static_cast<qsizetype>(qstrlen(label)));
+    const char k[2] = {static_cast<char>(kind & 0xFF), static_cast<char>((kind >> 8) & 0xFF)};
+    mac.addData(k, 2);
+    mac.addData(nonce);
+    return mac.result();
+}
+
+bool ConstantTimeEqual(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,157 @@
+// nxsim: a controller of the NX family in software, the peer of the communication library.
+//   nxsim --model NX20 --tcp 127.0.0.1:0      prints "listening tcp 127.0.0.1:<port>"
+//   nxsim --pty                               prints "listening pty <path>"
+// Commands on standard input (for tests and by hand): "switch on|off", "fault drop|silence|
+// corrupt|truncate|garbage|oversize [n]", "fault delay <ms>", "fault clear",
+// "error <code> [step]", "quit".
+#include "sim/nxserver.h"
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+void Say(const QString& line)
+{
+    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+void HandleCommand(CNxController& ctl, const QString& line)
+{
+    const QStringList w = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (w.isEmpty())
+        return;
+    const int n = w.size() > 2 ? w[2].toInt() : 1;
+    if (w[0] == QLatin1String("quit")) {
+        QCoreApplication::quit();
+    } else if (w[0] == QLatin1String("switch") && w.size() == 2) {
+        ctl.SetRunSwitch(w[1] == QLatin1String("on"));
+    } else if (w[0] == QLatin1String("error") && w.size() >= 2) {
+        ctl.AddFault(static_cast<std::uint16_t>(w[1].toUInt()), w.size() > 2 ? w[2].toInt() : -1);
+    } else if (w[0] == QLatin1String("fault") && w.size() >= 2) {
+        NxFaults& f = ctl.faults;
+        const QString k = w[1];
+        if (k == QLatin1String("drop")) f.dropNext = n;
+        else if (k == QLatin1String("silence")) f.silenceNext = n;
+        else if (k == QLatin1String("corrupt")) f.corruptNext = n;
+        else if (k == QLatin1String("truncate")) f.truncateNext = n;
+        else if (k == QLatin1String("garbage")) f.garbageNext = n;
+        else if (k == QLatin1String("oversize")) f.oversizeNext = n;
+        else if (k == QLatin1String("delay")) f.delayMs = w.size() > 2 ? w[2].toInt() : 0;
+        else if (k == QLatin1String("clear")) f.Clear();
+        else Say(QStringLiteral("unknown fault %1").arg(k));
+        return;
+    } else {
+        Say(QStringLiteral("unknown command: %1").arg(line.trimmed()));
+        return;
+    }
+}
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int)
+{
+    const char c = 'q';
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("nxsim"));
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("Simulated NX controller"));
+    p.addHelpOption();
+    p.addOption({QStringLiteral("model"), QStringLiteral("Controller model (NX40, NX46, NX24, NX20, NX60)."), QStringLiteral("name"), QStringLiteral("NX40")});
+    p.addOption({QStringLiteral("tcp"), QStringLiteral("Listen on address:port (port 0: any free port)."), QStringLiteral("address:port")});
+    p.addOption({QStringLiteral("pty"), QStringLiteral("Open a pseudo-terminal as serial line.")});
+    p.addOption({QStringLiteral("pty-baud"), QStringLiteral("Answer on the pty as slowly as this baud rate."), QStringLiteral("baud"), QStringLiteral("0")});
+    p.addOption({QStringLiteral("allow-remote"), QStringLiteral("Allow listening on addresses other than loopback.")});
+    p.addOption({QStringLiteral("state"), QStringLiteral("Keep retained memory, files and passwords in this file."), QStringLiteral("file")});
+    p.addOption({QStringLiteral("switch"), QStringLiteral("Run switch: on or off."), QStringLiteral("on|off"), QStringLiteral("on")});
+    p.process(app);
+
+    const NxModel* model = g_FindNxModel(p.value(QStringLiteral("model")));
+    if (!model) {
+        Say(QStringLiteral("unknown model %1").arg(p.value(QStringLiteral("model"))));
+        return 2;
+    }
+    CNxController ctl(*model);
+    ctl.SetRunSwitch(p.value(QStringLiteral("switch")) != QLatin1String("off"));
+    if (p.isSet(QStringLiteral("state"))) {
+        QString err;
+        if (!ctl.SetStateFile(p.value(QStringLiteral("state")), &err)) {
+            Say(err);
+            return 2;
+        }
+    }
+    CNxServer server(&ctl);
+    server.SetSerialPacing(p.value(QStringLiteral("pty-baud")).toInt());
+
+    const bool wantPty = p.isSet(QStringLiteral("pty"));
+    QString tcp = p.value(QStringLiteral("tcp"));
+    if (tcp.isEmpty() && !wantPty)
+        tcp = QStringLiteral("127.0.0.1:9016");
+    if (!tcp.isEmpty()) {
+        const int colon = tcp.lastIndexOf(QLatin1Char(':'));
+        bool portOk = false;
+        const QHostAddress addr(colon > 0 ? tcp.left(colon) : QString());
+        const uint port = tcp.mid(colon + 1).toUInt(&portOk);
+        if (colon <= 0 || addr.isNull() || !portOk || port > 65535) {
+            Say(QStringLiteral("bad --tcp value %1").arg(tcp));
+            return 2;
+        }
+        if (!addr.isLoopback() && !p.isSet(QStringLiteral("allow-remote"))) {
+            Say(QStringLiteral("refusing to listen on %1 without --allow-remote").arg(addr.toString()));
+            return 2;
+        }
+        QString err;
+        if (!server.ListenTcp(addr, static_cast<quint16>(port), &err)) {
+            Say(QStringLiteral("cannot listen on %1: %2").arg(tcp, err));
+            return 1;
+        }
+        Say(QStringLiteral("listening tcp %1:%2").arg(server.TcpAddress()).arg(server.TcpPort()));
+    }
+    if (wantPty) {
+        QString path, err;
+        if (!server.OpenPty(&path, &err)) {
+            Say(err);
+            return 1;
+        }
+        Say(QStringLiteral("listening pty %1").arg(path));
+    }
+
+    // Termination signals end the event loop through a pipe, so the state is saved.
+    if (::pipe(g_signalPipe) == 0) {
+        std::signal(SIGTERM, OnSignal);
+        std::signal(SIGINT, OnSignal);
+    }
+    QSocketNotifier sig(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&sig, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    QSocketNotifier in(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&in, &QSocketNotifier::activated, &app, [&] {
+        char buf[512];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) {
+            in.setEnabled(false);  // standard input closed: keep running
+            return;
+        }
+        pending.append(buf, static_cast<qsizetype>(n));
+        int nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            HandleCommand(ctl, QString::fromLocal8Bit(pending.left(nl)));
+            pending.remove(0, nl + 1);
+        }
+        if (pending.size() > 4096)
+            pending.clear();
+    });
+    const int rc = app.exec();
+    ctl.SaveState();
+    return rc;
+}

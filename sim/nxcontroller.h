@@ -1,0 +1,181 @@
+#pragma once
+// The simulated controller: run state, element memory, stored program files, passwords,
+// clock, faults, force table, storage card, sampling, and the answer to every request of the
+// wire protocol. Lives on one thread (the server's); fault switches are atomics that tests
+// may flip from anywhere.
+#include "extlib/tavrin/communicater.h"
+#include "extlib/tavrin/protocol.h"
+#include "sim/nxmemory.h"
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+class QTimer;
+
+// The downloaded program, run once per scan in RUN. The compiler's download format is
+// executed by an implementation of this interface; without one, scans only keep time.
+class IScanProgram {
+public:
+    virtual ~IScanProgram() = default;
+    // Takes the stored download files by name ("PLCAPP.UCD", "PLCAPP.POU", ...); false with a
+    // reason when the program cannot run.
+    virtual bool Load(const std::map<QString, QByteArray>& files, QString* error) = 0;
+    // One scan: inputs to outputs through the memory. elapsedUs: time since the last scan.
+    virtual void Scan(CNxMemory& memory, std::uint32_t elapsedUs) = 0;
+};
+using ScanProgramFactory = std::function<std::unique_ptr<IScanProgram>()>;
+
+// Answers that go wrong on purpose, for tests of the PC side.
+struct NxFaults {
+    std::atomic<int> dropNext{0};      // close the connection instead of answering
+    std::atomic<int> silenceNext{0};   // do not answer
+    std::atomic<int> corruptNext{0};   // flip a payload bit after the CRC was computed
+    std::atomic<int> truncateNext{0};  // send only the first half of the answer
+    std::atomic<int> garbageNext{0};   // send noise instead of the answer
+    std::atomic<int> oversizeNext{0};  // header claims a payload beyond the limit
+    std::atomic<int> delayMs{0};       // every answer waits this long
+    void Clear();
+};
+
+// Per-connection state: what this client has unlocked and registered.
+struct NxSession {
+    int id = 0;
+    std::set<int> unlocked;                   // password kinds checked on this connection
+    std::map<int, std::pair<QByteArray, QByteArray>> nonces;  // outstanding challenges by kind: nonce, salt
+    std::vector<tavrin::WireElem> watch;
+    bool hasWatch = false;
+    struct Transfer {
+        bool active = false;
+        int code = 0;
+        std::uint32_t size = 0, crc = 0, next = 0;
+        QByteArray data;
+    } download;
+    struct Upload {
+        bool active = false;
+        QByteArray data;
+    } upload;
+    void Reset();
+};
+
+class CNxController : public QObject {
+    Q_OBJECT
+public:
+    explicit CNxController(const NxModel& model, QObject* parent = nullptr);
+    ~CNxController() override;
+
+    static void SetScanProgramFactory(ScanProgramFactory factory);
+
+    // Keeps retained memory, files, passwords and settings in this file (atomic writes).
+    bool SetStateFile(const QString& path, QString* error);
+    void SaveState();
+
+    NxSession* NewSession();
+    void EndSession(NxSession* s);
+    // Handles one request; the answer has the request's sequence number.
+    tavrin::Frame Handle(NxSession& s, const tavrin::Frame& request);
+
+    const NxModel& Model() const { return *m_model; }
+    CNxMemory& Memory() { return m_mem; }
+    bool IsRunning() const { return m_running; }
+    void SetRunSwitch(bool on) { m_runSwitch = on; }
+    bool RunSwitch() const { return m_runSwitch; }
+    void AddFault(std::uint16_t code, std::int32_t step);
+    QByteArray StoredFile(int slot) const;
+    std::uint64_t RequestCount(std::uint16_t cmd) const;
+    std::uint64_t ScanCount() const { return m_scanCount; }
+    // Serial framing reported by the baud-rate test (data bits, stop bits, parity).
+    void SetFraming(int dataBits, int stopBits, int parity);
+    // A module behind the extension port: takes a frame, returns its answer.
+    void SetExtensionModule(std::function<QByteArray(const QByteArray&)> module);
+
+    NxFaults faults;
+
+    // File slots of the transfer codes.
+    enum Slot { kSlotUCode, kSlotSysBlock, kSlotDataBlock, kSlotPOU, kSlotGVT, kSlotDatBlock, kSlotFirmware, kSlotFPGA, kSlotCount };
+    static int SlotOfCode(int code);
+    static const char* SlotFileName(int slot);
+
+public Q_SLOTS:
+    void Tick();
+
+private:
+    std::uint16_t Single(NxSession& s, int code);
+    std::uint16_t PwdChallenge(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t PwdCheck(NxSession& s, tavrin::PayloadReader& rd);
+    std::uint16_t PwdSet(NxSession& s, tavrin::PayloadReader& rd);
+    std::uint16_t XferBegin(NxSession& s, tavrin::PayloadReader& rd);
+    std::uint16_t XferBlock(NxSession& s, tavrin::PayloadReader& rd);
+    std::uint16_t XferEnd(NxSession& s);
+    std::uint16_t UploadBegin(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t UploadBlock(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t WatchSet(NxSession& s, tavrin::PayloadReader& rd);
+    std::uint16_t WatchRead(NxSession& s, tavrin::PayloadWriter& w);
+    std::uint16_t ElemOp(std::uint16_t cmd, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t Card(NxSession& s, tavrin::PayloadReader& rd);
+    std::uint16_t OscilloSet(tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t OscilloGet(tavrin::PayloadWriter& w);
+    void WriteForced(tavrin::PayloadWriter& w) const;
+    void FillInfo(tagGCMInfo& info) const;
+    tagGCMTime Clock() const;
+    bool Unlocked(const NxSession& s, int kind) const;
+    void ApplyForces();
+    void LoadProgram();
+    void Sample();
+    bool LoadState(QString* error);
+    void MarkDirty() { m_dirty = true; }
+
+    const NxModel* m_model;
+    CNxMemory m_mem;
+    bool m_running = false;
+    bool m_runSwitch = true;
+    bool m_online = false;
+    bool m_solidified = false;
+    bool m_uploadAllowed = true;
+    bool m_upgradeMode = false;
+    bool m_cardPresent = true;
+    std::array<QByteArray, kSlotCount> m_files;
+    std::array<bool, kSlotCount> m_hasFile{};
+    std::array<QByteArray, kSlotCount> m_card;
+    std::array<bool, kSlotCount> m_cardHas{};
+    struct Password {
+        QByteArray salt, key;
+    };
+    std::map<int, Password> m_passwords;  // by kind (check code)
+    qint64 m_clockOffsetMs = 0;
+    std::vector<tagErrorInfo> m_current, m_history;
+    std::vector<std::pair<tavrin::WireElem, std::uint32_t>> m_forces;
+    std::unique_ptr<IScanProgram> m_program;
+    std::function<QByteArray(const QByteArray&)> m_extModule;
+    std::deque<QByteArray> m_extAnswers;
+    std::uint8_t m_framing = 0x88;
+
+    // Sampling.
+    std::vector<tavrin::WireElem> m_oscChannels;
+    std::uint16_t m_oscGranted = 0;
+    bool m_oscRunning = false;
+    QElapsedTimer m_oscClock;
+    std::uint32_t m_oscCount = 0;
+    std::deque<tagOscilloVal> m_oscRecords;
+
+    // Scanning.
+    QTimer* m_scanTimer = nullptr;
+    QElapsedTimer m_sinceScan;
+    std::uint64_t m_scanCount = 0;
+    std::uint16_t m_minScan = 0, m_maxScan = 0, m_lastScan = 0;
+    bool m_firstScan = false;
+
+    QString m_stateFile;
+    bool m_dirty = false;
+    int m_sinceSave = 0;
+    int m_nextSession = 1;
+    std::array<std::atomic<std::uint64_t>, 64> m_reqCount{};
+};

@@ -1,0 +1,273 @@
+#include "sim/nxserver.h"
+#include "extlib/tavrin/link.h"
+#include "extlib/tavrin/wirehelpers.h"
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <cerrno>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+using namespace tavrin;
+
+namespace {
+constexpr int kPartialFrameMs = 500;
+
+class CTcpConn : public CNxConn {
+public:
+    CTcpConn(CNxServer* server, QTcpSocket* socket) : CNxConn(server, false, server), m_socket(socket)
+    {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this] { OnBytes(m_socket->readAll()); });
+        connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    }
+
+protected:
+    void SendRaw(const QByteArray& bytes) override
+    {
+        if (m_socket->state() == QAbstractSocket::ConnectedState)
+            m_socket->write(bytes);
+    }
+    void Drop() override { m_socket->abort(); deleteLater(); }
+
+private:
+    QTcpSocket* m_socket;
+};
+
+class CPtyConn : public CNxConn {
+public:
+    CPtyConn(CNxServer* server, int master, int slaveKeep)
+        : CNxConn(server, true, server), m_master(master), m_slaveKeep(slaveKeep)
+    {
+        m_read = new QSocketNotifier(master, QSocketNotifier::Read, this);
+        connect(m_read, &QSocketNotifier::activated, this, [this] { ReadSome(); });
+        m_write = new QSocketNotifier(master, QSocketNotifier::Write, this);
+        m_write->setEnabled(false);
+        connect(m_write, &QSocketNotifier::activated, this, [this] { Flush(); });
+    }
+    ~CPtyConn() override
+    {
+        ::close(m_master);
+        ::close(m_slaveKeep);
+    }
+
+protected:
+    void SendRaw(const QByteArray& bytes) override
+    {
+        m_out += bytes;
+        Flush();
+    }
+    // A serial line cannot be dropped by the controller: it goes silent instead.
+    void Drop() override {}
+
+private:
+    void ReadSome()
+    {
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::read(m_master, buf, sizeof buf);
+            if (n > 0) {
+                OnBytes(QByteArray(buf, static_cast<qsizetype>(n)));
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            return;  // EAGAIN, or EIO while no client has the line open
+        }
+    }
+    void Flush()
+    {
+        while (!m_out.isEmpty()) {
+            const ssize_t n = ::write(m_master, m_out.constData(), static_cast<size_t>(m_out.size()));
+            if (n > 0) {
+                m_out.remove(0, static_cast<qsizetype>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            break;
+        }
+        m_write->setEnabled(!m_out.isEmpty());
+    }
+
+    int m_master;
+    int m_slaveKeep;
+    QSocketNotifier* m_read;
+    QSocketNotifier* m_write;
+    QByteArray m_out;
+};
+}
+
+CNxServer::CNxServer(CNxController* controller, QObject* parent) : QObject(parent), m_ctl(controller) {}
+
+CNxServer::~CNxServer()
+{
+    // Connections end their sessions in the controller: they go before the server does.
+    qDeleteAll(findChildren<CNxConn*>(Qt::FindDirectChildrenOnly));
+}
+
+bool CNxServer::ListenTcp(const QHostAddress& address, quint16 port, QString* error)
+{
+    if (!m_tcp) {
+        m_tcp = new QTcpServer(this);
+        connect(m_tcp, &QTcpServer::newConnection, this, &CNxServer::OnNewConnection);
+    }
+    if (!m_tcp->listen(address, port)) {
+        if (error)
+            *error = m_tcp->errorString();
+        return false;
+    }
+    return true;
+}
+
+quint16 CNxServer::TcpPort() const
+{
+    return m_tcp ? m_tcp->serverPort() : 0;
+}
+
+QString CNxServer::TcpAddress() const
+{
+    return m_tcp ? m_tcp->serverAddress().toString() : QString();
+}
+
+void CNxServer::OnNewConnection()
+{
+    while (QTcpSocket* s = m_tcp->nextPendingConnection()) {
+        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        new CTcpConn(this, s);
+    }
+}
+
+bool CNxServer::OpenPty(QString* path, QString* error)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    char name[256] = {};
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0) {
+        if (master >= 0)
+            ::close(master);
+        if (error)
+            *error = QStringLiteral("cannot open a pseudo-terminal");
+        return false;
+    }
+    // Holding the slave open keeps the line up between clients; raw mode stops echoes.
+    const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0 || !g_SetTerminalFraming(slave, 115200, 8, 1, 0)) {
+        ::close(master);
+        if (slave >= 0)
+            ::close(slave);
+        if (error)
+            *error = QStringLiteral("cannot set up the pseudo-terminal");
+        return false;
+    }
+    new CPtyConn(this, master, slave);
+    *path = QString::fromLocal8Bit(name);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CNxConn::CNxConn(CNxServer* server, bool serial, QObject* parent)
+    : QObject(parent), m_server(server), m_session(server->Controller()->NewSession()), m_serial(serial)
+{
+    m_partial = new QTimer(this);
+    m_partial->setSingleShot(true);
+    connect(m_partial, &QTimer::timeout, this, &CNxConn::OnPartialTimeout);
+}
+
+CNxConn::~CNxConn()
+{
+    m_server->Controller()->EndSession(m_session);
+}
+
+void CNxConn::OnBytes(const QByteArray& data)
+{
+    if (m_server->WireTap())
+        m_server->WireTap()(m_session->id, true, data);
+    m_decoder.Feed(reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size()));
+    bool errorSent = false;
+    for (;;) {
+        Frame f;
+        FrameError e;
+        const auto r = m_decoder.Next(f, e);
+        if (r == FrameDecoder::Result::NeedMore)
+            break;
+        if (r == FrameDecoder::Result::GotError) {
+            if (!errorSent)
+                SendError();  // one error answer per burst of damaged bytes
+            errorSent = true;
+            continue;
+        }
+        if (f.flags & kFlagResponse)
+            continue;  // a client does not send answers
+        const std::size_t reqBytes = kHeaderSize + f.payload.size() + kCrcSize;
+        Answer(m_server->Controller()->Handle(*m_session, f), reqBytes);
+    }
+    if (m_decoder.Buffered() > 0)
+        m_partial->start(kPartialFrameMs);
+    else
+        m_partial->stop();
+}
+
+void CNxConn::OnPartialTimeout()
+{
+    // A frame that never completes: drop it and say so.
+    m_decoder.Reset();
+    SendError();
+}
+
+void CNxConn::SendError()
+{
+    Frame f;
+    f.flags = kFlagResponse;
+    f.cmd = kCmdFrameError;
+    f.status = kResBadFrame;
+    Answer(f, 0);
+}
+
+void CNxConn::Answer(const Frame& resp, std::size_t requestBytes)
+{
+    NxFaults& fl = m_server->Controller()->faults;
+    auto take = [](std::atomic<int>& a) {
+        int v = a.load();
+        while (v > 0 && !a.compare_exchange_weak(v, v - 1)) {
+        }
+        return v > 0;
+    };
+    if (take(fl.dropNext)) {
+        Drop();
+        return;
+    }
+    if (take(fl.silenceNext))
+        return;
+    Bytes b = EncodeFrame(resp);
+    QByteArray out = ToQByteArray(b);
+    if (take(fl.corruptNext)) {
+        out[out.size() - 1] = static_cast<char>(out[out.size() - 1] ^ 0x5A);  // the CRC no longer fits
+    } else if (take(fl.truncateNext)) {
+        out.truncate(out.size() / 2);
+    } else if (take(fl.garbageNext)) {
+        out = QByteArray(40, Qt::Uninitialized);
+        for (char& c : out)
+            c = static_cast<char>(0x20 + QRandomGenerator::global()->bounded(0x20));  // never a frame start
+    } else if (take(fl.oversizeNext)) {
+        out[10] = out[11] = out[12] = static_cast<char>(0xFF);
+        out[13] = 0x7F;
+    }
+    int delay = fl.delayMs.load();
+    if (m_serial && m_server->SerialPacing() > 0)
+        delay += static_cast<int>((requestBytes + static_cast<std::size_t>(out.size())) * 10 * 1000 /
+                                  static_cast<std::size_t>(m_server->SerialPacing()));
+    auto send = [this, out] {
+        if (m_server->WireTap())
+            m_server->WireTap()(m_session->id, false, out);
+        SendRaw(out);
+    };
+    if (delay > 0)
+        QTimer::singleShot(delay, this, send);
+    else
+        send();
+}

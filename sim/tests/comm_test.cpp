@@ -1,0 +1,625 @@
+// The communication library against an in-process controller: transfers, passwords,
+// watch/write/force, records, sampling and damaged frames on both ends.
+#include "extlib/tavrin/protocol.h"
+#include "extlib/tavrin/wirehelpers.h"
+#include "simfixture.h"
+#include <QFile>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+using namespace tavrin;
+
+namespace {
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& data)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(data);
+    return path;
+}
+
+QByteArray Pattern(int size)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        b[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+    return b;
+}
+
+std::unique_ptr<CSoftAddrMap> OneElem(const QString& addr, int type, const QString& value)
+{
+    auto m = std::make_unique<CSoftAddrMap>();
+    tagSoftAddr r;
+    r.strAddr = addr;
+    r.nDataType = type;
+    r.strValue = value;
+    m->AddElem(r);
+    return m;
+}
+}
+
+// ---- transfers ----------------------------------------------------------------------------
+
+TEST_F(SimTcpTest, DownloadPostsProgressPerBlockAndUploadReturnsTheSameBytes)
+{
+    QTemporaryDir dir;
+    const QByteArray data = Pattern(100 * 1024);
+    CRecorderWnd wnd;
+    ASSERT_EQ(CCommunicater::Download(WriteFile(dir, "PLCAPP.UCD", data), emCmdDownloadUCode, wnd.GetSafeHwnd(),
+                                      emExecuteAsync, emCommandLevelBackground),
+              1);
+    ASSERT_TRUE(wnd.WaitCount(WM_TRANSFER_FILE_DONE, 1, 30000));
+    const int blocks = (data.size() + 239) / 240;
+    EXPECT_EQ(wnd.Count(WM_TRANSFER_PROGRESS), blocks);
+    EXPECT_EQ(wnd.Count(WM_TRANSFER_FILE_DONE), 1);
+    EXPECT_EQ(wnd.Last(WM_TRANSFER_FILE_DONE)->wParam, 1u);
+    // Progress: wParam block index from 0, lParam block count.
+    int expect = 0;
+    for (const auto& m : wnd.msgs)
+        if (m.msg == WM_TRANSFER_PROGRESS) {
+            EXPECT_EQ(m.wParam, static_cast<WPARAM>(expect++));
+            EXPECT_EQ(m.lParam, blocks);
+        }
+    QByteArray stored;
+    host->Run([&] { stored = host->Controller().StoredFile(CNxController::kSlotUCode); });
+    EXPECT_EQ(stored, data);
+
+    tagGCMInfo info;
+    ASSERT_EQ(CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(info.dwUCodeSize, static_cast<std::uint32_t>(data.size()));
+
+    tagProgramCheck check;
+    ASSERT_EQ(CCommunicater::ProgramValidate(&check, emCmdProgramValidate, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(check.wProgramCRC, Crc16Ccitt(reinterpret_cast<const std::uint8_t*>(data.constData()), data.size()));
+
+    CRecorderWnd up;
+    const QString target = dir.filePath("up.UCD");
+    ASSERT_EQ(CCommunicater::Upload(target, emCmdUploadUCode, up.GetSafeHwnd(), emExecuteAsync, emCommandLevelBackground), 1);
+    ASSERT_TRUE(up.WaitCount(WM_TRANSFER_FILE_DONE, 1, 30000));
+    EXPECT_EQ(up.Last(WM_TRANSFER_FILE_DONE)->wParam, 1u);
+    EXPECT_EQ(up.Count(WM_TRANSFER_PROGRESS), blocks);
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), data);
+
+    // A file the controller does not hold, and an unreadable source: failed done messages.
+    EXPECT_EQ(CCommunicater::Upload(dir.filePath("x"), emCmdUploadGVT, 0, emExecuteBlock, emCommandLevelNormal), 2);
+    CRecorderWnd bad;
+    CCommunicater::Download(dir.filePath("missing"), emCmdDownloadGVT, bad.GetSafeHwnd(), emExecuteAsync, emCommandLevelBackground);
+    ASSERT_TRUE(bad.WaitCount(WM_TRANSFER_FILE_DONE, 1));
+    EXPECT_NE(bad.Last(WM_TRANSFER_FILE_DONE)->wParam, 1u);
+}
+
+TEST_F(SimTcpTest, UrgentCallsRunBetweenTheBlocksOfATransfer)
+{
+    QTemporaryDir dir;
+    host->Controller().faults.delayMs = 2;
+    CRecorderWnd wnd;
+    CCommunicater::Download(WriteFile(dir, "a", Pattern(60 * 1024)), emCmdDownloadUCode, wnd.GetSafeHwnd(), emExecuteAsync,
+                            emCommandLevelBackground);
+    ASSERT_TRUE(wnd.WaitCount(WM_TRANSFER_PROGRESS, 3));
+    EnumGCMState st;
+    EXPECT_EQ(CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(wnd.Count(WM_TRANSFER_FILE_DONE), 0);  // answered while the transfer still ran
+    ASSERT_TRUE(wnd.WaitCount(WM_TRANSFER_FILE_DONE, 1, 30000));
+    EXPECT_EQ(wnd.Last(WM_TRANSFER_FILE_DONE)->wParam, 1u);
+}
+
+TEST_F(SimTcpTest, UploadForbiddenAndDownloadWhileRunningAreRefused)
+{
+    QTemporaryDir dir;
+    const QString src = WriteFile(dir, "PLCAPP.SSC", Pattern(500));
+    ASSERT_EQ(CCommunicater::Download(src, emCmdDownloadSysBlock, 0, emExecuteBlock, emCommandLevelBackground), 1);
+    ASSERT_EQ(CCommunicater::SingleCommand(emCmdForbidUpload, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_NE(CCommunicater::Upload(dir.filePath("u"), emCmdUploadSysBlock, 0, emExecuteBlock, emCommandLevelBackground), 1);
+    ASSERT_EQ(CCommunicater::SingleCommand(emCmdAllowUpload, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(CCommunicater::Upload(dir.filePath("u"), emCmdUploadSysBlock, 0, emExecuteBlock, emCommandLevelBackground), 1);
+    ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(CCommunicater::Download(src, emCmdDownloadSysBlock, 0, emExecuteBlock, emCommandLevelBackground), 2);
+}
+
+// ---- passwords ----------------------------------------------------------------------------
+
+TEST_F(SimTcpTest, PasswordsGuardDownloadsAndNeverCrossTheWireInClear)
+{
+    std::mutex mx;
+    QByteArray wire;
+    host->Run([&] {
+        host->Server().SetWireTap([&](int, bool, const QByteArray& b) {
+            std::lock_guard l(mx);
+            wire += b;
+        });
+    });
+    QTemporaryDir dir;
+    const QString src = WriteFile(dir, "PLCAPP.UCD", Pattern(1000));
+    const QString pwd = QStringLiteral("Qw7 zX9k");
+
+    // No password yet: every check passes.
+    EXPECT_EQ(CCommunicater::CheckPassword(emCmdCheckDownloadPsw, QString(), emExecuteBlock, emCommandLevelNormal), 1);
+    ASSERT_EQ(CCommunicater::SettingPassword(emCmdSetDownloadPsw, QString(), pwd, emExecuteBlock, emCommandLevelNormal), 1);
+    // Setting it locked this connection as well.
+    EXPECT_EQ(CCommunicater::Download(src, emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelBackground), 11);
+    EXPECT_EQ(CCommunicater::CheckPassword(emCmdCheckDownloadPsw, QString(), emExecuteBlock, emCommandLevelNormal), 5);
+    EXPECT_EQ(CCommunicater::CheckPassword(emCmdCheckDownloadPsw, "qw7 zX9k", emExecuteBlock, emCommandLevelNormal), 5);
+    EXPECT_EQ(CCommunicater::Download(src, emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelBackground), 11);
+    EXPECT_EQ(CCommunicater::CheckPassword(emCmdCheckDownloadPsw, pwd, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(CCommunicater::Download(src, emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelBackground), 1);
+    // The upload password is another kind: still open.
+    EXPECT_EQ(CCommunicater::CheckPassword(emCmdCheckUploadPsw, "anything", emExecuteBlock, emCommandLevelNormal), 1);
+
+    // A new connection starts locked.
+    CCommunicater::CloseCPPSerialPort();
+    EXPECT_EQ(CCommunicater::Download(src, emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelBackground), 11);
+    EXPECT_EQ(CCommunicater::SingleCommand(emCmdFormat, 0, emExecuteBlock, emCommandLevelNormal), 11);
+
+    // Changing needs the old password; an empty new one removes it.
+    EXPECT_EQ(CCommunicater::SettingPassword(emCmdSetDownloadPsw, "wrong", "abc", emExecuteBlock, emCommandLevelNormal), 5);
+    EXPECT_EQ(CCommunicater::SettingPassword(emCmdSetDownloadPsw, pwd, "abc", emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(CCommunicater::CheckPassword(emCmdCheckDownloadPsw, pwd, emExecuteBlock, emCommandLevelNormal), 5);
+    EXPECT_EQ(CCommunicater::CheckPassword(emCmdCheckDownloadPsw, "abc", emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(CCommunicater::SettingPassword(emCmdSetDownloadPsw, "abc", QString(), emExecuteBlock, emCommandLevelNormal), 1);
+    CCommunicater::CloseCPPSerialPort();
+    EXPECT_EQ(CCommunicater::Download(src, emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelBackground), 1);
+    // Texts the controller could not keep are refused before anything is sent.
+    EXPECT_EQ(CCommunicater::SettingPassword(emCmdSetDownloadPsw, "", "toolong123", emExecuteBlock, emCommandLevelNormal), 2);
+    EXPECT_EQ(CCommunicater::SettingPassword(emCmdSetDownloadPsw, "", "a-b", emExecuteBlock, emCommandLevelNormal), 2);
+
+    std::lock_guard l(mx);
+    ASSERT_GT(wire.size(), 1000);
+    for (const QString& p : {pwd, QStringLiteral("abc"), QStringLiteral("Qw7")}) {
+        EXPECT_FALSE(wire.contains(p.toUtf8())) << p.toStdString();
+        EXPECT_FALSE(wire.contains(QByteArray(reinterpret_cast<const char*>(p.utf16()), p.size() * 2))) << p.toStdString();
+    }
+}
+
+TEST_F(SimTcpTest, ClockNeedsItsPasswordAndKeepsTheTimeSet)
+{
+    ASSERT_EQ(CCommunicater::SettingPassword(emCmdSetClockPsw, "", "clk1", emExecuteBlock, emCommandLevelNormal), 1);
+    tagGCMTime t{2031, 2, 28, 23, 59, 30};
+    EXPECT_EQ(CCommunicater::SetGCMClock(&t, emExecuteBlock, emCommandLevelNormal), 11);
+    ASSERT_EQ(CCommunicater::CheckPassword(emCmdCheckClockPsw, "clk1", emExecuteBlock, emCommandLevelNormal), 1);
+    ASSERT_EQ(CCommunicater::SetGCMClock(&t, emExecuteBlock, emCommandLevelNormal), 1);
+    tagGCMTime r;
+    ASSERT_EQ(CCommunicater::GetGCMClock(&r, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(r.wYear, 2031);
+    EXPECT_EQ(r.wMonth, 2);
+    EXPECT_TRUE(r.wDay == 28 || r.wDay == 1);
+    tagGCMTime bad{2031, 2, 30, 0, 0, 0};
+    EXPECT_EQ(CCommunicater::SetGCMClock(&bad, emExecuteBlock, emCommandLevelNormal), 2);
+}
+
+// ---- watch, write, force ----------------------------------------------------------------
+
+TEST_F(SimTcpTest, TwoHundredScatteredElementsAreReadInOneRequestPerCycle)
+{
+    CMonitElemBuffer buf;
+    CSoftAddrMap map;
+    struct Expect {
+        QString key;
+        QString value;
+    };
+    std::vector<Expect> expects;
+    host->Run([&] {
+        CNxMemory& m = host->Controller().Memory();
+        for (int i = 0; i < 40; ++i) {
+            m.SetBit(CElemAddr::X, i * 7, i % 2);
+            m.SetBit(CElemAddr::M, i * 97, i % 3 == 0);
+            m.SetWord(CElemAddr::D, i * 150, static_cast<std::uint16_t>(i * 11 - 100));
+            m.SetWord(CElemAddr::R, i * 500, static_cast<std::uint16_t>(i));
+            m.SetWord(CElemAddr::D, 7000 + i * 2, static_cast<std::uint16_t>(i));
+            m.SetWord(CElemAddr::D, 7001 + i * 2, 1);
+        }
+    });
+    auto add = [&](const QString& addr, int type, const QString& value) {
+        tagSoftAddr r;
+        r.strAddr = addr;
+        r.nDataType = type;
+        map.AddElem(r);
+        expects.push_back({CSoftAddrMap::MakeKey(type, addr), value});
+    };
+    for (int i = 0; i < 40; ++i) {
+        add(QStringLiteral("X%1").arg(i * 7), emGCMDataBool, i % 2 ? "ON" : "OFF");
+        add(QStringLiteral("M%1").arg(i * 97), emGCMDataBool, i % 3 == 0 ? "ON" : "OFF");
+        add(QStringLiteral("D%1").arg(i * 150), emGCMDataInt, QString::number(i * 11 - 100));
+        add(QStringLiteral("R%1").arg(i * 500), emGCMDataWord, QString::number(i));
+        add(QStringLiteral("D%1").arg(7000 + i * 2), emGCMDataDInt, QString::number(65536 + i));
+    }
+    ASSERT_EQ(map.GetCount(), 200);
+    buf.WriteMonitBuf(&map, 0);
+    CRecorderWnd wnd;
+    ASSERT_EQ(CCommunicater::WriteWatchElem(0, 0, &buf, wnd.GetSafeHwnd(), emExecuteAsync, emCommandLevelBackground), 1);
+    ASSERT_TRUE(wnd.WaitCount(WM_COMM_RESULT, 1));
+    EXPECT_EQ(wnd.Last(WM_COMM_RESULT)->lParam, emCmdWriteWatchElem);
+    const auto sets = host->Controller().RequestCount(kCmdWatchSet);
+    const auto reads = host->Controller().RequestCount(kCmdWatchRead);
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        ASSERT_EQ(CCommunicater::ReadWatchElemValue(&buf, wnd.GetSafeHwnd(), emExecuteAsync, emCommandLevelBackground), 1);
+        ASSERT_TRUE(wnd.WaitCount(WM_COMM_RESULT, 1 + cycle));
+        EXPECT_EQ(wnd.Last(WM_COMM_RESULT)->wParam, 1u);
+        EXPECT_EQ(wnd.Last(WM_COMM_RESULT)->lParam, emCmdReadWatchElem);
+        EXPECT_EQ(host->Controller().RequestCount(kCmdWatchRead), reads + cycle);
+    }
+    EXPECT_EQ(host->Controller().RequestCount(kCmdWatchSet), sets);  // registered once
+    CSoftAddrMap out;
+    buf.ReadMonitBuf(&out);
+    for (const Expect& e : expects) {
+        tagSoftAddr* r = out.Find(e.key);
+        ASSERT_TRUE(r) << e.key.mid(1).toStdString();
+        EXPECT_EQ(r->strValue, e.value) << e.key.mid(1).toStdString();
+        EXPECT_EQ(r->bValueRead, 1);
+    }
+
+    // An element outside the model's range reads as empty, the others still read.
+    CSoftAddrMap more;
+    tagSoftAddr far;
+    far.strAddr = "D9999";
+    far.nDataType = emGCMDataInt;
+    more.AddElem(far);
+    buf.WriteMonitBuf(&more, 0);
+    ASSERT_EQ(CCommunicater::ReadWatchElemValue(&buf, 0, emExecuteBlock, emCommandLevelBackground), 1);
+    CSoftAddrMap out2;
+    buf.ReadMonitBuf(&out2);
+    EXPECT_TRUE(out2.Find(CSoftAddrMap::MakeKey(4, "D9999"))->strValue.isEmpty());
+    EXPECT_EQ(out2.Find(CSoftAddrMap::MakeKey(4, "D150"))->strValue, "-89");
+    EXPECT_EQ(CCommunicater::ClearWatchCommand(), 1);
+}
+
+TEST_F(SimTcpTest, WriteReadBackForceAndUnforce)
+{
+    CRecorderWnd wnd;
+    CCommunicater::WriteElemValue(OneElem("D100", emGCMDataInt, "1234").release(), wnd.GetSafeHwnd(), nullptr,
+                                  emExecuteAsync, emCommandLevelBackground);
+    ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, 1));
+    EXPECT_EQ(wnd.Last(WM_FORCE_RESULT)->result, 1);
+    EXPECT_EQ(wnd.Last(WM_FORCE_RESULT)->cmd, emCmdWriteElem);
+    WORD words[3] = {};
+    ASSERT_EQ(CCommunicater::ReadSeriesWordElem("D99", 3, words, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(words[1], 1234);
+
+    // Force M0 and D10 in one request; the table and the watch reads show them.
+    auto req = OneElem("M0", emGCMDataBool, "ON");
+    tagSoftAddr d10;
+    d10.strAddr = "D10";
+    d10.nDataType = emGCMDataInt;
+    d10.strValue = "-5";
+    req->AddElem(d10);
+    auto rest = OneElem("Q7", emGCMDataBool, "ON");  // a row the caller could not send
+    CCommunicater::Force(req.release(), wnd.GetSafeHwnd(), rest.release(), emExecuteAsync, emCommandLevelNormal);
+    ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, 2));
+    const RecordedMsg* m = wnd.Last(WM_FORCE_RESULT);
+    EXPECT_EQ(m->result, 1);
+    EXPECT_EQ(m->cmd, emCmdForce);
+    EXPECT_EQ(m->done.size(), 2);
+    EXPECT_EQ(m->failed, QStringList{"Q7"});
+    CSoftAddrMap table;
+    ASSERT_EQ(CCommunicater::ReadFouceElemTable(&table, emExecuteBlock, emCommandLevelNormal), 1);
+    ASSERT_EQ(table.GetCount(), 2);
+    EXPECT_EQ(table.Find(CSoftAddrMap::MakeKey(4, "D10"))->strValue, "-5");
+    // A write cannot beat a force.
+    EXPECT_EQ(CCommunicater::WriteElemValue(OneElem("D10", emGCMDataInt, "7").get(), 0, nullptr, emExecuteBlock,
+                                            emCommandLevelBackground),
+              2);
+    ASSERT_EQ(CCommunicater::ReadSeriesWordElem("D10", 1, words, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(static_cast<std::int16_t>(words[0]), -5);
+    CMonitElemBuffer buf;
+    CSoftAddrMap one;
+    tagSoftAddr d1;
+    d1.strAddr = "D1";
+    d1.nDataType = emGCMDataInt;
+    one.AddElem(d1);
+    buf.WriteMonitBuf(&one, 0);
+    ASSERT_EQ(CCommunicater::ReadWatchElemValue(&buf, 0, emExecuteBlock, emCommandLevelBackground), 1);
+    CSoftAddrMap forced;
+    buf.ReadForcedBuf(&forced);
+    EXPECT_EQ(forced.GetCount(), 2);  // forced elements come with every read
+    EXPECT_EQ(forced.Find(CSoftAddrMap::MakeKey(1, "M0"))->strValue, "ON");
+
+    CCommunicater::Unforce(OneElem("M0", emGCMDataBool, "").release(), wnd.GetSafeHwnd(), nullptr, emExecuteAsync,
+                           emCommandLevelNormal);
+    ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, 3));
+    EXPECT_EQ(wnd.Last(WM_FORCE_RESULT)->result, 1);
+    EXPECT_EQ(wnd.Last(WM_FORCE_RESULT)->cmd, emCmdUnforce);
+    EXPECT_EQ(CCommunicater::Unforce(OneElem("D10", emGCMDataInt, "").get(), 0, nullptr, emExecuteBlock, emCommandLevelNormal), 1);
+    // Unforcing what is not forced fails.
+    EXPECT_EQ(CCommunicater::Unforce(OneElem("D10", emGCMDataInt, "").get(), 0, nullptr, emExecuteBlock, emCommandLevelNormal), 2);
+    table.RemoveAll();
+    ASSERT_EQ(CCommunicater::ReadFouceElemTable(&table, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(table.GetCount(), 0);
+}
+
+TEST_F(SimTcpTest, ForceSlotsEndAt128BitsAnd16Registers)
+{
+    auto bits = std::make_unique<CSoftAddrMap>();
+    for (int i = 0; i < 129; ++i)
+        bits->AddElem(*OneElem(QStringLiteral("M%1").arg(i), emGCMDataBool, "ON")->GetItems().begin()->second);
+    CRecorderWnd wnd;
+    CCommunicater::Force(bits.release(), wnd.GetSafeHwnd(), nullptr, emExecuteAsync, emCommandLevelNormal);
+    ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, 1));
+    const RecordedMsg* m = wnd.Last(WM_FORCE_RESULT);
+    EXPECT_EQ(m->result, 1);
+    EXPECT_EQ(m->done.size(), 128);
+    ASSERT_EQ(m->failed.size(), 1);  // the 129th (keys sort as text: one of them is left over)
+
+    // 16 registers: eight DINTs; the next INT finds no slot.
+    auto words = std::make_unique<CSoftAddrMap>();
+    for (int i = 0; i < 8; ++i)
+        words->AddElem(*OneElem(QStringLiteral("D%1").arg(200 + i * 2), emGCMDataDInt, "1")->GetItems().begin()->second);
+    EXPECT_EQ(CCommunicater::Force(words.get(), 0, nullptr, emExecuteBlock, emCommandLevelNormal), 1);
+    CCommunicater::Force(OneElem("D300", emGCMDataInt, "1").release(), wnd.GetSafeHwnd(), nullptr, emExecuteAsync,
+                         emCommandLevelNormal);
+    ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, 2));
+    EXPECT_EQ(wnd.Last(WM_FORCE_RESULT)->result, 2);
+    EXPECT_EQ(wnd.Last(WM_FORCE_RESULT)->failed, QStringList{"D300"});
+    // Special registers are never forced.
+    EXPECT_EQ(CCommunicater::Unforce(OneElem("D200", emGCMDataDInt, "").get(), 0, nullptr, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(CCommunicater::Force(OneElem("SD30", emGCMDataInt, "1").get(), 0, nullptr, emExecuteBlock, emCommandLevelNormal), 2);
+    EXPECT_EQ(CCommunicater::SingleCommand(emCmdUnforceAll, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    CSoftAddrMap table;
+    CCommunicater::ReadFouceElemTable(&table, emExecuteBlock, emCommandLevelNormal);
+    EXPECT_EQ(table.GetCount(), 0);
+}
+
+// ---- records, scanning, card, sampling, extension port -------------------------------------
+
+TEST_F(SimTcpTest, RunningControllerKeepsScanTimeStatusRegistersAndFaults)
+{
+    ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    ASSERT_TRUE(testutil::WaitFor([&] { return host->Controller().ScanCount() > 5; }));
+    CMonitElemBuffer buf;
+    CSoftAddrMap status;
+    for (const char* n : {"SD1", "SD30", "SM0", "SD3", "SD10"}) {
+        tagSoftAddr r;
+        r.strAddr = QString::fromLatin1(n);
+        r.nDataType = r.strAddr.contains('M') ? emGCMDataBool : emGCMDataInt;
+        status.AddElem(r);
+    }
+    buf.WriteMonitBuf(&status, 0);
+    host->Run([&] { host->Controller().AddFault(4321, 17); });
+    ASSERT_TRUE(testutil::WaitFor([&] {
+        CSoftAddrMap out;
+        CCommunicater::ReadWatchElemValue(&buf, 0, emExecuteBlock, emCommandLevelBackground);
+        buf.ReadMonitBuf(&out);
+        return out.Find(CSoftAddrMap::MakeKey(4, "SD3"))->strValue == "4321";
+    }));
+    CSoftAddrMap out;
+    buf.ReadMonitBuf(&out);
+    EXPECT_EQ(out.Find(CSoftAddrMap::MakeKey(1, "SM0"))->strValue, "ON");
+    EXPECT_EQ(out.Find(CSoftAddrMap::MakeKey(4, "SD1"))->strValue, "112");
+    EXPECT_GT(out.Find(CSoftAddrMap::MakeKey(4, "SD30"))->strValue.toInt(), 0);
+    EXPECT_GE(out.Find(CSoftAddrMap::MakeKey(4, "SD10"))->strValue.toInt(), 2024);
+
+    QVector<tagErrorInfo> list;
+    ASSERT_EQ(CCommunicater::GetPlcErrorInfo(emCmdErrorCurrent, &list, emExecuteBlock, emCommandLevelNormal), 1);
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0].wCode, 4321);
+    EXPECT_EQ(list[0].nStep, 17);
+    ASSERT_EQ(CCommunicater::SingleCommand(emCmdClearPlcError, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    ASSERT_EQ(CCommunicater::GetPlcErrorInfo(emCmdErrorCurrent, &list, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_TRUE(list.isEmpty());
+    ASSERT_EQ(CCommunicater::GetPlcErrorInfo(emCmdErrorHistory, &list, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(list.size(), 1);
+    ASSERT_EQ(CCommunicater::GetPlcErrorInfo(emCmdErrorClearHistory, nullptr, emExecuteBlock, emCommandLevelNormal), 1);
+    ASSERT_EQ(CCommunicater::GetPlcErrorInfo(emCmdErrorHistory, &list, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_TRUE(list.isEmpty());
+}
+
+TEST_F(SimTcpTest, StorageCardCopiesTheChosenContents)
+{
+    QTemporaryDir dir;
+    const QByteArray prog = Pattern(700);
+    ASSERT_EQ(CCommunicater::Download(WriteFile(dir, "u", prog), emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelBackground), 1);
+    ASSERT_EQ(CCommunicater::SendPlcDataToCard(0x05, emExecuteBlock, emCommandLevelNormal), 1);
+    ASSERT_EQ(CCommunicater::SingleCommand(emCmdClearProgram, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    QByteArray stored;
+    host->Run([&] { stored = host->Controller().StoredFile(CNxController::kSlotUCode); });
+    EXPECT_TRUE(stored.isEmpty());
+    ASSERT_EQ(CCommunicater::SendCardDataToPlc(0x05, emExecuteBlock, emCommandLevelNormal), 1);
+    host->Run([&] { stored = host->Controller().StoredFile(CNxController::kSlotUCode); });
+    EXPECT_EQ(stored, prog);
+    EXPECT_EQ(CCommunicater::ClearStorageCard(0x1F, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(CCommunicater::ClearStorageCard(0x00, emExecuteBlock, emCommandLevelNormal), 2);
+}
+
+TEST_F(SimTcpTest, SamplingDeliversRecordsAtTheGrantedPeriod)
+{
+    host->Run([&] { host->Controller().Memory().SetWord(CElemAddr::D, 5, 77); });
+    tagOscilloSetting s;
+    s.wPeriod = s.wGranted = 3 * 8 + 2;  // 3.25 ms: the controller grants 3 ms
+    s.arrElem = {tagOscilloElem{"D5", 0, emGCMDataInt, 0}, tagOscilloElem{"M1", 0, emGCMDataBool, 0}};
+    ASSERT_EQ(CCommunicater::OscilloSetData(emCmdOscilloSetChannel, &s, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(s.wGranted, 24);
+    s.nRun = 1;
+    ASSERT_EQ(CCommunicater::OscilloSetData(emCmdOscilloRun, &s, emExecuteBlock, emCommandLevelNormal), 1);
+    tagOscilloData data;
+    ASSERT_TRUE(testutil::WaitFor([&] {
+        CCommunicater::OscilloGetData(&data, 0, emExecuteBlock, emCommandLevelNormal);
+        return data.arrVal.size() >= 20;
+    }));
+    for (int i = 0; i < data.arrVal.size(); ++i) {
+        EXPECT_EQ(data.arrVal[i].nCount, static_cast<std::uint32_t>(i));  // appended in order, none lost
+        ASSERT_EQ(data.arrVal[i].arrValue.size(), 2);
+        EXPECT_EQ(data.arrVal[i].arrValue[0], 77u);
+    }
+    s.nRun = 0;
+    EXPECT_EQ(CCommunicater::OscilloSetData(emCmdOscilloRun, &s, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(CCommunicater::OscilloWriteElem(OneElem("D5", emGCMDataInt, "9").get()), 1);
+    tagOscilloSetting seven;
+    seven.wPeriod = 8;
+    for (int i = 0; i < 7; ++i)
+        seven.arrElem.push_back(tagOscilloElem{QStringLiteral("D%1").arg(i), 0, emGCMDataInt, 0});
+    EXPECT_EQ(CCommunicater::OscilloSetData(emCmdOscilloSetChannel, &seven, emExecuteBlock, emCommandLevelNormal), 2);
+}
+
+TEST_F(SimTcpTest, ExtensionFramesPassThroughTheController)
+{
+    host->Run([&] {
+        host->Controller().SetExtensionModule([](const QByteArray& f) { return QByteArray("\x03\x02\xAB\xCD", 4) + f.mid(1, 1); });
+    });
+    BYTE frame[8] = {0x03, 0x11, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(CCommunicater::ExtendCommSend(frame, 8, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(frame[2], 0xAB);
+    EXPECT_EQ(frame[4], 0x11);
+    BYTE buf[16] = {};
+    EXPECT_EQ(CCommunicater::ExtendCommRev(buf, emExecuteBlock, emCommandLevelNormal, 16), 2);  // nothing pending
+    BYTE write[4] = {0x06, 0x22, 0, 1};
+    ASSERT_EQ(CCommunicater::ExtendCommSend(write, 4, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(write[0], 0x06);  // not a read frame: left as it was
+    ASSERT_EQ(CCommunicater::ExtendCommRev(buf, emExecuteBlock, emCommandLevelNormal, 16), 1);
+    EXPECT_EQ(buf[4], 0x22);
+}
+
+TEST(NxSimState, RetainedMemoryFilesAndPasswordsSurviveARestart)
+{
+    QTemporaryDir dir;
+    const QString state = dir.filePath("nx.state");
+    const QByteArray prog = Pattern(3000);
+    {
+        CNxSimHost host(QStringLiteral("NX24"));
+        QString err;
+        bool ok = false;
+        host.Run([&] { ok = host.Controller().SetStateFile(state, &err); });
+        ASSERT_TRUE(ok) << err.toStdString();
+        UseTcp(host.StartTcp());
+        ASSERT_EQ(CCommunicater::Download(WriteFile(dir, "u", prog), emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelBackground), 1);
+        ASSERT_EQ(CCommunicater::WriteElemValue(OneElem("R12", emGCMDataInt, "345").get(), 0, nullptr, emExecuteBlock,
+                                                emCommandLevelBackground),
+                  1);
+        ASSERT_EQ(CCommunicater::SettingPassword(emCmdSetUploadPsw, "", "up", emExecuteBlock, emCommandLevelNormal), 1);
+        CCommunicater::Destroy();
+    }
+    CNxSimHost host(QStringLiteral("NX24"));
+    QString err;
+    bool ok = false;
+    host.Run([&] { ok = host.Controller().SetStateFile(state, &err); });
+    ASSERT_TRUE(ok) << err.toStdString();
+    UseTcp(host.StartTcp());
+    WORD w = 0;
+    ASSERT_EQ(CCommunicater::ReadSeriesWordElem("R12", 1, &w, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(w, 345);
+    EXPECT_EQ(CCommunicater::CheckPassword(emCmdCheckUploadPsw, "", emExecuteBlock, emCommandLevelNormal), 5);
+    EXPECT_EQ(CCommunicater::CheckPassword(emCmdCheckUploadPsw, "up", emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(CCommunicater::Upload(dir.filePath("back"), emCmdUploadUCode, 0, emExecuteBlock, emCommandLevelBackground), 1);
+    QFile f(dir.filePath("back"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), prog);
+    CCommunicater::Destroy();
+
+    // A damaged state file is refused, not half-loaded.
+    QFile s(state);
+    ASSERT_TRUE(s.open(QIODevice::ReadWrite));
+    s.resize(s.size() / 2);
+    s.close();
+    CNxSimHost other(QStringLiteral("NX24"));
+    other.Run([&] { ok = other.Controller().SetStateFile(state, &err); });
+    EXPECT_FALSE(ok);
+}
+
+// ---- damaged frames -----------------------------------------------------------------------
+
+TEST_F(SimTcpTest, DamagedAnswersGiveErrorResultsAndTheLinkRecovers)
+{
+    CCommunicater::SetResponseTimeout(600);
+    EnumGCMState st;
+    ASSERT_EQ(CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    struct Case {
+        const char* name;
+        std::atomic<int> NxFaults::*fault;
+        std::vector<long> expected;
+    };
+    const Case cases[] = {
+        {"wrong crc", &NxFaults::corruptNext, {2}},
+        {"garbage", &NxFaults::garbageNext, {2}},
+        {"oversized", &NxFaults::oversizeNext, {2}},
+        {"truncated", &NxFaults::truncateNext, {2, 3}},
+        {"no answer", &NxFaults::silenceNext, {3}},
+        {"dropped link", &NxFaults::dropNext, {4}},
+    };
+    for (const Case& c : cases) {
+        host->Controller().faults.*(c.fault) = 1;
+        const long r = CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal);
+        EXPECT_NE(std::find(c.expected.begin(), c.expected.end(), r), c.expected.end()) << c.name << " gave " << r;
+        EXPECT_EQ(CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal), 1) << c.name;
+    }
+}
+
+TEST_F(SimTcpTest, DamagedRequestsGiveErrorAnswersAndTheSessionGoesOn)
+{
+    QTcpSocket sock;
+    sock.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(sock.waitForConnected(3000));
+    auto exchange = [&](const QByteArray& out, int waitMs) {
+        sock.write(out);
+        sock.waitForBytesWritten(1000);
+        FrameDecoder d;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < waitMs) {
+            if (sock.waitForReadyRead(50)) {
+                const QByteArray in = sock.readAll();
+                d.Feed(reinterpret_cast<const std::uint8_t*>(in.constData()), in.size());
+                Frame f;
+                FrameError e;
+                if (d.Next(f, e) == FrameDecoder::Result::GotFrame)
+                    return f;
+            }
+        }
+        return Frame{};
+    };
+    Frame good;
+    good.seq = 9;
+    good.cmd = kCmdGetState;
+    const QByteArray goodBytes = ToQByteArray(EncodeFrame(good));
+    QByteArray badCrc = goodBytes;
+    badCrc[badCrc.size() - 1] = static_cast<char>(badCrc[badCrc.size() - 1] ^ 1);
+    QByteArray oversized = goodBytes;
+    oversized[13] = 0x40;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int waitMs;
+    } cases[] = {
+        {"garbage", QByteArray("GET / HTTP/1.0\r\n\r\n"), 2000},
+        {"wrong crc", badCrc, 2000},
+        {"oversized", oversized, 2000},
+        {"truncated", goodBytes.left(10), 3000},
+    };
+    for (const auto& c : cases) {
+        const Frame f = exchange(c.bytes, c.waitMs);
+        EXPECT_EQ(f.cmd, kCmdFrameError) << c.name;
+        EXPECT_EQ(f.status, kResBadFrame) << c.name;
+        // A well-formed request after it is answered normally.
+        const Frame ok = exchange(goodBytes, 2000);
+        EXPECT_EQ(ok.cmd, kCmdGetState) << c.name;
+        EXPECT_EQ(ok.seq, 9) << c.name;
+        EXPECT_EQ(ok.status, kResOk) << c.name;
+    }
+    // A request whose payload does not fit its command.
+    Frame odd;
+    odd.seq = 10;
+    odd.cmd = kCmdWatchSet;
+    odd.payload = {0xFF, 0xFF, 1, 2};
+    const Frame r = exchange(ToQByteArray(EncodeFrame(odd)), 2000);
+    EXPECT_EQ(r.seq, 10);
+    EXPECT_EQ(r.status, kResBadRequest);
+}
+
+TEST_F(SimTcpTest, SeveralClientsAtOnceAndDestroyWithQueuedCalls)
+{
+    // A second client (as Corvel beside the suite) has its own session.
+    QTcpSocket other;
+    other.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(other.waitForConnected(3000));
+    EnumGCMState st;
+    ASSERT_EQ(CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal), 1);
+
+    host->Controller().faults.delayMs = 50;
+    CRecorderWnd wnd;
+    for (int i = 0; i < 20; ++i)
+        CCommunicater::GetGCMState(nullptr, wnd.GetSafeHwnd(), emExecuteAsync, emCommandLevelBackground);
+    QThread::msleep(60);
+    CCommunicater::Destroy();  // the queued calls end at once with a failure
+    ASSERT_TRUE(wnd.WaitCount(WM_PLC_STATE, 20, 5000));
+    EXPECT_EQ(wnd.msgs.back().wParam, 4u);
+}
