@@ -6,6 +6,7 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <memory>
 
 namespace {
 const QColor kMacFace(0xDD, 0xDD, 0xDD);
@@ -76,7 +77,8 @@ public:
 
 QPalette MakePalette(QColor window, QColor button, QColor highlight)
 {
-    QPalette pal = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette pal = fusion->standardPalette();
     pal.setColor(QPalette::Window, window);
     pal.setColor(QPalette::Button, button);
     pal.setColor(QPalette::Highlight, highlight);

@@ -50,6 +50,9 @@ QString CLanguageList::BundlePath() { return g_GetProgramFolder() + QStringLiter
 DWORD CLanguageList::UserDefaultUILanguage()
 {
     const QLocale sys = QLocale::system();
+    // The C/POSIX locale states no preference: the program's own language applies.
+    if (sys.language() == QLocale::C)
+        return 2052;
     const QStringList ui = sys.uiLanguages();
     const QLocale l = ui.isEmpty() ? sys : QLocale(ui.first());
     switch (l.language()) {

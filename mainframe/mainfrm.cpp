@@ -182,6 +182,10 @@ void CMainFrame::closeEvent(QCloseEvent* e)
             return;
         }
     }
+    // Every document was asked; now they all close without asking again.
+    for (QMdiSubWindow* w : m_pMdiArea->subWindowList())
+        if (auto* dw = dynamic_cast<CDocWindow*>(w); dw && dw->Document())
+            dw->Document()->OnCloseDocument();
     SaveWorkspaceState();
     e->accept();
 }

@@ -54,6 +54,7 @@ TEST_F(Startup, NoArgumentShowsNoProjectMenuAndExitWritesTheSettings)
         EXPECT_EQ(app.GetHelpFilePath(), QString::fromUtf8(QUILLET_BIN_DIR) + "/NXHelp_CN.chm");
         EXPECT_FALSE(app.IsProjectOpen());
         frame->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete frame;
         app.SetMainFrame(nullptr);
         app.ExitInstance();
@@ -98,6 +99,7 @@ TEST_F(Startup, TemplatesOpenEveryFileTypeIntoAWindow)
         EXPECT_EQ(app.GetDocTemplate(type), nullptr) << type;
     EXPECT_EQ(frame->GetMdiArea()->subWindowList().size(), opened);
     frame->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(frame->GetMdiArea()->subWindowList().isEmpty());
     delete frame;
     app.SetMainFrame(nullptr);
