@@ -19,6 +19,8 @@ public:
     virtual bool FindLocal(const QString& name, unsigned& dataType) const = 0;
     // The symbol of an address, empty when none.
     virtual QString SymbolOf(const QString& address) const { return {}; }
+    // Parameters of a subroutine for a CALL with arguments: kinds (0 IN, 1 OUT, 2 IN_OUT) and names.
+    virtual bool GetCallParameters(const QString& subroutine, QList<unsigned>& kinds, QStringList& names) const { return false; }
 };
 
 class ICompileExecuter {
