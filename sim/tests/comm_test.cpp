@@ -623,3 +623,59 @@ TEST_F(SimTcpTest, SeveralClientsAtOnceAndDestroyWithQueuedCalls)
     ASSERT_TRUE(wnd.WaitCount(WM_PLC_STATE, 20, 5000));
     EXPECT_EQ(wnd.msgs.back().wParam, 4u);
 }
+
+TEST(NxSimSerial, PtyAndUsbLinksAnswerTheFramingTestAndWatchReads)
+{
+    CNxSimHost host(QStringLiteral("NX46"));
+    const QString path = host.StartPty();
+    ASSERT_FALSE(path.isEmpty());
+    UsePty(path);
+    unsigned char framing = 0;
+    QByteArray answer;
+    ASSERT_EQ(CCommunicater::TestBauteRate(&framing, 100, &answer), 1);
+    ASSERT_EQ(answer.size(), 1);
+    EXPECT_EQ(static_cast<unsigned char>(answer[0]), 0x88);  // framing known, 8 data bits, 1 stop bit, no parity
+    host.Run([&] { host.Controller().Memory().SetWord(CElemAddr::D, 3, 4242); });
+    CMonitElemBuffer buf;
+    CSoftAddrMap m;
+    tagSoftAddr d3;
+    d3.strAddr = "D3";
+    d3.nDataType = emGCMDataInt;
+    m.AddElem(d3);
+    buf.WriteMonitBuf(&m, 0);
+    ASSERT_EQ(CCommunicater::ReadWatchElemValue(&buf, 0, emExecuteBlock, emCommandLevelBackground), 1);
+    CSoftAddrMap out;
+    buf.ReadMonitBuf(&out);
+    EXPECT_EQ(out.Find(CSoftAddrMap::MakeKey(4, "D3"))->strValue, "4242");
+
+    // The same line as a USB device.
+    CCommunicater::SetUSBDeviceName(0, path);
+    EXPECT_GE(CCommunicater::GetUSBCount(), 1);
+    CCommunicater::SetInterface(emInterfaceUSB);
+    tagGCMInfo info;
+    ASSERT_EQ(CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(info.wModelCode, 90);
+    // A port that does not exist.
+    CCommunicater::SetUSBDeviceName(0, "/nonexistent/tty");
+    EXPECT_EQ(CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal), 4);
+    EXPECT_EQ(CCommunicater::OpenCPPSerialPort(nullptr), 0);
+    CCommunicater::SetUSBDeviceName(0, QString());
+    CCommunicater::Destroy();
+}
+
+TEST_F(SimTcpTest, EthernetLinkStateIsReportedToTheConfiguredWindow)
+{
+    CRecorderWnd wnd;
+    tagSerialInfo si;
+    si.nIPAddr = 0x0100007F;
+    si.nTcpPort = port;
+    CCommunicater::SetCommunicatCPPCfg(&si, wnd.GetSafeHwnd());
+    EXPECT_NE(CCommunicater::OpenCPPSerialPort(&si), 0);
+    ASSERT_TRUE(wnd.WaitCount(WM_COMM_RUN_REPORT, 1));
+    EXPECT_EQ(wnd.Last(WM_COMM_RUN_REPORT)->wParam, 1u);
+    host->Controller().faults.dropNext = 1;
+    EnumGCMState st;
+    EXPECT_EQ(CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal), 4);
+    ASSERT_TRUE(wnd.WaitCount(WM_COMM_RUN_REPORT, 2));
+    EXPECT_EQ(wnd.Last(WM_COMM_RUN_REPORT)->wParam, 0u);
+}
