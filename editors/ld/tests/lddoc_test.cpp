@@ -1,0 +1,68 @@
+#include "editors/ld/lddoc.h"
+#include "editors/ld/ldregister.h"
+#include "editors/ld/ldview.h"
+#include "editors/ld/tests/ldtestutil.h"
+#include "editors/ld/textdocs.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ldtest;
+
+TEST(LDDoc, SaveAndOpenKeepTheLadderAndWriteTheCrossReferenceOnSaveOnly)
+{
+    QStringList written;
+    CLDDoc::SetCrossRefWriter([&](CLDData* data, const QString& name) {
+        written << QStringLiteral("%1:%2").arg(name).arg(data->m_mapElems.size());
+    });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("MAIN.LD"));
+    const QString ladder = QStringLiteral("#first/second/third / X0 X1| {PID_D0_D1_D2_D3} / X2 V / - / - / X3 (Y3)");
+    CLDDoc doc;
+    Load(*doc.GetLDData(), ladder);
+    doc.SetCursorCell(tagCoordinate(6, 0));
+    CFakeVerifier verifier;
+    doc.m_pVerifier = &verifier;
+    ASSERT_TRUE(doc.InsertElem(Result(QStringLiteral("LDI X7")), TRUE, nullptr, TRUE, FALSE));
+    EXPECT_TRUE(doc.IsModified());
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(written, QStringList{QStringLiteral("MAIN.LD:9")});
+
+    CLDDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(path));
+    EXPECT_EQ(Dump(*back.GetLDData()), Dump(*doc.GetLDData()));
+    EXPECT_EQ(back.GetLDData()->Snapshot(), doc.GetLDData()->Snapshot());
+    EXPECT_EQ(written.size(), 1) << "opening does not write the cross reference";
+    EXPECT_FALSE(back.IsModified());
+    CLDDoc::SetCrossRefWriter({});
+}
+
+TEST(LDDoc, InnerLadderMarksItsOwner)
+{
+    CLDDoc owner;
+    CLDData inner;
+    {
+        CLDDoc doc;
+        doc.AttachInnerLadder(&inner, 1, &owner);
+        CFakeVerifier verifier;
+        doc.m_pVerifier = &verifier;
+        doc.SetCursorCell(tagCoordinate(0, 0));
+        ASSERT_TRUE(doc.InsertElem(Result(QStringLiteral("LD X0")), TRUE, nullptr, TRUE, FALSE));
+        doc.SetModifiedFlag(TRUE);
+        EXPECT_FALSE(doc.IsModified()) << "an inner ladder is saved with its chart";
+        EXPECT_TRUE(owner.CDocument::IsModified());
+    }
+    EXPECT_EQ(inner.m_mapElems.size(), 1u) << "the chart's ladder outlives its window";
+}
+
+TEST(LDDoc, ClassesAreRegistered)
+{
+    g_RegisterLDEditorClasses();
+    for (const char* name : {"CLDDoc", "CLDView", "CILDoc", "CILView", "CDBDoc", "CDBView"})
+        EXPECT_TRUE(CRuntimeClass::IsRegistered(QString::fromLatin1(name))) << name;
+    std::unique_ptr<QObject> doc(CRuntimeClass::CreateObject(QStringLiteral("CLDDoc")));
+    EXPECT_TRUE(qobject_cast<CLDDoc*>(doc.get()));
+    std::unique_ptr<QObject> il(CRuntimeClass::CreateObject(QStringLiteral("CILDoc")));
+    EXPECT_TRUE(qobject_cast<CILDoc*>(il.get()));
+}
