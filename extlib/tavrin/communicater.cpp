@@ -1018,6 +1018,11 @@ long CCommunicater::Download(const QString& path, int cmd, HWND wnd, EnumExecute
             post(kResError);
         return kResError;
     }
+    if (mode == emExecuteBlock) {
+        const long r = e.RunBlocking(level, [&] { return DoDownload(e, path, cmd, wnd); });
+        post(r);  // a window given to a blocking transfer hears of its end as well
+        return r;
+    }
     return e.Exec(mode, level, [&e, path, cmd, wnd] { return DoDownload(e, path, cmd, wnd); }, post);
 }
 
@@ -1029,6 +1034,11 @@ long CCommunicater::Upload(const QString& path, int cmd, HWND wnd, EnumExecuteMo
         if (mode == emExecuteAsync)
             post(kResError);
         return kResError;
+    }
+    if (mode == emExecuteBlock) {
+        const long r = e.RunBlocking(level, [&] { return DoUpload(e, path, cmd, wnd); });
+        post(r);
+        return r;
     }
     return e.Exec(mode, level, [&e, path, cmd, wnd] { return DoUpload(e, path, cmd, wnd); }, post);
 }

@@ -679,3 +679,52 @@ TEST_F(SimTcpTest, EthernetLinkStateIsReportedToTheConfiguredWindow)
     ASSERT_TRUE(wnd.WaitCount(WM_COMM_RUN_REPORT, 2));
     EXPECT_EQ(wnd.Last(WM_COMM_RUN_REPORT)->wParam, 0u);
 }
+
+namespace {
+// Stands in for the compiled program: counts scans into D0 and copies X0 to Y0.
+class CCountingProgram : public IScanProgram {
+public:
+    static inline std::atomic<int> loads{0};
+    bool Load(const std::map<QString, QByteArray>& files, QString* error) override
+    {
+        ++loads;
+        if (!files.count(QStringLiteral("PLCAPP.UCD"))) {
+            *error = QStringLiteral("no program");
+            return false;
+        }
+        return true;
+    }
+    void Scan(CNxMemory& m, std::uint32_t) override
+    {
+        m.SetWord(CElemAddr::D, 0, static_cast<std::uint16_t>(m.GetWord(CElemAddr::D, 0) + 1));
+        m.SetBit(CElemAddr::Y, 0, m.GetBit(CElemAddr::X, 0));
+    }
+};
+}
+
+TEST_F(SimTcpTest, DownloadedProgramRunsEveryScanInRunOnly)
+{
+    CNxController::SetScanProgramFactory([] { return std::make_unique<CCountingProgram>(); });
+    QTemporaryDir dir;
+    ASSERT_EQ(CCommunicater::Download(WriteFile(dir, "u", "code"), emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelBackground), 1);
+    EXPECT_GE(CCountingProgram::loads.load(), 1);
+    ASSERT_EQ(CCommunicater::WriteElemValue(OneElem("X0", emGCMDataBool, "ON").get(), 0, nullptr, emExecuteBlock,
+                                            emCommandLevelBackground),
+              1);
+    ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    WORD w = 0;
+    ASSERT_TRUE(testutil::WaitFor([&] {
+        CCommunicater::ReadSeriesWordElem("D0", 1, &w, emExecuteBlock, emCommandLevelNormal);
+        return w >= 5;
+    }));
+    ASSERT_EQ(CCommunicater::SingleCommand(emCmdStop, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    CCommunicater::ReadSeriesWordElem("D0", 1, &w, emExecuteBlock, emCommandLevelNormal);
+    QThread::msleep(60);
+    WORD after = 0;
+    CCommunicater::ReadSeriesWordElem("D0", 1, &after, emExecuteBlock, emCommandLevelNormal);
+    EXPECT_EQ(after, w);  // no scans in STOP
+    std::uint32_t y0 = 0;
+    host->Run([&] { host->Controller().Memory().Read(tavrin::WireElem{CElemAddr::Y, 0, 0xFF, 1}, y0); });
+    EXPECT_EQ(y0, 1u);
+    CNxController::SetScanProgramFactory({});
+}
