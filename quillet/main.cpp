@@ -8,9 +8,7 @@
 #include "resources/quillet_strings.h"
 #include "tables/tabledocs.h"
 #include "platform/widgets/qtprompt.h"
-#ifdef QUILLET_HAVE_LDEDITOR
 #include "editors/ld/ldregister.h"
-#endif
 #include <QApplication>
 
 int main(int argc, char** argv)
@@ -22,9 +20,7 @@ int main(int argc, char** argv)
     g_InstallQtPromptService();
 
     // Document and view classes of the modules, created by name by the templates.
-#ifdef QUILLET_HAVE_LDEDITOR
     g_RegisterLDEditorClasses();
-#endif
     g_RegisterSFCEditorClasses();
     g_RegisterTableClasses();
     g_RegisterSysBlockClasses();
