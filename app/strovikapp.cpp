@@ -3,6 +3,9 @@
 #include "app/docclasses.h"
 #include "app/framesvc.h"
 #include "app/languagelist.h"
+#include "app/mdidocbase.h"
+#include "extlib/gorlen/crypter.h"
+#include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
 #include "platform/core/registry.h"
@@ -57,10 +60,15 @@ CStrovikApp::CStrovikApp()
     OnCommandRange(57616, 57631, [this](UINT id) { OnOpenRecentProject(id); });
     OnUpdateRange(57616, 57627, [this](CCmdUI& ui) { UpdateRecentProjectMenu(ui); });
     OnCommand(57670, [this] { ShowHelp(); });  // help topics
+    // Program files are read through the protection layer: protected programs come back plain
+    // with their verifier, which the document keeps to write them protected again.
+    CMDIDocBase::SetProgramReader(&CCrypter::DecryptProg);
+    RegisterProjectCommands();
 }
 
 CStrovikApp::~CStrovikApp()
 {
+    DeleteProjectObjects();
     m_ownedTemplates.clear();
     if (g_app == this)
         g_app = nullptr;
@@ -125,6 +133,7 @@ BOOL CStrovikApp::InitInstance(const QStringList& args)
     CLanguageList::Create();
     g_GetLanguageList()->ApplyLanguage();
 
+    CResourceCenter::Instance()->LoadFromReg();
     LoadRecentProjects();
     CreateDocTemplates();
 
@@ -161,6 +170,7 @@ BOOL CStrovikApp::InitInstance(const QStringList& args)
 
 int CStrovikApp::ExitInstance()
 {
+    CResourceCenter::Instance()->SaveToReg();
     SaveRecentProjects();
     if (CLanguageList* list = g_GetLanguageList(); list && list->IsLanguageChanged())
         g_ResetLayoutAfterLanguageChange();
@@ -171,14 +181,6 @@ int CStrovikApp::ExitInstance()
 
 CDocument* CStrovikApp::OpenDocumentFile(const QString& path) { return OpenProject(path); }
 
-CDocument* CStrovikApp::OpenProject(const QString& path)
-{
-    if (m_openProject)
-        return m_openProject(path);
-    // Projects cannot be read by this build: say so and open nothing.
-    AfxMessageBox(62204, MB_OK | MB_ICONEXCLAMATION);
-    return nullptr;
-}
 
 void CStrovikApp::SetAppLook(UINT styleId)
 {

@@ -16,6 +16,8 @@ class CDocTemplate;
 class CMainFrameServices;
 class CProjCenter;
 class CDataManageCenter;
+class CProjPropertyModel;
+struct tagFileProp;
 
 // Project-file records as the documents and templates need them; the project centre provides
 // them while a project is open.
@@ -81,7 +83,7 @@ public:
     CDataManageCenter* GetDataManageCenter() const { return m_pDataCenter; }
     QString GetProjectPath() const { return m_strCurrentProjectPath; }
     void SetProjectPath(const QString& path) { m_strCurrentProjectPath = path; }
-    BOOL IsProjectOpen() const { return m_pProjCenter != nullptr || m_pRecords != nullptr; }
+    BOOL IsProjectOpen() const { return m_pProjCenter != nullptr; }
     void SetProjectRecords(IProjectRecords* records) { m_pRecords = records; }
     IProjectRecords* GetProjectRecords() const { return m_pRecords; }
     QString GetProjectFileTitle(int fileId) const;
@@ -101,8 +103,81 @@ public:
     // Operand words of the bound model's instruction list (the IL editor reads them).
     QStringList& GetILOperandWords() { return m_ilOperandWords; }
 
+    // Project commands (projectcmds.cpp).
+    BOOL NewProject(int mode, const QString& modelName, int defaultEditor);
+    CDocument* OnOpenProject();
+    void CloseProject(BOOL keepPort, BOOL clearMessages);
+    BOOL OnCloseProject();
+    BOOL QuerySaveProject();
+    BOOL SaveProject(BOOL saveAs);
+    BOOL SaveCurrentProject();
+    BOOL SaveProjectFile();
+    BOOL ImportProject();
+    void RebuildCrossReference();
+    // Asks to save and closes: the way out of the program; FALSE when the user stayed.
+    BOOL CanExit();
+    static void CreateProjectFolders(const QString& folder);
+    QString GetFastMonitorFilePath() const;
+    void DeleteProjectObjects();
+    BOOL LoadProjectData();
+    BOOL WriteEmptyProjectFiles();
+    void TrimCrossRefPaths();
+    // Copies the files of a folder, putting the current program header in place of the
+    // earlier one; FALSE when a file could not be copied (the others are still copied).
+    static BOOL CopyFolderFiles(const QString& sourceFolder, const QString& targetFolder);
+    static QByteArray ConvertOldProgramHeaders(const QByteArray& data);
+
+    // The model bound to the open project (the model binding fills it in).
+    struct tagBoundModel {
+        QString libraryPath;
+        QString modelName;
+        QString cpuVersion;
+        int maxSubroutines = 64;
+        int maxIntRoutines = 0;
+        int cryptSupport = 0;
+        std::vector<std::pair<int, QString>> interrupts;  // number → event name
+        bool hasInterruptMap = false;
+    };
+    // Binds the model library (queryers, verifiers, capability values); FALSE when it cannot.
+    BOOL CreateModelQueryers(const QString& libraryPath);
+    void ReleaseModelQueryers();
+    const tagBoundModel* GetBoundModel() const { return m_bModelBound ? &m_boundModel : nullptr; }
+    using ModelBinder = std::function<bool(const QString& libraryPath, tagBoundModel& out)>;
+    static void SetModelBinder(ModelBinder binder);
+    static bool DefaultModelBinder(const QString& libraryPath, tagBoundModel& out);
+
+    // Dialog hooks: the default shows the dialogs; tests and scripted runs install their own.
+    using ProjPropertyRunner = std::function<bool(CProjPropertyModel& model)>;
+    static void SetProjPropertyRunner(ProjPropertyRunner runner);
+    using PasswordPrompt = std::function<bool(const QString& word, QString& typed)>;
+    static void SetPasswordPrompt(PasswordPrompt prompt);
+    static bool AskPassword(const QString& word, QString& typed);
+
+    // Project file services (projectfiles.cpp).
+    BOOL GetProjectFile(int fileId, tagFileProp& out) const;
+    QString GetProjectFileName() const;
+    BOOL GetPLCModel(QString& out) const;
+    QString GetFilePathByType(int type) const;
+    BOOL GetProjectFilePath(int fileId, QString& out) const;
+    BOOL FindFileIdByPath(const QString& path, int& id) const;
+    void GetProgramCounts(int& subs, int& ints, int& maxSubs, int& maxInts) const;
+    int GetMonitorTableCount() const;
+    BOOL HasEncryptedProgram() const;
+    void SetProjectModified(BOOL flag);
+    int AddProjectFile(int kind, int fileType, BOOL open);
+    void RemoveProjectFile(int fileId);
+    CDocument* OpenProjectFile(int fileId, int type = 0xFFFF);
+    CDocument* FindDocumentById(int fileId) const;
+    // Open documents of every template.
+    QList<CDocument*> GetOpenDocuments() const;
+    bool AnyDocumentModified() const;
+
 signals:
     void recentProjectsChanged();
+    // The project pane shows the project anew (opened, saved, records changed).
+    void projectPaneReset();
+    // No project is open any more: trees cleared, the frame title updated.
+    void projectClosed();
 
 protected:
     void CreateDocTemplates();
@@ -121,6 +196,10 @@ protected:
     QString m_strHelpFilePath;
     CMainFrameServices* m_pMainFrame = nullptr;
     OpenProjectHandler m_openProject;
+    tagBoundModel m_boundModel;
+    bool m_bModelBound = false;
+    void WireProjectCentre();
+    void RegisterProjectCommands();
     int m_nStartupFailure = 1;
     bool m_bInitialised = false;
 };

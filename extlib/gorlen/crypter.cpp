@@ -26,7 +26,7 @@ bool WriteAll(const QString& path, const QByteArray& data)
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    if (f.write(data) != data.size()) {
+    if (f.write(data) != data.size() || !f.flush()) {
         f.cancelWriting();
         return false;
     }

@@ -103,7 +103,7 @@ int CCsvDataManager::WriteFile(const QString& path) const
     if (!f.open(QIODevice::WriteOnly))
         return 0;
     const QByteArray bytes = ToBytes();
-    if (f.write(bytes) != bytes.size()) {
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
         f.cancelWriting();
         return 0;
     }

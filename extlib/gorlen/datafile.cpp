@@ -112,7 +112,8 @@ bool WriteWholeFile(const QString& path, const QByteArray& data)
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    if (f.write(data) != data.size()) {
+    // commit() alone does not see a failed buffered write (full disk): flush and check first.
+    if (f.write(data) != data.size() || !f.flush()) {
         f.cancelWriting();
         return false;
     }

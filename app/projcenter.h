@@ -1,0 +1,173 @@
+#pragma once
+// The open project in memory: the project file's path and header values, the records of the
+// project's files (programs and tables), the id and program counters and the project password
+// (kept only as a verifier). Also the project folder layout and the name and place of each file.
+#include "app/strovikapp.h"
+#include "platform/core/wintypes.h"
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+enum EnumFileType : int {
+    emFileIL = 0, emFileLD = 1, emFileSFC = 2, emFileGVT = 3, emFileDB = 4, emFileSysBlock = 5, emFileElemMon = 6,
+    emFileCrossRef = 7, emFileLinked = 8, emFileNone = 9, emFileElemUsage = 10, emFileTrajectory = 11,
+    emFileModList = 12, emFileEtherCAT = 13, emFileCANopen = 14,
+};
+enum EnumPOUKind : int { emPOUMain = 0, emPOUSubroutine = 1, emPOUInterrupt = 2, emPOUNone = 3 };
+
+struct tagFileNote {
+    int nRow = 0;
+    QString strText;
+    bool operator==(const tagFileNote&) const = default;
+};
+
+struct tagFileProp {
+    int nID = 0;
+    int nType = emFileNone;
+    int nKind = emPOUNone;
+    QString strPath;
+    QString strName;
+    QString strAuthor;
+    QString strTime1;
+    QString strTime2;
+    QString strDesc;
+    int nNumber = -1;
+    BOOL bProtected = FALSE;
+    QVector<tagFileNote> arrNotes1;
+    QVector<tagFileNote> arrNotes2;
+    bool operator==(const tagFileProp&) const = default;
+};
+
+// What the project centre asks of the bound model and the open windows; the application fills
+// it in (every member may stay empty).
+struct tagProjEnvironment {
+    std::function<int()> maxSubroutines;        // limit of subroutine numbers; 64 when unset or < 0
+    std::function<QString()> cpuVersion;        // CPU version text of the bound model
+    std::function<bool()> othersModified;       // data centre or an open document is modified
+    // Asks for a password (the word says what it is for); false when cancelled.
+    std::function<bool(const QString& word, QString& typed)> askPassword;
+    // Asks a yes/no question (message id, formatted text); true for yes.
+    std::function<bool(UINT id, const QString& text)> askYesNo;
+};
+
+class CProjCenter : public IProjectRecords {
+public:
+    CProjCenter();
+    virtual ~CProjCenter();
+    CProjCenter(const CProjCenter&) = delete;
+    CProjCenter& operator=(const CProjCenter&) = delete;
+
+    static constexpr int nFileVersion = 300;
+    static constexpr quint32 nLengthConstant = 0x51544A00u;
+    static constexpr qint64 nMaxCompressed = 64ll * 1024 * 1024;
+    static constexpr qint64 nMaxTextBytes = 512ll * 1024 * 1024;
+
+    void SetEnvironment(const tagProjEnvironment& env) { m_env = env; }
+
+    BOOL SetProjectInfo(const QString& model, const QString& desc, const QString& libPath, int defaultEditor);
+    BOOL SetProjectPath(const QString& path);
+    QString GetProjectPath() const { return m_strProjectPath; }
+    // The folder of the project file (empty when the path has no folder).
+    QString GetProjectFolder() const;
+    int GetDefaultEditor() const { return m_nDefaultEditor; }
+    QString GetDescription() const { return m_strDesc; }
+    QString GetModelName() const { return m_strModel; }
+    void SetModelName(const QString& m) { m_strModel = m; }
+    QString GetCPUVersion() const { return m_strCPUVersion; }
+    QString GetModelLibPath() const { return m_strLibPath; }
+    int GetCapability() const { return m_nCapability; }
+    int GetNextFileID() const { return m_nNextFileID; }
+    int GetSubroutinesCreated() const { return m_nSubCreated; }
+    int GetIntRoutinesCreated() const { return m_nIntCreated; }
+    void SetModified(BOOL flag) { m_bModified = flag ? TRUE : FALSE; }
+    BOOL IsModified() const;
+    BOOL IsOwnModified() const { return m_bModified; }
+
+    // The project password: stored only as a verifier. An empty text removes it.
+    void SetPassword(const QString& password);
+    bool HasPassword() const { return !m_strPassword.isEmpty(); }
+    bool CheckPassword(const QString& password) const;
+    QString GetPasswordVerifier() const { return m_strPassword; }
+
+    BOOL GetFile(int id, tagFileProp& out) const;
+    BOOL FindFileByName(const QString& name, tagFileProp& out) const;
+    BOOL FileNameExists(const QString& name) const;
+    BOOL FileNameExistsUpper(const QString& name) const;
+    void GetFileNames(QStringList& out) const;
+    void GetFilePaths(QStringList& out) const;
+    QString GetFilePathById(int id);
+    QString RefreshFilePath(int id);
+    QString SetFileName(int id, const QString& name);
+    void UpdateFile(const tagFileProp* record, BOOL markModified);
+    BOOL AddFile(tagFileProp& record, BOOL keepNumber);
+    int CreateFileRecord(int type, int kind, BOOL highRange = FALSE);
+    BOOL CreateDefaultFiles(BOOL withRoutines);
+    int FindFreeSubroutineNumber(BOOL highRange) const;
+    void RemoveFile(int id);
+    BOOL Close();
+    const QList<tagFileProp>& GetFileList() const { return m_files; }
+    QList<tagFileProp>& GetFileList() { return m_files; }
+
+    // The project file (projectfile.cpp).
+    BOOL SaveProject();
+    BOOL LoadProject(const QString& path, int& version);
+    BOOL ImportOldProject(const QString& path, int& version);
+    // The project file's text as written (also the benchmark's and the tests' view of it).
+    QString BuildXmlText() const;
+
+    // The lock: the project file held so that no other instance opens the project.
+    bool TakeLock();
+    bool ReleaseLock();
+    bool IsLocked() const;
+    // True when another holder keeps the file at this path locked.
+    static bool IsFileLockedElsewhere(const QString& path);
+
+    // Full path of a record by the folder rule; empty when the project path has no folder.
+    QString BuildFilePath(const tagFileProp& record) const;
+    // Folder ("POUS" or "DATA") and file name of a record.
+    static QString RecordFolder(const tagFileProp& record);
+    static QString RecordFileName(const tagFileProp& record);
+    static QString DefaultTypeName(int type);
+
+    // IProjectRecords
+    bool HasFile(int fileId) const override;
+    QString GetFileTitle(int fileId) const override;
+    int GetFileKind(int fileId) const override;
+    int GetFileNumber(int fileId) const override;
+    void SetFileNumber(int fileId, int number) override;
+    int FindFreeSubroutineNumber() const override { return FindFreeSubroutineNumber(FALSE); }
+    bool SaveProjectFile() override { return SaveProject() != FALSE; }
+
+private:
+    enum class ReadResult { Ok, Fail };
+    BOOL ReadCommonElements(class CProjXmlReader& xml, bool import);
+    QString NextFreeProgramName(const QString& prefix) const;
+    QString NextFreeMonitorName(const QString& prefix) const;
+    int MaxSubroutines() const;
+    bool AskPassword() const;
+    tagFileProp* Find(int id);
+    const tagFileProp* Find(int id) const;
+
+    int m_nDefaultEditor = 0;
+    QString m_strDesc;
+    QString m_strModel;
+    QString m_strCPUVersion;
+    int m_nCapability = 0;
+    int m_nNextFileID = 1;
+    int m_nSubCreated = 0;
+    int m_nIntCreated = 0;
+    QString m_strProjectPath;
+    BOOL m_bModified = FALSE;
+    QString m_strLibPath;
+    QList<tagFileProp> m_files;
+    int m_lockFd = -1;
+    QString m_strPassword;  // verifier
+    tagProjEnvironment m_env;
+};
+
+// Splits a model library's identifier text: items end with ";" (text after the last one is not
+// an item); one or two items name the model by the first, three or more by the third.
+QString g_ModelNameFromIdentifier(const QString& identifier);

@@ -1,0 +1,558 @@
+// Project commands of the application: new, open (with the upgrade of earlier versions), close
+// with the save question, save, save as, import of earlier projects and the cross reference.
+#include "app/framesvc.h"
+#include "app/mdidocbase.h"
+#include "app/modellibs.h"
+#include "app/projcenter.h"
+#include "app/projproperty.h"
+#include "app/strovikapp.h"
+#include "extlib/gorlen/datafile.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/errorcenter.h"
+#include "platform/core/library.h"
+#include "platform/core/paths.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QXmlStreamReader>
+
+namespace {
+CStrovikApp::ModelBinder g_binder;
+CStrovikApp::ProjPropertyRunner g_propertyRunner;
+CStrovikApp::PasswordPrompt g_passwordPrompt;
+
+// The wait cursor for the length of a command (only where a GUI application runs).
+struct WaitCursor {
+    bool on = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    WaitCursor()
+    {
+        if (on)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor()
+    {
+        if (on)
+            QGuiApplication::restoreOverrideCursor();
+    }
+};
+
+QString FileNameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+QString FolderOf(const QString& path)
+{
+    const qsizetype i = path.lastIndexOf(u'/');
+    return i >= 0 ? path.left(i) : QString();
+}
+
+const QString kOldMarker = QStringLiteral("Strovik");
+constexpr int kOldHeader = 125;
+}
+
+void CStrovikApp::SetModelBinder(ModelBinder binder) { g_binder = std::move(binder); }
+void CStrovikApp::SetProjPropertyRunner(ProjPropertyRunner runner) { g_propertyRunner = std::move(runner); }
+void CStrovikApp::SetPasswordPrompt(PasswordPrompt prompt) { g_passwordPrompt = std::move(prompt); }
+
+bool CStrovikApp::AskPassword(const QString& word, QString& typed)
+{
+    return g_passwordPrompt ? g_passwordPrompt(word, typed) : false;
+}
+
+void CStrovikApp::RegisterProjectCommands()
+{
+    OnCommand(32858, [this] { NewProject(0, QString(), 0); });
+    OnCommand(32859, [this] { OnOpenProject(); });
+    OnCommand(32860, [this] { OnCloseProject(); });
+    OnCommand(32861, [this] { SaveCurrentProject(); });
+    OnCommand(32862, [this] { SaveProject(TRUE); });
+    OnCommand(33127, [this] { ImportProject(); });
+    OnCommand(33113, [this] { RebuildCrossReference(); });
+    for (UINT id : {32860u, 32861u, 32862u})
+        OnUpdate(id, [this](CCmdUI& ui) { ui.Enable(IsProjectOpen()); });
+}
+
+// The model binding's least form until the queryers land: the library must be an installed
+// model library that names its model; CPU version and limits come from its hardware description.
+bool CStrovikApp::DefaultModelBinder(const QString& libraryPath, tagBoundModel& out)
+{
+    if (!g_IsPathInside(libraryPath, g_fGetConfigPath()))
+        return false;
+    CLibrary lib;
+    if (!lib.Load(libraryPath))
+        return false;
+    using IdFn = const char16_t* (*)(int*);
+    using TextFn = const char16_t* (*)();
+    auto ident = lib.ResolveAs<IdFn>("GetModuleIdentifier");
+    if (!ident)
+        return false;
+    int code = 0;
+    const char16_t* idText = ident(&code);
+    out = tagBoundModel();
+    out.libraryPath = libraryPath;
+    QString identifier = idText ? QString::fromUtf16(idText) : QString();
+    identifier.remove(QStringLiteral("\r\n"));
+    // The hardware description names its models by the library's first item.
+    out.modelName = identifier.section(u';', 0, 0);
+    if (out.modelName.isEmpty())
+        return false;
+    if (auto hw = lib.ResolveAs<TextFn>("ReadHardwareInfo")) {
+        const char16_t* text = hw();
+        QXmlStreamReader r(text ? QString::fromUtf16(text) : QString());
+        auto forModel = [&] {
+            const auto attr = r.attributes();
+            return !attr.hasAttribute(QLatin1String("models")) ||
+                   attr.value(QLatin1String("models")).toString().split(u',').contains(out.modelName);
+        };
+        while (!r.atEnd()) {
+            r.readNext();
+            if (!r.isStartElement())
+                continue;
+            if (r.name() == QLatin1String("CPUVersion") && forModel())
+                out.cpuVersion = r.readElementText();
+            else if (r.name() == QLatin1String("MaxSubProg") && forModel())
+                out.maxSubroutines = r.readElementText().toInt();
+        }
+    }
+    if (out.cpuVersion.isEmpty())
+        out.cpuVersion = QStringLiteral("V1.00");
+    return true;
+}
+
+BOOL CStrovikApp::CreateModelQueryers(const QString& libraryPath)
+{
+    ReleaseModelQueryers();
+    tagBoundModel bound;
+    const bool ok = g_binder ? g_binder(libraryPath, bound) : DefaultModelBinder(libraryPath, bound);
+    if (!ok)
+        return FALSE;
+    m_boundModel = bound;
+    m_bModelBound = true;
+    return TRUE;
+}
+
+void CStrovikApp::ReleaseModelQueryers()
+{
+    m_bModelBound = false;
+    m_boundModel = tagBoundModel();
+}
+
+void CStrovikApp::WireProjectCentre()
+{
+    tagProjEnvironment env;
+    env.maxSubroutines = [this] { return m_bModelBound ? m_boundModel.maxSubroutines : -1; };
+    env.cpuVersion = [this] { return m_bModelBound ? m_boundModel.cpuVersion : QString(); };
+    env.othersModified = [this] { return (m_pDataCenter && m_pDataCenter->IsModified()) || AnyDocumentModified(); };
+    env.askPassword = [](const QString& word, QString& typed) { return AskPassword(word, typed); };
+    m_pProjCenter->SetEnvironment(env);
+    m_pRecords = m_pProjCenter;
+}
+
+void CStrovikApp::DeleteProjectObjects()
+{
+    if (m_pRecords == m_pProjCenter)
+        m_pRecords = nullptr;
+    delete m_pProjCenter;
+    m_pProjCenter = nullptr;
+    delete m_pDataCenter;
+    m_pDataCenter = nullptr;
+    m_strCurrentProjectPath.clear();
+}
+
+void CStrovikApp::CreateProjectFolders(const QString& folder)
+{
+    for (const char* sub : {"POUS", "Release", "DATA", "Temp", "UpLoad"})
+        QDir(folder).mkdir(QString::fromLatin1(sub));
+}
+
+QString CStrovikApp::GetFastMonitorFilePath() const
+{
+    if (!m_pProjCenter)
+        return {};
+    return m_pProjCenter->GetProjectFolder() + QStringLiteral("/DATA/FastMonitor.MON");
+}
+
+BOOL CStrovikApp::WriteEmptyProjectFiles()
+{
+    if (!m_pProjCenter)
+        return FALSE;
+    BOOL ok = TRUE;
+    QStringList written;
+    for (const tagFileProp& f : m_pProjCenter->GetFileList()) {
+        if (f.strPath.isEmpty() || written.contains(f.strPath))
+            continue;
+        if (!gorlen::WriteEmptyDataFile(f.nType, f.nKind, f.strPath))
+            ok = FALSE;
+        written << f.strPath;
+    }
+    return ok;
+}
+
+BOOL CStrovikApp::NewProject(int mode, const QString& modelName, int defaultEditor)
+{
+    if (mode == 1)
+        return FALSE;
+    CProjPropertyModel dlg(mode, defaultEditor, modelName, QString(), QString());
+    dlg.hasEncryptedProgram = [this] { return HasEncryptedProgram() != FALSE; };
+    if (!g_propertyRunner || !g_propertyRunner(dlg))
+        return FALSE;
+    if (IsProjectOpen() && !QuerySaveProject())
+        return FALSE;
+    CloseProject(mode == 2, TRUE);
+    if (dlg.m_bOverwrite) {
+        // Only what a project consists of is removed, never the user's other files.
+        QDir folder(dlg.m_strFolder);
+        for (const QString& f : folder.entryList({QStringLiteral("*.tprj")}, QDir::Files))
+            folder.remove(f);
+        for (const char* sub : {"POUS", "Release", "DATA", "Temp", "UpLoad"})
+            QDir(folder.filePath(QString::fromLatin1(sub))).removeRecursively();
+    }
+    if (!CreateModelQueryers(dlg.m_strLibPath)) {
+        AfxMessageBox(g_FormatString(62730, {dlg.m_strModel, g_LoadString(62900)}), MB_OK | MB_ICONEXCLAMATION, 62730);
+        return FALSE;
+    }
+    m_pProjCenter = new CProjCenter;
+    m_pDataCenter = new CDataManageCenter;
+    WireProjectCentre();
+    m_pProjCenter->SetProjectInfo(dlg.m_strModel, dlg.m_strDesc, dlg.m_strLibPath, dlg.m_nEditor);
+    const QString path = dlg.m_strFolder + u'/' + dlg.m_strName + QStringLiteral(".tprj");
+    m_pProjCenter->SetProjectPath(path);
+    m_pDataCenter->SetProjectPath(path);
+    m_pDataCenter->SetModelName(dlg.m_strModel);
+    m_pDataCenter->SetHardwareFile(dlg.m_strLibPath, nullptr);
+    if (!m_pProjCenter->CreateDefaultFiles(mode == 0)) {
+        DeleteProjectObjects();
+        return FALSE;
+    }
+    CreateProjectFolders(dlg.m_strFolder);
+    WriteEmptyProjectFiles();
+    if (!m_pProjCenter->SaveProject()) {
+        DeleteProjectObjects();
+        return FALSE;
+    }
+    m_strCurrentProjectPath = path;
+    if (mode == 2)
+        return TRUE;
+    AddToRecentProjects(path);
+    emit projectPaneReset();
+    OpenProjectFile(1);
+    return TRUE;
+}
+
+CDocument* CStrovikApp::OnOpenProject()
+{
+    const QString path = g_PromptOpenFile(QString(), g_LoadString(62732));
+    if (path.isEmpty())
+        return nullptr;
+    return OpenProject(path);
+}
+
+CDocument* CStrovikApp::OpenProject(const QString& givenPath)
+{
+    if (m_openProject)
+        return m_openProject(givenPath);
+    WaitCursor wait;
+    const QString path = QFileInfo(givenPath).absoluteFilePath();
+    if (IsProjectOpen()) {
+        if (m_pProjCenter->GetProjectPath() == path)
+            return nullptr;
+        if (!QuerySaveProject())
+            return nullptr;
+        CloseProject(FALSE, TRUE);
+    }
+    m_pProjCenter = new CProjCenter;
+    m_pDataCenter = new CDataManageCenter;
+    WireProjectCentre();
+    m_pProjCenter->SetProjectPath(path);
+    m_pDataCenter->SetProjectPath(path);
+    int version = CProjCenter::nFileVersion;
+    if (!m_pProjCenter->LoadProject(path, version)) {
+        AfxMessageBox(62204, MB_OK | MB_ICONEXCLAMATION);
+        DeleteProjectObjects();
+        return nullptr;
+    }
+    m_pDataCenter->SetModelName(m_pProjCenter->GetModelName());
+    switch (version) {
+    case 10:
+        AddProjectFile(emPOUNone, emFileLinked, FALSE);
+        [[fallthrough]];
+    case 20:
+        m_pProjCenter->CreateFileRecord(emFileElemUsage, emPOUNone);
+        TrimCrossRefPaths();
+        m_pProjCenter->SaveProject();
+        break;
+    case 23:
+    case 236:
+        m_pProjCenter->SetModified(TRUE);
+        m_pProjCenter->SaveProject();
+        break;
+    default: break;
+    }
+    if (!CreateModelQueryers(m_pProjCenter->GetModelLibPath())) {
+        AfxMessageBox(g_FormatString(62730, {m_pProjCenter->GetModelName(), g_LoadString(62901)}),
+                      MB_OK | MB_ICONEXCLAMATION, 62730);
+        m_pProjCenter->Close();
+        DeleteProjectObjects();
+        return nullptr;
+    }
+    m_strCurrentProjectPath = path;
+    m_pDataCenter->SetHardwareFile(m_pProjCenter->GetModelLibPath(), nullptr);
+    LoadProjectData();
+    emit projectPaneReset();
+    AddToRecentProjects(path);
+    return OpenProjectFile(1);
+}
+
+BOOL CStrovikApp::LoadProjectData()
+{
+    if (!m_pDataCenter)
+        return FALSE;
+    return m_pDataCenter->LoadAll(GetFilePathByType(emFileGVT), GetFilePathByType(emFileCrossRef),
+                                  GetFilePathByType(emFileSysBlock), GetFilePathByType(emFileLinked));
+}
+
+void CStrovikApp::TrimCrossRefPaths()
+{
+    const QString path = GetFilePathByType(emFileCrossRef);
+    CCrossRefData crs;
+    if (path.isEmpty() || !crs.OpenFile(path))
+        return;
+    crs.TrimFullPath();
+    crs.SaveFile(path);
+}
+
+void CStrovikApp::CloseProject(BOOL keepPort, BOOL clearMessages)
+{
+    if (!IsProjectOpen())
+        return;
+    if (clearMessages)
+        CErrorCenter::Instance()->ClearAllMessage();
+    // The documents go without asking: the save question was asked for the whole project.
+    for (CDocument* doc : GetOpenDocuments()) {
+        doc->SetModifiedFlag(FALSE);
+        doc->OnCloseDocument();
+    }
+    ReleaseModelQueryers();
+    m_pProjCenter->Close();
+    DeleteProjectObjects();
+    m_ilOperandWords.clear();
+    // The programming port belongs to the communication layer; keepPort is passed on there.
+    emit projectClosed();
+}
+
+BOOL CStrovikApp::OnCloseProject()
+{
+    if (!QuerySaveProject())
+        return FALSE;
+    CloseProject(FALSE, TRUE);
+    return TRUE;
+}
+
+BOOL CStrovikApp::CanExit() { return QuerySaveProject(); }
+
+BOOL CStrovikApp::QuerySaveProject()
+{
+    if (!IsProjectOpen() || !m_pProjCenter->IsModified())
+        return TRUE;
+    const QString text = g_FormatString(62173, {FileNameOf(m_pProjCenter->GetProjectPath())});
+    switch (AfxMessageBox(text, MB_YESNOCANCEL | MB_ICONQUESTION, 62173)) {
+    case IDYES: return SaveCurrentProject();
+    case IDNO: return TRUE;
+    default: return FALSE;
+    }
+}
+
+BOOL CStrovikApp::SaveCurrentProject() { return IsProjectOpen() ? SaveProject(FALSE) : FALSE; }
+
+BOOL CStrovikApp::SaveProjectFile()
+{
+    if (!IsProjectOpen() || !m_pProjCenter->SaveProject())
+        return FALSE;
+    emit projectPaneReset();
+    return TRUE;
+}
+
+BOOL CStrovikApp::SaveProject(BOOL saveAs)
+{
+    if (!IsProjectOpen())
+        return FALSE;
+    WaitCursor wait;
+    if (saveAs) {
+        const QString oldPath = m_pProjCenter->GetProjectPath();
+        const QString initial = FolderOf(FolderOf(oldPath));
+        QString target;
+        for (;;) {
+            const QString chosen = g_PromptSaveFile(QString(), g_LoadString(62732), QStringLiteral("tprj"), initial);
+            if (chosen.isEmpty())
+                return FALSE;
+            // A chosen ".tprj" keeps its folder; any other name becomes the project's folder.
+            QString folder, name;
+            if (chosen.right(5).compare(QStringLiteral(".tprj"), Qt::CaseInsensitive) == 0) {
+                folder = FolderOf(chosen);
+                name = FileNameOf(chosen);
+            } else {
+                folder = chosen;
+                name = FileNameOf(chosen) + QStringLiteral(".tprj");
+            }
+            QDir().mkpath(folder);
+            target = g_CheckProjectSaveAsTarget(folder + u'/' + name);
+            if (!target.isEmpty())
+                break;
+        }
+        const QString oldMonitor = GetFastMonitorFilePath();
+        CreateProjectFolders(FolderOf(target));
+        QStringList oldPaths, newPaths;
+        m_pProjCenter->GetFilePaths(oldPaths);
+        m_pProjCenter->SetProjectPath(target);
+        m_pDataCenter->SetProjectPath(target);
+        m_pProjCenter->GetFilePaths(newPaths);
+        for (qsizetype i = 0; i < oldPaths.size() && i < newPaths.size(); ++i) {
+            if (oldPaths[i] == newPaths[i] || !QFile::exists(oldPaths[i]))
+                continue;
+            QFile::remove(newPaths[i]);
+            QFile src(oldPaths[i]);
+            if (!src.copy(newPaths[i])) {
+                AfxMessageBox(g_FormatString(62899, {src.errorString()}), MB_OK | MB_ICONEXCLAMATION, 62899);
+                m_pProjCenter->SetProjectPath(oldPath);
+                m_pDataCenter->SetProjectPath(oldPath);
+                return FALSE;
+            }
+        }
+        if (QFile::exists(oldMonitor)) {
+            QFile::remove(GetFastMonitorFilePath());
+            QFile::copy(oldMonitor, GetFastMonitorFilePath());
+        }
+        // Open documents follow their files.
+        for (CDocument* doc : GetOpenDocuments())
+            if (auto* d = qobject_cast<CMDIDocBase*>(doc); d && d->GetFileID() >= 0) {
+                const QString p = m_pProjCenter->GetFilePathById(d->GetFileID());
+                if (!p.isEmpty())
+                    d->SetPathName(p, FALSE);
+            }
+        // The new project file must exist before the lock can follow it.
+        m_pProjCenter->SetModified(TRUE);
+        m_strCurrentProjectPath = target;
+    }
+    for (CDocument* doc : GetOpenDocuments())
+        if (doc->IsModified() && !doc->DoFileSave()) {
+            AfxMessageBox(62200, MB_OK | MB_ICONEXCLAMATION);
+            return FALSE;
+        }
+    const QString ssc = GetFilePathByType(emFileSysBlock);
+    if (!ssc.isEmpty())
+        m_pDataCenter->SaveAll(ssc);
+    const QString crs = GetFilePathByType(emFileCrossRef);
+    if (!crs.isEmpty() && QFile::exists(crs))
+        m_pDataCenter->GetCrossRefData()->SaveFile(crs);
+    if (!SaveProjectFile()) {
+        AfxMessageBox(62200, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    if (saveAs)
+        AddToRecentProjects(m_pProjCenter->GetProjectPath());
+    return TRUE;
+}
+
+QByteArray CStrovikApp::ConvertOldProgramHeaders(const QByteArray& data)
+{
+    const QByteArray marker = kOldMarker.toLatin1();
+    QByteArray out;
+    out.reserve(data.size());
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype at = data.indexOf(marker, pos);
+        // A marker without a whole region behind it is copied as it stands.
+        if (at < 0 || at + kOldHeader > data.size()) {
+            out.append(data.mid(pos));
+            return out;
+        }
+        out.append(data.mid(pos, at - pos));
+        QByteArray header;
+        header.append(char(6)).append(char(0)).append("PGPROJ").append(char(100)).append(char(0));
+        header.append(data[at + kOldHeader - 1]);
+        header.append(QByteArray(16, char(0xFF)));
+        out.append(header);
+        pos = at + kOldHeader;
+    }
+}
+
+BOOL CStrovikApp::CopyFolderFiles(const QString& sourceFolder, const QString& targetFolder)
+{
+    if (!QFileInfo(sourceFolder).isDir() || !QFileInfo(targetFolder).isDir())
+        return FALSE;
+    BOOL ok = TRUE;
+    for (const QFileInfo& fi : QDir(sourceFolder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        QFile src(fi.absoluteFilePath());
+        if (!src.open(QIODevice::ReadOnly)) {
+            ok = FALSE;
+            continue;
+        }
+        QFile dst(targetFolder + u'/' + fi.fileName());
+        if (!dst.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            ok = FALSE;
+            continue;
+        }
+        if (src.size() >= (qint64(1) << 32)) {
+            ok = FALSE;
+            continue;
+        }
+        const QByteArray data = src.readAll();
+        if (data.size() != src.size()) {
+            ok = FALSE;
+            continue;
+        }
+        const QByteArray converted = ConvertOldProgramHeaders(data);
+        if (dst.write(converted) != converted.size())
+            ok = FALSE;
+    }
+    return ok;
+}
+
+BOOL CStrovikApp::ImportProject()
+{
+    const QString source = g_PromptOpenFile(QString(), g_LoadString(63380));
+    if (source.isEmpty())
+        return FALSE;
+    CProjCenter temp;
+    int version = CProjCenter::nFileVersion;
+    if (!temp.ImportOldProject(source, version))
+        return FALSE;
+    CProjPropertyModel dlg(CProjPropertyModel::emImport, temp.GetDefaultEditor(), temp.GetModelName(), QString(), QString());
+    if (!g_propertyRunner || !g_propertyRunner(dlg))
+        return FALSE;
+    if (IsProjectOpen() && !QuerySaveProject())
+        return FALSE;
+    CloseProject(FALSE, TRUE);
+    CreateProjectFolders(dlg.m_strFolder);
+    const QString srcFolder = FolderOf(QFileInfo(source).absoluteFilePath());
+    CopyFolderFiles(srcFolder + QStringLiteral("/DATA"), dlg.m_strFolder + QStringLiteral("/DATA"));
+    CopyFolderFiles(srcFolder + QStringLiteral("/POUS"), dlg.m_strFolder + QStringLiteral("/POUS"));
+    const QString path = dlg.m_strFolder + u'/' + dlg.m_strName + QStringLiteral(".tprj");
+    temp.SetProjectInfo(dlg.m_strModel, dlg.m_strDesc, dlg.m_strLibPath, dlg.m_nEditor);
+    temp.SetProjectPath(path);
+    const BOOL saved = temp.SaveProject();
+    temp.Close();
+    if (!saved)
+        return FALSE;
+    if (AfxMessageBox(63381, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return TRUE;
+    return OpenProject(path) != nullptr;
+}
+
+void CStrovikApp::RebuildCrossReference()
+{
+    if (!IsProjectOpen())
+        return;
+    WaitCursor wait;
+    CCrossRefData* crs = m_pDataCenter->GetCrossRefData();
+    crs->FreeCrossRefInfo();
+    SaveCurrentProject();
+    // The program converters enter their references here when they land; protected programs
+    // keep their entries marked.
+    for (const tagFileProp& f : m_pProjCenter->GetFileList())
+        if (f.nKind != emPOUNone && f.bProtected)
+            crs->CryptChange(FileNameOf(f.strPath), 1);
+    const QString path = GetFilePathByType(emFileCrossRef);
+    if (!path.isEmpty())
+        crs->SaveFile(path);
+}

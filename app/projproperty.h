@@ -1,0 +1,56 @@
+#pragma once
+// The project property dialog's rules: name, folder, controller model, default editor and
+// description of a new, imported or uploaded project, or the properties of the open one. The
+// dialog binds its widgets to this model; refusals are shown through the prompt service.
+#include "app/modellibs.h"
+#include <QString>
+#include <QVector>
+#include <functional>
+
+class CProjPropertyModel {
+public:
+    enum Mode { emNew = 0, emProperties = 1, emUpload = 2, emImport = 3 };
+    enum Focus { emFocusNone, emFocusName, emFocusBrowse, emFocusModel, emFocusEditor };
+
+    CProjPropertyModel(int mode, int defaultEditor, const QString& model, const QString& desc, const QString& base);
+
+    // Fills the model list and applies the settings and the mode (the dialog's opening).
+    void Init(const QVector<tagGcmLib>& libs);
+    void Init();
+    QString Caption() const;
+    QStringList ModelNames() const;
+    static QStringList EditorNames();
+
+    void OnNameChanged(const QString& name);
+    void OnBrowse(const QString& chosenFolder);
+    void OnTemporary(bool on);
+    // The OK rules; false keeps the dialog open with the focus on the returned control.
+    bool OnOK(Focus& focus);
+
+    bool NameEditable() const { return m_nMode != emProperties; }
+    bool ModelEditable() const { return m_nMode == emNew || m_nMode == emProperties; }
+
+    // Checks a new model in the properties mode: crypt support of the library (false when its
+    // configuration cannot be loaded). Default: the model binder.
+    std::function<bool(const QString& libPath, int& cryptSupport)> probeModel;
+    std::function<bool()> hasEncryptedProgram;
+
+    QString m_strDesc;
+    int m_nEditor = 0;       // 0 LD, 1 IL, 2 SFC; -1 none selected
+    QString m_strName;
+    QString m_strFolder;     // shown with a trailing separator; without it after OK
+    QString m_strModel;      // selected model name; empty: none selected
+    QString m_strLibPath;
+    bool m_bTemporary = false;
+    QString m_strBase;
+    int m_nMode;
+    QVector<tagGcmLib> m_libs;
+    bool m_bOverwrite = false;
+
+private:
+    QString m_strArgModel;
+    QString DocumentsFolder() const;
+};
+
+// The save-as target check of the project: the path with ".tprj", or empty when refused.
+QString g_CheckProjectSaveAsTarget(const QString& chosen);
