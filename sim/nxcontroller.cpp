@@ -647,7 +647,7 @@ std::uint16_t CNxController::XferBlock(NxSession& s, PayloadReader& rd)
     if (!d.active)
         return kResError;
     const Bytes chunk = rd.Raw(rd.Remaining());
-    if (index + 1 == d.next)
+    if (d.next > 0 && index + 1 == d.next)
         return kResOk;  // a repeated block (its answer was lost)
     const std::uint32_t left = d.size - static_cast<std::uint32_t>(d.data.size());
     if (index != d.next || chunk.size() != std::min<std::size_t>(kBlockSize, left)) {

@@ -62,8 +62,8 @@ public:
         int t = m_timeoutOverride > 0 ? m_timeoutOverride
                 : m_cfg.nTimeout > 0   ? std::min(m_cfg.nTimeout, 10) * 1000
                                        : kDefaultTimeoutMs;
-        if (m_iface != emInterfaceEthernet && m_timeoutOverride <= 0)
-            t = std::max(t, kMinSerialTimeoutMs);
+        if (m_iface != emInterfaceEthernet)
+            t = std::max(t, kMinSerialTimeoutMs);  // a slow line needs its second
         return t;
     }
 

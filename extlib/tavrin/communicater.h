@@ -181,12 +181,13 @@ public:
     static void SetSerialDeviceName(int port, const QString& device);
     static void SetUSBDeviceName(int index, const QString& device);
     // Response time-out in ms; 0 restores the default (2000 ms, or the record's high-latency
-    // time-out; never below 1000 ms on serial links).
+    // time-out). Never below 1000 ms on serial and USB links.
     static void SetResponseTimeout(int ms);
     static long TestBauteRate(unsigned char* result, int wait, QByteArray* answer, HWND wnd = 0,
                               EnumExecuteMode mode = emExecuteBlock, EnumCommandLevel level = emCommandLevelNormal);
 
-    // Controller state and records.
+    // Controller state and records. Asynchronous GetGCMState posts WM_PLC_STATE with wParam the
+    // result and lParam the state (1 run, 0 stop, -1 when it could not be read).
     static long GetGCMState(EnumGCMState* state, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level);
     static long GetGCMInfo(tagGCMInfo* info, EnumExecuteMode mode, EnumCommandLevel level);
     static long GetMDIInfo(tagMDIInfo* info, EnumExecuteMode mode, EnumCommandLevel level);
