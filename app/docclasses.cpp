@@ -1,33 +1,27 @@
 #include "app/docclasses.h"
-#include "app/mdidocbase.h"
+#include "platform/core/archive.h"
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-// A document whose editor is not part of this build: it opens and shows its file name.
-class CPlaceholderDoc : public CMDIDocBase {
-public:
-    void Serialize(CArchive&) override {}
-};
+void CRawFileDoc::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+        ar.Write(m_data.constData(), m_data.size());
+    else
+        m_data = ar.ReadBytes(ar.BytesLeft());
+}
 
-class CPlaceholderView : public CView {
-public:
-    CPlaceholderView()
-    {
-        auto* layout = new QVBoxLayout(this);
-        m_label = new QLabel(this);
-        m_label->setAlignment(Qt::AlignCenter);
-        layout->addWidget(m_label);
-    }
-    void OnInitialUpdate() override
-    {
-        if (CDocument* d = GetDocument())
-            m_label->setText(d->GetPathName().isEmpty() ? d->GetTitle() : d->GetPathName());
-    }
+CTitleView::CTitleView() : m_pLabel(new QLabel(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    m_pLabel->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_pLabel);
+}
 
-private:
-    QLabel* m_label;
-};
+void CTitleView::OnInitialUpdate()
+{
+    if (CDocument* d = GetDocument())
+        m_pLabel->setText(d->GetPathName().isEmpty() ? d->GetTitle() : d->GetPathName());
 }
 
 void g_RegisterPlaceholderClasses(const QStringList& classNames, bool isView)
@@ -36,8 +30,8 @@ void g_RegisterPlaceholderClasses(const QStringList& classNames, bool isView)
         if (CRuntimeClass::IsRegistered(name))
             continue;
         if (isView)
-            CRuntimeClass::Register(name, [] { return static_cast<QObject*>(new CPlaceholderView); });
+            CRuntimeClass::Register(name, [] { return static_cast<QObject*>(new CTitleView); });
         else
-            CRuntimeClass::Register(name, [] { return static_cast<QObject*>(new CPlaceholderDoc); });
+            CRuntimeClass::Register(name, [] { return static_cast<QObject*>(new CRawFileDoc); });
     }
 }

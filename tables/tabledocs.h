@@ -1,92 +1,45 @@
 #pragma once
 // Document and view classes of this module, registered by name for the document templates.
-#include "app/mdidocbase.h"
+#include "app/docclasses.h"
 
-class QLabel;
-
-class CCrossRefTblDoc : public CMDIDocBase {
+class CCrossRefTblDoc : public CRawFileDoc {
     Q_OBJECT
-public:
-    void Serialize(CArchive& ar) override;
-    QByteArray m_data;  // the file as read, written back unchanged
 };
 
-class CCrossRefTblView : public CView {
+class CCrossRefTblView : public CTitleView {
     Q_OBJECT
-public:
-    CCrossRefTblView();
-    void OnInitialUpdate() override;
-
-private:
-    QLabel* m_pLabel;
 };
 
-class CCRTUsageDoc : public CMDIDocBase {
+class CCRTUsageDoc : public CRawFileDoc {
     Q_OBJECT
-public:
-    void Serialize(CArchive& ar) override;
-    QByteArray m_data;  // the file as read, written back unchanged
 };
 
-class CCRTUsageView : public CView {
+class CCRTUsageView : public CTitleView {
     Q_OBJECT
-public:
-    CCRTUsageView();
-    void OnInitialUpdate() override;
-
-private:
-    QLabel* m_pLabel;
 };
 
-class CGVTDoc : public CMDIDocBase {
+class CGVTDoc : public CRawFileDoc {
     Q_OBJECT
-public:
-    void Serialize(CArchive& ar) override;
-    QByteArray m_data;  // the file as read, written back unchanged
 };
 
-class CGVTView : public CView {
+class CGVTView : public CTitleView {
     Q_OBJECT
-public:
-    CGVTView();
-    void OnInitialUpdate() override;
-
-private:
-    QLabel* m_pLabel;
 };
 
-class CElemMonDoc : public CMDIDocBase {
+class CElemMonDoc : public CRawFileDoc {
     Q_OBJECT
-public:
-    void Serialize(CArchive& ar) override;
-    QByteArray m_data;  // the file as read, written back unchanged
 };
 
-class CElemMonView : public CView {
+class CElemMonView : public CTitleView {
     Q_OBJECT
-public:
-    CElemMonView();
-    void OnInitialUpdate() override;
-
-private:
-    QLabel* m_pLabel;
 };
 
-class CElemGraphicMonDoc : public CMDIDocBase {
+class CElemGraphicMonDoc : public CRawFileDoc {
     Q_OBJECT
-public:
-    void Serialize(CArchive& ar) override;
-    QByteArray m_data;  // the file as read, written back unchanged
 };
 
-class CElemGraphicMonView : public CView {
+class CElemGraphicMonView : public CTitleView {
     Q_OBJECT
-public:
-    CElemGraphicMonView();
-    void OnInitialUpdate() override;
-
-private:
-    QLabel* m_pLabel;
 };
 
 void g_RegisterTableClasses();

@@ -1,24 +1,13 @@
 #pragma once
 // Document and view classes of this module, registered by name for the document templates.
-#include "app/mdidocbase.h"
+#include "app/docclasses.h"
 
-class QLabel;
-
-class CEtherCATDoc : public CMDIDocBase {
+class CEtherCATDoc : public CRawFileDoc {
     Q_OBJECT
-public:
-    void Serialize(CArchive& ar) override;
-    QByteArray m_data;  // the file as read, written back unchanged
 };
 
-class CEtherCATView : public CView {
+class CEtherCATView : public CTitleView {
     Q_OBJECT
-public:
-    CEtherCATView();
-    void OnInitialUpdate() override;
-
-private:
-    QLabel* m_pLabel;
 };
 
 void g_RegisterEtherCATClasses();

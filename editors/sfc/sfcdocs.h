@@ -1,24 +1,13 @@
 #pragma once
 // Document and view classes of this module, registered by name for the document templates.
-#include "app/mdidocbase.h"
+#include "app/docclasses.h"
 
-class QLabel;
-
-class CSFCDoc : public CMDIDocBase {
+class CSFCDoc : public CRawFileDoc {
     Q_OBJECT
-public:
-    void Serialize(CArchive& ar) override;
-    QByteArray m_data;  // the file as read, written back unchanged
 };
 
-class CSFCView : public CView {
+class CSFCView : public CTitleView {
     Q_OBJECT
-public:
-    CSFCView();
-    void OnInitialUpdate() override;
-
-private:
-    QLabel* m_pLabel;
 };
 
 void g_RegisterSFCEditorClasses();
