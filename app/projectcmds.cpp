@@ -52,6 +52,7 @@ constexpr int kOldHeader = 125;
 
 void CStrovikApp::SetModelBinder(ModelBinder binder) { g_binder = std::move(binder); }
 void CStrovikApp::SetProjPropertyRunner(ProjPropertyRunner runner) { g_propertyRunner = std::move(runner); }
+bool CStrovikApp::HasProjPropertyRunner() { return bool(g_propertyRunner); }
 void CStrovikApp::SetPasswordPrompt(PasswordPrompt prompt) { g_passwordPrompt = std::move(prompt); }
 
 bool CStrovikApp::AskPassword(const QString& word, QString& typed)

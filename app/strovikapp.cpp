@@ -4,6 +4,7 @@
 #include "app/framesvc.h"
 #include "app/languagelist.h"
 #include "app/mdidocbase.h"
+#include "app/projdialogs.h"
 #include "extlib/gorlen/crypter.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/paths.h"
@@ -134,6 +135,8 @@ BOOL CStrovikApp::InitInstance(const QStringList& args)
     g_GetLanguageList()->ApplyLanguage();
 
     CResourceCenter::Instance()->LoadFromReg();
+    if (!HasProjPropertyRunner())
+        g_InstallProjectDialogs();
     LoadRecentProjects();
     CreateDocTemplates();
 

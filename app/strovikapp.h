@@ -149,6 +149,7 @@ public:
     // Dialog hooks: the default shows the dialogs; tests and scripted runs install their own.
     using ProjPropertyRunner = std::function<bool(CProjPropertyModel& model)>;
     static void SetProjPropertyRunner(ProjPropertyRunner runner);
+    static bool HasProjPropertyRunner();
     using PasswordPrompt = std::function<bool(const QString& word, QString& typed)>;
     static void SetPasswordPrompt(PasswordPrompt prompt);
     static bool AskPassword(const QString& word, QString& typed);

@@ -1,0 +1,156 @@
+#include "app/passwordmodels.h"
+#include "app/tests/projtestutil.h"
+#include "extlib/gorlen/crypter.h"
+#include "extlib/gorlen/datafile.h"
+#include "extlib/gorlen/resourcecenter.h"
+
+using namespace projtest;
+
+TEST(ProjectPassword, SetDialogRules)
+{
+    CScopedScriptedPrompt prompt;
+    struct Case {
+        const char* pw;
+        const char* confirm;
+        int answer;
+        bool ok;
+        int focus;
+        std::vector<UINT> ids;
+    } cases[] = {
+        {"", "", IDYES, true, 0, {63362}},         {"", "", IDNO, false, 1, {63362}},
+        {"", "x", 0, false, 1, {62905}},           {"abc", "abd", 0, false, 2, {62907}},
+        {"密码", "密码", 0, false, 1, {63241}},     {"a\tb", "a\tb", 0, false, 1, {63241}},
+        {"~ok pass!", "~ok pass!", 0, true, 0, {}},
+    };
+    for (const Case& c : cases) {
+        prompt->Clear();
+        if (c.answer)
+            prompt->Answer(c.answer);
+        int focus = -1;
+        EXPECT_EQ(CProjCryptModel().OnOK(QString::fromUtf8(c.pw), QString::fromUtf8(c.confirm), focus), c.ok) << c.pw;
+        EXPECT_EQ(focus, c.focus) << c.pw;
+        EXPECT_EQ(prompt->Ids(), c.ids) << c.pw;
+    }
+}
+
+TEST(ProgramPassword, EncryptThenDecryptThroughTheDialogRules)
+{
+    LoadStrings();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("SBR_1.LD");
+    ASSERT_TRUE(gorlen::WriteEmptyDataFile(1, 1, path));
+    const QByteArray plain = ReadAll(path);
+    CScopedScriptedPrompt prompt;
+    std::vector<std::pair<QString, int>> crossRef;
+    int closed = 0, reopened = 0;
+    auto wire = [&](CCryptModel& m) {
+        m.findFileId = [](const QString&, int& id) { return id = 2, true; };
+        m.saveModifiedDoc = [](int) { return true; };
+        m.closeDocWindow = [&](int) { ++closed; };
+        m.openProjectFile = [&](int) { ++reopened; };
+        m.cryptChange = [&](const QString& n, int f) { crossRef.push_back({n, f}); };
+    };
+    CCryptModel enc(path, 1);
+    wire(enc);
+    int focus;
+    EXPECT_FALSE(enc.OnOK("pw", "", focus));
+    EXPECT_EQ(prompt->Ids().back(), 62906u);
+    ASSERT_TRUE(enc.OnOK("pw", "pw", focus));
+    EXPECT_EQ(prompt->Ids().back(), 62910u);
+    int flag = 0;
+    CCrypter::IsCrypted(path, 11, flag);
+    EXPECT_EQ(flag, 1);
+    // A save that fails stops the encryption.
+    CCryptModel again(path, 1);
+    wire(again);
+    again.saveModifiedDoc = [](int) { return false; };
+    EXPECT_FALSE(again.OnOK("pw", "pw", focus));
+    EXPECT_EQ(prompt->Ids().back(), 62908u);
+
+    CCryptModel dec(path, 0);
+    wire(dec);
+    EXPECT_FALSE(dec.OnOK("wrong", "", focus));
+    EXPECT_EQ(prompt->Ids().back(), 62842u);
+    EXPECT_EQ(focus, 1);
+    ASSERT_TRUE(dec.OnOK("pw", "", focus));
+    EXPECT_EQ(ReadAll(path), plain);
+    EXPECT_EQ(crossRef, (std::vector<std::pair<QString, int>>{{"SBR_1.LD", 1}, {"SBR_1.LD", 0}}));
+    EXPECT_EQ(closed, 2);
+    EXPECT_EQ(reopened, 1);
+    g_SetStringTables({}, {});
+}
+
+TEST(ProjectPropertyDialog, NameAndFolderRules)
+{
+    LoadStrings();
+    QTemporaryDir dir;
+    CScopedScriptedPrompt prompt;
+    const QVector<tagGcmLib> libs = {{"NX20", "NX20;", "/x/NX20.so"}, {"NX40", "NX40;", "/x/NX40.so"}};
+    CResourceCenter::Instance()->SetString("RecentProjPath", dir.path() + "/");
+    CResourceCenter::Instance()->SetString("DefaultPLCModel", "nx4");
+    CResourceCenter::Instance()->SetInt("DefaultLanguage", 2);
+    CProjPropertyModel m(0, 0, QString(), QString(), QString());
+    m.Init(libs);
+    EXPECT_EQ(m.m_strModel, "NX40");
+    EXPECT_EQ(m.m_nEditor, 2);
+    EXPECT_EQ(m.m_strFolder, dir.path() + "/");
+    struct Case {
+        const char* name;
+        UINT id;
+    } cases[] = {{"", 62776}, {"  ", 62776}, {".hidden", 62778}, {"a/b", 62778}, {"a:b", 62778}, {"a\"b", 62778}};
+    for (const Case& c : cases) {
+        prompt->Clear();
+        m.OnNameChanged(QString::fromUtf8(c.name));
+        CProjPropertyModel::Focus focus;
+        EXPECT_FALSE(m.OnOK(focus)) << c.name;
+        EXPECT_EQ(focus, CProjPropertyModel::emFocusName) << c.name;
+        EXPECT_EQ(prompt->Ids(), std::vector<UINT>{c.id}) << c.name;
+    }
+    m.OnNameChanged(" v1.2 ");
+    EXPECT_EQ(m.m_strFolder, dir.path() + "/v1.2/");
+    CProjPropertyModel::Focus focus;
+    ASSERT_TRUE(m.OnOK(focus));
+    EXPECT_EQ(m.m_strFolder, dir.path() + "/v1.2");
+    EXPECT_EQ(m.m_strLibPath, "/x/NX40.so");
+    EXPECT_FALSE(m.m_bOverwrite);
+    EXPECT_EQ(CResourceCenter::Instance()->GetString("RecentProjPath"), dir.path());
+    // A folder with a project asks before replacing it.
+    WriteAll(dir.path() + "/v1.2/v1.2.tprj", "x");
+    prompt->Clear();
+    prompt->Answer(IDNO);
+    EXPECT_FALSE(m.OnOK(focus));
+    EXPECT_EQ(focus, CProjPropertyModel::emFocusBrowse);
+    m.OnNameChanged("v1.2");
+    prompt->Answer(IDYES);
+    EXPECT_TRUE(m.OnOK(focus));
+    EXPECT_TRUE(m.m_bOverwrite);
+    // Temporary project: the template folder, while the recent folder keeps the base folder.
+    m.OnTemporary(true);
+    EXPECT_EQ(m.m_strName, "Template");
+    EXPECT_TRUE(m.m_strFolder.endsWith("/Tessaly Quillet/Template/"));
+    CResourceCenter::Instance()->Clear();
+    g_SetStringTables({}, {});
+}
+
+TEST(ProjectPropertyDialog, PropertiesModeChecksANewModel)
+{
+    CScopedScriptedPrompt prompt;
+    const QVector<tagGcmLib> libs = {{"NX20", "NX20;", "/x/NX20.so"}, {"NX40", "NX40;", "/x/NX40.so"}};
+    CProjPropertyModel m(1, 1, "NX20", "desc", "/p/Press/Press.tprj");
+    m.Init(libs);
+    EXPECT_EQ(m.m_strName, "Press");
+    int probes = 0;
+    m.probeModel = [&](const QString&, int& crypt) { ++probes; crypt = 0; return true; };
+    m.hasEncryptedProgram = [] { return true; };
+    CProjPropertyModel::Focus focus;
+    EXPECT_TRUE(m.OnOK(focus)) << "the same model asks nothing";
+    EXPECT_EQ(probes, 0);
+    m.m_strModel = "NX40";
+    EXPECT_FALSE(m.OnOK(focus));
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62867});
+    m.hasEncryptedProgram = [] { return false; };
+    prompt->Clear();
+    prompt->Answer(IDYES);
+    EXPECT_TRUE(m.OnOK(focus));
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63245});
+}
