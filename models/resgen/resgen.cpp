@@ -403,7 +403,7 @@ int main(int argc, char** argv)
         ExpandInstructions(insSrc, ins);
 
         pugi::xml_document spec;
-        Load(spec, dir + "/specmodules.xml");
+        Load(spec, dir + "/modules.xml");
         filter.Apply(spec);
 
         res.push_back({"HARDWARE_CONFIG", 1000, lang, bom + ToUtf8Text(hw)});
