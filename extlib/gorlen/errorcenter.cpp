@@ -84,7 +84,7 @@ int CErrorCenter::AddMessage(tagErrorMessage* record)
         copy = *owned;
         page.push_back(std::move(owned));
     }
-    Notify(copy.nPage, &copy);
+    Notify(0, &copy);   // wParam 3-6 would read as a clear
     return copy.nIndex;
 }
 

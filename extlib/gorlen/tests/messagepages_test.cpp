@@ -20,6 +20,7 @@ public:
             return 0;
         Seen s{w, -1, {}, {}, 0};
         if (l) {
+            EXPECT_FALSE(w >= 3 && w <= 6) << "a record never travels with a clear's wParam";
             const auto* r = static_cast<const tagErrorMessage*>(reinterpret_cast<const CMsgPayload*>(l));
             s.index = r->nIndex;
             s.code = r->strCode;

@@ -1,0 +1,18 @@
+#pragma once
+// The context menus of the workspace panes (output pane, project tree) as menu resources of the
+// interface language, and a popup built from one of them whose commands go to one target.
+#include "platform/core/wintypes.h"
+
+struct CMenuNode;
+class CCmdTarget;
+class QMenu;
+class QPoint;
+class QWidget;
+
+// The menu resource `menuId` in the interface language (Chinese when that language has none);
+// null for an unknown id.
+const CMenuNode* g_PaneMenu(UINT menuId);
+// The first popup of the resource as a QMenu: every command routed to `target`, each item's state
+// taken from the target's update rules; `prepare` may change the node first (e.g. drop an item).
+// The caller owns the menu.
+QMenu* g_BuildPaneMenu(UINT menuId, CCmdTarget* target, QWidget* parent, void (*prepare)(CMenuNode&) = nullptr);
