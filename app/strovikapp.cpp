@@ -1,4 +1,5 @@
 #include "app/strovikapp.h"
+#include "app/aboutdlg.h"
 #include "app/appstyle.h"
 #include "app/docclasses.h"
 #include "app/framesvc.h"
@@ -61,6 +62,10 @@ CStrovikApp::CStrovikApp()
     OnCommandRange(57616, 57631, [this](UINT id) { OnOpenRecentProject(id); });
     OnUpdateRange(57616, 57627, [this](CCmdUI& ui) { UpdateRecentProjectMenu(ui); });
     OnCommand(57670, [this] { ShowHelp(); });  // help topics
+    OnCommand(57664, [this] {  // about
+        CAboutDlg dlg(m_pMainFrame ? m_pMainFrame->GetWindow() : nullptr);
+        dlg.exec();
+    });
     // Program files are read through the protection layer: protected programs come back plain
     // with their verifier, which the document keeps to write them protected again.
     CMDIDocBase::SetProgramReader(&CCrypter::DecryptProg);

@@ -38,6 +38,7 @@ TEST(Language, SelectionWithAndWithoutTheBundle)
     EXPECT_EQ(list->GetEntry(0).m_nLanguage, 2052u);
     list->ApplyLanguage();
     EXPECT_TRUE(list->IsChinese());
+    EXPECT_EQ(g_DialogText("产品信息"), "产品信息");
     CLanguageList::Destroy();
 
     // With the bundle: its languages come first, the stored choice selects, a change is kept
@@ -55,6 +56,8 @@ TEST(Language, SelectionWithAndWithoutTheBundle)
     list->ApplyLanguage();
     EXPECT_FALSE(list->IsChinese());
     EXPECT_EQ(g_LoadString(57344), "Tessaly Quillet");
+    EXPECT_EQ(g_DialogText("产品信息"), "Product Information");
+    EXPECT_EQ(g_DialogText("没有译文的文字"), "没有译文的文字");
     list->SelectLanguage(list->GetCount() - 1);
     EXPECT_EQ(CRegistry::GetDword(CRegistry::SettingsKey(), "Language", 0), 2052u);
     EXPECT_TRUE(list->IsSelectedChinese());

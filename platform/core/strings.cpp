@@ -10,8 +10,29 @@ struct Tables {
     QMutex mutex;
     CStringTable primary;
     CStringTable fallback;
+    QHash<QString, QString> dialogTexts;
     int language = 2052;
 };
+
+QHash<QString, QString> LoadDialogTexts(const QString& deliverable, int language)
+{
+    QHash<QString, QString> out;
+    QFile f(QStringLiteral(":/lang/%1/%2/dialogs.tsv").arg(language).arg(deliverable));
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    const QString all = QString::fromUtf8(f.readAll());
+    for (QStringView line : QStringView(all).split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const qsizetype tab = line.indexOf(u'\t');
+        if (tab <= 0)
+            continue;
+        out.insert(CStringTable::Unescape(line.left(tab)), CStringTable::Unescape(line.mid(tab + 1)));
+    }
+    return out;
+}
 Tables& Current()
 {
     static Tables t;
@@ -90,10 +111,12 @@ void g_SetStringLanguage(const QString& deliverable, int language, int fallbackL
 {
     CStringTable primary = LoadResourceTable(deliverable, language);
     CStringTable fallback = language == fallbackLanguage ? CStringTable() : LoadResourceTable(deliverable, fallbackLanguage);
+    QHash<QString, QString> dialogTexts = language == fallbackLanguage ? QHash<QString, QString>() : LoadDialogTexts(deliverable, language);
     auto& t = Current();
     QMutexLocker lock(&t.mutex);
     t.primary = std::move(primary);
     t.fallback = std::move(fallback);
+    t.dialogTexts = std::move(dialogTexts);
     t.language = language;
 }
 
@@ -121,6 +144,13 @@ QString g_LoadString(UINT id)
     if (t.primary.Contains(id))
         return t.primary.Get(id);
     return t.fallback.Get(id);
+}
+
+QString g_DialogText(const QString& source)
+{
+    auto& t = Current();
+    QMutexLocker lock(&t.mutex);
+    return t.dialogTexts.value(source, source);
 }
 
 QString g_FormatText(const QString& format, const QStringList& args)

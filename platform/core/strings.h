@@ -37,6 +37,11 @@ void g_SetStringTables(const CStringTable& primary, const CStringTable& fallback
 int g_GetStringLanguage();
 
 QString g_LoadString(UINT id);
+// Texts of dialogs and other fixed layouts are written in the deliverable's own language in the
+// code; a translated table ":/lang/<language>/<deliverable>/dialogs.tsv" maps each such text
+// ("source<TAB>translation" per line, same escapes) for the applied language. A text without a
+// translation stays as written.
+QString g_DialogText(const QString& source);
 // g_LoadString(id) with printf-style %s/%d placeholders replaced in order.
 QString g_FormatString(UINT id, const QStringList& args);
 // Replaces the %s, %d, %u, %x, %X, %c and %.Nf style placeholders of a C format text in order.
