@@ -1,55 +1,141 @@
 #include "mainframe/mainfrm.h"
+#include "app/childframe.h"
 #include "app/mdidocbase.h"
+#include "app/projcenter.h"
+#include "app/smallcontrols.h"
 #include "app/strovikapp.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/resourcecenter.h"
+#include "extlib/tavrin/communicater.h"
+#include "mainframe/commdialogs.h"
+#include "mainframe/commreport.h"
+#include "mainframe/splashwnd.h"
+#include "platform/core/prompt.h"
 #include "platform/core/registry.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/commandactions.h"
 #include "platform/widgets/menuresource.h"
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QTextEdit>
+#include <QWidgetAction>
 
 namespace {
-// Shows one document's view inside an MDI window and forgets the view when the window closes.
-class CDocWindow : public QMdiSubWindow {
-public:
-    CDocWindow(CDocument* doc, CView* view) : m_doc(doc)
-    {
-        setWidget(view);
-        setAttribute(Qt::WA_DeleteOnClose);
-    }
-    CDocument* Document() const { return m_doc; }
-
-protected:
-    void closeEvent(QCloseEvent* e) override
-    {
-        if (m_doc && !m_closingFromDocument) {
-            if (!m_doc->SaveModified()) {
-                e->ignore();
-                return;
-            }
-            m_closingFromDocument = true;
-            CDocument* doc = m_doc;
-            m_doc = nullptr;
-            doc->OnCloseDocument();
-        }
-        QMdiSubWindow::closeEvent(e);
-    }
-
-public:
-    bool m_closingFromDocument = false;
-
-private:
-    CDocument* m_doc;
+// Toolbars in creation order: caption string, control id, buttons (0 = separator), shown.
+struct ToolBarDef {
+    UINT caption;
+    UINT id;
+    std::vector<UINT> buttons;
+    bool shown;
 };
+const std::vector<ToolBarDef>& ToolBarDefs()
+{
+    static const std::vector<ToolBarDef> defs = {
+        {101, 59392, {32858, 32859, 57603, 32861, 0, 57635, 57634, 57637, 0, 57643, 57644, 57632, 0, 57636, 33097, 0, 57609,
+                      57607, 0, 33037, 32803, 32804}, true},
+        {62553, 32959, {32918, 32919, 32916, 32990}, false},
+        {62169, 32854, {32992, 32993}, true},
+        {62554, 32972, {33166, 0, 32843, 32844, 0, 32882, 32881, 0, 32893, 33149, 32895, 32896, 32897}, true},
+        {62170, 32917, {32931, 32932, 32933, 32934, 32926, 32927, 32840, 32841, 33029, 32937, 32935, 32929, 32930, 33167,
+                        33168}, true},
+        {62171, 33011, {32853, 32845, 32846, 32847, 32848, 32947, 32849, 32850, 32851, 32852, 32948, 32949, 32951, 32950},
+         true},
+        {62555, 33016, {32997}, false},
+    };
+    return defs;
+}
+
+// Status bar indicators after the message pane, with their widths.
+struct PaneDef {
+    UINT id;
+    int width;
+};
+
+QIcon StandardIcon(UINT id)
+{
+    QStyle* s = QApplication::style();
+    switch (id) {
+    case 32858: return s->standardIcon(QStyle::SP_FileIcon);
+    case 32859: return s->standardIcon(QStyle::SP_DirOpenIcon);
+    case 57603: return s->standardIcon(QStyle::SP_DialogSaveButton);
+    case 32861: return s->standardIcon(QStyle::SP_DriveHDIcon);
+    case 57632: return s->standardIcon(QStyle::SP_TrashIcon);
+    case 57643: return s->standardIcon(QStyle::SP_ArrowBack);
+    case 57644: return s->standardIcon(QStyle::SP_ArrowForward);
+    case 57636: return s->standardIcon(QStyle::SP_FileDialogContentsView);
+    case 32843: return s->standardIcon(QStyle::SP_MediaPlay);
+    case 32844: return s->standardIcon(QStyle::SP_MediaStop);
+    case 32882: return s->standardIcon(QStyle::SP_ArrowDown);
+    case 32881: return s->standardIcon(QStyle::SP_ArrowUp);
+    case 57609: return s->standardIcon(QStyle::SP_FileDialogDetailedView);
+    case 57607: return s->standardIcon(QStyle::SP_ComputerIcon);
+    default: return {};
+    }
+}
+
+// A small glyph for buttons without an image of their own: the first letters of the tool tip.
+QIcon GlyphIcon(UINT id, const QString& tip)
+{
+    QIcon std = StandardIcon(id);
+    if (!std.isNull())
+        return std;
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int hue = int(id * 37 % 360);
+    p.setBrush(QColor::fromHsv(hue, 60, 235));
+    p.setPen(QColor::fromHsv(hue, 160, 120));
+    p.drawRoundedRect(QRectF(1, 1, 18, 18), 3, 3);
+    QString glyph = tip.trimmed();
+    glyph.remove(QLatin1Char('&'));
+    glyph = glyph.left(glyph.isEmpty() || glyph.at(0).unicode() < 0x2E80 ? 2 : 1);
+    QFont f = p.font();
+    f.setPixelSize(glyph.size() > 1 ? 9 : 12);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, glyph);
+    return QIcon(pm);
+}
 }
 
 static void InitMenuResources() { Q_INIT_RESOURCE(mainframe_menus); }
 
-CMainFrame::CMainFrame()
+CMainFrame::PlcTypeDialog& CMainFrame::PlcTypeDialogHook()
+{
+    static PlcTypeDialog hook;
+    return hook;
+}
+CMainFrame::OptionsRunner& CMainFrame::OptionsRunnerHook()
+{
+    static OptionsRunner hook;
+    return hook;
+}
+CMainFrame::FolderOpener& CMainFrame::FolderOpenerHook()
+{
+    static FolderOpener hook;
+    return hook;
+}
+
+void CMainFrame::SetPlcTypeDialog(PlcTypeDialog dialog) { PlcTypeDialogHook() = std::move(dialog); }
+void CMainFrame::SetOptionsRunner(OptionsRunner runner) { OptionsRunnerHook() = std::move(runner); }
+void CMainFrame::SetFolderOpener(FolderOpener opener) { FolderOpenerHook() = std::move(opener); }
+
+CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()), m_SerialInfo(g_FrameInitialSerialInfo())
 {
     InitMenuResources();
     setObjectName(QStringLiteral("MainFrame"));
@@ -59,45 +145,230 @@ CMainFrame::CMainFrame()
     m_pMdiArea->setTabsMovable(true);
     m_pMdiArea->setDocumentMode(true);
     setCentralWidget(m_pMdiArea);
-    statusBar()->setSizeGripEnabled(false);
-    setWindowTitle(g_LoadString(57344));
+    setDockNestingEnabled(true);
     resize(1024, 720);
     CDocTemplate::SetFrameHost(this);
 
-    // Commands go to the active view, its document, the main frame and the application.
+    // Commands go to the active view, its document, the child frame, the main frame and the application.
     m_router.SetChain([this] {
         std::vector<CCmdTarget*> chain;
         if (CView* v = GetActiveView())
             chain.push_back(v);
         if (CDocument* d = GetActiveDocument())
             chain.push_back(d);
+        if (CChildFrame* c = GetActiveChild())
+            chain.push_back(c);
         chain.push_back(this);
-        chain.push_back(AfxGetApp());
+        if (CStrovikApp* app = AfxGetApp())
+            chain.push_back(app);
         return chain;
     });
     m_pActions = new CCommandActions(&m_router, this);
-    OnCommand(57665, [this] { close(); });  // exit
-    OnUpdate(57665, [this](CCmdUI& ui) { ui.Enable(m_nPendingTask == 0); });
-    for (UINT id = 32984; id <= 32988; ++id) {
-        OnCommand(id, [id] {
-            if (CStrovikApp* app = AfxGetApp())
-                app->SetAppLook(id);
+    m_pActions->Action(33016)->setText(g_LoadString(62555));
+
+    CreateToolBars();
+    CreateStatusBar();
+    CreatePanes();
+    RegisterCommands();
+
+    m_pDialProcessDlg = new CDialProcessDlg(this);
+    m_pDialProcessDlg->hide();
+
+    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnActiveChildChanged);
+    if (CStrovikApp* app = AfxGetApp()) {
+        connect(app, &CStrovikApp::projectPaneReset, this, [this] {
+            ResetProjectPane();
+            OnUpdateFrameTitle();
         });
-        OnUpdate(id, [id](CCmdUI& ui) { ui.SetRadio(AfxGetApp() && AfxGetApp()->GetAppLook() == id); });
+        connect(app, &CStrovikApp::projectClosed, this, [this] {
+            ClearTrees();
+            OnUpdateFrameTitle();
+            UpdateMenuForActiveChild();
+        });
     }
+
+    EnsureDefaultSettings();
+    ApplyDisplayAndLinkSettings();
+    CSplashWnd::ShowSplashScreen(this);
+    OnUpdateFrameTitle();
     RestoreWorkspaceState();
+
+    auto* idle = new QTimer(this);
+    idle->setInterval(250);
+    connect(idle, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
+    idle->start();
 }
 
 CMainFrame::~CMainFrame()
 {
     if (CDocTemplate::GetFrameHost() == this)
         CDocTemplate::SetFrameHost(nullptr);
+    delete m_pFindSheet;
 }
 
-void CMainFrame::LoadNoProjectMenu()
+void CMainFrame::CreateToolBars()
 {
-    InstallMenu(128);
+    for (const ToolBarDef& d : ToolBarDefs()) {
+        auto* bar = new QToolBar(g_LoadString(d.caption), this);
+        bar->setObjectName(QStringLiteral("Toolbar-%1").arg(d.id));
+        bar->setIconSize(QSize(20, 20));
+        for (UINT id : d.buttons) {
+            if (id == 0) {
+                bar->addSeparator();
+            } else if (id == CZoomComboButton::kCommandId) {
+                m_pZoomCombo = new CZoomComboButton(bar);
+                m_pZoomCombo->SelectZoom(CResourceCenter::Instance()->GetInt(QStringLiteral("nZoomScale"), 100));
+                QAction* a = bar->addWidget(m_pZoomCombo);
+                a->setData(id);
+                connect(m_pZoomCombo, &QComboBox::activated, this, [this] { m_router.Route(CZoomComboButton::kCommandId); });
+            } else {
+                QAction* a = m_pActions->Action(id);
+                if (a->icon().isNull())
+                    a->setIcon(GlyphIcon(id, a->toolTip().isEmpty() ? a->text() : a->toolTip()));
+                bar->addAction(a);
+            }
+        }
+        m_toolBars[d.id] = bar;
+        // The toggle command carries the caption in menus.
+        m_pActions->Action(d.id)->setCheckable(true);
+    }
+    // Standard, compile and PLC on the first row; ladder and SFC on the second.
+    addToolBar(Qt::TopToolBarArea, m_toolBars[59392]);
+    addToolBar(Qt::TopToolBarArea, m_toolBars[32854]);
+    addToolBar(Qt::TopToolBarArea, m_toolBars[32972]);
+    addToolBar(Qt::TopToolBarArea, m_toolBars[32959]);
+    addToolBarBreak(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, m_toolBars[33011]);
+    addToolBar(Qt::TopToolBarArea, m_toolBars[32917]);
+    addToolBar(Qt::TopToolBarArea, m_toolBars[33016]);
+    for (const ToolBarDef& d : ToolBarDefs())
+        m_toolBars[d.id]->setVisible(d.shown);
 }
+
+void CMainFrame::CreateStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setSizeGripEnabled(false);
+    const bool zh = g_GetStringLanguage() == 2052;
+    const PaneDef panes[] = {{62854, zh ? 120 : 150}, {62752, 80}, {64347, 80}, {64348, 110},
+                             {64349, 70},             {59140, 40}, {59139, 120}};
+    for (const PaneDef& p : panes) {
+        auto* label = new QLabel(bar);
+        label->setObjectName(QStringLiteral("Indicator-%1").arg(p.id));
+        label->setFixedWidth(p.width);
+        label->setFrameShape(QFrame::StyledPanel);
+        label->setFrameShadow(QFrame::Sunken);
+        bar->addPermanentWidget(label);
+        m_statusPanes[p.id] = label;
+    }
+    // Clicking the fault pane shows the current faults.
+    m_statusPanes[64349]->installEventFilter(this);
+}
+
+void CMainFrame::CreatePanes()
+{
+    struct Def {
+        UINT caption, id;
+        Qt::DockWidgetArea area;
+        QSize size;
+    };
+    const Def defs[] = {{63026, 33037, Qt::RightDockWidgetArea, {160, 200}},
+                        {63024, 32803, Qt::LeftDockWidgetArea, {160, 200}},
+                        {63028, 32804, Qt::BottomDockWidgetArea, {150, 150}}};
+    for (const Def& d : defs) {
+        auto* dock = new QDockWidget(g_LoadString(d.caption), this);
+        dock->setObjectName(QStringLiteral("Pane-%1").arg(d.id));
+        dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+        QWidget* content = nullptr;
+        if (d.id == 32804) {
+            auto* text = new QTextEdit(dock);
+            text->setReadOnly(true);
+            content = text;
+        } else {
+            auto* tree = new QTreeWidget(dock);
+            tree->setHeaderHidden(true);
+            content = tree;
+        }
+        content->setMinimumSize(d.size.width() / 2, d.size.height() / 3);
+        dock->setWidget(content);
+        addDockWidget(d.area, dock);
+        m_panes[d.id] = dock;
+        m_pActions->Action(d.id)->setCheckable(true);
+    }
+    resizeDocks({m_panes[33037], m_panes[32803]}, {160, 160}, Qt::Horizontal);
+    resizeDocks({m_panes[32804]}, {150}, Qt::Vertical);
+}
+
+QToolBar* CMainFrame::GetToolBar(UINT id) const
+{
+    auto it = m_toolBars.find(id);
+    return it == m_toolBars.end() ? nullptr : it->second;
+}
+
+QDockWidget* CMainFrame::GetPane(UINT id) const
+{
+    auto it = m_panes.find(id);
+    return it == m_panes.end() ? nullptr : it->second;
+}
+
+QLabel* CMainFrame::GetStatusPane(UINT id) const
+{
+    auto it = m_statusPanes.find(id);
+    return it == m_statusPanes.end() ? nullptr : it->second;
+}
+
+void CMainFrame::SetStatusPaneText(UINT id, const QString& text)
+{
+    if (QLabel* l = GetStatusPane(id))
+        l->setText(text);
+}
+
+QStringList CMainFrame::ToolBarIds() const
+{
+    QStringList ids;
+    for (const ToolBarDef& d : ToolBarDefs())
+        ids << QString::number(d.id);
+    return ids;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::MouseButtonPress && watched == GetStatusPane(64349) && GetStatusPane(64349)->isEnabled())
+        m_router.Route(64349);
+    return QMainWindow::eventFilter(watched, e);
+}
+
+QStringList CMainFrame::EnsureDefaultSettings()
+{
+    return g_EnsureDefaultSettings(*CResourceCenter::Instance(), g_CurrentDefaultContext());
+}
+
+void CMainFrame::ApplyDisplayAndLinkSettings()
+{
+    CResourceCenter* store = CResourceCenter::Instance();
+    m_GDIItems.Build(*store);
+    const tagLinkSetup link = g_ReadLinkSettings(*store);
+    m_nInterface = EnumInterfaceType(link.interfaceType);
+    CCommunicater::SetInterface(m_nInterface);
+    m_SerialInfo = link.serial;
+    m_ModbusInfo = link.modbus;
+    CCommunicater::SetCommunicatCPPCfg(&m_SerialInfo, GetSafeHwnd());
+    CCommunicater::SetCommunicatModbusCfg(&m_ModbusInfo, GetSafeHwnd());
+    m_nProtocal = EnumProtocalType(link.protocol);
+    CCommunicater::SetProtocal(&m_nProtocal);
+    // Symbolic addressing is always off after start.
+    store->SetInt(QStringLiteral("bShowSymbol"), 0);
+}
+
+void CMainFrame::OnUpdateFrameTitle()
+{
+    const QString product = g_LoadString(128);
+    CStrovikApp* app = AfxGetApp();
+    const QString path = app && app->IsProjectOpen() ? app->GetProjectPath() : QString();
+    setWindowTitle(path.isEmpty() ? product : product + QStringLiteral(" - [") + path + u']');
+}
+
+void CMainFrame::LoadNoProjectMenu() { InstallMenu(128); }
 
 void CMainFrame::InstallMenu(UINT menuId)
 {
@@ -108,7 +379,36 @@ void CMainFrame::InstallMenu(UINT menuId)
     if (!menu)
         return;
     m_pActions->BuildMenuBar(menuBar(), *menu);
+    // Symbolic addressing is offered only on a customised toolbar.
+    const std::function<void(QMenu*)> strip = [&](QMenu* m) {
+        for (QAction* a : m->actions()) {
+            if (CCommandActions::CommandId(a) == 32938)
+                m->removeAction(a);
+            else if (a->menu())
+                strip(a->menu());
+        }
+    };
+    for (QAction* a : menuBar()->actions())
+        if (a->menu())
+            strip(a->menu());
     m_nMenuId = menuId;
+}
+
+void CMainFrame::UpdateMenuForActiveChild()
+{
+    UINT menuId = 128;
+    if (CDocument* doc = GetActiveDocument())
+        if (CDocTemplate* t = doc->GetDocTemplate())
+            menuId = t->GetResourceID();
+    if (menuId != m_nMenuId) {
+        CMenuResource menus;
+        if (menus.LoadLanguage(QStringLiteral("quillet"), g_GetStringLanguage()) && menus.Find(menuId))
+            InstallMenu(menuId);
+        else if (menuId != 128)
+            InstallMenu(130);
+        else
+            InstallMenu(128);
+    }
 }
 
 void CMainFrame::RedrawAll()
@@ -117,76 +417,293 @@ void CMainFrame::RedrawAll()
         w->update();
 }
 
+CChildFrame* CMainFrame::GetActiveChild() const
+{
+    QMdiSubWindow* w = m_pMdiArea->activeSubWindow();
+    if (!w) {
+        // Without a focused window (e.g. the frame is not active) the current tab counts.
+        w = m_pMdiArea->currentSubWindow();
+    }
+    return qobject_cast<CChildFrame*>(w);
+}
+
 CDocument* CMainFrame::GetActiveDocument() const
 {
-    auto* w = dynamic_cast<CDocWindow*>(m_pMdiArea->activeSubWindow());
-    return w ? w->Document() : nullptr;
+    CChildFrame* c = GetActiveChild();
+    return c ? c->GetActiveDocument() : nullptr;
 }
 
 CView* CMainFrame::GetActiveView() const
 {
-    QMdiSubWindow* w = m_pMdiArea->activeSubWindow();
-    return w ? qobject_cast<CView*>(w->widget()) : nullptr;
+    CChildFrame* c = GetActiveChild();
+    return c ? c->GetActiveView() : nullptr;
 }
 
-QMdiSubWindow* CMainFrame::FindWindow(CDocument* doc) const
+CChildFrame* CMainFrame::FindWindow(CDocument* doc) const
 {
     for (QMdiSubWindow* w : m_pMdiArea->subWindowList())
-        if (auto* dw = dynamic_cast<CDocWindow*>(w); dw && dw->Document() == doc)
-            return w;
+        if (auto* c = qobject_cast<CChildFrame*>(w); c && c->GetActiveDocument() == doc)
+            return c;
     return nullptr;
 }
 
-QWidget* CMainFrame::AddDocumentWindow(CDocTemplate*, CDocument* doc, CView* view)
+QWidget* CMainFrame::AddDocumentWindow(CDocTemplate* tmpl, CDocument* doc, CView* view)
 {
-    auto* w = new CDocWindow(doc, view);
+    const QString viewClass = tmpl ? tmpl->GetViewClass() : CChildFrame::ViewClassName(view);
+    QSize client = m_pMdiArea->viewport()->size();
+    if (client.width() < 100 || client.height() < 100)
+        client = m_pMdiArea->size();
+    auto* w = new CChildFrame(doc, view, viewClass, client);
     m_pMdiArea->addSubWindow(w);
     w->setWindowTitle(doc->GetTitle());
     w->showMaximized();
+    m_pMdiArea->setActiveSubWindow(w);
+    OnActiveChildChanged(w);
     return w;
 }
 
 void CMainFrame::CloseDocumentWindows(CDocument* doc)
 {
-    while (QMdiSubWindow* w = FindWindow(doc)) {
-        auto* dw = static_cast<CDocWindow*>(w);
-        dw->m_closingFromDocument = true;
+    while (CChildFrame* w = FindWindow(doc)) {
+        w->m_closingFromDocument = true;
         w->close();
     }
 }
 
 void CMainFrame::SetDocumentWindowTitle(CDocument* doc, const QString& title)
 {
-    if (QMdiSubWindow* w = FindWindow(doc))
+    if (CChildFrame* w = FindWindow(doc))
         w->setWindowTitle(title);
 }
 
-void CMainFrame::CloseDocWindow(int fileId)
+void CMainFrame::OnActiveChildChanged(QMdiSubWindow* w)
 {
-    for (QMdiSubWindow* w : m_pMdiArea->subWindowList())
-        if (auto* dw = dynamic_cast<CDocWindow*>(w))
-            if (auto* d = qobject_cast<CMDIDocBase*>(dw->Document()); d && d->GetFileID() == fileId)
-                d->OnCloseDocument();
+    if (auto* c = qobject_cast<CChildFrame*>(w)) {
+        c->OnActivated();
+        OnChildActivate(c->GetActiveDocument());
+    } else if (!w) {
+        OnChildActivate(nullptr);
+    }
+    if (!m_bClosing)
+        UpdateMenuForActiveChild();
+}
+
+tagFrameState CMainFrame::GetFrameState() const
+{
+    tagFrameState s;
+    CStrovikApp* app = AfxGetApp();
+    s.projectOpen = app && app->IsProjectOpen();
+    s.monitoring = m_nMonitoring != 0;
+    s.onlineModify = m_nOnlineModify != 0;
+    s.pendingTask = m_nPendingTask;
+    s.interfaceType = m_nInterface;
+    if (CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr) {
+        s.menuEVCUPRG = dc->GetCapability(QStringLiteral("MenuEVCUPRG"));
+        s.supportVarn = dc->GetCapability(QStringLiteral("SupportVarn"));
+    }
+    if (CChildFrame* c = GetActiveChild()) {
+        s.activeChild = true;
+        s.activeDocType = c->GetDocumentType();
+        auto* doc = qobject_cast<CMDIDocBase*>(c->GetActiveDocument());
+        s.activeDoc = doc != nullptr;
+        s.activeDocHasPath = !c->GetDocumentPath().isEmpty();
+        if (doc) {
+            s.activePOUKind = doc->GetPOUKind();
+            const QVariant host = doc->property("ldHostKind");
+            s.hostedBySFC = s.activeDocType == 1 && host.isValid() && host.toInt() != emStandAlone;
+        }
+        s.unprotected = IsActiveFileUnprotected();
+        switch (s.activeDocType) {
+        case 0: s.activeViewKind = emViewIL; break;
+        case 1: s.activeViewKind = emViewLadder; break;
+        case 4: s.activeViewKind = emViewDataBlock; break;
+        default: s.activeViewKind = emViewOther; break;
+        }
+    }
+    s.insertMode = m_bInsertMode;
+    s.zoomScale = CResourceCenter::Instance()->GetInt(QStringLiteral("nZoomScale"), 100);
+    for (const auto& [id, bar] : m_toolBars)
+        if (!bar->isHidden())
+            s.visibleBars.insert(id);
+    for (const auto& [id, pane] : m_panes)
+        if (!pane->isHidden())
+            s.visibleBars.insert(id);
+    s.appLook = app ? app->GetAppLook() : 0;
+    return s;
+}
+
+void CMainFrame::UpdateCommandUI()
+{
+    m_pActions->UpdateAll();
+    for (UINT id : {62854u, 62752u, 64347u, 64348u, 64349u, 59140u}) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        m_router.Update(ui);
+        QLabel* l = GetStatusPane(id);
+        l->setEnabled(ui.m_bEnabled);
+        if (ui.m_bTextSet)
+            l->setText(ui.m_strText);
+    }
+    if (m_pZoomCombo) {
+        CCmdUI ui;
+        ui.m_nID = CZoomComboButton::kCommandId;
+        m_router.Update(ui);
+        m_pZoomCombo->setEnabled(ui.m_bEnabled);
+    }
+}
+
+void CMainFrame::ToggleBar(UINT id)
+{
+    if (QToolBar* bar = GetToolBar(id))
+        bar->setVisible(bar->isHidden());
+    else if (QDockWidget* pane = GetPane(id))
+        pane->setVisible(pane->isHidden());
+}
+
+void CMainFrame::ReportNotAvailable(UINT id)
+{
+    QString name = g_LoadString(id).section(u'\n', -1);
+    const bool zh = g_GetStringLanguage() == 2052;
+    const QString text = zh ? QStringLiteral("该功能暂不可用") : QStringLiteral("This function is not available");
+    AfxMessageBox(name.isEmpty() ? text : text + QStringLiteral(": ") + name, MB_OK | MB_ICONINFORMATION);
+}
+
+void CMainFrame::RegisterCommands()
+{
+    CStrovikApp* app = AfxGetApp();
+    auto withApp = [](auto fn) {
+        return [fn] {
+            if (CStrovikApp* a = AfxGetApp())
+                fn(a);
+        };
+    };
+    // File
+    OnCommand(32858, withApp([](CStrovikApp* a) { a->NewProject(0, QString(), 0); }));
+    OnCommand(32859, withApp([](CStrovikApp* a) { a->OnOpenProject(); }));
+    OnCommand(32861, withApp([this](CStrovikApp* a) {
+        CommitActiveEdit();
+        a->SaveCurrentProject();
+    }));
+    OnCommand(32862, withApp([](CStrovikApp* a) { a->SaveProject(TRUE); }));
+    OnCommand(32860, withApp([](CStrovikApp* a) {
+        if (a->QuerySaveProject())
+            a->CloseProject(FALSE, TRUE);
+    }));
+    OnCommand(33104, [this] { ChangePlcType(); });
+    OnCommand(33032, withApp([](CStrovikApp* a) {
+        if (a->SaveCurrentProject())
+            ReportNotAvailable(33032);
+    }));
+    OnCommand(33031, withApp([](CStrovikApp* a) {
+        if (a->SaveCurrentProject())
+            ReportNotAvailable(33031);
+    }));
+    OnCommand(33127, withApp([](CStrovikApp* a) { a->ImportProject(); }));
+    OnCommand(57665, [this] { close(); });
+    // View
+    for (UINT id : {33037u, 32803u, 32804u, 59392u, 32959u, 32854u, 32972u, 32917u, 33011u, 33016u})
+        OnCommand(id, [this, id] { ToggleBar(id); });
+    OnCommandRange(32793, 32802, [](UINT) {});  // user toolbars: none exist in this build
+    OnCommand(32823, [this] {
+        // Window list: activates the chosen document window.
+        QMenu menu(this);
+        for (QMdiSubWindow* w : m_pMdiArea->subWindowList())
+            menu.addAction(w->windowTitle(), this, [this, w] { m_pMdiArea->setActiveSubWindow(w); });
+        if (!menu.isEmpty())
+            menu.exec(mapToGlobal(rect().center()));
+    });
+    OnCommandRange(32984, 32988, [](UINT id) {
+        if (CStrovikApp* a = AfxGetApp())
+            a->SetAppLook(id);
+    });
+    OnCommand(32938, [this] { OnShowSymbol(); });
+    OnCommandRange(32874, 32880, [this](UINT id) { OnZoom(id); });
+    OnCommand(32997, [this] { OnZoomCombo(); });
+    OnCommand(32974, [this] { ShowOutputBar(false); });
+    // Edit and window
+    OnCommand(57636, [this] { ShowFindSheet(0, QString()); });
+    OnCommand(57641, [this] { ShowFindSheet(1, QString()); });
+    OnCommand(32866, [this] { ShowFindSheet(2, QString()); });
+    OnCommand(33098, [this] { ToggleInsertMode(TRUE); });
+    OnCommand(59140, [this] { ToggleInsertMode(TRUE); });
+    OnCommand(32989, [this] { CloseAllDocuments(); });
+    OnCommand(33015, [this] { CloseDocuments(TRUE); });
+    OnCommand(33008, [this] { SaveAllModified(); });
+    OnCommand(33217, [this] { OnOpenContainingFolder(); });
+    OnCommand(33141, [] {});
+    // Tools
+    OnCommand(33051, [] { g_ClearRememberedPasswords(); });
+    OnCommand(33022, [this] { OnOptions(); });
+    for (UINT id : {33052u, 57669u, 57670u, 57671u})
+        OnCommand(id, [] {
+            if (CStrovikApp* a = AfxGetApp())
+                a->ShowHelp();
+        });
+    for (UINT id : {62854u, 62752u, 64347u, 64348u})
+        OnCommand(id, [] {});
+    OnCommand(64349, [this] { m_router.Route(33194); });
+    // Everything whose function comes with another part is present and says so.
+    for (const tagFrameCommand& c : g_FrameCommandTable())
+        if (!HasHandler(c.id))
+            OnCommand(c.id, [id = c.id] { ReportNotAvailable(id); });
+    for (const tagFrameCommand& c : g_FrameCommandTable()) {
+        if (c.rule == EFrameRule::None)
+            continue;
+        OnUpdate(c.id, [this, rule = c.rule](CCmdUI& ui) { g_ApplyFrameRule(rule, GetFrameState(), ui); });
+    }
+    Q_UNUSED(app);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e)
 {
-    if (m_nPendingTask != 0) {
+    CommitActiveEdit();
+    if (m_bOutputBusy) {
+        m_bOutputBusy = false;
         e->ignore();
         return;
     }
+    if (IsCommBusy()) {
+        e->ignore();
+        return;
+    }
+    CStrovikApp* app = AfxGetApp();
+    if (app && app->IsProjectOpen() && !app->QuerySaveProject()) {
+        e->ignore();
+        return;
+    }
+    // Documents outside a project ask for themselves.
     for (QMdiSubWindow* w : m_pMdiArea->subWindowList()) {
-        auto* dw = dynamic_cast<CDocWindow*>(w);
-        if (dw && dw->Document() && !dw->Document()->SaveModified()) {
+        auto* c = qobject_cast<CChildFrame*>(w);
+        if (c && c->GetActiveDocument() && !(app && app->IsProjectOpen()) && !c->GetActiveDocument()->SaveModified()) {
             e->ignore();
             return;
         }
     }
+    if (m_fnStopMonitoring)
+        m_fnStopMonitoring();
+    m_nMonitoring = 0;
+    m_bMonitorTimers = FALSE;
+    if (m_nOnlineModify) {
+        CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
+        if (dc && dc->GetCapability(QStringLiteral("InOutOnline")) != 0) {
+            const long rc = m_fnLeaveOnlineModify ? m_fnLeaveOnlineModify()
+                                                  : CCommunicater::SingleCommand(emCmdLeaveOnline, 0, emExecuteBlock,
+                                                                                  emCommandLevelNormal);
+            g_ReportCommResult(rc, g_LoadString(63030));
+        }
+        m_nOnlineModify = 0;
+    }
+    if (m_pFindSheet)
+        m_pFindSheet->hide();
+    m_bClosing = true;
+    if (app && app->IsProjectOpen())
+        app->CloseProject(FALSE, TRUE);
     // Every document was asked; now they all close without asking again.
     for (QMdiSubWindow* w : m_pMdiArea->subWindowList())
-        if (auto* dw = dynamic_cast<CDocWindow*>(w); dw && dw->Document())
-            dw->Document()->OnCloseDocument();
+        if (auto* c = qobject_cast<CChildFrame*>(w); c && c->GetActiveDocument())
+            c->GetActiveDocument()->OnCloseDocument();
     SaveWorkspaceState();
+    m_bClosing = false;
     e->accept();
 }
 

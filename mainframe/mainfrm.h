@@ -1,14 +1,33 @@
 #pragma once
-// The main window of the environment: menu bar, MDI area with one tabbed window per document,
-// and the closing sequence. It serves the application and the documents through
-// CMainFrameServices and shows template-created windows as the frame host.
+// The main window of the environment: menu bar, seven toolbars, status bar, the project,
+// instruction and output panes, and the MDI area with one tabbed child window per document.
+// It keeps the online state the editors and dialogs read (monitoring, online modification,
+// pending task), serves the documents as a group (zoom, addressing, insert mode, find sheet)
+// and closes the program in the order the online state needs.
 #include "app/framesvc.h"
+#include "extlib/gorlen/commtypes.h"
+#include "mainframe/framerules.h"
+#include "mainframe/framesettings.h"
 #include "platform/widgets/docview.h"
 #include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
 
 class QMdiArea;
 class QMdiSubWindow;
+class QDockWidget;
+class QToolBar;
+class QLabel;
+class QDialog;
 class CCommandActions;
+class CChildFrame;
+class CMDIDocBase;
+class CZoomComboButton;
+class CDialProcessDlg;
+class CProjPropertyModel;
+class CLVTList;
 
 class CMainFrame : public QMainWindow, public CMainFrameServices, public CFrameHost {
     Q_OBJECT
@@ -18,12 +37,14 @@ public:
 
     // CMainFrameServices
     QWidget* GetWindow() override { return this; }
-    bool IsMonitoring() const override { return m_bMonitoring; }
-    bool IsOnlineModify() const override { return m_bOnlineModify; }
+    bool IsMonitoring() const override { return m_nMonitoring != 0; }
+    bool IsOnlineModify() const override { return m_nOnlineModify != 0; }
     bool IsCommBusy() const override { return m_nPendingTask != 0; }
+    bool IsConversionInProgress() const override { return m_bConverting; }
     void LoadNoProjectMenu() override;
     void CloseDocWindow(int fileId) override;
     void RedrawAll() override;
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     // CFrameHost
     QWidget* AddDocumentWindow(CDocTemplate* tmpl, CDocument* doc, CView* view) override;
@@ -35,25 +56,152 @@ public:
     void InstallMenu(UINT menuId);
     UINT GetMenuId() const { return m_nMenuId; }
     CCommandRouter& Router() { return m_router; }
-    // Active document and its view.
+    CCommandActions* Actions() const { return m_pActions; }
+    // Active child window, its document and its view.
+    CChildFrame* GetActiveChild() const;
     CDocument* GetActiveDocument() const;
     CView* GetActiveView() const;
 
-    // Run-time state (filled in by the online operations).
-    bool m_bMonitoring = false;
-    bool m_bOnlineModify = false;
+    // Bars, panes and status panes by control / indicator id.
+    QToolBar* GetToolBar(UINT id) const;
+    QDockWidget* GetPane(UINT id) const;
+    QLabel* GetStatusPane(UINT id) const;
+    void SetStatusPaneText(UINT id, const QString& text);
+    CZoomComboButton* GetZoomCombo() const { return m_pZoomCombo; }
+    QStringList ToolBarIds() const;
+
+    // State of the command table, taken from the flags, the project and the active child.
+    tagFrameState GetFrameState() const;
+    // Refreshes toolbars and status panes from the update rules (the idle update).
+    void UpdateCommandUI();
+
+    // State accessors of the online operations.
+    BOOL IsInsertMode() const { return m_bInsertMode; }
+    CForceTable* GetForceTable() { return &m_ForceTable; }
+    CGDIItems* GetGDIItems() { return &m_GDIItems; }
+    CMonitElemBuffer* GetMonitElemBuffer() { return m_pMonitBuffer.get(); }
+    QWidget* GetFindReplaceSheet() const { return m_pFindSheet; }
+    void SetMonitorPaused(BOOL paused) { m_bMonitorPaused = paused; }
+    BOOL IsMonitorPaused() const { return m_bMonitorPaused; }
+    const tagSerialInfo& GetSerialInfo() const { return m_SerialInfo; }
+    EnumInterfaceType GetInterface() const { return m_nInterface; }
+    EnumProtocalType GetProtocal() const { return m_nProtocal; }
+    CDialProcessDlg* GetDialProcessDlg() const { return m_pDialProcessDlg; }
+
+    // Start-up steps of the settings (run by the constructor; public for the tests).
+    QStringList EnsureDefaultSettings();
+    void ApplyDisplayAndLinkSettings();
+    void OnUpdateFrameTitle();
+
+    // Document-window services.
+    QList<CChildFrame*> GetAllChildFrames() const;
+    CChildFrame* FindChildByDocId(int id) const;
+    CMDIDocBase* GetOpenDocument(int id) const;
+    void RenameDocWindow(int id, const QString& path);
+    void SwapDocIds(int a, int b);
+    BOOL SaveModifiedDoc(int id);
+    BOOL SaveAllModified();
+    void NotifyLDDocs(int value);
+    CLVTList* GetDocLocalVars(int id) const;
+    void GetOpenProgramNames(QStringList& names, BOOL activeOnly) const;
+    BOOL IsActiveFileUnprotected() const;
+    void RefreshAllLDDocs();
+    void RefreshAxisDocs(int skipId);
+    void RefreshAxisGroupDocs();
+    void CloseAllDocuments();
+    void CloseDocuments(BOOL keepActive);
+    BOOL FocusActiveChild();
+    void InsertToActiveDoc(const QString& text);
+    void DropOnActiveDoc(const QString& text, int x, int y);
+    BOOL DragOverActiveDoc(const QString& text, int x, int y);
+    void ShowOutputBar(bool show);
+    void ShowInstructionBar();
+    void ResetProjectPane();
+    void SyncInstructionBar(bool force);
+    void ClearTrees();
+    void OnChildActivate(CDocument* doc);
+    void CommitActiveEdit();
+
+    // View and project commands.
+    void OnZoom(UINT id);
+    void OnZoomCombo();
+    void OnShowSymbol();
+    BOOL ToggleInsertMode(BOOL redraw);
+    void ShowFindSheet(int page, const QString& text);
+    void OnOpenContainingFolder();
+    void OnOptions();
+    void ChangePlcType();
+
+    // How the change-of-model dialog runs (the project property dialog in its change mode);
+    // null: the function is reported as not available.
+    using PlcTypeDialog = std::function<bool(CProjPropertyModel& model)>;
+    static void SetPlcTypeDialog(PlcTypeDialog dialog);
+    // How the options dialog runs (tests answer it); null: the dialog is shown.
+    using OptionsRunner = std::function<int(class COptionModel& model)>;
+    static void SetOptionsRunner(OptionsRunner runner);
+    // Opening a folder in the file manager (tests record it).
+    using FolderOpener = std::function<void(const QString& path)>;
+    static void SetFolderOpener(FolderOpener opener);
+
+    // Online operations of other parts, called in the closing sequence. Defaults: stopping the
+    // monitor clears its state; leaving online modification asks the controller.
+    std::function<void()> m_fnStopMonitoring;
+    std::function<long()> m_fnLeaveOnlineModify;
+
+    // Run-time state.
+    int m_nMonitoring = 0;
+    int m_nOnlineModify = 0;
     int m_nPendingTask = 0;
+    BOOL m_bPromptOpen = FALSE;
+    BOOL m_bWatchListChanged = FALSE;
+    BOOL m_bMonitorTimers = FALSE;
+    BOOL m_bMonitorPaused = FALSE;
+    BOOL m_bInsertMode = TRUE;
+    bool m_bConverting = false;
+    int m_nConvertSource = 0;
+    // Set by the output pane while it adds a line; a close request then is dropped.
+    bool m_bOutputBusy = false;
+
+    // Reports that a function is not part of this build.
+    static void ReportNotAvailable(UINT id);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    static PlcTypeDialog& PlcTypeDialogHook();
+    static OptionsRunner& OptionsRunnerHook();
+    static FolderOpener& FolderOpenerHook();
+    void CreateToolBars();
+    void CreateStatusBar();
+    void CreatePanes();
+    void RegisterCommands();
+    void OnActiveChildChanged(QMdiSubWindow* w);
+    void ToggleBar(UINT id);
+    void UpdateMenuForActiveChild();
     void SaveWorkspaceState();
     void RestoreWorkspaceState();
-    QMdiSubWindow* FindWindow(CDocument* doc) const;
+    CChildFrame* FindWindow(CDocument* doc) const;
+    QList<CMDIDocBase*> OpenDocs() const;
 
     QMdiArea* m_pMdiArea = nullptr;
     CCommandActions* m_pActions = nullptr;
     CCommandRouter m_router;
     UINT m_nMenuId = 0;
+    std::map<UINT, QToolBar*> m_toolBars;
+    std::map<UINT, QDockWidget*> m_panes;
+    std::map<UINT, QLabel*> m_statusPanes;
+    CZoomComboButton* m_pZoomCombo = nullptr;
+    QPointer<QWidget> m_pFindSheet;
+    CDialProcessDlg* m_pDialProcessDlg = nullptr;
+
+    CForceTable m_ForceTable;
+    CGDIItems m_GDIItems;
+    std::unique_ptr<CMonitElemBuffer> m_pMonitBuffer;
+    tagSerialInfo m_SerialInfo;
+    tagModbusSerialInfo m_ModbusInfo;
+    EnumInterfaceType m_nInterface = emInterfaceSerial;
+    EnumProtocalType m_nProtocal = emProtocalProgramPort;
+    bool m_bClosing = false;
 };

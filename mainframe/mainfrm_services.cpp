@@ -1,0 +1,510 @@
+// The main window's services to the documents and panes, its window messages, and the view
+// and project commands that act on the open documents as a group.
+#include "app/childframe.h"
+#include "app/languagelist.h"
+#include "app/mdidocbase.h"
+#include "app/optionsdlg.h"
+#include "app/projcenter.h"
+#include "app/projproperty.h"
+#include "app/smallcontrols.h"
+#include "app/strovikapp.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/resourcecenter.h"
+#include "app/modellibs.h"
+#include "mainframe/commreport.h"
+#include "mainframe/findsheet.h"
+#include "mainframe/mainfrm.h"
+#include "platform/core/paths.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace {
+CMDIDocBase* DocOf(CChildFrame* c) { return c ? qobject_cast<CMDIDocBase*>(c->GetActiveDocument()) : nullptr; }
+}
+
+QList<CChildFrame*> CMainFrame::GetAllChildFrames() const
+{
+    QList<CChildFrame*> out;
+    for (QMdiSubWindow* w : m_pMdiArea->subWindowList())
+        if (auto* c = qobject_cast<CChildFrame*>(w))
+            out << c;
+    return out;
+}
+
+QList<CMDIDocBase*> CMainFrame::OpenDocs() const
+{
+    QList<CMDIDocBase*> out;
+    for (CChildFrame* c : GetAllChildFrames())
+        if (CMDIDocBase* d = DocOf(c))
+            out << d;
+    return out;
+}
+
+CChildFrame* CMainFrame::FindChildByDocId(int id) const
+{
+    for (CChildFrame* c : GetAllChildFrames())
+        if (CMDIDocBase* d = DocOf(c); d && d->GetFileID() == id)
+            return c;
+    return nullptr;
+}
+
+CMDIDocBase* CMainFrame::GetOpenDocument(int id) const { return DocOf(FindChildByDocId(id)); }
+
+void CMainFrame::CloseDocWindow(int fileId)
+{
+    if (CMDIDocBase* d = GetOpenDocument(fileId))
+        d->OnCloseDocument();
+}
+
+void CMainFrame::RenameDocWindow(int id, const QString& path)
+{
+    CMDIDocBase* d = GetOpenDocument(id);
+    if (!d)
+        return;
+    d->SetTitle(d->GetTitle());
+    if (!path.isEmpty())
+        d->SetPathName(path, FALSE);
+    d->UpdateFrameTitle();
+}
+
+void CMainFrame::SwapDocIds(int a, int b)
+{
+    QList<CMDIDocBase*> withA, withB;
+    for (CMDIDocBase* d : OpenDocs()) {
+        if (d->GetFileID() == a)
+            withA << d;
+        else if (d->GetFileID() == b)
+            withB << d;
+    }
+    for (CMDIDocBase* d : withA) {
+        d->SetFileID(b);
+        d->UpdateFrameTitle();
+    }
+    for (CMDIDocBase* d : withB) {
+        d->SetFileID(a);
+        d->UpdateFrameTitle();
+    }
+}
+
+BOOL CMainFrame::SaveModifiedDoc(int id)
+{
+    CChildFrame* c = FindChildByDocId(id);
+    return c ? c->SaveActiveDocument() : TRUE;
+}
+
+BOOL CMainFrame::SaveAllModified()
+{
+    for (CMDIDocBase* d : OpenDocs())
+        if (d->IsModified() && !d->DoFileSave())
+            return FALSE;
+    return TRUE;
+}
+
+void CMainFrame::NotifyLDDocs(int value)
+{
+    for (CChildFrame* c : GetAllChildFrames())
+        if (c->GetDocumentType() == 1)
+            if (CMDIDocBase* d = DocOf(c))
+                d->InvalidateElements(value);
+}
+
+CLVTList* CMainFrame::GetDocLocalVars(int id) const
+{
+    QList<CChildFrame*> order = GetAllChildFrames();
+    if (CChildFrame* a = GetActiveChild(); a && order.removeOne(a))
+        order.prepend(a);
+    for (CChildFrame* c : order)
+        if (CMDIDocBase* d = DocOf(c); d && d->GetFileID() == id)
+            return c->GetLVTList();
+    return nullptr;
+}
+
+void CMainFrame::GetOpenProgramNames(QStringList& names, BOOL activeOnly) const
+{
+    names.clear();
+    QList<CChildFrame*> order = GetAllChildFrames();
+    CChildFrame* active = GetActiveChild();
+    if (activeOnly)
+        order = active ? QList<CChildFrame*>{active} : QList<CChildFrame*>{};
+    else if (active && order.removeOne(active))
+        order.prepend(active);
+    for (CChildFrame* c : order) {
+        const int type = c->GetDocumentType();
+        if (type == 0 || type == 1 || type == 2)
+            names << c->GetDocumentPath();
+    }
+}
+
+BOOL CMainFrame::IsActiveFileUnprotected() const
+{
+    CMDIDocBase* d = DocOf(GetActiveChild());
+    CStrovikApp* app = AfxGetApp();
+    if (!d || !app)
+        return FALSE;
+    tagFileProp prop;
+    if (!app->GetProjectFile(d->GetFileID(), prop))
+        return FALSE;
+    return !prop.bProtected;
+}
+
+void CMainFrame::RefreshAllLDDocs()
+{
+    for (CMDIDocBase* d : OpenDocs())
+        if (d->inherits("CLDDoc"))
+            d->RefreshLayout();
+}
+
+void CMainFrame::RefreshAxisDocs(int skipId)
+{
+    for (CMDIDocBase* d : OpenDocs())
+        if (d->GetFileID() >= 20500 && d->GetFileID() <= 20999 && d->GetFileID() != skipId)
+            d->RefreshLayout();
+}
+
+void CMainFrame::RefreshAxisGroupDocs()
+{
+    for (CMDIDocBase* d : OpenDocs())
+        if (d->GetFileID() >= 21000 && d->GetFileID() <= 21007)
+            d->RefreshLayout();
+}
+
+void CMainFrame::CloseAllDocuments()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    CloseDocuments(FALSE);
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void CMainFrame::CloseDocuments(BOOL keepActive)
+{
+    CChildFrame* active = GetActiveChild();
+    for (CChildFrame* c : GetAllChildFrames()) {
+        if (keepActive && c == active)
+            continue;
+        c->close();
+    }
+}
+
+BOOL CMainFrame::FocusActiveChild()
+{
+    CChildFrame* c = GetActiveChild();
+    if (!c)
+        return FALSE;
+    c->setFocus();
+    return TRUE;
+}
+
+void CMainFrame::InsertToActiveDoc(const QString& text)
+{
+    if (CMDIDocBase* d = DocOf(GetActiveChild()))
+        d->InsertInstruction(text);
+}
+
+void CMainFrame::DropOnActiveDoc(const QString& text, int x, int y)
+{
+    if (CMDIDocBase* d = DocOf(GetActiveChild()))
+        d->DropInstruction(text, x, y);
+}
+
+BOOL CMainFrame::DragOverActiveDoc(const QString& text, int x, int y)
+{
+    CMDIDocBase* d = DocOf(GetActiveChild());
+    return d ? d->CanDropInstruction(text, x, y) : FALSE;
+}
+
+void CMainFrame::ShowOutputBar(bool show)
+{
+    QDockWidget* pane = GetPane(32804);
+    if (!pane || pane->isVisible() == show)
+        return;
+    if (show && pane->isFloating())
+        pane->setFloating(false);
+    pane->setVisible(show);
+}
+
+void CMainFrame::ShowInstructionBar()
+{
+    QDockWidget* pane = GetPane(33037);
+    if (!pane)
+        return;
+    if (pane->isFloating())
+        pane->setFloating(false);
+    pane->show();
+}
+
+void CMainFrame::ResetProjectPane()
+{
+    if (QDockWidget* pane = GetPane(32803)) {
+        pane->setWindowTitle(g_LoadString(63024));
+        if (auto* tree = qobject_cast<QTreeWidget*>(pane->widget())) {
+            tree->clear();
+            CStrovikApp* app = AfxGetApp();
+            if (app && app->IsProjectOpen()) {
+                auto* root = new QTreeWidgetItem(tree, {QFileInfo(app->GetProjectPath()).completeBaseName()});
+                root->setExpanded(true);
+            }
+        }
+    }
+}
+
+void CMainFrame::SyncInstructionBar(bool force)
+{
+    if (QDockWidget* pane = GetPane(32803))
+        pane->setWindowTitle(g_LoadString(63024));
+    CChildFrame* c = GetActiveChild();
+    if (!c || !c->GetActiveDocument())
+        return;
+    int kind = 0;
+    switch (c->GetDocumentType()) {
+    case 1: kind = 1; break;
+    case 2: kind = 3; break;
+    case 0: kind = 2; break;
+    case 12: kind = 4; break;
+    default: return;
+    }
+    QDockWidget* pane = GetPane(33037);
+    if (!pane || (!force && pane->property("treeKind").toInt() == kind))
+        return;
+    pane->setProperty("treeKind", kind);
+}
+
+void CMainFrame::ClearTrees()
+{
+    for (UINT id : {32803u, 33037u})
+        if (QDockWidget* pane = GetPane(id))
+            if (auto* tree = qobject_cast<QTreeWidget*>(pane->widget()))
+                tree->clear();
+}
+
+void CMainFrame::OnChildActivate(CDocument* doc)
+{
+    auto* sheet = qobject_cast<CFindSheet*>(m_pFindSheet.data());
+    if (!sheet)
+        return;
+    auto* d = qobject_cast<CMDIDocBase*>(doc);
+    if (!d) {
+        sheet->hide();
+        return;
+    }
+    sheet->AllowReplace(!d->IsReadOnly());
+    CChildFrame* c = FindWindow(doc);
+    const int type = c ? c->GetDocumentType() : 9;
+    sheet->SetLadderMode(type == 0 || type == 1);
+}
+
+void CMainFrame::CommitActiveEdit()
+{
+    // An open cell editor of a grid view is committed as with the Enter key.
+    CView* view = GetActiveView();
+    QWidget* focus = QApplication::focusWidget();
+    if (!view || !focus || !view->isAncestorOf(focus))
+        return;
+    for (QWidget* p = focus->parentWidget(); p && p != view; p = p->parentWidget())
+        if (auto* items = qobject_cast<QAbstractItemView*>(p); items && focus != items->viewport() && items->viewport()->isAncestorOf(focus)) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(focus, &press);
+            return;
+        }
+}
+
+LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_WATCH_LIST_CHANGED: m_bWatchListChanged = TRUE; return 0;
+    case WM_COMM_RUN_REPORT:
+        if (wParam == 0)
+            g_ReportCommResult(10, g_LoadString(63033));
+        else if (wParam == 1)
+            g_ReportCommResult(8, g_LoadString(63033));
+        return 0;
+    case WM_FIND_REPLACE: {
+        if (!m_pFindSheet)
+            return 0;
+        if (auto* target = dynamic_cast<CMsgWnd*>(GetActiveView()))
+            SendMessage(target->GetSafeHwnd(), WM_FIND_REPLACE, wParam, lParam);
+        return 1;
+    }
+    case WM_CLOSE: close(); return 0;
+    default: return 0;
+    }
+}
+
+// View and project commands.
+
+void CMainFrame::OnZoom(UINT id)
+{
+    const int percent = g_ZoomPercentOfCommand(id);
+    CResourceCenter::Instance()->SetInt(QStringLiteral("nZoomScale"), percent);
+    if (auto* d = qobject_cast<CMDIDocBase*>(GetActiveDocument()))
+        d->SetZoom(percent);
+    if (m_pZoomCombo)
+        m_pZoomCombo->SelectZoom(percent);
+}
+
+void CMainFrame::OnZoomCombo()
+{
+    if (!m_pZoomCombo)
+        return;
+    const int percent = g_ZoomPercentOfIndex(m_pZoomCombo->currentIndex());
+    CResourceCenter::Instance()->SetInt(QStringLiteral("nZoomScale"), percent);
+    if (auto* d = qobject_cast<CMDIDocBase*>(GetActiveDocument()))
+        d->SetZoom(percent);
+}
+
+void CMainFrame::OnShowSymbol()
+{
+    CResourceCenter* store = CResourceCenter::Instance();
+    const int value = store->GetInt(QStringLiteral("bShowSymbol"), 0) ? 0 : 1;
+    store->SetInt(QStringLiteral("bShowSymbol"), value);
+    for (CMDIDocBase* d : OpenDocs())
+        d->SetAddressingWay(value);
+}
+
+BOOL CMainFrame::ToggleInsertMode(BOOL redraw)
+{
+    m_bInsertMode = !m_bInsertMode;
+    if (redraw)
+        for (CChildFrame* c : GetAllChildFrames())
+            if (c->GetDocumentType() == 1)
+                if (CView* v = c->GetActiveView())
+                    v->update();
+    SetStatusPaneText(59140, g_LoadString(m_bInsertMode ? 63031 : 63032));
+    return m_bInsertMode;
+}
+
+void CMainFrame::ShowFindSheet(int page, const QString& text)
+{
+    if (!GetActiveChild() || !GetActiveView())
+        return;
+    auto* sheet = qobject_cast<CFindSheet*>(m_pFindSheet.data());
+    if (!sheet) {
+        sheet = new CFindSheet(this, GetSafeHwnd());
+        m_pFindSheet = sheet;
+        sheet->adjustSize();
+        const CResourceCenter* store = CResourceCenter::Instance();
+        const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                              : QRect(0, 0, 1920, 1080);
+        int x = 0, y = 0;
+        if (g_FindSheetPosition(store->GetInt(QStringLiteral("FindDlgPos_X"), 0xFFFF),
+                                store->GetInt(QStringLiteral("FindDlgPos_Y"), 0xFFFF), sheet->width(), sheet->height(),
+                                screen.width(), screen.height(), x, y))
+            sheet->move(x, y);
+        sheet->show();
+    }
+    auto* d = qobject_cast<CMDIDocBase*>(GetActiveDocument());
+    sheet->AllowReplace(!d || !d->IsReadOnly());
+    const int type = GetActiveChild()->GetDocumentType();
+    sheet->SetLadderMode(type == 0 || type == 1);
+    sheet->SetPage(page);
+    sheet->SetFindText(text);
+    sheet->show();
+    sheet->raise();
+    sheet->activateWindow();
+}
+
+void CMainFrame::OnOpenContainingFolder()
+{
+    CChildFrame* c = GetActiveChild();
+    const QString path = c ? c->GetDocumentPath() : QString();
+    if (path.isEmpty())
+        return;
+    if (FolderOpenerHook()) {
+        FolderOpenerHook()(path);
+        return;
+    }
+    // The file manager opens the folder of the document (no shell command line).
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+void CMainFrame::OnOptions()
+{
+    COptionModel model;
+    QStringList models;
+    for (const tagGcmLib& l : g_ListModelLibraries())
+        models << l.strModel;
+    QStringList languages;
+    CLanguageList* list = g_GetLanguageList();
+    int current = -1;
+    if (list) {
+        for (int i = 0; i < list->GetCount(); ++i)
+            languages << list->GetEntry(i).m_strName;
+        current = list->FindSelectedIndex();
+    }
+    model.Init(*CResourceCenter::Instance(), models, languages, current);
+    model.selectLanguage = [list](int index) {
+        if (list)
+            list->SelectLanguage(index);
+    };
+    int rc = 0;
+    if (OptionsRunnerHook()) {
+        rc = OptionsRunnerHook()(model);
+    } else {
+        COptionDlg dlg(model, this);
+        rc = dlg.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+    }
+    if (rc != IDOK || !model.IsLanguageChanged())
+        return;
+    if (list)
+        list->SetLanguageChanged(TRUE);
+    if (AfxMessageBox(63167, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
+        PostMessage(GetSafeHwnd(), WM_CLOSE);
+}
+
+void CMainFrame::ChangePlcType()
+{
+    CStrovikApp* app = AfxGetApp();
+    CProjCenter* proj = app ? app->GetProjCenter() : nullptr;
+    if (!proj)
+        return;
+    if (!PlcTypeDialogHook()) {
+        ReportNotAvailable(33104);
+        return;
+    }
+    const QString oldModel = proj->GetModelName();
+    CProjPropertyModel dlg(CProjPropertyModel::emProperties, proj->GetDefaultEditor(), oldModel, proj->GetDescription(),
+                           proj->GetProjectPath());
+    if (!PlcTypeDialogHook()(dlg))
+        return;
+    if (dlg.m_strModel == oldModel) {
+        proj->SetProjectInfo(dlg.m_strModel, dlg.m_strDesc, dlg.m_strLibPath, dlg.m_nEditor);
+        return;
+    }
+    CloseDocuments(FALSE);
+    if (!app->CreateModelQueryers(dlg.m_strLibPath)) {
+        AfxMessageBox(g_FormatString(62730, {dlg.m_strModel, g_LoadString(63076)}), MB_OK | MB_ICONEXCLAMATION, 62730);
+        // The project stays bound to its model.
+        app->CreateModelQueryers(proj->GetModelLibPath());
+        return;
+    }
+    proj->SetProjectInfo(dlg.m_strModel, dlg.m_strDesc, dlg.m_strLibPath, dlg.m_nEditor);
+    if (CDataManageCenter* dc = app->GetDataManageCenter()) {
+        dc->SetHardwareFile(dlg.m_strLibPath, nullptr);
+        dc->SetModelName(dlg.m_strModel);
+        dc->SetModifyFlag(1);
+    }
+    ClearTrees();
+    app->SaveCurrentProject();
+    app->OpenProjectFile(1, 0xFFFF);
+    SyncInstructionBar(true);
+    // The compiled files of the earlier model are of no use any more.
+    QDir release(proj->GetProjectFolder() + QStringLiteral("/Release"));
+    bool failed = false;
+    if (release.exists())
+        for (const QFileInfo& f : release.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+            failed |= !QFile::remove(f.absoluteFilePath());
+    if (failed)
+        AfxMessageBox(63075, MB_OK | MB_ICONEXCLAMATION);
+}
