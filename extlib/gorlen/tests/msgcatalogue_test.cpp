@@ -91,3 +91,17 @@ TEST(MsgCatalogue, MalformedDocumentsKeepNothing)
 }
 
 }  // namespace
+
+#include "extlib/gorlen/convertstring.h"
+
+TEST(ConvertString, BothDirections)
+{
+    const std::pair<const char*, const char*> display[] = {
+        {"LD20", "LD>="}, {"AND12", "AND<>"}, {"ORD0", "ORD="}, {"LDD1", "LDD<"}, {"MOV", "MOV"},
+        {"LD", "LD"}, {"LD3", "LD3"}, {"DECO", "DECO"}, {"ORB", "ORB"},
+    };
+    for (const auto& [desc, disp] : display) {
+        EXPECT_EQ(g_fConvertString(QString::fromLatin1(desc), emConvToDisplay), QString::fromLatin1(disp)) << desc;
+        EXPECT_EQ(g_fConvertString(QString::fromLatin1(disp), emConvToDesc), QString::fromLatin1(desc)) << disp;
+    }
+}

@@ -1,0 +1,54 @@
+#include "app/instructionbar.h"
+#include "app/instructiontree.h"
+#include "app/projecttreeview.h"
+#include "platform/core/strings.h"
+#include <QKeyEvent>
+
+CInstructionBar::CInstructionBar(QWidget* parent)
+    : QDockWidget(parent), m_pTree(new CInstructionTreeCtrl), m_pView(nullptr)
+{
+    setObjectName(QStringLiteral("InstructionBar"));
+    setWindowTitle(g_LoadString(63026));
+    m_pView = new CTreeCtrlView(m_pTree, this);
+    m_pView->setObjectName(QStringLiteral("1"));
+    m_pView->setContextMenuPolicy(Qt::NoContextMenu);   // right-clicks do nothing
+    m_pView->onDoubleClick = [this](HTREEITEM) { m_pTree->DoubleClick(); };
+    m_pView->onKey = [this](QKeyEvent* e) {
+        switch (e->key()) {
+        case Qt::Key_Up: return m_pTree->HandleKey(CInstructionTreeCtrl::KeyUp);
+        case Qt::Key_Down: return m_pTree->HandleKey(CInstructionTreeCtrl::KeyDown);
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return m_pTree->HandleKey(CInstructionTreeCtrl::KeyEnter);
+        case Qt::Key_F1: return m_pTree->ShowHelp();
+        default: return false;
+        }
+    };
+    m_pView->onBeginDrag = [this](HTREEITEM item) { return m_pTree->BeginDrag(item); };
+    m_pView->onDragMove = [this](const QPoint& p) { return m_pTree->DragMove(p.x(), p.y()); };
+    m_pView->onDrop = [this](const QPoint& p) { m_pTree->Drop(p.x(), p.y()); };
+    setWidget(m_pView);
+    resize(160, 200);
+}
+
+CInstructionBar::~CInstructionBar()
+{
+    delete m_pView;   // the view listens to the tree: it goes first
+    m_pView = nullptr;
+    delete m_pTree;
+}
+
+void CInstructionBar::ShowInstructions(int kind)
+{
+    setUpdatesEnabled(false);
+    m_nKind = kind;
+    m_pTree->Fill(kind);
+    setWindowTitle(g_LoadString(kind == emTreeModules ? 64232 : 63026));
+    m_pView->Rebuild();
+    setUpdatesEnabled(true);
+}
+
+void CInstructionBar::ClearTree()
+{
+    m_pTree->DeleteAllItems();
+    m_nKind = 0;
+}

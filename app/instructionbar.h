@@ -1,0 +1,30 @@
+#pragma once
+// The instruction pane: the instruction tree of the active editor (ladder, instruction list,
+// SFC elements) or the special modules of the model for the expansion module list.
+#include "platform/core/wintypes.h"
+#include <QDockWidget>
+
+class CInstructionTreeCtrl;
+class CTreeCtrlView;
+
+enum : UINT { ID_VIEW_INSTRUCTIONBAR = 33037 };
+
+class CInstructionBar : public QDockWidget {
+    Q_OBJECT
+public:
+    explicit CInstructionBar(QWidget* parent = nullptr);
+    ~CInstructionBar() override;
+
+    // Refills the tree for a kind (0-4) and sets the caption.
+    void ShowInstructions(int kind);
+    int GetTreeKind() const { return m_nKind; }
+    void ClearTree();
+
+    CInstructionTreeCtrl* GetTree() const { return m_pTree; }
+    CTreeCtrlView* GetView() const { return m_pView; }
+
+private:
+    CInstructionTreeCtrl* m_pTree;
+    CTreeCtrlView* m_pView;
+    int m_nKind = 0;
+};

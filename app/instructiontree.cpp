@@ -1,0 +1,221 @@
+#include "app/instructiontree.h"
+#include "app/mdidocbase.h"
+#include "extlib/gorlen/convertstring.h"
+#include "extlib/queryer/queryer.h"
+
+namespace {
+const QString kSeparator = QStringLiteral(" (");
+
+// The default services reach the active document's operations.
+QString Name(HTREEITEM item, const CTreeCtrlEx& tree) { return CInstructionTreeCtrl::InstructionName(tree.GetItemText(item)); }
+}  // namespace
+
+CInstructionTreeCtrl::Services& CInstructionTreeCtrl::GetServices()
+{
+    static Services services;
+    return services;
+}
+
+void CInstructionTreeCtrl::SetServices(const Services& services)
+{
+    GetServices() = services;
+}
+
+int CInstructionTreeCtrl::ImageListOf(int kind)
+{
+    switch (kind) {
+    case emTreeLD: return 316;
+    case emTreeIL: return 435;
+    case emTreeSFC: return 433;
+    case emTreeModules: return 457;
+    default: return 0;
+    }
+}
+
+QString CInstructionTreeCtrl::InstructionName(const QString& text)
+{
+    const qsizetype at = text.indexOf(kSeparator);
+    return at < 0 ? text : text.left(at);
+}
+
+int CInstructionTreeCtrl::Fill(int kind)
+{
+    BeginUpdate();
+    DeleteAllItems();
+    m_nImageList = ImageListOf(kind);
+    if (kind == emTreeLD || kind == emTreeIL || kind == emTreeSFC)
+        FillInstructions(kind);
+    else if (kind == emTreeModules)
+        FillModules();
+    EndUpdate();
+    return m_nImageList;
+}
+
+void CInstructionTreeCtrl::FillInstructions(int kind)
+{
+    auto& s = GetServices();
+    IInstructionQueryer* q = s.instructionQueryer ? s.instructionQueryer() : nullptr;
+    if (!q)
+        return;
+    const QString xpath = kind == emTreeSFC ? QStringLiteral("//INSTRUCTION_DESC/SFCINSTRUCTTYPE/instruct")
+                                            : QStringLiteral("//INSTRUCTION_DESC/INSTRUCTTYPE/instruct");
+    QStringList ids, captions;
+    if (!q->QueryInstructionList(xpath, ids, captions))
+        return;
+    for (int i = 0; i < ids.size() && i < captions.size(); ++i) {
+        HTREEITEM category = InsertItem(captions[i], 0, nullptr);
+        QStringList names;
+        QList<WORD> pictures;
+        if (!q->QueryNodeList(xpath, ids[i].toInt(), names, kind == emTreeLD ? 1 : 0, pictures, kind))
+            continue;
+        int sfcImage = 1;
+        for (int n = 0; n < names.size(); ++n) {
+            if (kind == emTreeSFC) {
+                InsertItem(names[n], sfcImage++, category);
+                continue;
+            }
+            int image = 1;
+            if (kind == emTreeLD) {
+                // The picture list runs parallel to the names; 9999 keeps an instruction off the ladder tree.
+                const int picture = n < pictures.size() ? pictures[n] : 9999;
+                if (picture == 9999)
+                    continue;
+                image = picture + 1;
+            }
+            const QString& text = names[n];
+            const qsizetype at = text.indexOf(kSeparator);
+            const QString shown = at < 0 ? g_fConvertString(text, emConvToDisplay)
+                                         : g_fConvertString(text.left(at), emConvToDisplay) + text.mid(at);
+            InsertItem(shown, image, category);
+        }
+    }
+}
+
+void CInstructionTreeCtrl::FillModules()
+{
+    auto& s = GetServices();
+    HTREEITEM root = InsertItem(s.modelName ? s.modelName() : QString(), 0, nullptr);
+    ISpecModalQueryer* q = nullptr;
+    if (s.createSpecModalQueryer && s.hardwareFile)
+        q = s.createSpecModalQueryer(s.hardwareFile());
+    if (q) {
+        QString names;
+        if (q->GetModalInstructions(names, 2)) {
+            QStringList pieces = names.split(u'|');
+            const QString rest = pieces.takeLast();   // after the last "|": only when not empty
+            for (const QString& p : pieces)
+                InsertItem(p, 1, root);
+            if (!rest.isEmpty())
+                InsertItem(rest, 1, root);
+        }
+        q->Release();
+    }
+    Expand(root, TVE_EXPAND);
+}
+
+void CInstructionTreeCtrl::Insert(HTREEITEM item)
+{
+    if (!IsInstruction(item))
+        return;
+    const QString name = Name(item, *this);
+    auto& s = GetServices();
+    if (s.insertToActiveDoc) {
+        s.insertToActiveDoc(name);
+    } else if (CMDIDocBase* doc = s.activeDocument ? s.activeDocument() : nullptr) {
+        doc->InsertInstruction(name);
+    }
+    m_bInserted = true;
+}
+
+bool CInstructionTreeCtrl::HandleKey(EKey key)
+{
+    HTREEITEM sel = GetSelectedItem();
+    if (!sel)
+        return false;
+    switch (key) {
+    case KeyUp:
+    case KeyDown: {
+        HTREEITEM next = key == KeyUp ? GetPrevVisibleItem(sel) : GetNextVisibleItem(sel);
+        if (!next)
+            next = key == KeyUp ? GetLastVisibleItem() : GetFirstVisibleItem();
+        SelectDropTarget(next);
+        SelectItem(next);
+        return true;
+    }
+    case KeyEnter:
+        if (ItemHasChildren(sel))
+            Expand(sel, TVE_TOGGLE);
+        else
+            DoubleClick();
+        return true;
+    }
+    return false;
+}
+
+bool CInstructionTreeCtrl::DoubleClick()
+{
+    m_bInserted = false;
+    Insert(GetSelectedItem());
+    if (m_bInserted) {
+        if (auto& s = GetServices(); s.focusActiveChild)
+            s.focusActiveChild();
+    }
+    return m_bInserted;
+}
+
+bool CInstructionTreeCtrl::BeginDrag(HTREEITEM item)
+{
+    if (!IsInstruction(item))
+        return false;
+    SelectDropTarget(item);
+    m_strDragName = Name(item, *this);   // the item may go with a refill; the name stays
+    m_bDragging = true;
+    return true;
+}
+
+bool CInstructionTreeCtrl::DragMove(int x, int y)
+{
+    if (!m_bDragging)
+        return true;   // moving without a drag shows the arrow
+    const QString& name = m_strDragName;
+    auto& s = GetServices();
+    if (s.dragOverActiveDoc)
+        return s.dragOverActiveDoc(name, x, y);
+    CMDIDocBase* doc = s.activeDocument ? s.activeDocument() : nullptr;
+    return doc && doc->CanDropInstruction(name, x, y);
+}
+
+void CInstructionTreeCtrl::Drop(int x, int y)
+{
+    if (!m_bDragging)
+        return;
+    m_bDragging = false;
+    const QString name = m_strDragName;
+    m_strDragName.clear();
+    auto& s = GetServices();
+    if (s.dropOnActiveDoc)
+        s.dropOnActiveDoc(name, x, y);
+    else if (CMDIDocBase* doc = s.activeDocument ? s.activeDocument() : nullptr)
+        doc->DropInstruction(name, x, y);
+}
+
+QString CInstructionTreeCtrl::HelpKeyword() const
+{
+    HTREEITEM sel = GetSelectedItem();
+    if (!sel)
+        return {};
+    const QString text = GetItemText(sel);
+    return IsInstruction(sel) ? InstructionName(text) : text;
+}
+
+bool CInstructionTreeCtrl::ShowHelp()
+{
+    if (!GetSelectedItem())
+        return false;
+    const QString keyword = HelpKeyword();
+    if (!keyword.isEmpty()) {
+        if (auto& s = GetServices(); s.showHelpKeyword)
+            s.showHelpKeyword(keyword);
+    }
+    return true;
+}
