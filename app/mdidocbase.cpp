@@ -1,6 +1,11 @@
 #include "app/mdidocbase.h"
 #include "app/framesvc.h"
 #include "app/strovikapp.h"
+#include "extlib/gorlen/errorcenter.h"
+#include "extlib/gorlen/ldcheckresult.h"
+#include "extlib/gorlen/lddata.h"
+#include "extlib/gorlen/ldelement.h"
+#include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/archive.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -178,4 +183,24 @@ QString CMDIDocBase::CheckResultKey(int code, int elemType, const QString& text,
     case 0xFFFF: return QStringLiteral("E0001");
     default: return {};
     }
+}
+
+BOOL CMDIDocBase::GetCheckResultText(const tagCheckResult& result, BOOL showBox, int hostKind, QString& outText)
+{
+    const int recordKind = GetPOUKind();
+    const CResourceCenter* settings = CResourceCenter::Instance();
+    const int showSymbol = settings ? settings->GetInt(QStringLiteral("bShowSymbol"), 0) : 0;
+    QString instruction = result.m_strInstruction;
+    if (LDElemPtr elem = CLDData::CreateCorrespondElem(result.m_nElemType)) {
+        elem->SetCheckResult(result, showSymbol);
+        instruction = elem->GetWholeInstruction();
+    }
+    const QString key = CheckResultKey(result.m_nClass, result.m_nElemType, result.m_strInstruction, hostKind, recordKind);
+    if (key.isEmpty())
+        return TRUE;
+    // The CALL message names no instruction: it is taken as it stands.
+    outText = key == QLatin1String("E1118") ? CErrorCenter::GetMessageW(key) : CErrorCenter::GetMessageW(key, {instruction});
+    if (showBox)
+        AfxMessageBox(outText, MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
 }

@@ -51,8 +51,10 @@ public:
     void RefreshLVTView();
     QString GetDocTitle() const { return m_strTitleText; }
 
-    // The message key a check result of one element gives in this document, empty when the
-    // element is acceptable there (see GetCheckResultText).
+    // Whether a checked element may stand in this document (host kind: EnumLDHostKind). On an
+    // error the message text goes to outText and, with showBox, into a message box; returns 0.
+    BOOL GetCheckResultText(const tagCheckResult& result, BOOL showBox, int hostKind, QString& outText);
+    // The message key a check result of one element gives, empty when the element is acceptable.
     static QString CheckResultKey(int code, int elemType, const QString& text, int hostKind, int recordKind);
 
     // Framework operations.

@@ -1,6 +1,7 @@
 #include "app/framesvc.h"
 #include "app/mdidocbase.h"
 #include "app/strovikapp.h"
+#include "extlib/gorlen/ldcheckresult.h"
 #include "platform/core/archive.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -205,4 +206,35 @@ TEST(CheckResult, KeyByCodeHostAndProgramKind)
     for (auto c : cases)
         EXPECT_EQ(CMDIDocBase::CheckResultKey(c.code, c.elemType, c.text, c.host, c.kind), QString(c.key))
             << c.code << " " << c.host << " " << c.kind;
+}
+
+TEST_F(Fixture, CheckResultTextsNameTheInstruction)
+{
+    CScopedScriptedPrompt prompt;
+    records.recs[20] = {"SBR_1", 1, 1};
+    records.recs[21] = {"INT_1", 2, 1};
+    TextDoc sub;
+    sub.SetFileID(20);
+    TextDoc intr;
+    intr.SetFileID(21);
+
+    tagCheckResult mainOnly;  // an instruction allowed only in the main program
+    mainOnly.m_nClass = 0;
+    mainOnly.m_strInstruction = "END";
+    QString text;
+    EXPECT_FALSE(sub.GetCheckResultText(mainOnly, TRUE, emStandAlone, text));
+    EXPECT_TRUE(text.contains("END")) << text.toStdString();
+    EXPECT_TRUE(text.contains("主程序")) << text.toStdString();
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_EQ(prompt->Records()[0].text, text);
+
+    tagCheckResult call;
+    call.m_nClass = 5;
+    call.m_strInstruction = "CALL";
+    text.clear();
+    EXPECT_TRUE(sub.GetCheckResultText(call, FALSE, emStandAlone, text));
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_FALSE(intr.GetCheckResultText(call, FALSE, emStandAlone, text));
+    EXPECT_EQ(text, "CALL指令不能在中断子程序中使用");  // taken as it stands
+    EXPECT_EQ(prompt->Records().size(), 1u);          // no box without showBox
 }
