@@ -826,6 +826,24 @@ long CCommunicater::GetGCMState(EnumGCMState* state, HWND wnd, EnumExecuteMode m
 }
 
 namespace {
+// Reads one record answer into out (when given); the record is decoded completely first, so a
+// damaged answer leaves out untouched.
+template <typename T, typename Decode>
+long ReadRecord(CEngine& e, std::uint16_t cmd, Decode decode, T* out)
+{
+    Bytes resp;
+    const long r = e.Transact(cmd, {}, &resp);
+    if (r != kResOk)
+        return r;
+    PayloadReader rd(resp);
+    T tmp;
+    if (!decode(rd, tmp))
+        return long(kResError);
+    if (out)
+        *out = tmp;
+    return long(kResOk);
+}
+
 // A call that fills a record: blocking, or queued with WM_COMM_RESULT (result, code) afterwards.
 long RecordCall(EnumExecuteMode mode, EnumCommandLevel level, int code, std::function<long(CEngine&)> fn)
 {
@@ -837,36 +855,12 @@ long RecordCall(EnumExecuteMode mode, EnumCommandLevel level, int code, std::fun
 
 long CCommunicater::GetGCMInfo(tagGCMInfo* info, EnumExecuteMode mode, EnumCommandLevel level)
 {
-    return RecordCall(mode, level, 0, [info](CEngine& e) {
-        Bytes resp;
-        const long r = e.Transact(kCmdGetInfo, {}, &resp);
-        if (r != kResOk)
-            return r;
-        PayloadReader rd(resp);
-        tagGCMInfo tmp;
-        if (!DecodeGCMInfo(rd, tmp))
-            return long(kResError);
-        if (info)
-            *info = tmp;
-        return long(kResOk);
-    });
+    return RecordCall(mode, level, 0, [info](CEngine& e) { return ReadRecord<tagGCMInfo>(e, kCmdGetInfo, DecodeGCMInfo, info); });
 }
 
 long CCommunicater::GetMDIInfo(tagMDIInfo* info, EnumExecuteMode mode, EnumCommandLevel level)
 {
-    return RecordCall(mode, level, 0, [info](CEngine& e) {
-        Bytes resp;
-        const long r = e.Transact(kCmdGetMDIInfo, {}, &resp);
-        if (r != kResOk)
-            return r;
-        PayloadReader rd(resp);
-        tagMDIInfo tmp;
-        if (!DecodeMDIInfo(rd, tmp))
-            return long(kResError);
-        if (info)
-            *info = tmp;
-        return long(kResOk);
-    });
+    return RecordCall(mode, level, 0, [info](CEngine& e) { return ReadRecord<tagMDIInfo>(e, kCmdGetMDIInfo, DecodeMDIInfo, info); });
 }
 
 long CCommunicater::GetPlcErrorInfo(int cmd, QVector<tagErrorInfo>* list, EnumExecuteMode mode, EnumCommandLevel level)
@@ -897,19 +891,7 @@ long CCommunicater::GetPlcErrorInfo(int cmd, QVector<tagErrorInfo>* list, EnumEx
 
 long CCommunicater::GetGCMClock(tagGCMTime* time, EnumExecuteMode mode, EnumCommandLevel level)
 {
-    return RecordCall(mode, level, 0, [time](CEngine& e) {
-        Bytes resp;
-        const long r = e.Transact(kCmdGetClock, {}, &resp);
-        if (r != kResOk)
-            return r;
-        PayloadReader rd(resp);
-        tagGCMTime tmp;
-        if (!DecodeGCMTime(rd, tmp))
-            return long(kResError);
-        if (time)
-            *time = tmp;
-        return long(kResOk);
-    });
+    return RecordCall(mode, level, 0, [time](CEngine& e) { return ReadRecord<tagGCMTime>(e, kCmdGetClock, DecodeGCMTime, time); });
 }
 
 long CCommunicater::SetGCMClock(const tagGCMTime* time, EnumExecuteMode mode, EnumCommandLevel level)
@@ -994,19 +976,7 @@ long CCommunicater::CheckBuffer(int cmd, const BYTE* data, int length, EnumExecu
 
 long CCommunicater::ProgramValidate(tagProgramCheck* check, int cmd, EnumExecuteMode mode, EnumCommandLevel level)
 {
-    return RecordCall(mode, level, cmd, [check](CEngine& e) {
-        Bytes resp;
-        const long r = e.Transact(kCmdProgramValidate, {}, &resp);
-        if (r != kResOk)
-            return r;
-        PayloadReader rd(resp);
-        tagProgramCheck tmp;
-        if (!DecodeProgramCheck(rd, tmp))
-            return long(kResError);
-        if (check)
-            *check = tmp;
-        return long(kResOk);
-    });
+    return RecordCall(mode, level, cmd, [check](CEngine& e) { return ReadRecord<tagProgramCheck>(e, kCmdProgramValidate, DecodeProgramCheck, check); });
 }
 
 long CCommunicater::Download(const QString& path, int cmd, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level)
