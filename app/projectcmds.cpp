@@ -2,14 +2,16 @@
 // with the save question, save, save as, import of earlier projects and the cross reference.
 #include "app/framesvc.h"
 #include "app/mdidocbase.h"
-#include "app/modellibs.h"
+#include "app/faultcodes.h"
+#include "app/languagelist.h"
+#include "app/modelbinding.h"
 #include "app/projcenter.h"
 #include "app/projproperty.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/errorcenter.h"
-#include "platform/core/library.h"
+#include "extlib/queryer/queryer.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -17,10 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QXmlStreamReader>
 
 namespace {
-CStrovikApp::ModelBinder g_binder;
 CStrovikApp::ProjPropertyRunner g_propertyRunner;
 CStrovikApp::PasswordPrompt g_passwordPrompt;
 
@@ -50,7 +50,6 @@ const QString kOldMarker = QStringLiteral("Strovik");
 constexpr int kOldHeader = 125;
 }
 
-void CStrovikApp::SetModelBinder(ModelBinder binder) { g_binder = std::move(binder); }
 void CStrovikApp::SetProjPropertyRunner(ProjPropertyRunner runner) { g_propertyRunner = std::move(runner); }
 bool CStrovikApp::HasProjPropertyRunner() { return bool(g_propertyRunner); }
 void CStrovikApp::SetPasswordPrompt(PasswordPrompt prompt) { g_passwordPrompt = std::move(prompt); }
@@ -73,69 +72,100 @@ void CStrovikApp::RegisterProjectCommands()
         OnUpdate(id, [this](CCmdUI& ui) { ui.Enable(IsProjectOpen()); });
 }
 
-// The model binding's least form until the queryers land: the library must be an installed
-// model library that names its model; CPU version and limits come from its hardware description.
-bool CStrovikApp::DefaultModelBinder(const QString& libraryPath, tagBoundModel& out)
-{
-    if (!g_IsPathInside(libraryPath, g_fGetConfigPath()))
-        return false;
-    CLibrary lib;
-    if (!lib.Load(libraryPath))
-        return false;
-    using IdFn = const char16_t* (*)(int*);
-    using TextFn = const char16_t* (*)();
-    auto ident = lib.ResolveAs<IdFn>("GetModuleIdentifier");
-    if (!ident)
-        return false;
-    int code = 0;
-    const char16_t* idText = ident(&code);
-    out = tagBoundModel();
-    out.libraryPath = libraryPath;
-    QString identifier = idText ? QString::fromUtf16(idText) : QString();
-    identifier.remove(QStringLiteral("\r\n"));
-    // The hardware description names its models by the library's first item.
-    out.modelName = identifier.section(u';', 0, 0);
-    if (out.modelName.isEmpty())
-        return false;
-    if (auto hw = lib.ResolveAs<TextFn>("ReadHardwareInfo")) {
-        const char16_t* text = hw();
-        QXmlStreamReader r(text ? QString::fromUtf16(text) : QString());
-        auto forModel = [&] {
-            const auto attr = r.attributes();
-            return !attr.hasAttribute(QLatin1String("models")) ||
-                   attr.value(QLatin1String("models")).toString().split(u',').contains(out.modelName);
-        };
-        while (!r.atEnd()) {
-            r.readNext();
-            if (!r.isStartElement())
-                continue;
-            if (r.name() == QLatin1String("CPUVersion") && forModel())
-                out.cpuVersion = r.readElementText();
-            else if (r.name() == QLatin1String("MaxSubProg") && forModel())
-                out.maxSubroutines = r.readElementText().toInt();
-        }
-    }
-    if (out.cpuVersion.isEmpty())
-        out.cpuVersion = QStringLiteral("V1.00");
-    return true;
-}
-
 BOOL CStrovikApp::CreateModelQueryers(const QString& libraryPath)
 {
-    ReleaseModelQueryers();
-    tagBoundModel bound;
-    const bool ok = g_binder ? g_binder(libraryPath, bound) : DefaultModelBinder(libraryPath, bound);
-    if (!ok)
+    // A failed bind keeps the earlier binding and everything taken from it.
+    if (!m_pBinding->Bind(libraryPath))
         return FALSE;
+    IHardwareQueryer* hw = m_pBinding->GetHardwareQueryer();
+    tagBoundModel bound;
+    bound.libraryPath = libraryPath;
+    bound.modelName = hw->GetModelName();
+    if (!hw->GetCPUVersion(bound.cpuVersion))
+        bound.cpuVersion.clear();
+    bound.maxSubroutines = hw->GetMaxSubroutineCount();
+    bound.maxIntRoutines = hw->GetMaxIntRoutineCount();
+    std::map<int, QString> map;
+    bound.hasInterruptMap = hw->GetInterruptMap(map) != FALSE;
+    if (bound.hasInterruptMap)
+        bound.interrupts.assign(map.begin(), map.end());
+    tagModCharacter caps;
+    if (hw->GetModCharacter(caps))
+        bound.cryptSupport = caps.Value(u"CryptSupport");
     m_boundModel = bound;
     m_bModelBound = true;
+    m_pBinding->ClearILOperandWords();
+    m_pBinding->LoadILOperandWords();
+    m_ilOperandWords = m_pBinding->GetILOperandWords();
+    BindDataCentre();
     return TRUE;
 }
 
 void CStrovikApp::ReleaseModelQueryers()
 {
+    if (m_pDataCenter && m_pDataCenter->GetHardwareQueryer())
+        m_pDataCenter->SetHardwareFile(m_pDataCenter->GetHardwareFile(), nullptr);
+    m_pBinding->ReleaseModelQueryers();
+    m_pBinding->ClearILOperandWords();
+    m_ilOperandWords.clear();
     m_bModelBound = false;
     m_boundModel = tagBoundModel();
+}
+
+IHardwareQueryer* CStrovikApp::GetHardwareQueryer() const { return m_pBinding->GetHardwareQueryer(); }
+IInstructionQueryer* CStrovikApp::GetInstructionQueryer() const { return m_pBinding->GetInstructionQueryer(); }
+ICompileExecuter* CStrovikApp::GetILVerifier() { return m_pBinding->GetILVerifier(); }
+ICompileExecuter* CStrovikApp::GetDBVerifier() { return m_pBinding->GetDBVerifier(); }
+
+bool CStrovikApp::ProbeModelCryptSupport(const QString& libraryPath, int& cryptSupport)
+{
+    IHardwareQueryer* hw = nullptr;
+    IInstructionQueryer* ins = nullptr;
+    if (!IQueryerCreater().CreateGCMQueryer(libraryPath, hw, ins))
+        return false;
+    tagModCharacter caps;
+    const bool ok = hw->GetModCharacter(caps) != FALSE;
+    cryptSupport = ok ? caps.Value(u"CryptSupport") : 0;
+    hw->Release();
+    ins->Release();
+    return ok;
+}
+
+BOOL CStrovikApp::LoadFaultCodes()
+{
+    CLanguageList* list = g_GetLanguageList();
+    const bool chinese = !list || list->IsChinese();
+    return m_pFaultCodes->Load(g_fGetConfigPath() + QStringLiteral("/FaultCode.cfg"), chinese) ? TRUE : FALSE;
+}
+
+QString CStrovikApp::GetFaultTypeName(WORD code) const { return m_pFaultCodes->GetFaultTypeName(code); }
+
+void CStrovikApp::LookupFaultCode(QString& code, QString& stepPrefix, QString& description, QString& detail) const
+{
+    m_pFaultCodes->LookupFaultCode(code, stepPrefix, description, detail);
+}
+
+void CStrovikApp::LoadSysElemList()
+{
+    if (!m_pDataCenter)
+        return;
+    CGVTList* list = m_pDataCenter->GetSysElemList();
+    list->ReleaseAll();
+    IHardwareQueryer* hw = m_pDataCenter->GetHardwareQueryer();
+    QString name;
+    if (!hw || !hw->GetSysElemTableName(name))
+        return;
+    // The name comes from the model description: only a bare name inside the gvt folder is read.
+    const QString path = g_SysElemListPath(g_fGetConfigPath(), name);
+    if (path.isEmpty())
+        return;
+    CLanguageList* langs = g_GetLanguageList();
+    for (const tagSysElem& e : g_LoadSysElemList(path, !langs || langs->IsChinese())) {
+        CGVTItem item;
+        item.SetAddress(e.strAddress);
+        item.SetComment(e.strComment);
+        list->Add(item);
+    }
 }
 
 void CStrovikApp::WireProjectCentre()
@@ -220,7 +250,8 @@ BOOL CStrovikApp::NewProject(int mode, const QString& modelName, int defaultEdit
     m_pProjCenter->SetProjectPath(path);
     m_pDataCenter->SetProjectPath(path);
     m_pDataCenter->SetModelName(dlg.m_strModel);
-    m_pDataCenter->SetHardwareFile(dlg.m_strLibPath, nullptr);
+    BindDataCentre();
+    LoadSysElemList();
     if (!m_pProjCenter->CreateDefaultFiles(mode == 0)) {
         DeleteProjectObjects();
         return FALSE;
@@ -297,7 +328,7 @@ CDocument* CStrovikApp::OpenProject(const QString& givenPath)
         return nullptr;
     }
     m_strCurrentProjectPath = path;
-    m_pDataCenter->SetHardwareFile(m_pProjCenter->GetModelLibPath(), nullptr);
+    BindDataCentre();
     LoadProjectData();
     emit projectPaneReset();
     AddToRecentProjects(path);
@@ -308,8 +339,25 @@ BOOL CStrovikApp::LoadProjectData()
 {
     if (!m_pDataCenter)
         return FALSE;
-    return m_pDataCenter->LoadAll(GetFilePathByType(emFileGVT), GetFilePathByType(emFileCrossRef),
-                                  GetFilePathByType(emFileSysBlock), GetFilePathByType(emFileLinked));
+    const BOOL ok = m_pDataCenter->LoadAll(GetFilePathByType(emFileGVT), GetFilePathByType(emFileCrossRef),
+                                           GetFilePathByType(emFileSysBlock), GetFilePathByType(emFileLinked));
+    LoadSysElemList();
+    return ok;
+}
+
+void CStrovikApp::BindDataCentre()
+{
+    if (!m_pDataCenter || !m_bModelBound)
+        return;
+    // The binding was made before the data centre: give it the queryer and the capabilities.
+    const tagBoundModel bound = m_boundModel;
+    IHardwareQueryer* hw = m_pBinding->GetHardwareQueryer();
+    m_pDataCenter->SetHardwareFile(bound.libraryPath, hw);
+    m_pDataCenter->ClearCapabilities();
+    tagModCharacter caps;
+    if (hw && hw->GetModCharacter(caps))
+        for (int i = 0; i < tagModCharacter::nCount; ++i)
+            m_pDataCenter->SetCapability(tagModCharacter::Keys().at(i), caps.values[size_t(i)]);
 }
 
 void CStrovikApp::TrimCrossRefPaths()

@@ -1,5 +1,6 @@
 // The project file: the length word and the raw DEFLATE stream of the UTF-16 XML text.
-#include "app/modellibs.h"
+#include "extlib/queryer/modellibrary.h"
+#include "extlib/queryer/queryer.h"
 #include "app/projcenter.h"
 #include "extlib/gorlen/base64coder.h"
 #include "extlib/gorlen/crypter.h"
@@ -365,14 +366,17 @@ BOOL CProjCenter::LoadProject(const QString& path, int& version)
     QString libPath = g_fGetConfigPath() + u'/' + h.hardware;
     QString model = h.model;
     if (!h.hardware.isEmpty() && QFileInfo(libPath).isFile()) {
-        QString ident;
-        if (g_ReadModuleIdentifier(libPath, ident)) {
-            const QString named = g_ModelNameFromIdentifier(ident);
+        tagModelTexts texts;
+        QString error;
+        if (g_ReadModelLibrary(libPath, 2052, MODEL_READ_IDENTIFIER, texts, error)) {
+            const QString named = g_ModelNameFromIdentifier(texts.strIdentifier);
             if (!named.isEmpty())
                 model = named;
         }
     } else {
-        for (const tagGcmLib& lib : g_ListModelLibraries()) {
+        QList<tagGcmLib> libs;
+        IQueryerCreater().SupportedQuery(g_fGetConfigPath(), libs, 0xFFFF);
+        for (const tagGcmLib& lib : libs) {
             if (lib.strIdentifier.contains(model + u';')) {
                 model = g_ModelNameFromIdentifier(lib.strIdentifier);
                 libPath = lib.strPath;

@@ -5,10 +5,38 @@
 #include "app/projcenter.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/datafile.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/projtables.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/docview.h"
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QWidget>
+#include <array>
+
+namespace {
+CStrovikApp::ProgramPositioner g_positioner;
+CStrovikApp::StepLocator g_stepLocator;
+CStrovikApp::MonitorDocAdder g_monitorAdder;
+CStrovikApp::CamTypeReader g_camReader;
+std::array<CStrovikApp::SysBlockEditor, CStrovikApp::emConfigEditorCount> g_configEditors;
+
+struct WaitCursor {
+    bool on = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    WaitCursor()
+    {
+        if (on)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor()
+    {
+        if (on)
+            QGuiApplication::restoreOverrideCursor();
+    }
+};
+}
 
 BOOL CStrovikApp::GetProjectFile(int fileId, tagFileProp& out) const
 {
@@ -152,10 +180,22 @@ CDocument* CStrovikApp::FindDocumentById(int fileId) const
     return nullptr;
 }
 
+QString CStrovikApp::GetTypeDocumentTitle(int type)
+{
+    switch (type) {
+    case emFileTrajectory: return g_LoadString(63277);
+    case emFileModList: return g_LoadString(63425);
+    case emFileCANopen: return g_LoadString(63343);
+    default: return {};
+    }
+}
+
 CDocument* CStrovikApp::OpenProjectFile(int fileId, int type)
 {
-    if (CDocument* open = FindDocumentById(fileId))
+    if (CDocument* open = FindDocumentById(fileId)) {
+        emit activateDocument(open);
         return open;
+    }
     CDocTemplate* tmpl = nullptr;
     QString path;
     if (type == 0xFFFF) {
@@ -174,12 +214,240 @@ CDocument* CStrovikApp::OpenProjectFile(int fileId, int type)
         if (!tmpl)
             return nullptr;
     }
+    // The main window does not repaint while the document and its window are made.
+    QWidget* frame = m_pMainFrame ? m_pMainFrame->GetWindow() : nullptr;
+    const bool locked = frame && frame->updatesEnabled();
+    if (locked)
+        frame->setUpdatesEnabled(false);
     CDocument* doc = tmpl->OpenDocumentFile(path, TRUE);
-    if (auto* d = qobject_cast<CMDIDocBase*>(doc)) {
+    auto* d = qobject_cast<CMDIDocBase*>(doc);
+    if (d) {
         d->SetFileID(fileId);
+        emit documentOpened(doc, fileId);
         if (type == 0xFFFF)
             d->SetTitle(QString());
-        d->UpdateFrameTitle();
+        else if (const QString fixed = GetTypeDocumentTitle(type); !fixed.isEmpty())
+            d->SetTitle(fixed);
+        if (type == emFileCANopen)
+            d->InitDocument();
+        if (type == emFileEtherCAT && !d->InitDocument())
+            doc = nullptr;
+        else
+            d->UpdateFrameTitle();
     }
+    if (locked)
+        frame->setUpdatesEnabled(true);
     return doc;
+}
+
+int CStrovikApp::GetProgramKind(int fileId, UINT* iconId) const
+{
+    tagFileProp f;
+    if (!m_pProjCenter || !m_pProjCenter->GetFile(fileId, f))
+        return emPOUNone;
+    if (iconId && f.nKind >= emPOUMain && f.nKind <= emPOUInterrupt)
+        *iconId = 359 + UINT(f.nKind);
+    return f.nKind;
+}
+
+BOOL CStrovikApp::OpenProgram(const QString& path)
+{
+    int id = -1;
+    if (!FindFileIdByPath(path, id))
+        return FALSE;
+    return OpenProjectFile(id) ? TRUE : FALSE;
+}
+
+BOOL CStrovikApp::OpenProgramAt(const QString& path, int a, int b, int c, int d)
+{
+    int id = -1;
+    if (!FindFileIdByPath(path, id))
+        return FALSE;
+    CDocument* doc = OpenProjectFile(id);
+    if (!doc)
+        return FALSE;
+    // The IL, data-block, ladder and chart views place their cursor through their editor's
+    // positioner; a view whose editor installed none shows the program where it is.
+    if (g_positioner)
+        g_positioner(doc, a, b, c, d);
+    return TRUE;
+}
+
+void CStrovikApp::SetProgramPositioner(ProgramPositioner positioner) { g_positioner = std::move(positioner); }
+void CStrovikApp::SetStepLocator(StepLocator locator) { g_stepLocator = std::move(locator); }
+
+void CStrovikApp::GotoProgramStep(int step)
+{
+    if (!m_pProjCenter)
+        return;
+    WaitCursor wait;
+    // Copies: opening a program may change the record list (paths refreshed).
+    const QList<tagFileProp> files = m_pProjCenter->GetFileList();
+    for (const tagFileProp& f : files) {
+        if ((f.nType != emFileIL && f.nType != emFileLD) || f.strPath.isEmpty())
+            continue;
+        int a = 0, b = 0;
+        if (g_stepLocator && g_stepLocator(f, step, a, b))
+            OpenProgramAt(f.strPath, a, f.nType == emFileIL ? 0 : b, -1, -1);
+    }
+}
+
+QMenu* CStrovikApp::BuildMonitorTableMenu(QMenu* parent)
+{
+    auto* menu = new QMenu(parent);
+    m_monitorSlots.fill(0xFFFF);
+    int slot = 0;
+    if (m_pProjCenter)
+        for (const tagFileProp& f : m_pProjCenter->GetFileList()) {
+            if (f.nType != emFileElemMon || slot >= nMonitorMenuSlots)
+                continue;
+            QAction* act = menu->addAction(f.strName);
+            // Only the first eight slots have a command; the further tables are listed without one.
+            const UINT cmd = slot < nMonitorCommands ? nFirstMonitorCommand + UINT(slot) : 0;
+            act->setData(cmd);
+            act->setEnabled(cmd != 0);
+            m_monitorSlots[size_t(slot)] = f.nID;
+            ++slot;
+        }
+    return menu;
+}
+
+int CStrovikApp::GetMonitorSlotFile(UINT commandId) const
+{
+    if (commandId < nFirstMonitorCommand || commandId >= nFirstMonitorCommand + UINT(nMonitorCommands))
+        return 0xFFFF;
+    return m_monitorSlots[size_t(commandId - nFirstMonitorCommand)];
+}
+
+void CStrovikApp::SetMonitorDocAdder(MonitorDocAdder adder) { g_monitorAdder = std::move(adder); }
+
+void CStrovikApp::AddToMonitorTable(UINT commandId, const QString& elemName, quint32 dataType)
+{
+    const int fileId = GetMonitorSlotFile(commandId);
+    QString path;
+    if (fileId == 0xFFFF || !m_pProjCenter || !GetProjectFilePath(fileId, path) || path.isEmpty())
+        return;
+    if (CDocTemplate* tmpl = GetDocTemplate(emFileElemMon))
+        for (CDocument* doc : tmpl->GetDocuments()) {
+            if (doc->GetPathName() != path)
+                continue;
+            // An open table takes the element into its document; the placeholder document of a
+            // table without its editor holds no edits, so the file is written as when closed.
+            if (g_monitorAdder && g_monitorAdder(doc, elemName, dataType)) {
+                doc->SetModifiedFlag(TRUE);
+                if (auto* d = qobject_cast<CMDIDocBase*>(doc))
+                    d->UpdateFrameTitle();
+                return;
+            }
+            break;
+        }
+    CElemMonData data;
+    if (!data.OpenFile(path))
+        return;
+    data.GetElemMonArray()->AddElem(elemName, dataType);
+    data.SaveFile(path);
+}
+
+bool CStrovikApp::IsSystemBlockEditable() const
+{
+    return !(m_pMainFrame && (m_pMainFrame->IsOnlineModify() || m_pMainFrame->IsMonitoring()));
+}
+
+void CStrovikApp::SetConfigEditor(ConfigEditor which, SysBlockEditor editor)
+{
+    if (which >= 0 && which < emConfigEditorCount)
+        g_configEditors[size_t(which)] = std::move(editor);
+}
+
+void CStrovikApp::SetCamTypeReader(CamTypeReader reader) { g_camReader = std::move(reader); }
+
+namespace {
+// The configuration editors come with their modules; until one is there the user is told so.
+int RunConfigEditor(CStrovikApp::ConfigEditor which, UINT captionId, tagSysBlockInfo* info, int arg, bool editable)
+{
+    if (const auto& editor = g_configEditors[size_t(which)])
+        return editor(info, arg, editable);
+    const QString caption = g_LoadString(captionId);
+    AfxMessageBox(QStringLiteral("%1%2：此功能尚未提供。").arg(caption, editable ? QString() : QStringLiteral("（只读）")),
+                  MB_OK | MB_ICONINFORMATION);
+    return 0;
+}
+}
+
+BOOL CStrovikApp::OpenSystemBlockDlg(int page)
+{
+    tagSysBlockInfo* info = m_pDataCenter ? m_pDataCenter->GetSysBlockInfoPtr() : nullptr;
+    if (info)
+        RunConfigEditor(emEditSystemBlock, 62187, info, page, IsSystemBlockEditable());
+    return TRUE;
+}
+
+int CStrovikApp::OpenCamSettingsSheet()
+{
+    if (tagSysBlockInfo* info = m_pDataCenter ? m_pDataCenter->GetSysBlockInfoPtr() : nullptr)
+        RunConfigEditor(emEditCamSheet, 63428, info, 0, IsSystemBlockEditable());
+    return 1;
+}
+
+BOOL CStrovikApp::OpenMotionMasterDlg()
+{
+    tagSysBlockInfo* info = m_pDataCenter ? m_pDataCenter->GetSysBlockInfoPtr() : nullptr;
+    if (!info || RunConfigEditor(emEditMotionMaster, 62187, info, 0, IsSystemBlockEditable()) != 1)
+        return FALSE;
+    emit axisDocumentsChanged();
+    return TRUE;
+}
+
+CStrovikApp::CamRecord CStrovikApp::GetCamRecordKind(int camModelSupport, int camNumSupport)
+{
+    if (camModelSupport == 2)
+        return emCamVariable;
+    if (camNumSupport == 4)
+        return emCamFixed;
+    if (camNumSupport == 8)
+        return emCamGraph;
+    return emCamNone;
+}
+
+CStrovikApp::CamEditor CStrovikApp::GetCamEditorFor(CamRecord record, WORD type)
+{
+    switch (record) {
+    case emCamVariable:
+    case emCamFixed: return type == 0 ? emCamElectronic : type == 1 ? emCamFlyCut : emCamFollowCut;
+    case emCamGraph: return emCamGraphEditor;
+    default: return emCamEditorNone;
+    }
+}
+
+WORD CStrovikApp::GetCamType(int channel) const
+{
+    if (!m_pDataCenter)
+        return 0;
+    // The type comes from the variable array when the model has it, else from the fixed records.
+    const CamRecord record = m_pDataCenter->GetCapability(QStringLiteral("CamModelSuppert")) == 2 ? emCamVariable : emCamFixed;
+    WORD type = 0;
+    if (g_camReader && !g_camReader(m_pDataCenter->GetSysBlockInfoPtr(), record, channel, type))
+        return 0;
+    return type;
+}
+
+int CStrovikApp::OpenCamEditor(int channel)
+{
+    tagSysBlockInfo* info = m_pDataCenter ? m_pDataCenter->GetSysBlockInfoPtr() : nullptr;
+    if (!info || channel < 0)
+        return 1;
+    const CamRecord record = GetCamRecordKind(m_pDataCenter->GetCapability(QStringLiteral("CamModelSuppert")),
+                                              m_pDataCenter->GetCapability(QStringLiteral("CamNumSupport")));
+    WORD type = 0;
+    bool exists = false;
+    if (g_camReader)
+        exists = g_camReader(info, record, channel, type);
+    else
+        // Without the cam configuration the fixed records are there with type 0; the variable
+        // array is empty.
+        exists = (record == emCamFixed && channel < 4) || (record == emCamGraph && channel < 8);
+    const CamEditor editor = GetCamEditorFor(record, type);
+    if (exists && editor != emCamEditorNone)
+        RunConfigEditor(emEditCam, 63428, info, channel, IsSystemBlockEditable());
+    return 1;
 }

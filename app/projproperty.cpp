@@ -1,6 +1,7 @@
 #include "app/projproperty.h"
 #include "app/projcenter.h"
 #include "extlib/gorlen/resourcecenter.h"
+#include "platform/core/paths.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include <QDir>
@@ -29,7 +30,8 @@ bool HasProjectFile(const QString& folder)
 
 CProjPropertyModel::CProjPropertyModel(int mode, int defaultEditor, const QString& model, const QString& desc,
                                        const QString& base)
-    : m_strDesc(desc), m_nEditor(defaultEditor), m_strBase(base), m_nMode(mode), m_strArgModel(model)
+    : probeModel(&CStrovikApp::ProbeModelCryptSupport), m_strDesc(desc), m_nEditor(defaultEditor), m_strBase(base),
+      m_nMode(mode), m_strArgModel(model)
 {
 }
 
@@ -38,7 +40,12 @@ QString CProjPropertyModel::DocumentsFolder() const
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
-void CProjPropertyModel::Init() { Init(g_ListModelLibraries()); }
+void CProjPropertyModel::Init()
+{
+    QList<tagGcmLib> libs;
+    IQueryerCreater().SupportedQuery(g_fGetConfigPath(), libs, 0xFFFF);
+    Init(libs);
+}
 
 void CProjPropertyModel::Init(const QVector<tagGcmLib>& libs)
 {
@@ -51,8 +58,8 @@ void CProjPropertyModel::Init(const QVector<tagGcmLib>& libs)
     QString recent = NoSep(rc->GetString(QStringLiteral("RecentProjPath")));
     auto firstStarting = [&](const QString& prefix) -> QString {
         for (const tagGcmLib& l : m_libs)
-            if (!prefix.isEmpty() && l.strModel.startsWith(prefix, Qt::CaseInsensitive))
-                return l.strModel;
+            if (!prefix.isEmpty() && l.strName.startsWith(prefix, Qt::CaseInsensitive))
+                return l.strName;
         return {};
     };
     const QString baseNew = !recent.isEmpty() && QFileInfo(recent).isDir() ? recent : DocumentsFolder();
@@ -60,7 +67,7 @@ void CProjPropertyModel::Init(const QVector<tagGcmLib>& libs)
     case emNew:
         m_strModel = firstStarting(defModel);
         if (m_strModel.isEmpty() && !m_libs.isEmpty())
-            m_strModel = m_libs[0].strModel;
+            m_strModel = m_libs[0].strName;
         m_strBase = baseNew;
         m_nEditor = lang;
         break;
@@ -91,7 +98,7 @@ QStringList CProjPropertyModel::ModelNames() const
 {
     QStringList out;
     for (const tagGcmLib& l : m_libs)
-        out << l.strModel;
+        out << l.strName;
     return out;
 }
 
@@ -156,7 +163,7 @@ bool CProjPropertyModel::OnOK(Focus& focus)
     }
     QString lib;
     for (const tagGcmLib& l : m_libs)
-        if (l.strModel.compare(m_strModel, Qt::CaseInsensitive) == 0) {
+        if (l.strName.compare(m_strModel, Qt::CaseInsensitive) == 0) {
             lib = l.strPath;
             break;
         }

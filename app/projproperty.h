@@ -2,7 +2,7 @@
 // The project property dialog's rules: name, folder, controller model, default editor and
 // description of a new, imported or uploaded project, or the properties of the open one. The
 // dialog binds its widgets to this model; refusals are shown through the prompt service.
-#include "app/modellibs.h"
+#include "extlib/queryer/queryer.h"
 #include <QString>
 #include <QVector>
 #include <functional>
@@ -31,7 +31,7 @@ public:
     bool ModelEditable() const { return m_nMode == emNew || m_nMode == emProperties; }
 
     // Checks a new model in the properties mode: crypt support of the library (false when its
-    // configuration cannot be loaded). Default: the model binder.
+    // configuration cannot be loaded). Default: the model's capability record.
     std::function<bool(const QString& libPath, int& cryptSupport)> probeModel;
     std::function<bool()> hasEncryptedProgram;
 

@@ -2,11 +2,16 @@
 #include "app/aboutdlg.h"
 #include "app/appstyle.h"
 #include "app/docclasses.h"
+#include "app/faultcodes.h"
 #include "app/framesvc.h"
+#include "app/gvtsymbols.h"
 #include "app/languagelist.h"
 #include "app/mdidocbase.h"
+#include "app/modelbinding.h"
 #include "app/projdialogs.h"
+#include "extlib/compiler/compiler.h"
 #include "extlib/gorlen/crypter.h"
+#include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
@@ -55,8 +60,21 @@ const QString kRecentKey = QStringLiteral("Recent File List");
 CStrovikApp* AfxGetApp() { return g_app; }
 
 CStrovikApp::CStrovikApp()
+    : m_pBinding(std::make_unique<CModelBinding>()),
+      m_pSymbols(std::make_unique<CGVTSymbolSource>(
+          [this]() -> const CGVTList* { return m_pDataCenter ? m_pDataCenter->GetGVTList() : nullptr; })),
+      m_pFaultCodes(std::make_unique<CFaultCodeTable>())
 {
     g_app = this;
+    // The verifiers of the bound model come from the compiler; the IL verifier sees the open
+    // project's global variables.
+    m_pBinding->SetILVerifierFactory([this](IInstructionQueryer* ins, IHardwareQueryer* hw) {
+        return ICompilerCreater().CreateILVerifier(ins, hw, m_pSymbols.get());
+    });
+    m_pBinding->SetDBVerifierFactory([](long firstD, long lastD, long firstR, long lastR) {
+        return ICompilerCreater().CreateDBVerifier(firstD, lastD, firstR, lastR);
+    });
+    m_monitorSlots.fill(0xFFFF);
     m_nAppLook = 32986;
     // Commands the application object handles itself.
     OnCommandRange(57616, 57631, [this](UINT id) { OnOpenRecentProject(id); });
@@ -75,6 +93,8 @@ CStrovikApp::CStrovikApp()
 CStrovikApp::~CStrovikApp()
 {
     DeleteProjectObjects();
+    // The verifiers borrow the symbol source: they go before it does.
+    m_pBinding->ReleaseModelQueryers();
     m_ownedTemplates.clear();
     if (g_app == this)
         g_app = nullptr;
@@ -145,7 +165,8 @@ BOOL CStrovikApp::InitInstance(const QStringList& args)
     LoadRecentProjects();
     CreateDocTemplates();
 
-    // Fault tables are loaded by the model layer when it is present (missing files leave them empty).
+    // Fault texts in the applied language; a missing table leaves them empty without a word.
+    LoadFaultCodes();
 
     if (!g_frameFactory)
         return FALSE;

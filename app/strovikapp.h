@@ -17,7 +17,15 @@ class CMainFrameServices;
 class CProjCenter;
 class CDataManageCenter;
 class CProjPropertyModel;
+class CModelBinding;
+class CFaultCodeTable;
+class CGVTSymbolSource;
+class IHardwareQueryer;
+class IInstructionQueryer;
+class ICompileExecuter;
+class QMenu;
 struct tagFileProp;
+struct tagSysBlockInfo;
 
 // Project-file records as the documents and templates need them; the project centre provides
 // them while a project is open.
@@ -114,7 +122,11 @@ public:
     BOOL SaveProjectFile();
     BOOL ImportProject();
     void RebuildCrossReference();
-    // Asks to save and closes: the way out of the program; FALSE when the user stayed.
+    // The way out of the program. The main window calls it when it is asked to close, before it
+    // closes anything and before ExitInstance: a modified project is offered for saving (Yes
+    // saves, No discards, Cancel keeps the window open). FALSE means the user stays and the
+    // window must not close; TRUE means the program may end (the project is left as it is on
+    // disk; ExitInstance does not ask again).
     BOOL CanExit();
     static void CreateProjectFolders(const QString& folder);
     QString GetFastMonitorFilePath() const;
@@ -127,7 +139,7 @@ public:
     static BOOL CopyFolderFiles(const QString& sourceFolder, const QString& targetFolder);
     static QByteArray ConvertOldProgramHeaders(const QByteArray& data);
 
-    // The model bound to the open project (the model binding fills it in).
+    // What the bound model's hardware queryer told when the model was bound.
     struct tagBoundModel {
         QString libraryPath;
         QString modelName;
@@ -138,13 +150,30 @@ public:
         std::vector<std::pair<int, QString>> interrupts;  // number → event name
         bool hasInterruptMap = false;
     };
-    // Binds the model library (queryers, verifiers, capability values); FALSE when it cannot.
+    // Binds the model library (queryers, verifiers, IL operand words, capability values). When
+    // the library cannot be bound FALSE is returned and the earlier binding stays as it was.
     BOOL CreateModelQueryers(const QString& libraryPath);
     void ReleaseModelQueryers();
     const tagBoundModel* GetBoundModel() const { return m_bModelBound ? &m_boundModel : nullptr; }
-    using ModelBinder = std::function<bool(const QString& libraryPath, tagBoundModel& out)>;
-    static void SetModelBinder(ModelBinder binder);
-    static bool DefaultModelBinder(const QString& libraryPath, tagBoundModel& out);
+    CModelBinding* GetModelBinding() const { return m_pBinding.get(); }
+    // The bound model's queryers and verifiers; null while no model is bound. The verifiers are
+    // made on first use and released with the binding.
+    IHardwareQueryer* GetHardwareQueryer() const;
+    IInstructionQueryer* GetInstructionQueryer() const;
+    ICompileExecuter* GetILVerifier();
+    ICompileExecuter* GetDBVerifier();
+    // Crypt support of a model library (its "CryptSupport" capability); FALSE when the library
+    // cannot be read. The project property dialog checks a new model with it.
+    static bool ProbeModelCryptSupport(const QString& libraryPath, int& cryptSupport);
+
+    // The fault-code table of the configuration folder, read once at start-up in the applied
+    // language (a missing file leaves it empty).
+    BOOL LoadFaultCodes();
+    QString GetFaultTypeName(WORD code) const;
+    void LookupFaultCode(QString& code, QString& stepPrefix, QString& description, QString& detail) const;
+    const CFaultCodeTable& GetFaultCodeTable() const { return *m_pFaultCodes; }
+    // Refills the data centre's system element list from the bound model's list.
+    void LoadSysElemList();
 
     // Dialog hooks: the default shows the dialogs; tests and scripted runs install their own.
     using ProjPropertyRunner = std::function<bool(CProjPropertyModel& model)>;
@@ -169,11 +198,69 @@ public:
     void RemoveProjectFile(int fileId);
     CDocument* OpenProjectFile(int fileId, int type = 0xFFFF);
     CDocument* FindDocumentById(int fileId) const;
+    // The fixed title of a document opened by type alone (11, 12, 14); empty for other types.
+    static QString GetTypeDocumentTitle(int type);
+    BOOL OpenProgram(const QString& path);
+    // Opens the program and places the cursor: line a (IL, data block), cell (a, b) (ladder),
+    // element (c, d) and its inner cell (a, b) (SFC). The views place themselves through the
+    // positioner their editor installs; without one the program is only opened.
+    BOOL OpenProgramAt(const QString& path, int a, int b, int c, int d);
+    using ProgramPositioner = std::function<void(CDocument* doc, int a, int b, int c, int d)>;
+    static void SetProgramPositioner(ProgramPositioner positioner);
+    // Opens every IL and ladder program in which the controller's step exists (IL at its line,
+    // ladder at its cell). The compiler's step map finds the places through the locator.
+    void GotoProgramStep(int step);
+    using StepLocator = std::function<bool(const tagFileProp& program, int step, int& a, int& b)>;
+    static void SetStepLocator(StepLocator locator);
+    // The record's kind (3 for an unknown id); the icon resource of kinds 0-2 (359-361) when asked.
+    int GetProgramKind(int fileId, UINT* iconId = nullptr) const;
+
+    // The monitor-table menu of the editors: one entry per element monitor table, commands
+    // 33074-33081 for the first eight (the rest carry no command). The caller owns the menu.
+    static constexpr int nMonitorMenuSlots = 20;
+    static constexpr UINT nFirstMonitorCommand = 33074;
+    static constexpr int nMonitorCommands = 8;
+    QMenu* BuildMonitorTableMenu(QMenu* parent = nullptr);
+    // The file id of a monitor-table command (0xFFFF when no slot holds it).
+    int GetMonitorSlotFile(UINT commandId) const;
+    void AddToMonitorTable(UINT commandId, const QString& elemName, quint32 dataType);
+    // Adds the element to an open monitor table document; installed by the table editors.
+    using MonitorDocAdder = std::function<bool(CDocument* doc, const QString& name, quint32 dataType)>;
+    static void SetMonitorDocAdder(MonitorDocAdder adder);
+
+    // Configuration dialogs on the system block. Each computes whether the record may be
+    // changed (neither online modification nor monitoring) and runs the editor its module
+    // installs; without one the user is told that the function is not available yet.
+    BOOL OpenSystemBlockDlg(int page);
+    int OpenCamSettingsSheet();
+    BOOL OpenMotionMasterDlg();
+    int OpenCamEditor(int channel);
+    WORD GetCamType(int channel) const;
+    bool IsSystemBlockEditable() const;
+    // Which cam record a channel addresses and which editor it takes.
+    enum CamRecord { emCamNone, emCamVariable, emCamFixed, emCamGraph };
+    enum CamEditor { emCamEditorNone, emCamElectronic, emCamFlyCut, emCamFollowCut, emCamGraphEditor };
+    static CamRecord GetCamRecordKind(int camModelSupport, int camNumSupport);
+    static CamEditor GetCamEditorFor(CamRecord record, WORD type);
+    // Config editors installed by their modules: (record, page or channel, editable) → result.
+    using SysBlockEditor = std::function<int(tagSysBlockInfo* info, int arg, bool editable)>;
+    enum ConfigEditor { emEditSystemBlock, emEditCamSheet, emEditMotionMaster, emEditCam, emConfigEditorCount };
+    static void SetConfigEditor(ConfigEditor which, SysBlockEditor editor);
+    // The 16-bit type of a cam record; false when the channel has no record (installed by the
+    // cam configuration).
+    using CamTypeReader = std::function<bool(const tagSysBlockInfo* info, CamRecord record, int channel, WORD& type)>;
+    static void SetCamTypeReader(CamTypeReader reader);
     // Open documents of every template.
     QList<CDocument*> GetOpenDocuments() const;
     bool AnyDocumentModified() const;
 
 signals:
+    // A document that is already open was asked for: its window comes to the front.
+    void activateDocument(CDocument* doc);
+    // A document was opened for a project file: the active child takes the file's icon.
+    void documentOpened(CDocument* doc, int fileId);
+    // The EtherCAT master settings changed: the axis and axis-group documents show them anew.
+    void axisDocumentsChanged();
     void recentProjectsChanged();
     // The project pane shows the project anew (opened, saved, records changed).
     void projectPaneReset();
@@ -199,7 +286,13 @@ protected:
     OpenProjectHandler m_openProject;
     tagBoundModel m_boundModel;
     bool m_bModelBound = false;
+    std::unique_ptr<CModelBinding> m_pBinding;
+    std::unique_ptr<CGVTSymbolSource> m_pSymbols;
+    std::unique_ptr<CFaultCodeTable> m_pFaultCodes;
+    std::array<int, nMonitorMenuSlots> m_monitorSlots{};
     void WireProjectCentre();
+    // Gives the data centre the bound model's queryer and capability values.
+    void BindDataCentre();
     void RegisterProjectCommands();
     int m_nStartupFailure = 1;
     bool m_bInitialised = false;

@@ -8,6 +8,7 @@
 #include "resources/quillet_strings.h"
 #include "tables/tabledocs.h"
 #include "platform/widgets/qtprompt.h"
+#include "editors/ld/lddoc.h"
 #include "editors/ld/ldregister.h"
 #include <QApplication>
 
@@ -28,6 +29,9 @@ int main(int argc, char** argv)
     g_RegisterCANopenClasses();
 
     CStrovikApp app;
+    // Ladder documents check their elements with the bound model's IL verifier (null while no
+    // model is bound).
+    CLDDoc::SetVerifierProvider([&app] { return app.GetILVerifier(); });
     CStrovikApp::SetMainFrameFactory([]() -> CMainFrameServices* { return new CMainFrame; });
     QStringList args = QApplication::arguments();
     args.removeFirst();

@@ -85,7 +85,7 @@ TEST(ProjectPropertyDialog, NameAndFolderRules)
     LoadStrings();
     QTemporaryDir dir;
     CScopedScriptedPrompt prompt;
-    const QVector<tagGcmLib> libs = {{"NX20", "NX20;", "/x/NX20.so"}, {"NX40", "NX40;", "/x/NX40.so"}};
+    const QVector<tagGcmLib> libs = {{0, "NX20", "/x/NX20.so", "NX20;"}, {0, "NX40", "/x/NX40.so", "NX40;"}};
     CResourceCenter::Instance()->SetString("RecentProjPath", dir.path() + "/");
     CResourceCenter::Instance()->SetString("DefaultPLCModel", "nx4");
     CResourceCenter::Instance()->SetInt("DefaultLanguage", 2);
@@ -135,7 +135,7 @@ TEST(ProjectPropertyDialog, NameAndFolderRules)
 TEST(ProjectPropertyDialog, PropertiesModeChecksANewModel)
 {
     CScopedScriptedPrompt prompt;
-    const QVector<tagGcmLib> libs = {{"NX20", "NX20;", "/x/NX20.so"}, {"NX40", "NX40;", "/x/NX40.so"}};
+    const QVector<tagGcmLib> libs = {{0, "NX20", "/x/NX20.so", "NX20;"}, {0, "NX40", "/x/NX40.so", "NX40;"}};
     CProjPropertyModel m(1, 1, "NX20", "desc", "/p/Press/Press.tprj");
     m.Init(libs);
     EXPECT_EQ(m.m_strName, "Press");

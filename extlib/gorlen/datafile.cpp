@@ -4,6 +4,7 @@
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/core/archive.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QtEndian>
 
@@ -179,7 +180,12 @@ BOOL CBaseData::OpenFile(const QString& path)
         if (version > kLibVersion)
             return FALSE;
         QString marker, desc;
-        ar >> marker >> kind >> type >> desc;
+        ar >> marker;
+        if (marker.size() > gorlen::nMaxLibMarker)
+            return FALSE;
+        ar >> kind >> type >> desc;
+        if (desc.size() > gorlen::nMaxLibDescription)
+            return FALSE;
         quint32 len;
         ar >> len;
         if (qint64(len) != ar.BytesLeft())
@@ -213,4 +219,23 @@ BOOL CBaseData::SaveFile(const QString& path)
         ar.Write(m_program.constData(), m_program.size());
     }
     return gorlen::WriteWholeFile(path, out) ? TRUE : FALSE;
+}
+
+BOOL g_fIsValidSBRName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 64 || !(name.front().isLetter() || name.front() == u'_'))
+        return FALSE;
+    for (QChar c : name)
+        if (!(c.isLetterOrNumber() || c == u'_'))
+            return FALSE;
+    return TRUE;
+}
+
+BOOL g_fFileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile() ? TRUE : FALSE; }
+
+BOOL g_fSafeDelFile(const QString& path)
+{
+    if (!g_fFileExists(path))
+        return TRUE;
+    return QFile::remove(path) ? TRUE : FALSE;
 }

@@ -36,7 +36,20 @@ bool WriteWholeFile(const QString& path, const QByteArray& data);
 
 // Writes the empty file of a new project-file record of this type and kind.
 bool WriteEmptyDataFile(int fileType, int kind, const QString& path);
+
+// Longest marker and description a program library file may carry (longer ones are refused).
+constexpr int nMaxLibMarker = 16;
+constexpr int nMaxLibDescription = 1024;
 }
+
+// A name that may name a program (and so its file in the project's program folder): not empty,
+// letters (any script), digits and '_' only, starting with a letter or '_', at most 64 characters.
+// Separators, dots, blanks and every other character are refused.
+BOOL g_fIsValidSBRName(const QString& name);
+// A regular file exists at the path.
+BOOL g_fFileExists(const QString& path);
+// Deletes the file when it is there; the result is not examined by the callers.
+BOOL g_fSafeDelFile(const QString& path);
 
 // A program file as the program library (export/import) handles it: the whole program kept as
 // its bytes. In library mode the file is the library form:

@@ -38,6 +38,8 @@ public:
 
     tagSysBlockInfo* GetSysBlockInfoPtr() { return m_pSysBlock.get(); }
     CGVTList* GetGVTList() { return &m_gvt; }
+    // The controller's special elements with their comments (filled from the model's list).
+    CGVTList* GetSysElemList() { return &m_sysElems; }
     CCrossRefData* GetCrossRefData() { return &m_crossRef; }
 
     // Loads the project tables; an empty path leaves that table empty. A system block file
@@ -59,6 +61,7 @@ private:
     BOOL m_bModified = FALSE;
     std::unique_ptr<tagSysBlockInfo> m_pSysBlock;
     CGVTList m_gvt;
+    CGVTList m_sysElems;
     CCrossRefData m_crossRef;
     QByteArray m_linked;
 };

@@ -16,6 +16,60 @@ int CGVTList::SaveFile(const QString& path) const
     return gorlen::WriteWholeFile(path, gorlen::WrapTable(3, m_payload)) ? 1 : 0;
 }
 
+const CGVTItem* CGVTList::FindBySymbol(const QString& symbol) const
+{
+    for (const CGVTItem& i : m_items)
+        if (!i.GetSymbol().isEmpty() && i.GetSymbol().compare(symbol, Qt::CaseInsensitive) == 0)
+            return &i;
+    return nullptr;
+}
+
+const CGVTItem* CGVTList::FindByAddress(const QString& address) const
+{
+    for (const CGVTItem& i : m_items)
+        if (i.GetAddress() == address)
+            return &i;
+    return nullptr;
+}
+
+int CElemMonData::OpenFile(const QString& path)
+{
+    QByteArray file, payload;
+    if (!gorlen::ReadWholeFile(path, file) || !gorlen::UnwrapTable(6, file, payload))
+        return 0;
+    QList<tagElemMonItem> items;
+    if (!payload.isEmpty()) {
+        try {
+            CArchive ar(payload);
+            const quint32 n = ar.ReadCount();
+            // Each element takes at least its string mark and its type.
+            if (qint64(n) * 7 > ar.BytesLeft())
+                return 0;
+            for (quint32 i = 0; i < n; ++i) {
+                tagElemMonItem item;
+                ar >> item.strName >> item.nDataType;
+                items.append(item);
+            }
+        } catch (const std::exception&) {
+            return 0;
+        }
+    }
+    m_array.m_items = items;
+    return 1;
+}
+
+int CElemMonData::SaveFile(const QString& path) const
+{
+    QByteArray payload;
+    if (!m_array.m_items.isEmpty()) {
+        CArchive ar(&payload);
+        ar.WriteCount(quint32(m_array.m_items.size()));
+        for (const tagElemMonItem& i : m_array.m_items)
+            ar << i.strName << i.nDataType;
+    }
+    return gorlen::WriteWholeFile(path, gorlen::WrapTable(6, payload)) ? 1 : 0;
+}
+
 int CCrossRefData::OpenFile(const QString& path)
 {
     QByteArray file, payload;
