@@ -226,9 +226,23 @@ void CChildFrame::closeEvent(QCloseEvent* e)
         }
         m_closingFromDocument = true;
         CDocument* doc = m_doc;
+        DetachViews();
         m_doc = nullptr;
         doc->OnCloseDocument();
     }
+    DetachViews();
     m_doc = nullptr;
+    m_programView = nullptr;
     QMdiSubWindow::closeEvent(e);
+}
+
+void CChildFrame::DetachViews()
+{
+    // The document may go before this window: its views forget it now.
+    for (CView* v : findChildren<CView*>()) {
+        if (CDocument* d = v->GetDocument()) {
+            d->RemoveView(v);
+            v->SetDocument(nullptr);
+        }
+    }
 }

@@ -68,6 +68,7 @@ protected:
 private:
     CView* AddPane(const QString& viewClass, CView* given);
     void SetCurrentLVTList(CLVTList* list);
+    void DetachViews();
 
     CDocument* m_doc;
     QSplitter* m_splitter = nullptr;

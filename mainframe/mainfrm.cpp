@@ -1,10 +1,13 @@
 #include "mainframe/mainfrm.h"
 #include "app/childframe.h"
+#include "app/instructionbar.h"
+#include "app/outputbar.h"
 #include "app/mdidocbase.h"
 #include "app/projcenter.h"
 #include "app/smallcontrols.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "extlib/tavrin/communicater.h"
 #include "mainframe/commdialogs.h"
@@ -30,7 +33,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
-#include <QTextEdit>
 #include <QWidgetAction>
 
 namespace {
@@ -180,6 +182,14 @@ CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()),
             ResetProjectPane();
             OnUpdateFrameTitle();
         });
+        connect(app, &CStrovikApp::documentOpened, this, [this](CDocument*, int) { SetActiveChildIcon(); });
+        connect(app, &CStrovikApp::axisDocumentsChanged, this, [this] {
+            RefreshAxisDocs(-1);
+            RefreshAxisGroupDocs();
+        });
+        // Asking for a document that is open brings its window to the front.
+        if (app->metaObject()->indexOfSignal("activateDocument(CDocument*)") >= 0)
+            connect(app, SIGNAL(activateDocument(CDocument*)), this, SLOT(ActivateDocumentWindow(CDocument*)));
         connect(app, &CStrovikApp::projectClosed, this, [this] {
             ClearTrees();
             OnUpdateFrameTitle();
@@ -267,36 +277,33 @@ void CMainFrame::CreateStatusBar()
 
 void CMainFrame::CreatePanes()
 {
-    struct Def {
-        UINT caption, id;
-        Qt::DockWidgetArea area;
-        QSize size;
-    };
-    const Def defs[] = {{63026, 33037, Qt::RightDockWidgetArea, {160, 200}},
-                        {63024, 32803, Qt::LeftDockWidgetArea, {160, 200}},
-                        {63028, 32804, Qt::BottomDockWidgetArea, {150, 150}}};
-    for (const Def& d : defs) {
-        auto* dock = new QDockWidget(g_LoadString(d.caption), this);
-        dock->setObjectName(QStringLiteral("Pane-%1").arg(d.id));
+    // Instruction pane (right), project pane (left), output pane (bottom), in this order.
+    auto* instructions = new CInstructionBar(this);
+    instructions->setWindowTitle(g_LoadString(63026));
+    addDockWidget(Qt::RightDockWidgetArea, instructions);
+    m_panes[33037] = instructions;
+
+    auto* project = new QDockWidget(g_LoadString(63024), this);
+    auto* tree = new QTreeWidget(project);
+    tree->setHeaderHidden(true);
+    project->setWidget(tree);
+    addDockWidget(Qt::LeftDockWidgetArea, project);
+    m_panes[32803] = project;
+
+    auto* output = new COutputBar(this);
+    output->setWindowTitle(g_LoadString(63028));
+    output->SetMainFrame(this);
+    addDockWidget(Qt::BottomDockWidgetArea, output);
+    m_panes[32804] = output;
+    CErrorCenter::Instance()->SetOutputWnd(output->GetSafeHwnd());
+
+    for (auto& [id, dock] : m_panes) {
+        dock->setObjectName(QStringLiteral("Pane-%1").arg(id));
         dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-        QWidget* content = nullptr;
-        if (d.id == 32804) {
-            auto* text = new QTextEdit(dock);
-            text->setReadOnly(true);
-            content = text;
-        } else {
-            auto* tree = new QTreeWidget(dock);
-            tree->setHeaderHidden(true);
-            content = tree;
-        }
-        content->setMinimumSize(d.size.width() / 2, d.size.height() / 3);
-        dock->setWidget(content);
-        addDockWidget(d.area, dock);
-        m_panes[d.id] = dock;
-        m_pActions->Action(d.id)->setCheckable(true);
+        m_pActions->Action(id)->setCheckable(true);
     }
-    resizeDocks({m_panes[33037], m_panes[32803]}, {160, 160}, Qt::Horizontal);
-    resizeDocks({m_panes[32804]}, {150}, Qt::Vertical);
+    resizeDocks({instructions, project}, {160, 160}, Qt::Horizontal);
+    resizeDocks({output}, {150}, Qt::Vertical);
 }
 
 QToolBar* CMainFrame::GetToolBar(UINT id) const
@@ -455,11 +462,32 @@ QWidget* CMainFrame::AddDocumentWindow(CDocTemplate* tmpl, CDocument* doc, CView
         client = m_pMdiArea->size();
     auto* w = new CChildFrame(doc, view, viewClass, client);
     m_pMdiArea->addSubWindow(w);
+    w->setWindowFlags(w->windowFlags() & ~Qt::WindowSystemMenuHint);
     w->setWindowTitle(doc->GetTitle());
     w->showMaximized();
     m_pMdiArea->setActiveSubWindow(w);
     OnActiveChildChanged(w);
     return w;
+}
+
+void CMainFrame::ActivateDocumentWindow(CDocument* doc)
+{
+    if (CChildFrame* w = FindWindow(doc))
+        m_pMdiArea->setActiveSubWindow(w);
+}
+
+void CMainFrame::SetActiveChildIcon()
+{
+    CChildFrame* c = GetActiveChild();
+    auto* d = c ? qobject_cast<CMDIDocBase*>(c->GetActiveDocument()) : nullptr;
+    CStrovikApp* app = AfxGetApp();
+    if (!d || !app)
+        return;
+    // Main program, subroutine and interrupt routine each have their icon.
+    static const QStyle::StandardPixmap icons[] = {QStyle::SP_FileIcon, QStyle::SP_FileLinkIcon, QStyle::SP_MessageBoxWarning};
+    const int kind = app->GetFileKind(d->GetFileID());
+    if (kind >= 0 && kind <= 2)
+        c->setWindowIcon(QApplication::style()->standardIcon(icons[kind]));
 }
 
 void CMainFrame::CloseDocumentWindows(CDocument* doc)

@@ -120,6 +120,7 @@ public:
     void SyncInstructionBar(bool force);
     void ClearTrees();
     void OnChildActivate(CDocument* doc);
+    void SetActiveChildIcon();
     void CommitActiveEdit();
 
     // View and project commands.
@@ -164,6 +165,9 @@ public:
 
     // Reports that a function is not part of this build.
     static void ReportNotAvailable(UINT id);
+
+public slots:
+    void ActivateDocumentWindow(CDocument* doc);
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -1,6 +1,8 @@
 // The main window's services to the documents and panes, its window messages, and the view
 // and project commands that act on the open documents as a group.
 #include "app/childframe.h"
+#include "app/instructionbar.h"
+#include "app/outputbar.h"
 #include "app/languagelist.h"
 #include "app/mdidocbase.h"
 #include "app/optionsdlg.h"
@@ -10,7 +12,7 @@
 #include "app/strovikapp.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/resourcecenter.h"
-#include "app/modellibs.h"
+#include "extlib/queryer/queryer.h"
 #include "mainframe/commreport.h"
 #include "mainframe/findsheet.h"
 #include "mainframe/mainfrm.h"
@@ -228,10 +230,12 @@ BOOL CMainFrame::DragOverActiveDoc(const QString& text, int x, int y)
 void CMainFrame::ShowOutputBar(bool show)
 {
     QDockWidget* pane = GetPane(32804);
-    if (!pane || pane->isVisible() == show)
+    if (!pane || pane->isHidden() == !show)
         return;
     if (show && pane->isFloating())
         pane->setFloating(false);
+    if (auto* output = qobject_cast<COutputBar*>(pane))
+        output->ShowPane(show);
     pane->setVisible(show);
 }
 
@@ -275,18 +279,19 @@ void CMainFrame::SyncInstructionBar(bool force)
     case 12: kind = 4; break;
     default: return;
     }
-    QDockWidget* pane = GetPane(33037);
-    if (!pane || (!force && pane->property("treeKind").toInt() == kind))
+    auto* pane = qobject_cast<CInstructionBar*>(GetPane(33037));
+    if (!pane || (!force && pane->GetTreeKind() == kind))
         return;
-    pane->setProperty("treeKind", kind);
+    pane->ShowInstructions(kind);
 }
 
 void CMainFrame::ClearTrees()
 {
-    for (UINT id : {32803u, 33037u})
-        if (QDockWidget* pane = GetPane(id))
-            if (auto* tree = qobject_cast<QTreeWidget*>(pane->widget()))
-                tree->clear();
+    if (QDockWidget* pane = GetPane(32803))
+        if (auto* tree = qobject_cast<QTreeWidget*>(pane->widget()))
+            tree->clear();
+    if (auto* pane = qobject_cast<CInstructionBar*>(GetPane(33037)))
+        pane->ClearTree();
 }
 
 void CMainFrame::OnChildActivate(CDocument* doc)
@@ -433,8 +438,11 @@ void CMainFrame::OnOptions()
 {
     COptionModel model;
     QStringList models;
-    for (const tagGcmLib& l : g_ListModelLibraries())
-        models << l.strModel;
+    IQueryerCreater creater;
+    QList<tagGcmLib> libs;
+    if (creater.SupportedQuery(g_fGetConfigPath(), libs, 2))
+        for (const tagGcmLib& l : libs)
+            models << l.strName;
     QStringList languages;
     CLanguageList* list = g_GetLanguageList();
     int current = -1;
@@ -483,6 +491,8 @@ void CMainFrame::ChangePlcType()
         return;
     }
     CloseDocuments(FALSE);
+    // The closed documents go now, so that the main program opens afresh below.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (!app->CreateModelQueryers(dlg.m_strLibPath)) {
         AfxMessageBox(g_FormatString(62730, {dlg.m_strModel, g_LoadString(63076)}), MB_OK | MB_ICONEXCLAMATION, 62730);
         // The project stays bound to its model.

@@ -1,0 +1,113 @@
+#pragma once
+// Shared set-up of the main window tests: the application with its frame, the string tables,
+// scripted prompts, and a project created from the installed models in a temporary folder.
+#include "app/childframe.h"
+#include "app/mdidocbase.h"
+#include "app/projcenter.h"
+#include "app/projproperty.h"
+#include "app/strovikapp.h"
+#include "extlib/gorlen/errorcenter.h"
+#include "extlib/gorlen/resourcecenter.h"
+#include "mainframe/mainfrm.h"
+#include "platform/core/paths.h"
+#include "platform/core/prompt.h"
+#include "platform/core/registry.h"
+#include "platform/core/strings.h"
+#include "resources/quillet_strings.h"
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace frametest {
+
+// A document that records what the frame asks of it.
+class CRecordingDoc : public CMDIDocBase {
+public:
+    void Serialize(CArchive&) override {}
+    void SetZoom(int percent) override { zooms << percent; }
+    void SetAddressingWay(int way) override { addressing << way; }
+    QList<int> zooms;
+    QList<int> addressing;
+};
+
+struct FrameFixture : ::testing::Test {
+    std::unique_ptr<CScopedScriptedPrompt> prompt;
+    std::unique_ptr<CStrovikApp> app;
+    CMainFrame* frame = nullptr;
+    QTemporaryDir dir;
+    QString nextModel = QStringLiteral("NX20");
+
+    void SetUp() override
+    {
+        quillet_InitStringResources();
+        CRegistry::DeleteKeyTree(CRegistry::AppKey());
+        CResourceCenter::Instance()->Clear();
+        CErrorCenter::Instance()->ClearAllMessage();
+        g_SetProgramFolder(QString::fromUtf8(QUILLET_BIN_DIR));
+        CStrovikApp::SetMainFrameFactory([]() -> CMainFrameServices* { return new CMainFrame; });
+        CRuntimeClass::Register(QStringLiteral("CFrameTestDoc"), [] { return static_cast<QObject*>(new CRecordingDoc); });
+        prompt = std::make_unique<CScopedScriptedPrompt>();
+    }
+    void StartApp()
+    {
+        app = std::make_unique<CStrovikApp>();
+        ASSERT_TRUE(app->InitInstance({}));
+        frame = dynamic_cast<CMainFrame*>(app->GetMainFrame());
+        ASSERT_TRUE(frame);
+    }
+    // A new ladder project on the installed model nextModel.
+    bool NewProject(const QString& name = QStringLiteral("Press"))
+    {
+        CStrovikApp::SetProjPropertyRunner([this, name](CProjPropertyModel& m) {
+            m.Init();
+            m.m_strModel = nextModel;
+            m.m_nEditor = 0;
+            m.OnBrowse(dir.path());
+            m.OnNameChanged(name);
+            CProjPropertyModel::Focus focus;
+            return m.OnOK(focus);
+        });
+        const bool ok = app->NewProject(0, QString(), 0);
+        CStrovikApp::SetProjPropertyRunner({});
+        return ok;
+    }
+    // Opens a recording document in a window of the given view class.
+    CRecordingDoc* OpenDoc(const QString& viewClass, int fileId, std::unique_ptr<CDocTemplate>& tmpl)
+    {
+        tmpl = std::make_unique<CDocTemplate>(130, QStringLiteral("CFrameTestDoc"), viewClass, QStringList{});
+        auto* doc = dynamic_cast<CRecordingDoc*>(tmpl->OpenDocumentFile(QString()));
+        if (doc)
+            doc->SetFileID(fileId);
+        return doc;
+    }
+    void TearDown() override
+    {
+        if (app) {
+            if (frame) {
+                frame->m_nPendingTask = 0;
+                frame->m_nMonitoring = 0;
+                frame->m_nOnlineModify = 0;
+                if (app->IsProjectOpen()) {
+                    app->GetProjCenter()->SetModified(FALSE);
+                    app->CloseProject(FALSE, TRUE);
+                }
+                frame->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                delete frame;
+            }
+            app->SetMainFrame(nullptr);
+            app->ExitInstance();
+            app.reset();
+        }
+        prompt.reset();
+        CMainFrame::SetPlcTypeDialog({});
+        CMainFrame::SetOptionsRunner({});
+        CMainFrame::SetFolderOpener({});
+        g_SetProgramFolder({});
+        CRegistry::DeleteKeyTree(CRegistry::AppKey());
+    }
+};
+
+}
