@@ -1,0 +1,449 @@
+#include "app/projecttree.h"
+#include "app/projecttreecfg.h"
+#include "app/projecttreehost.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include <QFileInfo>
+
+namespace {
+constexpr int kNoteBase = 100000;
+
+void Say(UINT id, const QStringList& args = {})
+{
+    AfxMessageBox(args.isEmpty() ? g_LoadString(id) : g_FormatString(id, args), MB_OK, id);
+}
+}  // namespace
+
+CWorkSpaceTreeCtrl::CWorkSpaceTreeCtrl(IProjTreeHost* host) : m_pHost(host)
+{
+    RegisterCommands();
+    RegisterConfigCommands();
+    RegisterEtherCATCommands();
+}
+
+CWorkSpaceTreeCtrl::~CWorkSpaceTreeCtrl() = default;
+
+int CWorkSpaceTreeCtrl::ModelValue(const char* key) const
+{
+    CDataManageCenter* dc = m_pHost->GetDataCenter();
+    return dc ? qint16(dc->GetCapability(QString::fromLatin1(key))) : 0;
+}
+
+bool CWorkSpaceTreeCtrl::IsBusy() const
+{
+    return m_pHost->IsCommBusy() || m_pHost->IsOnlineModify() || m_pHost->IsMonitoring();
+}
+
+CProjTreeSysBlock CWorkSpaceTreeCtrl::SysBlock() const
+{
+    CDataManageCenter* dc = m_pHost->GetDataCenter();
+    return CProjTreeSysBlock(dc ? dc->GetSysBlockInfoPtr() : nullptr);
+}
+
+// ---- build and refresh ---------------------------------------------------------------------
+
+void CWorkSpaceTreeCtrl::Build()
+{
+    BeginUpdate();
+    DeleteAllItems();
+    m_nodes = Nodes();
+    const CProjTreeSysBlock sb = SysBlock();
+    Nodes& n = m_nodes;
+    auto add = [this](HTREEITEM parent, UINT textId, int image) {
+        HTREEITEM h = InsertItem(g_LoadString(textId), image, parent);
+        SetItemData(h, -1);
+        return h;
+    };
+    auto addText = [this](HTREEITEM parent, const QString& text, int image) {
+        HTREEITEM h = InsertItem(text, image, parent);
+        SetItemData(h, -1);
+        return h;
+    };
+    n.project = add(nullptr, 62192, 0);
+    n.programs = add(n.project, 62191, 1);
+    n.gvt = add(n.project, 62190, 6);
+    n.db = add(n.project, 64186, 21);
+    n.sysBlock = add(n.project, 62187, 11);
+    for (UINT id : {63348u, 63349u, 63351u, 63350u, 63352u, 63353u})
+        add(n.sysBlock, id, 9);
+    if (ModelValue("IntPriSupport"))
+        add(n.sysBlock, 63355, 9);
+    if (ModelValue("CommModalSupport"))
+        add(n.sysBlock, 63357, 9);
+    if (ModelValue("MDIConfigSupport"))
+        add(n.sysBlock, 63358, 9);
+    if (ModelValue("ModListSupport"))
+        n.modList = add(n.project, 63425, 26);
+    const int cams = ModelValue("CamNumSupport");
+    if (cams > 0) {
+        n.cam = add(n.project, 63428, 14);
+        if (ModelValue("CamModelSuppert") == 2) {
+            RebuildCamChannels();
+        } else {
+            for (int i = 0; i < cams; ++i)
+                SetItemData(InsertItem(QStringLiteral("CAM%1").arg(i + 1), 15, n.cam), i);
+        }
+    }
+    n.crossFolder = add(n.project, 62836, 12);
+    n.crossRef = add(n.crossFolder, 62188, 13);
+    n.elemUsage = add(n.crossFolder, 62837, 13);
+    n.monitor = add(n.project, 62189, 7);
+    if (ModelValue("GraphicMonitor")) {
+        n.trajFolder = add(n.project, 63286, 10);
+        n.traj = add(n.trajFolder, 63277, 10);
+    }
+    n.wizard = add(n.project, 63359, 20);
+    for (const QString& guide : m_pHost->GetGuideNames())
+        addText(n.wizard, guide, 22);
+    n.comm = add(n.project, 64189, 24);
+    n.com0 = add(n.comm, 64190, 25);
+    n.com1 = add(n.comm, 64191, 25);
+    if (sb.GetFlag(CProjTreeSysBlock::nCom1ModbusFlag))
+        add(n.com1, 64220, 26);
+    if (ModelValue("SelfHasCom2")) {
+        n.com2 = add(n.comm, 64192, 25);
+        if (sb.GetFlag(CProjTreeSysBlock::nCom2ModbusFlag))
+            add(n.com2, 64220, 26);
+    }
+    const int canOnMain = ModelValue("CanOnMain");
+    if (canOnMain == 1 || canOnMain == 2) {
+        n.can = addText(n.comm, QStringLiteral("CAN"), 18);
+        if (sb.GetCanConfigured(canOnMain))
+            add(n.can, 63343, 26);
+    }
+    if (ModelValue("EthernetSurport") || ModelValue("OnlySupportSlave")) {
+        n.ethernet = addText(n.comm, QStringLiteral("EtherNet"), 30);
+        if (sb.GetFlag(CProjTreeSysBlock::nEthernetCfgFlag))
+            add(n.ethernet, 64221, 26);
+    }
+    if (ModelValue("MotionSupport")) {
+        n.axis = add(n.comm, 64288, 31);
+        BuildAxisEntries();
+        n.group = add(n.comm, 64289, 32);
+        BuildGroupEntries();
+        n.ethercat = addText(n.comm, QStringLiteral("EtherCAT"), 33);
+        BuildSlaveEntries();
+    }
+    n.link = add(n.project, 63360, 25);
+    n.linkSettings = add(n.link, 63360, 25);
+    Expand(n.project, TVE_EXPAND);
+    Expand(n.comm, TVE_EXPAND);
+    EndUpdate();
+}
+
+void CWorkSpaceTreeCtrl::RebuildCamChannels()
+{
+    if (!m_nodes.cam)
+        return;
+    DeleteChildren(m_nodes.cam);
+    const int count = SysBlock().GetDynamicCamCount();
+    for (int i = 0; i < count; ++i)
+        SetItemData(InsertItem(QStringLiteral("CAM%1").arg(i), 15, m_nodes.cam), i);
+    Expand(m_nodes.cam, TVE_EXPAND);
+}
+
+int CWorkSpaceTreeCtrl::ProgramImage(const tagFileProp& r)
+{
+    if (r.bProtected)
+        return 16;
+    switch (r.nKind) {
+    case emPOUMain: return 2;
+    case emPOUSubroutine: return 3;
+    case emPOUInterrupt: return 5;
+    default: return -1;
+    }
+}
+
+HTREEITEM CWorkSpaceTreeCtrl::FindFileNode(int fileId) const
+{
+    for (HTREEITEM parent : {m_nodes.project, m_nodes.programs, m_nodes.monitor})
+        for (HTREEITEM h : GetChildren(parent))
+            if (GetItemData(h) == fileId)
+                return h;
+    return nullptr;
+}
+
+void CWorkSpaceTreeCtrl::AppendNotes(HTREEITEM node, const tagFileProp& r)
+{
+    if (r.bProtected)
+        return;
+    for (const tagFileNote& note : r.arrNotes2)
+        SetItemData(InsertItem(note.strText, 9, node), note.nRow + kNoteBase);
+}
+
+void CWorkSpaceTreeCtrl::InsertProgramNode(const tagFileProp& r)
+{
+    const int image = ProgramImage(r);
+    if (image < 0 || !m_nodes.programs)
+        return;
+    HTREEITEM h = InsertItem(r.strName, image, m_nodes.programs, TVI_FIRST);
+    SetItemData(h, r.nID);
+    AppendNotes(h, r);
+}
+
+void CWorkSpaceTreeCtrl::Refresh()
+{
+    if (!m_pHost->IsProjectOpen() || !m_nodes.project)
+        return;
+    BeginUpdate();
+    const QString name = QFileInfo(m_pHost->GetProjectPath()).fileName();
+    if (!name.isEmpty())
+        SetItemText(m_nodes.project, name + u'(' + m_pHost->GetModelName() + u')');
+    const QList<tagFileProp> files = m_pHost->GetFiles();
+    for (const tagFileProp& r : files) {
+        switch (r.nType) {
+        case emFileIL:
+        case emFileLD:
+        case emFileSFC: {
+            HTREEITEM h = FindFileNode(r.nID);
+            if (!h) {
+                InsertProgramNode(r);
+                break;
+            }
+            SetItemText(h, r.strName);
+            if (ProgramImage(r) >= 0)
+                SetItemImage(h, ProgramImage(r));
+            if (r.nID == m_nNoteFileId) {
+                if (m_nNoteRebuild || r.bProtected) {
+                    DeleteChildren(h);
+                    AppendNotes(h, r);
+                } else {
+                    HTREEITEM c = GetChildItem(h);
+                    for (int i = 0; c && i < r.arrNotes2.size(); ++i, c = GetNextSiblingItem(c)) {
+                        SetItemText(c, r.arrNotes2[i].strText);
+                        SetItemData(c, r.arrNotes2[i].nRow + kNoteBase);
+                    }
+                }
+            } else if (r.bProtected) {
+                DeleteChildren(h);   // a protected program shows no notes
+            }
+            break;
+        }
+        case emFileGVT: SetItemData(m_nodes.gvt, r.nID); break;
+        case emFileDB: SetItemData(m_nodes.db, r.nID); break;
+        case emFileSysBlock: {
+            int page = 0;
+            for (HTREEITEM h : GetChildren(m_nodes.sysBlock))
+                SetItemData(h, page++);
+            break;
+        }
+        case emFileElemMon:
+            if (HTREEITEM h = FindFileNode(r.nID)) {
+                SetItemText(h, r.strName);
+            } else if (m_nodes.monitor) {
+                SetItemData(InsertItem(r.strName, 8, m_nodes.monitor), r.nID);
+            }
+            break;
+        case emFileCrossRef: SetItemData(m_nodes.crossRef, r.nID); break;
+        case emFileElemUsage: SetItemData(m_nodes.elemUsage, r.nID); break;
+        default: break;
+        }
+    }
+    // Programs: main program, subroutines, interrupt routines, each by name ignoring case.
+    SortChildren(m_nodes.programs, [&](int a, int b) {
+        const tagFileProp* ra = nullptr;
+        const tagFileProp* rb = nullptr;
+        for (const tagFileProp& r : files) {
+            if (r.nID == a)
+                ra = &r;
+            if (r.nID == b)
+                rb = &r;
+        }
+        if (!ra || !rb)
+            return false;
+        if (ra->nKind != rb->nKind)
+            return ra->nKind < rb->nKind;
+        return QString::compare(ra->strName, rb->strName, Qt::CaseInsensitive) < 0;
+    });
+    Expand(m_nodes.programs, TVE_EXPAND);
+    for (HTREEITEM parent : {m_nodes.programs, m_nodes.monitor}) {
+        for (HTREEITEM h : GetChildren(parent)) {
+            const int id = GetItemData(h);
+            bool present = false;
+            for (const tagFileProp& r : files)
+                present |= r.nID == id;
+            if (!present)
+                DeleteItem(h);
+        }
+    }
+    m_nNoteFileId = -1;
+    m_nNoteRebuild = 0;
+    EndUpdate();
+}
+
+// ---- menus and open dispatch ---------------------------------------------------------------
+
+UINT CWorkSpaceTreeCtrl::GetMenuId() const
+{
+    HTREEITEM s = GetSelectedItem();
+    if (!s || !m_pHost->IsProjectOpen())
+        return 0;
+    const Nodes& n = m_nodes;
+    HTREEITEM parent = GetParentItem(s);
+    auto isPort = [&](HTREEITEM h) { return h && (h == n.com0 || h == n.com1 || h == n.com2 || h == n.can || h == n.ethernet); };
+    if (s == n.project)
+        return 346;
+    if (s == n.programs)
+        return 347;
+    if (isPort(s) || isPort(parent))
+        return 483;
+    if (s == n.gvt || s == n.db || s == n.crossRef || s == n.elemUsage || s == n.traj || s == n.modList)
+        return 349;
+    if (s == n.cam)
+        return ModelValue("CamModelSuppert") == 2 ? 521 : 349;
+    if (s == n.monitor)
+        return 375;
+    if (s == n.crossFolder || s == n.sysBlock || s == n.trajFolder || s == n.wizard || s == n.link)
+        return 0;
+    if (parent && (parent == n.sysBlock || parent == n.wizard || parent == n.link))
+        return 349;
+    if (parent && parent == n.cam)
+        return 472;
+    if (s == n.ethercat)
+        return 484;
+    if (parent && parent == n.ethercat)
+        return 487;
+    if (s == n.axis)
+        return 488;
+    if (parent && parent == n.axis)
+        return 489;
+    if (s == n.group)
+        return 490;
+    if (parent && parent == n.group)
+        return 491;
+    tagFileProp r;
+    if (m_pHost->GetFile(GetItemData(s), r) && r.nType == emFileElemMon)
+        return 376;
+    return 348;
+}
+
+UINT CWorkSpaceTreeCtrl::ContextMenuFor(HTREEITEM itemUnderPoint, bool hasPoint)
+{
+    if (!m_pHost->IsProjectOpen())
+        return 0;
+    if (hasPoint && itemUnderPoint)
+        SelectItem(itemUnderPoint);
+    return GetMenuId();
+}
+
+bool CWorkSpaceTreeCtrl::DoubleClick(HTREEITEM item)
+{
+    if (!item)
+        return true;
+    SelectItem(item);
+    OpenSelected();
+    m_pHost->FocusActiveChild();
+    return item == m_nodes.ethercat;
+}
+
+CWorkSpaceTreeCtrl::EOpenAction CWorkSpaceTreeCtrl::OpenSelected()
+{
+    HTREEITEM s = GetSelectedItem();
+    const Nodes& n = m_nodes;
+    HTREEITEM parent = GetParentItem(s);
+    if (s && s == n.traj) {
+        m_pHost->OpenProjectFile(GetItemData(s), emFileTrajectory);
+        return emOpenTrajectory;
+    }
+    if (s && s == n.modList) {
+        if (m_pHost->OpenProjectFile(GetItemData(s), emFileModList))
+            m_pHost->ShowInstructionBar();
+        return emOpenModuleList;
+    }
+    if (s && s == n.cam && ModelValue("CamNumSupport") == 4) {
+        if (ModelValue("CamModelSuppert") == 2)
+            return emOpenNothing;
+        m_pHost->OpenCamSettingsSheet();
+        return emOpenCamSheet;
+    }
+    if (s && parent == n.cam && n.cam) {
+        m_pHost->OpenCamEditor(GetItemData(s));
+        return emOpenCamEditor;
+    }
+    if (s && s == n.ethercat) {
+        if (m_pHost->OpenMotionMasterDlg())
+            m_pHost->RefreshEtherCATDocs();
+        return emOpenMaster;
+    }
+    if (s && parent && parent == n.ethercat) {
+        if (!m_pHost->OpenProjectFile(20000 + GetItemData(s), emFileEtherCAT))
+            Say(64267);
+        return emOpenSlave;
+    }
+    if (s && parent && parent == n.axis) {
+        m_pHost->OpenProjectFile(20500 + GetItemData(s), emFileEtherCAT);
+        return emOpenAxis;
+    }
+    if (s && parent && parent == n.group) {
+        m_pHost->OpenProjectFile(21000 + GetItemData(s), emFileEtherCAT);
+        return emOpenGroup;
+    }
+    if (!s)
+        return emOpenNothing;
+    if (parent && parent == n.sysBlock) {
+        m_pHost->OpenSystemBlockDlg(GetItemData(s));
+        return emOpenSysBlockPage;
+    }
+    if (s == n.linkSettings) {
+        if (IsBusy())
+            Say(63394);
+        else
+            m_pHost->OnCommSettings();
+        return emOpenLinkSettings;
+    }
+    if (parent && parent == n.wizard) {
+        RunWizardEntry(s);
+        return emOpenGuide;
+    }
+    CDataManageCenter* dc = m_pHost->GetDataCenter();
+    auto modified = [dc] {
+        if (dc)
+            dc->SetModifyFlag(1);
+    };
+    if (s == n.com0 || s == n.com1 || (n.com2 && s == n.com2)) {
+        m_pHost->RunCommPortDlg(s == n.com0 ? 0 : s == n.com1 ? 1 : 2);
+        modified();
+        return emOpenPort;
+    }
+    if (n.can && s == n.can) {
+        m_pHost->RunCanOpenDlg();
+        modified();
+        return emOpenPort;
+    }
+    if (n.ethernet && s == n.ethernet) {
+        m_pHost->RunEthernetDlg();
+        modified();
+        return emOpenPort;
+    }
+    if (parent && (parent == n.com1 || (n.com2 && parent == n.com2))) {
+        m_pHost->RunModbusLinkDlg(parent == n.com1 ? 1 : 2);
+        modified();
+        return emOpenModbusLink;
+    }
+    if (parent && n.ethernet && parent == n.ethernet) {
+        if (m_pHost->RunModbusTcpDlg())
+            modified();
+        return emOpenModbusTcp;
+    }
+    if (parent && n.can && parent == n.can) {
+        if (ModelValue("CanOnMain") == 2)
+            m_pHost->OpenProjectFile(21100, emFileCANopen);
+        else
+            m_pHost->RunOldCanOpenSheet();
+        return emOpenCanopen;
+    }
+    const int data = GetItemData(s);
+    if (data >= kNoteBase) {
+        const int id = GetItemData(parent);
+        tagFileProp r;
+        if (parent && m_pHost->GetFile(id, r) && m_pHost->OpenProjectFile(id, 0xFFFF))
+            m_pHost->GotoLDRow(data - kNoteBase);
+        return emOpenNote;
+    }
+    if (data != -1) {
+        OpenFileNode(s);
+        return emOpenFile;
+    }
+    return emOpenNothing;
+}

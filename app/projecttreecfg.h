@@ -1,0 +1,56 @@
+#pragma once
+// The parts of the system block the project tree reads and resets: the configured flags of the
+// port, CAN and Ethernet configurations, the Modbus link tables, the Modbus TCP slaves, the cam
+// channel records and the EtherCAT configuration.
+//
+// Where the system block has no field of its own for a flag yet, the flag lives in a byte that
+// no configuration dialog edits: COM1's Modbus-link flag in byte 0 of COM1's Modbus block (236),
+// COM2's in byte 0 of COM2's Modbus block (512), the Ethernet-configuration flag in the first,
+// unused byte of the Modbus TCP block (572). The CAN records and the cam records are read from
+// the head of their embedded parts (see the .cpp) until their configurations define them.
+#include "extlib/gorlen/ethercatcfg.h"
+#include <cstdint>
+#include <vector>
+
+struct tagSysBlockInfo;
+
+class CProjTreeSysBlock {
+public:
+    enum : int { nCom1ModbusFlag = 236, nCom2ModbusFlag = 512, nEthernetCfgFlag = 572,
+                 nCom1LinkTable = 296, nCom2LinkTable = 448, nLinkTableSize = 24 };
+
+    explicit CProjTreeSysBlock(tagSysBlockInfo* info) : m_info(info) {}
+    bool IsValid() const { return m_info != nullptr; }
+
+    bool GetFlag(int offset) const;
+    void SetFlag(int offset, bool on);
+    // The link table of COM1 (1) or COM2 (2) emptied.
+    void ClearLinkTable(int port);
+    // Every Modbus TCP slave: disabled, address 0, port 502, link table emptied.
+    void ResetModbusTcp();
+    std::uint16_t GetModbusTcpPort(int slave) const;
+
+    // CAN port record (CanOnMain 1) and CANopen network record (CanOnMain 2).
+    int GetCanProtocol(int canOnMain) const;
+    void SetCanProtocol(int canOnMain, int protocol);
+    bool GetCanConfigured(int canOnMain) const;
+    void SetCanConfigured(int canOnMain, bool on);
+    // Empties the CANopen network's slaves (CanOnMain 2) or the older configuration's (1).
+    void ClearCanSlaves();
+
+    // Cam records: four fixed records and the dynamic array; only the cam type is read here.
+    int GetCamType(int index, bool dynamic) const;
+    void SetCamType(int index, bool dynamic, int type);
+    int GetDynamicCamCount() const;
+    void AddDynamicCam();
+    void RemoveDynamicCam(int index);
+
+    // False (and nothing to store back) when the stored form is malformed.
+    bool LoadEtherCAT(tagEtherCATCfg& out) const;
+    void StoreEtherCAT(const tagEtherCATCfg& cfg);
+
+private:
+    std::vector<std::uint16_t> CamTypes() const;   // 4 fixed, then the dynamic ones
+    void SetCamTypes(const std::vector<std::uint16_t>& types);
+    tagSysBlockInfo* m_info;
+};

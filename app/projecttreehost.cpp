@@ -1,0 +1,127 @@
+#include "app/projecttreehost.h"
+#include "app/framesvc.h"
+#include "app/strovikapp.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+CStrovikApp* App() { return AfxGetApp(); }
+CProjCenter* Proj() { return App() ? App()->GetProjCenter() : nullptr; }
+CMainFrameServices* Frame() { return App() ? App()->GetMainFrame() : nullptr; }
+}  // namespace
+
+bool CAppProjTreeHost::NotAvailable()
+{
+    const bool zh = g_GetStringLanguage() == 2052;
+    AfxMessageBox(zh ? QStringLiteral("该功能暂不可用") : QStringLiteral("This function is not available"),
+                  MB_OK | MB_ICONINFORMATION);
+    return false;
+}
+
+bool CAppProjTreeHost::IsProjectOpen() { return Proj() != nullptr; }
+QList<tagFileProp> CAppProjTreeHost::GetFiles() { return Proj() ? Proj()->GetFileList() : QList<tagFileProp>(); }
+bool CAppProjTreeHost::GetFile(int id, tagFileProp& out) { return Proj() && Proj()->GetFile(id, out); }
+QString CAppProjTreeHost::GetProjectPath() { return Proj() ? Proj()->GetProjectPath() : QString(); }
+QString CAppProjTreeHost::GetModelName() { return Proj() ? Proj()->GetModelName() : QString(); }
+CDataManageCenter* CAppProjTreeHost::GetDataCenter() { return App() ? App()->GetDataManageCenter() : nullptr; }
+bool CAppProjTreeHost::IsCommBusy() { return Frame() && Frame()->IsCommBusy(); }
+bool CAppProjTreeHost::IsOnlineModify() { return Frame() && Frame()->IsOnlineModify(); }
+bool CAppProjTreeHost::IsMonitoring() { return Frame() && Frame()->IsMonitoring(); }
+
+void CAppProjTreeHost::GetProgramCounts(int& subs, int& ints, int& maxSubs, int& maxInts)
+{
+    subs = ints = 0;
+    maxSubs = 64;
+    maxInts = 0;
+    if (App())
+        App()->GetProgramCounts(subs, ints, maxSubs, maxInts);
+}
+
+int CAppProjTreeHost::AddProjectFile(int kind, int type, bool open) { return App() ? App()->AddProjectFile(kind, type, open) : 0; }
+void CAppProjTreeHost::RemoveProjectFile(int id)
+{
+    if (App())
+        App()->RemoveProjectFile(id);
+}
+bool CAppProjTreeHost::OpenProjectFile(int id, int type) { return App() && App()->OpenProjectFile(id, type); }
+bool CAppProjTreeHost::SaveCurrentProject() { return App() && App()->SaveCurrentProject(); }
+bool CAppProjTreeHost::SaveProjectAs() { return App() && App()->SaveProject(TRUE); }
+bool CAppProjTreeHost::QuerySaveProject() { return App() && App()->QuerySaveProject(); }
+void CAppProjTreeHost::CloseProject()
+{
+    if (App())
+        App()->CloseProject(FALSE, TRUE);
+}
+bool CAppProjTreeHost::SaveProjectFile() { return App() && App()->SaveProjectFile(); }
+void CAppProjTreeHost::SetProjectModified()
+{
+    if (App())
+        App()->SetProjectModified(TRUE);
+}
+QString CAppProjTreeHost::GetFilePathByType(int type) { return App() ? App()->GetFilePathByType(type) : QString(); }
+QString CAppProjTreeHost::BuildFilePath(const tagFileProp& r) { return Proj() ? Proj()->BuildFilePath(r) : QString(); }
+void CAppProjTreeHost::UpdateFile(const tagFileProp& r, bool mark)
+{
+    if (Proj())
+        Proj()->UpdateFile(&r, mark);
+}
+void CAppProjTreeHost::RefreshFilePath(int id)
+{
+    if (Proj())
+        Proj()->RefreshFilePath(id);
+}
+void CAppProjTreeHost::SetPassword(const QString& password)
+{
+    if (Proj())
+        Proj()->SetPassword(password);
+}
+
+void CAppProjTreeHost::CrossRefRemove(const QString& fileName)
+{
+    CDataManageCenter* dc = GetDataCenter();
+    if (!dc || !dc->GetCrossRefData())
+        return;
+    CCrossRefData* x = dc->GetCrossRefData();
+    x->m_entries.remove(fileName);
+    x->m_crypted.remove(fileName);
+    x->SaveFile(GetFilePathByType(emFileCrossRef));
+}
+
+void CAppProjTreeHost::CrossRefRename(const QString& oldName, const QString& newName)
+{
+    CDataManageCenter* dc = GetDataCenter();
+    if (!dc || !dc->GetCrossRefData())
+        return;
+    CCrossRefData* x = dc->GetCrossRefData();
+    if (x->m_entries.contains(oldName))
+        x->m_entries.insert(newName, x->m_entries.take(oldName));
+    if (x->m_crypted.contains(oldName))
+        x->m_crypted.insert(newName, x->m_crypted.take(oldName));
+    x->SaveFile(GetFilePathByType(emFileCrossRef));
+}
+
+bool CAppProjTreeHost::RenameFile(const QString& from, const QString& to, QString& reason)
+{
+    QFile f(from);
+    if (f.rename(to))
+        return true;
+    reason = f.errorString().left(1024);
+    return false;
+}
+
+bool CAppProjTreeHost::FileExists(const QString& path) { return QFileInfo::exists(path); }
+
+void CAppProjTreeHost::ResetProjectPane()
+{
+    if (App())
+        emit App()->projectPaneReset();
+}
+
+void CAppProjTreeHost::CloseDocWindow(int id)
+{
+    if (Frame())
+        Frame()->CloseDocWindow(id);
+}
