@@ -2,6 +2,7 @@
 #include "app/childframe.h"
 #include "app/instructionbar.h"
 #include "app/outputbar.h"
+#include "app/workspacebar.h"
 #include "app/mdidocbase.h"
 #include "app/projcenter.h"
 #include "app/smallcontrols.h"
@@ -32,7 +33,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeWidget>
 #include <QWidgetAction>
 
 namespace {
@@ -102,8 +102,11 @@ QIcon GlyphIcon(UINT id, const QString& tip)
     p.setBrush(QColor::fromHsv(hue, 60, 235));
     p.setPen(QColor::fromHsv(hue, 160, 120));
     p.drawRoundedRect(QRectF(1, 1, 18, 18), 3, 3);
-    QString glyph = tip.trimmed();
+    QString glyph = tip.section(u'(', 0, 0).trimmed();
     glyph.remove(QLatin1Char('&'));
+    for (const char16_t* prefix : {u"插入一个新的", u"插入一个", u"添加一个", u"插入", u"添加", u"向右", u"向下"})
+        if (glyph.startsWith(QString::fromUtf16(prefix)) && glyph.size() > int(std::char_traits<char16_t>::length(prefix)))
+            glyph = glyph.mid(qsizetype(std::char_traits<char16_t>::length(prefix)));
     glyph = glyph.left(glyph.isEmpty() || glyph.at(0).unicode() < 0x2E80 ? 2 : 1);
     QFont f = p.font();
     f.setPixelSize(glyph.size() > 1 ? 9 : 12);
@@ -233,8 +236,10 @@ void CMainFrame::CreateToolBars()
                 connect(m_pZoomCombo, &QComboBox::activated, this, [this] { m_router.Route(CZoomComboButton::kCommandId); });
             } else {
                 QAction* a = m_pActions->Action(id);
-                if (a->icon().isNull())
-                    a->setIcon(GlyphIcon(id, a->toolTip().isEmpty() ? a->text() : a->toolTip()));
+                if (a->icon().isNull()) {
+                    a->setProperty("glyph", true);
+                    RefreshGlyph(a, id);
+                }
                 bar->addAction(a);
             }
         }
@@ -283,10 +288,8 @@ void CMainFrame::CreatePanes()
     addDockWidget(Qt::RightDockWidgetArea, instructions);
     m_panes[33037] = instructions;
 
-    auto* project = new QDockWidget(g_LoadString(63024), this);
-    auto* tree = new QTreeWidget(project);
-    tree->setHeaderHidden(true);
-    project->setWidget(tree);
+    auto* project = new CWorkspaceBar(this);
+    project->setWindowTitle(g_LoadString(63024));
     addDockWidget(Qt::LeftDockWidgetArea, project);
     m_panes[32803] = project;
 
@@ -399,6 +402,22 @@ void CMainFrame::InstallMenu(UINT menuId)
         if (a->menu())
             strip(a->menu());
     m_nMenuId = menuId;
+    for (const auto& [barId, bar] : m_toolBars)
+        for (QAction* a : bar->actions())
+            if (a->property("glyph").toBool())
+                RefreshGlyph(a, CCommandActions::CommandId(a));
+}
+
+void CMainFrame::RefreshGlyph(QAction* a, UINT id)
+{
+    // The button's letters: its menu text, else the tip, else the prompt of its string.
+    QString source = CCommandActions::MenuText(a->text());
+    const QString str = g_LoadString(id);
+    if (source.isEmpty())
+        source = str.contains(u'\n') ? str.section(u'\n', -1) : str;
+    if (source.isEmpty())
+        source = str.section(u'\n', 0, 0);
+    a->setIcon(GlyphIcon(id, source));
 }
 
 void CMainFrame::UpdateMenuForActiveChild()
@@ -512,8 +531,10 @@ void CMainFrame::OnActiveChildChanged(QMdiSubWindow* w)
     } else if (!w) {
         OnChildActivate(nullptr);
     }
-    if (!m_bClosing)
+    if (!m_bClosing) {
         UpdateMenuForActiveChild();
+        SyncInstructionBar(false);
+    }
 }
 
 tagFrameState CMainFrame::GetFrameState() const

@@ -20,6 +20,7 @@ class QMdiSubWindow;
 class QDockWidget;
 class QToolBar;
 class QLabel;
+class QAction;
 class QDialog;
 class CCommandActions;
 class CChildFrame;
@@ -119,6 +120,7 @@ public:
     void ResetProjectPane();
     void SyncInstructionBar(bool force);
     void ClearTrees();
+    void RefreshEtherCATNodes();
     void OnChildActivate(CDocument* doc);
     void SetActiveChildIcon();
     void CommitActiveEdit();
@@ -183,6 +185,7 @@ private:
     void RegisterCommands();
     void OnActiveChildChanged(QMdiSubWindow* w);
     void ToggleBar(UINT id);
+    void RefreshGlyph(QAction* a, UINT id);
     void UpdateMenuForActiveChild();
     void SaveWorkspaceState();
     void RestoreWorkspaceState();

@@ -3,6 +3,7 @@
 #include "app/childframe.h"
 #include "app/instructionbar.h"
 #include "app/outputbar.h"
+#include "app/workspacebar.h"
 #include "app/languagelist.h"
 #include "app/mdidocbase.h"
 #include "app/optionsdlg.h"
@@ -30,7 +31,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
-#include <QTreeWidget>
 #include <QUrl>
 
 namespace {
@@ -251,16 +251,9 @@ void CMainFrame::ShowInstructionBar()
 
 void CMainFrame::ResetProjectPane()
 {
-    if (QDockWidget* pane = GetPane(32803)) {
+    if (auto* pane = qobject_cast<CWorkspaceBar*>(GetPane(32803))) {
+        pane->ShowProject();
         pane->setWindowTitle(g_LoadString(63024));
-        if (auto* tree = qobject_cast<QTreeWidget*>(pane->widget())) {
-            tree->clear();
-            CStrovikApp* app = AfxGetApp();
-            if (app && app->IsProjectOpen()) {
-                auto* root = new QTreeWidgetItem(tree, {QFileInfo(app->GetProjectPath()).completeBaseName()});
-                root->setExpanded(true);
-            }
-        }
     }
 }
 
@@ -285,11 +278,16 @@ void CMainFrame::SyncInstructionBar(bool force)
     pane->ShowInstructions(kind);
 }
 
+void CMainFrame::RefreshEtherCATNodes()
+{
+    if (auto* pane = qobject_cast<CWorkspaceBar*>(GetPane(32803)))
+        pane->RefreshEtherCATNodes();
+}
+
 void CMainFrame::ClearTrees()
 {
-    if (QDockWidget* pane = GetPane(32803))
-        if (auto* tree = qobject_cast<QTreeWidget*>(pane->widget()))
-            tree->clear();
+    if (auto* pane = qobject_cast<CWorkspaceBar*>(GetPane(32803)))
+        pane->ClearTree();
     if (auto* pane = qobject_cast<CInstructionBar*>(GetPane(33037)))
         pane->ClearTree();
 }
