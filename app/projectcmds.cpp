@@ -6,6 +6,7 @@
 #include "app/languagelist.h"
 #include "app/modelbinding.h"
 #include "app/projcenter.h"
+#include "app/progexportdlg.h"
 #include "app/projproperty.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/datafile.h"
@@ -68,7 +69,10 @@ void CStrovikApp::RegisterProjectCommands()
     OnCommand(32862, [this] { SaveProject(TRUE); });
     OnCommand(33127, [this] { ImportProject(); });
     OnCommand(33113, [this] { RebuildCrossReference(); });
-    for (UINT id : {32860u, 32861u, 32862u})
+    // Program export and import save the project first and open their dialog only then.
+    OnCommand(33032, [this] { g_RunProgramExport(m_pMainFrame ? m_pMainFrame->GetWindow() : nullptr); });
+    OnCommand(33031, [this] { g_RunProgramImport(m_pMainFrame ? m_pMainFrame->GetWindow() : nullptr); });
+    for (UINT id : {32860u, 32861u, 32862u, 33031u, 33032u})
         OnUpdate(id, [this](CCmdUI& ui) { ui.Enable(IsProjectOpen()); });
 }
 

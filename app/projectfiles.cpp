@@ -148,9 +148,16 @@ void CStrovikApp::RemoveProjectFile(int fileId)
     if (!m_pProjCenter)
         return;
     m_pProjCenter->RemoveFile(fileId);
+    CloseProjectDocument(fileId);
+}
+
+void CStrovikApp::CloseProjectDocument(int fileId)
+{
     if (CDocument* doc = FindDocumentById(fileId)) {
         doc->SetModifiedFlag(FALSE);
         doc->OnCloseDocument();
+        if (CDocTemplate* t = doc->GetDocTemplate())
+            t->RemoveDocument(doc);
     }
     if (m_pMainFrame)
         m_pMainFrame->CloseDocWindow(fileId);

@@ -198,6 +198,9 @@ public:
     void RemoveProjectFile(int fileId);
     CDocument* OpenProjectFile(int fileId, int type = 0xFFFF);
     CDocument* FindDocumentById(int fileId) const;
+    // Closes the document of a project file without asking and its window; it is no open
+    // document any more from here on (the object itself goes at the next turn of the loop).
+    void CloseProjectDocument(int fileId);
     // The fixed title of a document opened by type alone (11, 12, 14); empty for other types.
     static QString GetTypeDocumentTitle(int type);
     BOOL OpenProgram(const QString& path);

@@ -321,7 +321,6 @@ TEST_F(ProjServices, NewRoutinesTakeTheDefaultEditorsLanguage)
         StubFrame frame;
         app.SetMainFrame(&frame);
         app.RemoveProjectFile(id);
-        FlushDeletes();
         EXPECT_FALSE(QFile::exists(f.strPath));
         EXPECT_EQ(app.FindDocumentById(id), nullptr);
         EXPECT_EQ(frame.closed, std::vector<int>{id});
