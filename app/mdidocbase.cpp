@@ -185,21 +185,29 @@ QString CMDIDocBase::CheckResultKey(int code, int elemType, const QString& text,
     }
 }
 
-BOOL CMDIDocBase::GetCheckResultText(const tagCheckResult& result, BOOL showBox, int hostKind, QString& outText)
+BOOL CMDIDocBase::CheckResultText(const tagCheckResult& result, int hostKind, int recordKind, int showSymbol, QString& outText,
+                                  const std::function<QString(const QString& key)>& message)
 {
-    const int recordKind = GetPOUKind();
-    const CResourceCenter* settings = CResourceCenter::Instance();
-    const int showSymbol = settings ? settings->GetInt(QStringLiteral("bShowSymbol"), 0) : 0;
+    const QString key = CheckResultKey(result.m_nClass, result.m_nElemType, result.m_strInstruction, hostKind, recordKind);
+    if (key.isEmpty())
+        return TRUE;
     QString instruction = result.m_strInstruction;
     if (LDElemPtr elem = CLDData::CreateCorrespondElem(result.m_nElemType)) {
         elem->SetCheckResult(result, showSymbol);
         instruction = elem->GetWholeInstruction();
     }
-    const QString key = CheckResultKey(result.m_nClass, result.m_nElemType, result.m_strInstruction, hostKind, recordKind);
-    if (key.isEmpty())
-        return TRUE;
+    const QString text = message ? message(key) : CErrorCenter::GetMessageW(key);
     // The CALL message names no instruction: it is taken as it stands.
-    outText = key == QLatin1String("E1118") ? CErrorCenter::GetMessageW(key) : CErrorCenter::GetMessageW(key, {instruction});
+    outText = key == QLatin1String("E1118") ? text : g_FormatText(text, {instruction});
+    return FALSE;
+}
+
+BOOL CMDIDocBase::GetCheckResultText(const tagCheckResult& result, BOOL showBox, int hostKind, QString& outText)
+{
+    const CResourceCenter* settings = CResourceCenter::Instance();
+    const int showSymbol = settings ? settings->GetInt(QStringLiteral("bShowSymbol"), 0) : 0;
+    if (CheckResultText(result, hostKind, GetPOUKind(), showSymbol, outText))
+        return TRUE;
     if (showBox)
         AfxMessageBox(outText, MB_OK | MB_ICONEXCLAMATION);
     return FALSE;

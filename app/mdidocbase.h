@@ -54,6 +54,10 @@ public:
     // Whether a checked element may stand in this document (host kind: EnumLDHostKind). On an
     // error the message text goes to outText and, with showBox, into a message box; returns 0.
     BOOL GetCheckResultText(const tagCheckResult& result, BOOL showBox, int hostKind, QString& outText);
+    // The same for any host: the program kind and symbol setting are given, and message gives the
+    // catalogue text of a key (the message catalogue when empty). No box is shown.
+    static BOOL CheckResultText(const tagCheckResult& result, int hostKind, int recordKind, int showSymbol, QString& outText,
+                                const std::function<QString(const QString& key)>& message = {});
     // The message key a check result of one element gives, empty when the element is acceptable.
     static QString CheckResultKey(int code, int elemType, const QString& text, int hostKind, int recordKind);
 

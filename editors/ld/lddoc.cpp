@@ -106,7 +106,7 @@ void CLDDoc::RefreshLayout()
 
 BOOL CLDDoc::ShowCheckResult(tagCheckResult* result)
 {
-    return result ? GetCheckResultText(*result, TRUE, GetHostKind()) : TRUE;
+    return result ? CLDEditEngine::GetCheckResultText(*result, TRUE, GetHostKind()) : TRUE;
 }
 
 void CLDDoc::UpdateFrameTitle()

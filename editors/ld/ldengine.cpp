@@ -1,4 +1,5 @@
 #include "editors/ld/ldengine.h"
+#include "extlib/gorlen/errorcenter.h"
 #include "app/mdidocbase.h"
 #include "editors/ld/ldcommands.h"
 #include "extlib/compiler/compiler.h"
@@ -89,22 +90,18 @@ void CLDEditEngine::AdvanceCursor(BOOL nextRow)
 
 BOOL CLDEditEngine::GetCheckResultText(const tagCheckResult& result, BOOL bShow, int hostKind, QString* out)
 {
-    QString text = result.m_strInstruction;
-    if (LDElemPtr e = CLDData::CreateCorrespondElem(result.m_nElemType)) {
-        e->SetCheckResult(result, GetShowSymbol());
-        text = e->GetWholeInstruction();
-    }
-    const QString key = CMDIDocBase::CheckResultKey(result.m_nClass, result.m_nElemType, text, hostKind, GetRecordKind());
-    if (key.isEmpty())
+    QString shown;
+    if (CMDIDocBase::CheckResultText(result, hostKind, GetRecordKind(), GetShowSymbol(), shown,
+                                     [this](const QString& key) { return GetErrorMessageText(key); }))
         return TRUE;
-    const QString message = GetErrorMessageText(key);
-    const QString shown = key == QLatin1String("E1118") ? message : g_FormatText(message, {text});
     if (out)
         *out = shown;
     if (bShow)
         AfxMessageBox(shown, MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
 }
+
+QString CLDEditEngine::GetErrorMessageText(const QString& key) const { return CErrorCenter::GetMessageW(key); }
 
 int CLDEditEngine::AskPasteFailure(const QString& text)
 {

@@ -47,7 +47,7 @@ public:
     // Kind of the program's project-file record (0 main, 1 subroutine, 2 interrupt routine).
     virtual int GetRecordKind() const { return m_nRecordKind; }
     // Message text of an error key of the error-message resource.
-    virtual QString GetErrorMessageText(const QString& key) const { return key; }
+    virtual QString GetErrorMessageText(const QString& key) const;
     // Whether the document may take the element; shows the message with bShow.
     virtual BOOL GetCheckResultText(const tagCheckResult& result, BOOL bShow, int hostKind, QString* text = nullptr);
     // The verifier's first error into the output pane.
