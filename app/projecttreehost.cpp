@@ -15,9 +15,7 @@ CMainFrameServices* Frame() { return App() ? App()->GetMainFrame() : nullptr; }
 
 bool CAppProjTreeHost::NotAvailable()
 {
-    const bool zh = g_GetStringLanguage() == 2052;
-    AfxMessageBox(zh ? QStringLiteral("该功能暂不可用") : QStringLiteral("This function is not available"),
-                  MB_OK | MB_ICONINFORMATION);
+    g_ReportNotAvailable();
     return false;
 }
 

@@ -611,10 +611,7 @@ void CMainFrame::ToggleBar(UINT id)
 
 void CMainFrame::ReportNotAvailable(UINT id)
 {
-    QString name = g_LoadString(id).section(u'\n', -1);
-    const bool zh = g_GetStringLanguage() == 2052;
-    const QString text = zh ? QStringLiteral("该功能暂不可用") : QStringLiteral("This function is not available");
-    AfxMessageBox(name.isEmpty() ? text : text + QStringLiteral(": ") + name, MB_OK | MB_ICONINFORMATION);
+    g_ReportNotAvailable(g_LoadString(id).section(u'\n', -1));
 }
 
 void CMainFrame::RegisterCommands()

@@ -175,3 +175,9 @@ std::unique_ptr<IPromptService> g_CreateEnvPromptService()
         return nullptr;
     return std::make_unique<CEnvPrompt>(qEnvironmentVariable("QUILLET_PROMPTS").split(u',', Qt::SkipEmptyParts));
 }
+
+void g_ReportNotAvailable(const QString& what)
+{
+    const QString text = g_DialogText(QStringLiteral("该功能暂不可用"));
+    AfxMessageBox(what.isEmpty() ? text : text + QStringLiteral(": ") + what, MB_OK | MB_ICONINFORMATION);
+}

@@ -42,6 +42,9 @@ QString g_PromptOpenFile(const QString& title, const QString& filter, const QStr
 QString g_PromptSaveFile(const QString& title, const QString& filter, const QString& defaultExt, const QString& initialPath = {});
 QString g_PromptFolder(const QString& title, const QString& initialPath = {});
 
+// Tells the user that a function of this build is not available (yet); what names it.
+void g_ReportNotAvailable(const QString& what = {});
+
 // Answers from a queue and records every prompt. Without queued answers a message box gets its
 // default button and a file dialog is cancelled.
 class CScriptedPrompt : public IPromptService {
