@@ -374,9 +374,7 @@ int RunConfigEditor(CStrovikApp::ConfigEditor which, UINT captionId, tagSysBlock
 {
     if (const auto& editor = g_configEditors[size_t(which)])
         return editor(info, arg, editable);
-    const QString caption = g_LoadString(captionId);
-    AfxMessageBox(QStringLiteral("%1%2：此功能尚未提供。").arg(caption, editable ? QString() : QStringLiteral("（只读）")),
-                  MB_OK | MB_ICONINFORMATION);
+    g_ReportNotAvailable(g_LoadString(captionId) + (editable ? QString() : g_DialogText(QStringLiteral("（只读）"))));
     return 0;
 }
 }

@@ -713,7 +713,7 @@ void CMainFrame::closeEvent(QCloseEvent* e)
         return;
     }
     CStrovikApp* app = AfxGetApp();
-    if (app && app->IsProjectOpen() && !app->QuerySaveProject()) {
+    if (app && !app->CanExit()) {
         e->ignore();
         return;
     }

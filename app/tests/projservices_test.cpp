@@ -401,8 +401,8 @@ TEST_F(ProjServices, ConfigurationOpenersComputeTheEditability)
     EXPECT_EQ(app.OpenCamSettingsSheet(), 1);
     EXPECT_FALSE(app.OpenMotionMasterDlg());
     ASSERT_EQ(prompt->Records().size(), 3u);
-    EXPECT_TRUE(prompt->Records()[0].text.startsWith(QStringLiteral("系统块：")));
-    EXPECT_TRUE(prompt->Records()[1].text.startsWith(QStringLiteral("电子凸轮（只读）")));
+    EXPECT_TRUE(prompt->Records()[0].text.endsWith(QStringLiteral(": 系统块")));
+    EXPECT_TRUE(prompt->Records()[1].text.endsWith(QStringLiteral(": 电子凸轮（只读）")));
 
     struct Call {
         int arg;

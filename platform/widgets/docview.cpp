@@ -81,6 +81,10 @@ void CDocument::OnCloseDocument()
     if (CFrameHost* host = CDocTemplate::GetFrameHost())
         host->CloseDocumentWindows(this);
     DeleteContents();
+    // A closed document is no longer one of its template's open documents, even before the
+    // event loop deletes it.
+    if (m_pDocTemplate)
+        m_pDocTemplate->RemoveDocument(this);
     deleteLater();
 }
 
