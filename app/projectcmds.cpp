@@ -53,6 +53,7 @@ constexpr int kOldHeader = 125;
 
 void CStrovikApp::SetProjPropertyRunner(ProjPropertyRunner runner) { g_propertyRunner = std::move(runner); }
 bool CStrovikApp::HasProjPropertyRunner() { return bool(g_propertyRunner); }
+bool CStrovikApp::RunProjProperty(CProjPropertyModel& model) { return g_propertyRunner && g_propertyRunner(model); }
 void CStrovikApp::SetPasswordPrompt(PasswordPrompt prompt) { g_passwordPrompt = std::move(prompt); }
 
 bool CStrovikApp::AskPassword(const QString& word, QString& typed)

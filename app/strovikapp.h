@@ -179,6 +179,8 @@ public:
     using ProjPropertyRunner = std::function<bool(CProjPropertyModel& model)>;
     static void SetProjPropertyRunner(ProjPropertyRunner runner);
     static bool HasProjPropertyRunner();
+    // Runs the installed project property dialog on a model; false when cancelled or none installed.
+    static bool RunProjProperty(CProjPropertyModel& model);
     using PasswordPrompt = std::function<bool(const QString& word, QString& typed)>;
     static void SetPasswordPrompt(PasswordPrompt prompt);
     static bool AskPassword(const QString& word, QString& typed);

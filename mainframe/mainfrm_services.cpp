@@ -475,14 +475,19 @@ void CMainFrame::ChangePlcType()
     CProjCenter* proj = app ? app->GetProjCenter() : nullptr;
     if (!proj)
         return;
-    if (!PlcTypeDialogHook()) {
+    // The change of model runs the project property dialog the application installed, unless a
+    // caller installed its own.
+    PlcTypeDialog run = PlcTypeDialogHook();
+    if (!run && CStrovikApp::HasProjPropertyRunner())
+        run = &CStrovikApp::RunProjProperty;
+    if (!run) {
         ReportNotAvailable(33104);
         return;
     }
     const QString oldModel = proj->GetModelName();
     CProjPropertyModel dlg(CProjPropertyModel::emProperties, proj->GetDefaultEditor(), oldModel, proj->GetDescription(),
                            proj->GetProjectPath());
-    if (!PlcTypeDialogHook()(dlg))
+    if (!run(dlg))
         return;
     if (dlg.m_strModel == oldModel) {
         proj->SetProjectInfo(dlg.m_strModel, dlg.m_strDesc, dlg.m_strLibPath, dlg.m_nEditor);
