@@ -72,6 +72,37 @@ void CProjCryptDlg::accept()
     QDialog::accept();
 }
 
+CCryptDlg::CCryptDlg(CCryptModel& model, QWidget* parent) : QDialog(parent), m_model(model)
+{
+    setWindowTitle(model.Caption());
+    m_password = PasswordEdit(this);
+    auto* form = new QFormLayout;
+    form->addRow(g_DialogText(QStringLiteral("密码：")), m_password);
+    if (model.ShowsConfirmation()) {
+        m_confirm = PasswordEdit(this);
+        form->addRow(g_DialogText(QStringLiteral("确认密码：")), m_confirm);
+    }
+    auto* l = new QVBoxLayout(this);
+    auto* explanation = new QLabel(model.Explanation(), this);
+    explanation->setTextFormat(Qt::PlainText);
+    l->addWidget(explanation);
+    l->addLayout(form);
+    l->addWidget(Buttons(this));
+}
+
+void CCryptDlg::accept()
+{
+    int focus = 0;
+    if (!m_model.OnOK(m_password->text(), m_confirm ? m_confirm->text() : QString(), focus)) {
+        if (focus == 2 && m_confirm)
+            m_confirm->setFocus();
+        else
+            m_password->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
 CProjPropertyDlg::CProjPropertyDlg(CProjPropertyModel& model, QWidget* parent) : QDialog(parent), m_model(model)
 {
     setWindowTitle(model.Caption());

@@ -34,6 +34,20 @@ private:
     QLineEdit* m_confirm;
 };
 
+// Protect (encrypt) or unprotect one program file over its model.
+class CCryptModel;
+class CCryptDlg : public QDialog {
+    Q_OBJECT
+public:
+    CCryptDlg(CCryptModel& model, QWidget* parent = nullptr);
+    void accept() override;
+
+private:
+    CCryptModel& m_model;
+    QLineEdit* m_password;
+    QLineEdit* m_confirm = nullptr;
+};
+
 // Project properties (192) over its model.
 class CProjPropertyDlg : public QDialog {
     Q_OBJECT

@@ -1,7 +1,13 @@
 #include "app/projecttreehost.h"
+#include "app/fileprop.h"
+#include "app/filepropdlg.h"
 #include "app/framesvc.h"
+#include "app/passwordmodels.h"
+#include "app/projdialogs.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/projtables.h"
+#include "platform/widgets/docview.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include <QFile>
@@ -17,6 +23,79 @@ bool CAppProjTreeHost::NotAvailable()
 {
     g_ReportNotAvailable();
     return false;
+}
+
+// The frame's own commands: the change of model and the link settings.
+void CAppProjTreeHost::ChangePlcType()
+{
+    if (!Frame() || !Frame()->OnCmdMsg(33104))
+        NotAvailable();
+}
+
+void CAppProjTreeHost::OnCommSettings()
+{
+    if (!Frame() || !Frame()->OnCmdMsg(33166))
+        NotAvailable();
+}
+
+bool CAppProjTreeHost::RunProjCryptDlg(QString& password)
+{
+    CProjCryptDlg dlg(Frame() ? Frame()->GetWindow() : nullptr);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    password = dlg.GetPassword();
+    return true;
+}
+
+bool CAppProjTreeHost::RunCryptDlg(const tagFileProp& record)
+{
+    CStrovikApp* app = App();
+    if (!app)
+        return false;
+    CCryptModel model(record.strPath, record.bProtected ? 0 : 1);
+    model.findFileId = [app](const QString& path, int& id) { return bool(app->FindFileIdByPath(path, id)); };
+    model.saveModifiedDoc = [app](int id) {
+        CDocument* doc = app->FindDocumentById(id);
+        return !doc || !doc->IsModified() || doc->DoFileSave();
+    };
+    model.closeDocWindow = [app](int id) { app->CloseProjectDocument(id); };
+    model.openProjectFile = [app](int id) { app->OpenProjectFile(id); };
+    model.cryptChange = [app](const QString& fileName, int flag) {
+        if (CDataManageCenter* dc = app->GetDataManageCenter())
+            if (CCrossRefData* xref = dc->GetCrossRefData())
+                xref->CryptChange(fileName, flag);
+    };
+    CCryptDlg dlg(model, Frame() ? Frame()->GetWindow() : nullptr);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+void CAppProjTreeHost::OpenSystemBlockDlg(int page)
+{
+    if (App())
+        App()->OpenSystemBlockDlg(page);
+}
+
+void CAppProjTreeHost::OpenCamSettingsSheet()
+{
+    if (App())
+        App()->OpenCamSettingsSheet();
+}
+
+void CAppProjTreeHost::OpenCamEditor(int channel)
+{
+    if (App())
+        App()->OpenCamEditor(channel);
+}
+
+bool CAppProjTreeHost::OpenMotionMasterDlg() { return App() && App()->OpenMotionMasterDlg(); }
+
+bool CAppProjTreeHost::RunFilePropDlg(tagFileProp& record, bool editable)
+{
+    CFilePropDlg dlg(record, editable, Frame() ? Frame()->GetWindow() : nullptr);
+    if (dlg.exec() != QDialog::Accepted || !editable)
+        return false;
+    record = dlg.Model().Result();
+    return true;
 }
 
 bool CAppProjTreeHost::IsProjectOpen() { return Proj() != nullptr; }

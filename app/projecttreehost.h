@@ -116,7 +116,7 @@ public:
     void CrossRefRename(const QString& oldName, const QString& newName) override;
     bool RenameFile(const QString& from, const QString& to, QString& reason) override;
     bool FileExists(const QString& path) override;
-    void ChangePlcType() override { NotAvailable(); }
+    void ChangePlcType() override;
     void ResetProjectPane() override;
     void RenameDocWindow(int, const QString&) override {}
     void CloseDocWindow(int id) override;
@@ -125,22 +125,22 @@ public:
     void RefreshAxisDocs(int) override {}
     void RefreshAxisGroupDocs() override {}
     void RefreshEtherCATDocs() override {}
-    void OnCommSettings() override { NotAvailable(); }
+    void OnCommSettings() override;
     void ShowInstructionBar() override {}
     void FocusActiveChild() override {}
-    bool RunProjCryptDlg(QString&) override { return NotAvailable(); }
-    bool RunCryptDlg(const tagFileProp&) override { return NotAvailable(); }
-    bool RunFilePropDlg(tagFileProp&, bool) override { return NotAvailable(); }
-    void OpenSystemBlockDlg(int) override { NotAvailable(); }
+    bool RunProjCryptDlg(QString& password) override;
+    bool RunCryptDlg(const tagFileProp& record) override;
+    bool RunFilePropDlg(tagFileProp& record, bool editable) override;
+    void OpenSystemBlockDlg(int page) override;
     void RunCommPortDlg(int) override { NotAvailable(); }
     void RunCanOpenDlg() override { NotAvailable(); }
     void RunEthernetDlg() override { NotAvailable(); }
     bool RunModbusLinkDlg(int) override { return NotAvailable(); }
     bool RunModbusTcpDlg() override { return NotAvailable(); }
     void RunOldCanOpenSheet() override { NotAvailable(); }
-    void OpenCamSettingsSheet() override { NotAvailable(); }
-    void OpenCamEditor(int) override { NotAvailable(); }
-    bool OpenMotionMasterDlg() override { return NotAvailable(); }
+    void OpenCamSettingsSheet() override;
+    void OpenCamEditor(int channel) override;
+    bool OpenMotionMasterDlg() override;
     void RunEthercatAddDevDlg() override { NotAvailable(); }
     bool RunGuide(const QString&) override { return NotAvailable(); }
     bool ModifyGuide(const QString&, const QString&, int) override { return NotAvailable(); }

@@ -1,4 +1,6 @@
 #include "app/passwordmodels.h"
+#include "app/projdialogs.h"
+#include <QLineEdit>
 #include "app/tests/projtestutil.h"
 #include "extlib/gorlen/crypter.h"
 #include "extlib/gorlen/datafile.h"
@@ -153,4 +155,29 @@ TEST(ProjectPropertyDialog, PropertiesModeChecksANewModel)
     prompt->Answer(IDYES);
     EXPECT_TRUE(m.OnOK(focus));
     EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63245});
+}
+
+TEST(ProgramPassword, DialogPassesItsEditsToTheModel)
+{
+    LoadStrings();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("SBR_2.LD");
+    ASSERT_TRUE(gorlen::WriteEmptyDataFile(1, 1, path));
+    CScopedScriptedPrompt prompt;
+    CCryptModel enc(path, 1);
+    enc.findFileId = [](const QString&, int& id) { return id = 3, true; };
+    CCryptDlg dlg(enc);
+    const QList<QLineEdit*> edits = dlg.findChildren<QLineEdit*>();
+    ASSERT_EQ(edits.size(), 2);  // password and confirmation, both echoing dots
+    EXPECT_EQ(edits[0]->echoMode(), QLineEdit::Password);
+    edits[0]->setText("pw");
+    dlg.accept();  // no confirmation: refused, the dialog stays
+    EXPECT_EQ(dlg.result(), 0);
+    EXPECT_EQ(prompt->Ids().back(), 62906u);
+    edits[1]->setText("pw");
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    int flag = 0;
+    CCrypter::IsCrypted(path, 11, flag);
+    EXPECT_EQ(flag, 1);
 }
