@@ -52,8 +52,7 @@ bool COptionModel::OnOK(CResourceCenter& store, Focus& focus)
     bool ok = false;
     const long column = m_strColumn.trimmed().toLong(&ok, 10);
     if (!ok) {
-        AfxMessageBox(g_GetStringLanguage() == 2052 ? QStringLiteral("请输入一个整数。") : QStringLiteral("Please enter an integer."),
-                      MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(g_DialogText(QStringLiteral("请输入一个整数。")), MB_OK | MB_ICONEXCLAMATION);
         focus = emFocusColumn;
         return false;
     }
@@ -86,11 +85,10 @@ bool COptionModel::OnOK(CResourceCenter& store, Focus& focus)
 
 COptionDlg::COptionDlg(COptionModel& model, QWidget* parent) : QDialog(parent), m_model(model)
 {
-    setWindowTitle(g_GetStringLanguage() == 2052 ? QStringLiteral("系统选项") : QStringLiteral("System Options"));
-    const bool zh = g_GetStringLanguage() == 2052;
+    setWindowTitle(g_DialogText(QStringLiteral("系统选项")));
     auto* layout = new QVBoxLayout(this);
 
-    auto* project = new QGroupBox(zh ? QStringLiteral("工程属性") : QStringLiteral("Project properties"), this);
+    auto* project = new QGroupBox(g_DialogText(QStringLiteral("工程属性")), this);
     auto* pf = new QFormLayout(project);
     m_editor = new QComboBox(project);
     m_editor->setObjectName(QStringLiteral("1045"));
@@ -101,11 +99,11 @@ COptionDlg::COptionDlg(COptionModel& model, QWidget* parent) : QDialog(parent), 
     m_plc->setObjectName(QStringLiteral("1067"));
     m_plc->addItems(model.m_models);
     m_plc->setCurrentIndex(model.m_nModel);
-    pf->addRow(zh ? QStringLiteral("默认编辑器：") : QStringLiteral("Default editor:"), m_editor);
-    pf->addRow(zh ? QStringLiteral("默认PLC类型：") : QStringLiteral("Default PLC type:"), m_plc);
+    pf->addRow(g_DialogText(QStringLiteral("默认编辑器：")), m_editor);
+    pf->addRow(g_DialogText(QStringLiteral("默认PLC类型：")), m_plc);
     layout->addWidget(project);
 
-    auto* ld = new QGroupBox(zh ? QStringLiteral("LD优化显示") : QStringLiteral("LD optimised display"), this);
+    auto* ld = new QGroupBox(g_DialogText(QStringLiteral("LD优化显示")), this);
     auto* lf = new QFormLayout(ld);
     m_align = new QComboBox(ld);
     m_align->setObjectName(QStringLiteral("1068"));
@@ -123,8 +121,8 @@ COptionDlg::COptionDlg(COptionModel& model, QWidget* parent) : QDialog(parent), 
     auto* columnRow = new QHBoxLayout;
     columnRow->addWidget(m_column);
     columnRow->addWidget(m_spin);
-    lf->addRow(zh ? QStringLiteral("右对齐方式：") : QStringLiteral("Right alignment:"), m_align);
-    lf->addRow(zh ? QStringLiteral("指定对齐列：") : QStringLiteral("Alignment column:"), columnRow);
+    lf->addRow(g_DialogText(QStringLiteral("右对齐方式：")), m_align);
+    lf->addRow(g_DialogText(QStringLiteral("指定对齐列：")), columnRow);
     layout->addWidget(ld);
     auto syncColumn = [this] {
         m_column->setEnabled(m_model.ColumnEnabled());
@@ -140,21 +138,19 @@ COptionDlg::COptionDlg(COptionModel& model, QWidget* parent) : QDialog(parent), 
     });
     connect(m_spin, &QSpinBox::valueChanged, this, [this](int v) { m_column->setText(QString::number(v)); });
 
-    auto* lang = new QGroupBox(zh ? QStringLiteral("界面语言") : QStringLiteral("User-interface language"), this);
+    auto* lang = new QGroupBox(g_DialogText(QStringLiteral("界面语言")), this);
     auto* lv = new QVBoxLayout(lang);
     m_language = new QComboBox(lang);
     m_language->setObjectName(QStringLiteral("1391"));
     m_language->addItems(model.m_languages);
     m_language->setCurrentIndex(model.m_nLanguage);
     lv->addWidget(m_language);
-    lv->addWidget(new QLabel(zh ? QStringLiteral("* 对界面语言的修改将在下次启动程序时生效")
-                                : QStringLiteral("* A change of the language takes effect at the next start"),
-                             lang));
+    lv->addWidget(new QLabel(g_DialogText(QStringLiteral("* 对界面语言的修改将在下次启动程序时生效")), lang));
     layout->addWidget(lang);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(zh ? QStringLiteral("确定") : QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(zh ? QStringLiteral("取消") : QStringLiteral("Cancel"));
+    buttons->button(QDialogButtonBox::Ok)->setText(g_DialogText(QStringLiteral("确定")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(g_DialogText(QStringLiteral("取消")));
     connect(buttons, &QDialogButtonBox::accepted, this, &COptionDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &COptionDlg::reject);
     layout->addWidget(buttons);

@@ -2,6 +2,7 @@
 #include "app/progexport.h"
 #include "app/strovikapp.h"
 #include "platform/core/prompt.h"
+#include "platform/core/strings.h"
 #include "platform/widgets/flexgrid.h"
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -23,7 +24,7 @@ CPrgLibDlgBase::CPrgLibDlgBase(const QString& caption, const QString& group, con
     row->addWidget(m_folder, 1);
     row->addWidget(browse);
     auto* run = new QPushButton(action, this);
-    auto* close = new QPushButton(QStringLiteral("关闭窗口"), this);
+    auto* close = new QPushButton(g_DialogText(QStringLiteral("关闭窗口")), this);
     close->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -74,7 +75,8 @@ void CPrgLibDlgBase::OnBrowse()
 }
 
 CExportPrgdlg::CExportPrgdlg(QWidget* parent)
-    : CPrgLibDlgBase(QStringLiteral("程序导出"), QStringLiteral("导出路径"), QStringLiteral("导出程序"), parent),
+    : CPrgLibDlgBase(g_DialogText(QStringLiteral("程序导出")), g_DialogText(QStringLiteral("导出路径")),
+                     g_DialogText(QStringLiteral("导出程序")), parent),
       m_model(std::make_unique<CExportPrgModel>(m_grid->Grid()))
 {
     m_model->Init();
@@ -90,7 +92,8 @@ void CExportPrgdlg::OnRun()
 }
 
 CImportPrgDlg::CImportPrgDlg(QWidget* parent)
-    : CPrgLibDlgBase(QStringLiteral("程序导入"), QStringLiteral("导入路径"), QStringLiteral("导入程序"), parent),
+    : CPrgLibDlgBase(g_DialogText(QStringLiteral("程序导入")), g_DialogText(QStringLiteral("导入路径")),
+                     g_DialogText(QStringLiteral("导入程序")), parent),
       m_model(std::make_unique<CImportPrgModel>(m_grid->Grid()))
 {
     m_model->Init();

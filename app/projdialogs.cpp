@@ -35,7 +35,7 @@ QDialogButtonBox* Buttons(QDialog* d)
 
 CPassWordDlg::CPassWordDlg(const QString& word, QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("密码校验"));
+    setWindowTitle(g_DialogText(QStringLiteral("密码校验")));
     auto* box = new QGroupBox(g_FormatString(63119, {word}), this);
     m_edit = PasswordEdit(box);
     (new QVBoxLayout(box))->addWidget(m_edit);
@@ -48,15 +48,15 @@ QString CPassWordDlg::GetPassword() const { return m_edit->text(); }
 
 CProjCryptDlg::CProjCryptDlg(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("设置工程密码"));
+    setWindowTitle(g_DialogText(QStringLiteral("设置工程密码")));
     m_password = PasswordEdit(this);
     m_confirm = PasswordEdit(this);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("密码："), m_password);
-    form->addRow(QStringLiteral("确认密码："), m_confirm);
+    form->addRow(g_DialogText(QStringLiteral("密码：")), m_password);
+    form->addRow(g_DialogText(QStringLiteral("确认密码：")), m_confirm);
     auto* l = new QVBoxLayout(this);
     l->addLayout(form);
-    l->addWidget(new QLabel(QStringLiteral("该密码会在以后每次打开工程时进行校验\n将密码设置为空表示取消工程密码"), this));
+    l->addWidget(new QLabel(g_DialogText(QStringLiteral("该密码会在以后每次打开工程时进行校验\n将密码设置为空表示取消工程密码")), this));
     l->addWidget(Buttons(this));
 }
 
@@ -106,7 +106,7 @@ void CCryptDlg::accept()
 CProjPropertyDlg::CProjPropertyDlg(CProjPropertyModel& model, QWidget* parent) : QDialog(parent), m_model(model)
 {
     setWindowTitle(model.Caption());
-    m_temp = new QCheckBox(QStringLiteral("临时工程"), this);
+    m_temp = new QCheckBox(g_DialogText(QStringLiteral("临时工程")), this);
     m_name = new QLineEdit(this);
     m_name->setMaxLength(128);
     m_folder = new QLineEdit(this);
@@ -123,11 +123,11 @@ CProjPropertyDlg::CProjPropertyDlg(CProjPropertyModel& model, QWidget* parent) :
     folderRow->addWidget(m_browse);
     auto* form = new QFormLayout;
     form->addRow(m_temp);
-    form->addRow(QStringLiteral("工程名："), m_name);
-    form->addRow(QStringLiteral("保存路径："), folderRow);
-    form->addRow(QStringLiteral("PLC类型："), m_plc);
-    form->addRow(QStringLiteral("默认编辑器："), m_editor);
-    form->addRow(QStringLiteral("工程描述："), m_desc);
+    form->addRow(g_DialogText(QStringLiteral("工程名：")), m_name);
+    form->addRow(g_DialogText(QStringLiteral("保存路径：")), folderRow);
+    form->addRow(g_DialogText(QStringLiteral("PLC类型：")), m_plc);
+    form->addRow(g_DialogText(QStringLiteral("默认编辑器：")), m_editor);
+    form->addRow(g_DialogText(QStringLiteral("工程描述：")), m_desc);
     auto* l = new QVBoxLayout(this);
     l->addLayout(form);
     l->addWidget(Buttons(this));

@@ -1,4 +1,5 @@
 #include "app/smallcontrols.h"
+#include "platform/core/strings.h"
 #include "platform/widgets/flexgridmodel.h"
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,9 +21,9 @@ CQueryDlg::CQueryDlg(const QString& caption, const QString& question, QWidget* p
     m_question->setWordWrap(true);
     layout->addWidget(m_question);
     auto* buttons = new QHBoxLayout;
-    auto* yes = new QPushButton(tr("是(&Y)"), this);
-    auto* no = new QPushButton(tr("否(&N)"), this);
-    auto* all = new QPushButton(tr("全是(&A)"), this);
+    auto* yes = new QPushButton(g_DialogText(QStringLiteral("是(&Y)")), this);
+    auto* no = new QPushButton(g_DialogText(QStringLiteral("否(&N)")), this);
+    auto* all = new QPushButton(g_DialogText(QStringLiteral("全是(&A)")), this);
     yes->setDefault(true);
     buttons->addWidget(yes);
     buttons->addWidget(no);

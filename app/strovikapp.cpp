@@ -136,8 +136,9 @@ void CStrovikApp::CreateDocTemplates()
     for (const TemplateDef& t : kTemplates) {
         QStringList strings;
         if (*t.docName)
-            strings = {QString(), QString::fromUtf8(t.docName), QString::fromUtf8(t.docName), QString::fromUtf8(t.filter),
-                       QString::fromUtf8(t.ext)};
+            // The filter's name is shown in file dialogs; its pattern is the same in every language.
+            strings = {QString(), QString::fromUtf8(t.docName), QString::fromUtf8(t.docName),
+                       g_DialogText(QString::fromUtf8(t.filter)), QString::fromUtf8(t.ext)};
         auto tmpl = std::make_unique<CDocTemplate>(t.resourceId, QString::fromLatin1(t.docClass),
                                                    QString::fromLatin1(t.viewClass), strings);
         m_templates[size_t(t.fileType)] = tmpl.get();
