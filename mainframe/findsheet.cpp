@@ -12,12 +12,10 @@ CFindSheet::CFindSheet(QWidget* owner, quint64 frameHwnd) : QDialog(owner), m_fr
     setObjectName(QStringLiteral("FindSheet"));
     setWindowTitle(g_LoadString(62757));
     setModal(false);
-    const bool zh = g_GetStringLanguage() == 2052;
     auto* layout = new QVBoxLayout(this);
     m_tabs = new QTabWidget(this);
-    const QString titles[3] = {zh ? QStringLiteral("查找") : QStringLiteral("Find"),
-                               zh ? QStringLiteral("替换") : QStringLiteral("Replace"),
-                               zh ? QStringLiteral("定位") : QStringLiteral("Go to")};
+    const QString titles[3] = {g_DialogText(QStringLiteral("查找")), g_DialogText(QStringLiteral("替换")),
+                               g_DialogText(QStringLiteral("定位"))};
     for (int i = 0; i < 3; ++i) {
         auto* page = new QWidget(m_tabs);
         auto* form = new QFormLayout(page);
