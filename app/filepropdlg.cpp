@@ -57,6 +57,8 @@ CIntListDlg::CIntListDlg(const QString& caption, QWidget* parent)
     current->addWidget(new QLabel(g_DialogText(QStringLiteral("当前：")), this));
     current->addWidget(m_current);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(g_DialogText(QStringLiteral("确定")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(g_DialogText(QStringLiteral("取消")));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* l = new QVBoxLayout(this);
@@ -139,6 +141,8 @@ CFilePropDlg::CFilePropDlg(const tagFileProp& record, bool editable, QWidget* pa
     grid->addWidget(new QLabel(g_DialogText(QStringLiteral("程序说明：")), group), 3, 0);
     grid->addWidget(m_desc, 4, 0, 1, 3);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(g_DialogText(QStringLiteral("确定")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(g_DialogText(QStringLiteral("取消")));
     m_ok = buttons->button(QDialogButtonBox::Ok);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

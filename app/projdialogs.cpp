@@ -27,6 +27,8 @@ QLineEdit* PasswordEdit(QWidget* parent)
 QDialogButtonBox* Buttons(QDialog* d)
 {
     auto* b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
+    b->button(QDialogButtonBox::Ok)->setText(g_DialogText(QStringLiteral("确定")));
+    b->button(QDialogButtonBox::Cancel)->setText(g_DialogText(QStringLiteral("取消")));
     QObject::connect(b, &QDialogButtonBox::accepted, d, &QDialog::accept);
     QObject::connect(b, &QDialogButtonBox::rejected, d, &QDialog::reject);
     return b;
