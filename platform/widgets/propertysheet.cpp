@@ -1,4 +1,5 @@
 #include "platform/widgets/propertysheet.h"
+#include "platform/core/strings.h"
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -69,6 +70,9 @@ CPageSheet::CPageSheet(const QString& caption, QWidget* parent, int startPage) :
     m_ok = m_buttons->addButton(QDialogButtonBox::Ok);
     m_cancel = m_buttons->addButton(QDialogButtonBox::Cancel);
     m_apply = m_buttons->addButton(QDialogButtonBox::Apply);
+    m_ok->setText(g_DialogText(QStringLiteral("确定")));
+    m_cancel->setText(g_DialogText(QStringLiteral("取消")));
+    m_apply->setText(g_DialogText(QStringLiteral("应用(&A)")));
     m_apply->setEnabled(false);
     m_ok->setDefault(true);
     lay->addWidget(m_buttons);
