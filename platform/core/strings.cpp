@@ -126,6 +126,7 @@ void g_SetStringTables(const CStringTable& primary, const CStringTable& fallback
     QMutexLocker lock(&t.mutex);
     t.primary = primary;
     t.fallback = fallback;
+    t.dialogTexts.clear();  // tables installed directly carry no dialog translations
     if (language)
         t.language = language;
 }
