@@ -1,6 +1,8 @@
 #include "mainframe/mainfrm.h"
 #include "app/childframe.h"
 #include "app/instructionbar.h"
+#include "app/instructiontree.h"
+#include "app/languagelist.h"
 #include "app/outputbar.h"
 #include "app/workspacebar.h"
 #include "app/mdidocbase.h"
@@ -10,6 +12,7 @@
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/resourcecenter.h"
+#include "extlib/queryer/queryer.h"
 #include "extlib/tavrin/communicater.h"
 #include "mainframe/commdialogs.h"
 #include "mainframe/commreport.h"
@@ -307,6 +310,49 @@ void CMainFrame::CreatePanes()
     }
     resizeDocks({instructions, project}, {160, 160}, Qt::Horizontal);
     resizeDocks({output}, {150}, Qt::Vertical);
+    InstallPaneServices();
+}
+
+// The panes live in the application module and reach the frame and the open project through
+// these services.
+void CMainFrame::InstallPaneServices()
+{
+    CInstructionTreeCtrl::Services tree;
+    tree.instructionQueryer = [] { return AfxGetApp() ? AfxGetApp()->GetInstructionQueryer() : nullptr; };
+    tree.hardwareFile = [] {
+        CStrovikApp* app = AfxGetApp();
+        return app && app->GetProjCenter() ? app->GetProjCenter()->GetModelLibPath() : QString();
+    };
+    tree.modelName = [] {
+        QString model;
+        if (AfxGetApp())
+            AfxGetApp()->GetPLCModel(model);
+        return model;
+    };
+    tree.createSpecModalQueryer = [](const QString& library) { return IQueryerCreater().CreateSpecModalQueryer(library); };
+    tree.activeDocument = [this] { return qobject_cast<CMDIDocBase*>(GetActiveDocument()); };
+    tree.focusActiveChild = [this] { FocusActiveChild(); };
+    tree.showHelpKeyword = [](const QString& keyword) {
+        if (AfxGetApp())
+            AfxGetApp()->ShowHelp(keyword);
+    };
+    CInstructionTreeCtrl::SetServices(tree);
+
+    COutputBar::Services out;
+    out.focusActiveChild = [this] { FocusActiveChild(); };
+    out.openSystemBlock = [](int page) {
+        if (AfxGetApp())
+            AfxGetApp()->OpenSystemBlockDlg(page);
+    };
+    out.openProgramAt = [](const QString& path, int a, int b, int c, int d) {
+        return AfxGetApp() ? int(AfxGetApp()->OpenProgramAt(path, a, b, c, d)) : 0;
+    };
+    out.showHelp = [](const QString& keyword) {
+        if (AfxGetApp())
+            AfxGetApp()->ShowHelp(keyword);
+    };
+    out.isEnglishSelected = [] { return g_GetLanguageList() && g_GetLanguageList()->IsSelectedEnglish(); };
+    COutputBar::SetServices(out);
 }
 
 QToolBar* CMainFrame::GetToolBar(UINT id) const

@@ -182,6 +182,7 @@ private:
     void CreateToolBars();
     void CreateStatusBar();
     void CreatePanes();
+    void InstallPaneServices();
     void RegisterCommands();
     void OnActiveChildChanged(QMdiSubWindow* w);
     void ToggleBar(UINT id);
