@@ -2,6 +2,7 @@
 #include "extlib/queryer/modellibrary.h"
 #include "extlib/queryer/queryer.h"
 #include "app/projcenter.h"
+#include "platform/core/fileio.h"
 #include "extlib/gorlen/base64coder.h"
 #include "extlib/gorlen/crypter.h"
 #include "extlib/gorlen/pwdverifier.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QtEndian>
@@ -248,17 +248,8 @@ BOOL CProjCenter::SaveProject()
     if (!Deflate(utf16, packed) || packed.size() > nMaxCompressed)
         return FALSE;
     // Written beside the old file and renamed over it: a failed write leaves the old project.
-    QSaveFile file(m_strProjectPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return FALSE;
     const quint32 word = qToLittleEndian(quint32(quint64(textBytes) + nLengthConstant));
-    // commit() alone does not see a failed buffered write (full disk): flush and check first.
-    if (file.write(reinterpret_cast<const char*>(&word), 4) != 4 || file.write(packed) != packed.size() ||
-        !file.flush()) {
-        file.cancelWriting();
-        return FALSE;
-    }
-    if (!file.commit())
+    if (!g_WriteFileAtomic(m_strProjectPath, QByteArray(reinterpret_cast<const char*>(&word), 4) + packed))
         return FALSE;
     TakeLock();  // the lock follows the new file
     m_bModified = FALSE;

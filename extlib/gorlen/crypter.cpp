@@ -1,9 +1,9 @@
 #include "extlib/gorlen/crypter.h"
+#include "platform/core/fileio.h"
 #include "extlib/gorlen/pwdverifier.h"
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QtEndian>
 
 namespace {
@@ -12,26 +12,9 @@ constexpr quint16 kVersion = 1;
 constexpr int kField = CCrypter::nFieldOffset;
 constexpr int kHeader = CCrypter::nHeaderLen;
 
-bool ReadAll(const QString& path, QByteArray& out)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > CCrypter::nMaxFileBytes)
-        return false;
-    out = f.readAll();
-    return out.size() == f.size();
-}
+bool ReadAll(const QString& path, QByteArray& out) { return g_ReadWholeFile(path, out, CCrypter::nMaxFileBytes); }
 
-bool WriteAll(const QString& path, const QByteArray& data)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(data) != data.size() || !f.flush()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
-}
+bool WriteAll(const QString& path, const QByteArray& data) { return g_WriteFileAtomic(path, data); }
 
 bool IsProgramHeader(const QByteArray& d)
 {

@@ -1,6 +1,6 @@
 #include "extlib/gorlen/csvdatamanager.h"
 #include <QFile>
-#include <QSaveFile>
+#include "platform/core/fileio.h"
 #include <QStringDecoder>
 
 QString CCsvDataManager::GetField(int row, int col) const
@@ -99,13 +99,5 @@ QByteArray CCsvDataManager::ToBytes() const
 
 int CCsvDataManager::WriteFile(const QString& path) const
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return 0;
-    const QByteArray bytes = ToBytes();
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
-        f.cancelWriting();
-        return 0;
-    }
-    return f.commit() ? 1 : 0;
+    return g_WriteFileAtomic(path, ToBytes()) ? 1 : 0;
 }

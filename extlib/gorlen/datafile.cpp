@@ -1,11 +1,11 @@
 #include "extlib/gorlen/datafile.h"
+#include "platform/core/fileio.h"
 #include "extlib/gorlen/crypter.h"
 #include "extlib/gorlen/lddata.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/core/archive.h"
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 namespace {
@@ -99,27 +99,9 @@ QByteArray EmptyProgram(int fileType, int kind)
     return out;
 }
 
-bool ReadWholeFile(const QString& path, QByteArray& out, qint64 cap)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > cap)
-        return false;
-    out = f.readAll();
-    return out.size() == f.size();
-}
+bool ReadWholeFile(const QString& path, QByteArray& out, qint64 cap) { return g_ReadWholeFile(path, out, cap); }
 
-bool WriteWholeFile(const QString& path, const QByteArray& data)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    // commit() alone does not see a failed buffered write (full disk): flush and check first.
-    if (f.write(data) != data.size() || !f.flush()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
-}
+bool WriteWholeFile(const QString& path, const QByteArray& data) { return g_WriteFileAtomic(path, data); }
 
 bool WriteEmptyDataFile(int fileType, int kind, const QString& path)
 {

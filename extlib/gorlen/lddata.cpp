@@ -1,7 +1,7 @@
 #include "extlib/gorlen/lddata.h"
 #include "platform/core/archive.h"
+#include "platform/core/fileio.h"
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <set>
 
@@ -438,8 +438,5 @@ BOOL CLDData::SaveFile(const QString& path)
         CArchive ar(&bytes);
         Serialize(ar);
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        return FALSE;
-    return f.commit() ? TRUE : FALSE;
+    return g_WriteFileAtomic(path, bytes) ? TRUE : FALSE;
 }

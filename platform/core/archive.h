@@ -42,6 +42,7 @@ public:
     bool IsLoading() const { return m_mode == load; }
     bool IsStoring() const { return m_mode == store; }
     QString GetFileName() const { return m_fileName; }
+    void SetFileName(const QString& name) { m_fileName = name; }
     // Bytes left to read (for length checks before allocating).
     qint64 BytesLeft() const;
     // Largest count or string length a reader accepts (guards allocations on bad input).

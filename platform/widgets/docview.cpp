@@ -1,10 +1,10 @@
 #include "platform/widgets/docview.h"
 #include "platform/core/archive.h"
+#include "platform/core/fileio.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 
 namespace {
 QHash<QString, CRuntimeClass::Factory>& Classes()
@@ -59,17 +59,16 @@ BOOL CDocument::OnOpenDocument(const QString& path)
 
 BOOL CDocument::OnSaveDocument(const QString& path)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return FALSE;
+    // The whole file is built first, so a failing serialisation never touches the old file.
+    QByteArray bytes;
     try {
-        CArchive ar(&f, CArchive::store, path);
+        CArchive ar(&bytes);
+        ar.SetFileName(path);
         Serialize(ar);
     } catch (const std::exception&) {
-        f.cancelWriting();
         return FALSE;
     }
-    if (!f.commit())
+    if (!g_WriteFileAtomic(path, bytes))
         return FALSE;
     SetModifiedFlag(FALSE);
     return TRUE;

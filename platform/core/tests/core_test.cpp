@@ -1,4 +1,7 @@
 #include "platform/core/archive.h"
+#include "platform/core/fileio.h"
+#include <csignal>
+#include <sys/resource.h>
 #include "platform/core/commands.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
@@ -175,4 +178,30 @@ TEST(Paths, BareNamesAndContainment)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     EXPECT_EQ(g_FindFileNoCase(pous, "MAIN.LD"), pous + "/Main.Ld");
+}
+
+TEST(FileIO, AtomicWriteKeepsTheOldFileWhenTheDiskFills)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("keep.bin");
+    ASSERT_TRUE(g_WriteFileAtomic(path, QByteArray("old contents")));
+    QByteArray back;
+    ASSERT_TRUE(g_ReadWholeFile(path, back, 1024));
+    EXPECT_EQ(back, QByteArray("old contents"));
+    EXPECT_FALSE(g_ReadWholeFile(path, back, 4));  // over the cap
+    EXPECT_FALSE(g_WriteFileAtomic(dir.filePath("no/such/folder/x"), QByteArray("x")));
+
+    // A file-size limit makes writes beyond a few bytes fail, as a full disk does.
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = {16, old.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &tiny);
+    const bool written = g_WriteFileAtomic(path, QByteArray(64 * 1024, 'n'));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    ASSERT_TRUE(g_ReadWholeFile(path, back, 1024));
+    EXPECT_EQ(back, QByteArray("old contents"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "no temporary file left behind";
 }
