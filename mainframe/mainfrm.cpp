@@ -110,7 +110,16 @@ QIcon GlyphIcon(UINT id, const QString& tip)
     for (const char16_t* prefix : {u"插入一个新的", u"插入一个", u"添加一个", u"插入", u"添加", u"向右", u"向下"})
         if (glyph.startsWith(QString::fromUtf16(prefix)) && glyph.size() > int(std::char_traits<char16_t>::length(prefix)))
             glyph = glyph.mid(qsizetype(std::char_traits<char16_t>::length(prefix)));
-    glyph = glyph.left(glyph.isEmpty() || glyph.at(0).unicode() < 0x2E80 ? 2 : 1);
+    if (!glyph.isEmpty() && glyph.at(0).unicode() < 0x2E80) {
+        // Latin texts: the initials of the first two words after an insert/add verb.
+        for (const char* prefix : {"Insert an ", "Insert a ", "Insert ", "Add an ", "Add a ", "Add "})
+            if (glyph.startsWith(QLatin1String(prefix), Qt::CaseInsensitive) && glyph.size() > int(qstrlen(prefix)))
+                glyph = glyph.mid(qstrlen(prefix));
+        const QStringList words = glyph.split(u' ', Qt::SkipEmptyParts);
+        glyph = words.size() >= 2 ? QString(words[0].at(0).toUpper()) + words[1].at(0).toUpper() : glyph.left(2);
+    } else {
+        glyph = glyph.left(1);
+    }
     QFont f = p.font();
     f.setPixelSize(glyph.size() > 1 ? 9 : 12);
     f.setBold(true);
