@@ -1,20 +1,12 @@
 #include "extlib/gorlen/convertstring.h"
+#include "extlib/queryer/queryer.h"
 #include <QRegularExpression>
 
 QString g_fConvertString(const QString& name, int direction)
 {
-    if (direction == emConvToDesc) {
-        QString out = name.trimmed().toUpper();
-        for (QChar& c : out) {
-            if (c == u'=')
-                c = u'0';
-            else if (c == u'<')
-                c = u'1';
-            else if (c == u'>')
-                c = u'2';
-        }
-        return out;
-    }
+    // The description form is the query library's own, so both always agree.
+    if (direction == emConvToDesc)
+        return g_QueryerDescriptionForm(name);
     static const QRegularExpression cmp(QStringLiteral("^(LDD?|ANDD?|ORD?)([012]{1,2})$"),
                                         QRegularExpression::CaseInsensitiveOption);
     const auto m = cmp.match(name);
