@@ -123,6 +123,23 @@ bool GetText(const ProjXml& x, const char* name, QString& out, bool nonEmpty)
 
 // The stored password attribute as a verifier: a stored verifier stays as it is; the
 // Base64 form of earlier files becomes a verifier at once. False for an unreadable value.
+// The file version: its leading number; a newer file than this program writes is refused (62203).
+bool ReadVersion(const ProjXml& x, int& v)
+{
+    QString versionText;
+    if (!GetText(x, "Version", versionText, true))
+        return false;
+    bool any = false;
+    v = LeadingNumber(versionText, any);
+    if (!any)
+        return false;
+    if (v > CProjCenter::nFileVersion) {
+        AfxMessageBox(62203, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
+}
+
 bool StoredPasswordVerifier(const QString& attr, QString& verifier)
 {
     verifier.clear();
@@ -324,17 +341,9 @@ BOOL CProjCenter::LoadProject(const QString& path, int& version)
         }
     }
 
-    QString versionText;
-    if (!GetText(x, "Version", versionText, true))
+    int v = 0;
+    if (!ReadVersion(x, v))
         return FALSE;
-    bool any = false;
-    const int v = LeadingNumber(versionText, any);
-    if (!any)
-        return FALSE;
-    if (v > nFileVersion) {
-        AfxMessageBox(62203, MB_OK | MB_ICONEXCLAMATION);
-        return FALSE;
-    }
     if (IsOldVersion(v)) {
         const QString q = g_FormatString(62817, {path});
         const bool yes = m_env.askYesNo ? m_env.askYesNo(62817, q)
@@ -443,17 +452,9 @@ BOOL CProjCenter::ImportOldProject(const QString& path, int& version)
         if (r.hasError() || !ParseXml(text, x))
             return FALSE;
     }
-    QString versionText;
-    if (!GetText(x, "Version", versionText, true))
+    int v = 0;
+    if (!ReadVersion(x, v))
         return FALSE;
-    bool any = false;
-    const int v = LeadingNumber(versionText, any);
-    if (!any)
-        return FALSE;
-    if (v > nFileVersion) {
-        AfxMessageBox(62203, MB_OK | MB_ICONEXCLAMATION);
-        return FALSE;
-    }
     if (!IsOldVersion(v) && !StoredPasswordVerifier(x.rootId, m_strPassword))
         return FALSE;
     Header h;
