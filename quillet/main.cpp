@@ -5,6 +5,7 @@
 #include "config/sysblock/sysblockdocs.h"
 #include "editors/sfc/sfcdocs.h"
 #include "mainframe/mainfrm.h"
+#include "mainframe/splashwnd.h"
 #include "resources/quillet_strings.h"
 #include "tables/tabledocs.h"
 #include "platform/widgets/qtprompt.h"
@@ -27,6 +28,13 @@ int main(int argc, char** argv)
     g_RegisterSysBlockClasses();
     g_RegisterEtherCATClasses();
     g_RegisterCANopenClasses();
+
+    // Any key or click removes the start-up picture first (and is used up by it).
+    struct SplashFilter : QObject {
+        bool eventFilter(QObject*, QEvent* e) override { return CSplashWnd::FilterAppMessage(e); }
+    } splashFilter;
+    qapp.installEventFilter(&splashFilter);
+    CSplashWnd::EnableSplashScreen(true);
 
     CStrovikApp app;
     // Ladder documents check their elements with the bound model's IL verifier (null while no
