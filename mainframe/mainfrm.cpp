@@ -186,6 +186,13 @@ CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()),
     CreateToolBars();
     CreateStatusBar();
     CreatePanes();
+    // The controller's USB link closes when its device is unplugged.
+    m_usbWatch.deviceCount = [] { return CCommunicater::GetUSBCount(); };
+    m_usbWatch.interfaceType = [] { return int(CCommunicater::GetInterface()); };
+    m_usbWatch.closeLink = [] { CCommunicater::CloseCPPSerialPort(); };
+    auto* usbTimer = new QTimer(this);
+    connect(usbTimer, &QTimer::timeout, this, [this] { m_usbWatch.Poll(); });
+    usbTimer->start(2000);
     RegisterCommands();
 
     m_pDialProcessDlg = new CDialProcessDlg(this);

@@ -5,6 +5,7 @@
 // pending task), serves the documents as a group (zoom, addressing, insert mode, find sheet)
 // and closes the program in the order the online state needs.
 #include "app/framesvc.h"
+#include "mainframe/usbwatch.h"
 #include "extlib/gorlen/commtypes.h"
 #include "mainframe/framerules.h"
 #include "mainframe/framesettings.h"
@@ -196,6 +197,7 @@ private:
     QMdiArea* m_pMdiArea = nullptr;
     CCommandActions* m_pActions = nullptr;
     CCommandRouter m_router;
+    CUsbRemovalWatcher m_usbWatch;
     UINT m_nMenuId = 0;
     std::map<UINT, QToolBar*> m_toolBars;
     std::map<UINT, QDockWidget*> m_panes;
