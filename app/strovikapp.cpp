@@ -204,6 +204,8 @@ int CStrovikApp::ExitInstance()
     SaveRecentProjects();
     if (CLanguageList* list = g_GetLanguageList(); list && list->IsLanguageChanged())
         g_ResetLayoutAfterLanguageChange();
+    // The project was closed with the main window; whatever is still bound goes now.
+    ReleaseModelQueryers();
     CRegistry::Flush();
     CLanguageList::Destroy();
     return 0;
