@@ -140,11 +140,13 @@ NxSession* CNxController::NewSession()
 {
     auto* s = new NxSession;
     s->id = m_nextSession++;
+    m_sessions.insert(s);
     return s;
 }
 
 void CNxController::EndSession(NxSession* s)
 {
+    m_sessions.erase(s);
     delete s;
 }
 
@@ -401,7 +403,8 @@ Frame CNxController::Handle(NxSession& s, const Frame& req)
             break;
         }
         e.dataType = emGCMDataWord;
-        if (e.index + n > static_cast<std::uint32_t>(m_mem.Size(e.area))) {
+        // In 64 bits: an index near 2^32 must not wrap round to the start of the area.
+        if (static_cast<std::uint64_t>(e.index) + n > static_cast<std::uint64_t>(m_mem.Size(e.area))) {
             st = kResError;
             break;
         }
@@ -610,7 +613,10 @@ std::uint16_t CNxController::PwdSet(NxSession& s, PayloadReader& rd)
         m_passwords.erase(kind);
     else
         m_passwords[kind] = Password{newSalt, wrapped};
-    // Whoever changed it must check the new password like everyone else.
+    // Every connection must check the new password, whoever changed it: an unlock stood for
+    // the old one (or for none at all).
+    for (NxSession* other : m_sessions)
+        other->unlocked.erase(kind);
     s.unlocked.erase(kind);
     SaveState();
     return kResOk;
@@ -898,10 +904,12 @@ std::uint16_t CNxController::OscilloGet(PayloadWriter& w)
 
 bool CNxController::SetStateFile(const QString& path, QString* error)
 {
+    // A refused file is not adopted: saving over it would destroy another model's state or
+    // the rest of a damaged one.
+    if (QFile::exists(path) && !LoadState(path, error))
+        return false;
     m_stateFile = path;
-    if (!QFile::exists(path))
-        return true;
-    return LoadState(error);
+    return true;
 }
 
 void CNxController::SaveState()
@@ -934,11 +942,11 @@ void CNxController::SaveState()
         f.commit();
 }
 
-bool CNxController::LoadState(QString* error)
+bool CNxController::LoadState(const QString& path, QString* error)
 {
-    QFile f(m_stateFile);
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1").arg(m_stateFile);
+        *error = QStringLiteral("cannot read %1").arg(path);
         return false;
     }
     QDataStream in(&f);
@@ -947,7 +955,7 @@ bool CNxController::LoadState(QString* error)
     QString model;
     in >> magic >> version >> model;
     if (magic != kStateMagic || version != kStateVersion || model != QLatin1String(m_model->name)) {
-        *error = QStringLiteral("%1 is not a state file of this model").arg(m_stateFile);
+        *error = QStringLiteral("%1 is not a state file of this model").arg(path);
         return false;
     }
     in >> slotList;
@@ -968,8 +976,14 @@ bool CNxController::LoadState(QString* error)
         qint32 kind = 0;
         Password p;
         in >> kind >> p.salt >> p.key;
-        if (IsPasswordKind(kind) && p.key.size() == static_cast<qsizetype>(kPwdKeySize))
-            m_passwords[kind] = p;
+        // A record that cannot be used is damage, not a missing password: dropping it would
+        // leave its kind unprotected.
+        if (!IsPasswordKind(kind) || m_passwords.count(kind) || p.salt.size() != static_cast<qsizetype>(kPwdSaltSize) ||
+            p.key.size() != static_cast<qsizetype>(kPwdKeySize)) {
+            *error = QStringLiteral("damaged state file");
+            return false;
+        }
+        m_passwords[kind] = p;
     }
     qint64 offset = 0;
     in >> m_uploadAllowed >> offset;

@@ -130,7 +130,7 @@ private:
     void ApplyForces();
     void LoadProgram();
     void Sample();
-    bool LoadState(QString* error);
+    bool LoadState(const QString& path, QString* error);
     void MarkDirty() { m_dirty = true; }
 
     const NxModel* m_model;
@@ -177,5 +177,6 @@ private:
     bool m_dirty = false;
     int m_sinceSave = 0;
     int m_nextSession = 1;
+    std::set<NxSession*> m_sessions;  // open connections
     std::array<std::atomic<std::uint64_t>, 64> m_reqCount{};
 };

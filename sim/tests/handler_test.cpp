@@ -1,0 +1,213 @@
+// Requests handed straight to the controller: counts and addresses from the wire, passwords
+// across sessions, and damaged state files.
+#include "extlib/tavrin/wirehelpers.h"
+#include "sim/nxcontroller.h"
+#include <QDataStream>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace tavrin;
+
+namespace {
+Frame Request(std::uint16_t cmd, Bytes payload)
+{
+    Frame f;
+    f.seq = 1;
+    f.cmd = cmd;
+    f.payload = std::move(payload);
+    return f;
+}
+
+struct Session {
+    CNxController& ctl;
+    NxSession* s;
+    explicit Session(CNxController& c) : ctl(c), s(c.NewSession()) {}
+    ~Session() { ctl.EndSession(s); }
+    Frame Send(std::uint16_t cmd, Bytes payload = {}) { return ctl.Handle(*s, Request(cmd, std::move(payload))); }
+
+    // Challenge-response of the library, done by hand.
+    std::uint16_t Check(int kind, const QString& password)
+    {
+        QByteArray salt, nonce;
+        if (!Challenge(kind, salt, nonce))
+            return 0;
+        PayloadWriter w;
+        w.U16(static_cast<std::uint16_t>(kind)).Raw(ToBytes(PasswordMac(DerivePasswordKey(password, salt), "check", kind, nonce)));
+        return Send(kCmdPwdCheck, w.Take()).status;
+    }
+    std::uint16_t Set(int kind, const QString& oldPassword, const QString& newPassword)
+    {
+        QByteArray salt, nonce;
+        if (!Challenge(kind, salt, nonce))
+            return 0;
+        const QByteArray oldKey = DerivePasswordKey(oldPassword, salt);
+        const QByteArray wrap = PasswordMac(oldKey, "wrap", kind, nonce);
+        const QByteArray newSalt(16, '\x5A');
+        QByteArray wrapped = DerivePasswordKey(newPassword, newSalt);
+        for (int i = 0; i < wrapped.size(); ++i)
+            wrapped[i] = static_cast<char>(wrapped[i] ^ wrap[i]);
+        PayloadWriter w;
+        w.U16(static_cast<std::uint16_t>(kind)).Raw(ToBytes(PasswordMac(oldKey, "set", kind, nonce)));
+        w.U8(newPassword.isEmpty() ? 1 : 0).Raw(ToBytes(newSalt)).Raw(ToBytes(wrapped));
+        return Send(kCmdPwdSet, w.Take()).status;
+    }
+    std::uint16_t BeginDownload()
+    {
+        PayloadWriter w;
+        w.U16(emCmdDownloadUCode).U32(4).U32(0);
+        return Send(kCmdXferBegin, w.Take()).status;
+    }
+
+private:
+    bool Challenge(int kind, QByteArray& salt, QByteArray& nonce)
+    {
+        PayloadWriter w;
+        w.U16(static_cast<std::uint16_t>(kind));
+        const Frame r = Send(kCmdPwdChallenge, w.Take());
+        PayloadReader rd(r.payload);
+        rd.U8();
+        salt = ToQByteArray(rd.Raw(kPwdSaltSize));
+        nonce = ToQByteArray(rd.Raw(kPwdNonceSize));
+        return r.status == kResOk && rd.Ok();
+    }
+};
+
+const NxModel& Model(const char* name)
+{
+    return *g_FindNxModel(QString::fromLatin1(name));
+}
+}
+
+TEST(NxHandler, SeriesReadsOutsideTheAreaAreRefused)
+{
+    CNxController ctl(Model("NX40"));  // D has 8000 registers
+    Session s(ctl);
+    const struct {
+        const char* name;
+        std::uint8_t area;
+        std::uint32_t index;
+        std::uint16_t count;
+        std::uint16_t status;
+    } cases[] = {
+        {"whole block", CElemAddr::D, 0, 2000, kResOk},
+        {"last register", CElemAddr::D, 7999, 1, kResOk},
+        {"one past the end", CElemAddr::D, 7999, 2, kResError},
+        {"index wraps to the start", CElemAddr::D, 0xFFFFFFF0u, 32, kResError},
+        {"largest index", CElemAddr::D, 0xFFFFFFFFu, 1, kResError},
+        {"unknown area, wrapping index", 200, 0xFFFFFFFFu, 1, kResError},
+        {"absent area", CElemAddr::W, 0, 1, kResError},
+    };
+    for (const auto& c : cases) {
+        PayloadWriter w;
+        WriteElem(w, WireElem{c.area, c.index, 0xFF, emGCMDataWord});
+        w.U16(c.count);
+        const Frame r = s.Send(kCmdReadSeries, w.Take());
+        EXPECT_EQ(r.status, c.status) << c.name;
+        const std::size_t expect = c.status == kResOk ? 2u + 2u * c.count : 0u;
+        EXPECT_EQ(r.payload.size(), expect) << c.name;
+    }
+}
+
+TEST(NxHandler, ChangingAPasswordLocksTheKindOnEveryConnection)
+{
+    CNxController ctl(Model("NX20"));
+    Session owner(ctl), other(ctl);
+    // Without a password every check passes; the other connection is then unlocked...
+    ASSERT_EQ(other.Check(90, QString()), kResOk);
+    ASSERT_EQ(other.BeginDownload(), kResOk);
+    // ...until a password is set: it has never checked that one.
+    ASSERT_EQ(owner.Set(90, QString(), QStringLiteral("first")), kResOk);
+    EXPECT_EQ(other.BeginDownload(), kResLocked);
+    EXPECT_EQ(owner.BeginDownload(), kResLocked);
+
+    // Checked with the first password, locked again when it is changed elsewhere.
+    ASSERT_EQ(other.Check(90, QStringLiteral("first")), kResOk);
+    ASSERT_EQ(other.BeginDownload(), kResOk);
+    ASSERT_EQ(owner.Set(90, QStringLiteral("first"), QStringLiteral("second")), kResOk);
+    EXPECT_EQ(other.BeginDownload(), kResLocked);
+    EXPECT_EQ(other.Check(90, QStringLiteral("first")), kResMismatch);
+    EXPECT_EQ(other.Check(90, QStringLiteral("second")), kResOk);
+    EXPECT_EQ(other.BeginDownload(), kResOk);
+
+    // Another kind is not touched.
+    ASSERT_EQ(other.Check(88, QString()), kResOk);
+    ASSERT_EQ(owner.Set(92, QString(), QStringLiteral("clk")), kResOk);
+    PayloadWriter up;
+    up.U16(emCmdUploadUCode);
+    EXPECT_NE(other.Send(kCmdUploadBegin, up.Take()).status, kResLocked);
+}
+
+namespace {
+struct PwdRecord {
+    qint32 kind;
+    int saltSize;
+    int keySize;
+};
+
+// A state file of the NX20 (no R registers) with the given password records.
+void WriteState(const QString& path, const std::vector<PwdRecord>& pwds)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QDataStream out(&f);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << quint32(0x5453584E) << quint32(1) << QStringLiteral("NX20");
+    out << quint32(CNxController::kSlotCount);
+    for (int i = 0; i < CNxController::kSlotCount; ++i)
+        out << false << QByteArray() << false << QByteArray();
+    out << quint32(pwds.size());
+    for (const PwdRecord& p : pwds)
+        out << p.kind << QByteArray(p.saltSize, '\x11') << QByteArray(p.keySize, '\x22');
+    out << true << qint64(0);
+    out << quint32(4000);
+    const QByteArray d(4000 * 2, '\0');
+    out.writeRawData(d.constData(), static_cast<int>(d.size()));
+    out << quint32(0);  // R
+    out << quint32(0);  // fault history
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}
+
+// A refused state file keeps its bytes: the controller that refused it does not save over it.
+TEST(NxHandler, RefusedStateFilesAreLeftAsTheyAre)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        const char* model;
+        std::vector<PwdRecord> pwds;
+        bool loads;
+    } cases[] = {
+        {"sound", "NX20", {{90, 16, 32}, {88, 16, 32}}, true},
+        {"another model", "NX40", {{90, 16, 32}}, false},
+        {"short key", "NX20", {{90, 16, 31}}, false},
+        {"no key", "NX20", {{90, 16, 0}}, false},
+        {"short salt", "NX20", {{90, 0, 32}}, false},
+        {"set code instead of a kind", "NX20", {{89, 16, 32}}, false},
+        {"same kind twice", "NX20", {{90, 16, 32}, {90, 16, 32}}, false},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        WriteState(path, c.pwds);
+        const QByteArray before = ReadAll(path);
+        {
+            CNxController ctl(Model(c.model));
+            QString err;
+            EXPECT_EQ(ctl.SetStateFile(path, &err), c.loads) << c.name << " " << err.toStdString();
+            if (c.loads) {
+                Session s(ctl);
+                EXPECT_EQ(s.BeginDownload(), kResLocked) << c.name;
+            }
+        }
+        if (!c.loads) {
+            EXPECT_EQ(ReadAll(path), before) << c.name;
+        }
+    }
+}
