@@ -159,19 +159,37 @@ bool StoredPasswordVerifier(const QString& attr, QString& verifier)
     return true;
 }
 
+// Unpacks at most textBytes. The length word is only a claim: the buffer grows with what the
+// stream really gives, so a few bytes that claim a large text cost no more than they unpack to.
+// False when the stream is damaged, cut short or longer than textBytes.
 bool Inflate(const QByteArray& in, qint64 textBytes, QByteArray& out)
 {
-    out = QByteArray(textBytes + 2, 0);
+    out.clear();
     z_stream zs{};
     if (inflateInit2(&zs, -15) != Z_OK)
         return false;
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
     zs.avail_in = uInt(in.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = uInt(textBytes);
-    const int rc = inflate(&zs, Z_FINISH);
-    const bool ok = rc == Z_STREAM_END;
+    qint64 produced = 0;
+    bool ok = false;
+    for (;;) {
+        if (produced == out.size() && out.size() < textBytes)
+            out.resize(std::min(textBytes, std::max<qint64>(out.size() * 2, 64 * 1024)));
+        zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+        zs.avail_out = uInt(out.size() - produced);
+        const uInt inBefore = zs.avail_in, outBefore = zs.avail_out;
+        const int rc = inflate(&zs, Z_NO_FLUSH);
+        produced = out.size() - zs.avail_out;
+        if (rc == Z_STREAM_END) {
+            ok = true;
+            break;
+        }
+        // No progress: the input is cut short or the text is longer than the length word says.
+        if ((rc != Z_OK && rc != Z_BUF_ERROR) || (zs.avail_in == inBefore && zs.avail_out == outBefore))
+            break;
+    }
     inflateEnd(&zs);
+    out.truncate(produced);
     return ok;
 }
 
@@ -325,10 +343,13 @@ BOOL CProjCenter::LoadProject(const QString& path, int& version)
     QByteArray textBuf;
     if (!Inflate(packed, qint64(textBytes), textBuf))
         return formatError();
+    // A text shorter than the length word ends where the zeros of the full length would begin.
+    if (textBuf.size() % 2)
+        textBuf.append('\0');
 
     ProjXml x;
     {
-        QString text(qsizetype(textBytes / 2), Qt::Uninitialized);
+        QString text(qsizetype(textBuf.size() / 2), Qt::Uninitialized);
         for (qsizetype i = 0; i < text.size(); ++i)
             text[i] = QChar(char16_t(quint8(textBuf[2 * i]) | (quint8(textBuf[2 * i + 1]) << 8)));
         const qsizetype nul = text.indexOf(QChar(0));

@@ -155,6 +155,7 @@ TEST_F(ProjectTest, ReadingFailures)
         {"truncated stream", good.left(good.size() - 10), {}, {}, false, 0, {63365}},
         {"stream longer than the length", [&] { QByteArray b = good; b[0] = char(b[0] - 8); return b; }(), {}, {}, false, 0, {63365}},
         {"huge length word", QByteArray("\xff\xff\xff\xff", 4) + good.mid(4), {}, {}, false, 0, {63365}},
+        {"length word above the text", [&] { QByteArray b = good; b[1] = char(b[1] + 1); return b; }(), {}, {}, true, 300, {}},
         {"not XML", PackProject(QStringLiteral("garbage")), {}, {}, false, 0, {}},
         {"300abc", PackProject(ProjectXml(QStringLiteral("300abc"))), {}, {}, true, 300, {}},
         {"newer version", PackProject(ProjectXml(QStringLiteral("301"))), {}, {}, false, 0, {62203}},
@@ -191,6 +192,21 @@ TEST_F(ProjectTest, ReadingFailures)
             EXPECT_EQ(pc.GetFileList().value(0).strPath, folder + "/POUS/MAIN.LD") << c.what;
         }
     }
+}
+
+TEST_F(ProjectTest, ALengthWordAloneDoesNotMakeTheReaderTakeTheMemoryItClaims)
+{
+    // Six bytes: a length word claiming the largest text and an empty DEFLATE stream.
+    const quint32 word = quint32(CProjCenter::nMaxTextBytes) + CProjCenter::nLengthConstant;
+    const QString path = dir.filePath("B.tprj");
+    WriteAll(path, QByteArray(reinterpret_cast<const char*>(&word), 4) + QByteArray::fromHex("0300"));
+    struct rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
+    CProjCenter pc;
+    int version = 300;
+    EXPECT_FALSE(pc.LoadProject(path, version));
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64l * 1024) << "peak grew by " << (after.ru_maxrss - before.ru_maxrss) << " KiB";
 }
 
 TEST_F(ProjectTest, MissingModelLibraryIsReplacedByAnInstalledOne)
