@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSerialPortInfo>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -28,7 +29,8 @@ constexpr int kDamagedGraceMs = 50;
 
 struct Job {
     std::function<void()> run;
-    bool watch = false;  // dropped by ClearWatchCommand
+    bool watch = false;     // dropped by ClearWatchCommand
+    bool transfer = false;  // never run between the blocks of another transfer
 };
 
 class CEngine {
@@ -77,21 +79,21 @@ public:
         m_qCv.notify_all();
     }
 
-    long RunBlocking(int level, std::function<long()> fn)
+    long RunBlocking(int level, std::function<long()> fn, bool transfer = false)
     {
         if (std::this_thread::get_id() == m_worker.get_id())
             return fn();
         std::promise<long> p;
         auto f = p.get_future();
-        Post(level, Job{[&] { p.set_value(fn()); }});
+        Post(level, Job{[&] { p.set_value(fn()); }, false, transfer});
         return f.get();
     }
 
     long Exec(EnumExecuteMode mode, int level, std::function<long()> fn, std::function<void(long)> post = {},
-              bool watch = false)
+              bool watch = false, bool transfer = false)
     {
         if (mode == emExecuteBlock) {
-            const long r = RunBlocking(level, fn);
+            const long r = RunBlocking(level, fn, transfer);
             return r;
         }
         Post(level, Job{[fn = std::move(fn), post = std::move(post)] {
@@ -99,7 +101,7 @@ public:
                             if (post)
                                 post(r);
                         },
-                        watch});
+                        watch, transfer});
         return 1;
     }
 
@@ -113,7 +115,8 @@ public:
 
     bool Stopping() const { return m_stopping; }
 
-    // Runs urgent (level 0) calls between the blocks of a transfer.
+    // Runs urgent (level 0) calls between the blocks of a transfer. Transfers wait for their
+    // turn: the controller keeps one transfer per connection, a second one would end the first.
     void RunUrgent()
     {
         if (m_inUrgent)
@@ -123,10 +126,11 @@ public:
             Job j;
             {
                 std::lock_guard lock(m_qMutex);
-                if (m_q0.empty())
+                auto it = std::find_if(m_q0.begin(), m_q0.end(), [](const Job& q) { return !q.transfer; });
+                if (it == m_q0.end())
                     break;
-                j = std::move(m_q0.front());
-                m_q0.pop_front();
+                j = std::move(*it);
+                m_q0.erase(it);
             }
             j.run();
         }
@@ -989,11 +993,11 @@ long CCommunicater::Download(const QString& path, int cmd, HWND wnd, EnumExecute
         return kResError;
     }
     if (mode == emExecuteBlock) {
-        const long r = e.RunBlocking(level, [&] { return DoDownload(e, path, cmd, wnd); });
+        const long r = e.RunBlocking(level, [&] { return DoDownload(e, path, cmd, wnd); }, true);
         post(r);  // a window given to a blocking transfer hears of its end as well
         return r;
     }
-    return e.Exec(mode, level, [&e, path, cmd, wnd] { return DoDownload(e, path, cmd, wnd); }, post);
+    return e.Exec(mode, level, [&e, path, cmd, wnd] { return DoDownload(e, path, cmd, wnd); }, post, false, true);
 }
 
 long CCommunicater::Upload(const QString& path, int cmd, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level)
@@ -1006,11 +1010,11 @@ long CCommunicater::Upload(const QString& path, int cmd, HWND wnd, EnumExecuteMo
         return kResError;
     }
     if (mode == emExecuteBlock) {
-        const long r = e.RunBlocking(level, [&] { return DoUpload(e, path, cmd, wnd); });
+        const long r = e.RunBlocking(level, [&] { return DoUpload(e, path, cmd, wnd); }, true);
         post(r);
         return r;
     }
-    return e.Exec(mode, level, [&e, path, cmd, wnd] { return DoUpload(e, path, cmd, wnd); }, post);
+    return e.Exec(mode, level, [&e, path, cmd, wnd] { return DoUpload(e, path, cmd, wnd); }, post, false, true);
 }
 
 long CCommunicater::WriteWatchElem(int, int, CMonitElemBuffer* buffer, HWND wnd, EnumExecuteMode mode,

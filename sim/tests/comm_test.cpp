@@ -728,3 +728,31 @@ TEST_F(SimTcpTest, DownloadedProgramRunsEveryScanInRunOnly)
     EXPECT_EQ(y0, 1u);
     CNxController::SetScanProgramFactory({});
 }
+
+TEST_F(SimTcpTest, TransfersQueuedAtLevelZeroRunOneAfterAnother)
+{
+    // Urgent calls run between the blocks of a transfer; a second transfer must not, or it
+    // would take over the controller's transfer of the first.
+    QTemporaryDir dir;
+    host->Controller().faults.delayMs = 1;
+    const QByteArray first = Pattern(20 * 1024), second = Pattern(3000);
+    CRecorderWnd a, b;
+    CCommunicater::Download(WriteFile(dir, "a", first), emCmdDownloadUCode, a.GetSafeHwnd(), emExecuteAsync,
+                            emCommandLevelNormal);
+    ASSERT_TRUE(a.WaitCount(WM_TRANSFER_PROGRESS, 2));
+    CCommunicater::Download(WriteFile(dir, "b", second), emCmdDownloadSysBlock, b.GetSafeHwnd(), emExecuteAsync,
+                            emCommandLevelNormal);
+    EnumGCMState st;
+    EXPECT_EQ(CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    ASSERT_TRUE(a.WaitCount(WM_TRANSFER_FILE_DONE, 1, 30000));
+    ASSERT_TRUE(b.WaitCount(WM_TRANSFER_FILE_DONE, 1, 30000));
+    EXPECT_EQ(a.Last(WM_TRANSFER_FILE_DONE)->wParam, 1u);
+    EXPECT_EQ(b.Last(WM_TRANSFER_FILE_DONE)->wParam, 1u);
+    QByteArray ucode, sys;
+    host->Run([&] {
+        ucode = host->Controller().StoredFile(CNxController::kSlotUCode);
+        sys = host->Controller().StoredFile(CNxController::kSlotSysBlock);
+    });
+    EXPECT_EQ(ucode, first);
+    EXPECT_EQ(sys, second);
+}
