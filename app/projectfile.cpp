@@ -306,12 +306,22 @@ bool ReadHeader(const ProjXml& x, Header& h)
            GetInt(x, "MaxIntID", h.maxInt) && GetText(x, "HardwareFile", h.hardware, false);
 }
 
-// The next file id must stay above every record's id, whatever the file claims.
-int SaneNextId(int stored, const QList<tagFileProp>& files)
+// Ids and counters a file may carry: the project counts on from them, so they keep room to grow
+// without overflowing.
+constexpr int kMaxCounter = 1 << 30;
+
+// The next file id must stay above every record's id, whatever the file claims; -1 when the ids
+// or counters leave no room to count on.
+int SaneNextId(const Header& h, const QList<tagFileProp>& files)
 {
-    int next = std::max(stored, 1);
-    for (const tagFileProp& f : files)
+    if (h.maxFile > kMaxCounter || h.maxSub >= kMaxCounter || h.maxInt >= kMaxCounter)
+        return -1;
+    int next = std::max(h.maxFile, 1);
+    for (const tagFileProp& f : files) {
+        if (f.nID >= kMaxCounter)
+            return -1;
         next = std::max(next, f.nID + 1);
+    }
     return next;
 }
 }
@@ -405,7 +415,8 @@ BOOL CProjCenter::LoadProject(const QString& path, int& version)
             }
         }
     }
-    if (!x.filesOk)
+    const int nextId = SaneNextId(h, x.files);
+    if (!x.filesOk || nextId < 0)
         return FALSE;
     m_strProjectPath = path;
     const QString folder = GetProjectFolder();
@@ -422,7 +433,7 @@ BOOL CProjCenter::LoadProject(const QString& path, int& version)
     m_strModel = model;
     m_strCPUVersion = h.cpu;
     m_nCapability = h.capability;
-    m_nNextFileID = SaneNextId(h.maxFile, files);
+    m_nNextFileID = nextId;
     m_nSubCreated = h.maxSub;
     m_nIntCreated = h.maxInt;
     m_strLibPath = libPath;
@@ -488,6 +499,9 @@ BOOL CProjCenter::ImportOldProject(const QString& path, int& version)
     }
     if (!ReadHeader(x, h) || (!h.hardware.isEmpty() && !g_IsBareName(h.hardware)) || !x.filesOk)
         return FALSE;
+    const int nextId = SaneNextId(h, x.files);
+    if (nextId < 0)
+        return FALSE;
     m_strProjectPath = path;
     QList<tagFileProp> files = x.files;
     for (tagFileProp& f : files) {
@@ -502,7 +516,7 @@ BOOL CProjCenter::ImportOldProject(const QString& path, int& version)
     m_strModel = QStringLiteral("NX20");
     m_strCPUVersion = h.cpu;
     m_nCapability = h.capability;
-    m_nNextFileID = SaneNextId(h.maxFile, files);
+    m_nNextFileID = nextId;
     m_nSubCreated = h.maxSub;
     m_nIntCreated = h.maxInt;
     m_strLibPath = g_fGetConfigPath() + u'/' + h.hardware;

@@ -209,6 +209,38 @@ TEST_F(ProjectTest, ALengthWordAloneDoesNotMakeTheReaderTakeTheMemoryItClaims)
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64l * 1024) << "peak grew by " << (after.ru_maxrss - before.ru_maxrss) << " KiB";
 }
 
+TEST_F(ProjectTest, IdsAndCountersWithoutRoomToCountOnAreRefused)
+{
+    const QString folder = dir.filePath("N");
+    QDir().mkpath(folder + "/POUS");
+    const QString path = folder + "/N.tprj";
+    struct Case {
+        const char* what;
+        const char* from;
+        const char* to;
+        bool ok;
+    } cases[] = {
+        {"usual ids", "<MaxFileID>2<", "<MaxFileID>2<", true},
+        {"large next id", "<MaxFileID>2<", "<MaxFileID>100000<", true},
+        {"record id at the top", "ID=\"1\"", "ID=\"2147483647\"", false},
+        {"next id at the top", "<MaxFileID>2<", "<MaxFileID>2147483647<", false},
+        {"subroutine count at the top", "<MaxSubID>0<", "<MaxSubID>2147483647<", false},
+        {"interrupt count at the top", "<MaxIntID>0<", "<MaxIntID>2147483647<", false},
+    };
+    for (const Case& c : cases) {
+        WriteAll(path, PackProject(ProjectXml().replace(QLatin1String(c.from), QLatin1String(c.to))));
+        CProjCenter pc;
+        int version = 300;
+        ASSERT_EQ(bool(pc.LoadProject(path, version)), c.ok) << c.what;
+        if (!c.ok)
+            continue;
+        // Records made after opening take ids above every stored one.
+        const int id = pc.CreateFileRecord(emFileLD, emPOUSubroutine);
+        EXPECT_GT(id, 1) << c.what;
+        pc.CreateFileRecord(emFileLD, emPOUInterrupt);
+    }
+}
+
 TEST_F(ProjectTest, MissingModelLibraryIsReplacedByAnInstalledOne)
 {
     const QString path = dir.filePath("M.tprj");
