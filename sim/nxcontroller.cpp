@@ -920,6 +920,8 @@ void CNxController::SaveState()
     QSaveFile f(m_stateFile);
     if (!f.open(QIODevice::WriteOnly))
         return;
+    // The password keys answer challenges as well as the passwords do: for the owner's eyes only.
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QDataStream out(&f);
     out.setVersion(QDataStream::Qt_6_0);
     out << kStateMagic << kStateVersion << QString::fromLatin1(m_model->name);

@@ -4,6 +4,7 @@
 #include "sim/nxcontroller.h"
 #include <QDataStream>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -209,5 +210,26 @@ TEST(NxHandler, RefusedStateFilesAreLeftAsTheyAre)
         if (!c.loads) {
             EXPECT_EQ(ReadAll(path), before) << c.name;
         }
+    }
+}
+
+TEST(NxHandler, StateFileIsReadableByItsOwnerOnly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nx.state"));
+    QString err;
+    for (int pass = 0; pass < 2; ++pass) {  // a new file, then one replaced
+        {
+            CNxController ctl(Model("NX20"));
+            ASSERT_TRUE(ctl.SetStateFile(path, &err)) << err.toStdString();
+            Session s(ctl);
+            ASSERT_EQ(s.Set(90, pass ? QStringLiteral("pw") : QString(), QStringLiteral("pw")), kResOk);  // saves the key
+        }
+        const QFileDevice::Permissions p = QFileInfo(path).permissions();
+        EXPECT_TRUE(p & QFileDevice::ReadOwner);
+        EXPECT_FALSE(p & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                          QFileDevice::WriteOther))
+            << "pass " << pass;
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
     }
 }
