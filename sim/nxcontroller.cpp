@@ -16,6 +16,7 @@ constexpr int kSaveEveryTicks = 200;  // two seconds of scans
 constexpr std::size_t kMaxHistory = 100;
 constexpr std::size_t kMaxOscRecords = 20000;
 constexpr std::size_t kMaxOscPerAnswer = 2000;
+constexpr std::size_t kMaxExtAnswers = 64;
 constexpr std::uint32_t kStateMagic = 0x5453584E;  // "NXST"
 constexpr std::uint32_t kStateVersion = 1;
 
@@ -444,8 +445,13 @@ Frame CNxController::Handle(NxSession& s, const Frame& req)
             answer.truncate(static_cast<qsizetype>(kMaxExtendFrame));
         if (static_cast<std::uint8_t>(frame[0]) == 0x03)
             w.Raw(ToBytes(answer));
-        else if (!answer.isEmpty())
+        else if (!answer.isEmpty()) {
+            // Only the latest answers wait: a client that never fetches them must not make the
+            // controller grow without end.
             m_extAnswers.push_back(answer);
+            if (m_extAnswers.size() > kMaxExtAnswers)
+                m_extAnswers.pop_front();
+        }
         break;
     }
     case kCmdExtendRev:

@@ -233,3 +233,27 @@ TEST(NxHandler, StateFileIsReadableByItsOwnerOnly)
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
     }
 }
+
+// Answers of an extension module wait for the receive call; a client that never fetches
+// them must not make the controller's memory grow without end.
+TEST(NxHandler, ExtensionAnswersWaitingAreBounded)
+{
+    CNxController ctl(Model("NX40"));  // echoing module
+    Session s(ctl);
+    constexpr int kSent = 5000;
+    for (int i = 0; i < kSent; ++i) {
+        const Bytes frame{0x01, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)};
+        ASSERT_EQ(s.Send(kCmdExtendSend, frame).status, kResOk);
+    }
+    int kept = 0;
+    Frame r, last;
+    while ((r = s.Send(kCmdExtendRev)).status == kResOk) {
+        last = r;
+        ++kept;
+        ASSERT_LE(kept, kSent);
+    }
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, 1000);
+    // The newest answers are the ones kept.
+    EXPECT_EQ(last.payload, (Bytes{0x01, static_cast<std::uint8_t>(kSent - 1), static_cast<std::uint8_t>((kSent - 1) >> 8)}));
+}
