@@ -308,7 +308,10 @@ BOOL CImportPrgModel::ImportProgram(const QString& folder, int row)
 
     CBaseData program;
     program.SetLibOprMod(TRUE);
-    if (!program.OpenFile(m_strFolder + m_grid.TextMatrix(row, emColName) + QStringLiteral(".EXP"))) {
+    // A program that cannot be read as its type would replace a project's program with one that
+    // cannot be opened.
+    if (!program.OpenFile(m_strFolder + m_grid.TextMatrix(row, emColName) + QStringLiteral(".EXP"))
+        || !program.IsReadableAsLibType()) {
         AfxMessageBox(g_FormatString(62987, {name}), MB_OK | MB_ICONEXCLAMATION, 62987);
         return FALSE;
     }

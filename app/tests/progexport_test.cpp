@@ -3,6 +3,7 @@
 #include "app/progexportdlg.h"
 #include "platform/widgets/flexgrid.h"
 #include "app/tests/projtestutil.h"
+#include "extlib/gorlen/crypter.h"
 #include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/widgets/docview.h"
@@ -326,6 +327,52 @@ TEST_F(ProgLib, DeclinedOverwriteAndFullSubroutineTable)
     EXPECT_EQ(ReadAll(Rec(app, "SBR_1").strPath), before);
     EXPECT_EQ(app.GetProjCenter()->GetFileList().size(), records);
     EXPECT_FALSE(QFile::exists(app.GetProjCenter()->GetProjectFolder() + QStringLiteral("/POUS/EXTRA.LD")));
+}
+
+TEST_F(ProgLib, ALadderThatDoesNotReadAsOneDoesNotReplaceAProgram)
+{
+    TestApp app;
+    app.CreateDocTemplates();
+    ASSERT_TRUE(app.NewProject(0, QString(), 0));
+    const QString target = Rec(app, "SBR_1").strPath;
+    const QByteArray before = ReadAll(target);
+    const QByteArray ladder = gorlen::EmptyProgram(1, 1);
+    QByteArray protectedLadder;
+    ASSERT_TRUE(CCrypter::ProtectBytes(ladder, QStringLiteral("pw"), protectedLadder));
+    struct Case {
+        const char* what;
+        QByteArray program;
+        bool ok;
+    } cases[] = {
+        {"instruction list declared a ladder", gorlen::EmptyProgram(0, 1), false},
+        {"ladder body cut short", ladder.left(ladder.size() - 1), false},
+        {"ladder of a foreign form", ladder.left(27) + QByteArray(12, 'x'), false},
+        {"protected ladder with a damaged body length", protectedLadder.left(protectedLadder.size() - 1), false},
+        {"protected ladder", protectedLadder, true},
+        {"ladder", ladder, true},
+    };
+    for (const Case& c : cases) {
+        CBaseData d;
+        d.SetProgramBytes(c.program);
+        d.SetLibOprMod(TRUE);
+        d.SetLibPrgProp(1, 1, {});
+        ASSERT_TRUE(d.SaveFile(LibFile("SBR_1.EXP"))) << c.what;
+        CFlexGridModel grid;
+        CImportPrgModel m(grid, &app);
+        m.Init();
+        ASSERT_EQ(m.RowCount(), 1) << c.what;
+        m.SetChecked(1, true);
+        prompt->Clear();
+        prompt->Answer(IDYES);  // overwrite SBR_1
+        m.OnImport();
+        if (c.ok) {
+            EXPECT_EQ(prompt->Ids(), (std::vector<UINT>{62986, 62822})) << c.what;
+            EXPECT_EQ(ReadAll(target), c.program) << c.what;
+        } else {
+            EXPECT_EQ(prompt->Ids(), (std::vector<UINT>{62986, 62987, 62822})) << c.what;
+            EXPECT_EQ(ReadAll(target), before) << c.what;
+        }
+    }
 }
 
 TEST_F(ProgLib, DialogsShowTheirModelsGrid)

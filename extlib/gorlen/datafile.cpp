@@ -140,6 +140,26 @@ void CBaseData::GetLibPrgInfo(QString& marker, QString& description, unsigned sh
     type = m_nLibType;
 }
 
+BOOL CBaseData::IsReadableAsLibType() const
+{
+    if (!gorlen::IsProgramFile(m_program))
+        return FALSE;
+    if (m_nLibType != 1)
+        return TRUE;
+    // A ladder: its body must be one the ladder reader takes; a protected one is looked at unmasked.
+    QByteArray plain = m_program;
+    if (CCrypter::IsProtectedBytes(m_program) && !CCrypter::UnprotectBytes(m_program, plain))
+        return FALSE;
+    try {
+        CLDData ld;
+        CArchive ar(plain);
+        ld.Serialize(ar);
+    } catch (const std::exception&) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
 BOOL CBaseData::IsProtected() const { return CCrypter::IsProtectedBytes(m_program) ? TRUE : FALSE; }
 
 BOOL CBaseData::OpenFile(const QString& path)

@@ -65,6 +65,9 @@ public:
     void SetLibPrgProp(unsigned short kind, unsigned short type, const QString& description);
     void GetLibPrgInfo(QString& marker, QString& description, unsigned short& kind, unsigned short& type) const;
     BOOL IsProtected() const;
+    // The program is one of the library type's form: a ladder's body reads as a ladder (other
+    // types are kept as their bytes and not looked into).
+    BOOL IsReadableAsLibType() const;
     const QByteArray& GetProgramBytes() const { return m_program; }
     void SetProgramBytes(const QByteArray& b) { m_program = b; }
 
