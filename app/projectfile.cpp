@@ -219,6 +219,11 @@ bool Deflate(const QByteArray& in, QByteArray& out)
 // The stored name of a record, checked: a bare name inside the record's folder.
 static bool ResolveRecordPath(const QString& projectFolder, tagFileProp& f)
 {
+    // The project builds a record's path from its display name again (opening, saving elsewhere):
+    // a name that would lead out of the record's folder is refused as such a file name is.
+    const QString derived = CProjCenter::RecordFileName(f);
+    if (!derived.isEmpty() && !g_IsBareName(derived))
+        return false;
     const QString name = f.strPath;
     if (name.isEmpty())
         return true;

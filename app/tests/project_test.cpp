@@ -170,6 +170,9 @@ TEST_F(ProjectTest, ReadingFailures)
         {"damaged verifier", PackProject(ProjectXml("300", "pbkdf2-sha256$1$x$y")), {}, {}, false, 0, {}},
         {"record name with folder", PackProject(ProjectXml("300", {}, "NX20.so", "../MAIN.LD")), {}, {}, false, 0, {}},
         {"record name with separator", PackProject(ProjectXml("300", {}, "NX20.so", "sub/MAIN.LD")), {}, {}, false, 0, {}},
+        {"program name leading out of its folder", PackProject(ProjectXml().replace("Name=\"MAIN\"", "Name=\"../../../x\"")), {}, {}, false, 0, {}},
+        {"program name with a separator", PackProject(ProjectXml().replace("Name=\"MAIN\"", "Name=\"a\\b\"")), {}, {}, false, 0, {}},
+        {"monitor table named by a path", PackProject(ProjectXml().replace("Type=\"1\" Kind=\"0\" FileName=\"MAIN.LD\" Name=\"MAIN\"", "Type=\"6\" Kind=\"3\" FileName=\"E.CMT\" Name=\"/tmp/e\"")), {}, {}, false, 0, {}},
         {"library outside the configuration", PackProject(ProjectXml("300", {}, "../../evil.so")), {}, {}, false, 0, {}},
         {"library with a path", PackProject(ProjectXml("300", {}, "/tmp/NX20.so")), {}, {}, false, 0, {}},
     };
