@@ -22,7 +22,11 @@ public:
     CTcpConn(CNxServer* server, QTcpSocket* socket) : CNxConn(server, false, server), m_socket(socket)
     {
         socket->setParent(this);
-        connect(socket, &QTcpSocket::readyRead, this, [this] { OnBytes(m_socket->readAll()); });
+        // Requests wait in the socket while answers are unread, so a client that never reads
+        // is held back by its own connection instead of growing the controller's memory.
+        socket->setReadBufferSize(kReadChunk);
+        connect(socket, &QTcpSocket::readyRead, this, &CTcpConn::Pump);
+        connect(socket, &QTcpSocket::bytesWritten, this, &CTcpConn::Pump);
         connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
     }
 
@@ -35,6 +39,17 @@ protected:
     void Drop() override { m_socket->abort(); deleteLater(); }
 
 private:
+    static constexpr qint64 kReadChunk = 64 * 1024;
+    static constexpr qint64 kMaxUnsent = 1024 * 1024;
+
+    bool Congested() const override { return m_socket->bytesToWrite() >= kMaxUnsent; }
+    void Pump()
+    {
+        OnBytes(QByteArray());  // requests decoded before the answers piled up
+        while (!Congested() && m_socket->bytesAvailable() > 0 && m_socket->state() == QAbstractSocket::ConnectedState)
+            OnBytes(m_socket->read(kReadChunk));
+    }
+
     QTcpSocket* m_socket;
 };
 
@@ -185,11 +200,11 @@ CNxConn::~CNxConn()
 
 void CNxConn::OnBytes(const QByteArray& data)
 {
-    if (m_server->WireTap())
+    if (m_server->WireTap() && !data.isEmpty())
         m_server->WireTap()(m_session->id, true, data);
     m_decoder.Feed(reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size()));
     bool errorSent = false;
-    for (;;) {
+    while (!Congested()) {
         Frame f;
         FrameError e;
         const auto r = m_decoder.Next(f, e);
@@ -206,7 +221,8 @@ void CNxConn::OnBytes(const QByteArray& data)
         const std::size_t reqBytes = kHeaderSize + f.payload.size() + kCrcSize;
         Answer(m_server->Controller()->Handle(*m_session, f), reqBytes);
     }
-    if (m_decoder.Buffered() > 0)
+    // Requests held back by unread answers are not incomplete frames.
+    if (m_decoder.Buffered() > 0 && !Congested())
         m_partial->start(kPartialFrameMs);
     else
         m_partial->stop();

@@ -51,6 +51,8 @@ public:
 protected:
     virtual void SendRaw(const QByteArray& bytes) = 0;
     virtual void Drop() = 0;
+    // True while so many answers wait unsent that further requests must wait.
+    virtual bool Congested() const { return false; }
 
 private:
     void Answer(const tavrin::Frame& resp, std::size_t requestBytes);

@@ -756,3 +756,48 @@ TEST_F(SimTcpTest, TransfersQueuedAtLevelZeroRunOneAfterAnother)
     EXPECT_EQ(ucode, first);
     EXPECT_EQ(sys, second);
 }
+
+TEST_F(SimTcpTest, AClientThatNeverReadsHoldsUpItsOwnRequests)
+{
+    // Answers a client leaves unread stop the controller from reading further requests of it,
+    // instead of piling up in the controller's memory; reading them lets the rest through.
+    QTcpSocket sock;
+    sock.setReadBufferSize(4096);  // the test's event loop must not read for the client
+    sock.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(sock.waitForConnected(3000));
+    PayloadWriter list;
+    list.U16(static_cast<std::uint16_t>(kMaxWatchElems));
+    for (std::size_t i = 0; i < kMaxWatchElems; ++i)
+        WriteElem(list, WireElem{CElemAddr::D, static_cast<std::uint32_t>(i), 0xFF, emGCMDataInt});
+    Frame set;
+    set.cmd = kCmdWatchSet;
+    set.payload = list.Take();
+    QByteArray out = ToQByteArray(EncodeFrame(set));
+    constexpr int kReads = 3000;  // about 60 MB of answers
+    for (int i = 0; i < kReads; ++i) {
+        Frame rd;
+        rd.seq = static_cast<std::uint16_t>(i + 1);
+        rd.cmd = kCmdWatchRead;
+        out += ToQByteArray(EncodeFrame(rd));
+    }
+    sock.write(out);
+    ASSERT_TRUE(sock.waitForBytesWritten(3000));
+    testutil::WaitFor([&] { return host->Controller().RequestCount(kCmdWatchRead) >= kReads; }, 1500);
+    EXPECT_LT(host->Controller().RequestCount(kCmdWatchRead), static_cast<std::uint64_t>(kReads));
+
+    FrameDecoder d;
+    int answers = 0;
+    QElapsedTimer t;
+    t.start();
+    while (answers < kReads + 1 && t.elapsed() < 20000) {
+        if (sock.bytesAvailable() == 0 && !sock.waitForReadyRead(200))
+            continue;
+        const QByteArray in = sock.readAll();
+        d.Feed(reinterpret_cast<const std::uint8_t*>(in.constData()), in.size());
+        Frame f;
+        FrameError e;
+        while (d.Next(f, e) != FrameDecoder::Result::NeedMore)
+            answers += f.status == kResOk;
+    }
+    EXPECT_EQ(answers, kReads + 1);
+}
