@@ -1368,15 +1368,17 @@ BOOL CLDEditEngine::PastePayload(std::uint32_t R, std::uint32_t C, const QByteAr
         ShowMessage(62820);
         return FALSE;
     }
+    // Rows the paste pushes down must stay within the ladder's last row: beyond it their cells
+    // would take the keys of cells at the top and replace what is there.
+    const std::uint32_t d = std::uint32_t(r2 - r1);
+    const std::uint32_t pushed = d > 0 ? d - std::min(d, CountFreeRows(R + 1, C, d)) : 0;
+    if (pushed > 0 && std::uint64_t(m_pData->GetMaxElemRow()) + pushed > CLDData::nMaxRow)
+        return FALSE;
     BeginWaitCursor();
     auto group = std::make_unique<UNDO::MultiCommand>();
     DeleteRange(R, R, C, C + std::uint32_t(c2 - c1), group.get());
-    const std::uint32_t d = std::uint32_t(r2 - r1);
-    if (d > 0) {
-        const std::uint32_t k = CountFreeRows(R + 1, C, d);
-        if (k < d)
-            group->Add(new CLDLineCommand(this, TRUE, R + 1, d - k));
-    }
+    if (pushed > 0)
+        group->Add(new CLDLineCommand(this, TRUE, R + 1, pushed));
     if (!group->IsEmpty())
         group->Execute();
     bool report = true;

@@ -187,6 +187,43 @@ TEST(LDClip, HostilePayloadsAreRefusedWithoutChange)
     EXPECT_FALSE(ok.doc.PastePayload(1, 0, marker, true)) << "a marked payload carries no cells";
 }
 
+TEST(LDClip, PasteThatWouldPushRowsBeyondTheLastRowIsRefused)
+{
+    // A ladder read from a file may hold a row at the very end of the grid.
+    struct Case {
+        const char* what;
+        std::uint32_t lastRow;
+        bool ok;
+    } cases[] = {
+        {"room for the pushed rows", CLDData::nMaxRow - 2, true},
+        {"last row of the grid taken", CLDData::nMaxRow, false},
+        {"one row short", CLDData::nMaxRow - 1, false},
+    };
+    for (const Case& c : cases) {
+        ClipFixture f(QStringLiteral("X0 (Y0) / X1 (Y1) / X2 (Y2)"));
+        CLDData& d = *f.doc.GetLDData();
+        LDElemPtr far = CLDData::CreateCorrespondElem(CLDElement::emOpenContact);
+        far->m_nRow = c.lastRow;
+        far->m_strText = QStringLiteral("X9");
+        far->m_pOwner = &d;
+        far->UpdateKey();
+        d.m_mapElems[far->m_dwKey] = far;
+        d.m_nRowExtent = c.lastRow;
+        ASSERT_TRUE(f.doc.CopyToClipboard(0, 2, 0, 1)) << c.what;
+        const QByteArray before = d.Snapshot();
+        // Three rows pasted at the top push the rows below down by two.
+        EXPECT_EQ(bool(f.doc.PasteFromClipboard(0, 0)), c.ok) << c.what;
+        if (!c.ok) {
+            EXPECT_EQ(d.Snapshot(), before) << c.what;
+            continue;
+        }
+        LDElemPtr moved;
+        ASSERT_TRUE(d.GetElemByCoor(c.lastRow + 2, 0, moved)) << c.what;
+        EXPECT_EQ(moved->m_strText, QStringLiteral("X9")) << c.what;
+        EXPECT_EQ(d.m_mapElems.size(), 11u) << c.what;
+    }
+}
+
 TEST(LDClip, SystemClipboardCarriesTheFormat)
 {
     ClipFixture f(QStringLiteral("X0 (Y0)"));
