@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QtEndian>
@@ -28,6 +29,7 @@ struct ProjXml {
     QString rootId;
     QMap<QString, QString> elems;  // first occurrence of each direct child of "project"
     QList<tagFileProp> files;
+    QSet<int> ids;
     bool filesOk = true;
 };
 
@@ -66,6 +68,10 @@ bool ParseXml(const QString& text, ProjXml& out)
                 if (!(ok1 && ok2 && ok3 && ok4) || f.nType < 0 || f.nType > emFileCANopen || f.nKind < 0 ||
                     f.nKind > emPOUNone || out.files.size() >= kMaxRecords)
                     out.filesOk = false;
+                // The project finds, renames and deletes records by id: one id names one record.
+                if (out.ids.contains(f.nID))
+                    out.filesOk = false;
+                out.ids.insert(f.nID);
                 out.files.append(f);
                 r.skipCurrentElement();
                 --depth;

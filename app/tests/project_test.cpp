@@ -173,6 +173,7 @@ TEST_F(ProjectTest, ReadingFailures)
         {"program name leading out of its folder", PackProject(ProjectXml().replace("Name=\"MAIN\"", "Name=\"../../../x\"")), {}, {}, false, 0, {}},
         {"program name with a separator", PackProject(ProjectXml().replace("Name=\"MAIN\"", "Name=\"a\\b\"")), {}, {}, false, 0, {}},
         {"monitor table named by a path", PackProject(ProjectXml().replace("Type=\"1\" Kind=\"0\" FileName=\"MAIN.LD\" Name=\"MAIN\"", "Type=\"6\" Kind=\"3\" FileName=\"E.CMT\" Name=\"/tmp/e\"")), {}, {}, false, 0, {}},
+        {"two records with one id", PackProject(ProjectXml().replace("</project>", "<file ID=\"1\" Type=\"6\" Kind=\"3\" FileName=\"E.CMT\" Name=\"E\"/></project>")), {}, {}, false, 0, {}},
         {"library outside the configuration", PackProject(ProjectXml("300", {}, "../../evil.so")), {}, {}, false, 0, {}},
         {"library with a path", PackProject(ProjectXml("300", {}, "/tmp/NX20.so")), {}, {}, false, 0, {}},
     };
