@@ -27,6 +27,14 @@ constexpr std::uint32_t kMaxClipRows = 1u << 20;
 
 std::uint32_t RowOf(std::uint32_t key) { return key / CLDElement::m_nMapFactor; }
 
+// The rows of the ladder can move down by count without leaving the grid: beyond its last row
+// their cells would take the keys of cells at the top and replace what is there. A ladder read
+// from a file may use rows up to the last one.
+bool RoomBelow(const CLDData& d, std::uint32_t count)
+{
+    return std::uint64_t(d.GetMaxElemRow()) + count <= CLDData::nMaxRow;
+}
+
 bool IsContact(int t)
 {
     return t == CLDElement::emOpenContact || t == CLDElement::emCloseContact || t == CLDElement::emRiseContact
@@ -775,15 +783,18 @@ BOOL CLDEditEngine::InsertElem(const tagCheckResult& result, BOOL bOverwrite, UN
         }
     }
     e->UpdateKey();
+    std::uint32_t pushed = 0;
+    if (e->m_bFuncBlock && e->m_nHeight > 1) {
+        const std::uint32_t need = std::uint32_t(e->m_nHeight - 1);
+        pushed = need - std::min(need, CountFreeRows(cur.nRow + 1, cur.nCol, need));
+        if (pushed > 0 && !RoomBelow(*m_pData, pushed))
+            return FALSE;  // an own group is dropped unexecuted
+    }
     auto add = std::make_unique<CLDElemCommand>(TRUE, this);
     add->AddElem(e);
     grp->Add(add.release());
-    if (e->m_bFuncBlock && e->m_nHeight > 1) {
-        const std::uint32_t need = std::uint32_t(e->m_nHeight - 1);
-        const std::uint32_t k = CountFreeRows(cur.nRow + 1, cur.nCol, need);
-        if (k < need)
-            grp->Add(new CLDLineCommand(this, TRUE, cur.nRow + 1, need - k));
-    }
+    if (pushed > 0)
+        grp->Add(new CLDLineCommand(this, TRUE, cur.nRow + 1, pushed));
     if (hadLine) {
         auto line = std::make_unique<CLDVLineCommand>(TRUE, this, TRUE);
         line->AddCell(cur);
@@ -853,6 +864,8 @@ BOOL CLDEditEngine::InsertVLine(const tagCheckResult&, UNDO::MultiCommand* group
     }
     LDElemPtr below = GetElem(r + 1, kMinCol);
     if (below && below->IsBlockComment()) {
+        if (!RoomBelow(*m_pData, 1))
+            return FALSE;
         // The line must end in an empty row, not in the comment.
         grp->Add(new CLDLineCommand(this, TRUE, r + 1, 1));
         grp->Execute();
@@ -1008,7 +1021,7 @@ BOOL CLDEditEngine::CheckTypeChange(const tagCheckResult& result, int oldType)
 BOOL CLDEditEngine::InsertRow(std::uint32_t row)
 {
     const std::uint32_t last = GetMaxElemRow();
-    if (row > last)
+    if (row > last || !RoomBelow(*m_pData, 1))
         return FALSE;
     BeginWaitCursor();
     auto group = std::make_unique<UNDO::MultiCommand>();
@@ -1368,11 +1381,9 @@ BOOL CLDEditEngine::PastePayload(std::uint32_t R, std::uint32_t C, const QByteAr
         ShowMessage(62820);
         return FALSE;
     }
-    // Rows the paste pushes down must stay within the ladder's last row: beyond it their cells
-    // would take the keys of cells at the top and replace what is there.
     const std::uint32_t d = std::uint32_t(r2 - r1);
     const std::uint32_t pushed = d > 0 ? d - std::min(d, CountFreeRows(R + 1, C, d)) : 0;
-    if (pushed > 0 && std::uint64_t(m_pData->GetMaxElemRow()) + pushed > CLDData::nMaxRow)
+    if (pushed > 0 && !RoomBelow(*m_pData, pushed))
         return FALSE;
     BeginWaitCursor();
     auto group = std::make_unique<UNDO::MultiCommand>();

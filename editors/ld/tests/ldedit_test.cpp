@@ -309,6 +309,51 @@ TEST(LDEdit, RowInsertionAndDeletion)
     }
 }
 
+TEST(LDEdit, EditsThatWouldPushRowsBeyondTheLastRowAreRefused)
+{
+    // A ladder read from a file may hold a row at the very end of the grid; an edit that pushes
+    // the rows down must not carry it beyond.
+    tagCheckResult line;
+    line.m_nElemType = CLDElement::emVLine;
+    line.m_nClass = 3;
+    struct Case {
+        const char* name;
+        const char* ladder;
+        std::function<BOOL(Fixture&)> edit;
+    } cases[] = {
+        {"insert a row", "X0 (Y0) / X1 (Y1)", [](Fixture& f) { return f.doc.InsertRow(0); }},
+        {"function block taking rows", "- / X1 (Y1)",
+         [](Fixture& f) { return f.doc.InsertElem(Result(QStringLiteral("PID D0 D1 D2 D3")), TRUE, nullptr, FALSE, FALSE); }},
+        {"line above a block comment", "X0 X1 / #note", [&](Fixture& f) { return f.doc.InsertVLine(line, nullptr, FALSE); }},
+    };
+    for (const Case& c : cases) {
+        for (const std::uint32_t last : {CLDData::nMaxRow - 8, CLDData::nMaxRow}) {
+            SCOPED_TRACE(std::string(c.name) + (last == CLDData::nMaxRow ? " at the last row" : " with room"));
+            Fixture f(QString::fromLatin1(c.ladder));
+            CLDData& d = *f.doc.GetLDData();
+            LDElemPtr far = CLDData::CreateCorrespondElem(CLDElement::emOpenContact);
+            far->m_nRow = last;
+            far->m_strText = QStringLiteral("X9");
+            far->m_pOwner = &d;
+            far->UpdateKey();
+            d.m_mapElems[far->m_dwKey] = far;
+            d.m_nRowExtent = last;
+            f.At(0, 1);
+            const QByteArray before = f.Snap();
+            const bool room = last < CLDData::nMaxRow;
+            EXPECT_EQ(bool(c.edit(f)), room);
+            if (!room) {
+                EXPECT_EQ(f.Snap(), before);
+                continue;
+            }
+            LDElemPtr moved;
+            EXPECT_TRUE(d.GetElemByCoor(far->m_nRow, 0, moved) && moved == far);
+            EXPECT_GT(far->m_nRow, last);
+            EXPECT_LE(far->m_nRow, CLDData::nMaxRow);
+        }
+    }
+}
+
 TEST(LDEdit, DeleteRangeKeepsLinesLeavingItsLastRow)
 {
     Fixture f(QStringLiteral("X0 X1| X2| (Y0) / X3 V V / X4 X5 X6"));
