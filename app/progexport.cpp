@@ -310,7 +310,10 @@ BOOL CImportPrgModel::ImportProgram(const QString& folder, int row)
     program.SetLibOprMod(TRUE);
     // A program that cannot be read as its type would replace a project's program with one that
     // cannot be opened.
-    if (!program.OpenFile(m_strFolder + m_grid.TextMatrix(row, emColName) + QStringLiteral(".EXP"))
+    // The list shows library files whatever the case of their extension; open the one listed.
+    const QString listed = m_grid.TextMatrix(row, emColName) + QStringLiteral(".EXP");
+    const QString found = g_FindFileNoCase(m_strFolder, listed);
+    if (!program.OpenFile(found.isEmpty() ? m_strFolder + listed : found)
         || !program.IsReadableAsLibType()) {
         AfxMessageBox(g_FormatString(62987, {name}), MB_OK | MB_ICONEXCLAMATION, 62987);
         return FALSE;

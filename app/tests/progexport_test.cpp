@@ -227,7 +227,7 @@ TEST_F(ProgLib, ImportListsOnlyLibraryFilesOfThisSystem)
 TEST_F(ProgLib, ImportNewAndOverwrittenPrograms)
 {
     WriteLib("SBR_1.EXP", 1, 1, QStringLiteral("new body"));
-    WriteLib("NEWINT.EXP", 2, 1, QStringLiteral("fresh"));
+    WriteLib("NEWINT.exp", 2, 1, QStringLiteral("fresh"));  // any case of the extension imports
     WriteLib("9lead.EXP", 1, 1);
     WriteLib("int_1.EXP", 1, 0, QStringLiteral("as IL"));  // a subroutine over the interrupt routine
     TestApp app;
