@@ -31,6 +31,9 @@ int CCsvDataManager::ParseText(const QByteArray& bytes)
     QStringList row;
     QString field;
     bool quoted = false, fieldStarted = false;
+    // Empty cells cost far more memory than their bytes: a file of line breaks alone would take
+    // gigabytes. No table of the suite comes near this count.
+    qint64 cells = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
@@ -54,10 +57,14 @@ int CCsvDataManager::ParseText(const QByteArray& bytes)
             row << field;
             field.clear();
             fieldStarted = false;
+            if (++cells > nMaxCells)
+                break;
         } else if (c == u'\r' || c == u'\n') {
             if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
                 ++i;
             row << field;
+            if (++cells > nMaxCells)
+                break;
             m_rows.push_back(row);
             row.clear();
             field.clear();
@@ -67,9 +74,9 @@ int CCsvDataManager::ParseText(const QByteArray& bytes)
             fieldStarted = true;
         }
     }
-    if (quoted) {
+    if (quoted || cells > nMaxCells) {
         m_rows.clear();
-        return 0;  // a quote left open: the file was cut short
+        return 0;  // a quote left open (the file was cut short), or more cells than any table holds
     }
     if (fieldStarted || !row.isEmpty()) {
         row << field;

@@ -11,6 +11,7 @@
 class CCsvDataManager {
 public:
     static constexpr qint64 nMaxFileBytes = 32ll * 1024 * 1024;
+    static constexpr qint64 nMaxCells = 1000000;
 
     int ReadFile(const QString& path);
     int ParseText(const QByteArray& bytes);

@@ -140,6 +140,10 @@ TEST(CsvDataManager, ReadsRfc4180)
     EXPECT_FALSE(m.ParseText("\"open quote,x\n"));
     EXPECT_FALSE(m.ParseText("\xff\xfe,a"));
     EXPECT_TRUE(m.ToBytes().startsWith("\xEF\xBB\xBF"));
+    // A file of separators alone is refused before its empty cells take the memory.
+    EXPECT_FALSE(m.ParseText(QByteArray(CCsvDataManager::nMaxCells + 1, '\n')));
+    EXPECT_TRUE(m.Rows().isEmpty());
+    EXPECT_TRUE(m.ParseText(QByteArray(1000, ',')));
 }
 
 TEST(ResourceCenter, KeepsTypesThroughTheSettingsStore)
