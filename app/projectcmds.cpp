@@ -16,6 +16,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/widgets/waitcursor.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,20 +26,6 @@ namespace {
 CStrovikApp::ProjPropertyRunner g_propertyRunner;
 CStrovikApp::PasswordPrompt g_passwordPrompt;
 
-// The wait cursor for the length of a command (only where a GUI application runs).
-struct WaitCursor {
-    bool on = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-    WaitCursor()
-    {
-        if (on)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor()
-    {
-        if (on)
-            QGuiApplication::restoreOverrideCursor();
-    }
-};
 
 QString FileNameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 QString FolderOf(const QString& path)
@@ -288,7 +275,7 @@ CDocument* CStrovikApp::OpenProject(const QString& givenPath)
 {
     if (m_openProject)
         return m_openProject(givenPath);
-    WaitCursor wait;
+    CWaitCursor wait;
     const QString path = QFileInfo(givenPath).absoluteFilePath();
     if (IsProjectOpen()) {
         if (m_pProjCenter->GetProjectPath() == path)
@@ -430,7 +417,7 @@ BOOL CStrovikApp::SaveProject(BOOL saveAs)
 {
     if (!IsProjectOpen())
         return FALSE;
-    WaitCursor wait;
+    CWaitCursor wait;
     if (saveAs) {
         const QString oldPath = m_pProjCenter->GetProjectPath();
         const QString initial = FolderOf(FolderOf(oldPath));
@@ -597,7 +584,7 @@ void CStrovikApp::RebuildCrossReference()
 {
     if (!IsProjectOpen())
         return;
-    WaitCursor wait;
+    CWaitCursor wait;
     CCrossRefData* crs = m_pDataCenter->GetCrossRefData();
     crs->FreeCrossRefInfo();
     SaveCurrentProject();

@@ -10,6 +10,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/docview.h"
+#include "platform/widgets/waitcursor.h"
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -23,19 +24,6 @@ CStrovikApp::MonitorDocAdder g_monitorAdder;
 CStrovikApp::CamTypeReader g_camReader;
 std::array<CStrovikApp::SysBlockEditor, CStrovikApp::emConfigEditorCount> g_configEditors;
 
-struct WaitCursor {
-    bool on = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-    WaitCursor()
-    {
-        if (on)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor()
-    {
-        if (on)
-            QGuiApplication::restoreOverrideCursor();
-    }
-};
 }
 
 BOOL CStrovikApp::GetProjectFile(int fileId, tagFileProp& out) const
@@ -287,7 +275,7 @@ void CStrovikApp::GotoProgramStep(int step)
 {
     if (!m_pProjCenter)
         return;
-    WaitCursor wait;
+    CWaitCursor wait;
     // Copies: opening a program may change the record list (paths refreshed).
     const QList<tagFileProp> files = m_pProjCenter->GetFileList();
     for (const tagFileProp& f : files) {

@@ -20,6 +20,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/widgets/waitcursor.h"
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDesktopServices>
@@ -185,9 +186,8 @@ void CMainFrame::RefreshAxisGroupDocs()
 
 void CMainFrame::CloseAllDocuments()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    CWaitCursor wait;
     CloseDocuments(FALSE);
-    QGuiApplication::restoreOverrideCursor();
 }
 
 void CMainFrame::CloseDocuments(BOOL keepActive)
