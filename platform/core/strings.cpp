@@ -14,23 +14,30 @@ struct Tables {
     int language = 2052;
 };
 
-QHash<QString, QString> LoadDialogTexts(const QString& deliverable, int language)
+// Calls fn(key, escaped text) for every "key<TAB>text" line; comments, blank and keyless lines
+// are skipped.
+template <typename Fn> void ForEachTableLine(const QString& all, Fn fn)
 {
-    QHash<QString, QString> out;
-    QFile f(QStringLiteral(":/lang/%1/%2/dialogs.tsv").arg(language).arg(deliverable));
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    const QString all = QString::fromUtf8(f.readAll());
     for (QStringView line : QStringView(all).split(u'\n')) {
         if (line.endsWith(u'\r'))
             line.chop(1);
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
         const qsizetype tab = line.indexOf(u'\t');
-        if (tab <= 0)
-            continue;
-        out.insert(CStringTable::Unescape(line.left(tab)), CStringTable::Unescape(line.mid(tab + 1)));
+        if (tab > 0)
+            fn(line.left(tab), line.mid(tab + 1));
     }
+}
+
+QHash<QString, QString> LoadDialogTexts(const QString& deliverable, int language)
+{
+    QHash<QString, QString> out;
+    QFile f(QStringLiteral(":/lang/%1/%2/dialogs.tsv").arg(language).arg(deliverable));
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    ForEachTableLine(QString::fromUtf8(f.readAll()), [&](QStringView key, QStringView text) {
+        out.insert(CStringTable::Unescape(key), CStringTable::Unescape(text));
+    });
     return out;
 }
 Tables& Current()
@@ -82,21 +89,12 @@ bool CStringTable::Load(const QString& path)
 
 bool CStringTable::Load(QIODevice& device)
 {
-    const QString all = QString::fromUtf8(device.readAll());
-    for (QStringView line : QStringView(all).split(u'\n')) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        const qsizetype tab = line.indexOf(u'\t');
-        if (tab <= 0)
-            continue;
+    ForEachTableLine(QString::fromUtf8(device.readAll()), [this](QStringView key, QStringView text) {
         bool ok = false;
-        const uint id = line.left(tab).toUInt(&ok);
-        if (!ok)
-            continue;
-        m_texts.insert(id, Unescape(line.mid(tab + 1)));
-    }
+        const uint id = key.toUInt(&ok);
+        if (ok)
+            m_texts.insert(id, Unescape(text));
+    });
     return true;
 }
 
