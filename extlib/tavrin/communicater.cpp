@@ -983,38 +983,36 @@ long CCommunicater::ProgramValidate(tagProgramCheck* check, int cmd, EnumExecute
     return RecordCall(mode, level, cmd, [check](CEngine& e) { return ReadRecord<tagProgramCheck>(e, kCmdProgramValidate, DecodeProgramCheck, check); });
 }
 
-long CCommunicater::Download(const QString& path, int cmd, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level)
+namespace {
+// A file transfer: refused codes fail at once; a blocking transfer also tells the window of its
+// end; an asynchronous one runs as a transfer job and posts WM_TRANSFER_FILE_DONE.
+long Transfer(bool validCode, long (*work)(CEngine&, const QString&, int, HWND), const QString& path, int cmd, HWND wnd,
+              EnumExecuteMode mode, EnumCommandLevel level)
 {
     CEngine& e = E();
     auto post = [wnd](long r) { PostMessage(wnd, WM_TRANSFER_FILE_DONE, static_cast<WPARAM>(r), 0); };
-    if (!IsDownloadCode(cmd)) {
+    if (!validCode) {
         if (mode == emExecuteAsync)
             post(kResError);
         return kResError;
     }
     if (mode == emExecuteBlock) {
-        const long r = e.RunBlocking(level, [&] { return DoDownload(e, path, cmd, wnd); }, true);
-        post(r);  // a window given to a blocking transfer hears of its end as well
+        const long r = e.RunBlocking(level, [&] { return work(e, path, cmd, wnd); }, true);
+        post(r);
         return r;
     }
-    return e.Exec(mode, level, [&e, path, cmd, wnd] { return DoDownload(e, path, cmd, wnd); }, post, false, true);
+    return e.Exec(mode, level, [&e, work, path, cmd, wnd] { return work(e, path, cmd, wnd); }, post, false, true);
+}
+}
+
+long CCommunicater::Download(const QString& path, int cmd, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level)
+{
+    return Transfer(IsDownloadCode(cmd), &DoDownload, path, cmd, wnd, mode, level);
 }
 
 long CCommunicater::Upload(const QString& path, int cmd, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level)
 {
-    CEngine& e = E();
-    auto post = [wnd](long r) { PostMessage(wnd, WM_TRANSFER_FILE_DONE, static_cast<WPARAM>(r), 0); };
-    if (!IsUploadCode(cmd)) {
-        if (mode == emExecuteAsync)
-            post(kResError);
-        return kResError;
-    }
-    if (mode == emExecuteBlock) {
-        const long r = e.RunBlocking(level, [&] { return DoUpload(e, path, cmd, wnd); }, true);
-        post(r);
-        return r;
-    }
-    return e.Exec(mode, level, [&e, path, cmd, wnd] { return DoUpload(e, path, cmd, wnd); }, post, false, true);
+    return Transfer(IsUploadCode(cmd), &DoUpload, path, cmd, wnd, mode, level);
 }
 
 long CCommunicater::WriteWatchElem(int, int, CMonitElemBuffer* buffer, HWND wnd, EnumExecuteMode mode,
