@@ -3,74 +3,45 @@
 #include "extlib/gorlen/lddata.h"
 #include <vector>
 
-void CLDElemCommand::SetElems(const std::list<LDElemPtr>& elems)
+void CLDElemListCommand::SetElems(const std::list<LDElemPtr>& elems)
 {
     m_lstElems.clear();
     for (const LDElemPtr& e : elems)
         AddElem(e);
 }
 
-void CLDElemCommand::Add()
+void CLDElemListCommand::RemoveAll()
 {
+    for (const LDElemPtr& e : m_lstElems)
+        m_pDoc->RemoveThisElem(e);
+}
+
+bool CLDElemCommand::Apply(bool add)
+{
+    m_pDoc->PostWatchListChanged();
+    if (!add) {
+        RemoveAll();
+        return true;
+    }
     for (const LDElemPtr& e : m_lstElems) {
         e->m_bRedraw = 1;
         e->m_bRecheck = 1;
         e->m_bVLine = 0;
         m_pDoc->AddElem(e);
     }
-}
-
-void CLDElemCommand::Remove()
-{
-    for (const LDElemPtr& e : m_lstElems)
-        m_pDoc->RemoveThisElem(e);
-}
-
-bool CLDElemCommand::Execute()
-{
-    m_pDoc->PostWatchListChanged();
-    m_bAdd ? Add() : Remove();
     return true;
 }
 
-bool CLDElemCommand::Unexecute()
+bool CLDBlockCommand::Apply(bool add)
 {
-    m_pDoc->PostWatchListChanged();
-    m_bAdd ? Remove() : Add();
-    return true;
-}
-
-void CLDBlockCommand::SetElems(const std::list<LDElemPtr>& elems)
-{
-    m_lstElems.clear();
-    for (const LDElemPtr& e : elems)
-        AddElem(e);
-}
-
-void CLDBlockCommand::Add()
-{
-    for (const LDElemPtr& e : m_lstElems) {
-        e->m_bRedraw = 1;
-        m_pDoc->AddBlockElem(e);
+    if (add) {
+        for (const LDElemPtr& e : m_lstElems) {
+            e->m_bRedraw = 1;
+            m_pDoc->AddBlockElem(e);
+        }
+    } else {
+        RemoveAll();
     }
-}
-
-void CLDBlockCommand::Remove()
-{
-    for (const LDElemPtr& e : m_lstElems)
-        m_pDoc->RemoveThisElem(e);
-}
-
-bool CLDBlockCommand::Execute()
-{
-    m_bAdd ? Add() : Remove();
-    m_pDoc->ResetRowCache();
-    return true;
-}
-
-bool CLDBlockCommand::Unexecute()
-{
-    m_bAdd ? Remove() : Add();
     m_pDoc->ResetRowCache();
     return true;
 }

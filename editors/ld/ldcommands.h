@@ -9,10 +9,9 @@
 
 class CLDEditEngine;
 
-// Adds (add flag) or removes elements.
-class CLDElemCommand : public UNDO::Command {
+// A list of elements that one command adds (add flag) or removes; undoing does the opposite.
+class CLDElemListCommand : public UNDO::Command {
 public:
-    CLDElemCommand(BOOL bAdd, CLDEditEngine* doc) : m_pDoc(doc), m_bAdd(bAdd) {}
     void AddElem(const LDElemPtr& elem)
     {
         if (elem)
@@ -20,37 +19,34 @@ public:
     }
     void SetElems(const std::list<LDElemPtr>& elems);
     bool IsEmpty() const { return m_lstElems.empty(); }
-    bool Execute() override;
-    bool Unexecute() override;
+    bool Execute() override { return Apply(m_bAdd); }
+    bool Unexecute() override { return Apply(!m_bAdd); }
 
-private:
-    void Add();
-    void Remove();
+protected:
+    CLDElemListCommand(BOOL bAdd, CLDEditEngine* doc) : m_pDoc(doc), m_bAdd(bAdd) {}
+    virtual bool Apply(bool add) = 0;
+    void RemoveAll();
     std::list<LDElemPtr> m_lstElems;
     CLDEditEngine* m_pDoc;
     BOOL m_bAdd;
 };
 
-// Adds or removes block comments.
-class CLDBlockCommand : public UNDO::Command {
+// Adds or removes elements.
+class CLDElemCommand : public CLDElemListCommand {
 public:
-    CLDBlockCommand(BOOL bAdd, CLDEditEngine* doc) : m_pDoc(doc), m_bAdd(bAdd) {}
-    void AddElem(const LDElemPtr& elem)
-    {
-        if (elem)
-            m_lstElems.push_back(elem);
-    }
-    void SetElems(const std::list<LDElemPtr>& elems);
-    bool IsEmpty() const { return m_lstElems.empty(); }
-    bool Execute() override;
-    bool Unexecute() override;
+    CLDElemCommand(BOOL bAdd, CLDEditEngine* doc) : CLDElemListCommand(bAdd, doc) {}
 
 private:
-    void Add();
-    void Remove();
-    std::list<LDElemPtr> m_lstElems;
-    CLDEditEngine* m_pDoc;
-    BOOL m_bAdd;
+    bool Apply(bool add) override;
+};
+
+// Adds or removes block comments.
+class CLDBlockCommand : public CLDElemListCommand {
+public:
+    CLDBlockCommand(BOOL bAdd, CLDEditEngine* doc) : CLDElemListCommand(bAdd, doc) {}
+
+private:
+    bool Apply(bool add) override;
 };
 
 // Moves elements by a column and row offset, vertical lines with them.
