@@ -2,6 +2,7 @@
 // The application object of the environment: start-up and shutdown, the document templates,
 // the open project and everything bound to it, the recent projects, visual style and help.
 #include "platform/core/commands.h"
+#include "platform/core/services.h"
 #include "platform/core/wintypes.h"
 #include <QObject>
 #include <QString>
@@ -79,6 +80,10 @@ public:
     void RemoveFromRecentProjects(int index);
     BOOL OnOpenRecentProject(UINT commandId);
     void UpdateRecentProjectMenu(CCmdUI& ui) const;
+
+    // The interfaces higher modules provide to the lower ones (editors, tables, configuration
+    // dialogs, the main window's services); see docs/architecture.md.
+    CServiceRegistry& Services() { return m_services; }
 
     // Main window.
     using MainFrameFactory = std::function<CMainFrameServices*()>;
@@ -277,6 +282,7 @@ protected:
     void LoadRecentProjects();
     void SaveRecentProjects() const;
 
+    CServiceRegistry m_services;
     UINT m_nAppLook = 32986;
     CProjCenter* m_pProjCenter = nullptr;
     CDataManageCenter* m_pDataCenter = nullptr;
