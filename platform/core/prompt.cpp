@@ -179,5 +179,6 @@ std::unique_ptr<IPromptService> g_CreateEnvPromptService()
 void g_ReportNotAvailable(const QString& what)
 {
     const QString text = g_DialogText(QStringLiteral("该功能暂不可用"));
-    AfxMessageBox(what.isEmpty() ? text : text + QStringLiteral(": ") + what, MB_OK | MB_ICONINFORMATION);
+    const QString plain = g_PlainMenuText(what);
+    AfxMessageBox(plain.isEmpty() ? text : text + QStringLiteral(": ") + plain, MB_OK | MB_ICONINFORMATION);
 }

@@ -208,3 +208,26 @@ QString g_FormatString(UINT id, const QStringList& args)
 {
     return g_FormatText(g_LoadString(id), args);
 }
+
+QString g_PlainMenuText(const QString& menuText)
+{
+    QString text = menuText.section(u'\t', 0, 0);
+    static const QRegularExpression suffix(QStringLiteral("\\s*[(（]&?[A-Za-z0-9][)）](?=(\\.\\.\\.|…)?\\s*$)"));
+    text.remove(suffix);
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'&') {
+            if (i + 1 < text.size() && text.at(i + 1) == u'&')
+                plain += u'&', ++i;
+            continue;
+        }
+        plain += text.at(i);
+    }
+    plain = plain.trimmed();
+    if (plain.endsWith(QStringLiteral("...")))
+        plain.chop(3);
+    else if (plain.endsWith(u'…'))
+        plain.chop(1);
+    return plain.trimmed();
+}

@@ -46,3 +46,7 @@ QString g_DialogText(const QString& source);
 QString g_FormatString(UINT id, const QStringList& args);
 // Replaces the %s, %d, %u, %x, %X, %c and %.Nf style placeholders of a C format text in order.
 QString g_FormatText(const QString& format, const QStringList& args);
+// A menu text as it reads in a message, a status line or a tool tip: without the shortcut after
+// a tab, the mnemonic suffix "(&X)" / "(X)", the "&" marks ("&&" stays one "&") and a trailing
+// ellipsis. "打印(&P)..." gives "打印", "&Compile\tCtrl+F7" gives "Compile".
+QString g_PlainMenuText(const QString& menuText);

@@ -9,6 +9,15 @@
 
 namespace {
 constexpr const char* kIdProperty = "commandId";
+constexpr const char* kTipProperty = "tipFromString";
+
+// Menu texts reused as tool tips read without accelerator marks; a tip of the string table wins.
+void SetMenuText(QAction* a, const QString& text)
+{
+    a->setText(text);
+    if (!a->property(kTipProperty).toBool())
+        a->setToolTip(g_PlainMenuText(text));
+}
 }
 
 CCommandActions::CCommandActions(CCommandRouter* router, QObject* parent) : QObject(parent), m_router(router) {}
@@ -24,9 +33,11 @@ QAction* CCommandActions::Action(UINT id)
     const QString prompt = g_LoadString(id);
     if (!prompt.isEmpty()) {
         const qsizetype nl = prompt.indexOf(u'\n');
-        a->setStatusTip(nl < 0 ? prompt : prompt.left(nl));
-        if (nl >= 0)
-            a->setToolTip(prompt.mid(nl + 1));
+        // Several prompts are menu texts ("编译(&C)"): status line and tip show them plain.
+        a->setStatusTip(g_PlainMenuText(nl < 0 ? prompt : prompt.left(nl)));
+        const QString tip = g_PlainMenuText(nl < 0 ? prompt : prompt.mid(nl + 1));
+        a->setToolTip(tip);
+        a->setProperty(kTipProperty, !tip.isEmpty());
     }
     connect(a, &QAction::triggered, this, [this, id] {
         if (m_router)
@@ -80,7 +91,7 @@ void CCommandActions::AddItems(QWidget* target, const CMenuNode& node)
             break;
         case CMenuNode::Command: {
             QAction* a = Action(item.id);
-            a->setText(MenuText(item.text));
+            SetMenuText(a, MenuText(item.text));
             const QString keys = ShortcutText(item.text);
             if (!keys.isEmpty()) {
                 const QKeySequence seq = QKeySequence::fromString(keys, QKeySequence::PortableText);
@@ -133,7 +144,7 @@ void CCommandActions::Update(QAction* action)
     if (action->isCheckable())
         action->setChecked(ui.m_nCheck == 1);
     if (ui.m_bTextSet)
-        action->setText(MenuText(ui.m_strText));
+        SetMenuText(action, MenuText(ui.m_strText));
 }
 
 void CCommandActions::UpdateMenu(QMenu* menu)

@@ -74,6 +74,29 @@ TEST(Strings, FormatTextReplacesCPlaceholders)
         EXPECT_EQ(g_FormatText(QString::fromUtf8(c.fmt), c.args), QString::fromUtf8(c.out)) << c.fmt;
 }
 
+TEST(Strings, PlainMenuTextDropsShortcutsMnemonicsAndEllipsis)
+{
+    const struct {
+        const char* menu;
+        const char* plain;
+    } cases[] = {
+        {"打印(&P)...", "打印"},
+        {"编译(C)", "编译"},
+        {"固件升级(W)", "固件升级"},
+        {"&Compile\tCtrl+F7", "Compile"},
+        {"Reset (O)", "Reset"},
+        {"Export Global Variable Table(X)...", "Export Global Variable Table"},
+        {"下载&FPGA", "下载FPGA"},
+        {"Save && Close", "Save & Close"},
+        {"工程(*.tprj)", "工程(*.tprj)"},
+        {"PLC信息(&I)…", "PLC信息"},
+        {"Step (S1) ready", "Step (S1) ready"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(g_PlainMenuText(QString::fromUtf8(c.menu)), QString::fromUtf8(c.plain)) << c.menu;
+}
+
 TEST(Registry, ValuesKeepTheirTypeAndKeysEnumerate)
 {
     const QString k = CRegistry::WorkspaceKey();
