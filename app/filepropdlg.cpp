@@ -1,5 +1,6 @@
 #include "app/filepropdlg.h"
 #include "app/fileprop.h"
+#include "platform/widgets/modalrunner.h"
 #include "platform/core/strings.h"
 #include <QDialogButtonBox>
 #include <QFontMetrics>
@@ -165,7 +166,7 @@ void CFilePropDlg::ChooseInterrupt()
 {
     CIntListDlg dlg(m_model->m_strCaption, this);
     dlg.m_nChosen = m_model->m_nNumber;
-    if (dlg.exec() != QDialog::Accepted)
+    if (g_RunModal(dlg) != QDialog::Accepted)
         return;
     m_model->SetInterrupt(dlg.m_nChosen);
     m_event->setText(m_model->m_strEvent);

@@ -4,6 +4,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/flexgrid.h"
+#include "platform/widgets/modalrunner.h"
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -110,7 +111,7 @@ void g_RunProgramExport(QWidget* parent)
     if (!app || !app->SaveCurrentProject())
         return;
     CExportPrgdlg dlg(parent);
-    dlg.exec();
+    g_RunModal(dlg);
 }
 
 void g_RunProgramImport(QWidget* parent)
@@ -119,5 +120,5 @@ void g_RunProgramImport(QWidget* parent)
     if (!app || !app->SaveCurrentProject())
         return;
     CImportPrgDlg dlg(parent);
-    dlg.exec();
+    g_RunModal(dlg);
 }

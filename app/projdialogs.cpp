@@ -2,6 +2,7 @@
 #include "app/passwordmodels.h"
 #include "app/projproperty.h"
 #include "app/strovikapp.h"
+#include "platform/widgets/modalrunner.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include <QCheckBox>
@@ -194,11 +195,11 @@ void g_InstallProjectDialogs()
     CStrovikApp::SetProjPropertyRunner([](CProjPropertyModel& model) {
         model.Init();
         CProjPropertyDlg dlg(model);
-        return dlg.exec() == QDialog::Accepted;
+        return g_RunModal(dlg) == QDialog::Accepted;
     });
     CStrovikApp::SetPasswordPrompt([](const QString& word, QString& typed) {
         CPassWordDlg dlg(word);
-        if (dlg.exec() != QDialog::Accepted)
+        if (g_RunModal(dlg) != QDialog::Accepted)
             return false;
         typed = dlg.GetPassword();
         return true;

@@ -6,7 +6,6 @@
 #include "app/languagelist.h"
 #include "app/modelbinding.h"
 #include "app/projcenter.h"
-#include "app/progexportdlg.h"
 #include "app/projproperty.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/datafile.h"
@@ -50,18 +49,9 @@ bool CStrovikApp::AskPassword(const QString& word, QString& typed)
 
 void CStrovikApp::RegisterProjectCommands()
 {
-    OnCommand(32858, [this] { NewProject(0, QString(), 0); });
-    OnCommand(32859, [this] { OnOpenProject(); });
-    OnCommand(32860, [this] { OnCloseProject(); });
-    OnCommand(32861, [this] { SaveCurrentProject(); });
-    OnCommand(32862, [this] { SaveProject(TRUE); });
-    OnCommand(33127, [this] { ImportProject(); });
+    // The file commands are the main window's (it starts the project operations below); the
+    // cross reference is rebuilt here until its view takes the command.
     OnCommand(33113, [this] { RebuildCrossReference(); });
-    // Program export and import save the project first and open their dialog only then.
-    OnCommand(33032, [this] { g_RunProgramExport(m_pMainFrame ? m_pMainFrame->GetWindow() : nullptr); });
-    OnCommand(33031, [this] { g_RunProgramImport(m_pMainFrame ? m_pMainFrame->GetWindow() : nullptr); });
-    for (UINT id : {32860u, 32861u, 32862u, 33031u, 33032u})
-        OnUpdate(id, [this](CCmdUI& ui) { ui.Enable(IsProjectOpen()); });
 }
 
 BOOL CStrovikApp::CreateModelQueryers(const QString& libraryPath)

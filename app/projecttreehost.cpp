@@ -7,6 +7,7 @@
 #include "app/strovikapp.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/projtables.h"
+#include "platform/widgets/modalrunner.h"
 #include "platform/widgets/docview.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -41,7 +42,7 @@ void CAppProjTreeHost::OnCommSettings()
 bool CAppProjTreeHost::RunProjCryptDlg(QString& password)
 {
     CProjCryptDlg dlg(Frame() ? Frame()->GetWindow() : nullptr);
-    if (dlg.exec() != QDialog::Accepted)
+    if (g_RunModal(dlg) != QDialog::Accepted)
         return false;
     password = dlg.GetPassword();
     return true;
@@ -66,7 +67,7 @@ bool CAppProjTreeHost::RunCryptDlg(const tagFileProp& record)
                 xref->CryptChange(fileName, flag);
     };
     CCryptDlg dlg(model, Frame() ? Frame()->GetWindow() : nullptr);
-    return dlg.exec() == QDialog::Accepted;
+    return g_RunModal(dlg) == QDialog::Accepted;
 }
 
 void CAppProjTreeHost::OpenSystemBlockDlg(int page)
@@ -92,7 +93,7 @@ bool CAppProjTreeHost::OpenMotionMasterDlg() { return App() && App()->OpenMotion
 bool CAppProjTreeHost::RunFilePropDlg(tagFileProp& record, bool editable)
 {
     CFilePropDlg dlg(record, editable, Frame() ? Frame()->GetWindow() : nullptr);
-    if (dlg.exec() != QDialog::Accepted || !editable)
+    if (g_RunModal(dlg) != QDialog::Accepted || !editable)
         return false;
     record = dlg.Model().Result();
     return true;

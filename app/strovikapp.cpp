@@ -18,6 +18,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/docview.h"
+#include "platform/widgets/modalrunner.h"
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
@@ -79,10 +80,11 @@ CStrovikApp::CStrovikApp()
     // Commands the application object handles itself.
     OnCommandRange(57616, 57631, [this](UINT id) { OnOpenRecentProject(id); });
     OnUpdateRange(57616, 57627, [this](CCmdUI& ui) { UpdateRecentProjectMenu(ui); });
-    OnCommand(57670, [this] { ShowHelp(); });  // help topics
+    // The framework's help commands: context help, help, default help.
+    OnCommandRange(57669, 57671, [this](UINT) { ShowHelp(); });
     OnCommand(57664, [this] {  // about
         CAboutDlg dlg(m_pMainFrame ? m_pMainFrame->GetWindow() : nullptr);
-        dlg.exec();
+        g_RunModal(dlg);
     });
     // Program files are read through the protection layer: protected programs come back plain
     // with their verifier, which the document keeps to write them protected again.

@@ -111,51 +111,52 @@ void g_ApplyFrameRule(EFrameRule rule, const tagFrameState& s, CCmdUI& ui)
 const std::vector<tagFrameCommand>& g_FrameCommandTable()
 {
     using R = EFrameRule;
+    constexpr ECmdOwner F = ECmdOwner::Frame, A = ECmdOwner::Application, L = ECmdOwner::NotBuilt;
     static const std::vector<tagFrameCommand> table = [] {
         std::vector<tagFrameCommand> t = {
             // File
-            {32858, R::Idle, true}, {32859, R::Idle, true}, {32861, R::IdleProject, true}, {32862, R::IdleProject, true},
-            {32860, R::IdleProject, true}, {33104, R::ChangeType, true}, {33032, R::Project, false},
-            {33031, R::ImportPrograms, false}, {33127, R::Idle, true}, {57665, R::NoTask, true},
+            {32858, R::Idle, F}, {32859, R::Idle, F}, {32861, R::IdleProject, F}, {32862, R::IdleProject, F},
+            {32860, R::IdleProject, F}, {33104, R::ChangeType, F}, {33032, R::Project, F},
+            {33031, R::ImportPrograms, F}, {33127, R::Idle, F}, {57665, R::NoTask, F},
             // View
-            {33037, R::BarVisible, true}, {32803, R::BarVisible, true}, {32804, R::BarVisible, true},
-            {59392, R::BarVisible, true}, {32959, R::BarVisible, true}, {32854, R::BarVisible, true},
-            {32972, R::BarVisible, true}, {32917, R::BarVisible, true}, {33011, R::BarVisible, true},
-            {33016, R::BarVisible, true}, {32770, R::None, false}, {32823, R::None, true},
-            {32867, R::ConvertIL, false}, {32868, R::ConvertLD, false}, {32869, R::ConvertSFC, false},
-            {32938, R::Symbol, true}, {32997, R::ZoomCombo, true}, {32974, R::None, true},
+            {33037, R::BarVisible, F}, {32803, R::BarVisible, F}, {32804, R::BarVisible, F},
+            {59392, R::BarVisible, F}, {32959, R::BarVisible, F}, {32854, R::BarVisible, F},
+            {32972, R::BarVisible, F}, {32917, R::BarVisible, F}, {33011, R::BarVisible, F},
+            {33016, R::BarVisible, F}, {32770, R::None, L}, {32823, R::None, F},
+            {32867, R::ConvertIL, L}, {32868, R::ConvertLD, L}, {32869, R::ConvertSFC, L},
+            {32938, R::Symbol, F}, {32997, R::ZoomCombo, F}, {32974, R::None, F},
             // Edit and window
-            {57636, R::Unprotected, true}, {57641, R::Unprotected, true}, {32866, R::Unprotected, true},
-            {33097, R::Project, false}, {33098, R::InsertToggle, true}, {59140, R::InsertPane, true},
-            {32989, R::None, true}, {33015, R::CloseOthers, true}, {33008, R::None, true}, {33217, R::OpenFolder, true},
-            {33137, R::None, false}, {33138, R::None, false}, {33139, R::None, false}, {33140, R::None, false},
-            {33141, R::None, true},
+            {57636, R::Unprotected, F}, {57641, R::Unprotected, F}, {32866, R::Unprotected, F},
+            {33097, R::Project, L}, {33098, R::InsertToggle, F}, {59140, R::InsertPane, F},
+            {32989, R::None, F}, {33015, R::CloseOthers, F}, {33008, R::None, F}, {33217, R::OpenFolder, F},
+            {33137, R::None, L}, {33138, R::None, L}, {33139, R::None, L}, {33140, R::None, L},
+            {33141, R::None, F},
             // PLC and debug
-            {32843, R::None, false}, {32844, R::None, false}, {32888, R::NotMonitoring, false}, {32992, R::Compile, false},
-            {32993, R::Offline, false}, {32881, R::Idle, false}, {32882, R::Download, false},
-            {33024, R::ProjectNotMonitoring, false}, {32883, R::IdleProject, false}, {33100, R::None, false},
-            {33101, R::None, false}, {33102, R::None, false}, {33071, R::None, false}, {32885, R::NotMonitoring, false},
-            {32886, R::NotMonitoring, false}, {32978, R::NotMonitoring, false}, {32887, R::NotMonitoring, false},
-            {33009, R::NotMonitoring, false}, {32889, R::Always, false}, {32890, R::ModelB, false},
-            {33126, R::Offline, false}, {33131, R::None, false}, {32893, R::Monitor, false},
-            {32899, R::OnlineModify, false}, {33194, R::None, false}, {64349, R::FaultPane, false},
-            {33195, R::None, false},
+            {32843, R::None, L}, {32844, R::None, L}, {32888, R::NotMonitoring, L}, {32992, R::Compile, L},
+            {32993, R::Offline, L}, {32881, R::Idle, L}, {32882, R::Download, L},
+            {33024, R::ProjectNotMonitoring, L}, {32883, R::IdleProject, L}, {33100, R::None, L},
+            {33101, R::None, L}, {33102, R::None, L}, {33071, R::None, L}, {32885, R::NotMonitoring, L},
+            {32886, R::NotMonitoring, L}, {32978, R::NotMonitoring, L}, {32887, R::NotMonitoring, L},
+            {33009, R::NotMonitoring, L}, {32889, R::Always, L}, {32890, R::ModelB, L},
+            {33126, R::Offline, L}, {33131, R::None, L}, {32893, R::Monitor, L},
+            {32899, R::OnlineModify, L}, {33194, R::None, L}, {64349, R::FaultPane, F},
+            {33195, R::None, L},
             // Tools, link and others
-            {33019, R::IdleProject, false}, {33196, R::None, false}, {33197, R::None, false}, {33103, R::ModelB, false},
-            {33051, R::None, true}, {32892, R::Idle, false}, {33166, R::Idle, false}, {33092, R::NoTask, false},
-            {33088, R::Serial, false}, {33090, R::Serial, false}, {33106, R::Serial, false}, {33132, R::None, false},
-            {33133, R::None, false}, {33115, R::None, false}, {33121, R::None, false}, {33122, R::None, false},
-            {33116, R::ModelA, false}, {33118, R::ModelA, false}, {33119, R::Qel, false}, {33129, R::Always, false},
-            {33022, R::None, true}, {33052, R::None, true}, {57669, R::None, true}, {57670, R::None, true},
-            {57671, R::None, true}, {62854, R::Always, true}, {62752, R::Always, true}, {64347, R::Always, true},
-            {64348, R::Always, true},
+            {33019, R::IdleProject, L}, {33196, R::None, L}, {33197, R::None, L}, {33103, R::ModelB, L},
+            {33051, R::None, F}, {32892, R::Idle, L}, {33166, R::Idle, L}, {33092, R::NoTask, L},
+            {33088, R::Serial, L}, {33090, R::Serial, L}, {33106, R::Serial, L}, {33132, R::None, L},
+            {33133, R::None, L}, {33115, R::None, L}, {33121, R::None, L}, {33122, R::None, L},
+            {33116, R::ModelA, L}, {33118, R::ModelA, L}, {33119, R::Qel, L}, {33129, R::Always, L},
+            {33022, R::None, F}, {33052, R::None, F}, {57669, R::None, A}, {57670, R::None, A},
+            {57671, R::None, A}, {62854, R::Always, F}, {62752, R::Always, F}, {64347, R::Always, F},
+            {64348, R::Always, F},
         };
         for (UINT id = 32793; id <= 32802; ++id)
-            t.push_back({id, R::UserToolbar, true});
+            t.push_back({id, R::UserToolbar, F});
         for (UINT id = 32984; id <= 32988; ++id)
-            t.push_back({id, R::AppLook, true});
+            t.push_back({id, R::AppLook, F});
         for (UINT id = 32874; id <= 32880; ++id)
-            t.push_back({id, R::ZoomRadio, true});
+            t.push_back({id, R::ZoomRadio, F});
         return t;
     }();
     return table;

@@ -79,13 +79,23 @@ int g_ZoomPercentOfCommand(UINT id);   // 100 for any other id
 int g_ZoomPercentOfIndex(int index);   // 100 for an index outside 0..6
 int g_ZoomIndexOfPercent(int percent); // -1 for a value that is no zoom step
 
-struct tagFrameCommand {
-    UINT id;
-    EFrameRule rule;
-    bool built;          // false: the function lands with another part and reports so
+// Who handles a command of the frame's menus. Every id has exactly one handler in the routing
+// chain: the frame's own commands, the framework commands of the application object, and the
+// commands whose function is not built yet, which the frame answers with "not available" until
+// their owner takes them (the entry then changes to the new owner).
+enum class ECmdOwner {
+    Frame,
+    Application,
+    NotBuilt,
 };
 
-// Every command the frame serves, in menu order.
+struct tagFrameCommand {
+    UINT id;
+    EFrameRule rule;     // registered by the frame whoever handles the command
+    ECmdOwner owner;
+};
+
+// Every command of the frame's menus, in menu order.
 const std::vector<tagFrameCommand>& g_FrameCommandTable();
 const tagFrameCommand* g_FindFrameCommand(UINT id);
 

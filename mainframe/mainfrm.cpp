@@ -4,6 +4,7 @@
 #include "app/instructiontree.h"
 #include "app/languagelist.h"
 #include "app/outputbar.h"
+#include "app/progexportdlg.h"
 #include "app/workspacebar.h"
 #include "app/mdidocbase.h"
 #include "app/projcenter.h"
@@ -678,14 +679,13 @@ void CMainFrame::ReportNotAvailable(UINT id)
 
 void CMainFrame::RegisterCommands()
 {
-    CStrovikApp* app = AfxGetApp();
     auto withApp = [](auto fn) {
         return [fn] {
             if (CStrovikApp* a = AfxGetApp())
                 fn(a);
         };
     };
-    // File
+    // File: the project commands of the application, started from here.
     OnCommand(32858, withApp([](CStrovikApp* a) { a->NewProject(0, QString(), 0); }));
     OnCommand(32859, withApp([](CStrovikApp* a) { a->OnOpenProject(); }));
     OnCommand(32861, withApp([this](CStrovikApp* a) {
@@ -693,19 +693,11 @@ void CMainFrame::RegisterCommands()
         a->SaveCurrentProject();
     }));
     OnCommand(32862, withApp([](CStrovikApp* a) { a->SaveProject(TRUE); }));
-    OnCommand(32860, withApp([](CStrovikApp* a) {
-        if (a->QuerySaveProject())
-            a->CloseProject(FALSE, TRUE);
-    }));
+    OnCommand(32860, withApp([](CStrovikApp* a) { a->OnCloseProject(); }));
     OnCommand(33104, [this] { ChangePlcType(); });
-    OnCommand(33032, withApp([](CStrovikApp* a) {
-        if (a->SaveCurrentProject())
-            ReportNotAvailable(33032);
-    }));
-    OnCommand(33031, withApp([](CStrovikApp* a) {
-        if (a->SaveCurrentProject())
-            ReportNotAvailable(33031);
-    }));
+    // Program export and import save the project first and open their dialog only then.
+    OnCommand(33032, [this] { g_RunProgramExport(this); });
+    OnCommand(33031, [this] { g_RunProgramImport(this); });
     OnCommand(33127, withApp([](CStrovikApp* a) { a->ImportProject(); }));
     OnCommand(57665, [this] { close(); });
     // View
@@ -739,27 +731,22 @@ void CMainFrame::RegisterCommands()
     OnCommand(33008, [this] { SaveAllModified(); });
     OnCommand(33217, [this] { OnOpenContainingFolder(); });
     OnCommand(33141, [] {});
-    // Tools
+    // Tools and help
     OnCommand(33051, [] { g_ClearRememberedPasswords(); });
     OnCommand(33022, [this] { OnOptions(); });
-    for (UINT id : {33052u, 57669u, 57670u, 57671u})
-        OnCommand(id, [] {
-            if (CStrovikApp* a = AfxGetApp())
-                a->ShowHelp();
-        });
+    OnCommand(33052, withApp([](CStrovikApp* a) { a->ShowHelp(); }));
     for (UINT id : {62854u, 62752u, 64347u, 64348u})
         OnCommand(id, [] {});
     OnCommand(64349, [this] { m_router.Route(33194); });
-    // Everything whose function comes with another part is present and says so.
+    // What is not built yet is present and says so; its owner takes the id over when it lands.
     for (const tagFrameCommand& c : g_FrameCommandTable())
-        if (!HasHandler(c.id))
+        if (c.owner == ECmdOwner::NotBuilt)
             OnCommand(c.id, [id = c.id] { ReportNotAvailable(id); });
     for (const tagFrameCommand& c : g_FrameCommandTable()) {
         if (c.rule == EFrameRule::None)
             continue;
         OnUpdate(c.id, [this, rule = c.rule](CCmdUI& ui) { g_ApplyFrameRule(rule, GetFrameState(), ui); });
     }
-    Q_UNUSED(app);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e)

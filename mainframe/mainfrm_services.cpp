@@ -17,6 +17,7 @@
 #include "mainframe/commreport.h"
 #include "mainframe/findsheet.h"
 #include "mainframe/mainfrm.h"
+#include "platform/widgets/modalrunner.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -459,7 +460,7 @@ void CMainFrame::OnOptions()
         rc = OptionsRunnerHook()(model);
     } else {
         COptionDlg dlg(model, this);
-        rc = dlg.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+        rc = g_RunModal(dlg) == QDialog::Accepted ? IDOK : IDCANCEL;
     }
     if (rc != IDOK || !model.IsLanguageChanged())
         return;

@@ -13,6 +13,24 @@
 #include "editors/ld/ldregister.h"
 #include <QApplication>
 
+// What the modules give the application before it starts: their document and view classes
+// (created by name by the templates) and the services the lower modules ask for. The program
+// tests make their application with the same registrations.
+void g_RegisterModules(CStrovikApp& app)
+{
+    g_RegisterLDEditorClasses();
+    g_RegisterSFCEditorClasses();
+    g_RegisterTableClasses();
+    g_RegisterSysBlockClasses();
+    g_RegisterEtherCATClasses();
+    g_RegisterCANopenClasses();
+    // Ladder documents check their elements with the bound model's IL verifier (null while no
+    // model is bound).
+    CLDDoc::SetVerifierProvider([&app] { return app.GetILVerifier(); });
+    CStrovikApp::SetMainFrameFactory([]() -> CMainFrameServices* { return new CMainFrame; });
+}
+
+#ifndef QUILLET_NO_MAIN  // the program tests link the registrations without the program's main()
 int main(int argc, char** argv)
 {
     QApplication qapp(argc, argv);
@@ -20,14 +38,6 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Tessaly"));
     quillet_InitStringResources();
     g_InstallQtPromptService();
-
-    // Document and view classes of the modules, created by name by the templates.
-    g_RegisterLDEditorClasses();
-    g_RegisterSFCEditorClasses();
-    g_RegisterTableClasses();
-    g_RegisterSysBlockClasses();
-    g_RegisterEtherCATClasses();
-    g_RegisterCANopenClasses();
 
     // Any key or click removes the start-up picture first (and is used up by it).
     struct SplashFilter : QObject {
@@ -37,10 +47,7 @@ int main(int argc, char** argv)
     CSplashWnd::EnableSplashScreen(true);
 
     CStrovikApp app;
-    // Ladder documents check their elements with the bound model's IL verifier (null while no
-    // model is bound).
-    CLDDoc::SetVerifierProvider([&app] { return app.GetILVerifier(); });
-    CStrovikApp::SetMainFrameFactory([]() -> CMainFrameServices* { return new CMainFrame; });
+    g_RegisterModules(app);
     QStringList args = QApplication::arguments();
     args.removeFirst();
     if (!app.InitInstance(args)) {
@@ -54,3 +61,4 @@ int main(int argc, char** argv)
     const int exitRc = app.ExitInstance();
     return rc != 0 ? rc : exitRc;
 }
+#endif

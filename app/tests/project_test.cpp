@@ -309,7 +309,7 @@ TEST_F(ProjectTest, EveryWayOutOfAModifiedProjectAsksOnceAndCancelKeepsAll)
         {"new", [&] { app.NewProject(0, QString(), 0); }},
         {"open", [&] { app.OpenProject(ProjectPath("Other")); }},
         {"recent", [&] { app.OnOpenRecentProject(57617); }},
-        {"close", [&] { app.OnCmdMsg(32860); }},
+        {"close", [&] { app.OnCloseProject(); }},
         {"exit", [&] { app.CanExit(); }},
         {"import", [&] { prompt->AnswerFile(ProjectPath("Other")); app.ImportProject(); }},
     };

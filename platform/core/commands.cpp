@@ -53,6 +53,22 @@ bool CCmdTarget::HasUpdateRule(UINT id) const
     return false;
 }
 
+std::vector<std::pair<UINT, UINT>> CCmdTarget::HandlerRanges() const
+{
+    std::vector<std::pair<UINT, UINT>> out;
+    for (auto& [r, h] : m_handlers)
+        out.emplace_back(r.first, r.last);
+    return out;
+}
+
+std::vector<std::pair<UINT, UINT>> CCmdTarget::UpdateRuleRanges() const
+{
+    std::vector<std::pair<UINT, UINT>> out;
+    for (auto& [r, rule] : m_rules)
+        out.emplace_back(r.first, r.last);
+    return out;
+}
+
 bool CCommandRouter::Route(UINT id) const
 {
     if (!m_chain)

@@ -42,6 +42,9 @@ public:
     virtual bool OnUpdateCmdUI(CCmdUI& ui);
     bool HasHandler(UINT id) const;
     bool HasUpdateRule(UINT id) const;
+    // The id ranges (first, last) this target has handlers and update rules for.
+    std::vector<std::pair<UINT, UINT>> HandlerRanges() const;
+    std::vector<std::pair<UINT, UINT>> UpdateRuleRanges() const;
 
 private:
     struct Range { UINT first, last; };
@@ -60,6 +63,8 @@ public:
     // is enabled; a command nobody handles is disabled (as the framework does).
     void Update(CCmdUI& ui) const;
     bool IsHandled(UINT id) const;
+    // The targets a command is offered to now, in order.
+    std::vector<CCmdTarget*> Targets() const { return m_chain ? m_chain() : std::vector<CCmdTarget*>{}; }
 
 private:
     Chain m_chain;
