@@ -1,13 +1,14 @@
 #include "platform/widgets/flexgrid.h"
+#include "platform/widgets/flexgridpaint.h"
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 
 namespace {
@@ -42,176 +43,57 @@ QLineEdit* LineEditOf(QWidget* editor)
     return nullptr;
 }
 
-QString EditorText(QWidget* editor)
+int ShiftState(Qt::KeyboardModifiers m)
 {
-    if (auto* c = qobject_cast<QComboBox*>(editor))
-        return c->currentText();
-    if (QLineEdit* e = LineEditOf(editor))
-        return e->text();
-    return {};
+    int shift = 0;
+    if (m & Qt::ShiftModifier) shift |= 1;
+    if (m & Qt::ControlModifier) shift |= 2;
+    if (m & Qt::AltModifier) shift |= 4;
+    return shift;
 }
 }
 
-// Creates the editor the model asks for and hands every keystroke of it to the model's protocol.
-class CFlexGrid::Delegate : public QStyledItemDelegate {
-public:
-    explicit Delegate(CFlexGrid* view) : QStyledItemDelegate(view), m_view(view) {}
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
-    {
-        CFlexGridModel& g = m_view->Grid();
-        const CFlexComboList list = CFlexComboList::Parse(g.ComboList());
-        const int maxLength = g.EffectiveEditMaxLength();
-        QWidget* editor = nullptr;
-        if (list.ellipsis) {
-            auto* x = new CEllipsisEditor(parent);
-            const int row = index.row(), col = index.column();
-            QObject::connect(x->button, &QToolButton::clicked, m_view, [this, row, col] {
-                if (m_view->Grid().Events.CellButtonClick)
-                    m_view->Grid().Events.CellButtonClick(row, col);
-            });
-            editor = x;
-        } else if (!list.items.empty()) {
-            auto* c = new QComboBox(parent);
-            c->addItems(list.Texts());
-            c->setEditable(list.editable);
-            QObject::connect(c, &QComboBox::currentTextChanged, m_view, [this](const QString& t) { m_view->Grid().SetEditText(t); });
-            editor = c;
-        } else {
-            editor = new QLineEdit(parent);
-        }
-        if (QLineEdit* e = LineEditOf(editor)) {
-            if (maxLength > 0)
-                e->setMaxLength(maxLength);
-            QObject::connect(e, &QLineEdit::textEdited, m_view, [this](const QString& t) { m_view->Grid().SetEditText(t); });
-        }
-        editor->installEventFilter(const_cast<Delegate*>(this));
-        if (QLineEdit* e = LineEditOf(editor); e && e != editor)
-            e->installEventFilter(const_cast<Delegate*>(this));
-        return editor;
-    }
-
-    void setEditorData(QWidget* editor, const QModelIndex&) const override
-    {
-        const QString text = m_view->Grid().EditText();
-        if (auto* c = qobject_cast<QComboBox*>(editor)) {
-            const QSignalBlocker block(c);
-            const int i = c->findText(text);
-            if (i >= 0)
-                c->setCurrentIndex(i);
-            else if (c->isEditable())
-                c->setEditText(text);
-        } else if (QLineEdit* e = LineEditOf(editor)) {
-            e->setText(text);
-            e->selectAll();
-        }
-    }
-
-    // The view commits through here when it closes an editor on its own (e.g. on focus loss).
-    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
-    {
-        CFlexGridModel& g = m_view->Grid();
-        if (g.IsEditing() && g.EditRow() == index.row() && g.EditCol() == index.column()) {
-            g.SetEditText(EditorText(editor));
-            g.CommitEdit();
-        }
-    }
-
-    void destroyEditor(QWidget* editor, const QModelIndex& index) const override
-    {
-        CFlexGridModel& g = m_view->Grid();
-        if (g.IsEditing() && g.EditRow() == index.row() && g.EditCol() == index.column())
-            g.CancelEdit();
-        QStyledItemDelegate::destroyEditor(editor, index);
-    }
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        CFlexGridModel& g = m_view->Grid();
-        QWidget* editor = qobject_cast<QWidget*>(object);
-        if (editor && !qobject_cast<QComboBox*>(editor) && !dynamic_cast<CEllipsisEditor*>(editor)
-            && editor->parentWidget() && (qobject_cast<QComboBox*>(editor->parentWidget()) || dynamic_cast<CEllipsisEditor*>(editor->parentWidget())))
-            editor = editor->parentWidget();
-        if (event->type() == QEvent::KeyPress && g.IsEditing()) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            switch (key->key()) {
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-            case Qt::Key_Tab:
-            case Qt::Key_Backtab:
-                // The model closes the editor when the edit is accepted; a refused one stays open.
-                g.SetEditText(EditorText(editor));
-                g.CommitEdit();
-                return true;
-            case Qt::Key_Escape:
-                g.CancelEdit();
-                return true;
-            default:
-                break;
-            }
-            if (!key->text().isEmpty() && key->text().at(0).isPrint()) {
-                if (g.FireKeyPressEdit(key->text().at(0).unicode()) == 0)
-                    return true;
-            }
-            return false;
-        }
-        if (event->type() == QEvent::FocusOut && g.IsEditing()) {
-            // Focus moving into the editor's own popup or button is not the end of the edit.
-            QWidget* focus = QApplication::focusWidget();
-            if (focus && editor && (focus == editor || editor->isAncestorOf(focus)))
-                return false;
-            if (auto* c = qobject_cast<QComboBox*>(editor); c && c->view() && c->view()->isVisible())
-                return false;
-            g.SetEditText(EditorText(editor));
-            g.CommitEdit();
-            return false;
-        }
-        return false;
-    }
-
-private:
-    CFlexGrid* m_view;
-};
-
-CFlexGrid::CFlexGrid(QWidget* parent) : QTableView(parent), m_grid(new CFlexGridModel(this)), m_delegate(new Delegate(this))
+CFlexGrid::CFlexGrid(QWidget* parent) : QAbstractScrollArea(parent), m_grid(new CFlexGridModel(this))
 {
-    setModel(m_grid);
-    setItemDelegate(m_delegate);
-    horizontalHeader()->hide();
-    verticalHeader()->hide();
-    setSelectionMode(QAbstractItemView::ContiguousSelection);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    setWordWrap(false);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     if (!m_grid->BackColorFixed().isValid())
         m_grid->SetBackColorFixed(palette().color(QPalette::Button));
-    // Layout changes come in bursts (a dialog filling its rows); they are applied once per turn
-    // of the event loop.
-    connect(m_grid, &CFlexGridModel::LayoutPropertiesChanged, this, &CFlexGrid::ScheduleLayout);
-    connect(m_grid, &QAbstractItemModel::modelReset, this, &CFlexGrid::ScheduleLayout);
-    connect(m_grid, &CFlexGridModel::CursorChanged, this, &CFlexGrid::SyncCursor);
-    connect(m_grid, &CFlexGridModel::AppearanceChanged, this, &CFlexGrid::SyncAppearance);
-    connect(m_grid, &CFlexGridModel::RedrawChanged, this, [this](bool on) { viewport()->setUpdatesEnabled(on); if (on) viewport()->update(); });
+    auto schedule = [this] {
+        // Layout changes come in bursts (a view filling its rows); they are applied once per
+        // turn of the event loop.
+        if (m_layoutPending)
+            return;
+        m_layoutPending = true;
+        QMetaObject::invokeMethod(this, &CFlexGrid::SyncLayout, Qt::QueuedConnection);
+    };
+    connect(m_grid, &CFlexGridModel::LayoutPropertiesChanged, this, schedule);
+    connect(m_grid, &QAbstractItemModel::modelReset, this, schedule);
+    connect(m_grid, &QAbstractItemModel::rowsInserted, this, schedule);
+    connect(m_grid, &QAbstractItemModel::rowsRemoved, this, schedule);
+    connect(m_grid, &QAbstractItemModel::columnsInserted, this, schedule);
+    connect(m_grid, &QAbstractItemModel::columnsRemoved, this, schedule);
+    connect(m_grid, &QAbstractItemModel::layoutChanged, this, schedule);
+    connect(m_grid, &QAbstractItemModel::dataChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(m_grid, &CFlexGridModel::AppearanceChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(m_grid, &CFlexGridModel::CursorChanged, this, &CFlexGrid::OnCursorChanged);
+    connect(m_grid, &CFlexGridModel::RedrawChanged, this, [this](bool on) {
+        viewport()->setUpdatesEnabled(on);
+        if (on)
+            SyncLayout();
+    });
     connect(m_grid, &CFlexGridModel::EditStarted, this, &CFlexGrid::OnEditStarted);
     connect(m_grid, &CFlexGridModel::EditEnded, this, &CFlexGrid::OnEditEnded);
-    connect(m_grid, &CFlexGridModel::TopRowChanged, this, [this](int row) {
-        if (m_syncing)
-            return;
-        const QScopedValueRollback guard(m_syncing, true);
-        scrollTo(m_grid->index(row, std::max(0, m_grid->Col())), QAbstractItemView::PositionAtTop);
-    });
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (m_syncing)
-            return;
-        const QScopedValueRollback guard(m_syncing, true);
-        const int top = rowAt(0);
-        if (top >= 0)
-            m_grid->SetTopRow(top);
-        ReportVisibleRows();
-    });
+    auto scrolled = [this] {
+        if (!m_syncing)
+            UpdateScrollBars();
+        PlaceEditor();
+        viewport()->update();
+    };
+    connect(m_grid, &CFlexGridModel::TopRowChanged, this, scrolled);
+    connect(m_grid, &CFlexGridModel::LeftColChanged, this, scrolled);
     SyncLayout();
-    SyncAppearance();
-    SyncCursor();
 }
 
 CFlexGrid::~CFlexGrid()
@@ -220,219 +102,300 @@ CFlexGrid::~CFlexGrid()
     m_grid->Events = {};
 }
 
-QWidget* CFlexGrid::EditorWidget() const
+int CFlexGrid::DefaultRowHeight() const { return fontMetrics().height() + 6; }
+int CFlexGrid::DefaultColWidth() const { return fontMetrics().averageCharWidth() * 10 + 8; }
+
+CFlexGridLayout CFlexGrid::Layout() const
 {
-    if (!m_grid->IsEditing())
-        return nullptr;
-    return indexWidget(m_grid->index(m_grid->EditRow(), m_grid->EditCol()));
+    return CFlexGridLayout(*m_grid, viewport()->width(), viewport()->height(), DefaultRowHeight(), DefaultColWidth());
 }
 
-void CFlexGrid::ScheduleLayout()
-{
-    if (m_layoutPending)
-        return;
-    m_layoutPending = true;
-    QMetaObject::invokeMethod(this, &CFlexGrid::SyncLayout, Qt::QueuedConnection);
-}
+QRect CFlexGrid::CellRect(int row, int col) const { return Layout().CellRect(row, col); }
+
+bool CFlexGrid::CellAt(const QPoint& p, int& row, int& col) const { return Layout().HitTest(p, row, col); }
 
 void CFlexGrid::SyncLayout()
 {
     m_layoutPending = false;
-    const CFlexGridModel& g = *m_grid;
-    const int defaultWidth = horizontalHeader()->defaultSectionSize();
-    const int defaultHeight = verticalHeader()->defaultSectionSize();
-    for (int c = 0; c < g.Cols(); ++c) {
-        const bool hide = g.ColHidden(c) || g.ColWidth(c) == 0;
-        if (isColumnHidden(c) != hide)
-            setColumnHidden(c, hide);
-        const int w = TwipsToPixels(g.ColWidth(c));
-        if (w > 0)
-            setColumnWidth(c, w);
-        else if (w < 0 && columnWidth(c) == 0)
-            setColumnWidth(c, defaultWidth);
-    }
-    for (int r = 0; r < g.Rows(); ++r) {
-        const bool hide = g.RowHidden(r) || g.RowHeight(r) == 0;
-        if (isRowHidden(r) != hide)
-            setRowHidden(r, hide);
-        const int h = TwipsToPixels(g.RowHeight(r));
-        const int want = h > 0 ? h : defaultHeight;
-        if (!hide && rowHeight(r) != want)
-            setRowHeight(r, want);
-    }
-    horizontalHeader()->setStretchLastSection(g.ExtendLastCol());
-    clearSpans();
-    for (const CFlexGridModel::Range& m : g.MergedRanges())
-        setSpan(m.row1, m.col1, m.row2 - m.row1 + 1, m.col2 - m.col1 + 1);
-    ReportVisibleRows();
-}
-
-void CFlexGrid::SyncAppearance()
-{
-    const CFlexGridModel& g = *m_grid;
-    switch (g.SelectionMode()) {
-    case CFlexGridModel::SelByRow:
-    case CFlexGridModel::SelListBox: setSelectionBehavior(QAbstractItemView::SelectRows); break;
-    case CFlexGridModel::SelByColumn: setSelectionBehavior(QAbstractItemView::SelectColumns); break;
-    default: setSelectionBehavior(QAbstractItemView::SelectItems); break;
-    }
-    if (!g.FontName().isEmpty()) {
+    if (!m_grid->FontName().isEmpty() && font().family() != m_grid->FontName()) {
         QFont f = font();
-        f.setFamily(g.FontName());
+        f.setFamily(m_grid->FontName());
         setFont(f);
     }
-    if (g.GridColor().isValid())
-        setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }").arg(g.GridColor().name()));
-    const bool resizable = g.AllowUserResizing() != 0;
-    horizontalHeader()->setSectionResizeMode(resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+    UpdateScrollBars();
+    ReportVisible();
+    PlaceEditor();
+    viewport()->update();
 }
 
-void CFlexGrid::SyncCursor()
+void CFlexGrid::UpdateScrollBars()
+{
+    const QScopedValueRollback guard(m_syncing, true);
+    const CFlexGridLayout l = Layout();
+    const CFlexGridModel& g = *m_grid;
+    const int scrollRows = std::max(0, g.Rows() - g.FixedRows());
+    const int pageRows = std::max(1, l.WholeRows());
+    verticalScrollBar()->setRange(0, std::max(0, scrollRows - pageRows));
+    verticalScrollBar()->setPageStep(pageRows);
+    verticalScrollBar()->setSingleStep(1);
+    verticalScrollBar()->setValue(std::max(0, g.TopRow() - g.FixedRows()));
+    // Columns scroll one by one; the last one may stand at the left edge alone.
+    int scrollCols = 0;
+    int widthLeft = viewport()->width() - l.FixedWidth();
+    int lastFitting = g.Cols();
+    for (int c = g.Cols() - 1; c >= g.FixedCols(); --c) {
+        const int w = l.ColPixels(c);
+        if (w <= 0)
+            continue;
+        ++scrollCols;
+        widthLeft -= w;
+        if (widthLeft >= 0)
+            lastFitting = c;
+    }
+    const int hMax = lastFitting >= g.Cols() ? std::max(0, g.Cols() - 1 - g.FixedCols()) : std::max(0, lastFitting - g.FixedCols());
+    horizontalScrollBar()->setRange(0, scrollCols > 0 ? hMax : 0);
+    horizontalScrollBar()->setPageStep(std::max(1, l.WholeCols()));
+    horizontalScrollBar()->setSingleStep(1);
+    horizontalScrollBar()->setValue(std::max(0, g.LeftCol() - g.FixedCols()));
+}
+
+void CFlexGrid::scrollContentsBy(int, int)
 {
     if (m_syncing)
         return;
     const QScopedValueRollback guard(m_syncing, true);
-    int r1, c1, r2, c2;
-    if (!m_grid->GetSelection(r1, c1, r2, c2)) {
-        selectionModel()->clearSelection();
-        return;
-    }
-    selectionModel()->setCurrentIndex(m_grid->index(m_grid->Row(), m_grid->Col()), QItemSelectionModel::NoUpdate);
-    selectionModel()->select(QItemSelection(m_grid->index(r1, c1), m_grid->index(r2, c2)), QItemSelectionModel::ClearAndSelect);
+    m_grid->SetTopRow(m_grid->FixedRows() + verticalScrollBar()->value());
+    m_grid->SetLeftCol(m_grid->FixedCols() + horizontalScrollBar()->value());
+    PlaceEditor();
+    viewport()->update();
 }
 
-void CFlexGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+void CFlexGrid::ReportVisible()
 {
-    if (!m_syncing && current.isValid()) {
-        const QScopedValueRollback guard(m_syncing, true);
-        if (!m_grid->SetRowCol(current.row(), current.column())) {
-            // Refused (fixed cell, refused edit, BeforeRowColChange): back to the model's cursor.
-            if (m_grid->Row() >= 0 && m_grid->Col() >= 0)
-                selectionModel()->setCurrentIndex(m_grid->index(m_grid->Row(), m_grid->Col()), QItemSelectionModel::ClearAndSelect);
+    m_grid->SetVisibleRowCount(std::max(1, Layout().WholeRows()));
+}
+
+void CFlexGrid::paintEvent(QPaintEvent*)
+{
+    QPainter p(viewport());
+    tagFlexGridLook look;
+    look.font = font();
+    look.palette = palette();
+    look.hasFocus = hasFocus() || m_editor;
+    g_PaintFlexGrid(p, *m_grid, Layout(), look, viewport()->rect());
+}
+
+void CFlexGrid::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+    ReportVisible();
+    PlaceEditor();
+}
+
+void CFlexGrid::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void CFlexGrid::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void CFlexGrid::EnsureColVisible(int col)
+{
+    const CFlexGridModel& g = *m_grid;
+    if (col < g.FixedCols())
+        return;
+    if (col < g.LeftCol()) {
+        m_grid->SetLeftCol(col);
+        return;
+    }
+    // Scroll right until the column stands whole inside the viewport.
+    for (int guard = 0; guard < g.Cols(); ++guard) {
+        const CFlexGridLayout l = Layout();
+        const QRect r = l.CellRect(std::max(g.TopRow(), g.FixedRows() < g.Rows() ? g.FixedRows() : 0), col);
+        if ((r.isValid() && r.right() < viewport()->width()) || g.LeftCol() >= col)
             return;
-        }
+        m_grid->SetLeftCol(g.LeftCol() + 1);
     }
-    QTableView::currentChanged(current, previous);
 }
 
-void CFlexGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+void CFlexGrid::OnCursorChanged()
 {
-    QTableView::selectionChanged(selected, deselected);
-    if (m_syncing)
+    if (m_grid->Row() >= 0 && m_grid->Col() >= 0) {
+        // The end of the selection is what the user moves; it is kept in view.
+        m_grid->ShowCell(m_grid->RowSel(), m_grid->ColSel());
+        EnsureColVisible(m_grid->ColSel());
+    }
+    viewport()->update();
+}
+
+void CFlexGrid::MoveCursor(int row, int col, bool extend)
+{
+    const CFlexGridModel& g = *m_grid;
+    if (g.Rows() <= g.FixedRows() || g.Cols() <= g.FixedCols())
         return;
-    const QScopedValueRollback guard(m_syncing, true);
-    const QModelIndex cur = currentIndex();
-    const QItemSelection sel = selectionModel()->selection();
-    if (!cur.isValid() || sel.size() != 1 || !sel.first().contains(cur))
-        return;
-    const QItemSelectionRange& range = sel.first();
-    // The model keeps the current cell; the selection end is the corner opposite it.
-    m_grid->SetRowSel(cur.row() == range.top() ? range.bottom() : range.top());
-    m_grid->SetColSel(cur.column() == range.left() ? range.right() : range.left());
-}
-
-bool CFlexGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
-{
-    if (!index.isValid())
-        return false;
-    if (m_openingEditor)
-        return QTableView::edit(index, trigger, event);
-    // Triggers the grid's setting does not allow.
-    const int mode = m_grid->Editable();
-    if (trigger != AllEditTriggers) {
-        if (mode == CFlexGridModel::EditNone)
-            return false;
-        if (mode == CFlexGridModel::EditKbd && (trigger == DoubleClicked || trigger == SelectedClicked))
-            return false;
-        if (!(trigger & editTriggers()) && trigger != SelectedClicked)
-            return false;
-    }
-    if (m_grid->IsEditing() && m_grid->EditRow() == index.row() && m_grid->EditCol() == index.column())
-        return QTableView::edit(index, trigger, event);
-    // EditCell raises BeforeEdit/StartEdit; on success EditStarted opens the widget.
-    const QString typed = trigger == AnyKeyPressed && event ? static_cast<QKeyEvent*>(event)->text() : QString();
-    if (!m_grid->EditCell(index.row(), index.column()))
-        return false;
-    // A typed character replaces the cell's text, as it does in a line edit with everything selected.
-    if (!typed.isEmpty() && typed.at(0).isPrint()) {
-        m_grid->SetEditText(typed);
-        if (QLineEdit* e = LineEditOf(indexWidget(index)); e && qobject_cast<QComboBox*>(indexWidget(index)) == nullptr)
-            e->setText(m_grid->EditText());
-    }
-    return true;
-}
-
-void CFlexGrid::OnEditStarted(int row, int col)
-{
-    const QModelIndex index = m_grid->index(row, col);
-    const QScopedValueRollback guard(m_openingEditor, true);
-    QTableView::edit(index, AllEditTriggers, nullptr);
-    if (QWidget* editor = indexWidget(index)) {
-        editor->setFocus();
-    }
-}
-
-void CFlexGrid::OnEditEnded(int row, int col)
-{
-    if (QWidget* editor = indexWidget(m_grid->index(row, col))) {
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
-        if (isVisible())
-            setFocus();
+    row = std::clamp(row, g.FixedRows(), g.Rows() - 1);
+    col = std::clamp(col, g.FixedCols(), g.Cols() - 1);
+    if (extend && g.Row() >= 0) {
+        m_grid->SetRowSel(row);
+        m_grid->SetColSel(col);
+    } else {
+        m_grid->SetRowCol(row, col);
     }
 }
 
 void CFlexGrid::keyPressEvent(QKeyEvent* event)
 {
-    int shift = 0;
-    if (event->modifiers() & Qt::ShiftModifier) shift |= 1;
-    if (event->modifiers() & Qt::ControlModifier) shift |= 2;
-    if (event->modifiers() & Qt::AltModifier) shift |= 4;
+    const int shift = ShiftState(event->modifiers());
     if (m_grid->FireKeyDown(event->key(), shift) == 0)
         return;
-    if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
-        if (m_grid->FireKeyPress(event->text().at(0).unicode()) == 0)
-            return;
+    CFlexGridModel& g = *m_grid;
+    const bool extend = (shift & 1) && g.SelectionMode() != CFlexGridModel::SelListBox;
+    const int row = extend ? g.RowSel() : g.Row();
+    const int col = extend ? g.ColSel() : g.Col();
+    const int page = std::max(1, g.VisibleRowCount());
+    // Hidden columns are stepped over.
+    auto step = [&](int c, int d) {
+        for (int n = c + d; n >= g.FixedCols() && n < g.Cols(); n += d)
+            if (!g.ColHidden(n) && g.ColWidth(n) != 0)
+                return n;
+        return c;
+    };
+    switch (event->key()) {
+    case Qt::Key_Up: MoveCursor(row - 1, col, extend); return;
+    case Qt::Key_Down: MoveCursor(row + 1, col, extend); return;
+    case Qt::Key_Left: MoveCursor(row, step(col, -1), extend); return;
+    case Qt::Key_Right: MoveCursor(row, step(col, 1), extend); return;
+    case Qt::Key_Tab: MoveCursor(row, step(col, 1), false); return;
+    case Qt::Key_Backtab: MoveCursor(row, step(col, -1), false); return;
+    case Qt::Key_PageUp: MoveCursor(row - page, col, extend); return;
+    case Qt::Key_PageDown: MoveCursor(row + page, col, extend); return;
+    case Qt::Key_Home: MoveCursor((shift & 2) ? g.FixedRows() : row, (shift & 2) ? col : step(g.FixedCols() - 1, 1), extend); return;
+    case Qt::Key_End: MoveCursor((shift & 2) ? g.Rows() - 1 : row, (shift & 2) ? col : step(g.Cols(), -1), extend); return;
+    case Qt::Key_F2:
+        if (g.Editable() != CFlexGridModel::EditNone)
+            g.EditCell();
+        return;
+    default: break;
     }
-    QTableView::keyPressEvent(event);
+    const QString typed = event->text();
+    if (!typed.isEmpty() && typed.at(0).isPrint() && !(shift & 2)) {
+        if (g.FireKeyPress(typed.at(0).unicode()) == 0)
+            return;
+        // A typed character opens the editor and replaces the cell's text.
+        if (g.Editable() != CFlexGridModel::EditNone && !g.IsEditing() && g.EditCell()) {
+            if (auto* combo = qobject_cast<QComboBox*>(m_editor); combo && !combo->isEditable())
+                return;
+            g.SetEditText(typed);
+            if (QLineEdit* e = LineEditOf(m_editor))
+                e->setText(g.EditText());
+        }
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
 }
 
-bool CFlexGrid::FireMouse(QMouseEvent* event, bool down)
+void CFlexGrid::FireMouse(QMouseEvent* event, bool down)
 {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    m_grid->SetMouseCell(index.isValid() ? index.row() : -1, index.isValid() ? index.column() : -1);
+    int row = -1, col = -1;
+    CellAt(event->position().toPoint(), row, col);
+    m_grid->SetMouseCell(row, col);
     int button = 0;
     if (event->button() == Qt::LeftButton) button = 1;
     else if (event->button() == Qt::RightButton) button = 2;
     else if (event->button() == Qt::MiddleButton) button = 4;
-    int shift = 0;
-    if (event->modifiers() & Qt::ShiftModifier) shift |= 1;
-    if (event->modifiers() & Qt::ControlModifier) shift |= 2;
-    if (event->modifiers() & Qt::AltModifier) shift |= 4;
     const QPoint p = event->position().toPoint();
     auto& handler = down ? m_grid->Events.MouseDown : m_grid->Events.MouseUp;
     if (handler)
-        handler(button, shift, p.x(), p.y());
-    return index.isValid();
+        handler(button, ShiftState(event->modifiers()), p.x(), p.y());
 }
 
 void CFlexGrid::mousePressEvent(QMouseEvent* event)
 {
-    const QModelIndex index = indexAt(event->position().toPoint());
+    setFocus();
+    const QPoint p = event->position().toPoint();
+    const CFlexGridLayout l = Layout();
+    int row = -1, col = -1;
+    l.HitTest(p, row, col);
+    CFlexGridModel& g = *m_grid;
     // A click elsewhere ends the open edit first; a refused edit keeps the editor and the cursor.
-    if (m_grid->IsEditing() && (index.row() != m_grid->EditRow() || index.column() != m_grid->EditCol())) {
-        if (QWidget* editor = EditorWidget())
-            m_grid->SetEditText(EditorText(editor));
-        if (!m_grid->CommitEdit())
+    if (g.IsEditing() && (row != g.EditRow() || col != g.EditCol())) {
+        CommitEditor();
+        if (g.IsEditing())
             return;
     }
+    if (event->button() == Qt::LeftButton && (g.AllowUserResizing() & 1) && p.y() < l.FixedHeight()) {
+        const int edge = l.ColEdgeAt(p.x());
+        if (edge >= 0) {
+            m_resizeCol = edge;
+            m_resizeStartX = p.x();
+            m_resizeStartWidth = l.ColPixels(edge);
+            return;
+        }
+    }
     FireMouse(event, true);
-    QTableView::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton || row < 0 || col < 0)
+        return;
+    const bool extend = (event->modifiers() & Qt::ShiftModifier) && g.Row() >= 0;
+    if (!g.IsFixedCell(row, col)) {
+        MoveCursor(row, col, extend);
+        m_dragSelecting = true;
+    } else if (col < g.FixedCols() && row >= g.FixedRows() && g.Cols() > g.FixedCols()) {
+        // The row header selects the whole row.
+        if (!extend)
+            g.SetRowCol(row, g.FixedCols());
+        g.SetRowSel(row);
+        g.SetColSel(g.Cols() - 1);
+        m_dragSelecting = true;
+    } else if (row < g.FixedRows() && col >= g.FixedCols() && g.Rows() > g.FixedRows()) {
+        // The column header selects the whole column.
+        if (!extend)
+            g.SetRowCol(g.FixedRows(), col);
+        g.SetColSel(col);
+        g.SetRowSel(g.Rows() - 1);
+    }
+}
+
+void CFlexGrid::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    if (m_resizeCol >= 0) {
+        const int px = std::max(4, m_resizeStartWidth + p.x() - m_resizeStartX);
+        m_grid->SetColWidth(m_resizeCol, px * CFlexGridModel::kTwipsPerPixel);
+        SyncLayout();
+        return;
+    }
+    if (m_dragSelecting && (event->buttons() & Qt::LeftButton)) {
+        int row = -1, col = -1;
+        if (CellAt(p, row, col)) {
+            const CFlexGridModel& g = *m_grid;
+            if (g.Col() >= 0 && col >= g.FixedCols() && row >= g.FixedRows())
+                MoveCursor(row, g.ColSel() == g.Cols() - 1 && g.Col() == g.FixedCols() && col < g.FixedCols() ? g.ColSel() : col, true);
+            else if (row >= g.FixedRows())
+                MoveCursor(row, g.ColSel(), true);
+        }
+        return;
+    }
+    const CFlexGridLayout l = Layout();
+    const bool onEdge = (m_grid->AllowUserResizing() & 1) && p.y() < l.FixedHeight() && l.ColEdgeAt(p.x()) >= 0;
+    viewport()->setCursor(onEdge ? Qt::SplitHCursor : Qt::ArrowCursor);
 }
 
 void CFlexGrid::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (m_resizeCol >= 0) {
+        const int col = m_resizeCol;
+        m_resizeCol = -1;
+        emit ColumnResized(col);
+        return;
+    }
+    m_dragSelecting = false;
     FireMouse(event, false);
-    QTableView::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && m_grid->Events.Click)
         m_grid->Events.Click();
 }
@@ -442,17 +405,160 @@ void CFlexGrid::mouseDoubleClickEvent(QMouseEvent* event)
     FireMouse(event, true);
     if (m_grid->Events.DblClick)
         m_grid->Events.DblClick();
-    QTableView::mouseDoubleClickEvent(event);
+    int row = -1, col = -1;
+    CFlexGridModel& g = *m_grid;
+    if (event->button() == Qt::LeftButton && g.Editable() == CFlexGridModel::EditKbdMouse && !g.IsEditing()
+        && CellAt(event->position().toPoint(), row, col) && !g.IsFixedCell(row, col) && row == g.Row() && col == g.Col())
+        g.EditCell(row, col);
 }
 
-void CFlexGrid::resizeEvent(QResizeEvent* event)
+void CFlexGrid::wheelEvent(QWheelEvent* event)
 {
-    QTableView::resizeEvent(event);
-    ReportVisibleRows();
+    const int steps = event->angleDelta().y() / 40;   // three rows per notch
+    if (steps)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - steps);
+    event->accept();
 }
 
-void CFlexGrid::ReportVisibleRows()
+// ---- In-place editors ------------------------------------------------------------------------------
+
+QString CFlexGrid::EditorText() const
 {
-    const int h = std::max(1, verticalHeader()->defaultSectionSize());
-    m_grid->SetVisibleRowCount(std::max(1, viewport()->height() / h));
+    if (auto* c = qobject_cast<QComboBox*>(m_editor))
+        return c->currentText();
+    if (QLineEdit* e = LineEditOf(m_editor))
+        return e->text();
+    return {};
+}
+
+void CFlexGrid::CommitEditor()
+{
+    if (!m_grid->IsEditing())
+        return;
+    if (m_editor)
+        m_grid->SetEditText(EditorText());
+    m_grid->CommitEdit();
+}
+
+void CFlexGrid::OnEditStarted(int row, int col)
+{
+    if (m_editor)
+        OnEditEnded(-1, -1);
+    CFlexGridModel& g = *m_grid;
+    EnsureColVisible(col);
+    g.ShowCell(row, col);
+    const CFlexComboList list = CFlexComboList::Parse(g.ComboList());
+    const int maxLength = g.EffectiveEditMaxLength();
+    QWidget* editor = nullptr;
+    if (list.ellipsis) {
+        auto* x = new CEllipsisEditor(viewport());
+        connect(x->button, &QToolButton::clicked, this, [this, row, col] {
+            if (m_grid->Events.CellButtonClick)
+                m_grid->Events.CellButtonClick(row, col);
+        });
+        editor = x;
+    } else if (!list.items.empty()) {
+        auto* c = new QComboBox(viewport());
+        c->addItems(list.Texts());
+        c->setEditable(list.editable);
+        const int i = c->findText(g.EditText());
+        if (i >= 0)
+            c->setCurrentIndex(i);
+        else if (c->isEditable())
+            c->setEditText(g.EditText());
+        else
+            c->setCurrentIndex(-1);
+        connect(c, &QComboBox::currentTextChanged, this, [this](const QString& t) { m_grid->SetEditText(t); });
+        // A choice from the list ends the edit, as a typed Return would.
+        connect(c, &QComboBox::activated, this, [this] { QMetaObject::invokeMethod(this, &CFlexGrid::CommitEditor, Qt::QueuedConnection); });
+        editor = c;
+    } else {
+        editor = new QLineEdit(viewport());
+    }
+    if (QLineEdit* e = LineEditOf(editor)) {
+        if (maxLength > 0)
+            e->setMaxLength(maxLength);
+        if (!qobject_cast<QComboBox*>(editor)) {
+            e->setText(g.EditText());
+            e->selectAll();
+        }
+        connect(e, &QLineEdit::textEdited, this, [this](const QString& t) { m_grid->SetEditText(t); });
+        if (e != editor)
+            e->installEventFilter(this);
+    }
+    editor->installEventFilter(this);
+    m_editor = editor;
+    PlaceEditor();
+    editor->show();
+    editor->setFocus();
+}
+
+void CFlexGrid::OnEditEnded(int, int)
+{
+    if (!m_editor)
+        return;
+    QWidget* editor = m_editor;
+    m_editor = nullptr;
+    const bool hadFocus = editor->isAncestorOf(QApplication::focusWidget()) || editor == QApplication::focusWidget();
+    editor->removeEventFilter(this);
+    if (QLineEdit* e = LineEditOf(editor))
+        e->removeEventFilter(this);
+    editor->hide();
+    editor->deleteLater();
+    if (hadFocus && isVisible())
+        setFocus();
+    viewport()->update();
+}
+
+void CFlexGrid::PlaceEditor()
+{
+    if (!m_editor || !m_grid->IsEditing())
+        return;
+    const QRect r = CellRect(m_grid->EditRow(), m_grid->EditCol());
+    if (!r.isValid()) {
+        m_editor->hide();
+        return;
+    }
+    m_editor->setGeometry(r.adjusted(0, 0, -1, -1).united(QRect(r.topLeft(), QSize(r.width(), std::max(r.height(), m_editor->sizeHint().height())))));
+    m_editor->setVisible(true);
+}
+
+bool CFlexGrid::eventFilter(QObject* object, QEvent* event)
+{
+    CFlexGridModel& g = *m_grid;
+    if (!m_editor || !g.IsEditing())
+        return QAbstractScrollArea::eventFilter(object, event);
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            // The model closes the editor when the edit is accepted; a refused one stays open.
+            CommitEditor();
+            return true;
+        case Qt::Key_Escape:
+            g.CancelEdit();
+            return true;
+        default:
+            break;
+        }
+        if (!key->text().isEmpty() && key->text().at(0).isPrint() && g.FireKeyPressEdit(key->text().at(0).unicode()) == 0)
+            return true;
+        return false;
+    }
+    if (event->type() == QEvent::FocusOut) {
+        // Focus moving into the editor's own popup or button is not the end of the edit.
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && (focus == m_editor || m_editor->isAncestorOf(focus)))
+            return false;
+        if (auto* c = qobject_cast<QComboBox*>(m_editor); c && c->view() && c->view()->isVisible())
+            return false;
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+            return false;
+        QMetaObject::invokeMethod(this, &CFlexGrid::CommitEditor, Qt::QueuedConnection);
+        return false;
+    }
+    return QAbstractScrollArea::eventFilter(object, event);
 }

@@ -1,13 +1,17 @@
 #pragma once
-// The flex grid widget: a QTableView that shows a CFlexGridModel (the model holds every rule and
-// raises every event; this class only shows it and forwards input). Fixed rows and columns are
-// drawn as ordinary cells in the button colour; the view's own headers are hidden. Editing opens a
-// line edit, a drop-down (for a column or edit with a combo list) or a line edit with a "..."
-// button, and goes through the model's edit protocol, so BeforeEdit/ValidateEdit can refuse.
+// The flex grid widget: shows a CFlexGridModel (the model holds every rule and raises every
+// event; this class only draws it and forwards input). The fixed rows and columns stay in place
+// while the data scroll by whole rows and columns; only what is on screen is laid out and painted
+// (flexgridpaint.h), so long tables scroll as fast as short ones. Editing opens a line edit, a
+// drop-down (for a column or edit with a combo list) or a line edit with a "..." button over the
+// cell, and goes through the model's edit protocol, so BeforeEdit/ValidateEdit can refuse.
+// Dragging a column edge in the fixed rows resizes the column (when the grid allows it).
 #include "platform/widgets/flexgridmodel.h"
-#include <QTableView>
+#include <QAbstractScrollArea>
 
-class CFlexGrid : public QTableView {
+class CFlexGridLayout;
+
+class CFlexGrid : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit CFlexGrid(QWidget* parent = nullptr);
@@ -18,38 +22,55 @@ public:
     CFlexGridModel* operator->() { return m_grid; }
 
     // The open editor widget, null while none is open.
-    QWidget* EditorWidget() const;
-    // Applies widths, heights, hidden rows and columns and merged cells now (normally done once
-    // the event loop turns after the model changed them).
+    QWidget* EditorWidget() const { return m_editor; }
+    // Applies the model's layout to the scroll bars and repaints.
     void SyncLayout();
+    // The cell's rectangle in viewport coordinates (empty when it is not on screen).
+    QRect CellRect(int row, int col) const;
+    // The cell at a viewport point; false outside the cells.
+    bool CellAt(const QPoint& p, int& row, int& col) const;
     // Pixels of a width or height in twips (-1 stays -1).
     static int TwipsToPixels(int twips) { return twips < 0 ? -1 : (twips + CFlexGridModel::kTwipsPerPixel / 2) / CFlexGridModel::kTwipsPerPixel; }
+    int DefaultRowHeight() const;
+    int DefaultColWidth() const;
 
-    using QTableView::edit;
+signals:
+    // The user dragged a column to a new width (twips already stored in the model).
+    void ColumnResized(int col);
 
 protected:
-    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
-    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool eventFilter(QObject* object, QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void ScheduleLayout();
-    void SyncCursor();
-    void SyncAppearance();
+    CFlexGridLayout Layout() const;
+    void UpdateScrollBars();
+    void OnCursorChanged();
     void OnEditStarted(int row, int col);
     void OnEditEnded(int row, int col);
-    void ReportVisibleRows();
-    bool FireMouse(QMouseEvent* event, bool down);
+    void PlaceEditor();
+    void CommitEditor();
+    QString EditorText() const;
+    void ReportVisible();
+    void FireMouse(QMouseEvent* event, bool down);
+    void MoveCursor(int row, int col, bool extend);
+    void EnsureColVisible(int col);
 
     CFlexGridModel* m_grid;
-    class Delegate;
-    Delegate* m_delegate;
+    QWidget* m_editor = nullptr;
     bool m_syncing = false;
-    bool m_openingEditor = false;
     bool m_layoutPending = false;
+    int m_resizeCol = -1;       // column being resized by a drag
+    int m_resizeStartX = 0, m_resizeStartWidth = 0;
+    bool m_dragSelecting = false;
 };

@@ -245,11 +245,16 @@ public:
     // The selection as an ordered rectangle; false when there is no current cell.
     bool GetSelection(int& row1, int& col1, int& row2, int& col2) const;
     bool IsCellSelected(int row, int col) const;
+    // First scrollable row and column shown after the fixed ones: the grid scrolls by whole rows
+    // and columns while the fixed rows and columns stay in place.
     int TopRow() const { return m_topRow; }
     void SetTopRow(int row);
+    int LeftCol() const { return m_leftCol; }
+    void SetLeftCol(int col);
     // Last row the view shows completely; the view reports how many rows fit.
     int BottomRow() const;
     void SetVisibleRowCount(int n) { m_visibleRows = n; }
+    int VisibleRowCount() const { return m_visibleRows; }
     // Scrolls so that the cell can be seen.
     void ShowCell(int row, int col);
 
@@ -314,6 +319,7 @@ signals:
     void AppearanceChanged();
     void RedrawChanged(bool on);
     void TopRowChanged(int row);
+    void LeftColChanged(int col);
     // An editor was opened / closed by the model (the view opens or closes its widget).
     void EditStarted(int row, int col);
     void EditEnded(int row, int col);
@@ -363,6 +369,7 @@ private:
     int m_fixedRows = 1, m_fixedCols = 1;
     int m_row = 1, m_col = 1, m_rowSel = 1, m_colSel = 1;
     int m_topRow = 1;
+    int m_leftCol = 1;
     int m_visibleRows = -1;
     int m_mouseRow = -1, m_mouseCol = -1;
     int m_editable = EditNone;

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,7 +30,7 @@ TEST(FlexGridView, EditorsFollowTheModelProtocol)
     view.resize(400, 200);
     view.show();
     QApplication::processEvents();
-    EXPECT_EQ(view.columnWidth(1), 100);
+    EXPECT_EQ(view.CellRect(1, 1).width(), 100);
 
     bool refuse = true;
     g.Events.ValidateEdit = [&](int, int, bool& cancel) { cancel = refuse; };
@@ -85,31 +87,96 @@ TEST(FlexGridView, EditorsFollowTheModelProtocol)
     EXPECT_EQ(view.EditorWidget(), nullptr);
 }
 
-TEST(FlexGridView, CursorSelectionAndLayoutFollowTheModel)
+TEST(FlexGridView, FixedRowsAndColumnsStayInPlaceWhileTheDataScroll)
+{
+    CFlexGrid view;
+    CFlexGridModel& g = view.Grid();
+    g.SetRows(10001);
+    g.SetColumnTitles("|A|B");
+    g.SetCols(30);
+    g.SetTextMatrix(500, 0, " 500 ");
+    g.SetTextMatrix(500, 1, "row 500");
+    view.resize(400, 300);
+    view.show();
+    view.SyncLayout();
+    const int rowH = view.DefaultRowHeight();
+    EXPECT_EQ(view.CellRect(0, 1).top(), 0);
+    EXPECT_EQ(view.CellRect(1, 1).top(), rowH);
+
+    // Scrolling by the scroll bar moves the data rows under the header; row 0 and column 0 stay.
+    view.verticalScrollBar()->setValue(499);
+    EXPECT_EQ(g.TopRow(), 500);
+    EXPECT_EQ(view.CellRect(0, 1).top(), 0);
+    EXPECT_EQ(view.CellRect(500, 1).top(), rowH);
+    EXPECT_FALSE(view.CellRect(1, 1).isValid());
+    const QRect header = view.CellRect(500, 0);
+    EXPECT_EQ(header.left(), 0);
+    view.horizontalScrollBar()->setValue(10);
+    EXPECT_EQ(g.LeftCol(), 11);
+    EXPECT_EQ(view.CellRect(500, 0).left(), 0);
+    EXPECT_FALSE(view.CellRect(500, 1).isValid());
+    int row = -1, col = -1;
+    ASSERT_TRUE(view.CellAt(QPoint(5, 2), row, col));
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(col, 0);
+
+    // Moving the cursor below the screen scrolls it into view.
+    view.horizontalScrollBar()->setValue(0);
+    ASSERT_TRUE(g.SetRowCol(9000, 1));
+    EXPECT_LE(g.TopRow(), 9000);
+    EXPECT_GE(g.BottomRow(), 9000);
+    EXPECT_TRUE(view.CellRect(9000, 1).isValid());
+}
+
+TEST(FlexGridView, CursorSelectionAndColumnResizing)
 {
     CFlexGrid view;
     CFlexGridModel& g = view.Grid();
     g.SetRows(6);
     g.SetCols(5);
+    g.SetColWidth(1, 1500);
+    g.SetAllowUserResizing(3);
+    view.resize(500, 300);
     view.show();
-    ASSERT_TRUE(g.Select(2, 1, 4, 3));
-    EXPECT_EQ(view.currentIndex(), g.index(2, 1));
-    EXPECT_EQ(view.selectionModel()->selectedIndexes().size(), 9);
+    view.SyncLayout();
+    EXPECT_EQ(view.CellRect(1, 1).width(), 100);
 
-    // The user moving the cursor moves the model's; a fixed cell is refused.
-    view.setCurrentIndex(g.index(3, 2));
-    EXPECT_EQ(g.Row(), 3);
-    EXPECT_EQ(g.Col(), 2);
-    view.setCurrentIndex(g.index(0, 2));
-    EXPECT_EQ(g.Row(), 3);
-    EXPECT_EQ(view.currentIndex(), g.index(3, 2));
+    // A click moves the cursor, shift-click extends the selection; the row header selects a row.
+    auto click = [&](int row, int col, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        const QPoint p = view.CellRect(row, col).center();
+        QMouseEvent press(QEvent::MouseButtonPress, p, view.viewport()->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, mods);
+        QApplication::sendEvent(view.viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, p, view.viewport()->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, mods);
+        QApplication::sendEvent(view.viewport(), &release);
+    };
+    click(2, 1);
+    EXPECT_EQ(g.Row(), 2);
+    EXPECT_EQ(g.Col(), 1);
+    click(4, 3, Qt::ShiftModifier);
+    int r1, c1, r2, c2;
+    ASSERT_TRUE(g.GetSelection(r1, c1, r2, c2));
+    EXPECT_EQ(QRect(QPoint(c1, r1), QPoint(c2, r2)), QRect(QPoint(1, 2), QPoint(3, 4)));
+    click(3, 0);
+    ASSERT_TRUE(g.GetSelection(r1, c1, r2, c2));
+    EXPECT_EQ(QRect(QPoint(c1, r1), QPoint(c2, r2)), QRect(QPoint(1, 3), QPoint(4, 3)));
+    Press(&view, Qt::Key_Down);
+    EXPECT_EQ(g.Row(), 4);
+
+    // Dragging a column edge in the header row resizes it and reports the column.
+    int resized = -1;
+    QObject::connect(&view, &CFlexGrid::ColumnResized, [&](int c) { resized = c; });
+    const QRect h = view.CellRect(0, 1);
+    const QPoint from(h.right() + 1, h.center().y()), to(h.right() + 41, h.center().y());
+    QMouseEvent press(QEvent::MouseButtonPress, from, view.viewport()->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &press);
+    QMouseEvent move(QEvent::MouseMove, to, view.viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, view.viewport()->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &release);
+    EXPECT_EQ(resized, 1);
+    EXPECT_EQ(g.ColWidth(1), 140 * CFlexGridModel::kTwipsPerPixel);
 
     g.SetColHidden(4, true);
-    g.SetMergeCells(CFlexGridModel::MergeFixedOnly);
-    g.SetMergeRow(0, true);
-    g.SetRowTexts(0, "|x|x|y|z");
-    g.SetMergeRow(0, true);
-    QApplication::processEvents();
-    EXPECT_TRUE(view.isColumnHidden(4));
-    EXPECT_EQ(view.columnSpan(0, 1), 2);
+    view.SyncLayout();
+    EXPECT_FALSE(view.CellRect(1, 4).isValid());
 }
