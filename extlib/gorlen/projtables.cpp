@@ -1,19 +1,82 @@
 #include "extlib/gorlen/projtables.h"
 #include "extlib/gorlen/datafile.h"
 #include "platform/core/archive.h"
+#include <QHash>
+#include <algorithm>
 
 int CGVTList::OpenFile(const QString& path)
 {
     QByteArray file, payload;
     if (!gorlen::ReadWholeFile(path, file) || !gorlen::UnwrapTable(3, file, payload))
         return 0;
-    m_payload = payload;
-    return 1;
+    return SetPayload(payload) ? 1 : 0;
 }
 
 int CGVTList::SaveFile(const QString& path) const
 {
-    return gorlen::WriteWholeFile(path, gorlen::WrapTable(3, m_payload)) ? 1 : 0;
+    return gorlen::WriteWholeFile(path, gorlen::WrapTable(3, Payload())) ? 1 : 0;
+}
+
+// Payload: the variable count (archive count form), then per variable its name, address and
+// comment (archive strings), data type and check result (u32).
+QByteArray CGVTList::Payload() const
+{
+    QByteArray payload;
+    if (m_items.isEmpty())
+        return payload;
+    CArchive ar(&payload);
+    ar.WriteCount(quint32(m_items.size()));
+    for (const CGVTItem& i : m_items)
+        ar << i.GetName() << i.GetAddress() << i.GetComment() << quint32(i.GetDataType()) << i.GetCheckResult();
+    return payload;
+}
+
+bool CGVTList::SetPayload(const QByteArray& payload)
+{
+    QList<CGVTItem> items;
+    if (!payload.isEmpty()) {
+        try {
+            CArchive ar(payload);
+            const quint32 n = ar.ReadCount();
+            // Each variable takes at least three string marks and two numbers.
+            if (n > quint32(kMaxItems) || qint64(n) * 11 > ar.BytesLeft())
+                return false;
+            for (quint32 k = 0; k < n; ++k) {
+                QString name, address, comment;
+                quint32 type = 0, check = 0;
+                ar >> name >> address >> comment >> type >> check;
+                CGVTItem item;
+                item.SetName(name);
+                item.SetAddress(address);
+                item.SetComment(comment);
+                item.SetDataType(type);
+                item.SetCheckResult(check);
+                items.append(item);
+            }
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    m_items = items;
+    return true;
+}
+
+void CGVTList::AddElemToEnd(int n)
+{
+    for (int k = 0; k < n && m_items.size() < kMaxItems; ++k)
+        m_items.append(CGVTItem());
+}
+
+void CGVTList::InsertElemAt(int i)
+{
+    if (m_items.size() < kMaxItems)
+        m_items.insert(std::clamp(i, 0, int(m_items.size())), CGVTItem());
+}
+
+void CGVTList::RemoveAt(int i)
+{
+    if (i >= 0 && i < m_items.size())
+        m_items.removeAt(i);
 }
 
 const CGVTItem* CGVTList::FindBySymbol(const QString& symbol) const
@@ -27,47 +90,47 @@ const CGVTItem* CGVTList::FindBySymbol(const QString& symbol) const
 const CGVTItem* CGVTList::FindByAddress(const QString& address) const
 {
     for (const CGVTItem& i : m_items)
-        if (i.GetAddress() == address)
+        if (!i.GetAddress().isEmpty() && i.GetAddress() == address)
             return &i;
     return nullptr;
 }
 
-int CElemMonData::OpenFile(const QString& path)
+QString CGVTList::FindAddressByName(const QString& name) const
 {
-    QByteArray file, payload;
-    if (!gorlen::ReadWholeFile(path, file) || !gorlen::UnwrapTable(6, file, payload))
-        return 0;
-    QList<tagElemMonItem> items;
-    if (!payload.isEmpty()) {
-        try {
-            CArchive ar(payload);
-            const quint32 n = ar.ReadCount();
-            // Each element takes at least its string mark and its type.
-            if (qint64(n) * 7 > ar.BytesLeft())
-                return 0;
-            for (quint32 i = 0; i < n; ++i) {
-                tagElemMonItem item;
-                ar >> item.strName >> item.nDataType;
-                items.append(item);
-            }
-        } catch (const std::exception&) {
-            return 0;
-        }
-    }
-    m_array.m_items = items;
-    return 1;
+    const CGVTItem* i = name.isEmpty() ? nullptr : FindBySymbol(name);
+    return i ? i->GetAddress() : QString();
 }
 
-int CElemMonData::SaveFile(const QString& path) const
+QString CGVTList::GetCommFromAddr(const QString& address) const
 {
-    QByteArray payload;
-    if (!m_array.m_items.isEmpty()) {
-        CArchive ar(&payload);
-        ar.WriteCount(quint32(m_array.m_items.size()));
-        for (const tagElemMonItem& i : m_array.m_items)
-            ar << i.strName << i.nDataType;
+    const CGVTItem* i = address.isEmpty() ? nullptr : FindByAddress(address);
+    return i ? i->GetComment() : QString();
+}
+
+namespace {
+template <class Key>
+void MarkDuplicates(QList<CGVTItem>& items, quint32 bit, Key key)
+{
+    QHash<QString, int> seen;
+    for (const CGVTItem& i : items)
+        if (const QString k = key(i); !k.isEmpty())
+            ++seen[k];
+    for (CGVTItem& i : items) {
+        const QString k = key(i);
+        const bool dup = !k.isEmpty() && seen.value(k) > 1;
+        i.SetCheckResult(dup ? (i.GetCheckResult() | bit) : (i.GetCheckResult() & ~bit));
     }
-    return gorlen::WriteWholeFile(path, gorlen::WrapTable(6, payload)) ? 1 : 0;
+}
+}
+
+void CGVTList::CheckNameUnique()
+{
+    MarkDuplicates(m_items, 0x01, [](const CGVTItem& i) { return i.GetName().toUpper(); });
+}
+
+void CGVTList::CheckAddressUnique()
+{
+    MarkDuplicates(m_items, 0x10, [](const CGVTItem& i) { return i.GetAddress().toUpper(); });
 }
 
 int CCrossRefData::OpenFile(const QString& path)

@@ -1,0 +1,137 @@
+// The variable and monitor tables as stored: payloads that read back, damaged ones refused,
+// uniqueness marks, and the local variable list's limits and addresses.
+#include "extlib/gorlen/commtypes.h"
+#include "extlib/gorlen/projtables.h"
+#include "modelfixture.h"
+#include "platform/core/archive.h"
+#include <gtest/gtest.h>
+
+TEST(VarTables, GlobalTableRoundTripAndUniqueness)
+{
+    CGVTList gvt;
+    gvt.AddElemToEnd(3);
+    gvt.GetItem(0)->SetName("Start");
+    gvt.GetItem(0)->SetAddress("X0");
+    gvt.GetItem(0)->SetComment(QString::fromUtf8("启动"));
+    gvt.GetItem(1)->SetName("start");
+    gvt.GetItem(1)->SetAddress("X1");
+    gvt.GetItem(2)->SetName("Speed");
+    gvt.GetItem(2)->SetAddress("X1");
+    gvt.CheckNameUnique();
+    gvt.CheckAddressUnique();
+    EXPECT_EQ(gvt.GetAt(0).GetCheckResult(), 0x01u);
+    EXPECT_EQ(gvt.GetAt(1).GetCheckResult(), 0x11u);
+    EXPECT_EQ(gvt.GetAt(2).GetCheckResult(), 0x10u);
+    EXPECT_EQ(gvt.FindAddressByName("SPEED"), "X1");
+    EXPECT_EQ(gvt.GetCommFromAddr("X0"), QString::fromUtf8("启动"));
+
+    CGVTList back;
+    ASSERT_TRUE(back.SetPayload(gvt.Payload()));
+    ASSERT_EQ(back.GetCount(), 3);
+    EXPECT_EQ(back.GetAt(0).GetComment(), QString::fromUtf8("启动"));
+    EXPECT_EQ(back.GetAt(1).GetCheckResult(), 0x11u);
+    // A count that the bytes cannot hold is refused and the table stays.
+    QByteArray bad;
+    {
+        CArchive ar(&bad);
+        ar.WriteCount(60000);
+        ar << QString("x");
+    }
+    EXPECT_FALSE(back.SetPayload(bad));
+    EXPECT_EQ(back.GetCount(), 3);
+    EXPECT_FALSE(back.SetPayload(gvt.Payload().left(20)));
+    EXPECT_EQ(back.GetCount(), 3);
+}
+
+TEST(VarTables, MonitorTableKeepsItsRowsAndReadsOlderFiles)
+{
+    CElemMonData data;
+    CElemMonArray* a = data.GetElemMonArray();
+    a->AddElem("D100", emGCMDataInt);
+    a->AddElemtoEnd(1);
+    a->Item(1)->SetElemName("M0");
+    a->Item(1)->SetDataTypeStr("BOOL");
+    a->Item(1)->SetNewValue("ON");
+    a->Item(0)->SetDisplayType(2);
+    a->Item(0)->SetErrorFlags(2);
+    CElemMonData back;
+    ASSERT_TRUE(back.SetPayload(data.Payload()));
+    ASSERT_EQ(back.GetElemMonArray()->GetCount(), 2);
+    EXPECT_EQ(back.GetElemMonArray()->GetAt(0).GetDisplayType(), 2);
+    EXPECT_EQ(back.GetElemMonArray()->GetAt(0).GetErrorFlags(), 2u);
+    EXPECT_EQ(back.GetElemMonArray()->GetAt(1).GetNewValue(), "ON");
+
+    // A table written before display formats and new values were kept: names and types only.
+    QByteArray old;
+    {
+        CArchive ar(&old);
+        ar.WriteCount(1);
+        ar << QString("D7") << quint32(emGCMDataDInt);
+    }
+    ASSERT_TRUE(back.SetPayload(old));
+    ASSERT_EQ(back.GetElemMonArray()->GetCount(), 1);
+    EXPECT_EQ(back.GetElemMonArray()->GetAt(0).GetDataTypeStr(), "DINT");
+    EXPECT_EQ(back.GetElemMonArray()->GetAt(0).GetDisplayType(), 1);
+    // A cut extension is refused.
+    EXPECT_FALSE(back.SetPayload(data.Payload().chopped(3)));
+
+    // The watch list reads a bit of a register through its register; a write sends the bit.
+    CGVTList gvt;
+    gvt.AddElemToEnd(1);
+    gvt.GetItem(0)->SetName("Flag");
+    gvt.GetItem(0)->SetAddress("D100.3");
+    CElemMonItem bit;
+    bit.SetElemName("Flag");
+    bit.SetDataTypeStr("BOOL");
+    bit.SetNewValue("ON");
+    CSoftAddrMap watch, write;
+    bit.PutIntoBuffer(&watch, &gvt, 0, 1);
+    bit.PutIntoBuffer(&write, &gvt, 0, 0);
+    EXPECT_NE(watch.Find(CSoftAddrMap::MakeKey(emGCMDataInt, "D100")), nullptr);
+    const tagSoftAddr* w = write.Find(CSoftAddrMap::MakeKey(emGCMDataBool, "D100.3"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->strValue, "ON");
+}
+
+TEST(VarTables, LocalVariableLimitsAndAddresses)
+{
+    ModelQueryers nx20("NX20");
+    CLVTList l;
+    l.AddElemToEnd(4);
+    l.GetAt(0)->SetDataTypeStr("BOOL");
+    l.GetAt(1)->SetDataTypeStr("DINT");
+    l.GetAt(2)->SetDataTypeStr("INT");
+    l.GetAt(3)->SetDataTypeStr("BOOL");
+    EXPECT_TRUE(l.ReAssignAddress(0, nx20.hw, -1).isEmpty());
+    EXPECT_EQ(l.GetAt(0)->GetAddress(), "LM0");
+    EXPECT_EQ(l.GetAt(1)->GetAddress(), "V0");
+    EXPECT_EQ(l.GetAt(2)->GetAddress(), "V2");
+    EXPECT_EQ(l.GetAt(3)->GetAddress(), "LM1");
+
+    // Kinds order IN, IN_OUT, OUT, TEMP.
+    l.GetAt(2)->SetIOTypeStr("OUT");
+    l.GetAt(3)->SetIOTypeStr("IN");
+    l.ReArrange();
+    EXPECT_EQ(l.GetAt(0)->GetIOTypeStr(), "IN");
+    EXPECT_EQ(l.GetAt(1)->GetIOTypeStr(), "OUT");
+    l.ReSetIOTypeToTEMP();
+    EXPECT_EQ(l.GetAt(0)->GetIOTypeStr(), "TEMP");
+
+    // 64 variables at most, 16 parameters at most, the last one stays.
+    EXPECT_TRUE(l.CanAddLine(60));
+    EXPECT_FALSE(l.CanAddLine(61));
+    l.AddElemToEnd(60);
+    EXPECT_FALSE(l.CanInsertLine(0));
+    for (int i = 0; i < 16; ++i)
+        l.GetAt(i)->SetIOTypeStr("IN");
+    EXPECT_FALSE(l.CanModifyIO(20, "OUT"));
+    EXPECT_TRUE(l.CanModifyIO(20, "TEMP"));
+    EXPECT_TRUE(l.CanModifyIO(3, "IN_OUT"));  // already a parameter
+    CLVTList one;
+    one.AddElemToEnd(1);
+    EXPECT_FALSE(one.CanDelLine(0));
+
+    CLVTList back;
+    ASSERT_TRUE(back.SetPayload(l.Payload()));
+    EXPECT_EQ(back.GetCount(), 64);
+}
