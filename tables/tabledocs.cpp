@@ -1,4 +1,19 @@
 #include "tables/tabledocs.h"
+#include "extlib/gorlen/commtypes.h"
+#include "platform/core/registry.h"
+#include "platform/widgets/flexgrid.h"
+#include "tables/elemmongrid.h"
+#include "tables/gvtgrid.h"
+#include "tables/tableenv.h"
+#include "tables/tableids.h"
+#include <QFileInfo>
+#include <QResizeEvent>
+#include <QTabBar>
+
+namespace {
+CTableEnv* g_envForNewViews = nullptr;
+const QString kWidthsKey = QStringLiteral("Settings\\GridColumns");
+}
 
 void g_RegisterTableClasses()
 {
@@ -12,4 +27,270 @@ void g_RegisterTableClasses()
     g_RegisterClass<CElemMonView>("CElemMonView");
     g_RegisterClass<CElemGraphicMonDoc>("CElemGraphicMonDoc");
     g_RegisterClass<CElemGraphicMonView>("CElemGraphicMonView");
+}
+
+// ---- Grid view base ----------------------------------------------------------------------------------
+
+void CTableView::SetEnvironmentForNewViews(CTableEnv* env) { g_envForNewViews = env; }
+
+CTableView::CTableView(QWidget* parent)
+    : CView(parent), m_pGrid(new CFlexGrid(this)), m_pEnv(g_envForNewViews ? g_envForNewViews : &CAppTableEnv::Instance())
+{
+    // Widths the user drags are kept per table.
+    connect(m_pGrid, &CFlexGrid::ColumnResized, this, [this](int col) {
+        if (!m_strWidthsName.isEmpty())
+            CRegistry::SetDword(CRegistry::AppKey() + u'\\' + kWidthsKey, QStringLiteral("%1.%2").arg(m_strWidthsName).arg(col),
+                                DWORD(m_pGrid->Grid().ColWidth(col)));
+    });
+}
+
+CTableView::~CTableView() = default;
+
+void CTableView::RestoreColumnWidths(const QString& name)
+{
+    m_strWidthsName = name;
+    CFlexGridModel& g = m_pGrid->Grid();
+    for (int c = 0; c < g.Cols(); ++c) {
+        if (g.ColHidden(c))
+            continue;
+        const DWORD w = CRegistry::GetDword(CRegistry::AppKey() + u'\\' + kWidthsKey, QStringLiteral("%1.%2").arg(name).arg(c), 0);
+        if (w > 0 && w < 100000)
+            g.SetColWidth(c, int(w));
+    }
+}
+
+void CTableView::AddTabBar(QTabBar* tabs)
+{
+    m_pTabs = tabs;
+    tabs->setParent(this);
+    tabs->setDrawBase(true);
+    tabs->setExpanding(false);
+}
+
+void CTableView::resizeEvent(QResizeEvent* event)
+{
+    CView::resizeEvent(event);
+    int top = 0;
+    if (m_pTabs && m_pTabs->isVisible()) {
+        m_pTabs->setGeometry(0, 5, width(), m_pTabs->sizeHint().height());
+        top = 5 + m_pTabs->sizeHint().height();
+    }
+    m_pGrid->setGeometry(0, top, width(), height() - top);
+}
+
+void CTableView::RegisterGridCommands()
+{
+    CGridTable* t = Table();
+    auto rule = [](std::function<bool()> f) { return [f](CCmdUI& ui) { ui.Enable(f()); }; };
+    OnCommand(ID_EDIT_UNDO, [t] { t->OnEditUndo(); });
+    OnUpdate(ID_EDIT_UNDO, rule([t] { return t->CanUndo(); }));
+    OnCommand(ID_EDIT_REDO, [t] { t->OnEditRedo(); });
+    OnUpdate(ID_EDIT_REDO, rule([t] { return t->CanRedo(); }));
+    OnCommand(ID_EDIT_COPY, [t] { t->OnEditCopy(); });
+    OnUpdate(ID_EDIT_COPY, rule([t] { return t->CanCopy(); }));
+    OnCommand(ID_EDIT_CUT, [t] { t->OnEditCut(); });
+    OnUpdate(ID_EDIT_CUT, rule([t] { return t->CanCutOrClear(); }));
+    OnCommand(ID_EDIT_CLEAR, [t] { t->OnEditClear(); });
+    OnUpdate(ID_EDIT_CLEAR, rule([t] { return t->CanCutOrClear(); }));
+    OnCommand(ID_EDIT_PASTE, [t] { t->OnEditPaste(); });
+    OnUpdate(ID_EDIT_PASTE, rule([t] { return t->CanPaste(); }));
+    OnCommand(ID_EDIT_SELECT_ALL, [t] { t->OnEditSelectAll(); });
+    OnUpdate(ID_EDIT_SELECT_ALL, rule([t] { return t->CanSelectAll(); }));
+    OnCommand(ID_ROW_INSERT, [t] { t->OnRowInsert(); });
+    OnUpdate(ID_ROW_INSERT, rule([t] { return t->CanEdit() != 0; }));
+    OnCommand(ID_ROW_DELETE, [t] { t->OnRowDelete(); });
+    OnUpdate(ID_ROW_DELETE, rule([t] { return t->CanEdit() != 0; }));
+    OnCommand(ID_ROW_APPEND, [t] { t->OnRowAppend(); });
+    OnUpdate(ID_ROW_APPEND, rule([t] { return t->CanEdit() != 0; }));
+}
+
+// ---- Global variable table ---------------------------------------------------------------------------
+
+BOOL CGVTDoc::OnOpenDocument(const QString& path)
+{
+    // The table itself belongs to the project's data centre, which read it with the project.
+    SetPathName(path, FALSE);
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+BOOL CGVTDoc::OnSaveDocument(const QString& path)
+{
+    CGVTList* list = CAppTableEnv::Instance().GlobalVars();
+    if (!list || !list->SaveFile(path))
+        return FALSE;
+    SetModifiedFlag(FALSE);
+    UpdateFrameTitle();
+    return TRUE;
+}
+
+BOOL CGVTDoc::SetMonitorMode(BOOL on)
+{
+    for (CView* v : GetViews())
+        if (auto* g = qobject_cast<CGVTView*>(v))
+            g->Rules()->SetMonitoring(on == 1);
+    return 1;
+}
+
+BOOL CGVTDoc::SetOnlineModifyMode(BOOL on)
+{
+    for (CView* v : GetViews())
+        if (auto* g = qobject_cast<CGVTView*>(v))
+            g->Rules()->SetOnlineModify(on);
+    return 1;
+}
+
+CGVTView::CGVTView() : m_pRules(std::make_unique<CGVTGrid>(m_pGrid->Grid(), Env()))
+{
+    RegisterGridCommands();
+    CGVTGrid* r = m_pRules.get();
+    OnCommand(ID_SERIES_FILL, [r] { r->OnSeriesFill(); });
+    OnUpdate(ID_SERIES_FILL, [r](CCmdUI& ui) { ui.Enable(r->CanSeriesFill()); });
+    OnCommand(ID_GVT_EXPORT, [r] { r->OnExport(); });
+    OnCommand(ID_GVT_IMPORT, [r] { r->OnImport(); });
+    OnUpdate(ID_GVT_IMPORT, [r](CCmdUI& ui) { ui.Enable(r->CanEdit() != 0); });
+    AddTabBar(new QTabBar);
+    connect(m_pTabs, &QTabBar::currentChanged, this, [this](int tab) { m_pRules->SetTab(tab); });
+}
+
+CGVTView::~CGVTView() = default;
+
+CGridTable* CGVTView::Table() const { return m_pRules.get(); }
+
+void CGVTView::OnInitialUpdate()
+{
+    m_pRules->SetDocument(GetDocument());
+    m_pRules->InitialUpdate();
+    const QSignalBlocker block(m_pTabs);
+    for (const QString& caption : m_pRules->TabCaptions())
+        m_pTabs->addTab(caption);
+    RestoreColumnWidths(QStringLiteral("GVT"));
+    resizeEvent(nullptr);
+}
+
+void CGVTView::Activate()
+{
+    m_pRules->SetMonitoring(Env().IsMonitoring());
+    m_pRules->SetOnlineModify(Env().IsOnlineModify());
+    m_pRules->FillGrid();
+}
+
+// ---- Element monitor table ---------------------------------------------------------------------------
+
+BOOL CElemMonDoc::OnOpenDocument(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        OnNewDocument();
+        return FALSE;
+    }
+    if (!m_data.OpenFile(path))
+        return FALSE;
+    SetPathName(path, FALSE);
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+BOOL CElemMonDoc::OnSaveDocument(const QString& path)
+{
+    if (CElemMonGrid* r = Rules())
+        r->UpdateDataFromGrid();
+    if (!m_data.SaveFile(path))
+        return FALSE;
+    SetModifiedFlag(FALSE);
+    UpdateFrameTitle();
+    return TRUE;
+}
+
+CElemMonGrid* CElemMonDoc::Rules() const
+{
+    for (CView* v : GetViews())
+        if (auto* m = qobject_cast<CElemMonView*>(v))
+            return m->Rules();
+    return nullptr;
+}
+
+BOOL CElemMonDoc::FillMonitorBuffer(CMonitElemBuffer* buffer)
+{
+    CElemMonGrid* r = Rules();
+    return r ? r->FillMonitorBuffer(buffer) : FALSE;
+}
+
+BOOL CElemMonDoc::ReadMonitorBuffer(CMonitElemBuffer* buffer)
+{
+    CElemMonGrid* r = Rules();
+    return r ? r->ReadMonitorBuffer(buffer) : FALSE;
+}
+
+BOOL CElemMonDoc::SetMonitorMode(BOOL on)
+{
+    if (CElemMonGrid* r = Rules())
+        r->SetMonitorMode(on != 0);
+    UpdateAllViews(nullptr);
+    return 1;
+}
+
+BOOL CElemMonDoc::SetOnlineModifyMode(BOOL on)
+{
+    if (CElemMonGrid* r = Rules())
+        r->SetOnlineModify(on);
+    UpdateAllViews(nullptr);
+    return 1;
+}
+
+void CElemMonDoc::SetAddressingWay(int way)
+{
+    m_data.SetAddressingWay(CAppTableEnv::Instance().GlobalVars(), way);
+    if (CElemMonGrid* r = Rules())
+        r->FillGrid();
+}
+
+CElemMonView::CElemMonView() {}
+
+CElemMonView::~CElemMonView() = default;
+
+CGridTable* CElemMonView::Table() const { return m_pRules.get(); }
+
+void CElemMonView::OnInitialUpdate()
+{
+    auto* doc = qobject_cast<CElemMonDoc*>(GetDocument());
+    if (!doc)
+        return;
+    m_pRules = std::make_unique<CElemMonGrid>(m_pGrid->Grid(), Env(), doc->Data());
+    m_pRules->SetDocument(doc);
+    RegisterGridCommands();
+    CElemMonGrid* r = m_pRules.get();
+    const auto monitoring = [r](CCmdUI& ui) { ui.Enable(r->IsMonitorMode()); };
+    OnCommand(ID_COPY_FILL, [r] { r->OnCopyFill(); });
+    OnUpdate(ID_COPY_FILL, [r](CCmdUI& ui) { ui.Enable(r->CanCopyFill()); });
+    OnCommand(ID_SERIES_FILL, [r] { r->OnSeriesFill(); });
+    OnUpdate(ID_SERIES_FILL, [r](CCmdUI& ui) { ui.Enable(r->CanSeriesFill()); });
+    OnCommand(ID_ELEMMON_EXPORT, [r] { r->OnExport(); });
+    OnCommand(ID_ELEMMON_IMPORT, [r] { r->OnImport(); });
+    for (UINT id : {ID_WRITE_SELECTED, ID_WRITE_ELEM})
+        OnCommand(id, [r] { r->OnWriteSelected(); });
+    OnCommand(ID_WRITE_ALL, [r] { r->OnWriteAll(); });
+    OnCommand(ID_FORCE, [r] { r->OnForce(); });
+    OnCommand(ID_UNFORCE, [r] { r->OnUnforce(); });
+    CTableEnv* env = &Env();
+    OnCommand(ID_UNFORCE_ALL, [env] { env->UnforceAll(); });
+    OnCommand(ID_READ_ALL_FORCED, [env] { env->ShowReadAllForced(); });
+    for (UINT id : {ID_WRITE_SELECTED, ID_WRITE_ELEM, ID_WRITE_ALL, ID_FORCE, ID_UNFORCE, ID_UNFORCE_ALL, ID_READ_ALL_FORCED})
+        OnUpdate(id, monitoring);
+    m_pRules->InitialUpdate();
+    RestoreColumnWidths(QStringLiteral("ElemMon"));
+    // Scrolling and resizing change the rows the watch list holds.
+    connect(&m_pGrid->Grid(), &CFlexGridModel::TopRowChanged, this, [r] { r->WatchListChanged(); });
+    resizeEvent(nullptr);
+}
+
+void CElemMonView::Activate()
+{
+    if (!m_pRules)
+        return;
+    if (m_pRules->IsMonitorMode() != Env().IsMonitoring())
+        m_pRules->SetMonitorMode(Env().IsMonitoring());
+    else
+        Env().PostWatchListChanged();
+    m_pRules->SetOnlineModify(Env().IsOnlineModify());
+    m_pRules->FillGrid();
 }

@@ -27,7 +27,7 @@ QString BinToHex(const QString& bin)
     std::uint64_t v = 0;
     for (QChar c : bin)
         v = (v << 1) | (c == u'1' ? 1 : 0);
-    return QString::number(v, 16).toUpper();
+    return QString::number(v, 16);
 }
 
 bool ReadUnsigned(const QString& digits, int base, std::uint64_t& out)
@@ -159,7 +159,7 @@ QString CElemValueText::ToHexText(const QString& value, int type)
     if (value.isEmpty() || value.startsWith(QStringLiteral("16#")))
         return value;
     if (value.startsWith(QStringLiteral("2#")))
-        return QStringLiteral("16#") + BinToHex(value.mid(2)).toUpper();
+        return QStringLiteral("16#") + BinToHex(value.mid(2)).toLower();
     switch (type) {
     case emGCMDataWord:
     case emGCMDataInt:

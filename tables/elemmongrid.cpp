@@ -1,0 +1,556 @@
+#include "tables/elemmongrid.h"
+#include "extlib/gorlen/commtypes.h"
+#include "extlib/gorlen/csvdatamanager.h"
+#include "extlib/gorlen/elemformat.h"
+#include "extlib/gorlen/elemoperand.h"
+#include "extlib/gorlen/projtables.h"
+#include "extlib/queryer/queryer.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/widgets/flexgridmodel.h"
+#include "tables/tableenv.h"
+#include <QFileInfo>
+#include <QPainter>
+
+namespace {
+const QColor kMarkColor(125, 0, 0);
+
+// An 11 × 8 padlock: whole, its left or right half, in white or grey.
+QImage Padlock(bool left, bool right, const QColor& body)
+{
+    QImage img(11, 8, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setPen(QColor(60, 60, 60));
+    p.setBrush(Qt::NoBrush);
+    const QRect shackle(2, 0, 6, 5);
+    if (left && right)
+        p.drawArc(shackle, 0, 180 * 16);
+    else if (left)
+        p.drawArc(shackle, 90 * 16, 90 * 16);
+    else
+        p.drawArc(shackle, 0, 90 * 16);
+    p.setBrush(body);
+    const QRect box(left ? 1 : 5, 3, (left && right) ? 8 : 4, 4);
+    p.drawRect(box);
+    return img;
+}
+}
+
+CElemMonGrid::CElemMonGrid(CFlexGridModel& grid, CTableEnv& env, CElemMonData& data) : CGridTable(grid, env), m_data(data)
+{
+    m_nCheckCol = colCheck;
+    m_bin = g_LoadString(62680);
+    m_dec = g_LoadString(62681);
+    m_hex = g_LoadString(62682);
+    m_pictures = {QImage(), Padlock(true, true, Qt::white), Padlock(true, false, Qt::white), Padlock(false, true, Qt::white),
+                  Padlock(true, true, QColor(160, 160, 160))};
+}
+
+CElemMonItem* CElemMonGrid::Item(int row) const { return m_data.GetElemMonArray()->Item(row - 1); }
+
+QString CElemMonGrid::RowAddress(int row) const
+{
+    const CElemMonItem* item = Item(row);
+    return item ? item->GetAddress(m_env.GlobalVars()).toUpper() : QString();
+}
+
+QString CElemMonGrid::CommentOf(const QString& address) const
+{
+    QString c = m_env.GlobalVars() ? m_env.GlobalVars()->GetCommFromAddr(address) : QString();
+    if (c.isEmpty() && m_env.SysElems())
+        c = m_env.SysElems()->GetCommFromAddr(address);
+    return c;
+}
+
+bool CElemMonGrid::IsReserved(const QString& address) const
+{
+    return m_env.Hardware() && m_env.Hardware()->IsReservedElem(address);
+}
+
+bool CElemMonGrid::CanForceOrWrite(const QString& address, int force) const
+{
+    // Inputs are read from the terminals: they can be forced, not written. System elements and
+    // timer/counter contacts are the controller's own: they are written, never forced.
+    CElemAddr a;
+    const QString dec = g_fChangeAddrBase(address, 8, 10);
+    if (!CElemAddr::Parse(dec, address.contains(u'.') ? emGCMDataBool : emGCMDataInt, a) && !CElemAddr::Parse(dec, emGCMDataBool, a))
+        return false;
+    const QString reg = CSymbolNameParser(address).GetRegName();
+    if (force)
+        return reg == u"X" || reg == u"Y" || reg == u"M" || reg == u"S" || reg == u"D" || reg == u"R" || reg == u"W";
+    return reg != u"X";
+}
+
+QString CElemMonGrid::FormatList(const QString& typeText) const { return CElemValueText::GetFormatList(typeText, m_bin, m_dec, m_hex); }
+
+QString CElemMonGrid::AllowedTypeList(const QString& element) const
+{
+    return CElemValueText::GetAllowedTypeList(m_env.Hardware(), m_env.Instructions(), element);
+}
+
+void CElemMonGrid::InitialUpdate()
+{
+    CFlexGridModel& g = m_grid;
+    g.SetAllowUserResizing(3);
+    g.SetExtendLastCol(true);
+    g.SetFontName(g_LoadString(63108));
+    g.SetFixedRows(1);
+    g.SetFixedCols(1);
+    g.SetColumnTitles(g_LoadString(62344));
+    g.SetCols(8);
+    g.SetColComboList(colFormat, g_LoadString(62351));
+    g.SetColWidth(colNumber, 800);
+    for (int c = colName; c <= colNewValue; ++c)
+        g.SetColWidth(c, 1500);
+    g.SetColWidth(colCheck, 0);
+    g.SetColHidden(colCheck, true);
+    FillGrid();
+    SetMonitorMode(false);
+    SetupEditing();
+}
+
+// ---- Filling -----------------------------------------------------------------------------------------
+
+void CElemMonGrid::RowHeaders(int from)
+{
+    WriteRowNumbers(from);
+}
+
+void CElemMonGrid::FillRow(int row)
+{
+    const CElemMonItem* item = Item(row);
+    if (!item)
+        return;
+    m_grid.SetTextMatrix(row, colCheck, QString::number(item->nErrorFlags));
+    m_grid.SetTextMatrix(row, colName, item->strName);
+    m_grid.SetTextMatrix(row, colComment, CommentOf(item->GetAddress(m_env.GlobalVars()).toUpper()));
+    m_grid.SetTextMatrix(row, colNewValue, item->strNewValue);
+    m_grid.SetTextMatrix(row, colFormat, item->nDataType == 0                     ? QString()
+                                         : item->nDisplayType == emDisplayDecimal ? m_dec
+                                         : item->nDisplayType == emDisplayHex     ? m_hex
+                                                                                   : m_bin);
+    m_grid.SetTextMatrix(row, colType, item->GetDataTypeStr());
+    FormatCell(row, colNewValue);
+    ShowCellCheck(row, colName, int(item->nErrorFlags));
+    ShowCellCheck(row, colNewValue, int(item->nErrorFlags));
+}
+
+void CElemMonGrid::FillGrid()
+{
+    const bool redraw = m_grid.Redraw();
+    m_grid.SetRedraw(false);
+    const bool recording = m_bRecordUndo;
+    m_bRecordUndo = false;
+    CElemMonArray* a = m_data.GetElemMonArray();
+    // An empty table shows one empty row to type into.
+    if (a->GetCount() == 0)
+        a->AddElemtoEnd(1);
+    m_grid.SetRows(a->GetCount() + 1);
+    RowHeaders(1);
+    for (int c = colNumber; c <= colComment; ++c)
+        m_grid.SetColAlignment(c, CFlexGridModel::AlignLeftBottom);
+    for (int r = 1; r < m_grid.Rows(); ++r)
+        FillRow(r);
+    m_bRecordUndo = recording;
+    m_grid.SetRedraw(redraw);
+}
+
+void CElemMonGrid::NumberRows(int from)
+{
+    const QColor watch = m_bMonitor ? m_env.WatchColor() : QColor();
+    for (int r = 0; r < m_grid.Rows(); ++r)
+        m_grid.SetCellBackColor(r, colNumber, watch);
+    for (int r = std::max(1, from); r < m_grid.Rows(); ++r) {
+        if (!m_bMonitor)
+            m_grid.SetCellPicture(r, colValue, QVariant());
+        m_grid.SetTextMatrix(r, colNumber, QStringLiteral(" %1 ").arg(r));
+    }
+}
+
+void CElemMonGrid::SetCellStyle(int row, int col, int state)
+{
+    if (col != colValue)
+        return;
+    const QImage& pic = ForcePicture(state);
+    m_grid.SetCellPicture(row, col, pic.isNull() ? QVariant() : QVariant(pic));
+}
+
+void CElemMonGrid::ShowCellCheck(int row, int col, int flags)
+{
+    bool on;
+    if (col == colName)
+        on = flags & CElemMonItem::emElemError;
+    else if (col == colNewValue)
+        on = flags & CElemMonItem::emValueError;
+    else
+        return;
+    m_grid.SetCellFontUnderline(row, col, on);
+    m_grid.SetCellForeColor(row, col, on ? kMarkColor : QColor());
+}
+
+void CElemMonGrid::SortByColumn(int col)
+{
+    m_grid.SetSort(col == colName ? CFlexGridModel::SortCustom
+                                  : (m_bSortAscending ? CFlexGridModel::SortGenericAscending : CFlexGridModel::SortGenericDescending));
+}
+
+// ---- Evaluation --------------------------------------------------------------------------------------
+
+void CElemMonGrid::FormatCell(int row, int col)
+{
+    const QString text = m_grid.TextMatrix(row, col);
+    if ((col == colNewValue && m_grid.TextMatrix(row, colCheck).toInt() != 0) || text.isEmpty() || text == u"ON" || text == u"OFF")
+        return;
+    const int type = CElemValueText::DataTypeFromText(m_grid.TextMatrix(row, colType));
+    const QString f = m_grid.TextMatrix(row, colFormat);
+    const int display = f == m_dec ? emDisplayDecimal : f == m_hex ? emDisplayHex : emDisplayBinary;
+    m_grid.SetTextMatrix(row, col, CElemValueText::ToDisplay(text, type, display));
+}
+
+void CElemMonGrid::EvaluateElement(int row)
+{
+    CElemMonItem* item = Item(row);
+    if (!item)
+        return;
+    QString text = m_grid.TextMatrix(row, colName);
+    const CGVTList* gvt = m_env.GlobalVars();
+    const QString symbolAddress = gvt ? gvt->FindAddressByName(text) : QString();
+    if (symbolAddress.isEmpty()) {
+        text = text.toUpper();
+        m_grid.SetTextMatrix(row, colName, text);
+    }
+    const QString address = symbolAddress.isEmpty() ? text : symbolAddress.toUpper();
+    m_grid.SetTextMatrix(row, colComment, CommentOf(address));
+    quint32 flags = item->GetErrorFlags();
+    QString type = m_grid.TextMatrix(row, colType), format = m_grid.TextMatrix(row, colFormat);
+    QString normal = address;
+    if (!address.isEmpty() && !g_NormalizeElemAddress(normal, m_env.Hardware())) {
+        flags |= CElemMonItem::emElemError;
+    } else {
+        flags &= ~quint32(CElemMonItem::emElemError);
+        const QString types = AllowedTypeList(address);
+        if (address.startsWith(u'C') && !types.isEmpty()) {
+            // Counters default to their word type.
+            if (type.isEmpty() || !CElemValueText::IsInList(type, types))
+                type = types.contains(u'|') ? types.section(u'|', 1, 1) : types;
+        } else {
+            type = CElemValueText::KeepIfListed(type, types);
+        }
+        format = CElemValueText::KeepIfListed(format, FormatList(type));
+    }
+    item->strName = m_grid.TextMatrix(row, colName);
+    item->SetErrorFlags(flags);
+    item->SetDataTypeStr(type);
+    item->SetDisplayType(format == m_dec ? emDisplayDecimal : format == m_hex ? emDisplayHex : emDisplayBinary);
+    m_grid.SetTextMatrix(row, colType, type);
+    m_grid.SetTextMatrix(row, colFormat, format);
+    m_grid.SetTextMatrix(row, colCheck, QString::number(flags));
+    if (IsReserved(address) || !CanForceOrWrite(address, 0))
+        m_grid.SetTextMatrix(row, colNewValue, QString());
+    ShowCellCheck(row, colName, int(flags));
+}
+
+void CElemMonGrid::EvaluateNewValue(int row)
+{
+    CElemMonItem* item = Item(row);
+    if (!item)
+        return;
+    const QString text = m_grid.TextMatrix(row, colNewValue);
+    const QString address = RowAddress(row);
+    quint32 flags = item->GetErrorFlags() & ~quint32(CElemMonItem::emValueError);
+    if (!text.isEmpty() && !CElemValueText::CheckNewValue(m_env.Hardware(), address, int(item->nDataType ? item->nDataType : 1), text))
+        flags |= CElemMonItem::emValueError;
+    m_grid.SetTextMatrix(row, colCheck, QString::number(flags));
+    item->SetErrorFlags(flags);
+    if (text.isEmpty() || text == u"ON" || text == u"OFF" || flags)
+        item->SetNewValue(text);
+    else
+        item->SetNewValue(CElemValueText::ToDecimalText(text, int(item->nDataType)));
+    ShowCellCheck(row, colNewValue, int(flags));
+}
+
+void CElemMonGrid::UpdateItemFromCell(int row, int col)
+{
+    CElemMonItem* item = Item(row);
+    if (row < 1 || !item)
+        return;
+    const QString text = m_grid.TextMatrix(row, col);
+    switch (col) {
+    case colName: EvaluateElement(row); break;
+    case colType: item->SetDataTypeStr(text); break;
+    case colFormat: item->SetDisplayType(text == m_dec ? emDisplayDecimal : text == m_hex ? emDisplayHex : emDisplayBinary); break;
+    case colValue: item->SetCurValue(text); break;
+    case colNewValue: EvaluateNewValue(row); break;
+    default: break;
+    }
+}
+
+void CElemMonGrid::OnCellEdited(int row, int col)
+{
+    UpdateItemFromCell(row, col);
+    switch (col) {
+    case colName:
+        UpdateItemFromCell(row, colNewValue);
+        FormatCell(row, colNewValue);
+        break;
+    case colType:
+        UpdateItemFromCell(row, colNewValue);
+        FormatCell(row, colNewValue);
+        if (m_grid.TextMatrix(row, colType) == u"BOOL") {
+            m_grid.SetTextMatrix(row, colFormat, m_bin);
+            UpdateItemFromCell(row, colFormat);
+        }
+        break;
+    case colFormat:
+        UpdateItemFromCell(row, colNewValue);
+        FormatCell(row, colNewValue);
+        FormatCell(row, colValue);
+        break;
+    case colNewValue: FormatCell(row, colNewValue); break;
+    default: break;
+    }
+}
+
+void CElemMonGrid::UpdateDataFromGrid()
+{
+    for (int r = 1; r < m_grid.Rows(); ++r) {
+        CElemMonItem* item = Item(r);
+        if (!item)
+            continue;
+        item->strName = m_grid.TextMatrix(r, colName);
+        item->SetDataTypeStr(m_grid.TextMatrix(r, colType));
+        const QString f = m_grid.TextMatrix(r, colFormat);
+        item->SetDisplayType(f == m_dec ? emDisplayDecimal : f == m_hex ? emDisplayHex : emDisplayBinary);
+        item->SetCurValue(m_grid.TextMatrix(r, colValue));
+        item->SetErrorFlags(m_grid.TextMatrix(r, colCheck).toUInt());
+        const QString v = m_grid.TextMatrix(r, colNewValue);
+        item->SetNewValue(item->nErrorFlags || v.isEmpty() || v == u"ON" || v == u"OFF" ? v : CElemValueText::ToDecimalText(v, int(item->nDataType)));
+    }
+}
+
+bool CElemMonGrid::CanPasteInto(int row, int col, const QString& text)
+{
+    switch (col) {
+    case colName:
+    case colNewValue: return true;
+    case colType: return CElemValueText::IsInList(text, AllowedTypeList(m_grid.TextMatrix(row, colName)));
+    case colFormat: return CElemValueText::IsInList(text, FormatList(m_grid.TextMatrix(row, colType)));
+    default: return false;
+    }
+}
+
+int CElemMonGrid::IsCellEditable(int row, int col)
+{
+    if (col == colName)
+        return 1;
+    if (col == colNewValue) {
+        const QString a = RowAddress(row);
+        return !IsReserved(a) && CanForceOrWrite(a, 0) ? 1 : 0;
+    }
+    return 0;
+}
+
+int CElemMonGrid::IsColumnCopyable(int col, int)
+{
+    return col == colNumber || col == colValue || col == colComment || col == colCheck ? 0 : 1;
+}
+
+// ---- Monitoring --------------------------------------------------------------------------------------
+
+void CElemMonGrid::WatchListChanged()
+{
+    if (m_bMonitor)
+        m_env.PostWatchListChanged();
+}
+
+void CElemMonGrid::SetMonitorMode(bool on)
+{
+    m_env.PostWatchListChanged();
+    m_bMonitor = on;
+    NumberRows(1);
+}
+
+int CElemMonGrid::FillMonitorBuffer(CMonitElemBuffer* buffer)
+{
+    if (!buffer || m_grid.Rows() <= 1)
+        return 0;
+    CSoftAddrMap map;
+    const int first = std::max(1, m_grid.TopRow()), last = m_grid.BottomRow();
+    for (int r = first; r <= last; ++r) {
+        const CElemMonItem* item = Item(r);
+        if (!item || (item->GetErrorFlags() & CElemMonItem::emElemError) || item->strName.isEmpty())
+            continue;
+        item->PutIntoBuffer(&map, m_env.GlobalVars(), 0, 1);
+    }
+    map.OctToDec();
+    buffer->m_nMonitMode = 0;
+    buffer->WriteMonitBuf(&map, 0);
+    return 1;
+}
+
+int CElemMonGrid::ReadMonitorBuffer(CMonitElemBuffer* buffer)
+{
+    if (!buffer)
+        return 0;
+    CSoftAddrMap map;
+    buffer->ReadMonitBuf(&map);
+    const CForceTable* forced = m_env.ForceTable();
+    const int first = std::max(1, m_grid.TopRow()), last = m_grid.BottomRow();
+    for (int r = first; r <= last; ++r) {
+        const CElemMonItem* item = Item(r);
+        if (!item)
+            continue;
+        QString name = item->GetAddress(m_env.GlobalVars()).toUpper();
+        if ((item->GetErrorFlags() & CElemMonItem::emElemError) || name.isEmpty()) {
+            m_grid.SetTextMatrix(r, colValue, QString());
+            SetCellStyle(r, colValue, emPicNone);
+            continue;
+        }
+        int type = int(item->nDataType ? item->nDataType : 1);
+        int bit = -1;
+        if (name.startsWith(u'D') && name.contains(u'.')) {
+            bit = name.section(u'.', 1).toInt();
+            name = name.section(u'.', 0, 0);
+            type = emGCMDataInt;
+        }
+        name = g_fChangeAddrBase(name, 8, 10);
+        QString forcedValue;
+        const int state = forced ? forced->GetForcedResult(bit >= 0 ? name + u'.' + QString::number(bit) : name,
+                                                           bit >= 0 ? emGCMDataBool : type, forcedValue)
+                                 : CForceTable::emNotForced;
+        SetCellStyle(r, colValue, state);
+        int shownType = int(item->nDataType ? item->nDataType : 1);
+        if (state == CForceTable::emForced || state == CForceTable::emInForcedDWord) {
+            m_grid.SetTextMatrix(r, colValue, forcedValue);
+        } else {
+            const tagSoftAddr* rec = map.Find(CSoftAddrMap::MakeKey(type, name));
+            if (!rec || !rec->bValueRead)
+                continue;
+            if (bit < 0) {
+                m_grid.SetTextMatrix(r, colValue, rec->strValue);
+                shownType = rec->nDataType;
+            } else {
+                m_grid.SetTextMatrix(r, colValue, ((rec->strValue.toLongLong() >> bit) & 1) ? QStringLiteral("ON") : QStringLiteral("OFF"));
+            }
+        }
+        const QString saveType = m_grid.TextMatrix(r, colType);
+        m_grid.SetTextMatrix(r, colType, CElemValueText::DataTypeText(shownType));
+        FormatCell(r, colValue);
+        m_grid.SetTextMatrix(r, colType, saveType);
+        UpdateItemFromCell(r, colValue);
+    }
+    return 1;
+}
+
+// ---- Editing -----------------------------------------------------------------------------------------
+
+void CElemMonGrid::SetupEditing()
+{
+    const int row = m_grid.Row(), col = m_grid.Col();
+    m_strOldText = m_grid.Text();
+    int mode = CFlexGridModel::EditNone;
+    QString list;
+    if (row >= 1) {
+        switch (col) {
+        case colName: mode = CFlexGridModel::EditKbdMouse; break;
+        case colType:
+            mode = CFlexGridModel::EditKbdMouse;
+            list = AllowedTypeList(m_grid.TextMatrix(row, colName));
+            break;
+        case colFormat:
+            mode = CFlexGridModel::EditKbdMouse;
+            list = FormatList(m_grid.TextMatrix(row, colType));
+            break;
+        case colNewValue:
+            if (IsCellEditable(row, col)) {
+                mode = CFlexGridModel::EditKbdMouse;
+                if (m_grid.TextMatrix(row, colType) == u"BOOL")
+                    list = QStringLiteral("ON|OFF");
+            }
+            break;
+        default: break;
+        }
+    }
+    m_grid.SetEditable(m_nOnlineModify ? CFlexGridModel::EditNone : mode);
+    m_grid.SetColComboList(colType, col == colType ? list : QString());
+    m_grid.SetColComboList(colNewValue, col == colNewValue ? list : QString());
+    if (col == colFormat)
+        m_grid.SetColComboList(colFormat, list);
+    m_grid.SetEditMaxLength(128);
+}
+
+void CElemMonGrid::OnCellEntered() { SetupEditing(); }
+
+void CElemMonGrid::OnAfterEdit(int row, int col)
+{
+    m_grid.SetTextMatrix(row, col, m_grid.TextMatrix(row, col).trimmed());
+    RecordCellEdit();
+    OnCellEdited(row, col);
+    if (m_bMonitor) {
+        m_env.PostWatchListChanged();
+        if (col == colNewValue)
+            OnWriteSelected();
+    }
+    SetupEditing();
+}
+
+void CElemMonGrid::OnChangeEdit()
+{
+    // A choice in a drop-down list takes effect when the editor closes (AfterEdit).
+}
+
+void CElemMonGrid::OnDblClick()
+{
+    const int row = m_grid.MouseRow(), col = m_grid.MouseCol();
+    if (row == 0) {
+        SortOnHeader(col);
+        return;
+    }
+    if (row > 0 && col == colNewValue && !IsCellEditable(row, col))
+        OnDblClickValue(row);
+}
+
+void CElemMonGrid::OnDblClickValue(int row)
+{
+    AfxMessageBox(g_FormatString(62641, {m_grid.TextMatrix(row, colName)}), MB_OK, 62641);
+}
+
+void CElemMonGrid::OnKeyDown(int& key, int shift)
+{
+    const int row = m_grid.Row(), col = m_grid.Col();
+    if ((shift & 2) && key == Qt::Key_C) {
+        OnEditCopy();
+        key = 0;
+    } else if ((shift & 2) && key == Qt::Key_X) {
+        OnEditCut();
+        key = 0;
+    } else if ((shift & 2) && key == Qt::Key_V) {
+        OnEditPaste();
+        key = 0;
+    } else if ((shift & 1) && key == Qt::Key_Insert) {
+        OnRowInsert();
+        key = 0;
+    } else if ((shift & 1) && key == Qt::Key_Delete) {
+        OnRowDelete();
+        key = 0;
+    } else if (key == Qt::Key_Delete) {
+        OnEditClear();
+        key = 0;
+    } else if (key == Qt::Key_Down && row == m_grid.Rows() - 1) {
+        OnRowAppend();
+        m_grid.SetRowCol(row + 1, col);
+        key = 0;
+    } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (col != colNewValue) {
+            m_grid.SetRowCol(row, col >= colFormat ? colNewValue : col + 1);
+        } else {
+            if (row == m_grid.Rows() - 1)
+                OnRowAppend();
+            if (m_bMonitor)
+                SendWriteOrForce(false, row, row);
+            m_grid.SetRowCol(row + 1, colName);
+        }
+        key = 0;
+    }
+}

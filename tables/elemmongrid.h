@@ -1,0 +1,115 @@
+#pragma once
+// The element monitor table's rules: one row per element (element or symbol, data type, display
+// format, current value, new value, comment, error code), evaluated as typed and marked, never
+// refused; the rows it hands to the watch list and the values it takes back; writing, forcing
+// and unforcing the rows' new values; fill, paste and CSV export and import of "Mon.csv".
+#include "tables/gridtable.h"
+#include <QImage>
+#include <array>
+
+class CElemMonData;
+class CElemMonItem;
+class CMonitElemBuffer;
+class CSoftAddrMap;
+
+class CElemMonGrid : public CGridTable {
+public:
+    enum { colNumber = 0, colName, colType, colFormat, colValue, colNewValue, colComment, colCheck };
+    // Force states of the current-value pictures.
+    enum { emPicNone = 0, emPicForced = 1, emPicLeftHalf = 2, emPicRightHalf = 3, emPicGrey = 4 };
+    static constexpr int kMaxForcedBits = 128;
+    static constexpr int kMaxForcedWords = 16;
+    static constexpr int kMaxBatch = 255;
+
+    CElemMonGrid(CFlexGridModel& grid, CTableEnv& env, CElemMonData& data);
+    void InitialUpdate();
+    CElemMonData& Data() const { return m_data; }
+
+    // ---- The monitoring cycle's calls -------------------------------------------------------------
+    // Adds the elements of the visible rows to the watch buffer; 0 without buffer or rows.
+    int FillMonitorBuffer(CMonitElemBuffer* buffer);
+    // Shows the values of the visible rows; 0 without buffer.
+    int ReadMonitorBuffer(CMonitElemBuffer* buffer);
+    void SetMonitorMode(bool on);
+    bool IsMonitorMode() const { return m_bMonitor; }
+    void SetOnlineModify(int on) { m_nOnlineModify = on; }
+    // The rows that the watch list should change after (scrolling, resizing, edits).
+    void WatchListChanged();
+
+    // ---- Values and checks ----------------------------------------------------------------------------
+    QString FormatList(const QString& typeText) const;
+    QString AllowedTypeList(const QString& element) const;
+    bool CanPasteInto(int row, int col, const QString& text);
+    bool CanForceOrWrite(const QString& address, int force) const;
+
+    // ---- Operations of the base -----------------------------------------------------------------------
+    void AppendRows(int n) override;
+    void DeleteRow(int row) override;
+    void InsertRow(int row) override;
+    void UpdateDataFromGrid() override;
+    void UpdateItemFromCell(int row, int col) override;
+    int IsCellEditable(int row, int col) override;
+    int IsColumnCopyable(int col, int firstCol) override;
+    int CanReplace() override { return 1; }
+    QString GetClipFormat() override { return QStringLiteral("ElemMon Clip Format"); }
+    QString GetCopyClipFormat() override { return QStringLiteral("CF PG_ElemMon"); }
+    void SetCellStyle(int row, int col, int state) override;
+    void FillGrid() override;
+    void ShowCellCheck(int row, int col, int flags) override;
+    void OnCellEdited(int row, int col) override;
+    void SortByColumn(int col) override;
+    void NumberRows(int from) override;
+
+    // ---- Commands -------------------------------------------------------------------------------------
+    void OnRowInsert() override;
+    void OnRowDelete() override;
+    void OnRowAppend() override;
+    void OnEditPaste() override;
+    bool CanCopyFill();
+    void OnCopyFill();
+    bool CanSeriesFill();
+    void OnSeriesFill();
+    bool ExportCsv(const QString& path);
+    bool ImportCsv(const QString& path);
+    void OnExport();
+    void OnImport();
+    // Write (selected or all rows), force and unforce the selected rows. They send only while
+    // monitoring; a refusal shows its message and sends nothing.
+    void OnWriteSelected();
+    void OnWriteAll();
+    void OnForce();
+    void OnUnforce();
+    // A double click on a new value that cannot be written.
+    void OnDblClickValue(int row);
+
+    // The pictures of the force states (for the view and the tests).
+    const QImage& ForcePicture(int state) const { return m_pictures[size_t(std::clamp(state, 0, 4))]; }
+
+protected:
+    void OnAfterEdit(int row, int col) override;
+    void OnCellEntered() override;
+    void OnKeyDown(int& key, int shift) override;
+    void OnDblClick() override;
+    void OnChangeEdit() override;
+
+private:
+    CElemMonItem* Item(int row) const;
+    QString RowAddress(int row) const;
+    void FillRow(int row);
+    void EvaluateElement(int row);
+    void EvaluateNewValue(int row);
+    void FormatCell(int row, int col);
+    void RowHeaders(int from);
+    void SetupEditing();
+    void Reevaluate(int row1, int row2);
+    bool CheckWriteOrForce(bool force, int row1, int row2);
+    void SendWriteOrForce(bool force, int row1, int row2, bool quietEmpty = false);
+    void SelectedRows(int& row1, int& row2) const;
+    QString CommentOf(const QString& address) const;
+    bool IsReserved(const QString& address) const;
+
+    CElemMonData& m_data;
+    bool m_bMonitor = false;
+    QString m_bin, m_dec, m_hex;
+    std::array<QImage, 5> m_pictures;
+};

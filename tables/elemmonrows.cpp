@@ -1,0 +1,448 @@
+// The element monitor table's row commands, fills, paste, CSV and the write, force and unforce
+// of its rows.
+#include "extlib/gorlen/commtypes.h"
+#include "extlib/gorlen/csvdatamanager.h"
+#include "extlib/gorlen/elemoperand.h"
+#include "extlib/gorlen/projtables.h"
+#include "extlib/queryer/queryer.h"
+#include "extlib/tavrin/communicater.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/widgets/flexgridmodel.h"
+#include "tables/elemmongrid.h"
+#include "tables/tableenv.h"
+#include <QFileInfo>
+#include <memory>
+
+// ---- Rows --------------------------------------------------------------------------------------------
+
+void CElemMonGrid::AppendRows(int n)
+{
+    if (n <= 0)
+        return;
+    const int first = m_grid.Rows();
+    m_data.GetElemMonArray()->AddElemtoEnd(n);
+    m_grid.SetRows(m_data.GetElemMonArray()->GetCount() + 1);
+    for (int r = first; r < m_grid.Rows(); ++r)
+        FillRow(r);
+    RowHeaders(first);
+}
+
+void CElemMonGrid::DeleteRow(int row)
+{
+    if (row < 1 || row >= m_grid.Rows())
+        return;
+    m_data.GetElemMonArray()->RemoveAt(row - 1);
+    m_grid.RemoveItem(row);
+    RowHeaders(row);
+}
+
+void CElemMonGrid::InsertRow(int row)
+{
+    if (row < 1 || row > m_grid.Rows())
+        return;
+    if (m_bRecordUndo)
+        PushGridCommand(emGridRowsInserted, {row}, {});
+    m_data.GetElemMonArray()->AddElemAt(row - 1);
+    m_grid.AddItem(QString(), row);
+    FillRow(row);
+    RowHeaders(row);
+}
+
+void CElemMonGrid::OnRowInsert() { InsertRow(m_grid.RowSel() > 0 ? m_grid.RowSel() : 1); }
+
+void CElemMonGrid::OnRowAppend()
+{
+    AppendRows(1);
+    PushGridCommand(emGridRowsAppended, {m_grid.Rows()}, {});
+}
+
+void CElemMonGrid::OnRowDelete()
+{
+    int r1 = std::max(1, m_grid.Row()), r2 = std::max(1, m_grid.RowSel());
+    OrderPair(&r1, &r2);
+    std::vector<int> rows;
+    std::vector<tagGridCell> cells;
+    for (int r = r2; r >= r1; --r) {
+        for (int c = colNumber; c <= colCheck; ++c)
+            cells.push_back({c, r, m_grid.TextMatrix(r, c), m_grid.TextMatrix(r, c)});
+        if (m_data.GetElemMonArray()->GetCount() <= 1) {
+            // A table never loses its last row: it is emptied.
+            if (CElemMonItem* item = Item(r))
+                item->ClearUp();
+            FillGrid();
+            break;
+        }
+        DeleteRow(r);
+        rows.insert(rows.begin(), r);
+    }
+    PushGridCommand(emGridRowsDeleted, std::move(rows), std::move(cells));
+    NumberRows(r1);
+    ClearRowSelection();
+    WatchListChanged();
+}
+
+// ---- Fills and paste ---------------------------------------------------------------------------------
+
+bool CElemMonGrid::CanCopyFill()
+{
+    int r1, r2, c1, c2;
+    GetSelRange(&r1, &r2, &c1, &c2);
+    return r1 >= 1 && c1 == c2 && c1 != colValue && r2 > r1 && !m_grid.TextMatrix(r1, c1).isEmpty();
+}
+
+void CElemMonGrid::OnCopyFill()
+{
+    if (!CanCopyFill())
+        return;
+    int r1, r2, c1, c2;
+    GetSelRange(&r1, &r2, &c1, &c2);
+    const QString text = m_grid.TextMatrix(r1, c1);
+    std::vector<tagGridCell> cells;
+    for (int r = r1 + 1; r <= r2; ++r) {
+        if (!CanPasteInto(r, c1, text))
+            continue;
+        cells.push_back({c1, r, text, m_grid.TextMatrix(r, c1)});
+        m_grid.SetTextMatrix(r, c1, text);
+        OnCellEdited(r, c1);
+    }
+    PushGridCommand(emGridRowsAppendedCellsChanged, {}, std::move(cells));
+    WatchListChanged();
+}
+
+bool CElemMonGrid::CanSeriesFill()
+{
+    int r1, r2, c1, c2;
+    GetSelRange(&r1, &r2, &c1, &c2);
+    if (r1 < 1 || c1 != colName || c2 != colName || r2 <= r1)
+        return false;
+    QString first = m_grid.TextMatrix(r1, colName);
+    return g_NormalizeElemAddress(first, m_env.Hardware());
+}
+
+void CElemMonGrid::OnSeriesFill()
+{
+    if (!CanSeriesFill())
+        return;
+    int r1, r2, c1, c2;
+    GetSelRange(&r1, &r2, &c1, &c2);
+    const CSymbolNameParser p(m_grid.TextMatrix(r1, colName));
+    if (p.GetSymType() != emSymElem)
+        return;
+    const QString reg = p.GetRegName();
+    int n = g_ParseElemNumber(reg, p.GetNumber());
+    if (n < 0)
+        return;
+    const bool octal = reg == u"X" || reg == u"Y";
+    std::vector<tagGridCell> cells;
+    for (int r = r1 + 1; r <= r2; ++r) {
+        ++n;
+        if (!m_env.Hardware() || !m_env.Hardware()->IsElemIndexValid(reg, n))
+            continue;
+        const QString text = reg + QString::number(n, octal ? 8 : 10);
+        cells.push_back({colName, r, text, m_grid.TextMatrix(r, colName)});
+        m_grid.SetTextMatrix(r, colName, text);
+        OnCellEdited(r, colName);
+    }
+    PushGridCommand(emGridRowsAppendedCellsChanged, {}, std::move(cells));
+    WatchListChanged();
+}
+
+void CElemMonGrid::OnEditPaste()
+{
+    if (m_grid.IsEditing())
+        return;
+    ClearClipList();
+    if (!ReadClipList(GetClipFormat(), GetCopyClipFormat()) || m_clip.empty())
+        return;
+    if (m_clip.front().col != m_grid.Col()) {
+        AfxMessageBox(62450);
+        return;
+    }
+    m_bRecordUndo = false;
+    const int offset = m_grid.Row() - m_clip.front().row;
+    std::vector<int> appended;
+    const int need = offset + m_clip.back().row - m_grid.Rows() + 1;
+    if (need > 0) {
+        for (int i = 0; i < need; ++i)
+            appended.push_back(m_grid.Rows() + i);
+        AppendRows(need);
+    }
+    std::vector<tagGridCell> cells;
+    for (const tagGridCell& c : m_clip) {
+        const int row = c.row + offset;
+        if (c.row <= 0 || !m_grid.IsValidCell(row, c.col) || !CanPasteInto(row, c.col, c.text))
+            continue;
+        cells.push_back({c.col, row, c.text, m_grid.TextMatrix(row, c.col)});
+        m_grid.SetTextMatrix(row, c.col, c.text);
+        OnCellEdited(row, c.col);
+    }
+    PushGridCommand(emGridRowsAppendedCellsChanged, std::move(appended), std::move(cells));
+    m_bRecordUndo = true;
+    WatchListChanged();
+}
+
+// ---- CSV ---------------------------------------------------------------------------------------------
+
+bool CElemMonGrid::ExportCsv(const QString& path)
+{
+    CCsvDataManager csv;
+    for (int r = 1; r < m_grid.Rows(); ++r) {
+        QStringList rec;
+        for (int c = colName; c <= colNewValue; ++c)
+            rec << m_grid.TextMatrix(r, c);
+        csv.AddRow(rec);
+    }
+    const bool ok = csv.WriteFile(path) != 0;
+    AfxMessageBox(ok ? 64256 : 64384);
+    return ok;
+}
+
+bool CElemMonGrid::ImportCsv(const QString& path)
+{
+    CCsvDataManager csv;
+    // A file that does not read, or holds more fields or rows than the table, changes nothing.
+    bool ok = csv.ReadFile(path) != 0 && csv.GetRowCount() <= CElemMonArray::kMaxItems;
+    for (int i = 0; ok && i < csv.GetRowCount(); ++i)
+        ok = csv.Rows().at(i).size() <= 5;
+    if (!ok) {
+        AfxMessageBox(64385);
+        return false;
+    }
+    const bool recording = m_bRecordUndo;
+    m_bRecordUndo = false;
+    CElemMonArray* a = m_data.GetElemMonArray();
+    a->ReleaseAll();
+    a->AddElemtoEnd(std::max(1, csv.GetRowCount()));
+    m_grid.SetRows(1);
+    m_grid.SetRows(a->GetCount() + 1);
+    for (int i = 0; i < csv.GetRowCount(); ++i) {
+        const int r = i + 1;
+        for (int f : {0, 1, 2, 4})
+            m_grid.SetTextMatrix(r, colName + f, csv.GetField(i, f));
+        m_grid.SetTextMatrix(r, colCheck, QStringLiteral("0"));
+        EvaluateElement(r);
+        EvaluateNewValue(r);
+        FormatCell(r, colNewValue);
+    }
+    RowHeaders(1);
+    for (int c = colNumber; c <= colComment; ++c)
+        m_grid.SetColAlignment(c, CFlexGridModel::AlignLeftBottom);
+    m_bRecordUndo = recording;
+    // Commands recorded before refer to rows of the table that was replaced.
+    m_undo.Clear();
+    SetModified();
+    UpdateDocTitle();
+    AfxMessageBox(64257);
+    WatchListChanged();
+    return true;
+}
+
+namespace {
+CFileDialogRequest MonCsvRequest(bool save)
+{
+    CFileDialogRequest r;
+    r.save = save;
+    r.initialPath = QStringLiteral("Mon.csv");
+    r.filter = QStringLiteral("*.csv");
+    r.defaultExt = QStringLiteral("csv");
+    return r;
+}
+}
+
+void CElemMonGrid::OnExport()
+{
+    const QString path = g_PromptService().FileDialog(MonCsvRequest(true));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo::exists(path) && AfxMessageBox(g_FormatString(62199, {path}), MB_YESNO, 62199) != IDYES)
+        return;
+    ExportCsv(path);
+}
+
+void CElemMonGrid::OnImport()
+{
+    const QString path = g_PromptService().FileDialog(MonCsvRequest(false));
+    if (!path.isEmpty())
+        ImportCsv(path);
+}
+
+// ---- Write, force, unforce ---------------------------------------------------------------------------
+
+void CElemMonGrid::SelectedRows(int& row1, int& row2) const
+{
+    row1 = std::max(1, m_grid.Row());
+    row2 = std::max(1, m_grid.RowSel());
+    OrderPair(&row1, &row2);
+}
+
+void CElemMonGrid::Reevaluate(int row1, int row2)
+{
+    for (int r = row1; r <= row2 && r < m_grid.Rows(); ++r) {
+        EvaluateElement(r);
+        EvaluateNewValue(r);
+    }
+}
+
+bool CElemMonGrid::CheckWriteOrForce(bool force, int row1, int row2)
+{
+    const CForceTable* table = m_env.ForceTable();
+    int bits = table ? table->GetForcedBitCount() : 0, words = table ? table->GetForcedDataCount() : 0;
+    const int bitRoom = kMaxForcedBits - bits, wordRoom = kMaxForcedWords - words;
+    if (row2 < row1)
+        return true;
+    for (int r = row1; force && r <= row2; ++r) {
+        const CElemMonItem* item = Item(r);
+        const QString address = RowAddress(r);
+        if (!item || item->strNewValue.isEmpty() || address.isEmpty())
+            continue;
+        const int type = int(item->nDataType ? item->nDataType : 1);
+        const int inc = table ? table->GetIncreaseCount(g_fChangeAddrBase(address, 8, 10), type) : CElemAddr::WordCount(type) + (type == 1);
+        if (type == emGCMDataBool) {
+            bits += inc;
+            if (bits > kMaxForcedBits) {
+                AfxMessageBox(g_FormatString(62706, {QString::number(kMaxForcedBits), QString::number(bitRoom)}), MB_OK, 62706);
+                return false;
+            }
+        } else {
+            words += inc;
+            if (words > kMaxForcedWords) {
+                AfxMessageBox(g_FormatString(62707, {QString::number(kMaxForcedWords), QString::number(wordRoom)}), MB_OK, 62707);
+                return false;
+            }
+        }
+    }
+    if (row1 != row2)
+        return true;
+    const CElemMonItem* item = Item(row1);
+    if (!item)
+        return true;
+    const QString address = RowAddress(row1);
+    const quint32 flags = item->GetErrorFlags();
+    const QString value = m_grid.TextMatrix(row1, colNewValue);
+    const int type = int(item->nDataType ? item->nDataType : 1);
+    auto refuse = [](UINT id, const QString& arg) {
+        AfxMessageBox(g_FormatString(id, {arg}), MB_OK, id);
+        return false;
+    };
+    if (!value.isEmpty() && (flags & CElemMonItem::emValueError))
+        return refuse(62702, value);
+    if (!address.isEmpty() && (flags & CElemMonItem::emElemError))
+        return refuse(62703, item->strName);
+    if (force && !address.isEmpty()
+        && !(CanForceOrWrite(address, 1) && (!table || table->CanForce(g_fChangeAddrBase(address, 8, 10), type))))
+        return refuse(62705, item->strName);
+    if (!force && !address.isEmpty() && !CanForceOrWrite(address, 0))
+        return refuse(62704, item->strName);
+    if (value.isEmpty())
+        return refuse(62702, QString());
+    if (address.isEmpty())
+        return refuse(62703, QString());
+    return true;
+}
+
+void CElemMonGrid::SendWriteOrForce(bool force, int row1, int row2, bool)
+{
+    auto send = std::make_unique<CSoftAddrMap>();
+    auto rest = std::make_unique<CSoftAddrMap>();
+    CForceTable batch;
+    const CForceTable* table = m_env.ForceTable();
+    const CGVTList* gvt = m_env.GlobalVars();
+    for (int r = std::max(1, row1); r <= row2 && r < m_grid.Rows(); ++r) {
+        const CElemMonItem* item = Item(r);
+        if (!item)
+            continue;
+        const bool sendable = item->GetErrorFlags() == 0 && !item->strName.isEmpty() && !item->strNewValue.isEmpty();
+        const QString address = RowAddress(r);
+        const int type = int(item->nDataType ? item->nDataType : 1);
+        const QString dec = g_fChangeAddrBase(address, 8, 10);
+        bool go = false;
+        if (sendable) {
+            if (!force)
+                go = CanForceOrWrite(address, 0);
+            else
+                go = CanForceOrWrite(address, 1) && (!table || table->CanForce(dec, type)) && batch.CanForce(dec, type);
+        }
+        item->PutIntoBuffer(go ? send.get() : rest.get(), gvt, force ? 1 : 0, 0);
+        if (go && force) {
+            // Two rows of one batch cannot force the same place.
+            tagSoftAddr rec;
+            rec.strAddr = dec;
+            rec.nDataType = type;
+            rec.strValue = item->strNewValue;
+            batch.AddForceAddr(rec);
+        }
+    }
+    if (send->GetCount() == 0) {
+        AfxMessageBox(force ? 62628 : 62627);
+        return;
+    }
+    if (send->GetCount() > kMaxBatch) {
+        AfxMessageBox(62798);
+        return;
+    }
+    send->OctToDec();
+    const HWND wnd = m_env.ResultWindow();
+    if (force)
+        CCommunicater::Force(send.release(), wnd, rest.release(), emExecuteAsync, emCommandLevelNormal);
+    else
+        CCommunicater::WriteElemValue(send.release(), wnd, rest.release(), emExecuteAsync, emCommandLevelBackground);
+}
+
+void CElemMonGrid::OnWriteSelected()
+{
+    if (!m_bMonitor)
+        return;
+    int r1, r2;
+    SelectedRows(r1, r2);
+    Reevaluate(r1, r2);
+    if (CheckWriteOrForce(false, r1, r2))
+        SendWriteOrForce(false, r1, r2);
+}
+
+void CElemMonGrid::OnWriteAll()
+{
+    if (!m_bMonitor)
+        return;
+    const int last = m_grid.Rows() - 1;
+    Reevaluate(1, last);
+    if (CheckWriteOrForce(false, 1, last))
+        SendWriteOrForce(false, 1, last);
+}
+
+void CElemMonGrid::OnForce()
+{
+    if (!m_bMonitor)
+        return;
+    int r1, r2;
+    SelectedRows(r1, r2);
+    Reevaluate(r1, r2);
+    if (CheckWriteOrForce(true, r1, r2))
+        SendWriteOrForce(true, r1, r2);
+}
+
+void CElemMonGrid::OnUnforce()
+{
+    if (!m_bMonitor)
+        return;
+    int r1, r2;
+    SelectedRows(r1, r2);
+    auto send = std::make_unique<CSoftAddrMap>();
+    auto rest = std::make_unique<CSoftAddrMap>();
+    const CForceTable* table = m_env.ForceTable();
+    for (int r = r1; r <= r2 && r < m_grid.Rows(); ++r) {
+        const CElemMonItem* item = Item(r);
+        if (!item)
+            continue;
+        const QString dec = g_fChangeAddrBase(RowAddress(r), 8, 10);
+        const int type = int(item->nDataType ? item->nDataType : 1);
+        const bool go = table && table->CanUnforce(dec, type);
+        item->PutIntoBuffer(go ? send.get() : rest.get(), m_env.GlobalVars(), 1, 0);
+    }
+    if (send->GetCount() == 0) {
+        AfxMessageBox(62687);
+        return;
+    }
+    send->OctToDec();
+    CCommunicater::Unforce(send.release(), m_env.ResultWindow(), rest.release(), emExecuteAsync, emCommandLevelNormal);
+}

@@ -1,0 +1,623 @@
+#include "tables/gridtable.h"
+#include "app/mdidocbase.h"
+#include "extlib/gorlen/elemoperand.h"
+#include "platform/core/archive.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/widgets/flexgridmodel.h"
+#include "platform/widgets/waitcursor.h"
+#include "tables/tableenv.h"
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <algorithm>
+
+namespace {
+QString MimeOf(const QString& format) { return QStringLiteral("application/x-quillet-clip;name=\"%1\"").arg(format); }
+}
+
+// ---- Grid command ------------------------------------------------------------------------------------
+
+void CGridCommand::WriteCells(bool newText)
+{
+    CFlexGridModel& g = m_pTable->Grid();
+    for (const tagGridCell& c : m_cells) {
+        g.SetTextMatrix(c.row, c.col, newText ? c.text : c.oldText);
+        m_pTable->OnCellEdited(c.row, c.col);
+    }
+}
+
+void CGridCommand::Finish()
+{
+    m_pTable->CheckRows(-1);
+    m_pTable->SetModified();
+}
+
+bool CGridCommand::Execute()
+{
+    if (m_bPerformed) {
+        m_bPerformed = false;
+        return true;
+    }
+    CFlexGridModel& g = m_pTable->Grid();
+    switch (m_nKind) {
+    case emGridCellsChanged: WriteCells(true); break;
+    case emGridRowsInserted:
+        for (int r : m_rows)
+            m_pTable->InsertRow(r);
+        break;
+    case emGridRowsAppended:
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            m_pTable->AppendRows(1);
+        break;
+    case emGridRowsDeleted:
+        for (auto it = m_rows.rbegin(); it != m_rows.rend(); ++it)
+            m_pTable->DeleteRow(*it);
+        break;
+    case emGridRowsAppendedCellsChanged:
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            m_pTable->AppendRows(1);
+        WriteCells(true);
+        break;
+    default: break;
+    }
+    (void)g;
+    Finish();
+    return true;
+}
+
+bool CGridCommand::Unexecute()
+{
+    CFlexGridModel& g = m_pTable->Grid();
+    switch (m_nKind) {
+    case emGridCellsChanged: WriteCells(false); break;
+    case emGridRowsInserted:
+        for (int r : m_rows)
+            m_pTable->DeleteRow(r);
+        break;
+    case emGridRowsAppended:
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            m_pTable->DeleteRow(g.Rows() - 1);
+        break;
+    case emGridRowsDeleted:
+        for (int r : m_rows)
+            m_pTable->InsertRow(r);
+        WriteCells(false);
+        break;
+    case emGridRowsAppendedCellsChanged:
+        WriteCells(false);
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            m_pTable->DeleteRow(g.Rows() - 1);
+        break;
+    default: break;
+    }
+    Finish();
+    return true;
+}
+
+// ---- Table -------------------------------------------------------------------------------------------
+
+CGridTable::CGridTable(CFlexGridModel& grid, CTableEnv& env) : m_grid(grid), m_env(env)
+{
+    CFlexGridEvents& e = m_grid.Events;
+    e.BeforeEdit = [this](int r, int c, bool& cancel) { OnBeforeEdit(r, c, cancel); };
+    e.AfterEdit = [this](int r, int c) { OnAfterEdit(r, c); };
+    e.KeyPressEdit = [this](int, int, int&) {
+        // Typing clears the current cell's error marking.
+        ClearCellMark(m_grid.Row(), m_grid.Col());
+    };
+    e.Compare = [this](int r1, int r2, int& result) { result = CompareRows(r1, r2); };
+    e.EnterCell = [this] { OnCellEntered(); };
+    e.KeyDown = [this](int& key, int shift) { OnKeyDown(key, shift); };
+    e.DblClick = [this] { OnDblClick(); };
+    e.ChangeEdit = [this] { OnChangeEdit(); };
+    e.MouseDown = [this](int b, int s, int x, int y) { OnMouseDown(b, s, x, y); };
+}
+
+CGridTable::~CGridTable()
+{
+    m_grid.Events = {};
+}
+
+int CGridTable::GetDocFileId()
+{
+    auto* d = qobject_cast<CMDIDocBase*>(m_pDoc);
+    return d ? d->GetFileID() : 0;
+}
+
+void CGridTable::UpdateDocTitle()
+{
+    if (auto* d = qobject_cast<CMDIDocBase*>(m_pDoc))
+        d->UpdateFrameTitle();
+}
+
+void CGridTable::SetModified()
+{
+    if (m_pDoc)
+        m_pDoc->SetModifiedFlag(TRUE);
+}
+
+void CGridTable::OrderPair(int* a, int* b)
+{
+    if (*b < *a)
+        std::swap(*a, *b);
+}
+
+void CGridTable::GetSelRange(int* row1, int* row2, int* col1, int* col2)
+{
+    *row1 = m_grid.Row();
+    *row2 = m_grid.RowSel();
+    *col1 = m_grid.Col();
+    *col2 = m_grid.ColSel();
+    OrderPair(row1, row2);
+    OrderPair(col1, col2);
+}
+
+void CGridTable::OnBeforeEdit(int row, int col, bool&)
+{
+    m_strOldText = m_grid.TextMatrix(row, col);
+}
+
+void CGridTable::ClearCellMark(int row, int col)
+{
+    if (!m_grid.IsValidCell(row, col))
+        return;
+    m_grid.SetCellFontUnderline(row, col, false);
+    m_grid.SetCellForeColor(row, col, QColor());
+}
+
+void CGridTable::OnMouseDown(int button, int, int, int)
+{
+    if (button != 1 || !CanEdit())
+        return;
+    const int row = m_grid.MouseRow(), col = m_grid.MouseCol();
+    if (row > 0 && col == 0)
+        m_grid.SetSelectionMode(CFlexGridModel::SelByRow);
+    else if (!(row == 0 && col == 0))
+        m_grid.SetSelectionMode(CFlexGridModel::SelFree);
+}
+
+// ---- Recording ---------------------------------------------------------------------------------------
+
+void CGridTable::PushGridCommand(int kind, std::vector<int> rows, std::vector<tagGridCell> cells)
+{
+    // Do() empties the redo list and files the command; its first Execute only marks it done.
+    auto* cmd = new CGridCommand(this, kind, std::move(rows), std::move(cells));
+    if (!m_undo.Do(cmd))
+        delete cmd;
+    SetModified();
+    UpdateDocTitle();
+}
+
+void CGridTable::RecordCellEdit()
+{
+    if (!m_bRecordUndo)
+        return;
+    const QString now = m_grid.Text();
+    if (now == m_strOldText)
+        return;
+    PushGridCommand(emGridCellsChanged, {}, {tagGridCell{m_grid.Col(), m_grid.Row(), now, m_strOldText}});
+}
+
+void CGridTable::ClearRowSelection()
+{
+    for (int r = 0; r < m_grid.Rows(); ++r)
+        if (m_grid.IsSelected(r))
+            m_grid.SetIsSelected(r, false);
+    if (m_grid.Row() >= 0)
+        m_grid.Select(m_grid.Row(), m_grid.Col());
+}
+
+void CGridTable::SelectCell(int row, int col)
+{
+    m_grid.SetSelectionMode(CFlexGridModel::SelFree);
+    if (row < m_grid.TopRow() || row > m_grid.BottomRow())
+        m_grid.SetTopRow(row);
+    m_grid.Select(row, col == 0 ? 1 : col);
+}
+
+int CGridTable::SelectionHasContent()
+{
+    if (m_grid.Row() < 0 || m_grid.Col() < 0 || !CanEdit())
+        return 0;
+    int r1, r2, c1, c2;
+    GetSelRange(&r1, &r2, &c1, &c2);
+    for (int r = r1; r <= r2; ++r)
+        for (int c = c1; c <= c2; ++c)
+            if (IsCellEditable(r, c) && !m_grid.TextMatrix(r, c).isEmpty())
+                return 1;
+    return 0;
+}
+
+// ---- Commands ----------------------------------------------------------------------------------------
+
+bool CGridTable::CanUndo() const { return !m_grid.IsEditing() && m_undo.CanUndo(); }
+bool CGridTable::CanRedo() const { return !m_grid.IsEditing() && m_undo.CanRedo(); }
+bool CGridTable::CanSelectAll() const { return m_grid.Rows() > 1; }
+
+bool CGridTable::CanCopy()
+{
+    if (m_grid.IsEditing())
+        return true;
+    int r1, r2, c1, c2;
+    GetSelRange(&r1, &r2, &c1, &c2);
+    return r1 > 0 && c1 > 0 && CanEdit();
+}
+
+bool CGridTable::CanCutOrClear() { return m_grid.IsEditing() || CanEdit(); }
+
+bool CGridTable::CanPaste()
+{
+    if (!CanEdit())
+        return false;
+    if (m_grid.IsEditing())
+        return true;
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime || (!mime->hasFormat(MimeOf(GetClipFormat())) && !mime->hasFormat(MimeOf(GetCopyClipFormat()))))
+        return false;
+    return m_grid.Row() >= 0 && m_grid.Col() >= 0;
+}
+
+void CGridTable::OnEditUndo()
+{
+    if (!CanUndo())
+        return;
+    m_bRecordUndo = false;
+    m_undo.Undo();
+    NumberRows(1);
+    m_bRecordUndo = true;
+}
+
+void CGridTable::OnEditRedo()
+{
+    if (!CanRedo())
+        return;
+    m_bRecordUndo = false;
+    m_undo.Redo();
+    NumberRows(1);
+    m_bRecordUndo = true;
+}
+
+void CGridTable::OnEditCopy()
+{
+    if (m_grid.IsEditing())
+        return;  // the open editor copies its own text
+    ClearClipList();
+    int r1, r2, c1, c2;
+    GetSelRange(&r1, &r2, &c1, &c2);
+    if (r1 <= 0 || c1 <= 0)
+        return;
+    for (int r = r1; r <= r2; ++r)
+        for (int c = c1; c <= c2; ++c)
+            if (c != m_nCheckCol && IsColumnCopyable(c, c1))
+                m_clip.push_back({c, r, m_grid.TextMatrix(r, c), QString()});
+    WriteClipList(GetCopyClipFormat());
+}
+
+void CGridTable::OnEditCut()
+{
+    if (m_grid.IsEditing())
+        return;
+    OnEditCopy();
+    if (SelectionHasContent())
+        DeleteSelection();
+}
+
+void CGridTable::OnEditClear()
+{
+    if (m_grid.IsEditing())
+        return;
+    if (SelectionHasContent())
+        DeleteSelection();
+}
+
+void CGridTable::DeleteSelection()
+{
+    int r1, r2, c1, c2;
+    GetSelRange(&r1, &r2, &c1, &c2);
+    if (r1 <= 0 || c1 <= 0)
+        return;
+    std::vector<tagGridCell> cells;
+    for (int r = r1; r <= r2; ++r)
+        for (int c = c1; c <= c2; ++c) {
+            if (!IsCellEditable(r, c))
+                continue;
+            cells.push_back({c, r, QString(), m_grid.TextMatrix(r, c)});
+            SetCellStyle(r, c, 0);
+            m_grid.SetTextMatrix(r, c, QString());
+            UpdateItemFromCell(r, c);
+        }
+    CheckRows(-1);
+    PushGridCommand(emGridCellsChanged, {}, std::move(cells));
+}
+
+void CGridTable::OnEditSelectAll()
+{
+    m_grid.SetSelectionMode(CFlexGridModel::SelFree);
+    if (m_grid.Rows() > 1 && m_grid.Cols() > 1)
+        m_grid.Select(1, 1, m_grid.Rows() - 1, m_grid.Cols() - 1);
+}
+
+// ---- Clipboard ---------------------------------------------------------------------------------------
+
+QByteArray CGridTable::ClipListBytes(const std::vector<tagGridCell>& cells)
+{
+    QByteArray bytes;
+    CArchive ar(&bytes);
+    ar.WriteCount(quint32(cells.size()));
+    for (const tagGridCell& c : cells)
+        ar << qint32(c.row) << qint32(c.col) << c.oldText << c.text;
+    return bytes;
+}
+
+bool CGridTable::ClipListFromBytes(const QByteArray& bytes, std::vector<tagGridCell>& cells)
+{
+    std::vector<tagGridCell> out;
+    try {
+        CArchive ar(bytes);
+        const quint32 n = ar.ReadCount();
+        // Each entry holds two numbers and two string marks at least.
+        if (n > quint32(kMaxClipCells) || qint64(n) * 14 > ar.BytesLeft())
+            return false;
+        out.reserve(n);
+        for (quint32 i = 0; i < n; ++i) {
+            qint32 row = 0, col = 0;
+            tagGridCell c;
+            ar >> row >> col >> c.oldText >> c.text;
+            c.row = row;
+            c.col = col;
+            out.push_back(c);
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    cells = std::move(out);
+    return true;
+}
+
+void CGridTable::WriteClipList(const QString& format)
+{
+    CWaitCursor wait;
+    auto* mime = new QMimeData;
+    mime->setData(MimeOf(format), ClipListBytes(m_clip));
+    // Other programs get the cells as tab-separated text, one line per row.
+    QString text;
+    int row = m_clip.empty() ? 0 : m_clip.front().row;
+    for (size_t i = 0; i < m_clip.size(); ++i) {
+        if (i > 0)
+            text += m_clip[i].row != row ? QStringLiteral("\n") : QStringLiteral("\t");
+        row = m_clip[i].row;
+        text += m_clip[i].text;
+    }
+    mime->setText(text);
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+bool CGridTable::ReadClipList(const QString& format1, const QString& format2)
+{
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime) {
+        AfxMessageBox(63093);
+        return false;
+    }
+    QByteArray bytes;
+    if (mime->hasFormat(MimeOf(format1)))
+        bytes = mime->data(MimeOf(format1));
+    else if (mime->hasFormat(MimeOf(format2)))
+        bytes = mime->data(MimeOf(format2));
+    else
+        return false;
+    CWaitCursor wait;
+    return ClipListFromBytes(bytes, m_clip);
+}
+
+void CGridTable::PasteCellAt(const tagGridCell& cell, int rowOffset)
+{
+    if (cell.row <= 0)
+        return;
+    const int row = cell.row + rowOffset;
+    if (!m_grid.IsValidCell(row, cell.col))
+        return;
+    m_grid.SetTextMatrix(row, cell.col, cell.text);
+    UpdateItemFromCell(row, cell.col);
+}
+
+// ---- Sorting and numbering ---------------------------------------------------------------------------
+
+void CGridTable::SortOnHeader(int col)
+{
+    if (col <= 0 || col >= m_grid.Cols())
+        return;
+    CWaitCursor wait;
+    m_bSortAscending = !m_bSortAscending;
+    int last = 1;
+    for (int r = m_grid.Rows() - 1; r > 1; --r)
+        if (!m_grid.TextMatrix(r, col).isEmpty()) {
+            last = r;
+            break;
+        }
+    if (m_grid.Rows() <= 1)
+        return;
+    m_grid.Select(1, col, last, m_grid.Cols() - 1);
+    SortByColumn(col);
+    m_undo.Clear();
+    NumberRows(1);
+    ClearRowSelection();
+    UpdateDataFromGrid();
+    m_grid.Select(1, std::max(1, m_grid.FixedCols()));
+}
+
+int CGridTable::CompareRows(int row1, int row2)
+{
+    const int col = m_grid.Col();
+    QString k1 = m_grid.TextMatrix(row1, col), k2 = m_grid.TextMatrix(row2, col);
+    g_MakeElemSortKey(k1);
+    g_MakeElemSortKey(k2);
+    if (k1 == k2)
+        return 0;
+    const bool greater = k1 > k2;
+    return greater == m_bSortAscending ? 1 : -1;
+}
+
+void CGridTable::WriteRowNumbers(int fromRow)
+{
+    for (int r = std::max(1, fromRow); r < m_grid.Rows(); ++r)
+        m_grid.SetTextMatrix(r, 0, QStringLiteral(" %1 ").arg(r));
+}
+
+// ---- Find, replace, go to ----------------------------------------------------------------------------
+
+bool CGridTable::MatchText(const QString& cell, const tagFindParams& p) const
+{
+    const Qt::CaseSensitivity cs = p.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if (p.findWhat.isEmpty())
+        return false;
+    return p.wholeWord ? cell.compare(p.findWhat, cs) == 0 : cell.contains(p.findWhat, cs);
+}
+
+bool CGridTable::FindFromCurrent(const tagFindParams& p)
+{
+    const int startRow = m_grid.Row(), startCol = m_grid.Col();
+    const int lastCol = m_grid.Cols() - 1;
+    auto searchable = [&](int c) { return c > 0 && c != m_nCheckCol && !m_grid.ColHidden(c); };
+    if (p.down) {
+        for (int r = std::max(1, startRow); r < m_grid.Rows(); ++r)
+            for (int c = 1; c <= lastCol; ++c) {
+                if (r == startRow && c <= startCol)
+                    continue;
+                if (searchable(c) && MatchText(m_grid.TextMatrix(r, c), p)) {
+                    SelectCell(r, c);
+                    return true;
+                }
+            }
+    } else {
+        for (int r = std::min(startRow, m_grid.Rows() - 1); r >= 1; --r)
+            for (int c = lastCol; c >= 1; --c) {
+                if (r == startRow && c >= startCol)
+                    continue;
+                if (searchable(c) && MatchText(m_grid.TextMatrix(r, c), p)) {
+                    SelectCell(r, c);
+                    return true;
+                }
+            }
+    }
+    return false;
+}
+
+bool CGridTable::FindNextWrap(const tagFindParams& p)
+{
+    if (m_grid.Row() >= 0 && FindFromCurrent(p))
+        return true;
+    if (m_grid.Rows() <= 1)
+        return false;
+    // Once more from the far end; the start cell itself counts this time.
+    const int saveRow = m_grid.Row(), saveCol = m_grid.Col();
+    if (p.down) {
+        m_grid.Select(1, 1);
+        if (MatchText(m_grid.TextMatrix(1, 1), p) && m_nCheckCol != 1) {
+            SelectCell(1, 1);
+            return true;
+        }
+    } else {
+        m_grid.Select(m_grid.Rows() - 1, m_grid.Cols() - 1);
+        const int r = m_grid.Rows() - 1, c = m_grid.Cols() - 1;
+        if (c != m_nCheckCol && MatchText(m_grid.TextMatrix(r, c), p)) {
+            SelectCell(r, c);
+            return true;
+        }
+    }
+    if (FindFromCurrent(p))
+        return true;
+    if (saveRow >= 0)
+        m_grid.Select(saveRow, saveCol);
+    return false;
+}
+
+bool CGridTable::ReplaceInCurrentCell(const tagFindParams& p)
+{
+    const int r = m_grid.Row(), c = m_grid.Col();
+    if (r < 1 || c < 1 || !IsCellEditable(r, c))
+        return false;
+    m_strOldText = m_grid.TextMatrix(r, c);
+    bool changed = false;
+    if (p.wholeWord) {
+        if (MatchText(m_strOldText, p)) {
+            m_grid.SetTextMatrix(r, c, p.replaceWith);
+            changed = true;
+        }
+    } else if (MatchText(m_strOldText, p)) {
+        QString t = m_strOldText;
+        t.replace(p.findWhat, p.replaceWith, p.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
+        m_grid.SetTextMatrix(r, c, t);
+        changed = true;
+    }
+    if (changed)
+        UpdateItemFromCell(r, c);
+    RecordCellEdit();
+    SelectCell(r, c);
+    if (changed)
+        SetModified();
+    return changed && m_grid.TextMatrix(r, c) != m_strOldText;
+}
+
+int CGridTable::ReplaceAll(const tagFindParams& p)
+{
+    const int saveRow = m_grid.Row(), saveCol = m_grid.Col();
+    int count = 0;
+    if (m_grid.Rows() <= 1)
+        return 0;
+    if (p.down)
+        m_grid.Select(1, 1);
+    else
+        m_grid.Select(m_grid.Rows() - 1, m_grid.Cols() - 1);
+    if (MatchText(m_grid.Text(), p) && m_grid.Col() != m_nCheckCol && ReplaceInCurrentCell(p))
+        ++count;
+    // Each cell is visited once: the search stops when it comes back round.
+    while (FindFromCurrent(p)) {
+        if (ReplaceInCurrentCell(p))
+            ++count;
+    }
+    if (saveRow >= 0)
+        m_grid.Select(saveRow, saveCol);
+    return count;
+}
+
+int CGridTable::OnFindReplace(int action, const tagFindParams& p)
+{
+    switch (action) {
+    case 0:
+        if (!FindNextWrap(p))
+            AfxMessageBox(62271);
+        break;
+    case 1:
+        if (m_grid.Row() >= 1 && IsCellEditable(m_grid.Row(), m_grid.Col()) && MatchText(m_grid.Text(), p) && CanReplace()) {
+            if (ReplaceInCurrentCell(p))
+                CheckRows(-1);
+        }
+        FindNextWrap(p);
+        break;
+    case 2: {
+        bool ok = false;
+        const int line = p.findWhat.trimmed().toInt(&ok);
+        if (!ok || line <= 0 || line >= m_grid.Rows()) {
+            AfxMessageBox(62270);
+            break;
+        }
+        ClearRowSelection();
+        SelectCell(line, 1);
+        m_grid.SetIsSelected(line, true);
+        break;
+    }
+    case 3: {
+        if (!CanReplace())
+            break;
+        const int n = ReplaceAll(p);
+        if (n > 0)
+            CheckRows(-1);
+        AfxMessageBox(g_FormatString(62272, {QString::number(n)}), MB_OK, 62272);
+        break;
+    }
+    default: break;
+    }
+    return 0;
+}

@@ -1,0 +1,180 @@
+#pragma once
+// The rules every grid table shares, without a widget: a flex grid model bound to a list of
+// items through a fixed set of virtual operations, the edit flow with its undoable grid
+// commands, copy, cut, paste of ranges through the clipboard, delete, select all, undo and
+// redo, header sorting, row numbers, and find, replace and go to. The global variable table,
+// the local variable pane and the element monitor table derive from it; their views only show
+// the grid and forward commands.
+#include "app/undo.h"
+#include "platform/core/wintypes.h"
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class CDocument;
+class CFlexGridModel;
+class CTableEnv;
+
+// One cell of the clipboard list or of a grid command.
+struct tagGridCell {
+    int col = 0;
+    int row = 0;
+    QString text;     // the copied text, or the new text of an edit
+    QString oldText;  // the text before the edit; empty in clipboard entries
+};
+
+// Kinds of grid commands.
+enum EnumGridCmdKind : int {
+    emGridCellsChanged = 0,
+    emGridRowsInserted = 1,
+    emGridRowsAppended = 2,
+    emGridRowsDeleted = 3,
+    emGridRowsAppendedCellsChanged = 4,
+};
+
+// What find, replace and go to read from the find sheet.
+struct tagFindParams {
+    QString findWhat;
+    QString replaceWith;
+    bool down = true;
+    bool matchCase = false;
+    bool wholeWord = false;
+};
+
+class CGridTable;
+
+// An edit the table has already performed, replayed backwards and forwards through the table's
+// operations.
+class CGridCommand : public UNDO::Command {
+public:
+    CGridCommand(CGridTable* table, int kind, std::vector<int> rows, std::vector<tagGridCell> cells)
+        : m_pTable(table), m_nKind(kind), m_rows(std::move(rows)), m_cells(std::move(cells)) {}
+    bool Execute() override;
+    bool Unexecute() override;
+    int Kind() const { return m_nKind; }
+
+private:
+    void WriteCells(bool newText);
+    void Finish();
+    CGridTable* m_pTable;
+    int m_nKind;
+    std::vector<int> m_rows;
+    std::vector<tagGridCell> m_cells;
+    bool m_bPerformed = true;  // the first Execute only files the edit: it was done already
+};
+
+class CGridTable {
+public:
+    static constexpr int kUndoLimit = 1000;
+    // A clipboard list larger than this is refused as damaged.
+    static constexpr int kMaxClipCells = 1000000;
+
+    CGridTable(CFlexGridModel& grid, CTableEnv& env);
+    virtual ~CGridTable();
+    CGridTable(const CGridTable&) = delete;
+    CGridTable& operator=(const CGridTable&) = delete;
+
+    CFlexGridModel& Grid() const { return m_grid; }
+    CTableEnv& Env() const { return m_env; }
+    void SetDocument(CDocument* doc) { m_pDoc = doc; }
+    CDocument* GetDocument() const { return m_pDoc; }
+    UNDO::CommandManager& UndoManager() { return m_undo; }
+
+    // ---- Operations the tables give --------------------------------------------------------------
+    virtual void AppendRows(int) {}
+    virtual void DeleteRow(int) {}
+    virtual void InsertRow(int) {}
+    virtual void UpdateDataFromGrid() {}
+    virtual void UpdateItemFromCell(int, int) {}
+    virtual void CheckRows(int) {}
+    virtual int IsCellEditable(int, int) { return 1; }
+    virtual int IsColumnCopyable(int, int) { return 1; }
+    virtual int CanEdit() { return 1; }
+    virtual int CanReplace() { return 1; }
+    virtual QString GetClipFormat() { return {}; }
+    virtual QString GetCopyClipFormat() { return {}; }
+    virtual void SetCellStyle(int, int, int) {}
+    virtual void FillGrid() {}
+    virtual int GetDocFileId();
+    virtual void UpdateDocTitle();
+    virtual void ShowCellCheck(int, int, int) {}
+    virtual void OnCellEdited(int row, int col) { UpdateItemFromCell(row, col); }
+    virtual void SortByColumn(int) {}
+    virtual void DeleteSelection();
+    virtual void GetSelRange(int* row1, int* row2, int* col1, int* col2);
+    virtual void NumberRows(int) {}
+    virtual int IsColumnPrinted(int col) { return col != m_nCheckCol; }
+
+    // ---- Commands (the views route their command ids here) ----------------------------------------
+    void OnEditUndo();
+    void OnEditRedo();
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditClear();
+    void OnEditSelectAll();
+    virtual void OnEditPaste() {}
+    virtual void OnRowInsert() {}
+    virtual void OnRowDelete() {}
+    virtual void OnRowAppend() {}
+    bool CanUndo() const;
+    bool CanRedo() const;
+    bool CanCopy();
+    bool CanCutOrClear();
+    bool CanSelectAll() const;
+    bool CanPaste();
+    // Find next (0), replace (1), go to line (2), replace all (3).
+    int OnFindReplace(int action, const tagFindParams& params);
+
+    // ---- Shared steps ----------------------------------------------------------------------------
+    void PushGridCommand(int kind, std::vector<int> rows, std::vector<tagGridCell> cells);
+    void RecordCellEdit();
+    void ClearRowSelection();
+    void SelectCell(int row, int col);
+    int SelectionHasContent();
+    void ClearClipList() { m_clip.clear(); }
+    const std::vector<tagGridCell>& ClipList() const { return m_clip; }
+    // Reads the clipboard's list in the first format present; false when there is none or it
+    // does not read.
+    bool ReadClipList(const QString& format1, const QString& format2);
+    void WriteClipList(const QString& format);
+    void PasteCellAt(const tagGridCell& cell, int rowOffset);
+    void SortOnHeader(int col);
+    int CompareRows(int row1, int row2);
+    void WriteRowNumbers(int fromRow);
+    void SetModified();
+    bool IsRecording() const { return m_bRecordUndo; }
+    void SetRecording(bool on) { m_bRecordUndo = on; }
+    static void OrderPair(int* a, int* b);
+    // Serialises / reads a clipboard cell list (archive count, then row, column, old text, text).
+    static QByteArray ClipListBytes(const std::vector<tagGridCell>& cells);
+    static bool ClipListFromBytes(const QByteArray& bytes, std::vector<tagGridCell>& cells);
+
+protected:
+    // Grid events the tables handle; the base records the text before an edit.
+    virtual void OnBeforeEdit(int row, int col, bool& cancel);
+    virtual void OnAfterEdit(int, int) {}
+    virtual void OnCellEntered() {}
+    virtual void OnKeyDown(int&, int) {}
+    virtual void OnDblClick() {}
+    virtual void OnChangeEdit() {}
+    virtual void OnMouseDown(int button, int shift, int x, int y);
+    void ClearCellMark(int row, int col);
+
+    bool MatchText(const QString& cell, const tagFindParams& p) const;
+    bool FindFromCurrent(const tagFindParams& p);
+    bool FindNextWrap(const tagFindParams& p);
+    bool ReplaceInCurrentCell(const tagFindParams& p);
+    int ReplaceAll(const tagFindParams& p);
+
+    CFlexGridModel& m_grid;
+    CTableEnv& m_env;
+    CDocument* m_pDoc = nullptr;
+    UNDO::CommandManager m_undo{kUndoLimit};
+    std::vector<tagGridCell> m_clip;
+    int m_nCheckCol = -1;
+    QString m_strOldText;
+    bool m_bRecordUndo = true;
+    bool m_bMonitoring = false;
+    int m_nOnlineModify = 0;
+    bool m_bSortAscending = false;
+};

@@ -1,0 +1,576 @@
+#include "tables/gvtgrid.h"
+#include "extlib/gorlen/csvdatamanager.h"
+#include "extlib/gorlen/elemoperand.h"
+#include "extlib/gorlen/projtables.h"
+#include "extlib/queryer/queryer.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/widgets/flexgridmodel.h"
+#include "tables/tableenv.h"
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+const QColor kMarkColor(125, 0, 0);
+
+void Mark(CFlexGridModel& g, int row, int col, bool on)
+{
+    g.SetCellFontUnderline(row, col, on);
+    g.SetCellForeColor(row, col, on ? kMarkColor : QColor());
+}
+
+// Data type bits of a global variable, from its element area.
+unsigned DataTypeOfAddress(const QString& address)
+{
+    const CSymbolNameParser p(address);
+    if (p.GetSymType() == emSymKGroup || p.GetSymType() == emSymKGroupIndexed)
+        return p.GetKn().toInt() > 4 ? 16 : 4;
+    if (p.GetSymType() == emSymWordBit)
+        return 1;
+    static const QStringList bits = {"X", "Y", "M", "S", "T", "C", "SM", "LM"};
+    return bits.contains(p.GetRegName()) ? 1 : 4;
+}
+}
+
+quint32 g_CheckVarName(const QString& name, const CTableEnv& env, quint32 current)
+{
+    quint32 r = current & ~(emNameChars | emNameLong | emNameReserved);
+    if (name.size() >= 17)
+        r |= emNameLong;
+    if (!name.isEmpty() && (env.IsKeyword(name) || g_IsElemAddressName(name)))
+        r |= emNameReserved;
+    const QString head = name.left(20);
+    for (int i = 0; i < head.size(); ++i) {
+        const ushort c = head.at(i).unicode();
+        const bool bad = (i == 0 && head.at(i).isDigit()) || c <= 47 || (c >= 58 && c <= 64) || (c >= 91 && c <= 94) || c == 96
+                         || (c >= 123 && c <= 255);
+        if (bad) {
+            r |= emNameChars;
+            break;
+        }
+    }
+    return r;
+}
+
+CGVTGrid::CGVTGrid(CFlexGridModel& grid, CTableEnv& env) : CGridTable(grid, env) { m_nCheckCol = colCheck; }
+
+CGVTList* CGVTGrid::List() const { return m_env.GlobalVars(); }
+
+void CGVTGrid::InitialUpdate()
+{
+    CFlexGridModel& g = m_grid;
+    g.SetAllowUserResizing(3);
+    g.SetExtendLastCol(true);
+    g.SetFontName(g_LoadString(63108));
+    g.SetFixedRows(1);
+    g.SetFixedCols(1);
+    g.SetColumnTitles(g_LoadString(62198));
+    g.SetCols(5);
+    g.SetColWidth(colNumber, 800);
+    g.SetColWidth(colName, 1800);
+    g.SetColWidth(colAddress, 1800);
+    g.SetColWidth(colCheck, 0);
+    g.SetColHidden(colCheck, true);
+    BuildTabs();
+    FillGrid();
+    OnCellEntered();
+}
+
+void CGVTGrid::BuildTabs()
+{
+    m_tabCaptions = {g_LoadString(64345)};
+    m_arrTabKeys = {m_tabCaptions.front()};
+    const CGVTList* sys = m_env.SysElems();
+    if (!sys)
+        return;
+    // The registers of the system elements, in the order of a small string hash of 17 buckets
+    // (the most recently added first within a bucket), so the tabs keep their familiar order.
+    std::vector<QStringList> buckets(17);
+    QSet<QString> seen;
+    for (int i = 0; i < sys->GetCount(); ++i) {
+        const CSymbolNameParser p(sys->GetAt(i).GetAddress());
+        if (p.GetSymType() != emSymElem || seen.contains(p.GetRegName()))
+            continue;
+        seen.insert(p.GetRegName());
+        unsigned h = 0;
+        for (QChar c : p.GetRegName())
+            h = h * 33 + c.unicode();
+        buckets[h % 17].prepend(p.GetRegName());
+    }
+    for (const QStringList& b : buckets)
+        for (const QString& reg : b) {
+            m_arrTabKeys << reg;
+            m_tabCaptions << g_FormatString(64346, {reg});
+        }
+}
+
+void CGVTGrid::SetTab(int tab)
+{
+    if (tab < 0 || tab >= m_arrTabKeys.size())
+        return;
+    m_nTab = tab;
+    m_grid.SetEditable(tab == 0 && CanEdit() ? CFlexGridModel::EditKbdMouse : CFlexGridModel::EditNone);
+    FillGrid();
+}
+
+int CGVTGrid::CanEdit() { return m_nTab == 0 && !m_bMonitoring && !m_nOnlineModify ? 1 : 0; }
+
+int CGVTGrid::IsCellEditable(int, int col) { return m_nTab == 0 && col != colNumber && col != colCheck ? 1 : 0; }
+
+int CGVTGrid::IsColumnCopyable(int col, int) { return col != colNumber && col != colCheck ? 1 : 0; }
+
+quint32 CGVTGrid::RowCheck(int row) const { return m_grid.TextMatrix(row, colCheck).toUInt(); }
+
+void CGVTGrid::FillRow(int row, const CGVTItem& item)
+{
+    m_grid.SetTextMatrix(row, colCheck, QString::number(item.GetCheckResult()));
+    m_grid.SetTextMatrix(row, colName, item.GetName());
+    m_grid.SetTextMatrix(row, colAddress, item.GetAddress());
+    m_grid.SetTextMatrix(row, colComment, item.GetComment());
+    for (int c : {colName, colAddress, colComment})
+        ShowCellCheck(row, c, int(item.GetCheckResult()));
+}
+
+void CGVTGrid::FillGrid()
+{
+    const bool redraw = m_grid.Redraw();
+    m_grid.SetRedraw(false);
+    const bool recording = m_bRecordUndo;
+    m_bRecordUndo = false;
+    m_grid.SetRows(1);
+    if (m_nTab != 0) {
+        // A system tab: the system elements of its register, read-only.
+        const CGVTList* sys = m_env.SysElems();
+        const QString key = m_arrTabKeys.value(m_nTab);
+        int row = 1;
+        for (int i = 0; sys && i < sys->GetCount(); ++i) {
+            if (CSymbolNameParser(sys->GetAt(i).GetAddress()).GetRegName() != key)
+                continue;
+            m_grid.SetRows(row + 1);
+            FillRow(row++, sys->GetAt(i));
+        }
+    } else if (CGVTList* list = List()) {
+        // An empty table shows one empty row to type into.
+        if (list->GetCount() == 0)
+            list->AddElemToEnd(1);
+        m_grid.SetRows(list->GetCount() + 1);
+        for (int i = 0; i < list->GetCount(); ++i)
+            FillRow(i + 1, list->GetAt(i));
+    }
+    for (int c = 1; c < m_grid.Cols(); ++c)
+        m_grid.SetColAlignment(c, CFlexGridModel::AlignLeftCenter);
+    WriteRowNumbers(1);
+    m_bRecordUndo = recording;
+    m_grid.SetRedraw(redraw);
+}
+
+void CGVTGrid::ShowCellCheck(int row, int col, int result)
+{
+    quint32 mask = 0;
+    switch (col) {
+    case colName: mask = 0x0F; break;
+    case colAddress: mask = 0x30; break;
+    case colComment: mask = 0x40; break;
+    default: return;
+    }
+    Mark(m_grid, row, col, (quint32(result) & mask) != 0);
+}
+
+void CGVTGrid::SortByColumn(int col)
+{
+    m_grid.SetSort(col == colAddress ? CFlexGridModel::SortCustom
+                                     : (m_bSortAscending ? CFlexGridModel::SortGenericAscending : CFlexGridModel::SortGenericDescending));
+}
+
+// ---- Rows --------------------------------------------------------------------------------------------
+
+void CGVTGrid::AppendRows(int n)
+{
+    CGVTList* list = List();
+    if (!list || n <= 0)
+        return;
+    const int first = m_grid.Rows();
+    list->AddElemToEnd(n);
+    m_grid.SetRows(list->GetCount() + 1);
+    for (int r = first; r < m_grid.Rows(); ++r)
+        FillRow(r, list->GetAt(r - 1));
+    WriteRowNumbers(first);
+}
+
+void CGVTGrid::DeleteRow(int row)
+{
+    CGVTList* list = List();
+    if (!list || row < 1 || row >= m_grid.Rows())
+        return;
+    list->RemoveAt(row - 1);
+    m_grid.RemoveItem(row);
+    WriteRowNumbers(row);
+}
+
+void CGVTGrid::InsertRow(int row)
+{
+    CGVTList* list = List();
+    if (!list || row < 1 || row > m_grid.Rows())
+        return;
+    if (m_bRecordUndo)
+        PushGridCommand(emGridRowsInserted, {row}, {});
+    list->InsertElemAt(row - 1);
+    m_grid.AddItem(QString(), row);
+    FillRow(row, list->GetAt(row - 1));
+    WriteRowNumbers(row);
+}
+
+void CGVTGrid::UpdateDataFromGrid()
+{
+    CGVTList* list = List();
+    if (!list || m_nTab != 0)
+        return;
+    for (int r = 1; r < m_grid.Rows() && r - 1 < list->GetCount(); ++r) {
+        CGVTItem* item = list->GetItem(r - 1);
+        item->SetCheckResult(RowCheck(r));
+        item->SetName(m_grid.TextMatrix(r, colName));
+        item->SetAddress(m_grid.TextMatrix(r, colAddress));
+        item->SetComment(m_grid.TextMatrix(r, colComment));
+        item->SetDataType(DataTypeOfAddress(item->GetAddress()));
+    }
+}
+
+// ---- Checks ------------------------------------------------------------------------------------------
+
+void CGVTGrid::UpdateItemFromCell(int row, int col)
+{
+    if (row < 1 || !List() || row - 1 >= List()->GetCount() || m_nTab != 0)
+        return;
+    switch (col) {
+    case colName: CheckName(row); break;
+    case colAddress: CheckAddress(row); break;
+    case colComment: CheckComment(row); break;
+    default: break;
+    }
+}
+
+void CGVTGrid::CheckName(int row)
+{
+    const QString name = m_grid.TextMatrix(row, colName);
+    const quint32 r = g_CheckVarName(name, m_env, RowCheck(row));
+    m_grid.SetTextMatrix(row, colCheck, QString::number(r));
+    CGVTItem* item = List()->GetItem(row - 1);
+    item->SetCheckResult(r);
+    item->SetName(name);
+    ShowCellCheck(row, colName, int(r));
+}
+
+void CGVTGrid::CheckAddress(int row)
+{
+    QString text = m_grid.TextMatrix(row, colAddress).toUpper();
+    quint32 r = RowCheck(row);
+    if (g_IsLocalElemRegister(text))
+        r |= emAddrInvalid;
+    else if (text.isEmpty() || g_NormalizeElemAddress(text, m_env.Hardware()))
+        r &= ~emAddrInvalid;
+    else
+        r |= emAddrInvalid;
+    m_grid.SetTextMatrix(row, colAddress, text);
+    m_grid.SetTextMatrix(row, colCheck, QString::number(r));
+    CGVTItem* item = List()->GetItem(row - 1);
+    item->SetCheckResult(r);
+    item->SetAddress(text);
+    item->SetDataType(DataTypeOfAddress(text));
+    ShowCellCheck(row, colAddress, int(r));
+}
+
+void CGVTGrid::CheckComment(int row)
+{
+    const QString comment = m_grid.TextMatrix(row, colComment);
+    quint32 r = RowCheck(row);
+    r = comment.size() > 40 ? (r | emCommentLong) : (r & ~emCommentLong);
+    m_grid.SetTextMatrix(row, colCheck, QString::number(r));
+    CGVTItem* item = List()->GetItem(row - 1);
+    item->SetCheckResult(r);
+    item->SetComment(comment);
+    ShowCellCheck(row, colComment, int(r));
+}
+
+void CGVTGrid::RewriteColumn(int col)
+{
+    CGVTList* list = List();
+    for (int r = 1; list && r < m_grid.Rows() && r - 1 < list->GetCount(); ++r) {
+        const CGVTItem& item = list->GetAt(r - 1);
+        m_grid.SetTextMatrix(r, colCheck, QString::number(item.GetCheckResult()));
+        m_grid.SetTextMatrix(r, col, col == colName ? item.GetName() : item.GetAddress());
+        ShowCellCheck(r, col, int(item.GetCheckResult()));
+    }
+}
+
+void CGVTGrid::CheckRows(int)
+{
+    CGVTList* list = List();
+    if (!list || m_nTab != 0)
+        return;
+    list->CheckNameUnique();
+    list->CheckAddressUnique();
+    RewriteColumn(colName);
+    RewriteColumn(colAddress);
+}
+
+// ---- Grid events -------------------------------------------------------------------------------------
+
+void CGVTGrid::OnAfterEdit(int row, int col)
+{
+    if (!CanEdit())
+        return;
+    m_grid.SetTextMatrix(row, col, m_grid.TextMatrix(row, col).trimmed());
+    RecordCellEdit();
+    UpdateItemFromCell(row, col);
+    if (col == colName) {
+        List()->CheckNameUnique();
+        RewriteColumn(colName);
+    } else if (col == colAddress) {
+        List()->CheckAddressUnique();
+        RewriteColumn(colAddress);
+    }
+}
+
+void CGVTGrid::OnCellEntered()
+{
+    if (m_nTab != 0) {
+        m_grid.SetEditable(CFlexGridModel::EditNone);
+        return;
+    }
+    m_strOldText = m_grid.Text();
+    const int col = m_grid.Col();
+    m_grid.SetEditable(col != colCheck && CanEdit() ? CFlexGridModel::EditKbdMouse : CFlexGridModel::EditNone);
+    m_grid.SetEditMaxLength(col == colName ? 16 : col == colComment ? 40 : 128);
+}
+
+void CGVTGrid::OnKeyDown(int& key, int)
+{
+    if (!CanEdit() || m_grid.Editable() == CFlexGridModel::EditNone)
+        return;
+    const int row = m_grid.Row(), col = m_grid.Col();
+    if (key == Qt::Key_Down && row == m_grid.Rows() - 1) {
+        OnRowAppend();
+        m_grid.SetRowCol(row + 1, col);
+        key = 0;
+    } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (col != colComment) {
+            m_grid.SetRowCol(row, col + 1);
+        } else {
+            if (row == m_grid.Rows() - 1)
+                OnRowAppend();
+            m_grid.SetRowCol(row + 1, colName);
+        }
+        key = 0;
+    }
+    m_grid.SetSelectionMode(CFlexGridModel::SelFree);
+}
+
+void CGVTGrid::OnDblClick()
+{
+    if (!CanEdit() || m_grid.Editable() == CFlexGridModel::EditNone)
+        return;
+    if (m_grid.MouseRow() == 0)
+        SortOnHeader(m_grid.MouseCol());
+    else if (m_grid.MouseRow() > 0)
+        ClearCellMark(m_grid.Row(), m_grid.Col());
+}
+
+// ---- Commands ----------------------------------------------------------------------------------------
+
+void CGVTGrid::OnRowInsert()
+{
+    if (!CanEdit())
+        return;
+    const int row = m_grid.RowSel() > 0 ? m_grid.RowSel() : 1;
+    InsertRow(row);
+}
+
+void CGVTGrid::OnRowAppend()
+{
+    if (!CanEdit())
+        return;
+    const int n = m_grid.Rows();
+    AppendRows(1);
+    PushGridCommand(emGridRowsAppended, {n}, {});
+}
+
+void CGVTGrid::OnRowDelete()
+{
+    CGVTList* list = List();
+    if (!CanEdit() || !list)
+        return;
+    int r1 = m_grid.Row(), r2 = m_grid.RowSel();
+    OrderPair(&r1, &r2);
+    r1 = std::max(r1, 1);
+    std::vector<int> rows;
+    std::vector<tagGridCell> cells;
+    for (int r = r2; r >= r1; --r) {
+        if (list->GetCount() > 1) {
+            for (int c = colName; c <= colCheck; ++c)
+                cells.push_back({c, r, m_grid.TextMatrix(r, c), m_grid.TextMatrix(r, c)});
+            rows.insert(rows.begin(), r);
+            DeleteRow(r);
+        } else {
+            // The last variable is emptied, not removed.
+            for (int c = colName; c <= colComment; ++c) {
+                if (!IsCellEditable(r, c))
+                    continue;
+                cells.push_back({c, r, QString(), m_grid.TextMatrix(r, c)});
+                m_grid.SetTextMatrix(r, c, QString());
+                UpdateItemFromCell(r, c);
+            }
+        }
+    }
+    PushGridCommand(emGridRowsDeleted, std::move(rows), std::move(cells));
+    CheckRows(-1);
+    WriteRowNumbers(r1);
+    ClearRowSelection();
+}
+
+void CGVTGrid::OnEditPaste()
+{
+    if (!CanEdit() || m_grid.IsEditing())
+        return;
+    ClearClipList();
+    if (!ReadClipList(GetClipFormat(), GetCopyClipFormat()) || m_clip.empty())
+        return;
+    if (m_grid.Col() != m_clip.front().col) {
+        AfxMessageBox(62450);
+        return;
+    }
+    m_bRecordUndo = false;
+    const int offset = m_grid.Row() - m_clip.front().row;
+    std::vector<int> appended;
+    const int need = offset + m_clip.back().row - m_grid.Rows() + 1;
+    if (need > 0) {
+        for (int i = 0; i < need; ++i)
+            appended.push_back(m_grid.Rows() + i);
+        AppendRows(need);
+    }
+    std::vector<tagGridCell> cells;
+    for (const tagGridCell& c : m_clip) {
+        if (c.row <= 0 || !m_grid.IsValidCell(c.row + offset, c.col))
+            continue;
+        cells.push_back({c.col, c.row + offset, c.text, m_grid.TextMatrix(c.row + offset, c.col)});
+        PasteCellAt(c, offset);
+    }
+    CheckRows(-1);
+    PushGridCommand(emGridRowsAppendedCellsChanged, std::move(appended), std::move(cells));
+    m_bRecordUndo = true;
+}
+
+bool CGVTGrid::CanSeriesFill()
+{
+    int r1, r2, c1, c2;
+    GetSelRange(&r1, &r2, &c1, &c2);
+    if (!CanEdit() || c1 != colAddress || c2 != colAddress || r2 <= r1 || r1 < 1)
+        return false;
+    QString first = m_grid.TextMatrix(r1, colAddress);
+    return g_NormalizeElemAddress(first, m_env.Hardware());
+}
+
+void CGVTGrid::OnSeriesFill()
+{
+    if (!CanSeriesFill())
+        return;
+    int r1, r2, c1, c2;
+    GetSelRange(&r1, &r2, &c1, &c2);
+    const CSymbolNameParser p(m_grid.TextMatrix(r1, colAddress));
+    if (p.GetSymType() != emSymElem)
+        return;
+    const QString reg = p.GetRegName();
+    int n = g_ParseElemNumber(reg, p.GetNumber());
+    if (n < 0)
+        return;
+    const bool octal = reg == u"X" || reg == u"Y";
+    std::vector<tagGridCell> cells;
+    for (int r = r1 + 1; r <= r2; ++r) {
+        ++n;
+        if (!m_env.Hardware() || !m_env.Hardware()->IsElemIndexValid(reg, n))
+            continue;
+        const QString text = (reg + QString::number(n, octal ? 8 : 10)).toUpper();
+        cells.push_back({colAddress, r, text, m_grid.TextMatrix(r, colAddress)});
+        m_grid.SetTextMatrix(r, colAddress, text);
+        OnCellEdited(r, colAddress);
+    }
+    PushGridCommand(emGridRowsAppendedCellsChanged, {}, std::move(cells));
+}
+
+bool CGVTGrid::ExportCsv(const QString& path)
+{
+    CCsvDataManager csv;
+    for (int r = 0; r < m_grid.Rows(); ++r)
+        csv.AddRow({m_grid.TextMatrix(r, colName), m_grid.TextMatrix(r, colAddress), m_grid.TextMatrix(r, colComment)});
+    const bool ok = csv.WriteFile(path) != 0;
+    AfxMessageBox(ok ? 64256 : 64384);
+    return ok;
+}
+
+bool CGVTGrid::ImportCsv(const QString& path)
+{
+    CGVTList* list = List();
+    CCsvDataManager csv;
+    // A file that does not read, or holds more columns or rows than the table, changes nothing.
+    bool ok = list && CanEdit() && csv.ReadFile(path) != 0 && csv.GetRowCount() - 1 <= CGVTList::kMaxItems;
+    for (int i = 0; ok && i < csv.GetRowCount(); ++i)
+        ok = csv.Rows().at(i).size() <= 3;
+    if (!ok) {
+        AfxMessageBox(64385);
+        return false;
+    }
+    const int h = csv.GetRowCount() > 0 ? int(csv.Rows().front().size()) : 0;
+    list->ReleaseAll();
+    list->AddElemToEnd(std::max(0, csv.GetRowCount() - 1));
+    m_grid.SetRows(1);
+    m_grid.SetRows(list->GetCount() + 1);
+    for (int i = 1; i < csv.GetRowCount(); ++i)
+        for (int c = 0; c < 3; ++c)
+            m_grid.SetTextMatrix(i, c + 1, c < h ? csv.GetField(i, c) : QString());
+    for (int r = 1; r < m_grid.Rows(); ++r) {
+        m_grid.SetTextMatrix(r, colCheck, QStringLiteral("0"));
+        CheckAddress(r);
+        CheckComment(r);
+        CheckName(r);
+    }
+    CheckRows(-1);
+    // Commands recorded before refer to rows of the table that was replaced.
+    m_undo.Clear();
+    SetModified();
+    UpdateDocTitle();
+    m_nTab = 0;
+    FillGrid();
+    OnCellEntered();
+    AfxMessageBox(64257);
+    return true;
+}
+
+namespace {
+CFileDialogRequest CsvRequest(bool save, const QString& name)
+{
+    CFileDialogRequest r;
+    r.save = save;
+    r.initialPath = name;
+    r.filter = QStringLiteral("*.csv");
+    r.defaultExt = QStringLiteral("csv");
+    return r;
+}
+}
+
+void CGVTGrid::OnExport()
+{
+    const QString path = g_PromptService().FileDialog(CsvRequest(true, QStringLiteral("GVT.csv")));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo::exists(path) && AfxMessageBox(g_FormatString(62199, {path}), MB_YESNO, 62199) != IDYES)
+        return;
+    ExportCsv(path);
+}
+
+void CGVTGrid::OnImport()
+{
+    if (!CanEdit())
+        return;
+    const QString path = g_PromptService().FileDialog(CsvRequest(false, QStringLiteral("GVT.csv")));
+    if (!path.isEmpty())
+        ImportCsv(path);
+}

@@ -1,0 +1,84 @@
+#include "tables/tableenv.h"
+#include "app/framesvc.h"
+#include "app/strovikapp.h"
+#include "extlib/gorlen/commtypes.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/queryer/queryer.h"
+#include "extlib/tavrin/communicater.h"
+#include "mainframe/mainfrm.h"
+#include "platform/core/prompt.h"
+
+bool CTableEnv::IsKeyword(const QString& name) const
+{
+    if (!m_keywordsRead) {
+        // The model's instruction words, read once.
+        QStringList words;
+        if (IInstructionQueryer* ins = Instructions(); ins && ins->GetAllILOperand(words)) {
+            for (const QString& w : words)
+                m_keywords.insert(w.toUpper());
+            m_keywordsRead = true;
+        }
+    }
+    return m_keywords.contains(name.toUpper());
+}
+
+CAppTableEnv& CAppTableEnv::Instance()
+{
+    static CAppTableEnv env;
+    return env;
+}
+
+IHardwareQueryer* CAppTableEnv::Hardware() const { return AfxGetApp() ? AfxGetApp()->GetHardwareQueryer() : nullptr; }
+IInstructionQueryer* CAppTableEnv::Instructions() const { return AfxGetApp() ? AfxGetApp()->GetInstructionQueryer() : nullptr; }
+
+CGVTList* CAppTableEnv::GlobalVars() const
+{
+    CDataManageCenter* dc = AfxGetApp() ? AfxGetApp()->GetDataManageCenter() : nullptr;
+    return dc ? dc->GetGVTList() : nullptr;
+}
+
+CGVTList* CAppTableEnv::SysElems() const
+{
+    CDataManageCenter* dc = AfxGetApp() ? AfxGetApp()->GetDataManageCenter() : nullptr;
+    return dc ? dc->GetSysElemList() : nullptr;
+}
+
+bool CAppTableEnv::IsMonitoring() const
+{
+    return AfxGetApp() && AfxGetApp()->GetMainFrame() && AfxGetApp()->GetMainFrame()->IsMonitoring();
+}
+
+bool CAppTableEnv::IsOnlineModify() const
+{
+    return AfxGetApp() && AfxGetApp()->GetMainFrame() && AfxGetApp()->GetMainFrame()->IsOnlineModify();
+}
+
+CForceTable* CAppTableEnv::ForceTable() const
+{
+    auto* frame = AfxGetApp() ? dynamic_cast<CMainFrame*>(AfxGetApp()->GetMainFrame()) : nullptr;
+    return frame ? frame->GetForceTable() : nullptr;
+}
+
+HWND CAppTableEnv::ResultWindow() const
+{
+    return AfxGetApp() && AfxGetApp()->GetMainFrame() ? AfxGetApp()->GetMainFrame()->GetSafeHwnd() : 0;
+}
+
+void CAppTableEnv::PostWatchListChanged()
+{
+    if (HWND w = ResultWindow())
+        PostMessage(w, WM_WATCH_LIST_CHANGED, 0, 0);
+}
+
+void CAppTableEnv::UnforceAll()
+{
+    CForceTable* table = ForceTable();
+    if (!table || table->GetElemMap().IsEmpty())
+        return;
+    auto* map = table->GetElemMap().Clone();
+    CCommunicater::Unforce(map, ResultWindow(), new CSoftAddrMap, emExecuteAsync, emCommandLevelNormal);
+}
+
+void CAppTableEnv::ShowReadAllForced() { g_ReportNotAvailable(); }
+
+QString CAppTableEnv::ProjectFileName() const { return AfxGetApp() ? AfxGetApp()->GetProjectFileName() : QString(); }

@@ -1,0 +1,62 @@
+#pragma once
+// What the grid tables ask of the environment around them: the open project's model and
+// variable tables, the keyword list, the main window's monitoring state and force table, and
+// where the watch-list and force results go. The application gives the running program's
+// answers (CAppTableEnv); tests give their own.
+#include "platform/core/wintypes.h"
+#include <QColor>
+#include <QSet>
+#include <QString>
+
+class CDocument;
+class CForceTable;
+class CGVTList;
+class IHardwareQueryer;
+class IInstructionQueryer;
+
+class CTableEnv {
+public:
+    virtual ~CTableEnv() = default;
+    virtual IHardwareQueryer* Hardware() const { return nullptr; }
+    virtual IInstructionQueryer* Instructions() const { return nullptr; }
+    virtual CGVTList* GlobalVars() const { return nullptr; }
+    virtual CGVTList* SysElems() const { return nullptr; }
+    // An instruction word of the model (a variable may not be named so).
+    virtual bool IsKeyword(const QString& name) const;
+    virtual bool IsMonitoring() const { return false; }
+    virtual bool IsOnlineModify() const { return false; }
+    // The main window's table of forced elements; null while there is none.
+    virtual CForceTable* ForceTable() const { return nullptr; }
+    // The window the communication library reports force, unforce and write results to.
+    virtual HWND ResultWindow() const { return 0; }
+    // Asks the monitoring cycle to rebuild its watch list at its next tick.
+    virtual void PostWatchListChanged() {}
+    // The frame's commands that act on every forced element.
+    virtual void UnforceAll() {}
+    virtual void ShowReadAllForced() {}
+    virtual QString ProjectFileName() const { return {}; }
+    // The colour of watched elements (display setting "clrLDWatchElem").
+    virtual QColor WatchColor() const { return QColor(0xFF, 0x80, 0x00).lighter(160); }
+
+protected:
+    mutable QSet<QString> m_keywords;
+    mutable bool m_keywordsRead = false;
+};
+
+// The running program's environment: the application's project and model, the main window.
+class CAppTableEnv : public CTableEnv {
+public:
+    IHardwareQueryer* Hardware() const override;
+    IInstructionQueryer* Instructions() const override;
+    CGVTList* GlobalVars() const override;
+    CGVTList* SysElems() const override;
+    bool IsMonitoring() const override;
+    bool IsOnlineModify() const override;
+    CForceTable* ForceTable() const override;
+    HWND ResultWindow() const override;
+    void PostWatchListChanged() override;
+    void UnforceAll() override;
+    void ShowReadAllForced() override;
+    QString ProjectFileName() const override;
+    static CAppTableEnv& Instance();
+};

@@ -1,0 +1,296 @@
+// The element monitor table: its rows offline (evaluation, types and formats, fills, paste,
+// CSV), and against nxsim started as a process: the values shown in each format following the
+// controller's, write and force through the table, and each refusal before anything is sent.
+#include "sim/tests/simfixture.h"
+#include "tables/elemmongrid.h"
+#include "tablefixture.h"
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+struct MonFixture : ::testing::Test {
+    CTestTableEnv env;
+    CFlexGridModel grid;
+    CElemMonData data;
+    CElemMonGrid mon{grid, env, data};
+    CScopedScriptedPrompt prompt;
+    void SetUp() override { mon.InitialUpdate(); }
+    void Row(int row, const QString& elem, const QString& type = {}, const QString& value = {})
+    {
+        while (grid.Rows() <= row)
+            mon.OnRowAppend();
+        TypeInto(grid, row, CElemMonGrid::colName, elem);
+        if (!type.isEmpty()) {
+            grid.SetTextMatrix(row, CElemMonGrid::colType, type);
+            mon.OnCellEdited(row, CElemMonGrid::colType);
+        }
+        if (!value.isEmpty()) {
+            grid.SetTextMatrix(row, CElemMonGrid::colNewValue, value);
+            mon.OnCellEdited(row, CElemMonGrid::colNewValue);
+        }
+    }
+    QString Cell(int row, int col) const { return grid.TextMatrix(row, col); }
+};
+}
+
+TEST_F(MonFixture, RowsEvaluateAsTyped)
+{
+    Row(1, "d100");
+    EXPECT_EQ(Cell(1, CElemMonGrid::colName), "D100");
+    EXPECT_EQ(Cell(1, CElemMonGrid::colType), "INT");
+    EXPECT_EQ(Cell(1, CElemMonGrid::colFormat), QString::fromUtf8("十进制"));
+    Row(2, "M0");
+    EXPECT_EQ(Cell(2, CElemMonGrid::colType), "BOOL");
+    EXPECT_EQ(Cell(2, CElemMonGrid::colFormat), QString::fromUtf8("二进制"));
+    Row(3, "C10");
+    EXPECT_EQ(Cell(3, CElemMonGrid::colType), "INT");   // counters default to their word type
+    Row(4, "X18");
+    EXPECT_EQ(Cell(4, CElemMonGrid::colCheck), "1");
+    EXPECT_TRUE(grid.CellFontUnderline(4, CElemMonGrid::colName));
+    // A new value is kept in decimal and shown in the row's format.
+    Row(5, "D7", "DINT", "-1");
+    grid.SetTextMatrix(5, CElemMonGrid::colFormat, QString::fromUtf8("十六进制"));
+    mon.OnCellEdited(5, CElemMonGrid::colFormat);
+    EXPECT_EQ(Cell(5, CElemMonGrid::colNewValue), "16#ffffffff");
+    EXPECT_EQ(data.GetElemMonArray()->GetAt(4).GetNewValue(), "-1");
+    Row(6, "D8", "INT", "40000");
+    EXPECT_EQ(Cell(6, CElemMonGrid::colCheck), "2");
+    EXPECT_TRUE(grid.CellFontUnderline(6, CElemMonGrid::colNewValue));
+
+    // Series fill in octal for X, copy fill only where the type is allowed.
+    Row(7, "X7");
+    for (int i = 0; i < 3; ++i)
+        mon.OnRowAppend();
+    grid.Select(7, 1, 10, 1);
+    ASSERT_TRUE(mon.CanSeriesFill());
+    mon.OnSeriesFill();
+    EXPECT_EQ(Cell(8, 1), "X10");
+    EXPECT_EQ(Cell(10, 1), "X12");
+    grid.SetTextMatrix(1, CElemMonGrid::colType, "REAL");
+    mon.OnCellEdited(1, CElemMonGrid::colType);
+    grid.Select(1, CElemMonGrid::colType, 3, CElemMonGrid::colType);
+    mon.OnCopyFill();
+    EXPECT_EQ(Cell(2, CElemMonGrid::colType), "BOOL");   // M0 has no REAL
+    EXPECT_EQ(Cell(3, CElemMonGrid::colType), "INT");    // C10 has no REAL
+
+    // Paste of the type column into the new-value column is refused.
+    grid.Select(1, CElemMonGrid::colType, 2, CElemMonGrid::colType);
+    mon.OnEditCopy();
+    grid.Select(3, CElemMonGrid::colNewValue);
+    mon.OnEditPaste();
+    EXPECT_EQ(prompt->Ids().back(), 62450u);
+
+    // CSV export and import, a record of two fields filled with the defaults.
+    QTemporaryDir dir;
+    ASSERT_TRUE(mon.ExportCsv(dir.filePath("Mon.csv")));
+    QFile f(dir.filePath("Short.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("D20,DINT\r\nM5\r\n");
+    f.close();
+    ASSERT_TRUE(mon.ImportCsv(dir.filePath("Short.csv")));
+    EXPECT_EQ(grid.Rows(), 3);
+    EXPECT_EQ(Cell(1, CElemMonGrid::colType), "DINT");
+    EXPECT_EQ(Cell(1, CElemMonGrid::colFormat), QString::fromUtf8("十进制"));
+    EXPECT_EQ(Cell(2, CElemMonGrid::colType), "BOOL");
+    ASSERT_TRUE(mon.ImportCsv(dir.filePath("Mon.csv")));
+    EXPECT_EQ(grid.Rows(), 11);
+    EXPECT_EQ(Cell(5, CElemMonGrid::colNewValue), "16#ffffffff");
+
+    // Deleting all rows leaves one empty row; a table without rows adds nothing to the watch list.
+    grid.Select(1, 1, grid.Rows() - 1, 1);
+    mon.OnRowDelete();
+    EXPECT_EQ(grid.Rows(), 2);
+    EXPECT_EQ(Cell(1, 1), "");
+    CMonitElemBuffer buf;
+    EXPECT_EQ(mon.FillMonitorBuffer(&buf), 1);
+    EXPECT_EQ(buf.GetCount(), 0);
+}
+
+namespace {
+class MonSimTest : public MonFixture {
+protected:
+    void SetUp() override
+    {
+        MonFixture::SetUp();
+        const QStringList lines = sim.Start({"--model", "NX20", "--tcp", "127.0.0.1:0"}, 1);
+        ASSERT_EQ(lines.size(), 1);
+        UseTcp(quint16(lines[0].section(u':', -1).toUInt()));
+        CCommunicater::SetResponseTimeout(2000);
+        env.resultWnd = wnd.GetSafeHwnd();
+        env.monitoring = true;
+        mon.SetMonitorMode(true);
+    }
+    void TearDown() override
+    {
+        CCommunicater::Destroy();
+        sim.Kill();
+    }
+    // One turn of the monitoring cycle: the table's watch list, one read, the values back.
+    void Cycle()
+    {
+        CMonitElemBuffer buf;
+        ASSERT_EQ(mon.FillMonitorBuffer(&buf), 1);
+        ASSERT_EQ(CCommunicater::WriteWatchElem(0, 0, &buf, 0, emExecuteBlock, emCommandLevelBackground), 1);
+        ASSERT_EQ(CCommunicater::ReadWatchElemValue(&buf, 0, emExecuteBlock, emCommandLevelBackground), 1);
+        ASSERT_EQ(mon.ReadMonitorBuffer(&buf), 1);
+    }
+    void SetInController(const QString& addr, int type, const QString& value)
+    {
+        CSoftAddrMap map, rest;
+        tagSoftAddr r;
+        r.strAddr = addr;
+        r.nDataType = type;
+        r.strValue = value;
+        r.bRequest = 1;
+        map.AddElem(r);
+        ASSERT_EQ(CCommunicater::WriteElemValue(&map, 0, &rest, emExecuteBlock, emCommandLevelNormal), 1);
+    }
+    CNxSimProcess sim;
+    CRecorderWnd wnd;
+};
+}
+
+TEST_F(MonSimTest, ValuesFollowTheControllerInEachFormat)
+{
+    Row(1, "D100");
+    Row(2, "D102", "DINT");
+    Row(3, "M5");
+    Row(4, "D104.3", "BOOL");
+    Row(5, "X17");
+    SetInController("D100", emGCMDataInt, "-300");
+    SetInController("D102", emGCMDataDInt, "100000");
+    SetInController("M5", emGCMDataBool, "ON");
+    SetInController("D104", emGCMDataInt, "8");
+    Cycle();
+    EXPECT_EQ(Cell(1, CElemMonGrid::colValue), "-300");
+    EXPECT_EQ(Cell(2, CElemMonGrid::colValue), "100000");
+    EXPECT_EQ(Cell(3, CElemMonGrid::colValue), "ON");
+    EXPECT_EQ(Cell(4, CElemMonGrid::colValue), "ON");    // bit 3 of D104
+    EXPECT_EQ(Cell(5, CElemMonGrid::colValue), "OFF");
+    const struct {
+        const char* format;
+        const char* d100;
+        const char* d102;
+    } formats[] = {{"十六进制", "16#fed4", "16#186a0"}, {"二进制", "2#1111111011010100", "2#11000011010100000"}, {"十进制", "-300", "100000"}};
+    for (const auto& f : formats) {
+        for (int row : {1, 2}) {
+            grid.SetTextMatrix(row, CElemMonGrid::colFormat, QString::fromUtf8(f.format));
+            mon.OnCellEdited(row, CElemMonGrid::colFormat);
+        }
+        Cycle();
+        EXPECT_EQ(Cell(1, CElemMonGrid::colValue), f.d100) << f.format;
+        EXPECT_EQ(Cell(2, CElemMonGrid::colValue), f.d102) << f.format;
+    }
+    // The controller's value changes; the table follows at the next cycle.
+    SetInController("D100", emGCMDataInt, "1234");
+    SetInController("D104", emGCMDataInt, "0");
+    Cycle();
+    EXPECT_EQ(Cell(1, CElemMonGrid::colValue), "1234");
+    EXPECT_EQ(Cell(4, CElemMonGrid::colValue), "OFF");
+}
+
+TEST_F(MonSimTest, WriteAndForceThroughTheTable)
+{
+    Row(1, "D10", "", "16#7b");   // typed in hexadecimal
+    Row(2, "M3", "", "ON");
+    Row(3, "Y5", "", "ON");
+    grid.Select(1, 1, 2, 1);
+    mon.OnWriteSelected();
+    ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, 1));
+    EXPECT_EQ(wnd.Last(WM_FORCE_RESULT)->result, 1);
+    EXPECT_EQ(wnd.Last(WM_FORCE_RESULT)->cmd, 124);
+    Cycle();
+    EXPECT_EQ(Cell(1, CElemMonGrid::colValue), "123");
+    EXPECT_EQ(Cell(2, CElemMonGrid::colValue), "ON");
+
+    // Forcing Y5 (octal: Y5 is element 5) puts it in the controller's force table.
+    grid.Select(3, 1);
+    mon.OnForce();
+    ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, 2));
+    EXPECT_EQ(wnd.Last(WM_FORCE_RESULT)->cmd, 121);
+    EXPECT_EQ(wnd.Last(WM_FORCE_RESULT)->result, 1);
+    CSoftAddrMap forced;
+    ASSERT_EQ(CCommunicater::ReadFouceElemTable(&forced, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_NE(forced.Find(CSoftAddrMap::MakeKey(emGCMDataBool, "Y5")), nullptr);
+    env.forced.InitForceTable(forced);
+    Cycle();
+    EXPECT_EQ(Cell(3, CElemMonGrid::colValue), "ON");
+    EXPECT_FALSE(grid.CellPicture(3, CElemMonGrid::colValue).isNull());
+    // Unforce it again; unforcing a row that is not forced is refused.
+    mon.OnUnforce();
+    ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, 3));
+    EXPECT_EQ(wnd.Last(WM_FORCE_RESULT)->cmd, 122);
+    env.forced.ClearAll();
+    mon.OnUnforce();
+    EXPECT_EQ(prompt->Ids().back(), 62687u);
+}
+
+TEST_F(MonSimTest, RefusalsSendNothing)
+{
+    const int before = wnd.Count(WM_FORCE_RESULT);
+    // A single row with a wrong new value, a wrong element, an unwritable input, nothing to write.
+    Row(1, "D10", "INT", "99999");
+    grid.Select(1, 1);
+    mon.OnWriteSelected();
+    EXPECT_EQ(prompt->Ids().back(), 62702u);
+    Row(2, "X18", "", "");
+    grid.SetTextMatrix(2, CElemMonGrid::colNewValue, "1");
+    mon.OnCellEdited(2, CElemMonGrid::colNewValue);
+    grid.Select(2, 1);
+    mon.OnWriteSelected();
+    EXPECT_EQ(prompt->Ids().back(), 62703u);
+    Row(3, "X1");
+    grid.Select(3, 1);
+    data.GetElemMonArray()->Item(2)->SetNewValue("ON");
+    grid.SetTextMatrix(3, CElemMonGrid::colNewValue, "ON");
+    mon.OnWriteSelected();
+    EXPECT_EQ(prompt->Ids().back(), 62704u);
+    Row(4, "SM10", "", "ON");
+    grid.Select(4, 1);
+    mon.OnForce();
+    EXPECT_EQ(prompt->Ids().back(), 62705u);
+    // Several rows, none sendable: "cannot write".
+    grid.Select(1, 1, 2, 1);
+    mon.OnWriteSelected();
+    EXPECT_EQ(prompt->Ids().back(), 62627u);
+    grid.Select(1, 1, 2, 1);
+    mon.OnForce();
+    EXPECT_EQ(prompt->Ids().back(), 62628u);
+
+    // The force capacity: 120 bits forced already, ten more are refused with the room left.
+    for (int i = 0; i < 120; ++i) {
+        tagSoftAddr r;
+        r.strAddr = QStringLiteral("M%1").arg(1000 + i);
+        r.nDataType = emGCMDataBool;
+        r.strValue = "ON";
+        env.forced.AddForceAddr(r);
+    }
+    for (int i = 0; i < 10; ++i)
+        Row(10 + i, QStringLiteral("M%1").arg(i), "", "ON");
+    grid.Select(10, 1, 19, 1);
+    mon.OnForce();
+    EXPECT_EQ(prompt->Records().back().id, 62706u);
+    EXPECT_TRUE(prompt->Records().back().text.contains("128"));
+    EXPECT_TRUE(prompt->Records().back().text.contains("8"));
+    // Data registers: 16 places.
+    env.forced.ClearAll();
+    for (int i = 0; i < 9; ++i)
+        Row(20 + i, QStringLiteral("D%1").arg(200 + 2 * i), "DINT", "1");
+    grid.Select(20, 1, 28, 1);
+    mon.OnForce();
+    EXPECT_EQ(prompt->Ids().back(), 62707u);
+
+    // A batch of more than 255 rows is refused; 255 go in one call.
+    mon.OnRowAppend();
+    for (int i = 0; i < 256; ++i)
+        Row(30 + i, QStringLiteral("D%1").arg(500 + i), "", "1");
+    grid.Select(30, 1, 285, 1);
+    mon.OnWriteSelected();
+    EXPECT_EQ(prompt->Ids().back(), 62798u);
+    EXPECT_EQ(wnd.Count(WM_FORCE_RESULT), before);
+    grid.Select(30, 1, 284, 1);
+    mon.OnWriteSelected();
+    ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, before + 1));
+    EXPECT_EQ(wnd.Last(WM_FORCE_RESULT)->result, 1);
+    EXPECT_EQ(wnd.Last(WM_FORCE_RESULT)->done.size(), 255);
+}

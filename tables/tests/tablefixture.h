@@ -1,0 +1,58 @@
+#pragma once
+// A table environment over an installed model library, with its own global variable table,
+// system elements and force table, for the grid tables without the application.
+#include "extlib/gorlen/commtypes.h"
+#include "extlib/gorlen/projtables.h"
+#include "extlib/queryer/queryer.h"
+#include "platform/core/paths.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "resources/quillet_strings.h"
+#include "platform/widgets/flexgridmodel.h"
+#include "tables/tableenv.h"
+#include <gtest/gtest.h>
+
+class CTestTableEnv : public CTableEnv {
+public:
+    explicit CTestTableEnv(const char* model = "NX20")
+    {
+        quillet_InitStringResources();
+        g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+        g_SetProgramFolder(QStringLiteral(QUILLET_BIN_DIR));
+        IQueryerCreater creater;
+        creater.CreateGCMQueryer(g_fGetConfigPath() + u'/' + QString::fromLatin1(model) + QStringLiteral(".so"), hw, ins);
+    }
+    ~CTestTableEnv() override
+    {
+        g_SetProgramFolder(QString());
+        if (hw)
+            hw->Release();
+        if (ins)
+            ins->Release();
+    }
+    IHardwareQueryer* Hardware() const override { return hw; }
+    IInstructionQueryer* Instructions() const override { return ins; }
+    CGVTList* GlobalVars() const override { return const_cast<CGVTList*>(&gvt); }
+    CGVTList* SysElems() const override { return const_cast<CGVTList*>(&sys); }
+    bool IsMonitoring() const override { return monitoring; }
+    CForceTable* ForceTable() const override { return const_cast<CForceTable*>(&forced); }
+    HWND ResultWindow() const override { return resultWnd; }
+    void PostWatchListChanged() override { ++watchChanges; }
+
+    IHardwareQueryer* hw = nullptr;
+    IInstructionQueryer* ins = nullptr;
+    CGVTList gvt, sys;
+    CForceTable forced;
+    bool monitoring = false;
+    HWND resultWnd = 0;
+    int watchChanges = 0;
+};
+
+// Types a text into a cell the way the grid's editor does: edit, text, commit.
+inline void TypeInto(CFlexGridModel& g, int row, int col, const QString& text)
+{
+    ASSERT_TRUE(g.SetRowCol(row, col));
+    ASSERT_TRUE(g.EditCell(row, col)) << row << "," << col;
+    g.SetEditText(text);
+    ASSERT_TRUE(g.CommitEdit());
+}
