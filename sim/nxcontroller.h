@@ -5,7 +5,14 @@
 // may flip from anywhere.
 #include "extlib/tavrin/communicater.h"
 #include "extlib/tavrin/protocol.h"
+#include "extlib/tavrin/records.h"
+#include "sim/nxfilestore.h"
+#include "sim/nxforces.h"
 #include "sim/nxmemory.h"
+#include "sim/nxpasswords.h"
+#include "sim/nxsampler.h"
+#include "sim/nxsession.h"
+#include "sim/nxtransfers.h"
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
@@ -46,26 +53,6 @@ struct NxFaults {
     void Clear();
 };
 
-// Per-connection state: what this client has unlocked and registered.
-struct NxSession {
-    int id = 0;
-    std::set<int> unlocked;                   // password kinds checked on this connection
-    std::map<int, std::pair<QByteArray, QByteArray>> nonces;  // outstanding challenges by kind: nonce, salt
-    std::vector<tavrin::WireElem> watch;
-    bool hasWatch = false;
-    struct Transfer {
-        bool active = false;
-        int code = 0;
-        std::uint32_t size = 0, crc = 0, next = 0;
-        QByteArray data;
-    } download;
-    struct Upload {
-        bool active = false;
-        QByteArray data;
-    } upload;
-    void Reset();
-};
-
 class CNxController : public QObject {
     Q_OBJECT
 public:
@@ -100,36 +87,59 @@ public:
     NxFaults faults;
 
     // File slots of the transfer codes.
-    enum Slot { kSlotUCode, kSlotSysBlock, kSlotDataBlock, kSlotPOU, kSlotGVT, kSlotDatBlock, kSlotFirmware, kSlotFPGA, kSlotCount };
-    static int SlotOfCode(int code);
-    static const char* SlotFileName(int slot);
+    using enum CNxFileStore::Slot;
+    static int SlotOfCode(int code) { return CNxFileStore::SlotOfCode(code); }
 
 public Q_SLOTS:
     void Tick();
 
 private:
-    std::uint16_t Single(NxSession& s, int code);
+    // One method per request kind (wire command); each returns the answer's status and writes
+    // its payload into w.
+    using Request = std::uint16_t (CNxController::*)(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    static Request RequestOf(std::uint16_t cmd);
+    std::uint16_t Hello(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t GetState(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t GetInfo(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t GetMDIInfo(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t GetClock(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t SetClock(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t SingleRequest(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t ErrorInfo(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t PwdChallenge(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
-    std::uint16_t PwdCheck(NxSession& s, tavrin::PayloadReader& rd);
-    std::uint16_t PwdSet(NxSession& s, tavrin::PayloadReader& rd);
-    std::uint16_t XferBegin(NxSession& s, tavrin::PayloadReader& rd);
-    std::uint16_t XferBlock(NxSession& s, tavrin::PayloadReader& rd);
-    std::uint16_t XferEnd(NxSession& s);
+    std::uint16_t PwdCheck(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t PwdSet(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t CheckBuffer(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t ProgramValidate(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t XferBegin(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t XferBlock(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t XferEnd(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t UploadBegin(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t UploadBlock(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
-    std::uint16_t WatchSet(NxSession& s, tavrin::PayloadReader& rd);
-    std::uint16_t WatchRead(NxSession& s, tavrin::PayloadWriter& w);
+    std::uint16_t WatchSet(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t WatchRead(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t WatchClear(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t ForceTable(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t Force(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t Unforce(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t Write(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t ReadSeries(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t Card(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t OscilloSet(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t OscilloRun(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t OscilloGet(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t ExtendSend(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t ExtendRev(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t TestBaud(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+
+    std::uint16_t Single(NxSession& s, int code);
+    std::uint16_t ClearFiles(NxSession& s, int code);
     std::uint16_t ElemOp(std::uint16_t cmd, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
-    std::uint16_t Card(NxSession& s, tavrin::PayloadReader& rd);
-    std::uint16_t OscilloSet(tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
-    std::uint16_t OscilloGet(tavrin::PayloadWriter& w);
-    void WriteForced(tavrin::PayloadWriter& w) const;
     void FillInfo(tagGCMInfo& info) const;
     tagGCMTime Clock() const;
-    bool Unlocked(const NxSession& s, int kind) const;
+    bool Unlocked(const NxSession& s, int kind) const { return m_passwords.Unlocked(s, kind); }
     void ApplyForces();
     void LoadProgram();
-    void Sample();
     bool LoadState(const QString& path, QString* error);
     void MarkDirty() { m_dirty = true; }
 
@@ -142,29 +152,19 @@ private:
     bool m_uploadAllowed = true;
     bool m_upgradeMode = false;
     bool m_cardPresent = true;
-    std::array<QByteArray, kSlotCount> m_files;
-    std::array<bool, kSlotCount> m_hasFile{};
-    std::array<QByteArray, kSlotCount> m_card;
-    std::array<bool, kSlotCount> m_cardHas{};
-    struct Password {
-        QByteArray salt, key;
-    };
-    std::map<int, Password> m_passwords;  // by kind (check code)
+    CNxFileStore m_store;
+    CNxPasswords m_passwords;
     qint64 m_clockOffsetMs = 0;
     std::vector<tagErrorInfo> m_current, m_history;
-    std::vector<std::pair<tavrin::WireElem, std::uint32_t>> m_forces;
+    CNxForces m_forces;
     std::unique_ptr<IScanProgram> m_program;
     std::function<QByteArray(const QByteArray&)> m_extModule;
     std::deque<QByteArray> m_extAnswers;
     std::uint8_t m_framing = 0x88;
 
     // Sampling.
-    std::vector<tavrin::WireElem> m_oscChannels;
-    std::uint16_t m_oscGranted = 0;
-    bool m_oscRunning = false;
-    QElapsedTimer m_oscClock;
-    std::uint32_t m_oscCount = 0;
-    std::deque<tagOscilloVal> m_oscRecords;
+    CNxSampler m_sampler;
+    CNxTransfers m_transfers;
 
     // Scanning.
     QTimer* m_scanTimer = nullptr;

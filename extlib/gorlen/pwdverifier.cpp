@@ -65,6 +65,18 @@ QByteArray g_Pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, in
     return out;
 }
 
+QByteArray g_RandomBytes(int n)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    QRandomGenerator* gen = QRandomGenerator::system();
+    for (int i = 0; i < n; i += 4) {
+        const quint32 v = gen->generate();
+        for (int k = 0; k < 4 && i + k < n; ++k)
+            b[i + k] = static_cast<char>(v >> (8 * k));
+    }
+    return b;
+}
+
 bool g_ConstantTimeEqual(const QByteArray& a, const QByteArray& b)
 {
     if (a.size() != b.size())
@@ -79,8 +91,7 @@ QString g_MakePasswordVerifier(const QString& password, int iterations)
 {
     if (iterations <= 0)
         iterations = kPbkdf2DefaultIterations;
-    QByteArray salt(kSaltBytes, 0);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), kSaltBytes / 4);
+    const QByteArray salt = g_RandomBytes(kSaltBytes);
     const QByteArray hash = g_Pbkdf2Sha256(password.toUtf8(), salt, iterations, kHashBytes);
     return kScheme + u'$' + QString::number(iterations) + u'$' + QString::fromLatin1(salt.toBase64()) + u'$' +
            QString::fromLatin1(hash.toBase64());

@@ -16,5 +16,7 @@ bool g_IsPasswordVerifier(const QString& text);
 bool g_CheckPasswordVerifier(const QString& verifier, const QString& password);
 // Byte comparison whose time depends only on the lengths.
 bool g_ConstantTimeEqual(const QByteArray& a, const QByteArray& b);
+// n bytes from the system's cryptographic random source (salts, nonces).
+QByteArray g_RandomBytes(int n);
 
 constexpr int kPbkdf2DefaultIterations = 60000;

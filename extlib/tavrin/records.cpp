@@ -94,4 +94,80 @@ bool IsValidGCMTime(const tagGCMTime& t)
            t.wMinute < 60 && t.wSecond < 60;
 }
 
+void EncodeElemList(PayloadWriter& w, const std::vector<WireElem>& list)
+{
+    w.U16(static_cast<std::uint16_t>(list.size()));
+    for (const WireElem& e : list)
+        WriteElem(w, e);
+}
+
+bool DecodeElemList(PayloadReader& rd, std::vector<WireElem>& list, std::size_t maxCount)
+{
+    const std::uint16_t n = rd.U16();
+    if (n > maxCount || !rd.CanRead(n, kWireElemSize))
+        return false;
+    list.resize(n);
+    for (WireElem& e : list)
+        e = ReadElem(rd);
+    return rd.Ok();
+}
+
+void EncodeElemValues(PayloadWriter& w, const std::vector<WireElemValue>& list)
+{
+    w.U16(static_cast<std::uint16_t>(list.size()));
+    for (const WireElemValue& v : list) {
+        WriteElem(w, v.elem);
+        w.U32(v.raw);
+    }
+}
+
+bool DecodeElemValues(PayloadReader& rd, std::vector<WireElemValue>& list, std::size_t maxCount)
+{
+    const std::uint16_t n = rd.U16();
+    if (n > maxCount || !rd.CanRead(n, kWireElemSize + 4))
+        return false;
+    list.resize(n);
+    for (WireElemValue& v : list) {
+        v.elem = ReadElem(rd);
+        v.raw = rd.U32();
+    }
+    return rd.Ok();
+}
+
+void EncodeWatchValues(PayloadWriter& w, const std::vector<WatchValue>& values, const std::vector<WireElemValue>& forced)
+{
+    w.U16(static_cast<std::uint16_t>(values.size()));
+    for (const WatchValue& v : values)
+        w.U8(v.valid ? 1 : 0).U32(v.valid ? v.raw : 0);
+    EncodeElemValues(w, forced);
+}
+
+bool DecodeWatchValues(PayloadReader& rd, std::vector<WatchValue>& values, std::vector<WireElemValue>& forced)
+{
+    const std::uint16_t n = rd.U16();
+    if (n > kMaxWatchElems || !rd.CanRead(n, 5))
+        return false;
+    values.resize(n);
+    for (WatchValue& v : values) {
+        v.valid = rd.U8() != 0;
+        v.raw = rd.U32();
+    }
+    return DecodeElemValues(rd, forced, 0xFFFF);
+}
+
+void EncodeElemStatus(PayloadWriter& w, const std::vector<std::uint8_t>& status)
+{
+    w.U16(static_cast<std::uint16_t>(status.size()));
+    w.Raw(status.data(), status.size());
+}
+
+bool DecodeElemStatus(PayloadReader& rd, std::vector<std::uint8_t>& status)
+{
+    const std::uint16_t n = rd.U16();
+    if (n > kMaxRequestElems || !rd.CanRead(n, 1))
+        return false;
+    status.resize(n);
+    return rd.Raw(status.data(), n);
+}
+
 }  // namespace tavrin

@@ -1,8 +1,8 @@
 #include "extlib/tavrin/wirehelpers.h"
 #include "extlib/gorlen/commtypes.h"
+#include "extlib/gorlen/pwdverifier.h"
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
-#include <QPasswordDigestor>
 
 namespace tavrin {
 
@@ -58,8 +58,7 @@ bool IsPasswordKind(int code)
 
 QByteArray DerivePasswordKey(const QString& password, const QByteArray& salt)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, kPwdIterations,
-                                              kPwdKeySize);
+    return g_Pbkdf2Sha256(password.toUtf8(), salt, kPwdIterations, static_cast<int>(kPwdKeySize));
 }
 
 QByteArray PasswordMac(const QByteArray& key, const char* label, int kind, const QByteArray& nonce)
@@ -70,16 +69,6 @@ QByteArray PasswordMac(const QByteArray& key, const char* label, int kind, const
     mac.addData(k, 2);
     mac.addData(nonce);
     return mac.result();
-}
-
-bool ConstantTimeEqual(const QByteArray& a, const QByteArray& b)
-{
-    if (a.size() != b.size())
-        return false;
-    unsigned char diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
 }
 
 }  // namespace tavrin

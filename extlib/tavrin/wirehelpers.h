@@ -22,8 +22,8 @@ int PasswordKindOfSetCode(int setCode);
 bool IsPasswordKind(int code);
 // PBKDF2-SHA256 key of a password text.
 QByteArray DerivePasswordKey(const QString& password, const QByteArray& salt);
-// HMAC-SHA256 of label | kind | nonce under the key.
+// HMAC-SHA256 of label | kind | nonce under the key. Compare MACs with g_ConstantTimeEqual
+// (extlib/gorlen/pwdverifier.h).
 QByteArray PasswordMac(const QByteArray& key, const char* label, int kind, const QByteArray& nonce);
-bool ConstantTimeEqual(const QByteArray& a, const QByteArray& b);
 
 }  // namespace tavrin

@@ -1,5 +1,6 @@
 // Element addresses, values, maps and the force table the online calls carry.
 #include "extlib/gorlen/commtypes.h"
+#include "extlib/gorlen/pwdverifier.h"
 #include "extlib/tavrin/wirehelpers.h"
 #include <gtest/gtest.h>
 
@@ -146,6 +147,6 @@ TEST(Passwords, MacDependsOnKeyKindAndNonce)
     EXPECT_NE(k1, k2);
     EXPECT_NE(tavrin::PasswordMac(k1, "check", 90, nonce), tavrin::PasswordMac(k1, "check", 88, nonce));
     EXPECT_NE(tavrin::PasswordMac(k1, "check", 90, nonce), tavrin::PasswordMac(k1, "check", 90, QByteArray(16, 'm')));
-    EXPECT_TRUE(tavrin::ConstantTimeEqual(k1, tavrin::DerivePasswordKey("abc123", salt)));
-    EXPECT_FALSE(tavrin::ConstantTimeEqual(k1, k2));
+    EXPECT_TRUE(g_ConstantTimeEqual(k1, tavrin::DerivePasswordKey("abc123", salt)));
+    EXPECT_FALSE(g_ConstantTimeEqual(k1, k2));
 }

@@ -1,5 +1,6 @@
 // Frame codec and payload readers: what arrives damaged must be reported, never crash.
 #include "extlib/tavrin/protocol.h"
+#include "extlib/tavrin/records.h"
 #include <gtest/gtest.h>
 #include <random>
 
@@ -184,4 +185,44 @@ TEST(Crc, KnownValues)
     const std::uint8_t s[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
     EXPECT_EQ(Crc32(s, 9), 0xCBF43926u);
     EXPECT_EQ(Crc16Ccitt(s, 9), 0x29B1);
+}
+
+// The element lists both ends exchange go through one codec: what one end writes the other
+// reads back, and counts beyond the bytes present or the limits are refused.
+TEST(ElemRecords, RoundTripAndRefusedCounts)
+{
+    const std::vector<WireElemValue> forced = {{{8, 100, 0xFF, 4}, 0xFFFF}, {{3, 7, 0xFF, 1}, 1}};
+    const std::vector<WatchValue> values = {{true, 42}, {false, 0}, {true, 0x12345678}};
+    PayloadWriter w;
+    EncodeWatchValues(w, values, forced);
+    const Bytes b = w.Take();
+    PayloadReader rd(b);
+    std::vector<WatchValue> v2;
+    std::vector<WireElemValue> f2;
+    ASSERT_TRUE(DecodeWatchValues(rd, v2, f2));
+    EXPECT_TRUE(rd.AtEnd());
+    ASSERT_EQ(v2.size(), values.size());
+    EXPECT_EQ(v2[2].raw, 0x12345678u);
+    EXPECT_FALSE(v2[1].valid);
+    ASSERT_EQ(f2.size(), forced.size());
+    EXPECT_EQ(f2[0].elem.index, 100u);
+    EXPECT_EQ(f2[0].raw, 0xFFFFu);
+
+    const struct {
+        const char* name;
+        Bytes payload;
+        std::size_t limit;
+    } refused[] = {
+        {"count beyond the bytes", {0x03, 0x00, 1, 2, 3, 4, 5, 6, 7}, 1024},
+        {"count beyond the limit", {0x02, 0x00, 8, 0, 0, 0, 0, 0xFF, 4, 0, 0, 0, 0, 8, 1, 0, 0, 0, 0xFF, 4, 0, 0, 0, 0}, 1},
+        {"empty payload", {}, 1024},
+    };
+    for (const auto& c : refused) {
+        PayloadReader r1(c.payload);
+        std::vector<WireElemValue> items;
+        EXPECT_FALSE(DecodeElemValues(r1, items, c.limit)) << c.name;
+        PayloadReader r2(c.payload);
+        std::vector<WireElem> list;
+        EXPECT_FALSE(DecodeElemList(r2, list, c.limit)) << c.name;
+    }
 }

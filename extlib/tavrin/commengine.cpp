@@ -1,0 +1,286 @@
+#include "extlib/tavrin/commengine.h"
+#include "extlib/tavrin/link.h"
+#include <QElapsedTimer>
+#include <algorithm>
+#include <future>
+
+namespace tavrin {
+
+namespace {
+constexpr int kDefaultTimeoutMs = 2000;
+constexpr int kMinSerialTimeoutMs = 1000;
+constexpr int kDamagedGraceMs = 50;
+
+std::mutex g_engineMutex;
+std::unique_ptr<CCommEngine> g_engine;
+}
+
+CCommEngine& Engine()
+{
+    std::lock_guard lock(g_engineMutex);
+    if (!g_engine)
+        g_engine = std::make_unique<CCommEngine>();
+    return *g_engine;
+}
+
+void DestroyEngine()
+{
+    std::unique_ptr<CCommEngine> e;
+    {
+        std::lock_guard lock(g_engineMutex);
+        e = std::move(g_engine);
+    }
+}
+
+CCommEngine::CCommEngine() : m_worker([this] { WorkerLoop(); }) {}
+
+CCommEngine::~CCommEngine()
+{
+    {
+        std::lock_guard lock(m_qMutex);
+        m_stopping = true;
+    }
+    m_qCv.notify_all();
+    m_worker.join();
+    CloseLink(false);
+}
+
+int CCommEngine::ResponseTimeout()
+{
+    std::lock_guard lock(m_cfgMutex);
+    int t = m_timeoutOverride > 0 ? m_timeoutOverride
+            : m_cfg.nTimeout > 0   ? std::min(m_cfg.nTimeout, 10) * 1000
+                                   : kDefaultTimeoutMs;
+    if (m_iface != emInterfaceEthernet)
+        t = std::max(t, kMinSerialTimeoutMs);  // a slow line needs its second
+    return t;
+}
+
+// ---- queue -----------------------------------------------------------------------------------
+
+void CCommEngine::Post(int level, CommJob job)
+{
+    {
+        std::lock_guard lock(m_qMutex);
+        (level == emCommandLevelNormal ? m_q0 : m_q1).push_back(std::move(job));
+    }
+    m_qCv.notify_all();
+}
+
+long CCommEngine::RunBlocking(int level, std::function<long()> fn, bool transfer)
+{
+    if (std::this_thread::get_id() == m_worker.get_id())
+        return fn();
+    std::promise<long> p;
+    auto f = p.get_future();
+    Post(level, CommJob{[&] { p.set_value(fn()); }, false, transfer});
+    return f.get();
+}
+
+long CCommEngine::Exec(EnumExecuteMode mode, int level, std::function<long()> fn, std::function<void(long)> post,
+                       bool watch, bool transfer)
+{
+    if (mode == emExecuteBlock)
+        return RunBlocking(level, fn, transfer);
+    Post(level, CommJob{[fn = std::move(fn), post = std::move(post)] {
+                            const long r = fn();
+                            if (post)
+                                post(r);
+                        },
+                        watch, transfer});
+    return 1;
+}
+
+void CCommEngine::DropWatchJobs()
+{
+    std::lock_guard lock(m_qMutex);
+    for (auto* q : {&m_q0, &m_q1})
+        for (auto it = q->begin(); it != q->end();)
+            it = it->watch ? q->erase(it) : it + 1;
+}
+
+// Transfers wait for their turn: the controller keeps one transfer per connection, a second
+// one would end the first.
+void CCommEngine::RunUrgent()
+{
+    if (m_inUrgent)
+        return;
+    m_inUrgent = true;
+    for (;;) {
+        CommJob j;
+        {
+            std::lock_guard lock(m_qMutex);
+            auto it = std::find_if(m_q0.begin(), m_q0.end(), [](const CommJob& q) { return !q.transfer; });
+            if (it == m_q0.end())
+                break;
+            j = std::move(*it);
+            m_q0.erase(it);
+        }
+        j.run();
+    }
+    m_inUrgent = false;
+}
+
+void CCommEngine::WorkerLoop()
+{
+    for (;;) {
+        CommJob j;
+        {
+            std::unique_lock lock(m_qMutex);
+            m_qCv.wait(lock, [&] { return m_stopping || !m_q0.empty() || !m_q1.empty(); });
+            if (m_q0.empty() && m_q1.empty())
+                return;  // stopping and nothing left
+            auto& q = m_q0.empty() ? m_q1 : m_q0;
+            j = std::move(q.front());
+            q.pop_front();
+        }
+        // While stopping, queued calls still run: their transactions fail at once and
+        // every asynchronous caller gets its failure message.
+        j.run();
+    }
+}
+
+// ---- link ------------------------------------------------------------------------------------
+
+long CCommEngine::EnsureOpen()
+{
+    if (m_stopping)
+        return kResNoLink;
+    if (m_link && m_link->IsOpen() && !m_linkDirty)
+        return kResOk;
+    CloseLink(true);
+    m_linkDirty = false;
+    EnumInterfaceType iface;
+    tagSerialInfo cfg;
+    QString device;
+    {
+        std::lock_guard lock(m_cfgMutex);
+        iface = m_iface;
+        cfg = m_cfg;
+        if (iface == emInterfaceSerial) {
+            auto it = m_serialNames.find(cfg.nPort);
+            device = it != m_serialNames.end() ? it->second : QStringLiteral("/dev/ttyS%1").arg(cfg.nPort - 1);
+        } else if (iface == emInterfaceUSB) {
+            auto it = m_usbNames.find(cfg.nUSBIndex);
+            device = it != m_usbNames.end() ? it->second : QStringLiteral("/dev/ttyACM%1").arg(cfg.nUSBIndex);
+        }
+    }
+    std::unique_ptr<CLink> link;
+    if (iface == emInterfaceEthernet)
+        link = std::make_unique<CTcpLink>(static_cast<std::uint32_t>(cfg.nIPAddr), cfg.nTcpPort);
+    else
+        link = std::make_unique<CSerialLink>(device, cfg.nBaudRate, cfg.nDataBits, cfg.nStopBits, cfg.nParity);
+    if (!link->Open(ResponseTimeout()))
+        return kResNoLink;
+    m_link = std::move(link);
+    m_decoder.Reset();
+    ++m_linkGen;
+    // A hello starts a fresh session in the controller (passwords checked, watch list).
+    m_opening = true;
+    PayloadWriter w;
+    w.U16(kProtocolVersion);
+    const long r = Transact(kCmdHello, w.Take(), nullptr);
+    m_opening = false;
+    if (r != kResOk) {
+        CloseLink(false);
+        return r == kResTimeout ? kResTimeout : kResNoLink;
+    }
+    m_reportedUp = iface == emInterfaceEthernet;
+    if (m_reportedUp)
+        PostMessage(ReportWnd(), WM_COMM_RUN_REPORT, 1, 0);
+    return kResOk;
+}
+
+void CCommEngine::CloseLink(bool report)
+{
+    if (m_link) {
+        m_link->Close();
+        m_link.reset();
+    }
+    m_decoder.Reset();
+    if (m_reportedUp && report)
+        PostMessage(ReportWnd(), WM_COMM_RUN_REPORT, 0, 0);
+    m_reportedUp = false;
+}
+
+long CCommEngine::Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp, int timeoutMs)
+{
+    if (m_stopping)
+        return kResNoLink;
+    if (!m_opening) {
+        const long o = EnsureOpen();
+        if (o != kResOk)
+            return o;
+    }
+    Frame f;
+    f.seq = ++m_seq;
+    f.cmd = cmd;
+    f.payload = payload;
+    const Bytes wire = EncodeFrame(f);
+    if (wire.empty())
+        return kResError;
+    const int to = timeoutMs > 0 ? timeoutMs : ResponseTimeout();
+    if (!m_link->Write(wire.data(), wire.size(), to)) {
+        CloseLink(true);
+        return kResNoLink;
+    }
+    QElapsedTimer t;
+    t.start();
+    bool damaged = false;
+    std::uint8_t buf[8192];
+    for (;;) {
+        Frame r;
+        FrameError e;
+        const auto res = m_decoder.Next(r, e);
+        if (res == FrameDecoder::Result::GotFrame) {
+            if ((r.flags & kFlagResponse) && r.cmd == kCmdFrameError)
+                return kResError;  // the controller could not read the request
+            if (!(r.flags & kFlagResponse) || r.seq != f.seq)
+                continue;  // a stale answer of an earlier, timed-out request
+            if (resp)
+                *resp = std::move(r.payload);
+            return MapStatus(r.status);
+        }
+        if (res == FrameDecoder::Result::GotError) {
+            damaged = true;
+            continue;
+        }
+        int left = to - static_cast<int>(t.elapsed());
+        if (damaged && m_decoder.Buffered() == 0)
+            left = std::min(left, kDamagedGraceMs);
+        if (left <= 0) {
+            if (m_link)
+                m_link->FlushInput();
+            m_decoder.Reset();
+            return damaged ? kResError : kResTimeout;
+        }
+        const int n = m_link->Read(buf, sizeof buf, left);
+        if (n < 0) {
+            CloseLink(true);
+            return damaged ? kResError : kResNoLink;
+        }
+        if (n > 0)
+            m_decoder.Feed(buf, static_cast<std::size_t>(n));
+    }
+}
+
+long CCommEngine::MapStatus(std::uint16_t s)
+{
+    switch (s) {
+    case kResOk:
+    case kResError:
+    case kResMismatch:
+    case kResFilesDiffer:
+    case kResSwitchOff:
+    case kResLocked: return s;
+    default: return kResError;
+    }
+}
+
+HWND CCommEngine::ReportWnd()
+{
+    std::lock_guard lock(m_cfgMutex);
+    return m_reportWnd;
+}
+
+}  // namespace tavrin

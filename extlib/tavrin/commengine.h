@@ -1,0 +1,96 @@
+#pragma once
+// The library's worker and its link to the controller. One thread runs the queued calls:
+// level 0 before level 1, and urgent (level 0) calls between the blocks of a running transfer.
+// The link, the frame decoder and the watch registration belong to that thread; the link
+// settings may be changed from any thread under the settings lock.
+#include "extlib/tavrin/communicater.h"
+#include "extlib/tavrin/protocol.h"
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class CLink;
+
+namespace tavrin {
+
+struct CommJob {
+    std::function<void()> run;
+    bool watch = false;     // dropped by ClearWatchCommand
+    bool transfer = false;  // never run between the blocks of another transfer
+};
+
+class CCommEngine {
+public:
+    CCommEngine();
+    ~CCommEngine();
+    CCommEngine(const CCommEngine&) = delete;
+    CCommEngine& operator=(const CCommEngine&) = delete;
+
+    // ---- settings (any thread, under m_cfgMutex) ----------------------------------------
+    std::mutex m_cfgMutex;
+    EnumInterfaceType m_iface = emInterfaceSerial;
+    EnumProtocalType m_protocol = emProtocalProgramPort;
+    tagSerialInfo m_cfg;
+    tagModbusSerialInfo m_modbusCfg;
+    HWND m_reportWnd = 0;
+    int m_timeoutOverride = 0;
+    std::map<int, QString> m_serialNames, m_usbNames;
+    std::atomic<bool> m_linkDirty{true};
+
+    int ResponseTimeout();
+
+    // ---- queue (any thread) --------------------------------------------------------------
+    void Post(int level, CommJob job);
+    // Runs fn on the worker and waits for its result (at once when called on the worker).
+    long RunBlocking(int level, std::function<long()> fn, bool transfer = false);
+    // Blocking: the result of fn. Queued: 1 at once; post gets fn's result on the worker.
+    long Exec(EnumExecuteMode mode, int level, std::function<long()> fn, std::function<void(long)> post = {},
+              bool watch = false, bool transfer = false);
+    void DropWatchJobs();
+    bool Stopping() const { return m_stopping; }
+    // Runs waiting urgent calls; a transfer calls it between its blocks.
+    void RunUrgent();
+
+    // ---- link (worker thread only) ------------------------------------------------------
+    // Opens the link when it is closed or its settings changed; kResOk when it is up.
+    long EnsureOpen();
+    void CloseLink(bool report);
+    // One request and its answer (payload into resp); the result code of the answer.
+    long Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp, int timeoutMs = -1);
+    // Counts link openings: a new link is a new session in the controller.
+    std::uint64_t m_linkGen = 0;
+
+    // ---- watch registration (worker thread only) ------------------------------------------
+    CMonitElemBuffer* m_watchBuf = nullptr;
+    std::uint32_t m_watchVersion = 0;
+    std::uint64_t m_watchLinkGen = 0;
+
+private:
+    static long MapStatus(std::uint16_t s);
+    HWND ReportWnd();
+    void WorkerLoop();
+
+    std::mutex m_qMutex;
+    std::condition_variable m_qCv;
+    std::deque<CommJob> m_q0, m_q1;
+    std::atomic<bool> m_stopping{false};
+    bool m_inUrgent = false;
+    std::unique_ptr<CLink> m_link;
+    FrameDecoder m_decoder;
+    std::uint16_t m_seq = 0;
+    bool m_opening = false;
+    bool m_reportedUp = false;
+    std::thread m_worker;  // last member: starts after everything above exists
+};
+
+// The process's engine, made on first use.
+CCommEngine& Engine();
+// Ends the engine: queued calls fail at once, the worker and the link close.
+void DestroyEngine();
+
+}  // namespace tavrin

@@ -1,0 +1,112 @@
+#include "extlib/tavrin/commtransfer.h"
+#include "extlib/tavrin/commengine.h"
+#include <QFile>
+#include <QSaveFile>
+
+namespace tavrin {
+
+namespace {
+long DoDownload(CCommEngine& e, const QString& path, int code, HWND wnd)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > static_cast<qint64>(kMaxTransferSize))
+        return kResError;
+    const QByteArray data = f.readAll();
+    if (data.size() != f.size())
+        return kResError;
+    const bool bytesProgress = code == emCmdUpgrade || code == emCmdDownloadFPGA;
+    const std::size_t size = static_cast<std::size_t>(data.size());
+    const std::size_t blocks = (size + kBlockSize - 1) / kBlockSize;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(data.constData());
+    PayloadWriter w;
+    w.U16(static_cast<std::uint16_t>(code)).U32(static_cast<std::uint32_t>(size)).U32(Crc32(p, size));
+    long r = e.Transact(kCmdXferBegin, w.Take(), nullptr);
+    if (r != kResOk)
+        return r;
+    for (std::size_t i = 0; i < blocks; ++i) {
+        if (e.Stopping())
+            return kResNoLink;
+        e.RunUrgent();
+        const std::size_t off = i * kBlockSize;
+        const std::size_t len = std::min(kBlockSize, size - off);
+        PayloadWriter b;
+        b.U32(static_cast<std::uint32_t>(i)).Raw(p + off, len);
+        r = e.Transact(kCmdXferBlock, b.Take(), nullptr);
+        if (r != kResOk)
+            return r;
+        if (bytesProgress)
+            PostMessage(wnd, WM_TRANSFER_PROGRESS, off + len, static_cast<LPARAM>(size));
+        else
+            PostMessage(wnd, WM_TRANSFER_PROGRESS, i, static_cast<LPARAM>(blocks));
+    }
+    return e.Transact(kCmdXferEnd, {}, nullptr);
+}
+
+long DoUpload(CCommEngine& e, const QString& path, int code, HWND wnd)
+{
+    PayloadWriter w;
+    w.U16(static_cast<std::uint16_t>(code));
+    Bytes resp;
+    long r = e.Transact(kCmdUploadBegin, w.Take(), &resp);
+    if (r != kResOk)
+        return r;
+    PayloadReader rd(resp);
+    const std::uint32_t size = rd.U32();
+    const std::uint32_t crc = rd.U32();
+    if (!rd.Ok() || size > kMaxTransferSize)
+        return kResError;
+    const std::size_t blocks = (size + kBlockSize - 1) / kBlockSize;
+    Bytes data;
+    data.reserve(size);
+    for (std::size_t i = 0; i < blocks; ++i) {
+        if (e.Stopping())
+            return kResNoLink;
+        e.RunUrgent();
+        PayloadWriter b;
+        b.U32(static_cast<std::uint32_t>(i));
+        Bytes chunk;
+        r = e.Transact(kCmdUploadBlock, b.Take(), &chunk);
+        if (r != kResOk)
+            return r;
+        const std::size_t expect = std::min<std::size_t>(kBlockSize, size - i * kBlockSize);
+        if (chunk.size() != expect)
+            return kResError;
+        data.insert(data.end(), chunk.begin(), chunk.end());
+        PostMessage(wnd, WM_TRANSFER_PROGRESS, i, static_cast<LPARAM>(blocks));
+    }
+    if (Crc32(data.data(), data.size()) != crc)
+        return kResFilesDiffer;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size())) !=
+            static_cast<qint64>(data.size()) ||
+        !out.commit())
+        return kResError;
+    return kResOk;
+}
+
+bool IsDownloadCode(int c) { return (c >= 93 && c <= 98) || c == emCmdUpgrade || c == emCmdDownloadFPGA; }
+bool IsUploadCode(int c) { return c >= 99 && c <= 104; }
+}  // namespace
+
+// A blocking transfer also tells the window of its end; an asynchronous one runs as a transfer
+// job and posts WM_TRANSFER_FILE_DONE.
+long RunTransfer(bool upload, const QString& path, int cmd, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level)
+{
+    CCommEngine& e = Engine();
+    auto post = [wnd](long r) { PostMessage(wnd, WM_TRANSFER_FILE_DONE, static_cast<WPARAM>(r), 0); };
+    if (!(upload ? IsUploadCode(cmd) : IsDownloadCode(cmd))) {
+        if (mode == emExecuteAsync)
+            post(kResError);
+        return kResError;
+    }
+    auto work = upload ? &DoUpload : &DoDownload;
+    if (mode == emExecuteBlock) {
+        const long r = e.RunBlocking(level, [&] { return work(e, path, cmd, wnd); }, true);
+        post(r);
+        return r;
+    }
+    return e.Exec(mode, level, [&e, work, path, cmd, wnd] { return work(e, path, cmd, wnd); }, post, false, true);
+}
+
+}  // namespace tavrin

@@ -1,0 +1,10 @@
+#pragma once
+// File transfers of the library (downloads to and uploads from the controller), run on its
+// worker in blocks, with urgent calls served between the blocks.
+#include "extlib/tavrin/communicater.h"
+
+namespace tavrin {
+// Runs a download (upload false) or an upload of the file at path with transfer code cmd. A
+// code of the wrong direction fails at once; WM_TRANSFER_FILE_DONE tells the window the end.
+long RunTransfer(bool upload, const QString& path, int cmd, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level);
+}  // namespace tavrin

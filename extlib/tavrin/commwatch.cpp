@@ -1,0 +1,206 @@
+#include "extlib/tavrin/commwatch.h"
+#include "extlib/tavrin/commengine.h"
+#include "extlib/tavrin/records.h"
+#include "extlib/tavrin/wirehelpers.h"
+
+namespace tavrin {
+
+namespace {
+// The forced elements of an answer as records of the suite; elements it cannot name are left out.
+void AddForced(const std::vector<WireElemValue>& forced, bool valueRead, CSoftAddrMap& out)
+{
+    for (const WireElemValue& f : forced) {
+        tagSoftAddr rec;
+        rec.strAddr = WireElemText(f.elem);
+        rec.nDataType = f.elem.dataType;
+        rec.strValue = CElemValue::ToText(f.elem.dataType, f.raw);
+        rec.bValueRead = valueRead ? 1 : 0;
+        rec.nForceState = CForceTable::emForced;
+        if (!rec.strAddr.isEmpty())
+            out.AddElem(rec);
+    }
+}
+
+struct ElemOpResult {
+    long result = kResError;
+    std::unique_ptr<CSoftAddrMap> done;
+    std::unique_ptr<CSoftAddrMap> failed;
+    bool allDone = false;
+};
+
+ElemOpResult DoElemOp(CCommEngine& e, std::uint16_t wireCmd, const CSoftAddrMap& send, const CSoftAddrMap* rest)
+{
+    ElemOpResult out;
+    out.done = std::make_unique<CSoftAddrMap>();
+    out.failed = std::make_unique<CSoftAddrMap>();
+    if (rest)
+        for (const auto& [k, v] : rest->GetItems())
+            out.failed->SetAt(k, *v);
+    struct Req {
+        QString key;
+        const tagSoftAddr* rec;
+    };
+    std::vector<Req> reqs;
+    std::vector<WireElemValue> items;
+    for (const auto& [k, v] : send.GetItems()) {
+        WireElemValue item;
+        const bool needValue = wireCmd != kCmdUnforce;
+        if (!ToWireElem(v->strAddr, v->nDataType, item.elem) ||
+            (needValue && !CElemValue::FromText(v->nDataType, v->strValue, item.raw))) {
+            out.failed->SetAt(k, *v);
+            continue;
+        }
+        reqs.push_back({k, v.get()});
+        items.push_back(item);
+    }
+    if (reqs.size() > kMaxRequestElems) {
+        out.result = kResError;
+        for (const Req& r : reqs)
+            out.failed->SetAt(r.key, *r.rec);
+        return out;
+    }
+    long res = kResError;
+    std::vector<std::uint8_t> status;
+    if (!reqs.empty()) {
+        PayloadWriter w;
+        EncodeElemValues(w, items);
+        Bytes resp;
+        res = e.Transact(wireCmd, w.Take(), &resp);
+        if (res == kResOk) {
+            PayloadReader rd(resp);
+            if (!DecodeElemStatus(rd, status) || status.size() != reqs.size())
+                res = kResError;
+        }
+    }
+    int okCount = 0;
+    for (std::size_t i = 0; i < reqs.size(); ++i) {
+        if (res == kResOk && status[i] == kElemOk) {
+            out.done->SetAt(reqs[i].key, *reqs[i].rec);
+            ++okCount;
+        } else if (res == kResOk) {
+            out.failed->SetAt(reqs[i].key, *reqs[i].rec);
+        } else {
+            out.done->SetAt(reqs[i].key, *reqs[i].rec);  // not refused, the call failed as a whole
+        }
+    }
+    if (res == kResOk && okCount == 0)
+        res = kResError;
+    out.result = res;
+    out.allDone = res == kResOk && out.failed->IsEmpty();
+    return out;
+}
+}  // namespace
+
+long DoWriteWatch(CCommEngine& e, CMonitElemBuffer* buf)
+{
+    std::uint32_t ver = 0;
+    const auto list = buf->GetElemList(&ver);
+    if (static_cast<std::size_t>(list.size()) > kMaxWatchElems)
+        return kResError;
+    std::vector<WireElem> wire(static_cast<std::size_t>(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const tagSoftAddr& rec = list[i];
+        if (rec.bConstant || !ToWireElem(rec.strAddr, rec.nDataType, wire[static_cast<std::size_t>(i)]))
+            wire[static_cast<std::size_t>(i)] = WireElem{};  // never read; its value stays empty
+    }
+    PayloadWriter w;
+    EncodeElemList(w, wire);
+    const long r = e.Transact(kCmdWatchSet, w.Take(), nullptr);
+    if (r == kResOk) {
+        e.m_watchBuf = buf;
+        e.m_watchVersion = ver;
+        e.m_watchLinkGen = e.m_linkGen;
+    }
+    return r;
+}
+
+long DoReadWatch(CCommEngine& e, CMonitElemBuffer* buf)
+{
+    const long o = e.EnsureOpen();
+    if (o != kResOk)
+        return o;
+    std::uint32_t ver = 0;
+    auto list = buf->GetElemList(&ver);
+    if (buf != e.m_watchBuf || ver != e.m_watchVersion || e.m_linkGen != e.m_watchLinkGen) {
+        const long r = DoWriteWatch(e, buf);
+        if (r != kResOk)
+            return r;
+        list = buf->GetElemList(&ver);
+        if (ver != e.m_watchVersion)
+            return kResOk;  // changed again meanwhile: the next cycle registers it
+    }
+    Bytes resp;
+    const long r = e.Transact(kCmdWatchRead, {}, &resp);
+    if (r != kResOk)
+        return r;
+    PayloadReader rd(resp);
+    std::vector<WatchValue> read;
+    std::vector<WireElemValue> forcedWire;
+    if (!DecodeWatchValues(rd, read, forcedWire) || read.size() != static_cast<std::size_t>(list.size()))
+        return kResError;
+    const int n = static_cast<int>(read.size());
+    QVector<QString> values(n);
+    QVector<int> valid(n);
+    for (int i = 0; i < n; ++i) {
+        valid[i] = read[static_cast<std::size_t>(i)].valid ? 1 : 0;
+        if (valid[i])
+            values[i] = CElemValue::ToText(list[i].nDataType, read[static_cast<std::size_t>(i)].raw);
+    }
+    CSoftAddrMap forced;
+    AddForced(forcedWire, true, forced);
+    buf->SetElemValues(ver, values, valid);
+    buf->SetForcedValues(forced);
+    return kResOk;
+}
+
+long DoReadForceTable(CCommEngine& e, CSoftAddrMap* map)
+{
+    Bytes resp;
+    const long r = e.Transact(kCmdForceTable, {}, &resp);
+    if (r != kResOk)
+        return r;
+    PayloadReader rd(resp);
+    std::vector<WireElemValue> forcedWire;
+    if (!DecodeElemValues(rd, forcedWire, 0xFFFF))
+        return kResError;
+    CSoftAddrMap tmp;
+    AddForced(forcedWire, false, tmp);
+    if (map)
+        for (const auto& [k, v] : tmp.GetItems())
+            map->SetAt(k, *v);
+    return kResOk;
+}
+
+long RunElemOp(std::uint16_t wireCmd, int resultCmd, CSoftAddrMap* map, HWND wnd, CSoftAddrMap* rest,
+               EnumExecuteMode mode, EnumCommandLevel level)
+{
+    CCommEngine& e = Engine();
+    if (mode == emExecuteBlock) {
+        if (!map)
+            return kResError;
+        return e.RunBlocking(level, [&] {
+            ElemOpResult r = DoElemOp(e, wireCmd, *map, rest);
+            return r.result == kResOk && !r.allDone ? long(kResError) : r.result;
+        });
+    }
+    std::shared_ptr<CSoftAddrMap> owned(map), ownedRest(rest);
+    e.Post(level, CommJob{[&e, wireCmd, resultCmd, owned, ownedRest, wnd] {
+               auto res = std::make_unique<tagCommunicateResult>();
+               res->nCmd = resultCmd;
+               if (owned) {
+                   ElemOpResult r = DoElemOp(e, wireCmd, *owned, ownedRest.get());
+                   res->nResult = r.result;
+                   res->pMap = std::move(r.done);
+                   if (!r.failed->IsEmpty())
+                       res->pFailed = std::move(r.failed);
+               } else {
+                   res->nResult = kResError;
+                   res->pMap = std::make_unique<CSoftAddrMap>();
+               }
+               const WPARAM w = reinterpret_cast<WPARAM>(res->pFailed.get());
+               PostMessage(wnd, WM_FORCE_RESULT, w, std::move(res));
+           }});
+    return kResOk;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,85 @@
+#include "sim/nxpasswords.h"
+#include "extlib/gorlen/pwdverifier.h"
+#include "extlib/tavrin/wirehelpers.h"
+
+using namespace tavrin;
+
+bool CNxPasswords::Unlocked(const NxSession& s, int kind) const
+{
+    return !Has(kind) || s.unlocked.count(kind) != 0;
+}
+
+bool CNxPasswords::IsUsable(int kind, const NxPasswordKey& k)
+{
+    return IsPasswordKind(kind) && k.salt.size() == static_cast<qsizetype>(kPwdSaltSize) &&
+           k.key.size() == static_cast<qsizetype>(kPwdKeySize);
+}
+
+std::uint16_t CNxPasswords::Challenge(NxSession& s, PayloadReader& rd, PayloadWriter& w)
+{
+    const std::uint16_t kind = rd.U16();
+    if (!rd.Ok() || !rd.AtEnd() || !IsPasswordKind(kind))
+        return kResBadRequest;
+    const QByteArray nonce = g_RandomBytes(kPwdNonceSize);
+    auto it = m_keys.find(kind);
+    // Without a password the salt is fresh; a first password is then wrapped with the empty
+    // password's key under it.
+    const QByteArray salt = it != m_keys.end() ? it->second.salt : g_RandomBytes(kPwdSaltSize);
+    s.nonces[kind] = {nonce, salt};
+    w.U8(it != m_keys.end() ? 1 : 0).Raw(ToBytes(salt)).Raw(ToBytes(nonce));
+    return kResOk;
+}
+
+std::uint16_t CNxPasswords::Check(NxSession& s, PayloadReader& rd)
+{
+    const std::uint16_t kind = rd.U16();
+    const QByteArray mac = ToQByteArray(rd.Raw(32));
+    if (!rd.Ok() || !rd.AtEnd() || !IsPasswordKind(kind))
+        return kResBadRequest;
+    auto n = s.nonces.find(kind);
+    if (n == s.nonces.end())
+        return kResError;  // no challenge outstanding
+    const QByteArray nonce = n->second.first;
+    s.nonces.erase(n);  // one answer per challenge
+    auto it = m_keys.find(kind);
+    if (it == m_keys.end() || g_ConstantTimeEqual(mac, PasswordMac(it->second.key, "check", kind, nonce))) {
+        s.unlocked.insert(kind);
+        return kResOk;
+    }
+    s.unlocked.erase(kind);
+    return kResMismatch;
+}
+
+std::uint16_t CNxPasswords::Set(NxSession& s, PayloadReader& rd, const std::set<NxSession*>& sessions)
+{
+    const std::uint16_t kind = rd.U16();
+    const QByteArray proof = ToQByteArray(rd.Raw(32));
+    const std::uint8_t clear = rd.U8();
+    const QByteArray newSalt = ToQByteArray(rd.Raw(kPwdSaltSize));
+    QByteArray wrapped = ToQByteArray(rd.Raw(kPwdKeySize));
+    if (!rd.Ok() || !rd.AtEnd() || !IsPasswordKind(kind))
+        return kResBadRequest;
+    auto n = s.nonces.find(kind);
+    if (n == s.nonces.end())
+        return kResError;
+    const QByteArray nonce = n->second.first;
+    const QByteArray challengeSalt = n->second.second;
+    s.nonces.erase(n);
+    auto it = m_keys.find(kind);
+    const QByteArray oldKey = it != m_keys.end() ? it->second.key : DerivePasswordKey(QString(), challengeSalt);
+    if (!g_ConstantTimeEqual(proof, PasswordMac(oldKey, "set", kind, nonce)))
+        return kResMismatch;
+    const QByteArray wrap = PasswordMac(oldKey, "wrap", kind, nonce);
+    for (int i = 0; i < wrapped.size(); ++i)
+        wrapped[i] = static_cast<char>(wrapped[i] ^ wrap[i]);
+    if (clear)
+        m_keys.erase(kind);
+    else
+        m_keys[kind] = NxPasswordKey{newSalt, wrapped};
+    // Every connection must check the new password, whoever changed it: an unlock stood for
+    // the old one (or for none at all).
+    for (NxSession* other : sessions)
+        other->unlocked.erase(kind);
+    s.unlocked.erase(kind);
+    return kResOk;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The simulated controller's passwords: per kind only a salt and the PBKDF2 key, never the
+// text. Answers the library's challenge-response (docs/protocol.md, "Passwords").
+#include "sim/nxsession.h"
+#include <QByteArray>
+#include <cstdint>
+#include <map>
+#include <set>
+
+struct NxPasswordKey {
+    QByteArray salt, key;
+};
+
+class CNxPasswords {
+public:
+    bool Has(int kind) const { return m_keys.count(kind) != 0; }
+    // No password of the kind, or checked on this session.
+    bool Unlocked(const NxSession& s, int kind) const;
+
+    // The wire requests; each returns the answer's status.
+    std::uint16_t Challenge(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t Check(NxSession& s, tavrin::PayloadReader& rd);
+    // A changed password locks its kind again on every session (sessions holds them all).
+    std::uint16_t Set(NxSession& s, tavrin::PayloadReader& rd, const std::set<NxSession*>& sessions);
+
+    void Remove(int kind) { m_keys.erase(kind); }
+    void Clear() { m_keys.clear(); }
+    const std::map<int, NxPasswordKey>& Keys() const { return m_keys; }
+    void Restore(std::map<int, NxPasswordKey> keys) { m_keys = std::move(keys); }
+    // A stored record the controller can use (a known kind, salt and key of their sizes).
+    static bool IsUsable(int kind, const NxPasswordKey& k);
+
+private:
+    std::map<int, NxPasswordKey> m_keys;  // by kind (check code)
+};

@@ -1,0 +1,31 @@
+#pragma once
+// Sampling of the simulated controller: up to six channels read at a granted period. Records
+// wait for the client's reads; only the newest are kept when it reads too slowly.
+#include "extlib/tavrin/communicater.h"
+#include "extlib/tavrin/protocol.h"
+#include <QElapsedTimer>
+#include <deque>
+#include <vector>
+
+class CNxMemory;
+
+class CNxSampler {
+public:
+    // The sampling request: u16 period, u8 n, n channels. Channels must name memory of the
+    // model (or an axis item). Stops a running sampling; answers the granted period.
+    std::uint16_t Configure(const CNxMemory& mem, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    // u8 run; a run needs channels.
+    std::uint16_t Run(tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    // Takes the records due and hands out the oldest waiting ones.
+    std::uint16_t Read(const CNxMemory& mem, tavrin::PayloadWriter& w);
+    // Takes one record per granted period passed since the last call, values as they are now.
+    void Sample(const CNxMemory& mem);
+
+private:
+    std::vector<tavrin::WireElem> m_channels;
+    std::uint16_t m_granted = 0;
+    bool m_running = false;
+    QElapsedTimer m_clock;
+    std::uint32_t m_count = 0;
+    std::deque<tagOscilloVal> m_records;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// What one connection to the simulated controller has unlocked, registered and transfers.
+#include "extlib/tavrin/protocol.h"
+#include <QByteArray>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+struct NxSession {
+    int id = 0;
+    std::set<int> unlocked;                                   // password kinds checked on this connection
+    std::map<int, std::pair<QByteArray, QByteArray>> nonces;  // outstanding challenges by kind: nonce, salt
+    std::vector<tavrin::WireElem> watch;
+    bool hasWatch = false;
+    struct Transfer {
+        bool active = false;
+        int code = 0;
+        std::uint32_t size = 0, crc = 0, next = 0;
+        QByteArray data;
+    } download;
+    struct Upload {
+        bool active = false;
+        QByteArray data;
+    } upload;
+    // A new session on the same connection keeps only its id.
+    void Reset()
+    {
+        const int keep = id;
+        *this = NxSession{};
+        id = keep;
+    }
+};

@@ -1,0 +1,32 @@
+#pragma once
+// The simulator's --state file: what a controller keeps across a restart. A QDataStream image
+// with a magic, a version and the model's name; written atomically, read completely before
+// anything of it is used.
+#include "extlib/tavrin/communicater.h"
+#include "sim/nxfilestore.h"
+#include "sim/nxpasswords.h"
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+struct NxStoredState {
+    CNxFileStore::Slots memory, card;
+    std::map<int, NxPasswordKey> passwords;
+    bool uploadAllowed = true;
+    qint64 clockOffsetMs = 0;
+    std::vector<std::uint16_t> d, r;  // retained registers
+    std::vector<tagErrorInfo> history;
+};
+
+constexpr std::size_t kNxMaxHistory = 100;
+// Two copies of every file slot (memory and card) of the largest transfer, and the rest.
+constexpr qint64 kNxMaxStateFileSize = 2LL * CNxFileStore::kSlotCount * static_cast<qint64>(tavrin::kMaxTransferSize) + (1 << 20);
+
+QByteArray g_EncodeNxState(const QString& model, const NxStoredState& state);
+// Fails with a reason for a file of another model or a damaged one. The D and R areas must
+// have the given sizes.
+bool g_DecodeNxState(const QByteArray& bytes, const QString& model, std::size_t dWords, std::size_t rWords,
+                     NxStoredState& out, QString* error);
