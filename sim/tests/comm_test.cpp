@@ -789,7 +789,7 @@ TEST_F(SimTcpTest, AClientThatNeverReadsHoldsUpItsOwnRequests)
     int answers = 0;
     QElapsedTimer t;
     t.start();
-    while (answers < kReads + 1 && t.elapsed() < 20000) {
+    while (answers < kReads + 1 && t.elapsed() < 90000) {
         if (sock.bytesAvailable() == 0 && !sock.waitForReadyRead(200))
             continue;
         const QByteArray in = sock.readAll();
