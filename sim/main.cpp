@@ -90,6 +90,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    QObject::connect(&ctl, &CNxController::StateNotSaved, &app,
+                     [](const QString& path) { Say(QStringLiteral("cannot write the state file %1").arg(path)); });
     CNxServer server(&ctl);
     server.SetSerialPacing(p.value(QStringLiteral("pty-baud")).toInt());
 
@@ -152,6 +154,5 @@ int main(int argc, char** argv)
             pending.clear();
     });
     const int rc = app.exec();
-    ctl.SaveState();
-    return rc;
+    return ctl.SaveState() ? rc : 1;
 }

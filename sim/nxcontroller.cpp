@@ -3,8 +3,7 @@
 #include "extlib/tavrin/wirehelpers.h"
 #include "platform/core/fileio.h"
 #include <QDateTime>
-#include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QTimer>
 
 using namespace tavrin;
@@ -84,6 +83,7 @@ NxSession* CNxController::NewSession()
 
 void CNxController::EndSession(NxSession* s)
 {
+    m_transfers.Release(*s);
     m_sessions.erase(s);
     delete s;
 }
@@ -266,6 +266,7 @@ Frame CNxController::Handle(NxSession& s, const Frame& req)
 
 std::uint16_t CNxController::Hello(NxSession& s, PayloadReader&, PayloadWriter& w)
 {
+    m_transfers.Release(s);
     s.Reset();
     w.U16(kProtocolVersion).U16(m_model->code).Str(m_model->name);
     return kResOk;
@@ -525,7 +526,7 @@ std::uint16_t CNxController::XferBegin(NxSession& s, PayloadReader& rd, PayloadW
         return kResLocked;
     if (m_running && !(m_online && (code == emCmdDownloadUCode || code == emCmdDownloadPOU)))
         return kResError;  // downloads need STOP, except the program in online modification
-    return m_transfers.BeginDownload(s, code, size, crc);
+    return m_transfers.BeginDownload(s, code, size, crc, m_sessions);
 }
 
 std::uint16_t CNxController::XferBlock(NxSession& s, PayloadReader& rd, PayloadWriter&)
@@ -561,7 +562,7 @@ std::uint16_t CNxController::UploadBegin(NxSession& s, PayloadReader& rd, Payloa
     const int slot = SlotOfCode(code);
     if (!m_store.Has(slot))
         return kResError;
-    return m_transfers.BeginUpload(s, m_store.File(slot), w);
+    return m_transfers.BeginUpload(s, m_store.File(slot), w, m_sessions);
 }
 
 std::uint16_t CNxController::UploadBlock(NxSession& s, PayloadReader& rd, PayloadWriter& w)
@@ -693,19 +694,31 @@ std::uint16_t CNxController::OscilloGet(NxSession&, PayloadReader&, PayloadWrite
 
 bool CNxController::SetStateFile(const QString& path, QString* error)
 {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        *error = QStringLiteral("%1 is not a file").arg(path);
+        return false;
+    }
     // A refused file is not adopted: saving over it would destroy another model's state or
     // the rest of a damaged one.
-    if (QFile::exists(path) && !LoadState(path, error))
+    if (info.exists() && !LoadState(path, error))
         return false;
+    // A file that cannot be written would lose everything silently at the first save: refuse
+    // it now.
     m_stateFile = path;
+    if (!SaveState()) {
+        m_stateFile.clear();
+        *error = QStringLiteral("cannot write the state file %1").arg(path);
+        return false;
+    }
     return true;
 }
 
-void CNxController::SaveState()
+bool CNxController::SaveState()
 {
     m_dirty = false;
     if (m_stateFile.isEmpty())
-        return;
+        return true;
     NxStoredState st;
     st.memory = m_store.memory;
     st.card = m_store.card;
@@ -716,15 +729,17 @@ void CNxController::SaveState()
     st.r = m_mem.words[CElemAddr::R];
     st.history = m_history;
     const QByteArray bytes = g_EncodeNxState(QString::fromLatin1(m_model->name), st);
-    if (bytes.isEmpty())
-        return;
-    QSaveFile f(m_stateFile);
-    if (!f.open(QIODevice::WriteOnly))
-        return;
     // The password keys answer challenges as well as the passwords do: for the owner's eyes only.
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (f.write(bytes) == bytes.size())
-        f.commit();
+    if (!bytes.isEmpty() && g_WriteFileAtomic(m_stateFile, bytes, FileAccess::OwnerOnly)) {
+        m_saveFailed = false;
+        return true;
+    }
+    // The old file stays as it was; the next periodic save tries again.
+    m_dirty = true;
+    if (!m_saveFailed)
+        Q_EMIT StateNotSaved(m_stateFile);
+    m_saveFailed = true;
+    return false;
 }
 
 bool CNxController::LoadState(const QString& path, QString* error)

@@ -61,9 +61,12 @@ public:
 
     static void SetScanProgramFactory(ScanProgramFactory factory);
 
-    // Keeps retained memory, files, passwords and settings in this file (atomic writes).
+    // Keeps retained memory, files, passwords and settings in this file (atomic writes). A file
+    // of another model, a damaged one or one that cannot be written is refused.
     bool SetStateFile(const QString& path, QString* error);
-    void SaveState();
+    // False when the file could not be written (the old one is left as it was).
+    bool SaveState();
+    CNxPasswords& Passwords() { return m_passwords; }
 
     NxSession* NewSession();
     void EndSession(NxSession* s);
@@ -89,6 +92,10 @@ public:
     // File slots of the transfer codes.
     using enum CNxFileStore::Slot;
     static int SlotOfCode(int code) { return CNxFileStore::SlotOfCode(code); }
+
+Q_SIGNALS:
+    // The state file could not be written; said once until a save succeeds again.
+    void StateNotSaved(const QString& path);
 
 public Q_SLOTS:
     void Tick();
@@ -175,6 +182,7 @@ private:
 
     QString m_stateFile;
     bool m_dirty = false;
+    bool m_saveFailed = false;
     int m_sinceSave = 0;
     int m_nextSession = 1;
     std::set<NxSession*> m_sessions;  // open connections

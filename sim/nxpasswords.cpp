@@ -1,12 +1,27 @@
 #include "sim/nxpasswords.h"
 #include "extlib/gorlen/pwdverifier.h"
 #include "extlib/tavrin/wirehelpers.h"
+#include <QDeadlineTimer>
 
 using namespace tavrin;
 
 bool CNxPasswords::Unlocked(const NxSession& s, int kind) const
 {
     return !Has(kind) || s.unlocked.count(kind) != 0;
+}
+
+bool CNxPasswords::LockedOut(int kind) const
+{
+    auto it = m_failures.find(kind);
+    return it != m_failures.end() && it->second.count >= kMaxFailures &&
+           QDeadlineTimer::current().deadline() - it->second.lastMs < m_lockoutMs;
+}
+
+void CNxPasswords::Failed(int kind)
+{
+    Failures& f = m_failures[kind];
+    ++f.count;
+    f.lastMs = QDeadlineTimer::current().deadline();
 }
 
 bool CNxPasswords::IsUsable(int kind, const NxPasswordKey& k)
@@ -41,11 +56,15 @@ std::uint16_t CNxPasswords::Check(NxSession& s, PayloadReader& rd)
         return kResError;  // no challenge outstanding
     const QByteArray nonce = n->second.first;
     s.nonces.erase(n);  // one answer per challenge
+    if (LockedOut(kind))
+        return kResBusy;
     auto it = m_keys.find(kind);
     if (it == m_keys.end() || g_ConstantTimeEqual(mac, PasswordMac(it->second.key, "check", kind, nonce))) {
+        m_failures.erase(kind);
         s.unlocked.insert(kind);
         return kResOk;
     }
+    Failed(kind);
     s.unlocked.erase(kind);
     return kResMismatch;
 }
@@ -65,10 +84,15 @@ std::uint16_t CNxPasswords::Set(NxSession& s, PayloadReader& rd, const std::set<
     const QByteArray nonce = n->second.first;
     const QByteArray challengeSalt = n->second.second;
     s.nonces.erase(n);
+    if (LockedOut(kind))
+        return kResBusy;
     auto it = m_keys.find(kind);
     const QByteArray oldKey = it != m_keys.end() ? it->second.key : DerivePasswordKey(QString(), challengeSalt);
-    if (!g_ConstantTimeEqual(proof, PasswordMac(oldKey, "set", kind, nonce)))
+    if (!g_ConstantTimeEqual(proof, PasswordMac(oldKey, "set", kind, nonce))) {
+        Failed(kind);
         return kResMismatch;
+    }
+    m_failures.erase(kind);
     const QByteArray wrap = PasswordMac(oldKey, "wrap", kind, nonce);
     for (int i = 0; i < wrapped.size(); ++i)
         wrapped[i] = static_cast<char>(wrapped[i] ^ wrap[i]);

@@ -1,6 +1,8 @@
 #pragma once
 // The simulated controller's passwords: per kind only a salt and the PBKDF2 key, never the
-// text. Answers the library's challenge-response (docs/protocol.md, "Passwords").
+// text. Answers the library's challenge-response (docs/protocol.md, "Passwords"). After
+// kMaxFailures wrong answers in a row for a kind, its checks and changes are refused as busy
+// until the lockout has passed since the last wrong one.
 #include "sim/nxsession.h"
 #include <QByteArray>
 #include <cstdint>
@@ -13,6 +15,9 @@ struct NxPasswordKey {
 
 class CNxPasswords {
 public:
+    static constexpr int kMaxFailures = 5;
+    static constexpr int kLockoutMs = 10000;
+
     bool Has(int kind) const { return m_keys.count(kind) != 0; }
     // No password of the kind, or checked on this session.
     bool Unlocked(const NxSession& s, int kind) const;
@@ -23,13 +28,32 @@ public:
     // A changed password locks its kind again on every session (sessions holds them all).
     std::uint16_t Set(NxSession& s, tavrin::PayloadReader& rd, const std::set<NxSession*>& sessions);
 
-    void Remove(int kind) { m_keys.erase(kind); }
-    void Clear() { m_keys.clear(); }
+    void Remove(int kind)
+    {
+        m_keys.erase(kind);
+        m_failures.erase(kind);
+    }
+    void Clear()
+    {
+        m_keys.clear();
+        m_failures.clear();
+    }
     const std::map<int, NxPasswordKey>& Keys() const { return m_keys; }
     void Restore(std::map<int, NxPasswordKey> keys) { m_keys = std::move(keys); }
     // A stored record the controller can use (a known kind, salt and key of their sizes).
     static bool IsUsable(int kind, const NxPasswordKey& k);
+    // Tests shorten the lockout.
+    void SetLockoutMs(int ms) { m_lockoutMs = ms; }
 
 private:
+    bool LockedOut(int kind) const;
+    void Failed(int kind);
+
+    struct Failures {
+        int count = 0;
+        qint64 lastMs = 0;  // monotonic time of the last wrong answer
+    };
     std::map<int, NxPasswordKey> m_keys;  // by kind (check code)
+    std::map<int, Failures> m_failures;   // by kind, wrong answers in a row
+    int m_lockoutMs = kLockoutMs;
 };

@@ -7,15 +7,37 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace tavrin;
 
 namespace {
+// A frame must be complete this long after its first byte, plus the time its claimed length
+// takes on the slowest serial line the suite offers.
 constexpr int kPartialFrameMs = 500;
+constexpr int kSlowestBaud = 9600;
+// Descriptors kept free for the program itself (standard streams, listener, pty, signal pipe,
+// Qt's own), and refused sockets that may still be closing.
+constexpr int kReservedFds = 32;
+constexpr int kMaxRefusing = 16;
+constexpr int kRefusalLingerMs = 1000;
+constexpr int kAcceptRetryMs = 100;
+// Answers a client has not taken yet, beyond which its further requests wait.
+constexpr qint64 kMaxUnsent = 1024 * 1024;
+
+int ConnectionsForDescriptors()
+{
+    struct rlimit rl = {};
+    if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY)
+        return CNxServer::kMaxConnections;
+    const long long room = static_cast<long long>(rl.rlim_cur) - kReservedFds - kMaxRefusing;
+    return static_cast<int>(std::clamp<long long>(room, 1, CNxServer::kMaxConnections));
+}
 
 class CTcpConn : public CNxConn {
 public:
@@ -40,7 +62,6 @@ protected:
 
 private:
     static constexpr qint64 kReadChunk = 64 * 1024;
-    static constexpr qint64 kMaxUnsent = 1024 * 1024;
 
     bool Congested() const override { return m_socket->bytesToWrite() >= kMaxUnsent; }
     void Pump()
@@ -78,12 +99,14 @@ protected:
     }
     // A serial line cannot be dropped by the controller: it goes silent instead.
     void Drop() override {}
+    // A client that does not read its answers: its requests stay in the line until it does.
+    bool Congested() const override { return m_out.size() >= kMaxUnsent; }
 
 private:
     void ReadSome()
     {
         char buf[4096];
-        for (;;) {
+        while (!Congested()) {
             const ssize_t n = ::read(m_master, buf, sizeof buf);
             if (n > 0) {
                 OnBytes(QByteArray(buf, static_cast<qsizetype>(n)));
@@ -91,8 +114,10 @@ private:
             }
             if (n < 0 && errno == EINTR)
                 continue;
-            return;  // EAGAIN, or EIO while no client has the line open
+            break;  // EAGAIN, or EIO while no client has the line open
         }
+        // While answers pile up, the line is not read (a notifier left on would fire at once).
+        m_read->setEnabled(!Congested());
     }
     void Flush()
     {
@@ -107,6 +132,11 @@ private:
             break;
         }
         m_write->setEnabled(!m_out.isEmpty());
+        if (!Congested() && !m_read->isEnabled()) {
+            m_read->setEnabled(true);
+            OnBytes(QByteArray());  // requests held back while the answers waited
+            ReadSome();
+        }
     }
 
     int m_master;
@@ -117,7 +147,10 @@ private:
 };
 }
 
-CNxServer::CNxServer(CNxController* controller, QObject* parent) : QObject(parent), m_ctl(controller) {}
+CNxServer::CNxServer(CNxController* controller, QObject* parent)
+    : QObject(parent), m_ctl(controller), m_maxConns(ConnectionsForDescriptors())
+{
+}
 
 CNxServer::~CNxServer()
 {
@@ -130,6 +163,10 @@ bool CNxServer::ListenTcp(const QHostAddress& address, quint16 port, QString* er
     if (!m_tcp) {
         m_tcp = new QTcpServer(this);
         connect(m_tcp, &QTcpServer::newConnection, this, &CNxServer::OnNewConnection);
+        // Out of descriptors all the same: the listener pauses; try again shortly instead of
+        // leaving new clients waiting for ever.
+        connect(m_tcp, &QTcpServer::acceptError, this,
+                [this] { QTimer::singleShot(kAcceptRetryMs, m_tcp, [this] { m_tcp->resumeAccepting(); }); });
     }
     if (!m_tcp->listen(address, port)) {
         if (error)
@@ -152,9 +189,39 @@ QString CNxServer::TcpAddress() const
 void CNxServer::OnNewConnection()
 {
     while (QTcpSocket* s = m_tcp->nextPendingConnection()) {
+        if (m_conns >= m_maxConns) {
+            Refuse(s);
+            continue;
+        }
         s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        new CTcpConn(this, s);
+        auto* conn = new CTcpConn(this, s);
+        ++m_conns;
+        connect(conn, &QObject::destroyed, this, [this] { --m_conns; });
     }
+}
+
+// One answer "busy" (command 0xFFFF, status 14) and the connection closes.
+void CNxServer::Refuse(QTcpSocket* s)
+{
+    if (m_refused >= kMaxRefusing) {
+        s->abort();
+        s->deleteLater();
+        return;
+    }
+    ++m_refused;
+    connect(s, &QObject::destroyed, this, [this] { --m_refused; });
+    connect(s, &QAbstractSocket::disconnected, s, &QObject::deleteLater);
+    Frame f;
+    f.flags = kFlagResponse;
+    f.cmd = kCmdFrameError;
+    f.status = kResBusy;
+    s->write(ToQByteArray(EncodeFrame(f)));
+    s->disconnectFromHost();
+    // A client that never reads must not keep the descriptor.
+    QTimer::singleShot(kRefusalLingerMs, s, [s] {
+        s->abort();
+        s->deleteLater();
+    });
 }
 
 bool CNxServer::OpenPty(QString* path, QString* error)
@@ -204,12 +271,14 @@ void CNxConn::OnBytes(const QByteArray& data)
         m_server->WireTap()(m_session->id, true, data);
     m_decoder.Feed(reinterpret_cast<const std::uint8_t*>(data.constData()), static_cast<std::size_t>(data.size()));
     bool errorSent = false;
+    bool progressed = false;
     while (!Congested()) {
         Frame f;
         FrameError e;
         const auto r = m_decoder.Next(f, e);
         if (r == FrameDecoder::Result::NeedMore)
             break;
+        progressed = true;
         if (r == FrameDecoder::Result::GotError) {
             if (!errorSent)
                 SendError();  // one error answer per burst of damaged bytes
@@ -223,9 +292,19 @@ void CNxConn::OnBytes(const QByteArray& data)
     }
     // Requests held back by unread answers are not incomplete frames.
     if (m_decoder.Buffered() > 0 && !Congested())
-        m_partial->start(kPartialFrameMs);
+        TimePartialFrame(progressed || !m_partial->isActive());
     else
         m_partial->stop();
+}
+
+// The time of a frame counts from its first byte: further bytes do not restart it, or a
+// byte now and then would keep a frame (and its buffer) open for ever.
+void CNxConn::TimePartialFrame(bool newFrame)
+{
+    if (newFrame)
+        m_partialSince.start();
+    const qint64 allowed = kPartialFrameMs + static_cast<qint64>(m_decoder.PendingFrameSize()) * 10 * 1000 / kSlowestBaud;
+    m_partial->start(static_cast<int>(std::max<qint64>(allowed - m_partialSince.elapsed(), 0)));
 }
 
 void CNxConn::OnPartialTimeout()

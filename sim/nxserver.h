@@ -1,12 +1,15 @@
 #pragma once
 // The simulator's ports: TCP (several clients at once) and a pseudo-terminal standing in for
-// a serial line. Each connection is a session of the controller.
+// a serial line. Each connection is a session of the controller. TCP connections are capped
+// below the descriptor limit; one more is answered "busy" and closed.
 #include "sim/nxcontroller.h"
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <functional>
 
 class QTcpServer;
+class QTcpSocket;
 class CNxConn;
 
 class CNxServer : public QObject {
@@ -31,13 +34,23 @@ public:
 
     CNxController* Controller() const { return m_ctl; }
 
+    // TCP clients served at once: at most kMaxConnections, fewer when the descriptor limit
+    // leaves no room for them.
+    static constexpr int kMaxConnections = 64;
+    int MaxConnections() const { return m_maxConns; }
+    int Connections() const { return m_conns; }
+
 private:
     void OnNewConnection();
+    void Refuse(QTcpSocket* socket);
 
     CNxController* m_ctl;
     QTcpServer* m_tcp = nullptr;
     int m_pacingBaud = 0;
     Tap m_tap;
+    int m_maxConns;
+    int m_conns = 0;    // TCP connections being served
+    int m_refused = 0;  // refused sockets still closing
 };
 
 // One connection: decodes requests, answers them, and applies the injected faults.
@@ -58,10 +71,12 @@ private:
     void Answer(const tavrin::Frame& resp, std::size_t requestBytes);
     void SendError();
     void OnPartialTimeout();
+    void TimePartialFrame(bool newFrame);
 
     CNxServer* m_server;
     NxSession* m_session;
     tavrin::FrameDecoder m_decoder;
     QTimer* m_partial;
+    QElapsedTimer m_partialSince;  // first byte of the frame still incomplete
     bool m_serial;
 };

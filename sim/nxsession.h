@@ -13,17 +13,22 @@ struct NxSession {
     std::map<int, std::pair<QByteArray, QByteArray>> nonces;  // outstanding challenges by kind: nonce, salt
     std::vector<tavrin::WireElem> watch;
     bool hasWatch = false;
+    // Transfers hold their bytes against the controller's total (CNxTransfers); touched is the
+    // monotonic time in ms of their last request.
     struct Transfer {
         bool active = false;
         int code = 0;
         std::uint32_t size = 0, crc = 0, next = 0;
         QByteArray data;
+        qint64 touched = 0;
     } download;
     struct Upload {
         bool active = false;
         QByteArray data;
+        qint64 touched = 0;
     } upload;
-    // A new session on the same connection keeps only its id.
+    // A new session on the same connection keeps only its id. Transfers are given back to
+    // CNxTransfers first.
     void Reset()
     {
         const int keep = id;

@@ -1,18 +1,15 @@
 #include "extlib/tavrin/commtransfer.h"
 #include "extlib/tavrin/commengine.h"
-#include <QFile>
-#include <QSaveFile>
+#include "extlib/tavrin/wirehelpers.h"
+#include "platform/core/fileio.h"
 
 namespace tavrin {
 
 namespace {
 long DoDownload(CCommEngine& e, const QString& path, int code, HWND wnd)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > static_cast<qint64>(kMaxTransferSize))
-        return kResError;
-    const QByteArray data = f.readAll();
-    if (data.size() != f.size())
+    QByteArray data;
+    if (!g_ReadWholeFile(path, data, static_cast<qint64>(kMaxTransferSize)))
         return kResError;
     const bool bytesProgress = code == emCmdUpgrade || code == emCmdDownloadFPGA;
     const std::size_t size = static_cast<std::size_t>(data.size());
@@ -76,13 +73,8 @@ long DoUpload(CCommEngine& e, const QString& path, int code, HWND wnd)
     }
     if (Crc32(data.data(), data.size()) != crc)
         return kResFilesDiffer;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size())) !=
-            static_cast<qint64>(data.size()) ||
-        !out.commit())
-        return kResError;
-    return kResOk;
+    // A full disk must not leave a shortened file in place of the old one.
+    return g_WriteFileAtomic(path, ToQByteArray(data)) ? kResOk : kResError;
 }
 
 bool IsDownloadCode(int c) { return (c >= 93 && c <= 98) || c == emCmdUpgrade || c == emCmdDownloadFPGA; }

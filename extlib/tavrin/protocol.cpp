@@ -111,6 +111,14 @@ void FrameDecoder::Compact()
     }
 }
 
+std::size_t FrameDecoder::PendingFrameSize() const
+{
+    if (Buffered() < kHeaderSize)
+        return 0;
+    const std::uint32_t len = Get32(m_buf.data() + m_pos + 10);
+    return len > kMaxPayload ? 0 : kHeaderSize + len + kCrcSize;
+}
+
 FrameDecoder::Result FrameDecoder::Next(Frame& frame, FrameError& error)
 {
     const std::size_t end = m_buf.size();

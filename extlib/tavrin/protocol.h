@@ -60,6 +60,8 @@ public:
     Result Next(Frame& frame, FrameError& error);
     // Bytes of an incomplete frame waiting for more input.
     std::size_t Buffered() const { return m_buf.size() - m_pos; }
+    // The whole size the waiting frame claims once its header is in (0 before).
+    std::size_t PendingFrameSize() const;
     void Reset();
 
 private:

@@ -5,6 +5,9 @@
 
 // Reads the file when it is at most cap bytes; false when it cannot be read completely.
 bool g_ReadWholeFile(const QString& path, QByteArray& out, qint64 cap);
+// Who may read a file written atomically: as the file it replaces (new files by the umask), or
+// its owner only (files that hold secrets).
+enum class FileAccess { Inherited, OwnerOnly };
 // Writes data to path through a temporary file that replaces the old one only when every byte
 // reached the disk; on failure the old file is untouched.
-bool g_WriteFileAtomic(const QString& path, const QByteArray& data);
+bool g_WriteFileAtomic(const QString& path, const QByteArray& data, FileAccess access = FileAccess::Inherited);

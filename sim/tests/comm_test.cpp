@@ -11,23 +11,6 @@
 using namespace tavrin;
 
 namespace {
-QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& data)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(data);
-    return path;
-}
-
-QByteArray Pattern(int size)
-{
-    QByteArray b(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        b[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
-    return b;
-}
-
 std::unique_ptr<CSoftAddrMap> OneElem(const QString& addr, int type, const QString& value)
 {
     auto m = std::make_unique<CSoftAddrMap>();

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -138,6 +139,25 @@ TEST(NxHandler, ChangingAPasswordLocksTheKindOnEveryConnection)
     PayloadWriter up;
     up.U16(emCmdUploadUCode);
     EXPECT_NE(other.Send(kCmdUploadBegin, up.Take()).status, kResLocked);
+}
+
+TEST(NxHandler, WrongPasswordsInARowLockTheKindForAWhile)
+{
+    CNxController ctl(Model("NX20"));
+    ctl.Passwords().SetLockoutMs(300);
+    Session owner(ctl), other(ctl);
+    ASSERT_EQ(owner.Set(90, QString(), QStringLiteral("right")), kResOk);
+    for (int i = 0; i < CNxPasswords::kMaxFailures; ++i)
+        ASSERT_EQ(other.Check(90, QStringLiteral("wrong")), kResMismatch) << i;
+    // Locked on every connection, for checks and changes alike; other kinds are not.
+    EXPECT_EQ(owner.Check(90, QStringLiteral("right")), kResBusy);
+    EXPECT_EQ(owner.Set(90, QStringLiteral("right"), QStringLiteral("new")), kResBusy);
+    EXPECT_EQ(owner.Check(88, QString()), kResOk);
+    // Once the lockout has passed the right password works, and the count starts again.
+    QThread::msleep(400);
+    EXPECT_EQ(owner.Check(90, QStringLiteral("right")), kResOk);
+    EXPECT_EQ(other.Check(90, QStringLiteral("wrong")), kResMismatch);
+    EXPECT_EQ(other.Check(90, QStringLiteral("right")), kResOk);
 }
 
 namespace {

@@ -1,0 +1,385 @@
+// The simulator under greedy clients, started as a program: connections capped below the
+// descriptor limit with a clean refusal, buffered transfer bytes bounded in total, partial
+// frames timed from their first byte, and a pty client that never reads held back. Memory and
+// processor time are read from /proc; every wait has its own deadline.
+#include "extlib/tavrin/link.h"
+#include "extlib/tavrin/protocol.h"
+#include "extlib/tavrin/wirehelpers.h"
+#include "simfixture.h"
+#include <QThread>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tavrin;
+
+namespace {
+// A client end of the link, as raw descriptor, closed with the object.
+class CRawClient {
+public:
+    CRawClient() = default;
+    explicit CRawClient(int fd) : m_fd(fd)
+    {
+        struct stat st = {};
+        m_socket = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+    }
+    CRawClient(CRawClient&& o) noexcept : m_fd(std::exchange(o.m_fd, -1)), m_socket(o.m_socket) {}
+    CRawClient& operator=(CRawClient&& o) noexcept
+    {
+        Close();
+        m_fd = std::exchange(o.m_fd, -1);
+        m_socket = o.m_socket;
+        return *this;
+    }
+    ~CRawClient() { Close(); }
+    int Fd() const { return m_fd; }
+    bool IsOpen() const { return m_fd >= 0; }
+    void Close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    // Connects to 127.0.0.1:port within timeoutMs; the descriptor is non-blocking afterwards.
+    static CRawClient Connect(quint16 port, int timeoutMs = 3000)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return {};
+        CRawClient c(fd);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+            return c;
+        if (errno != EINPROGRESS)
+            return {};
+        pollfd p{fd, POLLOUT, 0};
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (::poll(&p, 1, timeoutMs) != 1 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0)
+            return {};
+        return c;
+    }
+
+    // Writes all bytes within timeoutMs.
+    bool Send(const QByteArray& bytes, int timeoutMs = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const char* from = bytes.constData() + done;
+            const auto len = static_cast<size_t>(bytes.size() - done);
+            const ssize_t n = m_socket ? ::send(m_fd, from, len, MSG_NOSIGNAL) : ::write(m_fd, from, len);
+            if (n > 0) {
+                done += n;
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EINTR)
+                return false;
+            const int left = timeoutMs - static_cast<int>(t.elapsed());
+            pollfd p{m_fd, POLLOUT, 0};
+            if (left <= 0 || ::poll(&p, 1, left) < 0)
+                return false;
+        }
+        return true;
+    }
+
+    // Reads what arrives within waitMs (less once something came and the line went quiet);
+    // closed is set when the peer ended the connection.
+    QByteArray Read(int waitMs, bool* closed = nullptr)
+    {
+        QByteArray in;
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            char buf[65536];
+            const ssize_t n = ::read(m_fd, buf, sizeof buf);
+            if (n > 0) {
+                in.append(buf, n);
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                if (closed)
+                    *closed = true;
+                return in;
+            }
+            const int left = waitMs - static_cast<int>(t.elapsed());
+            pollfd p{m_fd, POLLIN, 0};
+            if (left <= 0 || ::poll(&p, 1, in.isEmpty() ? left : std::min(left, 50)) <= 0)
+                return in;
+        }
+    }
+
+private:
+    int m_fd = -1;
+    bool m_socket = false;
+};
+
+QByteArray Request(std::uint16_t cmd, const Bytes& payload = {}, std::uint16_t seq = 1)
+{
+    Frame f;
+    f.seq = seq;
+    f.cmd = cmd;
+    f.payload = payload;
+    return ToQByteArray(EncodeFrame(f));
+}
+
+std::vector<Frame> Decode(const QByteArray& bytes)
+{
+    FrameDecoder d;
+    d.Feed(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+    std::vector<Frame> out;
+    Frame f;
+    FrameError e;
+    FrameDecoder::Result r;
+    while ((r = d.Next(f, e)) != FrameDecoder::Result::NeedMore)
+        if (r == FrameDecoder::Result::GotFrame)
+            out.push_back(f);
+    return out;
+}
+
+// Sends one request and waits for its answer.
+Frame Exchange(CRawClient& c, const QByteArray& request, int timeoutMs = 5000)
+{
+    if (!c.Send(request))
+        return {};
+    QByteArray in;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        in += c.Read(100);
+        const auto frames = Decode(in);
+        if (!frames.empty())
+            return frames.front();
+    }
+    return {};
+}
+
+quint16 StartTcp(CNxSimProcess& sim, const QString& model = QStringLiteral("NX40"))
+{
+    const QStringList lines = sim.Start({"--model", model, "--tcp", "127.0.0.1:0"}, 1);
+    return lines.isEmpty() ? 0 : static_cast<quint16>(lines[0].section(QLatin1Char(':'), -1).toUInt());
+}
+
+void RaiseOwnDescriptorLimit(rlim_t want)
+{
+    struct rlimit r = {};
+    ::getrlimit(RLIMIT_NOFILE, &r);
+    if (r.rlim_cur < want) {
+        r.rlim_cur = std::min(want, r.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &r);
+    }
+}
+
+// Answers of the allocator's quarantine would hide what the simulator itself keeps.
+void MeasureMemoryPlainly(CNxSimProcess& sim)
+{
+    sim.SetEnvironment(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("quarantine_size_mb=1:detect_leaks=0"));
+}
+}  // namespace
+
+TEST(NxSimLoad, ConnectionsAreCappedBelowTheDescriptorLimitWithACleanRefusal)
+{
+    // 80 descriptors leave room for 32 clients (the rest is the program's own and refusals).
+    constexpr int kServed = 32;
+    constexpr int kClients = 600;
+    CNxSimProcess sim;
+    MeasureMemoryPlainly(sim);
+    sim.SetChildSetup([] {
+        const struct rlimit r = {80, 80};
+        ::setrlimit(RLIMIT_NOFILE, &r);
+    });
+    const quint16 port = StartTcp(sim);
+    ASSERT_NE(port, 0);
+    RaiseOwnDescriptorLimit(kClients + 64);
+    QThread::msleep(200);
+    const long rssBefore = sim.RssKb();
+
+    // Every client begins a frame that claims the largest payload and sends most of it.
+    QByteArray partial = Request(kCmdWatchSet, Bytes(kMaxPayload, 0)).left(60000);
+    std::vector<CRawClient> clients;
+    for (int i = 0; i < kClients; ++i) {
+        CRawClient c = CRawClient::Connect(port);
+        ASSERT_TRUE(c.IsOpen()) << "client " << i << " could not connect";
+        c.Send(partial, 200);  // a refused client may be gone already
+        clients.push_back(std::move(c));
+    }
+    // Refused clients are answered "busy" (when they still listen) and closed at once.
+    int open = 0, busy = 0;
+    QThread::msleep(1500);
+    for (CRawClient& c : clients) {
+        bool closed = false;
+        const QByteArray in = c.Read(0, &closed);
+        for (const Frame& f : Decode(in))
+            busy += f.cmd == kCmdFrameError && f.status == kResBusy;
+        open += !closed;
+    }
+    EXPECT_EQ(open, kServed);
+    EXPECT_GT(busy, 0);
+
+    // Held at the cap, the simulator waits instead of spinning, and its memory stays small.
+    const long cpu0 = sim.CpuTicks();
+    QThread::msleep(1000);
+    EXPECT_LT(sim.CpuTicks() - cpu0, sysconf(_SC_CLK_TCK) / 4) << "processor time in a second at the cap";
+    EXPECT_LT(sim.RssKb() - rssBefore, 48 * 1024) << "KiB more than before the clients came";
+
+    // When the clients are gone, a new one is served.
+    clients.clear();
+    Frame answer;
+    QElapsedTimer t;
+    t.start();
+    while (answer.status != kResOk && t.elapsed() < 5000) {
+        CRawClient c = CRawClient::Connect(port);
+        answer = Exchange(c, Request(kCmdGetState), 1000);
+    }
+    EXPECT_EQ(answer.cmd, kCmdGetState);
+    EXPECT_EQ(answer.status, kResOk);
+}
+
+TEST(NxSimLoad, BufferedTransferBytesAreBoundedInTotal)
+{
+    // 32 MiB for all transfers: eight of these downloads at once.
+    constexpr int kClients = 30;
+    constexpr int kAccepted = 8;
+    constexpr std::uint32_t kSize = 4u << 20;
+    CNxSimProcess sim;
+    MeasureMemoryPlainly(sim);
+    const quint16 port = StartTcp(sim);
+    ASSERT_NE(port, 0);
+    QThread::msleep(200);
+    const long rssBefore = sim.RssKb();
+
+    PayloadWriter begin;
+    begin.U16(emCmdDownloadUCode).U32(kSize).U32(0);
+    const QByteArray beginRequest = Request(kCmdXferBegin, begin.Take());
+    std::vector<CRawClient> clients, refused;
+    for (int i = 0; i < kClients; ++i) {
+        CRawClient c = CRawClient::Connect(port);
+        ASSERT_TRUE(c.IsOpen());
+        const Frame r = Exchange(c, beginRequest);
+        ASSERT_TRUE(r.status == kResOk || r.status == kResBusy) << r.status;
+        (r.status == kResOk ? clients : refused).push_back(std::move(c));
+    }
+    ASSERT_EQ(static_cast<int>(clients.size()), kAccepted);
+
+    // Every accepted download gets all its blocks but the last.
+    const std::uint32_t blocks = (kSize + kBlockSize - 1) / kBlockSize;
+    QByteArray stream;
+    for (std::uint32_t i = 0; i + 1 < blocks; ++i) {
+        PayloadWriter b;
+        b.U32(i).Raw(Bytes(kBlockSize, static_cast<std::uint8_t>(i)));
+        stream += Request(kCmdXferBlock, b.Take(), static_cast<std::uint16_t>(i + 2));
+    }
+    const qsizetype answerBytes = static_cast<qsizetype>(blocks - 1) * static_cast<qsizetype>(kHeaderSize + kCrcSize);
+    for (CRawClient& c : clients) {
+        ASSERT_TRUE(c.Send(stream, 60000));
+        qsizetype got = 0;
+        QElapsedTimer t;
+        t.start();
+        while (got < answerBytes && t.elapsed() < 60000)
+            got += c.Read(200).size();
+        ASSERT_EQ(got, answerBytes) << "every block answered";
+    }
+    EXPECT_LT(sim.RssKb() - rssBefore, (32 + 24) * 1024) << "KiB more than before the transfers";
+
+    // A client that leaves gives its bytes back: a refused one may begin now.
+    clients.pop_back();
+    Frame r;
+    QElapsedTimer t;
+    t.start();
+    while (r.status != kResOk && t.elapsed() < 5000)
+        r = Exchange(refused.front(), beginRequest);
+    EXPECT_EQ(r.status, kResOk);
+}
+
+TEST(NxSimLoad, PartialFrameTimeCountsFromItsFirstByte)
+{
+    CNxSimProcess sim;
+    const quint16 port = StartTcp(sim);
+    ASSERT_NE(port, 0);
+    CRawClient c = CRawClient::Connect(port);
+    ASSERT_TRUE(c.IsOpen());
+    // A byte every 300 ms: the frame would be complete after five seconds, but its time is
+    // up long before, whatever the bytes in between.
+    const QByteArray frame = Request(kCmdGetState);
+    std::vector<Frame> answers;
+    int sent = 0;
+    for (; sent < frame.size() && answers.empty(); ++sent) {
+        ASSERT_TRUE(c.Send(frame.mid(sent, 1)));
+        answers = Decode(c.Read(300));
+    }
+    ASSERT_FALSE(answers.empty()) << "no answer to the slow frame";
+    EXPECT_LT(sent, frame.size());
+    EXPECT_EQ(answers.front().cmd, kCmdFrameError);
+    EXPECT_EQ(answers.front().status, kResBadFrame);
+}
+
+TEST(NxSimLoad, APtyClientThatNeverReadsKeepsTheSimulatorSmall)
+{
+    CNxSimProcess sim;
+    MeasureMemoryPlainly(sim);
+    const QStringList lines = sim.Start({"--model", "NX40", "--pty"}, 1);
+    ASSERT_EQ(lines.size(), 1);
+    const QByteArray path = lines[0].section(QLatin1Char(' '), 2).toLocal8Bit();
+    CRawClient line(::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(line.IsOpen());
+    ASSERT_TRUE(g_SetTerminalFraming(line.Fd(), 115200, 8, 1, 0));
+    QThread::msleep(200);
+    const long rssBefore = sim.RssKb();
+
+    // The largest watch list: every read is answered with about 20 KB.
+    PayloadWriter list;
+    list.U16(static_cast<std::uint16_t>(kMaxWatchElems));
+    for (std::size_t i = 0; i < kMaxWatchElems; ++i)
+        WriteElem(list, WireElem{CElemAddr::D, static_cast<std::uint32_t>(i % 8000), 0xFF, emGCMDataInt});
+    ASSERT_TRUE(line.Send(Request(kCmdWatchSet, list.Take())));
+    const QByteArray read = Request(kCmdWatchRead);
+    int written = 0;
+    QByteArray pending;  // the rest of a request the line took only in part
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000) {
+        if (pending.isEmpty())
+            pending = read;
+        const ssize_t n = ::write(line.Fd(), pending.constData(), static_cast<size_t>(pending.size()));
+        if (n <= 0) {
+            QThread::msleep(5);
+            continue;
+        }
+        pending.remove(0, n);
+        written += pending.isEmpty();
+    }
+    QThread::msleep(500);
+    ASSERT_GT(written, 100);
+    EXPECT_LT(sim.RssKb() - rssBefore, 16 * 1024) << "KiB more after " << written << " unread watch reads";
+
+    // Read at last, every request is answered (the list, the reads, the one partly written).
+    const int expected = 1 + written + (pending.isEmpty() ? 0 : 1);
+    FrameDecoder d;
+    int answers = 0;
+    t.restart();
+    while (answers < expected && t.elapsed() < 60000) {
+        const QByteArray in = line.Read(200);
+        d.Feed(reinterpret_cast<const std::uint8_t*>(in.constData()), static_cast<std::size_t>(in.size()));
+        Frame f;
+        FrameError e;
+        while (d.Next(f, e) == FrameDecoder::Result::GotFrame)
+            answers += f.status == kResOk;
+        if (!pending.isEmpty()) {
+            const ssize_t n = ::write(line.Fd(), pending.constData(), static_cast<size_t>(pending.size()));
+            if (n > 0)
+                pending.remove(0, n);
+        }
+    }
+    EXPECT_EQ(answers, expected);
+}
