@@ -34,7 +34,8 @@ const CMenuNode* g_PaneMenu(UINT menuId)
     return MenusOf(2052)->Find(menuId);
 }
 
-QMenu* g_BuildPaneMenu(UINT menuId, CCmdTarget* target, QWidget* parent, void (*prepare)(CMenuNode&))
+namespace {
+QMenu* BuildMenu(UINT menuId, std::function<std::vector<CCmdTarget*>()> chain, QWidget* parent, void (*prepare)(CMenuNode&))
 {
     const CMenuNode* res = g_PaneMenu(menuId);
     if (!res || res->items.empty() || res->items.front().type != CMenuNode::Popup)
@@ -44,10 +45,21 @@ QMenu* g_BuildPaneMenu(UINT menuId, CCmdTarget* target, QWidget* parent, void (*
         prepare(popup);
     auto* menu = new QMenu(parent);
     auto* router = new CCommandRouter;
-    router->SetChain([target] { return std::vector<CCmdTarget*>{target}; });
+    router->SetChain(std::move(chain));
     auto* actions = new CCommandActions(router, menu);
     QObject::connect(menu, &QObject::destroyed, [router] { delete router; });
     actions->BuildMenu(menu, popup);
     actions->UpdateAll();
     return menu;
+}
+}  // namespace
+
+QMenu* g_BuildPaneMenu(UINT menuId, CCmdTarget* target, QWidget* parent, void (*prepare)(CMenuNode&))
+{
+    return BuildMenu(menuId, [target] { return std::vector<CCmdTarget*>{target}; }, parent, prepare);
+}
+
+QMenu* g_BuildPaneMenu(UINT menuId, std::function<std::vector<CCmdTarget*>()> chain, QWidget* parent)
+{
+    return BuildMenu(menuId, std::move(chain), parent, nullptr);
 }

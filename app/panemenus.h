@@ -2,6 +2,8 @@
 // The context menus of the workspace panes (output pane, project tree) as menu resources of the
 // interface language, and a popup built from one of them whose commands go to one target.
 #include "platform/core/wintypes.h"
+#include <functional>
+#include <vector>
 
 struct CMenuNode;
 class CCmdTarget;
@@ -16,3 +18,6 @@ const CMenuNode* g_PaneMenu(UINT menuId);
 // taken from the target's update rules; `prepare` may change the node first (e.g. drop an item).
 // The caller owns the menu.
 QMenu* g_BuildPaneMenu(UINT menuId, CCmdTarget* target, QWidget* parent, void (*prepare)(CMenuNode&) = nullptr);
+// The same with the commands offered to a chain of targets in order (a view's menu that also
+// reaches its document and the main window).
+QMenu* g_BuildPaneMenu(UINT menuId, std::function<std::vector<CCmdTarget*>()> chain, QWidget* parent);

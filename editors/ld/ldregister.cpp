@@ -2,7 +2,9 @@
 #include "app/docclasses.h"
 #include "editors/ld/lddoc.h"
 #include "editors/ld/ldview.h"
-#include "editors/ld/textdocs.h"
+#include "editors/ld/dbview.h"
+#include "editors/ld/ilview.h"
+#include "editors/ld/textdoc.h"
 
 void g_RegisterLDEditorClasses()
 {

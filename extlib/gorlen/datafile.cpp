@@ -12,6 +12,7 @@ namespace {
 constexpr quint16 kTableVersion = 1;
 constexpr quint16 kBodyVersion = 1;
 constexpr quint16 kLibVersion = 1;
+constexpr quint16 kHeaderVersion = 100;
 const QByteArray kLibMagic = QByteArrayLiteral("PGLB");
 
 quint32 LE(const QByteArray& b, qsizetype pos, int bytes)
@@ -65,12 +66,66 @@ bool UnwrapTable(int fileType, const QByteArray& file, QByteArray& payload)
     return true;
 }
 
+bool IsNewerTable(int fileType, const QByteArray& file)
+{
+    const QByteArray magic = TableMagic(fileType);
+    return !magic.isEmpty() && file.size() >= 6 && file.left(4) == magic && LE(file, 4, 2) > kTableVersion;
+}
+
 QByteArray ProgramHeader(int kind)
 {
     QByteArray h;
     h.append(char(6)).append(char(0)).append("PGPROJ").append(char(100)).append(char(0)).append(char(kind));
     h.append(QByteArray(16, char(0xFF)));
     return h;
+}
+
+void WriteProgramHeader(CArchive& ar, std::uint8_t kind, const QByteArray& protectionField)
+{
+    ar << std::uint16_t(6);
+    ar.Write("PGPROJ", 6);
+    ar << std::uint16_t(kHeaderVersion) << kind;
+    const QByteArray field = protectionField.size() == 16 ? protectionField : QByteArray(16, char(0xFF));
+    ar.Write(field.constData(), 16);
+}
+
+void ReadProgramHeader(CArchive& ar, std::uint8_t& kind, QByteArray& protectionField)
+{
+    std::uint16_t len, version;
+    ar >> len;
+    if (len != 6 || ar.ReadBytes(6) != QByteArrayLiteral("PGPROJ"))
+        throw CArchiveException(CArchiveException::badClass, "not a program file");
+    ar >> version;
+    if (version > kHeaderVersion)
+        throw CFileException(2, "program file of a newer version");
+    ar >> kind;
+    protectionField = ar.ReadBytes(16);
+}
+
+bool IsPlainProtectionField(const QByteArray& field) { return field == QByteArray(16, char(0xFF)); }
+
+bool LoadArchived(const QString& path, const std::function<void(CArchive&)>& serialize, qint64 cap)
+{
+    QByteArray bytes;
+    if (!ReadWholeFile(path, bytes, cap))
+        return false;
+    try {
+        CArchive ar(bytes);
+        serialize(ar);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+bool SaveArchived(const QString& path, const std::function<void(CArchive&)>& serialize)
+{
+    QByteArray bytes;
+    {
+        CArchive ar(&bytes);
+        serialize(ar);
+    }
+    return WriteWholeFile(path, bytes);
 }
 
 bool IsProgramFile(const QByteArray& b)

@@ -13,6 +13,10 @@
 #include "platform/core/wintypes.h"
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
+#include <functional>
+
+class CArchive;
 
 namespace gorlen {
 constexpr qint64 nMaxDataFileBytes = 64ll * 1024 * 1024;
@@ -22,9 +26,22 @@ QByteArray TableMagic(int fileType);
 // Wraps / unwraps a table payload. Unwrap: false for a wrong magic, a newer version or bad length.
 QByteArray WrapTable(int fileType, const QByteArray& payload);
 bool UnwrapTable(int fileType, const QByteArray& file, QByteArray& payload);
+// The file carries the table's magic with a version newer than this build reads.
+bool IsNewerTable(int fileType, const QByteArray& file);
 
 // The 27-byte header of a plain program of this kind (EnumPOUKind).
 QByteArray ProgramHeader(int kind);
+// The program header in an archive. Reading throws CArchiveException for bytes that are no
+// program and CFileException (cause 2) for a header of a newer version.
+void WriteProgramHeader(CArchive& ar, std::uint8_t kind, const QByteArray& protectionField);
+void ReadProgramHeader(CArchive& ar, std::uint8_t& kind, QByteArray& protectionField);
+// Sixteen FF bytes: the program is stored plain.
+bool IsPlainProtectionField(const QByteArray& field);
+
+// A whole file read (up to cap bytes) or written through an object's serialisation; false when
+// the file cannot be read or written or the serialisation refuses it. Writing is atomic.
+bool LoadArchived(const QString& path, const std::function<void(CArchive&)>& serialize, qint64 cap = nMaxDataFileBytes);
+bool SaveArchived(const QString& path, const std::function<void(CArchive&)>& serialize);
 bool IsProgramFile(const QByteArray& bytes);
 // An empty program of the type (0 IL, 1 LD, 2 SFC) with its header.
 QByteArray EmptyProgram(int fileType, int kind);

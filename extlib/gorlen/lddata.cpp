@@ -1,14 +1,12 @@
 #include "extlib/gorlen/lddata.h"
+#include "extlib/gorlen/datafile.h"
 #include "platform/core/archive.h"
-#include "platform/core/fileio.h"
-#include <QFile>
 #include <algorithm>
 #include <set>
 
 namespace {
 constexpr std::uint32_t kBodyMagic = 0x3147444C;  // "LDG1"
 constexpr std::uint16_t kBodyVersion = 1;
-constexpr std::uint16_t kHeaderVersion = 100;
 // Smallest element record: type, row, col, width, height, flags, empty string, two counts.
 constexpr qint64 kMinElemBytes = 4 + 4 + 4 + 2 + 4 + 4 + 4 + 2 + 2;
 constexpr qint64 kMaxFileBytes = 512ll * 1024 * 1024;
@@ -366,10 +364,7 @@ void CLDData::SerializeBody(CArchive& ar)
 void CLDData::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        ar << std::uint16_t(6);
-        ar.Write("PGPROJ", 6);
-        ar << kHeaderVersion << m_nKind;
-        ar.Write(m_headerTail.constData(), 16);
+        gorlen::WriteProgramHeader(ar, m_nKind, m_headerTail);
         if (m_bProtected) {
             // The body of a protected program stays as it came; it is not ours to read.
             ar.Write(m_protectedTail.constData(), m_protectedTail.size());
@@ -379,17 +374,10 @@ void CLDData::Serialize(CArchive& ar)
         m_bModified = 0;
         return;
     }
-    std::uint16_t len, version;
-    ar >> len;
-    if (len != 6 || ar.ReadBytes(6) != QByteArrayLiteral("PGPROJ"))
-        throw CArchiveException(CArchiveException::badClass, "not a program file");
-    ar >> version;
-    if (version > kHeaderVersion)
-        throw CFileException(2, "program file of a newer version");
     std::uint8_t kind;
-    ar >> kind;
-    const QByteArray tail = ar.ReadBytes(16);
-    const bool protectedFile = tail != QByteArray(16, char(0xFF));
+    QByteArray tail;
+    gorlen::ReadProgramHeader(ar, kind, tail);
+    const bool protectedFile = !gorlen::IsPlainProtectionField(tail);
     Clear();
     m_nKind = kind;
     m_headerTail = tail;
@@ -417,26 +405,13 @@ QByteArray CLDData::Snapshot() const
 
 BOOL CLDData::OpenFile(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFileBytes)
-        return FALSE;
-    const QByteArray bytes = f.readAll();
-    try {
-        CArchive ar(bytes);
-        Serialize(ar);
-    } catch (const std::exception&) {
-        Clear();
-        return FALSE;
-    }
-    return TRUE;
+    if (gorlen::LoadArchived(path, [this](CArchive& ar) { Serialize(ar); }, kMaxFileBytes))
+        return TRUE;
+    Clear();
+    return FALSE;
 }
 
 BOOL CLDData::SaveFile(const QString& path)
 {
-    QByteArray bytes;
-    {
-        CArchive ar(&bytes);
-        Serialize(ar);
-    }
-    return g_WriteFileAtomic(path, bytes) ? TRUE : FALSE;
+    return gorlen::SaveArchived(path, [this](CArchive& ar) { Serialize(ar); }) ? TRUE : FALSE;
 }

@@ -2,7 +2,7 @@
 #include "editors/ld/ldregister.h"
 #include "editors/ld/ldview.h"
 #include "editors/ld/tests/ldtestutil.h"
-#include "editors/ld/textdocs.h"
+#include "editors/ld/textdoc.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
