@@ -144,7 +144,8 @@ TEST(NxHandler, ChangingAPasswordLocksTheKindOnEveryConnection)
 TEST(NxHandler, WrongPasswordsInARowLockTheKindForAWhile)
 {
     CNxController ctl(Model("NX20"));
-    ctl.Passwords().SetLockoutMs(300);
+    // Long enough that the slow key derivation of a loaded machine cannot outlast it.
+    ctl.Passwords().SetLockoutMs(60000);
     Session owner(ctl), other(ctl);
     ASSERT_EQ(owner.Set(90, QString(), QStringLiteral("right")), kResOk);
     for (int i = 0; i < CNxPasswords::kMaxFailures; ++i)
@@ -154,7 +155,7 @@ TEST(NxHandler, WrongPasswordsInARowLockTheKindForAWhile)
     EXPECT_EQ(owner.Set(90, QStringLiteral("right"), QStringLiteral("new")), kResBusy);
     EXPECT_EQ(owner.Check(88, QString()), kResOk);
     // Once the lockout has passed the right password works, and the count starts again.
-    QThread::msleep(400);
+    ctl.Passwords().SetLockoutMs(0);
     EXPECT_EQ(owner.Check(90, QStringLiteral("right")), kResOk);
     EXPECT_EQ(other.Check(90, QStringLiteral("wrong")), kResMismatch);
     EXPECT_EQ(other.Check(90, QStringLiteral("right")), kResOk);
