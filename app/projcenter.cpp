@@ -19,15 +19,26 @@ QString Str(UINT id, const char* fallback)
 QString Now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 }
 
-QString g_ModelNameFromIdentifier(const QString& identifier)
+namespace {
+QStringList IdentifierItems(const QString& identifier)
 {
     QString text = identifier;
     text.remove(QStringLiteral("\r\n"));
     QStringList items = text.split(u';');
     items.removeLast();  // the text after the last ";" is not an item
-    if (items.isEmpty())
-        return {};
-    return items.size() <= 2 ? items[0] : items[2];
+    return items;
+}
+}  // namespace
+
+QString g_ModelNameFromIdentifier(const QString& identifier)
+{
+    const QStringList items = IdentifierItems(identifier);
+    return items.isEmpty() ? QString() : items[0];
+}
+
+bool g_IdentifierNamesModel(const QString& identifier, const QString& model)
+{
+    return !model.isEmpty() && IdentifierItems(identifier).contains(model);
 }
 
 CProjCenter::CProjCenter() = default;

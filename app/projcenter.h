@@ -168,6 +168,10 @@ private:
     tagProjEnvironment m_env;
 };
 
-// Splits a model library's identifier text: items end with ";" (text after the last one is not
-// an item); one or two items name the model by the first, three or more by the third.
+// The model a library's identifier text names: its first item (items end with ";", text after
+// the last one is not an item). That is the name the model list offers and a new project stores.
+// The third item, where there is one, is the model's family name ("NX21" for the NX20), which
+// earlier project files may hold as their model; reading such a file gives the model again.
 QString g_ModelNameFromIdentifier(const QString& identifier);
+// Whether one of the identifier's items is exactly the model name (the model or its family).
+bool g_IdentifierNamesModel(const QString& identifier, const QString& model);

@@ -419,7 +419,7 @@ BOOL CProjCenter::LoadProject(const QString& path, int& version)
         QList<tagGcmLib> libs;
         IQueryerCreater().SupportedQuery(g_fGetConfigPath(), libs, 0xFFFF);
         for (const tagGcmLib& lib : libs) {
-            if (lib.strIdentifier.contains(model + u';')) {
+            if (g_IdentifierNamesModel(lib.strIdentifier, model)) {
                 model = g_ModelNameFromIdentifier(lib.strIdentifier);
                 libPath = lib.strPath;
                 break;

@@ -253,7 +253,75 @@ TEST_F(ProjectTest, MissingModelLibraryIsReplacedByAnInstalledOne)
     int version = 300;
     ASSERT_TRUE(pc.LoadProject(path, version));
     EXPECT_EQ(pc.GetModelLibPath(), g_fGetConfigPath() + "/NX20.so");
-    EXPECT_EQ(pc.GetModelName(), QStringLiteral("NX21")) << "the family name of the library's identifier";
+    EXPECT_EQ(pc.GetModelName(), QStringLiteral("NX20")) << "the model the library names";
+}
+
+// The reader takes the model from the library the file names (a stale or family name in the
+// file gives way to it), and that is the model the user chose and the model list offers.
+TEST_F(ProjectTest, StoredModelReadsAsTheModelItsLibraryNames)
+{
+    const struct {
+        const char* stored;
+        const char* hardware;
+        const char* model;
+        const char* library;  // empty: the one named in the file
+    } cases[] = {
+        {"NX20", "NX20.so", "NX20", ""},
+        {"NX21", "NX20.so", "NX20", ""},  // the family name earlier programs wrote back
+        {"NX40", "NX40.so", "NX40", ""},
+        {"NX41", "NX40.so", "NX40", ""},
+        {"NX60", "NX60.so", "NX60", ""},
+        {"NX46", "NX46.so", "NX46", ""},
+        {"NX24", "NX24.so", "NX24", ""},
+        {"NX61", "GONE.so", "NX60", "NX60.so"},  // missing library: found by the family name
+        {"NX40", "GONE.so", "NX40", "NX40.so"},
+        {"X20", "GONE.so", "X20", "GONE.so"},   // a part of an item names no model
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("M.tprj"));
+        QFile::remove(path);
+        WriteAll(path, PackProject(ProjectXml("300", {}, QLatin1String(c.hardware))
+                                       .replace(QStringLiteral("<GCMModal>NX20<"),
+                                                QStringLiteral("<GCMModal>%1<").arg(QLatin1String(c.stored)))));
+        CProjCenter pc;
+        int version = 300;
+        ASSERT_TRUE(pc.LoadProject(path, version)) << c.stored;
+        EXPECT_EQ(pc.GetModelName(), QLatin1String(c.model)) << c.stored << " in " << c.hardware;
+        const QString lib = QLatin1String(*c.library ? c.library : c.hardware);
+        EXPECT_EQ(pc.GetModelLibPath(), g_fGetConfigPath() + u'/' + lib) << c.stored;
+        pc.Close();
+    }
+}
+
+// A project keeps the model chosen for it through saving and reopening, and the change-of-model
+// dialog finds that model in its list.
+TEST_F(ProjectTest, ReopenedProjectKeepsTheChosenModel)
+{
+    for (const char* model : {"NX20", "NX40", "NX60"}) {
+        SCOPED_TRACE(model);
+        nextModel = QLatin1String(model);
+        nextName = QStringLiteral("P") + QLatin1String(model);
+        TestApp app;
+        ASSERT_TRUE(app.NewProject(0, QString(), 0));
+        const QString path = ProjectPath(nextName);
+        for (int round = 0; round < 2; ++round) {
+            app.GetProjCenter()->SetModified(TRUE);
+            ASSERT_TRUE(app.SaveCurrentProject());
+            app.CloseProject(FALSE, TRUE);
+            app.OpenProject(path);  // no editor is registered here: no program window comes back
+            ASSERT_TRUE(app.IsProjectOpen());
+            EXPECT_EQ(app.GetProjCenter()->GetModelName(), QLatin1String(model));
+            QString shown;
+            ASSERT_TRUE(app.GetPLCModel(shown));
+            EXPECT_EQ(shown, QLatin1String(model));
+            CProjPropertyModel dlg(CProjPropertyModel::emProperties, 0, shown, QString(), path);
+            dlg.Init();
+            EXPECT_EQ(dlg.m_strModel, QLatin1String(model)) << "selected in the change-of-model dialog";
+            EXPECT_TRUE(dlg.ModelNames().contains(shown));
+        }
+        app.GetProjCenter()->SetModified(FALSE);
+        app.CloseProject(FALSE, TRUE);
+    }
 }
 
 TEST_F(ProjectTest, FailedSaveKeepsTheOldFileAndTheModifiedMark)
@@ -429,7 +497,7 @@ TEST_F(ProjectTest, ImportOfAnEarlierProjectRewritesProgramHeaders)
     int version = 0;
     ASSERT_TRUE(pc.LoadProject(target + "/Imported.tprj", version));
     EXPECT_EQ(version, 300);
-    EXPECT_EQ(pc.GetModelName(), QStringLiteral("NX21")) << "the family name of the NX20 library";
+    EXPECT_EQ(pc.GetModelName(), QStringLiteral("NX20")) << "the model of the NX20 library";
     EXPECT_EQ(pc.GetFileList().size(), 2);
     EXPECT_FALSE(UnpackProject(ReadAll(target + "/Imported.tprj")).contains(pw.EncodedMessage()));
 
