@@ -2,6 +2,7 @@
 #include "app/instructiontree.h"
 #include "app/projecttreeview.h"
 #include "platform/core/strings.h"
+#include "resources/icons/iconset.h"
 #include <QKeyEvent>
 
 CInstructionBar::CInstructionBar(QWidget* parent)
@@ -12,6 +13,8 @@ CInstructionBar::CInstructionBar(QWidget* parent)
     m_pView = new CTreeCtrlView(m_pTree, this);
     m_pView->setObjectName(QStringLiteral("1"));
     m_pView->setContextMenuPolicy(Qt::NoContextMenu);   // right-clicks do nothing
+    // The images of the kind shown: ladder symbols, SFC elements, modules; groups as folders.
+    m_pView->iconOf = [this](int image) { return g_InstructionTreeIcon(m_nKind, image); };
     m_pView->onDoubleClick = [this](HTREEITEM) { m_pTree->DoubleClick(); };
     m_pView->onKey = [this](QKeyEvent* e) {
         switch (e->key()) {
@@ -43,6 +46,8 @@ void CInstructionBar::ShowInstructions(int kind)
     m_nKind = kind;
     m_pTree->Fill(kind);
     setWindowTitle(g_LoadString(kind == emTreeModules ? 64232 : 63026));
+    // The first image of the list loaded is also the pane's icon.
+    setWindowIcon(g_InstructionTreeIcon(kind, 0));
     m_pView->Rebuild();
     setUpdatesEnabled(true);
 }

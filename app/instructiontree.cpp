@@ -2,6 +2,8 @@
 #include "app/mdidocbase.h"
 #include "extlib/gorlen/convertstring.h"
 #include "extlib/queryer/queryer.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
 
 namespace {
 const QString kSeparator = QStringLiteral(" (");
@@ -119,12 +121,19 @@ void CInstructionTreeCtrl::Insert(HTREEITEM item)
         return;
     const QString name = Name(item, *this);
     auto& s = GetServices();
-    if (s.insertToActiveDoc) {
-        s.insertToActiveDoc(name);
-    } else if (CMDIDocBase* doc = s.activeDocument ? s.activeDocument() : nullptr) {
-        doc->InsertInstruction(name);
-    }
-    m_bInserted = true;
+    CMDIDocBase* doc = s.activeDocument ? s.activeDocument() : nullptr;
+    bool taken = false;
+    if (s.insertToActiveDoc)
+        taken = s.insertToActiveDoc(name);
+    else if (doc)
+        taken = doc->InsertInstruction(name);
+    m_bInserted = taken;
+    if (taken)
+        return;
+    // Say why nothing happened: no program window, or one that takes no instruction (yet).
+    const QString text = doc ? g_DialogText(QStringLiteral("当前窗口不能插入指令“%1”。")).arg(name)
+                             : g_DialogText(QStringLiteral("没有打开可以插入指令“%1”的程序窗口。")).arg(name);
+    AfxMessageBox(text, MB_OK | MB_ICONINFORMATION);
 }
 
 bool CInstructionTreeCtrl::HandleKey(EKey key)

@@ -25,7 +25,7 @@ public:
         std::function<ISpecModalQueryer*(const QString& libraryPath)> createSpecModalQueryer;
         // The active MDI child's document (the default insert, drag and drop go to it).
         std::function<CMDIDocBase*()> activeDocument;
-        std::function<void(const QString& name)> insertToActiveDoc;
+        std::function<bool(const QString& name)> insertToActiveDoc;   // true: the document took it
         std::function<bool(const QString& name, int x, int y)> dragOverActiveDoc;
         std::function<void(const QString& name, int x, int y)> dropOnActiveDoc;
         std::function<void()> focusActiveChild;

@@ -33,7 +33,9 @@ public:
     virtual BOOL SetMonitorMode(BOOL) { return TRUE; }
     virtual BOOL SetOnlineModifyMode(BOOL on);
     virtual void DropInstruction(const QString&, int, int) {}
-    virtual void InsertInstruction(const QString&) {}
+    // Inserts an instruction chosen in the instruction pane; FALSE when the document takes none
+    // (the pane then says so).
+    virtual BOOL InsertInstruction(const QString&) { return FALSE; }
     virtual BOOL CanDropInstruction(const QString&, int, int) { return FALSE; }
     virtual void PrintPreview() {}
     virtual void Print() {}

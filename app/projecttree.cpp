@@ -351,11 +351,17 @@ CWorkSpaceTreeCtrl::EOpenAction CWorkSpaceTreeCtrl::OpenSelected()
             m_pHost->ShowInstructionBar();
         return emOpenModuleList;
     }
-    if (s && s == n.cam && ModelValue("CamNumSupport") == 4) {
-        if (ModelValue("CamModelSuppert") == 2)
-            return emOpenNothing;
+    if (s && s == n.cam && ModelValue("CamNumSupport") == 4 && ModelValue("CamModelSuppert") != 2) {
         m_pHost->OpenCamSettingsSheet();
         return emOpenCamSheet;
+    }
+    if (s && s == n.cam) {
+        // The node itself opens nothing here; without channels under it, say how to add one.
+        if (!ItemHasChildren(s))
+            AfxMessageBox(g_DialogText(QStringLiteral("还没有凸轮配置。请在“%1”的右键菜单中选择“%2”。"))
+                              .arg(GetItemText(s), g_PlainMenuText(g_LoadString(33192))),
+                          MB_OK | MB_ICONINFORMATION);
+        return emOpenNothing;
     }
     if (s && parent == n.cam && n.cam) {
         m_pHost->OpenCamEditor(GetItemData(s));

@@ -1,5 +1,6 @@
 #include "app/projecttreeview.h"
 #include <QApplication>
+#include <QHeaderView>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -9,6 +10,11 @@ CTreeCtrlView::CTreeCtrlView(CTreeCtrlEx* tree, QWidget* parent) : QTreeWidget(p
 {
     setHeaderHidden(true);
     setRootIsDecorated(true);
+    setIconSize(QSize(16, 16));
+    // The column takes the width of its widest text, so long names scroll instead of being cut.
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setExpandsOnDoubleClick(false);
     m_pTree->SetChangeListener([this] { ScheduleRebuild(); });

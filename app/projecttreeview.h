@@ -15,6 +15,8 @@ public:
     HTREEITEM HandleOf(QTreeWidgetItem* item) const;
     // Rebuilds the widget items from the tree (also done after every change of the tree).
     void Rebuild();
+    // The width the widest shown item needs, with its indentation and icon.
+    int ContentWidth() const { return sizeHintForColumn(0); }
 
     std::function<void(HTREEITEM)> onDoubleClick;                // an item was double-clicked
     std::function<void(const QPoint& globalPos)> onContextMenu;

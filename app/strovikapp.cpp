@@ -20,6 +20,7 @@
 #include "platform/widgets/docview.h"
 #include "platform/widgets/modalrunner.h"
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 #include <QWidget>
@@ -239,8 +240,15 @@ void CStrovikApp::SetHelpFileByLanguage()
 
 void CStrovikApp::ShowHelp(const QString&)
 {
-    if (QFileInfo(m_strHelpFilePath).isFile())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(m_strHelpFilePath));
+    // Without a help file the command says so instead of doing nothing.
+    if (!QFileInfo(m_strHelpFilePath).isFile()) {
+        AfxMessageBox(g_DialogText(QStringLiteral("没有找到帮助文件 %1。")).arg(QDir::toNativeSeparators(m_strHelpFilePath)),
+                      MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(m_strHelpFilePath)))
+        AfxMessageBox(g_DialogText(QStringLiteral("无法打开帮助文件 %1。")).arg(QDir::toNativeSeparators(m_strHelpFilePath)),
+                      MB_OK | MB_ICONEXCLAMATION);
 }
 
 UINT CStrovikApp::MapDialogHelpID(UINT templateId)
@@ -300,7 +308,9 @@ BOOL CStrovikApp::OnOpenRecentProject(UINT commandId)
     const QString path = m_recent[index];
     if (m_pProjCenter && QFileInfo(path) == QFileInfo(m_strCurrentProjectPath))
         return TRUE;
-    if (!OpenProject(path))
+    // An entry goes when its project cannot be opened; one whose opening the user cancelled at
+    // the save question of the open project stays.
+    if (!OpenProject(path) && !IsProjectOpen())
         RemoveFromRecentProjects(int(m_recent.indexOf(path)));
     return TRUE;
 }

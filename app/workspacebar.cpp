@@ -5,6 +5,7 @@
 #include "app/projecttreeview.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/menuresource.h"
+#include "resources/icons/iconset.h"
 #include <QKeyEvent>
 #include <QMenu>
 
@@ -37,6 +38,8 @@ void CWorkspaceBar::CreateTree()
     m_pTree = std::make_unique<CWorkSpaceTreeCtrl>(m_pHost.get());
     m_pView = new CTreeCtrlView(m_pTree.get(), this);
     m_pView->setObjectName(QStringLiteral("1"));
+    m_pView->iconOf = [](int image) { return g_ProjectTreeIcon(image); };
+    setWindowIcon(g_ProjectTreeIcon(0));
     m_pView->onDoubleClick = [this](HTREEITEM item) {
         if (!m_pTree->DoubleClick(item) && item && m_pTree->ItemHasChildren(item))
             m_pTree->Expand(item, TVE_TOGGLE);

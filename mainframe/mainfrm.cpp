@@ -23,6 +23,7 @@
 #include "platform/core/strings.h"
 #include "platform/widgets/commandactions.h"
 #include "platform/widgets/menuresource.h"
+#include "resources/icons/iconset.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -32,9 +33,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QWidgetAction>
@@ -70,65 +69,6 @@ struct PaneDef {
     int width;
 };
 
-QIcon StandardIcon(UINT id)
-{
-    QStyle* s = QApplication::style();
-    switch (id) {
-    case 32858: return s->standardIcon(QStyle::SP_FileIcon);
-    case 32859: return s->standardIcon(QStyle::SP_DirOpenIcon);
-    case 57603: return s->standardIcon(QStyle::SP_DialogSaveButton);
-    case 32861: return s->standardIcon(QStyle::SP_DriveHDIcon);
-    case 57632: return s->standardIcon(QStyle::SP_TrashIcon);
-    case 57643: return s->standardIcon(QStyle::SP_ArrowBack);
-    case 57644: return s->standardIcon(QStyle::SP_ArrowForward);
-    case 57636: return s->standardIcon(QStyle::SP_FileDialogContentsView);
-    case 32843: return s->standardIcon(QStyle::SP_MediaPlay);
-    case 32844: return s->standardIcon(QStyle::SP_MediaStop);
-    case 32882: return s->standardIcon(QStyle::SP_ArrowDown);
-    case 32881: return s->standardIcon(QStyle::SP_ArrowUp);
-    case 57609: return s->standardIcon(QStyle::SP_FileDialogDetailedView);
-    case 57607: return s->standardIcon(QStyle::SP_ComputerIcon);
-    default: return {};
-    }
-}
-
-// A small glyph for buttons without an image of their own: the first letters of the tool tip.
-QIcon GlyphIcon(UINT id, const QString& tip)
-{
-    QIcon std = StandardIcon(id);
-    if (!std.isNull())
-        return std;
-    QPixmap pm(20, 20);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const int hue = int(id * 37 % 360);
-    p.setBrush(QColor::fromHsv(hue, 60, 235));
-    p.setPen(QColor::fromHsv(hue, 160, 120));
-    p.drawRoundedRect(QRectF(1, 1, 18, 18), 3, 3);
-    QString glyph = tip.section(u'(', 0, 0).trimmed();
-    glyph.remove(QLatin1Char('&'));
-    for (const char16_t* prefix : {u"插入一个新的", u"插入一个", u"添加一个", u"插入", u"添加", u"向右", u"向下"})
-        if (glyph.startsWith(QString::fromUtf16(prefix)) && glyph.size() > int(std::char_traits<char16_t>::length(prefix)))
-            glyph = glyph.mid(qsizetype(std::char_traits<char16_t>::length(prefix)));
-    if (!glyph.isEmpty() && glyph.at(0).unicode() < 0x2E80) {
-        // Latin texts: the initials of the first two words after an insert/add verb.
-        for (const char* prefix : {"Insert an ", "Insert a ", "Insert ", "Add an ", "Add a ", "Add "})
-            if (glyph.startsWith(QLatin1String(prefix), Qt::CaseInsensitive) && glyph.size() > int(qstrlen(prefix)))
-                glyph = glyph.mid(qstrlen(prefix));
-        const QStringList words = glyph.split(u' ', Qt::SkipEmptyParts);
-        glyph = words.size() >= 2 ? QString(words[0].at(0).toUpper()) + words[1].at(0).toUpper() : glyph.left(2);
-    } else {
-        glyph = glyph.left(1);
-    }
-    QFont f = p.font();
-    f.setPixelSize(glyph.size() > 1 ? 9 : 12);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::black);
-    p.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, glyph);
-    return QIcon(pm);
-}
 }
 
 static void InitMenuResources() { Q_INIT_RESOURCE(mainframe_menus); }
@@ -244,7 +184,7 @@ void CMainFrame::CreateToolBars()
     for (const ToolBarDef& d : ToolBarDefs()) {
         auto* bar = new QToolBar(g_LoadString(d.caption), this);
         bar->setObjectName(QStringLiteral("Toolbar-%1").arg(d.id));
-        bar->setIconSize(QSize(20, 20));
+        bar->setIconSize(QSize(16, 16));
         for (UINT id : d.buttons) {
             if (id == 0) {
                 bar->addSeparator();
@@ -256,10 +196,7 @@ void CMainFrame::CreateToolBars()
                 connect(m_pZoomCombo, &QComboBox::activated, this, [this] { m_router.Route(CZoomComboButton::kCommandId); });
             } else {
                 QAction* a = m_pActions->Action(id);
-                if (a->icon().isNull()) {
-                    a->setProperty("glyph", true);
-                    RefreshGlyph(a, id);
-                }
+                a->setIcon(g_CommandIcon(id));
                 bar->addAction(a);
             }
         }
@@ -284,6 +221,10 @@ void CMainFrame::CreateStatusBar()
 {
     QStatusBar* bar = statusBar();
     bar->setSizeGripEnabled(false);
+    // The message pane: menu prompts over the model and link of the open project.
+    m_pStatusInfo = new QLabel(bar);
+    m_pStatusInfo->setObjectName(QStringLiteral("StatusInfo"));
+    bar->addWidget(m_pStatusInfo, 1);
     const bool zh = g_GetStringLanguage() == 2052;
     const PaneDef panes[] = {{62854, zh ? 120 : 150}, {62752, 80}, {64347, 80}, {64348, 110},
                              {64349, 70},             {59140, 40}, {59139, 120}};
@@ -452,6 +393,19 @@ void CMainFrame::InstallMenu(UINT menuId)
     if (!menu)
         return;
     m_pActions->BuildMenuBar(menuBar(), *menu);
+    // The recent projects take the place of their menu item whenever its menu opens.
+    m_strRecentPlaceholder = m_pActions->Action(57616)->text();
+    const std::function<void(QMenu*)> hookRecent = [&](QMenu* m) {
+        for (QAction* a : m->actions()) {
+            if (CCommandActions::CommandId(a) == 57616)
+                connect(m, &QMenu::aboutToShow, this, [this, m] { FillRecentProjects(m); });
+            else if (a->menu())
+                hookRecent(a->menu());
+        }
+    };
+    for (QAction* a : menuBar()->actions())
+        if (a->menu())
+            hookRecent(a->menu());
     // Symbolic addressing is offered only on a customised toolbar.
     const std::function<void(QMenu*)> strip = [&](QMenu* m) {
         for (QAction* a : m->actions()) {
@@ -465,22 +419,6 @@ void CMainFrame::InstallMenu(UINT menuId)
         if (a->menu())
             strip(a->menu());
     m_nMenuId = menuId;
-    for (const auto& [barId, bar] : m_toolBars)
-        for (QAction* a : bar->actions())
-            if (a->property("glyph").toBool())
-                RefreshGlyph(a, CCommandActions::CommandId(a));
-}
-
-void CMainFrame::RefreshGlyph(QAction* a, UINT id)
-{
-    // The button's letters: its menu text, else the tip, else the prompt of its string.
-    QString source = CCommandActions::MenuText(a->text());
-    const QString str = g_LoadString(id);
-    if (source.isEmpty())
-        source = str.contains(u'\n') ? str.section(u'\n', -1) : str;
-    if (source.isEmpty())
-        source = str.section(u'\n', 0, 0);
-    a->setIcon(GlyphIcon(id, source));
 }
 
 void CMainFrame::UpdateMenuForActiveChild()
@@ -565,11 +503,11 @@ void CMainFrame::SetActiveChildIcon()
     CStrovikApp* app = AfxGetApp();
     if (!d || !app)
         return;
-    // Main program, subroutine and interrupt routine each have their icon.
-    static const QStyle::StandardPixmap icons[] = {QStyle::SP_FileIcon, QStyle::SP_FileLinkIcon, QStyle::SP_MessageBoxWarning};
+    // Main program, subroutine and interrupt routine each have their icon, as in the project tree.
+    static const int images[] = {2, 3, 5};
     const int kind = app->GetFileKind(d->GetFileID());
     if (kind >= 0 && kind <= 2)
-        c->setWindowIcon(QApplication::style()->standardIcon(icons[kind]));
+        c->setWindowIcon(g_ProjectTreeIcon(images[kind]));
 }
 
 void CMainFrame::CloseDocumentWindows(CDocument* doc)
@@ -647,6 +585,8 @@ tagFrameState CMainFrame::GetFrameState() const
 void CMainFrame::UpdateCommandUI()
 {
     m_pActions->UpdateAll();
+    if (m_pStatusInfo)
+        m_pStatusInfo->setText(StatusInfoText());
     for (UINT id : {62854u, 62752u, 64347u, 64348u, 64349u, 59140u}) {
         CCmdUI ui;
         ui.m_nID = id;
@@ -818,5 +758,5 @@ void CMainFrame::RestoreWorkspaceState()
         restoreGeometry(geometry);
     const QByteArray state = CRegistry::GetBinary(key, QStringLiteral("State"));
     if (!state.isEmpty())
-        restoreState(state);
+        m_bPanesFitted = restoreState(state);  // the user's layout stays as it was left
 }

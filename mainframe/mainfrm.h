@@ -22,6 +22,7 @@ class QDockWidget;
 class QToolBar;
 class QLabel;
 class QAction;
+class QMenu;
 class QDialog;
 class CCommandActions;
 class CChildFrame;
@@ -70,6 +71,13 @@ public:
     QLabel* GetStatusPane(UINT id) const;
     void SetStatusPaneText(UINT id, const QString& text);
     CZoomComboButton* GetZoomCombo() const { return m_pZoomCombo; }
+    // The message pane's text while no prompt shows: the project's model and the PC link.
+    QString StatusInfoText() const;
+    QLabel* GetStatusInfo() const { return m_pStatusInfo; }
+    // Puts the recent projects ("&1 path" …) where the recent-project item of a menu stands.
+    void FillRecentProjects(QMenu* menu);
+    // On a first start (no saved layout) widens the side panes to their trees' texts, once.
+    void FitPanesToTheirTexts();
     QStringList ToolBarIds() const;
 
     // State of the command table, taken from the flags, the project and the active child.
@@ -113,7 +121,7 @@ public:
     void CloseAllDocuments();
     void CloseDocuments(BOOL keepActive);
     BOOL FocusActiveChild();
-    void InsertToActiveDoc(const QString& text);
+    BOOL InsertToActiveDoc(const QString& text);
     void DropOnActiveDoc(const QString& text, int x, int y);
     BOOL DragOverActiveDoc(const QString& text, int x, int y);
     void ShowOutputBar(bool show);
@@ -187,7 +195,6 @@ private:
     void RegisterCommands();
     void OnActiveChildChanged(QMdiSubWindow* w);
     void ToggleBar(UINT id);
-    void RefreshGlyph(QAction* a, UINT id);
     void UpdateMenuForActiveChild();
     void SaveWorkspaceState();
     void RestoreWorkspaceState();
@@ -203,6 +210,9 @@ private:
     std::map<UINT, QDockWidget*> m_panes;
     std::map<UINT, QLabel*> m_statusPanes;
     CZoomComboButton* m_pZoomCombo = nullptr;
+    QLabel* m_pStatusInfo = nullptr;
+    QString m_strRecentPlaceholder;
+    bool m_bPanesFitted = false;
     QPointer<QWidget> m_pFindSheet;
     CDialProcessDlg* m_pDialProcessDlg = nullptr;
 

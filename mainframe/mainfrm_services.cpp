@@ -23,6 +23,14 @@
 #include "platform/core/strings.h"
 #include "platform/widgets/waitcursor.h"
 #include <QAbstractItemView>
+#include <algorithm>
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTimer>
+#include "app/projecttreeview.h"
+#include "platform/widgets/commandactions.h"
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -210,10 +218,10 @@ BOOL CMainFrame::FocusActiveChild()
     return TRUE;
 }
 
-void CMainFrame::InsertToActiveDoc(const QString& text)
+BOOL CMainFrame::InsertToActiveDoc(const QString& text)
 {
-    if (CMDIDocBase* d = DocOf(GetActiveChild()))
-        d->InsertInstruction(text);
+    CMDIDocBase* d = DocOf(GetActiveChild());
+    return d && d->InsertInstruction(text);
 }
 
 void CMainFrame::DropOnActiveDoc(const QString& text, int x, int y)
@@ -256,6 +264,7 @@ void CMainFrame::ResetProjectPane()
         pane->ShowProject();
         pane->setWindowTitle(g_LoadString(63024));
     }
+    QTimer::singleShot(0, this, [this] { FitPanesToTheirTexts(); });
 }
 
 void CMainFrame::SyncInstructionBar(bool force)
@@ -277,6 +286,80 @@ void CMainFrame::SyncInstructionBar(bool force)
     if (!pane || (!force && pane->GetTreeKind() == kind))
         return;
     pane->ShowInstructions(kind);
+    QTimer::singleShot(0, this, [this] { FitPanesToTheirTexts(); });
+}
+
+void CMainFrame::FitPanesToTheirTexts()
+{
+    if (m_bPanesFitted)
+        return;
+    QList<QDockWidget*> docks;
+    QList<int> widths;
+    for (UINT id : {32803u, 33037u}) {
+        QDockWidget* dock = GetPane(id);
+        auto* view = dock ? qobject_cast<CTreeCtrlView*>(dock->widget()) : nullptr;
+        // Both trees show what they hold (a project is open) before the panes take their width.
+        if (!view || !view->model() || view->model()->rowCount() == 0)
+            return;
+        const int content = view->ContentWidth() + 2 * view->frameWidth() +
+                            view->verticalScrollBar()->sizeHint().width() + 8;
+        docks << dock;
+        widths << std::clamp(content, 160, 320);
+    }
+    m_bPanesFitted = true;
+    resizeDocks(docks, widths, Qt::Horizontal);
+}
+
+QString CMainFrame::StatusInfoText() const
+{
+    CStrovikApp* app = AfxGetApp();
+    QString model;
+    if (!app || !app->GetPLCModel(model) || model.isEmpty())
+        return g_DialogText(QStringLiteral("就绪"));
+    QString link;
+    switch (m_nInterface) {
+    case emInterfaceEthernet: {
+        const quint32 ip = quint32(m_SerialInfo.nIPAddr);   // first octet in the lowest byte
+        const QString address = QStringLiteral("%1.%2.%3.%4").arg(ip & 0xFF).arg((ip >> 8) & 0xFF).arg((ip >> 16) & 0xFF).arg(ip >> 24);
+        link = g_DialogText(QStringLiteral("以太网 %1:%2")).arg(address).arg(m_SerialInfo.nTcpPort);
+        break;
+    }
+    case emInterfaceUSB: link = QStringLiteral("USB"); break;
+    default:
+        link = g_DialogText(QStringLiteral("串口 COM%1，%2 bps")).arg(m_SerialInfo.nPort).arg(m_SerialInfo.nBaudRate);
+        break;
+    }
+    return g_DialogText(QStringLiteral("PLC型号 %1  ·  %2")).arg(model, link);
+}
+
+void CMainFrame::FillRecentProjects(QMenu* menu)
+{
+    CStrovikApp* app = AfxGetApp();
+    const QStringList recent = app ? app->GetRecentProjects() : QStringList();
+    QAction* first = m_pActions->Action(57616);
+    for (UINT id = 57617; id <= 57619; ++id)
+        if (QAction* a = m_pActions->Find(id))
+            menu->removeAction(a);
+    if (recent.isEmpty()) {
+        first->setText(m_strRecentPlaceholder);
+        m_pActions->Update(first);
+        return;
+    }
+    // Entries follow each other where the placeholder stands: "&1 /path/to/Press.tprj".
+    const QList<QAction*> items = menu->actions();
+    const qsizetype at = items.indexOf(first);
+    QAction* before = at >= 0 && at + 1 < items.size() ? items[at + 1] : nullptr;
+    for (int i = 0; i < recent.size() && i < 4; ++i) {
+        QAction* a = m_pActions->Action(57616 + UINT(i));
+        QString path = QDir::toNativeSeparators(recent[i]);
+        const QString shown = path.size() > 60 ? path.left(20) + QStringLiteral("…") + path.right(39) : path;
+        a->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QString(shown).replace(u'&', QStringLiteral("&&"))));
+        a->setStatusTip(g_DialogText(QStringLiteral("打开工程 %1")).arg(path));
+        a->setToolTip(path);
+        if (i > 0)
+            menu->insertAction(before, a);
+        m_pActions->Update(a);
+    }
 }
 
 void CMainFrame::RefreshEtherCATNodes()

@@ -80,7 +80,11 @@ private:
 // The active document: records what reaches its instruction operations.
 class CRecordingDoc : public CMDIDocBase {
 public:
-    void InsertInstruction(const QString& name) override { calls << "insert " + name; }
+    BOOL InsertInstruction(const QString& name) override
+    {
+        calls << "insert " + name;
+        return TRUE;
+    }
     BOOL CanDropInstruction(const QString& name, int x, int y) override
     {
         calls << QStringLiteral("over %1 %2,%3").arg(name).arg(x).arg(y);

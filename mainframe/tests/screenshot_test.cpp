@@ -3,6 +3,9 @@
 #include "frametestutil.h"
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <QPixmap>
 #include <QThread>
 
@@ -24,6 +27,9 @@ TEST_P(Screenshot, MainWindowWithAProject)
     StartApp();
     ASSERT_TRUE(NewProject(language == 2052 ? QStringLiteral("Press") : QStringLiteral("Conveyor")));
     frame->resize(1280, 800);
+    // Every toolbar, also the two that start hidden, so that every button is in the picture.
+    for (const QString& id : frame->ToolBarIds())
+        frame->GetToolBar(id.toUInt())->show();
     frame->show();
     for (int i = 0; i < 20; ++i) {
         QApplication::processEvents();
@@ -32,8 +38,20 @@ TEST_P(Screenshot, MainWindowWithAProject)
     frame->UpdateCommandUI();
     QApplication::processEvents();
     QDir().mkpath(folder);
-    const QString path = folder + QStringLiteral("/mainframe-%1.png").arg(language == 2052 ? "zh" : "en");
-    EXPECT_TRUE(frame->grab().save(path));
+    const QString suffix = language == 2052 ? QStringLiteral("zh") : QStringLiteral("en");
+    EXPECT_TRUE(frame->grab().save(folder + QStringLiteral("/mainframe-%1.png").arg(suffix)));
+    // The two trees in Chinese (the names of the pictures the documentation shows), and in English
+    // beside them for the look of the longer texts.
+    const QString tail = language == 2052 ? QString() : QStringLiteral("-en");
+    QDockWidget* project = frame->GetPane(32803);
+    QDockWidget* instructions = frame->GetPane(33037);
+    if (auto* tree = project->findChild<QTreeWidget*>())
+        tree->expandAll();
+    if (auto* tree = instructions->findChild<QTreeWidget*>(); tree && tree->topLevelItemCount() > 0)
+        tree->topLevelItem(0)->setExpanded(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(project->grab().save(folder + QStringLiteral("/project-tree%1.png").arg(tail)));
+    EXPECT_TRUE(instructions->grab().save(folder + QStringLiteral("/instruction-tree%1.png").arg(tail)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Screenshot, ::testing::Values(2052, 1033));

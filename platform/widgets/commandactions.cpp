@@ -74,6 +74,7 @@ QString CCommandActions::ShortcutText(const QString& itemText)
 QMenu* CCommandActions::NewSubmenu(QWidget* target, const CMenuNode& popup)
 {
     auto* sub = new QMenu(MenuText(popup.text), target);
+    sub->menuAction()->setToolTip(g_PlainMenuText(popup.text));
     connect(sub, &QMenu::aboutToShow, this, [this, sub] { UpdateMenu(sub); });
     AddItems(sub, popup);
     return sub;
