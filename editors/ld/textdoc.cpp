@@ -266,12 +266,15 @@ void CILDoc::DropInstruction(const QString& name, int x, int y)
         view->DropInstructionAt(name, QPoint(x, y));
 }
 
-void CILDoc::InsertInstruction(const QString& name)
+BOOL CILDoc::InsertInstruction(const QString& name)
 {
     if (IsReadOnly() || IsProtected())
-        return;
-    if (CILView* view = FindILView())
-        view->InsertInstructionText(name);
+        return FALSE;
+    CILView* view = FindILView();
+    if (!view)
+        return FALSE;
+    view->InsertInstructionText(name);
+    return TRUE;
 }
 
 BOOL CILDoc::CanDropInstruction(const QString&, int x, int y)

@@ -71,7 +71,7 @@ public:
     int GetPOUKind() override;
     void SetAddressingWay(int symbol) override;
     void DropInstruction(const QString& name, int x, int y) override;
-    void InsertInstruction(const QString& name) override;
+    BOOL InsertInstruction(const QString& name) override;
     BOOL CanDropInstruction(const QString& name, int x, int y) override;
 };
 
