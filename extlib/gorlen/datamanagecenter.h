@@ -2,6 +2,7 @@
 // The open project's shared data: the project path, the model and its capability values, the
 // system block, the global variable table and the cross reference, and their loading and
 // saving. Created with the project and deleted with it.
+#include "extlib/gorlen/poutable.h"
 #include "extlib/gorlen/projtables.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/core/wintypes.h"
@@ -10,6 +11,7 @@
 #include <memory>
 
 class IHardwareQueryer;
+class IInstructionQueryer;
 
 class CDataManageCenter {
 public:
@@ -26,6 +28,16 @@ public:
     void SetHardwareFile(const QString& libraryPath, IHardwareQueryer* queryer);
     QString GetHardwareFile() const { return m_strHardwareFile; }
     IHardwareQueryer* GetHardwareQueryer() const { return m_pHardware; }
+    // The model's queryers as the compiler takes them (not owned).
+    void SetQueryer(IHardwareQueryer* hardware, IInstructionQueryer* instructions)
+    {
+        m_pHardware = hardware;
+        m_pInstructions = instructions;
+    }
+    IInstructionQueryer* GetInstructionQueryer() const { return m_pInstructions; }
+    // The model code of the bound model library (GetModuleIdentifier); 0 when unknown.
+    void SetModelCode(int code) { m_nModelCode = code; }
+    int GetModelCode() const { return m_nModelCode; }
 
     // Capability values of the model (signed 16-bit, 0 for a key the model lacks).
     int GetCapability(const QString& key) const { return m_capabilities.value(key, 0); }
@@ -41,6 +53,14 @@ public:
     // The controller's special elements with their comments (filled from the model's list).
     CGVTList* GetSysElemList() { return &m_sysElems; }
     CCrossRefData* GetCrossRefData() { return &m_crossRef; }
+    // The program table of a back-translation (made on first use); ReleasePOUTbl drops it.
+    CPOUTable* GetPOuTable()
+    {
+        if (!m_pPouTable)
+            m_pPouTable = std::make_unique<CPOUTable>();
+        return m_pPouTable.get();
+    }
+    void ReleasePOUTbl() { m_pPouTable.reset(); }
 
     // Loads the project tables; an empty path leaves that table empty. A system block file
     // that cannot be read gives the default record and FALSE.
@@ -57,11 +77,14 @@ private:
     QString m_strModelName;
     QString m_strHardwareFile;
     IHardwareQueryer* m_pHardware = nullptr;
+    IInstructionQueryer* m_pInstructions = nullptr;
+    int m_nModelCode = 0;
     QHash<QString, qint16> m_capabilities;
     BOOL m_bModified = FALSE;
     std::unique_ptr<tagSysBlockInfo> m_pSysBlock;
     CGVTList m_gvt;
     CGVTList m_sysElems;
     CCrossRefData m_crossRef;
+    std::unique_ptr<CPOUTable> m_pPouTable;
     QByteArray m_linked;
 };

@@ -102,6 +102,8 @@ public:
         }
         const pugi::xml_node limits = root.child("ProgLimit");
         m_maxSub = XmlInt(limits.child("MaxSubProg"), 64);
+        for (pugi::xml_node e : limits.children())
+            m_limits.insert(XmlName(e), XmlInt(e));
         for (pugi::xml_node e : root.child("ReadOnlyElement").children())
             m_readOnly.insert(CanonicalAddress(XmlName(e)));
         for (pugi::xml_node e : root.child("SpecRegisterRange").children())
@@ -181,6 +183,14 @@ public:
         return TRUE;
     }
     int GetMaxIntRoutineCount() override { return m_maxInt; }
+    BOOL GetProgLimit(const QString& key, int& value) override
+    {
+        auto it = m_limits.constFind(key);
+        if (it == m_limits.constEnd())
+            return FALSE;
+        value = it.value();
+        return TRUE;
+    }
     BOOL GetInterruptMap(std::map<int, QString>& map) override
     {
         map.clear();
@@ -274,6 +284,7 @@ private:
     tagDataBlockInfo m_dataBlock;
     QHash<QString, ElemRange> m_ranges;
     int m_maxSub = 64;
+    QHash<QString, int> m_limits;
     int m_maxInt = 0;
     QSet<QString> m_readOnly;
     QHash<QString, std::pair<int, int>> m_formats;

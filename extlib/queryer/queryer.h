@@ -77,6 +77,9 @@ public:
     // One byte per interrupt number, from 0 to the highest number: 1 high priority, 0 low.
     virtual BOOL GetDefaultIntPriority(QByteArray& priorities) = 0;
     virtual QString GetModelName() = 0;
+    // A program limit of the model ("ProgLimit": MaxSubProgPar, MaxCallDepth, MaxForDepth,
+    // MaxProgLbl, ...); FALSE when the model does not give it.
+    virtual BOOL GetProgLimit(const QString& key, int& value) { return FALSE; }
 
 protected:
     virtual ~IHardwareQueryer() = default;

@@ -1,0 +1,555 @@
+// The compile, back-translation and conversion executers: they take what they need of the data
+// centre on the caller's thread, work on a worker thread, report through the message store and
+// post their completion to the caller's window whatever happens.
+#include "extlib/compiler/backtrans.h"
+#include "extlib/compiler/cmpsource.h"
+#include "extlib/compiler/compiler.h"
+#include "extlib/compiler/ldconvert.h"
+#include "extlib/gorlen/datafile.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/errorcenter.h"
+#include "extlib/gorlen/lddata.h"
+#include "extlib/gorlen/msgcatalogue.h"
+#include "extlib/gorlen/ucodecrypt.h"
+#include "platform/core/archive.h"
+#include "platform/core/fileio.h"
+#include "platform/core/messages.h"
+#include "platform/core/strings.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+using namespace ucode;
+
+namespace {
+
+constexpr qint64 kMaxUpload = nMaxFileBytes;
+
+class CCompileJob final : public ICompileExecuter {
+public:
+    enum Kind { emCompile, emConvert };
+
+    CCompileJob(Kind kind, const QList<tagCmpFile>* files, HWND window, int option, CDataManageCenter* data, CErrorCenter* messages)
+        : m_kind(kind), m_files(files ? *files : QList<tagCmpFile>()), m_window(window), m_option(option), m_data(data),
+          m_messages(messages ? messages : CErrorCenter::Instance())
+    {
+    }
+
+    BOOL Execute() override;
+    void Cancel() override { m_cancel = true; }
+    BOOL Wait(int ms) override;
+    void Release() override { Unref(); }
+
+private:
+    ~CCompileJob() override = default;
+    void Unref()
+    {
+        if (--m_refs == 0)
+            delete this;
+    }
+    bool Prepare();
+    void Run();
+    bool Work();
+    bool Compile();
+    bool CompileDataBlock();
+    bool Convert();
+    bool BackTranslate();
+    bool LoadProgram(const tagCmpFile& f, tagCmpProgram& p, QVector<tagCmpMessage>& out);
+    bool LoadDataBlock();
+    bool WriteRelease(const QMap<QString, QByteArray>& files, const QStringList& owned);
+    void Report(const QVector<tagCmpMessage>& messages);
+    void Report(const QString& code, const QString& text, const QString& path = {});
+    void Note(const QString& text);
+    int Page() const { return emPageCompile; }
+
+    const Kind m_kind;
+    const QList<tagCmpFile> m_files;
+    const HWND m_window;
+    const int m_option;
+    CDataManageCenter* m_data;
+    CErrorCenter* m_messages;
+
+    CModelTables m_model;
+    tagCmpInput m_in;
+    QString m_folder;
+    CPOUTable* m_pouTable = nullptr;
+    int m_errors = 0, m_warnings = 0;
+
+    std::atomic<int> m_refs{1};
+    std::atomic<bool> m_cancel{false};
+    std::mutex m_lock;
+    std::condition_variable m_doneSignal;
+    bool m_started = false, m_done = true;
+};
+
+bool CCompileJob::Prepare()
+{
+    if (!m_data || !m_data->GetInstructionQueryer() || !m_data->GetHardwareQueryer() || m_data->GetProjectPath().isEmpty()) {
+        Report(QStringLiteral("E0000"), m_data ? m_data->GetModelName() : QString());
+        return false;
+    }
+    m_folder = m_data->GetProjectPath();
+    m_model.Load(m_data->GetInstructionQueryer(), m_data->GetHardwareQueryer());
+    m_in.model = std::uint32_t(std::max(0, m_data->GetModelCode()));
+    m_in.modelName = m_model.ModelName();
+    if (const CGVTList* gvt = m_data->GetGVTList())
+        for (int i = 0; i < gvt->GetCount(); ++i) {
+            const CGVTItem& g = gvt->GetAt(i);
+            if (!g.GetSymbol().isEmpty() || !g.GetAddress().isEmpty())
+                m_in.globals << tagUGlobal{g.GetSymbol(), g.GetAddress(), std::uint16_t(g.GetDataType()), g.GetComment()};
+        }
+    if (tagSysBlockInfo* info = m_data->GetSysBlockInfoPtr()) {
+        CArchive ar(&m_in.sysBlock);
+        info->Serialize(ar);
+        ar.Flush();
+        m_in.sysBlockPlain = info->m_image.left(tagSysBlockInfo::nImageSize);
+        m_in.hasSysBlock = true;
+    }
+    tagElemRange d, r;
+    if (m_model.Range(QStringLiteral("D"), d))
+        m_in.dRange[0] = d.first, m_in.dRange[1] = d.last;
+    if (m_model.Range(QStringLiteral("R"), r))
+        m_in.rRange[0] = r.first, m_in.rRange[1] = r.last;
+    m_in.keepDataBlockSource = m_model.Memory().dwDbsCapability > 0;
+    if (m_kind == emCompile && m_option == emCmpUpload)
+        m_pouTable = m_data->GetPOuTable();
+    return true;
+}
+
+BOOL CCompileJob::Execute()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_started)
+            return FALSE;
+        m_started = true;
+    }
+    if (!Prepare()) {
+        if (m_kind == emCompile)
+            PostMessage(m_window, WM_COMPILE_DONE, WPARAM(m_option), 1);
+        else
+            PostMessage(m_window, WM_CONVERT_DONE, 1, 0);
+        return FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_done = false;
+    }
+    ++m_refs;
+    std::thread([this] { Run(); }).detach();
+    return TRUE;
+}
+
+BOOL CCompileJob::Wait(int ms)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (ms < 0) {
+        m_doneSignal.wait(lock, [this] { return m_done; });
+        return TRUE;
+    }
+    return m_doneSignal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_done; }) ? TRUE : FALSE;
+}
+
+void CCompileJob::Run()
+{
+    bool ok = false;
+    try {
+        ok = Work();
+    } catch (const std::exception&) {
+        Report(QStringLiteral("E1125"), m_files.isEmpty() ? QString() : m_files.front().strName);
+        ok = false;
+    }
+    if (m_cancel) {
+        Note(g_DialogText(QStringLiteral("已取消")));
+        ok = false;
+    }
+    if (m_kind == emCompile)
+        PostMessage(m_window, WM_COMPILE_DONE, WPARAM(m_option), ok ? 0 : 1);
+    else
+        PostMessage(m_window, WM_CONVERT_DONE, ok ? 0 : 1, 0);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_done = true;
+    }
+    m_doneSignal.notify_all();
+    Unref();
+}
+
+bool CCompileJob::Work()
+{
+    if (m_kind == emConvert)
+        return Convert();
+    switch (m_option) {
+    case emCmpDataBlock: return CompileDataBlock();
+    case emCmpProgram:
+    case emCmpProject: return Compile();
+    case emCmpUpload: return BackTranslate();
+    default: Report(QStringLiteral("E1125"), QString::number(m_option)); return false;
+    }
+}
+
+void CCompileJob::Report(const QVector<tagCmpMessage>& messages)
+{
+    const CMsgCatalogue& catalogue = CMsgCatalogue::Instance();
+    for (const tagCmpMessage& m : messages) {
+        auto* rec = new tagErrorMessage;
+        rec->strCode = m.code;
+        QStringList args{m.text};
+        args += m.args;
+        rec->strText = catalogue.Format(m.code, 0, args);
+        const tagMsgCatalogueEntry* entry = catalogue.FindNearest(m.code, 0);
+        const bool warning = entry ? entry->nType == 2 : m.warning;
+        rec->nType = warning ? 1 : 2;
+        rec->nPage = Page();
+        rec->strFilePath = m.path;
+        rec->strFile = m.path;
+        rec->nLocationKind = m.locationKind;
+        if (m.locationKind == 3) {
+            rec->nLine = m.a;
+        } else if (m.locationKind == 0) {
+            rec->nRow = m.a;
+            rec->nCol = m.b;
+        }
+        (warning ? m_warnings : m_errors) += 1;
+        m_messages->AddMessage(rec);
+    }
+}
+
+void CCompileJob::Report(const QString& code, const QString& text, const QString& path)
+{
+    tagCmpMessage m;
+    m.code = code;
+    m.text = text;
+    m.path = path;
+    Report(QVector<tagCmpMessage>{m});
+}
+
+void CCompileJob::Note(const QString& text)
+{
+    auto* rec = new tagErrorMessage;
+    rec->strText = text;
+    rec->nPage = Page();
+    m_messages->AddMessage(rec);
+}
+
+bool CCompileJob::LoadProgram(const tagCmpFile& f, tagCmpProgram& p, QVector<tagCmpMessage>& out)
+{
+    p.fileId = f.nID;
+    p.kind = f.nKind;
+    p.number = f.nNumber;
+    p.name = f.strName.isEmpty() ? QFileInfo(f.strPath).completeBaseName() : f.strName;
+    p.path = f.strPath;
+    p.source = f.nType;
+    tagSourceFile info;
+    if (f.nType == 0) {
+        QStringList lines;
+        if (!cmpsource::ReadIL(f.strPath, lines, info)) {
+            g_AddMessage(out, p, {}, QStringLiteral("E1123"), {});
+            return false;
+        }
+        for (int i = 0; i < lines.size(); ++i)
+            p.lines << tagCmpLine{lines[i], {i, -1}};
+    } else if (f.nType == 1) {
+        CLDData ladder;
+        if (!cmpsource::ReadLadder(f.strPath, ladder, info)) {
+            g_AddMessage(out, p, {}, QStringLiteral("E1123"), {});
+            return false;
+        }
+        if (!CLadderConverter(m_model).ToIL(ladder, p, p.lines, out))
+            return false;
+    } else {
+        g_AddMessage(out, p, {}, QStringLiteral("E1096"), {});
+        return false;
+    }
+    p.protection = info.verifier;
+    p.locals = cmpsource::ParseLocals(info.lvt);
+    return true;
+}
+
+bool CCompileJob::Compile()
+{
+    tagCmpOutput out;
+    bool loaded = true;
+    for (const tagCmpFile& f : m_files) {
+        if (m_cancel)
+            return false;
+        if (f.nType >= 0 && f.nType <= 2 && f.nKind >= 0 && f.nKind <= 2) {
+            tagCmpProgram p;
+            loaded = LoadProgram(f, p, out.messages) && loaded;
+            m_in.programs << p;
+        } else if (f.nType == 4 && m_option == emCmpProject && !m_in.hasDataBlock) {
+            m_in.dataBlock.path = f.strPath;
+            m_in.dataBlock.name = f.strName;
+            if (!cmpsource::ReadDataBlock(f.strPath, m_in.dataBlock.lines)) {
+                tagCmpProgram where;
+                where.name = f.strName;
+                g_AddMessage(out.messages, where, {}, QStringLiteral("E1123"), {});
+                loaded = false;
+            }
+            m_in.hasDataBlock = true;
+        }
+    }
+    CProjectCompiler compiler(m_model, &m_cancel);
+    if (loaded) {
+        if (m_option == emCmpProject)
+            compiler.CompileProject(m_in, out);
+        else
+            compiler.CheckProgram(m_in, out);
+    }
+    Report(out.messages);
+    bool written = true;
+    if (loaded && m_option == emCmpProject && m_errors == 0 && !m_cancel) {
+        static const QStringList owned{FileName(emUCD), FileName(emPOU), FileName(emGVT), FileName(emSSC),
+                                       QStringLiteral("PLCAPP1.SSC"), FileName(emDB), FileName(emDBSource), FileName(emMap)};
+        written = WriteRelease(out.files, owned);
+    }
+    if (m_option == emCmpProject && out.capacity)
+        Note(g_DialogText(QStringLiteral("编译结束：%1 个错误，%2 个警告；程序 %3 步，容量 %4 步"))
+                 .arg(m_errors).arg(m_warnings).arg(out.steps).arg(out.capacity));
+    else
+        Note(g_DialogText(QStringLiteral("编译结束：%1 个错误，%2 个警告")).arg(m_errors).arg(m_warnings));
+    return loaded && written && m_errors == 0;
+}
+
+bool CCompileJob::CompileDataBlock()
+{
+    const tagCmpFile* f = nullptr;
+    for (const tagCmpFile& file : m_files)
+        if (file.nType == 4) {
+            f = &file;
+            break;
+        }
+    tagCmpOutput out;
+    bool ok = f != nullptr;
+    if (f) {
+        m_in.dataBlock.path = f->strPath;
+        m_in.dataBlock.name = f->strName;
+        if (!cmpsource::ReadDataBlock(f->strPath, m_in.dataBlock.lines)) {
+            Report(QStringLiteral("E1123"), f->strName, f->strPath);
+            ok = false;
+        } else {
+            CProjectCompiler(m_model, &m_cancel).CompileDataBlock(m_in, out);
+            Report(out.messages);
+            ok = m_errors == 0 && !m_cancel && WriteRelease(out.files, {FileName(emDB), FileName(emDBSource)});
+        }
+    }
+    Note(g_DialogText(QStringLiteral("编译结束：%1 个错误，%2 个警告")).arg(m_errors).arg(m_warnings));
+    return ok && m_errors == 0;
+}
+
+bool CCompileJob::WriteRelease(const QMap<QString, QByteArray>& files, const QStringList& owned)
+{
+    const QString release = m_folder + QStringLiteral("/Release");
+    if (!QDir().mkpath(release)) {
+        Report(QStringLiteral("E1124"), release);
+        return false;
+    }
+    // Every file is staged first; the previous set stays until all of them are written.
+    QTemporaryDir stage(m_folder + QStringLiteral("/.compile-XXXXXX"));
+    if (!stage.isValid()) {
+        Report(QStringLiteral("E1124"), release);
+        return false;
+    }
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        const bool masked = it.key() == FileName(emUCD) || it.key() == FileName(emDB);
+        if (!g_WriteFileAtomic(stage.filePath(it.key()), masked ? CUCodeCrypt::Encrypt(it.value()) : it.value())) {
+            Report(QStringLiteral("E1124"), it.key());
+            return false;
+        }
+    }
+    std::error_code ec;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        std::filesystem::rename(stage.filePath(it.key()).toStdString(), (release + u'/' + it.key()).toStdString(), ec);
+        if (ec) {
+            Report(QStringLiteral("E1124"), it.key());
+            return false;
+        }
+    }
+    for (const QString& name : owned)
+        if (!files.contains(name))
+            QFile::remove(release + u'/' + name);
+    return true;
+}
+
+bool CCompileJob::Convert()
+{
+    QVector<tagCmpMessage> out;
+    if (m_files.isEmpty()) {
+        Report(QStringLiteral("E1000"), QString());
+        return false;
+    }
+    const tagCmpFile& f = m_files.front();
+    tagCmpProgram where;
+    where.name = f.strName.isEmpty() ? QFileInfo(f.strPath).completeBaseName() : f.strName;
+    where.path = f.strPath;
+    where.source = f.nType;
+    if (m_option == emConvertToSFC || f.nType == 2) {
+        // Charts convert once the chart editor's data can be read here.
+        g_AddMessage(out, where, {}, m_option == emConvertToSFC ? QStringLiteral("E1097") : QStringLiteral("E1096"), {});
+        Report(out);
+        return false;
+    }
+    const int sourceType = m_option == emConvertToIL ? 1 : 0;
+    if (f.nType != sourceType) {
+        g_AddMessage(out, where, {}, QStringLiteral("E1000"), {});
+        Report(out);
+        return false;
+    }
+    const qsizetype dot = f.strPath.lastIndexOf(u'.');
+    const QString target = (dot > f.strPath.lastIndexOf(u'/') ? f.strPath.left(dot) : f.strPath) +
+                           (m_option == emConvertToIL ? QStringLiteral(".IL") : QStringLiteral(".LD"));
+    tagSourceFile info;
+    bool ok = false;
+    if (m_option == emConvertToIL) {
+        CLDData ladder;
+        QVector<tagCmpLine> lines;
+        if (!cmpsource::ReadLadder(f.strPath, ladder, info)) {
+            g_AddMessage(out, where, {}, QStringLiteral("E1098"), {});
+        } else if (CLadderConverter(m_model).ToIL(ladder, where, lines, out)) {
+            QStringList texts;
+            for (const tagCmpLine& l : lines)
+                texts << l.text;
+            ok = cmpsource::WriteIL(target, texts, info);
+            if (!ok)
+                g_AddMessage(out, where, {}, QStringLiteral("E1124"), target);
+        }
+    } else {
+        QStringList texts;
+        if (!cmpsource::ReadIL(f.strPath, texts, info)) {
+            g_AddMessage(out, where, {}, QStringLiteral("E1098"), {});
+        } else {
+            QVector<tagCmpLine> lines;
+            for (int i = 0; i < texts.size(); ++i)
+                lines << tagCmpLine{texts[i], {i, -1}};
+            CLDData ladder;
+            ladder.m_nKind = std::uint8_t(info.kind);
+            if (CLadderConverter(m_model).ToLadder(lines, where, ladder, out)) {
+                ok = cmpsource::WriteLadder(target, ladder, info);
+                if (!ok)
+                    g_AddMessage(out, where, {}, QStringLiteral("E1124"), target);
+            }
+        }
+    }
+    Report(out);
+    return ok && !m_cancel;
+}
+
+bool CCompileJob::BackTranslate()
+{
+    const QString upload = m_folder + QStringLiteral("/UpLoad/"), temp = m_folder + QStringLiteral("/Temp/");
+    auto read = [&](EnumFile kind, QByteArray& bytes) {
+        QByteArray raw;
+        return g_ReadWholeFile(upload + FileName(kind), raw, kMaxUpload) && CUCodeCrypt::Decrypt(raw, bytes);
+    };
+    QByteArray bytes;
+    CUCodeImage code;
+    CPouImage info;
+    QString error;
+    if (!read(emUCD, bytes) || !code.Decode(bytes, &error)) {
+        Report(QStringLiteral("E1123"), FileName(emUCD) + u' ' + error);
+        return false;
+    }
+    if (!read(emPOU, bytes) || !info.Decode(bytes, &error)) {
+        Report(QStringLiteral("E1123"), FileName(emPOU) + u' ' + error);
+        return false;
+    }
+    QVector<tagCmpProgram> programs;
+    if (!CBackTranslator(m_model).Translate(code, info, programs, error)) {
+        Report(QStringLiteral("E1123"), FileName(emPOU) + u' ' + error);
+        return false;
+    }
+    if (!QDir().mkpath(temp)) {
+        Report(QStringLiteral("E1124"), temp);
+        return false;
+    }
+    QList<tagPOUINFO> table;
+    for (const tagCmpProgram& p : programs) {
+        if (m_cancel)
+            return false;
+        // The name comes from the controller and names a file: a bare program name only.
+        if (!g_fIsValidSBRName(p.name)) {
+            Report(QStringLiteral("E1108"), p.name);
+            return false;
+        }
+        QStringList lines;
+        for (const tagCmpLine& l : p.lines)
+            lines << l.text;
+        tagSourceFile file;
+        file.kind = p.kind;
+        file.verifier = p.protection;
+        file.lvt = cmpsource::StoreLocals(p.locals);
+        if (!cmpsource::WriteIL(temp + p.name + QStringLiteral(".il"), lines, file)) {
+            Report(QStringLiteral("E1124"), p.name);
+            return false;
+        }
+        table << tagPOUINFO{WORD(std::max(0, p.number)), WORD(p.kind), p.name, p.protection};
+    }
+    if (read(emGVT, bytes)) {
+        CGvtImage gvt;
+        CGVTList list;
+        if (gvt.Decode(bytes, &error)) {
+            for (const tagUGlobal& g : gvt.m_items) {
+                CGVTItem item;
+                item.SetSymbol(g.symbol);
+                item.SetAddress(g.address);
+                item.SetDataType(g.dataType);
+                item.SetComment(g.comment);
+                list.Add(item);
+            }
+            if (!list.SaveFile(temp + QStringLiteral("GlobalVarTbl.GVT")))
+                Report(QStringLiteral("E1124"), QStringLiteral("GlobalVarTbl.GVT"));
+        } else {
+            Report(QStringLiteral("E1130"), FileName(emGVT) + u' ' + error);
+        }
+    }
+    if (read(emSSC, bytes)) {
+        CRawImage ssc(emSSC);
+        tagSysBlockInfo sys;
+        bool ok = ssc.Decode(bytes, &error);
+        if (ok) {
+            try {
+                CArchive ar(ssc.m_body);
+                sys.Serialize(ar);
+            } catch (const std::exception&) {
+                ok = false;
+            }
+        }
+        if (!ok || !CDataManageCenter::WriteSysBlock(temp + QStringLiteral("SysCfgInfo.SSC"), sys))
+            Report(QStringLiteral("E1123"), FileName(emSSC));
+    }
+    QStringList dbLines;
+    bool hasDb = false;
+    if (read(emDBSource, bytes)) {
+        CRawImage source(emDBSource);
+        if ((hasDb = source.Decode(bytes, &error)))
+            dbLines = QString::fromUtf8(source.m_body).remove(u'\r').split(u'\n');
+    }
+    if (!hasDb && read(emDB, bytes)) {
+        CDataBlockImage db;
+        if ((hasDb = db.Decode(bytes, &error)))
+            dbLines = CBackTranslator::DataBlockLines(db);
+    }
+    if (hasDb && !cmpsource::WriteDataBlock(temp + QStringLiteral("DatBlock.DB"), dbLines))
+        Report(QStringLiteral("E1124"), QStringLiteral("DatBlock.DB"));
+    if (m_pouTable)
+        *m_pouTable->GetPOUInfoList() = table;  // read by the frame after the completion arrives
+    return m_errors == 0;
+}
+
+}  // namespace
+
+ICompileExecuter* ICompilerCreater::CreateCompiler(const QList<tagCmpFile>* files, HWND window, int option,
+                                                    CDataManageCenter* data, CErrorCenter* messages)
+{
+    return new CCompileJob(CCompileJob::emCompile, files, window, option, data, messages);
+}
+
+ICompileExecuter* ICompilerCreater::CreateConverter(const QList<tagCmpFile>* files, HWND window, int target,
+                                                     CDataManageCenter* data, CErrorCenter* messages)
+{
+    return new CCompileJob(CCompileJob::emConvert, files, window, target, data, messages);
+}

@@ -1,0 +1,136 @@
+#include "extlib/compiler/cmpmodel.h"
+
+namespace {
+const char* const kLetters[] = {"X", "Y", "M", "S", "T", "C", "D", "SM", "SD", "LM", "V", "Z", "R", "W"};
+const char* const kLimitKeys[] = {"MaxSubProgPar", "MaxCallDepth", "MaxForDepth", "MaxProgLbl"};
+}
+
+void CModelTables::Attach(IInstructionQueryer* instructions, IHardwareQueryer* hardware)
+{
+    QMutexLocker lock(&m_lock);
+    m_ins = instructions;
+    m_hw = hardware;
+    m_descs.clear();
+    m_ranges.clear();
+    lock.unlock();
+    LoadHardware(hardware);
+}
+
+void CModelTables::Load(IInstructionQueryer* instructions, IHardwareQueryer* hardware)
+{
+    Attach(instructions, hardware);
+    QStringList names;
+    if (instructions)
+        instructions->GetInstructionNames(names);
+    for (const QString& n : names)
+        Find(n);
+    for (const char* letters : kLetters) {
+        tagElemRange r;
+        Range(QString::fromLatin1(letters), r);
+    }
+    QMutexLocker lock(&m_lock);
+    m_ins = nullptr;
+    m_hw = nullptr;
+}
+
+void CModelTables::LoadHardware(IHardwareQueryer* hw)
+{
+    m_limits.clear();
+    m_interrupts.clear();
+    m_memory = tagDataBlockInfo();
+    m_maxSub = 64;
+    m_maxInt = 0;
+    m_hasInterruptMap = false;
+    m_modelName.clear();
+    if (!hw)
+        return;
+    for (const char* key : kLimitKeys) {
+        int v = 0;
+        if (hw->GetProgLimit(QString::fromLatin1(key), v))
+            m_limits.insert(QString::fromLatin1(key), v);
+    }
+    hw->GetDataBlockInfo(m_memory);
+    m_maxSub = hw->GetMaxSubroutineCount();
+    m_maxInt = hw->GetMaxIntRoutineCount();
+    m_hasInterruptMap = hw->GetInterruptMap(m_interrupts);
+    m_modelName = hw->GetModelName();
+}
+
+int CModelTables::Limit(const QString& key) const
+{
+    static const QHash<QString, int> defaults{{QStringLiteral("MaxSubProgPar"), 16},
+                                              {QStringLiteral("MaxCallDepth"), 6},
+                                              {QStringLiteral("MaxForDepth"), 5},
+                                              {QStringLiteral("MaxProgLbl"), 128}};
+    return m_limits.value(key, defaults.value(key, 0));
+}
+
+std::unique_ptr<tagInsDesc> CModelTables::Describe(const QString& descName) const
+{
+    if (!m_ins)
+        return {};
+    auto d = std::make_unique<tagInsDesc>();
+    d->info.strName = descName;
+    int elemType = 9999;
+    if (!m_ins->GetInstructionInfo(d->info) || !m_ins->CheckInstruction(descName, elemType) || elemType == 9999)
+        return {};
+    const QString path = QStringLiteral("//INSTRUCTION_DESC/INSTRUCTION/") + d->info.strDescName + QStringLiteral("/operand");
+    m_ins->GetOperandTypes(path, d->kinds, d->indexKinds);
+    m_ins->GetOperandTypesEx(path, d->dataTypes, d->io, &d->optional);
+    for (int i = 0; i < d->kinds.size(); ++i) {
+        int maxKn = 0, minKn = 0;
+        DWORD dt = 0;
+        if (!m_ins->GetOperandKnLimits(d->info.strDescName, i, maxKn, minKn, dt))
+            maxKn = minKn = 0;
+        d->knMax << maxKn;
+        d->knMin << minKn;
+        if (i >= d->optional.size() || !d->optional[i])
+            ++d->required;
+    }
+    d->most = int(d->kinds.size()) + d->info.nMoreOperands;
+    return d;
+}
+
+const tagInsDesc* CModelTables::Find(const QString& word) const
+{
+    const QString key = g_QueryerDescriptionForm(word);
+    QMutexLocker lock(&m_lock);
+    auto it = m_descs.constFind(key);
+    if (it != m_descs.constEnd())
+        return it.value().get();
+    if (!m_ins)
+        return nullptr;
+    std::shared_ptr<tagInsDesc> d(Describe(key).release());
+    m_descs.insert(key, d);
+    if (d && d->info.strDescName != key)
+        m_descs.insert(d->info.strDescName, d);
+    return d.get();
+}
+
+bool CModelTables::Range(const QString& letters, tagElemRange& range) const
+{
+    QMutexLocker lock(&m_lock);
+    auto it = m_ranges.constFind(letters);
+    if (it == m_ranges.constEnd()) {
+        if (!m_hw)
+            return false;
+        tagElemRange r;
+        if (!m_hw->GetElemRange(letters, 8, r.first, r.last, r.base))
+            r = tagElemRange{0, -1, 10};
+        it = m_ranges.insert(letters, r);
+    }
+    range = it.value();
+    return range.last >= range.first;
+}
+
+bool CModelTables::InRange(const QString& letters, qint64 number, qint64 count) const
+{
+    tagElemRange r;
+    return Range(letters, r) && number >= r.first && number + count - 1 <= r.last;
+}
+
+int CModelTables::NumberBase(const QString& letters) const
+{
+    tagElemRange r;
+    return Range(letters, r) && r.base == 8 ? 8 : 10;
+}

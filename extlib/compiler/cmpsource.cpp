@@ -1,0 +1,151 @@
+#include "extlib/compiler/cmpsource.h"
+#include "extlib/gorlen/crypter.h"
+#include "extlib/gorlen/datafile.h"
+#include "extlib/gorlen/dbdata.h"
+#include "extlib/gorlen/ildata.h"
+#include "extlib/gorlen/lddata.h"
+#include "extlib/gorlen/lvtlist.h"
+#include "platform/core/archive.h"
+#include "platform/core/fileio.h"
+
+namespace {
+
+// The plain bytes of a program file and what its header says.
+bool ReadProgram(const QString& path, QByteArray& plain, tagSourceFile& info)
+{
+    if (!CCrypter::DecryptProg(path, plain, info.verifier) || !gorlen::IsProgramFile(plain))
+        return false;
+    info.kind = quint8(plain[10]);
+    return true;
+}
+
+bool WriteProgram(const QString& path, const QByteArray& plain, const tagSourceFile& info)
+{
+    if (info.verifier.isEmpty())
+        return g_WriteFileAtomic(path, plain);
+    QByteArray out;
+    return CCrypter::ProtectBytes(plain, info.verifier, out) && g_WriteFileAtomic(path, out);
+}
+
+template <class Data>
+bool Load(const QByteArray& bytes, Data& data)
+{
+    try {
+        CArchive ar(bytes);
+        data.Serialize(ar);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+template <class Data>
+QByteArray Store(Data& data)
+{
+    QByteArray out;
+    {
+        CArchive ar(&out);
+        data.Serialize(ar);
+    }
+    return out;
+}
+
+}  // namespace
+
+namespace cmpsource {
+
+bool ReadIL(const QString& path, QStringList& lines, tagSourceFile& info)
+{
+    QByteArray plain;
+    CILData il;
+    if (!ReadProgram(path, plain, info) || !Load(plain, il) || il.m_bProtected)
+        return false;
+    lines = il.GetLines();
+    info.lvt = il.m_lvtList;
+    return true;
+}
+
+bool WriteIL(const QString& path, const QStringList& lines, const tagSourceFile& info)
+{
+    CILData il;
+    il.m_nKind = std::uint8_t(info.kind);
+    il.m_lvtList = info.lvt;
+    il.SetText(lines.join(u'\n'));
+    return WriteProgram(path, Store(il), info);
+}
+
+bool ReadLadder(const QString& path, CLDData& ladder, tagSourceFile& info)
+{
+    QByteArray plain;
+    if (!ReadProgram(path, plain, info) || !Load(plain, ladder)) {
+        ladder.Clear();
+        return false;
+    }
+    info.lvt = ladder.m_lvtList;
+    return !ladder.m_bProtected;
+}
+
+bool WriteLadder(const QString& path, CLDData& ladder, const tagSourceFile& info)
+{
+    ladder.m_nKind = std::uint8_t(info.kind);
+    ladder.m_lvtList = info.lvt;
+    return WriteProgram(path, Store(ladder), info);
+}
+
+bool ReadDataBlock(const QString& path, QStringList& lines)
+{
+    CDBData db;
+    if (!db.OpenFile(path))
+        return false;
+    lines = db.GetLines();
+    return true;
+}
+
+bool WriteDataBlock(const QString& path, const QStringList& lines)
+{
+    CDBData db;
+    db.SetText(lines.join(u'\n'));
+    return db.SaveFile(path);
+}
+
+QVector<tagCmpLocal> ParseLocals(const QByteArray& lvt)
+{
+    QVector<tagCmpLocal> locals;
+    CLVTList list;
+    if (lvt.isEmpty() || !list.SetPayload(lvt))
+        return locals;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const CLVTItem* item = list.GetAt(i);
+        if (item->GetValueName().trimmed().isEmpty())
+            continue;
+        const QString io = item->GetIOTypeStr(), type = item->GetDataTypeStr();
+        tagCmpLocal l;
+        l.name = item->GetValueName().trimmed();
+        l.io = io == u"IN" ? 0 : io == u"OUT" ? 1 : io == u"IN_OUT" ? 2 : 3;
+        l.type = type == u"BOOL" ? ucode::emVarBool : type == u"DINT" ? ucode::emVarDint
+                 : type == u"REAL"   ? ucode::emVarReal : ucode::emVarInt;
+        l.comment = item->GetComment();
+        locals << l;
+    }
+    return locals;
+}
+
+QByteArray StoreLocals(const QVector<tagCmpLocal>& locals)
+{
+    static const char* const kinds[] = {"IN", "OUT", "IN_OUT", "TEMP"};
+    static const char* const types[] = {"", "BOOL", "INT", "DINT", "REAL"};
+    if (locals.isEmpty())
+        return {};
+    CLVTList list;
+    list.AddElemToEnd(int(locals.size()));
+    for (int i = 0; i < locals.size(); ++i) {
+        CLVTItem* item = list.GetAt(i);
+        item->SetValueName(locals[i].name);
+        item->SetIOTypeStr(QString::fromLatin1(kinds[std::clamp(locals[i].io, 0, 3)]));
+        item->SetDataTypeStr(QString::fromLatin1(types[std::clamp(locals[i].type, 1, 4)]));
+        item->SetComment(locals[i].comment);
+    }
+    return list.Payload();
+}
+
+}  // namespace cmpsource

@@ -1,0 +1,31 @@
+#pragma once
+// The project files the compiler reads and writes: IL programs, ladders, the data block, and
+// the local variables they carry. Protected programs are read through their mask and written
+// back protected with the verifier they had.
+#include "extlib/compiler/cmpproject.h"
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class CLDData;
+
+struct tagSourceFile {
+    QByteArray lvt;        // the local variable table's stored form
+    QString verifier;      // password verifier of a protected program
+    int kind = 0;          // program kind of the header
+};
+
+namespace cmpsource {
+// An IL program: its lines.
+bool ReadIL(const QString& path, QStringList& lines, tagSourceFile& info);
+bool WriteIL(const QString& path, const QStringList& lines, const tagSourceFile& info);
+// A ladder program.
+bool ReadLadder(const QString& path, CLDData& ladder, tagSourceFile& info);
+bool WriteLadder(const QString& path, CLDData& ladder, const tagSourceFile& info);
+// The data block's lines.
+bool ReadDataBlock(const QString& path, QStringList& lines);
+bool WriteDataBlock(const QString& path, const QStringList& lines);
+// The variables of a local variable table (empty for a table that cannot be read).
+QVector<tagCmpLocal> ParseLocals(const QByteArray& lvt);
+QByteArray StoreLocals(const QVector<tagCmpLocal>& locals);
+}  // namespace cmpsource

@@ -1,0 +1,475 @@
+#include "extlib/compiler/illine.h"
+#include "extlib/compiler/compiler.h"
+#include "extlib/compiler/ucodefile.h"
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Operand kind bits of the instruction description; an operand's kind code is its bit + 1.
+enum KindBit {
+    kConst = 0, kKnX = 1, kKnY, kKnM, kKnS, kKnLM, kKnSM, kD = 7, kSD, kC, kT, kV, kZ, kX, kY, kM, kS, kLM, kSM,
+    kF = 19, kH = 20, kDxy = 21, kR = 22, kStr = 23, kW = 24
+};
+
+int ElementBit(QStringView letters)
+{
+    static const QHash<QString, int> bits{{"D", kD}, {"SD", kSD}, {"C", kC},   {"T", kT},   {"V", kV},
+                                          {"Z", kZ}, {"X", kX},   {"Y", kY},   {"M", kM},   {"S", kS},
+                                          {"LM", kLM}, {"SM", kSM}, {"R", kR}, {"W", kW}};
+    return bits.value(letters.toString(), -1);
+}
+
+int BitGroupBit(QStringView letters)
+{
+    static const QHash<QString, int> bits{{"X", kKnX}, {"Y", kKnY}, {"M", kKnM}, {"S", kKnS}, {"LM", kKnLM}, {"SM", kKnSM}};
+    return bits.value(letters.toString(), -1);
+}
+
+constexpr unsigned kInt = 0x02 | 0x04, kDint = 0x08 | 0x10, kReal = 0x20, kText = 0xFFFF;
+
+bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool IsUpper(QChar c) { return c >= u'A' && c <= u'Z'; }
+
+// Length of the run of characters from pos that satisfy the test.
+template <class Test>
+qsizetype Run(QStringView s, qsizetype pos, Test test)
+{
+    qsizetype n = 0;
+    while (pos + n < s.size() && test(s[pos + n]))
+        ++n;
+    return n;
+}
+
+// An element-like token: letters, digits, optionally "Z" and digits. Views into the text.
+struct ElemToken {
+    QStringView letters, digits, zDigits;
+    bool indexed = false;
+};
+
+bool SplitElement(QStringView t, ElemToken& e)
+{
+    const qsizetype nl = Run(t, 0, IsUpper);
+    const qsizetype nd = Run(t, nl, IsDigit);
+    if (nl == 0 || nd == 0)
+        return false;
+    e.letters = t.mid(0, nl);
+    e.digits = t.mid(nl, nd);
+    qsizetype pos = nl + nd;
+    if (pos == t.size())
+        return true;
+    if (t[pos] != u'Z')
+        return false;
+    const qsizetype nz = Run(t, pos + 1, IsDigit);
+    if (nz == 0 || pos + 1 + nz != t.size())
+        return false;
+    e.zDigits = t.mid(pos + 1, nz);
+    e.indexed = true;
+    return true;
+}
+
+BOOL Fail(tagCheckResult& r, const QString& key, const QString& text, int arg = -1)
+{
+    r.AddError(key, text, arg);
+    r.m_nClass = 0xFFFF;
+    return FALSE;
+}
+
+int ClassOf(const QString& word, int scope)
+{
+    if (word == QLatin1String("TRANS"))
+        return 4;
+    if (word == QLatin1String("CALL") || word == QLatin1String("CALLP"))
+        return 5;
+    switch (scope & 7) {
+    case 1: return 0;
+    case 2: return 1;
+    case 4: return 2;
+    default: return 3;
+    }
+}
+
+}  // namespace
+
+QStringList CILLineChecker::SplitLine(const QString& line, QString& comment, bool& badString)
+{
+    QStringList words;
+    QString cur;
+    bool inString = false;
+    badString = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar ch = line[i];
+        if (inString) {
+            cur += ch;
+            if (ch == u'"')
+                inString = false;
+            continue;
+        }
+        if (ch == u'/' && i + 1 < line.size() && line[i + 1] == u'/') {
+            comment = line.mid(i + 2).trimmed();
+            break;
+        }
+        if (ch.isSpace() || ch == u',') {
+            if (!cur.isEmpty())
+                words << cur;
+            cur.clear();
+            continue;
+        }
+        if (ch == u'"')
+            inString = true;
+        cur += ch;
+    }
+    if (inString)
+        badString = true;
+    if (!cur.isEmpty())
+        words << cur;
+    return words;
+}
+
+bool CILLineChecker::IsIntegerForm(const QString& t)
+{
+    auto allOf = [&](qsizetype from, auto test) {
+        if (from >= t.size())
+            return false;
+        for (qsizetype i = from; i < t.size(); ++i)
+            if (!test(t[i]))
+                return false;
+        return true;
+    };
+    if (t.startsWith(QLatin1String("2#")))
+        return allOf(2, [](QChar c) { return c == u'0' || c == u'1' || c == u'_'; });
+    if (t.startsWith(QLatin1String("8#")))
+        return allOf(2, [](QChar c) { return (c >= u'0' && c <= u'7') || c == u'_'; });
+    if (t.startsWith(QLatin1String("16#")))
+        return allOf(3, [](QChar c) { return IsDigit(c) || (c >= u'A' && c <= u'F') || c == u'_'; });
+    if (t.startsWith(u'H'))
+        return allOf(1, [](QChar c) { return IsDigit(c) || (c >= u'A' && c <= u'F'); });
+    qsizetype i = t.startsWith(u'K') ? 1 : 0;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    return allOf(i, IsDigit);
+}
+
+bool CILLineChecker::IsRealForm(const QString& t)
+{
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == u'F' || t[i] == u'E'))
+        ++i;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    const qsizetype intDigits = Run(QStringView(t), i, IsDigit);
+    i += intDigits;
+    bool dot = false;
+    qsizetype fracDigits = 0;
+    if (i < t.size() && t[i] == u'.') {
+        dot = true;
+        ++i;
+        fracDigits = Run(QStringView(t), i, IsDigit);
+        i += fracDigits;
+    }
+    if (intDigits == 0 && fracDigits == 0)
+        return false;
+    if (i == t.size())
+        return dot && (intDigits > 0 || fracDigits > 0);
+    if (t[i] != u'E' || intDigits == 0)
+        return false;
+    ++i;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    const qsizetype expDigits = Run(QStringView(t), i, IsDigit);
+    return expDigits > 0 && i + expDigits == t.size();
+}
+
+bool CILLineChecker::ParseInteger(const QString& input, qint64& value)
+{
+    QString text = input;
+    int base = 10;
+    if (text.startsWith(QLatin1String("2#")))
+        base = 2, text = text.mid(2);
+    else if (text.startsWith(QLatin1String("8#")))
+        base = 8, text = text.mid(2);
+    else if (text.startsWith(QLatin1String("16#")))
+        base = 16, text = text.mid(3);
+    else if (text.startsWith(u'H'))
+        base = 16, text = text.mid(1);
+    else if (text.startsWith(u'K'))
+        text = text.mid(1);
+    text.remove(u'_');
+    if (text.isEmpty() || text.size() > 40)
+        return false;
+    if (base != 10 && (text.startsWith(u'-') || text.startsWith(u'+')))
+        return false;
+    bool ok = false;
+    value = text.toLongLong(&ok, base);
+    return ok;
+}
+
+bool CILLineChecker::ParseReal(const QString& input, double& value)
+{
+    QString text = input;
+    if (text.startsWith(u'F') || text.startsWith(u'E'))
+        text = text.mid(1);
+    if (!text.contains(u'.') && !text.contains(u'E') && !text.contains(u'e'))
+        return false;
+    bool ok = false;
+    value = text.toDouble(&ok);
+    return ok && std::isfinite(value) && std::fabs(value) <= double(std::numeric_limits<float>::max());
+}
+
+bool CILLineChecker::ParseNumber(const QString& letters, QStringView digits, qint64& number) const
+{
+    if (digits.isEmpty() || digits.size() > 9)
+        return false;
+    bool ok = false;
+    number = digits.toLongLong(&ok, m_model ? m_model->NumberBase(letters) : 10);
+    return ok;
+}
+
+bool CILLineChecker::CheckIndex(int bit, DWORD indexed, const QString& digits, const QString& raw, int arg,
+                                tagCheckResult& r) const
+{
+    qint64 z = 0;
+    if (!(indexed & (1u << bit)) || !ParseNumber(QStringLiteral("Z"), digits, z) || !m_model ||
+        !m_model->InRange(QStringLiteral("Z"), z)) {
+        Fail(r, QStringLiteral("E2106"), raw, arg);
+        return false;
+    }
+    return true;
+}
+
+BOOL CILLineChecker::Check(const QString& line, tagCheckResult& r, tagILInstr* parsed) const
+{
+    r = tagCheckResult();
+    if (parsed)
+        *parsed = tagILInstr();
+    bool badString = false;
+    QStringList words = SplitLine(line, r.m_strComment, badString);
+    if (words.isEmpty()) {
+        if (badString)
+            return Fail(r, QStringLiteral("E2110"), line.trimmed());
+        r.m_nClass = 3;
+        return TRUE;  // comment only
+    }
+    const QString word = words.takeFirst().toUpper();
+    const tagInsDesc* desc = m_model ? m_model->Find(word) : nullptr;
+    if (!desc)
+        return Fail(r, QStringLiteral("E0001"), word);
+    r.m_strInstruction = desc->info.strDisplay.isEmpty() ? word : desc->info.strDisplay;
+    r.m_nElemType = std::uint16_t(desc->info.nElemType);
+    if (badString)
+        return Fail(r, QStringLiteral("E2110"), line.trimmed());
+    const bool call = word == QLatin1String("CALL") || word == QLatin1String("CALLP");
+    if (words.size() < desc->required || words.size() > desc->most)
+        return Fail(r, QStringLiteral("E2101"), word, desc->required);
+
+    tagILInstr instr;
+    instr.desc = desc;
+    const int nKinds = int(desc->kinds.size());
+    for (int i = 0; i < words.size(); ++i) {
+        // Further operands of a variable-length instruction: parameters of a call take any
+        // operand, other instructions repeat their last operand's description.
+        const int d = std::min(i, nKinds - 1);
+        DWORD accept = d >= 0 ? desc->kinds[d] : 0;
+        DWORD indexed = d >= 0 && d < desc->indexKinds.size() ? desc->indexKinds[d] : 0;
+        unsigned type = d >= 0 && d < desc->dataTypes.size() ? unsigned(desc->dataTypes[d]) : 0;
+        if (call && i > 0) {
+            accept = 0x1FFFFFF & ~(1u << kStr);
+            indexed = (1u << kD) | (1u << kR) | (1u << kW) | (1u << kX) | (1u << kY) | (1u << kM);
+            type = kInt | kDint | kReal | 1;
+        }
+        tagILOperand op;
+        QString address, symbol;
+        if (!ParseOperand(words[i], accept, indexed, type, *desc, i, op, address, symbol, r))
+            return FALSE;
+        op.dataType = type;
+        r.m_lstOperand << address;
+        r.m_lstSymbol << symbol;
+        r.m_lstDataType << std::uint16_t(type);
+        r.m_arrOperandClass << std::uint16_t(ucode::IsConstant(op.kind) ? 1 : 0);
+        instr.ops << op;
+    }
+    r.m_nClass = ClassOf(word, desc->info.nScope);
+    if (call && words.size() > 1) {
+        r.m_bFuncBlock = 1;
+        QList<unsigned> pins;
+        QStringList names;
+        if (!(m_symbols && m_symbols->GetCallParameters(r.m_lstOperand[0], pins, names)) || pins.size() != words.size() - 1) {
+            pins.clear();
+            names.clear();
+            for (int i = 1; i < words.size(); ++i) {
+                pins << 0u;
+                names << QStringLiteral("IN%1").arg(i);
+            }
+        }
+        r.m_arrParamIO = pins;
+        r.m_arrParamName = names;
+    }
+    if (parsed)
+        *parsed = std::move(instr);
+    return TRUE;
+}
+
+bool CILLineChecker::ParseOperand(const QString& raw, DWORD accept, DWORD indexed, unsigned type, const tagInsDesc& desc,
+                                  int index, tagILOperand& op, QString& address, QString& symbol, tagCheckResult& r) const
+{
+    const int arg = index + 1;
+    auto fail = [&](const char* key) {
+        Fail(r, QString::fromLatin1(key), raw, arg);
+        return false;
+    };
+    auto needs = [&](int bit) { return (accept & (1u << bit)) != 0; };
+
+    // Strings.
+    if (raw.startsWith(u'"')) {
+        if (!needs(kStr))
+            return fail("E2102");
+        if (raw.size() < 2 || !raw.endsWith(u'"') || raw.mid(1, raw.size() - 2).contains(u'"') || raw.size() - 2 > 32)
+            return fail("E2110");
+        op.kind = kStr + 1;
+        op.text = raw.mid(1, raw.size() - 2);
+        address = raw;
+        return true;
+    }
+    // Local variables.
+    if (raw.startsWith(u'#')) {
+        unsigned localType = 0;
+        const QString name = raw.mid(1);
+        if (name.isEmpty() || !m_symbols || !m_symbols->FindLocal(name, localType))
+            return fail("E2107");
+        if (type != kText && localType && !(localType & type))
+            return fail("E2102");
+        op.kind = ucode::emOpLocal;
+        op.text = name;
+        address = raw;
+        symbol = raw;
+        return true;
+    }
+    const QString text = raw.toUpper();
+    // Constants.
+    if (IsIntegerForm(text)) {
+        const int bit = text.startsWith(u'H') ? kH : kConst;
+        if (!needs(bit) && !(bit == kH && needs(kConst)))
+            return fail("E2102");
+        qint64 v = 0;
+        if (!ParseInteger(text, v))
+            return fail("E2104");
+        const bool wide = (type & (kDint | kReal)) && !(type & kInt);
+        const qint64 lo = wide ? std::numeric_limits<qint32>::min() : -32768;
+        const qint64 hi = wide ? std::numeric_limits<quint32>::max() : 65535;
+        if (v < lo || v > hi)
+            return fail("E2105");
+        op.kind = bit + 1;
+        op.number = v;
+        address = text;
+        return true;
+    }
+    if (IsRealForm(text)) {
+        double v = 0;
+        if (!needs(kF) && !needs(kConst))
+            return fail("E2102");
+        if (!ParseReal(text, v))
+            return fail("E2104");
+        if (!(type & kReal) && type != kText)
+            return fail("E2104");
+        op.kind = kF + 1;
+        op.real = float(v);
+        address = text;
+        return true;
+    }
+    ElemToken e;
+    // Bit groups K<n><letters><number>.
+    if (text.size() > 1 && text[0] == u'K' && IsDigit(text[1])) {
+        const qsizetype nd = Run(QStringView(text), 1, IsDigit);
+        if (SplitElement(QStringView(text).mid(1 + nd), e)) {
+            const int bit = BitGroupBit(e.letters);
+            const int n = QStringView(text).mid(1, nd).toInt();
+            if (bit < 0 || n < 1 || n > 8)
+                return fail("E2108");
+            if (!needs(bit))
+                return fail("E2102");
+            int lo = (type & kInt) ? 1 : 5, hi = (type & (kDint | kReal)) ? 8 : 4;
+            const int d = std::min<int>(index, int(desc.knMax.size()) - 1);
+            if (d >= 0) {
+                if (desc.knMax[d] && desc.knMax[d] < hi)
+                    hi = desc.knMax[d];
+                if (desc.knMin[d] && desc.knMin[d] > lo)
+                    lo = desc.knMin[d];
+            }
+            if (n < lo || n > hi)
+                return fail("E2108");
+            const QString letters = e.letters.toString();
+            qint64 number = 0;
+            if (!ParseNumber(letters, e.digits, number) || !m_model->InRange(letters, number, qint64(n) * 4))
+                return fail("E2103");
+            if (e.indexed && !CheckIndex(bit, indexed, e.zDigits.toString(), raw, arg, r))
+                return false;
+            op.kind = bit + 1;
+            op.number = number;
+            op.sub = n;
+            op.z = e.indexed ? e.zDigits.toInt() : -1;
+            address = text;
+            return true;
+        }
+    }
+    // Bits of a data register D<x>.<y>.
+    if (const qsizetype dot = text.indexOf(u'.'); text.startsWith(u'D') && dot > 1 && dot + 1 < text.size() &&
+                                                 Run(QStringView(text), 1, IsDigit) == dot - 1 &&
+                                                 Run(QStringView(text), dot + 1, IsDigit) == text.size() - dot - 1) {
+        if (!needs(kDxy))
+            return fail("E2102");
+        const QStringView x = QStringView(text).mid(1, dot - 1), y = QStringView(text).mid(dot + 1);
+        if (x.size() > 9 || y.size() > 2 || y.toInt() > 15)
+            return fail("E2109");
+        const qint64 number = x.toLongLong();
+        if (!m_model->InRange(QStringLiteral("D"), number))
+            return fail("E2103");
+        op.kind = kDxy + 1;
+        op.number = number;
+        op.sub = y.toInt();
+        address = text;
+        return true;
+    }
+    // Elements with an optional index register.
+    if (SplitElement(text, e) && ElementBit(e.letters) >= 0) {
+        const QString letters = e.letters.toString();
+        const int bit = ElementBit(e.letters);
+        if (!needs(bit))
+            return fail("E2102");
+        qint64 number = 0;
+        if (!ParseNumber(letters, e.digits, number))
+            return fail("E2103");
+        tagElemRange range;
+        if (!m_model->Range(letters, range))
+            return fail("E2113");
+        // A 32-bit value takes two registers: the last one of a range cannot hold it.
+        const bool twoWords = (bit == kD || bit == kSD || bit == kR || bit == kW || bit == kV) && (type & (kDint | kReal)) &&
+                              !(type & kInt) && type != kText;
+        if (!m_model->InRange(letters, number, twoWords ? 2 : 1))
+            return fail("E2103");
+        if (e.indexed && !CheckIndex(bit, indexed, e.zDigits.toString(), raw, arg, r))
+            return false;
+        op.kind = bit + 1;
+        op.number = number;
+        op.z = e.indexed ? e.zDigits.toInt() : -1;
+        address = text;
+        if (m_symbols)
+            symbol = m_symbols->SymbolOf(text);
+        return true;
+    }
+    // Global symbols.
+    QString target;
+    unsigned symType = 0;
+    if (m_symbols && m_symbols->FindGlobal(raw, target, symType) && !target.isEmpty() && target.toUpper() != text) {
+        tagCheckResult scratch;
+        QString resolvedAddress, unused;
+        if (!ParseOperand(target, accept, indexed, type, desc, index, op, resolvedAddress, unused, scratch)) {
+            r.AddError(scratch.m_arrErrCode.value(0), raw, arg);
+            r.m_nClass = 0xFFFF;
+            return false;
+        }
+        address = resolvedAddress;
+        symbol = raw;
+        return true;
+    }
+    return fail("E2107");
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Ladder and instruction list, each into the other.
+//
+// Ladder to IL: every network is read as a graph from the left rail (junctions joined by
+// vertical lines, elements as edges from their left to their right edge) and reduced to series
+// and parallel blocks. The outputs of a network hang at the junctions they start from; where
+// they part, the network continues with MPS, MRD and MPP. Block comments become comment lines.
+//
+// IL to ladder: the lines are read network by network with the logic and branch stacks and laid
+// out again: series to the right, parallel branches below each other joined by vertical lines,
+// outputs at the right edge. Only lines that form ladder networks convert; the first one that
+// does not is named.
+//
+// Both directions give the same program back: IL -> ladder -> IL keeps every instruction, and a
+// ladder laid out by the converter survives ladder -> IL -> ladder cell for cell.
+#include "extlib/compiler/cmpproject.h"
+
+class CLDData;
+
+class CLadderConverter {
+public:
+    explicit CLadderConverter(const CModelTables& model) : m_model(model) {}
+
+    // The IL lines of a ladder, each with the cell of its element; false with a message (convert
+    // codes, at the cell) when a network has no IL form.
+    bool ToIL(CLDData& ladder, const tagCmpProgram& where, QVector<tagCmpLine>& lines, QVector<tagCmpMessage>& messages) const;
+    // The ladder of IL lines (their places are the IL lines); false with a message at the first
+    // line that does not form a ladder network. The ladder's elements are replaced.
+    bool ToLadder(const QVector<tagCmpLine>& lines, const tagCmpProgram& where, CLDData& ladder,
+                  QVector<tagCmpMessage>& messages) const;
+
+private:
+    const CModelTables& m_model;
+};

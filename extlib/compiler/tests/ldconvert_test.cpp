@@ -1,0 +1,290 @@
+#include "cmptestutil.h"
+#include "extlib/compiler/ldconvert.h"
+#include "extlib/gorlen/lddata.h"
+#include <gtest/gtest.h>
+
+using namespace cmptest;
+
+namespace {
+
+QVector<tagCmpLine> Lines(const QStringList& texts)
+{
+    QVector<tagCmpLine> out;
+    for (int i = 0; i < texts.size(); ++i)
+        out << tagCmpLine{texts[i], {i, -1}};
+    return out;
+}
+
+QStringList Texts(const QVector<tagCmpLine>& lines)
+{
+    QStringList out;
+    for (const tagCmpLine& l : lines)
+        out << l.text;
+    return out;
+}
+
+QString Codes(const QVector<tagCmpMessage>& messages)
+{
+    QStringList out;
+    for (const tagCmpMessage& m : messages)
+        out << m.code + u' ' + m.text;
+    return out.join(QStringLiteral("; "));
+}
+
+// A ladder element placed by hand, as an editor would leave it.
+LDElemPtr Put(CLDData& l, int type, std::uint32_t r, std::uint32_t c, const QString& text = {}, std::uint16_t width = 1)
+{
+    LDElemPtr e = CLDData::CreateCorrespondElem(type);
+    e->m_nRow = r;
+    e->m_nCol = c;
+    e->m_nWidth = width;
+    e->m_strText = text;
+    e->m_pOwner = &l;
+    e->UpdateKey();
+    l.m_mapElems[e->m_dwKey] = e;
+    return e;
+}
+
+void VLine(CLDData& l, std::uint32_t r, std::uint32_t c)
+{
+    LDElemPtr e;
+    if (l.GetElemByCoor(r, c, e))
+        e->m_bVLine = 1;
+    else
+        Put(l, CLDElement::emVLine, r, c);
+}
+
+tagCmpProgram Where(int source)
+{
+    tagCmpProgram p;
+    p.name = QStringLiteral("MAIN");
+    p.path = QStringLiteral("/p/POUS/MAIN.ld");
+    p.source = source;
+    return p;
+}
+
+}  // namespace
+
+// Ladders of every instruction the model places in a network: ladder -> IL -> ladder gives
+// the same cells, and the IL it gives compiles.
+TEST(LadderConverter, EveryInstructionSurvivesLadderToILToLadder)
+{
+    for (const char* name : {"NX40", "NX60"}) {
+        SCOPED_TRACE(name);
+        Model m(name);
+        ASSERT_TRUE(m.Ok());
+        // Up to 13 operands: a contact and the box fit the 16 columns.
+        const Fixture f = Generate(m.tables, m.ins, false, 0, 1, 13);
+        CLadderConverter conv(m.tables);
+        QVector<tagCmpMessage> messages;
+        CLDData first;
+        ASSERT_TRUE(conv.ToLadder(f.programs[0].lines, Where(0), first, messages)) << Codes(messages).toStdString();
+        QVector<tagCmpLine> il;
+        ASSERT_TRUE(conv.ToIL(first, Where(1), il, messages)) << Codes(messages).toStdString();
+        CLDData second;
+        ASSERT_TRUE(conv.ToLadder(il, Where(0), second, messages)) << Codes(messages).toStdString();
+        EXPECT_EQ(first.Snapshot(), second.Snapshot());
+        EXPECT_GT(first.m_mapElems.size(), 500u);
+
+        // The IL of the ladder is a valid program.
+        tagCmpInput in;
+        in.model = m.code;
+        tagCmpProgram main = f.programs[0];
+        main.lines = il;
+        main.source = 1;
+        in.programs << main << f.programs[1] << f.programs[2];
+        tagCmpOutput out;
+        CProjectCompiler(m.tables).CompileProject(in, out);
+        int errors = 0;
+        for (const tagCmpMessage& msg : out.messages)
+            errors += !msg.warning;
+        EXPECT_EQ(errors, 0) << Codes(out.messages).toStdString();
+    }
+}
+
+TEST(LadderConverter, NetworkShapesTable)
+{
+    Model m("NX40");
+    ASSERT_TRUE(m.Ok());
+    CLadderConverter conv(m.tables);
+    struct Case {
+        QStringList il;
+        QStringList back;  // the IL of the ladder; empty: the same lines
+    };
+    const Case cases[] = {
+        {{"LD X0", "OR X1", "ANI X2", "OUT Y0"}, {}},
+        {{"LD X0", "LD X1", "OR X2", "ANB", "OUT Y0"}, {}},
+        {{"LD X0", "AND X1", "LD X2", "AND X3", "ORB", "OUT Y0"}, {}},
+        {{"LD X0", "LD X1", "ANB", "OUT Y0"}, {"LD X0", "AND X1", "OUT Y0"}},
+        {{"LD X0", "MPS", "AND X1", "OUT Y1", "MRD", "AND X2", "OUT Y2", "MPP", "AND X3", "OUT Y3"}, {}},
+        {{"LD X0", "OUT Y0", "AND X1", "OUT Y1", "ANI X2", "OUT Y2"}, {}},
+        {{"LD X0", "OUT Y0", "SET M0", "MOV K1 D0"}, {}},
+        {{"LD X0", "MPS", "AND X1", "MPS", "AND X2", "OUT Y2", "MPP", "AND X3", "OUT Y3", "MPP", "OUT Y4"},
+         {"LD X0", "OUT Y4", "AND X1", "MPS", "AND X2", "OUT Y2", "MPP", "AND X3", "OUT Y3"}},
+        {{"LD X0", "OUT Y0", "LD X1", "OR X2", "ANB", "OUT Y1"}, {"LD X0", "OUT Y0", "LD X1", "OR X2", "ANB", "OUT Y1"}},
+        {{"LD= D0 K1", "AND> D1 K2", "OR<> D2 K3", "OUT Y0"}, {}},
+        {{"LDP X0", "ANDF X1", "ORI X2", "INV", "EU", "OUT Y0"}, {}},
+        {{"BLD D0 K3", "BANI D1 K4", "OUT Y0"}, {}},
+        {{"STL S20", "OUT Y0", "LD X1", "SET S21", "STL S21", "LD X2", "OUT Y1", "RET"}, {}},
+        {{"// first network", "// second line", "LD X0", "OUT Y0", "// last"}, {}},
+        {{"LD X0", "CALL \"SUB1\" D0 M0 K3"}, {}},
+        {{"FOR K3", "LD X0", "OUT Y0", "NEXT", "LD X1", "CJ K1", "LBL K1", "FEND", "END"}, {}},
+        {{"LD X0", "MC K0 M100", "LD X1", "OUT Y1", "MCR K0"}, {}},
+    };
+    for (const Case& c : cases) {
+        QVector<tagCmpMessage> messages;
+        CLDData ladder;
+        ASSERT_TRUE(conv.ToLadder(Lines(c.il), Where(0), ladder, messages)) << c.il.join(" / ").toStdString() << Codes(messages).toStdString();
+        QVector<tagCmpLine> il;
+        ASSERT_TRUE(conv.ToIL(ladder, Where(1), il, messages)) << c.il.join(" / ").toStdString() << Codes(messages).toStdString();
+        EXPECT_EQ(Texts(il), c.back.isEmpty() ? c.il : c.back) << c.il.join(" / ").toStdString();
+        CLDData again;
+        ASSERT_TRUE(conv.ToLadder(il, Where(0), again, messages));
+        EXPECT_EQ(ladder.Snapshot(), again.Snapshot()) << c.il.join(" / ").toStdString();
+        // Every IL line names the cell of its element.
+        for (const tagCmpLine& l : il)
+            EXPECT_GE(l.place.b, 0) << l.text.toStdString();
+    }
+
+    // The layout: series to the right, branches below, outputs at the right edge.
+    QVector<tagCmpMessage> messages;
+    CLDData ladder;
+    ASSERT_TRUE(conv.ToLadder(Lines({"LD X0", "OR X1", "AND X2", "OUT Y0"}), Where(0), ladder, messages));
+    LDElemPtr e;
+    ASSERT_TRUE(ladder.GetElemByCoor(1, 0, e));
+    EXPECT_EQ(e->m_strText, QStringLiteral("X1"));
+    ASSERT_TRUE(ladder.GetElemByCoor(0, 1, e));
+    EXPECT_EQ(e->m_strText, QStringLiteral("X2"));
+    EXPECT_TRUE(e->m_bVLine);
+    ASSERT_TRUE(ladder.GetElemByCoor(0, CLDData::nMaxCol, e));
+    EXPECT_EQ(e->m_nType, CLDElement::emCoil);
+    ASSERT_TRUE(ladder.GetElemByCoor(0, 5, e));
+    EXPECT_EQ(e->m_nType, CLDElement::emHLine);
+}
+
+TEST(LadderConverter, ILThatFormsNoLadderNamesItsFirstLine)
+{
+    Model m("NX40");
+    ASSERT_TRUE(m.Ok());
+    CLadderConverter conv(m.tables);
+    QStringList wide{"LD X0"};
+    for (int i = 1; i < 17; ++i)
+        wide << QStringLiteral("AND X%1").arg(i);
+    wide << "OUT Y0";
+    struct Case {
+        QStringList il;
+        const char* code;
+        int line;
+    };
+    const Case cases[] = {
+        {{"LD X0", "OR X1", "OUT Y0", "OR X2", "OUT Y1"}, "E1023", 3},
+        {{"AND X0", "OUT Y0"}, "E1024", 0},
+        {{"LD X0", "ANB", "OUT Y0"}, "E1025", 1},
+        {{"LD X0", "ORB", "OUT Y0"}, "E1026", 1},
+        {{"LD X0", "MPP", "OUT Y0"}, "E1027", 1},
+        {{"LD X0", "MPS", "AND X1", "OUT Y0", "END"}, "E1027", 0},
+        {{"LD X0", "OUT Y0", "LD X1", "AND X2", "END"}, "E1022", 2},
+        {{"LD X0", "NOSUCH D0"}, "E1022", 1},
+        {{"LD X0", "LD X1", "OUT Y0"}, "E1025", 2},
+        {wide, "E1008", 0},
+    };
+    for (const Case& c : cases) {
+        QVector<tagCmpMessage> messages;
+        CLDData ladder;
+        EXPECT_FALSE(conv.ToLadder(Lines(c.il), Where(0), ladder, messages)) << c.il.join(" / ").toStdString();
+        ASSERT_EQ(messages.size(), 1) << c.il.join(" / ").toStdString();
+        EXPECT_EQ(messages[0].code, QString::fromLatin1(c.code)) << c.il.join(" / ").toStdString();
+        EXPECT_EQ(messages[0].a, c.line) << c.il.join(" / ").toStdString();
+        EXPECT_EQ(messages[0].locationKind, 3);
+    }
+}
+
+TEST(LadderConverter, LaddersWithoutAnILFormNameTheirCell)
+{
+    Model m("NX40");
+    ASSERT_TRUE(m.Ok());
+    CLadderConverter conv(m.tables);
+    const int contact = CLDElement::emOpenContact, coil = CLDElement::emCoil, line = CLDElement::emHLine;
+    struct Case {
+        const char* what;
+        std::function<void(CLDData&)> build;
+        const char* code;
+        int row, col;
+    };
+    const Case cases[] = {
+        {"coil on the rail", [&](CLDData& l) { Put(l, coil, 0, 0, "Y0"); }, "E1006", 0, 0},
+        {"contact after a coil", [&](CLDData& l) { Put(l, contact, 0, 0, "X0"); Put(l, coil, 0, 1, "Y0"); Put(l, contact, 0, 2, "X1"); },
+         "E1005", 0, 2},
+        {"contact leading nowhere",
+         [&](CLDData& l) {
+             Put(l, contact, 0, 0, "X0");
+             Put(l, coil, 0, 1, "Y0");
+             VLine(l, 0, 1);
+             Put(l, contact, 1, 1, "X1");
+         },
+         "E1002", 1, 1},
+        {"wire across a contact",
+         [&](CLDData& l) {
+             Put(l, contact, 0, 0, "X0");
+             Put(l, coil, 0, 1, "Y0");
+             Put(l, line, 1, 0);
+             VLine(l, 0, 1);
+         },
+         "E1004", 1, 0},
+        {"contact cut off from the rail",
+         [&](CLDData& l) {
+             Put(l, contact, 0, 0, "X0");
+             Put(l, coil, 0, 1, "Y0");
+             VLine(l, 0, 3);
+             Put(l, contact, 1, 2, "X1");
+         },
+         "E1003", 1, 2},
+        {"bridge",
+         [&](CLDData& l) {
+             Put(l, contact, 0, 0, "X2");
+             Put(l, line, 0, 1);
+             Put(l, contact, 0, 2, "X5");
+             Put(l, coil, 0, 3, "Y0");
+             Put(l, contact, 1, 0, "X0");
+             Put(l, contact, 1, 1, "X1");
+             Put(l, contact, 2, 1, "X3");
+             Put(l, contact, 2, 2, "X4");
+             VLine(l, 0, 2);
+             VLine(l, 0, 3);
+             VLine(l, 1, 3);
+             VLine(l, 1, 1);
+         },
+         "E1001", -2, -2},
+        {"contact without operand", [&](CLDData& l) { Put(l, contact, 0, 0); Put(l, coil, 0, 1, "Y0"); }, "E1015", 0, 0},
+        {"vertical line below the network", [&](CLDData& l) { Put(l, contact, 0, 0, "X0"); Put(l, coil, 0, 1, "Y0"); VLine(l, 0, 1); },
+         "E1010", 0, 1},
+    };
+    for (const Case& c : cases) {
+        CLDData ladder;
+        c.build(ladder);
+        QVector<tagCmpLine> il;
+        QVector<tagCmpMessage> messages;
+        EXPECT_FALSE(conv.ToIL(ladder, Where(1), il, messages)) << c.what;
+        ASSERT_EQ(messages.size(), 1) << c.what << ": " << Codes(messages).toStdString();
+        EXPECT_EQ(messages[0].code, QString::fromLatin1(c.code)) << c.what;
+        EXPECT_EQ(messages[0].locationKind, 0) << c.what;
+        if (c.row != -2) {
+            EXPECT_EQ(messages[0].a, c.row) << c.what;
+            EXPECT_EQ(messages[0].b, c.col) << c.what;
+        }
+    }
+
+    // A ladder drawn by hand, its coil not at the right edge.
+    CLDData hand;
+    Put(hand, contact, 0, 0, "X0");
+    Put(hand, line, 0, 1);
+    Put(hand, coil, 0, 2, "Y0");
+    Put(hand, CLDElement::emCloseContact, 1, 0, "X1");
+    Put(hand, CLDElement::emAppInstruction, 1, 1, "MOV K1 D0", 3);
+    QVector<tagCmpLine> il;
+    QVector<tagCmpMessage> messages;
+    ASSERT_TRUE(conv.ToIL(hand, Where(1), il, messages)) << Codes(messages).toStdString();
+    EXPECT_EQ(Texts(il), (QStringList{"LD X0", "OUT Y0", "LDI X1", "MOV K1 D0"}));
+    EXPECT_EQ(il[3].place.a, 1);
+    EXPECT_EQ(il[3].place.b, 1);
+}
