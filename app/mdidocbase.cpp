@@ -1,10 +1,7 @@
 #include "app/mdidocbase.h"
 #include "app/framesvc.h"
 #include "app/strovikapp.h"
-#include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/ldcheckresult.h"
-#include "extlib/gorlen/lddata.h"
-#include "extlib/gorlen/ldelement.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/archive.h"
 #include "platform/core/prompt.h"
@@ -168,45 +165,11 @@ BOOL CMDIDocBase::SaveModified()
     }
 }
 
-QString CMDIDocBase::CheckResultKey(int code, int elemType, const QString& text, int hostKind, int recordKind)
-{
-    switch (code) {
-    case 0:
-        if (hostKind == emSFCLadderBlock)
-            return (text == QLatin1String("STL") || text == QLatin1String("RET")) ? QStringLiteral("E1112") : QString();
-        return recordKind != 0 ? QStringLiteral("E1112") : QString();
-    case 1: return recordKind != 1 ? QStringLiteral("E1113") : QString();
-    case 2: return recordKind != 2 ? QStringLiteral("E1114") : QString();
-    case 3: return ((elemType == 5 || elemType == 6) && hostKind == emSFCTransition) ? QStringLiteral("E1117") : QString();
-    case 4: return hostKind != emSFCTransition ? QStringLiteral("E1119") : QString();
-    case 5: return recordKind == 2 ? QStringLiteral("E1118") : QString();
-    case 0xFFFF: return QStringLiteral("E0001");
-    default: return {};
-    }
-}
-
-BOOL CMDIDocBase::CheckResultText(const tagCheckResult& result, int hostKind, int recordKind, int showSymbol, QString& outText,
-                                  const std::function<QString(const QString& key)>& message)
-{
-    const QString key = CheckResultKey(result.m_nClass, result.m_nElemType, result.m_strInstruction, hostKind, recordKind);
-    if (key.isEmpty())
-        return TRUE;
-    QString instruction = result.m_strInstruction;
-    if (LDElemPtr elem = CLDData::CreateCorrespondElem(result.m_nElemType)) {
-        elem->SetCheckResult(result, showSymbol);
-        instruction = elem->GetWholeInstruction();
-    }
-    const QString text = message ? message(key) : CErrorCenter::GetMessageW(key);
-    // The CALL message names no instruction: it is taken as it stands.
-    outText = key == QLatin1String("E1118") ? text : g_FormatText(text, {instruction});
-    return FALSE;
-}
-
 BOOL CMDIDocBase::GetCheckResultText(const tagCheckResult& result, BOOL showBox, int hostKind, QString& outText)
 {
     const CResourceCenter* settings = CResourceCenter::Instance();
     const int showSymbol = settings ? settings->GetInt(QStringLiteral("bShowSymbol"), 0) : 0;
-    if (CheckResultText(result, hostKind, GetPOUKind(), showSymbol, outText))
+    if (result.CheckPlacement(hostKind, GetPOUKind(), showSymbol, outText))
         return TRUE;
     if (showBox)
         AfxMessageBox(outText, MB_OK | MB_ICONEXCLAMATION);

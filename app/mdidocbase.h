@@ -2,16 +2,12 @@
 // Base of every document of the environment: ties the document to its project-file record,
 // gives it its title and save behaviour, and declares the operations through which the main
 // window and the panes drive open documents without knowing their class.
+#include "extlib/gorlen/ldcheckresult.h"
 #include "platform/widgets/docview.h"
 
 class CLVTList;
 class CLVTView;
 class CMonitElemBuffer;
-struct tagCheckResult;
-
-// Host of a ladder: 0 ladder block of an SFC chart, 1 inner ladder of an SFC step,
-// 2 transition condition, 3 stand-alone program.
-enum EnumLDHostKind { emSFCLadderBlock = 0, emSFCStepInner = 1, emSFCTransition = 2, emStandAlone = 3 };
 
 class CMDIDocBase : public CDocument {
     Q_OBJECT
@@ -55,13 +51,8 @@ public:
 
     // Whether a checked element may stand in this document (host kind: EnumLDHostKind). On an
     // error the message text goes to outText and, with showBox, into a message box; returns 0.
+    // The rules are the check result's own (tagCheckResult::CheckPlacement).
     BOOL GetCheckResultText(const tagCheckResult& result, BOOL showBox, int hostKind, QString& outText);
-    // The same for any host: the program kind and symbol setting are given, and message gives the
-    // catalogue text of a key (the message catalogue when empty). No box is shown.
-    static BOOL CheckResultText(const tagCheckResult& result, int hostKind, int recordKind, int showSymbol, QString& outText,
-                                const std::function<QString(const QString& key)>& message = {});
-    // The message key a check result of one element gives, empty when the element is acceptable.
-    static QString CheckResultKey(int code, int elemType, const QString& text, int hostKind, int recordKind);
 
     // Framework operations.
     void SetTitle(const QString& title) override;

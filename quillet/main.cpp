@@ -24,9 +24,6 @@ void g_RegisterModules(CStrovikApp& app)
     g_RegisterSysBlockClasses();
     g_RegisterEtherCATClasses();
     g_RegisterCANopenClasses();
-    // Ladder documents check their elements with the bound model's IL verifier (null while no
-    // model is bound).
-    CLDDoc::SetVerifierProvider([&app] { return app.GetILVerifier(); });
     CStrovikApp::SetMainFrameFactory([]() -> CMainFrameServices* { return new CMainFrame; });
 }
 

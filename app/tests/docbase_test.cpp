@@ -194,20 +194,6 @@ TEST_F(Fixture, OpeningEmptyNewerAndBrokenFiles)
     EXPECT_EQ(prompt->Ids(), (std::vector<UINT>{62203, 61697}));
 }
 
-TEST(CheckResult, KeyByCodeHostAndProgramKind)
-{
-    struct Case { int code, elemType; const char* text; int host, kind; const char* key; } cases[] = {
-        {0, 0, "END", 3, 0, ""}, {0, 0, "END", 3, 1, "E1112"}, {0, 0, "STL", 0, 1, "E1112"}, {0, 0, "END", 0, 1, ""},
-        {1, 0, "SRET", 3, 1, ""}, {1, 0, "SRET", 3, 0, "E1113"}, {2, 0, "IRET", 3, 2, ""}, {2, 0, "IRET", 3, 1, "E1114"},
-        {3, 5, "OUT", 2, 0, "E1117"}, {3, 5, "OUT", 3, 0, ""}, {3, 4, "X", 2, 0, ""}, {4, 0, "TRAN", 2, 0, ""},
-        {4, 0, "TRAN", 3, 0, "E1119"}, {5, 0, "CALL", 3, 2, "E1118"}, {5, 0, "CALL", 3, 1, ""}, {0xFFFF, 0, "?", 3, 0, "E0001"},
-        {42, 0, "x", 3, 0, ""},
-    };
-    for (auto c : cases)
-        EXPECT_EQ(CMDIDocBase::CheckResultKey(c.code, c.elemType, c.text, c.host, c.kind), QString(c.key))
-            << c.code << " " << c.host << " " << c.kind;
-}
-
 TEST_F(Fixture, CheckResultTextsNameTheInstruction)
 {
     CScopedScriptedPrompt prompt;

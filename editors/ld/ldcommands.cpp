@@ -42,7 +42,7 @@ bool CLDBlockCommand::Apply(bool add)
     } else {
         RemoveAll();
     }
-    m_pDoc->ResetRowCache();
+    m_pDoc->InvalidateRowLayout();
     return true;
 }
 
@@ -116,7 +116,7 @@ bool CLDLineCommand::Execute()
         m_pDoc->MoveRowsDown(m_nRow, m_nCount);
     else
         m_pDoc->MoveRowsUp(m_nRow, m_nCount);
-    m_pDoc->ResetRowCache();
+    m_pDoc->InvalidateRowLayout();
     m_pDoc->PostWatchListChanged();
     return true;
 }
@@ -128,7 +128,7 @@ bool CLDLineCommand::Unexecute()
         m_pDoc->MoveRowsUp(m_nRow, m_nCount);
     else
         m_pDoc->MoveRowsDown(m_nRow, m_nCount);
-    m_pDoc->ResetRowCache();
+    m_pDoc->InvalidateRowLayout();
     m_pDoc->PostWatchListChanged();
     return true;
 }
@@ -178,7 +178,7 @@ void CLDModifyCommand::Apply(const QString& text, int height)
         m_pElem->m_bRedraw = 1;
         m_pElem->m_bRecheck = 1;
         if (m_pElem->IsBlockComment())
-            m_pDoc->ResetRowCache();
+            m_pDoc->InvalidateRowLayout();
     }
     m_pDoc->PostWatchListChanged();
 }

@@ -1,27 +1,42 @@
 #include "editors/ld/lddoc.h"
 #include "app/framesvc.h"
 #include "app/strovikapp.h"
+#include "editors/ld/ldservices.h"
 #include "editors/ld/ldview.h"
 #include "platform/core/archive.h"
 #include "platform/core/messages.h"
 
-namespace {
-CLDDoc::CrossRefWriter& CrossRefWriterSlot()
-{
-    static CLDDoc::CrossRefWriter writer;
-    return writer;
-}
-CLDDoc::VerifierProvider& VerifierSlot()
-{
-    static CLDDoc::VerifierProvider provider;
-    return provider;
-}
-}  // namespace
+// The engine of a document: its hooks reach the document, its view and the application.
+class CLDDoc::CDocEngine : public CLDEditEngine {
+public:
+    explicit CDocEngine(CLDDoc& doc) : m_doc(doc) {}
 
-void CLDDoc::SetCrossRefWriter(CrossRefWriter writer) { CrossRefWriterSlot() = std::move(writer); }
-void CLDDoc::SetVerifierProvider(VerifierProvider provider) { VerifierSlot() = std::move(provider); }
+    void InvalidateView() override { m_doc.InvalidateView(); }
+    void UpdateFrameTitle() override { m_doc.UpdateFrameTitle(); }
+    void PostWatchListChanged() override
+    {
+        CLDEditEngine::PostWatchListChanged();
+        if (CStrovikApp* app = AfxGetApp())
+            if (CMainFrameServices* frame = app->GetMainFrame())
+                PostMessage(frame->GetSafeHwnd(), WM_WATCH_LIST_CHANGED, 0, 0);
+    }
+    ICompileExecuter* GetILVerifier() const override
+    {
+        if (CStrovikApp* app = AfxGetApp())
+            if (ICompileExecuter* verifier = app->GetILVerifier())
+                return verifier;
+        return CLDEditEngine::GetILVerifier();
+    }
+    int GetRecordKind() const override { return m_doc.GetPOUKind(); }
+    void SetDocModified(BOOL modified) override { m_doc.CDocument::SetModifiedFlag(modified); }
+    BOOL GetDocModified() const override { return m_doc.CDocument::IsModified(); }
 
-CLDDoc::CLDDoc() = default;
+private:
+    CLDDoc& m_doc;
+};
+
+CLDDoc::CLDDoc() : m_pEngine(std::make_unique<CDocEngine>(*this)) {}
+
 CLDDoc::~CLDDoc() = default;
 
 CLDView* CLDDoc::GetLDView() const
@@ -34,28 +49,29 @@ CLDView* CLDDoc::GetLDView() const
 
 void CLDDoc::AttachInnerLadder(CLDData* data, int hostKind, CMDIDocBase* owner)
 {
-    SetLDData(data, false);
-    SetHostKind(hostKind);
+    m_pEngine->SetLDData(data, false);
+    m_pEngine->SetHostKind(hostKind);
     m_pOwnerDoc = owner;
     data->ClearNetworks();
     CDocument::SetModifiedFlag(FALSE);
-    SetCursorCell(tagCoordinate(CLDData::nMinRow, CLDData::nMinCol));
+    m_pEngine->SetCursorCell(tagCoordinate(CLDData::nMinRow, CLDData::nMinCol));
 }
 
 void CLDDoc::ReloadFromFile()
 {
     auto* fresh = new CLDData;
     fresh->OpenFile(GetPathName());
-    SetLDData(fresh, true);
-    GetUndoManager().Clear();
+    m_pEngine->SetLDData(fresh, true);
+    m_pEngine->GetUndoManager().Clear();
     InvalidateView();
 }
 
 void CLDDoc::DeleteContents()
 {
-    if (GetHostKind() == 3) {
+    if (GetHostKind() == emStandAlone) {
         GetLDData()->Clear();
-        GetUndoManager().Clear();
+        m_pEngine->GetUndoManager().Clear();
+        m_pEngine->InvalidateRowLayout();
     }
 }
 
@@ -64,21 +80,24 @@ void CLDDoc::Serialize(CArchive& ar)
     if (IsModified())
         GetLDData()->m_bModified = 1;
     GetLDData()->Serialize(ar);
+    if (!ar.IsStoring())
+        m_pEngine->InvalidateRowLayout();
     const bool converting = AfxGetApp() && AfxGetApp()->GetMainFrame() && AfxGetApp()->GetMainFrame()->IsConversionInProgress();
     if (ar.IsStoring() || converting) {
         // The cross reference follows the program when it is written, not when it is read.
         QString name = ar.GetFileName();
         name = name.mid(std::max(name.lastIndexOf(u'\\'), name.lastIndexOf(u'/')) + 1);
-        if (CrossRefWriterSlot())
-            CrossRefWriterSlot()(GetLDData(), name);
+        if (CStrovikApp* app = AfxGetApp())
+            if (auto* writer = app->Services().Get<ILDCrossRefWriter>())
+                writer->WriteProgramCrossRef(GetLDData(), name);
     }
 }
 
 BOOL CLDDoc::IsModified()
 {
-    if (GetHostKind() != 3 || GetLDData()->m_bProtected)
+    if (GetHostKind() != emStandAlone || GetLDData()->m_bProtected)
         return FALSE;
-    return IsDirty() ? TRUE : FALSE;
+    return m_pEngine->IsDirty() ? TRUE : FALSE;
 }
 
 void CLDDoc::SetModifiedFlag(BOOL modified)
@@ -93,59 +112,40 @@ BOOL CLDDoc::OnSaveDocument(const QString& path)
 {
     if (!CMDIDocBase::OnSaveDocument(path))
         return FALSE;
-    MarkSaved();
+    m_pEngine->MarkSaved();
     UpdateFrameTitle();
     return TRUE;
 }
 
+void CLDDoc::InvalidateElements(int reset)
+{
+    m_pEngine->InvalidateAll(reset);
+    InvalidateView();
+}
+
 void CLDDoc::RefreshLayout()
 {
-    InvalidateAll(1);
+    m_pEngine->InvalidateAll(1);
     InvalidateView();
 }
 
 BOOL CLDDoc::ShowCheckResult(tagCheckResult* result)
 {
-    return result ? CLDEditEngine::GetCheckResultText(*result, TRUE, GetHostKind()) : TRUE;
-}
-
-void CLDDoc::UpdateFrameTitle()
-{
-    CMDIDocBase::UpdateFrameTitle();
+    return result ? m_pEngine->GetCheckResultText(*result, TRUE, GetHostKind()) : TRUE;
 }
 
 BOOL CLDDoc::InsertElemFromResult(tagCheckResult* result)
 {
-    return result ? InsertElem(*result, IsOverwriteMode(), nullptr, FALSE, FALSE) : FALSE;
+    return result ? m_pEngine->InsertElem(*result, m_pEngine->IsOverwriteMode(), nullptr, FALSE, FALSE) : FALSE;
 }
 
 BOOL CLDDoc::ModifyElemFromResult(tagCheckResult* result)
 {
-    return result ? ModifyElemAtCursor(*result) : FALSE;
+    return result ? m_pEngine->ModifyElemAtCursor(*result) : FALSE;
 }
 
 void CLDDoc::InvalidateView()
 {
     if (CLDView* v = GetLDView())
         v->update();
-}
-
-void CLDDoc::PostWatchListChanged()
-{
-    CLDEditEngine::PostWatchListChanged();
-    if (CStrovikApp* app = AfxGetApp())
-        if (CMainFrameServices* frame = app->GetMainFrame())
-            PostMessage(frame->GetSafeHwnd(), WM_WATCH_LIST_CHANGED, 0, 0);
-}
-
-ICompileExecuter* CLDDoc::GetILVerifier() const
-{
-    if (VerifierSlot())
-        return VerifierSlot()();
-    return CLDEditEngine::GetILVerifier();
-}
-
-int CLDDoc::GetRecordKind() const
-{
-    return const_cast<CLDDoc*>(this)->GetPOUKind();
 }

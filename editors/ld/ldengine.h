@@ -1,12 +1,13 @@
 #pragma once
-// The editing core of a ladder document, without any window: the grid queries, the primitives
-// that the undo commands call, the insertion and placement rules, rows and ranges, find and
-// replace, and the clipboard. CLDDoc derives from it and connects the hooks to its view, the
-// main window and the application; tests drive it directly.
+// The editing core of a ladder document, without any window: the grid queries, the row layout,
+// the primitives that the undo commands call, the insertion and placement rules (in
+// ldengine_insert.cpp), rows and ranges. Find and replace (CLDFindReplace) and the clipboard
+// (CLDClipboard) work on an engine from their own classes. CLDDoc owns an engine whose hooks
+// reach its view, the main window and the application; tests drive an engine directly.
 #include "app/undo.h"
+#include "editors/ld/ldrowlayout.h"
 #include "extlib/gorlen/ldcheckresult.h"
 #include "extlib/gorlen/lddata.h"
-#include <QByteArray>
 #include <QString>
 #include <memory>
 
@@ -14,12 +15,7 @@ class ICompileExecuter;
 
 class CLDEditEngine {
 public:
-    // Answer of AskPasteFailure besides IDYES and IDNO: continue without asking again.
-    static constexpr int IDYESTOALL = 100;
     static constexpr int nUndoLimit = 1000;
-    // Clipboard formats of ladder cells.
-    static const char* const szClipFormatLD;   // "LD Clip Format" (read only)
-    static const char* const szClipFormatPG;   // "CF PG_LD"
 
     CLDEditEngine();
     virtual ~CLDEditEngine();
@@ -52,17 +48,12 @@ public:
     virtual BOOL GetCheckResultText(const tagCheckResult& result, BOOL bShow, int hostKind, QString* text = nullptr);
     // The verifier's first error into the output pane.
     virtual void ReportCheckError(const tagCheckResult& result) {}
-    // Several pasted elements: a refused one asks whether to go on (IDYES, IDNO, IDYESTOALL).
-    virtual int AskPasteFailure(const QString& text);
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}
     virtual void OnUndoRedoDone() {}
     // Framework modified flag.
     virtual void SetDocModified(BOOL modified) { m_bDocModified = modified; }
     virtual BOOL GetDocModified() const { return m_bDocModified; }
-    // Clipboard access; false when the clipboard cannot be opened.
-    virtual bool WriteClipboard(const QString& format, const QByteArray& data);
-    virtual bool ReadClipboard(const QString& format, QByteArray& data, bool& opened);
 
     // Settings of the headless engine (used when the hooks are not overridden).
     tagCoordinate m_cursor;
@@ -87,15 +78,17 @@ public:
     bool IsInsideElem(std::uint32_t row, std::uint32_t col) const;
     bool RowHasElem(std::uint32_t row) const;
     std::uint32_t CountFreeRows(std::uint32_t row, std::uint32_t col, std::uint32_t count) const;
+    // Whether the rows can move down by count without leaving the grid.
+    bool HasRoomBelow(std::uint32_t count) const;
     bool HasVLine(std::uint32_t row, std::uint32_t col) const { return m_pData->HasVLine(row, col); }
     static int GetTypeClass(int type);
 
-    // Row layout in pixels.
-    int GetRowHeight(std::uint32_t row) const;
-    int GetRowTop(std::uint32_t row) const;
-    std::uint32_t RowFromY(int y, int& top) const;
-    void SetRowCache(std::uint32_t row, int top) { m_nCacheRow = row; m_nCacheTop = top; }
-    virtual void ResetRowCache() { m_nCacheRow = 0; m_nCacheTop = 0; }
+    // Row layout in drawing units.
+    const CLDRowLayout& GetRowLayout() const { return m_layout; }
+    int GetRowHeight(std::uint32_t row) const { return m_layout.GetRowHeight(row); }
+    std::int64_t GetRowTop(std::uint32_t row) const { return m_layout.GetRowTop(row); }
+    std::uint32_t RowFromY(std::int64_t y, std::int64_t& top) const { return m_layout.RowFromY(y, top); }
+    void InvalidateRowLayout() { m_layout.Invalidate(); }
 
     // ---- History ----
     bool IsDirty() const { return GetDocModified() || m_undo.IsAwayFromSavePoint(); }
@@ -132,37 +125,22 @@ public:
     void RemoveLeftCover(std::uint32_t row, std::uint32_t col, UNDO::MultiCommand* group);
     BOOL MakeRoomRight(const LDElemPtr& elem, UNDO::MultiCommand* group);
 
-    // ---- Rows, ranges, layout, find and replace ----
+    // ---- Rows, ranges, layout ----
     BOOL InsertRow(std::uint32_t row);
     BOOL DeleteRow(std::uint32_t row);
     void DeleteRange(std::uint32_t firstRow, std::uint32_t lastRow, std::uint32_t firstCol, std::uint32_t lastCol,
                      UNDO::MultiCommand* group);
     void OptimizeDisplay(int nColumns);
     void RemoveEmptyRows();
-    BOOL FindElem(std::uint32_t startRow, std::uint32_t startCol, tagCoordinate& found, const QString& text, BOOL bForward,
-                  BOOL bMatchCase, BOOL bWholeWord);
-    static QString ReplaceText(const QString& instruction, const QString& find, const QString& replacement, BOOL bMatchCase,
-                               BOOL bWholeWord);
-    int ReplaceInElem(const tagCoordinate& cell, const QString& find, const QString& replacement, BOOL bDown, BOOL bMatchCase,
-                      BOOL bWholeWord, BOOL bReport, UNDO::MultiCommand* group);
-    int ReplaceAll(const QString& find, const QString& replacement, BOOL bDown, BOOL bMatchCase, BOOL bWholeWord);
 
-    // ---- Clipboard ----
-    // The payload of a cell range; empty when the range holds nothing to copy.
-    QByteArray BuildClipPayload(std::uint32_t firstRow, std::uint32_t lastRow, std::uint32_t firstCol, std::uint32_t lastCol) const;
-    BOOL CopyToClipboard(std::uint32_t firstRow, std::uint32_t lastRow, std::uint32_t firstCol, std::uint32_t lastCol,
-                         const QString& format = QString::fromLatin1(szClipFormatPG));
-    BOOL PasteFromClipboard(std::uint32_t row, std::uint32_t col, const QString& firstFormat = QString::fromLatin1(szClipFormatLD),
-                            const QString& secondFormat = QString::fromLatin1(szClipFormatPG));
-    // Pastes a payload of the first ("LD Clip Format") or the second form at (row, col).
-    BOOL PastePayload(std::uint32_t row, std::uint32_t col, const QByteArray& payload, bool firstForm);
-    BOOL PasteElem(const LDElemPtr& elem, UNDO::MultiCommand* group);
-
-protected:
+    // ---- For the commands built on the engine (clipboard, find and replace, the view) ----
     // Hands a group to the history; the group is deleted when empty or refused.
     BOOL RunGroup(std::unique_ptr<UNDO::MultiCommand> group);
     void ShowMessage(UINT id, BOOL bShow = TRUE);
+    // A check result made by hand for an element without operands (lines, comments, pulses).
     tagCheckResult HandResult(int type, const QString& text = {}) const;
+
+protected:
     // A function block that starts above the row and covers it, else null.
     LDElemPtr CoveringBlockFromAbove(std::uint32_t row) const;
 
@@ -171,7 +149,6 @@ protected:
     UNDO::CommandManager m_undo{nUndoLimit};
     int m_nHostKind = 3;
     int m_nLeftMargin = 0;
-    std::uint32_t m_nCacheRow = 0;
-    int m_nCacheTop = 0;
+    CLDRowLayout m_layout;
     BOOL m_bDocModified = FALSE;
 };

@@ -5,6 +5,11 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
+
+// Host of a ladder: 0 ladder block of an SFC chart, 1 inner ladder of an SFC step,
+// 2 transition condition, 3 stand-alone program.
+enum EnumLDHostKind { emSFCLadderBlock = 0, emSFCStepInner = 1, emSFCTransition = 2, emStandAlone = 3 };
 
 struct tagCheckResult {
     QStringList m_lstOperand;            // operands in address form, in order
@@ -32,4 +37,14 @@ struct tagCheckResult {
         m_arrErrText << text;
         m_arrErrArg << arg;
     }
+
+    // Where the checked element may stand. The message key that refuses it in a ladder of the
+    // host kind (EnumLDHostKind) and program kind (0 main, 1 subroutine, 2 interrupt routine),
+    // empty when it is acceptable there.
+    QString PlacementKey(int hostKind, int recordKind) const;
+    // The same as a message: false with the text naming the instruction (in symbol form with
+    // showSymbol) when refused. message gives the catalogue text of a key (the error centre's
+    // catalogue when empty).
+    bool CheckPlacement(int hostKind, int recordKind, int showSymbol, QString& outText,
+                        const std::function<QString(const QString& key)>& message = {}) const;
 };

@@ -1,3 +1,4 @@
+#include "editors/ld/ldclipboard.h"
 #include "editors/ld/tests/ldtestutil.h"
 #include "platform/core/archive.h"
 #include "platform/core/prompt.h"
@@ -8,8 +9,9 @@ using namespace ldtest;
 namespace {
 
 // Keeps the clipboard in memory so that tests see exactly what was written.
-class CClipDoc : public CLDEditEngine {
+class CMemClipboard : public CLDClipboard {
 public:
+    using CLDClipboard::CLDClipboard;
     std::map<QString, QByteArray> clip;
     bool canOpen = true;
     bool WriteClipboard(const QString& format, const QByteArray& data) override
@@ -39,7 +41,8 @@ public:
 };
 
 struct ClipFixture {
-    CClipDoc doc;
+    CLDEditEngine doc;
+    CMemClipboard clip{doc};
     CFakeVerifier verifier;
     CScopedScriptedPrompt prompt;
     explicit ClipFixture(const QString& spec)
@@ -55,13 +58,13 @@ struct ClipFixture {
 TEST(LDClip, CopyAndPasteThreeRowsIsOneUndoStep)
 {
     ClipFixture f(QStringLiteral("X0 X1| (Y0) / X2 V / X3 X4| / - / X9 X8 X7 / X6 X5 (Y5) / X4 (Y4)"));
-    ASSERT_TRUE(f.doc.CopyToClipboard(0, 2, 0, 2));
-    ASSERT_EQ(f.doc.clip.count(QStringLiteral("CF PG_LD")), 1u);
+    ASSERT_TRUE(f.clip.CopyToClipboard(0, 2, 0, 2));
+    ASSERT_EQ(f.clip.clip.count(QStringLiteral("CF PG_LD")), 1u);
 
     // Above occupied rows: two rows are inserted below the target row.
     const QByteArray before = f.doc.GetLDData()->Snapshot();
     const int steps = f.doc.GetUndoManager().UndoCount();
-    ASSERT_TRUE(f.doc.PasteFromClipboard(4, 0));
+    ASSERT_TRUE(f.clip.PasteFromClipboard(4, 0));
     EXPECT_EQ(f.Dump(), QStringLiteral("X0 X1| (Y0) / X2 V / X3 X4| / - / X0 X1| (Y0) / X2 V / X3 X4 / X6 X5 (Y5) / X4 (Y4)"))
         << "the line leaving the copied range's last row is not copied";
     EXPECT_EQ(f.doc.GetUndoManager().UndoCount(), steps + 1);
@@ -74,30 +77,30 @@ TEST(LDClip, CopyAndPasteThreeRowsIsOneUndoStep)
 
     // Above free rows nothing is inserted.
     ClipFixture g(QStringLiteral("- / - / - / X9 (Y9)"));
-    g.doc.clip = f.doc.clip;
-    ASSERT_TRUE(g.doc.PasteFromClipboard(0, 0));
+    g.clip.clip = f.clip.clip;
+    ASSERT_TRUE(g.clip.PasteFromClipboard(0, 0));
     EXPECT_EQ(g.Dump(), QStringLiteral("X0 X1| (Y0) / X2 V / X3 X4 / X9 (Y9)"));
 }
 
 TEST(LDClip, PasteRulesAndReports)
 {
     ClipFixture f(QStringLiteral("X0 Q1 X2 (Y0)"));
-    ASSERT_TRUE(f.doc.CopyToClipboard(0, 0, 0, 3));
+    ASSERT_TRUE(f.clip.CopyToClipboard(0, 0, 0, 3));
     // Too wide for the remaining columns.
-    EXPECT_FALSE(f.doc.PasteFromClipboard(1, CLDData::nMaxCol - 2));
+    EXPECT_FALSE(f.clip.PasteFromClipboard(1, CLDData::nMaxCol - 2));
     EXPECT_EQ(f.prompt->Ids(), std::vector<UINT>{62820});
     f.prompt->Clear();
     // An element the target refuses is reported; Yes goes on, the rest is pasted.
-    ASSERT_TRUE(f.doc.PasteFromClipboard(1, 0));
-    EXPECT_EQ(f.doc.asked.size(), 1u);
+    ASSERT_TRUE(f.clip.PasteFromClipboard(1, 0));
+    EXPECT_EQ(f.clip.asked.size(), 1u);
     EXPECT_EQ(f.Dump(), QStringLiteral("X0 Q1 X2 (Y0) / X0 - X2 (Y0)"));
     // No stops after the elements already entered.
-    f.doc.answer = IDNO;
-    ASSERT_TRUE(f.doc.PasteFromClipboard(2, 0));
+    f.clip.answer = IDNO;
+    ASSERT_TRUE(f.clip.PasteFromClipboard(2, 0));
     EXPECT_EQ(f.Dump(), QStringLiteral("X0 Q1 X2 (Y0) / X0 - X2 (Y0) / X0"));
     // The first format is preferred when both are there.
     ClipFixture g(QStringLiteral("X5"));
-    g.doc.clip = f.doc.clip;
+    g.clip.clip = f.clip.clip;
     QByteArray first;
     {
         CArchive ar(&first);
@@ -108,16 +111,16 @@ TEST(LDClip, PasteRulesAndReports)
         e->m_strText = QStringLiteral("M7");
         e->Serialize(ar);
     }
-    g.doc.clip[QStringLiteral("LD Clip Format")] = first;
-    ASSERT_TRUE(g.doc.PasteFromClipboard(0, 1));
+    g.clip.clip[QStringLiteral("LD Clip Format")] = first;
+    ASSERT_TRUE(g.clip.PasteFromClipboard(0, 1));
     EXPECT_EQ(g.Dump(), QStringLiteral("X5 M7"));
     // A clipboard that cannot be opened.
-    g.doc.canOpen = false;
+    g.clip.canOpen = false;
     g.prompt->Clear();
-    EXPECT_FALSE(g.doc.PasteFromClipboard(0, 1));
+    EXPECT_FALSE(g.clip.PasteFromClipboard(0, 1));
     EXPECT_EQ(g.prompt->Ids(), std::vector<UINT>{63093});
-    EXPECT_FALSE(g.doc.CopyToClipboard(0, 0, 0, 0));
-    EXPECT_TRUE(g.doc.CopyToClipboard(5, 5, 0, 3)) << "nothing to copy leaves the clipboard alone";
+    EXPECT_FALSE(g.clip.CopyToClipboard(0, 0, 0, 0));
+    EXPECT_TRUE(g.clip.CopyToClipboard(5, 5, 0, 3)) << "nothing to copy leaves the clipboard alone";
 }
 
 TEST(LDClip, HostilePayloadsAreRefusedWithoutChange)
@@ -172,19 +175,19 @@ TEST(LDClip, HostilePayloadsAreRefusedWithoutChange)
     for (const auto& c : cases) {
         ClipFixture f(QStringLiteral("X0 (Y0)"));
         const QByteArray before = f.doc.GetLDData()->Snapshot();
-        EXPECT_FALSE(f.doc.PastePayload(1, 0, c.bytes, false)) << c.name;
+        EXPECT_FALSE(f.clip.PastePayload(1, 0, c.bytes, false)) << c.name;
         EXPECT_EQ(f.doc.GetLDData()->Snapshot(), before) << c.name;
         EXPECT_FALSE(f.doc.CanUndo()) << c.name;
         EXPECT_TRUE(f.prompt->Ids().empty()) << c.name;
     }
     ClipFixture ok(QStringLiteral("X0 (Y0)"));
-    EXPECT_TRUE(ok.doc.PastePayload(1, 0, good, false));
+    EXPECT_TRUE(ok.clip.PastePayload(1, 0, good, false));
     QByteArray marker;
     {
         CArchive ar(&marker);
         ar << std::int32_t(0xFFFF) << std::int32_t(0xFFFF) << std::int32_t(0) << std::int32_t(0);
     }
-    EXPECT_FALSE(ok.doc.PastePayload(1, 0, marker, true)) << "a marked payload carries no cells";
+    EXPECT_FALSE(ok.clip.PastePayload(1, 0, marker, true)) << "a marked payload carries no cells";
 }
 
 TEST(LDClip, PasteThatWouldPushRowsBeyondTheLastRowIsRefused)
@@ -209,10 +212,10 @@ TEST(LDClip, PasteThatWouldPushRowsBeyondTheLastRowIsRefused)
         far->UpdateKey();
         d.m_mapElems[far->m_dwKey] = far;
         d.m_nRowExtent = c.lastRow;
-        ASSERT_TRUE(f.doc.CopyToClipboard(0, 2, 0, 1)) << c.what;
+        ASSERT_TRUE(f.clip.CopyToClipboard(0, 2, 0, 1)) << c.what;
         const QByteArray before = d.Snapshot();
         // Three rows pasted at the top push the rows below down by two.
-        EXPECT_EQ(bool(f.doc.PasteFromClipboard(0, 0)), c.ok) << c.what;
+        EXPECT_EQ(bool(f.clip.PasteFromClipboard(0, 0)), c.ok) << c.what;
         if (!c.ok) {
             EXPECT_EQ(d.Snapshot(), before) << c.what;
             continue;
@@ -227,12 +230,12 @@ TEST(LDClip, PasteThatWouldPushRowsBeyondTheLastRowIsRefused)
 TEST(LDClip, SystemClipboardCarriesTheFormat)
 {
     ClipFixture f(QStringLiteral("X0 (Y0)"));
-    CLDEditEngine& plain = f.doc;
-    ASSERT_TRUE(plain.CLDEditEngine::WriteClipboard(QStringLiteral("CF PG_LD"), f.doc.BuildClipPayload(0, 0, 0, 1)));
+    CLDClipboard& plain = f.clip;
+    ASSERT_TRUE(plain.CLDClipboard::WriteClipboard(QStringLiteral("CF PG_LD"), f.clip.BuildClipPayload(0, 0, 0, 1)));
     QByteArray back;
     bool opened = false;
-    ASSERT_TRUE(plain.CLDEditEngine::ReadClipboard(QStringLiteral("CF PG_LD"), back, opened));
+    ASSERT_TRUE(plain.CLDClipboard::ReadClipboard(QStringLiteral("CF PG_LD"), back, opened));
     EXPECT_TRUE(opened);
-    EXPECT_EQ(back, f.doc.BuildClipPayload(0, 0, 0, 1));
-    EXPECT_FALSE(plain.CLDEditEngine::ReadClipboard(QStringLiteral("LD Clip Format"), back, opened));
+    EXPECT_EQ(back, f.clip.BuildClipPayload(0, 0, 0, 1));
+    EXPECT_FALSE(plain.CLDClipboard::ReadClipboard(QStringLiteral("LD Clip Format"), back, opened));
 }

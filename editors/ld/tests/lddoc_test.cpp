@@ -1,5 +1,7 @@
 #include "editors/ld/lddoc.h"
+#include "app/strovikapp.h"
 #include "editors/ld/ldregister.h"
+#include "editors/ld/ldservices.h"
 #include "editors/ld/ldview.h"
 #include "editors/ld/tests/ldtestutil.h"
 #include "editors/ld/textdoc.h"
@@ -11,19 +13,25 @@ using namespace ldtest;
 
 TEST(LDDoc, SaveAndOpenKeepTheLadderAndWriteTheCrossReferenceOnSaveOnly)
 {
-    QStringList written;
-    CLDDoc::SetCrossRefWriter([&](CLDData* data, const QString& name) {
-        written << QStringLiteral("%1:%2").arg(name).arg(data->m_mapElems.size());
-    });
+    struct Writer : ILDCrossRefWriter {
+        QStringList written;
+        void WriteProgramCrossRef(CLDData* data, const QString& name) override
+        {
+            written << QStringLiteral("%1:%2").arg(name).arg(data->m_mapElems.size());
+        }
+    } writer;
+    CStrovikApp app;
+    app.Services().Provide<ILDCrossRefWriter>(&writer);
+    QStringList& written = writer.written;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("MAIN.LD"));
     const QString ladder = QStringLiteral("#first/second/third / X0 X1| {PID_D0_D1_D2_D3} / X2 V / - / - / X3 (Y3)");
     CLDDoc doc;
     Load(*doc.GetLDData(), ladder);
-    doc.SetCursorCell(tagCoordinate(6, 0));
+    doc.GetEngine().SetCursorCell(tagCoordinate(6, 0));
     CFakeVerifier verifier;
-    doc.m_pVerifier = &verifier;
-    ASSERT_TRUE(doc.InsertElem(Result(QStringLiteral("LDI X7")), TRUE, nullptr, TRUE, FALSE));
+    doc.GetEngine().m_pVerifier = &verifier;
+    ASSERT_TRUE(doc.GetEngine().InsertElem(Result(QStringLiteral("LDI X7")), TRUE, nullptr, TRUE, FALSE));
     EXPECT_TRUE(doc.IsModified());
     ASSERT_TRUE(doc.OnSaveDocument(path));
     EXPECT_FALSE(doc.IsModified());
@@ -35,7 +43,7 @@ TEST(LDDoc, SaveAndOpenKeepTheLadderAndWriteTheCrossReferenceOnSaveOnly)
     EXPECT_EQ(back.GetLDData()->Snapshot(), doc.GetLDData()->Snapshot());
     EXPECT_EQ(written.size(), 1) << "opening does not write the cross reference";
     EXPECT_FALSE(back.IsModified());
-    CLDDoc::SetCrossRefWriter({});
+    app.Services().Withdraw<ILDCrossRefWriter>(&writer);
 }
 
 TEST(LDDoc, InnerLadderMarksItsOwner)
@@ -46,9 +54,9 @@ TEST(LDDoc, InnerLadderMarksItsOwner)
         CLDDoc doc;
         doc.AttachInnerLadder(&inner, 1, &owner);
         CFakeVerifier verifier;
-        doc.m_pVerifier = &verifier;
-        doc.SetCursorCell(tagCoordinate(0, 0));
-        ASSERT_TRUE(doc.InsertElem(Result(QStringLiteral("LD X0")), TRUE, nullptr, TRUE, FALSE));
+        doc.GetEngine().m_pVerifier = &verifier;
+        doc.GetEngine().SetCursorCell(tagCoordinate(0, 0));
+        ASSERT_TRUE(doc.GetEngine().InsertElem(Result(QStringLiteral("LD X0")), TRUE, nullptr, TRUE, FALSE));
         doc.SetModifiedFlag(TRUE);
         EXPECT_FALSE(doc.IsModified()) << "an inner ladder is saved with its chart";
         EXPECT_TRUE(owner.CDocument::IsModified());

@@ -1,4 +1,5 @@
 #include "editors/ld/ldcommands.h"
+#include "editors/ld/ldfind.h"
 #include "editors/ld/tests/ldtestutil.h"
 #include "platform/core/prompt.h"
 #include <gtest/gtest.h>
@@ -22,6 +23,15 @@ struct Fixture {
     void At(std::uint32_t row, std::uint32_t col) { doc.SetCursorCell(tagCoordinate(row, col)); }
 };
 
+// The engine's row layout, kept up to date edit by edit, is the one a fresh look at the ladder gives.
+void ExpectLayoutCurrent(const Fixture& f)
+{
+    CLDRowLayout fresh(f.doc.GetLDData());
+    const std::uint32_t last = f.doc.GetLDData()->m_mapElems.empty() ? 0 : f.doc.GetMaxElemRow() + 2;
+    for (std::uint32_t r = 0; r <= last; ++r)
+        ASSERT_EQ(f.doc.GetRowTop(r), fresh.GetRowTop(r)) << "row " << r << " of " << f.Dump().toStdString();
+}
+
 // Runs an edit, checks the ladder it leaves, that it is one undo step (or none), and that
 // undo and redo give back byte-identical ladders.
 void ExpectEdit(Fixture& f, const std::function<BOOL()>& edit, BOOL expectedResult, const QString& expected,
@@ -32,6 +42,7 @@ void ExpectEdit(Fixture& f, const std::function<BOOL()>& edit, BOOL expectedResu
     const int steps = f.doc.GetUndoManager().UndoCount();
     EXPECT_EQ(edit(), expectedResult);
     EXPECT_EQ(f.Dump(), expected);
+    ExpectLayoutCurrent(f);
     EXPECT_EQ(f.prompt->Ids(), messages);
     const QByteArray after = f.Snap();
     if (before == after) {
@@ -43,8 +54,10 @@ void ExpectEdit(Fixture& f, const std::function<BOOL()>& edit, BOOL expectedResu
     ASSERT_EQ(f.doc.GetUndoManager().UndoCount(), steps + 1) << "one edit, one undo step";
     f.doc.Undo();
     EXPECT_EQ(f.Snap(), before) << "undo restores " << beforeText.toStdString();
+    ExpectLayoutCurrent(f);
     f.doc.Redo();
     EXPECT_EQ(f.Snap(), after) << "redo restores " << expected.toStdString();
+    ExpectLayoutCurrent(f);
 }
 
 struct InsertCase {
@@ -191,7 +204,7 @@ TEST(LDEdit, BlockCommentAndModify)
                QStringLiteral("X0 (Y0) / #one/two/three"));
     EXPECT_EQ(f.doc.GetRowHeight(1), 3 * CLDElement::m_nGridComment);
     EXPECT_EQ(f.doc.GetRowTop(2), CLDElement::m_nGridHeight + 3 * CLDElement::m_nGridComment);
-    int top = 0;
+    std::int64_t top = 0;
     EXPECT_EQ(f.doc.RowFromY(CLDElement::m_nGridHeight + 3 * CLDElement::m_nGridComment + 2 * CLDElement::m_nGridHeight + 1, top), 4u);
 
     f.At(1, 0);
@@ -378,12 +391,13 @@ TEST(LDEdit, OptimizeDisplayIsNotUndoable)
 TEST(LDEdit, FindAndReplace)
 {
     Fixture f(QStringLiteral("X10 X1 (Y0) / #X10 / X2 [MOV_D10_D20]"));
+    CLDFindReplace find(f.doc);
     tagCoordinate found;
-    EXPECT_TRUE(f.doc.FindElem(0, 1, found, QStringLiteral("X1"), TRUE, FALSE, FALSE));
+    EXPECT_TRUE(find.FindElem(0, 1, found, QStringLiteral("X1"), TRUE, FALSE, FALSE));
     EXPECT_EQ(found, tagCoordinate(0, 1));
-    EXPECT_TRUE(f.doc.FindElem(0, 1, found, QStringLiteral("x10"), FALSE, FALSE, TRUE));
+    EXPECT_TRUE(find.FindElem(0, 1, found, QStringLiteral("x10"), FALSE, FALSE, TRUE));
     EXPECT_EQ(found, tagCoordinate(0, 0));
-    EXPECT_FALSE(f.doc.FindElem(0, 1, found, QStringLiteral("note"), TRUE, FALSE, FALSE));
+    EXPECT_FALSE(find.FindElem(0, 1, found, QStringLiteral("note"), TRUE, FALSE, FALSE));
     EXPECT_EQ(found, tagCoordinate(f.doc.GetRowExtent(), CLDData::nMaxCol));
 
     const struct {
@@ -403,22 +417,22 @@ TEST(LDEdit, FindAndReplace)
         {"EU", "E", "F", FALSE, FALSE, "EU"},
     };
     for (const auto& t : texts)
-        EXPECT_EQ(CLDEditEngine::ReplaceText(QString::fromLatin1(t.text), QString::fromLatin1(t.find),
-                                             QString::fromLatin1(t.repl), t.matchCase, t.whole),
+        EXPECT_EQ(CLDFindReplace::ReplaceText(QString::fromLatin1(t.text), QString::fromLatin1(t.find),
+                                              QString::fromLatin1(t.repl), t.matchCase, t.whole),
                   QString::fromLatin1(t.expected))
             << t.text;
 
-    ExpectEdit(f, [&] { return f.doc.ReplaceInElem(tagCoordinate(0, 0), QStringLiteral("X"), QStringLiteral("Y"), TRUE, FALSE, FALSE, TRUE, nullptr) == 2; },
+    ExpectEdit(f, [&] { return find.ReplaceInElem(tagCoordinate(0, 0), QStringLiteral("X"), QStringLiteral("Y"), TRUE, FALSE, FALSE, TRUE, nullptr) == 2; },
                TRUE, QStringLiteral("Y10 X1 (Y0) / #X10 / X2 [MOV_D10_D20]"));
-    EXPECT_EQ(f.doc.ReplaceInElem(tagCoordinate(0, 1), QStringLiteral("X"), QStringLiteral("Q"), TRUE, FALSE, FALSE, TRUE, nullptr), 1)
+    EXPECT_EQ(find.ReplaceInElem(tagCoordinate(0, 1), QStringLiteral("X"), QStringLiteral("Q"), TRUE, FALSE, FALSE, TRUE, nullptr), 1)
         << "a replacement that does not verify is refused";
-    EXPECT_EQ(f.doc.ReplaceInElem(tagCoordinate(1, 0), QStringLiteral("X"), QStringLiteral("Y"), TRUE, FALSE, FALSE, TRUE, nullptr), 0);
+    EXPECT_EQ(find.ReplaceInElem(tagCoordinate(1, 0), QStringLiteral("X"), QStringLiteral("Y"), TRUE, FALSE, FALSE, TRUE, nullptr), 0);
 
     int count = -1;
-    ExpectEdit(f, [&] { count = f.doc.ReplaceAll(QStringLiteral("D"), QStringLiteral("Q"), TRUE, FALSE, FALSE); return TRUE; },
+    ExpectEdit(f, [&] { count = find.ReplaceAll(QStringLiteral("D"), QStringLiteral("Q"), TRUE, FALSE, FALSE); return TRUE; },
                TRUE, QStringLiteral("Y10 X1 (Y0) / #X10 / X2 [MOV_D10_D20]"));
     EXPECT_EQ(count, 0) << "only verified replacements count";
-    ExpectEdit(f, [&] { count = f.doc.ReplaceAll(QStringLiteral("X"), QStringLiteral("M"), TRUE, FALSE, FALSE); return TRUE; },
+    ExpectEdit(f, [&] { count = find.ReplaceAll(QStringLiteral("X"), QStringLiteral("M"), TRUE, FALSE, FALSE); return TRUE; },
                TRUE, QStringLiteral("Y10 M1 (Y0) / #X10 / M2 [MOV_D10_D20]"));
     EXPECT_EQ(count, 2);
 }

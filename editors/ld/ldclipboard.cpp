@@ -1,0 +1,236 @@
+#include "editors/ld/ldclipboard.h"
+#include "editors/ld/ldcommands.h"
+#include "editors/ld/ldengine.h"
+#include "extlib/compiler/compiler.h"
+#include "platform/core/archive.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <algorithm>
+#include <vector>
+
+const char* const CLDClipboard::szClipFormatLD = "LD Clip Format";
+const char* const CLDClipboard::szClipFormatPG = "CF PG_LD";
+
+namespace {
+constexpr std::uint32_t kMaxCol = CLDData::nMaxCol;
+// Smallest element record on the clipboard: type and an element body.
+constexpr qint64 kMinClipElemBytes = 4 + 4 + 4 + 2 + 4 + 4 + 4 + 2 + 2;
+// A clipboard range taller than this is not a ladder selection.
+constexpr std::uint32_t kMaxClipRows = 1u << 20;
+
+QString MimeOf(const QString& format)
+{
+    return QStringLiteral("application/x-qt-windows-mime;value=\"%1\"").arg(format);
+}
+}  // namespace
+
+int CLDClipboard::AskPasteFailure(const QString& text)
+{
+    return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES ? IDYES : IDNO;
+}
+
+bool CLDClipboard::WriteClipboard(const QString& format, const QByteArray& data)
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
+        return false;
+    auto* mime = new QMimeData;
+    mime->setData(MimeOf(format), data);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    return true;
+}
+
+bool CLDClipboard::ReadClipboard(const QString& format, QByteArray& data, bool& opened)
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    opened = app != nullptr;
+    if (!app)
+        return false;
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime || !mime->hasFormat(MimeOf(format)))
+        return false;
+    data = mime->data(MimeOf(format));
+    return true;
+}
+
+QByteArray CLDClipboard::BuildClipPayload(std::uint32_t firstRow, std::uint32_t lastRow, std::uint32_t firstCol,
+                                           std::uint32_t lastCol) const
+{
+    lastCol = std::min(lastCol, kMaxCol);
+    std::vector<LDElemPtr> elems;
+    auto& map = m_engine.GetLDData()->m_mapElems;
+    for (std::uint32_t r = firstRow; r <= lastRow; ++r) {
+        for (auto it = map.lower_bound(CLDElement::MakeKey(r, firstCol));
+             it != map.end() && it->first <= CLDElement::MakeKey(r, lastCol); ++it) {
+            if (r == lastRow && it->second->m_nType == CLDElement::emVLine)
+                continue;
+            elems.push_back(it->second);
+        }
+        if (r == lastRow)
+            break;
+    }
+    if (elems.empty())
+        return {};
+    QByteArray out;
+    out.reserve(4096);
+    CArchive ar(&out);
+    ar << std::int32_t(firstRow) << std::int32_t(lastRow) << std::int32_t(firstCol) << std::int32_t(lastCol);
+    ar.WriteCount(0);
+    ar.WriteCount(quint32(elems.size()));
+    for (const LDElemPtr& e : elems) {
+        ar << std::int32_t(e->m_nType);
+        // Lines leaving the last row lead out of the range and are not copied.
+        const int flag = e->m_bVLine;
+        if (e->m_nRow == lastRow)
+            e->m_bVLine = 0;
+        e->Serialize(ar);
+        e->m_bVLine = flag;
+    }
+    return out;
+}
+
+BOOL CLDClipboard::CopyToClipboard(std::uint32_t firstRow, std::uint32_t lastRow, std::uint32_t firstCol, std::uint32_t lastCol,
+                                    const QString& format)
+{
+    m_engine.BeginWaitCursor();
+    const QByteArray payload = BuildClipPayload(firstRow, lastRow, firstCol, lastCol);
+    m_engine.EndWaitCursor();
+    if (payload.isEmpty())
+        return TRUE;
+    return WriteClipboard(format, payload) ? TRUE : FALSE;
+}
+
+BOOL CLDClipboard::PasteFromClipboard(std::uint32_t row, std::uint32_t col, const QString& firstFormat, const QString& secondFormat)
+{
+    QByteArray data;
+    bool opened = false;
+    if (ReadClipboard(firstFormat, data, opened))
+        return PastePayload(row, col, data, true);
+    if (!opened) {
+        m_engine.ShowMessage(63093);
+        return FALSE;
+    }
+    if (ReadClipboard(secondFormat, data, opened))
+        return PastePayload(row, col, data, false);
+    return FALSE;
+}
+
+BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArray& payload, bool firstForm)
+{
+    std::int32_t r1, r2, c1, c2;
+    std::vector<LDElemPtr> elems;
+    m_engine.BeginWaitCursor();
+    try {
+        CArchive ar(payload);
+        ar >> r1 >> r2 >> c1 >> c2;
+        if (firstForm && r1 == 0xFFFF && r2 == 0xFFFF) {
+            m_engine.EndWaitCursor();
+            return FALSE;
+        }
+        if (!firstForm)
+            ar.ReadCount();
+        // The range must be a ladder selection: ordered, inside the grid, and small enough to
+        // be placed below the target row.
+        if (r1 < 0 || r2 < r1 || c1 < 0 || c2 < c1 || std::uint32_t(c2) > kMaxCol || std::uint32_t(r2 - r1) > kMaxClipRows
+            || std::uint64_t(R) + std::uint32_t(r2 - r1) > CLDData::nMaxRow)
+            throw CArchiveException(CArchiveException::badIndex, "bad clipboard range");
+        const quint32 n = ar.ReadCount();
+        if (qint64(n) > ar.BytesLeft() / kMinClipElemBytes)
+            throw CArchiveException(CArchiveException::badLength, "element count beyond the data");
+        elems.reserve(n);
+        for (quint32 i = 0; i < n; ++i) {
+            std::int32_t type;
+            ar >> type;
+            LDElemPtr e = CLDData::CreateCorrespondElem(type);
+            if (!e)
+                throw CArchiveException(CArchiveException::badClass, "unknown element type");
+            e->Serialize(ar);
+            if (e->m_nRow < std::uint32_t(r1) || e->m_nRow > std::uint32_t(r2) || e->m_nCol < std::uint32_t(c1)
+                || e->m_nCol > std::uint32_t(c2))
+                throw CArchiveException(CArchiveException::badIndex, "element outside the copied range");
+            elems.push_back(e);
+        }
+    } catch (const std::exception&) {
+        m_engine.EndWaitCursor();
+        return FALSE;
+    }
+    m_engine.EndWaitCursor();
+    if (kMaxCol - std::min(C, kMaxCol) < std::uint32_t(c2 - c1) || C > kMaxCol) {
+        m_engine.ShowMessage(62820);
+        return FALSE;
+    }
+    const std::uint32_t d = std::uint32_t(r2 - r1);
+    const std::uint32_t pushed = d > 0 ? d - std::min(d, m_engine.CountFreeRows(R + 1, C, d)) : 0;
+    if (pushed > 0 && !m_engine.HasRoomBelow(pushed))
+        return FALSE;
+    m_engine.BeginWaitCursor();
+    auto group = std::make_unique<UNDO::MultiCommand>();
+    m_engine.DeleteRange(R, R, C, C + std::uint32_t(c2 - c1), group.get());
+    if (pushed > 0)
+        group->Add(new CLDLineCommand(&m_engine, TRUE, R + 1, pushed));
+    if (!group->IsEmpty())
+        group->Execute();
+    bool report = true;
+    tagCoordinate lastCell(R, C);
+    for (const LDElemPtr& e : elems) {
+        e->m_nRow = e->m_nRow - std::uint32_t(r1) + R;
+        e->m_nCol = e->m_nCol - std::uint32_t(c1) + C;
+        e->UpdateKey();
+        lastCell = tagCoordinate(e->m_nRow, e->m_nCol);
+        m_engine.SetCursorCell(lastCell);
+        if (PasteElem(e, group.get()) || !report)
+            continue;
+        QString text = g_FormatString(62857, {e->GetWholeInstruction()});
+        if (elems.size() == 1) {
+            AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION, 62857);
+            continue;
+        }
+        text += g_LoadString(63094);
+        const int answer = AskPasteFailure(text);
+        if (answer == IDNO)
+            break;
+        if (answer == IDYESTOALL)
+            report = false;
+    }
+    m_engine.EndWaitCursor();
+    if (group->IsEmpty())
+        return FALSE;
+    if (!m_engine.RunGroup(std::move(group)))
+        return FALSE;
+    m_engine.SetCursorCell(lastCell, TRUE);
+    return TRUE;
+}
+
+BOOL CLDClipboard::PasteElem(const std::shared_ptr<CLDElement>& elem, UNDO::MultiCommand* group)
+{
+    BOOL ok = FALSE;
+    switch (elem->m_nType) {
+    case CLDElement::emBlockComment:
+        ok = m_engine.InsertBlockComment(m_engine.HandResult(CLDElement::emBlockComment, elem->m_strText), group, TRUE);
+        break;
+    case CLDElement::emVLine:
+        ok = m_engine.InsertVLine(m_engine.HandResult(CLDElement::emVLine), group, TRUE);
+        break;
+    case CLDElement::emHLine:
+    case CLDElement::emInverter:
+    case CLDElement::emPulseRise:
+    case CLDElement::emPulseFall:
+        ok = m_engine.InsertElem(m_engine.HandResult(elem->m_nType), m_engine.IsOverwriteMode(), group, TRUE, FALSE);
+        break;
+    default: {
+        ICompileExecuter* verifier = m_engine.GetILVerifier();
+        tagCheckResult result;
+        if (!verifier || !verifier->Verify(elem->GetWholeInstruction(), result, 0, 0))
+            return FALSE;
+        ok = m_engine.InsertElem(result, m_engine.IsOverwriteMode(), group, TRUE, FALSE);
+        break;
+    }
+    }
+    if (ok && elem->m_bVLine && elem->m_nType != CLDElement::emVLine)
+        m_engine.InsertVLine(m_engine.HandResult(CLDElement::emVLine), group, TRUE);
+    return ok;
+}
+

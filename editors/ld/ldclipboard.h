@@ -1,0 +1,47 @@
+#pragma once
+// Copying ladder cells to the clipboard and pasting them into a ladder's edit engine. A paste
+// re-verifies every element and places it through the insertion rules; the whole paste is one
+// undo step. The clipboard and the question asked on a refused element are virtual, so that
+// tests keep the clipboard in memory and answer the question themselves.
+#include "platform/core/wintypes.h"
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class CLDEditEngine;
+class CLDElement;
+namespace UNDO {
+class MultiCommand;
+}
+
+class CLDClipboard {
+public:
+    // Answer of AskPasteFailure besides IDYES and IDNO: continue without asking again.
+    static constexpr int IDYESTOALL = 100;
+    // Clipboard formats of ladder cells.
+    static const char* const szClipFormatLD;  // "LD Clip Format" (read only)
+    static const char* const szClipFormatPG;  // "CF PG_LD"
+
+    explicit CLDClipboard(CLDEditEngine& engine) : m_engine(engine) {}
+    virtual ~CLDClipboard() = default;
+
+    // The payload of a cell range; empty when the range holds nothing to copy.
+    QByteArray BuildClipPayload(std::uint32_t firstRow, std::uint32_t lastRow, std::uint32_t firstCol, std::uint32_t lastCol) const;
+    BOOL CopyToClipboard(std::uint32_t firstRow, std::uint32_t lastRow, std::uint32_t firstCol, std::uint32_t lastCol,
+                         const QString& format = QString::fromLatin1(szClipFormatPG));
+    BOOL PasteFromClipboard(std::uint32_t row, std::uint32_t col, const QString& firstFormat = QString::fromLatin1(szClipFormatLD),
+                            const QString& secondFormat = QString::fromLatin1(szClipFormatPG));
+    // Pastes a payload of the first ("LD Clip Format") or the second form at (row, col).
+    BOOL PastePayload(std::uint32_t row, std::uint32_t col, const QByteArray& payload, bool firstForm);
+    BOOL PasteElem(const std::shared_ptr<CLDElement>& elem, UNDO::MultiCommand* group);
+
+    // Clipboard access; false when the clipboard cannot be opened.
+    virtual bool WriteClipboard(const QString& format, const QByteArray& data);
+    virtual bool ReadClipboard(const QString& format, QByteArray& data, bool& opened);
+    // Several pasted elements: a refused one asks whether to go on (IDYES, IDNO, IDYESTOALL).
+    virtual int AskPasteFailure(const QString& text);
+
+private:
+    CLDEditEngine& m_engine;
+};
