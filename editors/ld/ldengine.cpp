@@ -524,11 +524,7 @@ void CLDEditEngine::DeleteRange(std::uint32_t firstRow, std::uint32_t lastRow, s
             break;  // also guards the loop at the largest row
     }
     std::unique_ptr<UNDO::MultiCommand> own;
-    UNDO::MultiCommand* grp = group;
-    if (!grp) {
-        own = std::make_unique<UNDO::MultiCommand>();
-        grp = own.get();
-    }
+    UNDO::MultiCommand* grp = GroupOrOwn(group, own);
     if (!lines->IsEmpty())
         grp->Add(lines.release());
     if (!elems->IsEmpty())

@@ -141,6 +141,13 @@ public:
     tagCheckResult HandResult(int type, const QString& text = {}) const;
 
 protected:
+    // The caller's group, else a new one held in own that the edit runs as its own step.
+    static UNDO::MultiCommand* GroupOrOwn(UNDO::MultiCommand* group, std::unique_ptr<UNDO::MultiCommand>& own)
+    {
+        if (!group)
+            own = std::make_unique<UNDO::MultiCommand>();
+        return group ? group : own.get();
+    }
     // A function block that starts above the row and covers it, else null.
     LDElemPtr CoveringBlockFromAbove(std::uint32_t row) const;
 

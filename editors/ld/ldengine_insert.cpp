@@ -227,11 +227,7 @@ BOOL CLDEditEngine::InsertElem(const tagCheckResult& result, BOOL bOverwrite, UN
         return FALSE;
     }
     std::unique_ptr<UNDO::MultiCommand> own;
-    UNDO::MultiCommand* grp = group;
-    if (!grp) {
-        own = std::make_unique<UNDO::MultiCommand>();
-        grp = own.get();
-    }
+    UNDO::MultiCommand* grp = GroupOrOwn(group, own);
     const bool overwriteBranch = bOverwrite || bNoRedraw || bSkipChecks;
     if (overwriteBranch) {
         ClearCells(cur.nRow, cur.nCol, e->m_nWidth, grp);
@@ -345,11 +341,7 @@ BOOL CLDEditEngine::InsertVLine(const tagCheckResult&, UNDO::MultiCommand* group
     if (!CheckPlacement(CLDElement::emVLine, TRUE, r, c, IsOverwriteMode(), TRUE))
         return FALSE;
     std::unique_ptr<UNDO::MultiCommand> own;
-    UNDO::MultiCommand* grp = group;
-    if (!grp) {
-        own = std::make_unique<UNDO::MultiCommand>();
-        grp = own.get();
-    }
+    UNDO::MultiCommand* grp = GroupOrOwn(group, own);
     LDElemPtr below = GetElem(r + 1, kMinCol);
     if (below && below->IsBlockComment()) {
         if (!HasRoomBelow(1))
@@ -420,11 +412,7 @@ BOOL CLDEditEngine::InsertBlockComment(const tagCheckResult& result, UNDO::Multi
     e->m_pOwner = m_pData;
     e->UpdateKey();
     std::unique_ptr<UNDO::MultiCommand> own;
-    UNDO::MultiCommand* grp = group;
-    if (!grp) {
-        own = std::make_unique<UNDO::MultiCommand>();
-        grp = own.get();
-    }
+    UNDO::MultiCommand* grp = GroupOrOwn(group, own);
     ClearCells(cur.nRow, kMinCol, kMaxCol + 1, grp);
     RemoveLeftCover(cur.nRow, kMinCol, grp);
     auto add = std::make_unique<CLDBlockCommand>(TRUE, this);
