@@ -4,6 +4,8 @@
 #include "editors/ld/ldservices.h"
 #include "editors/ld/ldview.h"
 #include "platform/core/archive.h"
+#include "extlib/compiler/compiler.h"
+#include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/messages.h"
 
 // The engine of a document: its hooks reach the document, its view and the application.
@@ -11,7 +13,37 @@ class CLDDoc::CDocEngine : public CLDEditEngine {
 public:
     explicit CDocEngine(CLDDoc& doc) : m_doc(doc) {}
 
+    tagCoordinate GetCursorCell() const override
+    {
+        CLDView* view = m_doc.GetLDView();
+        return view && view->HasCursor() ? view->GetCursorModel().GetCursor() : CLDEditEngine::GetCursorCell();
+    }
+    void SetCursorCell(const tagCoordinate& cell, BOOL ensureVisible) override
+    {
+        CLDEditEngine::SetCursorCell(cell, ensureVisible);
+        if (CLDView* view = m_doc.GetLDView())
+            view->SetCursorCell(cell, ensureVisible);
+    }
+    void AdvanceCursor(BOOL nextRow) override
+    {
+        CLDView* view = m_doc.GetLDView();
+        if (view && view->HasCursor())
+            view->AdvanceCursor(nextRow);
+        else
+            CLDEditEngine::AdvanceCursor(nextRow);
+    }
+    BOOL IsOverwriteMode() const override
+    {
+        CLDView* view = m_doc.GetLDView();
+        return view ? view->IsOverwriteMode() : CLDEditEngine::IsOverwriteMode();
+    }
+    int GetShowSymbol() const override
+    {
+        const CResourceCenter* store = CResourceCenter::Instance();
+        return store ? store->GetInt(QStringLiteral("bShowSymbol"), 0) : CLDEditEngine::GetShowSymbol();
+    }
     void InvalidateView() override { m_doc.InvalidateView(); }
+    void OnRowExtentGrew() override { m_doc.InvalidateView(); }
     void UpdateFrameTitle() override { m_doc.UpdateFrameTitle(); }
     void PostWatchListChanged() override
     {
@@ -146,6 +178,53 @@ BOOL CLDDoc::ModifyElemFromResult(tagCheckResult* result)
 
 void CLDDoc::InvalidateView()
 {
-    if (CLDView* v = GetLDView())
+    if (CLDView* v = GetLDView()) {
+        v->UpdateScrollSizes();
         v->update();
+    }
+}
+
+void CLDDoc::SetZoom(int percent)
+{
+    CMDIDocBase::SetZoom(percent);
+    if (CLDView* v = GetLDView())
+        v->SetZoom(percent);
+}
+
+void CLDDoc::SetAddressingWay(int showSymbol)
+{
+    // Every element is verified again and takes its operands in the form asked for.
+    ICompileExecuter* verifier = m_pEngine->GetILVerifier();
+    if (verifier) {
+        for (auto& [key, e] : GetLDData()->m_mapElems) {
+            if (e->IsBlockComment() || e->m_nType == CLDElement::emHLine || e->m_nType == CLDElement::emVLine)
+                continue;
+            tagCheckResult result;
+            if (verifier->Verify(e->GetWholeInstruction(), result, 0, 0))
+                e->m_strText = e->GetInsByCheckRet(result, showSymbol);
+        }
+    }
+    m_pEngine->InvalidateAll(0);
+    if (CLDView* v = GetLDView())
+        v->OnSymbolDisplayChanged();
+}
+
+BOOL CLDDoc::CanDropInstruction(const QString& text, int x, int y)
+{
+    if (IsProtected())
+        return FALSE;
+    CLDView* v = GetLDView();
+    return v ? v->CanDropInstruction(text, x, y) : FALSE;
+}
+
+void CLDDoc::DropInstruction(const QString& text, int x, int y)
+{
+    if (CLDView* v = GetLDView())
+        v->DropInstruction(text, x, y, FALSE);
+}
+
+BOOL CLDDoc::InsertInstruction(const QString& text)
+{
+    CLDView* v = GetLDView();
+    return v ? v->InsertInstructionAtCursor(text) : FALSE;
 }

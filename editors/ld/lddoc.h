@@ -33,6 +33,11 @@ public:
     BOOL IsProtected() override { return GetLDData()->m_bProtected; }
     void RefreshLayout() override;
     BOOL ShowCheckResult(tagCheckResult* result) override;
+    void SetZoom(int percent) override;
+    void SetAddressingWay(int showSymbol) override;
+    BOOL CanDropInstruction(const QString& text, int x, int y) override;
+    void DropInstruction(const QString& text, int x, int y) override;
+    BOOL InsertInstruction(const QString& text) override;
 
     BOOL InsertElemFromResult(tagCheckResult* result);
     BOOL ModifyElemFromResult(tagCheckResult* result);

@@ -35,6 +35,7 @@ void CLDEditEngine::SetLDData(CLDData* data, bool owned)
     m_pData = data;
     m_bOwnsData = owned;
     m_layout.SetData(m_pData);
+    ++m_nChangeStamp;
 }
 
 bool CLDEditEngine::HasRoomBelow(std::uint32_t count) const
@@ -127,18 +128,25 @@ LDElemPtr CLDEditEngine::GetElem(std::uint32_t row, std::uint32_t col) const
     return e;
 }
 
-void CLDEditEngine::GetNetworkRange(std::uint32_t firstRow, std::uint32_t lastRow, int& firstIndex, int& lastIndex) const
+const CWordArray& CLDEditEngine::GetNetworkStarts()
+{
+    if (m_nNetworkStamp != m_nChangeStamp) {
+        m_networks = m_pData->GetNetworks();
+        m_nNetworkStamp = m_nChangeStamp;
+    }
+    return m_networks;
+}
+
+void CLDEditEngine::GetNetworkRange(std::uint32_t firstRow, std::uint32_t lastRow, int& firstIndex, int& lastIndex)
 {
     firstIndex = lastIndex = -1;
-    const CWordArray* nets = GetNetworks();
-    if (!nets)
-        return;
-    for (int i = 0; i < nets->size(); ++i) {
-        if ((*nets)[i] >= firstRow && (*nets)[i] <= lastRow) {
-            if (firstIndex < 0)
-                firstIndex = i;
-            lastIndex = i;
-        }
+    const CWordArray& nets = GetNetworkStarts();
+    // The starts ascend: the first at or after firstRow, the last at or before lastRow.
+    auto lo = std::lower_bound(nets.begin(), nets.end(), firstRow, [](WORD r, std::uint32_t v) { return r < v; });
+    auto hi = std::upper_bound(nets.begin(), nets.end(), lastRow, [](std::uint32_t v, WORD r) { return v < r; });
+    if (lo < hi) {
+        firstIndex = int(lo - nets.begin());
+        lastIndex = int(hi - nets.begin()) - 1;
     }
 }
 
@@ -294,6 +302,7 @@ BOOL CLDEditEngine::AddElem(const LDElemPtr& elem)
         return FALSE;
     elem->m_pOwner = m_pData;
     elem->UpdateKey();
+    ++m_nChangeStamp;
     if (HasVLine(elem->m_nRow, elem->m_nCol))
         elem->m_bVLine = 1;
     m_pData->m_mapElems[elem->m_dwKey] = elem;
@@ -311,6 +320,7 @@ BOOL CLDEditEngine::RemoveElemAt(std::uint32_t row, std::uint32_t col)
 {
     LDElemPtr e = GetElem(row, col);
     const BOOL removed = m_pData->RemoveElem(tagCoordinate(row, col));
+    ++m_nChangeStamp;
     if (removed && e && e->IsBlockComment())
         InvalidateRowLayout();
     // A wire leaving the cell downwards is not the element's to take along: it stays as a
@@ -347,6 +357,7 @@ BOOL CLDEditEngine::AddBlockElem(const LDElemPtr& elem)
 
 BOOL CLDEditEngine::AddVLine(std::uint32_t row, std::uint32_t col, BOOL bConnect)
 {
+    ++m_nChangeStamp;
     LDElemPtr e = GetElem(row, col);
     if (!e) {
         LDElemPtr v = CLDData::CreateCorrespondElem(CLDElement::emVLine);
@@ -370,6 +381,7 @@ BOOL CLDEditEngine::RemoveVLine(std::uint32_t row, std::uint32_t col, BOOL bConn
 {
     if (!HasVLine(row, col))
         return FALSE;
+    ++m_nChangeStamp;
     if (bConnect)
         m_pData->BranchConns(tagCoordinate(row, col));
     LDElemPtr e = GetElem(row, col);

@@ -40,7 +40,7 @@ BOOL CILLineRules::VerifyLine(const QString& text, QString& message, tagCheckRes
     if (result.m_strInstruction.isEmpty())
         return TRUE;
     // Whether this instruction may stand in this program (main, subroutine, interrupt).
-    return CMDIDocBase::CheckResultText(result, emStandAlone, m_nProgramKind, m_nShowSymbol, message);
+    return result.CheckPlacement(emStandAlone, m_nProgramKind, m_nShowSymbol, message) ? TRUE : FALSE;
 }
 
 QString CILLineRules::NormalizeLine(const QString& text, const tagCheckResult& result, int addressWay)

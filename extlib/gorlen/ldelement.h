@@ -13,7 +13,9 @@
 class CArchive;
 class CLDData;
 class CGVTList;
+class QFont;
 struct tagCheckResult;
+struct tagLDDrawContext;
 
 // A cell: row first, column second.
 struct tagCoordinate {
@@ -113,6 +115,15 @@ public:
     const QStringList& GetAddrList() const { return m_lstAddr; }
     // Nonzero when the element's text matches (blank-separated words with bWholeWord).
     int DoFind(const QString& text, int bMatchCase, int bWholeWord) const;
+
+    // Draws the element with its origin cell's top-left at (x, y), drawing units relative to the
+    // view (ldelementdraw.cpp). A function block draws all its rows.
+    void Draw(const tagLDDrawContext& ctx, int x, int y) const;
+    // The operand under a point relative to the element's origin: for a function block the
+    // 1-based pin, 0 on its name; for other elements the column hit last (m_nHitOffset).
+    int GetMouseIndex(int dx, int dy) const;
+    // Whether the element's texts do not fit its cells in the font (the tooltip shows them).
+    bool NeedToolTip(const QFont& font) const;
 
     bool IsOutput() const { return m_nType == emCoil || m_nType == emAppInstruction; }
     bool IsVLineElem() const { return m_nType == emVLine; }

@@ -1,0 +1,365 @@
+// The ladder view as a user drives it: typing instructions into the entry box, the operand
+// kinds dialog, zoom and scrolling, painting only what is visible, and its pictures.
+#include "app/strovikapp.h"
+#include "editors/ld/lddoc.h"
+#include "editors/ld/ldinputbox.h"
+#include "editors/ld/ldoperanddlgs.h"
+#include "editors/ld/ldview.h"
+#include "editors/ld/tests/ldtestutil.h"
+#include "extlib/compiler/compiler.h"
+#include "extlib/gorlen/errorcenter.h"
+#include "extlib/gorlen/resourcecenter.h"
+#include "platform/core/paths.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+using namespace ldtest;
+
+namespace {
+
+// Key and mouse input as the window system delivers it.
+void KeyClick(QWidget* w, int key, Qt::KeyboardModifiers mods = {}, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &release);
+}
+
+void KeyChar(QWidget* w, QChar c) { KeyClick(w, c == u' ' ? int(Qt::Key_Space) : int(c.toUpper().unicode()), {}, QString(c)); }
+
+void KeyChars(QWidget* w, const QString& text)
+{
+    for (QChar c : text)
+        KeyChar(w, c);
+}
+
+void MouseClick(QWidget* w, const QPoint& p)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(w, &release);
+}
+
+void UseLanguage(int language)
+{
+    CStringTable table;
+    const QString path = QDir::cleanPath(QStringLiteral(QUILLET_TEST_DATA "/../../../../resources/strings/quillet/%1.tsv").arg(language));
+    EXPECT_TRUE(table.Load(path)) << path.toStdString();
+    g_SetStringTables(table, table, language);
+}
+
+// A ladder document bound to the NX20 model of the build, shown in its view.
+struct ViewFixture {
+    CStrovikApp app;
+    CScopedScriptedPrompt prompt;
+    CLDDoc doc;
+    CLDView* view = new CLDView;
+    ViewFixture()
+    {
+        g_SetProgramFolder(QStringLiteral(QUILLET_BIN_DIR));
+        UseLanguage(2052);
+        EXPECT_TRUE(app.CreateModelQueryers(g_fGetConfigPath() + QStringLiteral("/NX20.so")));
+        view->SetDocument(&doc);
+        view->resize(900, 600);
+        view->OnInitialUpdate();
+        view->show();
+        QApplication::processEvents();
+    }
+    ~ViewFixture()
+    {
+        delete view;
+        g_SetStringTables({}, {});
+    }
+    QString Dump() const { return ldtest::Dump(*doc.GetLDData()); }
+    int Steps() { return doc.GetEngine().GetUndoManager().UndoCount(); }
+    // Types a line the way a user does: the first letter in the grid opens the box, the rest goes
+    // into the box, Enter accepts.
+    void Type(const QString& line)
+    {
+        KeyChar(view, line[0]);
+        CLDManualInputDlg* box = view->GetInputBox();
+        ASSERT_TRUE(box->IsOpen()) << line.toStdString();
+        KeyChars(box->Edit(), line.mid(1));
+        if (box->SuggestionList()->isVisible())  // an open list takes the first Enter
+            KeyClick(box->Edit(), Qt::Key_Return);
+        KeyClick(box->Edit(), Qt::Key_Return);
+    }
+    void At(std::uint32_t row, std::uint32_t col) { view->SetCursorCell(tagCoordinate(row, col), TRUE); }
+};
+
+}  // namespace
+
+TEST(LDView, TypedInstructionsGoThroughTheVerifierOneUndoStepEach)
+{
+    ViewFixture f;
+    f.At(0, 0);
+    f.Type(QStringLiteral("LD X0"));
+    EXPECT_EQ(f.Dump(), "X0");
+    EXPECT_EQ(f.Steps(), 1);
+    EXPECT_EQ(f.view->GetCursorModel().GetCursor(), tagCoordinate(0, 1)) << "the cursor moves on";
+    f.Type(QStringLiteral("OUT Y0"));
+    EXPECT_EQ(f.Dump(), "X0 (Y0)");
+    EXPECT_EQ(f.Steps(), 2);
+    f.At(1, 0);
+    f.Type(QStringLiteral("LD X1"));
+    f.Type(QStringLiteral("MOV K10 D0"));
+    EXPECT_EQ(f.Dump(), "X0 (Y0) / X1 [MOV_K10_D0]");
+    EXPECT_EQ(f.Steps(), 4);
+    f.At(2, 0);
+    f.Type(QStringLiteral("LD= D0 K5"));
+    EXPECT_EQ(f.Dump(), "X0 (Y0) / X1 [MOV_K10_D0] / <LD=_D0_K5>");
+    EXPECT_EQ(f.Steps(), 5);
+    EXPECT_FALSE(f.view->GetInputBox()->IsOpen());
+
+    // An operand the model does not have: refused with the verifier's message, nothing changes.
+    tagCheckResult expected;
+    ASSERT_FALSE(f.app.GetILVerifier()->Verify(QStringLiteral("LD X9"), expected, 0, 0));
+    ASSERT_FALSE(expected.m_arrErrCode.isEmpty());
+    const QByteArray before = f.doc.GetLDData()->Snapshot();
+    f.At(3, 0);
+    f.Type(QStringLiteral("LD X9"));
+    EXPECT_TRUE(f.view->GetInputBox()->IsOpen()) << "the box stays for a correction";
+    EXPECT_EQ(f.doc.GetLDData()->Snapshot(), before);
+    EXPECT_EQ(f.Steps(), 5);
+    tagErrorMessage last;
+    bool found = false;
+    for (int page = emPageComm; page <= emPageFind && !found; ++page)
+        for (int i = CErrorCenter::Instance()->GetPageCount(page) - 1; i >= 0 && !found; --i)
+            if (CErrorCenter::Instance()->GetMessageW(i, page, last))
+                found = last.strCode == expected.m_arrErrCode[0];
+    EXPECT_TRUE(found) << "message " << expected.m_arrErrCode[0].toStdString() << " in the output pane";
+    // Esc closes the box and leaves the ladder alone.
+    KeyClick(f.view->GetInputBox()->Edit(), Qt::Key_Escape);
+    EXPECT_FALSE(f.view->GetInputBox()->IsOpen());
+    EXPECT_EQ(f.doc.GetLDData()->Snapshot(), before);
+
+    // Undo takes back one entry at a time.
+    f.doc.GetEngine().Undo();
+    EXPECT_EQ(f.Dump(), "X0 (Y0) / X1 [MOV_K10_D0]");
+}
+
+TEST(LDView, EditingAnElementOpensTheBoxOnItsOperand)
+{
+    ViewFixture f;
+    f.At(0, 0);
+    f.Type(QStringLiteral("LD X0"));
+    f.At(0, 0);
+    KeyClick(f.view, Qt::Key_Return);
+    CLDManualInputDlg* box = f.view->GetInputBox();
+    ASSERT_TRUE(box->IsOpen());
+    EXPECT_EQ(box->Edit()->text(), "X0") << "the kind fixes the instruction: only the operand";
+    EXPECT_EQ(box->IconCombo()->currentIndex(), int(emIconLD));
+    box->Edit()->setText(QStringLiteral("X5"));
+    KeyClick(box->Edit(), Qt::Key_Return);
+    EXPECT_EQ(f.Dump(), "X5");
+    EXPECT_EQ(f.Steps(), 2);
+}
+
+TEST(LDView, CompletionOffersInstructionsAndTheOperandHint)
+{
+    ViewFixture f;
+    f.At(0, 0);
+    KeyChar(f.view, u'M');
+    CLDManualInputDlg* box = f.view->GetInputBox();
+    ASSERT_TRUE(box->IsOpen());
+    KeyChars(box->Edit(), QStringLiteral("OV"));
+    ASSERT_TRUE(box->SuggestionList()->isVisible());
+    EXPECT_TRUE(box->SuggestionList()->item(0)->text().startsWith(QLatin1String("MOV"))) << "the exact match leads";
+    KeyChars(box->Edit(), QStringLiteral(" "));
+    ASSERT_TRUE(box->OperandTip()->isVisible());
+    EXPECT_EQ(box->OperandTip()->GetTip().name, "MOV");
+    EXPECT_EQ(box->OperandTip()->GetTip().current, 1);
+    KeyChars(box->Edit(), QStringLiteral("K1 "));
+    EXPECT_EQ(box->OperandTip()->GetTip().current, 2) << "the tip follows the caret to the next operand";
+    EXPECT_LE(box->OperandTip()->width(), 400);
+}
+
+TEST(LDView, OperandKindsDialogOffersTheDescriptionsKindsAndWritesThroughTheEntry)
+{
+    ViewFixture f;
+    // The dialog is the real one, answered without a modal loop.
+    struct Runner : ILDDialogRunner {
+        QStringList offered;
+        bool RunElemSelect(const QString& instruction, int operand, QString& result, QWidget* parent) override
+        {
+            CLDElemSelectDlg dlg(AfxGetApp()->GetInstructionQueryer(), AfxGetApp()->GetHardwareQueryer(), instruction, operand, parent);
+            for (int i = 0; i < dlg.KindCombo()->count(); ++i)
+                offered << dlg.KindCombo()->itemText(i);
+            dlg.KindCombo()->setCurrentText(QStringLiteral("D"));
+            EXPECT_TRUE(dlg.ValueSpin()->isVisibleTo(&dlg));
+            dlg.ValueSpin()->setValue(100);
+            dlg.accept();
+            result = dlg.GetResult();
+            return dlg.result() == QDialog::Accepted;
+        }
+        bool RunSimpleWizard(const QString&, int, const QString&, CLDEditEngine&, BOOL, QWidget*) override { return false; }
+    } runner;
+    f.app.Services().Provide<ILDDialogRunner>(&runner);
+    f.At(0, 0);
+    f.Type(QStringLiteral("LD X0"));
+    KeyChar(f.view, u'M');
+    CLDManualInputDlg* box = f.view->GetInputBox();
+    KeyChars(box->Edit(), QStringLiteral("OV K1 "));
+    box->SuggestionList()->hide();
+    KeyClick(box->Edit(), Qt::Key_F2);
+    EXPECT_EQ(runner.offered, (QStringList{"KnY", "KnM", "KnS", "KnLM", "KnSM", "D", "SD", "C", "T", "V", "Z", "R", "W"}));
+    EXPECT_EQ(box->Edit()->text(), "MOV K1 D100");
+    KeyClick(box->Edit(), Qt::Key_Return);
+    EXPECT_EQ(f.Dump(), "X0 [MOV_K1_D100]");
+    f.app.Services().Withdraw<ILDDialogRunner>(&runner);
+}
+
+TEST(LDView, ZoomKeepsTheCursorInViewAndExtentsFollowTheRows)
+{
+    ViewFixture f;
+    QString spec;
+    for (int i = 0; i < 400; ++i)
+        spec += (i ? QStringLiteral(" / ") : QString()) + (i % 50 == 7 ? QStringLiteral("#a/b/c") : QStringLiteral("X0 (Y0)"));
+    Load(*f.doc.GetLDData(), spec);
+    f.doc.GetEngine().InvalidateRowLayout();
+    f.view->UpdateScrollSizes();
+    f.At(300, 3);
+    for (int zoom : {50, 100, 200, 400, 100}) {
+        f.view->SetZoom(zoom);
+        const tagLDRect sel = f.view->GetCursorModel().GetSelection();
+        const tagLDRect visible = f.view->GetVisibleRect();
+        EXPECT_TRUE(sel.top >= visible.top && sel.bottom <= visible.bottom + 1) << zoom;
+        EXPECT_TRUE(sel.left >= visible.left && sel.right <= visible.right + 1) << zoom;
+        const std::int64_t expected = std::int64_t(double(f.doc.GetEngine().GetRowTop(f.doc.GetEngine().GetRowExtent() + 1)) * zoom / 100);
+        EXPECT_EQ(f.view->GetTotalHeight(), expected) << zoom;
+    }
+    // The bar's thumb positions reach the true 64-bit position of a very tall ladder.
+    Load(*f.doc.GetLDData(), QStringLiteral("X0 (Y0)"));
+    f.doc.GetLDData()->m_nRowExtent = CLDData::nMaxRow - 1;
+    f.doc.GetEngine().InvalidateRowLayout();
+    f.view->SetZoom(400);
+    f.view->UpdateScrollSizes();
+    QScrollBar* bar = f.view->VerticalBar();
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(f.view->GetScrollY(), f.view->GetTotalHeight() - f.view->GetClientRect().height());
+    EXPECT_GT(f.view->GetScrollY(), std::int64_t(INT32_MAX));
+}
+
+TEST(LDView, KeysAndClicksReachTheCursorThroughTheWidget)
+{
+    ViewFixture f;
+    Load(*f.doc.GetLDData(), QStringLiteral("X0 <LD=_D0_K5> . . (Y0) / X1 (Y1)"));
+    f.doc.GetEngine().InvalidateRowLayout();
+    f.view->UpdateScrollSizes();
+    f.At(0, 0);
+    KeyClick(f.view, Qt::Key_Right);
+    KeyClick(f.view, Qt::Key_Right);
+    EXPECT_EQ(f.view->GetCursorModel().GetCursor(), tagCoordinate(0, 4));
+    KeyClick(f.view, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_TRUE(f.view->GetCursorModel().IsMarked());
+    KeyClick(f.view, Qt::Key_Tab);
+    EXPECT_TRUE(f.view->hasFocus()) << "Tab stays in the grid";
+    // A click on the second cell of the comparison puts the cursor on the comparison.
+    std::int64_t x = f.doc.GetEngine().GetLeftMargin() + 2 * CLDElement::m_nGridWidth + 5, y = CLDElement::m_nGridHeight / 2;
+    f.view->LogicalToDevice(x, y);
+    MouseClick(f.view, QPoint(int(x), int(y)));
+    EXPECT_EQ(f.view->GetCursorModel().GetCursor(), tagCoordinate(0, 1));
+    EXPECT_EQ(f.view->CursorPositionText(), g_FormatString(59139, {"1", "2"}));
+}
+
+TEST(LDView, PaintingDrawsOnlyTheVisibleRows)
+{
+    ViewFixture f;
+    QString spec;
+    for (int i = 0; i < 2000; ++i)
+        spec += (i ? QStringLiteral(" / ") : QString()) + QStringLiteral("X0 /X1 [MOV_K1_D0] . .");
+    Load(*f.doc.GetLDData(), spec);
+    f.doc.GetEngine().InvalidateRowLayout();
+    CLDLadderPainter painter(f.doc.GetEngine(), f.view->GetDrawStyle());
+    QImage image(800, 600, QImage::Format_ARGB32);
+    QPainter dc(&image);
+    tagLDPaintState state;
+    state.scrollY = f.doc.GetEngine().GetRowTop(1000);
+    state.clientWidth = 800;
+    state.clientHeight = 600;
+    const tagLDRect visible{0, state.scrollY, 800, state.scrollY + 600};
+    const int rows = 600 / CLDElement::m_nGridHeight + 3;  // the rows that meet the area, one above, one cut below
+    const int drawn = painter.DrawLadder(dc, state, visible);
+    EXPECT_GT(drawn, 0);
+    EXPECT_LE(drawn, rows * 3);
+}
+
+TEST(LDView, ProtectedProgramShowsOnlyTheNotice)
+{
+    ViewFixture f;
+    Load(*f.doc.GetLDData(), QStringLiteral("X0 (Y0)"));
+    f.doc.GetLDData()->m_bProtected = 1;
+    KeyChar(f.view, u'L');
+    EXPECT_FALSE(f.view->GetInputBox()->IsOpen()) << "no entry on a protected program";
+    const QImage shot = f.view->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+}
+
+namespace {
+struct Picture {
+    int language;
+    int zoom;
+    const char* file;
+};
+struct LadderScreenshot : ::testing::TestWithParam<Picture> {};
+}  // namespace
+
+// A program with every element kind, a function block over three rows, vertical lines, a
+// three-line block comment, symbols for two elements and a selection in insert mode. Written
+// only when QUILLET_SCREENSHOT_DIR names a folder.
+TEST_P(LadderScreenshot, EveryElementKind)
+{
+    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
+    const Picture p = GetParam();
+    ViewFixture f;
+    UseLanguage(p.language);
+    const bool zh = p.language == 2052;
+    const QString comment = zh ? QStringLiteral("#水泵控制程序/启动按钮_X0_(符号_Start)_接通后水泵运行，停止按钮断开/第三行：比较、传送与_PID_调节")
+                               : QStringLiteral("#Pump_control/Start_button_X0_(symbol_Start)_runs_the_pump_until_Stop_opens/Third_line:_compare,_move_and_PID");
+    Load(*f.doc.GetLDData(), comment
+                                 + QStringLiteral(" / Start /X1| ^X2 vX3 H H H (Lamp)"
+                                                  " / X5"
+                                                  " / X6 X11| EU| ~ ED [SET_M1] ."
+                                                  " / - X12"
+                                                  " / S:S20 <LD>=_D0_K5> . . [MOV_K10_D0] . ."
+                                                  " / X7 {PID_D0_D1_D2} . . ."
+                                                  " / - / -"
+                                                  " / X10 (Y1)"));
+    f.doc.GetLDData()->GetNetworks();
+    f.doc.GetEngine().InvalidateRowLayout();
+    f.view->ReloadStyle();
+    f.view->UpdateLeftMargin();
+    f.view->SetZoom(p.zoom);
+    f.view->resize(1180 * p.zoom / 100, 560 * p.zoom / 100);
+    f.view->UpdateScrollSizes();
+    // Insert mode and a selection dragged over two rows.
+    f.doc.GetEngine().m_bOverwrite = FALSE;
+    f.At(1, 0);
+    KeyClick(f.view, Qt::Key_Down, Qt::ShiftModifier);
+    KeyClick(f.view, Qt::Key_Right, Qt::ShiftModifier);
+    KeyClick(f.view, Qt::Key_Right, Qt::ShiftModifier);
+    f.view->ScrollToPosition(0, 0);
+    QApplication::processEvents();
+    QDir().mkpath(folder);
+    EXPECT_TRUE(f.view->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(p.file)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, LadderScreenshot,
+                         ::testing::Values(Picture{2052, 100, "ladder-zh.png"}, Picture{1033, 100, "ladder-en.png"},
+                                           Picture{2052, 200, "ladder-zoom200.png"}));
