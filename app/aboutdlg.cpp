@@ -18,7 +18,7 @@ QStringList CAboutDlg::Lines()
 {
     return {g_DialogText(QStringLiteral("PLC编程/调试软件")),
             g_DialogText(QStringLiteral("%1 %2 版本 %3年%4月"))
-                .arg(g_LoadString(57344), QString::fromLatin1(kVersion))
+                .arg(g_LoadString(AFX_IDS_APP_TITLE), QString::fromLatin1(kVersion))
                 .arg(kReleaseYear)
                 .arg(kReleaseMonth),
             QStringLiteral("Tessaly © %1").arg(kReleaseYear)};

@@ -1,4 +1,5 @@
 #include "app/appstyle.h"
+#include "resources/quillet_ids.h"
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -91,22 +92,22 @@ QStyle* g_CreateMacStyle() { return new CMacStyle; }
 QPalette g_AppLookPalette(UINT styleId)
 {
     switch (styleId) {
-    case 32984: return MakePalette(QColor(0xF0, 0xF0, 0xF0), QColor(0xF0, 0xF0, 0xF0), QColor(0x33, 0x99, 0xFF));
-    case 32985: return MakePalette(QColor(0xF7, 0xF6, 0xF2), QColor(0xEE, 0xED, 0xE5), QColor(0x31, 0x6A, 0xC5));
-    case 32986: return MakePalette(QColor(0xE3, 0xEF, 0xFF), QColor(0xC4, 0xDA, 0xFA), QColor(0xFF, 0xC0, 0x6F));
-    case 32987: return MakePalette(QColor(0xEC, 0xE9, 0xD8), QColor(0xEC, 0xE9, 0xD8), QColor(0x31, 0x6A, 0xC5));
-    case 32988: return MakePalette(kMacFace, kMacFace, QColor(0x99, 0x99, 0x99));
+    case ID_APP_LOOK: return MakePalette(QColor(0xF0, 0xF0, 0xF0), QColor(0xF0, 0xF0, 0xF0), QColor(0x33, 0x99, 0xFF));
+    case ID_APP_LOOK_OFFICE_XP: return MakePalette(QColor(0xF7, 0xF6, 0xF2), QColor(0xEE, 0xED, 0xE5), QColor(0x31, 0x6A, 0xC5));
+    case ID_APP_LOOK_OFFICE_2003: return MakePalette(QColor(0xE3, 0xEF, 0xFF), QColor(0xC4, 0xDA, 0xFA), QColor(0xFF, 0xC0, 0x6F));
+    case ID_APP_LOOK_WINDOWS_XP: return MakePalette(QColor(0xEC, 0xE9, 0xD8), QColor(0xEC, 0xE9, 0xD8), QColor(0x31, 0x6A, 0xC5));
+    case ID_APP_LOOK_FLAT: return MakePalette(kMacFace, kMacFace, QColor(0x99, 0x99, 0x99));
     default: return QApplication::palette();
     }
 }
 
 bool g_ApplyAppLook(UINT styleId)
 {
-    if (styleId < 32984 || styleId > 32988)
+    if (styleId < ID_APP_LOOK || styleId > ID_APP_LOOK_FLAT)
         return false;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return true;
-    QApplication::setStyle(styleId == 32988 ? g_CreateMacStyle() : QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(styleId == ID_APP_LOOK_FLAT ? g_CreateMacStyle() : QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(g_AppLookPalette(styleId));
     return true;
 }

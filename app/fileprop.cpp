@@ -3,6 +3,7 @@
 #include "extlib/queryer/queryer.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
 #include <algorithm>
 
 InterruptMapSource g_AppInterruptMap()
@@ -38,12 +39,12 @@ CFilePropModel::CFilePropModel(const tagFileProp& record, bool editable, Interru
 QString CFilePropModel::EventText(int number) const
 {
     if (number == -1)
-        return g_LoadString(62937);
+        return g_LoadString(IDS_NOT_SET);
     std::map<int, QString> map;
     if (!m_interrupts || !m_interrupts(map))
         return {};
     const auto it = map.find(number);
-    return g_FormatString(62938, {it != map.end() ? it->second : QString(), QString::number(number)});
+    return g_FormatString(IDS_INTERRUPT_ITEM, {it != map.end() ? it->second : QString(), QString::number(number)});
 }
 
 void CFilePropModel::SetInterrupt(int number)
@@ -58,11 +59,11 @@ bool CFilePropModel::OnOK()
         return false;
     const QString name = m_strName.trimmed();
     if (name.isEmpty()) {
-        AfxMessageBox(62934, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IDS_PROGRAM_NAME_EMPTY, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (!g_fIsValidSBRName(name)) {
-        AfxMessageBox(62935, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IDS_PROGRAM_NAME_INVALID, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     const QString upper = name.toUpper();
@@ -71,7 +72,7 @@ bool CFilePropModel::OnOK()
             if (f.nID == m_record.nID || f.nKind == emPOUNone)
                 continue;
             if (f.strName.toUpper() == upper) {
-                AfxMessageBox(62936, MB_OK | MB_ICONEXCLAMATION);
+                AfxMessageBox(IDS_PROGRAM_NAME_TAKEN, MB_OK | MB_ICONEXCLAMATION);
                 return false;
             }
         }
@@ -98,8 +99,8 @@ CIntListModel::CIntListModel(const QString& caption, InterruptMapSource interrup
 QStringList CIntListModel::Headers(List list)
 {
     if (list == emFree)
-        return {g_LoadString(62992), g_LoadString(62993)};
-    return {g_LoadString(62994), g_LoadString(62992), g_LoadString(62993)};
+        return {g_LoadString(IDS_COLUMN_INTERRUPT_NO), g_LoadString(IDS_COLUMN_INTERRUPT_EVENT)};
+    return {g_LoadString(IDS_COLUMN_INTERRUPT_ROUTINE), g_LoadString(IDS_COLUMN_INTERRUPT_NO), g_LoadString(IDS_COLUMN_INTERRUPT_EVENT)};
 }
 
 void CIntListModel::Init()
@@ -122,7 +123,7 @@ void CIntListModel::Init()
         for (const auto& [number, name] : freeSet)
             m_free.push_back({{QString::number(number), name}, number});
     }
-    m_free.push_back({{QStringLiteral("-1"), g_LoadString(62937)}, -1});
+    m_free.push_back({{QStringLiteral("-1"), g_LoadString(IDS_NOT_SET)}, -1});
     m_bFreeAscending = m_bAssignedAscending = true;
     Sort(emFree);
     Sort(emAssigned);

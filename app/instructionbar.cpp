@@ -3,13 +3,14 @@
 #include "app/projecttreeview.h"
 #include "platform/core/strings.h"
 #include "resources/icons/iconset.h"
+#include "resources/quillet_ids.h"
 #include <QKeyEvent>
 
 CInstructionBar::CInstructionBar(QWidget* parent)
     : QDockWidget(parent), m_pTree(new CInstructionTreeCtrl), m_pView(nullptr)
 {
     setObjectName(QStringLiteral("InstructionBar"));
-    setWindowTitle(g_LoadString(63026));
+    setWindowTitle(g_LoadString(IDS_PANE_INSTRUCTIONS));
     m_pView = new CTreeCtrlView(m_pTree, this);
     m_pView->setObjectName(QStringLiteral("1"));
     m_pView->setContextMenuPolicy(Qt::NoContextMenu);   // right-clicks do nothing
@@ -45,7 +46,7 @@ void CInstructionBar::ShowInstructions(int kind)
     setUpdatesEnabled(false);
     m_nKind = kind;
     m_pTree->Fill(kind);
-    setWindowTitle(g_LoadString(kind == emTreeModules ? 64232 : 63026));
+    setWindowTitle(g_LoadString(kind == emTreeModules ? IDS_MODULE_TREE : IDS_PANE_INSTRUCTIONS));
     // The first image of the list loaded is also the pane's icon.
     setWindowIcon(g_InstructionTreeIcon(kind, 0));
     m_pView->Rebuild();

@@ -7,7 +7,6 @@
 class CInstructionTreeCtrl;
 class CTreeCtrlView;
 
-enum : UINT { ID_VIEW_INSTRUCTIONBAR = 33037 };
 
 class CInstructionBar : public QDockWidget {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "extlib/queryer/queryer.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
 
 namespace {
 const QString kSeparator = QStringLiteral(" (");
@@ -26,10 +27,10 @@ void CInstructionTreeCtrl::SetServices(const Services& services)
 int CInstructionTreeCtrl::ImageListOf(int kind)
 {
     switch (kind) {
-    case emTreeLD: return 316;
-    case emTreeIL: return 435;
-    case emTreeSFC: return 433;
-    case emTreeModules: return 457;
+    case emTreeLD: return IDB_LD_INSTRUCTIONS;
+    case emTreeIL: return IDB_IL_INSTRUCTIONS;
+    case emTreeSFC: return IDB_SFC_ELEMENTS;
+    case emTreeModules: return IDB_SPECIAL_MODULES;
     default: return 0;
     }
 }

@@ -6,6 +6,7 @@
 #include "platform/core/archive.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -120,13 +121,13 @@ BOOL CMDIDocBase::OnOpenDocument(const QString& path)
     } catch (const CFileException& e) {
         DeleteContents();
         if (e.m_cause == 2)
-            AfxMessageBox(62203, MB_OK | MB_ICONEXCLAMATION);
+            AfxMessageBox(IDS_PROJECT_FROM_NEWER_VERSION, MB_OK | MB_ICONEXCLAMATION);
         else
-            AfxMessageBox(g_LoadString(61697), MB_OK | MB_ICONEXCLAMATION, 61697);
+            AfxMessageBox(g_LoadString(AFX_IDP_FAILED_TO_OPEN_DOC), MB_OK | MB_ICONEXCLAMATION, AFX_IDP_FAILED_TO_OPEN_DOC);
         return FALSE;
     } catch (const std::exception&) {
         DeleteContents();
-        AfxMessageBox(g_LoadString(61697), MB_OK | MB_ICONEXCLAMATION, 61697);
+        AfxMessageBox(g_LoadString(AFX_IDP_FAILED_TO_OPEN_DOC), MB_OK | MB_ICONEXCLAMATION, AFX_IDP_FAILED_TO_OPEN_DOC);
         return FALSE;
     }
     SetModifiedFlag(FALSE);
@@ -139,7 +140,7 @@ BOOL CMDIDocBase::DoFileSave()
     const QString path = GetPathName();
     QFileInfo fi(path);
     if (path.isEmpty() || !fi.exists() || !fi.isWritable()) {
-        AfxMessageBox(g_FormatString(63109, {path}), MB_OK | MB_ICONEXCLAMATION, 63109);
+        AfxMessageBox(g_FormatString(IDS_FILE_NOT_WRITABLE, {path}), MB_OK | MB_ICONEXCLAMATION, IDS_FILE_NOT_WRITABLE);
         return FALSE;
     }
     if (!OnSaveDocument(path))
@@ -157,8 +158,8 @@ BOOL CMDIDocBase::SaveModified()
     if (CStrovikApp* app = AfxGetApp())
         name = app->GetProjectFileTitle(m_nFileID);
     if (name.isEmpty())
-        name = g_LoadString(61443);
-    switch (AfxMessageBox(g_FormatString(61699, {name}), MB_YESNOCANCEL | MB_ICONEXCLAMATION, 61699)) {
+        name = g_LoadString(AFX_IDS_UNTITLED);
+    switch (AfxMessageBox(g_FormatString(AFX_IDP_ASK_TO_SAVE, {name}), MB_YESNOCANCEL | MB_ICONEXCLAMATION, AFX_IDP_ASK_TO_SAVE)) {
     case IDCANCEL: return FALSE;
     case IDYES: return DoFileSave();
     default: return TRUE;

@@ -3,6 +3,7 @@
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
 #include <QComboBox>
 #include <QPushButton>
 #include <QDialogButtonBox>
@@ -57,18 +58,18 @@ bool COptionModel::OnOK(CResourceCenter& store, Focus& focus)
         return false;
     }
     if (m_nModel < 0 || m_nModel >= m_models.size()) {
-        AfxMessageBox(62175, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IDS_SELECT_PLC_TYPE, MB_OK | MB_ICONEXCLAMATION);
         focus = emFocusModel;
         return false;
     }
     if (m_nEditor < 0 || m_nEditor > 2) {
-        AfxMessageBox(62176, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IDS_SELECT_DEFAULT_EDITOR, MB_OK | MB_ICONEXCLAMATION);
         focus = emFocusEditor;
         return false;
     }
     const std::uint32_t lo = CLDData::nMinCol + 1, hi = CLDData::nMaxCol + 1;
     if (m_nAlign == 1 && (std::uint32_t(column) < lo || std::uint32_t(column) > hi)) {
-        AfxMessageBox(g_FormatString(63118, {QString::number(lo), QString::number(hi)}), MB_OK | MB_ICONEXCLAMATION, 63118);
+        AfxMessageBox(g_FormatString(IDS_ALIGN_COLUMN_INVALID, {QString::number(lo), QString::number(hi)}), MB_OK | MB_ICONEXCLAMATION, IDS_ALIGN_COLUMN_INVALID);
         focus = emFocusColumn;
         return false;
     }
@@ -92,7 +93,7 @@ COptionDlg::COptionDlg(COptionModel& model, QWidget* parent) : QDialog(parent), 
     auto* pf = new QFormLayout(project);
     m_editor = new QComboBox(project);
     m_editor->setObjectName(QStringLiteral("1045"));
-    for (UINT id : {63113u, 63114u, 63115u})
+    for (UINT id : {IDS_EDITOR_LD, IDS_EDITOR_IL, IDS_EDITOR_SFC})
         m_editor->addItem(g_LoadString(id));
     m_editor->setCurrentIndex(model.m_nEditor);
     m_plc = new QComboBox(project);
@@ -107,8 +108,8 @@ COptionDlg::COptionDlg(COptionModel& model, QWidget* parent) : QDialog(parent), 
     auto* lf = new QFormLayout(ld);
     m_align = new QComboBox(ld);
     m_align->setObjectName(QStringLiteral("1068"));
-    m_align->addItem(g_LoadString(63116));
-    m_align->addItem(g_LoadString(63117));
+    m_align->addItem(g_LoadString(IDS_ALIGN_SCREEN_EDGE));
+    m_align->addItem(g_LoadString(IDS_ALIGN_GIVEN_COLUMN));
     m_align->setCurrentIndex(model.m_nAlign);
     m_column = new QLineEdit(model.m_strColumn, ld);
     m_column->setObjectName(QStringLiteral("1052"));

@@ -4,6 +4,7 @@
 #include "app/strovikapp.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
 #include <QDir>
 #include <QFont>
 #include <QMainWindow>
@@ -15,9 +16,9 @@ struct PageTab {
     int page;
     UINT caption;
 };
-constexpr PageTab kTabs[4] = {{emPageCompile, 62763}, {emPageComm, 62765}, {emPageConvert, 62764}, {emPageFind, 62850}};
+constexpr PageTab kTabs[4] = {{emPageCompile, IDS_OUTPUT_COMPILE}, {emPageComm, IDS_OUTPUT_COMMUNICATION}, {emPageConvert, IDS_OUTPUT_CONVERT}, {emPageFind, IDS_OUTPUT_FIND}};
 constexpr int kQuickTab = 4;
-constexpr UINT kQuickCaption = 64297;
+constexpr UINT kQuickCaption = IDS_OUTPUT_QUICK_MONITOR;
 
 int TabOfPage(int page)
 {
@@ -42,13 +43,13 @@ void COutputBar::SetServices(const Services& services)
 COutputBar::COutputBar(QWidget* parent) : QDockWidget(parent)
 {
     setObjectName(QStringLiteral("OutputBar"));
-    setWindowTitle(g_LoadString(63028));
+    setWindowTitle(g_LoadString(IDS_PANE_OUTPUT));
     setAllowedAreas(Qt::AllDockWidgetAreas);
     m_pTabs = new QTabWidget(this);
     m_pTabs->setTabPosition(QTabWidget::South);
     m_pTabs->setDocumentMode(true);   // flat frame
     m_pTabs->setObjectName(QStringLiteral("101"));
-    QFont font(g_LoadString(63108));
+    QFont font(g_LoadString(IDS_DEFAULT_FONT));
     font.setPointSize(9);
     for (int i = 0; i < 4; ++i) {
         auto* list = new COutputList(kTabs[i].page, this, m_pTabs);
@@ -181,7 +182,7 @@ QString COutputBar::QuickMonitorFilePath() const
     if (folder.isEmpty() && AfxGetApp())
         folder = QFileInfo(AfxGetApp()->GetProjectPath()).absolutePath();
     // "\DATA" of the string table names the project's data folder.
-    QString data = g_LoadString(62216);
+    QString data = g_LoadString(IDS_FOLDER_DATA);
     data.replace(u'\\', u'/');
     if (!data.startsWith(u'/'))
         data.prepend(u'/');

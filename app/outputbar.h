@@ -17,7 +17,7 @@ class QTabWidget;
 class CErrorCenter;
 struct tagErrorMessage;
 
-enum : UINT { ID_VIEW_OUTPUTBAR = 32804, IDC_QUICK_MONITOR_VIEW = 1255 };
+enum : UINT { IDC_QUICK_MONITOR_VIEW = 1255 };
 
 class COutputBar : public QDockWidget, public CMsgWnd {
     Q_OBJECT

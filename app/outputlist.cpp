@@ -4,6 +4,7 @@
 #include "app/strovikapp.h"
 #include "platform/core/strings.h"
 #include "extlib/gorlen/errorcenter.h"
+#include "resources/quillet_ids.h"
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>

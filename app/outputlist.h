@@ -16,7 +16,6 @@ struct tagOutputLocation {
     bool operator==(const tagOutputLocation&) const = default;
 };
 
-enum : UINT { ID_OUTPUT_CLEAR = 32975, ID_OUTPUT_GOTO = 32996, ID_OUTPUT_HIDE = 33035, IDR_OUTPUT_MENU = 245 };
 
 class COutputList : public QListWidget, public CCmdTarget {
     Q_OBJECT

@@ -2,6 +2,7 @@
 #include "extlib/gorlen/crypter.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
 
 bool g_IsPrintableAsciiPassword(const QString& password)
 {
@@ -16,47 +17,47 @@ bool CProjCryptModel::OnOK(const QString& password, const QString& confirm, int&
     focus = 0;
     if (password.isEmpty()) {
         if (confirm.isEmpty()) {
-            if (AfxMessageBox(63362, MB_YESNO | MB_ICONQUESTION) == IDYES)
+            if (AfxMessageBox(IDS_REMOVE_PROJECT_PASSWORD, MB_YESNO | MB_ICONQUESTION) == IDYES)
                 return true;
             focus = 1;
             return false;
         }
-        AfxMessageBox(62905, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IDS_ENTER_PASSWORD, MB_OK | MB_ICONEXCLAMATION);
         focus = 1;
         return false;
     }
     if (password.size() > kMaxPasswordLength || !g_IsPrintableAsciiPassword(password)) {
-        AfxMessageBox(63241, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IDS_PASSWORD_INVALID_CHARACTERS, MB_OK | MB_ICONEXCLAMATION);
         focus = 1;
         return false;
     }
     if (confirm != password) {
-        AfxMessageBox(62907, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IDS_CONFIRMATION_MISMATCH, MB_OK | MB_ICONEXCLAMATION);
         focus = 2;
         return false;
     }
     return true;
 }
 
-QString CCryptModel::Caption() const { return g_LoadString(m_nMode == 1 ? 62903 : 62904); }
-QString CCryptModel::Explanation() const { return g_LoadString(m_nMode == 1 ? 62838 : 62839); }
+QString CCryptModel::Caption() const { return g_LoadString(m_nMode == 1 ? IDS_CAPTION_ENCRYPT_PROGRAM : IDS_CAPTION_DECRYPT_PROGRAM); }
+QString CCryptModel::Explanation() const { return g_LoadString(m_nMode == 1 ? IDS_ENCRYPT_PROGRAM_NOTE : IDS_DECRYPT_PROGRAM_NOTE); }
 
 bool CCryptModel::OnOK(const QString& password, const QString& confirm, int& focus)
 {
     focus = 0;
     if (password.isEmpty()) {
-        AfxMessageBox(62905, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IDS_ENTER_PASSWORD, MB_OK | MB_ICONEXCLAMATION);
         focus = 1;
         return false;
     }
     if (m_nMode == 1) {
         if (password.size() > kMaxPasswordLength || !g_IsPrintableAsciiPassword(password)) {
-            AfxMessageBox(63241, MB_OK | MB_ICONEXCLAMATION);
+            AfxMessageBox(IDS_PASSWORD_INVALID_CHARACTERS, MB_OK | MB_ICONEXCLAMATION);
             focus = 1;
             return false;
         }
         if (confirm.isEmpty() || confirm != password) {
-            AfxMessageBox(confirm.isEmpty() ? 62906 : 62907, MB_OK | MB_ICONEXCLAMATION);
+            AfxMessageBox(confirm.isEmpty() ? IDS_ENTER_CONFIRMATION : IDS_CONFIRMATION_MISMATCH, MB_OK | MB_ICONEXCLAMATION);
             focus = 2;
             return false;
         }
@@ -67,32 +68,32 @@ bool CCryptModel::OnOK(const QString& password, const QString& confirm, int& foc
     const QString fileName = m_strPath.mid(m_strPath.lastIndexOf(u'/') + 1);
     if (m_nMode == 1) {
         if (saveModifiedDoc && !saveModifiedDoc(id)) {
-            AfxMessageBox(62908, MB_OK | MB_ICONEXCLAMATION);
+            AfxMessageBox(IDS_SAVE_PROGRAM_FAILED, MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
         if (!CCrypter::EncryptFileW(m_strPath, password, CCrypter::nHeaderLen, CCrypter::nFieldOffset)) {
-            AfxMessageBox(62909, MB_OK | MB_ICONEXCLAMATION);
+            AfxMessageBox(IDS_ENCRYPT_PROGRAM_FAILED, MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
         if (cryptChange)
             cryptChange(fileName, 1);
         if (closeDocWindow)
             closeDocWindow(id);
-        AfxMessageBox(62910, MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(IDS_PROGRAM_ENCRYPTED, MB_OK | MB_ICONINFORMATION);
         return true;
     }
     int match = 0;
     if (!CCrypter::VerifyPSW(m_strPath, password, CCrypter::nHeaderLen, match)) {
-        AfxMessageBox(62911, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IDS_PASSWORD_CHECK_ERROR, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (!match) {
-        AfxMessageBox(62842, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IDS_PASSWORD_INCORRECT, MB_OK | MB_ICONEXCLAMATION);
         focus = 1;
         return false;
     }
     if (!CCrypter::DecryptFileW(m_strPath, CCrypter::nHeaderLen, CCrypter::nFieldOffset)) {
-        AfxMessageBox(62912, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IDS_DECRYPT_PROGRAM_FAILED, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (cryptChange)
@@ -101,6 +102,6 @@ bool CCryptModel::OnOK(const QString& password, const QString& confirm, int& foc
         closeDocWindow(id);
     if (openProjectFile)
         openProjectFile(id);
-    AfxMessageBox(62913, MB_OK | MB_ICONINFORMATION);
+    AfxMessageBox(IDS_PROGRAM_DECRYPTED, MB_OK | MB_ICONINFORMATION);
     return true;
 }

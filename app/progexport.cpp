@@ -7,6 +7,7 @@
 #include "platform/core/strings.h"
 #include "platform/widgets/docview.h"
 #include "platform/widgets/flexgridmodel.h"
+#include "resources/quillet_ids.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -53,15 +54,15 @@ CPrgLibModel::CPrgLibModel(CFlexGridModel& grid, bool import, CStrovikApp* app)
 {
 }
 
-QString CPrgLibModel::KindText(int kind) { return g_LoadString(kind == emPOUInterrupt ? 62929 : 62928); }
+QString CPrgLibModel::KindText(int kind) { return g_LoadString(kind == emPOUInterrupt ? IDS_KIND_INTERRUPT : IDS_KIND_SUBROUTINE); }
 
 void CPrgLibModel::SetUpGrid()
 {
-    m_grid.SetColumnTitles(g_LoadString(m_bImport ? 62982 : 62927));
+    m_grid.SetColumnTitles(g_LoadString(m_bImport ? IDS_IMPORT_COLUMNS : IDS_EXPORT_COLUMNS));
     m_grid.SetRows(1);
     m_grid.SetFixedRows(1);
     m_grid.SetFixedCols(0);
-    m_grid.SetFontName(g_LoadString(63108));
+    m_grid.SetFontName(g_LoadString(IDS_DEFAULT_FONT));
     m_grid.SetEditable(CFlexGridModel::EditNone);
     m_grid.Events.AfterRowColChange = [this](int, int, int row, int col) { OnCellChanged(row, col); };
     m_grid.Events.DblClick = [this] { OnDoubleClick(); };
@@ -152,7 +153,7 @@ bool CExportPrgModel::IsValidExportName(const QString& name)
 BOOL CExportPrgModel::ExportProgram(const tagFileProp& record, const QString& description, const QString& target)
 {
     if (g_fFileExists(target) &&
-        AfxMessageBox(g_FormatString(62933, {target}), MB_YESNO | MB_ICONQUESTION, 62933) != IDYES)
+        AfxMessageBox(g_FormatString(IDS_EXPORT_OVERWRITE, {target}), MB_YESNO | MB_ICONQUESTION, IDS_EXPORT_OVERWRITE) != IDYES)
         return FALSE;
     if (record.nType < emFileIL || record.nType > emFileSFC)
         return FALSE;
@@ -177,7 +178,7 @@ void CExportPrgModel::OnExport()
         const QString program = m_grid.TextMatrix(row, emColName);
         const QString name = m_grid.TextMatrix(row, emColTarget);
         if (!IsValidExportName(name)) {
-            AfxMessageBox(g_FormatString(62930, {program}), MB_OK | MB_ICONEXCLAMATION, 62930);
+            AfxMessageBox(g_FormatString(IDS_EXPORT_NAME_INVALID, {program}), MB_OK | MB_ICONEXCLAMATION, IDS_EXPORT_NAME_INVALID);
             FocusCell(row, emColTarget);
             ++m_nFailed;
             continue;
@@ -188,16 +189,16 @@ void CExportPrgModel::OnExport()
             ++m_nSucceeded;
             SetChecked(row, false);
         } else {
-            AfxMessageBox(g_FormatString(62931, {program}), MB_OK | MB_ICONEXCLAMATION, 62931);
+            AfxMessageBox(g_FormatString(IDS_EXPORT_FAILED, {program}), MB_OK | MB_ICONEXCLAMATION, IDS_EXPORT_FAILED);
             FocusCell(row, m_grid.Col() < 0 ? 0 : m_grid.Col());
             ++m_nFailed;
         }
     }
     if (any)
-        AfxMessageBox(g_FormatString(62823, {QString::number(m_nSucceeded), QString::number(m_nFailed)}),
-                      MB_OK | MB_ICONINFORMATION, 62823);
+        AfxMessageBox(g_FormatString(IDS_EXPORT_DONE, {QString::number(m_nSucceeded), QString::number(m_nFailed)}),
+                      MB_OK | MB_ICONINFORMATION, IDS_EXPORT_DONE);
     else
-        AfxMessageBox(62932, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IDS_EXPORT_NOTHING_SELECTED, MB_OK | MB_ICONEXCLAMATION);
 }
 
 // ---- Import ------------------------------------------------------------------------------------
@@ -271,7 +272,7 @@ void CImportPrgModel::OnAfterEdit(int row, int col)
         SetFlag(row, false);
         return;
     }
-    AfxMessageBox(g_FormatString(62990, {name}), MB_OK | MB_ICONEXCLAMATION, 62990);
+    AfxMessageBox(g_FormatString(IDS_IMPORT_NAME_RULES, {name}), MB_OK | MB_ICONEXCLAMATION, IDS_IMPORT_NAME_RULES);
     SetFlag(row, true);
 }
 
@@ -283,13 +284,13 @@ BOOL CImportPrgModel::ImportProgram(const QString& folder, int row)
     tagFileProp rec = m_records[row - 1];
     const QString entered = m_grid.TextMatrix(row, emColTarget);
     if (!IsValidImportName(entered)) {
-        AfxMessageBox(g_FormatString(62984, {m_grid.TextMatrix(row, emColName)}), MB_OK | MB_ICONEXCLAMATION, 62984);
+        AfxMessageBox(g_FormatString(IDS_IMPORT_NAME_INVALID, {m_grid.TextMatrix(row, emColName)}), MB_OK | MB_ICONEXCLAMATION, IDS_IMPORT_NAME_INVALID);
         return FALSE;
     }
     const QString name = entered.trimmed();
     const QString ext = ProgramExt(rec.nType);
     if (ext.isEmpty()) {
-        AfxMessageBox(g_FormatString(62985, {name}), MB_OK | MB_ICONEXCLAMATION, 62985);
+        AfxMessageBox(g_FormatString(IDS_IMPORT_UNKNOWN_PROGRAM, {name}), MB_OK | MB_ICONEXCLAMATION, IDS_IMPORT_UNKNOWN_PROGRAM);
         return FALSE;
     }
     // A program of the project with this name, ignoring letter case.
@@ -300,7 +301,7 @@ BOOL CImportPrgModel::ImportProgram(const QString& folder, int row)
             break;
         }
     if (existing &&
-        AfxMessageBox(g_FormatString(62986, {name}), MB_YESNO | MB_ICONQUESTION, 62986) != IDYES)
+        AfxMessageBox(g_FormatString(IDS_IMPORT_OVERWRITE, {name}), MB_YESNO | MB_ICONQUESTION, IDS_IMPORT_OVERWRITE) != IDYES)
         return FALSE;
     const tagFileProp old = existing ? *existing : tagFileProp();
     // An overwritten program keeps its name, so its file keeps the name the project gives it.
@@ -315,13 +316,13 @@ BOOL CImportPrgModel::ImportProgram(const QString& folder, int row)
     const QString found = g_FindFileNoCase(m_strFolder, listed);
     if (!program.OpenFile(found.isEmpty() ? m_strFolder + listed : found)
         || !program.IsReadableAsLibType()) {
-        AfxMessageBox(g_FormatString(62987, {name}), MB_OK | MB_ICONEXCLAMATION, 62987);
+        AfxMessageBox(g_FormatString(IDS_IMPORT_DAMAGED, {name}), MB_OK | MB_ICONEXCLAMATION, IDS_IMPORT_DAMAGED);
         return FALSE;
     }
     program.SetLibOprMod(FALSE);
     // The save replaces the file atomically: an old program stays intact when writing fails.
     if (!program.SaveFile(target)) {
-        AfxMessageBox(g_FormatString(62988, {name}), MB_OK | MB_ICONEXCLAMATION, 62988);
+        AfxMessageBox(g_FormatString(IDS_IMPORT_WRITE_FAILED, {name}), MB_OK | MB_ICONEXCLAMATION, IDS_IMPORT_WRITE_FAILED);
         return FALSE;
     }
     rec.strName = name;
@@ -358,7 +359,7 @@ BOOL CImportPrgModel::ImportProgram(const QString& folder, int row)
     if (!pc->AddFile(rec, FALSE)) {
         // The program has no place in the project: its file goes again.
         g_fSafeDelFile(target);
-        AfxMessageBox(g_FormatString(62989, {name}), MB_OK | MB_ICONEXCLAMATION, 62989);
+        AfxMessageBox(g_FormatString(IDS_IMPORT_TOO_MANY, {name}), MB_OK | MB_ICONEXCLAMATION, IDS_IMPORT_TOO_MANY);
         return FALSE;
     }
     return TRUE;
@@ -382,13 +383,13 @@ void CImportPrgModel::OnImport()
         }
     }
     if (!any) {
-        AfxMessageBox(62983, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IDS_IMPORT_NOTHING_SELECTED, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     if (m_nSucceeded > 0 && m_app) {
         m_app->SaveCurrentProject();
         emit m_app->projectPaneReset();
     }
-    AfxMessageBox(g_FormatString(62822, {QString::number(m_nSucceeded), QString::number(m_nFailed)}),
-                  MB_OK | MB_ICONINFORMATION, 62822);
+    AfxMessageBox(g_FormatString(IDS_IMPORT_DONE, {QString::number(m_nSucceeded), QString::number(m_nFailed)}),
+                  MB_OK | MB_ICONINFORMATION, IDS_IMPORT_DONE);
 }

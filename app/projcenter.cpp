@@ -1,6 +1,7 @@
 #include "app/projcenter.h"
 #include "extlib/gorlen/pwdverifier.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
 #include <QDateTime>
 #include <QFile>
 #include <QSet>
@@ -267,13 +268,13 @@ QString CProjCenter::NextFreeMonitorName(const QString& prefix) const
 QString CProjCenter::DefaultTypeName(int type)
 {
     switch (type) {
-    case emFileGVT: return Str(62190, "全局变量表");
-    case emFileDB: return Str(64186, "数据块");
-    case emFileSysBlock: return Str(62187, "系统块");
-    case emFileCrossRef: return Str(62188, "交叉引用表");
-    case emFileLinked: return Str(62802, "变频器子程序库配置表");
-    case emFileElemUsage: return Str(62837, "元件浏览表");
-    case emFileTrajectory: return Str(63277, "轨迹监控图");
+    case emFileGVT: return Str(IDS_GLOBAL_VARIABLE_TABLE, "全局变量表");
+    case emFileDB: return Str(IDS_DATA_BLOCK, "数据块");
+    case emFileSysBlock: return Str(IDS_SYSTEM_BLOCK, "系统块");
+    case emFileCrossRef: return Str(IDS_CROSS_REFERENCE_TABLE, "交叉引用表");
+    case emFileLinked: return Str(IDS_INVERTER_LIBRARY_TABLE, "变频器子程序库配置表");
+    case emFileElemUsage: return Str(IDS_ELEMENT_USAGE_TABLE, "元件浏览表");
+    case emFileTrajectory: return Str(IDS_TRAJECTORY_CHART, "轨迹监控图");
     default: return {};
     }
 }
@@ -288,20 +289,20 @@ int CProjCenter::CreateFileRecord(int type, int kind, BOOL highRange)
     f.strTime1 = f.strTime2 = Now();
     switch (kind) {
     case emPOUMain:
-        f.strName = Str(64178, "MAIN");
+        f.strName = Str(IDS_MAIN_PROGRAM_NAME, "MAIN");
         f.nNumber = 0;
         break;
     case emPOUSubroutine:
         ++m_nSubCreated;
         f.nNumber = FindFreeSubroutineNumber(highRange);
-        f.strName = NextFreeProgramName(Str(64179, "SBR_"));
+        f.strName = NextFreeProgramName(Str(IDS_SUBROUTINE_PREFIX, "SBR_"));
         break;
     case emPOUInterrupt:
         ++m_nIntCreated;
-        f.strName = NextFreeProgramName(Str(64180, "INT_"));
+        f.strName = NextFreeProgramName(Str(IDS_INTERRUPT_PREFIX, "INT_"));
         break;
     default:
-        f.strName = type == emFileElemMon ? NextFreeMonitorName(Str(62834, "EMT_")) : DefaultTypeName(type);
+        f.strName = type == emFileElemMon ? NextFreeMonitorName(Str(IDS_MONITOR_TABLE_PREFIX, "EMT_")) : DefaultTypeName(type);
         break;
     }
     f.strPath = BuildFilePath(f);
@@ -374,13 +375,13 @@ QString CProjCenter::RecordFileName(const tagFileProp& r)
         }
     }
     switch (r.nType) {
-    case emFileGVT: return Str(64181, "GlobalVarTbl.GVT");
-    case emFileDB: return Str(64182, "DatBlock.DB");
-    case emFileSysBlock: return Str(64183, "SysCfgInfo.SSC");
+    case emFileGVT: return Str(IDS_GVT_FILE, "GlobalVarTbl.GVT");
+    case emFileDB: return Str(IDS_DB_FILE, "DatBlock.DB");
+    case emFileSysBlock: return Str(IDS_SYSTEM_BLOCK_FILE, "SysCfgInfo.SSC");
     case emFileElemMon: return r.strName + QStringLiteral(".CMT");
     case emFileCrossRef:
-    case emFileElemUsage: return Str(64184, "CrossRefTbl.CRS");
-    case emFileLinked: return Str(62803, "AnyDrvTbl.adt");
+    case emFileElemUsage: return Str(IDS_XREF_FILE, "CrossRefTbl.CRS");
+    case emFileLinked: return Str(IDS_INVERTER_LIBRARY_FILE, "AnyDrvTbl.adt");
     case emFileTrajectory: return r.strName;
     default: return {};
     }

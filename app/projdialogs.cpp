@@ -5,6 +5,7 @@
 #include "platform/widgets/modalrunner.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -39,7 +40,7 @@ QDialogButtonBox* Buttons(QDialog* d)
 CPassWordDlg::CPassWordDlg(const QString& word, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(g_DialogText(QStringLiteral("密码校验")));
-    auto* box = new QGroupBox(g_FormatString(63119, {word}), this);
+    auto* box = new QGroupBox(g_FormatString(IDS_ENTER_PASSWORD_FOR, {word}), this);
     m_edit = PasswordEdit(box);
     (new QVBoxLayout(box))->addWidget(m_edit);
     auto* l = new QVBoxLayout(this);

@@ -16,6 +16,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/waitcursor.h"
+#include "resources/quillet_ids.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,7 +52,7 @@ void CStrovikApp::RegisterProjectCommands()
 {
     // The file commands are the main window's (it starts the project operations below); the
     // cross reference is rebuilt here until its view takes the command.
-    OnCommand(33113, [this] { RebuildCrossReference(); });
+    OnCommand(ID_XREF_REGENERATE, [this] { RebuildCrossReference(); });
 }
 
 BOOL CStrovikApp::CreateModelQueryers(const QString& libraryPath)
@@ -221,7 +222,7 @@ BOOL CStrovikApp::NewProject(int mode, const QString& modelName, int defaultEdit
             QDir(folder.filePath(QString::fromLatin1(sub))).removeRecursively();
     }
     if (!CreateModelQueryers(dlg.m_strLibPath)) {
-        AfxMessageBox(g_FormatString(62730, {dlg.m_strModel, g_LoadString(62900)}), MB_OK | MB_ICONEXCLAMATION, 62730);
+        AfxMessageBox(g_FormatString(IDS_LOAD_MODEL_FAILED, {dlg.m_strModel, g_LoadString(IDS_CREATE_PROJECT_FAILED)}), MB_OK | MB_ICONEXCLAMATION, IDS_LOAD_MODEL_FAILED);
         return FALSE;
     }
     m_pProjCenter = new CProjCenter;
@@ -255,7 +256,7 @@ BOOL CStrovikApp::NewProject(int mode, const QString& modelName, int defaultEdit
 
 CDocument* CStrovikApp::OnOpenProject()
 {
-    const QString path = g_PromptOpenFile(QString(), g_LoadString(62732));
+    const QString path = g_PromptOpenFile(QString(), g_LoadString(IDS_PROJECT_FILE_FILTER));
     if (path.isEmpty())
         return nullptr;
     return OpenProject(path);
@@ -281,7 +282,7 @@ CDocument* CStrovikApp::OpenProject(const QString& givenPath)
     m_pDataCenter->SetProjectPath(path);
     int version = CProjCenter::nFileVersion;
     if (!m_pProjCenter->LoadProject(path, version)) {
-        AfxMessageBox(62204, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IDS_OPEN_PROJECT_FAILED, MB_OK | MB_ICONEXCLAMATION);
         DeleteProjectObjects();
         return nullptr;
     }
@@ -303,8 +304,8 @@ CDocument* CStrovikApp::OpenProject(const QString& givenPath)
     default: break;
     }
     if (!CreateModelQueryers(m_pProjCenter->GetModelLibPath())) {
-        AfxMessageBox(g_FormatString(62730, {m_pProjCenter->GetModelName(), g_LoadString(62901)}),
-                      MB_OK | MB_ICONEXCLAMATION, 62730);
+        AfxMessageBox(g_FormatString(IDS_LOAD_MODEL_FAILED, {m_pProjCenter->GetModelName(), g_LoadString(IDS_OPEN_PROJECT_FAILED_2)}),
+                      MB_OK | MB_ICONEXCLAMATION, IDS_LOAD_MODEL_FAILED);
         m_pProjCenter->Close();
         DeleteProjectObjects();
         return nullptr;
@@ -385,8 +386,8 @@ BOOL CStrovikApp::QuerySaveProject()
 {
     if (!IsProjectOpen() || !m_pProjCenter->IsModified())
         return TRUE;
-    const QString text = g_FormatString(62173, {FileNameOf(m_pProjCenter->GetProjectPath())});
-    switch (AfxMessageBox(text, MB_YESNOCANCEL | MB_ICONQUESTION, 62173)) {
+    const QString text = g_FormatString(IDS_PROJECT_MODIFIED_SAVE, {FileNameOf(m_pProjCenter->GetProjectPath())});
+    switch (AfxMessageBox(text, MB_YESNOCANCEL | MB_ICONQUESTION, IDS_PROJECT_MODIFIED_SAVE)) {
     case IDYES: return SaveCurrentProject();
     case IDNO: return TRUE;
     default: return FALSE;
@@ -413,7 +414,7 @@ BOOL CStrovikApp::SaveProject(BOOL saveAs)
         const QString initial = FolderOf(FolderOf(oldPath));
         QString target;
         for (;;) {
-            const QString chosen = g_PromptSaveFile(QString(), g_LoadString(62732), QStringLiteral("tprj"), initial);
+            const QString chosen = g_PromptSaveFile(QString(), g_LoadString(IDS_PROJECT_FILE_FILTER), QStringLiteral("tprj"), initial);
             if (chosen.isEmpty())
                 return FALSE;
             // A chosen ".tprj" keeps its folder; any other name becomes the project's folder.
@@ -443,7 +444,7 @@ BOOL CStrovikApp::SaveProject(BOOL saveAs)
             QFile::remove(newPaths[i]);
             QFile src(oldPaths[i]);
             if (!src.copy(newPaths[i])) {
-                AfxMessageBox(g_FormatString(62899, {src.errorString()}), MB_OK | MB_ICONEXCLAMATION, 62899);
+                AfxMessageBox(g_FormatString(IDS_SAVE_PROJECT_FAILED_REASON, {src.errorString()}), MB_OK | MB_ICONEXCLAMATION, IDS_SAVE_PROJECT_FAILED_REASON);
                 m_pProjCenter->SetProjectPath(oldPath);
                 m_pDataCenter->SetProjectPath(oldPath);
                 return FALSE;
@@ -466,7 +467,7 @@ BOOL CStrovikApp::SaveProject(BOOL saveAs)
     }
     for (CDocument* doc : GetOpenDocuments())
         if (doc->IsModified() && !doc->DoFileSave()) {
-            AfxMessageBox(62200, MB_OK | MB_ICONEXCLAMATION);
+            AfxMessageBox(IDS_SAVE_PROJECT_FAILED, MB_OK | MB_ICONEXCLAMATION);
             return FALSE;
         }
     const QString ssc = GetFilePathByType(emFileSysBlock);
@@ -476,7 +477,7 @@ BOOL CStrovikApp::SaveProject(BOOL saveAs)
     if (!crs.isEmpty() && QFile::exists(crs))
         m_pDataCenter->GetCrossRefData()->SaveFile(crs);
     if (!SaveProjectFile()) {
-        AfxMessageBox(62200, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IDS_SAVE_PROJECT_FAILED, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     if (saveAs)
@@ -541,7 +542,7 @@ BOOL CStrovikApp::CopyFolderFiles(const QString& sourceFolder, const QString& ta
 
 BOOL CStrovikApp::ImportProject()
 {
-    const QString source = g_PromptOpenFile(QString(), g_LoadString(63380));
+    const QString source = g_PromptOpenFile(QString(), g_LoadString(IDS_IMPORT_PROJECT_FILTER));
     if (source.isEmpty())
         return FALSE;
     CProjCenter temp;
@@ -565,7 +566,7 @@ BOOL CStrovikApp::ImportProject()
     temp.Close();
     if (!saved)
         return FALSE;
-    if (AfxMessageBox(63381, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (AfxMessageBox(IDS_IMPORT_PROJECT_OPEN_QUESTION, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return TRUE;
     return OpenProject(path) != nullptr;
 }

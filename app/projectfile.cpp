@@ -9,6 +9,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -140,7 +141,7 @@ bool ReadVersion(const ProjXml& x, int& v)
     if (!any)
         return false;
     if (v > CProjCenter::nFileVersion) {
-        AfxMessageBox(62203, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IDS_PROJECT_FROM_NEWER_VERSION, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     return true;
@@ -346,7 +347,7 @@ BOOL CProjCenter::LoadProject(const QString& path, int& version)
     if (!file.open(QIODevice::ReadOnly))
         return FALSE;
     auto formatError = [] {
-        AfxMessageBox(63365, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IDS_PROJECT_FILE_FORMAT_ERROR, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     };
     QByteArray word = file.read(4);
@@ -387,9 +388,9 @@ BOOL CProjCenter::LoadProject(const QString& path, int& version)
     if (!ReadVersion(x, v))
         return FALSE;
     if (IsOldVersion(v)) {
-        const QString q = g_FormatString(62817, {path});
-        const bool yes = m_env.askYesNo ? m_env.askYesNo(62817, q)
-                                        : AfxMessageBox(q, MB_YESNO | MB_ICONQUESTION, 62817) == IDYES;
+        const QString q = g_FormatString(IDS_OLD_PROJECT_UPGRADE, {path});
+        const bool yes = m_env.askYesNo ? m_env.askYesNo(IDS_OLD_PROJECT_UPGRADE, q)
+                                        : AfxMessageBox(q, MB_YESNO | MB_ICONQUESTION, IDS_OLD_PROJECT_UPGRADE) == IDYES;
         if (!yes)
             return FALSE;
     }
@@ -459,11 +460,11 @@ BOOL CProjCenter::LoadProject(const QString& path, int& version)
 bool CProjCenter::AskPassword() const
 {
     QString typed;
-    const QString word = g_LoadString(63363).isEmpty() ? QStringLiteral("工程") : g_LoadString(63363);
+    const QString word = g_LoadString(IDS_PASSWORD_WORD_PROJECT).isEmpty() ? QStringLiteral("工程") : g_LoadString(IDS_PASSWORD_WORD_PROJECT);
     if (!m_env.askPassword || !m_env.askPassword(word, typed))
         return false;
     if (!g_CheckPasswordVerifier(m_strPassword, typed)) {
-        AfxMessageBox(63364, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IDS_PROJECT_PASSWORD_WRONG, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     return true;
@@ -505,7 +506,7 @@ BOOL CProjCenter::ImportOldProject(const QString& path, int& version)
         !GetText(x, "GCMModal", h.model, true))
         return FALSE;
     if (h.model.compare(QStringLiteral("KR52"), Qt::CaseInsensitive) != 0) {
-        AfxMessageBox(g_FormatString(63379, {h.model}), MB_OK | MB_ICONEXCLAMATION, 63379);
+        AfxMessageBox(g_FormatString(IDS_OLD_MODEL_NOT_SUPPORTED, {h.model}), MB_OK | MB_ICONEXCLAMATION, IDS_OLD_MODEL_NOT_SUPPORTED);
         return FALSE;
     }
     if (!ReadHeader(x, h) || (!h.hardware.isEmpty() && !g_IsBareName(h.hardware)) || !x.filesOk)

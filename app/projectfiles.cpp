@@ -11,6 +11,7 @@
 #include "platform/core/strings.h"
 #include "platform/widgets/docview.h"
 #include "platform/widgets/waitcursor.h"
+#include "resources/quillet_ids.h"
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -178,9 +179,9 @@ CDocument* CStrovikApp::FindDocumentById(int fileId) const
 QString CStrovikApp::GetTypeDocumentTitle(int type)
 {
     switch (type) {
-    case emFileTrajectory: return g_LoadString(63277);
-    case emFileModList: return g_LoadString(63425);
-    case emFileCANopen: return g_LoadString(63343);
+    case emFileTrajectory: return g_LoadString(IDS_TRAJECTORY_CHART);
+    case emFileModList: return g_LoadString(IDS_EXPANSION_MODULES);
+    case emFileCANopen: return g_LoadString(IDS_CANOPEN_CONFIGURATION);
     default: return {};
     }
 }
@@ -196,11 +197,11 @@ CDocument* CStrovikApp::OpenProjectFile(int fileId, int type)
     if (type == 0xFFFF) {
         tagFileProp f;
         if (!GetProjectFile(fileId, f) || !(tmpl = GetDocTemplate(f.nType)) || f.strPath.isEmpty()) {
-            AfxMessageBox(62201, MB_OK | MB_ICONEXCLAMATION);
+            AfxMessageBox(IDS_OPEN_FILE_FAILED, MB_OK | MB_ICONEXCLAMATION);
             return nullptr;
         }
         if (!QFileInfo::exists(f.strPath)) {
-            AfxMessageBox(g_FormatString(62800, {f.strPath}), MB_OK | MB_ICONEXCLAMATION, 62800);
+            AfxMessageBox(g_FormatString(IDS_FILE_NOT_FOUND, {f.strPath}), MB_OK | MB_ICONEXCLAMATION, IDS_FILE_NOT_FOUND);
             return nullptr;
         }
         path = f.strPath;
@@ -241,7 +242,7 @@ int CStrovikApp::GetProgramKind(int fileId, UINT* iconId) const
     if (!m_pProjCenter || !m_pProjCenter->GetFile(fileId, f))
         return emPOUNone;
     if (iconId && f.nKind >= emPOUMain && f.nKind <= emPOUInterrupt)
-        *iconId = 359 + UINT(f.nKind);
+        *iconId = IDI_MAIN_PROGRAM + UINT(f.nKind);
     return f.nKind;
 }
 
@@ -371,21 +372,21 @@ BOOL CStrovikApp::OpenSystemBlockDlg(int page)
 {
     tagSysBlockInfo* info = m_pDataCenter ? m_pDataCenter->GetSysBlockInfoPtr() : nullptr;
     if (info)
-        RunConfigEditor(emEditSystemBlock, 62187, info, page, IsSystemBlockEditable());
+        RunConfigEditor(emEditSystemBlock, IDS_SYSTEM_BLOCK, info, page, IsSystemBlockEditable());
     return TRUE;
 }
 
 int CStrovikApp::OpenCamSettingsSheet()
 {
     if (tagSysBlockInfo* info = m_pDataCenter ? m_pDataCenter->GetSysBlockInfoPtr() : nullptr)
-        RunConfigEditor(emEditCamSheet, 63428, info, 0, IsSystemBlockEditable());
+        RunConfigEditor(emEditCamSheet, IDS_ELECTRONIC_CAM, info, 0, IsSystemBlockEditable());
     return 1;
 }
 
 BOOL CStrovikApp::OpenMotionMasterDlg()
 {
     tagSysBlockInfo* info = m_pDataCenter ? m_pDataCenter->GetSysBlockInfoPtr() : nullptr;
-    if (!info || RunConfigEditor(emEditMotionMaster, 62187, info, 0, IsSystemBlockEditable()) != 1)
+    if (!info || RunConfigEditor(emEditMotionMaster, IDS_SYSTEM_BLOCK, info, 0, IsSystemBlockEditable()) != 1)
         return FALSE;
     emit axisDocumentsChanged();
     return TRUE;
@@ -441,6 +442,6 @@ int CStrovikApp::OpenCamEditor(int channel)
         exists = (record == emCamFixed && channel < 4) || (record == emCamGraph && channel < 8);
     const CamEditor editor = GetCamEditorFor(record, type);
     if (exists && editor != emCamEditorNone)
-        RunConfigEditor(emEditCam, 63428, info, channel, IsSystemBlockEditable());
+        RunConfigEditor(emEditCam, IDS_ELECTRONIC_CAM, info, channel, IsSystemBlockEditable());
     return 1;
 }

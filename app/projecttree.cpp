@@ -4,6 +4,7 @@
 #include "extlib/gorlen/datamanagecenter.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
 #include <QFileInfo>
 
 namespace {
@@ -60,24 +61,24 @@ void CWorkSpaceTreeCtrl::Build()
         SetItemData(h, -1);
         return h;
     };
-    n.project = add(nullptr, 62192, 0);
-    n.programs = add(n.project, 62191, 1);
-    n.gvt = add(n.project, 62190, 6);
-    n.db = add(n.project, 64186, 21);
-    n.sysBlock = add(n.project, 62187, 11);
-    for (UINT id : {63348u, 63349u, 63351u, 63350u, 63352u, 63353u})
+    n.project = add(nullptr, IDS_TREE_PROJECT, 0);
+    n.programs = add(n.project, IDS_TREE_PROGRAMS, 1);
+    n.gvt = add(n.project, IDS_GLOBAL_VARIABLE_TABLE, 6);
+    n.db = add(n.project, IDS_DATA_BLOCK, 21);
+    n.sysBlock = add(n.project, IDS_SYSTEM_BLOCK, 11);
+    for (UINT id : {IDS_TREE_RETENTION, IDS_TREE_OUTPUT_TABLE, IDS_TREE_TIME_SETTINGS, IDS_TREE_INPUT_FILTERS, IDS_TREE_INPUT_POINTS, IDS_TREE_ADVANCED})
         add(n.sysBlock, id, 9);
     if (ModelValue("IntPriSupport"))
-        add(n.sysBlock, 63355, 9);
+        add(n.sysBlock, IDS_TREE_INTERRUPT_PRIORITIES, 9);
     if (ModelValue("CommModalSupport"))
-        add(n.sysBlock, 63357, 9);
+        add(n.sysBlock, IDS_TREE_LEFT_MODULES, 9);
     if (ModelValue("MDIConfigSupport"))
-        add(n.sysBlock, 63358, 9);
+        add(n.sysBlock, IDS_TREE_INVERTER, 9);
     if (ModelValue("ModListSupport"))
-        n.modList = add(n.project, 63425, 26);
+        n.modList = add(n.project, IDS_EXPANSION_MODULES, 26);
     const int cams = ModelValue("CamNumSupport");
     if (cams > 0) {
-        n.cam = add(n.project, 63428, 14);
+        n.cam = add(n.project, IDS_ELECTRONIC_CAM, 14);
         if (ModelValue("CamModelSuppert") == 2) {
             RebuildCamChannels();
         } else {
@@ -85,48 +86,48 @@ void CWorkSpaceTreeCtrl::Build()
                 SetItemData(InsertItem(QStringLiteral("CAM%1").arg(i + 1), 15, n.cam), i);
         }
     }
-    n.crossFolder = add(n.project, 62836, 12);
-    n.crossRef = add(n.crossFolder, 62188, 13);
-    n.elemUsage = add(n.crossFolder, 62837, 13);
-    n.monitor = add(n.project, 62189, 7);
+    n.crossFolder = add(n.project, IDS_TREE_XREF_TABLES, 12);
+    n.crossRef = add(n.crossFolder, IDS_CROSS_REFERENCE_TABLE, 13);
+    n.elemUsage = add(n.crossFolder, IDS_ELEMENT_USAGE_TABLE, 13);
+    n.monitor = add(n.project, IDS_TREE_MONITOR_TABLES, 7);
     if (ModelValue("GraphicMonitor")) {
-        n.trajFolder = add(n.project, 63286, 10);
-        n.traj = add(n.trajFolder, 63277, 10);
+        n.trajFolder = add(n.project, IDS_TREE_TRAJECTORY_CHARTS, 10);
+        n.traj = add(n.trajFolder, IDS_TRAJECTORY_CHART, 10);
     }
-    n.wizard = add(n.project, 63359, 20);
+    n.wizard = add(n.project, IDS_TREE_WIZARDS, 20);
     for (const QString& guide : m_pHost->GetGuideNames())
         addText(n.wizard, guide, 22);
-    n.comm = add(n.project, 64189, 24);
-    n.com0 = add(n.comm, 64190, 25);
-    n.com1 = add(n.comm, 64191, 25);
+    n.comm = add(n.project, IDS_TREE_COMMUNICATION, 24);
+    n.com0 = add(n.comm, IDS_TREE_COM0, 25);
+    n.com1 = add(n.comm, IDS_TREE_COM1, 25);
     if (sb.GetFlag(CProjTreeSysBlock::nCom1ModbusFlag))
-        add(n.com1, 64220, 26);
+        add(n.com1, IDS_TREE_MODBUS, 26);
     if (ModelValue("SelfHasCom2")) {
-        n.com2 = add(n.comm, 64192, 25);
+        n.com2 = add(n.comm, IDS_TREE_COM2, 25);
         if (sb.GetFlag(CProjTreeSysBlock::nCom2ModbusFlag))
-            add(n.com2, 64220, 26);
+            add(n.com2, IDS_TREE_MODBUS, 26);
     }
     const int canOnMain = ModelValue("CanOnMain");
     if (canOnMain == 1 || canOnMain == 2) {
         n.can = addText(n.comm, QStringLiteral("CAN"), 18);
         if (sb.GetCanConfigured(canOnMain))
-            add(n.can, 63343, 26);
+            add(n.can, IDS_CANOPEN_CONFIGURATION, 26);
     }
     if (ModelValue("EthernetSurport") || ModelValue("OnlySupportSlave")) {
         n.ethernet = addText(n.comm, QStringLiteral("EtherNet"), 30);
         if (sb.GetFlag(CProjTreeSysBlock::nEthernetCfgFlag))
-            add(n.ethernet, 64221, 26);
+            add(n.ethernet, IDS_TREE_ETHERNET, 26);
     }
     if (ModelValue("MotionSupport")) {
-        n.axis = add(n.comm, 64288, 31);
+        n.axis = add(n.comm, IDS_TREE_AXES, 31);
         BuildAxisEntries();
-        n.group = add(n.comm, 64289, 32);
+        n.group = add(n.comm, IDS_TREE_AXIS_GROUPS, 32);
         BuildGroupEntries();
         n.ethercat = addText(n.comm, QStringLiteral("EtherCAT"), 33);
         BuildSlaveEntries();
     }
-    n.link = add(n.project, 63360, 25);
-    n.linkSettings = add(n.link, 63360, 25);
+    n.link = add(n.project, IDS_TREE_PLC_LINK, 25);
+    n.linkSettings = add(n.link, IDS_TREE_PLC_LINK, 25);
     Expand(n.project, TVE_EXPAND);
     Expand(n.comm, TVE_EXPAND);
     EndUpdate();
@@ -283,39 +284,39 @@ UINT CWorkSpaceTreeCtrl::GetMenuId() const
     HTREEITEM parent = GetParentItem(s);
     auto isPort = [&](HTREEITEM h) { return h && (h == n.com0 || h == n.com1 || h == n.com2 || h == n.can || h == n.ethernet); };
     if (s == n.project)
-        return 346;
+        return IDR_MENU_TREE_PROJECT;
     if (s == n.programs)
-        return 347;
+        return IDR_MENU_TREE_PROGRAMS;
     if (isPort(s) || isPort(parent))
-        return 483;
+        return IDR_MENU_TREE_COMM;
     if (s == n.gvt || s == n.db || s == n.crossRef || s == n.elemUsage || s == n.traj || s == n.modList)
-        return 349;
+        return IDR_MENU_TREE_OPEN;
     if (s == n.cam)
-        return ModelValue("CamModelSuppert") == 2 ? 521 : 349;
+        return ModelValue("CamModelSuppert") == 2 ? IDR_MENU_TREE_CAMS : IDR_MENU_TREE_OPEN;
     if (s == n.monitor)
-        return 375;
+        return IDR_MENU_TREE_MONITORS;
     if (s == n.crossFolder || s == n.sysBlock || s == n.trajFolder || s == n.wizard || s == n.link)
         return 0;
     if (parent && (parent == n.sysBlock || parent == n.wizard || parent == n.link))
-        return 349;
+        return IDR_MENU_TREE_OPEN;
     if (parent && parent == n.cam)
-        return 472;
+        return IDR_MENU_TREE_CAM_CHANNEL;
     if (s == n.ethercat)
-        return 484;
+        return IDR_MENU_TREE_ETHERCAT;
     if (parent && parent == n.ethercat)
-        return 487;
+        return IDR_MENU_TREE_SLAVE;
     if (s == n.axis)
-        return 488;
+        return IDR_MENU_TREE_AXES;
     if (parent && parent == n.axis)
-        return 489;
+        return IDR_MENU_TREE_AXIS;
     if (s == n.group)
-        return 490;
+        return IDR_MENU_TREE_GROUPS;
     if (parent && parent == n.group)
-        return 491;
+        return IDR_MENU_TREE_GROUP;
     tagFileProp r;
     if (m_pHost->GetFile(GetItemData(s), r) && r.nType == emFileElemMon)
-        return 376;
-    return 348;
+        return IDR_MENU_TREE_MONITOR;
+    return IDR_MENU_TREE_FILE;
 }
 
 UINT CWorkSpaceTreeCtrl::ContextMenuFor(HTREEITEM itemUnderPoint, bool hasPoint)
@@ -374,7 +375,7 @@ CWorkSpaceTreeCtrl::EOpenAction CWorkSpaceTreeCtrl::OpenSelected()
     }
     if (s && parent && parent == n.ethercat) {
         if (!m_pHost->OpenProjectFile(20000 + GetItemData(s), emFileEtherCAT))
-            Say(64267);
+            Say(IDS_CONFIG_FILE_MISSING);
         return emOpenSlave;
     }
     if (s && parent && parent == n.axis) {
@@ -393,7 +394,7 @@ CWorkSpaceTreeCtrl::EOpenAction CWorkSpaceTreeCtrl::OpenSelected()
     }
     if (s == n.linkSettings) {
         if (IsBusy())
-            Say(63394);
+            Say(IDS_COMM_LOCKED_ONLINE);
         else
             m_pHost->OnCommSettings();
         return emOpenLinkSettings;

@@ -5,6 +5,7 @@
 #include "extlib/gorlen/datamanagecenter.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
 #include <QRegularExpression>
 
 namespace {
@@ -46,19 +47,19 @@ int CWorkSpaceTreeCtrl::SelectedFileId(tagFileProp* out) const
 void CWorkSpaceTreeCtrl::RegisterCommands()
 {
     auto notBusy = [this](CCmdUI& ui) { ui.Enable(!IsBusy()); };
-    OnCommand(32861, [this] { m_pHost->SaveCurrentProject(); });
-    OnUpdate(32861, notBusy);
-    OnCommand(32862, [this] { m_pHost->SaveProjectAs(); });
-    OnUpdate(32862, notBusy);
-    OnCommand(32860, [this] {
+    OnCommand(ID_PROJECT_SAVE, [this] { m_pHost->SaveCurrentProject(); });
+    OnUpdate(ID_PROJECT_SAVE, notBusy);
+    OnCommand(ID_PROJECT_SAVE_AS, [this] { m_pHost->SaveProjectAs(); });
+    OnUpdate(ID_PROJECT_SAVE_AS, notBusy);
+    OnCommand(ID_PROJECT_CLOSE, [this] {
         if (m_pHost->QuerySaveProject())
             m_pHost->CloseProject();
     });
-    OnUpdate(32860, notBusy);
-    OnCommand(33126, [this] { OnProjectPassword(); });
-    OnUpdate(33126, notBusy);
-    OnCommand(32925, [this] { OnProperties(); });
-    OnUpdate(32925, [this](CCmdUI& ui) {
+    OnUpdate(ID_PROJECT_CLOSE, notBusy);
+    OnCommand(ID_PROJECT_PASSWORD, [this] { OnProjectPassword(); });
+    OnUpdate(ID_PROJECT_PASSWORD, notBusy);
+    OnCommand(ID_FILE_PROPERTIES, [this] { OnProperties(); });
+    OnUpdate(ID_FILE_PROPERTIES, [this](CCmdUI& ui) {
         HTREEITEM s = GetSelectedItem();
         if (!s)
             return ui.Enable(false);
@@ -71,16 +72,16 @@ void CWorkSpaceTreeCtrl::RegisterCommands()
         HTREEITEM s = GetSelectedItem();
         ui.Enable(!IsBusy() && (!s || s == m_nodes.programs));
     };
-    OnCommand(32921, [this] { OnInsertProgram(emPOUSubroutine); });
-    OnUpdate(32921, insertRule);
-    OnCommand(32922, [this] { OnInsertProgram(emPOUInterrupt); });
-    OnUpdate(32922, insertRule);
-    OnCommand(33072, [this] { OnInsertMonitorTable(); });
-    OnUpdate(33072, [](CCmdUI& ui) { ui.Enable(true); });
-    OnCommand(32920, [this] { OpenSelected(); });
-    OnCommand(33150, [this] { OpenSelected(); });
-    OnUpdate(33150, [](CCmdUI& ui) { ui.Enable(true); });
-    OnUpdate(32920, [this](CCmdUI& ui) {
+    OnCommand(ID_INSERT_SUBROUTINE, [this] { OnInsertProgram(emPOUSubroutine); });
+    OnUpdate(ID_INSERT_SUBROUTINE, insertRule);
+    OnCommand(ID_INSERT_INTERRUPT, [this] { OnInsertProgram(emPOUInterrupt); });
+    OnUpdate(ID_INSERT_INTERRUPT, insertRule);
+    OnCommand(ID_INSERT_MONITOR_TABLE, [this] { OnInsertMonitorTable(); });
+    OnUpdate(ID_INSERT_MONITOR_TABLE, [](CCmdUI& ui) { ui.Enable(true); });
+    OnCommand(ID_ITEM_OPEN, [this] { OpenSelected(); });
+    OnCommand(ID_CONFIG_OPEN, [this] { OpenSelected(); });
+    OnUpdate(ID_CONFIG_OPEN, [](CCmdUI& ui) { ui.Enable(true); });
+    OnUpdate(ID_ITEM_OPEN, [this](CCmdUI& ui) {
         HTREEITEM s = GetSelectedItem();
         if (!s)
             return ui.Enable(false);
@@ -93,8 +94,8 @@ void CWorkSpaceTreeCtrl::RegisterCommands()
                              GetItemData(s) >= kNoteBase;
         ui.Enable(special || SelectedFileId(nullptr) >= 0);
     });
-    OnCommand(32923, [this] { OnDeleteFile(); });
-    OnUpdate(32923, [this](CCmdUI& ui) {
+    OnCommand(ID_DELETE_FILE, [this] { OnDeleteFile(); });
+    OnUpdate(ID_DELETE_FILE, [this](CCmdUI& ui) {
         tagFileProp r;
         if (m_pHost->IsCommBusy() || SelectedFileId(&r) < 0)
             return ui.Enable(false);
@@ -104,14 +105,14 @@ void CWorkSpaceTreeCtrl::RegisterCommands()
             return ui.Enable(false);
         ui.Enable(!m_pHost->IsOnlineModify() && !m_pHost->IsMonitoring());
     });
-    OnCommand(33073, [this] {
+    OnCommand(ID_ITEM_RENAME, [this] {
         QString text;
         if (BeginRename(text) && onStartLabelEdit)
             onStartLabelEdit(GetSelectedItem(), text);
     });
-    OnUpdate(33073, [](CCmdUI& ui) { ui.Enable(true); });
-    OnCommand(33086, [this] { OnEncrypt(); });
-    OnUpdate(33086, [this](CCmdUI& ui) {
+    OnUpdate(ID_ITEM_RENAME, [](CCmdUI& ui) { ui.Enable(true); });
+    OnCommand(ID_FILE_ENCRYPT, [this] { OnEncrypt(); });
+    OnUpdate(ID_FILE_ENCRYPT, [this](CCmdUI& ui) {
         tagFileProp r;
         ui.Enable(!IsBusy() && SelectedFileId(&r) >= 0 && r.nKind >= emPOUMain && r.nKind <= emPOUInterrupt);
     });
@@ -146,7 +147,7 @@ void CWorkSpaceTreeCtrl::OnProperties()
     if (!oldPath.isEmpty() && !newPath.isEmpty() && oldPath != newPath) {
         QString reason;
         if (!m_pHost->RenameFile(oldPath, newPath, reason)) {
-            Say(63157, {reason});
+            Say(IDS_RENAME_FAILED, {reason});
             return;
         }
         m_pHost->CrossRefRename(FileNameOf(oldPath), FileNameOf(newPath));
@@ -169,7 +170,7 @@ void CWorkSpaceTreeCtrl::OnInsertProgram(int kind)
     m_pHost->GetProgramCounts(subs, ints, maxSubs, maxInts);
     const bool sub = kind == emPOUSubroutine;
     if ((sub ? subs : ints) >= (sub ? maxSubs : maxInts)) {
-        Say(sub ? 62570 : 62571, {QString::number(sub ? maxSubs : maxInts)});
+        Say(sub ? IDS_TOO_MANY_SUBROUTINES : IDS_TOO_MANY_INTERRUPTS, {QString::number(sub ? maxSubs : maxInts)});
         return;
     }
     // The application chooses the language from the project's default editor.
@@ -183,7 +184,7 @@ void CWorkSpaceTreeCtrl::OnInsertMonitorTable()
     for (const tagFileProp& r : m_pHost->GetFiles())
         tables += r.nType == emFileElemMon;
     if (tables >= kMaxMonitorTables) {
-        Say(62833, {QString::number(kMaxMonitorTables)});
+        Say(IDS_TOO_MANY_MONITOR_TABLES, {QString::number(kMaxMonitorTables)});
         return;
     }
     m_pHost->AddProjectFile(emPOUNone, emFileElemMon, true);
@@ -199,7 +200,7 @@ void CWorkSpaceTreeCtrl::OnDeleteFile()
         return;
     if (r.nKind != emPOUSubroutine && r.nKind != emPOUInterrupt && r.nType != emFileElemMon)
         return;
-    if (AfxMessageBox(62202, MB_OKCANCEL) != IDOK)
+    if (AfxMessageBox(IDS_DELETE_FILE_QUESTION, MB_OKCANCEL) != IDOK)
         return;
     m_pHost->CrossRefRemove(FileNameOf(r.strPath));
     m_pHost->RemoveProjectFile(r.nID);
@@ -226,7 +227,7 @@ void CWorkSpaceTreeCtrl::OpenFileNode(HTREEITEM item)
     const int id = GetItemData(item);
     const bool found = m_pHost->GetFile(id, r);
     const bool guided = found && r.nKind == emPOUSubroutine && r.nType == emFileIL && r.nNumber > 256 && !r.bProtected;
-    if (guided && AfxMessageBox(63284, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+    if (guided && AfxMessageBox(IDS_MODIFY_WIZARD_PARAMETERS, MB_YESNO | MB_ICONQUESTION) == IDYES) {
         m_pHost->CloseDocWindow(id);
         if (m_pHost->ModifyGuide(r.strName, r.strPath, id))
             m_pHost->SaveProjectFile();
@@ -237,7 +238,7 @@ void CWorkSpaceTreeCtrl::OpenFileNode(HTREEITEM item)
 
 void CWorkSpaceTreeCtrl::RunWizardEntry(HTREEITEM item)
 {
-    if (AfxMessageBox(62721, MB_YESNO) != IDYES)
+    if (AfxMessageBox(IDS_GENERATE_WIZARD_INSTRUCTION, MB_YESNO) != IDYES)
         return;
     if (m_pHost->SaveCurrentProject() && m_pHost->RunGuide(GetItemText(item)))
         m_pHost->SetProjectModified();
@@ -264,7 +265,7 @@ bool CWorkSpaceTreeCtrl::EndRename(const QString& typed, bool& restart)
     HTREEITEM s = GetSelectedItem();
     m_strEditedLabel = typed;
     if (!IsValidSBRName(typed)) {
-        Say(62787);
+        Say(IDS_INVALID_CHARACTERS);
         restart = true;
         return false;
     }
@@ -275,7 +276,7 @@ bool CWorkSpaceTreeCtrl::EndRename(const QString& typed, bool& restart)
         return false;
     }
     if (typed.isEmpty()) {
-        Say(63159);
+        Say(IDS_MONITOR_NAME_EMPTY);
         restart = true;
         return false;
     }
@@ -290,14 +291,14 @@ bool CWorkSpaceTreeCtrl::EndRename(const QString& typed, bool& restart)
     r.strName = typed;
     const QString newPath = m_pHost->BuildFilePath(r);
     if (m_pHost->FileExists(newPath) && newPath != oldPath) {
-        Say(63160);
+        Say(IDS_MONITOR_NAME_EXISTS);
         restart = true;
         return false;
     }
     if (!oldPath.isEmpty() && !newPath.isEmpty() && oldPath != newPath) {
         QString reason;
         if (!m_pHost->RenameFile(oldPath, newPath, reason)) {
-            Say(63161, {reason});
+            Say(IDS_RENAME_FAILED_2, {reason});
             m_bEditLabels = false;
             return false;
         }
@@ -317,8 +318,8 @@ bool CWorkSpaceTreeCtrl::EndRename(const QString& typed, bool& restart)
 
 void CWorkSpaceTreeCtrl::RegisterConfigCommands()
 {
-    OnCommand(33151, [this] { OnAddConfig(); });
-    OnUpdate(33151, [this](CCmdUI& ui) {
+    OnCommand(ID_CONFIG_ADD, [this] { OnAddConfig(); });
+    OnUpdate(ID_CONFIG_ADD, [this](CCmdUI& ui) {
         HTREEITEM s = GetSelectedItem();
         const Nodes& n = m_nodes;
         if (!s || ItemHasChildren(s))
@@ -331,15 +332,15 @@ void CWorkSpaceTreeCtrl::RegisterConfigCommands()
             return ui.Enable(SysBlock().GetCanProtocol(ModelValue("CanOnMain")) == 2);
         ui.Enable(false);
     });
-    OnUpdate(33152, [](CCmdUI& ui) { ui.Enable(false); });   // no handler anywhere: always disabled
-    OnCommand(33153, [this] { OnDeleteConfig(); });
-    OnUpdate(33153, [this](CCmdUI& ui) {
+    OnUpdate(ID_CONFIG_ENCRYPT, [](CCmdUI& ui) { ui.Enable(false); });   // no handler anywhere: always disabled
+    OnCommand(ID_CONFIG_DELETE, [this] { OnDeleteConfig(); });
+    OnUpdate(ID_CONFIG_DELETE, [this](CCmdUI& ui) {
         HTREEITEM p = GetParentItem(GetSelectedItem());
         const Nodes& n = m_nodes;
         ui.Enable(p && (p == n.com1 || p == n.com2 || p == n.ethernet || p == n.can));
     });
-    for (UINT id = 33137; id <= 33139; ++id) {
-        const int type = int(id - 33137);
+    for (UINT id = ID_CAM_TYPE_GENERAL; id <= ID_CAM_TYPE_CHASING_CUT; ++id) {
+        const int type = int(id - ID_CAM_TYPE_GENERAL);
         OnCommand(id, [this, type] { OnSetCamType(type); });
         OnUpdate(id, [this, type](CCmdUI& ui) {
             HTREEITEM s = GetSelectedItem();
@@ -348,10 +349,10 @@ void CWorkSpaceTreeCtrl::RegisterConfigCommands()
             ui.SetCheck(channel && SysBlock().GetCamType(GetItemData(s), ModelValue("CamModelSuppert") == 2) == type);
         });
     }
-    OnCommand(33192, [this] { OnAddCam(); });
-    OnUpdate(33192, [](CCmdUI& ui) { ui.Enable(true); });
-    OnCommand(33193, [this] { OnDeleteCam(); });
-    OnUpdate(33193, [this](CCmdUI& ui) { ui.Enable(ModelValue("CamModelSuppert") == 2); });
+    OnCommand(ID_CAM_ADD, [this] { OnAddCam(); });
+    OnUpdate(ID_CAM_ADD, [](CCmdUI& ui) { ui.Enable(true); });
+    OnCommand(ID_CAM_DELETE, [this] { OnDeleteCam(); });
+    OnUpdate(ID_CAM_DELETE, [this](CCmdUI& ui) { ui.Enable(ModelValue("CamModelSuppert") == 2); });
 }
 
 void CWorkSpaceTreeCtrl::OnAddConfig()
@@ -364,16 +365,16 @@ void CWorkSpaceTreeCtrl::OnAddConfig()
         Expand(parent, TVE_EXPAND);
     };
     if (s && s == n.com1) {
-        add(s, 64220);
+        add(s, IDS_TREE_MODBUS);
         sb.SetFlag(CProjTreeSysBlock::nCom1ModbusFlag, true);
     } else if (s && s == n.com2) {
-        add(s, 64220);
+        add(s, IDS_TREE_MODBUS);
         sb.SetFlag(CProjTreeSysBlock::nCom2ModbusFlag, true);
     } else if (s && s == n.can) {
-        add(s, 63343);
+        add(s, IDS_CANOPEN_CONFIGURATION);
         sb.SetCanConfigured(ModelValue("CanOnMain") == 2 ? 2 : 1, true);
     } else if (s && s == n.ethernet) {
-        add(s, 64221);
+        add(s, IDS_TREE_ETHERNET);
         sb.SetFlag(CProjTreeSysBlock::nEthernetCfgFlag, true);
     }
     if (CDataManageCenter* dc = m_pHost->GetDataCenter())
@@ -419,7 +420,7 @@ void CWorkSpaceTreeCtrl::OnSetCamType(int type)
     const bool dynamic = ModelValue("CamModelSuppert") == 2;
     if (sb.GetCamType(GetItemData(s), dynamic) == type)
         return;
-    if (AfxMessageBox(63439, MB_YESNO) != IDYES)
+    if (AfxMessageBox(IDS_CAM_TYPE_CHANGE_CLEARS, MB_YESNO) != IDYES)
         return;
     sb.SetCamType(GetItemData(s), dynamic, type);
     m_pHost->GetDataCenter()->SetModifyFlag(1);
@@ -431,7 +432,7 @@ void CWorkSpaceTreeCtrl::OnAddCam()
     if (!sb.IsValid())
         return;
     if (sb.GetDynamicCamCount() >= ModelValue("CamNumSupport")) {
-        Say(63450);
+        Say(IDS_MAXIMUM_REACHED);
         return;
     }
     sb.AddDynamicCam();
@@ -445,7 +446,7 @@ void CWorkSpaceTreeCtrl::OnDeleteCam()
     CProjTreeSysBlock sb = SysBlock();
     if (!s || !sb.IsValid() || GetParentItem(s) != m_nodes.cam)
         return;
-    if (AfxMessageBox(62202, MB_OKCANCEL) != IDOK)
+    if (AfxMessageBox(IDS_DELETE_FILE_QUESTION, MB_OKCANCEL) != IDOK)
         return;
     sb.RemoveDynamicCam(GetItemData(s));
     m_pHost->GetDataCenter()->SetModifyFlag(1);

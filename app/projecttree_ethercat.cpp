@@ -7,6 +7,7 @@
 #include "extlib/gorlen/datamanagecenter.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
 
 namespace {
 constexpr int kSlaveDoc = 20000, kAxisDoc = 20500, kGroupDoc = 21000;
@@ -71,56 +72,56 @@ void CWorkSpaceTreeCtrl::RegisterEtherCATCommands()
         HTREEITEM p = GetParentItem(s);
         return s && p && (p == m_nodes.axis || p == m_nodes.group);
     };
-    OnCommand(33169, [this] { m_pHost->RunEthercatAddDevDlg(); });
-    OnUpdate(33169, always);
-    OnCommand(33171, [this] { OnDeleteAllSlaves(); });
-    OnUpdate(33171, always);
-    OnCommand(33142, [this] { OnMoveSlave(-1); });
-    OnUpdate(33142, [this, slaveSelected](CCmdUI& ui) {
+    OnCommand(ID_ETHERCAT_ADD_DEVICE, [this] { m_pHost->RunEthercatAddDevDlg(); });
+    OnUpdate(ID_ETHERCAT_ADD_DEVICE, always);
+    OnCommand(ID_ETHERCAT_DELETE_ALL, [this] { OnDeleteAllSlaves(); });
+    OnUpdate(ID_ETHERCAT_DELETE_ALL, always);
+    OnCommand(ID_ITEM_MOVE_UP, [this] { OnMoveSlave(-1); });
+    OnUpdate(ID_ITEM_MOVE_UP, [this, slaveSelected](CCmdUI& ui) {
         HTREEITEM s = slaveSelected();
         ui.Enable(s && GetItemData(s) != 0);
     });
-    OnCommand(33143, [this] { OnMoveSlave(+1); });
-    OnUpdate(33143, [this, slaveSelected](CCmdUI& ui) {
+    OnCommand(ID_ITEM_MOVE_DOWN, [this] { OnMoveSlave(+1); });
+    OnUpdate(ID_ITEM_MOVE_DOWN, [this, slaveSelected](CCmdUI& ui) {
         HTREEITEM s = slaveSelected();
         ui.Enable(s && GetNextSiblingItem(s) != nullptr);
     });
-    OnCommand(33144, [this, slaveSelected] {
+    OnCommand(ID_ITEM_COPY, [this, slaveSelected] {
         HTREEITEM s = slaveSelected();
         m_nCopiedSlave = s ? GetItemData(s) : -1;
     });
-    OnUpdate(33144, always);
-    OnCommand(33145, [this] { OnPasteSlave(); });
-    OnUpdate(33145, [this, slaveSelected](CCmdUI& ui) { ui.Enable(slaveSelected() && m_nCopiedSlave != -1); });
-    OnCommand(33146, [this] { OnDeleteSlave(); });
-    OnUpdate(33146, always);
+    OnUpdate(ID_ITEM_COPY, always);
+    OnCommand(ID_ITEM_PASTE, [this] { OnPasteSlave(); });
+    OnUpdate(ID_ITEM_PASTE, [this, slaveSelected](CCmdUI& ui) { ui.Enable(slaveSelected() && m_nCopiedSlave != -1); });
+    OnCommand(ID_ITEM_DELETE, [this] { OnDeleteSlave(); });
+    OnUpdate(ID_ITEM_DELETE, always);
 
-    OnCommand(33175, [this] { OnAddAxis(); });
-    OnUpdate(33175, always);
-    OnCommand(33176, [this] { OnDeleteAllAxes(); });
-    OnUpdate(33176, always);
-    OnCommand(33177, [this, axisOrGroupSelected] { m_nCopiedAxis = axisOrGroupSelected() ? GetItemData(GetSelectedItem()) : -1; });
-    OnUpdate(33177, always);
-    OnCommand(33178, [this] { OnPasteAxis(); });
-    OnUpdate(33178, [this, axisOrGroupSelected](CCmdUI& ui) { ui.Enable(axisOrGroupSelected() && m_nCopiedAxis != -1); });
-    OnCommand(33179, [this] { OnDeleteAxis(); });
-    OnUpdate(33179, always);
+    OnCommand(ID_AXIS_ADD, [this] { OnAddAxis(); });
+    OnUpdate(ID_AXIS_ADD, always);
+    OnCommand(ID_AXIS_DELETE_ALL, [this] { OnDeleteAllAxes(); });
+    OnUpdate(ID_AXIS_DELETE_ALL, always);
+    OnCommand(ID_AXIS_COPY, [this, axisOrGroupSelected] { m_nCopiedAxis = axisOrGroupSelected() ? GetItemData(GetSelectedItem()) : -1; });
+    OnUpdate(ID_AXIS_COPY, always);
+    OnCommand(ID_AXIS_PASTE, [this] { OnPasteAxis(); });
+    OnUpdate(ID_AXIS_PASTE, [this, axisOrGroupSelected](CCmdUI& ui) { ui.Enable(axisOrGroupSelected() && m_nCopiedAxis != -1); });
+    OnCommand(ID_AXIS_DELETE, [this] { OnDeleteAxis(); });
+    OnUpdate(ID_AXIS_DELETE, always);
 
-    OnCommand(33180, [this] { OnAddGroup(); });
-    OnUpdate(33180, always);
-    OnCommand(33181, [this] { OnDeleteAllGroups(); });
-    OnUpdate(33181, always);
-    OnCommand(33182, [this, axisOrGroupSelected] { m_nCopiedGroup = axisOrGroupSelected() ? GetItemData(GetSelectedItem()) : -1; });
-    OnUpdate(33182, always);
-    OnCommand(33183, [this] { OnPasteGroup(); });
-    OnUpdate(33183, [this, axisOrGroupSelected](CCmdUI& ui) { ui.Enable(axisOrGroupSelected() && m_nCopiedGroup != -1); });
-    OnCommand(33184, [this] { OnDeleteGroup(); });
-    OnUpdate(33184, always);
+    OnCommand(ID_AXIS_GROUP_ADD, [this] { OnAddGroup(); });
+    OnUpdate(ID_AXIS_GROUP_ADD, always);
+    OnCommand(ID_AXIS_GROUP_DELETE_ALL, [this] { OnDeleteAllGroups(); });
+    OnUpdate(ID_AXIS_GROUP_DELETE_ALL, always);
+    OnCommand(ID_AXIS_GROUP_COPY, [this, axisOrGroupSelected] { m_nCopiedGroup = axisOrGroupSelected() ? GetItemData(GetSelectedItem()) : -1; });
+    OnUpdate(ID_AXIS_GROUP_COPY, always);
+    OnCommand(ID_AXIS_GROUP_PASTE, [this] { OnPasteGroup(); });
+    OnUpdate(ID_AXIS_GROUP_PASTE, [this, axisOrGroupSelected](CCmdUI& ui) { ui.Enable(axisOrGroupSelected() && m_nCopiedGroup != -1); });
+    OnCommand(ID_AXIS_GROUP_DELETE, [this] { OnDeleteGroup(); });
+    OnUpdate(ID_AXIS_GROUP_DELETE, always);
 }
 
 void CWorkSpaceTreeCtrl::OnDeleteAllSlaves()
 {
-    if (AfxMessageBox(64265, MB_OKCANCEL) != IDOK)
+    if (AfxMessageBox(IDS_DELETE_ALL_QUESTION, MB_OKCANCEL) != IDOK)
         return;
     CProjTreeSysBlock sb = SysBlock();
     tagEtherCATCfg cfg;
@@ -176,7 +177,7 @@ void CWorkSpaceTreeCtrl::OnPasteSlave()
     if (m_nCopiedSlave == -1 || !sb.LoadEtherCAT(cfg) || m_nCopiedSlave >= int(cfg.slaves.size()))
         return;
     if (int(cfg.slaves.size()) >= tagEtherCATCfg::nMaxSlaves) {
-        AfxMessageBox(63450, MB_OK);
+        AfxMessageBox(IDS_MAXIMUM_REACHED, MB_OK);
         return;
     }
     cfg.slaves.push_back(cfg.slaves[size_t(m_nCopiedSlave)]);
@@ -197,7 +198,7 @@ void CWorkSpaceTreeCtrl::OnDeleteSlave()
     const int i = GetItemData(s);
     if (i < 0 || i >= int(cfg.slaves.size()))
         return;
-    if (AfxMessageBox(62202, MB_OKCANCEL) != IDOK)
+    if (AfxMessageBox(IDS_DELETE_FILE_QUESTION, MB_OKCANCEL) != IDOK)
         return;
     m_pHost->CloseDocWindow(kSlaveDoc + i);
     // The open documents of the later slaves take the ids they are about to have.
@@ -225,7 +226,7 @@ void CWorkSpaceTreeCtrl::OnAddAxis()
     if (!m_nodes.axis || !sb.LoadEtherCAT(cfg))
         return;
     if (int(cfg.axes.size()) >= tagEtherCATCfg::nMaxAxes) {
-        AfxMessageBox(63450, MB_OK);
+        AfxMessageBox(IDS_MAXIMUM_REACHED, MB_OK);
         return;
     }
     tagEtherCATAxis a;
@@ -246,7 +247,7 @@ void CWorkSpaceTreeCtrl::OnPasteAxis()
     if (!m_nodes.axis || m_nCopiedAxis == -1 || !sb.LoadEtherCAT(cfg))
         return;
     if (int(cfg.axes.size()) >= tagEtherCATCfg::nMaxAxes) {
-        AfxMessageBox(63450, MB_OK);
+        AfxMessageBox(IDS_MAXIMUM_REACHED, MB_OK);
         return;
     }
     const tagEtherCATAxis* source = cfg.FindAxis(m_nCopiedAxis);
@@ -278,7 +279,7 @@ void CWorkSpaceTreeCtrl::OnDeleteAxis()
     if (!s || GetItemData(s) == -1 || GetParentItem(s) != m_nodes.axis || !sb.LoadEtherCAT(cfg))
         return;
     const int number = GetItemData(s);
-    if (AfxMessageBox(62202, MB_OKCANCEL) != IDOK)
+    if (AfxMessageBox(IDS_DELETE_FILE_QUESTION, MB_OKCANCEL) != IDOK)
         return;
     m_pHost->CloseDocWindow(kAxisDoc + number);
     bool groupable = false;
@@ -305,7 +306,7 @@ void CWorkSpaceTreeCtrl::OnDeleteAxis()
 
 void CWorkSpaceTreeCtrl::OnDeleteAllAxes()
 {
-    if (AfxMessageBox(64265, MB_OKCANCEL) != IDOK)
+    if (AfxMessageBox(IDS_DELETE_ALL_QUESTION, MB_OKCANCEL) != IDOK)
         return;
     CProjTreeSysBlock sb = SysBlock();
     tagEtherCATCfg cfg;
@@ -353,7 +354,7 @@ void CWorkSpaceTreeCtrl::OnAddGroup()
     if (!m_nodes.group || !sb.LoadEtherCAT(cfg))
         return;
     if (int(cfg.groups.size()) >= tagEtherCATCfg::nMaxGroups) {
-        AfxMessageBox(63450, MB_OK);
+        AfxMessageBox(IDS_MAXIMUM_REACHED, MB_OK);
         return;
     }
     tagEtherCATAxisGroup g;
@@ -373,7 +374,7 @@ void CWorkSpaceTreeCtrl::OnPasteGroup()
     if (!m_nodes.group || m_nCopiedGroup == -1 || !sb.LoadEtherCAT(cfg))
         return;
     if (int(cfg.groups.size()) >= tagEtherCATCfg::nMaxGroups) {
-        AfxMessageBox(63450, MB_OK);
+        AfxMessageBox(IDS_MAXIMUM_REACHED, MB_OK);
         return;
     }
     const int number = cfg.LowestFreeGroupNumber();
@@ -402,7 +403,7 @@ void CWorkSpaceTreeCtrl::OnDeleteGroup()
     if (!s || GetItemData(s) == -1 || GetParentItem(s) != m_nodes.group || !sb.LoadEtherCAT(cfg))
         return;
     const int number = GetItemData(s);
-    if (AfxMessageBox(62202, MB_OKCANCEL) != IDOK)
+    if (AfxMessageBox(IDS_DELETE_FILE_QUESTION, MB_OKCANCEL) != IDOK)
         return;
     m_pHost->CloseDocWindow(kGroupDoc + number);
     for (auto it = cfg.groups.begin(); it != cfg.groups.end(); ++it)
@@ -419,7 +420,7 @@ void CWorkSpaceTreeCtrl::OnDeleteGroup()
 
 void CWorkSpaceTreeCtrl::OnDeleteAllGroups()
 {
-    if (AfxMessageBox(64265, MB_OKCANCEL) != IDOK)
+    if (AfxMessageBox(IDS_DELETE_ALL_QUESTION, MB_OKCANCEL) != IDOK)
         return;
     CProjTreeSysBlock sb = SysBlock();
     tagEtherCATCfg cfg;

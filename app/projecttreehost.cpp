@@ -11,6 +11,7 @@
 #include "platform/widgets/docview.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
 #include <QFile>
 #include <QFileInfo>
 
@@ -29,13 +30,13 @@ bool CAppProjTreeHost::NotAvailable()
 // The frame's own commands: the change of model and the link settings.
 void CAppProjTreeHost::ChangePlcType()
 {
-    if (!Frame() || !Frame()->OnCmdMsg(33104))
+    if (!Frame() || !Frame()->OnCmdMsg(ID_PROJECT_CHANGE_PLC_TYPE))
         NotAvailable();
 }
 
 void CAppProjTreeHost::OnCommSettings()
 {
-    if (!Frame() || !Frame()->OnCmdMsg(33166))
+    if (!Frame() || !Frame()->OnCmdMsg(ID_SERIAL_SETTINGS))
         NotAvailable();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,7 +52,7 @@ void CProjPropertyModel::Init(const QVector<tagGcmLib>& libs)
 {
     m_libs = libs;
     if (m_libs.isEmpty())
-        AfxMessageBox(g_FormatString(64177, {QStringLiteral("Config")}), MB_OK | MB_ICONEXCLAMATION, 64177);
+        AfxMessageBox(g_FormatString(IDS_NO_MODEL_LIBRARY, {QStringLiteral("Config")}), MB_OK | MB_ICONEXCLAMATION, IDS_NO_MODEL_LIBRARY);
     CResourceCenter* rc = CResourceCenter::Instance();
     const int lang = rc->GetInt(QStringLiteral("DefaultLanguage"), 0);
     const QString defModel = rc->GetString(QStringLiteral("DefaultPLCModel"));
@@ -90,7 +91,7 @@ void CProjPropertyModel::Init(const QVector<tagGcmLib>& libs)
 
 QString CProjPropertyModel::Caption() const
 {
-    static const UINT ids[] = {63162, 63163, 63164, 63378};
+    static const UINT ids[] = {IDS_CAPTION_NEW_PROJECT, IDS_CAPTION_PROJECT_PROPERTIES, IDS_CAPTION_UPLOAD_PROJECT, IDS_CAPTION_IMPORT_PROJECT};
     return g_LoadString(ids[std::clamp(m_nMode, 0, 3)]);
 }
 
@@ -102,7 +103,7 @@ QStringList CProjPropertyModel::ModelNames() const
     return out;
 }
 
-QStringList CProjPropertyModel::EditorNames() { return {g_LoadString(63113), g_LoadString(63114), g_LoadString(63115)}; }
+QStringList CProjPropertyModel::EditorNames() { return {g_LoadString(IDS_EDITOR_LD), g_LoadString(IDS_EDITOR_IL), g_LoadString(IDS_EDITOR_SFC)}; }
 
 void CProjPropertyModel::OnNameChanged(const QString& name)
 {
@@ -136,7 +137,7 @@ bool CProjPropertyModel::OnOK(Focus& focus)
     if (m_nMode != emProperties) {
         m_strName = m_strName.trimmed();
         if (m_strName.isEmpty()) {
-            AfxMessageBox(62776, MB_OK | MB_ICONEXCLAMATION);
+            AfxMessageBox(IDS_ENTER_PROJECT_NAME, MB_OK | MB_ICONEXCLAMATION);
             focus = emFocusName;
             return false;
         }
@@ -145,19 +146,19 @@ bool CProjPropertyModel::OnOK(Focus& focus)
         for (QChar c : m_strName)
             invalid |= bad.contains(c);
         if (invalid) {
-            AfxMessageBox(62778, MB_OK | MB_ICONEXCLAMATION);
+            AfxMessageBox(IDS_PROJECT_NAME_INVALID, MB_OK | MB_ICONEXCLAMATION);
             focus = emFocusName;
             return false;
         }
         m_strFolder = m_strFolder.trimmed();
         if (m_strFolder.isEmpty()) {
-            AfxMessageBox(62777, MB_OK | MB_ICONEXCLAMATION);
+            AfxMessageBox(IDS_SELECT_PROJECT_FOLDER, MB_OK | MB_ICONEXCLAMATION);
             focus = emFocusBrowse;
             return false;
         }
     }
     if (m_strModel.isEmpty()) {
-        AfxMessageBox(62175, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IDS_SELECT_PLC_TYPE, MB_OK | MB_ICONEXCLAMATION);
         focus = emFocusModel;
         return false;
     }
@@ -175,31 +176,31 @@ bool CProjPropertyModel::OnOK(Focus& focus)
         const bool encrypted = hasEncryptedProgram && hasEncryptedProgram();
         int crypt = 0;
         if (!probeModel || !probeModel(lib, crypt)) {
-            AfxMessageBox(g_FormatString(62730, {m_strModel, g_LoadString(63165)}), MB_OK | MB_ICONEXCLAMATION, 62730);
+            AfxMessageBox(g_FormatString(IDS_LOAD_MODEL_FAILED, {m_strModel, g_LoadString(IDS_OPERATION_CANCELLED)}), MB_OK | MB_ICONEXCLAMATION, IDS_LOAD_MODEL_FAILED);
             return false;
         }
         if (encrypted && crypt == 0) {
-            AfxMessageBox(62867, MB_OK | MB_ICONEXCLAMATION);
+            AfxMessageBox(IDS_MODEL_NO_ENCRYPTION, MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
-        if (AfxMessageBox(63245, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        if (AfxMessageBox(IDS_MODEL_CHANGE_RESETS_SYSTEM_BLOCK, MB_YESNO | MB_ICONQUESTION) != IDYES)
             return false;
     }
     if (m_nEditor < 0 || m_nEditor > 2) {
-        AfxMessageBox(62176, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IDS_SELECT_DEFAULT_EDITOR, MB_OK | MB_ICONEXCLAMATION);
         focus = emFocusEditor;
         return false;
     }
     if (m_nMode != emProperties) {
         const QString folder = NoSep(m_strFolder);
         if (!QDir().mkpath(folder)) {
-            AfxMessageBox(63166, MB_OK | MB_ICONEXCLAMATION);
+            AfxMessageBox(IDS_CREATE_FOLDER_FAILED, MB_OK | MB_ICONEXCLAMATION);
             focus = emFocusBrowse;
             return false;
         }
         if (HasProjectFile(folder)) {
-            if (AfxMessageBox(g_FormatString(62199, {m_strName + QStringLiteral(".tprj")}), MB_YESNO | MB_ICONQUESTION,
-                              62199) != IDYES) {
+            if (AfxMessageBox(g_FormatString(IDS_REPLACE_EXISTING, {m_strName + QStringLiteral(".tprj")}), MB_YESNO | MB_ICONQUESTION,
+                              IDS_REPLACE_EXISTING) != IDYES) {
                 focus = emFocusBrowse;
                 return false;
             }
@@ -223,16 +224,16 @@ QString g_CheckProjectSaveAsTarget(const QString& chosen)
     if (fi.exists()) {
         QFile f(path);
         if (!fi.isFile() || !f.open(QIODevice::ReadWrite) || CProjCenter::IsFileLockedElsewhere(path)) {
-            AfxMessageBox(62914, MB_OK | MB_ICONEXCLAMATION);
+            AfxMessageBox(IDS_FILE_READ_ONLY_OR_IN_USE, MB_OK | MB_ICONEXCLAMATION);
             return {};
         }
         f.close();
-        if (AfxMessageBox(g_FormatString(62199, {path}), MB_YESNO | MB_ICONQUESTION, 62199) != IDYES)
+        if (AfxMessageBox(g_FormatString(IDS_REPLACE_EXISTING, {path}), MB_YESNO | MB_ICONQUESTION, IDS_REPLACE_EXISTING) != IDYES)
             return {};
         return path;
     }
     if (HasProjectFile(fi.absolutePath())) {
-        AfxMessageBox(62780, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IDS_FOLDER_HOLDS_PROJECT, MB_OK | MB_ICONEXCLAMATION);
         return {};
     }
     return path;

@@ -2,6 +2,7 @@
 // Small controls many dialogs and views share: column titles of a grid, the yes / no /
 // yes-to-all question, a spin box that steps its number in decimal or octal, and the zoom
 // combo box of the zoom toolbar.
+#include "resources/quillet_ids.h"
 #include <QComboBox>
 #include <QDialog>
 #include <QSpinBox>
@@ -52,7 +53,7 @@ private:
 class CZoomComboButton : public QComboBox {
     Q_OBJECT
 public:
-    static constexpr unsigned kCommandId = 32997;
+    static constexpr unsigned kCommandId = ID_VIEW_ZOOM_COMBO;
     explicit CZoomComboButton(QWidget* parent = nullptr);
     void FillZoomList();
     // Selects 50, 75, ... 200; any other value changes nothing.

@@ -19,6 +19,7 @@
 #include "platform/core/strings.h"
 #include "platform/widgets/docview.h"
 #include "platform/widgets/modalrunner.h"
+#include "resources/quillet_ids.h"
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -42,18 +43,18 @@ struct TemplateDef {
 
 // The twelve templates, in registration order.
 const TemplateDef kTemplates[] = {
-    {185, "CCrossRefTblDoc", "CCrossRefTblView", 7, 0, "Cross", "CRS 文件 (*.crs)", ".crs"},
-    {185, "CCRTUsageDoc", "CCRTUsageView", 10, 0, "Cross", "CRS 文件 (*.crs)", ".crs"},
-    {183, "CDBDoc", "CDBView", 4, 0, "DB", "DB 文件 (*.db)", ".db"},
-    {184, "CGVTDoc", "CGVTView", 3, 0, "GVT", "GVT 文件 (*.gvt)", ".gvt"},
-    {182, "CILDoc", "CILView", 0, 0, "IL", "IL 文件 (*.IL)", ".IL"},
-    {130, "CLDDoc", "CLDView", 1, 0, "LD", "LD 文件 (*.ld)", ".ld"},
-    {186, "CElemMonDoc", "CElemMonView", 6, 0, "Mon", "CMT 文件 (*.cmt)", ".cmt"},
-    {417, "CElemGraphicMonDoc", "CElemGraphicMonView", 11, 0, "", "", ""},
-    {181, "CSFCDoc", "CSFCView", 2, 0, "SFC", "SFC 文件 (*.sfc)", ".sfc"},
-    {456, "CModListDoc", "CModListView", 12, 0, "", "", ""},
-    {456, "CEtherCATDoc", "CEtherCATView", 13, 0, "", "", ""},
-    {456, "CCanopenDoc", "CCanopenView", 14, 0, "", "", ""},
+    {IDR_XREFTYPE, "CCrossRefTblDoc", "CCrossRefTblView", 7, 0, "Cross", "CRS 文件 (*.crs)", ".crs"},
+    {IDR_XREFTYPE, "CCRTUsageDoc", "CCRTUsageView", 10, 0, "Cross", "CRS 文件 (*.crs)", ".crs"},
+    {IDR_DBTYPE, "CDBDoc", "CDBView", 4, 0, "DB", "DB 文件 (*.db)", ".db"},
+    {IDR_GVTTYPE, "CGVTDoc", "CGVTView", 3, 0, "GVT", "GVT 文件 (*.gvt)", ".gvt"},
+    {IDR_ILTYPE, "CILDoc", "CILView", 0, 0, "IL", "IL 文件 (*.IL)", ".IL"},
+    {IDR_LDTYPE, "CLDDoc", "CLDView", 1, 0, "LD", "LD 文件 (*.ld)", ".ld"},
+    {IDR_MONTYPE, "CElemMonDoc", "CElemMonView", 6, 0, "Mon", "CMT 文件 (*.cmt)", ".cmt"},
+    {IDR_GRAPHICMONTYPE, "CElemGraphicMonDoc", "CElemGraphicMonView", 11, 0, "", "", ""},
+    {IDR_SFCTYPE, "CSFCDoc", "CSFCView", 2, 0, "SFC", "SFC 文件 (*.sfc)", ".sfc"},
+    {IDR_CONFIGTYPE, "CModListDoc", "CModListView", 12, 0, "", "", ""},
+    {IDR_CONFIGTYPE, "CEtherCATDoc", "CEtherCATView", 13, 0, "", "", ""},
+    {IDR_CONFIGTYPE, "CCanopenDoc", "CCanopenView", 14, 0, "", "", ""},
 };
 
 const QString kRecentKey = QStringLiteral("Recent File List");
@@ -77,13 +78,13 @@ CStrovikApp::CStrovikApp()
         return ICompilerCreater().CreateDBVerifier(firstD, lastD, firstR, lastR);
     });
     m_monitorSlots.fill(0xFFFF);
-    m_nAppLook = 32986;
+    m_nAppLook = ID_APP_LOOK_OFFICE_2003;
     // Commands the application object handles itself.
-    OnCommandRange(57616, 57631, [this](UINT id) { OnOpenRecentProject(id); });
-    OnUpdateRange(57616, 57627, [this](CCmdUI& ui) { UpdateRecentProjectMenu(ui); });
-    // The framework's help commands: context help, help, default help.
-    OnCommandRange(57669, 57671, [this](UINT) { ShowHelp(); });
-    OnCommand(57664, [this] {  // about
+    OnCommandRange(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, [this](UINT id) { OnOpenRecentProject(id); });
+    OnUpdateRange(ID_FILE_MRU_FIRST, ID_FILE_MRU_FILE12, [this](CCmdUI& ui) { UpdateRecentProjectMenu(ui); });
+    // The framework's help commands.
+    OnCommandRange(ID_HELP_FINDER, ID_CONTEXT_HELP, [this](UINT) { ShowHelp(); });
+    OnCommand(ID_APP_ABOUT, [this] {
         CAboutDlg dlg(m_pMainFrame ? m_pMainFrame->GetWindow() : nullptr);
         g_RunModal(dlg);
     });
@@ -108,12 +109,12 @@ void CStrovikApp::SetMainFrameFactory(MainFrameFactory factory) { g_frameFactory
 const std::vector<CStrovikApp::ContextMenu>& CStrovikApp::ContextMenuRegistrations()
 {
     static const std::vector<ContextMenu> regs = {
-        {"LD Context menu", 209}, {"Debug Context menu", 224}, {"OutPut Context menu", 245}, {"MDI Tabs menu", 247},
-        {"MON Context menu", 235}, {"Table Edit menu", 190}, {"LD Context menu", 263}, {"IL Context menu", 264},
-        {"IL Debug menu", 305}, {"SFC Context menu", 206}, {"SFC Debug menu", 271}, {"Program Files menu", 349},
-        {"Pou File Popup menu", 348}, {"Pou File Popup menu", 376}, {"Pou File Popup menu", 375},
-        {"Pou Files Popup menu", 347}, {"Workspace Pop menu", 346}, {"CRT Pop menu", 394},
-        {"ModList Context menu", 458}, {"Debug Context menu", 412},
+        {"LD Context menu", IDR_MENU_LD_CONTEXT}, {"Debug Context menu", IDR_MENU_DEBUG_CONTEXT}, {"OutPut Context menu", IDR_OUTPUT_MENU}, {"MDI Tabs menu", IDR_MENU_MDI_TABS},
+        {"MON Context menu", IDR_MENU_MON_CONTEXT}, {"Table Edit menu", IDR_MENU_TABLE_EDIT}, {"LD Context menu", IDR_MENU_LD_EDIT}, {"IL Context menu", IDR_MENU_IL_CONTEXT},
+        {"IL Debug menu", IDR_MENU_IL_DEBUG}, {"SFC Context menu", IDR_MENU_SFC_CONTEXT}, {"SFC Debug menu", IDR_MENU_SFC_DEBUG}, {"Program Files menu", IDR_MENU_TREE_OPEN},
+        {"Pou File Popup menu", IDR_MENU_TREE_FILE}, {"Pou File Popup menu", IDR_MENU_TREE_MONITOR}, {"Pou File Popup menu", IDR_MENU_TREE_MONITORS},
+        {"Pou Files Popup menu", IDR_MENU_TREE_PROGRAMS}, {"Workspace Pop menu", IDR_MENU_TREE_PROJECT}, {"CRT Pop menu", IDR_MENU_XREF},
+        {"ModList Context menu", IDR_MENU_MODLIST_CONTEXT}, {"Debug Context menu", IDR_MENU_DEBUG_TABLE},
     };
     return regs;
 }
@@ -121,7 +122,7 @@ const std::vector<CStrovikApp::ContextMenu>& CStrovikApp::ContextMenuRegistratio
 void CStrovikApp::PreLoadState()
 {
     // The stored look is read but never written by the program: a first start uses the base look.
-    const DWORD look = CRegistry::GetDword(CRegistry::WorkspaceKey(), QStringLiteral("MDI Config"), 32984);
+    const DWORD look = CRegistry::GetDword(CRegistry::WorkspaceKey(), QStringLiteral("MDI Config"), ID_APP_LOOK);
     SetAppLook(look);
 }
 
@@ -222,7 +223,7 @@ void CStrovikApp::SetAppLook(UINT styleId)
     m_nAppLook = styleId;
     if (styleId == 0)
         return;
-    if (styleId == 32987)
+    if (styleId == ID_APP_LOOK_WINDOWS_XP)
         AfxMessageBox(QStringLiteral("This skin can be viewed under Windows(r) XP themes only. Because your system doesn't support "
                                      "Windows (r) XP theme, you'll see an Office XP look"),
                       MB_OK);
@@ -254,10 +255,10 @@ void CStrovikApp::ShowHelp(const QString&)
 UINT CStrovikApp::MapDialogHelpID(UINT templateId)
 {
     switch (templateId) {
-    case 202: case 295: return 201;
-    case 262: return 261;
-    case 290: return 192;
-    case 326: case 327: return 504;
+    case IDD_LD_SIMPLE_WIZARD: case IDD_LD_CALL: return IDD_LD_INSTRUCTION;
+    case IDD_INT_LIST: return IDD_FILE_PROPERTY;
+    case IDD_OPTIONS: return IDD_PROJ_PROPERTY;
+    case IDD_FREE_PORT: case IDD_MODBUS: return IDD_PORT_PROTOCOL;
     default: return templateId;
     }
 }
@@ -302,7 +303,7 @@ BOOL CStrovikApp::OnOpenRecentProject(UINT commandId)
 {
     if (m_pMainFrame && (m_pMainFrame->IsCommBusy() || m_pMainFrame->IsMonitoring()))
         return FALSE;
-    const int index = int(commandId) - 57616;
+    const int index = int(commandId) - ID_FILE_MRU_FIRST;
     if (index < 0 || index >= m_recent.size())
         return TRUE;
     const QString path = m_recent[index];

@@ -4,6 +4,7 @@
 #include "platform/core/commands.h"
 #include "platform/core/services.h"
 #include "platform/core/wintypes.h"
+#include "resources/quillet_ids.h"
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -228,7 +229,7 @@ public:
     // The monitor-table menu of the editors: one entry per element monitor table, commands
     // 33074-33081 for the first eight (the rest carry no command). The caller owns the menu.
     static constexpr int nMonitorMenuSlots = 20;
-    static constexpr UINT nFirstMonitorCommand = 33074;
+    static constexpr UINT nFirstMonitorCommand = ID_ADD_TO_MONITOR_FIRST;
     static constexpr int nMonitorCommands = 8;
     QMenu* BuildMonitorTableMenu(QMenu* parent = nullptr);
     // The file id of a monitor-table command (0xFFFF when no slot holds it).
@@ -283,7 +284,7 @@ protected:
     void SaveRecentProjects() const;
 
     CServiceRegistry m_services;
-    UINT m_nAppLook = 32986;
+    UINT m_nAppLook = ID_APP_LOOK_OFFICE_2003;
     CProjCenter* m_pProjCenter = nullptr;
     CDataManageCenter* m_pDataCenter = nullptr;
     IProjectRecords* m_pRecords = nullptr;

@@ -6,13 +6,14 @@
 #include "platform/core/strings.h"
 #include "platform/widgets/menuresource.h"
 #include "resources/icons/iconset.h"
+#include "resources/quillet_ids.h"
 #include <QKeyEvent>
 #include <QMenu>
 
 CWorkspaceBar::CWorkspaceBar(QWidget* parent) : QDockWidget(parent), m_pHost(std::make_unique<CAppProjTreeHost>())
 {
     setObjectName(QStringLiteral("WorkspaceBar"));
-    setWindowTitle(g_LoadString(63024));
+    setWindowTitle(g_LoadString(IDS_PANE_PROJECT));
     CreateTree();
     resize(160, 200);
 }
@@ -47,7 +48,7 @@ void CWorkspaceBar::CreateTree()
     m_pView->onContextMenu = [this](const QPoint& p) { ShowContextMenu(p); };
     m_pView->onKey = [this](QKeyEvent* e) {
         if (e->key() == Qt::Key_Delete)
-            m_pTree->OnCmdMsg(32923);   // the delete handler itself, also while its menu item is disabled
+            m_pTree->OnCmdMsg(ID_DELETE_FILE);   // the delete handler itself, also while its menu item is disabled
         return false;
     };
     m_pTree->onStartLabelEdit = [this](HTREEITEM item, const QString& text) { m_pView->EditLabel(item, text); };
@@ -99,7 +100,7 @@ void CWorkspaceBar::ShowContextMenu(const QPoint& globalPos)
     if (!menuId)
         return;
     void (*prepare)(CMenuNode&) = nullptr;
-    if (menuId == 472 && m_pTree->ModelValue("CamModelSuppert") == 2)
+    if (menuId == IDR_MENU_TREE_CAM_CHANNEL && m_pTree->ModelValue("CamModelSuppert") == 2)
         prepare = [](CMenuNode& popup) {
             if (popup.items.size() > 1)
                 popup.items.erase(popup.items.begin() + 1);   // no cam type for dynamic configurations

@@ -9,7 +9,6 @@ class CWorkSpaceTreeCtrl;
 class CTreeCtrlView;
 class IProjTreeHost;
 
-enum : UINT { ID_VIEW_WORKSPACEBAR = 32803 };
 
 class CWorkspaceBar : public QDockWidget {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "mainframe/commdialogs.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -16,12 +17,12 @@ CDialProcessDlg::CDialProcessDlg(QWidget* owner) : QDialog(owner)
     layout->addWidget(m_line2);
     auto* buttons = new QHBoxLayout;
     m_button1 = new QPushButton(this);
-    m_button2 = new QPushButton(g_LoadString(63218), this);
+    m_button2 = new QPushButton(g_LoadString(IDS_CANCEL), this);
     buttons->addWidget(m_button1);
     buttons->addWidget(m_button2);
     layout->addLayout(buttons);
     connect(m_button1, &QPushButton::clicked, this, [this] {
-        if (m_button1->text() == g_LoadString(62924) && onRedial)
+        if (m_button1->text() == g_LoadString(IDS_REDIAL) && onRedial)
             onRedial();
     });
     connect(m_button2, &QPushButton::clicked, this, [this] {
@@ -43,5 +44,5 @@ void CDialProcessDlg::SetButtons(bool show, bool enable)
     m_button1->setVisible(show);
     m_button1->setEnabled(enable);
     m_button2->setVisible(show);
-    m_button2->setText(g_LoadString(enable ? 63218 : 63217));
+    m_button2->setText(g_LoadString(enable ? IDS_CANCEL : IDS_CLOSE));
 }

@@ -1,6 +1,7 @@
 #include "mainframe/findsheet.h"
 #include "platform/core/messages.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,7 +11,7 @@
 CFindSheet::CFindSheet(QWidget* owner, quint64 frameHwnd) : QDialog(owner), m_frame(frameHwnd)
 {
     setObjectName(QStringLiteral("FindSheet"));
-    setWindowTitle(g_LoadString(62757));
+    setWindowTitle(g_LoadString(IDS_FIND_SHEET));
     setModal(false);
     auto* layout = new QVBoxLayout(this);
     m_tabs = new QTabWidget(this);

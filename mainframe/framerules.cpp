@@ -1,5 +1,6 @@
 #include "mainframe/framerules.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
 
 namespace {
 bool Idle(const tagFrameState& s) { return !s.onlineModify && !s.monitoring && s.pendingTask == 0; }
@@ -10,7 +11,7 @@ bool InsertView(const tagFrameState& s)
 }
 }
 
-int g_ZoomPercentOfCommand(UINT id) { return id >= 32874 && id <= 32880 ? 50 + 25 * int(id - 32874) : 100; }
+int g_ZoomPercentOfCommand(UINT id) { return id >= ID_ZOOM_50 && id <= ID_ZOOM_200 ? 50 + 25 * int(id - ID_ZOOM_50) : 100; }
 int g_ZoomPercentOfIndex(int index) { return index >= 0 && index <= 6 ? 50 + 25 * index : 100; }
 int g_ZoomIndexOfPercent(int percent)
 {
@@ -98,7 +99,7 @@ void g_ApplyFrameRule(EFrameRule rule, const tagFrameState& s, CCmdUI& ui)
             ui.Enable(true);
         break;
     case EFrameRule::InsertPane:
-        ui.SetText(g_LoadString(s.insertMode ? 63031 : 63032));
+        ui.SetText(g_LoadString(s.insertMode ? IDS_INSERT : IDS_OVERWRITE));
         ui.Enable(InsertView(s));
         break;
     case EFrameRule::CloseOthers: ui.Enable(!(s.activeDocType == 1 && s.hostedBySFC)); break;
@@ -115,47 +116,47 @@ const std::vector<tagFrameCommand>& g_FrameCommandTable()
     static const std::vector<tagFrameCommand> table = [] {
         std::vector<tagFrameCommand> t = {
             // File
-            {32858, R::Idle, F}, {32859, R::Idle, F}, {32861, R::IdleProject, F}, {32862, R::IdleProject, F},
-            {32860, R::IdleProject, F}, {33104, R::ChangeType, F}, {33032, R::Project, F},
-            {33031, R::ImportPrograms, F}, {33127, R::Idle, F}, {57665, R::NoTask, F},
+            {ID_PROJECT_NEW, R::Idle, F}, {ID_PROJECT_OPEN, R::Idle, F}, {ID_PROJECT_SAVE, R::IdleProject, F}, {ID_PROJECT_SAVE_AS, R::IdleProject, F},
+            {ID_PROJECT_CLOSE, R::IdleProject, F}, {ID_PROJECT_CHANGE_PLC_TYPE, R::ChangeType, F}, {ID_PROGRAM_EXPORT, R::Project, F},
+            {ID_PROGRAM_IMPORT, R::ImportPrograms, F}, {ID_PROJECT_IMPORT, R::Idle, F}, {ID_APP_EXIT, R::NoTask, F},
             // View
-            {33037, R::BarVisible, F}, {32803, R::BarVisible, F}, {32804, R::BarVisible, F},
-            {59392, R::BarVisible, F}, {32959, R::BarVisible, F}, {32854, R::BarVisible, F},
-            {32972, R::BarVisible, F}, {32917, R::BarVisible, F}, {33011, R::BarVisible, F},
-            {33016, R::BarVisible, F}, {32770, R::None, L}, {32823, R::None, F},
-            {32867, R::ConvertIL, L}, {32868, R::ConvertLD, L}, {32869, R::ConvertSFC, L},
-            {32938, R::Symbol, F}, {32997, R::ZoomCombo, F}, {32974, R::None, F},
+            {ID_VIEW_INSTRUCTIONBAR, R::BarVisible, F}, {ID_VIEW_WORKSPACEBAR, R::BarVisible, F}, {ID_VIEW_OUTPUTBAR, R::BarVisible, F},
+            {ID_VIEW_TOOLBAR, R::BarVisible, F}, {ID_VIEW_BOOKMARK_TOOLBAR, R::BarVisible, F}, {ID_VIEW_COMPILE_TOOLBAR, R::BarVisible, F},
+            {ID_VIEW_PLC_TOOLBAR, R::BarVisible, F}, {ID_VIEW_LD_TOOLBAR, R::BarVisible, F}, {ID_VIEW_SFC_TOOLBAR, R::BarVisible, F},
+            {ID_VIEW_ZOOM_TOOLBAR, R::BarVisible, F}, {ID_VIEW_CUSTOMIZE, R::None, L}, {ID_WINDOW_MANAGER, R::None, F},
+            {ID_CONVERT_TO_IL, R::ConvertIL, L}, {ID_CONVERT_TO_LD, R::ConvertLD, L}, {ID_CONVERT_TO_SFC, R::ConvertSFC, L},
+            {ID_VIEW_SYMBOL, R::Symbol, F}, {ID_VIEW_ZOOM_COMBO, R::ZoomCombo, F}, {ID_VIEW_HIDE_OUTPUT, R::None, F},
             // Edit and window
-            {57636, R::Unprotected, F}, {57641, R::Unprotected, F}, {32866, R::Unprotected, F},
-            {33097, R::Project, L}, {33098, R::InsertToggle, F}, {59140, R::InsertPane, F},
-            {32989, R::None, F}, {33015, R::CloseOthers, F}, {33008, R::None, F}, {33217, R::OpenFolder, F},
-            {33137, R::None, L}, {33138, R::None, L}, {33139, R::None, L}, {33140, R::None, L},
-            {33141, R::None, F},
+            {ID_EDIT_FIND, R::Unprotected, F}, {ID_EDIT_REPLACE, R::Unprotected, F}, {ID_EDIT_GOTO, R::Unprotected, F},
+            {ID_EDIT_FIND_IN_PROJECT, R::Project, L}, {ID_EDIT_TOGGLE_INSERT, R::InsertToggle, F}, {ID_INDICATOR_OVR, R::InsertPane, F},
+            {ID_WINDOW_CLOSE_ALL, R::None, F}, {ID_WINDOW_CLOSE_OTHERS, R::CloseOthers, F}, {ID_FILE_SAVE_ALL, R::None, F}, {ID_WINDOW_OPEN_FOLDER, R::OpenFolder, F},
+            {ID_MDI_NEW_HORZ_TAB_GROUP, R::None, L}, {ID_MDI_NEW_VERT_TAB_GROUP, R::None, L}, {ID_MDI_MOVE_TO_NEXT_GROUP, R::None, L}, {ID_MDI_MOVE_TO_PREV_GROUP, R::None, L},
+            {ID_MDI_CANCEL, R::None, F},
             // PLC and debug
-            {32843, R::None, L}, {32844, R::None, L}, {32888, R::NotMonitoring, L}, {32992, R::Compile, L},
-            {32993, R::Offline, L}, {32881, R::Idle, L}, {32882, R::Download, L},
-            {33024, R::ProjectNotMonitoring, L}, {32883, R::IdleProject, L}, {33100, R::None, L},
-            {33101, R::None, L}, {33102, R::None, L}, {33071, R::None, L}, {32885, R::NotMonitoring, L},
-            {32886, R::NotMonitoring, L}, {32978, R::NotMonitoring, L}, {32887, R::NotMonitoring, L},
-            {33009, R::NotMonitoring, L}, {32889, R::Always, L}, {32890, R::ModelB, L},
-            {33126, R::Offline, L}, {33131, R::None, L}, {32893, R::Monitor, L},
-            {32899, R::OnlineModify, L}, {33194, R::None, L}, {64349, R::FaultPane, F},
-            {33195, R::None, L},
+            {ID_PLC_RUN, R::None, L}, {ID_PLC_STOP, R::None, L}, {ID_PLC_RESET, R::NotMonitoring, L}, {ID_PLC_COMPILE, R::Compile, L},
+            {ID_PLC_COMPILE_ALL, R::Offline, L}, {ID_PLC_UPLOAD, R::Idle, L}, {ID_PLC_DOWNLOAD, R::Download, L},
+            {ID_PLC_READ_DATA_BLOCK, R::ProjectNotMonitoring, L}, {ID_PLC_COMPARE, R::IdleProject, L}, {ID_PLC_DOWNLOAD_PASSWORD, R::None, L},
+            {ID_PLC_UPLOAD_PASSWORD, R::None, L}, {ID_PLC_CLOCK_PASSWORD, R::None, L}, {ID_PLC_CLEAR_ERRORS, R::None, L}, {ID_PLC_CLEAR_ELEMENTS, R::NotMonitoring, L},
+            {ID_PLC_CLEAR_PROGRAM, R::NotMonitoring, L}, {ID_PLC_CLEAR_DATA_BLOCK, R::NotMonitoring, L}, {ID_PLC_FORMAT, R::NotMonitoring, L},
+            {ID_PLC_RESTORE_DEFAULTS, R::NotMonitoring, L}, {ID_PLC_INFORMATION, R::Always, L}, {ID_PLC_CLOCK, R::ModelB, L},
+            {ID_PACKAGE_GENERATE, R::Offline, L}, {ID_PACKAGE_DOWNLOAD, R::None, L}, {ID_PLC_MONITOR, R::Monitor, L},
+            {ID_PLC_ONLINE_MODIFY, R::OnlineModify, L}, {ID_PLC_CURRENT_FAULTS, R::None, L}, {ID_INDICATOR_FAULT, R::FaultPane, F},
+            {ID_PLC_FAULT_HISTORY, R::None, L},
             // Tools, link and others
-            {33019, R::IdleProject, L}, {33196, R::None, L}, {33197, R::None, L}, {33103, R::ModelB, L},
-            {33051, R::None, F}, {32892, R::Idle, L}, {33166, R::Idle, L}, {33092, R::NoTask, L},
-            {33088, R::Serial, L}, {33090, R::Serial, L}, {33106, R::Serial, L}, {33132, R::None, L},
-            {33133, R::None, L}, {33115, R::None, L}, {33121, R::None, L}, {33122, R::None, L},
-            {33116, R::ModelA, L}, {33118, R::ModelA, L}, {33119, R::Qel, L}, {33129, R::Always, L},
-            {33022, R::None, F}, {33052, R::None, F}, {57669, R::None, A}, {57670, R::None, A},
-            {57671, R::None, A}, {62854, R::Always, F}, {62752, R::Always, F}, {64347, R::Always, F},
-            {64348, R::Always, F},
+            {ID_TOOLS_INSTRUCTION_WIZARD, R::IdleProject, L}, {ID_TOOLS_TIMING_MONITOR, R::None, L}, {ID_TOOLS_TRAJECTORY_MONITOR, R::None, L}, {ID_TOOLS_POWER_CALCULATOR, R::ModelB, L},
+            {ID_CLEAR_LOCAL_PASSWORDS, R::None, F}, {ID_LINK_SETTINGS, R::Idle, L}, {ID_SERIAL_SETTINGS, R::Idle, L}, {ID_LINK_DISCONNECT, R::NoTask, L},
+            {ID_MODEM_DIAL, R::Serial, L}, {ID_MODEM_HANGUP, R::Serial, L}, {ID_MODEM_INIT, R::Serial, L}, {ID_PLC_FIRMWARE_UPGRADE, R::None, L},
+            {ID_PLC_DOWNLOAD_FPGA, R::None, L}, {ID_PLC_STORAGE_CARD, R::None, L}, {ID_PLC_STORAGE_CARD_PASSWORD, R::None, L}, {ID_PLC_CLEAR_STORAGE_CARD_PASSWORD, R::None, L},
+            {ID_INVERTER_CLEAR_ERRORS, R::ModelA, L}, {ID_INVERTER_INFORMATION, R::ModelA, L}, {ID_TOOLS_QEL, R::Qel, L}, {ID_GPRS_CONFIG, R::Always, L},
+            {ID_TOOLS_OPTIONS, R::None, F}, {ID_HELP_TOPICS, R::None, F}, {ID_HELP_FINDER, R::None, A}, {ID_HELP, R::None, A},
+            {ID_CONTEXT_HELP, R::None, A}, {ID_INDICATOR_MODEM, R::Always, F}, {ID_INDICATOR_PLC_STATE, R::Always, F}, {ID_INDICATOR_VERSION, R::Always, F},
+            {ID_INDICATOR_SCAN_TIME, R::Always, F},
         };
-        for (UINT id = 32793; id <= 32802; ++id)
+        for (UINT id = ID_VIEW_USER_TOOLBAR_FIRST; id <= ID_VIEW_USER_TOOLBAR_LAST; ++id)
             t.push_back({id, R::UserToolbar, F});
-        for (UINT id = 32984; id <= 32988; ++id)
+        for (UINT id = ID_APP_LOOK; id <= ID_APP_LOOK_FLAT; ++id)
             t.push_back({id, R::AppLook, F});
-        for (UINT id = 32874; id <= 32880; ++id)
+        for (UINT id = ID_ZOOM_50; id <= ID_ZOOM_200; ++id)
             t.push_back({id, R::ZoomRadio, F});
         return t;
     }();

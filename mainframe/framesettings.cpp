@@ -3,6 +3,7 @@
 #include "extlib/queryer/queryer.h"
 #include "platform/core/paths.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
 #include <QBrush>
 #include <QGuiApplication>
 #include <QPalette>
@@ -223,7 +224,7 @@ tagDefaultContext g_CurrentDefaultContext()
 {
     tagDefaultContext ctx;
     ctx.chinese = g_GetStringLanguage() == 2052;
-    ctx.fontFace = g_LoadString(63108);
+    ctx.fontFace = g_LoadString(IDS_DEFAULT_FONT);
     ctx.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         const QPalette pal = QGuiApplication::palette();

@@ -24,6 +24,7 @@
 #include "platform/widgets/commandactions.h"
 #include "platform/widgets/menuresource.h"
 #include "resources/icons/iconset.h"
+#include "resources/quillet_ids.h"
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -49,16 +50,16 @@ struct ToolBarDef {
 const std::vector<ToolBarDef>& ToolBarDefs()
 {
     static const std::vector<ToolBarDef> defs = {
-        {101, 59392, {32858, 32859, 57603, 32861, 0, 57635, 57634, 57637, 0, 57643, 57644, 57632, 0, 57636, 33097, 0, 57609,
-                      57607, 0, 33037, 32803, 32804}, true},
-        {62553, 32959, {32918, 32919, 32916, 32990}, false},
-        {62169, 32854, {32992, 32993}, true},
-        {62554, 32972, {33166, 0, 32843, 32844, 0, 32882, 32881, 0, 32893, 33149, 32895, 32896, 32897}, true},
-        {62170, 32917, {32931, 32932, 32933, 32934, 32926, 32927, 32840, 32841, 33029, 32937, 32935, 32929, 32930, 33167,
-                        33168}, true},
-        {62171, 33011, {32853, 32845, 32846, 32847, 32848, 32947, 32849, 32850, 32851, 32852, 32948, 32949, 32951, 32950},
+        {IDS_TOOLBAR_STANDARD, ID_VIEW_TOOLBAR, {ID_PROJECT_NEW, ID_PROJECT_OPEN, ID_FILE_SAVE, ID_PROJECT_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_EDIT_UNDO, ID_EDIT_REDO, ID_EDIT_CLEAR, 0, ID_EDIT_FIND, ID_EDIT_FIND_IN_PROJECT, 0, ID_FILE_PRINT_PREVIEW,
+                      ID_FILE_PRINT, 0, ID_VIEW_INSTRUCTIONBAR, ID_VIEW_WORKSPACEBAR, ID_VIEW_OUTPUTBAR}, true},
+        {IDS_TOOLBAR_BOOKMARK, ID_VIEW_BOOKMARK_TOOLBAR, {ID_BOOKMARK_TOGGLE, ID_BOOKMARK_NEXT, ID_BOOKMARK_PREV, ID_BOOKMARK_CLEAR_ALL}, false},
+        {IDS_TOOLBAR_COMPILE, ID_VIEW_COMPILE_TOOLBAR, {ID_PLC_COMPILE, ID_PLC_COMPILE_ALL}, true},
+        {IDS_TOOLBAR_PLC, ID_VIEW_PLC_TOOLBAR, {ID_SERIAL_SETTINGS, 0, ID_PLC_RUN, ID_PLC_STOP, 0, ID_PLC_DOWNLOAD, ID_PLC_UPLOAD, 0, ID_PLC_MONITOR, ID_DEBUG_WRITE_ELEMENT, ID_DEBUG_FORCE, ID_DEBUG_UNFORCE, ID_DEBUG_UNFORCE_ALL}, true},
+        {IDS_TOOLBAR_LD, ID_VIEW_LD_TOOLBAR, {ID_LD_NO_CONTACT, ID_LD_NC_CONTACT, ID_LD_RISING_CONTACT, ID_LD_FALLING_CONTACT, ID_LD_STEP_POINT, ID_LD_COMPARE_CONTACT, ID_LD_COIL, ID_LD_APP_INSTRUCTION, ID_LD_SUBROUTINE_CALL, ID_LD_HLINE, ID_LD_VLINE, ID_LD_INVERTER, ID_LD_DELETE_VLINE, ID_LD_RISING_PULSE,
+                        ID_LD_FALLING_PULSE}, true},
+        {IDS_TOOLBAR_SFC, ID_VIEW_SFC_TOOLBAR, {ID_SFC_LADDER_BLOCK, ID_SFC_INITIAL_STEP, ID_SFC_STEP, ID_SFC_TRANSITION, ID_SFC_JUMP, ID_SFC_RESET, ID_SFC_SEL_BRANCH, ID_SFC_SEL_MERGE, ID_SFC_PAR_BRANCH, ID_SFC_PAR_MERGE, ID_SFC_HLINE, ID_SFC_VLINE, ID_SFC_LINE_RIGHT_DOWN, ID_SFC_LINE_RIGHT_UP},
          true},
-        {62555, 33016, {32997}, false},
+        {IDS_TOOLBAR_ZOOM, ID_VIEW_ZOOM_TOOLBAR, {ID_VIEW_ZOOM_COMBO}, false},
     };
     return defs;
 }
@@ -122,7 +123,7 @@ CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()),
         return chain;
     });
     m_pActions = new CCommandActions(&m_router, this);
-    m_pActions->Action(33016)->setText(g_LoadString(62555));
+    m_pActions->Action(ID_VIEW_ZOOM_TOOLBAR)->setText(g_LoadString(IDS_TOOLBAR_ZOOM));
 
     CreateToolBars();
     CreateStatusBar();
@@ -205,14 +206,14 @@ void CMainFrame::CreateToolBars()
         m_pActions->Action(d.id)->setCheckable(true);
     }
     // Standard, compile and PLC on the first row; ladder and SFC on the second.
-    addToolBar(Qt::TopToolBarArea, m_toolBars[59392]);
-    addToolBar(Qt::TopToolBarArea, m_toolBars[32854]);
-    addToolBar(Qt::TopToolBarArea, m_toolBars[32972]);
-    addToolBar(Qt::TopToolBarArea, m_toolBars[32959]);
+    addToolBar(Qt::TopToolBarArea, m_toolBars[ID_VIEW_TOOLBAR]);
+    addToolBar(Qt::TopToolBarArea, m_toolBars[ID_VIEW_COMPILE_TOOLBAR]);
+    addToolBar(Qt::TopToolBarArea, m_toolBars[ID_VIEW_PLC_TOOLBAR]);
+    addToolBar(Qt::TopToolBarArea, m_toolBars[ID_VIEW_BOOKMARK_TOOLBAR]);
     addToolBarBreak(Qt::TopToolBarArea);
-    addToolBar(Qt::TopToolBarArea, m_toolBars[33011]);
-    addToolBar(Qt::TopToolBarArea, m_toolBars[32917]);
-    addToolBar(Qt::TopToolBarArea, m_toolBars[33016]);
+    addToolBar(Qt::TopToolBarArea, m_toolBars[ID_VIEW_SFC_TOOLBAR]);
+    addToolBar(Qt::TopToolBarArea, m_toolBars[ID_VIEW_LD_TOOLBAR]);
+    addToolBar(Qt::TopToolBarArea, m_toolBars[ID_VIEW_ZOOM_TOOLBAR]);
     for (const ToolBarDef& d : ToolBarDefs())
         m_toolBars[d.id]->setVisible(d.shown);
 }
@@ -226,8 +227,8 @@ void CMainFrame::CreateStatusBar()
     m_pStatusInfo->setObjectName(QStringLiteral("StatusInfo"));
     bar->addWidget(m_pStatusInfo, 1);
     const bool zh = g_GetStringLanguage() == 2052;
-    const PaneDef panes[] = {{62854, zh ? 120 : 150}, {62752, 80}, {64347, 80}, {64348, 110},
-                             {64349, 70},             {59140, 40}, {59139, 120}};
+    const PaneDef panes[] = {{ID_INDICATOR_MODEM, zh ? 120 : 150}, {ID_INDICATOR_PLC_STATE, 80}, {ID_INDICATOR_VERSION, 80}, {ID_INDICATOR_SCAN_TIME, 110},
+                             {ID_INDICATOR_FAULT, 70},             {ID_INDICATOR_OVR, 40}, {ID_INDICATOR_SCRL, 120}};
     for (const PaneDef& p : panes) {
         auto* label = new QLabel(bar);
         label->setObjectName(QStringLiteral("Indicator-%1").arg(p.id));
@@ -238,27 +239,27 @@ void CMainFrame::CreateStatusBar()
         m_statusPanes[p.id] = label;
     }
     // Clicking the fault pane shows the current faults.
-    m_statusPanes[64349]->installEventFilter(this);
+    m_statusPanes[ID_INDICATOR_FAULT]->installEventFilter(this);
 }
 
 void CMainFrame::CreatePanes()
 {
     // Instruction pane (right), project pane (left), output pane (bottom), in this order.
     auto* instructions = new CInstructionBar(this);
-    instructions->setWindowTitle(g_LoadString(63026));
+    instructions->setWindowTitle(g_LoadString(IDS_PANE_INSTRUCTIONS));
     addDockWidget(Qt::RightDockWidgetArea, instructions);
-    m_panes[33037] = instructions;
+    m_panes[ID_VIEW_INSTRUCTIONBAR] = instructions;
 
     auto* project = new CWorkspaceBar(this);
-    project->setWindowTitle(g_LoadString(63024));
+    project->setWindowTitle(g_LoadString(IDS_PANE_PROJECT));
     addDockWidget(Qt::LeftDockWidgetArea, project);
-    m_panes[32803] = project;
+    m_panes[ID_VIEW_WORKSPACEBAR] = project;
 
     auto* output = new COutputBar(this);
-    output->setWindowTitle(g_LoadString(63028));
+    output->setWindowTitle(g_LoadString(IDS_PANE_OUTPUT));
     output->SetMainFrame(this);
     addDockWidget(Qt::BottomDockWidgetArea, output);
-    m_panes[32804] = output;
+    m_panes[ID_VIEW_OUTPUTBAR] = output;
     CErrorCenter::Instance()->SetOutputWnd(output->GetSafeHwnd());
 
     for (auto& [id, dock] : m_panes) {
@@ -347,8 +348,8 @@ QStringList CMainFrame::ToolBarIds() const
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::MouseButtonPress && watched == GetStatusPane(64349) && GetStatusPane(64349)->isEnabled())
-        m_router.Route(64349);
+    if (e->type() == QEvent::MouseButtonPress && watched == GetStatusPane(ID_INDICATOR_FAULT) && GetStatusPane(ID_INDICATOR_FAULT)->isEnabled())
+        m_router.Route(ID_INDICATOR_FAULT);
     return QMainWindow::eventFilter(watched, e);
 }
 
@@ -376,13 +377,13 @@ void CMainFrame::ApplyDisplayAndLinkSettings()
 
 void CMainFrame::OnUpdateFrameTitle()
 {
-    const QString product = g_LoadString(128);
+    const QString product = g_LoadString(IDS_PRODUCT_NAME);
     CStrovikApp* app = AfxGetApp();
     const QString path = app && app->IsProjectOpen() ? app->GetProjectPath() : QString();
     setWindowTitle(path.isEmpty() ? product : product + QStringLiteral(" - [") + path + u']');
 }
 
-void CMainFrame::LoadNoProjectMenu() { InstallMenu(128); }
+void CMainFrame::LoadNoProjectMenu() { InstallMenu(IDR_MAINFRAME); }
 
 void CMainFrame::InstallMenu(UINT menuId)
 {
@@ -409,7 +410,7 @@ void CMainFrame::InstallMenu(UINT menuId)
     // Symbolic addressing is offered only on a customised toolbar.
     const std::function<void(QMenu*)> strip = [&](QMenu* m) {
         for (QAction* a : m->actions()) {
-            if (CCommandActions::CommandId(a) == 32938)
+            if (CCommandActions::CommandId(a) == ID_VIEW_SYMBOL)
                 m->removeAction(a);
             else if (a->menu())
                 strip(a->menu());
@@ -423,7 +424,7 @@ void CMainFrame::InstallMenu(UINT menuId)
 
 void CMainFrame::UpdateMenuForActiveChild()
 {
-    UINT menuId = 128;
+    UINT menuId = IDR_MAINFRAME;
     if (CDocument* doc = GetActiveDocument())
         if (CDocTemplate* t = doc->GetDocTemplate())
             menuId = t->GetResourceID();
@@ -431,10 +432,10 @@ void CMainFrame::UpdateMenuForActiveChild()
         CMenuResource menus;
         if (menus.LoadLanguage(QStringLiteral("quillet"), g_GetStringLanguage()) && menus.Find(menuId))
             InstallMenu(menuId);
-        else if (menuId != 128)
-            InstallMenu(130);
+        else if (menuId != IDR_MAINFRAME)
+            InstallMenu(IDR_LDTYPE);
         else
-            InstallMenu(128);
+            InstallMenu(IDR_MAINFRAME);
     }
 }
 
@@ -587,7 +588,7 @@ void CMainFrame::UpdateCommandUI()
     m_pActions->UpdateAll();
     if (m_pStatusInfo)
         m_pStatusInfo->setText(StatusInfoText());
-    for (UINT id : {62854u, 62752u, 64347u, 64348u, 64349u, 59140u}) {
+    for (UINT id : {ID_INDICATOR_MODEM, ID_INDICATOR_PLC_STATE, ID_INDICATOR_VERSION, ID_INDICATOR_SCAN_TIME, ID_INDICATOR_FAULT, ID_INDICATOR_OVR}) {
         CCmdUI ui;
         ui.m_nID = id;
         m_router.Update(ui);
@@ -626,25 +627,25 @@ void CMainFrame::RegisterCommands()
         };
     };
     // File: the project commands of the application, started from here.
-    OnCommand(32858, withApp([](CStrovikApp* a) { a->NewProject(0, QString(), 0); }));
-    OnCommand(32859, withApp([](CStrovikApp* a) { a->OnOpenProject(); }));
-    OnCommand(32861, withApp([this](CStrovikApp* a) {
+    OnCommand(ID_PROJECT_NEW, withApp([](CStrovikApp* a) { a->NewProject(0, QString(), 0); }));
+    OnCommand(ID_PROJECT_OPEN, withApp([](CStrovikApp* a) { a->OnOpenProject(); }));
+    OnCommand(ID_PROJECT_SAVE, withApp([this](CStrovikApp* a) {
         CommitActiveEdit();
         a->SaveCurrentProject();
     }));
-    OnCommand(32862, withApp([](CStrovikApp* a) { a->SaveProject(TRUE); }));
-    OnCommand(32860, withApp([](CStrovikApp* a) { a->OnCloseProject(); }));
-    OnCommand(33104, [this] { ChangePlcType(); });
+    OnCommand(ID_PROJECT_SAVE_AS, withApp([](CStrovikApp* a) { a->SaveProject(TRUE); }));
+    OnCommand(ID_PROJECT_CLOSE, withApp([](CStrovikApp* a) { a->OnCloseProject(); }));
+    OnCommand(ID_PROJECT_CHANGE_PLC_TYPE, [this] { ChangePlcType(); });
     // Program export and import save the project first and open their dialog only then.
-    OnCommand(33032, [this] { g_RunProgramExport(this); });
-    OnCommand(33031, [this] { g_RunProgramImport(this); });
-    OnCommand(33127, withApp([](CStrovikApp* a) { a->ImportProject(); }));
-    OnCommand(57665, [this] { close(); });
+    OnCommand(ID_PROGRAM_EXPORT, [this] { g_RunProgramExport(this); });
+    OnCommand(ID_PROGRAM_IMPORT, [this] { g_RunProgramImport(this); });
+    OnCommand(ID_PROJECT_IMPORT, withApp([](CStrovikApp* a) { a->ImportProject(); }));
+    OnCommand(ID_APP_EXIT, [this] { close(); });
     // View
-    for (UINT id : {33037u, 32803u, 32804u, 59392u, 32959u, 32854u, 32972u, 32917u, 33011u, 33016u})
+    for (UINT id : {ID_VIEW_INSTRUCTIONBAR, ID_VIEW_WORKSPACEBAR, ID_VIEW_OUTPUTBAR, ID_VIEW_TOOLBAR, ID_VIEW_BOOKMARK_TOOLBAR, ID_VIEW_COMPILE_TOOLBAR, ID_VIEW_PLC_TOOLBAR, ID_VIEW_LD_TOOLBAR, ID_VIEW_SFC_TOOLBAR, ID_VIEW_ZOOM_TOOLBAR})
         OnCommand(id, [this, id] { ToggleBar(id); });
-    OnCommandRange(32793, 32802, [](UINT) {});  // user toolbars: none exist in this build
-    OnCommand(32823, [this] {
+    OnCommandRange(ID_VIEW_USER_TOOLBAR_FIRST, ID_VIEW_USER_TOOLBAR_LAST, [](UINT) {});  // user toolbars: none exist in this build
+    OnCommand(ID_WINDOW_MANAGER, [this] {
         // Window list: activates the chosen document window.
         QMenu menu(this);
         for (QMdiSubWindow* w : m_pMdiArea->subWindowList())
@@ -652,32 +653,32 @@ void CMainFrame::RegisterCommands()
         if (!menu.isEmpty())
             menu.exec(mapToGlobal(rect().center()));
     });
-    OnCommandRange(32984, 32988, [](UINT id) {
+    OnCommandRange(ID_APP_LOOK, ID_APP_LOOK_FLAT, [](UINT id) {
         if (CStrovikApp* a = AfxGetApp())
             a->SetAppLook(id);
     });
-    OnCommand(32938, [this] { OnShowSymbol(); });
-    OnCommandRange(32874, 32880, [this](UINT id) { OnZoom(id); });
-    OnCommand(32997, [this] { OnZoomCombo(); });
-    OnCommand(32974, [this] { ShowOutputBar(false); });
+    OnCommand(ID_VIEW_SYMBOL, [this] { OnShowSymbol(); });
+    OnCommandRange(ID_ZOOM_50, ID_ZOOM_200, [this](UINT id) { OnZoom(id); });
+    OnCommand(ID_VIEW_ZOOM_COMBO, [this] { OnZoomCombo(); });
+    OnCommand(ID_VIEW_HIDE_OUTPUT, [this] { ShowOutputBar(false); });
     // Edit and window
-    OnCommand(57636, [this] { ShowFindSheet(0, QString()); });
-    OnCommand(57641, [this] { ShowFindSheet(1, QString()); });
-    OnCommand(32866, [this] { ShowFindSheet(2, QString()); });
-    OnCommand(33098, [this] { ToggleInsertMode(TRUE); });
-    OnCommand(59140, [this] { ToggleInsertMode(TRUE); });
-    OnCommand(32989, [this] { CloseAllDocuments(); });
-    OnCommand(33015, [this] { CloseDocuments(TRUE); });
-    OnCommand(33008, [this] { SaveAllModified(); });
-    OnCommand(33217, [this] { OnOpenContainingFolder(); });
-    OnCommand(33141, [] {});
+    OnCommand(ID_EDIT_FIND, [this] { ShowFindSheet(0, QString()); });
+    OnCommand(ID_EDIT_REPLACE, [this] { ShowFindSheet(1, QString()); });
+    OnCommand(ID_EDIT_GOTO, [this] { ShowFindSheet(2, QString()); });
+    OnCommand(ID_EDIT_TOGGLE_INSERT, [this] { ToggleInsertMode(TRUE); });
+    OnCommand(ID_INDICATOR_OVR, [this] { ToggleInsertMode(TRUE); });
+    OnCommand(ID_WINDOW_CLOSE_ALL, [this] { CloseAllDocuments(); });
+    OnCommand(ID_WINDOW_CLOSE_OTHERS, [this] { CloseDocuments(TRUE); });
+    OnCommand(ID_FILE_SAVE_ALL, [this] { SaveAllModified(); });
+    OnCommand(ID_WINDOW_OPEN_FOLDER, [this] { OnOpenContainingFolder(); });
+    OnCommand(ID_MDI_CANCEL, [] {});
     // Tools and help
-    OnCommand(33051, [] { g_ClearRememberedPasswords(); });
-    OnCommand(33022, [this] { OnOptions(); });
-    OnCommand(33052, withApp([](CStrovikApp* a) { a->ShowHelp(); }));
-    for (UINT id : {62854u, 62752u, 64347u, 64348u})
+    OnCommand(ID_CLEAR_LOCAL_PASSWORDS, [] { g_ClearRememberedPasswords(); });
+    OnCommand(ID_TOOLS_OPTIONS, [this] { OnOptions(); });
+    OnCommand(ID_HELP_TOPICS, withApp([](CStrovikApp* a) { a->ShowHelp(); }));
+    for (UINT id : {ID_INDICATOR_MODEM, ID_INDICATOR_PLC_STATE, ID_INDICATOR_VERSION, ID_INDICATOR_SCAN_TIME})
         OnCommand(id, [] {});
-    OnCommand(64349, [this] { m_router.Route(33194); });
+    OnCommand(ID_INDICATOR_FAULT, [this] { m_router.Route(ID_PLC_CURRENT_FAULTS); });
     // What is not built yet is present and says so; its owner takes the id over when it lands.
     for (const tagFrameCommand& c : g_FrameCommandTable())
         if (c.owner == ECmdOwner::NotBuilt)
@@ -724,7 +725,7 @@ void CMainFrame::closeEvent(QCloseEvent* e)
             const long rc = m_fnLeaveOnlineModify ? m_fnLeaveOnlineModify()
                                                   : CCommunicater::SingleCommand(emCmdLeaveOnline, 0, emExecuteBlock,
                                                                                   emCommandLevelNormal);
-            g_ReportCommResult(rc, g_LoadString(63030));
+            g_ReportCommResult(rc, g_LoadString(IDS_LEAVE_ONLINE_MODIFY));
         }
         m_nOnlineModify = 0;
     }

@@ -22,6 +22,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/waitcursor.h"
+#include "resources/quillet_ids.h"
 #include <QAbstractItemView>
 #include <algorithm>
 #include <QAction>
@@ -238,7 +239,7 @@ BOOL CMainFrame::DragOverActiveDoc(const QString& text, int x, int y)
 
 void CMainFrame::ShowOutputBar(bool show)
 {
-    QDockWidget* pane = GetPane(32804);
+    QDockWidget* pane = GetPane(ID_VIEW_OUTPUTBAR);
     if (!pane || pane->isHidden() == !show)
         return;
     if (show && pane->isFloating())
@@ -250,7 +251,7 @@ void CMainFrame::ShowOutputBar(bool show)
 
 void CMainFrame::ShowInstructionBar()
 {
-    QDockWidget* pane = GetPane(33037);
+    QDockWidget* pane = GetPane(ID_VIEW_INSTRUCTIONBAR);
     if (!pane)
         return;
     if (pane->isFloating())
@@ -260,17 +261,17 @@ void CMainFrame::ShowInstructionBar()
 
 void CMainFrame::ResetProjectPane()
 {
-    if (auto* pane = qobject_cast<CWorkspaceBar*>(GetPane(32803))) {
+    if (auto* pane = qobject_cast<CWorkspaceBar*>(GetPane(ID_VIEW_WORKSPACEBAR))) {
         pane->ShowProject();
-        pane->setWindowTitle(g_LoadString(63024));
+        pane->setWindowTitle(g_LoadString(IDS_PANE_PROJECT));
     }
     QTimer::singleShot(0, this, [this] { FitPanesToTheirTexts(); });
 }
 
 void CMainFrame::SyncInstructionBar(bool force)
 {
-    if (QDockWidget* pane = GetPane(32803))
-        pane->setWindowTitle(g_LoadString(63024));
+    if (QDockWidget* pane = GetPane(ID_VIEW_WORKSPACEBAR))
+        pane->setWindowTitle(g_LoadString(IDS_PANE_PROJECT));
     CChildFrame* c = GetActiveChild();
     if (!c || !c->GetActiveDocument())
         return;
@@ -282,7 +283,7 @@ void CMainFrame::SyncInstructionBar(bool force)
     case 12: kind = 4; break;
     default: return;
     }
-    auto* pane = qobject_cast<CInstructionBar*>(GetPane(33037));
+    auto* pane = qobject_cast<CInstructionBar*>(GetPane(ID_VIEW_INSTRUCTIONBAR));
     if (!pane || (!force && pane->GetTreeKind() == kind))
         return;
     pane->ShowInstructions(kind);
@@ -364,15 +365,15 @@ void CMainFrame::FillRecentProjects(QMenu* menu)
 
 void CMainFrame::RefreshEtherCATNodes()
 {
-    if (auto* pane = qobject_cast<CWorkspaceBar*>(GetPane(32803)))
+    if (auto* pane = qobject_cast<CWorkspaceBar*>(GetPane(ID_VIEW_WORKSPACEBAR)))
         pane->RefreshEtherCATNodes();
 }
 
 void CMainFrame::ClearTrees()
 {
-    if (auto* pane = qobject_cast<CWorkspaceBar*>(GetPane(32803)))
+    if (auto* pane = qobject_cast<CWorkspaceBar*>(GetPane(ID_VIEW_WORKSPACEBAR)))
         pane->ClearTree();
-    if (auto* pane = qobject_cast<CInstructionBar*>(GetPane(33037)))
+    if (auto* pane = qobject_cast<CInstructionBar*>(GetPane(ID_VIEW_INSTRUCTIONBAR)))
         pane->ClearTree();
 }
 
@@ -413,9 +414,9 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_WATCH_LIST_CHANGED: m_bWatchListChanged = TRUE; return 0;
     case WM_COMM_RUN_REPORT:
         if (wParam == 0)
-            g_ReportCommResult(10, g_LoadString(63033));
+            g_ReportCommResult(10, g_LoadString(IDS_RUN));
         else if (wParam == 1)
-            g_ReportCommResult(8, g_LoadString(63033));
+            g_ReportCommResult(8, g_LoadString(IDS_RUN));
         return 0;
     case WM_FIND_REPLACE: {
         if (!m_pFindSheet)
@@ -468,7 +469,7 @@ BOOL CMainFrame::ToggleInsertMode(BOOL redraw)
             if (c->GetDocumentType() == 1)
                 if (CView* v = c->GetActiveView())
                     v->update();
-    SetStatusPaneText(59140, g_LoadString(m_bInsertMode ? 63031 : 63032));
+    SetStatusPaneText(ID_INDICATOR_OVR, g_LoadString(m_bInsertMode ? IDS_INSERT : IDS_OVERWRITE));
     return m_bInsertMode;
 }
 
@@ -549,7 +550,7 @@ void CMainFrame::OnOptions()
         return;
     if (list)
         list->SetLanguageChanged(TRUE);
-    if (AfxMessageBox(63167, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
+    if (AfxMessageBox(IDS_LANGUAGE_CHANGED_RESTART, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES)
         PostMessage(GetSafeHwnd(), WM_CLOSE);
 }
 
@@ -565,7 +566,7 @@ void CMainFrame::ChangePlcType()
     if (!run && CStrovikApp::HasProjPropertyRunner())
         run = &CStrovikApp::RunProjProperty;
     if (!run) {
-        ReportNotAvailable(33104);
+        ReportNotAvailable(ID_PROJECT_CHANGE_PLC_TYPE);
         return;
     }
     const QString oldModel = proj->GetModelName();
@@ -581,7 +582,7 @@ void CMainFrame::ChangePlcType()
     // The closed documents go now, so that the main program opens afresh below.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (!app->CreateModelQueryers(dlg.m_strLibPath)) {
-        AfxMessageBox(g_FormatString(62730, {dlg.m_strModel, g_LoadString(63076)}), MB_OK | MB_ICONEXCLAMATION, 62730);
+        AfxMessageBox(g_FormatString(IDS_LOAD_MODEL_FAILED, {dlg.m_strModel, g_LoadString(IDS_MODEL_CHANGE_CANCELLED)}), MB_OK | MB_ICONEXCLAMATION, IDS_LOAD_MODEL_FAILED);
         // The project stays bound to its model.
         app->CreateModelQueryers(proj->GetModelLibPath());
         return;
@@ -603,5 +604,5 @@ void CMainFrame::ChangePlcType()
         for (const QFileInfo& f : release.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
             failed |= !QFile::remove(f.absoluteFilePath());
     if (failed)
-        AfxMessageBox(63075, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(IDS_MODEL_CHANGE_RELEASE_NOT_CLEARED, MB_OK | MB_ICONEXCLAMATION);
 }

@@ -26,7 +26,7 @@ QPixmap DrawPicture()
     f.setPixelSize(34);
     f.setBold(true);
     p.setFont(f);
-    p.drawText(QRect(0, 60, pm.width(), 50), Qt::AlignCenter, g_LoadString(57344));
+    p.drawText(QRect(0, 60, pm.width(), 50), Qt::AlignCenter, g_LoadString(AFX_IDS_APP_TITLE));
     f.setPixelSize(16);
     f.setBold(false);
     p.setFont(f);

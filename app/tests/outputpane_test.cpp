@@ -5,6 +5,7 @@
 #include "extlib/gorlen/errorcenter.h"
 #include "platform/core/commands.h"
 #include "app/panemenus.h"
+#include "resources/quillet_ids.h"
 #include <QMenu>
 #include <QTabWidget>
 #include <gtest/gtest.h>

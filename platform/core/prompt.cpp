@@ -94,7 +94,11 @@ std::unique_ptr<IPromptService> g_SetPromptService(std::unique_ptr<IPromptServic
 
 IPromptService& g_PromptService() { return *Slot(); }
 
-static QString Caption() { return g_LoadString(57344).isEmpty() ? QCoreApplication::applicationName() : g_LoadString(57344); }
+static QString Caption()
+{
+    const QString title = g_LoadString(AFX_IDS_APP_TITLE);
+    return title.isEmpty() ? QCoreApplication::applicationName() : title;
+}
 
 int AfxMessageBox(UINT stringId, UINT flags)
 {

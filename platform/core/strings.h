@@ -11,6 +11,14 @@
 
 class QIODevice;
 
+// The framework's own numbered texts, which every deliverable's table carries.
+enum : UINT {
+    AFX_IDS_APP_TITLE = 57344,
+    AFX_IDS_UNTITLED = 61443,
+    AFX_IDP_FAILED_TO_OPEN_DOC = 61697,
+    AFX_IDP_ASK_TO_SAVE = 61699,
+};
+
 class CStringTable {
 public:
     // Parses a table; malformed lines are skipped. Returns false when the source cannot be read.

@@ -93,8 +93,8 @@ BOOL CDocument::SaveModified()
 {
     if (!IsModified())
         return TRUE;
-    QString name = m_strTitle.isEmpty() ? g_LoadString(61443) : m_strTitle;
-    switch (AfxMessageBox(g_FormatString(61699, {name}), MB_YESNOCANCEL | MB_ICONEXCLAMATION, 61699)) {
+    QString name = m_strTitle.isEmpty() ? g_LoadString(AFX_IDS_UNTITLED) : m_strTitle;
+    switch (AfxMessageBox(g_FormatString(AFX_IDP_ASK_TO_SAVE, {name}), MB_YESNOCANCEL | MB_ICONEXCLAMATION, AFX_IDP_ASK_TO_SAVE)) {
     case IDCANCEL: return FALSE;
     case IDYES: return DoFileSave();
     default: return TRUE;

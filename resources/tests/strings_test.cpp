@@ -156,6 +156,29 @@ TEST_F(StringTables, KeyTextsAreTheSystemsOwn)
     EXPECT_EQ(s_en->table.Get(57344), QStringLiteral("Tessaly Quillet"));
 }
 
+// A named text whose number is wrong shows an empty message: every name of the ids header
+// (and the framework's texts) has a text in both tables.
+TEST_F(StringTables, EveryNamedTextIsInBothTables)
+{
+    QStringList headers = {QStringLiteral(QUILLET_SOURCE_DIR "/resources/quillet_ids.h"),
+                           QStringLiteral(QUILLET_SOURCE_DIR "/platform/core/strings.h")};
+    static const QRegularExpression named(QStringLiteral("\\b((?:AFX_)?ID[SP]_[A-Z0-9_]+) = (\\d+),"));
+    int names = 0;
+    for (const QString& path : headers) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto it = named.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            const UINT id = m.captured(2).toUInt();
+            ++names;
+            EXPECT_TRUE(s_zh->table.Contains(id)) << m.captured(1).toStdString() << " = " << id;
+            EXPECT_TRUE(s_en->table.Contains(id)) << m.captured(1).toStdString() << " = " << id;
+        }
+    }
+    EXPECT_GT(names, 100);
+}
+
 TEST(StringResources, ChineseIsCompiledInAndEnglishIsNot)
 {
     quillet_InitStringResources();
