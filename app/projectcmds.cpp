@@ -195,7 +195,11 @@ BOOL CStrovikApp::WriteEmptyProjectFiles()
     for (const tagFileProp& f : m_pProjCenter->GetFileList()) {
         if (f.strPath.isEmpty() || written.contains(f.strPath))
             continue;
-        if (!gorlen::WriteEmptyDataFile(f.nType, f.nKind, f.strPath))
+        // The system block of a new project holds the model's defaults.
+        const bool done = f.nType == emFileSysBlock && m_pDataCenter
+                              ? CDataManageCenter::WriteSysBlock(f.strPath, *m_pDataCenter->GetSysBlockInfoPtr())
+                              : gorlen::WriteEmptyDataFile(f.nType, f.nKind, f.strPath);
+        if (!done)
             ok = FALSE;
         written << f.strPath;
     }
@@ -234,6 +238,7 @@ BOOL CStrovikApp::NewProject(int mode, const QString& modelName, int defaultEdit
     m_pDataCenter->SetProjectPath(path);
     m_pDataCenter->SetModelName(dlg.m_strModel);
     BindDataCentre();
+    m_pDataCenter->ResetSysBlock();
     LoadSysElemList();
     if (!m_pProjCenter->CreateDefaultFiles(mode == 0)) {
         DeleteProjectObjects();
@@ -325,6 +330,8 @@ BOOL CStrovikApp::LoadProjectData()
     const BOOL ok = m_pDataCenter->LoadAll(GetFilePathByType(emFileGVT), GetFilePathByType(emFileCrossRef),
                                            GetFilePathByType(emFileSysBlock), GetFilePathByType(emFileLinked));
     LoadSysElemList();
+    if (m_pDataCenter->GetSysBlockRefused())
+        AfxMessageBox(g_FormatString(63324, {GetFilePathByType(emFileSysBlock)}), MB_OK | MB_ICONEXCLAMATION, 63324);
     return ok;
 }
 

@@ -4,6 +4,7 @@
 #include "app/mdidocbase.h"
 #include "app/projcenter.h"
 #include "app/strovikapp.h"
+#include "app/sysblockeditor.h"
 #include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/projtables.h"
@@ -370,9 +371,15 @@ int RunConfigEditor(CStrovikApp::ConfigEditor which, UINT captionId, tagSysBlock
 
 BOOL CStrovikApp::OpenSystemBlockDlg(int page)
 {
-    tagSysBlockInfo* info = m_pDataCenter ? m_pDataCenter->GetSysBlockInfoPtr() : nullptr;
-    if (info)
-        RunConfigEditor(emEditSystemBlock, IDS_SYSTEM_BLOCK, info, page, IsSystemBlockEditable());
+    if (!m_pDataCenter || !m_pDataCenter->GetSysBlockInfoPtr())
+        return TRUE;
+    const bool editable = IsSystemBlockEditable();
+    if (ISystemBlockEditor* editor = m_services.Get<ISystemBlockEditor>()) {
+        if (editor->EditSystemBlock(*m_pDataCenter, page, editable) == IDOK)
+            m_pDataCenter->SetModifyFlag(TRUE);
+        return TRUE;
+    }
+    g_ReportNotAvailable(g_LoadString(62187) + (editable ? QString() : g_DialogText(QStringLiteral("（只读）"))));
     return TRUE;
 }
 

@@ -12,21 +12,40 @@ int CanFlagByte(int canOnMain) { return canOnMain == 2 ? 3 : 1; }
 constexpr int kFixedCams = 4;
 }  // namespace
 
-bool CProjTreeSysBlock::GetFlag(int offset) const { return m_info && m_info->GetU8(offset) != 0; }
-
-void CProjTreeSysBlock::SetFlag(int offset, bool on)
+namespace {
+std::uint8_t* FlagField(tagSysBlockInfo* info, CProjTreeSysBlock::Flag flag)
 {
-    if (m_info)
-        m_info->SetU8(offset, on ? 1 : 0);
+    if (!info)
+        return nullptr;
+    switch (flag) {
+    case CProjTreeSysBlock::nCom1ModbusFlag: return &info->m_nCom1ModbusLink;
+    case CProjTreeSysBlock::nCom2ModbusFlag: return &info->m_nCom2ModbusLink;
+    case CProjTreeSysBlock::nEthernetCfgFlag: return &info->m_nEthernetCfg;
+    }
+    return nullptr;
+}
+}  // namespace
+
+bool CProjTreeSysBlock::GetFlag(Flag flag) const
+{
+    const std::uint8_t* f = FlagField(m_info, flag);
+    return f && *f != 0;
+}
+
+void CProjTreeSysBlock::SetFlag(Flag flag, bool on)
+{
+    if (std::uint8_t* f = FlagField(m_info, flag))
+        *f = on ? 1 : 0;
 }
 
 void CProjTreeSysBlock::ClearLinkTable(int port)
 {
     if (!m_info)
         return;
-    const int at = port == 1 ? nCom1LinkTable : nCom2LinkTable;
-    for (int i = 0; i < nLinkTableSize; ++i)
-        m_info->SetU8(at + i, 0);
+    const int table = port == 1 ? tagSysBlockInfo::emLinkCom1 : tagSysBlockInfo::emLinkCom2;
+    m_info->m_linkTables[size_t(table)].DeleteAll();
+    // The byte before the table's address-format flag goes back to 0 with it.
+    m_info->SetU8(tagSysBlockInfo::LinkTableOffset(table) + 20, 0);
 }
 
 void CProjTreeSysBlock::ResetModbusTcp()
@@ -37,8 +56,7 @@ void CProjTreeSysBlock::ResetModbusTcp()
         m_info->SetU16(574 + 2 * k, 0);
         m_info->SetU32(606 + 4 * k, 0);
         m_info->SetU16(670 + 2 * k, 502);
-        for (int i = 0; i < nLinkTableSize; ++i)
-            m_info->SetU8(704 + 24 * k + i, 0);
+        m_info->m_linkTables[size_t(tagSysBlockInfo::emLinkTcp0 + k)].DeleteAll();
     }
 }
 

@@ -3,11 +3,8 @@
 // port, CAN and Ethernet configurations, the Modbus link tables, the Modbus TCP slaves, the cam
 // channel records and the EtherCAT configuration.
 //
-// Where the system block has no field of its own for a flag yet, the flag lives in a byte that
-// no configuration dialog edits: COM1's Modbus-link flag in byte 0 of COM1's Modbus block (236),
-// COM2's in byte 0 of COM2's Modbus block (512), the Ethernet-configuration flag in the first,
-// unused byte of the Modbus TCP block (572). The CAN records and the cam records are read from
-// the head of their embedded parts (see the .cpp) until their configurations define them.
+// The CAN records and the cam records are read from the head of their embedded parts (see the
+// .cpp) until their configurations define them.
 #include "extlib/gorlen/ethercatcfg.h"
 #include <cstdint>
 #include <vector>
@@ -16,14 +13,14 @@ struct tagSysBlockInfo;
 
 class CProjTreeSysBlock {
 public:
-    enum : int { nCom1ModbusFlag = 236, nCom2ModbusFlag = 512, nEthernetCfgFlag = 572,
-                 nCom1LinkTable = 296, nCom2LinkTable = 448, nLinkTableSize = 24 };
+    // The configured flags of the system block.
+    enum Flag : int { nCom1ModbusFlag, nCom2ModbusFlag, nEthernetCfgFlag };
 
     explicit CProjTreeSysBlock(tagSysBlockInfo* info) : m_info(info) {}
     bool IsValid() const { return m_info != nullptr; }
 
-    bool GetFlag(int offset) const;
-    void SetFlag(int offset, bool on);
+    bool GetFlag(Flag flag) const;
+    void SetFlag(Flag flag, bool on);
     // The link table of COM1 (1) or COM2 (2) emptied.
     void ClearLinkTable(int port);
     // Every Modbus TCP slave: disabled, address 0, port 502, link table emptied.

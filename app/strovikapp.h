@@ -255,7 +255,7 @@ public:
     static CamEditor GetCamEditorFor(CamRecord record, WORD type);
     // Config editors installed by their modules: (record, page or channel, editable) → result.
     using SysBlockEditor = std::function<int(tagSysBlockInfo* info, int arg, bool editable)>;
-    enum ConfigEditor { emEditSystemBlock, emEditCamSheet, emEditMotionMaster, emEditCam, emConfigEditorCount };
+    enum ConfigEditor { emEditCamSheet, emEditMotionMaster, emEditCam, emConfigEditorCount };
     static void SetConfigEditor(ConfigEditor which, SysBlockEditor editor);
     // The 16-bit type of a cam record; false when the channel has no record (installed by the
     // cam configuration).

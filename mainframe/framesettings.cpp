@@ -272,6 +272,7 @@ tagLinkSetup g_ReadLinkSettings(const CResourceCenter& store)
                              ? store.GetInt(QStringLiteral("CommunicaterProtocal"))
                              : 0;
     link.protocol = protocol == 1 ? 1 : 0;
+    link.device = store.GetString(QStringLiteral("CommPortDevice"));
     return link;
 }
 

@@ -89,6 +89,7 @@ struct tagLinkSetup {
     int protocol = 0;        // EnumProtocalType
     tagSerialInfo serial;
     tagModbusSerialInfo modbus;
+    QString device;          // the serial device chosen by its path ("CommPortDevice"), else empty
 };
 // The frame's own link record before any setting is read.
 tagSerialInfo g_FrameInitialSerialInfo();

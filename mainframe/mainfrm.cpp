@@ -367,6 +367,8 @@ void CMainFrame::ApplyDisplayAndLinkSettings()
     CCommunicater::SetInterface(m_nInterface);
     m_SerialInfo = link.serial;
     m_ModbusInfo = link.modbus;
+    m_strSerialDevice = link.device;
+    CCommunicater::SetSerialDeviceName(m_SerialInfo.nPort, m_strSerialDevice);
     CCommunicater::SetCommunicatCPPCfg(&m_SerialInfo, GetSafeHwnd());
     CCommunicater::SetCommunicatModbusCfg(&m_ModbusInfo, GetSafeHwnd());
     m_nProtocal = EnumProtocalType(link.protocol);
@@ -639,6 +641,10 @@ void CMainFrame::RegisterCommands()
     // Program export and import save the project first and open their dialog only then.
     OnCommand(ID_PROGRAM_EXPORT, [this] { g_RunProgramExport(this); });
     OnCommand(ID_PROGRAM_IMPORT, [this] { g_RunProgramImport(this); });
+    // Link
+    OnCommand(ID_LINK_SETTINGS, [this] { OnCommSettings(); });
+    OnCommand(ID_SERIAL_SETTINGS, [this] { OnCommSettings(); });
+    OnCommand(ID_LINK_DISCONNECT, [this] { OnDisconnect(); });
     OnCommand(ID_PROJECT_IMPORT, withApp([](CStrovikApp* a) { a->ImportProject(); }));
     OnCommand(ID_APP_EXIT, [this] { close(); });
     // View

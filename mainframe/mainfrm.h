@@ -143,6 +143,9 @@ public:
     void OnOpenContainingFolder();
     void OnOptions();
     void ChangePlcType();
+    // Link settings (the link settings and serial port commands) and disconnect.
+    void OnCommSettings();
+    void OnDisconnect();
 
     // How the change-of-model dialog runs (the project property dialog in its change mode);
     // null: the function is reported as not available.
@@ -223,5 +226,6 @@ private:
     tagModbusSerialInfo m_ModbusInfo;
     EnumInterfaceType m_nInterface = emInterfaceSerial;
     EnumProtocalType m_nProtocal = emProtocalProgramPort;
+    QString m_strSerialDevice;   // the serial device of the link when chosen by its path
     bool m_bClosing = false;
 };

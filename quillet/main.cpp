@@ -1,6 +1,7 @@
 // Tessaly Quillet: the programming environment.
 #include "app/strovikapp.h"
 #include "config/canopen/canopendocs.h"
+#include "config/comm/commsettingdlg.h"
 #include "config/ethercat/ethercatdocs.h"
 #include "config/sysblock/sysblockdocs.h"
 #include "editors/sfc/sfcdocs.h"
@@ -24,6 +25,9 @@ void g_RegisterModules(CStrovikApp& app)
     g_RegisterSysBlockClasses();
     g_RegisterEtherCATClasses();
     g_RegisterCANopenClasses();
+    // Services the configuration modules provide to the application.
+    g_RegisterSysBlock(app);
+    g_RegisterCommSettings(app);
     CStrovikApp::SetMainFrameFactory([]() -> CMainFrameServices* { return new CMainFrame; });
 }
 

@@ -503,12 +503,13 @@ TEST_F(ProjectTree, ConfigurationNodes)
     EXPECT_TRUE(host.dc.IsModified());
     CProjTreeSysBlock sb(host.dc.GetSysBlockInfoPtr());
     EXPECT_TRUE(sb.GetFlag(CProjTreeSysBlock::nCom1ModbusFlag));
-    host.dc.GetSysBlockInfoPtr()->SetU8(CProjTreeSysBlock::nCom1LinkTable, 7);
+    CModLinkArray& com1 = host.dc.GetSysBlockInfoPtr()->m_linkTables[tagSysBlockInfo::emLinkCom1];
+    com1.Add(CMODLINKItem{});
     Select(P + "/通讯配置/COM1/MODBUS配置");
     EXPECT_TRUE(Enabled(33153));
     tree.OnCmdMsg(33153);
     EXPECT_FALSE(sb.GetFlag(CProjTreeSysBlock::nCom1ModbusFlag));
-    EXPECT_EQ(host.dc.GetSysBlockInfoPtr()->GetU8(CProjTreeSysBlock::nCom1LinkTable), 0);
+    EXPECT_EQ(com1.GetSize(), 0);
     Select(P + "/通讯配置/COM1");
     EXPECT_TRUE(Enabled(33151));
     // The CAN node offers a configuration only as master.

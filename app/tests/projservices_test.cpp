@@ -5,6 +5,7 @@
 #include "app/gvtsymbols.h"
 #include "app/mdidocbase.h"
 #include "app/modelbinding.h"
+#include "app/sysblockeditor.h"
 #include "app/tests/projtestutil.h"
 #include "extlib/compiler/compiler.h"
 #include "extlib/gorlen/datafile.h"
@@ -409,19 +410,33 @@ TEST_F(ProjServices, ConfigurationOpenersComputeTheEditability)
         bool editable;
     };
     std::vector<Call> calls;
-    CStrovikApp::SetConfigEditor(CStrovikApp::emEditSystemBlock, [&](tagSysBlockInfo* info, int page, bool editable) {
-        EXPECT_EQ(info, app.GetDataManageCenter()->GetSysBlockInfoPtr());
-        calls.push_back({page, editable});
-        return 1;
-    });
+    // The system block sheet comes through the registry; only a confirmed sheet marks the project.
+    struct Editor : ISystemBlockEditor {
+        std::vector<Call>* calls;
+        CDataManageCenter* expected;
+        int answer = IDCANCEL;
+        int EditSystemBlock(CDataManageCenter& dc, int page, bool editable) override
+        {
+            EXPECT_EQ(&dc, expected);
+            calls->push_back({page, editable});
+            return answer;
+        }
+    } editor;
+    editor.calls = &calls;
+    editor.expected = app.GetDataManageCenter();
+    app.Services().Provide<ISystemBlockEditor>(&editor);
+    app.GetDataManageCenter()->SetModifyFlag(FALSE);
     CStrovikApp::SetConfigEditor(CStrovikApp::emEditMotionMaster, [&](tagSysBlockInfo*, int, bool) { return 1; });
     int axes = 0;
     QObject::connect(&app, &CStrovikApp::axisDocumentsChanged, [&] { ++axes; });
     frame.monitoring = false;
     frame.online = true;
     app.OpenSystemBlockDlg(3);
+    EXPECT_FALSE(app.GetDataManageCenter()->IsModified());
     frame.online = false;
+    editor.answer = IDOK;
     app.OpenSystemBlockDlg(4);
+    EXPECT_TRUE(app.GetDataManageCenter()->IsModified());
     EXPECT_TRUE(app.OpenMotionMasterDlg());
     EXPECT_EQ(axes, 1);
     ASSERT_EQ(calls.size(), 2u);
@@ -429,7 +444,7 @@ TEST_F(ProjServices, ConfigurationOpenersComputeTheEditability)
     EXPECT_FALSE(calls[0].editable);
     EXPECT_EQ(calls[1].arg, 4);
     EXPECT_TRUE(calls[1].editable);
-    CStrovikApp::SetConfigEditor(CStrovikApp::emEditSystemBlock, {});
+    app.Services().Withdraw<ISystemBlockEditor>(&editor);
     CStrovikApp::SetConfigEditor(CStrovikApp::emEditMotionMaster, {});
     app.SetMainFrame(nullptr);
 }

@@ -1,6 +1,10 @@
 #pragma once
-// Document and view classes of this module, registered by name for the document templates.
+// Document and view classes of this module, registered by name for the document templates, and
+// the services it provides to the application.
 #include "app/docclasses.h"
+#include "app/sysblockeditor.h"
+
+class CStrovikApp;
 
 class CModListDoc : public CRawFileDoc {
     Q_OBJECT
@@ -11,3 +15,12 @@ class CModListView : public CTitleView {
 };
 
 void g_RegisterSysBlockClasses();
+
+// Runs the system block sheet on the project's record through the modal runner.
+class CSysBlockEditorService : public ISystemBlockEditor {
+public:
+    int EditSystemBlock(CDataManageCenter& dc, int page, bool editable) override;
+};
+
+// Registers the system block sheet with the application.
+void g_RegisterSysBlock(CStrovikApp& app);

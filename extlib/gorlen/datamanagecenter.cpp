@@ -1,6 +1,8 @@
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/datafile.h"
 #include "platform/core/archive.h"
+#include <QFile>
+#include <QFileInfo>
 
 CDataManageCenter::CDataManageCenter() : m_pSysBlock(std::make_unique<tagSysBlockInfo>()) {}
 CDataManageCenter::~CDataManageCenter() = default;
@@ -21,7 +23,7 @@ void CDataManageCenter::SetHardwareFile(const QString& libraryPath, IHardwareQue
 BOOL CDataManageCenter::ReadSysBlock(const QString& path, tagSysBlockInfo& info)
 {
     QByteArray file, payload;
-    if (!gorlen::ReadWholeFile(path, file) || !gorlen::UnwrapTable(5, file, payload))
+    if (!gorlen::ReadWholeFile(path, file, tagSysBlockInfo::nMaxFileBytes) || !gorlen::UnwrapTable(5, file, payload))
         return FALSE;
     try {
         tagSysBlockInfo read;
@@ -50,20 +52,34 @@ BOOL CDataManageCenter::LoadAll(const QString& gvtPath, const QString& crossRefP
     BOOL ok = TRUE;
     m_gvt.Clear();
     m_crossRef.FreeCrossRefInfo();
-    m_pSysBlock->Reset();
+    ResetSysBlock();
+    m_bSysBlockRefused = false;
     m_linked.clear();
     if (!gvtPath.isEmpty() && !m_gvt.OpenFile(gvtPath))
         ok = FALSE;
     if (!crossRefPath.isEmpty() && !m_crossRef.OpenFile(crossRefPath))
         ok = FALSE;
-    if (!sysBlockPath.isEmpty() && !ReadSysBlock(sysBlockPath, *m_pSysBlock))
+    if (!sysBlockPath.isEmpty() && !ReadSysBlock(sysBlockPath, *m_pSysBlock)) {
         ok = FALSE;
+        if (QFileInfo::exists(sysBlockPath)) {
+            // The next save writes a sound record; the refused bytes stay for the user.
+            m_bSysBlockRefused = true;
+            QFile::remove(sysBlockPath + QStringLiteral(".bad"));
+            QFile::copy(sysBlockPath, sysBlockPath + QStringLiteral(".bad"));
+        }
+    }
     if (!linkedPath.isEmpty()) {
         QByteArray file;
         if (!gorlen::ReadWholeFile(linkedPath, file) || !gorlen::UnwrapTable(8, file, m_linked))
             ok = FALSE;
     }
     return ok;
+}
+
+void CDataManageCenter::ResetSysBlock()
+{
+    m_pSysBlock->Reset();
+    m_pSysBlock->ApplyModelDefaults(GetCapability(QStringLiteral("SaveAreaMode")), GetCapability(QStringLiteral("FilterMode")));
 }
 
 BOOL CDataManageCenter::SaveAll(const QString& sysBlockPath)

@@ -63,13 +63,18 @@ public:
     void ReleasePOUTbl() { m_pPouTable.reset(); }
 
     // Loads the project tables; an empty path leaves that table empty. A system block file
-    // that cannot be read gives the default record and FALSE.
+    // that cannot be read (damaged, truncated, too large, of a newer version) gives the model's
+    // default record, keeps the refused bytes beside it as "<file>.bad" and reports FALSE with
+    // GetSysBlockRefused() set.
     BOOL LoadAll(const QString& gvtPath, const QString& crossRefPath, const QString& sysBlockPath,
                  const QString& linkedPath);
     // Writes the system block (atomic); clears the modified flag on success.
     BOOL SaveAll(const QString& sysBlockPath);
     static BOOL ReadSysBlock(const QString& path, tagSysBlockInfo& info);
     static BOOL WriteSysBlock(const QString& path, const tagSysBlockInfo& info);
+    bool GetSysBlockRefused() const { return m_bSysBlockRefused; }
+    // The system block of a new project or of a model change: the model's defaults.
+    void ResetSysBlock();
 
 private:
     QString m_strProjectFile;
@@ -81,6 +86,7 @@ private:
     int m_nModelCode = 0;
     QHash<QString, qint16> m_capabilities;
     BOOL m_bModified = FALSE;
+    bool m_bSysBlockRefused = false;
     std::unique_ptr<tagSysBlockInfo> m_pSysBlock;
     CGVTList m_gvt;
     CGVTList m_sysElems;

@@ -321,7 +321,7 @@ const QStringList& tagModCharacter::Keys()
         "CamModelSuppert", "MotionSupport", "OnlySupportSlave", "PulseOutputCount", "HighCounterCount",
         "AnalogOnMain", "RTCSupport", "PasswordSupport", "OnlineModifySupport", "ForceSupport",
         "SimulateSupport", "SFCSupport", "FloatSupport", "MaxPulseFreq", "ExtCommModalCount",
-        "USBSupport", "SupportedGuide",
+        "USBSupport", "SupportedGuide", "BatterySaveR", "SaveGroupNum", "InputPoint0to17",
     };
     return keys;
 }

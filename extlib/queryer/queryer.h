@@ -24,7 +24,7 @@ struct tagGcmLib {
 // The model capability record: one value per key of the model description's "ModCharacter"
 // section, in the one shared key order. Every value is 16-bit except SupportedGuide (32-bit).
 struct tagModCharacter {
-    static constexpr int nCount = 52;
+    static constexpr int nCount = 55;
     static const QStringList& Keys();
     static int IndexOf(QStringView key);   // -1 for a key that is not in the list
 

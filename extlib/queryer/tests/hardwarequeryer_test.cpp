@@ -65,6 +65,15 @@ TEST_F(HardwareQueryer, ModCharacterMatchesTheModelTable)
         {"CamModelSuppert", {0, 1, 0, 0, 2}},
         {"MotionSupport", {0, 0, 0, 0, 1}},
         {"OnlySupportSlave", {0, 0, 0, 1, 0}},
+        // The values the system block sheet decides by.
+        {"BatterySupport", {1, 1, 1, 1, 1}},
+        {"FormatForbid", {1, 1, 1, 1, 1}},
+        {"InputPoint0to17", {1, 1, 1, 1, 1}},
+        {"BatterySaveR", {0, 0, 0, 0, 1}},
+        {"SaveGroupNum", {2, 2, 2, 2, 2}},
+        {"IntPriSupport", {0, 0, 0, 0, 0}},
+        {"CommModalSupport", {0, 0, 0, 0, 0}},
+        {"MDIConfigSupport", {0, 0, 0, 0, 0}},
     };
     ASSERT_EQ(tagModCharacter::Keys().size(), tagModCharacter::nCount);
     EXPECT_EQ(tagModCharacter::Keys()[26], QLatin1String("DispBatteryInfo"));

@@ -1,0 +1,286 @@
+// The link settings dialog against the controller simulator started as a program, over TCP and
+// over a pty entered as the serial device: a proven link, a wrong port, no controller (the
+// time-out), and the frame keeping the confirmed link in the settings store.
+#include "config/comm/bitmapcombo.h"
+#include "config/comm/commsettingdlg.h"
+#include "extlib/tavrin/communicater.h"
+#include "mainframe/framesettings.h"
+#include "mainframe/tests/frametestutil.h"
+#include "platform/widgets/modalrunner.h"
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QResource>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <csignal>
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+namespace {
+// nxsim as a program, ended by its pid.
+class CSimProcess {
+public:
+    ~CSimProcess()
+    {
+        if (m_proc.state() != QProcess::NotRunning) {
+            ::kill(pid_t(m_proc.processId()), SIGKILL);
+            m_proc.waitForFinished(5000);
+        }
+    }
+    // The text behind "listening <kind> " once nxsim is ready.
+    QString Start(const QStringList& args, const QString& kind)
+    {
+        m_proc.setProgram(QStringLiteral(QUILLET_BIN_DIR "/nxsim"));
+        m_proc.setArguments(args);
+        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_proc.start();
+        if (!m_proc.waitForStarted(10000))
+            return {};
+        QElapsedTimer t;
+        t.start();
+        const QString prefix = QStringLiteral("listening %1 ").arg(kind);
+        while (t.elapsed() < 20000) {
+            if (!m_proc.canReadLine())
+                m_proc.waitForReadyRead(200);
+            while (m_proc.canReadLine()) {
+                const QString l = QString::fromLocal8Bit(m_proc.readLine()).trimmed();
+                if (l.startsWith(prefix))
+                    return l.mid(prefix.size());
+            }
+        }
+        return {};
+    }
+
+private:
+    QProcess m_proc;
+};
+
+// A pty whose other end nobody answers: a serial line without a controller.
+struct SilentPty {
+    int master = -1, slave = -1;
+    QString path;
+    SilentPty()
+    {
+        char name[128] = {};
+        if (openpty(&master, &slave, name, nullptr, nullptr) == 0)
+            path = QString::fromLocal8Bit(name);
+    }
+    ~SilentPty()
+    {
+        if (slave >= 0)
+            ::close(slave);
+        if (master >= 0)
+            ::close(master);
+    }
+};
+
+class LinkTest : public frametest::FrameFixture {
+protected:
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+        CCommunicater::SetResponseTimeout(1500);
+    }
+    void TearDown() override
+    {
+        CCommunicater::SetResponseTimeout(0);
+        CCommunicater::Destroy();
+        FrameFixture::TearDown();
+    }
+    CScriptedPrompt& P() { return **prompt; }
+    // Runs the dialog with `fill` as the user's input and OK.
+    int RunOK(tagSerialInfo& link, int& iface, const std::function<void(CCommSettingDlg&)>& fill, QString* device = nullptr)
+    {
+        int connected = 0;
+        QString dev;
+        CScopedModalRunner runner([&](QDialog& d) {
+            auto& dlg = static_cast<CCommSettingDlg&>(d);
+            fill(dlg);
+            dlg.accept();
+            return dlg.result();
+        });
+        CLinkSettingsService service;
+        const int rc = service.EditLink(link, connected, iface, dev);
+        if (device)
+            *device = dev;
+        return rc;
+    }
+    static void ChooseEthernet(CCommSettingDlg& dlg, quint16 port)
+    {
+        dlg.InterfaceButton(1)->click();
+        dlg.IPEdit()->setText(QStringLiteral("127.0.0.1"));
+        dlg.Model().m_strPortBox = QString::number(port);   // the port box is read-only to the user
+    }
+    static void ChooseDevice(CCommSettingDlg& dlg, const QString& path)
+    {
+        dlg.InterfaceButton(0)->click();
+        dlg.PortList()->setCurrentText(path);
+    }
+};
+}  // namespace
+
+TEST_F(LinkTest, TcpSuccessWrongPortAndNoController)
+{
+    CSimProcess sim;
+    const QString where = sim.Start({"--model", "NX20", "--tcp", "127.0.0.1:0"}, "tcp");
+    ASSERT_FALSE(where.isEmpty());
+    const quint16 port = quint16(where.section(u':', -1).toUInt());
+    tagSerialInfo link;
+    int iface = emInterfaceSerial;
+    EXPECT_EQ(RunOK(link, iface, [&](CCommSettingDlg& d) { ChooseEthernet(d, port); }), int(IDOK));
+    EXPECT_EQ(P().Ids(), std::vector<UINT>{63384});
+    EXPECT_EQ(iface, emInterfaceEthernet);
+    EXPECT_EQ(link.nIPAddr, 0x0100007F);
+    EXPECT_EQ(link.nTcpPort, port);
+
+    // A port where nothing listens: refused at once.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    P().Clear();
+    tagSerialInfo wrong = link;
+    EXPECT_EQ(RunOK(wrong, iface, [&](CCommSettingDlg& d) { ChooseEthernet(d, closedPort); }), int(IDCANCEL));
+    ASSERT_EQ(P().Ids(), std::vector<UINT>{63383});
+    EXPECT_TRUE(P().Records()[0].text.endsWith("端口无法打开或对方拒绝连接。"));
+    EXPECT_EQ(wrong.nTcpPort, port) << "a failed attempt keeps the record's address and port";
+
+    // A peer that accepts and never answers: no controller, told as a time-out.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket*> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] { held << silent.nextPendingConnection(); });
+    P().Clear();
+    EXPECT_EQ(RunOK(wrong, iface, [&](CCommSettingDlg& d) { ChooseEthernet(d, silent.serverPort()); }), int(IDCANCEL));
+    ASSERT_EQ(P().Ids(), std::vector<UINT>{63383});
+    EXPECT_TRUE(P().Records()[0].text.endsWith("控制器没有在规定的时间内应答。"));
+}
+
+TEST_F(LinkTest, PtySuccessWrongDeviceAndNoController)
+{
+    CSimProcess sim;
+    const QString path = sim.Start({"--model", "NX20", "--pty"}, "pty");
+    ASSERT_FALSE(path.isEmpty());
+    tagSerialInfo link;
+    int iface = emInterfaceEthernet;
+    QString device;
+    EXPECT_EQ(RunOK(link, iface, [&](CCommSettingDlg& d) { ChooseDevice(d, path); }, &device), int(IDOK));
+    EXPECT_EQ(P().Ids(), std::vector<UINT>{62773});
+    EXPECT_EQ(iface, emInterfaceSerial);
+    EXPECT_EQ(device, path);
+    EXPECT_EQ(link.nPort, 0);
+
+    // The framing search finds the controller at the first framing.
+    {
+        int connected = 0;
+        int i = emInterfaceSerial;
+        CCommLibrary lib;
+        CCommSettingDlg dlg(lib, &link, &connected, &i, device);
+        dlg.TestButton()->click();
+        EXPECT_TRUE(dlg.ProgressLabel()->text().startsWith("测试成功")) << dlg.ProgressLabel()->text().toStdString();
+    }
+
+    P().Clear();
+    tagSerialInfo wrong;
+    EXPECT_EQ(RunOK(wrong, iface, [&](CCommSettingDlg& d) { ChooseDevice(d, "/dev/pts/nosuchpty"); }), int(IDCANCEL));
+    ASSERT_EQ(P().Ids(), std::vector<UINT>{62783});
+    EXPECT_TRUE(P().Records()[0].text.endsWith("端口无法打开或对方拒绝连接。"));
+
+    SilentPty silent;
+    ASSERT_FALSE(silent.path.isEmpty());
+    P().Clear();
+    EXPECT_EQ(RunOK(wrong, iface, [&](CCommSettingDlg& d) { ChooseDevice(d, silent.path); }), int(IDCANCEL));
+    ASSERT_EQ(P().Ids(), std::vector<UINT>{62783});
+    EXPECT_TRUE(P().Records()[0].text.endsWith("控制器没有在规定的时间内应答。"));
+}
+
+TEST_F(LinkTest, FrameKeepsTheConfirmedLinkInTheSettingsStore)
+{
+    CSimProcess sim;
+    const QString path = sim.Start({"--model", "NX20", "--pty"}, "pty");
+    ASSERT_FALSE(path.isEmpty());
+    StartApp();
+    app->Services().Provide<ILinkSettingsDialog>(std::make_unique<CLinkSettingsService>());
+    {
+        CScopedModalRunner runner([&](QDialog& d) {
+            auto& dlg = static_cast<CCommSettingDlg&>(d);
+            ChooseDevice(dlg, path);
+            dlg.accept();
+            return dlg.result();
+        });
+        ASSERT_TRUE(frame->Router().Route(32892));
+    }
+    EXPECT_EQ(P().Ids(), std::vector<UINT>{62773});
+    CResourceCenter* store = CResourceCenter::Instance();
+    EXPECT_EQ(store->GetInt("PlcConnMode"), 0);
+    EXPECT_EQ(store->GetString("CommPortDevice"), path);
+    EXPECT_EQ(store->GetInt("CommunicaterProtocal"), 0);
+    const tagLinkSetup kept = g_ReadLinkSettings(*store);
+    EXPECT_EQ(kept.serial.nPort, 0);
+    EXPECT_EQ(kept.serial.nTimeout, 0);
+    EXPECT_EQ(kept.device, path);
+    // The library kept the link: a state request is answered.
+    EnumGCMState state;
+    EXPECT_EQ(CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal), 1);
+
+    // Cancel keeps the frame's link and stores it again.
+    {
+        CScopedModalRunner runner([&](QDialog& d) {
+            auto& dlg = static_cast<CCommSettingDlg&>(d);
+            dlg.InterfaceButton(1)->click();
+            dlg.reject();
+            return dlg.result();
+        });
+        ASSERT_TRUE(frame->Router().Route(33166));
+    }
+    EXPECT_EQ(store->GetString("CommPortDevice"), path);
+    EXPECT_EQ(frame->GetInterface(), emInterfaceSerial);
+    app->Services().Withdraw<ILinkSettingsDialog>();
+}
+
+// Pictures of the dialog in Chinese and English.
+class LinkScreens : public ::testing::TestWithParam<int> {};
+
+TEST_P(LinkScreens, Dialog)
+{
+    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
+    const int language = GetParam();
+    quillet_InitStringResources();
+    const QString bundle = QStringLiteral(QUILLET_BIN_DIR "/languages.rcc");
+    if (language == 1033 && !QResource::registerResource(bundle))
+        GTEST_SKIP() << "languages.rcc not built";
+    g_SetStringLanguage(QStringLiteral("quillet"), language);
+    struct Shot : ILinkLibrary {
+        void SetInterface(EnumInterfaceType) override {}
+        void Close() override {}
+        long OpenAndProbe(const tagSerialInfo&) override { return 1; }
+        int GetUSBCount() override { return 1; }
+        long TestBaudRate(const tagSerialInfo&, int, QByteArray*) override { return 1; }
+        void SetSerialDevice(int, const QString&) override {}
+        QStringList SerialPorts() override { return {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyUSB0"}; }
+        void Wait(int) override {}
+    } lib;
+    tagSerialInfo link;
+    int connected = 0, iface = emInterfaceSerial;
+    CCommSettingDlg dlg(lib, &link, &connected, &iface);
+    dlg.show();
+    dlg.TestButton()->click();
+    QApplication::processEvents();
+    QDir().mkpath(folder);
+    EXPECT_TRUE(dlg.grab().save(folder + QStringLiteral("/sysblock-link-%1.png").arg(language == 2052 ? "zh" : "en")));
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    if (language == 1033)
+        QResource::unregisterResource(bundle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LinkScreens, ::testing::Values(2052, 1033));

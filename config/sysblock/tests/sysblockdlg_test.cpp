@@ -1,0 +1,178 @@
+// The sheet's wiring: the tree offers the model's pages, edits reach the page models, OK shows the
+// refusing page with the focus in its field, Cancel writes nothing. Pictures of every page in
+// Chinese and English are written when QUILLET_SCREENSHOT_DIR names a folder.
+#include "config/sysblock/sysblockdlg.h"
+#include "config/sysblock/sysblockdocs.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/sysblockinfo.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/widgets/modalrunner.h"
+#include "resources/quillet_strings.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResource>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using R = tagSysBlockInfo;
+
+namespace {
+tagSysBlockCaps NX(const QString& model)
+{
+    tagSysBlockCaps c;
+    c.batterySupport = c.formatForbid = c.inputPoint0to17 = 1;
+    c.saveGroupNum = 2;
+    c.saveAreaMode = model == "NX20" ? 6 : 5;
+    c.filterMode = model == "NX20" ? 100 : 105;
+    c.batterySaveR = model == "NX60" ? 1 : 0;
+    return c;
+}
+
+class SysBlockSheet : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        quillet_InitStringResources();
+        g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+        record.ApplyModelDefaults(6, 100);
+    }
+    R record;
+    CScopedScriptedPrompt prompt;
+};
+
+QLineEdit* Edit(CSysBlockPage* page, int field) { return qobject_cast<QLineEdit*>(page->FieldWidget(field)); }
+
+void Type(QLineEdit* e, const QString& text)
+{
+    e->selectAll();
+    e->insert(text);   // as typed: textEdited reaches the model
+}
+}  // namespace
+
+TEST_F(SysBlockSheet, RefusalShowsThePageAndCancelWritesNothing)
+{
+    const R before = record;
+    CSystemBlockDlg sheet(QStringLiteral("系统块"), NX("NX20"), &record, 0, true);
+    sheet.show();
+    ASSERT_TRUE(sheet.SetActivePage(0));
+    EXPECT_EQ(sheet.GetTree()->topLevelItem(0)->childCount(), 6);
+    // A retention count and a constant scan time above the watchdog time.
+    Type(Edit(sheet.Page(0), CSaveAreaModel::Field(R::emAreaM, 0, true)), "150");
+    ASSERT_TRUE(sheet.SetActivePage(2));
+    Type(Edit(sheet.Page(2), CSettingTimeModel::emConstScan), "300");
+    ASSERT_TRUE(sheet.SetActivePage(0));
+    sheet.PressButton(IDOK);
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62698});
+    EXPECT_EQ(sheet.GetActiveIndex(), 2) << "the refusing page is shown";
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_TRUE(record == before);
+    sheet.PressButton(IDCANCEL);
+    EXPECT_EQ(sheet.result(), int(IDCANCEL));
+    EXPECT_TRUE(record == before) << "Cancel leaves the record as it was";
+}
+
+TEST_F(SysBlockSheet, OKWritesEveryOpenedPage)
+{
+    CSystemBlockDlg sheet(QStringLiteral("系统块"), NX("NX20"), &record, 5, true);
+    sheet.show();
+    ASSERT_TRUE(sheet.SetActivePage(5));
+    auto boxes = sheet.Page(5)->findChildren<QCheckBox*>();
+    ASSERT_EQ(boxes.size(), 4);
+    for (QCheckBox* b : boxes)
+        b->setChecked(true);
+    ASSERT_TRUE(sheet.SetActivePage(1));
+    sheet.Page(1)->findChildren<QAbstractButton*>().at(2)->click();   // "组态"
+    sheet.PressButton(IDOK);
+    EXPECT_EQ(sheet.result(), int(IDOK));
+    EXPECT_EQ(record.GetU8(R::nAdvancedFlags), 0x1D);
+    EXPECT_EQ(record.GetU16(R::nOutputState), 2);
+    EXPECT_TRUE(prompt->Records().empty());
+}
+
+TEST_F(SysBlockSheet, ReadOnlyWhileMonitoringAndModelDependentRows)
+{
+    CSystemBlockDlg sheet(QStringLiteral("系统块"), NX("NX20"), &record, 0, false);
+    sheet.show();
+    ASSERT_TRUE(sheet.SetActivePage(0));
+    EXPECT_FALSE(sheet.GetButton(IDOK)->isEnabled());
+    EXPECT_TRUE(sheet.GetButton(ID_APPLY_NOW)->isHidden());
+    // NX20 has no R rows and no second group; NX60 has both.
+    EXPECT_FALSE(Edit(sheet.Page(0), CSaveAreaModel::Field(R::emAreaR, 0, false))->isVisibleTo(&sheet));
+    EXPECT_FALSE(Edit(sheet.Page(0), CSaveAreaModel::Field(R::emAreaM, 1, false))->isEnabled());
+    R nx60;
+    CSystemBlockDlg other(QStringLiteral("系统块"), NX("NX60"), &nx60, 0, true);
+    other.show();
+    ASSERT_TRUE(other.SetActivePage(0));
+    QApplication::processEvents();   // controls built into a shown sheet appear with the event loop
+    EXPECT_TRUE(Edit(other.Page(0), CSaveAreaModel::Field(R::emAreaR, 0, false))->isVisibleTo(&other));
+    EXPECT_TRUE(Edit(other.Page(0), CSaveAreaModel::Field(R::emAreaM, 1, false))->isEnabled());
+}
+
+TEST_F(SysBlockSheet, ServiceRunsTheSheetOnTheProjectsRecord)
+{
+    CDataManageCenter dc;
+    dc.SetCapability(QStringLiteral("SaveAreaMode"), 6);
+    dc.SetCapability(QStringLiteral("FilterMode"), 100);
+    dc.ResetSysBlock();
+    int shownPage = -1;
+    CScopedModalRunner runner([&](QDialog& d) {
+        auto& sheet = static_cast<CSystemBlockDlg&>(d);
+        sheet.show();
+        shownPage = sheet.GetActiveIndex();
+        Type(Edit(sheet.Page(3), 0), "12");
+        sheet.PressButton(IDOK);
+        return sheet.result();
+    });
+    CSysBlockEditorService service;
+    EXPECT_EQ(service.EditSystemBlock(dc, 3, true), int(IDOK));
+    EXPECT_EQ(shownPage, 3);
+    EXPECT_EQ(dc.GetSysBlockInfoPtr()->GetFilterTime(0), 12);
+}
+
+// Pictures of every page and both languages.
+class SysBlockScreens : public ::testing::TestWithParam<int> {};
+
+TEST_P(SysBlockScreens, EveryPage)
+{
+    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
+    const int language = GetParam();
+    quillet_InitStringResources();
+    const QString bundle = QStringLiteral(QUILLET_BIN_DIR "/languages.rcc");
+    if (language == 1033 && !QResource::registerResource(bundle))
+        GTEST_SKIP() << "languages.rcc not built";
+    g_SetStringLanguage(QStringLiteral("quillet"), language);
+    static const char* const names[] = {"retention", "outputs", "times", "filter", "inputpoint", "advanced"};
+    for (const char* model : {"NX20", "NX60"}) {
+        R record;
+        record.ApplyModelDefaults(QString::fromLatin1(model) == "NX20" ? 6 : 5, QString::fromLatin1(model) == "NX20" ? 100 : 105);
+        record.SetU16(R::nOutputState, 2);
+        record.SetU8(R::OutputRowOffset(0), 0x81);
+        CSystemBlockDlg sheet(g_LoadString(62187), NX(QString::fromLatin1(model)), &record, 0, true);
+        sheet.resize(sheet.sizeHint().expandedTo(QSize(860, 560)));
+        sheet.show();
+        for (int i = 0; i < sheet.GetPageCount(); ++i) {
+            // NX60 differs from NX20 on the retention and filter pages only.
+            if (QString::fromLatin1(model) == "NX60" && i != 0 && i != 3)
+                continue;
+            sheet.SetActivePage(i);
+            QApplication::processEvents();
+            QDir().mkpath(folder);
+            const QString path = folder + QStringLiteral("/sysblock-%1-%2-%3.png")
+                                              .arg(QString::fromLatin1(names[i]), QString::fromLatin1(model).toLower(),
+                                                   language == 2052 ? "zh" : "en");
+            EXPECT_TRUE(sheet.grab().save(path)) << path.toStdString();
+        }
+    }
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    if (language == 1033)
+        QResource::unregisterResource(bundle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SysBlockScreens, ::testing::Values(2052, 1033));

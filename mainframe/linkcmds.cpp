@@ -1,0 +1,60 @@
+// The link settings command, its toolbar twin and disconnect. The modem commands stay with the
+// frame's "not available" handlers until modem dialling is built.
+#include "app/strovikapp.h"
+#include "extlib/gorlen/resourcecenter.h"
+#include "extlib/tavrin/communicater.h"
+#include "mainframe/commreport.h"
+#include "mainframe/framesettings.h"
+#include "mainframe/linksettings.h"
+#include "mainframe/mainfrm.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+
+void CMainFrame::OnCommSettings()
+{
+    tagSerialInfo link = m_SerialInfo;
+    int iface = m_nInterface;
+    int connected = 0;
+    QString device = m_strSerialDevice;
+    CCommunicater::SetProtocal(&m_nProtocal);
+    ILinkSettingsDialog* dialog = nullptr;
+    if (CStrovikApp* app = AfxGetApp())
+        dialog = app->Services().Get<ILinkSettingsDialog>();
+    if (!dialog)
+        ReportNotAvailable(32892);
+    else if (dialog->EditLink(link, connected, iface, device) == IDOK) {
+        m_nProtocal = emProtocalProgramPort;
+        m_SerialInfo = link;
+        m_nInterface = EnumInterfaceType(iface);
+        m_strSerialDevice = device;
+    }
+    // Whatever the answer, the library and the settings store get the frame's link.
+    CCommunicater::SetProtocal(&m_nProtocal);
+    CCommunicater::SetCommunicatCPPCfg(&m_SerialInfo, GetSafeHwnd());
+    CCommunicater::SetCommunicatModbusCfg(&m_ModbusInfo, GetSafeHwnd());
+    CCommunicater::SetSerialDeviceName(m_SerialInfo.nPort, m_strSerialDevice);
+    CResourceCenter* store = CResourceCenter::Instance();
+    store->SetBinary(QStringLiteral("CommunicaterConfig"), g_SerialInfoToBytes(m_SerialInfo));
+    store->SetBinary(QStringLiteral("CommunicaterConfigModbus"), g_ModbusInfoToBytes(m_ModbusInfo));
+    store->SetInt(QStringLiteral("CommunicaterProtocal"), int(m_nProtocal));
+    store->SetInt(QStringLiteral("PlcConnMode"), int(m_nInterface));
+    store->SetInt(QStringLiteral("EPMIP"), m_SerialInfo.nIPAddr);
+    store->SetInt(QStringLiteral("EPMPORT"), m_SerialInfo.nTcpPort);
+    store->SetString(QStringLiteral("CommPortDevice"), m_strSerialDevice);
+}
+
+void CMainFrame::OnDisconnect()
+{
+    if (IsMonitoring() || IsOnlineModify()) {
+        AfxMessageBox(62849, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (m_nInterface == emInterfaceSerial && CCommunicater::ATIsConnected(emExecuteBlock, emCommandLevelNormal) == 0)
+        CCommunicater::ATHangUp(GetSafeHwnd(), emExecuteBlock, emCommandLevelNormal);
+    long closed = 0;
+    if (m_nProtocal == emProtocalProgramPort)
+        closed = CCommunicater::CloseCPPSerialPort();
+    else if (m_nProtocal == emProtocalModbus)
+        closed = CCommunicater::CloseModbusSerialPort();
+    g_ReportCommResult(closed != 0 ? 1 : 2, g_LoadString(63060));
+}
