@@ -3,7 +3,8 @@
 //   nxsim --pty                               prints "listening pty <path>"
 // Commands on standard input (for tests and by hand): "switch on|off", "fault drop|silence|
 // corrupt|truncate|garbage|oversize [n]", "fault delay <ms>", "fault clear",
-// "error <code> [step]", "quit".
+// "error <code> [step]" (a fault), "card insert|remove", "inverter fault <code>",
+// "inverter state <bits>", "inverter on|off", "quit".
 #include "sim/nxserver.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -32,6 +33,19 @@ void HandleCommand(CNxController& ctl, const QString& line)
         ctl.SetRunSwitch(w[1] == QLatin1String("on"));
     } else if (w[0] == QLatin1String("error") && w.size() >= 2) {
         ctl.AddFault(static_cast<std::uint16_t>(w[1].toUInt()), w.size() > 2 ? w[2].toInt() : -1);
+    } else if (w[0] == QLatin1String("card") && w.size() == 2) {
+        ctl.SetCardPresent(w[1] == QLatin1String("insert"));
+    } else if (w[0] == QLatin1String("inverter") && w.size() >= 2) {
+        bool ok = true;
+        const uint value = w.size() > 2 ? w[2].toUInt(&ok, 0) : 0;
+        if (w[1] == QLatin1String("fault") && ok && value <= 0xFFFF)
+            ctl.Inverter().RaiseFault(static_cast<std::uint16_t>(value));
+        else if (w[1] == QLatin1String("state") && ok && value <= 0xFFFF)
+            ctl.Inverter().SetRunState(static_cast<std::uint16_t>(value));
+        else if (w[1] == QLatin1String("on") || w[1] == QLatin1String("off"))
+            ctl.Inverter().SetAttached(w[1] == QLatin1String("on"));
+        else
+            Say(QStringLiteral("unknown command: %1").arg(line.trimmed()));
     } else if (w[0] == QLatin1String("fault") && w.size() >= 2) {
         NxFaults& f = ctl.faults;
         const QString k = w[1];
@@ -74,6 +88,11 @@ int main(int argc, char** argv)
     p.addOption({QStringLiteral("allow-remote"), QStringLiteral("Allow listening on addresses other than loopback.")});
     p.addOption({QStringLiteral("state"), QStringLiteral("Keep retained memory, files and passwords in this file."), QStringLiteral("file")});
     p.addOption({QStringLiteral("switch"), QStringLiteral("Run switch: on or off."), QStringLiteral("on|off"), QStringLiteral("on")});
+    p.addOption({QStringLiteral("card"), QStringLiteral("Keep the storage card in this image file."), QStringLiteral("file")});
+    p.addOption({QStringLiteral("no-card"), QStringLiteral("Start without a storage card.")});
+    p.addOption({QStringLiteral("inverter"),
+                 QStringLiteral("The attached inverter: \"none\", or up to ten comma-separated values of its information record."),
+                 QStringLiteral("none|values")});
     p.process(app);
 
     const NxModel* model = g_FindNxModel(p.value(QStringLiteral("model")));
@@ -87,6 +106,21 @@ int main(int argc, char** argv)
         QString err;
         if (!ctl.SetStateFile(p.value(QStringLiteral("state")), &err)) {
             Say(err);
+            return 2;
+        }
+    }
+    if (p.isSet(QStringLiteral("card"))) {
+        QString err;
+        if (!ctl.SetCardImage(p.value(QStringLiteral("card")), &err)) {
+            Say(err);
+            return 2;
+        }
+    }
+    ctl.SetCardPresent(!p.isSet(QStringLiteral("no-card")));
+    if (p.isSet(QStringLiteral("inverter"))) {
+        QString err;
+        if (!ctl.Inverter().Configure(p.value(QStringLiteral("inverter")), &err)) {
+            Say(QStringLiteral("bad --inverter value: %1").arg(err));
             return 2;
         }
     }

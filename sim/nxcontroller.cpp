@@ -186,7 +186,7 @@ void CNxController::FillInfo(tagGCMInfo& info) const
 {
     info = tagGCMInfo{};
     info.wModelCode = m_model->code;
-    info.wCPUVersion = m_model->cpuVersion;
+    info.wCPUVersion = m_updates.Version(CNxUpdates::kFirmware) ? m_updates.Version(CNxUpdates::kFirmware) : m_model->cpuVersion;
     info.wCapacity = m_model->capacityK;
     info.wSysErrCode = m_current.empty() ? 0 : m_current.front().wCode;
     info.wBattery = 36;
@@ -196,6 +196,7 @@ void CNxController::FillInfo(tagGCMInfo& info) const
     info.wRunState = m_running ? 1 : 0;
     info.wLocalIO = static_cast<std::uint16_t>(m_model->localOutputs | (m_model->localInputs << 8));
     info.wLeftModule = 1;
+    info.wFPGAVersion = m_updates.Version(CNxUpdates::kFPGA);
     info.dwUCodeSize = static_cast<std::uint32_t>(StoredFile(kSlotUCode).size());
     info.dwPOUSize = static_cast<std::uint32_t>(StoredFile(kSlotPOU).size());
     info.dwGVTSize = static_cast<std::uint32_t>(StoredFile(kSlotGVT).size());
@@ -286,15 +287,6 @@ std::uint16_t CNxController::GetInfo(NxSession&, PayloadReader&, PayloadWriter& 
     return kResOk;
 }
 
-std::uint16_t CNxController::GetMDIInfo(NxSession&, PayloadReader&, PayloadWriter& w)
-{
-    tagMDIInfo mdi;
-    const std::uint16_t v[10] = {1, 105, 0, 15, 380, 40, 0x0001, 0, 0, 0};
-    std::copy(std::begin(v), std::end(v), mdi.wField);
-    EncodeMDIInfo(w, mdi);
-    return kResOk;
-}
-
 std::uint16_t CNxController::GetClock(NxSession&, PayloadReader&, PayloadWriter& w)
 {
     EncodeGCMTime(w, Clock());
@@ -355,14 +347,6 @@ std::uint16_t CNxController::PwdSet(NxSession& s, PayloadReader& rd, PayloadWrit
     if (st == kResOk)
         SaveState();
     return st;
-}
-
-std::uint16_t CNxController::CheckBuffer(NxSession& s, PayloadReader& rd, PayloadWriter&)
-{
-    const std::uint16_t code = rd.U16();
-    if (!rd.Ok() || rd.AtEnd() || (code != emCmdCheckFirmwareBuffer && code != emCmdCheckFPGABuffer))
-        return kResBadRequest;
-    return Unlocked(s, 156) ? kResOk : kResLocked;
 }
 
 std::uint16_t CNxController::ProgramValidate(NxSession&, PayloadReader&, PayloadWriter& w)
@@ -462,7 +446,12 @@ std::uint16_t CNxController::Single(NxSession& s, int code)
     case emCmdClearPlcError: m_current.clear(); return kResOk;
     case emCmdForbidUpload: m_uploadAllowed = false; MarkDirty(); return kResOk;
     case emCmdAllowUpload: m_uploadAllowed = true; MarkDirty(); return kResOk;
-    case emCmdClearInverterError: return kResOk;
+    case emCmdClearInverterError:
+        if (!m_inverter.Attached())
+            return kResError;
+        m_inverter.ClearFaults();
+        MarkDirty();
+        return kResOk;
     case emCmdClearUpgradePsw:
         if (!Unlocked(s, 156))
             return kResLocked;
@@ -526,6 +515,8 @@ std::uint16_t CNxController::XferBegin(NxSession& s, PayloadReader& rd, PayloadW
         return kResLocked;
     if (m_running && !(m_online && (code == emCmdDownloadUCode || code == emCmdDownloadPOU)))
         return kResError;  // downloads need STOP, except the program in online modification
+    if (code == emCmdUpgrade && !m_upgradeMode)
+        return kResError;  // firmware only after the controller entered its upgrade mode
     return m_transfers.BeginDownload(s, code, size, crc, m_sessions);
 }
 
@@ -541,6 +532,8 @@ std::uint16_t CNxController::XferEnd(NxSession& s, PayloadReader&, PayloadWriter
     const std::uint16_t st = m_transfers.EndDownload(s, code, data);
     if (st != kResOk)
         return st;
+    if (code == emCmdUpgrade || code == emCmdDownloadFPGA)
+        return ReceiveUpdate(code, data);
     const int slot = SlotOfCode(code);
     m_store.Store(slot, std::move(data));
     if (slot == kSlotUCode)
@@ -672,7 +665,7 @@ std::uint16_t CNxController::Card(NxSession& s, PayloadReader& rd, PayloadWriter
     if (op == kCardToPlc)
         LoadProgram();
     SaveState();
-    return kResOk;
+    return op == kCardToPlc || SaveCardImage() ? std::uint16_t(kResOk) : std::uint16_t(kResError);
 }
 
 std::uint16_t CNxController::OscilloSet(NxSession&, PayloadReader& rd, PayloadWriter& w)
@@ -728,6 +721,10 @@ bool CNxController::SaveState()
     st.d = m_mem.words[CElemAddr::D];
     st.r = m_mem.words[CElemAddr::R];
     st.history = m_history;
+    st.inverterAttached = m_inverter.Attached();
+    st.inverter = m_inverter.Info();
+    st.firmwareVersion = m_updates.Version(CNxUpdates::kFirmware);
+    st.fpgaVersion = m_updates.Version(CNxUpdates::kFPGA);
     const QByteArray bytes = g_EncodeNxState(QString::fromLatin1(m_model->name), st);
     // The password keys answer challenges as well as the passwords do: for the owner's eyes only.
     if (!bytes.isEmpty() && g_WriteFileAtomic(m_stateFile, bytes, FileAccess::OwnerOnly)) {
@@ -764,6 +761,10 @@ bool CNxController::LoadState(const QString& path, QString* error)
     m_mem.words[CElemAddr::D] = std::move(st.d);
     m_mem.words[CElemAddr::R] = std::move(st.r);
     m_history = std::move(st.history);
+    m_inverter.SetAttached(st.inverterAttached);
+    m_inverter.SetInfo(st.inverter);
+    m_updates.SetVersion(CNxUpdates::kFirmware, st.firmwareVersion);
+    m_updates.SetVersion(CNxUpdates::kFPGA, st.fpgaVersion);
     LoadProgram();
     return true;
 }

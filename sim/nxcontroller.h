@@ -8,11 +8,13 @@
 #include "extlib/tavrin/records.h"
 #include "sim/nxfilestore.h"
 #include "sim/nxforces.h"
+#include "sim/nxinverter.h"
 #include "sim/nxmemory.h"
 #include "sim/nxpasswords.h"
 #include "sim/nxsampler.h"
 #include "sim/nxsession.h"
 #include "sim/nxtransfers.h"
+#include "sim/nxupdate.h"
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
@@ -79,6 +81,13 @@ public:
     void SetRunSwitch(bool on) { m_runSwitch = on; }
     bool RunSwitch() const { return m_runSwitch; }
     void AddFault(std::uint16_t code, std::int32_t step);
+    // The inverter behind the controller (its record, faults; detached: its requests fail).
+    CNxInverter& Inverter() { return m_inverter; }
+    const CNxUpdates& Updates() const { return m_updates; }
+    // Keeps the storage card in a file of its own; a file that is not a card image is refused.
+    bool SetCardImage(const QString& path, QString* error);
+    // Without a card the card requests fail.
+    void SetCardPresent(bool present) { m_cardPresent = present; }
     QByteArray StoredFile(int slot) const;
     std::uint64_t RequestCount(std::uint16_t cmd) const;
     std::uint64_t ScanCount() const { return m_scanCount; }
@@ -148,6 +157,8 @@ private:
     void ApplyForces();
     void LoadProgram();
     bool LoadState(const QString& path, QString* error);
+    bool SaveCardImage();
+    std::uint16_t ReceiveUpdate(int code, const QByteArray& file);
     void MarkDirty() { m_dirty = true; }
 
     const NxModel* m_model;
@@ -163,6 +174,9 @@ private:
     CNxPasswords m_passwords;
     qint64 m_clockOffsetMs = 0;
     std::vector<tagErrorInfo> m_current, m_history;
+    CNxInverter m_inverter;
+    CNxUpdates m_updates;
+    QString m_cardImage;
     CNxForces m_forces;
     std::unique_ptr<IScanProgram> m_program;
     std::function<QByteArray(const QByteArray&)> m_extModule;

@@ -2,6 +2,7 @@
 #include "extlib/gorlen/pwdverifier.h"
 #include "extlib/tavrin/wirehelpers.h"
 #include <QDeadlineTimer>
+#include <algorithm>
 
 using namespace tavrin;
 
@@ -10,11 +11,20 @@ bool CNxPasswords::Unlocked(const NxSession& s, int kind) const
     return !Has(kind) || s.unlocked.count(kind) != 0;
 }
 
-bool CNxPasswords::LockedOut(int kind) const
+qint64 CNxPasswords::LockoutLeftMs(int kind) const
 {
     auto it = m_failures.find(kind);
-    return it != m_failures.end() && it->second.count >= kMaxFailures &&
-           QDeadlineTimer::current().deadline() - it->second.lastMs < m_lockoutMs;
+    if (it == m_failures.end() || it->second.count < kMaxFailures)
+        return 0;
+    // 10 s after the fifth wrong answer in a row, 20 s after the sixth, ... up to the cap.
+    const int doublings = std::min(it->second.count - kMaxFailures, 16);
+    const qint64 lockout = std::min<qint64>(qint64(m_lockoutMs) << doublings, std::max(kMaxLockoutMs, m_lockoutMs));
+    return std::max<qint64>(0, lockout - (QDeadlineTimer::current().deadline() - it->second.lastMs));
+}
+
+bool CNxPasswords::LockedOut(int kind) const
+{
+    return LockoutLeftMs(kind) > 0;
 }
 
 void CNxPasswords::Failed(int kind)

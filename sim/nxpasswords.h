@@ -1,8 +1,11 @@
 #pragma once
 // The simulated controller's passwords: per kind only a salt and the PBKDF2 key, never the
 // text. Answers the library's challenge-response (docs/protocol.md, "Passwords"). After
-// kMaxFailures wrong answers in a row for a kind, its checks and changes are refused as busy
-// until the lockout has passed since the last wrong one.
+// kMaxFailures wrong answers in a row for a kind, its checks and changes are refused as busy,
+// without being checked, until the lockout has passed since the last wrong one. The lockout
+// doubles with every further wrong answer after it (up to kMaxLockoutMs). The count is the
+// controller's, not a connection's: a client that reconnects does not start again. The right
+// password resets it.
 #include "sim/nxsession.h"
 #include <QByteArray>
 #include <cstdint>
@@ -17,6 +20,7 @@ class CNxPasswords {
 public:
     static constexpr int kMaxFailures = 5;
     static constexpr int kLockoutMs = 10000;
+    static constexpr int kMaxLockoutMs = 320000;
 
     bool Has(int kind) const { return m_keys.count(kind) != 0; }
     // No password of the kind, or checked on this session.
@@ -42,8 +46,10 @@ public:
     void Restore(std::map<int, NxPasswordKey> keys) { m_keys = std::move(keys); }
     // A stored record the controller can use (a known kind, salt and key of their sizes).
     static bool IsUsable(int kind, const NxPasswordKey& k);
-    // Tests shorten the lockout.
+    // Tests shorten the lockout (the first one; later ones double it).
     void SetLockoutMs(int ms) { m_lockoutMs = ms; }
+    // The time a kind stays refused from now, in ms; 0 when it is not locked.
+    qint64 LockoutLeftMs(int kind) const;
 
 private:
     bool LockedOut(int kind) const;

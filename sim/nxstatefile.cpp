@@ -4,7 +4,7 @@
 
 namespace {
 constexpr std::uint32_t kStateMagic = 0x5453584E;  // "NXST"
-constexpr std::uint32_t kStateVersion = 1;
+constexpr std::uint32_t kStateVersion = 2;  // 1: without inverter and update versions
 }
 
 QByteArray g_EncodeNxState(const QString& model, const NxStoredState& st)
@@ -27,6 +27,10 @@ QByteArray g_EncodeNxState(const QString& model, const NxStoredState& st)
     out << quint32(st.history.size());
     for (const tagErrorInfo& e : st.history)
         out << e.wCode << e.nStep << e.bTimeOnly << e.wYear << e.wMonth << e.wDay << e.wHour << e.wMinute << e.wSecond;
+    out << st.inverterAttached;
+    for (std::uint16_t w : st.inverter.wField)
+        out << w;
+    out << st.firmwareVersion << st.fpgaVersion;
     return out.status() == QDataStream::Ok ? bytes : QByteArray();
 }
 
@@ -39,7 +43,7 @@ bool g_DecodeNxState(const QByteArray& bytes, const QString& model, std::size_t 
     quint32 magic = 0, version = 0, slotCount = 0;
     QString name;
     in >> magic >> version >> name;
-    if (magic != kStateMagic || version != kStateVersion || name != model) {
+    if (magic != kStateMagic || version < 1 || version > kStateVersion || name != model) {
         *error = QStringLiteral("not a state file of this model");
         return false;
     }
@@ -92,7 +96,13 @@ bool g_DecodeNxState(const QByteArray& bytes, const QString& model, std::size_t 
     st.history.assign(nh, tagErrorInfo{});
     for (tagErrorInfo& e : st.history)
         in >> e.wCode >> e.nStep >> e.bTimeOnly >> e.wYear >> e.wMonth >> e.wDay >> e.wHour >> e.wMinute >> e.wSecond;
-    if (in.status() != QDataStream::Ok) {
+    if (version >= 2) {
+        in >> st.inverterAttached;
+        for (std::uint16_t& w : st.inverter.wField)
+            in >> w;
+        in >> st.firmwareVersion >> st.fpgaVersion;
+    }
+    if (in.status() != QDataStream::Ok || !in.atEnd()) {
         *error = damaged;
         return false;
     }

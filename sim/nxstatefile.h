@@ -4,6 +4,7 @@
 // anything of it is used.
 #include "extlib/tavrin/communicater.h"
 #include "sim/nxfilestore.h"
+#include "sim/nxinverter.h"
 #include "sim/nxpasswords.h"
 #include <QByteArray>
 #include <QString>
@@ -19,6 +20,10 @@ struct NxStoredState {
     qint64 clockOffsetMs = 0;
     std::vector<std::uint16_t> d, r;  // retained registers
     std::vector<tagErrorInfo> history;
+    // Since version 2: the inverter and the versions of the last firmware and FPGA received.
+    bool inverterAttached = true;
+    tagMDIInfo inverter = CNxInverter().Info();
+    std::uint16_t firmwareVersion = 0, fpgaVersion = 0;
 };
 
 constexpr std::size_t kNxMaxHistory = 100;

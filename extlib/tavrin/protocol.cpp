@@ -57,9 +57,9 @@ std::uint32_t Crc32(const std::uint8_t* data, std::size_t len, std::uint32_t crc
     return ~crc;
 }
 
-std::uint16_t Crc16Ccitt(const std::uint8_t* data, std::size_t len)
+std::uint16_t Crc16Ccitt(const std::uint8_t* data, std::size_t len, std::uint16_t initial)
 {
-    std::uint16_t crc = 0xFFFF;
+    std::uint16_t crc = initial;
     for (std::size_t i = 0; i < len; ++i) {
         crc ^= static_cast<std::uint16_t>(data[i] << 8);
         for (int k = 0; k < 8; ++k)

@@ -43,8 +43,9 @@ enum class FrameError { None, Garbage, Oversized, BadCrc, BadVersion };
 const char* FrameErrorText(FrameError e);
 
 std::uint32_t Crc32(const std::uint8_t* data, std::size_t len, std::uint32_t crc = 0);
-// CRC-16/CCITT-FALSE (polynomial 0x1021, initial 0xFFFF): the program check value.
-std::uint16_t Crc16Ccitt(const std::uint8_t* data, std::size_t len);
+// CRC-16 with polynomial 0x1021, no reflection, no final XOR. Initial 0xFFFF (CCITT-FALSE): the
+// program check value; initial 0 (XMODEM): the checksum of firmware and FPGA update files.
+std::uint16_t Crc16Ccitt(const std::uint8_t* data, std::size_t len, std::uint16_t initial = 0xFFFF);
 
 // Encodes a frame; an oversized payload gives an empty result.
 Bytes EncodeFrame(const Frame& f);
