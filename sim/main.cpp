@@ -1,11 +1,19 @@
 // nxsim: a controller of the NX family in software, the peer of the communication library.
 //   nxsim --model NX20 --tcp 127.0.0.1:0      prints "listening tcp 127.0.0.1:<port>"
 //   nxsim --pty                               prints "listening pty <path>"
+//   nxsim --model NX20 --load <folder> --run --scans N [--sim-time] [--set X0=1,D10=5]
+//         --print Y0,D0,T0                 runs a program without a link (exit 3 on a run error)
 // Commands on standard input (for tests and by hand): "switch on|off", "fault drop|silence|
 // corrupt|truncate|garbage|oversize [n]", "fault delay <ms>", "fault clear",
 // "error <code> [step]" (a fault), "card insert|remove", "inverter fault <code>",
 // "inverter state <bits>", "inverter on|off", "quit".
+#include "extlib/gorlen/ucodecrypt.h"
+#include "platform/core/fileio.h"
+#include "sim/nxelemtext.h"
 #include "sim/nxserver.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -65,6 +73,93 @@ void HandleCommand(CNxController& ctl, const QString& line)
     }
 }
 
+// Runs the program of a folder of download files for a number of scans and prints elements.
+int RunBatch(const NxModel& model, const QCommandLineParser& p)
+{
+    const QDir dir(p.value(QStringLiteral("load")));
+    std::map<QString, QByteArray> files;
+    for (const char* name : {"PLCAPP.UCD", "PLCAPP.POU", "PLCAPP.GVT", "PLCAPP.SSC", "PLCAPP.DB"}) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        if (!QFileInfo(path).isFile())
+            continue;
+        QByteArray bytes, plain;
+        // The release folder keeps the code and the data block masked.
+        if (!g_ReadWholeFile(path, bytes, 16 * 1024 * 1024) || !CUCodeCrypt::Decrypt(bytes, plain)) {
+            Say(QStringLiteral("cannot read %1").arg(path));
+            return 2;
+        }
+        files[QString::fromLatin1(name)] = plain;
+    }
+    if (!files.count(QStringLiteral("PLCAPP.UCD"))) {
+        Say(QStringLiteral("no PLCAPP.UCD in %1").arg(dir.path()));
+        return 2;
+    }
+    bool countOk = false;
+    const int scans = p.value(QStringLiteral("scans")).toInt(&countOk);
+    if (!countOk || scans < 0) {
+        Say(QStringLiteral("bad --scans value %1").arg(p.value(QStringLiteral("scans"))));
+        return 2;
+    }
+    struct Setting {
+        tavrin::WireElem e;
+        std::uint32_t raw = 0;
+    };
+    std::vector<Setting> sets;
+    std::vector<std::pair<QString, tavrin::WireElem>> prints;
+    QString why;
+    for (const QString& item : p.value(QStringLiteral("set")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        Setting s;
+        if (!g_NxParseSetting(item, s.e, s.raw, &why)) {
+            Say(why);
+            return 2;
+        }
+        sets.push_back(s);
+    }
+    for (const QString& item : p.value(QStringLiteral("print")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        tavrin::WireElem e;
+        if (!g_NxParseElement(item, e, &why)) {
+            Say(why);
+            return 2;
+        }
+        prints.emplace_back(item.trimmed(), e);
+    }
+
+    CNxController ctl(model);
+    ctl.SetSimTime(p.isSet(QStringLiteral("sim-time")));
+    ctl.StoreFiles(files);
+    if (!ctl.HasProgram()) {
+        Say(QStringLiteral("the program cannot run"));
+        return 2;
+    }
+    for (const Setting& s : sets)
+        if (!ctl.Memory().IsValid(s.e)) {
+            Say(QStringLiteral("element out of range in --set"));
+            return 2;
+        }
+    if (p.isSet(QStringLiteral("run")))
+        ctl.StartRun();
+    for (const Setting& s : sets)
+        ctl.Memory().Write(s.e, s.raw);
+    for (int k = 0; k < scans && ctl.IsRunning(); ++k) {
+        if (!ctl.SimTime())
+            QThread::msleep(10);
+        ctl.Tick();
+    }
+    for (const auto& [name, e] : prints) {
+        std::uint32_t raw = 0;
+        if (!ctl.Memory().Read(e, raw)) {
+            Say(QStringLiteral("%1 is out of range").arg(name));
+            return 2;
+        }
+        Say(QStringLiteral("%1=%2").arg(name, g_NxFormatValue(e, raw)));
+    }
+    if (ctl.RunError()) {
+        Say(QStringLiteral("run error %1 at step %2").arg(ctl.RunError()).arg(ctl.RunErrorStep()));
+        return 3;
+    }
+    return 0;
+}
+
 int g_signalPipe[2] = {-1, -1};
 
 void OnSignal(int)
@@ -93,6 +188,12 @@ int main(int argc, char** argv)
     p.addOption({QStringLiteral("inverter"),
                  QStringLiteral("The attached inverter: \"none\", or up to ten comma-separated values of its information record."),
                  QStringLiteral("none|values")});
+    p.addOption({QStringLiteral("sim-time"), QStringLiteral("Every scan advances time by the scan period (10 ms) instead of the clock.")});
+    p.addOption({QStringLiteral("load"), QStringLiteral("Batch mode: run the download files of this folder without a link."), QStringLiteral("folder")});
+    p.addOption({QStringLiteral("run"), QStringLiteral("Batch mode: switch to RUN before the scans.")});
+    p.addOption({QStringLiteral("scans"), QStringLiteral("Batch mode: scans to run."), QStringLiteral("n"), QStringLiteral("1")});
+    p.addOption({QStringLiteral("set"), QStringLiteral("Batch mode: element values before the first scan (X0=1,D10=5,D20:REAL=1.5)."), QStringLiteral("list")});
+    p.addOption({QStringLiteral("print"), QStringLiteral("Batch mode: elements printed after the scans (Y0,D0,T0,C200,D10:DINT)."), QStringLiteral("list")});
     p.process(app);
 
     const NxModel* model = g_FindNxModel(p.value(QStringLiteral("model")));
@@ -100,7 +201,10 @@ int main(int argc, char** argv)
         Say(QStringLiteral("unknown model %1").arg(p.value(QStringLiteral("model"))));
         return 2;
     }
+    if (p.isSet(QStringLiteral("load")))
+        return RunBatch(*model, p);
     CNxController ctl(*model);
+    ctl.SetSimTime(p.isSet(QStringLiteral("sim-time")));
     ctl.SetRunSwitch(p.value(QStringLiteral("switch")) != QLatin1String("off"));
     if (p.isSet(QStringLiteral("state"))) {
         QString err;

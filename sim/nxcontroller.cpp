@@ -1,4 +1,5 @@
 #include "sim/nxcontroller.h"
+#include "sim/nxexec.h"
 #include "sim/nxstatefile.h"
 #include "extlib/tavrin/wirehelpers.h"
 #include "platform/core/fileio.h"
@@ -19,10 +20,12 @@ ScanProgramFactory& Factory()
     return f;
 }
 
-// Status registers.
-constexpr int kSdVersion = 1, kSdFault = 3, kSdYear = 10, kSdScan = 30, kSdMinScan = 31, kSdMaxScan = 32,
-              kSdExecFault = 20, kSdFaultGroup = 50;
-constexpr int kSmRun = 0, kSmFirstScan = 1, kSmScanToggle = 2;
+using namespace nxspecial;
+// Run errors of level 0 are recorded while the program goes on; the others stop it.
+bool StopsTheProgram(std::uint16_t code)
+{
+    return code != 7 && code != 11;
+}
 }
 
 void NxFaults::Clear()
@@ -34,6 +37,8 @@ CNxController::CNxController(const NxModel& model, QObject* parent) : QObject(pa
 {
     m_mem.Init(model);
     m_mem.SetWord(CElemAddr::SD, kSdVersion, model.cpuVersion);
+    m_mem.SetWord(CElemAddr::SD, kSdWatchdog, 200);
+    m_mem.SetBit(CElemAddr::SM, kSmRunOff, true);
     m_extModule = [](const QByteArray& f) { return f; };  // an echoing module unless told otherwise
     m_scanTimer = new QTimer(this);
     m_scanTimer->setTimerType(Qt::PreciseTimer);
@@ -128,52 +133,151 @@ void CNxController::ApplyForces()
 void CNxController::LoadProgram()
 {
     m_program.reset();
-    if (!Factory() || !m_store.Has(kSlotUCode))
+    if (!m_store.Has(kSlotUCode))
         return;
     const std::map<QString, QByteArray> files = m_store.Files();
-    auto p = Factory()();
+    auto p = Factory() ? Factory()() : std::make_unique<CNxExec>(m_model->code);
     QString error;
-    if (p && p->Load(files, &error))
+    if (p && p->Load(files, &error)) {
         m_program = std::move(p);
-    else
-        AddFault(6501, -1);  // the stored program cannot run
+        m_mem.SetWord(CElemAddr::SD, kSdWatchdog, m_program->WatchdogMs());
+    } else {
+        // A damaged or foreign file: the stored program cannot run.
+        AddFault(static_cast<std::uint16_t>(p && p->LoadError() ? p->LoadError() : 6), -1);
+        m_running = false;
+    }
+}
+
+void CNxController::StoreFiles(const std::map<QString, QByteArray>& files)
+{
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const auto it = files.find(QString::fromLatin1(CNxFileStore::SlotFileName(slot)));
+        if (it != files.end())
+            m_store.Store(slot, it->second);
+    }
+    LoadProgram();
+    if (m_program && files.count(QStringLiteral("PLCAPP.DB")))
+        m_program->ApplyDataBlock(m_mem);
+    MarkDirty();
+}
+
+std::uint16_t CNxController::StartRun()
+{
+    if (!m_runSwitch)
+        return kResSwitchOff;
+    if (m_running)
+        return kResOk;
+    m_running = true;
+    m_firstScan = true;
+    m_minScan = m_maxScan = 0;
+    m_runUs = 0;
+    m_runError = 0;
+    m_runErrorStep = -1;
+    if (m_program) {
+        // What is not retained starts from 0 (unless the system block keeps the values).
+        if (!m_program->KeepValues()) {
+            const NxRetention& r = m_program->Retention();
+            m_mem.ClearForRun([&r](int area, std::uint32_t n) { return r.Contains(area, n); });
+        }
+        m_mem.SetBit(CElemAddr::SM, kSmRunError, false);
+        NxScanInput in;
+        in.firstScan = true;
+        in.simTime = m_simTime;
+        m_program->Start(m_mem, in);
+    }
+    ApplyForces();
+    return kResOk;
+}
+
+void CNxController::RaiseRunError(std::uint16_t code, std::int32_t step)
+{
+    AddFault(code, step);
+    m_runError = code;
+    m_runErrorStep = step;
+    m_mem.SetBit(CElemAddr::SM, kSmRunError, true);
+    if (StopsTheProgram(code))
+        m_running = false;
+}
+
+void CNxController::UpdateStatusBits(bool before)
+{
+    if (!before)
+        return;
+    m_mem.SetBit(CElemAddr::SM, kSmRunOn, m_running);
+    m_mem.SetBit(CElemAddr::SM, kSmRunOff, !m_running);
+    m_mem.SetBit(CElemAddr::SM, kSmFirstOn, m_running && m_firstScan);
+    m_mem.SetBit(CElemAddr::SM, kSmFirstOff, !(m_running && m_firstScan));
+    // Clock pulses of 10 ms, 100 ms, 1 s and 1 min, half a period on and half off, by run time.
+    const std::uint64_t periods[4] = {10000, 100000, 1000000, 60000000};
+    for (int k = 0; k < 4; ++k)
+        m_mem.SetBit(CElemAddr::SM, kSmClock10ms + k, m_running && (m_runUs % periods[k]) >= periods[k] / 2);
 }
 
 void CNxController::Tick()
 {
-    const qint64 elapsedUs = m_sinceScan.nsecsElapsed() / 1000;
+    const qint64 realUs = m_sinceScan.nsecsElapsed() / 1000;
     m_sinceScan.restart();
+    const std::uint32_t elapsedUs =
+        m_simTime ? static_cast<std::uint32_t>(kScanPeriodMs * 1000) : static_cast<std::uint32_t>(std::min<qint64>(realUs, 0xFFFFFFFF));
+    const tagGCMTime c = Clock();
+    const std::uint16_t clock[7] = {c.wYear, c.wMonth, c.wDay, c.wHour, c.wMinute, c.wSecond,
+                                    static_cast<std::uint16_t>(QDateTime::currentDateTime().addMSecs(m_clockOffsetMs).date().dayOfWeek() % 7)};
+    for (int i = 0; i < 7; ++i)
+        m_mem.SetWord(CElemAddr::SD, kSdClock + i, clock[i]);
     if (m_running) {
+        m_runUs += elapsedUs;
+        UpdateStatusBits(true);
+        ApplyForces();
+        NxScanInput in;
+        in.elapsedUs = elapsedUs;
+        in.runUs = m_runUs;
+        in.firstScan = m_firstScan;
+        in.simTime = m_simTime;
+        NxScanResult out;
         QElapsedTimer t;
         t.start();
-        m_mem.SetBit(CElemAddr::SM, kSmRun, true);
-        m_mem.SetBit(CElemAddr::SM, kSmFirstScan, m_firstScan);
-        m_mem.SetBit(CElemAddr::SM, kSmScanToggle, !m_mem.GetBit(CElemAddr::SM, kSmScanToggle));
         if (m_program)
-            m_program->Scan(m_mem, static_cast<std::uint32_t>(std::min<qint64>(elapsedUs, 0xFFFFFFFF)));
+            m_program->Scan(m_mem, in, out);
+        const qint64 ns = m_simTime ? static_cast<qint64>(out.executed) * 100 : t.nsecsElapsed();
+        if (m_mem.GetBit(CElemAddr::SM, kSmOutputsOff))
+            std::fill(m_mem.bits[CElemAddr::Y].begin(), m_mem.bits[CElemAddr::Y].end(), 0);
         ApplyForces();
         m_firstScan = false;
         ++m_scanCount;
         // Scan time in 0.1 ms: the program's own time plus the fixed system part of a scan.
-        const auto scan = static_cast<std::uint16_t>(std::min<qint64>(5 + t.nsecsElapsed() / 100000, 65535));
+        const auto scan = static_cast<std::uint16_t>(std::min<qint64>(5 + ns / 100000, 65535));
         m_lastScan = scan;
         m_minScan = m_minScan == 0 ? scan : std::min(m_minScan, scan);
         m_maxScan = std::max(m_maxScan, scan);
         m_mem.SetWord(CElemAddr::SD, kSdScan, scan);
         m_mem.SetWord(CElemAddr::SD, kSdMinScan, m_minScan);
         m_mem.SetWord(CElemAddr::SD, kSdMaxScan, m_maxScan);
-    } else {
-        m_mem.SetBit(CElemAddr::SM, kSmRun, false);
+        const std::uint16_t watchdog = m_program ? m_program->WatchdogMs() : 200;
+        m_mem.SetBit(CElemAddr::SM, kSmScanOver, ns > watchdog * 1000000ll);
+        if (out.clockWritten) {
+            const QDateTime now = QDateTime::currentDateTime();
+            const QDateTime want(QDate(2000 + out.clock[5], out.clock[4], out.clock[3]), QTime(out.clock[2], out.clock[1], out.clock[0]));
+            if (want.isValid())
+                m_clockOffsetMs = now.msecsTo(want);
+            MarkDirty();
+        }
+        if (out.error)
+            RaiseRunError(out.error, out.step);
+        else if (!m_simTime && ns > watchdog * 1000000ll)
+            RaiseRunError(10, -1);
+        else if (out.stop)
+            m_running = false;
+        MarkDirty();
     }
-    const tagGCMTime c = Clock();
-    const std::uint16_t clock[6] = {c.wYear, c.wMonth, c.wDay, c.wHour, c.wMinute, c.wSecond};
-    for (int i = 0; i < 6; ++i)
-        m_mem.SetWord(CElemAddr::SD, kSdYear + i, clock[i]);
+    if (!m_running)
+        UpdateStatusBits(true);
     m_mem.SetWord(CElemAddr::SD, kSdFault, m_current.empty() ? 0 : m_current.front().wCode);
-    m_mem.SetWord(CElemAddr::SD, kSdExecFault, 0);
+    m_mem.SetWord(CElemAddr::SD, kSdFaultStep,
+                  m_current.empty() || m_current.front().nStep < 0 ? 0 : static_cast<std::uint16_t>(m_current.front().nStep));
+    m_mem.SetWord(CElemAddr::SD, kSdRunError, m_runError);
     for (int i = 0; i < 4; ++i)
         m_mem.SetWord(CElemAddr::SD, kSdFaultGroup + i,
-                      static_cast<std::size_t>(i + 1) < m_current.size() ? m_current[i + 1].wCode : 0);
+                      static_cast<std::size_t>(i + 1) < m_current.size() ? m_current[static_cast<std::size_t>(i) + 1].wCode : 0);
     m_sampler.Sample(m_mem);
     if (++m_sinceSave >= kSaveEveryTicks) {
         m_sinceSave = 0;
@@ -193,7 +297,7 @@ void CNxController::FillInfo(tagGCMInfo& info) const
     info.wScanTime = m_lastScan;
     info.wMinScanTime = m_minScan;
     info.wMaxScanTime = m_maxScan;
-    info.wRunState = m_running ? 1 : 0;
+    info.wRunState = m_running ? 1 : m_runError && StopsTheProgram(m_runError) ? 2 : 0;
     info.wLocalIO = static_cast<std::uint16_t>(m_model->localOutputs | (m_model->localInputs << 8));
     info.wLeftModule = 1;
     info.wFPGAVersion = m_updates.Version(CNxUpdates::kFPGA);
@@ -422,15 +526,7 @@ std::uint16_t CNxController::Single(NxSession& s, int code)
     case emCmdDefaultConfig:
     case emCmdClearDataBlock:
     case emCmdFormat: return ClearFiles(s, code);
-    case emCmdRun:
-        if (!m_runSwitch)
-            return kResSwitchOff;
-        if (!m_running) {
-            m_running = true;
-            m_firstScan = true;
-            m_minScan = m_maxScan = 0;
-        }
-        return kResOk;
+    case emCmdRun: return StartRun();
     case emCmdStop: m_running = false; return kResOk;
     case emCmdReset:
         m_mem.ClearValues(false);
@@ -536,8 +632,11 @@ std::uint16_t CNxController::XferEnd(NxSession& s, PayloadReader&, PayloadWriter
         return ReceiveUpdate(code, data);
     const int slot = SlotOfCode(code);
     m_store.Store(slot, std::move(data));
-    if (slot == kSlotUCode)
+    if (slot == kSlotUCode || slot == kSlotSysBlock || slot == kSlotDataBlock || slot == kSlotPOU)
         LoadProgram();
+    // The data block's values go into the registers when it is stored.
+    if (slot == kSlotDataBlock && m_program)
+        m_program->ApplyDataBlock(m_mem);
     m_solidified = false;
     SaveState();
     return kResOk;
@@ -718,8 +817,7 @@ bool CNxController::SaveState()
     st.passwords = m_passwords.Keys();
     st.uploadAllowed = m_uploadAllowed;
     st.clockOffsetMs = m_clockOffsetMs;
-    st.d = m_mem.words[CElemAddr::D];
-    st.r = m_mem.words[CElemAddr::R];
+    g_NxCopyAreas(m_mem, st);
     st.history = m_history;
     st.inverterAttached = m_inverter.Attached();
     st.inverter = m_inverter.Info();
@@ -748,8 +846,9 @@ bool CNxController::LoadState(const QString& path, QString* error)
     }
     NxStoredState st;
     QString why;
-    if (!g_DecodeNxState(bytes, QString::fromLatin1(m_model->name), m_mem.words[CElemAddr::D].size(),
-                         m_mem.words[CElemAddr::R].size(), st, &why)) {
+    NxStoredState sizes;
+    g_NxCopyAreas(m_mem, sizes);
+    if (!g_DecodeNxState(bytes, QString::fromLatin1(m_model->name), sizes, st, &why)) {
         *error = QStringLiteral("%1: %2").arg(path, why);
         return false;
     }
@@ -758,8 +857,7 @@ bool CNxController::LoadState(const QString& path, QString* error)
     m_passwords.Restore(std::move(st.passwords));
     m_uploadAllowed = st.uploadAllowed;
     m_clockOffsetMs = st.clockOffsetMs;
-    m_mem.words[CElemAddr::D] = std::move(st.d);
-    m_mem.words[CElemAddr::R] = std::move(st.r);
+    g_NxRestoreAreas(st, m_mem);
     m_history = std::move(st.history);
     m_inverter.SetAttached(st.inverterAttached);
     m_inverter.SetInfo(st.inverter);

@@ -12,6 +12,7 @@
 #include "sim/nxmemory.h"
 #include "sim/nxpasswords.h"
 #include "sim/nxsampler.h"
+#include "sim/nxscanprogram.h"
 #include "sim/nxsession.h"
 #include "sim/nxtransfers.h"
 #include "sim/nxupdate.h"
@@ -29,19 +30,6 @@
 #include <vector>
 
 class QTimer;
-
-// The downloaded program, run once per scan in RUN. The compiler's download format is
-// executed by an implementation of this interface; without one, scans only keep time.
-class IScanProgram {
-public:
-    virtual ~IScanProgram() = default;
-    // Takes the stored download files by name ("PLCAPP.UCD", "PLCAPP.POU", ...); false with a
-    // reason when the program cannot run.
-    virtual bool Load(const std::map<QString, QByteArray>& files, QString* error) = 0;
-    // One scan: inputs to outputs through the memory. elapsedUs: time since the last scan.
-    virtual void Scan(CNxMemory& memory, std::uint32_t elapsedUs) = 0;
-};
-using ScanProgramFactory = std::function<std::unique_ptr<IScanProgram>()>;
 
 // Answers that go wrong on purpose, for tests of the PC side.
 struct NxFaults {
@@ -61,7 +49,20 @@ public:
     explicit CNxController(const NxModel& model, QObject* parent = nullptr);
     ~CNxController() override;
 
+    // The program executor; the default runs the compiler's download files (CNxExec).
     static void SetScanProgramFactory(ScanProgramFactory factory);
+    // Each scan advances time by the scan period instead of the clock (deterministic tests).
+    void SetSimTime(bool on) { m_simTime = on; }
+    bool SimTime() const { return m_simTime; }
+    // Stores download files as a download would (PLCAPP.UCD, .POU, .GVT, .SSC, .DB by name).
+    void StoreFiles(const std::map<QString, QByteArray>& files);
+    bool HasProgram() const { return m_program != nullptr; }
+    // RUN and STOP as the link's commands do; RUN answers a wire status.
+    std::uint16_t StartRun();
+    void StopRun() { m_running = false; }
+    // The run error that stopped the program (0 none) and its step.
+    std::uint16_t RunError() const { return m_runError; }
+    std::int32_t RunErrorStep() const { return m_runErrorStep; }
 
     // Keeps retained memory, files, passwords and settings in this file (atomic writes). A file
     // of another model, a damaged one or one that cannot be written is refused.
@@ -159,6 +160,8 @@ private:
     bool LoadState(const QString& path, QString* error);
     bool SaveCardImage();
     std::uint16_t ReceiveUpdate(int code, const QByteArray& file);
+    void RaiseRunError(std::uint16_t code, std::int32_t step);
+    void UpdateStatusBits(bool before);
     void MarkDirty() { m_dirty = true; }
 
     const NxModel* m_model;
@@ -193,6 +196,10 @@ private:
     std::uint64_t m_scanCount = 0;
     std::uint16_t m_minScan = 0, m_maxScan = 0, m_lastScan = 0;
     bool m_firstScan = false;
+    bool m_simTime = false;
+    std::uint64_t m_runUs = 0;
+    std::uint16_t m_runError = 0;
+    std::int32_t m_runErrorStep = -1;
 
     QString m_stateFile;
     bool m_dirty = false;

@@ -12,6 +12,7 @@ void CNxMemory::Init(const NxModel& model)
         else
             words[a].assign(static_cast<std::size_t>(model.size[a]), 0);
     }
+    cv32.assign(static_cast<std::size_t>(model.size[CElemAddr::CV]), 0);
 }
 
 int CNxMemory::Size(int area) const
@@ -60,6 +61,8 @@ bool CNxMemory::IsValid(const WireElem& e) const
         return bitType && e.bit <= 15;
     if (bitType)
         return false;
+    if (e.area == CElemAddr::CV && e.index >= kFirst32BitCounter)
+        return true;
     return e.index + static_cast<std::uint32_t>(CElemAddr::WordCount(e.dataType)) <= static_cast<std::uint32_t>(size);
 }
 
@@ -81,6 +84,10 @@ bool CNxMemory::Read(const WireElem& e, std::uint32_t& raw) const
     }
     if (e.bit != 0xFF) {
         raw = (GetWord(e.area, i) >> e.bit) & 1u;
+        return true;
+    }
+    if (e.area == CElemAddr::CV && e.index >= kFirst32BitCounter && e.index < cv32.size()) {
+        raw = CElemAddr::WordCount(e.dataType) == 2 ? cv32[e.index] : (cv32[e.index] & 0xFFFFu);
         return true;
     }
     raw = GetWord(e.area, i);
@@ -110,6 +117,10 @@ bool CNxMemory::Write(const WireElem& e, std::uint32_t raw)
         SetWord(e.area, i, w);
         return true;
     }
+    if (e.area == CElemAddr::CV && e.index >= kFirst32BitCounter && e.index < cv32.size()) {
+        cv32[e.index] = CElemAddr::WordCount(e.dataType) == 2 ? raw : static_cast<std::uint32_t>(static_cast<std::int16_t>(raw));
+        return true;
+    }
     SetWord(e.area, i, static_cast<std::uint16_t>(raw));
     if (CElemAddr::WordCount(e.dataType) == 2)
         SetWord(e.area, i + 1, static_cast<std::uint16_t>(raw >> 16));
@@ -126,4 +137,5 @@ void CNxMemory::ClearValues(bool includeRetained)
         std::fill(bits[a].begin(), bits[a].end(), 0);
         std::fill(words[a].begin(), words[a].end(), 0);
     }
+    std::fill(cv32.begin(), cv32.end(), 0);
 }

@@ -1,10 +1,56 @@
 #include "sim/nxstatefile.h"
+#include "sim/nxmemory.h"
 #include <QDataStream>
 #include <QIODevice>
 
 namespace {
 constexpr std::uint32_t kStateMagic = 0x5453584E;  // "NXST"
-constexpr std::uint32_t kStateVersion = 2;  // 1: without inverter and update versions
+constexpr std::uint32_t kStateVersion = 2;  // 1: without inverter, update versions and relay areas
+
+template <typename T>
+void PutArray(QDataStream& out, const std::vector<T>& v)
+{
+    out << quint32(v.size());
+    out.writeRawData(reinterpret_cast<const char*>(v.data()), static_cast<int>(v.size() * sizeof(T)));
+}
+
+template <typename T>
+bool GetArray(QDataStream& in, std::vector<T>& v, std::size_t size)
+{
+    quint32 n = 0;
+    in >> n;
+    if (n != size)
+        return false;
+    v.resize(n);
+    const auto bytes = static_cast<int>(n * sizeof(T));
+    return in.readRawData(reinterpret_cast<char*>(v.data()), bytes) == bytes;
+}
+}
+
+void g_NxCopyAreas(const CNxMemory& memory, NxStoredState& st)
+{
+    st.d = memory.words[CElemAddr::D];
+    st.r = memory.words[CElemAddr::R];
+    st.m = memory.bits[CElemAddr::M];
+    st.s = memory.bits[CElemAddr::S];
+    st.t = memory.bits[CElemAddr::T];
+    st.c = memory.bits[CElemAddr::C];
+    st.tv = memory.words[CElemAddr::TV];
+    st.cv = memory.words[CElemAddr::CV];
+    st.cv32 = memory.cv32;
+}
+
+void g_NxRestoreAreas(NxStoredState& st, CNxMemory& memory)
+{
+    memory.words[CElemAddr::D] = std::move(st.d);
+    memory.words[CElemAddr::R] = std::move(st.r);
+    memory.bits[CElemAddr::M] = std::move(st.m);
+    memory.bits[CElemAddr::S] = std::move(st.s);
+    memory.bits[CElemAddr::T] = std::move(st.t);
+    memory.bits[CElemAddr::C] = std::move(st.c);
+    memory.words[CElemAddr::TV] = std::move(st.tv);
+    memory.words[CElemAddr::CV] = std::move(st.cv);
+    memory.cv32 = std::move(st.cv32);
 }
 
 QByteArray g_EncodeNxState(const QString& model, const NxStoredState& st)
@@ -20,10 +66,8 @@ QByteArray g_EncodeNxState(const QString& model, const NxStoredState& st)
     for (const auto& [kind, p] : st.passwords)
         out << qint32(kind) << p.salt << p.key;
     out << st.uploadAllowed << st.clockOffsetMs;
-    for (const auto* v : {&st.d, &st.r}) {
-        out << quint32(v->size());
-        out.writeRawData(reinterpret_cast<const char*>(v->data()), static_cast<int>(v->size() * 2));
-    }
+    PutArray(out, st.d);
+    PutArray(out, st.r);
     out << quint32(st.history.size());
     for (const tagErrorInfo& e : st.history)
         out << e.wCode << e.nStep << e.bTimeOnly << e.wYear << e.wMonth << e.wDay << e.wHour << e.wMinute << e.wSecond;
@@ -31,11 +75,16 @@ QByteArray g_EncodeNxState(const QString& model, const NxStoredState& st)
     for (std::uint16_t w : st.inverter.wField)
         out << w;
     out << st.firmwareVersion << st.fpgaVersion;
+    for (const auto* v : {&st.m, &st.s, &st.t, &st.c})
+        PutArray(out, *v);
+    PutArray(out, st.tv);
+    PutArray(out, st.cv);
+    PutArray(out, st.cv32);
     return out.status() == QDataStream::Ok ? bytes : QByteArray();
 }
 
-bool g_DecodeNxState(const QByteArray& bytes, const QString& model, std::size_t dWords, std::size_t rWords,
-                     NxStoredState& st, QString* error)
+bool g_DecodeNxState(const QByteArray& bytes, const QString& model, const NxStoredState& sizes, NxStoredState& st,
+                     QString* error)
 {
     const QString damaged = QStringLiteral("damaged state file");
     QDataStream in(bytes);
@@ -74,18 +123,9 @@ bool g_DecodeNxState(const QByteArray& bytes, const QString& model, std::size_t 
         st.passwords[kind] = p;
     }
     in >> st.uploadAllowed >> st.clockOffsetMs;
-    for (auto [v, size] : {std::pair{&st.d, dWords}, std::pair{&st.r, rWords}}) {
-        quint32 n = 0;
-        in >> n;
-        if (n != size) {
-            *error = damaged;
-            return false;
-        }
-        v->resize(n);
-        if (in.readRawData(reinterpret_cast<char*>(v->data()), static_cast<int>(n * 2)) != static_cast<int>(n * 2)) {
-            *error = damaged;
-            return false;
-        }
+    if (!GetArray(in, st.d, sizes.d.size()) || !GetArray(in, st.r, sizes.r.size())) {
+        *error = damaged;
+        return false;
     }
     quint32 nh = 0;
     in >> nh;
@@ -101,6 +141,22 @@ bool g_DecodeNxState(const QByteArray& bytes, const QString& model, std::size_t 
         for (std::uint16_t& w : st.inverter.wField)
             in >> w;
         in >> st.firmwareVersion >> st.fpgaVersion;
+        const bool ok = GetArray(in, st.m, sizes.m.size()) && GetArray(in, st.s, sizes.s.size()) &&
+                        GetArray(in, st.t, sizes.t.size()) && GetArray(in, st.c, sizes.c.size()) &&
+                        GetArray(in, st.tv, sizes.tv.size()) && GetArray(in, st.cv, sizes.cv.size()) &&
+                        GetArray(in, st.cv32, sizes.cv32.size());
+        if (!ok) {
+            *error = damaged;
+            return false;
+        }
+    } else {
+        st.m = sizes.m;
+        st.s = sizes.s;
+        st.t = sizes.t;
+        st.c = sizes.c;
+        st.tv = sizes.tv;
+        st.cv = sizes.cv;
+        st.cv32 = sizes.cv32;
     }
     if (in.status() != QDataStream::Ok || !in.atEnd()) {
         *error = damaged;

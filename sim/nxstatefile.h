@@ -13,6 +13,8 @@
 #include <map>
 #include <vector>
 
+class CNxMemory;
+
 struct NxStoredState {
     CNxFileStore::Slots memory, card;
     std::map<int, NxPasswordKey> passwords;
@@ -24,14 +26,23 @@ struct NxStoredState {
     bool inverterAttached = true;
     tagMDIInfo inverter = CNxInverter().Info();
     std::uint16_t firmwareVersion = 0, fpgaVersion = 0;
+    // Relays, steps, timers and counters (the retention ranges decide at RUN what stays).
+    std::vector<std::uint8_t> m, s, t, c;
+    std::vector<std::uint16_t> tv, cv;
+    std::vector<std::uint32_t> cv32;
 };
 
 constexpr std::size_t kNxMaxHistory = 100;
 // Two copies of every file slot (memory and card) of the largest transfer, and the rest.
 constexpr qint64 kNxMaxStateFileSize = 2LL * CNxFileStore::kSlotCount * static_cast<qint64>(tavrin::kMaxTransferSize) + (1 << 20);
 
+// The element areas a state file keeps, from and back into the controller's memory.
+void g_NxCopyAreas(const CNxMemory& memory, NxStoredState& st);
+void g_NxRestoreAreas(NxStoredState& st, CNxMemory& memory);
+
 QByteArray g_EncodeNxState(const QString& model, const NxStoredState& state);
-// Fails with a reason for a file of another model or a damaged one. The D and R areas must
-// have the given sizes.
-bool g_DecodeNxState(const QByteArray& bytes, const QString& model, std::size_t dWords, std::size_t rWords,
-                     NxStoredState& out, QString* error);
+// Fails with a reason for a file of another model or a damaged one. Every area must have the
+// size of the one in `sizes` (a state of the model's memory); files of the first version carry
+// D and R only.
+bool g_DecodeNxState(const QByteArray& bytes, const QString& model, const NxStoredState& sizes, NxStoredState& out,
+                     QString* error);

@@ -352,7 +352,7 @@ TEST_F(SimTcpTest, RunningControllerKeepsScanTimeStatusRegistersAndFaults)
     ASSERT_TRUE(testutil::WaitFor([&] { return host->Controller().ScanCount() > 5; }));
     CMonitElemBuffer buf;
     CSoftAddrMap status;
-    for (const char* n : {"SD1", "SD30", "SM0", "SD3", "SD10"}) {
+    for (const char* n : {"SD1", "SD30", "SM0", "SD3", "SD4", "SD10"}) {
         tagSoftAddr r;
         r.strAddr = QString::fromLatin1(n);
         r.nDataType = r.strAddr.contains('M') ? emGCMDataBool : emGCMDataInt;
@@ -371,6 +371,7 @@ TEST_F(SimTcpTest, RunningControllerKeepsScanTimeStatusRegistersAndFaults)
     EXPECT_EQ(out.Find(CSoftAddrMap::MakeKey(1, "SM0"))->strValue, "ON");
     EXPECT_EQ(out.Find(CSoftAddrMap::MakeKey(4, "SD1"))->strValue, "112");
     EXPECT_GT(out.Find(CSoftAddrMap::MakeKey(4, "SD30"))->strValue.toInt(), 0);
+    EXPECT_EQ(out.Find(CSoftAddrMap::MakeKey(4, "SD4"))->strValue, "17");
     EXPECT_GE(out.Find(CSoftAddrMap::MakeKey(4, "SD10"))->strValue.toInt(), 2024);
 
     QVector<tagErrorInfo> list;
@@ -677,7 +678,7 @@ public:
         }
         return true;
     }
-    void Scan(CNxMemory& m, std::uint32_t) override
+    void Scan(CNxMemory& m, const NxScanInput&, NxScanResult&) override
     {
         m.SetWord(CElemAddr::D, 0, static_cast<std::uint16_t>(m.GetWord(CElemAddr::D, 0) + 1));
         m.SetBit(CElemAddr::Y, 0, m.GetBit(CElemAddr::X, 0));

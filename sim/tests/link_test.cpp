@@ -1,6 +1,8 @@
 // The nxsim program over TCP loopback and over a pty: run/stop, state reports, the run
 // switch, and a controller that dies in the middle of a transfer.
+#include "ilasm.h"
 #include "simfixture.h"
+#include "extlib/gorlen/ucodecrypt.h"
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <csignal>
@@ -96,6 +98,55 @@ TEST_P(NxSimProcessTest, KilledControllerEndsTheTransferWithAFailureInTime)
     EXPECT_TRUE(r == 3 || r == 4) << r;
 }
 
+namespace {
+// The value text of one element read through a watch list.
+QString WatchValue(const char* addr, int type)
+{
+    CMonitElemBuffer buf;
+    CSoftAddrMap list;
+    tagSoftAddr r;
+    r.strAddr = QString::fromLatin1(addr);
+    r.nDataType = type;
+    list.AddElem(r);
+    buf.WriteMonitBuf(&list, 0);
+    if (CCommunicater::ReadWatchElemValue(&buf, 0, emExecuteBlock, emCommandLevelBackground) != 1)
+        return QStringLiteral("?");
+    CSoftAddrMap out;
+    buf.ReadMonitBuf(&out);
+    const tagSoftAddr* v = out.Find(CSoftAddrMap::MakeKey(type, r.strAddr));
+    return v ? v->strValue : QStringLiteral("?");
+}
+
+bool WriteBit(const char* addr, bool on)
+{
+    CSoftAddrMap m;
+    tagSoftAddr r;
+    r.strAddr = QString::fromLatin1(addr);
+    r.nDataType = emGCMDataBool;
+    r.strValue = on ? QStringLiteral("ON") : QStringLiteral("OFF");
+    m.AddElem(r);
+    return CCommunicater::WriteElemValue(&m, 0, nullptr, emExecuteBlock, emCommandLevelNormal) == 1;
+}
+
+const char* const kLatch = "LD X0\nOR Y0\nANI X1\nOUT Y0\nEND";
+}
+
+TEST_P(NxSimProcessTest, DownloadedProgramTurnsWrittenInputsIntoOutputs)
+{
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, QStringLiteral("PLCAPP.UCD"), ilasm::Assemble(QString::fromLatin1(kLatch), 50));
+    ASSERT_EQ(CCommunicater::Download(path, emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(WatchValue("Y0", emGCMDataBool), "OFF");
+    ASSERT_TRUE(WriteBit("X0", true));
+    EXPECT_TRUE(testutil::WaitFor([] { return WatchValue("Y0", emGCMDataBool) == "ON"; }));
+    ASSERT_TRUE(WriteBit("X0", false));
+    EXPECT_TRUE(testutil::WaitFor([] { return WatchValue("SD30", emGCMDataInt).toInt() > 0; }));
+    EXPECT_EQ(WatchValue("Y0", emGCMDataBool), "ON");  // the latch holds
+    ASSERT_TRUE(WriteBit("X1", true));
+    EXPECT_TRUE(testutil::WaitFor([] { return WatchValue("Y0", emGCMDataBool) == "OFF"; }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, NxSimProcessTest, ::testing::Values(Link::Tcp, Link::Pty),
                          [](const auto& info) { return info.param == Link::Tcp ? "Tcp" : "Pty"; });
 
@@ -106,4 +157,44 @@ TEST(NxSimProgram, RefusesRemoteAddressesUnlessAllowed)
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_NE(p.exitCode(), 0);
     EXPECT_TRUE(p.readAllStandardOutput().contains("--allow-remote"));
+}
+
+namespace {
+// nxsim's batch mode on a folder of download files: its exit code and printed lines.
+int RunBatch(const QStringList& args, QStringList& lines)
+{
+    QProcess p;
+    p.start(QStringLiteral(QUILLET_BIN_DIR) + QStringLiteral("/nxsim"), args);
+    if (!p.waitForFinished(30000))
+        return -1;
+    lines = QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return p.exitCode();
+}
+}
+
+TEST(NxSimProgram, BatchModeRunsAFolderOfDownloadFilesAndPrintsElements)
+{
+    QTemporaryDir dir;
+    // The release folder keeps the code masked; the batch mode reads either form.
+    WriteFile(dir, QStringLiteral("PLCAPP.UCD"),
+              CUCodeCrypt::Encrypt(ilasm::Assemble(QStringLiteral("LD X0\nOR Y0\nANI X1\nOUT Y0\nLD SM0\nTMR T200 K5\n"
+                                                                   "ADD D10 K1 D0\nLD X2\nDIV D0 D1 D2\nEND"),
+                                                   80)));
+    QStringList lines;
+    EXPECT_EQ(RunBatch({"--model", "NX40", "--load", dir.path(), "--run", "--scans", "10", "--sim-time", "--set",
+                        "X0=1,D10=5", "--print", "Y0,D0,T200,T200:BOOL"},
+                       lines),
+              0);
+    EXPECT_EQ(lines, (QStringList{"Y0=1", "D0=6", "T200=9", "T200:BOOL=1"}));
+    // A run error stops the program: exit 3 with the code and its step.
+    EXPECT_EQ(RunBatch({"--model", "NX40", "--load", dir.path(), "--run", "--scans", "10", "--sim-time", "--set", "X2=1",
+                        "--print", "D0"},
+                       lines),
+              3);
+    EXPECT_EQ(lines, (QStringList{"D0=1", "run error 103 at step 19"}));
+    // Bad arguments and folders say what is wrong.
+    for (const QStringList& args : {QStringList{"--model", "NX40", "--load", dir.path(), "--print", "Q9"},
+                                    QStringList{"--model", "NX40", "--load", dir.path(), "--set", "D0"},
+                                    QStringList{"--model", "NX40", "--load", dir.filePath("none")}})
+        EXPECT_EQ(RunBatch(args, lines), 2) << args.join(' ').toStdString();
 }

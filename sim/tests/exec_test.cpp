@@ -1,0 +1,177 @@
+// The executor: programs assembled through the shared writer run in a controller with
+// simulated time; element values set, N scans, values expected, per instruction class.
+#include "execfixture.h"
+
+namespace {
+struct Case {
+    const char* name;
+    const char* program;  // main program; END is added
+    const char* set;
+    int scans;
+    const char* expect;  // "D0=5,Y0=1"
+    int error = 0;       // run error expected
+};
+
+void RunCases(const std::vector<Case>& cases)
+{
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim sim(QString::fromLatin1(c.program) + QStringLiteral("\nEND"));
+        ASSERT_TRUE(sim.ctl->HasProgram());
+        ASSERT_EQ(sim.ctl->StartRun(), 1);
+        sim.Set(QString::fromLatin1(c.set));
+        sim.Scans(c.scans);
+        EXPECT_EQ(sim.ctl->RunError(), c.error);
+        for (const QString& e : QString::fromLatin1(c.expect).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString name = e.section(QLatin1Char('='), 0, 0);
+            EXPECT_EQ(sim.Get(name), e.section(QLatin1Char('='), 1)) << name.toStdString();
+        }
+    }
+}
+}  // namespace
+
+TEST(ExecTest, BitLogicContactsStacksAndCoils)
+{
+    RunCases({
+        {"contact to coil", "LD X0\nOUT Y0", "X0=1", 1, "Y0=1"},
+        {"normally closed", "LDI X0\nOUT Y0", "", 1, "Y0=1"},
+        {"series and parallel", "LD X0\nAND X1\nOR X2\nOUT Y0", "X2=1", 1, "Y0=1"},
+        {"octal inputs", "LD X17\nANI X10\nOUT Y17", "X17=1", 1, "Y17=1,Y15=0"},
+        {"blocks in series", "LD X0\nOR X1\nLD X2\nOR X3\nANB\nOUT Y0", "X1=1,X3=1", 1, "Y0=1"},
+        {"blocks in series, one open", "LD X0\nOR X1\nLD X2\nOR X3\nANB\nOUT Y0", "X1=1", 1, "Y0=0"},
+        {"blocks in parallel", "LD X0\nAND X1\nLD X2\nAND X3\nORB\nOUT Y0", "X2=1,X3=1", 1, "Y0=1"},
+        {"branch stack", "LD X0\nMPS\nAND X1\nOUT Y0\nMRD\nAND X2\nOUT Y1\nMPP\nOUT Y2", "X0=1,X2=1", 1, "Y0=0,Y1=1,Y2=1"},
+        {"a network goes on after its coil", "LD X0\nOUT Y0\nAND X1\nOUT Y1", "X0=1", 1, "Y0=1,Y1=0"},
+        {"rising-edge contact counts once", "LDP X0\nINC D0", "X0=1", 5, "D0=1"},
+        {"rising edge of the result", "LD X0\nEU\nINC D0", "X0=1", 5, "D0=1"},
+        {"invert", "LD X0\nINV\nOUT Y0", "", 1, "Y0=1"},
+        {"set holds", "LD X0\nSET Y0\nLD X1\nRST Y0", "X0=1", 2, "Y0=1"},
+        {"reset of a register", "LD SM0\nRST D5", "D5=77", 1, "D5=0"},
+        {"alternate toggles on the edge only", "LD X0\nALT Y0", "X0=1", 5, "Y0=1"},
+        {"word bit contact", "BLD D0 K3\nOUT Y0\nBLDI D0 K2\nOUT Y1", "D0=8", 1, "Y0=1,Y1=1"},
+        {"bit of a register", "LD D0.3\nOUT D1.15", "D0=8", 1, "D1=-32768"},
+        {"word bit number out of range", "BLD D0 K16\nOUT Y0", "", 1, "Y0=0", 102},
+        {"always on and first scan", "LD SM0\nOUT Y0\nLD SM2\nINC D0", "", 3, "Y0=1,D0=1"},
+    });
+}
+
+TEST(ExecTest, Comparisons)
+{
+    RunCases({
+        {"16-bit equal", "LD= D0 K5\nOUT Y0\nLD> D0 K5\nOUT Y1", "D0=5", 1, "Y0=1,Y1=0"},
+        {"16-bit signed", "LD< D0 K0\nOUT Y0", "D0=-1", 1, "Y0=1"},
+        {"series and parallel", "LD X0\nAND<> D0 K1\nOR>= D1 K10\nOUT Y0", "D1=10", 1, "Y0=1"},
+        {"32-bit", "LDD> D0 K70000\nOUT Y0", "D0:DINT=70001", 1, "Y0=1"},
+        {"real", "LDR<= D0 F1.5\nOUT Y0", "D0:REAL=1.25", 1, "Y0=1"},
+        // 0x7FC00000 is a NaN: it is equal to nothing, not even itself.
+        {"real NaN", "LDR= D0 D0\nOUT Y0\nLDR<> D0 D0\nOUT Y1\nLDR< D0 F1\nOUT Y2", "D0:DINT=2143289344", 1, "Y0=0,Y1=1,Y2=0"},
+        {"compare into three bits", "LD SM0\nCMP D0 K5 M0", "D0=7", 1, "M0=0,M1=0,M2=1"},
+        {"zone compare", "LD SM0\nZCP K10 K20 D0 M0", "D0=15", 1, "M0=0,M1=1,M2=0"},
+        {"32-bit compare", "LD SM0\nLCMP D0 K-70000 M10", "D0:DINT=-70000", 1, "M11=1"},
+        {"block compare", "LD SM0\nBKCMP= K3 D0 M0 K3", "D0=3,D2=3", 1, "M0=1,M1=0,M2=1"},
+    });
+}
+
+TEST(ExecTest, DataTransfer)
+{
+    RunCases({
+        {"move", "LD SM0\nMOV K10 D0", "", 1, "D0=10"},
+        {"move through an index register", "LD SM0\nMOV K3 Z0\nMOV K7 D10Z0", "", 1, "D13=7"},
+        {"index register at the range's end", "LD SM0\nMOV K7999 Z0\nMOV K1 D0Z0", "", 1, "D7999=1"},
+        {"index register beyond the range", "LD SM0\nMOV K8000 Z0\nMOV K1 D0Z0", "", 1, "D0=0", 107},
+        {"negative index register", "LD SM0\nMOV K-1 Z1\nMOV K1 D0Z1", "", 1, "D0=0", 107},
+        {"32-bit value in the last register", "LD SM0\nDMOV K1 D7999", "", 1, "D7999=0", 102},
+        {"32-bit move", "LD SM0\nDMOV K70000 D0", "", 1, "D0:DINT=70000"},
+        {"real move", "LD SM0\nRMOV F1.5 D0", "", 1, "D0:REAL=1.5"},
+        {"move on the edge", "LD SM0\nMOVP D1 D0\nINC D1", "D1=1", 3, "D0=1,D1=4"},
+        {"bit group", "LD SM0\nMOV K5 K1Y0\nMOV K2X0 D0", "X0=1,X7=1", 1, "Y0=1,Y1=0,Y2=1,D0=129"},
+        {"block move", "LD SM0\nBMOV D0 D10 K3", "D0=1,D1=2,D2=3", 1, "D10=1,D12=3"},
+        {"overlapping block move", "LD SM0\nBMOV D0 D1 K3", "D0=1,D1=2,D2=3", 1, "D1=1,D2=2,D3=3"},
+        {"block beyond the area", "LD SM0\nBMOV D0 D7998 K3", "", 1, "D7998=0", 102},
+        {"fill", "LD SM0\nFMOV K7 D0 K4\nDFMOV K70000 D10 K2", "", 1, "D3=7,D4=0,D12:DINT=70000"},
+        {"exchange", "LD SM0\nXCH D0 D1", "D0=1,D1=2", 1, "D0=2,D1=1"},
+        {"swap bytes", "LD SM0\nSWAP D0", "D0=4660", 1, "D0=13330"},
+        {"zone reset and set", "LD SM0\nZRST M0 M9\nZSET M20 M22", "M5=1", 1, "M5=0,M20=1,M22=1,M23=0"},
+        {"zone reset of timers", "LD SM0\nZRST T0 T3", "T2=9", 1, "T2=0"},
+    });
+}
+
+TEST(ExecTest, Arithmetic)
+{
+    RunCases({
+        {"add with carry", "LD SM0\nADD K32767 K1 D0", "", 1, "D0=-32768,SM10=1,SM8=0"},
+        {"subtract with borrow", "LD SM0\nSUB K-32768 K1 D0", "", 1, "D0=32767,SM9=1"},
+        {"zero flag", "LD SM0\nADD K5 K-5 D0", "", 1, "D0=0,SM8=1"},
+        {"multiply into 32 bits", "LD SM0\nMUL K300 K300 D0", "", 1, "D0:DINT=90000"},
+        {"32-bit add overflows", "LD SM0\nDADD K2147483647 K1 D0", "", 1, "D0:DINT=-2147483648,SM10=1"},
+        {"32-bit multiply into 64 bits", "LD SM0\nDMUL K65536 K65536 D0", "", 1, "D0:DINT=0,D2:DINT=1"},
+        {"divide", "LD SM0\nDIV K-7 K2 D0", "", 1, "D0=-3,D1=-1"},
+        {"32-bit divide", "LD SM0\nDDIV K100000 K7 D0", "", 1, "D0:DINT=14285,D2:DINT=5"},
+        {"division by zero", "LD SM0\nDIV K1 K0 D0\nMOV K1 D5", "", 1, "D5=0", 103},
+        {"real", "LD SM0\nRADD F1.5 F2.25 D0\nRMUL D0 K2 D2\nRDIV D2 F4 D4", "", 1, "D0:REAL=3.75,D2:REAL=7.5,D4:REAL=1.875"},
+        {"real division by zero", "LD SM0\nRDIV F1 F0 D0", "", 1, "", 103},
+        {"real result not a number", "LD SM0\nRSQRT F-1 D0", "", 1, "", 108},
+        {"logarithm of zero", "LD SM0\nLN F0 D0", "", 1, "", 108},
+        {"real overflow", "LD SM0\nRMUL F3e38 F10 D0", "", 1, "", 108},
+        {"functions", "LD SM0\nSIN F0 D0\nEXP F0 D2\nSQRT K17 D4", "", 1, "D0:REAL=0,D2:REAL=1,D4=4"},
+        {"increment wraps", "LD SM0\nINC D0\nDINC D2\nDEC D4", "D0=32767,D2:DINT=2147483647", 1, "D0=-32768,D2:DINT=-2147483648,D4=-1"},
+        {"increment on the edge", "LD SM0\nINCP D0\nDECP D1", "", 4, "D0=1,D1=-1"},
+        {"negate", "LD SM0\nNEG D0\nDNEG D2", "D0=5,D2:DINT=-70000", 1, "D0=-5,D2:DINT=70000"},
+        {"word logic", "LD SM0\nWAND H0F0F H00FF D0\nWOR K1 K2 D1\nWXOR K3 K1 D2\nCML K0 D3\nDAND H12345678 HFFFF0000 D4",
+         "", 1, "D0=15,D1=3,D2=2,D3=-1,D4:DINT=305397760"},
+        {"no condition, no effect", "LD X0\nADD K1 K1 D0", "", 1, "D0=0"},
+    });
+}
+
+TEST(ExecTest, ShiftsAndConversions)
+{
+    RunCases({
+        {"shift out into carry", "LD SM0\nSHL D0 K1", "D0=-32768", 1, "D0=0,SM10=1"},
+        {"rotate", "LD SM0\nROL D0 K4\nROR D1 K4", "D0=4660,D1=4660", 1, "D0=9025,D1=16675"},
+        {"32-bit shifts", "LD SM0\nDSHR D0 K16\nDROL D2 K1", "D0:DINT=65536,D2:DINT=-2147483648", 1, "D0:DINT=1,D2:DINT=1"},
+        {"shift count beyond the width", "LD SM0\nSHL D0 K17", "", 1, "", 102},
+        {"bit shift right", "LD SM0\nSFTR X0 M0 K4 K1", "X0=1,M3=0,M1=1", 1, "M0=1,M3=1"},
+        {"bit shift left", "LD SM0\nSFTL X0 M0 K4 K1", "X0=1,M0=0,M1=1", 1, "M0=1,M2=1,M1=0"},
+        {"word shift", "LD SM0\nWSFL D10 D0 K3 K1", "D10=9,D0=1,D1=2", 1, "D0=9,D1=1,D2=2"},
+        {"to BCD and back", "LD SM0\nBCD K1234 D0\nBIN D0 D1", "", 1, "D0=4660,D1=1234"},
+        {"BCD out of range", "LD SM0\nBCD K10000 D0", "", 1, "", 102},
+        {"not a BCD digit", "LD SM0\nBIN H001A D0", "", 1, "", 102},
+        {"32-bit BCD", "LD SM0\nDBCD K12345678 D0\nDBIN D0 D2", "", 1, "D0:DINT=305419896,D2:DINT=12345678"},
+        {"to real and back", "LD SM0\nFLT K-3 D0\nTRUNC F-2.7 D2\nDFLT K100000 D4\nDTRUNC D4 D6", "", 1,
+         "D0:REAL=-3,D2=-2,D4:REAL=100000,D6:DINT=100000"},
+        {"real beyond 16 bits", "LD SM0\nTRUNC F40000 D0", "", 1, "", 108},
+        {"words to bytes and back", "LD SM0\nWTOB D0 D10 K3\nBTOW D10 D20 K3", "D0=16961,D1=67", 1, "D10=65,D11=66,D12=67,D20=16961,D21=67"},
+        {"nibbles", "LD SM0\nDIS D0 D10 K4\nUNI D10 D20 K4", "D0=4660", 1, "D10=4,D13=1,D20=4660"},
+        {"hexadecimal text", "LD SM0\nITA D0 D10 K4\nATI D10 D20 K4", "D0=43981", 1, "D10=16961,D11=17475,D20=-21555"},
+        {"encode and decode", "LD SM0\nENCO M0 D0 K3\nDECO K5 M10 K3", "M6=1,M2=1", 1, "D0=6,M15=1,M14=0"},
+        {"encode with no bit set", "LD SM0\nENCO M0 D0 K3", "", 1, "", 102},
+        {"seven segments", "LD SM0\nSEGD K3 D0", "", 1, "D0=79"},
+    });
+}
+
+TEST(ExecTest, TablesBlocksChecksumsAndStrings)
+{
+    RunCases({
+        {"sum and mean", "LD SM0\nSUM D0 K3 D10\nMEAN D12 D0 K3", "D0=1,D1=2,D2=6", 1, "D10:DINT=9,D12=3"},
+        {"search", "LD SM0\nSER D0 K5 D10 K4", "D0=5,D1=1,D2=5,D3=9", 1, "D10=2,D11=0,D12=2,D13=1,D14=3"},
+        {"sort", "LD SM0\nSORT D0 K4", "D0=3,D1=-1,D2=2,D3=0", 1, "D0=-1,D1=0,D2=2,D3=3"},
+        {"block add", "LD SM0\nBKADD D0 K10 D10 K2", "D0=1,D1=2", 1, "D10=11,D11=12"},
+        {"linear conversion", "LD SM0\nLCNV D0 D10 D20 K0", "D0=50,D10=0,D11=0,D12=100,D13=1000", 1, "D20=500"},
+        {"linear conversion limits", "LD SM0\nLCNV D0 D10 D20 K0", "D0=150,D10=0,D11=0,D12=100,D13=1000", 1, "D20=1000"},
+        {"limit", "LD SM0\nLIMIT K0 K10 D0 D1", "D0=15", 1, "D1=10"},
+        {"cam control", "LD SM0\nABSD D0 D10 M0 K2", "D0=10,D1=20,D2=30,D3=40,D10=35", 1, "M0=0,M1=1"},
+        {"CRC-16 of 123456789", "LD SM0\nCRC16 D0 K9 D20\nCCITT D0 K9 D21",
+         "D0=49,D1=50,D2=51,D3=52,D4=53,D5=54,D6=55,D7=56,D8=57", 1, "D20=19255,D21=10673"},
+        {"LRC", "LD SM0\nLRC D0 K2 D10", "D0=1,D1=3", 1, "D10=252"},
+        {"table push and first out", "LD SM0\nPUSH K7 D0 K5\nPUSH K8 D0 K5\nFIFO D0 D10 K5", "", 1, "D0=1,D1=8,D10=7"},
+        {"last out", "LD SM0\nPUSH K7 D0 K5\nPUSH K8 D0 K5\nLIFO D0 D10 K5", "", 1, "D0=1,D10=8"},
+        {"text into registers", "LD SM0\nASC \"AB\" D0\nSTRLEN D0 D10", "", 1, "D0=16961,D1=0,D10=2"},
+        {"strings", "LD SM0\nASC \"HELLO\" D0\nSTRRIGHT D0 D10 K2\nSTRLEFT D0 D20 K2\nSTRADD D20 D10 D30\nSTRLEN D30 D40", "", 1,
+         "D10=20300,D20=17736,D40=4"},
+        {"middle of a string", "LD SM0\nASC \"ABCDE\" D0\nMOV K2 D50\nMOV K3 D51\nSTRMIDR D0 D10 D50", "", 1, "D10=17218,D11=68"},
+        {"string bound", "LD SM0\nASC \"AB\" D0\nSTRRIGHT D0 D10 K3", "", 1, "", 115},
+        {"string without its end", "LD SM0\nSTRLEN D7998 D0", "D7998=16705,D7999=16705", 1, "", 115},
+        {"time arithmetic", "LD SM0\nTADD D0 D3 D6\nHTOS D6 D10", "D0=23,D1=30,D3=1,D4=45", 1, "D6=1,D7=15,D8=0,D10:DINT=4500"},
+        {"clock write refuses a month 13", "LD SM0\nTWR D0", "D0=24,D1=13,D2=1", 1, "", 102},
+    });
+}
