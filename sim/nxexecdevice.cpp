@@ -22,6 +22,7 @@ constexpr int kSdCommError = 320;   // SD320-SD323: its error code
 constexpr int kSdCommCount = 340;   // SD340-SD343: values received
 constexpr int kSdPulseCount = 440;  // SD440-SD455: pulses output by Yk (32-bit)
 constexpr int kSdAxisPos = 460;     // SD460-SD475: position of the axis of Yk (32-bit)
+constexpr int kSdCamState = 480;    // SD480-SD495: cam channel 0-15 asked to run (no profile simulated)
 constexpr int kSdMotionPos = 600;   // SD600-SD631: position of motion axis 0-15 (32-bit)
 constexpr std::uint16_t kNoPartner = 3;
 
@@ -37,6 +38,8 @@ void PutSd32(CNxExec& x, int at, std::int32_t v)
 }
 std::int32_t GetSd32(CNxExec& x, int at)
 {
+    if (static_cast<std::uint32_t>(at + 1) >= x.size[CElemAddr::SD])
+        return 0;
     return static_cast<std::int32_t>(Sd(x)[at] | (static_cast<std::uint32_t>(Sd(x)[at + 1]) << 16));
 }
 void PutSm(CNxExec& x, int at, bool on)
@@ -459,7 +462,7 @@ std::uint32_t Link(CNxExec& x, const Op& op, std::uint32_t pc)
 
 // ---- electronic cam and motion ---------------------------------------------------------------
 
-// CAM CH D: no cam profile is simulated; the channel's outputs stay off and SD450+CH says 1.
+// CAM CH D: no cam profile is simulated; the channel's outputs stay off and SD480+CH says 1.
 std::uint32_t Cam(CNxExec& x, const Op& op, std::uint32_t pc)
 {
     const std::int32_t ch = x.GetW(op.r[0]);
@@ -468,7 +471,7 @@ std::uint32_t Cam(CNxExec& x, const Op& op, std::uint32_t pc)
         return kHalt;
     }
     x.SetBit(op.r[1], false);
-    Sd(x)[450 + ch] = x.acc ? 1 : 0;
+    Sd(x)[kSdCamState + ch] = x.acc ? 1 : 0;
     return x.Failed() ? kHalt : pc + 1;
 }
 
