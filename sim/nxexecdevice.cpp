@@ -57,7 +57,7 @@ std::uint32_t Hcnt(CNxExec& x, const Op& op, std::uint32_t pc)
     std::uint32_t c = 0;
     if (!x.Index(op.r[0], 0, 1, c))
         return kHalt;
-    if (c < kFirstHsc || c >= x.cv32Count) {
+    if (c < kFirstHsc || c >= kFirstHsc + 20 || c >= x.cv32Count) {
         x.Fault(kErrHsc);
         return kHalt;
     }

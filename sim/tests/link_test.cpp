@@ -145,6 +145,23 @@ TEST_P(NxSimProcessTest, DownloadedProgramTurnsWrittenInputsIntoOutputs)
     EXPECT_EQ(WatchValue("Y0", emGCMDataBool), "ON");  // the latch holds
     ASSERT_TRUE(WriteBit("X1", true));
     EXPECT_TRUE(testutil::WaitFor([] { return WatchValue("Y0", emGCMDataBool) == "OFF"; }));
+
+    // A run error stops the program; the fault reads show its code and step.
+    ASSERT_EQ(CCommunicater::SingleCommand(emCmdStop, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    WriteFile(dir, QStringLiteral("PLCAPP.UCD"), ilasm::Assemble(QStringLiteral("LD X2\nDIV K1 D0 D2\nEND"), 50));
+    ASSERT_EQ(CCommunicater::Download(path, emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    ASSERT_TRUE(WriteBit("X2", true));
+    EnumGCMState st = emGCMStateRun;
+    EXPECT_TRUE(testutil::WaitFor([&] {
+        return CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal) == 1 && st != emGCMStateRun;
+    }));
+    QVector<tagErrorInfo> faults;
+    ASSERT_EQ(CCommunicater::GetPlcErrorInfo(emCmdErrorCurrent, &faults, emExecuteBlock, emCommandLevelNormal), 1);
+    ASSERT_FALSE(faults.isEmpty());
+    EXPECT_EQ(faults[0].wCode, 103);
+    EXPECT_EQ(faults[0].nStep, 2);
+    EXPECT_EQ(WatchValue("SD20", emGCMDataInt), "103");
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, NxSimProcessTest, ::testing::Values(Link::Tcp, Link::Pty),
