@@ -124,7 +124,7 @@ const std::vector<tagFrameCommand>& g_FrameCommandTable()
             {ID_VIEW_TOOLBAR, R::BarVisible, F}, {ID_VIEW_BOOKMARK_TOOLBAR, R::BarVisible, F}, {ID_VIEW_COMPILE_TOOLBAR, R::BarVisible, F},
             {ID_VIEW_PLC_TOOLBAR, R::BarVisible, F}, {ID_VIEW_LD_TOOLBAR, R::BarVisible, F}, {ID_VIEW_SFC_TOOLBAR, R::BarVisible, F},
             {ID_VIEW_ZOOM_TOOLBAR, R::BarVisible, F}, {ID_VIEW_CUSTOMIZE, R::None, L}, {ID_WINDOW_MANAGER, R::None, F},
-            {ID_CONVERT_TO_IL, R::ConvertIL, L}, {ID_CONVERT_TO_LD, R::ConvertLD, L}, {ID_CONVERT_TO_SFC, R::ConvertSFC, L},
+            {ID_CONVERT_TO_IL, R::ConvertIL, F}, {ID_CONVERT_TO_LD, R::ConvertLD, F}, {ID_CONVERT_TO_SFC, R::ConvertSFC, F},
             {ID_VIEW_SYMBOL, R::Symbol, F}, {ID_VIEW_ZOOM_COMBO, R::ZoomCombo, F}, {ID_VIEW_HIDE_OUTPUT, R::None, F},
             // Edit and window
             {ID_EDIT_FIND, R::Unprotected, F}, {ID_EDIT_REPLACE, R::Unprotected, F}, {ID_EDIT_GOTO, R::Unprotected, F},
@@ -133,8 +133,8 @@ const std::vector<tagFrameCommand>& g_FrameCommandTable()
             {ID_MDI_NEW_HORZ_TAB_GROUP, R::None, L}, {ID_MDI_NEW_VERT_TAB_GROUP, R::None, L}, {ID_MDI_MOVE_TO_NEXT_GROUP, R::None, L}, {ID_MDI_MOVE_TO_PREV_GROUP, R::None, L},
             {ID_MDI_CANCEL, R::None, F},
             // PLC and debug
-            {ID_PLC_RUN, R::None, L}, {ID_PLC_STOP, R::None, L}, {ID_PLC_RESET, R::NotMonitoring, L}, {ID_PLC_COMPILE, R::Compile, L},
-            {ID_PLC_COMPILE_ALL, R::Offline, L}, {ID_PLC_UPLOAD, R::Idle, L}, {ID_PLC_DOWNLOAD, R::Download, L},
+            {ID_PLC_RUN, R::None, L}, {ID_PLC_STOP, R::None, L}, {ID_PLC_RESET, R::NotMonitoring, L}, {ID_PLC_COMPILE, R::Compile, F},
+            {ID_PLC_COMPILE_ALL, R::Offline, F}, {ID_PLC_UPLOAD, R::Idle, L}, {ID_PLC_DOWNLOAD, R::Download, L},
             {ID_PLC_READ_DATA_BLOCK, R::ProjectNotMonitoring, L}, {ID_PLC_COMPARE, R::IdleProject, L}, {ID_PLC_DOWNLOAD_PASSWORD, R::None, L},
             {ID_PLC_UPLOAD_PASSWORD, R::None, L}, {ID_PLC_CLOCK_PASSWORD, R::None, L}, {ID_PLC_CLEAR_ERRORS, R::None, L}, {ID_PLC_CLEAR_ELEMENTS, R::NotMonitoring, L},
             {ID_PLC_CLEAR_PROGRAM, R::NotMonitoring, L}, {ID_PLC_CLEAR_DATA_BLOCK, R::NotMonitoring, L}, {ID_PLC_FORMAT, R::NotMonitoring, L},

@@ -175,6 +175,8 @@ CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()),
 
 CMainFrame::~CMainFrame()
 {
+    // A compile still running stops before the project data it reads goes away.
+    CancelCompileJob();
     if (CDocTemplate::GetFrameHost() == this)
         CDocTemplate::SetFrameHost(nullptr);
     delete m_pFindSheet;
@@ -685,6 +687,7 @@ void CMainFrame::RegisterCommands()
     for (UINT id : {ID_INDICATOR_MODEM, ID_INDICATOR_PLC_STATE, ID_INDICATOR_VERSION, ID_INDICATOR_SCAN_TIME})
         OnCommand(id, [] {});
     OnCommand(ID_INDICATOR_FAULT, [this] { m_router.Route(ID_PLC_CURRENT_FAULTS); });
+    RegisterCompileCommands();
     // What is not built yet is present and says so; its owner takes the id over when it lands.
     for (const tagFrameCommand& c : g_FrameCommandTable())
         if (c.owner == ECmdOwner::NotBuilt)

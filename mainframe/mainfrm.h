@@ -31,6 +31,8 @@ class CZoomComboButton;
 class CDialProcessDlg;
 class CProjPropertyModel;
 class CLVTList;
+class ICompileExecuter;
+class CDataManageCenter;
 
 class CMainFrame : public QMainWindow, public CMainFrameServices, public CFrameHost {
     Q_OBJECT
@@ -180,6 +182,22 @@ public:
     // Reports that a function is not part of this build.
     static void ReportNotAvailable(UINT id);
 
+    // Compiling and converting (compilecmds.cpp). The commands set the pending task, start the
+    // compiler library's worker and return; its completion message continues the task.
+    void OnCompile();
+    void OnCompileAll();
+    void CompileProject();
+    void ConvertProgramLanguage(int target);
+    LRESULT OnCompileDone(WPARAM option, LPARAM failed);
+    LRESULT OnConvertDone(WPARAM failed, LPARAM);
+    // What a compile continues with for the download, monitoring, compare, executable package
+    // and upload; each part fills its own road (until then it says it is not available).
+    virtual void StartDownload();
+    virtual void BeginMonitoring();
+    virtual BOOL CheckPlcProgram();
+    virtual void WritePackage();
+    virtual void LoadUploadedProject();
+
 public slots:
     void ActivateDocumentWindow(CDocument* doc);
 
@@ -196,6 +214,13 @@ private:
     void CreatePanes();
     void InstallPaneServices();
     void RegisterCommands();
+    void RegisterCompileCommands();
+    void PrepareCompilePage();
+    void WriteCompileHeader();
+    CDataManageCenter* HandQueryersToDataCentre();
+    void StartCompileJob(ICompileExecuter* job);
+    void ReleaseCompileJob();
+    void CancelCompileJob();
     void OnActiveChildChanged(QMdiSubWindow* w);
     void ToggleBar(UINT id);
     void UpdateMenuForActiveChild();
@@ -228,4 +253,5 @@ private:
     EnumProtocalType m_nProtocal = emProtocalProgramPort;
     QString m_strSerialDevice;   // the serial device of the link when chosen by its path
     bool m_bClosing = false;
+    ICompileExecuter* m_pCompileJob = nullptr;
 };

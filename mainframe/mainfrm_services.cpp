@@ -412,6 +412,8 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_WATCH_LIST_CHANGED: m_bWatchListChanged = TRUE; return 0;
+    case WM_COMPILE_DONE: return OnCompileDone(wParam, lParam);
+    case WM_CONVERT_DONE: return OnConvertDone(wParam, lParam);
     case WM_COMM_RUN_REPORT:
         if (wParam == 0)
             g_ReportCommResult(10, g_LoadString(IDS_RUN));

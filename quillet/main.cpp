@@ -5,6 +5,7 @@
 #include "config/ethercat/ethercatdocs.h"
 #include "config/sysblock/sysblockdocs.h"
 #include "editors/sfc/sfcdocs.h"
+#include "mainframe/compilecmds.h"
 #include "mainframe/mainfrm.h"
 #include "mainframe/splashwnd.h"
 #include "resources/quillet_strings.h"
@@ -29,6 +30,7 @@ void g_RegisterModules(CStrovikApp& app)
     g_RegisterSysBlock(app);
     g_RegisterCommSettings(app);
     CStrovikApp::SetMainFrameFactory([]() -> CMainFrameServices* { return new CMainFrame; });
+    g_RegisterCompileServices(app);
 }
 
 #ifndef QUILLET_NO_MAIN  // the program tests link the registrations without the program's main()

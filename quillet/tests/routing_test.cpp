@@ -10,6 +10,7 @@
 #include "mainframe/framerules.h"
 #include "mainframe/mainfrm.h"
 #include "mainframe/tests/frametestutil.h"
+#include "quillet/tests/projectfixture.h"
 #include "platform/core/prompt.h"
 #include "platform/widgets/commandactions.h"
 #include "platform/widgets/docview.h"
@@ -46,16 +47,7 @@ QString TargetName(CCmdTarget* t)
 }
 
 // The main window's fixture, with the application started as the program starts it.
-struct Program : frametest::FrameFixture {
-    void SetUp() override
-    {
-        FrameFixture::SetUp();
-        app = std::make_unique<CStrovikApp>();
-        g_RegisterModules(*app);
-        ASSERT_TRUE(app->InitInstance({}));
-        frame = dynamic_cast<CMainFrame*>(app->GetMainFrame());
-        ASSERT_TRUE(frame);
-    }
+struct Program : quillettest::ProgramFixture {
     // The menu-bar action of a command in the menu shown now.
     QAction* MenuAction(UINT id) const
     {

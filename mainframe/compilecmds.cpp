@@ -1,0 +1,319 @@
+// Compiling and converting through the compiler library, and the pending task that a compile's
+// completion continues with.
+#include "app/childframe.h"
+#include "app/mdidocbase.h"
+#include "app/modelbinding.h"
+#include "app/projcenter.h"
+#include "app/strovikapp.h"
+#include "app/workspacebar.h"
+#include "extlib/compiler/compiler.h"
+#include "extlib/compiler/ucodefile.h"
+#include "extlib/gorlen/datafile.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/errorcenter.h"
+#include "mainframe/compilecmds.h"
+#include "mainframe/mainfrm.h"
+#include "platform/core/fileio.h"
+#include "platform/core/strings.h"
+#include <QFileInfo>
+
+namespace {
+
+tagCmpFile CmpFile(const tagFileProp& f)
+{
+    tagCmpFile c;
+    c.nID = f.nID;
+    c.nType = f.nType;
+    c.nKind = f.nKind;
+    c.nNumber = f.nNumber;
+    c.strPath = f.strPath;
+    c.strName = f.strName;
+    return c;
+}
+
+CErrorCenter* Messages() { return CErrorCenter::Instance(); }
+
+}  // namespace
+
+void CMainFrame::RegisterCompileCommands()
+{
+    OnCommand(ID_PLC_COMPILE, [this] { OnCompile(); });
+    OnCommand(ID_PLC_COMPILE_ALL, [this] { OnCompileAll(); });
+    // Convert only to another kind than the active program has.
+    auto convert = [this](int target) {
+        const CChildFrame* c = GetActiveChild();
+        const int type = c ? c->GetDocumentType() : 9;
+        if (type != 9 && type != target)
+            ConvertProgramLanguage(target);
+    };
+    OnCommand(ID_VIEW_TO_IL, [convert] { convert(emConvertToIL); });
+    OnCommand(ID_VIEW_TO_LD, [convert] { convert(emConvertToLD); });
+    OnCommand(ID_VIEW_TO_SFC, [convert] { convert(emConvertToSFC); });
+}
+
+void CMainFrame::PrepareCompilePage()
+{
+    ShowOutputBar(true);
+    Messages()->ClearMessage(emPageCompile);
+}
+
+void CMainFrame::WriteCompileHeader()
+{
+    CStrovikApp* app = AfxGetApp();
+    const QString name = app ? app->GetProjectFileName() : QString();
+    if (name.isEmpty())
+        return;
+    auto* rec = new tagErrorMessage;
+    rec->strText = g_FormatString(62740, {name});
+    rec->nPage = emPageCompile;
+    Messages()->AddMessage(rec);
+}
+
+CDataManageCenter* CMainFrame::HandQueryersToDataCentre()
+{
+    CStrovikApp* app = AfxGetApp();
+    CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
+    if (!dc)
+        return nullptr;
+    dc->SetQueryer(app->GetHardwareQueryer(), app->GetInstructionQueryer());
+    if (const CStrovikApp::tagBoundModel* bound = app->GetBoundModel(); bound && dc->GetModelCode() == 0)
+        dc->SetModelCode(CModelBinding::GetModelIdentifier(bound->libraryPath));
+    return dc;
+}
+
+void CMainFrame::StartCompileJob(ICompileExecuter* job)
+{
+    ReleaseCompileJob();
+    m_pCompileJob = job;
+    if (job)
+        job->Execute();  // posts its completion, also when it cannot start
+    else
+        m_nPendingTask = emTaskNone;
+}
+
+void CMainFrame::ReleaseCompileJob()
+{
+    if (!m_pCompileJob)
+        return;
+    m_pCompileJob->Release();
+    m_pCompileJob = nullptr;
+}
+
+void CMainFrame::CancelCompileJob()
+{
+    if (!m_pCompileJob)
+        return;
+    m_pCompileJob->Cancel();
+    m_pCompileJob->Wait(-1);
+    ReleaseCompileJob();
+}
+
+void CMainFrame::OnCompile()
+{
+    CommitActiveEdit();
+    PrepareCompilePage();
+    CChildFrame* child = GetActiveChild();
+    CStrovikApp* app = AfxGetApp();
+    if (!child || !app || !child->SaveActiveDocument())
+        return;
+    tagFileProp record;
+    if (!app->GetProjectFile(child->GetDocumentFileID(), record))
+        return;
+    m_nPendingTask = emTaskCompile;
+    const QList<tagCmpFile> files{CmpFile(record)};
+    PrepareCompilePage();
+    CDataManageCenter* dc = HandQueryersToDataCentre();
+    ICompileExecuter* job = ICompilerCreater().CreateCompiler(&files, GetSafeHwnd(), record.nType == emFileDB ? 0 : 1, dc);
+    WriteCompileHeader();
+    StartCompileJob(job);
+}
+
+void CMainFrame::OnCompileAll()
+{
+    CommitActiveEdit();
+    // Ladders are laid out before they are saved.
+    for (CChildFrame* c : GetAllChildFrames())
+        if (CView* v = c->GetActiveView(); v && CChildFrame::ViewClassName(v) == QLatin1String("CLDView"))
+            v->OnCmdMsg(ID_LD_OPTIMIZE_DISPLAY);
+    CStrovikApp* app = AfxGetApp();
+    if (!app || !app->SaveCurrentProject())
+        return;
+    m_nPendingTask = emTaskCompile;
+    CompileProject();
+}
+
+void CMainFrame::CompileProject()
+{
+    PrepareCompilePage();
+    WriteCompileHeader();
+    CStrovikApp* app = AfxGetApp();
+    QList<tagCmpFile> files;
+    if (CProjCenter* pc = app ? app->GetProjCenter() : nullptr)
+        for (const tagFileProp& f : pc->GetFileList())
+            files << CmpFile(f);
+    CDataManageCenter* dc = HandQueryersToDataCentre();
+    StartCompileJob(ICompilerCreater().CreateCompiler(&files, GetSafeHwnd(), emCmpProject, dc));
+}
+
+void CMainFrame::ConvertProgramLanguage(int target)
+{
+    CChildFrame* child = GetActiveChild();
+    CStrovikApp* app = AfxGetApp();
+    if (!child || !app || !child->SaveActiveDocument())
+        return;
+    PrepareCompilePage();
+    tagFileProp record;
+    if (!app->GetProjectFile(child->GetDocumentFileID(), record))
+        return;
+    m_nPendingTask = target == emConvertToIL ? emTaskToIL : target == emConvertToLD ? emTaskToLD : emTaskToSFC;
+    m_nConvertSource = record.nID;
+    const QList<tagCmpFile> files{CmpFile(record)};
+    CDataManageCenter* dc = HandQueryersToDataCentre();
+    StartCompileJob(ICompilerCreater().CreateConverter(&files, GetSafeHwnd(), target, dc));
+}
+
+LRESULT CMainFrame::OnCompileDone(WPARAM option, LPARAM failed)
+{
+    ReleaseCompileJob();
+    CStrovikApp* app = AfxGetApp();
+    if (CChildFrame* active = GetActiveChild()) {
+        auto tell = [&](CChildFrame* c) {
+            c->ActivateProgramView();
+            if (auto* view = dynamic_cast<CMsgWnd*>(c->GetActiveView()))
+                SendMessage(view->GetSafeHwnd(), WM_COMPILE_DONE, option, failed);
+        };
+        if (option == emCmpProgram && active->GetDocumentType() == emFileLD) {
+            tell(active);
+        } else if (option == emCmpProject) {
+            // Every ladder reloads; the ladders share one left margin, which follows the active one.
+            const QList<CChildFrame*> all = GetAllChildFrames();
+            for (int i = 0; i < all.size(); ++i) {
+                if (all[i]->GetDocumentType() == emFileLD)
+                    tell(all[i]);
+                if (i + 1 < all.size() && all[i + 1]->GetDocumentType() == active->GetDocumentType())
+                    if (auto* view = dynamic_cast<CMsgWnd*>(active->GetActiveView()))
+                        SendMessage(view->GetSafeHwnd(), WM_LD_RESTORE_MARGIN, 0, 0);
+            }
+        }
+        if (active->GetDocumentType() >= emFileIL && active->GetDocumentType() <= emFileSFC)
+            active->OnActivated();  // its local variables are the current ones again
+    }
+    if (CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr) {
+        const QString crossRef = app->GetFilePathByType(emFileCrossRef);
+        if (!crossRef.isEmpty())
+            dc->GetCrossRefData()->SaveFile(crossRef);
+    }
+    switch (m_nPendingTask) {
+    case emTaskUpload:
+        if (failed == 0)
+            LoadUploadedProject();
+        else if (app)
+            app->CloseProject(FALSE, FALSE);
+        m_nPendingTask = emTaskNone;
+        break;
+    case emTaskDownload:
+        if (failed != 0 && IsOnlineModify())
+            m_nPendingTask = emTaskNone;
+        else
+            StartDownload();  // it ends the task itself
+        break;
+    case emTaskMonitor:
+        if (failed == 0)
+            BeginMonitoring();
+        m_nPendingTask = emTaskNone;
+        break;
+    case emTaskCompare:
+        m_nPendingTask = emTaskNone;
+        if (failed == 0)
+            CheckPlcProgram();
+        break;
+    case emTaskPackage:
+        if (failed == 0)
+            WritePackage();  // it ends the task itself
+        else
+            m_nPendingTask = emTaskNone;
+        break;
+    default:
+        m_nPendingTask = emTaskNone;
+        break;
+    }
+    return 0;
+}
+
+LRESULT CMainFrame::OnConvertDone(WPARAM failed, LPARAM)
+{
+    ReleaseCompileJob();
+    CStrovikApp* app = AfxGetApp();
+    const int task = m_nPendingTask;
+    m_nPendingTask = emTaskNone;
+    tagFileProp record;
+    if (failed != 0 || !app || !app->GetProjectFile(m_nConvertSource, record))
+        return 0;
+    m_bConverting = true;
+    tagFileProp converted = record;
+    converted.arrNotes1.clear();
+    converted.arrNotes2.clear();
+    QString extension;
+    switch (task) {
+    case emTaskToLD: extension = QStringLiteral(".LD"), converted.nType = emFileLD; break;
+    case emTaskToIL: extension = QStringLiteral(".IL"), converted.nType = emFileIL; break;
+    default: extension = QStringLiteral(".SFC"), converted.nType = emFileSFC; break;
+    }
+    // The converter wrote the program beside the old one under the new extension.
+    const qsizetype dot = record.strPath.lastIndexOf(u'.');
+    converted.strPath = (dot > record.strPath.lastIndexOf(u'/') ? record.strPath.left(dot) : record.strPath) + extension;
+    CloseDocWindow(record.nID);
+    app->GetProjCenter()->UpdateFile(&converted, TRUE);
+    app->SaveProjectFile();
+    app->OpenProjectFile(record.nID, 0xFFFF);
+    SyncInstructionBar(true);
+    if (converted.strPath != record.strPath)
+        g_fSafeDelFile(record.strPath);
+    m_bConverting = false;
+    if (auto* pane = qobject_cast<CWorkspaceBar*>(GetPane(ID_VIEW_WORKSPACEBAR)))
+        pane->RefreshProgramNodes(record.nID, 1);
+    return 0;
+}
+
+// The roads of the other controller operations; their parts replace these.
+void CMainFrame::StartDownload()
+{
+    ReportNotAvailable(32882);
+    m_nPendingTask = emTaskNone;
+}
+
+void CMainFrame::BeginMonitoring()
+{
+    ReportNotAvailable(32893);
+}
+
+BOOL CMainFrame::CheckPlcProgram()
+{
+    ReportNotAvailable(32883);
+    return FALSE;
+}
+
+void CMainFrame::WritePackage()
+{
+    ReportNotAvailable(33126);
+    m_nPendingTask = emTaskNone;
+}
+
+void CMainFrame::LoadUploadedProject()
+{
+    ReportNotAvailable(32881);
+}
+
+void g_RegisterCompileServices(CStrovikApp& app)
+{
+    // A controller step is found in the program through the step map of the last compile.
+    CStrovikApp::SetStepLocator([&app](const tagFileProp& program, int step, int& a, int& b) {
+        CDataManageCenter* dc = app.GetDataManageCenter();
+        QByteArray bytes;
+        CSourceMapImage map;
+        return dc && step >= 0 &&
+               g_ReadWholeFile(dc->GetProjectPath() + QStringLiteral("/Release/") + ucode::FileName(ucode::emMap), bytes,
+                               ucode::nMaxFileBytes) &&
+               map.Decode(bytes) && map.Find(program.strName, std::uint32_t(step), a, b);
+    });
+}

@@ -1,0 +1,135 @@
+// The pending task that a compile's completion continues with, and the compile commands of the
+// main window without editors.
+#include "frametestutil.h"
+#include "app/outputbar.h"
+#include "extlib/compiler/compiler.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "mainframe/compilecmds.h"
+#include "platform/testing/testutil.h"
+#include <QDir>
+#include <QFile>
+
+using namespace frametest;
+
+namespace {
+
+// The later roads replaced by recorders.
+class CRecordingFrame : public CMainFrame {
+public:
+    void StartDownload() override
+    {
+        roads << QStringLiteral("download");
+        m_nPendingTask = 0;
+    }
+    void BeginMonitoring() override { roads << QStringLiteral("monitor"); }
+    BOOL CheckPlcProgram() override
+    {
+        roads << QStringLiteral("compare");
+        return TRUE;
+    }
+    void WritePackage() override
+    {
+        roads << QStringLiteral("package");
+        m_nPendingTask = 0;
+    }
+    void LoadUploadedProject() override { roads << QStringLiteral("upload"); }
+    QStringList roads;
+};
+
+struct CompileRoads : FrameFixture {
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        CStrovikApp::SetMainFrameFactory([]() -> CMainFrameServices* { return new CRecordingFrame; });
+        StartApp();
+        ASSERT_TRUE(NewProject());
+    }
+    CRecordingFrame* Frame() const { return static_cast<CRecordingFrame*>(frame); }
+    QStringList CompilePage() const
+    {
+        QStringList lines;
+        CErrorCenter* ec = CErrorCenter::Instance();
+        for (int i = 0; i < ec->GetPageCount(emPageCompile); ++i) {
+            tagErrorMessage m;
+            ec->GetMessageW(i, emPageCompile, m);
+            lines << (m.strCode.isEmpty() ? m.strText : m.strCode);
+        }
+        return lines;
+    }
+    bool WaitIdle() { return testutil::WaitFor([this] { return frame->m_nPendingTask == 0; }, 120000); }
+};
+
+}  // namespace
+
+TEST_F(CompileRoads, CompletionContinuesThePendingTask)
+{
+    struct Case {
+        int task;
+        LPARAM failed;
+        bool online;
+        const char* road;  // "" for none
+    };
+    const Case cases[] = {
+        {emTaskDownload, 0, false, "download"}, {emTaskDownload, 1, false, "download"},  // errors still offer the files
+        {emTaskDownload, 0, true, "download"},  {emTaskDownload, 1, true, ""},
+        {emTaskMonitor, 0, false, "monitor"},   {emTaskMonitor, 1, false, ""},
+        {emTaskCompare, 0, false, "compare"},   {emTaskCompare, 1, false, ""},
+        {emTaskPackage, 0, false, "package"},   {emTaskPackage, 1, false, ""},
+        {emTaskCompile, 0, false, ""},          {emTaskCompile, 1, false, ""},
+        {emTaskToLD, 0, false, ""},             {emTaskNone, 0, false, ""},
+        {emTaskUpload, 0, false, "upload"},
+    };
+    for (const Case& c : cases) {
+        Frame()->roads.clear();
+        frame->m_nPendingTask = c.task;
+        frame->m_nOnlineModify = c.online ? 1 : 0;
+        EXPECT_TRUE(frame->IsCommBusy() || c.task == 0);
+        SendMessage(frame->GetSafeHwnd(), WM_COMPILE_DONE, emCmpProject, c.failed);
+        EXPECT_EQ(Frame()->roads.join(u','), QString::fromLatin1(c.road)) << c.task << ' ' << c.failed << ' ' << c.online;
+        EXPECT_EQ(frame->m_nPendingTask, 0) << c.task << ' ' << c.failed;
+        EXPECT_TRUE(app->IsProjectOpen());
+    }
+    frame->m_nOnlineModify = 0;
+    // A back-translation with errors closes the new project.
+    Frame()->roads.clear();
+    frame->m_nPendingTask = emTaskUpload;
+    SendMessage(frame->GetSafeHwnd(), WM_COMPILE_DONE, emCmpUpload, 1);
+    EXPECT_TRUE(Frame()->roads.isEmpty());
+    EXPECT_FALSE(app->IsProjectOpen());
+    EXPECT_EQ(frame->m_nPendingTask, 0);
+}
+
+TEST_F(CompileRoads, CompileCommandsFollowTheActiveWindow)
+{
+    // No window: the page is shown and cleared, nothing runs.
+    frame->CloseAllDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(frame->GetActiveChild());
+    auto* old = new tagErrorMessage;
+    old->strText = QStringLiteral("old line");
+    old->nPage = emPageCompile;
+    CErrorCenter::Instance()->AddMessage(old);
+    frame->Router().Route(ID_PLC_COMPILE);
+    EXPECT_EQ(frame->m_nPendingTask, 0);
+    EXPECT_TRUE(CompilePage().isEmpty());
+
+    // The data block's window: its compile writes the data block alone.
+    int dbId = -1;
+    for (const tagFileProp& f : app->GetProjCenter()->GetFileList())
+        if (f.nType == emFileDB)
+            dbId = f.nID;
+    ASSERT_GE(dbId, 0);
+    std::unique_ptr<CDocTemplate> tmpl;
+    ASSERT_TRUE(OpenDoc(QStringLiteral("CDBView"), dbId, tmpl));
+    const QString release = app->GetDataManageCenter()->GetProjectPath() + QStringLiteral("/Release/");
+    frame->Router().Route(ID_PLC_COMPILE);
+    EXPECT_EQ(frame->m_nPendingTask, emTaskCompile);
+    EXPECT_TRUE(frame->IsCommBusy());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(QFile::exists(release + QStringLiteral("PLCAPP.DB")));
+    EXPECT_FALSE(QFile::exists(release + QStringLiteral("PLCAPP.UCD")));
+    const QStringList page = CompilePage();
+    ASSERT_GE(page.size(), 2) << page.join(u'|').toStdString();
+    EXPECT_EQ(page.front(), g_FormatString(62740, {app->GetProjectFileName()}));
+    EXPECT_TRUE(Frame()->roads.isEmpty());
+}

@@ -1,0 +1,126 @@
+// Compiling and converting through the real main window with every module registered: F7 on a
+// project of programs with parameters and an interrupt, Ctrl+F7, the compile page with its
+// header, summary and go-to, and the conversions of the view menu.
+#include "app/outputlist.h"
+#include "extlib/compiler/ucodefile.h"
+#include "extlib/gorlen/ucodecrypt.h"
+#include "platform/core/fileio.h"
+#include "quillet/tests/projectfixture.h"
+#include <QFile>
+
+namespace {
+using Compiling = quillettest::ProjectFixture;
+}  // namespace
+
+TEST_F(Compiling, F7WritesTheReleaseFilesOfAProjectWithSubroutinesAndAnInterrupt)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp main = Record(emFileLD, emPOUMain), sub1 = Record(emFileLD, emPOUSubroutine);
+    const tagFileProp irq = Record(emFileLD, emPOUInterrupt);
+    const int sub2Id = app->AddProjectFile(emPOUSubroutine, emFileLD, FALSE);
+    tagFileProp sub2;
+    ASSERT_TRUE(app->GetProjectFile(sub2Id, sub2));
+    Write(main, {"LD X0", QStringLiteral("CALL \"%1\" M0 D10").arg(sub1.strName), "LD X1",
+                 QStringLiteral("CALL \"%1\" D20").arg(sub2.strName), "LD X2", "OUT Y0", "END"});
+    Write(sub1, {"LD #a", "MOV #b D100", "SRET"}, {{"a", 0, ucode::emVarBool, {}}, {"b", 0, ucode::emVarInt, {}}});
+    Write(sub2, {"LD SM0", "MOV K5 #r", "SRET"}, {{"r", 1, ucode::emVarInt, {}}});
+    Write(irq, {"LD M1", "OUT M2", "IRET"});
+    SetNumber(irq, 0);
+
+    ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
+    const QList<tagErrorMessage> page = Page();
+    ASSERT_GE(page.size(), 2);
+    EXPECT_EQ(page.front().strText, g_FormatString(62740, {app->GetProjectFileName()}));
+    for (const tagErrorMessage& m : page)
+        EXPECT_TRUE(m.strCode.isEmpty()) << m.strText.toStdString();
+    EXPECT_TRUE(page.back().strText.contains(QStringLiteral("64000"))) << page.back().strText.toStdString();
+
+    QByteArray masked, plain;
+    ASSERT_TRUE(g_ReadWholeFile(Release("PLCAPP.UCD"), masked, 1 << 24));
+    ASSERT_TRUE(CUCodeCrypt::Decrypt(masked, plain));
+    CUCodeImage code;
+    ASSERT_TRUE(code.Decode(plain));
+    ASSERT_EQ(code.m_programs.size(), 4);
+    EXPECT_EQ(code.m_programs[1].params.size(), 2);
+    EXPECT_EQ(code.m_programs[2].params.size(), 1);
+    EXPECT_EQ(code.m_programs[3].kind, 2);
+    for (const char* name : {"PLCAPP.POU", "PLCAPP.SSC", "PLCAPP.DB", "PLCAPP.MAP"})
+        EXPECT_TRUE(QFile::exists(Release(name))) << name;
+
+    // The controller's step 2 of the main program is the call box of its first rung.
+    std::vector<std::pair<int, int>> placed;
+    CStrovikApp::SetProgramPositioner([&](CDocument*, int a, int b, int, int) { placed.push_back({a, b}); });
+    app->GotoProgramStep(2);
+    ASSERT_FALSE(placed.empty());
+    EXPECT_EQ(placed.front(), std::make_pair(0, int(CLDData::nMaxCol) - 3));
+}
+
+TEST_F(Compiling, CompilePageTakesTheUserToTheFaultyLine)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const tagFileProp main = Record(emFileIL, emPOUMain);
+    Write(main, {"LD X0", "FOO Y0", "END"});
+    ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
+    const QList<tagErrorMessage> page = Page();
+    int row = -1;
+    for (int i = 0; i < page.size(); ++i)
+        if (page[i].strCode == QStringLiteral("E0001"))
+            row = i;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(page[row].strFilePath, main.strPath);
+    EXPECT_EQ(page[row].nLine, 1);
+    EXPECT_FALSE(QFile::exists(Release("PLCAPP.UCD")));
+
+    std::vector<std::pair<CDocument*, int>> placed;
+    CStrovikApp::SetProgramPositioner([&](CDocument* doc, int a, int, int, int) { placed.push_back({doc, a}); });
+    auto* pane = qobject_cast<COutputBar*>(frame->GetPane(ID_VIEW_OUTPUTBAR));
+    ASSERT_TRUE(pane);
+    COutputList* list = pane->GetList(emPageCompile);
+    ASSERT_TRUE(list && list->count() > row);
+    list->setCurrentRow(row);
+    list->item(row)->setSelected(true);
+    ASSERT_TRUE(list->OnCmdMsg(ID_OUTPUT_GOTO));
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].second, 1);
+    EXPECT_EQ(placed[0].first, app->FindDocumentById(main.nID));
+}
+
+TEST_F(Compiling, ViewMenuConvertsTheActiveProgram)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const tagFileProp main = Record(emFileIL, emPOUMain);
+    Write(main, {"LD X0", "OR Y0", "ANI X1", "OUT Y0", "END"});
+    ASSERT_TRUE(app->OpenProjectFile(main.nID));
+
+    // To the kind it has: nothing happens.
+    frame->Router().Route(ID_VIEW_TO_IL);
+    EXPECT_EQ(frame->m_nPendingTask, 0);
+
+    ASSERT_TRUE(Run(ID_VIEW_TO_LD));
+    tagFileProp now;
+    ASSERT_TRUE(app->GetProjectFile(main.nID, now));
+    EXPECT_EQ(now.nType, emFileLD);
+    EXPECT_TRUE(now.strPath.endsWith(QStringLiteral(".LD")));
+    EXPECT_TRUE(QFile::exists(now.strPath));
+    EXPECT_FALSE(QFile::exists(main.strPath));
+    EXPECT_TRUE(app->FindDocumentById(main.nID));
+    EXPECT_FALSE(frame->IsConversionInProgress());
+
+    ASSERT_TRUE(Run(ID_VIEW_TO_IL));
+    ASSERT_TRUE(app->GetProjectFile(main.nID, now));
+    EXPECT_EQ(now.nType, emFileIL);
+    QStringList lines;
+    tagSourceFile info;
+    ASSERT_TRUE(cmpsource::ReadIL(now.strPath, lines, info));
+    EXPECT_EQ(lines, (QStringList{"LD X0", "OR Y0", "ANI X1", "OUT Y0", "END"}));
+
+    // Charts come with their editor: a clear message, the program stays as it is.
+    ASSERT_TRUE(Run(ID_VIEW_TO_SFC));
+    tagFileProp after;
+    ASSERT_TRUE(app->GetProjectFile(main.nID, after));
+    EXPECT_EQ(after.strPath, now.strPath);
+    bool said = false;
+    for (const tagErrorMessage& m : Page())
+        said |= m.strCode == QStringLiteral("E1097");
+    EXPECT_TRUE(said);
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The whole environment in-process with every module registered, a project written in IL or
+// ladder in a temporary folder, and what a test reads back of its compile.
+#include "app/outputbar.h"
+#include "app/projcenter.h"
+#include "app/strovikapp.h"
+#include "extlib/compiler/cmpmodel.h"
+#include "extlib/compiler/cmpsource.h"
+#include "extlib/compiler/ldconvert.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/lddata.h"
+#include "mainframe/compilecmds.h"
+#include "mainframe/mainfrm.h"
+#include "mainframe/tests/frametestutil.h"
+#include "platform/testing/testutil.h"
+#include <gtest/gtest.h>
+
+void g_RegisterModules(CStrovikApp& app);
+
+namespace quillettest {
+
+// The application started as the program starts it.
+struct ProgramFixture : frametest::FrameFixture {
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        app = std::make_unique<CStrovikApp>();
+        g_RegisterModules(*app);
+        ASSERT_TRUE(app->InitInstance({}));
+        frame = dynamic_cast<CMainFrame*>(app->GetMainFrame());
+        ASSERT_TRUE(frame);
+    }
+};
+
+struct ProjectFixture : ProgramFixture {
+    void TearDown() override
+    {
+        CStrovikApp::SetProgramPositioner({});
+        FrameFixture::TearDown();
+    }
+    // A project on the model whose programs are written in the editor's language (0 ladder, 1 IL).
+    bool NewProjectIn(int editor, const QString& modelName = QStringLiteral("NX40"))
+    {
+        CStrovikApp::SetProjPropertyRunner([this, editor, modelName](CProjPropertyModel& m) {
+            m.Init();
+            m.m_strModel = modelName;
+            m.m_nEditor = editor;
+            m.OnBrowse(dir.path());
+            m.OnNameChanged(QStringLiteral("Line"));
+            CProjPropertyModel::Focus focus;
+            return m.OnOK(focus);
+        });
+        const bool ok = app->NewProject(0, QString(), 0);
+        CStrovikApp::SetProjPropertyRunner({});
+        frame->CloseAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        model.Load(app->GetInstructionQueryer(), app->GetHardwareQueryer());
+        return ok;
+    }
+    tagFileProp Record(int type, int kind) const
+    {
+        for (const tagFileProp& f : app->GetProjCenter()->GetFileList())
+            if (f.nType == type && f.nKind == kind)
+                return f;
+        return {};
+    }
+    // Writes a program in its record's language, with its local variables.
+    void Write(const tagFileProp& f, const QStringList& lines, const QVector<tagCmpLocal>& locals = {})
+    {
+        tagSourceFile info;
+        info.kind = f.nKind;
+        info.lvt = cmpsource::StoreLocals(locals);
+        if (f.nType == emFileIL) {
+            ASSERT_TRUE(cmpsource::WriteIL(f.strPath, lines, info));
+            return;
+        }
+        QVector<tagCmpLine> il;
+        for (const QString& l : lines)
+            il << tagCmpLine{l, {}};
+        CLDData ladder;
+        QVector<tagCmpMessage> messages;
+        ASSERT_TRUE(CLadderConverter(model).ToLadder(il, {}, ladder, messages));
+        ASSERT_TRUE(cmpsource::WriteLadder(f.strPath, ladder, info));
+    }
+    void SetNumber(tagFileProp f, int number)
+    {
+        f.nNumber = number;
+        app->GetProjCenter()->UpdateFile(&f, TRUE);
+    }
+    // Routes a command and waits until the task it started has ended.
+    bool Run(UINT command)
+    {
+        frame->Router().Route(command);
+        return testutil::WaitFor([this] { return frame->m_nPendingTask == 0; }, 120000);
+    }
+    QList<tagErrorMessage> Page(int page = emPageCompile) const
+    {
+        QList<tagErrorMessage> out;
+        CErrorCenter* ec = CErrorCenter::Instance();
+        for (int i = 0; i < ec->GetPageCount(page); ++i) {
+            tagErrorMessage m;
+            ec->GetMessageW(i, page, m);
+            out << m;
+        }
+        return out;
+    }
+    QString Release(const char* name) const
+    {
+        return app->GetDataManageCenter()->GetProjectPath() + QStringLiteral("/Release/") + QString::fromLatin1(name);
+    }
+    CModelTables model;
+};
+
+}  // namespace quillettest
