@@ -5,8 +5,19 @@
 #include "platform/core/messages.h"
 #include <QString>
 
+class QPoint;
 class QWidget;
 class CDocument;
+
+// The request of the find sheet that a view carries out when it gets WM_FIND_REPLACE.
+struct tagFindRequest {
+    QString findWhat;      // after a go-to: the line number
+    QString replaceWith;
+    bool down = true;
+    bool matchCase = false;
+    bool wholeWord = false;
+    bool fromCursor = false;  // a find may match at the caret itself
+};
 
 class CMainFrameServices : public CCmdTarget, public CMsgWnd {
 public:
@@ -24,5 +35,10 @@ public:
     virtual void CloseDocWindow(int fileId) {}
     // Redraws every frame after a change of the visual style.
     virtual void RedrawAll() {}
+    // The find sheet's request; false while the sheet's window does not exist.
+    virtual bool GetFindRequest(tagFindRequest& out) const { return false; }
+    // Moves the find sheet's window up or down when it covers this screen point (the start of
+    // the match a view has just selected).
+    virtual void MoveFindSheetOff(const QPoint& screenPoint) {}
     LRESULT OnMessage(UINT, WPARAM, LPARAM) override { return 0; }
 };

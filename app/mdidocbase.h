@@ -42,6 +42,10 @@ public:
     virtual void RefreshLayout() {}
     virtual BOOL InputElementText(const QString&) { return TRUE; }
     virtual BOOL ShowCheckResult(tagCheckResult*) { return TRUE; }
+    // Insert/overwrite of the document's own text editor: -1 when it has none (the main window's
+    // insert mode applies), 1 insert, 0 overwrite; the toggle switches it.
+    virtual int GetEditInsertMode() { return -1; }
+    virtual void ToggleEditInsertMode() {}
 
     int GetFileID() const { return m_nFileID; }
     void SetFileID(int id);

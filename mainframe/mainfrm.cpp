@@ -1,4 +1,5 @@
 #include "mainframe/mainfrm.h"
+#include "mainframe/findsheet.h"
 #include "app/childframe.h"
 #include "app/instructionbar.h"
 #include "app/instructiontree.h"
@@ -136,6 +137,16 @@ CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()),
     connect(usbTimer, &QTimer::timeout, this, [this] { m_usbWatch.Poll(); });
     usbTimer->start(2000);
     RegisterCommands();
+    // The find sheet's state lives as long as the window; its buttons send to the frame.
+    m_pFindModel = std::make_unique<CFindReplaceModel>([this](int command, int scope) {
+        if (scope == 1) {
+            // The search over every program of the project comes with a later part.
+            ReportNotAvailable(33097);
+            return;
+        }
+        SendMessage(GetSafeHwnd(), WM_FIND_REPLACE, WPARAM(command), 0);
+    });
+    m_pFindModel->InitPages();
 
     m_pDialProcessDlg = new CDialProcessDlg(this);
     m_pDialProcessDlg->hide();
@@ -179,7 +190,7 @@ CMainFrame::~CMainFrame()
     CancelCompileJob();
     if (CDocTemplate::GetFrameHost() == this)
         CDocTemplate::SetFrameHost(nullptr);
-    delete m_pFindSheet;
+    delete m_pFindSheet.data();
 }
 
 void CMainFrame::CreateToolBars()
@@ -576,6 +587,9 @@ tagFrameState CMainFrame::GetFrameState() const
         }
     }
     s.insertMode = m_bInsertMode;
+    // A text editor keeps its own insert/overwrite state.
+    if (auto* doc = qobject_cast<CMDIDocBase*>(GetActiveDocument()); doc && doc->GetEditInsertMode() >= 0)
+        s.insertMode = doc->GetEditInsertMode() != 0;
     s.zoomScale = CResourceCenter::Instance()->GetInt(QStringLiteral("nZoomScale"), 100);
     for (const auto& [id, bar] : m_toolBars)
         if (!bar->isHidden())
@@ -592,7 +606,8 @@ void CMainFrame::UpdateCommandUI()
     m_pActions->UpdateAll();
     if (m_pStatusInfo)
         m_pStatusInfo->setText(StatusInfoText());
-    for (UINT id : {ID_INDICATOR_MODEM, ID_INDICATOR_PLC_STATE, ID_INDICATOR_VERSION, ID_INDICATOR_SCAN_TIME, ID_INDICATOR_FAULT, ID_INDICATOR_OVR}) {
+    const void* activeView = GetActiveView();
+    for (UINT id : {ID_INDICATOR_MODEM, ID_INDICATOR_PLC_STATE, ID_INDICATOR_VERSION, ID_INDICATOR_SCAN_TIME, ID_INDICATOR_FAULT, ID_INDICATOR_OVR, ID_INDICATOR_SCRL}) {
         CCmdUI ui;
         ui.m_nID = id;
         m_router.Update(ui);
@@ -600,7 +615,10 @@ void CMainFrame::UpdateCommandUI()
         l->setEnabled(ui.m_bEnabled);
         if (ui.m_bTextSet)
             l->setText(ui.m_strText);
+        else if (id == 59139 && activeView != m_pPositionView)
+            l->clear();  // the position shown was another view's; a view that sets it itself does so again
     }
+    m_pPositionView = activeView;
     if (m_pZoomCombo) {
         CCmdUI ui;
         ui.m_nID = CZoomComboButton::kCommandId;
@@ -673,8 +691,8 @@ void CMainFrame::RegisterCommands()
     OnCommand(ID_EDIT_FIND, [this] { ShowFindSheet(0, QString()); });
     OnCommand(ID_EDIT_REPLACE, [this] { ShowFindSheet(1, QString()); });
     OnCommand(ID_EDIT_GOTO, [this] { ShowFindSheet(2, QString()); });
-    OnCommand(ID_EDIT_TOGGLE_INSERT, [this] { ToggleInsertMode(TRUE); });
-    OnCommand(ID_INDICATOR_OVR, [this] { ToggleInsertMode(TRUE); });
+    OnCommand(ID_EDIT_TOGGLE_INSERT, [this] { ToggleActiveInsertMode(); });
+    OnCommand(ID_INDICATOR_OVR, [this] { ToggleActiveInsertMode(); });
     OnCommand(ID_WINDOW_CLOSE_ALL, [this] { CloseAllDocuments(); });
     OnCommand(ID_WINDOW_CLOSE_OTHERS, [this] { CloseDocuments(TRUE); });
     OnCommand(ID_FILE_SAVE_ALL, [this] { SaveAllModified(); });
@@ -738,8 +756,7 @@ void CMainFrame::closeEvent(QCloseEvent* e)
         }
         m_nOnlineModify = 0;
     }
-    if (m_pFindSheet)
-        m_pFindSheet->hide();
+    CloseFindSheet();
     m_bClosing = true;
     if (app && app->IsProjectOpen())
         app->CloseProject(FALSE, TRUE);

@@ -33,6 +33,8 @@ class CProjPropertyModel;
 class CLVTList;
 class ICompileExecuter;
 class CDataManageCenter;
+class CFindReplaceDlg;
+class CFindReplaceModel;
 
 class CMainFrame : public QMainWindow, public CMainFrameServices, public CFrameHost {
     Q_OBJECT
@@ -49,6 +51,8 @@ public:
     void LoadNoProjectMenu() override;
     void CloseDocWindow(int fileId) override;
     void RedrawAll() override;
+    bool GetFindRequest(tagFindRequest& out) const override;
+    void MoveFindSheetOff(const QPoint& screenPoint) override;
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     // CFrameHost
@@ -92,7 +96,9 @@ public:
     CForceTable* GetForceTable() { return &m_ForceTable; }
     CGDIItems* GetGDIItems() { return &m_GDIItems; }
     CMonitElemBuffer* GetMonitElemBuffer() { return m_pMonitBuffer.get(); }
-    QWidget* GetFindReplaceSheet() const { return m_pFindSheet; }
+    // The find sheet's window (null while it is closed) and its state (lives with the frame).
+    CFindReplaceDlg* GetFindReplaceSheet() const;
+    CFindReplaceModel* GetFindReplaceModel() const { return m_pFindModel.get(); }
     void SetMonitorPaused(BOOL paused) { m_bMonitorPaused = paused; }
     BOOL IsMonitorPaused() const { return m_bMonitorPaused; }
     const tagSerialInfo& GetSerialInfo() const { return m_SerialInfo; }
@@ -241,7 +247,12 @@ private:
     QLabel* m_pStatusInfo = nullptr;
     QString m_strRecentPlaceholder;
     bool m_bPanesFitted = false;
-    QPointer<QWidget> m_pFindSheet;
+    QPointer<CFindReplaceDlg> m_pFindSheet;
+    std::unique_ptr<CFindReplaceModel> m_pFindModel;
+    void CloseFindSheet();
+    void UpdateFindSheet(CMDIDocBase* doc, int docType);
+    void ToggleActiveInsertMode();
+    const void* m_pPositionView = nullptr;  // the view whose position the status line shows
     CDialProcessDlg* m_pDialProcessDlg = nullptr;
 
     CForceTable m_ForceTable;

@@ -379,18 +379,63 @@ void CMainFrame::ClearTrees()
 
 void CMainFrame::OnChildActivate(CDocument* doc)
 {
-    auto* sheet = qobject_cast<CFindSheet*>(m_pFindSheet.data());
-    if (!sheet)
+    if (!m_pFindSheet)
         return;
     auto* d = qobject_cast<CMDIDocBase*>(doc);
     if (!d) {
-        sheet->hide();
+        CloseFindSheet();
         return;
     }
-    sheet->AllowReplace(!d->IsReadOnly());
     CChildFrame* c = FindWindow(doc);
-    const int type = c ? c->GetDocumentType() : 9;
-    sheet->SetLadderMode(type == 0 || type == 1);
+    UpdateFindSheet(d, c ? c->GetDocumentType() : 9);
+}
+
+void CMainFrame::UpdateFindSheet(CMDIDocBase* doc, int docType)
+{
+    if (!m_pFindSheet)
+        return;
+    if (doc)
+        m_pFindSheet->EnableReplace(!doc->IsReadOnly());
+    // The project-wide scope is the ladder's and the instruction list's.
+    m_pFindSheet->EnableProjectScope(doc && (docType == 0 || docType == 1));
+}
+
+void CMainFrame::MoveFindSheetOff(const QPoint& screenPoint)
+{
+    if (!m_pFindSheet)
+        return;
+    const QRect sheet = m_pFindSheet->frameGeometry();
+    const QScreen* screen = m_pFindSheet->screen();
+    const int screenHeight = screen ? screen->geometry().height() : 1080;
+    if (int top = 0; g_FindSheetTopAvoiding(sheet, screenPoint, screenHeight, top))
+        m_pFindSheet->move(sheet.left(), top);
+}
+
+CFindReplaceDlg* CMainFrame::GetFindReplaceSheet() const { return m_pFindSheet.data(); }
+
+void CMainFrame::CloseFindSheet()
+{
+    if (m_pFindSheet)
+        m_pFindSheet->close();
+}
+
+bool CMainFrame::GetFindRequest(tagFindRequest& out) const
+{
+    if (!m_pFindSheet)
+        return false;
+    out = m_pFindModel->GetRequest();
+    return true;
+}
+
+void CMainFrame::ToggleActiveInsertMode()
+{
+    auto* doc = qobject_cast<CMDIDocBase*>(GetActiveDocument());
+    if (doc && doc->GetEditInsertMode() >= 0) {
+        doc->ToggleEditInsertMode();
+        SetStatusPaneText(59140, g_LoadString(doc->GetEditInsertMode() ? 63031 : 63032));
+        return;
+    }
+    ToggleInsertMode(TRUE);
 }
 
 void CMainFrame::CommitActiveEdit()
@@ -421,6 +466,8 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
             g_ReportCommResult(8, g_LoadString(IDS_RUN));
         return 0;
     case WM_FIND_REPLACE: {
+        // The sheet's request goes to the active view (command 4, find all, too: a view that
+        // lists its matches answers it, the others leave it).
         if (!m_pFindSheet)
             return 0;
         if (auto* target = dynamic_cast<CMsgWnd*>(GetActiveView()))
@@ -479,13 +526,17 @@ void CMainFrame::ShowFindSheet(int page, const QString& text)
 {
     if (!GetActiveChild() || !GetActiveView())
         return;
-    auto* sheet = qobject_cast<CFindSheet*>(m_pFindSheet.data());
-    if (!sheet) {
-        sheet = new CFindSheet(this, GetSafeHwnd());
+    if (!m_pFindSheet) {
+        auto* sheet = new CFindReplaceDlg(*m_pFindModel, this);
         m_pFindSheet = sheet;
+        connect(sheet, &CFindReplaceDlg::closed, this, [](const QPoint& topLeft) {
+            CResourceCenter* store = CResourceCenter::Instance();
+            store->SetInt(QStringLiteral("FindDlgPos_X"), topLeft.x());
+            store->SetInt(QStringLiteral("FindDlgPos_Y"), topLeft.y());
+        });
         sheet->adjustSize();
         const CResourceCenter* store = CResourceCenter::Instance();
-        const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+        const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
                                                               : QRect(0, 0, 1920, 1080);
         int x = 0, y = 0;
         if (g_FindSheetPosition(store->GetInt(QStringLiteral("FindDlgPos_X"), 0xFFFF),
@@ -494,15 +545,13 @@ void CMainFrame::ShowFindSheet(int page, const QString& text)
             sheet->move(x, y);
         sheet->show();
     }
-    auto* d = qobject_cast<CMDIDocBase*>(GetActiveDocument());
-    sheet->AllowReplace(!d || !d->IsReadOnly());
-    const int type = GetActiveChild()->GetDocumentType();
-    sheet->SetLadderMode(type == 0 || type == 1);
-    sheet->SetPage(page);
-    sheet->SetFindText(text);
-    sheet->show();
-    sheet->raise();
-    sheet->activateWindow();
+    auto* doc = qobject_cast<CMDIDocBase*>(GetActiveDocument());
+    UpdateFindSheet(doc, GetActiveChild()->GetDocumentType());
+    m_pFindSheet->SetActivePage(page);
+    m_pFindSheet->SetFindWhat(text);
+    m_pFindSheet->show();
+    m_pFindSheet->raise();
+    m_pFindSheet->activateWindow();
 }
 
 void CMainFrame::OnOpenContainingFolder()

@@ -185,7 +185,7 @@ void CDBTextBaseView::ShowContextMenu(const QPoint& globalPos)
 
 LRESULT CDBTextBaseView::OnFindReplace(WPARAM command, const tagFindRequest& r)
 {
-    const tagFindOptions o = r.Options();
+    const tagFindOptions o = g_FindOptions(r);
     switch (command) {
     case 0: {
         // With the caret inside an occurrence on its line, that occurrence is the one found.

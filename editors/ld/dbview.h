@@ -45,6 +45,8 @@ public:
     void InitControl() override;
     void ShowContextMenu(const QPoint& globalPos) override;
     LRESULT OnFindReplace(WPARAM command, const tagFindRequest& request) override;
+    // The data block's matches are not listed in the find page.
+    bool ListAllMatches(const tagFindRequest&) override { return false; }
     void OnLineReplaced(int) override {}
 
     // Bookmarks go round: after the last one to the first, before the first to the last.

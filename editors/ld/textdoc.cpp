@@ -136,6 +136,18 @@ void CTextDoc::SetPassword(const QString& password)
 
 BOOL CTextDoc::IsProtected() { return m_pData && m_pData->m_bProtected ? TRUE : FALSE; }
 
+int CTextDoc::GetEditInsertMode()
+{
+    CGCMTextView* view = GetTextView();
+    return view ? (view->IsOvertype() ? 0 : 1) : -1;
+}
+
+void CTextDoc::ToggleEditInsertMode()
+{
+    if (CGCMTextView* view = GetTextView())
+        view->ToggleOvertype();
+}
+
 // ---- instruction-list document ---------------------------------------------------------------
 
 CILDoc::CILDoc() { m_pData = std::make_unique<CILData>(); }

@@ -46,6 +46,8 @@ public:
     BOOL SetOnlineModifyMode(BOOL on) override;
     void SetPassword(const QString& password) override;
     BOOL IsProtected() override;
+    int GetEditInsertMode() override;
+    void ToggleEditInsertMode() override;
 
 protected:
     std::unique_ptr<CTextBaseData> m_pData;

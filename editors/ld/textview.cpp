@@ -5,6 +5,7 @@
 #include "app/framesvc.h"
 #include "app/panemenus.h"
 #include "app/strovikapp.h"
+#include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/ildata.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/prompt.h"
@@ -620,7 +621,22 @@ BOOL CGCMTextView::ReplaceCurrent(const tagFindOptions& o, const QString& replac
     const BOOL found = m_pSearch->ReplaceCurrent(o, replace, quiet);
     m_bRecording = 1;
     m_pCtrl->SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
+    if (found)
+        PlaceFindSheet();
     return found;
+}
+
+void CGCMTextView::PlaceFindSheet()
+{
+    CStrovikApp* app = AfxGetApp();
+    CMainFrameServices* frame = app ? app->GetMainFrame() : nullptr;
+    if (!frame)
+        return;
+    using S = QsciScintillaBase;
+    const long start = m_pCtrl->SendScintilla(S::SCI_GETSELECTIONSTART);
+    const QPoint inView(int(m_pCtrl->SendScintilla(S::SCI_POINTXFROMPOSITION, 0, start)),
+                        int(m_pCtrl->SendScintilla(S::SCI_POINTYFROMPOSITION, 0, start)));
+    frame->MoveFindSheetOff(m_pCtrl->viewport()->mapToGlobal(inView));
 }
 
 int CGCMTextView::ReplaceAll(const tagFindOptions& o, const QString& replace)
@@ -644,14 +660,23 @@ int CGCMTextView::FindAllInView(const tagFindOptions& o, const QString& programP
     });
 }
 
-tagFindOptions tagFindRequest::Options() const
+tagFindOptions g_FindOptions(const tagFindRequest& r)
 {
     tagFindOptions o;
-    o.find = findWhat;
-    o.down = down;
-    o.matchCase = matchCase;
-    o.wholeWord = wholeWord;
+    o.find = r.findWhat;
+    o.down = r.down;
+    o.matchCase = r.matchCase;
+    o.wholeWord = r.wholeWord;
     return o;
+}
+
+bool CGCMTextView::ListAllMatches(const tagFindRequest& r)
+{
+    g_BeginFindList(r.findWhat);
+    CTextDoc* doc = GetTextDoc();
+    const int count = FindAllInView(g_FindOptions(r), doc ? doc->GetPathName() : QString(), TRUE);
+    g_EndFindList(r.findWhat, count, 1);
+    return true;
 }
 
 int CGCMTextView::GoToLineRequest(const QString& number)
@@ -667,9 +692,13 @@ int CGCMTextView::GoToLineRequest(const QString& number)
 
 LRESULT CGCMTextView::OnFindReplace(WPARAM command, const tagFindRequest& r)
 {
-    const tagFindOptions o = r.Options();
+    const tagFindOptions o = g_FindOptions(r);
     switch (command) {
-    case 0: FindNext(o, r.fromCursor, FALSE); break;
+    case 0:
+        // A match the sheet would hide is of no use: the sheet moves off it.
+        if (FindNext(o, r.fromCursor, FALSE))
+            PlaceFindSheet();
+        break;
     case 1: ReplaceCurrent(o, r.replaceWith, FALSE); break;
     case 2:
         // Line 0 goes to the first line.
@@ -689,7 +718,15 @@ LRESULT CGCMTextView::OnFindReplace(WPARAM command, const tagFindRequest& r)
 LRESULT CGCMTextView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     Q_UNUSED(lParam);
-    Q_UNUSED(wParam);
-    Q_UNUSED(msg);
-    return 0;
+    if (msg != WM_FIND_REPLACE)
+        return 0;
+    // The request is the find sheet's; without its window nothing is done.
+    CStrovikApp* app = AfxGetApp();
+    CMainFrameServices* frame = app ? app->GetMainFrame() : nullptr;
+    tagFindRequest request;
+    if (!frame || !frame->GetFindRequest(request))
+        return 0;
+    if (wParam == 4)
+        return ListAllMatches(request) ? 1 : 0;
+    return OnFindReplace(wParam, request);
 }

@@ -5,6 +5,7 @@
 // marker and shows its messages as a call tip on hovering); bookmarks, line numbers, word-wise
 // undo, and find, replace and go to for the find sheet. The instruction-list view and the
 // data-block view derive from it and give the lexer, the check and the normal form.
+#include "app/framesvc.h"
 #include "editors/ld/textsearch.h"
 #include "extlib/gorlen/ldcheckresult.h"
 #include "platform/core/messages.h"
@@ -19,16 +20,8 @@ class QKeyEvent;
 class QMenu;
 struct tagCheckResult;
 
-// What the find sheet asks of a view with WM_FIND_REPLACE.
-struct tagFindRequest {
-    QString findWhat;
-    QString replaceWith;
-    bool down = true;
-    bool matchCase = false;
-    bool wholeWord = false;
-    bool fromCursor = false;
-    tagFindOptions Options() const;
-};
+// The search options of a find sheet request.
+tagFindOptions g_FindOptions(const tagFindRequest& request);
 
 class CGCMTextView : public CView, public CMsgWnd, public ITextLineChecker {
     Q_OBJECT
@@ -104,6 +97,11 @@ public:
     BOOL ReplaceCurrent(const tagFindOptions& o, const QString& replace, BOOL quiet);
     int ReplaceAll(const tagFindOptions& o, const QString& replace);
     int FindAllInView(const tagFindOptions& o, const QString& programPath, BOOL listHits);
+    // The find sheet's find all in this program: the output pane's find page lists every match
+    // (its start line, the matches, the summary). Views whose matches are not listed leave it.
+    virtual bool ListAllMatches(const tagFindRequest& request);
+    // Moves the find sheet off the selection when it covers its start.
+    void PlaceFindSheet();
     CTextSearch& Search() { return *m_pSearch; }
     // The messages of the call tip shown last (empty when none was shown).
     QString LastTipText() const { return m_strLastTip; }

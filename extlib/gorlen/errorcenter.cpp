@@ -1,4 +1,5 @@
 #include "extlib/gorlen/errorcenter.h"
+#include "platform/core/strings.h"
 #include "extlib/gorlen/msgcatalogue.h"
 #include <QCoreApplication>
 #include <QThread>
@@ -69,6 +70,27 @@ void CErrorCenter::Notify(WPARAM wParam, const tagErrorMessage* record)
     if (record)
         copy = std::make_unique<tagErrorMessage>(*record);
     PostMessage(wnd, WM_OUTPUT_MESSAGE, wParam, std::move(copy));
+}
+
+namespace {
+void AddFindLine(const QString& text)
+{
+    auto* record = new tagErrorMessage;
+    record->nPage = emPageFind;
+    record->strText = text;
+    CErrorCenter::Instance()->AddMessage(record);
+}
+}  // namespace
+
+void g_BeginFindList(const QString& findText)
+{
+    CErrorCenter::Instance()->ClearMessage(emPageFind);
+    AddFindLine(g_FormatString(62852, {findText}));
+}
+
+void g_EndFindList(const QString& findText, int matches, int files)
+{
+    AddFindLine(g_FormatString(62851, {findText, QString::number(matches), QString::number(files)}));
 }
 
 int CErrorCenter::AddMessage(tagErrorMessage* record)

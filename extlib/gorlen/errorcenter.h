@@ -33,6 +33,11 @@ struct tagErrorMessage : CMsgPayload {
     int nRow = -1, nCol = -1;
 };
 
+// A search that lists its matches in the find page: the page is emptied and gets the start line
+// (62852 with the find text); after the matches the summary (62851: text, matches, files).
+void g_BeginFindList(const QString& findText);
+void g_EndFindList(const QString& findText, int matches, int files);
+
 class CErrorCenter {
 public:
     static CErrorCenter* Instance();

@@ -654,10 +654,13 @@ TEST_F(FrameFixture, CrossingMessages)
     CRecordingDoc* doc = OpenDoc(QStringLiteral("CGVTView"), 3, t);
     frame->ShowFindSheet(1, QStringLiteral("D100"));
     ASSERT_TRUE(frame->GetFindReplaceSheet());
-    doc->OnCloseDocument();
+    EXPECT_EQ(frame->OnMessage(WM_FIND_REPLACE, 0, 0), 1) << "the sheet exists: the request went on";
+    // A child window without a document closes the sheet; the request then goes nowhere.
+    frame->OnChildActivate(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(frame->GetFindReplaceSheet()->isVisible());
-    EXPECT_EQ(frame->OnMessage(WM_FIND_REPLACE, 0, 0), 1);
+    EXPECT_FALSE(frame->GetFindReplaceSheet());
+    EXPECT_EQ(frame->OnMessage(WM_FIND_REPLACE, 0, 0), 0);
+    doc->OnCloseDocument();
 }
 
 TEST(FrameServices, FindSheetPlacement)
