@@ -71,7 +71,7 @@ void CTableView::resizeEvent(QResizeEvent* event)
 {
     CView::resizeEvent(event);
     int top = 0;
-    if (m_pTabs && m_pTabs->isVisible()) {
+    if (m_pTabs && !m_pTabs->isHidden()) {
         m_pTabs->setGeometry(0, 5, width(), m_pTabs->sizeHint().height());
         top = 5 + m_pTabs->sizeHint().height();
     }

@@ -1,0 +1,96 @@
+// The views show their tables: a global variable table and a monitor table rendered offscreen,
+// with the header row in place after scrolling. With QUILLET_SCREENSHOT_DIR set the pictures are
+// written there (docs/screenshots).
+#include "platform/core/strings.h"
+#include "platform/widgets/flexgrid.h"
+#include "tables/elemmongrid.h"
+#include "tables/gvtgrid.h"
+#include "tables/tabledocs.h"
+#include "tablefixture.h"
+#include <QApplication>
+#include <QDir>
+#include <QResource>
+#include <QScrollBar>
+
+namespace {
+void Save(QWidget& w, const QString& name)
+{
+    QApplication::processEvents();
+    const QString dir = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w.grab().save(QDir(dir).filePath(name));
+}
+}
+
+TEST(TableViews, ShowTheirTables)
+{
+    // The English texts come from the language bundle of the build.
+    const bool english = QResource::registerResource(QStringLiteral(QUILLET_BIN_DIR "/languages.rcc"));
+    for (int language : {2052, 1033}) {
+        if (language == 1033 && !english)
+            continue;
+        CTestTableEnv env;
+        g_SetStringLanguage(QStringLiteral("quillet"), language);
+        CTableView::SetEnvironmentForNewViews(&env);
+        const QString suffix = language == 2052 ? QString() : QStringLiteral("-en");
+        for (const char* a : {"X0", "X1", "M10", "D100", "K4M0", "D0.16"}) {
+            CGVTItem v;
+            v.SetName(QString::fromLatin1(a) == "X0" ? "StartButton" : QStringLiteral("Var_%1").arg(a));
+            v.SetAddress(a);
+            v.SetComment(QString::fromUtf8("说明 ") + a);
+            env.gvt.Add(v);
+        }
+        CGVTItem s;
+        s.SetAddress("SM0");
+        s.SetComment(QString::fromUtf8("运行监控"));
+        env.sys.Add(s);
+        CGVTDoc gdoc;
+        CGVTView gview;
+        gview.SetDocument(&gdoc);
+        gview.resize(640, 300);
+        gview.OnInitialUpdate();
+        gview.Rules()->CheckRows(-1);
+        for (int r = 1; r < gview.GetGrid()->Grid().Rows(); ++r)
+            gview.Rules()->UpdateItemFromCell(r, CGVTGrid::colAddress);
+        gview.show();
+        gview.GetGrid()->SyncLayout();
+        EXPECT_EQ(gview.GetGrid()->Grid().TextMatrix(1, 1), "StartButton");
+        Save(gview, QStringLiteral("gvt%1.png").arg(suffix));
+
+        CElemMonDoc mdoc;
+        CElemMonView mview;
+        mview.SetDocument(&mdoc);
+        for (int i = 0; i < 60; ++i)
+            mdoc.Data().GetElemMonArray()->AddElem(QStringLiteral("D%1").arg(100 + i), 4);
+        mview.resize(760, 320);
+        mview.OnInitialUpdate();
+        CElemMonGrid* mon = mview.Rules();
+        CFlexGridModel& g = mview.GetGrid()->Grid();
+        const char* values[] = {"-300", "100000", "ON", "16#7b", ""};
+        for (int r = 1; r < g.Rows(); ++r) {
+            mon->UpdateItemFromCell(r, CElemMonGrid::colName);
+            g.SetTextMatrix(r, CElemMonGrid::colValue, QString::number(r * 7 - 100));
+            mon->OnCellEdited(r, CElemMonGrid::colFormat);
+        }
+        g.SetTextMatrix(1, CElemMonGrid::colName, "X17");
+        mon->OnCellEdited(1, CElemMonGrid::colName);
+        g.SetTextMatrix(1, CElemMonGrid::colValue, "ON");
+        g.SetTextMatrix(2, CElemMonGrid::colNewValue, values[0]);
+        mon->OnCellEdited(2, CElemMonGrid::colNewValue);
+        g.SetTextMatrix(3, CElemMonGrid::colFormat, g_LoadString(62682));
+        mon->OnCellEdited(3, CElemMonGrid::colFormat);
+        g.SetTextMatrix(4, CElemMonGrid::colNewValue, "99999");
+        mon->OnCellEdited(4, CElemMonGrid::colNewValue);
+        mon->SetMonitorMode(true);
+        mon->SetCellStyle(1, CElemMonGrid::colValue, CElemMonGrid::emPicForced);
+        mview.show();
+        mview.GetGrid()->SyncLayout();
+        Save(mview, QStringLiteral("monitor-table%1.png").arg(suffix));
+        // Scrolled down, the header row still stands at the top.
+        mview.GetGrid()->verticalScrollBar()->setValue(40);
+        EXPECT_EQ(mview.GetGrid()->CellRect(0, 1).top(), 0);
+        EXPECT_TRUE(mview.GetGrid()->CellRect(41, 1).isValid());
+        CTableView::SetEnvironmentForNewViews(nullptr);
+    }
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+}
