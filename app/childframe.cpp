@@ -1,4 +1,5 @@
 #include "app/childframe.h"
+#include "app/lvtpane.h"
 #include "app/mdidocbase.h"
 #include "app/strovikapp.h"
 #include "app/framesvc.h"
@@ -203,8 +204,14 @@ void CChildFrame::SetLVTViewList(CLVTList* list)
     if (!m_doc)
         return;
     for (CView* v : m_doc->GetViews())
-        if (ViewClassName(v) == QLatin1String("CLVTView") && v->metaObject()->indexOfMethod("SetLVTList(void*)") >= 0)
-            QMetaObject::invokeMethod(v, "SetLVTList", Qt::DirectConnection, Q_ARG(void*, list));
+        if (auto* pane = dynamic_cast<ILVTPane*>(v)) {
+            // A protected program shows its variables but keeps them.
+            auto* program = qobject_cast<CMDIDocBase*>(m_doc);
+            pane->SetLVTList(list);
+            pane->SetProtected(program && program->IsProtected());
+            pane->FillGrid();
+            return;
+        }
 }
 
 QString CChildFrame::GetDocumentPath() const { return m_doc ? m_doc->GetPathName() : QString(); }

@@ -1,5 +1,7 @@
 #include "app/mdidocbase.h"
 #include "app/framesvc.h"
+#include "app/lvtpane.h"
+#include "app/projcenter.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/ldcheckresult.h"
 #include "extlib/gorlen/resourcecenter.h"
@@ -46,15 +48,35 @@ int CMDIDocBase::GetPOUKind()
 void CMDIDocBase::SetFileID(int id)
 {
     m_nFileID = id;
-    // The local-variable pane learns the program kind when the tables module provides it.
+    // A program's local-variable pane learns whether the program may have parameters.
+    CStrovikApp* app = AfxGetApp();
+    tagFileProp record;
+    if (ILVTPane* pane = GetLVTView(); pane && app && app->GetProjectFile(id, record) && record.nType >= 0 && record.nType <= 2)
+        pane->SetPOUKind(record.nKind);
 }
 
-CLVTView* CMDIDocBase::GetLVTView() const { return nullptr; }
-void CMDIDocBase::RefreshLVTView() {}
+ILVTPane* CMDIDocBase::GetLVTView() const
+{
+    for (CView* v : GetViews())
+        if (auto* pane = dynamic_cast<ILVTPane*>(v))
+            return pane;
+    return nullptr;
+}
+
+void CMDIDocBase::RefreshLVTView()
+{
+    if (ILVTPane* pane = GetLVTView())
+        pane->FillGrid();
+}
 
 void CMDIDocBase::SetZoom(int) { UpdateAllViews(nullptr); }
 
-BOOL CMDIDocBase::SetOnlineModifyMode(BOOL) { return TRUE; }
+BOOL CMDIDocBase::SetOnlineModifyMode(BOOL on)
+{
+    if (ILVTPane* pane = GetLVTView())
+        pane->SetOnlineModify(on);
+    return TRUE;
+}
 
 BOOL CMDIDocBase::IsReadOnly()
 {

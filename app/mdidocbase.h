@@ -6,7 +6,7 @@
 #include "platform/widgets/docview.h"
 
 class CLVTList;
-class CLVTView;
+class ILVTPane;
 class CMonitElemBuffer;
 
 class CMDIDocBase : public CDocument {
@@ -49,7 +49,9 @@ public:
 
     int GetFileID() const { return m_nFileID; }
     void SetFileID(int id);
-    CLVTView* GetLVTView() const;
+    // The document's local-variable pane (the first of its views that is one); null when none.
+    ILVTPane* GetLVTView() const;
+    // Makes the pane refill itself from its list.
     void RefreshLVTView();
     QString GetDocTitle() const { return m_strTitleText; }
 

@@ -13,7 +13,6 @@
 #include <QPainter>
 
 namespace {
-const QColor kMarkColor(125, 0, 0);
 
 // An 11 × 8 padlock: whole, its left or right half, in white or grey.
 QImage Padlock(bool left, bool right, const QColor& body)
@@ -185,8 +184,7 @@ void CElemMonGrid::ShowCellCheck(int row, int col, int flags)
         on = flags & CElemMonItem::emValueError;
     else
         return;
-    m_grid.SetCellFontUnderline(row, col, on);
-    m_grid.SetCellForeColor(row, col, on ? kMarkColor : QColor());
+    MarkCell(row, col, on);
 }
 
 void CElemMonGrid::SortByColumn(int col)

@@ -110,41 +110,13 @@ void CElemMonGrid::OnCopyFill()
     WatchListChanged();
 }
 
-bool CElemMonGrid::CanSeriesFill()
-{
-    int r1, r2, c1, c2;
-    GetSelRange(&r1, &r2, &c1, &c2);
-    if (r1 < 1 || c1 != colName || c2 != colName || r2 <= r1)
-        return false;
-    QString first = m_grid.TextMatrix(r1, colName);
-    return g_NormalizeElemAddress(first, m_env.Hardware());
-}
+bool CElemMonGrid::CanSeriesFill() { return CanSeriesFillColumn(colName); }
 
 void CElemMonGrid::OnSeriesFill()
 {
     if (!CanSeriesFill())
         return;
-    int r1, r2, c1, c2;
-    GetSelRange(&r1, &r2, &c1, &c2);
-    const CSymbolNameParser p(m_grid.TextMatrix(r1, colName));
-    if (p.GetSymType() != emSymElem)
-        return;
-    const QString reg = p.GetRegName();
-    int n = g_ParseElemNumber(reg, p.GetNumber());
-    if (n < 0)
-        return;
-    const bool octal = reg == u"X" || reg == u"Y";
-    std::vector<tagGridCell> cells;
-    for (int r = r1 + 1; r <= r2; ++r) {
-        ++n;
-        if (!m_env.Hardware() || !m_env.Hardware()->IsElemIndexValid(reg, n))
-            continue;
-        const QString text = reg + QString::number(n, octal ? 8 : 10);
-        cells.push_back({colName, r, text, m_grid.TextMatrix(r, colName)});
-        m_grid.SetTextMatrix(r, colName, text);
-        OnCellEdited(r, colName);
-    }
-    PushGridCommand(emGridRowsAppendedCellsChanged, {}, std::move(cells));
+    SeriesFillColumn(colName);
     WatchListChanged();
 }
 
@@ -238,31 +210,16 @@ bool CElemMonGrid::ImportCsv(const QString& path)
     return true;
 }
 
-namespace {
-CFileDialogRequest MonCsvRequest(bool save)
-{
-    CFileDialogRequest r;
-    r.save = save;
-    r.initialPath = QStringLiteral("Mon.csv");
-    r.filter = QStringLiteral("*.csv");
-    r.defaultExt = QStringLiteral("csv");
-    return r;
-}
-}
-
 void CElemMonGrid::OnExport()
 {
-    const QString path = g_PromptService().FileDialog(MonCsvRequest(true));
-    if (path.isEmpty())
-        return;
-    if (QFileInfo::exists(path) && AfxMessageBox(g_FormatString(62199, {path}), MB_YESNO, 62199) != IDYES)
-        return;
-    ExportCsv(path);
+    const QString path = AskCsvPath(true, QStringLiteral("Mon.csv"));
+    if (!path.isEmpty())
+        ExportCsv(path);
 }
 
 void CElemMonGrid::OnImport()
 {
-    const QString path = g_PromptService().FileDialog(MonCsvRequest(false));
+    const QString path = AskCsvPath(false, QStringLiteral("Mon.csv"));
     if (!path.isEmpty())
         ImportCsv(path);
 }

@@ -1,6 +1,7 @@
 #include "tables/gridtable.h"
 #include "app/mdidocbase.h"
 #include "extlib/gorlen/elemoperand.h"
+#include "extlib/queryer/queryer.h"
 #include "platform/core/archive.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -8,6 +9,7 @@
 #include "platform/widgets/waitcursor.h"
 #include "tables/tableenv.h"
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <algorithm>
@@ -53,6 +55,12 @@ bool CGridCommand::Execute()
     case emGridRowsDeleted:
         for (auto it = m_rows.rbegin(); it != m_rows.rend(); ++it)
             m_pTable->DeleteRow(*it);
+        // Rows the table kept were emptied instead; they lie above every deleted row.
+        for (const tagGridCell& c : m_cells)
+            if (std::find(m_rows.begin(), m_rows.end(), c.row) == m_rows.end()) {
+                g.SetTextMatrix(c.row, c.col, c.text);
+                m_pTable->OnCellEdited(c.row, c.col);
+            }
         break;
     case emGridRowsAppendedCellsChanged:
         for (size_t i = 0; i < m_rows.size(); ++i)
@@ -61,7 +69,6 @@ bool CGridCommand::Execute()
         break;
     default: break;
     }
-    (void)g;
     Finish();
     return true;
 }
@@ -112,6 +119,7 @@ CGridTable::CGridTable(CFlexGridModel& grid, CTableEnv& env) : m_grid(grid), m_e
     e.DblClick = [this] { OnDblClick(); };
     e.ChangeEdit = [this] { OnChangeEdit(); };
     e.MouseDown = [this](int b, int s, int x, int y) { OnMouseDown(b, s, x, y); };
+    e.MouseUp = [this](int b, int s, int x, int y) { OnMouseUp(b, s, x, y); };
 }
 
 CGridTable::~CGridTable()
@@ -164,6 +172,35 @@ void CGridTable::ClearCellMark(int row, int col)
         return;
     m_grid.SetCellFontUnderline(row, col, false);
     m_grid.SetCellForeColor(row, col, QColor());
+}
+
+void CGridTable::MarkCell(int row, int col, bool on)
+{
+    m_grid.SetCellFontUnderline(row, col, on);
+    m_grid.SetCellForeColor(row, col, on ? QColor(125, 0, 0) : QColor());
+}
+
+void CGridTable::OnMouseUp(int button, int, int, int)
+{
+    if (button == 2)
+        SelectForContextMenu(m_grid.MouseRow(), m_grid.MouseCol());
+}
+
+void CGridTable::SelectForContextMenu(int row, int col)
+{
+    if (!CanEdit() || !m_grid.IsValidCell(row, col))
+        return;
+    int r1, r2, c1, c2;
+    GetSelRange(&r1, &r2, &c1, &c2);
+    const int lastRow = m_grid.Rows() - 1, lastCol = m_grid.Cols() - 1;
+    const bool inside = row >= r1 && row <= r2 && col >= c1 && col <= c2;
+    const bool rowHeader = col == 0 && row >= r1 && row <= r2 && c1 <= 1 && c2 == lastCol;
+    const bool corner = row == 0 && col == 0 && r1 <= 1 && r2 == lastRow && c1 <= 1 && c2 == lastCol;
+    if (inside || rowHeader || corner)
+        return;
+    ClearRowSelection();
+    if (row > 0)
+        SelectCell(row, col);
 }
 
 void CGridTable::OnMouseDown(int button, int, int, int)
@@ -420,6 +457,58 @@ void CGridTable::PasteCellAt(const tagGridCell& cell, int rowOffset)
         return;
     m_grid.SetTextMatrix(row, cell.col, cell.text);
     UpdateItemFromCell(row, cell.col);
+}
+
+// ---- Fill and CSV files ------------------------------------------------------------------------------
+
+bool CGridTable::CanSeriesFillColumn(int col)
+{
+    int r1, r2, c1, c2;
+    GetSelRange(&r1, &r2, &c1, &c2);
+    if (!CanEdit() || c1 != col || c2 != col || r2 <= r1 || r1 < 1)
+        return false;
+    QString first = m_grid.TextMatrix(r1, col);
+    return g_NormalizeElemAddress(first, m_env.Hardware());
+}
+
+void CGridTable::SeriesFillColumn(int col)
+{
+    if (!CanSeriesFillColumn(col))
+        return;
+    int r1, r2, c1, c2;
+    GetSelRange(&r1, &r2, &c1, &c2);
+    const CSymbolNameParser p(m_grid.TextMatrix(r1, col));
+    if (p.GetSymType() != emSymElem)
+        return;
+    const QString reg = p.GetRegName().toUpper();
+    int n = g_ParseElemNumber(reg, p.GetNumber());
+    if (n < 0)
+        return;
+    const bool octal = reg == u"X" || reg == u"Y";
+    std::vector<tagGridCell> cells;
+    for (int r = r1 + 1; r <= r2; ++r) {
+        ++n;
+        if (!m_env.Hardware() || !m_env.Hardware()->IsElemIndexValid(reg, n))
+            continue;
+        const QString text = reg + QString::number(n, octal ? 8 : 10);
+        cells.push_back({col, r, text, m_grid.TextMatrix(r, col)});
+        m_grid.SetTextMatrix(r, col, text);
+        OnCellEdited(r, col);
+    }
+    PushGridCommand(emGridRowsAppendedCellsChanged, {}, std::move(cells));
+}
+
+QString CGridTable::AskCsvPath(bool save, const QString& fileName)
+{
+    CFileDialogRequest r;
+    r.save = save;
+    r.initialPath = fileName;
+    r.filter = QStringLiteral("*.csv");
+    r.defaultExt = QStringLiteral("csv");
+    const QString path = g_PromptService().FileDialog(r);
+    if (save && !path.isEmpty() && QFileInfo::exists(path) && AfxMessageBox(g_FormatString(62199, {path}), MB_YESNO, 62199) != IDYES)
+        return {};
+    return path;
 }
 
 // ---- Sorting and numbering ---------------------------------------------------------------------------

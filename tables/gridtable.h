@@ -124,6 +124,9 @@ public:
     bool CanPaste();
     // Find next (0), replace (1), go to line (2), replace all (3).
     int OnFindReplace(int action, const tagFindParams& params);
+    // A right click on a cell: outside the selection it selects the cell, so the context menu acts
+    // on what was clicked; inside it (or on the headers of a whole selection) nothing changes.
+    void SelectForContextMenu(int row, int col);
 
     // ---- Shared steps ----------------------------------------------------------------------------
     void PushGridCommand(int kind, std::vector<int> rows, std::vector<tagGridCell> cells);
@@ -145,6 +148,14 @@ public:
     bool IsRecording() const { return m_bRecordUndo; }
     void SetRecording(bool on) { m_bRecordUndo = on; }
     static void OrderPair(int* a, int* b);
+    // Series fill of one column: the first selected cell holds an element; the cells below it in
+    // the selection get the following elements of its register (octal for X and Y), numbers the
+    // model does not have skipped. One undo step.
+    bool CanSeriesFillColumn(int col);
+    void SeriesFillColumn(int col);
+    // The CSV file to export to (an existing one only after the user agreed to overwrite it) or
+    // to import from; empty when the user cancelled.
+    static QString AskCsvPath(bool save, const QString& fileName);
     // Serialises / reads a clipboard cell list (archive count, then row, column, old text, text).
     static QByteArray ClipListBytes(const std::vector<tagGridCell>& cells);
     static bool ClipListFromBytes(const QByteArray& bytes, std::vector<tagGridCell>& cells);
@@ -158,7 +169,10 @@ protected:
     virtual void OnDblClick() {}
     virtual void OnChangeEdit() {}
     virtual void OnMouseDown(int button, int shift, int x, int y);
+    virtual void OnMouseUp(int button, int shift, int x, int y);
     void ClearCellMark(int row, int col);
+    // Marks a cell whose check failed (underlined, dark red) or clears the mark.
+    void MarkCell(int row, int col, bool on);
 
     bool MatchText(const QString& cell, const tagFindParams& p) const;
     bool FindFromCurrent(const tagFindParams& p);

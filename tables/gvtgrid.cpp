@@ -11,14 +11,6 @@
 #include <QSet>
 
 namespace {
-const QColor kMarkColor(125, 0, 0);
-
-void Mark(CFlexGridModel& g, int row, int col, bool on)
-{
-    g.SetCellFontUnderline(row, col, on);
-    g.SetCellForeColor(row, col, on ? kMarkColor : QColor());
-}
-
 // Data type bits of a global variable, from its element area.
 unsigned DataTypeOfAddress(const QString& address)
 {
@@ -173,7 +165,7 @@ void CGVTGrid::ShowCellCheck(int row, int col, int result)
     case colComment: mask = 0x40; break;
     default: return;
     }
-    Mark(m_grid, row, col, (quint32(result) & mask) != 0);
+    MarkCell(row, col, (quint32(result) & mask) != 0);
 }
 
 void CGVTGrid::SortByColumn(int col)
@@ -459,42 +451,9 @@ void CGVTGrid::OnEditPaste()
     m_bRecordUndo = true;
 }
 
-bool CGVTGrid::CanSeriesFill()
-{
-    int r1, r2, c1, c2;
-    GetSelRange(&r1, &r2, &c1, &c2);
-    if (!CanEdit() || c1 != colAddress || c2 != colAddress || r2 <= r1 || r1 < 1)
-        return false;
-    QString first = m_grid.TextMatrix(r1, colAddress);
-    return g_NormalizeElemAddress(first, m_env.Hardware());
-}
+bool CGVTGrid::CanSeriesFill() { return CanSeriesFillColumn(colAddress); }
 
-void CGVTGrid::OnSeriesFill()
-{
-    if (!CanSeriesFill())
-        return;
-    int r1, r2, c1, c2;
-    GetSelRange(&r1, &r2, &c1, &c2);
-    const CSymbolNameParser p(m_grid.TextMatrix(r1, colAddress));
-    if (p.GetSymType() != emSymElem)
-        return;
-    const QString reg = p.GetRegName();
-    int n = g_ParseElemNumber(reg, p.GetNumber());
-    if (n < 0)
-        return;
-    const bool octal = reg == u"X" || reg == u"Y";
-    std::vector<tagGridCell> cells;
-    for (int r = r1 + 1; r <= r2; ++r) {
-        ++n;
-        if (!m_env.Hardware() || !m_env.Hardware()->IsElemIndexValid(reg, n))
-            continue;
-        const QString text = (reg + QString::number(n, octal ? 8 : 10)).toUpper();
-        cells.push_back({colAddress, r, text, m_grid.TextMatrix(r, colAddress)});
-        m_grid.SetTextMatrix(r, colAddress, text);
-        OnCellEdited(r, colAddress);
-    }
-    PushGridCommand(emGridRowsAppendedCellsChanged, {}, std::move(cells));
-}
+void CGVTGrid::OnSeriesFill() { SeriesFillColumn(colAddress); }
 
 bool CGVTGrid::ExportCsv(const QString& path)
 {
@@ -544,33 +503,18 @@ bool CGVTGrid::ImportCsv(const QString& path)
     return true;
 }
 
-namespace {
-CFileDialogRequest CsvRequest(bool save, const QString& name)
-{
-    CFileDialogRequest r;
-    r.save = save;
-    r.initialPath = name;
-    r.filter = QStringLiteral("*.csv");
-    r.defaultExt = QStringLiteral("csv");
-    return r;
-}
-}
-
 void CGVTGrid::OnExport()
 {
-    const QString path = g_PromptService().FileDialog(CsvRequest(true, QStringLiteral("GVT.csv")));
-    if (path.isEmpty())
-        return;
-    if (QFileInfo::exists(path) && AfxMessageBox(g_FormatString(62199, {path}), MB_YESNO, 62199) != IDYES)
-        return;
-    ExportCsv(path);
+    const QString path = AskCsvPath(true, QStringLiteral("GVT.csv"));
+    if (!path.isEmpty())
+        ExportCsv(path);
 }
 
 void CGVTGrid::OnImport()
 {
     if (!CanEdit())
         return;
-    const QString path = g_PromptService().FileDialog(CsvRequest(false, QStringLiteral("GVT.csv")));
+    const QString path = AskCsvPath(false, QStringLiteral("GVT.csv"));
     if (!path.isEmpty())
         ImportCsv(path);
 }

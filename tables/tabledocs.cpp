@@ -1,12 +1,17 @@
 #include "tables/tabledocs.h"
+#include "app/framesvc.h"
+#include "app/panemenus.h"
+#include "app/strovikapp.h"
 #include "extlib/gorlen/commtypes.h"
 #include "platform/core/registry.h"
 #include "platform/widgets/flexgrid.h"
 #include "tables/elemmongrid.h"
 #include "tables/gvtgrid.h"
+#include "tables/lvtgrid.h"
 #include "tables/tableenv.h"
 #include "tables/tableids.h"
 #include <QFileInfo>
+#include <QMenu>
 #include <QResizeEvent>
 #include <QTabBar>
 
@@ -25,6 +30,7 @@ void g_RegisterTableClasses()
     g_RegisterClass<CGVTView>("CGVTView");
     g_RegisterClass<CElemMonDoc>("CElemMonDoc");
     g_RegisterClass<CElemMonView>("CElemMonView");
+    g_RegisterClass<CLVTView>("CLVTView");
     g_RegisterClass<CElemGraphicMonDoc>("CElemGraphicMonDoc");
     g_RegisterClass<CElemGraphicMonView>("CElemGraphicMonView");
 }
@@ -37,6 +43,13 @@ CTableView::CTableView(QWidget* parent)
     : CView(parent), m_pGrid(new CFlexGrid(this)), m_pEnv(g_envForNewViews ? g_envForNewViews : &CAppTableEnv::Instance())
 {
     // Widths the user drags are kept per table.
+    m_pGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_pGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (QMenu* menu = BuildContextMenu(pos)) {
+            menu->exec(m_pGrid->viewport()->mapToGlobal(pos));
+            delete menu;
+        }
+    });
     connect(m_pGrid, &CFlexGrid::ColumnResized, this, [this](int col) {
         if (!m_strWidthsName.isEmpty())
             CRegistry::SetDword(CRegistry::AppKey() + u'\\' + kWidthsKey, QStringLiteral("%1.%2").arg(m_strWidthsName).arg(col),
@@ -45,6 +58,35 @@ CTableView::CTableView(QWidget* parent)
 }
 
 CTableView::~CTableView() = default;
+
+LRESULT CTableView::OnMessage(UINT msg, WPARAM wParam, LPARAM)
+{
+    if (msg != WM_FIND_REPLACE || !Table())
+        return 0;
+    tagFindParams params;
+    if (Env().FindRequest(params))
+        Table()->OnFindReplace(int(wParam), params);
+    return 0;
+}
+
+QMenu* CTableView::BuildContextMenu(const QPoint& viewportPos)
+{
+    if (!ContextMenuId() || !Table())
+        return nullptr;
+    int row = -1, col = -1;
+    if (m_pGrid->CellAt(viewportPos, row, col))
+        Table()->SelectForContextMenu(row, col);
+    // The table's commands first, then its document's and the main window's.
+    return g_BuildPaneMenu(ContextMenuId(), [this]() -> std::vector<CCmdTarget*> {
+        std::vector<CCmdTarget*> chain{this};
+        if (CDocument* doc = GetDocument())
+            chain.push_back(doc);
+        if (CStrovikApp* app = AfxGetApp())
+            if (app->GetMainFrame())
+                chain.push_back(app->GetMainFrame());
+        return chain;
+    }, this);
+}
 
 void CTableView::RestoreColumnWidths(const QString& name)
 {
@@ -174,6 +216,58 @@ void CGVTView::Activate()
     m_pRules->SetOnlineModify(Env().IsOnlineModify());
     m_pRules->FillGrid();
 }
+
+// ---- Local variable pane -----------------------------------------------------------------------------
+
+CLVTView::CLVTView() : m_pRules(std::make_unique<CLVTGrid>(m_pGrid->Grid(), Env()))
+{
+    RegisterGridCommands();
+    // Printing from the pane prints the program.
+    const auto program = [this] { return qobject_cast<CMDIDocBase*>(GetDocument()); };
+    const auto printable = [program](CCmdUI& ui) { ui.Enable(program() && !program()->IsProtected()); };
+    OnCommand(ID_FILE_PRINT, [program] {
+        if (CMDIDocBase* d = program(); d && !d->IsProtected())
+            d->Print();
+    });
+    OnUpdate(ID_FILE_PRINT, printable);
+    OnCommand(ID_FILE_PRINT_PREVIEW, [program] {
+        if (CMDIDocBase* d = program(); d && !d->IsProtected())
+            d->PrintPreview();
+    });
+    OnUpdate(ID_FILE_PRINT_PREVIEW, printable);
+    m_pGrid->installEventFilter(this);
+}
+
+CLVTView::~CLVTView() = default;
+
+CGridTable* CLVTView::Table() const { return m_pRules.get(); }
+
+void CLVTView::OnInitialUpdate()
+{
+    m_pRules->SetDocument(GetDocument());
+    m_pRules->InitialUpdate();
+    RestoreColumnWidths(QStringLiteral("LVT"));
+    resizeEvent(nullptr);
+}
+
+void CLVTView::Activate()
+{
+    m_pRules->SetMonitoring(Env().IsMonitoring());
+    m_pRules->SetOnlineModify(Env().IsOnlineModify() ? 1 : 0);
+}
+
+bool CLVTView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pGrid && event->type() == QEvent::FocusIn)
+        Activate();
+    return CTableView::eventFilter(watched, event);
+}
+
+void CLVTView::SetLVTList(CLVTList* list) { m_pRules->SetLVTList(list); }
+void CLVTView::SetPOUKind(int kind) { m_pRules->SetPOUKind(kind); }
+void CLVTView::SetOnlineModify(int on) { m_pRules->SetOnlineModify(on); }
+void CLVTView::SetProtected(BOOL on) { m_pRules->SetReadOnly(on != 0); }
+void CLVTView::FillGrid() { m_pRules->FillGrid(); }
 
 // ---- Element monitor table ---------------------------------------------------------------------------
 

@@ -1,13 +1,17 @@
 #pragma once
 // Document and view classes of this module, registered by name for the document templates.
 #include "app/docclasses.h"
+#include "app/lvtpane.h"
 #include "extlib/gorlen/projtables.h"
+#include "platform/core/messages.h"
 #include <memory>
 
 class CFlexGrid;
 class CGridTable;
 class CGVTGrid;
 class CElemMonGrid;
+class CLVTGrid;
+class QMenu;
 class CTableEnv;
 class QTabBar;
 
@@ -28,9 +32,10 @@ class CCRTUsageView : public CTitleView {
 };
 
 // Base of the grid views: one flex grid over the whole view (and a tab bar for the tables that
-// have tabs). The rules live in the view's CGridTable; the view routes the commands to it and
-// keeps the column widths in the settings under the table's name.
-class CTableView : public CView {
+// have tabs). The rules live in the view's CGridTable; the view routes the commands to it, shows
+// the table's context menu, carries out the find sheet's requests (WM_FIND_REPLACE) and keeps
+// the column widths in the settings under the table's name.
+class CTableView : public CView, public CMsgWnd {
     Q_OBJECT
 public:
     explicit CTableView(QWidget* parent = nullptr);
@@ -41,8 +46,14 @@ public:
     static void SetEnvironmentForNewViews(CTableEnv* env);
     using CView::OnUpdate;
     using CCmdTarget::OnUpdate;
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // The context menu for a point of the grid's viewport (the clicked cell selected first, unless
+    // it lies in the selection); the caller owns it. Null while the table has none.
+    QMenu* BuildContextMenu(const QPoint& viewportPos);
 
 protected:
+    // The menu resource of the table's context menu (0: none).
+    virtual UINT ContextMenuId() const { return 0; }
     CTableEnv& Env() const { return *m_pEnv; }
     void AddTabBar(QTabBar* tabs);
     void RegisterGridCommands();
@@ -74,8 +85,38 @@ public:
     CGVTGrid* Rules() const { return m_pRules.get(); }
     void Activate();
 
+protected:
+    UINT ContextMenuId() const override { return 190; }
+
 private:
     std::unique_ptr<CGVTGrid> m_pRules;
+};
+
+// The local variable pane above a program view: the program document's list, shown without
+// tabs. It never owns the list; the child frame hands it over.
+class CLVTView : public CTableView, public ILVTPane {
+    Q_OBJECT
+public:
+    CLVTView();
+    ~CLVTView() override;
+    void OnInitialUpdate() override;
+    CGridTable* Table() const override;
+    CLVTGrid* Rules() const { return m_pRules.get(); }
+    // Refreshes the monitoring and online-modification state (the pane was activated).
+    void Activate();
+
+    void SetLVTList(CLVTList* list) override;
+    void SetPOUKind(int kind) override;
+    void SetOnlineModify(int on) override;
+    void SetProtected(BOOL on) override;
+    void FillGrid() override;
+
+protected:
+    UINT ContextMenuId() const override { return 190; }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::unique_ptr<CLVTGrid> m_pRules;
 };
 
 class CElemMonDoc : public CMDIDocBase {
@@ -105,6 +146,9 @@ public:
     CGridTable* Table() const override;
     CElemMonGrid* Rules() const { return m_pRules.get(); }
     void Activate();
+
+protected:
+    UINT ContextMenuId() const override { return 235; }
 
 private:
     std::unique_ptr<CElemMonGrid> m_pRules;

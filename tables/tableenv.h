@@ -14,6 +14,8 @@ class CGVTList;
 class IHardwareQueryer;
 class IInstructionQueryer;
 
+struct tagFindParams;
+
 class CTableEnv {
 public:
     virtual ~CTableEnv() = default;
@@ -35,6 +37,9 @@ public:
     virtual void UnforceAll() {}
     virtual void ShowReadAllForced() {}
     virtual QString ProjectFileName() const { return {}; }
+    // What the main window's find sheet asks for (text, replacement, direction, case, whole
+    // word); false while the sheet is closed.
+    virtual bool FindRequest(tagFindParams&) const { return false; }
     // The colour of watched elements (display setting "clrLDWatchElem").
     virtual QColor WatchColor() const { return QColor(0xFF, 0x80, 0x00).lighter(160); }
 

@@ -2,6 +2,8 @@
 // Command ids of the grid tables (the numbers of the menus they come from).
 #include "platform/core/wintypes.h"
 
+constexpr UINT ID_FILE_PRINT = 57607;
+constexpr UINT ID_FILE_PRINT_PREVIEW = 57609;
 constexpr UINT ID_EDIT_CLEAR = 57632;
 constexpr UINT ID_EDIT_COPY = 57634;
 constexpr UINT ID_EDIT_CUT = 57635;

@@ -94,6 +94,8 @@ void CLDDoc::ReloadFromFile()
     auto* fresh = new CLDData;
     fresh->OpenFile(GetPathName());
     m_pEngine->SetLDData(fresh, true);
+    m_bLVTRead = m_lvt.ReadStoredForm(fresh->m_lvtList);
+    RefreshLVTView();
     m_pEngine->GetUndoManager().Clear();
     InvalidateView();
 }
@@ -104,6 +106,8 @@ void CLDDoc::DeleteContents()
         GetLDData()->Clear();
         m_pEngine->GetUndoManager().Clear();
         m_pEngine->InvalidateRowLayout();
+        m_lvt.ReleaseAll();
+        m_bLVTRead = true;
     }
 }
 
@@ -111,9 +115,13 @@ void CLDDoc::Serialize(CArchive& ar)
 {
     if (IsModified())
         GetLDData()->m_bModified = 1;
+    if (ar.IsStoring() && m_bLVTRead)
+        GetLDData()->m_lvtList = m_lvt.StoredForm();
     GetLDData()->Serialize(ar);
-    if (!ar.IsStoring())
+    if (!ar.IsStoring()) {
         m_pEngine->InvalidateRowLayout();
+        m_bLVTRead = m_lvt.ReadStoredForm(GetLDData()->m_lvtList);
+    }
     const bool converting = AfxGetApp() && AfxGetApp()->GetMainFrame() && AfxGetApp()->GetMainFrame()->IsConversionInProgress();
     if (ar.IsStoring() || converting) {
         // The cross reference follows the program when it is written, not when it is read.

@@ -4,6 +4,8 @@
 // file, writes the cross reference on save, and hosts the inner ladders of SFC elements.
 #include "app/mdidocbase.h"
 #include "editors/ld/ldengine.h"
+#include "extlib/gorlen/lvtlist.h"
+#include <functional>
 #include <memory>
 
 class CLDView;
@@ -29,6 +31,9 @@ public:
     void DeleteContents() override;
 
     // CMDIDocBase
+    // The program's local variables; null when the file's table did not read (it is then kept
+    // as it was and cannot be edited).
+    CLVTList* GetLVTList() override { return m_bLVTRead ? &m_lvt : nullptr; }
     void InvalidateElements(int reset) override;
     BOOL IsProtected() override { return GetLDData()->m_bProtected; }
     void RefreshLayout() override;
@@ -49,4 +54,6 @@ private:
 
     std::unique_ptr<CLDEditEngine> m_pEngine;  // a CDocEngine
     CMDIDocBase* m_pOwnerDoc = nullptr;
+    CLVTList m_lvt;
+    bool m_bLVTRead = true;
 };

@@ -221,6 +221,7 @@ void CILDoc::Serialize(CArchive& ar)
     CILData* data = GetILData();
     if (ar.IsLoading()) {
         data->Serialize(ar);
+        m_bLVTRead = m_lvt.ReadStoredForm(data->m_lvtList);
         m_bLoaded = true;
         if (CGCMTextView* view = GetTextView())
             OnViewReady(view);
@@ -233,6 +234,8 @@ void CILDoc::Serialize(CArchive& ar)
         data->SetAddressWay(view->GetAddressingWay(), nullptr, FALSE);
         ExchangeText(FALSE, FALSE);
     }
+    if (m_bLVTRead)
+        data->m_lvtList = m_lvt.StoredForm();
     data->Serialize(ar);
     // The cross reference follows the program when it is written.
     CStrovikApp* app = AfxGetApp();
@@ -247,6 +250,8 @@ void CILDoc::DeleteContents()
 {
     CTextDoc::DeleteContents();
     GetILData()->Clear();
+    m_lvt.ReleaseAll();
+    m_bLVTRead = true;
     if (CGCMTextCtrl* ctrl = GetTextCtrl()) {
         const bool readOnly = ctrl->IsReadOnly();
         ctrl->SetReadOnly(false);

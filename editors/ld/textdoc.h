@@ -6,6 +6,7 @@
 // program and keeps the operands in the symbol/address form of the setting "bShowSymbol"; the
 // data-block document (file type 4) is locked while monitoring or online modification is on.
 #include "app/mdidocbase.h"
+#include "extlib/gorlen/lvtlist.h"
 #include <memory>
 
 class CGCMTextCtrl;
@@ -75,6 +76,13 @@ public:
     void DropInstruction(const QString& name, int x, int y) override;
     BOOL InsertInstruction(const QString& name) override;
     BOOL CanDropInstruction(const QString& name, int x, int y) override;
+    // The program's local variables; null when the file's table did not read (it is then kept
+    // as it was and cannot be edited).
+    CLVTList* GetLVTList() override { return m_bLVTRead ? &m_lvt : nullptr; }
+
+private:
+    CLVTList m_lvt;
+    bool m_bLVTRead = true;
 };
 
 // Rebuilds an instruction-list program's entries of the project's cross reference and writes the

@@ -131,3 +131,9 @@ bool CLVTList::SetPayload(const QByteArray& payload)
     m_items = items;
     return true;
 }
+
+bool CLVTList::ReadStoredForm(const QByteArray& bytes)
+{
+    m_items.clear();
+    return bytes.isEmpty() || SetPayload(bytes);
+}

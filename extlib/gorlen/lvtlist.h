@@ -61,6 +61,10 @@ public:
 
     QByteArray Payload() const;
     bool SetPayload(const QByteArray& payload);
+    // The form a program file keeps the table in: nothing for a table without variables.
+    QByteArray StoredForm() const { return m_items.isEmpty() ? QByteArray() : Payload(); }
+    // False (the table left empty) for bytes that do not read as a table.
+    bool ReadStoredForm(const QByteArray& bytes);
 
 private:
     QList<CLVTItem> m_items;

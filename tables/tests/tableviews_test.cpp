@@ -1,10 +1,13 @@
-// The views show their tables: a global variable table and a monitor table rendered offscreen,
+// The views show their tables: a global variable table, a monitor table and a local variable
+// pane rendered offscreen,
 // with the header row in place after scrolling. With QUILLET_SCREENSHOT_DIR set the pictures are
 // written there (docs/screenshots).
 #include "platform/core/strings.h"
 #include "platform/widgets/flexgrid.h"
 #include "tables/elemmongrid.h"
 #include "tables/gvtgrid.h"
+#include "tables/lvtgrid.h"
+#include "extlib/gorlen/lvtlist.h"
 #include "tables/tabledocs.h"
 #include "tablefixture.h"
 #include <QApplication>
@@ -90,6 +93,40 @@ TEST(TableViews, ShowTheirTables)
         mview.GetGrid()->verticalScrollBar()->setValue(40);
         EXPECT_EQ(mview.GetGrid()->CellRect(0, 1).top(), 0);
         EXPECT_TRUE(mview.GetGrid()->CellRect(41, 1).isValid());
+
+        // The local variable pane of a subroutine: parameters first, a name that reads as an
+        // element and a comment too long, both marked.
+        CLVTList locals;
+        const char* vars[][4] = {{"Setpoint", "IN", "REAL", "目标值"}, {"Enable", "IN", "BOOL", ""},
+                                 {"Output", "OUT", "INT", "输出值"},   {"D10", "TEMP", "DINT", ""},
+                                 {"Step", "TEMP", "INT", "这个注释的长度超过了四十个字符，所以它在表中带下划线并以深红色显示，提醒用户把它缩短一些"}};
+        for (const auto& v : vars) {
+            locals.AddElemToEnd(1);
+            CLVTItem* item = locals.GetAt(locals.GetCount() - 1);
+            item->SetValueName(QString::fromUtf8(v[0]));
+            item->SetIOTypeStr(QString::fromLatin1(v[1]));
+            item->SetDataTypeStr(QString::fromLatin1(v[2]));
+            item->SetComment(QString::fromUtf8(v[3]));
+        }
+        CGVTDoc ldoc;  // any document: the pane only shows the list it is given
+        CLVTView lview;
+        lview.SetDocument(&ldoc);
+        lview.resize(640, 170);
+        lview.OnInitialUpdate();
+        lview.SetLVTList(&locals);
+        lview.SetPOUKind(CLVTGrid::emPOUSubroutine);
+        lview.FillGrid();
+        CFlexGridModel& lg = lview.GetGrid()->Grid();
+        for (int r = 1; r < lg.Rows(); ++r) {
+            lview.Rules()->UpdateItemFromCell(r, CLVTGrid::colName);
+            lview.Rules()->UpdateItemFromCell(r, CLVTGrid::colComment);
+        }
+        lview.Rules()->CheckRows(-1);
+        lview.show();
+        lview.GetGrid()->SyncLayout();
+        EXPECT_EQ(lg.TextMatrix(1, CLVTGrid::colAddress), "V0");
+        EXPECT_EQ(lg.TextMatrix(2, CLVTGrid::colAddress), "LM0");
+        Save(lview, QStringLiteral("lvt-pane%1.png").arg(suffix));
         CTableView::SetEnvironmentForNewViews(nullptr);
     }
     g_SetStringLanguage(QStringLiteral("quillet"), 2052);

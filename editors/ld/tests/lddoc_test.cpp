@@ -74,3 +74,45 @@ TEST(LDDoc, ClassesAreRegistered)
     std::unique_ptr<QObject> il(CRuntimeClass::CreateObject(QStringLiteral("CILDoc")));
     EXPECT_TRUE(qobject_cast<CILDoc*>(il.get()));
 }
+
+TEST(LDDoc, ProgramsKeepTheirLocalVariablesAndADamagedTableAsItWas)
+{
+    QTemporaryDir dir;
+    const QString ld = dir.filePath(QStringLiteral("SUB.LD")), il = dir.filePath(QStringLiteral("SUB.IL"));
+    {
+        CLDDoc doc;
+        CILDoc ilDoc;
+        for (CMDIDocBase* d : {static_cast<CMDIDocBase*>(&doc), static_cast<CMDIDocBase*>(&ilDoc)}) {
+            ASSERT_NE(d->GetLVTList(), nullptr);
+            d->GetLVTList()->AddElemToEnd(2);
+            d->GetLVTList()->GetAt(1)->SetValueName(QStringLiteral("Speed"));
+            d->GetLVTList()->GetAt(1)->SetDataTypeStr(QStringLiteral("REAL"));
+            d->SetModifiedFlag(TRUE);
+        }
+        ASSERT_TRUE(doc.OnSaveDocument(ld));
+        ASSERT_TRUE(ilDoc.OnSaveDocument(il));
+    }
+    CLDDoc back;
+    CILDoc ilBack;
+    ASSERT_TRUE(back.OnOpenDocument(ld));
+    ASSERT_TRUE(ilBack.OnOpenDocument(il));
+    for (CMDIDocBase* d : {static_cast<CMDIDocBase*>(&back), static_cast<CMDIDocBase*>(&ilBack)}) {
+        ASSERT_NE(d->GetLVTList(), nullptr);
+        ASSERT_EQ(d->GetLVTList()->GetCount(), 2);
+        EXPECT_EQ(d->GetLVTList()->GetAt(1)->GetValueName(), QStringLiteral("Speed"));
+        EXPECT_EQ(d->GetLVTList()->GetAt(1)->GetDataTypeStr(), QStringLiteral("REAL"));
+    }
+
+    // A table that does not read is not offered for editing and is written back unchanged.
+    CLDData damaged;
+    damaged.m_lvtList = QByteArrayLiteral("\x05\x00not a table");
+    ASSERT_TRUE(damaged.SaveFile(ld));
+    CLDDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(ld));
+    EXPECT_EQ(doc.GetLVTList(), nullptr);
+    doc.SetModifiedFlag(TRUE);
+    ASSERT_TRUE(doc.OnSaveDocument(ld));
+    CLDData again;
+    ASSERT_TRUE(again.OpenFile(ld));
+    EXPECT_EQ(again.m_lvtList, damaged.m_lvtList);
+}

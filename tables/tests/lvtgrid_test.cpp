@@ -1,0 +1,309 @@
+// The local variable pane through its headless rules: name and comment checks, the kind column
+// that only subroutines edit, kind and type changes readdressing the list, the list's limits,
+// rows deleted or emptied as one undo step, Enter skipping the kind column, a read-only pane,
+// paste, and the pane a program window shows above its program view.
+#include "app/childframe.h"
+#include "app/mdidocbase.h"
+#include "extlib/gorlen/lvtlist.h"
+#include "platform/widgets/flexgrid.h"
+#include "tables/lvtgrid.h"
+#include "tables/tabledocs.h"
+#include "tablefixture.h"
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+
+namespace {
+struct LVTFixture : ::testing::Test {
+    CTestTableEnv env;
+    CFlexGridModel grid;
+    CLVTGrid lvt{grid, env};
+    CLVTList list;
+    CScopedScriptedPrompt prompt;
+    void SetUp() override
+    {
+        lvt.SetLVTList(&list);
+        lvt.InitialUpdate();
+    }
+    quint32 Check(int row) const { return grid.TextMatrix(row, CLVTGrid::colCheck).toUInt(); }
+    bool Marked(int row, int col) const { return grid.CellFontUnderline(row, col) && grid.CellForeColor(row, col) == QColor(125, 0, 0); }
+    // Rows named a, b, c, ... with the given data types.
+    void Fill(const QStringList& types)
+    {
+        for (int i = 0; i < types.size(); ++i) {
+            if (grid.Rows() <= i + 1)
+                lvt.OnRowAppend();
+            TypeInto(grid, i + 1, CLVTGrid::colName, QString(QChar('a' + i)));
+            TypeInto(grid, i + 1, CLVTGrid::colType, types[i]);
+        }
+    }
+    QStringList Column(int col) const
+    {
+        QStringList out;
+        for (int r = 1; r < grid.Rows(); ++r)
+            out << grid.TextMatrix(r, col);
+        return out;
+    }
+};
+}  // namespace
+
+TEST_F(LVTFixture, NamesAndCommentsAreCheckedAndMarkedNotRefused)
+{
+    struct Case {
+        const char* name;
+        quint32 check;
+    } cases[] = {
+        {"Count", 0x00}, {"电机", 0x00}, {"1st", 0x02}, {"a-b", 0x02}, {"D100", 0x08}, {"K2M0", 0x08}, {"LD", 0x08}, {"", 0x00},
+    };
+    ASSERT_EQ(grid.Rows(), 2) << "an empty list shows one row to type into";
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        if (grid.Rows() <= i + 1)
+            lvt.OnRowAppend();
+        TypeInto(grid, i + 1, CLVTGrid::colName, QString::fromUtf8(cases[i].name));
+    }
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        EXPECT_EQ(Check(i + 1), cases[i].check) << cases[i].name;
+        EXPECT_EQ(Marked(i + 1, CLVTGrid::colName), cases[i].check != 0) << cases[i].name;
+        EXPECT_EQ(list.GetAt(i)->GetValueName(), QString::fromUtf8(cases[i].name)) << "stored even when marked";
+    }
+    // Seventeen characters (pasted; the editor takes sixteen), a duplicate, a long comment.
+    grid.SetTextMatrix(1, CLVTGrid::colName, "ABCDEFGHIJKLMNOPQ");
+    lvt.UpdateItemFromCell(1, CLVTGrid::colName);
+    EXPECT_EQ(Check(1), 0x04u);
+    TypeInto(grid, 3, CLVTGrid::colName, "COUNT");
+    TypeInto(grid, 1, CLVTGrid::colName, "count");
+    EXPECT_EQ(Check(1) & 0x01, 0x01u);
+    EXPECT_EQ(Check(3) & 0x01, 0x01u);
+    grid.SetTextMatrix(2, CLVTGrid::colComment, QString(41, u'x'));
+    lvt.UpdateItemFromCell(2, CLVTGrid::colComment);
+    EXPECT_TRUE(Marked(2, CLVTGrid::colComment));
+    EXPECT_FALSE(Marked(2, CLVTGrid::colName)) << "each column shows its own bits";
+    TypeInto(grid, 2, CLVTGrid::colComment, QString(40, u'x'));
+    EXPECT_FALSE(Marked(2, CLVTGrid::colComment));
+    EXPECT_EQ(list.GetAt(1)->GetComment(), QString(40, u'x'));
+}
+
+TEST_F(LVTFixture, OnlySubroutinesEditTheKindAndAKindChangeReordersWithoutUndo)
+{
+    Fill({"BOOL", "INT", "DINT"});
+    EXPECT_EQ(Column(CLVTGrid::colAddress), (QStringList{"LM0", "V0", "V1"}));
+    for (int kind : {CLVTGrid::emPOUMain, CLVTGrid::emPOUInterrupt, CLVTGrid::emPOUNone}) {
+        list.GetAt(0)->SetIOTypeStr("IN");
+        lvt.SetPOUKind(kind);
+        EXPECT_EQ(Column(CLVTGrid::colKind), (QStringList{"TEMP", "TEMP", "TEMP"})) << kind;
+        grid.SetRowCol(1, CLVTGrid::colKind);
+        EXPECT_FALSE(grid.EditCell(1, CLVTGrid::colKind)) << kind;
+    }
+    lvt.SetPOUKind(CLVTGrid::emPOUSubroutine);
+    ASSERT_TRUE(lvt.CanUndo());
+    TypeInto(grid, 3, CLVTGrid::colKind, "IN");
+    // The list orders IN first and gives the addresses again; the history is gone.
+    EXPECT_EQ(Column(CLVTGrid::colName), (QStringList{"c", "a", "b"}));
+    EXPECT_EQ(Column(CLVTGrid::colAddress), (QStringList{"V0", "LM0", "V2"}));
+    EXPECT_FALSE(lvt.CanUndo());
+
+    // A type change readdresses the rows from there on and is undone as one step.
+    TypeInto(grid, 2, CLVTGrid::colType, "REAL");
+    EXPECT_EQ(Column(CLVTGrid::colAddress), (QStringList{"V0", "V2", "V4"}));
+    lvt.OnEditUndo();
+    EXPECT_EQ(Column(CLVTGrid::colType), (QStringList{"DINT", "BOOL", "INT"}));
+    EXPECT_EQ(Column(CLVTGrid::colAddress), (QStringList{"V0", "LM0", "V2"}));
+    EXPECT_EQ(list.GetAt(1)->GetDataTypeStr(), "BOOL");
+    lvt.OnEditRedo();
+    EXPECT_EQ(list.GetAt(1)->GetDataTypeStr(), "REAL");
+}
+
+TEST_F(LVTFixture, TheListsLimitsRefuseWithTheirMessages)
+{
+    lvt.SetPOUKind(CLVTGrid::emPOUSubroutine);
+    list.AddElemToEnd(15);
+    for (int i = 0; i < 16; ++i)
+        list.GetAt(i)->SetIOTypeStr("IN");
+    list.AddElemToEnd(1);
+    lvt.FillGrid();
+    ASSERT_EQ(grid.Rows(), 18);
+    // A seventeenth parameter: the old kind comes back with 62295.
+    TypeInto(grid, 17, CLVTGrid::colKind, "OUT");
+    EXPECT_EQ(grid.TextMatrix(17, CLVTGrid::colKind), "TEMP");
+    EXPECT_EQ(list.GetAt(16)->GetIOTypeStr(), "TEMP");
+    EXPECT_EQ(prompt->Ids().back(), 62295u);
+
+    // Sixty-four variables at most: append and insert refuse the sixty-fifth.
+    while (list.CanAddLine(1))
+        lvt.OnRowAppend();
+    EXPECT_EQ(grid.Rows(), 65);
+    prompt->Clear();
+    lvt.OnRowAppend();
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62294u});
+    grid.Select(3, 1);
+    lvt.OnRowInsert();
+    EXPECT_EQ(prompt->Ids().back(), 62295u);
+    EXPECT_EQ(list.GetCount(), 64);
+    EXPECT_EQ(grid.Rows(), 65);
+}
+
+TEST_F(LVTFixture, DeletingRowsIsOneStepAndTheLastVariableIsEmptied)
+{
+    Fill({"BOOL", "INT", "BOOL"});
+    TypeInto(grid, 1, CLVTGrid::colComment, "first");
+    grid.Select(1, 1, 3, 1);
+    lvt.OnRowDelete();
+    // Two rows go; the last variable stays with its name and comment emptied.
+    EXPECT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(grid.Rows(), 2);
+    EXPECT_EQ(grid.TextMatrix(1, CLVTGrid::colName), "");
+    EXPECT_EQ(grid.TextMatrix(1, CLVTGrid::colComment), "");
+    lvt.OnEditUndo();
+    EXPECT_EQ(Column(CLVTGrid::colName), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(Column(CLVTGrid::colType), (QStringList{"BOOL", "INT", "BOOL"}));
+    EXPECT_EQ(Column(CLVTGrid::colAddress), (QStringList{"LM0", "V0", "LM1"}));
+    EXPECT_EQ(list.GetAt(0)->GetComment(), "first");
+    lvt.OnEditRedo();
+    EXPECT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(grid.TextMatrix(1, CLVTGrid::colName), "") << "redo empties the kept row again";
+
+    // Insert and append leave the addresses alone until the next check.
+    lvt.OnEditUndo();
+    grid.Select(2, 1);
+    lvt.OnRowInsert();
+    EXPECT_EQ(Column(CLVTGrid::colAddress), (QStringList{"LM0", "", "V0", "LM1"}));
+    EXPECT_EQ(Column(CLVTGrid::colKind), (QStringList{"TEMP", "TEMP", "TEMP", "TEMP"}));
+    TypeInto(grid, 2, CLVTGrid::colName, "x");
+    EXPECT_EQ(Column(CLVTGrid::colAddress), (QStringList{"LM0", "LM1", "V0", "LM2"}));
+    lvt.OnEditUndo();
+    lvt.OnEditUndo();
+    EXPECT_EQ(Column(CLVTGrid::colName), (QStringList{"a", "b", "c"}));
+}
+
+TEST_F(LVTFixture, EnterPassesOverTheKindColumnAndDownAppends)
+{
+    Fill({"BOOL"});
+    grid.SetRowCol(1, CLVTGrid::colName);
+    int key = Qt::Key_Return;
+    grid.Events.KeyDown(key, 0);
+    EXPECT_EQ(grid.Col(), int(CLVTGrid::colType));
+    key = Qt::Key_Return;
+    grid.Events.KeyDown(key, 0);
+    EXPECT_EQ(grid.Col(), int(CLVTGrid::colComment));
+    key = Qt::Key_Return;
+    grid.Events.KeyDown(key, 0);
+    EXPECT_EQ(grid.Row(), 2) << "Enter in the comment of the last row adds a row";
+    EXPECT_EQ(grid.Col(), int(CLVTGrid::colName));
+    key = Qt::Key_Down;
+    grid.SetRowCol(2, CLVTGrid::colComment);
+    grid.Events.KeyDown(key, 0);
+    EXPECT_EQ(grid.Rows(), 4);
+    EXPECT_EQ(grid.Row(), 3);
+    EXPECT_EQ(grid.Col(), int(CLVTGrid::colComment));
+}
+
+TEST_F(LVTFixture, AReadOnlyPaneRefusesEveryEdit)
+{
+    Fill({"BOOL", "INT"});
+    auto frozen = [&](const char* why) {
+        EXPECT_FALSE(lvt.CanEdit()) << why;
+        EXPECT_FALSE(lvt.CanPaste()) << why;
+        grid.SetRowCol(1, CLVTGrid::colName);
+        EXPECT_FALSE(grid.EditCell(1, CLVTGrid::colName)) << why;
+        int key = Qt::Key_Down;
+        grid.SetRowCol(2, 1);
+        grid.Events.KeyDown(key, 0);
+        EXPECT_EQ(grid.Rows(), 3) << why;
+        lvt.OnRowDelete();
+        lvt.OnRowAppend();
+        EXPECT_EQ(list.GetCount(), 2) << why;
+    };
+    lvt.SetMonitoring(true);
+    frozen("monitoring");
+    lvt.SetMonitoring(false);
+    lvt.SetOnlineModify(1);
+    frozen("online modification");
+    lvt.SetOnlineModify(0);
+    lvt.SetReadOnly(true);
+    frozen("protected program");
+    lvt.SetReadOnly(false);
+    lvt.SetLVTList(nullptr);
+    lvt.FillGrid();
+    EXPECT_EQ(grid.Rows(), 1) << "without a list only the header";
+    EXPECT_FALSE(lvt.CanEdit());
+}
+
+TEST_F(LVTFixture, CopyLeavesTheKindOutAndPasteNeedsRoomInTheList)
+{
+    Fill({"BOOL", "DINT"});
+    grid.Select(1, CLVTGrid::colName, 2, CLVTGrid::colComment);
+    lvt.OnEditCopy();
+    std::vector<tagGridCell> clip;
+    ASSERT_TRUE(CGridTable::ClipListFromBytes(
+        QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("application/x-quillet-clip;name=\"CF PG_LVT\"")), clip));
+    ASSERT_EQ(clip.size(), 6u);
+    for (const tagGridCell& c : clip)
+        EXPECT_NE(c.col, int(CLVTGrid::colKind));
+
+    // Pasted below, the rows are added and their types and names taken as one step.
+    grid.Select(2, CLVTGrid::colName);
+    lvt.OnEditPaste();
+    EXPECT_EQ(Column(CLVTGrid::colName), (QStringList{"a", "a", "b"}));
+    EXPECT_EQ(Column(CLVTGrid::colType), (QStringList{"BOOL", "BOOL", "DINT"}));
+    EXPECT_EQ(Column(CLVTGrid::colAddress), (QStringList{"LM0", "LM1", "V0"}));
+    EXPECT_EQ(Check(1) & 0x01, 0x01u);
+    lvt.OnEditUndo();
+    EXPECT_EQ(Column(CLVTGrid::colName), (QStringList{"a", "b"}));
+
+    // Another column refuses; a paste needing more rows than the list may hold changes nothing.
+    grid.Select(1, CLVTGrid::colComment);
+    lvt.OnEditPaste();
+    EXPECT_EQ(prompt->Ids().back(), 62450u);
+    list.AddElemToEnd(62);
+    lvt.FillGrid();
+    grid.Select(64, CLVTGrid::colName);
+    lvt.OnEditPaste();
+    EXPECT_EQ(prompt->Ids().back(), 62294u);
+    EXPECT_EQ(list.GetCount(), 64);
+    EXPECT_EQ(grid.TextMatrix(64, CLVTGrid::colName), "");
+}
+
+namespace {
+class CProgramDoc : public CMDIDocBase {
+public:
+    CLVTList* GetLVTList() override { return &list; }
+    BOOL IsProtected() override { return locked; }
+    CLVTList list;
+    BOOL locked = FALSE;
+};
+class CProgramView : public CView {};
+}  // namespace
+
+TEST(LVTView, TheProgramWindowShowsItsDocumentsListAbove)
+{
+    CTestTableEnv env;
+    CScopedScriptedPrompt prompt;
+    g_RegisterTableClasses();
+    CTableView::SetEnvironmentForNewViews(&env);
+    for (BOOL locked : {FALSE, TRUE}) {
+        CProgramDoc doc;
+        doc.locked = locked;
+        doc.list.AddElemToEnd(2);
+        doc.list.GetAt(0)->SetValueName("Speed");
+        doc.list.GetAt(1)->SetValueName("Done");
+        auto* program = new CProgramView;
+        doc.AddView(program);
+        CChildFrame frame(&doc, program, QStringLiteral("CLDView"), QSize(600, 400));
+        auto* pane = dynamic_cast<CLVTView*>(doc.GetLVTView());
+        ASSERT_NE(pane, nullptr);
+        CFlexGridModel& g = pane->GetGrid()->Grid();
+        ASSERT_EQ(g.Rows(), 3);
+        EXPECT_EQ(g.TextMatrix(1, CLVTGrid::colName), "Speed");
+        EXPECT_EQ(g.TextMatrix(0, CLVTGrid::colName), g_LoadString(62197).split(u'|').value(1));
+        EXPECT_EQ(pane->Rules()->CanEdit() != 0, !locked) << "a protected program's pane is read-only";
+        doc.list.GetAt(1)->SetValueName("Ready");
+        doc.RefreshLVTView();
+        EXPECT_EQ(g.TextMatrix(2, CLVTGrid::colName), "Ready");
+        doc.SetOnlineModifyMode(TRUE);
+        EXPECT_FALSE(pane->Rules()->CanEdit());
+        std::unique_ptr<QMenu> menu(pane->BuildContextMenu(QPoint(5, 5)));
+        EXPECT_NE(menu, nullptr);
+    }
+    CTableView::SetEnvironmentForNewViews(nullptr);
+}
