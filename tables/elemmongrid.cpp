@@ -91,13 +91,7 @@ QString CElemMonGrid::AllowedTypeList(const QString& element) const
 void CElemMonGrid::InitialUpdate()
 {
     CFlexGridModel& g = m_grid;
-    g.SetAllowUserResizing(3);
-    g.SetExtendLastCol(true);
-    g.SetFontName(g_LoadString(63108));
-    g.SetFixedRows(1);
-    g.SetFixedCols(1);
-    g.SetColumnTitles(g_LoadString(62344));
-    g.SetCols(8);
+    SetUpGrid(62344, 8);
     g.SetColComboList(colFormat, g_LoadString(62351));
     g.SetColWidth(colNumber, 800);
     for (int c = colName; c <= colNewValue; ++c)

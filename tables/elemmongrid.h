@@ -86,6 +86,7 @@ public:
     const QImage& ForcePicture(int state) const { return m_pictures[size_t(std::clamp(state, 0, 4))]; }
 
 protected:
+    bool AcceptsPaste(int row, int col, const QString& text) override;
     void OnAfterEdit(int row, int col) override;
     void OnCellEntered() override;
     void OnKeyDown(int& key, int shift) override;

@@ -122,37 +122,11 @@ void CElemMonGrid::OnSeriesFill()
 
 void CElemMonGrid::OnEditPaste()
 {
-    if (m_grid.IsEditing())
-        return;
-    ClearClipList();
-    if (!ReadClipList(GetClipFormat(), GetCopyClipFormat()) || m_clip.empty())
-        return;
-    if (m_clip.front().col != m_grid.Col()) {
-        AfxMessageBox(62450);
-        return;
-    }
-    m_bRecordUndo = false;
-    const int offset = m_grid.Row() - m_clip.front().row;
-    std::vector<int> appended;
-    const int need = offset + m_clip.back().row - m_grid.Rows() + 1;
-    if (need > 0) {
-        for (int i = 0; i < need; ++i)
-            appended.push_back(m_grid.Rows() + i);
-        AppendRows(need);
-    }
-    std::vector<tagGridCell> cells;
-    for (const tagGridCell& c : m_clip) {
-        const int row = c.row + offset;
-        if (c.row <= 0 || !m_grid.IsValidCell(row, c.col) || !CanPasteInto(row, c.col, c.text))
-            continue;
-        cells.push_back({c.col, row, c.text, m_grid.TextMatrix(row, c.col)});
-        m_grid.SetTextMatrix(row, c.col, c.text);
-        OnCellEdited(row, c.col);
-    }
-    PushGridCommand(emGridRowsAppendedCellsChanged, std::move(appended), std::move(cells));
-    m_bRecordUndo = true;
-    WatchListChanged();
+    if (PasteClipRange())
+        WatchListChanged();
 }
+
+bool CElemMonGrid::AcceptsPaste(int row, int col, const QString& text) { return CanPasteInto(row, col, text); }
 
 // ---- CSV ---------------------------------------------------------------------------------------------
 

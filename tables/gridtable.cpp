@@ -511,6 +511,84 @@ QString CGridTable::AskCsvPath(bool save, const QString& fileName)
     return path;
 }
 
+void CGridTable::SetUpGrid(UINT titlesId, int cols)
+{
+    m_grid.SetAllowUserResizing(3);
+    m_grid.SetExtendLastCol(true);
+    m_grid.SetFontName(g_LoadString(63108));
+    m_grid.SetFixedRows(1);
+    m_grid.SetFixedCols(1);
+    m_grid.SetColumnTitles(g_LoadString(titlesId));
+    m_grid.SetCols(cols);
+}
+
+bool CGridTable::PasteClipRange()
+{
+    if (!CanEdit() || m_grid.IsEditing())
+        return false;
+    ClearClipList();
+    if (!ReadClipList(GetClipFormat(), GetCopyClipFormat()) || m_clip.empty())
+        return false;
+    if (m_grid.Col() != m_clip.front().col) {
+        AfxMessageBox(62450);
+        return false;
+    }
+    const int offset = m_grid.Row() - m_clip.front().row;
+    const int need = offset + m_clip.back().row - m_grid.Rows() + 1;
+    if (const UINT refusal = need > 0 ? AppendRefusal(need) : 0) {
+        AfxMessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    m_bRecordUndo = false;
+    std::vector<int> appended;
+    for (int i = 0; i < need; ++i)
+        appended.push_back(m_grid.Rows() + i);
+    if (need > 0)
+        AppendRows(need);
+    std::vector<tagGridCell> cells;
+    for (const tagGridCell& c : m_clip) {
+        const int row = c.row + offset;
+        if (c.row <= 0 || !m_grid.IsValidCell(row, c.col) || !AcceptsPaste(row, c.col, c.text))
+            continue;
+        cells.push_back({c.col, row, c.text, m_grid.TextMatrix(row, c.col)});
+        m_grid.SetTextMatrix(row, c.col, c.text);
+        OnCellEdited(row, c.col);
+    }
+    m_bRecordUndo = true;
+    PushGridCommand(emGridRowsAppendedCellsChanged, std::move(appended), std::move(cells));
+    CheckRows(-1);
+    return true;
+}
+
+void CGridTable::DeleteSelectedRows(int firstCol, int lastCol)
+{
+    int r1 = m_grid.Row(), r2 = m_grid.RowSel();
+    OrderPair(&r1, &r2);
+    r1 = std::max(r1, 1);
+    std::vector<int> rows;
+    std::vector<tagGridCell> cells;
+    for (int r = std::min(r2, m_grid.Rows() - 1); r >= r1; --r) {
+        if (!KeepsRow(r)) {
+            for (int c = firstCol; c <= lastCol; ++c)
+                cells.push_back({c, r, m_grid.TextMatrix(r, c), m_grid.TextMatrix(r, c)});
+            rows.insert(rows.begin(), r);
+            DeleteRow(r);
+            continue;
+        }
+        for (int c = firstCol; c <= lastCol; ++c) {
+            if (!IsCellEditable(r, c))
+                continue;
+            cells.push_back({c, r, QString(), m_grid.TextMatrix(r, c)});
+            m_grid.SetTextMatrix(r, c, QString());
+            UpdateItemFromCell(r, c);
+        }
+    }
+    PushGridCommand(emGridRowsDeleted, std::move(rows), std::move(cells));
+    CheckRows(-1);
+    NumberRows(r1);
+    ClearRowSelection();
+}
+
 // ---- Sorting and numbering ---------------------------------------------------------------------------
 
 void CGridTable::SortOnHeader(int col)

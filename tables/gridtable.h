@@ -156,11 +156,27 @@ public:
     // The CSV file to export to (an existing one only after the user agreed to overwrite it) or
     // to import from; empty when the user cancelled.
     static QString AskCsvPath(bool save, const QString& fileName);
+    // The grid as every table starts it: resizable columns, the last one extended, the table
+    // font, one fixed row with the titles of the string `titlesId` and one fixed column.
+    void SetUpGrid(UINT titlesId, int cols);
     // Serialises / reads a clipboard cell list (archive count, then row, column, old text, text).
     static QByteArray ClipListBytes(const std::vector<tagGridCell>& cells);
     static bool ClipListFromBytes(const QByteArray& bytes, std::vector<tagGridCell>& cells);
 
 protected:
+    // Paste of the clipboard list into the current column from the current row on: rows are
+    // appended where the list reaches beyond the last row (unless AppendRefusal names a message),
+    // each entry the table accepts is written and checked, and the whole is one undo step. False
+    // when nothing was pasted.
+    bool PasteClipRange();
+    virtual UINT AppendRefusal(int) { return 0; }
+    virtual bool AcceptsPaste(int, int, const QString&) { return true; }
+    // Deletes the rows from the current row to the selection end, from the bottom up, as one
+    // undo step (the cells of columns firstCol to lastCol recorded); a row the table must keep
+    // has its editable cells emptied instead.
+    void DeleteSelectedRows(int firstCol, int lastCol);
+    virtual bool KeepsRow(int) { return false; }
+
     // Grid events the tables handle; the base records the text before an edit.
     virtual void OnBeforeEdit(int row, int col, bool& cancel);
     virtual void OnAfterEdit(int, int) {}

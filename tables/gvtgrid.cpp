@@ -51,13 +51,7 @@ CGVTList* CGVTGrid::List() const { return m_env.GlobalVars(); }
 void CGVTGrid::InitialUpdate()
 {
     CFlexGridModel& g = m_grid;
-    g.SetAllowUserResizing(3);
-    g.SetExtendLastCol(true);
-    g.SetFontName(g_LoadString(63108));
-    g.SetFixedRows(1);
-    g.SetFixedCols(1);
-    g.SetColumnTitles(g_LoadString(62198));
-    g.SetCols(5);
+    SetUpGrid(62198, 5);
     g.SetColWidth(colNumber, 800);
     g.SetColWidth(colName, 1800);
     g.SetColWidth(colAddress, 1800);
@@ -388,68 +382,14 @@ void CGVTGrid::OnRowAppend()
 
 void CGVTGrid::OnRowDelete()
 {
-    CGVTList* list = List();
-    if (!CanEdit() || !list)
-        return;
-    int r1 = m_grid.Row(), r2 = m_grid.RowSel();
-    OrderPair(&r1, &r2);
-    r1 = std::max(r1, 1);
-    std::vector<int> rows;
-    std::vector<tagGridCell> cells;
-    for (int r = r2; r >= r1; --r) {
-        if (list->GetCount() > 1) {
-            for (int c = colName; c <= colCheck; ++c)
-                cells.push_back({c, r, m_grid.TextMatrix(r, c), m_grid.TextMatrix(r, c)});
-            rows.insert(rows.begin(), r);
-            DeleteRow(r);
-        } else {
-            // The last variable is emptied, not removed.
-            for (int c = colName; c <= colComment; ++c) {
-                if (!IsCellEditable(r, c))
-                    continue;
-                cells.push_back({c, r, QString(), m_grid.TextMatrix(r, c)});
-                m_grid.SetTextMatrix(r, c, QString());
-                UpdateItemFromCell(r, c);
-            }
-        }
-    }
-    PushGridCommand(emGridRowsDeleted, std::move(rows), std::move(cells));
-    CheckRows(-1);
-    WriteRowNumbers(r1);
-    ClearRowSelection();
+    if (CanEdit() && List())
+        DeleteSelectedRows(colName, colCheck);
 }
 
-void CGVTGrid::OnEditPaste()
-{
-    if (!CanEdit() || m_grid.IsEditing())
-        return;
-    ClearClipList();
-    if (!ReadClipList(GetClipFormat(), GetCopyClipFormat()) || m_clip.empty())
-        return;
-    if (m_grid.Col() != m_clip.front().col) {
-        AfxMessageBox(62450);
-        return;
-    }
-    m_bRecordUndo = false;
-    const int offset = m_grid.Row() - m_clip.front().row;
-    std::vector<int> appended;
-    const int need = offset + m_clip.back().row - m_grid.Rows() + 1;
-    if (need > 0) {
-        for (int i = 0; i < need; ++i)
-            appended.push_back(m_grid.Rows() + i);
-        AppendRows(need);
-    }
-    std::vector<tagGridCell> cells;
-    for (const tagGridCell& c : m_clip) {
-        if (c.row <= 0 || !m_grid.IsValidCell(c.row + offset, c.col))
-            continue;
-        cells.push_back({c.col, c.row + offset, c.text, m_grid.TextMatrix(c.row + offset, c.col)});
-        PasteCellAt(c, offset);
-    }
-    CheckRows(-1);
-    PushGridCommand(emGridRowsAppendedCellsChanged, std::move(appended), std::move(cells));
-    m_bRecordUndo = true;
-}
+// The last variable is emptied, not removed.
+bool CGVTGrid::KeepsRow(int) { return List()->GetCount() <= 1; }
+
+void CGVTGrid::OnEditPaste() { PasteClipRange(); }
 
 bool CGVTGrid::CanSeriesFill() { return CanSeriesFillColumn(colAddress); }
 

@@ -59,6 +59,7 @@ public:
     void SetOnlineModify(int on) { m_nOnlineModify = on; }
 
 protected:
+    bool KeepsRow(int row) override;
     void OnAfterEdit(int row, int col) override;
     void OnCellEntered() override;
     void OnKeyDown(int& key, int shift) override;

@@ -33,13 +33,7 @@ CLVTGrid::CLVTGrid(CFlexGridModel& grid, CTableEnv& env) : CGridTable(grid, env)
 void CLVTGrid::InitialUpdate()
 {
     CFlexGridModel& g = m_grid;
-    g.SetAllowUserResizing(3);
-    g.SetExtendLastCol(true);
-    g.SetFontName(g_LoadString(63108));
-    g.SetFixedRows(1);
-    g.SetFixedCols(1);
-    g.SetColumnTitles(g_LoadString(62197));
-    g.SetCols(6);
+    SetUpGrid(62197, 6);
     g.SetColComboList(colKind, ListText(62195));
     g.SetColComboList(colType, ListText(62196));
     static const int widths[] = {1600, 1600, 1600, 1200, 2400, 0};
@@ -392,65 +386,15 @@ void CLVTGrid::OnRowAppend()
 
 void CLVTGrid::OnRowDelete()
 {
-    if (!CanEdit())
-        return;
-    int r1 = m_grid.Row(), r2 = m_grid.RowSel();
-    OrderPair(&r1, &r2);
-    r1 = std::max(r1, 1);
-    std::vector<int> rows;
-    std::vector<tagGridCell> cells;
-    for (int r = std::min(r2, m_grid.Rows() - 1); r >= r1; --r) {
-        if (m_pList->CanDelLine(r - 1)) {
-            for (int c = colAddress; c <= colCheck; ++c)
-                cells.push_back({c, r, m_grid.TextMatrix(r, c), m_grid.TextMatrix(r, c)});
-            rows.insert(rows.begin(), r);
-            DeleteRow(r);
-        } else {
-            // The list keeps this variable: its name and comment are emptied.
-            for (int c : {int(colName), int(colComment)}) {
-                cells.push_back({c, r, QString(), m_grid.TextMatrix(r, c)});
-                m_grid.SetTextMatrix(r, c, QString());
-                UpdateItemFromCell(r, c);
-            }
-        }
-    }
-    PushGridCommand(emGridRowsDeleted, std::move(rows), std::move(cells));
-    CheckRows(-1);
-    ClearRowSelection();
+    if (CanEdit())
+        DeleteSelectedRows(colAddress, colCheck);
 }
 
-void CLVTGrid::OnEditPaste()
-{
-    if (!CanEdit() || m_grid.IsEditing())
-        return;
-    ClearClipList();
-    if (!ReadClipList(GetClipFormat(), GetCopyClipFormat()) || m_clip.empty())
-        return;
-    if (m_grid.Col() != m_clip.front().col) {
-        AfxMessageBox(62450);
-        return;
-    }
-    const int offset = m_grid.Row() - m_clip.front().row;
-    const int need = offset + m_clip.back().row - m_grid.Rows() + 1;
-    if (need > 0 && !m_pList->CanAddLine(need)) {
-        AfxMessageBox(62294, MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    m_bRecordUndo = false;
-    std::vector<int> appended;
-    if (need > 0) {
-        for (int i = 0; i < need; ++i)
-            appended.push_back(m_grid.Rows() + i);
-        AppendRows(need);
-    }
-    std::vector<tagGridCell> cells;
-    for (const tagGridCell& c : m_clip) {
-        if (c.row <= 0 || !m_grid.IsValidCell(c.row + offset, c.col) || !IsColumnCopyable(c.col, c.col))
-            continue;
-        cells.push_back({c.col, c.row + offset, c.text, m_grid.TextMatrix(c.row + offset, c.col)});
-        PasteCellAt(c, offset);
-    }
-    m_bRecordUndo = true;
-    PushGridCommand(emGridRowsAppendedCellsChanged, std::move(appended), std::move(cells));
-    CheckRows(-1);
-}
+// The list keeps a variable it protects: its name and comment are emptied.
+bool CLVTGrid::KeepsRow(int row) { return !m_pList->CanDelLine(row - 1); }
+
+void CLVTGrid::OnEditPaste() { PasteClipRange(); }
+
+UINT CLVTGrid::AppendRefusal(int rows) { return m_pList->CanAddLine(rows) ? 0 : 62294; }
+
+bool CLVTGrid::AcceptsPaste(int, int col, const QString&) { return IsColumnCopyable(col, col); }

@@ -52,6 +52,9 @@ public:
     void OnEditPaste() override;
 
 protected:
+    bool KeepsRow(int row) override;
+    UINT AppendRefusal(int rows) override;
+    bool AcceptsPaste(int row, int col, const QString& text) override;
     void OnAfterEdit(int row, int col) override;
     void OnCellEntered() override;
     void OnKeyDown(int& key, int shift) override;
