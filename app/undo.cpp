@@ -1,4 +1,6 @@
 #include "app/undo.h"
+#include <algorithm>
+#include <iterator>
 
 namespace UNDO {
 
@@ -91,6 +93,20 @@ void CommandManager::Redo()
         m_redo.push_back(c);
         m_bSavePointReachable = false;
     }
+}
+
+void CommandManager::JoinLast(int count)
+{
+    count = std::min(count, int(m_undo.size()));
+    if (count < 2)
+        return;
+    auto* joined = new MultiCommand;
+    auto first = std::prev(m_undo.end(), count);
+    for (auto it = first; it != m_undo.end(); ++it)
+        joined->Add(*it);
+    m_undo.erase(first, m_undo.end());
+    m_undo.push_back(joined);
+    m_nStepsFromSavePoint -= count - 1;
 }
 
 void CommandManager::Clear()

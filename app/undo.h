@@ -43,6 +43,8 @@ public:
     void Undo();
     void Redo();
     void Clear();
+    // The last count steps (all that remain when fewer) become one step, undone and redone together.
+    void JoinLast(int count);
 
     bool CanUndo() const { return !m_undo.empty(); }
     bool CanRedo() const { return !m_redo.empty(); }

@@ -37,6 +37,12 @@ public:
     // The selected cells: rows and columns from first to last.
     void GetSelectedRange(std::uint32_t& row1, std::uint32_t& row2, std::uint32_t& col1, std::uint32_t& col2) const;
 
+    // Selects the cells from the cursor cell to the anchor cell and marks the selection.
+    void SelectCells(const tagCoordinate& cursor, const tagCoordinate& anchor)
+    {
+        SetCursorCell(cursor);
+        ExtendTo(anchor, false);
+    }
     // The selection becomes the cursor cell (moved to its element's origin); anchor = cursor.
     void CollapseSelection();
     // Selection rectangle again from cursor and anchor (after the layout changed).

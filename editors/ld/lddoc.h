@@ -21,6 +21,8 @@ public:
     int GetHostKind() const { return m_pEngine->GetHostKind(); }
     CLDView* GetLDView() const;
     void AttachInnerLadder(CLDData* data, int hostKind, CMDIDocBase* owner);
+    // The chart document an inner ladder belongs to (null for a program of its own).
+    CMDIDocBase* GetOwnerDoc() const { return m_pOwnerDoc; }
     void ReloadFromFile();
 
     // CDocument

@@ -376,8 +376,7 @@ bool CLDManualInputDlg::AcceptSuggestion()
 void CLDManualInputDlg::RunCall()
 {
     Close();
-    // The subroutine-call dialog is not built yet.
-    g_ReportNotAvailable();
+    m_pView->OnCmdMsg(ldcmd::ID_LD_SUBROUTINE_CALL);
 }
 
 CLDEntryModel::EnumAcceptResult CLDManualInputDlg::OnOK()

@@ -1,6 +1,7 @@
 #include "editors/ld/ldview.h"
 #include "app/strovikapp.h"
 #include "editors/ld/lddoc.h"
+#include "editors/ld/ldentry.h"
 #include "editors/ld/ldinputbox.h"
 #include "editors/ld/ldoperanddlgs.h"
 #include "extlib/gorlen/convertstring.h"
@@ -43,6 +44,7 @@ CLDView::CLDView()
     setMouseTracking(false);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     ReloadStyle();
+    RegisterCommands();
 }
 
 CLDView::~CLDView() = default;
@@ -308,13 +310,24 @@ void CLDView::OpenElementAt(std::int64_t x, std::int64_t y)
     LDElemPtr e = doc->GetEngine().GetElem(c.nRow, c.nCol);
     if (!e || IsInputBoxOpen())
         return;
-    if (e->IsBlockComment() || e->m_nType == CLDElement::emHLine || e->m_nType == CLDElement::emVLine)
-        return;  // the comment dialog and the line commands come with the view's commands
+    if (e->IsBlockComment()) {
+        EditBlockComment(e);
+        return;
+    }
+    if (e->m_nType == CLDElement::emHLine || e->m_nType == CLDElement::emVLine)
+        return;
     const QString whole = e->GetWholeInstruction();
+    if (e->m_nType == CLDElement::emAppInstruction && CLDEntryModel::IsCallText(whole)) {
+        RunCallDialog(whole);
+        return;
+    }
     if (e->m_bFuncBlock) {
         const std::int64_t ex = CLDGrid(doc->GetEngine()).Margin() + std::int64_t(e->m_nCol) * CLDGrid::CellWidth();
         const int pin = e->GetMouseIndex(int(x - ex), int(y - doc->GetEngine().GetRowTop(e->m_nRow)));
-        OpenInputBox(1, whole, e->m_nType, pin > 0 ? pin : 1);
+        if (pin > 0)
+            RunInstructionDialog(e->m_nType, 63098, FALSE, whole);
+        else
+            OpenInputBox(1, whole, e->m_nType, 1);
         return;
     }
     OpenInputBox(1, whole, e->m_nType, e->m_nHitOffset);
@@ -367,10 +380,20 @@ BOOL CLDView::DropInstruction(const QString& text, int screenX, int screenY, BOO
     case CLDElement::emCloseContact: RunSimpleWizard(kind, word, 63100); break;
     case CLDElement::emRiseContact: RunSimpleWizard(kind, word, 64227); break;
     case CLDElement::emFallContact: RunSimpleWizard(kind, word, 64228); break;
-    case CLDElement::emCoil: RunSimpleWizard(kind, word, 0); break;
+    case CLDElement::emStepPoint: OnCmdMsg(ldcmd::ID_LD_STEP_POINT); break;
+    case CLDElement::emCoil: OnCmdMsg(ldcmd::ID_LD_COIL); break;
+    case CLDElement::emHLine: OnCmdMsg(ldcmd::ID_LD_HLINE); break;
+    case CLDElement::emVLine: OnCmdMsg(ldcmd::ID_LD_VLINE); break;
+    case CLDElement::emInverter: OnCmdMsg(ldcmd::ID_LD_INVERTER); break;
+    case CLDElement::emAppInstruction:
+        if (word == QLatin1String("CALL"))
+            OnCmdMsg(ldcmd::ID_LD_SUBROUTINE_CALL);
+        else
+            RunInstructionDialog(kind, 63098, FALSE, word);
+        break;
+    case CLDElement::emCompareContact: RunInstructionDialog(kind, 63103, TRUE, word); break;
     default:
-        // The instruction dialogs and the element commands come with the view's commands; until
-        // then the entry box takes the instruction.
+        // Pulse conversions and the like are typed in the entry box.
         OpenInputBox(0, word + QLatin1Char(' '), -1, 1);
         break;
     }
@@ -433,7 +456,7 @@ void CLDView::keyPressEvent(QKeyEvent* event)
     }
     if (plain && typed == QLatin1String("/")) {
         if (!blocked && CanAddInCursorRow())
-            g_ReportNotAvailable();  // the block comment dialog comes with the view's commands
+            OnCmdMsg(ldcmd::ID_LD_BLOCK_COMMENT);
         return;
     }
     const CLDCursorModel::EnumKeyAction action = m_pCursor->OnKey(event->key(), int(event->modifiers()), RowsPerPage());
@@ -462,7 +485,7 @@ void CLDView::keyPressEvent(QKeyEvent* event)
     case CLDCursorModel::emKeyDeleteSelection:
         Refresh(FALSE, TRUE, FALSE);
         if (!blocked)
-            g_ReportNotAvailable();  // deleting comes with the view's commands
+            OnCmdMsg(ldcmd::ID_EDIT_CLEAR);
         break;
     case CLDCursorModel::emKeyIgnored:
         event->ignore();

@@ -5,11 +5,15 @@
 #include "editors/ld/bigscrollview.h"
 #include "editors/ld/ldcursor.h"
 #include "editors/ld/ldpainter.h"
+#include "editors/ld/ldviewcmds.h"
 #include "extlib/gorlen/lddraw.h"
 #include <memory>
 
 class CLDDoc;
 class CLDManualInputDlg;
+class QMenu;
+class QPrinter;
+struct tagCheckResult;
 
 class CLDView : public CBigScrollView {
     Q_OBJECT
@@ -67,6 +71,40 @@ public:
     // The simple entry of a contact or coil operand for an instruction word.
     void RunSimpleWizard(int elemKind, const QString& word, UINT captionId);
 
+    // ---- Commands (ldview_cmds.cpp) ----
+    // The state the enable rules of the commands look at.
+    tagLDCommandState GetCommandState(bool withClipboard = true) const;
+    BOOL SelectionHasElements() const;
+    // The selected cells (rows and columns from first to last).
+    void GetSelectionBlock(std::uint32_t& row1, std::uint32_t& row2, std::uint32_t& col1, std::uint32_t& col2) const;
+    void RunCommand(UINT id);
+    void DeleteSelection();
+    void SelectAll();
+    void DeleteSelectedRows();
+    void InsertBlockCommentAtCursor();
+    void EditBlockComment(const LDElemPtr& elem);
+    void EditElementComment();
+    void SetCommentLines(int lines);
+    void OnOptimizeDisplay();
+    void OpenCursorElement();
+    // The instruction dialog for a new (empty text) or an edited instruction.
+    void RunInstructionDialog(int elemKind, UINT captionId, BOOL bFixedCategory, const QString& text);
+    // The subroutine call dialog for a new (empty text) or an edited call.
+    void RunCallDialog(const QString& text);
+    void AddCursorElemToMonitorTable(UINT commandId);
+    // The addresses of the element at the cursor that are no constants, with their data types.
+    QList<QPair<QString, quint32>> CursorMonitorAddresses() const;
+    BOOL HasMonitorAddress() const { return !CursorMonitorAddresses().isEmpty(); }
+    // The project tree's notes (the block comments) of the program again; nMode 1 also stores them.
+    void UpdateFileNotes(int nTreeFlag, int nMode);
+    // The context menu of the view's mode (the caller owns it).
+    QMenu* BuildContextMenu();
+    // Printing (ldprint.cpp): through the print dialog, into a preview, or to the given printer.
+    void PrintLadder(QPrinter& printer);
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    void OnFilePrintSetup();
+
     // The text of the status indicator: "行: %4d, 列: %4d".
     QString CursorPositionText() const;
     void ShowCursorPosition();
@@ -84,6 +122,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     bool event(QEvent* event) override;
 
@@ -91,6 +130,13 @@ private:
     void ToLogical(const QPoint& p, std::int64_t& x, std::int64_t& y) const;
     tagLDPaintState PaintState(std::int64_t scrollX, std::int64_t scrollY) const;
     void Drag(const QPoint& pos);
+    void RegisterCommands();
+    // The cursor row may take an element (no block comment there); says so when not.
+    BOOL CheckRowFree();
+    // Row free and the document's placement rule for an element of the type at the cursor.
+    BOOL PrepareInsert(int type, BOOL bVLine, BOOL bOverwrite);
+    void InsertHandElem(int type, BOOL bOverwrite);
+    void AfterEdit();
 
     std::unique_ptr<CLDCursorModel> m_pCursor;
     tagLDDrawStyle m_style;
@@ -100,4 +146,8 @@ private:
     int m_nViewMode = emViewEdit;
     bool m_bDragging = false;
     bool m_bScrollSized = false;
+    // The answer of SelectionHasElements for one selection of one ladder state.
+    mutable tagLDRect m_cachedSelection;
+    mutable std::uint64_t m_nCachedStamp = 0;
+    mutable BOOL m_bCachedHasElements = FALSE;
 };

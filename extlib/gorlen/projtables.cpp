@@ -107,6 +107,28 @@ QString CGVTList::GetCommFromAddr(const QString& address) const
     return i ? i->GetComment() : QString();
 }
 
+int CGVTList::SetCommByAddr(const QString& address, const QString& comment)
+{
+    if (address.isEmpty())
+        return 0;
+    for (CGVTItem& i : m_items)
+        if (i.GetAddress() == address) {
+            if (i.GetCheckResult() != 0)
+                return 0;
+            i.SetComment(comment);
+            return 1;
+        }
+    if (comment.isEmpty())
+        return 1;
+    if (m_items.size() >= kMaxItems)
+        return 0;
+    CGVTItem item;
+    item.SetAddress(address);
+    item.SetComment(comment);
+    m_items.append(item);
+    return 1;
+}
+
 namespace {
 template <class Key>
 void MarkDuplicates(QList<CGVTItem>& items, quint32 bit, Key key)

@@ -61,6 +61,10 @@ public:
     const CGVTItem* FindByAddress(const QString& address) const;
     QString FindAddressByName(const QString& name) const;
     QString GetCommFromAddr(const QString& address) const;
+    // Sets the comment of the variable at the address; an address the table does not hold yet
+    // comes in as a new variable without a name. 0 when the table cannot take it (the variable
+    // is marked wrong, or the table is full).
+    int SetCommByAddr(const QString& address, const QString& comment);
     // Sets bit 0x01 of every variable whose non-empty name another variable has too (names
     // compare case-insensitively), clears it elsewhere; likewise 0x10 for addresses.
     void CheckNameUnique();

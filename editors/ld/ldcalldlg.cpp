@@ -1,0 +1,390 @@
+#include "editors/ld/ldcalldlg.h"
+#include "app/projcenter.h"
+#include "app/strovikapp.h"
+#include "editors/ld/ldengine.h"
+#include "editors/ld/ldoperandkinds.h"
+#include "extlib/compiler/compiler.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/elemoperand.h"
+#include "extlib/gorlen/ildata.h"
+#include "extlib/gorlen/lddata.h"
+#include "extlib/gorlen/lvtlist.h"
+#include "extlib/queryer/queryer.h"
+#include "mainframe/mainfrm.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/widgets/modalrunner.h"
+#include "platform/widgets/waitcursor.h"
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+class CValueDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            edit->setMaxLength(CLDCallModel::nMaxValue);
+        return w;
+    }
+};
+
+// Data type bits a parameter of the type text needs of an element.
+DWORD NeededBits(const QString& type)
+{
+    if (type == QLatin1String("BOOL"))
+        return 1;
+    if (type == QLatin1String("INT"))
+        return 2 | 4;
+    if (type == QLatin1String("DINT"))
+        return 8 | 16;
+    if (type == QLatin1String("REAL"))
+        return 32 | 8 | 16;
+    return 0;
+}
+}  // namespace
+
+QString g_CallTargetName(const QString& operand)
+{
+    QString name = operand.trimmed();
+    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+        name = name.mid(1, name.size() - 2);
+    return name;
+}
+
+QString CLDCallModel::Param::Column(int c) const
+{
+    switch (c) {
+    case 0: return name;
+    case 1: return address;
+    case 2: return io;
+    case 3: return dataType;
+    case 4: return value;
+    case 5: return comment;
+    default: return {};
+    }
+}
+
+CLDCallModel::CLDCallModel(int ownFileId, const QList<tagFileProp>& files, const QString& text, LocalVarSource source)
+    : m_nOwnFileId(ownFileId), m_files(files), m_source(std::move(source)), m_strInitialText(text)
+{
+    // "CALL name values": the word CALL goes, the name is what follows up to the next blank.
+    const int first = text.indexOf(QLatin1Char(' '));
+    if (!text.isEmpty() && first >= 0) {
+        const QString rest = text.mid(first + 1);
+        const int blank = rest.indexOf(QLatin1Char(' '));
+        m_strInitialName = g_CallTargetName(blank < 0 ? rest : rest.left(blank)).toUpper();
+        m_strInitialValues = blank < 0 ? QString() : rest.mid(blank + 1);
+    }
+}
+
+void CLDCallModel::Init()
+{
+    m_subs.clear();
+    for (const tagFileProp& f : m_files)
+        if (f.nKind == emPOUSubroutine && f.nID != m_nOwnFileId && !f.strName.isEmpty())
+            m_subs.append({f.strName, f.nID});
+    std::stable_sort(m_subs.begin(), m_subs.end(), [](const Subroutine& a, const Subroutine& b) { return a.name < b.name; });
+    m_nCurrent = -1;
+    m_params.clear();
+    if (m_strInitialName.isEmpty())
+        return;
+    for (int i = 0; i < m_subs.size(); ++i)
+        if (m_subs[i].name.toUpper() == m_strInitialName) {
+            SelectSubroutine(i);
+            break;
+        }
+}
+
+void CLDCallModel::SelectSubroutine(int index)
+{
+    if (index < 0 || index >= m_subs.size() || index == m_nCurrent)
+        return;
+    m_nCurrent = index;
+    LoadParameters(m_subs[index].fileId);
+    if (m_subs[index].name.toUpper() == m_strInitialName)
+        FillInitialValues();
+}
+
+void CLDCallModel::LoadParameters(int fileId)
+{
+    const auto file = std::find_if(m_files.begin(), m_files.end(), [&](const tagFileProp& f) { return f.nID == fileId; });
+    if (file == m_files.end())
+        return;
+    m_params.clear();
+    CLVTList vars;
+    if (!m_source || !m_source(*file, vars))
+        return;
+    for (int i = 0; i < vars.GetCount(); ++i) {
+        const CLVTItem* v = vars.GetAt(i);
+        if (!v || v->GetCheckResult() != 0 || v->GetIOTypeStr() == QLatin1String("TEMP") || v->GetValueName().isEmpty())
+            continue;
+        m_params.append({v->GetValueName(), v->GetAddress(), v->GetIOTypeStr(), v->GetDataTypeStr(), QString(), v->GetComment()});
+    }
+}
+
+void CLDCallModel::FillInitialValues()
+{
+    QString rest = m_strInitialValues;
+    for (int i = 0; i < m_params.size() && !rest.isNull(); ++i) {
+        const int blank = rest.indexOf(QLatin1Char(' '));
+        m_params[i].value = blank < 0 ? rest : rest.left(blank);
+        rest = blank < 0 ? QString() : rest.mid(blank + 1);
+    }
+}
+
+void CLDCallModel::SetValue(int row, const QString& value)
+{
+    if (row >= 0 && row < m_params.size())
+        m_params[row].value = value.left(nMaxValue);
+}
+
+bool CLDCallModel::CollectParameters(QString& out, int* badRow) const
+{
+    QStringList values;
+    for (int i = 0; i < m_params.size(); ++i) {
+        const QString v = m_params[i].value.trimmed();
+        const UINT refusal = v.isEmpty() ? 62827 : (v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r'))) ? 62826 : 0;
+        if (refusal) {
+            if (badRow)
+                *badRow = i + 1;
+            AfxMessageBox(g_FormatString(refusal, {QString::number(i + 1)}), MB_OK | MB_ICONEXCLAMATION, refusal);
+            return false;
+        }
+        values << v;
+    }
+    out = values.join(QLatin1Char(' '));
+    return true;
+}
+
+bool CLDCallModel::CheckParameterKinds(IInstructionQueryer* queryer, int* badRow) const
+{
+    CStrovikApp* app = AfxGetApp();
+    const CGVTList* gvt = app && app->GetDataManageCenter() ? app->GetDataManageCenter()->GetGVTList() : nullptr;
+    for (int i = 0; i < m_params.size(); ++i) {
+        const Param& p = m_params[i];
+        QString value = p.value.trimmed();
+        if (gvt)
+            if (const QString address = gvt->FindAddressByName(value); !address.isEmpty())
+                value = address;
+        const CSymbolNameParser parsed(value, 0);
+        const DWORD needed = NeededBits(p.dataType);
+        bool fits = true;
+        switch (parsed.GetSymType()) {
+        case emSymConstDec:
+        case emSymConstHex:
+            fits = p.io == QLatin1String("IN") && (p.dataType == QLatin1String("INT") || p.dataType == QLatin1String("DINT"));
+            break;
+        case emSymConstReal: fits = p.io == QLatin1String("IN") && p.dataType == QLatin1String("REAL"); break;
+        case emSymKGroup:
+        case emSymKGroupIndexed: fits = p.dataType == QLatin1String("INT") || p.dataType == QLatin1String("DINT"); break;
+        case emSymWordBit: fits = p.dataType == QLatin1String("BOOL"); break;
+        case emSymElem:
+        case emSymElemIndexed:
+        case emSymElemSuffix:
+            if (queryer && needed) {
+                const DWORD holds = queryer->GetElemTypeCode(parsed.GetRegName());
+                fits = holds == 0 || (holds & needed) != 0;
+            }
+            break;
+        default: break;  // names and the rest are the verifier's to judge
+        }
+        if (!fits) {
+            if (badRow)
+                *badRow = i + 1;
+            AfxMessageBox(g_FormatText(g_DialogText(QStringLiteral("第%d行：“%s”不适合%s参数（%s）")),
+                                       {QString::number(i + 1), p.value.trimmed(), p.io, p.dataType}),
+                          MB_OK | MB_ICONEXCLAMATION);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CLDCallModel::OnOK(CLDEditEngine& engine, ICompileExecuter* verifier, IInstructionQueryer* queryer, EnumFocus* focus)
+{
+    auto fail = [&](EnumFocus f) {
+        if (focus)
+            *focus = f;
+        return false;
+    };
+    if (m_nCurrent < 0) {
+        AfxMessageBox(63078, MB_OK | MB_ICONEXCLAMATION);
+        return fail(emFocusCombo);
+    }
+    // The verifier takes the subroutine's name as a text operand.
+    QString text = QStringLiteral("CALL \"") + m_subs[m_nCurrent].name + QLatin1Char('"');
+    QString values;
+    if (!CollectParameters(values) || !CheckParameterKinds(queryer))
+        return fail(emFocusGrid);
+    if (!values.isEmpty())
+        text += QLatin1Char(' ') + values;
+    if (!verifier) {
+        AfxMessageBox(62207, MB_OK | MB_ICONEXCLAMATION);
+        return fail(emFocusNone);
+    }
+    tagCheckResult result;
+    if (!verifier->Verify(text, result, 0, 0)) {
+        if (result.HasError())
+            g_ReportCheckFailure(result);
+        return fail(emFocusGrid);
+    }
+    const BOOL taken = m_strInitialText.isEmpty() ? engine.InsertElem(result, engine.IsOverwriteMode(), nullptr, FALSE, FALSE)
+                                                  : engine.ModifyElemAtCursor(result);
+    return taken ? true : fail(emFocusGrid);
+}
+
+// ---- Dialog
+
+CLDCallDlg::CLDCallDlg(CLDEditEngine& engine, CLDCallModel& model, QWidget* parent)
+    : QDialog(parent), m_engine(engine), m_model(model), m_combo(new QComboBox(this)), m_grid(new QTableWidget(this))
+{
+    setWindowTitle(g_DialogText(QStringLiteral("调用子程序")));
+    auto* box = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    form->addRow(g_DialogText(QStringLiteral("子程序：")), m_combo);
+    box->addLayout(form);
+    m_grid->setColumnCount(CLDCallModel::nColumns);
+    m_grid->setHorizontalHeaderLabels(g_LoadString(63079).split(QLatin1Char('|')));
+    m_grid->verticalHeader()->hide();
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    m_grid->setItemDelegateForColumn(CLDCallModel::nValueColumn, new CValueDelegate(m_grid));
+    m_grid->installEventFilter(this);
+    m_grid->viewport()->installEventFilter(this);
+    m_grid->setWordWrap(false);
+    m_grid->setMinimumSize(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 56, fontMetrics().lineSpacing() * 9);
+    box->addWidget(m_grid, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(g_DialogText(QStringLiteral("确定")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(g_DialogText(QStringLiteral("取消")));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    box->addWidget(buttons);
+
+    for (const CLDCallModel::Subroutine& s : m_model.Subroutines())
+        m_combo->addItem(s.name, s.fileId);
+    m_combo->setCurrentIndex(m_model.CurrentSubroutine());
+    ShowParams();
+    connect(m_combo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        StoreValues();
+        CWaitCursor wait;
+        m_model.SelectSubroutine(index);
+        ShowParams();
+    });
+    connect(m_grid, &QTableWidget::cellChanged, this, [this](int r, int c) {
+        if (!m_bFilling && c == CLDCallModel::nValueColumn)
+            m_model.SetValue(r, m_grid->item(r, c)->text());
+    });
+}
+
+void CLDCallDlg::ShowParams()
+{
+    m_bFilling = true;
+    const QList<CLDCallModel::Param>& params = m_model.Params();
+    m_grid->setRowCount(int(params.size()));
+    const QColor face = palette().color(QPalette::Button);
+    for (int r = 0; r < params.size(); ++r)
+        for (int c = 0; c < CLDCallModel::nColumns; ++c) {
+            auto* item = new QTableWidgetItem(params[r].Column(c));
+            item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            if (c == CLDCallModel::nValueColumn) {
+                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+            } else {
+                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+                item->setBackground(face);
+            }
+            m_grid->setItem(r, c, item);
+        }
+    m_bFilling = false;
+}
+
+void CLDCallDlg::StoreValues()
+{
+    for (int r = 0; r < m_grid->rowCount(); ++r)
+        if (QTableWidgetItem* item = m_grid->item(r, CLDCallModel::nValueColumn))
+            m_model.SetValue(r, item->text());
+}
+
+void CLDCallDlg::SetColumnWidths()
+{
+    const int w = m_grid->viewport()->width();
+    for (int c = 0; c < 5; ++c)
+        m_grid->setColumnWidth(c, std::max(w / 7, m_grid->horizontalHeader()->sectionSizeHint(c)));
+}
+
+bool CLDCallDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_grid->viewport() && event->type() == QEvent::Resize)
+        SetColumnWidths();
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && m_grid->currentColumn() == CLDCallModel::nValueColumn) {
+            if (QTableWidgetItem* item = m_grid->currentItem())
+                item->setText(QString());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CLDCallDlg::accept()
+{
+    StoreValues();
+    CStrovikApp* app = AfxGetApp();
+    CLDCallModel::EnumFocus focus = CLDCallModel::emFocusNone;
+    if (m_model.OnOK(m_engine, app ? app->GetILVerifier() : nullptr, app ? app->GetInstructionQueryer() : nullptr, &focus)) {
+        QDialog::accept();
+        return;
+    }
+    if (focus == CLDCallModel::emFocusCombo)
+        m_combo->setFocus();
+    else if (focus == CLDCallModel::emFocusGrid)
+        m_grid->setFocus();
+}
+
+bool g_ReadProgramLocalVars(const tagFileProp& file, CLVTList& out)
+{
+    if (CStrovikApp* app = AfxGetApp())
+        if (auto* frame = dynamic_cast<CMainFrame*>(app->GetMainFrame()))
+            if (CLVTList* open = frame->GetDocLocalVars(file.nID)) {
+                out = *open;
+                return true;
+            }
+    if (file.strPath.isEmpty())
+        return false;
+    switch (file.nType) {
+    case emFileLD: {
+        CLDData data;
+        return data.OpenFile(file.strPath) && out.SetPayload(data.m_lvtList);
+    }
+    case emFileIL: {
+        CILData data;
+        return data.OpenFile(file.strPath) && out.SetPayload(data.m_lvtList);
+    }
+    default: return false;  // a chart's parameters are not read here
+    }
+}
+
+bool g_RunCallDlg(CLDEditEngine& engine, int ownFileId, const QString& text, QWidget* parent)
+{
+    CStrovikApp* app = AfxGetApp();
+    QList<tagFileProp> files;
+    if (app && app->GetProjCenter())
+        files = app->GetProjCenter()->GetFileList();
+    CLDCallModel model(ownFileId, files, text, &g_ReadProgramLocalVars);
+    model.Init();
+    CLDCallDlg dlg(engine, model, parent);
+    return g_RunModal(dlg) == QDialog::Accepted;
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The subroutine call dialog: one of the project's subroutines, its parameters (the IN, OUT and
+// IN_OUT local variables of the subroutine) with the value passed to each, and OK, which builds
+// "CALL name values...", has the IL verifier check it and hands it to the ladder as one undo
+// step (a new call at the cursor, or the edited call replaced). CLDCallModel holds the rules;
+// CLDCallDlg binds the widgets.
+#include "platform/core/wintypes.h"
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class CLDEditEngine;
+class CLVTList;
+class ICompileExecuter;
+class IInstructionQueryer;
+class QComboBox;
+class QTableWidget;
+struct tagFileProp;
+
+class CLDCallModel {
+public:
+    static constexpr int nMaxValue = 20;
+    static constexpr int nValueColumn = 4;
+    static constexpr int nColumns = 6;
+    struct Param {
+        QString name, address, io, dataType, value, comment;
+        QString Column(int c) const;
+    };
+    struct Subroutine {
+        QString name;
+        int fileId = 0;
+    };
+    // The local variables of a program file; false when they cannot be read.
+    using LocalVarSource = std::function<bool(const tagFileProp& file, CLVTList& out)>;
+    enum EnumFocus { emFocusNone, emFocusCombo, emFocusGrid };
+
+    // ownFileId: the program being edited, which cannot call itself. text: empty for a new call,
+    // else the whole instruction of the edited call.
+    CLDCallModel(int ownFileId, const QList<tagFileProp>& files, const QString& text, LocalVarSource source);
+
+    // The subroutine list, and the subroutine and values of the given text.
+    void Init();
+    const QList<Subroutine>& Subroutines() const { return m_subs; }
+    int CurrentSubroutine() const { return m_nCurrent; }
+    void SelectSubroutine(int index);
+    const QList<Param>& Params() const { return m_params; }
+    void SetValue(int row, const QString& value);
+    const QString& InitialName() const { return m_strInitialName; }
+
+    // The values joined by blanks; false with 62827 / 62826 and the row (from 1) when a value is
+    // empty or holds a line break.
+    bool CollectParameters(QString& out, int* badRow = nullptr) const;
+    // Each value must fit its parameter: constants only into IN parameters of numbers, bits into
+    // BOOL, words into INT, DINT or REAL; false with the message and the row (from 1).
+    bool CheckParameterKinds(IInstructionQueryer* queryer, int* badRow = nullptr) const;
+    bool OnOK(CLDEditEngine& engine, ICompileExecuter* verifier, IInstructionQueryer* queryer, EnumFocus* focus = nullptr);
+
+private:
+    void LoadParameters(int fileId);
+    void FillInitialValues();
+
+    int m_nOwnFileId;
+    QList<tagFileProp> m_files;
+    LocalVarSource m_source;
+    QString m_strInitialText;
+    QString m_strInitialName;
+    QString m_strInitialValues;
+    QList<Subroutine> m_subs;
+    int m_nCurrent = -1;
+    QList<Param> m_params;
+};
+
+class CLDCallDlg : public QDialog {
+    Q_OBJECT
+public:
+    CLDCallDlg(CLDEditEngine& engine, CLDCallModel& model, QWidget* parent = nullptr);
+    QComboBox* SubroutineCombo() const { return m_combo; }
+    QTableWidget* Grid() const { return m_grid; }
+    void accept() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ShowParams();
+    // Column widths as parts of the grid's width.
+    void SetColumnWidths();
+    void StoreValues();
+
+    CLDEditEngine& m_engine;
+    CLDCallModel& m_model;
+    QComboBox* m_combo;
+    QTableWidget* m_grid;
+    bool m_bFilling = false;
+};
+
+// The subroutine name of a call's first operand (its quotes taken off).
+QString g_CallTargetName(const QString& operand);
+// The local variables of a program: the open document's table, else the program file's.
+bool g_ReadProgramLocalVars(const tagFileProp& file, CLVTList& out);
+// Runs the dialog through the modal runner; true when the ladder took the call.
+bool g_RunCallDlg(CLDEditEngine& engine, int ownFileId, const QString& text, QWidget* parent);

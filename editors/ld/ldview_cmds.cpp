@@ -1,0 +1,623 @@
+// The ladder view's commands: their enable state from the view, their effects on the document,
+// the dialogs they open and the context menus.
+#include "app/panemenus.h"
+#include "app/projcenter.h"
+#include "app/strovikapp.h"
+#include "editors/ld/ldcalldlg.h"
+#include "editors/ld/ldclipboard.h"
+#include "editors/ld/ldcommdlg.h"
+#include "editors/ld/lddoc.h"
+#include "editors/ld/ldentry.h"
+#include "editors/ld/ldinsdlg.h"
+#include "editors/ld/ldoperandkinds.h"
+#include "editors/ld/ldview.h"
+#include "extlib/compiler/compiler.h"
+#include "extlib/gorlen/convertstring.h"
+#include "extlib/gorlen/resourcecenter.h"
+#include "extlib/queryer/queryer.h"
+#include "mainframe/mainfrm.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
+
+using namespace ldcmd;
+
+namespace {
+CMainFrame* Frame()
+{
+    CStrovikApp* app = AfxGetApp();
+    return app ? dynamic_cast<CMainFrame*>(app->GetMainFrame()) : nullptr;
+}
+
+constexpr char kCommentLinesKey[] = "nElemCommentLine";
+
+bool ClipboardHasLadder()
+{
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime)
+        return false;
+    for (const char* format : {CLDClipboard::szClipFormatLD, CLDClipboard::szClipFormatPG})
+        if (mime->hasFormat(QStringLiteral("application/x-qt-windows-mime;value=\"%1\"").arg(QString::fromLatin1(format)))
+            || mime->hasFormat(QString::fromLatin1(format)))
+            return true;
+    return false;
+}
+
+bool IsCallElem(const LDElemPtr& e)
+{
+    return e && e->m_nType == CLDElement::emAppInstruction && CLDEntryModel::IsCallText(e->GetWholeInstruction());
+}
+
+// The guide number of the instruction of an element (0 for none).
+int GuideOf(const LDElemPtr& e)
+{
+    if (!e || e->m_nType != CLDElement::emAppInstruction || IsCallElem(e))
+        return 0;
+    IInstructionQueryer* q = AfxGetApp() ? AfxGetApp()->GetInstructionQueryer() : nullptr;
+    const QString name = e->GetInstructionName();
+    if (!q || name.isEmpty())
+        return 0;
+    tagInstructionInfo info;
+    info.strName = g_fConvertString(name.toUpper(), 0);
+    return q->GetInstructionInfo(info) ? info.nCode : 0;
+}
+}  // namespace
+
+void CLDView::RegisterCommands()
+{
+    for (UINT id : g_LDViewCommandIds()) {
+        OnCommand(id, [this, id] {
+            // A command runs only while its rule enables it (accelerators reach here too).
+            tagLDCommandUI ui;
+            if (g_LDCommandUI(id, GetCommandState(id == ID_EDIT_PASTE), ui) && ui.enabled)
+                RunCommand(id);
+        });
+        CCmdTarget::OnUpdate(id, [this, id](CCmdUI& cmd) {
+            tagLDCommandUI ui;
+            g_LDCommandUI(id, GetCommandState(id == ID_EDIT_PASTE), ui);
+            cmd.Enable(ui.enabled);
+            if (id == ID_COMMENT_HIDE || id == ID_COMMENT_SHOW_2_LINES || id == ID_COMMENT_SHOW_4_LINES)
+                cmd.SetCheck(ui.check);
+        });
+    }
+    OnCommandRange(ID_ADD_TO_MONITOR_FIRST, ID_ADD_TO_MONITOR_LAST, [this](UINT id) { AddCursorElemToMonitorTable(id); });
+    OnUpdateRange(ID_ADD_TO_MONITOR_FIRST, ID_ADD_TO_MONITOR_LAST, [this](CCmdUI& cmd) { cmd.Enable(HasMonitorAddress()); });
+}
+
+tagLDCommandState CLDView::GetCommandState(bool withClipboard) const
+{
+    tagLDCommandState s;
+    CLDDoc* doc = GetLDDoc();
+    if (!doc || !m_pCursor) {
+        s.isProtected = true;
+        s.editBlocked = true;
+        return s;
+    }
+    CLDEditEngine& engine = doc->GetEngine();
+    s.editBlocked = IsEditBlocked();
+    s.isProtected = doc->IsProtected();
+    s.monitoring = m_nViewMode == emViewMonitor;
+    s.hasElements = SelectionHasElements();
+    s.canUndo = engine.CanUndo();
+    s.canRedo = engine.CanRedo();
+    s.clipboardHasLadder = withClipboard && ClipboardHasLadder();
+    const tagCoordinate c = m_pCursor->GetCursor();
+    const LDElemPtr e = engine.GetElem(c.nRow, c.nCol);
+    s.cursorElemType = e ? int(e->m_nType) : -1;
+    s.cursorIsCall = IsCallElem(e);
+    s.cursorGuide = GuideOf(e);
+    s.innerOfSfc = doc->GetHostKind() != emStandAlone;
+    const CResourceCenter* store = CResourceCenter::Instance();
+    s.commentLines = store ? store->GetInt(QString::fromLatin1(kCommentLinesKey), 0) : 0;
+    return s;
+}
+
+void CLDView::GetSelectionBlock(std::uint32_t& row1, std::uint32_t& row2, std::uint32_t& col1, std::uint32_t& col2) const
+{
+    row1 = row2 = col1 = col2 = 0;
+    if (m_pCursor)
+        m_pCursor->GetSelectedRange(row1, row2, col1, col2);
+}
+
+BOOL CLDView::SelectionHasElements() const
+{
+    CLDDoc* doc = GetLDDoc();
+    if (!doc || !m_pCursor)
+        return FALSE;
+    const CLDEditEngine& engine = doc->GetEngine();
+    // The menus ask many times between two edits: the answer is kept for the selection and the
+    // state of the ladder it was given for.
+    if (m_nCachedStamp == engine.GetChangeStamp() && m_cachedSelection == m_pCursor->GetSelection())
+        return m_bCachedHasElements;
+    std::uint32_t r1, r2, c1, c2;
+    GetSelectionBlock(r1, r2, c1, c2);
+    const auto& map = doc->GetLDData()->m_mapElems;
+    BOOL found = FALSE;
+    for (auto it = map.lower_bound(CLDElement::MakeKey(r1, c1)); it != map.end() && !found; ++it) {
+        const LDElemPtr& e = it->second;
+        if (e->m_nRow > r2)
+            break;
+        if (e->m_nCol < c1 || e->m_nCol > c2)
+            continue;
+        // A vertical line in the last row leads out of the selection: it is no element of it.
+        if (e->m_nRow == r2 && e->m_nType == CLDElement::emVLine)
+            continue;
+        found = TRUE;
+    }
+    m_nCachedStamp = engine.GetChangeStamp();
+    m_cachedSelection = m_pCursor->GetSelection();
+    m_bCachedHasElements = found;
+    return found;
+}
+
+void CLDView::AfterEdit()
+{
+    UpdateScrollSizes();
+    if (m_pCursor)
+        m_pCursor->RefreshSelection();
+    update();
+    ShowCursorPosition();
+}
+
+BOOL CLDView::CheckRowFree()
+{
+    if (CanAddInCursorRow())
+        return TRUE;
+    AfxMessageBox(62265, MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+}
+
+BOOL CLDView::PrepareInsert(int type, BOOL bVLine, BOOL bOverwrite)
+{
+    CLDDoc* doc = GetLDDoc();
+    if (!doc || !m_pCursor || !CheckRowFree())
+        return FALSE;
+    const tagCoordinate c = m_pCursor->GetCursor();
+    return doc->GetEngine().CheckPlacement(type, bVLine, c.nRow, c.nCol, bOverwrite, TRUE);
+}
+
+void CLDView::InsertHandElem(int type, BOOL bOverwrite)
+{
+    CLDDoc* doc = GetLDDoc();
+    if (!PrepareInsert(type, type == CLDElement::emVLine, bOverwrite))
+        return;
+    CLDEditEngine& engine = doc->GetEngine();
+    if (type == CLDElement::emVLine)
+        engine.InsertVLine(engine.HandResult(type), nullptr, FALSE);
+    else
+        engine.InsertElem(engine.HandResult(type), bOverwrite, nullptr, FALSE, FALSE);
+    AfterEdit();
+}
+
+void CLDView::RunCommand(UINT id)
+{
+    CLDDoc* doc = GetLDDoc();
+    if (!doc || !m_pCursor)
+        return;
+    CLDEditEngine& engine = doc->GetEngine();
+    const tagCoordinate c = m_pCursor->GetCursor();
+    switch (id) {
+    case ID_EDIT_UNDO:
+    case ID_EDIT_REDO:
+        id == ID_EDIT_UNDO ? engine.Undo() : engine.Redo();
+        AfterEdit();
+        UpdateFileNotes(1, 0);
+        break;
+    case ID_EDIT_CUT:
+        RunCommand(ID_EDIT_COPY);
+        DeleteSelection();
+        break;
+    case ID_EDIT_COPY: {
+        std::uint32_t r1, r2, c1, c2;
+        GetSelectionBlock(r1, r2, c1, c2);
+        CLDClipboard(engine).CopyToClipboard(r1, r2, c1, c2);
+        break;
+    }
+    case ID_EDIT_PASTE:
+        if (CLDClipboard(engine).PasteFromClipboard(c.nRow, c.nCol)) {
+            doc->InvalidateElements(TRUE);
+            AfterEdit();
+        }
+        break;
+    case ID_EDIT_CLEAR:
+    case ID_LD_DELETE_COLUMN: DeleteSelection(); break;
+    case ID_EDIT_SELECT_ALL: SelectAll(); break;
+    case ID_LD_INVERT:
+        engine.InvertElem(c.nRow, c.nCol);
+        AfterEdit();
+        break;
+    case ID_ROW_INSERT:
+        if (engine.InsertRow(c.nRow)) {
+            Refresh(TRUE, FALSE, FALSE);
+            AfterEdit();
+            UpdateFileNotes(0, 0);
+        }
+        break;
+    case ID_ROW_DELETE: DeleteSelectedRows(); break;
+    case ID_LD_INSERT_COLUMN:
+        // A column is always inserted: the rung moves right whatever the overwrite mode.
+        InsertHandElem(CLDElement::emHLine, FALSE);
+        break;
+    case ID_EDIT_ELEMENT_COMMENT: EditElementComment(); break;
+    case ID_LD_BLOCK_COMMENT: InsertBlockCommentAtCursor(); break;
+    case ID_LD_LOCATE_SFC_ELEM:
+        // The chart that owns this ladder shows it.
+        if (CMDIDocBase* owner = doc->GetOwnerDoc(); owner && !owner->GetViews().isEmpty()) {
+            CView* v = owner->GetViews().first();
+            v->window()->activateWindow();
+            v->setFocus();
+        }
+        break;
+    case ID_COMMENT_HIDE: SetCommentLines(0); break;
+    case ID_COMMENT_SHOW_2_LINES: SetCommentLines(2); break;
+    case ID_COMMENT_SHOW_4_LINES: SetCommentLines(4); break;
+    case ID_LD_OPTIMIZE_DISPLAY: OnOptimizeDisplay(); break;
+    case ID_LD_NO_CONTACT:
+    case ID_LD_NC_CONTACT:
+    case ID_LD_RISING_CONTACT:
+    case ID_LD_FALLING_CONTACT:
+    case ID_LD_STEP_POINT:
+    case ID_LD_COIL: {
+        struct Wizard { UINT id; int kind; const char* word; UINT caption; };
+        static const Wizard wizards[] = {
+            {ID_LD_NO_CONTACT, CLDElement::emOpenContact, "LD", 63099},
+            {ID_LD_NC_CONTACT, CLDElement::emCloseContact, "LDI", 63100},
+            {ID_LD_RISING_CONTACT, CLDElement::emRiseContact, "LDP", 64227},
+            {ID_LD_FALLING_CONTACT, CLDElement::emFallContact, "LDF", 64228},
+            {ID_LD_STEP_POINT, CLDElement::emStepPoint, "STL", 63101},
+            {ID_LD_COIL, CLDElement::emCoil, "OUT", 63102},
+        };
+        for (const Wizard& w : wizards)
+            if (w.id == id && PrepareInsert(w.kind, FALSE, IsOverwriteMode()))
+                RunSimpleWizard(w.kind, QString::fromLatin1(w.word), w.caption);
+        break;
+    }
+    case ID_LD_COMPARE_CONTACT:
+        if (PrepareInsert(CLDElement::emCompareContact, FALSE, IsOverwriteMode()))
+            RunInstructionDialog(CLDElement::emCompareContact, 63103, TRUE, QString());
+        break;
+    case ID_LD_APP_INSTRUCTION:
+        if (PrepareInsert(CLDElement::emAppInstruction, FALSE, IsOverwriteMode()))
+            RunInstructionDialog(CLDElement::emAppInstruction, 63098, FALSE, QString());
+        break;
+    case ID_LD_SUBROUTINE_CALL:
+        if (PrepareInsert(CLDElement::emAppInstruction, FALSE, IsOverwriteMode()))
+            RunCallDialog(QString());
+        break;
+    case ID_LD_HLINE: InsertHandElem(CLDElement::emHLine, IsOverwriteMode()); break;
+    case ID_LD_VLINE: InsertHandElem(CLDElement::emVLine, IsOverwriteMode()); break;
+    case ID_LD_INVERTER: InsertHandElem(CLDElement::emInverter, IsOverwriteMode()); break;
+    // A pulse conversion always takes the cell it is put on.
+    case ID_LD_RISING_PULSE: InsertHandElem(CLDElement::emPulseRise, TRUE); break;
+    case ID_LD_FALLING_PULSE: InsertHandElem(CLDElement::emPulseFall, TRUE); break;
+    case ID_LD_DELETE_VLINE:
+        if (engine.DeleteVLineAt(c.nRow, c.nCol))
+            AfterEdit();
+        break;
+    case ID_FILE_PRINT:
+    case ID_FILE_PRINT_DIRECT: OnFilePrint(); break;
+    case ID_FILE_PRINT_PREVIEW: OnFilePrintPreview(); break;
+    case ID_FILE_PRINT_SETUP: OnFilePrintSetup(); break;
+    case ID_DEBUG_OPEN: OpenCursorElement(); break;
+    default: break;
+    }
+}
+
+void CLDView::DeleteSelection()
+{
+    CLDDoc* doc = GetLDDoc();
+    if (!doc || !m_pCursor)
+        return;
+    CLDEditEngine& engine = doc->GetEngine();
+    std::uint32_t r1, r2, c1, c2;
+    GetSelectionBlock(r1, r2, c1, c2);
+    bool comment = false;
+    for (std::uint32_t r = r1; r <= r2 && !comment; ++r) {
+        const LDElemPtr e = engine.GetElem(r, CLDData::nMinCol);
+        comment = e && e->IsBlockComment();
+        if (r == CLDData::nMaxRow)
+            break;
+    }
+    engine.DeleteRange(r1, r2, c1, c2, nullptr);
+    doc->InvalidateElements(TRUE);
+    Refresh(TRUE, FALSE, FALSE);
+    AfterEdit();
+    if (comment)
+        UpdateFileNotes(1, 0);
+}
+
+void CLDView::SelectAll()
+{
+    CLDDoc* doc = GetLDDoc();
+    if (!doc || !m_pCursor)
+        return;
+    CLDEditEngine& engine = doc->GetEngine();
+    std::uint32_t last = engine.GetMaxElemRow();
+    // A vertical line leaving the last row takes the row below into the selection.
+    for (std::uint32_t c = CLDData::nMinCol; c <= CLDData::nMaxCol; ++c)
+        if (engine.HasVLine(last, c)) {
+            ++last;
+            break;
+        }
+    m_pCursor->SelectCells(tagCoordinate(CLDData::nMinRow, CLDData::nMinCol), tagCoordinate(last, CLDData::nMaxCol));
+    update();
+    ShowCursorPosition();
+}
+
+void CLDView::DeleteSelectedRows()
+{
+    CLDDoc* doc = GetLDDoc();
+    if (!doc || !m_pCursor)
+        return;
+    CLDEditEngine& engine = doc->GetEngine();
+    std::uint32_t r1, r2, c1, c2;
+    GetSelectionBlock(r1, r2, c1, c2);
+    bool comment = false;
+    const int before = engine.GetUndoManager().UndoCount();
+    for (std::uint32_t r = r1; r <= r2; ++r) {
+        const LDElemPtr e = engine.GetElem(r1, CLDData::nMinCol);
+        comment = comment || (e && e->IsBlockComment());
+        engine.DeleteRow(r1);
+        if (r == CLDData::nMaxRow)
+            break;
+    }
+    // The rows go as one step: one undo brings them all back.
+    engine.GetUndoManager().JoinLast(engine.GetUndoManager().UndoCount() - before);
+    Refresh(TRUE, FALSE, FALSE);
+    AfterEdit();
+    UpdateFileNotes(comment ? 1 : 0, 0);
+}
+
+void CLDView::InsertBlockCommentAtCursor()
+{
+    CLDDoc* doc = GetLDDoc();
+    if (!doc || !m_pCursor)
+        return;
+    CLDEditEngine& engine = doc->GetEngine();
+    if (engine.RowHasElem(m_pCursor->GetCursor().nRow)) {
+        AfxMessageBox(62264, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    QString text;
+    if (!g_RunBlockCommDlg(text, this) || text.isEmpty())
+        return;
+    engine.InsertBlockComment(engine.HandResult(CLDElement::emBlockComment, text), nullptr, FALSE);
+    AfterEdit();
+    UpdateFileNotes(1, 0);
+}
+
+void CLDView::EditBlockComment(const LDElemPtr& elem)
+{
+    CLDDoc* doc = GetLDDoc();
+    if (!doc || !elem)
+        return;
+    QString text = elem->m_strText;
+    if (!g_RunBlockCommDlg(text, this))
+        return;
+    CLDEditEngine& engine = doc->GetEngine();
+    if (text.isEmpty())  // a comment emptied goes away with its row's text
+        engine.DeleteRange(elem->m_nRow, elem->m_nRow, CLDData::nMinCol, CLDData::nMaxCol, nullptr);
+    else
+        engine.ModifyElemAtCursor(engine.HandResult(CLDElement::emBlockComment, text));
+    AfterEdit();
+    UpdateFileNotes(1, 0);
+}
+
+void CLDView::EditElementComment()
+{
+    CLDDoc* doc = GetLDDoc();
+    if (!doc || !m_pCursor)
+        return;
+    const tagCoordinate c = m_pCursor->GetCursor();
+    const LDElemPtr e = doc->GetEngine().GetElem(c.nRow, c.nCol);
+    ICompileExecuter* verifier = doc->GetEngine().GetILVerifier();
+    if (!e || !verifier)
+        return;
+    tagCheckResult result;
+    if (!verifier->Verify(e->GetWholeInstruction(), result, 0, 0)) {
+        if (result.HasError())
+            g_ReportCheckFailure(result);
+        return;
+    }
+    if (result.m_strInstruction.compare(QLatin1String("CALL"), Qt::CaseInsensitive) == 0
+        || result.m_strInstruction.compare(QLatin1String("CALLP"), Qt::CaseInsensitive) == 0) {
+        AfxMessageBox(63255, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (g_RunEditCommDlg(result, this) == IDOK) {
+        doc->RefreshLayout();
+        AfterEdit();
+    }
+}
+
+void CLDView::SetCommentLines(int lines)
+{
+    CResourceCenter* store = CResourceCenter::Instance();
+    if (!store)
+        return;
+    const QString key = QString::fromLatin1(kCommentLinesKey);
+    if (store->GetInt(key, 0) == lines)
+        return;  // the current value (0 also while nothing is stored)
+    store->SetInt(key, lines);
+    // Every ladder window changes together: the grid sizes are shared by all of them.
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* v = qobject_cast<CLDView*>(w)) {
+            v->ReloadStyle();
+            v->UpdateScrollSizes();
+            if (CLDDoc* d = v->GetLDDoc())
+                d->RefreshLayout();
+            v->Refresh(FALSE, FALSE, v->HasCursor() && v->GetCursorModel().IsMarked());
+        }
+}
+
+void CLDView::OnOptimizeDisplay()
+{
+    CLDDoc* doc = GetLDDoc();
+    if (!doc)
+        return;
+    const CResourceCenter* store = CResourceCenter::Instance();
+    int n = store ? store->GetInt(QStringLiteral("LDAlignCol"), 0) : 0;
+    if (n <= 0) {
+        const tagLDRect v = GetVisibleRect();
+        const std::int64_t width = std::max<std::int64_t>(0, v.right - v.left - doc->GetEngine().GetLeftMargin());
+        n = int(std::clamp<std::int64_t>(width / std::max(1, CLDGrid::CellWidth()) - 1, CLDData::nMinCol + 1, CLDData::nMaxCol + 1));
+    }
+    setUpdatesEnabled(false);
+    doc->GetEngine().OptimizeDisplay(n);
+    setUpdatesEnabled(true);
+    AfterEdit();
+    UpdateFileNotes(0, 0);
+}
+
+void CLDView::RunInstructionDialog(int elemKind, UINT captionId, BOOL bFixedCategory, const QString& text)
+{
+    CLDDoc* doc = GetLDDoc();
+    if (!doc)
+        return;
+    Q_UNUSED(elemKind);
+    if (g_RunInsDlg(doc->GetEngine(), bFixedCategory, text, g_LoadString(captionId), this))
+        AfterEdit();
+}
+
+void CLDView::RunCallDialog(const QString& text)
+{
+    CLDDoc* doc = GetLDDoc();
+    if (!doc)
+        return;
+    if (g_RunCallDlg(doc->GetEngine(), doc->GetFileID(), text, this))
+        AfterEdit();
+}
+
+void CLDView::OpenCursorElement()
+{
+    CLDDoc* doc = GetLDDoc();
+    if (!doc || !m_pCursor)
+        return;
+    const tagCoordinate c = m_pCursor->GetCursor();
+    const LDElemPtr e = doc->GetEngine().GetElem(c.nRow, c.nCol);
+    if (IsCallElem(e)) {
+        const QString name = g_CallTargetName(e->GetWholeInstruction().section(QLatin1Char(' '), 1, 1, QString::SectionSkipEmpty));
+        CStrovikApp* app = AfxGetApp();
+        if (!app || !app->GetProjCenter())
+            return;
+        for (const tagFileProp& f : app->GetProjCenter()->GetFileList())
+            if (f.nKind == emPOUSubroutine && f.strName == name) {
+                app->OpenProjectFile(f.nID, 0xFFFF);
+                return;
+            }
+        return;
+    }
+    // The guided motion wizards belong to the cam configuration, which this build does not have.
+    if (GuideOf(e) == nGuideFlyCut || GuideOf(e) == nGuideChasingCut)
+        g_ReportNotAvailable(e->GetInstructionName());
+}
+
+QList<QPair<QString, quint32>> CLDView::CursorMonitorAddresses() const
+{
+    QList<QPair<QString, quint32>> out;
+    CLDDoc* doc = GetLDDoc();
+    if (!doc || !m_pCursor)
+        return out;
+    const tagCoordinate c = m_pCursor->GetCursor();
+    const LDElemPtr e = doc->GetEngine().GetElem(c.nRow, c.nCol);
+    ICompileExecuter* verifier = doc->GetEngine().GetILVerifier();
+    if (!e || !verifier || e->IsBlockComment() || e->m_nType == CLDElement::emHLine || e->m_nType == CLDElement::emVLine)
+        return out;
+    tagCheckResult r;
+    if (!verifier->Verify(e->GetWholeInstruction(), r, 0, 0))
+        return out;
+    for (int i = 0; i < r.m_lstOperand.size(); ++i)
+        if (r.m_arrOperandClass.value(i, 0) != 1)
+            out.append({r.m_lstOperand[i], quint32(r.m_lstDataType.value(i, 0))});
+    return out;
+}
+
+void CLDView::AddCursorElemToMonitorTable(UINT commandId)
+{
+    CStrovikApp* app = AfxGetApp();
+    if (!app)
+        return;
+    for (const auto& [address, type] : CursorMonitorAddresses())
+        app->AddToMonitorTable(commandId, address, type);
+}
+
+void CLDView::UpdateFileNotes(int nTreeFlag, int nMode)
+{
+    CLDDoc* doc = GetLDDoc();
+    CStrovikApp* app = AfxGetApp();
+    if (!doc || !app || !app->GetProjCenter())
+        return;
+    tagFileProp record;
+    if (!app->GetProjectFile(doc->GetFileID(), record))
+        return;
+    BOOL save = FALSE;
+    if (nMode == 2) {
+        record.arrNotes2 = record.arrNotes1;
+    } else {
+        // The notes of a ladder are its block comments: row and first line.
+        record.arrNotes2.clear();
+        for (const auto& [key, e] : doc->GetLDData()->m_mapElems)
+            if (e->IsBlockComment())
+                record.arrNotes2.append({int(e->m_nRow), e->m_strText.section(QStringLiteral("\r\n"), 0, 0)});
+        if (nMode == 1) {
+            record.arrNotes1 = record.arrNotes2;
+            save = TRUE;
+        }
+    }
+    tagFileProp old;
+    app->GetProjectFile(doc->GetFileID(), old);
+    if (old == record)
+        return;
+    app->GetProjCenter()->UpdateFile(&record, save);
+    if (save)
+        app->SaveProjectFile();
+    Q_UNUSED(nTreeFlag);
+    emit app->projectPaneReset();
+}
+
+QMenu* CLDView::BuildContextMenu()
+{
+    const bool monitoring = m_nViewMode == emViewMonitor;
+    QMenu* menu = g_BuildPaneMenu(monitoring ? IDR_LD_MONITOR_MENU : IDR_LD_EDIT_MENU, [this]() -> std::vector<CCmdTarget*> {
+        std::vector<CCmdTarget*> chain{this};
+        if (CLDDoc* doc = GetLDDoc())
+            chain.push_back(doc);
+        if (CStrovikApp* app = AfxGetApp()) {
+            if (app->GetMainFrame())
+                chain.push_back(app->GetMainFrame());
+            chain.push_back(app);
+        }
+        return chain;
+    }, this);
+    if (!menu || !monitoring)
+        return menu;
+    // The element's addresses can go into one of the project's monitor tables.
+    if (CStrovikApp* app = AfxGetApp()) {
+        QMenu* tables = app->BuildMonitorTableMenu(menu);
+        tables->setTitle(g_LoadString(62835));
+        QAction* before = menu->actions().value(1);
+        menu->insertMenu(before, tables)->setEnabled(HasMonitorAddress() && !tables->isEmpty());
+        connect(tables, &QMenu::triggered, this, [this](QAction* a) {
+            const UINT id = a->data().toUInt();
+            if (id)
+                OnCmdMsg(id);
+        });
+    }
+    return menu;
+}
+
+void CLDView::contextMenuEvent(QContextMenuEvent* event)
+{
+    CLDDoc* doc = GetLDDoc();
+    if (!doc || doc->IsProtected())
+        return;
+    QMenu* menu = BuildContextMenu();
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
