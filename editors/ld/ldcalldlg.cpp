@@ -1,6 +1,7 @@
 #include "editors/ld/ldcalldlg.h"
 #include "app/projcenter.h"
 #include "app/strovikapp.h"
+#include "editors/ld/lddlgparts.h"
 #include "editors/ld/ldengine.h"
 #include "editors/ld/ldoperandkinds.h"
 #include "extlib/compiler/compiler.h"
@@ -27,18 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-class CValueDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* edit = qobject_cast<QLineEdit*>(w))
-            edit->setMaxLength(CLDCallModel::nMaxValue);
-        return w;
-    }
-};
-
 // Data type bits a parameter of the type text needs of an element.
 DWORD NeededBits(const QString& type)
 {
@@ -247,31 +236,18 @@ bool CLDCallModel::OnOK(CLDEditEngine& engine, ICompileExecuter* verifier, IInst
 // ---- Dialog
 
 CLDCallDlg::CLDCallDlg(CLDEditEngine& engine, CLDCallModel& model, QWidget* parent)
-    : QDialog(parent), m_engine(engine), m_model(model), m_combo(new QComboBox(this)), m_grid(new QTableWidget(this))
+    : QDialog(parent), m_engine(engine), m_model(model), m_combo(new QComboBox(this)),
+      m_grid(new CLDValueGrid(g_LoadString(63079).split(QLatin1Char('|')), CLDCallModel::nValueColumn, CLDCallModel::nMaxValue,
+                              {1.0 / 7, 1.0 / 7, 1.0 / 7, 1.0 / 7, 1.0 / 7}, this))
 {
     setWindowTitle(g_DialogText(QStringLiteral("调用子程序")));
     auto* box = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     form->addRow(g_DialogText(QStringLiteral("子程序：")), m_combo);
     box->addLayout(form);
-    m_grid->setColumnCount(CLDCallModel::nColumns);
-    m_grid->setHorizontalHeaderLabels(g_LoadString(63079).split(QLatin1Char('|')));
-    m_grid->verticalHeader()->hide();
-    m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    m_grid->setItemDelegateForColumn(CLDCallModel::nValueColumn, new CValueDelegate(m_grid));
-    m_grid->installEventFilter(this);
-    m_grid->viewport()->installEventFilter(this);
-    m_grid->setWordWrap(false);
     m_grid->setMinimumSize(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 56, fontMetrics().lineSpacing() * 9);
     box->addWidget(m_grid, 1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(g_DialogText(QStringLiteral("确定")));
-    buttons->button(QDialogButtonBox::Cancel)->setText(g_DialogText(QStringLiteral("取消")));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(g_LDDialogButtons(this));
 
     for (const CLDCallModel::Subroutine& s : m_model.Subroutines())
         m_combo->addItem(s.name, s.fileId);
@@ -283,60 +259,25 @@ CLDCallDlg::CLDCallDlg(CLDEditEngine& engine, CLDCallModel& model, QWidget* pare
         m_model.SelectSubroutine(index);
         ShowParams();
     });
-    connect(m_grid, &QTableWidget::cellChanged, this, [this](int r, int c) {
-        if (!m_bFilling && c == CLDCallModel::nValueColumn)
-            m_model.SetValue(r, m_grid->item(r, c)->text());
-    });
+    connect(m_grid, &CLDValueGrid::valueEdited, this, [this](int r, const QString& v) { m_model.SetValue(r, v); });
 }
 
 void CLDCallDlg::ShowParams()
 {
-    m_bFilling = true;
-    const QList<CLDCallModel::Param>& params = m_model.Params();
-    m_grid->setRowCount(int(params.size()));
-    const QColor face = palette().color(QPalette::Button);
-    for (int r = 0; r < params.size(); ++r)
-        for (int c = 0; c < CLDCallModel::nColumns; ++c) {
-            auto* item = new QTableWidgetItem(params[r].Column(c));
-            item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            if (c == CLDCallModel::nValueColumn) {
-                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
-            } else {
-                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-                item->setBackground(face);
-            }
-            m_grid->setItem(r, c, item);
-        }
-    m_bFilling = false;
+    QList<QStringList> rows;
+    for (const CLDCallModel::Param& p : m_model.Params()) {
+        QStringList cells;
+        for (int c = 0; c < CLDCallModel::nColumns; ++c)
+            cells << p.Column(c);
+        rows << cells;
+    }
+    m_grid->SetRows(rows);
 }
 
 void CLDCallDlg::StoreValues()
 {
     for (int r = 0; r < m_grid->rowCount(); ++r)
-        if (QTableWidgetItem* item = m_grid->item(r, CLDCallModel::nValueColumn))
-            m_model.SetValue(r, item->text());
-}
-
-void CLDCallDlg::SetColumnWidths()
-{
-    const int w = m_grid->viewport()->width();
-    for (int c = 0; c < 5; ++c)
-        m_grid->setColumnWidth(c, std::max(w / 7, m_grid->horizontalHeader()->sectionSizeHint(c)));
-}
-
-bool CLDCallDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_grid->viewport() && event->type() == QEvent::Resize)
-        SetColumnWidths();
-    if (watched == m_grid && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Delete && m_grid->currentColumn() == CLDCallModel::nValueColumn) {
-            if (QTableWidgetItem* item = m_grid->currentItem())
-                item->setText(QString());
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
+        m_model.SetValue(r, m_grid->Value(r));
 }
 
 void CLDCallDlg::accept()

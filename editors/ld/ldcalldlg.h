@@ -15,7 +15,7 @@ class CLVTList;
 class ICompileExecuter;
 class IInstructionQueryer;
 class QComboBox;
-class QTableWidget;
+class CLDValueGrid;
 struct tagFileProp;
 
 class CLDCallModel {
@@ -76,23 +76,17 @@ class CLDCallDlg : public QDialog {
 public:
     CLDCallDlg(CLDEditEngine& engine, CLDCallModel& model, QWidget* parent = nullptr);
     QComboBox* SubroutineCombo() const { return m_combo; }
-    QTableWidget* Grid() const { return m_grid; }
+    CLDValueGrid* Grid() const { return m_grid; }
     void accept() override;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowParams();
-    // Column widths as parts of the grid's width.
-    void SetColumnWidths();
     void StoreValues();
 
     CLDEditEngine& m_engine;
     CLDCallModel& m_model;
     QComboBox* m_combo;
-    QTableWidget* m_grid;
-    bool m_bFilling = false;
+    CLDValueGrid* m_grid;
 };
 
 // The subroutine name of a call's first operand (its quotes taken off).

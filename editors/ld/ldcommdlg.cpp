@@ -1,5 +1,6 @@
 #include "editors/ld/ldcommdlg.h"
 #include "app/strovikapp.h"
+#include "editors/ld/lddlgparts.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/elemoperand.h"
 #include "extlib/gorlen/ldcheckresult.h"
@@ -17,17 +18,6 @@
 #include <QSet>
 #include <QVBoxLayout>
 
-namespace {
-QDialogButtonBox* Buttons(QDialog* dlg)
-{
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
-    box->button(QDialogButtonBox::Ok)->setText(g_DialogText(QStringLiteral("确定")));
-    box->button(QDialogButtonBox::Cancel)->setText(g_DialogText(QStringLiteral("取消")));
-    QObject::connect(box, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
-    return box;
-}
-}  // namespace
 
 // ---- Block comment
 
@@ -39,7 +29,7 @@ CLDBlockCommDlg::CLDBlockCommDlg(QWidget* parent) : QDialog(parent), m_edit(new 
     m_edit->setTabChangesFocus(true);
     m_edit->setMinimumSize(m_edit->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 36, m_edit->fontMetrics().lineSpacing() * 7);
     box->addWidget(m_edit);
-    box->addWidget(Buttons(this));
+    box->addWidget(g_LDDialogButtons(this));
 }
 
 QString CLDBlockCommDlg::ToStored(const QString& typed)
@@ -175,7 +165,7 @@ CLDEditCommDlg::CLDEditCommDlg(CLDEditCommModel& model, QWidget* parent) : QDial
     } else {
         box->addWidget(rows);
     }
-    box->addWidget(Buttons(this));
+    box->addWidget(g_LDDialogButtons(this));
     if (!m_edits.isEmpty())
         m_edits.first()->setFocus();
 }

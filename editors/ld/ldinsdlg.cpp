@@ -1,5 +1,6 @@
 #include "editors/ld/ldinsdlg.h"
 #include "app/strovikapp.h"
+#include "editors/ld/lddlgparts.h"
 #include "editors/ld/ldengine.h"
 #include "editors/ld/ldoperanddlgs.h"
 #include "editors/ld/ldoperandkinds.h"
@@ -32,18 +33,6 @@ QString OperandPath(const QString& name)
     return QStringLiteral("//INSTRUCTION_DESC/INSTRUCTION/") + g_fConvertString(name, 0) + QStringLiteral("/operand");
 }
 
-// The value column takes at most nMaxValue characters.
-class CValueDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* edit = qobject_cast<QLineEdit*>(w))
-            edit->setMaxLength(CLDInsModel::nMaxValue);
-        return w;
-    }
-};
 }  // namespace
 
 // ---- Model
@@ -285,7 +274,9 @@ bool CLDInsModel::OnOK(CLDEditEngine& engine, ICompileExecuter* verifier, const 
 
 CLDInsDlg::CLDInsDlg(CLDEditEngine& engine, IInstructionQueryer* queryer, BOOL bFixedCategory, const QString& text, QWidget* parent)
     : QDialog(parent), m_model(queryer, bFixedCategory, text), m_engine(engine), m_category(new QComboBox(this)),
-      m_name(new QComboBox(this)), m_help(new QToolButton(this)), m_description(new QLabel(this)), m_grid(new QTableWidget(this))
+      m_name(new QComboBox(this)), m_help(new QPushButton(g_LoadString(63085), this)), m_description(new QLabel(this)),
+      m_grid(new CLDValueGrid(g_LoadString(64357).split(QLatin1Char('|')), CLDInsModel::nValueColumn, CLDInsModel::nMaxValue,
+                              {1.0 / 9, 1.0 / 12, 1.0 / 12, 1.0 / 15, 1.0 / 9, 7.0 / 18}, this))
 {
     setWindowTitle(g_LoadString(63098));
     auto* box = new QVBoxLayout(this);
@@ -295,41 +286,22 @@ CLDInsDlg::CLDInsDlg(CLDEditEngine& engine, IInstructionQueryer* queryer, BOOL b
     m_name->setEditable(true);
     m_name->setInsertPolicy(QComboBox::NoInsert);
     nameRow->addWidget(m_name, 1);
-    m_help->setText(g_LoadString(63085));
     nameRow->addWidget(m_help);
     form->addRow(g_DialogText(QStringLiteral("指令名称：")), nameRow);
     m_description->setWordWrap(true);
     form->addRow(g_DialogText(QStringLiteral("指令描述：")), m_description);
     box->addLayout(form);
-    m_grid->setColumnCount(CLDInsModel::nColumns);
-    m_grid->setHorizontalHeaderLabels(g_LoadString(64357).split(QLatin1Char('|')));
-    m_grid->verticalHeader()->hide();
-    m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    m_grid->setItemDelegateForColumn(CLDInsModel::nValueColumn, new CValueDelegate(m_grid));
-    m_grid->installEventFilter(this);
-    m_grid->viewport()->installEventFilter(this);
-    m_grid->setWordWrap(false);
     m_grid->setMinimumSize(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 70, fontMetrics().lineSpacing() * 10);
     box->addWidget(m_grid, 1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(g_DialogText(QStringLiteral("确定")));
-    buttons->button(QDialogButtonBox::Cancel)->setText(g_DialogText(QStringLiteral("取消")));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    box->addWidget(buttons);
+    box->addWidget(g_LDDialogButtons(this));
 
     m_model.Init();
     ShowCategories();
     connect(m_category, &QComboBox::currentIndexChanged, this, &CLDInsDlg::OnCategoryChanged);
     connect(m_name, &QComboBox::activated, this, &CLDInsDlg::OnNameChanged);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) { OnGridDblClick(r + 1, c); });
-    connect(m_grid, &QTableWidget::cellChanged, this, [this](int r, int c) {
-        if (!m_bFilling && c == CLDInsModel::nValueColumn)
-            m_model.SetValue(r, m_grid->item(r, c)->text());
-    });
-    connect(m_help, &QToolButton::clicked, this, [this] {
+    connect(m_grid, &CLDValueGrid::valueEdited, this, [this](int r, const QString& v) { m_model.SetValue(r, v); });
+    connect(m_help, &QPushButton::clicked, this, [this] {
         if (!m_name->currentText().trimmed().isEmpty())
             if (CStrovikApp* app = AfxGetApp())
                 app->ShowHelp(m_name->currentText().trimmed());
@@ -362,35 +334,15 @@ void CLDInsDlg::ShowNames()
 
 void CLDInsDlg::ShowParams()
 {
-    m_bFilling = true;
     m_description->setText(m_model.Description());
-    const QList<CLDInsModel::Param>& params = m_model.Params();
-    m_grid->setRowCount(int(params.size()));
-    const QColor face = palette().color(QPalette::Button);
-    for (int r = 0; r < params.size(); ++r)
-        for (int c = 0; c < CLDInsModel::nColumns; ++c) {
-            auto* item = new QTableWidgetItem(params[r].Column(c));
-            item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            if (c == CLDInsModel::nValueColumn) {
-                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
-            } else {
-                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-                item->setBackground(face);
-            }
-            if (c == CLDInsModel::nKindColumn || c == 6)
-                item->setToolTip(params[r].Column(c));
-            m_grid->setItem(r, c, item);
-        }
-    m_bFilling = false;
-}
-
-void CLDInsDlg::SetColumnWidths()
-{
-    const int w = m_grid->viewport()->width();
-    const int widths[] = {w / 9, w / 12, w / 12, w / 15, w / 9, 7 * w / 18};
-    // A column is never narrower than its title.
-    for (int c = 0; c < 6; ++c)
-        m_grid->setColumnWidth(c, std::max(widths[c], m_grid->horizontalHeader()->sectionSizeHint(c)));
+    QList<QStringList> rows;
+    for (const CLDInsModel::Param& p : m_model.Params()) {
+        QStringList cells;
+        for (int c = 0; c < CLDInsModel::nColumns; ++c)
+            cells << p.Column(c);
+        rows << cells;
+    }
+    m_grid->SetRows(rows);
 }
 
 void CLDInsDlg::OnCategoryChanged(int index)
@@ -413,45 +365,24 @@ void CLDInsDlg::OnNameChanged(int index)
 void CLDInsDlg::StoreValues()
 {
     for (int r = 0; r < m_grid->rowCount(); ++r)
-        if (QTableWidgetItem* item = m_grid->item(r, CLDInsModel::nValueColumn))
-            m_model.SetValue(r, item->text());
+        m_model.SetValue(r, m_grid->Value(r));
 }
 
 void CLDInsDlg::OnGridDblClick(int row, int column)
 {
-    if (row < 1 || row > m_grid->rowCount())
+    if (row < 1 || row > m_grid->rowCount() || column != CLDInsModel::nKindColumn)
         return;
-    if (column == CLDInsModel::nValueColumn) {
-        m_grid->setCurrentCell(row - 1, column);
-        m_grid->editItem(m_grid->item(row - 1, column));
-    } else if (column == CLDInsModel::nKindColumn) {
-        QString result;
-        if (g_RunElemSelectDlg(m_model.SelectedName(), row - 1, result, this)) {
-            m_grid->item(row - 1, CLDInsModel::nValueColumn)->setText(result);
-            m_model.SetValue(row - 1, result);
-        }
+    // The operand kinds of the parameter: the element selection composes its operand.
+    QString result;
+    if (g_RunElemSelectDlg(m_model.SelectedName(), row - 1, result, this)) {
+        m_grid->SetValue(row - 1, result);
+        m_model.SetValue(row - 1, result);
     }
-}
-
-bool CLDInsDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_grid->viewport() && event->type() == QEvent::Resize)
-        SetColumnWidths();
-    if (watched == m_grid && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Delete && m_grid->currentColumn() == CLDInsModel::nValueColumn) {
-            if (QTableWidgetItem* item = m_grid->currentItem())
-                item->setText(QString());
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void CLDInsDlg::accept()
 {
     StoreValues();
-    // A name typed into the list that matches an entry shows its rows before the check.
     CLDInsModel::EnumFocus focus = CLDInsModel::emFocusNone;
     CStrovikApp* app = AfxGetApp();
     if (m_model.OnOK(m_engine, app ? app->GetILVerifier() : nullptr, m_name->currentText(), &focus)) {

@@ -16,8 +16,8 @@ class ICompileExecuter;
 class IInstructionQueryer;
 class QComboBox;
 class QLabel;
-class QTableWidget;
-class QToolButton;
+class CLDValueGrid;
+class QPushButton;
 
 class CLDInsModel {
 public:
@@ -88,21 +88,16 @@ public:
     CLDInsModel& Model() { return m_model; }
     QComboBox* CategoryCombo() const { return m_category; }
     QComboBox* NameCombo() const { return m_name; }
-    QTableWidget* Grid() const { return m_grid; }
+    CLDValueGrid* Grid() const { return m_grid; }
     QLabel* DescriptionLabel() const { return m_description; }
     void accept() override;
     // A double click on a cell of the grid (rows from 1 as in the grid, row 0 the header).
     void OnGridDblClick(int row, int column);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void ShowCategories();
     void ShowNames();
     void ShowParams();
-    // Column widths as parts of the grid's width.
-    void SetColumnWidths();
     void StoreValues();
     void OnCategoryChanged(int index);
     void OnNameChanged(int index);
@@ -111,9 +106,9 @@ private:
     CLDEditEngine& m_engine;
     QComboBox* m_category;
     QComboBox* m_name;
-    QToolButton* m_help;
+    QPushButton* m_help;
     QLabel* m_description;
-    QTableWidget* m_grid;
+    CLDValueGrid* m_grid;
     bool m_bFilling = false;
 };
 

@@ -1,5 +1,6 @@
 #include "editors/ld/ldoperanddlgs.h"
 #include "app/strovikapp.h"
+#include "editors/ld/lddlgparts.h"
 #include "editors/ld/ldengine.h"
 #include "platform/core/strings.h"
 #include <QComboBox>
@@ -16,16 +17,6 @@ namespace {
 IInstructionQueryer* Instructions() { return AfxGetApp() ? AfxGetApp()->GetInstructionQueryer() : nullptr; }
 IHardwareQueryer* Hardware() { return AfxGetApp() ? AfxGetApp()->GetHardwareQueryer() : nullptr; }
 ILDDialogRunner* Runner() { return AfxGetApp() ? AfxGetApp()->Services().Get<ILDDialogRunner>() : nullptr; }
-
-QDialogButtonBox* Buttons(QDialog* dlg)
-{
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
-    box->button(QDialogButtonBox::Ok)->setText(g_DialogText(QStringLiteral("确定")));
-    box->button(QDialogButtonBox::Cancel)->setText(g_DialogText(QStringLiteral("取消")));
-    QObject::connect(box, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
-    return box;
-}
 
 void SetSpin(QSpinBox* spin, int low, int high, int base)
 {
@@ -84,7 +75,7 @@ CLDElemSelectDlg::CLDElemSelectDlg(IInstructionQueryer* queryer, IHardwareQuerye
     form->addRow(m_valueLabel, valueRow);
     form->addRow(m_nLabel, m_n);
     form->addRow(m_indexLabel, m_index);
-    form->addRow(Buttons(this));
+    form->addRow(g_LDDialogButtons(this));
     m_model.LoadKinds();
     for (const CLDElemSelectModel::Kind& k : m_model.GetKinds())
         m_kind->addItem(k.text);
@@ -155,7 +146,7 @@ CLDSimpleWizardDlg::CLDSimpleWizardDlg(const QString& word, int elemKind, CLDEdi
     box->addWidget(m_number);
     box->addWidget(m_spin);
     form->addRow(g_DialogText(QStringLiteral("元件编号：")), row);
-    form->addRow(Buttons(this));
+    form->addRow(g_LDDialogButtons(this));
     m_model.FillKinds();
     m_kind->addItems(m_model.GetKinds());
     connect(m_kind, &QComboBox::currentTextChanged, this, [this] { OnKindChanged(); });

@@ -47,6 +47,16 @@ bool ClipboardHasLadder()
     return false;
 }
 
+// Whether a block comment stands in one of the rows (the project tree lists them).
+bool HasBlockComment(const CLDEditEngine& engine, std::uint32_t first, std::uint32_t last)
+{
+    const auto& map = engine.GetLDData()->m_mapElems;
+    for (auto it = map.lower_bound(CLDElement::MakeKey(first, CLDData::nMinCol)); it != map.end() && it->second->m_nRow <= last; ++it)
+        if (it->second->IsBlockComment())
+            return true;
+    return false;
+}
+
 bool IsCallElem(const LDElemPtr& e)
 {
     return e && e->m_nType == CLDElement::emAppInstruction && CLDEntryModel::IsCallText(e->GetWholeInstruction());
@@ -315,13 +325,7 @@ void CLDView::DeleteSelection()
     CLDEditEngine& engine = doc->GetEngine();
     std::uint32_t r1, r2, c1, c2;
     GetSelectionBlock(r1, r2, c1, c2);
-    bool comment = false;
-    for (std::uint32_t r = r1; r <= r2 && !comment; ++r) {
-        const LDElemPtr e = engine.GetElem(r, CLDData::nMinCol);
-        comment = e && e->IsBlockComment();
-        if (r == CLDData::nMaxRow)
-            break;
-    }
+    const bool comment = HasBlockComment(engine, r1, r2);
     engine.DeleteRange(r1, r2, c1, c2, nullptr);
     doc->InvalidateElements(TRUE);
     Refresh(TRUE, FALSE, FALSE);
@@ -356,11 +360,9 @@ void CLDView::DeleteSelectedRows()
     CLDEditEngine& engine = doc->GetEngine();
     std::uint32_t r1, r2, c1, c2;
     GetSelectionBlock(r1, r2, c1, c2);
-    bool comment = false;
+    const bool comment = HasBlockComment(engine, r1, r2);
     const int before = engine.GetUndoManager().UndoCount();
     for (std::uint32_t r = r1; r <= r2; ++r) {
-        const LDElemPtr e = engine.GetElem(r1, CLDData::nMinCol);
-        comment = comment || (e && e->IsBlockComment());
         engine.DeleteRow(r1);
         if (r == CLDData::nMaxRow)
             break;

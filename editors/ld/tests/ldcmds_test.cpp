@@ -4,6 +4,7 @@
 #include "app/strovikapp.h"
 #include "editors/ld/ldcalldlg.h"
 #include "editors/ld/ldcommdlg.h"
+#include "editors/ld/lddlgparts.h"
 #include "editors/ld/lddoc.h"
 #include "editors/ld/ldinsdlg.h"
 #include "editors/ld/ldoperandkinds.h"
