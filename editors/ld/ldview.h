@@ -72,8 +72,8 @@ public:
     void RunSimpleWizard(int elemKind, const QString& word, UINT captionId);
 
     // ---- Commands (ldview_cmds.cpp) ----
-    // The state the enable rules of the commands look at.
-    tagLDCommandState GetCommandState(bool withClipboard = true) const;
+    // The state the enable rules of the commands look at (all of it, or what the command needs).
+    tagLDCommandState GetCommandState(UINT forId = 0) const;
     BOOL SelectionHasElements() const;
     // The selected cells (rows and columns from first to last).
     void GetSelectionBlock(std::uint32_t& row1, std::uint32_t& row2, std::uint32_t& col1, std::uint32_t& col2) const;

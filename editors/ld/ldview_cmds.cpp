@@ -83,12 +83,12 @@ void CLDView::RegisterCommands()
         OnCommand(id, [this, id] {
             // A command runs only while its rule enables it (accelerators reach here too).
             tagLDCommandUI ui;
-            if (g_LDCommandUI(id, GetCommandState(id == ID_EDIT_PASTE), ui) && ui.enabled)
+            if (g_LDCommandUI(id, GetCommandState(id), ui) && ui.enabled)
                 RunCommand(id);
         });
         CCmdTarget::OnUpdate(id, [this, id](CCmdUI& cmd) {
             tagLDCommandUI ui;
-            g_LDCommandUI(id, GetCommandState(id == ID_EDIT_PASTE), ui);
+            g_LDCommandUI(id, GetCommandState(id), ui);
             cmd.Enable(ui.enabled);
             if (id == ID_COMMENT_HIDE || id == ID_COMMENT_SHOW_2_LINES || id == ID_COMMENT_SHOW_4_LINES)
                 cmd.SetCheck(ui.check);
@@ -98,7 +98,7 @@ void CLDView::RegisterCommands()
     OnUpdateRange(ID_ADD_TO_MONITOR_FIRST, ID_ADD_TO_MONITOR_LAST, [this](CCmdUI& cmd) { cmd.Enable(HasMonitorAddress()); });
 }
 
-tagLDCommandState CLDView::GetCommandState(bool withClipboard) const
+tagLDCommandState CLDView::GetCommandState(UINT forId) const
 {
     tagLDCommandState s;
     CLDDoc* doc = GetLDDoc();
@@ -114,12 +114,14 @@ tagLDCommandState CLDView::GetCommandState(bool withClipboard) const
     s.hasElements = SelectionHasElements();
     s.canUndo = engine.CanUndo();
     s.canRedo = engine.CanRedo();
-    s.clipboardHasLadder = withClipboard && ClipboardHasLadder();
+    // The clipboard and the instruction description are asked only by the commands that need them.
+    s.clipboardHasLadder = (forId == 0 || forId == ID_EDIT_PASTE) && ClipboardHasLadder();
     const tagCoordinate c = m_pCursor->GetCursor();
     const LDElemPtr e = engine.GetElem(c.nRow, c.nCol);
     s.cursorElemType = e ? int(e->m_nType) : -1;
     s.cursorIsCall = IsCallElem(e);
-    s.cursorGuide = GuideOf(e);
+    if (forId == 0 || forId == ID_DEBUG_OPEN)
+        s.cursorGuide = GuideOf(e);
     s.innerOfSfc = doc->GetHostKind() != emStandAlone;
     const CResourceCenter* store = CResourceCenter::Instance();
     s.commentLines = store ? store->GetInt(QString::fromLatin1(kCommentLinesKey), 0) : 0;
