@@ -1,6 +1,7 @@
 #include "config/sysblock/sysblockdlg.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/core/strings.h"
+#include "resources/icons/iconset.h"
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -374,11 +375,13 @@ CSystemBlockDlg::CSystemBlockDlg(const QString& caption, const tagSysBlockCaps& 
 {
     SetNavigationWidth(g_GetStringLanguage() == 2052 ? 200 : 240);
     GetTree()->setRootIsDecorated(true);
-    QTreeWidgetItem* category = AddCategory(g_LoadString(62709));
+    // The category wears the project tree's system block image, so the sheet reads as that node.
+    QTreeWidgetItem* category = AddCategory(g_LoadString(62709), nullptr, g_IconByName(QStringLiteral("tree-system-block")));
+    const QIcon pageIcon = g_IconByName(QStringLiteral("tree-settings"));
     for (int i = 0; i < m_model.GetPageCount(); ++i) {
         auto* p = new CSysBlockPage(m_model, i);
         m_pages.push_back(p);
-        AddPage(p, category);
+        AddPage(p, category, pageIcon);
     }
     GetTree()->expandAll();
     // The page to show first is there before the sheet runs, whoever runs it.

@@ -2,6 +2,7 @@
 #include "extlib/tavrin/link.h"
 #include <QElapsedTimer>
 #include <algorithm>
+#include <limits>
 #include <future>
 
 namespace tavrin {
@@ -13,6 +14,22 @@ constexpr int kDamagedGraceMs = 50;
 
 std::mutex g_engineMutex;
 std::unique_ptr<CCommEngine> g_engine;
+}
+
+LineRate LineRateOf(EnumInterfaceType iface, const tagSerialInfo& cfg)
+{
+    if (iface != emInterfaceSerial || cfg.nBaudRate <= 0)
+        return {};
+    return {1 + (cfg.nDataBits == 7 ? 7 : 8) + (cfg.nParity != 0 ? 1 : 0) + (cfg.nStopBits == 2 ? 2 : 1), cfg.nBaudRate};
+}
+
+int LineTimeMs(std::size_t bytes, LineRate rate)
+{
+    if (rate.baud <= 0)
+        return 0;
+    const std::uint64_t bitMs = static_cast<std::uint64_t>(bytes) * static_cast<std::uint64_t>(rate.bitsPerByte) * 1000u;
+    const std::uint64_t baud = static_cast<std::uint64_t>(rate.baud);
+    return static_cast<int>(std::min<std::uint64_t>((bitMs + baud - 1) / baud, std::numeric_limits<int>::max() / 2));
 }
 
 CCommEngine& Engine()
@@ -173,6 +190,7 @@ long CCommEngine::EnsureOpen()
     if (!link->Open(ResponseTimeout()))
         return kResNoLink;
     m_link = std::move(link);
+    m_lineRate = LineRateOf(iface, cfg);
     m_decoder.Reset();
     ++m_linkGen;
     // A hello starts a fresh session in the controller (passwords checked, watch list).
@@ -219,7 +237,9 @@ long CCommEngine::Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp,
     const Bytes wire = EncodeFrame(f);
     if (wire.empty())
         return kResError;
-    const int to = timeoutMs > 0 ? timeoutMs : ResponseTimeout();
+    // A full watch list takes seconds on a serial line: the controller cannot answer before
+    // the last byte of the request has reached it.
+    const int to = (timeoutMs > 0 ? timeoutMs : ResponseTimeout()) + LineTimeMs(wire.size(), m_lineRate);
     if (!m_link->Write(wire.data(), wire.size(), to)) {
         CloseLink(true);
         return kResNoLink;
@@ -227,6 +247,7 @@ long CCommEngine::Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp,
     QElapsedTimer t;
     t.start();
     bool damaged = false;
+    std::size_t answerBytes = 0;  // read so far: their line time extends the wait
     std::uint8_t buf[8192];
     for (;;) {
         Frame r;
@@ -245,7 +266,7 @@ long CCommEngine::Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp,
             damaged = true;
             continue;
         }
-        int left = to - static_cast<int>(t.elapsed());
+        int left = to + LineTimeMs(answerBytes, m_lineRate) - static_cast<int>(t.elapsed());
         if (damaged && m_decoder.Buffered() == 0)
             left = std::min(left, kDamagedGraceMs);
         if (left <= 0) {
@@ -259,8 +280,10 @@ long CCommEngine::Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp,
             CloseLink(true);
             return damaged ? kResError : kResNoLink;
         }
-        if (n > 0)
+        if (n > 0) {
             m_decoder.Feed(buf, static_cast<std::size_t>(n));
+            answerBytes += static_cast<std::size_t>(n);
+        }
     }
 }
 

@@ -18,6 +18,17 @@ class CLink;
 
 namespace tavrin {
 
+// How fast bytes go over the link: a start bit, the data bits, a parity bit when there is one
+// and the stop bits at the baud rate. Nothing for Ethernet and USB, whose transports are not
+// paced by the serial settings.
+struct LineRate {
+    int bitsPerByte = 0;
+    int baud = 0;
+};
+LineRate LineRateOf(EnumInterfaceType iface, const tagSerialInfo& cfg);
+// The time bytes take on the line, rounded up to whole milliseconds.
+int LineTimeMs(std::size_t bytes, LineRate rate);
+
 struct CommJob {
     std::function<void()> run;
     bool watch = false;     // dropped by ClearWatchCommand
@@ -60,7 +71,10 @@ public:
     // Opens the link when it is closed or its settings changed; kResOk when it is up.
     long EnsureOpen();
     void CloseLink(bool report);
-    // One request and its answer (payload into resp); the result code of the answer.
+    // One request and its answer (payload into resp); the result code of the answer. The wait
+    // is the response time-out (or timeoutMs) plus the line time of the request, and it grows
+    // with the line time of every part of the answer read, so a large answer that keeps
+    // arriving is never cut off while a silent controller is still noticed in time.
     long Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp, int timeoutMs = -1);
     // Counts link openings: a new link is a new session in the controller.
     std::uint64_t m_linkGen = 0;
@@ -85,6 +99,7 @@ private:
     std::uint16_t m_seq = 0;
     bool m_opening = false;
     bool m_reportedUp = false;
+    LineRate m_lineRate;  // of the open link
     std::thread m_worker;  // last member: starts after everything above exists
 };
 

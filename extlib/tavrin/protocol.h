@@ -21,8 +21,9 @@ constexpr std::size_t kMaxFrame = kHeaderSize + kMaxPayload + kCrcSize;
 
 constexpr std::uint8_t kFlagResponse = 0x01;
 
-// Transfer block size of downloads and uploads.
-constexpr std::size_t kBlockSize = 240;
+// Transfer block size of downloads and uploads. A block and its answer carry 40 bytes of
+// framing, so 1024-byte blocks give 96 % of a serial line to the file (240 gave 86 %).
+constexpr std::size_t kBlockSize = 1024;
 // Elements of one watch list, of one force/write request, words of one series read.
 constexpr std::size_t kMaxWatchElems = 4096;
 constexpr std::size_t kMaxRequestElems = 1024;

@@ -34,7 +34,7 @@ TEST_F(SimTcpTest, DownloadPostsProgressPerBlockAndUploadReturnsTheSameBytes)
                                       emExecuteAsync, emCommandLevelBackground),
               1);
     ASSERT_TRUE(wnd.WaitCount(WM_TRANSFER_FILE_DONE, 1, 30000));
-    const int blocks = (data.size() + 239) / 240;
+    const int blocks = static_cast<int>((static_cast<std::size_t>(data.size()) + kBlockSize - 1) / kBlockSize);
     EXPECT_EQ(wnd.Count(WM_TRANSFER_PROGRESS), blocks);
     EXPECT_EQ(wnd.Count(WM_TRANSFER_FILE_DONE), 1);
     EXPECT_EQ(wnd.Last(WM_TRANSFER_FILE_DONE)->wParam, 1u);
@@ -78,7 +78,7 @@ TEST_F(SimTcpTest, DownloadPostsProgressPerBlockAndUploadReturnsTheSameBytes)
 TEST_F(SimTcpTest, UrgentCallsRunBetweenTheBlocksOfATransfer)
 {
     QTemporaryDir dir;
-    host->Controller().faults.delayMs = 2;
+    host->Controller().faults.delayMs = 8;  // about half a second for the whole file
     CRecorderWnd wnd;
     CCommunicater::Download(WriteFile(dir, "a", Pattern(60 * 1024)), emCmdDownloadUCode, wnd.GetSafeHwnd(), emExecuteAsync,
                             emCommandLevelBackground);
@@ -718,7 +718,7 @@ TEST_F(SimTcpTest, TransfersQueuedAtLevelZeroRunOneAfterAnother)
     // Urgent calls run between the blocks of a transfer; a second transfer must not, or it
     // would take over the controller's transfer of the first.
     QTemporaryDir dir;
-    host->Controller().faults.delayMs = 1;
+    host->Controller().faults.delayMs = 4;
     const QByteArray first = Pattern(20 * 1024), second = Pattern(3000);
     CRecorderWnd a, b;
     CCommunicater::Download(WriteFile(dir, "a", first), emCmdDownloadUCode, a.GetSafeHwnd(), emExecuteAsync,

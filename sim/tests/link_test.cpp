@@ -81,7 +81,7 @@ TEST_P(NxSimProcessTest, KilledControllerEndsTheTransferWithAFailureInTime)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(100 * 1024, 'u'));
     f.close();
-    sim.Command("fault delay 5");  // about two seconds for the whole file
+    sim.Command("fault delay 20");  // about two seconds for the whole file
     CRecorderWnd wnd;
     ASSERT_EQ(CCommunicater::Download(path, emCmdDownloadUCode, wnd.GetSafeHwnd(), emExecuteAsync, emCommandLevelBackground), 1);
     ASSERT_TRUE(wnd.WaitCount(WM_TRANSFER_PROGRESS, 5));

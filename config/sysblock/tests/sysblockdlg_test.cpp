@@ -61,6 +61,10 @@ TEST_F(SysBlockSheet, RefusalShowsThePageAndCancelWritesNothing)
     sheet.show();
     ASSERT_TRUE(sheet.SetActivePage(0));
     EXPECT_EQ(sheet.GetTree()->topLevelItem(0)->childCount(), 6);
+    // The tree shows drawings, not letters: the category and every page have an icon.
+    EXPECT_FALSE(sheet.GetTree()->topLevelItem(0)->icon(0).isNull());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FALSE(sheet.GetTree()->topLevelItem(0)->child(i)->icon(0).isNull()) << i;
     // A retention count and a constant scan time above the watchdog time.
     Type(Edit(sheet.Page(0), CSaveAreaModel::Field(R::emAreaM, 0, true)), "150");
     ASSERT_TRUE(sheet.SetActivePage(2));
