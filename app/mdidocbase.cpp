@@ -3,9 +3,12 @@
 #include "app/lvtpane.h"
 #include "app/projcenter.h"
 #include "app/strovikapp.h"
+#include "extlib/gorlen/crypter.h"
+#include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/ldcheckresult.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/archive.h"
+#include "platform/core/fileio.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
@@ -17,12 +20,8 @@ namespace {
 CMDIDocBase::ProgramReader& Reader()
 {
     static CMDIDocBase::ProgramReader r = [](const QString& path, QByteArray& out, QString& password) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return false;
-        out = f.readAll();
         password.clear();
-        return true;
+        return g_ReadWholeFile(path, out, CCrypter::nMaxFileBytes);
     };
     return r;
 }
@@ -129,8 +128,11 @@ BOOL CMDIDocBase::OnOpenDocument(const QString& path)
 {
     QByteArray bytes;
     QString password;
-    if (!Reader()(path, bytes, password))
+    if (!Reader()(path, bytes, password)) {
+        // Unreadable, not a regular file, too large, or a protected program cut short.
+        AfxMessageBox(g_FormatString(63324, {path}), MB_OK | MB_ICONEXCLAMATION, 63324);
         return FALSE;
+    }
     DeleteContents();
     SetModifiedFlag(TRUE);
     try {

@@ -438,7 +438,7 @@ bool CProjCenter::TakeLock()
     ReleaseLock();
     if (m_strProjectPath.isEmpty())
         return true;
-    const int fd = ::open(QFile::encodeName(m_strProjectPath).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(m_strProjectPath).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -461,9 +461,10 @@ bool CProjCenter::ReleaseLock()
 
 bool CProjCenter::IsLocked() const { return m_lockFd >= 0; }
 
+// Opened without waiting: a FIFO in place of the project must not hold the program up.
 bool CProjCenter::IsFileLockedElsewhere(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;

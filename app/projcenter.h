@@ -62,8 +62,17 @@ public:
 
     static constexpr int nFileVersion = 300;
     static constexpr quint32 nLengthConstant = 0x51544A00u;
-    static constexpr qint64 nMaxCompressed = 64ll * 1024 * 1024;
-    static constexpr qint64 nMaxTextBytes = 512ll * 1024 * 1024;
+    // What a real project can need, so that a small file cannot make the reader unpack more:
+    // the records of the largest model (a main program, two ranges of 256 subroutines, the
+    // interrupt routines, the fixed tables) with room for thousands of monitor tables; each
+    // record's element with every attribute at its longest and every character escaped stays
+    // under nMaxRecordChars, the header elements under nMaxHeaderChars. The text is UTF-16.
+    static constexpr int nMaxRecords = 4096;
+    static constexpr qint64 nMaxRecordChars = 2048;
+    static constexpr qint64 nMaxHeaderChars = 8192;
+    static constexpr qint64 nMaxTextBytes = 2 * (nMaxHeaderChars + nMaxRecords * nMaxRecordChars);
+    // DEFLATE never grows a text by more than its stored blocks' headers.
+    static constexpr qint64 nMaxCompressed = nMaxTextBytes + nMaxTextBytes / 1024 + 1024;
 
     void SetEnvironment(const tagProjEnvironment& env) { m_env = env; }
 

@@ -8,10 +8,12 @@
 #include "app/projcenter.h"
 #include "app/projproperty.h"
 #include "app/strovikapp.h"
+#include "extlib/gorlen/crypter.h"
 #include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/queryer/queryer.h"
+#include "platform/core/fileio.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -299,12 +301,14 @@ CDocument* CStrovikApp::OpenProject(const QString& givenPath)
     case 20:
         m_pProjCenter->CreateFileRecord(emFileElemUsage, emPOUNone);
         TrimCrossRefPaths();
-        m_pProjCenter->SaveProject();
-        break;
+        [[fallthrough]];
     case 23:
     case 236:
+        // The upgraded project stays open and modified when it cannot be saved: the user is
+        // told now and asked again when closing.
         m_pProjCenter->SetModified(TRUE);
-        m_pProjCenter->SaveProject();
+        if (!m_pProjCenter->SaveProject())
+            AfxMessageBox(62200, MB_OK | MB_ICONEXCLAMATION);
         break;
     default: break;
     }
@@ -521,27 +525,12 @@ BOOL CStrovikApp::CopyFolderFiles(const QString& sourceFolder, const QString& ta
         return FALSE;
     BOOL ok = TRUE;
     for (const QFileInfo& fi : QDir(sourceFolder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
-        QFile src(fi.absoluteFilePath());
-        if (!src.open(QIODevice::ReadOnly)) {
+        QByteArray data;
+        if (!g_ReadWholeFile(fi.absoluteFilePath(), data, CCrypter::nMaxFileBytes)) {
             ok = FALSE;
             continue;
         }
-        QFile dst(targetFolder + u'/' + fi.fileName());
-        if (!dst.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            ok = FALSE;
-            continue;
-        }
-        if (src.size() >= (qint64(1) << 32)) {
-            ok = FALSE;
-            continue;
-        }
-        const QByteArray data = src.readAll();
-        if (data.size() != src.size()) {
-            ok = FALSE;
-            continue;
-        }
-        const QByteArray converted = ConvertOldProgramHeaders(data);
-        if (dst.write(converted) != converted.size())
+        if (!g_WriteFileAtomic(targetFolder + u'/' + fi.fileName(), ConvertOldProgramHeaders(data)))
             ok = FALSE;
     }
     return ok;

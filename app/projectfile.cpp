@@ -22,7 +22,6 @@
 namespace {
 const QString kVerifierPrefix = QStringLiteral("pbkdf2-sha256$");
 constexpr qint64 kMaxOldProjectBytes = 64ll * 1024 * 1024;
-constexpr int kMaxRecords = 100000;
 
 // What the reader takes from the XML document.
 struct ProjXml {
@@ -67,7 +66,7 @@ bool ParseXml(const QString& text, ProjXml& out)
                 f.strTime2 = a.value(QLatin1String("Time2")).toString();
                 f.strDesc = a.value(QLatin1String("Desc")).toString();
                 if (!(ok1 && ok2 && ok3 && ok4) || f.nType < 0 || f.nType > emFileCANopen || f.nKind < 0 ||
-                    f.nKind > emPOUNone || out.files.size() >= kMaxRecords)
+                    f.nKind > emPOUNone || f.nID < 0 || out.files.size() >= CProjCenter::nMaxRecords)
                     out.filesOk = false;
                 // The project finds, renames and deletes records by id: one id names one record.
                 if (out.ids.contains(f.nID))
@@ -138,7 +137,7 @@ bool ReadVersion(const ProjXml& x, int& v)
         return false;
     bool any = false;
     v = LeadingNumber(versionText, any);
-    if (!any)
+    if (!any || v <= 0)
         return false;
     if (v > CProjCenter::nFileVersion) {
         AfxMessageBox(IDS_PROJECT_FROM_NEWER_VERSION, MB_OK | MB_ICONEXCLAMATION);
@@ -238,6 +237,25 @@ static bool ResolveRecordPath(const QString& projectFolder, tagFileProp& f)
         return false;
     const QString folder = projectFolder + u'/' + CProjCenter::RecordFolder(f);
     f.strPath = folder + u'/' + name;
+    // What is there must be a file of the project: not a link leading out of its folder (it would
+    // be read from and written to outside the project), not a FIFO or a device.
+    const QFileInfo fi(f.strPath);
+    if (!fi.exists() && !fi.isSymLink())
+        return true;
+    return fi.isFile() && g_IsPathInside(f.strPath, folder);
+}
+
+// The record folders must be the project's own, not links to folders elsewhere.
+static bool RecordFoldersInside(const QString& projectFolder)
+{
+    for (const char* sub : {"POUS", "DATA"}) {
+        const QString folder = projectFolder + u'/' + QLatin1String(sub);
+        const QFileInfo fi(folder);
+        if (!fi.exists() && !fi.isSymLink())
+            continue;
+        if (!fi.isDir() || fi.canonicalFilePath() != QFileInfo(projectFolder).canonicalFilePath() + u'/' + QLatin1String(sub))
+            return false;
+    }
     return true;
 }
 
@@ -283,6 +301,9 @@ BOOL CProjCenter::SaveProject()
 {
     if (!IsModified())
         return TRUE;
+    // Never written: a project the reader would refuse.
+    if (m_files.size() > nMaxRecords)
+        return FALSE;
     const QString text = BuildXmlText();
     const qint64 textBytes = qint64(text.size()) * 2;
     if (textBytes > nMaxTextBytes)
@@ -343,8 +364,8 @@ BOOL CProjCenter::LoadProject(const QString& path, int& version)
     // A project another instance holds open is not opened a second time.
     if (IsFileLockedElsewhere(path))
         return FALSE;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!g_OpenRegularFile(path, file))
         return FALSE;
     auto formatError = [] {
         AfxMessageBox(IDS_PROJECT_FILE_FORMAT_ERROR, MB_OK | MB_ICONEXCLAMATION);
@@ -432,10 +453,12 @@ BOOL CProjCenter::LoadProject(const QString& path, int& version)
         return FALSE;
     m_strProjectPath = path;
     const QString folder = GetProjectFolder();
+    if (!RecordFoldersInside(folder))
+        return formatError();
     QList<tagFileProp> files = x.files;
     for (tagFileProp& f : files) {
         if (!ResolveRecordPath(folder, f))
-            return FALSE;
+            return formatError();
         int flag = 0;
         if (!f.strPath.isEmpty() && CCrypter::IsCrypted(f.strPath, CCrypter::nFieldOffset, flag) && flag)
             f.bProtected = TRUE;
@@ -472,10 +495,9 @@ bool CProjCenter::AskPassword() const
 
 BOOL CProjCenter::ImportOldProject(const QString& path, int& version)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxOldProjectBytes)
+    QByteArray bytes;
+    if (!g_ReadWholeFile(path, bytes, kMaxOldProjectBytes))
         return FALSE;
-    const QByteArray bytes = file.readAll();
     ProjXml x;
     {
         // The earlier format is plain XML whose declaration names its encoding.
@@ -515,10 +537,16 @@ BOOL CProjCenter::ImportOldProject(const QString& path, int& version)
     if (nextId < 0)
         return FALSE;
     m_strProjectPath = path;
+    if (!RecordFoldersInside(GetProjectFolder())) {
+        AfxMessageBox(63365, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
     QList<tagFileProp> files = x.files;
     for (tagFileProp& f : files) {
-        if (!ResolveRecordPath(GetProjectFolder(), f))
+        if (!ResolveRecordPath(GetProjectFolder(), f)) {
+            AfxMessageBox(63365, MB_OK | MB_ICONEXCLAMATION);
             return FALSE;
+        }
         int flag = 0;
         if (!f.strPath.isEmpty() && CCrypter::IsCrypted(f.strPath, 125, flag) && flag)
             f.bProtected = TRUE;

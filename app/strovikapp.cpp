@@ -189,7 +189,9 @@ BOOL CStrovikApp::InitInstance(const QStringList& args)
         toOpen = a;
         break;
     }
-    if (!toOpen.isEmpty() && !OpenDocumentFile(toOpen)) {
+    // A project that opened stays open when its first program could not be shown (the reader
+    // said why); only a project that did not open ends the start.
+    if (!toOpen.isEmpty() && !OpenDocumentFile(toOpen) && !IsProjectOpen()) {
         m_nStartupFailure = 2;
         return FALSE;
     }

@@ -117,8 +117,8 @@ bool CCrypter::UnprotectBytes(const QByteArray& data, QByteArray& plain, QString
 int CCrypter::IsCrypted(const QString& path, int fieldOffset, int& flag)
 {
     flag = 0;
-    QFile f(path);
-    if (fieldOffset < 0 || !f.open(QIODevice::ReadOnly) || !f.seek(fieldOffset))
+    QFile f;
+    if (fieldOffset < 0 || !g_OpenRegularFile(path, f) || !f.seek(fieldOffset))
         return 0;
     const QByteArray field = f.read(16);
     if (field.size() != 16)

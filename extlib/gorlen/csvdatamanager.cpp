@@ -12,10 +12,10 @@ QString CCsvDataManager::GetField(int row, int col) const
 
 int CCsvDataManager::ReadFile(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > nMaxFileBytes)
+    QByteArray bytes;
+    if (!g_ReadWholeFile(path, bytes, nMaxFileBytes))
         return 0;
-    return ParseText(f.readAll());
+    return ParseText(bytes);
 }
 
 int CCsvDataManager::ParseText(const QByteArray& bytes)
@@ -92,9 +92,18 @@ QByteArray CCsvDataManager::ToBytes() const
         QStringList cells;
         for (const QString& f : row) {
             if (f.contains(u',') || f.contains(u'"') || f.contains(u'\n') || f.contains(u'\r')) {
-                QString q = f;
-                q.replace(u'"', QStringLiteral("\"\""));
-                cells << u'"' + q + u'"';
+                // Built in one pass: replacing each quote in place moves the rest of the text
+                // every time, which takes minutes for a field of many quotes.
+                QString q;
+                q.reserve(f.size() + f.count(u'"') + 2);
+                q += u'"';
+                for (QChar c : f) {
+                    q += c;
+                    if (c == u'"')
+                        q += u'"';
+                }
+                q += u'"';
+                cells << q;
             } else {
                 cells << f;
             }

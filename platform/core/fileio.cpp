@@ -1,18 +1,73 @@
 #include "platform/core/fileio.h"
+#include "platform/core/paths.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool g_OpenRegularFile(const QString& path, QFile& file)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+bool g_ReadCapped(QIODevice& device, QByteArray& out, qint64 cap)
+{
+    out.clear();
+    // The reported size only sizes the buffer; the cap holds for what really comes.
+    const qint64 hint = device.isSequential() ? 0 : device.size() - device.pos();
+    if (hint > cap)
+        return false;
+    out.reserve(qsizetype(std::max<qint64>(hint, 0)) + 1);
+    char buf[64 * 1024];
+    for (;;) {
+        const qint64 n = device.read(buf, sizeof buf);
+        if (n < 0) {
+            out.clear();
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (qint64(out.size()) + n > cap) {
+            out.clear();
+            return false;
+        }
+        out.append(buf, qsizetype(n));
+    }
+}
 
 bool g_ReadWholeFile(const QString& path, QByteArray& out, qint64 cap)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > cap)
-        return false;
-    out = f.readAll();
-    return out.size() == f.size();
+    QFile f;
+    return g_OpenRegularFile(path, f) && g_ReadCapped(f, out, cap);
 }
 
 bool g_WriteFileAtomic(const QString& path, const QByteArray& data, FileAccess access)
 {
+    // The temporary file is renamed over the target; a symbolic link is written through to
+    // its target, which must stay in the folder the caller named.
+    const QFileInfo target(path);
+    if (target.isSymLink() && !g_IsPathInside(path, target.absolutePath()))
+        return false;
+    if (target.exists() && !target.isFile())
+        return false;
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;

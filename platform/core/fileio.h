@@ -3,11 +3,22 @@
 #include <QByteArray>
 #include <QString>
 
-// Reads the file when it is at most cap bytes; false when it cannot be read completely.
+class QFile;
+class QIODevice;
+
+// Opens path for reading when it is a regular file. A FIFO, a device or a socket is refused
+// without waiting (opening a FIFO for reading would block until a writer came).
+bool g_OpenRegularFile(const QString& path, QFile& file);
+// Reads what is left of device when it is at most cap bytes, whatever size the device reports;
+// false (out empty) when there is more or the device fails.
+bool g_ReadCapped(QIODevice& device, QByteArray& out, qint64 cap);
+// Reads the regular file when it is at most cap bytes; false when it cannot be read completely.
 bool g_ReadWholeFile(const QString& path, QByteArray& out, qint64 cap);
 // Who may read a file written atomically: as the file it replaces (new files by the umask), or
 // its owner only (files that hold secrets).
 enum class FileAccess { Inherited, OwnerOnly };
 // Writes data to path through a temporary file that replaces the old one only when every byte
-// reached the disk; on failure the old file is untouched.
+// reached the disk; on failure the old file is untouched. A path that is a symbolic link leading
+// out of its own folder is refused rather than written through, as is one that names anything
+// but a regular file.
 bool g_WriteFileAtomic(const QString& path, const QByteArray& data, FileAccess access = FileAccess::Inherited);

@@ -58,12 +58,16 @@ bool g_IsBareName(const QString& name)
     return true;
 }
 
-static QString Canonical(const QString& path)
+static QString Canonical(const QString& path, int links = 0)
 {
     QFileInfo fi(path);
-    const QString c = fi.canonicalFilePath();
-    if (!c.isEmpty())
+    // Only what exists has a canonical path (Qt gives a loop of links its own path back).
+    if (const QString c = fi.exists() ? fi.canonicalFilePath() : QString(); !c.isEmpty())
         return c;
+    // A link to nothing yet: writing it would create its target, so the target is what counts
+    // (a loop of links never resolves and leads nowhere safe).
+    if (fi.isSymLink())
+        return links < 40 ? Canonical(fi.symLinkTarget(), links + 1) : QString();
     // A path that does not exist yet: canonicalise its existing parent.
     const QString parent = fi.absolutePath();
     const QString cp = QFileInfo(parent).canonicalFilePath();
@@ -76,7 +80,7 @@ bool g_IsPathInside(const QString& path, const QString& folder)
         return false;
     const QString f = Canonical(folder);
     const QString p = Canonical(path);
-    return p.startsWith(f + u'/');
+    return !f.isEmpty() && !p.isEmpty() && p.startsWith(f + u'/');
 }
 
 QString g_ResolveInside(const QString& folder, const QString& name)

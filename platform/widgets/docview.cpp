@@ -41,8 +41,8 @@ BOOL CDocument::OnNewDocument()
 
 BOOL CDocument::OnOpenDocument(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!g_OpenRegularFile(path, f))
         return FALSE;
     DeleteContents();
     SetModifiedFlag(TRUE);

@@ -2,6 +2,7 @@
 #include "platform/core/fileio.h"
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include "platform/core/commands.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
@@ -10,6 +11,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -227,4 +229,54 @@ TEST(FileIO, AtomicWriteKeepsTheOldFileWhenTheDiskFills)
     ASSERT_TRUE(g_ReadWholeFile(path, back, 1024));
     EXPECT_EQ(back, QByteArray("old contents"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "no temporary file left behind";
+}
+
+TEST(FileIO, AtomicWriteStaysInTheFolderOfThePath)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath("in"), out = dir.filePath("out");
+    QDir().mkpath(in);
+    QDir().mkpath(out);
+    QFile victim(out + "/victim");
+    ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+    victim.write("precious");
+    victim.close();
+    QByteArray back;
+
+    // A link out of the folder, one to nothing outside yet, one that loops: refused.
+    QFile::link(out + "/victim", in + "/linked");
+    QFile::link(out + "/created", in + "/dangling");
+    QFile::link(in + "/loop2", in + "/loop1");
+    QFile::link(in + "/loop1", in + "/loop2");
+    for (const char* name : {"linked", "dangling", "loop1"})
+        EXPECT_FALSE(g_WriteFileAtomic(in + "/" + name, "x")) << name;
+    ASSERT_TRUE(g_ReadWholeFile(out + "/victim", back, 64));
+    EXPECT_EQ(back, QByteArray("precious"));
+    EXPECT_FALSE(QFileInfo::exists(out + "/created"));
+    EXPECT_FALSE(g_IsPathInside(in + "/dangling", in));
+
+    // A link to a file of the same folder is written through and stays a link.
+    ASSERT_TRUE(g_WriteFileAtomic(in + "/real", "old"));
+    QFile::link(in + "/real", in + "/alias");
+    ASSERT_TRUE(g_WriteFileAtomic(in + "/alias", "new"));
+    ASSERT_TRUE(g_ReadWholeFile(in + "/real", back, 64));
+    EXPECT_EQ(back, QByteArray("new"));
+    EXPECT_TRUE(QFileInfo(in + "/alias").isSymLink());
+
+    // Not a regular file: a FIFO is not replaced, a folder not touched.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(in + "/fifo").constData(), 0600), 0);
+    EXPECT_FALSE(g_WriteFileAtomic(in + "/fifo", "x"));
+    EXPECT_FALSE(QFileInfo(in + "/fifo").isFile());
+    EXPECT_FALSE(g_WriteFileAtomic(in, "x"));
+}
+
+TEST(FileIO, ReadingCountsTheBytesNotTheReportedSize)
+{
+    QByteArray out;
+    EXPECT_FALSE(g_ReadWholeFile("/dev/zero", out, 1024));  // a device, endless
+    // A regular file that reports size 0 and has content.
+    EXPECT_FALSE(g_ReadWholeFile("/proc/self/maps", out, 16));
+    EXPECT_TRUE(out.isEmpty());
+    ASSERT_TRUE(g_ReadWholeFile("/proc/self/maps", out, 16 * 1024 * 1024));
+    EXPECT_GT(out.size(), 16);
 }

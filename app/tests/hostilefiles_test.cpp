@@ -1,0 +1,272 @@
+// Projects made to hurt the program: record files that are links out of the project, FIFOs or
+// devices, and project texts that unpack to more than any real project needs.
+#include "app/tests/projtestutil.h"
+#include "app/fileprop.h"
+#include "extlib/gorlen/crypter.h"
+#include "extlib/gorlen/datafile.h"
+#include "platform/core/fileio.h"
+#include <QFileInfo>
+#include <atomic>
+#include <climits>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace projtest;
+
+namespace {
+using HostileProjectTest = Fixture;
+
+QString ProjectXml(const QString& version = QStringLiteral("300"), const QString& records = {})
+{
+    return QStringLiteral("<?xml version='1.0' encoding='UTF-16'?><project><Version>%1</Version>"
+                          "<ProjectDesc>d</ProjectDesc><DefaultEditor>0</DefaultEditor><GCMModal>NX20</GCMModal>"
+                          "<CPUVersion>V1.82</CPUVersion><Capbility>0</Capbility><MaxFileID>3</MaxFileID>"
+                          "<MaxSubID>0</MaxSubID><MaxIntID>0</MaxIntID><HardwareFile>NX20.so</HardwareFile>"
+                          "<file ID=\"1\" Type=\"1\" Kind=\"0\" FileName=\"MAIN.LD\" Name=\"MAIN\" Number=\"0\"/>"
+                          "<file ID=\"2\" Type=\"3\" Kind=\"3\" FileName=\"GlobalVarTbl.GVT\" Name=\"G\"/>%2</project>")
+        .arg(version, records);
+}
+
+// Runs fn; when it has not returned after a few seconds (a FIFO opened for reading waits for a
+// writer), the FIFOs are opened for writing so that it can end, and the case fails.
+bool ReturnsInTime(const std::function<void()>& fn, const QStringList& fifos)
+{
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        fn();
+        done = true;
+    });
+    for (int i = 0; i < 100 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool inTime = done;
+    std::vector<int> fds;
+    while (!done) {
+        for (const QString& f : fifos)
+            if (const int fd = ::open(QFile::encodeName(f).constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                fds.push_back(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    t.join();
+    for (int fd : fds)
+        ::close(fd);
+    return inTime;
+}
+
+void MakeFifo(const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }
+}  // namespace
+
+// Each case: a project folder with a good project file and main program, then one thing made
+// hostile. The reader refuses the project with the damaged-project message, at once, and
+// leaves the files outside as they were.
+TEST_F(HostileProjectTest, RecordFilesThatAreNotTheProjectsOwnAreRefused)
+{
+    const QString outside = dir.filePath("outside");
+    QDir().mkpath(outside);
+    WriteAll(outside + "/victim.LD", "precious");
+    struct Case {
+        const char* what;
+        std::function<void(const QString& folder)> make;
+        bool ok;
+    } const cases[] = {
+        {"good", [](const QString&) {}, true},
+        {"program a link to a file of the project", [](const QString& f) {
+             QFile::rename(f + "/POUS/MAIN.LD", f + "/POUS/REAL.LD");
+             QFile::link(f + "/POUS/REAL.LD", f + "/POUS/MAIN.LD");
+         }, true},
+        {"program a link out of the project", [&](const QString& f) {
+             QFile::remove(f + "/POUS/MAIN.LD");
+             QFile::link(outside + "/victim.LD", f + "/POUS/MAIN.LD");
+         }, false},
+        {"program a relative link out", [](const QString& f) {
+             QFile::remove(f + "/POUS/MAIN.LD");
+             ASSERT_EQ(::symlink("../../outside/victim.LD", QFile::encodeName(f + "/POUS/MAIN.LD").constData()), 0);
+         }, false},
+        {"table a link to nothing outside", [&](const QString& f) {
+             QFile::link(outside + "/new.GVT", f + "/POUS/GlobalVarTbl.GVT");
+         }, false},
+        {"program folder a link out", [&](const QString& f) {
+             QDir(f + "/POUS").removeRecursively();
+             QFile::link(outside, f + "/POUS");
+         }, false},
+        {"program a FIFO", [](const QString& f) {
+             QFile::remove(f + "/POUS/MAIN.LD");
+             MakeFifo(f + "/POUS/MAIN.LD");
+         }, false},
+        {"table a FIFO", [](const QString& f) { MakeFifo(f + "/POUS/GlobalVarTbl.GVT"); }, false},
+        {"program a link to /dev/zero", [](const QString& f) {
+             QFile::remove(f + "/POUS/MAIN.LD");
+             QFile::link("/dev/zero", f + "/POUS/MAIN.LD");
+         }, false},
+        {"program a folder", [](const QString& f) {
+             QFile::remove(f + "/POUS/MAIN.LD");
+             QDir().mkpath(f + "/POUS/MAIN.LD");
+         }, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString folder = dir.filePath(QStringLiteral("P%1").arg(++n));
+        QDir().mkpath(folder + "/POUS");
+        QDir().mkpath(folder + "/DATA");
+        WriteAll(folder + "/POUS/MAIN.LD", gorlen::EmptyProgram(1, 0));
+        WriteAll(folder + "/P.tprj", PackProject(ProjectXml()));
+        c.make(folder);
+        prompt->Clear();
+        bool loaded = false;
+        EXPECT_TRUE(ReturnsInTime(
+            [&] {
+                CProjCenter pc;
+                int version = 0;
+                loaded = pc.LoadProject(folder + "/P.tprj", version);
+            },
+            {folder + "/POUS/MAIN.LD", folder + "/POUS/GlobalVarTbl.GVT"}))
+            << c.what;
+        EXPECT_EQ(loaded, c.ok) << c.what;
+        EXPECT_EQ(prompt->Ids(), c.ok ? std::vector<UINT>{} : std::vector<UINT>{63365}) << c.what;
+    }
+    EXPECT_EQ(ReadAll(outside + "/victim.LD"), QByteArray("precious"));
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{"victim.LD"});
+}
+
+TEST_F(HostileProjectTest, AProjectFileThatIsAFifoOrADeviceIsRefusedAtOnce)
+{
+    const QString fifo = dir.filePath("F.tprj");
+    MakeFifo(fifo);
+    const QString zero = dir.filePath("Z.tprj");
+    QFile::link("/dev/zero", zero);
+    for (const QString& path : {fifo, zero}) {
+        prompt->Clear();
+        TestApp app;
+        app.CreateDocTemplates();
+        EXPECT_TRUE(ReturnsInTime([&] { EXPECT_EQ(app.OpenProject(path), nullptr); }, {fifo})) << path.toStdString();
+        EXPECT_FALSE(app.IsProjectOpen());
+        EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62204});
+    }
+}
+
+// The upgrade of an earlier project writes new tables beside the programs: a table name that
+// is already a link out of the project must not lead the write outside.
+TEST_F(HostileProjectTest, UpgradeNeverWritesThroughALinkOutOfTheProject)
+{
+    const QString folder = dir.filePath("V10");
+    QDir().mkpath(folder + "/POUS");
+    QDir().mkpath(folder + "/DATA");
+    WriteAll(folder + "/POUS/MAIN.LD", gorlen::EmptyProgram(1, 0));
+    WriteAll(folder + "/V10.tprj", PackProject(ProjectXml("10")));
+    WriteAll(dir.filePath("victim.adt"), "precious");
+    QFile::link(dir.filePath("victim.adt"), folder + "/POUS/AnyDrvTbl.adt");
+    QFile::link(dir.filePath("created.CRS"), folder + "/DATA/CrossRefTbl.CRS");
+    TestApp app;
+    app.CreateDocTemplates();
+    prompt->Answer(IDYES);
+    app.OpenProject(folder + "/V10.tprj");
+    app.CloseProject(FALSE, TRUE);
+    EXPECT_EQ(ReadAll(dir.filePath("victim.adt")), QByteArray("precious"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("created.CRS")));
+}
+
+// A few hundred bytes of DEFLATE unpack to any size: the text is capped at what a real project
+// needs, and a longer one is refused with the format message without the memory it claims.
+TEST_F(HostileProjectTest, ADeflateBombIsRefusedWithinTheTextCap)
+{
+    // A valid beginning, then a comment that never ends within the cap.
+    QString bomb = ProjectXml();
+    bomb.chop(QStringLiteral("</project>").size());
+    bomb += QStringLiteral("<!--") + QString(int(CProjCenter::nMaxTextBytes / 2), u'x') + QStringLiteral("--></project>");
+    QByteArray file = PackProject(bomb);
+    ASSERT_LT(file.size(), 200 * 1024);
+    // The length word claims just the cap, so the reader unpacks up to it and finds more.
+    const quint32 word = quint32(CProjCenter::nMaxTextBytes) + CProjCenter::nLengthConstant;
+    memcpy(file.data(), &word, 4);
+    const QString path = dir.filePath("Bomb.tprj");
+    WriteAll(path, file);
+    bomb.clear();
+    bomb.squeeze();
+    struct rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
+    CProjCenter pc;
+    int version = 0;
+    EXPECT_FALSE(pc.LoadProject(path, version));
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63365});
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 4 * CProjCenter::nMaxTextBytes / 1024) << "KiB";
+}
+
+// The cap holds every project this program writes: the most records, every text at its
+// longest and made of characters that XML escapes.
+TEST_F(HostileProjectTest, TheLargestProjectThisProgramWritesStaysUnderTheCap)
+{
+    const QString path = dir.filePath("Big/Big.tprj");
+    QDir().mkpath(dir.filePath("Big"));
+    CProjCenter pc;
+    tagProjEnvironment env;
+    env.maxSubroutines = [] { return 256; };
+    env.cpuVersion = [] { return QStringLiteral("V1.82"); };
+    pc.SetEnvironment(env);
+    pc.SetProjectInfo("NX60", QString(128, u'"'), g_fGetConfigPath() + "/NX60.so", 0);
+    pc.SetProjectPath(path);
+    for (int i = 0; i < CProjCenter::nMaxRecords; ++i) {
+        tagFileProp f;
+        f.nType = emFileElemMon;
+        f.nKind = emPOUNone;
+        f.strName = QString(CFilePropModel::nMaxName - 4, u'&') + QString::number(i).rightJustified(4, u'0');
+        f.strPath = dir.filePath("Big/DATA/") + f.strName + ".CMT";
+        f.strAuthor = QString(CFilePropModel::nMaxAuthor, u'<');
+        f.strDesc = QString(CFilePropModel::nMaxDesc, u'"');
+        f.strTime1 = f.strTime2 = "2026-12-13 14:00:00";
+        f.nNumber = INT_MIN;
+        ASSERT_TRUE(pc.AddFile(f, TRUE));
+    }
+    ASSERT_TRUE(pc.SaveProject());
+    EXPECT_LE(qint64(pc.BuildXmlText().size()) * 2, CProjCenter::nMaxTextBytes);
+    pc.Close();
+    CProjCenter back;
+    int version = 0;
+    ASSERT_TRUE(back.LoadProject(path, version));
+    EXPECT_EQ(back.GetFileList().size(), CProjCenter::nMaxRecords);
+    // One record more is not written, as it could not be read.
+    back.CreateFileRecord(emFileElemMon, emPOUNone);
+    EXPECT_FALSE(back.SaveProject());
+}
+
+// Opening a FIFO for reading waits for a writer: the readers never do.
+TEST(HostileFiles, AFifoIsNeverOpenedForReading)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo");
+    MakeFifo(fifo);
+    QByteArray out;
+    QFile f;
+    int flag = 0;
+    EXPECT_TRUE(ReturnsInTime([&] { EXPECT_FALSE(g_OpenRegularFile(fifo, f)); }, {fifo}));
+    EXPECT_TRUE(ReturnsInTime([&] { EXPECT_FALSE(g_ReadWholeFile(fifo, out, 1024)); }, {fifo}));
+    EXPECT_TRUE(ReturnsInTime([&] { EXPECT_EQ(CCrypter::IsCrypted(fifo, CCrypter::nFieldOffset, flag), 0); }, {fifo}));
+}
+
+// A project that opened is not closed again for what is wrong with one of its files, and what
+// goes wrong is said: a protected program cut short after its mark, an upgrade that cannot be
+// saved (the project file here a link out of its folder, which is never written through).
+TEST_F(HostileProjectTest, FailuresAfterOpeningAreReportedAndTheProjectStaysOpen)
+{
+    const QString folder = dir.filePath("Cut");
+    QDir().mkpath(folder + "/POUS");
+    QByteArray cut = gorlen::EmptyProgram(1, 0).left(CCrypter::nHeaderLen);
+    cut.replace(CCrypter::nFieldOffset, 6, "QCRYPT");
+    ASSERT_TRUE(CCrypter::IsProtectedBytes(cut));
+    WriteAll(folder + "/POUS/MAIN.LD", cut);
+    QDir().mkpath(dir.filePath("elsewhere"));
+    WriteAll(dir.filePath("elsewhere/Cut.tprj"), PackProject(ProjectXml("23")));
+    QFile::link(dir.filePath("elsewhere/Cut.tprj"), folder + "/Cut.tprj");
+    TestApp app;
+    app.CreateDocTemplates();
+    prompt->Answer(IDYES);
+    EXPECT_EQ(app.OpenProject(folder + "/Cut.tprj"), nullptr);
+    EXPECT_TRUE(app.IsProjectOpen());
+    EXPECT_EQ(prompt->Ids(), (std::vector<UINT>{62817, 62200, 63324}));
+    EXPECT_TRUE(app.GetProjCenter()->IsModified());
+    EXPECT_TRUE(UnpackProject(ReadAll(dir.filePath("elsewhere/Cut.tprj"))).contains("<Version>23</Version>"));
+    app.GetProjCenter()->SetModified(FALSE);
+    app.CloseProject(FALSE, TRUE);
+}
