@@ -10,13 +10,14 @@ struct Case {
     int scans;
     const char* expect;  // "D0=5,Y0=1"
     int error = 0;       // run error expected
+    Build build = Build::Compiled;
 };
 
 void RunCases(const std::vector<Case>& cases)
 {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Sim sim(QString::fromLatin1(c.program) + QStringLiteral("\nEND"));
+        Sim sim(QString::fromLatin1(c.program) + QStringLiteral("\nEND"), {}, c.build);
         ASSERT_TRUE(sim.ctl->HasProgram());
         ASSERT_EQ(sim.ctl->StartRun(), 1);
         sim.Set(QString::fromLatin1(c.set));
@@ -64,7 +65,7 @@ TEST(ExecTest, Comparisons)
         {"32-bit", "LDD> D0 K70000\nOUT Y0", "D0:DINT=70001", 1, "Y0=1"},
         {"real", "LDR<= D0 F1.5\nOUT Y0", "D0:REAL=1.25", 1, "Y0=1"},
         // 0x7FC00000 is a NaN: it is equal to nothing, not even itself.
-        {"real NaN", "LDR= D0 D0\nOUT Y0\nLDR<> D0 D0\nOUT Y1\nLDR< D0 F1\nOUT Y2", "D0:DINT=2143289344", 1, "Y0=0,Y1=1,Y2=0"},
+        {"real NaN", "LDR= D0 D0\nOUT Y0\nLDR<> D0 D0\nOUT Y1\nLDR< D0 F1.0\nOUT Y2", "D0:DINT=2143289344", 1, "Y0=0,Y1=1,Y2=0"},
         {"compare into three bits", "LD SM0\nCMP D0 K5 M0", "D0=7", 1, "M0=0,M1=0,M2=1"},
         {"zone compare", "LD SM0\nZCP K10 K20 D0 M0", "D0=15", 1, "M0=0,M1=1,M2=0"},
         {"32-bit compare", "LD SM0\nLCMP D0 K-70000 M10", "D0:DINT=-70000", 1, "M11=1"},
@@ -80,7 +81,8 @@ TEST(ExecTest, DataTransfer)
         {"index register at the range's end", "LD SM0\nMOV K7999 Z0\nMOV K1 D0Z0", "", 1, "D7999=1"},
         {"index register beyond the range", "LD SM0\nMOV K8000 Z0\nMOV K1 D0Z0", "", 1, "D0=0", 107},
         {"negative index register", "LD SM0\nMOV K-1 Z1\nMOV K1 D0Z1", "", 1, "D0=0", 107},
-        {"32-bit value in the last register", "LD SM0\nDMOV K1 D7999", "", 1, "D7999=0", 102},
+        {"32-bit value in the last register", "LD SM0\nMOV K7999 Z0\nDMOV K1 D0Z0", "", 1, "D7999=0", 107},
+        {"32-bit value in the last register, foreign code", "LD SM0\nDMOV K1 D7999", "", 1, "D7999=0", 102, Build::Assembled},
         {"32-bit move", "LD SM0\nDMOV K70000 D0", "", 1, "D0:DINT=70000"},
         {"real move", "LD SM0\nRMOV F1.5 D0", "", 1, "D0:REAL=1.5"},
         {"move on the edge", "LD SM0\nMOVP D1 D0\nINC D1", "D1=1", 3, "D0=1,D1=4"},
@@ -108,12 +110,12 @@ TEST(ExecTest, Arithmetic)
         {"divide", "LD SM0\nDIV K-7 K2 D0", "", 1, "D0=-3,D1=-1"},
         {"32-bit divide", "LD SM0\nDDIV K100000 K7 D0", "", 1, "D0:DINT=14285,D2:DINT=5"},
         {"division by zero", "LD SM0\nDIV K1 K0 D0\nMOV K1 D5", "", 1, "D5=0", 103},
-        {"real", "LD SM0\nRADD F1.5 F2.25 D0\nRMUL D0 K2 D2\nRDIV D2 F4 D4", "", 1, "D0:REAL=3.75,D2:REAL=7.5,D4:REAL=1.875"},
-        {"real division by zero", "LD SM0\nRDIV F1 F0 D0", "", 1, "", 103},
-        {"real result not a number", "LD SM0\nRSQRT F-1 D0", "", 1, "", 108},
-        {"logarithm of zero", "LD SM0\nLN F0 D0", "", 1, "", 108},
-        {"real overflow", "LD SM0\nRMUL F3e38 F10 D0", "", 1, "", 108},
-        {"functions", "LD SM0\nSIN F0 D0\nEXP F0 D2\nSQRT K17 D4", "", 1, "D0:REAL=0,D2:REAL=1,D4=4"},
+        {"real", "LD SM0\nRADD F1.5 F2.25 D0\nRMUL D0 K2 D2\nRDIV D2 F4.0 D4", "", 1, "D0:REAL=3.75,D2:REAL=7.5,D4:REAL=1.875"},
+        {"real division by zero", "LD SM0\nRDIV F1.0 F0.0 D0", "", 1, "", 103},
+        {"real result not a number", "LD SM0\nRSQRT F-1.0 D0", "", 1, "", 108},
+        {"logarithm of zero", "LD SM0\nLN F0.0 D0", "", 1, "", 108},
+        {"real overflow", "LD SM0\nRMUL F3.0E38 F10.0 D0", "", 1, "", 108},
+        {"functions", "LD SM0\nSIN F0.0 D0\nEXP F0.0 D2\nSQRT K17 D4", "", 1, "D0:REAL=0,D2:REAL=1,D4=4"},
         {"increment wraps", "LD SM0\nINC D0\nDINC D2\nDEC D4", "D0=32767,D2:DINT=2147483647", 1, "D0=-32768,D2:DINT=-2147483648,D4=-1"},
         {"increment on the edge", "LD SM0\nINCP D0\nDECP D1", "", 4, "D0=1,D1=-1"},
         {"negate", "LD SM0\nNEG D0\nDNEG D2", "D0=5,D2:DINT=-70000", 1, "D0=-5,D2:DINT=70000"},
@@ -139,12 +141,12 @@ TEST(ExecTest, ShiftsAndConversions)
         {"32-bit BCD", "LD SM0\nDBCD K12345678 D0\nDBIN D0 D2", "", 1, "D0:DINT=305419896,D2:DINT=12345678"},
         {"to real and back", "LD SM0\nFLT K-3 D0\nTRUNC F-2.7 D2\nDFLT K100000 D4\nDTRUNC D4 D6", "", 1,
          "D0:REAL=-3,D2=-2,D4:REAL=100000,D6:DINT=100000"},
-        {"real beyond 16 bits", "LD SM0\nTRUNC F40000 D0", "", 1, "", 108},
+        {"real beyond 16 bits", "LD SM0\nTRUNC F40000.0 D0", "", 1, "", 108},
         {"words to bytes and back", "LD SM0\nWTOB D0 D10 K3\nBTOW D10 D20 K3", "D0=16961,D1=67", 1, "D10=65,D11=66,D12=67,D20=16961,D21=67"},
         {"nibbles", "LD SM0\nDIS D0 D10 K4\nUNI D10 D20 K4", "D0=4660", 1, "D10=4,D13=1,D20=4660"},
         {"hexadecimal text", "LD SM0\nITA D0 D10 K4\nATI D10 D20 K4", "D0=43981", 1, "D10=16961,D11=17475,D20=-21555"},
-        {"encode and decode", "LD SM0\nENCO M0 D0 K3\nDECO K5 M10 K3", "M6=1,M2=1", 1, "D0=6,M15=1,M14=0"},
-        {"encode with no bit set", "LD SM0\nENCO M0 D0 K3", "", 1, "", 102},
+        {"encode and decode", "LD SM0\nENCO D20 D0 K3\nDECO K5 D30 K3", "D20=68,D30=-1", 1, "D0=6,D30=-224"},
+        {"encode with no bit set", "LD SM0\nENCO D20 D0 K3", "", 1, "", 102},
         {"seven segments", "LD SM0\nSEGD K3 D0", "", 1, "D0=79"},
     });
 }
@@ -165,13 +167,49 @@ TEST(ExecTest, TablesBlocksChecksumsAndStrings)
         {"LRC", "LD SM0\nLRC D0 K2 D10", "D0=1,D1=3", 1, "D10=252"},
         {"table push and first out", "LD SM0\nPUSH K7 D0 K5\nPUSH K8 D0 K5\nFIFO D0 D10 K5", "", 1, "D0=1,D1=8,D10=7"},
         {"last out", "LD SM0\nPUSH K7 D0 K5\nPUSH K8 D0 K5\nLIFO D0 D10 K5", "", 1, "D0=1,D10=8"},
-        {"text into registers", "LD SM0\nASC \"AB\" D0\nSTRLEN D0 D10", "", 1, "D0=16961,D1=0,D10=2"},
+        {"text into registers", "LD SM0\nASC \"AB\" D0\nSTRLEN D0 D10", "", 1, "D0=16961,D1=0,D10=2", 0, Build::Assembled},
         {"strings", "LD SM0\nASC \"HELLO\" D0\nSTRRIGHT D0 D10 K2\nSTRLEFT D0 D20 K2\nSTRADD D20 D10 D30\nSTRLEN D30 D40", "", 1,
-         "D10=20300,D20=17736,D40=4"},
-        {"middle of a string", "LD SM0\nASC \"ABCDE\" D0\nMOV K2 D50\nMOV K3 D51\nSTRMIDR D0 D10 D50", "", 1, "D10=17218,D11=68"},
-        {"string bound", "LD SM0\nASC \"AB\" D0\nSTRRIGHT D0 D10 K3", "", 1, "", 115},
+         "D10=20300,D20=17736,D40=4", 0, Build::Assembled},
+        {"middle of a string", "LD SM0\nASC \"ABCDE\" D0\nMOV K2 D50\nMOV K3 D51\nSTRMIDR D0 D10 D50", "", 1, "D10=17218,D11=68", 0, Build::Assembled},
+        {"string bound", "LD SM0\nASC \"AB\" D0\nSTRRIGHT D0 D10 K3", "", 1, "", 115, Build::Assembled},
         {"string without its end", "LD SM0\nSTRLEN D7998 D0", "D7998=16705,D7999=16705", 1, "", 115},
         {"time arithmetic", "LD SM0\nTADD D0 D3 D6\nHTOS D6 D10", "D0=23,D1=30,D3=1,D4=45", 1, "D6=1,D7=15,D8=0,D10:DINT=4500"},
         {"clock write refuses a month 13", "LD SM0\nTWR D0", "D0=24,D1=13,D2=1", 1, "", 102},
     });
+}
+
+// The compiler's fixture of every instruction of a model (every operand kind of every operand,
+// a subroutine with parameters, an interrupt routine) loads: every mnemonic binds a handler and
+// every operand resolves. Its scans end at END or with one of the run errors its arbitrary
+// operands cause (the first comes early: the instruction tables above test the behaviour).
+TEST(ExecTest, EveryInstructionOfEveryModelRuns)
+{
+    for (const char* name : {"NX40", "NX46", "NX24", "NX20", "NX60"}) {
+        SCOPED_TRACE(name);
+        cmptest::Model& m = simcmp::ModelOf(QString::fromLatin1(name));
+        ASSERT_TRUE(m.Ok());
+        const int parts = m.tables.Memory().dwUcdCapability < 20000 ? 3 : 1;
+        for (int part = 0; part < parts; ++part) {
+            const cmptest::Fixture f = cmptest::Generate(m.tables, m.ins, true, part, parts);
+            tagCmpInput in;
+            in.model = m.code;
+            in.programs = f.programs;
+            tagCmpOutput out;
+            CProjectCompiler(m.tables).CompileProject(in, out);
+            ASSERT_EQ(out.errors, 0);
+            CNxController ctl(*g_FindNxModel(QString::fromLatin1(name)));
+            ctl.SetSimTime(true);
+            std::map<QString, QByteArray> files;
+            for (auto it = out.files.cbegin(); it != out.files.cend(); ++it)
+                files[it.key()] = it.value();
+            ctl.StoreFiles(files);
+            ASSERT_TRUE(ctl.HasProgram());
+            ASSERT_EQ(ctl.StartRun(), 1);
+            for (int scan = 0; scan < 5 && ctl.IsRunning(); ++scan)
+                ctl.Tick();
+            // Arbitrary operands: out of range, division by zero, bad counts, strings without end.
+            const int e = ctl.RunError();
+            EXPECT_TRUE(e == 0 || (e >= 102 && e <= 115 && e != 104 && e != 105 && e != 106)) << e << " at step " << ctl.RunErrorStep();
+        }
+    }
 }

@@ -2,6 +2,7 @@
 // A controller in the test's own thread running an assembled program with simulated time.
 #include "extlib/gorlen/commtypes.h"
 #include "extlib/gorlen/sysblockinfo.h"
+#include "cmpfixture.h"
 #include "ilasm.h"
 #include "platform/core/archive.h"
 #include "sim/nxcontroller.h"
@@ -24,15 +25,30 @@ inline QByteArray SysBlock(std::initializer_list<std::array<int, 3>> ranges, std
     return ucode::Wrap(ucode::emSSC, model, body);
 }
 
+// How a test program becomes PLCAPP.UCD: compiled by the compiler (cmpfixture.h syntax), or
+// assembled as it stands (ilasm.h syntax) for code the compiler would refuse to write.
+enum class Build { Compiled, Assembled };
+
 struct Sim {
     std::unique_ptr<CNxController> ctl;
 
-    explicit Sim(const QString& il, std::map<QString, QByteArray> extra = {}, const char* model = "NX40")
+    explicit Sim(const QString& il, std::map<QString, QByteArray> extra = {}, Build build = Build::Compiled,
+                 const char* model = "NX40")
     {
         ctl = std::make_unique<CNxController>(*g_FindNxModel(QString::fromLatin1(model)));
         ctl->SetSimTime(true);
-        extra[QStringLiteral("PLCAPP.UCD")] = ilasm::Assemble(il, ctl->Model().code);
-        ctl->StoreFiles(extra);
+        std::map<QString, QByteArray> files;
+        if (build == Build::Compiled) {
+            QString why;
+            files = simcmp::Compile(il, QString::fromLatin1(model), &why);
+            if (files.empty())
+                ADD_FAILURE() << "the compiler refuses the program: " << why.toStdString() << "\n" << il.toStdString();
+        } else {
+            files[QStringLiteral("PLCAPP.UCD")] = ilasm::Assemble(il, ctl->Model().code);
+        }
+        for (auto& [name, bytes] : extra)
+            files[name] = bytes;
+        ctl->StoreFiles(files);
     }
     void Set(const QString& items)
     {

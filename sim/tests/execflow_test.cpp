@@ -32,7 +32,7 @@ TEST(ExecFlowTest, JumpsLoopsCallsMasterControlAndSteps)
     {
         // Parameters in, result out, a local word of the frame.
         Sim sim("LD SM0\nCALL \"ADDONE\" D0 D1\nEND\n"
-                "PROGRAM SUB 0 ADDONE IN:INT:0 OUT:INT:1 words=3\nLD SM0\nADD #w0 K1 #w2\nMOV #w2 #w1\nSRET");
+                "PROGRAM SUB 0 ADDONE a:IN:INT b:OUT:INT t:TEMP:INT\nLD SM0\nADD #a K1 #t\nMOV #t #b\nSRET");
         sim.ctl->StartRun();
         sim.Set("D0=41");
         sim.Scans(1);
@@ -82,7 +82,8 @@ TEST(ExecFlowTest, RunErrorsStopTheProgramWithTheirCodeAndStep)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Sim sim(QString::fromLatin1(c.program));
+        // Code the compiler would refuse to write: the controller meets it in foreign files.
+        Sim sim(QString::fromLatin1(c.program), {}, Build::Assembled);
         sim.ctl->StartRun();
         sim.Scans(3);
         EXPECT_EQ(sim.ctl->RunError(), c.error);

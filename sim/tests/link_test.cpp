@@ -1,6 +1,6 @@
 // The nxsim program over TCP loopback and over a pty: run/stop, state reports, the run
 // switch, and a controller that dies in the middle of a transfer.
-#include "ilasm.h"
+#include "cmpfixture.h"
 #include "simfixture.h"
 #include "extlib/gorlen/ucodecrypt.h"
 #include <QElapsedTimer>
@@ -129,12 +129,21 @@ bool WriteBit(const char* addr, bool on)
 }
 
 const char* const kLatch = "LD X0\nOR Y0\nANI X1\nOUT Y0\nEND";
+
+// PLCAPP.UCD of the source, compiled for the model.
+QByteArray Code(const QString& source, const char* model)
+{
+    QString why;
+    const std::map<QString, QByteArray> files = simcmp::Compile(source, QString::fromLatin1(model), &why);
+    EXPECT_FALSE(files.empty()) << why.toStdString();
+    return files.empty() ? QByteArray() : files.at(QStringLiteral("PLCAPP.UCD"));
+}
 }
 
 TEST_P(NxSimProcessTest, DownloadedProgramTurnsWrittenInputsIntoOutputs)
 {
     QTemporaryDir dir;
-    const QString path = WriteFile(dir, QStringLiteral("PLCAPP.UCD"), ilasm::Assemble(QString::fromLatin1(kLatch), 50));
+    const QString path = WriteFile(dir, QStringLiteral("PLCAPP.UCD"), Code(QString::fromLatin1(kLatch), "NX20"));
     ASSERT_EQ(CCommunicater::Download(path, emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelNormal), 1);
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
     EXPECT_EQ(WatchValue("Y0", emGCMDataBool), "OFF");
@@ -148,7 +157,7 @@ TEST_P(NxSimProcessTest, DownloadedProgramTurnsWrittenInputsIntoOutputs)
 
     // A run error stops the program; the fault reads show its code and step.
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdStop, 0, emExecuteBlock, emCommandLevelNormal), 1);
-    WriteFile(dir, QStringLiteral("PLCAPP.UCD"), ilasm::Assemble(QStringLiteral("LD X2\nDIV K1 D0 D2\nEND"), 50));
+    WriteFile(dir, QStringLiteral("PLCAPP.UCD"), Code(QStringLiteral("LD X2\nDIV K1 D0 D2\nEND"), "NX20"));
     ASSERT_EQ(CCommunicater::Download(path, emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelNormal), 1);
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
     ASSERT_TRUE(WriteBit("X2", true));
@@ -194,9 +203,9 @@ TEST(NxSimProgram, BatchModeRunsAFolderOfDownloadFilesAndPrintsElements)
     QTemporaryDir dir;
     // The release folder keeps the code masked; the batch mode reads either form.
     WriteFile(dir, QStringLiteral("PLCAPP.UCD"),
-              CUCodeCrypt::Encrypt(ilasm::Assemble(QStringLiteral("LD X0\nOR Y0\nANI X1\nOUT Y0\nLD SM0\nTMR T200 K5\n"
-                                                                   "ADD D10 K1 D0\nLD X2\nDIV D0 D1 D2\nEND"),
-                                                   80)));
+              CUCodeCrypt::Encrypt(Code(QStringLiteral("LD X0\nOR Y0\nANI X1\nOUT Y0\nLD SM0\nTMR T200 K5\n"
+                                                        "ADD D10 K1 D0\nLD X2\nDIV D0 D1 D2\nEND"),
+                                        "NX40")));
     QStringList lines;
     EXPECT_EQ(RunBatch({"--model", "NX40", "--load", dir.path(), "--run", "--scans", "10", "--sim-time", "--set",
                         "X0=1,D10=5", "--print", "Y0,D0,T200,T200:BOOL"},
