@@ -191,7 +191,7 @@ TEST_F(Fixture, OpeningEmptyNewerAndBrokenFiles)
     TextDoc c;
     EXPECT_FALSE(c.OnOpenDocument(some));
     EXPECT_FALSE(c.OnOpenDocument(dir.filePath("nope.doc")));
-    EXPECT_EQ(prompt->Ids(), (std::vector<UINT>{62203, 61697}));
+    EXPECT_EQ(prompt->Ids(), (std::vector<UINT>{62203, 61697, 63324}));
 }
 
 TEST_F(Fixture, CheckResultTextsNameTheInstruction)

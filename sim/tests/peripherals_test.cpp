@@ -211,12 +211,13 @@ TEST(NxSimState, InverterAndUpdateVersionsSurviveARestart)
     st.firmwareVersion = 250;
     st.fpgaVersion = 110;
     const QByteArray bytes = g_EncodeNxState(QStringLiteral("NX20"), st);
-    NxStoredState back;
+    NxStoredState sizes, back;
+    sizes.d.assign(4000, 0);
     QString err;
-    ASSERT_TRUE(g_DecodeNxState(bytes, QStringLiteral("NX20"), 4000, 0, back, &err)) << err.toStdString();
+    ASSERT_TRUE(g_DecodeNxState(bytes, QStringLiteral("NX20"), sizes, back, &err)) << err.toStdString();
     EXPECT_FALSE(back.inverterAttached);
     EXPECT_EQ(back.inverter.wField[7], 31);
     EXPECT_EQ(back.firmwareVersion, 250);
     EXPECT_EQ(back.fpgaVersion, 110);
-    EXPECT_FALSE(g_DecodeNxState(bytes.left(bytes.size() - 1), QStringLiteral("NX20"), 4000, 0, back, &err));
+    EXPECT_FALSE(g_DecodeNxState(bytes.left(bytes.size() - 1), QStringLiteral("NX20"), sizes, back, &err));
 }
