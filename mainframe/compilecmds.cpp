@@ -46,9 +46,9 @@ void CMainFrame::RegisterCompileCommands()
         if (type != 9 && type != target)
             ConvertProgramLanguage(target);
     };
-    OnCommand(ID_VIEW_TO_IL, [convert] { convert(emConvertToIL); });
-    OnCommand(ID_VIEW_TO_LD, [convert] { convert(emConvertToLD); });
-    OnCommand(ID_VIEW_TO_SFC, [convert] { convert(emConvertToSFC); });
+    OnCommand(ID_CONVERT_TO_IL, [convert] { convert(emConvertToIL); });
+    OnCommand(ID_CONVERT_TO_LD, [convert] { convert(emConvertToLD); });
+    OnCommand(ID_CONVERT_TO_SFC, [convert] { convert(emConvertToSFC); });
 }
 
 void CMainFrame::PrepareCompilePage()

@@ -3,53 +3,52 @@
 // that enable them. A rule is a plain function of the view's state (tagLDCommandState), so the
 // whole table is tested without a window; CLDView fills the state and runs the effects.
 #include "platform/core/wintypes.h"
+#include "resources/quillet_ids.h"
 #include <vector>
 
 namespace ldcmd {
-// Command ids of the ladder view (the numbers are those of the menus and accelerators).
-enum : UINT {
-    ID_FILE_PRINT_SETUP = 57606,
-    ID_FILE_PRINT = 57607,
-    ID_FILE_PRINT_DIRECT = 57608,
-    ID_FILE_PRINT_PREVIEW = 57609,
-    ID_EDIT_CLEAR = 57632,
-    ID_EDIT_COPY = 57634,
-    ID_EDIT_CUT = 57635,
-    ID_EDIT_PASTE = 57637,
-    ID_EDIT_SELECT_ALL = 57642,
-    ID_EDIT_UNDO = 57643,
-    ID_EDIT_REDO = 57644,
-    ID_LD_INVERT = 33099,
-    ID_ROW_INSERT = 32864,
-    ID_ROW_DELETE = 32865,
-    ID_LD_INSERT_COLUMN = 33155,
-    ID_LD_DELETE_COLUMN = 33156,
-    ID_EDIT_ELEMENT_COMMENT = 33114,
-    ID_LD_BLOCK_COMMENT = 32954,
-    ID_LD_LOCATE_SFC_ELEM = 33050,
-    ID_COMMENT_HIDE = 33123,
-    ID_COMMENT_SHOW_2_LINES = 33124,
-    ID_COMMENT_SHOW_4_LINES = 33125,
-    ID_LD_OPTIMIZE_DISPLAY = 33020,
-    ID_LD_NO_CONTACT = 32931,
-    ID_LD_NC_CONTACT = 32932,
-    ID_LD_RISING_CONTACT = 32933,
-    ID_LD_FALLING_CONTACT = 32934,
-    ID_LD_STEP_POINT = 32926,
-    ID_LD_COMPARE_CONTACT = 32927,
-    ID_LD_COIL = 32840,
-    ID_LD_APP_INSTRUCTION = 32841,
-    ID_LD_SUBROUTINE_CALL = 33029,
-    ID_LD_HLINE = 32937,
-    ID_LD_VLINE = 32935,
-    ID_LD_INVERTER = 32929,
-    ID_LD_DELETE_VLINE = 32930,
-    ID_LD_RISING_PULSE = 33167,
-    ID_LD_FALLING_PULSE = 33168,
-    ID_DEBUG_OPEN = 33198,
-    ID_ADD_TO_MONITOR_FIRST = 33074,
-    ID_ADD_TO_MONITOR_LAST = 33081,
-};
+// Command ids of the ladder view: the environment's ids (resources/quillet_ids.h).
+using ::ID_FILE_PRINT_SETUP;
+using ::ID_FILE_PRINT;
+using ::ID_FILE_PRINT_DIRECT;
+using ::ID_FILE_PRINT_PREVIEW;
+using ::ID_EDIT_CLEAR;
+using ::ID_EDIT_COPY;
+using ::ID_EDIT_CUT;
+using ::ID_EDIT_PASTE;
+using ::ID_EDIT_SELECT_ALL;
+using ::ID_EDIT_UNDO;
+using ::ID_EDIT_REDO;
+using ::ID_LD_INVERT;
+using ::ID_ROW_INSERT;
+using ::ID_ROW_DELETE;
+using ::ID_LD_INSERT_COLUMN;
+using ::ID_LD_DELETE_COLUMN;
+using ::ID_EDIT_ELEMENT_COMMENT;
+using ::ID_LD_BLOCK_COMMENT;
+using ::ID_LD_LOCATE_SFC_ELEM;
+using ::ID_COMMENT_HIDE;
+using ::ID_COMMENT_SHOW_2_LINES;
+using ::ID_COMMENT_SHOW_4_LINES;
+using ::ID_LD_OPTIMIZE_DISPLAY;
+using ::ID_LD_NO_CONTACT;
+using ::ID_LD_NC_CONTACT;
+using ::ID_LD_RISING_CONTACT;
+using ::ID_LD_FALLING_CONTACT;
+using ::ID_LD_STEP_POINT;
+using ::ID_LD_COMPARE_CONTACT;
+using ::ID_LD_COIL;
+using ::ID_LD_APP_INSTRUCTION;
+using ::ID_LD_SUBROUTINE_CALL;
+using ::ID_LD_HLINE;
+using ::ID_LD_VLINE;
+using ::ID_LD_INVERTER;
+using ::ID_LD_DELETE_VLINE;
+using ::ID_LD_RISING_PULSE;
+using ::ID_LD_FALLING_PULSE;
+using ::ID_DEBUG_OPEN;
+using ::ID_ADD_TO_MONITOR_FIRST;
+using ::ID_ADD_TO_MONITOR_LAST;
 // Context menus: editing and monitoring.
 constexpr UINT IDR_LD_EDIT_MENU = 209;
 constexpr UINT IDR_LD_MONITOR_MENU = 224;

@@ -93,10 +93,10 @@ TEST_F(Compiling, ViewMenuConvertsTheActiveProgram)
     ASSERT_TRUE(app->OpenProjectFile(main.nID));
 
     // To the kind it has: nothing happens.
-    frame->Router().Route(ID_VIEW_TO_IL);
+    frame->Router().Route(ID_CONVERT_TO_IL);
     EXPECT_EQ(frame->m_nPendingTask, 0);
 
-    ASSERT_TRUE(Run(ID_VIEW_TO_LD));
+    ASSERT_TRUE(Run(ID_CONVERT_TO_LD));
     tagFileProp now;
     ASSERT_TRUE(app->GetProjectFile(main.nID, now));
     EXPECT_EQ(now.nType, emFileLD);
@@ -106,7 +106,7 @@ TEST_F(Compiling, ViewMenuConvertsTheActiveProgram)
     EXPECT_TRUE(app->FindDocumentById(main.nID));
     EXPECT_FALSE(frame->IsConversionInProgress());
 
-    ASSERT_TRUE(Run(ID_VIEW_TO_IL));
+    ASSERT_TRUE(Run(ID_CONVERT_TO_IL));
     ASSERT_TRUE(app->GetProjectFile(main.nID, now));
     EXPECT_EQ(now.nType, emFileIL);
     QStringList lines;
@@ -115,7 +115,7 @@ TEST_F(Compiling, ViewMenuConvertsTheActiveProgram)
     EXPECT_EQ(lines, (QStringList{"LD X0", "OR Y0", "ANI X1", "OUT Y0", "END"}));
 
     // Charts come with their editor: a clear message, the program stays as it is.
-    ASSERT_TRUE(Run(ID_VIEW_TO_SFC));
+    ASSERT_TRUE(Run(ID_CONVERT_TO_SFC));
     tagFileProp after;
     ASSERT_TRUE(app->GetProjectFile(main.nID, after));
     EXPECT_EQ(after.strPath, now.strPath);
