@@ -46,6 +46,8 @@ public:
     // insert mode applies), 1 insert, 0 overwrite; the toggle switches it.
     virtual int GetEditInsertMode() { return -1; }
     virtual void ToggleEditInsertMode() {}
+    // The text the find sheet opens with for this document (the ladder: the operand at the cursor).
+    virtual QString GetSearchText() { return {}; }
 
     int GetFileID() const { return m_nFileID; }
     void SetFileID(int id);

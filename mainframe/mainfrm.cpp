@@ -688,8 +688,13 @@ void CMainFrame::RegisterCommands()
     OnCommand(ID_VIEW_ZOOM_COMBO, [this] { OnZoomCombo(); });
     OnCommand(ID_VIEW_HIDE_OUTPUT, [this] { ShowOutputBar(false); });
     // Edit and window
-    OnCommand(ID_EDIT_FIND, [this] { ShowFindSheet(0, QString()); });
-    OnCommand(ID_EDIT_REPLACE, [this] { ShowFindSheet(1, QString()); });
+    // The sheet opens with the active document's word (the ladder: the operand at its cursor).
+    const auto searchText = [this] {
+        auto* doc = qobject_cast<CMDIDocBase*>(GetActiveDocument());
+        return doc ? doc->GetSearchText() : QString();
+    };
+    OnCommand(ID_EDIT_FIND, [this, searchText] { ShowFindSheet(0, searchText()); });
+    OnCommand(ID_EDIT_REPLACE, [this, searchText] { ShowFindSheet(1, searchText()); });
     OnCommand(ID_EDIT_GOTO, [this] { ShowFindSheet(2, QString()); });
     OnCommand(ID_EDIT_TOGGLE_INSERT, [this] { ToggleActiveInsertMode(); });
     OnCommand(ID_INDICATOR_OVR, [this] { ToggleActiveInsertMode(); });

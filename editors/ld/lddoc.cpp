@@ -236,3 +236,9 @@ BOOL CLDDoc::InsertInstruction(const QString& text)
     CLDView* v = GetLDView();
     return v ? v->InsertInstructionAtCursor(text) : FALSE;
 }
+
+QString CLDDoc::GetSearchText()
+{
+    const CLDView* view = GetLDView();
+    return view ? view->GetCursorOperand() : QString();
+}

@@ -45,6 +45,7 @@ public:
     BOOL CanDropInstruction(const QString& text, int x, int y) override;
     void DropInstruction(const QString& text, int x, int y) override;
     BOOL InsertInstruction(const QString& text) override;
+    QString GetSearchText() override;
 
     BOOL InsertElemFromResult(tagCheckResult* result);
     BOOL ModifyElemFromResult(tagCheckResult* result);

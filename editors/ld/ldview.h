@@ -2,11 +2,13 @@
 // The view of the ladder programs. CLDView shows one ladder program as a grid: it forwards keys
 // and mouse actions to its cursor model, paints through the ladder painter, and opens the in-place
 // entry box. (The IL and data-block editors: ilview.h, dbview.h.)
+#include "app/framesvc.h"
 #include "editors/ld/bigscrollview.h"
 #include "editors/ld/ldcursor.h"
 #include "editors/ld/ldpainter.h"
 #include "editors/ld/ldviewcmds.h"
 #include "extlib/gorlen/lddraw.h"
+#include "platform/core/messages.h"
 #include <memory>
 
 class CLDDoc;
@@ -15,7 +17,7 @@ class QMenu;
 class QPrinter;
 struct tagCheckResult;
 
-class CLDView : public CBigScrollView {
+class CLDView : public CBigScrollView, public CMsgWnd {
     Q_OBJECT
 public:
     CLDView();
@@ -108,6 +110,21 @@ public:
     // The text of the status indicator: "行: %4d, 列: %4d".
     QString CursorPositionText() const;
     void ShowCursorPosition();
+
+    // The find sheet (ldviewfind.cpp): the next element whose instruction matches (wrapping once
+    // unless bMultiProgram), replacing in the cursor's element or everywhere (each replaced
+    // instruction verified again; a replace-all is one undo step), every match of the program.
+    BOOL GetSearchStart(BOOL bDown, tagCoordinate& out, BOOL bMultiProgram);
+    BOOL FindNext(const QString& text, BOOL bDown, BOOL bMatchCase, BOOL bWholeWord, BOOL bMultiProgram);
+    BOOL ReplaceCurrent(const QString& text, const QString& replacement, BOOL bDown, BOOL bMatchCase, BOOL bWholeWord,
+                        BOOL bMultiProgram);
+    int ReplaceAll(const QString& text, const QString& replacement, BOOL bDown, BOOL bMatchCase, BOOL bWholeWord);
+    int FindInProject(const QString& text, BOOL bDown, BOOL bMatchCase, BOOL bWholeWord, const QString& programPath, BOOL bList);
+    // The word the find sheet opens with: the second word of the cursor's element, else its first.
+    QString GetCursorOperand() const;
+    // The sheet's commands: 0 find next, 1 replace, 2 go to row, 3 replace all, 4 list all.
+    LRESULT OnFindReplace(WPARAM command, const tagFindRequest& request);
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 signals:
     void cursorMoved();

@@ -1,4 +1,5 @@
 #include "extlib/gorlen/lddata.h"
+#include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/datafile.h"
 #include "platform/core/archive.h"
 #include <algorithm>
@@ -414,4 +415,18 @@ BOOL CLDData::OpenFile(const QString& path)
 BOOL CLDData::SaveFile(const QString& path)
 {
     return gorlen::SaveArchived(path, [this](CArchive& ar) { Serialize(ar); }) ? TRUE : FALSE;
+}
+
+void CLDData::AddMessageToFindPage(const QString& programPath, const CLDElement& elem)
+{
+    auto* record = new tagErrorMessage;
+    record->nPage = emPageFind;
+    record->strFilePath = programPath;
+    record->strFile = programPath;
+    record->nLocationKind = 0;
+    record->nRow = int(elem.m_nRow);
+    record->nCol = int(elem.m_nCol);
+    const QString name = programPath.mid(std::max(programPath.lastIndexOf(u'/'), programPath.lastIndexOf(u'\\')) + 1);
+    record->strText = QStringLiteral("%1(%2,%3): %4").arg(name).arg(qint64(elem.m_nRow) + 1).arg(elem.m_nCol + 1).arg(elem.GetWholeInstruction());
+    CErrorCenter::Instance()->AddMessage(record);
 }

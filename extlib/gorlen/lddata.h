@@ -56,6 +56,9 @@ public:
     // The element of the row whose own cell is the nearest at or left of the column.
     LDElemPtr FindRowLeftElem(const tagCoordinate& cell) const;
     BOOL RemoveElem(const tagCoordinate& cell);
+    // A match of a ladder search as a line of the output pane's find page, located at its cell
+    // ("MAIN.ld(3,2): MOV K1 D10": the program file, row and column from 1, the instruction).
+    static void AddMessageToFindPage(const QString& programPath, const CLDElement& elem);
     static LDElemPtr CreateCorrespondElem(int type);
 
     std::uint32_t GetMaxElemRow() const;
