@@ -275,28 +275,10 @@ LRESULT CMainFrame::OnConvertDone(WPARAM failed, LPARAM)
     return 0;
 }
 
-// The roads of the other controller operations; their parts replace these.
-void CMainFrame::StartDownload()
-{
-    ReportNotAvailable(32882);
-    m_nPendingTask = emTaskNone;
-}
-
+// The roads of monitoring and the upload; their parts replace these.
 void CMainFrame::BeginMonitoring()
 {
     ReportNotAvailable(32893);
-}
-
-BOOL CMainFrame::CheckPlcProgram()
-{
-    ReportNotAvailable(32883);
-    return FALSE;
-}
-
-void CMainFrame::WritePackage()
-{
-    ReportNotAvailable(33126);
-    m_nPendingTask = emTaskNone;
 }
 
 void CMainFrame::LoadUploadedProject()

@@ -133,13 +133,13 @@ const std::vector<tagFrameCommand>& g_FrameCommandTable()
             {ID_MDI_NEW_HORZ_TAB_GROUP, R::None, L}, {ID_MDI_NEW_VERT_TAB_GROUP, R::None, L}, {ID_MDI_MOVE_TO_NEXT_GROUP, R::None, L}, {ID_MDI_MOVE_TO_PREV_GROUP, R::None, L},
             {ID_MDI_CANCEL, R::None, F},
             // PLC and debug
-            {ID_PLC_RUN, R::None, L}, {ID_PLC_STOP, R::None, L}, {ID_PLC_RESET, R::NotMonitoring, L}, {ID_PLC_COMPILE, R::Compile, F},
-            {ID_PLC_COMPILE_ALL, R::Offline, F}, {ID_PLC_UPLOAD, R::Idle, L}, {ID_PLC_DOWNLOAD, R::Download, L},
-            {ID_PLC_READ_DATA_BLOCK, R::ProjectNotMonitoring, L}, {ID_PLC_COMPARE, R::IdleProject, L}, {ID_PLC_DOWNLOAD_PASSWORD, R::None, L},
+            {ID_PLC_RUN, R::None, F}, {ID_PLC_STOP, R::None, L}, {ID_PLC_RESET, R::NotMonitoring, L}, {ID_PLC_COMPILE, R::Compile, F},
+            {ID_PLC_COMPILE_ALL, R::Offline, F}, {ID_PLC_UPLOAD, R::Idle, L}, {ID_PLC_DOWNLOAD, R::Download, F},
+            {ID_PLC_READ_DATA_BLOCK, R::ProjectNotMonitoring, L}, {ID_PLC_COMPARE, R::IdleProject, F}, {ID_PLC_DOWNLOAD_PASSWORD, R::None, L},
             {ID_PLC_UPLOAD_PASSWORD, R::None, L}, {ID_PLC_CLOCK_PASSWORD, R::None, L}, {ID_PLC_CLEAR_ERRORS, R::None, L}, {ID_PLC_CLEAR_ELEMENTS, R::NotMonitoring, L},
             {ID_PLC_CLEAR_PROGRAM, R::NotMonitoring, L}, {ID_PLC_CLEAR_DATA_BLOCK, R::NotMonitoring, L}, {ID_PLC_FORMAT, R::NotMonitoring, L},
             {ID_PLC_RESTORE_DEFAULTS, R::NotMonitoring, L}, {ID_PLC_INFORMATION, R::Always, L}, {ID_PLC_CLOCK, R::ModelB, L},
-            {ID_PACKAGE_GENERATE, R::Offline, L}, {ID_PACKAGE_DOWNLOAD, R::None, L}, {ID_PLC_MONITOR, R::Monitor, L},
+            {ID_PACKAGE_GENERATE, R::Offline, F}, {ID_PACKAGE_DOWNLOAD, R::None, F}, {ID_PLC_MONITOR, R::Monitor, L},
             {ID_PLC_ONLINE_MODIFY, R::OnlineModify, L}, {ID_PLC_CURRENT_FAULTS, R::None, L}, {ID_INDICATOR_FAULT, R::FaultPane, F},
             {ID_PLC_FAULT_HISTORY, R::None, L},
             // Tools, link and others

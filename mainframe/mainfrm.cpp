@@ -711,6 +711,7 @@ void CMainFrame::RegisterCommands()
         OnCommand(id, [] {});
     OnCommand(ID_INDICATOR_FAULT, [this] { m_router.Route(ID_PLC_CURRENT_FAULTS); });
     RegisterCompileCommands();
+    RegisterTransferCommands();
     // What is not built yet is present and says so; its owner takes the id over when it lands.
     for (const tagFrameCommand& c : g_FrameCommandTable())
         if (c.owner == ECmdOwner::NotBuilt)

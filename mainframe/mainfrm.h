@@ -35,6 +35,9 @@ class ICompileExecuter;
 class CDataManageCenter;
 class CFindReplaceDlg;
 class CFindReplaceModel;
+class CTransferPlan;
+struct tagGCMInfo;
+struct tagTransferTraits;
 
 class CMainFrame : public QMainWindow, public CMainFrameServices, public CFrameHost {
     Q_OBJECT
@@ -204,6 +207,26 @@ public:
     virtual void WritePackage();
     virtual void LoadUploadedProject();
 
+    // Download, program compare and the executable package (transfercmds.cpp, packagecmds.cpp).
+    void OnDownload();
+    BOOL ReadPlcModel(QString& model, tagGCMInfo* info);
+    // The controller is stopped (asking first when ask) / running; FALSE when it is not.
+    BOOL ConfirmStopPlc(BOOL ask);
+    BOOL ConfirmRunPlc();
+    // The controller's password check of the transfer dialogs: kind 0 download, 1 upload. The
+    // password entered is remembered for the program run.
+    BOOL CheckControllerPassword(int kind, BOOL askAgainOnFailure);
+    BOOL CheckDownloadPassword();
+    void OnRun();
+    void OnCompare();
+    void OnGeneratePackage();
+    void OnDownloadPackage();
+    BOOL AskPackagePath(BOOL open, QString& path);
+    // Reads a package for the controller of modelCode into the temporary folder.
+    BOOL ExtractPackage(int modelCode, BOOL& solidify, BOOL& hasGvt);
+    // 1 when the connected controller reads the system block in its earlier form.
+    int m_nLegacySysBlock = 0;
+
 public slots:
     void ActivateDocumentWindow(CDocument* doc);
 
@@ -221,6 +244,11 @@ private:
     void InstallPaneServices();
     void RegisterCommands();
     void RegisterCompileCommands();
+    void RegisterTransferCommands();
+    tagTransferTraits TransferTraits() const;
+    int RunTransfer(const CTransferPlan& plan);
+    bool IsCompileStale() const;
+    void LeaveOnlineModifyStopped();
     void PrepareCompilePage();
     void WriteCompileHeader();
     CDataManageCenter* HandQueryersToDataCentre();

@@ -6,8 +6,14 @@
 namespace tavrin {
 
 namespace {
+// A transfer whose window is gone has nobody waiting for it any more: it stops at its next block
+// (a download then never completes, and the controller keeps the file it had).
+bool Abandoned(CCommEngine& e, HWND wnd) { return e.Stopping() || (wnd != 0 && !IsWindow(wnd)); }
+
 long DoDownload(CCommEngine& e, const QString& path, int code, HWND wnd)
 {
+    if (Abandoned(e, wnd))
+        return kResNoLink;
     QByteArray data;
     if (!g_ReadWholeFile(path, data, static_cast<qint64>(kMaxTransferSize)))
         return kResError;
@@ -21,7 +27,7 @@ long DoDownload(CCommEngine& e, const QString& path, int code, HWND wnd)
     if (r != kResOk)
         return r;
     for (std::size_t i = 0; i < blocks; ++i) {
-        if (e.Stopping())
+        if (Abandoned(e, wnd))
             return kResNoLink;
         e.RunUrgent();
         const std::size_t off = i * kBlockSize;
@@ -41,6 +47,8 @@ long DoDownload(CCommEngine& e, const QString& path, int code, HWND wnd)
 
 long DoUpload(CCommEngine& e, const QString& path, int code, HWND wnd)
 {
+    if (Abandoned(e, wnd))
+        return kResNoLink;
     PayloadWriter w;
     w.U16(static_cast<std::uint16_t>(code));
     Bytes resp;
@@ -56,7 +64,7 @@ long DoUpload(CCommEngine& e, const QString& path, int code, HWND wnd)
     Bytes data;
     data.reserve(size);
     for (std::size_t i = 0; i < blocks; ++i) {
-        if (e.Stopping())
+        if (Abandoned(e, wnd))
             return kResNoLink;
         e.RunUrgent();
         PayloadWriter b;

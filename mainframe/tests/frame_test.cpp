@@ -366,7 +366,7 @@ TEST_F(FrameFixture, EveryMenuAndToolbarCommandReachesAHandler)
 TEST_F(FrameFixture, CommandsOfLaterPartsSayTheyAreNotAvailable)
 {
     StartApp();
-    ASSERT_TRUE(frame->Router().Route(32843));  // run
+    ASSERT_TRUE(frame->Router().Route(32844));  // stop
     ASSERT_EQ((*prompt)->Records().size(), 1u);
     EXPECT_TRUE((*prompt)->Records()[0].text.contains(QStringLiteral("暂不可用")));
     // Clearing the remembered passwords is the frame's own.

@@ -1,0 +1,141 @@
+#include "mainframe/downloaddlg.h"
+#include "extlib/gorlen/resourcecenter.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kUploadOption = QStringLiteral("UploadOption");
+const QString kClearAfterDown = QStringLiteral("ClearAfterDown");
+}
+
+void CDownLoadModel::Init(const QString& release, bool uploadForbid)
+{
+    auto has = [&](const char* name) { return QFile::exists(release + u'/' + QString::fromLatin1(name)); };
+    m_bGvtFile = has("PLCAPP.GVT");
+    m_bProgramEnabled = has("PLCAPP.UCD") && has("PLCAPP.POU");
+    m_bProgram = m_bProgramEnabled;
+    m_bGvtEnabled = m_bProgramEnabled && m_bGvtFile;
+    m_bGvt = m_bGvtEnabled;
+    m_bDataBlockEnabled = m_bDataBlock = has("PLCAPP.DB");
+    m_bSysBlockEnabled = m_bSysBlock = has("PLCAPP.SSC");
+    const CResourceCenter* rc = CResourceCenter::Instance();
+    m_nUploadPermission = rc->GetInt(kUploadOption, 0) == 1 ? 1 : 0;
+    m_bUploadEnabled = uploadForbid;
+    m_nClearAfterDown = rc->GetInt(kClearAfterDown, 1) == 0 ? 0 : 1;
+}
+
+void CDownLoadModel::SetProgram(bool on)
+{
+    m_bProgram = on && m_bProgramEnabled;
+    // The global variables belong to the program: they go with it.
+    if (m_bProgram && m_bGvtFile) {
+        m_bGvtEnabled = m_bGvt = true;
+    } else if (!m_bProgram) {
+        m_bGvtEnabled = m_bGvt = false;
+    }
+}
+
+bool CDownLoadModel::OnDownload(unsigned& refusal) const
+{
+    if (m_bUploadEnabled && m_nUploadPermission == 0 && !(m_bProgram && m_bSysBlock && m_bDataBlock)) {
+        refusal = 62874;
+        return false;
+    }
+    CResourceCenter* rc = CResourceCenter::Instance();
+    rc->SetInt(kUploadOption, m_nUploadPermission);
+    rc->SetInt(kClearAfterDown, m_nClearAfterDown);
+    return true;
+}
+
+CDownLoadDlg::CDownLoadDlg(CDownLoadModel& model, std::function<bool()> passwordCheck, QWidget* parent)
+    : QDialog(parent), m_model(model), m_passwordCheck(std::move(passwordCheck))
+{
+    setWindowTitle(g_LoadString(62925));
+    auto* parts = new QGroupBox(g_DialogText(QStringLiteral("下载内容")), this);
+    m_program = new QCheckBox(g_DialogText(QStringLiteral("应用程序")), parts);
+    m_gvt = new QCheckBox(g_DialogText(QStringLiteral("全局变量表")), parts);
+    m_sysBlock = new QCheckBox(g_DialogText(QStringLiteral("系统块")), parts);
+    m_dataBlock = new QCheckBox(g_DialogText(QStringLiteral("用户数据块")), parts);
+    auto* grid = new QGridLayout(parts);
+    grid->addWidget(m_program, 0, 0);
+    grid->addWidget(m_gvt, 0, 1);
+    grid->addWidget(m_sysBlock, 1, 0);
+    grid->addWidget(m_dataBlock, 1, 1);
+
+    auto radios = [this](const QString& title, QRadioButton*& a, const QString& ta, QRadioButton*& b, const QString& tb) {
+        auto* box = new QGroupBox(g_DialogText(title), this);
+        a = new QRadioButton(g_DialogText(ta), box);
+        b = new QRadioButton(g_DialogText(tb), box);
+        auto* group = new QButtonGroup(box);
+        group->addButton(a);
+        group->addButton(b);
+        auto* row = new QHBoxLayout(box);
+        row->addWidget(a);
+        row->addWidget(b);
+        row->addStretch();
+        return box;
+    };
+    QGroupBox* upload = radios(QStringLiteral("是否允许上载"), m_allow, QStringLiteral("允许"), m_forbid, QStringLiteral("禁止"));
+    QGroupBox* clear = radios(QStringLiteral("下载完后清除掉电保持数据"), m_clearYes, QStringLiteral("是"), m_clearNo,
+                              QStringLiteral("否"));
+
+    m_download = new QPushButton(g_DialogText(QStringLiteral("下载")), this);
+    auto* close = new QPushButton(g_DialogText(QStringLiteral("关闭")), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_download);
+    buttons->addWidget(close);
+    auto* l = new QVBoxLayout(this);
+    l->addWidget(parts);
+    l->addWidget(upload);
+    l->addWidget(clear);
+    l->addLayout(buttons);
+
+    connect(m_program, &QCheckBox::toggled, this, [this](bool on) { m_model.SetProgram(on); Refresh(); });
+    connect(m_gvt, &QCheckBox::toggled, this, [this](bool on) { m_model.SetGvt(on); Refresh(); });
+    connect(m_sysBlock, &QCheckBox::toggled, this, [this](bool on) { m_model.SetSysBlock(on); Refresh(); });
+    connect(m_dataBlock, &QCheckBox::toggled, this, [this](bool on) { m_model.SetDataBlock(on); Refresh(); });
+    connect(m_allow, &QRadioButton::toggled, this, [this](bool on) { m_model.m_nUploadPermission = on ? 0 : 1; });
+    connect(m_clearYes, &QRadioButton::toggled, this, [this](bool on) { m_model.m_nClearAfterDown = on ? 0 : 1; });
+    connect(m_download, &QPushButton::clicked, this, &CDownLoadDlg::OnDownload);
+    connect(close, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
+    Refresh();
+    (m_model.m_nUploadPermission == 0 ? m_allow : m_forbid)->setChecked(true);
+    (m_model.m_nClearAfterDown == 0 ? m_clearYes : m_clearNo)->setChecked(true);
+}
+
+void CDownLoadDlg::Refresh()
+{
+    auto set = [](QCheckBox* box, bool enabled, bool on) {
+        const QSignalBlocker block(box);
+        box->setEnabled(enabled);
+        box->setChecked(on);
+    };
+    set(m_program, m_model.m_bProgramEnabled, m_model.m_bProgram);
+    set(m_gvt, m_model.m_bGvtEnabled, m_model.m_bGvt);
+    set(m_sysBlock, m_model.m_bSysBlockEnabled, m_model.m_bSysBlock);
+    set(m_dataBlock, m_model.m_bDataBlockEnabled, m_model.m_bDataBlock);
+    m_allow->setEnabled(m_model.m_bUploadEnabled);
+    m_forbid->setEnabled(m_model.m_bUploadEnabled);
+    m_download->setEnabled(m_model.CanDownload());
+}
+
+void CDownLoadDlg::OnDownload()
+{
+    unsigned refusal = 0;
+    if (!m_model.OnDownload(refusal)) {
+        AfxMessageBox(refusal, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    if (!m_passwordCheck || m_passwordCheck())
+        done(IDOK);
+}

@@ -1,0 +1,121 @@
+// The executable package commands: written from the compiled project, read back and
+// downloaded into a controller of its model.
+#include "app/modelbinding.h"
+#include "app/strovikapp.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/tavrin/communicater.h"
+#include "mainframe/commreport.h"
+#include "mainframe/compilecmds.h"
+#include "mainframe/mainfrm.h"
+#include "mainframe/package.h"
+#include "mainframe/progressdlg.h"
+#include "platform/core/fileio.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+constexpr qint64 kMaxPackageBytes = package::nPartCount * (16ll * 1024 * 1024 + 8) + package::nHeaderSize;
+
+// The folder a package is unpacked into while it is downloaded.
+QString PackageFolder() { return QDir::tempPath() + QStringLiteral("/504B4C.tmp"); }
+}  // namespace
+
+BOOL CMainFrame::AskPackagePath(BOOL open, QString& path)
+{
+    path = open ? g_PromptOpenFile(QString(), g_LoadString(63323))
+                : g_PromptSaveFile(QString(), g_LoadString(63323), QStringLiteral("cmf"));
+    return !path.isEmpty();
+}
+
+void CMainFrame::OnGeneratePackage()
+{
+    CommitActiveEdit();
+    CStrovikApp* app = AfxGetApp();
+    if (!app || !app->IsProjectOpen() || !app->SaveCurrentProject())
+        return;
+    m_nPendingTask = emTaskPackage;
+    CompileProject();
+}
+
+void CMainFrame::WritePackage()
+{
+    QString path;
+    CStrovikApp* app = AfxGetApp();
+    CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
+    if (!dc || !AskPackagePath(FALSE, path)) {
+        m_nPendingTask = emTaskNone;
+        return;
+    }
+    const CStrovikApp::tagBoundModel* bound = app->GetBoundModel();
+    const int code = bound ? CModelBinding::GetModelIdentifier(bound->libraryPath) : 0;
+    QByteArray bytes;
+    QString failed;
+    if (!package::Build(dc->GetProjectPath() + QStringLiteral("/Release"), std::uint32_t(code),
+                        dc->GetCapability(QStringLiteral("NeedSolidity")) != 0, bytes, failed)) {
+        AfxMessageBox(g_FormatString(63324, {QDir::toNativeSeparators(failed)}), MB_OK | MB_ICONERROR, 63324);
+    } else if (!g_WriteFileAtomic(path, bytes)) {
+        AfxMessageBox(g_FormatString(63322, {QDir::toNativeSeparators(path)}), MB_OK | MB_ICONERROR, 63322);
+    } else {
+        AfxMessageBox(63325, MB_OK | MB_ICONINFORMATION);
+    }
+    m_nPendingTask = emTaskNone;
+}
+
+BOOL CMainFrame::ExtractPackage(int modelCode, BOOL& solidify, BOOL& hasGvt)
+{
+    QString path;
+    if (!AskPackagePath(TRUE, path))
+        return FALSE;
+    QByteArray bytes;
+    if (!g_ReadWholeFile(path, bytes, kMaxPackageBytes)) {
+        // Too big to be a package, or not readable at all.
+        const bool tooBig = QFileInfo(path).size() > kMaxPackageBytes;
+        AfxMessageBox(tooBig ? g_LoadString(63398) : g_FormatString(63324, {QDir::toNativeSeparators(path)}),
+                      MB_OK | MB_ICONERROR, tooBig ? 63398 : 63324);
+        return FALSE;
+    }
+    package::tagExtracted out;
+    QString failed;
+    const UINT refusal = package::Extract(bytes, std::uint32_t(modelCode), PackageFolder() + QStringLiteral("/Release"),
+                                          out, failed);
+    if (refusal != 0) {
+        AfxMessageBox(refusal == 63322 ? g_FormatString(63322, {QDir::toNativeSeparators(failed)}) : g_LoadString(refusal),
+                      MB_OK | MB_ICONERROR, refusal);
+        return FALSE;
+    }
+    QDir().mkpath(PackageFolder() + QStringLiteral("/Temp"));
+    solidify = out.solidify;
+    hasGvt = out.hasGvt;
+    return TRUE;
+}
+
+void CMainFrame::OnDownloadPackage()
+{
+    if (IsOnlineModify()) {
+        AfxMessageBox(63397, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    if (!CheckDownloadPassword() || !ConfirmStopPlc(FALSE))
+        return;
+    tagGCMInfo info;
+    const long r = CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal);
+    if (r != 1) {
+        g_ReportCommResult(r, g_LoadString(63040));
+        return;
+    }
+    BOOL solidify = FALSE, hasGvt = FALSE;
+    if (!ExtractPackage(info.wModelCode, solidify, hasGvt))
+        return;
+    // A package carries no second data block store.
+    tagTransferTraits traits = TransferTraits();
+    traits.dataBlockPair = false;
+    const CTransferPlan plan(93, true, hasGvt, true, true, solidify ? 0 : 1, PackageFolder(), false, nullptr, traits, false);
+    if (RunTransfer(plan) == IDOK) {
+        CCommunicater::SingleCommand(emCmdForbidUpload, 0, emExecuteBlock, emCommandLevelNormal);
+        g_ReportCommResult(1, g_LoadString(62925));
+        OnRun();
+    }
+    QDir(PackageFolder()).removeRecursively();
+}

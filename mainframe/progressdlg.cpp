@@ -1,0 +1,194 @@
+#include "mainframe/progressdlg.h"
+#include "extlib/gorlen/ucodecrypt.h"
+#include "extlib/tavrin/communicater.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "extlib/gorlen/datafile.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+CTransferPlan::CTransferPlan(int code, bool program, bool gvt, bool sysBlock, bool dataBlock, int solidify,
+                             const QString& base, bool onlineModify, const tagGCMInfo* info,
+                             const tagTransferTraits& traits, bool legacySysBlock)
+    : m_nCode(code)
+{
+    m_bSolidify = solidify == 0 ? true : solidify == 1 ? false : traits.needSolidity;
+    if (program && onlineModify)
+        m_bSolidify = false;
+    const QString release = base + QStringLiteral("/Release/"), temp = base + QStringLiteral("/Temp/");
+    const QString upload = base + QStringLiteral("/UpLoad/");
+    const bool down = IsDownload();
+    auto add = [&](const char* name, int downCode, int upCode, bool masked = false, const char* source = nullptr) {
+        tagFile f;
+        const QString file = QString::fromLatin1(name);
+        if (down) {
+            f.code = downCode;
+            f.path = (masked ? temp : release) + QString::fromLatin1(source ? source : name);
+            if (masked)
+                f.masked = release + file;
+        } else {
+            f.code = upCode;
+            f.path = upload + file;
+        }
+        m_files << f;
+    };
+    if (program) {
+        add("PLCAPP.UCD", 93, 99, true);
+        add("PLCAPP.POU", 96, 102);
+    }
+    if (gvt)
+        add("PLCAPP.GVT", 97, 103);
+    if (sysBlock) {
+        // The older controllers of one model read the system block in its earlier form.
+        const bool legacy = down && legacySysBlock && QFile::exists(release + QStringLiteral("PLCAPP1.SSC"));
+        add("PLCAPP.SSC", 94, 100, false, legacy ? "PLCAPP1.SSC" : nullptr);
+    }
+    if (dataBlock) {
+        // The upload fetches the pair before the data block, the download after it.
+        if (!down && traits.dataBlockPair)
+            add("DatBlock.DB", 98, 104);
+        add("PLCAPP.DB", 95, 101, true);
+        if (down && traits.dataBlockPair)
+            add("DatBlock.DB", 98, 104);
+    }
+    Q_UNUSED(info);  // the library reports the block count of every file itself
+}
+
+int CTransferPlan::OnProgress(WPARAM block, LPARAM blocks) const
+{
+    if (blocks <= 0 || m_files.isEmpty())
+        return -1;
+    const double n = double(std::min<qint64>(qint64(block) + 1, qint64(blocks)));
+    return int((n / double(blocks) + m_nDone) * 100.0 / m_files.size());
+}
+
+bool CTransferPlan::OnFileDone(WPARAM result, int& percent)
+{
+    ++m_nDone;
+    if (result == 1)
+        percent = m_files.isEmpty() ? 100 : m_nDone * 100 / int(m_files.size());
+    else
+        m_bAllSucceeded = false;
+    return m_nDone >= m_files.size();
+}
+
+CProgressDlg::CProgressDlg(const CTransferPlan& plan, QWidget* parent) : QDialog(parent), m_plan(plan)
+{
+    setWindowTitle(g_LoadString(plan.IsDownload() ? 62925 : 63155));
+    m_group = new QGroupBox(g_DialogText(QStringLiteral("上载进度")), this);
+    m_bar = new QProgressBar(m_group);
+    m_bar->setRange(0, 100);
+    m_bar->setTextVisible(false);
+    m_text = new QLabel(m_group);
+    m_text->setAlignment(Qt::AlignCenter);
+    auto* box = new QVBoxLayout(m_group);
+    box->addWidget(m_bar);
+    box->addWidget(m_text);
+    auto* cancel = new QPushButton(g_DialogText(QStringLiteral("取消")), this);
+    connect(cancel, &QPushButton::clicked, this, &CProgressDlg::reject);
+    auto* l = new QVBoxLayout(this);
+    l->addWidget(m_group);
+    l->addWidget(cancel, 0, Qt::AlignRight);
+    setMinimumWidth(360);
+    SetPercent(0);
+}
+
+CProgressDlg::~CProgressDlg() = default;
+
+int CProgressDlg::Percent() const { return m_bar->value(); }
+
+void CProgressDlg::SetPercent(int percent)
+{
+    m_bar->setValue(std::clamp(percent, 0, 100));
+    m_text->setText(QStringLiteral("%1%").arg(m_bar->value()));
+}
+
+void CProgressDlg::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!m_bQueued) {
+        m_bQueued = true;
+        // Queued after the dialog is up, so that the first message finds it.
+        QTimer::singleShot(0, this, &CProgressDlg::Queue);
+    }
+}
+
+void CProgressDlg::Queue()
+{
+    if (!m_plan.IsValidCode()) {
+        m_bFinished = m_bFailed = true;
+        AfxMessageBox(63123, MB_OK | MB_ICONERROR);
+        done(IDCANCEL);
+        return;
+    }
+    if (m_plan.IsDownload())
+        m_group->setTitle(g_LoadString(63120));
+    for (const CTransferPlan::tagFile& f : m_plan.Files()) {
+        QDir().mkpath(QFileInfo(f.path).absolutePath());
+        if (!m_plan.IsDownload()) {
+            CCommunicater::Upload(f.path, f.code, GetSafeHwnd(), emExecuteAsync, emCommandLevelBackground);
+            continue;
+        }
+        if (!f.masked.isEmpty()) {
+            // A file that cannot be unmasked is sent all the same: its completion reports the failure.
+            g_fSafeDelFile(f.path);
+            CUCodeCrypt::UCodeDecrypt(f.masked, f.path);
+        }
+        CCommunicater::Download(f.path, f.code, GetSafeHwnd(), emExecuteAsync, emCommandLevelBackground);
+    }
+    if (m_plan.Files().isEmpty())
+        Finish();
+}
+
+LRESULT CProgressDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (m_bFinished)
+        return 0;
+    if (msg == WM_TRANSFER_PROGRESS) {
+        const int percent = m_plan.OnProgress(wParam, lParam);
+        if (percent >= 0)
+            SetPercent(percent);
+    } else if (msg == WM_TRANSFER_FILE_DONE) {
+        int percent = -1;
+        const bool all = m_plan.OnFileDone(wParam, percent);
+        if (percent >= 0)
+            SetPercent(percent);
+        if (all)
+            Finish();
+    }
+    return 0;
+}
+
+void CProgressDlg::Finish()
+{
+    m_bFinished = true;
+    bool ok = m_plan.AllSucceeded();
+    // A complete download is kept by the controller only once it solidified it.
+    if (ok && m_plan.IsDownload() && m_plan.Solidify())
+        ok = CCommunicater::SingleCommand(emCmdSolidify, 0, emExecuteBlock, emCommandLevelNormal) == 1;
+    if (!ok) {
+        m_bFailed = true;
+        AfxMessageBox(m_plan.IsDownload() ? 63121 : 63122, MB_OK | MB_ICONERROR);
+        // A failed upload ends with IDOK too: its road reads the all-succeeded flag.
+        done(m_plan.IsDownload() ? IDCANCEL : IDOK);
+        return;
+    }
+    SetPercent(100);
+    QTimer::singleShot(200, this, [this] { done(IDOK); });
+}
+
+void CProgressDlg::reject()
+{
+    if (m_bFinished)
+        return;
+    m_bFinished = true;
+    m_bCancelled = true;
+    done(IDCANCEL);
+}

@@ -1,0 +1,365 @@
+// Download to the controller: the model and run-state checks, the controller password checks
+// the transfer dialogs share, the download dialog and transfer, and the run question that ends
+// a download.
+#include "app/projcenter.h"
+#include "app/projdialogs.h"
+#include "app/strovikapp.h"
+#include "extlib/compiler/ucodefile.h"
+#include "extlib/gorlen/datafile.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/ucodecrypt.h"
+#include "extlib/queryer/queryer.h"
+#include "extlib/tavrin/communicater.h"
+#include "extlib/tavrin/protocol.h"
+#include "mainframe/commreport.h"
+#include "mainframe/compilecmds.h"
+#include "mainframe/downloaddlg.h"
+#include "mainframe/mainfrm.h"
+#include "mainframe/progressdlg.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/core/fileio.h"
+#include "platform/core/paths.h"
+#include "platform/widgets/modalrunner.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+struct tagPasswordKind {
+    int command;
+    UINT operation;  // "下载" / "上载"
+    UINT check;      // "校验下载密码" / "校验上载密码"
+    EnumPasswordSlot slot;
+};
+const tagPasswordKind kPasswordKinds[] = {{emCmdCheckDownloadPsw, 62925, 62926, emDownloadPassword},
+                                          {emCmdCheckUploadPsw, 63155, 63156, emUploadPassword}};
+
+long CheckPassword(int command, const QString& password)
+{
+    return CCommunicater::CheckPassword(command, password, emExecuteBlock, emCommandLevelNormal);
+}
+
+// The transfer dialogs report the results they know by their own keys and every other one as a
+// failed command.
+void ReportCheck(long result, const QString& text)
+{
+    g_ReportCommResult(result == 1 || result == 3 || result == 4 || result == 6 ? result : 2, text);
+}
+
+// The password prompt: true when the controller accepted the entered password, which is then
+// remembered for the rest of the program run.
+bool PromptPassword(const tagPasswordKind& kind, QWidget* parent)
+{
+    const QString operation = g_LoadString(kind.operation);
+    CPassWordDlg dlg(operation, parent);
+    if (g_RunModal(dlg) != QDialog::Accepted)
+        return false;
+    const QString entered = dlg.GetPassword();
+    const long r = CheckPassword(kind.command, entered);
+    if (r == 5) {
+        AfxMessageBox(g_FormatString(62758, {operation, operation}), MB_OK | MB_ICONWARNING, 62758);
+        return false;
+    }
+    ReportCheck(r, g_LoadString(kind.check));
+    if (r != 1)
+        return false;
+    tagRememberedPassword& cached = g_RememberedPassword(kind.slot);
+    cached.text = entered;
+    cached.valid = true;
+    return true;
+}
+
+// The parts of the project that a transfer needs to know about.
+int Capability(const char* key)
+{
+    CStrovikApp* app = AfxGetApp();
+    CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
+    return dc ? dc->GetCapability(QLatin1String(key)) : 0;
+}
+
+// Puts the controller into the wanted state (after the question, when there is one); false when
+// it could not be read, the user declined or the command failed, each reported.
+BOOL BringPlcInto(EnumGCMState wanted, UINT question)
+{
+    EnumGCMState state = emGCMStateStop;
+    long r = CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal);
+    if (r != 1) {
+        g_ReportCommResult(r, g_LoadString(63053));
+        return FALSE;
+    }
+    const bool stop = wanted == emGCMStateStop;
+    if (state != (stop ? emGCMStateRun : emGCMStateStop))
+        return TRUE;
+    if (question && AfxMessageBox(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return FALSE;
+    r = CCommunicater::SingleCommand(stop ? emCmdStop : emCmdRun, 0, emExecuteBlock, emCommandLevelNormal);
+    if (r == 1)
+        return TRUE;
+    g_ReportCommResult(r, g_LoadString(stop ? 63034 : 63033));
+    return FALSE;
+}
+
+}  // namespace
+
+void CMainFrame::RegisterTransferCommands()
+{
+    OnCommand(ID_PLC_DOWNLOAD, [this] { OnDownload(); });
+    OnCommand(ID_PLC_RUN, [this] { OnRun(); });
+    OnCommand(ID_PLC_COMPARE, [this] { OnCompare(); });
+    OnCommand(ID_PACKAGE_GENERATE, [this] { OnGeneratePackage(); });
+    OnCommand(ID_PACKAGE_DOWNLOAD, [this] { OnDownloadPackage(); });
+}
+
+BOOL CMainFrame::CheckControllerPassword(int kindIndex, BOOL askAgainOnFailure)
+{
+    const tagPasswordKind& kind = kPasswordKinds[kindIndex == 0 ? 0 : 1];
+    const QString operation = g_LoadString(kind.operation);
+    const long first = CheckPassword(kind.command, QString());
+    switch (first) {
+    case 1: return TRUE;
+    case 2: AfxMessageBox(g_FormatString(62781, {operation}), MB_OK | MB_ICONERROR, 62781); return FALSE;
+    case 3: AfxMessageBox(g_FormatString(62782, {operation}), MB_OK | MB_ICONERROR, 62782); return FALSE;
+    case 4: AfxMessageBox(62783, MB_OK | MB_ICONERROR); return FALSE;
+    case 5: break;
+    default: return TRUE;  // the controller answered without checking a password
+    }
+    const tagRememberedPassword& cached = g_RememberedPassword(kind.slot);
+    if (!cached.valid || cached.text.isEmpty())
+        return PromptPassword(kind, this);
+    const long r = CheckPassword(kind.command, cached.text);
+    if (r == 1)
+        return TRUE;
+    if (r == 5 || askAgainOnFailure)
+        return PromptPassword(kind, this);
+    ReportCheck(r, g_LoadString(kind.check));
+    return FALSE;
+}
+
+BOOL CMainFrame::CheckDownloadPassword() { return CheckControllerPassword(0, TRUE); }
+
+BOOL CMainFrame::ReadPlcModel(QString& model, tagGCMInfo* info)
+{
+    *info = tagGCMInfo{};
+    const long r = CCommunicater::GetGCMInfo(info, emExecuteBlock, emCommandLevelNormal);
+    if (r != 1) {
+        g_ReportCommResult(r, g_LoadString(63040));
+        return FALSE;
+    }
+    QList<tagGcmLib> libs;
+    IQueryerCreater().SupportedQuery(g_fGetConfigPath(), libs, 2);
+    for (const tagGcmLib& lib : libs) {
+        if (lib.nCode == int(info->wModelCode)) {
+            model = lib.strName;
+            return TRUE;
+        }
+    }
+    AfxMessageBox(63059, MB_OK | MB_ICONWARNING);
+    return FALSE;
+}
+
+BOOL CMainFrame::ConfirmStopPlc(BOOL ask) { return BringPlcInto(emGCMStateStop, ask ? 62590 : 0); }
+
+BOOL CMainFrame::ConfirmRunPlc() { return BringPlcInto(emGCMStateRun, 62746); }
+
+void CMainFrame::OnRun()
+{
+    if (AfxMessageBox(g_FormatString(62853, {g_LoadString(63033)}), MB_YESNO | MB_ICONQUESTION, 62853) != IDYES)
+        return;
+    const long r = CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal);
+    if (r == 7) {
+        AfxMessageBox(62805, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    if (r == 1 && (IsOnlineModify() || IsMonitoring()))
+        SetStatusPaneText(62752, g_LoadString(62855));
+    g_ReportCommResult(r, g_LoadString(63033));
+}
+
+void CMainFrame::OnDownload()
+{
+    QString plcModel;
+    tagGCMInfo info;
+    if (!ReadPlcModel(plcModel, &info))
+        return;
+    CStrovikApp* app = AfxGetApp();
+    QString projectModel;
+    if (!app || !app->IsProjectOpen() || !app->GetPLCModel(projectModel))
+        return;
+    m_nLegacySysBlock = info.wModelCode == 50 && info.wCPUVersion < 108 ? 1 : 0;
+    if (projectModel != plcModel) {
+        AfxMessageBox(g_FormatString(62831, {projectModel, plcModel}), MB_OK | MB_ICONWARNING, 62831);
+        return;
+    }
+    if (IsOnlineModify()) {
+        if (!ConfirmRunPlc()) {
+            LeaveOnlineModifyStopped();
+            return;
+        }
+    } else if (!ConfirmStopPlc(TRUE)) {
+        return;
+    }
+    if (!app->SaveCurrentProject())
+        return;
+    const QString ucd = app->GetDataManageCenter()->GetProjectPath() + QStringLiteral("/Release/PLCAPP.UCD");
+    bool recompile = true;
+    if (!IsOnlineModify() && QFile::exists(ucd))
+        recompile = AfxMessageBox(62736, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    m_nPendingTask = emTaskDownload;
+    if (recompile)
+        CompileProject();
+    else
+        StartDownload();
+}
+
+tagTransferTraits CMainFrame::TransferTraits() const
+{
+    tagTransferTraits t;
+    t.needSolidity = Capability("NeedSolidity") != 0;
+    CStrovikApp* app = AfxGetApp();
+    tagDataBlockInfo db;
+    if (IHardwareQueryer* hw = app ? app->GetHardwareQueryer() : nullptr; hw && hw->GetDataBlockInfo(db))
+        t.dataBlockPair = db.dwDbsCapability != 0;
+    return t;
+}
+
+int CMainFrame::RunTransfer(const CTransferPlan& plan)
+{
+    CProgressDlg dlg(plan, this);
+    // The dialog's window goes with it: transfers still queued for it then stop.
+    const int rc = g_RunModal(dlg);
+    return rc == IDOK && dlg.AllSucceeded() ? IDOK : IDCANCEL;
+}
+
+void CMainFrame::LeaveOnlineModifyStopped()
+{
+    if (Capability("InOutOnline") != 0) {
+        if (AfxMessageBox(62859, MB_YESNO | MB_ICONQUESTION) == IDYES)
+            g_ReportCommResult(CCommunicater::SingleCommand(emCmdSolidify, 0, emExecuteBlock, emCommandLevelNormal),
+                               g_LoadString(63063));
+    } else {
+        AfxMessageBox(62789, MB_OK | MB_ICONWARNING);
+    }
+    m_nOnlineModify = 0;
+}
+
+void CMainFrame::StartDownload()
+{
+    CStrovikApp* app = AfxGetApp();
+    CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
+    if (!dc) {
+        m_nPendingTask = emTaskNone;
+        return;
+    }
+    const QString base = dc->GetProjectPath();
+    if (IsOnlineModify()) {
+        if (CheckDownloadPassword()) {
+            const CTransferPlan plan(93, true, false, false, false, 2, base, true, nullptr, TransferTraits(), false);
+            if (RunTransfer(plan) == IDOK) {
+                g_ReportCommResult(1, g_LoadString(62925));
+                if (GetActiveDocument())
+                    PostMessage(GetSafeHwnd(), WM_WATCH_LIST_CHANGED, 0, 0);
+            }
+        }
+        m_nPendingTask = emTaskNone;
+        return;
+    }
+    CDownLoadModel model;
+    model.Init(base + QStringLiteral("/Release"), Capability("UploadForbid") != 0);
+    CDownLoadDlg dlg(model, [this] { return CheckControllerPassword(0, FALSE) != FALSE; }, this);
+    if (g_RunModal(dlg) != IDOK) {
+        m_nPendingTask = emTaskNone;
+        return;
+    }
+    if (!ConfirmStopPlc(FALSE)) {
+        m_nPendingTask = emTaskNone;
+        return;
+    }
+    const CTransferPlan plan(93, model.m_bProgram, model.m_bGvt, model.m_bSysBlock, model.m_bDataBlock, 2, base, false,
+                             nullptr, TransferTraits(), m_nLegacySysBlock != 0);
+    if (RunTransfer(plan) != IDOK) {
+        m_nPendingTask = emTaskNone;
+        return;
+    }
+    bool report = true;
+    if (Capability("UploadForbid") != 0) {
+        const bool allow = model.m_nUploadPermission == 0;
+        const long r = CCommunicater::SingleCommand(allow ? emCmdAllowUpload : emCmdForbidUpload, 0, emExecuteBlock,
+                                                    emCommandLevelNormal);
+        if (r != 1) {
+            AfxMessageBox(g_FormatString(62875, {g_LoadString(allow ? 63214 : 63215)}), MB_OK | MB_ICONWARNING, 62875);
+            report = false;
+        }
+    }
+    if (model.m_nClearAfterDown == 0 &&
+        CCommunicater::SingleCommand(emCmdClearElemValue, 0, emExecuteBlock, emCommandLevelNormal) != 1) {
+        AfxMessageBox(g_FormatString(62875, {g_LoadString(63326)}), MB_OK | MB_ICONWARNING, 62875);
+        m_nPendingTask = emTaskNone;
+        return;
+    }
+    if (report) {
+        g_ReportCommResult(1, g_LoadString(62925));
+        OnRun();
+    }
+    m_nPendingTask = emTaskNone;
+}
+
+void CMainFrame::OnCompare()
+{
+    CStrovikApp* app = AfxGetApp();
+    CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
+    if (!dc || !app->SaveCurrentProject())
+        return;
+    if (IsCompileStale()) {
+        m_nPendingTask = emTaskCompare;
+        CompileProject();
+        return;
+    }
+    CheckPlcProgram();
+}
+
+bool CMainFrame::IsCompileStale() const
+{
+    // The compile is stale when a project file changed after the program code was written.
+    CStrovikApp* app = AfxGetApp();
+    CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
+    CProjCenter* pc = app ? app->GetProjCenter() : nullptr;
+    if (!dc || !pc)
+        return true;
+    const QFileInfo ucd(dc->GetProjectPath() + QStringLiteral("/Release/PLCAPP.UCD"));
+    if (!ucd.exists())
+        return true;
+    for (const tagFileProp& f : pc->GetFileList())
+        if (!f.strPath.isEmpty() && QFileInfo(f.strPath).lastModified() > ucd.lastModified())
+            return true;
+    return false;
+}
+
+BOOL CMainFrame::CheckPlcProgram()
+{
+    CStrovikApp* app = AfxGetApp();
+    CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
+    if (!dc)
+        return FALSE;
+    const QString base = dc->GetProjectPath();
+    const QString plainPath = base + QStringLiteral("/Temp/PLCAPP.UCD");
+    QDir().mkpath(base + QStringLiteral("/Temp"));
+    QByteArray plain;
+    if (!CUCodeCrypt::UCodeDecrypt(base + QStringLiteral("/Release/PLCAPP.UCD"), plainPath) ||
+        !g_ReadWholeFile(plainPath, plain, ucode::nMaxFileBytes) || plain.isEmpty()) {
+        AfxMessageBox(62531, MB_OK | MB_ICONWARNING);
+        return FALSE;
+    }
+    tagProgramCheck check;
+    const long r = CCommunicater::ProgramValidate(&check, emCmdProgramValidate, emExecuteBlock, emCommandLevelNormal);
+    if (r != 1) {
+        g_ReportCommResult(r, g_LoadString(63044));
+        return FALSE;
+    }
+    const std::uint16_t crc = tavrin::Crc16Ccitt(reinterpret_cast<const std::uint8_t*>(plain.constData()), std::size_t(plain.size()));
+    if (crc == check.wProgramCRC)
+        return TRUE;
+    AfxMessageBox(62504, MB_OK | MB_ICONWARNING);
+    return FALSE;
+}

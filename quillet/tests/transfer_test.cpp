@@ -1,0 +1,325 @@
+// Download, executable package and program compare through the real main window against nxsim
+// started as a process.
+#include "app/projdialogs.h"
+#include "extlib/compiler/ucodefile.h"
+#include "extlib/gorlen/ucodecrypt.h"
+#include "extlib/tavrin/communicater.h"
+#include "mainframe/commreport.h"
+#include "mainframe/downloaddlg.h"
+#include "mainframe/package.h"
+#include "mainframe/progressdlg.h"
+#include "platform/core/fileio.h"
+#include "platform/widgets/modalrunner.h"
+#include "quillet/tests/projectfixture.h"
+#include "sim/tests/nxsimprocess.h"
+#include <QLineEdit>
+#include <QtEndian>
+#include <algorithm>
+
+namespace {
+
+struct Transfer : quillettest::ProjectFixture {
+    using ProjectFixture::Write;
+    CScriptedPrompt& P() { return **prompt; }
+    CNxSimProcess sim;
+    void TearDown() override
+    {
+        CCommunicater::Destroy();
+        ProjectFixture::TearDown();
+    }
+    // Starts nxsim of a model on TCP and points the link at it.
+    bool StartSim(const char* model = "NX40", QStringList extra = {})
+    {
+        const QStringList lines = sim.Start(QStringList{"--model", model, "--tcp", "127.0.0.1:0"} + extra, 1);
+        if (lines.isEmpty())
+            return false;
+        tagSerialInfo si;
+        si.nIPAddr = 0x0100007F;
+        si.nTcpPort = quint16(lines[0].section(u':', -1).toUInt());
+        CCommunicater::SetInterface(emInterfaceEthernet);
+        CCommunicater::SetCommunicatCPPCfg(&si, 0);
+        CCommunicater::SetResponseTimeout(3000);
+        return true;
+    }
+    // A project with a main program that copies X0 to Y0, a subroutine with a parameter and a
+    // data block value.
+    void SmallProject()
+    {
+        ASSERT_TRUE(NewProjectIn(1));
+        const tagFileProp main = Record(emFileIL, emPOUMain), sub = Record(emFileIL, emPOUSubroutine);
+        Write(main, {"LD X0", "OUT Y0", "LD SM0", QStringLiteral("CALL \"%1\" D10").arg(sub.strName), "END"});
+        Write(sub, {"LD SM0", "MOV #a D100", "SRET"}, {{"a", 0, ucode::emVarInt, {}}});
+    }
+    // The controller's stored file of a transfer code, read back over the link.
+    QByteArray Stored(int uploadCode)
+    {
+        const QString path = dir.filePath(QStringLiteral("stored.bin"));
+        QFile::remove(path);
+        if (CCommunicater::Upload(path, uploadCode, 0, emExecuteBlock, emCommandLevelNormal) != 1)
+            return {};
+        QByteArray b;
+        g_ReadWholeFile(path, b, 1 << 26);
+        return b;
+    }
+    QByteArray Plain(const char* name)
+    {
+        QByteArray masked, plain;
+        g_ReadWholeFile(Release(name), masked, 1 << 26);
+        CUCodeCrypt::Decrypt(masked, plain);
+        return plain;
+    }
+};
+
+// Answers the dialogs of a download: the download dialog downloads what it offers (again while
+// it stays open, up to downloadTries), the password prompt types the next password, the
+// progress dialog runs; atFirstProgress acts once the first block went over.
+struct DownloadAnswers {
+    QStringList passwords;
+    int downloadTries = 1;
+    std::function<void(CProgressDlg&)> atFirstProgress;
+    int operator()(QDialog& d)
+    {
+        if (auto* dl = qobject_cast<CDownLoadDlg*>(&d)) {
+            for (int i = 0; i < downloadTries && dl->result() == 0; ++i)
+                dl->OnDownload();
+            return dl->result();
+        }
+        if (auto* pw = qobject_cast<CPassWordDlg*>(&d)) {
+            if (passwords.isEmpty())
+                return QDialog::Rejected;
+            pw->findChild<QLineEdit*>()->setText(passwords.takeFirst());
+            return QDialog::Accepted;
+        }
+        auto* progress = qobject_cast<CProgressDlg*>(&d);
+        if (!progress || !atFirstProgress)
+            return d.exec();
+        d.open();
+        bool acted = false;
+        testutil::WaitFor([&] {
+            if (!acted && progress->Percent() > 0) {
+                acted = true;
+                atFirstProgress(*progress);
+            }
+            return !d.isVisible();
+        }, 120000);
+        return d.result();
+    }
+};
+
+}  // namespace
+
+TEST_F(Transfer, CompiledProjectIsDownloadedStoredAsReleasedAndRun)
+{
+    ASSERT_TRUE(StartSim());
+    SmallProject();
+    DownloadAnswers answers;
+    CScopedModalRunner runner(std::ref(answers));
+    ASSERT_TRUE(Run(ID_PLC_DOWNLOAD));
+    EXPECT_EQ(runner.Dialogs(), (QStringList{"CDownLoadDlg", "CProgressDlg"}));
+    const std::vector<UINT> ids = P().Ids();
+    EXPECT_NE(std::find(ids.begin(), ids.end(), 62853u), ids.end());  // the run question ends it
+    EXPECT_EQ(std::find(ids.begin(), ids.end(), 63121u), ids.end());
+
+    EXPECT_EQ(Stored(emCmdUploadUCode), Plain("PLCAPP.UCD"));
+    EXPECT_EQ(Stored(emCmdUploadPOU), Plain("PLCAPP.POU"));
+    EXPECT_EQ(Stored(emCmdUploadSysBlock), Plain("PLCAPP.SSC"));
+    EXPECT_EQ(Stored(emCmdUploadDataBlock), Plain("PLCAPP.DB"));
+    EnumGCMState state = emGCMStateStop;
+    ASSERT_EQ(CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(state, emGCMStateRun);
+
+    // The program compare finds the controller's program equal to the last compile, and unequal
+    // once a program changed and was compiled again.
+    P().Clear();
+    EXPECT_TRUE(frame->CheckPlcProgram());
+    Write(Record(emFileIL, emPOUMain), {"LD X1", "OUT Y1", "END"});
+    ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
+    EXPECT_FALSE(frame->CheckPlcProgram());
+    EXPECT_EQ(P().Ids(), std::vector<UINT>{62504});
+}
+
+TEST_F(Transfer, RefusalsLeaveTheControllerAsTheyFoundIt)
+{
+    // Another model: both names, nothing else.
+    ASSERT_TRUE(StartSim("NX20"));
+    SmallProject();
+    {
+        DownloadAnswers answers;
+        CScopedModalRunner runner(std::ref(answers));
+        frame->Router().Route(ID_PLC_DOWNLOAD);
+        EXPECT_EQ(frame->m_nPendingTask, 0);
+        EXPECT_TRUE(runner.Dialogs().isEmpty());
+        EXPECT_EQ(P().Ids(), std::vector<UINT>{62831});
+        EXPECT_TRUE(P().Records().front().text.contains(QStringLiteral("NX20")));
+    }
+}
+
+TEST_F(Transfer, RunningControllerAsksBeforeItStops)
+{
+    ASSERT_TRUE(StartSim());
+    SmallProject();
+    ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    DownloadAnswers answers;
+    CScopedModalRunner runner(std::ref(answers));
+    // No: the controller keeps running, no compile, no dialog.
+    P().Answer(IDCANCEL);
+    frame->Router().Route(ID_PLC_DOWNLOAD);
+    EXPECT_EQ(frame->m_nPendingTask, 0);
+    EXPECT_EQ(P().Ids(), std::vector<UINT>{62590});
+    EXPECT_TRUE(runner.Dialogs().isEmpty());
+    EnumGCMState state = emGCMStateStop;
+    ASSERT_EQ(CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(state, emGCMStateRun);
+    // Yes: stopped, compiled, downloaded; no to the run question leaves it stopped.
+    P().Clear();
+    P().Answer(IDOK);
+    P().Answer(IDNO);
+    ASSERT_TRUE(Run(ID_PLC_DOWNLOAD));
+    EXPECT_EQ(P().Ids(), (std::vector<UINT>{62590, 62853}));
+    ASSERT_EQ(CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(state, emGCMStateStop);
+    EXPECT_EQ(Stored(emCmdUploadUCode), Plain("PLCAPP.UCD"));
+}
+
+TEST_F(Transfer, DownloadPasswordIsAskedOnceAndRememberedForTheRun)
+{
+    ASSERT_TRUE(StartSim());
+    SmallProject();
+    ASSERT_EQ(CCommunicater::SettingPassword(emCmdSetDownloadPsw, QString(), QStringLiteral("4711"), emExecuteBlock,
+                                             emCommandLevelNormal), 1);
+    g_ClearRememberedPasswords();
+    DownloadAnswers answers;
+    answers.passwords = {QStringLiteral("0000"), QStringLiteral("4711")};
+    answers.downloadTries = 2;
+    CScopedModalRunner runner(std::ref(answers));
+    ASSERT_TRUE(Run(ID_PLC_DOWNLOAD));
+    // The wrong one is refused with its message, the dialog stays; the right one downloads.
+    EXPECT_EQ(runner.Dialogs(), (QStringList{"CDownLoadDlg", "CPassWordDlg", "CPassWordDlg", "CProgressDlg"}));
+    const std::vector<UINT> ids = P().Ids();
+    EXPECT_EQ(ids.front(), 62758u);
+    EXPECT_EQ(Stored(emCmdUploadUCode), Plain("PLCAPP.UCD"));
+
+    // The next download of the run uses the remembered password.
+    P().Clear();
+    P().Answer(IDOK);  // stop the running controller
+    P().Answer(IDNO);  // no recompile
+    ASSERT_TRUE(Run(ID_PLC_DOWNLOAD));
+    EXPECT_EQ(runner.Dialogs().count(QStringLiteral("CProgressDlg")), 2);
+    EXPECT_EQ(runner.Dialogs().count(QStringLiteral("CPassWordDlg")), 2);
+    g_ClearRememberedPasswords();
+}
+
+TEST_F(Transfer, InterruptedTransfersKeepThePreviousProgram)
+{
+    ASSERT_TRUE(StartSim());
+    SmallProject();
+    DownloadAnswers answers;
+    CScopedModalRunner runner(std::ref(answers));
+    ASSERT_TRUE(Run(ID_PLC_DOWNLOAD));
+    const QByteArray previous = Stored(emCmdUploadUCode);
+    ASSERT_FALSE(previous.isEmpty());
+    // A program big enough for many blocks.
+    QStringList big;
+    for (int i = 0; i < 3000; ++i)
+        big << QStringLiteral("LD X%1").arg(i % 8, 0, 8) << QStringLiteral("OUT M%1").arg(i);
+    big << "END";
+    Write(Record(emFileIL, emPOUMain), big);
+    ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
+
+    struct Case {
+        const char* what;
+        QByteArray fault;   // simulator command before the transfer
+        bool cancel;        // the user cancels at the first progress
+        UINT message;       // 0: none
+    };
+    const Case cases[] = {
+        {"cancel", "fault delay 30", true, 0},
+        {"link lost", "fault drop 100", false, 63121},
+        {"time-out", "fault silence 100", false, 63121},
+    };
+    CCommunicater::SetResponseTimeout(1000);
+    for (const Case& c : cases) {
+        ASSERT_EQ(CCommunicater::SingleCommand(emCmdStop, 0, emExecuteBlock, emCommandLevelNormal), 1);
+        P().Clear();
+        P().Answer(IDNO);  // no recompile
+        answers.atFirstProgress = [&](CProgressDlg& dlg) {
+            if (c.cancel)
+                dlg.reject();
+            else
+                sim.Command(c.fault);
+        };
+        if (c.cancel)
+            sim.Command(c.fault);
+        ASSERT_TRUE(Run(ID_PLC_DOWNLOAD)) << c.what;
+        sim.Command("fault clear");
+        const std::vector<UINT> ids = P().Ids();
+        EXPECT_EQ(ids.front(), 62736u) << c.what;
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), c.message), c.message ? 1 : 0) << c.what;
+        EXPECT_EQ(runner.Dialogs().back(), QStringLiteral("CProgressDlg")) << c.what;
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), 62853u), 0) << c.what;  // no run question
+        EXPECT_EQ(Stored(emCmdUploadUCode), previous) << c.what;
+    }
+}
+
+TEST_F(Transfer, ExecutablePackageIsWrittenReadBackAndDownloaded)
+{
+    SmallProject();
+    const QString path = dir.filePath(QStringLiteral("line.cmf"));
+    P().AnswerFile(path);
+    ASSERT_TRUE(Run(ID_PACKAGE_GENERATE));
+    EXPECT_EQ(P().Ids().back(), 63325u);
+    QByteArray bytes;
+    ASSERT_TRUE(g_ReadWholeFile(path, bytes, 1 << 26));
+    ASSERT_GT(bytes.size(), package::nHeaderSize);
+    EXPECT_EQ(bytes.left(4), QByteArray::fromHex("25ae0100"));
+    EXPECT_EQ(bytes.mid(8, 4), QByteArray::fromHex("50000000"));  // NX40
+    EXPECT_EQ(bytes[12], 1);                                      // the model solidifies
+
+    // Refused before anything is sent: every refusal is a message and no transfer.
+    auto patched = [&](int at, const QByteArray& with) { return QByteArray(bytes).replace(at, with.size(), with); };
+    const qint64 ucdLength = qFromLittleEndian<quint64>(bytes.constData() + package::nHeaderSize);
+    struct Case {
+        const char* what;
+        QByteArray file;
+        UINT message;
+    };
+    const Case cases[] = {
+        {"another model", patched(8, QByteArray::fromHex("32000000")), 63399},
+        {"fifteen bytes", bytes.left(15), 63398},
+        {"truncated", bytes.left(bytes.size() - 7), 63398},
+        {"signature", patched(0, QByteArray::fromHex("25af")), 63398},
+        {"version 2", patched(2, QByteArray::fromHex("0200")), 63398},
+        {"impossible length", patched(package::nHeaderSize, QByteArray::fromHex("ffffffffffffff7f")), 63398},
+        {"bad check value", patched(package::nHeaderSize + 8 + int(ucdLength) + 8 + 30,
+                                    QByteArray(1, char(bytes[package::nHeaderSize + 8 + int(ucdLength) + 8 + 30] ^ 0x5A))),
+         63398},
+    };
+    ASSERT_TRUE(StartSim());
+    for (const Case& c : cases) {
+        const QString bad = dir.filePath(QStringLiteral("bad.cmf"));
+        ASSERT_TRUE(g_WriteFileAtomic(bad, c.file));
+        P().Clear();
+        P().AnswerFile(bad);
+        CScopedModalRunner runner;
+        frame->Router().Route(ID_PACKAGE_DOWNLOAD);
+        EXPECT_EQ(P().Ids(), std::vector<UINT>{c.message}) << c.what;
+        EXPECT_TRUE(runner.Dialogs().isEmpty()) << c.what;
+    }
+    EXPECT_TRUE(Stored(emCmdUploadUCode).isEmpty());
+
+    // The package goes into a controller without the project.
+    app->CloseProject(FALSE, TRUE);
+    P().Clear();
+    P().AnswerFile(path);
+    P().Answer(IDYES);  // run
+    DownloadAnswers answers;
+    CScopedModalRunner runner(std::ref(answers));
+    frame->Router().Route(ID_PACKAGE_DOWNLOAD);
+    EXPECT_EQ(runner.Dialogs(), QStringList{"CProgressDlg"});
+    EXPECT_EQ(P().Ids(), std::vector<UINT>{62853});
+    // It leaves the controller forbidding uploads; allowed again to read back what it stored.
+    ASSERT_EQ(CCommunicater::SingleCommand(emCmdAllowUpload, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    QByteArray ucd;
+    ASSERT_TRUE(CUCodeCrypt::Decrypt(bytes.mid(package::nHeaderSize + 8, int(ucdLength)), ucd));
+    EXPECT_EQ(Stored(emCmdUploadUCode), ucd);
+}

@@ -1,0 +1,107 @@
+#pragma once
+// nxsim started as a process for the tests of the simulator and of the environment.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <csignal>
+#include <functional>
+#include <sys/prctl.h>
+
+// nxsim as a separate program, ended by its pid. It dies with the test program, and reports
+// its memory and processor time from /proc.
+class CNxSimProcess {
+public:
+    ~CNxSimProcess() { Kill(); }
+    // Runs in the child before nxsim starts (limits of load tests).
+    void SetChildSetup(std::function<void()> fn) { m_setup = std::move(fn); }
+    void SetEnvironment(const QString& name, const QString& value) { m_env.insert(name, value); }
+    // Starts nxsim and waits for its "listening ..." lines; returns them.
+    QStringList Start(const QStringList& args, int expectedLines)
+    {
+        m_proc.setProgram(QStringLiteral(QUILLET_BIN_DIR) + QStringLiteral("/nxsim"));
+        m_proc.setArguments(args);
+        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_proc.setProcessEnvironment(m_env);
+        m_proc.setChildProcessModifier([setup = m_setup] {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (setup)
+                setup();
+        });
+        m_proc.start();
+        if (!m_proc.waitForStarted(10000))
+            return {};
+        QStringList lines;
+        QElapsedTimer t;
+        t.start();
+        while (lines.size() < expectedLines && t.elapsed() < 20000 && m_proc.state() == QProcess::Running) {
+            if (!m_proc.canReadLine())
+                m_proc.waitForReadyRead(200);
+            while (m_proc.canReadLine()) {
+                const QString l = QString::fromLocal8Bit(m_proc.readLine()).trimmed();
+                m_output << l;
+                if (l.startsWith(QLatin1String("listening ")))
+                    lines << l;
+            }
+        }
+        return lines;
+    }
+    void Command(const QByteArray& line)
+    {
+        m_proc.write(line + '\n');
+        m_proc.waitForBytesWritten(2000);
+    }
+    // Every line it printed so far.
+    QStringList Output()
+    {
+        while (m_proc.canReadLine() || m_proc.waitForReadyRead(0))
+            while (m_proc.canReadLine())
+                m_output << QString::fromLocal8Bit(m_proc.readLine()).trimmed();
+        return m_output;
+    }
+    // The exit code once it ended by itself within ms; -1 when it is still running.
+    int WaitExit(int ms)
+    {
+        if (!m_proc.waitForFinished(ms) && m_proc.state() != QProcess::NotRunning)
+            return -1;
+        Output();
+        m_output += QString::fromLocal8Bit(m_proc.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return m_proc.exitCode();
+    }
+    // Resident memory in KiB.
+    long RssKb() const
+    {
+        QFile f(QStringLiteral("/proc/%1/status").arg(m_proc.processId()));
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& l : f.readAll().split('\n'))
+            if (l.startsWith("VmRSS:"))
+                return l.mid(6).trimmed().split(' ').value(0).toLong();
+        return -1;
+    }
+    // Processor time used (user and system), in clock ticks.
+    long CpuTicks() const
+    {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(m_proc.processId()));
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray stat = f.readAll();
+        // Fields after the command name, which may hold spaces: state is field 3, utime 14, stime 15.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 12 ? fields[11].toLong() + fields[12].toLong() : -1;
+    }
+    void Kill()
+    {
+        if (m_proc.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(m_proc.processId()), SIGKILL);
+            m_proc.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess m_proc;
+    QProcessEnvironment m_env = QProcessEnvironment::systemEnvironment();
+    std::function<void()> m_setup;
+    QStringList m_output;
+};
