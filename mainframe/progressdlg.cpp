@@ -82,7 +82,7 @@ bool CTransferPlan::OnFileDone(WPARAM result, int& percent)
 CProgressDlg::CProgressDlg(const CTransferPlan& plan, QWidget* parent) : QDialog(parent), m_plan(plan)
 {
     setWindowTitle(g_LoadString(plan.IsDownload() ? 62925 : 63155));
-    m_group = new QGroupBox(g_DialogText(QStringLiteral("上载进度")), this);
+    m_group = new QGroupBox(plan.IsDownload() ? g_LoadString(63120) : g_DialogText(QStringLiteral("上载进度")), this);
     m_bar = new QProgressBar(m_group);
     m_bar->setRange(0, 100);
     m_bar->setTextVisible(false);
@@ -128,8 +128,6 @@ void CProgressDlg::Queue()
         done(IDCANCEL);
         return;
     }
-    if (m_plan.IsDownload())
-        m_group->setTitle(g_LoadString(63120));
     for (const CTransferPlan::tagFile& f : m_plan.Files()) {
         QDir().mkpath(QFileInfo(f.path).absolutePath());
         if (!m_plan.IsDownload()) {

@@ -41,6 +41,20 @@ struct Transfer : quillettest::ProjectFixture {
         CCommunicater::SetResponseTimeout(3000);
         return true;
     }
+    // The same over a serial line: nxsim's pseudo-terminal.
+    bool StartSimOnPty()
+    {
+        const QStringList lines = sim.Start({"--model", "NX40", "--pty"}, 1);
+        if (lines.isEmpty())
+            return false;
+        tagSerialInfo si;
+        si.nPort = 7;
+        CCommunicater::SetSerialDeviceName(7, lines[0].section(u' ', 2));
+        CCommunicater::SetInterface(emInterfaceSerial);
+        CCommunicater::SetCommunicatCPPCfg(&si, 0);
+        CCommunicater::SetResponseTimeout(3000);
+        return true;
+    }
     // A project with a main program that copies X0 to Y0, a subroutine with a parameter and a
     // data block value.
     void SmallProject()
@@ -136,6 +150,19 @@ TEST_F(Transfer, CompiledProjectIsDownloadedStoredAsReleasedAndRun)
     ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
     EXPECT_FALSE(frame->CheckPlcProgram());
     EXPECT_EQ(P().Ids(), std::vector<UINT>{62504});
+}
+
+TEST_F(Transfer, DownloadOverASerialLine)
+{
+    ASSERT_TRUE(StartSimOnPty());
+    SmallProject();
+    DownloadAnswers answers;
+    CScopedModalRunner runner(std::ref(answers));
+    ASSERT_TRUE(Run(ID_PLC_DOWNLOAD));
+    EXPECT_EQ(runner.Dialogs(), (QStringList{"CDownLoadDlg", "CProgressDlg"}));
+    EXPECT_EQ(Stored(emCmdUploadUCode), Plain("PLCAPP.UCD"));
+    EXPECT_EQ(Stored(emCmdUploadDataBlock), Plain("PLCAPP.DB"));
+    EXPECT_TRUE(frame->CheckPlcProgram());
 }
 
 TEST_F(Transfer, RefusalsLeaveTheControllerAsTheyFoundIt)

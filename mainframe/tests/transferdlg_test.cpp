@@ -1,0 +1,148 @@
+// The rules of the download dialog and of the transfer plan, without a controller, and the two
+// dialogs as pictures.
+#include "frametestutil.h"
+#include "mainframe/downloaddlg.h"
+#include "mainframe/progressdlg.h"
+#include "platform/core/fileio.h"
+#include <QApplication>
+#include <QDir>
+
+namespace {
+
+struct TransferRules : ::testing::Test {
+    QTemporaryDir dir;
+    void SetUp() override
+    {
+        quillet_InitStringResources();
+        CResourceCenter::Instance()->Clear();
+    }
+    void Release(std::initializer_list<const char*> names)
+    {
+        QDir().mkpath(dir.filePath(QStringLiteral("Release")));
+        for (const char* n : names)
+            ASSERT_TRUE(g_WriteFileAtomic(dir.filePath(QStringLiteral("Release/") + QLatin1String(n)), "x"));
+    }
+    static QStringList Names(const CTransferPlan& plan)
+    {
+        QStringList out;
+        for (const CTransferPlan::tagFile& f : plan.Files())
+            out << QStringLiteral("%1:%2").arg(QFileInfo(f.path).fileName()).arg(f.code);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(TransferRules, DownloadDialogOffersWhatTheReleaseFolderHolds)
+{
+    Release({"PLCAPP.UCD", "PLCAPP.SSC"});  // no program information: no program, no GVT
+    CDownLoadModel m;
+    m.Init(dir.filePath(QStringLiteral("Release")), true);
+    EXPECT_FALSE(m.m_bProgramEnabled);
+    EXPECT_FALSE(m.m_bGvtEnabled);
+    EXPECT_FALSE(m.m_bDataBlockEnabled);
+    EXPECT_TRUE(m.m_bSysBlock);
+    EXPECT_TRUE(m.CanDownload());
+    // Allowing the upload needs every part.
+    unsigned refusal = 0;
+    EXPECT_FALSE(m.OnDownload(refusal));
+    EXPECT_EQ(refusal, 62874u);
+    m.m_nUploadPermission = 1;
+    m.m_nClearAfterDown = 0;
+    EXPECT_TRUE(m.OnDownload(refusal));
+    // The choices are the next dialog's defaults.
+    Release({"PLCAPP.POU", "PLCAPP.GVT", "PLCAPP.DB"});
+    CDownLoadModel next;
+    next.Init(dir.filePath(QStringLiteral("Release")), true);
+    EXPECT_EQ(next.m_nUploadPermission, 1);
+    EXPECT_EQ(next.m_nClearAfterDown, 0);
+    EXPECT_TRUE(next.m_bProgram && next.m_bGvt && next.m_bDataBlock && next.m_bSysBlock);
+    // The global variables go with the program.
+    next.SetProgram(false);
+    EXPECT_FALSE(next.m_bGvt || next.m_bGvtEnabled);
+    next.SetProgram(true);
+    EXPECT_TRUE(next.m_bGvt && next.m_bGvtEnabled);
+    // A model that cannot forbid uploads does not ask for every part.
+    CDownLoadModel open;
+    open.Init(dir.filePath(QStringLiteral("Release")), false);
+    open.m_nUploadPermission = 0;
+    open.SetDataBlock(false);
+    EXPECT_TRUE(open.OnDownload(refusal));
+}
+
+TEST_F(TransferRules, PlanQueuesThePartsInOrderAndCountsTheirCompletion)
+{
+    const QString base = dir.path();
+    tagTransferTraits pair;
+    pair.dataBlockPair = true;
+    pair.needSolidity = true;
+    struct Case {
+        const char* what;
+        CTransferPlan plan;
+        QStringList files;
+        bool solidify;
+    };
+    const Case cases[] = {
+        {"download", CTransferPlan(93, true, true, true, true, 2, base, false, nullptr, pair, false),
+         {"PLCAPP.UCD:93", "PLCAPP.POU:96", "PLCAPP.GVT:97", "PLCAPP.SSC:94", "PLCAPP.DB:95", "DatBlock.DB:98"}, true},
+        {"upload", CTransferPlan(99, true, true, true, true, 2, base, false, nullptr, pair, false),
+         {"PLCAPP.UCD:99", "PLCAPP.POU:102", "PLCAPP.GVT:103", "PLCAPP.SSC:100", "DatBlock.DB:104", "PLCAPP.DB:101"}, true},
+        {"online program", CTransferPlan(93, true, false, false, false, 2, base, true, nullptr, pair, false),
+         {"PLCAPP.UCD:93", "PLCAPP.POU:96"}, false},
+        {"no solidify asked", CTransferPlan(93, false, false, true, false, 1, base, false, nullptr, pair, false),
+         {"PLCAPP.SSC:94"}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Names(c.plan), c.files) << c.what;
+        EXPECT_EQ(c.plan.Solidify(), c.solidify) << c.what;
+    }
+    // The masked files are sent from their unmasked copies in Temp.
+    EXPECT_EQ(cases[0].plan.Files()[0].path, base + QStringLiteral("/Temp/PLCAPP.UCD"));
+    EXPECT_EQ(cases[0].plan.Files()[0].masked, base + QStringLiteral("/Release/PLCAPP.UCD"));
+
+    // The program alone: half way after its first file; one failure among four is counted to the end.
+    CTransferPlan program = cases[2].plan;
+    EXPECT_EQ(program.OnProgress(4, 10), 25);
+    EXPECT_EQ(program.OnProgress(3, 0), -1);
+    int percent = -1;
+    EXPECT_FALSE(program.OnFileDone(1, percent));
+    EXPECT_EQ(percent, 50);
+    CTransferPlan four(93, true, true, true, false, 1, base, false, nullptr, {}, false);
+    ASSERT_EQ(four.FileTotal(), 4);
+    EXPECT_FALSE(four.OnFileDone(1, percent));
+    EXPECT_FALSE(four.OnFileDone(4, percent));
+    EXPECT_FALSE(four.OnFileDone(1, percent));
+    EXPECT_TRUE(four.OnFileDone(1, percent));
+    EXPECT_FALSE(four.AllSucceeded());
+}
+
+namespace {
+struct TransferPictures : frametest::FrameFixture, ::testing::WithParamInterface<int> {};
+}
+
+TEST_P(TransferPictures, DownloadAndProgress)
+{
+    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
+    const int language = GetParam();
+    CRegistry::SetDword(CRegistry::SettingsKey(), "Language", DWORD(language));
+    StartApp();
+    const QString release = dir.filePath(QStringLiteral("Release"));
+    QDir().mkpath(release);
+    for (const char* n : {"PLCAPP.UCD", "PLCAPP.POU", "PLCAPP.SSC", "PLCAPP.DB"})
+        ASSERT_TRUE(g_WriteFileAtomic(release + u'/' + QLatin1String(n), "x"));
+    CDownLoadModel m;
+    m.Init(release, true);
+    CDownLoadDlg download(m, {});
+    download.show();
+    CProgressDlg progress(CTransferPlan(93, true, false, true, true, 1, dir.path(), false, nullptr, {}, false));
+    progress.OnMessage(WM_TRANSFER_FILE_DONE, 1, 0);
+    QApplication::processEvents();
+    QDir().mkpath(folder);
+    const QString suffix = language == 2052 ? QStringLiteral("zh") : QStringLiteral("en");
+    EXPECT_TRUE(download.grab().save(folder + QStringLiteral("/download-%1.png").arg(suffix)));
+    EXPECT_TRUE(progress.grab().save(folder + QStringLiteral("/progress-%1.png").arg(suffix)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TransferPictures, ::testing::Values(2052, 1033));
