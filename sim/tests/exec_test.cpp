@@ -1,6 +1,7 @@
 // The executor: programs assembled through the shared writer run in a controller with
 // simulated time; element values set, N scans, values expected, per instruction class.
 #include "execfixture.h"
+#include "sim/nxexec.h"
 
 namespace {
 struct Case {
@@ -178,10 +179,87 @@ TEST(ExecTest, TablesBlocksChecksumsAndStrings)
     });
 }
 
+namespace {
+// Run errors the arbitrary operands of the compiler's fixture may cause: out of range, division
+// by zero, bad counts, real results that are no numbers, strings without their end.
+bool Tolerated(int error)
+{
+    return error == 0 || (error >= 102 && error <= 115 && error != 104 && error != 105 && error != 106);
+}
+
+// Every instruction of the main program of `ucd` on its own, after LD SM0 and before END, for
+// two scans: each handler meets the operands the compiler gives it.
+void RunEachInstruction(const QByteArray& ucd, const NxModel& model, QSet<QString>& done)
+{
+    CUCodeImage full;
+    QString why;
+    ASSERT_TRUE(full.Decode(ucd, &why)) << why.toStdString();
+    auto codeOf = [&](const char* mnemonic) {
+        for (auto it = full.m_names.cbegin(); it != full.m_names.cend(); ++it)
+            if (it.value() == QLatin1String(mnemonic))
+                return it.key();
+        const auto code = static_cast<std::uint16_t>(60000 + full.m_names.size());
+        full.m_names[code] = QString::fromLatin1(mnemonic);
+        return code;
+    };
+    const std::uint16_t ld = codeOf("LD"), end = codeOf("END");
+    // Instructions whose links tie them to others of their program.
+    static const QStringList linked{"CALL", "CALLP", "CJ", "LBL", "FOR", "NEXT", "MC", "MCR", "STL", "RET",
+                                    "SRET", "IRET", "FEND", "END", "ANB", "ORB", "MPP", "MRD"};
+    CNxExec exec(full.m_nModel);
+    CNxMemory memory;
+    memory.Init(model);
+    const tagUProgram& main = full.m_programs[0];
+    for (std::uint32_t i = main.firstInstr; i < main.firstInstr + main.instrCount; ++i) {
+        const tagUInstr& instr = full.m_instrs[static_cast<qsizetype>(i)];
+        const QString text = full.Mnemonic(instr.code);
+        if (linked.contains(text) || done.contains(text))
+            continue;
+        done.insert(text);
+        CUCodeImage one;
+        one.m_nModel = full.m_nModel;
+        one.m_names = full.m_names;
+        one.m_strings = full.m_strings;
+        tagUOperand sm0;
+        sm0.kind = ucode::emOpSM;
+        sm0.dataType = 1;
+        one.m_operands << sm0;
+        tagUInstr load;
+        load.code = ld;
+        load.nOps = 1;
+        one.m_instrs << load;
+        tagUInstr copy = instr;
+        copy.firstOp = 1;
+        copy.link = ucode::nNoLink;
+        for (std::uint32_t k = 0; k < instr.nOps; ++k)
+            one.m_operands << full.m_operands[static_cast<qsizetype>(instr.firstOp + k)];
+        one.m_instrs << copy;
+        tagUInstr stop;
+        stop.code = end;
+        one.m_instrs << stop;
+        tagUProgram p;
+        p.instrCount = 3;
+        one.m_programs << p;
+        one.ComputeSteps();
+        ASSERT_TRUE(exec.Load({{QStringLiteral("PLCAPP.UCD"), one.Encode()}}, &why)) << text.toStdString() << ": " << why.toStdString();
+        NxScanInput in;
+        in.simTime = true;
+        in.elapsedUs = 10000;
+        exec.Start(memory, in);
+        NxScanResult out;
+        for (int scan = 0; scan < 2 && !out.error; ++scan) {
+            in.runUs += in.elapsedUs;
+            exec.Scan(memory, in, out);
+        }
+        EXPECT_TRUE(Tolerated(out.error)) << text.toStdString() << ": run error " << out.error;
+    }
+}
+}  // namespace
+
 // The compiler's fixture of every instruction of a model (every operand kind of every operand,
 // a subroutine with parameters, an interrupt routine) loads: every mnemonic binds a handler and
 // every operand resolves. Its scans end at END or with one of the run errors its arbitrary
-// operands cause (the first comes early: the instruction tables above test the behaviour).
+// operands cause. Then every instruction runs on its own with the operands the compiler gave it.
 TEST(ExecTest, EveryInstructionOfEveryModelRuns)
 {
     for (const char* name : {"NX40", "NX46", "NX24", "NX20", "NX60"}) {
@@ -207,9 +285,20 @@ TEST(ExecTest, EveryInstructionOfEveryModelRuns)
             ASSERT_EQ(ctl.StartRun(), 1);
             for (int scan = 0; scan < 5 && ctl.IsRunning(); ++scan)
                 ctl.Tick();
-            // Arbitrary operands: out of range, division by zero, bad counts, strings without end.
-            const int e = ctl.RunError();
-            EXPECT_TRUE(e == 0 || (e >= 102 && e <= 115 && e != 104 && e != 105 && e != 106)) << e << " at step " << ctl.RunErrorStep();
+            EXPECT_TRUE(Tolerated(ctl.RunError())) << ctl.RunError() << " at step " << ctl.RunErrorStep();
         }
     }
+    // Each mnemonic once, in the first model that has it.
+    QSet<QString> done;
+    for (const char* name : {"NX60", "NX46", "NX40", "NX24", "NX20"}) {
+        cmptest::Model& m = simcmp::ModelOf(QString::fromLatin1(name));
+        tagCmpInput in;
+        in.model = m.code;
+        in.programs = cmptest::Generate(m.tables, m.ins, false).programs;
+        tagCmpOutput out;
+        CProjectCompiler(m.tables).CompileProject(in, out);
+        ASSERT_EQ(out.errors, 0);
+        RunEachInstruction(out.files.value(QStringLiteral("PLCAPP.UCD")), *g_FindNxModel(QString::fromLatin1(name)), done);
+    }
+    EXPECT_GT(done.size(), 200);
 }
