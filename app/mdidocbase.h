@@ -48,6 +48,9 @@ public:
     virtual void ToggleEditInsertMode() {}
     // The text the find sheet opens with for this document (the ladder: the operand at the cursor).
     virtual QString GetSearchText() { return {}; }
+    // Replaces the whole text (or appends to it) as one step the user can undo; FALSE when the
+    // document has no text that can take it.
+    virtual BOOL ApplyGeneratedText(const QString&, BOOL /*replaceAll*/) { return FALSE; }
 
     int GetFileID() const { return m_nFileID; }
     void SetFileID(int id);

@@ -1,4 +1,7 @@
 #include "mainframe/mainfrm.h"
+#include "mainframe/dataregdlg.h"
+#include "mainframe/plcdialogs.h"
+#include "mainframe/plcupdatedlg.h"
 #include "mainframe/findsheet.h"
 #include "app/childframe.h"
 #include "app/instructionbar.h"
@@ -710,6 +713,21 @@ void CMainFrame::RegisterCommands()
     for (UINT id : {ID_INDICATOR_MODEM, ID_INDICATOR_PLC_STATE, ID_INDICATOR_VERSION, ID_INDICATOR_SCAN_TIME})
         OnCommand(id, [] {});
     OnCommand(ID_INDICATOR_FAULT, [this] { m_router.Route(ID_PLC_CURRENT_FAULTS); });
+    // Controller dialogs.
+    OnCommand(ID_PLC_DOWNLOAD_PASSWORD, [] { g_OnSetPlcPassword(0); });
+    OnCommand(ID_PLC_UPLOAD_PASSWORD, [] { g_OnSetPlcPassword(1); });
+    OnCommand(ID_PLC_CLOCK_PASSWORD, [] { g_OnSetPlcPassword(2); });
+    OnCommand(ID_PLC_CLOCK, [] { g_OnPlcClock(); });
+    OnCommand(ID_PLC_STORAGE_CARD, [] { g_OnStorageCard(); });
+    OnCommand(ID_PLC_CLEAR_STORAGE_CARD_PASSWORD, [] { g_OnCardPassword(1); });  // 33122: upload kind
+    OnCommand(ID_PLC_STORAGE_CARD_PASSWORD, [] { g_OnCardPassword(2); });        // 33121: download kind
+    OnCommand(ID_PLC_INFORMATION, [] { g_OnPlcInfo(); });
+    OnCommand(ID_INVERTER_INFORMATION, [] { g_OnInverterInfo(); });
+    OnCommand(ID_PLC_CURRENT_FAULTS, [] { g_OnPlcFaults(); });
+    OnCommand(ID_PLC_FAULT_HISTORY, [] { g_OnPlcFaultHistory(); });
+    OnCommand(ID_PLC_FIRMWARE_UPGRADE, [] { g_OnFirmwareUpgrade(); });
+    OnCommand(ID_PLC_DOWNLOAD_FPGA, [] { g_OnFpgaDownload(); });
+    OnCommand(ID_PLC_READ_DATA_BLOCK, [] { g_OnReadDataRegisters(); });
     RegisterCompileCommands();
     RegisterTransferCommands();
     // What is not built yet is present and says so; its owner takes the id over when it lands.

@@ -379,3 +379,20 @@ void CDBDoc::SetZoom(int percent)
     if (CDBView* view = FindDBView())
         view->ApplyZoom(percent);
 }
+
+BOOL CDBDoc::ApplyGeneratedText(const QString& text, BOOL replaceAll)
+{
+    CDBView* view = FindDBView();
+    if (!view || IsReadOnly())
+        return FALSE;
+    CDBGCMEditCtrl* ctrl = view->GetDBEditCtrl();
+    if (ctrl->IsReadOnly())
+        return FALSE;
+    const QByteArray utf8 = text.toUtf8();
+    ctrl->SendScintilla(QsciScintillaBase::SCI_BEGINUNDOACTION);
+    if (replaceAll)
+        ctrl->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    ctrl->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
+    ctrl->SendScintilla(QsciScintillaBase::SCI_ENDUNDOACTION);
+    return TRUE;
+}

@@ -109,4 +109,5 @@ public:
     void DeleteContents() override;
     BOOL IsReadOnly() override;
     void SetZoom(int percent) override;
+    BOOL ApplyGeneratedText(const QString& text, BOOL replaceAll) override;
 };

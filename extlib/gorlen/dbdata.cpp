@@ -41,3 +41,5 @@ void CDBData::Serialize(CArchive& ar)
         throw;
     }
 }
+
+QString g_fFormatRAMDBLine(const QString& line) { return line; }

@@ -14,3 +14,7 @@ public:
 
     void Serialize(CArchive& ar) override;
 };
+
+// A line of a block generated from the controller's registers ("D100\t\t-1\n"), in the layout
+// the data block keeps: the assignment as it stands, its line end kept.
+QString g_fFormatRAMDBLine(const QString& line);

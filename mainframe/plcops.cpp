@@ -1,0 +1,136 @@
+#include "mainframe/plcops.h"
+#include "app/projdialogs.h"
+#include "extlib/gorlen/errorcenter.h"
+#include "extlib/queryer/queryer.h"
+#include "mainframe/commreport.h"
+#include "platform/core/paths.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/widgets/modalrunner.h"
+
+QString g_OperationResultKey(long result)
+{
+    switch (result) {
+    case 1: return QStringLiteral("W2001");
+    case 3: return QStringLiteral("W2003");
+    case 4: return QStringLiteral("W2004");
+    case 6: return QStringLiteral("W2006");
+    default: return QStringLiteral("W2002");
+    }
+}
+
+void g_ReportOperationResult(long result, const QString& title, const QString& title2)
+{
+    auto* record = new tagErrorMessage;
+    record->strCode = g_OperationResultKey(result);
+    record->nPage = emPageComm;
+    record->nArgSet = title2.isEmpty() ? 0 : 1;
+    CErrorCenter::Instance()->AddMessage(record, title, title2.isEmpty() ? QStringList() : QStringList{title2});
+}
+
+bool g_FindModelByCode(int code, tagGcmLib& out)
+{
+    IQueryerCreater creater;
+    QList<tagGcmLib> libs;
+    if (!creater.SupportedQuery(g_fGetConfigPath(), libs, 2))
+        return false;
+    for (const tagGcmLib& l : libs)
+        if (l.nCode == code) {
+            out = l;
+            return true;
+        }
+    return false;
+}
+
+bool g_ReadPlcModel(QString& model, tagGCMInfo* info)
+{
+    tagGCMInfo local;
+    tagGCMInfo* rec = info ? info : &local;
+    const long rc = CCommunicater::GetGCMInfo(rec, emExecuteBlock, emCommandLevelNormal);
+    if (rc != 1) {
+        g_ReportCommResult(rc, g_LoadString(63040));
+        return false;
+    }
+    tagGcmLib lib;
+    if (!g_FindModelByCode(rec->wModelCode, lib)) {
+        AfxMessageBox(63059);
+        return false;
+    }
+    model = lib.strName;
+    return true;
+}
+
+bool g_ConfirmStopPlc(bool ask)
+{
+    EnumGCMState state = emGCMStateStop;
+    const long rc = CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal);
+    if (rc != 1) {
+        g_ReportCommResult(rc, g_LoadString(63053));
+        return false;
+    }
+    if (state != emGCMStateRun)
+        return true;
+    if (ask && AfxMessageBox(62590, MB_OKCANCEL) != IDOK)
+        return false;
+    const long stop = CCommunicater::SingleCommand(emCmdStop, 0, emExecuteBlock, emCommandLevelNormal);
+    if (stop == 1)
+        return true;
+    g_ReportCommResult(stop, g_LoadString(63034));
+    return false;
+}
+
+bool g_AskPassword(const QString& word, QString& password)
+{
+    CPassWordDlg dlg(word);
+    if (g_RunModal(dlg) != QDialog::Accepted)
+        return false;
+    password = dlg.GetPassword();
+    return true;
+}
+
+bool g_VerifyClockPassword()
+{
+    const QString word = g_LoadString(63045);
+    QString typed;
+    if (!g_AskPassword(word, typed))
+        return false;
+    const long rc = CCommunicater::CheckPassword(emCmdCheckClockPsw, typed, emExecuteBlock, emCommandLevelNormal);
+    if (rc == 5) {
+        typed.fill(u'\0');
+        AfxMessageBox(g_FormatString(62758, {word, word}), MB_OK, 62758);
+        return false;
+    }
+    if (rc == 1) {
+        tagRememberedPassword& slot = g_RememberedPassword(emClockPassword);
+        slot.Clear();
+        slot.text = typed;
+        slot.valid = true;
+    }
+    typed.fill(u'\0');
+    g_ReportCommResult(rc, g_LoadString(63047));
+    return rc == 1;
+}
+
+bool g_CheckClockPassword()
+{
+    const QString word = g_LoadString(63045);
+    const long rc = CCommunicater::CheckPassword(emCmdCheckClockPsw, QString(), emExecuteBlock, emCommandLevelNormal);
+    switch (rc) {
+    case 1: return true;
+    case 2: AfxMessageBox(g_FormatString(62781, {word}), MB_OK, 62781); return false;
+    case 3: AfxMessageBox(g_FormatString(62782, {word}), MB_OK, 62782); return false;
+    case 4: AfxMessageBox(62783); return false;
+    case 5: break;
+    default: return true;
+    }
+    tagRememberedPassword& slot = g_RememberedPassword(emClockPassword);
+    if (!(slot.valid && !slot.text.isEmpty()) && !g_VerifyClockPassword())
+        return false;
+    const long again = CCommunicater::CheckPassword(emCmdCheckClockPsw, slot.text, emExecuteBlock, emCommandLevelNormal);
+    if (again == 1)
+        return true;
+    if (again == 5)
+        return g_VerifyClockPassword();
+    g_ReportCommResult(again, g_LoadString(63047));
+    return false;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// Rules of the firmware and FPGA update dialogs: the local check of an update file, the header
+// check in the controller, the upgrade password, the confirmation code, entering upgrade mode and
+// the transfer's progress and end. The dialogs (plcupdatedlg.h) bind widgets to these models.
+#include <QString>
+#include <cstdint>
+
+// Pauses the Part's procedure makes for a real controller to settle (ms). Tests set them to 0.
+struct tagUpdateWaits {
+    int beforeHeader = 1000;
+    int betweenTries = 2000;
+    int beforeStop = 200;
+    int beforeUpgrade = 5000;
+    int beforeTransfer = 1000;
+    int reread = 2000;
+};
+
+// The four upper-case hexadecimal digits the user must type back (0000-7FFF).
+QString g_NewConfirmationCode();
+
+// The whole file is read and checked locally (type, sub-type unless 0xFF, length, checksum, the
+// transfer limit); a failure shows its message. Nothing is sent.
+bool g_CheckUpdateFileLocally(std::uint8_t type, std::uint8_t subType, const QString& path, QByteArray* header = nullptr);
+// The local check, then the header to the controller (up to three tries).
+bool g_CheckUpdateFile(std::uint8_t type, std::uint8_t subType, int checkCode, const QString& path,
+                       const tagUpdateWaits& waits = {});
+
+class CFirmwareModel {
+public:
+    CFirmwareModel();
+    ~CFirmwareModel();
+    CFirmwareModel(const CFirmwareModel&) = delete;
+    CFirmwareModel& operator=(const CFirmwareModel&) = delete;
+
+    tagUpdateWaits waits;
+    QString path, typedCode, modelText, versionText, status;
+    const QString& Code() const { return m_code; }
+
+    bool CheckUpgradePassword();
+    // "读取PLC信息": model and version texts; a failure is reported when asked.
+    bool ReadPlcInfo(bool report);
+    // "设置升级密码" succeeded: the dialog remembers the new password while it is open.
+    void RememberPassword(const QString& password);
+    void ClearUpgradePassword();
+    // "升级" up to the start of the transfer; true when the transfer may start.
+    bool PrepareUpgrade();
+    // The end of the transfer (wParam of WM_TRANSFER_FILE_DONE); shows its message.
+    void OnTransferDone(long result);
+
+private:
+    QString m_code;
+    QString m_password;
+};
+
+class CFPGAModel {
+public:
+    CFPGAModel();
+    tagUpdateWaits waits;
+    QString path, typedCode, status;
+    const QString& Code() const { return m_code; }
+    bool PrepareDownload();
+    void OnTransferDone(long result);
+
+private:
+    QString m_code;
+};
+
+// WM_TRANSFER_PROGRESS: the bar's new position, or -1 to leave it (nothing in all).
+int g_UpdateProgress(long done, long total);
