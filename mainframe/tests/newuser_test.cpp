@@ -88,9 +88,9 @@ TEST_P(NewUser, MessagesStatusLinesAndToolTipsCarryNoAcceleratorMarks)
             EXPECT_FALSE(HasAcceleratorMark(a->toolTip())) << CCommandActions::CommandId(a) << " " << a->toolTip().toStdString();
     // Commands that are not built yet say so in a plain text (their menu texts carry marks).
     (*prompt)->Clear();
-    for (UINT id : {32843u, 32844u, 32888u, 32992u, 32993u, 32882u, 32881u, 32893u, 32889u, 32890u, 33132u, 33133u,
-                    32885u, 32886u, 32887u, 33009u, 33100u, 33101u, 33102u, 33194u, 33195u})
-        frame->Router().Route(id);
+    for (const tagFrameCommand& c : g_FrameCommandTable())
+        if (c.owner == ECmdOwner::NotBuilt)
+            frame->Router().Route(c.id);
     ASSERT_FALSE((*prompt)->Records().empty());
     for (const auto& r : (*prompt)->Records())
         EXPECT_FALSE(HasAcceleratorMark(r.text)) << r.id << " message: " << r.text.toStdString();

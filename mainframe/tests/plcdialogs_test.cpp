@@ -363,6 +363,7 @@ QString Value(const std::vector<tagPropGroup>& groups, const QString& row)
 TEST(PlcInfoRules, RowsOfARecordWithoutAModel)
 {
     quillet_InitStringResources();
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
     tagGCMInfo info;
     info.wModelCode = 90;
     info.wCPUVersion = 312;
@@ -709,6 +710,7 @@ TEST_F(PlcFixture, FpgaDownloadAndTheProtocolGuard)
 TEST(DataRegRules, RangeChecksBeforeAnythingIsReadAndTheNumberForms)
 {
     quillet_InitStringResources();
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
     CScopedScriptedPrompt prompt;
     CReadDataRegModel m;
     m.SetRange(0, 3999);
