@@ -5,7 +5,7 @@
 #include <QString>
 #include <cstdint>
 
-// Pauses the Part's procedure makes for a real controller to settle (ms). Tests set them to 0.
+// Pauses the update procedure makes so that a real controller can settle (ms). Tests set them to 0.
 struct tagUpdateWaits {
     int beforeHeader = 1000;
     int betweenTries = 2000;
