@@ -1,4 +1,5 @@
 #include "tables/tableenv.h"
+#include "tables/gridtable.h"
 #include "app/framesvc.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/commtypes.h"
@@ -82,3 +83,17 @@ void CAppTableEnv::UnforceAll()
 void CAppTableEnv::ShowReadAllForced() { g_ReportNotAvailable(); }
 
 QString CAppTableEnv::ProjectFileName() const { return AfxGetApp() ? AfxGetApp()->GetProjectFileName() : QString(); }
+
+bool CAppTableEnv::FindRequest(tagFindParams& out) const
+{
+    CMainFrameServices* frame = AfxGetApp() ? AfxGetApp()->GetMainFrame() : nullptr;
+    tagFindRequest r;
+    if (!frame || !frame->GetFindRequest(r))
+        return false;
+    out.findWhat = r.findWhat;
+    out.replaceWith = r.replaceWith;
+    out.down = r.down;
+    out.matchCase = r.matchCase;
+    out.wholeWord = r.wholeWord;
+    return true;
+}

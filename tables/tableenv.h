@@ -63,5 +63,6 @@ public:
     void UnforceAll() override;
     void ShowReadAllForced() override;
     QString ProjectFileName() const override;
+    bool FindRequest(tagFindParams& out) const override;
     static CAppTableEnv& Instance();
 };

@@ -300,6 +300,15 @@ TEST(LVTView, TheProgramWindowShowsItsDocumentsListAbove)
         doc.list.GetAt(1)->SetValueName("Ready");
         doc.RefreshLVTView();
         EXPECT_EQ(g.TextMatrix(2, CLVTGrid::colName), "Ready");
+        // The find sheet's requests reach the table through the view.
+        env.find.findWhat = QStringLiteral("ready");
+        pane->OnMessage(WM_FIND_REPLACE, 0, 0);
+        EXPECT_EQ(g.Row(), 1) << "nothing while the sheet is closed";
+        env.findOpen = true;
+        pane->OnMessage(WM_FIND_REPLACE, 0, 0);
+        EXPECT_EQ(g.Row(), 2);
+        EXPECT_EQ(g.Col(), int(CLVTGrid::colName));
+        env.findOpen = false;
         doc.SetOnlineModifyMode(TRUE);
         EXPECT_FALSE(pane->Rules()->CanEdit());
         std::unique_ptr<QMenu> menu(pane->BuildContextMenu(QPoint(5, 5)));

@@ -9,6 +9,7 @@
 #include "platform/core/strings.h"
 #include "resources/quillet_strings.h"
 #include "platform/widgets/flexgridmodel.h"
+#include "tables/gridtable.h"
 #include "tables/tableenv.h"
 #include <gtest/gtest.h>
 
@@ -38,6 +39,11 @@ public:
     CForceTable* ForceTable() const override { return const_cast<CForceTable*>(&forced); }
     HWND ResultWindow() const override { return resultWnd; }
     void PostWatchListChanged() override { ++watchChanges; }
+    bool FindRequest(tagFindParams& out) const override
+    {
+        out = find;
+        return findOpen;
+    }
 
     IHardwareQueryer* hw = nullptr;
     IInstructionQueryer* ins = nullptr;
@@ -46,6 +52,8 @@ public:
     bool monitoring = false;
     HWND resultWnd = 0;
     int watchChanges = 0;
+    tagFindParams find;   // the find sheet's request while findOpen
+    bool findOpen = false;
 };
 
 // Types a text into a cell the way the grid's editor does: edit, text, commit.
