@@ -275,8 +275,9 @@ TEST_F(Transfer, InterruptedTransfersKeepThePreviousProgram)
             else
                 sim.Command(c.fault);
         };
-        if (c.cancel)
-            sim.Command(c.fault);
+        // Every answer is held back a little so that the fault the first progress injects
+        // reaches the simulator while the program is still on its way, however busy the machine.
+        sim.Command(c.cancel ? c.fault : QByteArray("fault delay 30"));
         ASSERT_TRUE(Run(ID_PLC_DOWNLOAD)) << c.what;
         sim.Command("fault clear");
         const std::vector<UINT> ids = P().Ids();
