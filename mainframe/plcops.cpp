@@ -46,6 +46,7 @@ bool g_ReadPlcModel(QString& model, tagGCMInfo* info)
 {
     tagGCMInfo local;
     tagGCMInfo* rec = info ? info : &local;
+    *rec = tagGCMInfo{};
     const long rc = CCommunicater::GetGCMInfo(rec, emExecuteBlock, emCommandLevelNormal);
     if (rc != 1) {
         g_ReportCommResult(rc, g_LoadString(63040));
@@ -53,14 +54,18 @@ bool g_ReadPlcModel(QString& model, tagGCMInfo* info)
     }
     tagGcmLib lib;
     if (!g_FindModelByCode(rec->wModelCode, lib)) {
-        AfxMessageBox(63059);
+        AfxMessageBox(63059, MB_OK | MB_ICONWARNING);
         return false;
     }
     model = lib.strName;
     return true;
 }
 
-bool g_ConfirmStopPlc(bool ask)
+namespace {
+
+// Puts the controller into the wanted state, after the question when there is one; false when
+// the state could not be read, the user declined or the command failed, each reported.
+bool BringPlcInto(EnumGCMState wanted, UINT question)
 {
     EnumGCMState state = emGCMStateStop;
     const long rc = CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal);
@@ -68,16 +73,23 @@ bool g_ConfirmStopPlc(bool ask)
         g_ReportCommResult(rc, g_LoadString(63053));
         return false;
     }
-    if (state != emGCMStateRun)
+    const bool stop = wanted == emGCMStateStop;
+    if (state != (stop ? emGCMStateRun : emGCMStateStop))
         return true;
-    if (ask && AfxMessageBox(62590, MB_OKCANCEL) != IDOK)
+    if (question && AfxMessageBox(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return false;
-    const long stop = CCommunicater::SingleCommand(emCmdStop, 0, emExecuteBlock, emCommandLevelNormal);
-    if (stop == 1)
+    const long done = CCommunicater::SingleCommand(stop ? emCmdStop : emCmdRun, 0, emExecuteBlock, emCommandLevelNormal);
+    if (done == 1)
         return true;
-    g_ReportCommResult(stop, g_LoadString(63034));
+    g_ReportCommResult(done, g_LoadString(stop ? 63034 : 63033));
     return false;
 }
+
+}  // namespace
+
+bool g_ConfirmStopPlc(bool ask) { return BringPlcInto(emGCMStateStop, ask ? 62590 : 0); }
+
+bool g_ConfirmRunPlc() { return BringPlcInto(emGCMStateRun, 62746); }
 
 bool g_AskPassword(const QString& word, QString& password)
 {

@@ -23,6 +23,8 @@ bool g_ReadPlcModel(QString& model, tagGCMInfo* info);
 // True when the controller is not running, or was running and (asked when ask is true) has
 // stopped. False after the user declined or after a report of the failure.
 bool g_ConfirmStopPlc(bool ask);
+// True when the controller is running, or was stopped and, after the question, has started.
+bool g_ConfirmRunPlc();
 
 // True when the controller has no clock password or took the remembered or typed one.
 bool g_CheckClockPassword();

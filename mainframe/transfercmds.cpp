@@ -15,11 +15,11 @@
 #include "mainframe/compilecmds.h"
 #include "mainframe/downloaddlg.h"
 #include "mainframe/mainfrm.h"
+#include "mainframe/plcops.h"
 #include "mainframe/progressdlg.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/core/fileio.h"
-#include "platform/core/paths.h"
 #include "platform/widgets/modalrunner.h"
 #include <QDir>
 #include <QFile>
@@ -79,28 +79,6 @@ int Capability(const char* key)
     return dc ? dc->GetCapability(QLatin1String(key)) : 0;
 }
 
-// Puts the controller into the wanted state (after the question, when there is one); false when
-// it could not be read, the user declined or the command failed, each reported.
-BOOL BringPlcInto(EnumGCMState wanted, UINT question)
-{
-    EnumGCMState state = emGCMStateStop;
-    long r = CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal);
-    if (r != 1) {
-        g_ReportCommResult(r, g_LoadString(63053));
-        return FALSE;
-    }
-    const bool stop = wanted == emGCMStateStop;
-    if (state != (stop ? emGCMStateRun : emGCMStateStop))
-        return TRUE;
-    if (question && AfxMessageBox(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
-        return FALSE;
-    r = CCommunicater::SingleCommand(stop ? emCmdStop : emCmdRun, 0, emExecuteBlock, emCommandLevelNormal);
-    if (r == 1)
-        return TRUE;
-    g_ReportCommResult(r, g_LoadString(stop ? 63034 : 63033));
-    return FALSE;
-}
-
 }  // namespace
 
 void CMainFrame::RegisterTransferCommands()
@@ -139,29 +117,11 @@ BOOL CMainFrame::CheckControllerPassword(int kindIndex, BOOL askAgainOnFailure)
 
 BOOL CMainFrame::CheckDownloadPassword() { return CheckControllerPassword(0, TRUE); }
 
-BOOL CMainFrame::ReadPlcModel(QString& model, tagGCMInfo* info)
-{
-    *info = tagGCMInfo{};
-    const long r = CCommunicater::GetGCMInfo(info, emExecuteBlock, emCommandLevelNormal);
-    if (r != 1) {
-        g_ReportCommResult(r, g_LoadString(63040));
-        return FALSE;
-    }
-    QList<tagGcmLib> libs;
-    IQueryerCreater().SupportedQuery(g_fGetConfigPath(), libs, 2);
-    for (const tagGcmLib& lib : libs) {
-        if (lib.nCode == int(info->wModelCode)) {
-            model = lib.strName;
-            return TRUE;
-        }
-    }
-    AfxMessageBox(63059, MB_OK | MB_ICONWARNING);
-    return FALSE;
-}
+BOOL CMainFrame::ReadPlcModel(QString& model, tagGCMInfo* info) { return g_ReadPlcModel(model, info); }
 
-BOOL CMainFrame::ConfirmStopPlc(BOOL ask) { return BringPlcInto(emGCMStateStop, ask ? 62590 : 0); }
+BOOL CMainFrame::ConfirmStopPlc(BOOL ask) { return g_ConfirmStopPlc(ask != FALSE); }
 
-BOOL CMainFrame::ConfirmRunPlc() { return BringPlcInto(emGCMStateRun, 62746); }
+BOOL CMainFrame::ConfirmRunPlc() { return g_ConfirmRunPlc(); }
 
 void CMainFrame::OnRun()
 {
