@@ -5,7 +5,9 @@
 #include "extlib/gorlen/commtypes.h"
 #include "platform/core/registry.h"
 #include "platform/widgets/flexgrid.h"
+#include "platform/widgets/printjob.h"
 #include "tables/elemmongrid.h"
+#include "tables/gridprint.h"
 #include "tables/gvtgrid.h"
 #include "tables/lvtgrid.h"
 #include "tables/tableenv.h"
@@ -146,6 +148,25 @@ void CTableView::RegisterGridCommands()
     OnUpdate(ID_ROW_APPEND, rule([t] { return t->CanEdit() != 0; }));
 }
 
+void CTableView::RegisterPrintCommands()
+{
+    OnCommand(ID_FILE_PRINT, [this] {
+        if (CGridTable* t = Table()) {
+            CGridPrintLayout pages = CGridPrintLayout::ForTable(*t);
+            g_RunPrintDialog(this, pages);
+        }
+    });
+    OnCommand(ID_FILE_PRINT_PREVIEW, [this] {
+        if (CGridTable* t = Table()) {
+            CGridPrintLayout pages = CGridPrintLayout::ForTable(*t);
+            g_RunPrintPreview(this, pages);
+        }
+    });
+    OnCommand(ID_FILE_PRINT_SETUP, [this] { g_RunPageSetup(this); });
+    for (UINT id : {ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP})
+        OnUpdate(id, [](CCmdUI& ui) { ui.Enable(); });
+}
+
 // ---- Global variable table ---------------------------------------------------------------------------
 
 BOOL CGVTDoc::OnOpenDocument(const QString& path)
@@ -185,6 +206,7 @@ BOOL CGVTDoc::SetOnlineModifyMode(BOOL on)
 CGVTView::CGVTView() : m_pRules(std::make_unique<CGVTGrid>(m_pGrid->Grid(), Env()))
 {
     RegisterGridCommands();
+    RegisterPrintCommands();
     CGVTGrid* r = m_pRules.get();
     OnCommand(ID_SERIES_FILL, [r] { r->OnSeriesFill(); });
     OnUpdate(ID_SERIES_FILL, [r](CCmdUI& ui) { ui.Enable(r->CanSeriesFill()); });
@@ -222,19 +244,33 @@ void CGVTView::Activate()
 CLVTView::CLVTView() : m_pRules(std::make_unique<CLVTGrid>(m_pGrid->Grid(), Env()))
 {
     RegisterGridCommands();
-    // Printing from the pane prints the program.
-    const auto program = [this] { return qobject_cast<CMDIDocBase*>(GetDocument()); };
-    const auto printable = [program](CCmdUI& ui) { ui.Enable(program() && !program()->IsProtected()); };
-    OnCommand(ID_FILE_PRINT, [program] {
-        if (CMDIDocBase* d = program(); d && !d->IsProtected())
-            d->Print();
+    // Printing from the pane prints the program, as its view does (and only when its view prints).
+    const auto printable = [this](UINT id) {
+        auto* program = qobject_cast<CMDIDocBase*>(GetDocument());
+        if (!program || program->IsProtected())
+            return false;
+        for (CView* v : program->GetViews()) {
+            if (v == this || !v->HasHandler(id))
+                continue;
+            CCmdUI ui;
+            ui.m_nID = id;
+            v->OnUpdateCmdUI(ui);
+            return ui.m_bEnabled;
+        }
+        return false;
+    };
+    OnCommand(ID_FILE_PRINT, [this, printable] {
+        if (printable(ID_FILE_PRINT))
+            qobject_cast<CMDIDocBase*>(GetDocument())->Print();
     });
-    OnUpdate(ID_FILE_PRINT, printable);
-    OnCommand(ID_FILE_PRINT_PREVIEW, [program] {
-        if (CMDIDocBase* d = program(); d && !d->IsProtected())
-            d->PrintPreview();
+    OnCommand(ID_FILE_PRINT_PREVIEW, [this, printable] {
+        if (printable(ID_FILE_PRINT_PREVIEW))
+            qobject_cast<CMDIDocBase*>(GetDocument())->PrintPreview();
     });
-    OnUpdate(ID_FILE_PRINT_PREVIEW, printable);
+    for (UINT id : {ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW})
+        OnUpdate(id, [printable, id](CCmdUI& ui) { ui.Enable(printable(id)); });
+    OnCommand(ID_FILE_PRINT_SETUP, [this] { g_RunPageSetup(this); });
+    OnUpdate(ID_FILE_PRINT_SETUP, [](CCmdUI& ui) { ui.Enable(); });
     m_pGrid->installEventFilter(this);
 }
 
@@ -352,6 +388,7 @@ void CElemMonView::OnInitialUpdate()
     m_pRules = std::make_unique<CElemMonGrid>(m_pGrid->Grid(), Env(), doc->Data());
     m_pRules->SetDocument(doc);
     RegisterGridCommands();
+    RegisterPrintCommands();
     CElemMonGrid* r = m_pRules.get();
     const auto monitoring = [r](CCmdUI& ui) { ui.Enable(r->IsMonitorMode()); };
     OnCommand(ID_COPY_FILL, [r] { r->OnCopyFill(); });

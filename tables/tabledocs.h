@@ -57,6 +57,8 @@ protected:
     CTableEnv& Env() const { return *m_pEnv; }
     void AddTabBar(QTabBar* tabs);
     void RegisterGridCommands();
+    // Print, print preview and page set-up of the table itself.
+    void RegisterPrintCommands();
     void RestoreColumnWidths(const QString& name);
     void resizeEvent(QResizeEvent* event) override;
 

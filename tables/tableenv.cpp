@@ -1,6 +1,7 @@
 #include "tables/tableenv.h"
 #include "tables/gridtable.h"
 #include "app/framesvc.h"
+#include "app/projcenter.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/commtypes.h"
 #include "extlib/gorlen/datamanagecenter.h"
@@ -22,6 +23,8 @@ bool CTableEnv::IsKeyword(const QString& name) const
     }
     return m_keywords.contains(name.toUpper());
 }
+
+QFont CTableEnv::PrintFont() const { return g_DefaultLogFont(g_CurrentDefaultContext()).ToFont(); }
 
 CAppTableEnv& CAppTableEnv::Instance()
 {
@@ -96,4 +99,16 @@ bool CAppTableEnv::FindRequest(tagFindParams& out) const
     out.matchCase = r.matchCase;
     out.wholeWord = r.wholeWord;
     return true;
+}
+
+QString CAppTableEnv::FileRecordName(int fileId) const
+{
+    tagFileProp record;
+    return fileId && AfxGetApp() && AfxGetApp()->GetProjectFile(fileId, record) ? record.strName : QString();
+}
+
+QFont CAppTableEnv::PrintFont() const
+{
+    auto* frame = AfxGetApp() ? dynamic_cast<CMainFrame*>(AfxGetApp()->GetMainFrame()) : nullptr;
+    return frame ? frame->GetGDIItems()->GetFont(5) : CTableEnv::PrintFont();
 }

@@ -5,6 +5,7 @@
 // answers (CAppTableEnv); tests give their own.
 #include "platform/core/wintypes.h"
 #include <QColor>
+#include <QFont>
 #include <QSet>
 #include <QString>
 
@@ -37,6 +38,10 @@ public:
     virtual void UnforceAll() {}
     virtual void ShowReadAllForced() {}
     virtual QString ProjectFileName() const { return {}; }
+    // The name of a file of the project (its record's name); empty when there is none.
+    virtual QString FileRecordName(int) const { return {}; }
+    // The font the tables print in (the main window's program text font).
+    virtual QFont PrintFont() const;
     // What the main window's find sheet asks for (text, replacement, direction, case, whole
     // word); false while the sheet is closed.
     virtual bool FindRequest(tagFindParams&) const { return false; }
@@ -63,6 +68,8 @@ public:
     void UnforceAll() override;
     void ShowReadAllForced() override;
     QString ProjectFileName() const override;
+    QString FileRecordName(int fileId) const override;
+    QFont PrintFont() const override;
     bool FindRequest(tagFindParams& out) const override;
     static CAppTableEnv& Instance();
 };

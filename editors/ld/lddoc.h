@@ -46,6 +46,9 @@ public:
     void DropInstruction(const QString& text, int x, int y) override;
     BOOL InsertInstruction(const QString& text) override;
     QString GetSearchText() override;
+    // Print and preview of the program through its view (the panes of its window ask for them).
+    void PrintPreview() override;
+    void Print() override;
 
     BOOL InsertElemFromResult(tagCheckResult* result);
     BOOL ModifyElemFromResult(tagCheckResult* result);

@@ -1,5 +1,5 @@
-// The ladder view's print commands: the page set-up, the print dialog and the print preview,
-// all drawing through CLDPrintLayout.
+// The ladder view's print commands: the page set-up, the print dialog and the print preview of
+// the environment's print layer, all drawing through CLDPrintLayout.
 #include "app/projcenter.h"
 #include "app/strovikapp.h"
 #include "editors/ld/lddoc.h"
@@ -7,79 +7,80 @@
 #include "editors/ld/ldview.h"
 #include "extlib/gorlen/lvtlist.h"
 #include "platform/core/strings.h"
-#include "platform/widgets/modalrunner.h"
+#include "platform/widgets/printjob.h"
 #include <QFileInfo>
-#include <QPageSetupDialog>
-#include <QPainter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <memory>
 
 namespace {
-// The page set-up is kept for the session and shared by every ladder window.
-QPrinter& SharedPrinter()
-{
-    static QPrinter printer(QPrinter::HighResolution);
-    return printer;
-}
+// The pages of the view's program, laid out again for each page size.
+class CPrintPages : public IPrintPages {
+public:
+    explicit CPrintPages(CLDView& view) : m_view(view) {}
+    int Paginate(const QRect& page, double) override
+    {
+        m_layout.reset();
+        CLDDoc* doc = m_view.GetLDDoc();
+        if (!doc)
+            return 0;
+        m_view.EnsureGridGeometry();
+        if (doc->GetEngine().GetLeftMargin() == 0)
+            m_view.UpdateLeftMargin();
+        QStringList header;
+        CStrovikApp* app = AfxGetApp();
+        tagFileProp record;
+        const bool known = app && app->GetProjectFile(doc->GetFileID(), record);
+        header << g_DialogText(QStringLiteral("工程名：")) + (app ? QFileInfo(app->GetProjectFileName()).fileName() : QString())
+               << g_DialogText(QStringLiteral("程序名：")) + (known ? record.strName : doc->GetTitle())
+               << g_DialogText(QStringLiteral("作者：")) + (known ? record.strAuthor : QString()) << QStringLiteral(" ");
+        CLVTList vars;
+        vars.SetPayload(doc->GetLDData()->m_lvtList);
+        m_layout = std::make_unique<CLDPrintLayout>(doc->GetEngine(), m_view.GetDrawStyle(), page, header, CLDPrintLayout::LocalVarLines(vars));
+        m_layout->Paginate();
+        return m_layout->GetPageCount();
+    }
+    void DrawPage(QPainter& dc, int page) const override
+    {
+        if (m_layout)
+            m_layout->DrawPage(dc, page);
+    }
+
+private:
+    CLDView& m_view;
+    std::unique_ptr<CLDPrintLayout> m_layout;
+};
 }  // namespace
 
 void CLDView::PrintLadder(QPrinter& printer)
 {
-    CLDDoc* doc = GetLDDoc();
-    if (!doc)
-        return;
-    EnsureGridGeometry();
-    if (doc->GetEngine().GetLeftMargin() == 0)
-        UpdateLeftMargin();
-    const double scale = printer.resolution() / 100.0;
-    const QRectF paint = printer.pageLayout().paintRectPixels(printer.resolution());
-    // 200 printer pixels stay free above and below the page's text, as on every printed page.
-    const int margin = int(200 / scale);
-    const QRect page(0, margin, int(paint.width() / scale), int(paint.height() / scale) - 2 * margin);
-    QStringList header;
-    CStrovikApp* app = AfxGetApp();
-    tagFileProp record;
-    const bool known = app && app->GetProjectFile(doc->GetFileID(), record);
-    header << g_DialogText(QStringLiteral("工程名：")) + (app ? QFileInfo(app->GetProjectFileName()).fileName() : QString())
-           << g_DialogText(QStringLiteral("程序名：")) + (known ? record.strName : doc->GetTitle())
-           << g_DialogText(QStringLiteral("作者：")) + (known ? record.strAuthor : QString()) << QStringLiteral(" ");
-    CLVTList vars;
-    vars.SetPayload(doc->GetLDData()->m_lvtList);
-    CLDPrintLayout layout(doc->GetEngine(), GetDrawStyle(), page, header, CLDPrintLayout::LocalVarLines(vars));
-    layout.Paginate();
-    QPainter dc;
-    if (!dc.begin(&printer))
-        return;
-    dc.scale(scale, scale);
-    const int from = printer.fromPage() > 0 ? printer.fromPage() : 1;
-    const int to = printer.toPage() > 0 ? std::min(printer.toPage(), layout.GetPageCount()) : layout.GetPageCount();
-    for (int p = from; p <= to; ++p) {
-        if (p > from)
-            printer.newPage();
-        layout.DrawPage(dc, p);
-    }
-    dc.end();
+    CPrintPages pages(*this);
+    g_PrintPages(printer, pages);
 }
 
 void CLDView::OnFilePrint()
 {
-    QPrinter& printer = SharedPrinter();
-    QPrintDialog dlg(&printer, this);
-    if (g_RunModal(dlg) == QDialog::Accepted)
-        PrintLadder(printer);
+    CPrintPages pages(*this);
+    g_RunPrintDialog(this, pages);
 }
 
 void CLDView::OnFilePrintPreview()
 {
-    QPrintPreviewDialog dlg(&SharedPrinter(), this);
-    connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { PrintLadder(*printer); });
-    dlg.resize(900, 700);
-    g_RunModal(dlg);
+    CPrintPages pages(*this);
+    g_RunPrintPreview(this, pages);
 }
 
-void CLDView::OnFilePrintSetup()
+void CLDView::OnFilePrintSetup() { g_RunPageSetup(this); }
+
+// The program's print commands, for the panes of its window (the local variable pane prints the
+// program).
+void CLDDoc::Print()
 {
-    QPageSetupDialog dlg(&SharedPrinter(), this);
-    g_RunModal(dlg);
+    if (CLDView* view = GetLDView())
+        view->OnFilePrint();
+}
+
+void CLDDoc::PrintPreview()
+{
+    if (CLDView* view = GetLDView())
+        view->OnFilePrintPreview();
 }

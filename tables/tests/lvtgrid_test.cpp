@@ -4,6 +4,7 @@
 // paste, and the pane a program window shows above its program view.
 #include "app/childframe.h"
 #include "app/mdidocbase.h"
+#include "resources/quillet_ids.h"
 #include "extlib/gorlen/lvtlist.h"
 #include "platform/widgets/flexgrid.h"
 #include "tables/lvtgrid.h"
@@ -269,8 +270,10 @@ class CProgramDoc : public CMDIDocBase {
 public:
     CLVTList* GetLVTList() override { return &list; }
     BOOL IsProtected() override { return locked; }
+    void Print() override { ++prints; }
     CLVTList list;
     BOOL locked = FALSE;
+    int prints = 0;
 };
 class CProgramView : public CView {};
 }  // namespace
@@ -309,6 +312,17 @@ TEST(LVTView, TheProgramWindowShowsItsDocumentsListAbove)
         EXPECT_EQ(g.Row(), 2);
         EXPECT_EQ(g.Col(), int(CLVTGrid::colName));
         env.findOpen = false;
+        // Print from the pane prints the program, when the program's view prints.
+        const auto printEnabled = [pane] {
+            CCmdUI ui;
+            ui.m_nID = ID_FILE_PRINT;
+            return pane->OnUpdateCmdUI(ui) && ui.m_bEnabled;
+        };
+        EXPECT_FALSE(printEnabled()) << "a view that does not print";
+        program->OnCommand(ID_FILE_PRINT, [] {});
+        EXPECT_EQ(printEnabled(), !locked);
+        pane->OnCmdMsg(ID_FILE_PRINT);
+        EXPECT_EQ(doc.prints, locked ? 0 : 1);
         doc.SetOnlineModifyMode(TRUE);
         EXPECT_FALSE(pane->Rules()->CanEdit());
         std::unique_ptr<QMenu> menu(pane->BuildContextMenu(QPoint(5, 5)));

@@ -11,6 +11,8 @@
 #include "platform/widgets/flexgridmodel.h"
 #include "tables/gridtable.h"
 #include "tables/tableenv.h"
+#include "tables/tabledocs.h"
+#include <QResource>
 #include <gtest/gtest.h>
 
 class CTestTableEnv : public CTableEnv {
@@ -39,6 +41,7 @@ public:
     CForceTable* ForceTable() const override { return const_cast<CForceTable*>(&forced); }
     HWND ResultWindow() const override { return resultWnd; }
     void PostWatchListChanged() override { ++watchChanges; }
+    QString ProjectFileName() const override { return projectFile; }
     bool FindRequest(tagFindParams& out) const override
     {
         out = find;
@@ -54,6 +57,7 @@ public:
     int watchChanges = 0;
     tagFindParams find;   // the find sheet's request while findOpen
     bool findOpen = false;
+    QString projectFile;
 };
 
 // Types a text into a cell the way the grid's editor does: edit, text, commit.
@@ -63,4 +67,22 @@ inline void TypeInto(CFlexGridModel& g, int row, int col, const QString& text)
     ASSERT_TRUE(g.EditCell(row, col)) << row << "," << col;
     g.SetEditText(text);
     ASSERT_TRUE(g.CommitEdit());
+}
+
+// Runs body(language, env) in Chinese and, when the build's language bundle is there, in English,
+// each time with a new environment that new table views take; Chinese again afterwards.
+template <class Body>
+void ForEachLanguage(Body body)
+{
+    const bool english = QResource::registerResource(QStringLiteral(QUILLET_BIN_DIR "/languages.rcc"));
+    for (int language : {2052, 1033}) {
+        if (language == 1033 && !english)
+            continue;
+        CTestTableEnv env;
+        g_SetStringLanguage(QStringLiteral("quillet"), language);
+        CTableView::SetEnvironmentForNewViews(&env);
+        body(language, env);
+        CTableView::SetEnvironmentForNewViews(nullptr);
+    }
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
 }

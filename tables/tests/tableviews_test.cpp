@@ -27,14 +27,7 @@ void Save(QWidget& w, const QString& name)
 
 TEST(TableViews, ShowTheirTables)
 {
-    // The English texts come from the language bundle of the build.
-    const bool english = QResource::registerResource(QStringLiteral(QUILLET_BIN_DIR "/languages.rcc"));
-    for (int language : {2052, 1033}) {
-        if (language == 1033 && !english)
-            continue;
-        CTestTableEnv env;
-        g_SetStringLanguage(QStringLiteral("quillet"), language);
-        CTableView::SetEnvironmentForNewViews(&env);
+    ForEachLanguage([](int language, CTestTableEnv& env) {
         const QString suffix = language == 2052 ? QString() : QStringLiteral("-en");
         for (const char* a : {"X0", "X1", "M10", "D100", "K4M0", "D0.16"}) {
             CGVTItem v;
@@ -127,7 +120,5 @@ TEST(TableViews, ShowTheirTables)
         EXPECT_EQ(lg.TextMatrix(1, CLVTGrid::colAddress), "V0");
         EXPECT_EQ(lg.TextMatrix(2, CLVTGrid::colAddress), "LM0");
         Save(lview, QStringLiteral("lvt-pane%1.png").arg(suffix));
-        CTableView::SetEnvironmentForNewViews(nullptr);
-    }
-    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    });
 }

@@ -30,6 +30,7 @@
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QPainter>
+#include "platform/testing/paintrecorder.h"
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
@@ -635,58 +636,8 @@ TEST(LDCallDialog, RefusesAValueThatDoesNotFitItsParameterAndWritesTheCallAsOneS
 
 // ---- Printing
 
-namespace {
-// Records the texts a page draws.
-class CTextRecorder : public QPaintDevice {
-public:
-    class Engine : public QPaintEngine {
-    public:
-        QStringList texts;
-        bool begin(QPaintDevice*) override { return true; }
-        bool end() override { return true; }
-        // Text cut away by the clip is not on the page.
-        QRectF clip;
-        void updateState(const QPaintEngineState& state) override
-        {
-            if (state.state() & QPaintEngine::DirtyClipRegion)
-                clip = state.clipRegion().boundingRect();
-            if (state.state() & QPaintEngine::DirtyClipPath)
-                clip = state.clipPath().boundingRect();
-            if ((state.state() & QPaintEngine::DirtyClipEnabled) && !state.isClipEnabled())
-                clip = QRectF();
-        }
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-        void drawTextItem(const QPointF& p, const QTextItem& item) override
-        {
-            if (clip.isNull() || clip.contains(p))
-                texts << item.text();
-        }
-        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-        Type type() const override { return QPaintEngine::User; }
-    };
-    mutable Engine engine;
-    QPaintEngine* paintEngine() const override { return &engine; }
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth: return 850;
-        case PdmHeight: return 1100;
-        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 100;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        default: return 1;
-        }
-    }
-};
-
-int PdfPageCount(const QByteArray& pdf)
-{
-    int n = 0;
-    for (qsizetype at = pdf.indexOf("/Type /Page"); at >= 0; at = pdf.indexOf("/Type /Page", at + 1))
-        n += pdf.mid(at + 11, 1) != "s";
-    return n;
-}
-}  // namespace
+using testutil::CTextRecorder;
+using testutil::PdfPageCount;
 
 TEST(LDPrint, AProgramOf300RungsPrintsThePagesItsLayoutComputes)
 {
