@@ -207,8 +207,8 @@ LRESULT CMainFrame::OnCompileDone(WPARAM option, LPARAM failed)
     case emTaskUpload:
         if (failed == 0)
             LoadUploadedProject();
-        else if (app)
-            app->CloseProject(FALSE, FALSE);
+        else
+            DropUploadedProject();
         m_nPendingTask = emTaskNone;
         break;
     case emTaskDownload:
@@ -275,15 +275,10 @@ LRESULT CMainFrame::OnConvertDone(WPARAM failed, LPARAM)
     return 0;
 }
 
-// The roads of monitoring and the upload; their parts replace these.
+// The road of monitoring; its part replaces this.
 void CMainFrame::BeginMonitoring()
 {
     ReportNotAvailable(32893);
-}
-
-void CMainFrame::LoadUploadedProject()
-{
-    ReportNotAvailable(32881);
 }
 
 void g_RegisterCompileServices(CStrovikApp& app)

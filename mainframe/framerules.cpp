@@ -134,7 +134,7 @@ const std::vector<tagFrameCommand>& g_FrameCommandTable()
             {ID_MDI_CANCEL, R::None, F},
             // PLC and debug
             {ID_PLC_RUN, R::None, F}, {ID_PLC_STOP, R::None, L}, {ID_PLC_RESET, R::NotMonitoring, L}, {ID_PLC_COMPILE, R::Compile, F},
-            {ID_PLC_COMPILE_ALL, R::Offline, F}, {ID_PLC_UPLOAD, R::Idle, L}, {ID_PLC_DOWNLOAD, R::Download, F},
+            {ID_PLC_COMPILE_ALL, R::Offline, F}, {ID_PLC_UPLOAD, R::Idle, F}, {ID_PLC_DOWNLOAD, R::Download, F},
             {ID_PLC_READ_DATA_BLOCK, R::ProjectNotMonitoring, F}, {ID_PLC_COMPARE, R::IdleProject, F}, {ID_PLC_DOWNLOAD_PASSWORD, R::None, F},
             {ID_PLC_UPLOAD_PASSWORD, R::None, F}, {ID_PLC_CLOCK_PASSWORD, R::None, F}, {ID_PLC_CLEAR_ERRORS, R::None, L}, {ID_PLC_CLEAR_ELEMENTS, R::NotMonitoring, L},
             {ID_PLC_CLEAR_PROGRAM, R::NotMonitoring, L}, {ID_PLC_CLEAR_DATA_BLOCK, R::NotMonitoring, L}, {ID_PLC_FORMAT, R::NotMonitoring, L},

@@ -227,6 +227,17 @@ public:
     // 1 when the connected controller reads the system block in its earlier form.
     int m_nLegacySysBlock = 0;
 
+    // Upload into a new project (uploadcmds.cpp).
+    void OnUpload();
+    // Deletes the files (not the folders) of the project's "\Temp" folder.
+    void ClearTempFolder();
+    // A cancelled or failed transfer: the new project is closed and its files removed.
+    void AbandonUpload();
+    // A back-translation with errors: the same, keeping the messages on the compile page.
+    void DropUploadedProject();
+    // Set from the upload dialog when the transfer starts; read when the project is loaded.
+    int m_nProgramUploaded = 0;
+
 public slots:
     void ActivateDocumentWindow(CDocument* doc);
 

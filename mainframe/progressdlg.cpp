@@ -25,6 +25,14 @@ CTransferPlan::CTransferPlan(int code, bool program, bool gvt, bool sysBlock, bo
     const QString release = base + QStringLiteral("/Release/"), temp = base + QStringLiteral("/Temp/");
     const QString upload = base + QStringLiteral("/UpLoad/");
     const bool down = IsDownload();
+    if (!down && info) {
+        // A part the controller does not hold cannot come back; asking for it would fail the
+        // whole upload.
+        program = program && info->dwUCodeSize > 0 && info->dwPOUSize > 0;
+        gvt = gvt && info->dwGVTSize > 0;
+        sysBlock = sysBlock && info->dwSysBlockSize > 0;
+        dataBlock = dataBlock && info->dwDataBlockSize > 0;
+    }
     auto add = [&](const char* name, int downCode, int upCode, bool masked = false, const char* source = nullptr) {
         tagFile f;
         const QString file = QString::fromLatin1(name);
@@ -58,7 +66,6 @@ CTransferPlan::CTransferPlan(int code, bool program, bool gvt, bool sysBlock, bo
         if (down && traits.dataBlockPair)
             add("DatBlock.DB", 98, 104);
     }
-    Q_UNUSED(info);  // the library reports the block count of every file itself
 }
 
 int CTransferPlan::OnProgress(WPARAM block, LPARAM blocks) const

@@ -84,6 +84,7 @@ int Capability(const char* key)
 void CMainFrame::RegisterTransferCommands()
 {
     OnCommand(ID_PLC_DOWNLOAD, [this] { OnDownload(); });
+    OnCommand(ID_PLC_UPLOAD, [this] { OnUpload(); });
     OnCommand(ID_PLC_RUN, [this] { OnRun(); });
     OnCommand(ID_PLC_COMPARE, [this] { OnCompare(); });
     OnCommand(ID_PACKAGE_GENERATE, [this] { OnGeneratePackage(); });

@@ -445,48 +445,51 @@ bool CCompileJob::BackTranslate()
         QByteArray raw;
         return g_ReadWholeFile(upload + FileName(kind), raw, kMaxUpload) && CUCodeCrypt::Decrypt(raw, bytes);
     };
-    QByteArray bytes;
-    CUCodeImage code;
-    CPouImage info;
-    QString error;
-    if (!read(emUCD, bytes) || !code.Decode(bytes, &error)) {
-        Report(QStringLiteral("E1123"), FileName(emUCD) + u' ' + error);
-        return false;
-    }
-    if (!read(emPOU, bytes) || !info.Decode(bytes, &error)) {
-        Report(QStringLiteral("E1123"), FileName(emPOU) + u' ' + error);
-        return false;
-    }
-    QVector<tagCmpProgram> programs;
-    if (!CBackTranslator(m_model).Translate(code, info, programs, error)) {
-        Report(QStringLiteral("E1123"), FileName(emPOU) + u' ' + error);
-        return false;
-    }
     if (!QDir().mkpath(temp)) {
         Report(QStringLiteral("E1124"), temp);
         return false;
     }
+    QByteArray bytes;
+    QString error;
     QList<tagPOUINFO> table;
-    for (const tagCmpProgram& p : programs) {
-        if (m_cancel)
-            return false;
-        // The name comes from the controller and names a file: a bare program name only.
-        if (!g_fIsValidSBRName(p.name)) {
-            Report(QStringLiteral("E1108"), p.name);
-            return false;
-        }
-        QStringList lines;
-        for (const tagCmpLine& l : p.lines)
-            lines << l.text;
-        tagSourceFile file;
-        file.kind = p.kind;
-        file.verifier = p.protection;
-        file.lvt = cmpsource::StoreLocals(p.locals);
-        if (!cmpsource::WriteIL(temp + p.name + QStringLiteral(".il"), lines, file)) {
-            Report(QStringLiteral("E1124"), p.name);
+    // An upload of the tables alone brings no program to translate back.
+    if (QFileInfo::exists(upload + FileName(emUCD)) || QFileInfo::exists(upload + FileName(emPOU))) {
+        CUCodeImage code;
+        CPouImage info;
+        if (!read(emUCD, bytes) || !code.Decode(bytes, &error)) {
+            Report(QStringLiteral("E1123"), FileName(emUCD) + u' ' + error);
             return false;
         }
-        table << tagPOUINFO{WORD(std::max(0, p.number)), WORD(p.kind), p.name, p.protection};
+        if (!read(emPOU, bytes) || !info.Decode(bytes, &error)) {
+            Report(QStringLiteral("E1123"), FileName(emPOU) + u' ' + error);
+            return false;
+        }
+        QVector<tagCmpProgram> programs;
+        if (!CBackTranslator(m_model).Translate(code, info, programs, error)) {
+            Report(QStringLiteral("E1123"), FileName(emPOU) + u' ' + error);
+            return false;
+        }
+        for (const tagCmpProgram& p : programs) {
+            if (m_cancel)
+                return false;
+            // The name comes from the controller and names a file: a bare program name only.
+            if (!g_fIsValidSBRName(p.name)) {
+                Report(QStringLiteral("E1108"), p.name);
+                return false;
+            }
+            QStringList lines;
+            for (const tagCmpLine& l : p.lines)
+                lines << l.text;
+            tagSourceFile file;
+            file.kind = p.kind;
+            file.verifier = p.protection;
+            file.lvt = cmpsource::StoreLocals(p.locals);
+            if (!cmpsource::WriteIL(temp + p.name + QStringLiteral(".il"), lines, file)) {
+                Report(QStringLiteral("E1124"), p.name);
+                return false;
+            }
+            table << tagPOUINFO{WORD(std::max(0, p.number)), WORD(p.kind), p.name, p.protection};
+        }
     }
     if (read(emGVT, bytes)) {
         CGvtImage gvt;

@@ -1,6 +1,7 @@
 #include "extlib/gorlen/commtypes.h"
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -241,12 +242,22 @@ void CSoftAddrMap::OctToDec()
 // ---------------------------------------------------------------------------------------------
 // CMonitElemBuffer
 
+namespace {
+// The communication library knows a list by its buffer and version: versions are unique over all
+// buffers, so that a new buffer at the address of a gone one is never taken for it.
+std::uint32_t NextListVersion()
+{
+    static std::atomic<std::uint32_t> last{0};
+    return ++last;
+}
+}  // namespace
+
 BOOL CMonitElemBuffer::ClearBuffer()
 {
     QMutexLocker lock(&m_mutex);
     m_entries.clear();
     m_forced.RemoveAll();
-    ++m_version;
+    m_version = NextListVersion();
     return TRUE;
 }
 
@@ -272,7 +283,7 @@ BOOL CMonitElemBuffer::WriteMonitBuf(const CSoftAddrMap* map, int)
         changed = true;
     }
     if (changed)
-        ++m_version;
+        m_version = NextListVersion();
     return TRUE;
 }
 

@@ -1,11 +1,15 @@
 // The rules of the download dialog and of the transfer plan, without a controller, and the two
 // dialogs as pictures.
 #include "frametestutil.h"
+#include "extlib/tavrin/communicater.h"
 #include "mainframe/downloaddlg.h"
 #include "mainframe/progressdlg.h"
+#include "mainframe/uploaddlg.h"
 #include "platform/core/fileio.h"
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QPushButton>
 
 namespace {
 
@@ -76,6 +80,10 @@ TEST_F(TransferRules, PlanQueuesThePartsInOrderAndCountsTheirCompletion)
     tagTransferTraits pair;
     pair.dataBlockPair = true;
     pair.needSolidity = true;
+    tagGCMInfo held;  // a program and a system block, no global variables, no data block
+    held.dwUCodeSize = 900;
+    held.dwPOUSize = 40;
+    held.dwSysBlockSize = 300;
     struct Case {
         const char* what;
         CTransferPlan plan;
@@ -91,6 +99,8 @@ TEST_F(TransferRules, PlanQueuesThePartsInOrderAndCountsTheirCompletion)
          {"PLCAPP.UCD:93", "PLCAPP.POU:96"}, false},
         {"no solidify asked", CTransferPlan(93, false, false, true, false, 1, base, false, nullptr, pair, false),
          {"PLCAPP.SSC:94"}, false},
+        {"upload of what the controller holds", CTransferPlan(99, true, true, true, true, 2, base, false, &held, pair, false),
+         {"PLCAPP.UCD:99", "PLCAPP.POU:102", "PLCAPP.SSC:100"}, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Names(c.plan), c.files) << c.what;
@@ -114,6 +124,36 @@ TEST_F(TransferRules, PlanQueuesThePartsInOrderAndCountsTheirCompletion)
     EXPECT_FALSE(four.OnFileDone(1, percent));
     EXPECT_TRUE(four.OnFileDone(1, percent));
     EXPECT_FALSE(four.AllSucceeded());
+}
+
+TEST_F(TransferRules, UploadDialogUploadsWhenAPartIsCheckedAndThePasswordPasses)
+{
+    CUpLoadModel m;
+    bool passes = false;
+    int checks = 0;
+    CUpLoadDlg dlg(m, [&] { ++checks; return passes; });
+    const QList<QCheckBox*> boxes = dlg.findChildren<QCheckBox*>();
+    ASSERT_EQ(boxes.size(), 3);
+    QPushButton* upload = nullptr;
+    for (QPushButton* b : dlg.findChildren<QPushButton*>())
+        if (b->text() == g_DialogText(QStringLiteral("上载")))
+            upload = b;
+    ASSERT_TRUE(upload);
+    EXPECT_TRUE(m.m_bProgram && m.m_bSysBlock && m.m_bDataBlock);
+    for (QCheckBox* box : boxes)
+        box->setChecked(false);
+    EXPECT_FALSE(m.CanUpload());
+    EXPECT_FALSE(upload->isEnabled());
+    boxes[1]->setChecked(true);
+    EXPECT_TRUE(m.m_bSysBlock && !m.m_bProgram && !m.m_bDataBlock);
+    EXPECT_TRUE(upload->isEnabled());
+    // A refused password keeps the dialog open; a passed one ends it with IDOK.
+    upload->click();
+    EXPECT_EQ(dlg.result(), 0);
+    passes = true;
+    upload->click();
+    EXPECT_EQ(dlg.result(), IDOK);
+    EXPECT_EQ(checks, 2);
 }
 
 namespace {
@@ -143,6 +183,11 @@ TEST_P(TransferPictures, DownloadAndProgress)
     const QString suffix = language == 2052 ? QStringLiteral("zh") : QStringLiteral("en");
     EXPECT_TRUE(download.grab().save(folder + QStringLiteral("/download-%1.png").arg(suffix)));
     EXPECT_TRUE(progress.grab().save(folder + QStringLiteral("/progress-%1.png").arg(suffix)));
+    CUpLoadModel parts;
+    CUpLoadDlg upload(parts, {});
+    upload.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(upload.grab().save(folder + QStringLiteral("/upload-%1.png").arg(suffix)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TransferPictures, ::testing::Values(2052, 1033));

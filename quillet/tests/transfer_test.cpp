@@ -1,5 +1,5 @@
-// Download, executable package and program compare through the real main window against nxsim
-// started as a process.
+// Download, upload, executable package and program compare through the real main window against
+// nxsim started as a process.
 #include "app/projdialogs.h"
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/ucodecrypt.h"
@@ -8,9 +8,13 @@
 #include "mainframe/downloaddlg.h"
 #include "mainframe/package.h"
 #include "mainframe/progressdlg.h"
+#include "mainframe/uploaddlg.h"
 #include "platform/core/fileio.h"
 #include "platform/widgets/modalrunner.h"
 #include "quillet/tests/projectfixture.h"
+#include "app/projproperty.h"
+#include "extlib/gorlen/projtables.h"
+#include "sim/tests/linkvalues.h"
 #include "sim/tests/nxsimprocess.h"
 #include <QLineEdit>
 #include <QtEndian>
@@ -25,7 +29,19 @@ struct Transfer : quillettest::ProjectFixture {
     void TearDown() override
     {
         CCommunicater::Destroy();
+        CStrovikApp::SetProjPropertyRunner({});
         ProjectFixture::TearDown();
+    }
+    // The next upload's new project: the folder of that name in the test's folder.
+    void UploadInto(const QString& name)
+    {
+        CStrovikApp::SetProjPropertyRunner([this, name](CProjPropertyModel& m) {
+            m.Init();
+            m.OnBrowse(dir.path());
+            m.OnNameChanged(name);
+            CProjPropertyModel::Focus focus;
+            return m.OnOK(focus);
+        });
     }
     // Starts nxsim of a model on TCP and points the link at it.
     bool StartSim(const char* model = "NX40", QStringList extra = {})
@@ -75,6 +91,14 @@ struct Transfer : quillettest::ProjectFixture {
         g_ReadWholeFile(path, b, 1 << 26);
         return b;
     }
+    // A program's local variables as "name io type comment".
+    static QStringList Locals(const tagSourceFile& info)
+    {
+        QStringList out;
+        for (const tagCmpLocal& l : cmpsource::ParseLocals(info.lvt))
+            out << QStringLiteral("%1 %2 %3 %4").arg(l.name).arg(l.io).arg(l.type).arg(l.comment);
+        return out;
+    }
     QByteArray Plain(const char* name)
     {
         QByteArray masked, plain;
@@ -84,12 +108,15 @@ struct Transfer : quillettest::ProjectFixture {
     }
 };
 
-// Answers the dialogs of a download: the download dialog downloads what it offers (again while
-// it stays open, up to downloadTries), the password prompt types the next password, the
-// progress dialog runs; atFirstProgress acts once the first block went over.
-struct DownloadAnswers {
+// Answers the dialogs of a download or an upload: the download and upload dialogs transfer what
+// they offer (again while they stay open, up to downloadTries / uploadTries; closeUpload closes
+// the upload dialog instead), the password prompt types the next password, the progress dialog
+// runs; atFirstProgress acts once the first block went over.
+struct DialogAnswers {
     QStringList passwords;
     int downloadTries = 1;
+    int uploadTries = 1;
+    bool closeUpload = false;
     std::function<void(CProgressDlg&)> atFirstProgress;
     int operator()(QDialog& d)
     {
@@ -97,6 +124,11 @@ struct DownloadAnswers {
             for (int i = 0; i < downloadTries && dl->result() == 0; ++i)
                 dl->OnDownload();
             return dl->result();
+        }
+        if (auto* up = qobject_cast<CUpLoadDlg*>(&d)) {
+            for (int i = 0; i < uploadTries && up->result() == 0 && !closeUpload; ++i)
+                up->OnUpload();
+            return up->result() == IDOK ? IDOK : IDCANCEL;
         }
         if (auto* pw = qobject_cast<CPassWordDlg*>(&d)) {
             if (passwords.isEmpty())
@@ -126,7 +158,7 @@ TEST_F(Transfer, CompiledProjectIsDownloadedStoredAsReleasedAndRun)
 {
     ASSERT_TRUE(StartSim());
     SmallProject();
-    DownloadAnswers answers;
+    DialogAnswers answers;
     CScopedModalRunner runner(std::ref(answers));
     ASSERT_TRUE(Run(ID_PLC_DOWNLOAD));
     EXPECT_EQ(runner.Dialogs(), (QStringList{"CDownLoadDlg", "CProgressDlg"}));
@@ -142,6 +174,19 @@ TEST_F(Transfer, CompiledProjectIsDownloadedStoredAsReleasedAndRun)
     ASSERT_EQ(CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal), 1);
     EXPECT_EQ(state, emGCMStateRun);
 
+    // The controller runs the downloaded program: the input written over the link drives the
+    // output, and the subroutine copies its parameter.
+    auto becomes = [](const char* addr, int type, const char* value) {
+        return testutil::WaitFor([&] { return simlink::WatchValue(addr, type) == QLatin1String(value); }, 5000);
+    };
+    EXPECT_TRUE(becomes("Y0", emGCMDataBool, "OFF"));
+    ASSERT_TRUE(simlink::WriteBit("X0", true));
+    EXPECT_TRUE(becomes("Y0", emGCMDataBool, "ON"));
+    ASSERT_TRUE(simlink::WriteValue("D10", emGCMDataInt, QStringLiteral("1234")));
+    EXPECT_TRUE(becomes("D100", emGCMDataInt, "1234"));
+    ASSERT_TRUE(simlink::WriteBit("X0", false));
+    EXPECT_TRUE(becomes("Y0", emGCMDataBool, "OFF"));
+
     // The program compare finds the controller's program equal to the last compile, and unequal
     // once a program changed and was compiled again.
     P().Clear();
@@ -156,7 +201,7 @@ TEST_F(Transfer, DownloadOverASerialLine)
 {
     ASSERT_TRUE(StartSimOnPty());
     SmallProject();
-    DownloadAnswers answers;
+    DialogAnswers answers;
     CScopedModalRunner runner(std::ref(answers));
     ASSERT_TRUE(Run(ID_PLC_DOWNLOAD));
     EXPECT_EQ(runner.Dialogs(), (QStringList{"CDownLoadDlg", "CProgressDlg"}));
@@ -171,7 +216,7 @@ TEST_F(Transfer, RefusalsLeaveTheControllerAsTheyFoundIt)
     ASSERT_TRUE(StartSim("NX20"));
     SmallProject();
     {
-        DownloadAnswers answers;
+        DialogAnswers answers;
         CScopedModalRunner runner(std::ref(answers));
         frame->Router().Route(ID_PLC_DOWNLOAD);
         EXPECT_EQ(frame->m_nPendingTask, 0);
@@ -186,7 +231,7 @@ TEST_F(Transfer, RunningControllerAsksBeforeItStops)
     ASSERT_TRUE(StartSim());
     SmallProject();
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
-    DownloadAnswers answers;
+    DialogAnswers answers;
     CScopedModalRunner runner(std::ref(answers));
     // No: the controller keeps running, no compile, no dialog.
     P().Answer(IDCANCEL);
@@ -215,7 +260,7 @@ TEST_F(Transfer, DownloadPasswordIsAskedOnceAndRememberedForTheRun)
     ASSERT_EQ(CCommunicater::SettingPassword(emCmdSetDownloadPsw, QString(), QStringLiteral("4711"), emExecuteBlock,
                                              emCommandLevelNormal), 1);
     g_ClearRememberedPasswords();
-    DownloadAnswers answers;
+    DialogAnswers answers;
     answers.passwords = {QStringLiteral("0000"), QStringLiteral("4711")};
     answers.downloadTries = 2;
     CScopedModalRunner runner(std::ref(answers));
@@ -240,7 +285,7 @@ TEST_F(Transfer, InterruptedTransfersKeepThePreviousProgram)
 {
     ASSERT_TRUE(StartSim());
     SmallProject();
-    DownloadAnswers answers;
+    DialogAnswers answers;
     CScopedModalRunner runner(std::ref(answers));
     ASSERT_TRUE(Run(ID_PLC_DOWNLOAD));
     const QByteArray previous = Stored(emCmdUploadUCode);
@@ -340,7 +385,7 @@ TEST_F(Transfer, ExecutablePackageIsWrittenReadBackAndDownloaded)
     P().Clear();
     P().AnswerFile(path);
     P().Answer(IDYES);  // run
-    DownloadAnswers answers;
+    DialogAnswers answers;
     CScopedModalRunner runner(std::ref(answers));
     frame->Router().Route(ID_PACKAGE_DOWNLOAD);
     EXPECT_EQ(runner.Dialogs(), QStringList{"CProgressDlg"});
@@ -350,4 +395,175 @@ TEST_F(Transfer, ExecutablePackageIsWrittenReadBackAndDownloaded)
     QByteArray ucd;
     ASSERT_TRUE(CUCodeCrypt::Decrypt(bytes.mid(package::nHeaderSize + 8, int(ucdLength)), ucd));
     EXPECT_EQ(Stored(emCmdUploadUCode), ucd);
+}
+
+// The project as the controller holds it comes back into a new project: its programs in IL equal
+// to the ones downloaded, its tables, and the controller's program code as the compiled one.
+TEST_F(Transfer, UploadIntoANewProjectGivesBackTheDownloadedProject)
+{
+    ASSERT_TRUE(StartSim());
+    SmallProject();
+    const QStringList db{"D200 7, 8, 9"};
+    ASSERT_TRUE(cmpsource::WriteDataBlock(Record(emFileDB, emPOUNone).strPath, db));
+    {
+        CGVTList gvt;
+        CGVTItem item;
+        item.SetSymbol(QStringLiteral("Speed"));
+        item.SetAddress(QStringLiteral("D300"));
+        item.SetDataType(emGCMDataInt);
+        item.SetComment(QStringLiteral("motor speed"));
+        gvt.Add(item);
+        ASSERT_TRUE(gvt.SaveFile(Record(emFileGVT, emPOUNone).strPath));
+        ASSERT_TRUE(app->LoadProjectData());
+    }
+    DialogAnswers answers;
+    CScopedModalRunner runner(std::ref(answers));
+    ASSERT_TRUE(Run(ID_PLC_DOWNLOAD));
+    ASSERT_FALSE(Stored(emCmdUploadGVT).isEmpty());
+    const QByteArray code = Plain("PLCAPP.UCD");
+    struct tagOriginal {
+        tagFileProp record;
+        QStringList lines;
+        tagSourceFile info;
+    };
+    QVector<tagOriginal> originals;
+    for (int kind : {emPOUMain, emPOUSubroutine}) {
+        tagOriginal o{Record(emFileIL, kind), {}, {}};
+        ASSERT_TRUE(cmpsource::ReadIL(o.record.strPath, o.lines, o.info));
+        originals << o;
+    }
+    const QStringList recentBefore = app->GetRecentProjects();
+
+    // A password on uploads: the wrong one is refused and the dialog stays, the right one uploads.
+    ASSERT_EQ(CCommunicater::SettingPassword(emCmdSetUploadPsw, QString(), QStringLiteral("2718"), emExecuteBlock,
+                                             emCommandLevelNormal), 1);
+    g_ClearRememberedPasswords();
+    answers.passwords = {QStringLiteral("0000"), QStringLiteral("2718")};
+    answers.uploadTries = 2;
+    P().Clear();
+    UploadInto(QStringLiteral("Up"));
+    ASSERT_TRUE(Run(ID_PLC_UPLOAD));
+    g_ClearRememberedPasswords();
+    EXPECT_EQ(P().Ids(), std::vector<UINT>{62758});
+    EXPECT_EQ(runner.Dialogs().mid(runner.Dialogs().indexOf(QStringLiteral("CUpLoadDlg"))),
+              (QStringList{"CUpLoadDlg", "CPassWordDlg", "CPassWordDlg", "CProgressDlg"}));
+
+    ASSERT_TRUE(app->IsProjectOpen());
+    const QString project = dir.filePath(QStringLiteral("Up/Up.tprj"));
+    EXPECT_EQ(app->GetProjCenter()->GetProjectPath(), project);
+    EXPECT_EQ(app->GetRecentProjects().value(0), project);
+    for (const tagOriginal& o : originals) {
+        const tagFileProp uploaded = Record(emFileIL, o.record.nKind);
+        EXPECT_EQ(uploaded.strName, o.record.strName);
+        EXPECT_EQ(uploaded.nNumber, o.record.nKind == emPOUMain ? 0 : o.record.nNumber);
+        EXPECT_TRUE(uploaded.strPath.startsWith(dir.filePath(QStringLiteral("Up/POUS/"))));
+        QStringList lines;
+        tagSourceFile info;
+        ASSERT_TRUE(cmpsource::ReadIL(uploaded.strPath, lines, info)) << uploaded.strPath.toStdString();
+        EXPECT_EQ(lines, o.lines) << o.record.strName.toStdString();
+        EXPECT_EQ(Locals(info), Locals(o.info)) << o.record.strName.toStdString();
+    }
+    QStringList uploadedDb;
+    ASSERT_TRUE(cmpsource::ReadDataBlock(Record(emFileDB, emPOUNone).strPath, uploadedDb));
+    EXPECT_EQ(uploadedDb, db);
+    CGVTList gvt;
+    ASSERT_TRUE(gvt.OpenFile(Record(emFileGVT, emPOUNone).strPath));
+    ASSERT_EQ(gvt.GetCount(), 1);
+    EXPECT_EQ(gvt.GetAt(0).GetSymbol(), QStringLiteral("Speed"));
+    EXPECT_EQ(gvt.GetAt(0).GetAddress(), QStringLiteral("D300"));
+    EXPECT_TRUE(QFileInfo(Record(emFileSysBlock, emPOUNone).strPath).isFile());
+    EXPECT_EQ(Plain("PLCAPP.UCD"), code);
+    EXPECT_TRUE(QFileInfo::exists(Release("PLCAPP.SSC")));
+    EXPECT_TRUE(QFileInfo::exists(Release("PLCAPP.DB")));
+    EXPECT_TRUE(app->FindDocumentById(Record(emFileIL, emPOUMain).nID)) << "the main program is opened";
+    QStringList texts;
+    for (const tagErrorMessage& m : Page())
+        texts << m.strText;
+    EXPECT_TRUE(texts.contains(g_LoadString(64362)) && texts.contains(g_LoadString(64363)) &&
+                texts.contains(g_LoadString(64364)))
+        << texts.join(u'|').toStdString();
+    // The compare finds the controller's program equal to the uploaded project's.
+    P().Clear();
+    EXPECT_TRUE(frame->CheckPlcProgram());
+    EXPECT_TRUE(P().Ids().empty());
+    EXPECT_NE(recentBefore, app->GetRecentProjects());
+}
+
+// Every refusal and interruption of an upload leaves neither a project nor an entry in the
+// recent projects.
+TEST_F(Transfer, RefusedOrInterruptedUploadsLeaveNoProject)
+{
+    ASSERT_TRUE(StartSim());
+    SmallProject();
+    DialogAnswers answers;
+    CScopedModalRunner runner(std::ref(answers));
+    ASSERT_TRUE(Run(ID_PLC_DOWNLOAD));
+    // A program big enough for many blocks, so that the transfer can be interrupted.
+    QStringList big;
+    for (int i = 0; i < 3000; ++i)
+        big << QStringLiteral("LD X%1").arg(i % 8, 0, 8) << QStringLiteral("OUT M%1").arg(i);
+    big << "END";
+    Write(Record(emFileIL, emPOUMain), big);
+    P().Answer(IDOK);  // stop the running controller
+    ASSERT_TRUE(Run(ID_PLC_DOWNLOAD));
+    app->CloseProject(FALSE, TRUE);
+    const QStringList recent = app->GetRecentProjects();
+    CCommunicater::SetResponseTimeout(1000);
+
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        QStringList passwords;
+        bool closeDialog;
+        QByteArray fault;  // simulator command at the first progress
+        bool cancel;       // the user cancels at the first progress
+        QStringList dialogs;
+        std::vector<UINT> messages;
+    };
+    auto allowUpload = [](bool allow) {
+        return [allow] {
+            ASSERT_EQ(CCommunicater::SingleCommand(allow ? emCmdAllowUpload : emCmdForbidUpload, 0, emExecuteBlock,
+                                                   emCommandLevelNormal), 1);
+        };
+    };
+    auto setPassword = [] {
+        g_ClearRememberedPasswords();
+        ASSERT_EQ(CCommunicater::SettingPassword(emCmdSetUploadPsw, QString(), QStringLiteral("2718"), emExecuteBlock,
+                                                 emCommandLevelNormal), 1);
+    };
+    const QStringList transfer{"CUpLoadDlg", "CProgressDlg"}, prompt{"CUpLoadDlg", "CPassWordDlg"};
+    const Case cases[] = {
+        {"closed upload dialog", [] {}, {}, true, {}, false, {"CUpLoadDlg"}, {}},
+        {"upload forbidden", allowUpload(false), {}, false, {}, false, transfer, {63122}},
+        {"cancel in the transfer", allowUpload(true), {}, false, "fault delay 30", true, transfer, {}},
+        {"link lost in the transfer", [] {}, {}, false, "fault drop 100", false, transfer, {63122}},
+        {"time-out in the transfer", [] {}, {}, false, "fault silence 100", false, transfer, {63122}},
+        {"upload password refused", setPassword, {"1111"}, false, {}, false, prompt, {62758}},
+        {"upload password not typed", [] {}, {}, false, {}, false, prompt, {}},
+    };
+    for (const Case& c : cases) {
+        c.setUp();
+        P().Clear();
+        answers.passwords = c.passwords;
+        answers.closeUpload = c.closeDialog;
+        answers.atFirstProgress = [&](CProgressDlg& dlg) {
+            if (c.cancel)
+                dlg.reject();
+            else if (!c.fault.isEmpty())
+                sim.Command(c.fault);
+        };
+        // The answers of an interrupted transfer are held back a little so that the fault the
+        // first progress injects reaches the simulator while the files are still on their way.
+        if (!c.fault.isEmpty())
+            sim.Command(c.cancel ? c.fault : QByteArray("fault delay 30"));
+        const qsizetype before = runner.Dialogs().size();
+        UploadInto(QStringLiteral("Refused"));
+        ASSERT_TRUE(Run(ID_PLC_UPLOAD)) << c.what;
+        sim.Command("fault clear");
+        EXPECT_EQ(runner.Dialogs().mid(before), c.dialogs) << c.what;
+        EXPECT_EQ(P().Ids(), c.messages) << c.what;
+        EXPECT_FALSE(app->IsProjectOpen()) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Refused")))) << c.what;
+        EXPECT_EQ(app->GetRecentProjects(), recent) << c.what;
+    }
 }

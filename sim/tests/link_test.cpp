@@ -2,6 +2,7 @@
 // switch, and a controller that dies in the middle of a transfer.
 #include "cmpfixture.h"
 #include "simfixture.h"
+#include "sim/tests/linkvalues.h"
 #include "extlib/gorlen/ucodecrypt.h"
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -99,34 +100,8 @@ TEST_P(NxSimProcessTest, KilledControllerEndsTheTransferWithAFailureInTime)
 }
 
 namespace {
-// The value text of one element read through a watch list.
-QString WatchValue(const char* addr, int type)
-{
-    CMonitElemBuffer buf;
-    CSoftAddrMap list;
-    tagSoftAddr r;
-    r.strAddr = QString::fromLatin1(addr);
-    r.nDataType = type;
-    list.AddElem(r);
-    buf.WriteMonitBuf(&list, 0);
-    if (CCommunicater::ReadWatchElemValue(&buf, 0, emExecuteBlock, emCommandLevelBackground) != 1)
-        return QStringLiteral("?");
-    CSoftAddrMap out;
-    buf.ReadMonitBuf(&out);
-    const tagSoftAddr* v = out.Find(CSoftAddrMap::MakeKey(type, r.strAddr));
-    return v ? v->strValue : QStringLiteral("?");
-}
-
-bool WriteBit(const char* addr, bool on)
-{
-    CSoftAddrMap m;
-    tagSoftAddr r;
-    r.strAddr = QString::fromLatin1(addr);
-    r.nDataType = emGCMDataBool;
-    r.strValue = on ? QStringLiteral("ON") : QStringLiteral("OFF");
-    m.AddElem(r);
-    return CCommunicater::WriteElemValue(&m, 0, nullptr, emExecuteBlock, emCommandLevelNormal) == 1;
-}
+using simlink::WatchValue;
+using simlink::WriteBit;
 
 const char* const kLatch = "LD X0\nOR Y0\nANI X1\nOUT Y0\nEND";
 

@@ -340,4 +340,16 @@ TEST_F(ExecuterTest, BackTranslationWritesTheProgramsAndTablesIntoTemp)
     EXPECT_EQ(Run(emCmpUpload, {}).l, 1);
     EXPECT_TRUE(Codes().contains(QStringLiteral("E1108")));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/evil.il")));
+
+    // The tables alone: no program, the tables all the same.
+    QFile::remove(upload + QStringLiteral("PLCAPP.UCD"));
+    QFile::remove(upload + QStringLiteral("PLCAPP.POU"));
+    QDir(temp).removeRecursively();
+    data.ReleasePOUTbl();
+    messages.ClearMessage(emPageCompile);
+    ASSERT_EQ(Run(emCmpUpload, {}).l, 0) << Codes().join(u' ').toStdString();
+    EXPECT_TRUE(data.GetPOuTable()->Items().isEmpty());
+    EXPECT_EQ(QDir(temp).entryList({QStringLiteral("*.il")}, QDir::Files), QStringList());
+    for (const char* name : {"GlobalVarTbl.GVT", "SysCfgInfo.SSC", "DatBlock.DB"})
+        EXPECT_TRUE(QFile::exists(temp + QString::fromLatin1(name))) << name;
 }

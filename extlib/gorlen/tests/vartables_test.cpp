@@ -135,3 +135,26 @@ TEST(VarTables, LocalVariableLimitsAndAddresses)
     ASSERT_TRUE(back.SetPayload(l.Payload()));
     EXPECT_EQ(back.GetCount(), 64);
 }
+
+TEST(VarTables, EveryWatchListVersionIsItsOwn)
+{
+    // The communication library tells lists apart by buffer and version: a buffer made where
+    // another one was must not repeat its version.
+    CSoftAddrMap map;
+    tagSoftAddr r;
+    r.strAddr = QStringLiteral("D100");
+    r.nDataType = emGCMDataInt;
+    map.AddElem(r);
+    std::uint32_t first = 0, second = 0;
+    {
+        CMonitElemBuffer a;
+        a.WriteMonitBuf(&map, 0);
+        a.GetElemList(&first);
+    }
+    {
+        CMonitElemBuffer b;
+        b.WriteMonitBuf(&map, 0);
+        b.GetElemList(&second);
+    }
+    EXPECT_NE(first, second);
+}

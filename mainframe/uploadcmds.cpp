@@ -1,0 +1,243 @@
+// Upload into a new project: the new project for the connected model, the parts and the upload
+// password, the transfer into "\UpLoad", the back-translation, and moving its files into the
+// project. A cancelled or failed upload takes the new project away again.
+#include "app/projcenter.h"
+#include "app/strovikapp.h"
+#include "extlib/compiler/compiler.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/errorcenter.h"
+#include "extlib/gorlen/poutable.h"
+#include "extlib/gorlen/ucodecrypt.h"
+#include "extlib/tavrin/communicater.h"
+#include "mainframe/compilecmds.h"
+#include "mainframe/mainfrm.h"
+#include "mainframe/progressdlg.h"
+#include "mainframe/uploaddlg.h"
+#include "platform/core/strings.h"
+#include "platform/widgets/modalrunner.h"
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+void AddCompileLine(UINT textId)
+{
+    auto* rec = new tagErrorMessage;
+    rec->strText = g_LoadString(textId);
+    rec->nPage = emPageCompile;
+    CErrorCenter::Instance()->AddMessage(rec);
+}
+
+// Moves a file, replacing what stands at the target.
+bool MoveFile(const QString& from, const QString& to)
+{
+    if (!QFileInfo(from).isFile())
+        return false;
+    if (QFileInfo(to).isFile() || QFileInfo(to).isSymLink())
+        QFile::remove(to);
+    if (QFile::rename(from, to))
+        return true;
+    const bool copied = QFile::copy(from, to);
+    QFile::remove(from);
+    return copied;
+}
+
+// Removes what a project consists of; the folder itself only when nothing else is left in it
+// (the user may have placed the project in a folder that holds other files).
+void RemoveProjectFiles(const QString& projectFile)
+{
+    const QFileInfo file(projectFile);
+    if (!file.fileName().endsWith(QStringLiteral(".tprj"), Qt::CaseInsensitive))
+        return;
+    QDir folder = file.absoluteDir();
+    QFile::remove(file.absoluteFilePath());
+    for (const char* sub : {"POUS", "Release", "DATA", "Temp", "UpLoad"})
+        QDir(folder.filePath(QString::fromLatin1(sub))).removeRecursively();
+    const QString path = folder.absolutePath();
+    if (folder.cdUp())
+        folder.rmdir(path);
+}
+
+QString Now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+}  // namespace
+
+void CMainFrame::OnUpload()
+{
+    QString plcModel;
+    tagGCMInfo info;
+    if (!ReadPlcModel(plcModel, &info))
+        return;
+    CStrovikApp* app = AfxGetApp();
+    // The uploaded programs are IL: the new project's programs are written in IL by default.
+    if (!app || !app->NewProject(2, plcModel, 1) || !app->GetDataManageCenter())
+        return;
+    ClearTempFolder();
+    m_nPendingTask = emTaskUpload;
+    CUpLoadModel parts;
+    CUpLoadDlg dlg(parts, [this] { return CheckControllerPassword(1, FALSE) != FALSE; }, this);
+    if (g_RunModal(dlg) != IDOK) {
+        AbandonUpload();
+        return;
+    }
+    m_nProgramUploaded = parts.m_bProgram ? 1 : 0;
+    const CTransferPlan plan(99, parts.m_bProgram, true, parts.m_bSysBlock, parts.m_bDataBlock, 2,
+                             app->GetDataManageCenter()->GetProjectPath(), false, &info, TransferTraits(), false);
+    if (RunTransfer(plan) != IDOK) {
+        AbandonUpload();
+        return;
+    }
+    PrepareCompilePage();
+    AddCompileLine(64362);
+    CDataManageCenter* dc = HandQueryersToDataCentre();
+    StartCompileJob(ICompilerCreater().CreateCompiler(nullptr, GetSafeHwnd(), emCmpUpload, dc));
+}
+
+void CMainFrame::AbandonUpload()
+{
+    m_nPendingTask = emTaskNone;
+    m_nProgramUploaded = 0;
+    CStrovikApp* app = AfxGetApp();
+    if (!app || !app->IsProjectOpen())
+        return;
+    const QString projectFile = app->GetProjCenter()->GetProjectPath();
+    // Cancelling the save question keeps the project and its folder.
+    if (!app->QuerySaveProject())
+        return;
+    app->CloseProject(FALSE, TRUE);
+    RemoveProjectFiles(projectFile);
+}
+
+void CMainFrame::DropUploadedProject()
+{
+    m_nProgramUploaded = 0;
+    CStrovikApp* app = AfxGetApp();
+    if (!app || !app->IsProjectOpen())
+        return;
+    if (CDataManageCenter* dc = app->GetDataManageCenter())
+        dc->ReleasePOUTbl();
+    const QString projectFile = app->GetProjCenter()->GetProjectPath();
+    // The back-translation's messages stay on the compile page.
+    app->CloseProject(FALSE, FALSE);
+    RemoveProjectFiles(projectFile);
+}
+
+void CMainFrame::ClearTempFolder()
+{
+    CStrovikApp* app = AfxGetApp();
+    CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
+    if (!dc)
+        return;
+    QDir temp(dc->GetProjectPath() + QStringLiteral("/Temp"));
+    for (const QString& name : temp.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        temp.remove(name);
+}
+
+void CMainFrame::LoadUploadedProject()
+{
+    CStrovikApp* app = AfxGetApp();
+    CProjCenter* pc = app ? app->GetProjCenter() : nullptr;
+    CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
+    if (!pc || !dc)
+        return;
+    AddCompileLine(64363);
+    CloseDocuments(FALSE);
+    const QString folder = dc->GetProjectPath();
+    const QString temp = folder + QStringLiteral("/Temp/"), upload = folder + QStringLiteral("/UpLoad/"),
+                  release = folder + QStringLiteral("/Release/");
+
+    // The tables: the record of the same kind takes the back-translated file.
+    struct tagTable {
+        const char* file;
+        int type;
+    };
+    static const tagTable tables[] = {{"GlobalVarTbl.GVT", emFileGVT},
+                                      {"AnyDrvTbl.adt", emFileLinked},
+                                      {"SysCfgInfo.SSC", emFileSysBlock},
+                                      {"DatBlock.DB", emFileDB}};
+    bool sysBlock = false, dataBlock = false;
+    for (const tagTable& t : tables) {
+        const QString source = temp + QString::fromLatin1(t.file);
+        if (!QFileInfo(source).isFile())
+            continue;
+        tagFileProp record;
+        const bool found = pc->FindFileByName(CProjCenter::DefaultTypeName(t.type), record);
+        if (!found) {
+            record.nType = t.type;
+            record.nKind = emPOUNone;
+            record.strName = CProjCenter::DefaultTypeName(t.type);
+            record.strTime1 = record.strTime2 = Now();
+        } else if (!record.strPath.isEmpty()) {
+            QFile::remove(record.strPath);
+        }
+        record.strPath = pc->BuildFilePath(record);
+        if (found)
+            pc->UpdateFile(&record, TRUE);
+        else
+            pc->AddFile(record, TRUE);
+        QDir().mkpath(QFileInfo(record.strPath).absolutePath());
+        MoveFile(source, record.strPath);
+        sysBlock |= t.type == emFileSysBlock;
+        dataBlock |= t.type == emFileDB;
+    }
+    // The controller's transfer files of what was taken over are the project's compiled ones.
+    if (sysBlock)
+        MoveFile(upload + QStringLiteral("PLCAPP.SSC"), release + QStringLiteral("PLCAPP.SSC"));
+    if (dataBlock) {
+        if (MoveFile(upload + QStringLiteral("PLCAPP.DB"), release + QStringLiteral("PLCAPP.DB")))
+            CUCodeCrypt::UCodeFileEncrypt(release + QStringLiteral("PLCAPP.DB"));
+        MoveFile(upload + QStringLiteral("DatBlock.DB"), release + QStringLiteral("DatBlock.DB"));
+    }
+
+    // The programs, in the order of the controller's program table.
+    CPOUTable* table = dc->GetPOuTable();
+    for (const tagPOUINFO& p : table->Items()) {
+        const QString source = temp + p.strName + QStringLiteral(".il");
+        if (!QFileInfo(source).isFile())
+            continue;
+        tagFileProp record;
+        bool found = false;
+        if (p.nKind == emPOUMain)
+            for (const tagFileProp& f : pc->GetFileList())
+                if (f.nKind == emPOUMain) {
+                    record = f;
+                    found = true;
+                    break;
+                }
+        if (found && !record.strPath.isEmpty())
+            QFile::remove(record.strPath);
+        // The program is IL now, whatever language the new project's main program had.
+        record.nType = emFileIL;
+        record.nKind = p.nKind;
+        record.nNumber = p.nKind == emPOUMain ? 0 : p.nNumber;
+        record.strName = p.strName;
+        record.strTime1 = record.strTime2 = Now();
+        record.bProtected = p.strProtection.isEmpty() ? FALSE : TRUE;
+        record.arrNotes1.clear();
+        record.arrNotes2.clear();
+        record.strPath = pc->BuildFilePath(record);
+        if (found)
+            pc->UpdateFile(&record, TRUE);
+        else
+            pc->AddFile(record, TRUE);
+        QDir().mkpath(QFileInfo(record.strPath).absolutePath());
+        MoveFile(source, record.strPath);
+    }
+    const QString crossRef = app->GetFilePathByType(emFileCrossRef);
+    if (!crossRef.isEmpty())
+        dc->GetCrossRefData()->SaveFile(crossRef);
+    if (m_nProgramUploaded) {
+        if (MoveFile(upload + QStringLiteral("PLCAPP.UCD"), release + QStringLiteral("PLCAPP.UCD")))
+            CUCodeCrypt::UCodeFileEncrypt(release + QStringLiteral("PLCAPP.UCD"));
+        m_nProgramUploaded = 0;
+    }
+    dc->ReleasePOUTbl();
+    app->LoadProjectData();
+    ResetProjectPane();
+    app->AddToRecentProjects(pc->GetProjectPath());
+    app->SaveCurrentProject();
+    app->OpenProjectFile(1, 0xFFFF);
+    AddCompileLine(64364);
+}
