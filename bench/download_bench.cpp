@@ -1,6 +1,7 @@
 // Downloading a program of 64 000 steps (the capacity of NX40) into the simulator, over TCP
 // loopback and over its pty paced like a 115200-baud line. The payload (the program file's bytes)
 // per second is reported beside what the serial line can carry at all (8N1: ten bits a byte).
+#include "bench/benchlink.h"
 #include "extlib/compiler/cmpmodel.h"
 #include "extlib/compiler/cmpproject.h"
 #include "extlib/compiler/compiler.h"
@@ -8,7 +9,6 @@
 #include "extlib/queryer/queryer.h"
 #include "extlib/tavrin/communicater.h"
 #include "platform/core/paths.h"
-#include "sim/nxhost.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,31 +19,10 @@ namespace {
 constexpr int kSerialBaud = 115200;
 constexpr double kLineBytesPerSecond = kSerialBaud / 10.0;
 
-CNxSimHost& Host()
+CBenchSim& Sim()
 {
-    static CNxSimHost host(QStringLiteral("NX40"));
-    return host;
-}
-
-void UseTcp()
-{
-    static const quint16 port = Host().StartTcp();
-    tagSerialInfo si;
-    si.nIPAddr = 0x0100007F;
-    si.nTcpPort = port;
-    CCommunicater::SetInterface(emInterfaceEthernet);
-    CCommunicater::SetCommunicatCPPCfg(&si, 0);
-}
-
-void UsePty()
-{
-    static const QString path = Host().StartPty(kSerialBaud);
-    tagSerialInfo si;
-    si.nPort = 9;
-    si.nBaudRate = kSerialBaud;
-    CCommunicater::SetSerialDeviceName(9, path);
-    CCommunicater::SetInterface(emInterfaceSerial);
-    CCommunicater::SetCommunicatCPPCfg(&si, 0);
+    static CBenchSim sim("NX40");
+    return sim;
 }
 
 // The program file of a 64 000-step main program, compiled for NX40; empty when it cannot be.
@@ -90,7 +69,7 @@ void Download(benchmark::State& state, bool serial)
         state.SkipWithError("the program could not be compiled");
         return;
     }
-    serial ? UsePty() : UseTcp();
+    serial ? Sim().UsePty(kSerialBaud) : Sim().UseTcp();
     CCommunicater::SetResponseTimeout(5000);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("PLCAPP.UCD"));

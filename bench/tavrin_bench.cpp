@@ -1,9 +1,9 @@
 // The controller link: one watch cycle of 100 and 1000 elements over TCP loopback and over a
 // pty paced like a 115200-baud line, and the time of a 1 MB download. Elements per second are
 // reported beside what the link's byte rate allows for the same cycle.
+#include "bench/benchlink.h"
 #include "extlib/tavrin/communicater.h"
 #include "extlib/tavrin/protocol.h"
-#include "sim/nxhost.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -13,31 +13,10 @@
 namespace {
 constexpr int kSerialBaud = 115200;
 
-CNxSimHost& Host()
+CBenchSim& Sim()
 {
-    static CNxSimHost host(QStringLiteral("NX60"));
-    return host;
-}
-
-void UseTcp()
-{
-    static const quint16 port = Host().StartTcp();
-    tagSerialInfo si;
-    si.nIPAddr = 0x0100007F;
-    si.nTcpPort = port;
-    CCommunicater::SetInterface(emInterfaceEthernet);
-    CCommunicater::SetCommunicatCPPCfg(&si, 0);
-}
-
-void UsePty()
-{
-    static const QString path = Host().StartPty(kSerialBaud);
-    tagSerialInfo si;
-    si.nPort = 9;
-    si.nBaudRate = kSerialBaud;
-    CCommunicater::SetSerialDeviceName(9, path);
-    CCommunicater::SetInterface(emInterfaceSerial);
-    CCommunicater::SetCommunicatCPPCfg(&si, 0);
+    static CBenchSim sim("NX60");
+    return sim;
 }
 
 // Bytes one watch read moves: request frame, answer frame with one status byte and one value
@@ -50,7 +29,7 @@ double CycleBytes(int n)
 
 void WatchCycle(benchmark::State& state, bool serial)
 {
-    serial ? UsePty() : UseTcp();
+    serial ? Sim().UsePty(kSerialBaud) : Sim().UseTcp();
     const int n = static_cast<int>(state.range(0));
     CMonitElemBuffer buf;
     CSoftAddrMap map;
@@ -92,7 +71,7 @@ BENCHMARK(BM_WatchCyclePty115200)->Arg(100)->Arg(1000)->UseRealTime()->Iteration
 
 void BM_Download1MBTcp(benchmark::State& state)
 {
-    UseTcp();
+    Sim().UseTcp();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("PLCAPP.UCD"));
     QFile f(path);

@@ -62,6 +62,21 @@ void RemoveProjectFiles(const QString& projectFile)
 
 QString Now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
+// Makes a back-translated file the record's file: the record's earlier file goes, the record
+// takes the place the project gives it and is stored (added when it is new).
+void FileInto(CProjCenter& pc, tagFileProp record, bool found, const QString& earlierPath, const QString& source)
+{
+    if (found && !earlierPath.isEmpty())
+        QFile::remove(earlierPath);
+    record.strPath = pc.BuildFilePath(record);
+    if (found)
+        pc.UpdateFile(&record, TRUE);
+    else
+        pc.AddFile(record, TRUE);
+    QDir().mkpath(QFileInfo(record.strPath).absolutePath());
+    MoveFile(source, record.strPath);
+}
+
 }  // namespace
 
 void CMainFrame::OnUpload()
@@ -169,16 +184,8 @@ void CMainFrame::LoadUploadedProject()
             record.nKind = emPOUNone;
             record.strName = CProjCenter::DefaultTypeName(t.type);
             record.strTime1 = record.strTime2 = Now();
-        } else if (!record.strPath.isEmpty()) {
-            QFile::remove(record.strPath);
         }
-        record.strPath = pc->BuildFilePath(record);
-        if (found)
-            pc->UpdateFile(&record, TRUE);
-        else
-            pc->AddFile(record, TRUE);
-        QDir().mkpath(QFileInfo(record.strPath).absolutePath());
-        MoveFile(source, record.strPath);
+        FileInto(*pc, record, found, record.strPath, source);
         sysBlock |= t.type == emFileSysBlock;
         dataBlock |= t.type == emFileDB;
     }
@@ -206,8 +213,7 @@ void CMainFrame::LoadUploadedProject()
                     found = true;
                     break;
                 }
-        if (found && !record.strPath.isEmpty())
-            QFile::remove(record.strPath);
+        const QString earlierPath = record.strPath;
         // The program is IL now, whatever language the new project's main program had.
         record.nType = emFileIL;
         record.nKind = p.nKind;
@@ -217,13 +223,7 @@ void CMainFrame::LoadUploadedProject()
         record.bProtected = p.strProtection.isEmpty() ? FALSE : TRUE;
         record.arrNotes1.clear();
         record.arrNotes2.clear();
-        record.strPath = pc->BuildFilePath(record);
-        if (found)
-            pc->UpdateFile(&record, TRUE);
-        else
-            pc->AddFile(record, TRUE);
-        QDir().mkpath(QFileInfo(record.strPath).absolutePath());
-        MoveFile(source, record.strPath);
+        FileInto(*pc, record, found, earlierPath, source);
     }
     const QString crossRef = app->GetFilePathByType(emFileCrossRef);
     if (!crossRef.isEmpty())
