@@ -21,12 +21,14 @@ QString g_CommResultKey(long result)
 }
 
 namespace {
-QStringList ExtraArgs(int variant, const QString& text2, const QString& text3)
+// The longer forms name the operation again before each list: "%s通讯命令执行正确，%s的元件为【%s】",
+// "…，%s成功的元件【%s】，%s失败的元件【%s】".
+QStringList ExtraArgs(int variant, const QString& operation, const QString& text2, const QString& text3)
 {
     if (variant == 1)
-        return {text2};
+        return {operation, text2};
     if (variant == 2)
-        return {text2, text3};
+        return {operation, text2, operation, text3};
     return {};
 }
 }
@@ -37,7 +39,7 @@ tagCommReport g_FormatCommResult(long result, const QString& operation, const QS
     tagCommReport r;
     r.key = g_CommResultKey(result);
     r.variant = argCount >= 0 && argCount <= 2 ? argCount : 0;
-    r.text = CMsgCatalogue::Instance().Format(r.key, r.variant, QStringList{operation} + ExtraArgs(r.variant, text2, text3));
+    r.text = CMsgCatalogue::Instance().Format(r.key, r.variant, QStringList{operation} + ExtraArgs(r.variant, operation, text2, text3));
     return r;
 }
 
@@ -47,7 +49,7 @@ void g_ReportCommResult(long result, const QString& operation, const QString& te
     record->strCode = g_CommResultKey(result);
     record->nArgSet = argCount >= 0 && argCount <= 2 ? argCount : 0;
     record->nPage = emPageComm;
-    CErrorCenter::Instance()->AddMessage(record, operation, ExtraArgs(record->nArgSet, text2, text3));
+    CErrorCenter::Instance()->AddMessage(record, operation, ExtraArgs(record->nArgSet, operation, text2, text3));
 }
 
 tagRememberedPassword& g_RememberedPassword(EnumPasswordSlot slot) { return g_slots[int(slot) % 3]; }

@@ -36,6 +36,7 @@ class CDataManageCenter;
 class CFindReplaceDlg;
 class CFindReplaceModel;
 class CTransferPlan;
+class CDebugNewDlg;
 struct tagGCMInfo;
 struct tagTransferTraits;
 
@@ -237,6 +238,27 @@ public:
     void DropUploadedProject();
     // Set from the upload dialog when the transfer starts; read when the project is loaded.
     int m_nProgramUploaded = 0;
+    // ---- Write and force of elements (forceresult.cpp) ----
+    // WM_FORCE_RESULT: keeps the force table in step with the controller and reports the outcome
+    // with the element names on the communication page.
+    LRESULT OnForceResult(WPARAM wParam, LPARAM lParam);
+    // The element names of a map joined by "," (octal X/Y numbering again with bToOctal; the
+    // symbols of the global variable table instead with the setting "bShowSymbol").
+    QString FormatElemList(const CSoftAddrMap* map, BOOL bToOctal) const;
+    void AddForcedElems(const CSoftAddrMap& map);
+    void RemoveForcedElems(const CSoftAddrMap& map);
+    // Reads the controller's forced elements into the force table (the start of monitoring);
+    // FALSE after reporting a failed read.
+    BOOL ReadForceTable();
+    // Cancels every force in the controller and empties the force table on success.
+    void UnforceAll();
+    // The modeless set-element dialog: (re)created for the elements, shown centred; at most one.
+    void ShowSetElementDlg(int nMode, const CSoftAddrMap* elems);
+    CDebugNewDlg* GetSetElementDlg() const;
+    void DestroySetElementDlg();
+
+private:
+    QPointer<CDebugNewDlg> m_pSetElementDlg;
 
 public slots:
     void ActivateDocumentWindow(CDocument* doc);

@@ -465,6 +465,7 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         else if (wParam == 1)
             g_ReportCommResult(8, g_LoadString(IDS_RUN));
         return 0;
+    case WM_FORCE_RESULT: return OnForceResult(wParam, lParam);
     case WM_FIND_REPLACE: {
         // The sheet's request goes to the active view (command 4, find all, too: a view that
         // lists its matches answers it, the others leave it).

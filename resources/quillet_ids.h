@@ -569,3 +569,27 @@ enum : UINT {
     IDS_MODULE_TREE = 64232,
     IDS_DEFAULT_FONT = 63108,
 };
+
+// ---- Write and force of elements ---------------------------------------------------------------
+enum : UINT {
+    IDD_DEBUG = 225,                 // the batch dialog: write, force, unforce, read all forced
+    IDD_DEBUG_NEW = 278,             // the set-element dialog
+    IDS_DEBUG_GRID_TITLES = 62309,
+    IDS_DEBUG_CAPTION_WRITE = 62345,
+    IDS_DEBUG_CAPTION_FORCE = 62346,
+    IDS_DEBUG_CAPTION_UNFORCE = 62347,
+    IDS_DEBUG_CAPTION_READ_ALL = 62348,
+    IDS_FORCE_BITS_FULL = 62706,
+    IDS_FORCE_WORDS_FULL = 62707,
+    IDS_VALUE_RANGE = 62884,
+    IDS_VALUE_WRONG_TYPE = 62915,
+    IDS_VALUE_ROW = 62918,
+    IDS_VALUE_EMPTY = 62919,
+    IDS_VALUE_INT_RANGE = 62921,
+    IDS_VALUE_DINT_RANGE = 62923,
+    IDS_OP_UNFORCE = 63048,
+    IDS_OP_FORCE = 63049,
+    IDS_OP_WRITE = 63050,
+    IDS_OP_UNFORCE_ALL = 63052,
+    IDS_OP_READ_FORCE_TABLE = 63058,
+};

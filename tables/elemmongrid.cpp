@@ -69,16 +69,7 @@ bool CElemMonGrid::IsReserved(const QString& address) const
 
 bool CElemMonGrid::CanForceOrWrite(const QString& address, int force) const
 {
-    // Inputs are read from the terminals: they can be forced, not written. System elements and
-    // timer/counter contacts are the controller's own: they are written, never forced.
-    CElemAddr a;
-    const QString dec = g_fChangeAddrBase(address, 8, 10);
-    if (!CElemAddr::Parse(dec, address.contains(u'.') ? emGCMDataBool : emGCMDataInt, a) && !CElemAddr::Parse(dec, emGCMDataBool, a))
-        return false;
-    const QString reg = CSymbolNameParser(address).GetRegName();
-    if (force)
-        return reg == u"X" || reg == u"Y" || reg == u"M" || reg == u"S" || reg == u"D" || reg == u"R" || reg == u"W";
-    return reg != u"X";
+    return ::CanForceOrWrite(address, force);
 }
 
 QString CElemMonGrid::FormatList(const QString& typeText) const { return CElemValueText::GetFormatList(typeText, m_bin, m_dec, m_hex); }

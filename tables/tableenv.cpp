@@ -6,9 +6,8 @@
 #include "extlib/gorlen/commtypes.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/queryer/queryer.h"
-#include "extlib/tavrin/communicater.h"
+#include "mainframe/debugdlg.h"
 #include "mainframe/mainfrm.h"
-#include "platform/core/prompt.h"
 
 bool CTableEnv::IsKeyword(const QString& name) const
 {
@@ -76,14 +75,11 @@ void CAppTableEnv::PostWatchListChanged()
 
 void CAppTableEnv::UnforceAll()
 {
-    CForceTable* table = ForceTable();
-    if (!table || table->GetElemMap().IsEmpty())
-        return;
-    auto* map = table->GetElemMap().Clone();
-    CCommunicater::Unforce(map, ResultWindow(), new CSoftAddrMap, emExecuteAsync, emCommandLevelNormal);
+    if (auto* frame = AfxGetApp() ? dynamic_cast<CMainFrame*>(AfxGetApp()->GetMainFrame()) : nullptr)
+        frame->UnforceAll();
 }
 
-void CAppTableEnv::ShowReadAllForced() { g_ReportNotAvailable(); }
+void CAppTableEnv::ShowReadAllForced() { g_ShowReadAllForcedDlg(); }
 
 QString CAppTableEnv::ProjectFileName() const { return AfxGetApp() ? AfxGetApp()->GetProjectFileName() : QString(); }
 

@@ -12,6 +12,7 @@
 #include <memory>
 
 class CLDDoc;
+class CSoftAddrMap;
 class CLDManualInputDlg;
 class QMenu;
 class QPrinter;
@@ -106,6 +107,20 @@ public:
     void OnFilePrint();
     void OnFilePrintPreview();
     void OnFilePrintSetup();
+
+    // ---- Write and force (ldforce.cpp) ----
+    // The operands of the element at the cursor keyed "0", "1", ... (constants excluded from
+    // offering), with the values last read when withValues; null for no element, a subroutine
+    // call or an element without operands.
+    std::unique_ptr<CSoftAddrMap> CursorElemMap(BOOL withValues) const;
+    BOOL CanForceOrWriteAtCursor(BOOL bForce) const;
+    BOOL CanUnforceAtCursor() const;
+    // 1 force, 2 write, 3 unforce: the batch dialog for the element; 0: the set-element dialog.
+    void EditElementOperands(int mode);
+    // While the set-element dialog is open, a click in a rung hands it the element's operands.
+    void UpdateSetElementDlg(int operandIndex);
+    // The debug menu's write and force commands; FALSE for other ids.
+    BOOL RunForceCommand(UINT id);
 
     // The text of the status indicator: "行: %4d, 列: %4d".
     QString CursorPositionText() const;

@@ -125,6 +125,15 @@ tagLDCommandState CLDView::GetCommandState(UINT forId) const
     s.innerOfSfc = doc->GetHostKind() != emStandAlone;
     const CResourceCenter* store = CResourceCenter::Instance();
     s.commentLines = store ? store->GetInt(QString::fromLatin1(kCommentLinesKey), 0) : 0;
+    // The element checks of write and force ask the verifier: only for those commands, while monitoring.
+    if (s.monitoring && !s.isProtected) {
+        if (forId == 0 || forId == ID_DEBUG_FORCE)
+            s.cursorCanForce = CanForceOrWriteAtCursor(TRUE);
+        if (forId == 0 || forId == ID_DEBUG_WRITE || forId == ID_DEBUG_WRITE_ELEMENT)
+            s.cursorCanWrite = CanForceOrWriteAtCursor(FALSE);
+        if (forId == 0 || forId == ID_DEBUG_UNFORCE)
+            s.cursorCanUnforce = CanUnforceAtCursor();
+    }
     return s;
 }
 
@@ -315,7 +324,7 @@ void CLDView::RunCommand(UINT id)
     case ID_FILE_PRINT_PREVIEW: OnFilePrintPreview(); break;
     case ID_FILE_PRINT_SETUP: OnFilePrintSetup(); break;
     case ID_DEBUG_OPEN: OpenCursorElement(); break;
-    default: break;
+    default: RunForceCommand(id); break;
     }
 }
 

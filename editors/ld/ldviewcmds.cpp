@@ -25,6 +25,8 @@ const std::vector<UINT>& g_LDViewCommandIds()
         ID_LD_SUBROUTINE_CALL, ID_LD_HLINE, ID_LD_VLINE, ID_LD_INVERTER, ID_LD_DELETE_VLINE, ID_LD_RISING_PULSE,
         ID_LD_FALLING_PULSE, ID_COMMENT_HIDE, ID_COMMENT_SHOW_2_LINES, ID_COMMENT_SHOW_4_LINES, ID_LD_OPTIMIZE_DISPLAY,
         ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT, ID_FILE_PRINT_DIRECT, ID_FILE_PRINT_SETUP, ID_DEBUG_OPEN,
+        ID_DEBUG_WRITE, ID_DEBUG_FORCE, ID_DEBUG_UNFORCE, ID_DEBUG_UNFORCE_ALL, ID_DEBUG_READ_ALL_FORCED,
+        ID_DEBUG_WRITE_ELEMENT,
     };
     return ids;
 }
@@ -68,6 +70,13 @@ bool g_LDCommandUI(UINT id, const tagLDCommandState& s, tagLDCommandUI& ui)
     case ID_FILE_PRINT_SETUP: ui.enabled = !s.monitoring && s.printable; break;
     // Open: a subroutine call opens its program, a guided motion instruction its wizard.
     case ID_DEBUG_OPEN: ui.enabled = s.cursorIsCall || s.cursorGuide == nGuideFlyCut || s.cursorGuide == nGuideChasingCut; break;
+    // Write and force act on the controller: only while monitoring, and not on a protected program.
+    case ID_DEBUG_FORCE: ui.enabled = s.monitoring && s.cursorCanForce && !s.isProtected; break;
+    case ID_DEBUG_UNFORCE: ui.enabled = s.monitoring && s.cursorCanUnforce && !s.isProtected; break;
+    case ID_DEBUG_WRITE:
+    case ID_DEBUG_WRITE_ELEMENT: ui.enabled = s.monitoring && s.cursorCanWrite && !s.isProtected; break;
+    case ID_DEBUG_UNFORCE_ALL:
+    case ID_DEBUG_READ_ALL_FORCED: ui.enabled = s.monitoring; break;
     default: return false;
     }
     return true;

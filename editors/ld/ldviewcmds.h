@@ -47,6 +47,12 @@ using ::ID_LD_DELETE_VLINE;
 using ::ID_LD_RISING_PULSE;
 using ::ID_LD_FALLING_PULSE;
 using ::ID_DEBUG_OPEN;
+using ::ID_DEBUG_WRITE;
+using ::ID_DEBUG_FORCE;
+using ::ID_DEBUG_UNFORCE;
+using ::ID_DEBUG_UNFORCE_ALL;
+using ::ID_DEBUG_READ_ALL_FORCED;
+using ::ID_DEBUG_WRITE_ELEMENT;
 using ::ID_ADD_TO_MONITOR_FIRST;
 using ::ID_ADD_TO_MONITOR_LAST;
 // Context menus: editing and monitoring.
@@ -72,6 +78,9 @@ struct tagLDCommandState {
     bool innerOfSfc = false;         // the ladder belongs to an SFC element
     int commentLines = 0;            // "nElemCommentLine"
     bool printable = true;           // a printer (or PDF output) is available
+    bool cursorCanForce = false;     // an element of the cursor's element may be forced
+    bool cursorCanWrite = false;     // ... written
+    bool cursorCanUnforce = false;   // ... is forced
 };
 
 struct tagLDCommandUI {

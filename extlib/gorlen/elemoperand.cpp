@@ -218,3 +218,15 @@ QString g_fChangeAddrBase(const QString& address, int fromBase, int toBase)
 {
     return g_ConvertXYAddrBase(address, fromBase, toBase);
 }
+
+bool CanForceOrWrite(const QString& address, int force)
+{
+    CElemAddr a;
+    const QString dec = g_fChangeAddrBase(address, 8, 10);
+    if (!CElemAddr::Parse(dec, address.contains(u'.') ? emGCMDataBool : emGCMDataInt, a) && !CElemAddr::Parse(dec, emGCMDataBool, a))
+        return false;
+    const QString reg = CSymbolNameParser(address).GetRegName();
+    if (force)
+        return reg == u"X" || reg == u"Y" || reg == u"M" || reg == u"S" || reg == u"D" || reg == u"R" || reg == u"W";
+    return reg != u"X";
+}

@@ -62,3 +62,7 @@ bool g_IsElemAddressName(const QString& text);
 bool g_IsLocalElemRegister(const QString& address);
 // Octal X/Y numbering to decimal and back for one address ("X17" <-> "X15"); others unchanged.
 QString g_fChangeAddrBase(const QString& address, int fromBase, int toBase);
+// Whether the element may be forced (force 1) or written (force 0). Inputs are read from the
+// terminals: they can be forced, not written. System elements and timer/counter contacts are
+// the controller's own: they are written, never forced. Octal X/Y numbering as on screen.
+bool CanForceOrWrite(const QString& address, int force);
