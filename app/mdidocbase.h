@@ -52,6 +52,10 @@ public:
     // document has no text that can take it.
     virtual BOOL ApplyGeneratedText(const QString&, BOOL /*replaceAll*/) { return FALSE; }
 
+    // Set while the document's monitored elements must be written to the watch buffer again.
+    void SetMonitorListDirty(BOOL dirty) { m_bMonitorListDirty = dirty; }
+    BOOL IsMonitorListDirty() const { return m_bMonitorListDirty; }
+
     int GetFileID() const { return m_nFileID; }
     void SetFileID(int id);
     // The document's local-variable pane (the first of its views that is one); null when none.
@@ -80,4 +84,5 @@ public:
 protected:
     int m_nFileID = -1;
     QString m_strTitleText;
+    BOOL m_bMonitorListDirty = TRUE;
 };

@@ -50,6 +50,17 @@ public:
     void PrintPreview() override;
     void Print() override;
 
+    // ---- Monitoring (lddoc_monitor.cpp) ----
+    // The elements of the cells the view shows go into the watch buffer / take their values from
+    // it; a hidden or empty view contributes nothing (0).
+    BOOL FillMonitorBuffer(CMonitElemBuffer* buffer) override;
+    BOOL ReadMonitorBuffer(CMonitElemBuffer* buffer) override;
+    BOOL RedrawMonitorValues() override;
+    BOOL SetMonitorMode(BOOL on) override;
+    // Every element is verified again before its next fill / forgets its monitored addresses.
+    void MarkAllForRecheck();
+    void ClearAllAddrLists();
+
     BOOL InsertElemFromResult(tagCheckResult* result);
     BOOL ModifyElemFromResult(tagCheckResult* result);
 

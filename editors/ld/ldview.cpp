@@ -45,6 +45,10 @@ CLDView::CLDView()
     setAttribute(Qt::WA_InputMethodEnabled, false);
     ReloadStyle();
     RegisterCommands();
+    // What is visible decides what is watched.
+    connect(this, &CBigScrollView::scrolled, this, &CLDView::PostWatchListChangedWhileMonitoring);
+    if (CMainFrame* frame = Frame())
+        m_nViewMode = frame->IsMonitoring() ? emViewMonitor : emViewEdit;
 }
 
 CLDView::~CLDView() = default;
@@ -68,8 +72,23 @@ void CLDView::ReloadStyle()
 
 void CLDView::SetViewMode(int mode)
 {
+    if (mode != m_nViewMode) {
+        if (CLDDoc* doc = GetLDDoc()) {
+            // The next fill verifies every element again; leaving monitoring forgets the addresses.
+            doc->MarkAllForRecheck();
+            if (m_nViewMode == emViewMonitor && mode == emViewEdit)
+                doc->ClearAllAddrLists();
+        }
+    }
     m_nViewMode = mode;
     update();
+}
+
+void CLDView::PostWatchListChangedWhileMonitoring()
+{
+    if (m_nViewMode == emViewMonitor)
+        if (CLDDoc* doc = GetLDDoc())
+            doc->GetEngine().PostWatchListChanged();
 }
 
 void CLDView::EnsureGridGeometry()
@@ -138,6 +157,7 @@ void CLDView::SetZoom(int percent)
     update();
     if (m_pCursor)
         EnsureVisible(m_pCursor->GetSelection());
+    PostWatchListChangedWhileMonitoring();
 }
 
 void CLDView::OnSymbolDisplayChanged()
@@ -613,7 +633,17 @@ void CLDView::resizeEvent(QResizeEvent* event)
     CBigScrollView::resizeEvent(event);
     if (m_bScrollSized)
         UpdateScrollSizes();
-    if (m_nViewMode == emViewMonitor)
-        if (CLDDoc* doc = GetLDDoc())
-            doc->GetEngine().PostWatchListChanged();
+    PostWatchListChangedWhileMonitoring();
+}
+
+void CLDView::showEvent(QShowEvent* event)
+{
+    CBigScrollView::showEvent(event);
+    PostWatchListChangedWhileMonitoring();
+}
+
+void CLDView::hideEvent(QHideEvent* event)
+{
+    CBigScrollView::hideEvent(event);
+    PostWatchListChangedWhileMonitoring();
 }

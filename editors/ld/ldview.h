@@ -30,7 +30,11 @@ public:
     const tagLDDrawStyle& GetDrawStyle() const { return m_style; }
     int GetZoom() const { return m_nZoom; }
     int GetViewMode() const { return m_nViewMode; }
+    // 1 while monitoring (the elements draw values and power flow), else 0. A change marks every
+    // element for a new address check; leaving monitoring empties their address lists.
     void SetViewMode(int mode);
+    // Tells the main window that the visible elements may have changed (only while monitoring).
+    void PostWatchListChangedWhileMonitoring();
 
     // CView
     void OnInitialUpdate() override;
@@ -154,6 +158,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     bool event(QEvent* event) override;

@@ -14,6 +14,8 @@ struct tagLDDrawStyle {
     QColor text = QColor(0, 0, 0);            // operands and labels ("clrLDText")
     QColor comment = QColor(0, 128, 0);       // block comments and element comments ("clrLDCommText")
     QColor watch = QColor(0, 128, 255);       // live values while monitoring ("clrLDWatchElem")
+    QColor power = QColor(0, 160, 0);         // wires carrying power and closed contacts while monitoring
+    QColor forced = QColor(200, 0, 0);        // the mark of a forced operand
     int commentLines = 0;                     // "nElemCommentLine": 0, 2 or 4
 };
 

@@ -1,4 +1,5 @@
 #include "extlib/gorlen/ldelement.h"
+#include "extlib/gorlen/commtypes.h"
 #include "extlib/gorlen/ldcheckresult.h"
 #include "extlib/gorlen/lddata.h"
 #include "platform/core/archive.h"
@@ -158,16 +159,6 @@ void CLDElement::MoveUp(std::uint32_t n)
     m_nRow = n > m_nRow ? 0 : m_nRow - n;
     UpdateKey();
     m_bRedraw = 1;
-}
-
-void CLDElement::RecreateAddrList(const tagCheckResult& result, const CGVTList*)
-{
-    m_lstAddr.clear();
-    for (int i = 0; i < result.m_lstOperand.size(); ++i) {
-        const bool constant = i < result.m_arrOperandClass.size() && result.m_arrOperandClass[i] == 1;
-        if (!constant)
-            m_lstAddr << result.m_lstOperand[i];
-    }
 }
 
 int CLDElement::DoFind(const QString& text, int bMatchCase, int bWholeWord) const

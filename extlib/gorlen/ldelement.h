@@ -14,8 +14,11 @@ class CArchive;
 class CLDData;
 class CGVTList;
 class QFont;
+class CSoftAddrMap;
+class CForceTable;
 struct tagCheckResult;
 struct tagLDDrawContext;
+struct tagSoftAddr;
 
 // A cell: row first, column second.
 struct tagCoordinate {
@@ -110,9 +113,31 @@ public:
     void MoveUp(std::uint32_t n);
     void UpdateKey() { m_dwKey = MakeKey(m_nRow, m_nCol); }
     void ClearV() { m_bVLine = 0; m_bRedraw = 1; }
-    void ClearAddrList() { m_lstAddr.clear(); }
+
+    // ---- Monitoring (ldelementmon.cpp) ----
+    // The monitored addresses: one entry per operand of the verified instruction, in operand
+    // order (constants flagged bConstant, operands that are no controller element bExclude), with
+    // the value and force state of the last read. X and Y keep the suite's octal numbering.
+    void ClearAddrList();
     void RecreateAddrList(const tagCheckResult& result, const CGVTList* gvt);
-    const QStringList& GetAddrList() const { return m_lstAddr; }
+    const std::vector<tagSoftAddr>& GetAddrList() const { return m_lstAddr; }
+    // Adds the watched entries (no constants, no excluded operands) to the map.
+    void PutIntoBuffer(CSoftAddrMap* map) const;
+    // Takes the values of a read (map keyed with decimal X/Y numbering) and the force states of
+    // the force table (null: none forced); true when a value or force state changed.
+    bool GetFromBuffer(const CSoftAddrMap* map, const CForceTable* forces);
+    // Copies the entries a write or force dialog may offer (no constants) into the map.
+    void AppendToMap(CSoftAddrMap* map) const;
+    bool IsCallIns() const;
+    // Whether power entering the element leaves it on the right, from the values of the last
+    // read: contacts by their operand, comparisons by their operands' values, inverters invert,
+    // pulse conversions pass nothing (their pulse lasts one scan), wires and boxes pass it on,
+    // a vertical-line cell has no wire across.
+    bool PassesPower(bool powerIn) const;
+    // Power flow while monitoring, set by the document after each read: emPowerIn when the
+    // element's left node carries power, emPowerOut when its right side does.
+    enum : int { emPowerIn = 1, emPowerOut = 2 };
+    int m_nPowerFlow = 0;
     // Nonzero when the element's text matches (blank-separated words with bWholeWord).
     int DoFind(const QString& text, int bMatchCase, int bWholeWord) const;
 
@@ -132,7 +157,8 @@ public:
     std::uint32_t EndCol() const { return m_nCol + m_nWidth; }
 
 private:
-    QStringList m_lstAddr;
+    void DrawMonitor(const tagLDDrawContext& ctx, int x, int y) const;
+    std::vector<tagSoftAddr> m_lstAddr;
 };
 
 class CLDHLine : public CLDElement {

@@ -5,6 +5,8 @@
 // spans the whole width with one band per line. Coordinates are drawing units relative to the
 // view (the caller takes the scroll position off), so that painting stays exact however far
 // down a long ladder the view stands.
+#include "extlib/gorlen/commtypes.h"
+#include "extlib/gorlen/elemformat.h"
 #include "extlib/gorlen/lddraw.h"
 #include "extlib/gorlen/ldelement.h"
 #include "extlib/gorlen/projtables.h"
@@ -86,6 +88,60 @@ void CommentLines(QPainter& dc, const tagLDDrawContext& ctx, const Cell& c, qrea
     dc.restore();
 }
 
+// The value text of a monitored operand: ON/OFF for bits, the decimal form of the shared
+// formatter for registers; empty until a read gave a value.
+QString ValueText(const tagSoftAddr& e)
+{
+    if (!e.bValueRead || e.bConstant || e.bExclude)
+        return {};
+    return CElemValueText::ToDisplay(e.strValue, e.nDataType, emDisplayDecimal);
+}
+
+// Values are small text: a light value colour is darkened until it reads on the white ladder.
+QColor ReadableOnWhite(QColor c)
+{
+    auto luminance = [](const QColor& q) {
+        auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(q.redF()) + 0.7152 * lin(q.greenF()) + 0.0722 * lin(q.blueF());
+    };
+    for (int i = 0; i < 8 && 1.05 / (luminance(c) + 0.05) < 4.5; ++i)
+        c = c.darker(125);
+    return c;
+}
+
+// A small padlock: the operand is forced.
+void Lock(QPainter& dc, const QRectF& r, const QColor& colour)
+{
+    dc.save();
+    dc.setRenderHint(QPainter::Antialiasing);
+    dc.setPen(QPen(colour, std::max<qreal>(1, r.width() / 7)));
+    dc.setBrush(Qt::NoBrush);
+    const qreal w = r.width(), bodyTop = r.top() + r.height() * 0.45;
+    dc.drawArc(QRectF(r.left() + w * 0.22, r.top(), w * 0.56, r.height() * 0.7), 0, 180 * 16);
+    dc.drawLine(QPointF(r.left() + w * 0.22, r.top() + r.height() * 0.35), QPointF(r.left() + w * 0.22, bodyTop));
+    dc.drawLine(QPointF(r.right() - w * 0.22, r.top() + r.height() * 0.35), QPointF(r.right() - w * 0.22, bodyTop));
+    dc.fillRect(QRectF(r.left() + w * 0.1, bodyTop, w * 0.8, r.bottom() - bodyTop), colour);
+    dc.restore();
+}
+
+// A value under a box operand, with the padlock in front of it when the operand is forced.
+void ValueLine(QPainter& dc, const tagLDDrawContext& ctx, const QRectF& r, const tagSoftAddr& e, Qt::Alignment align)
+{
+    const QString text = ValueText(e);
+    if (text.isEmpty())
+        return;
+    dc.save();
+    QRectF room = r;
+    if (e.nForceState) {
+        const qreal side = std::min(r.height(), r.width() / 4) * 0.8;
+        Lock(dc, QRectF(r.left() + 1, r.center().y() - side / 2, side, side), ctx.style->forced);
+        room.setLeft(r.left() + side + 3);
+    }
+    dc.setPen(ReadableOnWhite(ctx.style->watch));
+    Text(dc, room, text, align | Qt::AlignVCenter);
+    dc.restore();
+}
+
 }  // namespace
 
 void CLDElement::Draw(const tagLDDrawContext& ctx, int x, int y) const
@@ -108,6 +164,23 @@ void CLDElement::Draw(const tagLDDrawContext& ctx, int x, int y) const
     dc.setPen(pen);
     dc.setBrush(Qt::NoBrush);
 
+    // While monitoring, wires that carry power are drawn thick in the power colour, and a closed
+    // contact or a coil that is on is filled.
+    const bool monitor = ctx.viewMode == emViewMonitor;
+    QPen hot(ctx.style->power, 2);
+    hot.setCapStyle(Qt::FlatCap);
+    const bool powerIn = monitor && (m_nPowerFlow & emPowerIn);
+    const bool powerOut = monitor && (m_nPowerFlow & emPowerOut);
+    auto wire = [&](qreal x1, qreal x2, bool powered) {
+        if (powered)
+            dc.setPen(hot);
+        Wire(dc, x1, x2, yw);
+        dc.setPen(pen);
+    };
+    const tagSoftAddr* first = m_lstAddr.empty() ? nullptr : &m_lstAddr.front();
+    const bool operandOn = monitor && first && first->bValueRead && first->strValue == u"ON";
+    const bool operandOff = monitor && first && first->bValueRead && first->strValue == u"OFF";
+
     auto operandLine = [&](const QString& s) {
         dc.save();
         dc.setPen(ctx.style->text);
@@ -121,8 +194,10 @@ void CLDElement::Draw(const tagLDDrawContext& ctx, int x, int y) const
     case emRiseContact:
     case emFallContact:
     case emStepPoint: {
-        Wire(dc, x, cx - g, yw);
-        Wire(dc, cx + g, x + c.W, yw);
+        wire(x, cx - g, powerIn);
+        wire(cx + g, x + c.W, powerOut);
+        if (m_nType == emCloseContact ? operandOff : operandOn)
+            dc.fillRect(QRectF(cx - g, yw - c.G / 2.0, 2 * g, c.G), ctx.style->power);
         dc.drawLine(QPointF(cx - g, yw - c.G / 2.0), QPointF(cx - g, yw + c.G / 2.0));
         dc.drawLine(QPointF(cx + g, yw - c.G / 2.0), QPointF(cx + g, yw + c.G / 2.0));
         dc.setRenderHint(QPainter::Antialiasing);
@@ -146,21 +221,30 @@ void CLDElement::Draw(const tagLDDrawContext& ctx, int x, int y) const
     }
     case emPulseRise:
     case emPulseFall:
-        Wire(dc, x, x + c.W, yw);
+        wire(x, cx, powerIn);
+        wire(cx, x + c.W, powerOut);
         dc.setRenderHint(QPainter::Antialiasing);
         EdgeArrow(dc, cx, yw, c.G, m_nType == emPulseRise);
         break;
     case emInverter:
-        Wire(dc, x, x + c.W, yw);
+        wire(x, cx, powerIn);
+        wire(cx, x + c.W, powerOut);
         dc.setRenderHint(QPainter::Antialiasing);
         dc.drawLine(QPointF(cx + c.G * 0.3, yw - c.G / 2.0), QPointF(cx - c.G * 0.3, yw + c.G / 2.0));
         break;
     case emCoil: {
         const qreal r = c.G * 0.55;
-        Wire(dc, x, cx - r, yw);
-        Wire(dc, cx + r, x + c.W, yw);
+        wire(x, cx - r, powerIn);
+        wire(cx + r, x + c.W, powerOut);
         dc.setRenderHint(QPainter::Antialiasing);
         const QRectF box(cx - r, yw - r, 2 * r, 2 * r);
+        if (operandOn) {
+            dc.setPen(Qt::NoPen);
+            dc.setBrush(ctx.style->power);
+            dc.drawEllipse(box.adjusted(r * 0.2, r * 0.1, -r * 0.2, -r * 0.1));
+            dc.setBrush(Qt::NoBrush);
+            dc.setPen(pen);
+        }
         dc.drawArc(box, 110 * 16, 140 * 16);
         dc.drawArc(box, -70 * 16, 140 * 16);
         operandLine(m_strText);
@@ -168,7 +252,7 @@ void CLDElement::Draw(const tagLDDrawContext& ctx, int x, int y) const
         break;
     }
     case emHLine:
-        Wire(dc, x, x + c.W, yw);
+        wire(x, x + c.W, powerIn);
         break;
     case emVLine:
         break;
@@ -178,9 +262,14 @@ void CLDElement::Draw(const tagLDDrawContext& ctx, int x, int y) const
         const qreal half = c.G * 0.8;
         const int rows = m_bFuncBlock ? std::max(1, m_nHeight) : 1;
         const QRectF box(x + inset, yw - half, width - 2 * inset, (rows - 1) * c.H + 2 * half);
-        Wire(dc, x, box.left(), yw);
+        wire(x, box.left(), powerIn);
         if (m_nType == emCompareContact)
-            Wire(dc, box.right(), x + width, yw);
+            wire(box.right(), x + width, powerOut);
+        if (monitor && m_nType == emCompareContact && PassesPower(true)) {
+            QColor fill = ctx.style->power;
+            fill.setAlpha(70);
+            dc.fillRect(box, fill);
+        }
         dc.drawRect(box);
         if (m_nType == emCompareContact) {
             // The comparison sign stands in the first cell, each operand in a cell of its own.
@@ -228,7 +317,8 @@ void CLDElement::Draw(const tagLDDrawContext& ctx, int x, int y) const
                 }
             }
         }
-        if (!m_bFuncBlock)
+        // While monitoring the values take the room of the comment under a box.
+        if (!m_bFuncBlock && !monitor)
             CommentLines(dc, ctx, c, x + c.W, y, width - c.W, words.value(1));
         break;
     }
@@ -247,8 +337,58 @@ void CLDElement::Draw(const tagLDDrawContext& ctx, int x, int y) const
     // A wire leaving the cell downwards joins this row's wire to the next row's on the left edge.
     if ((m_bVLine || m_nType == emVLine) && m_nType != emBlockComment) {
         dc.setRenderHint(QPainter::Antialiasing, false);
-        dc.setPen(pen);
+        dc.setPen(powerIn ? hot : pen);
         dc.drawLine(QPointF(x, yw), QPointF(x, yw + c.H));
+    }
+    dc.restore();
+    if (monitor)
+        DrawMonitor(ctx, x, y);
+}
+
+void CLDElement::DrawMonitor(const tagLDDrawContext& ctx, int x, int y) const
+{
+    QPainter& dc = *ctx.dc;
+    const Cell c = Sizes();
+    const qreal yw = y + c.T + c.G / 2.0;
+    dc.save();
+    dc.setFont(ctx.style->font);
+    switch (m_nType) {
+    case emOpenContact:
+    case emCloseContact:
+    case emRiseContact:
+    case emFallContact:
+    case emStepPoint:
+    case emCoil:
+        // The state shows in the symbol; a forced operand gets the padlock beside its name.
+        if (!m_lstAddr.empty() && m_lstAddr.front().nForceState) {
+            const qreal side = c.G * 0.7;
+            Lock(dc, QRectF(x + c.W - side - 2, y + c.T - c.G + (c.G - side) / 2, side, side), ctx.style->forced);
+        }
+        break;
+    case emAppInstruction:
+    case emCompareContact:
+        if (m_bFuncBlock) {
+            // Each pin's value under its operand, inside the box.
+            const qreal inset = c.G * 0.4;
+            const qreal width = qreal(std::max<int>(1, m_nWidth)) * c.W;
+            const qreal half = (width - 2 * inset) / 2 - 3;
+            int inRow = 0, outRow = 0;
+            for (int i = 0; i < m_arrFbPins.size() && i < int(m_lstAddr.size()); ++i) {
+                const bool out = m_arrFbPins[i] == 1;
+                const int row = out ? outRow++ : inRow++;
+                const qreal py = yw + row * c.H + c.G / 2.0;
+                const QRectF r = out ? QRectF(x + width / 2, py, half, c.G) : QRectF(x + inset + 3, py, half, c.G);
+                ValueLine(dc, ctx, r, m_lstAddr[std::size_t(i)], out ? Qt::AlignRight : Qt::AlignLeft);
+            }
+        } else {
+            // Operand j stands in cell j + 1 of the box; its value goes under it.
+            const qreal below = yw + c.G * 0.8;
+            for (std::size_t j = 0; j < m_lstAddr.size() && int(j) + 1 < m_nWidth; ++j)
+                ValueLine(dc, ctx, QRectF(x + (j + 1) * c.W + 2, below, c.W - 4, c.G), m_lstAddr[j], Qt::AlignHCenter);
+        }
+        break;
+    default:
+        break;
     }
     dc.restore();
 }

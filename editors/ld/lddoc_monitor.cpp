@@ -1,0 +1,83 @@
+// The ladder document while the main window monitors the controller: the visible elements into
+// the watch buffer and their values back, and the switch between the edit and the monitor mode.
+#include "app/lvtpane.h"
+#include "app/strovikapp.h"
+#include "editors/ld/lddoc.h"
+#include "editors/ld/ldmonitor.h"
+#include "editors/ld/ldview.h"
+#include "extlib/gorlen/commtypes.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "mainframe/mainfrm.h"
+
+namespace {
+
+// The cells the document's view shows; empty when it has no view or the view is hidden.
+tagLDCellRange ShownCells(CLDDoc& doc)
+{
+    CLDView* view = doc.GetLDView();
+    if (!view || !view->isVisible())
+        return {};
+    CLDMonitorExchange exchange(doc.GetEngine());
+    return exchange.VisibleCells(view->GetVisibleRect());
+}
+
+const CForceTable* FrameForceTable()
+{
+    CStrovikApp* app = AfxGetApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->GetMainFrame()) : nullptr;
+    return frame ? frame->GetForceTable() : nullptr;
+}
+
+}  // namespace
+
+BOOL CLDDoc::FillMonitorBuffer(CMonitElemBuffer* buffer)
+{
+    if (!buffer)
+        return FALSE;
+    const tagLDCellRange shown = ShownCells(*this);
+    if (shown.empty)
+        return FALSE;
+    CLDMonitorExchange exchange(*m_pEngine);
+    CStrovikApp* app = AfxGetApp();
+    const CGVTList* gvt = app && app->GetDataManageCenter() ? app->GetDataManageCenter()->GetGVTList() : nullptr;
+    if (exchange.Fill(exchange.WatchedCells(shown), *buffer, m_pEngine->GetILVerifier(), gvt))
+        SetMonitorListDirty(FALSE);
+    return TRUE;
+}
+
+BOOL CLDDoc::ReadMonitorBuffer(CMonitElemBuffer* buffer)
+{
+    if (!buffer)
+        return FALSE;
+    const tagLDCellRange shown = ShownCells(*this);
+    if (shown.empty)
+        return FALSE;
+    CLDMonitorExchange exchange(*m_pEngine);
+    exchange.Read(exchange.WatchedCells(shown), *buffer, FrameForceTable());
+    return TRUE;
+}
+
+BOOL CLDDoc::RedrawMonitorValues()
+{
+    if (CLDView* view = GetLDView(); view && view->isVisible())
+        view->repaint();
+    return TRUE;
+}
+
+BOOL CLDDoc::SetMonitorMode(BOOL on)
+{
+    if (!on)
+        m_pEngine->PostWatchListChanged();
+    if (ILVTPane* pane = GetLVTView())
+        pane->SetOnlineModify(on ? 1 : 0);
+    InvalidateElements(1);
+    if (CLDView* view = GetLDView())
+        view->SetViewMode(on ? emViewMonitor : emViewEdit);
+    SetMonitorListDirty(TRUE);
+    UpdateAllViews(nullptr);
+    return TRUE;
+}
+
+void CLDDoc::MarkAllForRecheck() { m_pEngine->MarkAllForRecheck(); }
+
+void CLDDoc::ClearAllAddrLists() { m_pEngine->ClearAllAddrLists(); }
