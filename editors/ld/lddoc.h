@@ -73,4 +73,5 @@ private:
     CMDIDocBase* m_pOwnerDoc = nullptr;
     CLVTList m_lvt;
     bool m_bLVTRead = true;
+    bool m_bMonitorValuesChanged = true;  // a read brought values the view has not painted yet
 };

@@ -53,14 +53,18 @@ BOOL CLDDoc::ReadMonitorBuffer(CMonitElemBuffer* buffer)
     if (shown.empty)
         return FALSE;
     CLDMonitorExchange exchange(*m_pEngine);
-    exchange.Read(exchange.WatchedCells(shown), *buffer, FrameForceTable());
+    if (exchange.Read(exchange.WatchedCells(shown), *buffer, FrameForceTable()))
+        m_bMonitorValuesChanged = true;
     return TRUE;
 }
 
 BOOL CLDDoc::RedrawMonitorValues()
 {
-    if (CLDView* view = GetLDView(); view && view->isVisible())
+    // Values that did not change since the last read are not painted again.
+    CLDView* view = GetLDView();
+    if (m_bMonitorValuesChanged && view && view->isVisible())
         view->repaint();
+    m_bMonitorValuesChanged = false;
     return TRUE;
 }
 
@@ -70,6 +74,9 @@ BOOL CLDDoc::SetMonitorMode(BOOL on)
         m_pEngine->PostWatchListChanged();
     if (ILVTPane* pane = GetLVTView())
         pane->SetOnlineModify(on ? 1 : 0);
+    for (auto& [key, e] : GetLDData()->m_mapElems)
+        e->m_nPowerFlow = 0;
+    m_bMonitorValuesChanged = true;
     InvalidateElements(1);
     if (CLDView* view = GetLDView())
         view->SetViewMode(on ? emViewMonitor : emViewEdit);

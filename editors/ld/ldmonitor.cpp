@@ -79,6 +79,10 @@ bool CLDMonitorExchange::Fill(const tagLDCellRange& cells, CMonitElemBuffer& buf
 {
     CSoftAddrMap map;
     ForEachElement(cells, [&](CLDElement& e) {
+        if (e.IsBlockComment()) {
+            e.m_bRecheck = 0;  // a comment watches nothing
+            return;
+        }
         if (e.m_bRecheck) {
             const QString text = e.GetWholeInstruction();
             if (text.isEmpty()) {

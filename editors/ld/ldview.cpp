@@ -47,8 +47,9 @@ CLDView::CLDView()
     RegisterCommands();
     // What is visible decides what is watched.
     connect(this, &CBigScrollView::scrolled, this, &CLDView::PostWatchListChangedWhileMonitoring);
-    if (CMainFrame* frame = Frame())
-        m_nViewMode = frame->IsMonitoring() ? emViewMonitor : emViewEdit;
+    // A ladder window opened while monitoring starts in the monitor mode.
+    if (CStrovikApp* app = AfxGetApp(); app && app->GetMainFrame())
+        m_nViewMode = app->GetMainFrame()->IsMonitoring() ? emViewMonitor : emViewEdit;
 }
 
 CLDView::~CLDView() = default;

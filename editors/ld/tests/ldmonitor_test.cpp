@@ -267,6 +267,24 @@ TEST(LDMonitor, AnElementIsVerifiedOnlyAfterItsTextChangedAndKeepsItsListWhenRef
     contact->m_strText = QStringLiteral("X2");
     EXPECT_EQ(fill(&verifier), (QStringList{"X2:BOOL", "Y0:BOOL"}));
     EXPECT_EQ(contact->m_bRecheck, 0);
+
+    // The force table marks the forced operand; the write and force dialogs get the operands.
+    CMonitElemBuffer b;
+    ASSERT_TRUE(ex.Fill(all, b, &verifier, nullptr));
+    Answer(b, {{"X2", "ON"}, {"Y0", "ON"}});
+    CForceTable forces;
+    tagSoftAddr y0;
+    y0.strAddr = QStringLiteral("Y0");
+    y0.strValue = QStringLiteral("ON");
+    forces.AddForceAddr(y0);
+    EXPECT_TRUE(ex.Read(all, b, &forces));
+    EXPECT_EQ(engine.GetElem(0, 1)->GetAddrList().at(0).nForceState, int(CForceTable::emForced));
+    EXPECT_EQ(contact->GetAddrList().at(0).nForceState, 0);
+    EXPECT_FALSE(ex.Read(all, b, &forces)) << "nothing changed";
+    CSoftAddrMap operands;
+    contact->AppendToMap(&operands);
+    ASSERT_EQ(operands.GetCount(), 1);
+    EXPECT_EQ(operands.GetItems().begin()->second->strValue, "ON");
 }
 
 TEST(LDMonitor, ValuesAndPowerFlowFollowTheRead)
@@ -321,6 +339,8 @@ TEST(LDMonitor, LeavingMonitoringEmptiesTheListsAndRestartingRebuildsTheVisibleO
     m.Watched();
     EXPECT_FALSE(m.At(0, 1)->GetAddrList().empty());
     EXPECT_TRUE(m.At(119, 1)->GetAddrList().empty()) << "rows out of view are not checked";
+    CLDView opened;
+    EXPECT_EQ(opened.GetViewMode(), int(emViewMonitor)) << "a window opened while monitoring";
 }
 
 TEST(LDMonitor, EditingWaitsForOnlineModificationWhileMonitoring)
