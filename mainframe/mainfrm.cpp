@@ -707,7 +707,6 @@ void CMainFrame::RegisterCommands()
     OnCommand(ID_WINDOW_OPEN_FOLDER, [this] { OnOpenContainingFolder(); });
     OnCommand(ID_MDI_CANCEL, [] {});
     // Tools and help
-    OnCommand(ID_CLEAR_LOCAL_PASSWORDS, [] { g_ClearRememberedPasswords(); });
     OnCommand(ID_TOOLS_OPTIONS, [this] { OnOptions(); });
     OnCommand(ID_HELP_TOPICS, withApp([](CStrovikApp* a) { a->ShowHelp(); }));
     for (UINT id : {ID_INDICATOR_MODEM, ID_INDICATOR_PLC_STATE, ID_INDICATOR_VERSION, ID_INDICATOR_SCAN_TIME})
@@ -730,6 +729,7 @@ void CMainFrame::RegisterCommands()
     OnCommand(ID_PLC_READ_DATA_BLOCK, [] { g_OnReadDataRegisters(); });
     RegisterCompileCommands();
     RegisterTransferCommands();
+    RegisterPlcCommands();
     // What is not built yet is present and says so; its owner takes the id over when it lands.
     for (const tagFrameCommand& c : g_FrameCommandTable())
         if (c.owner == ECmdOwner::NotBuilt)

@@ -228,6 +228,12 @@ public:
     // 1 when the connected controller reads the system block in its earlier form.
     int m_nLegacySysBlock = 0;
 
+    // Operating commands of the controller (mainfrm_plccmds.cpp).
+    void OnStopPlc();
+    void OnResetPlc();
+    // One of the destructive operations (format, default configuration, clearing elements,
+    // program or data block): the Modbus refusal, the stop, the question and the confirmation code.
+    void OnClearPlc(UINT id);
     // Upload into a new project (uploadcmds.cpp).
     void OnUpload();
     // Deletes the files (not the folders) of the project's "\Temp" folder.
@@ -278,6 +284,8 @@ private:
     void RegisterCommands();
     void RegisterCompileCommands();
     void RegisterTransferCommands();
+    void RegisterPlcCommands();
+    void LeaveOnlineModifyAfterStop();
     tagTransferTraits TransferTraits() const;
     int RunTransfer(const CTransferPlan& plan);
     bool IsCompileStale() const;

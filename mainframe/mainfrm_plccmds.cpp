@@ -1,0 +1,97 @@
+// The main window's operating commands of the controller: stop, reset, clearing the controller's
+// and the inverter's errors, the destructive operations behind the confirmation code, and
+// forgetting the passwords remembered on this computer. Each makes one blocking call of the
+// communication library and reports its result in the communication page.
+#include "app/mdidocbase.h"
+#include "app/strovikapp.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/tavrin/communicater.h"
+#include "mainframe/commreport.h"
+#include "mainframe/mainfrm.h"
+#include "mainframe/plccmds.h"
+#include "mainframe/plcops.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/widgets/modalrunner.h"
+#include "resources/quillet_ids.h"
+
+namespace {
+long Single(int code) { return CCommunicater::SingleCommand(code, 0, emExecuteBlock, emCommandLevelNormal); }
+}  // namespace
+
+void CMainFrame::RegisterPlcCommands()
+{
+    OnCommand(ID_PLC_STOP, [this] { OnStopPlc(); });
+    OnCommand(ID_PLC_RESET, [this] { OnResetPlc(); });
+    OnCommand(ID_PLC_CLEAR_ERRORS, [] { g_ReportCommResult(Single(emCmdClearPlcError), g_LoadString(63064)); });
+    OnCommand(ID_INVERTER_CLEAR_ERRORS, [] { g_ReportCommResult(Single(emCmdClearInverterError), g_LoadString(63275)); });
+    for (const tagPlcClearOp& op : g_PlcClearOps())
+        OnCommand(op.id, [this, id = op.id] { OnClearPlc(id); });
+    OnCommand(ID_CLEAR_LOCAL_PASSWORDS, [] {
+        if (AfxMessageBox(62779, MB_YESNO | MB_ICONQUESTION) == IDYES)
+            g_ClearRememberedPasswords();
+    });
+}
+
+void CMainFrame::OnStopPlc()
+{
+    // The monitoring cycle's state poll shows no box of its own while these questions are open.
+    m_bPromptOpen = TRUE;
+    const int answer = AfxMessageBox(g_FormatString(62853, {g_LoadString(63034)}), MB_YESNO | MB_ICONQUESTION, 62853);
+    m_bPromptOpen = FALSE;
+    if (answer != IDYES)
+        return;
+    const bool online = IsOnlineModify();
+    m_bPromptOpen = TRUE;
+    if (online && AfxMessageBox(63035, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        m_bPromptOpen = FALSE;
+        return;
+    }
+    const long r = Single(emCmdStop);
+    if (r == 1 && (online || IsMonitoring()))
+        SetStatusPaneText(ID_INDICATOR_PLC_STATE, g_LoadString(62856));
+    g_ReportCommResult(r, g_LoadString(63034));
+    if (online)
+        LeaveOnlineModifyAfterStop();
+    m_bPromptOpen = FALSE;
+}
+
+void CMainFrame::LeaveOnlineModifyAfterStop()
+{
+    m_nOnlineModify = 0;
+    for (CMDIDocBase* doc : OpenDocs())
+        doc->SetOnlineModifyMode(FALSE);
+}
+
+void CMainFrame::OnResetPlc()
+{
+    if (AfxMessageBox(63036, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    g_ReportCommResult(Single(emCmdReset), g_LoadString(63037));
+}
+
+void CMainFrame::OnClearPlc(UINT id)
+{
+    const tagPlcClearOp* op = g_FindPlcClearOp(id);
+    if (!op)
+        return;
+    if (op->modbusRefused && CCommunicater::GetProtocal() == emProtocalModbus) {
+        CStrovikApp* app = AfxGetApp();
+        CDataManageCenter* dc = app && app->IsProjectOpen() ? app->GetDataManageCenter() : nullptr;
+        if (!dc || dc->GetCapability(QStringLiteral("MenuEVCUPRG")) == 0) {
+            AfxMessageBox(62864, MB_OK | MB_ICONWARNING);
+            return;
+        }
+    }
+    if (!g_ConfirmStopPlc(true))
+        return;
+    if (AfxMessageBox(62613, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
+    CValidateDlg validate(this);
+    if (g_RunModal(validate) != QDialog::Accepted)
+        return;
+    const long r = Single(op->code);
+    if (r == 1 && op->forgetPasswords)
+        g_ClearRememberedPasswords();
+    g_ReportCommResult(r, g_LoadString(op->text));
+}

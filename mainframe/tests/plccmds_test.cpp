@@ -1,0 +1,269 @@
+// The operating commands of the controller from the main window's menus against nxsim started as
+// a process: each command with its questions, its message and the controller's state afterwards,
+// as a table; the confirmation code of the destructive operations.
+#include "frametestutil.h"
+#include "simprocess.h"
+#include "extlib/gorlen/errorcenter.h"
+#include "extlib/tavrin/communicater.h"
+#include "mainframe/commreport.h"
+#include "mainframe/plccmds.h"
+#include "platform/widgets/modalrunner.h"
+#include "resources/quillet_ids.h"
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace frametest;
+
+namespace {
+
+struct PlcCommands : FrameFixture {
+    CSimProcess sim;
+    void SetUp() override
+    {
+        FrameFixture::SetUp();
+        g_ClearRememberedPasswords();
+        ASSERT_NO_FATAL_FAILURE(StartApp());
+        ASSERT_TRUE(sim.Start());
+        CErrorCenter::Instance()->ClearAllMessage();
+    }
+    void TearDown() override
+    {
+        CCommunicater::Destroy();
+        sim.Stop();
+        g_ClearRememberedPasswords();
+        FrameFixture::TearDown();
+    }
+    QStringList Keys() const
+    {
+        QStringList keys;
+        for (int i = 0; i < CErrorCenter::Instance()->GetPageCount(emPageComm); ++i) {
+            tagErrorMessage m;
+            if (CErrorCenter::Instance()->GetMessageW(i, emPageComm, m))
+                keys << m.strCode;
+        }
+        return keys;
+    }
+    static bool Running()
+    {
+        EnumGCMState st = emGCMStateStop;
+        EXPECT_EQ(CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal), 1);
+        return st == emGCMStateRun;
+    }
+    static long Single(int code) { return CCommunicater::SingleCommand(code, 0, emExecuteBlock, emCommandLevelNormal); }
+};
+
+// Types the code the dialog shows (or the given text) and presses OK once.
+CScopedModalRunner::Answer TypeCode(const QString& typed = {})
+{
+    return [typed](QDialog& d) {
+        auto* dlg = qobject_cast<CValidateDlg*>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        dlg->Entry()->setText(typed.isEmpty() ? dlg->Model().Code() : typed);
+        dlg->accept();
+        return dlg->result();
+    };
+}
+
+}  // namespace
+
+TEST_F(PlcCommands, EachCommandAsksItsQuestionsAndLeavesTheControllerInItsState)
+{
+    struct Case {
+        const char* name;
+        UINT id;
+        bool startRunning;
+        bool switchOff;
+        std::vector<int> answers;
+        bool typeCode;
+        std::vector<UINT> prompts;
+        QStringList keys;
+        bool running;
+    };
+    const Case cases[] = {
+        {"run", ID_PLC_RUN, false, false, {IDYES}, false, {62853}, {"W2001"}, true},
+        {"run declined", ID_PLC_RUN, false, false, {IDNO}, false, {62853}, {}, false},
+        {"run, switch at OFF", ID_PLC_RUN, false, true, {IDYES}, false, {62853, 62805}, {}, false},
+        {"stop", ID_PLC_STOP, true, false, {IDYES}, false, {62853}, {"W2001"}, false},
+        {"stop declined", ID_PLC_STOP, true, false, {IDNO}, false, {62853}, {}, true},
+        {"reset", ID_PLC_RESET, false, false, {IDYES}, false, {63036}, {"W2001"}, false},
+        {"clear errors", ID_PLC_CLEAR_ERRORS, true, false, {}, false, {}, {"W2001"}, true},
+        {"clear program, running", ID_PLC_CLEAR_PROGRAM, true, false, {IDOK, IDOK}, true, {62590, 62613}, {"W2001"}, false},
+        {"clear program, stop declined", ID_PLC_CLEAR_PROGRAM, true, false, {IDCANCEL}, true, {62590}, {}, true},
+        {"clear elements, stopped", ID_PLC_CLEAR_ELEMENTS, false, false, {IDOK}, true, {62613}, {"W2001"}, false},
+        {"clear data block, not confirmed", ID_PLC_CLEAR_DATA_BLOCK, false, false, {IDCANCEL}, true, {62613}, {}, false},
+        {"format, code not typed", ID_PLC_FORMAT, false, false, {IDOK}, false, {62613}, {}, false},
+        {"restore defaults", ID_PLC_RESTORE_DEFAULTS, false, false, {IDOK}, true, {62613}, {"W2001"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.Command(c.switchOff ? "switch off" : "switch on");
+        if (c.startRunning)
+            ASSERT_EQ(Single(emCmdRun), 1);
+        else
+            ASSERT_EQ(Single(emCmdStop), 1);
+        CErrorCenter::Instance()->ClearAllMessage();
+        (*prompt)->Clear();
+        for (int a : c.answers)
+            (*prompt)->Answer(a);
+        CScopedModalRunner runner(c.typeCode ? TypeCode() : CScopedModalRunner::Answer{});
+        frame->Router().Route(c.id);
+        EXPECT_EQ((*prompt)->Ids(), c.prompts);
+        EXPECT_EQ(Keys(), c.keys);
+        EXPECT_EQ(Running(), c.running);
+    }
+}
+
+TEST_F(PlcCommands, ClearingTheProgramReachesTheControllerOnlyWithTheRightCode)
+{
+    // The controller holds a program: its check answers once one is stored.
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("PLCAPP.UCD"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(64, '\x11'));
+    f.close();
+    ASSERT_EQ(CCommunicater::Download(path, emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    auto stored = [] {
+        tagProgramCheck check{};
+        return CCommunicater::ProgramValidate(&check, emCmdProgramValidate, emExecuteBlock, emCommandLevelNormal) == 1 && check.wResult == 1;
+    };
+    ASSERT_TRUE(stored());
+
+    // A wrong code is refused in the dialog (62775) and nothing is sent; the right one clears.
+    int tries = 0;
+    CScopedModalRunner runner([&](QDialog& d) {
+        auto* dlg = qobject_cast<CValidateDlg*>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        dlg->Entry()->setText(QStringLiteral("x") + dlg->Model().Code());
+        dlg->accept();
+        ++tries;
+        EXPECT_EQ(dlg->result(), 0) << "the dialog stays open";
+        EXPECT_TRUE(stored());
+        dlg->Entry()->setText(dlg->Model().Code());
+        dlg->accept();
+        return dlg->result();
+    });
+    (*prompt)->Answer(IDOK);
+    frame->Router().Route(ID_PLC_CLEAR_PROGRAM);
+    EXPECT_EQ(tries, 1);
+    EXPECT_EQ((*prompt)->Ids(), (std::vector<UINT>{62613, 62775}));
+    EXPECT_FALSE(stored());
+}
+
+TEST_F(PlcCommands, FormatForgetsTheRememberedPasswordsAndModbusRefusesWhatItCannotDo)
+{
+    g_RememberedPassword(emDownloadPassword) = {true, QStringLiteral("abc")};
+    g_RememberedPassword(emClockPassword) = {true, QStringLiteral("xyz")};
+    {
+        CScopedModalRunner runner(TypeCode());
+        (*prompt)->Answer(IDOK);
+        frame->Router().Route(ID_PLC_FORMAT);
+    }
+    EXPECT_EQ(Keys(), QStringList{"W2001"});
+    EXPECT_FALSE(g_RememberedPassword(emDownloadPassword).valid);
+    EXPECT_FALSE(g_RememberedPassword(emClockPassword).valid);
+
+    // With the Modbus protocol and no project open, every destructive operation but clearing the
+    // element values is refused before anything is asked or sent.
+    static EnumProtocalType modbus = emProtocalModbus, program = emProtocalProgramPort;
+    CCommunicater::SetProtocal(&modbus);
+    for (UINT id : {ID_PLC_FORMAT, ID_PLC_RESTORE_DEFAULTS, ID_PLC_CLEAR_PROGRAM, ID_PLC_CLEAR_DATA_BLOCK}) {
+        (*prompt)->Clear();
+        frame->Router().Route(id);
+        EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{62864}) << id;
+    }
+    (*prompt)->Clear();
+    (*prompt)->Answer(IDCANCEL);
+    frame->Router().Route(ID_PLC_CLEAR_ELEMENTS);
+    EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{62613});
+    CCommunicater::SetProtocal(&program);
+}
+
+TEST_F(PlcCommands, StopInOnlineModificationAsksToLeaveItAndShowsTheState)
+{
+    ASSERT_EQ(Single(emCmdRun), 1);
+    frame->m_nOnlineModify = 1;
+    frame->m_nMonitoring = 1;
+    (*prompt)->Answer(IDYES);
+    (*prompt)->Answer(IDNO);
+    frame->Router().Route(ID_PLC_STOP);
+    EXPECT_EQ((*prompt)->Ids(), (std::vector<UINT>{62853, 63035}));
+    EXPECT_TRUE(Running()) << "declined: nothing sent";
+    EXPECT_EQ(frame->m_nOnlineModify, 1);
+
+    (*prompt)->Clear();
+    (*prompt)->Answer(IDYES);
+    (*prompt)->Answer(IDYES);
+    frame->Router().Route(ID_PLC_STOP);
+    EXPECT_FALSE(Running());
+    EXPECT_EQ(frame->m_nOnlineModify, 0);
+    EXPECT_EQ(frame->GetStatusPane(ID_INDICATOR_PLC_STATE)->text(), g_LoadString(62856));
+    EXPECT_FALSE(frame->m_bPromptOpen);
+}
+
+TEST_F(PlcCommands, ALostLinkIsReportedAndForgettingPasswordsSendsNothing)
+{
+    sim.Stop();
+    CCommunicater::SetResponseTimeout(500);
+    (*prompt)->Answer(IDYES);
+    frame->Router().Route(ID_PLC_STOP);
+    EXPECT_EQ(Keys(), QStringList{"W2004"});
+    CErrorCenter::Instance()->ClearAllMessage();
+    frame->Router().Route(ID_PLC_CLEAR_ERRORS);
+    EXPECT_EQ(Keys(), QStringList{"W2004"});
+
+    g_RememberedPassword(emUploadPassword) = {true, QStringLiteral("up")};
+    (*prompt)->Clear();
+    (*prompt)->Answer(IDNO);
+    frame->Router().Route(ID_CLEAR_LOCAL_PASSWORDS);
+    EXPECT_TRUE(g_RememberedPassword(emUploadPassword).valid);
+    (*prompt)->Answer(IDYES);
+    frame->Router().Route(ID_CLEAR_LOCAL_PASSWORDS);
+    EXPECT_EQ((*prompt)->Ids(), (std::vector<UINT>{62779, 62779}));
+    EXPECT_FALSE(g_RememberedPassword(emUploadPassword).valid);
+}
+
+TEST(ValidateCode, TheCodeIsTheLastFourDigitsOfTwoJoinedValues)
+{
+    EXPECT_EQ(CValidateModel::MakeCode(5, 7), "57");
+    EXPECT_EQ(CValidateModel::MakeCode(12, 345), "2345");
+    EXPECT_EQ(CValidateModel::MakeCode(32767, 0), "7670");
+    EXPECT_EQ(CValidateModel::MakeCode(0, 0), "00");
+    CValidateModel a, b;
+    a.Generate(1000);
+    b.Generate(1000);
+    EXPECT_EQ(a.Code(), b.Code()) << "the same second gives the same code";
+    EXPECT_GE(a.Code().size(), 2);
+    EXPECT_LE(a.Code().size(), 4);
+}
+
+namespace {
+struct ValidatePicture : FrameFixture, ::testing::WithParamInterface<int> {};
+}
+
+// The confirmation code dialog in both languages, written only when QUILLET_SCREENSHOT_DIR names
+// a folder.
+TEST_P(ValidatePicture, ShowsTheCodeAndTheEntry)
+{
+    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
+    if (GetParam() == 1033 && !QFile::exists(QString::fromUtf8(QUILLET_BIN_DIR) + "/languages.rcc"))
+        GTEST_SKIP() << "languages.rcc not built";
+    CRegistry::SetDword(CRegistry::SettingsKey(), "Language", DWORD(GetParam()));
+    ASSERT_NO_FATAL_FAILURE(StartApp());
+    CValidateDlg dlg(frame);
+    dlg.Entry()->setText(dlg.Model().Code().left(2));
+    dlg.show();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    QDir().mkpath(folder);
+    const QString suffix = GetParam() == 2052 ? QString() : QStringLiteral("-en");
+    EXPECT_TRUE(dlg.grab().save(folder + QStringLiteral("/plc-validate") + suffix + QStringLiteral(".png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ValidatePicture, ::testing::Values(2052, 1033));
