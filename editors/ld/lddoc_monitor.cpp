@@ -11,14 +11,19 @@
 
 namespace {
 
-// The cells the document's view shows; empty when it has no view or the view is hidden.
-tagLDCellRange ShownCells(CLDDoc& doc)
+// The cells whose elements the document watches: those of the rows its view shows. False when it
+// has no buffer, no view, or a hidden or empty one.
+bool WatchedCells(CLDDoc& doc, const CMonitElemBuffer* buffer, tagLDCellRange& out)
 {
     CLDView* view = doc.GetLDView();
-    if (!view || !view->isVisible())
-        return {};
+    if (!buffer || !view || !view->isVisible())
+        return false;
     CLDMonitorExchange exchange(doc.GetEngine());
-    return exchange.VisibleCells(view->GetVisibleRect());
+    const tagLDCellRange shown = exchange.VisibleCells(view->GetVisibleRect());
+    if (shown.empty)
+        return false;
+    out = exchange.WatchedCells(shown);
+    return true;
 }
 
 const CForceTable* FrameForceTable()
@@ -32,28 +37,22 @@ const CForceTable* FrameForceTable()
 
 BOOL CLDDoc::FillMonitorBuffer(CMonitElemBuffer* buffer)
 {
-    if (!buffer)
+    tagLDCellRange cells;
+    if (!WatchedCells(*this, buffer, cells))
         return FALSE;
-    const tagLDCellRange shown = ShownCells(*this);
-    if (shown.empty)
-        return FALSE;
-    CLDMonitorExchange exchange(*m_pEngine);
     CStrovikApp* app = AfxGetApp();
     const CGVTList* gvt = app && app->GetDataManageCenter() ? app->GetDataManageCenter()->GetGVTList() : nullptr;
-    if (exchange.Fill(exchange.WatchedCells(shown), *buffer, m_pEngine->GetILVerifier(), gvt))
+    if (CLDMonitorExchange(*m_pEngine).Fill(cells, *buffer, m_pEngine->GetILVerifier(), gvt))
         SetMonitorListDirty(FALSE);
     return TRUE;
 }
 
 BOOL CLDDoc::ReadMonitorBuffer(CMonitElemBuffer* buffer)
 {
-    if (!buffer)
+    tagLDCellRange cells;
+    if (!WatchedCells(*this, buffer, cells))
         return FALSE;
-    const tagLDCellRange shown = ShownCells(*this);
-    if (shown.empty)
-        return FALSE;
-    CLDMonitorExchange exchange(*m_pEngine);
-    if (exchange.Read(exchange.WatchedCells(shown), *buffer, FrameForceTable()))
+    if (CLDMonitorExchange(*m_pEngine).Read(cells, *buffer, FrameForceTable()))
         m_bMonitorValuesChanged = true;
     return TRUE;
 }

@@ -352,21 +352,13 @@ void CLDElement::DrawMonitor(const tagLDDrawContext& ctx, int x, int y) const
     const qreal yw = y + c.T + c.G / 2.0;
     dc.save();
     dc.setFont(ctx.style->font);
-    switch (m_nType) {
-    case emOpenContact:
-    case emCloseContact:
-    case emRiseContact:
-    case emFallContact:
-    case emStepPoint:
-    case emCoil:
+    const bool box = m_nType == emAppInstruction || m_nType == emCompareContact;
+    const bool symbol = !box && !m_lstAddr.empty();  // a contact, step or coil: one bit operand
+    if (symbol && m_lstAddr.front().nForceState) {
         // The state shows in the symbol; a forced operand gets the padlock beside its name.
-        if (!m_lstAddr.empty() && m_lstAddr.front().nForceState) {
-            const qreal side = c.G * 0.7;
-            Lock(dc, QRectF(x + c.W - side - 2, y + c.T - c.G + (c.G - side) / 2, side, side), ctx.style->forced);
-        }
-        break;
-    case emAppInstruction:
-    case emCompareContact:
+        const qreal side = c.G * 0.7;
+        Lock(dc, QRectF(x + c.W - side - 2, y + c.T - c.G + (c.G - side) / 2, side, side), ctx.style->forced);
+    } else if (box) {
         if (m_bFuncBlock) {
             // Each pin's value under its operand, inside the box.
             const qreal inset = c.G * 0.4;
@@ -386,9 +378,6 @@ void CLDElement::DrawMonitor(const tagLDDrawContext& ctx, int x, int y) const
             for (std::size_t j = 0; j < m_lstAddr.size() && int(j) + 1 < m_nWidth; ++j)
                 ValueLine(dc, ctx, QRectF(x + (j + 1) * c.W + 2, below, c.W - 4, c.G), m_lstAddr[j], Qt::AlignHCenter);
         }
-        break;
-    default:
-        break;
     }
     dc.restore();
 }

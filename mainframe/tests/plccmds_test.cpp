@@ -1,8 +1,7 @@
 // The operating commands of the controller from the main window's menus against nxsim started as
 // a process: each command with its questions, its message and the controller's state afterwards,
 // as a table; the confirmation code of the destructive operations.
-#include "frametestutil.h"
-#include "simprocess.h"
+#include "plcfixture.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/tavrin/communicater.h"
 #include "mainframe/commreport.h"
@@ -18,33 +17,7 @@ using namespace frametest;
 
 namespace {
 
-struct PlcCommands : FrameFixture {
-    CSimProcess sim;
-    void SetUp() override
-    {
-        FrameFixture::SetUp();
-        g_ClearRememberedPasswords();
-        ASSERT_NO_FATAL_FAILURE(StartApp());
-        ASSERT_TRUE(sim.Start());
-        CErrorCenter::Instance()->ClearAllMessage();
-    }
-    void TearDown() override
-    {
-        CCommunicater::Destroy();
-        sim.Stop();
-        g_ClearRememberedPasswords();
-        FrameFixture::TearDown();
-    }
-    QStringList Keys() const
-    {
-        QStringList keys;
-        for (int i = 0; i < CErrorCenter::Instance()->GetPageCount(emPageComm); ++i) {
-            tagErrorMessage m;
-            if (CErrorCenter::Instance()->GetMessageW(i, emPageComm, m))
-                keys << m.strCode;
-        }
-        return keys;
-    }
+struct PlcCommands : PlcFixture {
     static bool Running()
     {
         EnumGCMState st = emGCMStateStop;

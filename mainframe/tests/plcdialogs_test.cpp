@@ -2,7 +2,7 @@
 // password, link lost, time-out, controller in the wrong state) with the message ids and report
 // keys they give, and the rules of each dialog without a controller.
 #include "frametestutil.h"
-#include "simprocess.h"
+#include "plcfixture.h"
 #include "app/projdialogs.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/tavrin/communicater.h"
@@ -30,47 +30,6 @@
 using namespace frametest;
 
 namespace {
-struct PlcFixture : FrameFixture {
-    CSimProcess sim;
-    void SetUp() override
-    {
-        FrameFixture::SetUp();
-        g_ClearRememberedPasswords();
-        ASSERT_NO_FATAL_FAILURE(StartApp());
-        ASSERT_TRUE(sim.Start({QStringLiteral("--inverter"), QStringLiteral("2,210,7,22,380,40,0xC008,17,0,0")}));
-        CErrorCenter::Instance()->ClearAllMessage();
-    }
-    void TearDown() override
-    {
-        CCommunicater::Destroy();
-        sim.Stop();
-        g_ClearRememberedPasswords();
-        FrameFixture::TearDown();
-    }
-    // Report keys of the communication page, oldest first.
-    QStringList Keys() const
-    {
-        QStringList keys;
-        for (int i = 0; i < CErrorCenter::Instance()->GetPageCount(emPageComm); ++i) {
-            tagErrorMessage m;
-            if (CErrorCenter::Instance()->GetMessageW(i, emPageComm, m))
-                keys << m.strCode;
-        }
-        return keys;
-    }
-    void ClearReports()
-    {
-        CErrorCenter::Instance()->ClearAllMessage();
-        (*prompt)->Clear();
-    }
-    static long SetPassword(int kind, const QString& oldPwd, const QString& newPwd)
-    {
-        CSetPassWordModel m(kind);
-        CSetPassWordModel::Focus focus;
-        m.OnOK(oldPwd, newPwd, newPwd, focus);
-        return m.LastResult();
-    }
-};
 
 // Answers the password prompt with a text.
 CScopedModalRunner::Answer TypePassword(const QString& text)

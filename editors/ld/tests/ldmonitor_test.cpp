@@ -16,7 +16,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "sim/tests/cmpfixture.h"
-#include "sim/tests/nxsimprocess.h"
+#include "mainframe/tests/simprocess.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -428,18 +428,11 @@ QString TimerLadder(bool zh)
 }
 
 struct SimRoad : ::testing::Test {
-    CNxSimProcess sim;
+    CSimProcess sim;
     QTemporaryDir dir;
     void SetUp() override
     {
-        const QStringList lines = sim.Start({"--model", "NX20", "--tcp", "127.0.0.1:0"}, 1);
-        ASSERT_FALSE(lines.isEmpty());
-        tagSerialInfo si;
-        si.nIPAddr = 0x0100007F;
-        si.nTcpPort = quint16(lines[0].section(u':', -1).toUInt());
-        CCommunicater::SetInterface(emInterfaceEthernet);
-        CCommunicater::SetCommunicatCPPCfg(&si, 0);
-        CCommunicater::SetResponseTimeout(3000);
+        ASSERT_TRUE(sim.Start());
         QString why;
         const std::map<QString, QByteArray> files = simcmp::Compile(QString::fromLatin1(kTimerIL), QStringLiteral("NX20"), &why);
         ASSERT_FALSE(files.empty()) << why.toStdString();
