@@ -8,6 +8,7 @@
 #include "mainframe/commreport.h"
 #include "mainframe/framerules.h"
 #include "mainframe/framesettings.h"
+#include "resources/quillet_ids.h"
 #include "platform/widgets/commandactions.h"
 #include "platform/widgets/menuresource.h"
 #include <QDir>
@@ -366,15 +367,17 @@ TEST_F(FrameFixture, EveryMenuAndToolbarCommandReachesAHandler)
 TEST_F(FrameFixture, CommandsOfLaterPartsSayTheyAreNotAvailable)
 {
     StartApp();
-    ASSERT_TRUE(frame->Router().Route(32844));  // stop
+    ASSERT_TRUE(frame->Router().Route(ID_TOOLS_TIMING_MONITOR));
     ASSERT_EQ((*prompt)->Records().size(), 1u);
     EXPECT_TRUE((*prompt)->Records()[0].text.contains(QStringLiteral("暂不可用")));
-    // Clearing the remembered passwords is the frame's own.
+    // Clearing the remembered passwords is the frame's own, after its question.
     g_RememberedPassword(emDownloadPassword) = {true, QStringLiteral("1234")};
+    (*prompt)->Answer(IDYES);
     ASSERT_TRUE(frame->Router().Route(33051));
     EXPECT_FALSE(g_RememberedPassword(emDownloadPassword).valid);
     EXPECT_TRUE(g_RememberedPassword(emDownloadPassword).text.isEmpty());
-    EXPECT_EQ((*prompt)->Records().size(), 1u);
+    ASSERT_EQ((*prompt)->Records().size(), 2u);
+    EXPECT_EQ((*prompt)->Records()[1].id, 62779u);
     // Toggling a toolbar and a pane.
     ASSERT_TRUE(frame->Router().Route(33016));
     EXPECT_FALSE(frame->GetToolBar(33016)->isHidden());
