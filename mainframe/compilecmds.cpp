@@ -275,12 +275,6 @@ LRESULT CMainFrame::OnConvertDone(WPARAM failed, LPARAM)
     return 0;
 }
 
-// The road of monitoring; its part replaces this.
-void CMainFrame::BeginMonitoring()
-{
-    ReportNotAvailable(32893);
-}
-
 void g_RegisterCompileServices(CStrovikApp& app)
 {
     // A controller step is found in the program through the step map of the last compile.

@@ -139,8 +139,8 @@ const std::vector<tagFrameCommand>& g_FrameCommandTable()
             {ID_PLC_UPLOAD_PASSWORD, R::None, F}, {ID_PLC_CLOCK_PASSWORD, R::None, F}, {ID_PLC_CLEAR_ERRORS, R::None, F}, {ID_PLC_CLEAR_ELEMENTS, R::NotMonitoring, F},
             {ID_PLC_CLEAR_PROGRAM, R::NotMonitoring, F}, {ID_PLC_CLEAR_DATA_BLOCK, R::NotMonitoring, F}, {ID_PLC_FORMAT, R::NotMonitoring, F},
             {ID_PLC_RESTORE_DEFAULTS, R::NotMonitoring, F}, {ID_PLC_INFORMATION, R::Always, F}, {ID_PLC_CLOCK, R::ModelB, F},
-            {ID_PACKAGE_GENERATE, R::Offline, F}, {ID_PACKAGE_DOWNLOAD, R::None, F}, {ID_PLC_MONITOR, R::Monitor, L},
-            {ID_PLC_ONLINE_MODIFY, R::OnlineModify, L}, {ID_PLC_CURRENT_FAULTS, R::None, F}, {ID_INDICATOR_FAULT, R::FaultPane, F},
+            {ID_PACKAGE_GENERATE, R::Offline, F}, {ID_PACKAGE_DOWNLOAD, R::None, F}, {ID_PLC_MONITOR, R::Monitor, F},
+            {ID_PLC_ONLINE_MODIFY, R::OnlineModify, F}, {ID_PLC_CURRENT_FAULTS, R::None, F}, {ID_INDICATOR_FAULT, R::FaultPane, F},
             {ID_PLC_FAULT_HISTORY, R::None, F},
             // Tools, link and others
             {ID_TOOLS_INSTRUCTION_WIZARD, R::IdleProject, L}, {ID_TOOLS_TIMING_MONITOR, R::None, L}, {ID_TOOLS_TRAJECTORY_MONITOR, R::None, L}, {ID_TOOLS_POWER_CALCULATOR, R::ModelB, L},

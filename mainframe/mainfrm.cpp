@@ -730,6 +730,7 @@ void CMainFrame::RegisterCommands()
     RegisterCompileCommands();
     RegisterTransferCommands();
     RegisterPlcCommands();
+    RegisterMonitorCommands();
     // What is not built yet is present and says so; its owner takes the id over when it lands.
     for (const tagFrameCommand& c : g_FrameCommandTable())
         if (c.owner == ECmdOwner::NotBuilt)
@@ -768,8 +769,10 @@ void CMainFrame::closeEvent(QCloseEvent* e)
     }
     if (m_fnStopMonitoring)
         m_fnStopMonitoring();
+    else if (IsMonitoring() || m_bWatchRegistered)
+        StopMonitoring();
     m_nMonitoring = 0;
-    m_bMonitorTimers = FALSE;
+    StopStateTimer();
     if (m_nOnlineModify) {
         CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
         if (dc && dc->GetCapability(QStringLiteral("InOutOnline")) != 0) {

@@ -24,6 +24,7 @@ class QLabel;
 class QAction;
 class QMenu;
 class QDialog;
+class QTimer;
 class CCommandActions;
 class CChildFrame;
 class CMDIDocBase;
@@ -170,8 +171,8 @@ public:
     using FolderOpener = std::function<void(const QString& path)>;
     static void SetFolderOpener(FolderOpener opener);
 
-    // Online operations of other parts, called in the closing sequence. Defaults: stopping the
-    // monitor clears its state; leaving online modification asks the controller.
+    // Online operations called in the closing sequence (tests record them). Defaults: the
+    // monitoring stops; leaving online modification asks the controller.
     std::function<void()> m_fnStopMonitoring;
     std::function<long()> m_fnLeaveOnlineModify;
 
@@ -228,6 +229,42 @@ public:
     // 1 when the connected controller reads the system block in its earlier form.
     int m_nLegacySysBlock = 0;
 
+    // ---- Monitoring and online modification (mainfrm_monitor.cpp, onlinemod.cpp) ----------
+    // The monitoring cycle: F9 toggles; the start compares the program with the controller's and
+    // reads its forced elements. Timer 1 (100 ms) asks for the values of one watch list of
+    // everything visible, never while the previous request is unanswered; timer 2 (150 ms)
+    // hands the values to the documents and the status panes; timer 3 (4 s) polls the run state
+    // while monitoring or online modification is on. Results come back as posted messages.
+    void OnMonitor();
+    void StartMonitoring();
+    void StopMonitoring();
+    void CollectWatchElements();
+    void AddStatusRegisters();
+    void ShowStatusRegisters();
+    void ResetStatusPanes();
+    void SetDocsMonitorMode(BOOL on);
+    void PushWatchValues();
+    void PollPlcState();
+    LRESULT OnCommResult(WPARAM result, LPARAM command);
+    LRESULT OnPlcState(WPARAM result, LPARAM state);
+    // Shows a status pane's text with its state picture (0 none, 336 good, 337 bad).
+    void SetStatusPane(UINT id, const QString& text, int bitmap);
+    // What the cycle did since monitoring started: value reads answered, elements they carried,
+    // timer-1 ticks that found the previous request unanswered.
+    struct tagMonitorCounters {
+        qint64 reads = 0;
+        qint64 elements = 0;
+        qint64 busyTicks = 0;
+    };
+    const tagMonitorCounters& MonitorCounters() const { return m_monitorCounters; }
+    bool IsWatchRequestPending() const { return m_nWatchRequests > 0; }
+    // Online modification (command 32899): entering runs the controller and sends 110, leaving
+    // offers the solidify command 129 and sends 131.
+    void OnOnlineModify();
+    void SetOnlineModify(BOOL on);
+    void SolidifyProgram();
+    void ApplyOnlineModifyToActiveDoc();
+    void LeaveOnlineModifyOnStop();
     // Operating commands of the controller (mainfrm_plccmds.cpp).
     void OnStopPlc();
     void OnResetPlc();
@@ -289,7 +326,6 @@ private:
     tagTransferTraits TransferTraits() const;
     int RunTransfer(const CTransferPlan& plan);
     bool IsCompileStale() const;
-    void LeaveOnlineModifyStopped();
     void PrepareCompilePage();
     void WriteCompileHeader();
     CDataManageCenter* HandQueryersToDataCentre();
@@ -334,4 +370,19 @@ private:
     QString m_strSerialDevice;   // the serial device of the link when chosen by its path
     bool m_bClosing = false;
     ICompileExecuter* m_pCompileJob = nullptr;
+
+    // Monitoring and online modification.
+    void RegisterMonitorCommands();
+    void OnWatchTimer();
+    void RequestWatchValues();
+    void StartStateTimer();
+    void StopStateTimer();
+    QTimer* m_pWatchTimer = nullptr;  // timer 1
+    QTimer* m_pPushTimer = nullptr;   // timer 2
+    QTimer* m_pStateTimer = nullptr;  // timer 3 (running: m_bMonitorTimers)
+    int m_nWatchRequests = 0;         // watch requests queued and not answered yet
+    bool m_bWatchTickMissed = false;  // a timer-1 tick came while a request was unanswered
+    tagMonitorCounters m_monitorCounters;
+    QList<QPointer<CMDIDocBase>> m_monitorModeDocs;  // documents told to show values
+    bool m_bWatchRegistered = false;  // the library holds the watch buffer until ClearWatchCommand
 };

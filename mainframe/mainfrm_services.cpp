@@ -457,6 +457,8 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_WATCH_LIST_CHANGED: m_bWatchListChanged = TRUE; return 0;
+    case WM_COMM_RESULT: return OnCommResult(wParam, lParam);
+    case WM_PLC_STATE: return OnPlcState(wParam, lParam);
     case WM_COMPILE_DONE: return OnCompileDone(wParam, lParam);
     case WM_CONVERT_DONE: return OnConvertDone(wParam, lParam);
     case WM_COMM_RUN_REPORT:

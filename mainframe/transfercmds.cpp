@@ -155,7 +155,7 @@ void CMainFrame::OnDownload()
     }
     if (IsOnlineModify()) {
         if (!ConfirmRunPlc()) {
-            LeaveOnlineModifyStopped();
+            LeaveOnlineModifyOnStop();
             return;
         }
     } else if (!ConfirmStopPlc(TRUE)) {
@@ -191,18 +191,6 @@ int CMainFrame::RunTransfer(const CTransferPlan& plan)
     // The dialog's window goes with it: transfers still queued for it then stop.
     const int rc = g_RunModal(dlg);
     return rc == IDOK && dlg.AllSucceeded() ? IDOK : IDCANCEL;
-}
-
-void CMainFrame::LeaveOnlineModifyStopped()
-{
-    if (Capability("InOutOnline") != 0) {
-        if (AfxMessageBox(62859, MB_YESNO | MB_ICONQUESTION) == IDYES)
-            g_ReportCommResult(CCommunicater::SingleCommand(emCmdSolidify, 0, emExecuteBlock, emCommandLevelNormal),
-                               g_LoadString(63063));
-    } else {
-        AfxMessageBox(62789, MB_OK | MB_ICONWARNING);
-    }
-    m_nOnlineModify = 0;
 }
 
 void CMainFrame::StartDownload()

@@ -1,6 +1,7 @@
 #include "extlib/gorlen/commtypes.h"
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QSet>
 #include <atomic>
 #include <cstring>
 
@@ -242,22 +243,20 @@ void CSoftAddrMap::OctToDec()
 // ---------------------------------------------------------------------------------------------
 // CMonitElemBuffer
 
-namespace {
-// The communication library knows a list by its buffer and version: versions are unique over all
-// buffers, so that a new buffer at the address of a gone one is never taken for it.
-std::uint32_t NextListVersion()
+// Versions are unique across buffers: the library recognises a registered list by the buffer
+// and its version, and a new buffer at the address of an old one must not pass for it.
+std::uint32_t CMonitElemBuffer::NextVersion()
 {
-    static std::atomic<std::uint32_t> last{0};
-    return ++last;
+    static std::atomic<std::uint32_t> s_next{0};
+    return ++s_next;
 }
-}  // namespace
 
 BOOL CMonitElemBuffer::ClearBuffer()
 {
     QMutexLocker lock(&m_mutex);
     m_entries.clear();
     m_forced.RemoveAll();
-    m_version = NextListVersion();
+    m_version = NextVersion();
     return TRUE;
 }
 
@@ -267,15 +266,14 @@ BOOL CMonitElemBuffer::WriteMonitBuf(const CSoftAddrMap* map, int)
         return FALSE;
     QMutexLocker lock(&m_mutex);
     bool changed = false;
+    QSet<QString> keys;
+    keys.reserve(m_entries.size() + map->GetCount());
+    for (const Entry& e : m_entries)
+        keys.insert(e.key);
     for (const auto& [key, rec] : map->GetItems()) {
-        bool found = false;
-        for (const Entry& e : m_entries)
-            if (e.key == key) {
-                found = true;
-                break;
-            }
-        if (found)
+        if (keys.contains(key))
             continue;
+        keys.insert(key);
         Entry e{key, *rec};
         e.rec.strValue.clear();
         e.rec.bValueRead = 0;
@@ -283,7 +281,7 @@ BOOL CMonitElemBuffer::WriteMonitBuf(const CSoftAddrMap* map, int)
         changed = true;
     }
     if (changed)
-        m_version = NextListVersion();
+        m_version = NextVersion();
     return TRUE;
 }
 

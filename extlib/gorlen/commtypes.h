@@ -143,7 +143,8 @@ private:
     mutable QMutex m_mutex;
     QVector<Entry> m_entries;
     CSoftAddrMap m_forced;
-    std::uint32_t m_version = 0;
+    static std::uint32_t NextVersion();
+    std::uint32_t m_version = NextVersion();
 };
 
 // The elements currently forced in the controller. The controller has 128 bit slots and 16

@@ -249,6 +249,32 @@ TEST_F(SimTcpTest, TwoHundredScatteredElementsAreReadInOneRequestPerCycle)
     EXPECT_EQ(CCommunicater::ClearWatchCommand(), 1);
 }
 
+TEST_F(SimTcpTest, ANewBufferWhereAnOldOneStoodRegistersItsOwnList)
+{
+    host->Run([&] {
+        host->Controller().Memory().SetWord(CElemAddr::D, 1, 11);
+        host->Controller().Memory().SetWord(CElemAddr::D, 2, 22);
+    });
+    // Two buffers in turn at one address, each with one element: the second is not taken for
+    // the list the first registered.
+    alignas(CMonitElemBuffer) unsigned char storage[sizeof(CMonitElemBuffer)];
+    for (const char* reg : {"D1", "D2"}) {
+        auto* buf = new (storage) CMonitElemBuffer;
+        CSoftAddrMap map;
+        tagSoftAddr r;
+        r.strAddr = QString::fromLatin1(reg);
+        r.nDataType = emGCMDataInt;
+        map.AddElem(r);
+        buf->WriteMonitBuf(&map, 0);
+        ASSERT_EQ(CCommunicater::ReadWatchElemValue(buf, 0, emExecuteBlock, emCommandLevelBackground), 1);
+        CSoftAddrMap out;
+        buf->ReadMonitBuf(&out);
+        EXPECT_EQ(out.Find(CSoftAddrMap::MakeKey(emGCMDataInt, r.strAddr))->strValue, reg[1] == '1' ? "11" : "22") << reg;
+        buf->~CMonitElemBuffer();
+    }
+    EXPECT_EQ(CCommunicater::ClearWatchCommand(), 1);
+}
+
 TEST_F(SimTcpTest, WriteReadBackForceAndUnforce)
 {
     CRecorderWnd wnd;

@@ -1,0 +1,369 @@
+// The monitoring cycle of the main window: the monitor command, the start after the program
+// check and the force table read, the timers that keep one watch list of everything visible
+// and hand its values to the documents, the state poll and the status panes.
+#include "app/childframe.h"
+#include "app/mdidocbase.h"
+#include "app/outputbar.h"
+#include "app/strovikapp.h"
+#include "extlib/tavrin/communicater.h"
+#include "mainframe/commreport.h"
+#include "mainframe/compilecmds.h"
+#include "mainframe/findsheet.h"
+#include "mainframe/mainfrm.h"
+#include "mainframe/monitorpanes.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "resources/icons/iconset.h"
+#include "resources/quillet_ids.h"
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace {
+
+constexpr int kWatchPeriodMs = 100;
+constexpr int kPushPeriodMs = 150;
+constexpr int kStatePeriodMs = 4000;
+
+// The status panes the cycle writes (1-5).
+constexpr UINT kMonitorPanes[] = {ID_INDICATOR_MODEM, ID_INDICATOR_PLC_STATE, ID_INDICATOR_VERSION,
+                                  ID_INDICATOR_SCAN_TIME, ID_INDICATOR_FAULT};
+
+const char* BitmapIconName(int bitmap)
+{
+    switch (bitmap) {
+    case emStatusGood: return "status-good";
+    case emStatusBad: return "status-bad";
+    case emStatusModem: return "status-good";
+    default: return nullptr;
+    }
+}
+
+// The documents shown in front: in tabbed windows the current tab, otherwise every window
+// that is not minimised.
+QList<CMDIDocBase*> VisibleDocs(QMdiArea* area)
+{
+    QList<CMDIDocBase*> out;
+    auto add = [&out](QMdiSubWindow* w) {
+        auto* c = qobject_cast<CChildFrame*>(w);
+        if (auto* d = c ? qobject_cast<CMDIDocBase*>(c->GetActiveDocument()) : nullptr; d && !out.contains(d))
+            out << d;
+    };
+    if (area->viewMode() == QMdiArea::TabbedView) {
+        add(area->activeSubWindow() ? area->activeSubWindow() : area->currentSubWindow());
+        return out;
+    }
+    for (QMdiSubWindow* w : area->subWindowList())
+        if (!w->isMinimized())
+            add(w);
+    return out;
+}
+
+COutputBar* OutputBar(const CMainFrame* frame) { return qobject_cast<COutputBar*>(frame->GetPane(ID_VIEW_OUTPUTBAR)); }
+
+}  // namespace
+
+void CMainFrame::RegisterMonitorCommands()
+{
+    OnCommand(ID_PLC_MONITOR, [this] { OnMonitor(); });
+    OnCommand(ID_PLC_ONLINE_MODIFY, [this] { OnOnlineModify(); });
+    m_pWatchTimer = new QTimer(this);
+    m_pWatchTimer->setInterval(kWatchPeriodMs);
+    connect(m_pWatchTimer, &QTimer::timeout, this, &CMainFrame::OnWatchTimer);
+    m_pPushTimer = new QTimer(this);
+    m_pPushTimer->setInterval(kPushPeriodMs);
+    connect(m_pPushTimer, &QTimer::timeout, this, [this] {
+        if (m_nMonitoring && !m_bMonitorPaused)
+            PushWatchValues();
+    });
+    m_pStateTimer = new QTimer(this);
+    m_pStateTimer->setInterval(kStatePeriodMs);
+    connect(m_pStateTimer, &QTimer::timeout, this, &CMainFrame::PollPlcState);
+    // A document brought to the front while monitoring shows values and joins the watch list.
+    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+        if (!m_nMonitoring)
+            return;
+        auto* c = qobject_cast<CChildFrame*>(w);
+        if (auto* d = c ? qobject_cast<CMDIDocBase*>(c->GetActiveDocument()) : nullptr; d && !m_monitorModeDocs.contains(d)) {
+            m_monitorModeDocs << d;
+            d->SetMonitorMode(TRUE);
+        }
+        m_bWatchListChanged = TRUE;
+    });
+}
+
+void CMainFrame::OnMonitor()
+{
+    if (IsMonitoring()) {
+        StopMonitoring();
+        return;
+    }
+    CStrovikApp* app = AfxGetApp();
+    if (!app || !app->IsProjectOpen() || m_nPendingTask != emTaskNone)
+        return;
+    if (!app->SaveCurrentProject())
+        return;
+    // Programs changed since the last compile are compiled first; the compile's completion
+    // goes on with BeginMonitoring when it found no errors.
+    if (IsCompileStale()) {
+        m_nPendingTask = emTaskMonitor;
+        CompileProject();
+        return;
+    }
+    BeginMonitoring();
+}
+
+void CMainFrame::BeginMonitoring()
+{
+    if (!CheckPlcProgram())
+        return;
+    if (ReadForceTable())
+        StartMonitoring();
+}
+
+void CMainFrame::StartMonitoring()
+{
+    EnumGCMState state = emGCMStateStop;
+    if (CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal) == 1)
+        SetStatusPane(ID_INDICATOR_PLC_STATE, g_RunStateText(state), g_RunStateBitmap(state));
+    m_nMonitoring = 1;
+    if (m_pFindSheet) {
+        CChildFrame* c = GetActiveChild();
+        if (auto* doc = qobject_cast<CMDIDocBase*>(GetActiveDocument()))
+            UpdateFindSheet(doc, c ? c->GetDocumentType() : 9);
+    }
+    ShowOutputBar(true);
+    if (COutputBar* output = OutputBar(this))
+        output->AddQuickMonitorPage();
+    m_monitorCounters = {};
+    m_nWatchRequests = 0;
+    m_bWatchTickMissed = false;
+    CollectWatchElements();
+    m_bWatchRegistered = true;
+    if (CCommunicater::WriteWatchElem(0, 0, m_pMonitBuffer.get(), GetSafeHwnd(), emExecuteAsync,
+                                      emCommandLevelBackground) == 1)
+        ++m_nWatchRequests;
+    m_bWatchListChanged = FALSE;
+    SetDocsMonitorMode(TRUE);
+    m_pWatchTimer->start();
+    m_pPushTimer->start();
+    StartStateTimer();
+}
+
+void CMainFrame::StopMonitoring()
+{
+    m_nMonitoring = 0;
+    m_pWatchTimer->stop();
+    m_pPushTimer->stop();
+    if (!m_nOnlineModify) {
+        StopStateTimer();
+        ResetStatusPanes();
+    }
+    if (m_bWatchRegistered) {
+        // Drops the queued reads and waits for a running one: the buffer is free afterwards.
+        CCommunicater::ClearWatchCommand();
+        m_bWatchRegistered = false;
+    }
+    m_nWatchRequests = 0;
+    m_bWatchTickMissed = false;
+    SetDocsMonitorMode(FALSE);
+    if (m_pFindSheet) {
+        CChildFrame* c = GetActiveChild();
+        if (auto* doc = qobject_cast<CMDIDocBase*>(GetActiveDocument()))
+            UpdateFindSheet(doc, c ? c->GetDocumentType() : 9);
+    }
+    m_pMonitBuffer->ClearBuffer();
+    m_ForceTable.ClearAll();
+    if (COutputBar* output = OutputBar(this))
+        output->RemoveQuickMonitorPage();
+}
+
+void CMainFrame::CollectWatchElements()
+{
+    if (!m_pMonitBuffer->ClearBuffer())
+        return;
+    for (CMDIDocBase* doc : VisibleDocs(m_pMdiArea))
+        doc->FillMonitorBuffer(m_pMonitBuffer.get());
+    if (COutputBar* output = OutputBar(this))
+        output->FillQuickMonitorBuffer(m_pMonitBuffer.get());
+    AddStatusRegisters();
+}
+
+void CMainFrame::AddStatusRegisters()
+{
+    CSoftAddrMap map;
+    g_AddStatusRegisters(map);
+    map.OctToDec();
+    m_pMonitBuffer->m_nMonitMode = 0;
+    m_pMonitBuffer->WriteMonitBuf(&map, 0);
+}
+
+void CMainFrame::OnWatchTimer()
+{
+    if (!m_nMonitoring || m_bMonitorPaused)
+        return;
+    // One request at a time: a slow answer delays the next read, it does not queue more. The
+    // tick that found it unanswered is made up as soon as the answer is in.
+    if (m_nWatchRequests > 0) {
+        m_bWatchTickMissed = true;
+        ++m_monitorCounters.busyTicks;
+        return;
+    }
+    RequestWatchValues();
+}
+
+void CMainFrame::RequestWatchValues()
+{
+    const HWND wnd = GetSafeHwnd();
+    if (m_bWatchListChanged) {
+        CollectWatchElements();
+        if (m_pMonitBuffer->GetCount() <= 0)
+            return;  // nothing to watch yet: the flag stays for the next tick
+        if (CCommunicater::WriteWatchElem(0, 0, m_pMonitBuffer.get(), wnd, emExecuteAsync, emCommandLevelBackground) == 1)
+            ++m_nWatchRequests;
+        m_bWatchListChanged = FALSE;
+    }
+    if (CCommunicater::ReadWatchElemValue(m_pMonitBuffer.get(), wnd, emExecuteAsync, emCommandLevelBackground) == 1)
+        ++m_nWatchRequests;
+}
+
+void CMainFrame::PushWatchValues()
+{
+    for (CMDIDocBase* doc : VisibleDocs(m_pMdiArea)) {
+        if (!doc->ReadMonitorBuffer(m_pMonitBuffer.get()) &&
+            QLatin1String(doc->metaObject()->className()) == QLatin1String("CElemGraphicMonDoc")) {
+            StopMonitoring();
+            return;
+        }
+        doc->RedrawMonitorValues();
+    }
+    if (COutputBar* output = OutputBar(this))
+        output->ReadQuickMonitorBuffer(m_pMonitBuffer.get());
+    ShowStatusRegisters();
+}
+
+void CMainFrame::ShowStatusRegisters()
+{
+    CSoftAddrMap values;
+    m_pMonitBuffer->ReadMonitBuf(&values);
+    const tagStatusPanes panes = g_StatusPanesOf(values);
+    if (!panes.version.isNull())
+        SetStatusPane(ID_INDICATOR_VERSION, panes.version, emStatusNoBitmap);
+    if (!panes.scanTime.isNull())
+        SetStatusPane(ID_INDICATOR_SCAN_TIME, panes.scanTime, emStatusNoBitmap);
+    if (!panes.runState.isNull())
+        SetStatusPane(ID_INDICATOR_PLC_STATE, panes.runState, panes.runBitmap);
+    if (!panes.fault.isNull())
+        SetStatusPane(ID_INDICATOR_FAULT, panes.fault, panes.faultBitmap);
+}
+
+void CMainFrame::SetStatusPane(UINT id, const QString& text, int bitmap)
+{
+    QLabel* pane = GetStatusPane(id);
+    if (!pane || (pane->text() == text && pane->property("bitmap").toInt() == bitmap))
+        return;
+    pane->setText(text);
+    pane->setProperty("bitmap", bitmap);
+    auto* picture = pane->findChild<QLabel*>(QStringLiteral("Bitmap"), Qt::FindDirectChildrenOnly);
+    const char* icon = BitmapIconName(bitmap);
+    if (icon && !picture) {
+        picture = new QLabel(pane);
+        picture->setObjectName(QStringLiteral("Bitmap"));
+    }
+    if (picture) {
+        picture->setVisible(icon != nullptr);
+        if (icon) {
+            const int side = 16;
+            picture->setPixmap(g_IconByName(QLatin1String(icon)).pixmap(side, side));
+            picture->setGeometry(3, (pane->height() - side) / 2, side, side);
+        }
+    }
+    pane->setIndent(icon ? 22 : -1);
+    // Version and scan time stand out while monitoring: white on blue.
+    if (id == ID_INDICATOR_VERSION || id == ID_INDICATOR_SCAN_TIME)
+        pane->setStyleSheet(text.isEmpty() ? QString() : QStringLiteral("QLabel { background-color: #3399ff; color: white; }"));
+    statusBar()->update();
+}
+
+void CMainFrame::ResetStatusPanes()
+{
+    for (UINT id : kMonitorPanes)
+        SetStatusPane(id, QString(), emStatusNoBitmap);
+}
+
+void CMainFrame::SetDocsMonitorMode(BOOL on)
+{
+    m_monitorModeDocs.clear();
+    for (CMDIDocBase* doc : OpenDocs()) {
+        doc->SetMonitorMode(on);
+        if (on)
+            m_monitorModeDocs << doc;
+    }
+}
+
+void CMainFrame::StartStateTimer()
+{
+    if (m_bMonitorTimers)
+        return;
+    m_pStateTimer->start();
+    m_bMonitorTimers = TRUE;
+}
+
+void CMainFrame::StopStateTimer()
+{
+    m_pStateTimer->stop();
+    m_bMonitorTimers = FALSE;
+}
+
+void CMainFrame::PollPlcState()
+{
+    if (m_nMonitoring || m_nOnlineModify)
+        CCommunicater::GetGCMState(nullptr, GetSafeHwnd(), emExecuteAsync, emCommandLevelBackground);
+}
+
+LRESULT CMainFrame::OnCommResult(WPARAM result, LPARAM command)
+{
+    if ((command == emCmdWriteWatchElem || command == emCmdReadWatchElem) && m_nWatchRequests > 0)
+        --m_nWatchRequests;
+    if (result == 1) {
+        if (command == emCmdReadWatchElem && m_nMonitoring) {
+            ++m_monitorCounters.reads;
+            m_monitorCounters.elements += m_pMonitBuffer->GetCount();
+        }
+        if (m_nMonitoring && !m_bMonitorPaused && m_nWatchRequests == 0 && m_bWatchTickMissed) {
+            m_bWatchTickMissed = false;
+            RequestWatchValues();
+        }
+        return 0;
+    }
+    if (!m_nMonitoring)
+        return 0;
+    StopMonitoring();
+    g_ReportCommResult(long(result), g_LoadString(64234));
+    return 0;
+}
+
+LRESULT CMainFrame::OnPlcState(WPARAM, LPARAM state)
+{
+    // A late answer after both monitoring and online modification ended has nothing to show.
+    if (!m_nMonitoring && !m_nOnlineModify)
+        return 0;
+    if (state == emGCMStateRun || state == emGCMStateStop) {
+        SetStatusPane(ID_INDICATOR_PLC_STATE, g_RunStateText(int(state)), g_RunStateBitmap(int(state)));
+        if (state == emGCMStateStop && !m_bPromptOpen && m_nOnlineModify)
+            LeaveOnlineModifyOnStop();
+        return 0;
+    }
+    if (!m_bPromptOpen && m_nOnlineModify) {
+        if (!m_nMonitoring) {
+            StopStateTimer();
+            ResetStatusPanes();
+        }
+        m_nOnlineModify = 0;
+        ApplyOnlineModifyToActiveDoc();
+        AfxMessageBox(62797, MB_OK | MB_ICONWARNING);
+    }
+    return 0;
+}
