@@ -75,24 +75,20 @@ struct Session {
         frame = dynamic_cast<CMainFrame*>(app->GetMainFrame());
         if (!frame)
             return false;
-        const QStringList args = pty ? QStringList{"--model", "NX40", "--pty", "--pty-baud", "115200"}
-                                     : QStringList{"--model", "NX40", "--tcp", "127.0.0.1:0"};
-        const QStringList lines = sim.Start(args, 1);
-        if (lines.isEmpty())
-            return false;
-        tagSerialInfo si;
         if (pty) {
+            const QStringList lines = sim.Start({"--model", "NX40", "--pty", "--pty-baud", "115200"}, 1);
+            if (lines.isEmpty())
+                return false;
+            tagSerialInfo si;
             si.nPort = 7;
             si.nBaudRate = 115200;
             CCommunicater::SetSerialDeviceName(7, lines[0].section(u' ', 2));
             CCommunicater::SetInterface(emInterfaceSerial);
-        } else {
-            si.nIPAddr = 0x0100007F;
-            si.nTcpPort = quint16(lines[0].section(u':', -1).toUInt());
-            CCommunicater::SetInterface(emInterfaceEthernet);
+            CCommunicater::SetCommunicatCPPCfg(&si, 0);
+            CCommunicater::SetResponseTimeout(3000);
+        } else if (!g_StartSimOnTcp(sim, "NX40", 3000)) {
+            return false;
         }
-        CCommunicater::SetCommunicatCPPCfg(&si, 0);
-        CCommunicater::SetResponseTimeout(3000);
         if (CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal) != 1)
             return false;
         tmpl = std::make_unique<CDocTemplate>(130, QStringLiteral("CScreenDoc"), QStringLiteral("CLDView"), QStringList{});

@@ -257,7 +257,7 @@ public:
         qint64 busyTicks = 0;
     };
     const tagMonitorCounters& MonitorCounters() const { return m_monitorCounters; }
-    bool IsWatchRequestPending() const { return m_nWatchRequests > 0; }
+    int PendingWatchRequests() const { return m_nWatchRequests; }
     // Online modification (command 32899): entering runs the controller and sends 110, leaving
     // offers the solidify command 129 and sends 131.
     void OnOnlineModify();

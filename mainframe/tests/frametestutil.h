@@ -32,6 +32,19 @@ public:
     QList<int> addressing;
 };
 
+// The texts on the communication page of the message store.
+inline QStringList CommPageTexts()
+{
+    QStringList out;
+    CErrorCenter* ec = CErrorCenter::Instance();
+    for (int i = 0; i < ec->GetPageCount(emPageComm); ++i) {
+        tagErrorMessage m;
+        ec->GetMessageW(i, emPageComm, m);
+        out << m.strText;
+    }
+    return out;
+}
+
 struct FrameFixture : ::testing::Test {
     std::unique_ptr<CScopedScriptedPrompt> prompt;
     std::unique_ptr<CStrovikApp> app;

@@ -127,19 +127,7 @@ struct MonitorCycle : FrameFixture {
         sim.Kill();
         FrameFixture::TearDown();
     }
-    bool StartSim(const char* model = "NX40")
-    {
-        const QStringList lines = sim.Start({"--model", model, "--tcp", "127.0.0.1:0"}, 1);
-        if (lines.isEmpty())
-            return false;
-        tagSerialInfo si;
-        si.nIPAddr = 0x0100007F;
-        si.nTcpPort = quint16(lines[0].section(u':', -1).toUInt());
-        CCommunicater::SetInterface(emInterfaceEthernet);
-        CCommunicater::SetCommunicatCPPCfg(&si, 0);
-        CCommunicater::SetResponseTimeout(2000);
-        return true;
-    }
+    bool StartSim(const char* model = "NX40") { return g_StartSimOnTcp(sim, model, 2000); }
     void OpenWatchDoc(QStringList elems)
     {
         tmpl = std::make_unique<CDocTemplate>(130, QStringLiteral("CWatchTestDoc"), QStringLiteral("CLDView"), QStringList{});
@@ -158,18 +146,18 @@ struct MonitorCycle : FrameFixture {
         map.AddElem(r);
         ASSERT_EQ(CCommunicater::WriteElemValue(&map, 0, &rest, emExecuteBlock, emCommandLevelNormal), 1);
     }
-    QString Pane(UINT id) const { return frame->GetStatusPane(id)->text(); }
-    static QStringList CommPage()
+    // A project, a document watching D0 in front, monitoring started and its first read in.
+    void MonitorD0()
     {
-        QStringList out;
-        CErrorCenter* ec = CErrorCenter::Instance();
-        for (int i = 0; i < ec->GetPageCount(emPageComm); ++i) {
-            tagErrorMessage m;
-            ec->GetMessageW(i, emPageComm, m);
-            out << m.strText;
-        }
-        return out;
+        StartApp();
+        ASSERT_TRUE(StartSim());
+        ASSERT_TRUE(NewProject());
+        OpenWatchDoc({QStringLiteral("D0")});
+        ASSERT_TRUE(frame->ReadForceTable());
+        frame->StartMonitoring();
+        ASSERT_TRUE(testutil::WaitFor([&] { return frame->MonitorCounters().reads > 0; }, 5000));
     }
+    QString Pane(UINT id) const { return frame->GetStatusPane(id)->text(); }
 };
 
 }  // namespace
@@ -247,27 +235,20 @@ TEST_F(MonitorCycle, OnlyTheDocumentInFrontIsWatched)
 
 TEST_F(MonitorCycle, ASlowControllerDelaysTheCycleInsteadOfQueueingReads)
 {
-    StartApp();
-    ASSERT_TRUE(StartSim());
-    ASSERT_TRUE(NewProject());
-    OpenWatchDoc({QStringLiteral("D0")});
-    ASSERT_TRUE(frame->ReadForceTable());
-    frame->StartMonitoring();
-    ASSERT_TRUE(testutil::WaitFor([&] { return frame->MonitorCounters().reads > 0; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(MonitorD0());
     // Every answer now takes 350 ms: ticks find the request unanswered, and no more than
     // one read is ever waiting.
     sim.Command("fault delay 350");
     const qint64 readsBefore = frame->MonitorCounters().reads;
     QElapsedTimer t;
     t.start();
-    bool overlapped = false;
+    int mostPending = 0;
     while (t.elapsed() < 2000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        // A list write and its read are the most that may wait together.
-        overlapped = overlapped || frame->MonitorCounters().reads - readsBefore > 8;
+        mostPending = std::max(mostPending, frame->PendingWatchRequests());
     }
     const qint64 reads = frame->MonitorCounters().reads - readsBefore;
-    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(mostPending, 1);
     EXPECT_GE(reads, 3);
     EXPECT_LE(reads, 7);
     EXPECT_GT(frame->MonitorCounters().busyTicks, 5);
@@ -277,20 +258,14 @@ TEST_F(MonitorCycle, ASlowControllerDelaysTheCycleInsteadOfQueueingReads)
 
 TEST_F(MonitorCycle, ALostLinkEndsMonitoringWithItsMessageAndLeavesDocumentsEditable)
 {
-    StartApp();
-    ASSERT_TRUE(StartSim());
-    ASSERT_TRUE(NewProject());
-    OpenWatchDoc({QStringLiteral("D0")});
-    ASSERT_TRUE(frame->ReadForceTable());
-    frame->StartMonitoring();
-    ASSERT_TRUE(testutil::WaitFor([&] { return frame->MonitorCounters().reads > 0; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(MonitorD0());
     CErrorCenter::Instance()->ClearAllMessage();
     sim.Kill();
     ASSERT_TRUE(testutil::WaitFor([&] { return !frame->IsMonitoring(); }, 8000));
     EXPECT_EQ(doc->modes, (QList<BOOL>{TRUE, FALSE}));
     EXPECT_TRUE(Pane(ID_INDICATOR_PLC_STATE).isEmpty());
     // The link closed: the monitor's report of result 4.
-    EXPECT_EQ(CommPage(), QStringList{g_FormatCommResult(4, QStringLiteral("监控")).text});
+    EXPECT_EQ(CommPageTexts(), QStringList{g_FormatCommResult(4, QStringLiteral("监控")).text});
     // F9 again finds no controller: the program check says so and monitoring stays off.
     (*prompt)->Clear();
     frame->BeginMonitoring();
@@ -312,7 +287,7 @@ TEST_F(MonitorCycle, ForceTableIsReadBeforeMonitoringAndFailuresAreReported)
     sim.Kill();
     CErrorCenter::Instance()->ClearAllMessage();
     EXPECT_FALSE(frame->ReadForceTable());
-    EXPECT_EQ(CommPage(), QStringList{g_FormatCommResult(4, QStringLiteral("读取强制元件表")).text});
+    EXPECT_EQ(CommPageTexts(), QStringList{g_FormatCommResult(4, QStringLiteral("读取强制元件表")).text});
 }
 
 TEST_F(MonitorCycle, OnlineModificationEntersAndLeavesWithItsQuestions)
@@ -359,7 +334,7 @@ TEST_F(MonitorCycle, OnlineModificationEntersAndLeavesWithItsQuestions)
     EXPECT_EQ(p.Ids(), std::vector<UINT>{62859});
     EXPECT_EQ(doc->onlineModes.value(doc->onlineModes.size() - 1), FALSE);
     EXPECT_TRUE(Pane(ID_INDICATOR_PLC_STATE).isEmpty());
-    QStringList page = CommPage();
+    QStringList page = CommPageTexts();
     EXPECT_TRUE(page.filter(QStringLiteral("固化")).size() == 1) << page.join('\n').toStdString();
     EXPECT_TRUE(page.filter(QStringLiteral("退出在线修改状态")).size() == 1) << page.join('\n').toStdString();
 

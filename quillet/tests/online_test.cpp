@@ -30,19 +30,7 @@ struct Online : quillettest::ProjectFixture {
         sim.Kill();
         ProjectFixture::TearDown();
     }
-    bool StartSim()
-    {
-        const QStringList lines = sim.Start({"--model", "NX40", "--tcp", "127.0.0.1:0"}, 1);
-        if (lines.isEmpty())
-            return false;
-        tagSerialInfo si;
-        si.nIPAddr = 0x0100007F;
-        si.nTcpPort = quint16(lines[0].section(u':', -1).toUInt());
-        CCommunicater::SetInterface(emInterfaceEthernet);
-        CCommunicater::SetCommunicatCPPCfg(&si, 0);
-        CCommunicater::SetResponseTimeout(3000);
-        return true;
-    }
+    bool StartSim() { return g_StartSimOnTcp(sim, "NX40", 3000); }
     // A main program that counts scans in D0 and keeps 5 in D1.
     void CountingProject()
     {
@@ -88,17 +76,6 @@ struct Online : quillettest::ProjectFixture {
         EnumGCMState s = emGCMStateStop;
         EXPECT_EQ(CCommunicater::GetGCMState(&s, 0, emExecuteBlock, emCommandLevelNormal), 1);
         return s;
-    }
-    static QStringList CommPage()
-    {
-        QStringList out;
-        CErrorCenter* ec = CErrorCenter::Instance();
-        for (int i = 0; i < ec->GetPageCount(emPageComm); ++i) {
-            tagErrorMessage m;
-            ec->GetMessageW(i, emPageComm, m);
-            out << m.strText;
-        }
-        return out;
     }
 };
 
@@ -179,7 +156,7 @@ TEST_F(Online, MonitoringStartsAfterTheProgramCheckAndATableFollowsTheController
     ASSERT_TRUE(testutil::WaitFor([&] { return !frame->IsMonitoring(); }, 8000));
     EXPECT_FALSE(table->IsMonitorMode());
     EXPECT_FALSE(output->HasQuickMonitorPage());
-    EXPECT_EQ(CommPage(), QStringList{g_FormatCommResult(4, QStringLiteral("监控")).text});
+    EXPECT_EQ(frametest::CommPageTexts(), QStringList{g_FormatCommResult(4, QStringLiteral("监控")).text});
     EXPECT_FALSE(doc->IsReadOnly());
 }
 
@@ -248,7 +225,7 @@ TEST_F(Online, AChangedRungIsDownloadedAloneWhileTheControllerRuns)
     ASSERT_TRUE(frame->Router().Route(ID_PLC_ONLINE_MODIFY));
     EXPECT_FALSE(frame->IsOnlineModify());
     EXPECT_EQ(P().Ids(), std::vector<UINT>{62858});
-    const QStringList page = CommPage();
+    const QStringList page = frametest::CommPageTexts();
     EXPECT_EQ(page.filter(QStringLiteral("固化")).size(), 1) << page.join('\n').toStdString();
     EXPECT_EQ(page.filter(QStringLiteral("退出在线修改状态")).size(), 1) << page.join('\n').toStdString();
     EXPECT_EQ(State(), emGCMStateRun);

@@ -44,19 +44,7 @@ struct Transfer : quillettest::ProjectFixture {
         });
     }
     // Starts nxsim of a model on TCP and points the link at it.
-    bool StartSim(const char* model = "NX40", QStringList extra = {})
-    {
-        const QStringList lines = sim.Start(QStringList{"--model", model, "--tcp", "127.0.0.1:0"} + extra, 1);
-        if (lines.isEmpty())
-            return false;
-        tagSerialInfo si;
-        si.nIPAddr = 0x0100007F;
-        si.nTcpPort = quint16(lines[0].section(u':', -1).toUInt());
-        CCommunicater::SetInterface(emInterfaceEthernet);
-        CCommunicater::SetCommunicatCPPCfg(&si, 0);
-        CCommunicater::SetResponseTimeout(3000);
-        return true;
-    }
+    bool StartSim(const char* model = "NX40", QStringList extra = {}) { return g_StartSimOnTcp(sim, model, 3000, extra); }
     // The same over a serial line: nxsim's pseudo-terminal.
     bool StartSimOnPty()
     {

@@ -1,5 +1,6 @@
 #pragma once
 // nxsim started as a process for the tests of the simulator and of the environment.
+#include "extlib/tavrin/communicater.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -105,3 +106,20 @@ private:
     std::function<void()> m_setup;
     QStringList m_output;
 };
+
+// Starts nxsim of a model on a free loopback TCP port (more arguments in extra) and points the
+// communication library at it with a response time-out of timeoutMs.
+inline bool g_StartSimOnTcp(CNxSimProcess& sim, const char* model, int timeoutMs, const QStringList& extra = {})
+{
+    const QStringList lines =
+        sim.Start(QStringList{"--model", QString::fromLatin1(model), "--tcp", "127.0.0.1:0"} + extra, 1);
+    if (lines.isEmpty())
+        return false;
+    tagSerialInfo si;
+    si.nIPAddr = 0x0100007F;  // 127.0.0.1
+    si.nTcpPort = quint16(lines[0].section(u':', -1).toUInt());
+    CCommunicater::SetInterface(emInterfaceEthernet);
+    CCommunicater::SetCommunicatCPPCfg(&si, 0);
+    CCommunicater::SetResponseTimeout(timeoutMs);
+    return true;
+}
