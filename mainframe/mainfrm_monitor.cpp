@@ -20,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -67,6 +68,21 @@ COutputBar* OutputBar(const CMainFrame* frame) { return qobject_cast<COutputBar*
 
 void CMainFrame::RegisterMonitorCommands()
 {
+    // The panes of the cycle are wide enough for their longest texts in the language shown, with
+    // room for the state picture.
+    auto fit = [this](UINT id, const QStringList& texts, int picture) {
+        QLabel* pane = GetStatusPane(id);
+        if (!pane)
+            return;
+        int width = 0;
+        for (const QString& t : texts)
+            width = std::max(width, pane->fontMetrics().horizontalAdvance(t));
+        pane->setFixedWidth(std::max(pane->width(), width + picture + 12));
+    };
+    fit(ID_INDICATOR_PLC_STATE, {g_RunStateText(1), g_RunStateText(0)}, 22);
+    fit(ID_INDICATOR_VERSION, {g_LoadString(62946) + QStringLiteral(" 99.99")}, 0);
+    fit(ID_INDICATOR_SCAN_TIME, {g_LoadString(64350).replace(QStringLiteral("%.2f"), QStringLiteral("999.99"))}, 0);
+    fit(ID_INDICATOR_FAULT, {g_LoadString(64351), g_LoadString(64352)}, 22);
     OnCommand(ID_PLC_MONITOR, [this] { OnMonitor(); });
     OnCommand(ID_PLC_ONLINE_MODIFY, [this] { OnOnlineModify(); });
     m_pWatchTimer = new QTimer(this);
@@ -144,6 +160,10 @@ void CMainFrame::StartMonitoring()
     m_bWatchRegistered = true;
     if (CCommunicater::WriteWatchElem(0, 0, m_pMonitBuffer.get(), GetSafeHwnd(), emExecuteAsync,
                                       emCommandLevelBackground) == 1)
+        ++m_nWatchRequests;
+    // The first values are asked for at once, not a period later.
+    if (CCommunicater::ReadWatchElemValue(m_pMonitBuffer.get(), GetSafeHwnd(), emExecuteAsync,
+                                          emCommandLevelBackground) == 1)
         ++m_nWatchRequests;
     m_bWatchListChanged = FALSE;
     SetDocsMonitorMode(TRUE);

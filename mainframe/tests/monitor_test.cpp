@@ -11,6 +11,9 @@
 #include "frametestutil.h"
 #include "sim/tests/nxsimprocess.h"
 #include <QLabel>
+#include <QStatusBar>
+#include <QDir>
+#include <QApplication>
 
 using namespace frametest;
 
@@ -383,3 +386,34 @@ TEST_F(MonitorCycle, OnlineModificationOfAModelWithoutItsCommands)
     ASSERT_TRUE(testutil::WaitFor([&] { return !frame->IsOnlineModify(); }, 9000));
     EXPECT_EQ(p.Ids(), std::vector<UINT>{62797});
 }
+
+// ---- Picture of the status bar while monitoring (written when QUILLET_SCREENSHOT_DIR is set) ----
+
+namespace {
+struct MonitorPicture : MonitorCycle, ::testing::WithParamInterface<int> {};
+}  // namespace
+
+TEST_P(MonitorPicture, StatusBarWhileMonitoring)
+{
+    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
+    const int language = GetParam();
+    if (language == 1033 && !QFile::exists(QString::fromUtf8(QUILLET_BIN_DIR) + "/languages.rcc"))
+        GTEST_SKIP() << "languages.rcc not built";
+    CRegistry::SetDword(CRegistry::SettingsKey(), "Language", DWORD(language));
+    ASSERT_NO_FATAL_FAILURE(MonitorD0());
+    ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    frame->resize(1280, 800);
+    frame->show();
+    ASSERT_TRUE(testutil::WaitFor([&] { return !Pane(ID_INDICATOR_SCAN_TIME).isEmpty() && !Pane(ID_INDICATOR_FAULT).isEmpty(); }, 5000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return frame->GetStatusPane(ID_INDICATOR_PLC_STATE)->property("bitmap").toInt() == emStatusGood; }, 6000));
+    QApplication::processEvents();
+    QDir().mkpath(folder);
+    QStatusBar* bar = frame->statusBar();
+    const QRect right = bar->rect().adjusted(bar->width() - 700, 0, 0, 0);
+    EXPECT_TRUE(bar->grab(right).save(folder + QStringLiteral("/monitor-status-%1.png").arg(language == 2052 ? "zh" : "en")));
+    frame->StopMonitoring();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MonitorPicture, ::testing::Values(2052, 1033));

@@ -166,7 +166,8 @@ TEST_F(Online, AChangedRungIsDownloadedAloneWhileTheControllerRuns)
     CountingProject();
     ASSERT_TRUE(Download());
     ASSERT_EQ(State(), emGCMStateRun);
-    ASSERT_EQ(Read({"D1", "D2"}), (QStringList{"5", "0"}));
+    // The first scans of the downloaded program may still be coming.
+    ASSERT_TRUE(testutil::WaitFor([&] { return Read({"D1", "D2"}) == QStringList{"5", "0"}; }, 3000));
 
     // Into online modification: the safety question, the notice.
     P().Clear();
