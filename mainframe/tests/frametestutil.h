@@ -15,12 +15,39 @@
 #include "platform/core/strings.h"
 #include "resources/quillet_strings.h"
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QWidget>
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace frametest {
+
+// Pictures are written only when QUILLET_SCREENSHOT_DIR names a folder, and English ones only when
+// the language file is built. The folder, or an empty text with the reason to skip in why.
+inline QString PictureFolder(int language, QString& why)
+{
+    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        why = QStringLiteral("QUILLET_SCREENSHOT_DIR not set");
+    else if (language == 1033 && !QFile::exists(QString::fromUtf8(QUILLET_BIN_DIR) + QStringLiteral("/languages.rcc")))
+        why = QStringLiteral("languages.rcc not built");
+    return why.isEmpty() ? folder : QString();
+}
+
+// Shows the widget, lets it lay itself out and writes its picture to folder/file.
+inline void SavePicture(QWidget& w, const QString& folder, const QString& file)
+{
+    w.show();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w.grab().save(folder + u'/' + file));
+    w.hide();
+}
+
 
 // A document that records what the frame asks of it.
 class CRecordingDoc : public CMDIDocBase {

@@ -395,12 +395,11 @@ struct MonitorPicture : MonitorCycle, ::testing::WithParamInterface<int> {};
 
 TEST_P(MonitorPicture, StatusBarWhileMonitoring)
 {
-    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
     const int language = GetParam();
-    if (language == 1033 && !QFile::exists(QString::fromUtf8(QUILLET_BIN_DIR) + "/languages.rcc"))
-        GTEST_SKIP() << "languages.rcc not built";
+    QString why;
+    const QString folder = frametest::PictureFolder(language, why);
+    if (folder.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     CRegistry::SetDword(CRegistry::SettingsKey(), "Language", DWORD(language));
     ASSERT_NO_FATAL_FAILURE(MonitorD0());
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);

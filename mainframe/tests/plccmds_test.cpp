@@ -222,21 +222,16 @@ struct ValidatePicture : FrameFixture, ::testing::WithParamInterface<int> {};
 // a folder.
 TEST_P(ValidatePicture, ShowsTheCodeAndTheEntry)
 {
-    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    QString why;
+    const QString folder = frametest::PictureFolder(GetParam(), why);
     if (folder.isEmpty())
-        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
-    if (GetParam() == 1033 && !QFile::exists(QString::fromUtf8(QUILLET_BIN_DIR) + "/languages.rcc"))
-        GTEST_SKIP() << "languages.rcc not built";
+        GTEST_SKIP() << why.toStdString();
     CRegistry::SetDword(CRegistry::SettingsKey(), "Language", DWORD(GetParam()));
     ASSERT_NO_FATAL_FAILURE(StartApp());
     CValidateDlg dlg(frame);
     dlg.Entry()->setText(dlg.Model().Code().left(2));
-    dlg.show();
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents();
-    QDir().mkpath(folder);
     const QString suffix = GetParam() == 2052 ? QString() : QStringLiteral("-en");
-    EXPECT_TRUE(dlg.grab().save(folder + QStringLiteral("/plc-validate") + suffix + QStringLiteral(".png")));
+    frametest::SavePicture(dlg, folder, QStringLiteral("plc-validate") + suffix + QStringLiteral(".png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ValidatePicture, ::testing::Values(2052, 1033));

@@ -483,11 +483,10 @@ namespace {
 struct PlcScreenshot : PlcFixture, ::testing::WithParamInterface<int> {
     void SetUp() override
     {
-        folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+        QString why;
+        folder = frametest::PictureFolder(GetParam(), why);
         if (folder.isEmpty())
-            GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
-        if (GetParam() == 1033 && !QFile::exists(QString::fromUtf8(QUILLET_BIN_DIR) + "/languages.rcc"))
-            GTEST_SKIP() << "languages.rcc not built";
+            GTEST_SKIP() << why.toStdString();
         FrameFixture::SetUp();
         CRegistry::SetDword(CRegistry::SettingsKey(), "Language", DWORD(GetParam()));
         ASSERT_NO_FATAL_FAILURE(StartApp());
@@ -495,13 +494,8 @@ struct PlcScreenshot : PlcFixture, ::testing::WithParamInterface<int> {
     }
     void Save(QWidget& w, const QString& name)
     {
-        w.show();
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents();
         const QString suffix = GetParam() == 2052 ? QString() : QStringLiteral("-en");
-        QDir().mkpath(folder);
-        EXPECT_TRUE(w.grab().save(folder + u'/' + name + suffix + QStringLiteral(".png")));
-        w.hide();
+        frametest::SavePicture(w, folder, name + suffix + QStringLiteral(".png"));
     }
     QString folder;
 };

@@ -17,12 +17,11 @@ struct Screenshot : FrameFixture, ::testing::WithParamInterface<int> {};
 
 TEST_P(Screenshot, MainWindowWithAProject)
 {
-    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
     const int language = GetParam();
-    if (language == 1033 && !QFile::exists(QString::fromUtf8(QUILLET_BIN_DIR) + "/languages.rcc"))
-        GTEST_SKIP() << "languages.rcc not built";
+    QString why;
+    const QString folder = frametest::PictureFolder(language, why);
+    if (folder.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     CRegistry::SetDword(CRegistry::SettingsKey(), "Language", DWORD(language));
     StartApp();
     ASSERT_TRUE(NewProject(language == 2052 ? QStringLiteral("Press") : QStringLiteral("Conveyor")));
