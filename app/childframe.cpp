@@ -11,11 +11,6 @@
 namespace {
 const char* const kClassProperty = "quilletViewClass";
 
-std::function<void(CLVTList*)>& Sink()
-{
-    static std::function<void(CLVTList*)> sink;
-    return sink;
-}
 CLVTList*& CurrentList()
 {
     static CLVTList* list = nullptr;
@@ -140,14 +135,11 @@ QString CChildFrame::ViewClassName(const CView* view)
     return c.isValid() ? c.toString() : QString::fromLatin1(view->metaObject()->className());
 }
 
-void CChildFrame::SetCurrentLVTListSink(std::function<void(CLVTList*)> sink) { Sink() = std::move(sink); }
 CLVTList* CChildFrame::GetCurrentLVTList() { return CurrentList(); }
 
 void CChildFrame::SetCurrentLVTList(CLVTList* list)
 {
     CurrentList() = list;
-    if (Sink())
-        Sink()(list);
 }
 
 CView* CChildFrame::GetActiveView() const

@@ -5,7 +5,6 @@
 #include "platform/core/commands.h"
 #include <QMdiSubWindow>
 #include <QString>
-#include <functional>
 #include <vector>
 
 class CDocument;
@@ -55,8 +54,7 @@ public:
 
     // The runtime class a view was created as.
     static QString ViewClassName(const CView* view);
-    // Where the current local-variable list goes (the data centre when a project is open).
-    static void SetCurrentLVTListSink(std::function<void(CLVTList*)> sink);
+    // The local-variable list of the active program window (null when none).
     static CLVTList* GetCurrentLVTList();
 
     // Closing from the document's side: no save question.

@@ -1,6 +1,7 @@
 #pragma once
-// What the application and the documents ask of the main window. The main frame implements it;
-// documents and panes reach it through CStrovikApp::GetMainFrame without depending on its module.
+// What the application, the documents and the panes ask of the main window. The main frame
+// implements it and provides it in the application's service registry while it exists; the
+// lower modules reach it through CStrovikApp::GetMainFrame without depending on its module.
 #include "platform/core/commands.h"
 #include "platform/core/messages.h"
 #include <QString>
@@ -40,5 +41,9 @@ public:
     // Moves the find sheet's window up or down when it covers this screen point (the start of
     // the match a view has just selected).
     virtual void MoveFindSheetOff(const QPoint& screenPoint) {}
+    // The document of the active child window; null when there is none.
+    virtual CDocument* GetActiveDocument() const { return nullptr; }
+    // Gives the active child window the focus; FALSE when there is none.
+    virtual BOOL FocusActiveChild() { return FALSE; }
     LRESULT OnMessage(UINT, WPARAM, LPARAM) override { return 0; }
 };

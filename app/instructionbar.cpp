@@ -1,13 +1,59 @@
 #include "app/instructionbar.h"
+#include "app/framesvc.h"
 #include "app/instructiontree.h"
+#include "app/mdidocbase.h"
+#include "app/projcenter.h"
 #include "app/projecttreeview.h"
+#include "app/strovikapp.h"
+#include "extlib/queryer/queryer.h"
 #include "platform/core/strings.h"
 #include "resources/icons/iconset.h"
 #include "resources/quillet_ids.h"
 #include <QKeyEvent>
 
-CInstructionBar::CInstructionBar(QWidget* parent)
-    : QDockWidget(parent), m_pTree(new CInstructionTreeCtrl), m_pView(nullptr)
+namespace {
+// The tree in the running environment: the application's bound model and project, and the
+// main window's active document.
+class CAppInstructionTreeHost : public IInstructionTreeHost {
+public:
+    IInstructionQueryer* InstructionQueryer() override { return AfxGetApp() ? AfxGetApp()->GetInstructionQueryer() : nullptr; }
+    QString ModelName() override
+    {
+        QString model;
+        if (AfxGetApp())
+            AfxGetApp()->GetPLCModel(model);
+        return model;
+    }
+    ISpecModalQueryer* CreateSpecModalQueryer() override
+    {
+        CStrovikApp* app = AfxGetApp();
+        if (!app || !app->GetProjCenter())
+            return nullptr;
+        return IQueryerCreater().CreateSpecModalQueryer(app->GetProjCenter()->GetModelLibPath());
+    }
+    CMDIDocBase* ActiveDocument() override
+    {
+        CMainFrameServices* frame = AfxGetApp() ? AfxGetApp()->GetMainFrame() : nullptr;
+        return frame ? qobject_cast<CMDIDocBase*>(frame->GetActiveDocument()) : nullptr;
+    }
+    void FocusActiveChild() override
+    {
+        if (CMainFrameServices* frame = AfxGetApp() ? AfxGetApp()->GetMainFrame() : nullptr)
+            frame->FocusActiveChild();
+    }
+    void ShowHelpKeyword(const QString& keyword) override
+    {
+        if (AfxGetApp())
+            AfxGetApp()->ShowHelp(keyword);
+    }
+};
+}  // namespace
+
+CInstructionBar::CInstructionBar(QWidget* parent, IInstructionTreeHost* host)
+    : QDockWidget(parent),
+      m_pOwnHost(host ? nullptr : std::make_unique<CAppInstructionTreeHost>()),
+      m_pTree(new CInstructionTreeCtrl(host ? *host : *m_pOwnHost)),
+      m_pView(nullptr)
 {
     setObjectName(QStringLiteral("InstructionBar"));
     setWindowTitle(g_LoadString(IDS_PANE_INSTRUCTIONS));

@@ -3,15 +3,17 @@
 // SFC elements) or the special modules of the model for the expansion module list.
 #include "platform/core/wintypes.h"
 #include <QDockWidget>
+#include <memory>
 
 class CInstructionTreeCtrl;
 class CTreeCtrlView;
-
+class IInstructionTreeHost;
 
 class CInstructionBar : public QDockWidget {
     Q_OBJECT
 public:
-    explicit CInstructionBar(QWidget* parent = nullptr);
+    // host: what the tree asks of the environment; null: the application and its main window.
+    explicit CInstructionBar(QWidget* parent = nullptr, IInstructionTreeHost* host = nullptr);
     ~CInstructionBar() override;
 
     // Refills the tree for a kind (0-4) and sets the caption.
@@ -23,6 +25,7 @@ public:
     CTreeCtrlView* GetView() const { return m_pView; }
 
 private:
+    std::unique_ptr<IInstructionTreeHost> m_pOwnHost;
     CInstructionTreeCtrl* m_pTree;
     CTreeCtrlView* m_pView;
     int m_nKind = 0;

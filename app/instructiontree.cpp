@@ -9,20 +9,8 @@
 namespace {
 const QString kSeparator = QStringLiteral(" (");
 
-// The default services reach the active document's operations.
 QString Name(HTREEITEM item, const CTreeCtrlEx& tree) { return CInstructionTreeCtrl::InstructionName(tree.GetItemText(item)); }
 }  // namespace
-
-CInstructionTreeCtrl::Services& CInstructionTreeCtrl::GetServices()
-{
-    static Services services;
-    return services;
-}
-
-void CInstructionTreeCtrl::SetServices(const Services& services)
-{
-    GetServices() = services;
-}
 
 int CInstructionTreeCtrl::ImageListOf(int kind)
 {
@@ -56,8 +44,7 @@ int CInstructionTreeCtrl::Fill(int kind)
 
 void CInstructionTreeCtrl::FillInstructions(int kind)
 {
-    auto& s = GetServices();
-    IInstructionQueryer* q = s.instructionQueryer ? s.instructionQueryer() : nullptr;
+    IInstructionQueryer* q = m_host.InstructionQueryer();
     if (!q)
         return;
     const QString xpath = kind == emTreeSFC ? QStringLiteral("//INSTRUCTION_DESC/SFCINSTRUCTTYPE/instruct")
@@ -96,12 +83,8 @@ void CInstructionTreeCtrl::FillInstructions(int kind)
 
 void CInstructionTreeCtrl::FillModules()
 {
-    auto& s = GetServices();
-    HTREEITEM root = InsertItem(s.modelName ? s.modelName() : QString(), 0, nullptr);
-    ISpecModalQueryer* q = nullptr;
-    if (s.createSpecModalQueryer && s.hardwareFile)
-        q = s.createSpecModalQueryer(s.hardwareFile());
-    if (q) {
+    HTREEITEM root = InsertItem(m_host.ModelName(), 0, nullptr);
+    if (ISpecModalQueryer* q = m_host.CreateSpecModalQueryer()) {
         QString names;
         if (q->GetModalInstructions(names, 2)) {
             QStringList pieces = names.split(u'|');
@@ -121,15 +104,9 @@ void CInstructionTreeCtrl::Insert(HTREEITEM item)
     if (!IsInstruction(item))
         return;
     const QString name = Name(item, *this);
-    auto& s = GetServices();
-    CMDIDocBase* doc = s.activeDocument ? s.activeDocument() : nullptr;
-    bool taken = false;
-    if (s.insertToActiveDoc)
-        taken = s.insertToActiveDoc(name);
-    else if (doc)
-        taken = doc->InsertInstruction(name);
-    m_bInserted = taken;
-    if (taken)
+    CMDIDocBase* doc = m_host.ActiveDocument();
+    m_bInserted = doc && doc->InsertInstruction(name);
+    if (m_bInserted)
         return;
     // Say why nothing happened: no program window, or one that takes no instruction (yet).
     const QString text = doc ? g_DialogText(QStringLiteral("当前窗口不能插入指令“%1”。")).arg(name)
@@ -166,10 +143,8 @@ bool CInstructionTreeCtrl::DoubleClick()
 {
     m_bInserted = false;
     Insert(GetSelectedItem());
-    if (m_bInserted) {
-        if (auto& s = GetServices(); s.focusActiveChild)
-            s.focusActiveChild();
-    }
+    if (m_bInserted)
+        m_host.FocusActiveChild();
     return m_bInserted;
 }
 
@@ -187,12 +162,8 @@ bool CInstructionTreeCtrl::DragMove(int x, int y)
 {
     if (!m_bDragging)
         return true;   // moving without a drag shows the arrow
-    const QString& name = m_strDragName;
-    auto& s = GetServices();
-    if (s.dragOverActiveDoc)
-        return s.dragOverActiveDoc(name, x, y);
-    CMDIDocBase* doc = s.activeDocument ? s.activeDocument() : nullptr;
-    return doc && doc->CanDropInstruction(name, x, y);
+    CMDIDocBase* doc = m_host.ActiveDocument();
+    return doc && doc->CanDropInstruction(m_strDragName, x, y);
 }
 
 void CInstructionTreeCtrl::Drop(int x, int y)
@@ -202,10 +173,7 @@ void CInstructionTreeCtrl::Drop(int x, int y)
     m_bDragging = false;
     const QString name = m_strDragName;
     m_strDragName.clear();
-    auto& s = GetServices();
-    if (s.dropOnActiveDoc)
-        s.dropOnActiveDoc(name, x, y);
-    else if (CMDIDocBase* doc = s.activeDocument ? s.activeDocument() : nullptr)
+    if (CMDIDocBase* doc = m_host.ActiveDocument())
         doc->DropInstruction(name, x, y);
 }
 
@@ -223,9 +191,7 @@ bool CInstructionTreeCtrl::ShowHelp()
     if (!GetSelectedItem())
         return false;
     const QString keyword = HelpKeyword();
-    if (!keyword.isEmpty()) {
-        if (auto& s = GetServices(); s.showHelpKeyword)
-            s.showHelpKeyword(keyword);
-    }
+    if (!keyword.isEmpty())
+        m_host.ShowHelpKeyword(keyword);
     return true;
 }

@@ -5,7 +5,6 @@
 // document's decision; the tree only hands it the name.
 #include "app/projecttreectrl.h"
 #include <QString>
-#include <functional>
 
 class IInstructionQueryer;
 class ISpecModalQueryer;
@@ -15,24 +14,27 @@ class CMDIDocBase;
 // 4 special modules.
 enum EnumInstructionTree : int { emTreeNone = 0, emTreeLD = 1, emTreeIL = 2, emTreeSFC = 3, emTreeModules = 4 };
 
+// What the tree asks of the application and the main window: the pane hands the tree the host
+// of the running environment; tests hand it their own.
+class IInstructionTreeHost {
+public:
+    virtual ~IInstructionTreeHost() = default;
+    // The bound model's instruction queryer; null without a bound model.
+    virtual IInstructionQueryer* InstructionQueryer() = 0;
+    // The project's controller model.
+    virtual QString ModelName() = 0;
+    // The special-module queryer of the bound model library, released by the caller; null when
+    // there is none.
+    virtual ISpecModalQueryer* CreateSpecModalQueryer() = 0;
+    // The active MDI child's document: inserts, drags and drops go to it.
+    virtual CMDIDocBase* ActiveDocument() = 0;
+    virtual void FocusActiveChild() = 0;
+    virtual void ShowHelpKeyword(const QString& keyword) = 0;
+};
+
 class CInstructionTreeCtrl : public CTreeCtrlEx {
 public:
-    // What the tree asks of the application and the main frame; unset members do nothing.
-    struct Services {
-        std::function<IInstructionQueryer*()> instructionQueryer;     // null without a bound model
-        std::function<QString()> hardwareFile;                        // path of the model library
-        std::function<QString()> modelName;                           // the project's controller model
-        std::function<ISpecModalQueryer*(const QString& libraryPath)> createSpecModalQueryer;
-        // The active MDI child's document (the default insert, drag and drop go to it).
-        std::function<CMDIDocBase*()> activeDocument;
-        std::function<bool(const QString& name)> insertToActiveDoc;   // true: the document took it
-        std::function<bool(const QString& name, int x, int y)> dragOverActiveDoc;
-        std::function<void(const QString& name, int x, int y)> dropOnActiveDoc;
-        std::function<void()> focusActiveChild;
-        std::function<void(const QString& keyword)> showHelpKeyword;
-    };
-    static void SetServices(const Services& services);
-    static Services& GetServices();
+    explicit CInstructionTreeCtrl(IInstructionTreeHost& host) : m_host(host) {}
 
     // Image lists per kind (bitmap resource, image count).
     static int ImageListOf(int kind);
@@ -63,6 +65,7 @@ public:
     bool ShowHelp();
 
 private:
+    IInstructionTreeHost& m_host;
     void FillInstructions(int kind);
     void FillModules();
     void Insert(HTREEITEM item);

@@ -17,23 +17,12 @@
 #include <QFileInfo>
 
 namespace {
-CMDIDocBase::ProgramReader& Reader()
-{
-    static CMDIDocBase::ProgramReader r = [](const QString& path, QByteArray& out, QString& password) {
-        password.clear();
-        return g_ReadWholeFile(path, out, CCrypter::nMaxFileBytes);
-    };
-    return r;
-}
-
 CMainFrameServices* Frame()
 {
     CStrovikApp* app = AfxGetApp();
     return app ? app->GetMainFrame() : nullptr;
 }
 }
-
-void CMDIDocBase::SetProgramReader(ProgramReader reader) { Reader() = std::move(reader); }
 
 CMDIDocBase::CMDIDocBase() = default;
 CMDIDocBase::~CMDIDocBase() = default;
@@ -128,9 +117,11 @@ BOOL CMDIDocBase::OnOpenDocument(const QString& path)
 {
     QByteArray bytes;
     QString password;
-    if (!Reader()(path, bytes, password)) {
+    // Protected programs come back plain with their verifier, which the document keeps to write
+    // them protected again; other files are read as they are.
+    if (!CCrypter::DecryptProg(path, bytes, password)) {
         // Unreadable, not a regular file, too large, or a protected program cut short.
-        AfxMessageBox(g_FormatString(63324, {path}), MB_OK | MB_ICONEXCLAMATION, 63324);
+        AfxMessageBox(g_FormatString(IDS_SYSTEM_BLOCK_REFUSED, {path}), MB_OK | MB_ICONEXCLAMATION, IDS_SYSTEM_BLOCK_REFUSED);
         return FALSE;
     }
     DeleteContents();

@@ -76,11 +76,6 @@ public:
     BOOL SaveModified() override;
     BOOL DoFileSave() override;
 
-    // How program files are read: decrypts a protected file (returns its password) or copies
-    // a plain one. Installed by the project data layer; the default reads the file as it is.
-    using ProgramReader = std::function<bool(const QString& path, QByteArray& out, QString& password)>;
-    static void SetProgramReader(ProgramReader reader);
-
 protected:
     int m_nFileID = -1;
     QString m_strTitleText;

@@ -48,6 +48,7 @@ public:
     COptionDlg(COptionModel& model, QWidget* parent = nullptr);
     void accept() override;
     bool IsLanguageChanged() const { return m_model.IsLanguageChanged(); }
+    COptionModel& Model() { return m_model; }
 
 private:
     void Store();

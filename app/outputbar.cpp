@@ -1,4 +1,6 @@
 #include "app/outputbar.h"
+#include "app/framesvc.h"
+#include "app/languagelist.h"
 #include "app/mdidocbase.h"
 #include "app/outputlist.h"
 #include "app/strovikapp.h"
@@ -6,6 +8,7 @@
 #include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QMainWindow>
 #include <QTabWidget>
@@ -29,18 +32,52 @@ int TabOfPage(int page)
 }
 }  // namespace
 
-COutputBar::Services& COutputBar::GetServices()
-{
-    static Services services;
-    return services;
-}
+namespace {
+// The pane in the running environment: the main window and the application.
+class CAppOutputPaneHost : public IOutputPaneHost {
+public:
+    void ShowPane(COutputBar& pane, bool show) override { pane.setVisible(show); }
+    void FocusActiveChild() override
+    {
+        if (CMainFrameServices* frame = AfxGetApp() ? AfxGetApp()->GetMainFrame() : nullptr)
+            frame->FocusActiveChild();
+    }
+    void OpenSystemBlock(int page) override
+    {
+        if (AfxGetApp())
+            AfxGetApp()->OpenSystemBlockDlg(page);
+    }
+    void OpenProgramAt(const QString& path, int a, int b, int c, int d) override
+    {
+        if (AfxGetApp())
+            AfxGetApp()->OpenProgramAt(path, a, b, c, d);
+    }
+    void ShowHelp(const QString& keyword) override
+    {
+        if (AfxGetApp())
+            AfxGetApp()->ShowHelp(keyword);
+    }
+    bool IsEnglishSelected() override
+    {
+        CLanguageList* list = g_GetLanguageList();
+        return list ? list->IsSelectedEnglish() : g_GetStringLanguage() == 1033;
+    }
+    QString ProjectFolder() override
+    {
+        CStrovikApp* app = AfxGetApp();
+        return app && app->IsProjectOpen() ? QFileInfo(app->GetProjectPath()).absolutePath() : QString();
+    }
+    bool DockBack(COutputBar& pane) override
+    {
+        pane.setFloating(false);
+        return !pane.isFloating();
+    }
+};
+}  // namespace
 
-void COutputBar::SetServices(const Services& services)
-{
-    GetServices() = services;
-}
-
-COutputBar::COutputBar(QWidget* parent) : QDockWidget(parent)
+COutputBar::COutputBar(QWidget* parent, IOutputPaneHost* host)
+    : QDockWidget(parent), m_pOwnHost(host ? nullptr : std::make_unique<CAppOutputPaneHost>()),
+      m_pHost(host ? host : m_pOwnHost.get())
 {
     setObjectName(QStringLiteral("OutputBar"));
     setWindowTitle(g_LoadString(IDS_PANE_OUTPUT));
@@ -92,17 +129,12 @@ int COutputBar::GetActiveTab() const
 
 void COutputBar::ShowPane(bool show)
 {
-    auto& s = GetServices();
-    if (s.showPane)
-        s.showPane(show);
-    else
-        setVisible(show);
+    m_pHost->ShowPane(*this, show);
 }
 
 void COutputBar::FocusActiveChild()
 {
-    if (auto& s = GetServices(); s.focusActiveChild)
-        s.focusActiveChild();
+    m_pHost->FocusActiveChild();
 }
 
 LRESULT COutputBar::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -177,10 +209,7 @@ bool COutputBar::HasQuickMonitorPage() const
 
 QString COutputBar::QuickMonitorFilePath() const
 {
-    auto& s = GetServices();
-    QString folder = s.projectFolder ? s.projectFolder() : QString();
-    if (folder.isEmpty() && AfxGetApp())
-        folder = QFileInfo(AfxGetApp()->GetProjectPath()).absolutePath();
+    const QString folder = m_pHost->ProjectFolder();
     // "\DATA" of the string table names the project's data folder.
     QString data = g_LoadString(IDS_FOLDER_DATA);
     data.replace(u'\\', u'/');
@@ -191,13 +220,9 @@ QString COutputBar::QuickMonitorFilePath() const
 
 void COutputBar::AddQuickMonitorPage()
 {
-    auto& s = GetServices();
     // Only a pane inside the frame can float; a loose pane has nowhere to dock.
-    if (isFloating() && qobject_cast<QMainWindow*>(parentWidget())) {
-        const bool docked = s.dockBack ? s.dockBack() : (setFloating(false), !isFloating());
-        if (!docked)
-            return;
-    }
+    if (isFloating() && qobject_cast<QMainWindow*>(parentWidget()) && !m_pHost->DockBack(*this))
+        return;
     RemoveQuickMonitorPage();
     auto* view = CRuntimeClass::Create<CView>(QStringLiteral("CElemMonView"));
     if (!view)

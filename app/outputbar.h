@@ -7,7 +7,7 @@
 #include <QDockWidget>
 #include <QPointer>
 #include <QRect>
-#include <functional>
+#include <memory>
 
 class COutputList;
 class CMonitElemBuffer;
@@ -19,25 +19,31 @@ struct tagErrorMessage;
 
 enum : UINT { IDC_QUICK_MONITOR_VIEW = 1255 };
 
+class COutputBar;
+
+// What the pane asks of the main window and the application: the pane makes the host of the
+// running environment unless it is handed one (tests).
+class IOutputPaneHost {
+public:
+    virtual ~IOutputPaneHost() = default;
+    virtual void ShowPane(COutputBar& pane, bool show) = 0;
+    virtual void FocusActiveChild() = 0;
+    // The system block dialog at a page.
+    virtual void OpenSystemBlock(int page) = 0;
+    virtual void OpenProgramAt(const QString& path, int a, int b, int c, int d) = 0;
+    virtual void ShowHelp(const QString& keyword) = 0;
+    // The user-interface language chosen is English.
+    virtual bool IsEnglishSelected() = 0;
+    // The folder of the open project (empty without one).
+    virtual QString ProjectFolder() = 0;
+    // Docks a floating pane again; false when it stays floating.
+    virtual bool DockBack(COutputBar& pane) = 0;
+};
+
 class COutputBar : public QDockWidget, public CMsgWnd {
     Q_OBJECT
 public:
-    // What the pane asks of the frame and the application. Unset members fall back to the pane
-    // itself (show/hide) or to the application; a missing service does nothing.
-    struct Services {
-        std::function<void(bool)> showPane;                 // CMainFrame::ShowOutputBar
-        std::function<void()> focusActiveChild;             // CMainFrame::FocusActiveChild
-        std::function<void(int page)> openSystemBlock;      // the system block dialog at a page
-        std::function<int(const QString& path, int a, int b, int c, int d)> openProgramAt;
-        std::function<void(const QString& keyword)> showHelp;
-        std::function<bool()> isEnglishSelected;            // UI language chosen is English
-        std::function<QString()> projectFolder;             // folder of the open project
-        std::function<bool()> dockBack;                     // re-docks a floating pane
-    };
-    static void SetServices(const Services& services);
-    static Services& GetServices();
-
-    explicit COutputBar(QWidget* parent = nullptr);
+    explicit COutputBar(QWidget* parent = nullptr, IOutputPaneHost* host = nullptr);
     ~COutputBar() override;
 
     void SetMainFrame(QWidget* frame);
@@ -60,12 +66,15 @@ public:
     // Pane visibility as the frame asked for it (the widget may not be mapped offscreen).
     void ShowPane(bool show);
     void FocusActiveChild();
+    IOutputPaneHost& Host() const { return *m_pHost; }
     // The quick monitor page's file: the project folder, "\DATA", "\FastMonitor.MON".
     QString QuickMonitorFilePath() const;
 
 private:
     void ShowRecord(const tagErrorMessage& record);
 
+    std::unique_ptr<IOutputPaneHost> m_pOwnHost;
+    IOutputPaneHost* m_pHost;
     QPointer<QWidget> m_pFrame;
     COutputList* m_lists[4] = {};      // by page - 1
     QTabWidget* m_pTabs = nullptr;

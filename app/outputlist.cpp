@@ -1,7 +1,6 @@
 #include "app/outputlist.h"
 #include "app/outputbar.h"
 #include "app/panemenus.h"
-#include "app/strovikapp.h"
 #include "platform/core/strings.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "resources/quillet_ids.h"
@@ -85,29 +84,20 @@ void COutputList::GoToLocation()
     if (!GetSelectedMessage(m))
         return;
     const tagOutputLocation loc = LocationOf(m);
-    auto& s = COutputBar::GetServices();
-    if (loc.kind == tagOutputLocation::SystemBlock) {
-        if (s.openSystemBlock)
-            s.openSystemBlock(0);
-    } else if (loc.kind == tagOutputLocation::Program) {
-        if (s.openProgramAt)
-            s.openProgramAt(loc.path, loc.a, loc.b, loc.c, loc.d);
-    }
+    if (loc.kind == tagOutputLocation::SystemBlock)
+        m_pBar->Host().OpenSystemBlock(0);
+    else if (loc.kind == tagOutputLocation::Program)
+        m_pBar->Host().OpenProgramAt(loc.path, loc.a, loc.b, loc.c, loc.d);
 }
 
 void COutputList::ShowMessageHelp()
 {
-    auto& s = COutputBar::GetServices();
-    const bool english = s.isEnglishSelected ? s.isEnglishSelected() : g_GetStringLanguage() == 1033;
-    if (english)
+    if (m_pBar->Host().IsEnglishSelected())
         return;
     tagErrorMessage m;
     if (!GetSelectedMessage(m) || m.strCode.isEmpty())
         return;
-    if (s.showHelp)
-        s.showHelp(m.strCode);
-    else if (AfxGetApp())
-        AfxGetApp()->ShowHelp(m.strCode);
+    m_pBar->Host().ShowHelp(m.strCode);
 }
 
 void COutputList::ShowContextMenu(const QPoint& globalPos)

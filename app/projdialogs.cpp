@@ -1,7 +1,6 @@
 #include "app/projdialogs.h"
 #include "app/passwordmodels.h"
 #include "app/projproperty.h"
-#include "app/strovikapp.h"
 #include "platform/widgets/modalrunner.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -191,18 +190,18 @@ void CProjPropertyDlg::accept()
     QDialog::accept();
 }
 
-void g_InstallProjectDialogs()
+bool CProjectDialogs::RunProjProperty(CProjPropertyModel& model)
 {
-    CStrovikApp::SetProjPropertyRunner([](CProjPropertyModel& model) {
-        model.Init();
-        CProjPropertyDlg dlg(model);
-        return g_RunModal(dlg) == QDialog::Accepted;
-    });
-    CStrovikApp::SetPasswordPrompt([](const QString& word, QString& typed) {
-        CPassWordDlg dlg(word);
-        if (g_RunModal(dlg) != QDialog::Accepted)
-            return false;
-        typed = dlg.GetPassword();
-        return true;
-    });
+    model.Init();
+    CProjPropertyDlg dlg(model);
+    return g_RunModal(dlg) == QDialog::Accepted;
+}
+
+bool CProjectDialogs::AskPassword(const QString& word, QString& typed)
+{
+    CPassWordDlg dlg(word);
+    if (g_RunModal(dlg) != QDialog::Accepted)
+        return false;
+    typed = dlg.GetPassword();
+    return true;
 }

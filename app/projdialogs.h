@@ -1,6 +1,7 @@
 #pragma once
 // The project dialogs as windows: thin layers over the rule models (projproperty.h,
 // passwordmodels.h). Password edits echo as dots and take at most 16 characters.
+#include "app/appservices.h"
 #include <QDialog>
 #include <QString>
 
@@ -67,5 +68,10 @@ private:
     QLineEdit* m_desc;
 };
 
-// Installs the dialogs as the application's default property dialog and password prompt.
-void g_InstallProjectDialogs();
+// The windows of the project property dialog and the password prompt; the application
+// registers them at start-up unless answers were registered before.
+class CProjectDialogs : public IProjectPrompts {
+public:
+    bool RunProjProperty(CProjPropertyModel& model) override;
+    bool AskPassword(const QString& word, QString& typed) override;
+};

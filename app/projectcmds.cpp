@@ -25,10 +25,6 @@
 #include <QGuiApplication>
 
 namespace {
-CStrovikApp::ProjPropertyRunner g_propertyRunner;
-CStrovikApp::PasswordPrompt g_passwordPrompt;
-
-
 QString FileNameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 QString FolderOf(const QString& path)
 {
@@ -38,16 +34,6 @@ QString FolderOf(const QString& path)
 
 const QString kOldMarker = QStringLiteral("Strovik");
 constexpr int kOldHeader = 125;
-}
-
-void CStrovikApp::SetProjPropertyRunner(ProjPropertyRunner runner) { g_propertyRunner = std::move(runner); }
-bool CStrovikApp::HasProjPropertyRunner() { return bool(g_propertyRunner); }
-bool CStrovikApp::RunProjProperty(CProjPropertyModel& model) { return g_propertyRunner && g_propertyRunner(model); }
-void CStrovikApp::SetPasswordPrompt(PasswordPrompt prompt) { g_passwordPrompt = std::move(prompt); }
-
-bool CStrovikApp::AskPassword(const QString& word, QString& typed)
-{
-    return g_passwordPrompt ? g_passwordPrompt(word, typed) : false;
 }
 
 void CStrovikApp::RegisterProjectCommands()
@@ -159,7 +145,7 @@ void CStrovikApp::WireProjectCentre()
     env.maxSubroutines = [this] { return m_bModelBound ? m_boundModel.maxSubroutines : -1; };
     env.cpuVersion = [this] { return m_bModelBound ? m_boundModel.cpuVersion : QString(); };
     env.othersModified = [this] { return (m_pDataCenter && m_pDataCenter->IsModified()) || AnyDocumentModified(); };
-    env.askPassword = [](const QString& word, QString& typed) { return AskPassword(word, typed); };
+    env.askPassword = [this](const QString& word, QString& typed) { return AskPassword(word, typed); };
     m_pProjCenter->SetEnvironment(env);
     m_pRecords = m_pProjCenter;
 }
@@ -214,7 +200,7 @@ BOOL CStrovikApp::NewProject(int mode, const QString& modelName, int defaultEdit
         return FALSE;
     CProjPropertyModel dlg(mode, defaultEditor, modelName, QString(), QString());
     dlg.hasEncryptedProgram = [this] { return HasEncryptedProgram() != FALSE; };
-    if (!g_propertyRunner || !g_propertyRunner(dlg))
+    if (!RunProjProperty(dlg))
         return FALSE;
     if (IsProjectOpen() && !QuerySaveProject())
         return FALSE;
@@ -271,8 +257,6 @@ CDocument* CStrovikApp::OnOpenProject()
 
 CDocument* CStrovikApp::OpenProject(const QString& givenPath)
 {
-    if (m_openProject)
-        return m_openProject(givenPath);
     CWaitCursor wait;
     const QString path = QFileInfo(givenPath).absoluteFilePath();
     if (IsProjectOpen()) {
@@ -546,7 +530,7 @@ BOOL CStrovikApp::ImportProject()
     if (!temp.ImportOldProject(source, version))
         return FALSE;
     CProjPropertyModel dlg(CProjPropertyModel::emImport, temp.GetDefaultEditor(), temp.GetModelName(), QString(), QString());
-    if (!g_propertyRunner || !g_propertyRunner(dlg))
+    if (!RunProjProperty(dlg))
         return FALSE;
     if (IsProjectOpen() && !QuerySaveProject())
         return FALSE;

@@ -1,5 +1,6 @@
 // Project file services of the application: the accessors of the open project and its file
 // records, and the opening of project files in their documents.
+#include "app/appservices.h"
 #include "app/framesvc.h"
 #include "app/mdidocbase.h"
 #include "app/projcenter.h"
@@ -17,16 +18,6 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QWidget>
-#include <array>
-
-namespace {
-CStrovikApp::ProgramPositioner g_positioner;
-CStrovikApp::StepLocator g_stepLocator;
-CStrovikApp::MonitorDocAdder g_monitorAdder;
-CStrovikApp::CamTypeReader g_camReader;
-std::array<CStrovikApp::SysBlockEditor, CStrovikApp::emConfigEditorCount> g_configEditors;
-
-}
 
 BOOL CStrovikApp::GetProjectFile(int fileId, tagFileProp& out) const
 {
@@ -149,8 +140,8 @@ void CStrovikApp::CloseProjectDocument(int fileId)
         if (CDocTemplate* t = doc->GetDocTemplate())
             t->RemoveDocument(doc);
     }
-    if (m_pMainFrame)
-        m_pMainFrame->CloseDocWindow(fileId);
+    if (CMainFrameServices* frame = GetMainFrame())
+        frame->CloseDocWindow(fileId);
 }
 
 QList<CDocument*> CStrovikApp::GetOpenDocuments() const
@@ -212,7 +203,7 @@ CDocument* CStrovikApp::OpenProjectFile(int fileId, int type)
             return nullptr;
     }
     // The main window does not repaint while the document and its window are made.
-    QWidget* frame = m_pMainFrame ? m_pMainFrame->GetWindow() : nullptr;
+    QWidget* frame = GetMainFrame() ? GetMainFrame()->GetWindow() : nullptr;
     const bool locked = frame && frame->updatesEnabled();
     if (locked)
         frame->setUpdatesEnabled(false);
@@ -264,18 +255,18 @@ BOOL CStrovikApp::OpenProgramAt(const QString& path, int a, int b, int c, int d)
     if (!doc)
         return FALSE;
     // The IL, data-block, ladder and chart views place their cursor through their editor's
-    // positioner; a view whose editor installed none shows the program where it is.
-    if (g_positioner)
-        g_positioner(doc, a, b, c, d);
+    // positioner; without one the program shows where it is.
+    if (IProgramPositioner* positioner = m_services.Get<IProgramPositioner>())
+        positioner->PlaceCursor(doc, a, b, c, d);
     return TRUE;
 }
-
-void CStrovikApp::SetProgramPositioner(ProgramPositioner positioner) { g_positioner = std::move(positioner); }
-void CStrovikApp::SetStepLocator(StepLocator locator) { g_stepLocator = std::move(locator); }
 
 void CStrovikApp::GotoProgramStep(int step)
 {
     if (!m_pProjCenter)
+        return;
+    IStepLocator* locator = m_services.Get<IStepLocator>();
+    if (!locator)
         return;
     CWaitCursor wait;
     // Copies: opening a program may change the record list (paths refreshed).
@@ -284,7 +275,7 @@ void CStrovikApp::GotoProgramStep(int step)
         if ((f.nType != emFileIL && f.nType != emFileLD) || f.strPath.isEmpty())
             continue;
         int a = 0, b = 0;
-        if (g_stepLocator && g_stepLocator(f, step, a, b))
+        if (locator->LocateStep(f, step, a, b))
             OpenProgramAt(f.strPath, a, f.nType == emFileIL ? 0 : b, -1, -1);
     }
 }
@@ -316,8 +307,6 @@ int CStrovikApp::GetMonitorSlotFile(UINT commandId) const
     return m_monitorSlots[size_t(commandId - nFirstMonitorCommand)];
 }
 
-void CStrovikApp::SetMonitorDocAdder(MonitorDocAdder adder) { g_monitorAdder = std::move(adder); }
-
 void CStrovikApp::AddToMonitorTable(UINT commandId, const QString& elemName, quint32 dataType)
 {
     const int fileId = GetMonitorSlotFile(commandId);
@@ -330,7 +319,8 @@ void CStrovikApp::AddToMonitorTable(UINT commandId, const QString& elemName, qui
                 continue;
             // An open table takes the element into its document; the placeholder document of a
             // table without its editor holds no edits, so the file is written as when closed.
-            if (g_monitorAdder && g_monitorAdder(doc, elemName, dataType)) {
+            IMonitorTableEditor* editor = m_services.Get<IMonitorTableEditor>();
+            if (editor && editor->AddElement(doc, elemName, dataType)) {
                 doc->SetModifiedFlag(TRUE);
                 if (auto* d = qobject_cast<CMDIDocBase*>(doc))
                     d->UpdateFrameTitle();
@@ -347,23 +337,14 @@ void CStrovikApp::AddToMonitorTable(UINT commandId, const QString& elemName, qui
 
 bool CStrovikApp::IsSystemBlockEditable() const
 {
-    return !(m_pMainFrame && (m_pMainFrame->IsOnlineModify() || m_pMainFrame->IsMonitoring()));
+    const CMainFrameServices* frame = GetMainFrame();
+    return !(frame && (frame->IsOnlineModify() || frame->IsMonitoring()));
 }
-
-void CStrovikApp::SetConfigEditor(ConfigEditor which, SysBlockEditor editor)
-{
-    if (which >= 0 && which < emConfigEditorCount)
-        g_configEditors[size_t(which)] = std::move(editor);
-}
-
-void CStrovikApp::SetCamTypeReader(CamTypeReader reader) { g_camReader = std::move(reader); }
 
 namespace {
 // The configuration editors come with their modules; until one is there the user is told so.
-int RunConfigEditor(CStrovikApp::ConfigEditor which, UINT captionId, tagSysBlockInfo* info, int arg, bool editable)
+int ReportEditorMissing(UINT captionId, bool editable)
 {
-    if (const auto& editor = g_configEditors[size_t(which)])
-        return editor(info, arg, editable);
     g_ReportNotAvailable(g_LoadString(captionId) + (editable ? QString() : g_DialogText(QStringLiteral("（只读）"))));
     return 0;
 }
@@ -379,21 +360,32 @@ BOOL CStrovikApp::OpenSystemBlockDlg(int page)
             m_pDataCenter->SetModifyFlag(TRUE);
         return TRUE;
     }
-    g_ReportNotAvailable(g_LoadString(62187) + (editable ? QString() : g_DialogText(QStringLiteral("（只读）"))));
+    ReportEditorMissing(IDS_SYSTEM_BLOCK, editable);
     return TRUE;
 }
 
 int CStrovikApp::OpenCamSettingsSheet()
 {
-    if (tagSysBlockInfo* info = m_pDataCenter ? m_pDataCenter->GetSysBlockInfoPtr() : nullptr)
-        RunConfigEditor(emEditCamSheet, IDS_ELECTRONIC_CAM, info, 0, IsSystemBlockEditable());
+    tagSysBlockInfo* info = m_pDataCenter ? m_pDataCenter->GetSysBlockInfoPtr() : nullptr;
+    if (!info)
+        return 1;
+    const bool editable = IsSystemBlockEditable();
+    if (ICamEditors* editors = m_services.Get<ICamEditors>())
+        editors->EditCamSheet(info, editable);
+    else
+        ReportEditorMissing(IDS_ELECTRONIC_CAM, editable);
     return 1;
 }
 
 BOOL CStrovikApp::OpenMotionMasterDlg()
 {
     tagSysBlockInfo* info = m_pDataCenter ? m_pDataCenter->GetSysBlockInfoPtr() : nullptr;
-    if (!info || RunConfigEditor(emEditMotionMaster, IDS_SYSTEM_BLOCK, info, 0, IsSystemBlockEditable()) != 1)
+    if (!info)
+        return FALSE;
+    const bool editable = IsSystemBlockEditable();
+    IMotionMasterEditor* editor = m_services.Get<IMotionMasterEditor>();
+    const int rc = editor ? editor->EditMotionMaster(info, editable) : ReportEditorMissing(IDS_SYSTEM_BLOCK, editable);
+    if (rc != 1)
         return FALSE;
     emit axisDocumentsChanged();
     return TRUE;
@@ -427,7 +419,8 @@ WORD CStrovikApp::GetCamType(int channel) const
     // The type comes from the variable array when the model has it, else from the fixed records.
     const CamRecord record = m_pDataCenter->GetCapability(QStringLiteral("CamModelSuppert")) == 2 ? emCamVariable : emCamFixed;
     WORD type = 0;
-    if (g_camReader && !g_camReader(m_pDataCenter->GetSysBlockInfoPtr(), record, channel, type))
+    ICamEditors* editors = m_services.Get<ICamEditors>();
+    if (editors && !editors->ReadCamType(m_pDataCenter->GetSysBlockInfoPtr(), record, channel, type))
         return 0;
     return type;
 }
@@ -441,14 +434,20 @@ int CStrovikApp::OpenCamEditor(int channel)
                                               m_pDataCenter->GetCapability(QStringLiteral("CamNumSupport")));
     WORD type = 0;
     bool exists = false;
-    if (g_camReader)
-        exists = g_camReader(info, record, channel, type);
+    ICamEditors* editors = m_services.Get<ICamEditors>();
+    if (editors)
+        exists = editors->ReadCamType(info, record, channel, type);
     else
         // Without the cam configuration the fixed records are there with type 0; the variable
         // array is empty.
         exists = (record == emCamFixed && channel < 4) || (record == emCamGraph && channel < 8);
     const CamEditor editor = GetCamEditorFor(record, type);
-    if (exists && editor != emCamEditorNone)
-        RunConfigEditor(emEditCam, IDS_ELECTRONIC_CAM, info, channel, IsSystemBlockEditable());
+    if (!exists || editor == emCamEditorNone)
+        return 1;
+    const bool editable = IsSystemBlockEditable();
+    if (editors)
+        editors->EditCam(info, channel, editable);
+    else
+        ReportEditorMissing(IDS_ELECTRONIC_CAM, editable);
     return 1;
 }

@@ -1,5 +1,6 @@
 #include "app/strovikapp.h"
 #include "app/aboutdlg.h"
+#include "app/appservices.h"
 #include "app/appstyle.h"
 #include "app/docclasses.h"
 #include "app/faultcodes.h"
@@ -10,7 +11,6 @@
 #include "app/modelbinding.h"
 #include "app/projdialogs.h"
 #include "extlib/compiler/compiler.h"
-#include "extlib/gorlen/crypter.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/paths.h"
@@ -28,7 +28,6 @@
 
 namespace {
 CStrovikApp* g_app = nullptr;
-CStrovikApp::MainFrameFactory g_frameFactory;
 
 struct TemplateDef {
     UINT resourceId;
@@ -85,12 +84,9 @@ CStrovikApp::CStrovikApp()
     // The framework's help commands.
     OnCommandRange(ID_HELP_FINDER, ID_CONTEXT_HELP, [this](UINT) { ShowHelp(); });
     OnCommand(ID_APP_ABOUT, [this] {
-        CAboutDlg dlg(m_pMainFrame ? m_pMainFrame->GetWindow() : nullptr);
+        CAboutDlg dlg(GetMainFrame() ? GetMainFrame()->GetWindow() : nullptr);
         g_RunModal(dlg);
     });
-    // Program files are read through the protection layer: protected programs come back plain
-    // with their verifier, which the document keeps to write them protected again.
-    CMDIDocBase::SetProgramReader(&CCrypter::DecryptProg);
     RegisterProjectCommands();
 }
 
@@ -104,7 +100,27 @@ CStrovikApp::~CStrovikApp()
         g_app = nullptr;
 }
 
-void CStrovikApp::SetMainFrameFactory(MainFrameFactory factory) { g_frameFactory = std::move(factory); }
+CMainFrameServices* CStrovikApp::GetMainFrame() const { return m_services.Get<CMainFrameServices>(); }
+
+void CStrovikApp::SetMainFrame(CMainFrameServices* frame)
+{
+    if (frame)
+        m_services.Provide<CMainFrameServices>(frame);
+    else
+        m_services.Withdraw<CMainFrameServices>();
+}
+
+bool CStrovikApp::RunProjProperty(CProjPropertyModel& model)
+{
+    IProjectPrompts* prompts = m_services.Get<IProjectPrompts>();
+    return prompts && prompts->RunProjProperty(model);
+}
+
+bool CStrovikApp::AskPassword(const QString& word, QString& typed)
+{
+    IProjectPrompts* prompts = m_services.Get<IProjectPrompts>();
+    return prompts && prompts->AskPassword(word, typed);
+}
 
 const std::vector<CStrovikApp::ContextMenu>& CStrovikApp::ContextMenuRegistrations()
 {
@@ -144,7 +160,7 @@ void CStrovikApp::CreateDocTemplates()
             strings = {QString(), QString::fromUtf8(t.docName), QString::fromUtf8(t.docName),
                        g_DialogText(QString::fromUtf8(t.filter)), QString::fromUtf8(t.ext)};
         auto tmpl = std::make_unique<CDocTemplate>(t.resourceId, QString::fromLatin1(t.docClass),
-                                                   QString::fromLatin1(t.viewClass), strings);
+                                                   QString::fromLatin1(t.viewClass), strings, &m_services);
         m_templates[size_t(t.fileType)] = tmpl.get();
         m_ownedTemplates.push_back(std::move(tmpl));
     }
@@ -165,21 +181,22 @@ BOOL CStrovikApp::InitInstance(const QStringList& args)
     g_GetLanguageList()->ApplyLanguage();
 
     CResourceCenter::Instance()->LoadFromReg();
-    if (!HasProjPropertyRunner())
-        g_InstallProjectDialogs();
+    // The project's own windows, unless a test or a scripted run registered its answers.
+    if (!m_services.Get<IProjectPrompts>())
+        m_services.Provide<IProjectPrompts>(std::make_unique<CProjectDialogs>());
     LoadRecentProjects();
     CreateDocTemplates();
 
     // Fault texts in the applied language; a missing table leaves them empty without a word.
     LoadFaultCodes();
 
-    if (!g_frameFactory)
+    IMainFrameFactory* factory = m_services.Get<IMainFrameFactory>();
+    CMainFrameServices* frame = factory ? factory->CreateMainFrame() : nullptr;
+    if (!frame)
         return FALSE;
-    m_pMainFrame = g_frameFactory();
-    if (!m_pMainFrame)
-        return FALSE;
+    SetMainFrame(frame);
     PreLoadState();
-    m_pMainFrame->LoadNoProjectMenu();
+    frame->LoadNoProjectMenu();
 
     // Only a file to open is taken from the command line; switches are ignored.
     QString toOpen;
@@ -198,7 +215,7 @@ BOOL CStrovikApp::InitInstance(const QStringList& args)
     if (m_nAppLook != 0)
         SetAppLook(m_nAppLook);
     SetHelpFileByLanguage();
-    if (QWidget* w = m_pMainFrame->GetWindow())
+    if (QWidget* w = frame->GetWindow())
         w->show();
     m_bInitialised = true;
     return TRUE;
@@ -230,8 +247,8 @@ void CStrovikApp::SetAppLook(UINT styleId)
                                      "Windows (r) XP theme, you'll see an Office XP look"),
                       MB_OK);
     g_ApplyAppLook(styleId);
-    if (m_pMainFrame)
-        m_pMainFrame->RedrawAll();
+    if (CMainFrameServices* frame = GetMainFrame())
+        frame->RedrawAll();
 }
 
 void CStrovikApp::SetHelpFileByLanguage()
@@ -303,7 +320,7 @@ void CStrovikApp::RemoveFromRecentProjects(int index)
 
 BOOL CStrovikApp::OnOpenRecentProject(UINT commandId)
 {
-    if (m_pMainFrame && (m_pMainFrame->IsCommBusy() || m_pMainFrame->IsMonitoring()))
+    if (CMainFrameServices* frame = GetMainFrame(); frame && (frame->IsCommBusy() || frame->IsMonitoring()))
         return FALSE;
     const int index = int(commandId) - ID_FILE_MRU_FIRST;
     if (index < 0 || index >= m_recent.size())
@@ -324,7 +341,8 @@ void CStrovikApp::UpdateRecentProjectMenu(CCmdUI& ui) const
         ui.Enable(false);
         return;
     }
-    ui.Enable(!(m_pMainFrame && (m_pMainFrame->IsMonitoring() || m_pMainFrame->IsCommBusy())));
+    const CMainFrameServices* frame = GetMainFrame();
+    ui.Enable(!(frame && (frame->IsMonitoring() || frame->IsCommBusy())));
 }
 
 QString CStrovikApp::GetProjectFileTitle(int fileId) const

@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <array>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,11 +59,7 @@ public:
     CDocTemplate* GetDocTemplate(int fileType) const;
     // The framework's open entry: opens a project.
     CDocument* OpenDocumentFile(const QString& path);
-    // Opens a project; its least form until projects can be read: reports that it cannot be
-    // opened. Installed by the project layer.
-    using OpenProjectHandler = std::function<CDocument*(const QString& path)>;
     CDocument* OpenProject(const QString& path);
-    void SetOpenProjectHandler(OpenProjectHandler handler) { m_openProject = std::move(handler); }
 
     // Visual style (32984-32988; 0 keeps the style as it is).
     void SetAppLook(UINT styleId);
@@ -82,15 +77,14 @@ public:
     BOOL OnOpenRecentProject(UINT commandId);
     void UpdateRecentProjectMenu(CCmdUI& ui) const;
 
-    // The interfaces higher modules provide to the lower ones (editors, tables, configuration
-    // dialogs, the main window's services); see docs/architecture.md.
+    // The interfaces higher modules provide to the lower ones (appservices.h, framesvc.h and
+    // the frame host of the document templates); see docs/architecture.md.
     CServiceRegistry& Services() { return m_services; }
 
-    // Main window.
-    using MainFrameFactory = std::function<CMainFrameServices*()>;
-    static void SetMainFrameFactory(MainFrameFactory factory);
-    CMainFrameServices* GetMainFrame() const { return m_pMainFrame; }
-    void SetMainFrame(CMainFrameServices* frame) { m_pMainFrame = frame; }
+    // Main window: made at start-up by the registered IMainFrameFactory; it provides
+    // CMainFrameServices while it exists (null before and after).
+    CMainFrameServices* GetMainFrame() const;
+    void SetMainFrame(CMainFrameServices* frame);
 
     // The open project.
     CProjCenter* GetProjCenter() const { return m_pProjCenter; }
@@ -181,15 +175,11 @@ public:
     // Refills the data centre's system element list from the bound model's list.
     void LoadSysElemList();
 
-    // Dialog hooks: the default shows the dialogs; tests and scripted runs install their own.
-    using ProjPropertyRunner = std::function<bool(CProjPropertyModel& model)>;
-    static void SetProjPropertyRunner(ProjPropertyRunner runner);
-    static bool HasProjPropertyRunner();
-    // Runs the installed project property dialog on a model; false when cancelled or none installed.
-    static bool RunProjProperty(CProjPropertyModel& model);
-    using PasswordPrompt = std::function<bool(const QString& word, QString& typed)>;
-    static void SetPasswordPrompt(PasswordPrompt prompt);
-    static bool AskPassword(const QString& word, QString& typed);
+    // The project property dialog and the password prompt through the registered
+    // IProjectPrompts (the application's windows unless a test registered its answers); false
+    // when cancelled or when none is registered.
+    bool RunProjProperty(CProjPropertyModel& model);
+    bool AskPassword(const QString& word, QString& typed);
 
     // Project file services (projectfiles.cpp).
     BOOL GetProjectFile(int fileId, tagFileProp& out) const;
@@ -214,15 +204,11 @@ public:
     BOOL OpenProgram(const QString& path);
     // Opens the program and places the cursor: line a (IL, data block), cell (a, b) (ladder),
     // element (c, d) and its inner cell (a, b) (SFC). The views place themselves through the
-    // positioner their editor installs; without one the program is only opened.
+    // registered IProgramPositioner; without one the program is only opened.
     BOOL OpenProgramAt(const QString& path, int a, int b, int c, int d);
-    using ProgramPositioner = std::function<void(CDocument* doc, int a, int b, int c, int d)>;
-    static void SetProgramPositioner(ProgramPositioner positioner);
     // Opens every IL and ladder program in which the controller's step exists (IL at its line,
-    // ladder at its cell). The compiler's step map finds the places through the locator.
+    // ladder at its cell). The compiler's step map finds the places (IStepLocator).
     void GotoProgramStep(int step);
-    using StepLocator = std::function<bool(const tagFileProp& program, int step, int& a, int& b)>;
-    static void SetStepLocator(StepLocator locator);
     // The record's kind (3 for an unknown id); the icon resource of kinds 0-2 (359-361) when asked.
     int GetProgramKind(int fileId, UINT* iconId = nullptr) const;
 
@@ -234,14 +220,14 @@ public:
     QMenu* BuildMonitorTableMenu(QMenu* parent = nullptr);
     // The file id of a monitor-table command (0xFFFF when no slot holds it).
     int GetMonitorSlotFile(UINT commandId) const;
+    // An open table takes the element through the registered IMonitorTableEditor; else the
+    // table's file is written.
     void AddToMonitorTable(UINT commandId, const QString& elemName, quint32 dataType);
-    // Adds the element to an open monitor table document; installed by the table editors.
-    using MonitorDocAdder = std::function<bool(CDocument* doc, const QString& name, quint32 dataType)>;
-    static void SetMonitorDocAdder(MonitorDocAdder adder);
 
     // Configuration dialogs on the system block. Each computes whether the record may be
     // changed (neither online modification nor monitoring) and runs the editor its module
-    // installs; without one the user is told that the function is not available yet.
+    // registers (ISystemBlockEditor, IMotionMasterEditor, ICamEditors); without one the user is
+    // told that the function is not available yet.
     BOOL OpenSystemBlockDlg(int page);
     int OpenCamSettingsSheet();
     BOOL OpenMotionMasterDlg();
@@ -253,14 +239,6 @@ public:
     enum CamEditor { emCamEditorNone, emCamElectronic, emCamFlyCut, emCamFollowCut, emCamGraphEditor };
     static CamRecord GetCamRecordKind(int camModelSupport, int camNumSupport);
     static CamEditor GetCamEditorFor(CamRecord record, WORD type);
-    // Config editors installed by their modules: (record, page or channel, editable) → result.
-    using SysBlockEditor = std::function<int(tagSysBlockInfo* info, int arg, bool editable)>;
-    enum ConfigEditor { emEditCamSheet, emEditMotionMaster, emEditCam, emConfigEditorCount };
-    static void SetConfigEditor(ConfigEditor which, SysBlockEditor editor);
-    // The 16-bit type of a cam record; false when the channel has no record (installed by the
-    // cam configuration).
-    using CamTypeReader = std::function<bool(const tagSysBlockInfo* info, CamRecord record, int channel, WORD& type)>;
-    static void SetCamTypeReader(CamTypeReader reader);
     // Open documents of every template.
     QList<CDocument*> GetOpenDocuments() const;
     bool AnyDocumentModified() const;
@@ -294,8 +272,6 @@ protected:
     QStringList m_recent;
     QString m_strCurrentProjectPath;
     QString m_strHelpFilePath;
-    CMainFrameServices* m_pMainFrame = nullptr;
-    OpenProjectHandler m_openProject;
     tagBoundModel m_boundModel;
     bool m_bModelBound = false;
     std::unique_ptr<CModelBinding> m_pBinding;
@@ -312,3 +288,11 @@ protected:
 
 // The single application object (null before it is constructed and after it is destroyed).
 CStrovikApp* AfxGetApp();
+
+// The provider of I registered with the application; null when none is (or no application).
+template <class I>
+I* AfxGetService()
+{
+    CStrovikApp* app = AfxGetApp();
+    return app ? app->Services().Get<I>() : nullptr;
+}

@@ -12,6 +12,7 @@
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "mainframe/compilecmds.h"
+#include "app/appservices.h"
 #include "mainframe/mainfrm.h"
 #include "platform/core/fileio.h"
 #include "platform/core/strings.h"
@@ -275,16 +276,25 @@ LRESULT CMainFrame::OnConvertDone(WPARAM failed, LPARAM)
     return 0;
 }
 
-void g_RegisterCompileServices(CStrovikApp& app)
-{
-    // A controller step is found in the program through the step map of the last compile.
-    CStrovikApp::SetStepLocator([&app](const tagFileProp& program, int step, int& a, int& b) {
-        CDataManageCenter* dc = app.GetDataManageCenter();
+namespace {
+// A controller step is found in the program through the step map of the last compile.
+class CStepMapLocator : public IStepLocator {
+public:
+    explicit CStepMapLocator(CStrovikApp& app) : m_app(app) {}
+    bool LocateStep(const tagFileProp& program, int step, int& a, int& b) override
+    {
+        CDataManageCenter* dc = m_app.GetDataManageCenter();
         QByteArray bytes;
         CSourceMapImage map;
         return dc && step >= 0 &&
                g_ReadWholeFile(dc->GetProjectPath() + QStringLiteral("/Release/") + ucode::FileName(ucode::emMap), bytes,
                                ucode::nMaxFileBytes) &&
                map.Decode(bytes) && map.Find(program.strName, std::uint32_t(step), a, b);
-    });
-}
+    }
+
+private:
+    CStrovikApp& m_app;
+};
+}  // namespace
+
+void g_RegisterCompileServices(CStrovikApp& app) { app.Services().Provide<IStepLocator>(std::make_unique<CStepMapLocator>(app)); }

@@ -2,11 +2,10 @@
 #include "mainframe/dataregdlg.h"
 #include "mainframe/plcdialogs.h"
 #include "mainframe/plcupdatedlg.h"
+#include "app/appservices.h"
 #include "mainframe/findsheet.h"
 #include "app/childframe.h"
 #include "app/instructionbar.h"
-#include "app/instructiontree.h"
-#include "app/languagelist.h"
 #include "app/outputbar.h"
 #include "app/progexportdlg.h"
 #include "app/workspacebar.h"
@@ -17,7 +16,6 @@
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/resourcecenter.h"
-#include "extlib/queryer/queryer.h"
 #include "extlib/tavrin/communicater.h"
 #include "mainframe/commdialogs.h"
 #include "mainframe/commreport.h"
@@ -78,25 +76,14 @@ struct PaneDef {
 
 static void InitMenuResources() { Q_INIT_RESOURCE(mainframe_menus); }
 
-CMainFrame::PlcTypeDialog& CMainFrame::PlcTypeDialogHook()
-{
-    static PlcTypeDialog hook;
-    return hook;
-}
-CMainFrame::OptionsRunner& CMainFrame::OptionsRunnerHook()
-{
-    static OptionsRunner hook;
-    return hook;
-}
-CMainFrame::FolderOpener& CMainFrame::FolderOpenerHook()
-{
-    static FolderOpener hook;
-    return hook;
+namespace {
+class CMainFrameFactory : public IMainFrameFactory {
+public:
+    CMainFrameServices* CreateMainFrame() override { return new CMainFrame; }
+};
 }
 
-void CMainFrame::SetPlcTypeDialog(PlcTypeDialog dialog) { PlcTypeDialogHook() = std::move(dialog); }
-void CMainFrame::SetOptionsRunner(OptionsRunner runner) { OptionsRunnerHook() = std::move(runner); }
-void CMainFrame::SetFolderOpener(FolderOpener opener) { FolderOpenerHook() = std::move(opener); }
+void RegisterMainFrame(CStrovikApp& app) { app.Services().Provide<IMainFrameFactory>(std::make_unique<CMainFrameFactory>()); }
 
 CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()), m_SerialInfo(g_FrameInitialSerialInfo())
 {
@@ -110,7 +97,9 @@ CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()),
     setCentralWidget(m_pMdiArea);
     setDockNestingEnabled(true);
     resize(1024, 720);
-    CDocTemplate::SetFrameHost(this);
+    // Template-made documents get their windows here.
+    if (CStrovikApp* app = AfxGetApp())
+        app->Services().Provide<CFrameHost>(this);
 
     // Commands go to the active view, its document, the child frame, the main frame and the application.
     m_router.SetChain([this] {
@@ -191,8 +180,8 @@ CMainFrame::~CMainFrame()
 {
     // A compile still running stops before the project data it reads goes away.
     CancelCompileJob();
-    if (CDocTemplate::GetFrameHost() == this)
-        CDocTemplate::SetFrameHost(nullptr);
+    if (CStrovikApp* app = AfxGetApp())
+        app->Services().Withdraw<CFrameHost>(this);
     delete m_pFindSheet.data();
 }
 
@@ -285,49 +274,6 @@ void CMainFrame::CreatePanes()
     }
     resizeDocks({instructions, project}, {160, 160}, Qt::Horizontal);
     resizeDocks({output}, {150}, Qt::Vertical);
-    InstallPaneServices();
-}
-
-// The panes live in the application module and reach the frame and the open project through
-// these services.
-void CMainFrame::InstallPaneServices()
-{
-    CInstructionTreeCtrl::Services tree;
-    tree.instructionQueryer = [] { return AfxGetApp() ? AfxGetApp()->GetInstructionQueryer() : nullptr; };
-    tree.hardwareFile = [] {
-        CStrovikApp* app = AfxGetApp();
-        return app && app->GetProjCenter() ? app->GetProjCenter()->GetModelLibPath() : QString();
-    };
-    tree.modelName = [] {
-        QString model;
-        if (AfxGetApp())
-            AfxGetApp()->GetPLCModel(model);
-        return model;
-    };
-    tree.createSpecModalQueryer = [](const QString& library) { return IQueryerCreater().CreateSpecModalQueryer(library); };
-    tree.activeDocument = [this] { return qobject_cast<CMDIDocBase*>(GetActiveDocument()); };
-    tree.focusActiveChild = [this] { FocusActiveChild(); };
-    tree.showHelpKeyword = [](const QString& keyword) {
-        if (AfxGetApp())
-            AfxGetApp()->ShowHelp(keyword);
-    };
-    CInstructionTreeCtrl::SetServices(tree);
-
-    COutputBar::Services out;
-    out.focusActiveChild = [this] { FocusActiveChild(); };
-    out.openSystemBlock = [](int page) {
-        if (AfxGetApp())
-            AfxGetApp()->OpenSystemBlockDlg(page);
-    };
-    out.openProgramAt = [](const QString& path, int a, int b, int c, int d) {
-        return AfxGetApp() ? int(AfxGetApp()->OpenProgramAt(path, a, b, c, d)) : 0;
-    };
-    out.showHelp = [](const QString& keyword) {
-        if (AfxGetApp())
-            AfxGetApp()->ShowHelp(keyword);
-    };
-    out.isEnglishSelected = [] { return g_GetLanguageList() && g_GetLanguageList()->IsSelectedEnglish(); };
-    COutputBar::SetServices(out);
 }
 
 QToolBar* CMainFrame::GetToolBar(UINT id) const

@@ -30,7 +30,6 @@ class CChildFrame;
 class CMDIDocBase;
 class CZoomComboButton;
 class CDialProcessDlg;
-class CProjPropertyModel;
 class CLVTList;
 class ICompileExecuter;
 class CDataManageCenter;
@@ -49,6 +48,8 @@ public:
 
     // CMainFrameServices
     QWidget* GetWindow() override { return this; }
+    CDocument* GetActiveDocument() const override;
+    BOOL FocusActiveChild() override;
     bool IsMonitoring() const override { return m_nMonitoring != 0; }
     bool IsOnlineModify() const override { return m_nOnlineModify != 0; }
     bool IsCommBusy() const override { return m_nPendingTask != 0; }
@@ -71,9 +72,8 @@ public:
     UINT GetMenuId() const { return m_nMenuId; }
     CCommandRouter& Router() { return m_router; }
     CCommandActions* Actions() const { return m_pActions; }
-    // Active child window, its document and its view.
+    // Active child window and its view.
     CChildFrame* GetActiveChild() const;
-    CDocument* GetActiveDocument() const;
     CView* GetActiveView() const;
 
     // Bars, panes and status panes by control / indicator id.
@@ -133,7 +133,6 @@ public:
     void RefreshAxisGroupDocs();
     void CloseAllDocuments();
     void CloseDocuments(BOOL keepActive);
-    BOOL FocusActiveChild();
     BOOL InsertToActiveDoc(const QString& text);
     void DropOnActiveDoc(const QString& text, int x, int y);
     BOOL DragOverActiveDoc(const QString& text, int x, int y);
@@ -159,17 +158,6 @@ public:
     // Link settings (the link settings and serial port commands) and disconnect.
     void OnCommSettings();
     void OnDisconnect();
-
-    // How the change-of-model dialog runs (the project property dialog in its change mode);
-    // null: the function is reported as not available.
-    using PlcTypeDialog = std::function<bool(CProjPropertyModel& model)>;
-    static void SetPlcTypeDialog(PlcTypeDialog dialog);
-    // How the options dialog runs (tests answer it); null: the dialog is shown.
-    using OptionsRunner = std::function<int(class COptionModel& model)>;
-    static void SetOptionsRunner(OptionsRunner runner);
-    // Opening a folder in the file manager (tests record it).
-    using FolderOpener = std::function<void(const QString& path)>;
-    static void SetFolderOpener(FolderOpener opener);
 
     // Online operations called in the closing sequence (tests record them). Defaults: the
     // monitoring stops; leaving online modification asks the controller.
@@ -311,13 +299,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    static PlcTypeDialog& PlcTypeDialogHook();
-    static OptionsRunner& OptionsRunnerHook();
-    static FolderOpener& FolderOpenerHook();
     void CreateToolBars();
     void CreateStatusBar();
     void CreatePanes();
-    void InstallPaneServices();
     void RegisterCommands();
     void RegisterCompileCommands();
     void RegisterTransferCommands();
@@ -386,3 +370,7 @@ private:
     QList<QPointer<CMDIDocBase>> m_monitorModeDocs;  // documents told to show values
     bool m_bWatchRegistered = false;  // the library holds the watch buffer until ClearWatchCommand
 };
+
+// Registers the main window with the application: the factory that makes it at start-up.
+class CStrovikApp;
+void RegisterMainFrame(CStrovikApp& app);

@@ -1,5 +1,6 @@
 // The main window's services to the documents and panes, its window messages, and the view
 // and project commands that act on the open documents as a group.
+#include "app/appservices.h"
 #include "app/childframe.h"
 #include "app/instructionbar.h"
 #include "app/outputbar.h"
@@ -563,10 +564,6 @@ void CMainFrame::OnOpenContainingFolder()
     const QString path = c ? c->GetDocumentPath() : QString();
     if (path.isEmpty())
         return;
-    if (FolderOpenerHook()) {
-        FolderOpenerHook()(path);
-        return;
-    }
     // The file manager opens the folder of the document (no shell command line).
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
@@ -593,14 +590,8 @@ void CMainFrame::OnOptions()
         if (list)
             list->SelectLanguage(index);
     };
-    int rc = 0;
-    if (OptionsRunnerHook()) {
-        rc = OptionsRunnerHook()(model);
-    } else {
-        COptionDlg dlg(model, this);
-        rc = g_RunModal(dlg) == QDialog::Accepted ? IDOK : IDCANCEL;
-    }
-    if (rc != IDOK || !model.IsLanguageChanged())
+    COptionDlg dlg(model, this);
+    if (g_RunModal(dlg) != QDialog::Accepted || !model.IsLanguageChanged())
         return;
     if (list)
         list->SetLanguageChanged(TRUE);
@@ -614,19 +605,15 @@ void CMainFrame::ChangePlcType()
     CProjCenter* proj = app ? app->GetProjCenter() : nullptr;
     if (!proj)
         return;
-    // The change of model runs the project property dialog the application installed, unless a
-    // caller installed its own.
-    PlcTypeDialog run = PlcTypeDialogHook();
-    if (!run && CStrovikApp::HasProjPropertyRunner())
-        run = &CStrovikApp::RunProjProperty;
-    if (!run) {
+    // The change of model runs the project property dialog in its properties mode.
+    if (!app->Services().Get<IProjectPrompts>()) {
         ReportNotAvailable(ID_PROJECT_CHANGE_PLC_TYPE);
         return;
     }
     const QString oldModel = proj->GetModelName();
     CProjPropertyModel dlg(CProjPropertyModel::emProperties, proj->GetDefaultEditor(), oldModel, proj->GetDescription(),
                            proj->GetProjectPath());
-    if (!run(dlg))
+    if (!app->RunProjProperty(dlg))
         return;
     if (dlg.m_strModel == oldModel) {
         proj->SetProjectInfo(dlg.m_strModel, dlg.m_strDesc, dlg.m_strLibPath, dlg.m_nEditor);

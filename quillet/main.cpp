@@ -11,13 +11,13 @@
 #include "resources/quillet_strings.h"
 #include "tables/tabledocs.h"
 #include "platform/widgets/qtprompt.h"
-#include "editors/ld/lddoc.h"
 #include "editors/ld/ldregister.h"
 #include <QApplication>
 
 // What the modules give the application before it starts: their document and view classes
-// (created by name by the templates) and the services the lower modules ask for. The program
-// tests make their application with the same registrations.
+// (created by name by the templates) and, through their Register…(CStrovikApp&) functions, the
+// interfaces the lower modules ask the application's service registry for. The program tests
+// make their application with the same registrations.
 void g_RegisterModules(CStrovikApp& app)
 {
     g_RegisterLDEditorClasses();
@@ -29,7 +29,7 @@ void g_RegisterModules(CStrovikApp& app)
     // Services the configuration modules provide to the application.
     g_RegisterSysBlock(app);
     g_RegisterCommSettings(app);
-    CStrovikApp::SetMainFrameFactory([]() -> CMainFrameServices* { return new CMainFrame; });
+    RegisterMainFrame(app);
     g_RegisterCompileServices(app);
 }
 

@@ -113,29 +113,18 @@ QList<int> Images(const CTreeCtrlEx& t, HTREEITEM parent)
     return out;
 }
 
-class InstructionTree : public ::testing::Test {
+// The fixture is the tree's host: the queryers, the active document, focus and help.
+class InstructionTree : public ::testing::Test, public IInstructionTreeHost {
 protected:
-    void SetUp() override
-    {
-        panetest::LoadChineseStrings();
-        CInstructionTreeCtrl::Services s;
-        s.instructionQueryer = [this] { return queryer; };
-        s.activeDocument = [this] { return &doc; };
-        s.focusActiveChild = [this] { ++focused; };
-        s.showHelpKeyword = [this](const QString& k) { help << k; };
-        s.modelName = [] { return QStringLiteral("NX20"); };
-        s.hardwareFile = [] { return QStringLiteral("/opt/config/NX20.so"); };
-        s.createSpecModalQueryer = [this](const QString& path) -> ISpecModalQueryer* {
-            EXPECT_EQ(path, QStringLiteral("/opt/config/NX20.so"));
-            return modules.get();
-        };
-        CInstructionTreeCtrl::SetServices(s);
-    }
-    void TearDown() override
-    {
-        CInstructionTreeCtrl::SetServices({});
-        g_SetStringTables({}, {});
-    }
+    void SetUp() override { panetest::LoadChineseStrings(); }
+    void TearDown() override { g_SetStringTables({}, {}); }
+    IInstructionQueryer* InstructionQueryer() override { return queryer; }
+    QString ModelName() override { return QStringLiteral("NX20"); }
+    ISpecModalQueryer* CreateSpecModalQueryer() override { return modules.get(); }
+    CMDIDocBase* ActiveDocument() override { return &doc; }
+    void FocusActiveChild() override { ++focused; }
+    void ShowHelpKeyword(const QString& k) override { help << k; }
+
     CFakeInstructions fake;
     IInstructionQueryer* queryer = &fake;
     std::unique_ptr<CFakeModules> modules;
@@ -146,7 +135,7 @@ protected:
 
 TEST_F(InstructionTree, FilledPerEditorKind)
 {
-    CInstructionTreeCtrl t;
+    CInstructionTreeCtrl t(*this);
     EXPECT_EQ(t.Fill(emTreeLD), 316);
     ASSERT_EQ(Children(t, nullptr), (QStringList{"触点指令", "线圈指令"}));
     HTREEITEM contacts = t.GetRootItem();
@@ -184,7 +173,7 @@ TEST_F(InstructionTree, ModuleTreeSplitsTheNames)
     for (const auto& [names, children] : cases) {
         SCOPED_TRACE(names.toStdString());
         modules = std::make_unique<CFakeModules>(names);
-        CInstructionTreeCtrl t;
+        CInstructionTreeCtrl t(*this);
         EXPECT_EQ(t.Fill(emTreeModules), 457);
         EXPECT_EQ(Children(t, nullptr), QStringList{"NX20"});
         EXPECT_EQ(Children(t, t.GetRootItem()), children);
@@ -192,14 +181,14 @@ TEST_F(InstructionTree, ModuleTreeSplitsTheNames)
         EXPECT_EQ(modules->released, 1);
     }
     modules.reset();   // the queryer cannot be created: the root alone
-    CInstructionTreeCtrl t;
+    CInstructionTreeCtrl t(*this);
     t.Fill(emTreeModules);
     EXPECT_EQ(t.GetCount(), 1);
 }
 
 TEST_F(InstructionTree, InsertDragAndDropReachTheActiveDocument)
 {
-    CInstructionTreeCtrl t;
+    CInstructionTreeCtrl t(*this);
     t.Fill(emTreeLD);
     HTREEITEM contacts = t.GetRootItem();
     HTREEITEM cmp = t.GetChildren(contacts)[1];
@@ -227,7 +216,7 @@ TEST_F(InstructionTree, InsertDragAndDropReachTheActiveDocument)
 
 TEST_F(InstructionTree, KeysWrapToggleAndInsert)
 {
-    CInstructionTreeCtrl t;
+    CInstructionTreeCtrl t(*this);
     t.Fill(emTreeLD);
     HTREEITEM contacts = t.GetRootItem();
     HTREEITEM coils = t.GetNextSiblingItem(contacts);
@@ -257,7 +246,7 @@ TEST_F(InstructionTree, KeysWrapToggleAndInsert)
 
 TEST_F(InstructionTree, PaneCaptionAndKind)
 {
-    CInstructionBar bar;
+    CInstructionBar bar(nullptr, this);
     EXPECT_EQ(bar.windowTitle(), QStringLiteral("指令树"));
     bar.ShowInstructions(emTreeLD);
     EXPECT_EQ(bar.GetTreeKind(), emTreeLD);
@@ -293,7 +282,7 @@ TEST_F(InstructionTree, InstalledModelHidesUnpicturedInstructions)
         for (WORD p : pics)
             (p == 9999 ? hidden : shown) += 1;
     }
-    CInstructionTreeCtrl ld, il;
+    CInstructionTreeCtrl ld(*this), il(*this);
     ld.Fill(emTreeLD);
     il.Fill(emTreeIL);
     EXPECT_EQ(ld.GetCount() - int(ids.size()), shown);

@@ -28,23 +28,13 @@ public:
     BOOL FillMonitorBuffer(CMonitElemBuffer*) override { ++fills; return 7; }
 };
 
-class OutputPane : public ::testing::Test {
+// The fixture is the pane's host and records what the pane asks of the frame and application.
+class OutputPane : public ::testing::Test, public IOutputPaneHost {
 protected:
     void SetUp() override
     {
         panetest::LoadChineseStrings();
-        pane = std::make_unique<COutputBar>();
-        COutputBar::Services s;
-        s.showPane = [this](bool on) { shown.push_back(on); };
-        s.openProgramAt = [this](const QString& p, int a, int b, int c, int d) {
-            opens.push_back({p, a, b, c, d});
-            return 1;
-        };
-        s.openSystemBlock = [this](int page) { sysBlockPages.push_back(page); };
-        s.showHelp = [this](const QString& k) { help << k; };
-        s.isEnglishSelected = [this] { return english; };
-        s.projectFolder = [] { return QStringLiteral("/proj/P1"); };
-        COutputBar::SetServices(s);
+        pane = std::make_unique<COutputBar>(nullptr, this);
         pane->SetErrorCenter(&ec);
         ec.SetOutputWnd(pane->GetSafeHwnd());
         CRuntimeClass::Register(QStringLiteral("CElemMonView"), [] { return new CView; });
@@ -52,10 +42,21 @@ protected:
         CFakeMonDoc::opened.clear();
         CFakeMonDoc::saved.clear();
     }
+    void ShowPane(COutputBar&, bool on) override { shown.push_back(on); }
+    void FocusActiveChild() override {}
+    void OpenSystemBlock(int page) override { sysBlockPages.push_back(page); }
+    void OpenProgramAt(const QString& p, int a, int b, int c, int d) override { opens.push_back({p, a, b, c, d}); }
+    void ShowHelp(const QString& k) override { help << k; }
+    bool IsEnglishSelected() override { return english; }
+    QString ProjectFolder() override { return QStringLiteral("/proj/P1"); }
+    bool DockBack(COutputBar& bar) override
+    {
+        bar.setFloating(false);
+        return !bar.isFloating();
+    }
     void TearDown() override
     {
         ec.SetOutputWnd(0);
-        COutputBar::SetServices({});
         g_SetStringTables({}, {});
     }
     int Add(const char* code, int page, int kind, int row, int col, int sfcRow, int sfcCol, int line,

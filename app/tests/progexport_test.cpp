@@ -81,7 +81,7 @@ TEST_F(ProgLib, LibraryFolderSetting)
 
 TEST_F(ProgLib, ExportWritesLibraryFiles)
 {
-    TestApp app;
+    TestApp app(this);
     app.CreateDocTemplates();
     ASSERT_TRUE(app.NewProject(0, QString(), 0));
     CFlexGridModel grid;
@@ -151,7 +151,7 @@ TEST_F(ProgLib, ExportWritesLibraryFiles)
 
 TEST_F(ProgLib, ProjectWithOnlyAMainProgramHasNothingToExport)
 {
-    TestApp app;
+    TestApp app(this);
     app.CreateDocTemplates();
     ASSERT_TRUE(app.NewProject(0, QString(), 0));
     app.RemoveProjectFile(Rec(app, "SBR_1").nID);
@@ -230,7 +230,7 @@ TEST_F(ProgLib, ImportNewAndOverwrittenPrograms)
     WriteLib("NEWINT.exp", 2, 1, QStringLiteral("fresh"));  // any case of the extension imports
     WriteLib("9lead.EXP", 1, 1);
     WriteLib("int_1.EXP", 1, 0, QStringLiteral("as IL"));  // a subroutine over the interrupt routine
-    TestApp app;
+    TestApp app(this);
     app.CreateDocTemplates();
     ASSERT_TRUE(app.NewProject(0, QString(), 0));
     const tagFileProp oldSbr = Rec(app, "SBR_1");
@@ -304,7 +304,7 @@ TEST_F(ProgLib, DeclinedOverwriteAndFullSubroutineTable)
 {
     WriteLib("sbr_1.EXP", 1, 1);
     WriteLib("EXTRA.EXP", 1, 1);
-    TestApp app;
+    TestApp app(this);
     app.CreateDocTemplates();
     ASSERT_TRUE(app.NewProject(0, QString(), 0));
     const QByteArray before = ReadAll(Rec(app, "SBR_1").strPath);
@@ -331,7 +331,7 @@ TEST_F(ProgLib, DeclinedOverwriteAndFullSubroutineTable)
 
 TEST_F(ProgLib, ALadderThatDoesNotReadAsOneDoesNotReplaceAProgram)
 {
-    TestApp app;
+    TestApp app(this);
     app.CreateDocTemplates();
     ASSERT_TRUE(app.NewProject(0, QString(), 0));
     const QString target = Rec(app, "SBR_1").strPath;
@@ -378,7 +378,7 @@ TEST_F(ProgLib, ALadderThatDoesNotReadAsOneDoesNotReplaceAProgram)
 TEST_F(ProgLib, DialogsShowTheirModelsGrid)
 {
     WriteLib("SBR_A.EXP", 1, 0);
-    TestApp app;
+    TestApp app(this);
     app.CreateDocTemplates();
     ASSERT_TRUE(app.NewProject(0, QString(), 0));
     CExportPrgdlg exp;

@@ -28,7 +28,7 @@ QString ProjectXml(const QString& version = QStringLiteral("300"), const QString
 
 TEST_F(ProjectTest, NewLadderProjectOnNX20HasTheDefaultLayout)
 {
-    TestApp app;
+    TestApp app(this);
     ASSERT_TRUE(app.NewProject(0, QString(), 0));
     ASSERT_TRUE(app.IsProjectOpen());
     const QString folder = dir.path() + QStringLiteral("/Press");
@@ -70,7 +70,7 @@ TEST_F(ProjectTest, SaveAndOpenRoundTripWithPassword)
     const QString path = dir.filePath("Round/Round.tprj");
     QDir().mkpath(dir.filePath("Round"));
     tagProjEnvironment env;
-    env.askPassword = [this](const QString& w, QString& t) { return CStrovikApp::AskPassword(w, t); };
+    env.askPassword = [this](const QString& w, QString& t) { return AskPassword(w, t); };
     QList<tagFileProp> written;
     {
         CProjCenter pc;
@@ -186,7 +186,7 @@ TEST_F(ProjectTest, ReadingFailures)
         for (int a : c.answers)
             prompt->Answer(a);
         tagProjEnvironment env;
-        env.askPassword = [](const QString& w, QString& t) { return CStrovikApp::AskPassword(w, t); };
+        env.askPassword = [this](const QString& w, QString& t) { return AskPassword(w, t); };
         CProjCenter pc;
         pc.SetEnvironment(env);
         int version = 300;
@@ -328,7 +328,7 @@ TEST_F(ProjectTest, ReopenedProjectKeepsTheChosenModel)
 
 TEST_F(ProjectTest, FailedSaveKeepsTheOldFileAndTheModifiedMark)
 {
-    TestApp app;
+    TestApp app(this);
     ASSERT_TRUE(app.NewProject(0, QString(), 0));
     CProjCenter* pc = app.GetProjCenter();
     const QByteArray before = ReadAll(ProjectPath());
@@ -359,12 +359,12 @@ TEST_F(ProjectTest, FailedSaveKeepsTheOldFileAndTheModifiedMark)
 
 TEST_F(ProjectTest, EveryWayOutOfAModifiedProjectAsksOnceAndCancelKeepsAll)
 {
-    TestApp app;
+    TestApp app(this);
     ASSERT_TRUE(app.NewProject(0, QString(), 0));
     // A second project to open, import and recall.
     nextName = QStringLiteral("Other");
     {
-        TestApp other;
+        TestApp other(this);
         ASSERT_TRUE(other.NewProject(0, QString(), 0));
     }
     nextName = QStringLiteral("Press2");
@@ -425,7 +425,7 @@ TEST_F(ProjectTest, EveryWayOutOfAModifiedProjectAsksOnceAndCancelKeepsAll)
 
 TEST_F(ProjectTest, SaveAsIntoANewFolder)
 {
-    TestApp app;
+    TestApp app(this);
     ASSERT_TRUE(app.NewProject(0, QString(), 0));
     const QString oldMain = dir.path() + "/Press/POUS/MAIN.LD";
     WriteAll(dir.path() + "/Press/DATA/FastMonitor.MON", "mon");
@@ -480,7 +480,7 @@ TEST_F(ProjectTest, ImportOfAnEarlierProjectRewritesProgramHeaders)
                               QByteArray("\x06\x00PGPROJ\x64\x00\x02", 11) + QByteArray(16, char(0xFF)) + "tail" +
                               QByteArray("Strovik-short");
 
-    TestApp app;
+    TestApp app(this);
     nextName = QStringLiteral("Imported");
     prompt->AnswerFile(src + "/Old.tprj");
     prompt->Answer(IDNO);  // do not open it
@@ -494,7 +494,7 @@ TEST_F(ProjectTest, ImportOfAnEarlierProjectRewritesProgramHeaders)
     passwords = {QStringLiteral("old")};
     CProjCenter pc;
     tagProjEnvironment env;
-    env.askPassword = [](const QString& w, QString& t) { return CStrovikApp::AskPassword(w, t); };
+    env.askPassword = [this](const QString& w, QString& t) { return AskPassword(w, t); };
     pc.SetEnvironment(env);
     int version = 0;
     ASSERT_TRUE(pc.LoadProject(target + "/Imported.tprj", version));
@@ -517,7 +517,7 @@ TEST_F(ProjectTest, ImportOfAnEarlierProjectRewritesProgramHeaders)
 
 TEST_F(ProjectTest, ASecondInstanceCannotOpenTheSameProject)
 {
-    TestApp first;
+    TestApp first(this);
     ASSERT_TRUE(first.NewProject(0, QString(), 0));
     first.SaveCurrentProject();
     TestApp* second = nullptr;
@@ -542,7 +542,7 @@ TEST_F(ProjectTest, UpgradeOfVersion20AddsTheElementUsageTable)
     QDir().mkpath(folder + "/DATA");
     WriteAll(folder + "/POUS/MAIN.LD", gorlen::EmptyProgram(1, 0));
     WriteAll(folder + "/V20.tprj", PackProject(ProjectXml("10")));
-    TestApp app;
+    TestApp app(this);
     app.CreateDocTemplates();
     prompt->Answer(IDYES);
     app.OpenProject(folder + "/V20.tprj");

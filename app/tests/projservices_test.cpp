@@ -1,5 +1,6 @@
 // The open project's services: the model binding, start-up tables, opening project files and
 // programs, the monitor-table menu and the configuration openers.
+#include "app/appservices.h"
 #include "app/faultcodes.h"
 #include "app/framesvc.h"
 #include "app/gvtsymbols.h"
@@ -17,6 +18,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 using namespace projtest;
@@ -42,6 +44,33 @@ tagFileProp Record(CStrovikApp& app, int id)
     return f;
 }
 
+// The editors' and tables' services, answered by the test's functions.
+struct CPositioner : IProgramPositioner {
+    std::function<void(CDocument*, int, int, int, int)> place;
+    void PlaceCursor(CDocument* doc, int a, int b, int c, int d) override { place(doc, a, b, c, d); }
+};
+struct CLocator : IStepLocator {
+    std::function<bool(const tagFileProp&, int, int&, int&)> locate;
+    bool LocateStep(const tagFileProp& p, int step, int& a, int& b) override { return locate(p, step, a, b); }
+};
+struct CMonitorEditor : IMonitorTableEditor {
+    std::function<bool(CDocument*, const QString&, quint32)> add;
+    bool AddElement(CDocument* doc, const QString& name, quint32 type) override { return add(doc, name, type); }
+};
+struct CConfigEditors : ISystemBlockEditor, IMotionMasterEditor, ICamEditors {
+    std::function<int(CDataManageCenter&, int, bool)> systemBlock;
+    std::function<int(tagSysBlockInfo*, int, bool)> cam;
+    std::function<bool(int record, int channel, WORD& type)> camType;
+    int EditSystemBlock(CDataManageCenter& dc, int page, bool editable) override { return systemBlock(dc, page, editable); }
+    int EditMotionMaster(tagSysBlockInfo*, bool) override { return 1; }
+    int EditCamSheet(tagSysBlockInfo*, bool) override { return 1; }
+    int EditCam(tagSysBlockInfo* info, int channel, bool editable) override { return cam(info, channel, editable); }
+    bool ReadCamType(const tagSysBlockInfo*, int record, int channel, WORD& type) override
+    {
+        return camType(record, channel, type);
+    }
+};
+
 // Closed documents go at the next turn of the event loop.
 void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
@@ -55,7 +84,7 @@ bool Accepts(ICompileExecuter* v, const QString& line)
 
 TEST_F(ProjServices, BindingComesFromTheModelLibrary)
 {
-    TestApp app;
+    TestApp app(this);
     app.CreateDocTemplates();
     ASSERT_TRUE(app.NewProject(0, QString(), 0));
     IHardwareQueryer* hw = app.GetHardwareQueryer();
@@ -101,7 +130,7 @@ TEST_F(ProjServices, BindingComesFromTheModelLibrary)
 
 TEST_F(ProjServices, FailedBindKeepsTheEarlierBinding)
 {
-    TestApp app;
+    TestApp app(this);
     app.CreateDocTemplates();
     ASSERT_TRUE(app.NewProject(0, QString(), 0));
     IHardwareQueryer* hw = app.GetHardwareQueryer();
@@ -133,7 +162,7 @@ TEST_F(ProjServices, FailedBindKeepsTheEarlierBinding)
 
 TEST_F(ProjServices, SystemElementListFollowsTheProject)
 {
-    TestApp app;
+    TestApp app(this);
     app.CreateDocTemplates();
     ASSERT_TRUE(app.NewProject(0, QString(), 0));
     CGVTList* elems = app.GetDataManageCenter()->GetSysElemList();
@@ -156,7 +185,7 @@ TEST_F(ProjServices, SystemElementListFollowsTheProject)
 TEST_F(ProjServices, StartUpLoadsTheFaultCodesOfTheConfigurationFolder)
 {
     {
-        TestApp app;
+        TestApp app(this);
         EXPECT_FALSE(app.InitInstance({}));  // no main window in a test: start-up stops after the tables
         EXPECT_FALSE(app.GetFaultCodeTable().GetTypes().isEmpty());
         EXPECT_EQ(app.GetFaultTypeName(150), QStringLiteral("程序错误"));
@@ -169,7 +198,7 @@ TEST_F(ProjServices, StartUpLoadsTheFaultCodesOfTheConfigurationFolder)
     QTemporaryDir empty;
     g_SetProgramFolder(empty.path());
     prompt->Clear();
-    TestApp app;
+    TestApp app(this);
     EXPECT_FALSE(app.InitInstance({}));
     EXPECT_TRUE(app.GetFaultCodeTable().GetTypes().isEmpty());
     EXPECT_TRUE(app.GetFaultCodeTable().GetCodes().isEmpty());
@@ -203,7 +232,7 @@ TEST(GVTSymbols, LooksUpTheTableOfTheMoment)
 
 TEST_F(ProjServices, OpeningProjectFiles)
 {
-    TestApp app;
+    TestApp app(this);
     app.CreateDocTemplates();
     ASSERT_TRUE(app.NewProject(0, QString(), 0));
     int activated = 0, opened = 0;
@@ -245,10 +274,12 @@ TEST_F(ProjServices, OpeningProjectFiles)
 
     // Programs by path; the positioner of the editors gets the place.
     std::vector<std::array<int, 4>> placed;
-    CStrovikApp::SetProgramPositioner([&](CDocument* doc, int a, int b, int c, int d) {
+    CPositioner positioner;
+    positioner.place = [&](CDocument* doc, int a, int b, int c, int d) {
         EXPECT_NE(doc, nullptr);
         placed.push_back({a, b, c, d});
-    });
+    };
+    app.Services().Provide<IProgramPositioner>(&positioner);
     EXPECT_TRUE(app.OpenProgram(Record(app, 3).strPath));
     EXPECT_NE(app.FindDocumentById(3), nullptr);
     EXPECT_FALSE(app.OpenProgram(dir.filePath("elsewhere/MAIN.LD")));
@@ -256,7 +287,7 @@ TEST_F(ProjServices, OpeningProjectFiles)
     EXPECT_FALSE(app.OpenProgramAt(Record(app, 1).strPath.toLower(), 4, 2, -1, -1));
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_EQ(placed[0], (std::array<int, 4>{4, 2, -1, -1}));
-    CStrovikApp::SetProgramPositioner({});
+    app.Services().Withdraw<IProgramPositioner>();
     UINT icon = 0;
     EXPECT_EQ(app.GetProgramKind(3, &icon), 2);
     EXPECT_EQ(icon, 361u);
@@ -266,14 +297,15 @@ TEST_F(ProjServices, OpeningProjectFiles)
 TEST_F(ProjServices, ErrorStepOpensEveryProgramThatHasIt)
 {
     nextEditor = 1;  // IL
-    TestApp app;
+    TestApp app(this);
     app.CreateDocTemplates();
     ASSERT_TRUE(app.NewProject(0, QString(), 1));
     const int sbr2 = app.AddProjectFile(emPOUSubroutine, emFileLD, FALSE);
     // The step exists in the main program (line 7) and in the second subroutine (line 3); the
     // interrupt routine does not have it.
     std::vector<QString> searched;
-    CStrovikApp::SetStepLocator([&](const tagFileProp& p, int step, int& a, int& b) {
+    CLocator locator;
+    locator.locate = [&](const tagFileProp& p, int step, int& a, int& b) {
         searched.push_back(p.strName);
         b = 99;
         if (step != 120)
@@ -283,12 +315,15 @@ TEST_F(ProjServices, ErrorStepOpensEveryProgramThatHasIt)
         if (p.nID == sbr2)
             return a = 3, true;
         return false;
-    });
+    };
     std::vector<std::pair<int, int>> placed;
-    CStrovikApp::SetProgramPositioner([&](CDocument* doc, int a, int b, int, int) {
+    CPositioner positioner;
+    positioner.place = [&](CDocument* doc, int a, int b, int, int) {
         placed.push_back({qobject_cast<CMDIDocBase*>(doc)->GetFileID(), a});
         EXPECT_EQ(b, 0);  // IL programs go to a line
-    });
+    };
+    app.Services().Provide<IStepLocator>(&locator);
+    app.Services().Provide<IProgramPositioner>(&positioner);
     for (CDocument* d : app.GetOpenDocuments())
         d->OnCloseDocument();
     FlushDeletes();
@@ -297,8 +332,8 @@ TEST_F(ProjServices, ErrorStepOpensEveryProgramThatHasIt)
     EXPECT_EQ(placed, (std::vector<std::pair<int, int>>{{1, 7}, {sbr2, 3}}));
     EXPECT_NE(app.FindDocumentById(sbr2), nullptr);
     EXPECT_EQ(app.FindDocumentById(2), nullptr);
-    CStrovikApp::SetStepLocator({});
-    CStrovikApp::SetProgramPositioner({});
+    app.Services().Withdraw<IStepLocator>();
+    app.Services().Withdraw<IProgramPositioner>();
 }
 
 TEST_F(ProjServices, NewRoutinesTakeTheDefaultEditorsLanguage)
@@ -310,7 +345,7 @@ TEST_F(ProjServices, NewRoutinesTakeTheDefaultEditorsLanguage)
     for (const Case& c : cases) {
         nextEditor = c.editor;
         nextName = QStringLiteral("P%1").arg(c.editor);
-        TestApp app;
+        TestApp app(this);
         app.CreateDocTemplates();
         ASSERT_TRUE(app.NewProject(0, QString(), c.editor));
         const int id = app.AddProjectFile(emPOUSubroutine, emFileSFC, TRUE);
@@ -333,7 +368,7 @@ TEST_F(ProjServices, NewRoutinesTakeTheDefaultEditorsLanguage)
 
 TEST_F(ProjServices, MonitorTableMenuAndAddingElements)
 {
-    TestApp app;
+    TestApp app(this);
     app.CreateDocTemplates();
     ASSERT_TRUE(app.NewProject(0, QString(), 0));
     std::vector<int> tables = {5};
@@ -372,13 +407,15 @@ TEST_F(ProjServices, MonitorTableMenuAndAddingElements)
     CDocument* doc = app.OpenProjectFile(tables[0]);
     ASSERT_NE(doc, nullptr);
     std::vector<QString> added;
-    CStrovikApp::SetMonitorDocAdder([&](CDocument* d, const QString& name, quint32) {
+    CMonitorEditor editor;
+    editor.add = [&](CDocument* d, const QString& name, quint32) {
         EXPECT_EQ(d, doc);
         added.push_back(name);
         return true;
-    });
+    };
+    app.Services().Provide<IMonitorTableEditor>(&editor);
     app.AddToMonitorTable(33074, QStringLiteral("M8"), 1);
-    CStrovikApp::SetMonitorDocAdder({});
+    app.Services().Withdraw<IMonitorTableEditor>();
     EXPECT_EQ(added, std::vector<QString>{QStringLiteral("M8")});
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(ReadAll(Record(app, tables[0]).strPath), first);
@@ -387,7 +424,7 @@ TEST_F(ProjServices, MonitorTableMenuAndAddingElements)
 
 TEST_F(ProjServices, ConfigurationOpenersComputeTheEditability)
 {
-    TestApp app;
+    TestApp app(this);
     StubFrame frame;
     app.SetMainFrame(&frame);
     // No project: nothing is shown.
@@ -410,23 +447,17 @@ TEST_F(ProjServices, ConfigurationOpenersComputeTheEditability)
         bool editable;
     };
     std::vector<Call> calls;
-    // The system block sheet comes through the registry; only a confirmed sheet marks the project.
-    struct Editor : ISystemBlockEditor {
-        std::vector<Call>* calls;
-        CDataManageCenter* expected;
-        int answer = IDCANCEL;
-        int EditSystemBlock(CDataManageCenter& dc, int page, bool editable) override
-        {
-            EXPECT_EQ(&dc, expected);
-            calls->push_back({page, editable});
-            return answer;
-        }
-    } editor;
-    editor.calls = &calls;
-    editor.expected = app.GetDataManageCenter();
-    app.Services().Provide<ISystemBlockEditor>(&editor);
+    CConfigEditors editors;
+    // Only a confirmed sheet marks the project modified.
+    int answer = IDCANCEL;
+    editors.systemBlock = [&](CDataManageCenter& dc, int page, bool editable) {
+        EXPECT_EQ(&dc, app.GetDataManageCenter());
+        calls.push_back({page, editable});
+        return answer;
+    };
+    app.Services().Provide<ISystemBlockEditor>(&editors);
+    app.Services().Provide<IMotionMasterEditor>(&editors);
     app.GetDataManageCenter()->SetModifyFlag(FALSE);
-    CStrovikApp::SetConfigEditor(CStrovikApp::emEditMotionMaster, [&](tagSysBlockInfo*, int, bool) { return 1; });
     int axes = 0;
     QObject::connect(&app, &CStrovikApp::axisDocumentsChanged, [&] { ++axes; });
     frame.monitoring = false;
@@ -434,7 +465,7 @@ TEST_F(ProjServices, ConfigurationOpenersComputeTheEditability)
     app.OpenSystemBlockDlg(3);
     EXPECT_FALSE(app.GetDataManageCenter()->IsModified());
     frame.online = false;
-    editor.answer = IDOK;
+    answer = IDOK;
     app.OpenSystemBlockDlg(4);
     EXPECT_TRUE(app.GetDataManageCenter()->IsModified());
     EXPECT_TRUE(app.OpenMotionMasterDlg());
@@ -444,8 +475,6 @@ TEST_F(ProjServices, ConfigurationOpenersComputeTheEditability)
     EXPECT_FALSE(calls[0].editable);
     EXPECT_EQ(calls[1].arg, 4);
     EXPECT_TRUE(calls[1].editable);
-    app.Services().Withdraw<ISystemBlockEditor>(&editor);
-    CStrovikApp::SetConfigEditor(CStrovikApp::emEditMotionMaster, {});
     app.SetMainFrame(nullptr);
 }
 
@@ -468,34 +497,46 @@ TEST(CamChannels, RecordAndEditorByCapability)
 
 TEST_F(ProjServices, CamEditorOpensOnlyForAnExistingChannel)
 {
-    TestApp app;
+    TestApp app(this);
     app.CreateDocTemplates();
     ASSERT_TRUE(app.NewProject(0, QString(), 0));
     CDataManageCenter* dc = app.GetDataManageCenter();
+    // Without the cam configuration the fixed records are there with type 0 and the user is
+    // told that the editor is not available.
+    dc->SetCapability(QStringLiteral("CamModelSuppert"), 0);
+    dc->SetCapability(QStringLiteral("CamNumSupport"), 4);
+    prompt->Clear();
+    EXPECT_EQ(app.OpenCamEditor(1), 1);
+    EXPECT_EQ(prompt->Records().size(), 1u);
+
     std::vector<int> opened;
-    CStrovikApp::SetConfigEditor(CStrovikApp::emEditCam, [&](tagSysBlockInfo*, int ch, bool) {
+    CConfigEditors editors;
+    editors.cam = [&](tagSysBlockInfo*, int ch, bool) {
         opened.push_back(ch);
         return 1;
-    });
-    dc->SetCapability(QStringLiteral("CamModelSuppert"), 2);
-    EXPECT_EQ(app.OpenCamEditor(0), 1);  // the variable array is empty
-    CStrovikApp::SetCamTypeReader([](const tagSysBlockInfo*, CStrovikApp::CamRecord r, int ch, WORD& type) {
-        if (r != CStrovikApp::emCamVariable || ch >= 2)
+    };
+    // The variable array: two records of types 1 and 2.
+    editors.camType = [](int record, int ch, WORD& type) {
+        if (record != CStrovikApp::emCamVariable || ch >= 2)
             return false;
         type = WORD(ch + 1);
         return true;
-    });
+    };
+    app.Services().Provide<ICamEditors>(&editors);
+    dc->SetCapability(QStringLiteral("CamModelSuppert"), 2);
     EXPECT_EQ(app.OpenCamEditor(1), 1);
     EXPECT_EQ(app.OpenCamEditor(2), 1);
     EXPECT_EQ(app.GetCamType(1), 2);
     EXPECT_EQ(app.GetCamType(5), 0);
-    CStrovikApp::SetCamTypeReader({});
+    // Four fixed records.
+    editors.camType = [](int record, int ch, WORD& type) {
+        type = 0;
+        return record == CStrovikApp::emCamFixed && ch < 4;
+    };
     dc->SetCapability(QStringLiteral("CamModelSuppert"), 0);
-    dc->SetCapability(QStringLiteral("CamNumSupport"), 4);
     app.OpenCamEditor(3);
     app.OpenCamEditor(4);
     dc->SetCapability(QStringLiteral("CamNumSupport"), 3);
     app.OpenCamEditor(0);
     EXPECT_EQ(opened, (std::vector<int>{1, 3}));
-    CStrovikApp::SetConfigEditor(CStrovikApp::emEditCam, {});
 }

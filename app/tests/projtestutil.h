@@ -1,6 +1,7 @@
 #pragma once
 // Shared set-up of the project tests: the installed model libraries of the build, the string
 // table of the environment, scripted prompts and a scripted project property dialog.
+#include "app/appservices.h"
 #include "app/projcenter.h"
 #include "app/projproperty.h"
 #include "app/strovikapp.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -77,12 +79,27 @@ inline QString UnpackProject(const QByteArray& file)
     return QString(reinterpret_cast<const QChar*>(out.constData()), len / 2);
 }
 
+// The answers of the project dialogs: the functions a test sets (unset: cancelled).
+struct CScriptedProjectPrompts : IProjectPrompts {
+    std::function<bool(CProjPropertyModel& model)> property;
+    std::function<bool(const QString& word, QString& typed)> password;
+    bool RunProjProperty(CProjPropertyModel& model) override { return property && property(model); }
+    bool AskPassword(const QString& word, QString& typed) override { return password && password(word, typed); }
+};
+
+// An application whose project dialogs the test answers.
 struct TestApp : CStrovikApp {
+    explicit TestApp(IProjectPrompts* prompts = nullptr)
+    {
+        if (prompts)
+            Services().Provide<IProjectPrompts>(prompts);
+    }
     using CStrovikApp::CreateDocTemplates;
 };
 
-// The dialog answers: name and folder of the next project; an empty name cancels.
-struct Fixture : ::testing::Test {
+// The dialog answers: name and folder of the next project; an empty name cancels. The fixture
+// answers the project dialogs of the applications it makes (TestApp app(this)).
+struct Fixture : ::testing::Test, IProjectPrompts {
     QTemporaryDir dir;
     CScopedScriptedPrompt prompt;
     std::deque<QString> passwords;  // "\x01" cancels
@@ -97,36 +114,33 @@ struct Fixture : ::testing::Test {
         g_SetProgramFolder(QStringLiteral(QUILLET_BIN_DIR));
         LoadStrings();
         nextBase = dir.path();
-        CStrovikApp::SetPasswordPrompt([this](const QString&, QString& typed) {
-            if (passwords.empty() || passwords.front() == QStringLiteral("\x01")) {
-                if (!passwords.empty())
-                    passwords.pop_front();
-                return false;
-            }
-            typed = passwords.front();
-            passwords.pop_front();
-            return true;
-        });
-        CStrovikApp::SetProjPropertyRunner([this](CProjPropertyModel& m) {
-            ++propertyRuns;
-            if (nextName.isEmpty())
-                return false;
-            m.Init();
-            if (m.m_nMode == CProjPropertyModel::emNew) {
-                m.m_strModel = nextModel;
-                m.m_nEditor = nextEditor;
-            }
-            m.OnBrowse(nextBase);
-            m.OnNameChanged(nextName);
-            CProjPropertyModel::Focus focus;
-            return m.OnOK(focus);
-        });
     }
-    void TearDown() override
+    void TearDown() override { g_SetStringTables({}, {}); }
+    bool AskPassword(const QString&, QString& typed) override
     {
-        CStrovikApp::SetPasswordPrompt({});
-        CStrovikApp::SetProjPropertyRunner({});
-        g_SetStringTables({}, {});
+        if (passwords.empty() || passwords.front() == QStringLiteral("\x01")) {
+            if (!passwords.empty())
+                passwords.pop_front();
+            return false;
+        }
+        typed = passwords.front();
+        passwords.pop_front();
+        return true;
+    }
+    bool RunProjProperty(CProjPropertyModel& m) override
+    {
+        ++propertyRuns;
+        if (nextName.isEmpty())
+            return false;
+        m.Init();
+        if (m.m_nMode == CProjPropertyModel::emNew) {
+            m.m_strModel = nextModel;
+            m.m_nEditor = nextEditor;
+        }
+        m.OnBrowse(nextBase);
+        m.OnNameChanged(nextName);
+        CProjPropertyModel::Focus focus;
+        return m.OnOK(focus);
     }
     QString ProjectPath(const QString& name = QStringLiteral("Press")) const
     {

@@ -36,11 +36,16 @@ public:
     QStringList roads;
 };
 
+struct CRecordingFrames : IMainFrameFactory {
+    CMainFrameServices* CreateMainFrame() override { return new CRecordingFrame; }
+};
+
 struct CompileRoads : FrameFixture {
+    CRecordingFrames recordingFrames;
     void SetUp() override
     {
         FrameFixture::SetUp();
-        CStrovikApp::SetMainFrameFactory([]() -> CMainFrameServices* { return new CRecordingFrame; });
+        frameFactory = &recordingFrames;
         StartApp();
         ASSERT_TRUE(NewProject());
     }

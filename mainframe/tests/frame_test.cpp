@@ -11,6 +11,7 @@
 #include "resources/quillet_ids.h"
 #include "platform/widgets/commandactions.h"
 #include "platform/widgets/menuresource.h"
+#include "platform/widgets/modalrunner.h"
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -540,11 +541,10 @@ TEST_F(FrameFixture, ZoomReachesTheActiveDocumentAndSymbolsReachEveryDocument)
     // Insert mode flips and opening the folder names the document.
     EXPECT_FALSE(frame->ToggleInsertMode(TRUE));
     EXPECT_TRUE(frame->ToggleInsertMode(TRUE));
-    QString opened;
-    CMainFrame::SetFolderOpener([&](const QString& p) { opened = p; });
+    CUrlRecorder desktop;
     b->SetPathName(dir.filePath("POUS/main.sfc"), FALSE);
     ASSERT_TRUE(frame->Router().Route(33217));
-    EXPECT_EQ(opened, dir.filePath("POUS/main.sfc"));
+    EXPECT_EQ(desktop.urls, QList<QUrl>{QUrl::fromLocalFile(dir.filePath("POUS"))});
     a->OnCloseDocument();
     b->OnCloseDocument();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -565,13 +565,13 @@ TEST_F(FrameFixture, ChangeOfControllerModelRebindsAndEmptiesRelease)
     }
     QString target = QStringLiteral("NX20");
     int runs = 0;
-    CMainFrame::SetPlcTypeDialog([&](CProjPropertyModel& m) {
+    prompts.property = [&](CProjPropertyModel& m) {
         ++runs;
         EXPECT_EQ(m.m_nMode, int(CProjPropertyModel::emProperties));
         m.m_strModel = target;
         m.m_strLibPath = ModelLibrary(target);
         return true;
-    });
+    };
     // Same model: no window closes and no compiled file goes.
     const int windows = frame->GetAllChildFrames().size();
     ASSERT_TRUE(frame->Router().Route(33104));
@@ -596,11 +596,11 @@ TEST_F(FrameFixture, FailedBindingKeepsTheOldModel)
 {
     StartApp();
     ASSERT_TRUE(NewProject());
-    CMainFrame::SetPlcTypeDialog([](CProjPropertyModel& m) {
+    prompts.property = [](CProjPropertyModel& m) {
         m.m_strModel = QStringLiteral("NX99");
         m.m_strLibPath = QStringLiteral("/nowhere/NX99.so");
         return true;
-    });
+    };
     ASSERT_TRUE(frame->Router().Route(33104));
     EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{62730});
     EXPECT_EQ(app->GetProjCenter()->GetModelName(), QStringLiteral("NX20"));
@@ -611,11 +611,15 @@ TEST_F(FrameFixture, OptionsAskForARestartOnlyWhenTheLanguageChanged)
 {
     StartApp();
     int runs = 0;
-    CMainFrame::SetOptionsRunner([&](COptionModel& m) {
+    CScopedModalRunner dialogs([&](QDialog& d) {
+        auto* dlg = qobject_cast<COptionDlg*>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        COptionModel& m = dlg->Model();
         ++runs;
         m.m_nLanguage = runs == 1 ? m.m_nCurrentLanguage : (m.m_nCurrentLanguage == 0 && m.m_languages.size() > 1 ? 1 : 0);
         COptionModel::Focus f;
-        return m.OnOK(*CResourceCenter::Instance(), f) ? IDOK : IDCANCEL;
+        return int(m.OnOK(*CResourceCenter::Instance(), f) ? QDialog::Accepted : QDialog::Rejected);
     });
     ASSERT_TRUE(frame->Router().Route(33022));
     EXPECT_TRUE((*prompt)->Ids().empty());

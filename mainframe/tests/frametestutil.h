@@ -5,6 +5,7 @@
 #include "app/mdidocbase.h"
 #include "app/projcenter.h"
 #include "app/projproperty.h"
+#include "app/tests/projtestutil.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/resourcecenter.h"
@@ -15,11 +16,13 @@
 #include "platform/core/strings.h"
 #include "resources/quillet_strings.h"
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QWidget>
 #include <QMdiArea>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -48,6 +51,17 @@ inline void SavePicture(QWidget& w, const QString& folder, const QString& file)
     w.hide();
 }
 
+// Records what the desktop is asked to open (folders, help) instead of opening it.
+class CUrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    CUrlRecorder() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
+    ~CUrlRecorder() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+
+public slots:
+    void Open(const QUrl& url) { urls << url; }
+};
 
 // A document that records what the frame asks of it.
 class CRecordingDoc : public CMDIDocBase {
@@ -78,6 +92,9 @@ struct FrameFixture : ::testing::Test {
     CMainFrame* frame = nullptr;
     QTemporaryDir dir;
     QString nextModel = QStringLiteral("NX20");
+    projtest::CScriptedProjectPrompts prompts;
+    // The main window the application makes (null: the real one).
+    IMainFrameFactory* frameFactory = nullptr;
 
     void SetUp() override
     {
@@ -86,13 +103,18 @@ struct FrameFixture : ::testing::Test {
         CResourceCenter::Instance()->Clear();
         CErrorCenter::Instance()->ClearAllMessage();
         g_SetProgramFolder(QString::fromUtf8(QUILLET_BIN_DIR));
-        CStrovikApp::SetMainFrameFactory([]() -> CMainFrameServices* { return new CMainFrame; });
         CRuntimeClass::Register(QStringLiteral("CFrameTestDoc"), [] { return static_cast<QObject*>(new CRecordingDoc); });
         prompt = std::make_unique<CScopedScriptedPrompt>();
     }
     void StartApp()
     {
         app = std::make_unique<CStrovikApp>();
+        if (frameFactory)
+            app->Services().Provide<IMainFrameFactory>(frameFactory);
+        else
+            RegisterMainFrame(*app);
+        // No real dialog: the test answers the project dialogs (unset answers cancel).
+        app->Services().Provide<IProjectPrompts>(&prompts);
         ASSERT_TRUE(app->InitInstance({}));
         frame = dynamic_cast<CMainFrame*>(app->GetMainFrame());
         ASSERT_TRUE(frame);
@@ -100,7 +122,7 @@ struct FrameFixture : ::testing::Test {
     // A new ladder project on the installed model nextModel.
     bool NewProject(const QString& name = QStringLiteral("Press"))
     {
-        CStrovikApp::SetProjPropertyRunner([this, name](CProjPropertyModel& m) {
+        prompts.property = [this, name](CProjPropertyModel& m) {
             m.Init();
             m.m_strModel = nextModel;
             m.m_nEditor = 0;
@@ -108,15 +130,15 @@ struct FrameFixture : ::testing::Test {
             m.OnNameChanged(name);
             CProjPropertyModel::Focus focus;
             return m.OnOK(focus);
-        });
+        };
         const bool ok = app->NewProject(0, QString(), 0);
-        CStrovikApp::SetProjPropertyRunner({});
+        prompts.property = nullptr;
         return ok;
     }
     // Opens a recording document in a window of the given view class.
     CRecordingDoc* OpenDoc(const QString& viewClass, int fileId, std::unique_ptr<CDocTemplate>& tmpl)
     {
-        tmpl = std::make_unique<CDocTemplate>(130, QStringLiteral("CFrameTestDoc"), viewClass, QStringList{});
+        tmpl = std::make_unique<CDocTemplate>(130, QStringLiteral("CFrameTestDoc"), viewClass, QStringList{}, &app->Services());
         auto* doc = dynamic_cast<CRecordingDoc*>(tmpl->OpenDocumentFile(QString()));
         if (doc)
             doc->SetFileID(fileId);
@@ -142,9 +164,6 @@ struct FrameFixture : ::testing::Test {
             app.reset();
         }
         prompt.reset();
-        CMainFrame::SetPlcTypeDialog({});
-        CMainFrame::SetOptionsRunner({});
-        CMainFrame::SetFolderOpener({});
         g_SetProgramFolder({});
         CRegistry::DeleteKeyTree(CRegistry::AppKey());
     }

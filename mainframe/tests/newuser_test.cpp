@@ -164,12 +164,12 @@ TEST_P(NewUser, ReopenedProjectShowsItsModelInTheChangeOfModelDialog)
         ASSERT_TRUE(app->OpenProject(path) || app->IsProjectOpen());
         QString offered, selected;
         QStringList names;
-        CMainFrame::SetPlcTypeDialog([&](CProjPropertyModel& m) {
+        prompts.property = [&](CProjPropertyModel& m) {
             m.Init();
             offered = m.ModelNames().join(u',');
             selected = m.m_strModel;
             return false;
-        });
+        };
         ASSERT_TRUE(frame->Router().Route(33104));
         EXPECT_EQ(selected, QLatin1String(model));
         EXPECT_TRUE(offered.split(u',').contains(QLatin1String(model)));

@@ -23,7 +23,6 @@ struct Startup : ::testing::Test {
         quillet_InitStringResources();
         CRegistry::DeleteKeyTree(CRegistry::AppKey());
         g_SetProgramFolder(QString::fromUtf8(QUILLET_BIN_DIR));
-        CStrovikApp::SetMainFrameFactory([]() -> CMainFrameServices* { return new CMainFrame; });
     }
     void TearDown() override
     {
@@ -45,6 +44,7 @@ TEST_F(Startup, NoArgumentShowsNoProjectMenuAndExitWritesTheSettings)
     CScopedScriptedPrompt prompt;
     {
         CStrovikApp app;
+        RegisterMainFrame(app);
         ASSERT_TRUE(app.InitInstance({}));
         auto* frame = dynamic_cast<CMainFrame*>(app.GetMainFrame());
         ASSERT_TRUE(frame);
@@ -69,6 +69,7 @@ TEST_F(Startup, UnreadableProjectOnTheCommandLineEndsStartup)
 {
     CScopedScriptedPrompt prompt;
     CStrovikApp app;
+    RegisterMainFrame(app);
     EXPECT_FALSE(app.InitInstance({"/tmp/not-a-project.tprj"}));
     EXPECT_NE(app.GetStartupFailureCode(), 0);
     EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62204});
@@ -81,6 +82,7 @@ TEST_F(Startup, TemplatesOpenEveryFileTypeIntoAWindow)
 {
     CScopedScriptedPrompt prompt;
     CStrovikApp app;
+    RegisterMainFrame(app);
     ASSERT_TRUE(app.InitInstance({}));
     auto* frame = dynamic_cast<CMainFrame*>(app.GetMainFrame());
     QTemporaryDir dir;
@@ -112,6 +114,7 @@ TEST_F(Startup, LanguageChangeResetsLayoutAtExit)
     CRegistry::SetString(CRegistry::WorkspaceKey() + "\\BCGToolbarParameters", "Keep", "1");
     CRegistry::SetString(CRegistry::WorkspaceKey() + "\\Pane-32803", "Drop", "1");
     CStrovikApp app;
+    RegisterMainFrame(app);
     ASSERT_TRUE(app.InitInstance({}));
     g_GetLanguageList()->SetLanguageChanged(TRUE);
     delete app.GetMainFrame();
@@ -129,6 +132,7 @@ TEST_F(Startup, EnglishWhenSelectedAndTheBundleIsPresent)
     CRegistry::SetDword(CRegistry::SettingsKey(), "Language", 1033);
     CScopedScriptedPrompt prompt;
     CStrovikApp app;
+    RegisterMainFrame(app);
     ASSERT_TRUE(app.InitInstance({}));
     auto* frame = dynamic_cast<CMainFrame*>(app.GetMainFrame());
     EXPECT_TRUE(MenuTitles(frame).contains(QStringLiteral("&File")));

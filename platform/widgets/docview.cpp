@@ -2,6 +2,7 @@
 #include "platform/core/archive.h"
 #include "platform/core/fileio.h"
 #include "platform/core/prompt.h"
+#include "platform/core/services.h"
 #include "platform/core/strings.h"
 #include <QFile>
 #include <QHash>
@@ -12,7 +13,6 @@ QHash<QString, CRuntimeClass::Factory>& Classes()
     static QHash<QString, CRuntimeClass::Factory> c;
     return c;
 }
-CFrameHost* g_frameHost = nullptr;
 }
 
 void CRuntimeClass::Register(const QString& className, Factory factory) { Classes().insert(className, std::move(factory)); }
@@ -77,7 +77,7 @@ BOOL CDocument::OnSaveDocument(const QString& path)
 void CDocument::OnCloseDocument()
 {
     emit closing();
-    if (CFrameHost* host = CDocTemplate::GetFrameHost())
+    if (CFrameHost* host = m_pDocTemplate ? m_pDocTemplate->GetFrameHost() : nullptr)
         host->CloseDocumentWindows(this);
     DeleteContents();
     // A closed document is no longer one of its template's open documents, even before the
@@ -139,7 +139,7 @@ void CDocument::UpdateAllViews(CView* sender, LPARAM hint)
 
 void CDocument::UpdateFrameCounts()
 {
-    if (CFrameHost* host = CDocTemplate::GetFrameHost())
+    if (CFrameHost* host = m_pDocTemplate ? m_pDocTemplate->GetFrameHost() : nullptr)
         host->SetDocumentWindowTitle(this, m_strTitle);
     emit titleChanged(m_strTitle);
 }
@@ -159,8 +159,9 @@ void CView::SetDocument(CDocument* doc)
         doc->AddView(this);
 }
 
-CDocTemplate::CDocTemplate(UINT resourceId, const QString& docClass, const QString& viewClass, const QStringList& docStrings)
-    : m_nIDResource(resourceId), m_docClass(docClass), m_viewClass(viewClass), m_docStrings(docStrings)
+CDocTemplate::CDocTemplate(UINT resourceId, const QString& docClass, const QString& viewClass, const QStringList& docStrings,
+                           CServiceRegistry* services)
+    : m_nIDResource(resourceId), m_docClass(docClass), m_viewClass(viewClass), m_docStrings(docStrings), m_pServices(services)
 {
 }
 
@@ -206,8 +207,8 @@ CDocument* CDocTemplate::OpenDocumentFile(const QString& path, BOOL makeVisible)
     if (!path.isEmpty())
         doc->SetPathName(path, FALSE);
     CView* view = CreateView(doc);
-    if (makeVisible && g_frameHost && view)
-        g_frameHost->AddDocumentWindow(this, doc, view);
+    if (CFrameHost* host = GetFrameHost(); makeVisible && host && view)
+        host->AddDocumentWindow(this, doc, view);
     if (view)
         view->OnInitialUpdate();
     return doc;
@@ -228,5 +229,4 @@ void CDocTemplate::RemoveDocument(CDocument* doc)
         doc->SetDocTemplate(nullptr);
 }
 
-void CDocTemplate::SetFrameHost(CFrameHost* host) { g_frameHost = host; }
-CFrameHost* CDocTemplate::GetFrameHost() { return g_frameHost; }
+CFrameHost* CDocTemplate::GetFrameHost() const { return m_pServices ? m_pServices->Get<CFrameHost>() : nullptr; }

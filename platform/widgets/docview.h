@@ -12,6 +12,7 @@
 
 class CArchive;
 class CDocTemplate;
+class CServiceRegistry;
 class CView;
 
 // Creation of objects by class name (the document and view classes of the templates).
@@ -88,7 +89,8 @@ private:
     CDocument* m_pDocument = nullptr;
 };
 
-// Where template-created windows go (the main frame's MDI area).
+// Where template-created windows go (the main frame's MDI area). The main window provides it in
+// the service registry the templates were given.
 class CFrameHost {
 public:
     virtual ~CFrameHost() = default;
@@ -103,7 +105,9 @@ class CDocTemplate {
 public:
     enum DocStringIndex { windowTitle, docName, fileNewName, filterName, filterExt, regFileTypeId, regFileTypeName };
 
-    CDocTemplate(UINT resourceId, const QString& docClass, const QString& viewClass, const QStringList& docStrings);
+    // services: the registry in which the frame host is found (none: documents get no window).
+    CDocTemplate(UINT resourceId, const QString& docClass, const QString& viewClass, const QStringList& docStrings,
+                 CServiceRegistry* services = nullptr);
     virtual ~CDocTemplate();
 
     UINT GetResourceID() const { return m_nIDResource; }
@@ -119,10 +123,10 @@ public:
     void RemoveDocument(CDocument* doc);
     const QList<CDocument*>& GetDocuments() const { return m_docs; }
 
-    static void SetFrameHost(CFrameHost* host);
-    static CFrameHost* GetFrameHost();
+    CFrameHost* GetFrameHost() const;
 
 private:
+    CServiceRegistry* m_pServices;
     UINT m_nIDResource;
     QString m_docClass;
     QString m_viewClass;

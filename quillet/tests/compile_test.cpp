@@ -49,7 +49,9 @@ TEST_F(Compiling, F7WritesTheReleaseFilesOfAProjectWithSubroutinesAndAnInterrupt
 
     // The controller's step 2 of the main program is the call box of its first rung.
     std::vector<std::pair<int, int>> placed;
-    CStrovikApp::SetProgramPositioner([&](CDocument*, int a, int b, int, int) { placed.push_back({a, b}); });
+    quillettest::CRecordingPositioner positioner;
+    positioner.place = [&](CDocument*, int a, int b, int, int) { placed.push_back({a, b}); };
+    app->Services().Provide<IProgramPositioner>(&positioner);
     app->GotoProgramStep(2);
     ASSERT_FALSE(placed.empty());
     EXPECT_EQ(placed.front(), std::make_pair(0, int(CLDData::nMaxCol) - 3));
@@ -72,7 +74,9 @@ TEST_F(Compiling, CompilePageTakesTheUserToTheFaultyLine)
     EXPECT_FALSE(QFile::exists(Release("PLCAPP.UCD")));
 
     std::vector<std::pair<CDocument*, int>> placed;
-    CStrovikApp::SetProgramPositioner([&](CDocument* doc, int a, int, int, int) { placed.push_back({doc, a}); });
+    quillettest::CRecordingPositioner positioner;
+    positioner.place = [&](CDocument* doc, int a, int, int, int) { placed.push_back({doc, a}); };
+    app->Services().Provide<IProgramPositioner>(&positioner);
     auto* pane = qobject_cast<COutputBar*>(frame->GetPane(ID_VIEW_OUTPUTBAR));
     ASSERT_TRUE(pane);
     COutputList* list = pane->GetList(emPageCompile);

@@ -1,6 +1,7 @@
 #pragma once
 // The whole environment in-process with every module registered, a project written in IL or
 // ladder in a temporary folder, and what a test reads back of its compile.
+#include "app/appservices.h"
 #include "app/outputbar.h"
 #include "app/projcenter.h"
 #include "app/strovikapp.h"
@@ -19,6 +20,16 @@ void g_RegisterModules(CStrovikApp& app);
 
 namespace quillettest {
 
+// The editors' cursor placement as a test sees it.
+struct CRecordingPositioner : IProgramPositioner {
+    std::function<void(CDocument*, int, int, int, int)> place;
+    void PlaceCursor(CDocument* doc, int a, int b, int c, int d) override
+    {
+        if (place)
+            place(doc, a, b, c, d);
+    }
+};
+
 // The application started as the program starts it.
 struct ProgramFixture : frametest::FrameFixture {
     void SetUp() override
@@ -26,6 +37,7 @@ struct ProgramFixture : frametest::FrameFixture {
         FrameFixture::SetUp();
         app = std::make_unique<CStrovikApp>();
         g_RegisterModules(*app);
+        app->Services().Provide<IProjectPrompts>(&prompts);
         ASSERT_TRUE(app->InitInstance({}));
         frame = dynamic_cast<CMainFrame*>(app->GetMainFrame());
         ASSERT_TRUE(frame);
@@ -33,15 +45,10 @@ struct ProgramFixture : frametest::FrameFixture {
 };
 
 struct ProjectFixture : ProgramFixture {
-    void TearDown() override
-    {
-        CStrovikApp::SetProgramPositioner({});
-        FrameFixture::TearDown();
-    }
     // A project on the model whose programs are written in the editor's language (0 ladder, 1 IL).
     bool NewProjectIn(int editor, const QString& modelName = QStringLiteral("NX40"))
     {
-        CStrovikApp::SetProjPropertyRunner([this, editor, modelName](CProjPropertyModel& m) {
+        prompts.property = [this, editor, modelName](CProjPropertyModel& m) {
             m.Init();
             m.m_strModel = modelName;
             m.m_nEditor = editor;
@@ -49,9 +56,9 @@ struct ProjectFixture : ProgramFixture {
             m.OnNameChanged(QStringLiteral("Line"));
             CProjPropertyModel::Focus focus;
             return m.OnOK(focus);
-        });
+        };
         const bool ok = app->NewProject(0, QString(), 0);
-        CStrovikApp::SetProjPropertyRunner({});
+        prompts.property = nullptr;
         frame->CloseAllDocuments();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         model.Load(app->GetInstructionQueryer(), app->GetHardwareQueryer());

@@ -4,6 +4,7 @@
 #include "app/projcenter.h"
 #include "app/projproperty.h"
 #include "app/strovikapp.h"
+#include "app/tests/projtestutil.h"
 #include "editors/ld/dbview.h"
 #include "editors/ld/ilview.h"
 #include "editors/ld/textctrl.h"
@@ -74,6 +75,7 @@ const char* const kDataBlock =
     "D100    1.5, 2.25";
 
 struct TextEditors : ::testing::Test {
+    projtest::CScriptedProjectPrompts prompts;  // declared first: the application outlives it not
     std::unique_ptr<CScopedScriptedPrompt> prompt;
     std::unique_ptr<CStrovikApp> app;
     CMainFrame* frame = nullptr;
@@ -90,10 +92,11 @@ struct TextEditors : ::testing::Test {
         prompt = std::make_unique<CScopedScriptedPrompt>();
         app = std::make_unique<CStrovikApp>();
         g_RegisterModules(*app);
+        app->Services().Provide<IProjectPrompts>(&prompts);
         ASSERT_TRUE(app->InitInstance({}));
         frame = dynamic_cast<CMainFrame*>(app->GetMainFrame());
         ASSERT_TRUE(frame);
-        CStrovikApp::SetProjPropertyRunner([this](CProjPropertyModel& m) {
+        prompts.property = [this](CProjPropertyModel& m) {
             m.Init();
             m.m_strModel = QStringLiteral("NX20");
             m.m_nEditor = 0;
@@ -101,7 +104,7 @@ struct TextEditors : ::testing::Test {
             m.OnNameChanged(QStringLiteral("Conveyor"));
             CProjPropertyModel::Focus focus;
             return m.OnOK(focus);
-        });
+        };
         ASSERT_TRUE(app->NewProject(0, QString(), 0));
         frame->resize(1100, 720);
         frame->show();
@@ -126,7 +129,6 @@ struct TextEditors : ::testing::Test {
         }
         app.reset();
         prompt.reset();
-        CStrovikApp::SetProjPropertyRunner({});
         g_SetProgramFolder({});
         CRegistry::DeleteKeyTree(CRegistry::AppKey());
     }

@@ -1,0 +1,76 @@
+#pragma once
+// What the application asks of the modules above it. A module implements the interfaces it
+// serves and registers them from its Register…(CStrovikApp&) function, which quillet/main.cpp
+// calls before start-up; the application asks AfxGetApp()->Services().Get<I>() when it needs
+// one and carries on without it (the function is then not available). See docs/architecture.md.
+#include "platform/core/wintypes.h"
+#include <QString>
+
+class CDocument;
+class CMainFrameServices;
+class CProjPropertyModel;
+struct tagFileProp;
+struct tagSysBlockInfo;
+
+// Makes the main window at start-up (the main window's module).
+class IMainFrameFactory {
+public:
+    virtual ~IMainFrameFactory() = default;
+    virtual CMainFrameServices* CreateMainFrame() = 0;
+};
+
+// Places the cursor of an opened program (the editors): line a (IL, data block), cell (a, b)
+// (ladder), element (c, d) and its inner cell (a, b) (SFC).
+class IProgramPositioner {
+public:
+    virtual ~IProgramPositioner() = default;
+    virtual void PlaceCursor(CDocument* doc, int a, int b, int c, int d) = 0;
+};
+
+// Finds where a controller step lies in a program (the compiler's step map): line a of an IL
+// program, cell (a, b) of a ladder; false when the step is not in the program.
+class IStepLocator {
+public:
+    virtual ~IStepLocator() = default;
+    virtual bool LocateStep(const tagFileProp& program, int step, int& a, int& b) = 0;
+};
+
+// Adds an element to an open element monitor table (the tables); false when the document is
+// not a table that takes it.
+class IMonitorTableEditor {
+public:
+    virtual ~IMonitorTableEditor() = default;
+    virtual bool AddElement(CDocument* doc, const QString& name, quint32 dataType) = 0;
+};
+
+// The configuration editors on the system block record (the configuration modules; the system
+// block sheet itself is ISystemBlockEditor, sysblockeditor.h). Each returns the dialog's result
+// (1 when the record was changed); editable is false while the controller is monitored or
+// modified online.
+class IMotionMasterEditor {
+public:
+    virtual ~IMotionMasterEditor() = default;
+    virtual int EditMotionMaster(tagSysBlockInfo* info, bool editable) = 0;
+};
+
+class ICamEditors {
+public:
+    virtual ~ICamEditors() = default;
+    virtual int EditCamSheet(tagSysBlockInfo* info, bool editable) = 0;
+    virtual int EditCam(tagSysBlockInfo* info, int channel, bool editable) = 0;
+    // The 16-bit type of the cam record of a channel (record: CStrovikApp::CamRecord); false
+    // when the channel has no record.
+    virtual bool ReadCamType(const tagSysBlockInfo* info, int record, int channel, WORD& type) = 0;
+};
+
+// The project's own dialogs: the project property dialog and the password prompt. The
+// application registers its windows at start-up unless a test or a scripted run registered
+// its answers first.
+class IProjectPrompts {
+public:
+    virtual ~IProjectPrompts() = default;
+    // Runs the project property dialog on the model; false when it was cancelled.
+    virtual bool RunProjProperty(CProjPropertyModel& model) = 0;
+    // Asks for a password (the word says what it is for); false when cancelled.
+    virtual bool AskPassword(const QString& word, QString& typed) = 0;
+};
