@@ -1,7 +1,7 @@
 #include "app/mdidocbase.h"
 #include "app/framesvc.h"
 #include "app/lvtpane.h"
-#include "app/projcenter.h"
+#include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/crypter.h"
 #include "extlib/gorlen/errorcenter.h"

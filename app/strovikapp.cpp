@@ -1,15 +1,17 @@
 #include "app/strovikapp.h"
-#include "app/aboutdlg.h"
+#include "app/dialogs/aboutdlg.h"
 #include "app/appservices.h"
 #include "app/appstyle.h"
 #include "app/docclasses.h"
-#include "app/faultcodes.h"
+#include "app/project/faultcodes.h"
 #include "app/framesvc.h"
-#include "app/gvtsymbols.h"
-#include "app/languagelist.h"
+#include "app/project/gvtsymbols.h"
+#include "app/project/languagelist.h"
 #include "app/mdidocbase.h"
-#include "app/modelbinding.h"
-#include "app/projdialogs.h"
+#include "app/project/modelbinding.h"
+#include "app/dialogs/projdialogs.h"
+#include "app/projectfileservices.h"
+#include "app/projectsession.h"
 #include "extlib/compiler/compiler.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/resourcecenter.h"
@@ -65,7 +67,9 @@ CStrovikApp::CStrovikApp()
     : m_pBinding(std::make_unique<CModelBinding>()),
       m_pSymbols(std::make_unique<CGVTSymbolSource>(
           [this]() -> const CGVTList* { return m_pDataCenter ? m_pDataCenter->GetGVTList() : nullptr; })),
-      m_pFaultCodes(std::make_unique<CFaultCodeTable>())
+      m_pFaultCodes(std::make_unique<CFaultCodeTable>()),
+      m_pSession(std::make_unique<CProjectSession>(*this)),
+      m_pFileServices(std::make_unique<CProjectFileServices>(*this))
 {
     g_app = this;
     // The verifiers of the bound model come from the compiler; the IL verifier sees the open
@@ -76,7 +80,6 @@ CStrovikApp::CStrovikApp()
     m_pBinding->SetDBVerifierFactory([](long firstD, long lastD, long firstR, long lastR) {
         return ICompilerCreater().CreateDBVerifier(firstD, lastD, firstR, lastR);
     });
-    m_monitorSlots.fill(0xFFFF);
     m_nAppLook = ID_APP_LOOK_OFFICE_2003;
     // Commands the application object handles itself.
     OnCommandRange(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, [this](UINT id) { OnOpenRecentProject(id); });

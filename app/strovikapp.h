@@ -1,6 +1,7 @@
 #pragma once
 // The application object of the environment: start-up and shutdown, the document templates,
 // the open project and everything bound to it, the recent projects, visual style and help.
+#include "app/project/filerecord.h"
 #include "platform/core/commands.h"
 #include "platform/core/services.h"
 #include "platform/core/wintypes.h"
@@ -18,6 +19,8 @@ class CMainFrameServices;
 class CProjCenter;
 class CDataManageCenter;
 class CProjPropertyModel;
+class CProjectFileServices;
+class CProjectSession;
 class CModelBinding;
 class CFaultCodeTable;
 class CGVTSymbolSource;
@@ -27,20 +30,6 @@ class ICompileExecuter;
 class QMenu;
 struct tagFileProp;
 struct tagSysBlockInfo;
-
-// Project-file records as the documents and templates need them; the project centre provides
-// them while a project is open.
-class IProjectRecords {
-public:
-    virtual ~IProjectRecords() = default;
-    virtual bool HasFile(int fileId) const = 0;
-    virtual QString GetFileTitle(int fileId) const = 0;   // display name or fixed title by type
-    virtual int GetFileKind(int fileId) const = 0;        // EnumPOUKind, 3 when unknown
-    virtual int GetFileNumber(int fileId) const = 0;
-    virtual void SetFileNumber(int fileId, int number) = 0;  // marks the project modified
-    virtual int FindFreeSubroutineNumber() const = 0;
-    virtual bool SaveProjectFile() = 0;
-};
 
 class CStrovikApp : public QObject, public CCmdTarget {
     Q_OBJECT
@@ -111,7 +100,7 @@ public:
     // Operand words of the bound model's instruction list (the IL editor reads them).
     QStringList& GetILOperandWords() { return m_ilOperandWords; }
 
-    // Project commands (projectcmds.cpp).
+    // The project session (projectsession.h does the work).
     BOOL NewProject(int mode, const QString& modelName, int defaultEditor);
     CDocument* OnOpenProject();
     void CloseProject(BOOL keepPort, BOOL clearMessages);
@@ -150,8 +139,9 @@ public:
         std::vector<std::pair<int, QString>> interrupts;  // number → event name
         bool hasInterruptMap = false;
     };
-    // Binds the model library (queryers, verifiers, IL operand words, capability values). When
-    // the library cannot be bound FALSE is returned and the earlier binding stays as it was.
+    // Binds the model library (strovikapp_model.cpp): queryers, verifiers, IL operand words,
+    // capability values. When the library cannot be bound FALSE is returned and the earlier
+    // binding stays as it was.
     BOOL CreateModelQueryers(const QString& libraryPath);
     void ReleaseModelQueryers();
     const tagBoundModel* GetBoundModel() const { return m_bModelBound ? &m_boundModel : nullptr; }
@@ -181,7 +171,7 @@ public:
     bool RunProjProperty(CProjPropertyModel& model);
     bool AskPassword(const QString& word, QString& typed);
 
-    // Project file services (projectfiles.cpp).
+    // Project file services (projectfileservices.h does the work).
     BOOL GetProjectFile(int fileId, tagFileProp& out) const;
     QString GetProjectFileName() const;
     BOOL GetPLCModel(QString& out) const;
@@ -224,10 +214,10 @@ public:
     // table's file is written.
     void AddToMonitorTable(UINT commandId, const QString& elemName, quint32 dataType);
 
-    // Configuration dialogs on the system block. Each computes whether the record may be
-    // changed (neither online modification nor monitoring) and runs the editor its module
-    // registers (ISystemBlockEditor, IMotionMasterEditor, ICamEditors); without one the user is
-    // told that the function is not available yet.
+    // Configuration dialogs on the system block (strovikapp_config.cpp). Each computes whether
+    // the record may be changed (neither online modification nor monitoring) and runs the editor
+    // its module registers (ISystemBlockEditor, IMotionMasterEditor, ICamEditors); without one
+    // the user is told that the function is not available yet.
     BOOL OpenSystemBlockDlg(int page);
     int OpenCamSettingsSheet();
     BOOL OpenMotionMasterDlg();
@@ -277,7 +267,11 @@ protected:
     std::unique_ptr<CModelBinding> m_pBinding;
     std::unique_ptr<CGVTSymbolSource> m_pSymbols;
     std::unique_ptr<CFaultCodeTable> m_pFaultCodes;
-    std::array<int, nMonitorMenuSlots> m_monitorSlots{};
+    // The parts that do the project work on the state above.
+    friend class CProjectSession;
+    friend class CProjectFileServices;
+    std::unique_ptr<CProjectSession> m_pSession;
+    std::unique_ptr<CProjectFileServices> m_pFileServices;
     void WireProjectCentre();
     // Gives the data centre the bound model's queryer and capability values.
     void BindDataCentre();

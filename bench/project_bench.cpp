@@ -1,5 +1,5 @@
 // Saving and opening a project with 500 program records.
-#include "app/projcenter.h"
+#include "app/project/projcenter.h"
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -1,22 +1,36 @@
-# quillet_module(<name> [DEPS libs...] [TEST_DEPS libs...] [SOURCES files...])
+# quillet_module(<name> [DEPS libs...] [TEST_DEPS libs...] [SOURCES files...] [FOLDER folder])
 #
-# Declares the module library <name> from the .cpp/.h files of the calling folder (not its
-# subfolders) and, when a tests/ folder exists, the test program <name>_tests from
-# tests/*.cpp, registered with CTest. Test programs run with the offscreen platform and an
-# isolated settings store (see platform/testing).
+# Declares the module library <name> from its explicit SOURCES list (paths relative to the
+# calling folder; a new file is added there) or, for a module without a list, from the .cpp/.h
+# files of the calling folder (not its subfolders); and, when a tests/ folder exists, the test
+# program <name>_tests from tests/*.cpp, registered with CTest. Test programs run with the
+# offscreen platform and an isolated settings store (see platform/testing). FOLDER names the
+# module's folders for the layering check (default: the calling folder); see cmake/Layering.cmake.
 function(quillet_module name)
-  cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS;SOURCES" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
-  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
-  if(NOT srcs AND NOT M_SOURCES)
+  cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS;SOURCES;FOLDER" ${ARGN})
+  if(M_SOURCES)
+    set(srcs ${M_SOURCES})
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+    list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  endif()
+  if(M_FOLDER)
+    set(folder ${M_FOLDER})
+  else()
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY QUILLET_MODULE_TARGETS ${name})
+  if(NOT srcs)
     # A module that has no sources yet still gives its dependants its dependencies.
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${M_DEPS})
+    set_target_properties(${name} PROPERTIES QUILLET_FOLDER "${folder}")
     return()
   endif()
-  add_library(${name} STATIC ${srcs} ${M_SOURCES})
+  add_library(${name} STATIC ${srcs})
   target_link_libraries(${name} PUBLIC ${M_DEPS})
+  set_target_properties(${name} PROPERTIES QUILLET_FOLDER "${folder}")
   quillet_module_tests(${name} ${M_TEST_DEPS})
 endfunction()
 
@@ -47,3 +61,5 @@ function(quillet_plugin name)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${M_OUTPUT_NAME})
   endif()
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/Layering.cmake)

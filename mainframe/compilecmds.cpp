@@ -2,10 +2,10 @@
 // completion continues with.
 #include "app/childframe.h"
 #include "app/mdidocbase.h"
-#include "app/modelbinding.h"
-#include "app/projcenter.h"
+#include "app/project/modelbinding.h"
+#include "app/project/projcenter.h"
 #include "app/strovikapp.h"
-#include "app/workspacebar.h"
+#include "app/panes/workspacebar.h"
 #include "extlib/compiler/compiler.h"
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/datafile.h"

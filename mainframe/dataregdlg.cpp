@@ -2,7 +2,7 @@
 #include "app/mdidocbase.h"
 #include "app/childframe.h"
 #include "app/strovikapp.h"
-#include "app/smallcontrols.h"
+#include "app/panes/smallcontrols.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/tavrin/communicater.h"
 #include "mainframe/mainfrm.h"

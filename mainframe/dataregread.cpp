@@ -1,6 +1,6 @@
 #include "mainframe/dataregread.h"
 #include "app/mdidocbase.h"
-#include "app/projcenter.h"
+#include "app/project/projcenter.h"
 #include "mainframe/mainfrm.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/dbdata.h"

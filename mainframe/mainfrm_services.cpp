@@ -2,15 +2,15 @@
 // and project commands that act on the open documents as a group.
 #include "app/appservices.h"
 #include "app/childframe.h"
-#include "app/instructionbar.h"
-#include "app/outputbar.h"
-#include "app/workspacebar.h"
-#include "app/languagelist.h"
+#include "app/panes/instructionbar.h"
+#include "app/panes/outputbar.h"
+#include "app/panes/workspacebar.h"
+#include "app/project/languagelist.h"
 #include "app/mdidocbase.h"
-#include "app/optionsdlg.h"
-#include "app/projcenter.h"
-#include "app/projproperty.h"
-#include "app/smallcontrols.h"
+#include "app/dialogs/optionsdlg.h"
+#include "app/project/projcenter.h"
+#include "app/dialogs/projproperty.h"
+#include "app/panes/smallcontrols.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/resourcecenter.h"
@@ -31,7 +31,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
-#include "app/projecttreeview.h"
+#include "app/panes/projecttreeview.h"
 #include "platform/widgets/commandactions.h"
 #include <QApplication>
 #include <QDesktopServices>

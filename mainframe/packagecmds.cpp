@@ -1,6 +1,6 @@
 // The executable package commands: written from the compiled project, read back and
 // downloaded into a controller of its model.
-#include "app/modelbinding.h"
+#include "app/project/modelbinding.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/tavrin/communicater.h"

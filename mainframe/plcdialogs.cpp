@@ -1,5 +1,5 @@
 #include "mainframe/plcdialogs.h"
-#include "app/customthread.h"
+#include "app/project/customthread.h"
 #include "app/strovikapp.h"
 #include "mainframe/commreport.h"
 #include "mainframe/plcfaults.h"

@@ -1,5 +1,5 @@
 #include "mainframe/plcfaults.h"
-#include "app/smallcontrols.h"
+#include "app/panes/smallcontrols.h"
 #include "app/strovikapp.h"
 #include "mainframe/commreport.h"
 #include "platform/core/strings.h"

@@ -1,5 +1,5 @@
 #include "mainframe/plcops.h"
-#include "app/projdialogs.h"
+#include "app/dialogs/projdialogs.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/queryer/queryer.h"
 #include "mainframe/commreport.h"

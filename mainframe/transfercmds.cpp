@@ -1,8 +1,8 @@
 // Download to the controller: the model and run-state checks, the controller password checks
 // the transfer dialogs share, the download dialog and transfer, and the run question that ends
 // a download.
-#include "app/projcenter.h"
-#include "app/projdialogs.h"
+#include "app/project/projcenter.h"
+#include "app/dialogs/projdialogs.h"
 #include "app/strovikapp.h"
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/datafile.h"

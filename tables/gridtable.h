@@ -5,7 +5,7 @@
 // redo, header sorting, row numbers, and find, replace and go to. The global variable table,
 // the local variable pane and the element monitor table derive from it; their views only show
 // the grid and forward commands.
-#include "app/undo.h"
+#include "app/project/undo.h"
 #include "platform/core/wintypes.h"
 #include <QString>
 #include <QStringList>

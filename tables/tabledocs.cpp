@@ -1,6 +1,6 @@
 #include "tables/tabledocs.h"
 #include "app/framesvc.h"
-#include "app/panemenus.h"
+#include "app/panes/panemenus.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/commtypes.h"
 #include "platform/core/registry.h"

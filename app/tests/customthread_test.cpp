@@ -1,4 +1,4 @@
-#include "app/customthread.h"
+#include "app/project/customthread.h"
 #include "platform/core/messages.h"
 #include "platform/testing/testutil.h"
 #include <QThread>

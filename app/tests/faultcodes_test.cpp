@@ -1,5 +1,5 @@
 // The fault-code table and the system element lists of the configuration folder.
-#include "app/faultcodes.h"
+#include "app/project/faultcodes.h"
 #include "platform/core/paths.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // Program property dialog and interrupt list: the rules of their models and the dialogs' binding.
-#include "app/fileprop.h"
-#include "app/filepropdlg.h"
+#include "app/dialogs/fileprop.h"
+#include "app/dialogs/filepropdlg.h"
 #include "app/tests/projtestutil.h"
 #include <QLineEdit>
 

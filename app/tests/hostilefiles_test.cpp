@@ -1,7 +1,7 @@
 // Projects made to hurt the program: record files that are links out of the project, FIFOs or
 // devices, and project texts that unpack to more than any real project needs.
 #include "app/tests/projtestutil.h"
-#include "app/fileprop.h"
+#include "app/dialogs/fileprop.h"
 #include "extlib/gorlen/crypter.h"
 #include "extlib/gorlen/datafile.h"
 #include "platform/core/fileio.h"

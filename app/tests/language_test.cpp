@@ -1,4 +1,4 @@
-#include "app/languagelist.h"
+#include "app/project/languagelist.h"
 #include "platform/core/paths.h"
 #include "platform/core/registry.h"
 #include "platform/core/strings.h"

@@ -1,5 +1,5 @@
 // Binding a project to its controller model: queryers, lazily made objects, rebinding.
-#include "app/modelbinding.h"
+#include "app/project/modelbinding.h"
 #include "extlib/compiler/compiler.h"
 #include "extlib/queryer/queryer.h"
 #include "platform/core/paths.h"

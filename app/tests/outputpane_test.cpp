@@ -1,10 +1,10 @@
 #include "app/mdidocbase.h"
-#include "app/outputbar.h"
-#include "app/outputlist.h"
+#include "app/panes/outputbar.h"
+#include "app/panes/outputlist.h"
 #include "app/tests/panetestutil.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "platform/core/commands.h"
-#include "app/panemenus.h"
+#include "app/panes/panemenus.h"
 #include "resources/quillet_ids.h"
 #include <QMenu>
 #include <QTabWidget>

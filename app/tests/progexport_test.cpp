@@ -1,6 +1,6 @@
 // Program export and import through the program library folder.
-#include "app/progexport.h"
-#include "app/progexportdlg.h"
+#include "app/dialogs/progexport.h"
+#include "app/dialogs/progexportdlg.h"
 #include "platform/widgets/flexgrid.h"
 #include "app/tests/projtestutil.h"
 #include "extlib/gorlen/crypter.h"

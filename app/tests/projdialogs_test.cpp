@@ -1,5 +1,5 @@
-#include "app/passwordmodels.h"
-#include "app/projdialogs.h"
+#include "app/project/passwordmodels.h"
+#include "app/dialogs/projdialogs.h"
 #include <QLineEdit>
 #include "app/tests/projtestutil.h"
 #include "extlib/gorlen/crypter.h"

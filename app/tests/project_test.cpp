@@ -303,7 +303,7 @@ TEST_F(ProjectTest, ReopenedProjectKeepsTheChosenModel)
         SCOPED_TRACE(model);
         nextModel = QLatin1String(model);
         nextName = QStringLiteral("P") + QLatin1String(model);
-        TestApp app;
+        TestApp app(this);
         ASSERT_TRUE(app.NewProject(0, QString(), 0));
         const QString path = ProjectPath(nextName);
         for (int round = 0; round < 2; ++round) {

@@ -1,6 +1,6 @@
-#include "app/projecttree.h"
-#include "app/projecttreecfg.h"
-#include "app/projecttreehost.h"
+#include "app/projecttree/projecttree.h"
+#include "app/projecttree/projecttreecfg.h"
+#include "app/projecttree/projecttreehost.h"
 #include "app/tests/panetestutil.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "platform/core/prompt.h"
@@ -721,8 +721,8 @@ TEST(EtherCATRecord, RoundTripAndMalformedForms)
 
 }  // namespace
 
-#include "app/workspacebar.h"
-#include "app/projecttreeview.h"
+#include "app/panes/workspacebar.h"
+#include "app/panes/projecttreeview.h"
 
 namespace {
 

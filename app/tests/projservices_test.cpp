@@ -1,11 +1,11 @@
 // The open project's services: the model binding, start-up tables, opening project files and
 // programs, the monitor-table menu and the configuration openers.
 #include "app/appservices.h"
-#include "app/faultcodes.h"
+#include "app/project/faultcodes.h"
 #include "app/framesvc.h"
-#include "app/gvtsymbols.h"
+#include "app/project/gvtsymbols.h"
 #include "app/mdidocbase.h"
-#include "app/modelbinding.h"
+#include "app/project/modelbinding.h"
 #include "app/sysblockeditor.h"
 #include "app/tests/projtestutil.h"
 #include "extlib/compiler/compiler.h"

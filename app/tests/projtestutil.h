@@ -2,8 +2,8 @@
 // Shared set-up of the project tests: the installed model libraries of the build, the string
 // table of the environment, scripted prompts and a scripted project property dialog.
 #include "app/appservices.h"
-#include "app/projcenter.h"
-#include "app/projproperty.h"
+#include "app/project/projcenter.h"
+#include "app/dialogs/projproperty.h"
 #include "app/strovikapp.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"

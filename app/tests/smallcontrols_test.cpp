@@ -1,6 +1,6 @@
 #include "app/childframe.h"
-#include "app/optionsdlg.h"
-#include "app/smallcontrols.h"
+#include "app/dialogs/optionsdlg.h"
+#include "app/panes/smallcontrols.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/prompt.h"
 #include "platform/widgets/flexgridmodel.h"

@@ -1,4 +1,4 @@
-#include "app/undo.h"
+#include "app/project/undo.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>

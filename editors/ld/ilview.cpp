@@ -1,6 +1,6 @@
 #include "editors/ld/ilview.h"
 #include "app/framesvc.h"
-#include "app/projcenter.h"
+#include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "editors/ld/textctrl.h"
 #include "editors/ld/textdoc.h"

@@ -1,5 +1,5 @@
 #include "editors/ld/ldcalldlg.h"
-#include "app/projcenter.h"
+#include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "editors/ld/lddlgparts.h"
 #include "editors/ld/ldengine.h"

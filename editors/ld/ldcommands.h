@@ -1,7 +1,7 @@
 #pragma once
 // The elementary changes of a ladder as undoable commands. A document operation groups the
 // commands of one user edit in an UNDO::MultiCommand and hands it to its history.
-#include "app/undo.h"
+#include "app/project/undo.h"
 #include "extlib/gorlen/ldelement.h"
 #include <QString>
 #include <list>

@@ -4,7 +4,7 @@
 // ldengine_insert.cpp), rows and ranges. Find and replace (CLDFindReplace) and the clipboard
 // (CLDClipboard) work on an engine from their own classes. CLDDoc owns an engine whose hooks
 // reach its view, the main window and the application; tests drive an engine directly.
-#include "app/undo.h"
+#include "app/project/undo.h"
 #include "editors/ld/ldrowlayout.h"
 #include "extlib/gorlen/ldcheckresult.h"
 #include "extlib/gorlen/lddata.h"

@@ -1,7 +1,7 @@
 // The ladder view's commands: their enable state from the view, their effects on the document,
 // the dialogs they open and the context menus.
-#include "app/panemenus.h"
-#include "app/projcenter.h"
+#include "app/panes/panemenus.h"
+#include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "editors/ld/ldcalldlg.h"
 #include "editors/ld/ldclipboard.h"

@@ -3,7 +3,7 @@
 #include "editors/ld/textdoc.h"
 #include "editors/ld/textlexer.h"
 #include "app/framesvc.h"
-#include "app/panemenus.h"
+#include "app/panes/panemenus.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/ildata.h"

@@ -1,7 +1,7 @@
 // The pending task that a compile's completion continues with, and the compile commands of the
 // main window without editors.
 #include "frametestutil.h"
-#include "app/outputbar.h"
+#include "app/panes/outputbar.h"
 #include "extlib/compiler/compiler.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "mainframe/compilecmds.h"

@@ -3,8 +3,8 @@
 // scripted prompts, and a project created from the installed models in a temporary folder.
 #include "app/childframe.h"
 #include "app/mdidocbase.h"
-#include "app/projcenter.h"
-#include "app/projproperty.h"
+#include "app/project/projcenter.h"
+#include "app/dialogs/projproperty.h"
 #include "app/tests/projtestutil.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/errorcenter.h"

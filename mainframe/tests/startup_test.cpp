@@ -1,4 +1,4 @@
-#include "app/languagelist.h"
+#include "app/project/languagelist.h"
 #include "app/strovikapp.h"
 #include "mainframe/mainfrm.h"
 #include "platform/core/paths.h"

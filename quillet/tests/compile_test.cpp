@@ -1,7 +1,7 @@
 // Compiling and converting through the real main window with every module registered: F7 on a
 // project of programs with parameters and an interrupt, Ctrl+F7, the compile page with its
 // header, summary and go-to, and the conversions of the view menu.
-#include "app/outputlist.h"
+#include "app/panes/outputlist.h"
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/ucodecrypt.h"
 #include "platform/core/fileio.h"

@@ -1,7 +1,7 @@
 // Reading D registers from nxsim into the data block of a project, with the editors registered
 // as the program registers them: the block goes into the data block file, or, when the data
 // block is open, into its editor as one step that one undo takes back.
-#include "app/projcenter.h"
+#include "app/project/projcenter.h"
 #include "platform/core/archive.h"
 #include "app/strovikapp.h"
 #include "editors/ld/textdoc.h"

@@ -2,8 +2,8 @@
 // The whole environment in-process with every module registered, a project written in IL or
 // ladder in a temporary folder, and what a test reads back of its compile.
 #include "app/appservices.h"
-#include "app/outputbar.h"
-#include "app/projcenter.h"
+#include "app/panes/outputbar.h"
+#include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "extlib/compiler/cmpmodel.h"
 #include "extlib/compiler/cmpsource.h"

@@ -2,9 +2,9 @@
 // every command id has one handler in the routing chain, whichever document is active, and the
 // commands of the menus reach their dialogs through the real main window.
 #include "app/mdidocbase.h"
-#include "app/progexport.h"
-#include "app/progexportdlg.h"
-#include "app/projcenter.h"
+#include "app/dialogs/progexport.h"
+#include "app/dialogs/progexportdlg.h"
+#include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/datafile.h"
 #include "mainframe/framerules.h"

@@ -1,8 +1,8 @@
 // The program text editors in the whole environment: an IL program and the data block opened
 // from the project, the find sheet driving them through the main window, and the pictures of
 // both editors (written when QUILLET_SCREENSHOT_DIR names a folder).
-#include "app/projcenter.h"
-#include "app/projproperty.h"
+#include "app/project/projcenter.h"
+#include "app/dialogs/projproperty.h"
 #include "app/strovikapp.h"
 #include "app/tests/projtestutil.h"
 #include "editors/ld/dbview.h"

@@ -1,7 +1,7 @@
 // The global variable table through its headless rules: the check marks as a table of cases,
 // editing with undo and redo, row insert and delete as single steps, paste of a range, series
 // fill, CSV, find, and a symbol that the ladder entry then accepts and shows.
-#include "app/gvtsymbols.h"
+#include "app/project/gvtsymbols.h"
 #include "extlib/compiler/compiler.h"
 #include "tables/gvtgrid.h"
 #include "tablefixture.h"

@@ -1,6 +1,6 @@
 // The ladder view's commands (enable rules and effects), the instruction, comment and call
 // dialogs, and printing.
-#include "app/projcenter.h"
+#include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "editors/ld/ldcalldlg.h"
 #include "editors/ld/ldcommdlg.h"

@@ -1,0 +1,241 @@
+#include "app/dialogs/projproperty.h"
+#include "app/project/projcenter.h"
+#include "app/strovikapp.h"
+#include "extlib/gorlen/resourcecenter.h"
+#include "platform/core/paths.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+QString WithSep(QString f)
+{
+    if (!f.endsWith(u'/'))
+        f += u'/';
+    return f;
+}
+QString NoSep(QString f)
+{
+    while (f.size() > 1 && f.endsWith(u'/'))
+        f.chop(1);
+    return f;
+}
+bool HasProjectFile(const QString& folder)
+{
+    return !QDir(folder).entryList({QStringLiteral("*.tprj")}, QDir::Files).isEmpty();
+}
+}
+
+CProjPropertyModel::CProjPropertyModel(int mode, int defaultEditor, const QString& model, const QString& desc,
+                                       const QString& base)
+    : probeModel(&CStrovikApp::ProbeModelCryptSupport), m_strDesc(desc), m_nEditor(defaultEditor), m_strBase(base),
+      m_nMode(mode), m_strArgModel(model)
+{
+}
+
+QString CProjPropertyModel::DocumentsFolder() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+void CProjPropertyModel::Init()
+{
+    QList<tagGcmLib> libs;
+    IQueryerCreater().SupportedQuery(g_fGetConfigPath(), libs, 0xFFFF);
+    Init(libs);
+}
+
+void CProjPropertyModel::Init(const QVector<tagGcmLib>& libs)
+{
+    m_libs = libs;
+    if (m_libs.isEmpty())
+        AfxMessageBox(g_FormatString(IDS_NO_MODEL_LIBRARY, {QStringLiteral("Config")}), MB_OK | MB_ICONEXCLAMATION, IDS_NO_MODEL_LIBRARY);
+    CResourceCenter* rc = CResourceCenter::Instance();
+    const int lang = rc->GetInt(QStringLiteral("DefaultLanguage"), 0);
+    const QString defModel = rc->GetString(QStringLiteral("DefaultPLCModel"));
+    QString recent = NoSep(rc->GetString(QStringLiteral("RecentProjPath")));
+    auto firstStarting = [&](const QString& prefix) -> QString {
+        for (const tagGcmLib& l : m_libs)
+            if (!prefix.isEmpty() && l.strName.startsWith(prefix, Qt::CaseInsensitive))
+                return l.strName;
+        return {};
+    };
+    const QString baseNew = !recent.isEmpty() && QFileInfo(recent).isDir() ? recent : DocumentsFolder();
+    switch (m_nMode) {
+    case emNew:
+        m_strModel = firstStarting(defModel);
+        if (m_strModel.isEmpty() && !m_libs.isEmpty())
+            m_strModel = m_libs[0].strName;
+        m_strBase = baseNew;
+        m_nEditor = lang;
+        break;
+    case emProperties:
+        m_strModel = firstStarting(m_strArgModel);
+        m_strName = QFileInfo(m_strBase).completeBaseName();
+        m_strBase = QFileInfo(m_strBase).absolutePath();
+        break;
+    default:
+        m_strModel = m_strArgModel;
+        m_strBase = baseNew;
+        break;
+    }
+    if (m_nEditor < 0 || m_nEditor > 2)
+        m_nEditor = 0;
+    m_strFolder = WithSep(m_strBase);
+    if (m_nMode == emProperties)
+        m_strFolder = WithSep(m_strBase);
+}
+
+QString CProjPropertyModel::Caption() const
+{
+    static const UINT ids[] = {IDS_CAPTION_NEW_PROJECT, IDS_CAPTION_PROJECT_PROPERTIES, IDS_CAPTION_UPLOAD_PROJECT, IDS_CAPTION_IMPORT_PROJECT};
+    return g_LoadString(ids[std::clamp(m_nMode, 0, 3)]);
+}
+
+QStringList CProjPropertyModel::ModelNames() const
+{
+    QStringList out;
+    for (const tagGcmLib& l : m_libs)
+        out << l.strName;
+    return out;
+}
+
+QStringList CProjPropertyModel::EditorNames() { return {g_LoadString(IDS_EDITOR_LD), g_LoadString(IDS_EDITOR_IL), g_LoadString(IDS_EDITOR_SFC)}; }
+
+void CProjPropertyModel::OnNameChanged(const QString& name)
+{
+    m_strName = name.trimmed();
+    m_strFolder = m_strName.isEmpty() ? WithSep(m_strBase) : WithSep(m_strBase) + m_strName + u'/';
+}
+
+void CProjPropertyModel::OnBrowse(const QString& chosenFolder)
+{
+    if (chosenFolder.isEmpty())
+        return;
+    m_strBase = NoSep(chosenFolder);
+    OnNameChanged(m_strName);
+}
+
+void CProjPropertyModel::OnTemporary(bool on)
+{
+    m_bTemporary = on;
+    if (on) {
+        m_strName = QStringLiteral("Template");
+        m_strFolder = DocumentsFolder() + QStringLiteral("/Tessaly Quillet/Template/");
+    } else {
+        m_strName.clear();
+        m_strFolder = WithSep(m_strBase);
+    }
+}
+
+bool CProjPropertyModel::OnOK(Focus& focus)
+{
+    focus = emFocusNone;
+    if (m_nMode != emProperties) {
+        m_strName = m_strName.trimmed();
+        if (m_strName.isEmpty()) {
+            AfxMessageBox(IDS_ENTER_PROJECT_NAME, MB_OK | MB_ICONEXCLAMATION);
+            focus = emFocusName;
+            return false;
+        }
+        static const QString bad = QStringLiteral("*|\\:<>?/\"");
+        bool invalid = m_strName.startsWith(u'.');
+        for (QChar c : m_strName)
+            invalid |= bad.contains(c);
+        if (invalid) {
+            AfxMessageBox(IDS_PROJECT_NAME_INVALID, MB_OK | MB_ICONEXCLAMATION);
+            focus = emFocusName;
+            return false;
+        }
+        m_strFolder = m_strFolder.trimmed();
+        if (m_strFolder.isEmpty()) {
+            AfxMessageBox(IDS_SELECT_PROJECT_FOLDER, MB_OK | MB_ICONEXCLAMATION);
+            focus = emFocusBrowse;
+            return false;
+        }
+    }
+    if (m_strModel.isEmpty()) {
+        AfxMessageBox(IDS_SELECT_PLC_TYPE, MB_OK | MB_ICONEXCLAMATION);
+        focus = emFocusModel;
+        return false;
+    }
+    QString lib;
+    for (const tagGcmLib& l : m_libs)
+        if (l.strName.compare(m_strModel, Qt::CaseInsensitive) == 0) {
+            lib = l.strPath;
+            break;
+        }
+    if (lib.isEmpty()) {
+        focus = emFocusModel;
+        return false;
+    }
+    if (m_nMode == emProperties && m_strModel != m_strArgModel) {
+        const bool encrypted = hasEncryptedProgram && hasEncryptedProgram();
+        int crypt = 0;
+        if (!probeModel || !probeModel(lib, crypt)) {
+            AfxMessageBox(g_FormatString(IDS_LOAD_MODEL_FAILED, {m_strModel, g_LoadString(IDS_OPERATION_CANCELLED)}), MB_OK | MB_ICONEXCLAMATION, IDS_LOAD_MODEL_FAILED);
+            return false;
+        }
+        if (encrypted && crypt == 0) {
+            AfxMessageBox(IDS_MODEL_NO_ENCRYPTION, MB_OK | MB_ICONEXCLAMATION);
+            return false;
+        }
+        if (AfxMessageBox(IDS_MODEL_CHANGE_RESETS_SYSTEM_BLOCK, MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return false;
+    }
+    if (m_nEditor < 0 || m_nEditor > 2) {
+        AfxMessageBox(IDS_SELECT_DEFAULT_EDITOR, MB_OK | MB_ICONEXCLAMATION);
+        focus = emFocusEditor;
+        return false;
+    }
+    if (m_nMode != emProperties) {
+        const QString folder = NoSep(m_strFolder);
+        if (!QDir().mkpath(folder)) {
+            AfxMessageBox(IDS_CREATE_FOLDER_FAILED, MB_OK | MB_ICONEXCLAMATION);
+            focus = emFocusBrowse;
+            return false;
+        }
+        if (HasProjectFile(folder)) {
+            if (AfxMessageBox(g_FormatString(IDS_REPLACE_EXISTING, {m_strName + QStringLiteral(".tprj")}), MB_YESNO | MB_ICONQUESTION,
+                              IDS_REPLACE_EXISTING) != IDYES) {
+                focus = emFocusBrowse;
+                return false;
+            }
+            m_bOverwrite = true;
+        }
+        m_strFolder = folder;
+        CResourceCenter::Instance()->SetString(QStringLiteral("RecentProjPath"), m_strBase);
+    }
+    m_strLibPath = lib;
+    return true;
+}
+
+QString g_CheckProjectSaveAsTarget(const QString& chosen)
+{
+    if (chosen.isEmpty())
+        return {};
+    QString path = chosen;
+    if (!path.right(5).endsWith(QStringLiteral(".tprj"), Qt::CaseInsensitive))
+        path += QStringLiteral(".tprj");
+    QFileInfo fi(path);
+    if (fi.exists()) {
+        QFile f(path);
+        if (!fi.isFile() || !f.open(QIODevice::ReadWrite) || CProjCenter::IsFileLockedElsewhere(path)) {
+            AfxMessageBox(IDS_FILE_READ_ONLY_OR_IN_USE, MB_OK | MB_ICONEXCLAMATION);
+            return {};
+        }
+        f.close();
+        if (AfxMessageBox(g_FormatString(IDS_REPLACE_EXISTING, {path}), MB_YESNO | MB_ICONQUESTION, IDS_REPLACE_EXISTING) != IDYES)
+            return {};
+        return path;
+    }
+    if (HasProjectFile(fi.absolutePath())) {
+        AfxMessageBox(IDS_FOLDER_HOLDS_PROJECT, MB_OK | MB_ICONEXCLAMATION);
+        return {};
+    }
+    return path;
+}

@@ -1,0 +1,276 @@
+#include "app/panes/outputbar.h"
+#include "app/framesvc.h"
+#include "app/project/languagelist.h"
+#include "app/mdidocbase.h"
+#include "app/panes/outputlist.h"
+#include "app/strovikapp.h"
+#include "extlib/gorlen/errorcenter.h"
+#include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QMainWindow>
+#include <QTabWidget>
+
+namespace {
+// Tab of each page (compile first, as the pane shows them) and the caption strings.
+struct PageTab {
+    int page;
+    UINT caption;
+};
+constexpr PageTab kTabs[4] = {{emPageCompile, IDS_OUTPUT_COMPILE}, {emPageComm, IDS_OUTPUT_COMMUNICATION}, {emPageConvert, IDS_OUTPUT_CONVERT}, {emPageFind, IDS_OUTPUT_FIND}};
+constexpr int kQuickTab = 4;
+constexpr UINT kQuickCaption = IDS_OUTPUT_QUICK_MONITOR;
+
+int TabOfPage(int page)
+{
+    for (int i = 0; i < 4; ++i)
+        if (kTabs[i].page == page)
+            return i;
+    return -1;
+}
+}  // namespace
+
+namespace {
+// The pane in the running environment: the main window and the application.
+class CAppOutputPaneHost : public IOutputPaneHost {
+public:
+    void ShowPane(COutputBar& pane, bool show) override { pane.setVisible(show); }
+    void FocusActiveChild() override
+    {
+        if (CMainFrameServices* frame = AfxGetApp() ? AfxGetApp()->GetMainFrame() : nullptr)
+            frame->FocusActiveChild();
+    }
+    void OpenSystemBlock(int page) override
+    {
+        if (AfxGetApp())
+            AfxGetApp()->OpenSystemBlockDlg(page);
+    }
+    void OpenProgramAt(const QString& path, int a, int b, int c, int d) override
+    {
+        if (AfxGetApp())
+            AfxGetApp()->OpenProgramAt(path, a, b, c, d);
+    }
+    void ShowHelp(const QString& keyword) override
+    {
+        if (AfxGetApp())
+            AfxGetApp()->ShowHelp(keyword);
+    }
+    bool IsEnglishSelected() override
+    {
+        CLanguageList* list = g_GetLanguageList();
+        return list ? list->IsSelectedEnglish() : g_GetStringLanguage() == 1033;
+    }
+    QString ProjectFolder() override
+    {
+        CStrovikApp* app = AfxGetApp();
+        return app && app->IsProjectOpen() ? QFileInfo(app->GetProjectPath()).absolutePath() : QString();
+    }
+    bool DockBack(COutputBar& pane) override
+    {
+        pane.setFloating(false);
+        return !pane.isFloating();
+    }
+};
+}  // namespace
+
+COutputBar::COutputBar(QWidget* parent, IOutputPaneHost* host)
+    : QDockWidget(parent), m_pOwnHost(host ? nullptr : std::make_unique<CAppOutputPaneHost>()),
+      m_pHost(host ? host : m_pOwnHost.get())
+{
+    setObjectName(QStringLiteral("OutputBar"));
+    setWindowTitle(g_LoadString(IDS_PANE_OUTPUT));
+    setAllowedAreas(Qt::AllDockWidgetAreas);
+    m_pTabs = new QTabWidget(this);
+    m_pTabs->setTabPosition(QTabWidget::South);
+    m_pTabs->setDocumentMode(true);   // flat frame
+    m_pTabs->setObjectName(QStringLiteral("101"));
+    QFont font(g_LoadString(IDS_DEFAULT_FONT));
+    font.setPointSize(9);
+    for (int i = 0; i < 4; ++i) {
+        auto* list = new COutputList(kTabs[i].page, this, m_pTabs);
+        list->setObjectName(QString::number(i + 1));
+        list->setFont(font);
+        m_lists[kTabs[i].page - 1] = list;
+        m_pTabs->addTab(list, g_LoadString(kTabs[i].caption));
+    }
+    setWidget(m_pTabs);
+    resize(150, 150);
+    m_rectClient = rect();
+}
+
+COutputBar::~COutputBar()
+{
+    if (CErrorCenter* c = GetErrorCenter(); c && c->GetOutputWnd() == GetSafeHwnd())
+        c->SetOutputWnd(0);
+}
+
+void COutputBar::SetMainFrame(QWidget* frame)
+{
+    if (frame)
+        m_pFrame = frame;
+}
+
+CErrorCenter* COutputBar::GetErrorCenter() const
+{
+    return m_pCenter ? m_pCenter : CErrorCenter::Instance();
+}
+
+COutputList* COutputBar::GetList(int page) const
+{
+    return page >= 1 && page <= 4 ? m_lists[page - 1] : nullptr;
+}
+
+int COutputBar::GetActiveTab() const
+{
+    return m_pTabs->currentIndex();
+}
+
+void COutputBar::ShowPane(bool show)
+{
+    m_pHost->ShowPane(*this, show);
+}
+
+void COutputBar::FocusActiveChild()
+{
+    m_pHost->FocusActiveChild();
+}
+
+LRESULT COutputBar::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg != WM_OUTPUT_MESSAGE)
+        return 0;
+    if (wParam >= 3 && wParam <= 6) {
+        ClearPage(int(wParam) - 2);
+        return 0;
+    }
+    if (isHidden())
+        ShowPane(true);
+    if (!lParam)
+        return 0;
+    const auto* record = static_cast<const tagErrorMessage*>(reinterpret_cast<const CMsgPayload*>(lParam));
+    ShowRecord(*record);
+    return 0;
+}
+
+void COutputBar::ShowRecord(const tagErrorMessage& r)
+{
+    COutputList* list = GetList(r.nPage);
+    if (!list)
+        return;
+    const bool add = !r.strText.isEmpty() && r.nIndex != -1;
+    switch (r.nPage) {
+    case emPageCompile:
+    case emPageConvert:
+        if (add) {
+            list->insertItem(qMin(r.nIndex, list->count()), r.strText);
+            m_pTabs->setCurrentIndex(TabOfPage(r.nPage));
+        }
+        break;
+    case emPageComm:
+        if (add) {
+            list->insertItem(qMin(r.nIndex, list->count()), r.strText);
+            // A successful command keeps the user on the quick monitor page.
+            const bool stay = HasQuickMonitorPage() && (r.strCode.isEmpty() || r.strCode == QLatin1String("W2001"));
+            if (!stay)
+                m_pTabs->setCurrentIndex(TabOfPage(emPageComm));
+        }
+        break;
+    case emPageFind:
+        if (add) {
+            list->addItem(r.strText);
+            m_pTabs->setCurrentIndex(TabOfPage(emPageFind));
+        }
+        break;
+    }
+    if (r.nIndex >= 0 && r.nIndex < list->count()) {
+        list->setCurrentRow(r.nIndex);
+    } else {
+        list->clearSelection();
+        list->setCurrentRow(-1);
+    }
+}
+
+void COutputBar::ClearPage(int page)
+{
+    COutputList* list = GetList(page);
+    if (!list)
+        return;
+    list->clear();
+    if (CErrorCenter* c = GetErrorCenter())
+        c->ClearMessage(page);
+}
+
+bool COutputBar::HasQuickMonitorPage() const
+{
+    return m_pTabs->count() > 4;
+}
+
+QString COutputBar::QuickMonitorFilePath() const
+{
+    const QString folder = m_pHost->ProjectFolder();
+    // "\DATA" of the string table names the project's data folder.
+    QString data = g_LoadString(IDS_FOLDER_DATA);
+    data.replace(u'\\', u'/');
+    if (!data.startsWith(u'/'))
+        data.prepend(u'/');
+    return QDir::cleanPath(folder + data + QStringLiteral("/FastMonitor.MON"));
+}
+
+void COutputBar::AddQuickMonitorPage()
+{
+    // Only a pane inside the frame can float; a loose pane has nowhere to dock.
+    if (isFloating() && qobject_cast<QMainWindow*>(parentWidget()) && !m_pHost->DockBack(*this))
+        return;
+    RemoveQuickMonitorPage();
+    auto* view = CRuntimeClass::Create<CView>(QStringLiteral("CElemMonView"));
+    if (!view)
+        return;
+    auto* doc = CRuntimeClass::Create<CMDIDocBase>(QStringLiteral("CElemMonDoc"));
+    if (!doc) {
+        delete view;
+        return;
+    }
+    view->setParent(m_pTabs);
+    view->setObjectName(QString::number(IDC_QUICK_MONITOR_VIEW));
+    view->setGeometry(m_rectClient);
+    view->SetDocument(doc);
+    doc->setParent(view);   // the page's document lives as long as its view
+    m_pQuickView = view;
+    m_pQuickDoc = doc;
+    m_pTabs->addTab(view, g_LoadString(kQuickCaption));
+    doc->OnOpenDocument(QuickMonitorFilePath());
+    view->OnInitialUpdate();
+    doc->SetMonitorMode(TRUE);
+    m_pTabs->setCurrentIndex(kQuickTab);
+}
+
+void COutputBar::RemoveQuickMonitorPage()
+{
+    if (!HasQuickMonitorPage())
+        return;
+    if (m_pQuickView && m_pQuickDoc)
+        m_pQuickDoc->OnSaveDocument(QuickMonitorFilePath());
+    QWidget* page = m_pTabs->widget(kQuickTab);
+    m_pTabs->removeTab(kQuickTab);
+    delete page;
+    m_pQuickView = nullptr;
+    m_pQuickDoc = nullptr;
+}
+
+int COutputBar::FillQuickMonitorBuffer(CMonitElemBuffer* buffer)
+{
+    if (!HasQuickMonitorPage() || !m_pQuickView || !m_pQuickDoc)
+        return 1;
+    return m_pQuickDoc->FillMonitorBuffer(buffer);
+}
+
+int COutputBar::ReadQuickMonitorBuffer(CMonitElemBuffer* buffer)
+{
+    if (!HasQuickMonitorPage() || !m_pQuickView || !m_pQuickDoc)
+        return 1;
+    const int result = m_pQuickDoc->ReadMonitorBuffer(buffer);
+    m_pQuickDoc->RedrawMonitorValues();
+    return result;
+}

@@ -1,0 +1,206 @@
+#include "app/projecttree/projecttreehost.h"
+#include "app/dialogs/fileprop.h"
+#include "app/dialogs/filepropdlg.h"
+#include "app/framesvc.h"
+#include "app/project/passwordmodels.h"
+#include "app/dialogs/projdialogs.h"
+#include "app/strovikapp.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/projtables.h"
+#include "platform/widgets/modalrunner.h"
+#include "platform/widgets/docview.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+CStrovikApp* App() { return AfxGetApp(); }
+CProjCenter* Proj() { return App() ? App()->GetProjCenter() : nullptr; }
+CMainFrameServices* Frame() { return App() ? App()->GetMainFrame() : nullptr; }
+}  // namespace
+
+bool CAppProjTreeHost::NotAvailable()
+{
+    g_ReportNotAvailable();
+    return false;
+}
+
+// The frame's own commands: the change of model and the link settings.
+void CAppProjTreeHost::ChangePlcType()
+{
+    if (!Frame() || !Frame()->OnCmdMsg(ID_PROJECT_CHANGE_PLC_TYPE))
+        NotAvailable();
+}
+
+void CAppProjTreeHost::OnCommSettings()
+{
+    if (!Frame() || !Frame()->OnCmdMsg(ID_SERIAL_SETTINGS))
+        NotAvailable();
+}
+
+bool CAppProjTreeHost::RunProjCryptDlg(QString& password)
+{
+    CProjCryptDlg dlg(Frame() ? Frame()->GetWindow() : nullptr);
+    if (g_RunModal(dlg) != QDialog::Accepted)
+        return false;
+    password = dlg.GetPassword();
+    return true;
+}
+
+bool CAppProjTreeHost::RunCryptDlg(const tagFileProp& record)
+{
+    CStrovikApp* app = App();
+    if (!app)
+        return false;
+    CCryptModel model(record.strPath, record.bProtected ? 0 : 1);
+    model.findFileId = [app](const QString& path, int& id) { return bool(app->FindFileIdByPath(path, id)); };
+    model.saveModifiedDoc = [app](int id) {
+        CDocument* doc = app->FindDocumentById(id);
+        return !doc || !doc->IsModified() || doc->DoFileSave();
+    };
+    model.closeDocWindow = [app](int id) { app->CloseProjectDocument(id); };
+    model.openProjectFile = [app](int id) { app->OpenProjectFile(id); };
+    model.cryptChange = [app](const QString& fileName, int flag) {
+        if (CDataManageCenter* dc = app->GetDataManageCenter())
+            if (CCrossRefData* xref = dc->GetCrossRefData())
+                xref->CryptChange(fileName, flag);
+    };
+    CCryptDlg dlg(model, Frame() ? Frame()->GetWindow() : nullptr);
+    return g_RunModal(dlg) == QDialog::Accepted;
+}
+
+void CAppProjTreeHost::OpenSystemBlockDlg(int page)
+{
+    if (App())
+        App()->OpenSystemBlockDlg(page);
+}
+
+void CAppProjTreeHost::OpenCamSettingsSheet()
+{
+    if (App())
+        App()->OpenCamSettingsSheet();
+}
+
+void CAppProjTreeHost::OpenCamEditor(int channel)
+{
+    if (App())
+        App()->OpenCamEditor(channel);
+}
+
+bool CAppProjTreeHost::OpenMotionMasterDlg() { return App() && App()->OpenMotionMasterDlg(); }
+
+bool CAppProjTreeHost::RunFilePropDlg(tagFileProp& record, bool editable)
+{
+    CFilePropDlg dlg(record, editable, Frame() ? Frame()->GetWindow() : nullptr);
+    if (g_RunModal(dlg) != QDialog::Accepted || !editable)
+        return false;
+    record = dlg.Model().Result();
+    return true;
+}
+
+bool CAppProjTreeHost::IsProjectOpen() { return Proj() != nullptr; }
+QList<tagFileProp> CAppProjTreeHost::GetFiles() { return Proj() ? Proj()->GetFileList() : QList<tagFileProp>(); }
+bool CAppProjTreeHost::GetFile(int id, tagFileProp& out) { return Proj() && Proj()->GetFile(id, out); }
+QString CAppProjTreeHost::GetProjectPath() { return Proj() ? Proj()->GetProjectPath() : QString(); }
+QString CAppProjTreeHost::GetModelName() { return Proj() ? Proj()->GetModelName() : QString(); }
+CDataManageCenter* CAppProjTreeHost::GetDataCenter() { return App() ? App()->GetDataManageCenter() : nullptr; }
+bool CAppProjTreeHost::IsCommBusy() { return Frame() && Frame()->IsCommBusy(); }
+bool CAppProjTreeHost::IsOnlineModify() { return Frame() && Frame()->IsOnlineModify(); }
+bool CAppProjTreeHost::IsMonitoring() { return Frame() && Frame()->IsMonitoring(); }
+
+void CAppProjTreeHost::GetProgramCounts(int& subs, int& ints, int& maxSubs, int& maxInts)
+{
+    subs = ints = 0;
+    maxSubs = 64;
+    maxInts = 0;
+    if (App())
+        App()->GetProgramCounts(subs, ints, maxSubs, maxInts);
+}
+
+int CAppProjTreeHost::AddProjectFile(int kind, int type, bool open) { return App() ? App()->AddProjectFile(kind, type, open) : 0; }
+void CAppProjTreeHost::RemoveProjectFile(int id)
+{
+    if (App())
+        App()->RemoveProjectFile(id);
+}
+bool CAppProjTreeHost::OpenProjectFile(int id, int type) { return App() && App()->OpenProjectFile(id, type); }
+bool CAppProjTreeHost::SaveCurrentProject() { return App() && App()->SaveCurrentProject(); }
+bool CAppProjTreeHost::SaveProjectAs() { return App() && App()->SaveProject(TRUE); }
+bool CAppProjTreeHost::QuerySaveProject() { return App() && App()->QuerySaveProject(); }
+void CAppProjTreeHost::CloseProject()
+{
+    if (App())
+        App()->CloseProject(FALSE, TRUE);
+}
+bool CAppProjTreeHost::SaveProjectFile() { return App() && App()->SaveProjectFile(); }
+void CAppProjTreeHost::SetProjectModified()
+{
+    if (App())
+        App()->SetProjectModified(TRUE);
+}
+QString CAppProjTreeHost::GetFilePathByType(int type) { return App() ? App()->GetFilePathByType(type) : QString(); }
+QString CAppProjTreeHost::BuildFilePath(const tagFileProp& r) { return Proj() ? Proj()->BuildFilePath(r) : QString(); }
+void CAppProjTreeHost::UpdateFile(const tagFileProp& r, bool mark)
+{
+    if (Proj())
+        Proj()->UpdateFile(&r, mark);
+}
+void CAppProjTreeHost::RefreshFilePath(int id)
+{
+    if (Proj())
+        Proj()->RefreshFilePath(id);
+}
+void CAppProjTreeHost::SetPassword(const QString& password)
+{
+    if (Proj())
+        Proj()->SetPassword(password);
+}
+
+void CAppProjTreeHost::CrossRefRemove(const QString& fileName)
+{
+    CDataManageCenter* dc = GetDataCenter();
+    if (!dc || !dc->GetCrossRefData())
+        return;
+    CCrossRefData* x = dc->GetCrossRefData();
+    x->m_entries.remove(fileName);
+    x->m_crypted.remove(fileName);
+    x->SaveFile(GetFilePathByType(emFileCrossRef));
+}
+
+void CAppProjTreeHost::CrossRefRename(const QString& oldName, const QString& newName)
+{
+    CDataManageCenter* dc = GetDataCenter();
+    if (!dc || !dc->GetCrossRefData())
+        return;
+    CCrossRefData* x = dc->GetCrossRefData();
+    if (x->m_entries.contains(oldName))
+        x->m_entries.insert(newName, x->m_entries.take(oldName));
+    if (x->m_crypted.contains(oldName))
+        x->m_crypted.insert(newName, x->m_crypted.take(oldName));
+    x->SaveFile(GetFilePathByType(emFileCrossRef));
+}
+
+bool CAppProjTreeHost::RenameFile(const QString& from, const QString& to, QString& reason)
+{
+    QFile f(from);
+    if (f.rename(to))
+        return true;
+    reason = f.errorString().left(1024);
+    return false;
+}
+
+bool CAppProjTreeHost::FileExists(const QString& path) { return QFileInfo::exists(path); }
+
+void CAppProjTreeHost::ResetProjectPane()
+{
+    if (App())
+        emit App()->projectPaneReset();
+}
+
+void CAppProjTreeHost::CloseDocWindow(int id)
+{
+    if (Frame())
+        Frame()->CloseDocWindow(id);
+}

@@ -1,0 +1,182 @@
+#include "app/panes/projecttreeview.h"
+#include <QApplication>
+#include <QHeaderView>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+CTreeCtrlView::CTreeCtrlView(CTreeCtrlEx* tree, QWidget* parent) : QTreeWidget(parent), m_pTree(tree)
+{
+    setHeaderHidden(true);
+    setRootIsDecorated(true);
+    setIconSize(QSize(16, 16));
+    // The column takes the width of its widest text, so long names scroll instead of being cut.
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setExpandsOnDoubleClick(false);
+    m_pTree->SetChangeListener([this] { ScheduleRebuild(); });
+    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* i) {
+        if (!m_bRebuilding)
+            m_pTree->Expand(HandleOf(i), TVE_EXPAND);
+    });
+    connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* i) {
+        if (!m_bRebuilding)
+            m_pTree->Expand(HandleOf(i), TVE_COLLAPSE);
+    });
+    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* i) {
+        if (!m_bRebuilding && i)
+            m_pTree->SelectItem(HandleOf(i));
+    });
+    connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* i) {
+        if (m_bRebuilding || !m_hEditing || HandleOf(i) != m_hEditing)
+            return;
+        HTREEITEM h = m_hEditing;
+        m_hEditing = nullptr;
+        const QString text = i->text(0);
+        i->setFlags(i->flags() & ~Qt::ItemIsEditable);
+        if (onEndLabelEdit)
+            onEndLabelEdit(h, text);
+        ScheduleRebuild();
+    });
+    Rebuild();
+}
+
+void CTreeCtrlView::ScheduleRebuild()
+{
+    if (m_bPending)
+        return;
+    m_bPending = true;
+    QMetaObject::invokeMethod(this, [this] { Rebuild(); }, Qt::QueuedConnection);
+}
+
+void CTreeCtrlView::AddItems(QTreeWidgetItem* parentItem, HTREEITEM parent)
+{
+    for (HTREEITEM h : m_pTree->GetChildren(parent)) {
+        auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(this);
+        item->setText(0, m_pTree->GetItemText(h));
+        if (iconOf && m_pTree->GetItemImage(h) >= 0)
+            item->setIcon(0, iconOf(m_pTree->GetItemImage(h)));
+        m_handles.insert(item, h);
+        m_items.insert(h, item);
+        AddItems(item, h);
+        item->setExpanded(m_pTree->IsExpanded(h));
+    }
+}
+
+void CTreeCtrlView::Rebuild()
+{
+    m_bPending = false;
+    m_bRebuilding = true;
+    clear();
+    m_handles.clear();
+    m_items.clear();
+    AddItems(nullptr, nullptr);
+    if (QTreeWidgetItem* sel = m_items.value(m_pTree->GetSelectedItem()))
+        setCurrentItem(sel);
+    m_bRebuilding = false;
+}
+
+HTREEITEM CTreeCtrlView::HandleOf(QTreeWidgetItem* item) const
+{
+    return m_handles.value(item, nullptr);
+}
+
+HTREEITEM CTreeCtrlView::ItemAt(const QPoint& pos) const
+{
+    return HandleOf(itemAt(pos));
+}
+
+void CTreeCtrlView::EditLabel(HTREEITEM h, const QString& initialText)
+{
+    if (m_bPending)
+        Rebuild();
+    QTreeWidgetItem* item = m_items.value(h);
+    if (!item)
+        return;
+    m_bRebuilding = true;
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    item->setText(0, initialText);
+    m_bRebuilding = false;
+    m_hEditing = h;
+    editItem(item);
+    if (auto* editor = qobject_cast<QLineEdit*>(itemWidget(item, 0)))
+        editor->setMaxLength(128);
+}
+
+void CTreeCtrlView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    QTreeWidgetItem* item = itemAt(e->position().toPoint());
+    if (!item)
+        return;   // empty area: swallowed
+    // On the expand button: swallowed, no toggle and no open.
+    const QRect r = visualItemRect(item);
+    if (item->childCount() > 0 && e->position().x() < r.left())
+        return;
+    setCurrentItem(item);
+    if (onDoubleClick)
+        onDoubleClick(HandleOf(item));
+}
+
+void CTreeCtrlView::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton) {
+        m_bPressed = true;
+        m_pressPos = e->position().toPoint();
+        m_pTree->SelectDropTarget(ItemAt(m_pressPos));
+    }
+    QTreeWidget::mousePressEvent(e);
+}
+
+void CTreeCtrlView::mouseMoveEvent(QMouseEvent* e)
+{
+    const QPoint global = e->globalPosition().toPoint();
+    if (m_bDragging) {
+        const bool ok = onDragMove ? onDragMove(global) : false;
+        const Qt::CursorShape want = ok ? Qt::ArrowCursor : Qt::ForbiddenCursor;
+        if (cursor().shape() != want)
+            setCursor(want);
+        return;
+    }
+    if (m_bPressed && onBeginDrag && (e->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        m_bPressed = false;
+        if (onBeginDrag(ItemAt(m_pressPos))) {
+            m_bDragging = true;
+            grabMouse();
+            return;
+        }
+    }
+    QTreeWidget::mouseMoveEvent(e);
+}
+
+void CTreeCtrlView::mouseReleaseEvent(QMouseEvent* e)
+{
+    m_bPressed = false;
+    if (m_bDragging) {
+        m_bDragging = false;
+        releaseMouse();
+        unsetCursor();
+        viewport()->repaint();
+        if (onDrop)
+            onDrop(e->globalPosition().toPoint());
+        return;
+    }
+    QTreeWidget::mouseReleaseEvent(e);
+}
+
+void CTreeCtrlView::keyPressEvent(QKeyEvent* e)
+{
+    if (onKey && onKey(e)) {
+        e->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(e);
+}
+
+void CTreeCtrlView::contextMenuEvent(QContextMenuEvent* e)
+{
+    if (onContextMenu)
+        onContextMenu(e->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : e->globalPos());
+}

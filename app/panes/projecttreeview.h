@@ -1,0 +1,53 @@
+#pragma once
+// The widget over a CTreeCtrlEx: shows its items, follows its changes, and forwards clicks,
+// keys, context-menu requests and mouse drags to the tree's owner through callbacks.
+#include "app/projecttree/projecttreectrl.h"
+#include <QHash>
+#include <QTreeWidget>
+
+class CTreeCtrlView : public QTreeWidget {
+    Q_OBJECT
+public:
+    CTreeCtrlView(CTreeCtrlEx* tree, QWidget* parent = nullptr);
+
+    CTreeCtrlEx* Tree() const { return m_pTree; }
+    HTREEITEM ItemAt(const QPoint& viewportPos) const;
+    HTREEITEM HandleOf(QTreeWidgetItem* item) const;
+    // Rebuilds the widget items from the tree (also done after every change of the tree).
+    void Rebuild();
+    // The width the widest shown item needs, with its indentation and icon.
+    int ContentWidth() const { return sizeHintForColumn(0); }
+
+    std::function<void(HTREEITEM)> onDoubleClick;                // an item was double-clicked
+    std::function<void(const QPoint& globalPos)> onContextMenu;
+    std::function<bool(QKeyEvent*)> onKey;                        // true: handled
+    std::function<bool(HTREEITEM)> onBeginDrag;                   // true: the drag runs
+    std::function<bool(const QPoint& globalPos)> onDragMove;      // true: drop accepted there
+    std::function<void(const QPoint& globalPos)> onDrop;
+    std::function<QIcon(int image)> iconOf;
+    // Label editing of one item; the callback gets the typed text.
+    void EditLabel(HTREEITEM item, const QString& initialText);
+    std::function<void(HTREEITEM, const QString& text)> onEndLabelEdit;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    void ScheduleRebuild();
+    void AddItems(QTreeWidgetItem* parentItem, HTREEITEM parent);
+
+    CTreeCtrlEx* m_pTree;
+    QHash<QTreeWidgetItem*, HTREEITEM> m_handles;
+    QHash<HTREEITEM, QTreeWidgetItem*> m_items;
+    bool m_bRebuilding = false;
+    bool m_bPending = false;
+    bool m_bDragging = false;
+    bool m_bPressed = false;
+    QPoint m_pressPos;
+    HTREEITEM m_hEditing = nullptr;
+};

@@ -1,0 +1,113 @@
+#include "app/panes/workspacebar.h"
+#include "app/panes/panemenus.h"
+#include "app/projecttree/projecttree.h"
+#include "app/projecttree/projecttreehost.h"
+#include "app/panes/projecttreeview.h"
+#include "platform/core/strings.h"
+#include "platform/widgets/menuresource.h"
+#include "resources/icons/iconset.h"
+#include "resources/quillet_ids.h"
+#include <QKeyEvent>
+#include <QMenu>
+
+CWorkspaceBar::CWorkspaceBar(QWidget* parent) : QDockWidget(parent), m_pHost(std::make_unique<CAppProjTreeHost>())
+{
+    setObjectName(QStringLiteral("WorkspaceBar"));
+    setWindowTitle(g_LoadString(IDS_PANE_PROJECT));
+    CreateTree();
+    resize(160, 200);
+}
+
+CWorkspaceBar::~CWorkspaceBar()
+{
+    delete m_pView;   // listens to the tree: goes first
+    m_pView = nullptr;
+}
+
+void CWorkspaceBar::SetHost(std::unique_ptr<IProjTreeHost> host)
+{
+    delete m_pView;
+    m_pView = nullptr;
+    m_pTree.reset();
+    m_pHost = std::move(host);
+    m_bBuilt = false;
+    CreateTree();
+}
+
+void CWorkspaceBar::CreateTree()
+{
+    m_pTree = std::make_unique<CWorkSpaceTreeCtrl>(m_pHost.get());
+    m_pView = new CTreeCtrlView(m_pTree.get(), this);
+    m_pView->setObjectName(QStringLiteral("1"));
+    m_pView->iconOf = [](int image) { return g_ProjectTreeIcon(image); };
+    setWindowIcon(g_ProjectTreeIcon(0));
+    m_pView->onDoubleClick = [this](HTREEITEM item) {
+        if (!m_pTree->DoubleClick(item) && item && m_pTree->ItemHasChildren(item))
+            m_pTree->Expand(item, TVE_TOGGLE);
+    };
+    m_pView->onContextMenu = [this](const QPoint& p) { ShowContextMenu(p); };
+    m_pView->onKey = [this](QKeyEvent* e) {
+        if (e->key() == Qt::Key_Delete)
+            m_pTree->OnCmdMsg(ID_DELETE_FILE);   // the delete handler itself, also while its menu item is disabled
+        return false;
+    };
+    m_pTree->onStartLabelEdit = [this](HTREEITEM item, const QString& text) { m_pView->EditLabel(item, text); };
+    m_pView->onEndLabelEdit = [this](HTREEITEM item, const QString& text) {
+        bool restart = false;
+        m_pTree->SelectItem(item);
+        m_pTree->EndRename(text, restart);
+        if (restart) {
+            QString editorText;
+            m_pTree->BeginRename(editorText);
+            m_pView->EditLabel(item, m_pTree->GetItemText(item));
+        }
+    };
+    setWidget(m_pView);
+}
+
+void CWorkspaceBar::ShowProject()
+{
+    if (!m_bBuilt) {
+        m_pTree->Build();
+        m_bBuilt = true;
+    }
+    m_pTree->Refresh();
+}
+
+void CWorkspaceBar::ClearTree()
+{
+    m_pTree->DeleteAllItems();
+    m_bBuilt = false;
+}
+
+BOOL CWorkspaceBar::RefreshProgramNodes(int fileId, int rebuild)
+{
+    m_pTree->SetNoteRefresh(fileId, rebuild);
+    m_pTree->Refresh();
+    return m_pHost->IsProjectOpen();
+}
+
+void CWorkspaceBar::RefreshEtherCATNodes()
+{
+    m_pTree->BuildSlaveEntries();
+}
+
+void CWorkspaceBar::ShowContextMenu(const QPoint& globalPos)
+{
+    const bool hasPoint = globalPos != QPoint(-1, -1);
+    HTREEITEM under = hasPoint ? m_pView->ItemAt(m_pView->viewport()->mapFromGlobal(globalPos)) : nullptr;
+    const UINT menuId = m_pTree->ContextMenuFor(under, hasPoint);
+    if (!menuId)
+        return;
+    void (*prepare)(CMenuNode&) = nullptr;
+    if (menuId == IDR_MENU_TREE_CAM_CHANNEL && m_pTree->ModelValue("CamModelSuppert") == 2)
+        prepare = [](CMenuNode& popup) {
+            if (popup.items.size() > 1)
+                popup.items.erase(popup.items.begin() + 1);   // no cam type for dynamic configurations
+        };
+    QMenu* menu = g_BuildPaneMenu(menuId, m_pTree.get(), this, prepare);
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(hasPoint ? globalPos : m_pView->viewport()->mapToGlobal(QPoint(0, 0)));
+}

@@ -1,0 +1,153 @@
+#pragma once
+// The open project in memory: the project file's path and header values, the records of the
+// project's files (programs and tables), the id and program counters and the project password
+// (kept only as a verifier). Also the project folder layout and the name and place of each file.
+#include "app/project/filerecord.h"
+#include "app/project/projectfilecodec.h"
+#include "platform/core/wintypes.h"
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+// What the project centre asks of the bound model and the open windows; the application fills
+// it in (every member may stay empty).
+struct tagProjEnvironment {
+    std::function<int()> maxSubroutines;        // limit of subroutine numbers; 64 when unset or < 0
+    std::function<QString()> cpuVersion;        // CPU version text of the bound model
+    std::function<bool()> othersModified;       // data centre or an open document is modified
+    // Asks for a password (the word says what it is for); false when cancelled.
+    std::function<bool(const QString& word, QString& typed)> askPassword;
+    // Asks a yes/no question (message id, formatted text); true for yes.
+    std::function<bool(UINT id, const QString& text)> askYesNo;
+};
+
+class CProjCenter : public IProjectRecords {
+public:
+    CProjCenter();
+    virtual ~CProjCenter();
+    CProjCenter(const CProjCenter&) = delete;
+    CProjCenter& operator=(const CProjCenter&) = delete;
+
+    // The project file's form (projectfilecodec.h).
+    static constexpr int nFileVersion = CProjFileCodec::nFileVersion;
+    static constexpr quint32 nLengthConstant = CProjFileCodec::nLengthConstant;
+    static constexpr qint64 nMaxCompressed = CProjFileCodec::nMaxCompressed;
+    static constexpr qint64 nMaxTextBytes = CProjFileCodec::nMaxTextBytes;
+    static constexpr int nMaxRecords = CProjFileCodec::nMaxRecords;
+
+    void SetEnvironment(const tagProjEnvironment& env) { m_env = env; }
+
+    BOOL SetProjectInfo(const QString& model, const QString& desc, const QString& libPath, int defaultEditor);
+    BOOL SetProjectPath(const QString& path);
+    QString GetProjectPath() const { return m_strProjectPath; }
+    // The folder of the project file (empty when the path has no folder).
+    QString GetProjectFolder() const;
+    int GetDefaultEditor() const { return m_nDefaultEditor; }
+    QString GetDescription() const { return m_strDesc; }
+    QString GetModelName() const { return m_strModel; }
+    void SetModelName(const QString& m) { m_strModel = m; }
+    QString GetCPUVersion() const { return m_strCPUVersion; }
+    QString GetModelLibPath() const { return m_strLibPath; }
+    int GetCapability() const { return m_nCapability; }
+    int GetNextFileID() const { return m_nNextFileID; }
+    int GetSubroutinesCreated() const { return m_nSubCreated; }
+    int GetIntRoutinesCreated() const { return m_nIntCreated; }
+    void SetModified(BOOL flag) { m_bModified = flag ? TRUE : FALSE; }
+    BOOL IsModified() const;
+    BOOL IsOwnModified() const { return m_bModified; }
+
+    // The project password: stored only as a verifier. An empty text removes it.
+    void SetPassword(const QString& password);
+    bool HasPassword() const { return !m_strPassword.isEmpty(); }
+    bool CheckPassword(const QString& password) const;
+    QString GetPasswordVerifier() const { return m_strPassword; }
+
+    BOOL GetFile(int id, tagFileProp& out) const;
+    BOOL FindFileByName(const QString& name, tagFileProp& out) const;
+    BOOL FileNameExists(const QString& name) const;
+    BOOL FileNameExistsUpper(const QString& name) const;
+    void GetFileNames(QStringList& out) const;
+    void GetFilePaths(QStringList& out) const;
+    QString GetFilePathById(int id);
+    QString RefreshFilePath(int id);
+    QString SetFileName(int id, const QString& name);
+    void UpdateFile(const tagFileProp* record, BOOL markModified);
+    BOOL AddFile(tagFileProp& record, BOOL keepNumber);
+    int CreateFileRecord(int type, int kind, BOOL highRange = FALSE);
+    BOOL CreateDefaultFiles(BOOL withRoutines);
+    int FindFreeSubroutineNumber(BOOL highRange) const;
+    void RemoveFile(int id);
+    BOOL Close();
+    const QList<tagFileProp>& GetFileList() const { return m_files; }
+    QList<tagFileProp>& GetFileList() { return m_files; }
+
+    // The project file (projcenter_file.cpp): written and read through CProjFileCodec; reading
+    // asks the upgrade and password questions and binds the records to the project folder.
+    BOOL SaveProject();
+    BOOL LoadProject(const QString& path, int& version);
+    BOOL ImportOldProject(const QString& path, int& version);
+    // The project file's text as written (also the benchmark's and the tests' view of it).
+    QString BuildXmlText() const;
+
+    // The lock: the project file held so that no other instance opens the project.
+    bool TakeLock();
+    bool ReleaseLock();
+    bool IsLocked() const;
+    // True when another holder keeps the file at this path locked.
+    static bool IsFileLockedElsewhere(const QString& path);
+
+    // Full path of a record by the folder rule; empty when the project path has no folder.
+    QString BuildFilePath(const tagFileProp& record) const;
+    // Folder ("POUS" or "DATA") and file name of a record.
+    static QString RecordFolder(const tagFileProp& record);
+    static QString RecordFileName(const tagFileProp& record);
+    static QString DefaultTypeName(int type);
+
+    // IProjectRecords
+    bool HasFile(int fileId) const override;
+    QString GetFileTitle(int fileId) const override;
+    int GetFileKind(int fileId) const override;
+    int GetFileNumber(int fileId) const override;
+    void SetFileNumber(int fileId, int number) override;
+    int FindFreeSubroutineNumber() const override { return FindFreeSubroutineNumber(FALSE); }
+    bool SaveProjectFile() override { return SaveProject() != FALSE; }
+
+private:
+    // The project as its file holds it, and the taking of a read file (records bound to the
+    // project folder and marked when protected); false when a record's name leads outside.
+    tagProjFileData FileData() const;
+    bool TakeFileData(const tagProjFileData& data, const QString& libPath, int crypterOffset);
+    QString NextFreeProgramName(const QString& prefix) const;
+    QString NextFreeMonitorName(const QString& prefix) const;
+    int MaxSubroutines() const;
+    bool AskPassword() const;
+    tagFileProp* Find(int id);
+    const tagFileProp* Find(int id) const;
+
+    int m_nDefaultEditor = 0;
+    QString m_strDesc;
+    QString m_strModel;
+    QString m_strCPUVersion;
+    int m_nCapability = 0;
+    int m_nNextFileID = 1;
+    int m_nSubCreated = 0;
+    int m_nIntCreated = 0;
+    QString m_strProjectPath;
+    BOOL m_bModified = FALSE;
+    QString m_strLibPath;
+    QList<tagFileProp> m_files;
+    int m_lockFd = -1;
+    QString m_strPassword;  // verifier
+    tagProjEnvironment m_env;
+};
+
+// The model a library's identifier text names: its first item (items end with ";", text after
+// the last one is not an item). That is the name the model list offers and a new project stores.
+// The third item, where there is one, is the model's family name ("NX21" for the NX20), which
+// earlier project files may hold as their model; reading such a file gives the model again.
+QString g_ModelNameFromIdentifier(const QString& identifier);
+// Whether one of the identifier's items is exactly the model name (the model or its family).
+bool g_IdentifierNamesModel(const QString& identifier, const QString& model);

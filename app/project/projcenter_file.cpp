@@ -1,0 +1,241 @@
+// The project centre's file: reading, writing and importing the project file through its codec,
+// the questions around them (upgrade, password) and the binding of the records to the folder.
+#include "app/project/projcenter.h"
+#include "app/project/projectfilecodec.h"
+#include "extlib/gorlen/crypter.h"
+#include "extlib/gorlen/pwdverifier.h"
+#include "extlib/queryer/modellibrary.h"
+#include "extlib/queryer/queryer.h"
+#include "platform/core/fileio.h"
+#include "platform/core/paths.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+// The stored name of a record, checked: a bare name inside the record's folder.
+bool ResolveRecordPath(const QString& projectFolder, tagFileProp& f)
+{
+    // The project builds a record's path from its display name again (opening, saving elsewhere):
+    // a name that would lead out of the record's folder is refused as such a file name is.
+    const QString derived = CProjCenter::RecordFileName(f);
+    if (!derived.isEmpty() && !g_IsBareName(derived))
+        return false;
+    const QString name = f.strPath;
+    if (name.isEmpty())
+        return true;
+    if (!g_IsBareName(name))
+        return false;
+    const QString folder = projectFolder + u'/' + CProjCenter::RecordFolder(f);
+    f.strPath = folder + u'/' + name;
+    // What is there must be a file of the project: not a link leading out of its folder (it would
+    // be read from and written to outside the project), not a FIFO or a device.
+    const QFileInfo fi(f.strPath);
+    if (!fi.exists() && !fi.isSymLink())
+        return true;
+    return fi.isFile() && g_IsPathInside(f.strPath, folder);
+}
+
+// The record folders must be the project's own, not links to folders elsewhere.
+bool RecordFoldersInside(const QString& projectFolder)
+{
+    for (const char* sub : {"POUS", "DATA"}) {
+        const QString folder = projectFolder + u'/' + QLatin1String(sub);
+        const QFileInfo fi(folder);
+        if (!fi.exists() && !fi.isSymLink())
+            continue;
+        if (!fi.isDir() || fi.canonicalFilePath() != QFileInfo(projectFolder).canonicalFilePath() + u'/' + QLatin1String(sub))
+            return false;
+    }
+    return true;
+}
+
+// What the user is told of a refused project file; most refusals leave it to the caller's
+// "cannot open" message.
+void ReportReadError(EProjFileError e)
+{
+    switch (e) {
+    case EProjFileError::emTruncated:
+    case EProjFileError::emTooLarge:
+    case EProjFileError::emDamagedStream: AfxMessageBox(IDS_PROJECT_FILE_FORMAT_ERROR, MB_OK | MB_ICONEXCLAMATION); break;
+    case EProjFileError::emNewerVersion: AfxMessageBox(IDS_PROJECT_FROM_NEWER_VERSION, MB_OK | MB_ICONEXCLAMATION); break;
+    default: break;
+    }
+}
+}  // namespace
+
+tagProjFileData CProjCenter::FileData() const
+{
+    tagProjFileData d;
+    d.nVersion = nFileVersion;
+    d.strPassword = m_strPassword;
+    d.strDesc = m_strDesc;
+    d.nDefaultEditor = m_nDefaultEditor;
+    d.strModel = m_strModel;
+    d.strCPUVersion = m_strCPUVersion;
+    d.nCapability = m_nCapability;
+    d.nNextFileID = m_nNextFileID;
+    d.nSubCreated = m_nSubCreated;
+    d.nIntCreated = m_nIntCreated;
+    d.strHardwareFile = m_strLibPath;
+    d.files = m_files;
+    return d;
+}
+
+bool CProjCenter::TakeFileData(const tagProjFileData& d, const QString& libPath, int crypterOffset)
+{
+    QList<tagFileProp> files = d.files;
+    const QString folder = GetProjectFolder();
+    if (!RecordFoldersInside(folder))
+        return false;
+    for (tagFileProp& f : files) {
+        if (!ResolveRecordPath(folder, f))
+            return false;
+        int flag = 0;
+        if (!f.strPath.isEmpty() && CCrypter::IsCrypted(f.strPath, crypterOffset, flag) && flag)
+            f.bProtected = TRUE;
+    }
+    m_strDesc = d.strDesc;
+    m_nDefaultEditor = d.nDefaultEditor;
+    m_strCPUVersion = d.strCPUVersion;
+    m_nCapability = d.nCapability;
+    m_nNextFileID = d.nNextFileID;
+    m_nSubCreated = d.nSubCreated;
+    m_nIntCreated = d.nIntCreated;
+    m_strLibPath = libPath;
+    m_files = files;
+    return true;
+}
+
+QString CProjCenter::BuildXmlText() const
+{
+    return CProjFileCodec::BuildText(FileData());
+}
+
+BOOL CProjCenter::SaveProject()
+{
+    if (!IsModified())
+        return TRUE;
+    QByteArray bytes;
+    if (CProjFileCodec::Encode(FileData(), bytes) != EProjFileError::emOK)
+        return FALSE;
+    // Written beside the old file and renamed over it: a failed write leaves the old project.
+    if (!g_WriteFileAtomic(m_strProjectPath, bytes))
+        return FALSE;
+    TakeLock();  // the lock follows the new file
+    m_bModified = FALSE;
+    return TRUE;
+}
+
+BOOL CProjCenter::LoadProject(const QString& path, int& version)
+{
+    // A project another instance holds open is not opened a second time.
+    if (IsFileLockedElsewhere(path))
+        return FALSE;
+    QFile file;
+    if (!g_OpenRegularFile(path, file))
+        return FALSE;
+    // The size is checked before anything is read.
+    tagProjFileData d;
+    EProjFileError e = EProjFileError::emTooLarge;
+    if (file.size() <= 4 + CProjFileCodec::nMaxCompressed) {
+        const QByteArray bytes = file.readAll();
+        e = bytes.size() == file.size() ? CProjFileCodec::Decode(bytes, d) : EProjFileError::emTruncated;
+    }
+    file.close();
+    if (e != EProjFileError::emOK) {
+        ReportReadError(e);
+        return FALSE;
+    }
+    if (CProjFileCodec::IsOldVersion(d.nVersion)) {
+        const QString q = g_FormatString(IDS_OLD_PROJECT_UPGRADE, {path});
+        const bool yes = m_env.askYesNo ? m_env.askYesNo(IDS_OLD_PROJECT_UPGRADE, q)
+                                        : AfxMessageBox(q, MB_YESNO | MB_ICONQUESTION, IDS_OLD_PROJECT_UPGRADE) == IDYES;
+        if (!yes)
+            return FALSE;
+    }
+    // The password is asked whenever one is stored, whatever the version of the file.
+    m_strPassword = d.strPassword;
+    if (!m_strPassword.isEmpty() && !AskPassword())
+        return FALSE;
+
+    QString libPath = g_fGetConfigPath() + u'/' + d.strHardwareFile;
+    QString model = d.strModel;
+    if (!d.strHardwareFile.isEmpty() && QFileInfo(libPath).isFile()) {
+        tagModelTexts texts;
+        QString error;
+        if (g_ReadModelLibrary(libPath, 2052, MODEL_READ_IDENTIFIER, texts, error)) {
+            const QString named = g_ModelNameFromIdentifier(texts.strIdentifier);
+            if (!named.isEmpty())
+                model = named;
+        }
+    } else {
+        QList<tagGcmLib> libs;
+        IQueryerCreater().SupportedQuery(g_fGetConfigPath(), libs, 0xFFFF);
+        for (const tagGcmLib& lib : libs) {
+            if (g_IdentifierNamesModel(lib.strIdentifier, model)) {
+                model = g_ModelNameFromIdentifier(lib.strIdentifier);
+                libPath = lib.strPath;
+                break;
+            }
+        }
+    }
+    m_strProjectPath = path;
+    if (!TakeFileData(d, libPath, CCrypter::nFieldOffset)) {
+        AfxMessageBox(IDS_PROJECT_FILE_FORMAT_ERROR, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    m_strModel = model;
+    if (!TakeLock())
+        return FALSE;
+    m_bModified = FALSE;
+    version = d.nVersion;
+    return TRUE;
+}
+
+bool CProjCenter::AskPassword() const
+{
+    QString typed;
+    const QString word =
+        g_LoadString(IDS_PASSWORD_WORD_PROJECT).isEmpty() ? QStringLiteral("工程") : g_LoadString(IDS_PASSWORD_WORD_PROJECT);
+    if (!m_env.askPassword || !m_env.askPassword(word, typed))
+        return false;
+    if (!g_CheckPasswordVerifier(m_strPassword, typed)) {
+        AfxMessageBox(IDS_PROJECT_PASSWORD_WRONG, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
+}
+
+BOOL CProjCenter::ImportOldProject(const QString& path, int& version)
+{
+    QByteArray bytes;
+    if (!g_ReadWholeFile(path, bytes, CProjFileCodec::nMaxOldProjectBytes))
+        return FALSE;
+    tagProjFileData d;
+    const EProjFileError e = CProjFileCodec::DecodeOld(bytes, d);
+    if (e == EProjFileError::emNewerVersion)
+        ReportReadError(e);
+    // Only projects of the earlier model are imported; it is named before any later refusal.
+    if (!d.strModel.isEmpty() && d.strModel.compare(QStringLiteral("KR52"), Qt::CaseInsensitive) != 0) {
+        AfxMessageBox(g_FormatString(IDS_OLD_MODEL_NOT_SUPPORTED, {d.strModel}), MB_OK | MB_ICONEXCLAMATION,
+                      IDS_OLD_MODEL_NOT_SUPPORTED);
+        return FALSE;
+    }
+    if (e != EProjFileError::emOK)
+        return FALSE;
+    m_strPassword = d.strPassword;
+    m_strProjectPath = path;
+    if (!TakeFileData(d, g_fGetConfigPath() + u'/' + d.strHardwareFile, 125)) {
+        AfxMessageBox(63365, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    m_strModel = QStringLiteral("NX20");
+    if (d.nVersion == 10 || d.nVersion == 20)
+        CreateFileRecord(emFileElemUsage, emPOUNone);
+    m_bModified = TRUE;
+    version = d.nVersion;
+    return TRUE;
+}

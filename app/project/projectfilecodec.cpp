@@ -1,0 +1,361 @@
+#include "app/project/projectfilecodec.h"
+#include "extlib/gorlen/base64coder.h"
+#include "extlib/gorlen/pwdverifier.h"
+#include "platform/core/paths.h"
+#include <QMap>
+#include <QSet>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <QtEndian>
+#include <algorithm>
+#include <zlib.h>
+
+namespace {
+using E = EProjFileError;
+const QString kVerifierPrefix = QStringLiteral("pbkdf2-sha256$");
+
+// Ids and counters a file may carry: the project counts on from them, so they keep room to grow
+// without overflowing.
+constexpr int kMaxCounter = 1 << 30;
+
+// What the reader takes from the XML document.
+struct ProjXml {
+    QString rootId;
+    QMap<QString, QString> elems;  // first occurrence of each direct child of "project"
+    QList<tagFileProp> files;
+    bool filesOk = true;
+};
+
+bool ParseXml(const QString& text, ProjXml& out)
+{
+    QXmlStreamReader r(text);
+    QSet<int> ids;
+    bool hasRoot = false;
+    int depth = 0;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            ++depth;
+            if (depth == 1) {
+                if (r.name() != u"project")
+                    return false;
+                hasRoot = true;
+                out.rootId = r.attributes().value(QLatin1String("id")).toString();
+            } else if (depth == 2 && r.name() == u"file") {
+                const QXmlStreamAttributes a = r.attributes();
+                tagFileProp f;
+                bool ok1, ok2, ok3, ok4 = true;
+                f.nID = a.value(QLatin1String("ID")).toInt(&ok1);
+                f.nType = a.value(QLatin1String("Type")).toInt(&ok2);
+                f.nKind = a.value(QLatin1String("Kind")).toInt(&ok3);
+                if (a.hasAttribute(QLatin1String("Number")))
+                    f.nNumber = a.value(QLatin1String("Number")).toInt(&ok4);
+                f.strPath = a.value(QLatin1String("FileName")).toString();
+                f.strName = a.value(QLatin1String("Name")).toString();
+                f.strAuthor = a.value(QLatin1String("Author")).toString();
+                f.strTime1 = a.value(QLatin1String("Time1")).toString();
+                f.strTime2 = a.value(QLatin1String("Time2")).toString();
+                f.strDesc = a.value(QLatin1String("Desc")).toString();
+                if (!(ok1 && ok2 && ok3 && ok4) || f.nType < 0 || f.nType > emFileCANopen || f.nKind < 0 || f.nKind > emPOUNone ||
+                    f.nID < 0 || out.files.size() >= CProjFileCodec::nMaxRecords)
+                    out.filesOk = false;
+                // The project finds, renames and deletes records by id: one id names one record.
+                if (ids.contains(f.nID))
+                    out.filesOk = false;
+                ids.insert(f.nID);
+                out.files.append(f);
+                r.skipCurrentElement();
+                --depth;
+            } else if (depth == 2) {
+                const QString name = r.name().toString();
+                const QString value = r.readElementText(QXmlStreamReader::SkipChildElements);
+                --depth;
+                if (!out.elems.contains(name))
+                    out.elems.insert(name, value);
+            }
+        } else if (r.isEndElement()) {
+            --depth;
+        }
+    }
+    return !r.hasError() && hasRoot;
+}
+
+// The leading decimal number of a text ("300abc" is 300); any is false without one.
+int LeadingNumber(const QString& text, bool& any)
+{
+    qint64 v = 0;
+    int i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    any = false;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        any = true;
+        v = v * 10 + (text[i].unicode() - u'0');
+        if (v > 1000000)
+            break;
+    }
+    return int(v);
+}
+
+bool GetInt(const ProjXml& x, const char* name, int& out)
+{
+    const auto it = x.elems.find(QString::fromLatin1(name));
+    if (it == x.elems.end())
+        return false;
+    bool ok = false;
+    out = it.value().trimmed().toInt(&ok);
+    return ok;
+}
+
+bool GetText(const ProjXml& x, const char* name, QString& out, bool nonEmpty)
+{
+    const auto it = x.elems.find(QString::fromLatin1(name));
+    if (it == x.elems.end())
+        return false;
+    out = it.value();
+    return !nonEmpty || !out.isEmpty();
+}
+
+// The file version: its leading number; a newer file than this program writes is refused.
+E ReadVersion(const ProjXml& x, int& v)
+{
+    QString versionText;
+    if (!GetText(x, "Version", versionText, true))
+        return E::emNoVersion;
+    bool any = false;
+    v = LeadingNumber(versionText, any);
+    if (!any || v <= 0)
+        return E::emNoVersion;
+    return v > CProjFileCodec::nFileVersion ? E::emNewerVersion : E::emOK;
+}
+
+// The stored password attribute as a verifier: a stored verifier stays as it is; the Base64
+// form of earlier files becomes a verifier at once. False for an unreadable value.
+bool StoredPasswordVerifier(const QString& attr, QString& verifier)
+{
+    verifier.clear();
+    if (attr.isEmpty())
+        return true;
+    if (attr.startsWith(kVerifierPrefix)) {
+        if (!g_IsPasswordVerifier(attr))
+            return false;
+        verifier = attr;
+        return true;
+    }
+    CBase64Coder coder;
+    if (!coder.Decode(attr))
+        return false;
+    if (!coder.DecodedMessage().isEmpty())
+        verifier = g_MakePasswordVerifier(coder.DecodedMessage());
+    return true;
+}
+
+// Description, editor and model first (an importer names an unsupported model before it looks
+// further), then the rest of the header, the records and the counters.
+E ReadBody(const ProjXml& x, tagProjFileData& out)
+{
+    QString desc, model;
+    int editor = 0;
+    if (!GetText(x, "ProjectDesc", desc, false) || !GetInt(x, "DefaultEditor", editor) || !GetText(x, "GCMModal", model, true))
+        return E::emBadHeader;
+    out.strDesc = desc;
+    out.nDefaultEditor = editor;
+    out.strModel = model;
+    int maxFile = 1;
+    if (!GetText(x, "CPUVersion", out.strCPUVersion, true) || !GetInt(x, "Capbility", out.nCapability) ||
+        !GetInt(x, "MaxFileID", maxFile) || !GetInt(x, "MaxSubID", out.nSubCreated) || !GetInt(x, "MaxIntID", out.nIntCreated) ||
+        !GetText(x, "HardwareFile", out.strHardwareFile, false))
+        return E::emBadHeader;
+    // The model library is named by a bare file name inside the configuration folder.
+    if (!out.strHardwareFile.isEmpty() && !g_IsBareName(out.strHardwareFile))
+        return E::emBadLibraryName;
+    if (!x.filesOk)
+        return E::emBadRecord;
+    // The next file id stays above every record's id, whatever the file claims.
+    if (maxFile > kMaxCounter || out.nSubCreated >= kMaxCounter || out.nIntCreated >= kMaxCounter)
+        return E::emNoRoomToCount;
+    int next = std::max(maxFile, 1);
+    for (const tagFileProp& f : x.files) {
+        if (f.nID >= kMaxCounter)
+            return E::emNoRoomToCount;
+        next = std::max(next, f.nID + 1);
+    }
+    out.nNextFileID = next;
+    out.files = x.files;
+    return E::emOK;
+}
+
+// Unpacks at most textBytes. The length word is only a claim: the buffer grows with what the
+// stream really gives, so a few bytes that claim a large text cost no more than they unpack to.
+// False when the stream is damaged, cut short or longer than textBytes.
+bool Inflate(const char* in, qint64 inSize, qint64 textBytes, QByteArray& out)
+{
+    out.clear();
+    z_stream zs{};
+    if (inflateInit2(&zs, -15) != Z_OK)
+        return false;
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
+    zs.avail_in = uInt(inSize);
+    qint64 produced = 0;
+    bool ok = false;
+    for (;;) {
+        if (produced == out.size() && out.size() < textBytes)
+            out.resize(std::min(textBytes, std::max<qint64>(out.size() * 2, 64 * 1024)));
+        zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+        zs.avail_out = uInt(out.size() - produced);
+        const uInt inBefore = zs.avail_in, outBefore = zs.avail_out;
+        const int rc = inflate(&zs, Z_NO_FLUSH);
+        produced = out.size() - zs.avail_out;
+        if (rc == Z_STREAM_END) {
+            ok = true;
+            break;
+        }
+        // No progress: the input is cut short or the text is longer than the length word says.
+        if ((rc != Z_OK && rc != Z_BUF_ERROR) || (zs.avail_in == inBefore && zs.avail_out == outBefore))
+            break;
+    }
+    inflateEnd(&zs);
+    out.truncate(produced);
+    return ok;
+}
+
+bool Deflate(const QByteArray& in, QByteArray& out)
+{
+    z_stream zs{};
+    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    const qint64 bound = qint64(deflateBound(&zs, uLong(in.size())));
+    if (bound > CProjFileCodec::nMaxCompressed) {
+        deflateEnd(&zs);
+        return false;
+    }
+    out.resize(bound);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+    zs.avail_in = uInt(in.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = uInt(out.size());
+    const int rc = deflate(&zs, Z_FINISH);
+    out.resize(qsizetype(zs.total_out));
+    deflateEnd(&zs);
+    return rc == Z_STREAM_END;
+}
+}  // namespace
+
+EProjFileError CProjFileCodec::Decode(const QByteArray& bytes, tagProjFileData& out)
+{
+    if (bytes.size() < 4)
+        return E::emTruncated;
+    const quint32 stored = qFromLittleEndian<quint32>(bytes.constData());
+    const quint64 textBytes = stored > nLengthConstant ? stored - nLengthConstant : stored;
+    const qint64 packed = bytes.size() - 4;
+    if (packed > nMaxCompressed || textBytes > quint64(nMaxTextBytes) || textBytes % 2)
+        return E::emTooLarge;
+    QByteArray textBuf;
+    if (!Inflate(bytes.constData() + 4, packed, qint64(textBytes), textBuf))
+        return E::emDamagedStream;
+    // A text shorter than the length word ends where the zeros of the full length would begin.
+    if (textBuf.size() % 2)
+        textBuf.append('\0');
+    ProjXml x;
+    QString text(qsizetype(textBuf.size() / 2), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        text[i] = QChar(char16_t(quint8(textBuf[2 * i]) | (quint8(textBuf[2 * i + 1]) << 8)));
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0)
+        text.truncate(nul);
+    if (!ParseXml(text, x)) {
+        x = ProjXml();
+        if (!ParseXml(QString::fromLocal8Bit(textBuf.constData()), x))
+            return E::emNotProject;
+    }
+    if (const E e = ReadVersion(x, out.nVersion); e != E::emOK)
+        return e;
+    // The password is taken whatever the version of the file.
+    if (!StoredPasswordVerifier(x.rootId, out.strPassword))
+        return E::emBadPassword;
+    return ReadBody(x, out);
+}
+
+EProjFileError CProjFileCodec::DecodeOld(const QByteArray& bytes, tagProjFileData& out)
+{
+    if (bytes.size() > nMaxOldProjectBytes)
+        return E::emTooLarge;
+    ProjXml x;
+    // The earlier form is plain XML whose declaration names its encoding: the reader's decoding
+    // turns it into text, so that one parser serves both forms.
+    QString text;
+    QXmlStreamReader r(bytes);
+    QXmlStreamWriter w(&text);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.tokenType() != QXmlStreamReader::StartDocument)
+            w.writeCurrentToken(r);
+    }
+    if (r.hasError() || !ParseXml(text, x))
+        return E::emNotProject;
+    if (const E e = ReadVersion(x, out.nVersion); e != E::emOK)
+        return e;
+    if (!IsOldVersion(out.nVersion) && !StoredPasswordVerifier(x.rootId, out.strPassword))
+        return E::emBadPassword;
+    return ReadBody(x, out);
+}
+
+QString CProjFileCodec::BuildText(const tagProjFileData& in)
+{
+    QString text;
+    QXmlStreamWriter w(&text);
+    w.writeProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version='1.0' encoding='UTF-16'"));
+    w.writeStartElement(QStringLiteral("project"));
+    if (!in.strPassword.isEmpty())
+        w.writeAttribute(QStringLiteral("id"), in.strPassword);
+    auto num = [&](const char* name, int v) { w.writeTextElement(QString::fromLatin1(name), QString::number(v)); };
+    auto txt = [&](const char* name, const QString& v) { w.writeTextElement(QString::fromLatin1(name), v); };
+    num("Version", nFileVersion);
+    txt("ProjectDesc", in.strDesc);
+    num("DefaultEditor", in.nDefaultEditor);
+    txt("GCMModal", in.strModel);
+    txt("CPUVersion", in.strCPUVersion);
+    num("Capbility", in.nCapability);
+    num("MaxFileID", in.nNextFileID);
+    num("MaxSubID", in.nSubCreated);
+    num("MaxIntID", in.nIntCreated);
+    const qsizetype cut = std::max(in.strHardwareFile.lastIndexOf(u'/'), in.strHardwareFile.lastIndexOf(u'\\'));
+    txt("HardwareFile", in.strHardwareFile.mid(cut + 1));
+    for (const tagFileProp& f : in.files) {
+        w.writeEmptyElement(QStringLiteral("file"));
+        w.writeAttribute(QStringLiteral("ID"), QString::number(f.nID));
+        w.writeAttribute(QStringLiteral("Type"), QString::number(f.nType));
+        w.writeAttribute(QStringLiteral("Kind"), QString::number(f.nKind));
+        w.writeAttribute(QStringLiteral("FileName"), f.strPath.mid(f.strPath.lastIndexOf(u'/') + 1));
+        w.writeAttribute(QStringLiteral("Name"), f.strName);
+        w.writeAttribute(QStringLiteral("Author"), f.strAuthor);
+        w.writeAttribute(QStringLiteral("Time1"), f.strTime1);
+        w.writeAttribute(QStringLiteral("Time2"), f.strTime2);
+        w.writeAttribute(QStringLiteral("Desc"), f.strDesc);
+        w.writeAttribute(QStringLiteral("Number"), QString::number(f.nNumber));
+    }
+    w.writeEndElement();
+    return text;
+}
+
+EProjFileError CProjFileCodec::Encode(const tagProjFileData& in, QByteArray& out)
+{
+    out.clear();
+    // Never written: a project the reader would refuse.
+    if (in.files.size() > nMaxRecords)
+        return E::emTextTooLarge;
+    const QString text = BuildText(in);
+    const qint64 textBytes = qint64(text.size()) * 2;
+    if (textBytes > nMaxTextBytes)
+        return E::emTextTooLarge;
+    QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), textBytes);
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian)
+        for (qsizetype i = 0; i + 1 < utf16.size(); i += 2)
+            std::swap(utf16[i], utf16[i + 1]);
+    QByteArray packed;
+    if (!Deflate(utf16, packed) || packed.size() > nMaxCompressed)
+        return E::emTextTooLarge;
+    const quint32 word = qToLittleEndian(quint32(quint64(textBytes) + nLengthConstant));
+    out = QByteArray(reinterpret_cast<const char*>(&word), 4) + packed;
+    return E::emOK;
+}

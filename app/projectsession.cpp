@@ -1,0 +1,453 @@
+// The project session: new, open (with the upgrade of earlier versions), close with the save
+// question, save, save as, import of earlier projects and the cross reference.
+#include "app/projectsession.h"
+#include "app/mdidocbase.h"
+#include "app/project/projcenter.h"
+#include "app/dialogs/projproperty.h"
+#include "app/strovikapp.h"
+#include "extlib/gorlen/crypter.h"
+#include "extlib/gorlen/datafile.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/errorcenter.h"
+#include "extlib/queryer/queryer.h"
+#include "platform/core/fileio.h"
+#include "platform/core/paths.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/widgets/waitcursor.h"
+#include "resources/quillet_ids.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+QString FileNameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+QString FolderOf(const QString& path)
+{
+    const qsizetype i = path.lastIndexOf(u'/');
+    return i >= 0 ? path.left(i) : QString();
+}
+
+const QString kOldMarker = QStringLiteral("Strovik");
+constexpr int kOldHeader = 125;
+}  // namespace
+
+CProjectSession::CProjectSession(CStrovikApp& app)
+    : m_app(app), m_pProjCenter(app.m_pProjCenter), m_pDataCenter(app.m_pDataCenter)
+{}
+
+void CProjectSession::DeleteProjectObjects()
+{
+    if (m_app.m_pRecords == m_pProjCenter)
+        m_app.m_pRecords = nullptr;
+    delete m_pProjCenter;
+    m_pProjCenter = nullptr;
+    delete m_pDataCenter;
+    m_pDataCenter = nullptr;
+    m_app.m_strCurrentProjectPath.clear();
+}
+
+void CProjectSession::CreateProjectFolders(const QString& folder)
+{
+    for (const char* sub : {"POUS", "Release", "DATA", "Temp", "UpLoad"})
+        QDir(folder).mkdir(QString::fromLatin1(sub));
+}
+
+QString CProjectSession::GetFastMonitorFilePath() const
+{
+    if (!m_pProjCenter)
+        return {};
+    return m_pProjCenter->GetProjectFolder() + QStringLiteral("/DATA/FastMonitor.MON");
+}
+
+BOOL CProjectSession::WriteEmptyProjectFiles()
+{
+    if (!m_pProjCenter)
+        return FALSE;
+    BOOL ok = TRUE;
+    QStringList written;
+    for (const tagFileProp& f : m_pProjCenter->GetFileList()) {
+        if (f.strPath.isEmpty() || written.contains(f.strPath))
+            continue;
+        // The system block of a new project holds the model's defaults.
+        const bool done = f.nType == emFileSysBlock && m_pDataCenter
+                              ? CDataManageCenter::WriteSysBlock(f.strPath, *m_pDataCenter->GetSysBlockInfoPtr())
+                              : gorlen::WriteEmptyDataFile(f.nType, f.nKind, f.strPath);
+        if (!done)
+            ok = FALSE;
+        written << f.strPath;
+    }
+    return ok;
+}
+
+BOOL CProjectSession::NewProject(int mode, const QString& modelName, int defaultEditor)
+{
+    if (mode == 1)
+        return FALSE;
+    CProjPropertyModel dlg(mode, defaultEditor, modelName, QString(), QString());
+    dlg.hasEncryptedProgram = [this] { return m_app.HasEncryptedProgram() != FALSE; };
+    if (!m_app.RunProjProperty(dlg))
+        return FALSE;
+    if (m_app.IsProjectOpen() && !QuerySaveProject())
+        return FALSE;
+    CloseProject(mode == 2, TRUE);
+    if (dlg.m_bOverwrite) {
+        // Only what a project consists of is removed, never the user's other files.
+        QDir folder(dlg.m_strFolder);
+        for (const QString& f : folder.entryList({QStringLiteral("*.tprj")}, QDir::Files))
+            folder.remove(f);
+        for (const char* sub : {"POUS", "Release", "DATA", "Temp", "UpLoad"})
+            QDir(folder.filePath(QString::fromLatin1(sub))).removeRecursively();
+    }
+    if (!m_app.CreateModelQueryers(dlg.m_strLibPath)) {
+        AfxMessageBox(g_FormatString(IDS_LOAD_MODEL_FAILED, {dlg.m_strModel, g_LoadString(IDS_CREATE_PROJECT_FAILED)}),
+                      MB_OK | MB_ICONEXCLAMATION, IDS_LOAD_MODEL_FAILED);
+        return FALSE;
+    }
+    m_pProjCenter = new CProjCenter;
+    m_pDataCenter = new CDataManageCenter;
+    m_app.WireProjectCentre();
+    m_pProjCenter->SetProjectInfo(dlg.m_strModel, dlg.m_strDesc, dlg.m_strLibPath, dlg.m_nEditor);
+    const QString path = dlg.m_strFolder + u'/' + dlg.m_strName + QStringLiteral(".tprj");
+    m_pProjCenter->SetProjectPath(path);
+    m_pDataCenter->SetProjectPath(path);
+    m_pDataCenter->SetModelName(dlg.m_strModel);
+    m_app.BindDataCentre();
+    m_pDataCenter->ResetSysBlock();
+    m_app.LoadSysElemList();
+    if (!m_pProjCenter->CreateDefaultFiles(mode == 0)) {
+        DeleteProjectObjects();
+        return FALSE;
+    }
+    CreateProjectFolders(dlg.m_strFolder);
+    WriteEmptyProjectFiles();
+    if (!m_pProjCenter->SaveProject()) {
+        DeleteProjectObjects();
+        return FALSE;
+    }
+    m_app.m_strCurrentProjectPath = path;
+    if (mode == 2)
+        return TRUE;
+    m_app.AddToRecentProjects(path);
+    emit m_app.projectPaneReset();
+    m_app.OpenProjectFile(1);
+    return TRUE;
+}
+
+CDocument* CProjectSession::OnOpenProject()
+{
+    const QString path = g_PromptOpenFile(QString(), g_LoadString(IDS_PROJECT_FILE_FILTER));
+    if (path.isEmpty())
+        return nullptr;
+    return OpenProject(path);
+}
+
+CDocument* CProjectSession::OpenProject(const QString& givenPath)
+{
+    CWaitCursor wait;
+    const QString path = QFileInfo(givenPath).absoluteFilePath();
+    if (m_app.IsProjectOpen()) {
+        if (m_pProjCenter->GetProjectPath() == path)
+            return nullptr;
+        if (!QuerySaveProject())
+            return nullptr;
+        CloseProject(FALSE, TRUE);
+    }
+    m_pProjCenter = new CProjCenter;
+    m_pDataCenter = new CDataManageCenter;
+    m_app.WireProjectCentre();
+    m_pProjCenter->SetProjectPath(path);
+    m_pDataCenter->SetProjectPath(path);
+    int version = CProjCenter::nFileVersion;
+    if (!m_pProjCenter->LoadProject(path, version)) {
+        AfxMessageBox(IDS_OPEN_PROJECT_FAILED, MB_OK | MB_ICONEXCLAMATION);
+        DeleteProjectObjects();
+        return nullptr;
+    }
+    m_pDataCenter->SetModelName(m_pProjCenter->GetModelName());
+    switch (version) {
+    case 10: m_app.AddProjectFile(emPOUNone, emFileLinked, FALSE); [[fallthrough]];
+    case 20:
+        m_pProjCenter->CreateFileRecord(emFileElemUsage, emPOUNone);
+        TrimCrossRefPaths();
+        [[fallthrough]];
+    case 23:
+    case 236:
+        // The upgraded project stays open and modified when it cannot be saved: the user is
+        // told now and asked again when closing.
+        m_pProjCenter->SetModified(TRUE);
+        if (!m_pProjCenter->SaveProject())
+            AfxMessageBox(62200, MB_OK | MB_ICONEXCLAMATION);
+        break;
+    default: break;
+    }
+    if (!m_app.CreateModelQueryers(m_pProjCenter->GetModelLibPath())) {
+        AfxMessageBox(
+            g_FormatString(IDS_LOAD_MODEL_FAILED, {m_pProjCenter->GetModelName(), g_LoadString(IDS_OPEN_PROJECT_FAILED_2)}),
+            MB_OK | MB_ICONEXCLAMATION, IDS_LOAD_MODEL_FAILED);
+        m_pProjCenter->Close();
+        DeleteProjectObjects();
+        return nullptr;
+    }
+    m_app.m_strCurrentProjectPath = path;
+    m_app.BindDataCentre();
+    LoadProjectData();
+    emit m_app.projectPaneReset();
+    m_app.AddToRecentProjects(path);
+    return m_app.OpenProjectFile(1);
+}
+
+BOOL CProjectSession::LoadProjectData()
+{
+    if (!m_pDataCenter)
+        return FALSE;
+    const BOOL ok = m_pDataCenter->LoadAll(m_app.GetFilePathByType(emFileGVT), m_app.GetFilePathByType(emFileCrossRef),
+                                           m_app.GetFilePathByType(emFileSysBlock), m_app.GetFilePathByType(emFileLinked));
+    m_app.LoadSysElemList();
+    if (m_pDataCenter->GetSysBlockRefused())
+        AfxMessageBox(g_FormatString(IDS_SYSTEM_BLOCK_REFUSED, {m_app.GetFilePathByType(emFileSysBlock)}), MB_OK | MB_ICONEXCLAMATION,
+                      IDS_SYSTEM_BLOCK_REFUSED);
+    return ok;
+}
+
+void CProjectSession::TrimCrossRefPaths()
+{
+    const QString path = m_app.GetFilePathByType(emFileCrossRef);
+    CCrossRefData crs;
+    if (path.isEmpty() || !crs.OpenFile(path))
+        return;
+    crs.TrimFullPath();
+    crs.SaveFile(path);
+}
+
+void CProjectSession::CloseProject(BOOL keepPort, BOOL clearMessages)
+{
+    if (!m_app.IsProjectOpen())
+        return;
+    if (clearMessages)
+        CErrorCenter::Instance()->ClearAllMessage();
+    // The documents go without asking: the save question was asked for the whole project.
+    for (CDocument* doc : m_app.GetOpenDocuments()) {
+        doc->SetModifiedFlag(FALSE);
+        doc->OnCloseDocument();
+    }
+    m_app.ReleaseModelQueryers();
+    m_pProjCenter->Close();
+    DeleteProjectObjects();
+    m_app.m_ilOperandWords.clear();
+    // The programming port belongs to the communication layer; keepPort is passed on there.
+    emit m_app.projectClosed();
+}
+
+BOOL CProjectSession::OnCloseProject()
+{
+    if (!QuerySaveProject())
+        return FALSE;
+    CloseProject(FALSE, TRUE);
+    return TRUE;
+}
+
+BOOL CProjectSession::CanExit()
+{
+    return QuerySaveProject();
+}
+
+BOOL CProjectSession::QuerySaveProject()
+{
+    if (!m_app.IsProjectOpen() || !m_pProjCenter->IsModified())
+        return TRUE;
+    const QString text = g_FormatString(IDS_PROJECT_MODIFIED_SAVE, {FileNameOf(m_pProjCenter->GetProjectPath())});
+    switch (AfxMessageBox(text, MB_YESNOCANCEL | MB_ICONQUESTION, IDS_PROJECT_MODIFIED_SAVE)) {
+    case IDYES: return SaveCurrentProject();
+    case IDNO: return TRUE;
+    default: return FALSE;
+    }
+}
+
+BOOL CProjectSession::SaveCurrentProject()
+{
+    return m_app.IsProjectOpen() ? SaveProject(FALSE) : FALSE;
+}
+
+BOOL CProjectSession::SaveProjectFile()
+{
+    if (!m_app.IsProjectOpen() || !m_pProjCenter->SaveProject())
+        return FALSE;
+    emit m_app.projectPaneReset();
+    return TRUE;
+}
+
+BOOL CProjectSession::SaveProject(BOOL saveAs)
+{
+    if (!m_app.IsProjectOpen())
+        return FALSE;
+    CWaitCursor wait;
+    if (saveAs) {
+        const QString oldPath = m_pProjCenter->GetProjectPath();
+        const QString initial = FolderOf(FolderOf(oldPath));
+        QString target;
+        for (;;) {
+            const QString chosen =
+                g_PromptSaveFile(QString(), g_LoadString(IDS_PROJECT_FILE_FILTER), QStringLiteral("tprj"), initial);
+            if (chosen.isEmpty())
+                return FALSE;
+            // A chosen ".tprj" keeps its folder; any other name becomes the project's folder.
+            QString folder, name;
+            if (chosen.right(5).compare(QStringLiteral(".tprj"), Qt::CaseInsensitive) == 0) {
+                folder = FolderOf(chosen);
+                name = FileNameOf(chosen);
+            } else {
+                folder = chosen;
+                name = FileNameOf(chosen) + QStringLiteral(".tprj");
+            }
+            QDir().mkpath(folder);
+            target = g_CheckProjectSaveAsTarget(folder + u'/' + name);
+            if (!target.isEmpty())
+                break;
+        }
+        const QString oldMonitor = GetFastMonitorFilePath();
+        CreateProjectFolders(FolderOf(target));
+        QStringList oldPaths, newPaths;
+        m_pProjCenter->GetFilePaths(oldPaths);
+        m_pProjCenter->SetProjectPath(target);
+        m_pDataCenter->SetProjectPath(target);
+        m_pProjCenter->GetFilePaths(newPaths);
+        for (qsizetype i = 0; i < oldPaths.size() && i < newPaths.size(); ++i) {
+            if (oldPaths[i] == newPaths[i] || !QFile::exists(oldPaths[i]))
+                continue;
+            QFile::remove(newPaths[i]);
+            QFile src(oldPaths[i]);
+            if (!src.copy(newPaths[i])) {
+                AfxMessageBox(g_FormatString(IDS_SAVE_PROJECT_FAILED_REASON, {src.errorString()}), MB_OK | MB_ICONEXCLAMATION,
+                              IDS_SAVE_PROJECT_FAILED_REASON);
+                m_pProjCenter->SetProjectPath(oldPath);
+                m_pDataCenter->SetProjectPath(oldPath);
+                return FALSE;
+            }
+        }
+        if (QFile::exists(oldMonitor)) {
+            QFile::remove(GetFastMonitorFilePath());
+            QFile::copy(oldMonitor, GetFastMonitorFilePath());
+        }
+        // Open documents follow their files.
+        for (CDocument* doc : m_app.GetOpenDocuments())
+            if (auto* d = qobject_cast<CMDIDocBase*>(doc); d && d->GetFileID() >= 0) {
+                const QString p = m_pProjCenter->GetFilePathById(d->GetFileID());
+                if (!p.isEmpty())
+                    d->SetPathName(p, FALSE);
+            }
+        // The new project file must exist before the lock can follow it.
+        m_pProjCenter->SetModified(TRUE);
+        m_app.m_strCurrentProjectPath = target;
+    }
+    for (CDocument* doc : m_app.GetOpenDocuments())
+        if (doc->IsModified() && !doc->DoFileSave()) {
+            AfxMessageBox(IDS_SAVE_PROJECT_FAILED, MB_OK | MB_ICONEXCLAMATION);
+            return FALSE;
+        }
+    const QString ssc = m_app.GetFilePathByType(emFileSysBlock);
+    if (!ssc.isEmpty())
+        m_pDataCenter->SaveAll(ssc);
+    const QString crs = m_app.GetFilePathByType(emFileCrossRef);
+    if (!crs.isEmpty() && QFile::exists(crs))
+        m_pDataCenter->GetCrossRefData()->SaveFile(crs);
+    if (!SaveProjectFile()) {
+        AfxMessageBox(IDS_SAVE_PROJECT_FAILED, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    if (saveAs)
+        m_app.AddToRecentProjects(m_pProjCenter->GetProjectPath());
+    return TRUE;
+}
+
+QByteArray CProjectSession::ConvertOldProgramHeaders(const QByteArray& data)
+{
+    const QByteArray marker = kOldMarker.toLatin1();
+    QByteArray out;
+    out.reserve(data.size());
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype at = data.indexOf(marker, pos);
+        // A marker without a whole region behind it is copied as it stands.
+        if (at < 0 || at + kOldHeader > data.size()) {
+            out.append(data.mid(pos));
+            return out;
+        }
+        out.append(data.mid(pos, at - pos));
+        QByteArray header;
+        header.append(char(6)).append(char(0)).append("PGPROJ").append(char(100)).append(char(0));
+        header.append(data[at + kOldHeader - 1]);
+        header.append(QByteArray(16, char(0xFF)));
+        out.append(header);
+        pos = at + kOldHeader;
+    }
+}
+
+BOOL CProjectSession::CopyFolderFiles(const QString& sourceFolder, const QString& targetFolder)
+{
+    if (!QFileInfo(sourceFolder).isDir() || !QFileInfo(targetFolder).isDir())
+        return FALSE;
+    BOOL ok = TRUE;
+    for (const QFileInfo& fi : QDir(sourceFolder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        QByteArray data;
+        if (!g_ReadWholeFile(fi.absoluteFilePath(), data, CCrypter::nMaxFileBytes)) {
+            ok = FALSE;
+            continue;
+        }
+        if (!g_WriteFileAtomic(targetFolder + u'/' + fi.fileName(), ConvertOldProgramHeaders(data)))
+            ok = FALSE;
+    }
+    return ok;
+}
+
+BOOL CProjectSession::ImportProject()
+{
+    const QString source = g_PromptOpenFile(QString(), g_LoadString(IDS_IMPORT_PROJECT_FILTER));
+    if (source.isEmpty())
+        return FALSE;
+    CProjCenter temp;
+    int version = CProjCenter::nFileVersion;
+    if (!temp.ImportOldProject(source, version))
+        return FALSE;
+    CProjPropertyModel dlg(CProjPropertyModel::emImport, temp.GetDefaultEditor(), temp.GetModelName(), QString(), QString());
+    if (!m_app.RunProjProperty(dlg))
+        return FALSE;
+    if (m_app.IsProjectOpen() && !QuerySaveProject())
+        return FALSE;
+    CloseProject(FALSE, TRUE);
+    CreateProjectFolders(dlg.m_strFolder);
+    const QString srcFolder = FolderOf(QFileInfo(source).absoluteFilePath());
+    CopyFolderFiles(srcFolder + QStringLiteral("/DATA"), dlg.m_strFolder + QStringLiteral("/DATA"));
+    CopyFolderFiles(srcFolder + QStringLiteral("/POUS"), dlg.m_strFolder + QStringLiteral("/POUS"));
+    const QString path = dlg.m_strFolder + u'/' + dlg.m_strName + QStringLiteral(".tprj");
+    temp.SetProjectInfo(dlg.m_strModel, dlg.m_strDesc, dlg.m_strLibPath, dlg.m_nEditor);
+    temp.SetProjectPath(path);
+    const BOOL saved = temp.SaveProject();
+    temp.Close();
+    if (!saved)
+        return FALSE;
+    if (AfxMessageBox(IDS_IMPORT_PROJECT_OPEN_QUESTION, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return TRUE;
+    return OpenProject(path) != nullptr;
+}
+
+void CProjectSession::RebuildCrossReference()
+{
+    if (!m_app.IsProjectOpen())
+        return;
+    CWaitCursor wait;
+    CCrossRefData* crs = m_pDataCenter->GetCrossRefData();
+    crs->FreeCrossRefInfo();
+    SaveCurrentProject();
+    // The program converters enter their references here when they land; protected programs
+    // keep their entries marked.
+    for (const tagFileProp& f : m_pProjCenter->GetFileList())
+        if (f.nKind != emPOUNone && f.bProtected)
+            crs->CryptChange(FileNameOf(f.strPath), 1);
+    const QString path = m_app.GetFilePathByType(emFileCrossRef);
+    if (!path.isEmpty())
+        crs->SaveFile(path);
+}

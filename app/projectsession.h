@@ -1,0 +1,53 @@
+#pragma once
+// The project session of the application: new, open (and the upgrade of earlier versions),
+// close with the save question, save and save as, import of earlier projects, and the cross
+// reference rebuilt for the whole project. The application object keeps the open project's state
+// and the interface its callers know; it hands these operations to its session.
+#include "platform/core/wintypes.h"
+#include <QByteArray>
+#include <QString>
+
+class CDocument;
+class CDataManageCenter;
+class CProjCenter;
+class CStrovikApp;
+
+class CProjectSession {
+public:
+    explicit CProjectSession(CStrovikApp& app);
+    CProjectSession(const CProjectSession&) = delete;
+    CProjectSession& operator=(const CProjectSession&) = delete;
+
+    // New project (mode 0 with routines, 2 for a project made for another purpose and not opened;
+    // mode 1 is refused), after the project property dialog.
+    BOOL NewProject(int mode, const QString& modelName, int defaultEditor);
+    CDocument* OnOpenProject();
+    // Opens a project; a file of an earlier version is upgraded and written at once.
+    CDocument* OpenProject(const QString& givenPath);
+    void CloseProject(BOOL keepPort, BOOL clearMessages);
+    BOOL OnCloseProject();
+    BOOL CanExit();
+    // Offers a modified project for saving: FALSE when the user cancelled or saving failed.
+    BOOL QuerySaveProject();
+    BOOL SaveCurrentProject();
+    BOOL SaveProjectFile();
+    BOOL SaveProject(BOOL saveAs);
+    BOOL ImportProject();
+    void RebuildCrossReference();
+
+    // Steps of the operations above.
+    void DeleteProjectObjects();
+    QString GetFastMonitorFilePath() const;
+    BOOL WriteEmptyProjectFiles();
+    BOOL LoadProjectData();
+    void TrimCrossRefPaths();
+    static void CreateProjectFolders(const QString& folder);
+    static QByteArray ConvertOldProgramHeaders(const QByteArray& data);
+    static BOOL CopyFolderFiles(const QString& sourceFolder, const QString& targetFolder);
+
+private:
+    CStrovikApp& m_app;
+    // The application's open project.
+    CProjCenter*& m_pProjCenter;
+    CDataManageCenter*& m_pDataCenter;
+};

@@ -1,0 +1,454 @@
+// Commands of the project, program and table nodes and of the configuration nodes.
+#include "app/projecttree/projecttree.h"
+#include "app/projecttree/projecttreecfg.h"
+#include "app/projecttree/projecttreehost.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
+#include <QRegularExpression>
+
+namespace {
+constexpr int kNoteBase = 100000;
+constexpr int kMaxMonitorTables = 20;
+void Say(UINT id, const QStringList& args = {})
+{
+    AfxMessageBox(args.isEmpty() ? g_LoadString(id) : g_FormatString(id, args), MB_OK, id);
+}
+QString FileNameOf(const QString& path)
+{
+    QString p = path;
+    p.replace(u'\\', u'/');
+    return p.section(u'/', -1);
+}
+}  // namespace
+
+// A name typed in the tree must be usable as a file name: not empty of meaning, no separators,
+// no characters the file systems refuse, not "." or "..".
+static bool IsValidSBRName(const QString& name)
+{
+    static const QRegularExpression bad(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+    return !name.contains(bad) && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+int CWorkSpaceTreeCtrl::SelectedFileId(tagFileProp* out) const
+{
+    HTREEITEM s = GetSelectedItem();
+    if (!s)
+        return -1;
+    tagFileProp r;
+    if (!m_pHost->GetFile(GetItemData(s), r))
+        return -1;
+    if (out)
+        *out = r;
+    return r.nID;
+}
+
+void CWorkSpaceTreeCtrl::RegisterCommands()
+{
+    auto notBusy = [this](CCmdUI& ui) { ui.Enable(!IsBusy()); };
+    OnCommand(ID_PROJECT_SAVE, [this] { m_pHost->SaveCurrentProject(); });
+    OnUpdate(ID_PROJECT_SAVE, notBusy);
+    OnCommand(ID_PROJECT_SAVE_AS, [this] { m_pHost->SaveProjectAs(); });
+    OnUpdate(ID_PROJECT_SAVE_AS, notBusy);
+    OnCommand(ID_PROJECT_CLOSE, [this] {
+        if (m_pHost->QuerySaveProject())
+            m_pHost->CloseProject();
+    });
+    OnUpdate(ID_PROJECT_CLOSE, notBusy);
+    OnCommand(ID_PROJECT_PASSWORD, [this] { OnProjectPassword(); });
+    OnUpdate(ID_PROJECT_PASSWORD, notBusy);
+    OnCommand(ID_FILE_PROPERTIES, [this] { OnProperties(); });
+    OnUpdate(ID_FILE_PROPERTIES, [this](CCmdUI& ui) {
+        HTREEITEM s = GetSelectedItem();
+        if (!s)
+            return ui.Enable(false);
+        if (s == m_nodes.project)
+            return ui.Enable(!IsBusy());
+        tagFileProp r;
+        ui.Enable(SelectedFileId(&r) >= 0 && r.nKind != emPOUNone);
+    });
+    auto insertRule = [this](CCmdUI& ui) {
+        HTREEITEM s = GetSelectedItem();
+        ui.Enable(!IsBusy() && (!s || s == m_nodes.programs));
+    };
+    OnCommand(ID_INSERT_SUBROUTINE, [this] { OnInsertProgram(emPOUSubroutine); });
+    OnUpdate(ID_INSERT_SUBROUTINE, insertRule);
+    OnCommand(ID_INSERT_INTERRUPT, [this] { OnInsertProgram(emPOUInterrupt); });
+    OnUpdate(ID_INSERT_INTERRUPT, insertRule);
+    OnCommand(ID_INSERT_MONITOR_TABLE, [this] { OnInsertMonitorTable(); });
+    OnUpdate(ID_INSERT_MONITOR_TABLE, [](CCmdUI& ui) { ui.Enable(true); });
+    OnCommand(ID_ITEM_OPEN, [this] { OpenSelected(); });
+    OnCommand(ID_CONFIG_OPEN, [this] { OpenSelected(); });
+    OnUpdate(ID_CONFIG_OPEN, [](CCmdUI& ui) { ui.Enable(true); });
+    OnUpdate(ID_ITEM_OPEN, [this](CCmdUI& ui) {
+        HTREEITEM s = GetSelectedItem();
+        if (!s)
+            return ui.Enable(false);
+        // Configuration, EtherCAT and note nodes open through the dispatch; file nodes need a record.
+        HTREEITEM p = GetParentItem(s);
+        const bool special = s == m_nodes.traj || s == m_nodes.modList || s == m_nodes.cam || s == m_nodes.ethercat ||
+                             (p && (p == m_nodes.cam || p == m_nodes.ethercat || p == m_nodes.axis ||
+                                    p == m_nodes.group || p == m_nodes.sysBlock || p == m_nodes.wizard ||
+                                    p == m_nodes.link)) ||
+                             GetItemData(s) >= kNoteBase;
+        ui.Enable(special || SelectedFileId(nullptr) >= 0);
+    });
+    OnCommand(ID_DELETE_FILE, [this] { OnDeleteFile(); });
+    OnUpdate(ID_DELETE_FILE, [this](CCmdUI& ui) {
+        tagFileProp r;
+        if (m_pHost->IsCommBusy() || SelectedFileId(&r) < 0)
+            return ui.Enable(false);
+        if (r.nType == emFileElemMon)
+            return ui.Enable(true);
+        if (r.nType == emFileCrossRef || r.nType == emFileElemUsage || r.nType == emFileTrajectory)
+            return ui.Enable(false);
+        ui.Enable(!m_pHost->IsOnlineModify() && !m_pHost->IsMonitoring());
+    });
+    OnCommand(ID_ITEM_RENAME, [this] {
+        QString text;
+        if (BeginRename(text) && onStartLabelEdit)
+            onStartLabelEdit(GetSelectedItem(), text);
+    });
+    OnUpdate(ID_ITEM_RENAME, [](CCmdUI& ui) { ui.Enable(true); });
+    OnCommand(ID_FILE_ENCRYPT, [this] { OnEncrypt(); });
+    OnUpdate(ID_FILE_ENCRYPT, [this](CCmdUI& ui) {
+        tagFileProp r;
+        ui.Enable(!IsBusy() && SelectedFileId(&r) >= 0 && r.nKind >= emPOUMain && r.nKind <= emPOUInterrupt);
+    });
+}
+
+void CWorkSpaceTreeCtrl::OnProjectPassword()
+{
+    QString password;
+    if (m_pHost->RunProjCryptDlg(password))
+        m_pHost->SetPassword(password);
+}
+
+void CWorkSpaceTreeCtrl::OnProperties()
+{
+    HTREEITEM s = GetSelectedItem();
+    if (!s)
+        return;
+    if (s == m_nodes.project) {
+        m_pHost->ChangePlcType();
+        return;
+    }
+    tagFileProp record;
+    if (SelectedFileId(&record) < 0)
+        return;
+    tagFileProp edited = record;
+    if (!m_pHost->RunFilePropDlg(edited, !IsBusy()))
+        return;
+    const QString oldPath = record.strPath;
+    tagFileProp renamed = record;
+    renamed.strName = edited.strName;
+    const QString newPath = m_pHost->BuildFilePath(renamed);
+    if (!oldPath.isEmpty() && !newPath.isEmpty() && oldPath != newPath) {
+        QString reason;
+        if (!m_pHost->RenameFile(oldPath, newPath, reason)) {
+            Say(IDS_RENAME_FAILED, {reason});
+            return;
+        }
+        m_pHost->CrossRefRename(FileNameOf(oldPath), FileNameOf(newPath));
+    }
+    record.strName = edited.strName;
+    record.strDesc = edited.strDesc;
+    record.strAuthor = edited.strAuthor;
+    record.nNumber = edited.nNumber;
+    m_pHost->UpdateFile(record, true);
+    m_pHost->RefreshFilePath(record.nID);
+    if (!m_pHost->GetProjectPath().isEmpty())
+        m_pHost->SaveProjectFile();
+    m_pHost->ResetProjectPane();
+    m_pHost->RenameDocWindow(record.nID, newPath);
+}
+
+void CWorkSpaceTreeCtrl::OnInsertProgram(int kind)
+{
+    int subs = 0, ints = 0, maxSubs = 64, maxInts = 0;
+    m_pHost->GetProgramCounts(subs, ints, maxSubs, maxInts);
+    const bool sub = kind == emPOUSubroutine;
+    if ((sub ? subs : ints) >= (sub ? maxSubs : maxInts)) {
+        Say(sub ? IDS_TOO_MANY_SUBROUTINES : IDS_TOO_MANY_INTERRUPTS, {QString::number(sub ? maxSubs : maxInts)});
+        return;
+    }
+    // The application chooses the language from the project's default editor.
+    m_pHost->AddProjectFile(kind, -1, true);
+    Refresh();
+}
+
+void CWorkSpaceTreeCtrl::OnInsertMonitorTable()
+{
+    int tables = 0;
+    for (const tagFileProp& r : m_pHost->GetFiles())
+        tables += r.nType == emFileElemMon;
+    if (tables >= kMaxMonitorTables) {
+        Say(IDS_TOO_MANY_MONITOR_TABLES, {QString::number(kMaxMonitorTables)});
+        return;
+    }
+    m_pHost->AddProjectFile(emPOUNone, emFileElemMon, true);
+    Refresh();
+}
+
+void CWorkSpaceTreeCtrl::OnDeleteFile()
+{
+    if (m_pHost->IsCommBusy())
+        return;
+    tagFileProp r;
+    if (SelectedFileId(&r) < 0)
+        return;
+    if (r.nKind != emPOUSubroutine && r.nKind != emPOUInterrupt && r.nType != emFileElemMon)
+        return;
+    if (AfxMessageBox(IDS_DELETE_FILE_QUESTION, MB_OKCANCEL) != IDOK)
+        return;
+    m_pHost->CrossRefRemove(FileNameOf(r.strPath));
+    m_pHost->RemoveProjectFile(r.nID);
+    Refresh();
+}
+
+void CWorkSpaceTreeCtrl::OnEncrypt()
+{
+    HTREEITEM s = GetSelectedItem();
+    tagFileProp r;
+    if (SelectedFileId(&r) < 0 || !m_pHost->RunCryptDlg(r))
+        return;
+    r.bProtected = r.bProtected ? FALSE : TRUE;
+    m_pHost->UpdateFile(r, false);
+    if (ProgramImage(r) >= 0)
+        SetItemImage(s, ProgramImage(r));
+    DeleteChildren(s);
+    AppendNotes(s, r);
+}
+
+void CWorkSpaceTreeCtrl::OpenFileNode(HTREEITEM item)
+{
+    tagFileProp r;
+    const int id = GetItemData(item);
+    const bool found = m_pHost->GetFile(id, r);
+    const bool guided = found && r.nKind == emPOUSubroutine && r.nType == emFileIL && r.nNumber > 256 && !r.bProtected;
+    if (guided && AfxMessageBox(IDS_MODIFY_WIZARD_PARAMETERS, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        m_pHost->CloseDocWindow(id);
+        if (m_pHost->ModifyGuide(r.strName, r.strPath, id))
+            m_pHost->SaveProjectFile();
+        return;
+    }
+    m_pHost->OpenProjectFile(id, 0xFFFF);
+}
+
+void CWorkSpaceTreeCtrl::RunWizardEntry(HTREEITEM item)
+{
+    if (AfxMessageBox(IDS_GENERATE_WIZARD_INSTRUCTION, MB_YESNO) != IDYES)
+        return;
+    if (m_pHost->SaveCurrentProject() && m_pHost->RunGuide(GetItemText(item)))
+        m_pHost->SetProjectModified();
+}
+
+bool CWorkSpaceTreeCtrl::BeginRename(QString& editorText)
+{
+    HTREEITEM s = GetSelectedItem();
+    if (!s)
+        return false;
+    m_bEditLabels = true;
+    m_strSavedLabel = GetItemText(s);
+    editorText = m_strSavedLabel;
+    if (GetParentItem(s) && GetParentItem(s) == m_nodes.axis) {
+        const qsizetype at = m_strSavedLabel.indexOf(u'_');
+        editorText = at < 0 ? QString() : m_strSavedLabel.mid(at + 1);
+    }
+    return true;
+}
+
+bool CWorkSpaceTreeCtrl::EndRename(const QString& typed, bool& restart)
+{
+    restart = false;
+    HTREEITEM s = GetSelectedItem();
+    m_strEditedLabel = typed;
+    if (!IsValidSBRName(typed)) {
+        Say(IDS_INVALID_CHARACTERS);
+        restart = true;
+        return false;
+    }
+    if (s && GetParentItem(s) && GetParentItem(s) == m_nodes.axis)
+        return EndAxisRename(typed, restart);
+    if (typed == m_strSavedLabel) {
+        m_bEditLabels = false;
+        return false;
+    }
+    if (typed.isEmpty()) {
+        Say(IDS_MONITOR_NAME_EMPTY);
+        restart = true;
+        return false;
+    }
+    tagFileProp r;
+    if (!s || !m_pHost->GetFile(GetItemData(s), r)) {
+        m_bEditLabels = false;
+        if (s)
+            SetItemText(s, typed);
+        return true;
+    }
+    const QString oldPath = r.strPath;
+    r.strName = typed;
+    const QString newPath = m_pHost->BuildFilePath(r);
+    if (m_pHost->FileExists(newPath) && newPath != oldPath) {
+        Say(IDS_MONITOR_NAME_EXISTS);
+        restart = true;
+        return false;
+    }
+    if (!oldPath.isEmpty() && !newPath.isEmpty() && oldPath != newPath) {
+        QString reason;
+        if (!m_pHost->RenameFile(oldPath, newPath, reason)) {
+            Say(IDS_RENAME_FAILED_2, {reason});
+            m_bEditLabels = false;
+            return false;
+        }
+    }
+    m_pHost->UpdateFile(r, true);
+    m_pHost->RefreshFilePath(r.nID);
+    if (!m_pHost->GetProjectPath().isEmpty())
+        m_pHost->SaveProjectFile();
+    m_pHost->ResetProjectPane();
+    m_pHost->RenameDocWindow(r.nID, newPath);
+    m_bEditLabels = false;
+    SetItemText(s, typed);
+    return true;
+}
+
+// ---- configuration nodes -------------------------------------------------------------------
+
+void CWorkSpaceTreeCtrl::RegisterConfigCommands()
+{
+    OnCommand(ID_CONFIG_ADD, [this] { OnAddConfig(); });
+    OnUpdate(ID_CONFIG_ADD, [this](CCmdUI& ui) {
+        HTREEITEM s = GetSelectedItem();
+        const Nodes& n = m_nodes;
+        if (!s || ItemHasChildren(s))
+            return ui.Enable(false);
+        if (s == n.com1 || (n.com2 && s == n.com2))
+            return ui.Enable(true);
+        if (n.ethernet && s == n.ethernet)
+            return ui.Enable(ModelValue("OnlySupportSlave") == 0);
+        if (n.can && s == n.can)
+            return ui.Enable(SysBlock().GetCanProtocol(ModelValue("CanOnMain")) == 2);
+        ui.Enable(false);
+    });
+    OnUpdate(ID_CONFIG_ENCRYPT, [](CCmdUI& ui) { ui.Enable(false); });   // no handler anywhere: always disabled
+    OnCommand(ID_CONFIG_DELETE, [this] { OnDeleteConfig(); });
+    OnUpdate(ID_CONFIG_DELETE, [this](CCmdUI& ui) {
+        HTREEITEM p = GetParentItem(GetSelectedItem());
+        const Nodes& n = m_nodes;
+        ui.Enable(p && (p == n.com1 || p == n.com2 || p == n.ethernet || p == n.can));
+    });
+    for (UINT id = ID_CAM_TYPE_GENERAL; id <= ID_CAM_TYPE_CHASING_CUT; ++id) {
+        const int type = int(id - ID_CAM_TYPE_GENERAL);
+        OnCommand(id, [this, type] { OnSetCamType(type); });
+        OnUpdate(id, [this, type](CCmdUI& ui) {
+            HTREEITEM s = GetSelectedItem();
+            const bool channel = s && m_nodes.cam && GetParentItem(s) == m_nodes.cam;
+            ui.Enable(channel);
+            ui.SetCheck(channel && SysBlock().GetCamType(GetItemData(s), ModelValue("CamModelSuppert") == 2) == type);
+        });
+    }
+    OnCommand(ID_CAM_ADD, [this] { OnAddCam(); });
+    OnUpdate(ID_CAM_ADD, [](CCmdUI& ui) { ui.Enable(true); });
+    OnCommand(ID_CAM_DELETE, [this] { OnDeleteCam(); });
+    OnUpdate(ID_CAM_DELETE, [this](CCmdUI& ui) { ui.Enable(ModelValue("CamModelSuppert") == 2); });
+}
+
+void CWorkSpaceTreeCtrl::OnAddConfig()
+{
+    HTREEITEM s = GetSelectedItem();
+    CProjTreeSysBlock sb = SysBlock();
+    const Nodes& n = m_nodes;
+    auto add = [this](HTREEITEM parent, UINT text) {
+        SetItemData(InsertItem(g_LoadString(text), 26, parent), -1);
+        Expand(parent, TVE_EXPAND);
+    };
+    if (s && s == n.com1) {
+        add(s, IDS_TREE_MODBUS);
+        sb.SetFlag(CProjTreeSysBlock::nCom1ModbusFlag, true);
+    } else if (s && s == n.com2) {
+        add(s, IDS_TREE_MODBUS);
+        sb.SetFlag(CProjTreeSysBlock::nCom2ModbusFlag, true);
+    } else if (s && s == n.can) {
+        add(s, IDS_CANOPEN_CONFIGURATION);
+        sb.SetCanConfigured(ModelValue("CanOnMain") == 2 ? 2 : 1, true);
+    } else if (s && s == n.ethernet) {
+        add(s, IDS_TREE_ETHERNET);
+        sb.SetFlag(CProjTreeSysBlock::nEthernetCfgFlag, true);
+    }
+    if (CDataManageCenter* dc = m_pHost->GetDataCenter())
+        dc->SetModifyFlag(1);
+}
+
+void CWorkSpaceTreeCtrl::OnDeleteConfig()
+{
+    HTREEITEM s = GetSelectedItem();
+    HTREEITEM p = GetParentItem(s);
+    CProjTreeSysBlock sb = SysBlock();
+    const Nodes& n = m_nodes;
+    if (s && p && p == n.com1) {
+        DeleteItem(s);
+        sb.SetFlag(CProjTreeSysBlock::nCom1ModbusFlag, false);
+        sb.ClearLinkTable(1);
+    } else if (s && p && p == n.com2) {
+        DeleteItem(s);
+        sb.SetFlag(CProjTreeSysBlock::nCom2ModbusFlag, false);
+        sb.ClearLinkTable(2);
+    } else if (s && p && p == n.can) {
+        DeleteItem(s);
+        const int canOnMain = ModelValue("CanOnMain") == 2 ? 2 : 1;
+        sb.SetCanConfigured(canOnMain, false);
+        sb.ClearCanSlaves();
+        if (canOnMain == 2)
+            m_pHost->CloseDocWindow(21100);
+    } else if (s && p && p == n.ethernet) {
+        DeleteItem(s);
+        sb.SetFlag(CProjTreeSysBlock::nEthernetCfgFlag, false);
+        sb.ResetModbusTcp();
+    }
+    if (CDataManageCenter* dc = m_pHost->GetDataCenter())
+        dc->SetModifyFlag(1);
+}
+
+void CWorkSpaceTreeCtrl::OnSetCamType(int type)
+{
+    HTREEITEM s = GetSelectedItem();
+    CProjTreeSysBlock sb = SysBlock();
+    if (!s || !m_nodes.cam || GetParentItem(s) != m_nodes.cam || !sb.IsValid())
+        return;
+    const bool dynamic = ModelValue("CamModelSuppert") == 2;
+    if (sb.GetCamType(GetItemData(s), dynamic) == type)
+        return;
+    if (AfxMessageBox(IDS_CAM_TYPE_CHANGE_CLEARS, MB_YESNO) != IDYES)
+        return;
+    sb.SetCamType(GetItemData(s), dynamic, type);
+    m_pHost->GetDataCenter()->SetModifyFlag(1);
+}
+
+void CWorkSpaceTreeCtrl::OnAddCam()
+{
+    CProjTreeSysBlock sb = SysBlock();
+    if (!sb.IsValid())
+        return;
+    if (sb.GetDynamicCamCount() >= ModelValue("CamNumSupport")) {
+        Say(IDS_MAXIMUM_REACHED);
+        return;
+    }
+    sb.AddDynamicCam();
+    m_pHost->GetDataCenter()->SetModifyFlag(1);
+    RebuildCamChannels();
+}
+
+void CWorkSpaceTreeCtrl::OnDeleteCam()
+{
+    HTREEITEM s = GetSelectedItem();
+    CProjTreeSysBlock sb = SysBlock();
+    if (!s || !sb.IsValid() || GetParentItem(s) != m_nodes.cam)
+        return;
+    if (AfxMessageBox(IDS_DELETE_FILE_QUESTION, MB_OKCANCEL) != IDOK)
+        return;
+    sb.RemoveDynamicCam(GetItemData(s));
+    m_pHost->GetDataCenter()->SetModifyFlag(1);
+    RebuildCamChannels();
+}

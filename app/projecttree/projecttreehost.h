@@ -1,0 +1,150 @@
+#pragma once
+// What the project tree asks of the application, the project centre, the main frame and the
+// dialogs of the configuration subsystems. CAppProjTreeHost serves it from the running
+// application; a dialog that does not exist yet reports that it is not available.
+#include "app/project/projcenter.h"
+#include <QString>
+#include <QStringList>
+
+class CDataManageCenter;
+struct tagSysBlockInfo;
+
+class IProjTreeHost {
+public:
+    virtual ~IProjTreeHost() = default;
+
+    // Project and data.
+    virtual bool IsProjectOpen() = 0;
+    virtual QList<tagFileProp> GetFiles() = 0;
+    virtual bool GetFile(int id, tagFileProp& out) = 0;
+    virtual QString GetProjectPath() = 0;          // the project file
+    virtual QString GetModelName() = 0;
+    virtual CDataManageCenter* GetDataCenter() = 0;
+    virtual QStringList GetGuideNames() = 0;       // instruction wizards offered for the model
+
+    // Busy state.
+    virtual bool IsCommBusy() = 0;
+    virtual bool IsOnlineModify() = 0;
+    virtual bool IsMonitoring() = 0;
+
+    // Application services.
+    virtual void GetProgramCounts(int& subs, int& ints, int& maxSubs, int& maxInts) = 0;
+    virtual int AddProjectFile(int kind, int type, bool open) = 0;
+    virtual void RemoveProjectFile(int id) = 0;
+    virtual bool OpenProjectFile(int id, int type) = 0;   // true when a document resulted
+    virtual bool SaveCurrentProject() = 0;
+    virtual bool SaveProjectAs() = 0;
+    virtual bool QuerySaveProject() = 0;
+    virtual void CloseProject() = 0;
+    virtual bool SaveProjectFile() = 0;
+    virtual void SetProjectModified() = 0;
+    virtual QString GetFilePathByType(int type) = 0;
+    // Project centre.
+    virtual QString BuildFilePath(const tagFileProp& record) = 0;
+    virtual void UpdateFile(const tagFileProp& record, bool markModified) = 0;
+    virtual void RefreshFilePath(int id) = 0;
+    virtual void SetPassword(const QString& password) = 0;
+    // Cross reference: drop a program's entries or rename them; each then saves the table.
+    virtual void CrossRefRemove(const QString& fileName) = 0;
+    virtual void CrossRefRename(const QString& oldName, const QString& newName) = 0;
+    // Files on disk; false with the system's reason.
+    virtual bool RenameFile(const QString& from, const QString& to, QString& reason) = 0;
+    virtual bool FileExists(const QString& path) = 0;
+
+    // Main frame.
+    virtual void ChangePlcType() = 0;
+    virtual void ResetProjectPane() = 0;
+    virtual void RenameDocWindow(int id, const QString& path) = 0;
+    virtual void CloseDocWindow(int id) = 0;
+    virtual void GotoLDRow(int row) = 0;
+    virtual void SwapDocIds(int a, int b) = 0;
+    virtual void RefreshAxisDocs(int skipId) = 0;
+    virtual void RefreshAxisGroupDocs() = 0;
+    virtual void RefreshEtherCATDocs() = 0;
+    virtual void OnCommSettings() = 0;
+    virtual void ShowInstructionBar() = 0;
+    virtual void FocusActiveChild() = 0;
+
+    // Dialogs and documents of the configuration subsystems. The bool results are "OK".
+    virtual bool RunProjCryptDlg(QString& password) = 0;
+    virtual bool RunCryptDlg(const tagFileProp& record) = 0;
+    virtual bool RunFilePropDlg(tagFileProp& record, bool editable) = 0;
+    virtual void OpenSystemBlockDlg(int page) = 0;
+    virtual void RunCommPortDlg(int port) = 0;
+    virtual void RunCanOpenDlg() = 0;
+    virtual void RunEthernetDlg() = 0;
+    virtual bool RunModbusLinkDlg(int port) = 0;        // edits the port's link table in place
+    virtual bool RunModbusTcpDlg() = 0;
+    virtual void RunOldCanOpenSheet() = 0;
+    virtual void OpenCamSettingsSheet() = 0;
+    virtual void OpenCamEditor(int channel) = 0;
+    virtual bool OpenMotionMasterDlg() = 0;
+    virtual void RunEthercatAddDevDlg() = 0;
+    virtual bool RunGuide(const QString& name) = 0;
+    virtual bool ModifyGuide(const QString& name, const QString& path, int id) = 0;
+};
+
+// The running application's services.
+class CAppProjTreeHost : public IProjTreeHost {
+public:
+    bool IsProjectOpen() override;
+    QList<tagFileProp> GetFiles() override;
+    bool GetFile(int id, tagFileProp& out) override;
+    QString GetProjectPath() override;
+    QString GetModelName() override;
+    CDataManageCenter* GetDataCenter() override;
+    QStringList GetGuideNames() override { return {}; }
+    bool IsCommBusy() override;
+    bool IsOnlineModify() override;
+    bool IsMonitoring() override;
+    void GetProgramCounts(int& subs, int& ints, int& maxSubs, int& maxInts) override;
+    int AddProjectFile(int kind, int type, bool open) override;
+    void RemoveProjectFile(int id) override;
+    bool OpenProjectFile(int id, int type) override;
+    bool SaveCurrentProject() override;
+    bool SaveProjectAs() override;
+    bool QuerySaveProject() override;
+    void CloseProject() override;
+    bool SaveProjectFile() override;
+    void SetProjectModified() override;
+    QString GetFilePathByType(int type) override;
+    QString BuildFilePath(const tagFileProp& record) override;
+    void UpdateFile(const tagFileProp& record, bool markModified) override;
+    void RefreshFilePath(int id) override;
+    void SetPassword(const QString& password) override;
+    void CrossRefRemove(const QString& fileName) override;
+    void CrossRefRename(const QString& oldName, const QString& newName) override;
+    bool RenameFile(const QString& from, const QString& to, QString& reason) override;
+    bool FileExists(const QString& path) override;
+    void ChangePlcType() override;
+    void ResetProjectPane() override;
+    void RenameDocWindow(int, const QString&) override {}
+    void CloseDocWindow(int id) override;
+    void GotoLDRow(int) override {}
+    void SwapDocIds(int, int) override {}
+    void RefreshAxisDocs(int) override {}
+    void RefreshAxisGroupDocs() override {}
+    void RefreshEtherCATDocs() override {}
+    void OnCommSettings() override;
+    void ShowInstructionBar() override {}
+    void FocusActiveChild() override {}
+    bool RunProjCryptDlg(QString& password) override;
+    bool RunCryptDlg(const tagFileProp& record) override;
+    bool RunFilePropDlg(tagFileProp& record, bool editable) override;
+    void OpenSystemBlockDlg(int page) override;
+    void RunCommPortDlg(int) override { NotAvailable(); }
+    void RunCanOpenDlg() override { NotAvailable(); }
+    void RunEthernetDlg() override { NotAvailable(); }
+    bool RunModbusLinkDlg(int) override { return NotAvailable(); }
+    bool RunModbusTcpDlg() override { return NotAvailable(); }
+    void RunOldCanOpenSheet() override { NotAvailable(); }
+    void OpenCamSettingsSheet() override;
+    void OpenCamEditor(int channel) override;
+    bool OpenMotionMasterDlg() override;
+    void RunEthercatAddDevDlg() override { NotAvailable(); }
+    bool RunGuide(const QString&) override { return NotAvailable(); }
+    bool ModifyGuide(const QString&, const QString&, int) override { return NotAvailable(); }
+
+    // Tells the user that the function behind a node is not available yet; false.
+    static bool NotAvailable();
+};
