@@ -14,12 +14,6 @@ constexpr int kScanPeriodMs = 10;
 constexpr int kSaveEveryTicks = 200;  // two seconds of scans
 constexpr std::size_t kMaxExtAnswers = 64;
 
-ScanProgramFactory& Factory()
-{
-    static ScanProgramFactory f;
-    return f;
-}
-
 using namespace nxspecial;
 // Run errors of level 0 are recorded while the program goes on; the others stop it.
 bool StopsTheProgram(std::uint16_t code)
@@ -50,11 +44,6 @@ CNxController::CNxController(const NxModel& model, QObject* parent) : QObject(pa
 CNxController::~CNxController()
 {
     SaveState();
-}
-
-void CNxController::SetScanProgramFactory(ScanProgramFactory factory)
-{
-    Factory() = std::move(factory);
 }
 
 QByteArray CNxController::StoredFile(int slot) const
@@ -136,7 +125,7 @@ void CNxController::LoadProgram()
     if (!m_store.Has(kSlotUCode))
         return;
     const std::map<QString, QByteArray> files = m_store.Files();
-    auto p = Factory() ? Factory()() : std::make_unique<CNxExec>(m_model->code);
+    auto p = m_programFactory ? m_programFactory() : std::make_unique<CNxExec>(m_model->code);
     QString error;
     if (p && p->Load(files, &error)) {
         m_program = std::move(p);

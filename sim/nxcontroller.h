@@ -49,8 +49,9 @@ public:
     explicit CNxController(const NxModel& model, QObject* parent = nullptr);
     ~CNxController() override;
 
-    // The program executor; the default runs the compiler's download files (CNxExec).
-    static void SetScanProgramFactory(ScanProgramFactory factory);
+    // The program executor of this controller; the default runs the compiler's download files
+    // (CNxExec). Set before a program is stored.
+    void SetScanProgramFactory(ScanProgramFactory factory) { m_programFactory = std::move(factory); }
     // Each scan advances time by the scan period instead of the clock (deterministic tests).
     void SetSimTime(bool on) { m_simTime = on; }
     bool SimTime() const { return m_simTime; }
@@ -183,6 +184,7 @@ private:
     CNxForces m_forces;
     std::unique_ptr<IScanProgram> m_program;
     std::function<QByteArray(const QByteArray&)> m_extModule;
+    ScanProgramFactory m_programFactory;
     std::deque<QByteArray> m_extAnswers;
     std::uint8_t m_framing = 0x88;
 

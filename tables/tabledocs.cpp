@@ -18,7 +18,15 @@
 #include <QTabBar>
 
 namespace {
-CTableEnv* g_envForNewViews = nullptr;
+// The environment a new table view works in: the one provided in the application's registry
+// (tests provide their own), else the application's.
+CTableEnv* EnvironmentForNewView()
+{
+    if (CStrovikApp* app = AfxGetApp())
+        if (CTableEnv* env = app->Services().Get<CTableEnv>())
+            return env;
+    return &CAppTableEnv::Instance();
+}
 const QString kWidthsKey = QStringLiteral("Settings\\GridColumns");
 }
 
@@ -39,10 +47,8 @@ void g_RegisterTableClasses()
 
 // ---- Grid view base ----------------------------------------------------------------------------------
 
-void CTableView::SetEnvironmentForNewViews(CTableEnv* env) { g_envForNewViews = env; }
-
 CTableView::CTableView(QWidget* parent)
-    : CView(parent), m_pGrid(new CFlexGrid(this)), m_pEnv(g_envForNewViews ? g_envForNewViews : &CAppTableEnv::Instance())
+    : CView(parent), m_pGrid(new CFlexGrid(this)), m_pEnv(EnvironmentForNewView())
 {
     // Widths the user drags are kept per table.
     m_pGrid->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -42,8 +42,6 @@ public:
     ~CTableView() override;
     CFlexGrid* GetGrid() const { return m_pGrid; }
     virtual CGridTable* Table() const = 0;
-    // The environment the table works in (the application's unless a test sets another first).
-    static void SetEnvironmentForNewViews(CTableEnv* env);
     using CView::OnUpdate;
     using CCmdTarget::OnUpdate;
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;

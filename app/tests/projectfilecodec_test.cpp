@@ -101,6 +101,7 @@ TEST(ProjFileCodec, RefusalsOfTheCurrentForm)
         {"other root", PackProject(QStringLiteral("<other/>")), E::emNotProject},
         {"no version", PackProject(Text(Header(QString()))), E::emNoVersion},
         {"version without a number", PackProject(Text(Header(QStringLiteral("v3")))), E::emNoVersion},
+        {"version zero", PackProject(Text(Header(QStringLiteral("0")))), E::emNoVersion},
         {"newer version", PackProject(Text(Header(QStringLiteral("301")))), E::emNewerVersion},
         {"damaged verifier", PackProject(Text(Header(), {}, QStringLiteral("<project id=\"pbkdf2-sha256$1$x$y\">"))),
          E::emBadPassword},
@@ -114,6 +115,8 @@ TEST(ProjFileCodec, RefusalsOfTheCurrentForm)
         {"record type out of range", PackProject(Text(Header(), QStringLiteral("<file ID=\"1\" Type=\"15\" Kind=\"0\"/>"))),
          E::emBadRecord},
         {"record id unreadable", PackProject(Text(Header(), QStringLiteral("<file ID=\"a\" Type=\"1\" Kind=\"0\"/>"))),
+         E::emBadRecord},
+        {"record id negative", PackProject(Text(Header(), QStringLiteral("<file ID=\"-3\" Type=\"1\" Kind=\"0\"/>"))),
          E::emBadRecord},
         {"two records with one id",
          PackProject(

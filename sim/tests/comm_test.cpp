@@ -714,7 +714,7 @@ public:
 
 TEST_F(SimTcpTest, DownloadedProgramRunsEveryScanInRunOnly)
 {
-    CNxController::SetScanProgramFactory([] { return std::make_unique<CCountingProgram>(); });
+    host->Run([&] { host->Controller().SetScanProgramFactory([] { return std::make_unique<CCountingProgram>(); }); });
     QTemporaryDir dir;
     ASSERT_EQ(CCommunicater::Download(WriteFile(dir, "u", "code"), emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelBackground), 1);
     EXPECT_GE(CCountingProgram::loads.load(), 1);
@@ -736,7 +736,6 @@ TEST_F(SimTcpTest, DownloadedProgramRunsEveryScanInRunOnly)
     std::uint32_t y0 = 0;
     host->Run([&] { host->Controller().Memory().Read(tavrin::WireElem{CElemAddr::Y, 0, 0xFF, 1}, y0); });
     EXPECT_EQ(y0, 1u);
-    CNxController::SetScanProgramFactory({});
 }
 
 TEST_F(SimTcpTest, TransfersQueuedAtLevelZeroRunOneAfterAnother)

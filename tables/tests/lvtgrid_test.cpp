@@ -5,6 +5,7 @@
 #include "app/childframe.h"
 #include "app/mdidocbase.h"
 #include "resources/quillet_ids.h"
+#include "app/strovikapp.h"
 #include "extlib/gorlen/lvtlist.h"
 #include "platform/widgets/flexgrid.h"
 #include "tables/lvtgrid.h"
@@ -283,7 +284,8 @@ TEST(LVTView, TheProgramWindowShowsItsDocumentsListAbove)
     CTestTableEnv env;
     CScopedScriptedPrompt prompt;
     g_RegisterTableClasses();
-    CTableView::SetEnvironmentForNewViews(&env);
+    CStrovikApp app;
+    app.Services().Provide<CTableEnv>(&env);
     for (BOOL locked : {FALSE, TRUE}) {
         CProgramDoc doc;
         doc.locked = locked;
@@ -328,5 +330,4 @@ TEST(LVTView, TheProgramWindowShowsItsDocumentsListAbove)
         std::unique_ptr<QMenu> menu(pane->BuildContextMenu(QPoint(5, 5)));
         EXPECT_NE(menu, nullptr);
     }
-    CTableView::SetEnvironmentForNewViews(nullptr);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A table environment over an installed model library, with its own global variable table,
 // system elements and force table, for the grid tables without the application.
+#include "app/strovikapp.h"
 #include "extlib/gorlen/commtypes.h"
 #include "extlib/gorlen/projtables.h"
 #include "extlib/queryer/queryer.h"
@@ -70,7 +71,7 @@ inline void TypeInto(CFlexGridModel& g, int row, int col, const QString& text)
 }
 
 // Runs body(language, env) in Chinese and, when the build's language bundle is there, in English,
-// each time with a new environment that new table views take; Chinese again afterwards.
+// each time with a new environment in a new application's registry that new table views take; Chinese again afterwards.
 template <class Body>
 void ForEachLanguage(Body body)
 {
@@ -79,10 +80,10 @@ void ForEachLanguage(Body body)
         if (language == 1033 && !english)
             continue;
         CTestTableEnv env;
+        CStrovikApp app;
+        app.Services().Provide<CTableEnv>(&env);
         g_SetStringLanguage(QStringLiteral("quillet"), language);
-        CTableView::SetEnvironmentForNewViews(&env);
         body(language, env);
-        CTableView::SetEnvironmentForNewViews(nullptr);
     }
     g_SetStringLanguage(QStringLiteral("quillet"), 2052);
 }

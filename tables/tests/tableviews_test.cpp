@@ -2,6 +2,7 @@
 // pane rendered offscreen,
 // with the header row in place after scrolling. With QUILLET_SCREENSHOT_DIR set the pictures are
 // written there (docs/screenshots).
+#include "app/strovikapp.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/flexgrid.h"
 #include "tables/elemmongrid.h"
