@@ -137,4 +137,7 @@ TEST_F(CompileRoads, CompileCommandsFollowTheActiveWindow)
     ASSERT_GE(page.size(), 2) << page.join(u'|').toStdString();
     EXPECT_EQ(page.front(), g_FormatString(62740, {app->GetProjectFileName()}));
     EXPECT_TRUE(Frame()->roads.isEmpty());
+    // The window is closed while its template still finds the frame.
+    frame->CloseAllDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
