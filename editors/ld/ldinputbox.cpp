@@ -376,7 +376,7 @@ bool CLDManualInputDlg::AcceptSuggestion()
 void CLDManualInputDlg::RunCall()
 {
     Close();
-    m_pView->OnCmdMsg(ldcmd::ID_LD_SUBROUTINE_CALL);
+    m_pView->OnCmdMsg(ID_LD_SUBROUTINE_CALL);
 }
 
 CLDEntryModel::EnumAcceptResult CLDManualInputDlg::OnOK()

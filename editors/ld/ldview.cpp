@@ -401,14 +401,14 @@ BOOL CLDView::DropInstruction(const QString& text, int screenX, int screenY, BOO
     case CLDElement::emCloseContact: RunSimpleWizard(kind, word, 63100); break;
     case CLDElement::emRiseContact: RunSimpleWizard(kind, word, 64227); break;
     case CLDElement::emFallContact: RunSimpleWizard(kind, word, 64228); break;
-    case CLDElement::emStepPoint: OnCmdMsg(ldcmd::ID_LD_STEP_POINT); break;
-    case CLDElement::emCoil: OnCmdMsg(ldcmd::ID_LD_COIL); break;
-    case CLDElement::emHLine: OnCmdMsg(ldcmd::ID_LD_HLINE); break;
-    case CLDElement::emVLine: OnCmdMsg(ldcmd::ID_LD_VLINE); break;
-    case CLDElement::emInverter: OnCmdMsg(ldcmd::ID_LD_INVERTER); break;
+    case CLDElement::emStepPoint: OnCmdMsg(ID_LD_STEP_POINT); break;
+    case CLDElement::emCoil: OnCmdMsg(ID_LD_COIL); break;
+    case CLDElement::emHLine: OnCmdMsg(ID_LD_HLINE); break;
+    case CLDElement::emVLine: OnCmdMsg(ID_LD_VLINE); break;
+    case CLDElement::emInverter: OnCmdMsg(ID_LD_INVERTER); break;
     case CLDElement::emAppInstruction:
         if (word == QLatin1String("CALL"))
-            OnCmdMsg(ldcmd::ID_LD_SUBROUTINE_CALL);
+            OnCmdMsg(ID_LD_SUBROUTINE_CALL);
         else
             RunInstructionDialog(kind, 63098, FALSE, word);
         break;
@@ -477,7 +477,7 @@ void CLDView::keyPressEvent(QKeyEvent* event)
     }
     if (plain && typed == QLatin1String("/")) {
         if (!blocked && CanAddInCursorRow())
-            OnCmdMsg(ldcmd::ID_LD_BLOCK_COMMENT);
+            OnCmdMsg(ID_LD_BLOCK_COMMENT);
         return;
     }
     const CLDCursorModel::EnumKeyAction action = m_pCursor->OnKey(event->key(), int(event->modifiers()), RowsPerPage());
@@ -506,7 +506,7 @@ void CLDView::keyPressEvent(QKeyEvent* event)
     case CLDCursorModel::emKeyDeleteSelection:
         Refresh(FALSE, TRUE, FALSE);
         if (!blocked)
-            OnCmdMsg(ldcmd::ID_EDIT_CLEAR);
+            OnCmdMsg(ID_EDIT_CLEAR);
         break;
     case CLDCursorModel::emKeyIgnored:
         event->ignore();

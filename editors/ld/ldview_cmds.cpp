@@ -24,7 +24,6 @@
 #include <QMenu>
 #include <QMimeData>
 
-using namespace ldcmd;
 
 namespace {
 CMainFrame* Frame()
@@ -595,7 +594,7 @@ void CLDView::UpdateFileNotes(int nTreeFlag, int nMode)
 QMenu* CLDView::BuildContextMenu()
 {
     const bool monitoring = m_nViewMode == emViewMonitor;
-    QMenu* menu = g_BuildPaneMenu(monitoring ? IDR_LD_MONITOR_MENU : IDR_LD_EDIT_MENU, [this]() -> std::vector<CCmdTarget*> {
+    QMenu* menu = g_BuildPaneMenu(monitoring ? IDR_MENU_DEBUG_CONTEXT : IDR_MENU_LD_CONTEXT, [this]() -> std::vector<CCmdTarget*> {
         std::vector<CCmdTarget*> chain{this};
         if (CLDDoc* doc = GetLDDoc())
             chain.push_back(doc);

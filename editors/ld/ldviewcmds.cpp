@@ -1,7 +1,6 @@
 #include "editors/ld/ldviewcmds.h"
 #include "extlib/gorlen/ldelement.h"
 
-using namespace ldcmd;
 
 bool g_IsInvertibleElem(int t)
 {

@@ -6,62 +6,11 @@
 #include "resources/quillet_ids.h"
 #include <vector>
 
-namespace ldcmd {
-// Command ids of the ladder view: the environment's ids (resources/quillet_ids.h).
-using ::ID_FILE_PRINT_SETUP;
-using ::ID_FILE_PRINT;
-using ::ID_FILE_PRINT_DIRECT;
-using ::ID_FILE_PRINT_PREVIEW;
-using ::ID_EDIT_CLEAR;
-using ::ID_EDIT_COPY;
-using ::ID_EDIT_CUT;
-using ::ID_EDIT_PASTE;
-using ::ID_EDIT_SELECT_ALL;
-using ::ID_EDIT_UNDO;
-using ::ID_EDIT_REDO;
-using ::ID_LD_INVERT;
-using ::ID_ROW_INSERT;
-using ::ID_ROW_DELETE;
-using ::ID_LD_INSERT_COLUMN;
-using ::ID_LD_DELETE_COLUMN;
-using ::ID_EDIT_ELEMENT_COMMENT;
-using ::ID_LD_BLOCK_COMMENT;
-using ::ID_LD_LOCATE_SFC_ELEM;
-using ::ID_COMMENT_HIDE;
-using ::ID_COMMENT_SHOW_2_LINES;
-using ::ID_COMMENT_SHOW_4_LINES;
-using ::ID_LD_OPTIMIZE_DISPLAY;
-using ::ID_LD_NO_CONTACT;
-using ::ID_LD_NC_CONTACT;
-using ::ID_LD_RISING_CONTACT;
-using ::ID_LD_FALLING_CONTACT;
-using ::ID_LD_STEP_POINT;
-using ::ID_LD_COMPARE_CONTACT;
-using ::ID_LD_COIL;
-using ::ID_LD_APP_INSTRUCTION;
-using ::ID_LD_SUBROUTINE_CALL;
-using ::ID_LD_HLINE;
-using ::ID_LD_VLINE;
-using ::ID_LD_INVERTER;
-using ::ID_LD_DELETE_VLINE;
-using ::ID_LD_RISING_PULSE;
-using ::ID_LD_FALLING_PULSE;
-using ::ID_DEBUG_OPEN;
-using ::ID_DEBUG_WRITE;
-using ::ID_DEBUG_FORCE;
-using ::ID_DEBUG_UNFORCE;
-using ::ID_DEBUG_UNFORCE_ALL;
-using ::ID_DEBUG_READ_ALL_FORCED;
-using ::ID_DEBUG_WRITE_ELEMENT;
-using ::ID_ADD_TO_MONITOR_FIRST;
-using ::ID_ADD_TO_MONITOR_LAST;
-// Context menus: editing and monitoring.
-constexpr UINT IDR_LD_EDIT_MENU = 209;
-constexpr UINT IDR_LD_MONITOR_MENU = 224;
+// Command and menu ids are the environment's (resources/quillet_ids.h): the edit context menu is
+// IDR_MENU_LD_CONTEXT, the monitoring one IDR_MENU_DEBUG_CONTEXT.
 // Guide numbers of the instructions that "open" starts a wizard for.
 constexpr int nGuideFlyCut = 61911;
 constexpr int nGuideChasingCut = 61912;
-}  // namespace ldcmd
 
 // What the enable rules look at.
 struct tagLDCommandState {

@@ -42,7 +42,6 @@
 #include <gtest/gtest.h>
 
 using namespace ldtest;
-using namespace ldcmd;
 
 namespace {
 

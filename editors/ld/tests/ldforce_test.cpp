@@ -19,7 +19,6 @@
 #include <QComboBox>
 #include <gtest/gtest.h>
 
-using namespace ldcmd;
 
 TEST(LDForceRules, EachCommandOverTheStatesThatMatter)
 {
