@@ -1,5 +1,6 @@
 # cmake -DROOT=<source folder> -DRULES=<rules file> -P CheckLayering.cmake
-# Rules: "modules=<folder>,…" then "<folder>=<allowed folder>,…" and "<folder>/tests=…" lines.
+# Rules: "modules=<folder>,…" then "<folder>=<allowed folder>,…" and "<folder>/tests=…" lines
+# ("<folder>/tests=*": the tests are not built and not checked).
 cmake_policy(VERSION 3.25)
 file(STRINGS ${RULES} lines)
 set(modules "")
@@ -40,6 +41,9 @@ foreach(m IN LISTS modules)
     set(key ${m})
     if(f MATCHES "^${m}/tests/")
       set(key ${m}/tests)
+      if(allowed_${key} STREQUAL "*")
+        continue()  # tests not built
+      endif()
     endif()
     file(STRINGS ${ROOT}/${f} includes REGEX "^#[ \t]*include[ \t]+\"")
     foreach(inc IN LISTS includes)

@@ -29,7 +29,19 @@ CDocument::~CDocument()
 {
     if (m_pDocTemplate)
         m_pDocTemplate->RemoveDocument(this);
+    // A view that outlives its document must not reach back into it.
+    for (CView* v : QList<CView*>(m_views))
+        v->SetDocument(nullptr);
 }
+
+void CDocument::SetDocTemplate(CDocTemplate* t)
+{
+    m_pDocTemplate = t;
+    if (t && t->Services())
+        m_pServices = t->Services();
+}
+
+CFrameHost* CDocument::FrameHost() const { return m_pServices ? m_pServices->Get<CFrameHost>() : nullptr; }
 
 BOOL CDocument::OnNewDocument()
 {
@@ -77,7 +89,7 @@ BOOL CDocument::OnSaveDocument(const QString& path)
 void CDocument::OnCloseDocument()
 {
     emit closing();
-    if (CFrameHost* host = m_pDocTemplate ? m_pDocTemplate->GetFrameHost() : nullptr)
+    if (CFrameHost* host = FrameHost())
         host->CloseDocumentWindows(this);
     DeleteContents();
     // A closed document is no longer one of its template's open documents, even before the
@@ -139,7 +151,7 @@ void CDocument::UpdateAllViews(CView* sender, LPARAM hint)
 
 void CDocument::UpdateFrameCounts()
 {
-    if (CFrameHost* host = m_pDocTemplate ? m_pDocTemplate->GetFrameHost() : nullptr)
+    if (CFrameHost* host = FrameHost())
         host->SetDocumentWindowTitle(this, m_strTitle);
     emit titleChanged(m_strTitle);
 }

@@ -12,6 +12,7 @@
 
 class CArchive;
 class CDocTemplate;
+class CFrameHost;
 class CServiceRegistry;
 class CView;
 
@@ -59,7 +60,9 @@ public:
     void UpdateFrameCounts();
 
     CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
-    void SetDocTemplate(CDocTemplate* t) { m_pDocTemplate = t; }
+    // The document keeps its template's registry when the template goes before it, so that
+    // closing it still closes its windows.
+    void SetDocTemplate(CDocTemplate* t);
 
 signals:
     void titleChanged(const QString& title);
@@ -71,8 +74,10 @@ protected:
     BOOL m_bModified = FALSE;
 
 private:
+    CFrameHost* FrameHost() const;
     QList<CView*> m_views;
     CDocTemplate* m_pDocTemplate = nullptr;
+    CServiceRegistry* m_pServices = nullptr;
 };
 
 class CView : public QWidget, public CCmdTarget {
@@ -124,6 +129,7 @@ public:
     const QList<CDocument*>& GetDocuments() const { return m_docs; }
 
     CFrameHost* GetFrameHost() const;
+    CServiceRegistry* Services() const { return m_pServices; }
 
 private:
     CServiceRegistry* m_pServices;
