@@ -55,9 +55,9 @@ QString MakeProject(const QString& folder, int programs)
     for (const tagFileProp& f : d.files)
         gorlen::WriteEmptyDataFile(f.nType, f.nKind, folder + u'/' + CProjCenter::RecordFolder(f) + u'/' + f.strPath);
     QByteArray bytes;
-    CProjFileCodec::Encode(d, bytes);
     const QString path = folder + QStringLiteral("/Bench.tprj");
-    g_WriteFileAtomic(path, bytes);
+    if (CProjFileCodec::Encode(d, bytes) != EProjFileError::emOK || !g_WriteFileAtomic(path, bytes))
+        return {};
     return path;
 }
 
@@ -74,6 +74,10 @@ void BM_LaunchToIdle10000Programs(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString path = MakeProject(dir.path(), kPrograms);
+    if (path.isEmpty()) {
+        state.SkipWithError("the project could not be written");
+        return;
+    }
     CScopedScriptedPrompt prompt;  // a question would stop the run: every one is answered
     for (auto _ : state) {
         auto app = std::make_unique<CStrovikApp>();

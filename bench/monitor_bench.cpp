@@ -67,9 +67,9 @@ struct Session {
     {
         quillet_InitStringResources();
         g_SetProgramFolder(QString::fromUtf8(QUILLET_BIN_DIR));
-        CStrovikApp::SetMainFrameFactory([]() -> CMainFrameServices* { return new CMainFrame; });
         CRuntimeClass::Register(QStringLiteral("CScreenDoc"), [] { return static_cast<QObject*>(new CScreenDoc); });
         app = std::make_unique<CStrovikApp>();
+        RegisterMainFrame(*app);
         if (!app->InitInstance({}))
             return false;
         frame = dynamic_cast<CMainFrame*>(app->GetMainFrame());
@@ -91,7 +91,7 @@ struct Session {
         }
         if (CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal) != 1)
             return false;
-        tmpl = std::make_unique<CDocTemplate>(130, QStringLiteral("CScreenDoc"), QStringLiteral("CLDView"), QStringList{});
+        tmpl = std::make_unique<CDocTemplate>(130, QStringLiteral("CScreenDoc"), QStringLiteral("CLDView"), QStringList{}, &app->Services());
         return tmpl->OpenDocumentFile(QString()) != nullptr;
     }
     ~Session()

@@ -3,7 +3,7 @@
 // and hand its values to the documents, the state poll and the status panes.
 #include "app/childframe.h"
 #include "app/mdidocbase.h"
-#include "app/outputbar.h"
+#include "app/panes/outputbar.h"
 #include "app/strovikapp.h"
 #include "extlib/tavrin/communicater.h"
 #include "mainframe/commreport.h"

@@ -1,7 +1,7 @@
 // Upload into a new project: the new project for the connected model, the parts and the upload
 // password, the transfer into "\UpLoad", the back-translation, and moving its files into the
 // project. A cancelled or failed upload takes the new project away again.
-#include "app/projcenter.h"
+#include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "extlib/compiler/compiler.h"
 #include "extlib/gorlen/datamanagecenter.h"

@@ -1,7 +1,7 @@
 #include "tables/tableenv.h"
 #include "tables/gridtable.h"
 #include "app/framesvc.h"
-#include "app/projcenter.h"
+#include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/commtypes.h"
 #include "extlib/gorlen/datamanagecenter.h"

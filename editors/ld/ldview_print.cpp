@@ -1,6 +1,6 @@
 // The ladder view's print commands: the page set-up, the print dialog and the print preview of
 // the environment's print layer, all drawing through CLDPrintLayout.
-#include "app/projcenter.h"
+#include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "editors/ld/lddoc.h"
 #include "editors/ld/ldprint.h"

@@ -133,7 +133,7 @@ struct MonitorCycle : FrameFixture {
     bool StartSim(const char* model = "NX40") { return g_StartSimOnTcp(sim, model, 2000); }
     void OpenWatchDoc(QStringList elems)
     {
-        tmpl = std::make_unique<CDocTemplate>(130, QStringLiteral("CWatchTestDoc"), QStringLiteral("CLDView"), QStringList{});
+        tmpl = std::make_unique<CDocTemplate>(130, QStringLiteral("CWatchTestDoc"), QStringLiteral("CLDView"), QStringList{}, &app->Services());
         doc = dynamic_cast<CWatchDoc*>(tmpl->OpenDocumentFile(QString()));
         ASSERT_TRUE(doc);
         doc->SetFileID(1);

@@ -3,7 +3,7 @@
 // keys they give, and the rules of each dialog without a controller.
 #include "frametestutil.h"
 #include "plcfixture.h"
-#include "app/projdialogs.h"
+#include "app/dialogs/projdialogs.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/tavrin/communicater.h"
 #include "mainframe/commreport.h"

@@ -1,6 +1,6 @@
 // Download, upload, executable package and program compare through the real main window against
 // nxsim started as a process.
-#include "app/projdialogs.h"
+#include "app/dialogs/projdialogs.h"
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/ucodecrypt.h"
 #include "extlib/tavrin/communicater.h"
@@ -12,7 +12,7 @@
 #include "platform/core/fileio.h"
 #include "platform/widgets/modalrunner.h"
 #include "quillet/tests/projectfixture.h"
-#include "app/projproperty.h"
+#include "app/dialogs/projproperty.h"
 #include "extlib/gorlen/projtables.h"
 #include "sim/tests/linkvalues.h"
 #include "sim/tests/nxsimprocess.h"
@@ -29,19 +29,19 @@ struct Transfer : quillettest::ProjectFixture {
     void TearDown() override
     {
         CCommunicater::Destroy();
-        CStrovikApp::SetProjPropertyRunner({});
+        prompts.property = nullptr;
         ProjectFixture::TearDown();
     }
     // The next upload's new project: the folder of that name in the test's folder.
     void UploadInto(const QString& name)
     {
-        CStrovikApp::SetProjPropertyRunner([this, name](CProjPropertyModel& m) {
+        prompts.property = [this, name](CProjPropertyModel& m) {
             m.Init();
             m.OnBrowse(dir.path());
             m.OnNameChanged(name);
             CProjPropertyModel::Focus focus;
             return m.OnOK(focus);
-        });
+        };
     }
     // Starts nxsim of a model on TCP and points the link at it.
     bool StartSim(const char* model = "NX40", QStringList extra = {}) { return g_StartSimOnTcp(sim, model, 3000, extra); }
