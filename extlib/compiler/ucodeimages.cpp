@@ -1,0 +1,291 @@
+// The download files beside the program code: program information, global variables, data
+// block, raw bodies and the source map.
+#include "extlib/compiler/ucodefile.h"
+#include "extlib/compiler/ucodewire.h"
+
+using namespace ucode;
+using namespace ucodewire;
+
+// ---- PLCAPP.POU ----------------------------------------------------------------------------
+
+QByteArray CPouImage::Encode() const
+{
+    COut out;
+    out.U32(std::uint32_t(m_programs.size()));
+    for (const tagUPouProgram& p : m_programs) {
+        out.Text(p.name);
+        out.Text(p.protection);
+        out.U32(p.steps);
+        out.U16(std::uint32_t(p.locals.size()));
+        for (const tagULocal& l : p.locals) {
+            out.Text(l.name);
+            out.U8(l.io);
+            out.U8(l.type);
+            out.U16(l.slot);
+            out.Text(l.comment);
+        }
+        out.U16(std::uint32_t(p.labels.size()));
+        for (const tagULabel& l : p.labels) {
+            out.U16(l.number);
+            out.U32(l.instr);
+        }
+    }
+    COut body;
+    AppendSection(body, "PINF", out.Bytes());
+    return Wrap(emPOU, m_nModel, body.Bytes());
+}
+
+bool CPouImage::Decode(const QByteArray& file, QString* error)
+{
+    *this = CPouImage();
+    QMap<QByteArray, QByteArray> sections;
+    QByteArray bytes;
+    std::uint32_t model = 0;
+    if (!OpenBody(emPOU, file, model, sections, error) || !Need(sections, "PINF", bytes, error))
+        return false;
+    CIn in(bytes);
+    const std::uint32_t n = in.U32();
+    if (!in.Ok() || n > std::uint32_t(nMaxPrograms))
+        return SetError(error, "bad program count");
+    QVector<tagUPouProgram> programs;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        tagUPouProgram p;
+        p.name = in.Text();
+        p.protection = in.Text();
+        p.steps = in.U32();
+        const std::uint32_t nLocals = in.U16();
+        if (!in.Ok() || qint64(nLocals) > in.Left() / 8)
+            return SetError(error, "bad local variables");
+        for (std::uint32_t k = 0; k < nLocals; ++k) {
+            tagULocal l;
+            l.name = in.Text();
+            l.io = std::uint8_t(in.U8());
+            l.type = std::uint8_t(in.U8());
+            l.slot = std::uint16_t(in.U16());
+            l.comment = in.Text();
+            if (!in.Ok() || l.io > 3 || l.type < emVarBool || l.type > emVarReal)
+                return SetError(error, "bad local variable");
+            p.locals << l;
+        }
+        const std::uint32_t nLabels = in.U16();
+        if (!in.Ok() || qint64(nLabels) > in.Left() / 6)
+            return SetError(error, "bad labels");
+        for (std::uint32_t k = 0; k < nLabels; ++k) {
+            tagULabel l;
+            l.number = std::uint16_t(in.U16());
+            l.instr = in.U32();
+            p.labels << l;
+        }
+        if (!in.Ok())
+            return SetError(error, "bad program information");
+        programs << p;
+    }
+    if (!in.AtEnd())
+        return SetError(error, "bad program information");
+    m_nModel = model;
+    m_programs = programs;
+    return true;
+}
+
+// ---- PLCAPP.GVT ----------------------------------------------------------------------------
+
+QByteArray CGvtImage::Encode() const
+{
+    COut out;
+    out.U32(std::uint32_t(m_items.size()));
+    for (const tagUGlobal& g : m_items) {
+        out.Text(g.symbol);
+        out.Text(g.address);
+        out.U16(g.dataType);
+        out.Text(g.comment);
+    }
+    COut body;
+    AppendSection(body, "GVAR", out.Bytes());
+    return Wrap(emGVT, m_nModel, body.Bytes());
+}
+
+bool CGvtImage::Decode(const QByteArray& file, QString* error)
+{
+    *this = CGvtImage();
+    QMap<QByteArray, QByteArray> sections;
+    QByteArray bytes;
+    std::uint32_t model = 0;
+    if (!OpenBody(emGVT, file, model, sections, error) || !Need(sections, "GVAR", bytes, error))
+        return false;
+    CIn in(bytes);
+    const std::uint32_t n = in.U32();
+    if (!in.Ok() || qint64(n) > in.Left() / 8)
+        return SetError(error, "bad variable count");
+    QVector<tagUGlobal> items;
+    items.reserve(qsizetype(n));
+    for (std::uint32_t i = 0; i < n; ++i) {
+        tagUGlobal g;
+        g.symbol = in.Text();
+        g.address = in.Text();
+        g.dataType = std::uint16_t(in.U16());
+        g.comment = in.Text();
+        items << g;
+    }
+    if (!in.Ok() || !in.AtEnd())
+        return SetError(error, "bad variable table");
+    m_nModel = model;
+    m_items = items;
+    return true;
+}
+
+// ---- PLCAPP.DB -----------------------------------------------------------------------------
+
+QByteArray CDataBlockImage::Encode() const
+{
+    COut out;
+    out.U32(std::uint32_t(m_blocks.size()));
+    for (const tagUDataBlock& b : m_blocks) {
+        out.U8(b.area);
+        out.U8(0);
+        out.U16(b.valueCount);
+        out.U32(b.first);
+        out.U32(std::uint32_t(b.words.size()));
+        for (std::uint16_t w : b.words)
+            out.U16(w);
+        QByteArray bits((b.words.size() + 7) / 8, '\0');
+        for (int i = 0; i < b.words.size(); ++i)
+            if (i < b.realStart.size() && b.realStart[i])
+                bits[i / 8] = char(bits[i / 8] | (1 << (i % 8)));
+        out.Raw(bits);
+        out.Pad4();
+    }
+    COut body;
+    AppendSection(body, "DBLK", out.Bytes());
+    return Wrap(emDB, m_nModel, body.Bytes());
+}
+
+bool CDataBlockImage::Decode(const QByteArray& file, QString* error)
+{
+    *this = CDataBlockImage();
+    QMap<QByteArray, QByteArray> sections;
+    QByteArray bytes;
+    std::uint32_t model = 0;
+    if (!OpenBody(emDB, file, model, sections, error) || !Need(sections, "DBLK", bytes, error))
+        return false;
+    CIn in(bytes);
+    const std::uint32_t n = in.U32();
+    if (!in.Ok() || qint64(n) > in.Left() / 12)
+        return SetError(error, "bad block count");
+    QVector<tagUDataBlock> blocks;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        tagUDataBlock b;
+        b.area = std::uint8_t(in.U8());
+        const std::uint32_t zero = in.U8();
+        b.valueCount = std::uint16_t(in.U16());
+        b.first = in.U32();
+        const std::uint32_t words = in.U32();
+        if (!in.Ok() || (b.area != emOpD && b.area != emOpR) || zero || qint64(words) * 2 > in.Left() ||
+            std::uint64_t(b.first) + words > 0xFFFFFFFFull)
+            return SetError(error, "bad block");
+        b.words.reserve(qsizetype(words));
+        for (std::uint32_t k = 0; k < words; ++k)
+            b.words << std::uint16_t(in.U16());
+        const QByteArray bits = in.Raw(qsizetype((words + 7) / 8));
+        for (std::uint32_t k = 0; k < words; ++k)
+            b.realStart << (in.Ok() && (std::uint8_t(bits[k / 8]) >> (k % 8)) & 1);
+        in.Skip4();
+        if (!in.Ok())
+            return SetError(error, "bad block");
+        blocks << b;
+    }
+    if (!in.AtEnd())
+        return SetError(error, "bad data block");
+    m_nModel = model;
+    m_blocks = blocks;
+    return true;
+}
+
+// ---- raw bodies ----------------------------------------------------------------------------
+
+QByteArray CRawImage::Encode() const
+{
+    return Wrap(m_kind, m_nModel, m_body);
+}
+
+bool CRawImage::Decode(const QByteArray& file, QString* error)
+{
+    m_body.clear();
+    m_nModel = 0;
+    return Unwrap(m_kind, file, m_nModel, m_body, error);
+}
+
+// ---- PLCAPP.MAP ----------------------------------------------------------------------------
+
+QByteArray CSourceMapImage::Encode() const
+{
+    COut out;
+    out.U32(std::uint32_t(m_programs.size()));
+    for (const tagUSourceMap& p : m_programs) {
+        out.Text(p.name);
+        out.U8(p.source);
+        out.U32(std::uint32_t(p.places.size()));
+        for (const tagUSourcePlace& s : p.places) {
+            out.U32(s.step);
+            out.U32(std::uint32_t(s.a));
+            out.U32(std::uint32_t(s.b));
+        }
+    }
+    COut body;
+    AppendSection(body, "SMAP", out.Bytes());
+    return Wrap(emMap, m_nModel, body.Bytes());
+}
+
+bool CSourceMapImage::Decode(const QByteArray& file, QString* error)
+{
+    *this = CSourceMapImage();
+    QMap<QByteArray, QByteArray> sections;
+    QByteArray bytes;
+    std::uint32_t model = 0;
+    if (!OpenBody(emMap, file, model, sections, error) || !Need(sections, "SMAP", bytes, error))
+        return false;
+    CIn in(bytes);
+    const std::uint32_t n = in.U32();
+    if (!in.Ok() || n > std::uint32_t(nMaxPrograms))
+        return SetError(error, "bad program count");
+    QVector<tagUSourceMap> programs;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        tagUSourceMap p;
+        p.name = in.Text();
+        p.source = std::uint8_t(in.U8());
+        const std::uint32_t count = in.U32();
+        if (!in.Ok() || p.source > 2 || qint64(count) > in.Left() / 12)
+            return SetError(error, "bad source map");
+        p.places.reserve(qsizetype(count));
+        for (std::uint32_t k = 0; k < count; ++k) {
+            tagUSourcePlace s;
+            s.step = in.U32();
+            s.a = std::int32_t(in.U32());
+            s.b = std::int32_t(in.U32());
+            p.places << s;
+        }
+        programs << p;
+    }
+    if (!in.Ok() || !in.AtEnd())
+        return SetError(error, "bad source map");
+    m_nModel = model;
+    m_programs = programs;
+    return true;
+}
+
+bool CSourceMapImage::Find(const QString& program, std::uint32_t step, int& a, int& b) const
+{
+    for (const tagUSourceMap& p : m_programs) {
+        if (p.name.compare(program, Qt::CaseInsensitive) != 0)
+            continue;
+        // The instruction whose steps hold the step: the last place at or before it.
+        auto it = std::upper_bound(p.places.cbegin(), p.places.cend(), step,
+                                   [](std::uint32_t s, const tagUSourcePlace& place) { return s < place.step; });
+        if (it == p.places.cbegin())
+            return false;
+        --it;
+        a = it->a;
+        b = it->b;
+        return true;
+    }
+    return false;
+}
