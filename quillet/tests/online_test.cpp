@@ -38,18 +38,6 @@ struct Online : quillettest::ProjectFixture {
         Write(Record(emFileIL, emPOUMain), {"LD SM0", "INC D0", "LD SM0", "MOV K5 D1", "END"});
         Write(Record(emFileIL, emPOUSubroutine), {"LD SM0", "MOV K1 D100", "SRET"});
     }
-    // F8 with the download dialog's own choice; the controller runs after it.
-    bool Download()
-    {
-        CScopedModalRunner runner([](QDialog& d) {
-            if (auto* dl = qobject_cast<CDownLoadDlg*>(&d)) {
-                dl->OnDownload();
-                return dl->result();
-            }
-            return d.exec();
-        });
-        return Run(ID_PLC_DOWNLOAD) && runner.Dialogs().contains(QStringLiteral("CProgressDlg"));
-    }
     // Values of INT registers read from the controller.
     static QStringList Read(const QStringList& regs)
     {

@@ -11,9 +11,11 @@
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/lddata.h"
 #include "mainframe/compilecmds.h"
+#include "mainframe/downloaddlg.h"
 #include "mainframe/mainfrm.h"
 #include "mainframe/tests/frametestutil.h"
 #include "platform/testing/testutil.h"
+#include "platform/widgets/modalrunner.h"
 #include <gtest/gtest.h>
 
 void g_RegisterModules(CStrovikApp& app);
@@ -30,11 +32,15 @@ struct CRecordingPositioner : IProgramPositioner {
     }
 };
 
-// The application started as the program starts it.
+// The application started as the program starts it, in the language chosen in the settings
+// (0: the one the settings hold by default).
 struct ProgramFixture : frametest::FrameFixture {
+    DWORD language = 0;
     void SetUp() override
     {
         FrameFixture::SetUp();
+        if (language)
+            CRegistry::SetDword(CRegistry::SettingsKey(), "Language", language);
         app = std::make_unique<CStrovikApp>();
         g_RegisterModules(*app);
         app->Services().Provide<IProjectPrompts>(&prompts);
@@ -99,6 +105,19 @@ struct ProjectFixture : ProgramFixture {
     {
         frame->Router().Route(command);
         return testutil::WaitFor([this] { return frame->m_nPendingTask == 0; }, 120000);
+    }
+    // F8 with the download dialog's own choice (the controller runs after it); true when the
+    // transfer's progress was shown.
+    bool Download()
+    {
+        CScopedModalRunner runner([](QDialog& d) {
+            if (auto* dl = qobject_cast<CDownLoadDlg*>(&d)) {
+                dl->OnDownload();
+                return dl->result();
+            }
+            return d.exec();
+        });
+        return Run(ID_PLC_DOWNLOAD) && runner.Dialogs().contains(QStringLiteral("CProgressDlg"));
     }
     QList<tagErrorMessage> Page(int page = emPageCompile) const
     {

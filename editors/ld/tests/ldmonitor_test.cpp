@@ -419,12 +419,11 @@ namespace {
 // of the cycle, Y1 = X0 or Y0, M10 = not Y0.
 const char* const kTimerIL = "LD SM0\nTMR T0 K100\nLD T0\nRST T0\nLD SM0\nMOV T0 D0\nLD>= D0 K50\nOUT Y0\n"
                              "LD X0\nOR Y0\nOUT Y1\nLDI Y0\nOUT M10\nEND";
-QString TimerLadder(bool zh)
+QString TimerLadder()
 {
-    const QString comment = zh ? QStringLiteral("#定时器_T0_循环计时_10_秒，当前值送_D0/后半周期_Y0_接通，Y1_=_X0_或_Y0")
-                               : QStringLiteral("#Timer_T0_runs_a_10_s_cycle,_its_value_goes_to_D0/Y0_is_on_in_the_second_half,_Y1_=_X0_or_Y0");
-    return comment + QStringLiteral(" / SM0 [TMR_T0_K100] . / T0 [RST_T0] / SM0 [MOV_T0_D0] ."
-                                    " / <LD>=_D0_K50> . . H (Y0) / X0 H| H H (Y1) / Y0 / /Y0 H H H (M10)");
+    return QStringLiteral("#定时器_T0_循环计时_10_秒，当前值送_D0/后半周期_Y0_接通，Y1_=_X0_或_Y0"
+                          " / SM0 [TMR_T0_K100] . / T0 [RST_T0] / SM0 [MOV_T0_D0] ."
+                          " / <LD>=_D0_K50> . . H (Y0) / X0 H| H H (Y1) / Y0 / /Y0 H H H (M10)");
 }
 
 struct SimRoad : ::testing::Test {
@@ -465,7 +464,7 @@ QString ValueOf(const LDElemPtr& e, std::size_t operand)
 
 TEST_F(SimRoad, TheLadderShowsTheRunningTimerOfTheController)
 {
-    Monitored m(TimerLadder(true), {1180, 620});
+    Monitored m(TimerLadder(), {1180, 620});
     m.Monitor(true);
     CMonitElemBuffer buffer;
     Cycle(m.doc, buffer);
@@ -484,28 +483,4 @@ TEST_F(SimRoad, TheLadderShowsTheRunningTimerOfTheController)
         const bool y0 = ValueOf(m.At(6, 0), 0) == u"ON";
         return compare == y0 && ValueOf(m.At(7, 4), 0) == (y0 ? u"OFF" : u"ON");
     }, 8000));
-
-    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    // Half way through the cycle both halves of the program show their states.
-    ASSERT_TRUE(WaitFor([&] {
-        Cycle(m.doc, buffer);
-        const int t = ValueOf(m.At(1, 1), 0).toInt();
-        return t >= 20 && t <= 45;
-    }, 15000));
-    for (int language : {2052, 1033}) {
-        UseLanguage(language);
-        Load(*m.doc.GetLDData(), TimerLadder(language == 2052));
-        m.doc.GetEngine().InvalidateRowLayout();
-        m.view->UpdateLeftMargin();
-        m.view->UpdateScrollSizes();
-        m.doc.InvalidateElements(1);
-        Cycle(m.doc, buffer);
-        Cycle(m.doc, buffer);
-        QApplication::processEvents();
-        const QString file = language == 2052 ? QStringLiteral("ladder-monitor-zh.png") : QStringLiteral("ladder-monitor-en.png");
-        EXPECT_TRUE(m.view->grab().save(folder + u'/' + file));
-    }
 }
