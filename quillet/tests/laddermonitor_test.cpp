@@ -209,6 +209,28 @@ TEST_F(LadderMonitoring, TheLadderFollowsTheControllerUntilTheLinkIsLost)
     EXPECT_EQ(PoweredPixels(x0->m_nRow), 0);
 }
 
+// In online modification the ladder can be edited while it shows values: an operand replaced
+// in the view is verified at the next fill and its new address is watched, the rest goes on.
+TEST_F(LadderMonitoring, AnOperandEditedInOnlineModificationIsWatchedAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(MonitorTimerProgram());
+    const LDElemPtr m10 = Elem("OUT M10"), y0 = Elem("OUT Y0");
+    ASSERT_TRUE(testutil::WaitFor([&] { return Shown(m10) == u"ON"; }, 5000));
+    (*prompt)->Answer(IDYES);
+    frame->Router().Route(ID_PLC_ONLINE_MODIFY);
+    ASSERT_TRUE(frame->IsOnlineModify());
+    EXPECT_FALSE(view->IsEditBlocked());
+    EXPECT_EQ(view->GetViewMode(), int(emViewMonitor));
+
+    ASSERT_EQ(view->ReplaceAll(QStringLiteral("M10"), QStringLiteral("M11"), TRUE, FALSE, TRUE), 1);
+    EXPECT_EQ(m10->GetWholeInstruction(), "OUT M11");
+    auto watched = [&] { return m10->GetAddrList().empty() ? QString() : m10->GetAddrList().front().strAddr; };
+    EXPECT_TRUE(testutil::WaitFor([&] { return watched() == u"M11" && Shown(m10) == u"OFF"; }, 3000))
+        << watched().toStdString() << " " << Shown(m10).toStdString();
+    ASSERT_NO_FATAL_FAILURE(WriteX0(true));
+    EXPECT_TRUE(testutil::WaitFor([&] { return Shown(y0) == u"ON"; }, 3000)) << "the other elements keep following";
+}
+
 // ---- Pictures ----------------------------------------------------------------------------------
 
 namespace {
@@ -246,3 +268,4 @@ TEST_P(LadderMonitorPictures, TheWindowWithARunningTimer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LadderMonitorPictures, ::testing::Values(2052, 1033));
+
