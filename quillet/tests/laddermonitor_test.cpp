@@ -36,18 +36,9 @@ struct CPaintCounter : QObject {
     }
 };
 
-struct LadderMonitoring : quillettest::ProjectFixture {
-    CNxSimProcess sim;
+struct LadderMonitoring : quillettest::SimProjectFixture {
     CLDView* view = nullptr;
 
-    void TearDown() override
-    {
-        if (frame && frame->IsMonitoring())
-            frame->StopMonitoring();
-        CCommunicater::Destroy();
-        sim.Kill();
-        ProjectFixture::TearDown();
-    }
     // The timer program downloaded and running, its ladder in front of a window on the screen,
     // and F9 given.
     void MonitorTimerProgram()

@@ -19,17 +19,8 @@
 
 namespace {
 
-struct Online : quillettest::ProjectFixture {
-    CNxSimProcess sim;
+struct Online : quillettest::SimProjectFixture {
     CScriptedPrompt& P() { return **prompt; }
-    void TearDown() override
-    {
-        if (frame && frame->IsMonitoring())
-            frame->StopMonitoring();
-        CCommunicater::Destroy();
-        sim.Kill();
-        ProjectFixture::TearDown();
-    }
     bool StartSim() { return g_StartSimOnTcp(sim, "NX40", 3000); }
     // A main program that counts scans in D0 and keeps 5 in D1.
     void CountingProject()

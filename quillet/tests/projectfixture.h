@@ -16,6 +16,7 @@
 #include "mainframe/tests/frametestutil.h"
 #include "platform/testing/testutil.h"
 #include "platform/widgets/modalrunner.h"
+#include "sim/tests/nxsimprocess.h"
 #include <gtest/gtest.h>
 
 void g_RegisterModules(CStrovikApp& app);
@@ -135,6 +136,20 @@ struct ProjectFixture : ProgramFixture {
         return app->GetDataManageCenter()->GetProjectPath() + QStringLiteral("/Release/") + QString::fromLatin1(name);
     }
     CModelTables model;
+};
+
+// A project with nxsim as a process: monitoring ends and the link closes before the simulator
+// and the application go.
+struct SimProjectFixture : ProjectFixture {
+    CNxSimProcess sim;
+    void TearDown() override
+    {
+        if (frame && frame->IsMonitoring())
+            frame->StopMonitoring();
+        CCommunicater::Destroy();
+        sim.Kill();
+        ProjectFixture::TearDown();
+    }
 };
 
 }  // namespace quillettest
