@@ -306,7 +306,6 @@ private:
     void RegisterCompileCommands();
     void RegisterTransferCommands();
     void RegisterPlcCommands();
-    void LeaveOnlineModifyAfterStop();
     tagTransferTraits TransferTraits() const;
     int RunTransfer(const CTransferPlan& plan);
     bool IsCompileStale() const;

@@ -2,12 +2,12 @@
 // and the inverter's errors, the destructive operations behind the confirmation code, and
 // forgetting the passwords remembered on this computer. Each makes one blocking call of the
 // communication library and reports its result in the communication page.
-#include "app/mdidocbase.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/tavrin/communicater.h"
 #include "mainframe/commreport.h"
 #include "mainframe/mainfrm.h"
+#include "mainframe/monitorpanes.h"
 #include "mainframe/plccmds.h"
 #include "mainframe/plcops.h"
 #include "platform/core/prompt.h"
@@ -49,18 +49,13 @@ void CMainFrame::OnStopPlc()
     }
     const long r = Single(emCmdStop);
     if (r == 1 && (online || IsMonitoring()))
-        SetStatusPaneText(ID_INDICATOR_PLC_STATE, g_LoadString(62856));
+        SetStatusPane(ID_INDICATOR_PLC_STATE, g_LoadString(62856), emStatusBad);
     g_ReportCommResult(r, g_LoadString(63034));
+    // Leaving tells the controller (when the model knows the command) and the documents, and
+    // ends the state poll that only the mode needed.
     if (online)
-        LeaveOnlineModifyAfterStop();
+        SetOnlineModify(FALSE);
     m_bPromptOpen = FALSE;
-}
-
-void CMainFrame::LeaveOnlineModifyAfterStop()
-{
-    m_nOnlineModify = 0;
-    for (CMDIDocBase* doc : OpenDocs())
-        doc->SetOnlineModifyMode(FALSE);
 }
 
 void CMainFrame::OnResetPlc()

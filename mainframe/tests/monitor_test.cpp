@@ -375,6 +375,20 @@ TEST_F(MonitorCycle, OnlineModificationOfAModelWithoutItsCommands)
     ASSERT_TRUE(testutil::WaitFor([&] { return !frame->IsOnlineModify(); }, 9000));
     EXPECT_EQ(p.Ids(), std::vector<UINT>{62789});
 
+    // A stop in the mode leaves it without the leave command.
+    ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    p.Clear();
+    p.Answer(IDYES);
+    frame->OnOnlineModify();
+    ASSERT_TRUE(frame->IsOnlineModify());
+    CErrorCenter::Instance()->ClearAllMessage();
+    p.Clear();
+    p.Answer(IDYES);
+    p.Answer(IDYES);
+    ASSERT_TRUE(frame->Router().Route(ID_PLC_STOP));
+    EXPECT_FALSE(frame->IsOnlineModify());
+    EXPECT_EQ(CommPageTexts(), QStringList{g_FormatCommResult(1, QStringLiteral("停止")).text});
+
     // A state that cannot be read drops the mode with 62797 and no command.
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
     p.Clear();
@@ -385,6 +399,53 @@ TEST_F(MonitorCycle, OnlineModificationOfAModelWithoutItsCommands)
     sim.Kill();
     ASSERT_TRUE(testutil::WaitFor([&] { return !frame->IsOnlineModify(); }, 9000));
     EXPECT_EQ(p.Ids(), std::vector<UINT>{62797});
+}
+
+TEST_F(MonitorCycle, StopInOnlineModificationStopsThenLeavesTheMode)
+{
+    nextModel = QStringLiteral("NX40");
+    StartApp();
+    ASSERT_TRUE(StartSim());
+    ASSERT_TRUE(NewProject());
+    OpenWatchDoc({QStringLiteral("D0")});
+    CScriptedPrompt& p = **prompt;
+    const QString stopped = g_FormatCommResult(1, QStringLiteral("停止")).text;
+    const QString left = g_FormatCommResult(1, QStringLiteral("退出在线修改状态")).text;
+    // Without monitoring the mode's state poll ends with it and the panes are cleared; while
+    // monitoring the run-state pane keeps showing the stopped controller.
+    const struct {
+        bool monitoring;
+        const char* pane;
+        int bitmap;
+    } cases[] = {{false, "", emStatusNoBitmap}, {true, "PLC已停止", emStatusBad}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.monitoring ? "monitoring" : "not monitoring");
+        p.Clear();
+        p.Answer(IDYES);
+        p.Answer(IDOK);
+        frame->OnOnlineModify();
+        ASSERT_TRUE(frame->IsOnlineModify());
+        if (c.monitoring && !frame->IsMonitoring()) {
+            ASSERT_TRUE(frame->ReadForceTable());
+            frame->StartMonitoring();
+        }
+        CErrorCenter::Instance()->ClearAllMessage();
+        p.Clear();
+        p.Answer(IDYES);
+        p.Answer(IDYES);
+        ASSERT_TRUE(frame->Router().Route(ID_PLC_STOP));
+        EXPECT_EQ(p.Ids(), (std::vector<UINT>{62853, 63035})) << "no solidify question";
+        EXPECT_EQ(CommPageTexts(), (QStringList{stopped, left})) << "the controller is told after the stop";
+        EXPECT_FALSE(frame->IsOnlineModify());
+        EXPECT_EQ(doc->onlineModes.value(doc->onlineModes.size() - 1), FALSE);
+        EXPECT_FALSE(frame->m_bPromptOpen);
+        EXPECT_EQ(bool(frame->m_bMonitorTimers), c.monitoring) << "the state poll runs only for monitoring";
+        EXPECT_EQ(Pane(ID_INDICATOR_PLC_STATE), QString::fromUtf8(c.pane));
+        EXPECT_EQ(frame->GetStatusPane(ID_INDICATOR_PLC_STATE)->property("bitmap").toInt(), c.bitmap);
+        EnumGCMState state = emGCMStateRun;
+        ASSERT_EQ(CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal), 1);
+        EXPECT_EQ(state, emGCMStateStop);
+    }
 }
 
 // ---- Picture of the status bar while monitoring (written when QUILLET_SCREENSHOT_DIR is set) ----
