@@ -2,12 +2,10 @@
 // and the dialogs they open with its elements.
 #include "app/strovikapp.h"
 #include "editors/ld/lddoc.h"
-#include "editors/ld/ldentry.h"
+#include "editors/ld/ldgrid.h"
 #include "editors/ld/ldview.h"
-#include "extlib/compiler/compiler.h"
 #include "extlib/gorlen/commtypes.h"
 #include "extlib/gorlen/elemoperand.h"
-#include "extlib/gorlen/ldcheckresult.h"
 #include "extlib/queryer/queryer.h"
 #include "mainframe/debugdlg.h"
 #include "mainframe/mainfrm.h"
@@ -24,73 +22,42 @@ IHardwareQueryer* Hardware()
     CStrovikApp* app = AfxGetApp();
     return app ? app->GetHardwareQueryer() : nullptr;
 }
-
-// The data type an operand is watched and written as: bits of the bit areas and of words are
-// BOOL; a register takes the first of INT, DINT and REAL that the instruction accepts there, a
-// timer or counter operand accepting only bits is its contact.
-int NaturalType(const QString& address, unsigned mask)
-{
-    const CSymbolNameParser p(address);
-    const QString reg = p.GetRegName();
-    if (p.GetSymType() == emSymWordBit || reg == u"X" || reg == u"Y" || reg == u"M" || reg == u"S" || reg == u"SM"
-        || reg == u"LM" || mask == emGCMDataBool)
-        return emGCMDataBool;
-    if (mask & (emGCMDataWord | emGCMDataInt))
-        return emGCMDataInt;
-    if (mask & (emGCMDataDWord | emGCMDataDInt))
-        return emGCMDataDInt;
-    if (mask & emGCMDataReal)
-        return emGCMDataReal;
-    return emGCMDataInt;
-}
 }  // namespace
 
-std::unique_ptr<CSoftAddrMap> CLDView::CursorElemMap(BOOL withValues) const
+LDElemPtr CLDView::CursorMonitoredElem() const
 {
     CLDDoc* doc = GetLDDoc();
     if (!doc || !m_pCursor)
         return nullptr;
     const tagCoordinate c = m_pCursor->GetCursor();
     const LDElemPtr e = doc->GetEngine().GetElem(c.nRow, c.nCol);
-    ICompileExecuter* verifier = doc->GetEngine().GetILVerifier();
-    if (!e || !verifier || e->IsBlockComment() || e->m_nType == CLDElement::emHLine || e->m_nType == CLDElement::emVLine)
+    // Until the monitoring cycle has verified a changed text again, the list still names the
+    // old operands: nothing is offered rather than the wrong element.
+    return e && !e->m_bRecheck && !e->GetAddrList().empty() ? e : nullptr;
+}
+
+std::unique_ptr<CSoftAddrMap> CLDView::CursorElemMap() const
+{
+    const LDElemPtr e = CursorMonitoredElem();
+    if (!e)
         return nullptr;
-    // A subroutine call passes its operands on: they are no elements of this rung to set.
-    if (e->m_nType == CLDElement::emAppInstruction && CLDEntryModel::IsCallText(e->GetWholeInstruction()))
-        return nullptr;
-    tagCheckResult r;
-    if (!verifier->Verify(e->GetWholeInstruction(), r, 0, 0) || r.m_lstOperand.isEmpty())
-        return nullptr;
-    // The values as the monitoring cycle read them last.
-    CSoftAddrMap values;
-    if (CMainFrame* frame = Frame(); withValues && frame && frame->GetMonitElemBuffer())
-        frame->GetMonitElemBuffer()->ReadMonitBuf(&values);
     auto map = std::make_unique<CSoftAddrMap>();
-    for (int i = 0; i < r.m_lstOperand.size(); ++i) {
-        tagSoftAddr rec;
-        rec.strAddr = r.m_lstOperand[i];
-        rec.bConstant = r.m_arrOperandClass.value(i, 0) == 1 ? 1 : 0;
-        rec.bExclude = rec.bConstant;  // constants are never offered
-        rec.nDataType = NaturalType(rec.strAddr, r.m_lstDataType.value(i, 0));
-        if (const tagSoftAddr* v = values.Find(CSoftAddrMap::MakeKey(rec.nDataType, g_fChangeAddrBase(rec.strAddr, 8, 10))))
-            rec.strValue = v->strValue;
-        map->SetAt(QString::number(i), rec);
-    }
+    e->AppendToMap(map.get());
     return map;
 }
 
 BOOL CLDView::CanForceOrWriteAtCursor(BOOL bForce) const
 {
-    const auto map = CursorElemMap(FALSE);
+    const LDElemPtr e = CursorMonitoredElem();
     IHardwareQueryer* hw = Hardware();
-    if (!map || !hw)
+    if (!e || e->IsCallIns() || !hw)
         return FALSE;
     CMainFrame* frame = Frame();
     const CForceTable* table = frame ? frame->GetForceTable() : nullptr;
-    for (const auto& [key, rec] : map->GetItems()) {
-        if (rec->bConstant || hw->IsReservedElem(rec->strAddr) || !CanForceOrWrite(rec->strAddr, bForce ? 1 : 0))
+    for (const tagSoftAddr& rec : e->GetAddrList()) {
+        if (rec.bConstant || rec.bExclude || hw->IsReservedElem(rec.strAddr) || !CanForceOrWrite(rec.strAddr, bForce ? 1 : 0))
             continue;
-        if (!bForce || !table || table->CanForce(g_fChangeAddrBase(rec->strAddr, 8, 10), rec->nDataType))
+        if (!bForce || !table || table->CanForce(g_fChangeAddrBase(rec.strAddr, 8, 10), rec.nDataType))
             return TRUE;
     }
     return FALSE;
@@ -98,20 +65,20 @@ BOOL CLDView::CanForceOrWriteAtCursor(BOOL bForce) const
 
 BOOL CLDView::CanUnforceAtCursor() const
 {
-    const auto map = CursorElemMap(FALSE);
+    const LDElemPtr e = CursorMonitoredElem();
     CMainFrame* frame = Frame();
     const CForceTable* table = frame ? frame->GetForceTable() : nullptr;
-    if (!map || !table)
+    if (!e || e->IsCallIns() || !table)
         return FALSE;
-    for (const auto& [key, rec] : map->GetItems())
-        if (!rec->bConstant && table->CanUnforce(g_fChangeAddrBase(rec->strAddr, 8, 10), rec->nDataType))
+    for (const tagSoftAddr& rec : e->GetAddrList())
+        if (!rec.bConstant && !rec.bExclude && table->CanUnforce(g_fChangeAddrBase(rec.strAddr, 8, 10), rec.nDataType))
             return TRUE;
     return FALSE;
 }
 
 void CLDView::EditElementOperands(int mode)
 {
-    const auto map = CursorElemMap(TRUE);
+    const auto map = CursorElemMap();
     if (!map || map->IsEmpty())
         return;
     if (mode == 0) {
@@ -122,13 +89,26 @@ void CLDView::EditElementOperands(int mode)
     g_RunDebugDlg(mode, map.get(), this);
 }
 
+int CLDView::ClickedOperandIndex(std::int64_t x, std::int64_t y) const
+{
+    const LDElemPtr e = CursorMonitoredElem();
+    if (!e)
+        return 0;
+    if (!e->m_bFuncBlock)
+        return std::max(0, e->m_nHitOffset - 1);  // the box's name is its first column
+    // A function block's pins are its operands after the name (operand 0): pin n is operand n.
+    const CLDEditEngine& engine = GetLDDoc()->GetEngine();
+    const std::int64_t left = CLDGrid(engine).Margin() + std::int64_t(e->m_nCol) * CLDGrid::CellWidth();
+    return std::max(0, e->GetMouseIndex(int(x - left), int(y - engine.GetRowTop(e->m_nRow))));
+}
+
 void CLDView::UpdateSetElementDlg(int operandIndex)
 {
     CMainFrame* frame = Frame();
     CDebugNewDlg* dlg = frame ? frame->GetSetElementDlg() : nullptr;
     if (!dlg)
         return;
-    if (const auto map = CursorElemMap(TRUE))
+    if (const auto map = CursorElemMap(); map && !map->IsEmpty())
         dlg->SetElements(map.get(), operandIndex);
 }
 

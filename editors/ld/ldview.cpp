@@ -571,7 +571,7 @@ void CLDView::mousePressEvent(QMouseEvent* event)
         m_bDragging = true;
         m_pCursor->OnLButtonDown(x, y, event->modifiers().testFlag(Qt::ShiftModifier));
         Refresh(FALSE, !m_pCursor->IsMarked(), m_pCursor->IsMarked());
-        UpdateSetElementDlg(0);
+        UpdateSetElementDlg(ClickedOperandIndex(x, y));
     } else if (event->button() == Qt::RightButton) {
         if (m_pCursor->OnRButtonDown(x, y))
             Refresh(FALSE, TRUE, FALSE);

@@ -113,16 +113,20 @@ public:
     void OnFilePrintSetup();
 
     // ---- Write and force (ldforce.cpp) ----
-    // The operands of the element at the cursor keyed "0", "1", ... (constants excluded from
-    // offering), with the values last read when withValues; null for no element, a subroutine
-    // call or an element without operands.
-    std::unique_ptr<CSoftAddrMap> CursorElemMap(BOOL withValues) const;
+    // The element at the cursor with the address list the monitoring cycle verified for its
+    // current text; null otherwise (no element, nothing watched, text changed since).
+    LDElemPtr CursorMonitoredElem() const;
+    // Its address list as the dialogs take it: keyed "0", "1", ... in operand order, constants
+    // excluded from offering, the values and force states of the last read.
+    std::unique_ptr<CSoftAddrMap> CursorElemMap() const;
     BOOL CanForceOrWriteAtCursor(BOOL bForce) const;
     BOOL CanUnforceAtCursor() const;
     // 1 force, 2 write, 3 unforce: the batch dialog for the element; 0: the set-element dialog.
     void EditElementOperands(int mode);
     // While the set-element dialog is open, a click in a rung hands it the element's operands.
     void UpdateSetElementDlg(int operandIndex);
+    // The index of the clicked operand of the element at the cursor (logical point), at least 0.
+    int ClickedOperandIndex(std::int64_t x, std::int64_t y) const;
     // The debug menu's write and force commands; FALSE for other ids.
     BOOL RunForceCommand(UINT id);
 

@@ -230,3 +230,26 @@ bool CanForceOrWrite(const QString& address, int force)
         return reg == u"X" || reg == u"Y" || reg == u"M" || reg == u"S" || reg == u"D" || reg == u"R" || reg == u"W";
     return reg != u"X";
 }
+
+int g_OperandDataType(const QString& address, unsigned typeMask)
+{
+    constexpr unsigned words = emGCMDataWord | emGCMDataInt | emGCMDataDWord | emGCMDataDInt | emGCMDataReal;
+    const CSymbolNameParser p(address);
+    const QString reg = p.GetRegName();
+    const unsigned shape = p.GetSymType();
+    if (shape == emSymWordBit)
+        return emGCMDataBool;
+    if (shape == emSymElem || shape == emSymElemIndexed) {
+        if (reg == u"X" || reg == u"Y" || reg == u"M" || reg == u"S" || reg == u"SM" || reg == u"LM")
+            return emGCMDataBool;
+        if ((reg == u"T" || reg == u"C") && (typeMask & emGCMDataBool) && !(typeMask & words))
+            return emGCMDataBool;
+    }
+    if (typeMask & (emGCMDataWord | emGCMDataInt))
+        return emGCMDataInt;
+    if (typeMask & (emGCMDataDWord | emGCMDataDInt))
+        return emGCMDataDInt;
+    if (typeMask & emGCMDataReal)
+        return emGCMDataReal;
+    return emGCMDataInt;
+}

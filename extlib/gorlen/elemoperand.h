@@ -66,3 +66,9 @@ QString g_fChangeAddrBase(const QString& address, int fromBase, int toBase);
 // terminals: they can be forced, not written. System elements and timer/counter contacts are
 // the controller's own: they are written, never forced. Octal X/Y numbering as on screen.
 bool CanForceOrWrite(const QString& address, int force);
+// The data type an operand is watched, written and forced as (EnumGCMDataType), from its address
+// and the data types its instruction accepts there (the verifier's mask). Elements of the bit
+// areas and bits of words are bits whatever the instruction; a timer or counter is its contact
+// where the instruction takes nothing but bits and its current value otherwise; every other
+// operand takes the first of INT, DINT and REAL that the instruction accepts, INT when none.
+int g_OperandDataType(const QString& address, unsigned typeMask);

@@ -126,7 +126,8 @@ public:
     // Takes the values of a read (map keyed with decimal X/Y numbering) and the force states of
     // the force table (null: none forced); true when a value or force state changed.
     bool GetFromBuffer(const CSoftAddrMap* map, const CForceTable* forces);
-    // Copies the entries a write or force dialog may offer (no constants) into the map.
+    // Appends every entry, in operand order, to the write and force dialogs' map under the next
+    // free keys "0", "1", ...; constants and entries that are no element come excluded.
     void AppendToMap(CSoftAddrMap* map) const;
     bool IsCallIns() const;
     // Whether power entering the element leaves it on the right, from the values of the last

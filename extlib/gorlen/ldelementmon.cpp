@@ -1,30 +1,13 @@
 // What a ladder element watches while the controller is monitored: its operands as element
 // records, their values and force states after each read, and whether it passes power on.
 #include "extlib/gorlen/commtypes.h"
+#include "extlib/gorlen/elemoperand.h"
 #include "extlib/gorlen/ldcheckresult.h"
 #include "extlib/gorlen/ldelement.h"
 #include <cmath>
 #include <optional>
 
 namespace {
-
-// The data type an operand is watched as: a bit where the address names one, otherwise the
-// narrowest register type its instruction allows (verifier masks use the element type bits).
-int WatchType(const QString& address, int mask)
-{
-    CElemAddr a;
-    if ((mask & emGCMDataBool) && CElemAddr::Parse(address, emGCMDataBool, a))
-        return emGCMDataBool;
-    if (CElemAddr::Parse(address, emGCMDataBool, a) && !(mask & (emGCMDataWord | emGCMDataInt | emGCMDataDWord | emGCMDataDInt | emGCMDataReal)))
-        return emGCMDataBool;
-    if (mask & (emGCMDataWord | emGCMDataInt))
-        return emGCMDataInt;
-    if (mask & (emGCMDataDWord | emGCMDataDInt))
-        return emGCMDataDInt;
-    if (mask & emGCMDataReal)
-        return emGCMDataReal;
-    return emGCMDataInt;
-}
 
 // A constant operand's number ("K10", "H1F", "F1.5", "-3"); nothing for anything else.
 std::optional<double> ConstantValue(const QString& text)
@@ -100,7 +83,7 @@ void CLDElement::RecreateAddrList(const tagCheckResult& result, const CGVTList*)
         tagSoftAddr e;
         e.strAddr = result.m_lstOperand[i];
         e.bConstant = result.m_arrOperandClass.value(i, 0) == 1 ? 1 : 0;
-        e.nDataType = WatchType(e.strAddr, result.m_lstDataType.value(i, 0));
+        e.nDataType = g_OperandDataType(e.strAddr, result.m_lstDataType.value(i, 0));
         if (!e.bConstant) {
             // Labels, subroutine names, texts and indexed operands are no element to read.
             CElemAddr parsed;
@@ -154,9 +137,16 @@ void CLDElement::AppendToMap(CSoftAddrMap* map) const
 {
     if (!map)
         return;
-    for (const tagSoftAddr& e : m_lstAddr)
-        if (!e.bConstant && !e.bExclude)
-            map->AddElem(e);
+    // Every operand keeps its place (the next free number as key) so that a clicked operand's
+    // index names its entry; constants go along excluded, the dialogs never offer them.
+    int key = map->GetCount();
+    for (const tagSoftAddr& e : m_lstAddr) {
+        tagSoftAddr rec = e;
+        rec.bExclude = e.bExclude || e.bConstant ? 1 : 0;
+        while (map->Find(QString::number(key)))
+            ++key;
+        map->SetAt(QString::number(key++), rec);
+    }
 }
 
 bool CLDElement::IsCallIns() const

@@ -1,5 +1,6 @@
 // Element operands typed into the tables: their normal forms and refusals against a model's
 // element ranges, the sort key of the address columns and the shapes a variable name must avoid.
+#include "extlib/gorlen/commtypes.h"
 #include "extlib/gorlen/elemoperand.h"
 #include "modelfixture.h"
 #include <QStringList>
@@ -91,4 +92,35 @@ TEST(ElemOperand, NumbersSortKeysAndNames)
     EXPECT_TRUE(g_IsLocalElemRegister("lm5"));
     EXPECT_TRUE(g_IsLocalElemRegister("V0"));
     EXPECT_FALSE(g_IsLocalElemRegister("M5"));
+}
+
+TEST(ElemOperand, TheDataTypeOfAnOperandFollowsItsAreaAndItsInstruction)
+{
+    constexpr unsigned b = emGCMDataBool, i = emGCMDataInt, d = emGCMDataDInt, r = emGCMDataReal;
+    const struct {
+        const char* address;
+        unsigned mask;  // the data types the instruction accepts there
+        int type;
+        const char* what;
+    } cases[] = {
+        {"X17", b, b, "an input contact (octal as on screen)"},
+        {"M0", i, b, "a bit area stays a bit where a word instruction names it (ZRST M0 M10)"},
+        {"SM0", b, b, "a system bit"},
+        {"D100.3", b, b, "a bit of a word"},
+        {"D100.3", i, b, "a bit of a word whatever the instruction"},
+        {"T0", b, b, "a timer contact (LD T0, RST T0)"},
+        {"T0", i, i, "a timer's current value (TMR T0 K10, LD= T0 K5)"},
+        {"T0", b | i | d | r, i, "a subroutine parameter: the current value"},
+        {"C200", d, d, "a 32-bit counter's value"},
+        {"C0", b, b, "a counter contact"},
+        {"D0", b, i, "a register reset by RST is a word, not a bit"},
+        {"D0", i | d | r, i, "the first type the instruction accepts"},
+        {"D0", d, d, "a 32-bit register"},
+        {"D0", r, r, "a real"},
+        {"D0", 0, i, "nothing known: a word"},
+        {"K4M0", i, i, "a bit group is a word"},
+        {"SD30", i, i, "a system register"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(g_OperandDataType(QString::fromLatin1(c.address), c.mask), c.type) << c.address << ": " << c.what;
 }
