@@ -107,6 +107,21 @@ private:
     QStringList m_output;
 };
 
+// Points the communication library at a simulator on a loopback TCP port with a response
+// time-out of timeoutMs (again after CCommunicater::Destroy).
+inline void g_PointLinkAtTcp(quint16 port, int timeoutMs)
+{
+    tagSerialInfo si;
+    si.nIPAddr = 0x0100007F;  // 127.0.0.1
+    si.nTcpPort = port;
+    CCommunicater::SetInterface(emInterfaceEthernet);
+    CCommunicater::SetCommunicatCPPCfg(&si, 0);
+    CCommunicater::SetResponseTimeout(timeoutMs);
+}
+
+// The port of a "listening tcp 127.0.0.1:<port>" line.
+inline quint16 g_ListeningPort(const QString& line) { return quint16(line.section(u':', -1).toUInt()); }
+
 // Starts nxsim of a model on a free loopback TCP port (more arguments in extra) and points the
 // communication library at it with a response time-out of timeoutMs.
 inline bool g_StartSimOnTcp(CNxSimProcess& sim, const char* model, int timeoutMs, const QStringList& extra = {})
@@ -115,11 +130,6 @@ inline bool g_StartSimOnTcp(CNxSimProcess& sim, const char* model, int timeoutMs
         sim.Start(QStringList{"--model", QString::fromLatin1(model), "--tcp", "127.0.0.1:0"} + extra, 1);
     if (lines.isEmpty())
         return false;
-    tagSerialInfo si;
-    si.nIPAddr = 0x0100007F;  // 127.0.0.1
-    si.nTcpPort = quint16(lines[0].section(u':', -1).toUInt());
-    CCommunicater::SetInterface(emInterfaceEthernet);
-    CCommunicater::SetCommunicatCPPCfg(&si, 0);
-    CCommunicater::SetResponseTimeout(timeoutMs);
+    g_PointLinkAtTcp(g_ListeningPort(lines[0]), timeoutMs);
     return true;
 }

@@ -7,60 +7,30 @@
 #include "mainframe/framesettings.h"
 #include "mainframe/tests/frametestutil.h"
 #include "platform/widgets/modalrunner.h"
+#include "sim/tests/nxsimprocess.h"
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QResource>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
-#include <csignal>
 #include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
 
 namespace {
-// nxsim as a program, ended by its pid.
-class CSimProcess {
-public:
-    ~CSimProcess()
-    {
-        if (m_proc.state() != QProcess::NotRunning) {
-            ::kill(pid_t(m_proc.processId()), SIGKILL);
-            m_proc.waitForFinished(5000);
-        }
-    }
-    // The text behind "listening <kind> " once nxsim is ready.
-    QString Start(const QStringList& args, const QString& kind)
-    {
-        m_proc.setProgram(QStringLiteral(QUILLET_BIN_DIR "/nxsim"));
-        m_proc.setArguments(args);
-        m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_proc.start();
-        if (!m_proc.waitForStarted(10000))
-            return {};
-        QElapsedTimer t;
-        t.start();
-        const QString prefix = QStringLiteral("listening %1 ").arg(kind);
-        while (t.elapsed() < 20000) {
-            if (!m_proc.canReadLine())
-                m_proc.waitForReadyRead(200);
-            while (m_proc.canReadLine()) {
-                const QString l = QString::fromLocal8Bit(m_proc.readLine()).trimmed();
-                if (l.startsWith(prefix))
-                    return l.mid(prefix.size());
-            }
-        }
-        return {};
-    }
-
-private:
-    QProcess m_proc;
-};
+// nxsim as a program; the text behind "listening <kind> " once it is ready.
+QString StartSim(CNxSimProcess& sim, const QStringList& args, const QString& kind)
+{
+    const QString prefix = QStringLiteral("listening %1 ").arg(kind);
+    for (const QString& l : sim.Start(args, 1))
+        if (l.startsWith(prefix))
+            return l.mid(prefix.size());
+    return {};
+}
 
 // A pty whose other end nobody answers: a serial line without a controller.
 struct SilentPty {
@@ -129,8 +99,8 @@ protected:
 
 TEST_F(LinkTest, TcpSuccessWrongPortAndNoController)
 {
-    CSimProcess sim;
-    const QString where = sim.Start({"--model", "NX20", "--tcp", "127.0.0.1:0"}, "tcp");
+    CNxSimProcess sim;
+    const QString where = StartSim(sim, {"--model", "NX20", "--tcp", "127.0.0.1:0"}, "tcp");
     ASSERT_FALSE(where.isEmpty());
     const quint16 port = quint16(where.section(u':', -1).toUInt());
     tagSerialInfo link;
@@ -166,8 +136,8 @@ TEST_F(LinkTest, TcpSuccessWrongPortAndNoController)
 
 TEST_F(LinkTest, PtySuccessWrongDeviceAndNoController)
 {
-    CSimProcess sim;
-    const QString path = sim.Start({"--model", "NX20", "--pty"}, "pty");
+    CNxSimProcess sim;
+    const QString path = StartSim(sim, {"--model", "NX20", "--pty"}, "pty");
     ASSERT_FALSE(path.isEmpty());
     tagSerialInfo link;
     int iface = emInterfaceEthernet;
@@ -204,8 +174,8 @@ TEST_F(LinkTest, PtySuccessWrongDeviceAndNoController)
 
 TEST_F(LinkTest, FrameKeepsTheConfirmedLinkInTheSettingsStore)
 {
-    CSimProcess sim;
-    const QString path = sim.Start({"--model", "NX20", "--pty"}, "pty");
+    CNxSimProcess sim;
+    const QString path = StartSim(sim, {"--model", "NX20", "--pty"}, "pty");
     ASSERT_FALSE(path.isEmpty());
     StartApp();
     app->Services().Provide<ILinkSettingsDialog>(std::make_unique<CLinkSettingsService>());
