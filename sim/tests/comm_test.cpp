@@ -8,19 +8,6 @@
 
 using namespace tavrin;
 
-namespace {
-std::unique_ptr<CSoftAddrMap> OneElem(const QString& addr, int type, const QString& value)
-{
-    auto m = std::make_unique<CSoftAddrMap>();
-    tagSoftAddr r;
-    r.strAddr = addr;
-    r.nDataType = type;
-    r.strValue = value;
-    m->AddElem(r);
-    return m;
-}
-}
-
 // ---- transfers ----------------------------------------------------------------------------
 
 TEST_F(SimTcpTest, DownloadPostsProgressPerBlockAndUploadReturnsTheSameBytes)

@@ -9,19 +9,6 @@
 
 using namespace tavrin;
 
-namespace {
-std::unique_ptr<CSoftAddrMap> OneElem(const QString& addr, int type, const QString& value)
-{
-    auto m = std::make_unique<CSoftAddrMap>();
-    tagSoftAddr r;
-    r.strAddr = addr;
-    r.nDataType = type;
-    r.strValue = value;
-    m->AddElem(r);
-    return m;
-}
-}
-
 // ---- damaged frames -----------------------------------------------------------------------
 
 TEST_F(SimTcpTest, DamagedAnswersGiveErrorResultsAndTheLinkRecovers)

@@ -98,6 +98,18 @@ inline QByteArray Pattern(int size)
     return b;
 }
 
+// A watch/write request of one element.
+inline std::unique_ptr<CSoftAddrMap> OneElem(const QString& addr, int type, const QString& value)
+{
+    auto m = std::make_unique<CSoftAddrMap>();
+    tagSoftAddr r;
+    r.strAddr = addr;
+    r.nDataType = type;
+    r.strValue = value;
+    m->AddElem(r);
+    return m;
+}
+
 inline void UseTcp(quint16 port)
 {
     tagSerialInfo si;
