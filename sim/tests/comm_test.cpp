@@ -298,12 +298,7 @@ TEST_F(SimTcpTest, WriteReadBackForceAndUnforce)
     ASSERT_EQ(CCommunicater::ReadSeriesWordElem("D10", 1, words, emExecuteBlock, emCommandLevelNormal), 1);
     EXPECT_EQ(static_cast<std::int16_t>(words[0]), -5);
     CMonitElemBuffer buf;
-    CSoftAddrMap one;
-    tagSoftAddr d1;
-    d1.strAddr = "D1";
-    d1.nDataType = emGCMDataInt;
-    one.AddElem(d1);
-    buf.WriteMonitBuf(&one, 0);
+    buf.WriteMonitBuf(OneElem("D1", emGCMDataInt, {}).get(), 0);
     ASSERT_EQ(CCommunicater::ReadWatchElemValue(&buf, 0, emExecuteBlock, emCommandLevelBackground), 1);
     CSoftAddrMap forced;
     buf.ReadForcedBuf(&forced);

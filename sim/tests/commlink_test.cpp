@@ -130,12 +130,7 @@ TEST(NxSimSerial, PtyAndUsbLinksAnswerTheFramingTestAndWatchReads)
     EXPECT_EQ(static_cast<unsigned char>(answer[0]), 0x88);  // framing known, 8 data bits, 1 stop bit, no parity
     host.Run([&] { host.Controller().Memory().SetWord(CElemAddr::D, 3, 4242); });
     CMonitElemBuffer buf;
-    CSoftAddrMap m;
-    tagSoftAddr d3;
-    d3.strAddr = "D3";
-    d3.nDataType = emGCMDataInt;
-    m.AddElem(d3);
-    buf.WriteMonitBuf(&m, 0);
+    buf.WriteMonitBuf(OneElem("D3", emGCMDataInt, {}).get(), 0);
     ASSERT_EQ(CCommunicater::ReadWatchElemValue(&buf, 0, emExecuteBlock, emCommandLevelBackground), 1);
     CSoftAddrMap out;
     buf.ReadMonitBuf(&out);

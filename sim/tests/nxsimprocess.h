@@ -107,16 +107,17 @@ private:
     QStringList m_output;
 };
 
-// Points the communication library at a simulator on a loopback TCP port with a response
-// time-out of timeoutMs (again after CCommunicater::Destroy).
-inline void g_PointLinkAtTcp(quint16 port, int timeoutMs)
+// Points the communication library at a simulator on a loopback TCP port (again after
+// CCommunicater::Destroy), with a response time-out of timeoutMs unless it is 0.
+inline void g_PointLinkAtTcp(quint16 port, int timeoutMs = 0)
 {
     tagSerialInfo si;
     si.nIPAddr = 0x0100007F;  // 127.0.0.1
     si.nTcpPort = port;
     CCommunicater::SetInterface(emInterfaceEthernet);
     CCommunicater::SetCommunicatCPPCfg(&si, 0);
-    CCommunicater::SetResponseTimeout(timeoutMs);
+    if (timeoutMs > 0)
+        CCommunicater::SetResponseTimeout(timeoutMs);
 }
 
 // The port of a "listening tcp 127.0.0.1:<port>" line.

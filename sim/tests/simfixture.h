@@ -110,14 +110,7 @@ inline std::unique_ptr<CSoftAddrMap> OneElem(const QString& addr, int type, cons
     return m;
 }
 
-inline void UseTcp(quint16 port)
-{
-    tagSerialInfo si;
-    si.nIPAddr = 0x0100007F;  // 127.0.0.1, first octet in the lowest byte
-    si.nTcpPort = port;
-    CCommunicater::SetInterface(emInterfaceEthernet);
-    CCommunicater::SetCommunicatCPPCfg(&si, 0);
-}
+inline void UseTcp(quint16 port) { g_PointLinkAtTcp(port); }
 
 inline void UsePty(const QString& path)
 {
