@@ -22,16 +22,9 @@
 
 namespace {
 
-struct Transfer : quillettest::ProjectFixture {
+struct Transfer : quillettest::SimProjectFixture {
     using ProjectFixture::Write;
     CScriptedPrompt& P() { return **prompt; }
-    CNxSimProcess sim;
-    void TearDown() override
-    {
-        CCommunicater::Destroy();
-        prompts.property = nullptr;
-        ProjectFixture::TearDown();
-    }
     // The next upload's new project: the folder of that name in the test's folder.
     void UploadInto(const QString& name)
     {
