@@ -41,14 +41,26 @@ function(quillet_module_tests name)
       add_executable(${name}_tests ${tsrcs})
       set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
       target_link_libraries(${name}_tests PRIVATE ${name} ${ARGN} quillet_testmain GTest::gtest GTest::gmock)
-      target_compile_definitions(${name}_tests PRIVATE
-        QUILLET_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-        QUILLET_BIN_DIR="${QUILLET_BIN_DIR}")
+      quillet_test_paths(${name}_tests)
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp;ASAN_OPTIONS=detect_leaks=1"
         DISCOVERY_TIMEOUT 60)
     endif()
   endif()
+endfunction()
+
+# quillet_test_paths(<target>): the folders of platform/testing/testpaths.h for a test program
+# whose data lie in the calling folder's tests/data. Only this one generated source names
+# absolute paths, so every other object of the program is the same in every clone.
+function(quillet_test_paths target)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_paths.cpp)
+  file(CONFIGURE OUTPUT ${out} CONTENT [=[
+#include "platform/testing/testpaths.h"
+QString g_TestDataDir() { return QString::fromUtf8(R"(@CMAKE_CURRENT_SOURCE_DIR@/tests/data)"); }
+QString g_TestBinDir() { return QString::fromUtf8(R"(@QUILLET_BIN_DIR@)"); }
+QString g_SourceRoot() { return QString::fromUtf8(R"(@PROJECT_SOURCE_DIR@)"); }
+]=] @ONLY)
+  target_sources(${target} PRIVATE ${out})
 endfunction()
 
 # quillet_shared_plugin(<name> OUTPUT_DIR dir [DEPS libs...] SOURCES files...)

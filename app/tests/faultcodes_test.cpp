@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "platform/testing/testpaths.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST(SysElemList, RowsByLanguage)
 
 TEST(SysElemList, TableNamesStayInsideTheFolder)
 {
-    const QString config = QStringLiteral(QUILLET_BIN_DIR "/config");
+    const QString config = g_TestBinPath(QStringLiteral("config"));
     EXPECT_EQ(g_SysElemListPath(config, "NX40"), config + "/gvt/NX40.gvt");
     for (const char* bad : {"../NX40", "gvt/NX40", "..", "", "a\\b"})
         EXPECT_TRUE(g_SysElemListPath(config, QString::fromLatin1(bad)).isEmpty()) << bad;
@@ -131,7 +132,7 @@ TEST(SysElemList, TableNamesStayInsideTheFolder)
 
 TEST(SysElemList, InstalledTablesLoad)
 {
-    const QString config = QStringLiteral(QUILLET_BIN_DIR "/config");
+    const QString config = g_TestBinPath(QStringLiteral("config"));
     for (const char* model : {"NX40", "NX46", "NX24", "NX20", "NX60"}) {
         const QVector<tagSysElem> zh = g_LoadSysElemList(g_SysElemListPath(config, QLatin1String(model)), true);
         const QVector<tagSysElem> en = g_LoadSysElemList(g_SysElemListPath(config, QLatin1String(model)), false);

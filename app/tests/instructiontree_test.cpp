@@ -7,6 +7,7 @@
 #include "platform/core/paths.h"
 #include <QSet>
 #include <gtest/gtest.h>
+#include "platform/testing/testpaths.h"
 
 namespace {
 
@@ -266,7 +267,7 @@ TEST_F(InstructionTree, InstalledModelHidesUnpicturedInstructions)
     IHardwareQueryer* hw = nullptr;
     IInstructionQueryer* ins = nullptr;
     IQueryerCreater creater(2052);
-    g_SetProgramFolder(QStringLiteral(QUILLET_BIN_DIR));
+    g_SetProgramFolder(g_TestBinDir());
     if (!creater.CreateGCMQueryer(g_fGetConfigPath() + QStringLiteral("/NX20.so"), hw, ins))
         GTEST_SKIP() << "model libraries not built: " << creater.ErrorString().toStdString();
     queryer = ins;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "platform/testing/testpaths.h"
 
 TEST(Language, LayoutResetKeepsToolbarParametersAndDropsFonts)
 {
@@ -43,10 +44,10 @@ TEST(Language, SelectionWithAndWithoutTheBundle)
 
     // With the bundle: its languages come first, the stored choice selects, a change is kept
     // for the next start only.
-    const QString rcc = QString::fromUtf8(QUILLET_BIN_DIR) + "/languages.rcc";
+    const QString rcc = g_TestBinDir() + "/languages.rcc";
     if (!QFile::exists(rcc))
         GTEST_SKIP() << "languages.rcc not built";
-    g_SetProgramFolder(QString::fromUtf8(QUILLET_BIN_DIR));
+    g_SetProgramFolder(g_TestBinDir());
     CLanguageList::Create();
     list = g_GetLanguageList();
     ASSERT_GE(list->GetCount(), 2);

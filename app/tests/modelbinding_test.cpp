@@ -5,6 +5,7 @@
 #include "platform/core/paths.h"
 
 #include <gtest/gtest.h>
+#include "platform/testing/testpaths.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ TEST(ModelBinding, FailedVerifierCreationIsRetried)
 
 TEST(ModelBinding, BindsTheInstalledModels)
 {
-    g_SetProgramFolder(QStringLiteral(QUILLET_BIN_DIR));
+    g_SetProgramFolder(g_TestBinDir());
     {
         CModelBinding binding;
         const QString nx40 = g_fGetConfigPath() + QStringLiteral("/NX40.so");

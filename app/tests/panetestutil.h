@@ -3,13 +3,14 @@
 #include "platform/core/strings.h"
 #include <QDir>
 #include <gtest/gtest.h>
+#include "platform/testing/testpaths.h"
 
 namespace panetest {
 
 inline void LoadChineseStrings()
 {
     CStringTable zh;
-    const QString path = QDir::cleanPath(QStringLiteral(QUILLET_TEST_DATA "/../../../resources/strings/quillet/2052.tsv"));
+    const QString path = QDir::cleanPath(g_SourcePath(QStringLiteral("resources/strings/quillet/2052.tsv")));
     ASSERT_TRUE(zh.Load(path)) << path.toStdString();
     g_SetStringTables(zh, zh, 2052);
 }

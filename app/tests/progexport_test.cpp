@@ -8,6 +8,7 @@
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/widgets/docview.h"
 #include "platform/widgets/flexgridmodel.h"
+#include "platform/testing/testpaths.h"
 
 using namespace projtest;
 
@@ -66,7 +67,7 @@ TEST_F(ProgLib, LibraryFolderSetting)
 {
     CResourceCenter::Instance()->Remove(QStringLiteral("DefaultExportPath"));
     const QString def = g_GetExportFolder();
-    EXPECT_EQ(def, QStringLiteral(QUILLET_BIN_DIR "/lib/"));
+    EXPECT_EQ(def, g_TestBinPath(QStringLiteral("lib/")));
     EXPECT_EQ(CResourceCenter::Instance()->GetString(QStringLiteral("DefaultExportPath")), def);
     CFlexGridModel grid;
     CImportPrgModel m(grid, nullptr);

@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include "platform/testing/testpaths.h"
 
 using namespace projtest;
 
@@ -205,7 +206,7 @@ TEST_F(ProjServices, StartUpLoadsTheFaultCodesOfTheConfigurationFolder)
     EXPECT_TRUE(app.GetFaultTypeName(150).isEmpty());
     EXPECT_TRUE(prompt->Records().empty());
     app.ExitInstance();
-    g_SetProgramFolder(QStringLiteral(QUILLET_BIN_DIR));
+    g_SetProgramFolder(g_TestBinDir());
 }
 
 TEST(GVTSymbols, LooksUpTheTableOfTheMoment)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <zlib.h>
+#include "platform/testing/testpaths.h"
 
 namespace projtest {
 
@@ -22,7 +23,7 @@ inline void LoadStrings()
 {
     CStringTable zh;
     // The data folder itself need not exist: resolve the path as text.
-    const QString path = QDir::cleanPath(QStringLiteral(QUILLET_TEST_DATA "/../../../resources/strings/quillet/2052.tsv"));
+    const QString path = QDir::cleanPath(g_SourcePath(QStringLiteral("resources/strings/quillet/2052.tsv")));
     EXPECT_TRUE(zh.Load(path)) << path.toStdString();
     g_SetStringTables(zh, zh, 2052);
 }
@@ -111,7 +112,7 @@ struct Fixture : ::testing::Test, IProjectPrompts {
 
     void SetUp() override
     {
-        g_SetProgramFolder(QStringLiteral(QUILLET_BIN_DIR));
+        g_SetProgramFolder(g_TestBinDir());
         LoadStrings();
         nextBase = dir.path();
     }

@@ -20,6 +20,7 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <set>
+#include "platform/testing/testpaths.h"
 
 using namespace frametest;
 
@@ -358,7 +359,7 @@ TEST_F(FrameFixture, EveryMenuAndToolbarCommandReachesAHandler)
         }
     // Both languages hold the same menus.
     CMenuResource en;
-    if (en.Load(QDir::cleanPath(QString::fromUtf8(QUILLET_TEST_DATA "/../../menus/1033.txt")))) {
+    if (en.Load(QDir::cleanPath(g_SourcePath(QStringLiteral("mainframe/menus/1033.txt"))))) {
         ASSERT_EQ(en.Menus().size(), menus.Menus().size());
         for (size_t i = 0; i < en.Menus().size(); ++i)
             EXPECT_TRUE(g_CompareMenus(en.Menus()[i], menus.Menus()[i])) << en.Menus()[i].id;

@@ -25,6 +25,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
+#include "platform/testing/testpaths.h"
 
 namespace frametest {
 
@@ -35,7 +36,7 @@ inline QString PictureFolder(int language, QString& why)
     const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
     if (folder.isEmpty())
         why = QStringLiteral("QUILLET_SCREENSHOT_DIR not set");
-    else if (language == 1033 && !QFile::exists(QString::fromUtf8(QUILLET_BIN_DIR) + QStringLiteral("/languages.rcc")))
+    else if (language == 1033 && !QFile::exists(g_TestBinDir() + QStringLiteral("/languages.rcc")))
         why = QStringLiteral("languages.rcc not built");
     return why.isEmpty() ? folder : QString();
 }
@@ -102,7 +103,7 @@ struct FrameFixture : ::testing::Test {
         CRegistry::DeleteKeyTree(CRegistry::AppKey());
         CResourceCenter::Instance()->Clear();
         CErrorCenter::Instance()->ClearAllMessage();
-        g_SetProgramFolder(QString::fromUtf8(QUILLET_BIN_DIR));
+        g_SetProgramFolder(g_TestBinDir());
         CRuntimeClass::Register(QStringLiteral("CFrameTestDoc"), [] { return static_cast<QObject*>(new CRecordingDoc); });
         prompt = std::make_unique<CScopedScriptedPrompt>();
     }

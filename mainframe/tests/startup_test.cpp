@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "platform/testing/testpaths.h"
 
 namespace {
 struct Startup : ::testing::Test {
@@ -22,7 +23,7 @@ struct Startup : ::testing::Test {
     {
         quillet_InitStringResources();
         CRegistry::DeleteKeyTree(CRegistry::AppKey());
-        g_SetProgramFolder(QString::fromUtf8(QUILLET_BIN_DIR));
+        g_SetProgramFolder(g_TestBinDir());
     }
     void TearDown() override
     {
@@ -51,7 +52,7 @@ TEST_F(Startup, NoArgumentShowsNoProjectMenuAndExitWritesTheSettings)
         EXPECT_EQ(frame->GetMenuId(), 128u);
         EXPECT_TRUE(MenuTitles(frame).contains(QStringLiteral("文件(&F)")));
         EXPECT_EQ(app.GetAppLook(), 32984u);  // first start: the base look, not the default 32986
-        EXPECT_EQ(app.GetHelpFilePath(), QString::fromUtf8(QUILLET_BIN_DIR) + "/NXHelp_CN.chm");
+        EXPECT_EQ(app.GetHelpFilePath(), g_TestBinDir() + "/NXHelp_CN.chm");
         EXPECT_FALSE(app.IsProjectOpen());
         frame->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -127,7 +128,7 @@ TEST_F(Startup, LanguageChangeResetsLayoutAtExit)
 
 TEST_F(Startup, EnglishWhenSelectedAndTheBundleIsPresent)
 {
-    if (!QFile::exists(QString::fromUtf8(QUILLET_BIN_DIR) + "/languages.rcc"))
+    if (!QFile::exists(g_TestBinDir() + "/languages.rcc"))
         GTEST_SKIP() << "languages.rcc not built";
     CRegistry::SetDword(CRegistry::SettingsKey(), "Language", 1033);
     CScopedScriptedPrompt prompt;
@@ -137,7 +138,7 @@ TEST_F(Startup, EnglishWhenSelectedAndTheBundleIsPresent)
     auto* frame = dynamic_cast<CMainFrame*>(app.GetMainFrame());
     EXPECT_TRUE(MenuTitles(frame).contains(QStringLiteral("&File")));
     EXPECT_EQ(g_LoadString(62204).isEmpty(), false);
-    EXPECT_EQ(app.GetHelpFilePath(), QString::fromUtf8(QUILLET_BIN_DIR) + "/NXHelp_EN.chm");
+    EXPECT_EQ(app.GetHelpFilePath(), g_TestBinDir() + "/NXHelp_EN.chm");
     delete frame;
     app.SetMainFrame(nullptr);
     app.ExitInstance();

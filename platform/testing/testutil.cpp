@@ -15,9 +15,4 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs)
     }
     return true;
 }
-
-QString DataPath(const char* dataDir, const QString& name)
-{
-    return QString::fromUtf8(dataDir) + QLatin1Char('/') + name;
-}
 }

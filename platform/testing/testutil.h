@@ -6,8 +6,6 @@
 namespace testutil {
 // Processes posted events until pred() is true or the timeout elapses; returns pred().
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
-// Path of a file in the calling module's tests/data folder.
-QString DataPath(const char* dataDir, const QString& name);
 }
 
 #include <ostream>

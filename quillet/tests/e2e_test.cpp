@@ -2,6 +2,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "platform/testing/testpaths.h"
 
 // The environment as a program: a project that cannot be opened ends start-up with its message.
 TEST(Quillet, UnreadableProjectEndsWithPromptLineAndFailureStatus)
@@ -13,7 +14,7 @@ TEST(Quillet, UnreadableProjectEndsWithPromptLineAndFailureStatus)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("XDG_CONFIG_HOME", home.path());
     p.setProcessEnvironment(env);
-    p.start(QString::fromUtf8(QUILLET_BIN_DIR) + "/quillet", {"/tmp/not-a-project.tprj"});
+    p.start(g_TestBinDir() + "/quillet", {"/tmp/not-a-project.tprj"});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString err = QString::fromUtf8(p.readAllStandardError());
     EXPECT_NE(p.exitCode(), 0);

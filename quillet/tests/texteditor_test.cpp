@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include "platform/testing/testpaths.h"
 
 void g_RegisterModules(CStrovikApp& app);
 
@@ -88,7 +89,7 @@ struct TextEditors : ::testing::Test {
         CRegistry::SetDword(CRegistry::SettingsKey(), "Language", DWORD(language));
         CResourceCenter::Instance()->Clear();
         CErrorCenter::Instance()->ClearAllMessage();
-        g_SetProgramFolder(QString::fromUtf8(QUILLET_BIN_DIR));
+        g_SetProgramFolder(g_TestBinDir());
         prompt = std::make_unique<CScopedScriptedPrompt>();
         app = std::make_unique<CStrovikApp>();
         g_RegisterModules(*app);
@@ -261,7 +262,7 @@ TEST_F(TextEditors, Screenshots)
         GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
     QDir().mkpath(folder);
     for (int language : {2052, 1033}) {
-        if (language == 1033 && !QFile::exists(QString::fromUtf8(QUILLET_BIN_DIR) + "/languages.rcc"))
+        if (language == 1033 && !QFile::exists(g_TestBinDir() + "/languages.rcc"))
             continue;
         Start(language);
         CResourceCenter::Instance()->SetInt(QStringLiteral("bLineNumber"), 1);

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include "platform/testing/testpaths.h"
 
 #ifndef QUILLET_STRINGS_DIR
 #error "QUILLET_STRINGS_DIR must name the folder of the string tables"
@@ -205,7 +206,7 @@ TEST(DialogTexts, BundledTableTranslatesEveryLineAtRunTime)
     // The runtime reader and the table's own lines must agree: a line the reader would skip or
     // split differently would leave its dialog in Chinese.
     quillet_InitStringResources();
-    const QString bundle = QStringLiteral(QUILLET_BIN_DIR "/languages.rcc");
+    const QString bundle = g_TestBinPath(QStringLiteral("languages.rcc"));
     ASSERT_TRUE(QFile::exists(bundle)) << bundle.toStdString();
     ASSERT_TRUE(QResource::registerResource(bundle));
     const DialogTable t = LoadDialogTable();

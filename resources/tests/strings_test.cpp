@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include "platform/testing/testpaths.h"
 
 #ifndef QUILLET_STRINGS_DIR
 #error "QUILLET_STRINGS_DIR must name the folder of the string tables"
@@ -198,7 +199,7 @@ TEST(StringResources, ChineseIsCompiledInAndEnglishIsNot)
 TEST(StringResources, LanguageBundleOffersEnglish)
 {
     quillet_InitStringResources();
-    const QString bundle = QStringLiteral(QUILLET_BIN_DIR "/languages.rcc");
+    const QString bundle = g_TestBinPath(QStringLiteral("languages.rcc"));
     ASSERT_TRUE(QFile::exists(bundle)) << bundle.toStdString();
     ASSERT_TRUE(QResource::registerResource(bundle));
 

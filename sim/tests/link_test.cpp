@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <csignal>
+#include "platform/testing/testpaths.h"
 
 namespace {
 enum class Link { Tcp, Pty };
@@ -154,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Links, NxSimProcessTest, ::testing::Values(Link::Tcp, L
 TEST(NxSimProgram, RefusesRemoteAddressesUnlessAllowed)
 {
     QProcess p;
-    p.start(QStringLiteral(QUILLET_BIN_DIR) + QStringLiteral("/nxsim"), {"--tcp", "0.0.0.0:0"});
+    p.start(g_TestBinDir() + QStringLiteral("/nxsim"), {"--tcp", "0.0.0.0:0"});
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_NE(p.exitCode(), 0);
     EXPECT_TRUE(p.readAllStandardOutput().contains("--allow-remote"));
@@ -165,7 +166,7 @@ namespace {
 int RunBatch(const QStringList& args, QStringList& lines)
 {
     QProcess p;
-    p.start(QStringLiteral(QUILLET_BIN_DIR) + QStringLiteral("/nxsim"), args);
+    p.start(g_TestBinDir() + QStringLiteral("/nxsim"), args);
     if (!p.waitForFinished(30000))
         return -1;
     lines = QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <functional>
 #include <sys/prctl.h>
+#include "platform/testing/testpaths.h"
 
 // nxsim as a separate program, ended by its pid. It dies with the test program, and reports
 // its memory and processor time from /proc.
@@ -21,7 +22,7 @@ public:
     // Starts nxsim and waits for its "listening ..." lines; returns them.
     QStringList Start(const QStringList& args, int expectedLines)
     {
-        m_proc.setProgram(QStringLiteral(QUILLET_BIN_DIR) + QStringLiteral("/nxsim"));
+        m_proc.setProgram(g_TestBinDir() + QStringLiteral("/nxsim"));
         m_proc.setArguments(args);
         m_proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_proc.setProcessEnvironment(m_env);

@@ -15,6 +15,7 @@
 #include "tables/tabledocs.h"
 #include <QResource>
 #include <gtest/gtest.h>
+#include "platform/testing/testpaths.h"
 
 class CTestTableEnv : public CTableEnv {
 public:
@@ -22,7 +23,7 @@ public:
     {
         quillet_InitStringResources();
         g_SetStringLanguage(QStringLiteral("quillet"), 2052);
-        g_SetProgramFolder(QStringLiteral(QUILLET_BIN_DIR));
+        g_SetProgramFolder(g_TestBinDir());
         IQueryerCreater creater;
         creater.CreateGCMQueryer(g_fGetConfigPath() + u'/' + QString::fromLatin1(model) + QStringLiteral(".so"), hw, ins);
     }
@@ -75,7 +76,7 @@ inline void TypeInto(CFlexGridModel& g, int row, int col, const QString& text)
 template <class Body>
 void ForEachLanguage(Body body)
 {
-    const bool english = QResource::registerResource(QStringLiteral(QUILLET_BIN_DIR "/languages.rcc"));
+    const bool english = QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc")));
     for (int language : {2052, 1033}) {
         if (language == 1033 && !english)
             continue;

@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
+#include "platform/testing/testpaths.h"
 
 namespace {
 // nxsim as a program; the text behind "listening <kind> " once it is ready.
@@ -226,7 +227,7 @@ TEST_P(LinkScreens, Dialog)
         GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
     const int language = GetParam();
     quillet_InitStringResources();
-    const QString bundle = QStringLiteral(QUILLET_BIN_DIR "/languages.rcc");
+    const QString bundle = g_TestBinPath(QStringLiteral("languages.rcc"));
     if (language == 1033 && !QResource::registerResource(bundle))
         GTEST_SKIP() << "languages.rcc not built";
     g_SetStringLanguage(QStringLiteral("quillet"), language);

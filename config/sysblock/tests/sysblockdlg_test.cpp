@@ -18,6 +18,7 @@
 #include <QResource>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include "platform/testing/testpaths.h"
 
 using R = tagSysBlockInfo;
 
@@ -148,7 +149,7 @@ TEST_P(SysBlockScreens, EveryPage)
         GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
     const int language = GetParam();
     quillet_InitStringResources();
-    const QString bundle = QStringLiteral(QUILLET_BIN_DIR "/languages.rcc");
+    const QString bundle = g_TestBinPath(QStringLiteral("languages.rcc"));
     if (language == 1033 && !QResource::registerResource(bundle))
         GTEST_SKIP() << "languages.rcc not built";
     g_SetStringLanguage(QStringLiteral("quillet"), language);

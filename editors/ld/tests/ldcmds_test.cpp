@@ -40,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTextItem>
 #include <gtest/gtest.h>
+#include "platform/testing/testpaths.h"
 
 using namespace ldtest;
 
@@ -48,11 +49,11 @@ namespace {
 void UseLanguage(int language)
 {
     CStringTable table;
-    const QString path = QDir::cleanPath(QStringLiteral(QUILLET_TEST_DATA "/../../../../resources/strings/quillet/%1.tsv").arg(language));
+    const QString path = QDir::cleanPath(g_SourcePath(QStringLiteral("resources/strings/quillet/%1.tsv")).arg(language));
     EXPECT_TRUE(table.Load(path)) << path.toStdString();
     CStringTable dialogs;
     if (language == 1033)
-        dialogs.Load(QDir::cleanPath(QStringLiteral(QUILLET_TEST_DATA "/../../../../resources/strings/quillet/1033.dialogs.tsv")));
+        dialogs.Load(QDir::cleanPath(g_SourcePath(QStringLiteral("resources/strings/quillet/1033.dialogs.tsv"))));
     g_SetStringTables(table, table, language);
 }
 
@@ -69,7 +70,7 @@ struct CmdFixture {
     CLDView* view = new CLDView;
     explicit CmdFixture(const char* model = "NX20", int language = 2052)
     {
-        g_SetProgramFolder(QStringLiteral(QUILLET_BIN_DIR));
+        g_SetProgramFolder(g_TestBinDir());
         if (language == 2052)
             UseLanguage(2052);
         else
@@ -725,7 +726,7 @@ TEST_P(LDPictures, DialogsAndPrintPreview)
         GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
     const int language = GetParam();
     if (language == 1033)
-        ASSERT_TRUE(QResource::registerResource(QStringLiteral(QUILLET_BIN_DIR "/languages.rcc")));
+        ASSERT_TRUE(QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc"))));
     g_OperandKindNames[0].clear();
     g_OperandKindNames[23].clear();
     CallFixture f(language);
@@ -778,7 +779,7 @@ TEST_P(LDPictures, DialogsAndPrintPreview)
     g_OperandKindNames[0].clear();
     g_OperandKindNames[23].clear();
     if (language == 1033)
-        QResource::unregisterResource(QStringLiteral(QUILLET_BIN_DIR "/languages.rcc"));
+        QResource::unregisterResource(g_TestBinPath(QStringLiteral("languages.rcc")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LDPictures, ::testing::Values(2052, 1033));

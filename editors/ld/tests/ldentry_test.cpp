@@ -11,6 +11,7 @@
 #include "platform/core/strings.h"
 #include <QDir>
 #include <gtest/gtest.h>
+#include "platform/testing/testpaths.h"
 
 using namespace ldtest;
 
@@ -21,9 +22,9 @@ struct Model {
     ~Model() { g_SetStringTables({}, {}); }
     Model()
     {
-        g_SetProgramFolder(QStringLiteral(QUILLET_BIN_DIR));
+        g_SetProgramFolder(g_TestBinDir());
         CStringTable zh;
-        EXPECT_TRUE(zh.Load(QDir::cleanPath(QStringLiteral(QUILLET_TEST_DATA "/../../../../resources/strings/quillet/2052.tsv"))));
+        EXPECT_TRUE(zh.Load(QDir::cleanPath(g_SourcePath(QStringLiteral("resources/strings/quillet/2052.tsv")))));
         g_SetStringTables(zh, zh, 2052);
         EXPECT_TRUE(app.CreateModelQueryers(g_fGetConfigPath() + QStringLiteral("/NX20.so")));
     }

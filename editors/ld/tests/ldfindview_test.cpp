@@ -11,6 +11,7 @@
 #include "platform/core/prompt.h"
 #include <QApplication>
 #include <gtest/gtest.h>
+#include "platform/testing/testpaths.h"
 
 using namespace ldtest;
 
@@ -37,7 +38,7 @@ struct LadderFind : ::testing::Test {
 
     void SetUp() override
     {
-        g_SetProgramFolder(QStringLiteral(QUILLET_BIN_DIR));
+        g_SetProgramFolder(g_TestBinDir());
         ASSERT_TRUE(app.CreateModelQueryers(g_fGetConfigPath() + QStringLiteral("/NX20.so")));
         app.SetMainFrame(&frame);
         // X0 -| MOV K1 D10 |   X1 -( Y0 )   X10 -| MOV D10 D11 |

@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 #include <map>
+#include "platform/testing/testpaths.h"
 
 
 TEST(LDForceRules, EachCommandOverTheStatesThatMatter)
@@ -70,7 +71,7 @@ struct ForceView : ::testing::Test {
     CMonitElemBuffer buffer;
     void SetUp() override
     {
-        g_SetProgramFolder(QStringLiteral(QUILLET_BIN_DIR));
+        g_SetProgramFolder(g_TestBinDir());
         ASSERT_TRUE(app.CreateModelQueryers(g_fGetConfigPath() + QStringLiteral("/NX20.so")));
         frame = new CMainFrame;
         app.SetMainFrame(frame);

@@ -28,6 +28,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <map>
+#include "platform/testing/testpaths.h"
 
 using namespace ldtest;
 
@@ -45,7 +46,7 @@ struct CMonFrame : CMainFrameServices {
 void UseLanguage(int language)
 {
     CStringTable table;
-    const QString path = QDir::cleanPath(QStringLiteral(QUILLET_TEST_DATA "/../../../../resources/strings/quillet/%1.tsv").arg(language));
+    const QString path = QDir::cleanPath(g_SourcePath(QStringLiteral("resources/strings/quillet/%1.tsv")).arg(language));
     EXPECT_TRUE(table.Load(path)) << path.toStdString();
     g_SetStringTables(table, table, language);
 }
@@ -99,7 +100,7 @@ struct Monitored {
     CLDView* view = nullptr;
     explicit Monitored(const QString& ladder, QSize size = {1200, 600})
     {
-        g_SetProgramFolder(QStringLiteral(QUILLET_BIN_DIR));
+        g_SetProgramFolder(g_TestBinDir());
         UseLanguage(2052);
         EXPECT_TRUE(app.CreateModelQueryers(g_fGetConfigPath() + QStringLiteral("/NX20.so")));
         app.SetMainFrame(&frame);

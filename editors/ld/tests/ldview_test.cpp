@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <gtest/gtest.h>
+#include "platform/testing/testpaths.h"
 
 using namespace ldtest;
 
@@ -57,7 +58,7 @@ void MouseClick(QWidget* w, const QPoint& p)
 void UseLanguage(int language)
 {
     CStringTable table;
-    const QString path = QDir::cleanPath(QStringLiteral(QUILLET_TEST_DATA "/../../../../resources/strings/quillet/%1.tsv").arg(language));
+    const QString path = QDir::cleanPath(g_SourcePath(QStringLiteral("resources/strings/quillet/%1.tsv")).arg(language));
     EXPECT_TRUE(table.Load(path)) << path.toStdString();
     g_SetStringTables(table, table, language);
 }
@@ -70,7 +71,7 @@ struct ViewFixture {
     CLDView* view = new CLDView;
     ViewFixture()
     {
-        g_SetProgramFolder(QStringLiteral(QUILLET_BIN_DIR));
+        g_SetProgramFolder(g_TestBinDir());
         UseLanguage(2052);
         EXPECT_TRUE(app.CreateModelQueryers(g_fGetConfigPath() + QStringLiteral("/NX20.so")));
         view->SetDocument(&doc);

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 #include <ostream>
+#include "platform/testing/testpaths.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -23,7 +24,7 @@ struct Model {
     explicit Model(const char* name = "NX20")
     {
         // Model libraries load only from the installation's configuration folder.
-        g_SetProgramFolder(QStringLiteral(QUILLET_BIN_DIR));
+        g_SetProgramFolder(g_TestBinDir());
         IQueryerCreater creater;
         creater.CreateGCMQueryer(g_fGetConfigPath() + u'/' + QString::fromLatin1(name) + QStringLiteral(".so"), hw, ins);
         if (!hw || !ins)

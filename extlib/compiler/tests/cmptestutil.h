@@ -9,6 +9,7 @@
 #include <QSet>
 #include <map>
 #include <memory>
+#include "platform/testing/testpaths.h"
 
 namespace cmptest {
 
@@ -25,7 +26,7 @@ struct Model {
         name = QString::fromLatin1(model);
         code = codes.at(name);
         // Model libraries load only from the installation's configuration folder.
-        g_SetProgramFolder(QStringLiteral(QUILLET_BIN_DIR));
+        g_SetProgramFolder(g_TestBinDir());
         IQueryerCreater creater;
         creater.CreateGCMQueryer(g_fGetConfigPath() + u'/' + name + QStringLiteral(".so"), hw, ins);
         tables.Load(ins, hw);

@@ -3,6 +3,7 @@
 #include "extlib/queryer/queryer.h"
 #include "platform/core/paths.h"
 #include <gtest/gtest.h>
+#include "platform/testing/testpaths.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ struct Models {
     explicit Models(const char* model)
     {
         // Model libraries load only from the installation's configuration folder.
-        g_SetProgramFolder(QStringLiteral(QUILLET_BIN_DIR));
+        g_SetProgramFolder(g_TestBinDir());
         IQueryerCreater creater;
         creater.CreateGCMQueryer(g_fGetConfigPath() + u'/' + QString::fromLatin1(model) + QStringLiteral(".so"), hw, ins);
     }

@@ -2,6 +2,7 @@
 // The queryers of an installed model library of the build, released at the end of the scope.
 #include "extlib/queryer/queryer.h"
 #include "platform/core/paths.h"
+#include "platform/testing/testpaths.h"
 
 struct ModelQueryers {
     IHardwareQueryer* hw = nullptr;
@@ -9,7 +10,7 @@ struct ModelQueryers {
     explicit ModelQueryers(const char* model)
     {
         // Model libraries load only from the installation's configuration folder.
-        g_SetProgramFolder(QStringLiteral(QUILLET_BIN_DIR));
+        g_SetProgramFolder(g_TestBinDir());
         IQueryerCreater creater;
         creater.CreateGCMQueryer(g_fGetConfigPath() + u'/' + QString::fromLatin1(model) + QStringLiteral(".so"), hw, ins);
     }

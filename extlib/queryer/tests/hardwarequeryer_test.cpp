@@ -3,6 +3,7 @@
 #include "queryertestutil.h"
 
 #include <pugixml.hpp>
+#include "platform/testing/testpaths.h"
 
 using namespace qtest;
 
@@ -41,7 +42,7 @@ TEST(HardwareQueryerInstall, SupportedQuerySkipsLibrariesThatAreNoModels)
     EXPECT_EQ(list[1].nCode, 100);
     // A folder outside the installation yields nothing, even with model libraries in it.
     QList<tagGcmLib> outside;
-    creater.SupportedQuery(QStringLiteral(QUILLET_BIN_DIR "/config"), outside, 2);
+    creater.SupportedQuery(g_TestBinPath(QStringLiteral("config")), outside, 2);
     EXPECT_TRUE(outside.isEmpty());
 }
 

@@ -2,6 +2,7 @@
 #include "extlib/queryer/modellibrary.h"
 #include "platform/core/library.h"
 #include "queryertestutil.h"
+#include "platform/testing/testpaths.h"
 
 using namespace qtest;
 
@@ -115,7 +116,7 @@ TEST(ModelLibraryDamaged, LoadsOnlyByAbsolutePathFromTheConfigurationFolder)
     EXPECT_FALSE(g_ReadModelLibrary(QStringLiteral("NX20.so"), 2052, MODEL_READ_IDENTIFIER, t, error));
     EXPECT_FALSE(g_ReadModelLibrary(QStringLiteral("config/NX20.so"), 2052, MODEL_READ_IDENTIFIER, t, error));
     // The build's own library exists but lies outside this installation's configuration folder.
-    EXPECT_FALSE(g_ReadModelLibrary(QStringLiteral(QUILLET_BIN_DIR "/config/NX20.so"), 2052, MODEL_READ_IDENTIFIER, t, error));
+    EXPECT_FALSE(g_ReadModelLibrary(g_TestBinPath(QStringLiteral("config/NX20.so")), 2052, MODEL_READ_IDENTIFIER, t, error));
     EXPECT_FALSE(g_ReadModelLibrary(install.Config() + QStringLiteral("/../config/NX20.so.missing"), 2052,
                                     MODEL_READ_IDENTIFIER, t, error));
     EXPECT_FALSE(g_ReadModelLibrary(install.Path("queryer_fixture_noexports"), 2052, MODEL_READ_IDENTIFIER, t, error));

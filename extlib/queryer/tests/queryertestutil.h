@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "platform/testing/testpaths.h"
 
 namespace qtest {
 
@@ -30,7 +31,7 @@ public:
         QDir(m_dir.path()).mkpath(QStringLiteral("config"));
         m_config = m_dir.path() + QStringLiteral("/config");
         for (const QString& m : models)
-            Copy(QStringLiteral(QUILLET_BIN_DIR "/config/") + m + QStringLiteral(".so"), m + QStringLiteral(".so"));
+            Copy(g_TestBinPath(QStringLiteral("config/")) + m + QStringLiteral(".so"), m + QStringLiteral(".so"));
         for (const QString& f : fixtures)
             Copy(QStringLiteral(QUERYER_FIXTURE_DIR "/") + f + QStringLiteral(".so"), f + QStringLiteral(".so"));
         m_folder = std::make_unique<ScopedProgramFolder>(m_dir.path());
@@ -70,7 +71,7 @@ struct ModelQueryers {
 
 class InstalledModels : public ::testing::Test {
 protected:
-    ScopedProgramFolder m_folder{QStringLiteral(QUILLET_BIN_DIR)};
+    ScopedProgramFolder m_folder{g_TestBinDir()};
 };
 
 } // namespace qtest

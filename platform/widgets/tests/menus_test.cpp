@@ -6,9 +6,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <gtest/gtest.h>
+#include "platform/testing/testpaths.h"
 
 namespace {
-QString Data(const char* name) { return QStringLiteral(QUILLET_TEST_DATA "/") + QString::fromUtf8(name); }
+QString Data(const char* name) { return g_TestDataPath(QString::fromUtf8(name)); }
 
 CMenuNode ParseOne(const char* text)
 {
