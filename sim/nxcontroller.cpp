@@ -431,13 +431,19 @@ std::uint16_t CNxController::PwdChallenge(NxSession& s, PayloadReader& rd, Paylo
 
 std::uint16_t CNxController::PwdCheck(NxSession& s, PayloadReader& rd, PayloadWriter&)
 {
-    return m_passwords.Check(s, rd);
+    const std::uint16_t st = m_passwords.Check(s, rd);
+    // A wrong answer counts towards the lockout also after a restart.
+    if (st == kResMismatch)
+        SaveState();
+    else if (st == kResOk)
+        MarkDirty();
+    return st;
 }
 
 std::uint16_t CNxController::PwdSet(NxSession& s, PayloadReader& rd, PayloadWriter&)
 {
     const std::uint16_t st = m_passwords.Set(s, rd, m_sessions);
-    if (st == kResOk)
+    if (st == kResOk || st == kResMismatch)
         SaveState();
     return st;
 }
@@ -657,6 +663,7 @@ bool CNxController::SaveState()
     st.memory = m_store.memory;
     st.card = m_store.card;
     st.passwords = m_passwords.Keys();
+    st.passwordFailures = m_passwords.Failures();
     st.uploadAllowed = m_uploadAllowed;
     st.clockOffsetMs = m_clockOffsetMs;
     g_NxCopyAreas(m_mem, st);
@@ -697,6 +704,7 @@ bool CNxController::LoadState(const QString& path, QString* error)
     m_store.memory = st.memory;
     m_store.card = st.card;
     m_passwords.Restore(std::move(st.passwords));
+    m_passwords.RestoreFailures(st.passwordFailures);
     m_uploadAllowed = st.uploadAllowed;
     m_clockOffsetMs = st.clockOffsetMs;
     g_NxRestoreAreas(st, m_mem);
