@@ -71,6 +71,7 @@ TEST(ExecFlowTest, RunErrorsStopTheProgramWithTheirCodeAndStep)
         {"division by zero", "LD SM0\nMOV K1 D0\nDIV D0 D1 D2\nEND", 103, 5},
         {"index beyond the range", "LD SM0\nMOV K9000 Z0\nMOV K1 D0Z0\nEND", 107, 5},
         {"loops nested too deep", "FOR K2\nFOR K2\nFOR K2\nFOR K2\nFOR K2\nFOR K2\nNEXT\nNEXT\nNEXT\nNEXT\nNEXT\nNEXT\nEND", 105, 10},
+        {"a jump into a loop body", "LD SM0\nCJ K1\nFOR K2\nLBL K1\nNEXT\nEND", 105, 8},
         {"no END", "LD SM0\nOUT Y0", 101, 2},
         {"a local variable beyond its frame", "LD SM0\nCALL \"S0\"\nEND\nPROGRAM SUB 0 S0 words=2\nLD SM0\nDMOV K70000 #d1\nSRET", 102, 2},
         {"watchdog", "FOR K30000\nFOR K30000\nNEXT\nNEXT\nEND", 10, -1},
