@@ -305,3 +305,22 @@ TEST(ChartSerie, PathPointsKeepArrivalOrderAndHitTestFindsTheNearest)
     serie->SetVisible(false);
     EXPECT_EQ(serie->HitTestPoint(at(80, 80), &onLine), -1);
 }
+
+TEST(ChartSerie, LongSeriesAreWalkedSideBySideIntoTheirOwnCurves)
+{
+    // Long enough for their walks to run on several threads.
+    SamplingChart c;
+    CChartLineSerie* other = c.chart.AddLineSeries();
+    c.serie->SetColour(QColor(200, 0, 0));
+    other->SetColour(QColor(0, 0, 200));
+    for (int i = 0; i <= 250000; ++i) {
+        c.serie->AddPoint(i, 4000);
+        other->AddPoint(i, -4000);
+    }
+    c.time->SetMinMax(0, 250000);
+    const int x = (c.chart.PlotRect().left + c.chart.PlotRect().right) / 2;
+    EXPECT_EQ(c.chart.GetImage().pixelColor(x, c.value->ValueToPixel(4000)), QColor(200, 0, 0));
+    EXPECT_EQ(c.chart.GetImage().pixelColor(x, c.value->ValueToPixel(-4000)), QColor(0, 0, 200));
+    EXPECT_EQ(c.serie->BuildPolyline().front().y(), c.value->ValueToPixel(4000));
+    EXPECT_EQ(other->BuildPolyline().front().y(), c.value->ValueToPixel(-4000));
+}
