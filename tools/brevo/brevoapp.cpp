@@ -1,10 +1,9 @@
 #include "tools/brevo/brevoapp.h"
 #include "platform/core/registry.h"
 #include "platform/core/strings.h"
+#include "platform/core/uilanguage.h"
 #include "platform/widgets/modalrunner.h"
 #include "tools/brevo/brevodlg.h"
-
-#include <QLocale>
 
 static void InitBrevoResource()
 {
@@ -33,25 +32,10 @@ DWORD CBrevoApp::StoredLanguage()
     return CRegistry::GetDword(CRegistry::SettingsKey(), QStringLiteral("Language"), 0);
 }
 
-DWORD CBrevoApp::SystemLanguage()
-{
-    const QLocale sys = QLocale::system();
-    // The C locale states no preference: the suite's own language applies.
-    if (sys.language() == QLocale::C)
-        return 2052;
-    const QStringList ui = sys.uiLanguages();
-    const QLocale l = ui.isEmpty() ? sys : QLocale(ui.first());
-    switch (l.language()) {
-    case QLocale::Chinese: return l.territory() == QLocale::Taiwan || l.territory() == QLocale::HongKong ? 1028 : 2052;
-    case QLocale::Russian: return 1049;
-    default: return 1033;
-    }
-}
-
 DWORD CBrevoApp::ApplyLanguage()
 {
     InitResources();
-    const DWORD language = ChooseLanguage(StoredLanguage(), SystemLanguage());
+    const DWORD language = ChooseLanguage(StoredLanguage(), g_UserDefaultUILanguage());
     g_SetStringLanguage(QStringLiteral("brevo"), int(language), 2052);
     return language;
 }

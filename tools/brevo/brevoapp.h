@@ -12,7 +12,6 @@ public:
     static DWORD ChooseLanguage(DWORD stored, DWORD system);
     // The environment's stored language setting, 0 when there is none.
     static DWORD StoredLanguage();
-    static DWORD SystemLanguage();
     // Applies the language to the string tables and returns it.
     static DWORD ApplyLanguage();
 
