@@ -10,7 +10,6 @@
 #include "platform/testing/testutil.h"
 #include <QTemporaryDir>
 
-using namespace simlink;
 
 TEST(NxSimEndlessScan, TheLinkAnswersAndStopAndTerminationEndTheScan)
 {
@@ -26,13 +25,13 @@ TEST(NxSimEndlessScan, TheLinkAnswersAndStopAndTerminationEndTheScan)
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
 
     // Inside the one scan the loop counts on, and every read is answered.
-    const int first = WatchValue("D0", emGCMDataInt).toInt();
-    EXPECT_TRUE(testutil::WaitFor([&] { return WatchValue("D0", emGCMDataInt).toInt() != first; }));
+    const int first = simlink::WatchValue("D0", emGCMDataInt).toInt();
+    EXPECT_TRUE(testutil::WaitFor([&] { return simlink::WatchValue("D0", emGCMDataInt).toInt() != first; }));
     tagGCMInfo info;
     ASSERT_EQ(CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal), 1);
     EXPECT_EQ(info.wRunState, 1);
-    ASSERT_TRUE(WriteValue("D100", emGCMDataInt, QStringLiteral("77")));
-    EXPECT_EQ(WatchValue("D100", emGCMDataInt), "77");
+    ASSERT_TRUE(simlink::WriteValue("D100", emGCMDataInt, QStringLiteral("77")));
+    EXPECT_EQ(simlink::WatchValue("D100", emGCMDataInt), "77");
 
     // STOP ends the scan without a fault: the loop no longer counts.
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdStop, 0, emExecuteBlock, emCommandLevelNormal), 1);
@@ -40,15 +39,15 @@ TEST(NxSimEndlessScan, TheLinkAnswersAndStopAndTerminationEndTheScan)
     EXPECT_TRUE(testutil::WaitFor([&] {
         return CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal) == 1 && st == emGCMStateStop;
     }));
-    const QString stopped = WatchValue("D0", emGCMDataInt);
-    EXPECT_EQ(WatchValue("D0", emGCMDataInt), stopped);
+    const QString stopped = simlink::WatchValue("D0", emGCMDataInt);
+    EXPECT_EQ(simlink::WatchValue("D0", emGCMDataInt), stopped);
     ASSERT_EQ(CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal), 1);
     EXPECT_EQ(info.wRunState, 0);
     EXPECT_EQ(info.wSysErrCode, 0);
 
     // Running again; a termination signal ends nxsim in the middle of the scan, state saved.
     ASSERT_TRUE(testutil::WaitFor([] { return CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal) == 1; }));
-    EXPECT_TRUE(testutil::WaitFor([&] { return WatchValue("D0", emGCMDataInt) != stopped; }));
+    EXPECT_TRUE(testutil::WaitFor([&] { return simlink::WatchValue("D0", emGCMDataInt) != stopped; }));
     CCommunicater::Destroy();
     sim.Terminate();
     EXPECT_EQ(sim.WaitExit(20000), 0);
