@@ -2,14 +2,13 @@
 // link keeps answering, STOP ends the scan, a termination signal ends nxsim with its state
 // saved; a standard-input fault code beyond 16 bits is refused.
 #include "cmpfixture.h"
-#include "simfixture.h"
 #include "platform/core/fileio.h"
+#include "platform/testing/testutil.h"
 #include "sim/nxmemory.h"
 #include "sim/nxstatefile.h"
 #include "sim/tests/linkvalues.h"
-#include "platform/testing/testutil.h"
+#include "simfixture.h"
 #include <QTemporaryDir>
-
 
 TEST(NxSimEndlessScan, TheLinkAnswersAndStopAndTerminationEndTheScan)
 {
@@ -36,9 +35,8 @@ TEST(NxSimEndlessScan, TheLinkAnswersAndStopAndTerminationEndTheScan)
     // STOP ends the scan without a fault: the loop no longer counts.
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdStop, 0, emExecuteBlock, emCommandLevelNormal), 1);
     EnumGCMState st = emGCMStateRun;
-    EXPECT_TRUE(testutil::WaitFor([&] {
-        return CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal) == 1 && st == emGCMStateStop;
-    }));
+    EXPECT_TRUE(testutil::WaitFor(
+        [&] { return CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal) == 1 && st == emGCMStateStop; }));
     const QString stopped = simlink::WatchValue("D0", emGCMDataInt);
     EXPECT_EQ(simlink::WatchValue("D0", emGCMDataInt), stopped);
     ASSERT_EQ(CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal), 1);
@@ -46,7 +44,8 @@ TEST(NxSimEndlessScan, TheLinkAnswersAndStopAndTerminationEndTheScan)
     EXPECT_EQ(info.wSysErrCode, 0);
 
     // Running again; a termination signal ends nxsim in the middle of the scan, state saved.
-    ASSERT_TRUE(testutil::WaitFor([] { return CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal) == 1; }));
+    ASSERT_TRUE(
+        testutil::WaitFor([] { return CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal) == 1; }));
     EXPECT_TRUE(testutil::WaitFor([&] { return simlink::WatchValue("D0", emGCMDataInt) != stopped; }));
     CCommunicater::Destroy();
     sim.Terminate();
