@@ -89,6 +89,29 @@ TEST_F(MonitorSimTest, SamplingDrawsCurvesAtTheGrantedPeriodAndSurvivesADroppedL
     EXPECT_GE(d0->GetPointsCount(), n);  // the data received so far stay
 }
 
+TEST_F(MonitorSimTest, TheTriggerHidesEverythingBeforeItsCondition)
+{
+    chart::CChart chart;
+    CSequenceModel model(link, chart, dir.path() + "/");
+    model.m_interface = emInterfaceEthernet;
+    model.AddChannel(tagOscilloElem{"D3", 0, emGCMDataInt, 0});
+    model.AddChannel(tagOscilloElem{"D4", 0, emGCMDataInt, 0});
+    model.SetTrigger(1, 1, 3, "300");  // D4 >= 300
+    model.m_period = 5;
+    model.OnRun();
+    ASSERT_TRUE(model.IsRunning());
+    Spin(400);
+    EXPECT_EQ(model.Serie(0)->GetPointsCount(), 0u);
+    model.m_writeAddress = "D4";
+    model.m_writeValue = "300";
+    model.OnWrite();
+    ASSERT_TRUE(testutil::WaitFor([&] { return model.Serie(1)->GetPointsCount() > 10; }));
+    model.OnRun();
+    EXPECT_EQ(model.Serie(1)->GetY(0), 300);
+    EXPECT_GT(model.Serie(1)->GetX(0), 300);  // the records before the write were dropped
+    EXPECT_EQ(model.Serie(0)->GetPointsCount(), model.Serie(1)->GetPointsCount());
+}
+
 TEST_F(MonitorSimTest, ADrivenCircleShowsAsAPathInThePlaneXY)
 {
     chart::CChart chart;
