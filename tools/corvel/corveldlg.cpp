@@ -1,5 +1,4 @@
 #include "tools/corvel/corveldlg.h"
-#include "config/link/commsettingdlg.h"
 #include "platform/chart/chartctrl.h"
 #include "platform/chart/chartserie.h"
 #include "platform/chart/samplingaxes.h"
@@ -42,9 +41,9 @@ CCorvelDlg::CCorvelDlg(CMonitorApp& app, IOscilloLink& link, QWidget* parent) : 
     m_chart = new chart::CChartCtrl(this);
     m_model = std::make_unique<CSequenceModel>(link, *m_chart, app.UserFolder());
     m_model->SetView(this);
-    m_model->Link().SetInterface(EnumInterfaceType(m_model->m_interface));
     BuildControls();
     SetupGrid();
+    m_grid->installEventFilter(this);
     m_chart->SetMouseMoveCallback([this] { UpdateHoverTip(); });
     m_chart->setMouseTracking(true);
     ShowFields();
@@ -99,18 +98,10 @@ void CCorvelDlg::BuildControls()
     fields->addWidget(m_division, 1, 1);
     right->addLayout(fields);
 
-    auto* write = new QGroupBox(g_DialogText(QStringLiteral("元件写入")), this);
-    auto* wl = new QGridLayout(write);
-    m_address = new QLineEdit(write);
-    m_value = new QLineEdit(write);
-    m_type = new QComboBox(write);
-    m_type->addItems({QStringLiteral("BOOL"), QStringLiteral("INT"), QStringLiteral("DINT"), QStringLiteral("REAL")});
-    wl->addWidget(new QLabel(g_DialogText(QStringLiteral("地址：")), write), 0, 0);
-    wl->addWidget(m_address, 0, 1);
-    wl->addWidget(new QLabel(g_DialogText(QStringLiteral("值：")), write), 1, 0);
-    wl->addWidget(m_value, 1, 1);
-    wl->addWidget(m_type, 2, 1);
-    right->addWidget(write);
+    m_write = new CElemWriteBox(*m_model, this);
+    m_buttons[IDC_WRITE] = m_write->WriteButton();
+    right->addWidget(m_write);
+    right->addSpacing(6);
     const auto addButton = [&](int id, const QString& text, QLayout* into) {
         auto* b = new QPushButton(text, this);
         b->setAutoDefault(false);
@@ -118,9 +109,6 @@ void CCorvelDlg::BuildControls()
         into->addWidget(b);
         return b;
     };
-    addButton(IDC_WRITE, g_DialogText(QStringLiteral("写入")), wl);
-    wl->addWidget(m_buttons[IDC_WRITE], 3, 1);
-    right->addSpacing(6);
     addButton(IDC_CLEAR, g_DialogText(QStringLiteral("清除轨迹")), right);
     addButton(IDC_EXPORT, g_DialogText(QStringLiteral("导出数据")), right);
     addButton(IDC_IMPORT, g_DialogText(QStringLiteral("导入数据")), right);
@@ -141,10 +129,6 @@ void CCorvelDlg::BuildControls()
     });
     connect(m_period, &QLineEdit::editingFinished, this, [this] { TakePeriod(); });
     connect(m_division, &QLineEdit::editingFinished, this, [this] { TakeDivision(); });
-    connect(m_buttons[IDC_WRITE], &QPushButton::clicked, this, [this] {
-        TakeWriteFields();
-        m_model->OnWrite();
-    });
     connect(m_buttons[IDC_CLEAR], &QPushButton::clicked, this, [this] { m_model->OnClearTracks(); });
     connect(m_buttons[IDC_EXPORT], &QPushButton::clicked, this, [this] {
         CWaitCursor wait;
@@ -172,6 +156,7 @@ void CCorvelDlg::SetupGrid()
     g.SetFixedRows(1);
     g.SetFixedCols(0);
     g.SetColumnTitles(g_LoadString(143));
+    g.SetCols(CSequenceModel::kGridCols);  // the last columns have no title
     g.SetEditable(CFlexGridModel::EditKbdMouse);
     for (int c = 4; c <= 11; ++c)
         g.SetColAlignment(c, CFlexGridModel::AlignRightCenter);
@@ -181,23 +166,31 @@ void CCorvelDlg::SetupGrid()
         if (row >= 1 && col == 4)
             m_grid->Grid().SetTextMatrix(row, col, m_model->SetChannelScale(row - 1, m_grid->Grid().TextMatrix(row, col)));
     };
-    m_grid->setMinimumHeight(m_grid->DefaultRowHeight() * 7 + 4);
-    m_grid->setMaximumHeight(m_grid->DefaultRowHeight() * 7 + 4);
+    m_grid->setFixedHeight(m_grid->DefaultRowHeight() * 7 + 2 * m_grid->frameWidth() + 6);
     ChannelsChanged();
 }
 
 void CCorvelDlg::ApplyColumnWidths()
 {
-    const int width = m_grid->viewport()->width();
+    // The grid's inner width is known before its viewport follows a resize.
+    const int width = m_grid->contentsRect().width() - 2;
     for (int c = 0; c < CSequenceModel::kGridCols; ++c)
         m_grid->Grid().SetColWidth(c, int(width * kColumnFractions[c]) * CFlexGridModel::kTwipsPerPixel);
+    m_grid->Grid().SetLeftCol(0);
     m_grid->SyncLayout();
+}
+
+bool CCorvelDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    // The columns keep their shares of the grid's width.
+    if (watched == m_grid && event->type() == QEvent::Resize)
+        ApplyColumnWidths();
+    return QDialog::eventFilter(watched, event);
 }
 
 void CCorvelDlg::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    ApplyColumnWidths();
     ReadoutsChanged();
 }
 
@@ -219,9 +212,7 @@ void CCorvelDlg::ShowFields()
     m_division->setText(QString::number(m_model->m_division));
     m_measure->setChecked(m_model->m_measure);
     m_adaptive->setChecked(m_model->m_adaptive);
-    m_address->setText(m_model->m_writeAddress);
-    m_value->setText(m_model->m_writeValue);
-    m_type->setCurrentIndex(m_model->m_writeTypeIndex);
+    m_write->Show();
     m_showing = false;
 }
 
@@ -263,10 +254,7 @@ void CCorvelDlg::UpdateHoverTip()
 {
     const QPoint p = m_chart->GetLastMousePos();
     const QString tip = m_model->HoverTip(p.x());
-    if (tip.isEmpty())
-        QToolTip::hideText();
-    else
-        QToolTip::showText(m_chart->mapToGlobal(p + QPoint(12, 12)), QString(tip).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), m_chart);
+    g_ShowHoverTip(m_chart, p, tip);
 }
 
 // ---- fields ------------------------------------------------------------------------------------
@@ -279,12 +267,6 @@ void CCorvelDlg::TakePeriod()
 
 void CCorvelDlg::TakeDivision() { m_model->SetDivision(g_LeadingInteger(m_division->text())); }
 
-void CCorvelDlg::TakeWriteFields()
-{
-    m_model->m_writeAddress = m_address->text();
-    m_model->m_writeValue = m_value->text();
-    m_model->m_writeTypeIndex = m_type->currentIndex();
-}
 
 void CCorvelDlg::keyPressEvent(QKeyEvent* event)
 {
@@ -293,9 +275,8 @@ void CCorvelDlg::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (m_division->hasFocus()) {
             TakeDivision();
-        } else if (m_value->hasFocus()) {
-            TakeWriteFields();
-            m_model->OnWrite();
+        } else if (m_write->ValueEdit()->hasFocus()) {
+            m_write->Write();
         }
         return;
     }
@@ -335,30 +316,12 @@ void CCorvelDlg::OnTrigger()
         m_model->SetTrigger(dlg.m_enabled, dlg.m_channel, dlg.m_condition, dlg.m_value);
 }
 
-void CCorvelDlg::OnCommunicate()
-{
-    if (m_model->IsRunning())
-        return;
-    CCommLibrary lib;
-    tagSerialInfo link = m_model->m_serialInfo;
-    int connected = 0, iface = m_model->m_interface;
-    CCommSettingDlg dlg(lib, &link, &connected, &iface);
-    if (g_RunModal(dlg) == QDialog::Accepted) {
-        m_model->m_serialInfo = link;
-        m_model->m_interface = iface;
-    }
-    m_model->ApplyLink(false);
-}
+void CCorvelDlg::OnCommunicate() { g_EditMonitorLink(*m_model, this); }
 
 void CCorvelDlg::OnLanguage()
 {
-    CLanguageDlg dlg(m_app, 165, this);
-    if (g_RunModal(dlg) != QDialog::Accepted || !dlg.Model().Changed())
-        return;
-    if (AfxMessageBox(166, MB_YESNO | MB_ICONQUESTION) == IDYES) {
-        m_app.RequestRestart();
+    if (g_SwitchMonitorLanguage(m_app, 165, 166, this))
         reject();
-    }
 }
 
 void CCorvelDlg::OnCacheSize()

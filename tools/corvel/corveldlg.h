@@ -4,10 +4,13 @@
 #include "tools/monitorcore/sequencemodel.h"
 #include "tools/monitorcore/monitorlang.h"
 #include <QDialog>
+#include <map>
+#include <memory>
 
 namespace chart {
 class CChartCtrl;
 }
+class CElemWriteBox;
 class CFlexGrid;
 class QCheckBox;
 class QComboBox;
@@ -50,6 +53,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
@@ -57,7 +61,6 @@ private:
     void ApplyColumnWidths();
     void TakePeriod();
     void TakeDivision();
-    void TakeWriteFields();
     void UpdateHoverTip();
 
     CMonitorApp& m_app;
@@ -69,9 +72,7 @@ private:
     QCheckBox* m_adaptive = nullptr;
     QLineEdit* m_period = nullptr;
     QLineEdit* m_division = nullptr;
-    QLineEdit* m_address = nullptr;
-    QLineEdit* m_value = nullptr;
-    QComboBox* m_type = nullptr;
+    CElemWriteBox* m_write = nullptr;
     std::map<int, QPushButton*> m_buttons;
     bool m_showing = false;
 };

@@ -1,5 +1,4 @@
 #include "tools/dravin/dravindlg.h"
-#include "config/link/commsettingdlg.h"
 #include "platform/chart/chartctrl.h"
 #include "platform/chart/chartserie.h"
 #include "platform/core/prompt.h"
@@ -41,6 +40,7 @@ CDravinDlg::CDravinDlg(CMonitorApp& app, IOscilloLink& link, QWidget* parent) : 
     m_model->SetView(this);
     BuildControls();
     SetupGrid();
+    m_grid->installEventFilter(this);
     m_chart->SetMouseMoveCallback([this] { UpdateHoverTip(); });
     m_chart->setMouseTracking(true);
     ShowFields();
@@ -111,22 +111,9 @@ void CDravinDlg::BuildControls()
     al->addWidget(reset);
     right->addWidget(axisBox);
 
-    auto* write = new QGroupBox(g_DialogText(QStringLiteral("元件写入")), this);
-    auto* wl = new QGridLayout(write);
-    m_address = new QLineEdit(write);
-    m_value = new QLineEdit(write);
-    m_type = new QComboBox(write);
-    m_type->addItems({QStringLiteral("BOOL"), QStringLiteral("INT"), QStringLiteral("DINT"), QStringLiteral("REAL")});
-    wl->addWidget(new QLabel(g_DialogText(QStringLiteral("地址：")), write), 0, 0);
-    wl->addWidget(m_address, 0, 1);
-    wl->addWidget(new QLabel(g_DialogText(QStringLiteral("值：")), write), 1, 0);
-    wl->addWidget(m_value, 1, 1);
-    wl->addWidget(m_type, 2, 1);
-    auto* writeButton = new QPushButton(g_DialogText(QStringLiteral("写入")), write);
-    writeButton->setAutoDefault(false);
-    m_buttons[IDC_WRITE] = writeButton;
-    wl->addWidget(writeButton, 3, 1);
-    right->addWidget(write);
+    m_write = new CElemWriteBox(*m_model, this);
+    m_buttons[IDC_WRITE] = m_write->WriteButton();
+    right->addWidget(m_write);
     const auto addButton = [&](int id, const QString& text) {
         auto* b = new QPushButton(text, this);
         b->setAutoDefault(false);
@@ -153,10 +140,6 @@ void CDravinDlg::BuildControls()
     });
     connect(reset, &QPushButton::clicked, this, [this] { m_model->FitRange(true); });
     connect(m_period, &QLineEdit::editingFinished, this, [this] { TakePeriod(); });
-    connect(writeButton, &QPushButton::clicked, this, [this] {
-        TakeWriteFields();
-        m_model->OnWrite();
-    });
     connect(m_buttons[IDC_CLEAR], &QPushButton::clicked, this, [this] { m_model->OnClearTrack(); });
     connect(m_buttons[IDC_EXPORT], &QPushButton::clicked, this, [this] {
         CWaitCursor wait;
@@ -182,6 +165,7 @@ void CDravinDlg::SetupGrid()
     g.SetFixedRows(1);
     g.SetFixedCols(0);
     g.SetColumnTitles(g_LoadString(131));
+    g.SetCols(kTrackGridCols);  // the last columns have no title
     g.SetEditable(CFlexGridModel::EditKbdMouse);
     for (int c = 0; c < 5; ++c)
         g.SetColAlignment(c, CFlexGridModel::AlignLeftCenter);
@@ -191,22 +175,31 @@ void CDravinDlg::SetupGrid()
         if (row >= 1 && (col == 3 || col == 4))
             m_model->SetAxisLimit(row - 1, col == 4, m_grid->Grid().TextMatrix(row, col));
     };
-    m_grid->setFixedHeight(m_grid->DefaultRowHeight() * 4 + 4);
+    m_grid->setFixedHeight(m_grid->DefaultRowHeight() * 9 / 2 + 2 * m_grid->frameWidth() + 4);
     ChannelsChanged();
 }
 
 void CDravinDlg::ApplyColumnWidths()
 {
-    const int width = m_grid->viewport()->width();
+    // The grid's inner width is known before its viewport follows a resize.
+    const int width = m_grid->contentsRect().width() - 2;
     for (int c = 0; c < kTrackGridCols; ++c)
         m_grid->Grid().SetColWidth(c, int(width * kTrackColumnFractions[c]) * CFlexGridModel::kTwipsPerPixel);
+    m_grid->Grid().SetLeftCol(0);
     m_grid->SyncLayout();
+}
+
+bool CDravinDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    // The columns keep their shares of the grid's width.
+    if (watched == m_grid && event->type() == QEvent::Resize)
+        ApplyColumnWidths();
+    return QDialog::eventFilter(watched, event);
 }
 
 void CDravinDlg::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    ApplyColumnWidths();
     m_model->FitRange(false);
 }
 
@@ -226,9 +219,7 @@ void CDravinDlg::ShowFields()
     m_planes[m_model->m_plane]->setChecked(true);
     m_autoAdjust->setChecked(m_model->m_autoAdjust);
     m_equalScale->setChecked(m_model->m_equalScale);
-    m_address->setText(m_model->m_writeAddress);
-    m_value->setText(m_model->m_writeValue);
-    m_type->setCurrentIndex(m_model->m_writeTypeIndex);
+    m_write->Show();
     m_showing = false;
 }
 
@@ -254,10 +245,7 @@ void CDravinDlg::UpdateHoverTip()
 {
     const QPoint p = m_chart->GetLastMousePos();
     const QString tip = m_model->HoverTip(p);
-    if (tip.isEmpty())
-        QToolTip::hideText();
-    else
-        QToolTip::showText(m_chart->mapToGlobal(p + QPoint(12, 12)), QString(tip).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), m_chart);
+    g_ShowHoverTip(m_chart, p, tip);
 }
 
 void CDravinDlg::TakePeriod()
@@ -266,19 +254,12 @@ void CDravinDlg::TakePeriod()
     m_period->setText(QString::number(m_model->m_period));
 }
 
-void CDravinDlg::TakeWriteFields()
-{
-    m_model->m_writeAddress = m_address->text();
-    m_model->m_writeValue = m_value->text();
-    m_model->m_writeTypeIndex = m_type->currentIndex();
-}
 
 void CDravinDlg::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (m_value->hasFocus()) {
-            TakeWriteFields();
-            m_model->OnWrite();
+        if (m_write->ValueEdit()->hasFocus()) {
+            m_write->Write();
         }
         return;
     }
@@ -291,30 +272,12 @@ void CDravinDlg::reject()
     QDialog::reject();
 }
 
-void CDravinDlg::OnCommunicate()
-{
-    if (m_model->IsRunning())
-        return;
-    CCommLibrary lib;
-    tagSerialInfo link = m_model->m_serialInfo;
-    int connected = 0, iface = m_model->m_interface;
-    CCommSettingDlg dlg(lib, &link, &connected, &iface);
-    if (g_RunModal(dlg) == QDialog::Accepted) {
-        m_model->m_serialInfo = link;
-        m_model->m_interface = iface;
-    }
-    m_model->ApplyLink(false);
-}
+void CDravinDlg::OnCommunicate() { g_EditMonitorLink(*m_model, this); }
 
 void CDravinDlg::OnLanguage()
 {
-    CLanguageDlg dlg(m_app, 161, this);
-    if (g_RunModal(dlg) != QDialog::Accepted || !dlg.Model().Changed())
-        return;
-    if (AfxMessageBox(160, MB_YESNO | MB_ICONQUESTION) == IDYES) {
-        m_app.RequestRestart();
+    if (g_SwitchMonitorLanguage(m_app, 161, 160, this))
         reject();
-    }
 }
 
 void CDravinDlg::OnTrackColour()

@@ -5,10 +5,12 @@
 #include "tools/monitorcore/trackmodel.h"
 #include <QDialog>
 #include <map>
+#include <memory>
 
 namespace chart {
 class CChartCtrl;
 }
+class CElemWriteBox;
 class CFlexGrid;
 class QCheckBox;
 class QComboBox;
@@ -43,13 +45,13 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
     void SetupGrid();
     void ApplyColumnWidths();
     void TakePeriod();
-    void TakeWriteFields();
     void UpdateHoverTip();
 
     CMonitorApp& m_app;
@@ -61,9 +63,7 @@ private:
     QRadioButton* m_planes[3] = {};
     QCheckBox* m_autoAdjust = nullptr;
     QCheckBox* m_equalScale = nullptr;
-    QLineEdit* m_address = nullptr;
-    QLineEdit* m_value = nullptr;
-    QComboBox* m_type = nullptr;
+    CElemWriteBox* m_write = nullptr;
     std::map<int, QPushButton*> m_buttons;
     bool m_showing = false;
 };

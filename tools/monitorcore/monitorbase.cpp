@@ -1,6 +1,11 @@
 #include "tools/monitorcore/monitorbase.h"
 #include "platform/core/prompt.h"
+#include "tools/monitorcore/monitorfile.h"
 #include "tools/monitorcore/monitorkit.h"
+#include "platform/core/strings.h"
+#include <QDir>
+#include <QFileInfo>
+#include <cstring>
 #include "tools/monitorcore/monitorlink.h"
 #include <algorithm>
 
@@ -104,4 +109,61 @@ LRESULT CMonitorModelBase::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         LoadStartupFile();
     }
     return 0;
+}
+
+void CMonitorModelBase::ReportSaveFailure(const QString& path)
+{
+    if (m_saveFailureTold)
+        return;
+    m_saveFailureTold = true;
+    AfxMessageBox(g_FormatString(m_ids.saveFailed, {QDir::toNativeSeparators(path)}), MB_ICONEXCLAMATION, m_ids.saveFailed);
+}
+
+bool CMonitorModelBase::SaveAtClose()
+{
+    if (SaveBinary(SettingsPath()))
+        return true;
+    ReportSaveFailure(SettingsPath());
+    return false;
+}
+
+void CMonitorModelBase::AdoptLink(int iface, const tagSerialInfo& link, bool confirmPeer)
+{
+    const bool differs = iface != m_interface || std::memcmp(&link, &m_serialInfo, sizeof link) != 0;
+    if (confirmPeer && differs &&
+        AfxMessageBox(g_FormatString(m_ids.peer, {g_LinkText(iface, link)}), MB_YESNO | MB_ICONQUESTION, m_ids.peer) != IDYES)
+        return;
+    m_interface = iface;
+    m_serialInfo = link;
+}
+
+void CMonitorModelBase::OnExport()
+{
+    if (m_running)
+        return;
+    if (!HasChannels()) {
+        AfxMessageBox(m_ids.noChannel);
+        return;
+    }
+    const QString name = QString::fromLatin1(m_ids.filterName);
+    const QString filter = QStringLiteral("%1(*.csv);;%1(*.data)").arg(name);
+    const QString path = g_PromptSaveFile(QString(), filter, QStringLiteral("data"), g_TimestampName());
+    if (path.isEmpty())
+        return;
+    if (QFileInfo::exists(path) && AfxMessageBox(m_ids.exists, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    const bool ok = g_IsDataPath(path) ? SaveBinary(path) : ExportCsvFile(path);
+    AfxMessageBox(ok ? m_ids.exported : m_ids.exportFailed, ok ? MB_ICONINFORMATION : MB_ICONEXCLAMATION);
+}
+
+void CMonitorModelBase::OnImport()
+{
+    if (m_running)
+        return;
+    const QString name = QString::fromLatin1(m_ids.filterName);
+    const QString path = g_PromptOpenFile(QString(), QStringLiteral("%1(*.csv);;%1(*.data)").arg(name));
+    if (path.isEmpty())
+        return;
+    const bool ok = g_IsDataPath(path) ? LoadBinary(path, true) : ImportCsvFile(path);
+    AfxMessageBox(ok ? m_ids.imported : m_ids.importFailed, ok ? MB_ICONINFORMATION : MB_ICONEXCLAMATION);
 }

@@ -30,6 +30,10 @@ public:
     // The programs number their messages differently.
     struct MessageIds {
         UINT noChannel, setupFailed, runFailed, readFailed, writeFailed;
+        // Export and import: file exists, exported, export failed, imported, import failed;
+        // a save that failed; the question whether to take a file's link.
+        UINT exists, exported, exportFailed, imported, importFailed, saveFailed, peer;
+        const char* filterName;  // "Sequence Data"
     };
     CMonitorModelBase(IOscilloLink& link, const MessageIds& ids);
     ~CMonitorModelBase() override;
@@ -64,6 +68,14 @@ public:
 
     bool m_maximized = false;
 
+    // "Export Data" and "Import Data" with their dialogs and messages: a path whose last four
+    // characters are "data" (exact case) is the binary form, any other CSV.
+    void OnExport();
+    void OnImport();
+    // The save when the window has closed; a failure is reported once.
+    bool SaveAtClose();
+    virtual QString SettingsPath() const = 0;
+
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     // Posts the deferred load of the settings file (the window's last initialisation step).
     void PostInitialLoad();
@@ -76,6 +88,17 @@ protected:
     virtual void ConsumeBlock(tagOscilloData& block) = 0;
     // The deferred load at start-up.
     virtual void LoadStartupFile() = 0;
+    // The file forms of the program.
+    virtual bool SaveBinary(const QString& path) const = 0;
+    virtual bool LoadBinary(const QString& path, bool confirmPeer) = 0;
+    virtual bool ExportCsvFile(const QString& path) const = 0;
+    virtual bool ImportCsvFile(const QString& path) = 0;
+    virtual bool HasChannels() const { return true; }
+    // A failed save is told once per window.
+    void ReportSaveFailure(const QString& path);
+    // Takes the link read from a file; with confirmPeer a link other than the present one is
+    // shown and taken only when the user agrees.
+    void AdoptLink(int iface, const tagSerialInfo& link, bool confirmPeer);
     // The granted period differs from the requested one.
     void ShowGrantedPeriod();
     void Notify(void (IMonitorView::*what)());
@@ -85,4 +108,5 @@ protected:
     IMonitorView* m_view = nullptr;
     bool m_running = false;
     MessageIds m_ids;
+    bool m_saveFailureTold = false;
 };

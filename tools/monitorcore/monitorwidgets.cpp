@@ -3,12 +3,17 @@
 #include "platform/core/strings.h"
 #include "platform/widgets/modalrunner.h"
 #include "platform/widgets/qtprompt.h"
+#include "config/link/commsettingdlg.h"
 #include "extlib/tavrin/communicater.h"
+#include "platform/core/prompt.h"
+#include "tools/monitorcore/monitorbase.h"
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QToolTip>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -20,6 +25,7 @@
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <numbers>
 
 QPixmap g_GridPicture(EGridPicture picture, qreal dpr)
 {
@@ -43,7 +49,7 @@ QPixmap g_GridPicture(EGridPicture picture, qreal dpr)
     case EGridPicture::Gear: {
         QPainterPath gear;
         for (int i = 0; i < 16; ++i) {
-            const double a = i * M_PI / 8, r = (i % 2) ? 5.0 : 7.0;
+            const double a = i * std::numbers::pi / 8, r = (i % 2) ? 5.0 : 7.0;
             const QPointF pt(8 + r * std::cos(a), 8 + r * std::sin(a));
             i ? gear.lineTo(pt) : gear.moveTo(pt);
         }
@@ -206,6 +212,76 @@ void CLanguageDlg::accept()
     m_model.m_sel = m_list->currentIndex();
     m_model.OnOK();
     QDialog::accept();
+}
+
+// ---- the main windows' shared parts ------------------------------------------------------------
+
+CElemWriteBox::CElemWriteBox(CMonitorModelBase& model, QWidget* parent)
+    : QGroupBox(g_DialogText(QStringLiteral("元件写入")), parent), m_model(model)
+{
+    auto* lay = new QGridLayout(this);
+    m_address = new QLineEdit(this);
+    m_value = new QLineEdit(this);
+    m_type = new QComboBox(this);
+    m_type->addItems({QStringLiteral("BOOL"), QStringLiteral("INT"), QStringLiteral("DINT"), QStringLiteral("REAL")});
+    m_write = new QPushButton(g_DialogText(QStringLiteral("写入")), this);
+    m_write->setAutoDefault(false);
+    lay->addWidget(new QLabel(g_DialogText(QStringLiteral("地址：")), this), 0, 0);
+    lay->addWidget(m_address, 0, 1);
+    lay->addWidget(new QLabel(g_DialogText(QStringLiteral("值：")), this), 1, 0);
+    lay->addWidget(m_value, 1, 1);
+    lay->addWidget(m_type, 2, 1);
+    lay->addWidget(m_write, 3, 1);
+    connect(m_write, &QPushButton::clicked, this, [this] { Write(); });
+}
+
+void CElemWriteBox::Show()
+{
+    m_address->setText(m_model.m_writeAddress);
+    m_value->setText(m_model.m_writeValue);
+    m_type->setCurrentIndex(m_model.m_writeTypeIndex);
+}
+
+void CElemWriteBox::Write()
+{
+    m_model.m_writeAddress = m_address->text();
+    m_model.m_writeValue = m_value->text();
+    m_model.m_writeTypeIndex = m_type->currentIndex();
+    m_model.OnWrite();
+}
+
+void g_EditMonitorLink(CMonitorModelBase& model, QWidget* parent)
+{
+    if (model.IsRunning())
+        return;
+    CCommLibrary lib;
+    tagSerialInfo link = model.m_serialInfo;
+    int connected = 0, iface = model.m_interface;
+    CCommSettingDlg dlg(lib, &link, &connected, &iface, QString(), parent);
+    if (g_RunModal(dlg) == QDialog::Accepted) {
+        model.m_serialInfo = link;
+        model.m_interface = iface;
+    }
+    model.ApplyLink(false);
+}
+
+bool g_SwitchMonitorLanguage(CMonitorApp& app, UINT failId, UINT restartId, QWidget* parent)
+{
+    CLanguageDlg dlg(app, failId, parent);
+    if (g_RunModal(dlg) != QDialog::Accepted || !dlg.Model().Changed())
+        return false;
+    if (AfxMessageBox(restartId, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+    app.RequestRestart();
+    return true;
+}
+
+void g_ShowHoverTip(QWidget* over, const QPoint& at, const QString& text)
+{
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(over->mapToGlobal(at + QPoint(12, 12)), QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), over);
 }
 
 // ---- the program -------------------------------------------------------------------------------

@@ -4,8 +4,10 @@
 #include "tools/monitorcore/elemselectmodel.h"
 #include "tools/monitorcore/monitorlang.h"
 #include <QDialog>
+#include <QGroupBox>
 #include <QPixmap>
 
+class CMonitorModelBase;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -58,6 +60,35 @@ private:
     CLanguageModel m_model;
     QComboBox* m_list;
 };
+
+// The "Element Write" group of both windows: address, value, data type and the Write button,
+// which hands the fields to the model and writes.
+class CElemWriteBox : public QGroupBox {
+    Q_OBJECT
+public:
+    CElemWriteBox(CMonitorModelBase& model, QWidget* parent);
+    void Show();
+    // Fields to the model, then its write.
+    void Write();
+    QLineEdit* ValueEdit() const { return m_value; }
+    QPushButton* WriteButton() const { return m_write; }
+
+private:
+    CMonitorModelBase& m_model;
+    QLineEdit* m_address;
+    QLineEdit* m_value;
+    QComboBox* m_type;
+    QPushButton* m_write;
+};
+
+// "Communicate": the link settings dialog on a copy of the model's link; OK keeps it; the
+// library takes the link after the dialog either way.
+void g_EditMonitorLink(CMonitorModelBase& model, QWidget* parent);
+// The language dialog, then the restart question (restartId) when the language changed; true
+// when the window should close for a restart.
+bool g_SwitchMonitorLanguage(CMonitorApp& app, UINT failId, UINT restartId, QWidget* parent);
+// Shows a hover text ("\r\n" lines) beside the mouse over a widget, or hides it when empty.
+void g_ShowHoverTip(QWidget* over, const QPoint& at, const QString& text);
 
 // The start of a program: the string tables, the prompt service, the link library and the
 // passes of the main window. makeAndRun runs one pass (the window modal, then its save).

@@ -159,14 +159,8 @@ bool CSequenceModel::LoadSettings(const QString& path, bool confirmPeer)
     }
     Notify(&IMonitorView::ChannelsChanged);
     Notify(&IMonitorView::ReadoutsChanged);
-    if (linkRead) {
-        const bool differs = iface != m_interface || std::memcmp(&link, &m_serialInfo, sizeof link) != 0;
-        if (!confirmPeer || !differs ||
-            AfxMessageBox(g_FormatString(169, {g_LinkText(iface, link)}), MB_YESNO | MB_ICONQUESTION, 169) == IDYES) {
-            m_interface = iface;
-            m_serialInfo = link;
-        }
-    }
+    if (linkRead)
+        AdoptLink(iface, link, confirmPeer);
     ApplyLink(true);
     if (m_maximized)
         Notify(&IMonitorView::Maximize);
@@ -255,34 +249,4 @@ bool CSequenceModel::ImportCsv(const QString& path)
     ApplyAdaptiveScale();
     Notify(&IMonitorView::ReadoutsChanged);
     return true;
-}
-
-void CSequenceModel::OnExport()
-{
-    if (m_running)
-        return;
-    if (m_channels.isEmpty()) {
-        AfxMessageBox(153);
-        return;
-    }
-    const QString filter = QStringLiteral("Sequence Data(*.csv);;Sequence Data(*.data)");
-    const QString path = g_PromptSaveFile(QString(), filter, QStringLiteral("data"), g_TimestampName());
-    if (path.isEmpty())
-        return;
-    if (QFileInfo::exists(path) && AfxMessageBox(144, MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return;
-    const bool ok = g_IsDataPath(path) ? SaveSettings(path) : ExportCsv(path);
-    AfxMessageBox(ok ? 145 : 146, ok ? MB_ICONINFORMATION : MB_ICONEXCLAMATION);
-}
-
-void CSequenceModel::OnImport()
-{
-    if (m_running)
-        return;
-    const QString filter = QStringLiteral("Sequence Data(*.csv);;Sequence Data(*.data)");
-    const QString path = g_PromptOpenFile(QString(), filter);
-    if (path.isEmpty())
-        return;
-    const bool ok = g_IsDataPath(path) ? LoadSettings(path, true) : ImportCsv(path);
-    AfxMessageBox(ok ? 147 : 148, ok ? MB_ICONINFORMATION : MB_ICONEXCLAMATION);
 }

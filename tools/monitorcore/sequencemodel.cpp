@@ -13,7 +13,7 @@
 #include <cmath>
 
 namespace {
-constexpr CMonitorModelBase::MessageIds kCorvelIds{153, 154, 155, 157, 158};
+constexpr CMonitorModelBase::MessageIds kCorvelIds{153, 154, 155, 157, 158, 144, 145, 146, 147, 148, 168, 169, "Sequence Data"};
 
 // Groups chart changes so that one image rebuild follows them.
 class CRedrawPause {
@@ -451,22 +451,6 @@ void CSequenceModel::TrimCache()
         }
         return;
     }
-}
-
-void CSequenceModel::ReportSaveFailure(const QString& path)
-{
-    if (m_saveFailureTold)
-        return;
-    m_saveFailureTold = true;
-    AfxMessageBox(g_FormatString(168, {QDir::toNativeSeparators(path)}), MB_ICONEXCLAMATION, 168);
-}
-
-bool CSequenceModel::SaveAtClose()
-{
-    if (SaveSettings(SequencePath()))
-        return true;
-    ReportSaveFailure(SequencePath());
-    return false;
 }
 
 void CSequenceModel::LoadStartupFile() { LoadSettings(SequencePath()); }

@@ -107,11 +107,7 @@ public:
     bool LoadSettings(const QString& path, bool confirmPeer = false);
     bool ExportCsv(const QString& path) const;
     bool ImportCsv(const QString& path);
-    // "Export Data" and "Import Data" with their dialogs and messages.
-    void OnExport();
-    void OnImport();
-    // The save when the window has closed; a failure is reported once.
-    bool SaveAtClose();
+    QString SettingsPath() const override { return SequencePath(); }
 
     // Engine hooks, public for tests that hand blocks in directly.
     void ConsumeBlock(tagOscilloData& block) override;
@@ -122,14 +118,17 @@ protected:
     QVector<tagOscilloElem> StartChannels() override;
     void BeforeStart() override;
     void LoadStartupFile() override;
+    bool SaveBinary(const QString& path) const override { return SaveSettings(path); }
+    bool LoadBinary(const QString& path, bool confirmPeer) override { return LoadSettings(path, confirmPeer); }
+    bool ExportCsvFile(const QString& path) const override { return ExportCsv(path); }
+    bool ImportCsvFile(const QString& path) override { return ImportCsv(path); }
+    bool HasChannels() const override { return !m_channels.isEmpty(); }
 
 private:
     void InitChart();
     void ResetSeries();
     void ResetAxesAndFollow();
     void RecomputeRange(int i);
-    // A failed save is told once per window.
-    void ReportSaveFailure(const QString& path);
     void ApplyCurveLook(int i);
 
     chart::CChart& m_chart;
@@ -146,5 +145,4 @@ private:
     double m_timeOffset = 0;
     bool m_continuation = false;
     bool m_triggered = false;
-    bool m_saveFailureTold = false;
 };

@@ -127,14 +127,8 @@ bool CTrackModel::LoadSettings(const QString& path, bool confirmPeer)
         }
         SetTrackColour(m_trackColour);
     }
-    if (linkRead) {
-        const bool differs = iface != m_interface || std::memcmp(&link, &m_serialInfo, sizeof link) != 0;
-        if (!confirmPeer || !differs ||
-            AfxMessageBox(g_FormatString(168, {g_LinkText(iface, link)}), MB_YESNO | MB_ICONQUESTION, 168) == IDYES) {
-            m_interface = iface;
-            m_serialInfo = link;
-        }
-    }
+    if (linkRead)
+        AdoptLink(iface, link, confirmPeer);
     AfterLoad();
     return ok;
 }
@@ -196,30 +190,4 @@ bool CTrackModel::ImportCsv(const QString& path)
     }
     Notify(&IMonitorView::ChannelsChanged);
     return true;
-}
-
-void CTrackModel::OnExport()
-{
-    if (m_running)
-        return;
-    const QString filter = QStringLiteral("Track Data(*.csv);;Track Data(*.data)");
-    const QString path = g_PromptSaveFile(QString(), filter, QStringLiteral("data"), g_TimestampName());
-    if (path.isEmpty())
-        return;
-    if (QFileInfo::exists(path) && AfxMessageBox(162, MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return;
-    const bool ok = g_IsDataPath(path) ? SaveSettings(path) : ExportCsv(path);
-    AfxMessageBox(ok ? 163 : 164, ok ? MB_ICONINFORMATION : MB_ICONEXCLAMATION);
-}
-
-void CTrackModel::OnImport()
-{
-    if (m_running)
-        return;
-    const QString filter = QStringLiteral("Track Data(*.csv);;Track Data(*.data)");
-    const QString path = g_PromptOpenFile(QString(), filter);
-    if (path.isEmpty())
-        return;
-    const bool ok = g_IsDataPath(path) ? LoadSettings(path, true) : ImportCsv(path);
-    AfxMessageBox(ok ? 165 : 166, ok ? MB_ICONINFORMATION : MB_ICONEXCLAMATION);
 }

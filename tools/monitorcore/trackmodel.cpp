@@ -11,7 +11,7 @@
 #include <cmath>
 
 namespace {
-constexpr CMonitorModelBase::MessageIds kDravinIds{151, 152, 153, 157, 158};
+constexpr CMonitorModelBase::MessageIds kDravinIds{151, 152, 153, 157, 158, 162, 163, 164, 165, 166, 167, 168, "Track Data"};
 
 class CTrackRedrawPause {
 public:
@@ -241,22 +241,6 @@ void CTrackModel::TrimTrack()
     m_track.erase(m_track.begin(), m_track.begin() + std::ptrdiff_t(half));
     for (chart::CChartLineSerie* s : m_series)
         s->RemoveFirstPoints(half);
-}
-
-void CTrackModel::ReportSaveFailure(const QString& path)
-{
-    if (m_saveFailureTold)
-        return;
-    m_saveFailureTold = true;
-    AfxMessageBox(g_FormatString(167, {QDir::toNativeSeparators(path)}), MB_ICONEXCLAMATION, 167);
-}
-
-bool CTrackModel::SaveAtClose()
-{
-    if (SaveSettings(TrackPath()))
-        return true;
-    ReportSaveFailure(TrackPath());
-    return false;
 }
 
 void CTrackModel::LoadStartupFile() { LoadSettings(TrackPath()); }

@@ -70,9 +70,7 @@ public:
     bool LoadSettings(const QString& path, bool confirmPeer = false);
     bool ExportCsv(const QString& path) const;
     bool ImportCsv(const QString& path);
-    void OnExport();
-    void OnImport();
-    bool SaveAtClose();
+    QString SettingsPath() const override { return TrackPath(); }
 
     void ConsumeBlock(tagOscilloData& block) override;
     // Appends one item and its three plane points.
@@ -82,12 +80,15 @@ public:
 protected:
     QVector<tagOscilloElem> StartChannels() override;
     void LoadStartupFile() override;
+    bool SaveBinary(const QString& path) const override { return SaveSettings(path); }
+    bool LoadBinary(const QString& path, bool confirmPeer) override { return LoadSettings(path, confirmPeer); }
+    bool ExportCsvFile(const QString& path) const override { return ExportCsv(path); }
+    bool ImportCsvFile(const QString& path) override { return ImportCsv(path); }
 
 private:
     void InitChart();
     void ClearTrackData();
     void AfterLoad();
-    void ReportSaveFailure(const QString& path);
 
     chart::CChart& m_chart;
     QString m_userFolder;
@@ -95,5 +96,4 @@ private:
     chart::path::CChartCustomAxisX* m_vertical = nullptr;
     std::array<chart::CChartLineSerie*, 3> m_series{};
     std::vector<tagTrackItem> m_track;
-    bool m_saveFailureTold = false;
 };

@@ -45,7 +45,7 @@ struct CorvelFixture : ::testing::Test {
 };
 
 // Three channels with a few seconds of curves, as a user sees them after a run.
-void FillWithCurves(CCorvelDlg& dlg)
+void FillWithCurves(CCorvelDlg& dlg, CScriptedLink& link)
 {
     CSequenceModel& m = dlg.Model();
     m.AddChannel(tagOscilloElem{"D100", 0, emGCMDataInt, g_DefaultChannelColour(0)});
@@ -62,9 +62,17 @@ void FillWithCurves(CCorvelDlg& dlg)
     link.grant = 80;
     m.OnRun();
     m.OnRun();
+    m.SetAdaptive(false);
     m.ConsumeBlock(block);
-    m.Serie(0)->SetOffset(4000);
-    m.Serie(2)->SetOffset(-6000);
+    // Three bands: the wave above, the ramp in the middle, the bit below.
+    m.Serie(0)->SetOffset(5500);
+    m.SetChannelScale(0, "3");
+    m.Serie(1)->SetOffset(2000);
+    m.SetChannelScale(1, "0.1");
+    m.Serie(2)->SetOffset(-7000);
+    m.SetChannelScale(2, "900");
+    dlg.ShowFields();
+    dlg.ChannelsChanged();
 }
 
 void Shoot(QWidget& w, const QString& name, int language)
@@ -144,8 +152,8 @@ TEST_F(CorvelFixture, Pictures)
     for (int language : {0, 1}) {
         UseLanguage(language);
         CCorvelDlg dlg(*app, link);
-        FillWithCurves(dlg);
-        dlg.resize(1240, 660);
+        FillWithCurves(dlg, link);
+        dlg.resize(1320, 660);
         Shoot(dlg, "corvel-main", language);
         EXPECT_FALSE(dlg.MenuBar()->actions().isEmpty());
 
