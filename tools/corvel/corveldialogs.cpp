@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 QDialogButtonBox* OkCancel(QDialog* dlg)
@@ -20,7 +21,7 @@ QDialogButtonBox* OkCancel(QDialog* dlg)
     QObject::connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
     return buttons;
 }
-}
+}  // namespace
 
 CTriggerSettingDlg::CTriggerSettingDlg(const QStringList& channels, int enabled, int channel, int condition, const QString& value,
                                        QWidget* parent)
@@ -37,7 +38,8 @@ CTriggerSettingDlg::CTriggerSettingDlg(const QStringList& channels, int enabled,
     m_channels->setCurrentIndex(channel);
     form->addRow(g_DialogText(QStringLiteral("触发通道：")), m_channels);
     m_conditions = new QComboBox(this);
-    m_conditions->addItems({QStringLiteral("＞"), QStringLiteral("＝"), QStringLiteral("＜"), QStringLiteral("≥"), QStringLiteral("≤")});
+    m_conditions->addItems(
+        {QStringLiteral("＞"), QStringLiteral("＝"), QStringLiteral("＜"), QStringLiteral("≥"), QStringLiteral("≤")});
     m_conditions->setCurrentIndex(condition);
     form->addRow(g_DialogText(QStringLiteral("触发条件：")), m_conditions);
     m_edit = new QLineEdit(value, this);
@@ -82,7 +84,8 @@ CBufferSettingDlg::CBufferSettingDlg(int autoSave, int maxCache, const QString& 
     lay->addWidget(m_auto);
     auto* path = new QLineEdit(QDir::toNativeSeparators(folder), this);
     path->setReadOnly(true);
-    path->setMinimumWidth(320);
+    // The whole folder shows where it fits on a screen.
+    path->setMinimumWidth(std::clamp(path->fontMetrics().horizontalAdvance(path->text()) + 16, 320, 640));
     lay->addWidget(path);
     lay->addWidget(OkCancel(this));
 }

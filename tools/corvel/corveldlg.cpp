@@ -6,118 +6,63 @@
 #include "platform/core/strings.h"
 #include "platform/widgets/flexgrid.h"
 #include "platform/widgets/modalrunner.h"
-#include "platform/widgets/waitcursor.h"
 #include "tools/corvel/corveldialogs.h"
 #include "tools/monitorcore/elemwrite.h"
 #include "tools/monitorcore/monitorkit.h"
 #include "tools/monitorcore/monitorwidgets.h"
 #include <QCheckBox>
 #include <QColorDialog>
-#include <QComboBox>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QIntValidator>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPushButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
-enum : int {
-    IDC_WRITE = 1003, IDC_CLEAR = 1009, IDC_EXPORT = 1013, IDC_IMPORT = 1014, IDC_TRIGGER = 1004,
-    IDC_COMMUNICATE = 1001, IDC_CHANNEL = 1008, IDC_RUN = 1007,
-};
-constexpr double kColumnFractions[CSequenceModel::kGridCols] = {0.03, 0.18, 0.06, 0.06, 0.075, 0.075, 0.075,
-                                                                0.075, 0.075, 0.075, 0.075, 0.075, 0.03, 0.03};
+enum : int { IDC_TRIGGER = 1004, IDC_CHANNEL = 1008 };
 }
 
-CCorvelDlg::CCorvelDlg(CMonitorApp& app, IOscilloLink& link, QWidget* parent) : QDialog(parent), m_app(app)
+CCorvelDlg::CCorvelDlg(CMonitorApp& app, IOscilloLink& link, QWidget* parent) : CMonitorWindow(app, 149, parent)
 {
-    setWindowTitle(g_LoadString(149));
-    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
-    m_chart = new chart::CChartCtrl(this);
-    m_model = std::make_unique<CSequenceModel>(link, *m_chart, app.UserFolder());
-    m_model->SetView(this);
+    auto model = std::make_unique<CSequenceModel>(link, *m_chart, app.UserFolder());
+    m_model = model.get();
+    Adopt(std::move(model));
     BuildControls();
     SetupGrid();
-    m_grid->installEventFilter(this);
-    m_chart->SetMouseMoveCallback([this] { UpdateHoverTip(); });
-    m_chart->setMouseTracking(true);
     ShowFields();
     RunStateChanged();
     resize(1220, 640);
     m_model->PostInitialLoad();
 }
 
-CCorvelDlg::~CCorvelDlg()
-{
-    m_model->SetView(nullptr);
-    m_model->StopWorkerForClose();
-}
-
-QPushButton* CCorvelDlg::Button(int id) const
-{
-    const auto it = m_buttons.find(id);
-    return it == m_buttons.end() ? nullptr : it->second;
-}
-
 void CCorvelDlg::BuildControls()
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_menu = new QMenuBar(this);
-    m_menu->addAction(g_LoadString(150), this, [this] { OnLanguage(); });
-    m_menu->addAction(g_LoadString(167), this, [this] { OnCacheSize(); });
-    outer->setMenuBar(m_menu);
-    auto* body = new QGridLayout;
-    body->setContentsMargins(8, 8, 8, 8);
-    outer->addLayout(body);
-    m_grid = new CFlexGrid(this);
-    body->addWidget(m_chart, 0, 0);
-    body->addWidget(m_grid, 1, 0);
-    body->setRowStretch(0, 1);
-    body->setColumnStretch(0, 1);
-
-    auto* right = new QVBoxLayout;
-    body->addLayout(right, 0, 1, 2, 1);
+    QVBoxLayout* right = BuildFrame({{150, [this] { OnLanguage(); }}, {167, [this] { OnCacheSize(); }}});
     m_measure = new QCheckBox(g_DialogText(QStringLiteral("测量")), this);
     m_adaptive = new QCheckBox(g_DialogText(QStringLiteral("自适应")), this);
     right->addWidget(m_measure);
     right->addWidget(m_adaptive);
     auto* fields = new QGridLayout;
-    m_period = new QLineEdit(this);
-    m_period->setValidator(new QIntValidator(0, 99999, m_period));
     m_division = new QLineEdit(this);
     m_division->setValidator(new QIntValidator(0, 99999999, m_division));
     fields->addWidget(new QLabel(g_DialogText(QStringLiteral("采样周期(ms)：")), this), 0, 0);
-    fields->addWidget(m_period, 0, 1);
+    fields->addWidget(MakePeriodEdit(this), 0, 1);
     fields->addWidget(new QLabel(g_DialogText(QStringLiteral("时间轴(ms)：")), this), 1, 0);
     fields->addWidget(m_division, 1, 1);
     right->addLayout(fields);
 
-    m_write = new CElemWriteBox(*m_model, this);
-    m_buttons[IDC_WRITE] = m_write->WriteButton();
-    right->addWidget(m_write);
+    AddWriteBox(right);
     right->addSpacing(6);
-    const auto addButton = [&](int id, const QString& text, QLayout* into) {
-        auto* b = new QPushButton(text, this);
-        b->setAutoDefault(false);
-        m_buttons[id] = b;
-        into->addWidget(b);
-        return b;
-    };
-    addButton(IDC_CLEAR, g_DialogText(QStringLiteral("清除轨迹")), right);
-    addButton(IDC_EXPORT, g_DialogText(QStringLiteral("导出数据")), right);
-    addButton(IDC_IMPORT, g_DialogText(QStringLiteral("导入数据")), right);
-    addButton(IDC_TRIGGER, g_DialogText(QStringLiteral("触发设置")), right);
-    addButton(IDC_COMMUNICATE, g_DialogText(QStringLiteral("通讯设置")), right);
-    addButton(IDC_CHANNEL, g_DialogText(QStringLiteral("通道选择")), right);
+    AddButton(IDC_CLEAR, g_DialogText(QStringLiteral("清除轨迹")), right);
+    AddButton(IDC_EXPORT, g_DialogText(QStringLiteral("导出数据")), right);
+    AddButton(IDC_IMPORT, g_DialogText(QStringLiteral("导入数据")), right);
+    AddButton(IDC_TRIGGER, g_DialogText(QStringLiteral("触发设置")), right);
+    AddButton(IDC_COMMUNICATE, g_DialogText(QStringLiteral("通讯设置")), right);
+    AddButton(IDC_CHANNEL, g_DialogText(QStringLiteral("通道选择")), right);
     right->addStretch(1);
-    QPushButton* run = addButton(IDC_RUN, QString(), right);
-    run->setMinimumHeight(56);
+    AddButton(IDC_RUN, QString(), right)->setMinimumHeight(56);
+    ConnectCommonButtons();
 
     connect(m_measure, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_showing)
@@ -127,25 +72,10 @@ void CCorvelDlg::BuildControls()
         if (!m_showing)
             m_model->SetAdaptive(on);
     });
-    connect(m_period, &QLineEdit::editingFinished, this, [this] { TakePeriod(); });
     connect(m_division, &QLineEdit::editingFinished, this, [this] { TakeDivision(); });
     connect(m_buttons[IDC_CLEAR], &QPushButton::clicked, this, [this] { m_model->OnClearTracks(); });
-    connect(m_buttons[IDC_EXPORT], &QPushButton::clicked, this, [this] {
-        CWaitCursor wait;
-        m_model->OnExport();
-    });
-    connect(m_buttons[IDC_IMPORT], &QPushButton::clicked, this, [this] {
-        CWaitCursor wait;
-        m_model->OnImport();
-    });
     connect(m_buttons[IDC_TRIGGER], &QPushButton::clicked, this, [this] { OnTrigger(); });
-    connect(m_buttons[IDC_COMMUNICATE], &QPushButton::clicked, this, [this] { OnCommunicate(); });
     connect(m_buttons[IDC_CHANNEL], &QPushButton::clicked, this, [this] { OnChannel(); });
-    connect(run, &QPushButton::clicked, this, [this] {
-        TakePeriod();
-        CWaitCursor wait;
-        m_model->OnRun();
-    });
 }
 
 void CCorvelDlg::SetupGrid()
@@ -167,25 +97,8 @@ void CCorvelDlg::SetupGrid()
             m_grid->Grid().SetTextMatrix(row, col, m_model->SetChannelScale(row - 1, m_grid->Grid().TextMatrix(row, col)));
     };
     m_grid->setFixedHeight(m_grid->DefaultRowHeight() * 7 + 2 * m_grid->frameWidth() + 6);
+    KeepColumnShares({0.03, 0.18, 0.06, 0.06, 0.075, 0.075, 0.075, 0.075, 0.075, 0.075, 0.075, 0.075, 0.03, 0.03});
     ChannelsChanged();
-}
-
-void CCorvelDlg::ApplyColumnWidths()
-{
-    // The grid's inner width is known before its viewport follows a resize.
-    const int width = m_grid->contentsRect().width() - 2;
-    for (int c = 0; c < CSequenceModel::kGridCols; ++c)
-        m_grid->Grid().SetColWidth(c, int(width * kColumnFractions[c]) * CFlexGridModel::kTwipsPerPixel);
-    m_grid->Grid().SetLeftCol(0);
-    m_grid->SyncLayout();
-}
-
-bool CCorvelDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    // The columns keep their shares of the grid's width.
-    if (watched == m_grid && event->type() == QEvent::Resize)
-        ApplyColumnWidths();
-    return QDialog::eventFilter(watched, event);
 }
 
 void CCorvelDlg::resizeEvent(QResizeEvent* event)
@@ -198,11 +111,7 @@ void CCorvelDlg::resizeEvent(QResizeEvent* event)
 
 void CCorvelDlg::RunStateChanged()
 {
-    const bool running = m_model->IsRunning();
-    m_buttons[IDC_RUN]->setText(g_LoadString(running ? 151 : 152));
-    m_period->setEnabled(!running);
-    for (int id : {IDC_COMMUNICATE, IDC_CHANNEL, IDC_CLEAR, IDC_EXPORT, IDC_IMPORT, IDC_TRIGGER})
-        m_buttons[id]->setEnabled(!running);
+    ShowRunState(151, 152, {IDC_COMMUNICATE, IDC_CHANNEL, IDC_CLEAR, IDC_EXPORT, IDC_IMPORT, IDC_TRIGGER});
 }
 
 void CCorvelDlg::ShowFields()
@@ -248,46 +157,25 @@ void CCorvelDlg::ReadoutsChanged()
     }
 }
 
-void CCorvelDlg::Maximize() { setWindowState(windowState() | Qt::WindowMaximized); }
-
-void CCorvelDlg::UpdateHoverTip()
+QString CCorvelDlg::HoverText(const QPoint& at) const
 {
-    const QPoint p = m_chart->GetLastMousePos();
-    const QString tip = m_model->HoverTip(p.x());
-    g_ShowHoverTip(m_chart, p, tip);
+    return m_model->HoverTip(at.x());
 }
 
 // ---- fields ------------------------------------------------------------------------------------
 
-void CCorvelDlg::TakePeriod()
+void CCorvelDlg::TakeDivision()
 {
-    m_model->m_period = CSequenceModel::ClampPeriod(g_LeadingInteger(m_period->text()));
-    m_period->setText(QString::number(m_model->m_period));
+    m_model->SetDivision(g_LeadingInteger(m_division->text()));
 }
 
-void CCorvelDlg::TakeDivision() { m_model->SetDivision(g_LeadingInteger(m_division->text())); }
-
-
-void CCorvelDlg::keyPressEvent(QKeyEvent* event)
+bool CCorvelDlg::TakeEnter()
 {
-    // Enter never closes the window: in the time-axis edit it applies the division width, in
-    // the value edit it writes.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (m_division->hasFocus()) {
-            TakeDivision();
-        } else if (m_write->ValueEdit()->hasFocus()) {
-            m_write->Write();
-        }
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void CCorvelDlg::reject()
-{
-    // Closing ends the worker; the controller goes on sampling.
-    m_model->StopWorkerForClose();
-    QDialog::reject();
+    // In the time-axis edit Enter applies the division width.
+    if (!m_division->hasFocus())
+        return false;
+    TakeDivision();
+    return true;
 }
 
 // ---- commands ----------------------------------------------------------------------------------
@@ -315,8 +203,6 @@ void CCorvelDlg::OnTrigger()
     if (g_RunModal(dlg) == QDialog::Accepted)
         m_model->SetTrigger(dlg.m_enabled, dlg.m_channel, dlg.m_condition, dlg.m_value);
 }
-
-void CCorvelDlg::OnCommunicate() { g_EditMonitorLink(*m_model, this); }
 
 void CCorvelDlg::OnLanguage()
 {

@@ -5,86 +5,42 @@
 #include "platform/core/strings.h"
 #include "platform/widgets/flexgrid.h"
 #include "platform/widgets/modalrunner.h"
-#include "platform/widgets/waitcursor.h"
 #include "tools/monitorcore/elemwrite.h"
 #include "tools/monitorcore/monitorkit.h"
 #include "tools/monitorcore/monitorwidgets.h"
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
-#include <QComboBox>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QIntValidator>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
-enum : int { IDC_WRITE = 1003, IDC_CLEAR = 1009, IDC_EXPORT = 1013, IDC_IMPORT = 1014, IDC_COMMUNICATE = 1001, IDC_RUN = 1007, IDC_RESET = 1020 };
+enum : int { IDC_RESET = 1020 };
 constexpr int kTrackGridCols = 6;
-constexpr double kTrackColumnFractions[kTrackGridCols] = {0.08, 0.5, 0.08, 0.15, 0.15, 0.04};
-}
+}  // namespace
 
-CDravinDlg::CDravinDlg(CMonitorApp& app, IOscilloLink& link, QWidget* parent) : QDialog(parent), m_app(app)
+CDravinDlg::CDravinDlg(CMonitorApp& app, IOscilloLink& link, QWidget* parent) : CMonitorWindow(app, 130, parent)
 {
-    setWindowTitle(g_LoadString(130));
-    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
-    m_chart = new chart::CChartCtrl(this);
-    m_model = std::make_unique<CTrackModel>(link, *m_chart, app.UserFolder());
-    m_model->SetView(this);
+    auto model = std::make_unique<CTrackModel>(link, *m_chart, app.UserFolder());
+    m_model = model.get();
+    Adopt(std::move(model));
     BuildControls();
     SetupGrid();
-    m_grid->installEventFilter(this);
-    m_chart->SetMouseMoveCallback([this] { UpdateHoverTip(); });
-    m_chart->setMouseTracking(true);
     ShowFields();
     RunStateChanged();
     resize(1100, 680);
     m_model->PostInitialLoad();
 }
 
-CDravinDlg::~CDravinDlg()
-{
-    m_model->SetView(nullptr);
-    m_model->StopWorkerForClose();
-}
-
-QPushButton* CDravinDlg::Button(int id) const
-{
-    const auto it = m_buttons.find(id);
-    return it == m_buttons.end() ? nullptr : it->second;
-}
-
 void CDravinDlg::BuildControls()
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_menu = new QMenuBar(this);
-    m_menu->addAction(g_LoadString(129), this, [this] { OnLanguage(); });
-    m_menu->addAction(g_LoadString(159), this, [this] { OnTrackColour(); });
-    outer->setMenuBar(m_menu);
-    auto* body = new QGridLayout;
-    body->setContentsMargins(8, 8, 8, 8);
-    outer->addLayout(body);
-    m_grid = new CFlexGrid(this);
-    body->addWidget(m_chart, 0, 0);
-    body->addWidget(m_grid, 1, 0);
-    body->setRowStretch(0, 1);
-    body->setColumnStretch(0, 1);
-    auto* right = new QVBoxLayout;
-    body->addLayout(right, 0, 1, 2, 1);
-
+    QVBoxLayout* right = BuildFrame({{129, [this] { OnLanguage(); }}, {159, [this] { OnTrackColour(); }}});
     auto* periodBox = new QGroupBox(g_DialogText(QStringLiteral("采样周期(ms)")), this);
     auto* pl = new QVBoxLayout(periodBox);
-    m_period = new QLineEdit(periodBox);
-    m_period->setValidator(new QIntValidator(0, 99999, m_period));
-    pl->addWidget(m_period);
+    pl->addWidget(MakePeriodEdit(periodBox));
     right->addWidget(periodBox);
 
     auto* planeBox = new QGroupBox(g_DialogText(QStringLiteral("显示平面")), this);
@@ -111,23 +67,14 @@ void CDravinDlg::BuildControls()
     al->addWidget(reset);
     right->addWidget(axisBox);
 
-    m_write = new CElemWriteBox(*m_model, this);
-    m_buttons[IDC_WRITE] = m_write->WriteButton();
-    right->addWidget(m_write);
-    const auto addButton = [&](int id, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setAutoDefault(false);
-        m_buttons[id] = b;
-        right->addWidget(b);
-        return b;
-    };
-    addButton(IDC_CLEAR, g_DialogText(QStringLiteral("清除轨迹")));
-    addButton(IDC_EXPORT, g_DialogText(QStringLiteral("导出数据")));
-    addButton(IDC_IMPORT, g_DialogText(QStringLiteral("导入数据")));
-    addButton(IDC_COMMUNICATE, g_DialogText(QStringLiteral("通讯设置")));
+    AddWriteBox(right);
+    AddButton(IDC_CLEAR, g_DialogText(QStringLiteral("清除轨迹")), right);
+    AddButton(IDC_EXPORT, g_DialogText(QStringLiteral("导出数据")), right);
+    AddButton(IDC_IMPORT, g_DialogText(QStringLiteral("导入数据")), right);
+    AddButton(IDC_COMMUNICATE, g_DialogText(QStringLiteral("通讯设置")), right);
     right->addStretch(1);
-    QPushButton* run = addButton(IDC_RUN, QString());
-    run->setMinimumHeight(56);
+    AddButton(IDC_RUN, QString(), right)->setMinimumHeight(56);
+    ConnectCommonButtons();
 
     connect(planes, &QButtonGroup::idClicked, this, [this](int plane) { m_model->ShowPlane(plane); });
     connect(m_autoAdjust, &QCheckBox::toggled, this, [this](bool on) {
@@ -139,22 +86,7 @@ void CDravinDlg::BuildControls()
             m_model->SetEqualScale(on);
     });
     connect(reset, &QPushButton::clicked, this, [this] { m_model->FitRange(true); });
-    connect(m_period, &QLineEdit::editingFinished, this, [this] { TakePeriod(); });
     connect(m_buttons[IDC_CLEAR], &QPushButton::clicked, this, [this] { m_model->OnClearTrack(); });
-    connect(m_buttons[IDC_EXPORT], &QPushButton::clicked, this, [this] {
-        CWaitCursor wait;
-        m_model->OnExport();
-    });
-    connect(m_buttons[IDC_IMPORT], &QPushButton::clicked, this, [this] {
-        CWaitCursor wait;
-        m_model->OnImport();
-    });
-    connect(m_buttons[IDC_COMMUNICATE], &QPushButton::clicked, this, [this] { OnCommunicate(); });
-    connect(run, &QPushButton::clicked, this, [this] {
-        TakePeriod();
-        CWaitCursor wait;
-        m_model->OnRun();
-    });
 }
 
 void CDravinDlg::SetupGrid()
@@ -176,25 +108,8 @@ void CDravinDlg::SetupGrid()
             m_model->SetAxisLimit(row - 1, col == 4, m_grid->Grid().TextMatrix(row, col));
     };
     m_grid->setFixedHeight(m_grid->DefaultRowHeight() * 9 / 2 + 2 * m_grid->frameWidth() + 4);
+    KeepColumnShares({0.08, 0.5, 0.08, 0.15, 0.15, 0.04});
     ChannelsChanged();
-}
-
-void CDravinDlg::ApplyColumnWidths()
-{
-    // The grid's inner width is known before its viewport follows a resize.
-    const int width = m_grid->contentsRect().width() - 2;
-    for (int c = 0; c < kTrackGridCols; ++c)
-        m_grid->Grid().SetColWidth(c, int(width * kTrackColumnFractions[c]) * CFlexGridModel::kTwipsPerPixel);
-    m_grid->Grid().SetLeftCol(0);
-    m_grid->SyncLayout();
-}
-
-bool CDravinDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    // The columns keep their shares of the grid's width.
-    if (watched == m_grid && event->type() == QEvent::Resize)
-        ApplyColumnWidths();
-    return QDialog::eventFilter(watched, event);
 }
 
 void CDravinDlg::resizeEvent(QResizeEvent* event)
@@ -205,11 +120,7 @@ void CDravinDlg::resizeEvent(QResizeEvent* event)
 
 void CDravinDlg::RunStateChanged()
 {
-    const bool running = m_model->IsRunning();
-    m_buttons[IDC_RUN]->setText(g_LoadString(running ? 154 : 155));
-    m_period->setEnabled(!running);
-    for (int id : {IDC_COMMUNICATE, IDC_CLEAR, IDC_EXPORT, IDC_IMPORT})
-        m_buttons[id]->setEnabled(!running);
+    ShowRunState(154, 155, {IDC_COMMUNICATE, IDC_CLEAR, IDC_EXPORT, IDC_IMPORT});
 }
 
 void CDravinDlg::ShowFields()
@@ -239,40 +150,10 @@ void CDravinDlg::ChannelsChanged()
     m_showing = false;
 }
 
-void CDravinDlg::Maximize() { setWindowState(windowState() | Qt::WindowMaximized); }
-
-void CDravinDlg::UpdateHoverTip()
+QString CDravinDlg::HoverText(const QPoint& at) const
 {
-    const QPoint p = m_chart->GetLastMousePos();
-    const QString tip = m_model->HoverTip(p);
-    g_ShowHoverTip(m_chart, p, tip);
+    return m_model->HoverTip(at);
 }
-
-void CDravinDlg::TakePeriod()
-{
-    m_model->m_period = CTrackModel::ClampPeriod(g_LeadingInteger(m_period->text()));
-    m_period->setText(QString::number(m_model->m_period));
-}
-
-
-void CDravinDlg::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (m_write->ValueEdit()->hasFocus()) {
-            m_write->Write();
-        }
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void CDravinDlg::reject()
-{
-    m_model->StopWorkerForClose();
-    QDialog::reject();
-}
-
-void CDravinDlg::OnCommunicate() { g_EditMonitorLink(*m_model, this); }
 
 void CDravinDlg::OnLanguage()
 {

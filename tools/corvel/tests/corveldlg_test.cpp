@@ -38,7 +38,8 @@ struct CorvelFixture : ::testing::Test {
     }
     void UseLanguage(int language)
     {
-        app = std::make_unique<CMonitorApp>(QStringList{"corvel", "monitor", "quillet"}, QString::number(language), dir.path() + "/", 2052);
+        app = std::make_unique<CMonitorApp>(QStringList{"corvel", "monitor", "quillet"}, QString::number(language),
+                                            dir.path() + "/", 2052);
         app->SelectUiLanguage();
     }
     void SetUp() override { UseLanguage(1); }
@@ -55,9 +56,10 @@ void FillWithCurves(CCorvelDlg& dlg, CScriptedLink& link)
     block.arrType = {emGCMDataInt, emGCMDataDInt, emGCMDataBool};
     for (std::uint32_t i = 0; i < 800; ++i) {
         const double t = i * 0.01;
-        block.arrVal.push_back(tagOscilloVal{i, {std::uint32_t(std::int32_t(1000 * std::sin(t * 2.1))),
-                                                  std::uint32_t(std::int32_t(40000 * std::fmod(t, 2.0) - 40000)),
-                                                  std::uint32_t(std::fmod(t, 1.6) < 0.8)}});
+        block.arrVal.push_back(tagOscilloVal{i,
+                                             {std::uint32_t(std::int32_t(1000 * std::sin(t * 2.1))),
+                                              std::uint32_t(std::int32_t(40000 * std::fmod(t, 2.0) - 40000)),
+                                              std::uint32_t(std::fmod(t, 1.6) < 0.8)}});
     }
     link.grant = 80;
     m.OnRun();
@@ -87,7 +89,7 @@ void Shoot(QWidget& w, const QString& name, int language)
     const QString suffix = QString(language ? "-en" : "-zh") + (pm.devicePixelRatio() > 1.5 ? "-200" : "");
     pm.save(out + "/" + name + suffix + ".png");
 }
-}
+}  // namespace
 
 TEST_F(CorvelFixture, ButtonsAndGridDriveTheModel)
 {
@@ -163,7 +165,8 @@ TEST_F(CorvelFixture, Pictures)
         Shoot(channel, "corvel-channel", language);
         CTriggerSettingDlg trigger({"D100", "Axis0(Input1-ActPosition)", "M8"}, 1, 0, 1, "500", &dlg);
         Shoot(trigger, "corvel-trigger", language);
-        CBufferSettingDlg cache(1, 3600000, dlg.Model().AutoSaveFolder(), &dlg);
+        // A user's folder rather than the test's temporary one.
+        CBufferSettingDlg cache(1, 3600000, QStringLiteral("/home/user/Documents/Tessaly Quillet/Sequence/"), &dlg);
         Shoot(cache, "corvel-cache", language);
         CLanguageDlg lang(*app, 165, &dlg);
         Shoot(lang, "corvel-language", language);
