@@ -1,7 +1,7 @@
 // Tessaly Quillet: the programming environment.
 #include "app/strovikapp.h"
 #include "config/canopen/canopendocs.h"
-#include "config/comm/commsettingdlg.h"
+#include "config/comm/commsettings.h"
 #include "config/ethercat/ethercatdocs.h"
 #include "config/sysblock/sysblockdocs.h"
 #include "editors/sfc/sfcdocs.h"

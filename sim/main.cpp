@@ -6,7 +6,9 @@
 // Commands on standard input (for tests and by hand): "switch on|off", "fault drop|silence|
 // corrupt|truncate|garbage|oversize [n]", "fault delay <ms>", "fault clear",
 // "error <code> [step]" (a fault), "card insert|remove", "inverter fault <code>",
-// "inverter state <bits>", "inverter on|off", "quit".
+// "inverter state <bits>", "inverter on|off", "link down|up" (every request closes its
+// connection while down), "axis line <a> <b> <x0> <y0> <x1> <y1> <ms>", "axis circle <a> <b>
+// <cx> <cy> <r> <ms>" (two axes moved together; a circle repeats every ms), "axis stop", "quit".
 #include "extlib/gorlen/ucodecrypt.h"
 #include "platform/core/fileio.h"
 #include "sim/nxdescription.h"
@@ -21,6 +23,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <csignal>
+#include <vector>
 #include <cstdio>
 #include <unistd.h>
 
@@ -72,6 +75,25 @@ void HandleCommand(CNxController& ctl, const QString& line)
             ctl.Inverter().SetAttached(w[1] == QLatin1String("on"));
         else
             Say(QStringLiteral("unknown command: %1").arg(line.trimmed()));
+    } else if (w[0] == QLatin1String("link") && w.size() == 2 && (w[1] == QLatin1String("down") || w[1] == QLatin1String("up"))) {
+        ctl.faults.linkDown = w[1] == QLatin1String("down");
+    } else if (w[0] == QLatin1String("axis") && w.size() >= 2) {
+        std::vector<double> v;
+        bool ok = true;
+        for (qsizetype i = 2; i < w.size() && ok; ++i)
+            v.push_back(w[i].toDouble(&ok));
+        const auto axis = [&](std::size_t i) { return v[i] >= 0 && v[i] < CNxAxes::kAxisCount ? static_cast<int>(v[i]) : -1; };
+        bool done = false;
+        if (w[1] == QLatin1String("stop") && v.empty()) {
+            ctl.Axes().Stop();
+            done = true;
+        } else if (w[1] == QLatin1String("line") && ok && v.size() == 7) {
+            done = ctl.Axes().DriveLine(axis(0), axis(1), v[2], v[3], v[4], v[5], v[6]);
+        } else if (w[1] == QLatin1String("circle") && ok && v.size() == 6) {
+            done = ctl.Axes().DriveCircle(axis(0), axis(1), v[2], v[3], v[4], v[5]);
+        }
+        if (!done)
+            Say(QStringLiteral("bad axis command: %1").arg(line.trimmed()));
     } else if (w[0] == QLatin1String("fault") && w.size() >= 2) {
         NxFaults& f = ctl.faults;
         const QString k = w[1];

@@ -27,6 +27,7 @@ bool StopsTheProgram(std::uint16_t code)
 void NxFaults::Clear()
 {
     dropNext = silenceNext = corruptNext = truncateNext = garbageNext = oversizeNext = delayMs = 0;
+    linkDown = false;
 }
 
 CNxController::CNxController(const NxModel& model, QObject* parent) : QObject(parent), m_model(&model)
@@ -315,7 +316,7 @@ void CNxController::Tick()
     for (int i = 0; i < 4; ++i)
         m_mem.SetWord(CElemAddr::SD, kSdFaultGroup + i,
                       static_cast<std::size_t>(i + 1) < m_current.size() ? m_current[static_cast<std::size_t>(i) + 1].wCode : 0);
-    m_sampler.Sample(m_mem);
+    m_sampler.Sample(m_mem, m_axes);
     if (++m_sinceSave >= kSaveEveryTicks) {
         m_sinceSave = 0;
         if (m_dirty)
@@ -670,12 +671,12 @@ std::uint16_t CNxController::OscilloSet(NxSession&, PayloadReader& rd, PayloadWr
 
 std::uint16_t CNxController::OscilloRun(NxSession&, PayloadReader& rd, PayloadWriter& w)
 {
-    return m_sampler.Run(rd, w);
+    return m_sampler.Run(m_axes, rd, w);
 }
 
 std::uint16_t CNxController::OscilloGet(NxSession&, PayloadReader&, PayloadWriter& w)
 {
-    return m_sampler.Read(m_mem, w);
+    return m_sampler.Read(m_mem, m_axes, w);
 }
 
 // ---- persistent state -------------------------------------------------------------------

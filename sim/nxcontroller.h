@@ -6,6 +6,7 @@
 #include "extlib/tavrin/communicater.h"
 #include "extlib/tavrin/protocol.h"
 #include "extlib/tavrin/records.h"
+#include "sim/nxaxes.h"
 #include "sim/nxfilestore.h"
 #include "sim/nxforces.h"
 #include "sim/nxinverter.h"
@@ -40,6 +41,7 @@ struct NxFaults {
     std::atomic<int> garbageNext{0};   // send noise instead of the answer
     std::atomic<int> oversizeNext{0};  // header claims a payload beyond the limit
     std::atomic<int> delayMs{0};       // every answer waits this long
+    std::atomic<bool> linkDown{false}; // every request closes its connection (a pulled cable)
     void Clear();
 };
 
@@ -104,6 +106,7 @@ public:
     void AddFault(std::uint16_t code, std::int32_t step);
     // The inverter behind the controller (its record, faults; detached: its requests fail).
     CNxInverter& Inverter() { return m_inverter; }
+    CNxAxes& Axes() { return m_axes; }
     const CNxUpdates& Updates() const { return m_updates; }
     // Keeps the storage card in a file of its own; a file that is not a card image is refused.
     bool SetCardImage(const QString& path, QString* error);
@@ -210,8 +213,9 @@ private:
     std::deque<QByteArray> m_extAnswers;
     std::uint8_t m_framing = 0x88;
 
-    // Sampling.
+    // Sampling and the motion axes it can read.
     CNxSampler m_sampler;
+    CNxAxes m_axes;
     CNxTransfers m_transfers;
 
     // Scanning.

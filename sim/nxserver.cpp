@@ -360,7 +360,7 @@ void CNxConn::Answer(const Frame& resp, std::size_t requestBytes)
         }
         return v > 0;
     };
-    if (take(fl.dropNext)) {
+    if (fl.linkDown.load() || take(fl.dropNext)) {
         Drop();
         return;
     }

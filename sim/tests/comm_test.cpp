@@ -442,6 +442,55 @@ TEST_F(SimTcpTest, SamplingDeliversRecordsAtTheGrantedPeriod)
     EXPECT_EQ(CCommunicater::OscilloSetData(emCmdOscilloSetChannel, &seven, emExecuteBlock, emCommandLevelNormal), 2);
 }
 
+TEST_F(SimTcpTest, SampledAxisItemsFollowTheDrivenPathAndADroppedLinkFailsTheRead)
+{
+    // A circle of radius 1000 round (500, -200), one turn every 400 ms, on axes 0 and 1.
+    host->Run([&] { ASSERT_TRUE(host->Controller().Axes().DriveCircle(0, 1, 500, -200, 1000, 400)); });
+    tagOscilloSetting s;
+    s.wPeriod = s.wGranted = 5 * 8;
+    s.arrElem = {tagOscilloElem{"AXIS0", 17, emGCMDataDInt, 0}, tagOscilloElem{"AXIS1", 17, emGCMDataDInt, 0},
+                 tagOscilloElem{"AXIS1", 16, emGCMDataWord, 0}, tagOscilloElem{"AXIS31", 17, emGCMDataDInt, 0}};
+    ASSERT_EQ(CCommunicater::OscilloSetData(emCmdOscilloSetChannel, &s, emExecuteBlock, emCommandLevelNormal), 1);
+    s.nRun = 1;
+    ASSERT_EQ(CCommunicater::OscilloSetData(emCmdOscilloRun, &s, emExecuteBlock, emCommandLevelNormal), 1);
+    tagOscilloData data;
+    ASSERT_TRUE(testutil::WaitFor([&] {
+        CCommunicater::OscilloGetData(&data, 0, emExecuteBlock, emCommandLevelNormal);
+        return data.arrVal.size() >= 100;
+    }));
+    double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+    for (const tagOscilloVal& v : data.arrVal) {
+        const double x = std::int32_t(v.arrValue[0]) - 500.0, y = std::int32_t(v.arrValue[1]) + 200.0;
+        EXPECT_NEAR(std::hypot(x, y), 1000.0, 1.5);  // every sample lies on the circle
+        minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+        EXPECT_EQ(v.arrValue[2], 0x0237u);
+        EXPECT_EQ(v.arrValue[3], 0u);  // an axis that does not move stays at 0
+    }
+    EXPECT_LT(minX, -990);  // half a second covers the whole turn
+    EXPECT_GT(maxX, 990);
+    EXPECT_LT(minY, -990);
+    EXPECT_GT(maxY, 990);
+
+    host->Controller().faults.linkDown = true;
+    EXPECT_NE(CCommunicater::OscilloGetData(&data, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    host->Controller().faults.linkDown = false;
+    EXPECT_EQ(CCommunicater::OscilloGetData(&data, 0, emExecuteBlock, emCommandLevelNormal), 1);
+}
+
+TEST(SimAxes, ALineEndsAtItsTargetAndBadCommandsAreRefused)
+{
+    CNxAxes axes;
+    ASSERT_TRUE(axes.DriveLine(2, 3, 0, 100, 1000, -100, 50));
+    const qint64 t0 = axes.NowNs();
+    EXPECT_EQ(std::int32_t(axes.Read(2, CNxAxes::emInActPosition, t0 + 1'000'000'000)), 1000);
+    EXPECT_EQ(std::int32_t(axes.Read(3, CNxAxes::emInActPosition, t0 + 1'000'000'000)), -100);
+    EXPECT_EQ(axes.Read(3, CNxAxes::emInActVelocity, t0 + 1'000'000'000), 0u);  // arrived
+    EXPECT_EQ(axes.Read(32, CNxAxes::emInActPosition, t0), 0u);
+    EXPECT_FALSE(axes.DriveLine(2, 2, 0, 0, 1, 1, 10));
+    EXPECT_FALSE(axes.DriveCircle(0, 40, 0, 0, 1, 10));
+    EXPECT_FALSE(axes.DriveCircle(0, 1, 0, 0, 1, 0));
+}
+
 TEST_F(SimTcpTest, ExtensionFramesPassThroughTheController)
 {
     host->Run([&] {

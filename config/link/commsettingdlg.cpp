@@ -1,6 +1,5 @@
-#include "config/comm/commsettingdlg.h"
-#include "app/strovikapp.h"
-#include "config/comm/bitmapcombo.h"
+#include "config/link/commsettingdlg.h"
+#include "config/link/bitmapcombo.h"
 #include "extlib/tavrin/communicater.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/modalrunner.h"
@@ -265,20 +264,4 @@ void CCommSettingDlg::reject()
 {
     if (m_model.OnCancel())
         QDialog::reject();
-}
-
-// ---- service ---------------------------------------------------------------------------------
-
-int CLinkSettingsService::EditLink(tagSerialInfo& link, int& connected, int& iface, QString& device)
-{
-    CCommSettingDlg dlg(m_lib, &link, &connected, &iface, device);
-    const int rc = g_RunModal(dlg);
-    if (rc == QDialog::Accepted)
-        device = dlg.Model().GetDevice();
-    return rc == QDialog::Accepted ? IDOK : IDCANCEL;
-}
-
-void g_RegisterCommSettings(CStrovikApp& app)
-{
-    app.Services().Provide<ILinkSettingsDialog>(std::make_unique<CLinkSettingsService>());
 }

@@ -1,4 +1,4 @@
-#include "config/comm/bitmapcombo.h"
+#include "config/link/bitmapcombo.h"
 #include <QAbstractItemView>
 #include <QBitmap>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "config/comm/commsettingmodel.h"
+#include "config/link/commsettingmodel.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 // The link settings rules against a scripted library: what OK and the framing search call, what
 // they leave in the record, and what the user is told.
-#include "config/comm/bitmapcombo.h"
-#include "config/comm/commsettingmodel.h"
+#include "config/link/bitmapcombo.h"
+#include "config/link/commsettingmodel.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_strings.h"

@@ -1,8 +1,7 @@
 #pragma once
-// The link settings dialog: a thin layer over CCommSettingModel, and the library adaptor and
-// service through which the main frame runs it.
-#include "config/comm/commsettingmodel.h"
-#include "mainframe/linksettings.h"
+// The link settings dialog: a thin layer over CCommSettingModel, and the adaptor of the
+// communication library it works with. The environment and the monitor programs share it.
+#include "config/link/commsettingmodel.h"
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -17,7 +16,6 @@ class QLabel;
 class QLineEdit;
 class QPixmap;
 class QPushButton;
-class CStrovikApp;
 
 // The communication library as the dialog uses it.
 class CCommLibrary : public ILinkLibrary {
@@ -68,15 +66,3 @@ private:
     QCheckBox* m_highLatency;
     QLineEdit* m_timeout;
 };
-
-// Runs the dialog for the main frame through the modal runner.
-class CLinkSettingsService : public ILinkSettingsDialog {
-public:
-    int EditLink(tagSerialInfo& link, int& connected, int& iface, QString& device) override;
-
-private:
-    CCommLibrary m_lib;
-};
-
-// Registers the link settings dialog with the application.
-void g_RegisterCommSettings(CStrovikApp& app);
