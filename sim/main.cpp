@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QCommandLineParser>
+#include <algorithm>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -180,6 +181,8 @@ int main(int argc, char** argv)
     p.addOption({QStringLiteral("tcp"), QStringLiteral("Listen on address:port (port 0: any free port)."), QStringLiteral("address:port")});
     p.addOption({QStringLiteral("pty"), QStringLiteral("Open a pseudo-terminal as serial line.")});
     p.addOption({QStringLiteral("pty-baud"), QStringLiteral("Answer on the pty as slowly as this baud rate."), QStringLiteral("baud"), QStringLiteral("0")});
+    p.addOption({QStringLiteral("pty-turnaround"), QStringLiteral("With --pty-baud: the time between a request and its answer."),
+                 QStringLiteral("ms"), QString::number(CNxServer::kDefaultTurnaroundMs)});
     p.addOption({QStringLiteral("allow-remote"), QStringLiteral("Allow listening on addresses other than loopback.")});
     p.addOption({QStringLiteral("state"), QStringLiteral("Keep retained memory, files and passwords in this file."), QStringLiteral("file")});
     p.addOption({QStringLiteral("switch"), QStringLiteral("Run switch: on or off."), QStringLiteral("on|off"), QStringLiteral("on")});
@@ -231,7 +234,7 @@ int main(int argc, char** argv)
     QObject::connect(&ctl, &CNxController::StateNotSaved, &app,
                      [](const QString& path) { Say(QStringLiteral("cannot write the state file %1").arg(path)); });
     CNxServer server(&ctl);
-    server.SetSerialPacing(p.value(QStringLiteral("pty-baud")).toInt());
+    server.SetSerialPacing(p.value(QStringLiteral("pty-baud")).toInt(), std::max(0, p.value(QStringLiteral("pty-turnaround")).toInt()));
 
     const bool wantPty = p.isSet(QStringLiteral("pty"));
     QString tcp = p.value(QStringLiteral("tcp"));
