@@ -44,16 +44,14 @@ QByteArray LadderFile(const QString& folder, int rungs)
             e->m_nCol = k == 2 ? CLDData::nMaxCol : std::uint32_t(k);
             e->m_strText = texts[k];
             e->m_pOwner = &d;
-            e->UpdateKey();
-            d.m_mapElems[e->m_dwKey] = e;
+            d.m_mapElems.Put(e);
         }
         for (std::uint32_t c = 2; c < CLDData::nMaxCol; ++c) {
             LDElemPtr h = CLDData::CreateCorrespondElem(CLDElement::emHLine);
             h->m_nRow = std::uint32_t(i);
             h->m_nCol = c;
             h->m_pOwner = &d;
-            h->UpdateKey();
-            d.m_mapElems[h->m_dwKey] = h;
+            d.m_mapElems.Put(h);
         }
     }
     const QString path = folder + QStringLiteral("/ladder.tmp");
@@ -177,6 +175,10 @@ BENCHMARK(BM_LaunchToIdle)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond
 void BM_ProcessLaunchToIdle20000(benchmark::State& state)
 {
     const QString path = Project(20000);
+    if (path.isEmpty()) {
+        state.SkipWithError("the project could not be written");
+        return;
+    }
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
@@ -193,9 +195,11 @@ void BM_ProcessLaunchToIdle20000(benchmark::State& state)
         t.start();
         p.start(QStringLiteral(QUILLET_BIN_DIR "/quillet"), {path});
         QByteArray err;
-        while (!err.contains("idle") && p.state() != QProcess::NotRunning && t.elapsed() < 60000) {
-            p.waitForReadyRead(20);
+        for (;;) {
             err += p.readAllStandardError();
+            if (err.contains("idle") || p.state() == QProcess::NotRunning || t.elapsed() > 60000)
+                break;
+            p.waitForReadyRead(20);
         }
         const double elapsed = double(t.nsecsElapsed()) / 1e6;
         state.PauseTiming();

@@ -113,12 +113,6 @@ LDElemPtr NewElem(CLDData& d, int type, std::uint32_t row, std::uint32_t col)
     return e;
 }
 
-void File(CLDData& d, const LDElemPtr& e)
-{
-    e->UpdateKey();
-    d.m_mapElems[e->m_dwKey] = e;
-}
-
 // A rung of three cells: two contacts and a move box, and a comment every 25 rungs.
 void FillRungs(CLDData& d, int rungs)
 {
@@ -130,7 +124,7 @@ void FillRungs(CLDData& d, int rungs)
             c->m_strText = QStringLiteral("Rung %1\r\nsecond line").arg(i);
             c->m_nHeight = 2;
             c->m_nWidth = CLDData::nMaxCol + 1;
-            File(d, c);
+            d.m_mapElems.Put(c);
         }
         const char* texts[] = {"X0", "M10", "MOV K1 D0"};
         const int types[] = {CLDElement::emOpenContact, CLDElement::emCloseContact, CLDElement::emAppInstruction};
@@ -138,7 +132,7 @@ void FillRungs(CLDData& d, int rungs)
             LDElemPtr e = NewElem(d, types[k], row, std::uint32_t(k));
             e->m_strText = QString::fromLatin1(texts[k]);
             e->m_nWidth = k == 2 ? 3 : 1;
-            File(d, e);
+            d.m_mapElems.Put(e);
         }
     }
     d.m_nRowExtent = row + 4;
@@ -219,13 +213,17 @@ BENCHMARK(BM_PaintAfterEditRatio)->Unit(benchmark::kMicrosecond);
 void BM_InsertRowAtTop100000(benchmark::State& state)
 {
     PaintSetup setup(kLargeRungs);
+    double ns = 0;
+    QElapsedTimer t;
     for (auto _ : state) {
+        t.start();
         setup.engine.InsertRow(0);
+        ns += double(t.nsecsElapsed());
         state.PauseTiming();
         setup.engine.DeleteRow(0);
         state.ResumeTiming();
     }
-    state.counters["of_limit"] = benchmark::Counter(1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["of_limit"] = ns / double(state.iterations()) / 1e6;
 }
 BENCHMARK(BM_InsertRowAtTop100000)->Unit(benchmark::kMicrosecond);
 
