@@ -9,6 +9,7 @@
 #include "sim/nxmodel.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QString>
 #include <benchmark/benchmark.h>
 #include <map>
@@ -106,6 +107,8 @@ void BM_ScanOfAMixedProgram(benchmark::State& state)
         state.SkipWithError("the program does not run");
         return;
     }
+    QElapsedTimer t;
+    t.start();
     for (auto _ : state) {
         ctl.Tick();
         if (ctl.RunError()) {
@@ -113,12 +116,12 @@ void BM_ScanOfAMixedProgram(benchmark::State& state)
             return;
         }
     }
+    const double tickMs = double(t.nsecsElapsed()) / 1e6 / double(state.iterations());
     state.counters["steps"] = steps;
     state.counters["steps/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["instructions/s"] =
         benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["of_period"] =
-        benchmark::Counter(0.010, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["of_period"] = tickMs / 10.0;
 }
 BENCHMARK(BM_ScanOfAMixedProgram)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
