@@ -52,17 +52,32 @@ void CTreeCtrlView::ScheduleRebuild()
     QMetaObject::invokeMethod(this, [this] { Rebuild(); }, Qt::QueuedConnection);
 }
 
-void CTreeCtrlView::AddItems(QTreeWidgetItem* parentItem, HTREEITEM parent)
+QList<QTreeWidgetItem*> CTreeCtrlView::MakeItems(HTREEITEM parent, QHash<int, QIcon>& icons)
 {
+    QList<QTreeWidgetItem*> out;
     for (HTREEITEM h : m_pTree->GetChildren(parent)) {
-        auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(this);
+        auto* item = new QTreeWidgetItem;
         item->setText(0, m_pTree->GetItemText(h));
-        if (iconOf && m_pTree->GetItemImage(h) >= 0)
-            item->setIcon(0, iconOf(m_pTree->GetItemImage(h)));
+        if (const int image = m_pTree->GetItemImage(h); iconOf && image >= 0) {
+            auto icon = icons.find(image);
+            if (icon == icons.end())
+                icon = icons.insert(image, iconOf(image));
+            item->setIcon(0, *icon);
+        }
         m_handles.insert(item, h);
         m_items.insert(h, item);
-        AddItems(item, h);
-        item->setExpanded(m_pTree->IsExpanded(h));
+        item->addChildren(MakeItems(h, icons));
+        out << item;
+    }
+    return out;
+}
+
+void CTreeCtrlView::ExpandItems(HTREEITEM parent)
+{
+    for (HTREEITEM h : m_pTree->GetChildren(parent)) {
+        ExpandItems(h);
+        if (m_pTree->IsExpanded(h))
+            m_items.value(h)->setExpanded(true);
     }
 }
 
@@ -73,7 +88,9 @@ void CTreeCtrlView::Rebuild()
     clear();
     m_handles.clear();
     m_items.clear();
-    AddItems(nullptr, nullptr);
+    QHash<int, QIcon> icons;
+    addTopLevelItems(MakeItems(nullptr, icons));
+    ExpandItems(nullptr);
     if (QTreeWidgetItem* sel = m_items.value(m_pTree->GetSelectedItem()))
         setCurrentItem(sel);
     m_bRebuilding = false;

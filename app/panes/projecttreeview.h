@@ -39,7 +39,10 @@ protected:
 
 private:
     void ScheduleRebuild();
-    void AddItems(QTreeWidgetItem* parentItem, HTREEITEM parent);
+    // The widget items of the tree item's children, made outside the widget (so that a project
+    // of thousands of programs is not inserted item by item), and their expanded states.
+    QList<QTreeWidgetItem*> MakeItems(HTREEITEM parent, QHash<int, QIcon>& icons);
+    void ExpandItems(HTREEITEM parent);
 
     CTreeCtrlEx* m_pTree;
     QHash<QTreeWidgetItem*, HTREEITEM> m_handles;

@@ -258,8 +258,7 @@ EProjFileError CProjFileCodec::Decode(const QByteArray& bytes, tagProjFileData& 
         textBuf.append('\0');
     ProjXml x;
     QString text(qsizetype(textBuf.size() / 2), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        text[i] = QChar(char16_t(quint8(textBuf[2 * i]) | (quint8(textBuf[2 * i + 1]) << 8)));
+    qFromLittleEndian<char16_t>(textBuf.constData(), text.size(), text.data());
     const qsizetype nul = text.indexOf(QChar(0));
     if (nul >= 0)
         text.truncate(nul);
