@@ -75,6 +75,19 @@ QStringList Network(int n)
             QStringLiteral("MOV K%1 D%2").arg(n).arg(n % 7000), QStringLiteral("ADD D%1 K1 D%1").arg(n % 7000)};
 }
 
+// The main program of 64 000 steps in IL: 2 + 2 + 2 + 2 + 3 + 3 + 4 = 18 steps a network.
+tagCmpProgram BigMain()
+{
+    tagCmpProgram main;
+    main.name = QStringLiteral("MAIN");
+    main.path = QStringLiteral("/bench/MAIN.il");
+    for (int n = 0; n < 63990 / 18; ++n)
+        for (const QString& line : Network(n))
+            main.lines << tagCmpLine{line, {int(main.lines.size()), -1}};
+    main.lines << tagCmpLine{QStringLiteral("END"), {int(main.lines.size()), -1}};
+    return main;
+}
+
 void BM_Compile64000Steps(benchmark::State& state)
 {
     Queryers q("NX40");
@@ -82,15 +95,7 @@ void BM_Compile64000Steps(benchmark::State& state)
     model.Load(q.ins, q.hw);
     tagCmpInput in;
     in.model = 80;
-    tagCmpProgram main;
-    main.name = QStringLiteral("MAIN");
-    main.path = QStringLiteral("/bench/MAIN.il");
-    // 2 + 2 + 2 + 2 + 3 + 3 + 4 = 18 steps a network.
-    for (int n = 0; n < 63990 / 18; ++n)
-        for (const QString& line : Network(n))
-            main.lines << tagCmpLine{line, {int(main.lines.size()), -1}};
-    main.lines << tagCmpLine{QStringLiteral("END"), {int(main.lines.size()), -1}};
-    in.programs << main;
+    in.programs << BigMain();
     for (auto _ : state) {
         tagCmpOutput out;
         CProjectCompiler(model).CompileProject(in, out);
@@ -105,13 +110,7 @@ void BM_Compile64000StepsLadder(benchmark::State& state)
     Queryers q("NX40");
     CModelTables model;
     model.Load(q.ins, q.hw);
-    tagCmpProgram main;
-    main.name = QStringLiteral("MAIN");
-    main.path = QStringLiteral("/bench/MAIN.il");
-    for (int n = 0; n < 63990 / 18; ++n)
-        for (const QString& line : Network(n))
-            main.lines << tagCmpLine{line, {int(main.lines.size()), -1}};
-    main.lines << tagCmpLine{QStringLiteral("END"), {int(main.lines.size()), -1}};
+    const tagCmpProgram main = BigMain();
     CLDData ladder;
     QVector<tagCmpMessage> messages;
     if (!CLadderConverter(model).ToLadder(main.lines, main, ladder, messages)) {

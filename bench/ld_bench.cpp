@@ -1,7 +1,7 @@
 // Ladder editing, program files and the ladder view at the size of large programs:
 // - rungs entered one by one through the edit engine (each an undo step): the cost per rung of
-//   1 000 rungs entered into a program of 1 000 rungs and into one of 29 000 ("ratio", goal: at
-//   most 1.2: a long program takes a rung as fast as a short one);
+//   rungs entered into a program of 1 000 rungs and into one of 29 000 ("ratio", goal: at most
+//   1.2: a long program takes a rung as fast as a short one);
 // - one row inserted at the top of a 100 000-rung program (goal: under 1 ms);
 // - the paint of the visible area of a 100-rung and a 100 000-rung program at the same scroll
 //   position, as it is and right after an edit in view ("ratio": the large over the small,
@@ -17,7 +17,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <vector>
 
 namespace {
 
@@ -66,28 +68,46 @@ void BM_InsertRungsOneByOne(benchmark::State& state)
 }
 BENCHMARK(BM_InsertRungsOneByOne)->Unit(benchmark::kMillisecond);
 
-// Entering 30 000 rungs: the time per rung of rungs 1 001-2 000 and 29 001-30 000.
+// Rungs entered into a program of 1 000 rungs and into one of 29 000, in batches of 50 taken in
+// turn (so that both meet the same load of the machine), 1 000 rungs each: the time per rung in
+// each program (the median batch) and their ratio. The two entries are functions of their own,
+// so that a profile (callgrind --toggle-collect) can count each.
+[[gnu::noinline]] void EnterIntoShort(CLDEditEngine& doc, int from, int to)
+{
+    EnterRungs(doc, from, to);
+}
+[[gnu::noinline]] void EnterIntoLong(CLDEditEngine& doc, int from, int to)
+{
+    benchmark::DoNotOptimize(from);  // not folded into the other one
+    EnterRungs(doc, from, to);
+}
+
 void BM_EnterRungsCostPerRung(benchmark::State& state)
 {
-    double early = 0, late = 0;
+    constexpr int kBatch = 50, kBatches = 20;
+    std::vector<double> early, late;
     for (auto _ : state) {
-        CLDEditEngine doc;
-        EnterRungs(doc, 0, 1000);
+        CLDEditEngine shortDoc, longDoc;
+        EnterRungs(shortDoc, 0, 1000);
+        EnterRungs(longDoc, 0, 29000);
         QElapsedTimer t;
-        t.start();
-        EnterRungs(doc, 1000, 2000);
-        early += double(t.nsecsElapsed()) / 1000.0;
-        EnterRungs(doc, 2000, 29000);
-        t.start();
-        EnterRungs(doc, 29000, 30000);
-        late += double(t.nsecsElapsed()) / 1000.0;
+        for (int k = 0; k < kBatches; ++k) {
+            t.start();
+            EnterIntoShort(shortDoc, 1000 + k * kBatch, 1000 + (k + 1) * kBatch);
+            early.push_back(double(t.nsecsElapsed()) / 1000.0 / kBatch);
+            t.start();
+            EnterIntoLong(longDoc, 29000 + k * kBatch, 29000 + (k + 1) * kBatch);
+            late.push_back(double(t.nsecsElapsed()) / 1000.0 / kBatch);
+        }
     }
-    const double n = double(state.iterations());
-    state.counters["us_per_rung_at_1000"] = early / n / 1000.0;
-    state.counters["us_per_rung_at_29000"] = late / n / 1000.0;
-    state.counters["ratio"] = early > 0 ? late / early : 0;
+    std::sort(early.begin(), early.end());
+    std::sort(late.begin(), late.end());
+    const double a = early[early.size() / 2], b = late[late.size() / 2];
+    state.counters["us_per_rung_at_1000"] = a;
+    state.counters["us_per_rung_at_29000"] = b;
+    state.counters["ratio"] = a > 0 ? b / a : 0;
 }
-BENCHMARK(BM_EnterRungsCostPerRung)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_EnterRungsCostPerRung)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SaveAndOpenProgram(benchmark::State& state)
 {

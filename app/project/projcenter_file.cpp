@@ -20,7 +20,6 @@
 #include <unistd.h>
 
 namespace {
-// The stored name of a record, checked: a bare name inside the record's folder.
 // Whether the file is a program whose header field at fieldOffset marks it protected.
 bool IsProtectedFile(int fd, int fieldOffset)
 {
@@ -32,7 +31,27 @@ bool IsProtectedFile(int fd, int fieldOffset)
     return std::memcmp(field, open, sizeof field) != 0;
 }
 
-bool ResolveRecordPath(const QString& projectFolder, tagFileProp& f, int crypterOffset)
+// A record folder of the project, opened once: the files of tens of thousands of records are
+// opened by their bare names inside it.
+struct OpenedFolder {
+    QString path;
+    QString prefix;  // path and '/'
+    int fd = -1;
+    OpenedFolder(const QString& projectFolder, const QString& sub) : path(projectFolder + u'/' + sub), prefix(path + u'/')
+    {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    ~OpenedFolder()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    OpenedFolder(const OpenedFolder&) = delete;
+    OpenedFolder& operator=(const OpenedFolder&) = delete;
+};
+
+// The stored name of a record, checked: a bare name inside the record's folder.
+bool ResolveRecordPath(const OpenedFolder& folder, tagFileProp& f, int crypterOffset)
 {
     // The project builds a record's path from its display name again (opening, saving elsewhere):
     // a name that would lead out of the record's folder is refused as such a file name is.
@@ -44,30 +63,32 @@ bool ResolveRecordPath(const QString& projectFolder, tagFileProp& f, int crypter
         return true;
     if (!g_IsBareName(name))
         return false;
-    const QString folder = projectFolder + u'/' + CProjCenter::RecordFolder(f);
-    f.strPath = folder + u'/' + name;
+    f.strPath = folder.prefix + name;
     // What is there must be a file of the project: not a link leading out of its folder (it would
     // be read from and written to outside the project), not a FIFO or a device. A regular file
     // that opens without following a link is the folder's own (the folder was checked once):
     // one open serves the check and the protection field, whatever the number of programs.
-    const QByteArray native = QFile::encodeName(f.strPath);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0) {
+    if (folder.fd >= 0) {
+        // File names are UTF-8 on this system (QFile::encodeName).
+        const QByteArray native = name.toUtf8();
+        const int fd = ::openat(folder.fd, native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat st {};
+            const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+            if (regular && IsProtectedFile(fd, crypterOffset))
+                f.bProtected = TRUE;
+            ::close(fd);
+            return regular;
+        }
         struct stat st {};
-        const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-        if (regular && IsProtectedFile(fd, crypterOffset))
-            f.bProtected = TRUE;
-        ::close(fd);
-        return regular;
+        if (errno == ENOENT && ::fstatat(folder.fd, native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return true;  // not there (yet)
     }
-    struct stat st {};
-    if (errno == ENOENT && ::lstat(native.constData(), &st) != 0)
-        return true;  // not there (yet)
     // A link, or a file that cannot be read: resolved and checked the long way.
     const QFileInfo fi(f.strPath);
     if (!fi.exists() && !fi.isSymLink())
         return true;
-    if (!fi.isFile() || !g_IsPathInside(f.strPath, folder))
+    if (!fi.isFile() || !g_IsPathInside(f.strPath, folder.path))
         return false;
     int flag = 0;
     if (CCrypter::IsCrypted(f.strPath, crypterOffset, flag) && flag)
@@ -127,8 +148,9 @@ bool CProjCenter::TakeFileData(const tagProjFileData& d, const QString& libPath,
     const QString folder = GetProjectFolder();
     if (!RecordFoldersInside(folder))
         return false;
+    const OpenedFolder pous(folder, QStringLiteral("POUS")), data(folder, QStringLiteral("DATA"));
     for (tagFileProp& f : files)
-        if (!ResolveRecordPath(folder, f, crypterOffset))
+        if (!ResolveRecordPath(CProjCenter::RecordFolder(f) == u"POUS" ? pous : data, f, crypterOffset))
             return false;
     m_strDesc = d.strDesc;
     m_nDefaultEditor = d.nDefaultEditor;

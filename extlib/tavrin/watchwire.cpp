@@ -7,6 +7,7 @@ namespace {
 constexpr std::uint8_t kAreaFollows = 15;
 constexpr std::uint8_t kTypeOther = 7;
 constexpr std::uint8_t kHasBit = 0x80;
+constexpr std::uint8_t kAllValid = 0x01;  // packed values: no valid flags follow
 // Data types by short code (EnumGCMDataType values).
 constexpr std::uint8_t kTypes[] = {1, 2, 4, 8, 16, 32, 64};
 
@@ -208,11 +209,14 @@ void EncodePackedValues(PayloadWriter& w, const std::vector<WireElem>& list, con
     const std::size_t n = values.size();
     w.U16(static_cast<std::uint16_t>(n));
     std::vector<std::uint8_t> valid((n + 7) / 8, 0), bits;
+    bool allValid = true;
     std::size_t nBits = 0;
     PayloadWriter words;
     for (std::size_t i = 0; i < n; ++i) {
-        if (!values[i].valid)
+        if (!values[i].valid) {
+            allValid = false;
             continue;
+        }
         valid[i / 8] |= std::uint8_t(1u << (i % 8));
         const std::uint8_t type = list[i].dataType;
         if (type == 1) {
@@ -229,7 +233,10 @@ void EncodePackedValues(PayloadWriter& w, const std::vector<WireElem>& list, con
             words.U32(values[i].raw);
         }
     }
-    w.Raw(valid).Raw(bits).Raw(words.Data());
+    w.U8(allValid ? kAllValid : 0);
+    if (!allValid)
+        w.Raw(valid);
+    w.Raw(bits).Raw(words.Data());
     EncodeElemValues(w, forced);
 }
 
@@ -237,9 +244,10 @@ bool DecodePackedValues(PayloadReader& rd, const std::vector<WireElem>& list, st
                         std::vector<WireElemValue>& forced)
 {
     const std::uint16_t n = rd.U16();
-    if (n != list.size() || n > kMaxWatchElems)
+    const std::uint8_t flags = rd.U8();
+    if (!rd.Ok() || n != list.size() || n > kMaxWatchElems || (flags & ~kAllValid))
         return false;
-    const Bytes valid = rd.Raw((std::size_t(n) + 7) / 8);
+    const Bytes valid = (flags & kAllValid) ? Bytes((std::size_t(n) + 7) / 8, 0xFF) : rd.Raw((std::size_t(n) + 7) / 8);
     if (!rd.Ok())
         return false;
     values.assign(n, WatchValue{});

@@ -55,10 +55,11 @@ bool ApplyWatchEdit(std::vector<WireElem>& list, const WatchEdit& edit, std::siz
 WatchEdit MakeWatchEdit(const std::vector<WireElem>& held, const std::vector<WireElem>& wanted, std::vector<WireElem>& result,
                         std::vector<std::uint32_t>& positionOf);
 
-// Packed answer of a watch read, values in list order: u16 n, valid flags (one bit each, lowest
-// bit first, ceil(n/8) bytes), the values of the valid BOOL elements one bit each (ceil(b/8)
-// bytes), then the values of the other valid elements (BYTE 1 byte, WORD and INT 2, others 4),
-// then the forced elements as in the unpacked answer.
+// Packed answer of a watch read, values in list order: u16 n, u8 flags (bit 0: every element is
+// valid and no valid flags follow), valid flags (one bit each, lowest bit first, ceil(n/8)
+// bytes), the values of the valid BOOL elements one bit each (ceil(b/8) bytes), then the values
+// of the other valid elements (BYTE 1 byte, WORD and INT 2, others 4), then the forced elements
+// as in the unpacked answer.
 void EncodePackedValues(PayloadWriter& w, const std::vector<WireElem>& list, const std::vector<WatchValue>& values,
                         const std::vector<WireElemValue>& forced);
 // The list gives the data types; the answer must hold exactly its count.

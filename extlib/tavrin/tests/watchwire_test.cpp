@@ -147,7 +147,7 @@ TEST(WatchWire, PackedValuesRoundTripAndStaySmall)
     PayloadWriter w;
     EncodePackedValues(w, list, values, forced);
     const Bytes bytes = w.Take();
-    EXPECT_EQ(bytes.size(), 2u + 6 + 4 + 20 + 4 + 2 + 11);
+    EXPECT_EQ(bytes.size(), 2u + 1 + 6 + 4 + 20 + 4 + 2 + 11);
     PayloadReader rd(bytes);
     std::vector<WatchValue> back;
     std::vector<WireElemValue> backForced;
@@ -164,6 +164,16 @@ TEST(WatchWire, PackedValuesRoundTripAndStaySmall)
     list.pop_back();
     PayloadReader other(bytes);
     EXPECT_FALSE(DecodePackedValues(other, list, back, backForced));
+    // Every element valid: no valid flags go.
+    values.pop_back();
+    values[40] = {true, 5};
+    PayloadWriter all;
+    EncodePackedValues(all, list, values, {});
+    EXPECT_EQ(all.Data().size(), 2u + 1 + 4 + 20 + 4 + 2);
+    PayloadReader allRd(all.Data());
+    ASSERT_TRUE(DecodePackedValues(allRd, list, back, backForced));
+    EXPECT_TRUE(back[40].valid);
+    EXPECT_EQ(back[40].raw, 5u);
 }
 
 // Every cut-short request and answer, and random bytes, are refused without reading past the
