@@ -12,8 +12,6 @@
 #include <vector>
 
 namespace {
-constexpr int kNoteBase = 100000;
-
 // QString::compare ignoring case, without folding whole names: ASCII letters are compared at
 // once, from the first other character on the names are compared as Qt does.
 int CompareNamesNoCase(const QString& a, const QString& b)
@@ -32,11 +30,16 @@ int CompareNamesNoCase(const QString& a, const QString& b)
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
+}  // namespace
 
-void Say(UINT id, const QStringList& args = {})
+void projtree::Say(UINT id, const QStringList& args)
 {
     AfxMessageBox(args.isEmpty() ? g_LoadString(id) : g_FormatString(id, args), MB_OK, id);
 }
+
+namespace {
+using projtree::kNoteBase;
+using projtree::Say;
 }  // namespace
 
 CWorkSpaceTreeCtrl::CWorkSpaceTreeCtrl(IProjTreeHost* host) : m_pHost(host)
