@@ -6,7 +6,7 @@ namespace {
 // kMinEntries. A row holds at most a few tens of elements, far fewer than a block.
 constexpr std::size_t kMaxEntries = 512;
 constexpr std::size_t kMinEntries = 64;
-constexpr int kMaxCommentLines = 0xFFFF;
+constexpr int kMaxCommentRows = 0xFFFF;
 
 // The state of the network rule between two rows, in absolute rows.
 struct RuleState {
@@ -292,7 +292,7 @@ void CLDElemMap::Summarise(std::size_t bi) const
             if (e.IsBlockComment()) {
                 comment = true;
                 if (es[k].col == 0) {
-                    const auto lines = std::uint32_t(std::clamp(e.m_nHeight, 1, kMaxCommentLines));
+                    const auto lines = std::uint32_t(std::clamp(e.m_nHeight, 1, kMaxCommentRows));
                     b.comments.emplace_back(rel, lines);
                     b.lines += lines;
                 }
