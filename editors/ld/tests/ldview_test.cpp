@@ -395,10 +395,10 @@ TEST(LDViewLong, NetworkLabelsPastSixteenBits)
     EXPECT_GE(f.doc.GetEngine().GetLeftMargin(), fm.horizontalAdvance(QStringLiteral("N69999")) + 3);
     CLDLadderPainter painter(f.doc.GetEngine(), f.view->GetDrawStyle());
     LDElemPtr last;
-    ASSERT_TRUE(f.doc.GetLDData()->GetElemByCoor(f.doc.GetMaxElemRow(), 0, last));
+    ASSERT_TRUE(f.doc.GetLDData()->GetElemByCoor(f.doc.GetEngine().GetMaxElemRow(), 0, last));
     EXPECT_EQ(painter.NetworkLabel(last->m_nRow), QStringLiteral("N69999"));
     int first = -1, lastIndex = -1;
-    f.doc.GetEngine().GetNetworkRange(0, f.doc.GetMaxElemRow(), first, lastIndex);
+    f.doc.GetEngine().GetNetworkRange(0, f.doc.GetEngine().GetMaxElemRow(), first, lastIndex);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(lastIndex, 69999);
 }
@@ -421,7 +421,7 @@ TEST_P(LongLadderScreenshot, TheEndOfSeventyThousandRungs)
     f.view->SetZoom(p.zoom);
     f.view->resize(900 * p.zoom / 100, 560 * p.zoom / 100);
     f.view->UpdateScrollSizes();
-    f.At(f.doc.GetMaxElemRow() - 2, 1);
+    f.At(f.doc.GetEngine().GetMaxElemRow() - 2, 1);
     QApplication::processEvents();
     QDir().mkpath(folder);
     EXPECT_TRUE(f.view->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(p.file)));
