@@ -357,6 +357,9 @@ private:
     // Monitoring and online modification.
     void RegisterMonitorCommands();
     void OnWatchTimer();
+    // A document's visible elements changed: the new list goes out at once (or as soon as the
+    // request on its way is answered), and its first values are shown as soon as they are in.
+    void OnWatchListChanged();
     void RequestWatchValues();
     void StartStateTimer();
     void StopStateTimer();
@@ -365,6 +368,7 @@ private:
     QTimer* m_pStateTimer = nullptr;  // timer 3 (running: m_bMonitorTimers)
     int m_nWatchRequests = 0;         // watch requests queued and not answered yet
     bool m_bWatchTickMissed = false;  // a timer-1 tick came while a request was unanswered
+    bool m_bPushOnRead = false;       // the next values read are shown at once (the list changed)
     tagMonitorCounters m_monitorCounters;
     QList<QPointer<CMDIDocBase>> m_monitorModeDocs;  // documents told to show values
     bool m_bWatchRegistered = false;  // the library holds the watch buffer until ClearWatchCommand

@@ -15,6 +15,7 @@
 #include "sim/nxelemtext.h"
 #include "sim/nxserver.h"
 #include <QCommandLineParser>
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -244,6 +245,8 @@ int main(int argc, char** argv)
     p.addOption({QStringLiteral("tcp"), QStringLiteral("Listen on address:port (port 0: any free port)."), QStringLiteral("address:port")});
     p.addOption({QStringLiteral("pty"), QStringLiteral("Open a pseudo-terminal as serial line.")});
     p.addOption({QStringLiteral("pty-baud"), QStringLiteral("Answer on the pty as slowly as this baud rate."), QStringLiteral("baud"), QStringLiteral("0")});
+    p.addOption({QStringLiteral("pty-turnaround"), QStringLiteral("With --pty-baud: the time between a request and its answer."),
+                 QStringLiteral("ms"), QString::number(CNxServer::kDefaultTurnaroundMs)});
     p.addOption({QStringLiteral("allow-remote"), QStringLiteral("Allow listening on addresses other than loopback.")});
     p.addOption({QStringLiteral("state"), QStringLiteral("Keep retained memory, files and passwords in this file."), QStringLiteral("file")});
     p.addOption({QStringLiteral("switch"), QStringLiteral("Run switch: on or off."), QStringLiteral("on|off"), QStringLiteral("on")});
@@ -306,7 +309,7 @@ int main(int argc, char** argv)
     QObject::connect(&ctl, &CNxController::StateNotSaved, &app,
                      [](const QString& path) { Say(QStringLiteral("cannot write the state file %1").arg(path)); });
     CNxServer server(&ctl);
-    server.SetSerialPacing(p.value(QStringLiteral("pty-baud")).toInt());
+    server.SetSerialPacing(p.value(QStringLiteral("pty-baud")).toInt(), std::max(0, p.value(QStringLiteral("pty-turnaround")).toInt()));
     // A scan that never ends (a loop the watchdog refresh keeps alive) still answers the link;
     // STOP from it, or a termination signal, ends the scan.
     ctl.SetScanService([&server] {

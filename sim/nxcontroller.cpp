@@ -351,7 +351,7 @@ void CNxController::FillInfo(tagGCMInfo& info) const
 CNxController::Request CNxController::RequestOf(std::uint16_t cmd)
 {
     static const auto table = [] {
-        std::array<Request, kCmdTestBaud + 1> t{};
+        std::array<Request, kCmdWatchReadPacked + 1> t{};
         t[kCmdHello] = &CNxController::Hello;
         t[kCmdGetState] = &CNxController::GetState;
         t[kCmdGetInfo] = &CNxController::GetInfo;
@@ -385,6 +385,8 @@ CNxController::Request CNxController::RequestOf(std::uint16_t cmd)
         t[kCmdExtendSend] = &CNxController::ExtendSend;
         t[kCmdExtendRev] = &CNxController::ExtendRev;
         t[kCmdTestBaud] = &CNxController::TestBaud;
+        t[kCmdWatchEdit] = &CNxController::WatchEdit;
+        t[kCmdWatchReadPacked] = &CNxController::WatchReadPacked;
         return t;
     }();
     return cmd < table.size() ? table[cmd] : nullptr;
@@ -411,7 +413,7 @@ std::uint16_t CNxController::Hello(NxSession& s, PayloadReader&, PayloadWriter& 
 {
     m_transfers.Release(s);
     s.Reset();
-    w.U16(kProtocolVersion).U16(m_model->code).Str(m_model->name);
+    w.U16(m_linkVersion).U16(m_model->code).Str(m_model->name);
     return kResOk;
 }
 
@@ -560,34 +562,6 @@ std::uint16_t CNxController::TestBaud(NxSession&, PayloadReader&, PayloadWriter&
 }
 
 // ---- watch, force, write ----------------------------------------------------------------
-
-std::uint16_t CNxController::WatchSet(NxSession& s, PayloadReader& rd, PayloadWriter&)
-{
-    std::vector<WireElem> list;
-    if (!DecodeElemList(rd, list, kMaxWatchElems) || !rd.AtEnd())
-        return kResBadRequest;
-    s.watch = std::move(list);
-    s.hasWatch = true;
-    return kResOk;
-}
-
-std::uint16_t CNxController::WatchRead(NxSession& s, PayloadReader&, PayloadWriter& w)
-{
-    if (!s.hasWatch)
-        return kResError;
-    std::vector<WatchValue> values(s.watch.size());
-    for (std::size_t i = 0; i < values.size(); ++i)
-        values[i].valid = m_mem.Read(s.watch[i], values[i].raw);
-    EncodeWatchValues(w, values, m_forces.List());
-    return kResOk;
-}
-
-std::uint16_t CNxController::WatchClear(NxSession& s, PayloadReader&, PayloadWriter&)
-{
-    s.watch.clear();
-    s.hasWatch = false;
-    return kResOk;
-}
 
 std::uint16_t CNxController::ForceTable(NxSession&, PayloadReader&, PayloadWriter& w)
 {

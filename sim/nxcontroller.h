@@ -121,6 +121,9 @@ public:
     void SetExtensionModule(std::function<QByteArray(const QByteArray&)> module);
 
     NxFaults faults;
+    // The link version the controller speaks; 1 answers as a controller from before the watch
+    // list by difference and refuses its requests (tests of the library with older peers).
+    void SetLinkVersion(std::uint16_t version) { m_linkVersion = version; }
 
     // File slots of the transfer codes.
     using enum CNxFileStore::Slot;
@@ -159,6 +162,10 @@ private:
     std::uint16_t WatchSet(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t WatchRead(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t WatchClear(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t WatchEdit(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t WatchReadPacked(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    // The values of the session's watch list (sim/nxwatch.cpp).
+    std::vector<tavrin::WatchValue> WatchValues(const NxSession& s) const;
     std::uint16_t ForceTable(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t Force(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t Unforce(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
@@ -192,6 +199,7 @@ private:
 
     const NxModel* m_model;
     CNxMemory m_mem;
+    std::uint16_t m_linkVersion = tavrin::kLinkVersion;
     bool m_running = false;
     bool m_runSwitch = true;
     bool m_online = false;
