@@ -118,7 +118,9 @@ TEST_F(CrossRefWindows, UsageWindowShowsTheElementsEntriesBelowTheMap)
             below = t;
     ASSERT_TRUE(below);
     EXPECT_TRUE(below->Rules()->IsEmbedded());
-    EXPECT_EQ(below->GetGrid()->Grid().Rows(), 1);
+    // The map opens on X0, which the ladder uses: its entry is listed below at once.
+    ASSERT_EQ(below->GetGrid()->Grid().Rows(), 2);
+    EXPECT_EQ(below->GetGrid()->Grid().TextMatrix(1, 1), QStringLiteral("X0"));
     // The D tab, then D10 through the find box: its two entries below.
     auto* tabs = usage->findChild<QTabBar*>();
     ASSERT_TRUE(tabs);

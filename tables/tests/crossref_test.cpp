@@ -259,7 +259,7 @@ TEST_F(UsageMap, FindBoxAndTheTableBelow)
     struct Case {
         const char* text;
         UINT message;
-    } refused[] = {{"18", 64344}, {"1a", 64343}, {"-1", 64343}, {"400", 62785}, {"99999999999999", 62785}};
+    } refused[] = {{"18", 64344}, {"1a", 64343}, {"-1", 64343}, {"400", 62785}, {"77777777777777", 62785}};
     for (const Case& c : refused) {
         prompt->Clear();
         EXPECT_FALSE(usage.FindElement(QString::fromLatin1(c.text))) << c.text;
