@@ -26,6 +26,8 @@ CFilterDlg::CFilterDlg(tagUsageFilter* filter, HWND owner, IHardwareQueryer* har
         auto* edit = new QLineEdit(kinds);
         edit->setObjectName(QStringLiteral("Range%1").arg(tagUsageFilter::KindText(i)));
         edit->setMaxLength(11);
+        // Room for the longest range the edit takes.
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00000-00000")) + 12);
         grid->addWidget(box, row, col);
         grid->addWidget(new QLabel(T("范围"), kinds), row, col + 1);
         grid->addWidget(edit, row, col + 2);
