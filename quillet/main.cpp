@@ -11,6 +11,7 @@
 #include "resources/quillet_strings.h"
 #include "tables/tabledocs.h"
 #include "platform/widgets/qtprompt.h"
+#include "editors/ld/instrguide.h"
 #include "editors/ld/ldregister.h"
 #include <QApplication>
 
@@ -32,6 +33,7 @@ void g_RegisterModules(CStrovikApp& app)
     g_RegisterLDEditorServices(app);
     RegisterMainFrame(app);
     g_RegisterCompileServices(app);
+    g_RegisterInstructionGuides(app);
 }
 
 #ifndef QUILLET_NO_MAIN  // the program tests link the registrations without the program's main()
