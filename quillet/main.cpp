@@ -32,6 +32,7 @@ void g_RegisterModules(CStrovikApp& app)
     // Services the configuration modules provide to the application.
     g_RegisterSysBlock(app);
     g_RegisterCommSettings(app);
+    g_RegisterLDEditorServices(app);
     RegisterMainFrame(app);
     g_RegisterCompileServices(app);
     g_RegisterInstructionGuides(app);

@@ -65,8 +65,10 @@ bool CAppProjTreeHost::RunCryptDlg(const tagFileProp& record)
     model.openProjectFile = [app](int id) { app->OpenProjectFile(id); };
     model.cryptChange = [app](const QString& fileName, int flag) {
         if (CDataManageCenter* dc = app->GetDataManageCenter())
-            if (CCrossRefData* xref = dc->GetCrossRefData())
+            if (CCrossRefData* xref = dc->GetCrossRefData()) {
                 xref->CryptChange(fileName, flag);
+                xref->SaveFile(app->GetFilePathByType(emFileCrossRef));
+            }
     };
     CCryptDlg dlg(model, Frame() ? Frame()->GetWindow() : nullptr);
     return g_RunModal(dlg) == QDialog::Accepted;
@@ -165,8 +167,8 @@ void CAppProjTreeHost::CrossRefRemove(const QString& fileName)
     if (!dc || !dc->GetCrossRefData())
         return;
     CCrossRefData* x = dc->GetCrossRefData();
-    x->m_entries.remove(fileName);
-    x->m_crypted.remove(fileName);
+    x->DelFromCrossRefTbl(fileName);
+    x->CryptChange(fileName, 0);
     x->SaveFile(GetFilePathByType(emFileCrossRef));
 }
 
@@ -176,10 +178,7 @@ void CAppProjTreeHost::CrossRefRename(const QString& oldName, const QString& new
     if (!dc || !dc->GetCrossRefData())
         return;
     CCrossRefData* x = dc->GetCrossRefData();
-    if (x->m_entries.contains(oldName))
-        x->m_entries.insert(newName, x->m_entries.take(oldName));
-    if (x->m_crypted.contains(oldName))
-        x->m_crypted.insert(newName, x->m_crypted.take(oldName));
+    x->ChangeFileName(oldName, newName);
     x->SaveFile(GetFilePathByType(emFileCrossRef));
 }
 
