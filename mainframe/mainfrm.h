@@ -154,6 +154,10 @@ public:
     void ShowFindSheet(int page, const QString& text);
     void OnOpenContainingFolder();
     void OnOptions();
+    // The sampling monitor, the axis path monitor and the power-supply calculator.
+    void OnStartTool(UINT id);
+    // Where the Tools menu finds its programs and how it starts them (tests record the start).
+    void SetToolStarter(const QString& folder, std::function<bool(const QString&, const QStringList&)> start);
     void ChangePlcType();
     // Link settings (the link settings and serial port commands) and disconnect.
     void OnCommSettings();
@@ -323,6 +327,8 @@ private:
     CChildFrame* FindWindow(CDocument* doc) const;
     QList<CMDIDocBase*> OpenDocs() const;
 
+    QString m_toolFolder;
+    std::function<bool(const QString&, const QStringList&)> m_toolStarter;
     QMdiArea* m_pMdiArea = nullptr;
     CCommandActions* m_pActions = nullptr;
     CCommandRouter m_router;

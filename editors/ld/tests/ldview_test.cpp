@@ -2,6 +2,8 @@
 // kinds dialog, zoom and scrolling, painting only what is visible, and its pictures.
 #include "app/strovikapp.h"
 #include "editors/ld/lddoc.h"
+#include "editors/ld/ldinsdlg.h"
+#include "help/helpwindow.h"
 #include "editors/ld/ldinputbox.h"
 #include "editors/ld/ldoperanddlgs.h"
 #include "editors/ld/ldpainter.h"
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QPainter>
 #include <QKeyEvent>
@@ -146,6 +149,29 @@ TEST(LDView, TypedInstructionsGoThroughTheVerifierOneUndoStepEach)
     // Undo takes back one entry at a time.
     f.doc.GetEngine().Undo();
     EXPECT_EQ(f.Dump(), "X0 (Y0) / X1 [MOV_K10_D0]");
+}
+
+TEST(LDView, F1AndTheInstructionDialogsHelpButtonOpenTheInstructionsPage)
+{
+    ViewFixture f;
+    f.app.SetHelpFileByLanguage();
+    f.At(0, 0);
+    f.Type(QStringLiteral("LD X1"));
+    f.Type(QStringLiteral("MOV K10 D0"));
+    f.At(0, 1);
+    KeyClick(f.view, Qt::Key_F1);
+    ASSERT_TRUE(f.app.GetHelpWindow());
+    EXPECT_TRUE(f.app.GetHelpWindow()->CurrentPage().endsWith(QStringLiteral("/help/2052/ins/MOV.html")))
+        << f.app.GetHelpWindow()->CurrentPage().toStdString();
+    EXPECT_TRUE(f.app.GetHelpWindow()->isVisible());
+    // An empty cell opens the contents.
+    f.At(3, 4);
+    KeyClick(f.view, Qt::Key_F1);
+    EXPECT_TRUE(f.app.GetHelpWindow()->CurrentPage().endsWith(QStringLiteral("/help/2052/index.html")));
+    // The instruction dialog's help button.
+    CLDInsDlg ins(f.doc.GetEngine(), f.app.GetInstructionQueryer(), FALSE, QStringLiteral("TMR T0 K10"));
+    ins.HelpButton()->click();
+    EXPECT_TRUE(f.app.GetHelpWindow()->CurrentPage().endsWith(QStringLiteral("/help/2052/ins/TMR.html")));
 }
 
 TEST(LDView, EditingAnElementOpensTheBoxOnItsOperand)
