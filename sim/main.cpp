@@ -1,6 +1,7 @@
 // nxsim: a controller of the NX family in software, the peer of the communication library.
 //   nxsim --model NX20 --tcp 127.0.0.1:0      prints "listening tcp 127.0.0.1:<port>"
 //   nxsim --pty                               prints "listening pty <path>"
+//   nxsim --modbus-tcp 127.0.0.1:0 --com1-pty --com2-pty   the Modbus ports (docs/modbus.md)
 //   nxsim --model NX20 --load <folder> --run --scans N [--sim-time] [--set X0=1,D10=5]
 //         --print Y0,D0,T0                 runs a program without a link (exit 3 on a run error)
 // Commands on standard input (for tests and by hand): "switch on|off", "fault drop|silence|
@@ -10,14 +11,15 @@
 #include "extlib/gorlen/ucodecrypt.h"
 #include "platform/core/fileio.h"
 #include "sim/nxelemtext.h"
+#include "sim/nxmodbus.h"
 #include "sim/nxserver.h"
-#include <QDir>
-#include <QFileInfo>
-#include <QThread>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QThread>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -197,6 +199,7 @@ int main(int argc, char** argv)
     p.addOption({QStringLiteral("scans"), QStringLiteral("Batch mode: scans to run."), QStringLiteral("n"), QStringLiteral("1")});
     p.addOption({QStringLiteral("set"), QStringLiteral("Batch mode: element values before the first scan (X0=1,D10=5,D20:REAL=1.5)."), QStringLiteral("list")});
     p.addOption({QStringLiteral("print"), QStringLiteral("Batch mode: elements printed after the scans (Y0,D0,T0,C200,D10:DINT)."), QStringLiteral("list")});
+    g_NxAddModbusOptions(p);
     p.process(app);
 
     const NxModel* model = g_FindNxModel(p.value(QStringLiteral("model")));
@@ -268,6 +271,10 @@ int main(int argc, char** argv)
         }
         Say(QStringLiteral("listening pty %1").arg(path));
     }
+
+    CNxModbus modbus(&ctl);
+    if (!g_NxSetUpModbus(modbus, p, Say))
+        return 2;
 
     // Termination signals end the event loop through a pipe, so the state is saved.
     if (::pipe(g_signalPipe) == 0) {

@@ -122,8 +122,10 @@ void CNxController::ApplyForces()
 void CNxController::LoadProgram()
 {
     m_program.reset();
-    if (!m_store.Has(kSlotUCode))
+    if (!m_store.Has(kSlotUCode)) {
+        emit StoredFilesChanged();
         return;
+    }
     const std::map<QString, QByteArray> files = m_store.Files();
     auto p = m_programFactory ? m_programFactory() : std::make_unique<CNxExec>(m_model->code);
     QString error;
@@ -135,6 +137,7 @@ void CNxController::LoadProgram()
         AddFault(static_cast<std::uint16_t>(p && p->LoadError() ? p->LoadError() : 6), -1);
         m_running = false;
     }
+    emit StoredFilesChanged();
 }
 
 void CNxController::StoreFiles(const std::map<QString, QByteArray>& files)
