@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using dlgtext::T;
 
@@ -83,7 +85,13 @@ CModbusLinkDlg::CModbusLinkDlg(const CModLinkArray& table, int addrFormat, const
     lay->addLayout(bottom);
     lay->addWidget(OkCancel(this));
     ShowFormat();
-    resize(900, 420);
+    // Wide enough for every column and a comment of some length.
+    int columns = 0;
+    for (int c = 0; c < m_grid->Grid().Cols(); ++c) {
+        const int w = m_grid->Grid().ColWidth(c);
+        columns += w < 0 ? m_grid->DefaultColWidth() : CFlexGrid::TwipsToPixels(w);
+    }
+    resize(std::max(900, columns + 80), 420);
 }
 
 CModbusLinkDlg::~CModbusLinkDlg() = default;
@@ -91,6 +99,16 @@ CModbusLinkDlg::~CModbusLinkDlg() = default;
 void CModbusLinkDlg::ShowFormat()
 {
     m_formats[size_t(m_model->GetAddrFormat())]->setChecked(true);
+    m_grid->SyncLayout();
+    // The titles set the columns' least widths: the English ones are longer than the widths
+    // the table was laid out for.
+    CFlexGridModel& g = m_grid->Grid();
+    const QFontMetrics fm = m_grid->fontMetrics();
+    for (int c = 0; c < g.Cols(); ++c) {
+        const int need = (fm.horizontalAdvance(g.TextMatrix(0, c)) + 12) * CFlexGridModel::kTwipsPerPixel;
+        if (g.ColWidth(c) >= 0 && g.ColWidth(c) < need)
+            g.SetColWidth(c, need);
+    }
     m_grid->SyncLayout();
 }
 
