@@ -1,6 +1,7 @@
 // The port dialogs' rules: which protocol a port may run and the N:N rules across the three
 // ports, and the byte encoding of every parameter dialog (defaults, each field to its bits,
 // each refusal with its message and what it leaves untouched).
+#include "config/sysblock/modbustcpmodel.h"
 #include "config/sysblock/portmodels.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/core/prompt.h"
@@ -400,4 +401,67 @@ TEST_F(PortModels, NNDefaultsLayersAndStationLimits)
     ASSERT_TRUE(station5.OnOK(b));
     EXPECT_EQ(b.GetWord(tagPortParam::nStation), 5);
     EXPECT_EQ(b.GetWord(tagPortParam::nMaxStations), 40);
+}
+
+TEST_F(PortModels, ModbusTcpSlaveListChecksEnabledSlavesBeforeWriting)
+{
+    CMODLINKItem request;
+    request.nStation = 1;
+    request.nFunction = 3;
+    request.wLength = 1;
+    using Addr = std::array<std::uint8_t, 4>;
+    struct Slave {
+        int k;
+        bool enabled;
+        Addr address;
+        const char* port;
+        bool links;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Slave> slaves;
+        UINT message;  // 0: accepted
+        int focus;     // the refused port box
+    };
+    const Addr a = {192, 168, 1, 10}, b = {192, 168, 1, 11};
+    const Case cases[] = {
+        {"one address and port twice", {{0, true, a, "502", true}, {2, true, a, "502", true}}, 63415, -1},
+        {"one address, two ports", {{0, true, a, "502", true}, {2, true, a, "503", true}}, 0, -1},
+        {"the copy is disabled", {{0, true, a, "502", true}, {2, false, a, "502", true}}, 0, -1},
+        {"two addresses", {{0, true, a, "502", true}, {1, true, b, "502", true}}, 0, -1},
+        {"enabled without requests", {{0, true, a, "502", true}, {4, true, b, "502", false}}, 63416, -1},
+        {"disabled without requests", {{4, false, b, "502", false}}, 0, -1},
+        {"port beyond 65535", {{3, true, a, "65536", true}}, 0, 3},
+        {"port not a number", {{5, false, a, "5x", true}}, 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tagSysBlockInfo record;
+        CModbusTcpModel m(&record);
+        for (const Slave& s : c.slaves) {
+            m.SetEnabled(s.k, s.enabled);
+            m.SetAddress(s.k, s.address);
+            m.SetPortText(s.k, QString::fromLatin1(s.port));
+            if (s.links) {
+                CModLinkArray t;
+                t.Add(request);
+                m.ReplaceLinks(s.k, t, 0);
+            }
+        }
+        prompt->Clear();
+        const bool refused = c.message || c.focus >= 0;
+        EXPECT_EQ(m.OnOK(), !refused);
+        if (c.message) {
+            EXPECT_EQ(prompt->Ids(), std::vector<UINT>{c.message});
+        }
+        EXPECT_EQ(prompt->Records().size(), refused ? 1u : 0u);
+        EXPECT_EQ(m.FocusSlave(), c.focus);
+        for (const Slave& s : c.slaves) {
+            // Refused: nothing of the list reaches the record.
+            EXPECT_EQ(sp::IsTcpSlaveEnabled(record, s.k), !refused && s.enabled) << s.k;
+            EXPECT_EQ(sp::GetTcpSlaveAddress(record, s.k), refused ? Addr{} : s.address) << s.k;
+            EXPECT_EQ(sp::GetTcpSlavePort(record, s.k), refused ? sp::nDefaultModbusTcpPort : QString::fromLatin1(s.port).toInt())
+                << s.k;
+        }
+    }
 }
