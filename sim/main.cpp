@@ -1,6 +1,7 @@
 // nxsim: a controller of the NX family in software, the peer of the communication library.
 //   nxsim --model NX20 --tcp 127.0.0.1:0      prints "listening tcp 127.0.0.1:<port>"
 //   nxsim --pty                               prints "listening pty <path>"
+//   nxsim --modbus-tcp 127.0.0.1:0 --com1-pty --com2-pty   the Modbus ports (docs/modbus.md)
 //   nxsim --model NX20 --load <folder> --run --scans N [--sim-time] [--set X0=1,D10=5]
 //         [--max-scan MS] --print Y0,D0,T0,Z0   runs a program without a link (exit 3 on a run error)
 // Commands on standard input (for tests and by hand): "switch on|off", "fault drop|silence|
@@ -13,6 +14,7 @@
 #include "platform/core/fileio.h"
 #include "sim/nxdescription.h"
 #include "sim/nxelemtext.h"
+#include "sim/nxmodbus.h"
 #include "sim/nxserver.h"
 #include <QCommandLineParser>
 #include <algorithm>
@@ -266,6 +268,7 @@ int main(int argc, char** argv)
     p.addOption({QStringLiteral("max-scan"),
                  QStringLiteral("Batch mode: a scan longer than this many ms ends with run error 109."), QStringLiteral("ms"),
                  QString::number(kDefaultMaxScanMs)});
+    g_NxAddModbusOptions(p);
     p.process(app);
 
     const NxModel* model = g_FindNxModel(p.value(QStringLiteral("model")));
@@ -349,6 +352,10 @@ int main(int argc, char** argv)
         }
         Say(QStringLiteral("listening pty %1").arg(path));
     }
+
+    CNxModbus modbus(&ctl);
+    if (!g_NxSetUpModbus(modbus, p, Say))
+        return 2;
 
     // Termination signals end the event loop through a pipe, so the state is saved.
     if (::pipe(g_signalPipe) == 0) {

@@ -132,8 +132,10 @@ void CNxController::LoadProgram(bool applyDataBlock)
     }
     m_program.reset();
     m_loadFault = LoadFault{};
-    if (!m_store.Has(kSlotUCode))
+    if (!m_store.Has(kSlotUCode)) {
+        emit StoredFilesChanged();
         return;
+    }
     const std::map<QString, QByteArray> files = m_store.Files();
     QString error;
     std::unique_ptr<IScanProgram> p;
@@ -155,6 +157,7 @@ void CNxController::LoadProgram(bool applyDataBlock)
         AddFault(m_loadFault.code, m_loadFault.step);
         m_running = false;
     }
+    emit StoredFilesChanged();
 }
 
 std::int16_t CNxController::IndexRegister(bool z, int n) const

@@ -132,6 +132,8 @@ public:
 Q_SIGNALS:
     // The state file could not be written; said once until a save succeeds again.
     void StateNotSaved(const QString& path);
+    // The stored download files were replaced or cleared (the configuration may have changed).
+    void StoredFilesChanged();
 
 public Q_SLOTS:
     void Tick();

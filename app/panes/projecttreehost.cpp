@@ -2,16 +2,17 @@
 #include "app/appservices.h"
 #include "app/dialogs/fileprop.h"
 #include "app/dialogs/filepropdlg.h"
+#include "app/dialogs/projdialogs.h"
 #include "app/framesvc.h"
 #include "app/project/passwordmodels.h"
-#include "app/dialogs/projdialogs.h"
 #include "app/strovikapp.h"
+#include "app/sysblockeditor.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/projtables.h"
-#include "platform/widgets/modalrunner.h"
-#include "platform/widgets/docview.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/widgets/docview.h"
+#include "platform/widgets/modalrunner.h"
 #include "resources/quillet_ids.h"
 #include <QFile>
 #include <QFileInfo>
@@ -72,6 +73,35 @@ bool CAppProjTreeHost::RunCryptDlg(const tagFileProp& record)
     };
     CCryptDlg dlg(model, Frame() ? Frame()->GetWindow() : nullptr);
     return g_RunModal(dlg) == QDialog::Accepted;
+}
+
+namespace {
+// The port dialogs come with the system block configuration; without it they are not available.
+template <typename Run> bool RunPortEditor(Run run)
+{
+    CDataManageCenter* dc = App() ? App()->GetDataManageCenter() : nullptr;
+    IPortConfigEditor* editor = App() ? App()->Services().Get<IPortConfigEditor>() : nullptr;
+    if (!dc || !dc->GetSysBlockInfoPtr())
+        return false;
+    if (!editor)
+        return CAppProjTreeHost::NotAvailable();
+    return run(*editor, *dc) == IDOK;
+}
+}  // namespace
+
+void CAppProjTreeHost::RunCommPortDlg(int port)
+{
+    RunPortEditor([port](IPortConfigEditor& e, CDataManageCenter& dc) { return e.EditCommPort(dc, port); });
+}
+
+bool CAppProjTreeHost::RunModbusLinkDlg(int port)
+{
+    return RunPortEditor([port](IPortConfigEditor& e, CDataManageCenter& dc) { return e.EditModbusLinks(dc, port); });
+}
+
+bool CAppProjTreeHost::RunModbusTcpDlg()
+{
+    return RunPortEditor([](IPortConfigEditor& e, CDataManageCenter& dc) { return e.EditModbusTcp(dc); });
 }
 
 void CAppProjTreeHost::OpenSystemBlockDlg(int page)
