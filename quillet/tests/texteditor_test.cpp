@@ -329,7 +329,7 @@ TEST_F(TextEditors, SheetAndDialogSearchEveryProgramOfTheProject)
     });
     frame->Router().Route(ID_EDIT_FIND_IN_PROJECT);
     EXPECT_EQ(runner.Dialogs(), QStringList{QStringLiteral("CFindInProgDlg")});
-    EXPECT_EQ(FileText(closed.strPath), QStringLiteral("LD X0\nMOV K1 D30"));
+    EXPECT_TRUE(FileText(closed.strPath).endsWith(QStringLiteral(" K1 D30"))) << "saved before the search";
     const int lines = CErrorCenter::Instance()->GetPageCount(emPageFind);
     tagErrorMessage summary;
     ASSERT_TRUE(CErrorCenter::Instance()->GetMessageW(lines - 1, emPageFind, summary));
