@@ -14,6 +14,7 @@
 #include "platform/widgets/printjob.h"
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontInfo>
 
 namespace {
 // The project's file name and the record of the view's program (false when it has none).
@@ -54,7 +55,7 @@ QStringList CILView::BuildPrintHeader() const
     CTextDoc* doc = GetTextDoc();
     const bool known = PrintRecordOf(doc, project, record);
     header << g_LoadString(62812) + project;
-    header << g_LoadString(62813) + (known ? record.strName : doc ? doc->GetTitle() : QString());
+    header << g_LoadString(62813) + (known ? record.strName : doc ? doc->GetDocTitle() : QString());
     if (known && record.nType == emFileIL)
         header << g_LoadString(62814) + record.strAuthor << QString();
     header << g_LoadString(62743) << QString();
@@ -78,7 +79,7 @@ QStringList CDBTextBaseView::BuildPrintHeader() const
     const bool known = PrintRecordOf(doc, project, record);
     return {g_LoadString(63104) + project,
             g_LoadString(63105) + (known ? record.strName
-                                   : doc ? doc->GetTitle()
+                                   : doc ? doc->GetDocTitle()
                                          : QString()),
             known && record.nType == emFileIL ? g_LoadString(63106) + record.strAuthor : QString(), QString()};
 }
@@ -92,6 +93,16 @@ std::unique_ptr<CTextPrintLayout> CGCMTextView::MakePrintLayout() const
             font.setFamilies({look.fontName});
         font.setPointSize(std::max(1, look.fontSize));
     }
+    // The text is laid out in columns of blanks: a face without fixed pitch gives way to the
+    // system's fixed font, or to any installed fixed-pitch family.
+    if (!QFontInfo(font).fixedPitch())
+        font.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    if (!QFontInfo(font).fixedPitch())
+        for (const QString& family : QFontDatabase::families())
+            if (QFontDatabase::isFixedPitch(family)) {
+                font.setFamilies({family});
+                break;
+            }
     return std::make_unique<CTextPrintLayout>(IsDataBlockPrint() ? CTextPrintLayout::emDataBlock : CTextPrintLayout::emProgram,
                                               font, BuildPrintHeader(), m_pCtrl->GetText());
 }

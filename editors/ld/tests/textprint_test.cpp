@@ -4,6 +4,7 @@
 // QUILLET_SCREENSHOT_DIR set the previews are written there.
 #include "editors/ld/dbview.h"
 #include "editors/ld/ilview.h"
+#include "editors/ld/tests/ldtestutil.h"
 #include "editors/ld/tests/texttestutil.h"
 #include "editors/ld/textctrl.h"
 #include "editors/ld/textdoc.h"
@@ -20,6 +21,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QResource>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -124,7 +126,6 @@ TEST(TextPrintLayout, PagesHoldTheHeaderThenTheTextAndCountAsTheyPrint)
 
 TEST(TextPrint, InstructionListAndDataBlockPrintToPdfWithTheCountedPages)
 {
-    const QString shots = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
     QTemporaryDir dir;
     QStringList il;
     for (int i = 0; i < 500; ++i)
@@ -192,14 +193,6 @@ TEST(TextPrint, InstructionListAndDataBlockPrintToPdfWithTheCountedPages)
             preview->setZoomMode(QPrintPreviewWidget::FitInView);
             QApplication::processEvents();
             EXPECT_EQ(preview->pageCount(), pages);
-            if (!shots.isEmpty()) {
-                const QString lang =
-                    g_LoadString(62290).startsWith(QStringLiteral("Page")) ? QStringLiteral("en") : QStringLiteral("zh");
-                const QString scale =
-                    qEnvironmentVariable("QT_SCALE_FACTOR") == QStringLiteral("2") ? QStringLiteral("-200") : QString();
-                EXPECT_TRUE(d.grab().save(
-                    QDir(shots).filePath(QStringLiteral("%1-printpreview-%2%3.png").arg(isIL ? "il" : "db", lang, scale))));
-            }
             d.hide();
             return int(QDialog::Rejected);
         });
@@ -209,4 +202,74 @@ TEST(TextPrint, InstructionListAndDataBlockPrintToPdfWithTheCountedPages)
     delete ilView;
     dbDoc.RemoveView(dbView);
     delete dbView;
+}
+
+TEST(TextPrint, PreviewPictures)
+{
+    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
+    const QString scale = qgetenv("QT_SCALE_FACTOR") == "2" ? QStringLiteral("-200") : QString();
+    texttest::Model model;
+    ASSERT_TRUE(model.Ok());
+    for (int language : {2052, 1033}) {
+        if (language == 2052) {
+            ldtest::UseLanguage(2052);
+        } else {
+            ASSERT_TRUE(QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc"))));
+            g_SetStringLanguage(QStringLiteral("quillet"), language);
+        }
+        const bool zh = language == 2052;
+        QStringList il;
+        for (int i = 0; i < 60; ++i)
+            il << QStringLiteral("LD\t\t X%1").arg(i % 8) << QStringLiteral("OUT\t\t Y%1").arg(i % 8)
+               << (i % 10 == 0
+                       ? (zh ? QString::fromUtf8("// 第 %1 "
+                                                 "段：传送带的启动、停止和计数，光电开关每检测到一件产品计数一次，满一百件后报警"
+                                                 "并停止传送带，等待操作员确认")
+                                   .arg(i / 10)
+                             : QStringLiteral(
+                                   "// Section %1: start, stop and count the belt; the light barrier counts each product, after "
+                                   "a hundred the alarm sounds and the belt stops until the operator confirms")
+                                   .arg(i / 10))
+                       : QStringLiteral("MOV\t\t K%1 D%2").arg(i).arg(100 + i));
+        CILDoc ilDoc;
+        ilDoc.SetTitle(QStringLiteral("CONVEYOR"));
+        auto* ilView = new CILView;
+        ilView->SetDocument(&ilDoc);
+        ilView->SetModel(model.il, model.keywords);
+        ilView->OnInitialUpdate();
+        ilView->GetCtrl()->SetTextQuiet(il.join(u'\n').toUtf8());
+        CDBDoc dbDoc;
+        dbDoc.SetTitle(zh ? QString::fromUtf8("数据块") : QStringLiteral("DATA"));
+        auto* dbView = new CDBView;
+        dbView->SetDocument(&dbDoc);
+        dbView->SetVerifier(model.db);
+        dbView->OnInitialUpdate();
+        QString db = RegisterLines(200);
+        db.replace(QStringLiteral("D100\t0, 0"), QStringLiteral("D100\t1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, "
+                                                                "17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30"));
+        dbView->GetCtrl()->SetTextQuiet(db.toUtf8());
+        for (CGCMTextView* view : std::initializer_list<CGCMTextView*>{ilView, dbView}) {
+            CScopedModalRunner runner([&](QDialog& d) {
+                auto* preview = d.findChild<QPrintPreviewWidget*>();
+                if (!preview)
+                    return int(QDialog::Rejected);
+                d.resize(820, 1160);
+                d.show();
+                preview->setZoomMode(QPrintPreviewWidget::FitInView);
+                QApplication::processEvents();
+                EXPECT_TRUE(d.grab().save(QDir(folder).filePath(
+                    QStringLiteral("%1-printpreview-%2%3.png").arg(view == ilView ? "il" : "db", zh ? "zh" : "en", scale))));
+                d.hide();
+                return int(QDialog::Rejected);
+            });
+            EXPECT_TRUE(view->OnCmdMsg(CGCMTextView::ID_FILE_PRINT_PREVIEW));
+        }
+        ilDoc.RemoveView(ilView);
+        delete ilView;
+        dbDoc.RemoveView(dbView);
+        delete dbView;
+    }
+    ldtest::UseLanguage(2052);
 }
