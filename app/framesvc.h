@@ -20,6 +20,23 @@ struct tagFindRequest {
     bool fromCursor = false;  // a find may match at the caret itself
 };
 
+// What the searches over several programs ask of the view of an open program. The ladder and
+// the instruction-list views take part; the main window finds them by this interface.
+class IProgramSearchView {
+public:
+    virtual ~IProgramSearchView() = default;
+    // Selects the next match after the caret (at it when the request says fromCursor); false
+    // when the program has no further match. Neither wraps nor tells.
+    virtual bool FindNextInProgram(const tagFindRequest& request) = 0;
+    // Replaces the selected match and selects the next one; false when there is none further.
+    virtual bool ReplaceInProgram(const tagFindRequest& request) = 0;
+    // Replaces every match as one undoable step of the document; the number replaced.
+    virtual int ReplaceAllInProgram(const tagFindRequest& request) = 0;
+    // The number of matches in the view's content; with list each one becomes a line of the
+    // output pane's find page under programPath.
+    virtual int FindAllInProgram(const tagFindRequest& request, const QString& programPath, bool list) = 0;
+};
+
 class CMainFrameServices : public CCmdTarget, public CMsgWnd {
 public:
     ~CMainFrameServices() override = default;

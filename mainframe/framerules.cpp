@@ -128,7 +128,7 @@ const std::vector<tagFrameCommand>& g_FrameCommandTable()
             {ID_VIEW_SYMBOL, R::Symbol, F}, {ID_VIEW_ZOOM_COMBO, R::ZoomCombo, F}, {ID_VIEW_HIDE_OUTPUT, R::None, F},
             // Edit and window
             {ID_EDIT_FIND, R::Unprotected, F}, {ID_EDIT_REPLACE, R::Unprotected, F}, {ID_EDIT_GOTO, R::Unprotected, F},
-            {ID_EDIT_FIND_IN_PROJECT, R::Project, L}, {ID_EDIT_TOGGLE_INSERT, R::InsertToggle, F}, {ID_INDICATOR_OVR, R::InsertPane, F},
+            {ID_EDIT_FIND_IN_PROJECT, R::Project, F}, {ID_EDIT_TOGGLE_INSERT, R::InsertToggle, F}, {ID_INDICATOR_OVR, R::InsertPane, F},
             {ID_WINDOW_CLOSE_ALL, R::None, F}, {ID_WINDOW_CLOSE_OTHERS, R::CloseOthers, F}, {ID_FILE_SAVE_ALL, R::None, F}, {ID_WINDOW_OPEN_FOLDER, R::OpenFolder, F},
             {ID_MDI_NEW_HORZ_TAB_GROUP, R::None, L}, {ID_MDI_NEW_VERT_TAB_GROUP, R::None, L}, {ID_MDI_MOVE_TO_NEXT_GROUP, R::None, L}, {ID_MDI_MOVE_TO_PREV_GROUP, R::None, L},
             {ID_MDI_CANCEL, R::None, F},

@@ -132,8 +132,7 @@ CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()),
     // The find sheet's state lives as long as the window; its buttons send to the frame.
     m_pFindModel = std::make_unique<CFindReplaceModel>([this](int command, int scope) {
         if (scope == 1) {
-            // The search over every program of the project comes with a later part.
-            ReportNotAvailable(33097);
+            RunProjectSearch(command);
             return;
         }
         SendMessage(GetSafeHwnd(), WM_FIND_REPLACE, WPARAM(command), 0);
@@ -645,6 +644,7 @@ void CMainFrame::RegisterCommands()
     OnCommand(ID_EDIT_FIND, [this, searchText] { ShowFindSheet(0, searchText()); });
     OnCommand(ID_EDIT_REPLACE, [this, searchText] { ShowFindSheet(1, searchText()); });
     OnCommand(ID_EDIT_GOTO, [this] { ShowFindSheet(2, QString()); });
+    OnCommand(ID_EDIT_FIND_IN_PROJECT, [this] { OnFindInProject(); });
     OnCommand(ID_EDIT_TOGGLE_INSERT, [this] { ToggleActiveInsertMode(); });
     OnCommand(ID_INDICATOR_OVR, [this] { ToggleActiveInsertMode(); });
     OnCommand(ID_WINDOW_CLOSE_ALL, [this] { CloseAllDocuments(); });

@@ -152,6 +152,10 @@ public:
     void OnShowSymbol();
     BOOL ToggleInsertMode(BOOL redraw);
     void ShowFindSheet(int page, const QString& text);
+    // The find sheet's command over every program of the project (its "all programs" scope).
+    void RunProjectSearch(int command);
+    // The find-in-project dialog.
+    void OnFindInProject();
     void OnOpenContainingFolder();
     void OnOptions();
     // The sampling monitor, the axis path monitor and the power-supply calculator.

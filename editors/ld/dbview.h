@@ -48,6 +48,9 @@ public:
     // The data block's matches are not listed in the find page.
     bool ListAllMatches(const tagFindRequest&) override { return false; }
     void OnLineReplaced(int) override {}
+    // Project, program, an empty line for the author and an empty line.
+    QStringList BuildPrintHeader() const override;
+    bool IsDataBlockPrint() const override { return true; }
 
     // Bookmarks go round: after the last one to the first, before the first to the last.
     void NextBookmark() override;

@@ -276,3 +276,25 @@ void CILView::keyPressEvent(QKeyEvent* e)
     }
     CGCMTextView::keyPressEvent(e);
 }
+
+// ---- searches over several programs ----------------------------------------------------------
+
+bool CILView::FindNextInProgram(const tagFindRequest& r)
+{
+    return FindNext(g_FindOptions(r), FALSE, TRUE) != FALSE;
+}
+
+bool CILView::ReplaceInProgram(const tagFindRequest& r)
+{
+    return ReplaceCurrent(g_FindOptions(r), r.replaceWith, TRUE) != FALSE;
+}
+
+int CILView::ReplaceAllInProgram(const tagFindRequest& r)
+{
+    return ReplaceAll(g_FindOptions(r), r.replaceWith);
+}
+
+int CILView::FindAllInProgram(const tagFindRequest& r, const QString& programPath, bool list)
+{
+    return FindAllInView(g_FindOptions(r), programPath, list ? TRUE : FALSE);
+}

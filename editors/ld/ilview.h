@@ -14,7 +14,7 @@
 class CILDoc;
 class QMenu;
 
-class CILView : public CGCMTextView, private IILLexerContext {
+class CILView : public CGCMTextView, public IProgramSearchView, private IILLexerContext {
     Q_OBJECT
 public:
     enum : UINT { ID_ADD_TO_MONITOR_FIRST = 33074, ID_ADD_TO_MONITOR_LAST = 33081 };
@@ -54,6 +54,15 @@ public:
     // The menu the view shows (264 while not monitoring, 305 with "add to monitor table" while
     // monitoring); the caller owns it.
     QMenu* BuildContextMenu(QWidget* parent);
+
+    // The searches over several programs (the find sheet's "all programs" scope).
+    bool FindNextInProgram(const tagFindRequest& r) override;
+    bool ReplaceInProgram(const tagFindRequest& r) override;
+    int ReplaceAllInProgram(const tagFindRequest& r) override;
+    int FindAllInProgram(const tagFindRequest& r, const QString& programPath, bool list) override;
+
+    // Project, program, author, the local variables and the title of the program text.
+    QStringList BuildPrintHeader() const override;
 
     // The program became the active one: the model's words and verifier are taken again.
     void OnActivate() override;

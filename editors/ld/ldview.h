@@ -18,7 +18,7 @@ class QMenu;
 class QPrinter;
 struct tagCheckResult;
 
-class CLDView : public CBigScrollView, public CMsgWnd {
+class CLDView : public CBigScrollView, public CMsgWnd, public IProgramSearchView {
     Q_OBJECT
 public:
     CLDView();
@@ -143,6 +143,11 @@ public:
                         BOOL bMultiProgram);
     int ReplaceAll(const QString& text, const QString& replacement, BOOL bDown, BOOL bMatchCase, BOOL bWholeWord);
     int FindInProject(const QString& text, BOOL bDown, BOOL bMatchCase, BOOL bWholeWord, const QString& programPath, BOOL bList);
+    // The searches over several programs (the find sheet's "all programs" scope).
+    bool FindNextInProgram(const tagFindRequest& r) override;
+    bool ReplaceInProgram(const tagFindRequest& r) override;
+    int ReplaceAllInProgram(const tagFindRequest& r) override;
+    int FindAllInProgram(const tagFindRequest& r, const QString& programPath, bool list) override;
     // The word the find sheet opens with: the second word of the cursor's element, else its first.
     QString GetCursorOperand() const;
     // The instruction of the element under the cursor, for help (empty on an empty cell).

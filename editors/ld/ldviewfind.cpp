@@ -154,6 +154,26 @@ int CLDView::FindInProject(const QString& text, BOOL bDown, BOOL bMatchCase, BOO
     return count;
 }
 
+bool CLDView::FindNextInProgram(const tagFindRequest& r)
+{
+    return FindNext(r.findWhat, r.down, r.matchCase, r.wholeWord, TRUE) != FALSE;
+}
+
+bool CLDView::ReplaceInProgram(const tagFindRequest& r)
+{
+    return ReplaceCurrent(r.findWhat, r.replaceWith, r.down, r.matchCase, r.wholeWord, TRUE) != FALSE;
+}
+
+int CLDView::ReplaceAllInProgram(const tagFindRequest& r)
+{
+    return ReplaceAll(r.findWhat, r.replaceWith, r.down, r.matchCase, r.wholeWord);
+}
+
+int CLDView::FindAllInProgram(const tagFindRequest& r, const QString& programPath, bool list)
+{
+    return FindInProject(r.findWhat, r.down, r.matchCase, r.wholeWord, programPath, list);
+}
+
 LRESULT CLDView::OnFindReplace(WPARAM command, const tagFindRequest& r)
 {
     CLDDoc* doc = GetLDDoc();

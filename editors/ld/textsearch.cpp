@@ -1,53 +1,10 @@
 #include "editors/ld/textsearch.h"
+#include "extlib/gorlen/programsearch.h"
 #include "platform/core/prompt.h"
 #include <QChar>
 #include <algorithm>
 
 namespace {
-
-// The code point at pos and its length in bytes (a stray byte counts as one code point).
-char32_t DecodeAt(const QByteArray& s, int pos, int& len)
-{
-    const quint8 c = quint8(s.at(pos));
-    len = 1;
-    if (c < 0x80)
-        return c;
-    const int need = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-    if (need < 0 || pos + need >= s.size())
-        return c;
-    char32_t cp = c & (0x3F >> need);
-    for (int i = 1; i <= need; ++i) {
-        const quint8 b = quint8(s.at(pos + i));
-        if ((b & 0xC0) != 0x80)
-            return c;
-        cp = cp << 6 | (b & 0x3F);
-    }
-    len = need + 1;
-    return cp;
-}
-
-// The start of the code point that ends right before pos.
-int PreviousStart(const QByteArray& s, int pos)
-{
-    int p = pos - 1;
-    while (p > 0 && pos - p < 4 && (quint8(s.at(p)) & 0xC0) == 0x80)
-        --p;
-    return p;
-}
-
-enum CharClass { emSpace, emWord, emPunct };
-CharClass ClassOf(char32_t cp)
-{
-    if (cp >= 0x80)
-        return emWord;
-    if (cp <= 0x20 || cp == 0x7F)
-        return emSpace;
-    if ((cp >= '0' && cp <= '9') || (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || cp == '_')
-        return emWord;
-    return emPunct;
-}
-
-char32_t Fold(char32_t cp) { return QChar::toCaseFolded(cp); }
 
 bool IsDelimiter(char c) { return c == '\t' || c == '\n' || c == ' ' || c == ','; }
 
@@ -79,52 +36,7 @@ QByteArray LineBytes(const ITextBuffer& b, int line)
 bool CTextSearch::FindInText(const QByteArray& utf8, const QString& find, int from, int to, bool down, bool matchCase,
                              bool wholeWord, int& start, int& end)
 {
-    if (find.isEmpty())
-        return false;
-    QList<char32_t> pattern;
-    for (char32_t cp : find.toUcs4())
-        pattern.append(matchCase ? cp : Fold(cp));
-    from = std::clamp(from, 0, int(utf8.size()));
-    to = std::clamp(to, from, int(utf8.size()));
-    bool found = false;
-    int len = 0;
-    for (int p = from; p < to; p += len) {
-        DecodeAt(utf8, p, len);
-        int q = p;
-        int lastStart = p;
-        bool ok = true;
-        for (qsizetype k = 0; k < pattern.size(); ++k) {
-            if (q >= to) {
-                ok = false;
-                break;
-            }
-            int l = 0;
-            char32_t cp = DecodeAt(utf8, q, l);
-            if ((matchCase ? cp : Fold(cp)) != pattern[k]) {
-                ok = false;
-                break;
-            }
-            lastStart = q;
-            q += l;
-        }
-        if (!ok)
-            continue;
-        if (wholeWord) {
-            int l = 0;
-            const CharClass first = ClassOf(DecodeAt(utf8, p, l));
-            const CharClass last = ClassOf(DecodeAt(utf8, lastStart, l));
-            const bool startOk = p == 0 || (first != emSpace && ClassOf(DecodeAt(utf8, PreviousStart(utf8, p), l)) != first);
-            const bool endOk = q >= utf8.size() || (last != emSpace && ClassOf(DecodeAt(utf8, q, l)) != last);
-            if (!startOk || !endOk)
-                continue;
-        }
-        start = p;
-        end = q;
-        found = true;
-        if (down)
-            return true;
-    }
-    return found;
+    return gorlen::FindTextMatch(utf8, find, from, to, down, matchCase, wholeWord, start, end);
 }
 
 bool CTextSearch::Search(const tagFindOptions& o, int from, int to)

@@ -490,6 +490,7 @@ void CGCMTextView::RegisterCommands()
         CTextDoc* doc = GetTextDoc();
         return !(doc && doc->IsProtected());
     };
+    RegisterPrintCommands();
     OnCommand(ID_EDIT_PASTE, [this] { Paste(); });
     CCmdTarget::OnUpdate(ID_EDIT_PASTE, [this](CCmdUI& ui) { ui.Enable(CanEdit() && m_pCtrl->SendScintilla(S::SCI_CANPASTE)); });
     OnCommand(ID_EDIT_UNDO, [this] { Undo(); });

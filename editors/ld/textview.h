@@ -15,6 +15,7 @@
 
 class CGCMTextCtrl;
 class CTextLexer;
+class CTextPrintLayout;
 class CTextDoc;
 class QKeyEvent;
 class QMenu;
@@ -32,7 +33,7 @@ public:
         ID_EDIT_SELECT_ALL = 57642, ID_EDIT_UNDO = 57643, ID_EDIT_REDO = 57644,
         ID_BOOKMARK_TOGGLE = 32918, ID_BOOKMARK_NEXT = 32919, ID_BOOKMARK_PREV = 32916, ID_BOOKMARK_CLEAR = 32990,
         ID_VIEW_LINENUMBER = 33055, ID_EDIT_TOGGLE_INSERT = 33098, ID_INDICATOR_OVR = 59140,
-        ID_INDICATOR_POSITION = 59139,
+        ID_INDICATOR_POSITION = 59139, ID_FILE_PRINT_SETUP = 57606, ID_FILE_PRINT = 57607, ID_FILE_PRINT_PREVIEW = 57609,
     };
 
     explicit CGCMTextView(QWidget* parent = nullptr);
@@ -118,10 +119,19 @@ public:
     // Settings shared by the text views.
     static int LineNumbersSetting();
 
+    // Printing (textview_print.cpp): the lines printed before the text (none by default), the
+    // layout of the text as it is now, and the print commands of the environment's print layer.
+    virtual QStringList BuildPrintHeader() const { return {}; }
+    virtual bool IsDataBlockPrint() const { return false; }
+    std::unique_ptr<CTextPrintLayout> MakePrintLayout() const;
+    void OnFilePrint();
+    void OnFilePrintPreview();
+
 protected:
     void focusInEvent(QFocusEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void RegisterCommands();
+    void RegisterPrintCommands();
     void UndoOrRedo(unsigned canMessage, unsigned message);
     void ApplyStyleRuns(const QString& text, int lineState);
 

@@ -2,6 +2,7 @@
 #include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/iltokens.h"
+#include "extlib/gorlen/programsearch.h"
 #include "extlib/gorlen/projtables.h"
 #include "platform/core/archive.h"
 #include <algorithm>
@@ -217,4 +218,30 @@ void CILData::AddMessageToFindPage(const QString& programPath, int line, const Q
     const QString name = programPath.mid(std::max(programPath.lastIndexOf(u'/'), programPath.lastIndexOf(u'\\')) + 1);
     record->strText = QStringLiteral("%1(%2): %3").arg(name).arg(line + 1).arg(text.trimmed());
     CErrorCenter::Instance()->AddMessage(record);
+}
+
+int CILData::FindInProg(const QString& programPath, const QString& text, BOOL bMatchCase, BOOL bWholeWord, BOOL bList) const
+{
+    if (text.isEmpty())
+        return 0;
+    // The whole text at once, as the editor searches it, so that word edges at line ends agree.
+    QByteArray utf8;
+    QList<int> lineStarts;
+    lineStarts.reserve(m_lines.size());
+    for (const QString& line : m_lines) {
+        if (!lineStarts.isEmpty())
+            utf8.append('\n');
+        lineStarts.append(int(utf8.size()));
+        utf8.append(line.toUtf8());
+    }
+    int from = 0, start = 0, end = 0, count = 0;
+    while (gorlen::FindTextMatch(utf8, text, from, int(utf8.size()), true, bMatchCase, bWholeWord, start, end)) {
+        ++count;
+        if (bList) {
+            const int line = int(std::upper_bound(lineStarts.begin(), lineStarts.end(), start) - lineStarts.begin()) - 1;
+            AddMessageToFindPage(programPath, line, m_lines.at(line));
+        }
+        from = end > start ? end : end + 1;
+    }
+    return count;
 }

@@ -35,6 +35,9 @@ public:
     // The same with a mapping (operand, toSymbol) → new operand (empty: unchanged).
     BOOL SetAddressWay(int way, const std::function<QString(const QString&, int)>& map);
 
+    // The number of matches of text in the program (the editor's matching rules); with list each
+    // one becomes a line of the find page under programPath.
+    int FindInProg(const QString& programPath, const QString& text, BOOL bMatchCase, BOOL bWholeWord, BOOL bList) const;
     // Puts one line of this program into the output pane's find page.
     static void AddMessageToFindPage(const QString& programPath, int line, const QString& text);
 

@@ -398,3 +398,17 @@ void CLDData::AddMessageToFindPage(const QString& programPath, const CLDElement&
     record->strText = QStringLiteral("%1(%2,%3): %4").arg(name).arg(qint64(elem.m_nRow) + 1).arg(elem.m_nCol + 1).arg(elem.GetWholeInstruction());
     CErrorCenter::Instance()->AddMessage(record);
 }
+
+int CLDData::FindInProg(const QString& programPath, const QString& text, BOOL bMatchCase, BOOL bWholeWord, const void*,
+                        BOOL bList) const
+{
+    int count = 0;
+    for (const auto& [key, e] : m_mapElems) {
+        if (e->IsBlockComment() || !e->DoFind(text, bMatchCase, bWholeWord))
+            continue;
+        ++count;
+        if (bList)
+            AddMessageToFindPage(programPath, *e);
+    }
+    return count;
+}

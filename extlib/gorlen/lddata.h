@@ -59,6 +59,11 @@ public:
     // A match of a ladder search as a line of the output pane's find page, located at its cell
     // ("MAIN.ld(3,2): MOV K1 D10": the program file, row and column from 1, the instruction).
     static void AddMessageToFindPage(const QString& programPath, const CLDElement& elem);
+    // The number of elements whose instruction matches text, in row and column order (block
+    // comments are not searched); with list each becomes a line of the find page. owner is the
+    // chart element a ladder belongs to (null for a program of its own).
+    int FindInProg(const QString& programPath, const QString& text, BOOL bMatchCase, BOOL bWholeWord, const void* owner,
+                   BOOL bList) const;
     static LDElemPtr CreateCorrespondElem(int type);
 
     std::uint32_t GetMaxElemRow() const;

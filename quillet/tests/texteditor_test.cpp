@@ -13,17 +13,22 @@
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/ildata.h"
 #include "extlib/gorlen/resourcecenter.h"
+#include "mainframe/findinproject.h"
 #include "mainframe/findsheet.h"
 #include "mainframe/mainfrm.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
 #include "platform/core/registry.h"
+#include "platform/widgets/modalrunner.h"
+#include "resources/quillet_ids.h"
 #include "resources/quillet_strings.h"
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -142,8 +147,8 @@ struct TextEditors : ::testing::Test {
         // A cancelled call tip goes away with the event loop's deferred deletions.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    // A subroutine record holding the program, opened in its window.
-    CILView* OpenIL(const QString& text)
+    // A subroutine record holding the program (not opened); its record.
+    tagFileProp WriteIL(const QString& text)
     {
         CProjCenter* proj = app->GetProjCenter();
         const int id = proj->CreateFileRecord(0, 1);
@@ -153,7 +158,14 @@ struct TextEditors : ::testing::Test {
         data.m_nKind = 1;
         data.SetText(text);
         data.SaveFile(f.strPath);
-        return qobject_cast<CILView*>(OpenRecord(id));
+        return f;
+    }
+    // A subroutine record holding the program, opened in its window.
+    CILView* OpenIL(const QString& text) { return qobject_cast<CILView*>(OpenRecord(WriteIL(text).nID)); }
+    QString FileText(const QString& path) const
+    {
+        CILData data;
+        return data.OpenFile(path) ? data.GetText() : QString();
     }
     CDBView* OpenDataBlock(const QString& text)
     {
@@ -255,6 +267,78 @@ TEST_F(TextEditors, FindSheetDrivesTheProgramTextThroughTheMainWindow)
     EXPECT_EQ(CErrorCenter::Instance()->GetPageCount(emPageFind), 5) << "start line, three matches, summary";
 }
 
+TEST_F(TextEditors, SheetAndDialogSearchEveryProgramOfTheProject)
+{
+    Start();
+    const tagFileProp closed = WriteIL(QStringLiteral("LD X0\nMOV K1 D10"));
+    CILView* view = OpenIL(QString::fromUtf8(kProgram));
+    ASSERT_TRUE(view);
+    CGCMTextCtrl* ctrl = view->GetCtrl();
+    ctrl->SetCaret(0);
+
+    // Replace all over all programs: the closed program is opened and replaced in its editor,
+    // each program is one undoable step, nothing is saved, the active program is in front again.
+    frame->Router().Route(ID_EDIT_REPLACE);
+    auto* sheet = qobject_cast<CFindReplaceDlg*>(frame->GetFindReplaceSheet());
+    ASSERT_TRUE(sheet);
+    qobject_cast<QLineEdit*>(sheet->Control(1, CFindReplaceDlg::IDC_FIND_TEXT))->setText(QStringLiteral("D10"));
+    qobject_cast<QLineEdit*>(sheet->Control(1, CFindReplaceDlg::IDC_REPLACE_TEXT))->setText(QStringLiteral("D30"));
+    qobject_cast<QComboBox*>(sheet->Control(1, CFindReplaceDlg::IDC_SCOPE))->setCurrentIndex(1);
+    qobject_cast<QPushButton*>(sheet->Control(1, CFindReplaceDlg::IDC_REPLACE_ALL))->click();
+    Settle();
+    ASSERT_EQ((*prompt)->Ids(), std::vector<UINT>{62272});
+    EXPECT_EQ((*prompt)->Records().back().text, g_FormatString(62272, {QStringLiteral("6")}));
+    EXPECT_EQ(frame->GetActiveView(), view);
+    EXPECT_EQ(ctrl->LineText(9), QStringLiteral("MOV\t\t K0 D30"));
+    QStringList open;
+    frame->GetOpenProgramNames(open, FALSE);
+    ASSERT_TRUE(open.contains(closed.strPath));
+    EXPECT_EQ(FileText(closed.strPath), QStringLiteral("LD X0\nMOV K1 D10")) << "nothing is saved";
+    view->Undo();
+    EXPECT_EQ(ctrl->LineText(9), QStringLiteral("MOV\t\t K0 D10"));
+
+    // Find all over all programs: the other program's window holds the replaced text.
+    (*prompt)->Clear();
+    CErrorCenter::Instance()->ClearMessage(emPageFind);
+    sheet->SetActivePage(0);
+    qobject_cast<QLineEdit*>(sheet->Control(0, CFindReplaceDlg::IDC_FIND_TEXT))->setText(QStringLiteral("D30"));
+    qobject_cast<QComboBox*>(sheet->Control(0, CFindReplaceDlg::IDC_SCOPE))->setCurrentIndex(1);
+    qobject_cast<QPushButton*>(sheet->Control(0, CFindReplaceDlg::IDC_FIND_ALL))->click();
+    ASSERT_EQ(CErrorCenter::Instance()->GetPageCount(emPageFind), 3) << "start line, one match, summary";
+
+    // Find next behind the last X0 of the active program goes on in the next program that has one.
+    ctrl->SetCaret(ctrl->LineStart(ctrl->LineCount() - 1));
+    qobject_cast<QLineEdit*>(sheet->Control(0, CFindReplaceDlg::IDC_FIND_TEXT))->setText(QStringLiteral("X0"));
+    qobject_cast<QPushButton*>(sheet->Control(0, CFindReplaceDlg::IDC_FIND_NEXT))->click();
+    Settle();
+    auto* other = qobject_cast<CILView*>(frame->GetActiveView());
+    ASSERT_TRUE(other && other != view);
+    EXPECT_EQ(other->GetCtrl()->CaretLine(), 0);
+    EXPECT_TRUE((*prompt)->Ids().empty());
+
+    // The find-in-project dialog saves the modified programs first and reads their files.
+    CErrorCenter::Instance()->ClearMessage(emPageFind);
+    CScopedModalRunner runner([](QDialog& d) {
+        auto* dlg = qobject_cast<CFindInProgDlg*>(&d);
+        if (!dlg)
+            return 0;
+        qobject_cast<QLineEdit*>(dlg->Control(CFindInProgDlg::IDC_FIND_TEXT))->setText(QStringLiteral("d30"));
+        qobject_cast<QRadioButton*>(dlg->Control(CFindInProgDlg::IDC_SCOPE_ALL))->setChecked(true);
+        dlg->OnFind();
+        return dlg->result();
+    });
+    frame->Router().Route(ID_EDIT_FIND_IN_PROJECT);
+    EXPECT_EQ(runner.Dialogs(), QStringList{QStringLiteral("CFindInProgDlg")});
+    EXPECT_TRUE(FileText(closed.strPath).endsWith(QStringLiteral(" K1 D30"))) << "saved before the search";
+    const int lines = CErrorCenter::Instance()->GetPageCount(emPageFind);
+    tagErrorMessage summary;
+    ASSERT_TRUE(CErrorCenter::Instance()->GetMessageW(lines - 1, emPageFind, summary));
+    int programs = 0;
+    for (const tagFileProp& f : app->GetProjCenter()->GetFileList())
+        programs += f.nType <= 2 ? 1 : 0;
+    EXPECT_EQ(summary.strText, g_FormatString(62851, {QStringLiteral("d30"), QStringLiteral("1"), QString::number(programs)}));
+}
+
 TEST_F(TextEditors, Screenshots)
 {
     const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
@@ -302,6 +386,26 @@ TEST_F(TextEditors, Screenshots)
             Settle();
             EXPECT_TRUE(sheet->grab().save(folder + QStringLiteral("/find-sheet-%1%2.png").arg(QLatin1String(pages[page]), suffix)));
         }
+        sheet->close();
+
+        // The find-in-project dialog and what it lists in the output pane's find page.
+        WriteIL(QString::fromUtf8(language == 2052 ? "LD\t\t X0\nMOV\t\t K1 D10 //第二条传送带" : "LD\t\t X0\nMOV\t\t K1 D10 //second belt"));
+        const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR") == QStringLiteral("2") ? QStringLiteral("-200") : QString();
+        const QString lang = language == 2052 ? QStringLiteral("-zh") : QStringLiteral("-en");
+        CScopedModalRunner runner([&](QDialog& d) {
+            auto* dlg = qobject_cast<CFindInProgDlg*>(&d);
+            if (!dlg)
+                return 0;
+            qobject_cast<QLineEdit*>(dlg->Control(CFindInProgDlg::IDC_FIND_TEXT))->setText(QStringLiteral("D10"));
+            d.show();
+            Settle();
+            EXPECT_TRUE(d.grab().save(folder + QStringLiteral("/find-in-project%1%2.png").arg(lang, scale)));
+            dlg->OnFind();
+            return dlg->result();
+        });
+        frame->Router().Route(ID_EDIT_FIND_IN_PROJECT);
+        Settle();
+        EXPECT_TRUE(Picture().save(folder + QStringLiteral("/find-in-project-results%1%2.png").arg(lang, scale)));
         TearDown();
         frame = nullptr;
     }
