@@ -31,8 +31,7 @@ void Put(CLDData& d, int type, std::uint32_t row, std::uint32_t col, const QStri
     e->m_nCol = col;
     e->m_strText = text;
     e->m_pOwner = &d;
-    e->UpdateKey();
-    d.m_mapElems[e->m_dwKey] = e;
+    d.m_mapElems.Put(e);
 }
 
 // A rung: two contacts, a move (a block move every fourth rung) and a coil.

@@ -44,8 +44,7 @@ void BM_FindAllInClosedProject(benchmark::State& state)
                 e->m_nCol = 0;
                 e->m_strText = QStringLiteral("MOV K%1 D%2").arg(row).arg(row % 100);
                 e->m_pOwner = &ld;
-                e->UpdateKey();
-                ld.m_mapElems[e->m_dwKey] = e;
+                ld.m_mapElems.Put(e);
             }
             host.programs << dir.filePath(QStringLiteral("P%1.ld").arg(p));
             ld.SaveFile(host.programs.last());

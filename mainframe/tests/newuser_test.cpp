@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 using namespace frametest;
@@ -183,9 +184,13 @@ TEST_P(NewUser, ReopenedProjectShowsItsModelInTheChangeOfModelDialog)
 TEST_P(NewUser, CommandsWithNothingToDoSaySo)
 {
     Start();
-    // Help without a help file.
+    // Help in a program folder without its pages.
+    QTemporaryDir empty;
+    g_SetProgramFolder(empty.path());
+    app->SetHelpFileByLanguage();
     (*prompt)->Clear();
     frame->Router().Route(33052);
+    EXPECT_FALSE(app->GetHelpWindow());
     ASSERT_EQ((*prompt)->Records().size(), 1u);
     EXPECT_FALSE((*prompt)->Records()[0].text.isEmpty());
 }

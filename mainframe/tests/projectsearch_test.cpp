@@ -104,8 +104,7 @@ LDElemPtr PutSearchElem(CLDData& d, std::uint32_t row, std::uint32_t col, const 
     e->m_nCol = col;
     e->m_strText = text;
     e->m_pOwner = &d;
-    e->UpdateKey();
-    d.m_mapElems[e->m_dwKey] = e;
+    d.m_mapElems.Put(e);
     return e;
 }
 

@@ -294,6 +294,9 @@ TEST(UsageFilter, RangeTextsAndLimits)
     for (const Case& c : cases)
         EXPECT_EQ(CFilterModel::IsRangeTextValid(QString::fromLatin1(c.text), c.base), c.valid) << c.text;
 
+    // The refusals are texts of the string tables.
+    quillet_InitStringResources();
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
     CScopedScriptedPrompt prompt;
     xreftabletest::CRangeHardware hw;
     tagUsageFilter filter;

@@ -52,8 +52,7 @@ LDElemPtr PutElem(CLDData& d, int type, std::uint32_t row, std::uint32_t col, co
     e->m_nCol = col;
     e->m_strText = text;
     e->m_pOwner = &d;
-    e->UpdateKey();
-    d.m_mapElems[e->m_dwKey] = e;
+    d.m_mapElems.Put(e);
     return e;
 }
 
