@@ -12,6 +12,7 @@ TEST(Language, LayoutResetKeepsToolbarParametersAndDropsFonts)
     const QString ws = CRegistry::WorkspaceKey();
     CRegistry::SetString(ws + "\\BCGToolbarParameters", "a", "1");
     CRegistry::SetString(ws + "\\MainFrame", "b", "2");
+    CRegistry::SetBinary(ws + "\\MainFrame", "Geometry", QByteArray("size"));
     CRegistry::SetString(ws + "\\Pane-33037", "c", "3");
     CRegistry::SetString(ws + "\\Deep\\Child", "d", "4");  // has a subkey: left, as plain deletion does
     CRegistry::SetString(CRegistry::ResourceKey() + "\\LDFontText", "f", "x");
@@ -20,7 +21,8 @@ TEST(Language, LayoutResetKeepsToolbarParametersAndDropsFonts)
     g_ResetLayoutAfterLanguageChange();
     const QStringList left = CRegistry::SubKeys(ws);
     EXPECT_TRUE(left.contains("BCGToolbarParameters"));
-    EXPECT_FALSE(left.contains("MainFrame"));
+    EXPECT_EQ(CRegistry::GetBinary(ws + "\\MainFrame", "Geometry"), QByteArray("size")) << "the window keeps its size";
+    EXPECT_TRUE(CRegistry::GetString(ws + "\\MainFrame", "b").isEmpty()) << "the pane layout goes";
     EXPECT_FALSE(left.contains("Pane-33037"));
     EXPECT_TRUE(left.contains("Deep"));
     EXPECT_EQ(CRegistry::SubKeys(CRegistry::ResourceKey()), QStringList{"Other"});
