@@ -61,6 +61,7 @@ QString g_TestBinDir() { return QString::fromUtf8(R"(@QUILLET_BIN_DIR@)"); }
 QString g_SourceRoot() { return QString::fromUtf8(R"(@PROJECT_SOURCE_DIR@)"); }
 ]=] @ONLY)
   target_sources(${target} PRIVATE ${out})
+  set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 # quillet_shared_plugin(<name> OUTPUT_DIR dir [DEPS libs...] SOURCES files...)

@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QString T(const char* zh) { return g_DialogText(QString::fromUtf8(zh)); }
+using dlgtext::T;
 }
 
 CReadDataRegDlg::CReadDataRegDlg(QWidget* parent) : QDialog(parent)

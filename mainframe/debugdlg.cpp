@@ -19,13 +19,8 @@
 #include <QVBoxLayout>
 
 namespace {
-QString T(const char* zh) { return g_DialogText(QString::fromUtf8(zh)); }
+using dlgtext::T;
 
-CMainFrame* Frame()
-{
-    CStrovikApp* app = AfxGetApp();
-    return app ? dynamic_cast<CMainFrame*>(app->GetMainFrame()) : nullptr;
-}
 }  // namespace
 
 // ---- The batch dialog -----------------------------------------------------------------------------
@@ -69,7 +64,7 @@ void CDebugDlg::accept()
 
 int g_RunDebugDlg(int mode, const CSoftAddrMap* elems, QWidget* parent)
 {
-    CDebugDlg dlg(mode, elems, parent ? parent : Frame());
+    CDebugDlg dlg(mode, elems, parent ? parent : g_GetMainFrame());
     return g_RunModal(dlg);
 }
 
@@ -178,7 +173,7 @@ void CDebugNewDlg::TakeIntoModel()
 
 void CDebugNewDlg::DestroyThroughFrame()
 {
-    if (CMainFrame* frame = Frame(); frame && frame->GetSetElementDlg() == this)
+    if (CMainFrame* frame = g_GetMainFrame(); frame && frame->GetSetElementDlg() == this)
         frame->DestroySetElementDlg();
     else
         hide();

@@ -776,3 +776,9 @@ void CMainFrame::RestoreWorkspaceState()
     if (!state.isEmpty())
         m_bPanesFitted = restoreState(state);  // the user's layout stays as it was left
 }
+
+CMainFrame* g_GetMainFrame()
+{
+    CStrovikApp* app = AfxGetApp();
+    return app ? dynamic_cast<CMainFrame*>(app->GetMainFrame()) : nullptr;
+}

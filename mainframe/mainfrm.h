@@ -372,6 +372,9 @@ private:
     bool m_bWatchRegistered = false;  // the library holds the watch buffer until ClearWatchCommand
 };
 
+// The application's main window; null while there is none (before start-up, in tests without one).
+CMainFrame* g_GetMainFrame();
+
 // Registers the main window with the application: the factory that makes it at start-up.
 class CStrovikApp;
 void RegisterMainFrame(CStrovikApp& app);

@@ -12,7 +12,7 @@
 #include <random>
 
 namespace {
-QString T(const char* zh) { return g_DialogText(QString::fromUtf8(zh)); }
+using dlgtext::T;
 }  // namespace
 
 const std::vector<tagPlcClearOp>& g_PlcClearOps()

@@ -28,7 +28,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QString T(const char* zh) { return g_DialogText(QString::fromUtf8(zh)); }
+using dlgtext::T;
 
 QLineEdit* PasswordEdit(QWidget* parent)
 {

@@ -10,7 +10,7 @@
 #include <QDate>
 
 namespace {
-QString T(const char* zh) { return g_DialogText(QString::fromUtf8(zh)); }
+using dlgtext::T;
 QString Num(int v) { return QString::number(v); }
 }
 

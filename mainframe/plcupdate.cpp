@@ -20,7 +20,7 @@ void Wait(int ms)
         QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-QString T(const char* zh) { return g_DialogText(QString::fromUtf8(zh)); }
+using dlgtext::T;
 }
 
 QString g_NewConfirmationCode()

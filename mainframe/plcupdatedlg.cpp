@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QString T(const char* zh) { return g_DialogText(QString::fromUtf8(zh)); }
+using dlgtext::T;
 
 QLineEdit* ReadOnly(QWidget* parent, const QString& text = {})
 {

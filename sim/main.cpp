@@ -37,6 +37,9 @@ void HandleCommand(CNxController& ctl, const QString& line)
     const int n = w.size() > 2 ? w[2].toInt() : 1;
     if (w[0] == QLatin1String("quit")) {
         QCoreApplication::quit();
+    } else if (w[0] == QLatin1String("sync")) {
+        // Answered once every earlier line was handled: lets a driving program wait for them.
+        Say(line.simplified());
     } else if (w[0] == QLatin1String("switch") && w.size() == 2) {
         ctl.SetRunSwitch(w[1] == QLatin1String("on"));
     } else if (w[0] == QLatin1String("error") && w.size() >= 2) {

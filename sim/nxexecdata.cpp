@@ -402,7 +402,7 @@ std::uint32_t RealFn(CNxExec& x, const Op& op, std::uint32_t pc)
 
 // ---- word logic ------------------------------------------------------------------------------
 
-enum Logic { kAnd, kOr, kXor };
+enum Logic { kWordAnd, kWordOr, kWordXor };
 
 template <Width W, Logic L>
 std::uint32_t WordLogic(CNxExec& x, const Op& op, std::uint32_t pc)
@@ -411,7 +411,7 @@ std::uint32_t WordLogic(CNxExec& x, const Op& op, std::uint32_t pc)
         return pc + 1;
     const auto a = static_cast<std::uint32_t>(W == kW16 ? x.GetW(op.r[0]) : x.GetD(op.r[0]));
     const auto b = static_cast<std::uint32_t>(W == kW16 ? x.GetW(op.r[1]) : x.GetD(op.r[1]));
-    const std::uint32_t r = L == kAnd ? (a & b) : L == kOr ? (a | b) : (a ^ b);
+    const std::uint32_t r = L == kWordAnd ? (a & b) : L == kWordOr ? (a | b) : (a ^ b);
     if constexpr (W == kW16)
         x.SetW(op.r[2], r);
     else
@@ -646,12 +646,12 @@ void nxexec::RegisterData(HandlerMap& m)
     m["LN"] = {&RealFn<kLn>};
     m["EXP"] = {&RealFn<kExp>};
 
-    m["WAND"] = {&WordLogic<kW16, kAnd>};
-    m["WOR"] = {&WordLogic<kW16, kOr>};
-    m["WXOR"] = {&WordLogic<kW16, kXor>};
-    m["DAND"] = {&WordLogic<kW32, kAnd>};
-    m["DOR"] = {&WordLogic<kW32, kOr>};
-    m["DXOR"] = {&WordLogic<kW32, kXor>};
+    m["WAND"] = {&WordLogic<kW16, kWordAnd>};
+    m["WOR"] = {&WordLogic<kW16, kWordOr>};
+    m["WXOR"] = {&WordLogic<kW16, kWordXor>};
+    m["DAND"] = {&WordLogic<kW32, kWordAnd>};
+    m["DOR"] = {&WordLogic<kW32, kWordOr>};
+    m["DXOR"] = {&WordLogic<kW32, kWordXor>};
     m["CML"] = {&Cml<kW16>};
     m["DCML"] = {&Cml<kW32>};
 

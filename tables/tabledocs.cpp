@@ -7,6 +7,7 @@
 #include "platform/widgets/flexgrid.h"
 #include "platform/widgets/printjob.h"
 #include "tables/elemmongrid.h"
+#include "tables/graphicmon.h"
 #include "tables/gridprint.h"
 #include "tables/gvtgrid.h"
 #include "tables/lvtgrid.h"
@@ -18,15 +19,6 @@
 #include <QTabBar>
 
 namespace {
-// The environment a new table view works in: the one provided in the application's registry
-// (tests provide their own), else the application's.
-CTableEnv* EnvironmentForNewView()
-{
-    if (CStrovikApp* app = AfxGetApp())
-        if (CTableEnv* env = app->Services().Get<CTableEnv>())
-            return env;
-    return &CAppTableEnv::Instance();
-}
 const QString kWidthsKey = QStringLiteral("Settings\\GridColumns");
 }
 
@@ -48,7 +40,7 @@ void g_RegisterTableClasses()
 // ---- Grid view base ----------------------------------------------------------------------------------
 
 CTableView::CTableView(QWidget* parent)
-    : CView(parent), m_pGrid(new CFlexGrid(this)), m_pEnv(EnvironmentForNewView())
+    : CView(parent), m_pGrid(new CFlexGrid(this)), m_pEnv(g_TableEnvForNewView())
 {
     // Widths the user drags are kept per table.
     m_pGrid->setContextMenuPolicy(Qt::CustomContextMenu);

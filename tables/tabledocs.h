@@ -154,12 +154,4 @@ private:
     std::unique_ptr<CElemMonGrid> m_pRules;
 };
 
-class CElemGraphicMonDoc : public CRawFileDoc {
-    Q_OBJECT
-};
-
-class CElemGraphicMonView : public CTitleView {
-    Q_OBJECT
-};
-
 void g_RegisterTableClasses();

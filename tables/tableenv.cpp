@@ -25,6 +25,14 @@ bool CTableEnv::IsKeyword(const QString& name) const
 
 QFont CTableEnv::PrintFont() const { return g_DefaultLogFont(g_CurrentDefaultContext()).ToFont(); }
 
+CTableEnv* g_TableEnvForNewView()
+{
+    if (CStrovikApp* app = AfxGetApp())
+        if (CTableEnv* env = app->Services().Get<CTableEnv>())
+            return env;
+    return &CAppTableEnv::Instance();
+}
+
 CAppTableEnv& CAppTableEnv::Instance()
 {
     static CAppTableEnv env;

@@ -73,3 +73,7 @@ public:
     bool FindRequest(tagFindParams& out) const override;
     static CAppTableEnv& Instance();
 };
+
+// The environment a new table view works in: the one provided in the application's registry
+// (tests provide their own), else the application's.
+CTableEnv* g_TableEnvForNewView();

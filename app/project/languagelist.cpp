@@ -2,6 +2,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/registry.h"
 #include "platform/core/strings.h"
+#include "platform/core/uilanguage.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -47,25 +48,7 @@ void CLanguageList::Destroy()
 
 QString CLanguageList::BundlePath() { return g_GetProgramFolder() + QStringLiteral("/languages.rcc"); }
 
-DWORD CLanguageList::UserDefaultUILanguage()
-{
-    const QLocale sys = QLocale::system();
-    // The C/POSIX locale states no preference: the program's own language applies.
-    if (sys.language() == QLocale::C)
-        return 2052;
-    const QStringList ui = sys.uiLanguages();
-    const QLocale l = ui.isEmpty() ? sys : QLocale(ui.first());
-    switch (l.language()) {
-    case QLocale::Chinese: return l.territory() == QLocale::Taiwan || l.territory() == QLocale::HongKong ? 1028 : 2052;
-    case QLocale::English: return 1033;
-    case QLocale::Russian: return 1049;
-    case QLocale::German: return 1031;
-    case QLocale::French: return 1036;
-    case QLocale::Japanese: return 1041;
-    case QLocale::Korean: return 1042;
-    default: return 1033;
-    }
-}
+DWORD CLanguageList::UserDefaultUILanguage() { return g_UserDefaultUILanguage(); }
 
 QString CLanguageList::DisplayName(DWORD language)
 {

@@ -8,13 +8,14 @@
 #include <QFileInfo>
 #include <QHash>
 
-namespace {
-constexpr int kNoteBase = 100000;
-
-void Say(UINT id, const QStringList& args = {})
+void projtree::Say(UINT id, const QStringList& args)
 {
     AfxMessageBox(args.isEmpty() ? g_LoadString(id) : g_FormatString(id, args), MB_OK, id);
 }
+
+namespace {
+using projtree::kNoteBase;
+using projtree::Say;
 }  // namespace
 
 CWorkSpaceTreeCtrl::CWorkSpaceTreeCtrl(IProjTreeHost* host) : m_pHost(host)

@@ -14,6 +14,13 @@ class IProjTreeHost;
 class CProjTreeSysBlock;
 struct tagFileProp;
 
+namespace projtree {
+// Item data of a ladder note node: the note's row plus this base.
+constexpr int kNoteBase = 100000;
+// A message box of the tree's commands: the string id, with its arguments when it has any.
+void Say(UINT id, const QStringList& args = {});
+}
+
 class CWorkSpaceTreeCtrl : public CTreeCtrlEx, public CCmdTarget {
 public:
     // What the open dispatch did (for the caller and the tests).

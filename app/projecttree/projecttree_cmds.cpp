@@ -9,12 +9,9 @@
 #include <QRegularExpression>
 
 namespace {
-constexpr int kNoteBase = 100000;
+using projtree::kNoteBase;
+using projtree::Say;
 constexpr int kMaxMonitorTables = 20;
-void Say(UINT id, const QStringList& args = {})
-{
-    AfxMessageBox(args.isEmpty() ? g_LoadString(id) : g_FormatString(id, args), MB_OK, id);
-}
 QString FileNameOf(const QString& path)
 {
     QString p = path;

@@ -45,7 +45,7 @@ struct TextDoc : CMDIDocBase {
     }
 };
 
-struct Fixture : ::testing::Test {
+struct DocBaseTest : ::testing::Test {
     CStrovikApp app;
     FakeFrame frame;
     FakeRecords records;
@@ -70,7 +70,7 @@ struct Fixture : ::testing::Test {
 };
 }
 
-TEST_F(Fixture, TitlesComeFromTheProjectRecord)
+TEST_F(DocBaseTest, TitlesComeFromTheProjectRecord)
 {
     records.recs[4] = {"全局变量表", 3, 0};
     TextDoc doc;
@@ -86,7 +86,7 @@ TEST_F(Fixture, TitlesComeFromTheProjectRecord)
     EXPECT_EQ(loose.GetTitle(), "MAIN");
 }
 
-TEST_F(Fixture, ReadOnlyAndCanSaveFollowTheFrameState)
+TEST_F(DocBaseTest, ReadOnlyAndCanSaveFollowTheFrameState)
 {
     TextDoc doc;
     struct Case { bool mon, online, busy, modified, readOnly, canSave; } cases[] = {
@@ -104,7 +104,7 @@ TEST_F(Fixture, ReadOnlyAndCanSaveFollowTheFrameState)
     }
 }
 
-TEST_F(Fixture, SaveModifiedAsksOnceAndHonoursTheAnswer)
+TEST_F(DocBaseTest, SaveModifiedAsksOnceAndHonoursTheAnswer)
 {
     CScopedScriptedPrompt prompt;
     const QString path = dir.filePath("a.doc");
@@ -129,7 +129,7 @@ TEST_F(Fixture, SaveModifiedAsksOnceAndHonoursTheAnswer)
     EXPECT_FALSE(back.IsModified());
 }
 
-TEST_F(Fixture, SavingAReadOnlyOrMissingFileIsRefused)
+TEST_F(DocBaseTest, SavingAReadOnlyOrMissingFileIsRefused)
 {
     CScopedScriptedPrompt prompt;
     const QString path = dir.filePath("ro.doc");
@@ -153,7 +153,7 @@ TEST_F(Fixture, SavingAReadOnlyOrMissingFileIsRefused)
     EXPECT_EQ(prompt->Records().back().text, "该文件不可写入，无法保存：\n" + dir.filePath("missing.doc"));
 }
 
-TEST_F(Fixture, FirstSaveGivesAProvisionalSubroutineALowNumber)
+TEST_F(DocBaseTest, FirstSaveGivesAProvisionalSubroutineALowNumber)
 {
     records.recs[12] = {"SBR_257", 1, 257};
     records.recs[13] = {"SBR_2", 1, 2};
@@ -170,7 +170,7 @@ TEST_F(Fixture, FirstSaveGivesAProvisionalSubroutineALowNumber)
     EXPECT_EQ(records.saves, 1);  // written at once, and only for the renumbered one
 }
 
-TEST_F(Fixture, OpeningEmptyNewerAndBrokenFiles)
+TEST_F(DocBaseTest, OpeningEmptyNewerAndBrokenFiles)
 {
     CScopedScriptedPrompt prompt;
     struct NewerDoc : CMDIDocBase {
@@ -194,7 +194,7 @@ TEST_F(Fixture, OpeningEmptyNewerAndBrokenFiles)
     EXPECT_EQ(prompt->Ids(), (std::vector<UINT>{62203, 61697, 63324}));
 }
 
-TEST_F(Fixture, CheckResultTextsNameTheInstruction)
+TEST_F(DocBaseTest, CheckResultTextsNameTheInstruction)
 {
     CScopedScriptedPrompt prompt;
     records.recs[20] = {"SBR_1", 1, 1};

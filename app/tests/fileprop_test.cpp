@@ -89,8 +89,9 @@ TEST_F(FileProp, OkRules)
         m.m_strName = QString::fromUtf8(c.name);
         EXPECT_EQ(m.OnOK(), c.ok) << c.name;
         EXPECT_EQ(prompt->Ids(), c.id ? std::vector<UINT>{c.id} : std::vector<UINT>{}) << c.name;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(m.Result().strName, QString::fromUtf8(c.stored)) << c.name;
+        }
     }
     // Not editable: OK does nothing.
     prompt->Clear();

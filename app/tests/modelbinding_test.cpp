@@ -102,14 +102,14 @@ private:
 };
 
 // A binding whose factories make fakes named after the library path; "bad" paths fail.
-struct Fixture {
+struct BindingFixture {
     ReleaseLog log;
     CModelBinding binding;
     int ilMade = 0, dbMade = 0, keyMade = 0;
     long dbArgs[4] = {};
     bool ilFails = false;
 
-    Fixture()
+    BindingFixture()
     {
         binding.SetQueryerFactory([this](const QString& path, IHardwareQueryer*& hw, IInstructionQueryer*& ins) {
             if (path.startsWith(QLatin1String("bad")))
@@ -138,7 +138,7 @@ struct Fixture {
 
 TEST(ModelBinding, UnboundHandsOutNothing)
 {
-    Fixture f;
+    BindingFixture f;
     EXPECT_FALSE(f.binding.IsBound());
     EXPECT_EQ(f.binding.GetHardwareQueryer(), nullptr);
     EXPECT_EQ(f.binding.GetInstructionQueryer(), nullptr);
@@ -154,7 +154,7 @@ TEST(ModelBinding, UnboundHandsOutNothing)
 
 TEST(ModelBinding, BindMakesQueryersAndTheRestOnFirstUse)
 {
-    Fixture f;
+    BindingFixture f;
     ASSERT_TRUE(f.binding.Bind(QStringLiteral("A")));
     EXPECT_EQ(f.binding.GetHardwareFile(), QLatin1String("A"));
     ASSERT_NE(f.binding.GetHardwareQueryer(), nullptr);
@@ -179,7 +179,7 @@ TEST(ModelBinding, BindMakesQueryersAndTheRestOnFirstUse)
 
 TEST(ModelBinding, FailedBindKeepsTheOldBinding)
 {
-    Fixture f;
+    BindingFixture f;
     ASSERT_TRUE(f.binding.Bind(QStringLiteral("A")));
     IHardwareQueryer* hw = f.binding.GetHardwareQueryer();
     ICompileExecuter* il = f.binding.GetILVerifier();
@@ -192,7 +192,7 @@ TEST(ModelBinding, FailedBindKeepsTheOldBinding)
 
 TEST(ModelBinding, RebindReleasesWhatItReplaces)
 {
-    Fixture f;
+    BindingFixture f;
     ASSERT_TRUE(f.binding.Bind(QStringLiteral("A")));
     f.binding.GetILVerifier();
     f.binding.GetDBVerifier();
@@ -215,7 +215,7 @@ TEST(ModelBinding, RebindReleasesWhatItReplaces)
 
 TEST(ModelBinding, FailedVerifierCreationIsRetried)
 {
-    Fixture f;
+    BindingFixture f;
     ASSERT_TRUE(f.binding.Bind(QStringLiteral("A")));
     f.ilFails = true;
     EXPECT_EQ(f.binding.GetILVerifier(), nullptr);

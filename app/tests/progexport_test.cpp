@@ -214,8 +214,9 @@ TEST_F(ProgLib, ImportListsOnlyLibraryFilesOfThisSystem)
     for (const Cell& c : cells) {
         m.OnCellChanged(c.row, c.col);
         EXPECT_EQ(grid.Editable(), c.editable) << c.row << "," << c.col;
-        if (c.editable)
+        if (c.editable) {
             EXPECT_EQ(grid.EditMaxLength(), c.maxLen) << c.row << "," << c.col;
+        }
     }
     CFlexGridModel exportGrid;
     CExportPrgModel e(exportGrid, nullptr);

@@ -15,7 +15,7 @@ const char* const CLDClipboard::szClipFormatLD = "LD Clip Format";
 const char* const CLDClipboard::szClipFormatPG = "CF PG_LD";
 
 namespace {
-constexpr std::uint32_t kMaxCol = CLDData::nMaxCol;
+using ldbounds::kMaxCol;
 // Smallest element record on the clipboard: type and an element body.
 constexpr qint64 kMinClipElemBytes = 4 + 4 + 4 + 2 + 4 + 4 + 4 + 2 + 2;
 // A clipboard range taller than this is not a ladder selection.

@@ -3,9 +3,9 @@
 #include <Qt>
 
 namespace {
-constexpr std::uint32_t kMinCol = CLDData::nMinCol;
-constexpr std::uint32_t kMaxCol = CLDData::nMaxCol;
-constexpr std::uint32_t kMinRow = CLDData::nMinRow;
+using ldbounds::kMinCol;
+using ldbounds::kMaxCol;
+using ldbounds::kMinRow;
 }  // namespace
 
 void CLDCursorModel::SetCursorCell(const tagCoordinate& cell)

@@ -7,9 +7,9 @@
 #include <vector>
 
 namespace {
-constexpr std::uint32_t kMinCol = CLDData::nMinCol;
-constexpr std::uint32_t kMaxCol = CLDData::nMaxCol;
-constexpr std::uint32_t kMinRow = CLDData::nMinRow;
+using ldbounds::kMinCol;
+using ldbounds::kMaxCol;
+using ldbounds::kMinRow;
 
 std::uint32_t RowOf(std::uint32_t key) { return key / CLDElement::m_nMapFactor; }
 }  // namespace

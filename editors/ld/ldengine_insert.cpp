@@ -8,9 +8,9 @@
 // The insertion and placement rules of the edit engine.
 
 namespace {
-constexpr std::uint32_t kMinCol = CLDData::nMinCol;
-constexpr std::uint32_t kMaxCol = CLDData::nMaxCol;
-constexpr std::uint32_t kMinRow = CLDData::nMinRow;
+using ldbounds::kMinCol;
+using ldbounds::kMaxCol;
+using ldbounds::kMinRow;
 
 bool IsContact(int t)
 {

@@ -6,9 +6,9 @@
 #include <vector>
 
 namespace {
-constexpr std::uint32_t kMinCol = CLDData::nMinCol;
-constexpr std::uint32_t kMaxCol = CLDData::nMaxCol;
-constexpr std::uint32_t kMinRow = CLDData::nMinRow;
+using ldbounds::kMinCol;
+using ldbounds::kMaxCol;
+using ldbounds::kMinRow;
 }  // namespace
 
 BOOL CLDFindReplace::FindElem(std::uint32_t startRow, std::uint32_t startCol, tagCoordinate& found, const QString& text,

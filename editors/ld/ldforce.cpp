@@ -11,12 +11,6 @@
 #include "mainframe/mainfrm.h"
 
 namespace {
-CMainFrame* Frame()
-{
-    CStrovikApp* app = AfxGetApp();
-    return app ? dynamic_cast<CMainFrame*>(app->GetMainFrame()) : nullptr;
-}
-
 IHardwareQueryer* Hardware()
 {
     CStrovikApp* app = AfxGetApp();
@@ -52,7 +46,7 @@ BOOL CLDView::CanForceOrWriteAtCursor(BOOL bForce) const
     IHardwareQueryer* hw = Hardware();
     if (!e || e->IsCallIns() || !hw)
         return FALSE;
-    CMainFrame* frame = Frame();
+    CMainFrame* frame = g_GetMainFrame();
     const CForceTable* table = frame ? frame->GetForceTable() : nullptr;
     for (const tagSoftAddr& rec : e->GetAddrList()) {
         if (rec.bConstant || rec.bExclude || hw->IsReservedElem(rec.strAddr) || !CanForceOrWrite(rec.strAddr, bForce ? 1 : 0))
@@ -66,7 +60,7 @@ BOOL CLDView::CanForceOrWriteAtCursor(BOOL bForce) const
 BOOL CLDView::CanUnforceAtCursor() const
 {
     const LDElemPtr e = CursorMonitoredElem();
-    CMainFrame* frame = Frame();
+    CMainFrame* frame = g_GetMainFrame();
     const CForceTable* table = frame ? frame->GetForceTable() : nullptr;
     if (!e || e->IsCallIns() || !table)
         return FALSE;
@@ -82,7 +76,7 @@ void CLDView::EditElementOperands(int mode)
     if (!map || map->IsEmpty())
         return;
     if (mode == 0) {
-        if (CMainFrame* frame = Frame())
+        if (CMainFrame* frame = g_GetMainFrame())
             frame->ShowSetElementDlg(0, map.get());
         return;
     }
@@ -104,7 +98,7 @@ int CLDView::ClickedOperandIndex(std::int64_t x, std::int64_t y) const
 
 void CLDView::UpdateSetElementDlg(int operandIndex)
 {
-    CMainFrame* frame = Frame();
+    CMainFrame* frame = g_GetMainFrame();
     CDebugNewDlg* dlg = frame ? frame->GetSetElementDlg() : nullptr;
     if (!dlg)
         return;
@@ -120,7 +114,7 @@ BOOL CLDView::RunForceCommand(UINT id)
     case ID_DEBUG_UNFORCE: EditElementOperands(3); return TRUE;
     case ID_DEBUG_WRITE_ELEMENT: EditElementOperands(0); return TRUE;
     case ID_DEBUG_UNFORCE_ALL:
-        if (CMainFrame* frame = Frame())
+        if (CMainFrame* frame = g_GetMainFrame())
             frame->UnforceAll();
         return TRUE;
     case ID_DEBUG_READ_ALL_FORCED: g_ShowReadAllForcedDlg(); return TRUE;

@@ -6,9 +6,9 @@
 #include <QPainter>
 
 namespace {
-constexpr std::uint32_t kMinCol = CLDData::nMinCol;
-constexpr std::uint32_t kMaxCol = CLDData::nMaxCol;
-constexpr std::uint32_t kMinRow = CLDData::nMinRow;
+using ldbounds::kMinCol;
+using ldbounds::kMaxCol;
+using ldbounds::kMinRow;
 // How far above the first drawn row a function block may begin and still reach into it.
 constexpr std::uint32_t kBlockLookBack = 64;
 const QColor kMarginShade(239, 235, 231);

@@ -18,12 +18,6 @@
 #include <QToolTip>
 
 namespace {
-CMainFrame* Frame()
-{
-    CStrovikApp* app = AfxGetApp();
-    return app ? dynamic_cast<CMainFrame*>(app->GetMainFrame()) : nullptr;
-}
-
 int Setting(const char* key, int def = 0)
 {
     const CResourceCenter* store = CResourceCenter::Instance();
@@ -35,7 +29,7 @@ QColor ColorSetting(const char* key, std::uint32_t def)
     return g_FromColorRef(std::uint32_t(Setting(key, int(def))));
 }
 
-constexpr std::uint32_t kMaxCol = CLDData::nMaxCol;
+using ldbounds::kMaxCol;
 }  // namespace
 
 CLDView::CLDView()
@@ -58,7 +52,7 @@ CLDDoc* CLDView::GetLDDoc() const { return qobject_cast<CLDDoc*>(GetDocument());
 
 void CLDView::ReloadStyle()
 {
-    CMainFrame* frame = Frame();
+    CMainFrame* frame = g_GetMainFrame();
     QFont font = frame ? frame->GetGDIItems()->GetFont(5) : g_DefaultLogFont(g_CurrentDefaultContext()).ToFont();
     // Scaled text keeps its proportions at every zoom: no snapping of glyphs to whole pixels.
     font.setHintingPreference(QFont::PreferNoHinting);
@@ -263,7 +257,7 @@ void CLDView::Refresh(BOOL bCollapse, BOOL bEnsureVisible, BOOL bMarked)
 
 void CLDView::ShowCursorPosition()
 {
-    if (CMainFrame* frame = Frame())
+    if (CMainFrame* frame = g_GetMainFrame())
         frame->SetStatusPaneText(59139, CursorPositionText());
     emit cursorMoved();
 }
@@ -297,7 +291,7 @@ BOOL CLDView::CanAddInCursorRow() const
 
 BOOL CLDView::IsOverwriteMode() const
 {
-    if (CMainFrame* frame = Frame())
+    if (CMainFrame* frame = g_GetMainFrame())
         return !frame->IsInsertMode();
     CLDDoc* doc = GetLDDoc();
     return doc ? doc->GetEngine().m_bOverwrite : TRUE;
@@ -504,7 +498,7 @@ void CLDView::keyPressEvent(QKeyEvent* event)
         break;
     }
     case CLDCursorModel::emKeyToggleInsert:
-        if (CMainFrame* frame = Frame())
+        if (CMainFrame* frame = g_GetMainFrame())
             frame->ToggleInsertMode(FALSE);
         else
             doc->GetEngine().m_bOverwrite = !doc->GetEngine().m_bOverwrite;

@@ -27,12 +27,6 @@
 
 
 namespace {
-CMainFrame* Frame()
-{
-    CStrovikApp* app = AfxGetApp();
-    return app ? dynamic_cast<CMainFrame*>(app->GetMainFrame()) : nullptr;
-}
-
 constexpr char kCommentLinesKey[] = "nElemCommentLine";
 
 bool ClipboardHasLadder()

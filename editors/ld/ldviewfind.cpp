@@ -13,9 +13,9 @@
 #include "platform/core/strings.h"
 
 namespace {
-constexpr std::uint32_t kMinRow = CLDData::nMinRow;
-constexpr std::uint32_t kMinCol = CLDData::nMinCol;
-constexpr std::uint32_t kMaxCol = CLDData::nMaxCol;
+using ldbounds::kMinRow;
+using ldbounds::kMinCol;
+using ldbounds::kMaxCol;
 
 // The sheet's request; false while its window does not exist.
 bool SheetRequest(tagFindRequest& r)

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <atomic>
 #include <cstring>
+#include <bit>
 
 namespace {
 const QRegularExpression& AddrPattern()
@@ -13,19 +14,7 @@ const QRegularExpression& AddrPattern()
     return re;
 }
 
-std::uint32_t FloatBits(float f)
-{
-    std::uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
 
-float BitsFloat(std::uint32_t u)
-{
-    float f;
-    std::memcpy(&f, &u, sizeof f);
-    return f;
-}
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -135,7 +124,7 @@ bool CElemValue::FromText(int dataType, const QString& text, std::uint32_t& raw)
         const float f = t.toFloat(&ok);
         if (!ok)
             return false;
-        raw = FloatBits(f);
+        raw = std::bit_cast<std::uint32_t>(f);
         return true;
     }
     case emGCMDataByte: {
@@ -157,7 +146,7 @@ QString CElemValue::ToText(int dataType, std::uint32_t raw)
     case emGCMDataWord: return QString::number(raw & 0xFFFF);
     case emGCMDataDInt: return QString::number(static_cast<std::int32_t>(raw));
     case emGCMDataDWord: return QString::number(raw);
-    case emGCMDataReal: return QString::number(BitsFloat(raw), 'g', 7);
+    case emGCMDataReal: return QString::number(std::bit_cast<float>(raw), 'g', 7);
     case emGCMDataByte: return QString::number(raw & 0xFF);
     default: return QString::number(static_cast<std::int16_t>(raw & 0xFFFF));
     }

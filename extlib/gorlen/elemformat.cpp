@@ -6,21 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <bit>
 
 namespace {
-std::uint32_t FloatBits(float f)
-{
-    std::uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
 
-float BitsFloat(std::uint32_t u)
-{
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
 
 QString BinToHex(const QString& bin)
 {
@@ -75,7 +64,7 @@ QString g_FormatElemValue(std::uint32_t raw, EValueFormat format, int bits)
     case EValueFormat::Decimal: return QString::number(s);
     case EValueFormat::Unsigned: return QString::number(v);
     case EValueFormat::Hex: return QStringLiteral("16#") + QString::number(v, 16);
-    case EValueFormat::Real: return wide ? g_FloatToText(BitsFloat(v)) : QString::number(s);
+    case EValueFormat::Real: return wide ? g_FloatToText(std::bit_cast<float>(v)) : QString::number(s);
     case EValueFormat::String: return Quoted(v, wide ? 4 : 2);
     }
     return {};
@@ -117,7 +106,7 @@ bool g_ParseElemValue(const QString& input, EValueFormat format, int bits, std::
         const double d = text.toDouble(&ok);
         if (!ok || !CElemValueText::IsValidReal(d))
             return false;
-        raw = FloatBits(float(d));
+        raw = std::bit_cast<std::uint32_t>(float(d));
         return true;
     }
     bool ok = false;
@@ -168,7 +157,7 @@ QString CElemValueText::ToHexText(const QString& value, int type)
     case emGCMDataDInt:
         return g_FormatElemValue(std::uint32_t(value.toLongLong()), EValueFormat::Hex, 32);
     case emGCMDataReal:
-        return QStringLiteral("16#%1").arg(FloatBits(value.toFloat()), 8, 16, QLatin1Char('0'));
+        return QStringLiteral("16#%1").arg(std::bit_cast<std::uint32_t>(value.toFloat()), 8, 16, QLatin1Char('0'));
     default:
         return QStringLiteral("16#");
     }
@@ -218,7 +207,7 @@ QString CElemValueText::ToDecimalText(const QString& value, int type)
     case emGCMDataWord: return QString::number(raw);
     case emGCMDataDWord:
     case emGCMDataDInt: return QString::number(std::int32_t(raw));
-    case emGCMDataReal: return g_FloatToText(BitsFloat(HexTextToBytes(digits)));
+    case emGCMDataReal: return g_FloatToText(std::bit_cast<float>(HexTextToBytes(digits)));
     default: return {};
     }
 }
@@ -291,7 +280,7 @@ bool CElemValueText::CheckValueRange(IHardwareQueryer* hw, const QString& elemen
             return false;
         const QString hex = radix == 2 ? BinToHex(digits) : digits;
         if (type == emGCMDataReal)
-            return IsValidReal(BitsFloat(HexTextToBytes(hex)));
+            return IsValidReal(std::bit_cast<float>(HexTextToBytes(hex)));
         if (!word && !dword)
             return true;
         return inFixed(ToDecimalText(QStringLiteral("16#") + hex, type).toLongLong());

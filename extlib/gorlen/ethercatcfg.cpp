@@ -1,6 +1,7 @@
 #include "extlib/gorlen/ethercatcfg.h"
 #include "platform/core/archive.h"
 #include <cstring>
+#include <bit>
 
 namespace {
 constexpr std::uint32_t kMagic = 0x54414345;   // "ECAT"
@@ -22,19 +23,7 @@ QByteArray ReadBlob(CArchive& ar)
     return ar.ReadBytes(n);
 }
 
-std::uint32_t FloatBits(float f)
-{
-    std::uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
 
-float BitsFloat(std::uint32_t u)
-{
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
 
 std::uint16_t ReadCount(CArchive& ar, int max)
 {
@@ -72,7 +61,7 @@ QByteArray tagEtherCATCfg::Write() const
         ar << g.nNumber;
         for (auto m : g.members)
             ar << m;
-        ar << FloatBits(g.fMaxVelocity) << FloatBits(g.fMaxAcceleration) << FloatBits(g.fMaxJerk) << g.nStopMode;
+        ar << std::bit_cast<std::uint32_t>(g.fMaxVelocity) << std::bit_cast<std::uint32_t>(g.fMaxAcceleration) << std::bit_cast<std::uint32_t>(g.fMaxJerk) << g.nStopMode;
         WriteBlob(ar, g.extra);
     }
     ar.Flush();
@@ -118,9 +107,9 @@ bool tagEtherCATCfg::Read(const QByteArray& stored)
                 ar >> m;
             std::uint32_t v, acc, jerk;
             ar >> v >> acc >> jerk >> g.nStopMode;
-            g.fMaxVelocity = BitsFloat(v);
-            g.fMaxAcceleration = BitsFloat(acc);
-            g.fMaxJerk = BitsFloat(jerk);
+            g.fMaxVelocity = std::bit_cast<float>(v);
+            g.fMaxAcceleration = std::bit_cast<float>(acc);
+            g.fMaxJerk = std::bit_cast<float>(jerk);
             g.extra = ReadBlob(ar);
             cfg.groups.push_back(g);
         }

@@ -7,8 +7,8 @@
 #include <algorithm>
 
 namespace {
-constexpr std::uint32_t kBodyMagic = 0x31424C49;  // "ILB1"
-constexpr std::uint16_t kBodyVersion = 1;
+constexpr std::uint32_t kILBodyMagic = 0x31424C49;  // "ILB1"
+constexpr std::uint16_t kILBodyVersion = 1;
 
 bool IsILMarker(quint32 marker) { return marker <= 1; }
 }  // namespace
@@ -85,7 +85,7 @@ void CILData::Serialize(CArchive& ar)
             for (qint32 s : m_lineSteps)
                 b << std::int32_t(s);
         }
-        ar << kBodyMagic << kBodyVersion << std::uint32_t(body.size());
+        ar << kILBodyMagic << kILBodyVersion << std::uint32_t(body.size());
         ar.Write(body.constData(), body.size());
         return;
     }
@@ -115,10 +115,10 @@ void CILData::ReadBody(CArchive& ar)
     std::uint32_t magic, length;
     std::uint16_t version;
     ar >> magic;
-    if (magic != kBodyMagic)
+    if (magic != kILBodyMagic)
         throw CArchiveException(CArchiveException::badClass, "not an instruction-list program");
     ar >> version;
-    if (version > kBodyVersion)
+    if (version > kILBodyVersion)
         throw CFileException(2, "instruction-list program of a newer version");
     ar >> length;
     if (qint64(length) != ar.BytesLeft())

@@ -96,3 +96,10 @@ private:
     QByteArray m_protectedTail;
     CWordArray m_arrNetworks;
 };
+
+// The grid's bounds under the short names the editor's sources use (`using ldbounds::kMaxCol;`).
+namespace ldbounds {
+inline constexpr std::uint32_t kMinRow = CLDData::nMinRow;
+inline constexpr std::uint32_t kMinCol = CLDData::nMinCol;
+inline constexpr std::uint32_t kMaxCol = CLDData::nMaxCol;
+}

@@ -175,6 +175,8 @@ protected:
     virtual ~ISpecModalQueryer() = default;
 };
 
+class IBrevoQueryer;   // extlib/queryer/brevoqueryer.h
+
 class IQueryerCreater {
 public:
     // language: the language version of the descriptions (2052, 1033, 1049); 0 takes the
@@ -190,6 +192,9 @@ public:
     // XML text (bIsPath 0; an empty text gives a new document) or the XML file at a path (1).
     IProjectQueryer* CreateProjectQueryer(const QString& textOrPath, int bIsPath);
     ISpecModalQueryer* CreateSpecModalQueryer(const QString& libraryPath);
+    // The queryer over the power calculator's module table (XML text); null when the text is no
+    // such table.
+    IBrevoQueryer* CreateBrevoQueryer(const QString& xmlText);
 
     // Why the last call failed (for logs and tests).
     QString ErrorString() const { return m_error; }

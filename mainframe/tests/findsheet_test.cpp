@@ -223,8 +223,9 @@ TEST(FindSheetPlace, MovesOffTheSelectedMatch)
     for (const auto& c : cases) {
         int top = -1;
         EXPECT_EQ(g_FindSheetTopAvoiding(sheet, c.point, c.screenHeight, top), c.moved) << c.point.y();
-        if (c.moved)
+        if (c.moved) {
             EXPECT_EQ(top, c.top);
+        }
     }
     // A sheet taller than the point's height goes below it, unless it would leave the screen.
     const QRect tall(100, 0, 400, 600);

@@ -288,8 +288,9 @@ TEST_F(ForceFixture, BatchDialogValueChecksKeepItOpenOnTheRow)
         if (c.id) {
             ASSERT_EQ((*prompt)->Records().size(), 1u) << c.value;
             EXPECT_EQ((*prompt)->Records()[0].id, c.id) << c.value;
-            if (c.text)
+            if (c.text) {
                 EXPECT_EQ((*prompt)->Records()[0].text, QString::fromUtf8(c.text));
+            }
             EXPECT_EQ(grid.Col(), int(CDebugModel::colValue)) << "the offending cell is selected";
             EXPECT_TRUE(sent.empty());
         } else {

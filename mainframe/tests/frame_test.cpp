@@ -350,16 +350,18 @@ TEST_F(FrameFixture, EveryMenuAndToolbarCommandReachesAHandler)
     // Document commands of the File and Debug popups (save file, print, watch commands).
     const std::set<UINT> documentIds = {57603, 57609, 57607, 57606, 32966, 32895, 32896, 32897, 32898, 33123, 33124, 33125, 33020};
     for (UINT id : frameIds)
-        if (!documentIds.count(id))
+        if (!documentIds.count(id)) {
             EXPECT_TRUE(frame->Router().IsHandled(id)) << id;
+        }
     for (const tagFrameCommand& c : g_FrameCommandTable())
         EXPECT_TRUE(frame->Router().IsHandled(c.id)) << c.id;
     // Toolbar buttons of the frame's own bars.
     for (UINT bar : {59392u, 32854u, 32972u, 33016u})
         for (QAction* a : frame->GetToolBar(bar)->actions()) {
             const UINT id = CCommandActions::CommandId(a);
-            if (id && !documentIds.count(id) && !QList<UINT>{57635, 57634, 57637, 57643, 57644, 57632, 57603, 33149}.contains(id))
+            if (id && !documentIds.count(id) && !QList<UINT>{57635, 57634, 57637, 57643, 57644, 57632, 57603, 33149}.contains(id)) {
                 EXPECT_TRUE(frame->Router().IsHandled(id)) << "toolbar " << bar << " button " << id;
+            }
         }
     // Both languages hold the same menus.
     CMenuResource en;

@@ -77,9 +77,10 @@ TEST_P(NewUser, MessagesStatusLinesAndToolTipsCarryNoAcceleratorMarks)
             EXPECT_FALSE(HasAcceleratorMark(a->statusTip())) << id << " status: " << a->statusTip().toStdString();
             EXPECT_FALSE(HasAcceleratorMark(a->toolTip())) << id << " tip: " << a->toolTip().toStdString();
             // English menus put their accelerators inside the words.
-            if (GetParam() == 1033 && !a->menu())
+            if (GetParam() == 1033 && !a->menu()) {
                 EXPECT_FALSE(QRegularExpression(QStringLiteral("\\(&?[A-Za-z0-9]\\)")).match(a->text()).hasMatch())
                     << id << " menu: " << a->text().toStdString();
+            }
         }
     }
     // Toolbar buttons (also those no menu shows).

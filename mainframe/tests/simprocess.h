@@ -2,7 +2,6 @@
 // nxsim started as a program of its own for the tests of the controller dialogs: an NX20 on a free
 // loopback port, the communication library pointed at it, ended by its pid.
 #include "sim/tests/nxsimprocess.h"
-#include <QThread>
 
 class CSimProcess : public CNxSimProcess {
 public:
@@ -18,11 +17,7 @@ public:
     }
     // Points the communication library at the simulator (again after CCommunicater::Destroy).
     void Use() const { g_PointLinkAtTcp(m_port, 1500); }
-    void Command(const QByteArray& line)
-    {
-        CNxSimProcess::Command(line);
-        QThread::msleep(150);  // read by the simulator's event loop
-    }
+    void Command(const QByteArray& line) { CommandAndWait(line); }
     void Stop() { Kill(); }
 
 private:

@@ -5,13 +5,13 @@
 #include <QMutex>
 
 namespace {
-QMutex g_mutex;
+QMutex g_folderMutex;
 QString g_programFolder;
 }
 
 QString g_GetProgramFolder()
 {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_folderMutex);
     if (!g_programFolder.isEmpty())
         return g_programFolder;
     if (qEnvironmentVariableIsSet("QUILLET_PROGRAM_DIR"))
@@ -21,7 +21,7 @@ QString g_GetProgramFolder()
 
 void g_SetProgramFolder(const QString& folder)
 {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_folderMutex);
     g_programFolder = folder.isEmpty() ? QString() : QDir::cleanPath(QDir(folder).absolutePath());
 }
 

@@ -50,6 +50,10 @@ QString g_LoadString(UINT id);
 // ("source<TAB>translation" per line, same escapes) for the applied language. A text without a
 // translation stays as written.
 QString g_DialogText(const QString& source);
+// The short form the dialog sources use for texts written in their code (`using dlgtext::T;`).
+namespace dlgtext {
+inline QString T(const char* zh) { return g_DialogText(QString::fromUtf8(zh)); }
+}
 // g_LoadString(id) with printf-style %s/%d placeholders replaced in order.
 QString g_FormatString(UINT id, const QStringList& args);
 // Replaces the %s, %d, %u, %x, %X, %c and %.Nf style placeholders of a C format text in order.

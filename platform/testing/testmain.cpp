@@ -1,6 +1,12 @@
 // Shared main() of the test programs: an offscreen QApplication and a settings store that
-// lives in a temporary folder, so no test touches the user's configuration.
+// lives in a temporary folder, so no test touches the user's configuration. Text is laid out
+// alike on every machine: one font family (platform/testing/fonts.conf), the C locale (metric
+// page sizes, plain number forms) and a fixed font size.
+#include "platform/testing/testpaths.h"
 #include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -14,8 +20,15 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8() + "/config");
     qputenv("XDG_DATA_HOME", home.path().toUtf8() + "/data");
     qputenv("XDG_CACHE_HOME", home.path().toUtf8() + "/cache");
+    const QString fonts = g_SourcePath(QStringLiteral("platform/testing/fonts.conf"));
+    if (QFile::exists(fonts))
+        qputenv("FONTCONFIG_FILE", fonts.toUtf8());
+    qputenv("LC_ALL", "C.UTF-8");
+    qputenv("LANG", "C.UTF-8");
+    QLocale::setDefault(QLocale::c());
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 9));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

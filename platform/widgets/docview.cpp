@@ -173,7 +173,7 @@ void CView::SetDocument(CDocument* doc)
 
 CDocTemplate::CDocTemplate(UINT resourceId, const QString& docClass, const QString& viewClass, const QStringList& docStrings,
                            CServiceRegistry* services)
-    : m_nIDResource(resourceId), m_docClass(docClass), m_viewClass(viewClass), m_docStrings(docStrings), m_pServices(services)
+    : m_pServices(services), m_nIDResource(resourceId), m_docClass(docClass), m_viewClass(viewClass), m_docStrings(docStrings)
 {
 }
 

@@ -13,7 +13,7 @@
 using namespace tavrin;
 
 namespace {
-Frame Request(std::uint16_t cmd, Bytes payload)
+Frame RequestFrame(std::uint16_t cmd, Bytes payload)
 {
     Frame f;
     f.seq = 1;
@@ -27,7 +27,7 @@ struct Session {
     NxSession* s;
     explicit Session(CNxController& c) : ctl(c), s(c.NewSession()) {}
     ~Session() { ctl.EndSession(s); }
-    Frame Send(std::uint16_t cmd, Bytes payload = {}) { return ctl.Handle(*s, Request(cmd, std::move(payload))); }
+    Frame Send(std::uint16_t cmd, Bytes payload = {}) { return ctl.Handle(*s, RequestFrame(cmd, std::move(payload))); }
 
     // Challenge-response of the library, done by hand.
     std::uint16_t Check(int kind, const QString& password)

@@ -101,7 +101,7 @@ TEST_P(NxSimProcessTest, KilledControllerEndsTheTransferWithAFailureInTime)
 }
 
 namespace {
-using simlink::WatchValue;
+
 using simlink::WriteBit;
 
 const char* const kLatch = "LD X0\nOR Y0\nANI X1\nOUT Y0\nEND";
@@ -122,14 +122,14 @@ TEST_P(NxSimProcessTest, DownloadedProgramTurnsWrittenInputsIntoOutputs)
     const QString path = WriteFile(dir, QStringLiteral("PLCAPP.UCD"), Code(QString::fromLatin1(kLatch), "NX20"));
     ASSERT_EQ(CCommunicater::Download(path, emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelNormal), 1);
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
-    EXPECT_EQ(WatchValue("Y0", emGCMDataBool), "OFF");
+    EXPECT_EQ(simlink::WatchValue("Y0", emGCMDataBool), "OFF");
     ASSERT_TRUE(WriteBit("X0", true));
-    EXPECT_TRUE(testutil::WaitFor([] { return WatchValue("Y0", emGCMDataBool) == "ON"; }));
+    EXPECT_TRUE(testutil::WaitFor([] { return simlink::WatchValue("Y0", emGCMDataBool) == "ON"; }));
     ASSERT_TRUE(WriteBit("X0", false));
-    EXPECT_TRUE(testutil::WaitFor([] { return WatchValue("SD30", emGCMDataInt).toInt() > 0; }));
-    EXPECT_EQ(WatchValue("Y0", emGCMDataBool), "ON");  // the latch holds
+    EXPECT_TRUE(testutil::WaitFor([] { return simlink::WatchValue("SD30", emGCMDataInt).toInt() > 0; }));
+    EXPECT_EQ(simlink::WatchValue("Y0", emGCMDataBool), "ON");  // the latch holds
     ASSERT_TRUE(WriteBit("X1", true));
-    EXPECT_TRUE(testutil::WaitFor([] { return WatchValue("Y0", emGCMDataBool) == "OFF"; }));
+    EXPECT_TRUE(testutil::WaitFor([] { return simlink::WatchValue("Y0", emGCMDataBool) == "OFF"; }));
 
     // A run error stops the program; the fault reads show its code and step.
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdStop, 0, emExecuteBlock, emCommandLevelNormal), 1);
@@ -146,7 +146,7 @@ TEST_P(NxSimProcessTest, DownloadedProgramTurnsWrittenInputsIntoOutputs)
     ASSERT_FALSE(faults.isEmpty());
     EXPECT_EQ(faults[0].wCode, 103);
     EXPECT_EQ(faults[0].nStep, 2);
-    EXPECT_EQ(WatchValue("SD20", emGCMDataInt), "103");
+    EXPECT_EQ(simlink::WatchValue("SD20", emGCMDataInt), "103");
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, NxSimProcessTest, ::testing::Values(Link::Tcp, Link::Pty),

@@ -54,6 +54,26 @@ public:
         m_proc.write(line + '\n');
         m_proc.waitForBytesWritten(2000);
     }
+    // Sends a command and waits until nxsim has handled it (its answer to a "sync" line that
+    // follows it); false when that answer does not come.
+    bool CommandAndWait(const QByteArray& line, int timeoutMs = 10000)
+    {
+        const QByteArray token = "sync " + QByteArray::number(++m_sync);
+        Command(line + '\n' + token);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs && m_proc.state() == QProcess::Running) {
+            if (!m_proc.canReadLine())
+                m_proc.waitForReadyRead(50);
+            while (m_proc.canReadLine()) {
+                const QString l = QString::fromLocal8Bit(m_proc.readLine()).trimmed();
+                m_output << l;
+                if (l == QLatin1String(token))
+                    return true;
+            }
+        }
+        return false;
+    }
     // Every line it printed so far.
     QStringList Output()
     {
@@ -106,6 +126,7 @@ private:
     QProcessEnvironment m_env = QProcessEnvironment::systemEnvironment();
     std::function<void()> m_setup;
     QStringList m_output;
+    int m_sync = 0;
 };
 
 // Points the communication library at a simulator on a loopback TCP port (again after

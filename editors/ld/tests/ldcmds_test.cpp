@@ -46,16 +46,7 @@ using namespace ldtest;
 
 namespace {
 
-void UseLanguage(int language)
-{
-    CStringTable table;
-    const QString path = QDir::cleanPath(g_SourcePath(QStringLiteral("resources/strings/quillet/%1.tsv")).arg(language));
-    EXPECT_TRUE(table.Load(path)) << path.toStdString();
-    CStringTable dialogs;
-    if (language == 1033)
-        dialogs.Load(QDir::cleanPath(g_SourcePath(QStringLiteral("resources/strings/quillet/1033.dialogs.tsv"))));
-    g_SetStringTables(table, table, language);
-}
+using ldtest::UseLanguage;
 
 // An application with the project's shared data (no project file).
 struct CTestApp : CStrovikApp {
@@ -644,7 +635,7 @@ TEST(LDPrint, AProgramOf300RungsPrintsThePagesItsLayoutComputes)
     CmdFixture f;
     QStringList rows;
     for (int i = 0; i < 300; ++i)
-        rows << QStringLiteral("X%1 M%1 (Y%1)").arg(i % 8).arg(i);
+        rows << QStringLiteral("X%1 M%2 (Y%1)").arg(i % 8).arg(i);
     f.Load(rows.join(QStringLiteral(" / ")));
     f.doc.InvalidateElements(TRUE);
     f.view->UpdateLeftMargin();
@@ -756,8 +747,9 @@ TEST_P(LDPictures, DialogsAndPrintPreview)
     if (folder.isEmpty())
         GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
     const int language = GetParam();
-    if (language == 1033)
+    if (language == 1033) {
         ASSERT_TRUE(QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc"))));
+    }
     g_OperandKindNames[0].clear();
     g_OperandKindNames[23].clear();
     CallFixture f(language);

@@ -17,10 +17,10 @@ using namespace ldtest;
 
 namespace {
 // An application bound to the NX20 model of the build: its queryers and its IL verifier.
-struct Model {
+struct EntryFixture {
     CStrovikApp app;
-    ~Model() { g_SetStringTables({}, {}); }
-    Model()
+    ~EntryFixture() { g_SetStringTables({}, {}); }
+    EntryFixture()
     {
         g_SetProgramFolder(g_TestBinDir());
         CStringTable zh;
@@ -169,7 +169,7 @@ TEST(LDEntry, SuggestionsLeadWithTheExactMatchThenPrefixes)
 
 TEST(LDEntry, OperandTipFromTheInstructionDescription)
 {
-    Model model;
+    EntryFixture model;
     IInstructionQueryer* q = model.app.GetInstructionQueryer();
     ASSERT_NE(q, nullptr);
     tagOperandTip tip;
@@ -212,7 +212,7 @@ TEST(LDEntry, OperandTipFromTheInstructionDescription)
 
 TEST(LDOperandKinds, KindsOfAnOperandComeFromTheDescription)
 {
-    Model model;
+    EntryFixture model;
     IInstructionQueryer* q = model.app.GetInstructionQueryer();
     CLDElemSelectModel sel(q, model.app.GetHardwareQueryer(), QStringLiteral("MOV"), 1);
     sel.LoadKinds();
@@ -265,7 +265,7 @@ TEST(LDOperandKinds, KindsOfAnOperandComeFromTheDescription)
 
 TEST(LDOperandKinds, SimpleEntryOrdersTheKindsAndInsertsThroughTheVerifier)
 {
-    Model model;
+    EntryFixture model;
     IInstructionQueryer* q = model.app.GetInstructionQueryer();
     CLDSimpleWizardModel contact(QStringLiteral("LD"), CLDElement::emOpenContact, q, model.app.GetHardwareQueryer());
     contact.FillKinds();

@@ -43,13 +43,7 @@ struct CMonFrame : CMainFrameServices {
     bool IsOnlineModify() const override { return online; }
 };
 
-void UseLanguage(int language)
-{
-    CStringTable table;
-    const QString path = QDir::cleanPath(g_SourcePath(QStringLiteral("resources/strings/quillet/%1.tsv")).arg(language));
-    EXPECT_TRUE(table.Load(path)) << path.toStdString();
-    g_SetStringTables(table, table, language);
-}
+using ldtest::UseLanguage;
 
 // Waits, serving events, until the condition holds.
 bool WaitFor(const std::function<bool()>& condition, int ms)

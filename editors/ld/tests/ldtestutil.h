@@ -11,10 +11,13 @@
 // vertical line leaving the cell downwards.
 #include "editors/ld/ldengine.h"
 #include "extlib/compiler/compiler.h"
+#include "platform/core/strings.h"
+#include "platform/testing/testpaths.h"
+#include "platform/testing/testutil.h"
+#include <QDir>
 #include <QStringList>
-#include <ostream>
+#include <gtest/gtest.h>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace ldtest {
 
@@ -193,6 +196,15 @@ inline tagCheckResult Result(const QString& line)
     tagCheckResult r;
     v.Verify(line, r, 0, 0);
     return r;
+}
+
+// Applies the environment's string table of the language (2052 or 1033) as the UI language.
+inline void UseLanguage(int language)
+{
+    CStringTable table;
+    const QString path = QDir::cleanPath(g_SourcePath(QStringLiteral("resources/strings/quillet/%1.tsv")).arg(language));
+    EXPECT_TRUE(table.Load(path)) << path.toStdString();
+    g_SetStringTables(table, table, language);
 }
 
 }  // namespace ldtest

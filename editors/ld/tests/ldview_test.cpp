@@ -55,13 +55,7 @@ void MouseClick(QWidget* w, const QPoint& p)
     QApplication::sendEvent(w, &release);
 }
 
-void UseLanguage(int language)
-{
-    CStringTable table;
-    const QString path = QDir::cleanPath(g_SourcePath(QStringLiteral("resources/strings/quillet/%1.tsv")).arg(language));
-    EXPECT_TRUE(table.Load(path)) << path.toStdString();
-    g_SetStringTables(table, table, language);
-}
+using ldtest::UseLanguage;
 
 // A ladder document bound to the NX20 model of the build, shown in its view.
 struct ViewFixture {

@@ -7,10 +7,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
-#include <ostream>
+#include "platform/testing/testutil.h"
 #include "platform/testing/testpaths.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace texttest {
 

@@ -1,0 +1,434 @@
+#include "platform/chart/chartserie.h"
+#include "platform/chart/chart.h"
+#include "platform/chart/chartaxis.h"
+#include "platform/core/archive.h"
+#include <algorithm>
+#include <cstdint>
+
+namespace chart {
+
+namespace {
+constexpr int kPointHitRadius = 5;
+constexpr int kLineHitDistance = 3;
+
+double SquaredDistanceToSegment(const QPoint& p, const QPoint& a, const QPoint& b)
+{
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double ex = a.x() + t * dx - p.x(), ey = a.y() + t * dy - p.y();
+    return ex * ex + ey * ey;
+}
+// Maps the points of a series to pixels by the rules of its two axes; a linear axis (every axis
+// that is not discrete) without a virtual call per point.
+class CPixelMapper {
+public:
+    explicit CPixelMapper(const CChartSerie& serie)
+        : m_h(*serie.GetHorizontalAxis()), m_v(*serie.GetVerticalAxis()), m_hMap(m_h.GetLinearMap()), m_vMap(m_v.GetLinearMap()),
+          m_hLinear(m_h.IsLinear()), m_vLinear(m_v.IsLinear()), m_scale(serie.GetScale()), m_offset(serie.GetOffset())
+    {}
+    QPoint operator()(const SChartXYPoint& p) const
+    {
+        const double y = m_scale * p.y + m_offset;
+        return QPoint(m_hLinear ? m_hMap.Map(p.x) : m_h.ValueToPixel(p.x), m_vLinear ? m_vMap.Map(y) : m_v.ValueToPixel(y));
+    }
+
+private:
+    const CChartAxis& m_h;
+    const CChartAxis& m_v;
+    tagLinearMap m_hMap;
+    tagLinearMap m_vMap;
+    bool m_hLinear;
+    bool m_vLinear;
+    double m_scale;
+    double m_offset;
+};
+
+}  // namespace
+
+CChartSerie::CChartSerie(CChart& chart, unsigned id, bool secondaryHorizontal, bool secondaryVertical)
+    : m_chart(chart), m_id(id), m_secondaryHorizontal(secondaryHorizontal), m_secondaryVertical(secondaryVertical)
+{}
+
+CChartSerie::~CChartSerie()
+{
+    if (CChartAxis* axis = GetHorizontalAxis())
+        axis->RemoveSeries(this);
+    if (CChartAxis* axis = GetVerticalAxis())
+        axis->RemoveSeries(this);
+}
+
+CChartAxis* CChartSerie::GetHorizontalAxis() const
+{
+    return m_chart.GetAxis(m_secondaryHorizontal ? TopAxis : BottomAxis);
+}
+
+CChartAxis* CChartSerie::GetVerticalAxis() const
+{
+    return m_chart.GetAxis(m_secondaryVertical ? RightAxis : LeftAxis);
+}
+
+bool CChartSerie::UsesAxisPosition(int position) const
+{
+    return position == (m_secondaryHorizontal ? TopAxis : BottomAxis) || position == (m_secondaryVertical ? RightAxis : LeftAxis);
+}
+
+void CChartSerie::RebuildChart()
+{
+    m_chart.RebuildImage();
+}
+
+void CChartSerie::SetVisible(bool visible)
+{
+    m_visible = visible;
+    RebuildChart();
+}
+
+void CChartSerie::SetColour(const QColor& colour)
+{
+    m_colour = colour;
+    RebuildChart();
+}
+
+void CChartSerie::SetScale(double scale)
+{
+    m_scale = scale;
+    RebuildChart();
+}
+
+void CChartSerieBase::AddPoint(double x, double y)
+{
+    if (m_points.size() == m_points.capacity())
+        m_points.Reserve(m_points.capacity() + std::max(kGrowSize, m_points.capacity() / 2));
+    if (m_points.empty()) {
+        m_minX = m_maxX = x;
+        m_minY = m_maxY = y;
+    } else {
+        m_minX = std::min(m_minX, x);
+        m_maxX = std::max(m_maxX, x);
+        m_minY = std::min(m_minY, y);
+        m_maxY = std::max(m_maxY, y);
+    }
+    const SChartXYPoint p{x, y};
+    if (m_ordering == OrderByX && !m_points.empty() && m_points.back().x > x) {
+        auto at = std::upper_bound(m_points.begin(), m_points.end(), x, [](double v, const SChartXYPoint& q) { return v < q.x; });
+        m_points.Insert(size_t(at - m_points.begin()), p);
+        m_indexStale = true;
+    } else if (m_ordering == OrderByY && !m_points.empty() && m_points.back().y > y) {
+        auto at = std::upper_bound(m_points.begin(), m_points.end(), y, [](double v, const SChartXYPoint& q) { return v < q.y; });
+        m_points.Insert(size_t(at - m_points.begin()), p);
+        m_indexStale = true;
+    } else {
+        m_points.PushBack(p);
+        // Appending keeps the index of a sorted store up to date.
+        const size_t index = m_points.size() - 1;
+        if (m_ordering != NoOrdering && !m_indexStale && m_blockKeys.size() * kIndexStep == index)
+            m_blockKeys.push_back(Key(index));
+    }
+}
+
+void CChartSerieBase::ClearPoints()
+{
+    m_points.Release();
+    m_indexStale = true;
+    m_minX = m_maxX = m_minY = m_maxY = 0;
+    m_lastDrawn = 0;
+    if (CChartAxis* axis = GetHorizontalAxis())
+        axis->FitToSeries();
+    if (CChartAxis* axis = GetVerticalAxis())
+        axis->FitToSeries();
+    RebuildChart();
+}
+
+bool CChartSerieBase::KeyInRange(double key) const
+{
+    if (m_ordering == OrderByY)
+        return key >= m_minY && key <= m_maxY;
+    return key >= m_minX && key <= m_maxX;
+}
+
+size_t CChartSerieBase::Bisect(double key) const
+{
+    size_t a = 0, b = m_points.size() - 1;
+    while (b - a > 1) {
+        const size_t m = a + (b - a) / 2;
+        const double k = Key(m);
+        if (k == key)
+            return m;
+        if (k > key)
+            b = m;
+        else
+            a = m;
+    }
+    return a;
+}
+
+void CChartSerieBase::UpdateIndex() const
+{
+    if (m_indexStale) {
+        m_blockKeys.clear();
+        m_indexStale = false;
+    }
+    for (size_t i = m_blockKeys.size() * kIndexStep; i < m_points.size(); i += kIndexStep)
+        m_blockKeys.push_back(Key(i));
+}
+
+size_t CChartSerieBase::LowerBound(double key) const
+{
+    UpdateIndex();
+    // The first block whose first key is not below x; the answer lies after the block before it.
+    const size_t block = size_t(std::lower_bound(m_blockKeys.begin(), m_blockKeys.end(), key) - m_blockKeys.begin());
+    if (block == 0)
+        return 0;
+    size_t lo = (block - 1) * kIndexStep + 1;
+    size_t hi = std::min(block * kIndexStep, m_points.size());
+    while (lo < hi) {
+        const size_t m = lo + (hi - lo) / 2;
+        if (Key(m) < key)
+            lo = m + 1;
+        else
+            hi = m;
+    }
+    return lo;
+}
+
+size_t CChartSerieBase::Search(double key) const
+{
+    const size_t n = m_points.size();
+    if (m_ordering == NoOrdering || n < 3)
+        return Bisect(key);
+    const size_t p = LowerBound(key);
+    if (p < n && Key(p) == key)
+        return Bisect(key);
+    // No key equals x: the bisection ends between the last key below x and the next, or before
+    // the last point when every key is below x.
+    if (p == n)
+        return n - 2;
+    return p == 0 ? 0 : p - 1;
+}
+
+bool CChartSerieBase::FindIndex(double x, size_t& index) const
+{
+    if (m_points.empty() || !KeyInRange(x))
+        return false;
+    index = Search(x);
+    return true;
+}
+
+void CChartSerieBase::RemovePointsUpTo(double x)
+{
+    if (m_points.empty() || !KeyInRange(x))
+        return;
+    m_points.EraseFront(Search(x) + 1);
+    m_indexStale = true;
+    RecomputeExtents();
+}
+
+void CChartSerieBase::RecomputeExtents()
+{
+    m_minX = m_maxX = m_minY = m_maxY = 0;
+    for (size_t i = 0; i < m_points.size(); ++i) {
+        const SChartXYPoint& p = m_points[i];
+        m_minX = i ? std::min(m_minX, p.x) : p.x;
+        m_maxX = i ? std::max(m_maxX, p.x) : p.x;
+        m_minY = i ? std::min(m_minY, p.y) : p.y;
+        m_maxY = i ? std::max(m_maxY, p.y) : p.y;
+    }
+}
+
+bool CChartSerieBase::GetLastPoint(double* x, double* y) const
+{
+    if (m_points.empty())
+        return false;
+    if (x)
+        *x = m_points.back().x;
+    if (y)
+        *y = m_points.back().y;
+    return true;
+}
+
+void CChartSerieBase::Serialize(CArchive& ar, std::optional<double> timeLimit)
+{
+    if (ar.IsStoring()) {
+        size_t count = m_points.size();
+        if (timeLimit) {
+            size_t index = 0;
+            count = FindIndex(*timeLimit, index) ? index + 1 : 0;
+        }
+        ar << std::int32_t(count);
+        for (size_t i = 0; i < count; ++i)
+            ar << m_points[i].x << m_points[i].y;
+        return;
+    }
+    ClearPoints();
+    std::int32_t count = 0;
+    ar >> count;
+    if (count < 0)
+        throw CArchiveException(CArchiveException::badLength, "negative point count");
+    if (qint64(count) * 16 > ar.BytesLeft())
+        throw CArchiveException(CArchiveException::endOfFile, "point count beyond the end of the archive");
+    for (std::int32_t i = 0; i < count; ++i) {
+        double x = 0, y = 0;
+        ar >> x >> y;
+        AddPoint(x, y);
+    }
+}
+
+void CChartSerieBase::SetOrdering(Ordering ordering)
+{
+    m_ordering = ordering;
+    m_indexStale = true;
+    if (ordering == OrderByX)
+        std::stable_sort(m_points.begin(), m_points.end(),
+                         [](const SChartXYPoint& a, const SChartXYPoint& b) { return a.x < b.x; });
+    else if (ordering == OrderByY)
+        std::stable_sort(m_points.begin(), m_points.end(),
+                         [](const SChartXYPoint& a, const SChartXYPoint& b) { return a.y < b.y; });
+}
+
+bool CChartSerieBase::GetInnerRange(size_t& first, size_t& last) const
+{
+    if (m_points.empty())
+        return false;
+    first = 0;
+    last = m_points.size() - 1;
+    if (m_ordering == OrderByX) {
+        const CChartAxis* axis = GetHorizontalAxis();
+        if (!axis)
+            return false;
+        first = Search(axis->GetMin());
+        last = Search(axis->GetMax());
+    } else if (m_ordering == OrderByY) {
+        const CChartAxis* axis = GetVerticalAxis();
+        if (!axis)
+            return false;
+        // The axis shows drawn values; the store keeps them before scale and offset.
+        if (GetScale() != 0) {
+            double lo = (axis->GetMin() - GetOffset()) / GetScale();
+            double hi = (axis->GetMax() - GetOffset()) / GetScale();
+            if (lo > hi)
+                std::swap(lo, hi);
+            first = Search(lo);
+            last = Search(hi);
+        }
+    }
+    return true;
+}
+
+bool CChartSerieBase::GetVisibleRange(size_t& first, size_t& last) const
+{
+    if (!GetInnerRange(first, last))
+        return false;
+    if (first > 0)
+        --first;
+    if (last + 1 < m_points.size())
+        ++last;
+    return last > first;
+}
+
+long CChartSerieBase::HitTestPoint(const QPoint& p, bool* onLine) const
+{
+    if (onLine)
+        *onLine = false;
+    if (!IsVisible() || !GetHorizontalAxis() || !GetVerticalAxis() || m_points.empty())
+        return -1;
+    size_t first = 0, last = 0;
+    if (!GetVisibleRange(first, last) && m_points.size() != 1)
+        return -1;
+    const CPixelMapper pixelOf(*this);
+    long best = -1;
+    int bestDistance = kPointHitRadius * kPointHitRadius + 1;
+    QPoint previous;
+    for (size_t i = first; i <= last; ++i) {
+        const QPoint q = pixelOf(m_points[i]);
+        const QPoint d = q - p;
+        const int distance = d.x() * d.x() + d.y() * d.y();
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = long(i);
+        }
+        if (onLine && i > first && SquaredDistanceToSegment(p, previous, q) <= kLineHitDistance * kLineHitDistance)
+            *onLine = true;
+        previous = q;
+    }
+    return best;
+}
+
+bool CChartSerieBase::GetSerieXMinMax(double& min, double& max) const
+{
+    if (!IsVisible() || m_points.empty())
+        return false;
+    min = m_minX;
+    max = m_maxX;
+    return true;
+}
+
+bool CChartSerieBase::GetSerieYMinMax(double& min, double& max) const
+{
+    if (!IsVisible() || m_points.empty())
+        return false;
+    min = std::min(DrawnValue(m_minY), DrawnValue(m_maxY));
+    max = std::max(DrawnValue(m_minY), DrawnValue(m_maxY));
+    return true;
+}
+
+bool CChartSerieBase::GetVisibleXMinMax(double& min, double& max) const
+{
+    size_t first = 0, last = 0;
+    if (!IsVisible() || m_ordering != OrderByY || !GetInnerRange(first, last))
+        return false;
+    min = max = m_points[first].x;
+    for (size_t i = first; i <= last; ++i) {
+        min = std::min(min, m_points[i].x);
+        max = std::max(max, m_points[i].x);
+    }
+    return true;
+}
+
+bool CChartSerieBase::GetVisibleYMinMax(double& min, double& max) const
+{
+    size_t first = 0, last = 0;
+    if (!IsVisible() || m_ordering != OrderByX || !GetInnerRange(first, last))
+        return false;
+    min = max = DrawnValue(m_points[first].y);
+    for (size_t i = first; i <= last; ++i) {
+        min = std::min(min, DrawnValue(m_points[i].y));
+        max = std::max(max, DrawnValue(m_points[i].y));
+    }
+    return true;
+}
+
+void CChartLineSerie::SetWidth(int pixels)
+{
+    m_width = std::max(pixels, 0);
+    RebuildChart();
+}
+
+const std::vector<QPoint>& CChartLineSerie::BuildPolyline()
+{
+    m_polyline.Start(IsStepMode());
+    size_t first = 0, last = 0;
+    if (IsVisible() && GetHorizontalAxis() && GetVerticalAxis() && GetVisibleRange(first, last)) {
+        const size_t stride = g_ThinningStride(first, last);
+        // The walk always ends on the last point of the range, so that the newest sample is drawn
+        // whatever the stride.
+        // A thinned walk touches a new cache line (and soon a new page) at every visit: ask for
+        // the points a few visits ahead so that their loads overlap.
+        const size_t ahead = 32 * stride;
+        const CPixelMapper pixelOf(*this);
+        for (size_t i = first;; i = last - i > stride ? i + stride : last) {
+            if (stride > 1 && last - i > ahead)
+                __builtin_prefetch(&m_points[i + ahead]);
+            const QPoint q = pixelOf(m_points[i]);
+            m_polyline.Add(q.x(), q.y());
+            if (i == last)
+                break;
+        }
+        m_lastDrawn = last;
+    }
+    m_polyline.Finish();
+    return m_polyline.Points();
+}
+
+}  // namespace chart

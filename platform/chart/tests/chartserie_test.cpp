@@ -1,0 +1,326 @@
+// The series: the sorted point store and its bisection, the thinned polyline, step drawing,
+// scale and offset, saving and loading, the point hit test.
+#include "platform/chart/chart.h"
+#include "platform/chart/chartserie.h"
+#include "platform/chart/pathaxis.h"
+#include "platform/chart/samplingaxes.h"
+#include "platform/core/archive.h"
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace chart;
+
+namespace {
+
+// A sampling chart without a window, laid out at 800 x 500.
+struct SamplingChart {
+    CChart chart;
+    sampling::CChartCustomAxisX* time;
+    sampling::CChartCustomAxisY* value;
+    CChartLineSerie* serie;
+
+    SamplingChart()
+    {
+        time = chart.AttachAxis(std::make_unique<sampling::CChartCustomAxisX>(), BottomAxis);
+        value = chart.AttachAxis(std::make_unique<sampling::CChartCustomAxisY>(), LeftAxis);
+        serie = chart.AddLineSeries();
+        chart.SetClientSize(QSize(800, 500));
+    }
+    QPoint Pixel(double x, double y) const { return QPoint(time->ValueToPixel(x), value->ValueToPixel(y)); }
+};
+
+std::vector<double> Xs(const CChartSerieBase& serie)
+{
+    std::vector<double> xs;
+    for (const SChartXYPoint& p : serie.GetPoints())
+        xs.push_back(p.x);
+    return xs;
+}
+
+}  // namespace
+
+TEST(ChartSerie, PointsStaySortedByTimeWithEqualTimesInArrivalOrder)
+{
+    SamplingChart c;
+    for (double x : {0.0, 1.0, 2.0, 1.5})
+        c.serie->AddPoint(x, x * 10);
+    EXPECT_EQ(Xs(*c.serie), (std::vector<double>{0, 1, 1.5, 2}));
+    EXPECT_EQ(c.serie->GetY(2), 15);
+    c.serie->AddPoint(1, 111);  // equal time out of order: after the stored 1
+    EXPECT_EQ(c.serie->GetY(2), 111);
+    double x = 0, y = 0;
+    ASSERT_TRUE(c.serie->GetLastPoint(&x, &y));
+    EXPECT_EQ(x, 2);
+    EXPECT_EQ(y, 20);
+    double lo = 0, hi = 0;
+    ASSERT_TRUE(c.serie->GetSerieXMinMax(lo, hi));
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 2);
+
+    c.serie->ClearPoints();
+    EXPECT_EQ(c.serie->GetPointsCount(), 0u);
+    EXPECT_FALSE(c.serie->GetLastPoint(&x, nullptr));
+    EXPECT_FALSE(c.serie->GetSerieXMinMax(lo, hi));
+}
+
+TEST(ChartSerie, FindIndexBisectsToTheEqualOrLastLowerPoint)
+{
+    SamplingChart c;
+    size_t index = 99;
+    EXPECT_FALSE(c.serie->FindIndex(0, index));  // empty
+    for (int i = 0; i <= 4; ++i)
+        c.serie->AddPoint(i, 0);
+    struct Case {
+        double x;
+        bool found;
+        size_t index;
+    } cases[] = {{3.5, true, 3}, {4, true, 3}, {0, true, 0}, {2, true, 2}, {0.2, true, 0}, {5, false, 0}, {-0.1, false, 0}};
+    for (const Case& k : cases) {
+        index = 99;
+        EXPECT_EQ(c.serie->FindIndex(k.x, index), k.found) << k.x;
+        if (k.found) {
+            EXPECT_EQ(index, k.index) << k.x;
+        }
+    }
+}
+
+TEST(ChartSerie, FindIndexAnswersAsThePlainBisectionOnLongStoresWithEqualTimes)
+{
+    // The rule itself, probe by probe.
+    auto bisect = [](const std::vector<double>& keys, double x) {
+        size_t a = 0, b = keys.size() - 1;
+        while (b - a > 1) {
+            const size_t m = a + (b - a) / 2;
+            if (keys[m] == x)
+                return m;
+            (keys[m] > x ? b : a) = m;
+        }
+        return a;
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (size_t n : {size_t(1), size_t(2), size_t(3), size_t(64), size_t(65), size_t(129), size_t(5000), size_t(100000)}) {
+        SamplingChart c;
+        std::vector<double> keys;
+        double t = 0;
+        for (size_t i = 0; i < n; ++i) {
+            // Mostly even steps, some repeated times and some long pauses.
+            const std::uint32_t r = next() % 100;
+            t += r < 10 ? 0 : r < 13 ? 1000 : 0.125;
+            keys.push_back(t);
+            c.serie->AddPoint(t, 0);
+        }
+        for (int round = 0; round < 2; ++round) {
+            std::vector<double> probes(keys.begin(), keys.end());
+            for (size_t i = 0; i + 1 < keys.size(); ++i)
+                probes.push_back((keys[i] + keys[i + 1]) / 2);
+            for (double x : probes) {
+                size_t index = 0;
+                ASSERT_TRUE(c.serie->FindIndex(x, index)) << n << " " << x;
+                ASSERT_EQ(index, bisect(keys, x)) << n << " " << x;
+            }
+            // The same after an out-of-order insert and a drop from the front.
+            if (n < 3)
+                break;
+            c.serie->AddPoint(keys[n / 2] + 0.01, 0);
+            keys.insert(std::upper_bound(keys.begin(), keys.end(), keys[n / 2] + 0.01), keys[n / 2] + 0.01);
+            size_t cut = 0;
+            ASSERT_TRUE(c.serie->FindIndex(keys[n / 3], cut));
+            c.serie->RemovePointsUpTo(keys[n / 3]);
+            keys.erase(keys.begin(), keys.begin() + std::ptrdiff_t(cut + 1));
+            ASSERT_EQ(Xs(*c.serie), keys);
+            if (keys.empty())
+                break;
+        }
+    }
+}
+
+TEST(ChartSerie, RemovePointsUpToDropsThroughTheFoundPoint)
+{
+    struct Case {
+        double x;
+        std::vector<double> left;
+    } cases[] = {{2, {3, 4}}, {2.5, {3, 4}}, {4, {4}}, {0, {1, 2, 3, 4}}, {7, {0, 1, 2, 3, 4}}};
+    for (const Case& k : cases) {
+        SamplingChart c;
+        for (int i = 0; i <= 4; ++i)
+            c.serie->AddPoint(i, i);
+        c.serie->RemovePointsUpTo(k.x);
+        EXPECT_EQ(Xs(*c.serie), k.left) << k.x;
+        double lo = 0, hi = 0;
+        ASSERT_TRUE(c.serie->GetSerieXMinMax(lo, hi));
+        EXPECT_EQ(lo, k.left.front()) << k.x;
+    }
+}
+
+TEST(ChartSerie, LongRangesAreWalkedWithAStride)
+{
+    struct Case {
+        size_t first, last, stride;
+    } cases[] = {{0, 50000, 1}, {0, 50001, 1}, {0, 100000, 2}, {10, 200010, 4}, {0, 3600000, 72}};
+    for (const Case& k : cases)
+        EXPECT_EQ(g_ThinningStride(k.first, k.last), k.stride) << k.last;
+
+    // Every fourth point of a range of 200 000 is visited: the points between are spikes that
+    // must not show.
+    SamplingChart c;
+    for (int i = 0; i <= 200000; ++i)
+        c.serie->AddPoint(i, i % 4 ? 5000 : 0);
+    c.time->SetMinMax(0, 200000);
+    const std::vector<QPoint>& line = c.serie->BuildPolyline();
+    ASSERT_GE(line.size(), 2u);
+    std::set<int> ys;
+    for (const QPoint& p : line)
+        ys.insert(p.y());
+    EXPECT_EQ(ys, std::set<int>{c.value->ValueToPixel(0)});
+    EXPECT_EQ(line.front().x(), c.time->ValueToPixel(0));
+    EXPECT_EQ(line.back().x(), c.time->ValueToPixel(200000));
+    EXPECT_LE(line.size(), 4u * size_t(c.chart.PlotRect().Width() + 1));
+}
+
+TEST(ChartSerie, ManyPointsInOneColumnDrawOneStrokeEndingAtTheLastValue)
+{
+    // 100 points in one pixel column, in the middle of the range and as its last column.
+    for (bool lastColumn : {false, true}) {
+        SamplingChart c;
+        c.time->SetMinMax(0, 10);
+        c.serie->AddPoint(1, 0);
+        for (int i = 0; i < 100; ++i)
+            c.serie->AddPoint(5 + i * 1e-5, i == 0 ? 100 : i == 30 ? -3000 : i == 60 ? 4000 : i == 99 ? 1000 : 200);
+        if (!lastColumn)
+            c.serie->AddPoint(9, 0);
+        const int column = c.time->ValueToPixel(5);
+        ASSERT_EQ(c.time->ValueToPixel(5 + 99e-5), column);
+        std::vector<QPoint> expected = {c.Pixel(1, 0), c.Pixel(5, 100), c.Pixel(5, -3000), c.Pixel(5, 4000), c.Pixel(5, 1000)};
+        if (!lastColumn)
+            expected.push_back(c.Pixel(9, 0));
+        EXPECT_EQ(c.serie->BuildPolyline(), expected) << lastColumn;
+    }
+}
+
+TEST(ChartSerie, StepModeHoldsTheValueUntilTheNextTime)
+{
+    SamplingChart c;
+    c.time->SetMinMax(0, 20);
+    c.serie->SetStepMode(true);
+    c.serie->AddPoint(0, 0);
+    c.serie->AddPoint(10, 5000);
+    EXPECT_EQ(c.serie->BuildPolyline(), (std::vector<QPoint>{c.Pixel(0, 0), c.Pixel(10, 0), c.Pixel(10, 5000)}));
+    c.serie->SetStepMode(false);
+    EXPECT_EQ(c.serie->BuildPolyline(), (std::vector<QPoint>{c.Pixel(0, 0), c.Pixel(10, 5000)}));
+}
+
+TEST(ChartSerie, ScaleAndOffsetPlaceTheValue)
+{
+    SamplingChart c;
+    c.time->SetMinMax(0, 100);
+    c.serie->SetScale(2);
+    c.serie->SetOffset(1000);
+    c.serie->AddPoint(0, 100);
+    c.serie->AddPoint(50, 100);
+    const int y = c.value->ValueToPixel(1200);
+    ASSERT_NE(y, c.value->ValueToPixel(100));
+    for (const QPoint& p : c.serie->BuildPolyline())
+        EXPECT_EQ(p.y(), y);
+    EXPECT_EQ(c.serie->GetY(0), 100);  // stored unscaled
+    c.serie->SetVisible(false);
+    EXPECT_TRUE(c.serie->BuildPolyline().empty());
+}
+
+TEST(ChartSerie, SavingWritesThePointsUpToTheTimeLimit)
+{
+    SamplingChart c;
+    for (int i = 0; i <= 4; ++i)
+        c.serie->AddPoint(i * 10, i);
+    struct Case {
+        std::optional<double> limit;
+        int count;
+    } cases[] = {{std::nullopt, 5}, {25, 3}, {40, 4}, {41, 0}, {-1, 0}};
+    for (const Case& k : cases) {
+        QByteArray bytes;
+        {
+            CArchive out(&bytes);
+            c.serie->Serialize(out, k.limit);
+        }
+        ASSERT_EQ(bytes.size(), 4 + 16 * k.count);
+        CArchive in(bytes);
+        std::int32_t count = -1;
+        in >> count;
+        EXPECT_EQ(count, k.count);
+
+        SamplingChart loaded;
+        loaded.serie->AddPoint(99, 99);
+        CArchive again(bytes);
+        loaded.serie->Serialize(again);
+        ASSERT_EQ(loaded.serie->GetPointsCount(), size_t(k.count));
+        for (int i = 0; i < k.count; ++i)
+            EXPECT_EQ(loaded.serie->GetX(size_t(i)), i * 10);
+    }
+}
+
+TEST(ChartSerie, LoadingABadArchiveThrowsWithoutReadingPastIt)
+{
+    QByteArray good;
+    {
+        SamplingChart c;
+        c.serie->AddPoint(1, 2);
+        c.serie->AddPoint(3, 4);
+        CArchive out(&good);
+        c.serie->Serialize(out);
+    }
+    const QByteArray negative = QByteArray::fromHex("ffffffff");
+    const QByteArray huge = QByteArray::fromHex("ffffff7f") + good.mid(4);
+    for (const QByteArray& bytes : {good.left(good.size() - 3), negative, huge, QByteArray("\x01", 1)}) {
+        SamplingChart c;
+        CArchive in(bytes);
+        EXPECT_THROW(c.serie->Serialize(in), CArchiveException) << bytes.toHex().toStdString();
+    }
+}
+
+TEST(ChartSerie, PathPointsKeepArrivalOrderAndHitTestFindsTheNearest)
+{
+    CChart chart;
+    auto* h = chart.AttachAxis(std::make_unique<path::CChartCustomAxisX>(), BottomAxis);
+    auto* v = chart.AttachAxis(std::make_unique<path::CChartCustomAxisX>(), LeftAxis);
+    CChartLineSerie* serie = chart.AddLineSeries();
+    serie->SetOrdering(CChartSerieBase::NoOrdering);
+    h->SetMinMax(0, 100);
+    v->SetMinMax(0, 100);
+    chart.SetClientSize(QSize(600, 600));
+    // A square walked anticlockwise, then back to the middle.
+    for (auto [x, y] : {std::pair{20.0, 20.0}, {80, 20}, {80, 80}, {20, 80}, {50, 50}})
+        serie->AddPoint(x, y);
+    EXPECT_EQ(Xs(*serie), (std::vector<double>{20, 80, 80, 20, 50}));
+    EXPECT_EQ(serie->BuildPolyline().size(), 5u);
+
+    auto at = [&](double x, double y) { return QPoint(h->ValueToPixel(x), v->ValueToPixel(y)); };
+    bool onLine = false;
+    EXPECT_EQ(serie->HitTestPoint(at(80, 80) + QPoint(-2, 3), &onLine), 2);
+    EXPECT_TRUE(onLine);
+    EXPECT_EQ(serie->HitTestPoint(at(50, 20) + QPoint(0, 2), &onLine), -1);  // on a segment, no point near
+    EXPECT_TRUE(onLine);
+    EXPECT_EQ(serie->HitTestPoint(at(35, 60), &onLine), -1);
+    EXPECT_FALSE(onLine);
+    serie->SetVisible(false);
+    EXPECT_EQ(serie->HitTestPoint(at(80, 80), &onLine), -1);
+}
+
+TEST(ChartSerie, LongSeriesAreWalkedSideBySideIntoTheirOwnCurves)
+{
+    // Long enough for their walks to run on several threads.
+    SamplingChart c;
+    CChartLineSerie* other = c.chart.AddLineSeries();
+    c.serie->SetColour(QColor(200, 0, 0));
+    other->SetColour(QColor(0, 0, 200));
+    for (int i = 0; i <= 250000; ++i) {
+        c.serie->AddPoint(i, 4000);
+        other->AddPoint(i, -4000);
+    }
+    c.time->SetMinMax(0, 250000);
+    const int x = (c.chart.PlotRect().left + c.chart.PlotRect().right) / 2;
+    EXPECT_EQ(c.chart.GetImage().pixelColor(x, c.value->ValueToPixel(4000)), QColor(200, 0, 0));
+    EXPECT_EQ(c.chart.GetImage().pixelColor(x, c.value->ValueToPixel(-4000)), QColor(0, 0, 200));
+    EXPECT_EQ(c.serie->BuildPolyline().front().y(), c.value->ValueToPixel(4000));
+    EXPECT_EQ(other->BuildPolyline().front().y(), c.value->ValueToPixel(-4000));
+}
