@@ -5,6 +5,7 @@
 // one and carries on without it (the function is then not available). See docs/architecture.md.
 #include "platform/core/wintypes.h"
 #include <QString>
+#include <QStringList>
 
 class CDocument;
 class CMainFrameServices;
@@ -61,6 +62,18 @@ public:
     // The 16-bit type of the cam record of a channel (record: CStrovikApp::CamRecord); false
     // when the channel has no record.
     virtual bool ReadCamType(const tagSysBlockInfo* info, int record, int channel, WORD& type) = 0;
+};
+
+// The instruction guides (the editors' guide host): the command that offers and runs them, the
+// names the project tree shows for the open project's model, a run by name and the
+// regeneration of a program the positioning guide wrote. Each run result is true on success.
+class IInstructionGuides {
+public:
+    virtual ~IInstructionGuides() = default;
+    virtual bool OnInstructionGuide() = 0;
+    virtual QStringList GuideNames() = 0;
+    virtual bool RunGuide(const QString& name) = 0;
+    virtual bool ModifyGuide(const QString& displayName, const QString& path, int fileId) = 0;
 };
 
 // The project's own dialogs: the project property dialog and the password prompt. The

@@ -2,6 +2,8 @@
 // coils, comparisons, moves, arithmetic, timers, counters and a block move, as a compiled
 // project would hold it. Reported per scan, with steps and instructions per second.
 #include "extlib/compiler/ucodefile.h"
+#include "platform/core/paths.h"
+#include "sim/nxdescription.h"
 #include "sim/nxexec.h"
 #include "sim/nxmemory.h"
 
@@ -95,7 +97,9 @@ void BM_ScanOfAMixedProgram(benchmark::State& state)
 {
     std::uint32_t steps = 0, instructions = 0;
     const QByteArray ucd = Program(static_cast<std::uint32_t>(state.range(0)), steps, instructions);
-    CNxExec exec(80);
+    // Programs are checked against the model's descriptions of the built configuration folder.
+    g_SetProgramFolder(QStringLiteral(QUILLET_BIN_DIR));
+    CNxExec exec(80, g_NxModelTables(*g_FindNxModel(QStringLiteral("NX40"))));
     QString error;
     if (!exec.Load({{QStringLiteral("PLCAPP.UCD"), ucd}}, &error)) {
         state.SkipWithError(error.toStdString().c_str());

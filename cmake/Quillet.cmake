@@ -1,4 +1,5 @@
-# quillet_module(<name> [DEPS libs...] [TEST_DEPS libs...] [SOURCES files...] [FOLDER folder])
+# quillet_module(<name> [SHARED | INTERFACE] [DEPS libs...] [TEST_DEPS libs...] [SOURCES files...]
+#                [FOLDER folder])
 #
 # Declares the module library <name> from its explicit SOURCES list (paths relative to the
 # calling folder; a new file is added there) or, for a module without a list, from the .cpp/.h
@@ -6,8 +7,11 @@
 # program <name>_tests from tests/*.cpp, registered with CTest. Test programs run with the
 # offscreen platform and an isolated settings store (see platform/testing). FOLDER names the
 # module's folders for the layering check (default: the calling folder); see cmake/Layering.cmake.
+# A module is a static library, except the ones plug-ins share with the program (SHARED: built
+# into the program folder, one copy of their code and state in the process) and header-only
+# ones (INTERFACE).
 function(quillet_module name)
-  cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS;SOURCES;FOLDER" ${ARGN})
+  cmake_parse_arguments(M "SHARED;INTERFACE" "" "DEPS;TEST_DEPS;SOURCES;FOLDER" ${ARGN})
   if(M_SOURCES)
     set(srcs ${M_SOURCES})
   else()
@@ -21,14 +25,20 @@ function(quillet_module name)
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   set_property(GLOBAL APPEND PROPERTY QUILLET_MODULE_TARGETS ${name})
-  if(NOT srcs)
+  if(NOT srcs OR M_INTERFACE)
     # A module that has no sources yet still gives its dependants its dependencies.
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${M_DEPS})
     set_target_properties(${name} PROPERTIES QUILLET_FOLDER "${folder}")
     return()
   endif()
-  add_library(${name} STATIC ${srcs})
+  if(M_SHARED)
+    add_library(${name} SHARED ${srcs})
+    # No export macro: every symbol stays visible, and the objects are those of a static build.
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${QUILLET_BIN_DIR} DEFINE_SYMBOL "")
+  else()
+    add_library(${name} STATIC ${srcs})
+  endif()
   target_link_libraries(${name} PUBLIC ${M_DEPS})
   set_target_properties(${name} PROPERTIES QUILLET_FOLDER "${folder}")
   quillet_module_tests(${name} ${M_TEST_DEPS})
@@ -64,12 +74,32 @@ QString g_SourceRoot() { return QString::fromUtf8(R"(@PROJECT_SOURCE_DIR@)"); }
   set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
-# quillet_shared_plugin(<name> OUTPUT_DIR dir [DEPS libs...] SOURCES files...)
+# quillet_plugin(<name> [OUTPUT_DIR dir] [OUTPUT_NAME name] [DEPS libs...] SOURCES files...)
+#
+# A run-time plug-in (docs/architecture.md, "Plug-ins"): the module library lib<name>.so in the
+# program's plug-in folder (or OUTPUT_DIR), its own symbols hidden. It links the plug-in
+# interface and shared libraries only (Qt, the suite's SHARED modules): a static module would
+# give it a second copy of the link or of a process-wide service, so linking one fails here.
+# Every symbol must resolve against what it links; nothing comes from the program.
 function(quillet_plugin name)
   cmake_parse_arguments(M "" "OUTPUT_DIR;OUTPUT_NAME" "DEPS;SOURCES" ${ARGN})
+  if(NOT M_OUTPUT_DIR)
+    set(M_OUTPUT_DIR ${QUILLET_PLUGIN_DIR})
+  endif()
+  get_property(modules GLOBAL PROPERTY QUILLET_MODULE_TARGETS)
+  foreach(d IN LISTS M_DEPS)
+    if(d IN_LIST modules)
+      get_target_property(type ${d} TYPE)
+      if(type STREQUAL "STATIC_LIBRARY")
+        message(FATAL_ERROR "Plug-in ${name} links the static module ${d}: plug-ins link shared modules only")
+      endif()
+    endif()
+  endforeach()
   add_library(${name} MODULE ${M_SOURCES})
-  target_link_libraries(${name} PRIVATE ${M_DEPS})
-  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${M_OUTPUT_DIR} PREFIX "")
+  target_link_libraries(${name} PRIVATE quillet_pluginapi ${M_DEPS})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${M_OUTPUT_DIR}
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   if(M_OUTPUT_NAME)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${M_OUTPUT_NAME})
   endif()

@@ -670,6 +670,13 @@ void CMainFrame::RegisterCommands()
     OnCommand(ID_MDI_CANCEL, [] {});
     // Tools and help
     OnCommand(ID_TOOLS_OPTIONS, [this] { OnOptions(); });
+    // The instruction guides are the editors' (registered as IInstructionGuides).
+    OnCommand(ID_TOOLS_INSTRUCTION_WIZARD, [] {
+        if (IInstructionGuides* guides = AfxGetService<IInstructionGuides>())
+            guides->OnInstructionGuide();
+        else
+            ReportNotAvailable(ID_TOOLS_INSTRUCTION_WIZARD);
+    });
     OnCommand(ID_HELP_TOPICS, withApp([](CStrovikApp* a) { a->ShowHelp(); }));
     for (UINT id : {ID_INDICATOR_MODEM, ID_INDICATOR_PLC_STATE, ID_INDICATOR_VERSION, ID_INDICATOR_SCAN_TIME})
         OnCommand(id, [] {});

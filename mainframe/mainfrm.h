@@ -214,8 +214,8 @@ public:
     void OnGeneratePackage();
     void OnDownloadPackage();
     BOOL AskPackagePath(BOOL open, QString& path);
-    // Reads a package for the controller of modelCode into the temporary folder.
-    BOOL ExtractPackage(int modelCode, BOOL& solidify, BOOL& hasGvt);
+    // Reads a package for the controller of modelCode into folder (a private temporary one).
+    BOOL ExtractPackage(int modelCode, const QString& folder, BOOL& solidify, BOOL& hasGvt);
     // 1 when the connected controller reads the system block in its earlier form.
     int m_nLegacySysBlock = 0;
 

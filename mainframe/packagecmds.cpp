@@ -14,12 +14,10 @@
 #include "platform/core/strings.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 constexpr qint64 kMaxPackageBytes = package::nPartCount * (16ll * 1024 * 1024 + 8) + package::nHeaderSize;
-
-// The folder a package is unpacked into while it is downloaded.
-QString PackageFolder() { return QDir::tempPath() + QStringLiteral("/504B4C.tmp"); }
 }  // namespace
 
 BOOL CMainFrame::AskPackagePath(BOOL open, QString& path)
@@ -63,7 +61,8 @@ void CMainFrame::WritePackage()
     m_nPendingTask = emTaskNone;
 }
 
-BOOL CMainFrame::ExtractPackage(int modelCode, BOOL& solidify, BOOL& hasGvt)
+// Unpacks into folder ("Release" and "Temp" below it), a private folder of this download.
+BOOL CMainFrame::ExtractPackage(int modelCode, const QString& folder, BOOL& solidify, BOOL& hasGvt)
 {
     QString path;
     if (!AskPackagePath(TRUE, path))
@@ -78,14 +77,13 @@ BOOL CMainFrame::ExtractPackage(int modelCode, BOOL& solidify, BOOL& hasGvt)
     }
     package::tagExtracted out;
     QString failed;
-    const UINT refusal = package::Extract(bytes, std::uint32_t(modelCode), PackageFolder() + QStringLiteral("/Release"),
-                                          out, failed);
+    const UINT refusal = package::Extract(bytes, std::uint32_t(modelCode), folder + QStringLiteral("/Release"), out, failed);
     if (refusal != 0) {
         AfxMessageBox(refusal == 63322 ? g_FormatString(63322, {QDir::toNativeSeparators(failed)}) : g_LoadString(refusal),
                       MB_OK | MB_ICONERROR, refusal);
         return FALSE;
     }
-    QDir().mkpath(PackageFolder() + QStringLiteral("/Temp"));
+    QDir().mkpath(folder + QStringLiteral("/Temp"));
     solidify = out.solidify;
     hasGvt = out.hasGvt;
     return TRUE;
@@ -105,17 +103,23 @@ void CMainFrame::OnDownloadPackage()
         g_ReportCommResult(r, g_LoadString(63040));
         return;
     }
+    // A fresh folder only this user can read, removed with everything in it when done: no
+    // fixed name another user could prepare or read.
+    const QTemporaryDir unpack;
+    if (!unpack.isValid()) {
+        AfxMessageBox(g_FormatString(63322, {QDir::toNativeSeparators(QDir::tempPath())}), MB_OK | MB_ICONERROR, 63322);
+        return;
+    }
     BOOL solidify = FALSE, hasGvt = FALSE;
-    if (!ExtractPackage(info.wModelCode, solidify, hasGvt))
+    if (!ExtractPackage(info.wModelCode, unpack.path(), solidify, hasGvt))
         return;
     // A package carries no second data block store.
     tagTransferTraits traits = TransferTraits();
     traits.dataBlockPair = false;
-    const CTransferPlan plan(93, true, hasGvt, true, true, solidify ? 0 : 1, PackageFolder(), false, nullptr, traits, false);
+    const CTransferPlan plan(93, true, hasGvt, true, true, solidify ? 0 : 1, unpack.path(), false, nullptr, traits, false);
     if (RunTransfer(plan) == IDOK) {
         CCommunicater::SingleCommand(emCmdForbidUpload, 0, emExecuteBlock, emCommandLevelNormal);
         g_ReportCommResult(1, g_LoadString(62925));
         OnRun();
     }
-    QDir(PackageFolder()).removeRecursively();
 }

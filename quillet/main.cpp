@@ -11,6 +11,7 @@
 #include "resources/quillet_strings.h"
 #include "tables/tabledocs.h"
 #include "platform/widgets/qtprompt.h"
+#include "editors/ld/instrguide.h"
 #include "editors/ld/ldregister.h"
 #include <QApplication>
 
@@ -31,6 +32,7 @@ void g_RegisterModules(CStrovikApp& app)
     g_RegisterCommSettings(app);
     RegisterMainFrame(app);
     g_RegisterCompileServices(app);
+    g_RegisterInstructionGuides(app);
 }
 
 #ifndef QUILLET_NO_MAIN  // the program tests link the registrations without the program's main()

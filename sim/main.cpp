@@ -2,27 +2,34 @@
 //   nxsim --model NX20 --tcp 127.0.0.1:0      prints "listening tcp 127.0.0.1:<port>"
 //   nxsim --pty                               prints "listening pty <path>"
 //   nxsim --model NX20 --load <folder> --run --scans N [--sim-time] [--set X0=1,D10=5]
-//         --print Y0,D0,T0                 runs a program without a link (exit 3 on a run error)
+//         [--max-scan MS] --print Y0,D0,T0,Z0   runs a program without a link (exit 3 on a run error)
 // Commands on standard input (for tests and by hand): "switch on|off", "fault drop|silence|
 // corrupt|truncate|garbage|oversize [n]", "fault delay <ms>", "fault clear",
 // "error <code> [step]" (a fault), "card insert|remove", "inverter fault <code>",
 // "inverter state <bits>", "inverter on|off", "quit".
 #include "extlib/gorlen/ucodecrypt.h"
 #include "platform/core/fileio.h"
+#include "sim/nxdescription.h"
 #include "sim/nxelemtext.h"
 #include "sim/nxserver.h"
-#include <QDir>
-#include <QFileInfo>
-#include <QThread>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QThread>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
+// A batch scan longer than this ends with run error 109 (--max-scan).
+constexpr int kDefaultMaxScanMs = 10000;
+
+volatile std::sig_atomic_t g_terminate = 0;
+
 void Say(const QString& line)
 {
     std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
@@ -36,6 +43,7 @@ void HandleCommand(CNxController& ctl, const QString& line)
         return;
     const int n = w.size() > 2 ? w[2].toInt() : 1;
     if (w[0] == QLatin1String("quit")) {
+        ctl.Shutdown();
         QCoreApplication::quit();
     } else if (w[0] == QLatin1String("sync")) {
         // Answered once every earlier line was handled: lets a driving program wait for them.
@@ -43,7 +51,14 @@ void HandleCommand(CNxController& ctl, const QString& line)
     } else if (w[0] == QLatin1String("switch") && w.size() == 2) {
         ctl.SetRunSwitch(w[1] == QLatin1String("on"));
     } else if (w[0] == QLatin1String("error") && w.size() >= 2) {
-        ctl.AddFault(static_cast<std::uint16_t>(w[1].toUInt()), w.size() > 2 ? w[2].toInt() : -1);
+        bool codeOk = false, stepOk = true;
+        const uint code = w[1].toUInt(&codeOk);
+        const int step = w.size() > 2 ? w[2].toInt(&stepOk) : -1;
+        // Codes are 16-bit: 65536 is no code, not 0.
+        if (!codeOk || code > 0xFFFF || !stepOk || w.size() > 3)
+            Say(QStringLiteral("bad error command: %1").arg(line.trimmed()));
+        else
+            ctl.AddFault(static_cast<std::uint16_t>(code), step);
     } else if (w[0] == QLatin1String("card") && w.size() == 2) {
         ctl.SetCardPresent(w[1] == QLatin1String("insert"));
     } else if (w[0] == QLatin1String("inverter") && w.size() >= 2) {
@@ -108,7 +123,13 @@ int RunBatch(const NxModel& model, const QCommandLineParser& p)
         std::uint32_t raw = 0;
     };
     std::vector<Setting> sets;
-    std::vector<std::pair<QString, tavrin::WireElem>> prints;
+    // An element of the memory, or an index register (V0-V7, Z0-Z7) of the program.
+    struct Print {
+        QString name;
+        tavrin::WireElem e;
+        int indexRegister = -1;  // 0-7 V, 8-15 Z
+    };
+    std::vector<Print> prints;
     QString why;
     for (const QString& item : p.value(QStringLiteral("set")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         Setting s;
@@ -118,20 +139,33 @@ int RunBatch(const NxModel& model, const QCommandLineParser& p)
         }
         sets.push_back(s);
     }
+    static const QRegularExpression indexPattern(QStringLiteral("^([VZ])([0-7])$"), QRegularExpression::CaseInsensitiveOption);
     for (const QString& item : p.value(QStringLiteral("print")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        tavrin::WireElem e;
-        if (!g_NxParseElement(item, e, &why)) {
+        Print pr;
+        pr.name = item.trimmed();
+        if (const auto m = indexPattern.match(pr.name); m.hasMatch()) {
+            pr.indexRegister = m.captured(2).toInt() + (m.captured(1).toUpper() == QLatin1String("Z") ? 8 : 0);
+        } else if (!g_NxParseElement(item, pr.e, &why)) {
             Say(why);
             return 2;
         }
-        prints.emplace_back(item.trimmed(), e);
+        prints.push_back(pr);
+    }
+    bool maxOk = false;
+    const uint maxScanMs = p.value(QStringLiteral("max-scan")).toUInt(&maxOk);
+    if (!maxOk || maxScanMs == 0) {
+        Say(QStringLiteral("bad --max-scan value %1").arg(p.value(QStringLiteral("max-scan"))));
+        return 2;
     }
 
     CNxController ctl(model);
     ctl.SetSimTime(p.isSet(QStringLiteral("sim-time")));
+    ctl.SetMaxScanMs(maxScanMs);
     ctl.StoreFiles(files);
     if (!ctl.HasProgram()) {
-        Say(QStringLiteral("the program cannot run"));
+        const CNxController::LoadFault& f = ctl.LoadFailure();
+        Say(QStringLiteral("the program cannot run: %1").arg(f.why));
+        Say(QStringLiteral("run error %1 at step %2").arg(f.code).arg(f.step));
         return 2;
     }
     for (const Setting& s : sets)
@@ -148,13 +182,17 @@ int RunBatch(const NxModel& model, const QCommandLineParser& p)
             QThread::msleep(10);
         ctl.Tick();
     }
-    for (const auto& [name, e] : prints) {
+    for (const Print& pr : prints) {
+        if (pr.indexRegister >= 0) {
+            Say(QStringLiteral("%1=%2").arg(pr.name).arg(ctl.IndexRegister(pr.indexRegister >= 8, pr.indexRegister % 8)));
+            continue;
+        }
         std::uint32_t raw = 0;
-        if (!ctl.Memory().Read(e, raw)) {
-            Say(QStringLiteral("%1 is out of range").arg(name));
+        if (!ctl.Memory().Read(pr.e, raw)) {
+            Say(QStringLiteral("%1 is out of range").arg(pr.name));
             return 2;
         }
-        Say(QStringLiteral("%1=%2").arg(name, g_NxFormatValue(e, raw)));
+        Say(QStringLiteral("%1=%2").arg(pr.name, g_NxFormatValue(pr.e, raw)));
     }
     if (ctl.RunError()) {
         Say(QStringLiteral("run error %1 at step %2").arg(ctl.RunError()).arg(ctl.RunErrorStep()));
@@ -167,6 +205,7 @@ int g_signalPipe[2] = {-1, -1};
 
 void OnSignal(int)
 {
+    g_terminate = 1;
     const char c = 'q';
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
 }
@@ -196,12 +235,23 @@ int main(int argc, char** argv)
     p.addOption({QStringLiteral("run"), QStringLiteral("Batch mode: switch to RUN before the scans.")});
     p.addOption({QStringLiteral("scans"), QStringLiteral("Batch mode: scans to run."), QStringLiteral("n"), QStringLiteral("1")});
     p.addOption({QStringLiteral("set"), QStringLiteral("Batch mode: element values before the first scan (X0=1,D10=5,D20:REAL=1.5)."), QStringLiteral("list")});
-    p.addOption({QStringLiteral("print"), QStringLiteral("Batch mode: elements printed after the scans (Y0,D0,T0,C200,D10:DINT)."), QStringLiteral("list")});
+    p.addOption({QStringLiteral("print"),
+                 QStringLiteral("Batch mode: elements printed after the scans (Y0,D0,T0,C200,D10:DINT,Z0,V0)."),
+                 QStringLiteral("list")});
+    p.addOption({QStringLiteral("max-scan"),
+                 QStringLiteral("Batch mode: a scan longer than this many ms ends with run error 109."), QStringLiteral("ms"),
+                 QString::number(kDefaultMaxScanMs)});
     p.process(app);
 
     const NxModel* model = g_FindNxModel(p.value(QStringLiteral("model")));
     if (!model) {
         Say(QStringLiteral("unknown model %1").arg(p.value(QStringLiteral("model"))));
+        return 2;
+    }
+    // Programs are checked against the model's instruction descriptions before they run.
+    QString noTables;
+    if (!g_NxModelTables(*model, &noTables)) {
+        Say(noTables);
         return 2;
     }
     if (p.isSet(QStringLiteral("load")))
@@ -235,6 +285,12 @@ int main(int argc, char** argv)
                      [](const QString& path) { Say(QStringLiteral("cannot write the state file %1").arg(path)); });
     CNxServer server(&ctl);
     server.SetSerialPacing(p.value(QStringLiteral("pty-baud")).toInt());
+    // A scan that never ends (a loop the watchdog refresh keeps alive) still answers the link;
+    // STOP from it, or a termination signal, ends the scan.
+    ctl.SetScanService([&server] {
+        server.ServeDuringScan();
+        return g_terminate == 0;
+    });
 
     const bool wantPty = p.isSet(QStringLiteral("pty"));
     QString tcp = p.value(QStringLiteral("tcp"));

@@ -1,11 +1,13 @@
 #include "sim/nxcontroller.h"
-#include "sim/nxexec.h"
-#include "sim/nxstatefile.h"
 #include "extlib/tavrin/wirehelpers.h"
 #include "platform/core/fileio.h"
+#include "sim/nxdescription.h"
+#include "sim/nxexec.h"
+#include "sim/nxstatefile.h"
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTimer>
+#include <utility>
 
 using namespace tavrin;
 
@@ -119,22 +121,54 @@ void CNxController::ApplyForces()
     m_forces.Apply(m_mem);
 }
 
-void CNxController::LoadProgram()
+void CNxController::LoadProgram(bool applyDataBlock)
 {
+    if (m_scanning) {
+        // The running scan still uses the program: the new one comes after it.
+        m_reloadAfterScan = true;
+        m_applyDataBlockAfterScan = m_applyDataBlockAfterScan || applyDataBlock;
+        return;
+    }
     m_program.reset();
+    m_loadFault = LoadFault{};
     if (!m_store.Has(kSlotUCode))
         return;
     const std::map<QString, QByteArray> files = m_store.Files();
-    auto p = m_programFactory ? m_programFactory() : std::make_unique<CNxExec>(m_model->code);
     QString error;
+    std::unique_ptr<IScanProgram> p;
+    if (m_programFactory) {
+        p = m_programFactory();
+    } else if (const CModelTables* tables = g_NxModelTables(*m_model, &error)) {
+        p = std::make_unique<CNxExec>(m_model->code, tables);
+    }
     if (p && p->Load(files, &error)) {
         m_program = std::move(p);
         m_mem.SetWord(CElemAddr::SD, kSdWatchdog, m_program->WatchdogMs());
+        if (applyDataBlock)
+            m_program->ApplyDataBlock(m_mem);
     } else {
-        // A damaged or foreign file: the stored program cannot run.
-        AddFault(static_cast<std::uint16_t>(p && p->LoadError() ? p->LoadError() : 6), -1);
+        // A damaged, foreign or hostile file: the stored program cannot run, nothing of it runs.
+        m_loadFault.code = static_cast<std::uint16_t>(p && p->LoadError() ? p->LoadError() : 6);
+        m_loadFault.step = p ? p->LoadErrorStep() : -1;
+        m_loadFault.why = error;
+        AddFault(m_loadFault.code, m_loadFault.step);
         m_running = false;
     }
+}
+
+std::int16_t CNxController::IndexRegister(bool z, int n) const
+{
+    std::int16_t v = 0;
+    return m_program && m_program->IndexRegister(z, n, v) ? v : 0;
+}
+
+bool CNxController::KeepScanning()
+{
+    if (m_shutdown)
+        return false;
+    if (m_scanService && !m_scanService())
+        return false;
+    return m_running && !m_shutdown;
 }
 
 void CNxController::StoreFiles(const std::map<QString, QByteArray>& files)
@@ -144,9 +178,7 @@ void CNxController::StoreFiles(const std::map<QString, QByteArray>& files)
         if (it != files.end())
             m_store.Store(slot, it->second);
     }
-    LoadProgram();
-    if (m_program && files.count(QStringLiteral("PLCAPP.DB")))
-        m_program->ApplyDataBlock(m_mem);
+    LoadProgram(files.count(QStringLiteral("PLCAPP.DB")) != 0);
     MarkDirty();
 }
 
@@ -156,6 +188,8 @@ std::uint16_t CNxController::StartRun()
         return kResSwitchOff;
     if (m_running)
         return kResOk;
+    if (m_scanning)
+        return kResBusy;  // the scan a STOP ended has not finished yet
     m_running = true;
     m_firstScan = true;
     m_minScan = m_maxScan = 0;
@@ -204,6 +238,9 @@ void CNxController::UpdateStatusBits(bool before)
 
 void CNxController::Tick()
 {
+    // The link is served inside a long scan; its timer does not start another one.
+    if (m_scanning || m_shutdown)
+        return;
     const qint64 realUs = m_sinceScan.nsecsElapsed() / 1000;
     m_sinceScan.restart();
     const std::uint32_t elapsedUs =
@@ -222,11 +259,20 @@ void CNxController::Tick()
         in.runUs = m_runUs;
         in.firstScan = m_firstScan;
         in.simTime = m_simTime;
+        in.maxScanMs = m_maxScanMs;
+        in.host = this;
         NxScanResult out;
         QElapsedTimer t;
         t.start();
-        if (m_program)
+        if (m_program) {
+            m_scanning = true;
             m_program->Scan(m_mem, in, out);
+            m_scanning = false;
+        }
+        if (m_reloadAfterScan) {
+            m_reloadAfterScan = false;
+            LoadProgram(std::exchange(m_applyDataBlockAfterScan, false));
+        }
         const qint64 ns = m_simTime ? static_cast<qint64>(out.executed) * 100 : t.nsecsElapsed();
         if (m_mem.GetBit(CElemAddr::SM, kSmOutputsOff))
             std::fill(m_mem.bits[CElemAddr::Y].begin(), m_mem.bits[CElemAddr::Y].end(), 0);
@@ -252,6 +298,8 @@ void CNxController::Tick()
         }
         if (out.error)
             RaiseRunError(out.error, out.step);
+        else if (out.aborted)
+            m_running = false;  // stopped (or shutting down) inside the scan
         else if (!m_simTime && ns > watchdog * 1000000ll)
             RaiseRunError(10, -1);
         else if (out.stop)
@@ -431,13 +479,19 @@ std::uint16_t CNxController::PwdChallenge(NxSession& s, PayloadReader& rd, Paylo
 
 std::uint16_t CNxController::PwdCheck(NxSession& s, PayloadReader& rd, PayloadWriter&)
 {
-    return m_passwords.Check(s, rd);
+    const std::uint16_t st = m_passwords.Check(s, rd);
+    // A wrong answer counts towards the lockout also after a restart.
+    if (st == kResMismatch)
+        SaveState();
+    else if (st == kResOk)
+        MarkDirty();
+    return st;
 }
 
 std::uint16_t CNxController::PwdSet(NxSession& s, PayloadReader& rd, PayloadWriter&)
 {
     const std::uint16_t st = m_passwords.Set(s, rd, m_sessions);
-    if (st == kResOk)
+    if (st == kResOk || st == kResMismatch)
         SaveState();
     return st;
 }
@@ -657,6 +711,7 @@ bool CNxController::SaveState()
     st.memory = m_store.memory;
     st.card = m_store.card;
     st.passwords = m_passwords.Keys();
+    st.passwordFailures = m_passwords.Failures();
     st.uploadAllowed = m_uploadAllowed;
     st.clockOffsetMs = m_clockOffsetMs;
     g_NxCopyAreas(m_mem, st);
@@ -697,6 +752,7 @@ bool CNxController::LoadState(const QString& path, QString* error)
     m_store.memory = st.memory;
     m_store.card = st.card;
     m_passwords.Restore(std::move(st.passwords));
+    m_passwords.RestoreFailures(st.passwordFailures);
     m_uploadAllowed = st.uploadAllowed;
     m_clockOffsetMs = st.clockOffsetMs;
     g_NxRestoreAreas(st, m_mem);

@@ -43,7 +43,7 @@ struct NxFaults {
     void Clear();
 };
 
-class CNxController : public QObject {
+class CNxController : public QObject, private INxScanHost {
     Q_OBJECT
 public:
     explicit CNxController(const NxModel& model, QObject* parent = nullptr);
@@ -55,6 +55,15 @@ public:
     // Each scan advances time by the scan period instead of the clock (deterministic tests).
     void SetSimTime(bool on) { m_simTime = on; }
     bool SimTime() const { return m_simTime; }
+    // A scan that runs longer than this (ms, simulated with SetSimTime) stops the program with
+    // run error 109 whatever its watchdog refreshes did; 0 (the default): no limit.
+    void SetMaxScanMs(std::uint32_t ms) { m_maxScanMs = ms; }
+    // Called every few milliseconds while one scan runs long, to serve the link; false ends
+    // the scan at once.
+    void SetScanService(std::function<bool()> serve) { m_scanService = std::move(serve); }
+    // From any thread: a running scan ends at its next loop, and no further one starts.
+    void Shutdown() { m_shutdown = true; }
+    bool ShuttingDown() const { return m_shutdown; }
     // Stores download files as a download would (PLCAPP.UCD, .POU, .GVT, .SSC, .DB by name).
     void StoreFiles(const std::map<QString, QByteArray>& files);
     bool HasProgram() const { return m_program != nullptr; }
@@ -64,6 +73,16 @@ public:
     // The run error that stopped the program (0 none) and its step.
     std::uint16_t RunError() const { return m_runError; }
     std::int32_t RunErrorStep() const { return m_runErrorStep; }
+    // Why the stored program was refused: its run error (0 while it loads or none is stored),
+    // the step at fault (-1 none) and the reason.
+    struct LoadFault {
+        std::uint16_t code = 0;
+        std::int32_t step = -1;
+        QString why;
+    };
+    const LoadFault& LoadFailure() const { return m_loadFault; }
+    // Index registers V0-V7 and Z0-Z7 of the running program (0 without one).
+    std::int16_t IndexRegister(bool z, int n) const;
 
     // Keeps retained memory, files, passwords and settings in this file (atomic writes). A file
     // of another model, a damaged one or one that cannot be written is refused.
@@ -157,7 +176,10 @@ private:
     tagGCMTime Clock() const;
     bool Unlocked(const NxSession& s, int kind) const { return m_passwords.Unlocked(s, kind); }
     void ApplyForces();
-    void LoadProgram();
+    // Loads the stored program (and writes its data block into the registers when asked);
+    // while a scan runs, after it.
+    void LoadProgram(bool applyDataBlock = false);
+    bool KeepScanning() override;
     bool LoadState(const QString& path, QString* error);
     bool SaveCardImage();
     std::uint16_t ReceiveUpdate(int code, const QByteArray& file);
@@ -199,6 +221,13 @@ private:
     std::uint16_t m_minScan = 0, m_maxScan = 0, m_lastScan = 0;
     bool m_firstScan = false;
     bool m_simTime = false;
+    bool m_scanning = false;  // inside a scan: the program must stay as it is
+    bool m_reloadAfterScan = false;
+    bool m_applyDataBlockAfterScan = false;
+    std::uint32_t m_maxScanMs = 0;
+    std::function<bool()> m_scanService;
+    std::atomic<bool> m_shutdown{false};
+    LoadFault m_loadFault;
     std::uint64_t m_runUs = 0;
     std::uint16_t m_runError = 0;
     std::int32_t m_runErrorStep = -1;

@@ -122,11 +122,9 @@ std::uint16_t CNxController::XferEnd(NxSession& s, PayloadReader&, PayloadWriter
         return ReceiveUpdate(code, data);
     const int slot = SlotOfCode(code);
     m_store.Store(slot, std::move(data));
-    if (slot == kSlotUCode || slot == kSlotSysBlock || slot == kSlotDataBlock || slot == kSlotPOU)
-        LoadProgram();
     // The data block's values go into the registers when it is stored.
-    if (slot == kSlotDataBlock && m_program)
-        m_program->ApplyDataBlock(m_mem);
+    if (slot == kSlotUCode || slot == kSlotSysBlock || slot == kSlotDataBlock || slot == kSlotPOU)
+        LoadProgram(slot == kSlotDataBlock);
     m_solidified = false;
     SaveState();
     return kResOk;

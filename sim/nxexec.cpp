@@ -14,6 +14,10 @@ constexpr int kMaxCallDepth = 6;  // the models' MaxCallDepth
 constexpr int kTimedIntFirst = 16, kTimedIntCount = 4;
 // Simulated time a scan takes with --sim-time: 0.1 us per instruction.
 constexpr std::uint64_t kSimNsPerInstr = 100;
+// A long scan looks at the clock every this many back edges, and asks its host to serve the
+// link at most this often.
+constexpr std::uint32_t kBackEdgesPerClock = 256;
+constexpr std::uint64_t kServiceEveryNs = 10'000'000;
 
 std::uint64_t MonotonicNs()
 {
@@ -23,9 +27,17 @@ std::uint64_t MonotonicNs()
 }
 }
 
-CNxExec::CNxExec(std::uint32_t model) : m_model(model)
+CNxExec::CNxExec(std::uint32_t model, const CModelTables* tables) : m_model(model), m_tables(tables)
 {
     m_intProg.fill(-1);
+}
+
+bool CNxExec::IndexRegister(bool z, int n, std::int16_t& value) const
+{
+    if (n < 0 || n >= 8)
+        return false;
+    value = static_cast<std::int16_t>(z ? m_z[static_cast<std::size_t>(n)] : m_v[static_cast<std::size_t>(n)]);
+    return true;
 }
 
 CNxExec::~CNxExec() = default;
@@ -64,6 +76,7 @@ bool CNxExec::GetBit(const Ref& r, std::uint32_t off)
     case kWordBit: return Index(r, 0, 1, i) && ((words[r.area][i] >> ((r.sub + off) & 15)) & 1u);
     case kLocBit: return Local(r, off, 1, i) && frameBits[i] != 0;
     case kConst: return (r.n >> (off & 31)) & 1u;
+    case kText: Fault(102); return false;  // a text holds no value
     default: return (GetD(r) >> (off & 31)) & 1;
     }
 }
@@ -107,6 +120,7 @@ std::int32_t CNxExec::GetW(const Ref& r, std::uint32_t off)
             v |= static_cast<std::uint32_t>(bits[r.area][i + k] != 0) << k;
         return nb >= 16 ? static_cast<std::int16_t>(v) : static_cast<std::int32_t>(v);
     }
+    case kText: Fault(102); return 0;
     default: return GetBit(r, off) ? 1 : 0;
     }
 }
@@ -160,6 +174,7 @@ std::int32_t CNxExec::GetD(const Ref& r, std::uint32_t off)
             v |= static_cast<std::uint32_t>(bits[r.area][i + k] != 0) << k;
         return static_cast<std::int32_t>(v);
     }
+    case kText: Fault(102); return 0;
     default: return GetBit(r, off) ? 1 : 0;
     }
 }
@@ -217,11 +232,11 @@ void CNxExec::SetR(const Ref& r, float v, std::uint32_t off)
 
 QByteArray CNxExec::Text(const Ref& r) const
 {
-    if (r.cls != kText || r.n + 2 > static_cast<std::uint32_t>(m_strings.size()))
+    if (r.cls != kText || static_cast<qint64>(r.n) + 2 > m_strings.size())
         return {};
     const auto* p = reinterpret_cast<const std::uint8_t*>(m_strings.constData()) + r.n;
     const std::uint32_t len = p[0] | (p[1] << 8);
-    return m_strings.mid(static_cast<qsizetype>(r.n + 2), static_cast<qsizetype>(len));
+    return m_strings.mid(static_cast<qsizetype>(r.n) + 2, static_cast<qsizetype>(len));
 }
 
 std::uint32_t CNxExec::Room(const Ref& r) const
@@ -332,11 +347,15 @@ void CNxExec::Scan(CNxMemory& memory, const NxScanInput& scanIn, NxScanResult& r
     elapsedUs = scanIn.elapsedUs;
     executed = 0;
     scanStartNs = scanIn.simTime ? 0 : MonotonicNs();
+    m_scanBeginNs = MonotonicNs();
+    m_lastServiceNs = m_scanBeginNs;
+    m_backEdges = 0;
     m_err = 0;
     m_errPlaced = false;
+    m_aborted = false;
     m_wdtCreditNs = 0;
     callDepth = 0;
-    forDepth = 0;
+    forDepth = forBase = 0;
     lstack = bstack = 0;
     ldepth = bdepth = 0;
     frameBits = m_frameBitStack.data();
@@ -352,14 +371,15 @@ void CNxExec::Scan(CNxMemory& memory, const NxScanInput& scanIn, NxScanResult& r
         Fault(101);
     } else {
         Interrupts(false);
-        if (!m_err)
+        if (!m_err && !m_aborted)
             RunProgram(m_main);
-        if (!m_err)
+        if (!m_err && !m_aborted)
             AdvanceDevices(*this);
     }
     for (int k = 0; k < 8; ++k)
         xLast[k] = bits[CElemAddr::X] && size[CElemAddr::X] > static_cast<std::uint32_t>(k) ? bits[CElemAddr::X][k] : 0;
     result.executed = executed;
+    result.aborted = m_aborted;
     if (m_err) {
         result.error = m_err;
         if (!m_errPlaced)
@@ -384,9 +404,11 @@ void CNxExec::RunProgram(int progIndex)
     stlStep = -1;
     acc = false;
     std::uint32_t pc = p.first;
-    const std::uint32_t end = p.first + p.count;
-    while (pc < end) {
+    const Op* last = nullptr;
+    // pc - first wraps round for a pc before the program: one comparison keeps it inside.
+    while (pc - p.first < p.count) {
         const Op& op = ops[pc];
+        last = &op;
         pc = op.fn(*this, op, pc);
         ++executed;
         if (m_err) [[unlikely]] {
@@ -397,11 +419,12 @@ void CNxExec::RunProgram(int progIndex)
             break;
         }
     }
-    // A program that runs past its last instruction lacks its END (or its return).
-    if (pc == end && !m_err) {
+    // A program that runs past its last instruction lacks its END (or its return); anywhere
+    // else outside the program the code is broken.
+    if (pc != kHalt && !m_err && !m_aborted) {
         Fault(101);
         m_errPlaced = true;
-        out->step = p.count ? static_cast<std::int32_t>(ops[end - 1].step) : 0;
+        out->step = last ? static_cast<std::int32_t>(last->step) : 0;
     }
     bits[kAreaLM] = savedLm;
     mcOn = savedMc;
@@ -451,16 +474,18 @@ std::uint32_t CNxExec::CallSubroutine(const Op& op, std::uint32_t pc)
     const bool savedAcc = acc;
     const std::uint64_t savedL = lstack, savedB = bstack;
     const std::uint32_t savedLd = ldepth, savedBd = bdepth;
-    const int savedFor = forDepth;
+    const int savedBase = forBase;
     m_frameBitTop += callee.frameBits;
     m_frameWordTop += callee.frameWords;
     frameBits = newBits;
     frameWords = newWords;
     ++callDepth;
-    forDepth = 0;
+    forBase = forDepth;
     RunProgram(static_cast<int>(op.link));
     --callDepth;
-    forDepth = savedFor;
+    // Loops the callee left open (SRET inside a loop) end with it.
+    forDepth = forBase;
+    forBase = savedBase;
     frameBits = savedBits;
     frameWords = savedWords;
     m_frameBitTop -= callee.frameBits;
@@ -470,7 +495,7 @@ std::uint32_t CNxExec::CallSubroutine(const Op& op, std::uint32_t pc)
     bstack = static_cast<std::uint32_t>(savedB);
     ldepth = savedLd;
     bdepth = savedBd;
-    if (m_err)
+    if (m_err || m_aborted)
         return kHalt;
     for (std::size_t k = 0; k < nArgs; ++k) {
         const auto& prm = params[k];
@@ -491,7 +516,7 @@ std::uint32_t CNxExec::CallSubroutine(const Op& op, std::uint32_t pc)
 void CNxExec::RunInterrupt(int number)
 {
     const int prog = m_intProg[static_cast<std::size_t>(number)];
-    if (prog < 0 || m_err)
+    if (prog < 0 || m_err || m_aborted)
         return;
     const bool savedAcc = acc;
     const std::uint64_t savedL = lstack;
@@ -509,7 +534,11 @@ void CNxExec::RunInterrupt(int number)
     std::memset(frameWords, 0, p.frameWords * sizeof(std::uint16_t));
     m_frameBitTop += p.frameBits;
     m_frameWordTop += p.frameWords;
+    const int savedDepth = forDepth, savedBase = forBase;
+    forBase = forDepth;
     RunProgram(prog);
+    forDepth = savedDepth;
+    forBase = savedBase;
     m_frameBitTop -= p.frameBits;
     m_frameWordTop -= p.frameWords;
     frameBits = savedBits;
@@ -579,4 +608,31 @@ void CNxExec::RefreshWatchdog()
         m_wdtCreditNs = executed * kSimNsPerInstr;
     else
         scanStartNs = MonotonicNs();
+}
+
+bool CNxExec::BackEdge()
+{
+    if (WatchdogExpired()) {
+        Fault(kErrWatchdog);
+        return false;
+    }
+    if (++m_backEdges % kBackEdgesPerClock != 0)
+        return true;
+    const std::uint64_t now = MonotonicNs();
+    if (in->maxScanMs) {
+        const std::uint64_t ran = in->simTime ? executed * kSimNsPerInstr : now - m_scanBeginNs;
+        if (ran > in->maxScanMs * 1000000ull) {
+            Fault(kErrScanTime);
+            return false;
+        }
+    }
+    if (in->host && now - m_lastServiceNs >= kServiceEveryNs) {
+        const bool go = in->host->KeepScanning();
+        m_lastServiceNs = MonotonicNs();
+        if (!go) {
+            m_aborted = true;
+            return false;
+        }
+    }
+    return true;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 class CNxExec;
+class CModelTables;
 
 namespace nxexec {
 
@@ -64,8 +65,10 @@ struct Op {
 
 class CNxExec final : public IScanProgram {
 public:
-    // model: the model code the program must have been compiled for; 0 accepts any.
-    explicit CNxExec(std::uint32_t model = 0);
+    // model: the model code the program must have been compiled for; 0 accepts any. tables:
+    // the model's instruction descriptions every program is checked against before it runs
+    // (borrowed; without them no program loads).
+    CNxExec(std::uint32_t model, const CModelTables* tables);
     ~CNxExec() override;
 
     bool Load(const std::map<QString, QByteArray>& files, QString* error) override;
@@ -73,6 +76,8 @@ public:
     void Scan(CNxMemory& memory, const NxScanInput& in, NxScanResult& out) override;
     const NxRetention& Retention() const override { return m_retention; }
     int LoadError() const override { return m_loadError; }
+    std::int32_t LoadErrorStep() const override { return m_loadErrorStep; }
+    bool IndexRegister(bool z, int n, std::int16_t& value) const override;
     void ApplyDataBlock(CNxMemory& memory) override;
     std::uint16_t WatchdogMs() const override { return m_watchdogMs; }
     bool KeepValues() const override { return m_keepValues; }
@@ -143,9 +148,22 @@ public:
     std::uint64_t scanStartNs = 0;
     bool interruptsOn = false;
     int callDepth = 0;
-    int forDepth = 0;
-    std::array<std::uint32_t, 16> forCount{};
-    std::array<std::uint32_t, 16> forPc{};
+    // Running FOR loops. Loops nest across calls (a loop in a subroutine called from inside a
+    // loop is the second level), but each call level sees only its own: a NEXT closes a loop
+    // of its program, and a return leaves the callee's loops.
+    struct Loop {
+        std::uint32_t forPc = 0, nextPc = 0, count = 0;
+    };
+    static constexpr int kMaxLoops = 5;
+    std::array<Loop, kMaxLoops> loops{};
+    int forDepth = 0;  // loops running, all call levels together
+    int forBase = 0;   // the first loop of the running call level
+    // A jump to an instruction leaves the loops of this call level whose body does not hold it.
+    void UnwindLoops(std::uint32_t target)
+    {
+        while (forDepth > forBase && !(target > loops[forDepth - 1].forPc && target <= loops[forDepth - 1].nextPc))
+            --forDepth;
+    }
 
     // State of timers, counters and hardware, indexed by element.
     std::vector<std::uint64_t> timerLast;  // run time of the last update; 0 = stopped
@@ -185,6 +203,9 @@ public:
     // simulated time: 0.1 us per instruction executed).
     bool WatchdogExpired();
     void RefreshWatchdog();
+    // At every backward jump and loop repetition: the watchdog, the maximum scan time and, now
+    // and then, the host. False (with a run error, or the scan aborted) ends the scan.
+    bool BackEdge();
     std::array<bool, 8> pulseDone{};  // a pulse output finished: its interrupt is due
 
     // Runs a program from its first instruction (main, subroutine or interrupt routine).
@@ -230,7 +251,13 @@ private:
     std::uint64_t m_wdtCreditNs = 0;
     std::uint16_t m_err = 0;
     bool m_errPlaced = false;
+    bool m_aborted = false;
+    std::uint32_t m_backEdges = 0;
+    std::uint64_t m_scanBeginNs = 0;  // not moved by WDT
+    std::uint64_t m_lastServiceNs = 0;
+    const CModelTables* m_tables = nullptr;
     int m_loadError = 0;
+    std::int32_t m_loadErrorStep = -1;
     int m_main = -1;
     std::size_t m_steps = 0;
     NxRetention m_retention;

@@ -272,13 +272,10 @@ std::uint32_t Trans(CNxExec& x, const Op&, std::uint32_t pc)
 
 std::uint32_t BackEdge(CNxExec& x, std::uint32_t to)
 {
-    if (x.WatchdogExpired()) {
-        x.Fault(kErrWatchdog);
-        return kHalt;
-    }
-    return to;
+    return x.BackEdge() ? to : kHalt;
 }
 
+// A jump out of a loop body ends the loops it leaves.
 std::uint32_t Cj(CNxExec& x, const Op& op, std::uint32_t pc)
 {
     if (!x.acc)
@@ -287,6 +284,7 @@ std::uint32_t Cj(CNxExec& x, const Op& op, std::uint32_t pc)
         x.Fault(kErrLabel);
         return kHalt;
     }
+    x.UnwindLoops(op.link);
     return op.link <= pc ? BackEdge(x, op.link) : op.link;
 }
 std::uint32_t Lbl(CNxExec&, const Op&, std::uint32_t pc)
@@ -321,27 +319,32 @@ std::uint32_t Wdt(CNxExec& x, const Op&, std::uint32_t pc)
         x.RefreshWatchdog();
     return pc + 1;
 }
+// Loops nest over calls: the limit counts the loops of every call level.
 std::uint32_t For(CNxExec& x, const Op& op, std::uint32_t pc)
 {
-    if (x.forDepth >= 5) {
+    if (x.forDepth >= CNxExec::kMaxLoops) {
         x.Fault(kErrForDepth);
         return kHalt;
     }
     const std::int32_t n = x.GetW(op.r[0]);
-    const auto d = static_cast<std::size_t>(x.forDepth++);
-    x.forCount[d] = n > 0 ? static_cast<std::uint32_t>(n) : 1u;
-    x.forPc[d] = pc;
+    if (x.Failed())
+        return kHalt;
+    CNxExec::Loop& l = x.loops[static_cast<std::size_t>(x.forDepth++)];
+    l.count = n > 0 ? static_cast<std::uint32_t>(n) : 1u;
+    l.forPc = pc;
+    l.nextPc = op.link;
     return pc + 1;
 }
-std::uint32_t NextLoop(CNxExec& x, const Op&, std::uint32_t pc)
+// A NEXT closes the innermost loop of its call level, which must be its own FOR's.
+std::uint32_t NextLoop(CNxExec& x, const Op& op, std::uint32_t pc)
 {
-    if (x.forDepth <= 0) {
+    if (x.forDepth <= x.forBase || x.loops[static_cast<std::size_t>(x.forDepth - 1)].forPc != op.link) {
         x.Fault(kErrForDepth);
         return kHalt;
     }
-    const auto d = static_cast<std::size_t>(x.forDepth - 1);
-    if (--x.forCount[d] > 0)
-        return BackEdge(x, x.forPc[d] + 1);
+    CNxExec::Loop& l = x.loops[static_cast<std::size_t>(x.forDepth - 1)];
+    if (--l.count > 0)
+        return BackEdge(x, l.forPc + 1);
     --x.forDepth;
     return pc + 1;
 }
@@ -364,10 +367,21 @@ std::uint32_t TimerUnitUs(std::uint32_t t)
     return 100000;
 }
 
+// A timer or counter operand of the area the instruction needs: the loader refuses anything
+// else, this is the second line.
+bool TimerOrCounter(CNxExec& x, const Ref& r, int area, std::uint32_t& n)
+{
+    if (r.area != area || !x.Index(r, 0, 1, n) || n >= x.size[area]) {
+        x.Fault(kErrOperand);
+        return false;
+    }
+    return true;
+}
+
 std::uint32_t Tmr(CNxExec& x, const Op& op, std::uint32_t pc)
 {
     std::uint32_t t = 0;
-    if (!x.Index(op.r[0], 0, 1, t))
+    if (!TimerOrCounter(x, op.r[0], CElemAddr::TV, t))
         return kHalt;
     std::uint16_t& tv = x.words[CElemAddr::TV][t];
     if (x.acc) {
@@ -393,11 +407,16 @@ std::uint32_t Tmr(CNxExec& x, const Op& op, std::uint32_t pc)
     return pc + 1;
 }
 
+// 16-bit counters are C0-C199; the 32-bit ones keep their values elsewhere.
 std::uint32_t Cnt(CNxExec& x, const Op& op, std::uint32_t pc)
 {
     std::uint32_t c = 0;
-    if (!x.Index(op.r[0], 0, 1, c))
+    if (!TimerOrCounter(x, op.r[0], CElemAddr::CV, c))
         return kHalt;
+    if (c >= CNxMemory::kFirst32BitCounter) {
+        x.Fault(kErrOperand);
+        return kHalt;
+    }
     const std::int32_t pv = x.GetW(op.r[1]);
     std::uint16_t& cv = x.words[CElemAddr::CV][c];
     if (x.Edge(op, x.acc) && static_cast<std::int32_t>(cv) < pv && cv < 32767)
@@ -410,8 +429,12 @@ std::uint32_t Cnt(CNxExec& x, const Op& op, std::uint32_t pc)
 std::uint32_t Dcnt(CNxExec& x, const Op& op, std::uint32_t pc)
 {
     std::uint32_t c = 0;
-    if (!x.Index(op.r[0], 0, 1, c) || c >= x.cv32Count)
-        return x.Failed() ? kHalt : pc + 1;
+    if (!TimerOrCounter(x, op.r[0], CElemAddr::CV, c))
+        return kHalt;
+    if (c < CNxMemory::kFirst32BitCounter || c >= x.cv32Count) {
+        x.Fault(kErrOperand);
+        return kHalt;
+    }
     const std::int32_t pv = x.GetD(op.r[1]);
     const bool down = c < x.size[CElemAddr::SM] && x.bits[CElemAddr::SM][c];
     if (x.Edge(op, x.acc))

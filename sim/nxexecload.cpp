@@ -1,5 +1,6 @@
 // Loading: the download files are decoded by the shared reader, then every instruction gets its
 // handler and its operands resolved to areas and element numbers once.
+#include "extlib/compiler/ucodecheck.h"
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/commtypes.h"
 #include "extlib/gorlen/sysblockinfo.h"
@@ -12,6 +13,9 @@ using namespace nxexec;
 namespace {
 constexpr int kMaxCallDepth = 6;
 constexpr int kMaxInterrupts = 80;
+// Zero constants after the last operand: a handler that reads an operand its instruction
+// lacks finds 0 instead of the next instruction's (the loader's checks come first).
+constexpr std::size_t kOperandPadding = ucode::nMaxOperands;
 
 // Run error codes of a refused file.
 constexpr int kErrSysBlock = 4, kErrDataBlock = 5, kErrProgram = 6, kErrVersion = 13;
@@ -27,6 +31,8 @@ bool Refuse(QString* error, const QString& why)
 bool MakeRef(const tagUOperand& o, const tagUProgram& prog, Ref& r)
 {
     r = Ref{};
+    if (o.index > 8)
+        return false;  // Z0-Z7 only
     r.z = o.index;
     r.n = o.value;
     r.type = o.dataType;
@@ -123,6 +129,9 @@ bool CNxExec::LoadDataBlock(const QByteArray& file, QString* error)
     QString why;
     if (!db.Decode(file, &why))
         return Refuse(error, QStringLiteral("PLCAPP.DB: %1").arg(why));
+    tagUCodeFault fault;
+    if (!g_CheckDataBlock(db, *m_tables, fault))
+        return Refuse(error, QStringLiteral("PLCAPP.DB: %1").arg(fault.why));
     m_dataBlock.clear();
     for (const tagUDataBlock& b : db.m_blocks) {
         DbLine l;
@@ -137,6 +146,7 @@ bool CNxExec::LoadDataBlock(const QByteArray& file, QString* error)
 bool CNxExec::Load(const std::map<QString, QByteArray>& files, QString* error)
 {
     m_loadError = kErrProgram;
+    m_loadErrorStep = -1;
     m_ops.clear();
     m_refs.clear();
     m_progs.clear();
@@ -164,6 +174,15 @@ bool CNxExec::Load(const std::map<QString, QByteArray>& files, QString* error)
     if (m_model && img.m_nModel != m_model) {
         m_loadError = kErrVersion;
         return Refuse(error, QStringLiteral("PLCAPP.UCD was compiled for model %1").arg(img.m_nModel));
+    }
+    if (!m_tables)
+        return Refuse(error, QStringLiteral("no instruction description to check the program against"));
+    // Nothing runs that the model's descriptions do not allow.
+    tagUCodeFault fault;
+    if (!g_CheckUCode(img, *m_tables, fault)) {
+        m_loadError = fault.runError;
+        m_loadErrorStep = fault.step;
+        return Refuse(error, QStringLiteral("PLCAPP.UCD: %1").arg(fault.why));
     }
     if (const auto pou = files.find(QStringLiteral("PLCAPP.POU")); pou != files.end()) {
         CPouImage p;
@@ -199,7 +218,7 @@ bool CNxExec::Load(const std::map<QString, QByteArray>& files, QString* error)
         specialByCode[it.key()] = h->second.special;
     }
 
-    m_refs.resize(static_cast<std::size_t>(img.m_operands.size()));
+    m_refs.assign(static_cast<std::size_t>(img.m_operands.size()) + kOperandPadding, Ref{});
     m_ops.resize(static_cast<std::size_t>(img.m_instrs.size()));
     m_steps = 0;
     std::size_t maxBits = 0, maxWords = 0;
@@ -238,8 +257,11 @@ bool CNxExec::Load(const std::map<QString, QByteArray>& files, QString* error)
             op.step = in.step;
             op.aux = i;
             for (std::uint32_t k = 0; k < in.nOps; ++k)
-                if (!MakeRef(img.m_operands[static_cast<qsizetype>(in.firstOp + k)], p, m_refs[in.firstOp + k]))
+                if (!MakeRef(img.m_operands[static_cast<qsizetype>(in.firstOp + k)], p, m_refs[in.firstOp + k])) {
+                    m_loadError = kErrIllegal;
+                    m_loadErrorStep = static_cast<std::int32_t>(in.step);
                     return Refuse(error, QStringLiteral("an operand of step %1 cannot be addressed").arg(in.step));
+                }
             op.fn = byCode[in.code];
             if (auto special = specialByCode[in.code])
                 if (Handler fast = special(op.r, op.nOps))

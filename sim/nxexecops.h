@@ -95,6 +95,7 @@ enum RunError : std::uint16_t {
     kErrLabel = 106,
     kErrIndex = 107,
     kErrReal = 108,
+    kErrScanTime = 109,
     kErrHsc = 110,
     kErrPulse = 111,
     kErrComm = 112,

@@ -10,11 +10,17 @@ CNxSimHost::CNxSimHost(const QString& model)
     Run([&] {
         m_ctl = new CNxController(m ? *m : *g_FindNxModel(QStringLiteral("NX40")));
         m_srv = new CNxServer(m_ctl);
+        m_ctl->SetScanService([srv = m_srv] {
+            srv->ServeDuringScan();
+            return true;
+        });
     });
 }
 
 CNxSimHost::~CNxSimHost()
 {
+    // A scan that never ends would keep the thread from ever taking the next call.
+    m_ctl->Shutdown();
     Run([&] {
         delete m_srv;
         delete m_ctl;

@@ -1,11 +1,11 @@
 #pragma once
-// The simulated controller's passwords: per kind only a salt and the PBKDF2 key, never the
-// text. Answers the library's challenge-response (docs/protocol.md, "Passwords"). After
-// kMaxFailures wrong answers in a row for a kind, its checks and changes are refused as busy,
-// without being checked, until the lockout has passed since the last wrong one. The lockout
-// doubles with every further wrong answer after it (up to kMaxLockoutMs). The count is the
-// controller's, not a connection's: a client that reconnects does not start again. The right
-// password resets it.
+// The simulated controller's passwords: per kind a verifier only (salt, iterations and the
+// stored key of docs/protocol.md, "Passwords"), from which no challenge can be answered and no
+// text recovered. After kMaxFailures wrong answers in a row for a kind, its checks and changes
+// are refused as busy, without being checked, until the lockout has passed since the last wrong
+// one. The lockout doubles with every further wrong answer after it (up to kMaxLockoutMs). The
+// count is the controller's, not a connection's: a client that reconnects does not start again,
+// and the state file keeps it over a restart. The right password resets it.
 #include "sim/nxsession.h"
 #include <QByteArray>
 #include <cstdint>
@@ -13,7 +13,15 @@
 #include <set>
 
 struct NxPasswordKey {
-    QByteArray salt, key;
+    QByteArray salt, key;  // key: the stored key
+    int iterations = 0;
+};
+
+// Wrong answers in a row for a kind, with the wall-clock time of the last one (ms since 1970),
+// as a state file keeps them.
+struct NxPasswordFailures {
+    int count = 0;
+    qint64 lastWallMs = 0;
 };
 
 class CNxPasswords {
@@ -44,8 +52,19 @@ public:
     }
     const std::map<int, NxPasswordKey>& Keys() const { return m_keys; }
     void Restore(std::map<int, NxPasswordKey> keys) { m_keys = std::move(keys); }
-    // A stored record the controller can use (a known kind, salt and key of their sizes).
+    // A stored record the controller can use (a known kind, salt and key of their sizes,
+    // iterations within bounds).
     static bool IsUsable(int kind, const NxPasswordKey& k);
+    // The verifier of a record kept before the controller stored verifiers (key: the salted
+    // password of 2000 iterations). The password stays the same; its next change brings the
+    // iterations of today.
+    static NxPasswordKey FromLegacyKey(const QByteArray& salt, const QByteArray& saltedPassword);
+
+    // The failure counts as a state file keeps them, and back (the lockout goes on from the
+    // time of the last wrong answer).
+    std::map<int, NxPasswordFailures> Failures() const;
+    void RestoreFailures(const std::map<int, NxPasswordFailures>& failures);
+
     // Tests shorten the lockout (the first one; later ones double it).
     void SetLockoutMs(int ms) { m_lockoutMs = ms; }
     // The time a kind stays refused from now, in ms; 0 when it is not locked.
@@ -55,11 +74,12 @@ private:
     bool LockedOut(int kind) const;
     void Failed(int kind);
 
-    struct Failures {
+    struct FailureCount {
         int count = 0;
-        qint64 lastMs = 0;  // monotonic time of the last wrong answer
+        qint64 lastMs = 0;      // monotonic time of the last wrong answer
+        qint64 lastWallMs = 0;  // the same on the wall clock
     };
     std::map<int, NxPasswordKey> m_keys;  // by kind (check code)
-    std::map<int, Failures> m_failures;   // by kind, wrong answers in a row
+    std::map<int, FailureCount> m_failures;  // by kind, wrong answers in a row
     int m_lockoutMs = kLockoutMs;
 };

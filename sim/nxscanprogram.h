@@ -46,11 +46,25 @@ struct NxRetention {
     }
 };
 
+// What a scan asks of its controller while it runs long.
+class INxScanHost {
+public:
+    virtual ~INxScanHost() = default;
+    // Called every few milliseconds while one scan runs long (a loop that the watchdog refresh
+    // keeps alive): the controller serves its link. False ends the scan at once (STOP, or the
+    // controller is shutting down).
+    virtual bool KeepScanning() = 0;
+};
+
 struct NxScanInput {
     std::uint32_t elapsedUs = 0;  // since the last scan
     std::uint64_t runUs = 0;      // time in RUN, this scan included
     bool firstScan = false;
     bool simTime = false;         // scan time counted from the instructions, not measured
+    // A scan longer than this (ms; simulated time with simTime) ends with run error 109,
+    // whatever the watchdog refreshes did; 0: no limit.
+    std::uint32_t maxScanMs = 0;
+    INxScanHost* host = nullptr;
 };
 
 struct NxScanResult {
@@ -60,6 +74,7 @@ struct NxScanResult {
     bool clockWritten = false;    // TWR: the clock takes clock[0..6] (s, min, h, day, month, year, weekday)
     std::uint16_t clock[7]{};
     std::uint64_t executed = 0;   // instructions executed in this scan
+    bool aborted = false;         // the host ended the scan before the program did
 };
 
 class IScanProgram {
@@ -68,8 +83,16 @@ public:
     // Takes the stored download files by name ("PLCAPP.UCD", "PLCAPP.POU", ...); false with a
     // reason when the program cannot run.
     virtual bool Load(const std::map<QString, QByteArray>& files, QString* error) = 0;
-    // The run error code of the last failed Load (0 when the reason has none).
+    // The run error code of the last failed Load (0 when the reason has none) and the step of
+    // the instruction it found at fault (-1 when none).
     virtual int LoadError() const { return 0; }
+    virtual std::int32_t LoadErrorStep() const { return -1; }
+    // Index register values (V0-V7, Z0-Z7) after the last scan; false when n is out of range.
+    virtual bool IndexRegister(bool z, int n, std::int16_t& value) const
+    {
+        (void)z, (void)n, (void)value;
+        return false;
+    }
     // STOP to RUN: edges, timers and frames start afresh.
     virtual void Start(CNxMemory& memory, const NxScanInput& in) { (void)memory; (void)in; }
     // One scan: inputs to outputs through the memory.

@@ -52,6 +52,20 @@ public:
         connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
     }
 
+    void Poll() override
+    {
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        m_socket->flush();
+        // Emits readyRead (and so Pump) when bytes came; a closed peer ends the connection.
+        if (m_socket->bytesAvailable() == 0)
+            m_socket->waitForReadyRead(0);
+        else
+            Pump();
+        if (m_socket->state() == QAbstractSocket::ConnectedState)
+            m_socket->flush();
+    }
+
 protected:
     void SendRaw(const QByteArray& bytes) override
     {
@@ -89,6 +103,12 @@ public:
     {
         ::close(m_master);
         ::close(m_slaveKeep);
+    }
+    void Poll() override
+    {
+        Flush();
+        if (m_read->isEnabled())
+            ReadSome();
     }
 
 protected:
@@ -174,6 +194,14 @@ bool CNxServer::ListenTcp(const QHostAddress& address, quint16 port, QString* er
         return false;
     }
     return true;
+}
+
+void CNxServer::ServeDuringScan()
+{
+    if (m_tcp && m_tcp->isListening())
+        m_tcp->waitForNewConnection(0);
+    for (CNxConn* c : findChildren<CNxConn*>(Qt::FindDirectChildrenOnly))
+        c->Poll();
 }
 
 quint16 CNxServer::TcpPort() const

@@ -33,6 +33,9 @@ public:
     const Tap& WireTap() const { return m_tap; }
 
     CNxController* Controller() const { return m_ctl; }
+    // Serves the ports without the event loop: new connections, waiting requests, unsent
+    // answers. The controller calls it while one scan runs long, so the link keeps answering.
+    void ServeDuringScan();
 
     // TCP clients served at once: at most kMaxConnections, fewer when the descriptor limit
     // leaves no room for them.
@@ -60,6 +63,8 @@ public:
     CNxConn(CNxServer* server, bool serial, QObject* parent);
     ~CNxConn() override;
     void OnBytes(const QByteArray& data);
+    // Reads what waits on the line and writes what waits for it, without the event loop.
+    virtual void Poll() = 0;
 
 protected:
     virtual void SendRaw(const QByteArray& bytes) = 0;

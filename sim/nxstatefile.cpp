@@ -1,11 +1,17 @@
 #include "sim/nxstatefile.h"
+#include "extlib/gorlen/pwdverifier.h"
+#include "extlib/tavrin/wirehelpers.h"
 #include "sim/nxmemory.h"
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QIODevice>
 
 namespace {
 constexpr std::uint32_t kStateMagic = 0x5453584E;  // "NXST"
-constexpr std::uint32_t kStateVersion = 2;  // 1: without inverter, update versions and relay areas
+// 1: without inverter, update versions and relay areas; 2: salted passwords, no failure counts,
+// no checksum; 3: verifiers, failure counts, checksum.
+constexpr std::uint32_t kStateVersion = 3;
+constexpr int kChecksumSize = 32;
 
 template <typename T>
 void PutArray(QDataStream& out, const std::vector<T>& v)
@@ -64,7 +70,10 @@ QByteArray g_EncodeNxState(const QString& model, const NxStoredState& st)
         out << st.memory.has[i] << st.memory.data[i] << st.card.has[i] << st.card.data[i];
     out << quint32(st.passwords.size());
     for (const auto& [kind, p] : st.passwords)
-        out << qint32(kind) << p.salt << p.key;
+        out << qint32(kind) << p.salt << p.key << qint32(p.iterations);
+    out << quint32(st.passwordFailures.size());
+    for (const auto& [kind, f] : st.passwordFailures)
+        out << qint32(kind) << qint32(f.count) << qint64(f.lastWallMs);
     out << st.uploadAllowed << st.clockOffsetMs;
     PutArray(out, st.d);
     PutArray(out, st.r);
@@ -80,29 +89,54 @@ QByteArray g_EncodeNxState(const QString& model, const NxStoredState& st)
     PutArray(out, st.tv);
     PutArray(out, st.cv);
     PutArray(out, st.cv32);
-    return out.status() == QDataStream::Ok ? bytes : QByteArray();
+    if (out.status() != QDataStream::Ok)
+        return {};
+    return bytes + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
 bool g_DecodeNxState(const QByteArray& bytes, const QString& model, const NxStoredState& sizes, NxStoredState& st,
                      QString* error)
 {
     const QString damaged = QStringLiteral("damaged state file");
-    QDataStream in(bytes);
-    in.setVersion(QDataStream::Qt_6_0);
     quint32 magic = 0, version = 0, slotCount = 0;
     QString name;
-    in >> magic >> version >> name;
+    {
+        QDataStream head(bytes);
+        head.setVersion(QDataStream::Qt_6_0);
+        head >> magic >> version >> name;
+    }
     if (magic != kStateMagic || version < 1 || version > kStateVersion || name != model) {
         *error = QStringLiteral("not a state file of this model");
         return false;
     }
+    // Since version 3 the whole file is checked before any of it is read.
+    QByteArray body = bytes;
+    if (version >= 3) {
+        if (bytes.size() < kChecksumSize ||
+            !g_ConstantTimeEqual(QCryptographicHash::hash(bytes.left(bytes.size() - kChecksumSize), QCryptographicHash::Sha256),
+                                 bytes.right(kChecksumSize))) {
+            *error = damaged;
+            return false;
+        }
+        body.chop(kChecksumSize);
+    }
+    QDataStream in(body);
+    in.setVersion(QDataStream::Qt_6_0);
+    in >> magic >> version >> name;
     in >> slotCount;
     if (slotCount != CNxFileStore::kSlotCount) {
         *error = damaged;
         return false;
     }
-    for (int i = 0; i < CNxFileStore::kSlotCount; ++i)
+    for (int i = 0; i < CNxFileStore::kSlotCount; ++i) {
         in >> st.memory.has[i] >> st.memory.data[i] >> st.card.has[i] >> st.card.data[i];
+        // No slot holds more than one transfer brings.
+        if (st.memory.data[i].size() > qsizetype(tavrin::kMaxTransferSize) ||
+            st.card.data[i].size() > qsizetype(tavrin::kMaxTransferSize)) {
+            *error = damaged;
+            return false;
+        }
+    }
     quint32 npwd = 0;
     in >> npwd;
     if (npwd > 4) {
@@ -114,6 +148,13 @@ bool g_DecodeNxState(const QByteArray& bytes, const QString& model, const NxStor
         qint32 kind = 0;
         NxPasswordKey p;
         in >> kind >> p.salt >> p.key;
+        if (version >= 3) {
+            qint32 iterations = 0;
+            in >> iterations;
+            p.iterations = iterations;
+        } else if (p.key.size() == qsizetype(tavrin::kPwdKeySize)) {
+            p = CNxPasswords::FromLegacyKey(p.salt, p.key);
+        }
         // A record that cannot be used is damage, not a missing password: dropping it would
         // leave its kind unprotected.
         if (!CNxPasswords::IsUsable(kind, p) || st.passwords.count(kind)) {
@@ -121,6 +162,25 @@ bool g_DecodeNxState(const QByteArray& bytes, const QString& model, const NxStor
             return false;
         }
         st.passwords[kind] = p;
+    }
+    st.passwordFailures.clear();
+    if (version >= 3) {
+        quint32 nfail = 0;
+        in >> nfail;
+        if (nfail > 4) {
+            *error = damaged;
+            return false;
+        }
+        for (quint32 i = 0; i < nfail; ++i) {
+            qint32 kind = 0, count = 0;
+            qint64 last = 0;
+            in >> kind >> count >> last;
+            if (!tavrin::IsPasswordKind(kind) || count <= 0 || st.passwordFailures.count(kind)) {
+                *error = damaged;
+                return false;
+            }
+            st.passwordFailures[kind] = NxPasswordFailures{count, last};
+        }
     }
     in >> st.uploadAllowed >> st.clockOffsetMs;
     if (!GetArray(in, st.d, sizes.d.size()) || !GetArray(in, st.r, sizes.r.size())) {

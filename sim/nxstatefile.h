@@ -1,7 +1,8 @@
 #pragma once
 // The simulator's --state file: what a controller keeps across a restart. A QDataStream image
-// with a magic, a version and the model's name; written atomically, read completely before
-// anything of it is used.
+// with a magic, a version and the model's name, followed (since version 3) by the SHA-256 of
+// all that comes before it; written atomically, read and checked completely before anything of
+// it is used.
 #include "extlib/tavrin/communicater.h"
 #include "sim/nxfilestore.h"
 #include "sim/nxinverter.h"
@@ -17,7 +18,10 @@ class CNxMemory;
 
 struct NxStoredState {
     CNxFileStore::Slots memory, card;
+    // Verifiers; records of versions 1 and 2 (salted passwords) are turned into verifiers on
+    // reading. Since version 3 the wrong answers that count towards a lockout.
     std::map<int, NxPasswordKey> passwords;
+    std::map<int, NxPasswordFailures> passwordFailures;
     bool uploadAllowed = true;
     qint64 clockOffsetMs = 0;
     std::vector<std::uint16_t> d, r;  // retained registers

@@ -1,4 +1,5 @@
 #include "app/projecttree/projecttreehost.h"
+#include "app/appservices.h"
 #include "app/dialogs/fileprop.h"
 #include "app/dialogs/filepropdlg.h"
 #include "app/framesvc.h"
@@ -192,6 +193,25 @@ bool CAppProjTreeHost::RenameFile(const QString& from, const QString& to, QStrin
 }
 
 bool CAppProjTreeHost::FileExists(const QString& path) { return QFileInfo::exists(path); }
+
+// The instruction guides: the editors' guide host.
+QStringList CAppProjTreeHost::GetGuideNames()
+{
+    IInstructionGuides* guides = AfxGetService<IInstructionGuides>();
+    return guides && IsProjectOpen() ? guides->GuideNames() : QStringList();
+}
+
+bool CAppProjTreeHost::RunGuide(const QString& name)
+{
+    IInstructionGuides* guides = AfxGetService<IInstructionGuides>();
+    return guides ? guides->RunGuide(name) : NotAvailable();
+}
+
+bool CAppProjTreeHost::ModifyGuide(const QString& name, const QString& path, int id)
+{
+    IInstructionGuides* guides = AfxGetService<IInstructionGuides>();
+    return guides ? guides->ModifyGuide(name, path, id) : NotAvailable();
+}
 
 void CAppProjTreeHost::ResetProjectPane()
 {

@@ -93,7 +93,7 @@ public:
     QString GetProjectPath() override;
     QString GetModelName() override;
     CDataManageCenter* GetDataCenter() override;
-    QStringList GetGuideNames() override { return {}; }
+    QStringList GetGuideNames() override;
     bool IsCommBusy() override;
     bool IsOnlineModify() override;
     bool IsMonitoring() override;
@@ -142,8 +142,8 @@ public:
     void OpenCamEditor(int channel) override;
     bool OpenMotionMasterDlg() override;
     void RunEthercatAddDevDlg() override { NotAvailable(); }
-    bool RunGuide(const QString&) override { return NotAvailable(); }
-    bool ModifyGuide(const QString&, const QString&, int) override { return NotAvailable(); }
+    bool RunGuide(const QString& name) override;
+    bool ModifyGuide(const QString& name, const QString& path, int id) override;
 
     // Tells the user that the function behind a node is not available yet; false.
     static bool NotAvailable();

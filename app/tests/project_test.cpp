@@ -137,7 +137,7 @@ TEST_F(ProjectTest, ReadingFailures)
     QDir().mkpath(folder + "/POUS");
     const QString path = folder + "/F.tprj";
     const QByteArray good = PackProject(ProjectXml());
-    const QString hash = g_MakePasswordVerifier(QStringLiteral("right"), 1000);
+    const QString hash = g_MakePasswordVerifier(QStringLiteral("right"));
     CBase64Coder legacy;
     legacy.Encode(QStringLiteral("right"));
     struct Case {

@@ -37,7 +37,7 @@ QByteArray WithWord(QByteArray file, quint32 word)
 TEST(ProjFileCodec, RoundTripKeepsEveryField)
 {
     tagProjFileData d;
-    d.strPassword = g_MakePasswordVerifier(QStringLiteral("pw"), 1000);
+    d.strPassword = g_MakePasswordVerifier(QStringLiteral("pw"));
     d.strDesc = QStringLiteral("冲压线 <&>\"");
     d.nDefaultEditor = 2;
     d.strModel = QStringLiteral("NX40");
@@ -79,7 +79,7 @@ TEST(ProjFileCodec, RoundTripKeepsEveryField)
 TEST(ProjFileCodec, RefusalsOfTheCurrentForm)
 {
     const QByteArray good = PackProject(Text(Header()));
-    const QString verifier = g_MakePasswordVerifier(QStringLiteral("x"), 1000);
+    const QString verifier = g_MakePasswordVerifier(QStringLiteral("x"));
     struct Case {
         const char* what;
         QByteArray bytes;

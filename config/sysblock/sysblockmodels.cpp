@@ -3,6 +3,7 @@
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/core/textnum.h"
 
 using R = tagSysBlockInfo;
 
@@ -72,19 +73,7 @@ bool Exchange(const QString& text, qint64 lo, qint64 hi, int field, qint64& out,
 }
 
 // atoi: blanks, optional sign, leading digits; no digits give 0.
-qint64 LeadingInt(const QString& text)
-{
-    int i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    bool neg = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        neg = text[i++] == u'-';
-    qint64 v = 0;
-    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9' && v < (qint64(1) << 40))
-        v = v * 10 + (text[i++].unicode() - u'0');
-    return neg ? -v : v;
-}
+qint64 LeadingInt(const QString& text) { return g_LeadingInteger(text); }
 }  // namespace
 
 // ---- retention ranges ------------------------------------------------------------------------

@@ -10,14 +10,6 @@
 #include "mainframe/debugdlg.h"
 #include "mainframe/mainfrm.h"
 
-namespace {
-IHardwareQueryer* Hardware()
-{
-    CStrovikApp* app = AfxGetApp();
-    return app ? app->GetHardwareQueryer() : nullptr;
-}
-}  // namespace
-
 LDElemPtr CLDView::CursorMonitoredElem() const
 {
     CLDDoc* doc = GetLDDoc();
@@ -43,7 +35,8 @@ std::unique_ptr<CSoftAddrMap> CLDView::CursorElemMap() const
 BOOL CLDView::CanForceOrWriteAtCursor(BOOL bForce) const
 {
     const LDElemPtr e = CursorMonitoredElem();
-    IHardwareQueryer* hw = Hardware();
+    CStrovikApp* app = AfxGetApp();
+    IHardwareQueryer* hw = app ? app->GetHardwareQueryer() : nullptr;
     if (!e || e->IsCallIns() || !hw)
         return FALSE;
     CMainFrame* frame = g_GetMainFrame();

@@ -5,6 +5,7 @@
 #include "extlib/compiler/cmpsource.h"
 #include "extlib/compiler/compiler.h"
 #include "extlib/compiler/ldconvert.h"
+#include "extlib/compiler/releaseset.h"
 #include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/errorcenter.h"
@@ -17,9 +18,7 @@
 #include "platform/core/strings.h"
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -346,36 +345,11 @@ bool CCompileJob::CompileDataBlock()
 
 bool CCompileJob::WriteRelease(const QMap<QString, QByteArray>& files, const QStringList& owned)
 {
-    const QString release = m_folder + QStringLiteral("/Release");
-    if (!QDir().mkpath(release)) {
-        Report(QStringLiteral("E1124"), release);
-        return false;
-    }
-    // Every file is staged first; the previous set stays until all of them are written.
-    QTemporaryDir stage(m_folder + QStringLiteral("/.compile-XXXXXX"));
-    if (!stage.isValid()) {
-        Report(QStringLiteral("E1124"), release);
-        return false;
-    }
-    for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        const bool masked = it.key() == FileName(emUCD) || it.key() == FileName(emDB);
-        if (!g_WriteFileAtomic(stage.filePath(it.key()), masked ? CUCodeCrypt::Encrypt(it.value()) : it.value())) {
-            Report(QStringLiteral("E1124"), it.key());
-            return false;
-        }
-    }
-    std::error_code ec;
-    for (auto it = files.cbegin(); it != files.cend(); ++it) {
-        std::filesystem::rename(stage.filePath(it.key()).toStdString(), (release + u'/' + it.key()).toStdString(), ec);
-        if (ec) {
-            Report(QStringLiteral("E1124"), it.key());
-            return false;
-        }
-    }
-    for (const QString& name : owned)
-        if (!files.contains(name))
-            QFile::remove(release + u'/' + name);
-    return true;
+    QString failed;
+    if (g_WriteReleaseSet(m_folder, files, owned, &failed))
+        return true;
+    Report(QStringLiteral("E1124"), failed);
+    return false;
 }
 
 bool CCompileJob::Convert()

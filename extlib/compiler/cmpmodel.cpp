@@ -5,6 +5,30 @@ const char* const kLetters[] = {"X", "Y", "M", "S", "T", "C", "D", "SM", "SD", "
 const char* const kLimitKeys[] = {"MaxSubProgPar", "MaxCallDepth", "MaxForDepth", "MaxProgLbl"};
 }
 
+QVector<int> g_OperandDescriptions(const tagInsDesc& desc, int given)
+{
+    const int described = int(desc.kinds.size());
+    QVector<int> out;
+    if (given >= described) {
+        for (int i = 0; i < given; ++i)
+            out << std::min(i, described - 1);
+        return out;
+    }
+    QVector<bool> skipped(described, false);
+    int omit = described - given;
+    for (int d = described - 1; d >= 0 && omit > 0; --d)
+        if (d < desc.optional.size() && desc.optional[d]) {
+            skipped[d] = true;
+            --omit;
+        }
+    for (int d = 0; d < described && out.size() < given; ++d)
+        if (!skipped[d])
+            out << d;
+    while (out.size() < given)
+        out << described - 1;  // fewer optional ones than missing: the count check refuses it
+    return out;
+}
+
 void CModelTables::Attach(IInstructionQueryer* instructions, IHardwareQueryer* hardware)
 {
     QMutexLocker lock(&m_lock);

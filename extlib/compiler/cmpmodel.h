@@ -19,6 +19,12 @@ struct tagInsDesc {
     int most = 0;                      // operands that may be given
 };
 
+// The description each of `given` operands follows: in order, further ones repeating the
+// last description; when fewer are given than described, the optional operands left out are
+// the last ones before the required operand that follows them (`ASC "AB" D0`: the text, then
+// the destination). -1 where the instruction describes no operand.
+QVector<int> g_OperandDescriptions(const tagInsDesc& desc, int given);
+
 struct tagElemRange {
     int first = 0;
     int last = -1;

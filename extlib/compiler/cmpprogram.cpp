@@ -221,6 +221,7 @@ void CProgramCompiler::CheckStructure(const tagCmpProgram& program, tagProgramCo
     const int maxFor = m_model.Limit(QStringLiteral("MaxForDepth"));
     const int maxLabel = m_model.Limit(QStringLiteral("MaxProgLbl"));
     QVector<int> fors, mcs, mcLevels;
+    QVector<std::pair<int, int>> loops;  // FOR and NEXT of every closed loop
     int stepOpen = -1;  // the STL whose block is open
     QHash<int, int> labels;
     QVector<int> jumps;
@@ -300,6 +301,7 @@ void CProgramCompiler::CheckStructure(const tagCmpProgram& program, tagProgramCo
                 const int f = fors.takeLast();
                 code.links[f] = std::uint32_t(k);
                 code.links[k] = std::uint32_t(f);
+                loops << std::pair{f, k};
             }
         } else if (name == QLatin1String("MC") || name == QLatin1String("MCR")) {
             const int level = ins.ops.isEmpty() ? -1 : int(ins.ops[0].number);
@@ -353,10 +355,18 @@ void CProgramCompiler::CheckStructure(const tagCmpProgram& program, tagProgramCo
         add(stepOpen, "E0016");
     for (int j : jumps) {
         const int n = code.instrs[j].ops.isEmpty() ? -1 : int(code.instrs[j].ops[0].number);
-        if (labels.contains(n))
-            code.links[j] = std::uint32_t(labels.value(n));
-        else
+        if (!labels.contains(n)) {
             add(j, "E0018");
+            continue;
+        }
+        const int target = labels.value(n);
+        code.links[j] = std::uint32_t(target);
+        // A jump may leave loops (the controller ends them) but not enter one past its FOR.
+        for (const auto& [f, x] : loops)
+            if (target > f && target < x && !(j > f && j < x)) {
+                add(j, "E2116");
+                break;
+            }
     }
     QList<int> numbers = labels.keys();
     std::sort(numbers.begin(), numbers.end());

@@ -112,7 +112,7 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
     if (mains.isEmpty())
         AddPlain(out, QStringLiteral("E0089"), QStringLiteral("MAIN"));
     for (int i = 1; i < mains.size(); ++i)
-        g_AddMessage(out.messages, *mains[i], {}, QStringLiteral("E1109"), {});
+        g_AddMessage(out.messages, *mains[i], {}, QStringLiteral("E2115"), {});
     auto byNumber = [](const tagCmpProgram* a, const tagCmpProgram* b) { return a->number < b->number; };
     std::stable_sort(subs.begin(), subs.end(), byNumber);
     std::stable_sort(ints.begin(), ints.end(), byNumber);
@@ -127,9 +127,11 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
         else if (i > 0 && ints[i - 1]->number == p.number)
             g_AddMessage(out.messages, p, {}, QStringLiteral("E0036"), QString::number(p.number));
     }
+    // Two subroutines of one number: the number is the conflict, not the names.
     for (int i = 1; i < subs.size(); ++i)
         if (subs[i - 1]->number == subs[i]->number)
-            g_AddMessage(out.messages, *subs[i], {}, QStringLiteral("E1109"), QString::number(subs[i]->number));
+            g_AddMessage(out.messages, *subs[i], {}, QStringLiteral("E2114"),
+                         QStringLiteral("%1 (%2)").arg(subs[i]->number).arg(subs[i - 1]->name));
 
     QVector<const tagCmpProgram*> order = mains.mid(0, 1) + subs + ints;
     CGlobalTable globals(in.globals);

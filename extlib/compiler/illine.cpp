@@ -75,6 +75,37 @@ BOOL Fail(tagCheckResult& r, const QString& key, const QString& text, int arg = 
     return FALSE;
 }
 
+// A subroutine name written without quotes: letters, digits and underscores, not a number.
+bool IsBareName(const QString& word)
+{
+    if (word.isEmpty() || word.size() > 32 || IsDigit(word[0]))
+        return false;
+    for (QChar c : word)
+        if (!(c.isLetterOrNumber() || c == u'_'))
+            return false;
+    return true;
+}
+
+// What counting instructions take beyond their description: the counters of their width
+// (16-bit C0-C199, 32-bit C200-C255, high-speed C236-C255) and presets a 16-bit counter or a
+// timer can reach (0-32767; a negative one would switch the contact on at once). The message
+// key of a broken rule, or null.
+const char* CountingRule(const QString& name, int index, const tagILOperand& op)
+{
+    const bool sixteen = name == QLatin1String("CNT") || name == QLatin1String("TMR");
+    if (index == 1 && sixteen && ucode::IsConstant(op.kind) && (op.number < 0 || op.number > 32767))
+        return "E2105";
+    if (index != 0 || op.kind != ucode::emOpC || op.z >= 0)
+        return nullptr;
+    if (name == QLatin1String("CNT") && op.number >= 200)
+        return "E2117";
+    if (name == QLatin1String("DCNT") && op.number < 200)
+        return "E2117";
+    if (name == QLatin1String("HCNT") && (op.number < 236 || op.number > 255))
+        return "E2117";
+    return nullptr;
+}
+
 int ClassOf(const QString& word, int scope)
 {
     if (word == QLatin1String("TRANS"))
@@ -264,11 +295,10 @@ BOOL CILLineChecker::Check(const QString& line, tagCheckResult& r, tagILInstr* p
 
     tagILInstr instr;
     instr.desc = desc;
-    const int nKinds = int(desc->kinds.size());
+    const QVector<int> descOf = g_OperandDescriptions(*desc, int(words.size()));
     for (int i = 0; i < words.size(); ++i) {
-        // Further operands of a variable-length instruction: parameters of a call take any
-        // operand, other instructions repeat their last operand's description.
-        const int d = std::min(i, nKinds - 1);
+        // Parameters of a call take any operand.
+        const int d = descOf[i];
         DWORD accept = d >= 0 ? desc->kinds[d] : 0;
         DWORD indexed = d >= 0 && d < desc->indexKinds.size() ? desc->indexKinds[d] : 0;
         unsigned type = d >= 0 && d < desc->dataTypes.size() ? unsigned(desc->dataTypes[d]) : 0;
@@ -279,8 +309,16 @@ BOOL CILLineChecker::Check(const QString& line, tagCheckResult& r, tagILInstr* p
         }
         tagILOperand op;
         QString address, symbol;
-        if (!ParseOperand(words[i], accept, indexed, type, *desc, i, op, address, symbol, r))
+        if (call && i == 0 && IsBareName(words[i])) {
+            // The subroutine's name may stand without its quotes.
+            op.kind = kStr + 1;
+            op.text = words[i];
+            address = u'"' + words[i] + u'"';
+        } else if (!ParseOperand(words[i], accept, indexed, type, *desc, i, op, address, symbol, r)) {
             return FALSE;
+        }
+        if (const char* key = CountingRule(desc->info.strDescName, i, op))
+            return Fail(r, QString::fromLatin1(key), words[i], i + 1);
         op.dataType = type;
         r.m_lstOperand << address;
         r.m_lstSymbol << symbol;
@@ -353,9 +391,13 @@ bool CILLineChecker::ParseOperand(const QString& raw, DWORD accept, DWORD indexe
         qint64 v = 0;
         if (!ParseInteger(text, v))
             return fail("E2104");
+        // Signed operands take signed values; a hexadecimal constant is a bit pattern and fills
+        // the whole width, as does a decimal one where the operand is unsigned (WORD, DWORD).
         const bool wide = (type & (kDint | kReal)) && !(type & kInt);
+        const bool pattern = bit == kH || (type & (wide ? 0x08u : 0x02u));
         const qint64 lo = wide ? std::numeric_limits<qint32>::min() : -32768;
-        const qint64 hi = wide ? std::numeric_limits<quint32>::max() : 65535;
+        const qint64 hi = wide ? (pattern ? qint64(std::numeric_limits<quint32>::max()) : std::numeric_limits<qint32>::max())
+                               : (pattern ? 65535 : 32767);
         if (v < lo || v > hi)
             return fail("E2105");
         op.kind = bit + 1;

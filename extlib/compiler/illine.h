@@ -15,6 +15,7 @@
 //   E2106 index register not allowed   E2107 unknown symbol
 //   E2108 bad bit group                E2109 bad bit address Dx.y
 //   E2110 bad string                   E2113 unknown element letters
+//   E2117 counter of the wrong width for the counting instruction
 #include "extlib/compiler/cmpmodel.h"
 #include "extlib/gorlen/ldcheckresult.h"
 #include <QVector>

@@ -3,13 +3,15 @@
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 const QString kScheme = QStringLiteral("pbkdf2-sha256");
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
-// Bounds a stored verifier may name: a forged file cannot make an opening hang.
-constexpr int kMinIterations = 1000;
+// Bounds a stored verifier may name: none weaker than the ones written here (a forged file
+// cannot make a password cheap to guess), none so costly that an opening hangs.
+constexpr int kMinIterations = kPbkdf2DefaultIterations;
 constexpr int kMaxIterations = 2000000;
 
 struct Parsed {
@@ -89,8 +91,7 @@ bool g_ConstantTimeEqual(const QByteArray& a, const QByteArray& b)
 
 QString g_MakePasswordVerifier(const QString& password, int iterations)
 {
-    if (iterations <= 0)
-        iterations = kPbkdf2DefaultIterations;
+    iterations = std::clamp(iterations, kMinIterations, kMaxIterations);
     const QByteArray salt = g_RandomBytes(kSaltBytes);
     const QByteArray hash = g_Pbkdf2Sha256(password.toUtf8(), salt, iterations, kHashBytes);
     return kScheme + u'$' + QString::number(iterations) + u'$' + QString::fromLatin1(salt.toBase64()) + u'$' +

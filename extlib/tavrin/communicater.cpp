@@ -23,6 +23,7 @@ CCommEngine& E()
 struct Challenge {
     bool hasPassword = false;
     QByteArray salt, nonce;
+    int iterations = 0;
 };
 
 long GetChallenge(CCommEngine& e, int kind, Challenge& c)
@@ -37,7 +38,12 @@ long GetChallenge(CCommEngine& e, int kind, Challenge& c)
     c.hasPassword = rd.U8() != 0;
     c.salt = ToQByteArray(rd.Raw(kPwdSaltSize));
     c.nonce = ToQByteArray(rd.Raw(kPwdNonceSize));
-    return rd.Ok() ? kResOk : kResError;
+    const std::uint32_t iterations = rd.U32();
+    // A controller may not make the derivation weak (cheap to guess from a proof) or endless.
+    if (!rd.Ok() || iterations < std::uint32_t(kPwdLegacyIterations) || iterations > std::uint32_t(kPwdMaxIterations))
+        return kResError;
+    c.iterations = static_cast<int>(iterations);
+    return kResOk;
 }
 
 bool IsValidPasswordText(const QString& s)
@@ -334,9 +340,9 @@ long CCommunicater::CheckPassword(int cmd, const QString& password, EnumExecuteM
         long r = GetChallenge(e, cmd, c);
         if (r != kResOk)
             return r;
-        const QByteArray key = DerivePasswordKey(password, c.salt);
+        const QByteArray clientKey = PasswordClientKey(DerivePasswordKey(password, c.salt, c.iterations));
         PayloadWriter w;
-        w.U16(static_cast<std::uint16_t>(cmd)).Raw(ToBytes(PasswordMac(key, "check", cmd, c.nonce)));
+        w.U16(static_cast<std::uint16_t>(cmd)).Raw(ToBytes(PasswordProof(clientKey, "check", cmd, c.nonce)));
         return e.Transact(kCmdPwdCheck, w.Take(), nullptr);
     });
 }
@@ -353,16 +359,16 @@ long CCommunicater::SettingPassword(int cmd, const QString& oldPassword, const Q
         if (r != kResOk)
             return r;
         // Without a password in the controller the old text does not matter: the empty one is used.
-        const QByteArray oldKey = DerivePasswordKey(c.hasPassword ? oldPassword : QString(), c.salt);
-        const QByteArray proof = PasswordMac(oldKey, "set", kind, c.nonce);
-        const QByteArray wrap = PasswordMac(oldKey, "wrap", kind, c.nonce);
+        const QByteArray oldClientKey =
+            PasswordClientKey(DerivePasswordKey(c.hasPassword ? oldPassword : QString(), c.salt, c.iterations));
+        const QByteArray proof = PasswordProof(oldClientKey, "set", kind, c.nonce);
+        // The new verifier travels under a key only the old password gives.
+        const QByteArray wrap = PasswordMac(oldClientKey, "wrap", kind, c.nonce);
         const QByteArray newSalt = g_RandomBytes(kPwdSaltSize);
-        QByteArray wrapped = DerivePasswordKey(newPassword, newSalt);
-        for (int i = 0; i < wrapped.size(); ++i)
-            wrapped[i] = static_cast<char>(wrapped[i] ^ wrap[i]);
+        const QByteArray stored = PasswordStoredKey(PasswordClientKey(DerivePasswordKey(newPassword, newSalt, kPwdIterations)));
         PayloadWriter w;
         w.U16(static_cast<std::uint16_t>(kind)).Raw(ToBytes(proof));
-        w.U8(newPassword.isEmpty() ? 1 : 0).Raw(ToBytes(newSalt)).Raw(ToBytes(wrapped));
+        w.U8(newPassword.isEmpty() ? 1 : 0).Raw(ToBytes(newSalt)).U32(kPwdIterations).Raw(ToBytes(XorBytes(stored, wrap)));
         return e.Transact(kCmdPwdSet, w.Take(), nullptr);
     });
 }

@@ -188,8 +188,12 @@ constexpr std::size_t kWireElemSize = 7;
 void WriteElem(PayloadWriter& w, const WireElem& e);
 WireElem ReadElem(PayloadReader& r);
 
-// Password handling: PBKDF2 parameters and the text mixed into each MAC.
-constexpr int kPwdIterations = 2000;
+// Password handling: PBKDF2 iterations of a password set now, of the records kept before the
+// controller stored verifiers (and of a kind without a password), the most a controller may
+// ask a client to compute; sizes of the salt, nonce and keys.
+constexpr int kPwdIterations = 20000;
+constexpr int kPwdLegacyIterations = 2000;
+constexpr int kPwdMaxIterations = 1000000;
 constexpr std::size_t kPwdSaltSize = 16;
 constexpr std::size_t kPwdNonceSize = 16;
 constexpr std::size_t kPwdKeySize = 32;

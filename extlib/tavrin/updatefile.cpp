@@ -28,7 +28,7 @@ bool ReadUpdateHeader(const QByteArray& bytes, UpdateHeader& out)
 
 bool IsAcceptableUpdateHeader(const UpdateHeader& h, std::uint8_t type, std::uint8_t subType)
 {
-    return h.type == type && (subType == 0xFF || h.subType == subType) &&
+    return h.type == type && (subType == 0xFF || h.subType == subType) && h.length >= kMinUpdatePayload &&
            h.length <= MaxUpdateFileSize() - kUpdateHeaderSize;
 }
 

@@ -9,6 +9,8 @@
 namespace tavrin {
 
 constexpr std::size_t kUpdateHeaderSize = 8;
+// A payload begins with the version it brings (u16): an update without one is no update.
+constexpr std::size_t kMinUpdatePayload = 2;
 // A whole update file travels as one transfer.
 std::size_t MaxUpdateFileSize();
 
@@ -24,7 +26,7 @@ struct UpdateHeader {
 // Reads the first eight bytes; false when there are fewer.
 bool ReadUpdateHeader(const QByteArray& bytes, UpdateHeader& out);
 // The header alone as the controller checks it before a transfer: type as asked (sub-type as
-// asked unless 0xFF) and a length that fits a transfer.
+// asked unless 0xFF) and a length from kMinUpdatePayload up to what fits a transfer.
 bool IsAcceptableUpdateHeader(const UpdateHeader& h, std::uint8_t type, std::uint8_t subType = 0xFF);
 // The whole file: an acceptable header, a length field equal to the file size less 8 and the
 // CRC of the payload.

@@ -56,9 +56,38 @@ bool IsPasswordKind(int code)
     return code == 88 || code == 90 || code == 92 || code == 156;
 }
 
-QByteArray DerivePasswordKey(const QString& password, const QByteArray& salt)
+QByteArray DerivePasswordKey(const QString& password, const QByteArray& salt, int iterations)
 {
-    return g_Pbkdf2Sha256(password.toUtf8(), salt, kPwdIterations, static_cast<int>(kPwdKeySize));
+    return g_Pbkdf2Sha256(password.toUtf8(), salt, iterations, static_cast<int>(kPwdKeySize));
+}
+
+QByteArray PasswordClientKey(const QByteArray& saltedPassword)
+{
+    return QMessageAuthenticationCode::hash(QByteArrayLiteral("Client Key"), saltedPassword, QCryptographicHash::Sha256);
+}
+
+QByteArray PasswordStoredKey(const QByteArray& clientKey)
+{
+    return QCryptographicHash::hash(clientKey, QCryptographicHash::Sha256);
+}
+
+QByteArray XorBytes(const QByteArray& a, const QByteArray& b)
+{
+    QByteArray out(a);
+    for (qsizetype i = 0; i < out.size() && i < b.size(); ++i)
+        out[i] = static_cast<char>(out[i] ^ b[i]);
+    return out;
+}
+
+QByteArray PasswordProof(const QByteArray& clientKey, const char* label, int kind, const QByteArray& nonce)
+{
+    return XorBytes(clientKey, PasswordMac(PasswordStoredKey(clientKey), label, kind, nonce));
+}
+
+QByteArray PasswordProofKey(const QByteArray& storedKey, const QByteArray& proof, const char* label, int kind,
+                            const QByteArray& nonce)
+{
+    return XorBytes(proof, PasswordMac(storedKey, label, kind, nonce));
 }
 
 QByteArray PasswordMac(const QByteArray& key, const char* label, int kind, const QByteArray& nonce)

@@ -189,7 +189,7 @@ bool Tolerated(int error)
 
 // Every instruction of the main program of `ucd` on its own, after LD SM0 and before END, for
 // two scans: each handler meets the operands the compiler gives it.
-void RunEachInstruction(const QByteArray& ucd, const NxModel& model, QSet<QString>& done)
+void RunEachInstruction(const QByteArray& ucd, const NxModel& model, const CModelTables& tables, QSet<QString>& done)
 {
     CUCodeImage full;
     QString why;
@@ -206,7 +206,7 @@ void RunEachInstruction(const QByteArray& ucd, const NxModel& model, QSet<QStrin
     // Instructions whose links tie them to others of their program.
     static const QStringList linked{"CALL", "CALLP", "CJ", "LBL", "FOR", "NEXT", "MC", "MCR", "STL", "RET",
                                     "SRET", "IRET", "FEND", "END", "ANB", "ORB", "MPP", "MRD"};
-    CNxExec exec(full.m_nModel);
+    CNxExec exec(full.m_nModel, &tables);
     CNxMemory memory;
     memory.Init(model);
     const tagUProgram& main = full.m_programs[0];
@@ -298,7 +298,7 @@ TEST(ExecTest, EveryInstructionOfEveryModelRuns)
         tagCmpOutput out;
         CProjectCompiler(m.tables).CompileProject(in, out);
         ASSERT_EQ(out.errors, 0);
-        RunEachInstruction(out.files.value(QStringLiteral("PLCAPP.UCD")), *g_FindNxModel(QString::fromLatin1(name)), done);
+        RunEachInstruction(out.files.value(QStringLiteral("PLCAPP.UCD")), *g_FindNxModel(QString::fromLatin1(name)), m.tables, done);
     }
     EXPECT_GT(done.size(), 200);
 }

@@ -71,6 +71,7 @@ TEST(ExecFlowTest, RunErrorsStopTheProgramWithTheirCodeAndStep)
         {"division by zero", "LD SM0\nMOV K1 D0\nDIV D0 D1 D2\nEND", 103, 5},
         {"index beyond the range", "LD SM0\nMOV K9000 Z0\nMOV K1 D0Z0\nEND", 107, 5},
         {"loops nested too deep", "FOR K2\nFOR K2\nFOR K2\nFOR K2\nFOR K2\nFOR K2\nNEXT\nNEXT\nNEXT\nNEXT\nNEXT\nNEXT\nEND", 105, 10},
+        {"a jump into a loop body", "LD SM0\nCJ K1\nFOR K2\nLBL K1\nNEXT\nEND", 105, 8},
         {"no END", "LD SM0\nOUT Y0", 101, 2},
         {"a local variable beyond its frame", "LD SM0\nCALL \"S0\"\nEND\nPROGRAM SUB 0 S0 words=2\nLD SM0\nDMOV K70000 #d1\nSRET", 102, 2},
         {"watchdog", "FOR K30000\nFOR K30000\nNEXT\nNEXT\nEND", 10, -1},
@@ -208,6 +209,17 @@ TEST(ExecFlowTest, InterruptsRunOnInputEdgesAndTimers)
     EXPECT_EQ(sim.Get("D1"), "1");
     Step(sim, "X0=1", 96);
     EXPECT_EQ(sim.Get("D2"), "20");  // every 50 ms in one second
+
+    // The period counts from RUN: with 10 ms scans the first run comes at the fifth scan.
+    Sim timed("EI\nEND\nPROGRAM INT 16\nLD SM0\nINC D2\nIRET");
+    timed.Set("SD60=50");
+    timed.ctl->StartRun();
+    timed.Scans(4);
+    EXPECT_EQ(timed.Get("D2"), "0");
+    timed.Scans(1);
+    EXPECT_EQ(timed.Get("D2"), "1");
+    timed.Scans(5);
+    EXPECT_EQ(timed.Get("D2"), "2");
 }
 
 TEST(ExecFlowTest, HardwareInstructionsHaveSimulatedEffects)
@@ -229,6 +241,25 @@ TEST(ExecFlowTest, HardwareInstructionsHaveSimulatedEffects)
     EXPECT_EQ(sim.Get("SM321") + sim.Get("SM331") + sim.Get("SD321"), "113");
 }
 
+namespace {
+// A data block of lines {area (ucode kind), first register, word count}.
+QByteArray DataBlock(std::initializer_list<std::array<std::uint32_t, 3>> lines)
+{
+    CDataBlockImage db;
+    db.m_nModel = 80;
+    for (const auto& l : lines) {
+        tagUDataBlock b;
+        b.area = static_cast<std::uint8_t>(l[0]);
+        b.first = l[1];
+        b.words = QVector<std::uint16_t>(static_cast<qsizetype>(l[2]), 7);
+        b.realStart = QVector<bool>(static_cast<qsizetype>(l[2]), false);
+        b.valueCount = static_cast<std::uint16_t>(l[2]);
+        db.m_blocks << b;
+    }
+    return db.Encode();
+}
+}  // namespace
+
 TEST(ExecFlowTest, DamagedOrForeignFilesAreRefusedWithARunError)
 {
     const QByteArray good = ilasm::Assemble(QStringLiteral("LD X0\nOUT Y0\nEND"), 80);
@@ -241,12 +272,16 @@ TEST(ExecFlowTest, DamagedOrForeignFilesAreRefusedWithARunError)
         {"another model's code", {{QStringLiteral("PLCAPP.UCD"), ilasm::Assemble(QStringLiteral("END"), 50)}}, 13},
         {"damaged system block", {{QStringLiteral("PLCAPP.UCD"), good}, {QStringLiteral("PLCAPP.SSC"), QByteArray("NXSB")}}, 4},
         {"damaged data block", {{QStringLiteral("PLCAPP.UCD"), good}, {QStringLiteral("PLCAPP.DB"), QByteArray(40, 'x')}}, 5},
+        {"data block beyond the D registers", {{QStringLiteral("PLCAPP.UCD"), good}, {QStringLiteral("PLCAPP.DB"), DataBlock({{8, 7999, 2}})}}, 5},
+        {"data block lines that overlap",
+         {{QStringLiteral("PLCAPP.UCD"), good}, {QStringLiteral("PLCAPP.DB"), DataBlock({{8, 10, 5}, {23, 12, 1}, {8, 14, 3}})}}, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CNxController ctl(*g_FindNxModel(QStringLiteral("NX40")));
         ctl.StoreFiles(c.files);
         EXPECT_FALSE(ctl.HasProgram());
+        EXPECT_EQ(ctl.Memory().GetWord(CElemAddr::D, 10), 0);  // nothing of a refused block is written
         EXPECT_EQ(ctl.Memory().GetWord(CElemAddr::SD, 3), 0);  // until the next scan writes it
         ctl.Tick();
         EXPECT_EQ(ctl.Memory().GetWord(CElemAddr::SD, 3), c.fault);

@@ -2,6 +2,7 @@
 // across sessions, and damaged state files.
 #include "extlib/tavrin/wirehelpers.h"
 #include "sim/nxcontroller.h"
+#include "sim/nxstatefile.h"
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
@@ -33,37 +34,34 @@ struct Session {
     std::uint16_t Check(int kind, const QString& password)
     {
         QByteArray salt, nonce;
-        if (!Challenge(kind, salt, nonce))
+        int iterations = 0;
+        if (!Challenge(kind, salt, nonce, iterations))
             return 0;
+        return Answer(kind, PasswordClientKey(DerivePasswordKey(password, salt, iterations)), nonce);
+    }
+    // Answers the next challenge with a client key of the caller's making.
+    std::uint16_t Answer(int kind, const QByteArray& clientKey, const QByteArray& nonce)
+    {
         PayloadWriter w;
-        w.U16(static_cast<std::uint16_t>(kind)).Raw(ToBytes(PasswordMac(DerivePasswordKey(password, salt), "check", kind, nonce)));
+        w.U16(static_cast<std::uint16_t>(kind)).Raw(ToBytes(PasswordProof(clientKey, "check", kind, nonce)));
         return Send(kCmdPwdCheck, w.Take()).status;
     }
     std::uint16_t Set(int kind, const QString& oldPassword, const QString& newPassword)
     {
         QByteArray salt, nonce;
-        if (!Challenge(kind, salt, nonce))
+        int iterations = 0;
+        if (!Challenge(kind, salt, nonce, iterations))
             return 0;
-        const QByteArray oldKey = DerivePasswordKey(oldPassword, salt);
-        const QByteArray wrap = PasswordMac(oldKey, "wrap", kind, nonce);
+        const QByteArray oldClient = PasswordClientKey(DerivePasswordKey(oldPassword, salt, iterations));
         const QByteArray newSalt(16, '\x5A');
-        QByteArray wrapped = DerivePasswordKey(newPassword, newSalt);
-        for (int i = 0; i < wrapped.size(); ++i)
-            wrapped[i] = static_cast<char>(wrapped[i] ^ wrap[i]);
+        const QByteArray stored = PasswordStoredKey(PasswordClientKey(DerivePasswordKey(newPassword, newSalt, kPwdIterations)));
         PayloadWriter w;
-        w.U16(static_cast<std::uint16_t>(kind)).Raw(ToBytes(PasswordMac(oldKey, "set", kind, nonce)));
-        w.U8(newPassword.isEmpty() ? 1 : 0).Raw(ToBytes(newSalt)).Raw(ToBytes(wrapped));
+        w.U16(static_cast<std::uint16_t>(kind)).Raw(ToBytes(PasswordProof(oldClient, "set", kind, nonce)));
+        w.U8(newPassword.isEmpty() ? 1 : 0).Raw(ToBytes(newSalt)).U32(kPwdIterations);
+        w.Raw(ToBytes(XorBytes(stored, PasswordMac(oldClient, "wrap", kind, nonce))));
         return Send(kCmdPwdSet, w.Take()).status;
     }
-    std::uint16_t BeginDownload()
-    {
-        PayloadWriter w;
-        w.U16(emCmdDownloadUCode).U32(4).U32(0);
-        return Send(kCmdXferBegin, w.Take()).status;
-    }
-
-private:
-    bool Challenge(int kind, QByteArray& salt, QByteArray& nonce)
+    bool Challenge(int kind, QByteArray& salt, QByteArray& nonce, int& iterations)
     {
         PayloadWriter w;
         w.U16(static_cast<std::uint16_t>(kind));
@@ -72,7 +70,14 @@ private:
         rd.U8();
         salt = ToQByteArray(rd.Raw(kPwdSaltSize));
         nonce = ToQByteArray(rd.Raw(kPwdNonceSize));
-        return r.status == kResOk && rd.Ok();
+        iterations = static_cast<int>(rd.U32());
+        return r.status == kResOk && rd.Ok() && rd.AtEnd();
+    }
+    std::uint16_t BeginDownload()
+    {
+        PayloadWriter w;
+        w.U16(emCmdDownloadUCode).U32(4).U32(0);
+        return Send(kCmdXferBegin, w.Take()).status;
     }
 };
 
@@ -166,6 +171,7 @@ struct PwdRecord {
     qint32 kind;
     int saltSize;
     int keySize;
+    QByteArray key = {};  // the salted password itself when given, else filler bytes
 };
 
 // A state file of the NX20 (no R registers) with the given password records.
@@ -181,7 +187,7 @@ void WriteState(const QString& path, const std::vector<PwdRecord>& pwds)
         out << false << QByteArray() << false << QByteArray();
     out << quint32(pwds.size());
     for (const PwdRecord& p : pwds)
-        out << p.kind << QByteArray(p.saltSize, '\x11') << QByteArray(p.keySize, '\x22');
+        out << p.kind << QByteArray(p.saltSize, '\x11') << (p.key.isEmpty() ? QByteArray(p.keySize, '\x22') : p.key);
     out << true << qint64(0);
     out << quint32(4000);
     const QByteArray d(4000 * 2, '\0');
@@ -277,4 +283,132 @@ TEST(NxHandler, ExtensionAnswersWaitingAreBounded)
     EXPECT_LT(kept, 1000);
     // The newest answers are the ones kept.
     EXPECT_EQ(last.payload, (Bytes{0x01, static_cast<std::uint8_t>(kSent - 1), static_cast<std::uint8_t>((kSent - 1) >> 8)}));
+}
+
+namespace {
+// The state file as the controller would read it back.
+NxStoredState Decoded(const QString& path, const char* model)
+{
+    CNxMemory memory;
+    memory.Init(Model(model));
+    NxStoredState sizes, st;
+    g_NxCopyAreas(memory, sizes);
+    QString why;
+    EXPECT_TRUE(g_DecodeNxState(ReadAll(path), QString::fromLatin1(model), sizes, st, &why)) << why.toStdString();
+    return st;
+}
+}
+
+// What the state file keeps of a password answers no challenge: neither as the key of a proof
+// nor as the key of a plain MAC. Only the password does.
+TEST(NxHandler, AStolenStateFileAnswersNoChallenge)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nx.state"));
+    CNxController ctl(Model("NX20"));
+    QString err;
+    ASSERT_TRUE(ctl.SetStateFile(path, &err)) << err.toStdString();
+    Session s(ctl);
+    ASSERT_EQ(s.Set(90, QString(), QStringLiteral("Secret1")), kResOk);
+    const QByteArray file = ReadAll(path);
+    const NxPasswordKey stolen = Decoded(path, "NX20").passwords.at(90);
+    EXPECT_EQ(stolen.iterations, kPwdIterations);
+    const QByteArray salted = DerivePasswordKey(QStringLiteral("Secret1"), stolen.salt, stolen.iterations);
+    EXPECT_FALSE(file.contains(salted));
+    EXPECT_FALSE(file.contains(PasswordClientKey(salted)));
+    EXPECT_FALSE(file.contains("Secret1"));
+
+    QByteArray salt, nonce;
+    int iterations = 0;
+    ASSERT_TRUE(s.Challenge(90, salt, nonce, iterations));
+    EXPECT_EQ(s.Answer(90, stolen.key, nonce), kResMismatch);
+    ASSERT_TRUE(s.Challenge(90, salt, nonce, iterations));
+    PayloadWriter w;
+    w.U16(90).Raw(ToBytes(PasswordMac(stolen.key, "check", 90, nonce)));
+    EXPECT_EQ(s.Send(kCmdPwdCheck, w.Take()).status, kResMismatch);
+    EXPECT_EQ(s.BeginDownload(), kResLocked);
+    EXPECT_EQ(s.Check(90, QStringLiteral("Secret1")), kResOk);
+    EXPECT_EQ(s.BeginDownload(), kResOk);
+}
+
+// A state file of the first version keeps the salted password; it is read, the password still
+// works, and the file is written again with a verifier only. The next change brings the
+// iterations of today.
+TEST(NxHandler, EarlierStateFilesKeepTheirPasswordsAsVerifiers)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nx.state"));
+    const QByteArray legacy = DerivePasswordKey(QStringLiteral("old"), QByteArray(16, '\x11'), kPwdLegacyIterations);
+    WriteState(path, {{90, 16, 32, legacy}});
+    CNxController ctl(Model("NX20"));
+    QString err;
+    ASSERT_TRUE(ctl.SetStateFile(path, &err)) << err.toStdString();
+    EXPECT_FALSE(ReadAll(path).contains(legacy));
+    EXPECT_EQ(Decoded(path, "NX20").passwords.at(90).iterations, kPwdLegacyIterations);
+    Session s(ctl);
+    EXPECT_EQ(s.Check(90, QStringLiteral("new")), kResMismatch);
+    EXPECT_EQ(s.Check(90, QStringLiteral("old")), kResOk);
+    ASSERT_EQ(s.Set(90, QStringLiteral("old"), QStringLiteral("new")), kResOk);
+    EXPECT_EQ(Decoded(path, "NX20").passwords.at(90).iterations, kPwdIterations);
+    EXPECT_EQ(s.Check(90, QStringLiteral("new")), kResOk);
+}
+
+TEST(NxHandler, ALockoutSurvivesARestartWithTheStateFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nx.state"));
+    QString err;
+    {
+        CNxController ctl(Model("NX20"));
+        ASSERT_TRUE(ctl.SetStateFile(path, &err)) << err.toStdString();
+        Session s(ctl);
+        ASSERT_EQ(s.Set(90, QString(), QStringLiteral("right")), kResOk);
+        for (int i = 0; i < CNxPasswords::kMaxFailures; ++i)
+            ASSERT_EQ(s.Check(90, QStringLiteral("wrong")), kResMismatch) << i;
+    }
+    CNxController again(Model("NX20"));
+    ASSERT_TRUE(again.SetStateFile(path, &err)) << err.toStdString();
+    EXPECT_GT(again.Passwords().LockoutLeftMs(90), 0);
+    Session s(again);
+    EXPECT_EQ(s.Check(90, QStringLiteral("right")), kResBusy);
+    again.Passwords().SetLockoutMs(0);
+    EXPECT_EQ(s.Check(90, QStringLiteral("right")), kResOk);
+}
+
+// A state file whose checksum does not fit its bytes, or whose slot holds more than a transfer
+// brings, is refused as a whole.
+TEST(NxHandler, DamagedStateFilesAreRefused)
+{
+    QTemporaryDir dir;
+    CNxMemory memory;
+    memory.Init(Model("NX20"));
+    NxStoredState st;
+    g_NxCopyAreas(memory, st);
+    st.memory.has[CNxFileStore::kSlotUCode] = true;
+    st.memory.data[CNxFileStore::kSlotUCode] = QByteArray(3000, 'p');
+    const QByteArray good = g_EncodeNxState(QStringLiteral("NX20"), st);
+    QByteArray flipped = good;
+    flipped[good.size() / 2] = static_cast<char>(flipped[good.size() / 2] ^ 1);
+    st.memory.has[CNxFileStore::kSlotFirmware] = true;
+    st.memory.data[CNxFileStore::kSlotFirmware] = QByteArray(static_cast<qsizetype>(kMaxTransferSize) + 1, '\x01');
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool loads;
+    } cases[] = {
+        {"sound", good, true},
+        {"one bit flipped", flipped, false},
+        {"last byte cut", good.left(good.size() - 1), false},
+        {"firmware above a transfer", g_EncodeNxState(QStringLiteral("NX20"), st), false},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        CNxController ctl(Model("NX20"));
+        QString err;
+        EXPECT_EQ(ctl.SetStateFile(path, &err), c.loads) << c.name << " " << err.toStdString();
+    }
 }

@@ -113,6 +113,12 @@ public:
         const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
         return fields.size() > 12 ? fields[11].toLong() + fields[12].toLong() : -1;
     }
+    // Asks it to end as a termination signal does (it saves its state first).
+    void Terminate()
+    {
+        if (m_proc.state() != QProcess::NotRunning)
+            ::kill(static_cast<pid_t>(m_proc.processId()), SIGTERM);
+    }
     void Kill()
     {
         if (m_proc.state() != QProcess::NotRunning) {

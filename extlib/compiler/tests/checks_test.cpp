@@ -89,6 +89,16 @@ TEST(CompilerChecks, OneProgramTable)
         {"subroutine instruction in an interrupt routine", {"SRET", "IRET"}, 2, "E1113", 0},
         {"END in a subroutine", {"END", "SRET"}, 1, "E1112", 0},
         {"transition condition in a program", {"LD X0", "TRANS", "END"}, 0, "E1119", 1},
+        {"decimal constant beyond a signed word", {"LD X0", "MOV K40000 D0", "END"}, 0, "E2105", 1},
+        {"decimal constant beyond a signed double word", {"LD X0", "DMOV K3000000000 D0", "END"}, 0, "E2105", 1},
+        {"timer preset beyond a word", {"LD X0", "TMR T1 K40000", "END"}, 0, "E2105", 1},
+        {"negative timer preset", {"LD X0", "TMR T0 K-1", "END"}, 0, "E2105", 1},
+        {"counter preset beyond a word", {"LD X0", "CNT C0 K40000", "END"}, 0, "E2105", 1},
+        {"counter preset as a bit pattern", {"LD X0", "CNT C0 H8000", "END"}, 0, "E2105", 1},
+        {"16-bit counter instruction on a 32-bit counter", {"LD X0", "CNT C200 K2", "END"}, 0, "E2117", 1},
+        {"32-bit counter instruction on a 16-bit counter", {"LD X0", "DCNT C1 K5", "END"}, 0, "E2117", 1},
+        {"high-speed counter below C236", {"LD X0", "HCNT C200 K5", "END"}, 0, "E2117", 1},
+        {"jump into a loop body", {"LD X0", "CJ K1", "FOR K3", "LBL K1", "LD X1", "OUT Y0", "NEXT", "END"}, 0, "E2116", 1},
     };
     for (const Case& c : cases) {
         tagCmpInput in;
@@ -147,6 +157,8 @@ TEST(CompilerChecks, ProjectTable)
         {"interrupt the model does not have", {main({}), Program("I1", 2, 999, {"IRET"})}, "E0035", "I1", 0, false},
         {"one interrupt twice", {main({}), Program("I1", 2, 3, {"IRET"}), Program("I2", 2, 3, {"IRET"})}, "E0036", "I2", 0, false},
         {"two programs of one name", {main({}), Sub("MAIN", 0, {"SRET"})}, "E1109", "MAIN", 0, false},
+        {"two subroutines of one number", {main({}), Sub("S1", 4, {"SRET"}), Sub("S2", 4, {"SRET"})}, "E2114", "S2 4 (S1)", 0, false},
+        {"two main programs", {main({}), Program("MAIN2", 0, -1, {"END"})}, "E2115", "MAIN2", 0, false},
         {"interrupt routine without a number", {main({}), Program("I1", 2, -1, {"IRET"})}, "W0000", "I1", 0, true},
         {"coil driven twice", {main({"LD X0", "OUT Y0", "LD X1", "OUT Y0"})}, "W2011", "MAIN", 3, true},
     };
@@ -240,4 +252,32 @@ TEST(CompilerChecks, DataBlockLines)
     CRawImage source(ucode::emDBSource);
     ASSERT_TRUE(source.Decode(out.files.value(QStringLiteral("DatBlock.DB"))));
     EXPECT_EQ(QString::fromUtf8(source.m_body), in.dataBlock.lines.join(QStringLiteral("\r\n")));
+}
+
+// The edges of what the checks accept, and the forms they allow besides the usual ones.
+TEST(CompilerChecks, AcceptedEdgesOfTheChecks)
+{
+    Model m("NX40");
+    ASSERT_TRUE(m.Ok());
+    const QStringList lines = {"LD X0",           "MOV K32767 D0",   "MOV K-32768 D1",   "MOV H9C40 D2",     "DMOV K2147483647 D4",
+                               "DMOV HFFFFFFFF D6", "TMR T0 K32767", "TMR T1 K0",        "CNT C199 K32767",  "DCNT C200 K-5",
+                               "HCNT C236 K100",    "ASC \"AB\" D30",  "CALL SUB1",     "FOR K3",           "LD X1",            "CJ K1",
+                               "NEXT",              "LBL K1",        "LD X2",            "OUT Y0",           "END"};
+    tagCmpInput in;
+    in.model = m.code;
+    in.programs << Program(QStringLiteral("MAIN"), 0, -1, lines) << Program(QStringLiteral("SUB1"), 1, 0, {"SRET"});
+    tagCmpOutput out;
+    CProjectCompiler(m.tables).CompileProject(in, out);
+    ASSERT_EQ(out.errors, 0) << Codes(out).toStdString();
+    // The call without quotes is the call of SUB1.
+    CUCodeImage img;
+    ASSERT_TRUE(img.Decode(out.files.value(QStringLiteral("PLCAPP.UCD"))));
+    int calls = 0;
+    for (const tagUInstr& ins : img.m_instrs)
+        if (img.Mnemonic(ins.code) == QLatin1String("CALL")) {
+            ++calls;
+            EXPECT_EQ(ins.link, 1u);
+            EXPECT_EQ(img.Text(img.m_operands[qsizetype(ins.firstOp)].value), QStringLiteral("SUB1"));
+        }
+    EXPECT_EQ(calls, 1);
 }

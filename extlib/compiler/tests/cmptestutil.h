@@ -96,7 +96,8 @@ public:
                 break;
             case 7: out << QStringLiteral("D%1").arg(2 * (Next() % 500)) + zs; break;
             case 8: out << QStringLiteral("SD%1").arg(100 + 2 * (Next() % 50)) + zs; break;
-            case 9: out << QStringLiteral("C%1").arg(Next() % 100) + zs; break;
+            // 32-bit operands take the 32-bit counters; C236-C255 also count at high speed.
+            case 9: out << QStringLiteral("C%1").arg(wide ? 236 + Next() % 20 : Next() % 100) + zs; break;
             case 10: out << QStringLiteral("T%1").arg(Next() % 100) + zs; break;
             case 11: out << QStringLiteral("V%1").arg(2 * (Next() % 3)) + zs; break;
             case 12: out << QStringLiteral("Z%1").arg(2 * (Next() % 3)); break;
@@ -159,12 +160,13 @@ inline Fixture Generate(const CModelTables& model, IInstructionQueryer* ins, boo
             continue;
         QStringList variants;
         QStringList ops;
+        const QVector<int> descOf = g_OperandDescriptions(*d, d->required);
         for (int i = 0; i < d->required; ++i)
-            ops << pick.First(*d, i);
+            ops << pick.First(*d, descOf[i]);
         variants << ops.join(u' ');
         if (everyKind)
             for (int i = 0; i < d->required; ++i)
-                for (const QString& alt : pick.All(*d, i)) {
+                for (const QString& alt : pick.All(*d, descOf[i])) {
                     if (variant++ % parts != part)
                         continue;
                     QStringList v = ops;

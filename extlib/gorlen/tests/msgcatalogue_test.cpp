@@ -8,9 +8,9 @@ TEST(MsgCatalogue, BuiltInHoldsEveryVariant)
 {
     const auto& c = CMsgCatalogue::Instance();
     ASSERT_TRUE(c.ErrorString().isEmpty()) << c.ErrorString().toStdString();
-    // 210 variants of 206 codes, plus the verifier's 13 keys.
-    EXPECT_EQ(c.VariantCount(), 210 + 13);
-    EXPECT_EQ(c.CodeCount(), 206 + 13);
+    // 210 variants of 206 codes, plus the verifier's 13 keys and the compiler's 4 further ones.
+    EXPECT_EQ(c.VariantCount(), 210 + 13 + 4);
+    EXPECT_EQ(c.CodeCount(), 206 + 13 + 4);
 }
 
 TEST(MsgCatalogue, QuotedEntriesKindsAndPages)

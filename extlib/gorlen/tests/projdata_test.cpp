@@ -46,16 +46,22 @@ TEST(PasswordVerifier, Pbkdf2KnownAnswerAndChecks)
     EXPECT_EQ(g_Pbkdf2Sha256("passwd", "salt", 1, 64).toHex(),
               QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
                          "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"));
-    const QString v = g_MakePasswordVerifier(QStringLiteral("abc123"), 1000);
-    EXPECT_TRUE(v.startsWith(QStringLiteral("pbkdf2-sha256$1000$")));
+    const QString v = g_MakePasswordVerifier(QStringLiteral("abc123"));
+    EXPECT_TRUE(v.startsWith(QStringLiteral("pbkdf2-sha256$60000$")));
     EXPECT_FALSE(v.contains(QStringLiteral("abc123")));
     EXPECT_TRUE(g_CheckPasswordVerifier(v, QStringLiteral("abc123")));
     EXPECT_FALSE(g_CheckPasswordVerifier(v, QStringLiteral("ABC123")));
-    EXPECT_NE(v, g_MakePasswordVerifier(QStringLiteral("abc123"), 1000));  // salted
+    EXPECT_NE(v, g_MakePasswordVerifier(QStringLiteral("abc123")));  // salted
     // Malformed verifiers never match, also not with an empty password.
     for (const char* bad : {"", "abc123", "pbkdf2-sha256$1$AAAAAAAAAAA=$AAAA", "pbkdf2-sha256$999999999$x$y",
                             "md5$1000$AAAAAAAAAAAAAAAAAAAAAA==$AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="})
         EXPECT_FALSE(g_CheckPasswordVerifier(QString::fromLatin1(bad), QString())) << bad;
+    // A verifier weaker than the ones written here is refused even when it matches.
+    const QByteArray salt(16, 's');
+    const QString weak = QStringLiteral("pbkdf2-sha256$1000$") + QString::fromLatin1(salt.toBase64()) + u'$' +
+                         QString::fromLatin1(g_Pbkdf2Sha256("abc123", salt, 1000, 32).toBase64());
+    EXPECT_FALSE(g_IsPasswordVerifier(weak));
+    EXPECT_FALSE(g_CheckPasswordVerifier(weak, QStringLiteral("abc123")));
 }
 
 TEST(Crypter, ProtectVerifyAndUnprotectProgramFile)

@@ -35,7 +35,9 @@ TEST(UpdateFile, ChecksOfTypeLengthAndChecksum)
         {"payload byte", with(12, char(good[12] ^ 0x10)), kUpdateFirmware, 0xFF, false},
         {"one byte more", good + 'x', kUpdateFirmware, 0xFF, false},
         {"header only, cut", good.left(7), kUpdateFirmware, 0xFF, false},
-        {"empty payload, CRC 0", QByteArray("\x01\x00\x00\x00\x00\x00\x00\x00", 8), kUpdateFirmware, 0xFF, true},
+        {"empty payload, CRC 0", QByteArray("\x01\x00\x00\x00\x00\x00\x00\x00", 8), kUpdateFirmware, 0xFF, false},
+        {"one-byte payload", MakeUpdateFile(kUpdateFirmware, 7, QByteArray(1, '\x2c')), kUpdateFirmware, 0xFF, false},
+        {"version only", MakeUpdateFile(kUpdateFirmware, 7, QByteArray("\x2c\x01", 2)), kUpdateFirmware, 0xFF, true},
         {"huge length field", QByteArray("\x01\x00\xff\xff\xff\xff\x00\x00", 8), kUpdateFirmware, 0xFF, false},
     };
     for (const auto& c : cases)

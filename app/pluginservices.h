@@ -1,0 +1,21 @@
+#pragma once
+// What the environment hands a plug-in at load (plugins/api/quilletplugin.h): the running
+// application's language, project model, prompt service, main window and link state.
+#include "plugins/api/quilletplugin.h"
+
+class CStrovikApp;
+
+class CAppPluginServices : public IPluginServices {
+public:
+    explicit CAppPluginServices(CStrovikApp& app) : m_app(app) {}
+    int ApiVersion() const override { return QUILLET_PLUGIN_API_VERSION; }
+    int Language() const override;
+    QString ModelName() const override;
+    int ModelId() const override;
+    IPromptService& Prompts() override;
+    QWidget* MainWindow() override;
+    bool IsLinkBusy() const override;
+
+private:
+    CStrovikApp& m_app;
+};
