@@ -83,9 +83,9 @@ CChildFrame::CChildFrame(CDocument* doc, CView* view, const QString& viewClass, 
         doc->RemoveView(view);  // the node view comes first among the document's views
     QList<int> sizes;
     for (const tagChildLayout::Pane& p : layout.panes) {
-        CView* v = AddPane(p.viewClass, p.viewClass == viewClass ? view : nullptr);
-        if (p.detail)
-            v->setProperty("embedded", true);  // the detail pane starts empty and is not refilled on activation
+        // The detail pane starts empty and is not refilled on activation: it knows before its
+        // first update.
+        AddPane(p.viewClass, p.viewClass == viewClass ? view : nullptr, p.detail);
         sizes << p.size;
     }
     if (layout.kind == tagChildLayout::emLocalVars) {
@@ -110,7 +110,7 @@ CChildFrame::CChildFrame(CDocument* doc, CView* view, const QString& viewClass, 
 
 CChildFrame::~CChildFrame() = default;
 
-CView* CChildFrame::AddPane(const QString& viewClass, CView* given)
+CView* CChildFrame::AddPane(const QString& viewClass, CView* given, bool detail)
 {
     CView* v = given;
     if (!v) {
@@ -119,6 +119,8 @@ CView* CChildFrame::AddPane(const QString& viewClass, CView* given)
             v = new CEmptyPaneView;
         v->setProperty(kClassProperty, viewClass);
     }
+    if (detail)
+        v->setProperty("embedded", true);
     if (m_doc)
         m_doc->AddView(v);
     m_splitter->addWidget(v);

@@ -64,7 +64,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    CView* AddPane(const QString& viewClass, CView* given);
+    CView* AddPane(const QString& viewClass, CView* given, bool detail);
     void SetCurrentLVTList(CLVTList* list);
     void DetachViews();
 

@@ -2,6 +2,7 @@
 // question, save, save as, import of earlier projects and the cross reference.
 #include "app/projectsession.h"
 #include "app/mdidocbase.h"
+#include "app/projectcrossref.h"
 #include "app/project/projcenter.h"
 #include "app/dialogs/projproperty.h"
 #include "app/strovikapp.h"
@@ -351,6 +352,8 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
     const QString ssc = m_app.GetFilePathByType(emFileSysBlock);
     if (!ssc.isEmpty())
         m_pDataCenter->SaveAll(ssc);
+    // The configuration's entries follow the system block as it was saved.
+    CProjectCrossRef(m_app).BuildConfig();
     const QString crs = m_app.GetFilePathByType(emFileCrossRef);
     if (!crs.isEmpty() && QFile::exists(crs))
         m_pDataCenter->GetCrossRefData()->SaveFile(crs);
@@ -436,18 +439,6 @@ BOOL CProjectSession::ImportProject()
 
 void CProjectSession::RebuildCrossReference()
 {
-    if (!m_app.IsProjectOpen())
-        return;
-    CWaitCursor wait;
-    CCrossRefData* crs = m_pDataCenter->GetCrossRefData();
-    crs->FreeCrossRefInfo();
-    SaveCurrentProject();
-    // The program converters enter their references here when they land; protected programs
-    // keep their entries marked.
-    for (const tagFileProp& f : m_pProjCenter->GetFileList())
-        if (f.nKind != emPOUNone && f.bProtected)
-            crs->CryptChange(FileNameOf(f.strPath), 1);
-    const QString path = m_app.GetFilePathByType(emFileCrossRef);
-    if (!path.isEmpty())
-        crs->SaveFile(path);
+    if (m_app.IsProjectOpen())
+        CProjectCrossRef(m_app).Rebuild();
 }

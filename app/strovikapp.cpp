@@ -16,6 +16,7 @@
 #include "extlib/compiler/compiler.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/resourcecenter.h"
+#include "help/helpwindow.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
 #include "platform/core/registry.h"
@@ -23,10 +24,8 @@
 #include "platform/widgets/docview.h"
 #include "platform/widgets/modalrunner.h"
 #include "resources/quillet_ids.h"
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 #include <QWidget>
 
 namespace {
@@ -260,20 +259,30 @@ void CStrovikApp::SetHelpFileByLanguage()
 {
     CLanguageList* list = g_GetLanguageList();
     const bool chinese = !list || list->IsSelectedChinese();
-    m_strHelpFilePath = g_GetProgramFolder() + (chinese ? QStringLiteral("/NXHelp_CN.chm") : QStringLiteral("/NXHelp_EN.chm"));
+    m_strHelpFilePath = g_HelpFolder(g_GetProgramFolder(), chinese);
+    // A window of the other language is made again at the next request.
+    m_pHelpWindow.reset();
 }
 
-void CStrovikApp::ShowHelp(const QString&)
+void CStrovikApp::ShowHelp(const QString& keyword)
 {
-    // Without a help file the command says so instead of doing nothing.
-    if (!QFileInfo(m_strHelpFilePath).isFile()) {
-        AfxMessageBox(g_DialogText(QStringLiteral("没有找到帮助文件 %1。")).arg(QDir::toNativeSeparators(m_strHelpFilePath)),
-                      MB_OK | MB_ICONINFORMATION);
-        return;
+    if (!m_pHelpWindow) {
+        auto window = std::make_unique<CHelpWindow>();
+        // Without the help pages the command says so instead of doing nothing.
+        if (!window->SetBook(m_strHelpFilePath)) {
+            AfxMessageBox(g_DialogText(QStringLiteral("没有找到帮助文件 %1。")).arg(QDir::toNativeSeparators(m_strHelpFilePath)),
+                          MB_OK | MB_ICONINFORMATION);
+            return;
+        }
+        m_pHelpWindow = std::move(window);
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(m_strHelpFilePath)))
-        AfxMessageBox(g_DialogText(QStringLiteral("无法打开帮助文件 %1。")).arg(QDir::toNativeSeparators(m_strHelpFilePath)),
-                      MB_OK | MB_ICONEXCLAMATION);
+    if (keyword.trimmed().isEmpty())
+        m_pHelpWindow->ShowContents();
+    else
+        m_pHelpWindow->ShowKeyword(keyword);
+    m_pHelpWindow->show();
+    m_pHelpWindow->raise();
+    m_pHelpWindow->activateWindow();
 }
 
 UINT CStrovikApp::MapDialogHelpID(UINT templateId)

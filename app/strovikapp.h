@@ -32,6 +32,8 @@ class QMenu;
 struct tagFileProp;
 struct tagSysBlockInfo;
 
+class CHelpWindow;
+
 class CStrovikApp : public QObject, public CCmdTarget {
     Q_OBJECT
 public:
@@ -56,8 +58,12 @@ public:
     UINT GetAppLook() const { return m_nAppLook; }
     // Help file by the language selected for the next start.
     void SetHelpFileByLanguage();
+    // The help folder of the interface language (help/2052 or help/1033 beside the program).
     QString GetHelpFilePath() const { return m_strHelpFilePath; }
+    // Opens the help window at the keyword's page, at the index with the word when it is unknown,
+    // or at the contents without a keyword.
     void ShowHelp(const QString& keyword = {});
+    CHelpWindow* GetHelpWindow() const { return m_pHelpWindow.get(); }
     static UINT MapDialogHelpID(UINT templateId);
 
     // Recent projects (four entries, newest first).
@@ -266,6 +272,7 @@ protected:
     QStringList m_recent;
     QString m_strCurrentProjectPath;
     QString m_strHelpFilePath;
+    std::unique_ptr<CHelpWindow> m_pHelpWindow;
     tagBoundModel m_boundModel;
     bool m_bModelBound = false;
     std::unique_ptr<CModelBinding> m_pBinding;

@@ -14,8 +14,7 @@
 void CStrovikApp::RegisterProjectCommands()
 {
     // The file commands are the main window's (it starts the project operations below); the
-    // cross reference is rebuilt here until its view takes the command.
-    OnCommand(ID_XREF_REGENERATE, [this] { RebuildCrossReference(); });
+    // cross-reference views rebuild the cross reference.
 }
 
 BOOL CStrovikApp::CreateModelQueryers(const QString& libraryPath)

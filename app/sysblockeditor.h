@@ -9,3 +9,15 @@ public:
     virtual ~ISystemBlockEditor() = default;
     virtual int EditSystemBlock(CDataManageCenter& dc, int page, bool editable) = 0;
 };
+
+// The controller port dialogs on the project's record, provided by the system block
+// configuration: the protocol choice of COM0-COM2, the Modbus link table of COM1 (1) or COM2
+// (2), and the Modbus TCP slave list. Each returns IDOK or IDCANCEL; the caller marks the
+// project modified.
+class IPortConfigEditor {
+public:
+    virtual ~IPortConfigEditor() = default;
+    virtual int EditCommPort(CDataManageCenter& dc, int port) = 0;
+    virtual int EditModbusLinks(CDataManageCenter& dc, int port) = 0;
+    virtual int EditModbusTcp(CDataManageCenter& dc) = 0;
+};

@@ -1,13 +1,22 @@
 #pragma once
 // The simulator of the link benchmarks, in-process for the whole run: reached over TCP loopback
-// or over its pty paced like a serial line, each opened on first use.
+// or over its pty paced like a serial line (with the controller's turnaround), each opened on
+// first use. It counts the bytes that cross its ports.
 #include "extlib/tavrin/communicater.h"
 #include "sim/nxhost.h"
 #include <QString>
+#include <atomic>
 
 class CBenchSim {
 public:
-    explicit CBenchSim(const char* model) : m_host(QString::fromLatin1(model)) {}
+    explicit CBenchSim(const char* model) : m_host(QString::fromLatin1(model))
+    {
+        m_host.Run([this] {
+            m_host.Server().SetWireTap([this](int, bool, const QByteArray& bytes) { m_bytes += bytes.size(); });
+        });
+    }
+    // Bytes both ways since the last call.
+    long long TakeBytes() { return m_bytes.exchange(0); }
     CNxSimHost& Host() { return m_host; }
 
     void UseTcp()
@@ -37,4 +46,5 @@ private:
     CNxSimHost m_host;
     quint16 m_port = 0;
     QString m_pty;
+    std::atomic<long long> m_bytes{0};
 };

@@ -1,6 +1,7 @@
 // Compiling at the size of the largest programs: one program of 64 000 steps (the capacity of
-// NX40), and a project of 500 programs read from their files (IL and ladder), checked, encoded
-// and written into its release folder.
+// NX40) written in IL, the same program drawn as a ladder (converted to IL, then compiled; the
+// counter "ratio" is its time over the IL program's), and a project of 500 programs read from
+// their files (IL and ladder), checked, encoded and written into its release folder.
 #include "extlib/compiler/cmpproject.h"
 #include "extlib/compiler/cmpsource.h"
 #include "extlib/compiler/compiler.h"
@@ -74,6 +75,19 @@ QStringList Network(int n)
             QStringLiteral("MOV K%1 D%2").arg(n).arg(n % 7000), QStringLiteral("ADD D%1 K1 D%1").arg(n % 7000)};
 }
 
+// The main program of 64 000 steps in IL: 2 + 2 + 2 + 2 + 3 + 3 + 4 = 18 steps a network.
+tagCmpProgram BigMain()
+{
+    tagCmpProgram main;
+    main.name = QStringLiteral("MAIN");
+    main.path = QStringLiteral("/bench/MAIN.il");
+    for (int n = 0; n < 63990 / 18; ++n)
+        for (const QString& line : Network(n))
+            main.lines << tagCmpLine{line, {int(main.lines.size()), -1}};
+    main.lines << tagCmpLine{QStringLiteral("END"), {int(main.lines.size()), -1}};
+    return main;
+}
+
 void BM_Compile64000Steps(benchmark::State& state)
 {
     Queryers q("NX40");
@@ -81,15 +95,7 @@ void BM_Compile64000Steps(benchmark::State& state)
     model.Load(q.ins, q.hw);
     tagCmpInput in;
     in.model = 80;
-    tagCmpProgram main;
-    main.name = QStringLiteral("MAIN");
-    main.path = QStringLiteral("/bench/MAIN.il");
-    // 2 + 2 + 2 + 2 + 3 + 3 + 4 = 18 steps a network.
-    for (int n = 0; n < 63990 / 18; ++n)
-        for (const QString& line : Network(n))
-            main.lines << tagCmpLine{line, {int(main.lines.size()), -1}};
-    main.lines << tagCmpLine{QStringLiteral("END"), {int(main.lines.size()), -1}};
-    in.programs << main;
+    in.programs << BigMain();
     for (auto _ : state) {
         tagCmpOutput out;
         CProjectCompiler(model).CompileProject(in, out);
@@ -98,6 +104,53 @@ void BM_Compile64000Steps(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Compile64000Steps)->Unit(benchmark::kMillisecond);
+
+void BM_Compile64000StepsLadder(benchmark::State& state)
+{
+    Queryers q("NX40");
+    CModelTables model;
+    model.Load(q.ins, q.hw);
+    const tagCmpProgram main = BigMain();
+    CLDData ladder;
+    QVector<tagCmpMessage> messages;
+    if (!CLadderConverter(model).ToLadder(main.lines, main, ladder, messages)) {
+        state.SkipWithError("the program has no ladder form");
+        return;
+    }
+    tagCmpProgram drawn = main;
+    drawn.source = 1;
+    drawn.path = QStringLiteral("/bench/MAIN.ld");
+    double il = 0, ld = 0;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        tagCmpInput in;
+        in.model = 80;
+        in.programs << main;
+        tagCmpOutput out;
+        t.start();
+        CProjectCompiler(model).CompileProject(in, out);
+        il += double(t.nsecsElapsed());
+        t.start();
+        drawn.lines.clear();
+        if (!CLadderConverter(model).ToIL(ladder, drawn, drawn.lines, messages)) {
+            state.SkipWithError("the ladder did not convert");
+            break;
+        }
+        tagCmpInput lin;
+        lin.model = 80;
+        lin.programs << drawn;
+        tagCmpOutput lout;
+        CProjectCompiler(model).CompileProject(lin, lout);
+        ld += double(t.nsecsElapsed());
+        if (lout.files.isEmpty() || lout.steps < 63900)
+            state.SkipWithError("compile failed");
+    }
+    const double n = double(state.iterations());
+    state.counters["ms_il"] = il / n / 1e6;
+    state.counters["ms_ladder"] = ld / n / 1e6;
+    state.counters["ratio"] = il > 0 ? ld / il : 0;
+}
+BENCHMARK(BM_Compile64000StepsLadder)->Unit(benchmark::kMillisecond);
 
 class CDone : public CMsgWnd {
 public:

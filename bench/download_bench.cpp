@@ -1,6 +1,7 @@
 // Downloading a program of 64 000 steps (the capacity of NX40) into the simulator, over TCP
-// loopback and over its pty paced like a 115200-baud line. The payload (the program file's bytes)
-// per second is reported beside what the serial line can carry at all (8N1: ten bits a byte).
+// loopback and over its pty paced like a 115200-baud line with the controller's turnaround,
+// several times each. The payload (the program file's bytes) per second is reported beside what
+// the serial line can carry at all (8N1: ten bits a byte), and as a share of it (of_line_limit).
 #include "bench/benchlink.h"
 #include "extlib/compiler/cmpmodel.h"
 #include "extlib/compiler/cmpproject.h"
@@ -112,7 +113,7 @@ void BM_Download64000StepsPty115200(benchmark::State& state)
 {
     Download(state, true);
 }
-BENCHMARK(BM_Download64000StepsPty115200)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Download64000StepsPty115200)->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,28 +1,70 @@
-// From launch to idle: the environment started on a project of 10 000 programs (project read,
-// model bound, project tree built and shown, main program opened). The settings store lives in
-// a temporary folder.
+// From launch to idle on a project of many programs, each a ladder with rungs (the main program
+// a longer one, opened at start): the project read, the model bound, the project tree built and
+// shown, the main program opened.
+// - In process, with 10 000 and 20 000 programs: the time per program (us_per_program; equal
+//   for both when the start is linear in the number of programs).
+// - The program `quillet` started as a process with its splash, on 20 000 programs, until its
+//   start has left nothing to do (goal: under 1 s; of_limit is the time over 1 s).
+// The settings store lives in a temporary folder.
 #include "app/project/projcenter.h"
 #include "app/project/projectfilecodec.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/datafile.h"
+#include "extlib/gorlen/lddata.h"
 #include "mainframe/mainfrm.h"
 #include "platform/core/fileio.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <map>
 #include <memory>
 
 void g_RegisterModules(CStrovikApp& app);
 
 namespace {
-constexpr int kPrograms = 10000;
 
-// A project of the given number of programs (main program and subroutines) with its tables, the
-// program files written empty.
+// The bytes of a ladder program of the given number of rungs (a contact, a closed contact and a
+// coil each).
+QByteArray LadderFile(const QString& folder, int rungs)
+{
+    CLDData d;
+    for (int i = 0; i < rungs; ++i) {
+        const int types[] = {CLDElement::emOpenContact, CLDElement::emCloseContact, CLDElement::emCoil};
+        const QString texts[] = {QStringLiteral("X%1").arg(i % 8), QStringLiteral("M%1").arg(i), QStringLiteral("Y%1").arg(i % 8)};
+        for (int k = 0; k < 3; ++k) {
+            LDElemPtr e = CLDData::CreateCorrespondElem(types[k]);
+            e->m_nRow = std::uint32_t(i);
+            e->m_nCol = k == 2 ? CLDData::nMaxCol : std::uint32_t(k);
+            e->m_strText = texts[k];
+            e->m_pOwner = &d;
+            d.m_mapElems.Put(e);
+        }
+        for (std::uint32_t c = 2; c < CLDData::nMaxCol; ++c) {
+            LDElemPtr h = CLDData::CreateCorrespondElem(CLDElement::emHLine);
+            h->m_nRow = std::uint32_t(i);
+            h->m_nCol = c;
+            h->m_pOwner = &d;
+            d.m_mapElems.Put(h);
+        }
+    }
+    const QString path = folder + QStringLiteral("/ladder.tmp");
+    d.SaveFile(path);
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    f.close();
+    QFile::remove(path);
+    return bytes;
+}
+
+// A project of the given number of programs (main program and subroutines) with its tables.
 QString MakeProject(const QString& folder, int programs)
 {
     tagProjFileData d;
@@ -52,13 +94,34 @@ QString MakeProject(const QString& folder, int programs)
     d.nSubCreated = programs - 1;
     for (const char* sub : {"POUS", "Release", "DATA", "Temp", "UpLoad"})
         QDir(folder).mkpath(QString::fromLatin1(sub));
-    for (const tagFileProp& f : d.files)
-        gorlen::WriteEmptyDataFile(f.nType, f.nKind, folder + u'/' + CProjCenter::RecordFolder(f) + u'/' + f.strPath);
+    const QByteArray mainBytes = LadderFile(folder, 300), subBytes = LadderFile(folder, 8);
+    for (const tagFileProp& f : d.files) {
+        const QString path = folder + u'/' + CProjCenter::RecordFolder(f) + u'/' + f.strPath;
+        if (f.nType == emFileLD) {
+            QFile out(path);
+            if (!out.open(QIODevice::WriteOnly) || out.write(f.nKind == emPOUMain ? mainBytes : subBytes) < 0)
+                return {};
+        } else {
+            gorlen::WriteEmptyDataFile(f.nType, f.nKind, path);
+        }
+    }
     QByteArray bytes;
     const QString path = folder + QStringLiteral("/Bench.tprj");
     if (CProjFileCodec::Encode(d, bytes) != EProjFileError::emOK || !g_WriteFileAtomic(path, bytes))
         return {};
     return path;
+}
+
+// One project per size for the whole run.
+QString Project(int programs)
+{
+    static std::map<int, std::unique_ptr<QTemporaryDir>> dirs;
+    static std::map<int, QString> paths;
+    if (!paths.count(programs)) {
+        dirs[programs] = std::make_unique<QTemporaryDir>();
+        paths[programs] = MakeProject(dirs[programs]->path(), programs);
+    }
+    return paths[programs];
 }
 
 // Runs the event loop until nothing is left to do.
@@ -70,16 +133,19 @@ void Idle()
     }
 }
 
-void BM_LaunchToIdle10000Programs(benchmark::State& state)
+void BM_LaunchToIdle(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    const QString path = MakeProject(dir.path(), kPrograms);
+    const int programs = int(state.range(0));
+    const QString path = Project(programs);
     if (path.isEmpty()) {
         state.SkipWithError("the project could not be written");
         return;
     }
     CScopedScriptedPrompt prompt;  // a question would stop the run: every one is answered
+    double ms = 0;
     for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
         auto app = std::make_unique<CStrovikApp>();
         g_RegisterModules(*app);
         if (!app->InitInstance({path}) || !app->IsProjectOpen()) {
@@ -87,6 +153,7 @@ void BM_LaunchToIdle10000Programs(benchmark::State& state)
             break;
         }
         Idle();
+        ms += double(t.nsecsElapsed()) / 1e6;
         state.PauseTiming();
         if (auto* frame = dynamic_cast<CMainFrame*>(app->GetMainFrame())) {
             app->GetProjCenter()->SetModified(FALSE);
@@ -100,8 +167,55 @@ void BM_LaunchToIdle10000Programs(benchmark::State& state)
         app.reset();
         state.ResumeTiming();
     }
+    state.counters["us_per_program"] = ms * 1000.0 / double(state.iterations()) / programs;
 }
-BENCHMARK(BM_LaunchToIdle10000Programs)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LaunchToIdle)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// `quillet <project>` as a process: from its start to the line it writes when idle.
+void BM_ProcessLaunchToIdle20000(benchmark::State& state)
+{
+    const QString path = Project(20000);
+    if (path.isEmpty()) {
+        state.SkipWithError("the project could not be written");
+        return;
+    }
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QUILLET_QUIT_WHEN_IDLE"), QStringLiteral("1"));
+    double ms = 0;
+    for (auto _ : state) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        QElapsedTimer t;
+        t.start();
+        p.start(QStringLiteral(QUILLET_BIN_DIR "/quillet"), {path});
+        QByteArray err;
+        for (;;) {
+            err += p.readAllStandardError();
+            if (err.contains("idle") || p.state() == QProcess::NotRunning || t.elapsed() > 60000)
+                break;
+            p.waitForReadyRead(20);
+        }
+        const double elapsed = double(t.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        if (!p.waitForFinished(60000))
+            p.kill();
+        if (!err.contains("idle")) {
+            state.SkipWithError("the program did not become idle");
+            break;
+        }
+        ms += elapsed;
+        state.ResumeTiming();
+    }
+    if (state.iterations() > 0)
+        state.counters["of_limit"] = ms / double(state.iterations()) / 1000.0;
+}
+BENCHMARK(BM_ProcessLaunchToIdle20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

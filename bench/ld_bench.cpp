@@ -1,8 +1,12 @@
-// Ladder editing, program files and the ladder view at the size of a large program: 10 000 rungs
-// entered one by one through the edit engine (each an undo step), such a program saved and
-// opened again, the paint of the visible area of a 100-rung and a 10 000-rung program at the
-// same scroll position (their ratio is the figure that matters: painting must not grow with
-// the program), and opening a 10 000-rung program into its view.
+// Ladder editing, program files and the ladder view at the size of large programs:
+// - rungs entered one by one through the edit engine (each an undo step): the cost per rung of
+//   rungs entered into a program of 1 000 rungs and into one of 29 000 ("ratio", goal: at most
+//   1.2: a long program takes a rung as fast as a short one);
+// - one row inserted at the top of a 100 000-rung program (goal: under 1 ms);
+// - the paint of the visible area of a 100-rung and a 100 000-rung program at the same scroll
+//   position, as it is and right after an edit in view ("ratio": the large over the small,
+//   goal: at most 1.2);
+// - a 10 000-rung program saved and opened again, and opened into its view (goal: under 0.3 s).
 #include "editors/ld/lddoc.h"
 #include "editors/ld/ldengine.h"
 #include "editors/ld/ldpainter.h"
@@ -13,11 +17,14 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <vector>
 
 namespace {
 
 constexpr int kRungs = 10000;
+constexpr int kLargeRungs = 100000;
 
 tagCheckResult Contact(int n)
 {
@@ -39,9 +46,10 @@ tagCheckResult Move(int n)
     return r;
 }
 
-void EnterRungs(CLDEditEngine& doc, int rungs)
+// Rungs from..to-1 as a user enters them: a contact, then a move box after it.
+void EnterRungs(CLDEditEngine& doc, int from, int to)
 {
-    for (int i = 0; i < rungs; ++i) {
+    for (int i = from; i < to; ++i) {
         doc.SetCursorCell(tagCoordinate(std::uint32_t(i), 0));
         doc.InsertElem(Contact(i), TRUE, nullptr, FALSE, FALSE);
         doc.SetCursorCell(tagCoordinate(std::uint32_t(i), 1));
@@ -53,17 +61,58 @@ void BM_InsertRungsOneByOne(benchmark::State& state)
 {
     for (auto _ : state) {
         CLDEditEngine doc;
-        EnterRungs(doc, kRungs);
+        EnterRungs(doc, 0, kRungs);
         benchmark::DoNotOptimize(doc.GetLDData()->m_mapElems.size());
     }
     state.SetItemsProcessed(state.iterations() * kRungs);
 }
 BENCHMARK(BM_InsertRungsOneByOne)->Unit(benchmark::kMillisecond);
 
+// Rungs entered into a program of 1 000 rungs and into one of 29 000, in batches of 50 taken in
+// turn (so that both meet the same load of the machine), 1 000 rungs each: the time per rung in
+// each program (the median batch) and their ratio. The two entries are functions of their own,
+// so that a profile (callgrind --toggle-collect) can count each.
+[[gnu::noinline]] void EnterIntoShort(CLDEditEngine& doc, int from, int to)
+{
+    EnterRungs(doc, from, to);
+}
+[[gnu::noinline]] void EnterIntoLong(CLDEditEngine& doc, int from, int to)
+{
+    benchmark::DoNotOptimize(from);  // not folded into the other one
+    EnterRungs(doc, from, to);
+}
+
+void BM_EnterRungsCostPerRung(benchmark::State& state)
+{
+    constexpr int kBatch = 50, kBatches = 20;
+    std::vector<double> early, late;
+    for (auto _ : state) {
+        CLDEditEngine shortDoc, longDoc;
+        EnterRungs(shortDoc, 0, 1000);
+        EnterRungs(longDoc, 0, 29000);
+        QElapsedTimer t;
+        for (int k = 0; k < kBatches; ++k) {
+            t.start();
+            EnterIntoShort(shortDoc, 1000 + k * kBatch, 1000 + (k + 1) * kBatch);
+            early.push_back(double(t.nsecsElapsed()) / 1000.0 / kBatch);
+            t.start();
+            EnterIntoLong(longDoc, 29000 + k * kBatch, 29000 + (k + 1) * kBatch);
+            late.push_back(double(t.nsecsElapsed()) / 1000.0 / kBatch);
+        }
+    }
+    std::sort(early.begin(), early.end());
+    std::sort(late.begin(), late.end());
+    const double a = early[early.size() / 2], b = late[late.size() / 2];
+    state.counters["us_per_rung_at_1000"] = a;
+    state.counters["us_per_rung_at_29000"] = b;
+    state.counters["ratio"] = a > 0 ? b / a : 0;
+}
+BENCHMARK(BM_EnterRungsCostPerRung)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_SaveAndOpenProgram(benchmark::State& state)
 {
     CLDEditEngine doc;
-    EnterRungs(doc, kRungs);
+    EnterRungs(doc, 0, kRungs);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("BIG.LD"));
     for (auto _ : state) {
@@ -75,6 +124,15 @@ void BM_SaveAndOpenProgram(benchmark::State& state)
 }
 BENCHMARK(BM_SaveAndOpenProgram)->Unit(benchmark::kMillisecond);
 
+LDElemPtr NewElem(CLDData& d, int type, std::uint32_t row, std::uint32_t col)
+{
+    LDElemPtr e = CLDData::CreateCorrespondElem(type);
+    e->m_nRow = row;
+    e->m_nCol = col;
+    e->m_pOwner = &d;
+    return e;
+}
+
 // A rung of three cells: two contacts and a move box, and a comment every 25 rungs.
 void FillRungs(CLDData& d, int rungs)
 {
@@ -82,26 +140,19 @@ void FillRungs(CLDData& d, int rungs)
     std::uint32_t row = 0;
     for (int i = 0; i < rungs; ++i, ++row) {
         if (i % 25 == 24) {
-            LDElemPtr c = CLDData::CreateCorrespondElem(CLDElement::emBlockComment);
+            LDElemPtr c = NewElem(d, CLDElement::emBlockComment, row++, 0);
             c->m_strText = QStringLiteral("Rung %1\r\nsecond line").arg(i);
             c->m_nHeight = 2;
             c->m_nWidth = CLDData::nMaxCol + 1;
-            c->m_nRow = row++;
-            c->m_pOwner = &d;
-            c->UpdateKey();
-            d.m_mapElems[c->m_dwKey] = c;
+            d.m_mapElems.Put(c);
         }
         const char* texts[] = {"X0", "M10", "MOV K1 D0"};
         const int types[] = {CLDElement::emOpenContact, CLDElement::emCloseContact, CLDElement::emAppInstruction};
         for (int k = 0; k < 3; ++k) {
-            LDElemPtr e = CLDData::CreateCorrespondElem(types[k]);
+            LDElemPtr e = NewElem(d, types[k], row, std::uint32_t(k));
             e->m_strText = QString::fromLatin1(texts[k]);
-            e->m_nRow = row;
-            e->m_nCol = std::uint32_t(k);
             e->m_nWidth = k == 2 ? 3 : 1;
-            e->m_pOwner = &d;
-            e->UpdateKey();
-            d.m_mapElems[e->m_dwKey] = e;
+            d.m_mapElems.Put(e);
         }
     }
     d.m_nRowExtent = row + 4;
@@ -112,6 +163,7 @@ struct PaintSetup {
     tagLDDrawStyle style;
     QImage image{1280, 800, QImage::Format_ARGB32_Premultiplied};
     tagLDPaintState state;
+    bool rowInserted = false;
     explicit PaintSetup(int rungs)
     {
         FillRungs(*engine.GetLDData(), rungs);
@@ -129,6 +181,12 @@ struct PaintSetup {
         CLDLadderPainter painter(engine, style);
         painter.Paint(dc, state, QRect(0, 0, image.width(), image.height()), nullptr);
     }
+    // An edit in view: a row inserted below the first visible one, or taken out again.
+    void Edit()
+    {
+        rowInserted ? engine.DeleteRow(62) : engine.InsertRow(62);
+        rowInserted = !rowInserted;
+    }
 };
 
 void BM_PaintVisibleArea(benchmark::State& state)
@@ -137,26 +195,57 @@ void BM_PaintVisibleArea(benchmark::State& state)
     for (auto _ : state)
         setup.Paint();
 }
-BENCHMARK(BM_PaintVisibleArea)->Arg(100)->Arg(kRungs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintVisibleArea)->Arg(100)->Arg(kRungs)->Arg(kLargeRungs)->Unit(benchmark::kMicrosecond);
 
-// Both programs painted in turn; the counter "ratio" is the 10 000-rung time over the 100-rung
-// time (goal: at most 1.2).
-void BM_PaintRatio(benchmark::State& state)
+// Both programs painted in turn, each paint right after an edit when `edit` (the edit itself
+// is not timed); "ratio" is the 100 000-rung time over the 100-rung time.
+void PaintRatio(benchmark::State& state, bool edit)
 {
-    PaintSetup small(100), large(kRungs);
+    PaintSetup small(100), large(kLargeRungs);
     double tSmall = 0, tLarge = 0;
     QElapsedTimer t;
     for (auto _ : state) {
+        if (edit)
+            small.Edit();
         t.start();
         small.Paint();
         tSmall += double(t.nsecsElapsed());
+        if (edit)
+            large.Edit();
         t.start();
         large.Paint();
         tLarge += double(t.nsecsElapsed());
     }
+    const double n = double(state.iterations());
+    state.counters["us_small"] = tSmall / n / 1000.0;
+    state.counters["us_large"] = tLarge / n / 1000.0;
     state.counters["ratio"] = tSmall > 0 ? tLarge / tSmall : 0;
 }
+
+void BM_PaintRatio(benchmark::State& state) { PaintRatio(state, false); }
 BENCHMARK(BM_PaintRatio)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintAfterEditRatio(benchmark::State& state) { PaintRatio(state, true); }
+BENCHMARK(BM_PaintAfterEditRatio)->Unit(benchmark::kMicrosecond);
+
+// One row inserted at the top of a 100 000-rung program (an undo step of its own); the row is
+// taken out again untimed. Goal: under 1 ms.
+void BM_InsertRowAtTop100000(benchmark::State& state)
+{
+    PaintSetup setup(kLargeRungs);
+    double ns = 0;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        t.start();
+        setup.engine.InsertRow(0);
+        ns += double(t.nsecsElapsed());
+        state.PauseTiming();
+        setup.engine.DeleteRow(0);
+        state.ResumeTiming();
+    }
+    state.counters["of_limit"] = ns / double(state.iterations()) / 1e6;
+}
+BENCHMARK(BM_InsertRowAtTop100000)->Unit(benchmark::kMicrosecond);
 
 // Opening a saved 10 000-rung program into its view and painting it once (goal: under 0.3 s).
 void BM_OpenProgramIntoView(benchmark::State& state)

@@ -1,12 +1,16 @@
-// The simulator's program executor: one scan of a 10 000-step program that mixes contacts and
-// coils, comparisons, moves, arithmetic, timers, counters and a block move, as a compiled
-// project would hold it. Reported per scan, with steps and instructions per second.
+// The simulator's scan: one tick of a controller in RUN (SM0 on) whose program has 10 000 steps
+// mixing contacts and coils, comparisons, moves, arithmetic, timers, counters and a block move,
+// as a compiled project would hold it. A tick is the controller's whole work: the status
+// registers and clock, the forces, the program, the scan time. Reported per tick, with steps
+// and instructions per second and the tick's share of the 10 ms scan period (of_period).
 #include "extlib/compiler/ucodefile.h"
+#include "extlib/tavrin/protocol.h"
 #include "platform/core/paths.h"
-#include "sim/nxdescription.h"
-#include "sim/nxexec.h"
-#include "sim/nxmemory.h"
+#include "sim/nxcontroller.h"
+#include "sim/nxmodel.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QString>
 #include <benchmark/benchmark.h>
 #include <map>
@@ -99,35 +103,40 @@ void BM_ScanOfAMixedProgram(benchmark::State& state)
     const QByteArray ucd = Program(static_cast<std::uint32_t>(state.range(0)), steps, instructions);
     // Programs are checked against the model's descriptions of the built configuration folder.
     g_SetProgramFolder(QStringLiteral(QUILLET_BIN_DIR));
-    CNxExec exec(80, g_NxModelTables(*g_FindNxModel(QStringLiteral("NX40"))));
-    QString error;
-    if (!exec.Load({{QStringLiteral("PLCAPP.UCD"), ucd}}, &error)) {
-        state.SkipWithError(error.toStdString().c_str());
+    CNxController ctl(*g_FindNxModel(QStringLiteral("NX40")));
+    ctl.SetSimTime(true);
+    ctl.StoreFiles({{QStringLiteral("PLCAPP.UCD"), ucd}});
+    if (!ctl.HasProgram() || ctl.StartRun() != tavrin::kResOk) {
+        state.SkipWithError("the program does not run");
         return;
     }
-    CNxMemory memory;
-    memory.Init(*g_FindNxModel(QStringLiteral("NX40")));
-    NxScanInput in;
-    in.simTime = true;
-    in.elapsedUs = 10000;
-    exec.Start(memory, in);
+    QElapsedTimer t;
+    t.start();
     for (auto _ : state) {
-        in.runUs += in.elapsedUs;
-        NxScanResult out;
-        exec.Scan(memory, in, out);
-        if (out.error) {
+        ctl.Tick();
+        if (ctl.RunError()) {
             state.SkipWithError("run error");
             return;
         }
-        memory.SetBit(CElemAddr::X, static_cast<int>(in.runUs / 10000 % 64), (in.runUs / 10000) % 3 == 0);
     }
+    const double tickMs = double(t.nsecsElapsed()) / 1e6 / double(state.iterations());
     state.counters["steps"] = steps;
     state.counters["steps/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["instructions/s"] =
         benchmark::Counter(static_cast<double>(instructions), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["of_period"] = tickMs / 10.0;
 }
 BENCHMARK(BM_ScanOfAMixedProgram)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,13 +1,17 @@
-// The controller link: one watch cycle of 100 and 1000 elements over TCP loopback and over a
-// pty paced like a 115200-baud line, and the time of a 1 MB download. Elements per second are
-// reported beside what the link's byte rate allows for the same cycle.
+// The controller link: one watch cycle of 100 and 1000 elements (half bits, half registers) over
+// TCP loopback and over a pty paced like a 115200-baud line, and the time of a 1 MB download.
+// Counters: bytes_per_cycle (both ways, as they crossed the line), and on the serial line the
+// elements per second the line's byte rate allows for such cycles (link_limit_elems_per_s) and
+// the share of it reached (of_line_limit).
 #include "bench/benchlink.h"
 #include "extlib/tavrin/communicater.h"
 #include "extlib/tavrin/protocol.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -17,14 +21,6 @@ CBenchSim& Sim()
 {
     static CBenchSim sim("NX60");
     return sim;
-}
-
-// Bytes one watch read moves: request frame, answer frame with one status byte and one value
-// per element, and the (empty) list of forced elements.
-double CycleBytes(int n)
-{
-    const double frame = tavrin::kHeaderSize + tavrin::kCrcSize;
-    return frame + frame + 2 + 5.0 * n + 2;
 }
 
 void WatchCycle(benchmark::State& state, bool serial)
@@ -44,17 +40,26 @@ void WatchCycle(benchmark::State& state, bool serial)
         state.SkipWithError("controller not reachable");
         return;
     }
+    CCommunicater::ReadWatchElemValue(&buf, 0, emExecuteBlock, emCommandLevelBackground);
+    Sim().TakeBytes();
+    QElapsedTimer t;
+    t.start();
     for (auto _ : state) {
         if (CCommunicater::ReadWatchElemValue(&buf, 0, emExecuteBlock, emCommandLevelBackground) != 1) {
             state.SkipWithError("watch read failed");
             break;
         }
     }
+    const double seconds = double(t.nsecsElapsed()) / 1e9;
+    const double cycle = double(Sim().TakeBytes()) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     CCommunicater::ClearWatchCommand();
     state.counters["elems_per_s"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["bytes_per_cycle"] = CycleBytes(n);
-    if (serial)
-        state.counters["link_limit_elems_per_s"] = (kSerialBaud / 10.0) / CycleBytes(n) * n;
+    state.counters["bytes_per_cycle"] = cycle;
+    if (serial && cycle > 0 && seconds > 0) {
+        const double limit = (kSerialBaud / 10.0) / cycle * n;
+        state.counters["link_limit_elems_per_s"] = limit;
+        state.counters["of_line_limit"] = double(n) * double(state.iterations()) / seconds / limit;
+    }
 }
 
 void BM_WatchCycleTcp(benchmark::State& state)

@@ -52,6 +52,10 @@ function(quillet_module_tests name)
       set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
       target_link_libraries(${name}_tests PRIVATE ${name} ${ARGN} quillet_testmain GTest::gtest GTest::gmock)
       quillet_test_paths(${name}_tests)
+      # The environment's tests open its help.
+      if(TARGET help_pages)
+        add_dependencies(${name}_tests help_pages)
+      endif()
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp;ASAN_OPTIONS=detect_leaks=1"
         DISCOVERY_TIMEOUT 60)

@@ -143,7 +143,7 @@ const std::vector<tagFrameCommand>& g_FrameCommandTable()
             {ID_PLC_ONLINE_MODIFY, R::OnlineModify, F}, {ID_PLC_CURRENT_FAULTS, R::None, F}, {ID_INDICATOR_FAULT, R::FaultPane, F},
             {ID_PLC_FAULT_HISTORY, R::None, F},
             // Tools, link and others
-            {ID_TOOLS_INSTRUCTION_WIZARD, R::IdleProject, F}, {ID_TOOLS_TIMING_MONITOR, R::None, L}, {ID_TOOLS_TRAJECTORY_MONITOR, R::None, L}, {ID_TOOLS_POWER_CALCULATOR, R::ModelB, L},
+            {ID_TOOLS_INSTRUCTION_WIZARD, R::IdleProject, F}, {ID_TOOLS_TIMING_MONITOR, R::None, F}, {ID_TOOLS_TRAJECTORY_MONITOR, R::None, F}, {ID_TOOLS_POWER_CALCULATOR, R::ModelB, F},
             {ID_CLEAR_LOCAL_PASSWORDS, R::None, F}, {ID_LINK_SETTINGS, R::Idle, F}, {ID_SERIAL_SETTINGS, R::Idle, F}, {ID_LINK_DISCONNECT, R::NoTask, F},
             {ID_MODEM_DIAL, R::Serial, L}, {ID_MODEM_HANGUP, R::Serial, L}, {ID_MODEM_INIT, R::Serial, L}, {ID_PLC_FIRMWARE_UPGRADE, R::None, F},
             {ID_PLC_DOWNLOAD_FPGA, R::None, F}, {ID_PLC_STORAGE_CARD, R::None, F}, {ID_PLC_STORAGE_CARD_PASSWORD, R::None, F}, {ID_PLC_CLEAR_STORAGE_CARD_PASSWORD, R::None, F},

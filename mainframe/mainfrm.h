@@ -156,6 +156,10 @@ public:
     void ShowFindSheet(int page, const QString& text);
     void OnOpenContainingFolder();
     void OnOptions();
+    // The sampling monitor, the axis path monitor and the power-supply calculator.
+    void OnStartTool(UINT id);
+    // Where the Tools menu finds its programs and how it starts them (tests record the start).
+    void SetToolStarter(const QString& folder, std::function<bool(const QString&, const QStringList&)> start);
     void ChangePlcType();
     // Link settings (the link settings and serial port commands) and disconnect.
     void OnCommSettings();
@@ -325,6 +329,8 @@ private:
     CChildFrame* FindWindow(CDocument* doc) const;
     QList<CMDIDocBase*> OpenDocs() const;
 
+    QString m_toolFolder;
+    std::function<bool(const QString&, const QStringList&)> m_toolStarter;
     QMdiArea* m_pMdiArea = nullptr;
     CCommandActions* m_pActions = nullptr;
     CCommandRouter m_router;
@@ -359,6 +365,9 @@ private:
     // Monitoring and online modification.
     void RegisterMonitorCommands();
     void OnWatchTimer();
+    // A document's visible elements changed: the new list goes out at once (or as soon as the
+    // request on its way is answered), and its first values are shown as soon as they are in.
+    void OnWatchListChanged();
     void RequestWatchValues();
     void StartStateTimer();
     void StopStateTimer();
@@ -367,6 +376,7 @@ private:
     QTimer* m_pStateTimer = nullptr;  // timer 3 (running: m_bMonitorTimers)
     int m_nWatchRequests = 0;         // watch requests queued and not answered yet
     bool m_bWatchTickMissed = false;  // a timer-1 tick came while a request was unanswered
+    bool m_bPushOnRead = false;       // the next values read are shown at once (the list changed)
     tagMonitorCounters m_monitorCounters;
     QList<QPointer<CMDIDocBase>> m_monitorModeDocs;  // documents told to show values
     bool m_bWatchRegistered = false;  // the library holds the watch buffer until ClearWatchCommand

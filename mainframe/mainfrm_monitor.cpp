@@ -202,6 +202,9 @@ void CMainFrame::StopMonitoring()
 
 void CMainFrame::CollectWatchElements()
 {
+    // Elements that stay in view keep their last values until the next read.
+    CSoftAddrMap previous;
+    m_pMonitBuffer->ReadMonitBuf(&previous);
     if (!m_pMonitBuffer->ClearBuffer())
         return;
     for (CMDIDocBase* doc : VisibleDocs(this, m_pMdiArea))
@@ -209,6 +212,7 @@ void CMainFrame::CollectWatchElements()
     if (COutputBar* output = OutputBar(this))
         output->FillQuickMonitorBuffer(m_pMonitBuffer.get());
     AddStatusRegisters();
+    m_pMonitBuffer->KeepValuesOf(previous);
 }
 
 void CMainFrame::AddStatusRegisters()
@@ -234,18 +238,28 @@ void CMainFrame::OnWatchTimer()
     RequestWatchValues();
 }
 
+void CMainFrame::OnWatchListChanged()
+{
+    m_bWatchListChanged = TRUE;
+    if (!m_nMonitoring || m_bMonitorPaused)
+        return;
+    if (m_nWatchRequests > 0)
+        m_bWatchTickMissed = true;  // goes out as soon as the answer is in
+    else
+        RequestWatchValues();
+}
+
 void CMainFrame::RequestWatchValues()
 {
-    const HWND wnd = GetSafeHwnd();
     if (m_bWatchListChanged) {
         CollectWatchElements();
         if (m_pMonitBuffer->GetCount() <= 0)
             return;  // nothing to watch yet: the flag stays for the next tick
-        if (CCommunicater::WriteWatchElem(0, 0, m_pMonitBuffer.get(), wnd, emExecuteAsync, emCommandLevelBackground) == 1)
-            ++m_nWatchRequests;
         m_bWatchListChanged = FALSE;
+        m_bPushOnRead = true;
     }
-    if (CCommunicater::ReadWatchElemValue(m_pMonitBuffer.get(), wnd, emExecuteAsync, emCommandLevelBackground) == 1)
+    // The read registers a changed list first (by difference where the controller can).
+    if (CCommunicater::ReadWatchElemValue(m_pMonitBuffer.get(), GetSafeHwnd(), emExecuteAsync, emCommandLevelBackground) == 1)
         ++m_nWatchRequests;
 }
 
@@ -351,6 +365,12 @@ LRESULT CMainFrame::OnCommResult(WPARAM result, LPARAM command)
         if (command == emCmdReadWatchElem && m_nMonitoring) {
             ++m_monitorCounters.reads;
             m_monitorCounters.elements += m_pMonitBuffer->GetCount();
+            if (m_bPushOnRead && !m_bMonitorPaused) {
+                m_bPushOnRead = false;
+                PushWatchValues();
+                if (!m_nMonitoring)
+                    return 0;  // a document ended monitoring
+            }
         }
         if (m_nMonitoring && !m_bMonitorPaused && m_nWatchRequests == 0 && m_bWatchTickMissed) {
             m_bWatchTickMissed = false;

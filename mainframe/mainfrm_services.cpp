@@ -462,7 +462,7 @@ void CMainFrame::CommitActiveEdit()
 LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
-    case WM_WATCH_LIST_CHANGED: m_bWatchListChanged = TRUE; return 0;
+    case WM_WATCH_LIST_CHANGED: OnWatchListChanged(); return 0;
     case WM_COMM_RESULT: return OnCommResult(wParam, lParam);
     case WM_PLC_STATE: return OnPlcState(wParam, lParam);
     case WM_COMPILE_DONE: return OnCompileDone(wParam, lParam);

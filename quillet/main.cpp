@@ -1,7 +1,7 @@
 // Tessaly Quillet: the programming environment.
 #include "app/strovikapp.h"
 #include "config/canopen/canopendocs.h"
-#include "config/comm/commsettingdlg.h"
+#include "config/comm/commsettings.h"
 #include "config/ethercat/ethercatdocs.h"
 #include "config/sysblock/sysblockdocs.h"
 #include "editors/sfc/sfcdocs.h"
@@ -14,6 +14,8 @@
 #include "editors/ld/instrguide.h"
 #include "editors/ld/ldregister.h"
 #include <QApplication>
+#include <QTimer>
+#include <cstdio>
 
 // What the modules give the application before it starts: their document and view classes
 // (created by name by the templates) and, through their Register…(CStrovikApp&) functions, the
@@ -30,6 +32,7 @@ void g_RegisterModules(CStrovikApp& app)
     // Services the configuration modules provide to the application.
     g_RegisterSysBlock(app);
     g_RegisterCommSettings(app);
+    g_RegisterLDEditorServices(app);
     RegisterMainFrame(app);
     g_RegisterCompileServices(app);
     g_RegisterInstructionGuides(app);
@@ -60,6 +63,18 @@ int main(int argc, char** argv)
         delete app.GetMainFrame();
         return app.GetStartupFailureCode();
     }
+    // For start-up measurements: with QUILLET_QUIT_WHEN_IDLE set, the program writes "idle" to
+    // standard error once its start has left nothing to do, and ends.
+    if (qEnvironmentVariableIsSet("QUILLET_QUIT_WHEN_IDLE"))
+        QTimer::singleShot(0, &qapp, [] {
+            for (int i = 0; i < 8; ++i) {
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            }
+            std::fputs("idle\n", stderr);
+            std::fflush(stderr);
+            QCoreApplication::exit(0);
+        });
     const int rc = QApplication::exec();
     delete app.GetMainFrame();
     app.SetMainFrame(nullptr);

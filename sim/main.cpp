@@ -1,18 +1,23 @@
 // nxsim: a controller of the NX family in software, the peer of the communication library.
 //   nxsim --model NX20 --tcp 127.0.0.1:0      prints "listening tcp 127.0.0.1:<port>"
 //   nxsim --pty                               prints "listening pty <path>"
+//   nxsim --modbus-tcp 127.0.0.1:0 --com1-pty --com2-pty   the Modbus ports (docs/modbus.md)
 //   nxsim --model NX20 --load <folder> --run --scans N [--sim-time] [--set X0=1,D10=5]
 //         [--max-scan MS] --print Y0,D0,T0,Z0   runs a program without a link (exit 3 on a run error)
 // Commands on standard input (for tests and by hand): "switch on|off", "fault drop|silence|
 // corrupt|truncate|garbage|oversize [n]", "fault delay <ms>", "fault clear",
 // "error <code> [step]" (a fault), "card insert|remove", "inverter fault <code>",
-// "inverter state <bits>", "inverter on|off", "quit".
+// "inverter state <bits>", "inverter on|off", "link down|up" (every request closes its
+// connection while down), "axis line <a> <b> <x0> <y0> <x1> <y1> <ms>", "axis circle <a> <b>
+// <cx> <cy> <r> <ms>" (two axes moved together; a circle repeats every ms), "axis stop", "quit".
 #include "extlib/gorlen/ucodecrypt.h"
 #include "platform/core/fileio.h"
 #include "sim/nxdescription.h"
 #include "sim/nxelemtext.h"
+#include "sim/nxmodbus.h"
 #include "sim/nxserver.h"
 #include <QCommandLineParser>
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +26,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <csignal>
+#include <vector>
 #include <cstdio>
 #include <unistd.h>
 
@@ -72,6 +78,25 @@ void HandleCommand(CNxController& ctl, const QString& line)
             ctl.Inverter().SetAttached(w[1] == QLatin1String("on"));
         else
             Say(QStringLiteral("unknown command: %1").arg(line.trimmed()));
+    } else if (w[0] == QLatin1String("link") && w.size() == 2 && (w[1] == QLatin1String("down") || w[1] == QLatin1String("up"))) {
+        ctl.faults.linkDown = w[1] == QLatin1String("down");
+    } else if (w[0] == QLatin1String("axis") && w.size() >= 2) {
+        std::vector<double> v;
+        bool ok = true;
+        for (qsizetype i = 2; i < w.size() && ok; ++i)
+            v.push_back(w[i].toDouble(&ok));
+        const auto axis = [&](std::size_t i) { return v[i] >= 0 && v[i] < CNxAxes::kAxisCount ? static_cast<int>(v[i]) : -1; };
+        bool done = false;
+        if (w[1] == QLatin1String("stop") && v.empty()) {
+            ctl.Axes().Stop();
+            done = true;
+        } else if (w[1] == QLatin1String("line") && ok && v.size() == 7) {
+            done = ctl.Axes().DriveLine(axis(0), axis(1), v[2], v[3], v[4], v[5], v[6]);
+        } else if (w[1] == QLatin1String("circle") && ok && v.size() == 6) {
+            done = ctl.Axes().DriveCircle(axis(0), axis(1), v[2], v[3], v[4], v[5]);
+        }
+        if (!done)
+            Say(QStringLiteral("bad axis command: %1").arg(line.trimmed()));
     } else if (w[0] == QLatin1String("fault") && w.size() >= 2) {
         NxFaults& f = ctl.faults;
         const QString k = w[1];
@@ -222,6 +247,8 @@ int main(int argc, char** argv)
     p.addOption({QStringLiteral("tcp"), QStringLiteral("Listen on address:port (port 0: any free port)."), QStringLiteral("address:port")});
     p.addOption({QStringLiteral("pty"), QStringLiteral("Open a pseudo-terminal as serial line.")});
     p.addOption({QStringLiteral("pty-baud"), QStringLiteral("Answer on the pty as slowly as this baud rate."), QStringLiteral("baud"), QStringLiteral("0")});
+    p.addOption({QStringLiteral("pty-turnaround"), QStringLiteral("With --pty-baud: the time between a request and its answer."),
+                 QStringLiteral("ms"), QString::number(CNxServer::kDefaultTurnaroundMs)});
     p.addOption({QStringLiteral("allow-remote"), QStringLiteral("Allow listening on addresses other than loopback.")});
     p.addOption({QStringLiteral("state"), QStringLiteral("Keep retained memory, files and passwords in this file."), QStringLiteral("file")});
     p.addOption({QStringLiteral("switch"), QStringLiteral("Run switch: on or off."), QStringLiteral("on|off"), QStringLiteral("on")});
@@ -241,6 +268,7 @@ int main(int argc, char** argv)
     p.addOption({QStringLiteral("max-scan"),
                  QStringLiteral("Batch mode: a scan longer than this many ms ends with run error 109."), QStringLiteral("ms"),
                  QString::number(kDefaultMaxScanMs)});
+    g_NxAddModbusOptions(p);
     p.process(app);
 
     const NxModel* model = g_FindNxModel(p.value(QStringLiteral("model")));
@@ -284,7 +312,7 @@ int main(int argc, char** argv)
     QObject::connect(&ctl, &CNxController::StateNotSaved, &app,
                      [](const QString& path) { Say(QStringLiteral("cannot write the state file %1").arg(path)); });
     CNxServer server(&ctl);
-    server.SetSerialPacing(p.value(QStringLiteral("pty-baud")).toInt());
+    server.SetSerialPacing(p.value(QStringLiteral("pty-baud")).toInt(), std::max(0, p.value(QStringLiteral("pty-turnaround")).toInt()));
     // A scan that never ends (a loop the watchdog refresh keeps alive) still answers the link;
     // STOP from it, or a termination signal, ends the scan.
     ctl.SetScanService([&server] {
@@ -324,6 +352,10 @@ int main(int argc, char** argv)
         }
         Say(QStringLiteral("listening pty %1").arg(path));
     }
+
+    CNxModbus modbus(&ctl);
+    if (!g_NxSetUpModbus(modbus, p, Say))
+        return 2;
 
     // Termination signals end the event loop through a pipe, so the state is saved.
     if (::pipe(g_signalPipe) == 0) {

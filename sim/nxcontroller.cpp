@@ -27,6 +27,7 @@ bool StopsTheProgram(std::uint16_t code)
 void NxFaults::Clear()
 {
     dropNext = silenceNext = corruptNext = truncateNext = garbageNext = oversizeNext = delayMs = 0;
+    linkDown = false;
 }
 
 CNxController::CNxController(const NxModel& model, QObject* parent) : QObject(parent), m_model(&model)
@@ -131,8 +132,10 @@ void CNxController::LoadProgram(bool applyDataBlock)
     }
     m_program.reset();
     m_loadFault = LoadFault{};
-    if (!m_store.Has(kSlotUCode))
+    if (!m_store.Has(kSlotUCode)) {
+        emit StoredFilesChanged();
         return;
+    }
     const std::map<QString, QByteArray> files = m_store.Files();
     QString error;
     std::unique_ptr<IScanProgram> p;
@@ -154,6 +157,7 @@ void CNxController::LoadProgram(bool applyDataBlock)
         AddFault(m_loadFault.code, m_loadFault.step);
         m_running = false;
     }
+    emit StoredFilesChanged();
 }
 
 std::int16_t CNxController::IndexRegister(bool z, int n) const
@@ -315,7 +319,7 @@ void CNxController::Tick()
     for (int i = 0; i < 4; ++i)
         m_mem.SetWord(CElemAddr::SD, kSdFaultGroup + i,
                       static_cast<std::size_t>(i + 1) < m_current.size() ? m_current[static_cast<std::size_t>(i) + 1].wCode : 0);
-    m_sampler.Sample(m_mem);
+    m_sampler.Sample(m_mem, m_axes);
     if (++m_sinceSave >= kSaveEveryTicks) {
         m_sinceSave = 0;
         if (m_dirty)
@@ -350,7 +354,7 @@ void CNxController::FillInfo(tagGCMInfo& info) const
 CNxController::Request CNxController::RequestOf(std::uint16_t cmd)
 {
     static const auto table = [] {
-        std::array<Request, kCmdTestBaud + 1> t{};
+        std::array<Request, kCmdWatchReadPacked + 1> t{};
         t[kCmdHello] = &CNxController::Hello;
         t[kCmdGetState] = &CNxController::GetState;
         t[kCmdGetInfo] = &CNxController::GetInfo;
@@ -384,6 +388,8 @@ CNxController::Request CNxController::RequestOf(std::uint16_t cmd)
         t[kCmdExtendSend] = &CNxController::ExtendSend;
         t[kCmdExtendRev] = &CNxController::ExtendRev;
         t[kCmdTestBaud] = &CNxController::TestBaud;
+        t[kCmdWatchEdit] = &CNxController::WatchEdit;
+        t[kCmdWatchReadPacked] = &CNxController::WatchReadPacked;
         return t;
     }();
     return cmd < table.size() ? table[cmd] : nullptr;
@@ -410,7 +416,7 @@ std::uint16_t CNxController::Hello(NxSession& s, PayloadReader&, PayloadWriter& 
 {
     m_transfers.Release(s);
     s.Reset();
-    w.U16(kProtocolVersion).U16(m_model->code).Str(m_model->name);
+    w.U16(m_linkVersion).U16(m_model->code).Str(m_model->name);
     return kResOk;
 }
 
@@ -560,34 +566,6 @@ std::uint16_t CNxController::TestBaud(NxSession&, PayloadReader&, PayloadWriter&
 
 // ---- watch, force, write ----------------------------------------------------------------
 
-std::uint16_t CNxController::WatchSet(NxSession& s, PayloadReader& rd, PayloadWriter&)
-{
-    std::vector<WireElem> list;
-    if (!DecodeElemList(rd, list, kMaxWatchElems) || !rd.AtEnd())
-        return kResBadRequest;
-    s.watch = std::move(list);
-    s.hasWatch = true;
-    return kResOk;
-}
-
-std::uint16_t CNxController::WatchRead(NxSession& s, PayloadReader&, PayloadWriter& w)
-{
-    if (!s.hasWatch)
-        return kResError;
-    std::vector<WatchValue> values(s.watch.size());
-    for (std::size_t i = 0; i < values.size(); ++i)
-        values[i].valid = m_mem.Read(s.watch[i], values[i].raw);
-    EncodeWatchValues(w, values, m_forces.List());
-    return kResOk;
-}
-
-std::uint16_t CNxController::WatchClear(NxSession& s, PayloadReader&, PayloadWriter&)
-{
-    s.watch.clear();
-    s.hasWatch = false;
-    return kResOk;
-}
-
 std::uint16_t CNxController::ForceTable(NxSession&, PayloadReader&, PayloadWriter& w)
 {
     EncodeElemValues(w, m_forces.List());
@@ -670,12 +648,12 @@ std::uint16_t CNxController::OscilloSet(NxSession&, PayloadReader& rd, PayloadWr
 
 std::uint16_t CNxController::OscilloRun(NxSession&, PayloadReader& rd, PayloadWriter& w)
 {
-    return m_sampler.Run(rd, w);
+    return m_sampler.Run(m_axes, rd, w);
 }
 
 std::uint16_t CNxController::OscilloGet(NxSession&, PayloadReader&, PayloadWriter& w)
 {
-    return m_sampler.Read(m_mem, w);
+    return m_sampler.Read(m_mem, m_axes, w);
 }
 
 // ---- persistent state -------------------------------------------------------------------

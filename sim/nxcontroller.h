@@ -6,6 +6,7 @@
 #include "extlib/tavrin/communicater.h"
 #include "extlib/tavrin/protocol.h"
 #include "extlib/tavrin/records.h"
+#include "sim/nxaxes.h"
 #include "sim/nxfilestore.h"
 #include "sim/nxforces.h"
 #include "sim/nxinverter.h"
@@ -40,6 +41,7 @@ struct NxFaults {
     std::atomic<int> garbageNext{0};   // send noise instead of the answer
     std::atomic<int> oversizeNext{0};  // header claims a payload beyond the limit
     std::atomic<int> delayMs{0};       // every answer waits this long
+    std::atomic<bool> linkDown{false}; // every request closes its connection (a pulled cable)
     void Clear();
 };
 
@@ -104,6 +106,7 @@ public:
     void AddFault(std::uint16_t code, std::int32_t step);
     // The inverter behind the controller (its record, faults; detached: its requests fail).
     CNxInverter& Inverter() { return m_inverter; }
+    CNxAxes& Axes() { return m_axes; }
     const CNxUpdates& Updates() const { return m_updates; }
     // Keeps the storage card in a file of its own; a file that is not a card image is refused.
     bool SetCardImage(const QString& path, QString* error);
@@ -118,6 +121,9 @@ public:
     void SetExtensionModule(std::function<QByteArray(const QByteArray&)> module);
 
     NxFaults faults;
+    // The link version the controller speaks; 1 answers as a controller from before the watch
+    // list by difference and refuses its requests (tests of the library with older peers).
+    void SetLinkVersion(std::uint16_t version) { m_linkVersion = version; }
 
     // File slots of the transfer codes.
     using enum CNxFileStore::Slot;
@@ -126,6 +132,8 @@ public:
 Q_SIGNALS:
     // The state file could not be written; said once until a save succeeds again.
     void StateNotSaved(const QString& path);
+    // The stored download files were replaced or cleared (the configuration may have changed).
+    void StoredFilesChanged();
 
 public Q_SLOTS:
     void Tick();
@@ -156,6 +164,10 @@ private:
     std::uint16_t WatchSet(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t WatchRead(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t WatchClear(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t WatchEdit(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t WatchReadPacked(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    // The values of the session's watch list (sim/nxwatch.cpp).
+    std::vector<tavrin::WatchValue> WatchValues(const NxSession& s) const;
     std::uint16_t ForceTable(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t Force(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t Unforce(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
@@ -189,6 +201,7 @@ private:
 
     const NxModel* m_model;
     CNxMemory m_mem;
+    std::uint16_t m_linkVersion = tavrin::kLinkVersion;
     bool m_running = false;
     bool m_runSwitch = true;
     bool m_online = false;
@@ -210,8 +223,9 @@ private:
     std::deque<QByteArray> m_extAnswers;
     std::uint8_t m_framing = 0x88;
 
-    // Sampling.
+    // Sampling and the motion axes it can read.
     CNxSampler m_sampler;
+    CNxAxes m_axes;
     CNxTransfers m_transfers;
 
     // Scanning.

@@ -1,5 +1,6 @@
 #include "sim/nxsampler.h"
 #include "extlib/tavrin/wirehelpers.h"
+#include "sim/nxaxes.h"
 #include "sim/nxmemory.h"
 
 using namespace tavrin;
@@ -33,7 +34,7 @@ std::uint16_t CNxSampler::Configure(const CNxMemory& mem, PayloadReader& rd, Pay
     return kResOk;
 }
 
-std::uint16_t CNxSampler::Run(PayloadReader& rd, PayloadWriter& w)
+std::uint16_t CNxSampler::Run(const CNxAxes& axes, PayloadReader& rd, PayloadWriter& w)
 {
     const std::uint8_t run = rd.U8();
     if (!rd.Ok())
@@ -45,14 +46,15 @@ std::uint16_t CNxSampler::Run(PayloadReader& rd, PayloadWriter& w)
         m_records.clear();
         m_count = 0;
         m_clock.start();
+        m_axesStartNs = axes.NowNs();
     }
     w.U16(m_granted);
     return kResOk;
 }
 
-std::uint16_t CNxSampler::Read(const CNxMemory& mem, PayloadWriter& w)
+std::uint16_t CNxSampler::Read(const CNxMemory& mem, const CNxAxes& axes, PayloadWriter& w)
 {
-    Sample(mem);
+    Sample(mem, axes);
     const std::size_t n = std::min(m_records.size(), kMaxPerAnswer);
     w.U8(static_cast<std::uint8_t>(m_channels.size())).U16(static_cast<std::uint16_t>(n));
     for (std::size_t i = 0; i < n; ++i) {
@@ -65,7 +67,7 @@ std::uint16_t CNxSampler::Read(const CNxMemory& mem, PayloadWriter& w)
     return kResOk;
 }
 
-void CNxSampler::Sample(const CNxMemory& mem)
+void CNxSampler::Sample(const CNxMemory& mem, const CNxAxes& axes)
 {
     if (!m_running || m_granted == 0)
         return;
@@ -73,9 +75,12 @@ void CNxSampler::Sample(const CNxMemory& mem)
     while (static_cast<qint64>(m_count) < due) {
         tagOscilloVal v;
         v.nCount = m_count++;
+        const qint64 at = m_axesStartNs + static_cast<qint64>(v.nCount) * m_granted * 125000;
         for (const WireElem& ch : m_channels) {
             std::uint32_t raw = 0;
-            if (ch.area != kAreaAxis)
+            if (ch.area == kAreaAxis)
+                raw = axes.Read(static_cast<int>(ch.index >> 16), static_cast<int>(ch.index & 0xFFFF), at);
+            else
                 mem.Read(ch, raw);
             v.arrValue.push_back(raw);
         }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <vector>
 
+class CNxAxes;
 class CNxMemory;
 
 class CNxSampler {
@@ -15,17 +16,19 @@ public:
     // model (or an axis item). Stops a running sampling; answers the granted period.
     std::uint16_t Configure(const CNxMemory& mem, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     // u8 run; a run needs channels.
-    std::uint16_t Run(tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t Run(const CNxAxes& axes, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     // Takes the records due and hands out the oldest waiting ones.
-    std::uint16_t Read(const CNxMemory& mem, tavrin::PayloadWriter& w);
-    // Takes one record per granted period passed since the last call, values as they are now.
-    void Sample(const CNxMemory& mem);
+    std::uint16_t Read(const CNxMemory& mem, const CNxAxes& axes, tavrin::PayloadWriter& w);
+    // Takes one record per granted period passed since the last call: elements as they are now,
+    // axis items as they were at the record's own time.
+    void Sample(const CNxMemory& mem, const CNxAxes& axes);
 
 private:
     std::vector<tavrin::WireElem> m_channels;
     std::uint16_t m_granted = 0;
     bool m_running = false;
     QElapsedTimer m_clock;
+    qint64 m_axesStartNs = 0;  // the start of the run on the axes' clock
     std::uint32_t m_count = 0;
     std::deque<tagOscilloVal> m_records;
 };

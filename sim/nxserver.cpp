@@ -360,7 +360,7 @@ void CNxConn::Answer(const Frame& resp, std::size_t requestBytes)
         }
         return v > 0;
     };
-    if (take(fl.dropNext)) {
+    if (fl.linkDown.load() || take(fl.dropNext)) {
         Drop();
         return;
     }
@@ -381,9 +381,12 @@ void CNxConn::Answer(const Frame& resp, std::size_t requestBytes)
         out[13] = 0x7F;
     }
     int delay = fl.delayMs.load();
-    if (m_serial && m_server->SerialPacing() > 0)
-        delay += static_cast<int>((requestBytes + static_cast<std::size_t>(out.size())) * 10 * 1000 /
-                                  static_cast<std::size_t>(m_server->SerialPacing()));
+    if (m_serial && m_server->SerialPacing() > 0) {
+        // Both frames' line time (ten bits a byte), rounded up, and the turnaround.
+        const auto baud = static_cast<std::size_t>(m_server->SerialPacing());
+        const std::size_t bits = (requestBytes + static_cast<std::size_t>(out.size())) * 10 * 1000;
+        delay += static_cast<int>((bits + baud - 1) / baud) + m_server->SerialTurnaround();
+    }
     auto send = [this, out] {
         if (m_server->WireTap())
             m_server->WireTap()(m_session->id, false, out);

@@ -23,9 +23,16 @@ public:
     QString TcpAddress() const;
     // Opens a pseudo-terminal; its slave path is what a client opens as its serial port.
     bool OpenPty(QString* path, QString* error);
-    // Answers on the pty take as long as they would at this baud rate (0: no pacing).
-    void SetSerialPacing(int baud) { m_pacingBaud = baud; }
+    // Answers on the pty take as long as they would at this baud rate (0: no pacing), plus the
+    // controller's turnaround between the end of a request and the start of its answer.
+    void SetSerialPacing(int baud, int turnaroundMs = kDefaultTurnaroundMs)
+    {
+        m_pacingBaud = baud;
+        m_turnaroundMs = turnaroundMs;
+    }
     int SerialPacing() const { return m_pacingBaud; }
+    int SerialTurnaround() const { return m_turnaroundMs; }
+    static constexpr int kDefaultTurnaroundMs = 1;
 
     // Sees every byte that crosses a port (session id, direction, bytes).
     using Tap = std::function<void(int session, bool fromClient, const QByteArray& bytes)>;
@@ -50,6 +57,7 @@ private:
     CNxController* m_ctl;
     QTcpServer* m_tcp = nullptr;
     int m_pacingBaud = 0;
+    int m_turnaroundMs = kDefaultTurnaroundMs;
     Tap m_tap;
     int m_maxConns;
     int m_conns = 0;    // TCP connections being served

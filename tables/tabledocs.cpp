@@ -6,6 +6,7 @@
 #include "platform/core/registry.h"
 #include "platform/widgets/flexgrid.h"
 #include "platform/widgets/printjob.h"
+#include "tables/crossrefviews.h"
 #include "tables/elemmongrid.h"
 #include "tables/graphicmon.h"
 #include "tables/gridprint.h"

@@ -1,5 +1,6 @@
 #pragma once
-// Document and view classes of this module, registered by name for the document templates.
+// Document and view classes of this module, registered by name for the document templates
+// (the cross-reference table and the element usage window: crossrefviews.h).
 #include "app/docclasses.h"
 #include "app/lvtpane.h"
 #include "extlib/gorlen/projtables.h"
@@ -14,22 +15,6 @@ class CLVTGrid;
 class QMenu;
 class CTableEnv;
 class QTabBar;
-
-class CCrossRefTblDoc : public CRawFileDoc {
-    Q_OBJECT
-};
-
-class CCrossRefTblView : public CTitleView {
-    Q_OBJECT
-};
-
-class CCRTUsageDoc : public CRawFileDoc {
-    Q_OBJECT
-};
-
-class CCRTUsageView : public CTitleView {
-    Q_OBJECT
-};
 
 // Base of the grid views: one flex grid over the whole view (and a tab bar for the tables that
 // have tabs). The rules live in the view's CGridTable; the view routes the commands to it, shows

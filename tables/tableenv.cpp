@@ -48,6 +48,27 @@ CGVTList* CAppTableEnv::GlobalVars() const
     return dc ? dc->GetGVTList() : nullptr;
 }
 
+CCrossRefData* CAppTableEnv::CrossRef() const
+{
+    CDataManageCenter* dc = AfxGetApp() ? AfxGetApp()->GetDataManageCenter() : nullptr;
+    return dc ? dc->GetCrossRefData() : nullptr;
+}
+
+bool CAppTableEnv::OpenProgramAt(const QString& fileName, int row, int col, int sfcRow, int sfcCol)
+{
+    CStrovikApp* app = AfxGetApp();
+    CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
+    if (!dc || fileName.isEmpty())
+        return false;
+    return app->OpenProgramAt(dc->GetProjectPath() + QStringLiteral("/POUS/") + fileName, row, col, sfcRow, sfcCol);
+}
+
+void CAppTableEnv::RebuildCrossReference()
+{
+    if (CStrovikApp* app = AfxGetApp())
+        app->RebuildCrossReference();
+}
+
 CGVTList* CAppTableEnv::SysElems() const
 {
     CDataManageCenter* dc = AfxGetApp() ? AfxGetApp()->GetDataManageCenter() : nullptr;

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+class CCrossRefData;
 class CDocument;
 class CForceTable;
 class CGVTList;
@@ -47,6 +48,13 @@ public:
     virtual bool FindRequest(tagFindParams&) const { return false; }
     // The colour of watched elements (display setting "clrLDWatchElem").
     virtual QColor WatchColor() const { return QColor(0xFF, 0x80, 0x00).lighter(160); }
+    // The project's cross reference; null while no project is open.
+    virtual CCrossRefData* CrossRef() const { return nullptr; }
+    // Opens a program of the project (its file in the program folder) with the cursor at the
+    // place of a cross-reference entry; false when the file is no program of the project.
+    virtual bool OpenProgramAt(const QString&, int, int, int, int) { return false; }
+    // Builds the project's cross reference anew from every program and the configuration.
+    virtual void RebuildCrossReference() {}
 
 protected:
     mutable QSet<QString> m_keywords;
@@ -71,6 +79,9 @@ public:
     QString FileRecordName(int fileId) const override;
     QFont PrintFont() const override;
     bool FindRequest(tagFindParams& out) const override;
+    CCrossRefData* CrossRef() const override;
+    bool OpenProgramAt(const QString& fileName, int row, int col, int sfcRow, int sfcCol) override;
+    void RebuildCrossReference() override;
     static CAppTableEnv& Instance();
 };
 

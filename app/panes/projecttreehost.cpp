@@ -2,16 +2,17 @@
 #include "app/appservices.h"
 #include "app/dialogs/fileprop.h"
 #include "app/dialogs/filepropdlg.h"
+#include "app/dialogs/projdialogs.h"
 #include "app/framesvc.h"
 #include "app/project/passwordmodels.h"
-#include "app/dialogs/projdialogs.h"
 #include "app/strovikapp.h"
+#include "app/sysblockeditor.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/projtables.h"
-#include "platform/widgets/modalrunner.h"
-#include "platform/widgets/docview.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/widgets/docview.h"
+#include "platform/widgets/modalrunner.h"
 #include "resources/quillet_ids.h"
 #include <QFile>
 #include <QFileInfo>
@@ -65,11 +66,42 @@ bool CAppProjTreeHost::RunCryptDlg(const tagFileProp& record)
     model.openProjectFile = [app](int id) { app->OpenProjectFile(id); };
     model.cryptChange = [app](const QString& fileName, int flag) {
         if (CDataManageCenter* dc = app->GetDataManageCenter())
-            if (CCrossRefData* xref = dc->GetCrossRefData())
+            if (CCrossRefData* xref = dc->GetCrossRefData()) {
                 xref->CryptChange(fileName, flag);
+                xref->SaveFile(app->GetFilePathByType(emFileCrossRef));
+            }
     };
     CCryptDlg dlg(model, Frame() ? Frame()->GetWindow() : nullptr);
     return g_RunModal(dlg) == QDialog::Accepted;
+}
+
+namespace {
+// The port dialogs come with the system block configuration; without it they are not available.
+template <typename Run> bool RunPortEditor(Run run)
+{
+    CDataManageCenter* dc = App() ? App()->GetDataManageCenter() : nullptr;
+    IPortConfigEditor* editor = App() ? App()->Services().Get<IPortConfigEditor>() : nullptr;
+    if (!dc || !dc->GetSysBlockInfoPtr())
+        return false;
+    if (!editor)
+        return CAppProjTreeHost::NotAvailable();
+    return run(*editor, *dc) == IDOK;
+}
+}  // namespace
+
+void CAppProjTreeHost::RunCommPortDlg(int port)
+{
+    RunPortEditor([port](IPortConfigEditor& e, CDataManageCenter& dc) { return e.EditCommPort(dc, port); });
+}
+
+bool CAppProjTreeHost::RunModbusLinkDlg(int port)
+{
+    return RunPortEditor([port](IPortConfigEditor& e, CDataManageCenter& dc) { return e.EditModbusLinks(dc, port); });
+}
+
+bool CAppProjTreeHost::RunModbusTcpDlg()
+{
+    return RunPortEditor([](IPortConfigEditor& e, CDataManageCenter& dc) { return e.EditModbusTcp(dc); });
 }
 
 void CAppProjTreeHost::OpenSystemBlockDlg(int page)
@@ -165,8 +197,8 @@ void CAppProjTreeHost::CrossRefRemove(const QString& fileName)
     if (!dc || !dc->GetCrossRefData())
         return;
     CCrossRefData* x = dc->GetCrossRefData();
-    x->m_entries.remove(fileName);
-    x->m_crypted.remove(fileName);
+    x->DelFromCrossRefTbl(fileName);
+    x->CryptChange(fileName, 0);
     x->SaveFile(GetFilePathByType(emFileCrossRef));
 }
 
@@ -176,10 +208,7 @@ void CAppProjTreeHost::CrossRefRename(const QString& oldName, const QString& new
     if (!dc || !dc->GetCrossRefData())
         return;
     CCrossRefData* x = dc->GetCrossRefData();
-    if (x->m_entries.contains(oldName))
-        x->m_entries.insert(newName, x->m_entries.take(oldName));
-    if (x->m_crypted.contains(oldName))
-        x->m_crypted.insert(newName, x->m_crypted.take(oldName));
+    x->ChangeFileName(oldName, newName);
     x->SaveFile(GetFilePathByType(emFileCrossRef));
 }
 

@@ -11,8 +11,11 @@ CTreeCtrlView::CTreeCtrlView(CTreeCtrlEx* tree, QWidget* parent) : QTreeWidget(p
     setHeaderHidden(true);
     setRootIsDecorated(true);
     setIconSize(QSize(16, 16));
-    // The column takes the width of its widest text, so long names scroll instead of being cut.
+    // The column takes the width of its widest text, so long names scroll instead of being cut;
+    // the widest is looked for among the rows in view and those near them, not among the tens of
+    // thousands of programs a project may hold (each measured text costs a text layout).
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header()->setResizeContentsPrecision(100);
     header()->setStretchLastSection(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -52,17 +55,63 @@ void CTreeCtrlView::ScheduleRebuild()
     QMetaObject::invokeMethod(this, [this] { Rebuild(); }, Qt::QueuedConnection);
 }
 
-void CTreeCtrlView::AddItems(QTreeWidgetItem* parentItem, HTREEITEM parent)
+// A widget item of a tree item: its text and image as they were when the tree was shown, its icon
+// asked for only when it is drawn. Tens of thousands of them are made at every rebuild, so they
+// hold their few values themselves; a text set on the item (while its label is edited) wins.
+class CTreeViewItem : public QTreeWidgetItem {
+public:
+    CTreeViewItem(const CTreeCtrlView* view, HTREEITEM handle, const QString& text, int image)
+        : QTreeWidgetItem(UserType), m_view(view), m_handle(handle), m_text(text), m_image(image)
+    {
+    }
+    HTREEITEM Handle() const { return m_handle; }
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::DecorationRole)) {
+            const QVariant own = QTreeWidgetItem::data(column, role);
+            if (own.isValid())
+                return own;
+            if (role == Qt::DecorationRole)
+                return m_image >= 0 && m_view->iconOf ? QVariant(m_view->IconOf(m_image)) : QVariant();
+            return m_text;
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    const CTreeCtrlView* m_view;
+    HTREEITEM m_handle;
+    QString m_text;
+    int m_image;
+};
+
+QIcon CTreeCtrlView::IconOf(int image) const
+{
+    auto icon = m_icons.find(image);
+    if (icon == m_icons.end())
+        icon = m_icons.insert(image, iconOf(image));
+    return *icon;
+}
+
+QList<QTreeWidgetItem*> CTreeCtrlView::MakeItems(HTREEITEM parent)
+{
+    QList<QTreeWidgetItem*> out;
+    for (HTREEITEM h : m_pTree->GetChildren(parent)) {
+        auto* item = new CTreeViewItem(this, h, m_pTree->GetItemText(h), m_pTree->GetItemImage(h));
+        m_items.insert(h, item);
+        if (m_pTree->ItemHasChildren(h))
+            item->addChildren(MakeItems(h));
+        out << item;
+    }
+    return out;
+}
+
+void CTreeCtrlView::ExpandItems(HTREEITEM parent)
 {
     for (HTREEITEM h : m_pTree->GetChildren(parent)) {
-        auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(this);
-        item->setText(0, m_pTree->GetItemText(h));
-        if (iconOf && m_pTree->GetItemImage(h) >= 0)
-            item->setIcon(0, iconOf(m_pTree->GetItemImage(h)));
-        m_handles.insert(item, h);
-        m_items.insert(h, item);
-        AddItems(item, h);
-        item->setExpanded(m_pTree->IsExpanded(h));
+        ExpandItems(h);
+        if (m_pTree->IsExpanded(h))
+            m_items.value(h)->setExpanded(true);
     }
 }
 
@@ -71,9 +120,11 @@ void CTreeCtrlView::Rebuild()
     m_bPending = false;
     m_bRebuilding = true;
     clear();
-    m_handles.clear();
     m_items.clear();
-    AddItems(nullptr, nullptr);
+    m_icons.clear();
+    m_items.reserve(m_pTree->GetCount());
+    addTopLevelItems(MakeItems(nullptr));
+    ExpandItems(nullptr);
     if (QTreeWidgetItem* sel = m_items.value(m_pTree->GetSelectedItem()))
         setCurrentItem(sel);
     m_bRebuilding = false;
@@ -81,7 +132,7 @@ void CTreeCtrlView::Rebuild()
 
 HTREEITEM CTreeCtrlView::HandleOf(QTreeWidgetItem* item) const
 {
-    return m_handles.value(item, nullptr);
+    return item && item->type() == QTreeWidgetItem::UserType ? static_cast<CTreeViewItem*>(item)->Handle() : nullptr;
 }
 
 HTREEITEM CTreeCtrlView::ItemAt(const QPoint& pos) const

@@ -39,11 +39,17 @@ protected:
 
 private:
     void ScheduleRebuild();
-    void AddItems(QTreeWidgetItem* parentItem, HTREEITEM parent);
+    // The widget items of the tree item's children, made outside the widget (so that a project
+    // of thousands of programs is not inserted item by item), and their expanded states.
+    QList<QTreeWidgetItem*> MakeItems(HTREEITEM parent);
+    void ExpandItems(HTREEITEM parent);
+    friend class CTreeViewItem;
+    // The icon of an image, made once.
+    QIcon IconOf(int image) const;
 
     CTreeCtrlEx* m_pTree;
-    QHash<QTreeWidgetItem*, HTREEITEM> m_handles;
     QHash<HTREEITEM, QTreeWidgetItem*> m_items;
+    mutable QHash<int, QIcon> m_icons;
     bool m_bRebuilding = false;
     bool m_bPending = false;
     bool m_bDragging = false;

@@ -46,6 +46,9 @@ struct tagFileProp {
     QVector<tagFileNote> arrNotes2;
     bool operator==(const tagFileProp&) const = default;
 };
+// Lists of tens of thousands of records grow by moving their bytes.
+Q_DECLARE_TYPEINFO(tagFileNote, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(tagFileProp, Q_RELOCATABLE_TYPE);
 
 // Project-file records as the documents and templates need them; the project centre provides
 // them while a project is open.

@@ -13,10 +13,45 @@
 #include "resources/quillet_ids.h"
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+// Whether the file is a program whose header field at fieldOffset marks it protected.
+bool IsProtectedFile(int fd, int fieldOffset)
+{
+    char field[16];
+    if (fieldOffset < 0 || ::pread(fd, field, sizeof field, fieldOffset) != ssize_t(sizeof field))
+        return false;
+    static const char open[16] = {char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF),
+                                  char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF)};
+    return std::memcmp(field, open, sizeof field) != 0;
+}
+
+// A record folder of the project, opened once: the files of tens of thousands of records are
+// opened by their bare names inside it.
+struct OpenedFolder {
+    QString path;
+    QString prefix;  // path and '/'
+    int fd = -1;
+    OpenedFolder(const QString& projectFolder, const QString& sub) : path(projectFolder + u'/' + sub), prefix(path + u'/')
+    {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    ~OpenedFolder()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    OpenedFolder(const OpenedFolder&) = delete;
+    OpenedFolder& operator=(const OpenedFolder&) = delete;
+};
+
 // The stored name of a record, checked: a bare name inside the record's folder.
-bool ResolveRecordPath(const QString& projectFolder, tagFileProp& f)
+bool ResolveRecordPath(const OpenedFolder& folder, tagFileProp& f, int crypterOffset)
 {
     // The project builds a record's path from its display name again (opening, saving elsewhere):
     // a name that would lead out of the record's folder is refused as such a file name is.
@@ -28,14 +63,37 @@ bool ResolveRecordPath(const QString& projectFolder, tagFileProp& f)
         return true;
     if (!g_IsBareName(name))
         return false;
-    const QString folder = projectFolder + u'/' + CProjCenter::RecordFolder(f);
-    f.strPath = folder + u'/' + name;
+    f.strPath = folder.prefix + name;
     // What is there must be a file of the project: not a link leading out of its folder (it would
-    // be read from and written to outside the project), not a FIFO or a device.
+    // be read from and written to outside the project), not a FIFO or a device. A regular file
+    // that opens without following a link is the folder's own (the folder was checked once):
+    // one open serves the check and the protection field, whatever the number of programs.
+    if (folder.fd >= 0) {
+        // File names are UTF-8 on this system (QFile::encodeName).
+        const QByteArray native = name.toUtf8();
+        const int fd = ::openat(folder.fd, native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat st {};
+            const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+            if (regular && IsProtectedFile(fd, crypterOffset))
+                f.bProtected = TRUE;
+            ::close(fd);
+            return regular;
+        }
+        struct stat st {};
+        if (errno == ENOENT && ::fstatat(folder.fd, native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return true;  // not there (yet)
+    }
+    // A link, or a file that cannot be read: resolved and checked the long way.
     const QFileInfo fi(f.strPath);
     if (!fi.exists() && !fi.isSymLink())
         return true;
-    return fi.isFile() && g_IsPathInside(f.strPath, folder);
+    if (!fi.isFile() || !g_IsPathInside(f.strPath, folder.path))
+        return false;
+    int flag = 0;
+    if (CCrypter::IsCrypted(f.strPath, crypterOffset, flag) && flag)
+        f.bProtected = TRUE;
+    return true;
 }
 
 // The record folders must be the project's own, not links to folders elsewhere.
@@ -90,13 +148,10 @@ bool CProjCenter::TakeFileData(const tagProjFileData& d, const QString& libPath,
     const QString folder = GetProjectFolder();
     if (!RecordFoldersInside(folder))
         return false;
-    for (tagFileProp& f : files) {
-        if (!ResolveRecordPath(folder, f))
+    const OpenedFolder pous(folder, QStringLiteral("POUS")), data(folder, QStringLiteral("DATA"));
+    for (tagFileProp& f : files)
+        if (!ResolveRecordPath(CProjCenter::RecordFolder(f) == u"POUS" ? pous : data, f, crypterOffset))
             return false;
-        int flag = 0;
-        if (!f.strPath.isEmpty() && CCrypter::IsCrypted(f.strPath, crypterOffset, flag) && flag)
-            f.bProtected = TRUE;
-    }
     m_strDesc = d.strDesc;
     m_nDefaultEditor = d.nDefaultEditor;
     m_strCPUVersion = d.strCPUVersion;

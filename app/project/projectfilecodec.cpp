@@ -8,6 +8,10 @@
 #include <QXmlStreamWriter>
 #include <QtEndian>
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <pugixml.hpp>
 #include <zlib.h>
 
 namespace {
@@ -26,58 +30,123 @@ struct ProjXml {
     bool filesOk = true;
 };
 
+QString XmlText(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The attributes of a file record, by their place in a record's attribute table; -1 for others.
+constexpr int kRecordAttributes = 10;
+int RecordAttribute(const char* name)
+{
+    static const char* const names[kRecordAttributes] = {"ID", "Type", "Kind", "Number", "FileName",
+                                                         "Name", "Author", "Time1", "Time2", "Desc"};
+    for (int k = 0; k < kRecordAttributes; ++k)
+        if (name[0] == names[k][0] && std::strcmp(name, names[k]) == 0)
+            return k;
+    return -1;
+}
+
+// A record's number as QString::toInt reads it: plain decimal digits are read at once, anything
+// else (blanks, signs, other digits) goes the long way.
+int XmlNumber(const char* utf8, bool& ok)
+{
+    if (!utf8) {
+        ok = false;
+        return 0;
+    }
+    std::int64_t v = 0;
+    const char* p = utf8;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9' && p - digits < 10)
+        v = v * 10 + (*p++ - '0');
+    if (*p == 0 && p > digits && (negative ? -v >= INT_MIN : v <= INT_MAX)) {
+        ok = true;
+        return int(negative ? -v : v);
+    }
+    return XmlText(utf8).toInt(&ok);
+}
+
+// The direct text of an element (its child elements skipped).
+QString OwnText(const pugi::xml_node& e)
+{
+    QString out;
+    for (const pugi::xml_node& c : e.children())
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+            out += XmlText(c.value());
+    return out;
+}
+
+// One well-formed document whose only element is "project": the direct children of the root
+// are the header elements and the file records. A parser that works in place on the text keeps
+// the opening of a project of tens of thousands of programs short; no entity of a document type
+// is ever expanded.
 bool ParseXml(const QString& text, ProjXml& out)
 {
-    QXmlStreamReader r(text);
-    QSet<int> ids;
-    bool hasRoot = false;
-    int depth = 0;
-    while (!r.atEnd()) {
-        r.readNext();
-        if (r.isStartElement()) {
-            ++depth;
-            if (depth == 1) {
-                if (r.name() != u"project")
-                    return false;
-                hasRoot = true;
-                out.rootId = r.attributes().value(QLatin1String("id")).toString();
-            } else if (depth == 2 && r.name() == u"file") {
-                const QXmlStreamAttributes a = r.attributes();
-                tagFileProp f;
-                bool ok1, ok2, ok3, ok4 = true;
-                f.nID = a.value(QLatin1String("ID")).toInt(&ok1);
-                f.nType = a.value(QLatin1String("Type")).toInt(&ok2);
-                f.nKind = a.value(QLatin1String("Kind")).toInt(&ok3);
-                if (a.hasAttribute(QLatin1String("Number")))
-                    f.nNumber = a.value(QLatin1String("Number")).toInt(&ok4);
-                f.strPath = a.value(QLatin1String("FileName")).toString();
-                f.strName = a.value(QLatin1String("Name")).toString();
-                f.strAuthor = a.value(QLatin1String("Author")).toString();
-                f.strTime1 = a.value(QLatin1String("Time1")).toString();
-                f.strTime2 = a.value(QLatin1String("Time2")).toString();
-                f.strDesc = a.value(QLatin1String("Desc")).toString();
-                if (!(ok1 && ok2 && ok3 && ok4) || f.nType < 0 || f.nType > emFileCANopen || f.nKind < 0 || f.nKind > emPOUNone ||
-                    f.nID < 0 || out.files.size() >= CProjFileCodec::nMaxRecords)
-                    out.filesOk = false;
-                // The project finds, renames and deletes records by id: one id names one record.
-                if (ids.contains(f.nID))
-                    out.filesOk = false;
-                ids.insert(f.nID);
-                out.files.append(f);
-                r.skipCurrentElement();
-                --depth;
-            } else if (depth == 2) {
-                const QString name = r.name().toString();
-                const QString value = r.readElementText(QXmlStreamReader::SkipChildElements);
-                --depth;
-                if (!out.elems.contains(name))
-                    out.elems.insert(name, value);
-            }
-        } else if (r.isEndElement()) {
-            --depth;
+    pugi::xml_document doc;
+    QByteArray utf8 = text.toUtf8();
+    if (!doc.load_buffer_inplace(utf8.data(), std::size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8))
+        return false;
+    pugi::xml_node root;
+    for (const pugi::xml_node& n : doc.children()) {
+        if (n.type() == pugi::node_element) {
+            if (root)
+                return false;  // content after the document element
+            root = n;
+        } else if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
+            return false;  // text outside the document element
         }
     }
-    return !r.hasError() && hasRoot;
+    if (!root || std::strcmp(root.name(), "project") != 0)
+        return false;
+    out.rootId = XmlText(root.attribute("id").value());
+    qsizetype records = 0;
+    for (const pugi::xml_node& e : root.children("file"))
+        records += e.type() == pugi::node_element;
+    out.files.reserve(std::min<qsizetype>(records, CProjFileCodec::nMaxRecords));
+    QSet<int> ids;
+    ids.reserve(out.files.capacity());
+    for (const pugi::xml_node& e : root.children()) {
+        if (e.type() != pugi::node_element)
+            continue;
+        if (std::strcmp(e.name(), "file") != 0) {
+            const QString name = XmlText(e.name());
+            if (!out.elems.contains(name))
+                out.elems.insert(name, OwnText(e));
+            continue;
+        }
+        tagFileProp f;
+        bool ok1 = false, ok2 = false, ok3 = false, ok4 = true;
+        // One pass over the attributes; the first of a repeated name counts.
+        const char* seen[kRecordAttributes] = {};
+        for (const pugi::xml_attribute& a : e.attributes()) {
+            const int k = RecordAttribute(a.name());
+            if (k < 0 || seen[k])
+                continue;
+            seen[k] = a.value();
+        }
+        auto text = [&](int k) { return seen[k] && *seen[k] ? XmlText(seen[k]) : QString(); };
+        f.nID = XmlNumber(seen[0], ok1);
+        f.nType = XmlNumber(seen[1], ok2);
+        f.nKind = XmlNumber(seen[2], ok3);
+        if (seen[3])
+            f.nNumber = XmlNumber(seen[3], ok4);
+        f.strPath = text(4);
+        f.strName = text(5);
+        f.strAuthor = text(6);
+        f.strTime1 = text(7);
+        f.strTime2 = text(8);
+        f.strDesc = text(9);
+        if (!(ok1 && ok2 && ok3 && ok4) || f.nType < 0 || f.nType > emFileCANopen || f.nKind < 0 || f.nKind > emPOUNone ||
+            f.nID < 0 || out.files.size() >= CProjFileCodec::nMaxRecords)
+            out.filesOk = false;
+        // The project finds, renames and deletes records by id: one id names one record.
+        if (ids.contains(f.nID))
+            out.filesOk = false;
+        ids.insert(f.nID);
+        out.files.append(f);
+    }
+    return true;
 }
 
 // The leading decimal number of a text ("300abc" is 300); any is false without one.
@@ -258,8 +327,7 @@ EProjFileError CProjFileCodec::Decode(const QByteArray& bytes, tagProjFileData& 
         textBuf.append('\0');
     ProjXml x;
     QString text(qsizetype(textBuf.size() / 2), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        text[i] = QChar(char16_t(quint8(textBuf[2 * i]) | (quint8(textBuf[2 * i + 1]) << 8)));
+    qFromLittleEndian<char16_t>(textBuf.constData(), text.size(), text.data());
     const qsizetype nul = text.indexOf(QChar(0));
     if (nul >= 0)
         text.truncate(nul);

@@ -47,11 +47,11 @@ public:
     static constexpr quint32 nLengthConstant = 0x51544A00u;
     // What a real project can need, so that a small file cannot make the reader unpack more:
     // the records of the largest model (a main program, two ranges of 256 subroutines, the
-    // interrupt routines, the fixed tables) with room for ten thousand programs and monitor
-    // tables, which large generated projects reach; each
+    // interrupt routines, the fixed tables) with room for the twenty thousand and more programs
+    // and monitor tables that large generated projects reach; each
     // record's element with every attribute at its longest and every character escaped stays
     // under nMaxRecordChars, the header elements under nMaxHeaderChars. The text is UTF-16.
-    static constexpr int nMaxRecords = 16384;
+    static constexpr int nMaxRecords = 32768;
     static constexpr qint64 nMaxRecordChars = 2048;
     static constexpr qint64 nMaxHeaderChars = 8192;
     static constexpr qint64 nMaxTextBytes = 2 * (nMaxHeaderChars + nMaxRecords * nMaxRecordChars);

@@ -7,6 +7,30 @@
 #include "resources/quillet_ids.h"
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+namespace {
+// QString::compare ignoring case, without folding whole names: ASCII letters are compared at
+// once, from the first other character on the names are compared as Qt does.
+int CompareNamesNoCase(const QString& a, const QString& b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return QStringView(a).mid(i).compare(QStringView(b).mid(i), Qt::CaseInsensitive);
+        if (x >= 'A' && x <= 'Z')
+            x += 'a' - 'A';
+        if (y >= 'A' && y <= 'Z')
+            y += 'a' - 'A';
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+}  // namespace
 
 void projtree::Say(UINT id, const QStringList& args)
 {
@@ -257,15 +281,36 @@ void CWorkSpaceTreeCtrl::Refresh()
     for (HTREEITEM parent : {m_nodes.programs, m_nodes.monitor})
         if (parent)
             DeleteChildrenIf(parent, [&](HTREEITEM h) { return !records.contains(GetItemData(h)); });
-    SortChildren(m_nodes.programs, [&](int a, int b) {
-        const tagFileProp* ra = records.value(a);
-        const tagFileProp* rb = records.value(b);
-        if (!ra || !rb)
-            return false;
-        if (ra->nKind != rb->nKind)
-            return ra->nKind < rb->nKind;
-        return QString::compare(ra->strName, rb->strName, Qt::CaseInsensitive) < 0;
+    // The order is worked out once over the records; the nodes then take their record's place.
+    // ASCII names (nearly all) are compared by their lower-case bytes.
+    struct Place {
+        const tagFileProp* r;
+        QByteArray lower;  // empty unless the name is ASCII
+    };
+    std::vector<Place> order;
+    order.reserve(std::size_t(files.size()));
+    for (const tagFileProp& r : files) {
+        Place p{&r, {}};
+        bool ascii = true;
+        for (QChar c : r.strName)
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii)
+            p.lower = r.strName.toLatin1().toLower();
+        order.push_back(std::move(p));
+    }
+    std::stable_sort(order.begin(), order.end(), [](const Place& a, const Place& b) {
+        if (a.r->nKind != b.r->nKind)
+            return a.r->nKind < b.r->nKind;
+        if (!a.lower.isEmpty() && !b.lower.isEmpty())
+            return a.lower < b.lower;
+        return CompareNamesNoCase(a.r->strName, b.r->strName) < 0;
     });
+    QHash<int, int> rank;
+    rank.reserve(qsizetype(order.size()));
+    for (std::size_t i = 0; i < order.size(); ++i)
+        rank.insert(order[i].r->nID, int(i));
+    // A node without a record (none are left) would go last.
+    SortChildrenByKey(m_nodes.programs, [&](int id) { return rank.value(id, INT_MAX); });
     Expand(m_nodes.programs, TVE_EXPAND);
     m_nNoteFileId = -1;
     m_nNoteRebuild = 0;

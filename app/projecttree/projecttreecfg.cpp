@@ -1,5 +1,6 @@
 #include "app/projecttree/projecttreecfg.h"
 #include "extlib/gorlen/sysblockinfo.h"
+#include "extlib/gorlen/sysblockports.h"
 
 // CAN records at the head of the CANopen part: byte 0 the CAN port's protocol, byte 1 its
 // configuration flag, byte 2 the CANopen network's protocol, byte 3 its configured flag; the
@@ -50,17 +51,14 @@ void CProjTreeSysBlock::ClearLinkTable(int port)
 
 void CProjTreeSysBlock::ResetModbusTcp()
 {
-    if (!m_info)
-        return;
-    for (int k = 0; k < 16; ++k) {
-        m_info->SetU16(574 + 2 * k, 0);
-        m_info->SetU32(606 + 4 * k, 0);
-        m_info->SetU16(670 + 2 * k, 502);
-        m_info->m_linkTables[size_t(tagSysBlockInfo::emLinkTcp0 + k)].DeleteAll();
-    }
+    if (m_info)
+        sysblockports::ResetTcpSlaves(*m_info);
 }
 
-std::uint16_t CProjTreeSysBlock::GetModbusTcpPort(int slave) const { return m_info ? m_info->GetU16(670 + 2 * slave) : 0; }
+std::uint16_t CProjTreeSysBlock::GetModbusTcpPort(int slave) const
+{
+    return m_info ? sysblockports::GetTcpSlavePort(*m_info, slave) : 0;
+}
 
 int CProjTreeSysBlock::GetCanProtocol(int canOnMain) const
 {

@@ -276,6 +276,21 @@ void CTreeCtrlEx::SortChildren(HTREEITEM parent, const std::function<bool(int, i
     Changed();
 }
 
+void CTreeCtrlEx::SortChildrenByKey(HTREEITEM parent, const std::function<int(int)>& key)
+{
+    auto& list = Siblings(parent);
+    std::vector<std::pair<int, std::size_t>> keys(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        keys[i] = {key(list[i]->data), i};
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::remove_reference_t<decltype(list)> sorted;
+    sorted.reserve(list.size());
+    for (const auto& k : keys)
+        sorted.push_back(std::move(list[k.second]));
+    list.swap(sorted);
+    Changed();
+}
+
 QString CTreeCtrlEx::GetItemPath(HTREEITEM item) const
 {
     QStringList parts;

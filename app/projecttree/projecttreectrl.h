@@ -93,6 +93,9 @@ public:
 
     // Stable sort of an item's children; less(a, b) compares two children by their data.
     void SortChildren(HTREEITEM parent, const std::function<bool(int dataA, int dataB)>& less);
+    // Orders the children by a key of their data, asked for once a child; equal keys keep their
+    // order.
+    void SortChildrenByKey(HTREEITEM parent, const std::function<int(int data)>& key);
 
     CTreeItemRef Ref(HTREEITEM item) { return CTreeItemRef(item, this); }
     CTreeItemRef GetSelectedRef() { return Ref(m_hSelected); }

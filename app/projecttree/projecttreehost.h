@@ -132,11 +132,11 @@ public:
     bool RunCryptDlg(const tagFileProp& record) override;
     bool RunFilePropDlg(tagFileProp& record, bool editable) override;
     void OpenSystemBlockDlg(int page) override;
-    void RunCommPortDlg(int) override { NotAvailable(); }
+    void RunCommPortDlg(int port) override;
     void RunCanOpenDlg() override { NotAvailable(); }
     void RunEthernetDlg() override { NotAvailable(); }
-    bool RunModbusLinkDlg(int) override { return NotAvailable(); }
-    bool RunModbusTcpDlg() override { return NotAvailable(); }
+    bool RunModbusLinkDlg(int port) override;
+    bool RunModbusTcpDlg() override;
     void RunOldCanOpenSheet() override { NotAvailable(); }
     void OpenCamSettingsSheet() override;
     void OpenCamEditor(int channel) override;

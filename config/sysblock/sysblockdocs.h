@@ -22,5 +22,13 @@ public:
     int EditSystemBlock(CDataManageCenter& dc, int page, bool editable) override;
 };
 
-// Registers the system block sheet with the application.
+// Runs the port and Modbus dialogs on the project's record through the modal runner.
+class CPortConfigService : public IPortConfigEditor {
+public:
+    int EditCommPort(CDataManageCenter& dc, int port) override;
+    int EditModbusLinks(CDataManageCenter& dc, int port) override;
+    int EditModbusTcp(CDataManageCenter& dc) override;
+};
+
+// Registers the system block sheet and the port dialogs with the application.
 void g_RegisterSysBlock(CStrovikApp& app);

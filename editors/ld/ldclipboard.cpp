@@ -178,7 +178,6 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
     for (const LDElemPtr& e : elems) {
         e->m_nRow = e->m_nRow - std::uint32_t(r1) + R;
         e->m_nCol = e->m_nCol - std::uint32_t(c1) + C;
-        e->UpdateKey();
         lastCell = tagCoordinate(e->m_nRow, e->m_nCol);
         m_engine.SetCursorCell(lastCell);
         if (PasteElem(e, group.get()) || !report)

@@ -75,7 +75,6 @@ void CLDMoveCommand::Move(int sign)
     for (const LDElemPtr& e : m_lstElems) {
         e->m_nCol = std::uint32_t(std::int64_t(e->m_nCol) + sign * m_nColOffset);
         e->m_nRow = std::uint32_t(std::int64_t(e->m_nRow) + sign * m_nRowOffset);
-        e->UpdateKey();
         e->m_bRedraw = 1;
         if (st->second) {
             e->m_bVLine = 0;
@@ -177,6 +176,8 @@ void CLDModifyCommand::Apply(const QString& text, int height)
         m_pElem->m_nHeight = height;
         m_pElem->m_bRedraw = 1;
         m_pElem->m_bRecheck = 1;
+        if (m_pElem->m_nRow.IsFiled())
+            m_pDoc->GetLDData()->m_mapElems.TouchRow(m_pElem->m_nRow);
         if (m_pElem->IsBlockComment())
             m_pDoc->InvalidateRowLayout();
     }

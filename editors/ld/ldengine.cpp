@@ -168,25 +168,17 @@ LDElemPtr CLDEditEngine::GetElem(std::uint32_t row, std::uint32_t col) const
     return e;
 }
 
-const CWordArray& CLDEditEngine::GetNetworkStarts()
-{
-    if (m_nNetworkStamp != m_nChangeStamp) {
-        m_networks = m_pData->GetNetworks();
-        m_nNetworkStamp = m_nChangeStamp;
-    }
-    return m_networks;
-}
-
-void CLDEditEngine::GetNetworkRange(std::uint32_t firstRow, std::uint32_t lastRow, int& firstIndex, int& lastIndex)
+void CLDEditEngine::GetNetworkRange(std::uint32_t firstRow, std::uint32_t lastRow, int& firstIndex, int& lastIndex) const
 {
     firstIndex = lastIndex = -1;
-    const CWordArray& nets = GetNetworkStarts();
-    // The starts ascend: the first at or after firstRow, the last at or before lastRow.
-    auto lo = std::lower_bound(nets.begin(), nets.end(), firstRow, [](WORD r, std::uint32_t v) { return r < v; });
-    auto hi = std::upper_bound(nets.begin(), nets.end(), lastRow, [](std::uint32_t v, WORD r) { return v < r; });
-    if (lo < hi) {
-        firstIndex = int(lo - nets.begin());
-        lastIndex = int(hi - nets.begin()) - 1;
+    if (lastRow < firstRow)
+        return;
+    const CLDElemMap& map = m_pData->m_mapElems;
+    const std::uint32_t before = map.NetworksAbove(firstRow);
+    const std::uint32_t through = lastRow >= CLDData::nMaxRow ? map.NetworkCount() : map.NetworksAbove(lastRow + 1);
+    if (through > before) {
+        firstIndex = int(before);
+        lastIndex = int(through) - 1;
     }
 }
 
@@ -341,11 +333,10 @@ BOOL CLDEditEngine::AddElem(const LDElemPtr& elem)
     if (!elem || elem->m_nType == CLDElement::emVLine)
         return FALSE;
     elem->m_pOwner = m_pData;
-    elem->UpdateKey();
     ++m_nChangeStamp;
     if (HasVLine(elem->m_nRow, elem->m_nCol))
         elem->m_bVLine = 1;
-    m_pData->m_mapElems[elem->m_dwKey] = elem;
+    m_pData->m_mapElems.Put(elem);
     if (elem->IsBlockComment())
         InvalidateRowLayout();
     if (m_pData->IncreaseMaxElemRow(elem->m_nRow))
@@ -370,8 +361,7 @@ BOOL CLDEditEngine::RemoveElemAt(std::uint32_t row, std::uint32_t col)
         v->m_nRow = row;
         v->m_nCol = col;
         v->m_pOwner = m_pData;
-        v->UpdateKey();
-        m_pData->m_mapElems[v->m_dwKey] = v;
+        m_pData->m_mapElems.Put(v);
     }
     return removed;
 }
@@ -387,8 +377,7 @@ BOOL CLDEditEngine::RemoveThisElem(const LDElemPtr& elem)
 BOOL CLDEditEngine::AddBlockElem(const LDElemPtr& elem)
 {
     elem->m_pOwner = m_pData;
-    elem->UpdateKey();
-    m_pData->m_mapElems[elem->m_dwKey] = elem;
+    m_pData->m_mapElems.Put(elem);
     InvalidateRowLayout();
     if (m_pData->IncreaseMaxElemRow(elem->m_nRow))
         OnRowExtentGrew();
@@ -404,13 +393,13 @@ BOOL CLDEditEngine::AddVLine(std::uint32_t row, std::uint32_t col, BOOL bConnect
         v->m_nRow = row;
         v->m_nCol = col;
         v->m_pOwner = m_pData;
-        v->UpdateKey();
-        m_pData->m_mapElems[v->m_dwKey] = v;
+        m_pData->m_mapElems.Put(v);
         if (m_pData->IncreaseMaxElemRow(row))
             OnRowExtentGrew();
     } else if (!e->m_bVLine && e->m_nType != CLDElement::emVLine) {
         e->m_bVLine = 1;
         e->m_bRedraw = 1;
+        m_pData->m_mapElems.TouchRow(row);
     }
     if (bConnect)
         m_pData->CombineConns(tagCoordinate(row, col));
@@ -426,40 +415,24 @@ BOOL CLDEditEngine::RemoveVLine(std::uint32_t row, std::uint32_t col, BOOL bConn
         m_pData->BranchConns(tagCoordinate(row, col));
     LDElemPtr e = GetElem(row, col);
     if (e->m_nType == CLDElement::emVLine) {
-        m_pData->m_mapElems.erase(e->m_dwKey);
+        m_pData->m_mapElems.erase(CLDElement::MakeKey(row, col));
     } else {
         e->ClearV();
         e->m_bVLine = 0;
+        m_pData->m_mapElems.TouchRow(row);
     }
     return TRUE;
 }
 
+// Rows move as a whole: the ladder shifts the rows below by moving its blocks' base rows, so an
+// insert or a delete costs the same at the top of a long program as at its end.
 void CLDEditEngine::MoveRowsDown(std::uint32_t row, std::uint32_t count)
 {
     if (count == 0)
         return;
     InvalidateRowLayout();
-    auto& map = m_pData->m_mapElems;
-    std::vector<LDElemPtr> elems;
-    for (auto it = map.lower_bound(CLDElement::MakeKey(std::max(row, kMinRow), kMinCol)); it != map.end(); ++it)
-        elems.push_back(it->second);
-    // Row by row from the bottom; the cells below have been vacated before anything lands there.
-    std::size_t end = elems.size();
-    while (end > 0) {
-        std::size_t begin = end;
-        const std::uint32_t r = elems[end - 1]->m_nRow;
-        while (begin > 0 && elems[begin - 1]->m_nRow == r)
-            --begin;
-        for (std::size_t i = begin; i < end; ++i) {
-            LDElemPtr& e = elems[i];
-            const std::uint32_t oldKey = e->m_dwKey;
-            e->MoveDown(count);
-            m_pData->ChangeElemPlace(oldKey, e->m_dwKey);
-            if (e->IsOutput() || e->IsBlockComment())
-                break;
-        }
-        end = begin;
-    }
+    m_pData->m_mapElems.ShiftRows(std::max(row, kMinRow), count);
+    m_pData->ClearAllConnVisitFlag();
 }
 
 void CLDEditEngine::MoveRowsUp(std::uint32_t row, std::uint32_t count)
@@ -468,23 +441,23 @@ void CLDEditEngine::MoveRowsUp(std::uint32_t row, std::uint32_t count)
         return;
     InvalidateRowLayout();
     auto& map = m_pData->m_mapElems;
-    std::vector<LDElemPtr> elems;
-    for (auto it = map.lower_bound(CLDElement::MakeKey(row + 1, kMinCol)); it != map.end(); ++it)
-        elems.push_back(it->second);
-    std::size_t i = 0;
-    while (i < elems.size()) {
-        const std::uint32_t r = elems[i]->m_nRow;
-        bool skip = false;
-        for (; i < elems.size() && elems[i]->m_nRow == r; ++i) {
-            if (skip)
-                continue;
-            LDElemPtr& e = elems[i];
-            const std::uint32_t oldKey = e->m_dwKey;
-            e->MoveUp(count);
-            m_pData->ChangeElemPlace(oldKey, e->m_dwKey);
-            if (e->IsOutput() || e->IsBlockComment())
-                skip = true;
+    const std::uint32_t from = row + 1;
+    // The rows vacated for them are empty (their elements went first): the rows below shift.
+    if (count <= from) {
+        auto it = map.lower_bound(CLDElement::MakeKey(from - count, kMinCol));
+        if (it == map.end() || RowOf(it->first) >= from) {
+            map.ShiftRows(from, -std::int64_t(count));
+            m_pData->ClearAllConnVisitFlag();
+            return;
         }
+    }
+    // Otherwise each element moves on its own (not above row 0), replacing what it lands on.
+    std::vector<LDElemPtr> elems;
+    for (auto it = map.lower_bound(CLDElement::MakeKey(from, kMinCol)); it != map.end(); ++it)
+        elems.push_back(it->second);
+    for (const LDElemPtr& e : elems) {
+        const std::uint32_t r = e->m_nRow;
+        m_pData->ChangeElemPlace(e->GetKey(), CLDElement::MakeKey(count > r ? 0 : r - count, e->m_nCol));
     }
 }
 

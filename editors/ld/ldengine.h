@@ -74,12 +74,12 @@ public:
     // The row holds the instruction that ends the program (END, SRET or IRET) and nothing but
     // the wire leading to it.
     bool IsClosingRung(std::uint32_t row) const;
-    const CWordArray* GetNetworks() { return &GetNetworkStarts(); }
-    // First rows of the networks; worked out again only after the ladder changed.
-    const CWordArray& GetNetworkStarts();
+    // First rows of all networks (a walk over the whole ladder; views ask for the rows they show).
+    const CDWordArray* GetNetworks() { return &m_pData->GetNetworks(); }
     // Counts the changes of the ladder's structure (elements, lines, rows, the ladder itself).
     std::uint64_t GetChangeStamp() const { return m_nChangeStamp; }
-    void GetNetworkRange(std::uint32_t firstRow, std::uint32_t lastRow, int& firstIndex, int& lastIndex);
+    // Indexes of the first and the last network that start in the rows; -1 and -1 when none.
+    void GetNetworkRange(std::uint32_t firstRow, std::uint32_t lastRow, int& firstIndex, int& lastIndex) const;
     int GetLeftMargin() const { return m_nLeftMargin; }
     BOOL SetLeftMargin(int pixels);
     LDElemPtr FindRowLeftElem(std::uint32_t row, std::uint32_t col) const;
@@ -100,11 +100,9 @@ public:
     int GetRowHeight(std::uint32_t row) const { return m_layout.GetRowHeight(row); }
     std::int64_t GetRowTop(std::uint32_t row) const { return m_layout.GetRowTop(row); }
     std::uint32_t RowFromY(std::int64_t y, std::int64_t& top) const { return m_layout.RowFromY(y, top); }
-    void InvalidateRowLayout()
-    {
-        m_layout.Invalidate();
-        ++m_nChangeStamp;
-    }
+    // Rows or block comments changed. The layout follows the ladder by itself; this counts the
+    // change for those who keep their own view of the ladder.
+    void InvalidateRowLayout() { ++m_nChangeStamp; }
 
     // ---- History ----
     bool IsDirty() const { return GetDocModified() || m_undo.IsAwayFromSavePoint(); }
@@ -174,7 +172,5 @@ protected:
     int m_nLeftMargin = 0;
     CLDRowLayout m_layout;
     std::uint64_t m_nChangeStamp = 1;
-    std::uint64_t m_nNetworkStamp = 0;
-    CWordArray m_networks;
     BOOL m_bDocModified = FALSE;
 };

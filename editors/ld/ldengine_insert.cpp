@@ -152,7 +152,6 @@ BOOL CLDEditEngine::MakeRoomRight(const LDElemPtr& elem, UNDO::MultiCommand* gro
             h->m_nRow = row;
             h->m_nCol = col + k;
             h->m_pOwner = m_pData;
-            h->UpdateKey();
             bridges->AddElem(h);
         }
     };
@@ -267,7 +266,6 @@ BOOL CLDEditEngine::InsertElem(const tagCheckResult& result, BOOL bOverwrite, UN
                         h->m_nRow = fb->m_nRow;
                         h->m_nCol = fb->m_nCol + std::uint32_t(k);
                         h->m_pOwner = m_pData;
-                        h->UpdateKey();
                         lines->AddElem(h);
                     }
                     grp->Add(move.release());
@@ -288,7 +286,6 @@ BOOL CLDEditEngine::InsertElem(const tagCheckResult& result, BOOL bOverwrite, UN
             }
         }
     }
-    e->UpdateKey();
     std::uint32_t pushed = 0;
     if (e->m_bFuncBlock && e->m_nHeight > 1) {
         const std::uint32_t need = std::uint32_t(e->m_nHeight - 1);
@@ -432,7 +429,6 @@ BOOL CLDEditEngine::InsertBlockComment(const tagCheckResult& result, UNDO::Multi
     e->m_nCol = kMinCol;
     e->m_nWidth = std::uint16_t(kMaxCol + 1);
     e->m_pOwner = m_pData;
-    e->UpdateKey();
     std::unique_ptr<UNDO::MultiCommand> own;
     UNDO::MultiCommand* grp = GroupOrOwn(group, own);
     ClearCells(cur.nRow, kMinCol, kMaxCol + 1, grp);

@@ -23,9 +23,11 @@ BOOL CLDFindReplace::FindElem(std::uint32_t startRow, std::uint32_t startCol, ta
             if (!it->second->IsBlockComment() && it->second->DoFind(text, bMatchCase, bWholeWord))
                 hit = it->second;
     } else {
-        for (auto it = std::make_reverse_iterator(map.upper_bound(start)); it != map.rend() && !hit; ++it)
+        for (auto it = map.upper_bound(start); it != map.begin() && !hit;) {
+            --it;
             if (!it->second->IsBlockComment() && it->second->DoFind(text, bMatchCase, bWholeWord))
                 hit = it->second;
+        }
     }
     m_engine.EndWaitCursor();
     if (hit) {

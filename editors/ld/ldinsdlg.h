@@ -90,6 +90,7 @@ public:
     QComboBox* NameCombo() const { return m_name; }
     CLDValueGrid* Grid() const { return m_grid; }
     QLabel* DescriptionLabel() const { return m_description; }
+    QPushButton* HelpButton() const { return m_help; }
     void accept() override;
     // A double click on a cell of the grid (rows from 1 as in the grid, row 0 the header).
     void OnGridDblClick(int row, int column);

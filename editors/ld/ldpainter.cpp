@@ -108,36 +108,38 @@ int CLDLadderPainter::DrawLadder(QPainter& dc, const tagLDPaintState& state, con
 
 QString CLDLadderPainter::NetworkLabel(std::uint32_t row) const
 {
-    LDElemPtr e = m_engine.GetElem(row, kMinCol);
-    return e && e->m_nNetwork >= 0 ? QStringLiteral("N%1").arg(e->m_nNetwork) : QString();
+    const auto nets = m_engine.GetLDData()->m_mapElems.NetworksBetween(row, row);
+    return !nets.empty() && m_engine.GetElem(row, kMinCol) ? QStringLiteral("N%1").arg(nets.front().second) : QString();
 }
 
 void CLDLadderPainter::DrawNetworkLabels(QPainter& dc, const tagLDPaintState& state, std::uint32_t first, std::uint32_t last)
 {
-    int firstIndex = -1, lastIndex = -1;
-    m_engine.GetNetworkRange(first, last, firstIndex, lastIndex);
-    if (firstIndex < 0)
+    const auto nets = m_engine.GetLDData()->m_mapElems.NetworksBetween(first, last);
+    if (nets.empty())
         return;
-    const CWordArray& nets = m_engine.GetNetworkStarts();
     dc.save();
     dc.setFont(m_style.font);
     dc.setPen(m_style.text);
     const int tm = QFontMetrics(m_style.font).height();
-    for (int i = firstIndex; i <= lastIndex; ++i) {
-        const std::uint32_t row = nets[i];
+    for (const auto& [row, number] : nets) {
+        // A network whose first row has nothing in the first column has no label; the element
+        // there carries the number shown.
+        const LDElemPtr first = m_engine.GetElem(row, kMinCol);
+        if (!first)
+            continue;
+        first->m_nNetwork = std::int32_t(number);
         const std::int64_t top = m_engine.GetRowTop(row) + 2 * tm - state.scrollY + 1;
         dc.drawText(QRect(int(1 - state.scrollX), int(top), int(m_grid.Margin() - state.scrollX) - 1, tm),
-                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, NetworkLabel(row));
+                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QStringLiteral("N%1").arg(number));
     }
     dc.restore();
 }
 
 int CLDLadderPainter::CalcLeftMargin()
 {
-    const CWordArray& nets = m_engine.GetNetworkStarts();
-    QString label;
-    if (!nets.isEmpty())
-        label = NetworkLabel(nets.last());
+    // Room for the label of the last network, the widest number.
+    const std::uint32_t count = m_engine.GetLDData()->m_mapElems.NetworkCount();
+    const QString label = count > 0 ? QStringLiteral("N%1").arg(count - 1) : QString();
     return std::max(20, QFontMetrics(m_style.font).horizontalAdvance(label) + 3);
 }
 

@@ -110,7 +110,6 @@ void CLDPrintLayout::Paginate()
     // One size for the whole ladder: as large as the widest rung allows.
     const int widest = m_engine.GetLDData()->IsEmpty() ? 0 : BandWidth(CLDData::nMinRow, last);
     m_dScale = widest > m_page.width() ? std::max(kMinScale, double(m_page.width()) / widest) : 1.0;
-    const CWordArray& networks = m_engine.GetNetworkStarts();
     std::uint32_t start = CLDData::nMinRow;
     bool firstBand = true;
     while (start <= last) {
@@ -126,10 +125,9 @@ void CLDPrintLayout::Paginate()
         }
         if (start + count <= last) {
             // The band ends before the rung that does not fit whole, unless that rung began it.
-            const std::uint32_t next = start + count;
-            auto it = std::upper_bound(networks.begin(), networks.end(), next, [](std::uint32_t v, WORD r) { return v < r; });
-            if (it != networks.begin() && *(it - 1) > start)
-                count = *(it - 1) - start;
+            const auto starts = m_engine.GetLDData()->m_mapElems.NetworksBetween(start + 1, start + count);
+            if (!starts.empty())
+                count = starts.back().first - start;
         }
         bool continuation = false;
         if (!firstBand)

@@ -1,9 +1,13 @@
 #include "editors/ld/ldregister.h"
+#include "app/appservices.h"
 #include "app/docclasses.h"
-#include "editors/ld/lddoc.h"
-#include "editors/ld/ldview.h"
+#include "app/projectcrossref.h"
+#include "app/strovikapp.h"
 #include "editors/ld/dbview.h"
 #include "editors/ld/ilview.h"
+#include "editors/ld/lddoc.h"
+#include "editors/ld/ldservices.h"
+#include "editors/ld/ldview.h"
 #include "editors/ld/textdoc.h"
 
 void g_RegisterLDEditorClasses()
@@ -14,4 +18,50 @@ void g_RegisterLDEditorClasses()
     g_RegisterClass<CILView>("CILView");
     g_RegisterClass<CDBDoc>("CDBDoc");
     g_RegisterClass<CDBView>("CDBView");
+}
+
+namespace {
+class CLDCrossRefService : public ILDCrossRefWriter {
+public:
+    explicit CLDCrossRefService(CStrovikApp& app) : m_app(app) {}
+    void WriteProgramCrossRef(CLDData* data, const QString& name) override { CProjectCrossRef(m_app).UpdateProgram(data, name); }
+
+private:
+    CStrovikApp& m_app;
+};
+
+class CILCrossRefService : public IILCrossRefBuilder {
+public:
+    explicit CILCrossRefService(CStrovikApp& app) : m_app(app) {}
+    void BuildILCrossRef(CILData* data, const QString& name) override { CProjectCrossRef(m_app).UpdateProgram(data, name); }
+
+private:
+    CStrovikApp& m_app;
+};
+
+// Ladder: cell (a, b) becomes the cursor; text programs: line a.
+class CProgramCursorPlacer : public IProgramPositioner {
+public:
+    void PlaceCursor(CDocument* doc, int a, int b, int, int) override
+    {
+        if (auto* ld = qobject_cast<CLDDoc*>(doc)) {
+            if (CLDView* view = ld->GetLDView(); view && a >= 0 && b >= 0) {
+                view->SetCursorCell(tagCoordinate(std::uint32_t(a), std::uint32_t(b)), TRUE);
+                view->setFocus(Qt::OtherFocusReason);
+            }
+        } else if (auto* text = qobject_cast<CTextDoc*>(doc)) {
+            if (CGCMTextView* view = text->GetTextView(); view && a >= 0) {
+                view->GoToLine(a);
+                view->setFocus(Qt::OtherFocusReason);
+            }
+        }
+    }
+};
+}
+
+void g_RegisterLDEditorServices(CStrovikApp& app)
+{
+    app.Services().Provide<ILDCrossRefWriter>(std::make_unique<CLDCrossRefService>(app));
+    app.Services().Provide<IILCrossRefBuilder>(std::make_unique<CILCrossRefService>(app));
+    app.Services().Provide<IProgramPositioner>(std::make_unique<CProgramCursorPlacer>());
 }

@@ -460,6 +460,12 @@ void CLDView::keyPressEvent(QKeyEvent* event)
         event->ignore();
         return;
     }
+    if (event->key() == Qt::Key_F1 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
+        // The page of the instruction under the cursor; the contents on an empty cell.
+        if (CStrovikApp* app = AfxGetApp())
+            app->ShowHelp(GetCursorHelpKeyword());
+        return;
+    }
     const bool blocked = IsEditBlocked() || doc->IsProtected();
     const QString typed = event->text();
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));

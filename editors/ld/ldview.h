@@ -145,6 +145,8 @@ public:
     int FindInProject(const QString& text, BOOL bDown, BOOL bMatchCase, BOOL bWholeWord, const QString& programPath, BOOL bList);
     // The word the find sheet opens with: the second word of the cursor's element, else its first.
     QString GetCursorOperand() const;
+    // The instruction of the element under the cursor, for help (empty on an empty cell).
+    QString GetCursorHelpKeyword() const;
     // The sheet's commands: 0 find next, 1 replace, 2 go to row, 3 replace all, 4 list all.
     LRESULT OnFindReplace(WPARAM command, const tagFindRequest& request);
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;

@@ -26,6 +26,16 @@ bool SheetRequest(tagFindRequest& r)
 }
 }  // namespace
 
+QString CLDView::GetCursorHelpKeyword() const
+{
+    CLDDoc* doc = GetLDDoc();
+    if (!doc || !m_pCursor || doc->IsProtected())
+        return {};
+    const tagCoordinate c = m_pCursor->GetCursor();
+    LDElemPtr e = doc->GetEngine().FindCoveringElem(c.nRow, c.nCol, TRUE);
+    return e ? e->GetInstructionName() : QString();
+}
+
 QString CLDView::GetCursorOperand() const
 {
     CLDDoc* doc = GetLDDoc();

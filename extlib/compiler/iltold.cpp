@@ -383,8 +383,7 @@ LDElemPtr CLayout::Put(int type, const QString& mnemonic, const QStringList& ope
         m_overflow = true;
         return e;
     }
-    e->UpdateKey();
-    m_ladder.m_mapElems[e->m_dwKey] = e;
+    m_ladder.m_mapElems.Put(e);
     return e;
 }
 
@@ -475,8 +474,7 @@ void CLayout::Comment(const QStringList& lines, std::uint32_t row)
     e->m_nRow = row;
     e->m_nCol = 0;
     e->m_pOwner = &m_ladder;
-    e->UpdateKey();
-    m_ladder.m_mapElems[e->m_dwKey] = e;
+    m_ladder.m_mapElems.Put(e);
 }
 
 bool CLayout::Finish()
@@ -494,8 +492,7 @@ bool CLayout::Finish()
         e->m_nRow = r;
         e->m_nCol = c;
         e->m_pOwner = &m_ladder;
-        e->UpdateKey();
-        m_ladder.m_mapElems[e->m_dwKey] = e;
+        m_ladder.m_mapElems.Put(e);
     }
     m_vlines.clear();
     return !m_overflow;

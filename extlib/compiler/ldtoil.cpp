@@ -549,7 +549,7 @@ bool CNetwork::Convert()
 bool CLadderConverter::ToIL(CLDData& ladder, const tagCmpProgram& where, QVector<tagCmpLine>& lines,
                             QVector<tagCmpMessage>& messages) const
 {
-    const CWordArray networks = ladder.GetNetworks();
+    const CDWordArray networks = ladder.GetNetworks();
     const std::uint32_t lastRow = ladder.GetMaxElemRow();
     int next = 0;
     for (auto it = ladder.m_mapElems.begin(); it != ladder.m_mapElems.end();) {

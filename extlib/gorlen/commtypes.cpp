@@ -320,6 +320,16 @@ bool CMonitElemBuffer::SetElemValues(std::uint32_t version, const QVector<QStrin
     return true;
 }
 
+void CMonitElemBuffer::KeepValuesOf(const CSoftAddrMap& values)
+{
+    QMutexLocker lock(&m_mutex);
+    for (Entry& e : m_entries)
+        if (const tagSoftAddr* v = values.Find(e.key); v && v->bValueRead) {
+            e.rec.strValue = v->strValue;
+            e.rec.bValueRead = v->bValueRead;
+        }
+}
+
 void CMonitElemBuffer::SetForcedValues(const CSoftAddrMap& forced)
 {
     QMutexLocker lock(&m_mutex);

@@ -131,6 +131,8 @@ public:
     QVector<tagSoftAddr> GetElemList(std::uint32_t* version) const;
     std::uint32_t GetVersion() const;
     bool SetElemValues(std::uint32_t version, const QVector<QString>& values, const QVector<int>& valid);
+    // Gives the elements of the map's keys the map's values (the list and its version stay).
+    void KeepValuesOf(const CSoftAddrMap& values);
     // Values of forced elements that came with the last read ("forced elements are always read").
     void SetForcedValues(const CSoftAddrMap& forced);
     BOOL ReadForcedBuf(CSoftAddrMap* map) const;

@@ -167,8 +167,7 @@ QByteArray EmptyProgram(int fileType, int kind)
                     e->SetCheckResult(r, 0);
                     e->m_nWidth = 1;
                 }
-                e->UpdateKey();
-                ld.m_mapElems[e->m_dwKey] = e;
+                ld.m_mapElems.Put(e);
             }
         }
         CArchive ar(&out);

@@ -120,6 +120,32 @@ bool g_ParseElemValue(const QString& input, EValueFormat format, int bits, std::
     return true;
 }
 
+namespace {
+struct TypeName {
+    int type;
+    const char* text;
+};
+constexpr TypeName kTypeNames[] = {{emGCMDataBool, "BOOL"}, {emGCMDataWord, "WORD"}, {emGCMDataInt, "INT"},
+                                   {emGCMDataDWord, "DWORD"}, {emGCMDataDInt, "DINT"}, {emGCMDataReal, "REAL"},
+                                   {emGCMDataByte, "BYTE"}};
+}
+
+QString g_DataTypeToStr(int type)
+{
+    for (const TypeName& t : kTypeNames)
+        if (t.type == type)
+            return QString::fromLatin1(t.text);
+    return {};
+}
+
+int g_StrToDataType(const QString& text)
+{
+    for (const TypeName& t : kTypeNames)
+        if (text == QLatin1String(t.text))
+            return t.type;
+    return 0;
+}
+
 // ---- The monitor table's value texts ----------------------------------------------------------------
 
 int CElemValueText::DataTypeFromText(const QString& text)

@@ -29,6 +29,11 @@ QString g_FormatElemValue(std::uint32_t raw, EValueFormat format, int bits);
 bool g_ParseElemValue(const QString& text, EValueFormat format, int bits, std::uint32_t& raw);
 // The shortest decimal text that reads back as the same 32-bit float.
 QString g_FloatToText(float value);
+// The text of a data type code (EnumGCMDataType) in exchange files: "BOOL", "WORD", "INT",
+// "DWORD", "DINT", "REAL", "BYTE"; empty for any other code. g_StrToDataType reads it back
+// (exact case), 0 for any other text.
+QString g_DataTypeToStr(int type);
+int g_StrToDataType(const QString& text);
 
 // ---- The monitor table's value texts ----------------------------------------------------------------
 

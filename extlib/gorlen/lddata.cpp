@@ -95,19 +95,15 @@ LDElemPtr CLDData::FindRowLeftElem(const tagCoordinate& cell) const
 
 BOOL CLDData::RemoveElem(const tagCoordinate& cell)
 {
-    auto it = m_mapElems.find(CLDElement::MakeKey(cell.nRow, cell.nCol));
-    if (it == m_mapElems.end())
+    if (!m_mapElems.erase(CLDElement::MakeKey(cell.nRow, cell.nCol)))
         return FALSE;
-    m_mapElems.erase(it);
     m_connCache.clear();
     return TRUE;
 }
 
 std::uint32_t CLDData::GetMaxElemRow() const
 {
-    if (m_mapElems.empty())
-        return 0;
-    return RowOfKey(m_mapElems.rbegin()->first);
+    return RowOfKey(m_mapElems.LastKey());
 }
 
 BOOL CLDData::IncreaseMaxElemRow(std::uint32_t row)
@@ -124,8 +120,10 @@ BOOL CLDData::ChangeElemPlace(std::uint32_t oldKey, std::uint32_t newKey)
     if (it == m_mapElems.end())
         return FALSE;
     LDElemPtr e = it->second;
-    m_mapElems.erase(it);
-    m_mapElems[newKey] = e;
+    m_mapElems.erase(oldKey);
+    e->m_nRow = RowOfKey(newKey);
+    e->m_nCol = newKey % CLDElement::m_nMapFactor;
+    m_mapElems.Put(e);
     m_connCache.clear();
     return TRUE;
 }
@@ -193,45 +191,16 @@ void CLDData::ClearAllConnVisitFlag()
     m_connCache.clear();
 }
 
-const CWordArray& CLDData::GetNetworks()
+const CDWordArray& CLDData::GetNetworks()
 {
     m_arrNetworks.clear();
-    std::int64_t prevRow = -1;
-    bool prevJoinsDown = false;
-    std::int64_t fbLastRow = -1;
-    auto it = m_mapElems.begin();
-    while (it != m_mapElems.end()) {
-        const std::uint32_t row = RowOfKey(it->first);
-        bool content = false, comment = false, joinsDown = false;
-        std::int64_t fbEnd = -1;
+    for (const auto& [key, e] : m_mapElems)
+        e->m_nNetwork = -1;
+    for (const auto& [row, number] : m_mapElems.NetworksBetween(nMinRow, nMaxRow)) {
+        m_arrNetworks << row;
         LDElemPtr first;
-        for (; it != m_mapElems.end() && RowOfKey(it->first) == row; ++it) {
-            CLDElement& e = *it->second;
-            e.m_nNetwork = -1;
-            if (e.m_nCol == nMinCol)
-                first = it->second;
-            if (e.IsBlockComment())
-                comment = true;
-            else if (e.m_nType != CLDElement::emVLine)
-                content = true;
-            if ((e.m_nType == CLDElement::emVLine || e.m_bVLine) && e.m_nCol > nMinCol)
-                joinsDown = true;
-            if (e.m_bFuncBlock)
-                fbEnd = std::max<std::int64_t>(fbEnd, std::int64_t(row) + e.m_nHeight - 1);
-        }
-        const bool joined = (prevRow == std::int64_t(row) - 1 && prevJoinsDown) || std::int64_t(row) <= fbLastRow;
-        if (comment) {
-            prevJoinsDown = false;
-        } else {
-            if (content && !joined && m_arrNetworks.size() < 0xFFFF && row <= 0xFFFF) {
-                if (first)
-                    first->m_nNetwork = std::int32_t(m_arrNetworks.size());
-                m_arrNetworks << WORD(row);
-            }
-            prevJoinsDown = joinsDown;
-            fbLastRow = std::max(fbLastRow, fbEnd);
-        }
-        prevRow = row;
+        if (GetElemByCoor(row, nMinCol, first))
+            first->m_nNetwork = std::int32_t(number);
     }
     return m_arrNetworks;
 }
@@ -281,20 +250,18 @@ void CLDData::Format(int nColumns)
             wired = HasVLine(row, c) || (row > nMinRow && HasVLine(row - 1, c));
         if (wired)
             continue;
-        m_mapElems.erase(last->m_dwKey);
+        m_mapElems.erase(last->GetKey());
         for (std::uint32_t c = to; c < from; ++c)
             m_mapElems.erase(CLDElement::MakeKey(row, c));
         last->m_nCol = to;
-        last->UpdateKey();
         last->m_bRedraw = 1;
-        m_mapElems[last->m_dwKey] = last;
+        m_mapElems.Put(last);
         for (std::uint32_t c = from; c < to; ++c) {
             LDElemPtr h = CreateCorrespondElem(CLDElement::emHLine);
             h->m_nRow = row;
             h->m_nCol = c;
             h->m_pOwner = this;
-            h->UpdateKey();
-            m_mapElems[h->m_dwKey] = h;
+            m_mapElems.Put(h);
         }
     }
     m_connCache.clear();
@@ -333,7 +300,7 @@ void CLDData::ReadElements(CArchive& ar)
     const quint32 n = ar.ReadCount();
     if (qint64(n) > ar.BytesLeft() / kMinElemBytes)
         throw CArchiveException(CArchiveException::badLength, "element count beyond the data");
-    std::map<std::uint32_t, LDElemPtr> elems;
+    CLDElemMap elems;
     for (quint32 i = 0; i < n; ++i) {
         std::int32_t type;
         ar >> type;
@@ -342,8 +309,9 @@ void CLDData::ReadElements(CArchive& ar)
             throw CArchiveException(CArchiveException::badClass, "unknown element type");
         e->Serialize(ar);
         e->m_pOwner = this;
-        if (!elems.emplace(e->m_dwKey, e).second)
+        if (elems.count(e->GetKey()))
             throw CArchiveException(CArchiveException::badSchema, "two elements in one cell");
+        elems.Put(e);
     }
     m_mapElems.swap(elems);
     m_connCache.clear();

@@ -7,10 +7,9 @@
 //   u32 magic "LDG1", u16 body version, u32 row extent, u32 length + bytes of the local-variable
 //   table, archive count n, then n times (i32 element type, element body).
 // The body alone (from the magic on) is also the clipboard and snapshot form of a ladder.
-#include "extlib/gorlen/ldelement.h"
+#include "extlib/gorlen/ldelemmap.h"
 #include <QByteArray>
 #include <functional>
-#include <map>
 #include <unordered_map>
 
 class CLDData {
@@ -20,6 +19,7 @@ public:
     static constexpr std::uint32_t nMaxCol = 15;
     // Largest row a file or the clipboard may name (keys stay within 32 bits).
     static constexpr std::uint32_t nMaxRow = 0xFFFFFFFFu / CLDElement::m_nMapFactor - 1;
+    static_assert(nMaxRow == CLDElemMap::kMaxRow);
     static constexpr std::uint8_t nLadderKind = 1;
     static constexpr int nHeaderSize = 27;
 
@@ -42,7 +42,7 @@ public:
     QByteArray Snapshot() const;
     void Clear();
 
-    std::map<std::uint32_t, LDElemPtr> m_mapElems;
+    CLDElemMap m_mapElems;
     QByteArray m_lvtList;  // the local-variable table's stored form, kept as read
     int m_bProtected = 0;
     std::uint32_t m_nRowExtent = 0;
@@ -63,6 +63,7 @@ public:
 
     std::uint32_t GetMaxElemRow() const;
     BOOL IncreaseMaxElemRow(std::uint32_t row);
+    // Files the element at oldKey again at the cell of newKey.
     BOOL ChangeElemPlace(std::uint32_t oldKey, std::uint32_t newKey);
 
     // A vertical line at (row, col): a vertical-line element or the flag of the cell's element.
@@ -76,8 +77,10 @@ public:
     // ClearAllConnVisitFlag runs.
     std::shared_ptr<CLDConn> GetConnNode(std::uint32_t row, std::uint32_t col);
 
-    // First row of every network, ascending; sets m_nNetwork on the column-0 element of each.
-    const CWordArray& GetNetworks();
+    // First row of every network, ascending; sets m_nNetwork on the column-0 element of each
+    // (and -1 on every other element). Views ask m_mapElems for the networks of the rows they
+    // show instead (NetworksBetween, NetworkCount): those stay current edit by edit.
+    const CDWordArray& GetNetworks();
     void ClearNetworks() { m_arrNetworks.clear(); }
 
     // Re-lays the ladder out for nColumns columns: outputs move to the right edge where the row
@@ -94,7 +97,7 @@ private:
     std::unordered_map<std::uint32_t, std::shared_ptr<CLDConn>> m_connCache;
     QByteArray m_headerTail = QByteArray(16, char(0xFF));
     QByteArray m_protectedTail;
-    CWordArray m_arrNetworks;
+    CDWordArray m_arrNetworks;
 };
 
 // The grid's bounds under the short names the editor's sources use (`using ldbounds::kMaxCol;`).

@@ -149,15 +149,13 @@ void CLDElement::UpdateFbSize()
 
 void CLDElement::MoveDown(std::uint32_t n)
 {
-    m_nRow += n;
-    UpdateKey();
+    m_nRow = m_nRow + n;
     m_bRedraw = 1;
 }
 
 void CLDElement::MoveUp(std::uint32_t n)
 {
     m_nRow = n > m_nRow ? 0 : m_nRow - n;
-    UpdateKey();
     m_bRedraw = 1;
 }
 
@@ -179,7 +177,7 @@ void CLDElement::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
         std::uint32_t flags = (m_bVLine ? kFlagVLine : 0) | (m_bFuncBlock ? kFlagFuncBlock : 0);
-        ar << m_nRow << m_nCol << m_nWidth << m_nHeight << flags;
+        ar << std::uint32_t(m_nRow) << m_nCol << m_nWidth << m_nHeight << flags;
         ar << m_strText;
         ar.WriteCount(quint32(m_arrFbPins.size()));
         for (unsigned k : m_arrFbPins)
@@ -230,5 +228,4 @@ void CLDElement::Serialize(CArchive& ar)
     m_arrFbPinNames = names;
     m_bRedraw = 1;
     m_bRecheck = 1;
-    UpdateKey();
 }

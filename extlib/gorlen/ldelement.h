@@ -38,6 +38,31 @@ template <class T> using SmartPtr = std::shared_ptr<T>;
 using LDElemPtr = Smart_ptr::SmartPtr<CLDElement>;
 using CUIntArray = QList<unsigned>;
 using CWordArray = QList<WORD>;
+using CDWordArray = QList<DWORD>;
+
+// The row of an element, read as a number. While the element is filed in a ladder the row is
+// kept as an offset from the base row of the block of the ladder that holds it (CLDElemMap), so
+// rows inserted or deleted above move it without a write to the element. An element takes a new
+// row only outside a ladder; the ladder files and re-files its elements itself.
+class CLDElemRow {
+public:
+    CLDElemRow() = default;
+    CLDElemRow(const CLDElemRow&) = delete;
+    CLDElemRow& operator=(const CLDElemRow& other) { return *this = std::uint32_t(other); }
+    CLDElemRow& operator=(std::uint32_t row)
+    {
+        Q_ASSERT_X(!m_pBase, "CLDElemRow", "the row of an element filed in a ladder");
+        m_nValue = m_pBase ? row - *m_pBase : row;
+        return *this;
+    }
+    operator std::uint32_t() const { return m_pBase ? *m_pBase + m_nValue : m_nValue; }
+    bool IsFiled() const { return m_pBase != nullptr; }
+
+private:
+    friend class CLDElemMap;
+    const std::uint32_t* m_pBase = nullptr;
+    std::uint32_t m_nValue = 0;
+};
 
 // A junction: the elements wired together on the left edge of one column, across the rows that
 // vertical lines join there. Nodes are rebuilt from the grid when asked for (CLDData::GetConnNode).
@@ -81,9 +106,8 @@ public:
     static constexpr std::uint32_t m_nMapFactor = 64;
     static std::uint32_t MakeKey(std::uint32_t row, std::uint32_t col) { return row * m_nMapFactor + col; }
 
-    std::uint32_t m_nRow = 0;
+    CLDElemRow m_nRow;
     std::uint32_t m_nCol = 0;
-    std::uint32_t m_dwKey = 0;
     std::uint16_t m_nWidth = 1;
     std::int32_t m_nType;
     QString m_strText;
@@ -109,9 +133,11 @@ public:
     QString GetInsByCheckRet(const tagCheckResult& result, int bSymbol) const;
     // A function block's rows from its pins.
     void UpdateFbSize();
+    // An element outside a ladder moves by n rows (up: not above row 0).
     void MoveDown(std::uint32_t n);
     void MoveUp(std::uint32_t n);
-    void UpdateKey() { m_dwKey = MakeKey(m_nRow, m_nCol); }
+    // The key of the element's cell.
+    std::uint32_t GetKey() const { return MakeKey(m_nRow, m_nCol); }
     void ClearV() { m_bVLine = 0; m_bRedraw = 1; }
 
     // ---- Monitoring (ldelementmon.cpp) ----

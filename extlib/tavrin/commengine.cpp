@@ -196,13 +196,17 @@ long CCommEngine::EnsureOpen()
     // A hello starts a fresh session in the controller (passwords checked, watch list).
     m_opening = true;
     PayloadWriter w;
-    w.U16(kProtocolVersion);
-    const long r = Transact(kCmdHello, w.Take(), nullptr);
+    w.U16(kLinkVersion);
+    Bytes hello;
+    const long r = Transact(kCmdHello, w.Take(), &hello);
     m_opening = false;
     if (r != kResOk) {
         CloseLink(false);
         return r == kResTimeout ? kResTimeout : kResNoLink;
     }
+    PayloadReader rd(hello);
+    const std::uint16_t peer = rd.U16();
+    m_peerVersion = rd.Ok() && peer > 0 ? std::min(peer, kLinkVersion) : 1;
     m_reportedUp = iface == emInterfaceEthernet;
     if (m_reportedUp)
         PostMessage(ReportWnd(), WM_COMM_RUN_REPORT, 1, 0);

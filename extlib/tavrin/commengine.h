@@ -79,10 +79,18 @@ public:
     // Counts link openings: a new link is a new session in the controller.
     std::uint64_t m_linkGen = 0;
 
+    // The link version the controller's hello announced (1: whole lists and unpacked reads).
+    std::uint16_t m_peerVersion = 1;
+
     // ---- watch registration (worker thread only) ------------------------------------------
     CMonitElemBuffer* m_watchBuf = nullptr;
     std::uint32_t m_watchVersion = 0;
     std::uint64_t m_watchLinkGen = 0;
+    // Link version 2: the list the controller holds, in its order (known once an answer said
+    // so on this link), and where each element of the buffer's list stands in it.
+    std::vector<WireElem> m_heldWatch;
+    bool m_heldKnown = false;
+    std::vector<std::uint32_t> m_watchPos;
 
 private:
     static long MapStatus(std::uint16_t s);

@@ -428,7 +428,13 @@ long CCommunicater::ClearWatchCommand()
     e.DropWatchJobs();
     return e.RunBlocking(emCommandLevelNormal, [&e] {
         e.m_watchBuf = nullptr;
-        return e.Transact(kCmdWatchClear, {}, nullptr);
+        e.m_heldWatch.clear();
+        e.m_watchPos.clear();
+        const long r = e.Transact(kCmdWatchClear, {}, nullptr);
+        // A cleared list is an empty one to edit next time.
+        e.m_heldKnown = r == kResOk;
+        e.m_watchLinkGen = e.m_linkGen;
+        return r;
     });
 }
 

@@ -1,6 +1,7 @@
 #include "extlib/tavrin/commwatch.h"
 #include "extlib/tavrin/commengine.h"
 #include "extlib/tavrin/records.h"
+#include "extlib/tavrin/watchwire.h"
 #include "extlib/tavrin/wirehelpers.h"
 
 namespace tavrin {
@@ -91,20 +92,110 @@ ElemOpResult DoElemOp(CCommEngine& e, std::uint16_t wireCmd, const CSoftAddrMap&
 }
 }  // namespace
 
+namespace {
+// The buffer's list on the wire; constants and texts that name no element stand as empty
+// entries, never read, whose values stay empty.
+std::vector<WireElem> WireList(const QVector<tagSoftAddr>& list)
+{
+    std::vector<WireElem> wire(static_cast<std::size_t>(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const tagSoftAddr& rec = list[i];
+        if (rec.bConstant || !ToWireElem(rec.strAddr, rec.nDataType, wire[static_cast<std::size_t>(i)]))
+            wire[static_cast<std::size_t>(i)] = WireElem{};
+    }
+    return wire;
+}
+
+// Hands the values read (in the buffer's order) and the forced elements to the buffer.
+void TakeValues(CMonitElemBuffer* buf, std::uint32_t ver, const QVector<tagSoftAddr>& list, const std::vector<WatchValue>& read,
+                const std::vector<WireElemValue>& forcedWire)
+{
+    const int n = static_cast<int>(read.size());
+    QVector<QString> values(n);
+    QVector<int> valid(n);
+    for (int i = 0; i < n; ++i) {
+        valid[i] = read[static_cast<std::size_t>(i)].valid ? 1 : 0;
+        if (valid[i])
+            values[i] = CElemValue::ToText(list[i].nDataType, read[static_cast<std::size_t>(i)].raw);
+    }
+    CSoftAddrMap forced;
+    AddForced(forcedWire, true, forced);
+    buf->SetElemValues(ver, values, valid);
+    buf->SetForcedValues(forced);
+}
+
+// A packed answer for the list the controller holds, put back into the buffer's order.
+long TakePackedValues(CCommEngine& e, CMonitElemBuffer* buf, std::uint32_t ver, const QVector<tagSoftAddr>& list,
+                      const Bytes& resp)
+{
+    PayloadReader rd(resp);
+    std::vector<WatchValue> held;
+    std::vector<WireElemValue> forced;
+    if (!DecodePackedValues(rd, e.m_heldWatch, held, forced) || e.m_watchPos.size() != static_cast<std::size_t>(list.size()))
+        return kResError;
+    std::vector<WatchValue> read(e.m_watchPos.size());
+    for (std::size_t i = 0; i < read.size(); ++i)
+        read[i] = held[e.m_watchPos[i]];
+    TakeValues(buf, ver, list, read, forced);
+    return kResOk;
+}
+
+// Link version 2: brings the controller's list to the buffer's by one edit, whose answer holds
+// the values. A controller that holds another list than the library thinks (the edit is refused)
+// is given the whole list instead.
+long EditWatch(CCommEngine& e, CMonitElemBuffer* buf, std::uint32_t ver, const QVector<tagSoftAddr>& list)
+{
+    const std::vector<WireElem> wanted = WireList(list);
+    bool known = e.m_heldKnown && e.m_watchLinkGen == e.m_linkGen;
+    for (;;) {
+        std::vector<WireElem> result;
+        std::vector<std::uint32_t> pos;
+        WatchEdit edit;
+        if (known) {
+            edit = MakeWatchEdit(e.m_heldWatch, wanted, result, pos);
+        } else {
+            edit.baseCount = kWatchReplaceAll;
+            edit.added = wanted;
+            result = wanted;
+            pos.resize(wanted.size());
+            for (std::size_t i = 0; i < pos.size(); ++i)
+                pos[i] = static_cast<std::uint32_t>(i);
+        }
+        PayloadWriter w;
+        EncodeWatchEdit(w, edit);
+        Bytes resp;
+        e.m_heldKnown = false;  // until an answer says what the controller holds
+        const long r = e.Transact(kCmdWatchEdit, w.Take(), &resp);
+        if (r == kResError && known) {
+            known = false;
+            continue;
+        }
+        if (r != kResOk)
+            return r;
+        e.m_heldWatch = std::move(result);
+        e.m_watchPos = std::move(pos);
+        e.m_heldKnown = true;
+        e.m_watchBuf = buf;
+        e.m_watchVersion = ver;
+        e.m_watchLinkGen = e.m_linkGen;
+        return TakePackedValues(e, buf, ver, list, resp);
+    }
+}
+}  // namespace
+
 long DoWriteWatch(CCommEngine& e, CMonitElemBuffer* buf)
 {
     std::uint32_t ver = 0;
     const auto list = buf->GetElemList(&ver);
     if (static_cast<std::size_t>(list.size()) > kMaxWatchElems)
         return kResError;
-    std::vector<WireElem> wire(static_cast<std::size_t>(list.size()));
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const tagSoftAddr& rec = list[i];
-        if (rec.bConstant || !ToWireElem(rec.strAddr, rec.nDataType, wire[static_cast<std::size_t>(i)]))
-            wire[static_cast<std::size_t>(i)] = WireElem{};  // never read; its value stays empty
-    }
+    const long o = e.EnsureOpen();
+    if (o != kResOk)
+        return o;
+    if (e.m_peerVersion >= kLinkVersionWatchEdit)
+        return EditWatch(e, buf, ver, list);
     PayloadWriter w;
-    EncodeElemList(w, wire);
+    EncodeElemList(w, WireList(list));
     const long r = e.Transact(kCmdWatchSet, w.Take(), nullptr);
     if (r == kResOk) {
         e.m_watchBuf = buf;
@@ -121,7 +212,18 @@ long DoReadWatch(CCommEngine& e, CMonitElemBuffer* buf)
         return o;
     std::uint32_t ver = 0;
     auto list = buf->GetElemList(&ver);
-    if (buf != e.m_watchBuf || ver != e.m_watchVersion || e.m_linkGen != e.m_watchLinkGen) {
+    const bool changed = buf != e.m_watchBuf || ver != e.m_watchVersion || e.m_linkGen != e.m_watchLinkGen;
+    if (e.m_peerVersion >= kLinkVersionWatchEdit) {
+        if (changed || !e.m_heldKnown) {
+            if (static_cast<std::size_t>(list.size()) > kMaxWatchElems)
+                return kResError;
+            return EditWatch(e, buf, ver, list);
+        }
+        Bytes resp;
+        const long r = e.Transact(kCmdWatchReadPacked, {}, &resp);
+        return r == kResOk ? TakePackedValues(e, buf, ver, list, resp) : r;
+    }
+    if (changed) {
         const long r = DoWriteWatch(e, buf);
         if (r != kResOk)
             return r;
@@ -138,18 +240,7 @@ long DoReadWatch(CCommEngine& e, CMonitElemBuffer* buf)
     std::vector<WireElemValue> forcedWire;
     if (!DecodeWatchValues(rd, read, forcedWire) || read.size() != static_cast<std::size_t>(list.size()))
         return kResError;
-    const int n = static_cast<int>(read.size());
-    QVector<QString> values(n);
-    QVector<int> valid(n);
-    for (int i = 0; i < n; ++i) {
-        valid[i] = read[static_cast<std::size_t>(i)].valid ? 1 : 0;
-        if (valid[i])
-            values[i] = CElemValue::ToText(list[i].nDataType, read[static_cast<std::size_t>(i)].raw);
-    }
-    CSoftAddrMap forced;
-    AddForced(forcedWire, true, forced);
-    buf->SetElemValues(ver, values, valid);
-    buf->SetForcedValues(forced);
+    TakeValues(buf, ver, list, read, forcedWire);
     return kResOk;
 }
 

@@ -13,7 +13,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint8_t kMagic0 = 0x51;  // 'Q'
 constexpr std::uint8_t kMagic1 = 0x4E;  // 'N'
-constexpr std::uint8_t kProtocolVersion = 1;
+constexpr std::uint8_t kProtocolVersion = 1;  // of the frames
+// The version a hello announces (both ways): 2 adds the watch list by difference and packed
+// reads (kCmdWatchEdit, kCmdWatchReadPacked); a peer that answers 1 gets the requests of 1.
+constexpr std::uint16_t kLinkVersion = 2;
+constexpr std::uint16_t kLinkVersionWatchEdit = 2;
 constexpr std::size_t kHeaderSize = 14;
 constexpr std::size_t kCrcSize = 4;
 constexpr std::size_t kMaxPayload = 65536;
@@ -153,6 +157,8 @@ enum WireCmd : std::uint16_t {
     kCmdExtendSend = 31,
     kCmdExtendRev = 32,
     kCmdTestBaud = 33,
+    kCmdWatchEdit = 34,
+    kCmdWatchReadPacked = 35,
     kCmdFrameError = 0xFFFF,  // response to a request that could not be decoded
 };
 

@@ -377,7 +377,7 @@ TEST_F(FrameFixture, EveryMenuAndToolbarCommandReachesAHandler)
 TEST_F(FrameFixture, CommandsOfLaterPartsSayTheyAreNotAvailable)
 {
     StartApp();
-    ASSERT_TRUE(frame->Router().Route(ID_TOOLS_TIMING_MONITOR));
+    ASSERT_TRUE(frame->Router().Route(ID_VIEW_CUSTOMIZE));
     ASSERT_EQ((*prompt)->Records().size(), 1u);
     EXPECT_TRUE((*prompt)->Records()[0].text.contains(QStringLiteral("暂不可用")));
     // Clearing the remembered passwords is the frame's own, after its question.

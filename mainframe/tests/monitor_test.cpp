@@ -188,11 +188,17 @@ TEST_F(MonitorCycle, ValuesFollowTheControllerAndTheStatusPanesShowIt)
     EXPECT_TRUE(Pane(ID_INDICATOR_VERSION).startsWith(QStringLiteral("版本号 ")));
     EXPECT_EQ(Pane(ID_INDICATOR_FAULT), QStringLiteral("无故障"));
 
-    // A changed watch list is taken at the next tick; the values of the new element come with it.
+    // A changed watch list goes out at once (or as soon as the answer on its way is in); the
+    // elements that stay keep their values meanwhile, the new element's value comes with it.
     const int fills = doc->fills;
     doc->elems << QStringLiteral("D102");
     Write(QStringLiteral("D102"), QStringLiteral("5"));
     PostMessage(frame->GetSafeHwnd(), WM_WATCH_LIST_CHANGED);
+    QCoreApplication::sendPostedEvents();
+    CSoftAddrMap kept;
+    frame->GetMonitElemBuffer()->ReadMonitBuf(&kept);
+    ASSERT_TRUE(kept.Find(CSoftAddrMap::MakeKey(emGCMDataInt, QStringLiteral("D100"))));
+    EXPECT_EQ(kept.Find(CSoftAddrMap::MakeKey(emGCMDataInt, QStringLiteral("D100")))->strValue, "-42");
     EXPECT_TRUE(testutil::WaitFor([&] { return doc->values.value("D102") == "5"; }, 5000));
     EXPECT_GT(doc->fills, fills);
 

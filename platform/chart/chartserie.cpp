@@ -225,6 +225,16 @@ void CChartSerieBase::RemovePointsUpTo(double x)
     RecomputeExtents();
 }
 
+void CChartSerieBase::RemoveFirstPoints(size_t n)
+{
+    if (m_points.empty() || n == 0)
+        return;
+    m_points.EraseFront(std::min(n, m_points.size()));
+    m_indexStale = true;
+    m_lastDrawn = 0;
+    RecomputeExtents();
+}
+
 void CChartSerieBase::RecomputeExtents()
 {
     m_minX = m_maxX = m_minY = m_maxY = 0;

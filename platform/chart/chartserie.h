@@ -106,6 +106,8 @@ public:
     // Drops the points up to and including the one FindIndex finds for x; nothing when x lies
     // outside the points' range. No redraw.
     void RemovePointsUpTo(double x);
+    // Drops the first n points in store order (all when there are fewer). No redraw.
+    void RemoveFirstPoints(size_t n);
     // The point whose key equals x when the bisection meets it, else the last point below x (for
     // x equal to the last key, the point before the last). FALSE when empty or x lies outside
     // the points' range.

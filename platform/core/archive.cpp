@@ -1,34 +1,21 @@
 #include "platform/core/archive.h"
-#include <QBuffer>
+#include <QIODevice>
 #include <cstring>
 
 CArchive::CArchive(QIODevice* device, Mode mode, const QString& fileName) : m_device(device), m_mode(mode), m_fileName(fileName) {}
 
-CArchive::CArchive(const QByteArray& data) : m_mode(load)
-{
-    auto* buf = new QBuffer;
-    buf->setData(data);
-    buf->open(QIODevice::ReadOnly);
-    m_device = buf;
-    m_ownsDevice = true;
-}
+CArchive::CArchive(const QByteArray& data) : m_memIn(data), m_bMemIn(true), m_mode(load) {}
 
-CArchive::CArchive(QByteArray* out) : m_mode(store)
-{
-    auto* buf = new QBuffer(out);
-    buf->open(QIODevice::WriteOnly | QIODevice::Append);
-    m_device = buf;
-    m_ownsDevice = true;
-}
+CArchive::CArchive(QByteArray* out) : m_pMemOut(out), m_mode(store) {}
 
-CArchive::~CArchive()
-{
-    if (m_ownsDevice)
-        delete m_device;
-}
+CArchive::~CArchive() = default;
 
 qint64 CArchive::BytesLeft() const
 {
+    if (m_bMemIn)
+        return m_memIn.size() - m_memPos;
+    if (m_pMemOut)
+        return 0;
     if (!m_device || m_device->isSequential())
         return m_device ? m_device->bytesAvailable() : 0;
     return m_device->size() - m_device->pos();
@@ -38,6 +25,11 @@ void CArchive::Write(const void* data, qint64 len)
 {
     if (m_mode != store)
         throw CArchiveException(CArchiveException::readOnly);
+    if (m_pMemOut) {
+        if (len > 0)
+            m_pMemOut->append(static_cast<const char*>(data), len);
+        return;
+    }
     if (len > 0 && m_device->write(static_cast<const char*>(data), len) != len)
         throw CFileException(CFileException::generic, "write failed");
 }
@@ -48,6 +40,13 @@ void CArchive::Read(void* data, qint64 len)
         throw CArchiveException(CArchiveException::writeOnly);
     if (len <= 0)
         return;
+    if (m_bMemIn) {
+        if (len > m_memIn.size() - m_memPos)
+            throw CArchiveException(CArchiveException::endOfFile, "unexpected end of archive");
+        std::memcpy(data, m_memIn.constData() + m_memPos, size_t(len));
+        m_memPos += len;
+        return;
+    }
     if (m_device->read(static_cast<char*>(data), len) != len)
         throw CArchiveException(CArchiveException::endOfFile, "unexpected end of archive");
 }
@@ -112,8 +111,14 @@ void CArchive::WriteString(const QString& s)
     } else {
         *this << std::uint8_t(0xFF) << std::uint16_t(0xFFFF) << std::uint32_t(n);
     }
-    for (QChar c : s)
-        *this << std::uint16_t(c.unicode());
+    // The characters in one piece: a field-by-field write costs more than the text itself.
+    QByteArray raw(qsizetype(n) * 2, Qt::Uninitialized);
+    char* out = raw.data();
+    for (QChar c : s) {
+        *out++ = char(c.unicode() & 0xFF);
+        *out++ = char(c.unicode() >> 8);
+    }
+    Write(raw.constData(), raw.size());
 }
 
 QString CArchive::ReadString()

@@ -107,8 +107,12 @@ private:
         return *this;
     }
 
-    QIODevice* m_device;
-    bool m_ownsDevice = false;
+    // A device, or a byte array read or appended to directly (no device calls per field).
+    QIODevice* m_device = nullptr;
+    QByteArray m_memIn;
+    QByteArray* m_pMemOut = nullptr;
+    qint64 m_memPos = 0;
+    bool m_bMemIn = false;
     Mode m_mode;
     QString m_fileName;
     quint32 m_limit = 64u * 1024u * 1024u;

@@ -98,18 +98,35 @@ bool CStringTable::Load(QIODevice& device)
     return true;
 }
 
-static CStringTable LoadResourceTable(const QString& deliverable, int language)
+static CStringTable LoadResourceTable(const QStringList& deliverables, int language)
 {
     CStringTable t;
-    t.Load(QStringLiteral(":/lang/%1/%2/strings.tsv").arg(language).arg(deliverable));
+    for (const QString& deliverable : deliverables) {
+        CStringTable one;
+        one.Load(QStringLiteral(":/lang/%1/%2/strings.tsv").arg(language).arg(deliverable));
+        for (auto it = one.Texts().cbegin(); it != one.Texts().cend(); ++it)
+            if (!t.Contains(it.key()))
+                t.Set(it.key(), it.value());
+    }
     return t;
 }
 
 void g_SetStringLanguage(const QString& deliverable, int language, int fallbackLanguage)
 {
-    CStringTable primary = LoadResourceTable(deliverable, language);
-    CStringTable fallback = language == fallbackLanguage ? CStringTable() : LoadResourceTable(deliverable, fallbackLanguage);
-    QHash<QString, QString> dialogTexts = language == fallbackLanguage ? QHash<QString, QString>() : LoadDialogTexts(deliverable, language);
+    g_SetStringLanguage(QStringList{deliverable}, language, fallbackLanguage);
+}
+
+void g_SetStringLanguage(const QStringList& deliverables, int language, int fallbackLanguage)
+{
+    CStringTable primary = LoadResourceTable(deliverables, language);
+    CStringTable fallback = language == fallbackLanguage ? CStringTable() : LoadResourceTable(deliverables, fallbackLanguage);
+    QHash<QString, QString> dialogTexts;
+    if (language != fallbackLanguage)
+        for (const QString& deliverable : deliverables) {
+            const QHash<QString, QString> one = LoadDialogTexts(deliverable, language);
+            for (auto it = one.cbegin(); it != one.cend(); ++it)
+                dialogTexts.insert(it.key(), dialogTexts.value(it.key(), it.value()));
+        }
     auto& t = Current();
     QMutexLocker lock(&t.mutex);
     t.primary = std::move(primary);

@@ -8,6 +8,7 @@
 #include "platform/core/wintypes.h"
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 class QIODevice;
 
@@ -40,6 +41,9 @@ private:
 // Selects the tables g_LoadString uses: the deliverable's table in `language`, falling back to
 // its table in `fallbackLanguage`.
 void g_SetStringLanguage(const QString& deliverable, int language, int fallbackLanguage = 2052);
+// The same over several deliverables' tables, the first that holds a number or a dialog text
+// giving it (a program that shows a dialog of another deliverable lists that one after its own).
+void g_SetStringLanguage(const QStringList& deliverables, int language, int fallbackLanguage = 2052);
 // Installs tables directly (tests, tools with tables of their own).
 void g_SetStringTables(const CStringTable& primary, const CStringTable& fallback, int language = 0);
 int g_GetStringLanguage();

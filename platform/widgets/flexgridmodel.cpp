@@ -96,7 +96,8 @@ bool CFlexGridModel::SetRows(int rows)
         beginInsertRows({}, old, rows - 1);
         m_rows.resize(size_t(rows));
         for (int r = old; r < rows; ++r)
-            m_rows[size_t(r)].texts.resize(m_cols.size());
+            if (!m_textSource || r < m_fixedRows)
+                m_rows[size_t(r)].texts.resize(m_cols.size());
         endInsertRows();
     } else {
         beginRemoveRows({}, rows, old - 1);
@@ -125,7 +126,8 @@ bool CFlexGridModel::SetCols(int cols)
         beginRemoveColumns({}, cols, old - 1);
     m_cols.resize(size_t(cols));
     for (RowInfo& r : m_rows) {
-        r.texts.resize(size_t(cols));
+        if (!r.texts.empty() || !m_textSource)
+            r.texts.resize(size_t(cols));
         if (r.props && cols < old) {
             r.props->erase(r.props->lower_bound(cols), r.props->end());
             if (r.props->empty())
@@ -185,14 +187,23 @@ QString CFlexGridModel::TextMatrix(int row, int col) const
 {
     if (!IsValidCell(row, col))
         return {};
-    return m_rows[size_t(row)].texts[size_t(col)];
+    const std::vector<QString>& texts = m_rows[size_t(row)].texts;
+    if (size_t(col) < texts.size())
+        return texts[size_t(col)];
+    return m_textSource ? m_textSource(row, col) : QString();
 }
 
 bool CFlexGridModel::SetTextMatrix(int row, int col, const QString& text)
 {
     if (!IsValidCell(row, col))
         return false;
-    QString& cell = m_rows[size_t(row)].texts[size_t(col)];
+    std::vector<QString>& texts = m_rows[size_t(row)].texts;
+    if (texts.empty()) {
+        if (m_textSource && row >= m_fixedRows)
+            return false;
+        texts.resize(m_cols.size());
+    }
+    QString& cell = texts[size_t(col)];
     if (cell == text)
         return true;
     cell = text;
@@ -239,7 +250,7 @@ bool CFlexGridModel::AddItem(const QString& item, int index)
 {
     if (index == -1)
         index = Rows();
-    if (index < m_fixedRows || index > Rows() || Rows() >= kMaxRows)
+    if (index < m_fixedRows || index > Rows() || Rows() >= kMaxRows || m_textSource)
         return false;
     if (m_editing && m_editRow >= index)
         EndEdit(true);
@@ -259,6 +270,29 @@ bool CFlexGridModel::AddItem(const QString& item, int index)
     ClampCursor();
     emit LayoutPropertiesChanged();
     return true;
+}
+
+void CFlexGridModel::SetTextSource(TextSource source)
+{
+    if (m_editing)
+        EndEdit(true);
+    beginResetModel();
+    m_textSource = std::move(source);
+    for (int r = m_fixedRows; r < Rows(); ++r) {
+        std::vector<QString>& texts = m_rows[size_t(r)].texts;
+        if (m_textSource)
+            std::vector<QString>().swap(texts);
+        else
+            texts.resize(m_cols.size());
+    }
+    endResetModel();
+    emit LayoutPropertiesChanged();
+}
+
+void CFlexGridModel::TextSourceChanged()
+{
+    if (Rows() > 0 && Cols() > 0)
+        emit dataChanged(index(0, 0), index(Rows() - 1, Cols() - 1), {Qt::DisplayRole, Qt::EditRole});
 }
 
 bool CFlexGridModel::RemoveItem(int row)
@@ -294,7 +328,7 @@ void CFlexGridModel::Clear(EClearWhere where, EClearWhat what)
     for (int r = r1; r <= r2; ++r) {
         RowInfo& row = m_rows[size_t(r)];
         for (int c = c1; c <= c2; ++c) {
-            if (what != ClearFormatting)
+            if (what != ClearFormatting && size_t(c) < row.texts.size())
                 row.texts[size_t(c)].clear();
             if (what != ClearText && row.props)
                 row.props->erase(c);
@@ -313,7 +347,7 @@ int CFlexGridModel::FindRow(const QString& item, int startRow, int col, bool cas
         return -1;
     const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
     for (int r = startRow; r < Rows(); ++r) {
-        const QString text = col < 0 ? m_rows[size_t(r)].data.toString() : m_rows[size_t(r)].texts[size_t(col)];
+        const QString text = col < 0 ? m_rows[size_t(r)].data.toString() : TextMatrix(r, col);
         if (fullMatch ? text.compare(item, cs) == 0 : text.startsWith(item, cs))
             return r;
     }

@@ -148,6 +148,18 @@ public:
     int FindRow(const QString& item, int startRow = -1, int col = -1, bool caseSensitive = true,
                 bool fullMatch = true) const;
 
+    // ---- Texts given on demand ------------------------------------------------------------------
+    // A table of many rows need not copy its texts into the grid: with a text source the
+    // scrollable rows keep no texts of their own and TextMatrix asks the source for them.
+    // SetTextMatrix and AddItem refuse those rows and SetSort leaves them (the owner orders its
+    // rows itself); every other property of the rows stays. Null turns the source off (the rows
+    // are then empty).
+    using TextSource = std::function<QString(int row, int col)>;
+    void SetTextSource(TextSource source);
+    bool HasTextSource() const { return bool(m_textSource); }
+    // The source's texts changed: the views show them anew.
+    void TextSourceChanged();
+
     // ---- Columns and rows -----------------------------------------------------------------------
     int ColWidth(int col) const;
     void SetColWidth(int col, int twips);
@@ -307,6 +319,8 @@ public:
     // first. Stable; rows take their texts, properties and data with them. SortCustom asks the
     // Compare event. The cursor and selection keep their positions.
     void SetSort(int sort);
+    // The generic order of two texts: numbers before texts, numbers by value, texts without case.
+    static int CompareGenericTexts(const QString& a, const QString& b);
     // Cells merged with (row, col): the rectangle it belongs to (a single cell when none).
     struct Range { int row1, col1, row2, col2; };
     Range MergedRange(int row, int col) const;
@@ -394,6 +408,7 @@ private:
     QString m_fontName;
     QColor m_backColorFixed, m_gridColor;
 
+    TextSource m_textSource;
     bool m_editing = false;
     int m_editRow = -1, m_editCol = -1;
     HWND m_editHandle = 0;

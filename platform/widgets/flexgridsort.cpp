@@ -9,8 +9,9 @@
 
 namespace {
 int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+}
 
-int CompareGeneric(const QString& a, const QString& b)
+int CFlexGridModel::CompareGenericTexts(const QString& a, const QString& b)
 {
     bool okA = false, okB = false;
     const double da = a.toDouble(&okA), db = b.toDouble(&okB);
@@ -21,6 +22,7 @@ int CompareGeneric(const QString& a, const QString& b)
     return Sign(a.compare(b, Qt::CaseInsensitive));
 }
 
+namespace {
 int CompareNumeric(const QString& a, const QString& b)
 {
     const double da = a.toDouble(), db = b.toDouble();
@@ -41,8 +43,8 @@ int CFlexGridModel::CompareRows(const RowInfo& a, const RowInfo& b, int aIndex, 
         const QString& y = b.texts[size_t(c)];
         int r = 0;
         switch (sort) {
-        case SortGenericAscending: r = CompareGeneric(x, y); break;
-        case SortGenericDescending: r = -CompareGeneric(x, y); break;
+        case SortGenericAscending: r = CompareGenericTexts(x, y); break;
+        case SortGenericDescending: r = -CompareGenericTexts(x, y); break;
         case SortNumericAscending: r = CompareNumeric(x, y); break;
         case SortNumericDescending: r = -CompareNumeric(x, y); break;
         case SortStringNoCaseAscending: r = Sign(x.compare(y, Qt::CaseInsensitive)); break;
@@ -59,7 +61,7 @@ int CFlexGridModel::CompareRows(const RowInfo& a, const RowInfo& b, int aIndex, 
 
 void CFlexGridModel::SetSort(int sort)
 {
-    if (sort <= SortNone || sort > SortCustom || m_row < 0 || m_col < 0)
+    if (sort <= SortNone || sort > SortCustom || m_row < 0 || m_col < 0 || m_textSource)
         return;
     if (m_editing && !CommitEdit())
         return;
@@ -97,7 +99,7 @@ bool CFlexGridModel::CanMerge(int row, int col) const
         return false;
     if (m_mergeCells == MergeFixedOnly && !IsFixedCell(row, col))
         return false;
-    return !m_rows[size_t(row)].texts[size_t(col)].isEmpty();
+    return !TextMatrix(row, col).isEmpty();
 }
 
 std::vector<CFlexGridModel::Range> CFlexGridModel::MergedRanges() const
@@ -108,7 +110,7 @@ std::vector<CFlexGridModel::Range> CFlexGridModel::MergedRanges() const
     std::vector<char> covered(size_t(Rows()) * size_t(Cols()), 0);
     auto cov = [&](int r, int c) -> char& { return covered[size_t(r) * size_t(Cols()) + size_t(c)]; };
     auto same = [&](int r1, int c1, int r2, int c2) {
-        return CanMerge(r2, c2) && !cov(r2, c2) && m_rows[size_t(r1)].texts[size_t(c1)] == m_rows[size_t(r2)].texts[size_t(c2)];
+        return CanMerge(r2, c2) && !cov(r2, c2) && TextMatrix(r1, c1) == TextMatrix(r2, c2);
     };
     for (int r = 0; r < Rows(); ++r)
         for (int c = 0; c < Cols(); ++c) {

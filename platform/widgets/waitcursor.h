@@ -1,6 +1,7 @@
 #pragma once
 // The wait cursor for the length of a scope; nothing where no GUI application runs.
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 
 class CWaitCursor {

@@ -259,10 +259,10 @@ void FirstDay::RunTheFirstDay()
     CLDPrintLayout layout(reopened->GetLDDoc()->GetEngine(), reopened->GetDrawStyle(), g_PrintPageArea(printer),
                           {"a", "b", "c", " "}, {});
     layout.Paginate();
-    const CWordArray& rungs = reopened->GetLDDoc()->GetEngine().GetNetworkStarts();
+    const CDWordArray rungs = *reopened->GetLDDoc()->GetEngine().GetNetworks();
     for (const tagPageInfo& p : layout.GetLadderPages()) {
         EXPECT_EQ(p.nHorzIndex, 0) << "no rung cut into pages side by side";
-        EXPECT_TRUE(rungs.contains(WORD(p.nStartRow))) << "page starts at row " << p.nStartRow << ", not at a rung";
+        EXPECT_TRUE(rungs.contains(DWORD(p.nStartRow))) << "page starts at row " << p.nStartRow << ", not at a rung";
     }
     QString title;
     {

@@ -160,78 +160,168 @@ TEST_F(SimTcpTest, ClockNeedsItsPasswordAndKeepsTheTimeSet)
 
 // ---- watch, write, force ----------------------------------------------------------------
 
+// With a controller of either link version: one registration, then one request per cycle.
 TEST_F(SimTcpTest, TwoHundredScatteredElementsAreReadInOneRequestPerCycle)
 {
-    CMonitElemBuffer buf;
-    CSoftAddrMap map;
-    struct Expect {
-        QString key;
-        QString value;
-    };
-    std::vector<Expect> expects;
-    host->Run([&] {
-        CNxMemory& m = host->Controller().Memory();
+    for (const std::uint16_t version : {std::uint16_t(1), kLinkVersion}) {
+        SCOPED_TRACE(version);
+        host->Run([&] { host->Controller().SetLinkVersion(version); });
+        UseTcp(port);  // a new hello
+        const std::uint16_t setCmd = version >= kLinkVersionWatchEdit ? kCmdWatchEdit : kCmdWatchSet;
+        const std::uint16_t readCmd = version >= kLinkVersionWatchEdit ? kCmdWatchReadPacked : kCmdWatchRead;
+        CMonitElemBuffer buf;
+        CSoftAddrMap map;
+        struct Expect {
+            QString key;
+            QString value;
+        };
+        std::vector<Expect> expects;
+        host->Run([&] {
+            CNxMemory& m = host->Controller().Memory();
+            for (int i = 0; i < 40; ++i) {
+                m.SetBit(CElemAddr::X, i * 7, i % 2);
+                m.SetBit(CElemAddr::M, i * 97, i % 3 == 0);
+                m.SetWord(CElemAddr::D, i * 150, static_cast<std::uint16_t>(i * 11 - 100));
+                m.SetWord(CElemAddr::R, i * 500, static_cast<std::uint16_t>(i));
+                m.SetWord(CElemAddr::D, 7000 + i * 2, static_cast<std::uint16_t>(i));
+                m.SetWord(CElemAddr::D, 7001 + i * 2, 1);
+            }
+        });
+        auto add = [&](const QString& addr, int type, const QString& value) {
+            tagSoftAddr r;
+            r.strAddr = addr;
+            r.nDataType = type;
+            map.AddElem(r);
+            expects.push_back({CSoftAddrMap::MakeKey(type, addr), value});
+        };
         for (int i = 0; i < 40; ++i) {
-            m.SetBit(CElemAddr::X, i * 7, i % 2);
-            m.SetBit(CElemAddr::M, i * 97, i % 3 == 0);
-            m.SetWord(CElemAddr::D, i * 150, static_cast<std::uint16_t>(i * 11 - 100));
-            m.SetWord(CElemAddr::R, i * 500, static_cast<std::uint16_t>(i));
-            m.SetWord(CElemAddr::D, 7000 + i * 2, static_cast<std::uint16_t>(i));
-            m.SetWord(CElemAddr::D, 7001 + i * 2, 1);
+            add(QStringLiteral("X%1").arg(i * 7), emGCMDataBool, i % 2 ? "ON" : "OFF");
+            add(QStringLiteral("M%1").arg(i * 97), emGCMDataBool, i % 3 == 0 ? "ON" : "OFF");
+            add(QStringLiteral("D%1").arg(i * 150), emGCMDataInt, QString::number(i * 11 - 100));
+            add(QStringLiteral("R%1").arg(i * 500), emGCMDataWord, QString::number(i));
+            add(QStringLiteral("D%1").arg(7000 + i * 2), emGCMDataDInt, QString::number(65536 + i));
         }
-    });
-    auto add = [&](const QString& addr, int type, const QString& value) {
-        tagSoftAddr r;
-        r.strAddr = addr;
-        r.nDataType = type;
-        map.AddElem(r);
-        expects.push_back({CSoftAddrMap::MakeKey(type, addr), value});
-    };
-    for (int i = 0; i < 40; ++i) {
-        add(QStringLiteral("X%1").arg(i * 7), emGCMDataBool, i % 2 ? "ON" : "OFF");
-        add(QStringLiteral("M%1").arg(i * 97), emGCMDataBool, i % 3 == 0 ? "ON" : "OFF");
-        add(QStringLiteral("D%1").arg(i * 150), emGCMDataInt, QString::number(i * 11 - 100));
-        add(QStringLiteral("R%1").arg(i * 500), emGCMDataWord, QString::number(i));
-        add(QStringLiteral("D%1").arg(7000 + i * 2), emGCMDataDInt, QString::number(65536 + i));
-    }
-    ASSERT_EQ(map.GetCount(), 200);
-    buf.WriteMonitBuf(&map, 0);
-    CRecorderWnd wnd;
-    ASSERT_EQ(CCommunicater::WriteWatchElem(0, 0, &buf, wnd.GetSafeHwnd(), emExecuteAsync, emCommandLevelBackground), 1);
-    ASSERT_TRUE(wnd.WaitCount(WM_COMM_RESULT, 1));
-    EXPECT_EQ(wnd.Last(WM_COMM_RESULT)->lParam, emCmdWriteWatchElem);
-    const auto sets = host->Controller().RequestCount(kCmdWatchSet);
-    const auto reads = host->Controller().RequestCount(kCmdWatchRead);
-    for (int cycle = 1; cycle <= 3; ++cycle) {
-        ASSERT_EQ(CCommunicater::ReadWatchElemValue(&buf, wnd.GetSafeHwnd(), emExecuteAsync, emCommandLevelBackground), 1);
-        ASSERT_TRUE(wnd.WaitCount(WM_COMM_RESULT, 1 + cycle));
-        EXPECT_EQ(wnd.Last(WM_COMM_RESULT)->wParam, 1u);
-        EXPECT_EQ(wnd.Last(WM_COMM_RESULT)->lParam, emCmdReadWatchElem);
-        EXPECT_EQ(host->Controller().RequestCount(kCmdWatchRead), reads + cycle);
-    }
-    EXPECT_EQ(host->Controller().RequestCount(kCmdWatchSet), sets);  // registered once
-    CSoftAddrMap out;
-    buf.ReadMonitBuf(&out);
-    for (const Expect& e : expects) {
-        tagSoftAddr* r = out.Find(e.key);
-        ASSERT_TRUE(r) << e.key.mid(1).toStdString();
-        EXPECT_EQ(r->strValue, e.value) << e.key.mid(1).toStdString();
-        EXPECT_EQ(r->bValueRead, 1);
-    }
+        ASSERT_EQ(map.GetCount(), 200);
+        buf.WriteMonitBuf(&map, 0);
+        CRecorderWnd wnd;
+        ASSERT_EQ(CCommunicater::WriteWatchElem(0, 0, &buf, wnd.GetSafeHwnd(), emExecuteAsync, emCommandLevelBackground), 1);
+        ASSERT_TRUE(wnd.WaitCount(WM_COMM_RESULT, 1));
+        EXPECT_EQ(wnd.Last(WM_COMM_RESULT)->lParam, emCmdWriteWatchElem);
+        const auto sets = host->Controller().RequestCount(setCmd);
+        const auto reads = host->Controller().RequestCount(readCmd);
+        for (int cycle = 1; cycle <= 3; ++cycle) {
+            ASSERT_EQ(CCommunicater::ReadWatchElemValue(&buf, wnd.GetSafeHwnd(), emExecuteAsync, emCommandLevelBackground), 1);
+            ASSERT_TRUE(wnd.WaitCount(WM_COMM_RESULT, 1 + cycle));
+            EXPECT_EQ(wnd.Last(WM_COMM_RESULT)->wParam, 1u);
+            EXPECT_EQ(wnd.Last(WM_COMM_RESULT)->lParam, emCmdReadWatchElem);
+            EXPECT_EQ(host->Controller().RequestCount(readCmd), reads + cycle);
+        }
+        EXPECT_EQ(host->Controller().RequestCount(setCmd), sets);  // registered once
+        CSoftAddrMap out;
+        buf.ReadMonitBuf(&out);
+        for (const Expect& e : expects) {
+            tagSoftAddr* r = out.Find(e.key);
+            ASSERT_TRUE(r) << e.key.mid(1).toStdString();
+            EXPECT_EQ(r->strValue, e.value) << e.key.mid(1).toStdString();
+            EXPECT_EQ(r->bValueRead, 1);
+        }
 
-    // An element outside the model's range reads as empty, the others still read.
-    CSoftAddrMap more;
-    tagSoftAddr far;
-    far.strAddr = "D9999";
-    far.nDataType = emGCMDataInt;
-    more.AddElem(far);
-    buf.WriteMonitBuf(&more, 0);
-    ASSERT_EQ(CCommunicater::ReadWatchElemValue(&buf, 0, emExecuteBlock, emCommandLevelBackground), 1);
-    CSoftAddrMap out2;
-    buf.ReadMonitBuf(&out2);
-    EXPECT_TRUE(out2.Find(CSoftAddrMap::MakeKey(4, "D9999"))->strValue.isEmpty());
-    EXPECT_EQ(out2.Find(CSoftAddrMap::MakeKey(4, "D150"))->strValue, "-89");
+        // An element outside the model's range reads as empty, the others still read.
+        CSoftAddrMap more;
+        tagSoftAddr far;
+        far.strAddr = "D9999";
+        far.nDataType = emGCMDataInt;
+        more.AddElem(far);
+        buf.WriteMonitBuf(&more, 0);
+        ASSERT_EQ(CCommunicater::ReadWatchElemValue(&buf, 0, emExecuteBlock, emCommandLevelBackground), 1);
+        CSoftAddrMap out2;
+        buf.ReadMonitBuf(&out2);
+        EXPECT_TRUE(out2.Find(CSoftAddrMap::MakeKey(4, "D9999"))->strValue.isEmpty());
+        EXPECT_EQ(out2.Find(CSoftAddrMap::MakeKey(4, "D150"))->strValue, "-89");
+        EXPECT_EQ(CCommunicater::ClearWatchCommand(), 1);
+    }
+}
+
+// A screen scrolled by a third: the changed list goes out as its difference, answered with the
+// values of the whole list; an edit whose answer came damaged, or a list the controller lost
+// with its session, is given whole, and the values stay right throughout.
+TEST_F(SimTcpTest, ChangedWatchListsGoOutAsTheirDifference)
+{
+    CCommunicater::SetResponseTimeout(1000);
+    auto requestBytes = std::make_shared<std::atomic<long long>>(0);
+    host->Run([&] {
+        for (int i = 0; i < 400; ++i) {
+            host->Controller().Memory().SetBit(CElemAddr::M, i, i % 3 == 0);
+            host->Controller().Memory().SetWord(CElemAddr::D, i, static_cast<std::uint16_t>(i * 7));
+        }
+        host->Server().SetWireTap([requestBytes](int, bool fromClient, const QByteArray& b) {
+            if (fromClient)
+                *requestBytes += b.size();
+        });
+    });
+    CMonitElemBuffer buf;
+    // Thirty contacts and ten registers from the given row on.
+    auto show = [&](int first) {
+        buf.ClearBuffer();
+        CSoftAddrMap map;
+        for (int i = first; i < first + 30; ++i) {
+            tagSoftAddr r;
+            r.strAddr = QStringLiteral("M%1").arg(i);
+            r.nDataType = emGCMDataBool;
+            map.AddElem(r);
+        }
+        for (int i = first; i < first + 10; ++i) {
+            tagSoftAddr r;
+            r.strAddr = QStringLiteral("D%1").arg(i);
+            r.nDataType = emGCMDataInt;
+            map.AddElem(r);
+        }
+        buf.WriteMonitBuf(&map, 0);
+    };
+    auto expectValues = [&](int first) {
+        CSoftAddrMap out;
+        buf.ReadMonitBuf(&out);
+        for (int i = first; i < first + 30; ++i)
+            EXPECT_EQ(out.Find(CSoftAddrMap::MakeKey(emGCMDataBool, QStringLiteral("M%1").arg(i)))->strValue,
+                      i % 3 == 0 ? "ON" : "OFF")
+                << i;
+        for (int i = first; i < first + 10; ++i)
+            EXPECT_EQ(out.Find(CSoftAddrMap::MakeKey(emGCMDataInt, QStringLiteral("D%1").arg(i)))->strValue,
+                      QString::number(i * 7))
+                << i;
+    };
+    auto edits = [&] { return host->Controller().RequestCount(kCmdWatchEdit); };
+    auto read = [&] { return CCommunicater::ReadWatchElemValue(&buf, 0, emExecuteBlock, emCommandLevelBackground); };
+
+    show(0);
+    ASSERT_EQ(read(), 1);
+    expectValues(0);
+    const auto first = edits();
+    EXPECT_GE(first, 1u);
+    show(10);
+    *requestBytes = 0;
+    ASSERT_EQ(read(), 1);
+    expectValues(10);
+    EXPECT_EQ(edits(), first + 1) << "one request: the edit answers with the values";
+    EXPECT_LT(requestBytes->load(), 100) << "twenty new elements and two removed runs, against 300 bytes for the whole list";
+    ASSERT_EQ(read(), 1);
+    EXPECT_EQ(edits(), first + 1) << "an unchanged list is only read";
+
+    host->Controller().faults.corruptNext = 1;
+    show(20);
+    ASSERT_EQ(read(), 1) << "the edit is sent again whole at once";
+    expectValues(20);
+    EXPECT_EQ(edits(), first + 3);
+
+    host->Controller().faults.dropNext = 1;
+    show(30);
+    EXPECT_EQ(read(), 4);
+    ASSERT_EQ(read(), 1) << "a new session is given the whole list";
+    expectValues(30);
     EXPECT_EQ(CCommunicater::ClearWatchCommand(), 1);
+    show(40);
+    ASSERT_EQ(read(), 1) << "a cleared list is edited from nothing";
+    expectValues(40);
 }
 
 TEST_F(SimTcpTest, ANewBufferWhereAnOldOneStoodRegistersItsOwnList)
@@ -440,6 +530,55 @@ TEST_F(SimTcpTest, SamplingDeliversRecordsAtTheGrantedPeriod)
     for (int i = 0; i < 7; ++i)
         seven.arrElem.push_back(tagOscilloElem{QStringLiteral("D%1").arg(i), 0, emGCMDataInt, 0});
     EXPECT_EQ(CCommunicater::OscilloSetData(emCmdOscilloSetChannel, &seven, emExecuteBlock, emCommandLevelNormal), 2);
+}
+
+TEST_F(SimTcpTest, SampledAxisItemsFollowTheDrivenPathAndADroppedLinkFailsTheRead)
+{
+    // A circle of radius 1000 round (500, -200), one turn every 400 ms, on axes 0 and 1.
+    host->Run([&] { ASSERT_TRUE(host->Controller().Axes().DriveCircle(0, 1, 500, -200, 1000, 400)); });
+    tagOscilloSetting s;
+    s.wPeriod = s.wGranted = 5 * 8;
+    s.arrElem = {tagOscilloElem{"AXIS0", 17, emGCMDataDInt, 0}, tagOscilloElem{"AXIS1", 17, emGCMDataDInt, 0},
+                 tagOscilloElem{"AXIS1", 16, emGCMDataWord, 0}, tagOscilloElem{"AXIS31", 17, emGCMDataDInt, 0}};
+    ASSERT_EQ(CCommunicater::OscilloSetData(emCmdOscilloSetChannel, &s, emExecuteBlock, emCommandLevelNormal), 1);
+    s.nRun = 1;
+    ASSERT_EQ(CCommunicater::OscilloSetData(emCmdOscilloRun, &s, emExecuteBlock, emCommandLevelNormal), 1);
+    tagOscilloData data;
+    ASSERT_TRUE(testutil::WaitFor([&] {
+        CCommunicater::OscilloGetData(&data, 0, emExecuteBlock, emCommandLevelNormal);
+        return data.arrVal.size() >= 100;
+    }));
+    double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+    for (const tagOscilloVal& v : data.arrVal) {
+        const double x = std::int32_t(v.arrValue[0]) - 500.0, y = std::int32_t(v.arrValue[1]) + 200.0;
+        EXPECT_NEAR(std::hypot(x, y), 1000.0, 1.5);  // every sample lies on the circle
+        minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+        EXPECT_EQ(v.arrValue[2], 0x0237u);
+        EXPECT_EQ(v.arrValue[3], 0u);  // an axis that does not move stays at 0
+    }
+    EXPECT_LT(minX, -990);  // half a second covers the whole turn
+    EXPECT_GT(maxX, 990);
+    EXPECT_LT(minY, -990);
+    EXPECT_GT(maxY, 990);
+
+    host->Controller().faults.linkDown = true;
+    EXPECT_NE(CCommunicater::OscilloGetData(&data, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    host->Controller().faults.linkDown = false;
+    EXPECT_EQ(CCommunicater::OscilloGetData(&data, 0, emExecuteBlock, emCommandLevelNormal), 1);
+}
+
+TEST(SimAxes, ALineEndsAtItsTargetAndBadCommandsAreRefused)
+{
+    CNxAxes axes;
+    ASSERT_TRUE(axes.DriveLine(2, 3, 0, 100, 1000, -100, 50));
+    const qint64 t0 = axes.NowNs();
+    EXPECT_EQ(std::int32_t(axes.Read(2, CNxAxes::emInActPosition, t0 + 1'000'000'000)), 1000);
+    EXPECT_EQ(std::int32_t(axes.Read(3, CNxAxes::emInActPosition, t0 + 1'000'000'000)), -100);
+    EXPECT_EQ(axes.Read(3, CNxAxes::emInActVelocity, t0 + 1'000'000'000), 0u);  // arrived
+    EXPECT_EQ(axes.Read(32, CNxAxes::emInActPosition, t0), 0u);
+    EXPECT_FALSE(axes.DriveLine(2, 2, 0, 0, 1, 1, 10));
+    EXPECT_FALSE(axes.DriveCircle(0, 40, 0, 0, 1, 10));
+    EXPECT_FALSE(axes.DriveCircle(0, 1, 0, 0, 1, 0));
 }
 
 TEST_F(SimTcpTest, ExtensionFramesPassThroughTheController)

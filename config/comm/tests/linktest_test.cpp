@@ -1,8 +1,8 @@
 // The link settings dialog against the controller simulator started as a program, over TCP and
 // over a pty entered as the serial device: a proven link, a wrong port, no controller (the
 // time-out), and the frame keeping the confirmed link in the settings store.
-#include "config/comm/bitmapcombo.h"
-#include "config/comm/commsettingdlg.h"
+#include "config/link/bitmapcombo.h"
+#include "config/comm/commsettings.h"
 #include "extlib/tavrin/communicater.h"
 #include "mainframe/framesettings.h"
 #include "mainframe/tests/frametestutil.h"

@@ -209,8 +209,7 @@ TEST(LDClip, PasteThatWouldPushRowsBeyondTheLastRowIsRefused)
         far->m_nRow = c.lastRow;
         far->m_strText = QStringLiteral("X9");
         far->m_pOwner = &d;
-        far->UpdateKey();
-        d.m_mapElems[far->m_dwKey] = far;
+        d.m_mapElems.Put(far);
         d.m_nRowExtent = c.lastRow;
         ASSERT_TRUE(f.clip.CopyToClipboard(0, 2, 0, 1)) << c.what;
         const QByteArray before = d.Snapshot();

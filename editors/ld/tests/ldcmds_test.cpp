@@ -725,14 +725,14 @@ TEST(LDPrint, APageEndsBeforeTheRungThatDoesNotFitWhole)
     f.Load(QStringLiteral("X0 (Y0) / X1 H| (Y1) / X2 V / X3 / X4 H| (Y2) / X5 / X6 (Y3)"));
     f.doc.InvalidateElements(TRUE);
     f.view->UpdateLeftMargin();
-    const CWordArray rungs = f.Engine().GetNetworkStarts();
-    ASSERT_EQ(rungs, (CWordArray{0, 1, 4, 6}));
+    const CDWordArray rungs = *f.Engine().GetNetworks();
+    ASSERT_EQ(rungs, (CDWordArray{0, 1, 4, 6}));
     // Pages of about three rows.
     const int h = CLDGrid::CellHeight();
     CLDPrintLayout layout(f.Engine(), f.view->GetDrawStyle(), QRect(0, 0, 5000, 4 * h), {}, {});
     layout.Paginate();
     for (const tagPageInfo& p : layout.GetLadderPages())
-        EXPECT_TRUE(rungs.contains(WORD(p.nStartRow))) << "a page begins at row " << p.nStartRow;
+        EXPECT_TRUE(rungs.contains(DWORD(p.nStartRow))) << "a page begins at row " << p.nStartRow;
     EXPECT_GT(layout.GetLadderPages().size(), 1);
 }
 

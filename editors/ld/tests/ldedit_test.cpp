@@ -1,6 +1,7 @@
 #include "editors/ld/ldcommands.h"
 #include "editors/ld/ldfind.h"
 #include "editors/ld/tests/ldtestutil.h"
+#include "platform/core/archive.h"
 #include "platform/core/prompt.h"
 #include <gtest/gtest.h>
 
@@ -23,13 +24,26 @@ struct Fixture {
     void At(std::uint32_t row, std::uint32_t col) { doc.SetCursorCell(tagCoordinate(row, col)); }
 };
 
-// The engine's row layout, kept up to date edit by edit, is the one a fresh look at the ladder gives.
+// The engine's row layout and network numbers, kept up to date edit by edit, are the ones a
+// fresh copy of the ladder gives.
 void ExpectLayoutCurrent(const Fixture& f)
 {
-    CLDRowLayout fresh(f.doc.GetLDData());
-    const std::uint32_t last = f.doc.GetLDData()->m_mapElems.empty() ? 0 : f.doc.GetMaxElemRow() + 2;
-    for (std::uint32_t r = 0; r <= last; ++r)
+    QByteArray body;
+    {
+        CArchive out(&body);
+        f.doc.GetLDData()->SerializeBody(out);
+    }
+    CLDData copy;
+    CArchive in(body);
+    copy.SerializeBody(in);
+    CLDRowLayout fresh(&copy);
+    const CLDElemMap& map = f.doc.GetLDData()->m_mapElems;
+    const std::uint32_t last = map.empty() ? 0 : f.doc.GetMaxElemRow() + 2;
+    for (std::uint32_t r = 0; r <= last; ++r) {
         ASSERT_EQ(f.doc.GetRowTop(r), fresh.GetRowTop(r)) << "row " << r << " of " << f.Dump().toStdString();
+        ASSERT_EQ(map.NetworksAbove(r), copy.m_mapElems.NetworksAbove(r)) << "row " << r << " of " << f.Dump().toStdString();
+    }
+    ASSERT_EQ(map.NetworkCount(), copy.m_mapElems.NetworkCount()) << f.Dump().toStdString();
 }
 
 // Runs an edit, checks the ladder it leaves, that it is one undo step (or none), and that
@@ -348,8 +362,7 @@ TEST(LDEdit, EditsThatWouldPushRowsBeyondTheLastRowAreRefused)
             far->m_nRow = last;
             far->m_strText = QStringLiteral("X9");
             far->m_pOwner = &d;
-            far->UpdateKey();
-            d.m_mapElems[far->m_dwKey] = far;
+            d.m_mapElems.Put(far);
             d.m_nRowExtent = last;
             f.At(0, 1);
             const QByteArray before = f.Snap();

@@ -49,7 +49,7 @@ TEST(LDRowLayout, TopsHeightsAndHitRowsAroundTallRows)
     EXPECT_EQ(last, 3u);
 }
 
-TEST(LDRowLayout, FollowsItsLadderAndGridSizesOnlyWhenTold)
+TEST(LDRowLayout, FollowsItsLadderAndGridSizesAtOnce)
 {
     GridSizes sizes(50, 10);
     CLDData d;
@@ -59,9 +59,7 @@ TEST(LDRowLayout, FollowsItsLadderAndGridSizesOnlyWhenTold)
     CLDElement::m_nGridHeight = 60;  // a new font or zoom of the grid is seen at once
     EXPECT_EQ(layout.GetRowTop(2), 80);
     Load(d, QStringLiteral("X0 (Y0) / X1 (Y1)"));
-    EXPECT_EQ(layout.GetRowTop(2), 80) << "a changed ladder is seen once invalidated";
-    layout.Invalidate();
-    EXPECT_EQ(layout.GetRowTop(2), 120);
+    EXPECT_EQ(layout.GetRowTop(2), 120) << "a changed ladder is seen at once";
 }
 
 TEST(LDRowLayout, TallLaddersAndBadLineCountsStayInRange)

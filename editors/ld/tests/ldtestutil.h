@@ -130,8 +130,7 @@ inline void Load(CLDData& d, const QString& spec)
             e->m_nRow = std::uint32_t(r);
             e->m_nCol = std::uint32_t(c);
             e->m_pOwner = &d;
-            e->UpdateKey();
-            d.m_mapElems[e->m_dwKey] = e;
+            d.m_mapElems.Put(e);
         }
     }
     d.m_nRowExtent = std::max<std::uint32_t>(d.GetMaxElemRow() + 4, 8);

@@ -2,8 +2,11 @@
 // kinds dialog, zoom and scrolling, painting only what is visible, and its pictures.
 #include "app/strovikapp.h"
 #include "editors/ld/lddoc.h"
+#include "editors/ld/ldinsdlg.h"
+#include "help/helpwindow.h"
 #include "editors/ld/ldinputbox.h"
 #include "editors/ld/ldoperanddlgs.h"
+#include "editors/ld/ldpainter.h"
 #include "editors/ld/ldview.h"
 #include "editors/ld/tests/ldtestutil.h"
 #include "extlib/compiler/compiler.h"
@@ -17,6 +20,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QPainter>
 #include <QKeyEvent>
@@ -231,6 +235,29 @@ TEST(LDView, ARefusedEntryIsReplacedByWhatIsTypedNext)
     EXPECT_EQ(f.Dump(), "X2 T0");
 }
 
+TEST(LDView, F1AndTheInstructionDialogsHelpButtonOpenTheInstructionsPage)
+{
+    ViewFixture f;
+    f.app.SetHelpFileByLanguage();
+    f.At(0, 0);
+    f.Type(QStringLiteral("LD X1"));
+    f.Type(QStringLiteral("MOV K10 D0"));
+    f.At(0, 1);
+    KeyClick(f.view, Qt::Key_F1);
+    ASSERT_TRUE(f.app.GetHelpWindow());
+    EXPECT_TRUE(f.app.GetHelpWindow()->CurrentPage().endsWith(QStringLiteral("/help/2052/ins/MOV.html")))
+        << f.app.GetHelpWindow()->CurrentPage().toStdString();
+    EXPECT_TRUE(f.app.GetHelpWindow()->isVisible());
+    // An empty cell opens the contents.
+    f.At(3, 4);
+    KeyClick(f.view, Qt::Key_F1);
+    EXPECT_TRUE(f.app.GetHelpWindow()->CurrentPage().endsWith(QStringLiteral("/help/2052/index.html")));
+    // The instruction dialog's help button.
+    CLDInsDlg ins(f.doc.GetEngine(), f.app.GetInstructionQueryer(), FALSE, QStringLiteral("TMR T0 K10"));
+    ins.HelpButton()->click();
+    EXPECT_TRUE(f.app.GetHelpWindow()->CurrentPage().endsWith(QStringLiteral("/help/2052/ins/TMR.html")));
+}
+
 TEST(LDView, EditingAnElementOpensTheBoxOnItsOperand)
 {
     ViewFixture f;
@@ -442,3 +469,74 @@ TEST_P(LadderScreenshot, EveryElementKind)
 INSTANTIATE_TEST_SUITE_P(Pictures, LadderScreenshot,
                          ::testing::Values(Picture{2052, 100, "ladder-zh.png"}, Picture{1033, 100, "ladder-en.png"},
                                            Picture{2052, 200, "ladder-zoom200.png"}));
+
+namespace {
+// Rungs of a contact and a coil, a block comment every 25 rungs, to the given number of rungs.
+void FillLongLadder(CLDData& d, std::uint32_t rungs)
+{
+    d.Clear();
+    std::uint32_t row = 0;
+    for (std::uint32_t i = 0; i < rungs; ++i, ++row) {
+        if (i % 25 == 24) {
+            LDElemPtr c = ldtest::MakeToken(QStringLiteral("#Rung_%1").arg(i + 1));
+            c->m_nRow = row++;
+            c->m_nWidth = CLDData::nMaxCol + 1;
+            d.m_mapElems.Put(c);
+        }
+        LDElemPtr x = ldtest::MakeToken(QStringLiteral("X%1").arg(i % 8));
+        x->m_nRow = row;
+        d.m_mapElems.Put(x);
+        LDElemPtr y = ldtest::MakeToken(QStringLiteral("(M%1)").arg(i % 8000));
+        y->m_nRow = row;
+        y->m_nCol = 1;
+        d.m_mapElems.Put(y);
+    }
+    d.m_nRowExtent = row + 4;
+}
+}  // namespace
+
+// Past 65 535 rungs every network keeps its number, and the margin holds the widest one.
+TEST(LDViewLong, NetworkLabelsPastSixteenBits)
+{
+    ViewFixture f;
+    FillLongLadder(*f.doc.GetLDData(), 70000);
+    f.view->UpdateLeftMargin();
+    const QFontMetrics fm(f.view->GetDrawStyle().font);
+    EXPECT_GE(f.doc.GetEngine().GetLeftMargin(), fm.horizontalAdvance(QStringLiteral("N69999")) + 3);
+    CLDLadderPainter painter(f.doc.GetEngine(), f.view->GetDrawStyle());
+    LDElemPtr last;
+    ASSERT_TRUE(f.doc.GetLDData()->GetElemByCoor(f.doc.GetEngine().GetMaxElemRow(), 0, last));
+    EXPECT_EQ(painter.NetworkLabel(last->m_nRow), QStringLiteral("N69999"));
+    int first = -1, lastIndex = -1;
+    f.doc.GetEngine().GetNetworkRange(0, f.doc.GetEngine().GetMaxElemRow(), first, lastIndex);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(lastIndex, 69999);
+}
+
+class LongLadderScreenshot : public ::testing::TestWithParam<Picture> {};
+
+// The end of a program of 70 000 rungs, network numbers in the margin. Written only when
+// QUILLET_SCREENSHOT_DIR names a folder.
+TEST_P(LongLadderScreenshot, TheEndOfSeventyThousandRungs)
+{
+    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
+    const Picture p = GetParam();
+    ViewFixture f;
+    UseLanguage(p.language);
+    FillLongLadder(*f.doc.GetLDData(), 70000);
+    f.view->ReloadStyle();
+    f.view->UpdateLeftMargin();
+    f.view->SetZoom(p.zoom);
+    f.view->resize(900 * p.zoom / 100, 560 * p.zoom / 100);
+    f.view->UpdateScrollSizes();
+    f.At(f.doc.GetEngine().GetMaxElemRow() - 2, 1);
+    QApplication::processEvents();
+    QDir().mkpath(folder);
+    EXPECT_TRUE(f.view->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(p.file)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, LongLadderScreenshot,
+                         ::testing::Values(Picture{2052, 100, "ladder-long-zh.png"}, Picture{1033, 100, "ladder-long-en.png"},
+                                           Picture{2052, 200, "ladder-long-zoom200.png"}));

@@ -40,8 +40,7 @@ LDElemPtr Put(CLDData& l, int type, std::uint32_t r, std::uint32_t c, const QStr
     e->m_nWidth = width;
     e->m_strText = text;
     e->m_pOwner = &l;
-    e->UpdateKey();
-    l.m_mapElems[e->m_dwKey] = e;
+    l.m_mapElems.Put(e);
     return e;
 }
 
@@ -287,4 +286,23 @@ TEST(LadderConverter, LaddersWithoutAnILFormNameTheirCell)
     EXPECT_EQ(Texts(il), (QStringList{"LD X0", "OUT Y0", "LDI X1", "MOV K1 D0"}));
     EXPECT_EQ(il[3].place.a, 1);
     EXPECT_EQ(il[3].place.b, 1);
+}
+
+// A ladder longer than 65 535 rows converts whole: its last rungs are networks like the first.
+TEST(LadderConverter, RungsPastSixteenBitRowsAreConverted)
+{
+    Model m("NX40");
+    ASSERT_TRUE(m.Ok());
+    CLDData ladder;
+    constexpr std::uint32_t kRows = 70000;
+    for (std::uint32_t r = 0; r < kRows; ++r) {
+        Put(ladder, CLDElement::emOpenContact, r, 0, QStringLiteral("X%1").arg(r % 8));
+        Put(ladder, CLDElement::emCoil, r, 1, QStringLiteral("M%1").arg(r % 1000));
+    }
+    QVector<tagCmpLine> il;
+    QVector<tagCmpMessage> messages;
+    ASSERT_TRUE(CLadderConverter(m.tables).ToIL(ladder, Where(1), il, messages)) << Codes(messages).toStdString();
+    ASSERT_EQ(il.size(), int(2 * kRows));
+    EXPECT_EQ(il.last().text, QStringLiteral("OUT M%1").arg((kRows - 1) % 1000));
+    EXPECT_EQ(il.last().place.a, int(kRows - 1)) << "the line names its rung";
 }

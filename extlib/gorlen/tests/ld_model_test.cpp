@@ -15,8 +15,7 @@ LDElemPtr Put(CLDData& d, int type, std::uint32_t row, std::uint32_t col, const 
     e->m_nWidth = std::uint16_t(width);
     e->m_strText = text;
     e->m_pOwner = &d;
-    e->UpdateKey();
-    d.m_mapElems[e->m_dwKey] = e;
+    d.m_mapElems.Put(e);
     return e;
 }
 
@@ -164,8 +163,8 @@ TEST(LDModel, GridQueries)
     EXPECT_TRUE(d.IncreaseMaxElemRow(9));
     EXPECT_FALSE(d.IncreaseMaxElemRow(9));
 
-    const CWordArray& nets = d.GetNetworks();
-    ASSERT_EQ(nets, (CWordArray{1, 4})) << "rows 1 and 2 are joined by the line at column 1";
+    const CDWordArray& nets = d.GetNetworks();
+    ASSERT_EQ(nets, (CDWordArray{1, 4})) << "rows 1 and 2 are joined by the line at column 1";
     EXPECT_TRUE(d.GetElemByCoor(1, 0, e));
     EXPECT_EQ(e->m_nNetwork, 0);
     EXPECT_TRUE(d.GetElemByCoor(4, 0, e));

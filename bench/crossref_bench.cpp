@@ -1,0 +1,167 @@
+// The cross reference of a large project: 500 ladder programs of 200 rungs each entered by the
+// builder (the regenerate command's work once the programs are read; goal under 0.5 s), the
+// cross-reference table opened over those entries (its grid filled and the first screen painted;
+// goal under 0.3 s), a header sort, the file written and read, and the usage map of the D
+// registers filled for the first time.
+#include "extlib/gorlen/crossrefbuild.h"
+#include "extlib/gorlen/lddata.h"
+#include "extlib/gorlen/projtables.h"
+#include "extlib/gorlen/tests/modelfixture.h"
+#include "platform/widgets/flexgridmodel.h"
+#include "platform/widgets/flexgridpaint.h"
+#include "tables/crossrefgrid.h"
+#include "tables/tableenv.h"
+#include "tables/usagegrid.h"
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kPrograms = 500;
+constexpr int kRungs = 200;
+
+void Put(CLDData& d, int type, std::uint32_t row, std::uint32_t col, const QString& text)
+{
+    LDElemPtr e = CLDData::CreateCorrespondElem(type);
+    e->m_nRow = row;
+    e->m_nCol = col;
+    e->m_strText = text;
+    e->m_pOwner = &d;
+    d.m_mapElems.Put(e);
+}
+
+// A rung: two contacts, a move (a block move every fourth rung) and a coil.
+std::unique_ptr<CLDData> Program(int p)
+{
+    auto d = std::make_unique<CLDData>();
+    for (int r = 0; r < kRungs; ++r) {
+        const int n = p * kRungs + r;
+        const std::uint32_t row = std::uint32_t(r);
+        Put(*d, CLDElement::emOpenContact, row, 0, QStringLiteral("X%1").arg(n % 128, 0, 8));
+        Put(*d, CLDElement::emCloseContact, row, 1, QStringLiteral("M%1").arg(n % 2000));
+        Put(*d, CLDElement::emAppInstruction, row, 2,
+            r % 4 ? QStringLiteral("MOV D%1 D%2").arg(n % 7000).arg((n + 17) % 7000)
+                  : QStringLiteral("BMOV D%1 D%2 K4").arg(n % 7000).arg((n + 500) % 7000));
+        Put(*d, CLDElement::emCoil, row, 15, QStringLiteral("Y%1").arg(n % 128, 0, 8));
+    }
+    return d;
+}
+
+struct Project {
+    ModelQueryers model{"NX40"};
+    std::vector<std::unique_ptr<CLDData>> programs;
+    Project()
+    {
+        for (int p = 0; p < kPrograms; ++p)
+            programs.push_back(Program(p));
+    }
+    void Build(CCrossRefData& x) const
+    {
+        tagXrefEnv env;
+        env.pInstructions = model.ins;
+        for (int p = 0; p < kPrograms; ++p)
+            g_BuildLDCrossRef(env, programs[size_t(p)].get(), QStringLiteral("SBR_%1.LD").arg(p), &x);
+    }
+};
+
+const Project& TheProject()
+{
+    static const Project project;
+    return project;
+}
+
+struct CXrefBenchEnv : CTableEnv {
+    CCrossRefData xref;
+    CCrossRefData* CrossRef() const override { return const_cast<CCrossRefData*>(&xref); }
+    IHardwareQueryer* Hardware() const override { return TheProject().model.hw; }
+};
+
+void BM_BuildProjectCrossRef(benchmark::State& state)
+{
+    const Project& project = TheProject();
+    size_t entries = 0;
+    for (auto _ : state) {
+        CCrossRefData x;
+        project.Build(x);
+        entries = x.GetCrossRefArray().size();
+        benchmark::DoNotOptimize(entries);
+    }
+    state.counters["entries"] = double(entries);
+}
+BENCHMARK(BM_BuildProjectCrossRef)->Unit(benchmark::kMillisecond);
+
+void BM_OpenCrossRefTable(benchmark::State& state)
+{
+    CXrefBenchEnv env;
+    TheProject().Build(env.xref);
+    QImage img(1000, 700, QImage::Format_ARGB32);
+    for (auto _ : state) {
+        CFlexGridModel grid;
+        CCrossRefGrid table(grid, env);
+        table.InitialUpdate();
+        grid.SetVisibleRowCount(30);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        tagFlexGridLook look;
+        look.font = QApplication::font();
+        look.palette = QApplication::palette();
+        CFlexGridLayout layout(grid, img.width(), img.height(), 22, 80);
+        g_PaintFlexGrid(p, grid, layout, look, img.rect());
+        benchmark::DoNotOptimize(grid.Rows());
+    }
+}
+BENCHMARK(BM_OpenCrossRefTable)->Unit(benchmark::kMillisecond);
+
+void BM_SortCrossRefTableByElement(benchmark::State& state)
+{
+    CXrefBenchEnv env;
+    TheProject().Build(env.xref);
+    CFlexGridModel grid;
+    CCrossRefGrid table(grid, env);
+    table.InitialUpdate();
+    for (auto _ : state)
+        table.SortOnHeader(CCrossRefGrid::emColElement);
+}
+BENCHMARK(BM_SortCrossRefTableByElement)->Unit(benchmark::kMillisecond);
+
+void BM_WriteAndReadCrossRefFile(benchmark::State& state)
+{
+    CCrossRefData x;
+    TheProject().Build(x);
+    for (auto _ : state) {
+        const QByteArray payload = x.Payload();
+        CCrossRefData back;
+        benchmark::DoNotOptimize(back.SetPayload(payload));
+    }
+}
+BENCHMARK(BM_WriteAndReadCrossRefFile)->Unit(benchmark::kMillisecond);
+
+void BM_UsageMapOfRegisters(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        CXrefBenchEnv env;
+        TheProject().Build(env.xref);
+        CFlexGridModel grid;
+        CUsageGrid usage(grid, env);
+        state.ResumeTiming();
+        usage.InitialUpdate();
+        usage.SetKind(QStringLiteral("D"));
+        benchmark::DoNotOptimize(grid.Rows());
+    }
+}
+BENCHMARK(BM_UsageMapOfRegisters)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

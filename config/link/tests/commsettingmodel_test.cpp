@@ -1,0 +1,314 @@
+// The link settings rules against a scripted library: what OK and the framing search call, what
+// they leave in the record, and what the user is told.
+#include "config/link/bitmapcombo.h"
+#include "config/link/commsettingmodel.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "resources/quillet_strings.h"
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+#include <deque>
+
+namespace {
+class CScriptedLibrary : public ILinkLibrary {
+public:
+    void SetInterface(EnumInterfaceType type) override { log << QStringLiteral("iface %1").arg(int(type)); }
+    void Close() override { log << QStringLiteral("close"); }
+    long OpenAndProbe(const tagSerialInfo& r) override
+    {
+        log << QStringLiteral("open %1 %2").arg(r.nPort).arg(r.nTcpPort);
+        return probe.empty() ? 1 : Take(probe);
+    }
+    int GetUSBCount() override { return usbCount; }
+    long TestBaudRate(const tagSerialInfo& r, int wait, QByteArray* answer) override
+    {
+        tried << QStringLiteral("%1-%2%3%4/%5").arg(r.nBaudRate).arg(r.nDataBits).arg(r.nParity).arg(r.nStopBits).arg(wait);
+        if (int(tried.size()) == answerAt) {
+            *answer = answerBytes;
+            return 1;
+        }
+        return 3;
+    }
+    void SetSerialDevice(int port, const QString& device) override { log << QStringLiteral("device %1 %2").arg(port).arg(device); }
+    QStringList SerialPorts() override { return ports; }
+    void Wait(int) override {}
+
+    static long Take(std::deque<long>& q)
+    {
+        const long v = q.front();
+        q.pop_front();
+        return v;
+    }
+    QStringList log, tried, ports = {"/dev/ttyS0", "/dev/ttyUSB0"};
+    std::deque<long> probe;
+    int usbCount = 2;
+    int answerAt = -1;
+    QByteArray answerBytes;
+};
+
+class LinkSettings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        quillet_InitStringResources();
+        g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    }
+    CScriptedLibrary lib;
+    tagSerialInfo record;
+    int connected = -1;
+    int iface = emInterfaceSerial;
+    CScopedScriptedPrompt prompt;
+};
+}  // namespace
+
+TEST(LinkSettingsRules, FramingTableAndPortNumbers)
+{
+    tagSerialInfo r;
+    r.nBaudRate = 19200;
+    r.nParity = 2;
+    const auto t = CCommSettingModel::FramingTable(r);
+    EXPECT_EQ(t[0].baud, 19200);
+    EXPECT_EQ(t[0].parity, 2);
+    EXPECT_EQ(t[0].wait, 150);
+    // 115200 first in its six framings, 4800 last.
+    EXPECT_EQ(t[1].baud, 115200);
+    EXPECT_EQ(t[2].parity, 2);    // 8-even-1
+    EXPECT_EQ(t[3].parity, 1);    // 8-odd-1
+    EXPECT_EQ(t[4].stopBits, 2);  // 8-none-2
+    EXPECT_EQ(t[7].baud, 9600);
+    EXPECT_EQ(t[31].baud, 1200);
+    EXPECT_EQ(t[31].wait, 400);
+    EXPECT_EQ(t[37].wait, 200);
+    EXPECT_EQ(t[48].baud, 4800);
+    EXPECT_EQ(t[48].wait, 150);
+    struct Case { const char* text; int port; };
+    for (const Case& c : {Case{"COM10", 10}, Case{"COM1", 1}, Case{"/dev/ttyS0", 1}, Case{"/dev/ttyS3", 4},
+                          Case{"/dev/pts/7", 0}, Case{"/dev/ttyUSB0", 0}, Case{"", 0}})
+        EXPECT_EQ(g_SerialPortNumber(QString::fromLatin1(c.text)), c.port) << c.text;
+}
+
+TEST_F(LinkSettings, SerialOK)
+{
+    record.nBaudRate = 115200;
+    CCommSettingModel m(lib, &record, &connected, &iface);
+    m.Init();
+    EXPECT_EQ(m.m_nChoice, 0);
+    EXPECT_EQ(m.m_strPortText, "/dev/ttyS0") << "the record's COM1 is the first serial device";
+    EXPECT_EQ(m.m_nBaudSelection, 7) << "the baud rate the link uses";
+    EXPECT_TRUE(m.GetEnables().test);
+    EXPECT_FALSE(m.GetEnables().ip);
+    m.m_strPortText = "COM10";
+    ASSERT_TRUE(m.OnOK());
+    EXPECT_EQ(record.nPort, 10);
+    EXPECT_EQ(connected, 1);
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62773});
+    EXPECT_EQ(lib.log, (QStringList{"close", "device 10 ", "iface 0", "open 10 9016"}));
+    // A typed device path: the library gets the path, the record port 0.
+    m.m_strPortText = "/dev/pts/9";
+    ASSERT_TRUE(m.OnOK());
+    EXPECT_EQ(record.nPort, 0);
+    EXPECT_EQ(m.GetDevice(), "/dev/pts/9");
+    EXPECT_TRUE(lib.log.contains("device 0 /dev/pts/9"));
+}
+
+TEST_F(LinkSettings, SerialRefusals)
+{
+    lib.ports.clear();
+    CCommSettingModel m(lib, &record, &connected, &iface);
+    m.Init();
+    EXPECT_TRUE(m.m_strPortText.isEmpty()) << "a port the machine does not have is not offered";
+    EXPECT_FALSE(m.OnOK());
+    EXPECT_EQ(lib.log, QStringList{"close"}) << "the current link is closed first";
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62784});
+    prompt->Clear();
+    m.m_strPortText = "/dev/pts/77";
+    lib.probe = {3};
+    EXPECT_FALSE(m.OnOK());
+    ASSERT_EQ(prompt->Ids(), std::vector<UINT>{62783});
+    EXPECT_TRUE(prompt->Records()[0].text.endsWith("控制器没有在规定的时间内应答。"));
+    EXPECT_EQ(record.nPort, 0) << "the new port stays in the record";
+}
+
+TEST_F(LinkSettings, HighLatencyTimeout)
+{
+    struct Case { bool on; const char* box; int stored; };
+    for (const Case& c : {Case{true, "25", 10}, Case{true, "0", 0}, Case{true, "7", 7}, Case{false, "5", 0}}) {
+        record.nTimeout = 0;
+        CCommSettingModel m(lib, &record, &connected, &iface);
+        m.Init();
+        EXPECT_FALSE(m.GetEnables().timeout);
+        m.m_bHighLatency = c.on;
+        m.m_strTimeoutBox = QString::fromLatin1(c.box);
+        ASSERT_TRUE(m.OnOK());
+        EXPECT_EQ(record.nTimeout, c.stored) << c.box;
+    }
+    record.nTimeout = 4;
+    CCommSettingModel m(lib, &record, &connected, &iface);
+    m.Init();
+    EXPECT_TRUE(m.m_bHighLatency);
+    EXPECT_EQ(m.m_strTimeoutBox, "4");
+    EXPECT_TRUE(m.GetEnables().timeout);
+}
+
+TEST_F(LinkSettings, Ethernet)
+{
+    // A record with port 5000 opens on that port; a typed port is taken, a port that is no port
+    // is refused before anything is tried.
+    iface = emInterfaceEthernet;
+    record.nTcpPort = 5000;
+    record.nIPAddr = 0x0100007F;
+    CCommSettingModel m(lib, &record, &connected, &iface);
+    m.Init();
+    EXPECT_EQ(m.m_nChoice, 1);
+    EXPECT_EQ(m.m_nIPHost, 0x7F000001u);
+    EXPECT_EQ(m.m_nPeerType, 1);
+    EXPECT_EQ(m.m_strPortBox, "5000");
+    for (const char* bad : {"0", "65536", ""}) {
+        m.m_strPortBox = QString::fromLatin1(bad);
+        EXPECT_FALSE(m.OnOK()) << bad;
+        EXPECT_EQ(record.nTcpPort, 5000) << bad;
+    }
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>(3, 63383));
+    prompt->Clear();
+    m.m_strPortBox = QStringLiteral("502");
+    ASSERT_TRUE(m.OnOK());
+    EXPECT_EQ(record.nTcpPort, 502);
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63384});
+    // A failed attempt puts the address and port back and the previous interface.
+    prompt->Clear();
+    lib.log.clear();
+    lib.probe = {4};
+    m.m_nIPHost = 0x0A000001;
+    EXPECT_FALSE(m.OnOK());
+    EXPECT_EQ(record.nIPAddr, 0x0100007F);
+    EXPECT_EQ(record.nTcpPort, 502);
+    EXPECT_EQ(connected, 0);
+    ASSERT_EQ(prompt->Ids(), std::vector<UINT>{63383});
+    EXPECT_TRUE(prompt->Records()[0].text.endsWith("端口无法打开或对方拒绝连接。"));
+    // Switching from serial to Ethernet keeps 9016 and switches the library at once.
+    iface = emInterfaceSerial;
+    tagSerialInfo fresh;
+    CCommSettingModel s(lib, &fresh, &connected, &iface);
+    s.Init();
+    lib.log.clear();
+    s.OnInterfaceChange(1);
+    EXPECT_EQ(lib.log, (QStringList{"close", "iface 1"}));
+    EXPECT_EQ(iface, 1);
+    EXPECT_EQ(s.m_strPortBox, "9016");
+    EXPECT_TRUE(s.GetEnables().ip);
+}
+
+TEST_F(LinkSettings, USB)
+{
+    iface = emInterfaceUSB;
+    record.nUSBIndex = 1;
+    CCommSettingModel m(lib, &record, &connected, &iface);
+    m.Init();
+    EXPECT_EQ(m.m_usbEntries, (QStringList{"USB0", "USB1"}));
+    EXPECT_EQ(m.m_nUSBSelection, 1);
+    lib.probe = {3};
+    EXPECT_FALSE(m.OnOK());
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63400});
+    prompt->Clear();
+    ASSERT_TRUE(m.OnOK());
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63401});
+    EXPECT_EQ(iface, 2);
+    m.m_nUSBSelection = -1;
+    prompt->Clear();
+    EXPECT_FALSE(m.OnOK());
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{64187});
+}
+
+TEST_F(LinkSettings, FramingSearch)
+{
+    // The third framing answers with 0xC8: 8 data bits, 2 stop bits, no parity, whatever answered.
+    lib.answerAt = 3;
+    lib.answerBytes = QByteArray(1, char(0xC8));
+    CCommSettingModel m(lib, &record, &connected, &iface);
+    m.Init();
+    m.m_strPortText = "COM3";
+    QStringList progress;
+    m.OnTest([&] { progress << m.m_strProgress; });
+    EXPECT_EQ(lib.tried, (QStringList{"115200-801/150", "115200-801/100", "115200-821/100"}));
+    EXPECT_EQ(progress.first(), "进度:COM3:115200,N,8,1");
+    EXPECT_EQ(record.nBaudRate, 115200);
+    EXPECT_EQ(record.nDataBits, 8);
+    EXPECT_EQ(record.nStopBits, 2);
+    EXPECT_EQ(record.nParity, 0);
+    EXPECT_EQ(m.m_strProgress, "测试成功，波特率为115200\nN,8,2");
+    EXPECT_FALSE(m.m_bTestRunning);
+    EXPECT_TRUE(prompt->Records().empty());
+    EXPECT_TRUE(m.OnCancel()) << "Cancel after a test; the record keeps the framing found";
+
+    // Nothing answers: everything but the new port goes back, and the user is told.
+    tagSerialInfo other;
+    other.nBaudRate = 9600;
+    other.nTimeout = 3;
+    CScriptedLibrary silent;
+    CCommSettingModel s(silent, &other, &connected, &iface);
+    s.Init();
+    s.m_strPortText = "/dev/ttyS4";
+    s.m_bHighLatency = false;
+    s.OnTest();
+    EXPECT_EQ(silent.tried.size(), 49);
+    EXPECT_EQ(other.nBaudRate, 9600);
+    EXPECT_EQ(other.nTimeout, 3);
+    EXPECT_EQ(other.nPort, 5);
+    EXPECT_EQ(s.m_strProgress, "进度:测试失败！");
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{64229});
+}
+
+TEST(BitmapCombo, SizesAndDrawing)
+{
+    CBitmapCombo combo;
+    QPixmap a(16, 16), b(24, 12);
+    a.fill(Qt::blue);
+    b.fill(Qt::green);
+    EXPECT_EQ(combo.AddItem(&a, "COM1"), 0);
+    EXPECT_EQ(combo.AddItem(&b, QString()), 1);
+    EXPECT_EQ(combo.ItemHeight(), 22);
+    EXPECT_EQ(combo.MeasureItem(), QSize(26, 18));
+    EXPECT_EQ(combo.InsertItem(7, &a, "x"), -1);
+    EXPECT_EQ(combo.count(), 2);
+    combo.clear();
+    EXPECT_EQ(combo.ItemHeight(), 22) << "emptying the list keeps the largest sizes";
+    combo.AddItem(&b, QString());
+    combo.AddItem(&a, "COM1");
+
+    // An item without text shows its picture centred; a selected item is filled with the highlight.
+    QImage img(60, 22, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        combo.DrawItem(p, img.rect(), 0, false, false);
+    }
+    EXPECT_EQ(img.pixelColor(30, 11), QColor(Qt::green));
+    EXPECT_EQ(img.pixelColor(5, 11), combo.palette().color(QPalette::Base));
+    {
+        QPainter p(&img);
+        combo.DrawItem(p, img.rect(), 1, true, false);
+    }
+    EXPECT_EQ(img.pixelColor(58, 2), combo.palette().color(QPalette::Highlight));
+    EXPECT_EQ(img.pixelColor(4, 11), QColor(Qt::blue)) << "the picture stands at the left";
+    // Disabled: no fill at all.
+    combo.setEnabled(false);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        combo.DrawItem(p, img.rect(), 1, true, false);
+    }
+    EXPECT_EQ(img.pixelColor(58, 2), QColor(Qt::white));
+    // Magenta pixels of a picture are transparent.
+    const QPixmap port = CBitmapCombo::SerialPortPicture();
+    CBitmapCombo c2;
+    c2.AddItem(&port, QString());
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        c2.DrawItem(p, img.rect(), 0, false, false);
+    }
+    for (int x = 0; x < img.width(); ++x)
+        for (int y = 0; y < img.height(); ++y)
+            ASSERT_NE(img.pixelColor(x, y), QColor(255, 0, 255)) << x << "," << y;
+}

@@ -1,0 +1,271 @@
+// The port and Modbus dialogs' wiring: controls follow their models, the settings buttons open
+// the protocol dialogs on the working copy, OK and Cancel of each dialog, the slave list's "…"
+// button. With QUILLET_SCREENSHOT_DIR set, pictures of every dialog in Chinese and English are
+// written (run again with QT_SCALE_FACTOR=2 for 200 %).
+#include "config/sysblock/modbusdlgs.h"
+#include "config/sysblock/portdlgs.h"
+#include "config/sysblock/portwidgets.h"
+#include "config/sysblock/sysblockdocs.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/testing/testpaths.h"
+#include "platform/widgets/flexgrid.h"
+#include "platform/widgets/modalrunner.h"
+#include "resources/quillet_strings.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResource>
+#include <gtest/gtest.h>
+
+namespace sp = sysblockports;
+
+namespace {
+class PortDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        quillet_InitStringResources();
+        g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    }
+    CScopedScriptedPrompt prompt;
+};
+
+// Chooses an entry of a list as the user does.
+void Pick(QComboBox* box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+CMODLINKItem LinkItem(int station, int function, int address, int length, int buffer)
+{
+    CMODLINKItem it;
+    it.nStation = std::uint8_t(station);
+    it.nFunction = std::uint8_t(function);
+    it.wSlaveAddr = std::uint16_t(address);
+    it.wLength = std::uint16_t(length);
+    it.wBuffer = std::uint16_t(buffer);
+    return it;
+}
+}  // namespace
+
+TEST_F(PortDialogs, SettingsButtonEditsTheWorkingCopyAndOKWritesThePort)
+{
+    tagSysBlockInfo record;
+    const tagSysBlockInfo before = record;
+    CCommPortSettingDlg dlg(1, &record, {});
+    dlg.show();
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("COM1配置"));
+    EXPECT_FALSE(dlg.SettingsButton(emPortProgram)->isVisibleTo(&dlg));
+    EXPECT_FALSE(dlg.SettingsButton(emPortModbus)->isEnabled());
+    dlg.Radio(emPortModbus)->click();
+    EXPECT_TRUE(dlg.SettingsButton(emPortModbus)->isEnabled());
+    EXPECT_FALSE(dlg.SettingsButton(emPortProgram)->isEnabled());
+
+    // The Modbus dialog: master with its timeout enabled, station 9, OK.
+    QStringList shown;
+    CScopedModalRunner runner([&](QDialog& d) {
+        shown << d.windowTitle();
+        auto& mb = dynamic_cast<CModbusPortDlg&>(d);
+        EXPECT_FALSE(mb.Edit(CModbusPortModel::emTimeout)->isEnabled());
+        Pick(mb.List(CModbusPortModel::emMaster), 1);
+        EXPECT_TRUE(mb.Edit(CModbusPortModel::emTimeout)->isEnabled());
+        EXPECT_EQ(mb.Edit(CModbusPortModel::emTimeout)->Text(), QStringLiteral("100"));
+        Pick(mb.List(CModbusPortModel::emStation), 8);
+        mb.OkButton()->click();
+        return mb.result();
+    });
+    dlg.SettingsButton(emPortModbus)->click();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Modbus协议")});
+    EXPECT_TRUE(record == before) << "nothing is written before the port dialog's OK";
+    dlg.OkButton()->click();
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    EXPECT_EQ(sp::GetProtocol(record, 1), emPortModbus);
+    const tagPortParam b = sp::GetBlock(record, 1, emPortModbus);
+    EXPECT_TRUE(b.IsModbusMaster());
+    EXPECT_EQ(b.GetWord(tagPortParam::nStation), 9);
+    EXPECT_TRUE(prompt->Records().empty());
+}
+
+TEST_F(PortDialogs, RefusedParametersKeepTheDialogOpenWithTheFocus)
+{
+    tagPortParam block;
+    CFreePortDlg dlg(1, block);
+    dlg.show();
+    dlg.activateWindow();
+    dlg.DefaultsButton()->click();
+    EXPECT_EQ(dlg.List(CFreePortModel::emBaud)->currentText(), QStringLiteral("9600"));
+    EXPECT_FALSE(dlg.Value(CFreePortModel::emStartChar)->isEnabled());
+    dlg.Option(CFreePortModel::emStartChar)->click();
+    EXPECT_TRUE(dlg.Value(CFreePortModel::emStartChar)->isEnabled());
+    dlg.Value(CFreePortModel::emStartChar)->Edit()->setText(QStringLiteral("70000"));
+    emit dlg.Value(CFreePortModel::emStartChar)->Edited(QStringLiteral("70000"));
+    dlg.OkButton()->click();
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62745});
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), 0);
+    QApplication::processEvents();
+    EXPECT_TRUE(dlg.Value(CFreePortModel::emStartChar)->hasFocus());
+    // The arrows step within the range.
+    dlg.Value(CFreePortModel::emStartChar)->stepBy(1);
+    EXPECT_EQ(dlg.Model().GetValue(CFreePortModel::emStartChar), QStringLiteral("65535"));
+    dlg.OkButton()->click();
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dlg.Block().GetWord(tagPortParam::nStartChar), 65535);
+    EXPECT_EQ(dlg.Block().Flags(), 0x24);
+
+    // N:N: only the chosen layer's refresh list is shown; station 5 disables the network fields.
+    CNNPortDlg nn(1, tagPortParam{});
+    nn.show();
+    EXPECT_TRUE(nn.RefreshList(CNNPortModel::emSingle)->isVisibleTo(&nn));
+    nn.Layer(CNNPortModel::emLayer1)->click();
+    EXPECT_FALSE(nn.RefreshList(CNNPortModel::emSingle)->isVisibleTo(&nn));
+    EXPECT_TRUE(nn.RefreshList(CNNPortModel::emLayer1)->isVisibleTo(&nn));
+    Pick(nn.List(CNNPortModel::emStation), 5);
+    EXPECT_FALSE(nn.Edit(CNNPortModel::emMaxStations)->isEnabled());
+    EXPECT_FALSE(nn.Layer(CNNPortModel::emSingle)->isEnabled());
+    nn.CancelButton()->click();
+    EXPECT_EQ(nn.result(), int(QDialog::Rejected));
+}
+
+TEST_F(PortDialogs, SlaveListAndItsLinkTables)
+{
+    tagSysBlockInfo record;
+    CModbusTcpDlg dlg(&record, tagLinkRanges{});
+    dlg.show();
+    EXPECT_EQ(dlg.PortEdit(0)->text(), QStringLiteral("502"));
+    EXPECT_FALSE(dlg.LinksButton(1)->isEnabled());
+    dlg.SlaveBox(1)->click();
+    EXPECT_TRUE(dlg.LinksButton(1)->isEnabled());
+    dlg.AddressEdit(1)->Field(0)->setText(QStringLiteral("127"));
+    dlg.AddressEdit(1)->Field(3)->setText(QStringLiteral("1"));
+    emit dlg.AddressEdit(1)->Edited();
+
+    // OK with an enabled slave without requests is refused.
+    dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63416});
+    EXPECT_FALSE(sp::IsTcpSlaveEnabled(record, 1));
+
+    // "…": the link table dialog; its OK replaces the slave's table at once.
+    CScopedModalRunner runner([&](QDialog& d) {
+        auto& links = dynamic_cast<CModbusLinkDlg&>(d);
+        EXPECT_EQ(links.windowTitle(), QStringLiteral("MODBUSTCP配置"));
+        links.CommandButton(CModbusLinkDlg::emAdd)->click();
+        EXPECT_EQ(links.Grid()->Grid().Rows(), 2);
+        links.FormatButton(CModbusLinkModel::emDec)->click();
+        EXPECT_EQ(links.Grid()->Grid().TextMatrix(0, CModbusLinkModel::emColAddress), QStringLiteral("从站寄存器地址"));
+        links.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        return links.result();
+    });
+    dlg.LinksButton(1)->click();
+    EXPECT_EQ(record.m_linkTables[tagSysBlockInfo::emLinkTcp0 + 1].GetSize(), 1);
+    EXPECT_EQ(sp::GetLinkAddrFormat(record, tagSysBlockInfo::emLinkTcp0 + 1), 1);
+    prompt->Clear();
+    dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_TRUE(prompt->Records().empty());
+    EXPECT_TRUE(sp::IsTcpSlaveEnabled(record, 1));
+    EXPECT_EQ(sp::AddressText(sp::GetTcpSlaveAddress(record, 1)), QStringLiteral("127.0.0.1"));
+}
+
+TEST_F(PortDialogs, ServiceRunsTheDialogsOnTheProjectsRecord)
+{
+    CDataManageCenter dc;
+    dc.SetCapability(QStringLiteral("EmrbusSupport"), 1);
+    dc.ResetSysBlock();
+    CPortConfigService service;
+    // The COM2 link table: an entry typed and confirmed.
+    CScopedModalRunner runner([&](QDialog& d) {
+        auto& links = dynamic_cast<CModbusLinkDlg&>(d);
+        EXPECT_EQ(links.windowTitle(), QStringLiteral("MODBUS配置_COM2"));
+        links.CommandButton(CModbusLinkDlg::emAdd)->click();
+        links.Grid()->Grid().SetTextMatrix(1, CModbusLinkModel::emColStation, QStringLiteral("12"));
+        links.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        return links.result();
+    });
+    EXPECT_EQ(service.EditModbusLinks(dc, 2), int(IDOK));
+    const CModLinkArray& t = dc.GetSysBlockInfoPtr()->m_linkTables[tagSysBlockInfo::emLinkCom2];
+    ASSERT_EQ(t.GetSize(), 1);
+    EXPECT_EQ(t.GetAt(0)->nStation, 12);
+    EXPECT_EQ(service.EditModbusLinks(dc, 0), int(IDCANCEL)) << "COM0 has no link table dialog";
+}
+
+// ---- pictures -----------------------------------------------------------------------------------
+
+class PortScreens : public ::testing::TestWithParam<int> {};
+
+TEST_P(PortScreens, EveryDialog)
+{
+    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
+    const int language = GetParam();
+    quillet_InitStringResources();
+    const QString bundle = g_TestBinPath(QStringLiteral("languages.rcc"));
+    if (language == 1033 && !QResource::registerResource(bundle))
+        GTEST_SKIP() << "languages.rcc not built";
+    g_SetStringLanguage(QStringLiteral("quillet"), language);
+    QDir().mkpath(folder);
+    const QString suffix =
+        QStringLiteral("-%1%2").arg(language == 2052 ? "zh" : "en", qgetenv("QT_SCALE_FACTOR") == "2" ? "-200" : "");
+    auto save = [&](QWidget& w, const QString& name) {
+        w.show();
+        w.resize(w.sizeHint().expandedTo(w.size()));
+        QApplication::processEvents();
+        const QString path = folder + u'/' + name + suffix + QStringLiteral(".png");
+        EXPECT_TRUE(w.grab().save(path)) << path.toStdString();
+    };
+
+    tagSysBlockInfo record;
+    sp::SetProtocol(record, 1, emPortNN);
+    {
+        CCommPortSettingDlg com0(0, &record, {});
+        save(com0, QStringLiteral("port-com0"));
+        CCommPortSettingDlg com1(1, &record, {});
+        save(com1, QStringLiteral("port-com1"));
+        CCppPortDlg cpp(0, tagPortParam{});
+        save(cpp, QStringLiteral("port-program"));
+        CFreePortDlg free(1, tagPortParam{});
+        free.DefaultsButton()->click();
+        save(free, QStringLiteral("port-freeport"));
+    }
+    tagPortParam master;
+    master.SetFormat(0x21);
+    master.SetFlags(0x50);
+    master.SetWord(tagPortParam::nStation, 1);
+    master.SetWord(tagPortParam::nMasterTimeout, 100);
+    master.SetWord(tagPortParam::nRetries, 3);
+    CModbusPortDlg modbus(1, master, {});
+    save(modbus, QStringLiteral("modbus"));
+    CNNPortDlg nn(1, tagPortParam{});
+    save(nn, QStringLiteral("nn"));
+
+    sp::SetTcpSlave(record, 0, true, {192, 168, 1, 10}, 502);
+    sp::SetTcpSlave(record, 1, true, {192, 168, 1, 11}, 502);
+    CModbusTcpDlg tcp(&record, tagLinkRanges{});
+    save(tcp, QStringLiteral("modbus-tcp"));
+
+    CModLinkArray table;
+    table.Add(LinkItem(1, 3, 0x0000, 10, 100));
+    CMODLINKItem coils = LinkItem(2, 15, 0x0010, 16, 200);
+    coils.nMode = 1;
+    coils.wTrigger = 10;
+    coils.strComment = language == 2052 ? QStringLiteral("阀门") : QStringLiteral("valves");
+    table.Add(coils);
+    table.Add(std::nullopt);
+    table.Add(LinkItem(3, 16, 0x0100, 4, 0x8000 | 20));
+    CModbusLinkDlg links(table, 0, tagLinkRanges{}, CModbusLinkModel::PortCaption(1));
+    save(links, QStringLiteral("modbus-links"));
+
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    if (language == 1033)
+        QResource::unregisterResource(bundle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PortScreens, ::testing::Values(2052, 1033));

@@ -1,0 +1,341 @@
+#include "extlib/gorlen/crossrefbuild.h"
+#include "extlib/gorlen/convertstring.h"
+#include "extlib/gorlen/elemoperand.h"
+#include "extlib/gorlen/ildata.h"
+#include "extlib/gorlen/lddata.h"
+#include "extlib/gorlen/projtables.h"
+#include "extlib/queryer/queryer.h"
+#include <algorithm>
+
+namespace {
+// Largest element number an operand can name (nine digits).
+constexpr qint64 kXrefMaxElemNumber = 999999999;
+
+bool IsXrefWordSeparator(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u',';
+}
+
+// The words of an operand text as the compiler reads them: separated by runs of blanks, tabs
+// and commas, a quoted text kept whole.
+QList<QStringView> SplitXrefWords(QStringView text)
+{
+    QList<QStringView> words;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        while (i < n && IsXrefWordSeparator(text[i]))
+            ++i;
+        if (i >= n)
+            break;
+        const qsizetype start = i;
+        if (text[i] == u'"') {
+            ++i;
+            while (i < n && text[i] != u'"')
+                ++i;
+            if (i < n)
+                ++i;
+        }
+        while (i < n && !IsXrefWordSeparator(text[i]))
+            ++i;
+        words.append(text.mid(start, i - start));
+    }
+    return words;
+}
+
+// The mnemonic (the first word) and the operand text after it; false for a text without words.
+bool SplitXrefInstruction(QStringView text, QStringView& mnemonic, QStringView& operands)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    qsizetype end = i;
+    while (end < text.size() && text[end] != u' ' && text[end] != u'\t')
+        ++end;
+    if (end == i)
+        return false;
+    mnemonic = text.mid(i, end - i);
+    operands = text.mid(end).trimmed();
+    return true;
+}
+
+const tagXrefEnv::tagTypes* XrefTypesOf(const tagXrefEnv& env, const QString& mnemonic)
+{
+    auto it = env.typeCache.constFind(mnemonic);
+    if (it != env.typeCache.constEnd())
+        return &it.value();
+    tagXrefEnv::tagTypes t;
+    t.strMnemonic = mnemonic;
+    const QString desc = g_fConvertString(mnemonic.toUpper(), emConvToDesc);
+    t.bCall = desc == u"CALL" || desc == u"CALLP";
+    if (!t.bCall && env.pInstructions) {
+        QList<DWORD> io;
+        env.pInstructions->GetOperandTypesEx(
+            QStringLiteral("//INSTRUCTION_DESC/INSTRUCTION/") + desc + QStringLiteral("/operand"), t.types, io, nullptr);
+        if (mnemonic.compare(u"ASC", Qt::CaseInsensitive) == 0 && t.types.size() > 2)
+            t.types = {t.types.first(), t.types.last()};
+    }
+    return &*env.typeCache.insert(mnemonic, t);
+}
+
+// The address of a symbol of the global variable table; empty when the table does not have it.
+QString XrefSymbolAddress(const tagXrefEnv& env, const QString& symbol)
+{
+    if (!env.pGVT || symbol.isEmpty())
+        return {};
+    if (!env.bSymbolsRead) {
+        // Names compare without case; the first variable of a name counts.
+        for (int i = 0; i < env.pGVT->GetCount(); ++i) {
+            const CGVTItem& v = env.pGVT->GetAt(i);
+            if (!v.GetSymbol().isEmpty() && !env.symbolAddresses.contains(v.GetSymbol().toUpper()))
+                env.symbolAddresses.insert(v.GetSymbol().toUpper(), v.GetAddress());
+        }
+        env.bSymbolsRead = true;
+    }
+    return env.symbolAddresses.value(symbol.toUpper());
+}
+
+// The operand as its entries name it: with symbols a global variable is read as its address.
+QString ReadXrefOperand(const tagXrefEnv& env, const QString& written, bool symbols)
+{
+    if (!symbols || g_IsElemAddress(written))
+        return written;
+    const QString address = XrefSymbolAddress(env, written);
+    return address.isEmpty() ? written : address;
+}
+
+CCrossRefInfo MakeXrefEntry(const QString& elem, const QString& file, const QString& context, const tagXrefSFCElem* sfc, int row,
+                            int col)
+{
+    CCrossRefInfo e;
+    e.SetElemName(elem);
+    e.SetFileName(file);
+    e.SetConText(context);
+    e.m_nRow = row;
+    e.m_nCol = col;
+    if (sfc) {
+        e.m_nSFCRow = sfc->nRow;
+        e.m_nSFCCol = sfc->nCol;
+        e.SetSFCName(sfc->strAddr);
+    }
+    return e;
+}
+
+// Consecutive elements from the first one, named in the kind's numbering (octal for X and Y).
+void AddXrefElemRun(const QString& reg, qint64 first, int count, const QString& file, const QString& context,
+                    const tagXrefSFCElem* sfc, int row, int col, CCrossRefData* xref)
+{
+    const int base = reg == u"X" || reg == u"Y" ? 8 : 10;
+    for (qint64 n = first; n < first + count && n <= kXrefMaxElemNumber; ++n)
+        xref->Add(MakeXrefEntry(reg + QString::number(n, base), file, context, sfc, row, col));
+}
+
+// An element's letters and number (read in its kind's base); false for no element.
+bool XrefElemParts(const QString& elem, QString& reg, qint64& number, QString* kn = nullptr)
+{
+    const CSymbolNameParser p(elem);
+    reg = p.GetRegName();
+    if (reg.isEmpty() || p.GetNumber().isEmpty())
+        return false;
+    number = g_ParseElemNumber(reg, p.GetNumber());
+    if (kn)
+        *kn = p.GetKn();
+    return number >= 0;
+}
+}  // namespace
+
+bool g_IsElemAddress(const QString& text)
+{
+    switch (CSymbolNameParser(text).GetSymType()) {
+    case emSymElem:
+    case emSymKGroup:
+    case emSymElemIndexed:
+    case emSymKGroupIndexed:
+    case emSymElemSuffix: return true;
+    default: return false;
+    }
+}
+
+QString g_ConvertToDEC(const QString& text)
+{
+    const CSymbolNameParser p(text);
+    unsigned type = 0;
+    QString reg, number, kn, index, constant;
+    p.GetResult(type, reg, number, kn, index, constant);
+    if (type == emSymConstDec)
+        return QString::number(constant.toLongLong());
+    if (type == emSymConstHex)
+        return QString::number(constant.toULongLong(nullptr, 16));
+    return text;
+}
+
+int g_GetCountOperand(const QString& text)
+{
+    const QString dec = g_ConvertToDEC(text);
+    if (g_IsElemAddress(dec))
+        return 1;
+    qint64 value = 0;
+    for (QChar c : dec) {
+        if (!c.isDigit())
+            break;
+        value = std::min<qint64>(value * 10 + (c.unicode() - u'0'), 0x7FFFFFFF);
+    }
+    return int(value);
+}
+
+int g_SplitOperands(const tagXrefEnv& env, const QString&, const QString& strMnemonic, const QString& strOperands,
+                    CElemTypeList& list)
+{
+    const tagXrefEnv::tagTypes* t = XrefTypesOf(env, strMnemonic);
+    if (t->bCall)
+        return 1;
+    list.clear();
+    if (t->types.isEmpty())
+        return 0;
+    const QList<QStringView> words = SplitXrefWords(strOperands);
+    for (qsizetype i = 0; i < words.size() && i < t->types.size(); ++i) {
+        const QString w = words[i].toString();
+        list.append({w, w, int(t->types[i])});
+    }
+    return words.size() >= t->types.size() ? 1 : 0;
+}
+
+void g_AddElemRef(const QString& strElem, const QString& strFile, const QString& strContext, const tagXrefSFCElem* pSFCElem,
+                  int nRow, int nCol, CCrossRefData* pXref)
+{
+    if (pXref && g_IsElemAddress(strElem))
+        pXref->Add(MakeXrefEntry(strElem, strFile, strContext, pSFCElem, nRow, nCol));
+}
+
+void g_AddOperandRef(const tagXrefEnv& env, const QString& strOperand, int nType, const QString& strFile,
+                     const QString& strContext, const tagXrefSFCElem* pSFCElem, int nRow, int nCol, CCrossRefData* pXref,
+                     int nCount)
+{
+    if (!pXref)
+        return;
+    const int count = std::clamp(nCount, 1, nMaxXrefRange);
+    const unsigned type = unsigned(nType);
+    if (!g_IsElemAddress(strOperand)) {
+        if (XrefSymbolAddress(env, strOperand).isEmpty())
+            return;
+        CCrossRefInfo e = MakeXrefEntry(strOperand, strFile, strContext, pSFCElem, nRow, nCol);
+        e.m_nCount = type < 8 ? count : 2 * count;
+        pXref->Add(std::move(e));
+        return;
+    }
+    // An index register: the indexed operand and the register have entries of their own.
+    QString elem = strOperand;
+    if (const qsizetype z = strOperand.indexOf(u'Z', 0, Qt::CaseInsensitive); z >= 0) {
+        elem = strOperand.left(z);
+        if (!elem.isEmpty())
+            g_AddElemRef(strOperand, strFile, strContext, pSFCElem, nRow, nCol, pXref);
+        g_AddElemRef(strOperand.mid(z), strFile, strContext, pSFCElem, nRow, nCol, pXref);
+        if (!g_IsElemAddress(elem))
+            return;
+    }
+    QString reg, kn;
+    qint64 first = 0;
+    if (!XrefElemParts(elem, reg, first, &kn))
+        return;
+    if (elem.startsWith(u'K', Qt::CaseInsensitive)) {
+        pXref->Add(MakeXrefEntry(elem, strFile, strContext, pSFCElem, nRow, nCol));
+        const int bits = int(std::min<qint64>(qint64(kn.toInt()) * count * 4, nMaxXrefRange));
+        AddXrefElemRun(reg, first, bits, strFile, strContext, pSFCElem, nRow, nCol, pXref);
+        return;
+    }
+    int n = 0;
+    if (type == 1 || (type >= 2 && type < 8))
+        n = count;
+    else if (type >= 8)
+        n = reg == u"C" && first > 199 ? count : std::min(2 * count, nMaxXrefRange);
+    AddXrefElemRun(reg, first, n, strFile, strContext, pSFCElem, nRow, nCol, pXref);
+}
+
+void g_BuildLDCrossRef(const tagXrefEnv& env, const CLDData* pData, const QString& strFile, CCrossRefData* pXref,
+                       const tagXrefSFCElem* pSFCElem)
+{
+    if (!pXref)
+        return;
+    if (!pSFCElem)
+        pXref->DelFromCrossRefTbl(strFile);
+    else if (pSFCElem->bStep)
+        pXref->Add(MakeXrefEntry(pSFCElem->strAddr, strFile, QString(), pSFCElem, -1, -1));
+    if (!pData)
+        return;
+    static const QString contexts[] = {QStringLiteral("-| |-"),       QStringLiteral("-|/|-"), QStringLiteral(u"-|\u2191|-"),
+                                       QStringLiteral(u"-|\u2193|-"), QStringLiteral("-( )-"), QStringLiteral("<STL>")};
+    for (auto it = pData->m_mapElems.begin(); it != pData->m_mapElems.end(); ++it) {
+        const CLDElement* e = it->second.get();
+        const int row = int(std::uint32_t(e->m_nRow));
+        const int col = int(e->m_nCol);
+        const QString* context = nullptr;
+        switch (e->m_nType) {
+        case CLDElement::emOpenContact: context = &contexts[0]; break;
+        case CLDElement::emCloseContact: context = &contexts[1]; break;
+        case CLDElement::emRiseContact: context = &contexts[2]; break;
+        case CLDElement::emFallContact: context = &contexts[3]; break;
+        case CLDElement::emCoil: context = &contexts[4]; break;
+        case CLDElement::emStepPoint: context = &contexts[5]; break;
+        case CLDElement::emAppInstruction:
+        case CLDElement::emCompareContact: break;
+        default: continue;
+        }
+        if (context) {
+            // The operand as written, without an element test; a coil's further operand (the
+            // preset of a timer or counter) is recorded when it is an element.
+            const QList<QStringView> words = SplitXrefWords(e->m_strText);
+            for (qsizetype i = 0; i < words.size(); ++i) {
+                const QString word = ReadXrefOperand(env, words[i].toString(), env.bLDSymbols);
+                if (i == 0)
+                    pXref->Add(MakeXrefEntry(word, strFile, *context, pSFCElem, row, col));
+                else
+                    g_AddElemRef(word, strFile, *context, pSFCElem, row, col, pXref);
+            }
+            continue;
+        }
+        const QString whole = e->GetWholeInstruction();
+        QStringView mnemonic, operands;
+        if (!SplitXrefInstruction(whole, mnemonic, operands))
+            continue;
+        const tagXrefEnv::tagTypes* t = XrefTypesOf(env, mnemonic.toString());
+        CElemTypeList list;
+        if (!g_SplitOperands(env, whole, t->strMnemonic, operands.toString(), list))
+            continue;
+        for (tagElemType& op : list)
+            op.strOperand = ReadXrefOperand(env, op.strWritten, env.bLDSymbols);
+        if (g_AddInstructionRefs(env, list, whole, t->strMnemonic, strFile, pSFCElem, row, col, pXref, 0))
+            continue;
+        for (const tagElemType& op : list)
+            g_AddOperandRef(env, op.strOperand, op.nType, strFile, t->strMnemonic, pSFCElem, row, col, pXref, 1);
+    }
+}
+
+void g_BuildILCrossRef(const tagXrefEnv& env, const CILData* pData, const QString& strFile, CCrossRefData* pXref)
+{
+    if (!pXref)
+        return;
+    pXref->DelFromCrossRefTbl(strFile);
+    if (!pData)
+        return;
+    const bool symbols = pData->GetAddressWay() == 1;
+    const QStringList& lines = pData->GetLines();
+    for (int n = 0; n < lines.size(); ++n) {
+        QString line = lines[n];
+        if (const qsizetype c = line.indexOf(QLatin1String("//")); c >= 0)
+            line.truncate(c);
+        QStringView mnemonic, operands;
+        if (!SplitXrefInstruction(line, mnemonic, operands))
+            continue;
+        const tagXrefEnv::tagTypes* t = XrefTypesOf(env, mnemonic.toString());
+        CElemTypeList list;
+        if (!g_SplitOperands(env, line, t->strMnemonic, operands.toString(), list))
+            continue;
+        for (tagElemType& op : list)
+            op.strOperand = ReadXrefOperand(env, op.strWritten, symbols);
+        if (g_AddInstructionRefs(env, list, line, t->strMnemonic, strFile, nullptr, n, 0, pXref, 1))
+            continue;
+        for (const tagElemType& op : list)
+            g_AddOperandRef(env, op.strOperand, op.nType, strFile, t->strMnemonic, nullptr, n, int(line.indexOf(op.strWritten)),
+                            pXref, 1);
+    }
+}

@@ -1,0 +1,139 @@
+#include "extlib/gorlen/crossrefconfig.h"
+#include "extlib/gorlen/datamanagecenter.h"
+
+namespace {
+// Modbus TCP slaves: 16 enable words from this offset of the image.
+constexpr int kModbusTcpEnable = 574;
+constexpr int kModbusTcpSlaves = 16;
+
+// Items of a module entry and of its channel records (offsets in the record).
+constexpr int kItemIdentifier = 22, kItemVersion = 28, kItemErrorState = 34, kItemColdJunction = 40;
+constexpr int kItemAverage = 20, kItemCurrent = 26;
+constexpr int kItemBytes = 6;
+constexpr quint16 kNoModuleRegister = 65535;
+
+quint16 RecordU16(const QByteArray& record, int offset)
+{
+    if (offset < 0 || offset + 2 > record.size())
+        return 0;
+    return quint16(quint8(record[offset]) | (quint8(record[offset + 1]) << 8));
+}
+
+void AddModbusPortRefs(const tagSysBlockInfo& info, const CDataManageCenter& center, CCrossRefData& xref)
+{
+    g_AddModbusLinkRefs(info.m_linkTables[tagSysBlockInfo::emLinkCom1], xref::kFileModbus, QStringLiteral("COM1"), &xref);
+    if (center.GetCapability(QStringLiteral("SelfHasCom2")))
+        g_AddModbusLinkRefs(info.m_linkTables[tagSysBlockInfo::emLinkCom2], xref::kFileModbus, QStringLiteral("COM2"), &xref);
+}
+
+void AddModbusTcpRefs(const tagSysBlockInfo& info, const CDataManageCenter& center, CCrossRefData& xref)
+{
+    if (!center.GetCapability(QStringLiteral("EthernetSurport")))
+        return;
+    for (int i = 0; i < kModbusTcpSlaves; ++i)
+        if (info.GetU16(kModbusTcpEnable + 2 * i))
+            g_AddModbusLinkRefs(info.m_linkTables[size_t(tagSysBlockInfo::emLinkTcp0 + i)], xref::kFileEthernet,
+                                QStringLiteral("NodeID:%1").arg(i + 1), &xref);
+}
+
+// The configurations whose elements the cross reference lists, in the order their entries are
+// made. Each configuration fills in its line when its record lands in the system block: the
+// CANopen network (context "NodeID:%d" of the node, the registers of every mapped PDO), the
+// EtherCAT slaves' PDO mappings ("NodeID:%d" of the slave) and the cams ("Cam%d", their outputs
+// and register blocks).
+using ConfigRefFn = void (*)(const tagSysBlockInfo&, const CDataManageCenter&, CCrossRefData&);
+struct tagConfigRefSource {
+    const QString& file;
+    ConfigRefFn add;
+};
+const tagConfigRefSource kConfigRefSources[] = {
+    {xref::kFileModbus, &AddModbusPortRefs}, {xref::kFileCANopen, nullptr}, {xref::kFileEthernet, &AddModbusTcpRefs},
+    {xref::kFileEtherCAT, nullptr},          {xref::kFileCam, nullptr},
+};
+}  // namespace
+
+void g_AddConfigRef(const QString& elem, const QString& file, const QString& context, CCrossRefData* pXref)
+{
+    if (!pXref)
+        return;
+    CCrossRefInfo e;
+    e.SetElemName(elem);
+    e.SetFileName(file);
+    e.SetConText(context);
+    e.m_nRow = nXrefNoPosition;
+    pXref->Add(std::move(e));
+}
+
+void g_AddModbusLinkRefs(const CModLinkArray& table, const QString& file, const QString& context, CCrossRefData* pXref)
+{
+    for (int i = 0; i < table.GetSize(); ++i) {
+        const CMODLINKItem* row = table.GetAt(i);
+        if (!row)
+            continue;  // a blank row
+        if (row->nMode)
+            g_AddConfigRef(QStringLiteral("M%1").arg(row->wTrigger), file, context, pXref);
+        int n = row->wLength;
+        if (row->nFunction == 1 || row->nFunction == 15)
+            n = (n + 15) / 16;
+        const bool r = row->wBuffer & 0x8000;
+        const int first = row->wBuffer & 0x7FFF;
+        for (int k = 0; k < n; ++k)
+            g_AddConfigRef((r ? QStringLiteral("R%1") : QStringLiteral("D%1")).arg(first + k), file, context, pXref);
+    }
+}
+
+void g_AddModuleRegisterRef(const QByteArray& record, int offset, const QString& file, const QString& context,
+                            CCrossRefData* pXref)
+{
+    if (offset < 0 || offset + kItemBytes > record.size() || record[offset + 5] == 0)
+        return;
+    const qint16 value = qint16(RecordU16(record, offset + 2));
+    // A negative value names no register.
+    if (value >= 0)
+        g_AddConfigRef(QStringLiteral("D%1").arg(value), file, context, pXref);
+}
+
+void g_BuildConfigCrossRef(CDataManageCenter* pCenter, CCrossRefData* pXref)
+{
+    if (!pXref)
+        return;
+    for (const tagConfigRefSource& s : kConfigRefSources)
+        pXref->DelFromCrossRefTbl(s.file);
+    const tagSysBlockInfo* info = pCenter ? pCenter->GetSysBlockInfoPtr() : nullptr;
+    if (!info)
+        return;
+    for (const tagConfigRefSource& s : kConfigRefSources)
+        if (s.add)
+            s.add(*info, *pCenter, *pXref);
+}
+
+void g_BuildModuleCrossRef(const CSpecModalsMap* pMap, const QString& file, CCrossRefData* pXref)
+{
+    if (!pXref)
+        return;
+    pXref->DelFromCrossRefTbl(file);
+    if (!pMap)
+        return;
+    for (const auto& [slot, module] : *pMap) {
+        const int type = module.GetType();
+        if (type < 0 || type > 4)
+            continue;  // digital modules have no registers
+        const QString context = g_GetSpecModalShowName(module.m_strName, 2);
+        for (int item : {kItemIdentifier, kItemVersion, kItemErrorState})
+            g_AddModuleRegisterRef(module.m_entry, item, file, context, pXref);
+        const bool temperature = type >= 3;
+        if (temperature && RecordU16(module.m_entry, kItemColdJunction) != kNoModuleRegister)
+            g_AddModuleRegisterRef(module.m_entry, kItemColdJunction, file, context, pXref);
+        for (const QByteArray& channel : module.m_channels) {
+            const bool input = !channel.isEmpty() && channel[0] != 0;
+            if (temperature || input)
+                g_AddModuleRegisterRef(channel, kItemAverage, file, context, pXref);
+            g_AddModuleRegisterRef(channel, kItemCurrent, file, context, pXref);
+        }
+    }
+}
+
+QString g_GetSpecModalShowName(const QString& name, int)
+{
+    return name.trimmed();
+}

@@ -1,0 +1,361 @@
+// The cross reference: the entries of program lines, ladders and the configuration, and the file.
+#include "extlib/gorlen/crossrefbuild.h"
+#include "extlib/gorlen/crossrefconfig.h"
+#include "extlib/gorlen/datafile.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/ildata.h"
+#include "extlib/gorlen/lddata.h"
+#include "extlib/gorlen/projtables.h"
+#include "extlib/gorlen/tests/modelfixture.h"
+#include "platform/core/archive.h"
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace xreftest {
+
+QStringList Names(const CCrossRefData& x, const QString& file = {})
+{
+    QStringList out;
+    for (const CCrossRefInfo& e : x.GetCrossRefArray())
+        if (file.isEmpty() || e.GetFileName() == file)
+            out << e.GetElemName();
+    return out;
+}
+
+// The entries of one IL line of a program "P.IL".
+QStringList LineEntries(const tagXrefEnv& env, const QString& line)
+{
+    CILData il;
+    il.SetText(line);
+    CCrossRefData x;
+    g_BuildILCrossRef(env, &il, QStringLiteral("P.IL"), &x);
+    return Names(x);
+}
+
+QStringList Seq(const char* first, int count, int octal = 0)
+{
+    QStringList out;
+    const QString s = QString::fromLatin1(first);
+    const int split = int(s.indexOf(QRegularExpression(QStringLiteral("\\d"))));
+    const QString reg = s.left(split);
+    const int start = s.mid(split).toInt(nullptr, octal ? 8 : 10);
+    for (int i = 0; i < count; ++i)
+        out << reg + QString::number(start + i, octal ? 8 : 10);
+    return out;
+}
+
+LDElemPtr PutElem(CLDData& d, int type, std::uint32_t row, std::uint32_t col, const QString& text)
+{
+    LDElemPtr e = CLDData::CreateCorrespondElem(type);
+    e->m_nRow = row;
+    e->m_nCol = col;
+    e->m_strText = text;
+    e->m_pOwner = &d;
+    d.m_mapElems.Put(e);
+    return e;
+}
+
+struct CrossRefBuild : ::testing::Test {
+    ModelQueryers model{"NX40"};
+    CGVTList gvt;
+    tagXrefEnv env;
+    void SetUp() override
+    {
+        ASSERT_TRUE(model.ins);
+        env.pInstructions = model.ins;
+        env.pGVT = &gvt;
+    }
+};
+
+TEST_F(CrossRefBuild, InstructionTextGivesItsEntries)
+{
+    struct Case {
+        const char* line;
+        QStringList entries;
+    } cases[] = {
+        {"LD X0", {"X0"}},
+        {"LD X0 // start", {"X0"}},
+        {"MOV D10Z1 D20", {"D10Z1", "Z1", "D10", "D20"}},
+        {"MOV Z3 D0", {"Z3", "D0"}},
+        {"MOV K4M0 D0", QStringList{"K4M0"} + Seq("M0", 16) + QStringList{"D0"}},
+        {"MOV K2X0 D0", QStringList{"K2X0"} + Seq("X0", 8, 1) + QStringList{"D0"}},
+        {"MOV K2X10 D0", QStringList{"K2X10"} + Seq("X10", 8, 1) + QStringList{"D0"}},
+        {"MOV K1SM100 D0", QStringList{"K1SM100"} + Seq("SM100", 4) + QStringList{"D0"}},
+        {"DMOV D100 D200", {"D100", "D101", "D200", "D201"}},
+        {"DMOV C200 D0", {"C200", "D0", "D1"}},
+        {"DMOV C199 D0", {"C199", "C200", "D0", "D1"}},
+        {"CALL SBR_1", {}},
+        {"MOV D0", {}},                  // fewer words than operands
+        {"MOV D0 D1 D2", {"D0", "D1"}},  // extra words dropped
+        {"MOV K5 D0", {"D0"}},           // constants make no entry
+        {"MOV  D0   D1", {"D0", "D1"}},  // runs of blanks separate words
+        {"   LD\tX7", {"X7"}},           // indented, tab after the mnemonic
+        {"BMOV D0 D100 K10", Seq("D0", 10) + Seq("D100", 10)},
+        {"FMOV K0 D0 K5", Seq("D0", 5)},
+        {"FMOV K0 D0 D5", {"D0", "D5"}},  // a count written as an element counts 1
+        {"ZRST M0 M100", {"M0", "M100"}},
+        {"CMP D0 D1 M0", {"D0", "D1", "M0", "M1", "M2"}},
+        {"SFTR X0 M0 K16 K4", Seq("X0", 4, 1) + Seq("M0", 16)},
+        {"PUSH D0 D10 K5", QStringList{"D0"} + Seq("D10", 6)},
+        {"FIFO D0 D10 K5", Seq("D0", 6) + QStringList{"D10"}},
+        {"TCMPP D0 D10 M0", Seq("D0", 3) + Seq("D10", 3) + QStringList{"M0"}},
+        {"DCMPP D0 D10 M0", Seq("D0", 3) + Seq("D10", 3) + QStringList{"M0"}},
+        {"BKCMP= D0 D10 M0 K2", Seq("D0", 2) + Seq("D10", 2) + Seq("M0", 2)},
+        {"bmov D0 D100 K10", {"D0", "D100"}},                  // no rule in another case: each operand once
+        {"FMOV K0 D0 K2000000000", Seq("D0", nMaxXrefRange)},  // a count beyond every area is bounded
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LineEntries(env, QString::fromLatin1(c.line)), c.entries) << c.line;
+}
+
+TEST_F(CrossRefBuild, InstructionListEntriesCarryLineContextAndPosition)
+{
+    CILData il;
+    il.SetText(QStringLiteral("LD X0\n\n  MOV D0 D0 // copy\nOUT Y0"));
+    CCrossRefData x;
+    g_BuildILCrossRef(env, &il, QStringLiteral("MAIN.IL"), &x);
+    const auto& a = x.GetCrossRefArray();
+    ASSERT_EQ(a.size(), 4u);
+    struct Want {
+        const char* name;
+        const char* context;
+        int row, col;
+    } want[] = {{"X0", "LD", 0, 3}, {"D0", "MOV", 2, 6}, {"D0", "MOV", 2, 6}, {"Y0", "OUT", 3, 4}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(a[i].GetElemName(), QLatin1String(want[i].name)) << i;
+        EXPECT_EQ(a[i].GetConText(), QLatin1String(want[i].context)) << i;
+        EXPECT_EQ(a[i].m_nRow, want[i].row) << i;
+        EXPECT_EQ(a[i].m_nCol, want[i].col) << i;
+        EXPECT_EQ(a[i].m_nSFCRow, -1);
+        EXPECT_EQ(a[i].GetFileName(), QLatin1String("MAIN.IL"));
+    }
+    // Building again replaces the program's entries and leaves the others.
+    CCrossRefInfo other;
+    other.SetElemName(QStringLiteral("M5"));
+    other.SetFileName(QStringLiteral("SBR.IL"));
+    x.Add(other);
+    il.SetText(QStringLiteral("LD X1"));
+    g_BuildILCrossRef(env, &il, QStringLiteral("MAIN.IL"), &x);
+    EXPECT_EQ(Names(x), (QStringList{"M5", "X1"}));
+}
+
+TEST_F(CrossRefBuild, SymbolsOfTheGlobalVariableTable)
+{
+    CGVTItem speed;
+    speed.SetName(QStringLiteral("Speed"));
+    speed.SetAddress(QStringLiteral("D100"));
+    gvt.Add(speed);
+    // Written as a symbol in a program of addresses: one entry of the symbol, counting the
+    // double word's two registers.
+    CILData il;
+    il.SetText(QStringLiteral("DMOV Speed D0\nMOV Unknown D2"));
+    CCrossRefData x;
+    g_BuildILCrossRef(env, &il, QStringLiteral("P.IL"), &x);
+    ASSERT_EQ(Names(x), (QStringList{"Speed", "D0", "D1", "D2"}));
+    EXPECT_EQ(x.GetCrossRefArray()[0].m_nCount, 2);
+    // A program written in symbols enters the addresses; positions are those of the text shown.
+    il.SetAddressWay(1, nullptr, FALSE);
+    il.SetText(QStringLiteral("DMOV Speed D0"));
+    g_BuildILCrossRef(env, &il, QStringLiteral("P.IL"), &x);
+    EXPECT_EQ(Names(x), (QStringList{"D100", "D101", "D0", "D1"}));
+    EXPECT_EQ(x.GetCrossRefArray()[0].m_nCol, 5);
+}
+
+TEST_F(CrossRefBuild, LadderElementsAtTheirCells)
+{
+    CLDData ld;
+    PutElem(ld, CLDElement::emOpenContact, 0, 0, QStringLiteral("X0"));
+    PutElem(ld, CLDElement::emCloseContact, 0, 1, QStringLiteral("M10"));
+    PutElem(ld, CLDElement::emRiseContact, 0, 2, QStringLiteral("X1"));
+    PutElem(ld, CLDElement::emCoil, 0, 3, QStringLiteral("Motor"));
+    PutElem(ld, CLDElement::emCoil, 1, 3, QStringLiteral("T0 D5"));
+    PutElem(ld, CLDElement::emAppInstruction, 2, 2, QStringLiteral("BMOV D0 D100 K2"));
+    PutElem(ld, CLDElement::emCompareContact, 3, 0, QStringLiteral("LD>= D7 K5"));
+    PutElem(ld, CLDElement::emHLine, 3, 1, QString());
+    CCrossRefData x;
+    g_BuildLDCrossRef(env, &ld, QStringLiteral("MAIN.LD"), &x);
+    struct Want {
+        const char* name;
+        const char* context;
+        int row, col;
+    } want[] = {{"X0", "-| |-", 0, 0},  {"M10", "-|/|-", 0, 1}, {"X1", "-|\u2191|-", 0, 2}, {"Motor", "-( )-", 0, 3},
+                {"T0", "-( )-", 1, 3},  {"D5", "-( )-", 1, 3},  {"D0", "BMOV", 2, 2},       {"D1", "BMOV", 2, 2},
+                {"D100", "BMOV", 2, 2}, {"D101", "BMOV", 2, 2}, {"D7", "LD>=", 3, 0}};
+    const auto& a = x.GetCrossRefArray();
+    ASSERT_EQ(a.size(), std::size(want));
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].GetElemName(), QString::fromUtf8(want[i].name)) << i;
+        EXPECT_EQ(a[i].GetConText(), QString::fromUtf8(want[i].context)) << i;
+        EXPECT_EQ(a[i].m_nRow, want[i].row) << i;
+        EXPECT_EQ(a[i].m_nCol, want[i].col) << i;
+        EXPECT_EQ(a[i].m_nCount, 0) << i;
+    }
+    // The inner ladder of an SFC step: the step's own entry first, nothing of the program removed.
+    tagXrefSFCElem step{QStringLiteral("S20"), 2, 0, true};
+    CLDData inner;
+    PutElem(inner, CLDElement::emOpenContact, 0, 5, QStringLiteral("X3"));
+    g_BuildLDCrossRef(env, &inner, QStringLiteral("MAIN.LD"), &x, &step);
+    const auto& b = x.GetCrossRefArray();
+    ASSERT_EQ(b.size(), std::size(want) + 2);
+    EXPECT_EQ(b[b.size() - 2].GetElemName(), QLatin1String("S20"));
+    EXPECT_EQ(b[b.size() - 2].m_nRow, -1);
+    EXPECT_EQ(b.back().GetSFCName(), QLatin1String("S20"));
+    EXPECT_EQ(b.back().m_nSFCRow, 2);
+    EXPECT_EQ(b.back().m_nCol, 5);
+}
+
+TEST(CrossRefConfig, ModbusLinksAndModulesUnderTheirPseudoFiles)
+{
+    CDataManageCenter dc;
+    dc.ResetSysBlock();
+    tagSysBlockInfo* info = dc.GetSysBlockInfoPtr();
+    ASSERT_TRUE(info);
+    CMODLINKItem row;
+    row.nMode = 1;
+    row.wTrigger = 10;
+    row.nFunction = 3;
+    row.wLength = 4;
+    row.wBuffer = 100;
+    info->m_linkTables[tagSysBlockInfo::emLinkCom1].Add(row);
+    info->m_linkTables[tagSysBlockInfo::emLinkCom1].Add(std::nullopt);  // a blank row
+    CMODLINKItem bits = row;
+    bits.nFunction = 1;
+    bits.wLength = 20;
+    bits.wBuffer = 0x8000 + 5;
+    info->m_linkTables[tagSysBlockInfo::emLinkCom2].Add(bits);
+    info->m_linkTables[tagSysBlockInfo::emLinkTcp0 + 2].Add(row);
+    info->SetU16(574 + 2 * 2, 1);
+    CCrossRefData x;
+    g_BuildConfigCrossRef(&dc, &x);
+    // Neither COM2 nor Modbus TCP without the model's capability.
+    EXPECT_EQ(Names(x), (QStringList{"M10", "D100", "D101", "D102", "D103"}));
+    for (const CCrossRefInfo& e : x.GetCrossRefArray()) {
+        EXPECT_EQ(e.GetFileName(), xref::kFileModbus);
+        EXPECT_EQ(e.GetConText(), QLatin1String("COM1"));
+        EXPECT_FALSE(e.HasPosition());
+    }
+    dc.SetCapability(QStringLiteral("SelfHasCom2"), 1);
+    dc.SetCapability(QStringLiteral("EthernetSurport"), 1);
+    g_BuildConfigCrossRef(&dc, &x);
+    EXPECT_EQ(Names(x, xref::kFileModbus), (QStringList{"M10", "D100", "D101", "D102", "D103", "M10", "R5", "R6"}));
+    EXPECT_EQ(Names(x, xref::kFileEthernet), (QStringList{"M10", "D100", "D101", "D102", "D103"}));
+    EXPECT_EQ(x.GetCrossRefArray().back().GetConText(), QLatin1String("NodeID:3"));
+
+    // A thermocouple module without a cold-junction register and an analogue output module.
+    auto item = [](QByteArray& rec, int offset, quint16 moduleReg, qint16 value, bool set) {
+        rec[offset] = char(moduleReg & 0xFF);
+        rec[offset + 1] = char(moduleReg >> 8);
+        rec[offset + 2] = char(value & 0xFF);
+        rec[offset + 3] = char((value >> 8) & 0xFF);
+        rec[offset + 5] = char(set ? 1 : 0);
+    };
+    SpecModal tc;
+    tc.m_strName = QStringLiteral("NX-4TC");
+    tc.SetType(3);
+    item(tc.m_entry, 22, 31, 200, true);
+    item(tc.m_entry, 28, 30, 201, false);
+    item(tc.m_entry, 40, 65535, 202, true);
+    QByteArray ch(SpecModal::nChannelBytes, 0);
+    item(ch, 20, 10, 210, true);
+    item(ch, 26, 40, 211, true);
+    tc.m_channels = {ch};
+    SpecModal da;
+    da.m_strName = QStringLiteral("NX-2DA");
+    da.SetType(1);
+    QByteArray out(SpecModal::nChannelBytes, 0);
+    item(out, 20, 10, 300, true);
+    item(out, 26, 40, 301, true);
+    da.m_channels = {out};
+    info->m_specModals = {{0, tc}, {1, da}};
+    g_BuildModuleCrossRef(&info->m_specModals, xref::kFileModules, &x);
+    EXPECT_EQ(Names(x, xref::kFileModules), (QStringList{"D200", "D210", "D211", "D301"}));
+    EXPECT_EQ(x.GetCrossRefArray().back().GetConText(), QLatin1String("NX-2DA"));
+    // The project save's builder leaves the modules' entries alone.
+    g_BuildConfigCrossRef(&dc, &x);
+    EXPECT_EQ(Names(x, xref::kFileModules).size(), 4);
+}
+
+TEST(CrossRefData, FileKeepsEntriesAndRefusesDamage)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("CrossRefTbl.CRS"));
+    CCrossRefData x;
+    for (int i = 0; i < 3; ++i) {
+        CCrossRefInfo e;
+        e.SetElemName(QStringLiteral("D%1").arg(i));
+        e.SetFileName(i < 2 ? QStringLiteral("MAIN.LD") : QStringLiteral("MODBUS"));
+        e.SetConText(QStringLiteral("MOV"));
+        e.SetSFCName(i == 1 ? QStringLiteral("S20") : QString());
+        e.m_nRow = i == 2 ? nXrefNoPosition : i;
+        e.m_nCol = 3;
+        e.m_nCount = i;
+        x.Add(e);
+    }
+    x.CryptChange(QStringLiteral("SBR.IL"), 1);
+    ASSERT_TRUE(x.SaveFile(path));
+    CCrossRefData back;
+    ASSERT_TRUE(back.OpenFile(path));
+    EXPECT_EQ(back, x);
+    EXPECT_TRUE(back.IsCrypted(QStringLiteral("SBR.IL")));
+    EXPECT_EQ(back.GetEntryCount(QStringLiteral("MAIN.LD")), 2);
+
+    // Every cut of the payload and a count beyond the data is refused; the data stays.
+    const QByteArray payload = x.Payload();
+    for (qsizetype n = 1; n < payload.size(); ++n)
+        EXPECT_FALSE(back.SetPayload(payload.left(n))) << n;
+    QByteArray bigCount;
+    {
+        CArchive ar(&bigCount);
+        ar.Write("XREF", 4);
+        ar << quint16(1);
+        ar.WriteCount(1);
+        ar << QStringLiteral("MAIN.LD");
+        ar.WriteCount(1);
+        ar << QStringLiteral("MOV");
+        ar.WriteCount(0x00FFFFFF);
+    }
+    EXPECT_FALSE(back.SetPayload(bigCount));
+    EXPECT_EQ(back, x);
+
+    // The form earlier builds wrote: protected programs, no entries.
+    QByteArray earlier;
+    {
+        CArchive ar(&earlier);
+        ar.WriteCount(1);
+        ar << QStringLiteral("SBR_2.LD") << qint32(1) << quint32(0);
+    }
+    ASSERT_TRUE(back.SetPayload(earlier));
+    EXPECT_TRUE(back.GetCrossRefArray().empty());
+    EXPECT_TRUE(back.IsCrypted(QStringLiteral("SBR_2.LD")));
+}
+
+TEST(CrossRefData, ElementListMapsRowsAndSymbols)
+{
+    CCrossRefData x;
+    for (const char* n : {"D123", "X17", "SM100", "D10Z1", "K4M0", "Speed", "K5", "D100.3"}) {
+        CCrossRefInfo e;
+        e.SetElemName(QString::fromLatin1(n));
+        e.m_nCount = QLatin1String(n) == QLatin1String("Speed") ? 2 : 0;
+        x.Add(e);
+    }
+    const auto& list = x.GetElemList();
+    struct Want {
+        const char* name;
+        const char* kind;
+        const char* label;
+        quint32 number;
+        int offset;
+    } want[] = {{"D123", "D", "D120", 123, 3}, {"X17", "X", "X10", 15, 7}, {"SM100", "SM", "SM100", 100, 0},
+                {"D10Z1", "D", "D10", 10, 0},  {"Speed", "", "", 0, 2},    {"D100.3", "D", "D100", 100, 0}};
+    ASSERT_EQ(list.size(), std::size(want));
+    for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].strName, QLatin1String(want[i].name));
+        EXPECT_EQ(list[i].strKind, QLatin1String(want[i].kind)) << i;
+        EXPECT_EQ(list[i].strRowLabel, QLatin1String(want[i].label)) << i;
+        EXPECT_EQ(list[i].nNumber, want[i].number) << i;
+        EXPECT_EQ(list[i].nOffset, want[i].offset) << i;
+    }
+}
+
+}  // namespace xreftest

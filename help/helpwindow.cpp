@@ -1,0 +1,151 @@
+#include "help/helpwindow.h"
+
+#include "platform/core/strings.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+CHelpWindow::CHelpWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      m_search(new QLineEdit(this)),
+      m_list(new QListWidget(this)),
+      m_browser(new QTextBrowser(this)),
+      m_back(new QPushButton(g_DialogText(QStringLiteral("后退")), this)),
+      m_forward(new QPushButton(g_DialogText(QStringLiteral("前进")), this))
+{
+    setObjectName(QStringLiteral("HelpWindow"));
+    setWindowTitle(g_DialogText(QStringLiteral("Tessaly Quillet 帮助")));
+    auto* contents = new QPushButton(g_DialogText(QStringLiteral("目录")), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(contents);
+    buttons->addWidget(m_back);
+    buttons->addWidget(m_forward);
+    buttons->addStretch(1);
+
+    auto* left = new QWidget(this);
+    auto* leftBox = new QVBoxLayout(left);
+    leftBox->setContentsMargins(0, 0, 0, 0);
+    leftBox->addWidget(new QLabel(g_DialogText(QStringLiteral("键入要查找的关键字:")), left));
+    leftBox->addWidget(m_search);
+    leftBox->addWidget(m_list, 1);
+    m_search->setClearButtonEnabled(true);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(left);
+    split->addWidget(m_browser);
+    split->setStretchFactor(1, 1);
+    split->setSizes({fontMetrics().averageCharWidth() * 36, fontMetrics().averageCharWidth() * 90});
+
+    auto* box = new QVBoxLayout(this);
+    box->addLayout(buttons);
+    box->addWidget(split, 1);
+    resize(fontMetrics().averageCharWidth() * 125, fontMetrics().height() * 40);
+
+    // Links between pages stay in the window; links out of the help go to the desktop.
+    m_browser->setOpenLinks(false);
+    connect(m_browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        if (url.isLocalFile() || url.isRelative())
+            OpenPage(m_browser->source().resolved(url).toLocalFile());
+        else
+            QDesktopServices::openUrl(url);
+    });
+    connect(contents, &QPushButton::clicked, this, &CHelpWindow::ShowContents);
+    connect(m_back, &QPushButton::clicked, m_browser, &QTextBrowser::backward);
+    connect(m_forward, &QPushButton::clicked, m_browser, &QTextBrowser::forward);
+    connect(m_browser, &QTextBrowser::backwardAvailable, m_back, &QPushButton::setEnabled);
+    connect(m_browser, &QTextBrowser::forwardAvailable, m_forward, &QPushButton::setEnabled);
+    m_back->setEnabled(false);
+    m_forward->setEnabled(false);
+    connect(m_search, &QLineEdit::textChanged, this, &CHelpWindow::FillIndex);
+    connect(m_search, &QLineEdit::returnPressed, this, &CHelpWindow::OpenSelected);
+    connect(m_list, &QListWidget::itemActivated, this, [this] { OpenSelected(); });
+}
+
+bool CHelpWindow::SetBook(const QString& folder)
+{
+    CHelpBook book;
+    if (!book.Load(folder))
+        return false;
+    m_book = book;
+    m_browser->setSearchPaths({m_book.Folder()});
+    FillIndex(m_search->text());
+    return true;
+}
+
+void CHelpWindow::ShowContents()
+{
+    if (m_book.IsLoaded())
+        OpenPage(m_book.ContentsPage());
+}
+
+bool CHelpWindow::ShowKeyword(const QString& keyword)
+{
+    const QString page = m_book.FindPage(keyword);
+    if (!page.isEmpty()) {
+        OpenPage(page);
+        return true;
+    }
+    if (m_book.IsLoaded())
+        OpenPage(m_book.IndexPage());
+    m_search->setText(keyword.trimmed());
+    m_search->setFocus();
+    return false;
+}
+
+QString CHelpWindow::CurrentPage() const
+{
+    return m_browser->source().toLocalFile();
+}
+
+QString CHelpWindow::SearchText() const
+{
+    return m_search->text();
+}
+
+void CHelpWindow::OpenPage(const QString& path)
+{
+    // Only pages of the help itself are shown here.
+    if (path.isEmpty() || !path.startsWith(m_book.Folder() + QLatin1Char('/')))
+        return;
+    m_browser->setSource(QUrl::fromLocalFile(path));
+    const QString base = g_DialogText(QStringLiteral("Tessaly Quillet 帮助"));
+    const QString page = m_browser->documentTitle();
+    setWindowTitle(page.isEmpty() || page == base ? base : page + QStringLiteral(" - ") + base);
+}
+
+void CHelpWindow::FillIndex(const QString& prefix)
+{
+    m_list->clear();
+    // A word the index does not have shows the words nearest to it: the longest prefix that matches.
+    QString p = prefix.trimmed();
+    QList<int> rows = m_book.Match(p);
+    while (rows.isEmpty() && !p.isEmpty()) {
+        p.chop(1);
+        rows = m_book.Match(p);
+    }
+    for (int i : rows) {
+        const tagHelpKeyword& k = m_book.Keywords()[i];
+        auto* item = new QListWidgetItem(k.keyword + QStringLiteral("  ") + k.caption, m_list);
+        item->setData(Qt::UserRole, i);
+    }
+    if (m_list->count())
+        m_list->setCurrentRow(0);
+}
+
+void CHelpWindow::OpenSelected()
+{
+    const QListWidgetItem* item = m_list->currentItem();
+    if (!item)
+        return;
+    const int i = item->data(Qt::UserRole).toInt();
+    if (i >= 0 && i < m_book.Keywords().size())
+        OpenPage(m_book.Folder() + QLatin1Char('/') + m_book.Keywords()[i].page);
+}

@@ -1,0 +1,120 @@
+// The help the build writes: every instruction has its page in both languages, words find their
+// pages however they are written, and the window shows a page or the index.
+#include "help/helpbook.h"
+#include "help/helpwindow.h"
+#include "platform/testing/testpaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <gtest/gtest.h>
+
+namespace {
+QString ReadText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+}  // namespace
+
+TEST(HelpBook, KeywordsFindTheirPagesInBothLanguages)
+{
+    for (const char* lang : {"2052", "1033"}) {
+        CHelpBook book;
+        ASSERT_TRUE(book.Load(g_TestBinPath(QStringLiteral("help/") + QLatin1String(lang)))) << lang;
+        const QString mov = book.Folder() + QStringLiteral("/ins/MOV.html");
+        const struct {
+            const char* word;
+            QString page;
+        } cases[] = {
+            {"MOV", mov},
+            {"  mov ", mov},
+            {"MOV K10 D0", mov},                      // a line of an instruction list
+            {"MOV (16-bit move)", mov},              // a member of the instruction pane
+            {"LD>=", book.Folder() + QStringLiteral("/ins/LD20.html")},
+            {"ld20", book.Folder() + QStringLiteral("/ins/LD20.html")},  // the element name
+            {"NOSUCHWORD", {}},
+            {"", {}},
+            {"../index", {}},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(book.FindPage(QString::fromUtf8(c.word)), c.page) << lang << " " << c.word;
+        // Every listed keyword's page exists; the element names are found but not listed.
+        int listed = 0;
+        for (const tagHelpKeyword& k : book.Keywords()) {
+            EXPECT_TRUE(QFile::exists(book.Folder() + QLatin1Char('/') + k.page)) << k.page.toStdString();
+            listed += k.alias ? 0 : 1;
+        }
+        EXPECT_GT(listed, 250);
+        for (int i : book.Match(QStringLiteral("ld")))
+            EXPECT_NE(book.Keywords()[i].keyword, QStringLiteral("LD20"));
+    }
+}
+
+TEST(HelpBook, AnInstructionPageTellsOperandsElementsAndAnExample)
+{
+    const QString en = ReadText(g_TestBinPath(QStringLiteral("help/1033/ins/MOV.html")));
+    for (const char* part : {"16-bit move", "Source", "Destination", "IN", "OUT", "INT", "KnX", "MOV D0 D100",
+                             "NX20", "NX60", "main program"})
+        EXPECT_TRUE(en.contains(QString::fromUtf8(part))) << part;
+    const QString zh = ReadText(g_TestBinPath(QStringLiteral("help/2052/ins/MOV.html")));
+    for (const char* part : {"16位传送", "源数据", "目标", "MOV D0 D100"})
+        EXPECT_TRUE(zh.contains(QString::fromUtf8(part))) << part;
+    EXPECT_FALSE(zh.contains(QStringLiteral("Source")));
+    // A model-limited instruction names only its models.
+    const QString can = ReadText(g_TestBinPath(QStringLiteral("help/1033/ins/CANXMT.html")));
+    EXPECT_TRUE(can.contains(QStringLiteral("NX46")));
+    EXPECT_FALSE(can.contains(QStringLiteral("NX20")));
+    // The contents link the topics and every group of the reference.
+    const QString contents = ReadText(g_TestBinPath(QStringLiteral("help/1033/index.html")));
+    for (const char* part : {"01-start.html", "02-online.html", "keywords.html", "ins/MOV.html", "Timers and counters"})
+        EXPECT_TRUE(contents.contains(QString::fromUtf8(part))) << part;
+}
+
+TEST(HelpBook, AForeignOrDamagedTableIsRefusedOrTrimmed)
+{
+    QTemporaryDir dir;
+    EXPECT_FALSE(CHelpBook().Load(dir.path())) << "no table";
+    QFile table(dir.filePath(QStringLiteral("keywords.tsv")));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("UP\t../../etc/passwd\tx\t0\nABS\t/etc/passwd\tx\t0\n\tno.html\nONLY\n OK\tok.html\tfine\t0\n");
+    table.close();
+    EXPECT_FALSE(CHelpBook().Load(dir.path())) << "no contents page";
+    QFile index(dir.filePath(QStringLiteral("index.html")));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.close();
+    CHelpBook book;
+    ASSERT_TRUE(book.Load(dir.path()));
+    ASSERT_EQ(book.Keywords().size(), 1);
+    EXPECT_EQ(book.FindPage(QStringLiteral("up")), QString());
+    EXPECT_EQ(book.FindPage(QStringLiteral("ok")), book.Folder() + QStringLiteral("/ok.html"));
+}
+
+TEST(HelpWindow, ShowsTheKeywordsPageOrTheIndexWithTheWord)
+{
+    CHelpWindow w;
+    ASSERT_TRUE(w.SetBook(g_TestBinPath(QStringLiteral("help/1033"))));
+    EXPECT_FALSE(w.SetBook(QStringLiteral("/nonexistent"))) << "keeps the book it has";
+    EXPECT_TRUE(w.ShowKeyword(QStringLiteral("TMR")));
+    EXPECT_TRUE(w.CurrentPage().endsWith(QStringLiteral("/ins/TMR.html")));
+    EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("TMR - Timer")));
+    EXPECT_FALSE(w.ShowKeyword(QStringLiteral("CNTX")));
+    EXPECT_TRUE(w.CurrentPage().endsWith(QStringLiteral("/keywords.html")));
+    EXPECT_EQ(w.SearchText(), QStringLiteral("CNTX"));
+    ASSERT_GT(w.IndexList()->count(), 0) << "the nearest words are offered";
+    EXPECT_TRUE(w.IndexList()->item(0)->text().startsWith(QStringLiteral("CNT")));
+    // Typing narrows the list; Enter opens the first match.
+    w.findChild<QLineEdit*>()->setText(QStringLiteral("CN"));
+    ASSERT_GT(w.IndexList()->count(), 0);
+    EXPECT_TRUE(w.IndexList()->item(0)->text().startsWith(QStringLiteral("CN")));
+    emit w.findChild<QLineEdit*>()->returnPressed();
+    EXPECT_TRUE(w.CurrentPage().contains(QStringLiteral("/ins/CN")));
+    // A link of the contents stays in the help.
+    w.ShowContents();
+    EXPECT_TRUE(w.CurrentPage().endsWith(QStringLiteral("/index.html")));
+    emit w.Browser()->anchorClicked(QUrl(QStringLiteral("ins/MOV.html")));
+    EXPECT_TRUE(w.CurrentPage().endsWith(QStringLiteral("/ins/MOV.html")));
+}

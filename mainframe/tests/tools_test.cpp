@@ -1,0 +1,112 @@
+// The Tools menu's programs through the main window: each started without a shell with the
+// language it must speak, a missing one named with its path, and help from the Help menu.
+#include "frametestutil.h"
+#include "help/helpwindow.h"
+#include "mainframe/toollaunch.h"
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace frametest;
+
+namespace {
+struct ToolsFixture : FrameFixture {
+    QTemporaryDir programs;
+    QList<QPair<QString, QStringList>> started;
+    bool startResult = true;
+    void Start(DWORD language)
+    {
+        CRegistry::SetDword(CRegistry::SettingsKey(), "Language", language);
+        StartApp();
+        frame->SetToolStarter(programs.path(), [this](const QString& p, const QStringList& a) {
+            started.push_back({p, a});
+            return startResult;
+        });
+    }
+    void Place(const QString& name)
+    {
+        QFile f(programs.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+};
+}  // namespace
+
+TEST_F(ToolsFixture, TheMonitorsAndTheCalculatorStartWithTheirArguments)
+{
+    Start(1033);
+    for (const char* name : {"corvel", "dravin", "brevo"})
+        Place(QString::fromLatin1(name));
+    const struct {
+        UINT id;
+        const char* program;
+        QStringList args;
+    } cases[] = {
+        {ID_TOOLS_TIMING_MONITOR, "corvel", {QStringLiteral("1")}},
+        {ID_TOOLS_TRAJECTORY_MONITOR, "dravin", {QStringLiteral("1")}},
+        {ID_TOOLS_POWER_CALCULATOR, "brevo", {}},
+    };
+    for (const auto& c : cases) {
+        started.clear();
+        ASSERT_TRUE(frame->Router().Route(c.id)) << c.id;
+        ASSERT_EQ(started.size(), 1) << c.id;
+        EXPECT_EQ(started[0].first, programs.filePath(QString::fromLatin1(c.program)));
+        EXPECT_EQ(started[0].second, c.args);
+    }
+    EXPECT_TRUE((*prompt)->Records().empty());
+    // A start that fails is told, not swallowed.
+    startResult = false;
+    ASSERT_TRUE(frame->Router().Route(ID_TOOLS_POWER_CALCULATOR));
+    ASSERT_EQ((*prompt)->Records().size(), 1u);
+    EXPECT_TRUE((*prompt)->Records()[0].text.contains(programs.filePath(QStringLiteral("brevo"))));
+}
+
+TEST_F(ToolsFixture, AChineseInterfaceSaysZeroAndAMissingProgramIsNamed)
+{
+    Start(2052);
+    Place(QStringLiteral("corvel"));
+    ASSERT_TRUE(frame->Router().Route(ID_TOOLS_TIMING_MONITOR));
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0].second, QStringList{QStringLiteral("0")});
+    for (UINT id : {ID_TOOLS_TRAJECTORY_MONITOR, ID_TOOLS_POWER_CALCULATOR})
+        ASSERT_TRUE(frame->Router().Route(id));
+    EXPECT_EQ(started.size(), 1) << "nothing missing is started";
+    ASSERT_EQ((*prompt)->Records().size(), 2u);
+    EXPECT_EQ((*prompt)->Records()[0].id, 62800u);
+    EXPECT_EQ((*prompt)->Records()[0].text, QStringLiteral("文件不存在 ") + programs.filePath(QStringLiteral("dravin")));
+    EXPECT_EQ((*prompt)->Records()[1].text, QStringLiteral("文件不存在 ") + programs.filePath(QStringLiteral("brevo")));
+}
+
+TEST_F(ToolsFixture, HelpTopicsOpenTheContentsOfTheInterfaceLanguage)
+{
+    Start(1033);
+    ASSERT_TRUE(frame->Router().Route(ID_HELP_TOPICS));
+    ASSERT_TRUE(app->GetHelpWindow());
+    EXPECT_TRUE(app->GetHelpWindow()->CurrentPage().endsWith(QStringLiteral("/help/1033/index.html")));
+    EXPECT_EQ(app->GetHelpWindow()->windowTitle(), QStringLiteral("Tessaly Quillet Help"));
+    EXPECT_TRUE((*prompt)->Records().empty());
+}
+
+namespace {
+struct HelpPicture : ToolsFixture, ::testing::WithParamInterface<int> {};
+}  // namespace
+
+TEST_P(HelpPicture, TheHelpWindowAtAnInstructionAndAtTheContents)
+{
+    const int language = GetParam();
+    QString why;
+    const QString folder = PictureFolder(language, why);
+    if (folder.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    Start(DWORD(language));
+    const QString suffix = (language == 2052 ? QStringLiteral("zh") : QStringLiteral("en")) +
+                           (qApp->devicePixelRatio() > 1.5 ? QStringLiteral("-200") : QString());
+    app->ShowHelp(QStringLiteral("MOV"));
+    ASSERT_TRUE(app->GetHelpWindow());
+    SavePicture(*app->GetHelpWindow(), folder, QStringLiteral("help-mov-%1.png").arg(suffix));
+    app->ShowHelp();
+    SavePicture(*app->GetHelpWindow(), folder, QStringLiteral("help-contents-%1.png").arg(suffix));
+    app->ShowHelp(QStringLiteral("CNTX"));
+    SavePicture(*app->GetHelpWindow(), folder, QStringLiteral("help-index-%1.png").arg(suffix));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, HelpPicture, ::testing::Values(2052, 1033));

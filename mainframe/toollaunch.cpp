@@ -1,0 +1,57 @@
+#include "mainframe/toollaunch.h"
+
+#include "mainframe/mainfrm.h"
+#include "app/project/languagelist.h"
+#include "platform/core/paths.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+tagToolLaunch g_ToolLaunch(UINT id, const QString& programFolder, bool chinese)
+{
+    const QString language = chinese ? QStringLiteral("0") : QStringLiteral("1");
+    switch (id) {
+    case ID_TOOLS_TIMING_MONITOR: return {programFolder + QStringLiteral("/corvel"), {language}};
+    case ID_TOOLS_TRAJECTORY_MONITOR: return {programFolder + QStringLiteral("/dravin"), {language}};
+    case ID_TOOLS_POWER_CALCULATOR: return {programFolder + QStringLiteral("/brevo"), {}};
+    default: return {};
+    }
+}
+
+bool g_StartTool(const tagToolLaunch& launch, const ToolStarter& start)
+{
+    if (launch.program.isEmpty())
+        return false;
+    const QString shown = QDir::toNativeSeparators(launch.program);
+    if (!QFileInfo(launch.program).isFile()) {
+        AfxMessageBox(g_FormatString(62800, {shown}), MB_OK | MB_ICONEXCLAMATION, 62800);
+        return false;
+    }
+    if (!start(launch.program, launch.arguments)) {
+        AfxMessageBox(g_DialogText(QStringLiteral("无法启动 %1。")).arg(shown), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
+}
+
+void CMainFrame::OnStartTool(UINT id)
+{
+    const QString folder = m_toolFolder.isEmpty() ? g_GetProgramFolder() : m_toolFolder;
+    CLanguageList* languages = g_GetLanguageList();
+    const bool chinese = !languages || languages->IsSelectedChinese();
+    const ToolStarter start = m_toolStarter ? m_toolStarter : ToolStarter([folder](const QString& p, const QStringList& a) {
+        // Nothing flows back from the programs: they run on their own.
+        return QProcess::startDetached(p, a, folder);
+    });
+    g_StartTool(g_ToolLaunch(id, folder, chinese), start);
+}
+
+void CMainFrame::SetToolStarter(const QString& folder, std::function<bool(const QString&, const QStringList&)> start)
+{
+    m_toolFolder = folder;
+    m_toolStarter = std::move(start);
+}

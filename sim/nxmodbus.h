@@ -1,0 +1,94 @@
+#pragma once
+// The controller's Modbus roles, as its system block sets them (docs/modbus.md). After every
+// change of the stored download files the ports are applied again:
+//  - a serial port (COM1, COM2: a pseudo-terminal each) set to Modbus slave answers Modbus RTU
+//    with its station number; set to Modbus master it sends the requests of its link table;
+//  - with the Ethernet settings' Modbus TCP slave role the controller serves Modbus TCP; as Modbus
+//    TCP master it polls every enabled slave of the slave list with that slave's link table.
+// libmodbus speaks the protocols. The exchanges run on worker threads; every access to the
+// element memory runs on the controller's thread, between scans.
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class CNxController;
+class CNxMemory;
+struct tagSysBlockInfo;
+struct _modbus_mapping_t;
+
+// The element areas behind the Modbus addresses of one request: the table the function code
+// reads or writes and the area its start address falls into, pointing straight into the memory.
+// Addresses outside every area leave the table empty, so the request is answered with the
+// illegal data address exception.
+void g_NxModbusMapping(CNxMemory& memory, int function, int address, _modbus_mapping_t& map);
+
+class CNxModbusWorker;
+class QCommandLineParser;
+
+class CNxModbus : public QObject {
+    Q_OBJECT
+public:
+    explicit CNxModbus(CNxController* controller, QObject* parent = nullptr);
+    ~CNxModbus() override;
+
+    // A fixed address for the Modbus TCP slave role instead of the configured port on
+    // 127.0.0.1: bound at once (port 0: any free port), served while the system block makes the
+    // controller a Modbus TCP slave and refused otherwise.
+    bool SetTcpAddress(const QHostAddress& address, quint16 port, QString* error);
+    quint16 TcpPort() const { return m_tcpPort; }
+    // A pseudo-terminal as serial port COM1 (1) or COM2 (2); its path is what a peer opens.
+    bool OpenPortPty(int port, QString* path, QString* error);
+    // Modbus TCP slaves of the slave list are polled only on this machine unless allowed.
+    void SetAllowRemote(bool on) { m_allowRemote = on; }
+    // Lines for the operator (a role that cannot start, the port Modbus TCP is served on).
+    void SetReporter(std::function<void(const QString&)> say) { m_say = std::move(say); }
+
+    // Applies the ports of the stored system block (none stored: every role stops).
+    void Apply();
+    void Apply(const tagSysBlockInfo& info);
+    void StopAll();
+
+    // What the roles did, for tests and the operator.
+    struct Counters {
+        std::atomic<std::uint64_t> answered{0};   // requests answered as slave
+        std::atomic<std::uint64_t> exchanged{0};  // master requests that got their answer
+        std::atomic<std::uint64_t> failed{0};     // master requests without a valid answer
+    };
+    const Counters& Stats() const { return m_stats; }
+    bool IsTcpSlaveRunning() const;
+    int MasterCount() const;
+
+private:
+    bool BindTcp(bool listen, QString* error);
+    void Say(const QString& line) const;
+
+    CNxController* m_ctl;
+    std::function<void(const QString&)> m_say;
+    std::vector<std::unique_ptr<CNxModbusWorker>> m_workers;
+    Counters m_stats;
+    // Modbus TCP slave role.
+    bool m_allowRemote = false;
+    bool m_fixedTcp = false;
+    QHostAddress m_tcpAddress = QHostAddress::LocalHost;
+    quint16 m_tcpPort = 0;
+    int m_listenFd = -1;
+    bool m_listening = false;
+    // Serial ports: the pty's two ends per port (COM1, COM2).
+    struct Pty {
+        int master = -1;
+        int slaveKeep = -1;
+    };
+    std::array<Pty, 3> m_ptys;
+};
+
+// The program's options of the Modbus roles: --modbus-tcp address:port, --com1-pty, --com2-pty.
+void g_NxAddModbusOptions(QCommandLineParser& parser);
+// Opens what the options ask for (saying a "listening ..." line for each) and applies the stored
+// system block; false, with the reason said, for an option that cannot be followed.
+bool g_NxSetUpModbus(CNxModbus& modbus, const QCommandLineParser& parser, const std::function<void(const QString&)>& say);

@@ -1,0 +1,174 @@
+// The sampling monitor's window: its buttons and grid drive the model, the dialogs come up on
+// their commands, and the pictures of the window and its dialogs (with QUILLET_SCREENSHOT_DIR
+// set they are written there, for docs/screenshots; run once more with QT_SCALE_FACTOR=2).
+#include "platform/chart/chartctrl.h"
+#include "platform/chart/chartserie.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/testing/testpaths.h"
+#include "platform/testing/testutil.h"
+#include "platform/widgets/flexgrid.h"
+#include "platform/widgets/modalrunner.h"
+#include "resources/quillet_strings.h"
+#include "tools/corvel/corveldialogs.h"
+#include "tools/corvel/corveldlg.h"
+#include "tools/monitorcore/monitorwidgets.h"
+#include "tools/monitorcore/tests/monitortest.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QResource>
+#include <QScreen>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+struct CorvelFixture : ::testing::Test {
+    QTemporaryDir dir;
+    CScriptedLink link;
+    CScopedScriptedPrompt prompt;
+    std::unique_ptr<CMonitorApp> app;
+    static void SetUpTestSuite()
+    {
+        quillet_InitStringResources();
+        g_InitMonitorResources();
+        QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc")));
+    }
+    void UseLanguage(int language)
+    {
+        app = std::make_unique<CMonitorApp>(QStringList{"corvel", "monitor", "quillet"}, QString::number(language),
+                                            dir.path() + "/", 2052);
+        app->SelectUiLanguage();
+    }
+    void SetUp() override { UseLanguage(1); }
+};
+
+// Three channels with a few seconds of curves, as a user sees them after a run.
+void FillWithCurves(CCorvelDlg& dlg, CScriptedLink& link)
+{
+    CSequenceModel& m = dlg.Model();
+    m.AddChannel(tagOscilloElem{"D100", 0, emGCMDataInt, g_DefaultChannelColour(0)});
+    m.AddChannel(tagOscilloElem{"AXIS0", 17, emGCMDataDInt, g_DefaultChannelColour(1)});
+    m.AddChannel(tagOscilloElem{"M8", 0, emGCMDataBool, g_DefaultChannelColour(3)});
+    tagOscilloData block;
+    block.arrType = {emGCMDataInt, emGCMDataDInt, emGCMDataBool};
+    for (std::uint32_t i = 0; i < 800; ++i) {
+        const double t = i * 0.01;
+        block.arrVal.push_back(tagOscilloVal{i,
+                                             {std::uint32_t(std::int32_t(1000 * std::sin(t * 2.1))),
+                                              std::uint32_t(std::int32_t(40000 * std::fmod(t, 2.0) - 40000)),
+                                              std::uint32_t(std::fmod(t, 1.6) < 0.8)}});
+    }
+    link.grant = 80;
+    m.OnRun();
+    m.OnRun();
+    m.SetAdaptive(false);
+    m.ConsumeBlock(block);
+    // Three bands: the wave above, the ramp in the middle, the bit below.
+    m.Serie(0)->SetOffset(5500);
+    m.SetChannelScale(0, "3");
+    m.Serie(1)->SetOffset(2000);
+    m.SetChannelScale(1, "0.1");
+    m.Serie(2)->SetOffset(-7000);
+    m.SetChannelScale(2, "900");
+    dlg.ShowFields();
+    dlg.ChannelsChanged();
+}
+
+void Shoot(QWidget& w, const QString& name, int language)
+{
+    const QString out = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    w.show();
+    QApplication::processEvents();
+    const QPixmap pm = w.grab();
+    EXPECT_FALSE(pm.isNull());
+    if (out.isEmpty())
+        return;
+    const QString suffix = QString(language ? "-en" : "-zh") + (pm.devicePixelRatio() > 1.5 ? "-200" : "");
+    pm.save(out + "/" + name + suffix + ".png");
+}
+}  // namespace
+
+TEST_F(CorvelFixture, ButtonsAndGridDriveTheModel)
+{
+    CCorvelDlg dlg(*app, link);
+    CScopedModalRunner runner([](QDialog& d) {
+        auto* channel = qobject_cast<CElemSelectDlg*>(&d);
+        if (!channel)
+            return int(QDialog::Rejected);
+        channel->KindList()->setCurrentIndex(7);  // D
+        channel->Model().OnKindChange(7);
+        channel->AddressEdit()->setText("0007");
+        channel->accept();
+        return d.result();
+    });
+    dlg.Button(1008)->click();
+    ASSERT_EQ(dlg.Model().m_channels.size(), 1);
+    EXPECT_EQ(dlg.Model().m_channels[0].strName, "D7");
+    EXPECT_EQ(dlg.Grid()->Grid().Rows(), 2);
+    EXPECT_EQ(dlg.Grid()->Grid().TextMatrix(1, 1), "D7");
+    EXPECT_EQ(dlg.Grid()->Grid().TextMatrix(0, 1), "Channel Name");
+
+    EXPECT_EQ(dlg.Button(1007)->text(), "Run");
+    dlg.Button(1007)->click();
+    EXPECT_EQ(dlg.Button(1007)->text(), "Stop");
+    EXPECT_FALSE(dlg.Button(1008)->isEnabled());
+    EXPECT_FALSE(dlg.PeriodEdit()->isEnabled());
+    dlg.Button(1007)->click();
+    EXPECT_TRUE(dlg.Button(1008)->isEnabled());
+
+    dlg.OnGridClick(1, 0);
+    EXPECT_FALSE(dlg.Model().Serie(0)->IsVisible());
+    prompt->Answer(IDYES);
+    dlg.OnGridClick(1, 13);
+    EXPECT_EQ(dlg.Model().m_channels.size(), 0);
+    EXPECT_EQ(dlg.Grid()->Grid().Rows(), 1);
+
+    dlg.PeriodEdit()->setText("250");
+    emit dlg.PeriodEdit()->editingFinished();
+    EXPECT_EQ(dlg.PeriodEdit()->text(), "200");
+    dlg.DivisionEdit()->setText("0");
+    emit dlg.DivisionEdit()->editingFinished();
+    EXPECT_EQ(dlg.DivisionEdit()->text(), "1000");
+    EXPECT_EQ(runner.Dialogs(), QStringList{"CElemSelectDlg"});
+}
+
+TEST_F(CorvelFixture, TheSettingsFileIsLoadedWhenTheWindowIsUpAndSavedAtClose)
+{
+    {
+        CCorvelDlg dlg(*app, link);
+        dlg.Model().AddChannel(tagOscilloElem{"D1", 0, emGCMDataInt, 0});
+        dlg.Model().m_period = 7;
+        ASSERT_TRUE(dlg.Model().SaveAtClose());
+    }
+    CCorvelDlg again(*app, link);
+    ASSERT_TRUE(testutil::WaitFor([&] { return again.Model().m_channels.size() == 1; }));
+    EXPECT_EQ(again.PeriodEdit()->text(), "7");
+    EXPECT_EQ(again.Grid()->Grid().TextMatrix(1, 1), "D1");
+}
+
+TEST_F(CorvelFixture, Pictures)
+{
+    for (int language : {0, 1}) {
+        UseLanguage(language);
+        CCorvelDlg dlg(*app, link);
+        FillWithCurves(dlg, link);
+        dlg.resize(1320, 660);
+        Shoot(dlg, "corvel-main", language);
+        EXPECT_FALSE(dlg.MenuBar()->actions().isEmpty());
+
+        CElemSelectDlg channel(CElemSelectModel::emCorvel, false, &dlg);
+        channel.Model().m_elem = dlg.Model().m_channels[1];
+        channel.Open();
+        Shoot(channel, "corvel-channel", language);
+        CTriggerSettingDlg trigger({"D100", "Axis0(Input1-ActPosition)", "M8"}, 1, 0, 1, "500", &dlg);
+        Shoot(trigger, "corvel-trigger", language);
+        // A user's folder rather than the test's temporary one.
+        CBufferSettingDlg cache(1, 3600000, QStringLiteral("/home/user/Documents/Tessaly Quillet/Sequence/"), &dlg);
+        Shoot(cache, "corvel-cache", language);
+        CLanguageDlg lang(*app, 165, &dlg);
+        Shoot(lang, "corvel-language", language);
+    }
+}

@@ -1,0 +1,110 @@
+// The axis path monitor's window: planes, the grid's axis limits and channel dialog, and the
+// pictures of the window and its channel dialog (QUILLET_SCREENSHOT_DIR, as for corvel).
+#include "platform/chart/chartctrl.h"
+#include "platform/chart/chartserie.h"
+#include "platform/chart/pathaxis.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/testing/testpaths.h"
+#include "platform/widgets/flexgrid.h"
+#include "platform/widgets/modalrunner.h"
+#include "resources/quillet_strings.h"
+#include "tools/dravin/dravindlg.h"
+#include "tools/monitorcore/monitorwidgets.h"
+#include "tools/monitorcore/tests/monitortest.h"
+#include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResource>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+struct DravinFixture : ::testing::Test {
+    QTemporaryDir dir;
+    CScriptedLink link;
+    CScopedScriptedPrompt prompt;
+    std::unique_ptr<CMonitorApp> app;
+    static void SetUpTestSuite()
+    {
+        quillet_InitStringResources();
+        g_InitMonitorResources();
+        QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc")));
+    }
+    void UseLanguage(int language)
+    {
+        app = std::make_unique<CMonitorApp>(QStringList{"dravin", "monitor", "quillet"}, QString::number(language), dir.path() + "/", 2052);
+        app->SelectUiLanguage();
+    }
+    void SetUp() override { UseLanguage(1); }
+};
+
+void DrawSpiral(CTrackModel& m)
+{
+    m.m_channels[0] = tagOscilloElem{"AXIS0", 17, emGCMDataDInt, 0};
+    m.m_channels[1] = tagOscilloElem{"AXIS1", 17, emGCMDataDInt, 0};
+    m.m_channels[2] = tagOscilloElem{"D20", 0, emGCMDataInt, 0};
+    for (std::uint32_t i = 0; i < 2000; ++i) {
+        const double a = i * 0.01, r = 3000 + 2000 * std::sin(a * 0.7);
+        m.AddTrackItem({i, r * std::cos(a), r * std::sin(a), 10.0 * i});
+    }
+    m.FitRange(false);
+}
+
+void Shoot(QWidget& w, const QString& name, int language)
+{
+    const QString out = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    w.show();
+    QApplication::processEvents();
+    const QPixmap pm = w.grab();
+    EXPECT_FALSE(pm.isNull());
+    if (out.isEmpty())
+        return;
+    const QString suffix = QString(language ? "-en" : "-zh") + (pm.devicePixelRatio() > 1.5 ? "-200" : "");
+    pm.save(out + "/" + name + suffix + ".png");
+}
+}
+
+TEST_F(DravinFixture, PlanesGridAndChannelDialog)
+{
+    CDravinDlg dlg(*app, link);
+    EXPECT_EQ(dlg.Grid()->Grid().TextMatrix(1, 0), "Axis X");
+    EXPECT_EQ(dlg.Grid()->Grid().TextMatrix(3, 1), "D2");
+    EXPECT_EQ(dlg.Grid()->Grid().TextMatrix(2, 3), "-10000");
+    dlg.PlaneButton(1)->click();
+    EXPECT_EQ(dlg.Model().m_plane, 1);
+    EXPECT_TRUE(dlg.Model().Serie(1)->IsVisible());
+    EXPECT_EQ(dlg.Model().HorizontalAxis()->GetTitle()->GetText(), "Axis Z");
+    dlg.Model().SetAxisLimit(1, true, "123.6");
+    EXPECT_EQ(dlg.Grid()->Grid().TextMatrix(2, 4), "124");
+    CScopedModalRunner runner([](QDialog& d) {
+        auto* channel = qobject_cast<CElemSelectDlg*>(&d);
+        channel->Model().OnKindChange(channel->Model().AxisKind());
+        channel->Model().m_axis = 5;
+        channel->Model().OnItemChange(11);
+        channel->Model().OnOK();
+        return int(QDialog::Accepted);
+    });
+    dlg.OnGridClick(2, 5);
+    EXPECT_EQ(dlg.Model().m_channels[1].strName, "AXIS5");
+    EXPECT_EQ(dlg.Grid()->Grid().TextMatrix(2, 1), "Axis5(Input2-ActVelocity)");
+    EXPECT_EQ(dlg.Button(1007)->text(), "Run");
+}
+
+TEST_F(DravinFixture, Pictures)
+{
+    for (int language : {0, 1}) {
+        UseLanguage(language);
+        CDravinDlg dlg(*app, link);
+        dlg.resize(1120, 700);
+        dlg.show();
+        QApplication::processEvents();
+        DrawSpiral(dlg.Model());
+        dlg.ChannelsChanged();
+        Shoot(dlg, "dravin-main", language);
+        CElemSelectDlg channel(CElemSelectModel::emDravin, false, &dlg);
+        channel.Model().m_elem = dlg.Model().m_channels[0];
+        channel.Open();
+        Shoot(channel, "dravin-channel", language);
+    }
+}

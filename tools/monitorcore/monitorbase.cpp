@@ -1,0 +1,169 @@
+#include "tools/monitorcore/monitorbase.h"
+#include "platform/core/prompt.h"
+#include "tools/monitorcore/monitorfile.h"
+#include "tools/monitorcore/monitorkit.h"
+#include "platform/core/strings.h"
+#include <QDir>
+#include <QFileInfo>
+#include <cstring>
+#include "tools/monitorcore/monitorlink.h"
+#include <algorithm>
+
+CMonitorModelBase::CMonitorModelBase(IOscilloLink& link, const MessageIds& ids) : m_osc(link), m_engine(link), m_ids(ids)
+{
+    m_serialInfo.nBaudRate = 19200;
+    m_engine.SetTarget(GetSafeHwnd());
+}
+
+CMonitorModelBase::~CMonitorModelBase() { m_engine.StopWorker(); }
+
+void CMonitorModelBase::Notify(void (IMonitorView::*what)())
+{
+    if (m_view)
+        (m_view->*what)();
+}
+
+unsigned CMonitorModelBase::ClampPeriod(long long typed)
+{
+    if (typed <= 0)
+        return 1;
+    return unsigned(std::min<long long>(typed, 200));
+}
+
+void CMonitorModelBase::ApplyLink(bool withInterface)
+{
+    if (withInterface)
+        m_osc.SetInterface(EnumInterfaceType(m_interface));
+    m_osc.SetConfig(m_serialInfo);
+}
+
+void CMonitorModelBase::OnRun()
+{
+    if (m_running) {
+        m_engine.StopWorker();
+        m_running = false;
+        m_engine.SendStop();
+        Notify(&IMonitorView::RunStateChanged);
+        return;
+    }
+    m_engine.StopWorker();
+    const QVector<tagOscilloElem> channels = StartChannels();
+    if (channels.isEmpty()) {
+        AfxMessageBox(m_ids.noChannel);
+        return;
+    }
+    BeforeStart();
+    const auto r = m_engine.Start(channels, m_period, m_interface);
+    if (r != CSamplingEngine::emStarted) {
+        AfxMessageBox(r == CSamplingEngine::emSetupFailed ? m_ids.setupFailed : m_ids.runFailed, MB_ICONERROR);
+        return;
+    }
+    ShowGrantedPeriod();
+    m_running = true;
+    Notify(&IMonitorView::RunStateChanged);
+}
+
+void CMonitorModelBase::ShowGrantedPeriod()
+{
+    if (m_engine.Granted() != m_engine.Requested()) {
+        m_period = std::max(1u, unsigned(m_engine.Granted() / 8));
+        Notify(&IMonitorView::ShowFields);
+    }
+}
+
+void CMonitorModelBase::StopWorkerForClose() { m_engine.StopWorker(); }
+
+void CMonitorModelBase::OnWrite()
+{
+    if (m_engine.WritePending())
+        return;
+    tagElemWrite w;
+    if (!g_PrepareElemWrite(m_writeAddress, m_writeValue, m_writeTypeIndex, w))
+        return;
+    if (m_running)
+        m_engine.QueueWrite(w);
+    else
+        m_engine.WriteNow(w);
+}
+
+void CMonitorModelBase::PostInitialLoad() { PostMessage(GetSafeHwnd(), WM_MONITOR_DATA, 2, 2); }
+
+LRESULT CMonitorModelBase::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg != WM_MONITOR_DATA)
+        return 0;
+    if (wParam == 1) {
+        if (tagOscilloData* block = m_engine.ReadyBlock()) {
+            if (!block->arrVal.isEmpty())
+                ConsumeBlock(*block);
+            m_engine.ReleaseReady();
+        }
+    } else if (wParam == 2 && lParam == 0) {
+        // The worker has ended: stop as the Run button does, keep the data.
+        if (m_running)
+            OnRun();
+        AfxMessageBox(m_ids.readFailed, MB_ICONERROR);
+    } else if (wParam == 2 && lParam == 1) {
+        AfxMessageBox(m_ids.writeFailed, MB_ICONERROR);
+    } else if (wParam == 2 && lParam == 2) {
+        LoadStartupFile();
+    }
+    return 0;
+}
+
+void CMonitorModelBase::ReportSaveFailure(const QString& path)
+{
+    if (m_saveFailureTold)
+        return;
+    m_saveFailureTold = true;
+    AfxMessageBox(g_FormatString(m_ids.saveFailed, {QDir::toNativeSeparators(path)}), MB_ICONEXCLAMATION, m_ids.saveFailed);
+}
+
+bool CMonitorModelBase::SaveAtClose()
+{
+    if (SaveBinary(SettingsPath()))
+        return true;
+    ReportSaveFailure(SettingsPath());
+    return false;
+}
+
+void CMonitorModelBase::AdoptLink(int iface, const tagSerialInfo& link, bool confirmPeer)
+{
+    const bool differs = iface != m_interface || std::memcmp(&link, &m_serialInfo, sizeof link) != 0;
+    if (confirmPeer && differs &&
+        AfxMessageBox(g_FormatString(m_ids.peer, {g_LinkText(iface, link)}), MB_YESNO | MB_ICONQUESTION, m_ids.peer) != IDYES)
+        return;
+    m_interface = iface;
+    m_serialInfo = link;
+}
+
+void CMonitorModelBase::OnExport()
+{
+    if (m_running)
+        return;
+    if (!HasChannels()) {
+        AfxMessageBox(m_ids.noChannel);
+        return;
+    }
+    const QString name = QString::fromLatin1(m_ids.filterName);
+    const QString filter = QStringLiteral("%1(*.csv);;%1(*.data)").arg(name);
+    const QString path = g_PromptSaveFile(QString(), filter, QStringLiteral("data"), g_TimestampName());
+    if (path.isEmpty())
+        return;
+    if (QFileInfo::exists(path) && AfxMessageBox(m_ids.exists, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    const bool ok = g_IsDataPath(path) ? SaveBinary(path) : ExportCsvFile(path);
+    AfxMessageBox(ok ? m_ids.exported : m_ids.exportFailed, ok ? MB_ICONINFORMATION : MB_ICONEXCLAMATION);
+}
+
+void CMonitorModelBase::OnImport()
+{
+    if (m_running)
+        return;
+    const QString name = QString::fromLatin1(m_ids.filterName);
+    const QString path = g_PromptOpenFile(QString(), QStringLiteral("%1(*.csv);;%1(*.data)").arg(name));
+    if (path.isEmpty())
+        return;
+    const bool ok = g_IsDataPath(path) ? LoadBinary(path, true) : ImportCsvFile(path);
+    AfxMessageBox(ok ? m_ids.imported : m_ids.importFailed, ok ? MB_ICONINFORMATION : MB_ICONEXCLAMATION);
+}

@@ -1,0 +1,85 @@
+#include "tools/monitorcore/monitorlang.h"
+#include "platform/core/fileio.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "tools/monitorcore/elemwrite.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStandardPaths>
+
+void g_InitMonitorResources() { Q_INIT_RESOURCE(monitor_strings); }
+
+QString g_MonitorUserFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Tessaly Quillet/");
+}
+
+int g_SystemUiLanguage()
+{
+    const QStringList ui = QLocale::system().uiLanguages();
+    return !ui.isEmpty() && ui.front().startsWith(QLatin1String("zh")) ? 2052 : 1033;
+}
+
+int g_ChooseUiLanguage(QString& commandLine, const QString& languageFile, int systemLanguage)
+{
+    if (!commandLine.isEmpty()) {
+        const long long n = g_LeadingInteger(commandLine);
+        commandLine.clear();
+        if (n == 0 || n == 1)
+            return int(n);
+    }
+    QFile f(languageFile);
+    if (!g_OpenRegularFile(languageFile, f))
+        return systemLanguage == 2052 ? 0 : 1;
+    const QByteArray first = f.readLine(256).trimmed();
+    return first == "1" ? 1 : 0;
+}
+
+bool g_WriteLanguageFile(const QString& path, int language)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    return g_WriteFileAtomic(path, QByteArray::number(language));
+}
+
+void CLanguageModel::OnOK()
+{
+    m_changed = false;
+    if (m_sel != m_selected) {
+        m_changed = true;
+        if (g_WriteLanguageFile(m_file, m_sel)) {
+            m_selected = m_sel;
+        } else {
+            m_changed = false;
+            AfxMessageBox(m_failId, MB_ICONEXCLAMATION);
+        }
+    }
+    if (m_sel == m_running)
+        m_changed = false;
+}
+
+CMonitorApp::CMonitorApp(const QStringList& deliverables, const QString& commandLine, const QString& userFolder, int systemLanguage)
+    : m_deliverables(deliverables), m_commandLine(commandLine), m_userFolder(userFolder), m_system(systemLanguage)
+{
+}
+
+void CMonitorApp::SelectUiLanguage()
+{
+    m_running = g_ChooseUiLanguage(m_commandLine, LanguageFile(), m_system);
+    g_SetStringLanguage(m_deliverables, m_running == 1 ? 1033 : 2052);
+    m_selected = m_running;
+    if (QCoreApplication::instance())
+        QCoreApplication::setApplicationName(g_LoadString(AFX_IDS_APP_TITLE));
+}
+
+void CMonitorApp::Run(const std::function<void(CMonitorApp&)>& pass)
+{
+    while (m_restart) {
+        m_restart = false;
+        SelectUiLanguage();
+        pass(*this);
+    }
+}

@@ -1,0 +1,17 @@
+#include "tools/monitorcore/monitorlink.h"
+
+long CTavrinOscilloLink::SetData(int cmd, tagOscilloSetting* setting)
+{
+    return CCommunicater::OscilloSetData(cmd, setting, emExecuteBlock, emCommandLevelNormal);
+}
+
+long CTavrinOscilloLink::GetData(tagOscilloData* block)
+{
+    return CCommunicater::OscilloGetData(block, 0, emExecuteBlock, emCommandLevelNormal);
+}
+
+long CTavrinOscilloLink::WriteElem(CSoftAddrMap* map) { return CCommunicater::OscilloWriteElem(map); }
+
+void CTavrinOscilloLink::SetInterface(EnumInterfaceType type) { CCommunicater::SetInterface(type); }
+
+void CTavrinOscilloLink::SetConfig(const tagSerialInfo& link) { CCommunicater::SetCommunicatCPPCfg(&link, 0); }

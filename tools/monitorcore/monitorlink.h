@@ -1,0 +1,28 @@
+#pragma once
+// The controller calls of the monitor programs, behind an interface so that the engine and the
+// windows' models are tested with a scripted controller as well as against the simulator.
+// Every call blocks until the controller answered; 1 = success.
+#include "extlib/tavrin/communicater.h"
+
+class IOscilloLink {
+public:
+    virtual ~IOscilloLink() = default;
+    // 146 (channels and period) or 148 (run flag); may change the granted period.
+    virtual long SetData(int cmd, tagOscilloSetting* setting) = 0;
+    // Appends what was sampled since the last call to the block's records.
+    virtual long GetData(tagOscilloData* block) = 0;
+    virtual long WriteElem(CSoftAddrMap* map) = 0;
+    // The link the next call uses.
+    virtual void SetInterface(EnumInterfaceType type) = 0;
+    virtual void SetConfig(const tagSerialInfo& link) = 0;
+};
+
+// The communication library.
+class CTavrinOscilloLink : public IOscilloLink {
+public:
+    long SetData(int cmd, tagOscilloSetting* setting) override;
+    long GetData(tagOscilloData* block) override;
+    long WriteElem(CSoftAddrMap* map) override;
+    void SetInterface(EnumInterfaceType type) override;
+    void SetConfig(const tagSerialInfo& link) override;
+};

@@ -1,0 +1,252 @@
+// The sampling monitor's files: the binary settings and data file ("Sequence.data", auto-saved
+// and exported .data files) and the CSV export and import.
+#include "extlib/gorlen/csvdatamanager.h"
+#include "platform/chart/chart.h"
+#include "platform/chart/chartserie.h"
+#include "platform/chart/samplingaxes.h"
+#include "platform/core/archive.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "tools/monitorcore/elemwrite.h"
+#include "tools/monitorcore/monitorfile.h"
+#include "tools/monitorcore/monitorkit.h"
+#include "tools/monitorcore/sequencemodel.h"
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+class CSequenceRedrawPause {
+public:
+    explicit CSequenceRedrawPause(chart::CChart& chart) : m_chart(chart) { m_chart.SetRedrawEnabled(false); }
+    ~CSequenceRedrawPause() { m_chart.SetRedrawEnabled(true); }
+
+private:
+    chart::CChart& m_chart;
+};
+
+double FiniteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
+}
+
+void CSequenceModel::ResetSeries()
+{
+    m_channels.clear();
+    for (int i = 0; i < kMaxChannels; ++i) {
+        chart::CChartLineSerie* s = m_series[size_t(i)];
+        s->ClearPoints();
+        s->SetStepMode(false);
+        s->SetOffset(0);
+        s->SetScale(1.0);
+        s->SetColour(g_ColorFromRef(g_DefaultChannelColour(i)));
+        s->SetVisible(false);
+    }
+    m_ranges = {};
+    m_trigger = {};
+}
+
+void CSequenceModel::ResetAxesAndFollow()
+{
+    m_time->SetDivisionWidth(m_division);
+    m_time->Reset();
+    m_value->Reset();
+    double latest = -1;
+    for (int i = 0; i < kMaxChannels; ++i) {
+        double x = 0;
+        if (m_series[size_t(i)]->IsVisible() && m_series[size_t(i)]->GetLastPoint(&x, nullptr))
+            latest = std::max(latest, x);
+    }
+    if (latest >= 0)
+        m_time->FollowTo(latest);
+}
+
+bool CSequenceModel::SaveSettings(const QString& path, std::optional<double> timeLimit) const
+{
+    QByteArray bytes;
+    {
+        CArchive ar(&bytes);
+        ar << std::int32_t(0);
+        g_WriteLinkFields(ar, m_interface, m_serialInfo);
+        ar << std::int32_t(m_period) << std::int32_t(m_division) << std::int32_t(m_channels.size());
+        for (const tagOscilloElem& ch : m_channels)
+            g_WriteChannel(ar, ch);
+        ar << std::int32_t(kMaxChannels);
+        for (const chart::CChartLineSerie* s : m_series)
+            ar << std::int32_t(s->IsStepMode()) << s->GetOffset() << s->GetScale() << g_RefFromColor(s->GetColour())
+               << std::uint8_t(s->IsVisible() ? 1 : 0);
+        ar << std::int32_t(m_trigger.enabled) << std::int32_t(m_trigger.channel) << std::int32_t(m_trigger.condition) << m_trigger.value;
+        for (const chart::CChartLineSerie* s : m_series) {
+            std::span<const chart::SChartXYPoint> points = s->GetPoints();
+            if (timeLimit) {
+                size_t index = 0;
+                points = s->FindIndex(*timeLimit, index) ? points.first(index + 1) : points.first(0);
+            }
+            g_WritePoints(ar, points);
+        }
+        ar << std::int32_t(m_maximized) << std::int32_t(m_autoSave) << std::int32_t(m_maxCache);
+        ar.Flush();
+    }
+    return g_SaveMonitorFile(path, bytes);
+}
+
+bool CSequenceModel::LoadSettings(const QString& path, bool confirmPeer)
+{
+    QByteArray bytes;
+    if (!g_LoadMonitorFile(path, bytes))
+        return false;
+    bool ok = true;
+    bool linkRead = false;
+    int iface = m_interface;
+    tagSerialInfo link = m_serialInfo;
+    {
+        CSequenceRedrawPause pause(m_chart);
+        ResetSeries();
+        try {
+            CArchive ar(bytes);
+            std::int32_t reserved = 0, period = 0, division = 0;
+            ar >> reserved;
+            g_ReadLinkFields(ar, iface, link);
+            linkRead = true;
+            ar >> period >> division;
+            m_period = ClampPeriod(period);
+            m_division = division <= 0 ? 1000u : unsigned(division);
+            const std::int32_t n = g_ReadCount(ar, kMaxChannels, 11);
+            for (std::int32_t i = 0; i < n; ++i)
+                m_channels.push_back(g_ReadChannel(ar, g_CorvelElemKinds()));
+            const std::int32_t m = g_ReadCount(ar, std::numeric_limits<std::int32_t>::max(), 25);
+            for (std::int32_t j = 0; j < std::min(m, std::int32_t(kMaxChannels)); ++j) {
+                std::int32_t step = 0, colour = 0;
+                double offset = 0, scale = 1;
+                std::uint8_t visible = 0;
+                ar >> step >> offset >> scale >> colour >> visible;
+                chart::CChartLineSerie* s = m_series[size_t(j)];
+                s->SetStepMode(step != 0);
+                s->SetOffset(FiniteOr(offset, 0));
+                s->SetScale(std::isfinite(scale) && scale >= 1e-6 ? scale : 1.0);
+                s->SetColour(g_ColorFromRef(colour));
+                s->SetVisible(visible != 0);
+            }
+            // A file with more curves than the chart has series ends after the sixth.
+            if (m <= kMaxChannels) {
+                std::int32_t enabled = 0, channel = 0, condition = 0;
+                double value = 0;
+                ar >> enabled >> channel >> condition >> value;
+                m_trigger.enabled = enabled ? 1 : 0;
+                m_trigger.channel = std::clamp(channel, 0, kMaxChannels - 1);
+                m_trigger.condition = condition >= 0 && condition <= 4 ? condition : 0;
+                m_trigger.value = FiniteOr(value, 0);
+                for (std::int32_t j = 0; j < m; ++j) {
+                    const std::vector<chart::SChartXYPoint> points = g_ReadPoints(ar);
+                    chart::CChartLineSerie* s = m_series[size_t(j)];
+                    for (const chart::SChartXYPoint& p : points) {
+                        if (!std::isfinite(p.x))
+                            throw CArchiveException(CArchiveException::badIndex, "a point without a time");
+                        s->AddPoint(p.x, p.y);
+                    }
+                    RecomputeRange(int(j));
+                }
+                std::int32_t maximized = 0, autoSave = 0, maxCache = 0;
+                ar >> maximized >> autoSave >> maxCache;
+                m_maximized = maximized != 0;
+                m_autoSave = autoSave ? 1 : 0;
+                m_maxCache = CacheFromIndex(CacheIndex(maxCache));
+            }
+        } catch (const CArchiveException&) {
+            ok = false;
+        }
+        ResetAxesAndFollow();
+    }
+    Notify(&IMonitorView::ChannelsChanged);
+    Notify(&IMonitorView::ReadoutsChanged);
+    if (linkRead)
+        AdoptLink(iface, link, confirmPeer);
+    ApplyLink(true);
+    if (m_maximized)
+        Notify(&IMonitorView::Maximize);
+    Notify(&IMonitorView::ShowFields);
+    return ok;
+}
+
+bool CSequenceModel::ExportCsv(const QString& path) const
+{
+    CCsvDataManager csv;
+    QStringList header;
+    size_t rows = 0;
+    for (int j = 0; j < m_channels.size(); ++j) {
+        header << QStringLiteral("Time(ms)") << g_CsvChannelHeader(m_channels[j]);
+        rows = std::max(rows, m_series[size_t(j)]->GetPointsCount());
+    }
+    csv.AddRow(header);
+    for (size_t r = 0; r < rows; ++r) {
+        QStringList row;
+        for (int j = 0; j < m_channels.size(); ++j) {
+            const chart::CChartLineSerie* s = m_series[size_t(j)];
+            if (r < s->GetPointsCount())
+                row << g_IntText(s->GetX(r)) << g_FormatSampleValue(s->GetY(r), m_channels[j].nDataType);
+            else
+                row << QString() << QString();
+        }
+        csv.AddRow(row);
+    }
+    return csv.WriteFile(path) != 0;
+}
+
+bool CSequenceModel::ImportCsv(const QString& path)
+{
+    CCsvDataManager csv;
+    if (!csv.ReadFile(path) || csv.GetRowCount() == 0)
+        return false;
+    const QStringList header = csv.Rows().front();
+    if (header.isEmpty() || header.size() > 2 * kMaxChannels)
+        return false;
+    QVector<tagOscilloElem> channels;
+    for (qsizetype c = 0; c < header.size(); ++c) {
+        const QString& cell = header[c];
+        if (cell.isEmpty())
+            return false;
+        if (c % 2 == 0) {
+            if (cell != QLatin1String("Time(ms)"))
+                return false;
+            continue;
+        }
+        tagOscilloElem ch;
+        if (!g_ParseCsvChannelHeader(cell, ch))
+            return false;
+        // Only elements of the channel dialog's kinds may reach the controller.
+        if (!g_IsValidChannel(ch, g_CorvelElemKinds()))
+            return false;
+        ch.nColor = g_DefaultChannelColour(int(channels.size()));
+        channels.push_back(ch);
+    }
+    {
+        CSequenceRedrawPause pause(m_chart);
+        ResetSeries();
+        m_channels = channels;
+        for (int j = 0; j < m_channels.size(); ++j) {
+            m_series[size_t(j)]->SetStepMode(m_channels[j].nDataType == emGCMDataBool);
+            m_series[size_t(j)]->SetVisible(true);
+        }
+        const QVector<QStringList>& rows = csv.Rows();
+        for (qsizetype r = 1; r < rows.size(); ++r) {
+            const QStringList& row = rows[r];
+            for (int j = 0; j < m_channels.size() && 2 * j + 1 < row.size(); ++j) {
+                const QString& t = row[2 * j];
+                const QString& v = row[2 * j + 1];
+                if (t.isEmpty() || v.isEmpty() || m_series[size_t(j)]->GetPointsCount() >= size_t(kMaxFilePoints))
+                    continue;
+                const double time = g_LeadingNumber(t);
+                const double value = m_channels[j].nDataType == emGCMDataBool ? (v == QLatin1String("ON") ? 1.0 : 0.0) : g_LeadingNumber(v);
+                if (std::isfinite(time))
+                    m_series[size_t(j)]->AddPoint(time, value);
+            }
+        }
+        for (int j = 0; j < m_channels.size(); ++j)
+            RecomputeRange(j);
+        ResetAxesAndFollow();
+    }
+    Notify(&IMonitorView::ChannelsChanged);
+    ApplyAdaptiveScale();
+    Notify(&IMonitorView::ReadoutsChanged);
+    return true;
+}

@@ -1,0 +1,148 @@
+#pragma once
+// The sampling monitor's main window without widgets: up to six channels drawn as six line
+// series of a sampling chart, the period, the time axis, the trigger, the point cache and its
+// automatic save, the two measurement cursors and the texts of the channel grid; the file
+// formats ("Sequence.data", exported .data and CSV) are in sequencefile.cpp.
+#include "tools/monitorcore/monitorbase.h"
+#include <QPoint>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+namespace chart {
+class CChart;
+class CChartLineSerie;
+class CChartCustomLineCursor;
+namespace sampling {
+class CChartCustomAxisX;
+class CChartCustomAxisY;
+}
+}
+
+struct tagTriggerSetting {
+    int enabled = 0;
+    int channel = 0;
+    int condition = 0;  // 0 ">", 1 "=", 2 "<", 3 ">=", 4 "<="
+    double value = 0;
+};
+
+class CSequenceModel : public CMonitorModelBase {
+public:
+    static constexpr int kMaxChannels = 6;
+    static constexpr int kGridCols = 14;
+    // The cache settings the buffer dialog offers.
+    static constexpr int kCacheChoices[4] = {1200000, 2400000, 3600000, 7200000};
+
+    // The chart is the window's (or a test's); the user folder ends with a separator.
+    CSequenceModel(IOscilloLink& link, chart::CChart& chart, const QString& userFolder);
+    ~CSequenceModel() override;
+
+    // ---- state the window binds ----------------------------------------------------------------
+    QVector<tagOscilloElem> m_channels;
+    unsigned m_division = 1000;
+    bool m_measure = true;
+    bool m_adaptive = true;
+    tagTriggerSetting m_trigger;
+    int m_maxCache = 3600000;
+    int m_autoSave = 0;
+
+    chart::CChart& Chart() { return m_chart; }
+    chart::sampling::CChartCustomAxisX* TimeAxis() const { return m_time; }
+    chart::sampling::CChartCustomAxisY* ValueAxis() const { return m_value; }
+    chart::CChartCustomLineCursor* Cursor(int i) const { return m_cursors[i & 1]; }
+    // The series of channel i (series beyond the channels are hidden and empty).
+    chart::CChartLineSerie* Serie(int i) const { return m_series[size_t(i)]; }
+    QString UserFolder() const { return m_userFolder; }
+    QString SequencePath() const { return m_userFolder + QStringLiteral("Sequence.data"); }
+    QString AutoSaveFolder() const { return m_userFolder + QStringLiteral("Sequence/"); }
+
+    // ---- commands --------------------------------------------------------------------------------
+    // "Channel": false with message 159 when six channels exist.
+    bool CanAddChannel() const;
+    std::int32_t NextChannelColour() const;
+    void AddChannel(const tagOscilloElem& ch);
+    void ModifyChannel(int i, const tagOscilloElem& ch);
+    // Asks question 160; true when the channel was deleted.
+    bool OnDeleteChannel(int i);
+    void DeleteChannel(int i);
+    void ToggleVisible(int i);
+    // Black is stored as RGB(1,1,1).
+    void SetChannelColour(int i, std::int32_t ref);
+    // The typed scale factor (below 1e-6: 1e-6); the cell's new text.
+    QString SetChannelScale(int i, const QString& text);
+    // Asks question 156; clears every series and resets both axes.
+    bool OnClearTracks();
+    void ClearTracks();
+    void SetMeasurement(bool on);
+    void SetAdaptive(bool on);
+    // 9000 / max(|min|, |max|) for every visible curve with points; true when a factor changed.
+    bool ApplyAdaptiveScale();
+    // The time-axis edit: 0 becomes 1000.
+    void SetDivision(long long typed);
+    // Before the trigger dialog: a trigger channel beyond the channels switches it off. False
+    // with message 153 when there is no channel.
+    bool PrepareTriggerDialog();
+    QString TriggerValueText() const;
+    void SetTrigger(int enabled, int channel, int condition, const QString& valueText);
+    // Converts the cache setting to the buffer dialog's list index and back.
+    static int CacheIndex(int points);
+    static int CacheFromIndex(int index);
+
+    // ---- grid and readouts -----------------------------------------------------------------------
+    // Columns 1 to 4 of a channel row (name, type, colour cell text, scale).
+    QStringList ChannelTexts(int i) const;
+    // Columns 5 to 7 (latest, minimum, maximum) and 8 to 11 (X1, X2, dX, dY).
+    QStringList ValueTexts(int i) const;
+    QStringList CursorTexts(int i) const;
+    // The tip over the chart at a pixel column; empty while sampling or when no value is found.
+    QString HoverTip(int pixelX) const;
+    // Minimum and maximum of the stored values of channel i (false when it has no points).
+    bool ValueRange(int i, double& min, double& max) const;
+
+    // ---- files -----------------------------------------------------------------------------------
+    // The binary settings and data file; points up to the one found for the limit when given.
+    bool SaveSettings(const QString& path, std::optional<double> timeLimit = std::nullopt) const;
+    // Applies the file; with confirmPeer the stored link is shown and taken only when the user
+    // agrees. False (what was read stays) for a damaged file.
+    bool LoadSettings(const QString& path, bool confirmPeer = false);
+    bool ExportCsv(const QString& path) const;
+    bool ImportCsv(const QString& path);
+    QString SettingsPath() const override { return SequencePath(); }
+
+    // Engine hooks, public for tests that hand blocks in directly.
+    void ConsumeBlock(tagOscilloData& block) override;
+    void TrimCache();
+    double TimeOffset() const { return m_timeOffset; }
+
+protected:
+    QVector<tagOscilloElem> StartChannels() override;
+    void BeforeStart() override;
+    void LoadStartupFile() override;
+    bool SaveBinary(const QString& path) const override { return SaveSettings(path); }
+    bool LoadBinary(const QString& path, bool confirmPeer) override { return LoadSettings(path, confirmPeer); }
+    bool ExportCsvFile(const QString& path) const override { return ExportCsv(path); }
+    bool ImportCsvFile(const QString& path) override { return ImportCsv(path); }
+    bool HasChannels() const override { return !m_channels.isEmpty(); }
+
+private:
+    void InitChart();
+    void ResetSeries();
+    void ResetAxesAndFollow();
+    void RecomputeRange(int i);
+    void ApplyCurveLook(int i);
+
+    chart::CChart& m_chart;
+    QString m_userFolder;
+    chart::sampling::CChartCustomAxisX* m_time = nullptr;
+    chart::sampling::CChartCustomAxisY* m_value = nullptr;
+    std::array<chart::CChartLineSerie*, kMaxChannels> m_series{};
+    chart::CChartCustomLineCursor* m_cursors[2] = {};
+    struct Range {
+        bool any = false;
+        double min = 0, max = 0;
+    };
+    std::array<Range, kMaxChannels> m_ranges{};
+    double m_timeOffset = 0;
+    bool m_continuation = false;
+    bool m_triggered = false;
+};

@@ -1,0 +1,74 @@
+#pragma once
+// Shared pieces of the monitor core's tests: a scripted controller behind the link interface
+// and small builders of sample blocks.
+#include "tools/monitorcore/monitorlink.h"
+#include <QTemporaryDir>
+#include <atomic>
+#include <deque>
+#include <mutex>
+
+// Answers from a script: set-up and start results, the granted period, queued blocks of
+// records and write results; records every call.
+class CScriptedLink : public IOscilloLink {
+public:
+    long setupResult = 1, runResult = 1, readResult = 1, writeResult = 1;
+    std::uint16_t grant = 0;  // 0: grant what was asked
+    std::vector<int> calls;   // 146 / 148 (run) / -148 (stop)
+    std::vector<std::uint16_t> periods;
+    std::vector<QString> writes;  // "D10=5:4"
+    std::atomic<int> reads{0};
+
+    void Queue(const QVector<tagOscilloVal>& records)
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(records);
+    }
+    long SetData(int cmd, tagOscilloSetting* s) override
+    {
+        calls.push_back(cmd == emCmdOscilloRun && !s->nRun ? -cmd : cmd);
+        periods.push_back(s->wPeriod);
+        if (grant)
+            s->wGranted = grant;
+        return cmd == emCmdOscilloSetChannel ? setupResult : runResult;
+    }
+    long GetData(tagOscilloData* block) override
+    {
+        ++reads;
+        if (readResult != 1)
+            return readResult;
+        std::lock_guard lock(m_mutex);
+        if (!m_queue.empty()) {
+            block->arrVal += m_queue.front();
+            m_queue.pop_front();
+        }
+        return 1;
+    }
+    long WriteElem(CSoftAddrMap* map) override
+    {
+        for (const auto& [key, rec] : map->GetItems())
+            writes.push_back(QStringLiteral("%1=%2:%3").arg(rec->strAddr, rec->strValue).arg(rec->nDataType));
+        return writeResult;
+    }
+    void SetInterface(EnumInterfaceType type) override { iface = type; }
+    void SetConfig(const tagSerialInfo& link) override
+    {
+        config = link;
+        ++configs;
+    }
+    int iface = -1;
+    tagSerialInfo config;
+    int configs = 0;
+
+private:
+    std::mutex m_mutex;
+    std::deque<QVector<tagOscilloVal>> m_queue;
+};
+
+// Records with counts from `first`, each holding the given raw words.
+inline QVector<tagOscilloVal> g_Records(std::uint32_t first, const QVector<QVector<std::uint32_t>>& values)
+{
+    QVector<tagOscilloVal> out;
+    for (const auto& v : values)
+        out.push_back(tagOscilloVal{first++, v});
+    return out;
+}

@@ -1,0 +1,150 @@
+// The tables and rules the two monitors share: value conversion and texts, the trigger test,
+// the element write rules, the channel dialog and the CSV header cells.
+#include "platform/core/prompt.h"
+#include "tools/monitorcore/elemselectmodel.h"
+#include "tools/monitorcore/elemwrite.h"
+#include "tools/monitorcore/monitorkit.h"
+#include "platform/testing/testutil.h"
+#include <cstring>
+#include <gtest/gtest.h>
+
+TEST(MonitorRules, RawWordsConvertByTypeAndFormatByType)
+{
+    float f = 1.5f;
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    EXPECT_EQ(g_ConvertRaw(0xFFFFFFFF, emGCMDataInt), -1.0);
+    EXPECT_EQ(g_ConvertRaw(0xFFFFFFFF, emGCMDataDWord), 4294967295.0);
+    EXPECT_EQ(g_ConvertRaw(0xFFFF, emGCMDataWord), 65535.0);
+    EXPECT_EQ(g_ConvertRaw(bits, emGCMDataReal), 1.5);
+    EXPECT_EQ(g_FormatSampleValue(0.5, emGCMDataBool), "ON");
+    EXPECT_EQ(g_FormatSampleValue(0, emGCMDataBool), "OFF");
+    EXPECT_EQ(g_FormatSampleValue(-7.9, emGCMDataInt), "-7");
+    EXPECT_EQ(g_FormatSampleValue(2.5, emGCMDataReal), "2.500000");
+    EXPECT_EQ(g_FormatSampleValue(1e300, emGCMDataDInt), "2147483647");
+    EXPECT_EQ(g_GridTypeText(emGCMDataDWord), "DINT");
+    EXPECT_EQ(g_GridTypeText(emGCMDataByte), "INT");
+}
+
+TEST(MonitorRules, TriggerConditions)
+{
+    struct Case {
+        double sample, value;
+        int condition;
+        bool fires;
+    } cases[] = {
+        {5, 4, 0, true},  {4, 4, 0, false},        {4, 4, 1, true},    {1.0 + 5e-10, 1.0, 1, true},
+        {1.0 + 2e-9, 1.0, 1, false}, {3, 4, 2, true}, {4, 4, 3, true}, {4, 4, 4, true},
+        {5, 4, 4, false}, {4, 4, 5, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(g_TestTrigger(c.sample, c.value, c.condition), c.fires) << c.sample << " " << c.condition;
+}
+
+TEST(MonitorRules, WriteRulesCorrectTypesAndValues)
+{
+    struct Case {
+        const char* address;
+        const char* value;
+        int typeIndex;  // 0 BOOL, 1 INT, 2 DINT, 3 REAL
+        bool writes;
+        const char* sent;  // "value:type"
+    } cases[] = {
+        {"m10", "1", 1, true, "ON:1"},        {"D10", "5", 0, true, "5:4"},   {"X8", "1", 0, false, ""},
+        {"LM3", "1", 1, false, ""},           {"D10.15", "1", 1, true, "1:4"}, {"D10.16", "1", 1, false, ""},
+        {"R10.3", "1", 1, false, ""},         {"D20", "abc", 3, true, "0.000000:32"}, {"T5", "0", 0, true, "OFF:1"},
+        {"C3", "7", 0, true, "ON:1"},         {" x17 ", "0", 2, true, "OFF:1"}, {"D1", "", 1, false, ""},
+        {"K4M0", "3", 1, true, "ON:1"},        {"D5", "99999999999", 2, true, "2147483647:16"},
+    };
+    for (const Case& c : cases) {
+        tagElemWrite w;
+        ASSERT_EQ(g_PrepareElemWrite(QString::fromLatin1(c.address), QString::fromLatin1(c.value), c.typeIndex, w), c.writes)
+            << c.address;
+        if (c.writes) {
+            EXPECT_EQ(QStringLiteral("%1:%2").arg(w.value).arg(w.type), QString::fromLatin1(c.sent)) << c.address;
+        }
+    }
+}
+
+TEST(MonitorRules, ChannelDialogChecksAddressesAndTypes)
+{
+    struct Case {
+        const char* kindGroup;
+        const char* address;
+        const char* type;
+        const char* name;  // empty: refused with message 164
+        int dataType;
+    } cases[] = {
+        {"X", "17", "BOOL", "X17", 1}, {"X", "777", "BOOL", "X777", 1}, {"X", "1000", "BOOL", "", 0},
+        {"X", "8", "BOOL", "X0", 1},   {"D", "0007", "INT", "D7", 4},   {"C", "199", "DINT", "C199", 4},
+        {"C", "200", "INT", "C200", 16}, {"C", "200", "BOOL", "C200", 1}, {"D", "8000", "INT", "", 0},
+        {"R", "32767", "REAL", "R32767", 32},
+    };
+    for (const Case& c : cases) {
+        CScopedScriptedPrompt prompt;
+        CElemSelectModel m(CElemSelectModel::emCorvel, true);
+        m.Open();
+        for (int k = 0; k < int(m.Kinds().size()); ++k)
+            if (m.Kinds()[size_t(k)].group == QLatin1String(c.kindGroup))
+                m.OnKindChange(k);
+        m.m_address = QString::fromLatin1(c.address);
+        m.m_type = int(m.m_types.indexOf(QString::fromLatin1(c.type)));
+        ASSERT_GE(m.m_type, 0) << c.address;
+        const bool ok = m.OnOK();
+        EXPECT_EQ(ok, *c.name != 0) << c.kindGroup << c.address;
+        if (ok) {
+            EXPECT_EQ(m.m_elem.strName, QString::fromLatin1(c.name));
+            EXPECT_EQ(m.m_elem.nDataType, c.dataType) << c.name;
+        } else {
+            EXPECT_EQ(prompt->Ids(), std::vector<UINT>{164});
+        }
+    }
+    // Axis 3, "Input1-ActPosition".
+    CElemSelectModel axis(CElemSelectModel::emCorvel, true);
+    axis.Open();
+    axis.OnKindChange(axis.AxisKind());
+    axis.m_axis = 3;
+    axis.OnItemChange(10);
+    EXPECT_EQ(axis.m_types, QStringList{"DINT"});
+    ASSERT_TRUE(axis.OnOK());
+    EXPECT_EQ(axis.m_elem.strName, "AXIS3");
+    EXPECT_EQ(axis.m_elem.nAxisItem, 17);
+    EXPECT_EQ(axis.m_elem.nDataType, 16);
+    // Opening a stored axis channel selects its axis and item; Dravin never offers BOOL.
+    CElemSelectModel again(CElemSelectModel::emDravin, false);
+    again.m_elem = axis.m_elem;
+    again.Open();
+    EXPECT_EQ(again.m_kind, again.AxisKind());
+    EXPECT_EQ(again.m_axis, 3);
+    EXPECT_EQ(again.m_item, 10);
+    for (const tagElemKind& k : g_DravinElemKinds())
+        EXPECT_FALSE(k.types.contains("BOOL"));
+}
+
+TEST(MonitorRules, CsvHeaderCellsAndChannelChecks)
+{
+    tagOscilloElem ch;
+    ASSERT_TRUE(g_ParseCsvChannelHeader("D0:INT", ch));
+    EXPECT_EQ(ch.strName, "D0");
+    EXPECT_EQ(ch.nDataType, emGCMDataInt);
+    ASSERT_TRUE(g_ParseCsvChannelHeader("AXIS2(Input2-ActVelocity):DINT", ch));
+    EXPECT_EQ(ch.strName, "AXIS2");
+    EXPECT_EQ(ch.nAxisItem, 18);
+    EXPECT_EQ(g_CsvChannelHeader(ch), "AXIS2(Input2-ActVelocity):DINT");
+    EXPECT_EQ(g_ChannelDisplayName(ch), "Axis2(Input2-ActVelocity)");
+    EXPECT_FALSE(g_ParseCsvChannelHeader("AXIS2:DINT", ch));
+    EXPECT_FALSE(g_ParseCsvChannelHeader("D0", ch));
+    EXPECT_FALSE(g_ParseCsvChannelHeader("D0:LONG", ch));
+    const auto valid = [](const char* name, int type, int item = 0) {
+        return g_IsValidChannel(tagOscilloElem{QString::fromLatin1(name), std::int16_t(item), type, 0}, g_CorvelElemKinds());
+    };
+    EXPECT_TRUE(valid("X777", 1));
+    EXPECT_FALSE(valid("X778", 1));
+    EXPECT_FALSE(valid("D8000", 4));
+    EXPECT_FALSE(valid("Q1", 4));
+    EXPECT_FALSE(valid("D1;rm", 4));
+    EXPECT_TRUE(valid("AXIS31", 16, 17));
+    EXPECT_FALSE(valid("AXIS32", 16, 17));
+    EXPECT_FALSE(valid("AXIS1", 16, 9));
+    EXPECT_FALSE(valid("M1", 4, 5));
+}

@@ -1,0 +1,193 @@
+// The axis path monitor's files: the binary settings and track file ("Track.data", exported and
+// imported .data files) and the CSV export and import.
+#include "extlib/gorlen/csvdatamanager.h"
+#include "platform/chart/chart.h"
+#include "platform/chart/chartserie.h"
+#include "platform/core/archive.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "tools/monitorcore/elemwrite.h"
+#include "tools/monitorcore/monitorfile.h"
+#include "tools/monitorcore/monitorkit.h"
+#include "tools/monitorcore/trackmodel.h"
+#include <QFileInfo>
+#include <QtEndian>
+#include <cmath>
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+constexpr qint64 kTrackItemBytes = 28;
+
+class CTrackFilePause {
+public:
+    explicit CTrackFilePause(chart::CChart& chart) : m_chart(chart) { m_chart.SetRedrawEnabled(false); }
+    ~CTrackFilePause() { m_chart.SetRedrawEnabled(true); }
+
+private:
+    chart::CChart& m_chart;
+};
+
+double ReadLE64(const char* at)
+{
+    const quint64 bits = qFromLittleEndian<quint64>(at);
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
+}
+}
+
+bool CTrackModel::SaveSettings(const QString& path) const
+{
+    QByteArray bytes;
+    {
+        CArchive ar(&bytes);
+        ar << std::int32_t(0);
+        g_WriteLinkFields(ar, m_interface, m_serialInfo);
+        ar << std::int32_t(m_period) << std::int32_t(3);
+        for (const tagOscilloElem& ch : m_channels)
+            g_WriteChannel(ar, ch);
+        for (double v : m_min)
+            ar << v;
+        for (double v : m_max)
+            ar << v;
+        ar << std::int32_t(m_plane) << std::int32_t(m_autoAdjust) << std::int32_t(m_equalScale) << m_trackColour
+           << std::int32_t(m_maximized) << std::int32_t(m_track.size());
+        QByteArray items(qsizetype(m_track.size()) * kTrackItemBytes, Qt::Uninitialized);
+        char* out = items.data();
+        for (const tagTrackItem& t : m_track) {
+            qToLittleEndian<quint32>(t.count, out);
+            for (double v : {t.x, t.y, t.z}) {
+                quint64 bits;
+                std::memcpy(&bits, &v, 8);
+                qToLittleEndian<quint64>(bits, out + 4);
+                out += 8;
+            }
+            out += 4;
+        }
+        ar.Write(items.constData(), items.size());
+        ar.Flush();
+    }
+    return g_SaveMonitorFile(path, bytes);
+}
+
+bool CTrackModel::LoadSettings(const QString& path, bool confirmPeer)
+{
+    QByteArray bytes;
+    if (!g_LoadMonitorFile(path, bytes))
+        return false;
+    bool ok = true;
+    bool linkRead = false;
+    int iface = m_interface;
+    tagSerialInfo link = m_serialInfo;
+    {
+        CTrackFilePause pause(m_chart);
+        ClearTrackData();
+        try {
+            CArchive ar(bytes);
+            std::int32_t reserved = 0, period = 0;
+            ar >> reserved;
+            g_ReadLinkFields(ar, iface, link);
+            linkRead = true;
+            ar >> period;
+            m_period = ClampPeriod(period);
+            const std::int32_t n = g_ReadCount(ar, 64, 11);
+            for (std::int32_t i = 0; i < n; ++i) {
+                const tagOscilloElem ch = g_ReadChannel(ar, g_DravinElemKinds());
+                if (i < 3)
+                    m_channels[size_t(i)] = ch;
+            }
+            std::array<double, 3> lo{}, hi{};
+            for (double& v : lo)
+                ar >> v;
+            for (double& v : hi)
+                ar >> v;
+            for (size_t i = 0; i < 3; ++i)
+                if (std::isfinite(lo[i]) && std::isfinite(hi[i]) && lo[i] < hi[i]) {
+                    m_min[i] = lo[i];
+                    m_max[i] = hi[i];
+                }
+            std::int32_t plane = 0, autoAdjust = 0, equalScale = 0, colour = 0, maximized = 0;
+            ar >> plane >> autoAdjust >> equalScale >> colour >> maximized;
+            m_plane = plane >= 0 && plane <= 2 ? plane : 0;
+            m_autoAdjust = autoAdjust != 0;
+            m_equalScale = equalScale != 0;
+            m_trackColour = colour;
+            m_maximized = maximized != 0;
+            const std::int32_t k = g_ReadCount(ar, std::int32_t(kTrackBound - 1), kTrackItemBytes);
+            const QByteArray items = ar.ReadBytes(qint64(k) * kTrackItemBytes);
+            m_track.reserve(size_t(k));
+            for (std::int32_t i = 0; i < k; ++i) {
+                const char* at = items.constData() + qint64(i) * kTrackItemBytes;
+                AddTrackItem({qFromLittleEndian<quint32>(at), ReadLE64(at + 4), ReadLE64(at + 12), ReadLE64(at + 20)});
+            }
+        } catch (const CArchiveException&) {
+            ok = false;
+        }
+        SetTrackColour(m_trackColour);
+    }
+    if (linkRead)
+        AdoptLink(iface, link, confirmPeer);
+    AfterLoad();
+    return ok;
+}
+
+void CTrackModel::AfterLoad()
+{
+    m_chart.RebuildImage();
+    ApplyLink(true);
+    if (m_maximized)
+        Notify(&IMonitorView::Maximize);
+    Notify(&IMonitorView::ShowFields);
+    ShowPlane(m_plane);
+    Notify(&IMonitorView::ChannelsChanged);
+}
+
+bool CTrackModel::ExportCsv(const QString& path) const
+{
+    CCsvDataManager csv;
+    QStringList header{QStringLiteral("Index")};
+    for (const tagOscilloElem& ch : m_channels)
+        header << g_CsvChannelHeader(ch);
+    csv.AddRow(header);
+    for (const tagTrackItem& t : m_track)
+        csv.AddRow({QString::number(t.count), g_FormatSampleValue(t.x, m_channels[0].nDataType),
+                    g_FormatSampleValue(t.y, m_channels[1].nDataType), g_FormatSampleValue(t.z, m_channels[2].nDataType)});
+    return csv.WriteFile(path) != 0;
+}
+
+bool CTrackModel::ImportCsv(const QString& path)
+{
+    CCsvDataManager csv;
+    if (!csv.ReadFile(path) || csv.GetRowCount() == 0)
+        return false;
+    const QStringList header = csv.Rows().front();
+    if (header.size() != 4 || header[0] != QLatin1String("Index"))
+        return false;
+    std::array<tagOscilloElem, 3> channels;
+    for (int i = 0; i < 3; ++i) {
+        tagOscilloElem ch;
+        if (!g_ParseCsvChannelHeader(header[i + 1], ch) || !g_IsValidChannel(ch, g_DravinElemKinds()))
+            return false;
+        ch.nColor = m_trackColour;
+        channels[size_t(i)] = ch;
+    }
+    {
+        CTrackFilePause pause(m_chart);
+        ClearTrackData();
+        m_channels = channels;
+        const QVector<QStringList>& rows = csv.Rows();
+        for (qsizetype r = 1; r < rows.size() && m_track.size() + 1 < kTrackBound; ++r) {
+            const QStringList& row = rows[r];
+            if (row.size() < 4)
+                continue;
+            const long long count = g_LeadingInteger(row[0]);
+            AddTrackItem({std::uint32_t(std::clamp<long long>(count, 0, std::numeric_limits<std::uint32_t>::max())),
+                          g_LeadingNumber(row[1]), g_LeadingNumber(row[2]), g_LeadingNumber(row[3])});
+        }
+        ShowPlane(m_plane);
+    }
+    Notify(&IMonitorView::ChannelsChanged);
+    return true;
+}

@@ -1,0 +1,246 @@
+#include "tools/monitorcore/trackmodel.h"
+#include "platform/chart/chart.h"
+#include "platform/chart/chartserie.h"
+#include "platform/chart/pathaxis.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "tools/monitorcore/elemwrite.h"
+#include "tools/monitorcore/monitorkit.h"
+#include <QDir>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr CMonitorModelBase::MessageIds kDravinIds{151, 152, 153, 157, 158, 162, 163, 164, 165, 166, 167, 168, "Track Data"};
+
+class CTrackRedrawPause {
+public:
+    explicit CTrackRedrawPause(chart::CChart& chart) : m_chart(chart) { m_chart.SetRedrawEnabled(false); }
+    ~CTrackRedrawPause() { m_chart.SetRedrawEnabled(true); }
+
+private:
+    chart::CChart& m_chart;
+};
+
+// Which coordinates a plane shows: horizontal and vertical channel.
+constexpr int kPlaneAxes[3][2] = {{0, 1}, {2, 0}, {1, 2}};
+constexpr const char* kAxisLetters = "XYZ";
+}
+
+CTrackModel::CTrackModel(IOscilloLink& link, chart::CChart& chart, const QString& userFolder)
+    : CMonitorModelBase(link, kDravinIds), m_trackColour(g_Rgb(255, 128, 0)), m_chart(chart), m_userFolder(userFolder)
+{
+    for (int i = 0; i < 3; ++i)
+        m_channels[size_t(i)] = tagOscilloElem{QStringLiteral("D%1").arg(i), 0, emGCMDataInt, 0};
+    InitChart();
+}
+
+CTrackModel::~CTrackModel() = default;
+
+void CTrackModel::InitChart()
+{
+    m_chart.SetLayout(chart::ChartLayout::Path);
+    m_chart.SetZoomRectColour(QColor(255, 255, 0));
+    m_chart.SetZoomRectWidth(2);
+    m_chart.SetDivisionGrid(true);
+    m_chart.SetHoverReadout(true);
+    m_horizontal = m_chart.AttachAxis(std::make_unique<chart::path::CChartCustomAxisX>(), chart::BottomAxis);
+    m_vertical = m_chart.AttachAxis(std::make_unique<chart::path::CChartCustomAxisX>(), chart::LeftAxis);
+    for (int i = 0; i < 3; ++i) {
+        chart::CChartLineSerie* s = m_chart.AddLineSeries();
+        s->SetOrdering(chart::CChartSerieBase::NoOrdering);
+        s->SetColour(g_ColorFromRef(m_trackColour));
+        s->SetWidth(2);
+        s->SetVisible(false);
+        m_series[size_t(i)] = s;
+    }
+    m_chart.SetRangeChangedCallback([this] { Notify(&IMonitorView::ReadoutsChanged); });
+    ShowPlane(m_plane);
+}
+
+void CTrackModel::ShowPlane(int plane)
+{
+    m_plane = std::clamp(plane, 0, 2);
+    CTrackRedrawPause pause(m_chart);
+    m_horizontal->GetTitle()->SetText(g_LoadString(132 + kPlaneAxes[m_plane][0]));
+    m_vertical->GetTitle()->SetText(g_LoadString(132 + kPlaneAxes[m_plane][1]));
+    for (int i = 0; i < 3; ++i)
+        m_series[size_t(i)]->SetVisible(i == m_plane);
+    FitRange(true);
+}
+
+void CTrackModel::FitRange(bool requested)
+{
+    CTrackRedrawPause pause(m_chart);
+    const chart::CChartLineSerie* s = m_series[size_t(m_plane)];
+    if (m_autoAdjust && s->GetPointsCount() > 0) {
+        double hmin = 0, hmax = 0, vmin = 0, vmax = 0;
+        bool first = true;
+        for (const chart::SChartXYPoint& p : s->GetPoints()) {
+            hmin = first ? p.x : std::min(hmin, p.x);
+            hmax = first ? p.x : std::max(hmax, p.x);
+            vmin = first ? p.y : std::min(vmin, p.y);
+            vmax = first ? p.y : std::max(vmax, p.y);
+            first = false;
+        }
+        double dv = (vmax - vmin) / 18, dh = (hmax - hmin) / 18;
+        if (dv < 0.01)
+            dv = 1;
+        if (dh < 0.01)
+            dh = 1;
+        double v0 = vmin - dv, v1 = vmax + dv, h0 = hmin - dh, h1 = hmax + dh;
+        if (m_equalScale) {
+            const double lo = std::min(v0, h0), hi = std::max(v1, h1);
+            const int lh = m_horizontal->GetPixelLength(), lv = m_vertical->GetPixelLength();
+            v0 = lo;
+            v1 = hi;
+            h0 = lo;
+            h1 = lv > 0 && lh > 0 ? lo + (hi - lo) * double(lh) / double(lv) : hi;
+        }
+        m_horizontal->SetMinMax(h0, h1);
+        m_vertical->SetMinMax(v0, v1);
+    } else if (requested) {
+        ApplyManualRange();
+    }
+}
+
+void CTrackModel::ApplyManualRange()
+{
+    const int h = kPlaneAxes[m_plane][0], v = kPlaneAxes[m_plane][1];
+    m_horizontal->SetMinMax(m_min[size_t(h)], m_max[size_t(h)]);
+    m_vertical->SetMinMax(m_min[size_t(v)], m_max[size_t(v)]);
+}
+
+void CTrackModel::SetAutoAdjust(bool on)
+{
+    m_autoAdjust = on;
+    FitRange(false);
+}
+
+void CTrackModel::SetEqualScale(bool on)
+{
+    m_equalScale = on;
+    FitRange(false);
+}
+
+bool CTrackModel::SetAxisLimit(int i, bool max, const QString& text)
+{
+    if (i < 0 || i > 2)
+        return false;
+    const double value = std::round(g_LeadingNumber(text));
+    const double min = max ? m_min[size_t(i)] : value, top = max ? value : m_max[size_t(i)];
+    if (!std::isfinite(value) || !(min < top)) {
+        AfxMessageBox(169, MB_ICONEXCLAMATION);
+        Notify(&IMonitorView::ChannelsChanged);
+        return false;
+    }
+    (max ? m_max : m_min)[size_t(i)] = value;
+    Notify(&IMonitorView::ChannelsChanged);
+    FitRange(true);
+    return true;
+}
+
+void CTrackModel::ModifyChannel(int i, const tagOscilloElem& ch)
+{
+    if (i < 0 || i > 2 || m_running)
+        return;
+    m_channels[size_t(i)] = ch;
+    Notify(&IMonitorView::ChannelsChanged);
+}
+
+void CTrackModel::SetTrackColour(std::int32_t ref)
+{
+    m_trackColour = ref;
+    CTrackRedrawPause pause(m_chart);
+    for (chart::CChartLineSerie* s : m_series)
+        s->SetColour(g_ColorFromRef(ref));
+}
+
+bool CTrackModel::OnClearTrack()
+{
+    if (m_running || AfxMessageBox(156, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+    ClearTrack();
+    return true;
+}
+
+void CTrackModel::ClearTrackData()
+{
+    m_track.clear();
+    m_track.shrink_to_fit();
+    for (chart::CChartLineSerie* s : m_series)
+        s->ClearPoints();
+}
+
+void CTrackModel::ClearTrack()
+{
+    CTrackRedrawPause pause(m_chart);
+    ClearTrackData();
+    ApplyManualRange();
+}
+
+QStringList CTrackModel::RowTexts(int i) const
+{
+    const tagOscilloElem& ch = m_channels[size_t(i)];
+    return {g_LoadString(132 + i), g_ChannelDisplayName(ch), g_GridTypeText(ch.nDataType),
+            QString::asprintf("%.0f", m_min[size_t(i)]), QString::asprintf("%.0f", m_max[size_t(i)])};
+}
+
+QString CTrackModel::HoverTip(const QPoint& p) const
+{
+    if (m_running)
+        return {};
+    const chart::CChartLineSerie* s = m_series[size_t(m_plane)];
+    const long k = s->HitTestPoint(p);
+    if (k < 0)
+        return {};
+    const int h = kPlaneAxes[m_plane][0], v = kPlaneAxes[m_plane][1];
+    return QStringLiteral("%1=%2\r\n%3=%4")
+        .arg(QChar::fromLatin1(kAxisLetters[h]), g_FormatSampleValue(s->GetX(size_t(k)), m_channels[size_t(h)].nDataType),
+             QChar::fromLatin1(kAxisLetters[v]), g_FormatSampleValue(s->GetY(size_t(k)), m_channels[size_t(v)].nDataType));
+}
+
+// ---- sampling ----------------------------------------------------------------------------------
+
+QVector<tagOscilloElem> CTrackModel::StartChannels() { return QVector<tagOscilloElem>(m_channels.begin(), m_channels.end()); }
+
+void CTrackModel::AddTrackItem(const tagTrackItem& item)
+{
+    if (m_track.size() == m_track.capacity())
+        m_track.reserve(m_track.size() + kTrackGrowth);
+    m_track.push_back(item);
+    m_series[0]->AddPoint(item.x, item.y);
+    m_series[1]->AddPoint(item.z, item.x);
+    m_series[2]->AddPoint(item.y, item.z);
+}
+
+void CTrackModel::ConsumeBlock(tagOscilloData& block)
+{
+    if (block.arrType.size() != 3)
+        return;
+    {
+        CTrackRedrawPause pause(m_chart);
+        for (const tagOscilloVal& rec : block.arrVal) {
+            if (rec.arrValue.size() < 3)
+                continue;
+            AddTrackItem({rec.nCount, g_ConvertRaw(rec.arrValue[0], block.arrType[0]), g_ConvertRaw(rec.arrValue[1], block.arrType[1]),
+                          g_ConvertRaw(rec.arrValue[2], block.arrType[2])});
+            TrimTrack();
+        }
+        FitRange(false);
+        m_chart.RebuildImage();
+    }
+    Notify(&IMonitorView::ReadoutsChanged);
+}
+
+void CTrackModel::TrimTrack()
+{
+    if (m_track.size() < kTrackBound)
+        return;
+    const size_t half = kTrackBound / 2;
+    m_track.erase(m_track.begin(), m_track.begin() + std::ptrdiff_t(half));
+    for (chart::CChartLineSerie* s : m_series)
+        s->RemoveFirstPoints(half);
+}
+
+void CTrackModel::LoadStartupFile() { LoadSettings(TrackPath()); }
