@@ -3,6 +3,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/strings.h"
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include "platform/testing/testpaths.h"
@@ -31,6 +32,17 @@ TEST(Language, LayoutResetKeepsToolbarParametersAndDropsFonts)
 
 TEST(Language, SelectionWithAndWithoutTheBundle)
 {
+    // The tests after this one start in Chinese again, also when it ends early.
+    struct Restore {
+        ~Restore()
+        {
+            CLanguageList::Destroy();
+            g_SetProgramFolder({});
+            CRegistry::DeleteKeyTree(CRegistry::AppKey());
+            g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+            QLocale::setDefault(QLocale::c());
+        }
+    } restore;
     // Without languages.rcc only the program's own language exists.
     QTemporaryDir noBundle;
     g_SetProgramFolder(noBundle.path());
