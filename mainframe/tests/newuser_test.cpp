@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 using namespace frametest;
@@ -183,7 +184,11 @@ TEST_P(NewUser, ReopenedProjectShowsItsModelInTheChangeOfModelDialog)
 TEST_P(NewUser, CommandsWithNothingToDoSaySo)
 {
     Start();
-    // Help without a help file.
+    // Help without its pages (a program folder that holds none).
+    QTemporaryDir noHelp;
+    g_SetProgramFolder(noHelp.path());
+    app->SetHelpFileByLanguage();
+    g_SetProgramFolder(g_TestBinDir());
     (*prompt)->Clear();
     frame->Router().Route(33052);
     ASSERT_EQ((*prompt)->Records().size(), 1u);

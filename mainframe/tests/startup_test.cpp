@@ -52,7 +52,7 @@ TEST_F(Startup, NoArgumentShowsNoProjectMenuAndExitWritesTheSettings)
         EXPECT_EQ(frame->GetMenuId(), 128u);
         EXPECT_TRUE(MenuTitles(frame).contains(QStringLiteral("文件(&F)")));
         EXPECT_EQ(app.GetAppLook(), 32984u);  // first start: the base look, not the default 32986
-        EXPECT_EQ(app.GetHelpFilePath(), g_TestBinDir() + "/NXHelp_CN.chm");
+        EXPECT_EQ(app.GetHelpFilePath(), g_TestBinDir() + "/help/2052");
         EXPECT_FALSE(app.IsProjectOpen());
         frame->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -138,7 +138,7 @@ TEST_F(Startup, EnglishWhenSelectedAndTheBundleIsPresent)
     auto* frame = dynamic_cast<CMainFrame*>(app.GetMainFrame());
     EXPECT_TRUE(MenuTitles(frame).contains(QStringLiteral("&File")));
     EXPECT_EQ(g_LoadString(62204).isEmpty(), false);
-    EXPECT_EQ(app.GetHelpFilePath(), g_TestBinDir() + "/NXHelp_EN.chm");
+    EXPECT_EQ(app.GetHelpFilePath(), g_TestBinDir() + "/help/1033");
     delete frame;
     app.SetMainFrame(nullptr);
     app.ExitInstance();

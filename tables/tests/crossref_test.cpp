@@ -294,6 +294,9 @@ TEST(UsageFilter, RangeTextsAndLimits)
     for (const Case& c : cases)
         EXPECT_EQ(CFilterModel::IsRangeTextValid(QString::fromLatin1(c.text), c.base), c.valid) << c.text;
 
+    // The refusal's text comes from the string table, also when this test runs alone.
+    quillet_InitStringResources();
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
     CScopedScriptedPrompt prompt;
     xreftabletest::CRangeHardware hw;
     tagUsageFilter filter;
