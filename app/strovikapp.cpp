@@ -2,6 +2,7 @@
 #include "app/dialogs/aboutdlg.h"
 #include "app/appservices.h"
 #include "app/appstyle.h"
+#include "app/childframe.h"
 #include "app/docclasses.h"
 #include "app/project/faultcodes.h"
 #include "app/framesvc.h"
@@ -65,7 +66,8 @@ CStrovikApp* AfxGetApp() { return g_app; }
 CStrovikApp::CStrovikApp()
     : m_pBinding(std::make_unique<CModelBinding>()),
       m_pSymbols(std::make_unique<CGVTSymbolSource>(
-          [this]() -> const CGVTList* { return m_pDataCenter ? m_pDataCenter->GetGVTList() : nullptr; })),
+          [this]() -> const CGVTList* { return m_pDataCenter ? m_pDataCenter->GetGVTList() : nullptr; },
+          []() -> const CLVTList* { return CChildFrame::GetCurrentLVTList(); })),
       m_pFaultCodes(std::make_unique<CFaultCodeTable>()),
       m_pSession(std::make_unique<CProjectSession>(*this)),
       m_pFileServices(std::make_unique<CProjectFileServices>(*this))

@@ -24,6 +24,7 @@ class CProjectSession;
 class CModelBinding;
 class CFaultCodeTable;
 class CGVTSymbolSource;
+class CLVTList;
 class IHardwareQueryer;
 class IInstructionQueryer;
 class ICompileExecuter;
@@ -158,6 +159,9 @@ public:
     IInstructionQueryer* GetInstructionQueryer() const;
     ICompileExecuter* GetILVerifier();
     ICompileExecuter* GetDBVerifier();
+    // The local variables the IL verifier checks "#" operands against (null: those of the active
+    // program window); returns the ones set before. CProgramVerifier sets them for one program.
+    const CLVTList* SetVerifierLocals(const CLVTList* locals);
     // Crypt support of a model library (its "CryptSupport" capability); FALSE when the library
     // cannot be read. The project property dialog checks a new model with it.
     static bool ProbeModelCryptSupport(const QString& libraryPath, int& cryptSupport);

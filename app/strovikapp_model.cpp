@@ -1,6 +1,7 @@
 // The application's model binding: the queryers and verifiers of the bound model library, the
 // data centre's capability values, the system element list and the fault-code table.
 #include "app/project/faultcodes.h"
+#include "app/project/gvtsymbols.h"
 #include "app/project/languagelist.h"
 #include "app/project/modelbinding.h"
 #include "app/project/projcenter.h"
@@ -64,6 +65,8 @@ IInstructionQueryer* CStrovikApp::GetInstructionQueryer() const
 {
     return m_pBinding->GetInstructionQueryer();
 }
+const CLVTList* CStrovikApp::SetVerifierLocals(const CLVTList* locals) { return m_pSymbols->SetLocals(locals); }
+
 ICompileExecuter* CStrovikApp::GetILVerifier()
 {
     return m_pBinding->GetILVerifier();

@@ -33,6 +33,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMdiArea>
+#include <QTabBar>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -242,6 +243,10 @@ void CMainFrame::CreateStatusBar()
         bar->addPermanentWidget(label);
         m_statusPanes[p.id] = label;
     }
+    // The position pane holds a position of the longest form it shows.
+    QLabel* position = m_statusPanes[ID_INDICATOR_SCRL];
+    position->setFixedWidth(std::max(position->width(),
+                                     position->fontMetrics().horizontalAdvance(g_FormatString(ID_INDICATOR_SCRL, {"9999", "9999"})) + 12));
     // Clicking the fault pane shows the current faults.
     m_statusPanes[ID_INDICATOR_FAULT]->installEventFilter(this);
 }
@@ -408,15 +413,23 @@ void CMainFrame::RedrawAll()
         w->update();
 }
 
-CChildFrame* CMainFrame::GetActiveChild() const
+QMdiSubWindow* CMainFrame::FrontSubWindow() const
 {
-    QMdiSubWindow* w = m_pMdiArea->activeSubWindow();
-    if (!w) {
-        // Without a focused window (e.g. the frame is not active) the current tab counts.
-        w = m_pMdiArea->currentSubWindow();
-    }
-    return qobject_cast<CChildFrame*>(w);
+    if (QMdiSubWindow* w = m_pMdiArea->activeSubWindow())
+        return w;
+    // Without a focused window (e.g. the frame is not active) the current tab counts.
+    if (QMdiSubWindow* w = m_pMdiArea->currentSubWindow())
+        return w;
+    // Windows opened before the frame was shown may never have been activated: the tab shown
+    // is the window in front (the area's tabs follow its windows' order).
+    const QList<QMdiSubWindow*> windows = m_pMdiArea->subWindowList(QMdiArea::CreationOrder);
+    if (m_pMdiArea->viewMode() == QMdiArea::TabbedView)
+        if (auto* tabs = m_pMdiArea->findChild<QTabBar*>(); tabs && tabs->currentIndex() >= 0 && tabs->currentIndex() < windows.size())
+            return windows.at(tabs->currentIndex());
+    return nullptr;
 }
+
+CChildFrame* CMainFrame::GetActiveChild() const { return qobject_cast<CChildFrame*>(FrontSubWindow()); }
 
 CDocument* CMainFrame::GetActiveDocument() const
 {
@@ -552,8 +565,11 @@ tagFrameState CMainFrame::GetFrameState() const
 void CMainFrame::UpdateCommandUI()
 {
     m_pActions->UpdateAll();
-    if (m_pStatusInfo)
+    if (m_pStatusInfo && m_pStatusInfo->text() != StatusInfoText()) {
+        // The model and the link stay readable: the panes beside them do not squeeze them.
         m_pStatusInfo->setText(StatusInfoText());
+        m_pStatusInfo->setMinimumWidth(m_pStatusInfo->fontMetrics().horizontalAdvance(m_pStatusInfo->text()) + 8);
+    }
     const void* activeView = GetActiveView();
     for (UINT id : {ID_INDICATOR_MODEM, ID_INDICATOR_PLC_STATE, ID_INDICATOR_VERSION, ID_INDICATOR_SCAN_TIME, ID_INDICATOR_FAULT, ID_INDICATOR_OVR, ID_INDICATOR_SCRL}) {
         CCmdUI ui;

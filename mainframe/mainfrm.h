@@ -74,6 +74,8 @@ public:
     CCommandActions* Actions() const { return m_pActions; }
     // Active child window and its view.
     CChildFrame* GetActiveChild() const;
+    // The document window in front: the active one, else the current tab of the area.
+    QMdiSubWindow* FrontSubWindow() const;
     CView* GetActiveView() const;
 
     // Bars, panes and status panes by control / indicator id.

@@ -44,7 +44,7 @@ const char* BitmapIconName(int bitmap)
 
 // The documents shown in front: in tabbed windows the current tab, otherwise every window
 // that is not minimised.
-QList<CMDIDocBase*> VisibleDocs(QMdiArea* area)
+QList<CMDIDocBase*> VisibleDocs(const CMainFrame* frame, QMdiArea* area)
 {
     QList<CMDIDocBase*> out;
     auto add = [&out](QMdiSubWindow* w) {
@@ -53,7 +53,7 @@ QList<CMDIDocBase*> VisibleDocs(QMdiArea* area)
             out << d;
     };
     if (area->viewMode() == QMdiArea::TabbedView) {
-        add(area->activeSubWindow() ? area->activeSubWindow() : area->currentSubWindow());
+        add(frame->FrontSubWindow());
         return out;
     }
     for (QMdiSubWindow* w : area->subWindowList())
@@ -207,7 +207,7 @@ void CMainFrame::CollectWatchElements()
     m_pMonitBuffer->ReadMonitBuf(&previous);
     if (!m_pMonitBuffer->ClearBuffer())
         return;
-    for (CMDIDocBase* doc : VisibleDocs(m_pMdiArea))
+    for (CMDIDocBase* doc : VisibleDocs(this, m_pMdiArea))
         doc->FillMonitorBuffer(m_pMonitBuffer.get());
     if (COutputBar* output = OutputBar(this))
         output->FillQuickMonitorBuffer(m_pMonitBuffer.get());
@@ -265,7 +265,7 @@ void CMainFrame::RequestWatchValues()
 
 void CMainFrame::PushWatchValues()
 {
-    for (CMDIDocBase* doc : VisibleDocs(m_pMdiArea)) {
+    for (CMDIDocBase* doc : VisibleDocs(this, m_pMdiArea)) {
         if (!doc->ReadMonitorBuffer(m_pMonitBuffer.get()) &&
             QLatin1String(doc->metaObject()->className()) == QLatin1String("CElemGraphicMonDoc")) {
             StopMonitoring();

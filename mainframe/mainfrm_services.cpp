@@ -327,9 +327,14 @@ QString CMainFrame::StatusInfoText() const
         break;
     }
     case emInterfaceUSB: link = QStringLiteral("USB"); break;
-    default:
-        link = g_DialogText(QStringLiteral("串口 COM%1，%2 bps")).arg(m_SerialInfo.nPort).arg(m_SerialInfo.nBaudRate);
+    default: {
+        // The port by the device name the link settings list it under.
+        const QString device = !m_strSerialDevice.isEmpty() ? m_strSerialDevice
+                               : m_SerialInfo.nPort > 0 ? QStringLiteral("/dev/ttyS%1").arg(m_SerialInfo.nPort - 1)
+                                                        : QStringLiteral("-");
+        link = g_DialogText(QStringLiteral("串口 %1，%2 bps")).arg(device).arg(m_SerialInfo.nBaudRate);
         break;
+    }
     }
     return g_DialogText(QStringLiteral("PLC型号 %1  ·  %2")).arg(model, link);
 }

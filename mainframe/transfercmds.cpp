@@ -15,6 +15,7 @@
 #include "mainframe/compilecmds.h"
 #include "mainframe/downloaddlg.h"
 #include "mainframe/mainfrm.h"
+#include "mainframe/monitorpanes.h"
 #include "mainframe/plcops.h"
 #include "mainframe/progressdlg.h"
 #include "platform/core/prompt.h"
@@ -134,7 +135,7 @@ void CMainFrame::OnRun()
         return;
     }
     if (r == 1 && (IsOnlineModify() || IsMonitoring()))
-        SetStatusPaneText(62752, g_LoadString(62855));
+        SetStatusPane(ID_INDICATOR_PLC_STATE, g_RunStateText(1), g_RunStateBitmap(1));
     g_ReportCommResult(r, g_LoadString(63033));
 }
 

@@ -147,10 +147,9 @@ bool CElemMonGrid::ExportCsv(const QString& path)
 bool CElemMonGrid::ImportCsv(const QString& path)
 {
     CCsvDataManager csv;
-    // A file that does not read, or holds more fields or rows than the table, changes nothing.
-    bool ok = csv.ReadFile(path) != 0 && csv.GetRowCount() <= CElemMonArray::kMaxItems;
-    for (int i = 0; ok && i < csv.GetRowCount(); ++i)
-        ok = csv.Rows().at(i).size() <= 5;
+    // A file that does not read, or holds more rows than the table, changes nothing; a record's
+    // fields beyond the fifth are ignored (a spreadsheet adds its own columns).
+    const bool ok = csv.ReadFile(path) != 0 && csv.GetRowCount() <= CElemMonArray::kMaxItems;
     if (!ok) {
         AfxMessageBox(64385);
         return false;

@@ -172,12 +172,40 @@ void CGridTable::ClearCellMark(int row, int col)
         return;
     m_grid.SetCellFontUnderline(row, col, false);
     m_grid.SetCellForeColor(row, col, QColor());
+    m_grid.SetCellToolTip(row, col, QString());
 }
 
-void CGridTable::MarkCell(int row, int col, bool on)
+void CGridTable::MarkCell(int row, int col, bool on, const QString& reason)
 {
     m_grid.SetCellFontUnderline(row, col, on);
     m_grid.SetCellForeColor(row, col, on ? QColor(125, 0, 0) : QColor());
+    m_grid.SetCellToolTip(row, col, on ? reason : QString());
+}
+
+QString CGridTable::VariableCheckText(quint32 result, quint32 mask, bool localTable)
+{
+    QStringList reasons;
+    result &= mask;
+    if (result & 0x01)
+        reasons << g_DialogText(QStringLiteral("名称重复"));
+    if (result & 0x02)
+        reasons << g_DialogText(QStringLiteral("名称含有非法字符或以数字开头"));
+    if (result & 0x04)
+        reasons << g_DialogText(QStringLiteral("名称超过16个字符"));
+    if (result & 0x08)
+        reasons << g_DialogText(QStringLiteral("名称是关键字或元件地址"));
+    if (localTable) {
+        if (result & 0x10)
+            reasons << g_DialogText(QStringLiteral("注释超过40个字符"));
+    } else {
+        if (result & 0x10)
+            reasons << g_DialogText(QStringLiteral("地址重复"));
+        if (result & 0x20)
+            reasons << g_DialogText(QStringLiteral("地址无效"));
+        if (result & 0x40)
+            reasons << g_DialogText(QStringLiteral("注释超过40个字符"));
+    }
+    return reasons.join(u'\n');
 }
 
 void CGridTable::OnMouseUp(int button, int, int, int)

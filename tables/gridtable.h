@@ -187,8 +187,11 @@ protected:
     virtual void OnMouseDown(int button, int shift, int x, int y);
     virtual void OnMouseUp(int button, int shift, int x, int y);
     void ClearCellMark(int row, int col);
-    // Marks a cell whose check failed (underlined, dark red) or clears the mark.
-    void MarkCell(int row, int col, bool on);
+    // Marks a cell whose check failed (underlined, dark red, the reason in its tip) or clears the mark.
+    void MarkCell(int row, int col, bool on, const QString& reason = {});
+    // The reasons of a variable check result's bits that a cell shows (bits outside mask are
+    // left out): name, address and comment bits as the variable tables set them.
+    static QString VariableCheckText(quint32 result, quint32 mask, bool localTable);
 
     bool MatchText(const QString& cell, const tagFindParams& p) const;
     bool FindFromCurrent(const tagFindParams& p);

@@ -159,7 +159,7 @@ void CGVTGrid::ShowCellCheck(int row, int col, int result)
     case colComment: mask = 0x40; break;
     default: return;
     }
-    MarkCell(row, col, (quint32(result) & mask) != 0);
+    MarkCell(row, col, (quint32(result) & mask) != 0, VariableCheckText(quint32(result), mask, false));
 }
 
 void CGVTGrid::SortByColumn(int col)

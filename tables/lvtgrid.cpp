@@ -122,9 +122,9 @@ void CLVTGrid::FillGrid()
 void CLVTGrid::ShowCellCheck(int row, int col, int result)
 {
     if (col == colName)
-        MarkCell(row, col, (quint32(result) & 0x0F) != 0);
+        MarkCell(row, col, (quint32(result) & 0x0F) != 0, VariableCheckText(quint32(result), 0x0F, true));
     else if (col == colComment)
-        MarkCell(row, col, (quint32(result) & emCommentLong) != 0);
+        MarkCell(row, col, (quint32(result) & emCommentLong) != 0, VariableCheckText(quint32(result), emCommentLong, true));
 }
 
 // ---- Rows --------------------------------------------------------------------------------------------

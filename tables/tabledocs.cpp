@@ -410,6 +410,7 @@ void CElemMonView::OnInitialUpdate()
     RestoreColumnWidths(QStringLiteral("ElemMon"));
     // Scrolling and resizing change the rows the watch list holds.
     connect(&m_pGrid->Grid(), &CFlexGridModel::TopRowChanged, this, [r] { r->WatchListChanged(); });
+    connect(&m_pGrid->Grid(), &CFlexGridModel::VisibleRowCountChanged, this, [r] { r->WatchListChanged(); });
     resizeEvent(nullptr);
 }
 

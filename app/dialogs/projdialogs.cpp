@@ -113,7 +113,6 @@ CProjPropertyDlg::CProjPropertyDlg(CProjPropertyModel& model, QWidget* parent) :
     m_name = new QLineEdit(this);
     m_name->setMaxLength(128);
     m_folder = new QLineEdit(this);
-    m_folder->setReadOnly(true);
     m_browse = new QPushButton(QStringLiteral("…"), this);
     m_plc = new QComboBox(this);
     m_plc->addItems(model.ModelNames());
@@ -137,6 +136,7 @@ CProjPropertyDlg::CProjPropertyDlg(CProjPropertyModel& model, QWidget* parent) :
 
     const bool nameEditable = model.NameEditable();
     m_name->setEnabled(nameEditable);
+    m_folder->setReadOnly(!nameEditable);
     m_browse->setEnabled(nameEditable);
     m_temp->setEnabled(nameEditable);
     m_plc->setEnabled(model.ModelEditable());
@@ -147,6 +147,8 @@ CProjPropertyDlg::CProjPropertyDlg(CProjPropertyModel& model, QWidget* parent) :
         m_model.OnNameChanged(t);
         Refresh();
     });
+    // A folder can be typed as well as chosen: the text is taken as it stands.
+    connect(m_folder, &QLineEdit::textEdited, this, [this](const QString& t) { m_model.OnFolderTyped(t); });
     connect(m_browse, &QPushButton::clicked, this, [this] {
         m_model.OnBrowse(g_PromptFolder(QString(), m_model.m_strBase));
         Refresh();
@@ -154,6 +156,7 @@ CProjPropertyDlg::CProjPropertyDlg(CProjPropertyModel& model, QWidget* parent) :
     connect(m_temp, &QCheckBox::toggled, this, [this](bool on) {
         m_model.OnTemporary(on);
         m_name->setEnabled(!on);
+        m_folder->setReadOnly(on);
         m_browse->setEnabled(!on);
         m_name->setText(m_model.m_strName);
         Refresh();

@@ -39,7 +39,9 @@ CProjPropertyModel::CProjPropertyModel(int mode, int defaultEditor, const QStrin
 
 QString CProjPropertyModel::DocumentsFolder() const
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // Many desktops have no documents folder: the home folder stands in for a missing one.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 void CProjPropertyModel::Init()
@@ -120,6 +122,16 @@ void CProjPropertyModel::OnBrowse(const QString& chosenFolder)
     OnNameChanged(m_strName);
 }
 
+void CProjPropertyModel::OnFolderTyped(const QString& folder)
+{
+    m_strFolder = folder;
+    QString base = NoSep(folder.trimmed());
+    if (!m_strName.isEmpty() && QFileInfo(base).fileName() == m_strName)
+        base = QFileInfo(base).path();
+    if (!base.isEmpty())
+        m_strBase = base;
+}
+
 void CProjPropertyModel::OnTemporary(bool on)
 {
     m_bTemporary = on;
@@ -193,7 +205,11 @@ bool CProjPropertyModel::OnOK(Focus& focus)
         return false;
     }
     if (m_nMode != emProperties) {
-        const QString folder = NoSep(m_strFolder);
+        // A typed folder may start at the home folder ("~") or be relative to the working one.
+        QString folder = NoSep(m_strFolder);
+        if (folder == u"~" || folder.startsWith(QStringLiteral("~/")))
+            folder = QDir::homePath() + folder.mid(1);
+        folder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
         if (!QDir().mkpath(folder)) {
             AfxMessageBox(IDS_CREATE_FOLDER_FAILED, MB_OK | MB_ICONEXCLAMATION);
             focus = emFocusBrowse;

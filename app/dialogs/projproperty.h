@@ -23,6 +23,9 @@ public:
 
     void OnNameChanged(const QString& name);
     void OnBrowse(const QString& chosenFolder);
+    // A folder typed into the folder box: the project goes there; its parent (or the folder
+    // itself when it does not end in the project's name) becomes the base a new name builds on.
+    void OnFolderTyped(const QString& folder);
     void OnTemporary(bool on);
     // The OK rules; false keeps the dialog open with the focus on the returned control.
     bool OnOK(Focus& focus);

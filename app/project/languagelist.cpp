@@ -135,11 +135,16 @@ void CLanguageList::SelectLanguage(int index)
 void g_ResetLayoutAfterLanguageChange()
 {
     const QString ws = CRegistry::WorkspaceKey();
+    // The panes are laid out anew for the other language's texts; the window keeps its size.
+    const QString frame = ws + QStringLiteral("\\MainFrame");
+    const QByteArray geometry = CRegistry::GetBinary(frame, QStringLiteral("Geometry"));
     for (const QString& sub : CRegistry::SubKeys(ws)) {
         if (sub.compare(QLatin1String("BCGToolbarParameters"), Qt::CaseInsensitive) == 0)
             continue;
         CRegistry::DeleteKey(ws + QLatin1Char('\\') + sub);
     }
+    if (!geometry.isEmpty())
+        CRegistry::SetBinary(frame, QStringLiteral("Geometry"), geometry);
     CRegistry::DeleteKey(CRegistry::ResourceKey() + QStringLiteral("\\LDFontText"));
     CRegistry::DeleteKey(CRegistry::ResourceKey() + QStringLiteral("\\SFC_FONT"));
     CRegistry::Flush();

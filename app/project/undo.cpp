@@ -109,6 +109,13 @@ void CommandManager::JoinLast(int count)
     m_nStepsFromSavePoint -= count - 1;
 }
 
+void CommandManager::DiscardRedo()
+{
+    for (Command* c : m_redo)
+        delete c;
+    m_redo.clear();
+}
+
 void CommandManager::Clear()
 {
     for (Command* c : m_undo)

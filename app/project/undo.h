@@ -45,6 +45,8 @@ public:
     void Clear();
     // The last count steps (all that remain when fewer) become one step, undone and redone together.
     void JoinLast(int count);
+    // Forgets the commands that could be redone (an attempt undone that nobody asked to redo).
+    void DiscardRedo();
 
     bool CanUndo() const { return !m_undo.empty(); }
     bool CanRedo() const { return !m_redo.empty(); }

@@ -436,6 +436,11 @@ CWorkSpaceTreeCtrl::EOpenAction CWorkSpaceTreeCtrl::OpenSelected()
         m_pHost->OpenSystemBlockDlg(GetItemData(s));
         return emOpenSysBlockPage;
     }
+    if (s == n.sysBlock) {
+        // The node of the sheet opens the sheet, at its first page.
+        m_pHost->OpenSystemBlockDlg(0);
+        return emOpenSysBlockPage;
+    }
     if (s == n.linkSettings) {
         if (IsBusy())
             Say(IDS_COMM_LOCKED_ONLINE);

@@ -3,6 +3,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/strings.h"
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include "platform/testing/testpaths.h"
@@ -12,6 +13,7 @@ TEST(Language, LayoutResetKeepsToolbarParametersAndDropsFonts)
     const QString ws = CRegistry::WorkspaceKey();
     CRegistry::SetString(ws + "\\BCGToolbarParameters", "a", "1");
     CRegistry::SetString(ws + "\\MainFrame", "b", "2");
+    CRegistry::SetBinary(ws + "\\MainFrame", "Geometry", QByteArray("size"));
     CRegistry::SetString(ws + "\\Pane-33037", "c", "3");
     CRegistry::SetString(ws + "\\Deep\\Child", "d", "4");  // has a subkey: left, as plain deletion does
     CRegistry::SetString(CRegistry::ResourceKey() + "\\LDFontText", "f", "x");
@@ -20,7 +22,8 @@ TEST(Language, LayoutResetKeepsToolbarParametersAndDropsFonts)
     g_ResetLayoutAfterLanguageChange();
     const QStringList left = CRegistry::SubKeys(ws);
     EXPECT_TRUE(left.contains("BCGToolbarParameters"));
-    EXPECT_FALSE(left.contains("MainFrame"));
+    EXPECT_EQ(CRegistry::GetBinary(ws + "\\MainFrame", "Geometry"), QByteArray("size")) << "the window keeps its size";
+    EXPECT_TRUE(CRegistry::GetString(ws + "\\MainFrame", "b").isEmpty()) << "the pane layout goes";
     EXPECT_FALSE(left.contains("Pane-33037"));
     EXPECT_TRUE(left.contains("Deep"));
     EXPECT_EQ(CRegistry::SubKeys(CRegistry::ResourceKey()), QStringList{"Other"});
@@ -29,6 +32,17 @@ TEST(Language, LayoutResetKeepsToolbarParametersAndDropsFonts)
 
 TEST(Language, SelectionWithAndWithoutTheBundle)
 {
+    // The tests after this one start in Chinese again, also when it ends early.
+    struct Restore {
+        ~Restore()
+        {
+            CLanguageList::Destroy();
+            g_SetProgramFolder({});
+            CRegistry::DeleteKeyTree(CRegistry::AppKey());
+            g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+            QLocale::setDefault(QLocale::c());
+        }
+    } restore;
     // Without languages.rcc only the program's own language exists.
     QTemporaryDir noBundle;
     g_SetProgramFolder(noBundle.path());

@@ -438,6 +438,7 @@ TEST_F(ProjectTree, OpenDispatch)
         {P + "/通讯配置/EtherCAT", A::emOpenMaster, "master"},
         {P + "/通讯配置/EtherCAT/0 - Drive", A::emOpenSlave, "open 20000 13"},
         {P + "/系统块/输入点", A::emOpenSysBlockPage, "sysblock 4"},
+        {P + "/系统块", A::emOpenSysBlockPage, "sysblock 0"},
         {P + "/PLC连接/PLC连接", A::emOpenLinkSettings, "commsettings"},
         {P + "/通讯配置/COM2", A::emOpenPort, "port 2"},
         {P + "/通讯配置/CAN", A::emOpenPort, "can"},

@@ -119,7 +119,7 @@ CCommSettingDlg::CCommSettingDlg(ILinkLibrary& lib, tagSerialInfo* link, int* co
     m_ip->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("^%1(\\.%1){0,3}\\.?$").arg(octet)), m_ip));
     m_portBox = new QLineEdit(eth);
-    m_portBox->setReadOnly(true);
+    m_portBox->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}")), m_portBox));
     eg->addWidget(new QLabel(g_DialogText(QStringLiteral("对端设备类型：")), eth), 0, 0);
     eg->addWidget(m_peer, 0, 1);
     eg->addWidget(new QLabel(g_DialogText(QStringLiteral("对端IP地址：")), eth), 1, 0);
@@ -237,6 +237,7 @@ void CCommSettingDlg::Take()
 {
     CCommSettingModel& m = m_model;
     m.m_strPortText = m_ports->currentText();
+    m.m_strPortBox = m_portBox->text();
     m.m_nUSBSelection = m_usb->currentIndex();
     const QStringList parts = m_ip->text().split(u'.');
     std::uint32_t ip = 0;

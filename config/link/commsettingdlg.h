@@ -42,6 +42,7 @@ public:
     CBitmapCombo* PortList() const { return m_ports; }
     QPushButton* TestButton() const { return m_test; }
     QLineEdit* IPEdit() const { return m_ip; }
+    QLineEdit* PortBox() const { return m_portBox; }
     QLabel* ProgressLabel() const { return m_progress; }
 
     void accept() override;

@@ -2,6 +2,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include <QRegularExpression>
+#include <iterator>
 
 int g_SerialPortNumber(const QString& text)
 {
@@ -72,10 +73,20 @@ void CCommSettingModel::Init()
     }
     m_nPeerType = 0;
     RefillSerialPorts();
-    m_nBaudSelection = 1;
+    // The framing the link uses now, not a fixed entry.
+    m_nBaudSelection = BaudIndex(m_pRecord->nBaudRate);
     ShowRecord();
     OnInterfaceChange(m_nChoice);
-    OnPeerTypeChange(m_nPeerType);
+    if (*m_pInterface != emInterfaceEthernet)
+        OnPeerTypeChange(m_nPeerType);
+}
+
+int CCommSettingModel::BaudIndex(int baud)
+{
+    for (int i = 0; i < int(std::size(nBaudRates)); ++i)
+        if (nBaudRates[i] == baud)
+            return i;
+    return -1;
 }
 
 void CCommSettingModel::RefillSerialPorts()
@@ -89,6 +100,9 @@ void CCommSettingModel::ShowRecord()
     case emInterfaceEthernet:
         m_nIPHost = SwapBytes(std::uint32_t(m_pRecord->nIPAddr));
         m_nPeerType = m_pRecord->nTcpPort == 9016 ? 0 : 1;
+        // The port in use: a simulator or a forwarded link listens on a port of its own.
+        m_strPortBox = m_pRecord->nTcpPort > 0 && m_pRecord->nTcpPort <= 65535 ? QString::number(m_pRecord->nTcpPort)
+                                                                                 : QStringLiteral("9016");
         m_nChoice = 1;
         break;
     case emInterfaceUSB: {
@@ -105,11 +119,12 @@ void CCommSettingModel::ShowRecord()
         // its number.
         const int n = m_pRecord->nPort;
         QString text;
+        // A port this machine does not have is not offered: OK then asks for one.
         if (!m_strDevice.isEmpty() && g_SerialPortNumber(m_strDevice) == n)
             text = m_strDevice;
         else if (n > 0 && m_serialPorts.contains(QStringLiteral("/dev/ttyS%1").arg(n - 1)))
             text = QStringLiteral("/dev/ttyS%1").arg(n - 1);
-        else if (n > 0)
+        else if (n > 0 && m_serialPorts.contains(QStringLiteral("COM%1").arg(n)))
             text = QStringLiteral("COM%1").arg(n);
         m_strPortText = text;
         m_nChoice = 0;
@@ -197,8 +212,15 @@ bool CCommSettingModel::OnOK()
         const int previous = *m_pInterface;
         m_lib.SetInterface(emInterfaceEthernet);
         const std::int32_t oldIp = m_pRecord->nIPAddr, oldPort = m_pRecord->nTcpPort;
+        bool portOk = false;
+        const int port = m_strPortBox.trimmed().toInt(&portOk);
+        if (!portOk || port < 1 || port > 65535) {
+            m_lib.SetInterface(EnumInterfaceType(previous));
+            Tell(63383, g_DialogText(QStringLiteral("端口号应为1到65535之间的数。")), MB_ICONEXCLAMATION);
+            return false;
+        }
         m_pRecord->nIPAddr = std::int32_t(ip);
-        m_pRecord->nTcpPort = m_strPortBox.toInt();
+        m_pRecord->nTcpPort = port;
         const long r = m_lib.OpenAndProbe(*m_pRecord);
         if (r == 1) {
             *m_pConnected = 1;

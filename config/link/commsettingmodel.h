@@ -48,7 +48,7 @@ public:
     // Controls (what the widget shows and edits).
     int m_nChoice = -1;             // 0 serial, 1 Ethernet, 2 USB
     int m_nPeerType = 0;            // 0 main module, 1 Ethernet module; the list stays disabled
-    QString m_strPortBox;           // "9016" or "502"
+    QString m_strPortBox;           // the peer's TCP port: the record's, or 9016 / 502 by peer type
     std::uint32_t m_nIPHost = 0;    // peer address, host byte order
     QStringList m_serialPorts;
     QString m_strPortText;          // the serial port chosen or typed
@@ -67,6 +67,8 @@ public:
 
     // The first transfer to the controls.
     void Init();
+    // Index of a baud rate in nBaudRates; -1 for one the list does not have.
+    static int BaudIndex(int baud);
     // A click on a radio button (nothing while a test runs).
     void OnInterfaceChange(int choice);
     // The serial port list drops down: filled anew.

@@ -7,6 +7,7 @@
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/ildata.h"
 #include "extlib/gorlen/iltokens.h"
+#include "extlib/gorlen/lvtlist.h"
 #include "extlib/gorlen/projtables.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/strings.h"
@@ -28,7 +29,11 @@ CDataManageCenter* DataCentre()
 }
 }  // namespace
 
-CILView::CILView(QWidget* parent) : CGCMTextView(parent)
+CILView::CILView(QWidget* parent)
+    : CGCMTextView(parent), m_verifier([this]() -> const CLVTList* {
+          CILDoc* doc = GetILDoc();
+          return doc ? doc->GetLVTList() : nullptr;
+      })
 {
     m_nAddressWay = ShowSymbolSetting();
     m_lexer.SetContext(this);
@@ -54,7 +59,7 @@ void CILView::RefreshModel()
     // Asked each time: the binding of the project's model may change under an open program
     // (the verifier would otherwise be left dangling).
     CStrovikApp* app = AfxGetApp();
-    m_rules.SetVerifier(app ? app->GetILVerifier() : nullptr);
+    m_rules.SetVerifier(CProgramVerifier::Available() ? &m_verifier : nullptr);
     const QStringList words = app ? app->GetILOperandWords() : QStringList();
     if (!words.isSharedWith(m_words) || words.isEmpty() != m_words.isEmpty()) {
         m_words = words;
@@ -99,9 +104,15 @@ bool CILView::IsProgramName(const QString& name) const
     return proj && proj->FileNameExists(name);
 }
 
-bool CILView::IsLocalVariable(const QString&) const
+bool CILView::IsLocalVariable(const QString& name) const
 {
-    // The local variable table is kept by the table editors; none is read here yet.
+    CILDoc* doc = GetILDoc();
+    const CLVTList* locals = doc ? doc->GetLVTList() : nullptr;
+    if (!locals)
+        return false;
+    for (int i = 0; i < locals->GetCount(); ++i)
+        if (locals->GetAt(i)->GetValueName() == name)
+            return true;
     return false;
 }
 
@@ -191,8 +202,13 @@ int CILView::CollectMonitorElements(const QString& line, std::map<QString, quint
         ++count;
         if (!elements)
             continue;
-        if (text.startsWith(u'#'))
-            text = text.mid(1);  // a local variable by its name (its table is not read here)
+        if (text.startsWith(u'#')) {
+            // A local variable is watched at the address its table gives it.
+            CILDoc* doc = GetILDoc();
+            const CLVTList* locals = doc ? doc->GetLVTList() : nullptr;
+            const QString address = locals ? locals->WatchedAddress(text) : text;
+            text = address == text ? text.mid(1) : address;
+        }
         elements->emplace(text, result.m_lstDataType.value(i));
     }
     return count;

@@ -6,6 +6,7 @@
 // layout, switches the operands between symbols and addresses, offers the caret line's elements
 // to a monitor table while monitoring, opens the instruction help with F1 and takes instructions
 // dropped from the instruction tree.
+#include "app/programverifier.h"
 #include "editors/ld/textlexer.h"
 #include "editors/ld/textrules.h"
 #include "editors/ld/textview.h"
@@ -79,6 +80,7 @@ private:
     void ShowHelpAtCaret();
 
     CILLexer m_lexer;
+    CProgramVerifier m_verifier;
     CILLineRules m_rules;
     QStringList m_words;
     int m_nAddressWay = 0;

@@ -231,16 +231,28 @@ void CLDCursorModel::AdvanceCursor(BOOL bNextRow)
     LDElemPtr e = m_engine.GetElem(m_cursor.nRow, m_cursor.nCol);
     if (!e)
         return;
-    const std::uint32_t last = m_engine.GetMaxElemRow();
+    // Below the last rung there is a row to go on in (CLDEditEngine::GetRowExtent), so an output
+    // of the last rung leads to the next rung as any other output does.
+    const bool below = m_cursor.nRow < m_engine.GetRowExtent();
     if (bNextRow) {
         MoveDown();
-    } else if (e->IsOutput() && m_cursor.nRow != last) {
+    } else if (e->IsOutput() && below) {
         m_cursor.nCol = kMinCol;
         MoveDown();
-    } else if (!MoveRight() && m_cursor.nRow != last) {
+    } else if (!MoveRight() && below) {
         m_cursor.nCol = kMinCol;
         MoveDown();
     }
+    m_bMarked = FALSE;
+    CollapseSelection();
+}
+
+void CLDCursorModel::NewLine()
+{
+    if (m_cursor.nRow >= m_engine.GetRowExtent())
+        return;
+    m_cursor.nCol = kMinCol;
+    ++m_cursor.nRow;
     m_bMarked = FALSE;
     CollapseSelection();
 }

@@ -61,6 +61,8 @@ public:
 
     // After an insertion: the Down key, or the Right key with a wrap to the next row.
     void AdvanceCursor(BOOL bNextRow);
+    // Enter on an empty cell: the first cell of the next row, when the ladder has one.
+    void NewLine();
 
     const CLDGrid& Grid() const { return m_grid; }
 

@@ -1,5 +1,6 @@
 #include "editors/ld/lddoc.h"
 #include "app/framesvc.h"
+#include "app/programverifier.h"
 #include "app/strovikapp.h"
 #include "editors/ld/ldservices.h"
 #include "editors/ld/ldview.h"
@@ -11,7 +12,7 @@
 // The engine of a document: its hooks reach the document, its view and the application.
 class CLDDoc::CDocEngine : public CLDEditEngine {
 public:
-    explicit CDocEngine(CLDDoc& doc) : m_doc(doc) {}
+    explicit CDocEngine(CLDDoc& doc) : m_doc(doc), m_verifier([&doc]() -> const CLVTList* { return doc.GetLVTList(); }) {}
 
     tagCoordinate GetCursorCell() const override
     {
@@ -54,9 +55,9 @@ public:
     }
     ICompileExecuter* GetILVerifier() const override
     {
-        if (CStrovikApp* app = AfxGetApp())
-            if (ICompileExecuter* verifier = app->GetILVerifier())
-                return verifier;
+        // The program's own local variables, also when another window is active.
+        if (CProgramVerifier::Available())
+            return &m_verifier;
         return CLDEditEngine::GetILVerifier();
     }
     int GetRecordKind() const override { return m_doc.GetPOUKind(); }
@@ -65,6 +66,7 @@ public:
 
 private:
     CLDDoc& m_doc;
+    mutable CProgramVerifier m_verifier;
 };
 
 CLDDoc::CLDDoc() : m_pEngine(std::make_unique<CDocEngine>(*this)) {}

@@ -60,16 +60,56 @@ void CLDEditEngine::AdvanceCursor(BOOL nextRow)
     LDElemPtr e = GetElem(c.nRow, c.nCol);
     if (!e)
         return;
-    const std::uint32_t last = GetMaxElemRow();
+    // The next row exists below the last rung too (GetRowExtent).
+    const bool below = c.nRow < GetRowExtent();
     if (nextRow) {
-        SetCursorCell(tagCoordinate(c.nRow + 1, c.nCol));
-    } else if (e->IsOutput() && c.nRow != last) {
+        if (below)
+            SetCursorCell(tagCoordinate(c.nRow + 1, c.nCol));
+    } else if (e->IsOutput() && below) {
         SetCursorCell(tagCoordinate(c.nRow + 1, kMinCol));
     } else if (e->EndCol() <= kMaxCol) {
         SetCursorCell(tagCoordinate(c.nRow, e->EndCol()));
-    } else if (c.nRow != last) {
+    } else if (below) {
         SetCursorCell(tagCoordinate(c.nRow + 1, kMinCol));
     }
+}
+
+std::uint32_t CLDEditEngine::GetRowExtent() const
+{
+    const std::uint32_t extent = m_pData->m_nRowExtent;
+    if (m_pData->m_mapElems.empty())
+        return extent;
+    const std::uint32_t last = GetMaxElemRow();
+    if (IsClosingRung(last))
+        return last;  // nothing goes below the rung that ends the program
+    return std::max(extent, last < CLDData::nMaxRow ? last + 1 : last);
+}
+
+bool CLDEditEngine::IsClosingRung(std::uint32_t row) const
+{
+    const auto& map = m_pData->m_mapElems;
+    bool closing = false;
+    for (auto it = map.lower_bound(CLDElement::MakeKey(row, kMinCol)); it != map.end() && RowOf(it->first) == row; ++it) {
+        const LDElemPtr& e = it->second;
+        if (e->m_bVLine || e->m_nType == CLDElement::emVLine)
+            return false;
+        if (e->m_nType == CLDElement::emHLine)
+            continue;
+        if (closing || e->m_nType != CLDElement::emAppInstruction || !IsClosingInstruction(e->GetInstructionName()))
+            return false;
+        closing = true;
+    }
+    if (closing && row > kMinRow)
+        for (std::uint32_t c = kMinCol; c <= kMaxCol; ++c)
+            if (HasVLine(row - 1, c))
+                return false;
+    return closing;
+}
+
+bool CLDEditEngine::IsClosingInstruction(const QString& name)
+{
+    const QString n = name.trimmed().toUpper();
+    return n == QLatin1String("END") || n == QLatin1String("SRET") || n == QLatin1String("IRET");
 }
 
 BOOL CLDEditEngine::GetCheckResultText(const tagCheckResult& result, BOOL bShow, int hostKind, QString* out)

@@ -67,7 +67,13 @@ public:
     BOOL GetElemByCoor(std::uint32_t row, std::uint32_t col, LDElemPtr& elem) const;
     LDElemPtr GetElem(std::uint32_t row, std::uint32_t col) const;
     std::uint32_t GetMaxElemRow() const { return m_pData->GetMaxElemRow(); }
-    std::uint32_t GetRowExtent() const { return m_pData->m_nRowExtent; }
+    // The last row the cursor reaches: the data's extent, and at least one empty row below the
+    // last rung in use, where the next rung is typed; the closing rung when one ends the ladder
+    // (new rungs go above it).
+    std::uint32_t GetRowExtent() const;
+    // The row holds the instruction that ends the program (END, SRET or IRET) and nothing but
+    // the wire leading to it.
+    bool IsClosingRung(std::uint32_t row) const;
     // First rows of all networks (a walk over the whole ladder; views ask for the rows they show).
     const CDWordArray* GetNetworks() { return &m_pData->GetNetworks(); }
     // Counts the changes of the ladder's structure (elements, lines, rows, the ladder itself).
@@ -86,6 +92,8 @@ public:
     bool HasRoomBelow(std::uint32_t count) const;
     bool HasVLine(std::uint32_t row, std::uint32_t col) const { return m_pData->HasVLine(row, col); }
     static int GetTypeClass(int type);
+    // END, SRET and IRET: the instructions a main program, a subroutine and an interrupt routine end with.
+    static bool IsClosingInstruction(const QString& name);
 
     // Row layout in drawing units.
     const CLDRowLayout& GetRowLayout() const { return m_layout; }

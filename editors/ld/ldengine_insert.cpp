@@ -24,6 +24,9 @@ bool IsContact(int t)
 
 BOOL CLDEditEngine::CheckPlacement(int type, BOOL bVLine, std::uint32_t row, std::uint32_t col, BOOL bOverwrite, BOOL bShow)
 {
+    // An element entered on the closing rung goes into a new row above it (InsertElem).
+    if (!bVLine && type != CLDElement::emVLine && IsClosingRung(row))
+        return TRUE;
     // Nothing may follow an output element.
     for (std::uint32_t j = kMinCol; j < col; ++j) {
         LDElemPtr e = GetElem(row, j);
@@ -195,6 +198,25 @@ BOOL CLDEditEngine::InsertElem(const tagCheckResult& result, BOOL bOverwrite, UN
 {
     if (!bSkipChecks && !GetCheckResultText(result, TRUE, m_nHostKind))
         return FALSE;
+    if (!group && !bSkipChecks && result.m_nElemType != CLDElement::emVLine && IsClosingRung(GetCursorCell().nRow)
+        && !IsClosingInstruction(result.m_strInstruction)) {
+        // The program goes on ending with its closing rung: what is typed there goes into a new
+        // row above it, and both are one step.
+        const int before = m_undo.UndoCount();
+        if (!InsertRow(GetCursorCell().nRow))
+            return FALSE;
+        if (InsertElem(result, bOverwrite, nullptr, bNoRedraw, bSkipChecks)) {
+            m_undo.JoinLast(m_undo.UndoCount() - before);
+            return TRUE;
+        }
+        if (m_undo.UndoCount() > before) {
+            m_undo.Undo();
+            m_undo.DiscardRedo();
+            InvalidateRowLayout();
+            InvalidateView();
+        }
+        return FALSE;
+    }
     const tagCoordinate cur = GetCursorCell();
     const bool hadLine = HasVLine(cur.nRow, cur.nCol);
     LDElemPtr e = CLDData::CreateCorrespondElem(result.m_nElemType);

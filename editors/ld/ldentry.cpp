@@ -3,6 +3,7 @@
 #include "editors/ld/ldoperandkinds.h"
 #include "extlib/compiler/compiler.h"
 #include "extlib/gorlen/convertstring.h"
+#include "extlib/gorlen/lvtlist.h"
 #include "extlib/gorlen/projtables.h"
 #include "extlib/queryer/queryer.h"
 #include "platform/core/prompt.h"
@@ -53,6 +54,17 @@ int CLDEntryModel::GetWordAt(const QString& text, int caret, bool bNext)
         return counter + 1;
     }
     return bNext ? counter + 1 : -1;
+}
+
+QList<tagEntryVariable> g_EntryVariables(const CLVTList& locals)
+{
+    QList<tagEntryVariable> out;
+    for (int i = 0; i < locals.GetCount(); ++i) {
+        const CLVTItem* v = locals.GetAt(i);
+        if (!v->GetValueName().isEmpty())
+            out.append({v->GetAddress(), v->GetValueName(), v->GetComment()});
+    }
+    return out;
 }
 
 int CLDEntryModel::GetWordEnd(const QString& text, int n)

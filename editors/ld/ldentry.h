@@ -19,9 +19,14 @@ class IInstructionQueryer;
 enum EnumEntryIcon { emIconLD, emIconLDI, emIconLDP, emIconLDF, emIconSTL, emIconOUT, emIconBox, emIconCall, emIconCount };
 
 // A variable offered by the suggestion list.
+class CLVTList;
+
 struct tagEntryVariable {
     QString address, symbol, comment;
 };
+
+// The named variables of a local variable table, in table order.
+QList<tagEntryVariable> g_EntryVariables(const CLVTList& locals);
 
 // Where the suggestions come from.
 struct tagEntrySources {

@@ -5,6 +5,7 @@
 #include "editors/ld/ldview.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/lddraw.h"
+#include "extlib/gorlen/lvtlist.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include <QApplication>
@@ -139,10 +140,6 @@ CLDManualInputDlg::CLDManualInputDlg(CLDView* view)
     connect(m_edit, &QLineEdit::cursorPositionChanged, this, [this] {
         if (!m_bUpdating)
             OnCaretMoved();
-    });
-    connect(m_edit, &QLineEdit::returnPressed, this, [this] {
-        if (!AcceptSuggestion())
-            OnOK();
     });
     connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
@@ -287,6 +284,8 @@ void CLDManualInputDlg::ShowSuggestions()
     sources.queryer = Queryer();
     if (AfxGetApp() && AfxGetApp()->GetDataManageCenter())
         sources.globals = AfxGetApp()->GetDataManageCenter()->GetGVTList();
+    if (const CLVTList* locals = m_pView->GetLDDoc() ? m_pView->GetLDDoc()->GetLVTList() : nullptr)
+        sources.locals = g_EntryVariables(*locals);
     const QStringList items = CLDEntryModel::BuildSuggestions(word, instruction, sources);
     if (items.isEmpty())
         return;
@@ -398,8 +397,14 @@ CLDEntryModel::EnumAcceptResult CLDManualInputDlg::OnOK()
         RunCall();
         break;
     default:
-        if (isVisible())
+        if (isVisible()) {
+            // The refused text stays to be corrected, selected so that typing anew replaces it
+            // instead of running on behind it.
             m_edit->setFocus(Qt::OtherFocusReason);
+            m_bUpdating = true;
+            m_edit->selectAll();
+            m_bUpdating = false;
+        }
         break;
     }
     return r;
@@ -438,6 +443,12 @@ bool CLDManualInputDlg::eventFilter(QObject* watched, QEvent* event)
             return true;
         case Qt::Key_Escape:
             OnCancel();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // Taken here: the edit would pass the key on to the ladder, where Enter moves the cursor.
+            if (!AcceptSuggestion())
+                OnOK();
             return true;
         case Qt::Key_F2:
             SelectOperandKind();

@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 constexpr int kHeaderLines = 4;
@@ -106,10 +107,13 @@ void CLDPrintLayout::Paginate()
     m_nLadderOffset = int(m_varPageFirstLine.size()) - (shared ? 1 : 0);
 
     const std::uint32_t last = m_engine.GetMaxElemRow();
+    // One size for the whole ladder: as large as the widest rung allows.
+    const int widest = m_engine.GetLDData()->IsEmpty() ? 0 : BandWidth(CLDData::nMinRow, last);
+    m_dScale = widest > m_page.width() ? std::max(kMinScale, double(m_page.width()) / widest) : 1.0;
     std::uint32_t start = CLDData::nMinRow;
     bool firstBand = true;
     while (start <= last) {
-        const int areaHeight = firstBand ? m_page.bottom() - firstTop : pageHeight;
+        const int areaHeight = int((firstBand ? m_page.bottom() - firstTop : pageHeight) / m_dScale);
         std::uint32_t count = 0;
         std::int64_t y = 0;
         while (start + count <= last) {
@@ -119,12 +123,19 @@ void CLDPrintLayout::Paginate()
             y += h;
             ++count;
         }
+        if (start + count <= last) {
+            // The band ends before the rung that does not fit whole, unless that rung began it.
+            const auto starts = m_engine.GetLDData()->m_mapElems.NetworksBetween(start + 1, start + count);
+            if (!starts.empty())
+                count = starts.back().first - start;
+        }
         bool continuation = false;
         if (!firstBand)
             for (std::uint32_t c = CLDData::nMinCol; c <= CLDData::nMaxCol && !continuation; ++c)
                 continuation = m_engine.HasVLine(start - 1, c);
         const int width = BandWidth(start, start + count - 1);
-        const int across = std::max(1, (width + m_page.width() - 1) / std::max(1, m_page.width()));
+        const int pageWidth = std::max(1, int(m_page.width() / m_dScale));
+        const int across = std::max(1, (width + pageWidth - 1) / pageWidth);
         for (int h = 0; h < across; ++h)
             m_pages.append({start, h, continuation ? 1 : 0, count});
         start += count;
@@ -148,6 +159,7 @@ QRect CLDPrintLayout::LadderArea(int k) const
     const int top = m_pages[k].nStartRow == CLDData::nMinRow ? m_nFirstBandTop : m_page.top();
     return QRect(QPoint(m_page.left(), top), QPoint(m_page.right(), m_page.bottom()));
 }
+
 
 void CLDPrintLayout::DrawLines(QPainter& dc, const QStringList& lines, int top) const
 {
@@ -183,7 +195,11 @@ void CLDPrintLayout::DrawPage(QPainter& dc, int p) const
         return;
     }
     const tagPageInfo& info = m_pages[k];
-    const QRect area = LadderArea(k);
+    // The ladder's own units from here, scaled onto the page.
+    const QRect paper = LadderArea(k);
+    dc.translate(paper.topLeft());
+    dc.scale(m_dScale, m_dScale);
+    const QRect area(0, 0, std::max(1, int(paper.width() / m_dScale)), std::max(1, int(paper.height() / m_dScale)));
     const std::int64_t bandTop = m_engine.GetRowTop(info.nStartRow);
     const std::int64_t bandHeight = m_engine.GetRowTop(info.nStartRow + info.nRowCount) - bandTop;
     tagLDPaintState state;

@@ -3,8 +3,9 @@
 // printer, a PDF writer, a print preview or an image). Drawing units are those of the screen at
 // zoom 100 %, printed as 1/100 inch. Page 1 begins with a header (project, program, author);
 // the local variable table follows as text lines over as many pages as it needs; then the ladder
-// in bands of rows, each band cut into pages side by side as its width needs. Every page carries
-// its number at the bottom.
+// in bands of whole rungs (a rung taller than a page goes on over the next). A ladder wider than
+// the paper is printed smaller, down to half its size, so that its rungs stay whole; beyond that
+// each band is cut into pages side by side. Every page carries its number at the bottom.
 #include "extlib/gorlen/lddraw.h"
 #include <QFont>
 #include <QRect>
@@ -39,6 +40,9 @@ public:
     // The page (1-based) that shows the ladder row first, or 0 when no page does.
     int PageOfRow(std::uint32_t row) const;
     int LineHeight() const { return m_nLineHeight; }
+    // The size the ladder is printed at (1 full size, never below kMinScale).
+    double GetScale() const { return m_dScale; }
+    static constexpr double kMinScale = 0.5;
     // Draws page p (1-based) into a painter whose unit is one drawing unit.
     void DrawPage(QPainter& dc, int p) const;
     // The font of the printed ladder, sized in drawing units.
@@ -65,4 +69,5 @@ private:
     int m_nLadderOffset = 0;  // pages before the first ladder page
     int m_nFirstBandTop = 0;  // where the first band begins on its page
     int m_nTotalPages = 0;
+    double m_dScale = 1.0;
 };

@@ -493,6 +493,13 @@ void CLDView::keyPressEvent(QKeyEvent* event)
     case CLDCursorModel::emKeyOpenElement: {
         const tagCoordinate c = m_pCursor->GetCursor();
         CLDEditEngine& engine = doc->GetEngine();
+        if (!engine.FindCoveringElem(c.nRow, c.nCol, TRUE)) {
+            // On an empty cell Enter starts the next row, as a new line in a text.
+            m_pCursor->NewLine();
+            UpdateScrollSizes();
+            Refresh(FALSE, TRUE, FALSE);
+            break;
+        }
         OpenElementAt(CLDGrid(engine).Margin() + std::int64_t(c.nCol) * CLDGrid::CellWidth(), engine.GetRowTop(c.nRow));
         break;
     }

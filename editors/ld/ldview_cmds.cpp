@@ -11,6 +11,7 @@
 #include "editors/ld/ldinsdlg.h"
 #include "editors/ld/ldoperandkinds.h"
 #include "editors/ld/ldview.h"
+#include "extlib/gorlen/lvtlist.h"
 #include "extlib/compiler/compiler.h"
 #include "extlib/gorlen/convertstring.h"
 #include "extlib/gorlen/resourcecenter.h"
@@ -250,6 +251,17 @@ void CLDView::RunCommand(UINT id)
             AfterEdit();
             UpdateFileNotes(0, 0);
         }
+        break;
+    case ID_ROW_INSERT_BELOW:
+        // Below the last rung the ladder already ends in an empty row: the cursor goes there.
+        if (c.nRow < engine.GetMaxElemRow() && !engine.InsertRow(c.nRow + 1))
+            break;
+        m_pCursor->SetCursorCell(tagCoordinate(std::min(c.nRow + 1, engine.GetRowExtent()), CLDData::nMinCol));
+        m_pCursor->SetMarked(FALSE);
+        UpdateScrollSizes();
+        Refresh(TRUE, TRUE, FALSE);
+        AfterEdit();
+        UpdateFileNotes(0, 0);
         break;
     case ID_ROW_DELETE: DeleteSelectedRows(); break;
     case ID_LD_INSERT_COLUMN:
@@ -536,9 +548,13 @@ QList<QPair<QString, quint32>> CLDView::CursorMonitorAddresses() const
     tagCheckResult r;
     if (!verifier->Verify(e->GetWholeInstruction(), r, 0, 0))
         return out;
+    const CLVTList* locals = doc->GetLVTList();
     for (int i = 0; i < r.m_lstOperand.size(); ++i)
-        if (r.m_arrOperandClass.value(i, 0) != 1)
-            out.append({r.m_lstOperand[i], quint32(r.m_lstDataType.value(i, 0))});
+        if (r.m_arrOperandClass.value(i, 0) != 1) {
+            // A local variable is watched at the address its table gives it.
+            const QString& operand = r.m_lstOperand[i];
+            out.append({locals ? locals->WatchedAddress(operand) : operand, quint32(r.m_lstDataType.value(i, 0))});
+        }
     return out;
 }
 

@@ -199,8 +199,11 @@ void CCompileJob::Report(const QVector<tagCmpMessage>& messages)
         rec->strCode = m.code;
         QStringList args{m.text};
         args += m.args;
-        rec->strText = catalogue.Format(m.code, 0, args);
         const tagMsgCatalogueEntry* entry = catalogue.FindNearest(m.code, 0);
+        rec->strText = catalogue.Format(m.code, 0, args);
+        // A text without a place for the program still names it.
+        if (entry && !m.text.isEmpty() && !entry->strText.contains(u'%'))
+            rec->strText = m.text + (g_GetStringLanguage() == 1033 ? QStringLiteral(": ") : QStringLiteral(":")) + rec->strText;
         const bool warning = entry ? entry->nType == 2 : m.warning;
         rec->nType = warning ? 1 : 2;
         rec->nPage = Page();

@@ -86,6 +86,11 @@ void g_AddMessage(QVector<tagCmpMessage>& messages, const tagCmpProgram& program
         m.locationKind = program.source == 1 ? 0 : 3;
         m.a = place.a;
         m.b = place.b;
+    } else if (!program.path.isEmpty()) {
+        // A message about the whole program goes to its start.
+        m.locationKind = program.source == 1 ? 0 : 3;
+        m.a = 0;
+        m.b = 0;
     }
     messages << m;
 }

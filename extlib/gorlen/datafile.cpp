@@ -1,6 +1,8 @@
 #include "extlib/gorlen/datafile.h"
 #include "platform/core/fileio.h"
 #include "extlib/gorlen/crypter.h"
+#include "extlib/gorlen/ildata.h"
+#include "extlib/gorlen/ldcheckresult.h"
 #include "extlib/gorlen/lddata.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/core/archive.h"
@@ -133,30 +135,70 @@ bool IsProgramFile(const QByteArray& b)
     return b.size() >= CCrypter::nHeaderLen && quint8(b[0]) == 6 && b[1] == 0 && b.mid(2, 6) == "PGPROJ";
 }
 
+QString ClosingInstruction(int kind)
+{
+    switch (kind) {
+    case 0: return QStringLiteral("END");
+    case 1: return QStringLiteral("SRET");
+    case 2: return QStringLiteral("IRET");
+    default: return {};
+    }
+}
+
 QByteArray EmptyProgram(int fileType, int kind)
 {
+    const QString closing = ClosingInstruction(kind);
+    QByteArray out;
     if (fileType == 1) {
         CLDData ld;
         ld.m_nKind = std::uint8_t(kind);
-        QByteArray out;
-        {
-            CArchive ar(&out);
-            ld.Serialize(ar);
+        if (!closing.isEmpty()) {
+            // The closing rung: a wire from the rail to the instruction's box.
+            for (std::uint32_t c = 0; c <= nNewLadderOutputColumn; ++c) {
+                LDElemPtr e = CLDData::CreateCorrespondElem(c < nNewLadderOutputColumn ? CLDElement::emHLine
+                                                                                       : CLDElement::emAppInstruction);
+                e->m_nRow = 0;
+                e->m_nCol = c;
+                e->m_pOwner = &ld;
+                if (c == nNewLadderOutputColumn) {
+                    tagCheckResult r;
+                    r.m_strInstruction = closing;
+                    r.m_nElemType = CLDElement::emAppInstruction;
+                    e->SetCheckResult(r, 0);
+                    e->m_nWidth = 1;
+                }
+                ld.m_mapElems.Put(e);
+            }
         }
-        return out;
+        CArchive ar(&out);
+        ld.Serialize(ar);
+    } else if (fileType == 0) {
+        CILData il;
+        il.m_nKind = std::uint8_t(kind);
+        if (!closing.isEmpty())
+            il.SetText(closing);
+        CArchive ar(&out);
+        il.Serialize(ar);
+    } else if (fileType == 2) {
+        out = ProgramHeader(kind);
+        out.append("SFB1", 4);
+        out.append(char(kBodyVersion & 0xFF)).append(char(kBodyVersion >> 8));
+        out.append(QByteArray(4, 0));  // empty body
     }
-    if (fileType != 0 && fileType != 2)
-        return {};
-    QByteArray out = ProgramHeader(kind);
-    out.append(fileType == 0 ? "ILB1" : "SFB1", 4);
-    out.append(char(kBodyVersion & 0xFF)).append(char(kBodyVersion >> 8));
-    out.append(QByteArray(4, 0));  // empty body
     return out;
 }
 
 bool ReadWholeFile(const QString& path, QByteArray& out, qint64 cap) { return g_ReadWholeFile(path, out, cap); }
 
-bool WriteWholeFile(const QString& path, const QByteArray& data) { return g_WriteFileAtomic(path, data); }
+bool WriteWholeFile(const QString& path, const QByteArray& data)
+{
+    // A file whose bytes stay the same keeps its time: the compile compares times to know what
+    // changed since it ran.
+    QByteArray old;
+    if (QFileInfo(path).size() == data.size() && g_ReadWholeFile(path, old, data.size()) && old == data)
+        return true;
+    return g_WriteFileAtomic(path, data);
+}
 
 bool WriteEmptyDataFile(int fileType, int kind, const QString& path)
 {

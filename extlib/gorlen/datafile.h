@@ -43,12 +43,20 @@ bool IsPlainProtectionField(const QByteArray& field);
 bool LoadArchived(const QString& path, const std::function<void(CArchive&)>& serialize, qint64 cap = nMaxDataFileBytes);
 bool SaveArchived(const QString& path, const std::function<void(CArchive&)>& serialize);
 bool IsProgramFile(const QByteArray& bytes);
-// An empty program of the type (0 IL, 1 LD, 2 SFC) with its header.
+// The instruction a program of the kind ends with: END for a main program, SRET for a
+// subroutine, IRET for an interrupt routine; empty for other kinds.
+QString ClosingInstruction(int kind);
+// The column a new ladder's closing instruction stands in; the display optimisation of the
+// editor moves it to the window's right edge.
+constexpr std::uint32_t nNewLadderOutputColumn = 7;
+// A new program of the type (0 IL, 1 LD, 2 SFC) with its header: an IL or ladder program holds
+// only the instruction its kind ends with, so that it compiles as it stands; an SFC chart is empty.
 QByteArray EmptyProgram(int fileType, int kind);
 
 // Reads a whole file up to the size cap; false when it cannot be read.
 bool ReadWholeFile(const QString& path, QByteArray& out, qint64 cap = nMaxDataFileBytes);
-// Writes atomically (the old file stays intact when writing fails).
+// Writes atomically (the old file stays intact when writing fails); a file that already holds
+// these bytes is left untouched, time included.
 bool WriteWholeFile(const QString& path, const QByteArray& data);
 
 // Writes the empty file of a new project-file record of this type and kind.

@@ -224,17 +224,35 @@ void CLDData::Format(int nColumns)
             }
         if (!last || !last->IsOutput() || hasFb || insideFb)
             continue;
-        if (last->EndCol() >= cols || last->m_nWidth > cols)
+        if (last->m_nWidth > cols)
             continue;
-        const std::uint32_t from = last->m_nCol, to = cols - last->m_nWidth;
+        const std::uint32_t from = last->m_nCol;
+        std::uint32_t to = cols - last->m_nWidth;
+        if (from > to) {
+            // An output beyond the width comes back over the plain wire in front of it, as far
+            // as the wire reaches.
+            std::uint32_t c = from;
+            while (c > to) {
+                const LDElemPtr left = FindRowLeftElem(tagCoordinate(row, c - 1));
+                const bool wire = left && left->m_nCol == c - 1 && left->m_nType == CLDElement::emHLine && !left->m_bVLine;
+                if (!wire || HasVLine(row, c) || (row > nMinRow && HasVLine(row - 1, c)))
+                    break;
+                --c;
+            }
+            to = c;
+        }
+        if (from == to)
+            continue;
         // A wire at the output's cell or entering the gap from above ties the output to other
         // rows: leave such a row as it is.
         bool wired = false;
-        for (std::uint32_t c = from; c <= to + last->m_nWidth - 1 && !wired; ++c)
+        for (std::uint32_t c = std::min(from, to); from < to && c <= to + last->m_nWidth - 1 && !wired; ++c)
             wired = HasVLine(row, c) || (row > nMinRow && HasVLine(row - 1, c));
         if (wired)
             continue;
         m_mapElems.erase(last->GetKey());
+        for (std::uint32_t c = to; c < from; ++c)
+            m_mapElems.erase(CLDElement::MakeKey(row, c));
         last->m_nCol = to;
         last->m_bRedraw = 1;
         m_mapElems.Put(last);

@@ -89,7 +89,8 @@ public:
     void ClearNetworks() { m_arrNetworks.clear(); }
 
     // Re-lays the ladder out for nColumns columns: outputs move to the right edge where the row
-    // allows it, bridged with horizontal lines.
+    // allows it, bridged with horizontal lines; outputs beyond it come back over the plain
+    // horizontal lines in front of them.
     void Format(int nColumns);
 
     // Switches element texts between addresses and symbols through the mapping (text, toSymbol)

@@ -94,6 +94,14 @@ const CLVTItem* CLVTList::FindByName(const QString& name) const
     return nullptr;
 }
 
+QString CLVTList::WatchedAddress(const QString& operand) const
+{
+    if (!operand.startsWith(u'#'))
+        return operand;
+    const CLVTItem* item = FindByName(operand.mid(1));
+    return item && !item->GetAddress().isEmpty() ? item->GetAddress() : operand;
+}
+
 QByteArray CLVTList::Payload() const
 {
     QByteArray payload;

@@ -58,6 +58,9 @@ public:
     // 0x01 on every variable whose non-empty name another has too (case-insensitive).
     void CheckNameUnique();
     const CLVTItem* FindByName(const QString& name) const;
+    // The element a monitor table watches for an operand: a "#name" operand of a variable with an
+    // address gives that address, any other operand stays as it is.
+    QString WatchedAddress(const QString& operand) const;
 
     QByteArray Payload() const;
     bool SetPayload(const QByteArray& payload);

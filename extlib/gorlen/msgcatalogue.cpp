@@ -49,9 +49,12 @@ bool CMsgCatalogue::LoadXml(const QByteArray& xml)
         }
         tagMsgCatalogueEntry e;
         while (r.readNextStartElement()) {
-            const auto field = r.name();
+            const QString field = r.name().toString();
+            const bool english = r.attributes().value(QLatin1String("lang")) == QLatin1String("1033");
             const QString text = r.readElementText();
-            if (field == QLatin1String("Message"))
+            if (field == QLatin1String("Message") && english)
+                e.strTextEn = text;
+            else if (field == QLatin1String("Message"))
                 e.strText = text;
             else if (field == QLatin1String("MsgType"))
                 e.nType = text.toInt();
@@ -91,11 +94,21 @@ int CMsgCatalogue::CodeCount() const
     return int(codes.size());
 }
 
+QString CMsgCatalogue::TextOf(const tagMsgCatalogueEntry& entry, int language)
+{
+    return language == 1033 && !entry.strTextEn.isEmpty() ? entry.strTextEn : entry.strText;
+}
+
 QString CMsgCatalogue::Format(const QString& code, int variant, const QStringList& args) const
+{
+    return Format(code, variant, args, g_GetStringLanguage());
+}
+
+QString CMsgCatalogue::Format(const QString& code, int variant, const QStringList& args, int language) const
 {
     if (const auto* e = FindNearest(code, variant)) {
         // "%S" names a wide string in the catalogue's own form; here every text is one kind.
-        QString text = e->strText;
+        QString text = TextOf(*e, language);
         text.replace(QLatin1String("%S"), QLatin1String("%s"));
         return g_FormatText(text, args);
     }

@@ -9,7 +9,8 @@
 class QByteArray;
 
 struct tagMsgCatalogueEntry {
-    QString strText;   // printf-style placeholders, filled in order
+    QString strText;   // printf-style placeholders, filled in order (Chinese)
+    QString strTextEn; // the English text with the same placeholders
     int nType = 0;     // 1 error, 2 warning
     int nPage = 0;     // 1 communication, 2 compile, 3 convert
     int nLevel = 0;
@@ -35,9 +36,16 @@ public:
     int VariantCount() const { return int(m_entries.size()); }
     int CodeCount() const;
 
-    // The text of a code formatted with the arguments. A code the catalogue does not know gives
-    // the code followed by the arguments, so that nothing reported is lost.
+    // The text of a code formatted with the arguments, in the language of the string tables
+    // (English for 1033, Chinese otherwise and where an English text is missing). A code the
+    // catalogue does not know gives the code followed by the arguments, so that nothing reported
+    // is lost.
     QString Format(const QString& code, int variant, const QStringList& args) const;
+    QString Format(const QString& code, int variant, const QStringList& args, int language) const;
+    // The entry's text in a language (1033 English, else Chinese).
+    static QString TextOf(const tagMsgCatalogueEntry& entry, int language);
+    // Every code and variant, "E0001#0" style keys.
+    QStringList Keys() const { return m_entries.keys(); }
     // Page of a code (variant 0 when the variant is missing); 0 for an unknown code.
     int PageOf(const QString& code, int variant = 0) const;
 

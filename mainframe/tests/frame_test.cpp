@@ -12,12 +12,16 @@
 #include "platform/widgets/commandactions.h"
 #include "platform/widgets/menuresource.h"
 #include "platform/widgets/modalrunner.h"
+#include <QApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QTabBar>
 #include <QToolBar>
 #include <set>
 #include "platform/testing/testpaths.h"
@@ -691,4 +695,36 @@ TEST(FrameServices, FindSheetPlacement)
             EXPECT_EQ(y, c.ey) << c.y;
         }
     }
+}
+
+// Every document window stays in its tab: choosing one by its tab brings it in front and leaves
+// the others as they were, none of them minimised.
+TEST_F(FrameFixture, ChoosingATabKeepsTheOtherWindowsAsTheyWere)
+{
+    StartApp();
+    ASSERT_TRUE(NewProject());
+    frame->resize(1280, 800);
+    frame->show();
+    for (const tagFileProp& f : app->GetProjCenter()->GetFileList())
+        if (f.nKind == emPOUMain || f.nKind == emPOUSubroutine || f.nType == emFileGVT)
+            app->OpenProjectFile(f.nID);
+    QCoreApplication::processEvents();
+    QMdiArea* area = frame->GetMdiArea();
+    auto* tabs = area->findChild<QTabBar*>();
+    ASSERT_TRUE(tabs);
+    ASSERT_GE(area->subWindowList().size(), 3);
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < tabs->count(); ++i) {
+            // A click on the tab, as the mouse gives it.
+            const QPointF at = tabs->tabRect(i).center();
+            QMouseEvent press(QEvent::MouseButtonPress, at, tabs->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+            QApplication::sendEvent(tabs, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, tabs->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+            QApplication::sendEvent(tabs, &release);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(tabs->currentIndex(), i);
+            EXPECT_EQ(frame->FrontSubWindow(), area->subWindowList(QMdiArea::CreationOrder).at(i));
+            for (QMdiSubWindow* w : area->subWindowList())
+                EXPECT_FALSE(w->windowState() & Qt::WindowMinimized) << "after tab " << i;
+        }
 }

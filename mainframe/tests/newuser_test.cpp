@@ -109,7 +109,7 @@ TEST_P(NewUser, StatusLineShowsTheProjectsModelAndLink)
     frame->UpdateCommandUI();
     const QString info = frame->GetStatusInfo()->text();
     EXPECT_TRUE(info.contains(QStringLiteral("NX40"))) << info.toStdString();
-    EXPECT_TRUE(info.contains(QStringLiteral("COM1"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("/dev/ttyS0"))) << "the port as the link settings list it: " << info.toStdString();
     // Insert / overwrite pane.
     EXPECT_FALSE(frame->GetStatusPane(59140)->text().isEmpty());
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFont>
 #include <QLocale>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -20,6 +21,10 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8() + "/config");
     qputenv("XDG_DATA_HOME", home.path().toUtf8() + "/data");
     qputenv("XDG_CACHE_HOME", home.path().toUtf8() + "/cache");
+    // Test mode below would put the settings of every test program into one shared folder
+    // (~/.qttest): a language or layout one program stores would show in another running at the
+    // same time. Each program keeps its own.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path() + QStringLiteral("/config"));
     const QString fonts = g_SourcePath(QStringLiteral("platform/testing/fonts.conf"));
     if (QFile::exists(fonts))
         qputenv("FONTCONFIG_FILE", fonts.toUtf8());

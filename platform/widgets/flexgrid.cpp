@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QToolTip>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -271,8 +273,8 @@ void CFlexGrid::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Down: MoveCursor(row + 1, col, extend); return;
     case Qt::Key_Left: MoveCursor(row, step(col, -1), extend); return;
     case Qt::Key_Right: MoveCursor(row, step(col, 1), extend); return;
-    case Qt::Key_Tab: MoveCursor(row, step(col, 1), false); return;
-    case Qt::Key_Backtab: MoveCursor(row, step(col, -1), false); return;
+    case Qt::Key_Tab: TabToCell(true); return;
+    case Qt::Key_Backtab: TabToCell(false); return;
     case Qt::Key_PageUp: MoveCursor(row - page, col, extend); return;
     case Qt::Key_PageDown: MoveCursor(row + page, col, extend); return;
     case Qt::Key_Home: MoveCursor((shift & 2) ? g.FixedRows() : row, (shift & 2) ? col : step(g.FixedCols() - 1, 1), extend); return;
@@ -298,6 +300,59 @@ void CFlexGrid::keyPressEvent(QKeyEvent* event)
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+void CFlexGrid::TabToCell(bool forward)
+{
+    // The next visible cell of the row, and past its last one the first of the next row.
+    CFlexGridModel& g = *m_grid;
+    if (g.Rows() <= g.FixedRows() || g.Cols() <= g.FixedCols())
+        return;
+    int row = std::max(g.Row(), g.FixedRows()), col = std::max(g.Col(), g.FixedCols());
+    const int d = forward ? 1 : -1;
+    for (int n = 0; n < g.Cols() * 2; ++n) {
+        col += d;
+        if (col >= g.Cols()) {
+            if (row + 1 >= g.Rows())
+                return;
+            ++row;
+            col = g.FixedCols();
+        } else if (col < g.FixedCols()) {
+            if (row - 1 < g.FixedRows())
+                return;
+            --row;
+            col = g.Cols() - 1;
+        }
+        if (!g.ColHidden(col) && g.ColWidth(col) != 0) {
+            MoveCursor(row, col, false);
+            return;
+        }
+    }
+}
+
+bool CFlexGrid::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        int row = -1, col = -1;
+        const QString tip = CellAt(help->pos(), row, col) ? m_grid->CellToolTip(row, col) : QString();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+bool CFlexGrid::focusNextPrevChild(bool next)
+{
+    // Tab moves between the cells, as in a spreadsheet.
+    if (hasFocus() && m_grid->Rows() > m_grid->FixedRows() && m_grid->Cols() > m_grid->FixedCols()) {
+        TabToCell(next);
+        return true;
+    }
+    return QAbstractScrollArea::focusNextPrevChild(next);
 }
 
 void CFlexGrid::FireMouse(QMouseEvent* event, bool down)
@@ -533,10 +588,15 @@ bool CFlexGrid::eventFilter(QObject* object, QEvent* event)
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
             // The model closes the editor when the edit is accepted; a refused one stays open.
             CommitEditor();
+            return true;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            // An accepted edit goes on in the next cell, as the Tab key does outside the editor.
+            CommitEditor();
+            if (!g.IsEditing())
+                TabToCell(key->key() == Qt::Key_Tab);
             return true;
         case Qt::Key_Escape:
             g.CancelEdit();

@@ -51,6 +51,8 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     CFlexGridLayout Layout() const;
@@ -64,6 +66,7 @@ private:
     void ReportVisible();
     void FireMouse(QMouseEvent* event, bool down);
     void MoveCursor(int row, int col, bool extend);
+    void TabToCell(bool forward);
     void EnsureColVisible(int col);
 
     CFlexGridModel* m_grid;

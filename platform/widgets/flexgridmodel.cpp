@@ -530,6 +530,14 @@ QColor CFlexGridModel::CellForeColor(int row, int col) const { CELL_GET(fore, QC
 QColor CFlexGridModel::CellBackColor(int row, int col) const { CELL_GET(back, QColor()); }
 bool CFlexGridModel::CellFontBold(int row, int col) const { CELL_GET(bold, false); }
 bool CFlexGridModel::CellFontUnderline(int row, int col) const { CELL_GET(underline, false); }
+QString CFlexGridModel::CellToolTip(int row, int col) const { CELL_GET(tip, QString()); }
+void CFlexGridModel::SetCellToolTip(int row, int col, const QString& tip)
+{
+    // No cell properties are made just to hold no tip.
+    if (tip.isEmpty() && !Props(row, col))
+        return;
+    CELL_SET(tip, tip, Qt::ToolTipRole)
+}
 int CFlexGridModel::CellChecked(int row, int col) const { CELL_GET(checked, int(NoCheckbox)); }
 int CFlexGridModel::CellAlignment(int row, int col) const { CELL_GET(align, -1); }
 QVariant CFlexGridModel::CellData(int row, int col) const { CELL_GET(data, QVariant()); }

@@ -202,6 +202,9 @@ public:
     void SetCellFontBold(int row, int col, bool on);
     bool CellFontUnderline(int row, int col) const;
     void SetCellFontUnderline(int row, int col, bool on);
+    // The tip shown while the mouse rests on the cell (why it is marked, say); empty for none.
+    QString CellToolTip(int row, int col) const;
+    void SetCellToolTip(int row, int col, const QString& tip);
     int CellChecked(int row, int col) const;        // ECheck
     void SetCellChecked(int row, int col, int check);
     int CellAlignment(int row, int col) const;      // -1: the column's
@@ -265,7 +268,13 @@ public:
     void SetLeftCol(int col);
     // Last row the view shows completely; the view reports how many rows fit.
     int BottomRow() const;
-    void SetVisibleRowCount(int n) { m_visibleRows = n; }
+    void SetVisibleRowCount(int n)
+    {
+        if (n == m_visibleRows)
+            return;
+        m_visibleRows = n;
+        emit VisibleRowCountChanged(n);
+    }
     int VisibleRowCount() const { return m_visibleRows; }
     // Scrolls so that the cell can be seen.
     void ShowCell(int row, int col);
@@ -333,6 +342,8 @@ signals:
     void AppearanceChanged();
     void RedrawChanged(bool on);
     void TopRowChanged(int row);
+    // The view shows more or fewer whole rows (it was resized).
+    void VisibleRowCountChanged(int rows);
     void LeftColChanged(int col);
     // An editor was opened / closed by the model (the view opens or closes its widget).
     void EditStarted(int row, int col);
@@ -345,6 +356,7 @@ private:
         int align = -1;
         int checked = NoCheckbox;
         bool bold = false, italic = false, underline = false, strike = false;
+        QString tip;
     };
     struct RowInfo {
         std::vector<QString> texts;

@@ -180,7 +180,7 @@ QVariant CFlexGridModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return TextMatrix(row, col);
     case Qt::ToolTipRole:
-        return {};
+        return p && !p->tip.isEmpty() ? QVariant(p->tip) : QVariant();
     case Qt::ForegroundRole:
         if (p && p->fore.isValid())
             return p->fore;

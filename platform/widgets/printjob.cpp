@@ -1,5 +1,7 @@
 #include "platform/widgets/printjob.h"
+#include "platform/core/strings.h"
 #include "platform/widgets/modalrunner.h"
+#include <QAction>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
@@ -66,8 +68,32 @@ void g_RunPrintPreview(QWidget* parent, IPrintPages& pages)
 {
     QPrintPreviewDialog dlg(&g_SharedPrinter(), parent);
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&pages](QPrinter* printer) { g_PrintPages(*printer, pages); });
+    g_TranslatePrintPreview(dlg);
     dlg.resize(900, 700);
     g_RunModal(dlg);
+}
+
+void g_TranslatePrintPreview(QWidget& dlg)
+{
+    // The toolkit names its preview in English; the environment speaks the user's language.
+    static const struct {
+        const char* toolkit;
+        const char* ours;
+    } kActions[] = {
+        {"Fit width", "适合宽度"},       {"Fit page", "适合页面"},          {"Zoom in", "放大"},
+        {"Zoom out", "缩小"},            {"Portrait", "纵向"},              {"Landscape", "横向"},
+        {"First page", "第一页"},        {"Previous page", "上一页"},       {"Next page", "下一页"},
+        {"Last page", "最后一页"},       {"Show single page", "单页显示"},  {"Show facing pages", "双页显示"},
+        {"Show overview of all pages", "显示所有页面"}, {"Print", "打印"}, {"Page setup", "页面设置"},
+    };
+    dlg.setWindowTitle(g_DialogText(QStringLiteral("打印预览")));
+    for (QAction* a : dlg.findChildren<QAction*>())
+        for (const auto& t : kActions)
+            if (a->text() == QLatin1String(t.toolkit)) {
+                a->setText(g_DialogText(QString::fromUtf8(t.ours)));
+                a->setToolTip(a->text());
+                break;
+            }
 }
 
 void g_RunPageSetup(QWidget* parent)

@@ -32,5 +32,7 @@ int g_PrintPages(QPrinter& printer, IPrintPages& pages);
 void g_RunPrintDialog(QWidget* parent, IPrintPages& pages);
 // The print preview of the pages on the shared printer (printing from it prints them).
 void g_RunPrintPreview(QWidget* parent, IPrintPages& pages);
+// The title and the tool buttons of a print preview dialog in the user's language.
+void g_TranslatePrintPreview(QWidget& dialog);
 // The page set-up dialog of the shared printer.
 void g_RunPageSetup(QWidget* parent);

@@ -97,7 +97,7 @@ QList<WrappedText> ScanWrappedTexts(int& filesScanned)
     static const QRegularExpression piece(QStringLiteral("\"((?:[^\"\\\\\\n]|\\\\.)*)\""));
     QList<WrappedText> out;
     filesScanned = 0;
-    for (const char* folder : {"app", "mainframe", "editors", "platform"}) {
+    for (const char* folder : {"app", "mainframe", "editors", "tables", "config", "extlib", "platform"}) {
         QDirIterator it(QStringLiteral(QUILLET_SOURCE_DIR "/") + QLatin1String(folder), {"*.cpp", "*.h"}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {

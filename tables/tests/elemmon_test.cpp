@@ -85,10 +85,11 @@ TEST_F(MonFixture, RowsEvaluateAsTyped)
     ASSERT_TRUE(mon.ExportCsv(dir.filePath("Mon.csv")));
     QFile f(dir.filePath("Short.csv"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("D20,DINT\r\nM5\r\n");
+    f.write("D20,DINT\r\nM5,BOOL,,,ON,spare,columns\r\n");
     f.close();
-    ASSERT_TRUE(mon.ImportCsv(dir.filePath("Short.csv")));
+    ASSERT_TRUE(mon.ImportCsv(dir.filePath("Short.csv"))) << "fields beyond the fifth are ignored";
     EXPECT_EQ(grid.Rows(), 3);
+    EXPECT_EQ(Cell(2, CElemMonGrid::colNewValue), "ON");
     EXPECT_EQ(Cell(1, CElemMonGrid::colType), "DINT");
     EXPECT_EQ(Cell(1, CElemMonGrid::colFormat), QString::fromUtf8("十进制"));
     EXPECT_EQ(Cell(2, CElemMonGrid::colType), "BOOL");

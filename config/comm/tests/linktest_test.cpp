@@ -88,7 +88,7 @@ protected:
     {
         dlg.InterfaceButton(1)->click();
         dlg.IPEdit()->setText(QStringLiteral("127.0.0.1"));
-        dlg.Model().m_strPortBox = QString::number(port);   // the port box is read-only to the user
+        dlg.PortBox()->setText(QString::number(port));   // typed as the simulator printed it
     }
     static void ChooseDevice(CCommSettingDlg& dlg, const QString& path)
     {

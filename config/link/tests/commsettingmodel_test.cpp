@@ -90,11 +90,12 @@ TEST(LinkSettingsRules, FramingTableAndPortNumbers)
 
 TEST_F(LinkSettings, SerialOK)
 {
+    record.nBaudRate = 115200;
     CCommSettingModel m(lib, &record, &connected, &iface);
     m.Init();
     EXPECT_EQ(m.m_nChoice, 0);
     EXPECT_EQ(m.m_strPortText, "/dev/ttyS0") << "the record's COM1 is the first serial device";
-    EXPECT_EQ(m.m_nBaudSelection, 1);
+    EXPECT_EQ(m.m_nBaudSelection, 7) << "the baud rate the link uses";
     EXPECT_TRUE(m.GetEnables().test);
     EXPECT_FALSE(m.GetEnables().ip);
     m.m_strPortText = "COM10";
@@ -116,7 +117,7 @@ TEST_F(LinkSettings, SerialRefusals)
     lib.ports.clear();
     CCommSettingModel m(lib, &record, &connected, &iface);
     m.Init();
-    m.m_strPortText.clear();
+    EXPECT_TRUE(m.m_strPortText.isEmpty()) << "a port the machine does not have is not offered";
     EXPECT_FALSE(m.OnOK());
     EXPECT_EQ(lib.log, QStringList{"close"}) << "the current link is closed first";
     EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62784});
@@ -152,7 +153,8 @@ TEST_F(LinkSettings, HighLatencyTimeout)
 
 TEST_F(LinkSettings, Ethernet)
 {
-    // A record with port 5000 opens as an Ethernet module on 502.
+    // A record with port 5000 opens on that port; a typed port is taken, a port that is no port
+    // is refused before anything is tried.
     iface = emInterfaceEthernet;
     record.nTcpPort = 5000;
     record.nIPAddr = 0x0100007F;
@@ -161,7 +163,15 @@ TEST_F(LinkSettings, Ethernet)
     EXPECT_EQ(m.m_nChoice, 1);
     EXPECT_EQ(m.m_nIPHost, 0x7F000001u);
     EXPECT_EQ(m.m_nPeerType, 1);
-    EXPECT_EQ(m.m_strPortBox, "502");
+    EXPECT_EQ(m.m_strPortBox, "5000");
+    for (const char* bad : {"0", "65536", ""}) {
+        m.m_strPortBox = QString::fromLatin1(bad);
+        EXPECT_FALSE(m.OnOK()) << bad;
+        EXPECT_EQ(record.nTcpPort, 5000) << bad;
+    }
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>(3, 63383));
+    prompt->Clear();
+    m.m_strPortBox = QStringLiteral("502");
     ASSERT_TRUE(m.OnOK());
     EXPECT_EQ(record.nTcpPort, 502);
     EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63384});

@@ -692,17 +692,48 @@ TEST(LDPrint, AProgramOf300RungsPrintsThePagesItsLayoutComputes)
     EXPECT_TRUE(first.engine.texts.contains(QStringLiteral("v2")));
 }
 
-TEST(LDPrint, AWideRungPrintsOnPagesSideBySide)
+TEST(LDPrint, AWideLadderPrintsSmallerWithWholeRungsAndSideBySideOnlyBeyondHalfSize)
 {
     CmdFixture f;
-    f.Load(QStringLiteral("X0 X1 X2 X3 X4 X5 X6 X7 X8 X9 X10 X11 X12 X13 X14 (Y0)"));
+    f.Load(QStringLiteral("X0 X1 X2 X3 X4 X5 X6 X7 X8 X9 X10 X11 X12 X13 X14 (Y0) / X15 (Y1)"));
     f.doc.InvalidateElements(TRUE);
     f.view->UpdateLeftMargin();
-    const QRect narrow(0, 0, CLDGrid::CellWidth() * 6, 1000);
-    CLDPrintLayout layout(f.Engine(), f.view->GetDrawStyle(), narrow, {"a", "b", "c", " "}, {});
+    const int ladderWidth = f.Engine().GetLeftMargin() + 16 * CLDGrid::CellWidth() + 1;
+    const struct {
+        int pageWidth;
+        double scale;
+        int pages;  // side by side
+    } cases[] = {
+        {ladderWidth + 10, 1.0, 1},            // fits: full size
+        {ladderWidth * 3 / 4, 0.75, 1},        // three quarters: whole rungs, smaller
+        {CLDGrid::CellWidth() * 6, 0.5, 2},    // under half: half size, cut in two
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pageWidth);
+        CLDPrintLayout layout(f.Engine(), f.view->GetDrawStyle(), QRect(0, 0, c.pageWidth, 1000), {"a", "b", "c", " "}, {});
+        layout.Paginate();
+        EXPECT_NEAR(layout.GetScale(), c.scale, 0.01);
+        EXPECT_EQ(layout.GetPageCount(), c.pages);
+        EXPECT_EQ(layout.GetLadderPages().last().nHorzIndex, c.pages - 1);
+    }
+}
+
+TEST(LDPrint, APageEndsBeforeTheRungThatDoesNotFitWhole)
+{
+    CmdFixture f;
+    // Rungs of one, three, two and one rows.
+    f.Load(QStringLiteral("X0 (Y0) / X1 H| (Y1) / X2 V / X3 / X4 H| (Y2) / X5 / X6 (Y3)"));
+    f.doc.InvalidateElements(TRUE);
+    f.view->UpdateLeftMargin();
+    const CDWordArray rungs = *f.Engine().GetNetworks();
+    ASSERT_EQ(rungs, (CDWordArray{0, 1, 4, 6}));
+    // Pages of about three rows.
+    const int h = CLDGrid::CellHeight();
+    CLDPrintLayout layout(f.Engine(), f.view->GetDrawStyle(), QRect(0, 0, 5000, 4 * h), {}, {});
     layout.Paginate();
-    EXPECT_EQ(layout.GetPageCount(), 3) << "16 cells and the margin over pages 6 cells wide";
-    EXPECT_EQ(layout.GetLadderPages()[2].nHorzIndex, 2);
+    for (const tagPageInfo& p : layout.GetLadderPages())
+        EXPECT_TRUE(rungs.contains(DWORD(p.nStartRow))) << "a page begins at row " << p.nStartRow;
+    EXPECT_GT(layout.GetLadderPages().size(), 1);
 }
 
 // ---- Pictures of the dialogs and of a printed page (written when QUILLET_SCREENSHOT_DIR is set;

@@ -207,7 +207,7 @@ TEST(LDCursor, AdvanceAfterAnInsertion)
         {5, 0, TRUE, 6, 0},    // the Down key
         {2, 1, TRUE, 5, 1},    // the Down key on a function block
         {7, 0, FALSE, 7, 0},   // no element at the cursor: nothing
-        {6, 1, FALSE, 6, 2},   // the coil of the last row: the Right key
+        {6, 1, FALSE, 7, 0},   // the coil of the last row: the empty row below it
     };
     for (const auto& c : cases) {
         Cursor f;

@@ -151,6 +151,90 @@ TEST(LDView, TypedInstructionsGoThroughTheVerifierOneUndoStepEach)
     EXPECT_EQ(f.Dump(), "X0 (Y0) / X1 [MOV_K10_D0]");
 }
 
+// Typing as users of ladder editors do: Enter and the outputs lead on to a new row below the
+// last rung, the closing rung stays last, a refused text is replaced by what is typed next.
+TEST(LDView, TypingRungAfterRungKeepsTheClosingRungLast)
+{
+    ViewFixture f;
+    ldtest::Load(*f.doc.GetLDData(), QStringLiteral("H H [END]"));
+    f.doc.InvalidateElements(TRUE);
+    f.At(0, 0);
+    const struct {
+        const char* what;
+        const char* typed;           // a line typed, or null
+        int key;                     // else a key pressed on the ladder
+        std::uint32_t row, col;      // the cursor afterwards
+        const char* ladder;
+    } steps[] = {
+        {"on the END rung a new row opens above it", "LD X0", 0, 0, 1, "X0 / H H [END]"},
+        {"an output leads to the next row", "OUT Y0", 0, 1, 0, "X0 (Y0) / H H [END]"},
+        {"the next rung above END too", "LD X1", 0, 1, 1, "X0 (Y0) / X1 / H H [END]"},
+        {"Enter on an empty cell starts the next row", nullptr, Qt::Key_Return, 2, 0, "X0 (Y0) / X1 / H H [END]"},
+        {"Down stops at the closing rung", nullptr, Qt::Key_Down, 2, 0, "X0 (Y0) / X1 / H H [END]"},
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.what);
+        if (st.typed)
+            f.Type(QString::fromLatin1(st.typed));
+        else
+            KeyClick(f.view, st.key);
+        EXPECT_EQ(f.view->GetCursorModel().GetCursor(), tagCoordinate(st.row, st.col));
+        EXPECT_EQ(f.Dump(), QString::fromLatin1(st.ladder));
+    }
+    // A rung and its new row are one step.
+    f.doc.GetEngine().Undo();
+    EXPECT_EQ(f.Dump(), "X0 (Y0) / H H [END]");
+
+    // Without a closing rung the last rung has an empty row below it: Down and an output reach it.
+    ViewFixture g;
+    g.At(0, 0);
+    g.Type(QStringLiteral("LD X0"));
+    g.Type(QStringLiteral("OUT Y0"));
+    EXPECT_EQ(g.view->GetCursorModel().GetCursor(), tagCoordinate(1, 0));
+    KeyClick(g.view, Qt::Key_Down);
+    EXPECT_EQ(g.view->GetCursorModel().GetCursor(), tagCoordinate(1, 0)) << "no rows below the empty one";
+    KeyClick(g.view, Qt::Key_Up);
+    g.view->RunCommand(ID_ROW_INSERT_BELOW);
+    EXPECT_EQ(g.view->GetCursorModel().GetCursor(), tagCoordinate(1, 0)) << "below the last rung: its empty row";
+    g.At(0, 0);
+    g.view->RunCommand(ID_ROW_INSERT);
+    g.At(1, 0);
+    g.view->RunCommand(ID_ROW_INSERT_BELOW);
+    EXPECT_EQ(g.Dump(), "- / X0 (Y0)") << "above, and below the last rung nothing to push";
+    g.At(0, 0);
+    g.view->RunCommand(ID_ROW_INSERT_BELOW);
+    EXPECT_EQ(g.Dump(), "- / - / X0 (Y0)");
+    EXPECT_EQ(g.view->GetCursorModel().GetCursor(), tagCoordinate(1, 0)) << "the cursor goes into the new row";
+}
+
+TEST(LDView, ARefusedEntryIsReplacedByWhatIsTypedNext)
+{
+    ViewFixture f;
+    f.At(0, 0);
+    KeyChar(f.view, u'L');
+    CLDManualInputDlg* box = f.view->GetInputBox();
+    KeyChars(box->Edit(), QStringLiteral("D X9"));
+    KeyClick(box->Edit(), Qt::Key_Return);
+    ASSERT_TRUE(box->IsOpen()) << "the box stays with the refused text";
+    EXPECT_EQ(box->Edit()->text(), "LD X9");
+    EXPECT_EQ(box->Edit()->selectedText(), "LD X9");
+    KeyChars(box->Edit(), QStringLiteral("LD X1"));
+    EXPECT_EQ(box->Edit()->text(), "LD X1") << "not piled behind the refused text";
+    KeyClick(box->Edit(), Qt::Key_Return);
+    EXPECT_FALSE(box->IsOpen());
+    EXPECT_EQ(f.Dump(), "X1");
+    // Typing on an occupied cell enters a new element there: overwrite replaces it, insert mode
+    // shifts the rung (the mode of the status bar, Insert switches it).
+    f.At(0, 0);
+    f.doc.GetEngine().m_bOverwrite = TRUE;
+    f.Type(QStringLiteral("LD T0"));
+    EXPECT_EQ(f.Dump(), "T0");
+    f.At(0, 0);
+    f.doc.GetEngine().m_bOverwrite = FALSE;
+    f.Type(QStringLiteral("LD X2"));
+    EXPECT_EQ(f.Dump(), "X2 T0");
+}
+
 TEST(LDView, F1AndTheInstructionDialogsHelpButtonOpenTheInstructionsPage)
 {
     ViewFixture f;

@@ -137,7 +137,7 @@ TEST(ILDocument, EditsMarkTheDocumentAndSavingClearsTheMark)
     EXPECT_FALSE(doc.IsModified());
     CILData back;
     ASSERT_TRUE(back.OpenFile(path));
-    EXPECT_EQ(back.GetText(), QStringLiteral("LD\t\t X0\nOUT\t\t Y1\n"));
+    EXPECT_EQ(back.GetText(), QStringLiteral("LD\t\t X0\nOUT\t\t Y1\nEND")) << "typed above the END a new program ends with";
     doc.RemoveView(view.get());
 }
 

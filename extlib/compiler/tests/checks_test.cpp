@@ -140,7 +140,7 @@ TEST(CompilerChecks, ProjectTable)
         QVector<tagCmpProgram> programs;
         const char* code;
         const char* program;  // the program the message names, "" for none
-        int line;
+        int line;             // a message about a whole program leads to its start
         bool warning;
     };
     const Case cases[] = {
@@ -153,13 +153,13 @@ TEST(CompilerChecks, ProjectTable)
         {"call in an interrupt routine", {main({}), Sub("S1", 0, {"SRET"}), Program("I1", 2, 0, {"LD M0", "CALL \"S1\"", "IRET"})},
          "E1118", "I1", 1, false},
         {"more subroutines than the model has", many, "E0082", "", -1, false},
-        {"more parameters than the model allows", {main({}), Sub("S1", 0, {"SRET"}, seventeen)}, "E0086", "S1", -1, false},
-        {"interrupt the model does not have", {main({}), Program("I1", 2, 999, {"IRET"})}, "E0035", "I1", -1, false},
-        {"one interrupt twice", {main({}), Program("I1", 2, 3, {"IRET"}), Program("I2", 2, 3, {"IRET"})}, "E0036", "I2", -1, false},
-        {"two programs of one name", {main({}), Sub("MAIN", 0, {"SRET"})}, "E1109", "MAIN", -1, false},
-        {"two subroutines of one number", {main({}), Sub("S1", 4, {"SRET"}), Sub("S2", 4, {"SRET"})}, "E2114", "S2 4 (S1)", -1, false},
-        {"two main programs", {main({}), Program("MAIN2", 0, -1, {"END"})}, "E2115", "MAIN2", -1, false},
-        {"interrupt routine without a number", {main({}), Program("I1", 2, -1, {"IRET"})}, "W0000", "I1", -1, true},
+        {"more parameters than the model allows", {main({}), Sub("S1", 0, {"SRET"}, seventeen)}, "E0086", "S1", 0, false},
+        {"interrupt the model does not have", {main({}), Program("I1", 2, 999, {"IRET"})}, "E0035", "I1", 0, false},
+        {"one interrupt twice", {main({}), Program("I1", 2, 3, {"IRET"}), Program("I2", 2, 3, {"IRET"})}, "E0036", "I2", 0, false},
+        {"two programs of one name", {main({}), Sub("MAIN", 0, {"SRET"})}, "E1109", "MAIN", 0, false},
+        {"two subroutines of one number", {main({}), Sub("S1", 4, {"SRET"}), Sub("S2", 4, {"SRET"})}, "E2114", "S2 4 (S1)", 0, false},
+        {"two main programs", {main({}), Program("MAIN2", 0, -1, {"END"})}, "E2115", "MAIN2", 0, false},
+        {"interrupt routine without a number", {main({}), Program("I1", 2, -1, {"IRET"})}, "W0000", "I1", 0, true},
         {"coil driven twice", {main({"LD X0", "OUT Y0", "LD X1", "OUT Y0"})}, "W2011", "MAIN", 3, true},
     };
     for (const Case& c : cases) {

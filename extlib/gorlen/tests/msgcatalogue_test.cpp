@@ -1,4 +1,5 @@
 #include "extlib/gorlen/msgcatalogue.h"
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,6 +68,42 @@ TEST(MsgCatalogue, FormatsVariantsAndUnknownCodes)
               QStringLiteral("E9999 a b"));
     EXPECT_EQ(c.PageOf(QStringLiteral("E1050")), 3);
     EXPECT_EQ(c.PageOf(QStringLiteral("E9999")), 0);
+}
+
+// The printf conversions of a text, in order ("%%" is a literal percent).
+QStringList Conversions(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("%(%|[sdSu])"));
+    QStringList out;
+    for (auto it = re.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(1) != QLatin1String("%"))
+            out << m.captured(0);
+    }
+    return out;
+}
+
+TEST(MsgCatalogue, EveryVariantSpeaksBothLanguagesWithTheSamePlaceholders)
+{
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    const auto& c = CMsgCatalogue::Instance();
+    ASSERT_GT(c.Keys().size(), 200);
+    for (const QString& key : c.Keys()) {
+        SCOPED_TRACE(key.toStdString());
+        const auto* e = c.Find(key.section(u'#', 0, 0), key.section(u'#', 1).toInt());
+        ASSERT_NE(e, nullptr);
+        EXPECT_FALSE(e->strTextEn.isEmpty());
+        EXPECT_FALSE(han.match(e->strTextEn).hasMatch()) << e->strTextEn.toStdString();
+        EXPECT_EQ(Conversions(e->strText), Conversions(e->strTextEn)) << e->strTextEn.toStdString();
+    }
+    // The language of the string tables picks the text.
+    EXPECT_EQ(c.Format(QStringLiteral("E0007"), 0, {QStringLiteral("MAIN")}, 1033), QStringLiteral("MAIN: the program has no END instruction"));
+    EXPECT_EQ(c.Format(QStringLiteral("E0007"), 0, {QStringLiteral("MAIN")}, 2052), QStringLiteral("MAIN:程序中没有END指令"));
+    EXPECT_EQ(c.Format(QStringLiteral("W2007"), 0, {}, 1033), QStringLiteral("Ethernet connected"));
+    CMsgCatalogue chineseOnly;
+    ASSERT_TRUE(chineseOnly.LoadXml("<ERROR><E0002 id=\"0\"><Message>%s:中文</Message></E0002></ERROR>"));
+    EXPECT_EQ(chineseOnly.Format(QStringLiteral("E0002"), 0, {QStringLiteral("A")}, 1033), QStringLiteral("A:中文"))
+        << "a text without English stays readable";
 }
 
 TEST(MsgCatalogue, MalformedDocumentsKeepNothing)

@@ -2,6 +2,7 @@
 #include "extlib/gorlen/dbdata.h"
 #include "extlib/gorlen/ildata.h"
 #include "extlib/gorlen/iltokens.h"
+#include "extlib/gorlen/lddata.h"
 #include "extlib/gorlen/projtables.h"
 #include "platform/core/archive.h"
 #include <QFile>
@@ -93,13 +94,33 @@ TEST(ILData, SavedProgramOpensAndSavesByteIdentically)
     EXPECT_EQ(Save(fromFile), bytes);
 }
 
-TEST(ILData, NewProjectFileReadsAsAnEmptyProgram)
+// A new program holds the instruction its kind ends with, so that it compiles as it stands.
+TEST(ILData, NewProgramsEndAsTheirKindMust)
 {
-    CILData d;
-    Load(d, gorlen::EmptyProgram(0, 2));
-    EXPECT_EQ(d.GetLineCount(), 0);
-    EXPECT_EQ(d.m_nKind, 2);
-    EXPECT_FALSE(d.m_bProtected);
+    const struct {
+        int kind;
+        const char* closing;
+    } cases[] = {{0, "END"}, {1, "SRET"}, {2, "IRET"}, {3, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        CILData il;
+        Load(il, gorlen::EmptyProgram(0, c.kind));
+        EXPECT_EQ(il.m_nKind, c.kind);
+        EXPECT_FALSE(il.m_bProtected);
+        EXPECT_EQ(il.GetLines(), c.closing ? QStringList{QString::fromLatin1(c.closing)} : QStringList());
+        CLDData ld;
+        CArchive ar(gorlen::EmptyProgram(1, c.kind));
+        ld.Serialize(ar);
+        EXPECT_EQ(ld.m_nKind, c.kind);
+        QStringList texts;
+        for (const auto& [key, e] : ld.m_mapElems)
+            if (e->m_nType != CLDElement::emHLine)
+                texts << e->GetWholeInstruction();
+        EXPECT_EQ(texts, c.closing ? QStringList{QString::fromLatin1(c.closing)} : QStringList());
+        if (c.closing) {
+            EXPECT_EQ(int(ld.m_mapElems.size()), int(gorlen::nNewLadderOutputColumn) + 1) << "wired from the rail";
+        }
+    }
 }
 
 TEST(ILData, ProtectedBodyIsKeptAsItCame)

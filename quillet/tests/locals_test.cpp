@@ -1,0 +1,144 @@
+// Local variables in the whole environment: a program's "#" variables are coloured and checked in
+// the IL editor, offered by the ladder's entry box, kept through the symbol switch and watched at
+// their addresses, whichever program window is active.
+#include "editors/ld/ilview.h"
+#include "editors/ld/lddoc.h"
+#include "editors/ld/ldentry.h"
+#include "editors/ld/ldinputbox.h"
+#include "editors/ld/ldview.h"
+#include "editors/ld/textctrl.h"
+#include "editors/ld/textdoc.h"
+#include "editors/ld/textlexer.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/ldelement.h"
+#include "extlib/gorlen/lvtlist.h"
+#include "extlib/gorlen/projtables.h"
+#include "extlib/gorlen/resourcecenter.h"
+#include "quillet/tests/projectfixture.h"
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace {
+
+using S = QsciScintillaBase;
+
+// #start (BOOL), #count (INT) and #total (DINT) in the programs of the tests.
+const QVector<tagCmpLocal> kLocals = {{QStringLiteral("start"), 3, ucode::emVarBool, QStringLiteral("起动")},
+                                      {QStringLiteral("count"), 3, ucode::emVarInt, {}},
+                                      {QStringLiteral("total"), 3, ucode::emVarDint, {}}};
+
+struct Locals : quillettest::ProjectFixture {
+    // The main program written with the locals and opened in its window; its view.
+    template <class View> View* OpenMain(int editor, const QStringList& lines)
+    {
+        EXPECT_TRUE(NewProjectIn(editor, QStringLiteral("NX20")));
+        const tagFileProp main = Record(editor == 1 ? emFileIL : emFileLD, emPOUMain);
+        Write(main, lines, kLocals);
+        frame->resize(1280, 800);
+        frame->show();
+        app->OpenProjectFile(main.nID);
+        QCoreApplication::processEvents();
+        return qobject_cast<View*>(frame->GetActiveView());
+    }
+    // A global symbol for D0.
+    void NameD0(const QString& symbol)
+    {
+        CGVTItem item;
+        item.SetName(symbol);
+        item.SetAddress(QStringLiteral("D0"));
+        item.SetDataType(2 | 4);
+        app->GetDataManageCenter()->GetGVTList()->Add(item);
+    }
+};
+
+void Key(QWidget* w, QChar c)
+{
+    QKeyEvent press(QEvent::KeyPress, int(c.toUpper().unicode()), {}, QString(c));
+    QApplication::sendEvent(w, &press);
+}
+
+}  // namespace
+
+TEST_F(Locals, TheILEditorColoursAndChecksThemLikeTheCompiler)
+{
+    CILView* view = OpenMain<CILView>(1, {"LD #start", "END"});
+    ASSERT_TRUE(view);
+    const struct {
+        const char* line;
+        bool valid;
+        int style;            // of the operand
+        const char* message;  // part of the message of a refused line
+    } cases[] = {
+        {"LD #start", true, emStyleLocal, nullptr},       {"MOV #count D0", true, emStyleLocal, nullptr},
+        {"DMOV #total D10", true, emStyleLocal, nullptr}, {"LD #nothing", false, emStyleError, "#nothing"},
+        {"LD #Start", true, emStyleError, nullptr},     // the check ignores the case, the colour does not
+        {"OUT #count", false, emStyleLocal, "#count"},  // a word where a bit is wanted
+    };
+    CGCMTextCtrl* ctrl = view->GetCtrl();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        QString message;
+        tagCheckResult result;
+        EXPECT_EQ(view->VerifyLine(QString::fromLatin1(c.line), message, result) != FALSE, c.valid) << message.toStdString();
+        if (c.message) {
+            EXPECT_TRUE(message.contains(QLatin1String(c.message))) << message.toStdString();
+        }
+        ctrl->SetTextQuiet(QByteArray(c.line));
+        view->ColouriseAll();
+        const int operand = int(QByteArray(c.line).indexOf('#'));
+        EXPECT_EQ(int(ctrl->SendScintilla(S::SCI_GETSTYLEAT, operand + 1)), c.style);
+    }
+    // Added to a monitor table, a local is watched at the address its table gives it.
+    std::map<QString, quint32> watched;
+    ASSERT_EQ(view->CollectMonitorElements(QStringLiteral("MOV #count D0"), &watched), 2);
+    EXPECT_EQ(watched.count(QStringLiteral("count")) + watched.count(QStringLiteral("V0")), 1u);
+}
+
+TEST_F(Locals, TheLadderEntryListOffersThemAndTheSymbolSwitchKeepsThem)
+{
+    CLDView* view = OpenMain<CLDView>(0, {"LD #start", "MOV #count D0", "END"});
+    ASSERT_TRUE(view);
+    NameD0(QStringLiteral("speed"));
+    // What the entry box lists for a typed word.
+    const struct {
+        const char* typed;
+        QStringList entries;  // first words of the entries, in order
+    } lists[] = {
+        {"MOV #", {"#start", "#count", "#total"}},
+        {"MOV #co", {"#count"}},
+        {"MOV sp", {"speed"}},
+        {"MOV t", {"#total", "#start", "#count"}},
+    };
+    view->SetCursorCell(tagCoordinate(5, 0), TRUE);
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.typed);
+        const QString typed = QString::fromLatin1(l.typed);
+        Key(view, typed[0]);
+        CLDManualInputDlg* box = view->GetInputBox();
+        ASSERT_TRUE(box->IsOpen());
+        for (QChar c : typed.mid(1))
+            Key(box->Edit(), c);
+        QStringList shown;
+        for (int i = 0; box->SuggestionList()->isVisible() && i < box->SuggestionList()->count(); ++i)
+            shown << box->SuggestionList()->item(i)->text().section(u' ', 0, 0);
+        EXPECT_EQ(shown, l.entries);
+        box->Close();
+    }
+    // Both forms of the operands: the global switches, the local keeps its name and stays valid,
+    // also in a window that is not the active one.
+    CLDDoc* doc = view->GetLDDoc();
+    auto mov = [doc]() -> QString {
+        for (const auto& [key, e] : doc->GetLDData()->m_mapElems)
+            if (e->GetInstructionName() == u"MOV")
+                return e->GetWholeInstruction();
+        return {};
+    };
+    app->OpenProjectFile(Record(emFileLD, emPOUSubroutine).nID);
+    ASSERT_NE(frame->GetActiveView(), view) << "another program is in front";
+    doc->SetAddressingWay(1);
+    EXPECT_EQ(mov(), QStringLiteral("MOV #count speed"));
+    doc->SetAddressingWay(0);
+    EXPECT_EQ(mov(), QStringLiteral("MOV #count D0"));
+}
