@@ -4,6 +4,8 @@
 // keyword, one page per instruction and the keyword table the help window looks words up in.
 //
 //   helpgen <models/data> <help/pages> <output folder>
+#include "models/resgen/instrsource.h"
+
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -21,26 +23,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using instrsource::DescriptionForm;
+using instrsource::InModelList;
+using instrsource::Split;
+
 [[noreturn]] void Fail(const std::string& what)
 {
     std::cerr << "helpgen: " << what << "\n";
     std::exit(1);
-}
-
-std::vector<std::string> Split(const std::string& s, char sep)
-{
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : s) {
-        if (c == sep) {
-            out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    out.push_back(cur);
-    return out;
 }
 
 std::string Html(const std::string& s)
@@ -54,25 +44,6 @@ std::string Html(const std::string& s)
         case '"': out += "&quot;"; break;
         default: out += c;
         }
-    }
-    return out;
-}
-
-// The element name of an instruction: the form the ladder stores and file names can carry.
-std::string DescriptionForm(const std::string& name)
-{
-    std::string out;
-    for (char c : name) {
-        if (c >= 'a' && c <= 'z')
-            out += char(c - 'a' + 'A');
-        else if (c == '=')
-            out += '0';
-        else if (c == '<')
-            out += '1';
-        else if (c == '>')
-            out += '2';
-        else
-            out += c;
     }
     return out;
 }
@@ -190,17 +161,6 @@ std::string ReadFile(const fs::path& path)
     std::ostringstream os;
     os << in.rdbuf();
     return os.str();
-}
-
-bool InModelList(const std::string& list, const std::string& model)
-{
-    if (list.empty())
-        return true;
-    const bool exclude = list[0] == '!';
-    bool found = false;
-    for (const std::string& m : Split(exclude ? list.substr(1) : list, ','))
-        found = found || m == model;
-    return exclude ? !found : found;
 }
 
 struct tagKindInfo {
@@ -344,7 +304,7 @@ int main(int argc, char** argv)
             b << "<tr><th>" << g.T("scope") << "</th><td>" << scopeText << "</td></tr>\n";
             std::string modelText;
             for (const std::string& m : models)
-                if (InModelList(i.attribute("models").value(), m))
+                if (!i.attribute("models") || InModelList(i.attribute("models").value(), m))
                     modelText += (modelText.empty() ? "" : ", ") + m;
             b << "<tr><th>" << g.T("models") << "</th><td>" << modelText << "</td></tr>\n";
             if (i.attribute("more"))

@@ -7,6 +7,8 @@
 // byte-order mark, one version per language the model ships.
 //
 //   resgen <data folder> <model name> <output .cpp>
+#include "models/resgen/instrsource.h"
+
 #include <pugixml.hpp>
 
 #include <cstdio>
@@ -20,6 +22,10 @@
 
 namespace {
 
+using instrsource::DescriptionForm;
+using instrsource::InModelList;
+using instrsource::Split;
+
 struct Model {
     std::string name;
     std::vector<int> languages;
@@ -31,38 +37,6 @@ struct Model {
 {
     std::fprintf(stderr, "resgen: %s\n", what.c_str());
     std::exit(1);
-}
-
-std::vector<std::string> Split(const std::string& s, char sep)
-{
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : s) {
-        if (c == sep) {
-            out.push_back(cur);
-            cur.clear();
-        } else if (c != ' ') {
-            cur += c;
-        }
-    }
-    if (!cur.empty())
-        out.push_back(cur);
-    return out;
-}
-
-bool InModelList(const std::string& list, const std::string& model)
-{
-    // "NX40,NX60" includes those models; "!NX20,NX24" includes all but those.
-    if (!list.empty() && list[0] == '!') {
-        for (const std::string& m : Split(list.substr(1), ','))
-            if (m == model)
-                return false;
-        return true;
-    }
-    for (const std::string& m : Split(list, ','))
-        if (m == model || m == "*")
-            return true;
-    return false;
 }
 
 // Text of an element for a language: Russian falls back to English, English to Chinese.
@@ -133,24 +107,6 @@ private:
 };
 
 // Element names are upper case, with comparison signs as digits: "=" 0, "<" 1, ">" 2.
-std::string DescriptionForm(const std::string& name)
-{
-    std::string out;
-    for (char c : name) {
-        if (c >= 'a' && c <= 'z')
-            out += char(c - 'a' + 'A');
-        else if (c == '=')
-            out += '0';
-        else if (c == '<')
-            out += '1';
-        else if (c == '>')
-            out += '2';
-        else
-            out += c;
-    }
-    return out;
-}
-
 unsigned long KindMask(const std::map<std::string, unsigned long>& kinds, const std::string& spec,
                        const std::string& where)
 {
