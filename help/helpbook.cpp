@@ -66,6 +66,17 @@ QList<int> CHelpBook::Match(const QString& prefix) const
     return out;
 }
 
+QList<int> CHelpBook::MatchNearest(const QString& word) const
+{
+    QString p = word.trimmed();
+    QList<int> rows = Match(p);
+    while (rows.isEmpty() && !p.isEmpty()) {
+        p.chop(1);
+        rows = Match(p);
+    }
+    return rows;
+}
+
 QString g_HelpFolder(const QString& programFolder, bool chinese)
 {
     return programFolder + (chinese ? QStringLiteral("/help/2052") : QStringLiteral("/help/1033"));

@@ -25,6 +25,9 @@ public:
     const QList<tagHelpKeyword>& Keywords() const { return m_keywords; }
     // The listed keywords whose text starts with the prefix (case ignored), in index order.
     QList<int> Match(const QString& prefix) const;
+    // The words nearest to a word the index may not have: the matches of its longest prefix that has
+    // any (every listed keyword for an empty word).
+    QList<int> MatchNearest(const QString& word) const;
 
 private:
     QString m_folder;

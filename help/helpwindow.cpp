@@ -124,13 +124,8 @@ void CHelpWindow::OpenPage(const QString& path)
 void CHelpWindow::FillIndex(const QString& prefix)
 {
     m_list->clear();
-    // A word the index does not have shows the words nearest to it: the longest prefix that matches.
-    QString p = prefix.trimmed();
-    QList<int> rows = m_book.Match(p);
-    while (rows.isEmpty() && !p.isEmpty()) {
-        p.chop(1);
-        rows = m_book.Match(p);
-    }
+    // A word the index does not have shows the words nearest to it.
+    const QList<int> rows = m_book.MatchNearest(prefix);
     for (int i : rows) {
         const tagHelpKeyword& k = m_book.Keywords()[i];
         auto* item = new QListWidgetItem(k.keyword + QStringLiteral("  ") + k.caption, m_list);
