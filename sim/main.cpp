@@ -3,7 +3,7 @@
 //   nxsim --pty                               prints "listening pty <path>"
 //   nxsim --modbus-tcp 127.0.0.1:0 --com1-pty --com2-pty   the Modbus ports (docs/modbus.md)
 //   nxsim --gprs-terminal                     prints "listening gprs <path>" (a GPRS data terminal;
-//         "gprs fail-packet <n>|image|requests|lock" on standard input)
+//         "gprs fail-packet <n>|delay <ms>|image|requests|lock" on standard input)
 //   nxsim --model NX20 --load <folder> --run --scans N [--sim-time] [--set X0=1,D10=5]
 //         [--max-scan MS] --print Y0,D0,T0,Z0   runs a program without a link (exit 3 on a run error)
 // Commands on standard input (for tests and by hand): "switch on|off", "fault drop|silence|

@@ -5,6 +5,8 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
+#include <chrono>
+
 #include <fcntl.h>
 #include <modbus.h>
 #include <poll.h>
@@ -127,6 +129,8 @@ void CNxGprsTerminal::Run()
         const int rc = modbus_receive(ctx, req);
         if (rc <= 0)
             continue;  // noise, another station, or no peer on the line
+        if (const int delay = m_delayMs; delay > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         const int offset = modbus_get_header_length(ctx);
         const int function = req[offset];
         const int start = req[offset + 1] << 8 | req[offset + 2];
@@ -185,6 +189,12 @@ bool CNxGprsTerminal::HandleCommand(const QStringList& w, const std::function<vo
         if (!ok || n < 0 || n > 21)
             return false;
         m_failPacket = n;
+    } else if (w[1] == QLatin1String("delay") && w.size() == 3) {
+        bool ok = false;
+        const int ms = w[2].toInt(&ok);
+        if (!ok || ms < 0 || ms > 5000)
+            return false;
+        m_delayMs = ms;
     } else if (w[1] == QLatin1String("image") && w.size() == 2) {
         say(QStringLiteral("gprs image %1").arg(QString::fromLatin1(Image().toHex())));
     } else if (w[1] == QLatin1String("requests") && w.size() == 2) {

@@ -28,7 +28,8 @@ public:
     bool Open(QString* path, QString* error);
     void Close();
 
-    // "gprs fail-packet N" (0: none), "gprs image", "gprs requests", "gprs lock"; false for a
+    // "gprs fail-packet N" (0: none), "gprs delay MS" (before each answer), "gprs image",
+    // "gprs requests", "gprs lock"; false for a
     // line that is not a terminal command. Answers go to say.
     bool HandleCommand(const QStringList& words, const std::function<void(const QString&)>& say);
 
@@ -47,6 +48,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_unlocked{false};
     std::atomic<int> m_failPacket{0};
+    std::atomic<int> m_delayMs{0};
     QByteArray m_password = "59306142";
     mutable std::mutex m_mutex;              // the registers and the request log
     std::vector<std::uint16_t> m_registers;  // 4998 onward
