@@ -7,6 +7,7 @@
 #include "platform/widgets/modalrunner.h"
 
 #include <QButtonGroup>
+#include <algorithm>
 #include <QComboBox>
 #include <QFile>
 #include <QGridLayout>
@@ -86,6 +87,12 @@ void CGPConfig::BuildUi()
         QLineEdit* e = kind ? new CGprsEdit(*kind, this) : new QLineEdit(this);
         if (maxLength > 0)
             e->setMaxLength(maxLength);
+        // Wide enough for the whole value (long texts scroll beyond 18 characters).
+        const int chars = maxLength > 0 ? std::clamp(maxLength, 5, 18) : 6;
+        const int width = e->fontMetrics().horizontalAdvance(QString(chars, QLatin1Char('0'))) + 12;
+        e->setMinimumWidth(width);
+        if (maxLength > 0 && maxLength <= 5)
+            e->setMaximumWidth(width + 24);
         reg(id, e);
         return e;
     };
@@ -230,10 +237,16 @@ void CGPConfig::BuildUi()
     ug->addWidget(combo(1502, {T("不校验"), T("奇校验"), T("偶校验")}), 1, 1);
     ug->addWidget(label("停止位"), 1, 2);
     ug->addWidget(combo(1070, {QStringLiteral("1"), QStringLiteral("2")}), 1, 3);
-    ug->addWidget(label("自动退出升级模式"), 2, 0, 1, 2);
-    ug->addWidget(edit(1505, 2, GprsEditKind::Num), 2, 2);
-    ug->addWidget(label("分钟"), 2, 3);
-    auto* hint = new QLabel(T("提示：") + T("如果PLC连接485通信模块，请拷贝该模块相应参数"), this);
+    auto* exitRow = new QHBoxLayout;
+    exitRow->addWidget(label("自动退出升级模式"));
+    exitRow->addWidget(edit(1505, 2, GprsEditKind::Num));
+    exitRow->addWidget(label("分钟"));
+    exitRow->addStretch();
+    ug->addLayout(exitRow, 2, 0, 1, 4);
+    QString note = T("提示：");
+    if (note.endsWith(QLatin1Char(':')))
+        note += QLatin1Char(' ');
+    auto* hint = new QLabel(note + T("如果PLC连接485通信模块，请拷贝该模块相应参数"), this);
     hint->setWordWrap(true);
     ug->addWidget(hint, 3, 0, 1, 4);
     root->addWidget(upgrade, 2, 1, 1, 2);

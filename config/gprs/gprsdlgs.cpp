@@ -7,6 +7,7 @@
 #include "platform/core/strings.h"
 
 #include <QDialogButtonBox>
+#include <algorithm>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -254,6 +255,11 @@ QLineEdit* SmsEdit(QWidget* parent, int id, GprsEditKind* kind, int maxLength)
     e->setObjectName(QStringLiteral("id%1").arg(id));
     if (maxLength > 0)
         e->setMaxLength(maxLength);
+    // Numbers get the width of their digits, texts of five wide characters.
+    const QFontMetrics fm = e->fontMetrics();
+    const int width = maxLength > 0 ? fm.horizontalAdvance(QString(std::max(maxLength, 3) + 1, QLatin1Char('0'))) + 14
+                                    : fm.horizontalAdvance(QStringLiteral("汉汉汉汉汉")) + 14;
+    e->setFixedWidth(width);
     return e;
 }
 }  // namespace
@@ -300,7 +306,7 @@ CSMSConfig::CSMSConfig(tagGprsConfig* settings, QWidget* parent) : QDialog(paren
             grid->addWidget(w.bfm[size_t(k)], 4 + k, 1);
             grid->addWidget(w.text[size_t(k)], 4 + k, 2);
         }
-        groups->addWidget(box, 0, g);
+        groups->addWidget(box, g / 3, g % 3);
     }
     layout->addLayout(groups);
     auto* buttons = new QDialogButtonBox(this);
