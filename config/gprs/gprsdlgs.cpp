@@ -15,8 +15,11 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QFile>
 #include <QSerialPortInfo>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
 
 using dlgtext::T;
 
@@ -26,6 +29,12 @@ GprsPortSource g_SystemSerialPorts()
         QStringList ports;
         for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
             ports << info.systemLocation();
+        // Pseudo-terminals (a simulated terminal) are not enumerated: the user names them.
+        for (const QString& extra : qEnvironmentVariable("QUILLET_EXTRA_SERIAL_PORTS").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+            struct stat st {};
+            if (::stat(QFile::encodeName(extra).constData(), &st) == 0 && S_ISCHR(st.st_mode) && !ports.contains(extra))
+                ports << extra;
+        }
         return ports;
     };
 }
