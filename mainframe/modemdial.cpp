@@ -1,7 +1,7 @@
 #include "mainframe/modemdial.h"
 
+#include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/prompt.h"
-#include "platform/core/registry.h"
 #include "platform/core/strings.h"
 
 namespace {
@@ -21,7 +21,7 @@ CModemDialer::CModemDialer(IModemLink& link, IModemDialHost& host) : m_link(link
 
 QString CModemDialer::StoredNumber()
 {
-    return CRegistry::GetString(CRegistry::SettingsKey(), DialNumberKey());
+    return CResourceCenter::Instance()->GetString(DialNumberKey());
 }
 
 void CModemDialer::SetButtons(bool show, bool enableOk)
@@ -76,7 +76,7 @@ void CModemDialer::OnDial()
     m_state.caption = m_state.line1 = g_LoadString(63065);
     m_state.line2 = g_LoadString(63066) + number + QStringLiteral("...");
     Changed();
-    CRegistry::SetString(CRegistry::SettingsKey(), DialNumberKey(), number);
+    CResourceCenter::Instance()->SetString(DialNumberKey(), number);
     m_link.Dial(number);
 }
 

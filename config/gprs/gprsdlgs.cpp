@@ -7,7 +7,7 @@
 #include "platform/core/strings.h"
 
 #include <QDialogButtonBox>
-#include <algorithm>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -15,9 +15,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QFile>
 #include <QSerialPortInfo>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -30,7 +30,8 @@ GprsPortSource g_SystemSerialPorts()
         for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
             ports << info.systemLocation();
         // Pseudo-terminals (a simulated terminal) are not enumerated: the user names them.
-        for (const QString& extra : qEnvironmentVariable("QUILLET_EXTRA_SERIAL_PORTS").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        for (const QString& extra :
+             qEnvironmentVariable("QUILLET_EXTRA_SERIAL_PORTS").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
             struct stat st {};
             if (::stat(QFile::encodeName(extra).constData(), &st) == 0 && S_ISCHR(st.st_mode) && !ports.contains(extra))
                 ports << extra;

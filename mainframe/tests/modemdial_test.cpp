@@ -1,7 +1,7 @@
 // The modem dialling sequence without windows: a scripted modem link and a recording host.
 #include "mainframe/modemdial.h"
 #include "platform/core/prompt.h"
-#include "platform/core/registry.h"
+#include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_strings.h"
 
@@ -49,7 +49,7 @@ protected:
     {
         quillet_InitStringResources();
         g_SetStringLanguage(QStringLiteral("quillet"), 2052);
-        CRegistry::DeleteValue(CRegistry::SettingsKey(), QStringLiteral("DialPhoneNumber"));
+        CResourceCenter::Instance()->SetString(QStringLiteral("DialPhoneNumber"), QString());
     }
     CScopedScriptedPrompt prompt;
     CScriptedModem modem;
@@ -125,7 +125,7 @@ TEST_F(ModemDial, DialResultsTable)
         EXPECT_FALSE(host.timer);
     }
     // Redial: the stored number, no AT commands.
-    CRegistry::SetString(CRegistry::SettingsKey(), QStringLiteral("DialPhoneNumber"), QStringLiteral("555"));
+    CResourceCenter::Instance()->SetString(QStringLiteral("DialPhoneNumber"), QStringLiteral("555"));
     dialer.OnOk();
     EXPECT_EQ(modem.log, QStringList{QStringLiteral("DIAL 555")});
     EXPECT_FALSE(dialer.State().buttonsShown);
