@@ -13,7 +13,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHostAddress>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -474,6 +474,17 @@ void CGPConfig::OnSmsConfig()
 {
     CSMSConfig dlg(&m_cfg, this);
     g_RunModal(dlg);
+}
+
+void CGPConfig::keyPressEvent(QKeyEvent* event)
+{
+    // The dialog has no OK button: Enter takes the values (with their checks) and closes.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CGPConfig::accept()

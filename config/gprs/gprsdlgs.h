@@ -130,6 +130,9 @@ public:
 
     void accept() override;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void BuildUi();
     void ApplyEnabling();
