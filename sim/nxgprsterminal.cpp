@@ -7,10 +7,8 @@
 
 #include <chrono>
 
-#include <fcntl.h>
 #include <modbus.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 namespace {
@@ -60,24 +58,14 @@ void CNxGprsTerminal::SetCard(const QString& card)
 
 bool CNxGprsTerminal::Open(QString* path, QString* error)
 {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    char name[256] = {};
-    int slave = -1;
-    if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0 && ::ptsname_r(master, name, sizeof name) == 0)
-        slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    // The far end held open keeps the line up between the tool's packets; raw mode stops echoes.
-    if (slave < 0 || !g_SetTerminalFraming(slave, 9600, 8, 1, 0)) {
-        if (master >= 0)
-            ::close(master);
-        if (slave >= 0)
-            ::close(slave);
+    int master = -1, slave = -1;
+    if (!g_OpenPtyLine(9600, master, slave, *path)) {
         if (error)
             *error = QStringLiteral("cannot open a pseudo-terminal for the GPRS terminal");
         return false;
     }
     m_master = master;
     m_slave = slave;
-    *path = QString::fromLocal8Bit(name);
     m_stop = false;
     m_thread = std::thread([this] { Run(); });
     return true;
