@@ -22,8 +22,11 @@ using ferrik::Text;
 // The wizard's picture: a stepped speed envelope over a blue ground.
 class CPTOWizardPicture : public QWidget {
 public:
-    using QWidget::QWidget;
-    QSize sizeHint() const override { return {150, 320}; }
+    explicit CPTOWizardPicture(QWidget* parent) : QWidget(parent)
+    {
+        setFixedWidth(130);
+        setMinimumHeight(280);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
