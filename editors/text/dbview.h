@@ -5,10 +5,10 @@
 // Enter that left it into one undo step), a wrong line gets the red "!" in the margin and the
 // error colours, and hovering over a line shows its errors. Lines are checked one at a time;
 // the whole text is never rechecked.
-#include "editors/ld/textlexer.h"
-#include "editors/ld/textrules.h"
-#include "editors/ld/textctrl.h"
-#include "editors/ld/textview.h"
+#include "editors/text/textlexer.h"
+#include "editors/text/textrules.h"
+#include "editors/text/textctrl.h"
+#include "editors/text/textview.h"
 
 class CDBDoc;
 

@@ -2,13 +2,12 @@
 // into images, and the instruction list and the data block printed to PDF through their views'
 // commands, the print dialog's page range and the preview agreeing with the counted pages. With
 // QUILLET_SCREENSHOT_DIR set the previews are written there.
-#include "editors/ld/dbview.h"
-#include "editors/ld/ilview.h"
-#include "editors/ld/tests/ldtestutil.h"
-#include "editors/ld/tests/texttestutil.h"
-#include "editors/ld/textctrl.h"
-#include "editors/ld/textdoc.h"
-#include "editors/ld/textprint.h"
+#include "editors/text/dbview.h"
+#include "editors/text/ilview.h"
+#include "editors/text/tests/texttestutil.h"
+#include "editors/text/textctrl.h"
+#include "editors/text/textdoc.h"
+#include "editors/text/textprint.h"
 #include "platform/core/strings.h"
 #include "platform/testing/paintrecorder.h"
 #include "platform/widgets/modalrunner.h"
@@ -214,7 +213,7 @@ TEST(TextPrint, PreviewPictures)
     ASSERT_TRUE(model.Ok());
     for (int language : {2052, 1033}) {
         if (language == 2052) {
-            ldtest::UseLanguage(2052);
+            texttest::UseLanguage(2052);
         } else {
             ASSERT_TRUE(QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc"))));
             g_SetStringLanguage(QStringLiteral("quillet"), language);
@@ -271,5 +270,5 @@ TEST(TextPrint, PreviewPictures)
         dbDoc.RemoveView(dbView);
         delete dbView;
     }
-    ldtest::UseLanguage(2052);
+    texttest::UseLanguage(2052);
 }

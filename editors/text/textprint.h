@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVector>
 
+class CLVTList;
 class QFontMetricsF;
 
 class CTextPrintLayout : public IPrintPages {
@@ -38,6 +39,10 @@ public:
     // The pieces of a line that fit into width: each piece as long as fits, at least one character
     // (a page narrower than a character still makes progress); a line that fits is one piece.
     static QStringList WrapLine(const QString& line, const QFontMetricsF& fm, qreal width);
+    // The local variable table as print lines (the ladder prints it too): a title line, then one
+    // line per variable (name, address, kind, data type, comment, tab-separated). No lines for an
+    // empty table.
+    static QStringList LocalVarLines(const CLVTList& vars);
 
 private:
     EnumStyle m_style;

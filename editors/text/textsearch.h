@@ -3,7 +3,7 @@
 // view only shows what it selected. Every replacement is followed by the line check of its view
 // (which may rewrite the whole line in its normal form), so the search keeps its place by token
 // positions rather than byte positions.
-#include "editors/ld/textbuffer.h"
+#include "editors/text/textbuffer.h"
 #include "platform/core/wintypes.h"
 #include <functional>
 

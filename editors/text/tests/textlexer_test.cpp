@@ -1,4 +1,4 @@
-#include "editors/ld/textlexer.h"
+#include "editors/text/textlexer.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include <gtest/gtest.h>
 

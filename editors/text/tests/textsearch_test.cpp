@@ -1,6 +1,6 @@
 // Find, replace and go to on a program text without a window: the memory buffer and a line check
 // that rewrites lines the way the IL normal form does (capitals, a tab stop, the comment column).
-#include "editors/ld/textsearch.h"
+#include "editors/text/textsearch.h"
 #include "platform/core/prompt.h"
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "editors/ld/textrules.h"
+#include "editors/text/textrules.h"
 #include "app/mdidocbase.h"
 #include "extlib/compiler/compiler.h"
 #include "extlib/gorlen/errorcenter.h"

@@ -1,4 +1,4 @@
-#include "editors/ld/textbuffer.h"
+#include "editors/text/textbuffer.h"
 #include <algorithm>
 
 QString ITextBuffer::LineText(int line) const

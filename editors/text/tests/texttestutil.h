@@ -4,9 +4,12 @@
 #include "extlib/compiler/compiler.h"
 #include "extlib/queryer/queryer.h"
 #include "platform/core/paths.h"
+#include "platform/core/strings.h"
+#include <QDir>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
+#include <gtest/gtest.h>
 #include "platform/testing/testutil.h"
 #include "platform/testing/testpaths.h"
 
@@ -73,6 +76,15 @@ inline void Key(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier
     QApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, key, mods);
     QApplication::sendEvent(w, &release);
+}
+
+// Applies the environment's string table of the language (2052 or 1033) as the UI language.
+inline void UseLanguage(int language)
+{
+    CStringTable table;
+    const QString path = QDir::cleanPath(g_SourcePath(QStringLiteral("resources/strings/quillet/%1.tsv")).arg(language));
+    EXPECT_TRUE(table.Load(path)) << path.toStdString();
+    g_SetStringTables(table, table, language);
 }
 
 }  // namespace texttest

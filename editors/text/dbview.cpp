@@ -1,6 +1,6 @@
-#include "editors/ld/dbview.h"
+#include "editors/text/dbview.h"
 #include "app/strovikapp.h"
-#include "editors/ld/textdoc.h"
+#include "editors/text/textdoc.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"

@@ -6,7 +6,7 @@
 // undo, and find, replace and go to for the find sheet. The instruction-list view and the
 // data-block view derive from it and give the lexer, the check and the normal form.
 #include "app/framesvc.h"
-#include "editors/ld/textsearch.h"
+#include "editors/text/textsearch.h"
 #include "extlib/gorlen/ldcheckresult.h"
 #include "platform/core/messages.h"
 #include "platform/widgets/docview.h"

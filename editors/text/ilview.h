@@ -7,9 +7,9 @@
 // to a monitor table while monitoring, opens the instruction help with F1 and takes instructions
 // dropped from the instruction tree.
 #include "app/programverifier.h"
-#include "editors/ld/textlexer.h"
-#include "editors/ld/textrules.h"
-#include "editors/ld/textview.h"
+#include "editors/text/textlexer.h"
+#include "editors/text/textrules.h"
+#include "editors/text/textview.h"
 #include <map>
 
 class CILDoc;

@@ -1,4 +1,4 @@
-#include "editors/ld/textsearch.h"
+#include "editors/text/textsearch.h"
 #include "extlib/gorlen/programsearch.h"
 #include "platform/core/prompt.h"
 #include <QChar>

@@ -1,9 +1,9 @@
 // The instruction-list editor through its real view: lines typed key by key, the caret leaving
 // them, the verdict shown by marker, colour and call tip, the normal form, undo and bookmarks.
-#include "editors/ld/ilview.h"
-#include "editors/ld/tests/texttestutil.h"
-#include "editors/ld/textctrl.h"
-#include "editors/ld/textdoc.h"
+#include "editors/text/ilview.h"
+#include "editors/text/tests/texttestutil.h"
+#include "editors/text/textctrl.h"
+#include "editors/text/textdoc.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/ildata.h"
 #include "extlib/gorlen/resourcecenter.h"

@@ -3,9 +3,9 @@
 // monitoring.
 #include "app/framesvc.h"
 #include "app/strovikapp.h"
-#include "editors/ld/dbview.h"
-#include "editors/ld/tests/texttestutil.h"
-#include "editors/ld/textdoc.h"
+#include "editors/text/dbview.h"
+#include "editors/text/tests/texttestutil.h"
+#include "editors/text/textdoc.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/prompt.h"
 #include <QApplication>

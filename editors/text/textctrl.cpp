@@ -1,4 +1,4 @@
-#include "editors/ld/textctrl.h"
+#include "editors/text/textctrl.h"
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <algorithm>

@@ -3,7 +3,7 @@
 // (SendScintilla(SCI_...)), with the bookkeeping of bookmarks (marker 0) and failed checks
 // (marker 1) that the documents store with the text, and the modified state that counts
 // bookmark changes and whole-text rewrites. Positions and lengths count UTF-8 bytes.
-#include "editors/ld/textbuffer.h"
+#include "editors/text/textbuffer.h"
 #include "platform/core/wintypes.h"
 #include <QKeyEvent>
 #include <Qsci/qsciscintillabase.h>

@@ -1,5 +1,5 @@
-#include "editors/ld/tests/texttestutil.h"
-#include "editors/ld/textrules.h"
+#include "editors/text/tests/texttestutil.h"
+#include "editors/text/textrules.h"
 #include <gtest/gtest.h>
 
 using texttest::Model;

@@ -1,10 +1,10 @@
 // The instruction-list and data-block documents with their views: files opened into the control
 // and saved back byte for byte, damaged files refused with the damaged-file message, locking.
-#include "editors/ld/dbview.h"
-#include "editors/ld/ilview.h"
-#include "editors/ld/tests/texttestutil.h"
-#include "editors/ld/textctrl.h"
-#include "editors/ld/textdoc.h"
+#include "editors/text/dbview.h"
+#include "editors/text/ilview.h"
+#include "editors/text/tests/texttestutil.h"
+#include "editors/text/textctrl.h"
+#include "editors/text/textdoc.h"
 #include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/dbdata.h"
 #include "extlib/gorlen/ildata.h"

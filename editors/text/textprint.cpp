@@ -1,4 +1,5 @@
-#include "editors/ld/textprint.h"
+#include "editors/text/textprint.h"
+#include "extlib/gorlen/lvtlist.h"
 #include "platform/core/strings.h"
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -111,4 +112,21 @@ void CTextPrintLayout::DrawPage(QPainter& dc, int page) const
     dc.drawText(QRect(m_page.left(), footerTop, m_page.width(), m_nLineHeight),
                 Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, g_FormatString(62290, {QString::number(page)}));
     dc.restore();
+}
+
+QStringList CTextPrintLayout::LocalVarLines(const CLVTList& vars)
+{
+    QStringList lines;
+    for (int i = 0; i < vars.GetCount(); ++i) {
+        const CLVTItem* v = vars.GetAt(i);
+        if (!v || (v->GetValueName().isEmpty() && v->GetComment().isEmpty()))
+            continue;
+        lines << QStringList{v->GetValueName(), v->GetAddress(), v->GetIOTypeStr(), v->GetDataTypeStr(), v->GetComment()}.join(QLatin1Char('\t'));
+    }
+    if (!lines.isEmpty())
+        lines.prepend(QStringList{g_DialogText(QStringLiteral("变量名称")), g_DialogText(QStringLiteral("变量地址")),
+                                  g_DialogText(QStringLiteral("变量类型")), g_DialogText(QStringLiteral("数据类型")),
+                                  g_DialogText(QStringLiteral("注释"))}
+                          .join(QLatin1Char('\t')));
+    return lines;
 }

@@ -2,13 +2,12 @@
 // block print in front of their text; the pages themselves are CTextPrintLayout's.
 #include "app/project/projcenter.h"
 #include "app/strovikapp.h"
-#include "editors/ld/dbview.h"
-#include "editors/ld/ilview.h"
-#include "editors/ld/ldprint.h"
-#include "editors/ld/textctrl.h"
-#include "editors/ld/textdoc.h"
-#include "editors/ld/textlexer.h"
-#include "editors/ld/textprint.h"
+#include "editors/text/dbview.h"
+#include "editors/text/ilview.h"
+#include "editors/text/textctrl.h"
+#include "editors/text/textdoc.h"
+#include "editors/text/textlexer.h"
+#include "editors/text/textprint.h"
 #include "extlib/gorlen/lvtlist.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/printjob.h"
@@ -61,7 +60,7 @@ QStringList CILView::BuildPrintHeader() const
     header << g_LoadString(62743) << QString();
     // An empty variable table prints its title alone.
     if (const CLVTList* vars = doc ? doc->GetLVTList() : nullptr) {
-        const QStringList lines = AlignedColumns(CLDPrintLayout::LocalVarLines(*vars));
+        const QStringList lines = AlignedColumns(CTextPrintLayout::LocalVarLines(*vars));
         if (!lines.isEmpty()) {
             const QString rule(lines.first().size(), QLatin1Char('-'));
             header << rule << lines << rule << QString();

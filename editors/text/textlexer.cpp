@@ -1,4 +1,4 @@
-#include "editors/ld/textlexer.h"
+#include "editors/text/textlexer.h"
 #include "extlib/gorlen/iltokens.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/strings.h"
