@@ -1,10 +1,10 @@
 // The instruction-list editor at the size of a large program: a 20 000-line program opened into
 // its view and coloured (colouring judges each line with the model's verifier first), and every
 // line of it verified again as the caret leaving it would.
-#include "editors/ld/ilview.h"
-#include "editors/ld/textctrl.h"
-#include "editors/ld/tests/texttestutil.h"
-#include "editors/ld/textdoc.h"
+#include "editors/text/ilview.h"
+#include "editors/text/textctrl.h"
+#include "editors/text/tests/texttestutil.h"
+#include "editors/text/textdoc.h"
 #include "extlib/gorlen/ildata.h"
 #include <QApplication>
 #include <QTemporaryDir>

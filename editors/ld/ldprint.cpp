@@ -2,7 +2,6 @@
 #include "editors/ld/ldengine.h"
 #include "editors/ld/ldgrid.h"
 #include "editors/ld/ldpainter.h"
-#include "extlib/gorlen/lvtlist.h"
 #include "platform/core/strings.h"
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -13,23 +12,6 @@ namespace {
 constexpr int kHeaderLines = 4;
 constexpr int kColumnGap = 3;  // character widths between the table's columns
 }  // namespace
-
-QStringList CLDPrintLayout::LocalVarLines(const CLVTList& vars)
-{
-    QStringList lines;
-    for (int i = 0; i < vars.GetCount(); ++i) {
-        const CLVTItem* v = vars.GetAt(i);
-        if (!v || (v->GetValueName().isEmpty() && v->GetComment().isEmpty()))
-            continue;
-        lines << QStringList{v->GetValueName(), v->GetAddress(), v->GetIOTypeStr(), v->GetDataTypeStr(), v->GetComment()}.join(QLatin1Char('\t'));
-    }
-    if (!lines.isEmpty())
-        lines.prepend(QStringList{g_DialogText(QStringLiteral("变量名称")), g_DialogText(QStringLiteral("变量地址")),
-                                  g_DialogText(QStringLiteral("变量类型")), g_DialogText(QStringLiteral("数据类型")),
-                                  g_DialogText(QStringLiteral("注释"))}
-                          .join(QLatin1Char('\t')));
-    return lines;
-}
 
 CLDPrintLayout::CLDPrintLayout(CLDEditEngine& engine, const tagLDDrawStyle& style, const QRect& page, const QStringList& header,
                                const QStringList& lines)

@@ -14,7 +14,6 @@
 #include <cstdint>
 
 class CLDEditEngine;
-class CLVTList;
 class QPainter;
 
 struct tagPageInfo {
@@ -47,9 +46,6 @@ public:
     void DrawPage(QPainter& dc, int p) const;
     // The font of the printed ladder, sized in drawing units.
     const QFont& Font() const { return m_font; }
-    // The local variable table as print lines: a title line, then one line per variable (name,
-    // address, kind, data type, comment, tab-separated). No lines for an empty table.
-    static QStringList LocalVarLines(const CLVTList& vars);
 
 private:
     QRect LadderArea(int ladderPage) const;

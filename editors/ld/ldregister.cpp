@@ -3,12 +3,12 @@
 #include "app/docclasses.h"
 #include "app/projectcrossref.h"
 #include "app/strovikapp.h"
-#include "editors/ld/dbview.h"
-#include "editors/ld/ilview.h"
+#include "editors/text/dbview.h"
+#include "editors/text/ilview.h"
 #include "editors/ld/lddoc.h"
 #include "editors/ld/ldservices.h"
 #include "editors/ld/ldview.h"
-#include "editors/ld/textdoc.h"
+#include "editors/text/textdoc.h"
 
 void g_RegisterLDEditorClasses()
 {

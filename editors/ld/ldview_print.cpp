@@ -4,6 +4,7 @@
 #include "app/strovikapp.h"
 #include "editors/ld/lddoc.h"
 #include "editors/ld/ldprint.h"
+#include "editors/text/textprint.h"
 #include "editors/ld/ldview.h"
 #include "extlib/gorlen/lvtlist.h"
 #include "platform/core/strings.h"
@@ -35,7 +36,7 @@ public:
                << g_DialogText(QStringLiteral("作者：")) + (known ? record.strAuthor : QString()) << QStringLiteral(" ");
         CLVTList vars;
         vars.SetPayload(doc->GetLDData()->m_lvtList);
-        m_layout = std::make_unique<CLDPrintLayout>(doc->GetEngine(), m_view.GetDrawStyle(), page, header, CLDPrintLayout::LocalVarLines(vars));
+        m_layout = std::make_unique<CLDPrintLayout>(doc->GetEngine(), m_view.GetDrawStyle(), page, header, CTextPrintLayout::LocalVarLines(vars));
         m_layout->Paginate();
         return m_layout->GetPageCount();
     }

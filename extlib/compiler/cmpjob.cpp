@@ -6,10 +6,12 @@
 #include "extlib/compiler/compiler.h"
 #include "extlib/compiler/ldconvert.h"
 #include "extlib/compiler/releaseset.h"
+#include "extlib/compiler/sfcconvert.h"
 #include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/lddata.h"
+#include "extlib/gorlen/sfcdata.h"
 #include "extlib/gorlen/msgcatalogue.h"
 #include "extlib/gorlen/ucodecrypt.h"
 #include "platform/core/archive.h"
@@ -263,6 +265,14 @@ bool CCompileJob::LoadProgram(const tagCmpFile& f, tagCmpProgram& p, QVector<tag
         }
         if (!CLadderConverter(m_model).ToIL(ladder, p, p.lines, out))
             return false;
+    } else if (f.nType == 2) {
+        CSFCData chart;
+        if (!cmpsource::ReadChart(f.strPath, chart, info)) {
+            g_AddMessage(out, p, {}, QStringLiteral("E1123"), {});
+            return false;
+        }
+        if (!CSFCConverter(m_model).ToIL(chart, p, p.lines, out))
+            return false;
     } else {
         g_AddMessage(out, p, {}, QStringLiteral("E1096"), {});
         return false;
@@ -364,8 +374,31 @@ bool CCompileJob::Convert()
     where.name = f.strName.isEmpty() ? QFileInfo(f.strPath).completeBaseName() : f.strName;
     where.path = f.strPath;
     where.source = f.nType;
+    const qsizetype dot = f.strPath.lastIndexOf(u'.');
+    const QString stem = dot > f.strPath.lastIndexOf(u'/') ? f.strPath.left(dot) : f.strPath;
+    if (f.nType == 2 && m_option == emConvertToIL) {
+        // A chart becomes its step-ladder instruction list; what has no such form is named at its element.
+        tagSourceFile info;
+        CSFCData chart;
+        QVector<tagCmpLine> lines;
+        where.kind = f.nKind;
+        bool ok = false;
+        if (!cmpsource::ReadChart(f.strPath, chart, info)) {
+            g_AddMessage(out, where, {}, QStringLiteral("E1098"), {});
+        } else if (CSFCConverter(m_model).ToIL(chart, where, lines, out)) {
+            QStringList texts;
+            for (const tagCmpLine& l : lines)
+                texts << l.text;
+            ok = cmpsource::WriteIL(stem + QStringLiteral(".IL"), texts, info);
+            if (!ok)
+                g_AddMessage(out, where, {}, QStringLiteral("E1124"), stem + QStringLiteral(".IL"));
+        } else if (out.isEmpty()) {
+            g_AddMessage(out, where, {}, QStringLiteral("E1096"), {});
+        }
+        Report(out);
+        return ok && !m_cancel;
+    }
     if (m_option == emConvertToSFC || f.nType == 2) {
-        // Charts convert once the chart editor's data can be read here.
         g_AddMessage(out, where, {}, m_option == emConvertToSFC ? QStringLiteral("E1097") : QStringLiteral("E1096"), {});
         Report(out);
         return false;
@@ -376,9 +409,7 @@ bool CCompileJob::Convert()
         Report(out);
         return false;
     }
-    const qsizetype dot = f.strPath.lastIndexOf(u'.');
-    const QString target = (dot > f.strPath.lastIndexOf(u'/') ? f.strPath.left(dot) : f.strPath) +
-                           (m_option == emConvertToIL ? QStringLiteral(".IL") : QStringLiteral(".LD"));
+    const QString target = stem + (m_option == emConvertToIL ? QStringLiteral(".IL") : QStringLiteral(".LD"));
     tagSourceFile info;
     bool ok = false;
     if (m_option == emConvertToIL) {

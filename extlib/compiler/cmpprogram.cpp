@@ -83,12 +83,12 @@ void g_AddMessage(QVector<tagCmpMessage>& messages, const tagCmpProgram& program
     m.path = program.path;
     m.warning = warning;
     if (place.a >= 0) {
-        m.locationKind = program.source == 1 ? 0 : 3;
+        m.locationKind = program.source == 1 || program.source == 2 ? 0 : 3;
         m.a = place.a;
         m.b = place.b;
     } else if (!program.path.isEmpty()) {
         // A message about the whole program goes to its start.
-        m.locationKind = program.source == 1 ? 0 : 3;
+        m.locationKind = program.source == 1 || program.source == 2 ? 0 : 3;
         m.a = 0;
         m.b = 0;
     }
@@ -173,7 +173,8 @@ bool CProgramCompiler::Compile(const tagCmpProgram& program, tagProgramCode& cod
             g_AddMessage(messages, program, line.place, QStringLiteral("E0009"), display);
         } else if ((name == QLatin1String("CALL") || name == QLatin1String("CALLP")) && program.kind == 2) {
             g_AddMessage(messages, program, line.place, QStringLiteral("E1118"), display);
-        } else if (name == QLatin1String("TRANS")) {
+        } else if (name == QLatin1String("TRANS") && program.source != 2) {
+            // A transition's condition exists only in a chart's step-ladder form.
             g_AddMessage(messages, program, line.place, QStringLiteral("E1119"), display);
         } else if (name == QLatin1String("END") && program.kind != 0) {
             g_AddMessage(messages, program, line.place, QStringLiteral("E1112"), display);

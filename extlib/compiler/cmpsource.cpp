@@ -5,6 +5,7 @@
 #include "extlib/gorlen/ildata.h"
 #include "extlib/gorlen/lddata.h"
 #include "extlib/gorlen/lvtlist.h"
+#include "extlib/gorlen/sfcdata.h"
 #include "platform/core/archive.h"
 #include "platform/core/fileio.h"
 
@@ -90,6 +91,24 @@ bool WriteLadder(const QString& path, CLDData& ladder, const tagSourceFile& info
     ladder.m_nKind = std::uint8_t(info.kind);
     ladder.m_lvtList = info.lvt;
     return WriteProgram(path, Store(ladder), info);
+}
+
+bool ReadChart(const QString& path, CSFCData& chart, tagSourceFile& info)
+{
+    QByteArray plain;
+    if (!ReadProgram(path, plain, info) || !Load(plain, chart)) {
+        chart.Clear();
+        return false;
+    }
+    info.lvt = chart.m_lvtList;
+    return !chart.IsProtected();
+}
+
+bool WriteChart(const QString& path, CSFCData& chart, const tagSourceFile& info)
+{
+    chart.m_nKind = std::uint8_t(info.kind);
+    chart.m_lvtList = info.lvt;
+    return WriteProgram(path, Store(chart), info);
 }
 
 bool ReadDataBlock(const QString& path, QStringList& lines)

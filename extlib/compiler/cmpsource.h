@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class CLDData;
+class CSFCData;
 
 struct tagSourceFile {
     QByteArray lvt;        // the local variable table's stored form
@@ -22,6 +23,9 @@ bool WriteIL(const QString& path, const QStringList& lines, const tagSourceFile&
 // A ladder program.
 bool ReadLadder(const QString& path, CLDData& ladder, tagSourceFile& info);
 bool WriteLadder(const QString& path, CLDData& ladder, const tagSourceFile& info);
+// An SFC chart.
+bool ReadChart(const QString& path, CSFCData& chart, tagSourceFile& info);
+bool WriteChart(const QString& path, CSFCData& chart, const tagSourceFile& info);
 // The data block's lines.
 bool ReadDataBlock(const QString& path, QStringList& lines);
 bool WriteDataBlock(const QString& path, const QStringList& lines);

@@ -4,7 +4,7 @@
 #include "app/project/projcenter.h"
 #include "platform/core/archive.h"
 #include "app/strovikapp.h"
-#include "editors/ld/textdoc.h"
+#include "editors/text/textdoc.h"
 #include "extlib/gorlen/dbdata.h"
 #include "extlib/gorlen/elemmondata.h"
 #include "mainframe/dataregdlg.h"

@@ -1,14 +1,14 @@
 // Local variables in the whole environment: a program's "#" variables are coloured and checked in
 // the IL editor, offered by the ladder's entry box, kept through the symbol switch and watched at
 // their addresses, whichever program window is active.
-#include "editors/ld/ilview.h"
+#include "editors/text/ilview.h"
 #include "editors/ld/lddoc.h"
 #include "editors/ld/ldentry.h"
 #include "editors/ld/ldinputbox.h"
 #include "editors/ld/ldview.h"
-#include "editors/ld/textctrl.h"
-#include "editors/ld/textdoc.h"
-#include "editors/ld/textlexer.h"
+#include "editors/text/textctrl.h"
+#include "editors/text/textdoc.h"
+#include "editors/text/textlexer.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/ldelement.h"
 #include "extlib/gorlen/lvtlist.h"

@@ -3,8 +3,8 @@
 // the link is lost; a program changed in online modification is downloaded alone while the
 // controller runs on, a program that does not compile downloads nothing, and leaving the mode
 // offers to solidify.
-#include "editors/ld/ilview.h"
-#include "editors/ld/textctrl.h"
+#include "editors/text/ilview.h"
+#include "editors/text/textctrl.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/tavrin/communicater.h"
 #include "mainframe/commreport.h"

@@ -9,6 +9,7 @@
 #include "editors/ld/ldinsdlg.h"
 #include "editors/ld/ldoperandkinds.h"
 #include "editors/ld/ldprint.h"
+#include "editors/text/textprint.h"
 #include "editors/ld/ldview.h"
 #include "editors/ld/ldviewcmds.h"
 #include "editors/ld/tests/ldtestutil.h"
@@ -661,7 +662,7 @@ TEST(LDPrint, AProgramOf300RungsPrintsThePagesItsLayoutComputes)
     const QRectF paint = printer.pageLayout().paintRectPixels(printer.resolution());
     const int margin = int(200 / scale);
     const QRect page(0, margin, int(paint.width() / scale), int(paint.height() / scale) - 2 * margin);
-    CLDPrintLayout layout(f.Engine(), f.view->GetDrawStyle(), page, {"a", "b", "c", " "}, CLDPrintLayout::LocalVarLines(vars));
+    CLDPrintLayout layout(f.Engine(), f.view->GetDrawStyle(), page, {"a", "b", "c", " "}, CTextPrintLayout::LocalVarLines(vars));
     layout.Paginate();
     EXPECT_GT(layout.GetPageCount(), 4);
     EXPECT_EQ(pdfPages, layout.GetPageCount());

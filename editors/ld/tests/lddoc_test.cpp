@@ -4,7 +4,7 @@
 #include "editors/ld/ldservices.h"
 #include "editors/ld/ldview.h"
 #include "editors/ld/tests/ldtestutil.h"
-#include "editors/ld/textdoc.h"
+#include "editors/text/textdoc.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

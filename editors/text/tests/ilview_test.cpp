@@ -1,0 +1,239 @@
+// The instruction-list editor through its real view: lines typed key by key, the caret leaving
+// them, the verdict shown by marker, colour and call tip, the normal form, undo and bookmarks.
+#include "editors/text/ilview.h"
+#include "editors/text/tests/texttestutil.h"
+#include "editors/text/textctrl.h"
+#include "editors/text/textdoc.h"
+#include "extlib/gorlen/errorcenter.h"
+#include "extlib/gorlen/ildata.h"
+#include "extlib/gorlen/resourcecenter.h"
+#include "platform/core/archive.h"
+#include "platform/core/strings.h"
+#include <QApplication>
+#include <QClipboard>
+#include <gtest/gtest.h>
+
+using texttest::Key;
+using texttest::Model;
+using texttest::Type;
+using S = QsciScintillaBase;
+
+namespace {
+
+struct ILViewTest : ::testing::Test {
+    Model model;
+    CILDoc doc;
+    CILView* view = nullptr;
+    CGCMTextCtrl* ctrl = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(model.Ok());
+        CResourceCenter::Instance()->Remove(QStringLiteral("bLineNumber"));
+        view = new CILView;
+        view->SetDocument(&doc);
+        view->SetModel(model.il, model.keywords);
+        view->OnInitialUpdate();
+        view->resize(640, 400);
+        view->show();
+        ctrl = view->GetCtrl();
+        ctrl->setFocus();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        doc.RemoveView(view);
+        delete view;
+    }
+    QString Line(int line) const { return ctrl->LineText(line); }
+    int State(int line) const { return ctrl->GetLineCheckState(line); }
+    int StyleAt(int line, int column) const { return int(ctrl->SendScintilla(S::SCI_GETSTYLEAT, ctrl->LineStart(line) + column)); }
+    void Dwell(int line)
+    {
+        const int pos = ctrl->LineStart(line);
+        emit ctrl->SCN_DWELLSTART(pos, 0, 0);
+    }
+    void SetText(const QString& t)
+    {
+        ctrl->SetTextQuiet(t.toUtf8());
+        ctrl->SendScintilla(S::SCI_EMPTYUNDOBUFFER);
+        view->ResetCaretTracking();
+        ctrl->SetCaret(0);
+        view->ColouriseAll();
+    }
+};
+
+QString Message(const char* key, const QString& text, int number = -1)
+{
+    QStringList args{text};
+    if (number != -1)
+        args << QString::number(number);
+    return CErrorCenter::GetMessageW(QString::fromLatin1(key), args);
+}
+
+}  // namespace
+
+// The line the caret leaves is judged while typing: a table of typed lines with their verdict,
+// the messages the call tip shows and the text the line is rewritten to.
+TEST_F(ILViewTest, EachLineIsVerifiedWhenTheCaretLeavesIt)
+{
+    struct Case {
+        const char* typed;
+        const char* key;       // first message key; "" for a valid line
+        const char* keyText;   // the message's first argument
+        int keyNumber;         // its second argument, -1 for none
+        const char* stands;    // the line as it stands after the caret left it
+    } cases[] = {
+        {"ld x0 //start", "", "", -1, "LD\t\t X0                         //start"},
+        {"out y0", "", "", -1, "OUT\t\t Y0"},
+        {"mov k10,d0", "", "", -1, "MOV\t\t K10 D0"},
+        {"ldx x0", "E0001", "LDX", -1, "ldx x0"},
+        {"mov k10", "E2101", "MOV", 2, "mov k10"},
+        {"out x0", "E2102", "x0", 1, "out x0"},
+        {"ld x9999", "E2103", "x9999", 1, "ld x9999"},
+        {"mov k99999 d0", "E2105", "k99999", 1, "mov k99999 d0"},
+        {"ld speed", "E2107", "speed", 1, "ld speed"},
+        {"   // a comment", "", "", -1, "// a comment"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SetText(QString());
+        QApplication::processEvents();
+        Type(ctrl, QString::fromUtf8(c.typed));
+        EXPECT_EQ(State(0), 1) << "the caret line is not judged yet";
+        Key(ctrl, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(ctrl->CaretLine(), 1);
+        EXPECT_EQ(Line(0), QString::fromUtf8(c.stands));
+        const bool valid = !*c.key;
+        EXPECT_EQ(State(0), valid ? 1 : 2);
+        Dwell(0);
+        if (valid) {
+            EXPECT_TRUE(view->LastTipText().isEmpty());
+        } else {
+            EXPECT_TRUE(view->LastTipText().startsWith(Message(c.key, QString::fromUtf8(c.keyText), c.keyNumber)))
+                << view->LastTipText().toStdString();
+            EXPECT_EQ(StyleAt(0, 0), emStyleError);
+        }
+        emit ctrl->SCN_DWELLEND(0, 0, 0);
+    }
+}
+
+TEST_F(ILViewTest, MovingWithinALineJudgesNothingAndTheColumnIsKept)
+{
+    SetText(QStringLiteral("ld x0\nout y0"));
+    ctrl->SetCaret(3);
+    QApplication::processEvents();
+    Key(ctrl, Qt::Key_Right);
+    EXPECT_EQ(Line(0), QStringLiteral("ld x0"));
+    Key(ctrl, Qt::Key_Down);
+    EXPECT_EQ(Line(0), QStringLiteral("LD\t\t X0"));
+    EXPECT_EQ(ctrl->CaretLine(), 1);
+    EXPECT_EQ(ctrl->Caret() - ctrl->LineStart(1), 4) << "the caret keeps its column in the new line";
+}
+
+TEST_F(ILViewTest, TypingAWordABlankAndAWordGivesThreeUndoSteps)
+{
+    SetText(QString());
+    Type(ctrl, QStringLiteral("LD X0"));
+    view->Undo();
+    EXPECT_EQ(ctrl->GetText(), QStringLiteral("LD "));
+    view->Undo();
+    EXPECT_EQ(ctrl->GetText(), QStringLiteral("LD"));
+    view->Undo();
+    EXPECT_EQ(ctrl->GetText(), QString());
+}
+
+TEST_F(ILViewTest, UndoVerifiesTheLinesItTouchesWithoutRewritingThem)
+{
+    SetText(QStringLiteral("ld x0\nout y0"));
+    ctrl->SetCaret(ctrl->LineEnd(1));
+    QApplication::processEvents();
+    // Spoil line 1 and leave it: it is marked.
+    Type(ctrl, QStringLiteral("x"));
+    Key(ctrl, Qt::Key_Up);
+    EXPECT_EQ(State(1), 2);
+    // Undo brings the valid line back: verified (mark gone) but left as it was typed.
+    view->Undo();
+    EXPECT_EQ(Line(1), QStringLiteral("out y0"));
+    EXPECT_EQ(State(1), 1);
+    EXPECT_EQ(StyleAt(1, 0), emStyleKeyword);
+}
+
+TEST_F(ILViewTest, PasteChecksAndNormalisesTheLinesItAddsInOneUndoStep)
+{
+    SetText(QStringLiteral("end"));
+    QApplication::clipboard()->setText(QStringLiteral("ld x0\nout x0\nand m0\n"));
+    ctrl->SetCaret(0);
+    view->Paste();
+    EXPECT_EQ(Line(0), QStringLiteral("LD\t\t X0"));
+    EXPECT_EQ(Line(1), QStringLiteral("out x0"));
+    EXPECT_EQ(State(1), 2);
+    EXPECT_EQ(Line(2), QStringLiteral("AND\t\t M0"));
+    view->Undo();
+    EXPECT_EQ(ctrl->GetText(), QStringLiteral("end"));
+}
+
+TEST_F(ILViewTest, TogglingABookmarkTwiceLeavesTheDocumentUnmodified)
+{
+    SetText(QStringLiteral("ld x0\nout y0"));
+    ctrl->SetModified(FALSE);
+    ctrl->SetCaret(ctrl->LineStart(1));
+    view->ToggleBookmark();
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(ctrl->GetBookmarks(), QList<int>{1});
+    view->ToggleBookmark();
+    EXPECT_FALSE(doc.IsModified());
+    // Next and previous bookmark move the caret and select the line.
+    view->ToggleBookmark();
+    ctrl->SetCaret(0);
+    view->NextBookmark();
+    EXPECT_EQ(ctrl->CaretLine(), 1);
+    view->ClearBookmarks();
+    EXPECT_TRUE(ctrl->GetBookmarks().isEmpty());
+}
+
+TEST_F(ILViewTest, LineNumberMarginGrowsWithTheDigitsOfTheLineCount)
+{
+    CResourceCenter::Instance()->SetInt(QStringLiteral("bLineNumber"), 1);
+    auto width = [&] { return ctrl->SendScintilla(S::SCI_GETMARGINWIDTHN, 0); };
+    SetText(QString(7, u'\n'));  // 8 lines: 8 + 1 has one digit
+    view->UpdateLineNumberMargin();
+    const long one = width();
+    EXPECT_GT(one, 0);
+    ctrl->SetCaret(ctrl->Length());
+    Key(ctrl, Qt::Key_Return);  // 9 lines: 9 + 1 has two digits
+    EXPECT_GT(width(), one);
+    view->ToggleLineNumbers();
+    EXPECT_EQ(width(), 0);
+}
+
+TEST_F(ILViewTest, ColoursFollowTheTokenClasses)
+{
+    SetText(QStringLiteral("// first\nLD X0 //启动\nMOV K10 D0"));
+    EXPECT_EQ(StyleAt(1, 0), emStyleKeyword);
+    EXPECT_EQ(StyleAt(1, 3), emStyleElement);
+    EXPECT_EQ(StyleAt(1, 6), emStyleComment);
+    EXPECT_EQ(StyleAt(2, 4), emStyleDecimal);
+    EXPECT_EQ(StyleAt(0, 0), emStyleComment);
+}
+
+TEST_F(ILViewTest, ProtectedProgramShowsItsPlaceholderReadOnly)
+{
+    CILData data;
+    data.SetText(QStringLiteral("LD X0"));
+    QByteArray bytes;
+    {
+        CArchive ar(&bytes);
+        data.Serialize(ar);
+    }
+    bytes.replace(11, 6, "QCRYPT");
+    {
+        CArchive ar(bytes);
+        doc.Serialize(ar);
+    }
+    EXPECT_TRUE(doc.IsProtected());
+    EXPECT_TRUE(ctrl->IsReadOnly());
+    EXPECT_EQ(ctrl->GetText(), g_LoadString(62841));
+    EXPECT_FALSE(doc.IsModified());
+}

@@ -1,0 +1,733 @@
+#include "editors/text/textview.h"
+#include "editors/text/textctrl.h"
+#include "editors/text/textdoc.h"
+#include "editors/text/textlexer.h"
+#include "app/framesvc.h"
+#include "app/panes/panemenus.h"
+#include "app/strovikapp.h"
+#include "extlib/gorlen/errorcenter.h"
+#include "extlib/gorlen/ildata.h"
+#include "extlib/gorlen/resourcecenter.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include <QApplication>
+#include <QGuiApplication>
+#include <QVBoxLayout>
+
+namespace {
+// The digit count of the line-number margin, one value for every text view.
+int g_nLineNumberDigits = 0;
+
+int Digits(int n)
+{
+    int d = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++d;
+    }
+    return d;
+}
+
+struct WaitCursor {
+    WaitCursor()
+    {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor()
+    {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            QGuiApplication::restoreOverrideCursor();
+    }
+};
+
+// Keys the control must not act on by itself (Ctrl with Q, W, E, R, D, J, K, B, Cancel, Pause).
+constexpr int kClearedKeys[] = {0x20051, 0x20057, 0x20045, 0x20052, 0x20044, 0x2004A, 0x2004B, 0x20042, 0x20003, 0x20013};
+}  // namespace
+
+int CGCMTextView::LineNumbersSetting()
+{
+    const CResourceCenter* store = CResourceCenter::Instance();
+    return store ? store->GetInt(QStringLiteral("bLineNumber"), 0) : 0;
+}
+
+CGCMTextView::CGCMTextView(QWidget* parent) : CGCMTextView(new CGCMTextCtrl, parent) {}
+
+CGCMTextView::CGCMTextView(CGCMTextCtrl* ctrl, QWidget* parent) : CView(parent), m_pCtrl(ctrl)
+{
+    m_bLineNumbers = LineNumbersSetting();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_pCtrl->setParent(this);
+    m_pCtrl->setObjectName(QStringLiteral("scintilla"));
+    layout->addWidget(m_pCtrl);
+    setFocusProxy(m_pCtrl);
+    m_pSearch = std::make_unique<CTextSearch>(*m_pCtrl, *this);
+
+    using S = QsciScintillaBase;
+    S* c = m_pCtrl;
+    c->SendScintilla(S::SCI_SETLEXER, S::SCLEX_CONTAINER);
+    c->SendScintilla(S::SCI_USEPOPUP, 0);
+    c->SendScintilla(S::SCI_SETEOLMODE, S::SC_EOL_LF);
+    c->SendScintilla(S::SCI_SETTABWIDTH, 8);
+    c->SendScintilla(S::SCI_SETCARETWIDTH, 2);
+    c->SendScintilla(S::SCI_SETSELBACK, 1, QColor(0, 255, 143));
+    c->SendScintilla(S::SCI_SETMODEVENTMASK, S::SC_MOD_INSERTTEXT | S::SC_MOD_DELETETEXT | S::SC_MOD_BEFOREINSERT);
+    c->SendScintilla(S::SCI_SETMOUSEDWELLTIME, 500);
+
+    connect(c, &S::SCN_STYLENEEDED, this, &CGCMTextView::OnStyleNeeded);
+    connect(c, &S::SCN_UPDATEUI, this, &CGCMTextView::OnUpdateUI);
+    connect(c, &S::SCN_MODIFIED, this, &CGCMTextView::OnModified);
+    connect(c, &S::SCN_SAVEPOINTREACHED, this, &CGCMTextView::OnSavePointReached);
+    connect(c, &S::SCN_SAVEPOINTLEFT, this, &CGCMTextView::OnSavePointLeft);
+    connect(c, &S::SCN_DWELLSTART, this, &CGCMTextView::OnDwellStart);
+    connect(c, &S::SCN_DWELLEND, this, &CGCMTextView::OnDwellEnd);
+    connect(c, &S::SCN_FOCUSIN, this, [this] { OnActivate(); });
+    connect(m_pCtrl, &CGCMTextCtrl::contextMenuAsked, this, &CGCMTextView::OnContextMenu);
+    // The line the caret leaves is judged at once, not only when the control paints next.
+    connect(m_pCtrl, &CGCMTextCtrl::keyPressing, this, &CGCMTextView::OnKeyTyping);
+    connect(m_pCtrl, &CGCMTextCtrl::keyPressed, this, [this] { OnUpdateUI(0); });
+    connect(m_pCtrl, &CGCMTextCtrl::mousePressed, this, [this] { OnUpdateUI(0); });
+    connect(m_pCtrl, &CGCMTextCtrl::commandKey, this, [this](UINT id) {
+        if (id == ID_EDIT_TOGGLE_INSERT)
+            ToggleOvertype();
+        else
+            OnCmdMsg(id);
+    });
+    RegisterCommands();
+    m_menuCommands.OnCommand(ID_EDIT_TOGGLE_INSERT, [this] { ToggleOvertype(); });
+    m_menuCommands.OnUpdate(ID_EDIT_TOGGLE_INSERT, [this](CCmdUI& ui) {
+        ui.Enable(true);
+        ui.SetCheck(IsOvertype() ? 1 : 0);
+    });
+}
+
+CGCMTextView::~CGCMTextView() = default;
+
+CTextDoc* CGCMTextView::GetTextDoc() const { return qobject_cast<CTextDoc*>(GetDocument()); }
+
+bool CGCMTextView::CanEdit() const
+{
+    CTextDoc* doc = GetTextDoc();
+    return !m_pCtrl->IsReadOnly() && !(doc && (doc->IsProtected() || doc->IsReadOnly()));
+}
+
+void CGCMTextView::OnActivate()
+{
+    if (CTextDoc* doc = GetTextDoc())
+        doc->SetTextReadOnly(doc->IsReadOnly());
+    UpdateLineNumberMargin();
+}
+
+void CGCMTextView::OnInitialUpdate()
+{
+    if (!m_bInitialised) {
+        InitControl();
+        m_bInitialised = true;
+    }
+    if (CTextDoc* doc = GetTextDoc())
+        doc->OnViewReady(this);
+    UpdateLineNumberMargin();
+}
+
+void CGCMTextView::InitControl()
+{
+    for (int key : kClearedKeys)
+        m_pCtrl->SendScintilla(QsciScintillaBase::SCI_CLEARCMDKEY, key);
+    SetupStyles();
+    using S = QsciScintillaBase;
+    m_pCtrl->SendScintilla(S::SCI_MARKERDEFINE, CGCMTextCtrl::nBookmarkMarker, S::SC_MARK_ROUNDRECT);
+    m_pCtrl->SendScintilla(S::SCI_MARKERSETFORE, CGCMTextCtrl::nBookmarkMarker, QColor(0, 255, 255));
+    m_pCtrl->SendScintilla(S::SCI_MARKERSETBACK, CGCMTextCtrl::nBookmarkMarker, QColor(0, 255, 255));
+    m_pCtrl->SendScintilla(S::SCI_MARKERDEFINE, CGCMTextCtrl::nCheckMarker, S::SC_MARK_BACKGROUND);
+}
+
+void CGCMTextView::SetupStyles()
+{
+    const CTextLexer* lexer = Lexer();
+    if (!lexer)
+        return;
+    using S = QsciScintillaBase;
+    const tagTextLook look = lexer->Look();
+    const QByteArray font = look.fontName.toUtf8();
+    QColor back(Qt::white);
+    for (const tagTextStyle& st : look.styles)
+        if (st.style == emStyleDefault)
+            back = st.back;
+    m_pCtrl->SendScintilla(S::SCI_STYLESETFORE, S::STYLE_DEFAULT, QColor(Qt::black));
+    m_pCtrl->SendScintilla(S::SCI_STYLESETBACK, S::STYLE_DEFAULT, back);
+    m_pCtrl->SendScintilla(S::SCI_STYLESETFONT, S::STYLE_DEFAULT, font.constData());
+    m_pCtrl->SendScintilla(S::SCI_STYLESETSIZE, S::STYLE_DEFAULT, look.fontSize);
+    m_pCtrl->SendScintilla(S::SCI_STYLECLEARALL);
+    for (const tagTextStyle& st : look.styles) {
+        m_pCtrl->SendScintilla(S::SCI_STYLESETFORE, st.style, st.fore);
+        m_pCtrl->SendScintilla(S::SCI_STYLESETBACK, st.style, st.back);
+    }
+}
+
+// ---- styling and checking --------------------------------------------------------------------
+
+QString CGCMTextView::GetLineText(int line) const { return m_pCtrl->LineText(line); }
+
+void CGCMTextView::ApplyStyleRuns(const QString& text, int lineState)
+{
+    using S = QsciScintillaBase;
+    if (const CTextLexer* lexer = Lexer()) {
+        for (const tagStyleRun& run : lexer->StyleLine(text, lineState))
+            m_pCtrl->SendScintilla(S::SCI_SETSTYLING, run.bytes, run.style);
+        return;
+    }
+    m_pCtrl->SendScintilla(S::SCI_SETSTYLING, text.toUtf8().size(), emStyleDefault);
+}
+
+void CGCMTextView::StyleLine(const QString& text, int lineState) { ApplyStyleRuns(text, lineState); }
+
+void CGCMTextView::RestyleLine(int line, int state)
+{
+    if (line < 0 || line >= m_pCtrl->LineCount())
+        return;
+    const QString text = GetLineText(line);
+    if (state == -1)
+        state = m_pCtrl->GetLineCheckState(line);
+    m_pCtrl->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, m_pCtrl->LineStart(line), 31);
+    StyleLine(text, state);
+}
+
+void CGCMTextView::OnStyleNeeded(int position)
+{
+    using S = QsciScintillaBase;
+    const int caretLine = m_pCtrl->CaretLine();
+    const int first = m_pCtrl->LineFromPosition(int(m_pCtrl->SendScintilla(S::SCI_GETENDSTYLED)));
+    const int last = m_pCtrl->LineFromPosition(position);
+    const int lastLine = m_pCtrl->LineCount() - 1;
+    for (int line = first; line <= last; ++line) {
+        m_pCtrl->SendScintilla(S::SCI_STARTSTYLING, m_pCtrl->LineStart(line), 31);
+        const QString text = GetLineText(line);
+        if (!text.isEmpty()) {
+            // The line is judged before it is coloured, so a line read without its stored
+            // verdict shows the colours of the verdict it gets now.
+            CheckLine(line, TRUE);
+            StyleLine(text, line == caretLine ? emLineUnchecked : m_pCtrl->GetLineCheckState(line));
+        }
+        if (line < lastLine)
+            m_pCtrl->SendScintilla(S::SCI_SETSTYLING, 1, emStyleDefault);
+    }
+}
+
+void CGCMTextView::ColouriseAll() { m_pCtrl->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1); }
+
+BOOL CGCMTextView::VerifyLine(const QString&, QString&, tagCheckResult&) { return TRUE; }
+
+BOOL CGCMTextView::NormalizeLine(QString&, const QString&, const tagCheckResult&) { return FALSE; }
+
+BOOL CGCMTextView::CheckLine(int line, BOOL noRewrite)
+{
+    if (line < 0 || line >= m_pCtrl->LineCount())
+        return TRUE;
+    const QString text = GetLineText(line);
+    if (text.trimmed().isEmpty()) {
+        m_pCtrl->SetLineCheckState(line, emLineValid);
+        return TRUE;
+    }
+    tagCheckResult result;
+    QString message;
+    if (!VerifyLine(text, message, result)) {
+        m_pCtrl->SetLineCheckState(line, emLineFailed);
+        return FALSE;
+    }
+    m_pCtrl->SetLineCheckState(line, emLineValid);
+    if (noRewrite)
+        return TRUE;
+    QString normal;
+    if (!NormalizeLine(normal, text, result))
+        return FALSE;
+    if (normal != text) {
+        using S = QsciScintillaBase;
+        const long mask = m_pCtrl->SendScintilla(S::SCI_GETMODEVENTMASK);
+        m_pCtrl->SendScintilla(S::SCI_SETMODEVENTMASK, 0);
+        m_pCtrl->ReplaceRange(m_pCtrl->LineStart(line), m_pCtrl->LineEnd(line), normal.toUtf8());
+        m_pCtrl->SendScintilla(S::SCI_SETMODEVENTMASK, mask);
+    }
+    return TRUE;
+}
+
+void CGCMTextView::OnUpdateUI(int)
+{
+    const int line = m_pCtrl->CaretLine();
+    if (m_nLastCaretLine == -1) {
+        m_nLastCaretLine = line;
+        return;
+    }
+    if (line == m_nLastCaretLine)
+        return;
+    const int last = m_nLastCaretLine;
+    m_nLastCaretLine = line;
+    OnCaretLineChanged(line, last);
+    m_bRecheck = 1;
+}
+
+void CGCMTextView::OnCaretLineChanged(int newLine, int oldLine)
+{
+    using S = QsciScintillaBase;
+    const int column = m_pCtrl->Caret() - m_pCtrl->LineStart(newLine);
+    CheckLine(oldLine, !m_bRecheck);
+    SetCaretInLine(newLine, column);
+    const long endStyled = m_pCtrl->SendScintilla(S::SCI_GETENDSTYLED);
+    RestyleLine(oldLine, -1);
+    RestyleLine(newLine, emLineUnchecked);
+    m_pCtrl->SendScintilla(S::SCI_STARTSTYLING, endStyled, 31);
+}
+
+void CGCMTextView::SetCaretInLine(int line, int offset)
+{
+    m_pCtrl->SendScintilla(QsciScintillaBase::SCI_SETCURRENTPOS, m_pCtrl->LineStart(line) + offset);
+}
+
+void CGCMTextView::OnModified(int position, int type, const char*, int, int linesAdded, int, int, int, int, int)
+{
+    using S = QsciScintillaBase;
+    m_bLineNumbers = LineNumbersSetting();
+    const bool byUndo = type & (S::SC_PERFORMED_UNDO | S::SC_PERFORMED_REDO);
+    if (type & (S::SC_MOD_INSERTTEXT | S::SC_MOD_DELETETEXT)) {
+        m_bRecheck = byUndo ? 0 : 1;
+        // Lines added or removed move the bookmarks: the list follows the control's markers.
+        if (linesAdded != 0)
+            m_pCtrl->CollectBookmarks();
+        if (!m_bRecording) {
+            m_nChangedFirst = m_pCtrl->LineFromPosition(position);
+            if (linesAdded > 0)
+                m_nChangedEnd = m_nChangedFirst + linesAdded;
+            if (byUndo) {
+                auto it = m_changedRanges.find(m_nChangedFirst);
+                if (it == m_changedRanges.end())
+                    m_changedRanges.insert(m_nChangedFirst, m_nChangedEnd);
+                else
+                    it.value() = std::max(it.value(), m_nChangedEnd);
+                m_nChangedFirst = m_nChangedEnd = -1;
+            }
+        }
+        if (m_bLineNumbers && linesAdded != 0 && Digits(m_pCtrl->LineCount() + 1) != g_nLineNumberDigits) {
+            g_nLineNumberDigits = Digits(m_pCtrl->LineCount() + 1);
+            UpdateLineNumberMargin();
+        }
+    }
+}
+
+void CGCMTextView::OnKeyTyping(QKeyEvent* e, bool* handled)
+{
+    // The control tells no text before it inserts it: the typed key is taken here, before the
+    // control inserts it (word-wise undo).
+    if (*handled || !m_bRecording || !CanEdit() || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return;
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        OnCharTyped('\n');
+    else if (e->key() == Qt::Key_Tab)
+        OnCharTyped('\t');
+    else if (!e->text().isEmpty() && e->text().front() >= QLatin1Char(' '))
+        OnCharTyped(e->text().toUtf8().at(0));
+}
+
+void CGCMTextView::OnCharTyped(char c)
+{
+    auto boundary = [this] {
+        m_pCtrl->BeginUndoAction();
+        m_pCtrl->EndUndoAction();
+    };
+    if (c == ' ') {
+        if (m_nTypingState != 1) {
+            boundary();
+            m_nTypingState = 1;
+        }
+        return;
+    }
+    if (c == '\t' || c == '\n') {
+        boundary();
+        m_nTypingState = 2;
+        return;
+    }
+    if (m_nTypingState == 1)
+        boundary();
+    m_nTypingState = 2;
+}
+
+void CGCMTextView::UpdateLineNumberMargin()
+{
+    using S = QsciScintillaBase;
+    m_bLineNumbers = LineNumbersSetting();
+    int width = 0;
+    if (m_bLineNumbers) {
+        g_nLineNumberDigits = Digits(m_pCtrl->LineCount() + 1);
+        width = int(m_pCtrl->SendScintilla(S::SCI_TEXTWIDTH, S::STYLE_LINENUMBER, "9")) * (g_nLineNumberDigits + 1);
+    }
+    m_pCtrl->SendScintilla(S::SCI_SETMARGINWIDTHN, 0, width);
+}
+
+// ---- editing commands ------------------------------------------------------------------------
+
+void CGCMTextView::Paste()
+{
+    if (!CanEdit())
+        return;
+    using S = QsciScintillaBase;
+    WaitCursor wait;
+    m_bRecording = 0;
+    m_pCtrl->BeginUndoAction();
+    m_nChangedFirst = m_nChangedEnd = -1;
+    m_pCtrl->SendScintilla(S::SCI_PASTE);
+    const long mask = m_pCtrl->SendScintilla(S::SCI_GETMODEVENTMASK);
+    m_pCtrl->SendScintilla(S::SCI_SETMODEVENTMASK, 0);
+    const int end = m_bCheckLastPastedLine && m_nChangedEnd >= 0 ? m_nChangedEnd + 1 : m_nChangedEnd;
+    for (int line = m_nChangedFirst; line >= 0 && line < end; ++line)
+        CheckLine(line, FALSE);
+    m_pCtrl->SendScintilla(S::SCI_SETMODEVENTMASK, mask);
+    m_pCtrl->EndUndoAction();
+    m_bRecording = 1;
+    m_nChangedFirst = m_nChangedEnd = -1;
+}
+
+void CGCMTextView::Undo() { UndoOrRedo(QsciScintillaBase::SCI_CANUNDO, QsciScintillaBase::SCI_UNDO); }
+
+void CGCMTextView::Redo() { UndoOrRedo(QsciScintillaBase::SCI_CANREDO, QsciScintillaBase::SCI_REDO); }
+
+void CGCMTextView::UndoOrRedo(unsigned canMessage, unsigned message)
+{
+    using S = QsciScintillaBase;
+    if (!CanEdit() || !m_pCtrl->SendScintilla(canMessage))
+        return;
+    m_changedRanges.clear();
+    m_bRecording = 0;
+    m_nChangedFirst = m_nChangedEnd = -1;
+    const long endStyled = m_pCtrl->SendScintilla(S::SCI_GETENDSTYLED);
+    m_pCtrl->SendScintilla(message);
+    // The lines the step touched are judged and coloured again, but not rewritten.
+    for (auto it = m_changedRanges.cbegin(); it != m_changedRanges.cend(); ++it) {
+        const int end = it.value() <= 0 ? it.key() + 1 : it.value();
+        for (int line = it.key(); line < end; ++line) {
+            CheckLine(line, TRUE);
+            RestyleLine(line, -1);
+        }
+    }
+    m_pCtrl->SendScintilla(S::SCI_STARTSTYLING, endStyled, 31);
+    m_bRecording = 1;
+    m_changedRanges.clear();
+}
+
+void CGCMTextView::ToggleBookmark()
+{
+    const int line = m_pCtrl->CaretLine();
+    if (m_pCtrl->SendScintilla(QsciScintillaBase::SCI_MARKERGET, line) & (1 << CGCMTextCtrl::nBookmarkMarker))
+        m_pCtrl->DeleteMarker(line, CGCMTextCtrl::nBookmarkMarker);
+    else
+        m_pCtrl->AddMarker(line, CGCMTextCtrl::nBookmarkMarker);
+    m_pCtrl->SendScintilla(QsciScintillaBase::SCI_GOTOLINE, line);
+    if (CTextDoc* doc = GetTextDoc())
+        doc->UpdateFrameTitle();
+}
+
+void CGCMTextView::NextBookmark()
+{
+    const long line = m_pCtrl->SendScintilla(QsciScintillaBase::SCI_MARKERNEXT, m_pCtrl->CaretLine() + 1,
+                                             1 << CGCMTextCtrl::nBookmarkMarker);
+    if (line >= 0)
+        GoToLine(int(line));
+}
+
+void CGCMTextView::PreviousBookmark()
+{
+    const int from = m_pCtrl->CaretLine() - 1;
+    if (from < 0)
+        return;
+    const long line = m_pCtrl->SendScintilla(QsciScintillaBase::SCI_MARKERPREVIOUS, from, 1 << CGCMTextCtrl::nBookmarkMarker);
+    if (line >= 0)
+        GoToLine(int(line));
+}
+
+void CGCMTextView::ClearBookmarks()
+{
+    m_pCtrl->DeleteAllMarkers(CGCMTextCtrl::nBookmarkMarker);
+    if (CTextDoc* doc = GetTextDoc())
+        doc->UpdateFrameTitle();
+}
+
+void CGCMTextView::ToggleLineNumbers()
+{
+    CResourceCenter* store = CResourceCenter::Instance();
+    store->SetInt(QStringLiteral("bLineNumber"), store->GetInt(QStringLiteral("bLineNumber"), 0) ? 0 : 1);
+    UpdateLineNumberMargin();
+}
+
+bool CGCMTextView::IsOvertype() const { return m_pCtrl->SendScintilla(QsciScintillaBase::SCI_GETOVERTYPE) != 0; }
+
+void CGCMTextView::ToggleOvertype()
+{
+    const bool on = !IsOvertype();
+    m_pCtrl->SendScintilla(QsciScintillaBase::SCI_SETOVERTYPE, on ? 1 : 0);
+    // One overwrite setting for the instruction-list and data-block editors.
+    CResourceCenter::Instance()->SetInt(QStringLiteral("bILOvrMode"), on ? 1 : 0);
+}
+
+QString CGCMTextView::PositionText() const
+{
+    const int caret = m_pCtrl->Caret();
+    const int line = m_pCtrl->LineFromPosition(caret);
+    return g_FormatString(ID_INDICATOR_POSITION,
+                          {QString::number(line + 1), QString::number(caret - m_pCtrl->LineStart(line) + 1)});
+}
+
+void CGCMTextView::GoToLine(int line)
+{
+    m_pCtrl->SendScintilla(QsciScintillaBase::SCI_GOTOLINE, line);
+    SelectLine(line);
+}
+
+void CGCMTextView::SelectLine(int line) { m_pCtrl->SetSelection(m_pCtrl->LineEnd(line), m_pCtrl->LineStart(line)); }
+
+void CGCMTextView::RegisterCommands()
+{
+    using S = QsciScintillaBase;
+    auto editable = [this](CCmdUI& ui) { ui.Enable(CanEdit()); };
+    auto notProtected = [this] {
+        CTextDoc* doc = GetTextDoc();
+        return !(doc && doc->IsProtected());
+    };
+    RegisterPrintCommands();
+    OnCommand(ID_EDIT_PASTE, [this] { Paste(); });
+    CCmdTarget::OnUpdate(ID_EDIT_PASTE, [this](CCmdUI& ui) { ui.Enable(CanEdit() && m_pCtrl->SendScintilla(S::SCI_CANPASTE)); });
+    OnCommand(ID_EDIT_UNDO, [this] { Undo(); });
+    CCmdTarget::OnUpdate(ID_EDIT_UNDO, [this](CCmdUI& ui) { ui.Enable(CanEdit() && m_pCtrl->SendScintilla(S::SCI_CANUNDO)); });
+    OnCommand(ID_EDIT_REDO, [this] { Redo(); });
+    CCmdTarget::OnUpdate(ID_EDIT_REDO, [this](CCmdUI& ui) { ui.Enable(CanEdit() && m_pCtrl->SendScintilla(S::SCI_CANREDO)); });
+    OnCommand(ID_EDIT_CUT, [this] {
+        if (CanEdit())
+            m_pCtrl->SendScintilla(S::SCI_CUT);
+    });
+    CCmdTarget::OnUpdate(ID_EDIT_CUT, [this](CCmdUI& ui) { ui.Enable(CanEdit() && m_pCtrl->Anchor() != m_pCtrl->Caret()); });
+    OnCommand(ID_EDIT_COPY, [this] { m_pCtrl->SendScintilla(S::SCI_COPY); });
+    CCmdTarget::OnUpdate(ID_EDIT_COPY, [this, notProtected](CCmdUI& ui) { ui.Enable(notProtected() && m_pCtrl->Anchor() != m_pCtrl->Caret()); });
+    OnCommand(ID_EDIT_CLEAR, [this] {
+        if (CanEdit())
+            m_pCtrl->SendScintilla(S::SCI_CLEAR);
+    });
+    CCmdTarget::OnUpdate(ID_EDIT_CLEAR, editable);
+    OnCommand(ID_EDIT_SELECT_ALL, [this] { m_pCtrl->SendScintilla(S::SCI_SELECTALL); });
+    CCmdTarget::OnUpdate(ID_EDIT_SELECT_ALL, [this, notProtected](CCmdUI& ui) { ui.Enable(notProtected() && m_pCtrl->Length() > 0); });
+    OnCommand(ID_BOOKMARK_TOGGLE, [this] { ToggleBookmark(); });
+    OnCommand(ID_BOOKMARK_NEXT, [this] { NextBookmark(); });
+    OnCommand(ID_BOOKMARK_PREV, [this] { PreviousBookmark(); });
+    OnCommand(ID_BOOKMARK_CLEAR, [this] { ClearBookmarks(); });
+    for (UINT id : {ID_BOOKMARK_TOGGLE, ID_BOOKMARK_NEXT, ID_BOOKMARK_PREV, ID_BOOKMARK_CLEAR})
+        CCmdTarget::OnUpdate(id, [notProtected](CCmdUI& ui) { ui.Enable(notProtected()); });
+    OnCommand(ID_VIEW_LINENUMBER, [this] { ToggleLineNumbers(); });
+    CCmdTarget::OnUpdate(ID_VIEW_LINENUMBER, [](CCmdUI& ui) {
+        ui.Enable(true);
+        ui.SetCheck(LineNumbersSetting() ? 1 : 0);
+    });
+    CCmdTarget::OnUpdate(ID_INDICATOR_POSITION, [this](CCmdUI& ui) {
+        ui.Enable(true);
+        ui.SetText(PositionText());
+    });
+}
+
+QMenu* CGCMTextView::BuildMenu(UINT menuId, QWidget* parent)
+{
+    return g_BuildPaneMenu(menuId, [this]() -> std::vector<CCmdTarget*> {
+        std::vector<CCmdTarget*> chain{&m_menuCommands, this};
+        if (CTextDoc* doc = GetTextDoc())
+            chain.push_back(doc);
+        if (CStrovikApp* app = AfxGetApp())
+            if (app->GetMainFrame())
+                chain.push_back(app->GetMainFrame());
+        return chain;
+    }, parent);
+}
+
+void CGCMTextView::focusInEvent(QFocusEvent* e)
+{
+    CView::focusInEvent(e);
+    m_pCtrl->setFocus();
+}
+
+void CGCMTextView::showEvent(QShowEvent* e)
+{
+    CView::showEvent(e);
+    UpdateLineNumberMargin();
+}
+
+// ---- notifications ---------------------------------------------------------------------------
+
+void CGCMTextView::OnSavePointReached()
+{
+    CTextDoc* doc = GetTextDoc();
+    if (!doc)
+        return;
+    doc->UpdateFrameTitle();
+}
+
+void CGCMTextView::OnSavePointLeft()
+{
+    if (CTextDoc* doc = GetTextDoc())
+        doc->UpdateFrameTitle();
+}
+
+void CGCMTextView::OnDwellStart(int position, int, int)
+{
+    if (position < 0)
+        return;
+    const int line = m_pCtrl->LineFromPosition(position);
+    if (m_bTipOnFailedLinesOnly && m_pCtrl->GetLineCheckState(line) != emLineFailed)
+        return;
+    tagCheckResult result;
+    QString message;
+    if (VerifyLine(GetLineText(line), message, result))
+        return;
+    while (message.endsWith(QLatin1Char('\n')))
+        message.chop(1);
+    m_strLastTip = message;
+    m_pCtrl->SendScintilla(QsciScintillaBase::SCI_CALLTIPSHOW, position, message.toUtf8().constData());
+}
+
+void CGCMTextView::OnDwellEnd(int, int, int)
+{
+    m_strLastTip.clear();
+    m_pCtrl->SendScintilla(QsciScintillaBase::SCI_CALLTIPCANCEL);
+}
+
+void CGCMTextView::OnContextMenu(const QPoint& globalPos)
+{
+    if (m_pCtrl->Anchor() == m_pCtrl->Caret()) {
+        const QPoint local = m_pCtrl->viewport()->mapFromGlobal(globalPos);
+        const long pos = m_pCtrl->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINT, local.x(), long(local.y()));
+        if (pos >= 0)
+            m_pCtrl->SetSelection(int(pos), int(pos));
+    }
+    ShowContextMenu(globalPos);
+}
+
+// ---- find, replace and go to -----------------------------------------------------------------
+
+BOOL CGCMTextView::FindNext(const tagFindOptions& o, BOOL fromStart, BOOL quiet)
+{
+    WaitCursor wait;
+    const BOOL found = m_pSearch->FindNext(o, fromStart, quiet);
+    if (found)
+        m_pCtrl->SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
+    return found;
+}
+
+BOOL CGCMTextView::ReplaceCurrent(const tagFindOptions& o, const QString& replace, BOOL quiet)
+{
+    if (!CanEdit())
+        return FindNext(o, FALSE, quiet);
+    m_bRecording = 0;
+    const BOOL found = m_pSearch->ReplaceCurrent(o, replace, quiet);
+    m_bRecording = 1;
+    m_pCtrl->SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
+    if (found)
+        PlaceFindSheet();
+    return found;
+}
+
+void CGCMTextView::PlaceFindSheet()
+{
+    CStrovikApp* app = AfxGetApp();
+    CMainFrameServices* frame = app ? app->GetMainFrame() : nullptr;
+    if (!frame)
+        return;
+    using S = QsciScintillaBase;
+    const long start = m_pCtrl->SendScintilla(S::SCI_GETSELECTIONSTART);
+    const QPoint inView(int(m_pCtrl->SendScintilla(S::SCI_POINTXFROMPOSITION, 0, start)),
+                        int(m_pCtrl->SendScintilla(S::SCI_POINTYFROMPOSITION, 0, start)));
+    frame->MoveFindSheetOff(m_pCtrl->viewport()->mapToGlobal(inView));
+}
+
+int CGCMTextView::ReplaceAll(const tagFindOptions& o, const QString& replace)
+{
+    if (!CanEdit())
+        return 0;
+    WaitCursor wait;
+    m_pCtrl->SendScintilla(QsciScintillaBase::SCI_HIDESELECTION, 1);
+    m_bRecording = 0;
+    const int count = m_pSearch->ReplaceAll(o, replace);
+    m_bRecording = 1;
+    m_pCtrl->SendScintilla(QsciScintillaBase::SCI_HIDESELECTION, 0);
+    return count;
+}
+
+int CGCMTextView::FindAllInView(const tagFindOptions& o, const QString& programPath, BOOL listHits)
+{
+    return m_pSearch->FindAll(o, [&](int line, const QString& text) {
+        if (listHits)
+            CILData::AddMessageToFindPage(programPath, line, text);
+    });
+}
+
+tagFindOptions g_FindOptions(const tagFindRequest& r)
+{
+    tagFindOptions o;
+    o.find = r.findWhat;
+    o.down = r.down;
+    o.matchCase = r.matchCase;
+    o.wholeWord = r.wholeWord;
+    return o;
+}
+
+bool CGCMTextView::ListAllMatches(const tagFindRequest& r)
+{
+    g_BeginFindList(r.findWhat);
+    CTextDoc* doc = GetTextDoc();
+    const int count = FindAllInView(g_FindOptions(r), doc ? doc->GetPathName() : QString(), TRUE);
+    g_EndFindList(r.findWhat, count, 1);
+    return true;
+}
+
+int CGCMTextView::GoToLineRequest(const QString& number)
+{
+    bool ok = false;
+    const int n = number.trimmed().toInt(&ok);
+    if (!ok || n - 1 > m_pCtrl->LineCount() - 1) {
+        AfxMessageBox(62270, MB_OK | MB_ICONEXCLAMATION);
+        return -1;
+    }
+    return n;
+}
+
+LRESULT CGCMTextView::OnFindReplace(WPARAM command, const tagFindRequest& r)
+{
+    const tagFindOptions o = g_FindOptions(r);
+    switch (command) {
+    case 0:
+        // A match the sheet would hide is of no use: the sheet moves off it.
+        if (FindNext(o, r.fromCursor, FALSE))
+            PlaceFindSheet();
+        break;
+    case 1: ReplaceCurrent(o, r.replaceWith, FALSE); break;
+    case 2:
+        // Line 0 goes to the first line.
+        if (const int n = GoToLineRequest(r.findWhat); n >= 0)
+            GoToLine(std::max(n, 1) - 1);
+        break;
+    case 3: {
+        const int count = ReplaceAll(o, r.replaceWith);
+        AfxMessageBox(g_FormatString(62272, {QString::number(count)}), MB_OK | MB_ICONINFORMATION, 62272);
+        break;
+    }
+    default: break;
+    }
+    return 1;
+}
+
+LRESULT CGCMTextView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Q_UNUSED(lParam);
+    if (msg != WM_FIND_REPLACE)
+        return 0;
+    // The request is the find sheet's; without its window nothing is done.
+    CStrovikApp* app = AfxGetApp();
+    CMainFrameServices* frame = app ? app->GetMainFrame() : nullptr;
+    tagFindRequest request;
+    if (!frame || !frame->GetFindRequest(request))
+        return 0;
+    if (wParam == 4)
+        return ListAllMatches(request) ? 1 : 0;
+    return OnFindReplace(wParam, request);
+}

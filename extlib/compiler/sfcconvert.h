@@ -1,0 +1,25 @@
+#pragma once
+// An SFC chart as the step-ladder instruction list the controller runs (docs/ucode.md, "SFC
+// programs").
+//
+// The chart is read as a graph: every element but a line has an upper and a lower end; the
+// lines of a cell join the sides their flags name, and an element's lower end reaches the upper
+// ends of the elements below it through the lines between them. A step leads to transitions
+// (several: a selective branch), a transition to steps (several, through a parallel line: a
+// parallel branch), to a jump or to a reset; a transition reached from several steps through a
+// parallel line waits for all of them (parallel join).
+#include "extlib/compiler/cmpproject.h"
+
+class CSFCData;
+
+class CSFCConverter {
+public:
+    explicit CSFCConverter(const CModelTables& model) : m_model(model) {}
+
+    // The IL lines of the chart, each placed at the cell of the chart element it comes from;
+    // false with messages (at their element) when the chart has no step-ladder form.
+    bool ToIL(CSFCData& chart, const tagCmpProgram& where, QVector<tagCmpLine>& lines, QVector<tagCmpMessage>& messages) const;
+
+private:
+    const CModelTables& m_model;
+};
