@@ -2,6 +2,7 @@
 //   nxsim --model NX20 --tcp 127.0.0.1:0      prints "listening tcp 127.0.0.1:<port>"
 //   nxsim --pty                               prints "listening pty <path>"
 //   nxsim --modbus-tcp 127.0.0.1:0 --com1-pty --com2-pty   the Modbus ports (docs/modbus.md)
+//   nxsim --qel-modbus 1:4,2:8 --quon 0:4 --qel-nn 1:4   temperature modules (sim/nxqelmodules.h)
 //   nxsim --model NX20 --load <folder> --run --scans N [--sim-time] [--set X0=1,D10=5]
 //         [--max-scan MS] --print Y0,D0,T0,Z0   runs a program without a link (exit 3 on a run error)
 // Commands on standard input (for tests and by hand): "switch on|off", "fault drop|silence|
@@ -15,6 +16,7 @@
 #include "sim/nxdescription.h"
 #include "sim/nxelemtext.h"
 #include "sim/nxmodbus.h"
+#include "sim/nxqelmodules.h"
 #include "sim/nxserver.h"
 #include <QCommandLineParser>
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 #include <csignal>
 #include <vector>
 #include <cstdio>
@@ -269,6 +272,7 @@ int main(int argc, char** argv)
                  QStringLiteral("Batch mode: a scan longer than this many ms ends with run error 109."), QStringLiteral("ms"),
                  QString::number(kDefaultMaxScanMs)});
     g_NxAddModbusOptions(p);
+    g_NxAddQelOptions(p);
     p.process(app);
 
     const NxModel* model = g_FindNxModel(p.value(QStringLiteral("model")));
@@ -356,6 +360,15 @@ int main(int argc, char** argv)
     CNxModbus modbus(&ctl);
     if (!g_NxSetUpModbus(modbus, p, Say))
         return 2;
+    CNxQelModules qel(ctl);
+    if (!g_NxSetUpQel(qel, p, Say))
+        return 2;
+    QTimer qelTimer;
+    if (!qel.Empty()) {
+        ctl.SetExtensionPort([&qel](const QByteArray& f) { return qel.OnFrame(f); }, [&qel] { return qel.OnReceive(); });
+        QObject::connect(&qelTimer, &QTimer::timeout, &app, [&qel] { qel.Tick(10); });
+        qelTimer.start(10);
+    }
 
     // Termination signals end the event loop through a pipe, so the state is saved.
     if (::pipe(g_signalPipe) == 0) {
@@ -376,7 +389,12 @@ int main(int argc, char** argv)
         pending.append(buf, static_cast<qsizetype>(n));
         int nl;
         while ((nl = pending.indexOf('\n')) >= 0) {
-            HandleCommand(ctl, QString::fromLocal8Bit(pending.left(nl)));
+            const QString line = QString::fromLocal8Bit(pending.left(nl));
+            const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (words.value(0) == QLatin1String("qel"))
+                qel.HandleCommand(words.mid(1));
+            else
+                HandleCommand(ctl, line);
             pending.remove(0, nl + 1);
         }
         if (pending.size() > 4096)
