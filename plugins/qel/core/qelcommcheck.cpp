@@ -1,10 +1,11 @@
 #include "plugins/qel/core/qelcommcheck.h"
 
-#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/gorlen/sysblockports.h"
 #include "plugins/qel/core/qelpack.h"
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -103,8 +104,12 @@ QelCheckResult CQelCommCheck::Run(QelMode mode)
             r.description = FailureText(res);
             return r;
         }
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        loaded = QFile::exists(path) && CDataManageCenter::ReadSysBlock(path, info);
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            // The controller's "PLCAPP.SSC": the system block's download image in its envelope.
+            CRawImage image(ucode::emSSC);
+            loaded = image.Decode(file.read(1 << 20)) && info.SetFromDownloadImage(image.m_body);
+        }
     }
     if (!loaded) {
         r.description = m_text(57692);

@@ -1,6 +1,6 @@
 #include "plugins/qel/core/qelcommcheck.h"
 
-#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/gorlen/sysblockports.h"
 #include "plugins/qel/core/qelpack.h"
@@ -99,12 +99,10 @@ QByteArray Block(int protocol, std::uint8_t format, std::uint8_t flags, int stat
     p.SetWord(tagPortParam::nRefreshMode, std::uint16_t(refresh));
     p.SetWord(tagPortParam::nMaxStations, std::uint16_t(maxStations));
     sysblockports::SetBlock(info, 1, protocol, p);
-    QTemporaryDir dir;
-    const QString path = dir.filePath("b.ssc");
-    EXPECT_TRUE(CDataManageCenter::WriteSysBlock(path, info));
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    return f.readAll();
+    CRawImage raw(ucode::emSSC);
+    raw.m_nModel = 90;
+    raw.m_body = info.GetDownloadImage();
+    return raw.Encode();
 }
 
 }  // namespace

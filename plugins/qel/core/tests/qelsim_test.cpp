@@ -1,10 +1,17 @@
 // The command objects against nxsim as a process, through the communication library.
+#include "extlib/compiler/ucodefile.h"
+#include "extlib/gorlen/sysblockinfo.h"
+#include "extlib/gorlen/sysblockports.h"
+#include "platform/core/paths.h"
 #include "plugins/qel/core/qelcmd.h"
+#include "plugins/qel/core/qelcommcheck.h"
 #include "plugins/qel/core/qeltavrinlink.h"
 #include "sim/tests/nxsimprocess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -237,4 +244,59 @@ TEST(QelAgainstSim, NNDownloadAndASilentModule)
     ASSERT_TRUE(Pump([&] { return owner.Count(WM_CFG_CMD_FAILED) == 1; }, 20000));
     EXPECT_GE(t.elapsed(), 5500);
     EXPECT_EQ(cmd.QueueLength(), 0);
+}
+
+namespace {
+
+// Downloads a system block whose COM1 is an N:N port of the given station and refresh mode.
+bool DownloadNNPort(int station, int refresh, int maxStations)
+{
+    tagSysBlockInfo info;
+    sysblockports::SetProtocol(info, 1, emPortNN);
+    tagPortParam p;
+    p.SetFormat(0x02);
+    p.SetFlags(tagPortParam::nNNMark);
+    p.SetWord(tagPortParam::nStation, std::uint16_t(station));
+    p.SetWord(tagPortParam::nRefreshMode, std::uint16_t(refresh));
+    p.SetWord(tagPortParam::nMaxStations, std::uint16_t(maxStations));
+    sysblockports::SetBlock(info, 1, emPortNN, p);
+    CRawImage raw(ucode::emSSC);
+    raw.m_nModel = 90;
+    raw.m_body = info.GetDownloadImage();
+    QTemporaryDir dir;
+    QFile f(dir.filePath("PLCAPP.SSC"));
+    if (!f.open(QIODevice::WriteOnly) || f.write(raw.Encode()) <= 0)
+        return false;
+    f.close();
+    return CCommunicater::Download(f.fileName(), emCmdDownloadSysBlock, 0, emExecuteBlock, emCommandLevelNormal) == 1;
+}
+
+}  // namespace
+
+TEST(QelAgainstSim, CommunicationCheck)
+{
+    CNxSimProcess sim;
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46", 2000, {"--qel-modbus", "2:4", "--qel-nn", "1:4,2:4"}));
+    g_SetProgramFolder(g_TestBinDir());  // the installed model libraries name the model
+    CTavrinQelLink link;
+    CQelCommCheck check(
+        link, [](unsigned id) { return QStringLiteral("[%1]").arg(id); }, g_QelModelName);
+
+    // A stopped controller fails the MODBUS and extension checks.
+    for (QelMode m : {QelMode::Modbus, QelMode::Extension}) {
+        const QelCheckResult r = check.Run(m);
+        EXPECT_EQ(r.description, "[57697]");
+        EXPECT_EQ(r.plcLabel, "[57672]");
+    }
+    // N:N goes on to the system block: station 1 and refresh mode 8 are both wrong; no scan.
+    ASSERT_TRUE(DownloadNNPort(1, 8, 7));
+    QelCheckResult r = check.Run(QelMode::NN);
+    EXPECT_EQ(r.description, "[57698][57699]NX46\r\n\r\n[57675][57676]");
+    EXPECT_EQ(r.rows, QStringList(7, QString()));
+    // Set up right: stations 1 and 2 answer, 3 does not.
+    ASSERT_TRUE(DownloadNNPort(0, 16, 3));
+    r = check.Run(QelMode::NN);
+    EXPECT_EQ(r.setupLabel, "[57671]");
+    EXPECT_TRUE(r.description.endsWith("[57690]3[57691]")) << r.description.toStdString();
+    EXPECT_EQ(r.rows, (QStringList{"ON", "ON", "OFF", "", "", "", ""}));
 }

@@ -1,13 +1,14 @@
 // The communication check dialog: the layouts of the modes, a check shown in the window, and its
 // pictures (with QUILLET_SCREENSHOT_DIR set they are written there, for docs/screenshots; run
 // once more with QT_SCALE_FACTOR=2).
-#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/gorlen/sysblockports.h"
 #include "platform/core/strings.h"
 #include "plugins/qel/core/qelpack.h"
 #include "plugins/qel/core/qelstrings.h"
 #include "plugins/qel/ui/qelcommcheckdlg.h"
+#include <QFile>
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -47,7 +48,11 @@ public:
         p.SetFlags(tagPortParam::nModbusMark | tagPortParam::emModbusMaster);
         p.SetWord(tagPortParam::nStation, 1);
         sysblockports::SetBlock(info, 1, emPortModbus, p);
-        return CDataManageCenter::WriteSysBlock(path, info) ? 1 : 3;
+        CRawImage raw(ucode::emSSC);
+        raw.m_nModel = 90;
+        raw.m_body = info.GetDownloadImage();
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(raw.Encode()) > 0 ? 1 : 3;
     }
     bool ReadSpecialBits(int, int, QVector<bool>&) override { return false; }
     long ExtendSend(std::uint8_t* frame, int, int) override
