@@ -1,5 +1,5 @@
-// The link settings command, its toolbar twin and disconnect. The modem commands stay with the
-// frame's "not available" handlers until modem dialling is built.
+// The link settings command, its toolbar twin and disconnect. Modem dialling is
+// mainfrm_modem.cpp.
 #include "app/strovikapp.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "extlib/tavrin/communicater.h"

@@ -17,7 +17,8 @@
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "extlib/tavrin/communicater.h"
-#include "mainframe/commdialogs.h"
+#include "mainframe/mainfrm_modem.h"
+#include "mainframe/modemdlgs.h"
 #include "mainframe/commreport.h"
 #include "mainframe/splashwnd.h"
 #include "platform/core/prompt.h"
@@ -140,8 +141,7 @@ CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()),
     });
     m_pFindModel->InitPages();
 
-    m_pDialProcessDlg = new CDialProcessDlg(this);
-    m_pDialProcessDlg->hide();
+    m_pModem = std::make_unique<CFrameModem>(*this);
 
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnActiveChildChanged);
     if (CStrovikApp* app = AfxGetApp()) {
@@ -174,6 +174,11 @@ CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()),
     idle->setInterval(250);
     connect(idle, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
     idle->start();
+}
+
+CDialProcessDlg* CMainFrame::GetDialProcessDlg() const
+{
+    return m_pModem ? m_pModem->Progress() : nullptr;
 }
 
 CMainFrame::~CMainFrame()
@@ -677,7 +682,7 @@ void CMainFrame::RegisterCommands()
         else
             ReportNotAvailable(ID_TOOLS_INSTRUCTION_WIZARD);
     });
-    for (UINT id : {ID_TOOLS_TIMING_MONITOR, ID_TOOLS_TRAJECTORY_MONITOR, ID_TOOLS_POWER_CALCULATOR})
+    for (UINT id : {ID_TOOLS_TIMING_MONITOR, ID_TOOLS_TRAJECTORY_MONITOR, ID_TOOLS_POWER_CALCULATOR, ID_GPRS_CONFIG})
         OnCommand(id, [this, id] { OnStartTool(id); });
     OnCommand(ID_HELP_TOPICS, withApp([](CStrovikApp* a) { a->ShowHelp(); }));
     for (UINT id : {ID_INDICATOR_MODEM, ID_INDICATOR_PLC_STATE, ID_INDICATOR_VERSION, ID_INDICATOR_SCAN_TIME})
@@ -702,6 +707,7 @@ void CMainFrame::RegisterCommands()
     RegisterTransferCommands();
     RegisterPlcCommands();
     RegisterMonitorCommands();
+    RegisterModemCommands();
     // What is not built yet is present and says so; its owner takes the id over when it lands.
     for (const tagFrameCommand& c : g_FrameCommandTable())
         if (c.owner == ECmdOwner::NotBuilt)

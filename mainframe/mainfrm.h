@@ -30,6 +30,7 @@ class CChildFrame;
 class CMDIDocBase;
 class CZoomComboButton;
 class CDialProcessDlg;
+class CFrameModem;
 class CLVTList;
 class ICompileExecuter;
 class CDataManageCenter;
@@ -111,7 +112,10 @@ public:
     const tagSerialInfo& GetSerialInfo() const { return m_SerialInfo; }
     EnumInterfaceType GetInterface() const { return m_nInterface; }
     EnumProtocalType GetProtocal() const { return m_nProtocal; }
-    CDialProcessDlg* GetDialProcessDlg() const { return m_pDialProcessDlg; }
+    CDialProcessDlg* GetDialProcessDlg() const;
+    CFrameModem* GetModem() const { return m_pModem.get(); }
+    // Status pane 1: the modem picture and "MODEM已连接" while a modem link is up.
+    void SetModemPane(bool up);
 
     // Start-up steps of the settings (run by the constructor; public for the tests).
     QStringList EnsureDefaultSettings();
@@ -353,7 +357,7 @@ private:
     void UpdateFindSheet(CMDIDocBase* doc, int docType);
     void ToggleActiveInsertMode();
     const void* m_pPositionView = nullptr;  // the view whose position the status line shows
-    CDialProcessDlg* m_pDialProcessDlg = nullptr;
+    std::unique_ptr<CFrameModem> m_pModem;
 
     CForceTable m_ForceTable;
     CGDIItems m_GDIItems;
@@ -368,6 +372,7 @@ private:
 
     // Monitoring and online modification.
     void RegisterMonitorCommands();
+    void RegisterModemCommands();
     void OnWatchTimer();
     // A document's visible elements changed: the new list goes out at once (or as soon as the
     // request on its way is answered), and its first values are shown as soon as they are in.

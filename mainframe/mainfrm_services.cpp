@@ -18,6 +18,7 @@
 #include "mainframe/commreport.h"
 #include "mainframe/findsheet.h"
 #include "mainframe/mainfrm.h"
+#include "mainframe/mainfrm_modem.h"
 #include "platform/widgets/modalrunner.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
@@ -474,6 +475,10 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
             g_ReportCommResult(8, g_LoadString(IDS_RUN));
         return 0;
     case WM_FORCE_RESULT: return OnForceResult(wParam, lParam);
+    case WM_MODEM_RESULT:
+        if (m_pModem)
+            m_pModem->Dialer().OnResult(long(wParam), long(lParam));
+        return 0;
     case WM_FIND_REPLACE: {
         // The sheet's request goes to the active view (command 4, find all, too: a view that
         // lists its matches answers it, the others leave it).

@@ -2,6 +2,8 @@
 
 #include "mainframe/mainfrm.h"
 #include "app/project/languagelist.h"
+#include "config/gprs/gprsdlgs.h"
+#include "extlib/tavrin/communicater.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -40,6 +42,12 @@ bool g_StartTool(const tagToolLaunch& launch, const ToolStarter& start)
 
 void CMainFrame::OnStartTool(UINT id)
 {
+    if (id == ID_GPRS_CONFIG) {
+        // The GPRS tool is a dialog of this program, independent of the project and the link.
+        CCommunicater::Instance();
+        g_RunGprsConfigTool();
+        return;
+    }
     const QString folder = m_toolFolder.isEmpty() ? g_GetProgramFolder() : m_toolFolder;
     CLanguageList* languages = g_GetLanguageList();
     const bool chinese = !languages || languages->IsSelectedChinese();

@@ -3,6 +3,8 @@
 //   nxsim --pty                               prints "listening pty <path>"
 //   nxsim --modbus-tcp 127.0.0.1:0 --com1-pty --com2-pty   the Modbus ports (docs/modbus.md)
 //   nxsim --qel-modbus 1:4,2:8 --quon 0:4 --qel-nn 1:4   temperature modules (sim/nxqelmodules.h)
+//   nxsim --gprs-terminal                     prints "listening gprs <path>" (a GPRS data terminal;
+//         "gprs fail-packet <n>|delay <ms>|image|requests|lock" on standard input)
 //   nxsim --model NX20 --load <folder> --run --scans N [--sim-time] [--set X0=1,D10=5]
 //         [--max-scan MS] --print Y0,D0,T0,Z0   runs a program without a link (exit 3 on a run error)
 // Commands on standard input (for tests and by hand): "switch on|off", "fault drop|silence|
@@ -15,6 +17,7 @@
 #include "platform/core/fileio.h"
 #include "sim/nxdescription.h"
 #include "sim/nxelemtext.h"
+#include "sim/nxgprsterminal.h"
 #include "sim/nxmodbus.h"
 #include "sim/nxqelmodules.h"
 #include "sim/nxserver.h"
@@ -252,6 +255,7 @@ int main(int argc, char** argv)
     p.addOption({QStringLiteral("pty-baud"), QStringLiteral("Answer on the pty as slowly as this baud rate."), QStringLiteral("baud"), QStringLiteral("0")});
     p.addOption({QStringLiteral("pty-turnaround"), QStringLiteral("With --pty-baud: the time between a request and its answer."),
                  QStringLiteral("ms"), QString::number(CNxServer::kDefaultTurnaroundMs)});
+    g_NxAddGprsTerminalOptions(p);
     p.addOption({QStringLiteral("allow-remote"), QStringLiteral("Allow listening on addresses other than loopback.")});
     p.addOption({QStringLiteral("state"), QStringLiteral("Keep retained memory, files and passwords in this file."), QStringLiteral("file")});
     p.addOption({QStringLiteral("switch"), QStringLiteral("Run switch: on or off."), QStringLiteral("on|off"), QStringLiteral("on")});
@@ -326,7 +330,8 @@ int main(int argc, char** argv)
 
     const bool wantPty = p.isSet(QStringLiteral("pty"));
     QString tcp = p.value(QStringLiteral("tcp"));
-    if (tcp.isEmpty() && !wantPty)
+    const bool gprsOnly = p.isSet(QStringLiteral("gprs-terminal"));
+    if (tcp.isEmpty() && !wantPty && !gprsOnly)
         tcp = QStringLiteral("127.0.0.1:9016");
     if (!tcp.isEmpty()) {
         const int colon = tcp.lastIndexOf(QLatin1Char(':'));
@@ -369,6 +374,9 @@ int main(int argc, char** argv)
         QObject::connect(&qelTimer, &QTimer::timeout, &app, [&qel] { qel.Tick(10); });
         qelTimer.start(10);
     }
+    CNxGprsTerminal gprs;
+    if (!g_NxSetUpGprsTerminal(gprs, p, Say))
+        return 1;
 
     // Termination signals end the event loop through a pipe, so the state is saved.
     if (::pipe(g_signalPipe) == 0) {
@@ -390,10 +398,10 @@ int main(int argc, char** argv)
         int nl;
         while ((nl = pending.indexOf('\n')) >= 0) {
             const QString line = QString::fromLocal8Bit(pending.left(nl));
-            const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (words.value(0) == QLatin1String("qel"))
                 qel.HandleCommand(words.mid(1));
-            else
+            else if (!gprs.HandleCommand(words, Say))
                 HandleCommand(ctl, line);
             pending.remove(0, nl + 1);
         }

@@ -166,23 +166,13 @@ bool CNxModbus::OpenPortPty(int port, QString* path, QString* error)
 {
     if (port != 1 && port != 2)
         return false;
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    char name[256] = {};
-    int slave = -1;
-    if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0 && ::ptsname_r(master, name, sizeof name) == 0)
-        slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    // Holding the far end open keeps the line up between peers; raw mode stops echoes.
-    if (slave < 0 || !g_SetTerminalFraming(slave, 19200, 8, 1, 0)) {
-        if (master >= 0)
-            ::close(master);
-        if (slave >= 0)
-            ::close(slave);
+    int master = -1, slave = -1;
+    if (!g_OpenPtyLine(19200, master, slave, *path)) {
         if (error)
             *error = QStringLiteral("cannot open a pseudo-terminal for COM%1").arg(port);
         return false;
     }
     m_ptys[size_t(port)] = {master, slave};
-    *path = QString::fromLocal8Bit(name);
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -189,4 +190,23 @@ void CSerialLink::FlushInput()
     if (m_fd >= 0)
         ::tcflush(m_fd, TCIFLUSH);
     CFdLink::FlushInput();
+}
+
+bool g_OpenPtyLine(int baud, int& master, int& slave, QString& path)
+{
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[256] = {};
+    slave = -1;
+    if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0 && ::ptsname_r(master, name, sizeof name) == 0)
+        slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0 || !g_SetTerminalFraming(slave, baud, 8, 1, 0)) {
+        if (master >= 0)
+            ::close(master);
+        if (slave >= 0)
+            ::close(slave);
+        master = slave = -1;
+        return false;
+    }
+    path = QString::fromLocal8Bit(name);
+    return true;
 }

@@ -64,3 +64,7 @@ private:
 
 // Applies raw mode and the framing to a terminal; false when the terminal refuses it.
 bool g_SetTerminalFraming(int fd, int baud, int dataBits, int stopBits, int parity);
+// Opens a pseudo-terminal pair for a simulated serial line: the far end (the path a peer opens)
+// is held open in raw mode with 8N1 at baud, which keeps the line up between peers. False (both
+// descriptors closed) on failure.
+bool g_OpenPtyLine(int baud, int& master, int& slave, QString& path);

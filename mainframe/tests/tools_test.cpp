@@ -3,6 +3,7 @@
 #include "frametestutil.h"
 #include "help/helpwindow.h"
 #include "mainframe/toollaunch.h"
+#include "platform/widgets/modalrunner.h"
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -74,6 +75,16 @@ TEST_F(ToolsFixture, AChineseInterfaceSaysZeroAndAMissingProgramIsNamed)
     EXPECT_EQ((*prompt)->Records()[0].id, 62800u);
     EXPECT_EQ((*prompt)->Records()[0].text, QStringLiteral("文件不存在 ") + programs.filePath(QStringLiteral("dravin")));
     EXPECT_EQ((*prompt)->Records()[1].text, QStringLiteral("文件不存在 ") + programs.filePath(QStringLiteral("brevo")));
+}
+
+TEST_F(ToolsFixture, TheGprsToolOpensAsADialogWithoutAProject)
+{
+    Start(2052);
+    CScopedModalRunner runner;
+    ASSERT_TRUE(frame->Router().Route(ID_GPRS_CONFIG));
+    EXPECT_EQ(runner.Dialogs(), QStringList{QStringLiteral("CGPConfig")});
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_TRUE((*prompt)->Records().empty());
 }
 
 TEST_F(ToolsFixture, HelpTopicsOpenTheContentsOfTheInterfaceLanguage)

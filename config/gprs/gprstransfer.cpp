@@ -1,0 +1,163 @@
+#include "config/gprs/gprstransfer.h"
+
+#include "extlib/tavrin/modbusgprs.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+const std::array<tagGprsPacket, kGprsPacketCount>& g_GprsPackets()
+{
+    static const std::array<tagGprsPacket, kGprsPacketCount> packets = [] {
+        std::array<tagGprsPacket, kGprsPacketCount> p{};
+        int n = 0;
+        for (int k = 0; k < 6; ++k)
+            p[size_t(n++)] = {5000 + 20 * k, 20, 40 * k};
+        p[size_t(n++)] = {6000, 5, 240};
+        for (int i = 0; i < 13; ++i)
+            p[size_t(n++)] = {6005 + 20 * i, 20, 250 + 40 * i};
+        p[size_t(n++)] = {6265, 4, 770};
+        return p;
+    }();
+    return packets;
+}
+
+namespace {
+
+CMbusFrame GprsReadRequest(int start, int registers)
+{
+    CMbusFrame f;
+    f.slave = kGprsSlave;
+    f.function = 3;
+    f.start = std::uint16_t(start);
+    f.count = std::uint8_t(registers);
+    f.length = 6;
+    return f;
+}
+
+CMbusFrame GprsWriteRequest(int start, const QByteArray& bytes)
+{
+    CMbusFrame f;
+    f.slave = kGprsSlave;
+    f.function = 16;
+    f.start = std::uint16_t(start);
+    f.quantity = std::uint16_t(bytes.size() / 2);
+    f.count = std::uint8_t(bytes.size());
+    f.data.assign(bytes.begin(), bytes.end());
+    f.length = std::uint8_t(7 + bytes.size());
+    return f;
+}
+
+bool GprsExchange(CModbusGPRS& link, CMbusFrame request, CMbusFrame* answer)
+{
+    CMbusFrame local;
+    CMbusFrame& out = answer ? *answer : local;
+    out.slave = request.slave;
+    out.function = request.function;
+    link.SetCrcForModbusFrame(&request);
+    return link.SendGprsPack(MODBUS_TYPE_GPRS, NEED_RETURN_YES, &request, &out) == MODBUS_ERR_NONE;
+}
+
+}  // namespace
+
+bool g_GprsCheckPassword(const QString& port, const QString& password)
+{
+    CModbusGPRS link(port);
+    QByteArray bytes = password.left(8).toLatin1();
+    bytes.append(QByteArray(8 - bytes.size(), '\0'));
+    return GprsExchange(link, GprsWriteRequest(kGprsPasswordRegister, bytes), nullptr);
+}
+
+tagGprsTerminalInfo g_GprsDecodeTerminalInfo(const QByteArray& bytes)
+{
+    const QByteArray b = bytes.leftJustified(16, '\0', true);
+    const auto u8 = [&b](int i) { return std::uint8_t(b.at(i)); };
+    tagGprsTerminalInfo info;
+    info.hardwareVersion = qint16(u8(0) << 8 | u8(1));
+    info.softwareVersion = qint16(u8(2) << 8 | u8(3));
+    const QByteArray card = b.mid(4, 12);
+    const qsizetype zero = card.indexOf('\0');
+    info.card = QString::fromLatin1(zero < 0 ? card : card.left(zero));
+    return info;
+}
+
+bool g_GprsReadTerminal(const QString& port, tagGprsTerminalInfo& info)
+{
+    CModbusGPRS link(port);
+    CMbusFrame answer;
+    if (!GprsExchange(link, GprsReadRequest(kGprsInfoRegister, 8), &answer) || answer.data.size() != 16)
+        return false;
+    info = g_GprsDecodeTerminalInfo(QByteArray(reinterpret_cast<const char*>(answer.data.data()), 16));
+    return true;
+}
+
+CGprsTransfer::CGprsTransfer(QObject* parent) : QObject(parent) {}
+
+CGprsTransfer::~CGprsTransfer()
+{
+    Cancel();
+    Wait();
+}
+
+void CGprsTransfer::Wait()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void CGprsTransfer::Start(GprsTransferMode mode, const QString& port, const QByteArray& image)
+{
+    Cancel();
+    Wait();
+    m_mode = mode;
+    m_port = port;
+    m_succeeded = false;
+    m_image =
+        mode == GprsTransferMode::Download ? image.leftJustified(kGprsImageSize, '\0', true) : QByteArray(kGprsImageSize, '\0');
+    m_cancel = false;
+    m_running = true;
+    m_worker = std::thread([this] { Run(); });
+}
+
+void CGprsTransfer::Report(int step, int steps)
+{
+    // Delivered on the owner's thread; dropped with the object.
+    QMetaObject::invokeMethod(
+        this, [this, step, steps] { emit Progress(step, steps); }, Qt::QueuedConnection);
+}
+
+void CGprsTransfer::Run()
+{
+    CModbusGPRS link(m_port);
+    const auto& packets = g_GprsPackets();
+    Report(0, kGprsPacketCount);
+    bool ok = true;
+    int sent = 0;
+    for (int n = 0; n < kGprsPacketCount && !m_cancel; ++n) {
+        const tagGprsPacket& p = packets[size_t(n)];
+        if (m_mode == GprsTransferMode::Download) {
+            ok = GprsExchange(link, GprsWriteRequest(p.start, m_image.mid(p.offset, 2 * p.registers)), nullptr);
+        } else {
+            CMbusFrame answer;
+            ok = GprsExchange(link, GprsReadRequest(p.start, p.registers), &answer) &&
+                 answer.data.size() == size_t(2 * p.registers);
+            if (ok)
+                std::copy(answer.data.begin(), answer.data.end(), m_image.begin() + p.offset);
+        }
+        if (!ok) {
+            Report(-1, kGprsPacketCount);
+            break;
+        }
+        sent = n + 1;
+        Report(sent, kGprsPacketCount);
+    }
+    const bool success = ok && sent == kGprsPacketCount;
+    QMetaObject::invokeMethod(
+        this,
+        [this, success] {
+            Wait();
+            m_succeeded = success;
+            emit Finished(success);
+        },
+        Qt::QueuedConnection);
+    m_running = false;
+}

@@ -1,0 +1,302 @@
+// The GPRS tool's dialogs against the simulator's GPRS terminal: the port dialog's checks, the
+// configuration dialog's downloads and uploads through the progress dialog, files and the SMS
+// dialog. Modal dialogs run through a scripted runner; messages through a scripted prompt.
+#include "config/gprs/gprsdlgs.h"
+#include "config/link/bitmapcombo.h"
+#include "extlib/tavrin/modbusgprs.h"
+#include "platform/core/prompt.h"
+#include "platform/core/registry.h"
+#include "platform/core/strings.h"
+#include "platform/testing/testutil.h"
+#include "platform/widgets/modalrunner.h"
+#include "resources/quillet_strings.h"
+#include "sim/tests/nxsimprocess.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResource>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+class GprsDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        quillet_InitStringResources();
+        g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+        CRegistry::DeleteKeyTree(CModbusGPRS::CommPortKey());
+    }
+    void StartTerminal(const QStringList& extra = {})
+    {
+        const QStringList lines = m_sim.Start(QStringList{QStringLiteral("--gprs-terminal")} + extra, 1);
+        ASSERT_EQ(lines.size(), 1);
+        m_port = lines[0].section(QLatin1Char(' '), 2);
+    }
+    GprsPortSource Ports() const
+    {
+        return [this] { return QStringList{QStringLiteral("/dev/ttyS9"), m_port}; };
+    }
+    QStringList Requests()
+    {
+        const qsizetype before = m_sim.Output().size();
+        EXPECT_TRUE(m_sim.CommandAndWait("gprs requests"));
+        for (const QString& l : m_sim.Output().mid(before))
+            if (l.startsWith(QLatin1String("gprs requests")))
+                return l.mid(13).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        return {};
+    }
+    QByteArray TerminalImage()
+    {
+        const qsizetype before = m_sim.Output().size();
+        EXPECT_TRUE(m_sim.CommandAndWait("gprs image"));
+        for (const QString& l : m_sim.Output().mid(before))
+            if (l.startsWith(QLatin1String("gprs image ")))
+                return QByteArray::fromHex(l.mid(11).toLatin1());
+        return {};
+    }
+    static QLineEdit* Edit(const CGPConfig& dlg, int id) { return qobject_cast<QLineEdit*>(dlg.Control(id)); }
+    // Confirms the port dialog with the terminal's port and a password.
+    static int ConfirmPort(QDialog& d, const QString& port, const QString& password)
+    {
+        auto& comm = dynamic_cast<CGPComm&>(d);
+        comm.PortList()->setCurrentIndex(comm.PortList()->findText(port));
+        comm.PasswordEdit()->setText(password);
+        comm.accept();
+        return comm.result();
+    }
+
+    CScopedScriptedPrompt m_prompt;
+    CNxSimProcess m_sim;
+    QString m_port;
+};
+
+// Lets the progress dialog run until pred holds, then closes it as Esc or its button does.
+CScopedModalRunner::Answer RunProgressUntil(std::function<bool(CProcessDlg&)> pred)
+{
+    return [pred](QDialog& d) {
+        auto& p = dynamic_cast<CProcessDlg&>(d);
+        p.show();
+        EXPECT_TRUE(testutil::WaitFor([&] { return pred(p); }, 60000));
+        p.reject();
+        return p.result();
+    };
+}
+}  // namespace
+
+TEST_F(GprsDialogs, PortDialogChecks)
+{
+    StartTerminal();
+    {
+        CGPComm none([] { return QStringList(); });
+        none.Init();
+        none.accept();
+        EXPECT_EQ(m_prompt->Ids(), std::vector<UINT>{62784});
+        EXPECT_EQ(none.result(), QDialog::Rejected);
+    }
+    m_prompt->Clear();
+    CGPComm comm(Ports());
+    comm.Init();
+    EXPECT_EQ(comm.PortList()->currentIndex(), 0);
+    EXPECT_EQ(comm.PasswordEdit()->text(), QStringLiteral("59306142"));
+    EXPECT_EQ(comm.PasswordEdit()->echoMode(), QLineEdit::Password);
+    ConfirmPort(comm, m_port, QStringLiteral("5930614"));
+    EXPECT_EQ(m_prompt->Ids(), std::vector<UINT>{62842});
+    EXPECT_TRUE(Requests().isEmpty());
+    EXPECT_EQ(ConfirmPort(comm, m_port, QStringLiteral("11111111")), QDialog::Rejected);
+    EXPECT_EQ(m_prompt->Ids(), (std::vector<UINT>{62842, 63456}));
+    EXPECT_EQ(CModbusGPRS::StoredPortName(), m_port);
+    EXPECT_EQ(ConfirmPort(comm, m_port, QStringLiteral("59306142")), QDialog::Accepted);
+    EXPECT_EQ(m_prompt->Ids().back(), 63458u);
+    EXPECT_EQ(comm.Info().card, QStringLiteral("13912345678"));
+    // A later showing, also of a new tool, selects the remembered port again.
+    CGPComm again(Ports());
+    again.Init();
+    EXPECT_EQ(again.PortList()->currentText(), m_port);
+    CRegistry::SetString(CModbusGPRS::CommPortKey(), QStringLiteral("COMMPORTNAME"), QStringLiteral("/dev/gone"));
+    CGPComm stale(Ports());
+    stale.Init();
+    EXPECT_EQ(stale.PortList()->currentIndex(), 0);
+}
+
+TEST_F(GprsDialogs, DownloadChecksThenWritesTheImage)
+{
+    StartTerminal();
+    CGPConfig dlg(Ports());
+    EXPECT_EQ(dlg.CommPort(), QString());  // nothing stored yet
+    {
+        CScopedModalRunner runner([this](QDialog& d) { return ConfirmPort(d, m_port, QStringLiteral("59306142")); });
+        dlg.OnCommConfig();
+    }
+    EXPECT_EQ(dlg.CommPort(), m_port);
+    EXPECT_EQ(Edit(dlg, 1470)->text(), QStringLiteral("13912345678"));
+    EXPECT_EQ(Edit(dlg, 1471)->text(), QStringLiteral("2"));
+    Requests();
+    m_prompt->Clear();
+    Edit(dlg, 1052)->setText(QStringLiteral("ABCDEF1"));
+    dlg.OnDownload();
+    Edit(dlg, 1052)->setText(QStringLiteral("ABCDEF12"));
+    Edit(dlg, 1470)->setText(QStringLiteral("1391234567"));
+    dlg.OnDownload();
+    Edit(dlg, 1470)->setText(QStringLiteral("13912345678"));
+    Edit(dlg, 1483)->setText(QStringLiteral("59"));
+    dlg.OnDownload();
+    EXPECT_EQ(m_prompt->Ids(), (std::vector<UINT>{63459, 63460, 0}));
+    EXPECT_TRUE(Requests().isEmpty());
+    Edit(dlg, 1483)->setText(QStringLiteral("600"));
+    qobject_cast<QRadioButton*>(dlg.Control(1146))->click();
+    Edit(dlg, 1474)->setText(QStringLiteral("plc.example.org"));
+    {
+        CScopedModalRunner runner(RunProgressUntil([](CProcessDlg& p) { return p.Finished(); }));
+        dlg.OnDownload();
+        EXPECT_EQ(runner.Dialogs(), QStringList{QStringLiteral("CProcessDlg")});
+    }
+    auto* progress = dlg.findChild<CProcessDlg*>();
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->Text(), g_LoadString(63392));
+    EXPECT_EQ(progress->Step(), 21);
+    EXPECT_EQ(TerminalImage(), g_BuildGprsImage(dlg.Settings()));
+    EXPECT_EQ(dlg.Settings().idleOffline, 600);
+    EXPECT_EQ(Requests().size(), 22);  // the password check and 21 packets
+}
+
+TEST_F(GprsDialogs, FailedPacketAndUploads)
+{
+    StartTerminal();
+    CRegistry::SetString(CModbusGPRS::CommPortKey(), QStringLiteral("COMMPORTNAME"), m_port);
+    CGPConfig dlg(Ports());
+    ASSERT_EQ(dlg.CommPort(), m_port);  // stored and still offered
+    Edit(dlg, 1490)->setText(QStringLiteral("beat"));
+    ASSERT_TRUE(m_sim.CommandAndWait("gprs fail-packet 8"));
+    {
+        CScopedModalRunner runner(RunProgressUntil([](CProcessDlg& p) { return p.Text() == g_LoadString(63390); }));
+        dlg.OnDownload();  // checks the default configuration password first
+    }
+    EXPECT_EQ(dlg.findChild<CProcessDlg*>()->Step(), 7);
+    QStringList sent = Requests();
+    ASSERT_EQ(sent.size(), 9);
+    EXPECT_EQ(sent.last(), QStringLiteral("16:6005"));
+    // The whole image goes down; an upload after edits brings it back.
+    ASSERT_TRUE(m_sim.CommandAndWait("gprs fail-packet 0"));
+    {
+        CScopedModalRunner runner(RunProgressUntil([](CProcessDlg& p) { return p.Finished(); }));
+        dlg.OnDownload();
+    }
+    const tagGprsConfig downloaded = dlg.Settings();
+    Edit(dlg, 1490)->setText(QStringLiteral("changed"));
+    // Esc during the upload keeps the dialog's values.
+    ASSERT_TRUE(m_sim.CommandAndWait("gprs delay 100"));
+    {
+        CScopedModalRunner runner(RunProgressUntil([](CProcessDlg& p) { return p.Step() >= 2; }));
+        dlg.OnUpload();
+    }
+    EXPECT_EQ(Edit(dlg, 1490)->text(), QStringLiteral("changed"));
+    ASSERT_TRUE(m_sim.CommandAndWait("gprs delay 0"));
+    // A failed upload too.
+    ASSERT_TRUE(m_sim.CommandAndWait("gprs fail-packet 12"));
+    {
+        CScopedModalRunner runner(RunProgressUntil([](CProcessDlg& p) { return p.Text() == g_LoadString(63391); }));
+        dlg.OnUpload();
+    }
+    EXPECT_EQ(Edit(dlg, 1490)->text(), QStringLiteral("changed"));
+    ASSERT_TRUE(m_sim.CommandAndWait("gprs fail-packet 0"));
+    {
+        CScopedModalRunner runner(RunProgressUntil([](CProcessDlg& p) { return p.Finished(); }));
+        dlg.OnUpload();
+    }
+    EXPECT_EQ(Edit(dlg, 1490)->text(), QStringLiteral("beat"));
+    EXPECT_EQ(dlg.Settings(), downloaded);
+}
+
+TEST_F(GprsDialogs, WrongConfigurationPasswordStopsBeforeAnyTransfer)
+{
+    StartTerminal({QStringLiteral("--gprs-password"), QStringLiteral("00000000")});
+    CRegistry::SetString(CModbusGPRS::CommPortKey(), QStringLiteral("COMMPORTNAME"), m_port);
+    CGPConfig dlg(Ports());
+    CScopedModalRunner runner;
+    dlg.OnDownload();
+    dlg.OnUpload();
+    EXPECT_EQ(m_prompt->Ids(), (std::vector<UINT>{63461, 63461}));
+    EXPECT_TRUE(runner.Dialogs().isEmpty());
+    EXPECT_EQ(Requests(), (QStringList{QStringLiteral("16:4998"), QStringLiteral("16:4998")}));
+}
+
+TEST_F(GprsDialogs, ClosingTheToolMidTransferIsClean)
+{
+    StartTerminal();
+    CRegistry::SetString(CModbusGPRS::CommPortKey(), QStringLiteral("COMMPORTNAME"), m_port);
+    auto dlg = std::make_unique<CGPConfig>(Ports());
+    {
+        // The progress dialog closes after the first step; the tool goes at once.
+        CScopedModalRunner runner(RunProgressUntil([](CProcessDlg& p) { return p.Step() >= 1; }));
+        dlg->OnUpload();
+    }
+    dlg.reset();
+    EXPECT_TRUE(g_GprsCheckPassword(m_port, QStringLiteral("59306142")));
+}
+
+TEST_F(GprsDialogs, SaveAndOpenFiles)
+{
+    QTemporaryDir dir;
+    CGPConfig dlg([] { return QStringList(); });
+    Edit(dlg, 1469)->setText(QStringLiteral("1234567"));
+    dlg.OnSaveConfig();
+    EXPECT_TRUE(m_prompt->Records().empty());  // focus only, no file dialog
+    Edit(dlg, 1469)->setText(QStringLiteral("12345678"));
+    Edit(dlg, 1474)->setText(QStringLiteral("saved.example"));
+    const QString path = dir.filePath(QStringLiteral("cfg.dat"));
+    m_prompt->AnswerFile(path);
+    dlg.OnSaveConfig();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_EQ(bytes, g_BuildGprsImage(dlg.Settings()));
+    EXPECT_EQ(f.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+    const QString shortPath = dir.filePath(QStringLiteral("short.dat"));
+    QFile s(shortPath);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write(bytes.left(500));
+    s.close();
+    CGPConfig other([] { return QStringList(); });
+    m_prompt->AnswerFile(shortPath);
+    other.OnOpenConfig();
+    tagGprsConfig expected;
+    g_ParseGprsImage(bytes.left(500), expected);
+    EXPECT_EQ(other.Settings(), expected);
+    EXPECT_EQ(Edit(other, 1474)->text(), QStringLiteral("saved.example"));
+    EXPECT_EQ(Edit(other, 1490)->text(), QStringLiteral("Morvane-NET"));
+}
+
+TEST_F(GprsDialogs, SmsDialogStoresOnlyOnOk)
+{
+    tagGprsConfig cfg;
+    {
+        CSMSConfig dlg(&cfg);
+        dlg.Field(1470)->setText(QStringLiteral("一二三四五六七"));
+        dlg.Field(1058)->setText(QStringLiteral("1234567"));
+        dlg.accept();
+        EXPECT_EQ(m_prompt->Records().back().text, QStringLiteral("密码配置错误，请输入8位的密码"));
+        EXPECT_EQ(dlg.result(), QDialog::Rejected);
+        dlg.Field(1471)->setText(QStringLiteral("99"));
+        dlg.Field(1058)->setText(QStringLiteral("12345678"));
+        dlg.accept();
+        EXPECT_EQ(m_prompt->Records().back().text, QStringLiteral("请输入一个介于 100 和 149 之间的整数。"));
+        EXPECT_EQ(cfg, tagGprsConfig());
+        dlg.Field(1471)->setText(QStringLiteral("120"));
+        dlg.accept();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(cfg.sms[0].name, QStringLiteral("一二三四五"));
+    EXPECT_EQ(cfg.sms[0].bfm[0], 120);
+    EXPECT_EQ(cfg.smsPassword, QStringLiteral("12345678"));
+    const tagGprsConfig before = cfg;
+    CSMSConfig cancelled(&cfg);
+    cancelled.Field(1475)->setText(QStringLiteral("x"));
+    cancelled.reject();
+    EXPECT_EQ(cfg, before);
+}

@@ -1,0 +1,114 @@
+// The pulse-output guide as installed: command 33019 lists it for an NX40 project, its wizard
+// (driven through its widgets, as the plug-in's own classes are not this program's) writes the
+// two subprograms, the main program calls them, the project compiles and nxsim runs the pulse
+// output over the table to its end.
+#include "editors/ld/instrguidedlg.h"
+#include "editors/ld/tests/guidetestutil.h"
+#include "platform/core/fileio.h"
+#include "quillet/tests/projectfixture.h"
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+
+struct PulseGuide : quillettest::ProjectFixture, ::testing::WithParamInterface<int> {
+    guidetest::CGuideInstallation install;
+    void SetUp() override
+    {
+        language = DWORD(GetParam());
+        ASSERT_TRUE(QFile::copy(g_TestBinPath(QStringLiteral("plugins/libferrik.so")),
+                                install.Plugins() + QStringLiteral("/libferrik.so")));
+        ProjectFixture::SetUp();
+        g_SetProgramFolder(install.Folder());
+    }
+};
+
+bool PressButton(QWidget& w, const char* name)
+{
+    auto* b = w.findChild<QPushButton*>(QString::fromLatin1(name));
+    if (!b || !b->isEnabled())
+        return false;
+    b->click();
+    return true;
+}
+
+QString ReadText(const QString& path)
+{
+    QByteArray bytes;
+    return g_ReadWholeFile(path, bytes, 1 << 20) ? QString::fromUtf8(bytes) : QString();
+}
+
+}  // namespace
+
+TEST_P(PulseGuide, WritesTwoSubprogramsThatCompileAndRunInNxsim)
+{
+    const QString name = language == 1033 ? QStringLiteral("Envelope Output Wizard") : QStringLiteral("包络线输出向导");
+    ASSERT_TRUE(NewProjectIn(1, QStringLiteral("NX40")));
+    QStringList listed, dialogs;
+    CScopedModalRunner runner([&](QDialog& d) {
+        dialogs << QString::fromLatin1(d.metaObject()->className());
+        if (auto* select = qobject_cast<CInstructionDlg*>(&d)) {
+            for (int i = 0; i < select->List()->count(); ++i)
+                listed << select->List()->item(i)->text();
+            select->List()->setCurrentRow(0);
+            select->OnNext();
+            return d.result();
+        }
+        if (dialogs.last() == QLatin1String("CPTOOutLineDefDlg")) {
+            auto* speed = d.findChild<QSpinBox*>(QStringLiteral("9024"));
+            auto* pulses = d.findChild<QSpinBox*>(QStringLiteral("9013"));
+            EXPECT_TRUE(speed && pulses);
+            if (!speed || !pulses)
+                return int(QDialog::Rejected);
+            for (auto [v, p] : {std::pair{10000, 5000}, std::pair{20000, 8000}}) {
+                speed->setValue(v);
+                pulses->setValue(p);
+                EXPECT_TRUE(PressButton(d, "9009"));
+            }
+            EXPECT_TRUE(PressButton(d, "ok"));
+            return d.result();
+        }
+        // The wizard: every page as proposed.
+        for (int page = 0; page < 4; ++page)
+            EXPECT_TRUE(PressButton(d, "next")) << page;
+        return d.result();
+    });
+    (*prompt)->Answer(IDYES);  // generate, saving the project first
+    frame->Router().Route(ID_TOOLS_INSTRUCTION_WIZARD);
+    EXPECT_EQ(listed, QStringList{name});
+    EXPECT_EQ(dialogs, QStringList({"CInstructionDlg", "CPTOWizardDlg", "CPTOOutLineDefDlg"}));
+    EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_GENERATE_WIZARD_INSTRUCTION});
+    EXPECT_FALSE(install.AnyLoaded());
+    QApplication::processEvents();
+
+    tagFileProp set, exe;
+    ASSERT_TRUE(app->GetProjCenter()->FindFileByName(QStringLiteral("PLS_SET"), set));
+    ASSERT_TRUE(app->GetProjCenter()->FindFileByName(QStringLiteral("PLS_EXE"), exe));
+    const QString setText = ReadText(set.strPath);
+    EXPECT_TRUE(setText.contains(QLatin1String("DMOV 20000 D3004")));
+    EXPECT_TRUE(setText.contains(QLatin1String("MOV 1000 D3012")));
+    EXPECT_TRUE(ReadText(exe.strPath).contains(QLatin1String("PLS 3000 2 Y0")));
+
+    Write(Record(emFileIL, emPOUMain), {"LD SM0", "CALL \"PLS_SET\"", "LD SM0", "CALL \"PLS_EXE\"", "END"});
+    for (const tagFileProp& f : app->GetProjCenter()->GetFileList())
+        if (f.strName == QStringLiteral("SBR_1"))
+            Write(f, {"LD SM0", "MOV K1 D200", "SRET"});
+    ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
+    for (const tagErrorMessage& m : Page())
+        EXPECT_FALSE(m.strCode.startsWith(u'E')) << m.strText.toStdString();
+
+    // 5000 pulses at 10 kHz and 8000 at 20 kHz: 0.9 s, 90 scans of 10 ms.
+    QProcess sim;
+    sim.start(g_TestBinDir() + QStringLiteral("/nxsim"), {"--model", "NX40", "--load", Release(""), "--run", "--sim-time",
+                                                          "--scans", "150", "--print", "D3000:DINT,D3008:DINT,D3010,SM300"});
+    ASSERT_TRUE(sim.waitForFinished(60000));
+    const QStringList out = QString::fromLocal8Bit(sim.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(sim.exitCode(), 0) << out.join(u'|').toStdString();
+    EXPECT_EQ(out, QStringList({"D3000:DINT=10000", "D3008:DINT=200000", "D3010=500", "SM300=1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PulseGuide, ::testing::Values(2052, 1033));

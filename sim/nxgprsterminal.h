@@ -1,0 +1,62 @@
+#pragma once
+// A GPRS data terminal on a pseudo-terminal, for the environment's GPRS configuration tool:
+// Modbus RTU slave 1 with the holding registers 4998-6268. A write of four registers at 4998 is
+// the configuration password: the right one unlocks the configuration registers (5000-5119,
+// 6000-6268) for writing, a wrong one is refused and stored nowhere. Registers 5240-5247 hold
+// the versions and the card number. Operators' commands (standard input, "gprs ..."): see
+// HandleCommand.
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class QCommandLineParser;
+
+class CNxGprsTerminal {
+public:
+    CNxGprsTerminal();
+    ~CNxGprsTerminal();
+    CNxGprsTerminal(const CNxGprsTerminal&) = delete;
+    CNxGprsTerminal& operator=(const CNxGprsTerminal&) = delete;
+
+    void SetPassword(const QString& password) { m_password = password.left(8).toLatin1(); }
+    void SetCard(const QString& card);
+    // Opens the pseudo-terminal and starts answering; its path is what the tool opens.
+    bool Open(QString* path, QString* error);
+    void Close();
+
+    // "gprs fail-packet N" (0: none), "gprs delay MS" (before each answer), "gprs image",
+    // "gprs requests", "gprs lock"; false for a
+    // line that is not a terminal command. Answers go to say.
+    bool HandleCommand(const QStringList& words, const std::function<void(const QString&)>& say);
+
+    // The configuration image as the registers hold it (778 bytes).
+    QByteArray Image() const;
+    bool Unlocked() const { return m_unlocked; }
+
+private:
+    void Run();
+    // Whether the request may be answered as libmodbus would; fills the reason otherwise.
+    int Judge(int function, int start, int count);
+
+    int m_master = -1;
+    int m_slave = -1;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_unlocked{false};
+    std::atomic<int> m_failPacket{0};
+    std::atomic<int> m_delayMs{0};
+    QByteArray m_password = "59306142";
+    mutable std::mutex m_mutex;              // the registers and the request log
+    std::vector<std::uint16_t> m_registers;  // 4998 onward
+    QStringList m_requests;
+};
+
+// Sets up the terminal from the command line (--gprs-terminal, --gprs-password); prints its
+// path as "listening gprs <path>". False when it cannot start.
+bool g_NxSetUpGprsTerminal(CNxGprsTerminal& terminal, const QCommandLineParser& p,
+                           const std::function<void(const QString&)>& say);
+void g_NxAddGprsTerminalOptions(QCommandLineParser& p);
