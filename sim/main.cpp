@@ -2,6 +2,7 @@
 //   nxsim --model NX20 --tcp 127.0.0.1:0      prints "listening tcp 127.0.0.1:<port>"
 //   nxsim --pty                               prints "listening pty <path>"
 //   nxsim --modbus-tcp 127.0.0.1:0 --com1-pty --com2-pty   the Modbus ports (docs/modbus.md)
+//   nxsim --qel-modbus 1:4,2:8 --quon 0:4 --qel-nn 1:4   temperature modules (sim/nxqelmodules.h)
 //   nxsim --gprs-terminal                     prints "listening gprs <path>" (a GPRS data terminal;
 //         "gprs fail-packet <n>|delay <ms>|image|requests|lock" on standard input)
 //   nxsim --model NX20 --load <folder> --run --scans N [--sim-time] [--set X0=1,D10=5]
@@ -18,6 +19,7 @@
 #include "sim/nxelemtext.h"
 #include "sim/nxgprsterminal.h"
 #include "sim/nxmodbus.h"
+#include "sim/nxqelmodules.h"
 #include "sim/nxserver.h"
 #include <QCommandLineParser>
 #include <algorithm>
@@ -28,6 +30,7 @@
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 #include <csignal>
 #include <vector>
 #include <cstdio>
@@ -273,6 +276,7 @@ int main(int argc, char** argv)
                  QStringLiteral("Batch mode: a scan longer than this many ms ends with run error 109."), QStringLiteral("ms"),
                  QString::number(kDefaultMaxScanMs)});
     g_NxAddModbusOptions(p);
+    g_NxAddQelOptions(p);
     p.process(app);
 
     const NxModel* model = g_FindNxModel(p.value(QStringLiteral("model")));
@@ -361,6 +365,15 @@ int main(int argc, char** argv)
     CNxModbus modbus(&ctl);
     if (!g_NxSetUpModbus(modbus, p, Say))
         return 2;
+    CNxQelModules qel(ctl);
+    if (!g_NxSetUpQel(qel, p, Say))
+        return 2;
+    QTimer qelTimer;
+    if (!qel.Empty()) {
+        ctl.SetExtensionPort([&qel](const QByteArray& f) { return qel.OnFrame(f); }, [&qel] { return qel.OnReceive(); });
+        QObject::connect(&qelTimer, &QTimer::timeout, &app, [&qel] { qel.Tick(10); });
+        qelTimer.start(10);
+    }
     CNxGprsTerminal gprs;
     if (!g_NxSetUpGprsTerminal(gprs, p, Say))
         return 1;
@@ -385,7 +398,10 @@ int main(int argc, char** argv)
         int nl;
         while ((nl = pending.indexOf('\n')) >= 0) {
             const QString line = QString::fromLocal8Bit(pending.left(nl));
-            if (!gprs.HandleCommand(line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts), Say))
+            const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (words.value(0) == QLatin1String("qel"))
+                qel.HandleCommand(words.mid(1));
+            else if (!gprs.HandleCommand(words, Say))
                 HandleCommand(ctl, line);
             pending.remove(0, nl + 1);
         }

@@ -534,6 +534,14 @@ std::uint16_t CNxController::ExtendSend(NxSession&, PayloadReader& rd, PayloadWr
     if (rd.Remaining() == 0 || rd.Remaining() > kMaxExtendFrame)
         return kResBadRequest;
     const QByteArray frame = ToQByteArray(rd.Raw(rd.Remaining()));
+    if (m_extSend) {
+        const std::optional<QByteArray> answer = m_extSend(frame);
+        if (!answer)
+            return kResError;
+        if (static_cast<std::uint8_t>(frame[0]) == 0x03)
+            w.Raw(ToBytes(answer->left(static_cast<qsizetype>(kMaxExtendFrame))));
+        return kResOk;
+    }
     QByteArray answer = m_extModule ? m_extModule(frame) : QByteArray();
     if (answer.size() > static_cast<qsizetype>(kMaxExtendFrame))
         answer.truncate(static_cast<qsizetype>(kMaxExtendFrame));
@@ -551,6 +559,13 @@ std::uint16_t CNxController::ExtendSend(NxSession&, PayloadReader& rd, PayloadWr
 
 std::uint16_t CNxController::ExtendRev(NxSession&, PayloadReader&, PayloadWriter& w)
 {
+    if (m_extReceive) {
+        const std::optional<QByteArray> answer = m_extReceive();
+        if (!answer)
+            return kResError;
+        w.Raw(ToBytes(answer->left(static_cast<qsizetype>(kMaxExtendFrame))));
+        return kResOk;
+    }
     if (m_extAnswers.empty())
         return kResError;
     w.Raw(ToBytes(m_extAnswers.front()));

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <set>
@@ -119,6 +120,15 @@ public:
     void SetFraming(int dataBits, int stopBits, int parity);
     // A module behind the extension port: takes a frame, returns its answer.
     void SetExtensionModule(std::function<QByteArray(const QByteArray&)> module);
+    // Modules that answer on their own terms (sim/nxqelmodules.h): send gives the answer of a
+    // 0x03 frame (nullopt: the send fails), receive the next waiting answer (nullopt: none yet).
+    using ExtensionSend = std::function<std::optional<QByteArray>(const QByteArray&)>;
+    using ExtensionReceive = std::function<std::optional<QByteArray>()>;
+    void SetExtensionPort(ExtensionSend send, ExtensionReceive receive)
+    {
+        m_extSend = std::move(send);
+        m_extReceive = std::move(receive);
+    }
 
     NxFaults faults;
     // The link version the controller speaks; 1 answers as a controller from before the watch
@@ -219,6 +229,8 @@ private:
     CNxForces m_forces;
     std::unique_ptr<IScanProgram> m_program;
     std::function<QByteArray(const QByteArray&)> m_extModule;
+    ExtensionSend m_extSend;
+    ExtensionReceive m_extReceive;
     ScanProgramFactory m_programFactory;
     std::deque<QByteArray> m_extAnswers;
     std::uint8_t m_framing = 0x88;

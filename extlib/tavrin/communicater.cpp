@@ -533,17 +533,19 @@ long CCommunicater::ATHangUp(HWND wnd, EnumExecuteMode mode, EnumCommandLevel)
     return -1;
 }
 
-long CCommunicater::ExtendCommSend(BYTE* frame, int length, EnumExecuteMode mode, EnumCommandLevel level)
+long CCommunicater::ExtendCommSend(BYTE* frame, int length, EnumExecuteMode mode, EnumCommandLevel level, int capacity)
 {
-    if (!frame || length <= 0 || static_cast<std::size_t>(length) > kMaxExtendFrame)
+    if (!frame || length <= 0 || static_cast<std::size_t>(length) > kMaxExtendFrame || capacity < 0)
         return kResError;
-    return RecordCall(mode, level, 0, [frame, length](CCommEngine& e) {
+    if (capacity == 0)
+        capacity = length;
+    return RecordCall(mode, level, 0, [frame, length, capacity](CCommEngine& e) {
         PayloadWriter w;
         w.Raw(frame, static_cast<std::size_t>(length));
         Bytes resp;
         const long r = e.Transact(kCmdExtendSend, w.Take(), &resp);
         if (r == kResOk && frame[0] == 0x03 && !resp.empty())
-            std::copy_n(resp.begin(), std::min<std::size_t>(resp.size(), static_cast<std::size_t>(length)), frame);
+            std::copy_n(resp.begin(), std::min<std::size_t>(resp.size(), static_cast<std::size_t>(capacity)), frame);
         return r;
     });
 }

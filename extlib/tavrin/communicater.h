@@ -239,8 +239,8 @@ public:
     static long ATHangUp(HWND wnd, EnumExecuteMode mode, EnumCommandLevel level);
 
     // Frames passed through the controller to an extension module. For frames that begin with
-    // 0x03 the answer replaces the frame in the buffer (at most length bytes).
-    static long ExtendCommSend(BYTE* frame, int length, EnumExecuteMode mode, EnumCommandLevel level);
+    // 0x03 the answer replaces the frame in the buffer (at most capacity bytes; 0: length).
+    static long ExtendCommSend(BYTE* frame, int length, EnumExecuteMode mode, EnumCommandLevel level, int capacity = 0);
     static long ExtendCommRev(BYTE* buffer, EnumExecuteMode mode, EnumCommandLevel level, int capacity = 256);
 
     // Sampling.

@@ -1,0 +1,77 @@
+#pragma once
+// Temperature-controller modules behind the simulated controller, for the configuration
+// wizard and its tests:
+//   --qel-modbus 1:4,2:8   Qel modules on the MODBUS line (station:channels), reached by
+//                          extension frames 0x00 0x0A (write) / 0x00 0x64 (read) and their answers
+//   --quon 0:4             Quon modules on the extension bus (buffer-memory words, frames 0x03)
+//   --qel-nn 1:4           Qel modules on the N:N network, answering the request image in
+//                          D7500-D7531 in D(7500+32s)-D(7531+32s), with the state bits in
+//                          M(1392+8s), M(1400+64s) and the link bits SM(140+s)
+// A module's measured values move toward its set values while its control runs. Faults per
+// station from standard input: "qel fault <station> silent|send [n]|late [n]|function|count|clear"
+// (send: the next n sends fail; late: a MODBUS answer is there from the (n+1)th fetch, an N:N
+// answer n scans late).
+// Every frame a module receives is printed as "qel frame <hex>" when frame printing is on.
+#include <QByteArray>
+#include <QCommandLineParser>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class CNxController;
+
+class CNxQelModules {
+public:
+    enum Kind { Modbus, Quon, NN };
+    struct Faults {
+        bool silent = false;  // no answer at all
+        int failSends = 0;    // the next sends to it fail
+        int late = 0;         // MODBUS: fetches before each answer; N:N: scans before the next
+        bool wrongFunction = false;
+        bool wrongCount = false;  // a read answers one word more than asked
+    };
+
+    explicit CNxQelModules(CNxController& ctl);
+    // "station:channels,..."; false with a reason for a bad list.
+    bool Configure(Kind kind, const QString& list, QString* error);
+    bool Empty() const { return m_modules.isEmpty(); }
+    void SetPrintFrames(std::function<void(const QString&)> print) { m_print = std::move(print); }
+
+    // A frame through the controller's extension port: the answer of an extension-bus frame
+    // (MODBUS answers wait for OnReceive); nullopt fails the send.
+    std::optional<QByteArray> OnFrame(const QByteArray& frame);
+    // The waiting MODBUS answer; nullopt while there is none (yet).
+    std::optional<QByteArray> OnReceive();
+    // Every scan period on the controller's thread: N:N requests, control, link bits.
+    void Tick(int elapsedMs);
+    // "fault <station> <what>"; false for an unknown command.
+    bool HandleCommand(const QStringList& words);
+
+    // The register (MODBUS) or buffer-memory (Quon) word of a module, for tests in process.
+    std::int16_t Word(Kind kind, int station, int address) const;
+
+private:
+    struct Module {
+        Kind kind = Modbus;
+        int station = 0;
+        int channels = 4;
+        QMap<int, std::int16_t> words;              // registers or buffer memory
+        QMap<int, QVector<std::int16_t>> nnImages;  // N:N: download code -> image
+        Faults faults;
+    };
+    Module* Find(Kind kind, int station);
+    std::optional<QByteArray> Answer(Module& m, const QByteArray& frame);
+    void ServeNN(Module& m);
+    void Control(Module& m, int elapsedMs);
+
+    CNxController& m_ctl;
+    QMap<QPair<int, int>, Module> m_modules;  // (kind, station)
+    QByteArray m_pendingAnswer;
+    int m_pendingDelay = 0;
+    std::function<void(const QString&)> m_print;
+};
+
+void g_NxAddQelOptions(QCommandLineParser& parser);
+bool g_NxSetUpQel(CNxQelModules& modules, const QCommandLineParser& parser, const std::function<void(const QString&)>& say);
