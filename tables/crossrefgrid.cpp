@@ -30,6 +30,9 @@ CCrossRefGrid::CCrossRefGrid(CFlexGridModel& grid, CTableEnv& env) : CGridTable(
 
 CCrossRefGrid::~CCrossRefGrid()
 {
+    // The rows were the table's: dropping them first spares the grid making empty texts for
+    // every one of them when the source goes.
+    m_grid.SetRows(std::min(m_grid.Rows(), m_grid.FixedRows()));
     m_grid.SetTextSource({});
 }
 
@@ -69,7 +72,7 @@ void CCrossRefGrid::FillGrid()
     m_bAll = true;
     m_rows.clear();
     const CCrossRefData* data = Data();
-    ShowRows(data ? int(data->GetCrossRefArray().size()) : 0);
+    ShowRows(data ? int(data->Entries().size()) : 0);
 }
 
 void CCrossRefGrid::ShowElemRefs(const QStringList& names)
@@ -77,9 +80,13 @@ void CCrossRefGrid::ShowElemRefs(const QStringList& names)
     m_bAll = false;
     m_rows.clear();
     if (const CCrossRefData* data = Data()) {
-        const std::vector<CCrossRefInfo>& entries = data->GetCrossRefArray();
+        std::vector<quint32> ids;
+        for (const QString& name : names)
+            if (const quint32 id = data->FindText(name); id != CXrefTexts::npos)
+                ids.push_back(id);
+        const CXrefEntryList& entries = data->Entries();
         for (size_t i = 0; i < entries.size(); ++i)
-            if (names.contains(entries[i].GetElemName()))
+            if (std::find(ids.begin(), ids.end(), entries[i].nElem) != ids.end())
                 m_rows.push_back(int(i));
     }
     ShowRows(int(m_rows.size()));
@@ -99,28 +106,32 @@ int CCrossRefGrid::EntryIndex(int row) const
     if (!data || row < 1)
         return -1;
     const int index = m_bAll ? row - 1 : (size_t(row - 1) < m_rows.size() ? m_rows[size_t(row - 1)] : -1);
-    return index >= 0 && size_t(index) < data->GetCrossRefArray().size() ? index : -1;
+    return index >= 0 && size_t(index) < data->Entries().size() ? index : -1;
 }
 
-const CCrossRefInfo* CCrossRefGrid::EntryAt(int row) const
+std::optional<CCrossRefInfo> CCrossRefGrid::EntryAt(int row) const
 {
     const int index = EntryIndex(row);
-    return index >= 0 ? &Data()->GetCrossRefArray()[size_t(index)] : nullptr;
+    if (index < 0)
+        return std::nullopt;
+    return Data()->EntryInfo(size_t(index));
 }
 
 QString CCrossRefGrid::CellText(int row, int col) const
 {
     if (col == emColNumber)
         return QStringLiteral(" %1 ").arg(row);
-    const CCrossRefInfo* e = EntryAt(row);
-    if (!e)
+    const int index = EntryIndex(row);
+    if (index < 0)
         return {};
+    const CCrossRefData* data = Data();
+    const tagXrefEntry& e = data->Entries()[size_t(index)];
     switch (col) {
-    case emColElement: return e->GetElemName();
-    case emColFile: return e->GetFileName();
-    case emColContext: return e->GetConText();
-    case emColPosition: return XrefPositionText(*e, m_strFormat, m_strInnerFormat, m_strNoPosition);
-    case emColHidden: return HiddenText(*e);
+    case emColElement: return data->Text(e.nElem);
+    case emColFile: return data->Text(e.nFile);
+    case emColContext: return data->Text(e.nContext);
+    case emColPosition: return XrefPositionText(data->EntryInfo(size_t(index)), m_strFormat, m_strInnerFormat, m_strNoPosition);
+    case emColHidden: return HiddenText(data->EntryInfo(size_t(index)));
     default: return {};
     }
 }
@@ -142,7 +153,7 @@ QString CCrossRefGrid::HiddenText(const CCrossRefInfo& e)
 
 bool CCrossRefGrid::CanLocate() const
 {
-    return m_grid.Row() > 0 && EntryAt(m_grid.Row());
+    return m_grid.Row() > 0 && EntryIndex(m_grid.Row()) >= 0;
 }
 
 bool CCrossRefGrid::LocateCurrent()
@@ -152,7 +163,7 @@ bool CCrossRefGrid::LocateCurrent()
 
 bool CCrossRefGrid::LocateEntry(int row)
 {
-    const CCrossRefInfo* e = EntryAt(row);
+    const std::optional<CCrossRefInfo> e = EntryAt(row);
     if (!e || !e->HasPosition())
         return false;
     return m_env.OpenProgramAt(e->GetFileName(), e->m_nRow, e->m_nCol, e->m_nSFCRow, e->m_nSFCCol);
@@ -163,7 +174,7 @@ void CCrossRefGrid::SortByColumn(int col)
     CCrossRefData* data = Data();
     if (!data || col == emColPosition || col <= emColNumber || col >= emColHidden)
         return;
-    const std::vector<CCrossRefInfo>& entries = data->GetCrossRefArray();
+    const CXrefEntryList& entries = data->Entries();
     std::vector<int> order;
     if (m_bAll) {
         order.resize(entries.size());
@@ -172,29 +183,59 @@ void CCrossRefGrid::SortByColumn(int col)
     } else {
         order = m_rows;
     }
-    const auto text = [&](int i) -> const QString& {
-        const CCrossRefInfo& e = entries[size_t(i)];
-        return col == emColElement ? e.GetElemName() : col == emColFile ? e.GetFileName() : e.GetConText();
+    const auto textOf = [col](const tagXrefEntry& e) {
+        return col == emColElement ? e.nElem : col == emColFile ? e.nFile : e.nContext;
     };
-    const bool ascending = m_bSortAscending;
-    if (col == emColElement) {
-        // The element's sort key: D2 before D10.
-        std::vector<QString> keys(entries.size());
-        for (int i : order) {
-            keys[size_t(i)] = text(i);
-            g_MakeElemSortKey(keys[size_t(i)]);
+    // The distinct texts of the column are put in order once; the entries then sort by the rank
+    // of their text. Equal texts keep the entries' order (a stable sort), as before.
+    std::vector<quint32> distinct;
+    std::vector<char> used;
+    for (int i : order) {
+        const quint32 t = textOf(entries[size_t(i)]);
+        if (t >= used.size())
+            used.resize(size_t(t) + 1, 0);
+        if (!used[t]) {
+            used[t] = 1;
+            distinct.push_back(t);
         }
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            const QString& ka = keys[size_t(a)];
-            const QString& kb = keys[size_t(b)];
-            return ascending ? ka < kb : kb < ka;
-        });
-    } else {
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            const int r = CFlexGridModel::CompareGenericTexts(text(a), text(b));
-            return ascending ? r < 0 : r > 0;
-        });
     }
+    // The element column sorts by the element's key (D2 before D10), the others generically.
+    std::vector<QString> keys(col == emColElement ? used.size() : 0);
+    for (quint32 t : distinct)
+        if (col == emColElement) {
+            keys[t] = data->Text(t);
+            g_MakeElemSortKey(keys[t]);
+        }
+    const auto compare = [&](quint32 a, quint32 b) {
+        if (col == emColElement)
+            return keys[a] < keys[b] ? -1 : keys[b] < keys[a] ? 1 : 0;
+        return CFlexGridModel::CompareGenericTexts(data->Text(a), data->Text(b));
+    };
+    std::sort(distinct.begin(), distinct.end(), [&](quint32 a, quint32 b) { return compare(a, b) < 0; });
+    // Texts that compare equal share a rank.
+    std::vector<quint32> rank(used.size(), 0);
+    quint32 r = 0;
+    for (size_t k = 0; k < distinct.size(); ++k) {
+        if (k > 0 && compare(distinct[k - 1], distinct[k]) != 0)
+            ++r;
+        rank[distinct[k]] = r;
+    }
+    // A counting sort by rank: stable, and one pass over the entries.
+    const bool ascending = m_bSortAscending;
+    const size_t ranks = distinct.size();
+    std::vector<size_t> start(ranks + 1, 0);
+    const auto bucket = [&](int i) {
+        const quint32 k = rank[textOf(entries[size_t(i)])];
+        return ascending ? k : quint32(ranks - 1 - k);
+    };
+    for (int i : order)
+        ++start[bucket(i) + 1];
+    for (size_t k = 0; k < ranks; ++k)
+        start[k + 1] += start[k];
+    std::vector<int> sorted(order.size());
+    for (int i : order)
+        sorted[start[bucket(i)]++] = i;
+    order = std::move(sorted);
     if (m_bAll)
         data->Reorder(order);  // the sort order becomes the order of the entries
     else

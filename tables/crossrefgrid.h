@@ -8,11 +8,10 @@
 // Columns: 0 row number, 1 element name, 2 program block (file), 3 context, 4 position text,
 // 5 hidden: "%d,%d,%d,%d,%s" of SFC row, SFC column, row, column (each + 1) and the SFC name.
 #include "tables/gridtable.h"
+#include "extlib/gorlen/crossrefdata.h"
 #include <QStringList>
+#include <optional>
 #include <vector>
-
-class CCrossRefData;
-class CCrossRefInfo;
 
 class CCrossRefGrid : public CGridTable {
 public:
@@ -32,8 +31,8 @@ public:
     void ShowElemRefs(const QStringList& names);
     // Only the header row stays.
     int ClearRows();
-    // The entry a data row shows; null for the header row or a row beyond the entries.
-    const CCrossRefInfo* EntryAt(int row) const;
+    // The entry a data row shows; none for the header row or a row beyond the entries.
+    std::optional<CCrossRefInfo> EntryAt(int row) const;
     // Opens the program of the row's entry at its place; false for an entry without a place in
     // a program (configuration entries) or a program that is not in the project.
     bool LocateEntry(int row);

@@ -133,7 +133,7 @@ void CUsageGrid::FillGrid()
     };
     if (const CCrossRefData* data = m_env.CrossRef()) {
         CUsageSymbols symbols{m_env.GlobalVars(), {}};
-        for (const tagCrossRefElem& rec : data->GetElemList()) {
+        for (const tagCrossRefElem& rec : data->GetDistinctElems()) {
             if (rec.strKind.isEmpty()) {
                 QString reg;
                 qint64 first = 0;
@@ -191,7 +191,7 @@ void CUsageGrid::ShowCellRefs()
     QSet<QString> seen{elem};
     bool matched = false;
     CUsageSymbols symbols{m_env.GlobalVars(), {}};
-    for (const tagCrossRefElem& rec : data->GetElemList()) {
+    for (const tagCrossRefElem& rec : data->GetDistinctElems()) {
         bool covers = false;
         if (rec.strKind.isEmpty()) {
             QString reg;

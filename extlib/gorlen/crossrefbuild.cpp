@@ -104,30 +104,63 @@ QString ReadXrefOperand(const tagXrefEnv& env, const QString& written, bool symb
     return address.isEmpty() ? written : address;
 }
 
-CCrossRefInfo MakeXrefEntry(const QString& elem, const QString& file, const QString& context, const tagXrefSFCElem* sfc, int row,
-                            int col)
+// Where the entries of one use go: the data and what its entries share (the numbers of the
+// file, context and SFC texts, the place); the element and count are set per entry.
+struct tagXrefPlace {
+    CCrossRefData* pXref;
+    tagXrefEntry entry;
+};
+
+tagXrefPlace MakeXrefPlace(CCrossRefData* xref, quint32 file, const QString& context, const tagXrefSFCElem* sfc, int row,
+                           int col)
 {
-    CCrossRefInfo e;
-    e.SetElemName(elem);
-    e.SetFileName(file);
-    e.SetConText(context);
-    e.m_nRow = row;
-    e.m_nCol = col;
+    tagXrefPlace p{xref, {}};
+    p.entry.nFile = file;
+    p.entry.nContext = xref->Intern(context);
+    p.entry.nRow = row;
+    p.entry.nCol = col;
     if (sfc) {
-        e.m_nSFCRow = sfc->nRow;
-        e.m_nSFCCol = sfc->nCol;
-        e.SetSFCName(sfc->strAddr);
+        p.entry.nSFCRow = sfc->nRow;
+        p.entry.nSFCCol = sfc->nCol;
+        p.entry.nSFCName = xref->Intern(sfc->strAddr);
     }
-    return e;
+    return p;
+}
+
+tagXrefPlace MakeXrefPlace(CCrossRefData* xref, const QString& file, const QString& context, const tagXrefSFCElem* sfc, int row,
+                           int col)
+{
+    return MakeXrefPlace(xref, xref->Intern(file), context, sfc, row, col);
+}
+
+void AddXrefName(const tagXrefPlace& place, QStringView elem, int count = 0)
+{
+    tagXrefEntry e = place.entry;
+    e.nElem = place.pXref->Intern(elem);
+    e.nCount = count;
+    place.pXref->AddEntry(e);
 }
 
 // Consecutive elements from the first one, named in the kind's numbering (octal for X and Y).
-void AddXrefElemRun(const QString& reg, qint64 first, int count, const QString& file, const QString& context,
-                    const tagXrefSFCElem* sfc, int row, int col, CCrossRefData* xref)
+// The names are formatted in place: only a name the data has not seen yet becomes a string.
+void AddXrefElemRun(const QString& reg, qint64 first, int count, const tagXrefPlace& place)
 {
     const int base = reg == u"X" || reg == u"Y" ? 8 : 10;
-    for (qint64 n = first; n < first + count && n <= kXrefMaxElemNumber; ++n)
-        xref->Add(MakeXrefEntry(reg + QString::number(n, base), file, context, sfc, row, col));
+    char16_t name[64];
+    const qsizetype letters = std::min<qsizetype>(reg.size(), 32);
+    std::copy_n(reinterpret_cast<const char16_t*>(reg.constData()), letters, name);
+    for (qint64 n = first; n < first + count && n <= kXrefMaxElemNumber; ++n) {
+        char16_t digits[24];
+        int k = 0;
+        qint64 v = n;
+        do {
+            digits[k++] = char16_t(u'0' + v % base);
+            v /= base;
+        } while (v);
+        for (int i = 0; i < k; ++i)
+            name[letters + i] = digits[k - 1 - i];
+        AddXrefName(place, QStringView(name, letters + k));
+    }
 }
 
 // An element's letters and number (read in its kind's base); false for no element.
@@ -141,6 +174,20 @@ bool XrefElemParts(const QString& elem, QString& reg, qint64& number, QString* k
     if (kn)
         *kn = p.GetKn();
     return number >= 0;
+}
+
+// The operand's parse, made once per environment (a project names the same elements again
+// and again).
+const tagXrefEnv::tagOperand& XrefOperandOf(const tagXrefEnv& env, const QString& text)
+{
+    auto it = env.operands.find(text);
+    if (it != env.operands.end())
+        return it->second;
+    tagXrefEnv::tagOperand o;
+    o.bElem = g_IsElemAddress(text);
+    if (!XrefElemParts(text, o.strReg, o.nNumber, &o.strKn))
+        o.nNumber = -1;
+    return env.operands.emplace(text, std::move(o)).first->second;
 }
 }  // namespace
 
@@ -200,27 +247,23 @@ int g_SplitOperands(const tagXrefEnv& env, const QString&, const QString& strMne
     return words.size() >= t->types.size() ? 1 : 0;
 }
 
-void g_AddElemRef(const QString& strElem, const QString& strFile, const QString& strContext, const tagXrefSFCElem* pSFCElem,
-                  int nRow, int nCol, CCrossRefData* pXref)
+namespace {
+void AddXrefElemRef(const tagXrefEnv& env, const QString& elem, const tagXrefPlace& place)
 {
-    if (pXref && g_IsElemAddress(strElem))
-        pXref->Add(MakeXrefEntry(strElem, strFile, strContext, pSFCElem, nRow, nCol));
+    if (XrefOperandOf(env, elem).bElem)
+        AddXrefName(place, elem);
 }
 
-void g_AddOperandRef(const tagXrefEnv& env, const QString& strOperand, int nType, const QString& strFile,
-                     const QString& strContext, const tagXrefSFCElem* pSFCElem, int nRow, int nCol, CCrossRefData* pXref,
-                     int nCount)
+void AddXrefOperandRef(const tagXrefEnv& env, const QString& strOperand, int nType, const tagXrefPlace& place, int nCount)
 {
-    if (!pXref)
-        return;
     const int count = std::clamp(nCount, 1, nMaxXrefRange);
     const unsigned type = unsigned(nType);
-    if (!g_IsElemAddress(strOperand)) {
+    // Entries of the map stay where they are: the references below outlive later look-ups.
+    const tagXrefEnv::tagOperand* parts = &XrefOperandOf(env, strOperand);
+    if (!parts->bElem) {
         if (XrefSymbolAddress(env, strOperand).isEmpty())
             return;
-        CCrossRefInfo e = MakeXrefEntry(strOperand, strFile, strContext, pSFCElem, nRow, nCol);
-        e.m_nCount = type < 8 ? count : 2 * count;
-        pXref->Add(std::move(e));
+        AddXrefName(place, strOperand, type < 8 ? count : 2 * count);
         return;
     }
     // An index register: the indexed operand and the register have entries of their own.
@@ -228,27 +271,43 @@ void g_AddOperandRef(const tagXrefEnv& env, const QString& strOperand, int nType
     if (const qsizetype z = strOperand.indexOf(u'Z', 0, Qt::CaseInsensitive); z >= 0) {
         elem = strOperand.left(z);
         if (!elem.isEmpty())
-            g_AddElemRef(strOperand, strFile, strContext, pSFCElem, nRow, nCol, pXref);
-        g_AddElemRef(strOperand.mid(z), strFile, strContext, pSFCElem, nRow, nCol, pXref);
-        if (!g_IsElemAddress(elem))
+            AddXrefElemRef(env, strOperand, place);
+        AddXrefElemRef(env, strOperand.mid(z), place);
+        parts = &XrefOperandOf(env, elem);
+        if (!parts->bElem)
             return;
     }
-    QString reg, kn;
-    qint64 first = 0;
-    if (!XrefElemParts(elem, reg, first, &kn))
+    if (parts->nNumber < 0)
         return;
+    const qint64 first = parts->nNumber;
     if (elem.startsWith(u'K', Qt::CaseInsensitive)) {
-        pXref->Add(MakeXrefEntry(elem, strFile, strContext, pSFCElem, nRow, nCol));
-        const int bits = int(std::min<qint64>(qint64(kn.toInt()) * count * 4, nMaxXrefRange));
-        AddXrefElemRun(reg, first, bits, strFile, strContext, pSFCElem, nRow, nCol, pXref);
+        AddXrefName(place, elem);
+        const int bits = int(std::min<qint64>(qint64(parts->strKn.toInt()) * count * 4, nMaxXrefRange));
+        AddXrefElemRun(parts->strReg, first, bits, place);
         return;
     }
     int n = 0;
     if (type == 1 || (type >= 2 && type < 8))
         n = count;
     else if (type >= 8)
-        n = reg == u"C" && first > 199 ? count : std::min(2 * count, nMaxXrefRange);
-    AddXrefElemRun(reg, first, n, strFile, strContext, pSFCElem, nRow, nCol, pXref);
+        n = parts->strReg == u"C" && first > 199 ? count : std::min(2 * count, nMaxXrefRange);
+    AddXrefElemRun(parts->strReg, first, n, place);
+}
+}  // namespace
+
+void g_AddElemRef(const QString& strElem, const QString& strFile, const QString& strContext, const tagXrefSFCElem* pSFCElem,
+                  int nRow, int nCol, CCrossRefData* pXref)
+{
+    if (pXref && g_IsElemAddress(strElem))
+        AddXrefName(MakeXrefPlace(pXref, strFile, strContext, pSFCElem, nRow, nCol), strElem);
+}
+
+void g_AddOperandRef(const tagXrefEnv& env, const QString& strOperand, int nType, const QString& strFile,
+                     const QString& strContext, const tagXrefSFCElem* pSFCElem, int nRow, int nCol, CCrossRefData* pXref,
+                     int nCount)
+{
+    if (pXref)
+        AddXrefOperandRef(env, strOperand, nType, MakeXrefPlace(pXref, strFile, strContext, pSFCElem, nRow, nCol), nCount);
 }
 
 void g_BuildLDCrossRef(const tagXrefEnv& env, const CLDData* pData, const QString& strFile, CCrossRefData* pXref,
@@ -258,8 +317,10 @@ void g_BuildLDCrossRef(const tagXrefEnv& env, const CLDData* pData, const QStrin
         return;
     if (!pSFCElem)
         pXref->DelFromCrossRefTbl(strFile);
-    else if (pSFCElem->bStep)
-        pXref->Add(MakeXrefEntry(pSFCElem->strAddr, strFile, QString(), pSFCElem, -1, -1));
+    // Text numbers stay valid from here on: nothing below removes entries.
+    const quint32 file = pXref->Intern(strFile);
+    if (pSFCElem && pSFCElem->bStep)
+        AddXrefName(MakeXrefPlace(pXref, file, QString(), pSFCElem, -1, -1), pSFCElem->strAddr);
     if (!pData)
         return;
     static const QString contexts[] = {QStringLiteral("-| |-"),       QStringLiteral("-|/|-"), QStringLiteral(u"-|\u2191|-"),
@@ -283,13 +344,18 @@ void g_BuildLDCrossRef(const tagXrefEnv& env, const CLDData* pData, const QStrin
         if (context) {
             // The operand as written, without an element test; a coil's further operand (the
             // preset of a timer or counter) is recorded when it is an element.
+            const tagXrefPlace place = MakeXrefPlace(pXref, file, *context, pSFCElem, row, col);
             const QList<QStringView> words = SplitXrefWords(e->m_strText);
             for (qsizetype i = 0; i < words.size(); ++i) {
+                if (i == 0 && !env.bLDSymbols) {
+                    AddXrefName(place, words[i]);
+                    continue;
+                }
                 const QString word = ReadXrefOperand(env, words[i].toString(), env.bLDSymbols);
                 if (i == 0)
-                    pXref->Add(MakeXrefEntry(word, strFile, *context, pSFCElem, row, col));
+                    AddXrefName(place, word);
                 else
-                    g_AddElemRef(word, strFile, *context, pSFCElem, row, col, pXref);
+                    AddXrefElemRef(env, word, place);
             }
             continue;
         }
@@ -305,8 +371,9 @@ void g_BuildLDCrossRef(const tagXrefEnv& env, const CLDData* pData, const QStrin
             op.strOperand = ReadXrefOperand(env, op.strWritten, env.bLDSymbols);
         if (g_AddInstructionRefs(env, list, whole, t->strMnemonic, strFile, pSFCElem, row, col, pXref, 0))
             continue;
+        const tagXrefPlace place = MakeXrefPlace(pXref, file, t->strMnemonic, pSFCElem, row, col);
         for (const tagElemType& op : list)
-            g_AddOperandRef(env, op.strOperand, op.nType, strFile, t->strMnemonic, pSFCElem, row, col, pXref, 1);
+            AddXrefOperandRef(env, op.strOperand, op.nType, place, 1);
     }
 }
 
@@ -317,6 +384,7 @@ void g_BuildILCrossRef(const tagXrefEnv& env, const CILData* pData, const QStrin
     pXref->DelFromCrossRefTbl(strFile);
     if (!pData)
         return;
+    const quint32 file = pXref->Intern(strFile);
     const bool symbols = pData->GetAddressWay() == 1;
     const QStringList& lines = pData->GetLines();
     for (int n = 0; n < lines.size(); ++n) {
@@ -335,7 +403,7 @@ void g_BuildILCrossRef(const tagXrefEnv& env, const CILData* pData, const QStrin
         if (g_AddInstructionRefs(env, list, line, t->strMnemonic, strFile, nullptr, n, 0, pXref, 1))
             continue;
         for (const tagElemType& op : list)
-            g_AddOperandRef(env, op.strOperand, op.nType, strFile, t->strMnemonic, nullptr, n, int(line.indexOf(op.strWritten)),
-                            pXref, 1);
+            AddXrefOperandRef(env, op.strOperand, op.nType,
+                              MakeXrefPlace(pXref, file, t->strMnemonic, nullptr, n, int(line.indexOf(op.strWritten))), 1);
     }
 }

@@ -18,6 +18,8 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <unordered_map>
+#include <utility>
 
 class CGVTList;
 class CILData;
@@ -43,6 +45,20 @@ struct tagXrefEnv {
     // The addresses of the global variables by upper-case name (read from pGVT on first use).
     mutable QHash<QString, QString> symbolAddresses;
     mutable bool bSymbolsRead = false;
+    // The range rule of each mnemonic looked up (its index; -1 none).
+    mutable QHash<QString, int> rangeRules;
+    // What the builders read of an operand text, parsed once per rebuild: whether it is an
+    // element address, its letters, number (-1: none) and bit-group digits.
+    struct tagOperand {
+        bool bElem = false;
+        QString strReg;
+        qint64 nNumber = -1;
+        QString strKn;
+    };
+    mutable std::unordered_map<QString, tagOperand> operands;
+    // Count operands of the range rules: the value g_GetCountOperand gives and whether the
+    // decimal form names an element.
+    mutable QHash<QString, std::pair<int, bool>> countOperands;
 };
 
 // One operand of one instruction: the text the entries take (a symbol read as its address), the

@@ -14,9 +14,10 @@
 // An empty payload is an empty cross reference. Readers check every count against the bytes
 // left and a cap and refuse the whole file when anything is out of place.
 #include <QByteArray>
-#include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringView>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -61,15 +62,156 @@ private:
     QString m_strSFCName;
 };
 
-// One entry as the element usage view maps it: an element (kind letters, number, the label of
-// its map row and its column there) or a symbol of the global variable table.
+// An entry as the data keeps it: its texts as numbers in the data's table of texts (0 is the
+// empty text), so that an entry takes a few words and a name used many times is kept once.
+struct tagXrefEntry {
+    quint32 nElem = 0;
+    quint32 nFile = 0;
+    quint32 nContext = 0;
+    quint32 nSFCName = 0;
+    std::int32_t nCount = 0;
+    std::int32_t nRow = -1;
+    std::int32_t nCol = -1;
+    std::int32_t nSFCRow = -1;
+    std::int32_t nSFCCol = -1;
+};
+
+// The entries in chunks that never move: appending copies nothing already there (a rebuild of
+// a large project appends hundreds of thousands of entries).
+class CXrefEntryList {
+public:
+    static constexpr size_t nChunk = 8192;
+    size_t size() const { return m_nSize; }
+    bool empty() const { return m_nSize == 0; }
+    const tagXrefEntry& operator[](size_t i) const { return m_chunks[i / nChunk][i % nChunk]; }
+    tagXrefEntry& operator[](size_t i) { return m_chunks[i / nChunk][i % nChunk]; }
+    void push_back(const tagXrefEntry& e)
+    {
+        if (m_nSize == m_chunks.size() * nChunk) {
+            m_chunks.emplace_back();
+            m_chunks.back().reserve(nChunk);
+        }
+        m_chunks.back().push_back(e);
+        ++m_nSize;
+    }
+    void clear()
+    {
+        m_chunks.clear();
+        m_nSize = 0;
+    }
+    // Keeps the first n entries.
+    void truncate(size_t n)
+    {
+        if (n >= m_nSize)
+            return;
+        m_chunks.resize((n + nChunk - 1) / nChunk);
+        if (!m_chunks.empty())
+            m_chunks.back().resize(n - (m_chunks.size() - 1) * nChunk);
+        m_nSize = n;
+    }
+    template <class Pred>
+    void erase_if(Pred remove)
+    {
+        size_t out = 0;
+        for (size_t i = 0; i < m_nSize; ++i)
+            if (!remove((*this)[i]))
+                (*this)[out++] = (*this)[i];
+        truncate(out);
+    }
+
+    template <class List, class Entry>
+    class Iter {
+    public:
+        Iter(List* list, size_t i) : m_list(list), m_i(i) {}
+        Entry& operator*() const { return (*m_list)[m_i]; }
+        Iter& operator++()
+        {
+            ++m_i;
+            return *this;
+        }
+        bool operator==(const Iter& o) const { return m_i == o.m_i; }
+
+    private:
+        List* m_list;
+        size_t m_i;
+    };
+    Iter<const CXrefEntryList, const tagXrefEntry> begin() const { return {this, 0}; }
+    Iter<const CXrefEntryList, const tagXrefEntry> end() const { return {this, m_nSize}; }
+    Iter<CXrefEntryList, tagXrefEntry> begin() { return {this, 0}; }
+    Iter<CXrefEntryList, tagXrefEntry> end() { return {this, m_nSize}; }
+
+private:
+    std::vector<std::vector<tagXrefEntry>> m_chunks;
+    size_t m_nSize = 0;
+};
+
+// The distinct texts of a cross reference, each numbered once in first-use order. Looking a
+// text up takes a view, so a builder finds the number of a name it has formatted on the stack
+// without making a string of it.
+class CXrefTexts {
+public:
+    static constexpr quint32 npos = 0xFFFFFFFFu;
+    CXrefTexts();
+    quint32 Intern(QStringView text);
+    // The number of a text; npos when the table does not have it.
+    quint32 Find(QStringView text) const;
+    const QString& At(quint32 id) const { return m_texts[id]; }
+    quint32 Size() const { return quint32(m_texts.size()); }
+    void Clear();
+
+private:
+    void Grow();
+    std::vector<QString> m_texts;
+    std::vector<size_t> m_hashes;
+    std::vector<quint32> m_slots;  // id + 1; 0 free
+};
+
+// One element name or symbol as the element usage view maps it: an element (kind letters, number,
+// the label of its map row and its column there) or a symbol of the global variable table.
 struct tagCrossRefElem {
-    QString strName;                       // the element or symbol as the entry names it
-    QString strRowLabel;                   // letters and first number of the map row ("D120", octal "X10")
-    QString strKind;                       // the element's letters; empty for a symbol
-    quint32 nNumber = 0;                   // the element's number (X and Y read in octal)
-    qint32 nOffset = 0;                    // element: column in the map row; symbol: elements it stands for
-    const CCrossRefInfo* pInfo = nullptr;  // the entry (valid until the data changes)
+    QString strName;         // the element or symbol as the entry names it
+    QString strRowLabel;     // letters and first number of the map row ("D120", octal "X10")
+    QString strKind;         // the element's letters; empty for a symbol
+    quint32 nNumber = 0;     // the element's number (X and Y read in octal)
+    qint32 nOffset = 0;      // element: column in the map row; symbol: elements it stands for
+    qint32 nEntry = -1;      // the (first) entry that names it
+};
+
+class CCrossRefData;
+
+// The entries in their order, each read as a CCrossRefInfo (its texts shared with the data).
+// Valid while the data lives; reads see the entries as they are at the time of the read.
+class CCrossRefEntries {
+public:
+    explicit CCrossRefEntries(const CCrossRefData& data) : m_data(&data) {}
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    CCrossRefInfo operator[](size_t i) const;
+    CCrossRefInfo front() const { return (*this)[0]; }
+    CCrossRefInfo back() const { return (*this)[size() - 1]; }
+
+    class const_iterator {
+    public:
+        using difference_type = std::ptrdiff_t;
+        using value_type = CCrossRefInfo;
+        const_iterator(const CCrossRefEntries* owner, size_t i) : m_owner(owner), m_i(i) {}
+        CCrossRefInfo operator*() const { return (*m_owner)[m_i]; }
+        const_iterator& operator++()
+        {
+            ++m_i;
+            return *this;
+        }
+        bool operator==(const const_iterator& o) const { return m_i == o.m_i; }
+
+    private:
+        const CCrossRefEntries* m_owner;
+        size_t m_i;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    const CCrossRefData* m_data;
 };
 
 class CCrossRefData {
@@ -86,7 +228,10 @@ public:
     bool SetPayload(const QByteArray& payload);
 
     void FreeCrossRefInfo();
-    void Add(CCrossRefInfo info);
+    void Add(const CCrossRefInfo& info);
+    // The builders' way in: texts numbered by Intern, the entry appended as it is.
+    quint32 Intern(QStringView text) { return m_texts.Intern(text); }
+    void AddEntry(const tagXrefEntry& entry);
     // Removes every entry of the file.
     void DelFromCrossRefTbl(const QString& fileName);
     void ChangeFileName(const QString& oldName, const QString& newName);
@@ -95,9 +240,14 @@ public:
     // Marks the program's entries as those of a protected program (1) or not (0).
     void CryptChange(const QString& fileName, int flag);
     bool IsCrypted(const QString& fileName) const { return m_crypted.contains(fileName); }
-    int GetEntryCount(const QString& fileName) const { return m_fileCounts.value(fileName, 0); }
+    int GetEntryCount(const QString& fileName) const;
 
-    const std::vector<CCrossRefInfo>& GetCrossRefArray() const { return m_entries; }
+    CCrossRefEntries GetCrossRefArray() const { return CCrossRefEntries(*this); }
+    const CXrefEntryList& Entries() const { return m_entries; }
+    const QString& Text(quint32 id) const { return m_texts.At(id); }
+    // The number of a text the entries use; CXrefTexts::npos when none has it.
+    quint32 FindText(const QString& text) const { return m_texts.Find(text); }
+    CCrossRefInfo EntryInfo(size_t i) const;
     // Puts the entries in the order given (indices into the array, each once): the order the
     // cross-reference table was sorted into.
     void Reorder(const std::vector<int>& order);
@@ -110,15 +260,51 @@ public:
     // entry that names something else (a symbol). Bit groups and constants are left out: their
     // bits have entries of their own. Made on first use after a change.
     const std::vector<tagCrossRefElem>& GetElemList() const;
+    // The same records once per distinct name (a symbol once per distinct count), in the order
+    // of their first entries: what the usage map marks, without a record per entry.
+    const std::vector<tagCrossRefElem>& GetDistinctElems() const;
 
-    bool operator==(const CCrossRefData& o) const { return m_entries == o.m_entries && m_crypted == o.m_crypted; }
+    bool operator==(const CCrossRefData& o) const;
 
 private:
-    void Changed() { m_bElemListValid = false; }
-    std::vector<CCrossRefInfo> m_entries;
-    // Entries per file name: deleting the entries of a file the data does not hold costs nothing.
-    QHash<QString, int> m_fileCounts;
+    // What the usage view reads of one text: -1 not parsed yet, 0 left out, 1 element, 2 symbol.
+    struct tagTextElem {
+        qint8 nState = -1;
+        QString strKind;
+        QString strLabel;
+        quint32 nNumber = 0;
+        qint32 nOffset = 0;
+    };
+    const tagTextElem& ElemOf(quint32 text) const;
+    bool MakeRecord(const tagXrefEntry& e, qint32 index, tagCrossRefElem& rec) const;
+    void Changed()
+    {
+        m_bElemListValid = false;
+        m_bDistinctValid = false;
+    }
+    void CountFile(quint32 file, int delta);
+    // Drops the texts no entry uses any more once they outnumber the live ones.
+    void CompactTexts();
+
+    CXrefTexts m_texts;
+    CXrefEntryList m_entries;
+    // Entries per file text: deleting the entries of a file the data does not hold costs nothing.
+    std::vector<int> m_fileCounts;
     QSet<QString> m_crypted;
+    quint32 m_nCompactedTexts = 0;
+    mutable std::vector<tagTextElem> m_textElems;
     mutable std::vector<tagCrossRefElem> m_ElemList;
+    mutable std::vector<tagCrossRefElem> m_DistinctList;
     mutable bool m_bElemListValid = false;
+    mutable bool m_bDistinctValid = false;
 };
+
+inline size_t CCrossRefEntries::size() const
+{
+    return m_data->Entries().size();
+}
+
+inline CCrossRefInfo CCrossRefEntries::operator[](size_t i) const
+{
+    return m_data->EntryInfo(i);
+}

@@ -3,6 +3,7 @@
 // tried in the table's order; the first that matches applies.
 #include "extlib/gorlen/crossrefbuild.h"
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -80,12 +81,22 @@ bool XrefRuleMatches(const tagXrefRangeRule& rule, const QString& mnemonic)
     return false;
 }
 
+// A count operand read once per environment: its value and whether it names an element.
+std::pair<int, bool> XrefCountOperand(const tagXrefEnv& env, const QString& text)
+{
+    auto it = env.countOperands.constFind(text);
+    if (it == env.countOperands.constEnd())
+        it = env.countOperands.insert(text, {g_GetCountOperand(text), g_IsElemAddress(g_ConvertToDEC(text))});
+    return it.value();
+}
+
 // The count of one spec; an operand the list does not have counts 1.
-int XrefRuleCount(const tagXrefCountSpec& spec, const CElemTypeList& list)
+int XrefRuleCount(const tagXrefEnv& env, const tagXrefCountSpec& spec, const CElemTypeList& list)
 {
     const qsizetype source = spec.nSource == kXrefLastOperand ? list.size() - 1 : spec.nSource;
     const bool has = source >= 0 && source < list.size();
-    const int n = has ? g_GetCountOperand(list[source].strOperand) : 1;
+    const std::pair<int, bool> operand = has ? XrefCountOperand(env, list[source].strOperand) : std::pair<int, bool>{1, false};
+    const int n = operand.first;
     const int n1 = n == 0 ? 1 : n;
     switch (spec.eCount) {
     case EnumXrefCount::Fixed: return spec.nFixed;
@@ -94,7 +105,7 @@ int XrefRuleCount(const tagXrefCountSpec& spec, const CElemTypeList& list)
     case EnumXrefCount::HalfUpMin1: return int((qint64(n1) + 1) / 2);
     case EnumXrefCount::Min1: return n1;
     case EnumXrefCount::Stack:
-        if (!has || g_IsElemAddress(g_ConvertToDEC(list[source].strOperand)))
+        if (!has || operand.second)
             return 1;
         return int(std::min<qint64>(qint64(n) + 1, nMaxXrefRange));
     }
@@ -106,23 +117,28 @@ int g_AddInstructionRefs(const tagXrefEnv& env, const CElemTypeList& list, const
                          const QString& strFile, const tagXrefSFCElem* pSFCElem, int nRow, int nCol, CCrossRefData* pXref,
                          int bFindPos)
 {
-    const tagXrefRangeRule* rule = nullptr;
-    for (const tagXrefRangeRule& r : kXrefRangeRules)
-        if (XrefRuleMatches(r, strMnemonic)) {
-            rule = &r;
-            break;
-        }
-    if (!rule)
+    auto cached = env.rangeRules.constFind(strMnemonic);
+    if (cached == env.rangeRules.constEnd()) {
+        int index = -1;
+        for (size_t i = 0; i < std::size(kXrefRangeRules); ++i)
+            if (XrefRuleMatches(kXrefRangeRules[i], strMnemonic)) {
+                index = int(i);
+                break;
+            }
+        cached = env.rangeRules.insert(strMnemonic, index);
+    }
+    if (cached.value() < 0)
         return 0;
+    const tagXrefRangeRule* rule = &kXrefRangeRules[size_t(cached.value())];
     std::vector<int> counts(size_t(list.size()), 1);
     if (rule->nBelow > 0) {
-        const int c = XrefRuleCount(rule->counts[0], list);
+        const int c = XrefRuleCount(env, rule->counts[0], list);
         for (qsizetype i = 0; i < list.size() && i < rule->nBelow; ++i)
             counts[size_t(i)] = c;
     } else {
         for (const tagXrefCountSpec& spec : rule->counts)
             if (spec.nOperand >= 0 && spec.nOperand < list.size())
-                counts[size_t(spec.nOperand)] = XrefRuleCount(spec, list);
+                counts[size_t(spec.nOperand)] = XrefRuleCount(env, spec, list);
     }
     for (qsizetype i = 0; i < list.size(); ++i) {
         const tagElemType& op = list[i];

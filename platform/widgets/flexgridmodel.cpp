@@ -347,7 +347,7 @@ int CFlexGridModel::FindRow(const QString& item, int startRow, int col, bool cas
         return -1;
     const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
     for (int r = startRow; r < Rows(); ++r) {
-        const QString text = col < 0 ? m_rows[size_t(r)].data.toString() : TextMatrix(r, col);
+        const QString text = col < 0 ? RowData(r).toString() : TextMatrix(r, col);
         if (fullMatch ? text.compare(item, cs) == 0 : text.startsWith(item, cs))
             return r;
     }
@@ -371,7 +371,12 @@ bool CFlexGridModel::ColHidden(int col) const { COL_GET(hidden, false); }
 bool CFlexGridModel::RowHidden(int row) const { ROW_GET(hidden, false); }
 QString CFlexGridModel::ColComboList(int col) const { COL_GET(comboList, QString()); }
 QVariant CFlexGridModel::ColData(int col) const { COL_GET(data, QVariant()); }
-QVariant CFlexGridModel::RowData(int row) const { ROW_GET(data, QVariant()); }
+QVariant CFlexGridModel::RowData(int row) const
+{
+    if (row < 0 || row >= Rows() || !m_rows[size_t(row)].data)
+        return {};
+    return *m_rows[size_t(row)].data;
+}
 int CFlexGridModel::ColSort(int col) const { COL_GET(sort, SortNone); }
 int CFlexGridModel::ColEditMaxLength(int col) const { COL_GET(maxLength, 0); }
 bool CFlexGridModel::MergeRow(int row) const { ROW_GET(merge, false); }
@@ -448,7 +453,7 @@ void CFlexGridModel::SetColData(int col, const QVariant& data)
 void CFlexGridModel::SetRowData(int row, const QVariant& data)
 {
     if (row >= 0 && row < Rows())
-        m_rows[size_t(row)].data = data;
+        m_rows[size_t(row)].data = data.isValid() ? std::make_unique<QVariant>(data) : nullptr;
 }
 
 void CFlexGridModel::SetColSort(int col, int sort)

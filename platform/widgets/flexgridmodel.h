@@ -361,7 +361,8 @@ private:
     struct RowInfo {
         std::vector<QString> texts;
         std::unique_ptr<std::map<int, CellProps>> props;   // by column; null when none
-        QVariant data;
+        std::unique_ptr<QVariant> data;                     // null when none: a row stays small
+                                                            // for tables of very many rows
         int height = -1;
         bool hidden = false;
         bool merge = false;

@@ -358,4 +358,106 @@ TEST(CrossRefData, ElementListMapsRowsAndSymbols)
     }
 }
 
+// The data keeps each text once and numbers it by first use, so two cross references of the same
+// entries may number their texts differently: comparisons, the file form and rebuilds must only
+// ever see the texts.
+CCrossRefInfo XrefEntry(const QString& elem, const QString& file, const QString& context, int row)
+{
+    CCrossRefInfo e;
+    e.SetElemName(elem);
+    e.SetFileName(file);
+    e.SetConText(context);
+    e.m_nRow = row;
+    e.m_nCol = 0;
+    return e;
+}
+
+TEST(CrossRefData, TextsNumberedApartCompareAndWriteAlike)
+{
+    CCrossRefData a, b;
+    a.Add(XrefEntry(QStringLiteral("D0"), QStringLiteral("A.IL"), QStringLiteral("MOV"), 0));
+    a.Add(XrefEntry(QStringLiteral("MOV"), QStringLiteral("MOV"), QStringLiteral("A.IL"), 1));
+    // b meets the same texts in another order first.
+    b.Add(XrefEntry(QStringLiteral("MOV"), QStringLiteral("MOV"), QStringLiteral("A.IL"), 1));
+    b.FreeCrossRefInfo();
+    b.Add(XrefEntry(QStringLiteral("X9"), QStringLiteral("B.IL"), QStringLiteral("LD"), 0));
+    b.DelFromCrossRefTbl(QStringLiteral("B.IL"));
+    b.Add(XrefEntry(QStringLiteral("D0"), QStringLiteral("A.IL"), QStringLiteral("MOV"), 0));
+    b.Add(XrefEntry(QStringLiteral("MOV"), QStringLiteral("MOV"), QStringLiteral("A.IL"), 1));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a.Payload(), b.Payload());
+    b.Add(XrefEntry(QStringLiteral("D1"), QStringLiteral("A.IL"), QStringLiteral("MOV"), 2));
+    EXPECT_FALSE(a == b);
+
+    // The file form as documented: file and context tables in first-use order (a text that is
+    // both a file and a context is in both), element and SFC names with each entry.
+    QByteArray want;
+    {
+        CArchive ar(&want);
+        ar.Write("XREF", 4);
+        ar << quint16(1);
+        ar.WriteCount(2);
+        ar << QStringLiteral("A.IL") << QStringLiteral("MOV");
+        ar.WriteCount(2);
+        ar << QStringLiteral("MOV") << QStringLiteral("A.IL");
+        ar.WriteCount(2);
+        ar << QStringLiteral("D0") << quint32(0) << quint32(0) << QString();
+        ar << qint32(0) << qint32(0) << qint32(0) << qint32(-1) << qint32(-1);
+        ar << QStringLiteral("MOV") << quint32(1) << quint32(1) << QString();
+        ar << qint32(0) << qint32(1) << qint32(0) << qint32(-1) << qint32(-1);
+        ar.WriteCount(0);
+    }
+    EXPECT_EQ(a.Payload(), want);
+    CCrossRefData back;
+    ASSERT_TRUE(back.SetPayload(want));
+    EXPECT_EQ(back, a);
+    EXPECT_EQ(back.GetEntryCount(QStringLiteral("MOV")), 1);
+    EXPECT_EQ(back.GetEntryCount(QStringLiteral("D0")), 0);
+}
+
+TEST(CrossRefData, RebuildsOverManyNamesKeepEveryText)
+{
+    // Programs rebuilt again and again with new names: the names no entry uses any more are
+    // dropped on the way, the others keep their texts, counts and renames.
+    CCrossRefData x;
+    x.Add(XrefEntry(QStringLiteral("Y0"), QStringLiteral("KEEP.LD"), QStringLiteral("-( )-"), 7));
+    for (int round = 0; round < 6; ++round) {
+        x.DelFromCrossRefTbl(QStringLiteral("SBR.IL"));
+        for (int i = 0; i < 3000; ++i)
+            x.Add(XrefEntry(QStringLiteral("D%1").arg(round * 3000 + i), QStringLiteral("SBR.IL"), QStringLiteral("MOV"), i));
+    }
+    x.ChangeFileName(QStringLiteral("SBR.IL"), QStringLiteral("KEEP.LD"));
+    EXPECT_EQ(x.GetEntryCount(QStringLiteral("KEEP.LD")), 3001);
+    EXPECT_EQ(x.GetEntryCount(QStringLiteral("SBR.IL")), 0);
+    const auto entries = x.GetCrossRefArray();
+    EXPECT_EQ(entries.front().GetElemName(), QStringLiteral("Y0"));
+    EXPECT_EQ(entries.front().m_nRow, 7);
+    EXPECT_EQ(entries[1].GetElemName(), QStringLiteral("D15000"));
+    EXPECT_EQ(entries.back().GetElemName(), QStringLiteral("D17999"));
+    EXPECT_EQ(entries.back().GetConText(), QStringLiteral("MOV"));
+    CCrossRefData back;
+    ASSERT_TRUE(back.SetPayload(x.Payload()));
+    EXPECT_EQ(back, x);
+}
+
+TEST(CrossRefData, DistinctElementsOnceEachSymbolPerCount)
+{
+    CCrossRefData x;
+    for (const char* n : {"D5", "Speed", "D5", "K5", "Speed", "X7", "D5"}) {
+        CCrossRefInfo e;
+        e.SetElemName(QString::fromLatin1(n));
+        e.m_nCount = x.GetCrossRefArray().size() == 4 ? 3 : 2;  // the second "Speed" covers three
+        x.Add(e);
+    }
+    QStringList names;
+    QList<int> offsets;
+    for (const tagCrossRefElem& rec : x.GetDistinctElems()) {
+        names << rec.strName;
+        offsets << rec.nOffset;
+    }
+    EXPECT_EQ(names, (QStringList{"D5", "Speed", "Speed", "X7"}));
+    EXPECT_EQ(offsets, (QList<int>{5, 2, 3, 7}));
+    EXPECT_EQ(x.GetElemList().size(), 6u);
+}
+
 }  // namespace xreftest
