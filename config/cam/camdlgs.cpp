@@ -85,7 +85,7 @@ tagCamElemRanges CamElemRanges()
 
 CCamPreviewFrame::CCamPreviewFrame(CCamPointModel& model, QWidget* parent) : QWidget(parent), m_model(model)
 {
-    setMinimumSize(420, 320);
+    setMinimumSize(640, 400);
     setMouseTracking(true);
 }
 
@@ -210,6 +210,7 @@ CCamElectronicDlg::CCamElectronicDlg(CCamSetting* record, bool freeRange, bool e
     units->addWidget(m_mm);
     units->addStretch();
     form->addLayout(units, 0, 1, 1, 4);
+    form->setColumnStretch(4, 1);
     form->addWidget(new QLabel(T("主轴长度："), this), 1, 0);
     m_length = new QLineEdit(this);
     m_lengthHint = new QLabel(this);
@@ -227,8 +228,8 @@ CCamElectronicDlg::CCamElectronicDlg(CCamSetting* record, bool freeRange, bool e
 
     auto* body = new QHBoxLayout;
     m_grid = new CFlexGrid(this);
-    m_grid->setMinimumWidth(360);
-    body->addWidget(m_grid, 1);
+    m_grid->setMinimumWidth(520);
+    body->addWidget(m_grid, 0);
     m_preview = new CCamPreviewFrame(*m_model, this);
     body->addWidget(m_preview, 1);
     top->addLayout(body, 1);
@@ -257,7 +258,8 @@ CCamElectronicDlg::CCamElectronicDlg(CCamSetting* record, bool freeRange, bool e
     g.SetFixedRows(1);
     g.SetFixedCols(1);
     g.SetColumnTitles(g_LoadString(kCamColumns));
-    const int widths[7] = {400, 1000, 1000, 800, 900, 650, 500};
+    // Wide enough for the English titles and "Quintic Curve".
+    const int widths[7] = {450, 1400, 1400, 1150, 1300, 700, 700};
     for (int c = 0; c < 7; ++c)
         g.SetColWidth(c, widths[c]);
     g.SetColComboList(kColType, g_LoadString(kCamLineTypes));
@@ -300,6 +302,7 @@ CCamElectronicDlg::CCamElectronicDlg(CCamSetting* record, bool freeRange, bool e
     connect(m_pulses, &QRadioButton::clicked, this, [this] { OnUnit(false); });
     connect(m_mm, &QRadioButton::clicked, this, [this] { OnUnit(true); });
     for (QLineEdit* e : {m_length, m_min, m_max}) {
+        e->setMaximumWidth(180);
         connect(e, &QLineEdit::editingFinished, this, [this, e] { OnEdit(e); });
         e->setReadOnly(!editable);
     }
@@ -309,7 +312,7 @@ CCamElectronicDlg::CCamElectronicDlg(CCamSetting* record, bool freeRange, bool e
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_preview, &CCamPreviewFrame::PointsChanged, this, &CCamElectronicDlg::Refresh);
-    resize(980, 560);
+    resize(1180, 620);
     Refresh();
 }
 

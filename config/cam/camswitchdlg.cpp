@@ -127,7 +127,7 @@ void g_PaintCamRuler(QImage& image, const CCamSwitchModel& model)
 
 CCamRulerFrame::CCamRulerFrame(CCamSwitchModel& model, QWidget* parent) : QWidget(parent), m_model(model)
 {
-    setMinimumSize(520, 300);
+    setMinimumSize(560, 360);
     setMouseTracking(true);
 }
 
@@ -204,10 +204,12 @@ CCamEjectorDlg::CCamEjectorDlg(tagCamSwitchSet* set, CCamSwitchModel::UnitMode u
     }
     units->addStretch();
     form->addLayout(units, 0, 0, 1, 6);
+    form->setColumnStretch(5, 1);
     form->addWidget(new QLabel(T("（如果设置为“毫米”，需设置好单位转换对应的SD元件）"), this), 1, 0, 1, 6);
     form->addWidget(new QLabel(T("主轴长度："), this), 2, 0);
     auto* length = new QLineEdit(masterLength, this);
     length->setEnabled(false);
+    length->setMaximumWidth(160);
     form->addWidget(length, 2, 1);
     form->addWidget(new QLabel(T("从轴属性："), this), 2, 2);
     m_output = new QComboBox(this);
@@ -227,6 +229,8 @@ CCamEjectorDlg::CCamEjectorDlg(tagCamSwitchSet* set, CCamSwitchModel::UnitMode u
     m_firstD = new QLineEdit(this);
     m_lastD = new QLineEdit(this);
     m_lastD->setEnabled(false);
+    m_firstD->setMaximumWidth(100);
+    m_lastD->setMaximumWidth(100);
     auto* syncRow = new QHBoxLayout;
     syncRow->addWidget(m_sync);
     syncRow->addWidget(dKind);
@@ -238,14 +242,14 @@ CCamEjectorDlg::CCamEjectorDlg(tagCamSwitchSet* set, CCamSwitchModel::UnitMode u
     top->addLayout(form);
 
     m_grid = new CFlexGrid(this);
-    m_grid->setMinimumHeight(180);
-    top->addWidget(m_grid, 1);
+    m_grid->setMinimumHeight(160);
+    top->addWidget(m_grid, 2);
     auto* rulerRow = new QHBoxLayout;
     m_ruler = new CCamRulerFrame(*m_model, this);
     m_scroll = new QScrollBar(Qt::Vertical, this);
     rulerRow->addWidget(m_ruler, 1);
     rulerRow->addWidget(m_scroll);
-    top->addLayout(rulerRow, 1);
+    top->addLayout(rulerRow, 3);
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton(T("确定"), this);
     auto* cancel = new QPushButton(T("取消"), this);
@@ -261,6 +265,7 @@ CCamEjectorDlg::CCamEjectorDlg(tagCamSwitchSet* set, CCamSwitchModel::UnitMode u
     g.SetCols(dynamic ? 8 : 7);
     g.SetFixedRows(1);
     g.SetFixedCols(0);
+    g.SetLeftCol(0);
     g.SetColumnTitles(dynamic ? QStringLiteral("Add|Del|Type|Addr|M-Pos|Elem|P-Action|N-Action")
                               : QStringLiteral("Add|Del|Type|Addr|M-Pos|Elem|Action"));
     const int widths[8] = {500, 500, 600, 1000, 1000, 1100, 850, 850};
@@ -342,7 +347,7 @@ CCamEjectorDlg::CCamEjectorDlg(tagCamSwitchSet* set, CCamSwitchModel::UnitMode u
     connect(m_ruler, &CCamRulerFrame::SwitchesChanged, this, &CCamEjectorDlg::Refresh);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    resize(760, 640);
+    resize(800, 760);
     Refresh();
 }
 
