@@ -38,20 +38,6 @@ enum : UINT {
 };
 enum { kColMaster = 1, kColSlave, kColSpeed, kColType, kColInsert, kColDelete };
 
-// The pictures of the grid's insert and delete cells.
-QImage CamGridPicture(bool insert)
-{
-    if (!insert)
-        return g_IconByName(QStringLiteral("edit-delete")).pixmap(16, 16).toImage();
-    QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setPen(QPen(QColor(40, 140, 60), 2));
-    p.drawLine(8, 3, 8, 13);
-    p.drawLine(3, 8, 13, 8);
-    return img;
-}
-
 bool CamFreeRange()
 {
     CStrovikApp* app = AfxGetApp();
@@ -80,6 +66,19 @@ tagCamElemRanges CamElemRanges()
     return r;
 }
 }  // namespace
+
+QImage g_CamGridPicture(bool insert)
+{
+    if (!insert)
+        return g_IconByName(QStringLiteral("edit-delete")).pixmap(16, 16).toImage();
+    QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setPen(QPen(QColor(40, 140, 60), 2));
+    p.drawLine(8, 3, 8, 13);
+    p.drawLine(3, 8, 13, 8);
+    return img;
+}
 
 // ---- preview frame
 
@@ -323,8 +322,8 @@ void CCamElectronicDlg::FillGrid()
     CFlexGridModel& g = m_grid->Grid();
     const int n = m_model->PointCount();
     g.SetRows(n + 1);
-    static const QImage insertPic = CamGridPicture(true);
-    static const QImage deletePic = CamGridPicture(false);
+    static const QImage insertPic = g_CamGridPicture(true);
+    static const QImage deletePic = g_CamGridPicture(false);
     const QColor grey = palette().color(QPalette::Disabled, QPalette::Text);
     for (int i = 0; i < n; ++i) {
         const int row = i + 1;

@@ -93,6 +93,9 @@ private:
     int m_dragEntry = -1;
 };
 
+// The pictures of the grids' insert (add) and delete cells.
+QImage g_CamGridPicture(bool insert);
+
 // Paints the ruler into image.
 void g_PaintCamRuler(QImage& image, const CCamSwitchModel& model);
 

@@ -4,7 +4,6 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/flexgrid.h"
-#include "resources/icons/iconset.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -50,18 +49,6 @@ void Triangle(QPainter& p, double x, double apex, double base, const QColor& fil
     p.drawPolygon(pts, 3);
 }
 
-QImage SwitchPicture(bool add)
-{
-    if (!add)
-        return g_IconByName(QStringLiteral("edit-delete")).pixmap(16, 16).toImage();
-    QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setPen(QPen(QColor(40, 140, 60), 2));
-    p.drawLine(8, 3, 8, 13);
-    p.drawLine(3, 8, 13, 8);
-    return img;
-}
 }  // namespace
 
 void g_PaintCamRuler(QImage& image, const CCamSwitchModel& model)
@@ -374,8 +361,8 @@ void CCamEjectorDlg::FillGrid()
     m_rowEntry.push_back(-2);
     m_rowGroup.push_back(-1);
     g.SetRows(int(m_rowEntry.size()) + 1);
-    static const QImage addPic = SwitchPicture(true);
-    static const QImage delPic = SwitchPicture(false);
+    static const QImage addPic = g_CamGridPicture(true);
+    static const QImage delPic = g_CamGridPicture(false);
     for (size_t r = 0; r < m_rowEntry.size(); ++r) {
         const int row = int(r) + 1;
         for (int c = 0; c < g.Cols(); ++c) {
