@@ -12,7 +12,7 @@ public:
 
 // The controller port dialogs on the project's record, provided by the system block
 // configuration: the protocol choice of COM0-COM2, the Modbus link table of COM1 (1) or COM2
-// (2), and the Modbus TCP slave list. Each returns IDOK or IDCANCEL; the caller marks the
+// (2), the Modbus TCP slave list and the controller's own Ethernet settings. Each returns IDOK or IDCANCEL; the caller marks the
 // project modified.
 class IPortConfigEditor {
 public:
@@ -20,4 +20,5 @@ public:
     virtual int EditCommPort(CDataManageCenter& dc, int port) = 0;
     virtual int EditModbusLinks(CDataManageCenter& dc, int port) = 0;
     virtual int EditModbusTcp(CDataManageCenter& dc) = 0;
+    virtual int EditEthernet(CDataManageCenter& dc) = 0;
 };

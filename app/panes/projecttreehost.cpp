@@ -104,6 +104,11 @@ bool CAppProjTreeHost::RunModbusTcpDlg()
     return RunPortEditor([](IPortConfigEditor& e, CDataManageCenter& dc) { return e.EditModbusTcp(dc); });
 }
 
+void CAppProjTreeHost::RunEthernetDlg()
+{
+    RunPortEditor([](IPortConfigEditor& e, CDataManageCenter& dc) { return e.EditEthernet(dc); });
+}
+
 void CAppProjTreeHost::OpenSystemBlockDlg(int page)
 {
     if (App())

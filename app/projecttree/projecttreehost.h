@@ -134,7 +134,7 @@ public:
     void OpenSystemBlockDlg(int page) override;
     void RunCommPortDlg(int port) override;
     void RunCanOpenDlg() override { NotAvailable(); }
-    void RunEthernetDlg() override { NotAvailable(); }
+    void RunEthernetDlg() override;
     bool RunModbusLinkDlg(int port) override;
     bool RunModbusTcpDlg() override;
     void RunOldCanOpenSheet() override { NotAvailable(); }

@@ -72,6 +72,7 @@ public:
         return FALSE;
     }
     BOOL GetModalRangeInfo(const QString&, int&, int&, int&) override { return FALSE; }
+    BOOL GetModalLayout(const QString&, tagSpecModalLayout&) override { return FALSE; }
     int released = 0;
 
 private:

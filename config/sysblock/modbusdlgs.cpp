@@ -20,18 +20,6 @@
 
 using dlgtext::T;
 
-namespace {
-QDialogButtonBox* OkCancel(QDialog* dlg)
-{
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
-    buttons->button(QDialogButtonBox::Ok)->setText(T("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(T("取消"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
-    return buttons;
-}
-}  // namespace
-
 // ---- link table ---------------------------------------------------------------------------------
 
 CModbusLinkDlg::CModbusLinkDlg(const CModLinkArray& table, int addrFormat, const tagLinkRanges& ranges, const QString& caption,
@@ -83,7 +71,7 @@ CModbusLinkDlg::CModbusLinkDlg(const CModLinkArray& table, int addrFormat, const
     });
     bottom->addLayout(commands, 1);
     lay->addLayout(bottom);
-    lay->addWidget(OkCancel(this));
+    lay->addWidget(g_OkCancelButtons(this));
     ShowFormat();
     // Wide enough for every column and a comment of some length.
     int columns = 0;
@@ -162,7 +150,7 @@ CModbusTcpDlg::CModbusTcpDlg(tagSysBlockInfo* record, const tagLinkRanges& range
     }
     grid->setColumnStretch(4, 1);
     lay->addLayout(grid);
-    lay->addWidget(OkCancel(this));
+    lay->addWidget(g_OkCancelButtons(this));
 }
 
 void CModbusTcpDlg::ShowRow(int k)

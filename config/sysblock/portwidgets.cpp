@@ -1,5 +1,9 @@
 #include "config/sysblock/portwidgets.h"
+#include "platform/core/strings.h"
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,4 +86,14 @@ void CIpAddressEdit::SetAddress(const std::array<std::uint8_t, 4>& a)
 {
     for (int i = 0; i < 4; ++i)
         m_fields[size_t(i)]->setText(QString::number(a[size_t(i)]));
+}
+
+QDialogButtonBox* g_OkCancelButtons(QDialog* dlg)
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
+    buttons->button(QDialogButtonBox::Ok)->setText(dlgtext::T("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(dlgtext::T("取消"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
+    return buttons;
 }

@@ -7,7 +7,12 @@
 #include <array>
 #include <cstdint>
 
+class QDialog;
+class QDialogButtonBox;
 class QLineEdit;
+
+// The OK and Cancel buttons of a configuration dialog, wired to accept and reject.
+QDialogButtonBox* g_OkCancelButtons(QDialog* dlg);
 
 class CSpinEdit : public QAbstractSpinBox {
     Q_OBJECT

@@ -81,6 +81,8 @@ bool CSysBlockPage::OnInitDialog()
     case CSysBlockPageModel::emInputFilter4: BuildInputFilter(); break;
     case CSysBlockPageModel::emInputPoint: BuildInputPoint(); break;
     case CSysBlockPageModel::emAdvanced: BuildAdvanced(); break;
+    case CSysBlockPageModel::emIntPriority: BuildIntPriority(); break;
+    case CSysBlockPageModel::emInverters: BuildInverters(); break;
     }
     ShowValues();
     return true;
@@ -95,6 +97,19 @@ void CSysBlockPage::ShowValues()
 QWidget* CSysBlockPage::FieldWidget(int field) const
 {
     return field >= 0 && field < int(m_fields.size()) ? m_fields[size_t(field)] : nullptr;
+}
+
+void CSysBlockPage::FocusField(int field)
+{
+    if (m_grid) {
+        FocusGridCell(field);
+        return;
+    }
+    if (QWidget* w = FieldWidget(field)) {
+        w->setFocus();
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->selectAll();
+    }
 }
 
 void CSysBlockPage::BuildSaveArea()
@@ -398,11 +413,7 @@ void CSystemBlockDlg::OnOK()
     const int refused = m_model.OnOK(&refusal);
     if (refused >= 0) {
         SetActivePage(refused);
-        if (QWidget* w = m_pages[size_t(refused)]->FieldWidget(refusal.field)) {
-            w->setFocus();
-            if (auto* e = qobject_cast<QLineEdit*>(w))
-                e->selectAll();
-        }
+        m_pages[size_t(refused)]->FocusField(refusal.field);
         return;
     }
     EndDialog(IDOK);

@@ -21,6 +21,10 @@ public:
     CSysBlockPageModel* Model() const { return m_sheet.GetPage(m_index); }
     // Shows the model's values in the controls (after loading and after "默认值").
     void ShowValues();
+    // Puts the focus on a refused field (a grid page selects the field's cell).
+    void FocusField(int field);
+    // The grid of a grid page (null for the others).
+    class CFlexGrid* Grid() const { return m_grid; }
 
 private:
     // The page's "默认值" button and the stretch below the controls.
@@ -32,11 +36,15 @@ private:
     void BuildInputFilter();
     void BuildInputPoint();
     void BuildAdvanced();
+    void BuildIntPriority();
+    void BuildInverters();
+    void FocusGridCell(int field);
 
     CSystemBlockSheetModel& m_sheet;
     int m_index;
     std::vector<QWidget*> m_fields;          // by the model's field number
     std::function<void()> m_show;            // model → controls
+    class CFlexGrid* m_grid = nullptr;
 };
 
 class CSystemBlockDlg : public CTreeSheet {

@@ -1,6 +1,8 @@
 #include "config/sysblock/sysblockdocs.h"
 #include "app/strovikapp.h"
+#include "config/sysblock/ethernetdlg.h"
 #include "config/sysblock/modbusdlgs.h"
+#include "config/sysblock/modlistview.h"
 #include "config/sysblock/portdlgs.h"
 #include "config/sysblock/sysblockdlg.h"
 #include "extlib/gorlen/datamanagecenter.h"
@@ -53,6 +55,18 @@ int CPortConfigService::EditModbusTcp(CDataManageCenter& dc)
     if (!record)
         return IDCANCEL;
     CModbusTcpDlg dlg(record, tagLinkRanges::From(dc.GetHardwareQueryer()));
+    return g_RunModal(dlg) == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
+int CPortConfigService::EditEthernet(CDataManageCenter& dc)
+{
+    tagSysBlockInfo* record = dc.GetSysBlockInfoPtr();
+    if (!record)
+        return IDCANCEL;
+    tagEthernetCaps caps;
+    caps.bDipSwitch = dc.GetCapability(QStringLiteral("EthernetDIPSwitch")) != 0;
+    caps.bOnlySlave = dc.GetCapability(QStringLiteral("OnlySupportSlave")) != 0;
+    CEthernetDlg dlg(record, caps);
     return g_RunModal(dlg) == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 

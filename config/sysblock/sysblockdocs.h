@@ -6,14 +6,6 @@
 
 class CStrovikApp;
 
-class CModListDoc : public CRawFileDoc {
-    Q_OBJECT
-};
-
-class CModListView : public CTitleView {
-    Q_OBJECT
-};
-
 void g_RegisterSysBlockClasses();
 
 // Runs the system block sheet on the project's record through the modal runner.
@@ -28,6 +20,7 @@ public:
     int EditCommPort(CDataManageCenter& dc, int port) override;
     int EditModbusLinks(CDataManageCenter& dc, int port) override;
     int EditModbusTcp(CDataManageCenter& dc) override;
+    int EditEthernet(CDataManageCenter& dc) override;
 };
 
 // Registers the system block sheet and the port dialogs with the application.

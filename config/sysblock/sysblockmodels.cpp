@@ -1,6 +1,8 @@
 #include "config/sysblock/sysblockmodels.h"
 #include "extlib/gorlen/datamanagecenter.h"
+#include "config/sysblock/intmdimodels.h"
 #include "extlib/gorlen/sysblockinfo.h"
+#include "extlib/queryer/queryer.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/core/textnum.h"
@@ -21,6 +23,12 @@ tagSysBlockCaps tagSysBlockCaps::From(const CDataManageCenter& dc)
     c.intPriSupport = v("IntPriSupport");
     c.commModalSupport = v("CommModalSupport");
     c.mdiConfigSupport = v("MDIConfigSupport");
+    if (IHardwareQueryer* q = dc.GetHardwareQueryer()) {
+        if (!q->GetInterruptMap(c.interrupts))
+            c.interrupts.clear();
+        if (!q->GetDefaultIntPriority(c.intDefaults))
+            c.intDefaults.clear();
+    }
     return c;
 }
 
@@ -35,6 +43,8 @@ QString CSysBlockPageModel::GetCaption() const
     case emInputFilter4: return g_DialogText(QStringLiteral("输入滤波器"));
     case emInputPoint: return g_DialogText(QStringLiteral("输入点"));
     case emAdvanced: return g_DialogText(QStringLiteral("高级设置"));
+    case emIntPriority: return g_DialogText(QStringLiteral("中断优先级"));
+    case emInverters: return g_DialogText(QStringLiteral("变频器配置"));
     }
     return {};
 }
@@ -545,6 +555,10 @@ CSystemBlockSheetModel::CSystemBlockSheetModel(const tagSysBlockCaps& caps, tagS
     m_pages.push_back(std::make_unique<CInputFilterModel>(caps));
     m_pages.push_back(std::make_unique<CInputPointModel>(caps));
     m_pages.push_back(std::make_unique<CAdvancedModel>(caps));
+    if (caps.intPriSupport)
+        m_pages.push_back(std::make_unique<CIntPriorityModel>(caps));
+    if (caps.mdiConfigSupport)
+        m_pages.push_back(std::make_unique<CInverterModel>(caps));
     m_opened.assign(m_pages.size(), false);
 }
 

@@ -4,9 +4,11 @@
 // defaults), checks its fields and stores them. The sheet model checks every page the user
 // opened before it writes any of them, so a refusal or Cancel leaves the record as it was.
 #include "platform/core/wintypes.h"
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -25,6 +27,10 @@ struct tagSysBlockCaps {
     int intPriSupport = 0;
     int commModalSupport = 0;
     int mdiConfigSupport = 0;
+    // The model's interrupts (number to name) and their default priorities, for the interrupt
+    // priority page; empty without a hardware queryer.
+    std::map<int, QString> interrupts;
+    QByteArray intDefaults;
     static tagSysBlockCaps From(const CDataManageCenter& dc);
 };
 
@@ -38,7 +44,10 @@ struct tagPageRefusal {
 
 class CSysBlockPageModel {
 public:
-    enum Kind { emSaveArea, emOutputTable, emTimes, emInputFilter, emInputFilter3, emInputFilter4, emInputPoint, emAdvanced };
+    enum Kind {
+        emSaveArea, emOutputTable, emTimes, emInputFilter, emInputFilter3, emInputFilter4, emInputPoint, emAdvanced,
+        emIntPriority, emInverters
+    };
     explicit CSysBlockPageModel(const tagSysBlockCaps& caps) : m_caps(caps) {}
     virtual ~CSysBlockPageModel() = default;
     virtual Kind GetKind() const = 0;

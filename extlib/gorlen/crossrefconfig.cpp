@@ -1,24 +1,12 @@
 #include "extlib/gorlen/crossrefconfig.h"
 #include "extlib/gorlen/camsetting.h"
 #include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/specmodal.h"
 
 namespace {
 // Modbus TCP slaves: 16 enable words from this offset of the image.
 constexpr int kModbusTcpEnable = 574;
 constexpr int kModbusTcpSlaves = 16;
-
-// Items of a module entry and of its channel records (offsets in the record).
-constexpr int kItemIdentifier = 22, kItemVersion = 28, kItemErrorState = 34, kItemColdJunction = 40;
-constexpr int kItemAverage = 20, kItemCurrent = 26;
-constexpr int kItemBytes = 6;
-constexpr quint16 kNoModuleRegister = 65535;
-
-quint16 RecordU16(const QByteArray& record, int offset)
-{
-    if (offset < 0 || offset + 2 > record.size())
-        return 0;
-    return quint16(quint8(record[offset]) | (quint8(record[offset + 1]) << 8));
-}
 
 void AddModbusPortRefs(const tagSysBlockInfo& info, const CDataManageCenter& center, CCrossRefData& xref)
 {
@@ -111,12 +99,10 @@ void g_AddModbusLinkRefs(const CModLinkArray& table, const QString& file, const 
 void g_AddModuleRegisterRef(const QByteArray& record, int offset, const QString& file, const QString& context,
                             CCrossRefData* pXref)
 {
-    if (offset < 0 || offset + kItemBytes > record.size() || record[offset + 5] == 0)
-        return;
-    const qint16 value = qint16(RecordU16(record, offset + 2));
+    const std::optional<std::int16_t> value = specmodal::ItemValue(record, offset);
     // A negative value names no register.
-    if (value >= 0)
-        g_AddConfigRef(QStringLiteral("D%1").arg(value), file, context, pXref);
+    if (value && *value >= 0)
+        g_AddConfigRef(QStringLiteral("D%1").arg(*value), file, context, pXref);
 }
 
 void g_BuildConfigCrossRef(CDataManageCenter* pCenter, CCrossRefData* pXref)
@@ -145,16 +131,15 @@ void g_BuildModuleCrossRef(const CSpecModalsMap* pMap, const QString& file, CCro
         if (type < 0 || type > 4)
             continue;  // digital modules have no registers
         const QString context = g_GetSpecModalShowName(module.m_strName, 2);
-        for (int item : {kItemIdentifier, kItemVersion, kItemErrorState})
+        for (int item : {specmodal::nIdentify, specmodal::nVersion, specmodal::nErrorState})
             g_AddModuleRegisterRef(module.m_entry, item, file, context, pXref);
         const bool temperature = type >= 3;
-        if (temperature && RecordU16(module.m_entry, kItemColdJunction) != kNoModuleRegister)
-            g_AddModuleRegisterRef(module.m_entry, kItemColdJunction, file, context, pXref);
+        if (temperature && specmodal::ItemRegister(module.m_entry, specmodal::nColdJunction) != specmodal::nNoRegister)
+            g_AddModuleRegisterRef(module.m_entry, specmodal::nColdJunction, file, context, pXref);
         for (const QByteArray& channel : module.m_channels) {
-            const bool input = !channel.isEmpty() && channel[0] != 0;
-            if (temperature || input)
-                g_AddModuleRegisterRef(channel, kItemAverage, file, context, pXref);
-            g_AddModuleRegisterRef(channel, kItemCurrent, file, context, pXref);
+            if (temperature || specmodal::IsInputChannel(channel))
+                g_AddModuleRegisterRef(channel, specmodal::nAverage, file, context, pXref);
+            g_AddModuleRegisterRef(channel, specmodal::nCurrent, file, context, pXref);
         }
     }
 }

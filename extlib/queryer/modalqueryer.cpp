@@ -68,7 +68,34 @@ public:
         return TRUE;
     }
 
+    BOOL GetModalLayout(const QString& name, tagSpecModalLayout& layout) override
+    {
+        const pugi::xml_node m = Module(name);
+        if (!m)
+            return FALSE;
+        layout = {};
+        layout.nType = XmlInt(m.child("ModuleType"), 255);
+        layout.nIdentifier = XmlInt(m.child("Identifier"));
+        const auto reg = [&m](const char* tag) { return XmlInt(m.child(tag).child("ID"), kNoRegister); };
+        layout.nSpeedReg = reg("BFMTransSpeed");
+        layout.nErrorReg = reg("BFMErrorState");
+        layout.nVersionReg = reg("BFMVersion");
+        layout.nIdentifyReg = reg("BFMIdentify");
+        layout.nColdJunctionReg = reg("BFMColdJunction");
+        for (pugi::xml_node c : m.child("ChBFMDefine").children()) {
+            tagSpecModalLayout::Channel ch;
+            ch.bInput = qstricmp(c.attribute("dir").as_string("In"), "Out") != 0;
+            ch.nModeReg = XmlInt(c.child("Mode"), kNoRegister);
+            ch.nSampleReg = XmlInt(c.child("Sample"), kNoRegister);
+            ch.nValueReg = XmlInt(c.child("Value"), kNoRegister);
+            layout.channels << ch;
+        }
+        return TRUE;
+    }
+
 private:
+    static constexpr int kNoRegister = 65535;
+
     pugi::xml_node Module(const QString& name) const
     {
         const QByteArray n = name.trimmed().toUtf8();

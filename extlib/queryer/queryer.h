@@ -160,6 +160,19 @@ protected:
     virtual ~IProjectQueryer() = default;
 };
 
+// What a new expansion module entry is made from: the module's buffer registers (65535: the
+// module has none) and its channels in order.
+struct tagSpecModalLayout {
+    struct Channel {
+        bool bInput = true;
+        int nModeReg = 65535, nSampleReg = 65535, nValueReg = 65535;
+    };
+    int nType = 255;
+    int nIdentifier = 0;
+    int nSpeedReg = 65535, nErrorReg = 65535, nVersionReg = 65535, nIdentifyReg = 65535, nColdJunctionReg = 65535;
+    QList<Channel> channels;
+};
+
 class ISpecModalQueryer {
 public:
     // Module names joined by "|": kind 2 all modules, 1 the analogue ones, 0 the digital ones.
@@ -170,6 +183,8 @@ public:
     virtual BOOL GetModalChannelInfo(const QString& name, int& closedIn, int& closedOut, QList<WORD>& inIds,
                                      QStringList& inNames, QList<WORD>& outIds, QStringList& outNames) = 0;
     virtual BOOL GetModalRangeInfo(const QString& name, int& low, int& high, int& sampleCount) = 0;
+    // FALSE for a module the description does not name.
+    virtual BOOL GetModalLayout(const QString& name, tagSpecModalLayout& layout) = 0;
 
 protected:
     virtual ~ISpecModalQueryer() = default;

@@ -263,19 +263,31 @@ TEST_F(HardwareQueryer, SpecialModulesPerModel)
         ASSERT_TRUE(q->GetModalInfo(QStringLiteral("NX-4AD"), type, ident, value));
         EXPECT_EQ(type, 0);
         EXPECT_EQ(value, 4);
-        ASSERT_TRUE(q->GetModalInfo(QStringLiteral("NX-8X"), type, ident, value));
+        ASSERT_TRUE(q->GetModalInfo(QStringLiteral("NX-0016ENR"), type, ident, value));
         EXPECT_EQ(type, 255);
         EXPECT_FALSE(q->GetModalInfo(QStringLiteral("NX-99"), type, ident, value));
         int closedIn = -1, closedOut = -1, low = 0, high = 0, samples = 0;
         QList<WORD> inIds, outIds;
         QStringList inNames, outNames;
-        ASSERT_TRUE(q->GetModalChannelInfo(QStringLiteral("NX-2AD2DA"), closedIn, closedOut, inIds, inNames, outIds, outNames));
-        EXPECT_EQ(inIds.size(), 5);
+        ASSERT_TRUE(q->GetModalChannelInfo(QStringLiteral("NX-4DA"), closedIn, closedOut, inIds, inNames, outIds, outNames));
+        EXPECT_EQ(inIds.size(), 0);
         EXPECT_EQ(outNames.size(), 5);
-        EXPECT_FALSE(q->GetModalChannelInfo(QStringLiteral("NX-8X"), closedIn, closedOut, inIds, inNames, outIds, outNames));
+        EXPECT_FALSE(q->GetModalChannelInfo(QStringLiteral("NX-0016ENR"), closedIn, closedOut, inIds, inNames, outIds, outNames));
         ASSERT_TRUE(q->GetModalRangeInfo(QStringLiteral("NX-4TC"), low, high, samples));
         EXPECT_LT(low, high);
         EXPECT_GT(samples, 0);
+        // The layout a new module entry is made from: its buffer registers and channels.
+        tagSpecModalLayout layout;
+        ASSERT_TRUE(q->GetModalLayout(QStringLiteral("NX-4TC"), layout));
+        EXPECT_EQ(layout.nIdentifier, 16450);
+        EXPECT_EQ(layout.nColdJunctionReg, 27);
+        ASSERT_EQ(layout.channels.size(), 4);
+        EXPECT_TRUE(layout.channels[0].bInput);
+        EXPECT_EQ(layout.channels[3].nValueReg, 43);
+        ASSERT_TRUE(q->GetModalLayout(QStringLiteral("NX-4DA"), layout));
+        EXPECT_EQ(layout.nColdJunctionReg, 65535);
+        EXPECT_FALSE(layout.channels[0].bInput);
+        EXPECT_FALSE(q->GetModalLayout(QStringLiteral("NX-99"), layout));
         q->Release();
     }
 }

@@ -1,0 +1,60 @@
+#include "config/sysblock/ethernetmodel.h"
+#include "extlib/gorlen/sysblockinfo.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+
+CEthernetModel::CEthernetModel(tagSysBlockInfo* record, const tagEthernetCaps& caps) : m_record(record), m_caps(caps)
+{
+    if (!record)
+        return;
+    for (int i = 0; i < 4; ++i) {
+        m_parts[size_t(i)] = QString::number(record->GetU8(nAddress + i));
+        m_mask[size_t(i)] = record->GetU8(nMask + i);
+        m_gateway[size_t(i)] = record->GetU8(nGateway + i);
+    }
+    m_bCustom = record->GetU8(nCustom) != 0;
+    m_port1 = record->GetU16(nPort1);
+    m_port2 = record->GetU16(nPort2);
+    m_role = record->GetU8(nRole) ? 1 : 0;
+}
+
+QString CEthernetModel::Caption()
+{
+    return g_DialogText(QStringLiteral("以太网配置"));
+}
+
+void CEthernetModel::SetRole(int role)
+{
+    if (IsRoleEditable())
+        m_role = role ? 1 : 0;
+}
+
+bool CEthernetModel::OnOK()
+{
+    m_focus = -1;
+    Address address{};
+    for (int i = 0; i < 4; ++i) {
+        const int low = i == 3 ? 1 : 0, high = i == 3 ? 254 : 255;
+        bool ok = false;
+        const QString text = m_parts[size_t(i)].trimmed();
+        const int v = text.toInt(&ok);
+        if (!ok || v < low || v > high) {
+            m_focus = i;
+            AfxMessageBox(g_FormatString(62884, {QString::number(low), QString::number(high)}), MB_OK | MB_ICONWARNING, 62884);
+            return false;
+        }
+        address[size_t(i)] = std::uint8_t(v);
+    }
+    if (!m_record)
+        return true;
+    for (int i = 0; i < 4; ++i) {
+        m_record->SetU8(nAddress + i, address[size_t(i)]);
+        m_record->SetU8(nMask + i, m_mask[size_t(i)]);
+        m_record->SetU8(nGateway + i, m_gateway[size_t(i)]);
+    }
+    m_record->SetU8(nCustom, m_bCustom ? 1 : 0);
+    m_record->SetU16(nPort1, m_port1);
+    m_record->SetU16(nPort2, m_port2);
+    m_record->SetU8(nRole, std::uint8_t(m_role));
+    return true;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The controller's own Ethernet settings in the system block, without widgets: address, subnet
+// mask and gateway, the two TCP ports (shown, not edited), the Modbus TCP role and whether the
+// address's last part is set here or by the switch on the controller. OK checks the four address
+// parts (the last one 1 to 254, so that it never names the network or its broadcast) and only
+// then writes the record.
+#include <QString>
+#include <array>
+#include <cstdint>
+
+struct tagSysBlockInfo;
+
+struct tagEthernetCaps {
+    bool bDipSwitch = true;   // EthernetDIPSwitch: the note on the switch is shown
+    bool bOnlySlave = false;  // OnlySupportSlave: the role cannot be changed
+};
+
+class CEthernetModel {
+public:
+    // Offsets in the system block record.
+    enum : int { nRole = 550, nCustom = 551, nAddress = 552, nPort1 = 556, nPort2 = 558, nMask = 560, nGateway = 564 };
+    using Address = std::array<std::uint8_t, 4>;
+
+    CEthernetModel(tagSysBlockInfo* record, const tagEthernetCaps& caps);
+    static QString Caption();  // "以太网配置"
+
+    // The address parts as typed (at most three digits each).
+    QString GetPart(int i) const { return m_parts[size_t(i)]; }
+    void SetPart(int i, const QString& text) { m_parts[size_t(i)] = text; }
+    bool IsCustom() const { return m_bCustom; }
+    // Without the custom flag the last part follows the switch: shown, not edited.
+    bool IsLastPartEditable() const { return m_bCustom; }
+    Address GetMask() const { return m_mask; }
+    void SetMask(const Address& a) { m_mask = a; }
+    Address GetGateway() const { return m_gateway; }
+    void SetGateway(const Address& a) { m_gateway = a; }
+    std::uint16_t GetPort1() const { return m_port1; }
+    std::uint16_t GetPort2() const { return m_port2; }
+    int GetRole() const { return m_role; }  // 0 master, 1 slave
+    void SetRole(int role);
+    bool IsRoleEditable() const { return !m_caps.bOnlySlave; }
+    bool IsNoteVisible() const { return m_caps.bDipSwitch; }
+
+    // The part refused by the last OnOK (-1 none).
+    int FocusPart() const { return m_focus; }
+    // Checks the parts (message 62884-style range text on the first bad one) and writes the record.
+    bool OnOK();
+
+private:
+    tagSysBlockInfo* m_record;
+    tagEthernetCaps m_caps;
+    std::array<QString, 4> m_parts;
+    bool m_bCustom = false;
+    Address m_mask{}, m_gateway{};
+    std::uint16_t m_port1 = 0, m_port2 = 0;
+    int m_role = 0;
+    int m_focus = -1;
+};

@@ -1,0 +1,358 @@
+#include "config/sysblock/modlistview.h"
+#include "app/strovikapp.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/specmodal.h"
+#include "extlib/queryer/queryer.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+// View units of the pictures (the view scales with the screen, the drawing is vector).
+const QRect kController(20, 20, 280, 200);
+const QSize kModuleSize(72, 200);
+
+// The three model entries of the project's save: cross reference and system block.
+constexpr int kCrossRefFile = 7, kSysBlockFile = 5;
+
+QColor KindColor(std::int32_t type)
+{
+    switch (type) {
+    case 0: return QColor(0x2E, 0x7D, 0x32);  // analogue input
+    case 1: return QColor(0x15, 0x65, 0xC0);  // analogue output
+    case 2: return QColor(0x00, 0x83, 0x8F);  // mixed
+    case 3:
+    case 4: return QColor(0xC6, 0x28, 0x28);   // temperature
+    default: return QColor(0x55, 0x5F, 0x6B);  // digital
+    }
+}
+}  // namespace
+
+void g_PaintControllerPicture(QPainter& p, const QRect& r, const QString& modelName)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x40, 0x40, 0x40), 1.5));
+    p.setBrush(QColor(0xEC, 0xEE, 0xF0));
+    p.drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -1), 6, 6);
+    // Terminal rows above and below, the status lamps and the name plate.
+    p.setBrush(QColor(0x30, 0x33, 0x38));
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 16; ++i) {
+        p.drawRect(QRectF(r.left() + 14 + i * 16, r.top() + 10, 11, 14));
+        p.drawRect(QRectF(r.left() + 14 + i * 16, r.bottom() - 24, 11, 14));
+    }
+    const QColor lamps[] = {QColor(0x43, 0xA0, 0x47), QColor(0xFB, 0xC0, 0x2D), QColor(0xE5, 0x39, 0x35)};
+    for (int i = 0; i < 3; ++i) {
+        p.setBrush(lamps[i]);
+        p.drawEllipse(QPointF(r.left() + 24, r.top() + 62 + i * 22), 5, 5);
+    }
+    p.setPen(QColor(0x30, 0x33, 0x38));
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(26);
+    p.setFont(f);
+    p.drawText(QRectF(r).adjusted(40, 40, -10, -40), Qt::AlignCenter, modelName);
+    p.restore();
+}
+
+void g_PaintModulePicture(QPainter& p, const QRect& r, int pictureIndex, const QString& name)
+{
+    const std::uint16_t id = modpictures::IdentifierOf(pictureIndex);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x40, 0x40, 0x40), 1.2));
+    p.setBrush(QColor(0xF4, 0xF5, 0xF6));
+    p.drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -1), 4, 4);
+    // The kind's band: digital modules grey, analogue green/blue/teal, temperature red.
+    std::int32_t type = 255;
+    if (specmodal::IsFourChannelModule(id) || id == 24704 || id == 4224)
+        type = id == 9218 ? 1 : (id == 12834 ? 2 : 0);
+    if (id == 16450 || id == 16512 || id == 20546)
+        type = 3;
+    p.setPen(Qt::NoPen);
+    p.setBrush(KindColor(type));
+    p.drawRect(QRectF(r.left() + 6, r.top() + 34, r.width() - 12, 10));
+    p.setBrush(QColor(0x30, 0x33, 0x38));
+    for (int i = 0; i < 4; ++i) {
+        p.drawRect(QRectF(r.left() + 8 + i * (r.width() - 16) / 4.0, r.top() + 10, (r.width() - 16) / 4.0 - 3, 14));
+        p.drawRect(QRectF(r.left() + 8 + i * (r.width() - 16) / 4.0, r.bottom() - 24, (r.width() - 16) / 4.0 - 3, 14));
+    }
+    // The module's name, written upwards along the module.
+    p.translate(r.center());
+    p.rotate(-90);
+    p.setPen(QColor(0x20, 0x20, 0x20));
+    QFont f = p.font();
+    f.setPixelSize(13);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRectF(-r.height() / 2.0 + 50, -r.width() / 2.0 + 4, r.height() - 100, r.width() - 8), Qt::AlignCenter, name);
+    p.restore();
+}
+
+// ---- document -----------------------------------------------------------------------------------
+
+CModListView* CModListDoc::GetModListView() const
+{
+    for (CView* v : GetViews())
+        if (auto* m = qobject_cast<CModListView*>(v))
+            return m;
+    return nullptr;
+}
+
+BOOL CModListDoc::DoFileSave()
+{
+    CModListView* v = GetModListView();
+    if (!v || !v->Save())
+        return FALSE;
+    SetModifiedFlag(FALSE);
+    SetTitle(g_LoadString(63425));
+    UpdateFrameTitle();
+    return TRUE;
+}
+
+void CModListDoc::DropInstruction(const QString& text, int x, int y)
+{
+    if (CModListView* v = GetModListView())
+        v->DropModule(text, QPoint(x, y));
+}
+
+BOOL CModListDoc::InsertInstruction(const QString& text)
+{
+    CModListView* v = GetModListView();
+    return v && v->InsertModule(text);
+}
+
+BOOL CModListDoc::CanDropInstruction(const QString& text, int x, int y)
+{
+    CModListView* v = GetModListView();
+    return v && v->CanDropModule(text, QPoint(x, y));
+}
+
+// ---- view -----------------------------------------------------------------------------------------
+
+CModListView::CModListView()
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setMouseTracking(false);
+    OnCommand(ID_MODULE_CONFIGURE, [this] { OnConfigureModule(); });
+    CCmdTarget::OnUpdate(ID_MODULE_CONFIGURE,
+                         [this](CCmdUI& ui) { ui.Enable(m_model && !m_model->IsSlotEmpty(m_model->GetSelected())); });
+    OnCommand(ID_EDIT_CLEAR, [this] {
+        if (m_model && m_model->RemoveModule(m_model->GetSelected()))
+            Changed();
+    });
+    CCmdTarget::OnUpdate(ID_EDIT_CLEAR,
+                         [this](CCmdUI& ui) { ui.Enable(m_model && !m_model->IsSlotEmpty(m_model->GetSelected())); });
+    OnCommand(ID_EDIT_CLEAR_ALL, [this] {
+        if (!m_model)
+            return;
+        const bool any = !m_model->Map().empty();
+        m_model->RemoveAll();
+        if (any)
+            Changed();
+    });
+}
+
+CModListView::~CModListView()
+{
+    if (m_queryer)
+        m_queryer->Release();
+}
+
+void CModListView::InitModel(ISpecModalQueryer* queryer, const CSpecModalsMap& map, const QString& modelName)
+{
+    m_queryer = queryer;
+    m_modelName = modelName;
+    m_model = std::make_unique<CModListModel>(queryer, map);
+    m_model->Layout(kController, kModuleSize);
+    setMinimumSize(m_model->ScrollSize());
+    update();
+}
+
+void CModListView::OnInitialUpdate()
+{
+    CStrovikApp* app = AfxGetApp();
+    CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
+    ISpecModalQueryer* q = nullptr;
+    if (dc && !dc->GetHardwareFile().isEmpty()) {
+        IQueryerCreater creater;
+        q = creater.CreateSpecModalQueryer(dc->GetHardwareFile());
+    }
+    const tagSysBlockInfo* info = dc ? dc->GetSysBlockInfoPtr() : nullptr;
+    InitModel(q, info ? info->m_specModals : CSpecModalsMap{}, dc ? dc->GetModelName() : QString());
+}
+
+QSize CModListView::sizeHint() const
+{
+    return m_model ? m_model->ScrollSize() : QSize(1600, 260);
+}
+
+void CModListView::Changed()
+{
+    if (auto* doc = qobject_cast<CModListDoc*>(GetDocument())) {
+        doc->SetModifiedFlag(TRUE);
+        doc->UpdateFrameTitle();
+    }
+    update();
+}
+
+bool CModListView::CanDropModule(const QString& text, QPoint screen) const
+{
+    if (!m_model)
+        return false;
+    const QPoint p = mapFromGlobal(screen);
+    return rect().contains(p) && m_model->CanDropModule(text, m_model->HitTestSlot(p));
+}
+
+bool CModListView::DropModule(const QString& text, QPoint screen)
+{
+    if (!CanDropModule(text, screen) || !m_model->DropModule(text, m_model->HitTestSlot(mapFromGlobal(screen))))
+        return false;
+    Changed();
+    return true;
+}
+
+bool CModListView::InsertModule(const QString& text)
+{
+    if (!m_model || !m_model->InsertModule(text))
+        return false;
+    Changed();
+    return true;
+}
+
+void CModListView::OnConfigureModule()
+{
+    if (!m_model)
+        return;
+    switch (m_model->ConfigureKind()) {
+    case CModListModel::emConfigNone: return;
+    case CModListModel::emConfigDigital: AfxMessageBox(63426, MB_OK | MB_ICONINFORMATION); return;
+    case CModListModel::emConfigAnalog:
+    case CModListModel::emConfigTemperature: g_ReportNotAvailable(g_DialogText(QStringLiteral("模拟量模块的配置对话框"))); return;
+    }
+}
+
+bool CModListView::Save()
+{
+    CStrovikApp* app = AfxGetApp();
+    CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
+    if (!m_model || !dc)
+        return false;
+    return m_model->Save(*dc, app->GetFilePathByType(kCrossRefFile), app->GetFilePathByType(kSysBlockFile));
+}
+
+void CModListView::PaintList(QPainter& p) const
+{
+    if (!m_model)
+        return;
+    g_PaintControllerPicture(p, kController, m_modelName);
+    for (int s = 0; s < CModListModel::nSlots; ++s) {
+        const QRect r = m_model->SlotRect(s);
+        if (const SpecModal* m = m_model->SlotModule(s); m && s != m_carrying)
+            g_PaintModulePicture(p, r, modpictures::PictureIndex(m->GetIdentifier()), m->m_strName);
+        else {
+            p.setPen(QPen(QColor(0xC8, 0xCC, 0xD0), 1, Qt::DashLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            p.setPen(QColor(0x90, 0x96, 0x9C));
+            p.drawText(r, Qt::AlignCenter, QString::number(s));
+        }
+        if (s == m_model->GetSelected()) {
+            p.setPen(QPen(QColor(0, 0, 255), 1, Qt::DotLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r.adjusted(2, 2, -3, -3));
+        }
+    }
+    if (m_carrying >= 0) {
+        if (const SpecModal* m = m_model->SlotModule(m_carrying)) {
+            p.setOpacity(0.6);
+            g_PaintModulePicture(p, QRect(m_pointer - m_grab, kModuleSize), modpictures::PictureIndex(m->GetIdentifier()),
+                                 m->m_strName);
+            p.setOpacity(1);
+        }
+    }
+}
+
+void CModListView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    PaintList(p);
+}
+
+void CModListView::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_model)
+        return;
+    const int slot = m_model->HitTestSlot(event->position().toPoint());
+    if (slot < 0)
+        return;
+    m_model->Select(slot);
+    if (!m_model->IsSlotEmpty(slot) && event->button() == Qt::LeftButton) {
+        m_carrying = slot;
+        m_grab = event->position().toPoint() - m_model->SlotRect(slot).topLeft();
+        m_pointer = event->position().toPoint();
+    }
+    update();
+}
+
+void CModListView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_carrying < 0)
+        return;
+    m_pointer = event->position().toPoint();
+    update();
+}
+
+void CModListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_carrying < 0 || event->button() != Qt::LeftButton)
+        return;
+    const int from = m_carrying;
+    m_carrying = -1;
+    if (m_model->MoveModule(from, m_model->HitTestSlot(event->position().toPoint())))
+        Changed();
+    update();
+}
+
+void CModListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    mousePressEvent(event);
+    m_carrying = -1;
+    OnConfigureModule();
+}
+
+void CModListView::contextMenuEvent(QContextMenuEvent* event)
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const struct {
+        UINT id;
+        const char* text;
+    } items[] = {{ID_MODULE_CONFIGURE, "配置(&S)"},
+                 {0, nullptr},
+                 {ID_EDIT_CLEAR, "删除所选模块(&D)"},
+                 {ID_EDIT_CLEAR_ALL, "全部删除(&A)"}};
+    for (const auto& it : items) {
+        if (!it.text) {
+            menu->addSeparator();
+            continue;
+        }
+        CCmdUI ui;
+        ui.m_nID = it.id;
+        OnUpdateCmdUI(ui);
+        QAction* a = menu->addAction(g_DialogText(QString::fromUtf8(it.text)));
+        a->setEnabled(ui.m_bEnabled);
+        const UINT id = it.id;
+        connect(a, &QAction::triggered, this, [this, id] { OnCmdMsg(id); });
+    }
+    menu->popup(event->globalPos());
+}

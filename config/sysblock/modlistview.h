@@ -1,0 +1,62 @@
+#pragma once
+// The expansion module list: the document (no file of its own: it saves into the system block)
+// and the view that draws the controller with its fifteen slots over CModListModel.
+#include "app/mdidocbase.h"
+#include "config/sysblock/modlistmodel.h"
+#include "platform/widgets/docview.h"
+#include <memory>
+
+class CModListView;
+
+class CModListDoc : public CMDIDocBase {
+    Q_OBJECT
+public:
+    BOOL DoFileSave() override;
+    void DropInstruction(const QString& text, int x, int y) override;
+    BOOL InsertInstruction(const QString& text) override;
+    BOOL CanDropInstruction(const QString& text, int x, int y) override;
+    CModListView* GetModListView() const;
+};
+
+class CModListView : public CView {
+    Q_OBJECT
+public:
+    CModListView();
+    ~CModListView() override;
+    void OnInitialUpdate() override;
+    // Shows a module map (the project's on the first update); takes the queryer (may be null).
+    void InitModel(ISpecModalQueryer* queryer, const CSpecModalsMap& map, const QString& modelName);
+    // For tests and the document: the rules behind the picture (null before the first update).
+    CModListModel* Model() const { return m_model.get(); }
+    // Pane operations, screen coordinates.
+    bool DropModule(const QString& text, QPoint screen);
+    bool CanDropModule(const QString& text, QPoint screen) const;
+    bool InsertModule(const QString& text);
+    void OnConfigureModule();
+    // The view's map into the system block; false when the system block file cannot be written.
+    bool Save();
+    // Draws the whole list (the controller, the slots, a module being carried) into a painter.
+    void PaintList(class QPainter& p) const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void Changed();
+
+    std::unique_ptr<CModListModel> m_model;
+    ISpecModalQueryer* m_queryer = nullptr;
+    QString m_modelName;
+    int m_carrying = -1;  // the slot a module is carried from
+    QPoint m_grab, m_pointer;
+};
+
+// Draws a module kind's picture (by picture index) or the controller into a rectangle.
+void g_PaintModulePicture(QPainter& p, const QRect& r, int pictureIndex, const QString& name);
+void g_PaintControllerPicture(QPainter& p, const QRect& r, const QString& modelName);

@@ -1,0 +1,182 @@
+// The controller's Ethernet settings: the address checks and what OK writes into the record,
+// the dialog's controls following the model and the model's capabilities, the service the
+// project tree calls. With QUILLET_SCREENSHOT_DIR set, pictures in Chinese and English.
+#include "config/sysblock/ethernetdlg.h"
+#include "config/sysblock/portwidgets.h"
+#include "config/sysblock/sysblockdocs.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/sysblockinfo.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/testing/testpaths.h"
+#include "platform/widgets/modalrunner.h"
+#include "resources/quillet_strings.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QResource>
+#include <gtest/gtest.h>
+
+namespace {
+class Ethernet : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        quillet_InitStringResources();
+        g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+        record.SetU8(CEthernetModel::nRole, 1);
+        record.SetU8(CEthernetModel::nCustom, 1);
+        for (int i = 0; i < 4; ++i) {
+            record.SetU8(CEthernetModel::nAddress + i, std::uint8_t(std::array{192, 168, 1, 10}[size_t(i)]));
+            record.SetU8(CEthernetModel::nMask + i, std::uint8_t(std::array{255, 255, 255, 0}[size_t(i)]));
+            record.SetU8(CEthernetModel::nGateway + i, std::uint8_t(std::array{192, 168, 1, 1}[size_t(i)]));
+        }
+        record.SetU16(CEthernetModel::nPort1, 502);
+        record.SetU16(CEthernetModel::nPort2, 8000);
+    }
+    tagSysBlockInfo record;
+    CScopedScriptedPrompt prompt;
+};
+}  // namespace
+
+TEST_F(Ethernet, AddressPartsAreCheckedBeforeAnythingIsWritten)
+{
+    struct Case {
+        int part;
+        const char* text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {3, "0", false},  {3, "255", false}, {3, "1", true}, {3, "254", true}, {0, "0", true},
+        {0, "255", true}, {2, "256", false}, {1, "", false}, {1, "x", false},  {2, " 7 ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " in part " + std::to_string(c.part));
+        prompt->Clear();
+        tagSysBlockInfo r = record;
+        CEthernetModel m(&r, {});
+        m.SetPart(c.part, QString::fromLatin1(c.text));
+        m.SetGateway({10, 0, 0, 1});
+        EXPECT_EQ(m.OnOK(), c.ok);
+        EXPECT_EQ(m.FocusPart(), c.ok ? -1 : c.part);
+        if (c.ok) {
+            EXPECT_TRUE(prompt->Ids().empty());
+            EXPECT_EQ(r.GetU8(CEthernetModel::nGateway), 10);
+        } else {
+            EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62884});
+            EXPECT_EQ(prompt->Records()[0].text,
+                      c.part == 3 ? QStringLiteral("请输入一个1~254之间的整数") : QStringLiteral("请输入一个0~255之间的整数"));
+            EXPECT_EQ(r, record) << "a refused OK leaves the record as it was";
+        }
+    }
+}
+
+TEST_F(Ethernet, OkWritesEveryFieldAndKeepsTheStoredPortsAndUntouchedBytes)
+{
+    record.SetU16(tagSysBlockInfo::nEthernet, 0xBEEF);
+    CEthernetModel m(&record, {});
+    EXPECT_EQ(m.GetPart(0), QStringLiteral("192"));
+    EXPECT_EQ(m.GetRole(), 1);
+    m.SetPart(3, QStringLiteral("20"));
+    m.SetMask({255, 255, 0, 0});
+    m.SetRole(0);
+    ASSERT_TRUE(m.OnOK());
+    EXPECT_EQ(record.GetRegion(CEthernetModel::nAddress, 4), QByteArray("\xC0\xA8\x01\x14", 4));
+    EXPECT_EQ(record.GetRegion(CEthernetModel::nMask, 4), QByteArray("\xFF\xFF\x00\x00", 4));
+    EXPECT_EQ(record.GetU8(CEthernetModel::nRole), 0);
+    EXPECT_EQ(record.GetU8(CEthernetModel::nCustom), 1);
+    EXPECT_EQ(record.GetU16(CEthernetModel::nPort1), 502);
+    EXPECT_EQ(record.GetU16(CEthernetModel::nPort2), 8000);
+    EXPECT_EQ(record.GetU16(tagSysBlockInfo::nEthernet), 0xBEEF);
+}
+
+TEST_F(Ethernet, DialogFollowsTheRecordAndTheModelCapabilities)
+{
+    record.SetU8(CEthernetModel::nCustom, 0);
+    CEthernetDlg plain(&record, {true, false});
+    EXPECT_FALSE(plain.PartEdit(3)->isEnabled()) << "the switch sets the last part";
+    EXPECT_EQ(plain.PartEdit(3)->text(), QStringLiteral("10"));
+    EXPECT_TRUE(plain.PartEdit(0)->isEnabled());
+    EXPECT_TRUE(plain.PortEdit(0)->isReadOnly());
+    EXPECT_EQ(plain.PortEdit(1)->text(), QStringLiteral("8000"));
+    EXPECT_FALSE(plain.Note()->isHidden());
+    EXPECT_TRUE(plain.RoleBox()->isEnabled());
+    EXPECT_EQ(plain.RoleBox()->currentIndex(), 1);
+
+    CEthernetDlg slave(&record, {false, true});
+    EXPECT_TRUE(slave.Note()->isHidden());
+    EXPECT_FALSE(slave.RoleBox()->isEnabled());
+    slave.Model().SetRole(0);  // the role of a slave-only model stays as stored
+    EXPECT_EQ(slave.Model().GetRole(), 1);
+
+    // A bad part typed in keeps the dialog open with its field focused.
+    CEthernetDlg dlg(&record, {});
+    dlg.show();
+    dlg.PartEdit(1)->setText(QStringLiteral("300"));
+    Q_EMIT dlg.PartEdit(1)->textEdited(QStringLiteral("300"));
+    dlg.MaskEdit()->SetAddress({255, 0, 0, 0});
+    Q_EMIT dlg.MaskEdit()->Edited();
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), int(QDialog::Rejected));
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62884});
+    EXPECT_EQ(record.GetU8(CEthernetModel::nAddress + 1), 168);
+    dlg.PartEdit(1)->setText(QStringLiteral("0"));
+    Q_EMIT dlg.PartEdit(1)->textEdited(QStringLiteral("0"));
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    EXPECT_EQ(record.GetU8(CEthernetModel::nAddress + 1), 0);
+    EXPECT_EQ(record.GetU8(CEthernetModel::nMask + 1), 0);
+}
+
+TEST_F(Ethernet, ServiceRunsTheDialogOnTheProjectRecord)
+{
+    CDataManageCenter dc;
+    dc.ResetSysBlock();
+    dc.SetCapability(QStringLiteral("OnlySupportSlave"), 1);
+    CPortConfigService service;
+    CScopedModalRunner runner([](QDialog& d) {
+        auto* e = dynamic_cast<CEthernetDlg*>(&d);
+        EXPECT_NE(e, nullptr);
+        if (!e)
+            return int(QDialog::Rejected);
+        EXPECT_FALSE(e->RoleBox()->isEnabled());
+        e->Model().SetPart(3, QStringLiteral("77"));
+        e->accept();
+        return d.result();
+    });
+    EXPECT_EQ(service.EditEthernet(dc), int(IDOK));
+    EXPECT_EQ(dc.GetSysBlockInfoPtr()->GetU8(CEthernetModel::nAddress + 3), 77);
+}
+
+class EthernetScreens : public ::testing::TestWithParam<int> {};
+
+TEST_P(EthernetScreens, Dialog)
+{
+    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
+    const int language = GetParam();
+    quillet_InitStringResources();
+    if (language == 1033 && !QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc"))))
+        GTEST_SKIP() << "languages.rcc not built";
+    g_SetStringLanguage(QStringLiteral("quillet"), language);
+    QDir().mkpath(folder);
+    tagSysBlockInfo record;
+    record.SetU8(CEthernetModel::nCustom, 1);
+    for (int i = 0; i < 4; ++i)
+        record.SetU8(CEthernetModel::nAddress + i, std::uint8_t(std::array{192, 168, 1, 10}[size_t(i)]));
+    record.SetU16(CEthernetModel::nPort1, 502);
+    record.SetU16(CEthernetModel::nPort2, 8000);
+    CEthernetDlg dlg(&record, {});
+    dlg.show();
+    dlg.resize(dlg.sizeHint().expandedTo(dlg.size()));
+    QApplication::processEvents();
+    const QString path =
+        folder +
+        QStringLiteral("/ethernet-%1%2.png").arg(language == 2052 ? "zh" : "en", qgetenv("QT_SCALE_FACTOR") == "2" ? "-200" : "");
+    EXPECT_TRUE(dlg.grab().save(path)) << path.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, EthernetScreens, ::testing::Values(2052, 1033));

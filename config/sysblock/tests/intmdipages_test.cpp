@@ -1,0 +1,125 @@
+// The interrupt priority and inverter pages in the sheet: the grids show the page models, edits
+// reach them, a refused inverter row puts the grid's cursor on the refused cell. With
+// QUILLET_SCREENSHOT_DIR set, pictures of both pages in Chinese and English.
+#include "config/sysblock/intmdimodels.h"
+#include "config/sysblock/sysblockdlg.h"
+#include "extlib/gorlen/sysblockinfo.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/testing/testpaths.h"
+#include "platform/widgets/flexgrid.h"
+#include "resources/quillet_strings.h"
+#include <QApplication>
+#include <QDir>
+#include <QResource>
+#include <gtest/gtest.h>
+
+namespace {
+// A model description with both pages (no shipped model asks for them).
+tagSysBlockCaps GridPagesModel()
+{
+    tagSysBlockCaps caps;
+    caps.intPriSupport = caps.mdiConfigSupport = 1;
+    caps.interrupts = {{0, QStringLiteral("X0 上升沿")},
+                       {1, QStringLiteral("X1 上升沿")},
+                       {8, QStringLiteral("定时器中断 0")},
+                       {9, QStringLiteral("高速计数器中断")}};
+    caps.intDefaults = QByteArray("\x01\x00\x00\x00\x00\x00\x00\x00\x01\x00", 10);
+    return caps;
+}
+
+tagSysBlockInfo GridPagesRecord()
+{
+    tagSysBlockInfo r;
+    r.m_intPriority.assign(10, 0);
+    r.m_intPriority[1] = 1;
+    r.m_mdiConfig = {{1, 17}, {2, 20}, {3, 32}};
+    r.SetMDICount(1, 2);
+    r.SetMDICount(2, 1);
+    return r;
+}
+
+class GridPages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        quillet_InitStringResources();
+        g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    }
+    CScopedScriptedPrompt prompt;
+};
+}  // namespace
+
+TEST_F(GridPages, GridsShowAndEditThePageModels)
+{
+    tagSysBlockInfo record = GridPagesRecord();
+    // Opened on the first grid page: the six common pages are not checked.
+    CSystemBlockDlg sheet(QStringLiteral("系统块"), GridPagesModel(), &record, 6, true);
+    const int intPage = sheet.Model().IndexOf(CSysBlockPageModel::emIntPriority);
+    const int mdiPage = sheet.Model().IndexOf(CSysBlockPageModel::emInverters);
+    ASSERT_GE(intPage, 0);
+    ASSERT_GE(mdiPage, 0);
+    sheet.SetActivePage(intPage);
+    CFlexGridModel& ints = sheet.Page(intPage)->Grid()->Grid();
+    ASSERT_EQ(ints.Rows(), 5);
+    EXPECT_EQ(ints.TextMatrix(2, 0), QStringLiteral("1"));
+    EXPECT_EQ(ints.TextMatrix(2, 2), QStringLiteral("高"));
+    bool cancel = false;
+    ints.Events.BeforeEdit(1, 1, cancel);
+    EXPECT_TRUE(cancel) << "names are not edited";
+    ints.SetTextMatrix(3, 2, QStringLiteral("高"));
+    ints.Events.AfterEdit(3, 2);
+
+    sheet.SetActivePage(mdiPage);
+    CFlexGridModel& mdi = sheet.Page(mdiPage)->Grid()->Grid();
+    ASSERT_EQ(mdi.Rows(), 4);
+    EXPECT_EQ(mdi.TextMatrix(3, 2), QStringLiteral("COM2"));
+    EXPECT_EQ(mdi.ColComboList(1), QStringLiteral("QE100|QV180|QV190|QD300|QF100A|QP200"));
+    mdi.SetTextMatrix(2, 0, QStringLiteral("300"));
+    mdi.Events.AfterEdit(2, 0);
+    sheet.OnOK();
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63250});
+    EXPECT_EQ(sheet.GetActivePage(), sheet.Page(mdiPage));
+    EXPECT_EQ(mdi.Row(), 2);
+    EXPECT_EQ(mdi.Col(), 0);
+    EXPECT_EQ(record.m_intPriority[8], 0) << "nothing is written while a page refuses";
+
+    mdi.SetTextMatrix(2, 0, QStringLiteral("9"));
+    mdi.Events.AfterEdit(2, 0);
+    sheet.OnOK();
+    EXPECT_EQ(record.m_intPriority[8], 1);
+    EXPECT_EQ(record.m_mdiConfig[1].nStation, 9);
+}
+
+class GridPageScreens : public ::testing::TestWithParam<int> {};
+
+TEST_P(GridPageScreens, BothPages)
+{
+    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
+    const int language = GetParam();
+    quillet_InitStringResources();
+    if (language == 1033 && !QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc"))))
+        GTEST_SKIP() << "languages.rcc not built";
+    g_SetStringLanguage(QStringLiteral("quillet"), language);
+    QDir().mkpath(folder);
+    const QString suffix =
+        QStringLiteral("-%1%2").arg(language == 2052 ? "zh" : "en", qgetenv("QT_SCALE_FACTOR") == "2" ? "-200" : "");
+    tagSysBlockInfo record = GridPagesRecord();
+    CSystemBlockDlg sheet(g_LoadString(62187), GridPagesModel(), &record, 0, true);
+    sheet.resize(sheet.sizeHint().expandedTo(QSize(860, 560)));
+    sheet.show();
+    const struct {
+        CSysBlockPageModel::Kind kind;
+        const char* name;
+    } pages[] = {{CSysBlockPageModel::emIntPriority, "intpriority"}, {CSysBlockPageModel::emInverters, "inverters"}};
+    for (const auto& p : pages) {
+        sheet.SetActivePage(sheet.Model().IndexOf(p.kind));
+        QApplication::processEvents();
+        const QString path = folder + u'/' + QString::fromLatin1(p.name) + suffix + QStringLiteral(".png");
+        EXPECT_TRUE(sheet.grab().save(path)) << path.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, GridPageScreens, ::testing::Values(2052, 1033));
