@@ -1,5 +1,6 @@
 // Tessaly Quillet: the programming environment.
 #include "app/strovikapp.h"
+#include "config/cam/camdocs.h"
 #include "config/canopen/canopendocs.h"
 #include "config/comm/commsettings.h"
 #include "config/ethercat/ethercatdocs.h"
@@ -32,6 +33,7 @@ void g_RegisterModules(CStrovikApp& app)
     // Services the configuration modules provide to the application.
     g_RegisterSysBlock(app);
     g_RegisterCommSettings(app);
+    g_RegisterCamEditors(app);
     g_RegisterLDEditorServices(app);
     RegisterMainFrame(app);
     g_RegisterCompileServices(app);

@@ -5,6 +5,7 @@
 // is the controller's (CNxMemory); the index registers V and Z, the local relays LM, call
 // frames, edge bits, timer and counter state, pulse outputs, axes and module buffers are the
 // executor's own.
+#include "sim/nxcam.h"
 #include "sim/nxmemory.h"
 #include "sim/nxscanprogram.h"
 #include <QByteArray>
@@ -171,6 +172,7 @@ public:
     std::vector<std::uint8_t> timerRetentive;
     std::vector<std::uint64_t> hscLast;
     std::vector<double> hscFrac;
+    CNxCams cams;   // the cam channels of the system block
     std::array<std::uint8_t, 16> xLast{};  // X0-X7 at the last scan (interrupts, counters)
 
     struct Pulse {

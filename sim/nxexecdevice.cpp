@@ -22,7 +22,7 @@ constexpr int kSdCommError = 320;   // SD320-SD323: its error code
 constexpr int kSdCommCount = 340;   // SD340-SD343: values received
 constexpr int kSdPulseCount = 440;  // SD440-SD455: pulses output by Yk (32-bit)
 constexpr int kSdAxisPos = 460;     // SD460-SD475: position of the axis of Yk (32-bit)
-constexpr int kSdCamState = 480;    // SD480-SD495: cam channel 0-15 asked to run (no profile simulated)
+constexpr int kSdCamState = 480;    // SD480-SD495: cam channel 0-15 asked to run
 constexpr int kSdMotionPos = 600;   // SD600-SD631: position of motion axis 0-15 (32-bit)
 constexpr std::uint16_t kNoPartner = 3;
 
@@ -462,7 +462,8 @@ std::uint32_t Link(CNxExec& x, const Op& op, std::uint32_t pc)
 
 // ---- electronic cam and motion ---------------------------------------------------------------
 
-// CAM CH D: no cam profile is simulated; the channel's outputs stay off and SD480+CH says 1.
+// CAM CH D: while on (D on), channel CH follows its master through the cam table of the system block
+// (sim/nxcam.h); SD480+CH says whether it runs. A channel without a valid table faults (114).
 std::uint32_t Cam(CNxExec& x, const Op& op, std::uint32_t pc)
 {
     const std::int32_t ch = x.GetW(op.r[0]);
@@ -470,8 +471,15 @@ std::uint32_t Cam(CNxExec& x, const Op& op, std::uint32_t pc)
         x.Fault(kErrCam);
         return kHalt;
     }
-    x.SetBit(op.r[1], false);
+    // D: the running flag.
+    x.SetBit(op.r[1], x.acc);
     Sd(x)[kSdCamState + ch] = x.acc ? 1 : 0;
+    if (!x.acc) {
+        x.cams.Stop(ch);
+    } else if (!x.cams.Step(x, ch)) {
+        x.Fault(kErrCam);
+        return kHalt;
+    }
     return x.Failed() ? kHalt : pc + 1;
 }
 

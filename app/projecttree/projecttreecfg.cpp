@@ -1,4 +1,5 @@
 #include "app/projecttree/projecttreecfg.h"
+#include "extlib/gorlen/camsetting.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/gorlen/sysblockports.h"
 
@@ -9,8 +10,6 @@ namespace {
 constexpr int kCanHead = 4;
 int CanProtocolByte(int canOnMain) { return canOnMain == 2 ? 2 : 0; }
 int CanFlagByte(int canOnMain) { return canOnMain == 2 ? 3 : 1; }
-// Cam records: a count-free list of 16-bit cam types, four fixed records first.
-constexpr int kFixedCams = 4;
 }  // namespace
 
 namespace {
@@ -96,67 +95,57 @@ void CProjTreeSysBlock::ClearCanSlaves()
         m_info->m_canopen.truncate(kCanHead);
 }
 
-std::vector<std::uint16_t> CProjTreeSysBlock::CamTypes() const
+tagCamSettings CProjTreeSysBlock::Cams() const
 {
-    std::vector<std::uint16_t> types(kFixedCams, 0);
-    if (!m_info)
-        return types;
-    const QByteArray& b = m_info->m_cams;
-    for (int i = 0; i + 1 < b.size(); i += 2) {
-        const std::uint16_t t = std::uint8_t(b[i]) | (std::uint8_t(b[i + 1]) << 8);
-        if (i / 2 < kFixedCams)
-            types[size_t(i / 2)] = t;
-        else
-            types.push_back(t);
-    }
-    return types;
+    tagCamSettings cams;
+    // A form that cannot be read shows the default channels; it is written over only when the
+    // user changes a channel.
+    if (m_info)
+        cams.Read(m_info->m_cams);
+    return cams;
 }
 
-void CProjTreeSysBlock::SetCamTypes(const std::vector<std::uint16_t>& types)
+void CProjTreeSysBlock::StoreCams(const tagCamSettings& cams)
 {
-    QByteArray b;
-    for (std::uint16_t t : types) {
-        b.append(char(t & 0xFF));
-        b.append(char(t >> 8));
-    }
-    m_info->m_cams = b;
+    if (m_info)
+        m_info->m_cams = cams.Write();
 }
 
 int CProjTreeSysBlock::GetCamType(int index, bool dynamic) const
 {
-    const auto types = CamTypes();
-    const size_t at = size_t(index) + (dynamic ? kFixedCams : 0);
-    return index >= 0 && at < types.size() && (dynamic || index < kFixedCams) ? types[at] : 0;
+    const tagCamSettings cams = Cams();
+    const CCamSetting* c = cams.Record(dynamic, index);
+    return c ? c->m_nCamType : 0;
 }
 
 void CProjTreeSysBlock::SetCamType(int index, bool dynamic, int type)
 {
-    auto types = CamTypes();
-    const size_t at = size_t(index) + (dynamic ? kFixedCams : 0);
-    if (!m_info || index < 0 || at >= types.size() || (!dynamic && index >= kFixedCams))
+    tagCamSettings cams = Cams();
+    CCamSetting* c = cams.Record(dynamic, index);
+    if (!m_info || !c)
         return;
-    types[at] = std::uint16_t(type);
-    SetCamTypes(types);
+    c->m_nCamType = std::int16_t(type);
+    StoreCams(cams);
 }
 
-int CProjTreeSysBlock::GetDynamicCamCount() const { return int(CamTypes().size()) - kFixedCams; }
+int CProjTreeSysBlock::GetDynamicCamCount() const { return int(Cams().m_arrCamSettings.size()); }
 
 void CProjTreeSysBlock::AddDynamicCam()
 {
-    if (!m_info)
+    tagCamSettings cams = Cams();
+    if (!m_info || int(cams.m_arrCamSettings.size()) >= tagCamSettings::nMaxDynamic)
         return;
-    auto types = CamTypes();
-    types.push_back(0);   // a new record is a general cam
-    SetCamTypes(types);
+    cams.m_arrCamSettings.emplace_back();   // a new record is a general cam
+    StoreCams(cams);
 }
 
 void CProjTreeSysBlock::RemoveDynamicCam(int index)
 {
-    auto types = CamTypes();
-    if (!m_info || index < 0 || size_t(index) + kFixedCams >= types.size())
+    tagCamSettings cams = Cams();
+    if (!m_info || !cams.Record(true, index))
         return;
-    types.erase(types.begin() + kFixedCams + index);
-    SetCamTypes(types);
+    cams.m_arrCamSettings.erase(cams.m_arrCamSettings.begin() + index);
+    StoreCams(cams);
 }
 
 bool CProjTreeSysBlock::LoadEtherCAT(tagEtherCATCfg& out) const

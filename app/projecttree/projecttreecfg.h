@@ -10,6 +10,7 @@
 #include <vector>
 
 struct tagSysBlockInfo;
+struct tagCamSettings;
 
 class CProjTreeSysBlock {
 public:
@@ -47,7 +48,7 @@ public:
     void StoreEtherCAT(const tagEtherCATCfg& cfg);
 
 private:
-    std::vector<std::uint16_t> CamTypes() const;   // 4 fixed, then the dynamic ones
-    void SetCamTypes(const std::vector<std::uint16_t>& types);
+    tagCamSettings Cams() const;
+    void StoreCams(const tagCamSettings& cams);
     tagSysBlockInfo* m_info;
 };

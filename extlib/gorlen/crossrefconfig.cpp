@@ -1,4 +1,5 @@
 #include "extlib/gorlen/crossrefconfig.h"
+#include "extlib/gorlen/camsetting.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/specmodal.h"
 
@@ -24,6 +25,31 @@ void AddModbusTcpRefs(const tagSysBlockInfo& info, const CDataManageCenter& cent
                                 QStringLiteral("NodeID:%1").arg(i + 1), &xref);
 }
 
+// The cams of the model's records ("Cam%d" of the channel): the elements of their switch tables
+// and the D registers their switch points are mirrored into.
+void AddCamRefs(const tagSysBlockInfo& info, const CDataManageCenter& center, CCrossRefData& xref)
+{
+    const int model = center.GetCapability(QStringLiteral("CamModelSuppert"));
+    const int count = center.GetCapability(QStringLiteral("CamNumSupport"));
+    if (model != 2 && count != tagCamSettings::nFixed)
+        return;
+    tagCamSettings cams;
+    if (!cams.Read(info.m_cams))
+        return;
+    const bool dynamic = model == 2;
+    const int channels = dynamic ? int(cams.m_arrCamSettings.size()) : tagCamSettings::nFixed;
+    for (int ch = 0; ch < channels; ++ch) {
+        const tagCamSwitchSet& set = cams.Record(dynamic, ch)->m_CamSwitch;
+        const QString context = QStringLiteral("Cam%1").arg(ch);
+        for (const tagMandrill& e : set.lstSwitches)
+            g_AddConfigRef(e.nElemType == emSwitchElemY ? QStringLiteral("Y%1").arg(e.nElemNo, 0, 8) : QStringLiteral("M%1").arg(e.nElemNo),
+                           xref::kFileCam, context, &xref);
+        if (set.nSyncToElem && !dynamic)
+            for (int d = 0; d < 6 * int(set.lstSwitches.size()); ++d)
+                g_AddConfigRef(QStringLiteral("D%1").arg(set.nSyncStartD + d), xref::kFileCam, context, &xref);
+    }
+}
+
 // The configurations whose elements the cross reference lists, in the order their entries are
 // made. Each configuration fills in its line when its record lands in the system block: the
 // CANopen network (context "NodeID:%d" of the node, the registers of every mapped PDO), the
@@ -36,7 +62,7 @@ struct tagConfigRefSource {
 };
 const tagConfigRefSource kConfigRefSources[] = {
     {xref::kFileModbus, &AddModbusPortRefs}, {xref::kFileCANopen, nullptr}, {xref::kFileEthernet, &AddModbusTcpRefs},
-    {xref::kFileEtherCAT, nullptr},          {xref::kFileCam, nullptr},
+    {xref::kFileEtherCAT, nullptr},          {xref::kFileCam, &AddCamRefs},
 };
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The cross reference: the entries of program lines, ladders and the configuration, and the file.
 #include "extlib/gorlen/crossrefbuild.h"
+#include "extlib/gorlen/camsetting.h"
 #include "extlib/gorlen/crossrefconfig.h"
 #include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/datamanagecenter.h"
@@ -461,3 +462,26 @@ TEST(CrossRefData, DistinctElementsOnceEachSymbolPerCount)
 }
 
 }  // namespace xreftest
+
+TEST(CrossRefConfig, CamSwitchElementsAndTheirMirror)
+{
+    CDataManageCenter dc;
+    dc.ResetSysBlock();
+    tagSysBlockInfo* info = dc.GetSysBlockInfoPtr();
+    tagCamSettings cams;
+    tagCamSwitchSet& set = cams.m_CamSettings[1].m_CamSwitch;
+    set.lstSwitches = {{50, emSwitchElemM, 10, emSwitchOn, 2, 0}, {60, emSwitchElemY, 017, emSwitchOff, 2, 0}};
+    set.nSyncToElem = 1;
+    set.nSyncStartD = 100;
+    info->m_cams = cams.Write();
+    CCrossRefData x;
+    g_BuildConfigCrossRef(&dc, &x);
+    EXPECT_TRUE(xreftest::Names(x, xref::kFileCam).isEmpty());   // a model without cams
+    dc.SetCapability(QStringLiteral("CamNumSupport"), 4);
+    g_BuildConfigCrossRef(&dc, &x);
+    QStringList want = {"M10", "Y17"};
+    for (int d = 100; d < 112; ++d)
+        want << QStringLiteral("D%1").arg(d);
+    EXPECT_EQ(xreftest::Names(x, xref::kFileCam), want);
+    EXPECT_EQ(x.GetCrossRefArray().back().GetConText(), QLatin1String("Cam1"));
+}

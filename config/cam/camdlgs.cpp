@@ -1,0 +1,433 @@
+#include "config/cam/camdlgs.h"
+#include "app/strovikapp.h"
+#include "extlib/gorlen/camcsv.h"
+#include "extlib/gorlen/csvdatamanager.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/queryer/queryer.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/widgets/flexgrid.h"
+#include "platform/widgets/modalrunner.h"
+#include "resources/icons/iconset.h"
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+using dlgtext::T;
+
+namespace {
+enum : UINT {
+    kCamAskSave = 64354,
+    kCamExported = 64256,
+    kCamExportFailed = 64384,
+    kCamImported = 64257,
+    kCamImportFailed = 64385,
+    kCamFileExists = 62199,
+    kCamColumns = 63429,
+    kCamLineTypes = 63430,
+};
+enum { kColMaster = 1, kColSlave, kColSpeed, kColType, kColInsert, kColDelete };
+
+bool CamFreeRange()
+{
+    CStrovikApp* app = AfxGetApp();
+    CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
+    return dc && dc->GetCapability(QStringLiteral("CamModelSuppert")) == 2;
+}
+
+void MarkProjectModified()
+{
+    CStrovikApp* app = AfxGetApp();
+    if (CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr)
+        dc->SetModifyFlag(TRUE);
+}
+
+tagCamElemRanges CamElemRanges()
+{
+    tagCamElemRanges r;
+    CStrovikApp* app = AfxGetApp();
+    CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
+    if (IHardwareQueryer* q = dc ? dc->GetHardwareQueryer() : nullptr) {
+        int base = 10;
+        q->GetElemRange(QStringLiteral("D"), 10, r.dMin, r.dMax, base);
+        q->GetElemRange(QStringLiteral("M"), 10, r.mMin, r.mMax, base);
+        q->GetElemRange(QStringLiteral("Y"), 8, r.yMin, r.yMax, base);
+    }
+    return r;
+}
+}  // namespace
+
+QImage g_CamGridPicture(bool insert)
+{
+    if (!insert)
+        return g_IconByName(QStringLiteral("edit-delete")).pixmap(16, 16).toImage();
+    QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setPen(QPen(QColor(40, 140, 60), 2));
+    p.drawLine(8, 3, 8, 13);
+    p.drawLine(3, 8, 13, 8);
+    return img;
+}
+
+// ---- preview frame
+
+CCamPreviewFrame::CCamPreviewFrame(CCamPointModel& model, QWidget* parent) : QWidget(parent), m_model(model)
+{
+    setMinimumSize(640, 400);
+    setMouseTracking(true);
+}
+
+QImage CCamPreviewFrame::Render()
+{
+    QImage plot(size(), QImage::Format_RGB32);
+    tagCamPreviewInput in;
+    in.points = &m_model.Points();
+    in.dMasterLength = m_model.MasterLength();
+    in.position = {m_model.SlaveMin(), m_model.SlaveMax()};
+    in.dLabelSpan = m_model.MasterLength();
+    in.bDecimals = m_model.IsMillimetres();
+    in.drag = m_drag;
+    m_geometry = g_PaintCamPreview(plot, in);
+    return plot;
+}
+
+void CCamPreviewFrame::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.drawImage(0, 0, Render());
+}
+
+void CCamPreviewFrame::mousePressEvent(QMouseEvent* e)
+{
+    m_drag = tagCamPreviewDrag();
+    if (e->button() != Qt::LeftButton || !isEnabled())
+        return;
+    const QPointF pos = e->position();
+    const CamLines& pts = m_model.Points();
+    for (int i = 0; i < int(pts.size()); ++i) {
+        const double x = m_geometry.XOf(pts[size_t(i)].dMasterPos);
+        if (std::abs(x - pos.x()) > 4)
+            continue;
+        if (i > 0 && std::abs(m_geometry.YOf(0, pts[size_t(i)].dSlavePos) - pos.y()) <= 4) {
+            m_drag = {i, false, pos.x(), pos.y()};
+            break;
+        }
+        if (std::abs(m_geometry.YOf(1, pts[size_t(i)].dSpeedRatio) - pos.y()) <= 4) {
+            m_drag = {i, true, pos.x(), pos.y()};
+            break;
+        }
+    }
+}
+
+void CCamPreviewFrame::mouseMoveEvent(QMouseEvent* e)
+{
+    if (m_drag.nPoint < 0)
+        return;
+    if (!rect().contains(e->position().toPoint())) {
+        m_drag = tagCamPreviewDrag();
+    } else {
+        m_drag.dX = e->position().x();
+        m_drag.dY = e->position().y();
+    }
+    update();
+}
+
+void CCamPreviewFrame::mouseReleaseEvent(QMouseEvent* e)
+{
+    const tagCamPreviewDrag drag = m_drag;
+    m_drag = tagCamPreviewDrag();
+    if (e->button() != Qt::LeftButton || drag.nPoint < 0)
+        return;
+    if (drag.bSpeed)
+        m_model.EndSpeedDrag(drag.nPoint, m_geometry, e->position().y());
+    else
+        m_model.EndPositionDrag(drag.nPoint, m_geometry, e->position().x(), e->position().y());
+    emit PointsChanged();
+    update();
+}
+
+void CCamPreviewFrame::contextMenuEvent(QContextMenuEvent* e)
+{
+    m_drag = tagCamPreviewDrag();
+    update();
+    const QPointF pos = e->pos();
+    if (!isEnabled() || pos.x() < m_geometry.dLeft || pos.x() > m_geometry.dLeft + m_geometry.dPlotWidth ||
+        pos.y() < m_geometry.top[0] || pos.y() > m_geometry.bottom[0])
+        return;
+    const int hit = g_HitCamPositionHandle(m_model.Points(), m_geometry, pos.x(), pos.y(), true);
+    QMenu menu(this);
+    QAction* add = menu.addAction(g_LoadString(33135));
+    QAction* del = menu.addAction(g_LoadString(33136));
+    add->setEnabled(hit < 0);
+    del->setEnabled(hit >= 0);
+    QAction* chosen = menu.exec(e->globalPos());
+    if (chosen == del)
+        m_model.Delete(hit);
+    else if (chosen == add && !m_model.AddAt(m_geometry, pos.x(), pos.y()))
+        return;
+    if (chosen)
+        emit PointsChanged();
+}
+
+// ---- general cam editor
+
+CCamElectronicDlg::CCamElectronicDlg(CCamSetting* record, bool freeRange, bool editable, QWidget* parent)
+    : QDialog(parent), m_record(record), m_editable(editable), m_model(std::make_unique<CCamPointModel>(*record, freeRange))
+{
+    setWindowTitle(T("电子凸轮"));
+    auto* top = new QVBoxLayout(this);
+    auto* types = new QHBoxLayout;
+    const char* typeNames[3] = {"通用凸轮", "飞剪", "追剪"};
+    for (int i = 0; i < 3; ++i) {
+        auto* r = new QRadioButton(T(typeNames[i]), this);
+        r->setChecked(i == 0);
+        r->setEnabled(i == 0);
+        r->setAutoExclusive(false);
+        types->addWidget(r);
+    }
+    types->addStretch();
+    top->addLayout(types);
+
+    auto* form = new QGridLayout;
+    form->addWidget(new QLabel(T("单位："), this), 0, 0);
+    m_pulses = new QRadioButton(T("脉冲数"), this);
+    m_mm = new QRadioButton(T("毫米(mm)"), this);
+    m_pulses->setEnabled(!freeRange);
+    auto* units = new QHBoxLayout;
+    units->addWidget(m_pulses);
+    units->addWidget(m_mm);
+    units->addStretch();
+    form->addLayout(units, 0, 1, 1, 4);
+    form->setColumnStretch(4, 1);
+    form->addWidget(new QLabel(T("主轴长度："), this), 1, 0);
+    m_length = new QLineEdit(this);
+    m_lengthHint = new QLabel(this);
+    form->addWidget(m_length, 1, 1);
+    form->addWidget(m_lengthHint, 1, 2, 1, 3);
+    form->addWidget(new QLabel(T("从轴范围："), this), 2, 0);
+    m_min = new QLineEdit(this);
+    m_max = new QLineEdit(this);
+    form->addWidget(m_min, 2, 1);
+    form->addWidget(new QLabel(QStringLiteral("—"), this), 2, 2);
+    form->addWidget(m_max, 2, 3);
+    m_rangeHint = new QLabel(this);
+    form->addWidget(m_rangeHint, 3, 1, 1, 4);
+    top->addLayout(form);
+
+    auto* body = new QHBoxLayout;
+    m_grid = new CFlexGrid(this);
+    m_grid->setMinimumWidth(520);
+    body->addWidget(m_grid, 0);
+    m_preview = new CCamPreviewFrame(*m_model, this);
+    body->addWidget(m_preview, 1);
+    top->addLayout(body, 1);
+
+    auto* buttons = new QHBoxLayout;
+    auto* exportBtn = new QPushButton(T("导出文件"), this);
+    auto* importBtn = new QPushButton(T("导入文件"), this);
+    auto* switchBtn = new QPushButton(T("配置顶杆"), this);
+    auto* ok = new QPushButton(T("确定"), this);
+    auto* cancel = new QPushButton(T("取消"), this);
+    for (QPushButton* b : std::initializer_list<QPushButton*>{exportBtn, importBtn, switchBtn})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    top->addLayout(buttons);
+    ok->setDefault(true);
+    ok->setEnabled(editable);
+    importBtn->setEnabled(editable);
+    m_grid->setEnabled(true);
+    m_preview->setEnabled(editable);
+
+    CFlexGridModel& g = m_grid->Grid();
+    g.SetFontName(g_LoadString(63108));
+    g.SetCols(7);
+    g.SetFixedRows(1);
+    g.SetFixedCols(1);
+    g.SetColumnTitles(g_LoadString(kCamColumns));
+    // Wide enough for the English titles and "Quintic Curve".
+    const int widths[7] = {450, 1400, 1400, 1150, 1300, 700, 700};
+    for (int c = 0; c < 7; ++c)
+        g.SetColWidth(c, widths[c]);
+    g.SetColComboList(kColType, g_LoadString(kCamLineTypes));
+    g.SetEditable(editable ? CFlexGridModel::EditKbdMouse : CFlexGridModel::EditNone);
+    g.Events.BeforeEdit = [this](int row, int col, bool& cancel) { cancel = !m_model->CanEdit(row - 1, col); };
+    g.Events.ValidateEdit = [this](int row, int col, bool& cancel) {
+        if (col != kColMaster)
+            return;
+        const QString text = m_grid->EditorWidget() ? m_grid->Grid().EditText() : m_grid->Grid().TextMatrix(row, col);
+        if (const unsigned msg = m_model->EditMaster(row - 1, text)) {
+            AfxMessageBox(msg);
+            cancel = true;
+        }
+    };
+    g.Events.AfterEdit = [this](int row, int col) {
+        const QString text = m_grid->Grid().TextMatrix(row, col);
+        if (col == kColSlave)
+            m_model->EditSlave(row - 1, text);
+        else if (col == kColSpeed)
+            m_model->EditSpeed(row - 1, text);
+        else if (col == kColType)
+            m_model->SetLineType(row - 1, text == g_LoadString(kCamLineTypes).section(u'|', 1) ? emCamCurve : emCamLine);
+        Refresh();
+    };
+    g.Events.Click = [this] {
+        if (!m_editable)
+            return;
+        const int row = m_grid->Grid().MouseRow(), col = m_grid->Grid().MouseCol();
+        const int point = row - 1;
+        if (col == kColInsert && point >= 1 && point < m_model->PointCount()) {
+            if (const unsigned msg = m_model->InsertBefore(point))
+                AfxMessageBox(msg);
+            Refresh();
+        } else if (col == kColDelete && point >= 1 && point < m_model->PointCount() - 1) {
+            m_model->Delete(point);
+            Refresh();
+        }
+    };
+
+    connect(m_pulses, &QRadioButton::clicked, this, [this] { OnUnit(false); });
+    connect(m_mm, &QRadioButton::clicked, this, [this] { OnUnit(true); });
+    for (QLineEdit* e : {m_length, m_min, m_max}) {
+        e->setMaximumWidth(180);
+        connect(e, &QLineEdit::editingFinished, this, [this, e] { OnEdit(e); });
+        e->setReadOnly(!editable);
+    }
+    connect(exportBtn, &QPushButton::clicked, this, &CCamElectronicDlg::OnExport);
+    connect(importBtn, &QPushButton::clicked, this, &CCamElectronicDlg::OnImport);
+    connect(switchBtn, &QPushButton::clicked, this, &CCamElectronicDlg::OnSwitches);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_preview, &CCamPreviewFrame::PointsChanged, this, &CCamElectronicDlg::Refresh);
+    resize(1180, 620);
+    Refresh();
+}
+
+CCamElectronicDlg::~CCamElectronicDlg() = default;
+
+void CCamElectronicDlg::FillGrid()
+{
+    CFlexGridModel& g = m_grid->Grid();
+    const int n = m_model->PointCount();
+    g.SetRows(n + 1);
+    static const QImage insertPic = g_CamGridPicture(true);
+    static const QImage deletePic = g_CamGridPicture(false);
+    const QColor grey = palette().color(QPalette::Disabled, QPalette::Text);
+    for (int i = 0; i < n; ++i) {
+        const int row = i + 1;
+        for (int c = 0; c <= kColType; ++c) {
+            g.SetTextMatrix(row, c, m_model->CellText(i, c));
+            g.SetCellForeColor(row, c, c > 0 && !m_model->CanEdit(i, c) ? grey : QColor());
+        }
+        g.SetCellPicture(row, kColInsert, i >= 1 ? QVariant(insertPic) : QVariant());
+        g.SetCellPicture(row, kColDelete, i >= 1 && i < n - 1 ? QVariant(deletePic) : QVariant());
+    }
+    m_grid->SyncLayout();
+}
+
+void CCamElectronicDlg::Refresh()
+{
+    m_pulses->setChecked(!m_model->IsMillimetres());
+    m_mm->setChecked(m_model->IsMillimetres());
+    m_length->setText(m_model->MasterLengthText());
+    m_min->setText(m_model->SlaveMinText());
+    m_max->setText(m_model->SlaveMaxText());
+    m_lengthHint->setText(m_model->LengthHint());
+    m_rangeHint->setText(m_model->RangeHint());
+    FillGrid();
+    m_preview->update();
+}
+
+void CCamElectronicDlg::OnUnit(bool millimetres)
+{
+    if (const unsigned msg = m_model->SetUnit(millimetres)) {
+        AfxMessageBox(msg);
+        (msg == 63431 ? m_length : m_max)->setFocus();
+    }
+    Refresh();
+}
+
+void CCamElectronicDlg::OnEdit(QLineEdit* edit)
+{
+    unsigned msg = 0;
+    if (edit == m_length)
+        msg = m_model->SetMasterLengthText(edit->text());
+    else
+        msg = m_model->SetSlaveLimitText(edit == m_max, edit->text());
+    if (msg)
+        AfxMessageBox(msg);
+    Refresh();
+}
+
+void CCamElectronicDlg::OnExport()
+{
+    const QString path =
+        g_PromptSaveFile(T("导出文件"), QStringLiteral("*.csv"), QStringLiteral("csv"), QStringLiteral("CAM.csv"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo::exists(path) && AfxMessageBox(g_FormatString(kCamFileExists, {path}), MB_YESNO) != IDYES)
+        return;
+    CCsvDataManager csv;
+    csv.SetRows(m_model->ExportRows());
+    AfxMessageBox(csv.WriteFile(path) ? kCamExported : kCamExportFailed);
+}
+
+void CCamElectronicDlg::OnImport()
+{
+    const QString path = g_PromptOpenFile(T("导入文件"), QStringLiteral("*.csv"), QStringLiteral("CAM.csv"));
+    if (path.isEmpty())
+        return;
+    CCsvDataManager csv;
+    const bool ok = csv.ReadFile(path) && m_model->Import(csv.Rows());
+    if (!ok)
+        m_model->Load(*m_record);
+    Refresh();
+    AfxMessageBox(ok ? kCamImported : kCamImportFailed);
+}
+
+void CCamElectronicDlg::OnSwitches()
+{
+    // The switch editor writes the live record on its own OK.
+    CCamEjectorDlg dlg(&m_record->m_CamSwitch,
+                       m_model->IsMillimetres() ? CCamSwitchModel::UnitMode::Millimetres : CCamSwitchModel::UnitMode::Pulses,
+                       m_model->MasterLengthText(), CamFreeRange(), CamElemRanges(), m_editable, this);
+    g_RunModal(dlg);
+}
+
+void CCamElectronicDlg::accept()
+{
+    const CamTableFault fault = m_model->Check();
+    if (fault != CamTableFault::None) {
+        AfxMessageBox(fault == CamTableFault::LastPoint || fault == CamTableFault::BadLength ? 63433u : 63437u);
+        return;
+    }
+    m_model->Store(*m_record);
+    MarkProjectModified();
+    QDialog::accept();
+}
+
+void CCamElectronicDlg::reject()
+{
+    if (m_editable && m_model->IsModified()) {
+        const int answer = AfxMessageBox(kCamAskSave, MB_YESNOCANCEL);
+        if (answer == IDCANCEL)
+            return;
+        if (answer == IDYES) {
+            accept();
+            return;
+        }
+    }
+    QDialog::reject();
+}

@@ -1,0 +1,75 @@
+#include "config/cam/camdocs.h"
+#include "app/appservices.h"
+#include "app/strovikapp.h"
+#include "config/cam/camdlgs.h"
+#include "extlib/gorlen/camsetting.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/sysblockinfo.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/widgets/modalrunner.h"
+#include "resources/quillet_ids.h"
+
+using dlgtext::T;
+
+namespace {
+class CCamEditorsService : public ICamEditors {
+public:
+    int EditCamSheet(tagSysBlockInfo*, bool editable) override
+    {
+        g_ReportNotAvailable(g_LoadString(IDS_ELECTRONIC_CAM) + (editable ? QString() : T("（只读）")));
+        return 0;
+    }
+
+    int EditCam(tagSysBlockInfo* info, int channel, bool editable) override
+    {
+        CStrovikApp* app = AfxGetApp();
+        CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
+        if (!info || !dc)
+            return 0;
+        const bool dynamic = dc->GetCapability(QStringLiteral("CamModelSuppert")) == 2;
+        tagCamSettings cams;
+        // A stored form that cannot be read is not edited: writing would replace it.
+        if (!cams.Read(info->m_cams))
+            return 0;
+        CCamSetting* record = cams.Record(dynamic, channel);
+        if (!record)
+            return 0;
+        if (record->m_nCamType != emGeneralCam) {
+            g_ReportNotAvailable(g_LoadString(IDS_ELECTRONIC_CAM) + (editable ? QString() : T("（只读）")));
+            return 0;
+        }
+        const CCamSetting before = *record;
+        CCamElectronicDlg dlg(record, dynamic, editable);
+        const int rc = g_RunModal(dlg);
+        // The switch editor writes on its own OK, so the record may have changed under a Cancel.
+        if (!(*record == before)) {
+            info->m_cams = cams.Write();
+            dc->SetModifyFlag(TRUE);
+            return 1;
+        }
+        return rc == QDialog::Accepted ? 1 : 0;
+    }
+
+    bool ReadCamType(const tagSysBlockInfo* info, int record, int channel, WORD& type) override
+    {
+        type = 0;
+        if (!info || channel < 0)
+            return false;
+        if (record == CStrovikApp::emCamGraph)
+            return channel < 8;
+        tagCamSettings cams;
+        cams.Read(info->m_cams);
+        const CCamSetting* c = cams.Record(record == CStrovikApp::emCamVariable, channel);
+        if (!c || (record != CStrovikApp::emCamVariable && record != CStrovikApp::emCamFixed))
+            return false;
+        type = WORD(c->m_nCamType);
+        return true;
+    }
+};
+}  // namespace
+
+void g_RegisterCamEditors(CStrovikApp& app)
+{
+    app.Services().Provide<ICamEditors>(std::make_unique<CCamEditorsService>());
+}

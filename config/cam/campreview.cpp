@@ -1,0 +1,169 @@
+#include "config/cam/campreview.h"
+#include "platform/core/strings.h"
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const QColor kPreviewBack(240, 240, 240);
+const QColor kPreviewGrid(128, 128, 128);
+const QColor kPreviewTitle(0, 0, 255);
+const QColor kPreviewExtreme(255, 0, 0);
+constexpr double kHandleRadius = 4;
+
+void CenteredText(QPainter& p, double cx, double baseline, const QString& text)
+{
+    const double w = QFontMetricsF(p.font()).horizontalAdvance(text);
+    p.drawText(QPointF(cx - w / 2, baseline), text);
+}
+
+// Text centred vertically on y, its right end at x.
+void RightText(QPainter& p, double x, double y, const QString& text)
+{
+    const QFontMetricsF fm(p.font());
+    p.drawText(QPointF(x - fm.horizontalAdvance(text), y + (fm.ascent() - fm.descent()) / 2), text);
+}
+
+void DrawHandle(QPainter& p, double x, double y)
+{
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(kCamHandleColor);
+    p.drawEllipse(QPointF(x, y), kHandleRadius, kHandleRadius);
+}
+
+// The part of the segment a-b of panel 1 that lies inside the position range.
+bool ClipToPanel(const CCamPlotGeometry& g, const tagCamLine& a, const tagCamLine& b, QPointF& pa, QPointF& pb)
+{
+    const double ya = g.YOf(0, a.dSlavePos), yb = g.YOf(0, b.dSlavePos);
+    const auto inside = [&](double y) { return y >= g.top[0] - 1 && y <= g.bottom[0] + 1; };
+    pa = QPointF(g.XOf(a.dMasterPos), ya);
+    pb = QPointF(g.XOf(b.dMasterPos), yb);
+    const bool ina = inside(ya), inb = inside(yb);
+    if (ina && inb)
+        return true;
+    if (!ina && !inb)
+        return false;
+    const double dm = b.dMasterPos - a.dMasterPos;
+    if (dm == 0)
+        return false;
+    const double slope = (b.dSlavePos - a.dSlavePos) / dm;
+    if (slope == 0)
+        return false;
+    const tagCamRange r = g.range[0];
+    const bool rising = slope > 0;
+    // The first inside: the line leaves through the limit it runs to; the second inside: it
+    // comes in through the other one.
+    const double limit = ina ? (rising ? r.dTop : r.dBottom) : (rising ? r.dBottom : r.dTop);
+    const QPointF cross(g.XOf(a.dMasterPos + (limit - a.dSlavePos) / slope), limit == r.dTop ? g.top[0] : g.bottom[0]);
+    (ina ? pb : pa) = cross;
+    return true;
+}
+}  // namespace
+
+CCamPlotGeometry g_PaintCamPreview(QImage& image, const tagCamPreviewInput& in)
+{
+    static const CamLines kNoPoints;
+    const CamLines& pts = in.points ? *in.points : kNoPoints;
+    CamLines samples;
+    tagCamExtremes ext;
+    g_CalcCamSamples(pts, in.dMasterLength, samples, ext);
+    const std::array<tagCamRange, 3> ranges = {g_CamPositionRange(in.position, in.mode, samples), g_CamSpeedRange(ext),
+                                               g_CamAccRange(ext)};
+    const int W = image.width(), H = image.height();
+    const CCamPlotGeometry g = CCamPlotGeometry::Make(W, H, in.dMasterLength, ranges);
+
+    image.fill(kPreviewBack);
+    QPainter p(&image);
+    QFont font(g_LoadString(63108));
+    font.setPointSizeF(9);
+    p.setFont(font);
+    const QFontMetricsF fm(font);
+
+    // Panels and grid.
+    for (int k = 0; k < 3; ++k) {
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(kPreviewBack);
+        p.drawRect(QRectF(g.dLeft, g.top[size_t(k)], g.dPlotWidth, g.dPanelHeight));
+        p.setPen(QPen(kPreviewGrid, 1, Qt::DashLine, Qt::FlatCap));
+        for (int i = 1; i <= 9; ++i) {
+            const double y = g.top[size_t(k)] + i * g.dPanelHeight / 10;
+            const double x = g.dLeft + i * g.dPlotWidth / 10;
+            p.drawLine(QPointF(g.dLeft, y), QPointF(g.dLeft + g.dPlotWidth, y));
+            p.drawLine(QPointF(x, g.top[size_t(k)]), QPointF(x, g.bottom[size_t(k)]));
+        }
+    }
+
+    // Titles and labels.
+    const UINT titles[3] = {63466, 63467, 63468};
+    const char* const valueFormats[3] = {in.bDecimals ? "%.2f" : "%.0f", "%.2f", "%.6f"};
+    const char* const masterFormat = in.bDecimals ? "%.2f" : "%.0f";
+    double labelsWidth = 0;
+    for (int i = 0; i <= 10; ++i)
+        labelsWidth += fm.horizontalAdvance(QString::asprintf(masterFormat, i * in.dLabelSpan / 10));
+    const bool everySecond = labelsWidth >= 0.75 * W;
+    for (int k = 0; k < 3; ++k) {
+        const size_t K = size_t(k);
+        p.setPen(kPreviewTitle);
+        CenteredText(p, W * 21.0 / 40, g.top[K] - 4 - fm.descent(), g_LoadString(titles[k]));
+        p.setPen(Qt::black);
+        for (int i = 0; i <= 10; ++i) {
+            const double v = g.range[K].dTop - (g.range[K].dTop - g.range[K].dBottom) * i / 10;
+            RightText(p, g.dLeft - 5, g.top[K] + i * g.dPanelHeight / 10, QString::asprintf(valueFormats[k], v));
+        }
+        for (int i = 0; i <= 10; i += everySecond ? 2 : 1)
+            CenteredText(p, g.dLeft + i * g.dPlotWidth / 10, g.bottom[K] + 5 + fm.ascent(),
+                         QString::asprintf(masterFormat, i * in.dLabelSpan / 10));
+    }
+
+    // Curves.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(kCamCurveColor, 3, Qt::SolidLine, Qt::RoundCap));
+    for (size_t i = 1; i < samples.size(); ++i) {
+        const tagCamLine& a = samples[i - 1];
+        const tagCamLine& b = samples[i];
+        p.drawLine(QPointF(g.XOf(a.dMasterPos), g.YOf(1, a.dSpeedRatio)), QPointF(g.XOf(b.dMasterPos), g.YOf(1, b.dSpeedRatio)));
+        p.drawLine(QPointF(g.XOf(a.dMasterPos), g.YOf(2, a.dAccRatio)), QPointF(g.XOf(b.dMasterPos), g.YOf(2, b.dAccRatio)));
+        QPointF pa, pb;
+        if (ClipToPanel(g, a, b, pa, pb))
+            p.drawLine(pa, pb);
+    }
+
+    // Extremes.
+    if (!samples.empty()) {
+        p.setPen(kPreviewExtreme);
+        const auto above = [&](int panel, const tagCamExtreme& e, const char* f) {
+            CenteredText(p, g.XOf(e.dMasterPos), g.YOf(panel, e.dValue) - 5 - fm.descent(), QString::asprintf(f, e.dValue));
+        };
+        const auto below = [&](int panel, const tagCamExtreme& e, const char* f) {
+            CenteredText(p, g.XOf(e.dMasterPos), g.YOf(panel, e.dValue) + 5 + fm.ascent(), QString::asprintf(f, e.dValue));
+        };
+        above(1, ext.maxSpeed, "%.2f");
+        below(1, ext.minSpeed, "%.2f");
+        above(2, ext.maxAcc, "%.6f");
+        below(2, ext.minAcc, "%.6f");
+    }
+
+    // Handles; the dragged one follows the mouse within its limits.
+    const int n = int(pts.size());
+    for (int i = 0; i < n; ++i) {
+        double x = g.XOf(pts[size_t(i)].dMasterPos);
+        double y = g.YOf(0, pts[size_t(i)].dSlavePos);
+        double ys = g.YOf(1, pts[size_t(i)].dSpeedRatio);
+        if (in.drag.nPoint == i && !in.drag.bSpeed) {
+            y = std::clamp(in.drag.dY, g.top[0], g.bottom[0]);
+            if (i != n - 1 && i > 0) {
+                const double lo = g.XOf(pts[size_t(i - 1)].dMasterPos) + 1;
+                const double hi = g.XOf(pts[size_t(i + 1)].dMasterPos) - 1;
+                x = std::clamp(in.drag.dX, lo, std::max(lo, hi));
+            }
+        } else if (in.drag.nPoint == i) {
+            ys = std::clamp(in.drag.dY, g.top[1], g.bottom[1]);
+        }
+        if (y >= g.top[0] - 1 && y <= g.bottom[0] + 1)
+            DrawHandle(p, x, y);
+        DrawHandle(p, x, ys);
+    }
+    return g;
+}

@@ -1,0 +1,140 @@
+// The cam dialogs' wiring: what the grid shows, OK and Cancel on the live record, the switch
+// editor writing on its own OK. With QUILLET_SCREENSHOT_DIR set, both dialogs are written there
+// in both languages.
+#include "config/cam/camdlgs.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/testing/testpaths.h"
+#include "platform/widgets/flexgrid.h"
+#include "platform/widgets/modalrunner.h"
+#include "resources/quillet_strings.h"
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QResource>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+CCamSetting TenPointCam()
+{
+    CCamSetting c;
+    c.m_byCamFlags = nCamFlagMillimetres;
+    c.m_CamTable.dMasterLength = 360;
+    c.m_CamTable.dSlaveMin = -50;
+    c.m_CamTable.dSlaveMax = 150;
+    const double slaves[10] = {0, 20, 60, 100, 100, 80, 40, 40, 10, 0};
+    c.m_CamTable.lstPoints.clear();
+    for (int i = 0; i < 10; ++i)
+        c.m_CamTable.lstPoints.push_back(
+            {i * 40.0, slaves[i], 0.0, 0.0, std::uint8_t(i % 3 == 1 || i == 0 ? emCamLine : emCamCurve)});
+    c.m_CamTable.lstPoints.back().dMasterPos = 360;
+    // Straight segments carry their slopes.
+    CamLines& p = c.m_CamTable.lstPoints;
+    for (size_t i = 1; i < p.size(); ++i)
+        if (p[i].byLineType == emCamLine) {
+            p[i].dSpeedRatio = (p[i].dSlavePos - p[i - 1].dSlavePos) / (p[i].dMasterPos - p[i - 1].dMasterPos);
+            if (i == 1 || p[i - 1].byLineType == emCamCurve)
+                p[i - 1].dSpeedRatio = p[i].dSpeedRatio;
+        }
+    c.m_CamSwitch.lstSwitches = {{40, emSwitchElemM, 10, emSwitchOn, 0, 0},
+                                 {200, emSwitchElemM, 10, emSwitchOff, 0, 0},
+                                 {90, emSwitchElemY, 5, emSwitchInv, 0, 0},
+                                 {300, emSwitchElemY, 5, emSwitchOn, 0, 0},
+                                 {120, emSwitchElemM, 200, emSwitchOn, 0, 0}};
+    c.m_CamSwitch.nSyncToElem = 1;
+    c.m_CamSwitch.nSyncStartD = 100;
+    return c;
+}
+
+const tagCamElemRanges kDlgRanges{0, 7999, 0, 7999, 0, 177};
+
+class CamDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        quillet_InitStringResources();
+        g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    }
+    void TearDown() override { g_SetStringLanguage(QStringLiteral("quillet"), 2052); }
+};
+}  // namespace
+
+TEST_F(CamDialogs, GeneralEditorWritesOnlyOnOk)
+{
+    CCamSetting record = TenPointCam();
+    const CCamSetting stored = record;
+    {
+        CCamElectronicDlg dlg(&record, false, true);
+        CFlexGrid* grid = dlg.findChild<CFlexGrid*>();
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->Grid().Rows(), 11);
+        EXPECT_EQ(grid->Grid().TextMatrix(1, 4), "NA");
+        EXPECT_EQ(grid->Grid().TextMatrix(10, 1), "360.00");
+        EXPECT_TRUE(grid->Grid().CellPicture(1, 5).isNull());  // no insert before the first row
+        EXPECT_FALSE(grid->Grid().CellPicture(2, 5).isNull());
+        EXPECT_TRUE(grid->Grid().CellPicture(10, 6).isNull());  // the last row cannot be deleted
+        dlg.Model().SetPosition(3, 120, 90);
+        // Cancel with changes asks; No closes without writing.
+        CScopedScriptedPrompt prompt;
+        prompt->Answer(IDNO);
+        dlg.reject();
+        EXPECT_EQ(prompt->Ids(), std::vector<UINT>{64354});
+        EXPECT_TRUE(record == stored);
+    }
+    {
+        CCamElectronicDlg dlg(&record, false, true);
+        dlg.Model().SetPosition(3, 120, 90);
+        dlg.accept();
+        EXPECT_DOUBLE_EQ(record.m_CamTable.lstPoints[3].dSlavePos, 90);
+    }
+}
+
+TEST_F(CamDialogs, SwitchEditorWritesOnItsOwnOkUnderACancelledEditor)
+{
+    CCamSetting record = TenPointCam();
+    CScopedModalRunner runner([](QDialog& d) {
+        auto* sw = dynamic_cast<CCamEjectorDlg*>(&d);
+        if (!sw)
+            return int(QDialog::Rejected);
+        sw->Model().SetAction(0, emSwitchInv);
+        sw->accept();
+        return int(QDialog::Accepted);
+    });
+    CCamElectronicDlg dlg(&record, false, true);
+    for (QPushButton* b : dlg.findChildren<QPushButton*>())
+        if (b->text() == dlgtext::T("配置顶杆"))
+            b->click();
+    EXPECT_EQ(runner.Dialogs(), QStringList{"CCamEjectorDlg"});
+    dlg.reject();  // nothing changed in the cam editor itself: no question
+    EXPECT_EQ(record.m_CamSwitch.lstSwitches[0].nAction, emSwitchInv);
+}
+
+TEST_F(CamDialogs, Screenshots)
+{
+    const QString shots = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
+    const bool english = QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc")));
+    const QString suffix = qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2") ? QStringLiteral("-200") : QString();
+    for (int language : {2052, 1033}) {
+        if (language == 1033 && !english)
+            continue;
+        g_SetStringLanguage(QStringLiteral("quillet"), language);
+        const QString lang = language == 2052 ? QStringLiteral("zh") : QStringLiteral("en");
+        CCamSetting record = TenPointCam();
+        {
+            CCamElectronicDlg dlg(&record, false, true);
+            dlg.show();
+            QApplication::processEvents();
+            EXPECT_TRUE(dlg.grab().save(QDir(shots).filePath(QStringLiteral("cam-editor-%1%2.png").arg(lang, suffix))));
+        }
+        {
+            CCamEjectorDlg dlg(&record.m_CamSwitch, CCamSwitchModel::UnitMode::Millimetres, QStringLiteral("360.00"), false,
+                               kDlgRanges, true);
+            dlg.show();
+            QApplication::processEvents();
+            EXPECT_TRUE(dlg.grab().save(QDir(shots).filePath(QStringLiteral("cam-switch-%1%2.png").arg(lang, suffix))));
+        }
+    }
+}
