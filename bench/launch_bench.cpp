@@ -4,7 +4,8 @@
 // - In process, with 10 000 and 20 000 programs: the time per program (us_per_program; equal
 //   for both when the start is linear in the number of programs).
 // - The program `quillet` started as a process with its splash, on 20 000 programs, until its
-//   start has left nothing to do (goal: under 1 s; of_limit is the time over 1 s).
+//   start has left nothing to do (goal: under 1 s; of_limit is the time over 1 s; cpu_ms the
+//   processor time the program took, which other work on the machine does not stretch).
 // The settings store lives in a temporary folder.
 #include "app/project/projcenter.h"
 #include "app/project/projectfilecodec.h"
@@ -25,6 +26,7 @@
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
+#include <unistd.h>
 
 void g_RegisterModules(CStrovikApp& app);
 
@@ -171,6 +173,20 @@ void BM_LaunchToIdle(benchmark::State& state)
 }
 BENCHMARK(BM_LaunchToIdle)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The user and system time of a running process so far, in ms (0 when it cannot be read).
+double ProcessCpuMs(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = f.readAll();
+    // Fields after the command name in parentheses: state is the 3rd, utime the 14th, stime the 15th.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
 // `quillet <project>` as a process: from its start to the line it writes when idle.
 void BM_ProcessLaunchToIdle20000(benchmark::State& state)
 {
@@ -186,7 +202,7 @@ void BM_ProcessLaunchToIdle20000(benchmark::State& state)
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QUILLET_QUIT_WHEN_IDLE"), QStringLiteral("1"));
-    double ms = 0;
+    double ms = 0, cpuMs = 0;
     for (auto _ : state) {
         QProcess p;
         p.setProcessEnvironment(env);
@@ -202,6 +218,7 @@ void BM_ProcessLaunchToIdle20000(benchmark::State& state)
             p.waitForReadyRead(20);
         }
         const double elapsed = double(t.nsecsElapsed()) / 1e6;
+        const double cpu = ProcessCpuMs(p.processId());
         state.PauseTiming();
         if (!p.waitForFinished(60000))
             p.kill();
@@ -210,10 +227,13 @@ void BM_ProcessLaunchToIdle20000(benchmark::State& state)
             break;
         }
         ms += elapsed;
+        cpuMs += cpu;
         state.ResumeTiming();
     }
-    if (state.iterations() > 0)
+    if (state.iterations() > 0) {
         state.counters["of_limit"] = ms / double(state.iterations()) / 1000.0;
+        state.counters["cpu_ms"] = cpuMs / double(state.iterations());
+    }
 }
 BENCHMARK(BM_ProcessLaunchToIdle20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -221,6 +221,9 @@ CDocument* CDocTemplate::OpenDocumentFile(const QString& path, BOOL makeVisible)
     CView* view = CreateView(doc);
     if (CFrameHost* host = GetFrameHost(); makeVisible && host && view)
         host->AddDocumentWindow(this, doc, view);
+    // A view no frame took in has no other owner than its document: it goes with it.
+    if (view && !view->parentWidget())
+        QObject::connect(doc, &QObject::destroyed, view, [view] { delete view; });
     if (view)
         view->OnInitialUpdate();
     return doc;

@@ -3,6 +3,7 @@
 #include "platform/core/services.h"
 #include "platform/widgets/docview.h"
 #include <QApplication>
+#include <QPointer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -42,12 +43,34 @@ TEST_F(DocView, ClosingADocumentClosesItsWindowsAfterItsTemplateWent)
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(host.added, QList<CDocument*>{doc});
     ASSERT_EQ(doc->GetViews().size(), 1);
-    std::unique_ptr<CView> view(doc->GetViews().front());  // the host made no window to own it
+    // The host made no window to own the view: it goes with its document.
+    QPointer<CView> view(doc->GetViews().front());
     tmpl.reset();
     EXPECT_EQ(doc->GetDocTemplate(), nullptr);
     doc->OnCloseDocument();
     EXPECT_EQ(host.closed, QList<CDocument*>{doc});
+    EXPECT_FALSE(view.isNull());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.isNull());
+}
+
+TEST_F(DocView, AViewInAFrameStaysWithTheFrame)
+{
+    struct ParentingHost : RecordingHost {
+        QWidget frame;
+        QWidget* AddDocumentWindow(CDocTemplate*, CDocument*, CView* view) override
+        {
+            view->setParent(&frame);
+            return &frame;
+        }
+    } framed;
+    services.Provide<CFrameHost>(&framed);
+    auto tmpl = Template();
+    CDocument* doc = tmpl->OpenDocumentFile({});
+    ASSERT_NE(doc, nullptr);
+    QPointer<CView> view(doc->GetViews().front());
+    delete doc;
+    ASSERT_FALSE(view.isNull());
     EXPECT_EQ(view->GetDocument(), nullptr);
 }
 
