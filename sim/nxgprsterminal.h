@@ -6,6 +6,7 @@
 // the versions and the card number. Operators' commands (standard input, "gprs ..."): see
 // HandleCommand.
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <cstdint>
 #include <functional>
