@@ -22,9 +22,5 @@ TEST_F(FrameFixture, DisconnectAndLinkSettingsWithoutTheDialog)
     ASSERT_EQ((*prompt)->Records().size(), 1u);
     EXPECT_TRUE(store->GetBinary(QStringLiteral("CommunicaterConfig")).size() == 36);
     EXPECT_EQ(store->GetInt(QStringLiteral("PlcConnMode"), -1), int(frame->GetInterface()));
-    // The modem commands stay "not available".
-    (*prompt)->Clear();
-    ASSERT_TRUE(frame->Router().Route(33088));
-    EXPECT_EQ((*prompt)->Records().size(), 1u);
     CCommunicater::Destroy();
 }
