@@ -6,6 +6,7 @@
 #include "extlib/gorlen/ildata.h"
 #include "extlib/gorlen/lddata.h"
 #include "extlib/gorlen/resourcecenter.h"
+#include "extlib/gorlen/sfcdata.h"
 #include "platform/widgets/waitcursor.h"
 
 namespace {
@@ -40,6 +41,14 @@ void CProjectCrossRef::UpdateProgram(const CLDData* data, const QString& fileNam
     }
 }
 
+void CProjectCrossRef::UpdateProgram(const CSFCData* data, const QString& fileName)
+{
+    if (CCrossRefData* xref = Data()) {
+        g_BuildSFCCrossRef(MakeEnv(), data, fileName, xref);
+        Save();
+    }
+}
+
 void CProjectCrossRef::UpdateProgram(const CILData* data, const QString& fileName)
 {
     if (CCrossRefData* xref = Data()) {
@@ -63,8 +72,12 @@ bool CProjectCrossRef::BuildFile(const tagFileProp& record, const tagXrefEnv& en
         CILData data;
         read = data.OpenFile(record.strPath) && !data.m_bProtected;
         g_BuildILCrossRef(env, read ? &data : nullptr, name, xref);
+    } else if (record.nType == emFileSFC) {
+        CSFCData data;
+        read = data.OpenFile(record.strPath) && !data.IsProtected();
+        g_BuildSFCCrossRef(env, read ? &data : nullptr, name, xref);
     } else {
-        return false;  // SFC programs join here with the chart builder
+        return false;
     }
     if (record.bProtected)
         xref->CryptChange(name, 1);
@@ -100,7 +113,7 @@ void CProjectCrossRef::Rebuild()
     // Copies: reading a program must not change the list under the walk.
     const QList<tagFileProp> files = pc->GetFileList();
     for (const tagFileProp& f : files)
-        if (f.nType == emFileLD || f.nType == emFileIL)
+        if (f.nType == emFileLD || f.nType == emFileIL || f.nType == emFileSFC)
             BuildFile(f, env);
     // The modules' entries come from the system block as the configuration's do.
     BuildModules();

@@ -20,7 +20,8 @@ public:
     // A program was written: its entries anew, then the file.
     void UpdateProgram(const CLDData* data, const QString& fileName);
     void UpdateProgram(const CILData* data, const QString& fileName);
-    // The entries of a program record read from its file (IL, ladder); false when the file
+    void UpdateProgram(const CSFCData* data, const QString& fileName);
+    // The entries of a program record read from its file (IL, ladder, chart); false when the file
     // cannot be read (its entries are gone then).
     bool BuildFile(const tagFileProp& record, const tagXrefEnv& env);
     // The configuration's and the expansion modules' entries from the system block.

@@ -1,5 +1,6 @@
 #include "editors/sfc/sfcdoc.h"
 #include "app/project/gvtsymbols.h"
+#include "app/projectcrossref.h"
 #include "app/strovikapp.h"
 #include "editors/ld/lddoc.h"
 #include "extlib/compiler/sfcstringhelper.h"
@@ -61,6 +62,11 @@ public:
             return {};
         queryer->QueryNodeList(xpath, ids.first().toInt(), names, 0, codes, 0);
         return names;
+    }
+    void ChartWritten(const CSFCData& data, const QString& fileName) override
+    {
+        if (CStrovikApp* app = AfxGetApp())
+            CProjectCrossRef(*app).UpdateProgram(&data, fileName);
     }
 
 private:
@@ -313,6 +319,7 @@ BOOL CSFCDoc::OnSaveDocument(const QString& path)
 {
     if (!m_data.SaveFile(path))
         return FALSE;
+    Env().ChartWritten(m_data, path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1));
     CDocument::SetModifiedFlag(FALSE);
     m_history.MarkSavePoint();
     MarkInnerLaddersSaved();

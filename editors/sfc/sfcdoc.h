@@ -27,6 +27,8 @@ public:
     virtual void Message(const QString& text) = 0;
     // The palette item names of the instruction pane's SFC category, in palette order.
     virtual QStringList PaletteNames() const = 0;
+    // The chart was written under fileName (no folder): its cross-reference entries follow.
+    virtual void ChartWritten(const CSFCData& data, const QString& fileName) {}
 };
 
 class CSFCDoc : public CMDIDocBase, public ISFCCommandHost {

@@ -4,6 +4,7 @@
 #include "extlib/gorlen/ildata.h"
 #include "extlib/gorlen/lddata.h"
 #include "extlib/gorlen/projtables.h"
+#include "extlib/gorlen/sfcdata.h"
 #include "extlib/queryer/queryer.h"
 #include <algorithm>
 
@@ -111,8 +112,7 @@ struct tagXrefPlace {
     tagXrefEntry entry;
 };
 
-tagXrefPlace MakeXrefPlace(CCrossRefData* xref, quint32 file, const QString& context, const tagXrefSFCElem* sfc, int row,
-                           int col)
+tagXrefPlace MakeXrefPlace(CCrossRefData* xref, quint32 file, const QString& context, const tagXrefSFCElem* sfc, int row, int col)
 {
     tagXrefPlace p{xref, {}};
     p.entry.nFile = file;
@@ -374,6 +374,32 @@ void g_BuildLDCrossRef(const tagXrefEnv& env, const CLDData* pData, const QStrin
         const tagXrefPlace place = MakeXrefPlace(pXref, file, t->strMnemonic, pSFCElem, row, col);
         for (const tagElemType& op : list)
             AddXrefOperandRef(env, op.strOperand, op.nType, place, 1);
+    }
+}
+
+void g_BuildSFCCrossRef(const tagXrefEnv& env, const CSFCData* pData, const QString& strFile, CCrossRefData* pXref)
+{
+    if (!pXref)
+        return;
+    pXref->DelFromCrossRefTbl(strFile);
+    if (!pData)
+        return;
+    const quint32 file = pXref->Intern(strFile);
+    const bool symbols = pData->IsShowSymbol();
+    for (const auto& [key, elem] : pData->GetSFCMap()) {
+        const int type = elem->GetType();
+        const bool jumpOrReset = type == CSFCElemBase::emJump || type == CSFCElemBase::emReset;
+        if (!elem->HasInnerLAD() && !jumpOrReset)
+            continue;
+        tagXrefSFCElem place;
+        place.strAddr = symbols ? ReadXrefOperand(env, elem->GetSoftAddr(), true) : elem->GetSoftAddr();
+        place.nRow = int(elem->GetRow());
+        place.nCol = int(elem->GetCol());
+        place.bStep = elem->IsStep();
+        if (elem->HasInnerLAD())
+            g_BuildLDCrossRef(env, elem->GetLDData(), strFile, pXref, &place);
+        else
+            AddXrefName(MakeXrefPlace(pXref, file, QString(), &place, -1, -1), place.strAddr);
     }
 }
 

@@ -24,6 +24,7 @@
 class CGVTList;
 class CILData;
 class CLDData;
+class CSFCData;
 class IInstructionQueryer;
 
 // What the builders read besides the program: the model's instruction descriptions, the
@@ -119,5 +120,9 @@ int g_AddInstructionRefs(const tagXrefEnv& env, const CElemTypeList& list, const
 // entry first) and nothing is removed.
 void g_BuildLDCrossRef(const tagXrefEnv& env, const CLDData* pData, const QString& strFile, CCrossRefData* pXref,
                        const tagXrefSFCElem* pSFCElem = nullptr);
+// The entries of one chart: its old entries go first; each step, ladder block and transition gives
+// those of its inner ladder (a step also one of its own), each jump and reset one entry of its
+// target. A chart showing symbols is read in address form; the chart itself is left as it is.
+void g_BuildSFCCrossRef(const tagXrefEnv& env, const CSFCData* pData, const QString& strFile, CCrossRefData* pXref);
 // The entries of one instruction list, line by line (comments after "//" left out).
 void g_BuildILCrossRef(const tagXrefEnv& env, const CILData* pData, const QString& strFile, CCrossRefData* pXref);

@@ -1,12 +1,13 @@
 // The cross reference: the entries of program lines, ladders and the configuration, and the file.
-#include "extlib/gorlen/crossrefbuild.h"
 #include "extlib/gorlen/camsetting.h"
+#include "extlib/gorlen/crossrefbuild.h"
 #include "extlib/gorlen/crossrefconfig.h"
 #include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/ildata.h"
 #include "extlib/gorlen/lddata.h"
 #include "extlib/gorlen/projtables.h"
+#include "extlib/gorlen/sfcdata.h"
 #include "extlib/gorlen/tests/modelfixture.h"
 #include "platform/core/archive.h"
 #include <QRegularExpression>
@@ -204,6 +205,42 @@ TEST_F(CrossRefBuild, LadderElementsAtTheirCells)
     EXPECT_EQ(b.back().GetSFCName(), QLatin1String("S20"));
     EXPECT_EQ(b.back().m_nSFCRow, 2);
     EXPECT_EQ(b.back().m_nCol, 5);
+}
+
+TEST_F(CrossRefBuild, ChartStepsTransitionsAndJumps)
+{
+    CSFCData chart;
+    auto put = [&](int type, std::uint32_t row, std::uint32_t col, const QString& text) {
+        const tagCoordinate cell(row, col);
+        SFCElemPtr e = CSFCElemBase::CreateElem(type, &cell, &text);
+        chart.GetSFCMap().SetAt(e->GetItemKey(), e);
+        return e;
+    };
+    SFCElemPtr s0 = put(CSFCElemBase::emInitialStep, 0, 0, QStringLiteral("S0"));
+    PutElem(*s0->GetLDData(), CLDElement::emCoil, 0, 9, QStringLiteral("Y0"));
+    SFCElemPtr t = put(CSFCElemBase::emTransition, 1, 0, QString());
+    PutElem(*t->GetLDData(), CLDElement::emOpenContact, 0, 0, QStringLiteral("X1"));
+    put(CSFCElemBase::emLine, 2, 0, QString());
+    put(CSFCElemBase::emJump, 3, 0, QStringLiteral("S0"));
+    CCrossRefData x;
+    // A chart written before keeps no stale entry.
+    g_AddElemRef(QStringLiteral("D0"), QStringLiteral("CHART.SFC"), QString(), nullptr, 0, 0, &x);
+    g_BuildSFCCrossRef(env, &chart, QStringLiteral("CHART.SFC"), &x);
+    struct Want {
+        const char* name;
+        const char* sfcName;
+        int row, col, sfcRow;
+    } want[] = {{"S0", "S0", -1, -1, 0}, {"Y0", "S0", 0, 9, 0}, {"X1", "", 0, 0, 1}, {"S0", "S0", -1, -1, 3}};
+    const auto& a = x.GetCrossRefArray();
+    ASSERT_EQ(a.size(), std::size(want));
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].GetElemName(), QString::fromUtf8(want[i].name)) << i;
+        EXPECT_EQ(a[i].GetSFCName(), QString::fromUtf8(want[i].sfcName)) << i;
+        EXPECT_EQ(a[i].m_nRow, want[i].row) << i;
+        EXPECT_EQ(a[i].m_nCol, want[i].col) << i;
+        EXPECT_EQ(a[i].m_nSFCRow, want[i].sfcRow) << i;
+        EXPECT_EQ(a[i].m_nSFCCol, 0) << i;
+    }
 }
 
 TEST(CrossRefConfig, ModbusLinksAndModulesUnderTheirPseudoFiles)
@@ -476,7 +513,7 @@ TEST(CrossRefConfig, CamSwitchElementsAndTheirMirror)
     info->m_cams = cams.Write();
     CCrossRefData x;
     g_BuildConfigCrossRef(&dc, &x);
-    EXPECT_TRUE(xreftest::Names(x, xref::kFileCam).isEmpty());   // a model without cams
+    EXPECT_TRUE(xreftest::Names(x, xref::kFileCam).isEmpty());  // a model without cams
     dc.SetCapability(QStringLiteral("CamNumSupport"), 4);
     g_BuildConfigCrossRef(&dc, &x);
     QStringList want = {"M10", "Y17"};
