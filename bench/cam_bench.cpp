@@ -1,6 +1,6 @@
-// The cam preview with the largest table: 361 points of quintic segments sampled (about 4 000
-// samples plus 21 per short segment) and painted into the editor's frame, as on every mouse move
-// of a drag.
+// The cam preview with the largest table: 361 points of quintic segments sampled (21 samples
+// for each short segment, 7 560 in all) and painted into the editor's frame, as on every mouse move
+// of a drag. Goal: under 16 ms for samples and paint together.
 #include "config/cam/campreview.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_strings.h"

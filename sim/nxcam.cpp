@@ -2,6 +2,7 @@
 #include "sim/nxexec.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 constexpr int kCamAxisPosSd = 460;  // SD460 + 2k: position of the axis of Yk (32-bit)
@@ -27,7 +28,8 @@ bool CamPassed(double p, double a, double b, bool forward, bool wrapped)
 
 bool CNxCams::Load(const QByteArray& stored)
 {
-    m_running.fill(false);
+    m_channels.fill(Pass{});
+    m_axes.fill(Pass{});
     m_readable = m_cams.Read(stored);
     return m_readable;
 }
@@ -35,19 +37,56 @@ bool CNxCams::Load(const QByteArray& stored)
 void CNxCams::Stop(int channel)
 {
     if (channel >= 0 && channel < nChannels)
-        m_running[size_t(channel)] = false;
+        m_channels[size_t(channel)].running = false;
+}
+
+void CNxCams::Uncouple(int axis)
+{
+    if (axis >= 0 && axis < nAxes)
+        m_axes[size_t(axis)].running = false;
+}
+
+const CCamSetting* CNxCams::Valid(const CCamSetting* rec) const
+{
+    return m_readable && rec && g_CheckCamTable(rec->m_CamTable) == CamTableFault::None ? rec : nullptr;
+}
+
+bool CNxCams::CanCouple(int table) const
+{
+    return Valid(m_cams.Record(true, table)) != nullptr;
+}
+
+double CNxCams::Advance(CNxExec& x, const CCamSetting& rec, Pass& pass, double master)
+{
+    const tagCamTable& table = rec.m_CamTable;
+    const double length = table.dMasterLength;
+    double pos = std::fmod(master, length);
+    if (pos < 0)
+        pos += length;
+    if (pass.running && master != pass.lastMaster) {
+        const bool forward = master > pass.lastMaster;
+        const double travel = std::fabs(master - pass.lastMaster);
+        const bool wrapped = travel >= length || (forward ? pos < pass.lastPos : pos > pass.lastPos);
+        for (const tagMandrill& e : rec.m_CamSwitch.lstSwitches)
+            if (CamPassed(e.dMasterPos, pass.lastPos, pos, forward, wrapped))
+                CamSwitchElement(x, e, forward ? e.nAction : e.nBackAction);
+    }
+    pass.running = true;
+    pass.lastPos = pos;
+    pass.lastMaster = master;
+    return g_CamValueAt(table.lstPoints, pos).dSlavePos * rec.m_nSlaveScale / 100.0;
 }
 
 bool CNxCams::Step(CNxExec& x, int channel)
 {
-    if (!m_readable || channel < 0 || channel >= nChannels)
+    if (channel < 0 || channel >= nChannels)
         return false;
     const CCamSetting* rec = m_cams.Record(false, channel);
     if (!rec)
         rec = m_cams.Record(true, channel - tagCamSettings::nFixed);
-    if (!rec || g_CheckCamTable(rec->m_CamTable) != CamTableFault::None)
+    rec = Valid(rec);
+    if (!rec)
         return false;
-    const tagCamTable& table = rec->m_CamTable;
 
     std::int64_t master = 0;
     if (rec->m_byCamFlags & nCamFlagInternalMaster) {
@@ -57,13 +96,7 @@ bool CNxCams::Step(CNxExec& x, int channel)
     } else if (rec->m_nMasterSource < x.cv32Count) {
         master = std::int32_t(x.cv32[rec->m_nMasterSource]);
     }
-    const double length = table.dMasterLength;
-    double pos = std::fmod(double(master), length);
-    if (pos < 0)
-        pos += length;
-
-    const tagCamLine at = g_CamValueAt(table.lstPoints, pos);
-    const double slave = at.dSlavePos * rec->m_nSlaveScale / 100.0;
+    const double slave = Advance(x, *rec, m_channels[size_t(channel)], double(master));
     const std::int32_t out = std::int32_t(std::clamp(std::round(slave), -2147483648.0, 2147483647.0));
     // Fixed channels drive Y0, Y2, Y4, Y6; a channel of the dynamic list drives its axis's output.
     const int y = channel < tagCamSettings::nFixed ? 2 * channel : rec->m_CamSwitch.nSlaveOutput;
@@ -72,18 +105,14 @@ bool CNxCams::Step(CNxExec& x, int channel)
         x.words[CElemAddr::SD][sd] = std::uint16_t(out);
         x.words[CElemAddr::SD][sd + 1] = std::uint16_t(std::uint32_t(out) >> 16);
     }
+    return true;
+}
 
-    const size_t c = size_t(channel);
-    if (m_running[c] && master != m_lastMaster[c]) {
-        const bool forward = master > m_lastMaster[c];
-        const double travel = std::fabs(double(master - m_lastMaster[c]));
-        const bool wrapped = travel >= length || (forward ? pos < m_lastPos[c] : pos > m_lastPos[c]);
-        for (const tagMandrill& e : rec->m_CamSwitch.lstSwitches)
-            if (CamPassed(e.dMasterPos, m_lastPos[c], pos, forward, wrapped))
-                CamSwitchElement(x, e, forward ? e.nAction : e.nBackAction);
-    }
-    m_running[c] = true;
-    m_lastPos[c] = pos;
-    m_lastMaster[c] = master;
+bool CNxCams::Follow(CNxExec& x, int table, int axis, double master, double& slave)
+{
+    const CCamSetting* rec = Valid(m_cams.Record(true, table));
+    if (!rec || axis < 0 || axis >= nAxes)
+        return false;
+    slave = Advance(x, *rec, m_axes[size_t(axis)], master);
     return true;
 }

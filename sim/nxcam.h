@@ -2,17 +2,18 @@
 // The electronic cams of the downloaded system block: a running CAM instruction follows its
 // channel's master (a high-speed counter or the position of an output's axis) through the cam
 // table, drives the channel's pulse output position along it and sets the switch elements at
-// their master positions.
+// their master positions. A motion axis coupled by MC_CamIn follows its master axis through a
+// record of the dynamic list the same way.
 #include "extlib/gorlen/camsetting.h"
 #include <QByteArray>
 #include <array>
-#include <cstdint>
 
 class CNxExec;
 
 class CNxCams {
 public:
     static constexpr int nChannels = 16;
+    static constexpr int nAxes = 16;
 
     // The cam part of the system block; false when it cannot be read (every channel then faults).
     bool Load(const QByteArray& stored);
@@ -21,10 +22,28 @@ public:
     // The channel's instruction is off: the next start begins a new pass.
     void Stop(int channel);
 
+    // Whether record `table` of the dynamic list exists and keeps the rules (else fault 114).
+    bool CanCouple(int table) const;
+    // Slave axis `axis` coupled by record `table` at master position `master`: the slave's
+    // position, with the switch actions the master passed since the last call applied; false
+    // (slave unchanged) when the record cannot couple.
+    bool Follow(CNxExec& x, int table, int axis, double master, double& slave);
+    // The axis is no longer coupled: a new coupling begins a new pass.
+    void Uncouple(int axis);
+
 private:
+    // Where a channel or coupling was at its last scan.
+    struct Pass {
+        bool running = false;
+        double lastPos = 0;
+        double lastMaster = 0;
+    };
+    const CCamSetting* Valid(const CCamSetting* rec) const;
+    // The table's slave position (times the slave scale) at master; switch actions on the way.
+    static double Advance(CNxExec& x, const CCamSetting& rec, Pass& pass, double master);
+
     tagCamSettings m_cams;
     bool m_readable = true;
-    std::array<bool, nChannels> m_running{};
-    std::array<double, nChannels> m_lastPos{};
-    std::array<std::int64_t, nChannels> m_lastMaster{};
+    std::array<Pass, nChannels> m_channels{};
+    std::array<Pass, nAxes> m_axes{};
 };

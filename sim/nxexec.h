@@ -198,6 +198,7 @@ public:
         bool power = false, busy = false, done = false;
         double pos = 0, target = 0, vel = 0;
         int follow = -1;  // master axis of a cam coupling
+        int cam = -1;     // its record in the dynamic cam list
     };
     std::array<Axis, 16> axes{};
 

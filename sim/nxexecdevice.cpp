@@ -546,10 +546,26 @@ std::uint32_t McMove(CNxExec& x, const Op& op, std::uint32_t pc)
                 a->pos = x.GetR(op.r[1]);
             if (Kind == 3)
                 a->busy = false;
-            if (Kind == 5)
-                a->follow = x.GetW(op.r[0]);
-            if (Kind == 6)
-                a->follow = -1;
+            if (Kind == 5) {
+                // The slave follows through a table that keeps the rules, or the program stops.
+                const std::int32_t table = x.GetW(op.r[2]);
+                const std::int32_t master = x.GetW(op.r[0]);
+                if (!x.cams.CanCouple(table)) {
+                    x.Fault(kErrCam);
+                    return kHalt;
+                }
+                if (master < 0 || master >= static_cast<std::int32_t>(x.axes.size()) || a == &x.axes[static_cast<std::size_t>(master)]) {
+                    x.Fault(kErrOperand);
+                    return kHalt;
+                }
+                x.cams.Uncouple(static_cast<int>(a - x.axes.data()));
+                a->follow = master;
+                a->cam = table;
+            }
+            if (Kind == 6) {
+                x.cams.Uncouple(static_cast<int>(a - x.axes.data()));
+                a->follow = a->cam = -1;
+            }
             st = 2;
         }
     }
@@ -606,7 +622,7 @@ void nxexec::AdvanceDevices(CNxExec& x)
     for (std::size_t i = 0; i < x.axes.size(); ++i) {
         CNxExec::Axis& a = x.axes[i];
         if (a.follow >= 0 && static_cast<std::size_t>(a.follow) < x.axes.size())
-            a.pos = x.axes[static_cast<std::size_t>(a.follow)].pos;
+            x.cams.Follow(x, a.cam, static_cast<int>(i), x.axes[static_cast<std::size_t>(a.follow)].pos, a.pos);
         if (a.busy) {
             const double step = a.vel * dt;
             if (std::abs(a.target - a.pos) <= step) {

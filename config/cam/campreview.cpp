@@ -1,6 +1,8 @@
 #include "config/cam/campreview.h"
 #include "platform/core/strings.h"
 #include <QFontMetricsF>
+#include <QLineF>
+#include <QList>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -119,15 +121,24 @@ CCamPlotGeometry g_PaintCamPreview(QImage& image, const tagCamPreviewInput& in)
 
     // Curves.
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QPen(kCamCurveColor, 3, Qt::SolidLine, Qt::RoundCap));
-    for (size_t i = 1; i < samples.size(); ++i) {
-        const tagCamLine& a = samples[i - 1];
-        const tagCamLine& b = samples[i];
-        p.drawLine(QPointF(g.XOf(a.dMasterPos), g.YOf(1, a.dSpeedRatio)), QPointF(g.XOf(b.dMasterPos), g.YOf(1, b.dSpeedRatio)));
-        p.drawLine(QPointF(g.XOf(a.dMasterPos), g.YOf(2, a.dAccRatio)), QPointF(g.XOf(b.dMasterPos), g.YOf(2, b.dAccRatio)));
-        QPointF pa, pb;
-        if (ClipToPanel(g, a, b, pa, pb))
-            p.drawLine(pa, pb);
+    // Square caps and one call for all segments: the raster engine then draws each wide segment
+    // as a plain span run; round caps would make it stroke a path per segment, several times
+    // slower for a table of thousands of samples.
+    p.setPen(QPen(kCamCurveColor, 3, Qt::SolidLine, Qt::SquareCap));
+    {
+        QList<QLineF> lines;
+        lines.reserve(qsizetype(3 * samples.size()));
+        for (size_t i = 1; i < samples.size(); ++i) {
+            const tagCamLine& a = samples[i - 1];
+            const tagCamLine& b = samples[i];
+            const double xa = g.XOf(a.dMasterPos), xb = g.XOf(b.dMasterPos);
+            lines.append(QLineF(xa, g.YOf(1, a.dSpeedRatio), xb, g.YOf(1, b.dSpeedRatio)));
+            lines.append(QLineF(xa, g.YOf(2, a.dAccRatio), xb, g.YOf(2, b.dAccRatio)));
+            QPointF pa, pb;
+            if (ClipToPanel(g, a, b, pa, pb))
+                lines.append(QLineF(pa, pb));
+        }
+        p.drawLines(lines);
     }
 
     // Extremes.

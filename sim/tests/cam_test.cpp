@@ -4,10 +4,14 @@
 #include "execfixture.h"
 #include "extlib/gorlen/camsetting.h"
 #include "sim/nxmodel.h"
+#include "sim/tests/linkvalues.h"
+#include "sim/tests/nxsimprocess.h"
+#include "simfixture.h"
+#include <QTemporaryDir>
 #include <cmath>
 
 namespace {
-QByteArray CamSysBlock(const tagCamSettings& cams)
+QByteArray CamSysBlock(const tagCamSettings& cams, const char* model = "NX46")
 {
     tagSysBlockInfo info;
     info.m_cams = cams.Write();
@@ -15,7 +19,7 @@ QByteArray CamSysBlock(const tagCamSettings& cams)
     CArchive ar(&body);
     info.Serialize(ar);
     ar.Flush();
-    return ucode::Wrap(ucode::emSSC, g_FindNxModel(QStringLiteral("NX46"))->code, body);
+    return ucode::Wrap(ucode::emSSC, g_FindNxModel(QString::fromLatin1(model))->code, body);
 }
 
 // Channel Y0: master C236, a 3-point table over 100 pulses, M10 on at 50.
@@ -78,4 +82,154 @@ TEST(CamRun, BrokenTableRaisesFault114)
     sim.Set(QStringLiteral("X0=1"));
     sim.Scans(1);
     EXPECT_EQ(sim.ctl->RunError(), 114);
+}
+
+namespace {
+const char kCamProgram[] = "LD X0\nCAM K0 M0\nEND";
+
+// Downloads the program and the system block of the cams to nxsim over the link and runs it.
+void DownloadCamsAndRun(const tagCamSettings& cams)
+{
+    QString why;
+    const std::map<QString, QByteArray> files = simcmp::Compile(QString::fromLatin1(kCamProgram), QStringLiteral("NX46"), &why);
+    ASSERT_FALSE(files.empty()) << why.toStdString();
+    QTemporaryDir dir;
+    const QString ssc = WriteFile(dir, QStringLiteral("PLCAPP.SSC"), CamSysBlock(cams));
+    const QString ucd = WriteFile(dir, QStringLiteral("PLCAPP.UCD"), files.at(QStringLiteral("PLCAPP.UCD")));
+    ASSERT_EQ(CCommunicater::Download(ssc, emCmdDownloadSysBlock, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    ASSERT_EQ(CCommunicater::Download(ucd, emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
+}
+
+class CamProcess : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46", 3000)); }
+    void TearDown() override
+    {
+        CCommunicater::Destroy();
+        sim.Kill();
+    }
+    CNxSimProcess sim;
+};
+}  // namespace
+
+// The cam table checked on the simulated controller as a user does: downloaded, run, the master
+// counter moved over the link and the slave position and switch element watched.
+TEST_F(CamProcess, DownloadedTableDrivesTheSlaveAndTheSwitch)
+{
+    const tagCamSettings cams = ThreePointCam();
+    ASSERT_NO_FATAL_FAILURE(DownloadCamsAndRun(cams));
+    ASSERT_TRUE(simlink::WriteBit("X0", true));
+    ASSERT_TRUE(testutil::WaitFor([] { return simlink::WatchValue("M0", emGCMDataBool) == QLatin1String("ON"); }));
+    const CamLines& pts = cams.m_CamSettings[0].m_CamTable.lstPoints;
+    const struct {
+        int master;
+        const char* m10;
+    } steps[] = {{25, "OFF"}, {50, "ON"}, {75, "ON"}};
+    for (const auto& s : steps) {
+        ASSERT_TRUE(simlink::WriteValue("C236", emGCMDataDInt, QString::number(s.master)));
+        const QString want = QString::number(std::lround(g_CamValueAt(pts, double(s.master)).dSlavePos));
+        EXPECT_TRUE(testutil::WaitFor([&] { return simlink::WatchValue("SD460", emGCMDataDInt) == want; }))
+            << s.master << ": SD460 " << simlink::WatchValue("SD460", emGCMDataDInt).toStdString() << ", want "
+            << want.toStdString();
+        EXPECT_EQ(simlink::WatchValue("M10", emGCMDataBool), QLatin1String(s.m10)) << s.master;
+    }
+    EXPECT_EQ(simlink::WatchValue("SD20", emGCMDataInt), QStringLiteral("0"));
+}
+
+TEST_F(CamProcess, DownloadedBrokenTableRaisesFault114)
+{
+    tagCamSettings cams = ThreePointCam();
+    cams.m_CamSettings[0].m_CamTable.lstPoints[1].dMasterPos = 100;  // masters no longer increase
+    ASSERT_NO_FATAL_FAILURE(DownloadCamsAndRun(cams));
+    ASSERT_TRUE(simlink::WriteBit("X0", true));
+    tagGCMInfo info;
+    EXPECT_TRUE(testutil::WaitFor([&] {
+        return CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal) == 1 && info.wSysErrCode == 114;
+    })) << info.wSysErrCode;
+    EXPECT_EQ(info.wRunState, 2);  // stopped by the fault
+    EXPECT_EQ(simlink::WatchValue("SD20", emGCMDataInt), QStringLiteral("114"));
+}
+
+namespace {
+// Axis 1 coupled to axis 0 by CAM1 of the dynamic list (the three-point table, M30 on at 50 and
+// off again when the master runs back past it); X1 homes the master to D100, X3 uncouples.
+const char kCamInProgram[] = "LD X0\nMC_POWER K0 X0 M1 M2 D0\nLD X0\nMC_POWER K1 X0 M3 M4 D2\n"
+                             "LD X1\nMC_HOME K0 D100 M5 M6 M7 D4\nLD X2\nMC_CAMIN K0 K1 K1 M10 M11 M12 D6\n"
+                             "LD X3\nMC_CAMOUT K1 M13 M14 M15 D8\nEND";
+
+tagCamSettings CamInSettings()
+{
+    tagCamSettings cams;
+    cams.m_arrCamSettings.resize(2);
+    cams.m_arrCamSettings[1] = ThreePointCam().m_CamSettings[0];
+    cams.m_arrCamSettings[1].m_CamSwitch.lstSwitches = {{50, emSwitchElemM, 30, emSwitchOn, 1, emSwitchOff}};
+    return cams;
+}
+
+void HomeMaster(Sim& sim, double at)
+{
+    sim.Set(QStringLiteral("X1=0,D100=%1").arg(at, 0, 'f', 1));
+    sim.Scans(1);
+    sim.Set(QStringLiteral("X1=1"));
+    sim.Scans(1);
+}
+}  // namespace
+
+TEST(CamRun, CamInCouplesTheSlaveAxisByTheTable)
+{
+    const tagCamSettings cams = CamInSettings();
+    Sim sim(QString::fromLatin1(kCamInProgram), {{QStringLiteral("PLCAPP.SSC"), CamSysBlock(cams, "NX60")}}, Build::Compiled,
+            "NX60");
+    ASSERT_EQ(sim.ctl->StartRun(), 1);
+    sim.Set(QStringLiteral("X0=1"));
+    sim.Scans(1);
+    sim.Set(QStringLiteral("X2=1"));
+    sim.Scans(1);
+    ASSERT_EQ(sim.ctl->RunError(), 0);
+    EXPECT_EQ(sim.Get(QStringLiteral("M10")), "1");  // Done: coupled
+    const CamLines& pts = cams.m_arrCamSettings[1].m_CamTable.lstPoints;
+    const struct {
+        double master;
+        const char* m30;
+    } steps[] = {{25, "0"}, {50, "1"}, {75, "1"}, {160, "1"}, {40, "0"}, {-30, "0"}};
+    for (const auto& s : steps) {
+        HomeMaster(sim, s.master);
+        ASSERT_EQ(sim.ctl->RunError(), 0);
+        const double pos = std::fmod(std::fmod(s.master, 100.0) + 100.0, 100.0);
+        EXPECT_EQ(sim.Get(QStringLiteral("SD600:DINT")).toInt(), int(s.master)) << s.master;
+        EXPECT_EQ(sim.Get(QStringLiteral("SD602:DINT")).toInt(), int(std::lround(g_CamValueAt(pts, pos).dSlavePos))) << s.master;
+        EXPECT_EQ(sim.Get(QStringLiteral("M30")), s.m30) << s.master;
+    }
+    // Uncoupled, the slave keeps its place while the master moves on.
+    const QString kept = sim.Get(QStringLiteral("SD602:DINT"));
+    sim.Set(QStringLiteral("X3=1"));
+    sim.Scans(1);
+    HomeMaster(sim, 50);
+    EXPECT_EQ(sim.Get(QStringLiteral("SD602:DINT")), kept);
+}
+
+TEST(CamRun, CamInRefusesTablesItCannotFollow)
+{
+    const struct {
+        const char* what;
+        const char* operands;  // master, slave, table
+        double length;
+        int fault;
+    } cases[] = {
+        {"broken table", "K0 K1 K1", 0, 114},
+        {"no such record", "K0 K1 K2", 100, 114},
+        {"master is the slave", "K1 K1 K1", 100, 102},
+    };
+    for (const auto& c : cases) {
+        tagCamSettings cams = CamInSettings();
+        cams.m_arrCamSettings[1].m_CamTable.dMasterLength = c.length;
+        QString program = QString::fromLatin1(kCamInProgram);
+        program.replace(QLatin1String("MC_CAMIN K0 K1 K1"), QLatin1String("MC_CAMIN ") + QLatin1String(c.operands));
+        Sim sim(program, {{QStringLiteral("PLCAPP.SSC"), CamSysBlock(cams, "NX60")}}, Build::Compiled, "NX60");
+        ASSERT_EQ(sim.ctl->StartRun(), 1) << c.what;
+        sim.Set(QStringLiteral("X0=1,X2=1"));
+        sim.Scans(2);
+        EXPECT_EQ(sim.ctl->RunError(), c.fault) << c.what;
+    }
 }
