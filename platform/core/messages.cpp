@@ -9,7 +9,39 @@
 #include <atomic>
 #include <unordered_map>
 
+// Qt's event queue hands a message from the sender's thread to the receiver's under locks of
+// its own library, which ThreadSanitizer does not see: the hand-over is told to it here, so that
+// what a sender did before posting is ordered before what the receiver does with the message.
+#if defined(__SANITIZE_THREAD__)
+#define QUILLET_HAS_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUILLET_HAS_TSAN 1
+#endif
+#endif
+#ifdef QUILLET_HAS_TSAN
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+#endif
+
 namespace {
+void HandOver(void* token)
+{
+#ifdef QUILLET_HAS_TSAN
+    __tsan_release(token);
+#else
+    Q_UNUSED(token);
+#endif
+}
+void TakeOver(void* token)
+{
+#ifdef QUILLET_HAS_TSAN
+    __tsan_acquire(token);
+#else
+    Q_UNUSED(token);
+#endif
+}
+
 const QEvent::Type kMsgEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 struct MsgEvent : QEvent {
@@ -17,8 +49,12 @@ struct MsgEvent : QEvent {
         : QEvent(kMsgEvent), msg(m), wParam(w), lParam(l), payload(std::move(p)), done(done), result(result) {}
     ~MsgEvent() override
     {
-        if (done)
-            done->release();  // a dropped synchronous message must not leave its sender waiting
+        TakeOver(this);  // also when the message is dropped undelivered
+        if (done) {
+            // A dropped synchronous message must not leave its sender waiting.
+            HandOver(done);
+            done->release();
+        }
     }
     UINT msg;
     WPARAM wParam;
@@ -34,6 +70,7 @@ public:
     explicit Mailbox(CMsgWnd* owner) : m_owner(owner) {}
     bool event(QEvent* e) override
     {
+        TakeOver(e);  // before the first look at the event, its type
         if (e->type() != kMsgEvent)
             return QObject::event(e);
         auto* me = static_cast<MsgEvent*>(e);
@@ -86,7 +123,9 @@ static bool PostImpl(HWND target, UINT msg, WPARAM w, LPARAM l, std::unique_ptr<
     auto it = reg.targets.find(target);
     if (it == reg.targets.end())
         return false;
-    QCoreApplication::postEvent(MsgRegistry::MailboxOf(it->second), new MsgEvent(msg, w, l, std::move(payload), nullptr, nullptr));
+    auto* event = new MsgEvent(msg, w, l, std::move(payload), nullptr, nullptr);
+    HandOver(event);
+    QCoreApplication::postEvent(MsgRegistry::MailboxOf(it->second), event);
     return true;
 }
 
@@ -115,9 +154,12 @@ LRESULT SendMessage(HWND target, UINT msg, WPARAM wParam, LPARAM lParam)
             lock.unlock();
             return wnd->OnMessage(msg, wParam, lParam);
         }
-        QCoreApplication::postEvent(MsgRegistry::MailboxOf(wnd), new MsgEvent(msg, wParam, lParam, nullptr, &done, &result));
+        auto* event = new MsgEvent(msg, wParam, lParam, nullptr, &done, &result);
+        HandOver(event);
+        QCoreApplication::postEvent(MsgRegistry::MailboxOf(wnd), event);
     }
     done.acquire();
+    TakeOver(&done);
     return result;
 }
 

@@ -1,4 +1,5 @@
 #include "plugins/qel/core/qelcmd.h"
+#include "plugins/qel/core/qelfiles.h"
 
 #include <algorithm>
 #include <iterator>
@@ -60,7 +61,7 @@ void CCmdBase::Enqueue(CVarnConfigData* r, int code, Where where)
 {
     {
         std::lock_guard lock(m_mutex);
-        const CMDINFO info{code, r, ++m_serial};
+        const CMDINFO info{code, r, r ? r->nStation : 0, ++m_serial};
         if (where == Where::Behind && !m_queue.empty())
             m_queue.insert(m_queue.begin() + 1, info);
         else
@@ -69,10 +70,14 @@ void CCmdBase::Enqueue(CVarnConfigData* r, int code, Where where)
     m_cv.notify_all();
 }
 
-void CCmdBase::Enqueue(CVarnConfigData* r, std::initializer_list<int> codes)
+void CCmdBase::Enqueue(CVarnConfigData* r, const QVector<int>& codes)
 {
-    for (int c : codes)
-        Enqueue(r, c);
+    {
+        std::lock_guard lock(m_mutex);
+        for (int c : codes)
+            m_queue.push_back(CMDINFO{c, r, r ? r->nStation : 0, ++m_serial});
+    }
+    m_cv.notify_all();
 }
 
 void CCmdBase::ClearQueue()
@@ -118,14 +123,22 @@ bool CCmdBase::CheckUnlocked(CVarnConfigData& r, int readCode, int unlockCode)
     Enqueue(&r, readCode, Where::Behind);
     if (!WaitBfmState())
         return false;
-    if (r.bfmUnlock == 1)
+    bool unlocked = false;
+    {
+        const auto lock = LockRecords();
+        unlocked = r.bfmUnlock == 1;
+    }
+    if (unlocked)
         return true;
     if (!m_prompts.ConfirmUnlock()) {
         m_result = 0;
         m_prompts.Status(57669);
         return false;
     }
-    r.bfmUnlock = 1;
+    {
+        const auto lock = LockRecords();
+        r.bfmUnlock = 1;
+    }
     Enqueue(&r, unlockCode, Where::Behind);
     return WaitEmpty() && m_result == 1;
 }
@@ -143,7 +156,7 @@ void CCmdBase::DropStation(int station)
 {
     {
         std::lock_guard lock(m_mutex);
-        std::erase_if(m_queue, [station](const CMDINFO& i) { return !i.pData || i.pData->nStation == station; });
+        std::erase_if(m_queue, [station](const CMDINFO& i) { return !i.pData || i.nStation == station; });
     }
     m_cv.notify_all();
 }
@@ -155,7 +168,12 @@ void CCmdBase::PostDone(CVarnConfigData* r, int code)
 
 void CCmdBase::PostFailed(CVarnConfigData* r)
 {
-    PostMessage(m_owner, WM_CFG_CMD_FAILED, WPARAM(r), LPARAM(r->monitoring));
+    std::uint8_t monitoring = 0;
+    {
+        const auto lock = LockRecords();
+        monitoring = r->monitoring;
+    }
+    PostMessage(m_owner, WM_CFG_CMD_FAILED, WPARAM(r), LPARAM(monitoring));
 }
 
 // MODBUS and the extension bus ---------------------------------------------------------------
@@ -179,7 +197,7 @@ void CCmdFrames::Run()
             }
         }
         m_result = 0;
-        if (Execute(info.nCode, *info.pData)) {
+        if (Execute(info)) {
             m_result = 1;
             if (FinishElement(info.nSerial) && !Pause(m_t.batchPause))
                 return;
@@ -187,16 +205,22 @@ void CCmdFrames::Run()
             PostDone(info.pData, info.nCode);
         } else {
             FinishElement(info.nSerial);
-            DropStation(info.pData->nStation);
+            DropStation(info.nStation);
             PostFailed(info.pData);
         }
     }
 }
 
-bool CCmdFrames::Execute(int code, CVarnConfigData& r)
+bool CCmdFrames::Execute(const CMDINFO& info)
 {
-    const QelImage img = Image(code, r);
-    const int station = r.nStation;
+    CVarnConfigData& r = *info.pData;
+    const int code = info.nCode;
+    const int station = info.nStation;
+    QelImage img;
+    {
+        const auto lock = LockRecords();
+        img = Image(code, r);
+    }
     if (!g_IsReadCode(code)) {
         qsizetype pos = 0;
         for (const QelTransfer& t : img.transfers) {
@@ -211,7 +235,10 @@ bool CCmdFrames::Execute(int code, CVarnConfigData& r)
     for (const QelTransfer& t : img.transfers)
         if (!Read(station, t, read))
             return false;
-    Store(code, read, r);
+    {
+        const auto lock = LockRecords();
+        Store(code, read, r);
+    }
     if (code == 38)
         SetBfmRead();
     return true;
@@ -222,8 +249,14 @@ bool CCmdFrames::CheckModule(CVarnConfigData& r)
     Enqueue(&r, 41, Where::Behind);
     if (!WaitEmpty() || m_result == 0)
         return false;
-    if (r.nType != r.reportedType) {
-        m_prompts.TypeMismatch(TypeMismatchText(), r.nType, r.reportedType);
+    int configured = 0, reported = 0;
+    {
+        const auto lock = LockRecords();
+        configured = r.nType;
+        reported = r.reportedType;
+    }
+    if (configured != reported) {
+        m_prompts.TypeMismatch(TypeMismatchText(), configured, reported);
         return false;
     }
     return CheckUnlocked(r, 38, 22);
@@ -299,6 +332,8 @@ bool CCmdModBus::SendTwice(std::uint8_t* frame, int length)
 
 bool CCmdModBus::Write(int station, const QelTransfer& t, const std::int16_t* words)
 {
+    if (!g_IsValidStation(QelMode::Modbus, station))
+        return false;  // station 0 would be a broadcast every module takes
     std::uint8_t frame[9 + 2 * CPackModbus::kMaxBlock];
     if (t.count <= 0 || t.count > CPackModbus::kMaxBlock)
         return false;
@@ -330,6 +365,8 @@ bool CCmdModBus::Write(int station, const QelTransfer& t, const std::int16_t* wo
 
 bool CCmdModBus::Read(int station, const QelTransfer& t, QVector<std::int16_t>& out)
 {
+    if (!g_IsValidStation(QelMode::Modbus, station))
+        return false;
     std::uint8_t frame[8] = {0x00,
                              0x64,
                              std::uint8_t(station),

@@ -45,6 +45,7 @@ struct QelTimings {
 struct CMDINFO {
     int nCode = 0;
     CVarnConfigData* pData = nullptr;
+    int nStation = 0;     // the record's station when the command was queued
     quint64 nSerial = 0;  // tells the running element from one queued later with the same code
 };
 
@@ -65,11 +66,15 @@ public:
     int QueueLength() const;
     QVector<int> QueuedCodes() const;
     std::uint8_t Result() const { return m_result.load(); }
+    // The worker reads and writes a queued record only while it holds this lock, never during a
+    // transfer; whoever changes a record that may be queued holds it too.
+    std::unique_lock<std::mutex> LockRecords() const { return std::unique_lock(m_recordMutex); }
 
 protected:
     enum class Where { Append, Behind };
     void Enqueue(CVarnConfigData* r, int code, Where where = Where::Append);
-    void Enqueue(CVarnConfigData* r, std::initializer_list<int> codes);
+    // The codes of one kind go in together: a failure of the first drops them all.
+    void Enqueue(CVarnConfigData* r, const QVector<int>& codes);
     // Waits until the queue is empty (false when the wait limit ran out or the object stops).
     bool WaitEmpty();
     // Waits until the BFM state has been read; false when the queue empties first.
@@ -105,6 +110,7 @@ protected:
     bool m_stop = false;  // under m_mutex
 
 private:
+    mutable std::mutex m_recordMutex;
     quint64 m_serial = 0;
     std::thread m_worker;
 };
@@ -126,7 +132,7 @@ protected:
     virtual unsigned TypeMismatchText() const = 0;
 
 private:
-    bool Execute(int code, CVarnConfigData& r);
+    bool Execute(const CMDINFO& info);
 };
 
 class CCmdModBus final : public CCmdFrames {
@@ -178,8 +184,8 @@ protected:
     void Run() override;
 
 private:
-    int Send(int code, CVarnConfigData& r);
-    bool Answered(int code, CVarnConfigData& r);
+    int Send(const CMDINFO& info);
+    bool Answered(const CMDINFO& info);
 
     std::array<std::int16_t, CPack::kImageWords> m_image{};  // kept between commands
 };

@@ -41,15 +41,14 @@ void CCommand::Run()
             }
         }
         m_result = 0;
-        CVarnConfigData& r = *info.pData;
-        const int sent = Send(info.nCode, r);
+        const int sent = Send(info);
         bool answered = sent > 0;
         for (int checks = 0; sent == 0 && !answered; ++checks) {
             if (checks == m_t.answerChecks)
                 break;
             if (!Pause(m_t.answerCheck))
                 return;
-            answered = Answered(info.nCode, r);
+            answered = Answered(info);
         }
         if (answered) {
             m_result = 1;
@@ -58,7 +57,7 @@ void CCommand::Run()
             PostDone(info.pData, info.nCode);
         } else {
             FinishElement(info.nSerial);
-            DropStation(r.nStation);
+            DropStation(info.nStation);
             PostFailed(info.pData);
         }
     }
@@ -66,10 +65,15 @@ void CCommand::Run()
 
 // Writes the request: 1 when the command needs no answer, 0 when one is awaited, -1 when the
 // write failed.
-int CCommand::Send(int code, CVarnConfigData& r)
+int CCommand::Send(const CMDINFO& info)
 {
-    const QVector<std::int16_t> img = CPack::Pack(code, r);
-    const int s = r.nStation;
+    const int code = info.nCode;
+    const int s = info.nStation;
+    QVector<std::int16_t> img;
+    {
+        const auto lock = LockRecords();
+        img = CPack::Pack(code, *info.pData);
+    }
     if (code == 178) {
         QVector<bool> bits;
         for (std::int16_t v : img)
@@ -88,9 +92,11 @@ int CCommand::Send(int code, CVarnConfigData& r)
     return 0;
 }
 
-bool CCommand::Answered(int code, CVarnConfigData& r)
+bool CCommand::Answered(const CMDINFO& info)
 {
-    const int s = r.nStation;
+    const int code = info.nCode;
+    const int s = info.nStation;
+    CVarnConfigData& r = *info.pData;
     if (code == 177) {
         QVector<bool> tune, states;
         if (!m_link.ReadBits(kTuneBits + 8 * s, 8, tune) || !m_link.ReadBits(kStateBits + 64 * s, 64, states))
@@ -98,15 +104,24 @@ bool CCommand::Answered(int code, CVarnConfigData& r)
         QVector<std::int16_t> answer;
         for (bool b : tune + states)
             answer.push_back(b ? 1 : 0);
-        const auto before = r.tuneState;
-        CPack::Unpack(code, answer, r);
+        std::array<std::uint8_t, 8> before{}, after{};
+        {
+            const auto lock = LockRecords();
+            before = r.tuneState;
+            CPack::Unpack(code, answer, r);
+            after = r.tuneState;
+        }
         // A channel whose self-tuning ended gets its start bit cleared.
         for (int c = 0; c < 8; ++c)
-            if (before[c] == 1 && r.tuneState[c] == 0)
+            if (before[c] == 1 && after[c] == 0)
                 m_link.WriteBits(kTuneBits + 8 * s + c, {false});
         return true;
     }
-    const int expected = CPack::ExpectedAck(code, r);
+    int expected = 0;
+    {
+        const auto lock = LockRecords();
+        expected = CPack::ExpectedAck(code, r);
+    }
     if (code > 178) {
         QVector<std::int16_t> ack;
         return m_link.ReadWords(AnswerArea(s) + 31, 1, ack) && ack.size() == 1 && ack[0] == std::int16_t(expected);
@@ -115,7 +130,10 @@ bool CCommand::Answered(int code, CVarnConfigData& r)
     if (!m_link.ReadWords(AnswerArea(s), 32, answer) || answer.size() != 32 || answer[31] != std::int16_t(expected))
         return false;
     if (code == 1 || (code >= 162 && code <= 176)) {
-        CPack::Unpack(code, answer, r);
+        {
+            const auto lock = LockRecords();
+            CPack::Unpack(code, answer, r);
+        }
         if (code == 176)
             SetBfmRead();
     }
@@ -132,27 +150,19 @@ std::uint8_t CCommand::AddCommand(CVarnConfigData* r, int kind, bool insert)
     if (!r)
         return 0;
     switch (kind) {
-    case emKindDownload:
-        for (int c : CPack::DownloadCodes())
-            Enqueue(r, c);
-        break;
-    case emKindUpload:
-        for (int c : CPack::UploadCodes())
-            Enqueue(r, c);
-        break;
-    case emKindDiagram:
-        Enqueue(r, 162);
-        if (r->nType == 8)
-            Enqueue(r, 163);
-        Enqueue(r, 172);
-        break;
+    case emKindDownload: Enqueue(r, CPack::DownloadCodes()); break;
+    case emKindUpload: Enqueue(r, CPack::UploadCodes()); break;
+    case emKindDiagram: Enqueue(r, r->nType == 8 ? QVector<int>{162, 163, 172} : QVector<int>{162, 172}); break;
     case emKindMonitor: Enqueue(r, {177, 1}); break;
     case emKindFactoryReset:
         if (!CheckModule(*r))
             return 0;
         Enqueue(r, 21855);
         if (WaitEmpty() && m_result == 1) {
-            r->factoryReset = 0;
+            {
+                const auto lock = LockRecords();
+                r->factoryReset = 0;
+            }
             Enqueue(r, 21855);
             WaitEmpty();
         }
@@ -166,9 +176,16 @@ std::uint8_t CCommand::AddCommand(CVarnConfigData* r, int kind, bool insert)
     case emKindSaveFlash:
         if (!CheckModule(*r))
             return 0;
-        r->flashSave = 1;
+        // The worker may be packing the first while the marker changes for the second.
+        {
+            const auto lock = LockRecords();
+            r->flashSave = 1;
+        }
         Enqueue(r, 21854);
-        r->flashSave = 0;
+        {
+            const auto lock = LockRecords();
+            r->flashSave = 0;
+        }
         Enqueue(r, 21854);
         if (WaitEmpty() && m_result == 1)
             m_prompts.Status(57654);

@@ -11,7 +11,7 @@ void FakeQelLink::Wait()
 long FakeQelLink::ExtendSend(std::uint8_t* frame, int length, int capacity)
 {
     Wait();
-    QMutexLocker l(&mutex);
+    std::lock_guard l(mutex);
     const QByteArray f(reinterpret_cast<const char*>(frame), length);
     frames.push_back(f);
     if (length < 8)
@@ -57,7 +57,7 @@ long FakeQelLink::ExtendSend(std::uint8_t* frame, int length, int capacity)
 long FakeQelLink::ExtendReceive(std::uint8_t* buffer, int capacity)
 {
     Wait();
-    QMutexLocker l(&mutex);
+    std::lock_guard l(mutex);
     if (m_pending.isEmpty())
         return 2;
     const int station = quint8(m_pending[0]);
@@ -76,7 +76,7 @@ long FakeQelLink::ExtendReceive(std::uint8_t* buffer, int capacity)
 bool FakeQelLink::WriteWords(int firstD, const QVector<std::int16_t>& values)
 {
     Wait();
-    QMutexLocker l(&mutex);
+    std::lock_guard l(mutex);
     for (int i = 0; i < values.size(); ++i)
         d[firstD + i] = values[i];
     if (firstD != 7500 || values.size() < 2)
@@ -109,7 +109,7 @@ bool FakeQelLink::WriteWords(int firstD, const QVector<std::int16_t>& values)
 bool FakeQelLink::WriteBits(int firstM, const QVector<bool>& values)
 {
     Wait();
-    QMutexLocker l(&mutex);
+    std::lock_guard l(mutex);
     for (int i = 0; i < values.size(); ++i)
         m[firstM + i] = values[i];
     return true;
@@ -118,7 +118,7 @@ bool FakeQelLink::WriteBits(int firstM, const QVector<bool>& values)
 bool FakeQelLink::ReadWords(int firstD, int count, QVector<std::int16_t>& values)
 {
     Wait();
-    QMutexLocker l(&mutex);
+    std::lock_guard l(mutex);
     if (m_readsUntilAnswer > 0) {
         --m_readsUntilAnswer;
         values = QVector<std::int16_t>(count, 0);
@@ -133,7 +133,7 @@ bool FakeQelLink::ReadWords(int firstD, int count, QVector<std::int16_t>& values
 bool FakeQelLink::ReadBits(int firstM, int count, QVector<bool>& values)
 {
     Wait();
-    QMutexLocker l(&mutex);
+    std::lock_guard l(mutex);
     values.clear();
     for (int i = 0; i < count; ++i)
         values.push_back(m.value(firstM + i));

@@ -6,8 +6,8 @@
 #include "plugins/qel/core/qelpack.h"
 #include <QByteArray>
 #include <QMap>
-#include <QMutex>
 #include <atomic>
+#include <mutex>
 
 struct FakeStationFaults {
     bool silent = false;
@@ -38,15 +38,15 @@ public:
 
     QList<QByteArray> Frames()
     {
-        QMutexLocker l(&mutex);
+        std::lock_guard l(mutex);
         return frames;
     }
     int RequestCount()
     {
-        QMutexLocker l(&mutex);
+        std::lock_guard l(mutex);
         return int(requests.size());
     }
-    QMutex mutex;
+    std::mutex mutex;  // a standard one, which ThreadSanitizer sees through
 
 private:
     void Wait();

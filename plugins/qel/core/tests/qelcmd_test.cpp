@@ -162,7 +162,7 @@ TEST(QelCmdModbus, RetriesAndFailures)
     cmd.AddCommand(&b, emKindDiagram, false);
     cmd.AddCommand(&a, emKindMonitor, false);
     {
-        QMutexLocker l(&link.mutex);
+        std::lock_guard l(link.mutex);
         link.faults[1].failReceives = 5;
     }
     link.block = false;
@@ -183,6 +183,15 @@ TEST(QelCmdModbus, RetriesAndFailures)
     cmd.AddCommand(&b, emKindUpload, false);
     ASSERT_TRUE(WaitFor([&] { return owner.Count(WM_CFG_CMD_FAILED) == 3; }));
     EXPECT_EQ(cmd.QueueLength(), 0);
+
+    // Station 0 would be a broadcast: nothing is written to it or asked of it.
+    CVarnConfigData zero = Station(0);
+    const int frames = int(link.Frames().size());
+    cmd.AddCommand(&zero, emKindDownload, false);
+    ASSERT_TRUE(WaitFor([&] { return owner.Count(WM_CFG_CMD_FAILED) == 4 && cmd.QueueLength() == 0; }));
+    cmd.AddCommand(&zero, emKindUpload, false);
+    ASSERT_TRUE(WaitFor([&] { return owner.Count(WM_CFG_CMD_FAILED) == 5 && cmd.QueueLength() == 0; }));
+    EXPECT_EQ(link.Frames().size(), frames);
 }
 
 TEST(QelCmdModbus, ModuleCheck)
