@@ -8,6 +8,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/modalrunner.h"
+#include "resources/quillet_ids.h"
 
 CFrameModem::CFrameModem(CMainFrame& frame)
     : m_frame(frame), m_dialer(*this, *this), m_progress(new CDialProcessDlg(m_dialer, &frame))
