@@ -1,6 +1,8 @@
 // nxsim: a controller of the NX family in software, the peer of the communication library.
 //   nxsim --model NX20 --tcp 127.0.0.1:0      prints "listening tcp 127.0.0.1:<port>"
 //   nxsim --pty                               prints "listening pty <path>"
+//   nxsim --pty --modem                       the same behind a modem (AT commands; "modem
+//         no-dialtone|dialtone|refuse <cmd>|accept|drop|log|state" on standard input)
 //   nxsim --modbus-tcp 127.0.0.1:0 --com1-pty --com2-pty   the Modbus ports (docs/modbus.md)
 //   nxsim --qel-modbus 1:4,2:8 --quon 0:4 --qel-nn 1:4   temperature modules (sim/nxqelmodules.h)
 //   nxsim --gprs-terminal                     prints "listening gprs <path>" (a GPRS data terminal;
@@ -19,6 +21,7 @@
 #include "sim/nxelemtext.h"
 #include "sim/nxgprsterminal.h"
 #include "sim/nxmodbus.h"
+#include "sim/nxmodem.h"
 #include "sim/nxqelmodules.h"
 #include "sim/nxserver.h"
 #include <QCommandLineParser>
@@ -256,6 +259,7 @@ int main(int argc, char** argv)
     p.addOption({QStringLiteral("pty-turnaround"), QStringLiteral("With --pty-baud: the time between a request and its answer."),
                  QStringLiteral("ms"), QString::number(CNxServer::kDefaultTurnaroundMs)});
     g_NxAddGprsTerminalOptions(p);
+    g_NxAddModemOptions(p);
     p.addOption({QStringLiteral("allow-remote"), QStringLiteral("Allow listening on addresses other than loopback.")});
     p.addOption({QStringLiteral("state"), QStringLiteral("Keep retained memory, files and passwords in this file."), QStringLiteral("file")});
     p.addOption({QStringLiteral("switch"), QStringLiteral("Run switch: on or off."), QStringLiteral("on|off"), QStringLiteral("on")});
@@ -319,6 +323,7 @@ int main(int argc, char** argv)
     }
     QObject::connect(&ctl, &CNxController::StateNotSaved, &app,
                      [](const QString& path) { Say(QStringLiteral("cannot write the state file %1").arg(path)); });
+    CNxModem modem;  // outlives the server's pty
     CNxServer server(&ctl);
     server.SetSerialPacing(p.value(QStringLiteral("pty-baud")).toInt(), std::max(0, p.value(QStringLiteral("pty-turnaround")).toInt()));
     // A scan that never ends (a loop the watchdog refresh keeps alive) still answers the link;
@@ -329,6 +334,13 @@ int main(int argc, char** argv)
     });
 
     const bool wantPty = p.isSet(QStringLiteral("pty"));
+    if (p.isSet(QStringLiteral("modem"))) {
+        if (!wantPty) {
+            Say(QStringLiteral("--modem needs --pty"));
+            return 2;
+        }
+        server.SetModem(&modem);
+    }
     QString tcp = p.value(QStringLiteral("tcp"));
     const bool gprsOnly = p.isSet(QStringLiteral("gprs-terminal"));
     if (tcp.isEmpty() && !wantPty && !gprsOnly)
@@ -401,7 +413,9 @@ int main(int argc, char** argv)
             const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (words.value(0) == QLatin1String("qel"))
                 qel.HandleCommand(words.mid(1));
-            else if (!gprs.HandleCommand(words, Say))
+            else if (words.value(0) == QLatin1String("modem") && !modem.HandleCommand(words, Say))
+                Say(QStringLiteral("unknown command: %1").arg(line.trimmed()));
+            else if (words.value(0) != QLatin1String("modem") && !gprs.HandleCommand(words, Say))
                 HandleCommand(ctl, line);
             pending.remove(0, nl + 1);
         }

@@ -1,6 +1,7 @@
 #include "sim/nxserver.h"
 #include "extlib/tavrin/link.h"
 #include "extlib/tavrin/wirehelpers.h"
+#include "sim/nxmodem.h"
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
@@ -27,6 +28,7 @@ constexpr int kReservedFds = 32;
 constexpr int kMaxRefusing = 16;
 constexpr int kRefusalLingerMs = 1000;
 constexpr int kAcceptRetryMs = 100;
+constexpr int kModemTickMs = 50;
 // Answers a client has not taken yet, beyond which its further requests wait.
 constexpr qint64 kMaxUnsent = 1024 * 1024;
 
@@ -90,17 +92,27 @@ private:
 
 class CPtyConn : public CNxConn {
 public:
-    CPtyConn(CNxServer* server, int master, int slaveKeep)
-        : CNxConn(server, true, server), m_master(master), m_slaveKeep(slaveKeep)
+    CPtyConn(CNxServer* server, int master, int slaveKeep, CNxModem* modem)
+        : CNxConn(server, true, server), m_master(master), m_slaveKeep(slaveKeep), m_modem(modem)
     {
         m_read = new QSocketNotifier(master, QSocketNotifier::Read, this);
         connect(m_read, &QSocketNotifier::activated, this, [this] { ReadSome(); });
         m_write = new QSocketNotifier(master, QSocketNotifier::Write, this);
         m_write->setEnabled(false);
         connect(m_write, &QSocketNotifier::activated, this, [this] { Flush(); });
+        if (m_modem) {
+            m_clock.start();
+            m_modem->Attach([this](const QByteArray& b) { Queue(b); }, [this](const QByteArray& b) { OnBytes(b); });
+            // The escape ends by silence: a clock finds it.
+            auto* tick = new QTimer(this);
+            connect(tick, &QTimer::timeout, this, [this] { m_modem->Tick(m_clock.elapsed()); });
+            tick->start(kModemTickMs);
+        }
     }
     ~CPtyConn() override
     {
+        if (m_modem)
+            m_modem->Attach({}, {});
         ::close(m_master);
         ::close(m_slaveKeep);
     }
@@ -114,8 +126,9 @@ public:
 protected:
     void SendRaw(const QByteArray& bytes) override
     {
-        m_out += bytes;
-        Flush();
+        // Behind a modem the controller is heard only while a call is connected.
+        if (!m_modem || m_modem->Online())
+            Queue(bytes);
     }
     // A serial line cannot be dropped by the controller: it goes silent instead.
     void Drop() override {}
@@ -129,7 +142,11 @@ private:
         while (!Congested()) {
             const ssize_t n = ::read(m_master, buf, sizeof buf);
             if (n > 0) {
-                OnBytes(QByteArray(buf, static_cast<qsizetype>(n)));
+                const QByteArray in(buf, static_cast<qsizetype>(n));
+                if (m_modem)
+                    m_modem->FromLine(in, m_clock.elapsed());
+                else
+                    OnBytes(in);
                 continue;
             }
             if (n < 0 && errno == EINTR)
@@ -138,6 +155,11 @@ private:
         }
         // While answers pile up, the line is not read (a notifier left on would fire at once).
         m_read->setEnabled(!Congested());
+    }
+    void Queue(const QByteArray& bytes)
+    {
+        m_out += bytes;
+        Flush();
     }
     void Flush()
     {
@@ -161,6 +183,8 @@ private:
 
     int m_master;
     int m_slaveKeep;
+    CNxModem* m_modem;
+    QElapsedTimer m_clock;
     QSocketNotifier* m_read;
     QSocketNotifier* m_write;
     QByteArray m_out;
@@ -273,7 +297,7 @@ bool CNxServer::OpenPty(QString* path, QString* error)
             *error = QStringLiteral("cannot set up the pseudo-terminal");
         return false;
     }
-    new CPtyConn(this, master, slave);
+    new CPtyConn(this, master, slave, m_modem);
     *path = QString::fromLocal8Bit(name);
     return true;
 }

@@ -11,6 +11,7 @@
 class QTcpServer;
 class QTcpSocket;
 class CNxConn;
+class CNxModem;
 
 class CNxServer : public QObject {
     Q_OBJECT
@@ -23,6 +24,8 @@ public:
     QString TcpAddress() const;
     // Opens a pseudo-terminal; its slave path is what a client opens as its serial port.
     bool OpenPty(QString* path, QString* error);
+    // A modem in front of the controller on the pty opened next (it must outlive the server).
+    void SetModem(CNxModem* modem) { m_modem = modem; }
     // Answers on the pty take as long as they would at this baud rate (0: no pacing), plus the
     // controller's turnaround between the end of a request and the start of its answer.
     void SetSerialPacing(int baud, int turnaroundMs = kDefaultTurnaroundMs)
@@ -59,6 +62,7 @@ private:
     int m_pacingBaud = 0;
     int m_turnaroundMs = kDefaultTurnaroundMs;
     Tap m_tap;
+    CNxModem* m_modem = nullptr;
     int m_maxConns;
     int m_conns = 0;    // TCP connections being served
     int m_refused = 0;  // refused sockets still closing

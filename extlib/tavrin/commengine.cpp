@@ -11,6 +11,7 @@ namespace {
 constexpr int kDefaultTimeoutMs = 2000;
 constexpr int kMinSerialTimeoutMs = 1000;
 constexpr int kDamagedGraceMs = 50;
+constexpr int kModemWordsKept = 512;
 
 std::mutex g_engineMutex;
 std::unique_ptr<CCommEngine> g_engine;
@@ -159,16 +160,8 @@ void CCommEngine::WorkerLoop()
 
 // ---- link ------------------------------------------------------------------------------------
 
-long CCommEngine::EnsureOpen()
+std::unique_ptr<CLink> CCommEngine::NewLink(EnumInterfaceType& iface, tagSerialInfo& cfg)
 {
-    if (m_stopping)
-        return kResNoLink;
-    if (m_link && m_link->IsOpen() && !m_linkDirty)
-        return kResOk;
-    CloseLink(true);
-    m_linkDirty = false;
-    EnumInterfaceType iface;
-    tagSerialInfo cfg;
     QString device;
     {
         std::lock_guard lock(m_cfgMutex);
@@ -182,16 +175,41 @@ long CCommEngine::EnsureOpen()
             device = it != m_usbNames.end() ? it->second : QStringLiteral("/dev/ttyACM%1").arg(cfg.nUSBIndex);
         }
     }
-    std::unique_ptr<CLink> link;
     if (iface == emInterfaceEthernet)
-        link = std::make_unique<CTcpLink>(static_cast<std::uint32_t>(cfg.nIPAddr), cfg.nTcpPort);
-    else
-        link = std::make_unique<CSerialLink>(device, cfg.nBaudRate, cfg.nDataBits, cfg.nStopBits, cfg.nParity);
+        return std::make_unique<CTcpLink>(static_cast<std::uint32_t>(cfg.nIPAddr), cfg.nTcpPort);
+    return std::make_unique<CSerialLink>(device, cfg.nBaudRate, cfg.nDataBits, cfg.nStopBits, cfg.nParity);
+}
+
+long CCommEngine::EnsureOpen()
+{
+    if (m_stopping)
+        return kResNoLink;
+    // A modem taking commands reaches no controller: the line is then tried as a direct link.
+    if (m_link && m_link->IsOpen() && !m_linkDirty && m_modem != ModemMode::Commands)
+        return kResOk;
+    CloseLink(true);
+    m_linkDirty = false;
+    EnumInterfaceType iface;
+    tagSerialInfo cfg;
+    std::unique_ptr<CLink> link = NewLink(iface, cfg);
     if (!link->Open(ResponseTimeout()))
         return kResNoLink;
     m_link = std::move(link);
     m_lineRate = LineRateOf(iface, cfg);
     m_decoder.Reset();
+    const long r = Hello();
+    if (r != kResOk) {
+        CloseLink(false);
+        return r == kResTimeout ? kResTimeout : kResNoLink;
+    }
+    m_reportedUp = iface == emInterfaceEthernet;
+    if (m_reportedUp)
+        PostMessage(ReportWnd(), WM_COMM_RUN_REPORT, 1, 0);
+    return kResOk;
+}
+
+long CCommEngine::Hello()
+{
     ++m_linkGen;
     // A hello starts a fresh session in the controller (passwords checked, watch list).
     m_opening = true;
@@ -200,21 +218,19 @@ long CCommEngine::EnsureOpen()
     Bytes hello;
     const long r = Transact(kCmdHello, w.Take(), &hello);
     m_opening = false;
-    if (r != kResOk) {
-        CloseLink(false);
-        return r == kResTimeout ? kResTimeout : kResNoLink;
-    }
+    if (r != kResOk)
+        return r;
     PayloadReader rd(hello);
     const std::uint16_t peer = rd.U16();
     m_peerVersion = rd.Ok() && peer > 0 ? std::min(peer, kLinkVersion) : 1;
-    m_reportedUp = iface == emInterfaceEthernet;
-    if (m_reportedUp)
-        PostMessage(ReportWnd(), WM_COMM_RUN_REPORT, 1, 0);
     return kResOk;
 }
 
 void CCommEngine::CloseLink(bool report)
 {
+    if (m_modem == ModemMode::Connected)
+        m_modemLost = true;
+    m_modem = ModemMode::None;
     if (m_link) {
         m_link->Close();
         m_link.reset();
@@ -252,6 +268,7 @@ long CCommEngine::Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp,
     t.start();
     bool damaged = false;
     std::size_t answerBytes = 0;  // read so far: their line time extends the wait
+    QByteArray modemWords;        // behind a modem: the end of what came, for its "NO CARRIER"
     std::uint8_t buf[8192];
     for (;;) {
         Frame r;
@@ -274,6 +291,11 @@ long CCommEngine::Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp,
         if (damaged && m_decoder.Buffered() == 0)
             left = std::min(left, kDamagedGraceMs);
         if (left <= 0) {
+            // No answer and the modem said the call is gone: the link is down, not slow.
+            if (m_modem == ModemMode::Connected && modemWords.contains("NO CARRIER")) {
+                CloseLink(true);
+                return kResNoLink;
+            }
             if (m_link)
                 m_link->FlushInput();
             m_decoder.Reset();
@@ -287,6 +309,8 @@ long CCommEngine::Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp,
         if (n > 0) {
             m_decoder.Feed(buf, static_cast<std::size_t>(n));
             answerBytes += static_cast<std::size_t>(n);
+            if (m_modem == ModemMode::Connected)
+                modemWords = (modemWords + QByteArray(reinterpret_cast<const char*>(buf), n)).right(kModemWordsKept);
         }
     }
 }

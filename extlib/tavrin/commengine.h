@@ -5,6 +5,7 @@
 // settings may be changed from any thread under the settings lock.
 #include "extlib/tavrin/communicater.h"
 #include "extlib/tavrin/protocol.h"
+#include <QByteArray>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -82,6 +83,21 @@ public:
     // The link version the controller's hello announced (1: whole lists and unpacked reads).
     std::uint16_t m_peerVersion = 1;
 
+    // ---- modem on the serial line (worker thread only; commmodem.cpp) ----------------------
+    // None: the line reaches the controller directly. Commands: the modem is being talked to
+    // in AT commands. Connected: a call is up and the protocol runs through it.
+    enum class ModemMode { None, Commands, Connected };
+    enum class AtResult { Ok, Error, Connect, NoDialTone, NoConnection, Silent, LineFailed };
+    ModemMode m_modem = ModemMode::None;
+    bool m_modemLost = false;  // a connected call ended without a hang-up (told once)
+    // Opens the serial port for AT commands without a hello; 0, or -1 when it cannot be opened.
+    long ModemOpenLine();
+    // Sends one command line and waits up to timeoutMs for the modem's final result.
+    AtResult ModemCommand(const QByteArray& command, int timeoutMs);
+    long ModemDial(const QByteArray& number);  // 0 up, -1 port, -3 no dial tone, -4 other
+    long ModemHangUp();                        // 0 hung up, -1 no call, -4 the modem did not confirm
+    long ModemCheck();                         // 0 up, -1 port failed, -2 call lost, 1 no call
+
     // ---- watch registration (worker thread only) ------------------------------------------
     CMonitElemBuffer* m_watchBuf = nullptr;
     std::uint32_t m_watchVersion = 0;
@@ -94,6 +110,14 @@ public:
 
 private:
     static long MapStatus(std::uint16_t s);
+    // The link of the current settings, not yet open.
+    std::unique_ptr<CLink> NewLink(EnumInterfaceType& iface, tagSerialInfo& cfg);
+    // Starts a session in the controller on the open link.
+    long Hello();
+    AtResult ModemResult(const QByteArray& echo, int timeoutMs);
+    // Reads and drops what arrives for ms (the silence an escape needs); false when the line failed.
+    bool ModemQuiet(int ms);
+    void ModemEnd();
     HWND ReportWnd();
     void WorkerLoop();
 

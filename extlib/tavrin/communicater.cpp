@@ -509,30 +509,6 @@ long CCommunicater::ClearStorageCard(unsigned char mask, EnumExecuteMode mode, E
     return CardCall(kCardClear, mask, mode, level);
 }
 
-long CCommunicater::ATIsConnected(EnumExecuteMode, EnumCommandLevel)
-{
-    return 1;  // no modem link
-}
-
-long CCommunicater::ATCmdSend(const QString&, EnumExecuteMode, EnumCommandLevel)
-{
-    return -1;
-}
-
-long CCommunicater::ATDial(const QString&, HWND wnd, EnumExecuteMode mode, EnumCommandLevel)
-{
-    if (mode == emExecuteAsync)
-        PostMessage(wnd, WM_MODEM_RESULT, WM_MODEM_DIAL, -1);
-    return -1;
-}
-
-long CCommunicater::ATHangUp(HWND wnd, EnumExecuteMode mode, EnumCommandLevel)
-{
-    if (mode == emExecuteAsync)
-        PostMessage(wnd, WM_MODEM_RESULT, WM_MODEM_HANGUP, -1);
-    return -1;
-}
-
 long CCommunicater::ExtendCommSend(BYTE* frame, int length, EnumExecuteMode mode, EnumCommandLevel level, int capacity)
 {
     if (!frame || length <= 0 || static_cast<std::size_t>(length) > kMaxExtendFrame || capacity < 0)

@@ -232,7 +232,13 @@ public:
     static long SendCardDataToPlc(unsigned char mask, EnumExecuteMode mode, EnumCommandLevel level);
     static long ClearStorageCard(unsigned char mask, EnumExecuteMode mode, EnumCommandLevel level);
 
-    // Modem (no modem is attached to this system's links: every call reports "no link").
+    // A telephone modem on the serial link (docs/protocol.md). ATIsConnected: 0 while a call is
+    // up, -1 serial port failure, -2 the call was lost (told once), 1 no call. ATCmdSend: one
+    // "AT..." command while no call is up; 0 OK, 1 refused or unanswered, -1 serial port
+    // failure. ATDial: 0 connected (the controller answered through the call), -1 serial port
+    // failure, -3 no dial tone, -4 no connection. ATHangUp: 0 hung up, -1 no call, -4 the modem
+    // did not confirm (the port closes all the same). Asynchronous dial and hang-up post
+    // WM_MODEM_RESULT with wParam WM_MODEM_DIAL or WM_MODEM_HANGUP and the result in lParam.
     static long ATIsConnected(EnumExecuteMode mode, EnumCommandLevel level);
     static long ATCmdSend(const QString& command, EnumExecuteMode mode, EnumCommandLevel level);
     static long ATDial(const QString& number, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level);

@@ -3,6 +3,8 @@
 #include "frametestutil.h"
 #include "extlib/tavrin/communicater.h"
 #include "mainframe/framesettings.h"
+#include "platform/widgets/modalrunner.h"
+#include <QDialog>
 
 using namespace frametest;
 
@@ -22,5 +24,13 @@ TEST_F(FrameFixture, DisconnectAndLinkSettingsWithoutTheDialog)
     ASSERT_EQ((*prompt)->Records().size(), 1u);
     EXPECT_TRUE(store->GetBinary(QStringLiteral("CommunicaterConfig")).size() == 36);
     EXPECT_EQ(store->GetInt(QStringLiteral("PlcConnMode"), -1), int(frame->GetInterface()));
+    // On the serial link the dial command asks for the number; cancelled, nothing more happens.
+    (*prompt)->Clear();
+    {
+        CScopedModalRunner runner([](QDialog&) { return int(QDialog::Rejected); });
+        ASSERT_TRUE(frame->Router().Route(33088));
+        EXPECT_EQ(runner.Dialogs(), QStringList{QStringLiteral("CDialDlg")});
+    }
+    EXPECT_TRUE((*prompt)->Records().empty());
     CCommunicater::Destroy();
 }
