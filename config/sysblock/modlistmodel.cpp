@@ -1,7 +1,7 @@
 #include "config/sysblock/modlistmodel.h"
 #include "extlib/gorlen/crossrefconfig.h"
 #include "extlib/gorlen/datamanagecenter.h"
-#include "extlib/gorlen/specmodal.h"
+#include "extlib/gorlen/moduleentry.h"
 #include "extlib/queryer/queryer.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -91,7 +91,7 @@ int CModListModel::CountFourChannelModules() const
 {
     int n = 0;
     for (int s = 0; s < nSlots; ++s)
-        if (const SpecModal* m = SlotModule(s); m && specmodal::IsFourChannelModule(m->GetIdentifier()))
+        if (const SpecModal* m = SlotModule(s); m && modentry::IsFourChannelModule(m->GetIdentifier()))
             ++n;
     return n;
 }
@@ -116,7 +116,7 @@ std::optional<SpecModal> CModListModel::CreateModuleEntry(const QString& itemTex
         entry.SetType(255);
         return entry;
     }
-    made = made && specmodal::InitEntry(*m_queryer, name, entry);
+    made = made && modentry::InitEntry(*m_queryer, name, entry);
     if (!made) {
         AfxMessageBox(g_FormatString(62844, {itemText}), MB_OK | MB_ICONWARNING, 62844);
         return std::nullopt;

@@ -1,7 +1,7 @@
 #include "config/sysblock/modlistview.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/datamanagecenter.h"
-#include "extlib/gorlen/specmodal.h"
+#include "extlib/gorlen/moduleentry.h"
 #include "extlib/queryer/queryer.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -71,7 +71,7 @@ void g_PaintModulePicture(QPainter& p, const QRect& r, int pictureIndex, const Q
     p.drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -1), 4, 4);
     // The kind's band: digital modules grey, analogue green/blue/teal, temperature red.
     std::int32_t type = 255;
-    if (specmodal::IsFourChannelModule(id) || id == 24704 || id == 4224)
+    if (modentry::IsFourChannelModule(id) || id == 24704 || id == 4224)
         type = id == 9218 ? 1 : (id == 12834 ? 2 : 0);
     if (id == 16450 || id == 16512 || id == 20546)
         type = 3;

@@ -1,7 +1,7 @@
 #include "extlib/gorlen/crossrefconfig.h"
 #include "extlib/gorlen/camsetting.h"
 #include "extlib/gorlen/datamanagecenter.h"
-#include "extlib/gorlen/specmodal.h"
+#include "extlib/gorlen/moduleentry.h"
 
 namespace {
 // Modbus TCP slaves: 16 enable words from this offset of the image.
@@ -42,7 +42,8 @@ void AddCamRefs(const tagSysBlockInfo& info, const CDataManageCenter& center, CC
         const tagCamSwitchSet& set = cams.Record(dynamic, ch)->m_CamSwitch;
         const QString context = QStringLiteral("Cam%1").arg(ch);
         for (const tagMandrill& e : set.lstSwitches)
-            g_AddConfigRef(e.nElemType == emSwitchElemY ? QStringLiteral("Y%1").arg(e.nElemNo, 0, 8) : QStringLiteral("M%1").arg(e.nElemNo),
+            g_AddConfigRef(e.nElemType == emSwitchElemY ? QStringLiteral("Y%1").arg(e.nElemNo, 0, 8)
+                                                        : QStringLiteral("M%1").arg(e.nElemNo),
                            xref::kFileCam, context, &xref);
         if (set.nSyncToElem && !dynamic)
             for (int d = 0; d < 6 * int(set.lstSwitches.size()); ++d)
@@ -99,7 +100,7 @@ void g_AddModbusLinkRefs(const CModLinkArray& table, const QString& file, const 
 void g_AddModuleRegisterRef(const QByteArray& record, int offset, const QString& file, const QString& context,
                             CCrossRefData* pXref)
 {
-    const std::optional<std::int16_t> value = specmodal::ItemValue(record, offset);
+    const std::optional<std::int16_t> value = modentry::ItemValue(record, offset);
     // A negative value names no register.
     if (value && *value >= 0)
         g_AddConfigRef(QStringLiteral("D%1").arg(*value), file, context, pXref);
@@ -131,15 +132,15 @@ void g_BuildModuleCrossRef(const CSpecModalsMap* pMap, const QString& file, CCro
         if (type < 0 || type > 4)
             continue;  // digital modules have no registers
         const QString context = g_GetSpecModalShowName(module.m_strName, 2);
-        for (int item : {specmodal::nIdentify, specmodal::nVersion, specmodal::nErrorState})
+        for (int item : {modentry::nIdentify, modentry::nVersion, modentry::nErrorState})
             g_AddModuleRegisterRef(module.m_entry, item, file, context, pXref);
         const bool temperature = type >= 3;
-        if (temperature && specmodal::ItemRegister(module.m_entry, specmodal::nColdJunction) != specmodal::nNoRegister)
-            g_AddModuleRegisterRef(module.m_entry, specmodal::nColdJunction, file, context, pXref);
+        if (temperature && modentry::ItemRegister(module.m_entry, modentry::nColdJunction) != modentry::nNoRegister)
+            g_AddModuleRegisterRef(module.m_entry, modentry::nColdJunction, file, context, pXref);
         for (const QByteArray& channel : module.m_channels) {
-            if (temperature || specmodal::IsInputChannel(channel))
-                g_AddModuleRegisterRef(channel, specmodal::nAverage, file, context, pXref);
-            g_AddModuleRegisterRef(channel, specmodal::nCurrent, file, context, pXref);
+            if (temperature || modentry::IsInputChannel(channel))
+                g_AddModuleRegisterRef(channel, modentry::nAverage, file, context, pXref);
+            g_AddModuleRegisterRef(channel, modentry::nCurrent, file, context, pXref);
         }
     }
 }

@@ -3,7 +3,7 @@
 #include "config/sysblock/modlistmodel.h"
 #include "extlib/gorlen/crossrefconfig.h"
 #include "extlib/gorlen/datamanagecenter.h"
-#include "extlib/gorlen/specmodal.h"
+#include "extlib/gorlen/moduleentry.h"
 #include "extlib/queryer/queryer.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -170,7 +170,7 @@ TEST_F(ModList, MovesKeepTheEntryAndRefuseOccupiedOrOwnSlots)
 {
     CModListModel m = With({"NX-4AD", "NX-4DA"});
     SpecModal configured = *m.SlotModule(0);
-    specmodal::SetItemValue(configured.m_entry, specmodal::nIdentify, 100);
+    modentry::SetItemValue(configured.m_entry, modentry::nIdentify, 100);
     m.Select(0);
     m.SetSelectedModule(configured);
     m.SetModified(false);
@@ -251,8 +251,8 @@ TEST_F(ModList, SaveWritesTheMapAndTheModuleRegistersCrossReference)
     center.ResetSysBlock();
     CModListModel m = With({"NX-4AD", "NX-0016ENR"});
     SpecModal entry = *m.SlotModule(0);
-    specmodal::SetItemValue(entry.m_entry, specmodal::nIdentify, 100);
-    specmodal::SetItemValue(entry.m_channels[1], specmodal::nCurrent, 201);
+    modentry::SetItemValue(entry.m_entry, modentry::nIdentify, 100);
+    modentry::SetItemValue(entry.m_channels[1], modentry::nCurrent, 201);
     m.Select(0);
     m.SetSelectedModule(entry);
     ASSERT_TRUE(m.Save(center, dir.filePath("x.xrf"), dir.filePath("p.sbk")));

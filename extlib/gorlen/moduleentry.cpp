@@ -1,7 +1,7 @@
-#include "extlib/gorlen/specmodal.h"
+#include "extlib/gorlen/moduleentry.h"
 #include "extlib/queryer/queryer.h"
 
-namespace specmodal {
+namespace modentry {
 
 namespace {
 constexpr int kModuleItemBytes = 6;
@@ -110,4 +110,4 @@ bool InitEntry(ISpecModalQueryer& queryer, const QString& name, SpecModal& entry
     return true;
 }
 
-}  // namespace specmodal
+}  // namespace modentry

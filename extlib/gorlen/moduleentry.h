@@ -9,7 +9,7 @@
 struct tagSpecModalLayout;
 class ISpecModalQueryer;
 
-namespace specmodal {
+namespace modentry {
 // Entry offsets.
 constexpr int nCount = 8, nSpeed = 16, nIdentify = 22, nVersion = 28, nErrorState = 34, nColdJunction = 40;
 // Channel record offsets.
@@ -32,4 +32,4 @@ bool IsFourChannelModule(std::uint16_t identifier);
 // A digital module gets its identifier and type only.
 bool InitEntry(ISpecModalQueryer& queryer, const QString& name, SpecModal& entry);
 void InitEntry(const tagSpecModalLayout& layout, const QString& name, SpecModal& entry);
-}  // namespace specmodal
+}  // namespace modentry
