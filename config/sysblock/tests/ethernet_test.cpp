@@ -4,6 +4,7 @@
 #include "config/sysblock/ethernetdlg.h"
 #include "config/sysblock/portwidgets.h"
 #include "config/sysblock/sysblockdocs.h"
+#include "config/sysblock/tests/sheetscreens.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/core/prompt.h"
@@ -154,15 +155,11 @@ class EthernetScreens : public ::testing::TestWithParam<int> {};
 
 TEST_P(EthernetScreens, Dialog)
 {
-    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
     const int language = GetParam();
-    quillet_InitStringResources();
-    if (language == 1033 && !QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc"))))
-        GTEST_SKIP() << "languages.rcc not built";
-    g_SetStringLanguage(QStringLiteral("quillet"), language);
-    QDir().mkpath(folder);
+    QString why;
+    const QString folder = sheetscreens::Prepare(language, why);
+    if (folder.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     tagSysBlockInfo record;
     record.SetU8(CEthernetModel::nCustom, 1);
     for (int i = 0; i < 4; ++i)
@@ -173,9 +170,7 @@ TEST_P(EthernetScreens, Dialog)
     dlg.show();
     dlg.resize(dlg.sizeHint().expandedTo(dlg.size()));
     QApplication::processEvents();
-    const QString path =
-        folder +
-        QStringLiteral("/ethernet-%1%2.png").arg(language == 2052 ? "zh" : "en", qgetenv("QT_SCALE_FACTOR") == "2" ? "-200" : "");
+    const QString path = folder + QStringLiteral("/ethernet%1.png").arg(sheetscreens::Suffix(language));
     EXPECT_TRUE(dlg.grab().save(path)) << path.toStdString();
 }
 

@@ -3,6 +3,7 @@
 // QUILLET_SCREENSHOT_DIR set, pictures of both pages in Chinese and English.
 #include "config/sysblock/intmdimodels.h"
 #include "config/sysblock/sysblockdlg.h"
+#include "config/sysblock/tests/sheetscreens.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -95,17 +96,12 @@ class GridPageScreens : public ::testing::TestWithParam<int> {};
 
 TEST_P(GridPageScreens, BothPages)
 {
-    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
     const int language = GetParam();
-    quillet_InitStringResources();
-    if (language == 1033 && !QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc"))))
-        GTEST_SKIP() << "languages.rcc not built";
-    g_SetStringLanguage(QStringLiteral("quillet"), language);
-    QDir().mkpath(folder);
-    const QString suffix =
-        QStringLiteral("-%1%2").arg(language == 2052 ? "zh" : "en", qgetenv("QT_SCALE_FACTOR") == "2" ? "-200" : "");
+    QString why;
+    const QString folder = sheetscreens::Prepare(language, why);
+    if (folder.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString suffix = sheetscreens::Suffix(language);
     tagSysBlockInfo record = GridPagesRecord();
     CSystemBlockDlg sheet(g_LoadString(62187), GridPagesModel(), &record, 0, true);
     sheet.resize(sheet.sizeHint().expandedTo(QSize(860, 560)));

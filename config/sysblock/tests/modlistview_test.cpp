@@ -3,6 +3,7 @@
 // QUILLET_SCREENSHOT_DIR set, pictures of the list (with a module being dragged) in Chinese and
 // English.
 #include "config/sysblock/modlistview.h"
+#include "config/sysblock/tests/sheetscreens.h"
 #include "extlib/queryer/queryer.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -127,17 +128,12 @@ class ModListScreens : public ::testing::TestWithParam<int> {};
 
 TEST_P(ModListScreens, ListWithModules)
 {
-    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
     const int language = GetParam();
-    quillet_InitStringResources();
-    if (language == 1033 && !QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc"))))
-        GTEST_SKIP() << "languages.rcc not built";
-    g_SetStringLanguage(QStringLiteral("quillet"), language);
-    QDir().mkpath(folder);
-    const QString suffix =
-        QStringLiteral("-%1%2").arg(language == 2052 ? "zh" : "en", qgetenv("QT_SCALE_FACTOR") == "2" ? "-200" : "");
+    QString why;
+    const QString folder = sheetscreens::Prepare(language, why);
+    if (folder.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const QString suffix = sheetscreens::Suffix(language);
     CModListView view;
     view.InitModel(new CViewModules, {}, QStringLiteral("NX40"));
     int slot = 0;
