@@ -1,8 +1,10 @@
 // The chart's side of monitoring: which steps go into the watch buffer and what comes back into
 // them (shared records, forced steps, values not read, steps scrolled into view).
 #include "app/strovikapp.h"
+#include "editors/sfc/sfcdebugcmds.h"
 #include "editors/sfc/sfcdoc.h"
 #include "extlib/gorlen/commtypes.h"
+#include "resources/quillet_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -125,4 +127,50 @@ TEST(SFCMonitor, ValuesComeBackIntoTheSteps)
     EXPECT_EQ(f.env.watchListChanged, 2);
     EXPECT_TRUE(f.At(2, 0)->IsActiveStep());
     EXPECT_FALSE(f.doc.ReadMonitorBuffer(&buffer));
+}
+
+TEST(SFCMonitor, CommandRulesAndTheirRecords)
+{
+    MonitorFixture f;
+    const SFCElemPtr s0 = f.At(0, 0), s20 = f.At(2, 0), s22 = f.At(4, 2), jump = f.At(5, 0);
+    const UINT W = ID_DEBUG_WRITE, F = ID_DEBUG_FORCE, U = ID_DEBUG_UNFORCE, UA = ID_DEBUG_UNFORCE_ALL,
+               RA = ID_DEBUG_READ_ALL_FORCED, ADD = ID_ADD_TO_MONITOR_FIRST;
+    struct Case {
+        const char* what;
+        int monitor;
+        bool isProtected;
+        CSFCElemList selection;
+        std::vector<UINT> enabled;  // of W, F, U, UA, RA, ADD
+    };
+    const Case cases[] = {
+        {"one step, monitoring", 1, false, {s20}, {W, F, UA, RA, ADD}},
+        {"two steps: no write", 1, false, {s0, s20}, {F, UA, RA, ADD}},
+        {"a forced step can be unforced", 1, false, {s22}, {W, F, U, UA, RA, ADD}},
+        {"a jump alone", 1, false, {jump}, {UA, RA}},
+        {"not monitoring", 0, false, {s20, s22}, {ADD}},
+        {"protected: the chart's own commands go", 1, true, {s20, s22}, {UA, RA, ADD}},
+        {"nothing selected", 1, false, {}, {UA, RA}},
+    };
+    for (const Case& c : cases) {
+        const tagSFCDebugState state{c.monitor, c.isProtected};
+        std::vector<UINT> enabled;
+        for (UINT id : {W, F, U, UA, RA, ADD})
+            if (g_SFCDebugCommandEnabled(id, state, f.doc, c.selection, &f.env.forces))
+                enabled.push_back(id);
+        EXPECT_EQ(enabled, c.enabled) << c.what;
+    }
+    // Force offers the steps of a selection with a transition under "0" and "1"; unforce only the
+    // forced one; write the single step.
+    CSoftAddrMap records;
+    g_SFCDebugRecords(F, f.doc, {jump, s20, s22}, &f.env.forces, records);
+    ASSERT_EQ(records.GetCount(), 2);
+    EXPECT_EQ(records.Find("0")->strAddr, "S20");
+    EXPECT_EQ(records.Find("1")->strAddr, "S22");
+    g_SFCDebugRecords(U, f.doc, {jump, s20, s22}, &f.env.forces, records);
+    ASSERT_EQ(records.GetCount(), 1);
+    EXPECT_EQ(records.Find("0")->strAddr, "S22");
+    g_SFCDebugRecords(W, f.doc, {f.At(4, 0)}, &f.env.forces, records);
+    ASSERT_EQ(records.GetCount(), 1);
+    EXPECT_EQ(records.Find("0")->strAddr, "S21");  // the symbol's address
+    EXPECT_EQ(records.Find("0")->nDataType, emGCMDataBool);
 }
