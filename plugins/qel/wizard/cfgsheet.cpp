@@ -82,21 +82,20 @@ void CCfgGridPage::Refresh()
             m_grid->setItem(row, ch + 1, cell);
         }
     }
-    m_grid->resizeColumnToContents(0);
     SizeColumns();
     m_note->setText(m_model.Station() ? m_model.CurrentNote() : g_QelString(57606));
 }
 
 void CCfgGridPage::SizeColumns()
 {
-    const int n = m_model.Channels();
-    if (n == 0)
-        return;
-    const int first = std::min(m_grid->columnWidth(0), m_grid->viewport()->width() / 2);
-    m_grid->setColumnWidth(0, first);
-    const int width = std::max(60, (m_grid->viewport()->width() - first) / n);
-    for (int c = 1; c <= n; ++c)
-        m_grid->setColumnWidth(c, width);
+    // The labels keep their whole text; the channels share the rest (the grid scrolls sideways
+    // when the window is too narrow for both).
+    QHeaderView* header = m_grid->horizontalHeader();
+    header->setMinimumSectionSize(fontMetrics().horizontalAdvance(QStringLiteral("-32768")) + 12);
+    if (header->count() > 0)
+        header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    for (int c = 1; c < header->count(); ++c)
+        header->setSectionResizeMode(c, QHeaderView::Stretch);
 }
 
 void CCfgGridPage::resizeEvent(QResizeEvent* e)
@@ -214,7 +213,7 @@ QWidget* CCfgSheet::MakeAlarmPage()
         m_modes[k] = new QComboBox(modes);
         m_modes[k]->setObjectName(QStringLiteral("mode%1").arg(k + 1));
         m_modes[k]->addItems(CCfgAlarmModel::ModeEntries());
-        grid->addWidget(new QLabel(QStringLiteral("%1:").arg(PageText(57604).arg(k + 1)), modes), k / 2, (k % 2) * 2);
+        grid->addWidget(new QLabel(PageText(57840).arg(k + 1), modes), k / 2, (k % 2) * 2);
         grid->addWidget(m_modes[k], k / 2, (k % 2) * 2 + 1);
         connect(m_modes[k], &QComboBox::activated, this, [this, k](int mode) {
             m_alarms.SetMode(k, mode);

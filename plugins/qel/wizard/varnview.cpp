@@ -160,7 +160,7 @@ QImage g_VarnConnectionDiagram(QelMode mode, const QSize& size, qreal dpr)
     const qreal busX = plc.right() + 40;
     p.drawLine(QPointF(plc.right(), plc.center().y()), QPointF(busX, plc.center().y()));
     p.drawLine(QPointF(busX, 30), QPointF(busX, h - 30));
-    p.drawText(QRectF(plc.right() + 4, 4, w - plc.right() - 8, 22), Qt::AlignLeft | Qt::AlignVCenter, bus);
+    p.drawText(QRectF(busX + 6, 4, w - busX - 10, 22), Qt::AlignLeft | Qt::AlignVCenter, bus);
     for (int i = 0; i < 3; ++i) {
         const qreal y = 40 + i * (h - 80) / 2.0;
         const QRectF module(busX + 50, y - 22, 120, 44);
@@ -215,6 +215,9 @@ CVarnView::CVarnView(IQelCheckLink& link, QWidget* parent, CVarnModel::Host host
     m_tree->setObjectName(QStringLiteral("stations"));
     m_tree->setHeaderHidden(true);
     m_tree->setFixedWidth(200);
+    // Long page names scroll sideways rather than being cut.
+    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_tree->header()->setStretchLastSection(false);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("status"));

@@ -95,6 +95,7 @@ TEST(VarnView, Pictures)
         CVarnConfigData* r = view.Model().Current();
         r->inputType = {3, 3, 1, 14, 26, 0, 3, 3};
         r->sv = {1500, 1800, 900, 2000, 600, 0, 1200, 1250};
+        r->d1 = {12000, 12000, 2000, 12000, 1500, 12000, 12000, 12000};  // D1 follows the input type
         r->alarmMode = {1, 3, 0, 0};
         view.Model().SetCurrent(nullptr);
         view.Model().SetCurrent(r);
