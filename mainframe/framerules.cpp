@@ -147,7 +147,7 @@ const std::vector<tagFrameCommand>& g_FrameCommandTable()
             {ID_CLEAR_LOCAL_PASSWORDS, R::None, F}, {ID_LINK_SETTINGS, R::Idle, F}, {ID_SERIAL_SETTINGS, R::Idle, F}, {ID_LINK_DISCONNECT, R::NoTask, F},
             {ID_MODEM_DIAL, R::Serial, F}, {ID_MODEM_HANGUP, R::Serial, F}, {ID_MODEM_INIT, R::Serial, F}, {ID_PLC_FIRMWARE_UPGRADE, R::None, F},
             {ID_PLC_DOWNLOAD_FPGA, R::None, F}, {ID_PLC_STORAGE_CARD, R::None, F}, {ID_PLC_STORAGE_CARD_PASSWORD, R::None, F}, {ID_PLC_CLEAR_STORAGE_CARD_PASSWORD, R::None, F},
-            {ID_INVERTER_CLEAR_ERRORS, R::ModelA, F}, {ID_INVERTER_INFORMATION, R::ModelA, F}, {ID_TOOLS_QEL, R::Qel, L}, {ID_GPRS_CONFIG, R::Always, F},
+            {ID_INVERTER_CLEAR_ERRORS, R::ModelA, F}, {ID_INVERTER_INFORMATION, R::ModelA, F}, {ID_TOOLS_QEL, R::Qel, F}, {ID_GPRS_CONFIG, R::Always, F},
             {ID_TOOLS_OPTIONS, R::None, F}, {ID_HELP_TOPICS, R::None, F}, {ID_HELP_FINDER, R::None, A}, {ID_HELP, R::None, A},
             {ID_CONTEXT_HELP, R::None, A}, {ID_INDICATOR_MODEM, R::Always, F}, {ID_INDICATOR_PLC_STATE, R::Always, F}, {ID_INDICATOR_VERSION, R::Always, F},
             {ID_INDICATOR_SCAN_TIME, R::Always, F},

@@ -684,6 +684,7 @@ void CMainFrame::RegisterCommands()
     });
     for (UINT id : {ID_TOOLS_TIMING_MONITOR, ID_TOOLS_TRAJECTORY_MONITOR, ID_TOOLS_POWER_CALCULATOR, ID_GPRS_CONFIG})
         OnCommand(id, [this, id] { OnStartTool(id); });
+    OnCommand(ID_TOOLS_QEL, [this] { OnQelWizard(); });
     OnCommand(ID_HELP_TOPICS, withApp([](CStrovikApp* a) { a->ShowHelp(); }));
     for (UINT id : {ID_INDICATOR_MODEM, ID_INDICATOR_PLC_STATE, ID_INDICATOR_VERSION, ID_INDICATOR_SCAN_TIME})
         OnCommand(id, [] {});

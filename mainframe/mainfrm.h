@@ -166,6 +166,8 @@ public:
     void OnOptions();
     // The sampling monitor, the axis path monitor and the power-supply calculator.
     void OnStartTool(UINT id);
+    // The temperature-module wizard plug-in (mainframe/qellaunch.cpp).
+    void OnQelWizard();
     // Where the Tools menu finds its programs and how it starts them (tests record the start).
     void SetToolStarter(const QString& folder, std::function<bool(const QString&, const QStringList&)> start);
     void ChangePlcType();

@@ -3,6 +3,12 @@
 #include "frametestutil.h"
 #include "help/helpwindow.h"
 #include "mainframe/toollaunch.h"
+#include "app/pluginservices.h"
+#include "extlib/gorlen/crossrefdata.h"
+#include "extlib/gorlen/sysblockinfo.h"
+#include "extlib/gorlen/sysblockports.h"
+#include "mainframe/qellaunch.h"
+#include "platform/testing/testpaths.h"
 #include "platform/widgets/modalrunner.h"
 #include <QApplication>
 #include <QFile>
@@ -121,3 +127,84 @@ TEST_P(HelpPicture, TheHelpWindowAtAnInstructionAndAtTheContents)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, HelpPicture, ::testing::Values(2052, 1033));
+
+TEST_F(ToolsFixture, TheTemperatureModuleWizardRunsAfterItsChecks)
+{
+    Start(1033);
+    nextModel = QStringLiteral("NX24");  // a model with temperature-module support
+    ASSERT_TRUE(NewProject());
+    frame->SetToolStarter(g_TestBinDir(), {});
+
+    // Monitoring: refused before anything is saved or loaded.
+    frame->m_nMonitoring = 1;
+    {
+        CScopedModalRunner runner;
+        frame->OnQelWizard();
+        EXPECT_TRUE(runner.Dialogs().isEmpty());
+    }
+    ASSERT_EQ((*prompt)->Ids(), std::vector<UINT>{63306});
+    frame->m_nMonitoring = 0;
+
+    // The wizard window runs, from the plug-in folder of the program.
+    (*prompt)->Clear();
+    CScopedModalRunner runner;
+    ASSERT_TRUE(frame->Router().Route(ID_TOOLS_QEL));
+    EXPECT_EQ(runner.Dialogs(), QStringList{QStringLiteral("qel::CVarnView")});
+    EXPECT_TRUE((*prompt)->Records().empty());
+}
+
+TEST_F(ToolsFixture, TheWizardPluginIsLoadedOnlyFromItsFolderAndForItsModels)
+{
+    Start(1033);
+    ASSERT_TRUE(NewProject());
+    CAppPluginServices services(*app);
+    CScopedModalRunner runner;
+    // A model without support: 63307 and no window.
+    EXPECT_FALSE(g_RunQelWizard(g_TestBinPath(QStringLiteral("plugins")), 0, services));
+    EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{63307});
+    // A folder without the library: the message names the path it looked at.
+    (*prompt)->Clear();
+    EXPECT_FALSE(g_RunQelWizard(programs.path(), 1, services));
+    ASSERT_EQ((*prompt)->Records().size(), 1u);
+    EXPECT_TRUE((*prompt)->Records()[0].text.contains(programs.filePath(QStringLiteral("libqel.so"))));
+    EXPECT_TRUE(runner.Dialogs().isEmpty());
+}
+
+TEST(QelExchangeArea, UsedElementsOfTheNNExchangeAreaAreFound)
+{
+    const auto info = [](int protocol, int station, int refresh) {
+        tagSysBlockInfo i;
+        sysblockports::SetProtocol(i, 1, protocol);
+        tagPortParam nn = sysblockports::GetBlock(i, 1, emPortNN);
+        nn.SetWord(tagPortParam::nStation, std::uint16_t(station));
+        nn.SetWord(tagPortParam::nRefreshMode, std::uint16_t(refresh));
+        sysblockports::SetBlock(i, 1, emPortNN, nn);
+        return i;
+    };
+    const auto xref = [](QStringList names) {
+        CCrossRefData d;
+        for (const QString& n : names) {
+            CCrossRefInfo e;
+            e.SetElemName(n);
+            e.SetFileName(QStringLiteral("MAIN"));
+            d.Add(e);
+        }
+        return d;
+    };
+    const struct {
+        tagSysBlockInfo sys;
+        QStringList elements;
+        QString found;
+    } cases[] = {
+        {info(emPortNN, 0, 16), {"D7499", "M1399", "D7756", "M1912", "DD7500"}, {}},
+        {info(emPortNN, 0, 16), {"X0", "M1911", "D7500"}, "M1911"},
+        {info(emPortNN, 0, 16), {"D7755"}, "D7755"},
+        {info(emPortNN, 1, 16), {"D7500"}, {}},  // another station
+        {info(emPortNN, 0, 8), {"D7500"}, {}},   // another refresh mode
+        {info(emPortModbus, 0, 16), {"D7500"}, {}},
+    };
+    for (const auto& c : cases) {
+        const CCrossRefData d = xref(c.elements);
+        EXPECT_EQ(g_QelExchangeAreaConflict(c.sys, d), c.found) << c.elements.join(',').toStdString();
+    }
+}

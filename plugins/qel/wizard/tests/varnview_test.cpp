@@ -1,0 +1,131 @@
+// The wizard window over its model: the tree and the sheets follow the stations, the monitoring
+// entries are greyed out, the grid pages edit the record; and its pictures.
+#include "plugins/qel/wizard/varnview.h"
+
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/widgets/modalrunner.h"
+#include "plugins/qel/core/qelstrings.h"
+#include "plugins/qel/wizard/cfgsheet.h"
+#include "varnfakes.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace qel {
+namespace {
+
+struct ViewFixture {
+    ViewFixture()
+    {
+        host.makeCommand = [this](QelMode) -> std::unique_ptr<CCmdBase> {
+            return std::make_unique<CRecordingCmd>(link, prompts, issued, QList<int>{}, 1);
+        };
+    }
+    CNullLink link;
+    CNullPrompts prompts;
+    std::vector<Issued> issued;
+    CVarnModel::Host host;
+};
+
+TEST(VarnView, TreeSheetsAndGreyedMonitoring)
+{
+    CScopedScriptedPrompt prompt;
+    ViewFixture f;
+    CVarnView view(f.link, nullptr, f.host);
+    QTreeWidget* tree = view.Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), g_QelString(57711));
+    QTreeWidgetItem* station = tree->topLevelItem(0)->child(0);
+    ASSERT_NE(station, nullptr);
+    EXPECT_EQ(station->text(0), g_QelString(57706).arg(1));
+    EXPECT_EQ(station->childCount(), 5);
+    QTreeWidgetItem* monitor = tree->topLevelItem(1)->child(0);
+    EXPECT_FALSE(monitor->flags() & Qt::ItemIsEnabled);
+    EXPECT_FALSE(monitor->child(0)->flags() & Qt::ItemIsEnabled);
+
+    view.SelectPage(emPageChannel);
+    EXPECT_EQ(view.Sheet()->currentIndex(), 1);
+    QTableWidget* grid = view.Sheet()->GridPage(1)->Grid();
+    EXPECT_EQ(grid->columnCount(), 5);  // labels and CH1-CH4
+    EXPECT_EQ(grid->horizontalHeaderItem(4)->text(), "CH4");
+
+    // A filter value out of range keeps the editor and the page.
+    view.Sheet()->GridPage(1)->OpenCell(0, 2);
+    auto* editor = grid->viewport()->findChild<QLineEdit*>("editor");
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(editor->isHidden());
+    editor->setText("101");
+    emit editor->editingFinished();
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{57798});
+    EXPECT_FALSE(view.Sheet()->KillActive());
+    editor->setText("7");
+    emit editor->editingFinished();
+    EXPECT_EQ(view.Model().Current()->filter[1], 7);
+    EXPECT_EQ(grid->item(0, 2)->text(), "7");
+    EXPECT_TRUE(view.Sheet()->KillActive());
+}
+
+// The pictures: every configuration page, the add-module dialog, the progress and the tip, as
+// qel-<name>-<language>[-200].png.
+TEST(VarnView, Pictures)
+{
+    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
+    QDir().mkpath(folder);
+    const QString scale = qgetenv("QT_SCALE_FACTOR") == "2" ? QStringLiteral("-200") : QString();
+    CScopedScriptedPrompt prompt;
+    const int applied = g_GetStringLanguage();
+    for (int language : {2052, 1033}) {
+        g_SetStringTables(CStringTable(), CStringTable(), language);
+        const QString suffix = (language == 1033 ? QStringLiteral("-en") : QStringLiteral("-zh")) + scale;
+        const auto save = [&](QWidget& w, const QString& name) {
+            for (int i = 0; i < 10; ++i)
+                QApplication::processEvents();
+            EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/qel-") + name + suffix + QStringLiteral(".png")));
+        };
+        ViewFixture f;
+        CVarnView view(f.link, nullptr, f.host);
+        ASSERT_TRUE(view.Model().AddStation(8, 2));
+        CVarnConfigData* r = view.Model().Current();
+        r->inputType = {3, 3, 1, 14, 26, 0, 3, 3};
+        r->sv = {1500, 1800, 900, 2000, 600, 0, 1200, 1250};
+        r->d1 = {12000, 12000, 2000, 12000, 1500, 12000, 12000, 12000};  // D1 follows the input type
+        r->alarmMode = {1, 3, 0, 0};
+        view.Model().SetCurrent(nullptr);
+        view.Model().SetCurrent(r);
+        view.show();
+        const char* pages[] = {"control", "channel", "multistage", "alarm", "save"};
+        for (int p = emPageControl; p <= emPageSave; ++p) {
+            view.SelectPage(VarnPage(p));
+            if (p == emPageChannel)
+                view.Sheet()->GridPage(1)->OpenCell(2, 3);
+            save(view, QStringLiteral("wizard-%1").arg(QString::fromLatin1(pages[p])));
+        }
+        CScopedModalRunner runner([&](QDialog& d) {
+            d.show();
+            if (d.objectName() == QLatin1String("CVARNModuleAdd")) {
+                save(d, QStringLiteral("add-module"));
+            } else if (d.objectName() == QLatin1String("CProgressDlg")) {
+                for (int i = 0; i < 3; ++i)
+                    view.Model().Progress().Step();
+                save(d, QStringLiteral("progress"));
+            } else if (d.objectName() == QLatin1String("CTipDialog")) {
+                save(d, QStringLiteral("tip"));
+            }
+            return int(QDialog::Rejected);
+        });
+        view.Model().Command(ID_VARN_ADD);
+        view.Model().Command(ID_VARN_UPLOAD);
+        view.ShowConnectionDiagram();
+    }
+    g_SetStringTables(CStringTable(), CStringTable(), applied);
+}
+
+}  // namespace
+}  // namespace qel

@@ -1,0 +1,653 @@
+#include "plugins/qel/wizard/varnmodel.h"
+
+#include "platform/core/prompt.h"
+#include "plugins/qel/core/qelstrings.h"
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+#include <cmath>
+
+namespace qel {
+
+// ---- "Add module" ---------------------------------------------------------------------------
+
+CModuleAddModel::CModuleAddModel(QelMode mode, QList<int> usedStations, bool adding, int moduleType, int station)
+    : m_mode(mode), m_used(std::move(usedStations)), m_adding(adding)
+{
+    m_typeIndex = moduleType == 8 ? 1 : 0;
+    m_stationText = adding ? QStringLiteral("1") : QString::number(station);
+    m_openedWith = m_stationText;
+}
+
+QStringList CModuleAddModel::TypeItems() const
+{
+    if (m_mode == QelMode::Extension)
+        return {QStringLiteral("4Quon"), QStringLiteral("8Quon")};
+    return {QStringLiteral("Qel04"), QStringLiteral("Qel08")};
+}
+
+QStringList CModuleAddModel::StationItems() const
+{
+    const int first = m_mode == QelMode::Extension ? 0 : 1;
+    const int last = m_mode == QelMode::Modbus ? 9 : 7;
+    QStringList items;
+    for (int n = first; n <= last; ++n)
+        items << QString::number(n);
+    return items;
+}
+
+bool CModuleAddModel::Accept()
+{
+    if ((m_adding || m_stationText != m_openedWith) && m_used.contains(Station())) {
+        AfxMessageBox(g_QelString(57709), MB_OK | MB_ICONEXCLAMATION, 57709);
+        return false;
+    }
+    return true;
+}
+
+// ---- progress -------------------------------------------------------------------------------
+
+void CProgressModel::Begin(int steps, int kind, int station)
+{
+    m_steps = std::max(1, steps);
+    m_done = 0;
+    m_kind = kind;
+    m_station = station;
+    m_result = 0;
+    m_open = true;
+}
+
+bool CProgressModel::Step()
+{
+    if (!m_open)
+        return false;
+    ++m_done;
+    if (onStep)
+        onStep();
+    if (m_done < m_steps)
+        return false;
+    m_open = false;
+    m_result = 1;
+    if (onEnd)
+        onEnd(1);
+    return true;
+}
+
+void CProgressModel::Close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_result = 0;
+    if (onEnd)
+        onEnd(0);
+}
+
+QString CProgressModel::Group() const
+{
+    if (m_kind != 1 && m_kind != 2)
+        return {};
+    return g_QelString(m_kind == 1 ? 57783 : 57784).arg(m_station);
+}
+
+// ---- times ----------------------------------------------------------------------------------
+
+qint64 g_VarnWholeMinutes(const QDateTime& from, const QDateTime& to)
+{
+    const double seconds = double(from.msecsTo(to)) / 1000.0;
+    return qint64(std::llround(seconds)) / 60;
+}
+
+double g_VarnOleDate(const QDateTime& t)
+{
+    const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0), t.timeSpec());
+    return double(epoch.msecsTo(t)) / 86400000.0;
+}
+
+// ---- the wizard -----------------------------------------------------------------------------
+
+CVarnModel::CVarnModel(Host host) : m_host(std::move(host))
+{
+    m_progress.onEnd = [](int) {};
+}
+
+CVarnModel::~CVarnModel()
+{
+    // The worker goes before the records it may still look at.
+    m_cmd.reset();
+}
+
+QDateTime CVarnModel::Now() const
+{
+    return m_host.now ? m_host.now() : QDateTime::currentDateTime();
+}
+
+void CVarnModel::Start()
+{
+    AddStation(4, 1);
+    SetCommMode(QelMode::Modbus);
+}
+
+void CVarnModel::Close()
+{
+    StopAll();
+    m_cmd.reset();
+    m_current = nullptr;
+    m_stations.clear();
+    if (m_host.stationsChanged)
+        m_host.stationsChanged();
+}
+
+bool CVarnModel::Owns(const CVarnConfigData* r) const
+{
+    return r && std::any_of(m_stations.begin(), m_stations.end(), [r](const auto& s) { return s.get() == r; });
+}
+
+CVarnConfigData* CVarnModel::Find(int station) const
+{
+    for (const auto& s : m_stations)
+        if (s->nStation == station)
+            return s.get();
+    return nullptr;
+}
+
+QList<int> CVarnModel::UsedStations() const
+{
+    QList<int> used;
+    for (const auto& s : m_stations)
+        used << s->nStation;
+    return used;
+}
+
+void CVarnModel::SetCurrent(CVarnConfigData* r)
+{
+    if (r == m_current)
+        return;
+    m_current = r;
+    if (m_host.currentChanged)
+        m_host.currentChanged();
+}
+
+bool CVarnModel::AddStation(int moduleType, int station)
+{
+    if (Find(station))
+        return false;
+    auto r = std::make_unique<CVarnConfigData>();
+    r->nType = std::int16_t(moduleType);
+    r->nStation = std::int16_t(station);
+    CVarnConfigData* added = r.get();
+    m_stations.push_back(std::move(r));
+    if (m_host.stationsChanged)
+        m_host.stationsChanged();
+    SetCurrent(added);
+    return true;
+}
+
+UINT CVarnModel::CaptionId() const
+{
+    switch (m_mode) {
+    case QelMode::NN: return 57744;
+    case QelMode::Extension: return 57746;
+    default: return 57745;
+    }
+}
+
+void CVarnModel::SetStatusText(const QString& text)
+{
+    m_status = text;
+    if (m_host.statusChanged)
+        m_host.statusChanged();
+}
+
+void CVarnModel::SetStatus(UINT id, int number)
+{
+    QString text = g_QelString(id);
+    if (number >= 0)
+        text = text.arg(number);
+    SetStatusText(text);
+}
+
+bool CVarnModel::SetCommMode(QelMode mode)
+{
+    if (mode == m_mode && m_cmd)
+        return true;
+    for (const auto& s : m_stations) {
+        if (mode == QelMode::Extension && s->nStation > 7) {
+            AfxMessageBox(g_QelString(57741), MB_OK | MB_ICONEXCLAMATION, 57741);
+            return false;
+        }
+        if (mode == QelMode::Modbus && s->nStation == 0) {
+            AfxMessageBox(g_QelString(57742), MB_OK | MB_ICONEXCLAMATION, 57742);
+            return false;
+        }
+    }
+    m_mode = mode;
+    m_cmd.reset();
+    if (m_host.makeCommand)
+        m_cmd = m_host.makeCommand(mode);
+    if (m_cmd)
+        m_cmd->SetOwner(GetSafeHwnd());
+    if (m_host.stationsChanged)
+        m_host.stationsChanged();
+    return true;
+}
+
+bool CVarnModel::IsRefusedWhileMonitoring(UINT id)
+{
+    switch (id) {
+    case ID_VARN_OPEN:
+    case ID_VARN_ADD:
+    case ID_VARN_MODIFY:
+    case ID_VARN_DELETE:
+    case ID_VARN_DOWNLOAD:
+    case ID_VARN_DOWNLOAD_ALL:
+    case ID_VARN_UPLOAD:
+    case ID_VARN_UPLOAD_ALL:
+    case ID_VARN_SAVE_FLASH:
+    case ID_VARN_DELETE_SAMPLES: return true;
+    default: return false;
+    }
+}
+
+bool CVarnModel::Command(UINT id)
+{
+    if (IsRefusedWhileMonitoring(id) && IsMonitoring()) {
+        AfxMessageBox(g_QelString(57645), MB_OK | MB_ICONEXCLAMATION, 57645);
+        return false;
+    }
+    switch (id) {
+    case ID_VARN_OPEN: return OnOpen();
+    case ID_VARN_SAVE_AS: return OnSaveAs();
+    case ID_VARN_ADD: return OnAdd();
+    case ID_VARN_MODIFY: return OnModify();
+    case ID_VARN_DELETE: return OnDelete();
+    case ID_VARN_RESET: return OnReset();
+    case ID_VARN_DOWNLOAD: return m_current && DownloadStation(*m_current);
+    case ID_VARN_UPLOAD: return m_current && UploadStation(*m_current);
+    case ID_VARN_DOWNLOAD_ALL:
+    case ID_VARN_UPLOAD_ALL: {
+        // A copy: a failed transfer runs Stop All, which changes no station, but a dialog may.
+        std::vector<CVarnConfigData*> order;
+        for (const auto& s : m_stations)
+            order.push_back(s.get());
+        for (CVarnConfigData* r : order)
+            if (!Owns(r) || !(id == ID_VARN_DOWNLOAD_ALL ? DownloadStation(*r) : UploadStation(*r)))
+                return false;
+        return true;
+    }
+    case ID_VARN_START: return OnStartMonitoring();
+    case ID_VARN_STOP_ALL: StopAll(); return true;
+    case ID_VARN_DELETE_SAMPLES: return OnDeleteSamples();
+    case ID_VARN_SAVE_FLASH: return OnSaveFlash();
+    case ID_VARN_SETUP: return OnSetup();
+    default: return false;
+    }
+}
+
+bool CVarnModel::OnAdd()
+{
+    CModuleAddModel dlg(m_mode, UsedStations(), true, 4, 1);
+    if (!m_host.runModuleDialog || !m_host.runModuleDialog(dlg))
+        return false;
+    return AddStation(dlg.ModuleType(), dlg.Station());
+}
+
+bool CVarnModel::OnModify()
+{
+    if (!m_current)
+        return false;
+    CModuleAddModel dlg(m_mode, UsedStations(), false, m_current->nType, m_current->nStation);
+    if (!m_host.runModuleDialog || !m_host.runModuleDialog(dlg))
+        return false;
+    {
+        auto lock = m_cmd ? m_cmd->LockRecords() : std::unique_lock<std::mutex>();
+        m_current->nStation = std::int16_t(dlg.Station());
+        m_current->nType = std::int16_t(dlg.ModuleType());
+    }
+    if (m_host.stationsChanged)
+        m_host.stationsChanged();
+    if (m_host.currentChanged)
+        m_host.currentChanged();
+    return true;
+}
+
+bool CVarnModel::OnDelete()
+{
+    if (!m_current)
+        return false;
+    if (m_stations.size() <= 1) {
+        AfxMessageBox(g_QelString(57724), MB_OK | MB_ICONEXCLAMATION, 57724);
+        return false;
+    }
+    // Nothing queued may point at the record once it is gone.
+    if (m_cmd)
+        m_cmd->ClearQueue();
+    CVarnConfigData* gone = m_current;
+    m_current = nullptr;
+    {
+        auto lock = m_cmd ? m_cmd->LockRecords() : std::unique_lock<std::mutex>();
+        std::erase_if(m_stations, [gone](const auto& s) { return s.get() == gone; });
+    }
+    if (m_host.stationsChanged)
+        m_host.stationsChanged();
+    m_current = nullptr;
+    SetCurrent(m_stations.empty() ? nullptr : m_stations.front().get());
+    return true;
+}
+
+bool CVarnModel::OnReset()
+{
+    if (!m_current)
+        return false;
+    auto fresh = std::make_unique<CVarnConfigData>();
+    fresh->nStation = m_current->nStation;
+    fresh->nType = m_current->nType;
+    fresh->monitoring = m_current->monitoring;
+    if (m_cmd)
+        m_cmd->ClearQueue();
+    CVarnConfigData* replaced = fresh.get();
+    {
+        auto lock = m_cmd ? m_cmd->LockRecords() : std::unique_lock<std::mutex>();
+        for (auto& s : m_stations)
+            if (s.get() == m_current)
+                s = std::move(fresh);
+    }
+    m_current = replaced;
+    if (m_host.stationsChanged)
+        m_host.stationsChanged();
+    if (m_host.currentChanged)
+        m_host.currentChanged();
+    return true;
+}
+
+bool CVarnModel::DownloadStation(CVarnConfigData& r)
+{
+    if (m_host.commitPages && !m_host.commitPages())
+        return false;
+    if (m_cmd && !m_cmd->CheckModule(r))
+        return true;  // skipped: counts as done
+    SetStatus(57737, r.nStation);
+    if (m_cmd)
+        m_cmd->AddCommand(&r, emKindDownload, false);
+    m_progress.Begin(ProgressSteps(), 1, r.nStation);
+    const int result = m_host.runProgress ? m_host.runProgress(m_progress) : 0;
+    m_progress.Close();
+    if (result != 1) {
+        StopAll();
+        SetStatus(57738, r.nStation);
+        return false;
+    }
+    SetStatus(57739, r.nStation);
+    return true;
+}
+
+bool CVarnModel::UploadStation(CVarnConfigData& r)
+{
+    SetStatus(57721, r.nStation);
+    if (m_cmd)
+        m_cmd->AddCommand(&r, emKindUpload, false);
+    m_progress.Begin(ProgressSteps(), 2, r.nStation);
+    const int result = m_host.runProgress ? m_host.runProgress(m_progress) : 0;
+    m_progress.Close();
+    if (result != 1) {
+        StopAll();
+        SetStatus(57722, r.nStation);
+        return false;
+    }
+    if (&r == m_current && m_host.currentChanged)
+        m_host.currentChanged();
+    SetStatus(57723, r.nStation);
+    return true;
+}
+
+void CVarnModel::StopAll()
+{
+    if (m_cmd)
+        m_cmd->ClearQueue();
+    SetStatus(IsMonitoring() ? 57729 : 57730);
+    m_progress.Close();
+    {
+        auto lock = m_cmd ? m_cmd->LockRecords() : std::unique_lock<std::mutex>();
+        for (auto& s : m_stations)
+            s->monitoring = 0;
+    }
+    if (m_host.stationsChanged)
+        m_host.stationsChanged();
+}
+
+bool CVarnModel::OnSaveFlash()
+{
+    if (!m_current)
+        return false;
+    SetStatus(57653);
+    if (!m_cmd || SendMessage(GetSafeHwnd(), WM_CFG_COMMAND, WPARAM(m_current), emKindSaveFlash) != 1)
+        return false;
+    SetStatus(57654);
+    AfxMessageBox(g_QelString(57654), MB_OK | MB_ICONINFORMATION, 57654);
+    return true;
+}
+
+bool CVarnModel::OnSetup()
+{
+    QelMode mode = m_mode;
+    if (!m_host.runCommSetup || !m_host.runCommSetup(mode))
+        return false;
+    return mode == m_mode || SetCommMode(mode);
+}
+
+bool CVarnModel::OnSaveAs()
+{
+    const QString path = g_PromptSaveFile(g_QelString(32771).remove(QLatin1Char('&')), QStringLiteral("Conifg Files (*.cfgs)"),
+                                          QStringLiteral("cfgs"), m_path.isEmpty() ? QStringLiteral("QelCfg") : m_path);
+    if (path.isEmpty())
+        return false;
+    if (!SaveFile(path))
+        return false;
+    m_path = path;
+    return true;
+}
+
+bool CVarnModel::SaveFile(const QString& path)
+{
+    QVector<const CVarnConfigData*> records;
+    {
+        auto lock = m_cmd ? m_cmd->LockRecords() : std::unique_lock<std::mutex>();
+        for (const auto& s : m_stations)
+            records.push_back(s.get());
+        const QByteArray bytes = g_WriteStationsFile(m_mode, records);
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+            return true;
+    }
+    AfxMessageBox(g_QelString(57799).arg(path), MB_OK | MB_ICONEXCLAMATION, 57799);
+    return false;
+}
+
+bool CVarnModel::OnOpen()
+{
+    const QString path =
+        g_PromptOpenFile(g_QelString(57601).remove(QLatin1Char('&')), QStringLiteral("Config Files (*.cfgs)"), m_path);
+    return !path.isEmpty() && OpenFile(path);
+}
+
+bool CVarnModel::OpenFile(const QString& path)
+{
+    QFile file(path);
+    std::optional<QelStationsFile> read;
+    if (file.open(QIODevice::ReadOnly))
+        read = g_ReadStationsFile(file.readAll());
+    if (!read) {
+        AfxMessageBox(g_QelString(57734), MB_OK | MB_ICONEXCLAMATION, 57734);
+        return false;
+    }
+    m_path = path;
+    if (read->stations.isEmpty())
+        return SetCommMode(read->mode);
+    // The file's stations must suit its mode before anything is replaced.
+    StopAll();
+    m_cmd.reset();
+    m_current = nullptr;
+    m_stations.clear();
+    for (const CVarnConfigData& s : read->stations)
+        m_stations.push_back(std::make_unique<CVarnConfigData>(s));
+    m_mode = read->mode == QelMode::Modbus ? QelMode::NN : QelMode::Modbus;  // forces a new command object
+    SetCommMode(read->mode);
+    if (m_host.stationsChanged)
+        m_host.stationsChanged();
+    SetCurrent(m_stations.front().get());
+    return true;
+}
+
+bool CVarnModel::OnStartMonitoring()
+{
+    if (IsMonitoring())
+        return false;
+    if (m_path.isEmpty()) {
+        if (AfxMessageBox(g_QelString(57731), MB_OKCANCEL | MB_ICONQUESTION, 57731) != IDOK)
+            return false;
+        if (!OnSaveAs() || m_path.isEmpty())
+            return false;
+    }
+    const bool anySamples =
+        std::any_of(m_stations.begin(), m_stations.end(), [](const auto& s) { return !s->samples.isEmpty(); });
+    if (anySamples) {
+        const int answer = AfxMessageBox(g_QelString(57732), MB_YESNOCANCEL | MB_ICONQUESTION, 57732);
+        if (answer == IDCANCEL)
+            return false;
+        if (answer == IDNO) {
+            auto lock = m_cmd ? m_cmd->LockRecords() : std::unique_lock<std::mutex>();
+            for (auto& s : m_stations)
+                s->samples.clear();
+        }
+    }
+    SetStatus(57733);
+    m_reference = Now();
+    if (m_diagramShown && m_current && m_cmd)
+        m_cmd->AddCommand(m_current, emKindDiagram, false);
+    for (auto& s : m_stations) {
+        {
+            auto lock = m_cmd ? m_cmd->LockRecords() : std::unique_lock<std::mutex>();
+            s->monitoring = 1;
+        }
+        if (m_cmd)
+            m_cmd->AddCommand(s.get(), emKindMonitor, false);
+    }
+    if (m_host.stationsChanged)
+        m_host.stationsChanged();
+    return true;
+}
+
+bool CVarnModel::OnDeleteSamples()
+{
+    if (AfxMessageBox(g_QelString(57736), MB_OKCANCEL | MB_ICONQUESTION, 57736) != IDOK)
+        return false;
+    auto lock = m_cmd ? m_cmd->LockRecords() : std::unique_lock<std::mutex>();
+    for (auto& s : m_stations)
+        s->samples.clear();
+    return true;
+}
+
+LRESULT CVarnModel::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto* r = reinterpret_cast<CVarnConfigData*>(wParam);
+    switch (msg) {
+    case WM_CFG_CMD_DONE: OnCommandDone(r, int(lParam)); return 0;
+    case WM_CFG_CMD_FAILED: OnCommandFailed(r, int(lParam)); return 0;
+    case WM_CFG_COMMAND:
+        // A page asks for a command kind of a station that is still in the map.
+        return m_cmd && Owns(r) ? m_cmd->AddCommand(r, int(lParam), false) : 0;
+    default: return 0;
+    }
+}
+
+void CVarnModel::StoreSample(CVarnConfigData& r)
+{
+    const QDateTime now = Now();
+    {
+        auto lock = m_cmd ? m_cmd->LockRecords() : std::unique_lock<std::mutex>();
+        TESTDATA sample;
+        sample.dTime = g_VarnOleDate(now);
+        sample.nInvalid = 0;
+        sample.pv = r.pv;
+        sample.mv = r.mv;
+        r.samples.push_back(sample);
+    }
+    if (m_reference.isValid() && g_VarnWholeMinutes(m_reference, now) % 60 == 30) {
+        if (!m_path.isEmpty())
+            SaveFile(m_path);
+        m_reference = now;
+    }
+    if (&r == m_current && m_host.samplesChanged)
+        m_host.samplesChanged();
+}
+
+void CVarnModel::OnCommandDone(CVarnConfigData* r, int c)
+{
+    // A message about a station deleted after its command was queued is stale.
+    if (!Owns(r))
+        return;
+    if (r->monitoring) {
+        const bool frames = m_mode != QelMode::NN;
+        if (c == 23) {
+            SetStatus(57725);
+            auto lock = m_cmd ? m_cmd->LockRecords() : std::unique_lock<std::mutex>();
+            const int ch = r->pidChannel;
+            if (ch >= 0 && ch < 8) {
+                r->sv[ch] = r->pidSv;
+                r->cycle[ch] = r->pidCycle;
+                r->pBand[ch] = r->pidPBand;
+                r->iTime[ch] = r->pidITime;
+                r->dTime[ch] = r->pidDTime;
+            }
+        } else if (frames && c >= 19 && c <= 21) {
+            if (m_status == g_QelString(57650))
+                SetStatus(57649);
+        } else if (!frames && c == 19) {
+            SetStatus(57726);
+        } else if (!frames && c == 21) {
+            SetStatus(57727);
+        }
+        if ((frames && c == 39) || (!frames && c == 1))
+            StoreSample(*r);
+        PollAgain();
+        return;
+    }
+    if (!m_progress.IsOpen())
+        return;
+    const bool step = m_mode == QelMode::NN ? (c == 2 || c == 3 || (c >= 162 && c <= 173) || (c >= 21844 && c <= 21853))
+                                            : ((c >= 1 && c <= 5) || (c >= 33 && c <= 37));
+    if (step)
+        m_progress.Step();
+}
+
+void CVarnModel::PollAgain()
+{
+    if (!m_cmd || m_cmd->QueueLength() != 0)
+        return;
+    if (m_diagramShown && IsMonitoring() && m_appActive)
+        m_cmd->AddCommand(m_current, emKindDiagram, false);
+    for (auto& s : m_stations)
+        if (s->monitoring)
+            m_cmd->AddCommand(s.get(), emKindMonitor, false);
+}
+
+void CVarnModel::OnCommandFailed(CVarnConfigData* r, int monitoring)
+{
+    if (!Owns(r))
+        return;
+    if (monitoring) {
+        {
+            auto lock = m_cmd ? m_cmd->LockRecords() : std::unique_lock<std::mutex>();
+            r->monitoring = 0;
+        }
+        if (m_host.stationsChanged)
+            m_host.stationsChanged();
+        SetStatus(57740, r->nStation);
+        return;
+    }
+    m_progress.Close();
+    SetStatus(57740, r->nStation);
+    AfxMessageBox(m_status, MB_OK | MB_ICONEXCLAMATION, 57740);
+}
+
+}  // namespace qel
