@@ -14,7 +14,9 @@
 // "error <code> [step]" (a fault), "card insert|remove", "inverter fault <code>",
 // "inverter state <bits>", "inverter on|off", "link down|up" (every request closes its
 // connection while down), "axis line <a> <b> <x0> <y0> <x1> <y1> <ms>", "axis circle <a> <b>
-// <cx> <cy> <r> <ms>" (two axes moved together; a circle repeats every ms), "axis stop", "quit".
+// <cx> <cy> <r> <ms>" (two axes moved together; a circle repeats every ms), "axis stop",
+// "module <slot> channel <n> <value>", "module <slot> error <state>", "module list" (the
+// expansion modules of the downloaded system block, sim/nxexpansion.h), "quit".
 #include "extlib/gorlen/ucodecrypt.h"
 #include "platform/core/fileio.h"
 #include "sim/nxdescription.h"
@@ -413,6 +415,8 @@ int main(int argc, char** argv)
             const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (words.value(0) == QLatin1String("qel"))
                 qel.HandleCommand(words.mid(1));
+            else if (words.value(0) == QLatin1String("module"))
+                ctl.Expansion().HandleCommand(words, Say);
             else if (words.value(0) == QLatin1String("modem") && !modem.HandleCommand(words, Say))
                 Say(QStringLiteral("unknown command: %1").arg(line.trimmed()));
             else if (words.value(0) != QLatin1String("modem") && !gprs.HandleCommand(words, Say))

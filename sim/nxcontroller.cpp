@@ -1,4 +1,5 @@
 #include "sim/nxcontroller.h"
+#include "extlib/compiler/ucodefile.h"
 #include "extlib/tavrin/wirehelpers.h"
 #include "platform/core/fileio.h"
 #include "sim/nxdescription.h"
@@ -132,6 +133,7 @@ void CNxController::LoadProgram(bool applyDataBlock)
     }
     m_program.reset();
     m_loadFault = LoadFault{};
+    ConfigureExpansion();
     if (!m_store.Has(kSlotUCode)) {
         emit StoredFilesChanged();
         return;
@@ -158,6 +160,19 @@ void CNxController::LoadProgram(bool applyDataBlock)
         m_running = false;
     }
     emit StoredFilesChanged();
+}
+
+void CNxController::ConfigureExpansion()
+{
+    // Without a readable system block no module is configured (the program's load reports it).
+    CRawImage raw(ucode::emSSC);
+    tagSysBlockInfo info;
+    const QByteArray file = StoredFile(kSlotSysBlock);
+    if (file.isEmpty() || !raw.Decode(file) || !info.SetFromDownloadImage(raw.m_body)) {
+        m_expansion.Clear();
+        return;
+    }
+    m_expansion.Configure(info);
 }
 
 std::int16_t CNxController::IndexRegister(bool z, int n) const
@@ -268,6 +283,7 @@ void CNxController::Tick()
         NxScanResult out;
         QElapsedTimer t;
         t.start();
+        m_expansion.Refresh(m_mem);
         if (m_program) {
             m_scanning = true;
             m_program->Scan(m_mem, in, out);

@@ -7,6 +7,7 @@
 #include "extlib/tavrin/protocol.h"
 #include "extlib/tavrin/records.h"
 #include "sim/nxaxes.h"
+#include "sim/nxexpansion.h"
 #include "sim/nxfilestore.h"
 #include "sim/nxforces.h"
 #include "sim/nxinverter.h"
@@ -108,6 +109,8 @@ public:
     // The inverter behind the controller (its record, faults; detached: its requests fail).
     CNxInverter& Inverter() { return m_inverter; }
     CNxAxes& Axes() { return m_axes; }
+    // The expansion modules of the stored system block (exchanged with D every scan in RUN).
+    CNxExpansionModules& Expansion() { return m_expansion; }
     const CNxUpdates& Updates() const { return m_updates; }
     // Keeps the storage card in a file of its own; a file that is not a card image is refused.
     bool SetCardImage(const QString& path, QString* error);
@@ -201,6 +204,8 @@ private:
     // Loads the stored program (and writes its data block into the registers when asked);
     // while a scan runs, after it.
     void LoadProgram(bool applyDataBlock = false);
+    // The expansion modules of the stored system block.
+    void ConfigureExpansion();
     bool KeepScanning() override;
     bool LoadState(const QString& path, QString* error);
     bool SaveCardImage();
@@ -224,6 +229,7 @@ private:
     qint64 m_clockOffsetMs = 0;
     std::vector<tagErrorInfo> m_current, m_history;
     CNxInverter m_inverter;
+    CNxExpansionModules m_expansion;
     CNxUpdates m_updates;
     QString m_cardImage;
     CNxForces m_forces;

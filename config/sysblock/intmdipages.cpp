@@ -1,4 +1,5 @@
 // The grid pages of the system block sheet: interrupt priorities and inverter links.
+#include "config/sysblock/commmodmodel.h"
 #include "config/sysblock/intmdimodels.h"
 #include "config/sysblock/sysblockdlg.h"
 #include "platform/core/strings.h"
@@ -152,6 +153,7 @@ void CSysBlockPage::FocusGridCell(int field)
 {
     if (!m_grid || field < 0)
         return;
-    m_grid->Grid().SetRowCol(field / CInverterModel::colCount + 1, field % CInverterModel::colCount);
+    const int cols = Model()->GetKind() == CSysBlockPageModel::emCommModules ? int(CCommModulesModel::colCount) : int(CInverterModel::colCount);
+    m_grid->Grid().SetRowCol(field / cols + 1, field % cols);
     m_grid->setFocus();
 }

@@ -1,5 +1,7 @@
 #include "config/sysblock/modlistview.h"
 #include "app/strovikapp.h"
+#include "config/sysblock/analogdlg.h"
+#include "platform/widgets/modalrunner.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/moduleentry.h"
 #include "extlib/queryer/queryer.h"
@@ -168,9 +170,11 @@ CModListView::~CModListView()
         m_queryer->Release();
 }
 
-void CModListView::InitModel(ISpecModalQueryer* queryer, const CSpecModalsMap& map, const QString& modelName)
+void CModListView::InitModel(ISpecModalQueryer* queryer, const CSpecModalsMap& map, const QString& modelName,
+                             IHardwareQueryer* hardware)
 {
     m_queryer = queryer;
+    m_hardware = hardware;
     m_modelName = modelName;
     m_model = std::make_unique<CModListModel>(queryer, map);
     m_model->Layout(kController, kModuleSize);
@@ -188,7 +192,8 @@ void CModListView::OnInitialUpdate()
         q = creater.CreateSpecModalQueryer(dc->GetHardwareFile());
     }
     const tagSysBlockInfo* info = dc ? dc->GetSysBlockInfoPtr() : nullptr;
-    InitModel(q, info ? info->m_specModals : CSpecModalsMap{}, dc ? dc->GetModelName() : QString());
+    InitModel(q, info ? info->m_specModals : CSpecModalsMap{}, dc ? dc->GetModelName() : QString(),
+              app ? app->GetHardwareQueryer() : nullptr);
 }
 
 QSize CModListView::sizeHint() const
@@ -237,8 +242,20 @@ void CModListView::OnConfigureModule()
     case CModListModel::emConfigNone: return;
     case CModListModel::emConfigDigital: AfxMessageBox(63426, MB_OK | MB_ICONINFORMATION); return;
     case CModListModel::emConfigAnalog:
-    case CModListModel::emConfigTemperature: g_ReportNotAvailable(g_DialogText(QStringLiteral("模拟量模块的配置对话框"))); return;
+    case CModListModel::emConfigTemperature: break;
     }
+    const SpecModal* entry = m_model->SlotModule(m_model->GetSelected());
+    if (!entry)
+        return;
+    std::unique_ptr<CAnalogDlgBase> dlg;
+    if (m_model->ConfigureKind() == CModListModel::emConfigTemperature)
+        dlg = std::make_unique<CAnalogTCDlg>(*entry, m_queryer, m_hardware, this);
+    else
+        dlg = std::make_unique<CAnalogADDADlg>(*entry, m_queryer, m_hardware, this);
+    if (g_RunModal(*dlg) != QDialog::Accepted)
+        return;
+    m_model->SetSelectedModule(dlg->Entry());
+    Changed();
 }
 
 bool CModListView::Save()

@@ -7,6 +7,7 @@
 #include <memory>
 
 class CModListView;
+class IHardwareQueryer;
 
 class CModListDoc : public CMDIDocBase {
     Q_OBJECT
@@ -24,8 +25,10 @@ public:
     CModListView();
     ~CModListView() override;
     void OnInitialUpdate() override;
-    // Shows a module map (the project's on the first update); takes the queryer (may be null).
-    void InitModel(ISpecModalQueryer* queryer, const CSpecModalsMap& map, const QString& modelName);
+    // Shows a module map (the project's on the first update); takes the module queryer (may be
+    // null). hardware (not owned, may be null) gives the configuration dialogs the D range.
+    void InitModel(ISpecModalQueryer* queryer, const CSpecModalsMap& map, const QString& modelName,
+                   IHardwareQueryer* hardware = nullptr);
     // For tests and the document: the rules behind the picture (null before the first update).
     CModListModel* Model() const { return m_model.get(); }
     // Pane operations, screen coordinates.
@@ -52,6 +55,7 @@ private:
 
     std::unique_ptr<CModListModel> m_model;
     ISpecModalQueryer* m_queryer = nullptr;
+    IHardwareQueryer* m_hardware = nullptr;
     QString m_modelName;
     int m_carrying = -1;  // the slot a module is carried from
     QPoint m_grab, m_pointer;

@@ -83,6 +83,7 @@ bool CSysBlockPage::OnInitDialog()
     case CSysBlockPageModel::emAdvanced: BuildAdvanced(); break;
     case CSysBlockPageModel::emIntPriority: BuildIntPriority(); break;
     case CSysBlockPageModel::emInverters: BuildInverters(); break;
+    case CSysBlockPageModel::emCommModules: BuildCommModules(); break;
     }
     ShowValues();
     return true;

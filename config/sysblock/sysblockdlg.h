@@ -38,6 +38,7 @@ private:
     void BuildAdvanced();
     void BuildIntPriority();
     void BuildInverters();
+    void BuildCommModules();
     void FocusGridCell(int field);
 
     CSystemBlockSheetModel& m_sheet;

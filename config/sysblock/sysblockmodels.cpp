@@ -1,5 +1,6 @@
 #include "config/sysblock/sysblockmodels.h"
 #include "extlib/gorlen/datamanagecenter.h"
+#include "config/sysblock/commmodmodel.h"
 #include "config/sysblock/intmdimodels.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/queryer/queryer.h"
@@ -23,6 +24,7 @@ tagSysBlockCaps tagSysBlockCaps::From(const CDataManageCenter& dc)
     c.intPriSupport = v("IntPriSupport");
     c.commModalSupport = v("CommModalSupport");
     c.mdiConfigSupport = v("MDIConfigSupport");
+    c.supportCanOpenModal = v("SupportCanOpenModal");
     if (IHardwareQueryer* q = dc.GetHardwareQueryer()) {
         if (!q->GetInterruptMap(c.interrupts))
             c.interrupts.clear();
@@ -45,6 +47,7 @@ QString CSysBlockPageModel::GetCaption() const
     case emAdvanced: return g_DialogText(QStringLiteral("高级设置"));
     case emIntPriority: return g_DialogText(QStringLiteral("中断优先级"));
     case emInverters: return g_DialogText(QStringLiteral("变频器配置"));
+    case emCommModules: return g_DialogText(QStringLiteral("左扩展模块"));
     }
     return {};
 }
@@ -557,6 +560,8 @@ CSystemBlockSheetModel::CSystemBlockSheetModel(const tagSysBlockCaps& caps, tagS
     m_pages.push_back(std::make_unique<CAdvancedModel>(caps));
     if (caps.intPriSupport)
         m_pages.push_back(std::make_unique<CIntPriorityModel>(caps));
+    if (caps.commModalSupport)
+        m_pages.push_back(std::make_unique<CCommModulesModel>(caps));
     if (caps.mdiConfigSupport)
         m_pages.push_back(std::make_unique<CInverterModel>(caps));
     m_opened.assign(m_pages.size(), false);

@@ -27,6 +27,7 @@ struct tagSysBlockCaps {
     int intPriSupport = 0;
     int commModalSupport = 0;
     int mdiConfigSupport = 0;
+    int supportCanOpenModal = 0;
     // The model's interrupts (number to name) and their default priorities, for the interrupt
     // priority page; empty without a hardware queryer.
     std::map<int, QString> interrupts;
@@ -46,7 +47,7 @@ class CSysBlockPageModel {
 public:
     enum Kind {
         emSaveArea, emOutputTable, emTimes, emInputFilter, emInputFilter3, emInputFilter4, emInputPoint, emAdvanced,
-        emIntPriority, emInverters
+        emIntPriority, emInverters, emCommModules
     };
     explicit CSysBlockPageModel(const tagSysBlockCaps& caps) : m_caps(caps) {}
     virtual ~CSysBlockPageModel() = default;
