@@ -25,14 +25,14 @@ struct tagIlStmt {
 };
 
 struct tagIlTrans {
-    int owner = -1;            // the step whose block holds it
-    int transLine = -1;        // statement index of TRANS
-    int firstStmt = -1;        // first statement of the condition
-    QStringList others;        // the further steps a join waits for
-    QStringList targets;       // steps set (several: a parallel branch; a placed step: a jump)
-    QString reset;             // the step a reset ends
-    int endLine = -1;          // statement index of the first SET or RST
-    std::vector<int> prevs;    // step indexes: the others, then the owner
+    int owner = -1;          // the step whose block holds it
+    int transLine = -1;      // statement index of TRANS
+    int firstStmt = -1;      // first statement of the condition
+    QStringList others;      // the further steps a join waits for
+    QStringList targets;     // steps set (several: a parallel branch; a placed step: a jump)
+    QString reset;           // the step a reset ends
+    int endLine = -1;        // statement index of the first SET or RST
+    std::vector<int> prevs;  // step indexes: the others, then the owner
     bool laidOut = false;
 };
 
@@ -65,8 +65,7 @@ public:
     CChartBuilder(const CModelTables& model, const QVector<tagCmpLine>& lines, const tagCmpProgram& where, CSFCData& chart,
                   QVector<tagCmpMessage>& messages)
         : m_model(model), m_lines(lines), m_where(where), m_chart(chart), m_messages(messages)
-    {
-    }
+    {}
 
     bool Run();
 
@@ -101,7 +100,7 @@ private:
     std::vector<int> m_initial;  // steps in the order the first scan sets them
     QStringList m_initialNames;
     int m_initialStmt = -1;
-    int m_blockEnd = 0;          // the prologue's ladder block: statements [0, m_blockEnd)
+    int m_blockEnd = 0;  // the prologue's ladder block: statements [0, m_blockEnd)
 };
 
 // Statement indexes in [from, to) where a network begins (a leading comment belongs to the

@@ -1,8 +1,10 @@
 // Download, upload, executable package and program compare through the real main window against
 // nxsim started as a process.
 #include "app/dialogs/projdialogs.h"
+#include "app/dialogs/projproperty.h"
 #include "extlib/compiler/tests/sfctestutil.h"
 #include "extlib/compiler/ucodefile.h"
+#include "extlib/gorlen/projtables.h"
 #include "extlib/gorlen/sfcdata.h"
 #include "extlib/gorlen/ucodecrypt.h"
 #include "extlib/tavrin/communicater.h"
@@ -14,8 +16,6 @@
 #include "platform/core/fileio.h"
 #include "platform/widgets/modalrunner.h"
 #include "quillet/tests/projectfixture.h"
-#include "app/dialogs/projproperty.h"
-#include "extlib/gorlen/projtables.h"
 #include "sim/tests/linkvalues.h"
 #include "sim/tests/nxsimprocess.h"
 #include <QLineEdit>

@@ -8,11 +8,11 @@
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/lddata.h"
 #include "extlib/gorlen/sfcdata.h"
-#include "sfctestutil.h"
 #include "extlib/gorlen/ucodecrypt.h"
 #include "platform/core/fileio.h"
 #include "platform/core/messages.h"
 #include "platform/testing/testutil.h"
+#include "sfctestutil.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

@@ -166,11 +166,10 @@ TEST(SFCConvert, HandWrittenStepLadderBecomesAChart)
 {
     Model m("NX40");
     ASSERT_TRUE(m.Ok());
-    const QStringList il{"// lamp test",   "LD X10",  "OUT Y10", "LD SM2",  "SET S0",  "STL S0",  "LD X0",
-                         "TRANS",          "SET S20", "SET S21", "STL S20", "LD SM0",  "OUT Y0",  "LD X2",
-                         "ANI X5",         "TRANS",   "AND S21", "SET S23", "RST S21", "STL S21", "STL S23",
-                         "LD X3",          "TRANS",   "SET S0",  "LDP X4",  "TRANS",   "RST S0",  "RST S23",
-                         "RET",            "END"};
+    const QStringList il{"// lamp test", "LD X10",  "OUT Y10", "LD SM2",  "SET S0",  "STL S0", "LD X0",  "TRANS",
+                         "SET S20",      "SET S21", "STL S20", "LD SM0",  "OUT Y0",  "LD X2",  "ANI X5", "TRANS",
+                         "AND S21",      "SET S23", "RST S21", "STL S21", "STL S23", "LD X3",  "TRANS",  "SET S0",
+                         "LDP X4",       "TRANS",   "RST S0",  "RST S23", "RET",     "END"};
     // S21 has no transition of its own: the join waits for it.
     tagCmpProgram p = SfcIL(il);
     CSFCData chart;
@@ -183,9 +182,9 @@ TEST(SFCConvert, HandWrittenStepLadderBecomesAChart)
     tagCmpProgram again = Program(QStringLiteral("MAIN"), 0, -1, {}, 2);
     ASSERT_TRUE(CSFCConverter(m.tables).ToIL(chart, again, again.lines, messages));
     EXPECT_EQ(SfcTexts(again.lines),
-              (QStringList{"// lamp test", "LD X10", "OUT Y10", "LD SM2",  "SET S0",  "STL S0",  "LD X0",   "TRANS",
-                           "SET S20",      "SET S21", "STL S20", "LD SM0", "OUT Y0", "STL S21", "LD X2",   "ANI X5",
-                           "TRANS",        "AND S20", "SET S23", "RST S20", "STL S23", "LD X3",   "TRANS",   "SET S0",
+              (QStringList{"// lamp test", "LD X10",  "OUT Y10", "LD SM2",  "SET S0",  "STL S0",  "LD X0", "TRANS",
+                           "SET S20",      "SET S21", "STL S20", "LD SM0",  "OUT Y0",  "STL S21", "LD X2", "ANI X5",
+                           "TRANS",        "AND S20", "SET S23", "RST S20", "STL S23", "LD X3",   "TRANS", "SET S0",
                            "LDP X4",       "TRANS",   "RST S0",  "RST S23", "RET",     "END"}));
 }
 
@@ -198,8 +197,11 @@ TEST(SFCConvert, ILWithoutAChartFormSaysWhyAtItsLine)
     for (int i = 0; i < 33; ++i)
         manyBranches << QStringLiteral("SET S%1").arg(20 + i);
     for (int i = 0; i < 33; ++i)
-        manyBranches << QStringLiteral("STL S%1").arg(20 + i) << "LD X1" << "TRANS" << "SET S0";
-    manyBranches << "RET" << "END";
+        manyBranches << QStringLiteral("STL S%1").arg(20 + i) << "LD X1"
+                     << "TRANS"
+                     << "SET S0";
+    manyBranches << "RET"
+                 << "END";
     const struct {
         const char* what;
         QStringList lines;
@@ -207,16 +209,23 @@ TEST(SFCConvert, ILWithoutAChartFormSaysWhyAtItsLine)
     } cases[] = {
         {"no step at all", {"LD X0", "OUT Y0", "END"}, {"E1048@0,-1"}},
         {"an unknown instruction", {"LD X0", "FROB Y0", "END"}, {"E1022@1,-1"}},
-        {"an action after a transition", head + QStringList{"SET S20", "LD X1", "OUT Y1", "STL S20", "LD X2", "TRANS", "SET S0", "RET", "END"}, {"E1035@6,-1"}},
+        {"an action after a transition",
+         head + QStringList{"SET S20", "LD X1", "OUT Y1", "STL S20", "LD X2", "TRANS", "SET S0", "RET", "END"},
+         {"E1035@6,-1"}},
         {"an output of the transition that is no step", head + QStringList{"OUT Y0", "RET", "END"}, {"E1035@5,-1"}},
         {"a step used twice", head + QStringList{"SET S0", "STL S0", "RET", "END"}, {"E1061@6,-1"}},
         {"a step ladder that never ends", head + QStringList{"SET S0", "END"}, {"E1035@2,-1"}},
         {"lines after the step ladder", head + QStringList{"SET S0", "RET", "LD X1", "OUT Y1", "END"}, {"E1097@7,-1"}},
         {"no closing instruction", head + QStringList{"SET S0", "RET"}, {"E1089@6,-1"}},
-        {"a step without a transition", head + QStringList{"SET S20", "STL S20", "LD SM0", "OUT Y0", "RET", "END"}, {"E1089@6,-1"}},
-        {"a parallel branch into a step drawn already", head + QStringList{"SET S20", "SET S0", "STL S20", "LD X1", "TRANS", "SET S0", "RET", "END"}, {"E1071@5,-1"}},
+        {"a step without a transition",
+         head + QStringList{"SET S20", "STL S20", "LD SM0", "OUT Y0", "RET", "END"},
+         {"E1089@6,-1"}},
+        {"a parallel branch into a step drawn already",
+         head + QStringList{"SET S20", "SET S0", "STL S20", "LD X1", "TRANS", "SET S0", "RET", "END"},
+         {"E1071@5,-1"}},
         {"a join of steps no parallel branch started",
-         head + QStringList{"SET S20", "STL S20", "LD X1", "TRANS", "AND S0", "SET S21", "RST S0", "STL S21", "LD X2", "TRANS", "SET S0", "RET", "END"},
+         head + QStringList{"SET S20", "STL S20", "LD X1", "TRANS", "AND S0", "SET S21", "RST S0", "STL S21", "LD X2", "TRANS",
+                            "SET S0", "RET", "END"},
          {"E1071@8,-1"}},
         {"a transition reset that does not end its step", head + QStringList{"RST S30", "RST S31", "RET", "END"}, {"E1035@4,-1"}},
         {"wider than the chart", manyBranches, {"E1092@166,-1"}},
