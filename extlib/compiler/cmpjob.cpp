@@ -486,7 +486,9 @@ bool CCompileJob::BackTranslate()
             if (p.source == 2) {
                 CSFCData chart;
                 QVector<tagCmpMessage> refused;
-                if (CSFCConverter(m_model).ToChart(p.lines, p, chart, refused)) {
+                tagCmpProgram asList = p;  // the reasons name lines of the instruction list
+                asList.source = 0;
+                if (CSFCConverter(m_model).ToChart(p.lines, asList, chart, refused)) {
                     written = cmpsource::WriteChart(temp + p.name + QStringLiteral(".sfc"), chart, file);
                     if (!written) {
                         Report(QStringLiteral("E1124"), p.name);
