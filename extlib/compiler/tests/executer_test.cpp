@@ -343,6 +343,52 @@ TEST_F(ExecuterTest, StepLadderConvertsToAChartAndBack)
     EXPECT_FALSE(QFile::exists(chartFile.strPath));
 }
 
+// A program written as a chart comes back from the controller as that chart; code that has no
+// chart form comes back as its list, with the reasons as warnings.
+TEST_F(ExecuterTest, BackTranslationGivesAChartBack)
+{
+    CSFCData chart;
+    ASSERT_TRUE(sfctest::BuildSampleChart(m.tables, chart));
+    const QString chartPath = folder + QStringLiteral("/POUS/MAIN.SFC");
+    ASSERT_TRUE(cmpsource::WriteChart(chartPath, chart, tagSourceFile{}));
+    const QString upload = folder + QStringLiteral("/UpLoad/"), temp = folder + QStringLiteral("/Temp/");
+    QDir().mkpath(upload);
+    auto uploadRelease = [&] {
+        for (const char* name : {"PLCAPP.UCD", "PLCAPP.POU"}) {
+            QByteArray plain;
+            ASSERT_TRUE(CUCodeCrypt::Decrypt(Read(Release(name)), plain));
+            ASSERT_TRUE(g_WriteFileAtomic(upload + QString::fromLatin1(name), plain));
+        }
+        QDir(temp).removeRecursively();
+        data.ReleasePOUTbl();
+    };
+    ASSERT_EQ(Run(emCmpProject, {File(1, 2, 0, -1, QStringLiteral("MAIN"), chartPath)}).l, 0) << Codes().join(u' ').toStdString();
+    uploadRelease();
+    ASSERT_EQ(Run(emCmpUpload, {}).l, 0) << Codes().join(u' ').toStdString();
+    CSFCData back;
+    tagSourceFile info;
+    ASSERT_TRUE(cmpsource::ReadChart(temp + QStringLiteral("MAIN.sfc"), back, info));
+    EXPECT_EQ(back.Snapshot(), chart.Snapshot());
+    EXPECT_FALSE(QFile::exists(temp + QStringLiteral("MAIN.il")));
+
+    // The same language mark on code without steps.
+    WriteIL(QStringLiteral("MAIN"), 0, {"LD X0", "OUT Y0", "END"});
+    ASSERT_EQ(Run(emCmpProject, {File(1, 0, 0, -1, QStringLiteral("MAIN"))}).l, 0);
+    uploadRelease();
+    CPouImage pou;
+    ASSERT_TRUE(pou.Decode(Read(upload + QStringLiteral("PLCAPP.POU"))));
+    EXPECT_EQ(pou.m_programs[0].source, 0);
+    pou.m_programs[0].source = 2;
+    ASSERT_TRUE(g_WriteFileAtomic(upload + QStringLiteral("PLCAPP.POU"), pou.Encode()));
+    messages.ClearMessage(emPageCompile);
+    ASSERT_EQ(Run(emCmpUpload, {}).l, 0) << Codes().join(u' ').toStdString();
+    EXPECT_TRUE(Codes().contains(QStringLiteral("E1048"))) << Codes().join(u' ').toStdString();
+    QStringList lines;
+    ASSERT_TRUE(cmpsource::ReadIL(temp + QStringLiteral("MAIN.il"), lines, info));
+    EXPECT_EQ(lines, (QStringList{"LD X0", "OUT Y0", "END"}));
+    EXPECT_FALSE(QFile::exists(temp + QStringLiteral("MAIN.sfc")));
+}
+
 TEST_F(ExecuterTest, BackTranslationWritesTheProgramsAndTablesIntoTemp)
 {
     ASSERT_EQ(Run(emCmpProject, files).l, 0);
