@@ -201,7 +201,14 @@ void CMainFrame::LoadUploadedProject()
     // The programs, in the order of the controller's program table.
     CPOUTable* table = dc->GetPOuTable();
     for (const tagPOUINFO& p : table->Items()) {
-        const QString source = temp + p.strName + QStringLiteral(".il");
+        // A chart when the back-translation could draw the program as the chart it was written
+        // as, its instruction list otherwise.
+        QString source = temp + p.strName + QStringLiteral(".il");
+        int type = emFileIL;
+        if (!QFileInfo(source).isFile()) {
+            source = temp + p.strName + QStringLiteral(".sfc");
+            type = emFileSFC;
+        }
         if (!QFileInfo(source).isFile())
             continue;
         tagFileProp record;
@@ -214,8 +221,8 @@ void CMainFrame::LoadUploadedProject()
                     break;
                 }
         const QString earlierPath = record.strPath;
-        // The program is IL now, whatever language the new project's main program had.
-        record.nType = emFileIL;
+        // The program has the back-translation's language, whatever the new project's main program had.
+        record.nType = type;
         record.nKind = p.nKind;
         record.nNumber = p.nKind == emPOUMain ? 0 : p.nNumber;
         record.strName = p.strName;

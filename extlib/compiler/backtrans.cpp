@@ -92,6 +92,7 @@ bool CBackTranslator::Translate(const CUCodeImage& code, const CPouImage& info, 
         out.number = prog.kind == 0 ? -1 : prog.number;
         out.name = pi.name;
         out.protection = pi.protection;
+        out.source = pi.source;
         for (const tagULocal& l : pi.locals)
             out.locals << tagCmpLocal{l.name, l.io, l.type, l.comment};
         for (std::uint32_t i = prog.firstInstr; i < prog.firstInstr + prog.instrCount; ++i) {

@@ -206,7 +206,7 @@ void CCompileJob::Report(const QVector<tagCmpMessage>& messages)
         // A text without a place for the program still names it.
         if (entry && !m.text.isEmpty() && !entry->strText.contains(u'%'))
             rec->strText = m.text + (g_GetStringLanguage() == 1033 ? QStringLiteral(": ") : QStringLiteral(":")) + rec->strText;
-        const bool warning = entry ? entry->nType == 2 : m.warning;
+        const bool warning = m.warning || (entry && entry->nType == 2);
         rec->nType = warning ? 1 : 2;
         rec->nPage = Page();
         rec->strFilePath = m.path;
@@ -374,73 +374,61 @@ bool CCompileJob::Convert()
     where.name = f.strName.isEmpty() ? QFileInfo(f.strPath).completeBaseName() : f.strName;
     where.path = f.strPath;
     where.source = f.nType;
-    const qsizetype dot = f.strPath.lastIndexOf(u'.');
-    const QString stem = dot > f.strPath.lastIndexOf(u'/') ? f.strPath.left(dot) : f.strPath;
-    if (f.nType == 2 && m_option == emConvertToIL) {
-        // A chart becomes its step-ladder instruction list; what has no such form is named at its element.
-        tagSourceFile info;
-        CSFCData chart;
-        QVector<tagCmpLine> lines;
-        where.kind = f.nKind;
-        bool ok = false;
-        if (!cmpsource::ReadChart(f.strPath, chart, info)) {
-            g_AddMessage(out, where, {}, QStringLiteral("E1098"), {});
-        } else if (CSFCConverter(m_model).ToIL(chart, where, lines, out)) {
-            QStringList texts;
-            for (const tagCmpLine& l : lines)
-                texts << l.text;
-            ok = cmpsource::WriteIL(stem + QStringLiteral(".IL"), texts, info);
-            if (!ok)
-                g_AddMessage(out, where, {}, QStringLiteral("E1124"), stem + QStringLiteral(".IL"));
-        } else if (out.isEmpty()) {
-            g_AddMessage(out, where, {}, QStringLiteral("E1096"), {});
-        }
-        Report(out);
-        return ok && !m_cancel;
-    }
-    if (m_option == emConvertToSFC || f.nType == 2) {
-        g_AddMessage(out, where, {}, m_option == emConvertToSFC ? QStringLiteral("E1097") : QStringLiteral("E1096"), {});
-        Report(out);
-        return false;
-    }
-    const int sourceType = m_option == emConvertToIL ? 1 : 0;
-    if (f.nType != sourceType) {
+    where.kind = f.nKind;
+    if (f.nType < 0 || f.nType > 2 || m_option < emConvertToIL || m_option > emConvertToSFC || f.nType == m_option) {
         g_AddMessage(out, where, {}, QStringLiteral("E1000"), {});
         Report(out);
         return false;
     }
-    const QString target = stem + (m_option == emConvertToIL ? QStringLiteral(".IL") : QStringLiteral(".LD"));
+    const qsizetype dot = f.strPath.lastIndexOf(u'.');
+    const QString stem = dot > f.strPath.lastIndexOf(u'/') ? f.strPath.left(dot) : f.strPath;
+    static const char* const extensions[] = {".IL", ".LD", ".SFC"};
+    const QString target = stem + QString::fromLatin1(extensions[m_option]);
+
+    // Every road goes through the instruction list: the source's lines keep their places, so a
+    // line that has no place in the target is named where the user wrote it.
     tagSourceFile info;
+    QVector<tagCmpLine> lines;
     bool ok = false;
-    if (m_option == emConvertToIL) {
-        CLDData ladder;
-        QVector<tagCmpLine> lines;
-        if (!cmpsource::ReadLadder(f.strPath, ladder, info)) {
+    if (f.nType == 0) {
+        QStringList texts;
+        ok = cmpsource::ReadIL(f.strPath, texts, info);
+        for (int i = 0; i < texts.size(); ++i)
+            lines << tagCmpLine{texts[i], {i, -1}};
+        if (!ok)
             g_AddMessage(out, where, {}, QStringLiteral("E1098"), {});
-        } else if (CLadderConverter(m_model).ToIL(ladder, where, lines, out)) {
+    } else if (f.nType == 1) {
+        CLDData ladder;
+        if (!cmpsource::ReadLadder(f.strPath, ladder, info))
+            g_AddMessage(out, where, {}, QStringLiteral("E1098"), {});
+        else
+            ok = CLadderConverter(m_model).ToIL(ladder, where, lines, out);
+    } else {
+        CSFCData chart;
+        if (!cmpsource::ReadChart(f.strPath, chart, info))
+            g_AddMessage(out, where, {}, QStringLiteral("E1098"), {});
+        else if (!(ok = CSFCConverter(m_model).ToIL(chart, where, lines, out)) && out.isEmpty())
+            g_AddMessage(out, where, {}, QStringLiteral("E1096"), {});
+    }
+    if (ok && !m_cancel) {
+        if (m_option == emConvertToIL) {
             QStringList texts;
             for (const tagCmpLine& l : lines)
                 texts << l.text;
             ok = cmpsource::WriteIL(target, texts, info);
-            if (!ok)
-                g_AddMessage(out, where, {}, QStringLiteral("E1124"), target);
-        }
-    } else {
-        QStringList texts;
-        if (!cmpsource::ReadIL(f.strPath, texts, info)) {
-            g_AddMessage(out, where, {}, QStringLiteral("E1098"), {});
-        } else {
-            QVector<tagCmpLine> lines;
-            for (int i = 0; i < texts.size(); ++i)
-                lines << tagCmpLine{texts[i], {i, -1}};
+        } else if (m_option == emConvertToLD) {
             CLDData ladder;
             ladder.m_nKind = std::uint8_t(info.kind);
-            if (CLadderConverter(m_model).ToLadder(lines, where, ladder, out)) {
-                ok = cmpsource::WriteLadder(target, ladder, info);
-                if (!ok)
-                    g_AddMessage(out, where, {}, QStringLiteral("E1124"), target);
-            }
+            ok = CLadderConverter(m_model).ToLadder(lines, where, ladder, out) && cmpsource::WriteLadder(target, ladder, info);
+        } else {
+            CSFCData chart;
+            ok = CSFCConverter(m_model).ToChart(lines, where, chart, out);
+            if (!ok && out.isEmpty())
+                g_AddMessage(out, where, {}, QStringLiteral("E1097"), {});
+            ok = ok && cmpsource::WriteChart(target, chart, info);
         }
+        if (!ok && out.isEmpty())
+            g_AddMessage(out, where, {}, QStringLiteral("E1124"), target);
     }
     Report(out);
     return ok && !m_cancel;
@@ -492,7 +480,27 @@ bool CCompileJob::BackTranslate()
             file.kind = p.kind;
             file.verifier = p.protection;
             file.lvt = cmpsource::StoreLocals(p.locals);
-            if (!cmpsource::WriteIL(temp + p.name + QStringLiteral(".il"), lines, file)) {
+            // A program written as a chart comes back as its chart; its instruction list when
+            // the code has no chart form.
+            bool written = false;
+            if (p.source == 2) {
+                CSFCData chart;
+                QVector<tagCmpMessage> refused;
+                tagCmpProgram asList = p;  // the reasons name lines of the instruction list
+                asList.source = 0;
+                if (CSFCConverter(m_model).ToChart(p.lines, asList, chart, refused)) {
+                    written = cmpsource::WriteChart(temp + p.name + QStringLiteral(".sfc"), chart, file);
+                    if (!written) {
+                        Report(QStringLiteral("E1124"), p.name);
+                        return false;
+                    }
+                } else {
+                    for (tagCmpMessage& m : refused)
+                        m.warning = true;
+                    Report(refused);
+                }
+            }
+            if (!written && !cmpsource::WriteIL(temp + p.name + QStringLiteral(".il"), lines, file)) {
                 Report(QStringLiteral("E1124"), p.name);
                 return false;
             }

@@ -305,6 +305,7 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
         tagUPouProgram info;
         info.name = order[i]->name;
         info.protection = order[i]->protection;
+        info.source = std::uint8_t(std::clamp(order[i]->source, 0, 2));
         info.locals = c.locals;
         for (tagULabel l : c.labels) {
             l.instr += prog.firstInstr;

@@ -19,6 +19,11 @@ public:
     // The IL lines of the chart, each placed at the cell of the chart element it comes from;
     // false with messages (at their element) when the chart has no step-ladder form.
     bool ToIL(CSFCData& chart, const tagCmpProgram& where, QVector<tagCmpLine>& lines, QVector<tagCmpMessage>& messages) const;
+    // The chart of IL lines in that step-ladder form (a ladder's lines keep their cells), laid
+    // out as docs/ucode.md says, so that ToIL gives the lines back; false with a message at the
+    // first line that has no place in a chart (the chart is then empty).
+    bool ToChart(const QVector<tagCmpLine>& lines, const tagCmpProgram& where, CSFCData& chart,
+                 QVector<tagCmpMessage>& messages) const;
 
 private:
     const CModelTables& m_model;

@@ -133,6 +133,7 @@ struct tagUPouProgram {
     std::uint32_t steps = 0;
     QVector<tagULocal> locals;
     QVector<tagULabel> labels;
+    std::uint8_t source = 0;  // the language it was written in: 0 IL, 1 ladder, 2 SFC
     bool operator==(const tagUPouProgram&) const = default;
 };
 

@@ -2,6 +2,7 @@
 // block, raw bodies and the source map.
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/compiler/ucodewire.h"
+#include <algorithm>
 
 using namespace ucode;
 using namespace ucodewire;
@@ -32,6 +33,15 @@ QByteArray CPouImage::Encode() const
     }
     COut body;
     AppendSection(body, "PINF", out.Bytes());
+    // The source languages only when a program was not written as a list: the files of
+    // instruction-list projects stay as they were.
+    if (std::any_of(m_programs.begin(), m_programs.end(), [](const tagUPouProgram& p) { return p.source != 0; })) {
+        COut sources;
+        sources.U32(std::uint32_t(m_programs.size()));
+        for (const tagUPouProgram& p : m_programs)
+            sources.U8(p.source);
+        AppendSection(body, "PSRC", sources.Bytes());
+    }
     return Wrap(emPOU, m_nModel, body.Bytes());
 }
 
@@ -82,6 +92,18 @@ bool CPouImage::Decode(const QByteArray& file, QString* error)
     }
     if (!in.AtEnd())
         return SetError(error, "bad program information");
+    if (const auto it = sections.constFind(QByteArray("PSRC", 4)); it != sections.constEnd()) {
+        CIn src(*it);
+        if (src.U32() != n)
+            return SetError(error, "bad program sources");
+        for (tagUPouProgram& p : programs) {
+            p.source = std::uint8_t(src.U8());
+            if (!src.Ok() || p.source > 2)
+                return SetError(error, "bad program sources");
+        }
+        if (!src.AtEnd())
+            return SetError(error, "bad program sources");
+    }
     m_nModel = model;
     m_programs = programs;
     return true;

@@ -118,13 +118,15 @@ TEST_F(Compiling, ViewMenuConvertsTheActiveProgram)
     ASSERT_TRUE(cmpsource::ReadIL(now.strPath, lines, info));
     EXPECT_EQ(lines, (QStringList{"LD X0", "OR Y0", "ANI X1", "OUT Y0", "END"}));
 
-    // Charts come with their editor: a clear message, the program stays as it is.
+    // A program without steps has no chart: the compile page says why at its first line, and the
+    // program stays as it is.
     ASSERT_TRUE(Run(ID_CONVERT_TO_SFC));
     tagFileProp after;
     ASSERT_TRUE(app->GetProjectFile(main.nID, after));
     EXPECT_EQ(after.strPath, now.strPath);
+    EXPECT_EQ(after.nType, emFileIL);
     bool said = false;
     for (const tagErrorMessage& m : Page())
-        said |= m.strCode == QStringLiteral("E1097");
+        said |= m.strCode == QStringLiteral("E1048") && m.nLocationKind == 3 && m.nLine == 0;
     EXPECT_TRUE(said);
 }

@@ -1,7 +1,11 @@
 // Download, upload, executable package and program compare through the real main window against
 // nxsim started as a process.
 #include "app/dialogs/projdialogs.h"
+#include "app/dialogs/projproperty.h"
+#include "extlib/compiler/tests/sfctestutil.h"
 #include "extlib/compiler/ucodefile.h"
+#include "extlib/gorlen/projtables.h"
+#include "extlib/gorlen/sfcdata.h"
 #include "extlib/gorlen/ucodecrypt.h"
 #include "extlib/tavrin/communicater.h"
 #include "mainframe/commreport.h"
@@ -12,8 +16,6 @@
 #include "platform/core/fileio.h"
 #include "platform/widgets/modalrunner.h"
 #include "quillet/tests/projectfixture.h"
-#include "app/dialogs/projproperty.h"
-#include "extlib/gorlen/projtables.h"
 #include "sim/tests/linkvalues.h"
 #include "sim/tests/nxsimprocess.h"
 #include <QLineEdit>
@@ -468,6 +470,45 @@ TEST_F(Transfer, UploadIntoANewProjectGivesBackTheDownloadedProject)
     EXPECT_TRUE(frame->CheckPlcProgram());
     EXPECT_TRUE(P().Ids().empty());
     EXPECT_NE(recentBefore, app->GetRecentProjects());
+}
+
+// A chart made from a step ladder through the main window is downloaded, runs, and comes back
+// from the controller as the same chart.
+TEST_F(Transfer, UploadGivesTheChartBack)
+{
+    ASSERT_TRUE(StartSim());
+    ASSERT_TRUE(NewProjectIn(1));
+    const tagFileProp main = Record(emFileIL, emPOUMain);
+    Write(main, sfctest::SampleChartIL());
+    ASSERT_TRUE(app->OpenProjectFile(main.nID, 0xFFFF));
+    ASSERT_TRUE(Run(ID_CONVERT_TO_SFC));
+    const tagFileProp chartRecord = Record(emFileSFC, emPOUMain);
+    ASSERT_EQ(chartRecord.nID, main.nID) << "the main program is a chart now";
+    EXPECT_FALSE(QFileInfo::exists(main.strPath));
+    CSFCData original, expected;
+    tagSourceFile info;
+    ASSERT_TRUE(cmpsource::ReadChart(chartRecord.strPath, original, info));
+    ASSERT_TRUE(sfctest::BuildSampleChart(model, expected));
+    EXPECT_EQ(original.Snapshot(), expected.Snapshot());
+
+    DialogAnswers answers;
+    CScopedModalRunner runner(std::ref(answers));
+    ASSERT_TRUE(Run(ID_PLC_DOWNLOAD));
+    ASSERT_TRUE(simlink::WriteBit("X0", true));
+    EXPECT_TRUE(testutil::WaitFor([] { return simlink::WatchValue("S20", emGCMDataBool) == QLatin1String("ON"); }, 5000));
+
+    UploadInto(QStringLiteral("Up"));
+    ASSERT_TRUE(Run(ID_PLC_UPLOAD));
+    ASSERT_TRUE(app->IsProjectOpen());
+    const tagFileProp uploaded = Record(emFileSFC, emPOUMain);
+    ASSERT_TRUE(uploaded.strPath.startsWith(dir.filePath(QStringLiteral("Up/POUS/")))) << uploaded.strPath.toStdString();
+    EXPECT_TRUE(Record(emFileIL, emPOUMain).strPath.isEmpty());
+    CSFCData back;
+    ASSERT_TRUE(cmpsource::ReadChart(uploaded.strPath, back, info));
+    EXPECT_EQ(back.Snapshot(), original.Snapshot());
+    EXPECT_TRUE(app->FindDocumentById(uploaded.nID)) << "the chart is opened";
+    P().Clear();
+    EXPECT_TRUE(frame->CheckPlcProgram());
 }
 
 // Every refusal and interruption of an upload leaves neither a project nor an entry in the

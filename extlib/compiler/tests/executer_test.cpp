@@ -7,10 +7,12 @@
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/lddata.h"
+#include "extlib/gorlen/sfcdata.h"
 #include "extlib/gorlen/ucodecrypt.h"
 #include "platform/core/fileio.h"
 #include "platform/core/messages.h"
 #include "platform/testing/testutil.h"
+#include "sfctestutil.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -280,10 +282,11 @@ TEST_F(ExecuterTest, ConversionWritesTheProgramUnderItsNewExtension)
     ASSERT_TRUE(cmpsource::ReadIL(folder + QStringLiteral("/POUS/MAIN.IL"), lines, info));
     EXPECT_EQ(lines, (QStringList{"// start", "LD X0", "OR Y0", "ANI X1", "OUT Y0", "END"}));
 
-    // Charts: a clear message and a failed conversion.
+    // A program without steps has no chart: its first line says so and nothing is written.
     messages.ClearMessage(emPageCompile);
     EXPECT_NE(convert(files[0], emConvertToSFC), 0u);
-    EXPECT_TRUE(Codes().contains(QStringLiteral("E1097")));
+    EXPECT_TRUE(Codes().contains(QStringLiteral("E1048"))) << Codes().join(u' ').toStdString();
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/POUS/MAIN.SFC")));
     // IL that forms no ladder names its line.
     WriteIL(QStringLiteral("MAIN"), 0, {"LD X0", "ANB", "OUT Y0", "END"});
     messages.ClearMessage(emPageCompile);
@@ -291,6 +294,99 @@ TEST_F(ExecuterTest, ConversionWritesTheProgramUnderItsNewExtension)
     EXPECT_NE(convert(files[0], emConvertToLD), 0u);
     EXPECT_TRUE(Codes().contains(QStringLiteral("E1025")));
     EXPECT_FALSE(QFile::exists(ld));
+}
+
+// A step ladder becomes a chart; the chart becomes a ladder and an instruction list again.
+TEST_F(ExecuterTest, StepLadderConvertsToAChartAndBack)
+{
+    WriteIL(QStringLiteral("MAIN"), 0, sfctest::SampleChartIL());
+    auto convert = [&](const tagCmpFile& f, int target) {
+        CDoneProbe probe;
+        QList<tagCmpFile> list{f};
+        ICompileExecuter* job = ICompilerCreater().CreateConverter(&list, probe.GetSafeHwnd(), target, &data, &messages);
+        EXPECT_TRUE(job->Execute());
+        job->Release();
+        EXPECT_TRUE(probe.Wait());
+        return probe.done.front().w;
+    };
+    ASSERT_EQ(convert(files[0], emConvertToSFC), 0u) << Codes().join(u' ').toStdString();
+    tagCmpFile chartFile = files[0];
+    chartFile.nType = 2;
+    chartFile.strPath = folder + QStringLiteral("/POUS/MAIN.SFC");
+    CSFCData chart, expected;
+    tagSourceFile info;
+    ASSERT_TRUE(cmpsource::ReadChart(chartFile.strPath, chart, info));
+    ASSERT_TRUE(sfctest::BuildSampleChart(m.tables, expected));
+    EXPECT_EQ(chart.Snapshot(), expected.Snapshot());
+
+    ASSERT_EQ(convert(chartFile, emConvertToLD), 0u) << Codes().join(u' ').toStdString();
+    tagCmpFile ladderFile = files[0];
+    ladderFile.nType = 1;
+    ladderFile.strPath = folder + QStringLiteral("/POUS/MAIN.LD");
+    ASSERT_EQ(convert(ladderFile, emConvertToIL), 0u) << Codes().join(u' ').toStdString();
+    QStringList lines;
+    ASSERT_TRUE(cmpsource::ReadIL(folder + QStringLiteral("/POUS/MAIN.IL"), lines, info));
+    EXPECT_EQ(lines, sfctest::SampleChartIL());
+    ASSERT_EQ(convert(ladderFile, emConvertToSFC), 0u) << Codes().join(u' ').toStdString();
+    ASSERT_TRUE(cmpsource::ReadChart(chartFile.strPath, chart, info));
+    EXPECT_EQ(chart.Snapshot(), expected.Snapshot());
+
+    // A chart that has no place for a line of the ladder names its cell.
+    CLDData ladder;
+    QVector<tagCmpMessage> found;
+    ASSERT_TRUE(CLadderConverter(m.tables).ToLadder({{"LD X0", {}}, {"OUT Y0", {}}, {"END", {}}}, {}, ladder, found));
+    ASSERT_TRUE(cmpsource::WriteLadder(ladderFile.strPath, ladder, info));
+    messages.ClearMessage(emPageCompile);
+    QFile::remove(chartFile.strPath);
+    EXPECT_NE(convert(ladderFile, emConvertToSFC), 0u);
+    EXPECT_TRUE(Codes().contains(QStringLiteral("E1048"))) << Codes().join(u' ').toStdString();
+    EXPECT_FALSE(QFile::exists(chartFile.strPath));
+}
+
+// A program written as a chart comes back from the controller as that chart; code that has no
+// chart form comes back as its list, with the reasons as warnings.
+TEST_F(ExecuterTest, BackTranslationGivesAChartBack)
+{
+    CSFCData chart;
+    ASSERT_TRUE(sfctest::BuildSampleChart(m.tables, chart));
+    const QString chartPath = folder + QStringLiteral("/POUS/MAIN.SFC");
+    ASSERT_TRUE(cmpsource::WriteChart(chartPath, chart, tagSourceFile{}));
+    const QString upload = folder + QStringLiteral("/UpLoad/"), temp = folder + QStringLiteral("/Temp/");
+    QDir().mkpath(upload);
+    auto uploadRelease = [&] {
+        for (const char* name : {"PLCAPP.UCD", "PLCAPP.POU"}) {
+            QByteArray plain;
+            ASSERT_TRUE(CUCodeCrypt::Decrypt(Read(Release(name)), plain));
+            ASSERT_TRUE(g_WriteFileAtomic(upload + QString::fromLatin1(name), plain));
+        }
+        QDir(temp).removeRecursively();
+        data.ReleasePOUTbl();
+    };
+    ASSERT_EQ(Run(emCmpProject, {File(1, 2, 0, -1, QStringLiteral("MAIN"), chartPath)}).l, 0) << Codes().join(u' ').toStdString();
+    uploadRelease();
+    ASSERT_EQ(Run(emCmpUpload, {}).l, 0) << Codes().join(u' ').toStdString();
+    CSFCData back;
+    tagSourceFile info;
+    ASSERT_TRUE(cmpsource::ReadChart(temp + QStringLiteral("MAIN.sfc"), back, info));
+    EXPECT_EQ(back.Snapshot(), chart.Snapshot());
+    EXPECT_FALSE(QFile::exists(temp + QStringLiteral("MAIN.il")));
+
+    // The same language mark on code without steps.
+    WriteIL(QStringLiteral("MAIN"), 0, {"LD X0", "OUT Y0", "END"});
+    ASSERT_EQ(Run(emCmpProject, {File(1, 0, 0, -1, QStringLiteral("MAIN"))}).l, 0);
+    uploadRelease();
+    CPouImage pou;
+    ASSERT_TRUE(pou.Decode(Read(upload + QStringLiteral("PLCAPP.POU"))));
+    EXPECT_EQ(pou.m_programs[0].source, 0);
+    pou.m_programs[0].source = 2;
+    ASSERT_TRUE(g_WriteFileAtomic(upload + QStringLiteral("PLCAPP.POU"), pou.Encode()));
+    messages.ClearMessage(emPageCompile);
+    ASSERT_EQ(Run(emCmpUpload, {}).l, 0) << Codes().join(u' ').toStdString();
+    EXPECT_TRUE(Codes().contains(QStringLiteral("E1048"))) << Codes().join(u' ').toStdString();
+    QStringList lines;
+    ASSERT_TRUE(cmpsource::ReadIL(temp + QStringLiteral("MAIN.il"), lines, info));
+    EXPECT_EQ(lines, (QStringList{"LD X0", "OUT Y0", "END"}));
+    EXPECT_FALSE(QFile::exists(temp + QStringLiteral("MAIN.sfc")));
 }
 
 TEST_F(ExecuterTest, BackTranslationWritesTheProgramsAndTablesIntoTemp)

@@ -111,3 +111,131 @@ TEST(SFCConvert, ChartsWithoutAStepLadderFormNameTheElement)
         EXPECT_EQ(SfcCodes(messages), c.expected) << c.what;
     }
 }
+
+namespace {
+
+// The chart cell by cell: "row,col kind text" with the sides of a line ("udlrp").
+QStringList SfcPicture(const CSFCData& chart)
+{
+    static const char* const kinds[] = {"I", "S", "B", "T", "J", "R", "L", "?", "?"};
+    QStringList out;
+    for (const auto& [key, e] : chart.GetSFCMap()) {
+        QString text = QStringLiteral("%1,%2 %3").arg(e->GetRow()).arg(e->GetCol()).arg(QLatin1String(kinds[e->GetType()]));
+        if (e->GetType() == CSFCElemBase::emLine) {
+            text += u' ';
+            const char flags[] = "udlrp";
+            for (int b = 0; b < 5; ++b)
+                if (e->GetLineFlags() & (1 << b))
+                    text += QLatin1Char(flags[b]);
+        } else if (!e->GetSoftAddr().isEmpty()) {
+            text += u' ' + e->GetSoftAddr();
+        }
+        out << text;
+    }
+    return out;
+}
+
+tagCmpProgram SfcIL(const QStringList& lines)
+{
+    return Program(QStringLiteral("MAIN"), 0, -1, lines);
+}
+
+}  // namespace
+
+TEST(SFCConvert, ChartThroughILGivesTheSameChart)
+{
+    Model m("NX40");
+    ASSERT_TRUE(m.Ok());
+    CSFCData chart;
+    ASSERT_TRUE(sfctest::BuildSampleChart(m.tables, chart));
+    tagCmpProgram p = Program(QStringLiteral("MAIN"), 0, -1, {}, 2);
+    QVector<tagCmpMessage> messages;
+    ASSERT_TRUE(CSFCConverter(m.tables).ToIL(chart, p, p.lines, messages));
+    // The IL as a program file holds it: lines without places.
+    tagCmpProgram il = SfcIL(SfcTexts(p.lines));
+    CSFCData back;
+    ASSERT_TRUE(CSFCConverter(m.tables).ToChart(il.lines, il, back, messages)) << SfcCodes(messages).join(u' ').toStdString();
+    EXPECT_EQ(SfcPicture(back), SfcPicture(chart));
+    EXPECT_EQ(back.Snapshot(), chart.Snapshot());  // inner ladders included
+}
+
+// IL written by hand in step-ladder form: a block of plain ladder before the steps, a parallel
+// branch whose join stands in the block of its first step, a selective branch that ends in a
+// jump and in a reset.
+TEST(SFCConvert, HandWrittenStepLadderBecomesAChart)
+{
+    Model m("NX40");
+    ASSERT_TRUE(m.Ok());
+    const QStringList il{"// lamp test", "LD X10",  "OUT Y10", "LD SM2",  "SET S0",  "STL S0", "LD X0",  "TRANS",
+                         "SET S20",      "SET S21", "STL S20", "LD SM0",  "OUT Y0",  "LD X2",  "ANI X5", "TRANS",
+                         "AND S21",      "SET S23", "RST S21", "STL S21", "STL S23", "LD X3",  "TRANS",  "SET S0",
+                         "LDP X4",       "TRANS",   "RST S0",  "RST S23", "RET",     "END"};
+    // S21 has no transition of its own: the join waits for it.
+    tagCmpProgram p = SfcIL(il);
+    CSFCData chart;
+    QVector<tagCmpMessage> messages;
+    ASSERT_TRUE(CSFCConverter(m.tables).ToChart(p.lines, p, chart, messages)) << SfcCodes(messages).join(u' ').toStdString();
+    EXPECT_EQ(SfcPicture(chart), (QStringList{"0,0 I S0", "0,2 B LAD1", "1,0 T", "2,0 L udrp", "2,1 L dlp", "3,0 S S20",
+                                              "3,1 S S21", "4,0 L udrp", "4,1 L ulp", "5,0 T", "6,0 S S23", "7,0 L udr",
+                                              "7,1 L dl", "8,0 T", "8,1 T", "9,0 J S0", "9,1 R S0"}));
+    // Back to IL: the same program, the join now in the block of the last step it waits for.
+    tagCmpProgram again = Program(QStringLiteral("MAIN"), 0, -1, {}, 2);
+    ASSERT_TRUE(CSFCConverter(m.tables).ToIL(chart, again, again.lines, messages));
+    EXPECT_EQ(SfcTexts(again.lines),
+              (QStringList{"// lamp test", "LD X10",  "OUT Y10", "LD SM2",  "SET S0",  "STL S0",  "LD X0", "TRANS",
+                           "SET S20",      "SET S21", "STL S20", "LD SM0",  "OUT Y0",  "STL S21", "LD X2", "ANI X5",
+                           "TRANS",        "AND S20", "SET S23", "RST S20", "STL S23", "LD X3",   "TRANS", "SET S0",
+                           "LDP X4",       "TRANS",   "RST S0",  "RST S23", "RET",     "END"}));
+}
+
+TEST(SFCConvert, ILWithoutAChartFormSaysWhyAtItsLine)
+{
+    Model m("NX40");
+    ASSERT_TRUE(m.Ok());
+    const QStringList head{"LD SM2", "SET S0", "STL S0", "LD X0", "TRANS"};  // lines 0-4
+    QStringList manyBranches = head;
+    for (int i = 0; i < 33; ++i)
+        manyBranches << QStringLiteral("SET S%1").arg(20 + i);
+    for (int i = 0; i < 33; ++i)
+        manyBranches << QStringLiteral("STL S%1").arg(20 + i) << "LD X1"
+                     << "TRANS"
+                     << "SET S0";
+    manyBranches << "RET"
+                 << "END";
+    const struct {
+        const char* what;
+        QStringList lines;
+        QStringList expected;
+    } cases[] = {
+        {"no step at all", {"LD X0", "OUT Y0", "END"}, {"E1048@0,-1"}},
+        {"an unknown instruction", {"LD X0", "FROB Y0", "END"}, {"E1022@1,-1"}},
+        {"an action after a transition",
+         head + QStringList{"SET S20", "LD X1", "OUT Y1", "STL S20", "LD X2", "TRANS", "SET S0", "RET", "END"},
+         {"E1035@6,-1"}},
+        {"an output of the transition that is no step", head + QStringList{"OUT Y0", "RET", "END"}, {"E1035@5,-1"}},
+        {"a step used twice", head + QStringList{"SET S0", "STL S0", "RET", "END"}, {"E1061@6,-1"}},
+        {"a step ladder that never ends", head + QStringList{"SET S0", "END"}, {"E1035@2,-1"}},
+        {"lines after the step ladder", head + QStringList{"SET S0", "RET", "LD X1", "OUT Y1", "END"}, {"E1097@7,-1"}},
+        {"no closing instruction", head + QStringList{"SET S0", "RET"}, {"E1089@6,-1"}},
+        {"a step without a transition",
+         head + QStringList{"SET S20", "STL S20", "LD SM0", "OUT Y0", "RET", "END"},
+         {"E1089@6,-1"}},
+        {"a parallel branch into a step drawn already",
+         head + QStringList{"SET S20", "SET S0", "STL S20", "LD X1", "TRANS", "SET S0", "RET", "END"},
+         {"E1071@5,-1"}},
+        {"a join of steps no parallel branch started",
+         head + QStringList{"SET S20", "STL S20", "LD X1", "TRANS", "AND S0", "SET S21", "RST S0", "STL S21", "LD X2", "TRANS",
+                            "SET S0", "RET", "END"},
+         {"E1071@8,-1"}},
+        {"a transition reset that does not end its step", head + QStringList{"RST S30", "RST S31", "RET", "END"}, {"E1035@4,-1"}},
+        {"wider than the chart", manyBranches, {"E1092@166,-1"}},
+    };
+    for (const auto& c : cases) {
+        tagCmpProgram p = SfcIL(c.lines);
+        CSFCData chart;
+        QVector<tagCmpMessage> messages;
+        EXPECT_FALSE(CSFCConverter(m.tables).ToChart(p.lines, p, chart, messages)) << c.what;
+        EXPECT_EQ(SfcCodes(messages), c.expected) << c.what;
+        EXPECT_TRUE(chart.IsEmpty()) << c.what;
+    }
+}

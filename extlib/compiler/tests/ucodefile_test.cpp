@@ -163,8 +163,31 @@ TEST(UCodeFile, RoundTripsEveryRecord)
     sub.locals = {b, w};
     pou.m_programs = {main, sub};
     CPouImage pouBack;
-    ASSERT_TRUE(pouBack.Decode(pou.Encode(), &error)) << error.toStdString();
+    const QByteArray listOnly = pou.Encode();
+    ASSERT_TRUE(pouBack.Decode(listOnly, &error)) << error.toStdString();
     EXPECT_EQ(pouBack.m_programs, pou.m_programs);
+    // A chart's language travels in a section of its own, which lists leave out.
+    EXPECT_FALSE(listOnly.contains("PSRC"));
+    pou.m_programs[0].source = 2;
+    const QByteArray withChart = pou.Encode();
+    ASSERT_TRUE(pouBack.Decode(withChart, &error)) << error.toStdString();
+    EXPECT_EQ(pouBack.m_programs, pou.m_programs);
+    EXPECT_EQ(pouBack.m_programs[0].source, 2);
+    // A damaged section is refused, not guessed.
+    const struct {
+        const char* what;
+        QByteArray payload;
+    } damaged[] = {{"count", QByteArray("\x03\0\0\0\x02\0", 6)},
+                   {"language", QByteArray("\x02\0\0\0\x07\0", 6)},
+                   {"short", QByteArray("\x02\0\0\0\x02", 5)}};
+    for (const auto& [what, payload] : damaged) {
+        QByteArray body = withChart.mid(ucode::nHeaderSize);
+        const qsizetype at = body.indexOf("PSRC");
+        ASSERT_GE(at, 0);
+        body = body.left(at) + "PSRC" + QByteArray(1, char(payload.size())) + QByteArray(3, '\0') + payload +
+               QByteArray((4 - payload.size() % 4) % 4, '\0');
+        EXPECT_FALSE(pouBack.Decode(ucode::Wrap(ucode::emPOU, 100, body), &error)) << what;
+    }
 
     CGvtImage gvt;
     gvt.m_items << tagUGlobal{QStringLiteral("速度"), QStringLiteral("D100"), 4, QStringLiteral("comment")};
