@@ -26,14 +26,8 @@ constexpr int kSdCamState = 480;    // SD480-SD495: cam channel 0-15 asked to ru
 constexpr int kSdMotionPos = 600;   // SD600-SD631: position of motion axis 0-15 (32-bit)
 constexpr std::uint16_t kNoPartner = 3;
 
-std::uint16_t* Sd(CNxExec& x)
-{
-    return x.words[CElemAddr::SD];
-}
-std::uint8_t* Sm(CNxExec& x)
-{
-    return x.bits[CElemAddr::SM];
-}
+std::uint16_t* Sd(CNxExec& x) { return x.words[CElemAddr::SD]; }
+std::uint8_t* Sm(CNxExec& x) { return x.bits[CElemAddr::SM]; }
 
 void PutSd32(CNxExec& x, int at, std::int32_t v)
 {
@@ -100,7 +94,8 @@ std::int32_t CounterValue(CNxExec& x, const Ref& c)
 
 // DHSCS S1 C D / DHSCR S1 C D: D set (reset) once the counter reaches S1 (also when it passed
 // it between two scans).
-template <bool On> std::uint32_t Dhsc(CNxExec& x, const Op& op, std::uint32_t pc)
+template <bool On>
+std::uint32_t Dhsc(CNxExec& x, const Op& op, std::uint32_t pc)
 {
     if (!x.acc)
         return pc + 1;
@@ -138,7 +133,8 @@ std::uint32_t Dhsz(CNxExec& x, const Op& op, std::uint32_t pc)
 // DHST S n C: the table S holds n 32-bit values; each one the counter reaches moves the row
 // (SD430) on; SM430 turns on after the last. DHSP S n Y: the same, with a one-scan pulse on Y
 // at every row passed.
-template <bool PulseOut> std::uint32_t Dhst(CNxExec& x, const Op& op, std::uint32_t pc)
+template <bool PulseOut>
+std::uint32_t Dhst(CNxExec& x, const Op& op, std::uint32_t pc)
 {
     if (!x.acc)
         return pc + 1;
@@ -315,7 +311,8 @@ std::uint32_t Pwm(CNxExec& x, const Op& op, std::uint32_t pc)
 
 // DRVI S1 S2 Y D2 (relative) / DRVA (absolute): S1 pulses at S2 Hz; the axis position of Y
 // (SD460+2k) follows; D2 on for a negative direction.
-template <bool Absolute> std::uint32_t Drv(CNxExec& x, const Op& op, std::uint32_t pc)
+template <bool Absolute>
+std::uint32_t Drv(CNxExec& x, const Op& op, std::uint32_t pc)
 {
     const int ch = Channel(x, op.r[2]);
     if (ch < 0)
@@ -373,7 +370,8 @@ std::uint32_t Interp(CNxExec& x, const Op& op, std::uint32_t pc)
 // ---- modules and memories --------------------------------------------------------------------
 
 // m: module (high byte, 0-15) and buffer address (low byte) of the simulated module buffers.
-template <bool Read, bool Wide> std::uint32_t ModuleIo(CNxExec& x, const Op& op, std::uint32_t pc)
+template <bool Read, bool Wide>
+std::uint32_t ModuleIo(CNxExec& x, const Op& op, std::uint32_t pc)
 {
     if (!x.acc)
         return pc + 1;
@@ -417,8 +415,7 @@ std::uint32_t Eromwr(CNxExec& x, const Op& op, std::uint32_t pc)
     if (!x.Edge(op, x.acc))
         return pc + 1;
     const std::int32_t a = x.GetW(op.r[1]), n = x.GetW(op.r[2]);
-    if (a < 0 || n <= 0 || a + n > static_cast<std::int32_t>(x.eeprom.size()) ||
-        !x.CheckBlock(op.r[0], static_cast<std::uint32_t>(n), 1)) {
+    if (a < 0 || n <= 0 || a + n > static_cast<std::int32_t>(x.eeprom.size()) || !x.CheckBlock(op.r[0], static_cast<std::uint32_t>(n), 1)) {
         x.Fault(kErrOperand);
         return kHalt;
     }
@@ -433,8 +430,7 @@ std::uint32_t Loadr(CNxExec& x, const Op& op, std::uint32_t pc)
         return pc + 1;
     const std::int32_t n = x.GetW(op.r[1]);
     const std::int64_t a = op.r[0].n;
-    if (n <= 0 || a + n > static_cast<std::int64_t>(x.eeprom.size()) ||
-        !x.CheckBlock(op.r[0], static_cast<std::uint32_t>(n), 1)) {
+    if (n <= 0 || a + n > static_cast<std::int64_t>(x.eeprom.size()) || !x.CheckBlock(op.r[0], static_cast<std::uint32_t>(n), 1)) {
         x.Fault(kErrOperand);
         return kHalt;
     }
@@ -447,7 +443,8 @@ std::uint32_t Loadr(CNxExec& x, const Op& op, std::uint32_t pc)
 
 // Every link instruction finds no partner: on its rising edge it completes with the error
 // flags of its port (0-2 COM, 3 CAN): SM320+p on, SD320+p = 3, SM330+p (done) on, SD340+p 0.
-template <int Port> std::uint32_t Link(CNxExec& x, const Op& op, std::uint32_t pc)
+template <int Port>
+std::uint32_t Link(CNxExec& x, const Op& op, std::uint32_t pc)
 {
     if (!x.Edge(op, x.acc))
         return pc + 1;
@@ -559,8 +556,7 @@ std::uint32_t McMove(CNxExec& x, const Op& op, std::uint32_t pc)
                     x.Fault(kErrCam);
                     return kHalt;
                 }
-                if (master < 0 || master >= static_cast<std::int32_t>(x.axes.size()) ||
-                    a == &x.axes[static_cast<std::size_t>(master)]) {
+                if (master < 0 || master >= static_cast<std::int32_t>(x.axes.size()) || a == &x.axes[static_cast<std::size_t>(master)]) {
                     x.Fault(kErrOperand);
                     return kHalt;
                 }
@@ -584,12 +580,13 @@ std::uint32_t McMove(CNxExec& x, const Op& op, std::uint32_t pc)
 }
 
 // The cut instructions need cam profiles the simulator does not compute: ErrorID 3.
-template <int OutAt> std::uint32_t McCut(CNxExec& x, const Op& op, std::uint32_t pc)
+template <int OutAt>
+std::uint32_t McCut(CNxExec& x, const Op& op, std::uint32_t pc)
 {
-    x.SetBit(op.r[OutAt], false);      // Done
-    x.SetBit(op.r[OutAt + 1], false);  // Busy
-    x.SetBit(op.r[OutAt + 2], false);  // Aborted
-    x.SetBit(op.r[OutAt + 3], x.acc);  // Error
+    x.SetBit(op.r[OutAt], false);          // Done
+    x.SetBit(op.r[OutAt + 1], false);      // Busy
+    x.SetBit(op.r[OutAt + 2], false);      // Aborted
+    x.SetBit(op.r[OutAt + 3], x.acc);      // Error
     x.SetW(op.r[OutAt + 4], x.acc ? 3 : 0);
     return x.Failed() ? kHalt : pc + 1;
 }
@@ -615,8 +612,7 @@ void nxexec::AdvanceDevices(CNxExec& x)
         p.done += step;
         const std::int64_t whole = static_cast<std::int64_t>(p.done) - before;
         PutSd32(x, kSdPulseCount + 2 * ch, GetSd32(x, kSdPulseCount + 2 * ch) + static_cast<std::int32_t>(whole));
-        PutSd32(x, kSdAxisPos + 2 * ch,
-                p.nearPoint && finished ? 0 : GetSd32(x, kSdAxisPos + 2 * ch) + p.sign * static_cast<std::int32_t>(whole));
+        PutSd32(x, kSdAxisPos + 2 * ch, p.nearPoint && finished ? 0 : GetSd32(x, kSdAxisPos + 2 * ch) + p.sign * static_cast<std::int32_t>(whole));
         if (static_cast<std::uint32_t>(ch) < x.size[CElemAddr::Y])
             x.bits[CElemAddr::Y][ch] = !finished;
         if (finished) {
