@@ -395,6 +395,9 @@ void CCamSettingDlg::OnOK()
 {
     if (!GetButton(IDOK)->isEnabled())
         return;
+    // The page on show is read first, as leaving it would; its own prompt comes alone.
+    if (CPropertyPage* active = GetActivePage(); active && !active->OnKillActive())
+        return;
     for (CCamSettingPage* p : m_pages)
         p->Pull();
     tagCamRefusal why;

@@ -86,6 +86,21 @@ TEST_F(CamSheetDialog, RefusalKeepsTheSheetAndTheRecords)
     EXPECT_EQ(cams.m_CamSettings[1].m_nGearNumerator, 9);
 }
 
+TEST_F(CamSheetDialog, ScalingBeyondSixteenBitsIsRefusedWithTheRangePrompt)
+{
+    tagCamSettings cams;
+    const QByteArray before = cams.Write();
+    CCamSettingDlg dlg(g_LoadString(63428), &cams, true, nullptr, 1);
+    SheetField<QLineEdit>(dlg, 1, CamSheetField::Scale)->setText("70000");
+    CScopedScriptedPrompt prompt;
+    dlg.PressButton(IDOK);
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_EQ(prompt->Records()[0].text, QStringLiteral("请输入一个介于 0 和 65535 之间的整数。"));
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(cams.Write(), before);
+    EXPECT_EQ(dlg.GetActiveIndex(), 1);
+}
+
 TEST_F(CamSheetDialog, ReadOnlySheetCannotConfirm)
 {
     tagCamSettings cams;
