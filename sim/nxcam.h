@@ -17,9 +17,14 @@ public:
 
     // The cam part of the system block; false when it cannot be read (every channel then faults).
     bool Load(const QByteArray& stored);
-    // One scan of a running channel: false when the channel has no valid table (fault 114).
+    // One scan of a channel whose instruction is on: false when the channel has no valid table
+    // (fault 114). The channel waits for its start trigger, runs from the master position where
+    // it started (after the start delay), and ends on its stop trigger or after its cycle count.
     bool Step(CNxExec& x, int channel);
-    // The channel's instruction is off: the next start begins a new pass.
+    // Whether the channel is running (delaying its start or following its master).
+    bool Running(int channel) const;
+    // The channel's instruction is off: the channel stops, and the next scan with the instruction
+    // on arms it again.
     void Stop(int channel);
 
     // Whether record `table` of the dynamic list exists and keeps the rules (else fault 114).
@@ -38,12 +43,25 @@ private:
         double lastPos = 0;
         double lastMaster = 0;
     };
+    // A channel under its CAM instruction.
+    struct ChannelRun {
+        enum State { emIdle, emWaiting, emDelaying, emRunning, emDone } state = emIdle;
+        bool startInput = false;  // the trigger inputs at the last scan, for their edges
+        bool stopInput = false;
+        double origin = 0;   // master position where the cam's travel begins
+        double stopAt = -1;  // travel at which a stop at the end of the cycle ends the run
+    };
     const CCamSetting* Valid(const CCamSetting* rec) const;
     // The table's slave position (times the slave scale) at master; switch actions on the way.
-    static double Advance(CNxExec& x, const CCamSetting& rec, Pass& pass, double master);
+    // `end`: the run ends here, so a whole number of cycles is the table's end, not its start.
+    static double Advance(CNxExec& x, const CCamSetting& rec, Pass& pass, double master, bool end = false);
+    // Moves the channel's run by its triggers; true when the cam follows the master this scan,
+    // with the travel since the run's origin and whether the run ends here.
+    bool Trigger(const CNxExec& x, const CCamSetting& rec, int channel, double master, double& travel, bool& end);
 
     tagCamSettings m_cams;
     bool m_readable = true;
     std::array<Pass, nChannels> m_channels{};
+    std::array<ChannelRun, nChannels> m_runs{};
     std::array<Pass, nAxes> m_axes{};
 };

@@ -462,8 +462,10 @@ std::uint32_t Link(CNxExec& x, const Op& op, std::uint32_t pc)
 
 // ---- electronic cam and motion ---------------------------------------------------------------
 
-// CAM CH D: while on (D on), channel CH follows its master through the cam table of the system block
-// (sim/nxcam.h); SD480+CH says whether it runs. A channel without a valid table faults (114).
+// CAM CH D: while on, channel CH runs as its settings in the system block say (sim/nxcam.h): it
+// starts on its start trigger and follows its master through the cam table until its stop
+// trigger or its cycle count ends the run. D and SD480+CH say whether it runs. A channel without
+// a valid table faults (114).
 std::uint32_t Cam(CNxExec& x, const Op& op, std::uint32_t pc)
 {
     const std::int32_t ch = x.GetW(op.r[0]);
@@ -471,15 +473,15 @@ std::uint32_t Cam(CNxExec& x, const Op& op, std::uint32_t pc)
         x.Fault(kErrCam);
         return kHalt;
     }
-    // D: the running flag.
-    x.SetBit(op.r[1], x.acc);
-    Sd(x)[kSdCamState + ch] = x.acc ? 1 : 0;
     if (!x.acc) {
         x.cams.Stop(ch);
     } else if (!x.cams.Step(x, ch)) {
         x.Fault(kErrCam);
         return kHalt;
     }
+    const bool running = x.acc && x.cams.Running(ch);
+    x.SetBit(op.r[1], running);
+    Sd(x)[kSdCamState + ch] = running ? 1 : 0;
     return x.Failed() ? kHalt : pc + 1;
 }
 

@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,6 +22,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 using dlgtext::T;
@@ -100,6 +102,22 @@ QImage CCamPreviewFrame::Render()
     in.drag = m_drag;
     m_geometry = g_PaintCamPreview(plot, in);
     return plot;
+}
+
+bool CCamPreviewFrame::event(QEvent* e)
+{
+    if (e->type() != QEvent::ToolTip)
+        return QWidget::event(e);
+    // The values under the cursor, found on the geometry of the last paint; none while dragging.
+    auto* help = static_cast<QHelpEvent*>(e);
+    const QString tip = m_drag.nPoint >= 0 ? QString()
+                                           : g_CamPreviewTip(m_geometry, m_model.Points(), m_model.IsMillimetres(),
+                                                             help->pos().x(), help->pos().y());
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), tip, this);
+    return true;
 }
 
 void CCamPreviewFrame::paintEvent(QPaintEvent*)

@@ -2,6 +2,7 @@
 #include "app/appservices.h"
 #include "app/strovikapp.h"
 #include "config/cam/camdlgs.h"
+#include "config/cam/camsheetdlg.h"
 #include "extlib/gorlen/camsetting.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/sysblockinfo.h"
@@ -15,10 +16,24 @@ using dlgtext::T;
 namespace {
 class CCamEditorsService : public ICamEditors {
 public:
-    int EditCamSheet(tagSysBlockInfo*, bool editable) override
+    int EditCamSheet(tagSysBlockInfo* info, bool editable) override
     {
-        g_ReportNotAvailable(g_LoadString(IDS_ELECTRONIC_CAM) + (editable ? QString() : T("（只读）")));
-        return 0;
+        CStrovikApp* app = AfxGetApp();
+        CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
+        if (!info)
+            return 0;
+        tagCamSettings cams;
+        // A stored form that cannot be read is not edited: writing would replace it.
+        if (!cams.Read(info->m_cams))
+            return 0;
+        CCamSettingDlg dlg(g_LoadString(IDS_ELECTRONIC_CAM), &cams, editable);
+        if (g_RunModal(dlg) != QDialog::Accepted)
+            return 0;
+        info->m_cams = cams.Write();
+        // A complete confirmation marks the project modified, changed values or not.
+        if (dc)
+            dc->SetModifyFlag(TRUE);
+        return 1;
     }
 
     int EditCam(tagSysBlockInfo* info, int channel, bool editable) override

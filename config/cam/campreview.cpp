@@ -28,6 +28,15 @@ void RightText(QPainter& p, double x, double y, const QString& text)
     p.drawText(QPointF(x - fm.horizontalAdvance(text), y + (fm.ascent() - fm.descent()) / 2), text);
 }
 
+// A number of a label or tip; a value that rounds to zero is written without a sign.
+QString CamNumberText(const char* format, double v)
+{
+    QString t = QString::asprintf(format, v);
+    if (t.startsWith(QLatin1Char('-')) && t.toDouble() == 0)
+        t.remove(0, 1);
+    return t;
+}
+
 void DrawHandle(QPainter& p, double x, double y)
 {
     p.setPen(QPen(Qt::black, 1));
@@ -105,6 +114,11 @@ CCamPlotGeometry g_PaintCamPreview(QImage& image, const tagCamPreviewInput& in)
     for (int i = 0; i <= 10; ++i)
         labelsWidth += fm.horizontalAdvance(QString::asprintf(masterFormat, i * in.dLabelSpan / 10));
     const bool everySecond = labelsWidth >= 0.75 * W;
+    // The master labels of the upper panels share the gap with the title of the panel below;
+    // when both do not fit, the three panels, whose grids line up, share the bottom panel's.
+    const double labelsHeight = 5 + fm.ascent() + fm.descent();
+    const double titleHeight = 4 + fm.ascent() + fm.descent();
+    const bool labelEveryPanel = g.top[1] - g.bottom[0] >= labelsHeight + titleHeight;
     for (int k = 0; k < 3; ++k) {
         const size_t K = size_t(k);
         p.setPen(kPreviewTitle);
@@ -112,11 +126,13 @@ CCamPlotGeometry g_PaintCamPreview(QImage& image, const tagCamPreviewInput& in)
         p.setPen(Qt::black);
         for (int i = 0; i <= 10; ++i) {
             const double v = g.range[K].dTop - (g.range[K].dTop - g.range[K].dBottom) * i / 10;
-            RightText(p, g.dLeft - 5, g.top[K] + i * g.dPanelHeight / 10, QString::asprintf(valueFormats[k], v));
+            RightText(p, g.dLeft - 5, g.top[K] + i * g.dPanelHeight / 10, CamNumberText(valueFormats[k], v));
         }
+        if (k < 2 && !labelEveryPanel)
+            continue;
         for (int i = 0; i <= 10; i += everySecond ? 2 : 1)
             CenteredText(p, g.dLeft + i * g.dPlotWidth / 10, g.bottom[K] + 5 + fm.ascent(),
-                         QString::asprintf(masterFormat, i * in.dLabelSpan / 10));
+                         CamNumberText(masterFormat, i * in.dLabelSpan / 10));
     }
 
     // Curves.
@@ -145,10 +161,10 @@ CCamPlotGeometry g_PaintCamPreview(QImage& image, const tagCamPreviewInput& in)
     if (!samples.empty()) {
         p.setPen(kPreviewExtreme);
         const auto above = [&](int panel, const tagCamExtreme& e, const char* f) {
-            CenteredText(p, g.XOf(e.dMasterPos), g.YOf(panel, e.dValue) - 5 - fm.descent(), QString::asprintf(f, e.dValue));
+            CenteredText(p, g.XOf(e.dMasterPos), g.YOf(panel, e.dValue) - 5 - fm.descent(), CamNumberText(f, e.dValue));
         };
         const auto below = [&](int panel, const tagCamExtreme& e, const char* f) {
-            CenteredText(p, g.XOf(e.dMasterPos), g.YOf(panel, e.dValue) + 5 + fm.ascent(), QString::asprintf(f, e.dValue));
+            CenteredText(p, g.XOf(e.dMasterPos), g.YOf(panel, e.dValue) + 5 + fm.ascent(), CamNumberText(f, e.dValue));
         };
         above(1, ext.maxSpeed, "%.2f");
         below(1, ext.minSpeed, "%.2f");
@@ -177,4 +193,31 @@ CCamPlotGeometry g_PaintCamPreview(QImage& image, const tagCamPreviewInput& in)
         DrawHandle(p, x, ys);
     }
     return g;
+}
+
+QString g_CamPreviewTip(const CCamPlotGeometry& g, const CamLines& pts, bool mm, double px, double py)
+{
+    const int panel = g.PanelAt(py, 4);
+    if (panel < 0 || pts.size() < 2 || g.dMasterLength <= 0 || px < g.dLeft - 4 || px > g.dLeft + g.dPlotWidth + 4)
+        return {};
+    const char* const xFormat = mm ? "%.2f" : "%.0f";
+    const char* const yFormats[3] = {mm ? "%.2f" : "%.0f", "%.2f", "%.6f"};
+    const auto text = [&](double x, double y) {
+        return QStringLiteral("X=%1\nY=%2").arg(CamNumberText(xFormat, x), CamNumberText(yFormats[panel], y));
+    };
+    const auto valueOf = [panel](const tagCamLine& l) {
+        return panel == 0 ? l.dSlavePos : panel == 1 ? l.dSpeedRatio : l.dAccRatio;
+    };
+    // A handle of the position or speed panel: the point's own values.
+    if (panel < 2)
+        for (const tagCamLine& pt : pts)
+            if (std::fabs(g.XOf(pt.dMasterPos) - px) <= kHandleRadius + 1 &&
+                std::fabs(g.YOf(panel, valueOf(pt)) - py) <= kHandleRadius + 1)
+                return text(pt.dMasterPos, valueOf(pt));
+    // On the curve: within the pen's width of the value at the cursor's master position.
+    const double x = std::clamp(g.MasterAt(px), 0.0, g.dMasterLength);
+    const double v = valueOf(g_CamValueAt(pts, x));  // straight segments have no acceleration
+    if (std::fabs(g.YOf(panel, v) - py) > 3)
+        return {};
+    return text(x, v);
 }

@@ -28,3 +28,8 @@ struct tagCamPreviewInput {
 
 // Paints into image (its size is the plot's) and returns the geometry with the ranges used.
 CCamPlotGeometry g_PaintCamPreview(QImage& image, const tagCamPreviewInput& in);
+
+// The tool tip at pixel (px, py) of a preview painted with geometry g: the master position and the
+// panel's value of the handle or the curve under it ("X=..\nY=.."), empty elsewhere. Decimals as
+// the labels: the position in the table's unit, the speed ratio with 2, the acceleration with 6.
+QString g_CamPreviewTip(const CCamPlotGeometry& g, const CamLines& points, bool mm, double px, double py);

@@ -31,9 +31,9 @@ std::uint16_t ReadCamCount(CArchive& ar, int max)
 
 void WriteCamRecord(CArchive& ar, const CCamSetting& c)
 {
-    ar << c.m_byCamFlags << c.m_nMasterPulsePerRev << c.m_nMasterTravelPerRev << c.m_nSlavePulsePerRev << c.m_nSlaveTravelPerRev
-       << c.m_nSlaveOutMode << c.m_nGearNumerator << c.m_nGearDenominator << c.m_nCamSelect << c.m_nMasterSource
-       << c.m_nCycleCount << c.m_nStartDelay << c.m_nSlaveScale << c.m_nStartSource << c.m_nStopSource;
+    ar << c.m_byCamFlags;
+    for (std::uint16_t w : camrun::Words(c))
+        ar << w;
     ar << c.m_nCamType;
     const tagCamTable& t = c.m_CamTable;
     ar << t.dMasterLength << t.dSlaveMin << t.dSlaveMax << std::uint16_t(t.lstPoints.size());
@@ -47,11 +47,19 @@ void WriteCamRecord(CArchive& ar, const CCamSetting& c)
         ar << m.dMasterPos << m.nElemType << m.nElemNo << m.nAction << m.nSlaveOutput << m.nBackAction;
 }
 
-void ReadCamRecord(CArchive& ar, CCamSetting& c)
+void ReadCamRecord(CArchive& ar, CCamSetting& c, std::uint16_t version)
 {
-    ar >> c.m_byCamFlags >> c.m_nMasterPulsePerRev >> c.m_nMasterTravelPerRev >> c.m_nSlavePulsePerRev >>
-        c.m_nSlaveTravelPerRev >> c.m_nSlaveOutMode >> c.m_nGearNumerator >> c.m_nGearDenominator >> c.m_nCamSelect >>
-        c.m_nMasterSource >> c.m_nCycleCount >> c.m_nStartDelay >> c.m_nSlaveScale >> c.m_nStartSource >> c.m_nStopSource;
+    ar >> c.m_byCamFlags;
+    if (version >= 2) {
+        camrun::SettingWords w;
+        for (std::uint16_t& v : w)
+            ar >> v;
+        camrun::FromWords(c, w);
+    } else {
+        ar >> c.m_nMasterPulsePerRev >> c.m_nMasterTravelPerRev >> c.m_nSlavePulsePerRev >> c.m_nSlaveTravelPerRev >>
+            c.m_nSlaveOutMode >> c.m_nGearNumerator >> c.m_nGearDenominator >> c.m_nCamSelect >> c.m_nMasterSource >>
+            c.m_nCycleCount >> c.m_nStartDelay >> c.m_nSlaveScale >> c.m_nStartSource >> c.m_nStopSource;
+    }
     ar >> c.m_nCamType;
     tagCamTable& t = c.m_CamTable;
     ar >> t.dMasterLength >> t.dSlaveMin >> t.dSlaveMax;
@@ -69,6 +77,47 @@ void ReadCamRecord(CArchive& ar, CCamSetting& c)
         ar >> m.dMasterPos >> m.nElemType >> m.nElemNo >> m.nAction >> m.nSlaveOutput >> m.nBackAction;
 }
 }  // namespace
+
+camrun::SettingWords camrun::Words(const CCamSetting& c)
+{
+    return {HighWord(c.m_nMasterPulsePerRev),
+            LowWord(c.m_nMasterPulsePerRev),
+            HighWord(c.m_nMasterTravelPerRev),
+            LowWord(c.m_nMasterTravelPerRev),
+            HighWord(c.m_nSlavePulsePerRev),
+            LowWord(c.m_nSlavePulsePerRev),
+            HighWord(c.m_nSlaveTravelPerRev),
+            LowWord(c.m_nSlaveTravelPerRev),
+            c.m_nSlaveOutMode,
+            c.m_nGearNumerator,
+            c.m_nGearDenominator,
+            c.m_nCamSelect,
+            c.m_nMasterSource,
+            c.m_nCycleCount,
+            HighWord(c.m_nStartDelay),
+            LowWord(c.m_nStartDelay),
+            c.m_nSlaveScale,
+            c.m_nStartSource,
+            c.m_nStopSource};
+}
+
+void camrun::FromWords(CCamSetting& c, const SettingWords& w)
+{
+    c.m_nMasterPulsePerRev = JoinWords(w[0], w[1]);
+    c.m_nMasterTravelPerRev = JoinWords(w[2], w[3]);
+    c.m_nSlavePulsePerRev = JoinWords(w[4], w[5]);
+    c.m_nSlaveTravelPerRev = JoinWords(w[6], w[7]);
+    c.m_nSlaveOutMode = w[8];
+    c.m_nGearNumerator = w[9];
+    c.m_nGearDenominator = w[10];
+    c.m_nCamSelect = w[11];
+    c.m_nMasterSource = w[12];
+    c.m_nCycleCount = w[13];
+    c.m_nStartDelay = JoinWords(w[14], w[15]);
+    c.m_nSlaveScale = w[16];
+    c.m_nStartSource = w[17];
+    c.m_nStopSource = w[18];
+}
 
 CCamSetting::CCamSetting()
 {
@@ -130,12 +179,13 @@ bool tagCamSettings::Read(const QByteArray& stored)
             return false;
         const std::uint16_t dynamic = ReadCamCount(ar, nMaxDynamic);
         for (CCamSetting& c : cams.m_CamSettings)
-            ReadCamRecord(ar, c);
+            ReadCamRecord(ar, c, version);
         cams.m_arrCamSettings.resize(dynamic);
         for (CCamSetting& c : cams.m_arrCamSettings)
-            ReadCamRecord(ar, c);
+            ReadCamRecord(ar, c, version);
         if (ar.BytesLeft() != 0)
             return false;
+        cams.m_upgraded = version < nVersion;
     } catch (const std::exception&) {
         return false;
     }

@@ -93,7 +93,8 @@ struct tagCamSettings {
     static constexpr int nFixed = 4;
     static constexpr int nMaxDynamic = 64;
     static constexpr int nMaxSwitches = 1024;
-    static constexpr std::uint16_t nVersion = 1;
+    // 1: the 32-bit run settings as little-endian u32; 2: as two words, the high word first.
+    static constexpr std::uint16_t nVersion = 2;
 
     std::array<CCamSetting, nFixed> m_CamSettings;
     std::vector<CCamSetting> m_arrCamSettings;
@@ -116,6 +117,45 @@ struct tagCamSettings {
 private:
     bool m_upgraded = false;
 };
+
+// The run settings of a channel as the controller takes them: the flags byte, then 16-bit
+// words in the record's field order, each 32-bit value as two words with the HIGH word first.
+namespace camrun {
+constexpr int nSettingWords = 19;
+using SettingWords = std::array<std::uint16_t, nSettingWords>;
+constexpr std::uint16_t HighWord(std::uint32_t v)
+{
+    return std::uint16_t(v >> 16);
+}
+constexpr std::uint16_t LowWord(std::uint32_t v)
+{
+    return std::uint16_t(v & 0xFFFF);
+}
+constexpr std::uint32_t JoinWords(std::uint16_t high, std::uint16_t low)
+{
+    return (std::uint32_t(high) << 16) + low;
+}
+SettingWords Words(const CCamSetting& c);
+void FromWords(CCamSetting& c, const SettingWords& w);
+
+// Start and stop triggers: 0..7 rising edge of X0..X7, 8..15 falling edge, 16 software, 17
+// compare interrupt.
+enum : std::uint16_t { nTriggerSoftware = 16, nTriggerCompare = 17 };
+constexpr bool IsInputEdge(std::uint16_t trigger)
+{
+    return trigger <= 15;
+}
+constexpr int EdgeInput(std::uint16_t trigger)
+{
+    return trigger % 8;
+}
+constexpr bool IsRisingEdge(std::uint16_t trigger)
+{
+    return trigger < 8;
+}
+// The channel repeats without end; else it runs m_nCycleCount cycles.
+constexpr std::uint16_t nCyclesPeriodic = 0xFFFF;
+}  // namespace camrun
 
 // The rule check of a channel's table (cammath's rules on the record's fields).
 CamTableFault g_CheckCamTable(const tagCamTable& table);

@@ -22,6 +22,8 @@ QByteArray CamSysBlock(const tagCamSettings& cams, const char* model = "NX46")
     return ucode::Wrap(ucode::emSSC, g_FindNxModel(QString::fromLatin1(model))->code, body);
 }
 
+const char kCamProgramText[] = "LD X0\nCAM K0 M0\nEND";
+
 // Channel Y0: master C236, a 3-point table over 100 pulses, M10 on at 50.
 tagCamSettings ThreePointCam()
 {
@@ -45,7 +47,9 @@ TEST(CamRun, FollowsTheMasterThroughTheTable)
             "NX46");
     ASSERT_TRUE(sim.ctl->HasProgram());
     ASSERT_EQ(sim.ctl->StartRun(), 1);
+    // A software start: the run begins where the master stands when the instruction turns on.
     sim.Set(QStringLiteral("X0=1"));
+    sim.Scans(1);
     const CamLines& pts = cams.m_CamSettings[0].m_CamTable.lstPoints;
     const struct {
         int master;
@@ -70,6 +74,92 @@ TEST(CamRun, FollowsTheMasterThroughTheTable)
     EXPECT_EQ(sim.Get(QStringLiteral("M0")), "0");
 }
 
+TEST(CamRun, ChannelSettingsStartAndStopTheRun)
+{
+    // Each step sets elements, scans once and expects the running flag and the slave position at
+    // table position `at` (-1: the output kept its last value).
+    struct Step {
+        const char* set;
+        const char* running;
+        double at;
+    };
+    const struct {
+        const char* what;
+        std::uint8_t flags;
+        std::uint16_t start, stop, count;
+        std::uint32_t delay;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"X3 rising starts, X3 falling stops at once",
+         nCamFlagStopAtOnce | nCamFlagPeriodic,
+         3,
+         11,
+         0xFFFF,
+         1,
+         {{"C236=10", "0", -1},
+          {"X3=1", "1", 0},
+          {"C236=35", "1", 25},
+          {"C236=180", "1", 70},
+          {"X3=0", "0", -1},
+          {"C236=200", "0", -1},
+          {"X3=1", "1", 0},
+          {"C236=230", "1", 30}}},
+        {"stop at the end of the cycle",
+         nCamFlagPeriodic,
+         3,
+         11,
+         0xFFFF,
+         1,
+         {{"X3=1", "1", 0},
+          {"C236=30", "1", 30},
+          {"X3=0", "1", 30},
+          {"C236=80", "1", 80},
+          {"C236=130", "0", 100},
+          {"C236=160", "0", -1}}},
+        {"delayed software start",
+         nCamFlagDelayedStart | nCamFlagPeriodic,
+         16,
+         16,
+         0xFFFF,
+         20,
+         {{"C236=10", "1", -1}, {"C236=45", "1", 25}, {"C236=130", "1", 10}}},
+        {"two counted cycles", 0, 16, 16, 2, 1, {{"C236=150", "1", 50}, {"C236=260", "0", 100}, {"C236=330", "0", -1}}},
+        {"falling X5 starts",
+         nCamFlagPeriodic,
+         13,
+         16,
+         0xFFFF,
+         1,
+         {{"X5=1", "0", -1}, {"C236=20", "0", -1}, {"X5=0", "1", 0}, {"C236=60", "1", 40}}},
+    };
+    for (const auto& c : cases) {
+        tagCamSettings cams = ThreePointCam();
+        CCamSetting& rec = cams.m_CamSettings[0];
+        rec.m_CamSwitch.lstSwitches.clear();
+        rec.m_byCamFlags = c.flags;
+        rec.m_nStartSource = c.start;
+        rec.m_nStopSource = c.stop;
+        rec.m_nCycleCount = c.count;
+        rec.m_nStartDelay = c.delay;
+        Sim sim(QString::fromLatin1(kCamProgramText), {{QStringLiteral("PLCAPP.SSC"), CamSysBlock(cams)}}, Build::Compiled,
+                "NX46");
+        ASSERT_EQ(sim.ctl->StartRun(), 1) << c.what;
+        sim.Set(QStringLiteral("X0=1"));
+        sim.Scans(1);
+        QString last = sim.Get(QStringLiteral("SD460"));
+        for (const Step& st : c.steps) {
+            sim.Set(QString::fromLatin1(st.set));
+            sim.Scans(1);
+            ASSERT_EQ(sim.ctl->RunError(), 0) << c.what;
+            EXPECT_EQ(sim.Get(QStringLiteral("M0")), st.running) << c.what << ": " << st.set;
+            const QString want =
+                st.at < 0 ? last : QString::number(std::lround(g_CamValueAt(rec.m_CamTable.lstPoints, st.at).dSlavePos));
+            EXPECT_EQ(sim.Get(QStringLiteral("SD460")), want) << c.what << ": " << st.set;
+            last = sim.Get(QStringLiteral("SD460"));
+        }
+    }
+}
+
 TEST(CamRun, BrokenTableRaisesFault114)
 {
     tagCamSettings cams = ThreePointCam();
@@ -85,13 +175,12 @@ TEST(CamRun, BrokenTableRaisesFault114)
 }
 
 namespace {
-const char kCamProgram[] = "LD X0\nCAM K0 M0\nEND";
 
 // Downloads the program and the system block of the cams to nxsim over the link and runs it.
-void DownloadCamsAndRun(const tagCamSettings& cams)
+void DownloadCamsAndRun(const tagCamSettings& cams, const char* program = kCamProgramText)
 {
     QString why;
-    const std::map<QString, QByteArray> files = simcmp::Compile(QString::fromLatin1(kCamProgram), QStringLiteral("NX46"), &why);
+    const std::map<QString, QByteArray> files = simcmp::Compile(QString::fromLatin1(program), QStringLiteral("NX46"), &why);
     ASSERT_FALSE(files.empty()) << why.toStdString();
     QTemporaryDir dir;
     const QString ssc = WriteFile(dir, QStringLiteral("PLCAPP.SSC"), CamSysBlock(cams));
@@ -134,6 +223,42 @@ TEST_F(CamProcess, DownloadedTableDrivesTheSlaveAndTheSwitch)
             << want.toStdString();
         EXPECT_EQ(simlink::WatchValue("M10", emGCMDataBool), QLatin1String(s.m10)) << s.master;
     }
+    EXPECT_EQ(simlink::WatchValue("SD20", emGCMDataInt), QStringLiteral("0"));
+}
+
+// A channel set in the settings sheet to start on X3's rising edge and to stop at once on its
+// falling edge; X1 (copied to M2) shows that the program has scanned a change.
+TEST_F(CamProcess, InputEdgesStartAndStopTheChannel)
+{
+    tagCamSettings cams = ThreePointCam();
+    CCamSetting& rec = cams.m_CamSettings[0];
+    rec.m_CamSwitch.lstSwitches.clear();
+    rec.m_byCamFlags = nCamFlagPeriodic | nCamFlagStopAtOnce;
+    rec.m_nStartSource = 3;
+    rec.m_nStopSource = 11;
+    ASSERT_NO_FATAL_FAILURE(DownloadCamsAndRun(cams, "LD X0\nCAM K0 M0\nLD X1\nOUT M2\nEND"));
+    auto watch = [](const char* elem) { return simlink::WatchValue(elem, emGCMDataBool); };
+    auto scanned = [&](bool x1) {
+        ASSERT_TRUE(simlink::WriteBit("X1", x1));
+        ASSERT_TRUE(testutil::WaitFor([&] { return watch("M2") == QLatin1String(x1 ? "ON" : "OFF"); }));
+    };
+    auto slaveAt = [&](double at) { return QString::number(std::lround(g_CamValueAt(rec.m_CamTable.lstPoints, at).dSlavePos)); };
+    ASSERT_TRUE(simlink::WriteValue("C236", emGCMDataDInt, QStringLiteral("10")));
+    ASSERT_TRUE(simlink::WriteBit("X0", true));
+    ASSERT_NO_FATAL_FAILURE(scanned(true));
+    EXPECT_EQ(watch("M0"), QLatin1String("OFF"));  // armed, waiting for X3
+
+    ASSERT_TRUE(simlink::WriteBit("X3", true));
+    ASSERT_TRUE(testutil::WaitFor([&] { return watch("M0") == QLatin1String("ON"); }));
+    ASSERT_TRUE(simlink::WriteValue("C236", emGCMDataDInt, QStringLiteral("35")));  // 25 past the start
+    EXPECT_TRUE(testutil::WaitFor([&] { return simlink::WatchValue("SD460", emGCMDataDInt) == slaveAt(25); }))
+        << simlink::WatchValue("SD460", emGCMDataDInt).toStdString();
+
+    ASSERT_TRUE(simlink::WriteBit("X3", false));
+    ASSERT_TRUE(testutil::WaitFor([&] { return watch("M0") == QLatin1String("OFF"); }));
+    ASSERT_TRUE(simlink::WriteValue("C236", emGCMDataDInt, QStringLiteral("80")));
+    ASSERT_NO_FATAL_FAILURE(scanned(false));
+    EXPECT_EQ(simlink::WatchValue("SD460", emGCMDataDInt), slaveAt(25));  // stopped: the output stays
     EXPECT_EQ(simlink::WatchValue("SD20", emGCMDataInt), QStringLiteral("0"));
 }
 

@@ -86,3 +86,34 @@ TEST_F(CamPreview, DraggedHandleFollowsTheMouseWithinItsNeighbours)
     EXPECT_EQ(image.pixelColor(x - 1, 30), kCamHandleColor);
     EXPECT_NE(image.pixelColor(int(g.XOf(50)), int(g.YOf(0, 50))), kCamHandleColor);
 }
+
+TEST_F(CamPreview, ToolTipsReadTheGeometry)
+{
+    points = {{0, 0, 1, 0, emCamLine}, {40, 40, 1, 0, emCamLine}, {100, 0, 0, 0, emCamCurve}};
+    QImage image(400, 304, QImage::Format_RGB32);
+    const CCamPlotGeometry g = g_PaintCamPreview(image, Input());
+    const tagCamLine mid = g_CamValueAt(points, 70);
+    const struct {
+        const char* what;
+        bool mm;
+        int panel;
+        double master, value;  // where the cursor stands, in values
+        double dy;             // pixels off the value
+        QString want;
+    } cases[] = {
+        {"position handle", true, 0, 40, 40, 2, "X=40.00\nY=40.00"},
+        {"speed handle in pulses", false, 1, 40, 1, -3, "X=40\nY=1.00"},
+        {"straight segment", true, 0, 20, 20, 1, "X=20.00\nY=20.00"},
+        {"quintic speed", true, 1, 70, mid.dSpeedRatio, 0, QStringLiteral("X=70.00\nY=%1").arg(mid.dSpeedRatio, 0, 'f', 2)},
+        {"acceleration of a straight segment", false, 2, 20, 0, 0, "X=20\nY=0.000000"},
+        {"beside the curve", true, 0, 20, 20, 12, ""},
+    };
+    for (const auto& c : cases) {
+        const double px = g.XOf(c.master);
+        const double py = g.YOf(c.panel, c.value) + c.dy;
+        EXPECT_EQ(g_CamPreviewTip(g, points, c.mm, px, py), c.want) << c.what;
+    }
+    // Outside the panels and the plot nothing is shown.
+    EXPECT_EQ(g_CamPreviewTip(g, points, true, 5, g.YOf(0, 20)), "");
+    EXPECT_EQ(g_CamPreviewTip(g, points, true, g.XOf(20), (g.bottom[0] + g.top[1]) / 2), "");
+}

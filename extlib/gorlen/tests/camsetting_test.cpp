@@ -201,3 +201,67 @@ TEST(CamCsv, UnitTexts)
     for (const auto& c : cases)
         EXPECT_EQ(g_FormatCamPos(c.v, c.mm), c.text) << c.v;
 }
+
+TEST(CamRecords, RunSettingsAreWordsWithTheHighWordFirst)
+{
+    const struct {
+        std::uint32_t value;
+        std::uint16_t high, low;
+    } values[] = {{70000, 1, 4464}, {1000000, 15, 16960}, {0xFFFFFFFFu, 0xFFFF, 0xFFFF}, {0, 0, 0}, {65535, 0, 65535}};
+    for (const auto& v : values) {
+        CCamSetting c;
+        c.m_nStartDelay = v.value;
+        c.m_nMasterPulsePerRev = v.value;
+        c.m_nSlaveTravelPerRev = v.value;
+        const camrun::SettingWords w = camrun::Words(c);
+        EXPECT_EQ(w[0], v.high) << v.value;
+        EXPECT_EQ(w[1], v.low) << v.value;
+        EXPECT_EQ(w[6], v.high) << v.value;
+        EXPECT_EQ(w[7], v.low) << v.value;
+        EXPECT_EQ(w[14], v.high) << v.value;
+        EXPECT_EQ(w[15], v.low) << v.value;
+        CCamSetting back;
+        camrun::FromWords(back, w);
+        EXPECT_EQ(back.m_nStartDelay, v.value);
+        EXPECT_EQ(back.m_nMasterPulsePerRev, v.value);
+    }
+    // In the stored form: after the head (10 bytes) and the flags byte, the master pulses word
+    // pair, each word little-endian.
+    tagCamSettings cams;
+    cams.m_CamSettings[0].m_nMasterPulsePerRev = 70000;
+    const QByteArray stored = cams.Write();
+    EXPECT_EQ(stored.mid(11, 4), QByteArray("\x01\x00\x70\x11", 4));
+}
+
+TEST(CamRecords, FirstFormWithLittleEndianLongsIsRead)
+{
+    tagCamSettings cams;
+    for (int i = 0; i < tagCamSettings::nFixed; ++i)
+        cams.m_CamSettings[size_t(i)] = CamRecordWith(i);
+    cams.m_CamSettings[1].m_nStartDelay = 70000;
+    cams.m_arrCamSettings.push_back(CamRecordWith(7));
+    QByteArray first = cams.Write();
+    // The first form: version 1, each 32-bit value one little-endian long (the word pairs swap).
+    first[4] = 1;
+    // The size of one stored record: a set with it first, less the three default records after it.
+    const int defaultRecord = int(tagCamSettings().Write().size() - 10) / tagCamSettings::nFixed;
+    auto recordSize = [&](const CCamSetting& c) {
+        tagCamSettings one;
+        one.m_CamSettings[0] = c;
+        return int(one.Write().size()) - 10 - 3 * defaultRecord;
+    };
+    int at = 10;
+    for (int r = 0; r < 5; ++r) {
+        for (int word : {0, 2, 4, 6, 14}) {
+            const int p = at + 1 + 2 * word;
+            const QByteArray high = first.mid(p, 2), low = first.mid(p + 2, 2);
+            first.replace(p, 4, low + high);
+        }
+        at += recordSize(r < 4 ? cams.m_CamSettings[size_t(r)] : cams.m_arrCamSettings[0]);
+    }
+    tagCamSettings back;
+    ASSERT_TRUE(back.Read(first));
+    EXPECT_TRUE(back.WasUpgraded());
+    EXPECT_TRUE(back == cams);
+    EXPECT_EQ(back.Write(), cams.Write());
+}
