@@ -29,6 +29,8 @@ public:
     virtual QStringList PaletteNames() const = 0;
     // The chart was written under fileName (no folder): its cross-reference entries follow.
     virtual void ChartWritten(const CSFCData& data, const QString& fileName) {}
+    // The setting "bShowRetJumpDlg": a new jump or reset asks for its target.
+    virtual bool ShowJumpDialog() const { return false; }
 };
 
 class CSFCDoc : public CMDIDocBase, public ISFCCommandHost {
@@ -96,6 +98,8 @@ public:
     void CloseAllInnerLadders();
     bool IsAnyInnerLadderDirty() const;
     void MarkInnerLaddersSaved();
+    // Every open inner ladder shows a fresh copy of the chart's local variables.
+    void SyncInnerLadderLocals();
 
     // ISFCCommandHost
     CSFCElemMap& CommandMap() override { return m_data.GetSFCMap(); }
@@ -117,6 +121,8 @@ public:
 
 private:
     void ReadLocalTable();
+    // The local variable pane learns the chart's list and whether it may be changed.
+    void ShowLocalsInPane();
 
     CSFCData m_data;
     UNDO::CommandManager m_history{1000};
