@@ -1,4 +1,5 @@
 #include "editors/sfc/sfcdlg.h"
+#include "editors/ld/lddlgparts.h"
 #include "editors/sfc/sfcdoc.h"
 #include "extlib/gorlen/sfcdata.h"
 #include "platform/core/strings.h"
@@ -13,19 +14,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
-
-QDialogButtonBox* SFCDialogButtons(QDialog* dlg)
-{
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
-    box->button(QDialogButtonBox::Ok)->setText(g_DialogText(QStringLiteral("确定")));
-    box->button(QDialogButtonBox::Ok)->setDefault(true);
-    box->button(QDialogButtonBox::Cancel)->setText(g_DialogText(QStringLiteral("取消")));
-    QObject::connect(box, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
-    return box;
-}
 
 // Keys the dialog handles before the field sees a character (navigation, OK, Cancel, delete).
 bool IsDialogKey(int key)
@@ -39,6 +30,26 @@ bool IsDialogKey(int key)
     case Qt::Key_Delete: return true;
     default: return false;
     }
+}
+
+// A character beyond the limit is not taken: the text typed or pasted last is cut, the caret
+// stays where it was.
+void LimitLength(QPlainTextEdit* edit, std::function<int()> limit)
+{
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, limit] {
+        const int max = limit();
+        const QString t = edit->toPlainText();
+        if (t.size() <= max)
+            return;
+        QTextCursor c = edit->textCursor();
+        const int pos = qMax(0, c.position() - int(t.size() - max));
+        const QString kept = (t.left(pos) + t.mid(c.position())).left(max);
+        const QSignalBlocker block(edit);
+        edit->setPlainText(kept);
+        c = edit->textCursor();
+        c.setPosition(qBound(0, pos, int(kept.size())));
+        edit->setTextCursor(c);
+    });
 }
 
 }  // namespace
@@ -134,16 +145,13 @@ CSFCInputDlg::CSFCInputDlg(CSFCDoc& doc, int elemType, int mode, const QString& 
     m_pComment->setFixedHeight(m_pComment->fontMetrics().lineSpacing() * 4 + 12);
     grid->addWidget(m_pComment, 1, 1);
     outer->addWidget(group);
-    outer->addWidget(SFCDialogButtons(this));
+    auto* buttons = g_LDDialogButtons(this);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    outer->addWidget(buttons);
     connect(m_pUp, &QToolButton::clicked, this, [this] { Step(1); });
     connect(m_pDown, &QToolButton::clicked, this, [this] { Step(-1); });
     connect(m_pStep, &CSFCEditCtrl::stepRequested, this, &CSFCInputDlg::Step);
-    if (m_model.CommentLimit() > 0)
-        connect(m_pComment, &QPlainTextEdit::textChanged, this, [this] {
-            const QString t = m_pComment->toPlainText();
-            if (t.size() > m_model.CommentLimit())
-                m_pComment->setPlainText(t.left(m_model.CommentLimit()));
-        });
+    LimitLength(m_pComment, [this] { return m_model.CommentLimit(); });
 }
 
 int CSFCInputDlg::DoModal()
@@ -169,7 +177,10 @@ void CSFCInputDlg::Step(int delta)
 {
     if (!m_model.SpinEnabled())
         return;
-    const long next = qBound(m_model.SpinMin(), m_lSpin + delta, m_model.SpinMax());
+    // The spin counts on from the number in the field when it holds one.
+    const long typed = CSFCElemBase::StepNumber(m_pStep->text());
+    const long base = typed >= 0 ? typed : m_lSpin;
+    const long next = qBound(m_model.SpinMin(), base + delta, m_model.SpinMax());
     m_lSpin = next;
     // The number goes into the field; the step letter puts S in front of it.
     m_pStep->setText(QString::number(next));
@@ -208,25 +219,12 @@ CSFCTransDlg::CSFCTransDlg(QWidget* parent) : QDialog(parent), m_pEdit(new QPlai
     m_pEdit->setMinimumWidth(m_pEdit->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 24);
     m_pEdit->setFixedHeight(m_pEdit->fontMetrics().lineSpacing() * 4 + 12);
     box->addWidget(m_pEdit);
-    auto* buttons = SFCDialogButtons(this);
+    auto* buttons = g_LDDialogButtons(this);
     // Enter makes a new line in the description; OK is pressed with the mouse or by Tab.
     buttons->button(QDialogButtonBox::Ok)->setDefault(false);
     buttons->button(QDialogButtonBox::Ok)->setAutoDefault(false);
     box->addWidget(buttons);
-    // A character beyond the limit is not taken.
-    connect(m_pEdit, &QPlainTextEdit::textChanged, this, [this] {
-        const QString t = m_pEdit->toPlainText();
-        if (t.size() <= nMaxDescription)
-            return;
-        QTextCursor c = m_pEdit->textCursor();
-        const int pos = c.position() - int(t.size() - nMaxDescription);
-        const QString kept = t.left(qMax(0, pos)) + t.mid(c.position());
-        const QSignalBlocker block(m_pEdit);
-        m_pEdit->setPlainText(kept.left(nMaxDescription));
-        c = m_pEdit->textCursor();
-        c.setPosition(qBound(0, pos, int(m_pEdit->toPlainText().size())));
-        m_pEdit->setTextCursor(c);
-    });
+    LimitLength(m_pEdit, [] { return nMaxDescription; });
 }
 
 int CSFCTransDlg::DoModal()

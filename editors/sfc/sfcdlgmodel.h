@@ -31,6 +31,9 @@ public:
     enum Result { emStay, emAccept, emUnchanged };
     static constexpr int nMaxTextLength = 16;
     static constexpr int nMaxCommentLength = 40;
+    // A step's comment has no limit of the dialog's own, only that of the chart's file form (a
+    // longer one could not be read back).
+    static constexpr int nMaxStepComment = 4096;
 
     // chart and env stay the caller's; text and comment are the element's (empty when adding).
     CSFCInputModel(const CSFCData& chart, ISFCDocEnv& env, int elemType, int mode, const QString& text, const QString& comment);
@@ -44,8 +47,7 @@ public:
     const QString& FieldText() const { return m_strField; }
     const QString& InitialComment() const { return m_strInitComment; }
     bool CommentEnabled() const { return m_nType == 0 || m_nType == 1; }
-    // 0: no limit of its own.
-    int CommentLimit() const { return CommentEnabled() ? 0 : nMaxCommentLength; }
+    int CommentLimit() const { return CommentEnabled() ? nMaxStepComment : nMaxCommentLength; }
     // The spin beside the step field; disabled for ladder blocks and when the model gives no S
     // range.
     bool SpinEnabled() const { return m_bSpin; }

@@ -285,7 +285,7 @@ TEST(SFCInputModel, FieldsAtTheStart)
         }
         EXPECT_EQ(m.Caption(), g_LoadString(s.captionId));
         EXPECT_EQ(m.CommentEnabled(), s.type <= 1);
-        EXPECT_EQ(m.CommentLimit(), s.type <= 1 ? 0 : 40);
+        EXPECT_EQ(m.CommentLimit(), s.type <= 1 ? 4096 : 40);
     }
     EXPECT_TRUE(CSFCInputModel(*f.doc.GetSFCData(), f.env, 1, 7, QStringLiteral("S20"), QString()).Caption().isEmpty());
 
@@ -310,7 +310,7 @@ TEST(SFCDialogs, EditElementsThroughTheDialogs)
     DlgFixture f;
     const QByteArray before = f.doc.GetSFCData()->Snapshot();
     // A step: the field is cleared (the letter stays), 12 typed becomes S12; S5 is refused (an
-    // initial step's number) and the dialog stays; the spin steps the number on.
+    // initial step's number) and the dialog stays; the spin steps on from the field's number.
     QStringList seen;
     {
         CScopedModalRunner runner([&](QDialog& d) {
@@ -327,7 +327,11 @@ TEST(SFCDialogs, EditElementsThroughTheDialogs)
             seen << field->text();
             dlg.accept();
             seen << f.env.messages.value(0);
-            dlg.SpinUp()->click();
+            dlg.SpinUp()->click();  // from 5 into the steps' range
+            seen << field->text();
+            field->selectAll();
+            TypeKeys(field, QStringLiteral("30"));
+            dlg.SpinDown()->click();  // counts on from the number typed
             seen << field->text();
             dlg.CommentField()->setPlainText(QStringLiteral("heat"));
             dlg.accept();
@@ -337,8 +341,8 @@ TEST(SFCDialogs, EditElementsThroughTheDialogs)
         EXPECT_EQ(runner.Dialogs(), QStringList{"CSFCInputDlg"});
     }
     ASSERT_FALSE(g_LoadString(62353).isEmpty());
-    EXPECT_EQ(seen, (QStringList{"S21", g_LoadString(62691), "1", "S", "S12", "3", "S5", g_LoadString(62353), "S22"}));
-    EXPECT_EQ(f.At(4, 0)->GetSoftAddr(), QStringLiteral("S22"));
+    EXPECT_EQ(seen, (QStringList{"S21", g_LoadString(62691), "1", "S", "S12", "3", "S5", g_LoadString(62353), "S20", "S29"}));
+    EXPECT_EQ(f.At(4, 0)->GetSoftAddr(), QStringLiteral("S29"));
     EXPECT_EQ(f.At(4, 0)->GetComment(), QStringLiteral("heat"));
     EXPECT_TRUE(f.doc.IsModified());
 
