@@ -96,7 +96,7 @@ TEST_F(GprsInProcess, TransfersCancelAndDestroyMidRun)
 TEST_F(GprsInProcess, ClosingTheToolWhileItsProgressRuns)
 {
     quillet_InitStringResources();
-    g_SetStringLanguage(QStringLiteral("quillet"), 1033);
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
     CScopedScriptedPrompt prompt;
     CRegistry::SetString(CModbusGPRS::CommPortKey(), QStringLiteral("COMMPORTNAME"), m_port);
     Tell(QStringLiteral("gprs delay 5"));
