@@ -1,8 +1,10 @@
 #include "editors/sfc/sfcdoc.h"
+#include "app/lvtpane.h"
 #include "app/project/gvtsymbols.h"
 #include "app/projectcrossref.h"
 #include "app/strovikapp.h"
 #include "editors/ld/lddoc.h"
+#include "editors/sfc/sfclocal.h"
 #include "extlib/compiler/sfcstringhelper.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/errorcenter.h"
@@ -36,6 +38,11 @@ public:
     {
         const CResourceCenter* store = CResourceCenter::Instance();
         return store && store->GetInt(QStringLiteral("bShowSymbol"), 0) != 0;
+    }
+    bool ShowJumpDialog() const override
+    {
+        const CResourceCenter* store = CResourceCenter::Instance();
+        return store && store->GetInt(QStringLiteral("bShowRetJumpDlg"), 0) != 0;
     }
     QString OtherForm(const QString& text, bool toSymbol) const override
     {
@@ -117,7 +124,8 @@ bool CSFCDoc::DoCommand(UNDO::Command* command)
 void CSFCDoc::UpdateTitleAndViews()
 {
     UpdateFrameTitle();
-    UpdateAllViews(nullptr);
+    // The variable pane keeps its rows (and the cell being edited) while the chart changes.
+    UpdateAllViews(dynamic_cast<CView*>(GetLVTView()));
 }
 
 int CSFCDoc::GetPaletteIndex(const QString& name)
@@ -297,6 +305,15 @@ void CSFCDoc::ReadLocalTable()
     m_bLVTRead = m_lvt.ReadStoredForm(m_data.m_lvtList);
 }
 
+void CSFCDoc::ShowLocalsInPane()
+{
+    if (ILVTPane* pane = GetLVTView()) {
+        pane->SetLVTList(GetLVTList());
+        pane->SetProtected(IsProtected());
+        pane->FillGrid();
+    }
+}
+
 void CSFCDoc::Serialize(CArchive& ar)
 {
     if (ar.IsStoring() && m_bLVTRead)
@@ -323,12 +340,16 @@ BOOL CSFCDoc::OnOpenDocument(const QString& path)
     const bool show = Env().ShowSymbol();
     if (show != m_data.IsShowSymbol())
         SetAddressingWay(show ? 1 : 0);
+    ShowLocalsInPane();
     UpdateTitleAndViews();
     return TRUE;
 }
 
 BOOL CSFCDoc::OnSaveDocument(const QString& path)
 {
+    // The variables typed into the pane go into the file with the chart.
+    if (m_bLVTRead && !IsProtected())
+        m_data.m_lvtList = m_lvt.StoredForm();
     if (!m_data.SaveFile(path))
         return FALSE;
     Env().ChartWritten(m_data, path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1));
@@ -349,6 +370,9 @@ BOOL CSFCDoc::IsModified()
 void CSFCDoc::SetModifiedFlag(BOOL modified)
 {
     CDocument::SetModifiedFlag(modified);
+    // The variable pane marks the chart modified on each change of a variable.
+    if (modified)
+        SyncInnerLadderLocals();
     UpdateTitleAndViews();
 }
 
@@ -387,6 +411,7 @@ void CSFCDoc::RegisterInnerLadder(const SFCElemPtr& elem, CLDDoc* doc)
     if (!elem || !doc)
         return;
     m_innerLadders[elem.get()] = doc;
+    g_ShowChartLocals(*doc, GetLVTList());
     // A ladder window the user closes leaves its edits in the element: the chart is modified then.
     connect(doc, &CDocument::closing, this, [this, doc] { OnInnerLadderClosed(doc); });
 }
@@ -478,6 +503,13 @@ bool CSFCDoc::IsAnyInnerLadderDirty() const
         if (doc && doc->GetEngine().IsDirty())
             return true;
     return false;
+}
+
+void CSFCDoc::SyncInnerLadderLocals()
+{
+    for (const auto& [elem, doc] : m_innerLadders)
+        if (doc)
+            g_ShowChartLocals(*doc, GetLVTList());
 }
 
 void CSFCDoc::MarkInnerLaddersSaved()

@@ -32,6 +32,8 @@ public:
     virtual QStringList PaletteNames() const = 0;
     // The chart was written under fileName (no folder): its cross-reference entries follow.
     virtual void ChartWritten(const CSFCData& data, const QString& fileName) {}
+    // The setting "bShowRetJumpDlg": a new jump or reset asks for its target.
+    virtual bool ShowJumpDialog() const { return false; }
     // The controller's forced elements (null when nothing is known of them).
     virtual const CForceTable* ForceTable() const { return nullptr; }
     // Asks the monitoring for a new watch list (the shown steps changed).
@@ -103,6 +105,8 @@ public:
     void CloseAllInnerLadders();
     bool IsAnyInnerLadderDirty() const;
     void MarkInnerLaddersSaved();
+    // Every open inner ladder shows a fresh copy of the chart's local variables.
+    void SyncInnerLadderLocals();
 
     // ISFCCommandHost
     CSFCElemMap& CommandMap() override { return m_data.GetSFCMap(); }
@@ -139,6 +143,8 @@ public:
 
 private:
     void ReadLocalTable();
+    // The local variable pane learns the chart's list and whether it may be changed.
+    void ShowLocalsInPane();
 
     CSFCData m_data;
     UNDO::CommandManager m_history{1000};
