@@ -33,6 +33,7 @@ CSFCView::CSFCView()
     setAttribute(Qt::WA_InputMethodEnabled, false);
     SetZoomFactor(ZoomOfSetting());
     ReloadStyle();
+    RegisterCommands();
     connect(this, &CBigScrollView::scrolled, this, &CSFCView::NotifyWatchListChanged);
     if (CStrovikApp* app = AfxGetApp(); app && app->GetMainFrame())
         m_nMonitorState = app->GetMainFrame()->IsMonitoring() ? 1 : 0;
@@ -302,6 +303,11 @@ void CSFCView::keyPressEvent(QKeyEvent* event)
         event->ignore();
         return;
     }
+    // The chart window's accelerators run their command only while it is enabled.
+    if (const UINT id = AcceleratorOf(event->key(), int(event->modifiers()))) {
+        RunCommand(id);
+        return;
+    }
     const int height = GetClientArea().bottom - GetClientArea().top;
     switch (m_pModel->OnKey(event->key(), int(event->modifiers()), height)) {
     case CSFCViewModel::emKeyMoved: AfterCursorMove(); break;
@@ -312,6 +318,9 @@ void CSFCView::keyPressEvent(QKeyEvent* event)
         }
         break;
     case CSFCViewModel::emKeyEditElement:
+        if (!doc->IsProtected())
+            EditElement(m_pModel->GetFirstSelected());
+        break;
     case CSFCViewModel::emKeyIgnored: event->ignore(); break;
     }
 }

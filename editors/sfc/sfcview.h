@@ -5,6 +5,7 @@
 // the zoom follows the setting "nZoomScale". The view holds no chart data: it reads the
 // document's element map and changes the chart only through the document's undoable edits.
 #include "editors/ld/bigscrollview.h"
+#include "editors/sfc/sfcviewedit.h"
 #include "editors/sfc/sfcviewmodel.h"
 #include "editors/sfc/sfcviewpainter.h"
 #include <memory>
@@ -66,6 +67,23 @@ public:
     // Steps drawn as active (monitoring); empty when none.
     void SetActiveSteps(const std::set<std::uint32_t>& keys);
 
+    // ---- Commands (sfcview_cmds.cpp) ----
+    // The state the enable rules of the commands look at.
+    tagSFCCommandState GetCommandState() const;
+    bool IsCommandEnabled(UINT id) const;
+    // Runs a command when its rule enables it; false otherwise.
+    bool RunCommand(UINT id);
+    // The palette's insertion at the cursor (index 0 initial step … 5 reset) and its drop at a
+    // screen point; CanDropAt moves the cursor to the cell under the point (0 outside the view).
+    void InsertElementOfType(int index);
+    void DropAt(const QPoint& screenPoint, int index);
+    int CanDropAt(const QPoint& screenPoint);
+    void Copy();
+    void Paste();
+    // The element's dialog (the transition's condition text, the other texts); a changed copy
+    // replaces the element as one undo step.
+    void EditElement(const SFCElemPtr& e);
+
 signals:
     void cursorMoved();
 
@@ -77,6 +95,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
@@ -87,6 +106,10 @@ private:
     void AfterCursorMove();
     void Drag(const QPoint& pos);
     void OpenInnerLadderAtCursor();
+    void RegisterCommands();
+    void DoCommand(UINT id);
+    // An accelerator of the chart window; 0 for other keys.
+    static UINT AcceleratorOf(int key, int modifiers);
 
     std::unique_ptr<CSFCViewModel> m_pModel;
     tagSFCPaintStyle m_style;
