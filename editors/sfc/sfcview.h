@@ -4,6 +4,7 @@
 // the element text under the mouse as a tip. It scrolls and zooms on the ladder's big scroll view;
 // the zoom follows the setting "nZoomScale". The view holds no chart data: it reads the
 // document's element map and changes the chart only through the document's undoable edits.
+#include "app/framesvc.h"
 #include "editors/ld/bigscrollview.h"
 #include "editors/sfc/sfcviewedit.h"
 #include "editors/sfc/sfcviewmodel.h"
@@ -12,7 +13,7 @@
 
 class CSFCDoc;
 
-class CSFCView : public CBigScrollView {
+class CSFCView : public CBigScrollView, public CMsgWnd, public IProgramSearchView {
     Q_OBJECT
 public:
     CSFCView();
@@ -83,6 +84,21 @@ public:
     // The element's dialog (the transition's condition text, the other texts); a changed copy
     // replaces the element as one undo step.
     void EditElement(const SFCElemPtr& e);
+
+    // ---- The find sheet (sfcview_find.cpp) ----
+    // 0 find next (wrapping), 1 replace, 2 go to row, 3 replace all; other commands do nothing.
+    LRESULT OnFindReplace(WPARAM command, const tagFindRequest& request);
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void FindNext(const tagFindRequest& r);
+    void ReplaceCurrent(const tagFindRequest& r);
+    void GoToLine(const tagFindRequest& r);
+    // The number replaced; a refused element stops it with the cursor there.
+    int ReplaceAll(const tagFindRequest& r, bool tell = true);
+    // The searches over several programs: no wrapping, no messages.
+    bool FindNextInProgram(const tagFindRequest& r) override;
+    bool ReplaceInProgram(const tagFindRequest& r) override;
+    int ReplaceAllInProgram(const tagFindRequest& r) override;
+    int FindAllInProgram(const tagFindRequest& r, const QString& programPath, bool list) override;
 
 signals:
     void cursorMoved();

@@ -3,6 +3,7 @@
 #include "editors/sfc/sfcviewclip.h"
 #include "editors/sfc/sfcviewedit.h"
 #include "platform/core/archive.h"
+#include "platform/core/prompt.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
@@ -264,4 +265,92 @@ TEST(SFCViewEdit, ViewKeysRunEnabledCommands)
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(doc.GetSFCMap()->GetCount(), 4);
     delete view;
+}
+
+namespace {
+class CQuietSFCEnv : public ISFCDocEnv {
+public:
+    QStringList messages;
+    bool ShowSymbol() const override { return false; }
+    QString OtherForm(const QString&, bool) const override { return {}; }
+    const ISymbolSource* Symbols() const override { return nullptr; }
+    IHardwareQueryer* Hardware() const override { return nullptr; }
+    void Message(const QString& text) override { messages << text; }
+    QStringList PaletteNames() const override { return {}; }
+};
+
+// Jumps to S2 in rows 0 and 2 and a ladder block K2 in row 1 (no valid name once it reads K5).
+struct FindFixture {
+    CStrovikApp app;
+    CScopedScriptedPrompt prompt;
+    CQuietSFCEnv env;
+    CSFCDoc doc;
+    CSFCView* view = new CSFCView;
+    FindFixture()
+    {
+        doc.SetEnvironment(&env);
+        CSFCElemList list{EditElem(CSFCElemBase::emJump, 0, 0, "S2"), EditElem(CSFCElemBase::emLadderBlock, 1, 0, "K2"),
+                          EditElem(CSFCElemBase::emJump, 2, 0, "S12")};
+        doc.PlaceElements(&list);
+        view->SetDocument(&doc);
+        view->resize(400, 300);
+        view->OnInitialUpdate();
+    }
+    ~FindFixture() { delete view; }
+    QString Text(std::uint32_t row) { return doc.GetSFCMap()->At(tagCoordinate(row, 0))->GetSoftAddr(); }
+};
+
+tagFindRequest Request(const char* find, const char* replace = "")
+{
+    tagFindRequest r;
+    r.findWhat = QString::fromLatin1(find);
+    r.replaceWith = QString::fromLatin1(replace);
+    return r;
+}
+}  // namespace
+
+TEST(SFCViewFind, ReplaceAllStopsAtARefusedElement)
+{
+    FindFixture f;
+    EXPECT_EQ(f.view->ReplaceAll(Request("2", "5")), 1);
+    EXPECT_EQ(f.Text(0), "S5");
+    EXPECT_EQ(f.Text(1), "K2");
+    EXPECT_EQ(f.Text(2), "S12");
+    EXPECT_EQ(f.view->GetModel()->GetCursor(), tagCoordinate(1, 0));
+    EXPECT_EQ(f.env.messages.size(), 1);
+    EXPECT_EQ(f.prompt->Ids(), std::vector<UINT>{62272});
+    // A first element refused: nothing replaced, no count message.
+    f.prompt->Clear();
+    EXPECT_EQ(f.view->ReplaceAll(Request("K2", "K7")), 0);
+    EXPECT_TRUE(f.prompt->Records().empty());
+}
+
+TEST(SFCViewFind, FindNextWrapsAndGoToChecksTheRow)
+{
+    FindFixture f;
+    f.view->MoveCursorTo(tagCoordinate(2, 0));
+    f.view->FindNext(Request("S"));
+    EXPECT_EQ(f.view->GetModel()->GetCursor(), tagCoordinate(0, 0));  // wrapped
+    f.view->FindNext(Request("nothing"));
+    EXPECT_EQ(f.prompt->Ids(), std::vector<UINT>{62271});
+    f.prompt->Clear();
+    f.view->GoToLine(Request("0"));
+    EXPECT_TRUE(f.prompt->Records().empty());
+    EXPECT_EQ(f.view->GetModel()->GetCursor(), tagCoordinate(0, 0));
+    f.view->GoToLine(Request("33"));
+    EXPECT_EQ(f.prompt->Ids(), std::vector<UINT>{62270});
+    f.view->GoToLine(Request("3"));
+    EXPECT_EQ(f.view->GetModel()->GetCursor(), tagCoordinate(2, 0));
+    // Over several programs: no wrapping.
+    tagFindRequest r = Request("S");
+    EXPECT_FALSE(f.view->FindNextInProgram(r));
+    r.fromCursor = true;
+    EXPECT_TRUE(f.view->FindNextInProgram(r));
+    EXPECT_EQ(f.view->FindAllInProgram(r, QStringLiteral("MAIN.sfc"), false), 2);
+    // Replace with the cursor on a match and from-cursor clear: the next one is replaced.
+    f.view->MoveCursorTo(tagCoordinate(2, 0));
+    f.view->ReplaceCurrent(Request("2", "9"));
+    EXPECT_EQ(f.Text(0), "S9");
+    EXPECT_EQ(f.Text(2), "S12");
+    EXPECT_EQ(f.view->GetModel()->GetCursor(), tagCoordinate(1, 0));  // on the match after it
 }
