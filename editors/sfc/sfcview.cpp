@@ -342,8 +342,13 @@ void CSFCView::mousePressEvent(QMouseEvent* event)
         m_pModel->OnLButtonDown(x, y);
         AfterCursorMove();
     } else if (event->button() == Qt::RightButton) {
+        // Inside the selection the click keeps it (and its scroll position).
+        const tagCoordinate before = m_pModel->GetCursor();
+        const tagSFCRect selection = m_pModel->GetSelectionRect();
         m_pModel->OnRButtonDown(x, y);
-        AfterCursorMove();
+        if (m_pModel->GetCursor() != before || !(m_pModel->GetSelectionRect() == selection))
+            AfterCursorMove();
+        update();
     }
 }
 

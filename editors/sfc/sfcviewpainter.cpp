@@ -161,6 +161,16 @@ int g_DrawSFCChart(QPainter& dc, const CSFCElemMap& map, const tagSFCRect& area,
     // Texts of the cells to the left may run into the region.
     const tagSFCRect widened{area.left - kTextRunCells * s.cellWidth, area.top, area.right, area.bottom};
     g_SFCElemsInArea(map, widened, s.cellWidth, s.cellHeight, shown);
+    g_DrawSFCElements(dc, shown, &map, s, style);
+    dc.restore();
+    return int(shown.size());
+}
+
+void g_DrawSFCElements(QPainter& dc, const CSFCElemList& shown, const CSFCElemMap* map, const tagSFCPaintState& s,
+                       const tagSFCPaintStyle& style)
+{
+    dc.save();
+    dc.setFont(style.font);
     QPen linePen(style.line);
     linePen.setWidthF(1.0);
     QPen focusPen(style.focus);
@@ -173,8 +183,8 @@ int g_DrawSFCChart(QPainter& dc, const CSFCElemMap& map, const tagSFCRect& area,
         if (e->GetType() == CSFCElemBase::emLadderBlock) {
             g.joinedAbove = g.joinedBelow = false;
         } else if (e->IsStep()) {
-            g.joinedAbove = e->GetRow() > 0 && map.At(tagCoordinate(e->GetRow() - 1, e->GetCol()));
-            g.joinedBelow = map.At(tagCoordinate(e->GetRow() + 1, e->GetCol())) != nullptr;
+            g.joinedAbove = !map || (e->GetRow() > 0 && map->At(tagCoordinate(e->GetRow() - 1, e->GetCol())));
+            g.joinedBelow = !map || map->At(tagCoordinate(e->GetRow() + 1, e->GetCol())) != nullptr;
         }
         const bool selected = s.isSelected && s.isSelected(e.get());
         const bool active = e->IsStep() && s.activeKeys && s.activeKeys->count(e->GetItemKey()) != 0;
@@ -198,5 +208,4 @@ int g_DrawSFCChart(QPainter& dc, const CSFCElemMap& map, const tagSFCRect& area,
         }
     }
     dc.restore();
-    return int(shown.size());
 }

@@ -43,3 +43,9 @@ struct tagSFCPaintState {
 // drawn.
 int g_DrawSFCChart(QPainter& dc, const CSFCElemMap& map, const tagSFCRect& area, const tagSFCPaintState& state,
                    const tagSFCPaintStyle& style);
+
+// Draws the elements of a list in chart coordinates (cell (r, c) at 5 + c × width, 5 + r × height),
+// as a print layout hands them over; with the chart's map a step's flow line is drawn only where a
+// neighbour joins it.
+void g_DrawSFCElements(QPainter& dc, const CSFCElemList& elems, const CSFCElemMap* map, const tagSFCPaintState& state,
+                       const tagSFCPaintStyle& style);

@@ -1,6 +1,7 @@
 #include "app/strovikapp.h"
 #include "editors/sfc/sfcdocs.h"
 #include "editors/sfc/sfcviewpainter.h"
+#include "editors/sfc/tests/sfctestutil.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/strings.h"
 #include "platform/testing/testpaths.h"
@@ -14,12 +15,7 @@
 
 namespace {
 
-SFCElemPtr ViewElem(int type, std::uint32_t row, std::uint32_t col, const char* text = "")
-{
-    const tagCoordinate cell(row, col);
-    const QString t = QString::fromUtf8(text);
-    return CSFCElemBase::CreateElem(type, &cell, &t);
-}
+using sfctest::Elem;
 
 void PutElem(CSFCElemMap& map, const SFCElemPtr& e)
 {
@@ -32,10 +28,10 @@ struct ModelFixture {
     CSFCViewModel model{map};
     ModelFixture()
     {
-        PutElem(map, ViewElem(CSFCElemBase::emInitialStep, 0, 0, "S0"));
-        PutElem(map, ViewElem(CSFCElemBase::emTransition, 1, 0));
-        PutElem(map, ViewElem(CSFCElemBase::emStep, 2, 0, "S20"));
-        PutElem(map, ViewElem(CSFCElemBase::emLadderBlock, 2, 2, "BLOCK"));
+        PutElem(map, Elem(CSFCElemBase::emInitialStep, 0, 0, "S0"));
+        PutElem(map, Elem(CSFCElemBase::emTransition, 1, 0));
+        PutElem(map, Elem(CSFCElemBase::emStep, 2, 0, "S20"));
+        PutElem(map, Elem(CSFCElemBase::emLadderBlock, 2, 2, "BLOCK"));
         model.SetCellSize(72, 22);
         model.MoveCursorTo(tagCoordinate(0, 0));
     }
@@ -206,7 +202,7 @@ TEST(SFCViewPainter, DrawsOnlyWhatMeetsTheRegionAndMarksActiveSteps)
 {
     CSFCElemMap map;
     for (std::uint32_t r = 0; r < 1000; ++r)
-        PutElem(map, ViewElem(r % 2 ? CSFCElemBase::emTransition : CSFCElemBase::emStep, r, 0, "S20"));
+        PutElem(map, Elem(r % 2 ? CSFCElemBase::emTransition : CSFCElemBase::emStep, r, 0, "S20"));
     QImage image(300, 200, QImage::Format_RGB32);
     QPainter p(&image);
     tagSFCPaintState s;
@@ -239,8 +235,8 @@ struct ViewFixture {
         CResourceCenter::Instance()->SetInt(QStringLiteral("nZoomScale"), zoomPercent);
         CSFCElemList list;
         for (std::uint32_t r = 0; r < 60; r += 2) {
-            list.push_back(ViewElem(CSFCElemBase::emStep, r, 0, "S20"));
-            list.push_back(ViewElem(CSFCElemBase::emTransition, r + 1, 0));
+            list.push_back(Elem(CSFCElemBase::emStep, r, 0, "S20"));
+            list.push_back(Elem(CSFCElemBase::emTransition, r + 1, 0));
         }
         doc.PlaceElements(&list);
         view->SetDocument(&doc);
@@ -319,7 +315,7 @@ void UseSFCLanguage(int language)
 
 SFCElemPtr Transition(std::uint32_t row, std::uint32_t col, const QString& comment)
 {
-    SFCElemPtr t = ViewElem(CSFCElemBase::emTransition, row, col);
+    SFCElemPtr t = Elem(CSFCElemBase::emTransition, row, col);
     t->SetComment(comment);
     return t;
 }
@@ -334,35 +330,35 @@ CSFCElemList PictureChart(bool chinese)
 {
     const auto tr = [chinese](const char* zh, const char* en) { return QString::fromUtf8(chinese ? zh : en); };
     CSFCElemList l{
-        ViewElem(CSFCElemBase::emInitialStep, 0, 1, "S0"),
-        ViewElem(CSFCElemBase::emLadderBlock, 0, 4, "INIT"),
+        Elem(CSFCElemBase::emInitialStep, 0, 1, "S0"),
+        Elem(CSFCElemBase::emLadderBlock, 0, 4, "INIT"),
         Transition(1, 1, tr("X0 启动", "X0 start")),
-        ViewElem(CSFCElemBase::emStep, 2, 1, "S20"),
+        Elem(CSFCElemBase::emStep, 2, 1, "S20"),
         Line(3, 1, 1, 1, 0, 1),
         Line(3, 2, 0, 0, 1, 1),
         Line(3, 3, 0, 1, 1, 0),
         Transition(4, 1, tr("X1 手动", "X1 manual")),
         Transition(4, 3, tr("X2 自动", "X2 auto")),
-        ViewElem(CSFCElemBase::emStep, 5, 1, "S21"),
-        ViewElem(CSFCElemBase::emStep, 5, 3, "S22"),
+        Elem(CSFCElemBase::emStep, 5, 1, "S21"),
+        Elem(CSFCElemBase::emStep, 5, 3, "S22"),
         Transition(6, 1, QStringLiteral("X3")),
         Transition(6, 3, QStringLiteral("X4")),
         Line(7, 1, 1, 1, 0, 1),
         Line(7, 2, 0, 0, 1, 1),
         Line(7, 3, 1, 0, 1, 0),
-        ViewElem(CSFCElemBase::emStep, 8, 1, "S23"),
+        Elem(CSFCElemBase::emStep, 8, 1, "S23"),
         Transition(9, 1, tr("T0 延时到", "T0 elapsed")),
         Line(10, 1, 1, 1, 0, 1, 1),
         Line(10, 2, 0, 0, 1, 1, 1),
         Line(10, 3, 0, 1, 1, 0, 1),
-        ViewElem(CSFCElemBase::emStep, 11, 1, "S24"),
-        ViewElem(CSFCElemBase::emStep, 11, 3, "S25"),
+        Elem(CSFCElemBase::emStep, 11, 1, "S24"),
+        Elem(CSFCElemBase::emStep, 11, 3, "S25"),
         Line(12, 1, 1, 1, 0, 1, 1),
         Line(12, 2, 0, 0, 1, 1, 1),
         Line(12, 3, 1, 0, 1, 0, 1),
         Transition(13, 1, tr("X5 停止", "X5 stop")),
-        ViewElem(CSFCElemBase::emJump, 14, 1, "S0"),
-        ViewElem(CSFCElemBase::emReset, 14, 3, "S30"),
+        Elem(CSFCElemBase::emJump, 14, 1, "S0"),
+        Elem(CSFCElemBase::emReset, 14, 3, "S30"),
     };
     return l;
 }

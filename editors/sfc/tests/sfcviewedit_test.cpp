@@ -2,6 +2,7 @@
 #include "editors/sfc/sfcdocs.h"
 #include "editors/sfc/sfcviewclip.h"
 #include "editors/sfc/sfcviewedit.h"
+#include "editors/sfc/tests/sfctestutil.h"
 #include "platform/core/archive.h"
 #include "platform/core/prompt.h"
 #include <QApplication>
@@ -42,12 +43,7 @@ QString ChartText(const CSFCElemMap& map)
     return cells.join(QLatin1Char(' '));
 }
 
-SFCElemPtr EditElem(int type, std::uint32_t row, std::uint32_t col, const char* text = "")
-{
-    const tagCoordinate cell(row, col);
-    const QString t = QString::fromUtf8(text);
-    return CSFCElemBase::CreateElem(type, &cell, &t);
-}
+using sfctest::Elem;
 
 struct EditFixture {
     CStrovikApp app;
@@ -94,7 +90,7 @@ TEST(SFCViewEdit, LineCommandsAndTheirUndoSteps)
 {
     EditFixture f;
     // A selection branch line at (1,0) with a step above it.
-    f.Place({EditElem(CSFCElemBase::emStep, 0, 0, "S20"), CSFCElemBase::CreateLine(tagCoordinate(1, 0), 1, 1, 0, 1, 0),
+    f.Place({Elem(CSFCElemBase::emStep, 0, 0, "S20"), CSFCElemBase::CreateLine(tagCoordinate(1, 0), 1, 1, 0, 1, 0),
              CSFCElemBase::CreateLine(tagCoordinate(1, 1), 0, 0, 1, 0, 0)});
     // Nothing selected, a line on the left: it reaches right and a new piece joins it (two steps).
     f.model.MoveCursorTo(tagCoordinate(1, 2));
@@ -108,7 +104,7 @@ TEST(SFCViewEdit, LineCommandsAndTheirUndoSteps)
     EXPECT_EQ(f.model.GetCursor(), tagCoordinate(2, 2));
     // Below a step on an empty cell: a line joining up only.
     f.model.MoveCursorTo(tagCoordinate(1, 4));
-    f.Place({EditElem(CSFCElemBase::emTransition, 0, 4)});
+    f.Place({Elem(CSFCElemBase::emTransition, 0, 4)});
     f.edit.VerticalLine();
     EXPECT_TRUE(f.Chart().contains("(1,4)Lu")) << f.Chart().toStdString();
     // Right then down from the selected line at (1,2): one step, the cursor below the new line.
@@ -177,7 +173,7 @@ TEST(SFCViewEdit, EnableRulesFollowTheViewState)
 TEST(SFCViewEdit, ClipboardBlocksReadAllOrNothingAndPastesWithinTheGrid)
 {
     EditFixture f;
-    CSFCElemList block{EditElem(CSFCElemBase::emStep, 4, 1, "S20"), EditElem(CSFCElemBase::emTransition, 5, 1),
+    CSFCElemList block{Elem(CSFCElemBase::emStep, 4, 1, "S20"), Elem(CSFCElemBase::emTransition, 5, 1),
                        CSFCElemBase::CreateLine(tagCoordinate(5, 0), 0, 1, 0, 1, 0)};
     const QByteArray data = sfcclip::Build(block);
     CSFCElemList read;
@@ -192,7 +188,7 @@ TEST(SFCViewEdit, ClipboardBlocksReadAllOrNothingAndPastesWithinTheGrid)
     huge += data.mid(4);
     const QByteArray damaged[] = {data.left(data.size() - 3), data + QByteArray("x"), huge, QByteArray(), QByteArray(8, '\xFF')};
     for (const QByteArray& bad : damaged) {
-        read = {EditElem(CSFCElemBase::emStep, 0, 0)};
+        read = {Elem(CSFCElemBase::emStep, 0, 0)};
         EXPECT_FALSE(sfcclip::Read(bad, read));
         EXPECT_TRUE(read.empty());
     }
@@ -226,8 +222,8 @@ TEST(SFCViewEdit, ClipboardBlocksReadAllOrNothingAndPastesWithinTheGrid)
 TEST(SFCViewEdit, RowDeleteRemovesEachSelectedRowAsAStep)
 {
     EditFixture f;
-    f.Place({EditElem(CSFCElemBase::emStep, 0, 0, "S20"), EditElem(CSFCElemBase::emTransition, 1, 0),
-             EditElem(CSFCElemBase::emStep, 2, 0, "S21"), EditElem(CSFCElemBase::emTransition, 3, 0)});
+    f.Place({Elem(CSFCElemBase::emStep, 0, 0, "S20"), Elem(CSFCElemBase::emTransition, 1, 0),
+             Elem(CSFCElemBase::emStep, 2, 0, "S21"), Elem(CSFCElemBase::emTransition, 3, 0)});
     f.model.MoveCursorTo(tagCoordinate(1, 0));
     f.model.OnDrag(40, 2 * 22 + 10);  // rows 1 and 2
     f.edit.DeleteSelectedRows();
@@ -289,8 +285,8 @@ struct FindFixture {
     FindFixture()
     {
         doc.SetEnvironment(&env);
-        CSFCElemList list{EditElem(CSFCElemBase::emJump, 0, 0, "S2"), EditElem(CSFCElemBase::emLadderBlock, 1, 0, "K2"),
-                          EditElem(CSFCElemBase::emJump, 2, 0, "S12")};
+        CSFCElemList list{Elem(CSFCElemBase::emJump, 0, 0, "S2"), Elem(CSFCElemBase::emLadderBlock, 1, 0, "K2"),
+                          Elem(CSFCElemBase::emJump, 2, 0, "S12")};
         doc.PlaceElements(&list);
         view->SetDocument(&doc);
         view->resize(400, 300);
