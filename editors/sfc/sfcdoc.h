@@ -140,6 +140,11 @@ public:
     void SetAddressingWay(int showSymbol) override;
     BOOL IsProtected() override { return m_data.IsProtected(); }
     BOOL IsReadOnly() override;
+    // The instruction pane's SFC palette: insert at the cursor of the chart view, drop at a
+    // screen point (sfcview_cmds.cpp).
+    BOOL InsertInstruction(const QString& name) override;
+    void DropInstruction(const QString& name, int screenX, int screenY) override;
+    BOOL CanDropInstruction(const QString& name, int screenX, int screenY) override;
 
 private:
     void ReadLocalTable();

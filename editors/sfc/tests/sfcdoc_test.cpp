@@ -1,6 +1,7 @@
 #include "app/strovikapp.h"
 #include "editors/ld/lddoc.h"
 #include "editors/sfc/sfcdocs.h"
+#include "editors/sfc/tests/sfctestutil.h"
 #include "platform/core/strings.h"
 #include <QCoreApplication>
 #include <QPointer>
@@ -32,12 +33,7 @@ public:
     }
 };
 
-SFCElemPtr Elem(int type, std::uint32_t row, std::uint32_t col, const char* text = "")
-{
-    const tagCoordinate cell(row, col);
-    const QString t = QString::fromUtf8(text);
-    return CSFCElemBase::CreateElem(type, &cell, &t);
-}
+using sfctest::Elem;
 
 // A chart of five rows: S0, a transition, S20 beside a ladder block, a transition, a jump.
 struct SFCDocFixture {

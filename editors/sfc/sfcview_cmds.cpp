@@ -1,0 +1,314 @@
+// The commands of the chart view: insertion, lines, the element dialog, the edit commands and
+// the clipboard, the palette's insert and drop, the context menu and the window's keys.
+#include "app/panes/panemenus.h"
+#include "app/strovikapp.h"
+#include "editors/sfc/sfcdoc.h"
+#include "editors/sfc/sfcview.h"
+#include "editors/sfc/sfcviewclip.h"
+#include "extlib/compiler/sfcstringhelper.h"
+#include "extlib/gorlen/resourcecenter.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include <QContextMenuEvent>
+#include <QInputDialog>
+#include <QMenu>
+
+namespace {
+// The short name of an element kind: the tip part of its insertion command's text.
+QString KindName(UINT commandId)
+{
+    QString text = g_LoadString(commandId);
+    text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    return text.section(QLatin1Char('\n'), -1);
+}
+
+UINT InsertCommandOfType(int type)
+{
+    switch (type) {
+    case CSFCElemBase::emInitialStep: return ID_SFC_INITIAL_STEP;
+    case CSFCElemBase::emStep: return ID_SFC_STEP;
+    case CSFCElemBase::emLadderBlock: return ID_SFC_LADDER_BLOCK;
+    case CSFCElemBase::emTransition: return ID_SFC_TRANSITION;
+    case CSFCElemBase::emJump: return ID_SFC_JUMP;
+    case CSFCElemBase::emReset: return ID_SFC_RESET;
+    default: return 0;
+    }
+}
+}  // namespace
+
+void CSFCView::RegisterCommands()
+{
+    for (UINT id : g_SFCViewCommandIds()) {
+        OnCommand(id, [this, id] { RunCommand(id); });
+        CCmdTarget::OnUpdate(id, [this, id](CCmdUI& cmd) { cmd.Enable(IsCommandEnabled(id)); });
+    }
+}
+
+tagSFCCommandState CSFCView::GetCommandState() const
+{
+    CSFCDoc* doc = GetSFCDoc();
+    if (!doc || !m_pModel)
+        return {};
+    tagSFCCommandState s = g_SFCCommandState(*doc, *m_pModel);
+    s.canEdit = CanEdit();
+    s.clipboardHasChart = sfcclip::ClipboardHasChart();
+    return s;
+}
+
+bool CSFCView::IsCommandEnabled(UINT id) const
+{
+    bool enabled = false;
+    return g_SFCCommandEnabled(id, GetCommandState(), enabled) && enabled;
+}
+
+bool CSFCView::RunCommand(UINT id)
+{
+    // A command runs only while its rule enables it (keys and menus alike).
+    if (!IsCommandEnabled(id))
+        return false;
+    DoCommand(id);
+    UpdateScrollSizes();
+    AfterCursorMove();
+    update();
+    return true;
+}
+
+void CSFCView::DoCommand(UINT id)
+{
+    CSFCDoc* doc = GetSFCDoc();
+    CSFCChartEditor edit(*doc, *m_pModel);
+    switch (id) {
+    case ID_SFC_INITIAL_STEP:
+    case ID_SFC_STEP: {
+        QString kind;
+        if (const UINT message = edit.InsertStep(id == ID_SFC_STEP ? 1 : 0, kind))
+            AfxMessageBox(g_LoadString(message).replace(QStringLiteral("%s"), kind), MB_OK | MB_ICONEXCLAMATION);
+        break;
+    }
+    case ID_SFC_LADDER_BLOCK: edit.InsertLadderBlock(); break;
+    case ID_SFC_TRANSITION: edit.InsertTransition(); break;
+    case ID_SFC_JUMP:
+    case ID_SFC_RESET:
+        // The target is proposed as "S0"; the element dialog changes it.
+        edit.InsertJumpOrReset(id == ID_SFC_JUMP ? CSFCElemBase::emJump : CSFCElemBase::emReset, QStringLiteral("S0"));
+        break;
+    case ID_SFC_SEL_BRANCH:
+    case ID_SFC_SEL_MERGE:
+    case ID_SFC_PAR_BRANCH:
+    case ID_SFC_PAR_MERGE: edit.InsertStructure(id); break;
+    case ID_SFC_HLINE: edit.HorizontalLine(); break;
+    case ID_SFC_VLINE: edit.VerticalLine(); break;
+    case ID_SFC_LINE_RIGHT_UP: edit.ObliqueLine(true); break;
+    case ID_SFC_LINE_RIGHT_DOWN: edit.ObliqueLine(false); break;
+    case ID_SFC_INNER_LADDER: OpenInnerLadderAtCursor(); break;
+    case ID_SFC_MODIFY:
+    case ID_SFC_PROPERTIES:
+        if (m_pModel->GetSelectedCount() == 1)
+            EditElement(m_pModel->GetFirstSelected());
+        break;
+    case ID_EDIT_UNDO: doc->Undo(); break;
+    case ID_EDIT_REDO: doc->Redo(); break;
+    case ID_EDIT_COPY: Copy(); break;
+    case ID_EDIT_CUT: Copy(); [[fallthrough]];
+    case ID_EDIT_CLEAR:
+        if (CanEdit()) {
+            CSFCElemList list = m_pModel->GetSelection();
+            doc->ClearElements(&list);
+        }
+        break;
+    case ID_EDIT_PASTE: Paste(); break;
+    case ID_EDIT_SELECT_ALL: edit.SelectAll(); break;
+    case ID_ROW_INSERT:
+        if (!doc->InsertRow(m_pModel->GetCursor().nRow) && m_pModel->GetCursor().nRow + 1 >= CSFCElemBase::GetMaxRows())
+            AfxMessageBox(62818, MB_OK | MB_ICONEXCLAMATION);
+        break;
+    case ID_ROW_DELETE: edit.DeleteSelectedRows(); break;
+    default: break;
+    }
+    m_pModel->RefreshSelection();
+}
+
+void CSFCView::Copy()
+{
+    if (m_pModel && m_pModel->GetSelectedCount() > 0)
+        sfcclip::WriteClipboard(sfcclip::Build(m_pModel->GetSelection()));
+}
+
+void CSFCView::Paste()
+{
+    CSFCDoc* doc = GetSFCDoc();
+    CSFCElemList list;
+    if (!doc || !sfcclip::Read(sfcclip::ReadClipboard(), list))
+        return;
+    const int result = sfcclip::Paste(*doc, *m_pModel, list);
+    if (result > 0)
+        AfxMessageBox(UINT(result), MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CSFCView::EditElement(const SFCElemPtr& e)
+{
+    CSFCDoc* doc = GetSFCDoc();
+    if (!doc || !e || e->GetType() > CSFCElemBase::emReset)
+        return;
+    const int type = e->GetType();
+    SFCElemPtr copy = CSFCElemBase::CloneElem(e);
+    const QString title = KindName(InsertCommandOfType(type));
+    bool ok = false;
+    if (type == CSFCElemBase::emTransition) {
+        const QString text = QInputDialog::getText(this, title, title, QLineEdit::Normal, e->GetComment(), &ok);
+        if (!ok)
+            return;
+        copy->SetComment(text.left(CSFCElemBase::nMaxCommentLength));
+    } else {
+        QString text = QInputDialog::getText(this, title, title, QLineEdit::Normal, e->GetSoftAddr(true), &ok).trimmed();
+        if (!ok)
+            return;
+        // Checked as if typed into the element's own dialog.
+        const QString verdict = CSFCStringHelper::CheckSFCString(text, type, doc->Env().Hardware(), doc->Env().Symbols());
+        if (verdict != QLatin1String("true") || text.size() > CSFCElemBase::nMaxTextLength) {
+            AfxMessageBox(verdict.toUInt() ? verdict.toUInt() : 62785u, MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        if (CSFCElemBase::IsStepString(text))
+            text = CSFCElemBase::CanonicalStepString(text);
+        doc->TranslateAddressText(text);
+        copy->SetSoftAddr(text);
+    }
+    doc->ModifyElement(e, copy);
+    m_pModel->RefreshSelection();
+}
+
+void CSFCView::InsertElementOfType(int index)
+{
+    static const UINT commands[] = {ID_SFC_INITIAL_STEP, ID_SFC_STEP, ID_SFC_LADDER_BLOCK,
+                                    ID_SFC_TRANSITION,   ID_SFC_JUMP, ID_SFC_RESET};
+    if (!m_pModel || index < 0 || index > 5)
+        return;
+    EnsureRectVisible(m_pModel->GetSelectionRect());
+    RunCommand(commands[index]);
+}
+
+int CSFCView::CanDropAt(const QPoint& screenPoint)
+{
+    const QPoint p = mapFromGlobal(screenPoint);
+    CSFCDoc* doc = GetSFCDoc();
+    if (!m_pModel || !doc || doc->IsProtected() || !GetClientRect().contains(p))
+        return 0;
+    int x = 0, y = 0;
+    ToLogical(p, x, y);
+    const tagCoordinate cell = m_pModel->CellAtClamped(x, y);
+    if (cell != m_pModel->GetCursor()) {
+        m_pModel->MoveCursorTo(cell);
+        repaint();
+    }
+    return 1;
+}
+
+void CSFCView::DropAt(const QPoint& screenPoint, int index)
+{
+    static const UINT commands[] = {ID_SFC_INITIAL_STEP, ID_SFC_STEP, ID_SFC_LADDER_BLOCK,
+                                    ID_SFC_TRANSITION,   ID_SFC_JUMP, ID_SFC_RESET};
+    const QPoint p = mapFromGlobal(screenPoint);
+    if (!m_pModel || !GetClientRect().contains(p) || index < 0 || index > 5)
+        return;
+    int x = 0, y = 0;
+    ToLogical(p, x, y);
+    m_pModel->MoveCursorTo(m_pModel->CellAtClamped(x, y));
+    RunCommand(commands[index]);
+}
+
+UINT CSFCView::AcceleratorOf(int key, int modifiers)
+{
+    const bool ctrl = modifiers & Qt::ControlModifier, shift = modifiers & Qt::ShiftModifier;
+    const bool alt = modifiers & Qt::AltModifier;
+    if (alt)
+        return 0;
+    if (ctrl && !shift) {
+        switch (key) {
+        case Qt::Key_1: return ID_SFC_LADDER_BLOCK;
+        case Qt::Key_2: return ID_SFC_INITIAL_STEP;
+        case Qt::Key_3: return ID_SFC_STEP;
+        case Qt::Key_4: return ID_SFC_TRANSITION;
+        case Qt::Key_5: return ID_SFC_JUMP;
+        case Qt::Key_6: return ID_SFC_RESET;
+        case Qt::Key_7: return ID_SFC_SEL_BRANCH;
+        case Qt::Key_8: return ID_SFC_SEL_MERGE;
+        case Qt::Key_9: return ID_SFC_PAR_BRANCH;
+        case Qt::Key_0: return ID_SFC_PAR_MERGE;
+        case Qt::Key_Down: return ID_SFC_VLINE;
+        case Qt::Key_Right: return ID_SFC_HLINE;
+        case Qt::Key_C: return ID_EDIT_COPY;
+        case Qt::Key_X: return ID_EDIT_CUT;
+        case Qt::Key_V: return ID_EDIT_PASTE;
+        case Qt::Key_Z: return ID_EDIT_UNDO;
+        case Qt::Key_Y: return ID_EDIT_REDO;
+        case Qt::Key_A: return ID_EDIT_SELECT_ALL;
+        default: return 0;
+        }
+    }
+    if (shift && !ctrl) {
+        if (key == Qt::Key_Insert)
+            return ID_ROW_INSERT;
+        if (key == Qt::Key_Delete)
+            return ID_ROW_DELETE;
+        return 0;
+    }
+    return !ctrl && key == Qt::Key_O ? UINT(ID_SFC_INNER_LADDER) : 0u;
+}
+
+void CSFCView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // While monitoring the debug menu belongs to the monitoring commands; here the edit menu.
+    if (m_nMonitorState == 1 || !m_pModel)
+        return;
+    QMenu* menu = g_BuildPaneMenu(
+        IDR_MENU_SFC_CONTEXT,
+        [this]() -> std::vector<CCmdTarget*> {
+            std::vector<CCmdTarget*> chain{this};
+            if (CSFCDoc* doc = GetSFCDoc())
+                chain.push_back(doc);
+            if (CStrovikApp* app = AfxGetApp()) {
+                if (app->GetMainFrame())
+                    chain.push_back(app->GetMainFrame());
+                chain.push_back(app);
+            }
+            return chain;
+        },
+        this);
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+namespace {
+CSFCView* ChartViewOf(const CSFCDoc& doc)
+{
+    for (CView* v : doc.GetViews())
+        if (auto* view = qobject_cast<CSFCView*>(v))
+            return view;
+    return nullptr;
+}
+}  // namespace
+
+BOOL CSFCDoc::InsertInstruction(const QString& name)
+{
+    CSFCView* view = ChartViewOf(*this);
+    const int index = GetPaletteIndex(name);
+    if (!view || IsReadOnly() || index < 0)
+        return FALSE;
+    view->InsertElementOfType(index);
+    return TRUE;
+}
+
+void CSFCDoc::DropInstruction(const QString& name, int screenX, int screenY)
+{
+    if (CSFCView* view = ChartViewOf(*this); view && !IsReadOnly())
+        view->DropAt(QPoint(screenX, screenY), GetPaletteIndex(name));
+}
+
+BOOL CSFCDoc::CanDropInstruction(const QString& name, int screenX, int screenY)
+{
+    CSFCView* view = ChartViewOf(*this);
+    return view && !IsProtected() && GetPaletteIndex(name) >= 0 && view->CanDropAt(QPoint(screenX, screenY));
+}

@@ -1,0 +1,170 @@
+// The chart view's side of the find sheet and of the searches over several programs.
+#include "app/strovikapp.h"
+#include "editors/sfc/sfcdoc.h"
+#include "editors/sfc/sfcview.h"
+#include "extlib/gorlen/errorcenter.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include <optional>
+
+namespace {
+std::uint32_t KeyOf(const tagCoordinate& c)
+{
+    return CSFCElemBase::GetItemKeyByCoordinate(c);
+}
+}  // namespace
+
+LRESULT CSFCView::OnMessage(UINT msg, WPARAM wParam, LPARAM)
+{
+    tagFindRequest r;
+    CStrovikApp* app = AfxGetApp();
+    CMainFrameServices* frame = app ? app->GetMainFrame() : nullptr;
+    if (msg != WM_FIND_REPLACE || !frame || !frame->GetFindRequest(r))
+        return 0;
+    return OnFindReplace(wParam, r);
+}
+
+LRESULT CSFCView::OnFindReplace(WPARAM command, const tagFindRequest& r)
+{
+    if (!GetSFCDoc() || !m_pModel)
+        return 0;
+    switch (command) {
+    case 0: FindNext(r); break;
+    case 1: ReplaceCurrent(r); break;
+    case 2: GoToLine(r); break;
+    case 3: ReplaceAll(r); break;
+    default: break;
+    }
+    return 0;
+}
+
+void CSFCView::FindNext(const tagFindRequest& r)
+{
+    long result = 0;
+    const unsigned long current = KeyOf(m_pModel->GetCursor());
+    if (GetSFCDoc()->FindNext(result, current, r.findWhat, r.matchCase, r.wholeWord, r.down, false) > 0)
+        MoveCursorToKey(std::uint32_t(result));
+    else
+        AfxMessageBox(62271, MB_OK | MB_ICONINFORMATION);
+}
+
+void CSFCView::ReplaceCurrent(const tagFindRequest& r)
+{
+    CSFCDoc* doc = GetSFCDoc();
+    long result = 0;
+    const unsigned long current = KeyOf(m_pModel->GetCursor());
+    const int count = doc->FindNext(result, current, r.findWhat, r.matchCase, r.wholeWord, r.down, r.fromCursor);
+    if (count <= 0) {
+        AfxMessageBox(62271, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    MoveCursorToKey(std::uint32_t(result));
+    doc->ReplaceInElement(std::uint32_t(result), r.findWhat, r.replaceWith, r.matchCase, r.wholeWord);
+    // The cursor waits on the next occurrence.
+    if (count > 1 && doc->FindNext(result, current, r.findWhat, r.matchCase, r.wholeWord, r.down, false) > 0)
+        MoveCursorToKey(std::uint32_t(result));
+    m_pModel->RefreshSelection();
+}
+
+void CSFCView::GoToLine(const tagFindRequest& r)
+{
+    bool ok = false;
+    const qint64 n = r.findWhat.trimmed().toLongLong(&ok);
+    if (!ok)
+        return;
+    if (n - 1 > qint64(m_pModel->RowCount()) - 1) {
+        AfxMessageBox(62270, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (n >= 1)
+        MoveCursorTo(tagCoordinate(std::uint32_t(n - 1), 0));
+}
+
+int CSFCView::ReplaceAll(const tagFindRequest& r, bool tell)
+{
+    CSFCDoc* doc = GetSFCDoc();
+    CKeySet keys;
+    doc->FindAll(r.findWhat, keys, r.matchCase, r.wholeWord);
+    int count = 0;
+    for (std::uint32_t key : keys) {
+        if (!doc->ReplaceInElement(key, r.findWhat, r.replaceWith, r.matchCase, r.wholeWord)) {
+            MoveCursorToKey(key);
+            break;
+        }
+        ++count;
+    }
+    m_pModel->RefreshSelection();
+    update();
+    if (tell && count > 0)
+        AfxMessageBox(g_FormatString(62272, {QString::number(count)}), MB_OK | MB_ICONINFORMATION, 62272);
+    return count;
+}
+
+bool CSFCView::FindNextInProgram(const tagFindRequest& r)
+{
+    CSFCDoc* doc = GetSFCDoc();
+    if (!doc || !m_pModel)
+        return false;
+    CKeySet keys;
+    doc->FindAll(r.findWhat, keys, r.matchCase, r.wholeWord);
+    const std::uint32_t cur = KeyOf(m_pModel->GetCursor());
+    // The next key in the direction, the cursor's own when the request starts at it.
+    std::optional<std::uint32_t> next;
+    if (r.down) {
+        auto it = r.fromCursor ? keys.lower_bound(cur) : keys.upper_bound(cur);
+        if (it != keys.end())
+            next = *it;
+    } else {
+        auto it = r.fromCursor ? keys.upper_bound(cur) : keys.lower_bound(cur);
+        if (it != keys.begin())
+            next = *std::prev(it);
+    }
+    if (!next)
+        return false;
+    MoveCursorToKey(*next);
+    return true;
+}
+
+bool CSFCView::ReplaceInProgram(const tagFindRequest& r)
+{
+    CSFCDoc* doc = GetSFCDoc();
+    if (!doc || !m_pModel)
+        return false;
+    const SFCElemPtr at = doc->GetSFCMap()->At(m_pModel->GetCursor());
+    if (at && at->GetType() != CSFCElemBase::emLine && at->DoFind(r.findWhat, r.matchCase, r.wholeWord))
+        doc->ReplaceInElement(KeyOf(m_pModel->GetCursor()), r.findWhat, r.replaceWith, r.matchCase, r.wholeWord);
+    tagFindRequest next = r;
+    next.fromCursor = false;
+    return FindNextInProgram(next);
+}
+
+int CSFCView::ReplaceAllInProgram(const tagFindRequest& r)
+{
+    return GetSFCDoc() && m_pModel ? ReplaceAll(r, false) : 0;
+}
+
+int CSFCView::FindAllInProgram(const tagFindRequest& r, const QString& programPath, bool list)
+{
+    CSFCDoc* doc = GetSFCDoc();
+    if (!doc)
+        return 0;
+    CKeySet keys;
+    const int count = doc->FindAll(r.findWhat, keys, r.matchCase, r.wholeWord);
+    if (!list)
+        return count;
+    const QString name = programPath.mid(std::max(programPath.lastIndexOf(u'/'), programPath.lastIndexOf(u'\\')) + 1);
+    for (std::uint32_t key : keys) {
+        const SFCElemPtr e = doc->GetSFCMap()->At(key);
+        auto* record = new tagErrorMessage;
+        record->nPage = emPageFind;
+        record->strFilePath = programPath;
+        record->strFile = programPath;
+        record->nLocationKind = 0;
+        record->nRow = int(e->GetRow());
+        record->nCol = int(e->GetCol());
+        const QString text = e->GetType() == CSFCElemBase::emTransition ? e->GetComment() : e->GetSoftAddr();
+        record->strText = QStringLiteral("%1(%2,%3): %4").arg(name).arg(e->GetRow() + 1).arg(e->GetCol() + 1).arg(text);
+        CErrorCenter::Instance()->AddMessage(record);
+    }
+    return count;
+}
