@@ -7,6 +7,7 @@
 #include "extlib/gorlen/camsetting.h"
 #include <QByteArray>
 #include <array>
+#include <map>
 
 class CNxExec;
 
@@ -30,6 +31,9 @@ public:
     bool Follow(CNxExec& x, int table, int axis, double master, double& slave);
     // The axis is no longer coupled: a new coupling begins a new pass.
     void Uncouple(int axis);
+    // A cut instruction's cycle takes the place of record `table`'s table (its switch table
+    // stays); false for a table number outside the dynamic list.
+    bool SetCutProfile(int table, const CamLines& points, double masterLength);
 
 private:
     // Where a channel or coupling was at its last scan.
@@ -39,6 +43,8 @@ private:
         double lastMaster = 0;
     };
     const CCamSetting* Valid(const CCamSetting* rec) const;
+    // Record `table` of the dynamic list, or the cut cycle that replaced its table.
+    const CCamSetting* Table(int table) const;
     // The table's slave position (times the slave scale) at master; switch actions on the way.
     static double Advance(CNxExec& x, const CCamSetting& rec, Pass& pass, double master);
 
@@ -46,4 +52,5 @@ private:
     bool m_readable = true;
     std::array<Pass, nChannels> m_channels{};
     std::array<Pass, nAxes> m_axes{};
+    std::map<int, CCamSetting> m_cutProfiles;
 };
