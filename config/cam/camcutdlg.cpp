@@ -290,17 +290,20 @@ void g_PaintChaseCutSchematic(QPainter& p, const QRectF& area, bool small)
     p.restore();
 }
 
-QImage g_CutSchematicImage(bool chasing, QSize size, bool small)
+QImage g_CutSchematicImage(bool chasing, QSize size, bool small, qreal dpr)
 {
-    QImage img(size, QImage::Format_RGB32);
+    // Drawn at the screen's pixel density: the picture is laid out in logical pixels.
+    QImage img(size * dpr, QImage::Format_RGB32);
     QPainter p(&img);
     QFont f(g_LoadString(63108));
     f.setPointSizeF(9);
     p.setFont(f);
     if (chasing)
-        g_PaintChaseCutSchematic(p, QRectF(QPointF(0, 0), QSizeF(size)), small);
+        g_PaintChaseCutSchematic(p, QRectF(QPointF(0, 0), QSizeF(size) * dpr), small);
     else
-        g_PaintFlyCutSchematic(p, QRectF(QPointF(0, 0), QSizeF(size)), small);
+        g_PaintFlyCutSchematic(p, QRectF(QPointF(0, 0), QSizeF(size) * dpr), small);
+    p.end();
+    img.setDevicePixelRatio(dpr);
     return img;
 }
 
@@ -331,7 +334,7 @@ class CCutPictureLabel : public QLabel {
 public:
     CCutPictureLabel(bool chasing, QWidget* parent) : QLabel(parent), m_chasing(chasing)
     {
-        setPixmap(QPixmap::fromImage(g_CutSchematicImage(chasing, QSize(240, 120), true)));
+        setPixmap(QPixmap::fromImage(g_CutSchematicImage(chasing, QSize(240, 120), true, devicePixelRatioF())));
         setCursor(Qt::PointingHandCursor);
         setToolTip(chasing ? T("追剪示意图") : T("飞剪示意图"));
     }

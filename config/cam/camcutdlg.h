@@ -27,7 +27,7 @@ QString g_CutPreviewTip(const CamLines& points, const CCamPlotGeometry& g, const
 // The schematic pictures the project draws itself; small draws the copy shown in the dialogs.
 void g_PaintFlyCutSchematic(QPainter& p, const QRectF& area, bool small);
 void g_PaintChaseCutSchematic(QPainter& p, const QRectF& area, bool small);
-QImage g_CutSchematicImage(bool chasing, QSize size, bool small);
+QImage g_CutSchematicImage(bool chasing, QSize size, bool small, qreal dpr = 1);
 
 // A preview frame that paints what its source gives and shows the tool tip over it.
 class CCutPreviewFrame : public QWidget {

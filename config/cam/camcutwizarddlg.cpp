@@ -35,7 +35,8 @@ CCamInsCutDlg::CCamInsCutDlg(CCutWizardModel::Kind kind, const QString& text, bo
 
     auto* right = new QVBoxLayout;
     auto* picture = new QLabel(this);
-    picture->setPixmap(QPixmap::fromImage(g_CutSchematicImage(!rotary, rotary ? QSize(480, 280) : QSize(480, 373), false)));
+    picture->setPixmap(
+        QPixmap::fromImage(g_CutSchematicImage(!rotary, rotary ? QSize(480, 280) : QSize(480, 373), false, devicePixelRatioF())));
     right->addWidget(picture);
     auto* form = new QGridLayout;
     const auto label = [&](int field) -> QString {
