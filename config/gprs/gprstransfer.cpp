@@ -2,8 +2,7 @@
 
 #include "extlib/tavrin/modbusgprs.h"
 
-#include <QMetaObject>
-#include <QPointer>
+#include "platform/core/messages.h"
 
 const std::array<tagGprsPacket, kGprsPacketCount>& g_GprsPackets()
 {
@@ -90,7 +89,28 @@ bool g_GprsReadTerminal(const QString& port, tagGprsTerminalInfo& info)
     return true;
 }
 
-CGprsTransfer::CGprsTransfer(QObject* parent) : QObject(parent) {}
+// The worker's reports travel as window messages: delivered on the owner's thread in their order,
+// dropped once the transfer is gone, and their hand-over is visible to the thread checker.
+class CGprsTransfer::Mailbox : public CMsgWnd {
+public:
+    explicit Mailbox(CGprsTransfer& owner) : m_owner(owner) {}
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg == WM_TRANSFER_PROGRESS) {
+            emit m_owner.Progress(int(lParam), int(wParam));
+        } else if (msg == WM_TRANSFER_FILE_DONE) {
+            m_owner.Wait();
+            m_owner.m_succeeded = wParam != 0;
+            emit m_owner.Finished(wParam != 0);
+        }
+        return 0;
+    }
+
+private:
+    CGprsTransfer& m_owner;
+};
+
+CGprsTransfer::CGprsTransfer(QObject* parent) : QObject(parent), m_mailbox(std::make_unique<Mailbox>(*this)) {}
 
 CGprsTransfer::~CGprsTransfer()
 {
@@ -120,9 +140,7 @@ void CGprsTransfer::Start(GprsTransferMode mode, const QString& port, const QByt
 
 void CGprsTransfer::Report(int step, int steps)
 {
-    // Delivered on the owner's thread; dropped with the object.
-    QMetaObject::invokeMethod(
-        this, [this, step, steps] { emit Progress(step, steps); }, Qt::QueuedConnection);
+    PostMessage(m_mailbox->GetSafeHwnd(), WM_TRANSFER_PROGRESS, WPARAM(steps), LPARAM(step));
 }
 
 void CGprsTransfer::Run()
@@ -151,13 +169,6 @@ void CGprsTransfer::Run()
         Report(sent, kGprsPacketCount);
     }
     const bool success = ok && sent == kGprsPacketCount;
-    QMetaObject::invokeMethod(
-        this,
-        [this, success] {
-            Wait();
-            m_succeeded = success;
-            emit Finished(success);
-        },
-        Qt::QueuedConnection);
+    PostMessage(m_mailbox->GetSafeHwnd(), WM_TRANSFER_FILE_DONE, success ? 1 : 0);
     m_running = false;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <array>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 inline constexpr int kGprsSlave = 1;
@@ -64,8 +65,11 @@ signals:
     void Finished(bool success);
 
 private:
+    class Mailbox;
     void Run();
     void Report(int step, int steps);
+
+    std::unique_ptr<Mailbox> m_mailbox;  // goes after the worker has been joined
 
     std::thread m_worker;
     std::atomic<bool> m_cancel{false};

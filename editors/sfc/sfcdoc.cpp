@@ -10,7 +10,9 @@
 #include "extlib/gorlen/projtables.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "extlib/queryer/queryer.h"
+#include "mainframe/mainfrm.h"
 #include "platform/core/archive.h"
+#include "platform/core/messages.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
@@ -50,6 +52,16 @@ public:
     const ISymbolSource* Symbols() const override { return &m_symbols; }
     IHardwareQueryer* Hardware() const override { return AfxGetApp() ? AfxGetApp()->GetHardwareQueryer() : nullptr; }
     void Message(const QString& text) override { AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION); }
+    const CForceTable* ForceTable() const override
+    {
+        auto* frame = AfxGetApp() ? dynamic_cast<CMainFrame*>(AfxGetApp()->GetMainFrame()) : nullptr;
+        return frame ? frame->GetForceTable() : nullptr;
+    }
+    void WatchListChanged() override
+    {
+        if (CMainFrameServices* frame = AfxGetApp() ? AfxGetApp()->GetMainFrame() : nullptr)
+            PostMessage(frame->GetSafeHwnd(), WM_WATCH_LIST_CHANGED, 0, 0);
+    }
     QStringList PaletteNames() const override
     {
         IInstructionQueryer* queryer = AfxGetApp() ? AfxGetApp()->GetInstructionQueryer() : nullptr;

@@ -7,10 +7,13 @@
 #include "editors/sfc/sfcundo.h"
 #include "extlib/gorlen/lvtlist.h"
 #include <QPointer>
+#include <QRect>
 #include <map>
 #include <memory>
 
+class CForceTable;
 class CLDDoc;
+class CSoftAddrMap;
 class IHardwareQueryer;
 class ISymbolSource;
 
@@ -29,6 +32,10 @@ public:
     virtual QStringList PaletteNames() const = 0;
     // The chart was written under fileName (no folder): its cross-reference entries follow.
     virtual void ChartWritten(const CSFCData& data, const QString& fileName) {}
+    // The controller's forced elements (null when nothing is known of them).
+    virtual const CForceTable* ForceTable() const { return nullptr; }
+    // Asks the monitoring for a new watch list (the shown steps changed).
+    virtual void WatchListChanged() {}
 };
 
 class CSFCDoc : public CMDIDocBase, public ISFCCommandHost {
@@ -109,6 +116,21 @@ public:
     void SetModifiedFlag(BOOL modified = TRUE) override;
     void DeleteContents() override;
 
+    // Monitoring watches only the steps of the cells the view shows (rows and columns, inclusive;
+    // an empty rectangle when it shows none).
+    void SetVisibleCells(const QRect& cells);
+    const QRect& GetVisibleCells() const { return m_visibleCells; }
+    CSFCElemList GetVisibleSteps() const;
+    // The step's watch key and record: the step's address as a bit element (the address of its
+    // symbol when the chart shows symbols). False for an element that is not a step.
+    bool AddStepToWatchMap(const SFCElemPtr& elem, CSoftAddrMap& map) const;
+    QString StepAddress(const SFCElemPtr& elem) const;
+    bool IsMonitoring() const { return m_bMonitoring; }
+    BOOL FillMonitorBuffer(CMonitElemBuffer* buffer) override;
+    BOOL ReadMonitorBuffer(CMonitElemBuffer* buffer) override;
+    BOOL RedrawMonitorValues() override;
+    BOOL SetMonitorMode(BOOL on) override;
+
     // CMDIDocBase
     CLVTList* GetLVTList() override { return m_bLVTRead ? &m_lvt : nullptr; }
     void SetAddressingWay(int showSymbol) override;
@@ -124,6 +146,9 @@ private:
     std::map<QString, int> m_paletteIndex;
     CLVTList m_lvt;
     bool m_bLVTRead = true;
+    bool m_bMonitoring = false;
+    bool m_bMonitorValuesChanged = false;
+    QRect m_visibleCells;
     ISFCDocEnv* m_pEnv = nullptr;
     std::unique_ptr<ISFCDocEnv> m_pAppEnv;
 };

@@ -80,6 +80,15 @@ public:
     bool IsRightConnect() const { return m_nLineFlags & emRight; }
     bool IsParallel() const { return m_nLineFlags & emParallel; }
 
+    // What monitoring last gave a step: its value text ("ON"/"OFF") and whether the controller
+    // forces it. Not stored; kept until the next monitoring cycle replaces it.
+    const QString& GetDebugValue() const { return m_strDebugValue; }
+    void SetDebugValue(const QString& value) { m_strDebugValue = value; }
+    bool GetForceProperty() const { return m_bForced; }
+    void SetForceProperty(bool forced) { m_bForced = forced; }
+    // An active step: monitored ON.
+    bool IsActiveStep() const { return IsStep() && m_strDebugValue == QLatin1String("ON"); }
+
     // The element's own ladder (steps, ladder blocks, transitions); null for the other kinds.
     CLDData* GetLDData() const { return m_pLadder.get(); }
 
@@ -117,6 +126,8 @@ private:
     QString m_strComment;
     std::uint8_t m_nLineFlags = 0;
     std::unique_ptr<CLDData> m_pLadder;
+    QString m_strDebugValue;
+    bool m_bForced = false;
 };
 
 // The chart's cells: key → element, at most one element per key, iterated in key order.
