@@ -64,6 +64,17 @@ public:
     virtual bool ReadCamType(const tagSysBlockInfo* info, int record, int channel, WORD& type) = 0;
 };
 
+// The wizards of the two cut instructions (instruction codes 61911 MC_RotaryCut and 61912
+// MC_ChasingCut; the cam configuration): shows the instruction's parameters and, when the user
+// confirms, gives back the rewritten instruction text. dataTypes are the operands' data type
+// bits from the model's instruction description. False when cancelled or for another code.
+class ICutWizards {
+public:
+    virtual ~ICutWizards() = default;
+    virtual bool RunCutWizard(int code, const QString& text, bool readOnly, const QList<unsigned>& dataTypes,
+                              QString& result) = 0;
+};
+
 // The instruction guides (the editors' guide host): the command that offers and runs them, the
 // names the project tree shows for the open project's model, a run by name and the
 // regeneration of a program the positioning guide wrote. Each run result is true on success.

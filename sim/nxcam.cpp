@@ -46,6 +46,7 @@ bool CNxCams::Load(const QByteArray& stored)
     m_channels.fill(Pass{});
     m_runs.fill(ChannelRun{});
     m_axes.fill(Pass{});
+    m_cutProfiles.clear();
     m_readable = m_cams.Read(stored);
     return m_readable;
 }
@@ -140,9 +141,36 @@ const CCamSetting* CNxCams::Valid(const CCamSetting* rec) const
     return m_readable && rec && g_CheckCamTable(rec->m_CamTable) == CamTableFault::None ? rec : nullptr;
 }
 
+const CCamSetting* CNxCams::Table(int table) const
+{
+    const auto it = m_cutProfiles.find(table);
+    return it != m_cutProfiles.end() ? &it->second : m_cams.Record(true, table);
+}
+
 bool CNxCams::CanCouple(int table) const
 {
-    return Valid(m_cams.Record(true, table)) != nullptr;
+    return Valid(Table(table)) != nullptr;
+}
+
+bool CNxCams::SetCutProfile(int table, const CamLines& points, double masterLength)
+{
+    if (table < 0 || table >= tagCamSettings::nMaxDynamic)
+        return false;
+    CCamSetting rec;
+    if (const CCamSetting* stored = m_cams.Record(true, table))
+        rec = *stored;
+    rec.m_nSlaveScale = 100;
+    rec.m_CamTable.dMasterLength = masterLength;
+    rec.m_CamTable.lstPoints = points;
+    double lo = 0, hi = 0;
+    for (const tagCamLine& p : points) {
+        lo = std::min(lo, p.dSlavePos);
+        hi = std::max(hi, p.dSlavePos);
+    }
+    rec.m_CamTable.dSlaveMin = lo - 1;
+    rec.m_CamTable.dSlaveMax = hi + 1;
+    m_cutProfiles[table] = rec;
+    return true;
 }
 
 double CNxCams::Advance(CNxExec& x, const CCamSetting& rec, Pass& pass, double master, bool end)
@@ -205,7 +233,7 @@ bool CNxCams::Step(CNxExec& x, int channel)
 
 bool CNxCams::Follow(CNxExec& x, int table, int axis, double master, double& slave)
 {
-    const CCamSetting* rec = Valid(m_cams.Record(true, table));
+    const CCamSetting* rec = Valid(Table(table));
     if (!rec || axis < 0 || axis >= nAxes)
         return false;
     slave = Advance(x, *rec, m_axes[size_t(axis)], master);

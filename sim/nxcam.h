@@ -7,6 +7,7 @@
 #include "extlib/gorlen/camsetting.h"
 #include <QByteArray>
 #include <array>
+#include <map>
 
 class CNxExec;
 
@@ -35,6 +36,9 @@ public:
     bool Follow(CNxExec& x, int table, int axis, double master, double& slave);
     // The axis is no longer coupled: a new coupling begins a new pass.
     void Uncouple(int axis);
+    // A cut instruction's cycle takes the place of record `table`'s table (its switch table
+    // stays); false for a table number outside the dynamic list.
+    bool SetCutProfile(int table, const CamLines& points, double masterLength);
 
 private:
     // Where a channel or coupling was at its last scan.
@@ -52,6 +56,8 @@ private:
         double stopAt = -1;  // travel at which a stop at the end of the cycle ends the run
     };
     const CCamSetting* Valid(const CCamSetting* rec) const;
+    // Record `table` of the dynamic list, or the cut cycle that replaced its table.
+    const CCamSetting* Table(int table) const;
     // The table's slave position (times the slave scale) at master; switch actions on the way.
     // `end`: the run ends here, so a whole number of cycles is the table's end, not its start.
     static double Advance(CNxExec& x, const CCamSetting& rec, Pass& pass, double master, bool end = false);
@@ -64,4 +70,5 @@ private:
     std::array<Pass, nChannels> m_channels{};
     std::array<ChannelRun, nChannels> m_runs{};
     std::array<Pass, nAxes> m_axes{};
+    std::map<int, CCamSetting> m_cutProfiles;
 };

@@ -3,6 +3,7 @@
 // pulse outputs count pulses and finish after the computed time, positioning moves simulated
 // axis positions, module reads and writes use simulated module buffers, and communication
 // instructions complete with the "no partner" error.
+#include "extlib/cam/camcut.h"
 #include "extlib/gorlen/commtypes.h"
 #include "sim/nxexecops.h"
 #include <cmath>
@@ -579,15 +580,54 @@ std::uint32_t McMove(CNxExec& x, const Op& op, std::uint32_t pc)
     return x.Failed() ? kHalt : pc + 1;
 }
 
-// The cut instructions need cam profiles the simulator does not compute: ErrorID 3.
-template <int OutAt>
+// The cut instructions: on the rising edge the cycle their operands describe (the key points
+// the wizards preview) replaces the table of record CamTable, so that an axis coupled through it
+// by MC_CamIn follows the cut; MaxRatio and MinRatio get the cycle's sampled speed-ratio extremes.
+// Busy while the input stays on, Done once it went off after a run. ErrorID 1: no such record;
+// 2: parameters that make no cycle (the wizards' checks).
+template <bool Chasing>
 std::uint32_t McCut(CNxExec& x, const Op& op, std::uint32_t pc)
 {
-    x.SetBit(op.r[OutAt], false);          // Done
-    x.SetBit(op.r[OutAt + 1], false);      // Busy
-    x.SetBit(op.r[OutAt + 2], false);      // Aborted
-    x.SetBit(op.r[OutAt + 3], x.acc);      // Error
-    x.SetW(op.r[OutAt + 4], x.acc ? 3 : 0);
+    constexpr int out = Chasing ? 8 : 7;  // LongShort, MaxRatio, MinRatio, Done, Busy, Aborted, Error, ErrorID
+    std::int64_t& st = x.opState[op.aux];  // 0 idle, 1 running, 2 done, 3 + id: error
+    if (x.Edge(op, x.acc)) {
+        const std::int32_t table = x.GetW(op.r[0]);
+        const int mode = x.GetW(op.r[1]) == 1 ? 1 : 0;
+        tagCutCycle cycle;
+        CutParamFault fault;
+        if (Chasing) {
+            const double R = x.GetR(op.r[2]), S = x.GetR(op.r[4]), K = x.GetR(op.r[5]), C = x.GetR(op.r[6]);
+            const std::int32_t rc = x.GetW(op.r[3]);
+            fault = g_ChasingCutParamFault(C, R, S, K, rc, mode);
+            if (fault == CutParamFault::None)
+                cycle = g_ChasingCutCycle(C, R, S, K, rc, mode);
+        } else {
+            const double L = x.GetR(op.r[2]), S = x.GetR(op.r[3]), K = x.GetR(op.r[4]), C = x.GetR(op.r[5]);
+            fault = g_RotaryCutParamFault(C, L, S, K);
+            if (fault == CutParamFault::None)
+                cycle = g_RotaryCutCycle(C, L, S, K, mode);
+        }
+        if (fault != CutParamFault::None) {
+            st = 3 + 2;
+        } else if (!x.cams.SetCutProfile(table, cycle.points, cycle.dMasterLength) || !x.cams.CanCouple(table)) {
+            st = 3 + 1;
+        } else {
+            const tagCutRatios r = g_CutCycleRatios(cycle);
+            x.SetR(op.r[out + 1], float(r.dMax));
+            x.SetR(op.r[out + 2], float(r.dMin));
+            st = 1;
+        }
+    }
+    if (!x.acc && st == 1)
+        st = 2;
+    else if (!x.acc && st >= 3)
+        st = 0;
+    x.SetBit(op.r[out], false);  // LongShort: every piece has the set length
+    x.SetBit(op.r[out + 3], st == 2);
+    x.SetBit(op.r[out + 4], st == 1);
+    x.SetBit(op.r[out + 5], false);
+    x.SetBit(op.r[out + 6], st >= 3);
+    x.SetW(op.r[out + 7], st >= 3 ? static_cast<std::uint16_t>(st - 3) : 0);
     return x.Failed() ? kHalt : pc + 1;
 }
 
@@ -680,6 +720,6 @@ void nxexec::RegisterDevice(HandlerMap& m)
     m["MC_RESET"] = {&McMove<4>};
     m["MC_CAMIN"] = {&McMove<5>};
     m["MC_CAMOUT"] = {&McMove<6>};
-    m["MC_ROTARYCUT"] = {&McCut<7>};
-    m["MC_CHASINGCUT"] = {&McCut<8>};
+    m["MC_ROTARYCUT"] = {&McCut<false>};
+    m["MC_CHASINGCUT"] = {&McCut<true>};
 }

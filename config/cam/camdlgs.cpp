@@ -54,7 +54,9 @@ void MarkProjectModified()
         dc->SetModifyFlag(TRUE);
 }
 
-tagCamElemRanges CamElemRanges()
+}  // namespace
+
+tagCamElemRanges g_CamElemRanges()
 {
     tagCamElemRanges r;
     CStrovikApp* app = AfxGetApp();
@@ -67,7 +69,6 @@ tagCamElemRanges CamElemRanges()
     }
     return r;
 }
-}  // namespace
 
 QImage g_CamGridPicture(bool insert)
 {
@@ -420,7 +421,7 @@ void CCamElectronicDlg::OnSwitches()
     // The switch editor writes the live record on its own OK.
     CCamEjectorDlg dlg(&m_record->m_CamSwitch,
                        m_model->IsMillimetres() ? CCamSwitchModel::UnitMode::Millimetres : CCamSwitchModel::UnitMode::Pulses,
-                       m_model->MasterLengthText(), CamFreeRange(), CamElemRanges(), m_editable, this);
+                       m_model->MasterLengthText(), CamFreeRange(), g_CamElemRanges(), m_editable, this);
     g_RunModal(dlg);
 }
 

@@ -94,6 +94,9 @@ private:
     int m_dragEntry = -1;
 };
 
+// The D, M and Y ranges of the open project's model that switch elements may name.
+tagCamElemRanges g_CamElemRanges();
+
 // The pictures of the grids' insert (add) and delete cells.
 QImage g_CamGridPicture(bool insert);
 

@@ -1,6 +1,7 @@
 #include "config/cam/camdocs.h"
 #include "app/appservices.h"
 #include "app/strovikapp.h"
+#include "config/cam/camcutdlg.h"
 #include "config/cam/camdlgs.h"
 #include "config/cam/camsheetdlg.h"
 #include "extlib/gorlen/camsetting.h"
@@ -50,13 +51,21 @@ public:
         CCamSetting* record = cams.Record(dynamic, channel);
         if (!record)
             return 0;
-        if (record->m_nCamType != emGeneralCam) {
+        const CCamSetting before = *record;
+        int rc = 0;
+        if (record->m_nCamType == emFlyingShear) {
+            CCamFlyCutNewDlg dlg(record, dynamic, editable);
+            rc = g_RunModal(dlg);
+        } else if (record->m_nCamType == emChasingCut) {
+            CCamFollowCutNewDlg dlg(record, editable);
+            rc = g_RunModal(dlg);
+        } else if (record->m_nCamType == emGeneralCam) {
+            CCamElectronicDlg dlg(record, dynamic, editable);
+            rc = g_RunModal(dlg);
+        } else {
             g_ReportNotAvailable(g_LoadString(IDS_ELECTRONIC_CAM) + (editable ? QString() : T("（只读）")));
             return 0;
         }
-        const CCamSetting before = *record;
-        CCamElectronicDlg dlg(record, dynamic, editable);
-        const int rc = g_RunModal(dlg);
         // The switch editor writes on its own OK, so the record may have changed under a Cancel.
         if (!(*record == before)) {
             info->m_cams = cams.Write();
@@ -82,9 +91,25 @@ public:
         return true;
     }
 };
+
+class CCutWizardsService : public ICutWizards {
+public:
+    bool RunCutWizard(int code, const QString& text, bool readOnly, const QList<unsigned>& dataTypes, QString& result) override
+    {
+        if (code != 61911 && code != 61912)
+            return false;
+        CCamInsCutDlg dlg(code == 61911 ? CCutWizardModel::Kind::RotaryCut : CCutWizardModel::Kind::ChasingCut, text, readOnly,
+                          dataTypes);
+        if (g_RunModal(dlg) != QDialog::Accepted)
+            return false;
+        result = dlg.InstructionText();
+        return true;
+    }
+};
 }  // namespace
 
 void g_RegisterCamEditors(CStrovikApp& app)
 {
     app.Services().Provide<ICamEditors>(std::make_unique<CCamEditorsService>());
+    app.Services().Provide<ICutWizards>(std::make_unique<CCutWizardsService>());
 }

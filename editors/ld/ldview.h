@@ -94,6 +94,9 @@ public:
     void SetCommentLines(int lines);
     void OnOptimizeDisplay();
     void OpenCursorElement();
+    // Puts the verified instruction text in place of the element at the cursor as one undo step;
+    // false (element unchanged) when the verifier refuses the text.
+    bool ReplaceCursorElement(const QString& text);
     // The instruction dialog for a new (empty text) or an edited instruction.
     void RunInstructionDialog(int elemKind, UINT captionId, BOOL bFixedCategory, const QString& text);
     // The subroutine call dialog for a new (empty text) or an edited call.

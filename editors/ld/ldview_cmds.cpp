@@ -1,5 +1,6 @@
 // The ladder view's commands: their enable state from the view, their effects on the document,
 // the dialogs they open and the context menus.
+#include "app/appservices.h"
 #include "app/panes/panemenus.h"
 #include "app/project/projcenter.h"
 #include "app/strovikapp.h"
@@ -529,9 +530,47 @@ void CLDView::OpenCursorElement()
             }
         return;
     }
-    // The guided motion wizards belong to the cam configuration, which this build does not have.
-    if (GuideOf(e) == nGuideFlyCut || GuideOf(e) == nGuideChasingCut)
+    const int guide = GuideOf(e);
+    if (guide != nGuideFlyCut && guide != nGuideChasingCut)
+        return;
+    CStrovikApp* app = AfxGetApp();
+    ICutWizards* wizards = app ? app->Services().Get<ICutWizards>() : nullptr;
+    if (!wizards) {
         g_ReportNotAvailable(e->GetInstructionName());
+        return;
+    }
+    // The operands' data types decide how each rewritten constant is written.
+    QList<unsigned> dataTypes;
+    if (IInstructionQueryer* q = app->GetInstructionQueryer()) {
+        QList<DWORD> types, ios;
+        const QString path = QStringLiteral("//INSTRUCTION_DESC/INSTRUCTION/") + g_fConvertString(e->GetInstructionName().toUpper(), 0) +
+                             QStringLiteral("/operand");
+        if (q->GetOperandTypesEx(path, types, ios, nullptr))
+            for (DWORD t : types)
+                dataTypes.append(unsigned(t));
+    }
+    QString text;
+    if (!wizards->RunCutWizard(guide, e->GetWholeInstruction(), m_nViewMode == emViewMonitor, dataTypes, text))
+        return;
+    ReplaceCursorElement(text);
+}
+
+bool CLDView::ReplaceCursorElement(const QString& text)
+{
+    CLDDoc* doc = GetLDDoc();
+    if (!doc || !m_pCursor || text.isEmpty() || m_nViewMode == emViewMonitor)
+        return false;
+    ICompileExecuter* verifier = doc->GetEngine().GetILVerifier();
+    tagCheckResult result;
+    // A text the verifier refuses is dropped and the element stays as it was.
+    if (!verifier || !verifier->Verify(text, result, 0, 0))
+        return false;
+    const tagCoordinate c = m_pCursor->GetCursor();
+    doc->GetEngine().SetCursorCell(c);
+    if (!doc->GetEngine().ModifyElemAtCursor(result))
+        return false;
+    AfterEdit();
+    return true;
 }
 
 QList<QPair<QString, quint32>> CLDView::CursorMonitorAddresses() const

@@ -2,6 +2,7 @@
 // the channel's output position along the table and sets the switch elements; a table that
 // breaks the rules stops the program with fault 114.
 #include "execfixture.h"
+#include "extlib/cam/camcut.h"
 #include "extlib/gorlen/camsetting.h"
 #include "sim/nxmodel.h"
 #include "sim/tests/linkvalues.h"
@@ -356,5 +357,72 @@ TEST(CamRun, CamInRefusesTablesItCannotFollow)
         sim.Set(QStringLiteral("X0=1,X2=1"));
         sim.Scans(2);
         EXPECT_EQ(sim.ctl->RunError(), c.fault) << c.what;
+    }
+}
+
+namespace {
+// Axis 1 coupled to axis 0 through record 1, whose table MC_RotaryCut (X4) replaces with the cut
+// cycle of C 200, L 500, S 100, K 1 in mode 1; X1 homes the master to D100.
+const char kRotaryCutProgram[] = "LD X0\nMC_POWER K0 X0 M1 M2 D0\nLD X0\nMC_POWER K1 X0 M3 M4 D2\n"
+                                 "LD X1\nMC_HOME K0 D100 M5 M6 M7 D4\n"
+                                 "LD X4\nMC_ROTARYCUT K1 1 500.000000 100.000000 %1 200.000000 K0 M20 D20 D22 M21 M22 M23 M24 D24\n"
+                                 "LD X2\nMC_CAMIN K0 K1 K1 M10 M11 M12 D6\nEND";
+
+QString RotaryCutProgram(const char* k = "1.000000")
+{
+    return QString::fromLatin1(kRotaryCutProgram).arg(QLatin1String(k));
+}
+}  // namespace
+
+TEST(CamRun, RotaryCutDrivesTheCoupledSlaveThroughItsCycle)
+{
+    Sim sim(RotaryCutProgram(), {{QStringLiteral("PLCAPP.SSC"), CamSysBlock(tagCamSettings{}, "NX60")}}, Build::Compiled, "NX60");
+    ASSERT_EQ(sim.ctl->StartRun(), 1);
+    sim.Set(QStringLiteral("X0=1,X4=1"));
+    sim.Scans(1);
+    sim.Set(QStringLiteral("X2=1"));
+    sim.Scans(1);
+    ASSERT_EQ(sim.ctl->RunError(), 0);
+    EXPECT_EQ(sim.Get(QStringLiteral("M22")), "1");  // Busy
+    EXPECT_EQ(sim.Get(QStringLiteral("M21")), "0");
+    EXPECT_EQ(sim.Get(QStringLiteral("M10")), "1");  // coupled
+    const tagCutCycle cycle = g_RotaryCutCycle(200, 500, 100, 1, 1);
+    const tagCutRatios ratios = g_CutCycleRatios(cycle);
+    EXPECT_NEAR(sim.Get(QStringLiteral("D20:REAL")).toDouble(), ratios.dMax, 1e-3);
+    EXPECT_NEAR(sim.Get(QStringLiteral("D22:REAL")).toDouble(), ratios.dMin, 1e-3);
+    for (double master : {0.0, 25.0, 50.0, 100.0, 150.0, 175.0, 230.0, 399.0}) {
+        HomeMaster(sim, master);
+        const double want = g_CamValueAt(cycle.points, std::fmod(master, 200.0)).dSlavePos;
+        EXPECT_NEAR(sim.Get(QStringLiteral("SD602:DINT")).toDouble(), want, 1.0) << master;
+    }
+    sim.Set(QStringLiteral("X4=0"));
+    sim.Scans(1);
+    EXPECT_EQ(sim.Get(QStringLiteral("M22")), "0");
+    EXPECT_EQ(sim.Get(QStringLiteral("M21")), "1");  // Done
+}
+
+TEST(CamRun, CutInstructionsRefuseParametersWithoutACycle)
+{
+    const struct {
+        const char* what;
+        QString program;
+        const char* errorId;
+    } cases[] = {
+        {"K 1.3", RotaryCutProgram("1.300000"), "2"},
+        {"no such record", RotaryCutProgram().replace(QLatin1String("MC_ROTARYCUT K1"), QLatin1String("MC_ROTARYCUT K64")), "1"},
+        {"chasing cut range not below the cut",
+         QString::fromLatin1("LD X4\nMC_CHASINGCUT K1 0 200.0 100 100.0 1.0 200.0 K0 M20 D20 D22 M21 M22 M23 M24 D24\nEND"), "2"},
+        {"chasing cut defaults", QString::fromLatin1("LD X4\nMC_CHASINGCUT K1 0 200.0 100 100.0 1.0 400.0 K0 M20 D20 D22 M21 M22 M23 M24 D24\nEND"),
+         "0"},
+    };
+    for (const auto& c : cases) {
+        Sim sim(c.program, {{QStringLiteral("PLCAPP.SSC"), CamSysBlock(tagCamSettings{}, "NX60")}}, Build::Compiled, "NX60");
+        ASSERT_EQ(sim.ctl->StartRun(), 1) << c.what;
+        sim.Set(QStringLiteral("X4=1"));
+        sim.Scans(1);
+        EXPECT_EQ(sim.ctl->RunError(), 0) << c.what;
+        EXPECT_EQ(sim.Get(QStringLiteral("D24")), c.errorId) << c.what;
+        EXPECT_EQ(sim.Get(QStringLiteral("M24")), QLatin1String(c.errorId) == QLatin1String("0") ? "0" : "1") << c.what;
+        EXPECT_EQ(sim.Get(QStringLiteral("M22")), QLatin1String(c.errorId) == QLatin1String("0") ? "1" : "0") << c.what;
     }
 }
