@@ -3,6 +3,7 @@
 // the chart in monitoring style.
 #include "app/lvtpane.h"
 #include "editors/sfc/sfcdoc.h"
+#include "editors/sfc/sfcview.h"
 #include "extlib/gorlen/commtypes.h"
 
 void CSFCDoc::SetVisibleCells(const QRect& cells)
@@ -115,8 +116,15 @@ BOOL CSFCDoc::ReadMonitorBuffer(CMonitElemBuffer* buffer)
 
 BOOL CSFCDoc::RedrawMonitorValues()
 {
-    if (m_bMonitorValuesChanged)
-        UpdateAllViews(nullptr);
+    if (m_bMonitorValuesChanged) {
+        std::set<std::uint32_t> active;
+        for (const SFCElemPtr& step : GetVisibleSteps())
+            if (step->IsActiveStep())
+                active.insert(step->GetItemKey());
+        for (CView* v : GetViews())
+            if (auto* view = qobject_cast<CSFCView*>(v))
+                view->SetActiveSteps(active);
+    }
     m_bMonitorValuesChanged = false;
     return TRUE;
 }
@@ -129,6 +137,11 @@ BOOL CSFCDoc::SetMonitorMode(BOOL on)
     if (monitoring == m_bMonitoring)
         return FALSE;
     m_bMonitoring = monitoring;
+    for (CView* v : GetViews())
+        if (auto* view = qobject_cast<CSFCView*>(v)) {
+            view->SetMonitorState(monitoring ? 1 : 0);
+            SetVisibleCells(view->VisibleCells());
+        }
     SetMonitorListDirty(TRUE);
     UpdateAllViews(nullptr);
     return TRUE;

@@ -34,6 +34,7 @@ CSFCView::CSFCView()
     SetZoomFactor(ZoomOfSetting());
     ReloadStyle();
     RegisterCommands();
+    RegisterMonitorAndPrintCommands();
     connect(this, &CBigScrollView::scrolled, this, &CSFCView::NotifyWatchListChanged);
     if (CStrovikApp* app = AfxGetApp(); app && app->GetMainFrame())
         m_nMonitorState = app->GetMainFrame()->IsMonitoring() ? 1 : 0;
@@ -223,6 +224,11 @@ void CSFCView::SetMonitorState(int state)
 
 void CSFCView::NotifyWatchListChanged()
 {
+    // The document watches the steps of the cells shown; it asks for a new watch list itself.
+    if (CSFCDoc* doc = GetSFCDoc()) {
+        doc->SetVisibleCells(VisibleCells());
+        return;
+    }
     if (m_nMonitorState != 1)
         return;
     if (CStrovikApp* app = AfxGetApp())

@@ -12,6 +12,7 @@
 #include <memory>
 
 class CSFCDoc;
+class QMenu;
 
 class CSFCView : public CBigScrollView, public CMsgWnd, public IProgramSearchView {
     Q_OBJECT
@@ -67,6 +68,16 @@ public:
     const tagSFCPaintStyle& PaintStyle() const { return m_style; }
     // Steps drawn as active (monitoring); empty when none.
     void SetActiveSteps(const std::set<std::uint32_t>& keys);
+    // The cells the view shows (rows and columns), for the document's watch list.
+    QRect VisibleCells() const;
+
+    // The monitoring commands (write, force, unforce, add to a monitor table) and printing.
+    void RegisterMonitorAndPrintCommands();
+    bool RunMonitorCommand(UINT id);
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    // The monitoring context menu with its "add to monitor table" entries.
+    QMenu* BuildMonitorMenu();
 
     // ---- Commands (sfcview_cmds.cpp) ----
     // The state the enable rules of the commands look at.

@@ -2,39 +2,15 @@
 // the clipboard, the palette's insert and drop, the context menu and the window's keys.
 #include "app/panes/panemenus.h"
 #include "app/strovikapp.h"
+#include "editors/sfc/sfcdlg.h"
 #include "editors/sfc/sfcdoc.h"
 #include "editors/sfc/sfcview.h"
 #include "editors/sfc/sfcviewclip.h"
-#include "extlib/compiler/sfcstringhelper.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include <QContextMenuEvent>
-#include <QInputDialog>
 #include <QMenu>
-
-namespace {
-// The short name of an element kind: the tip part of its insertion command's text.
-QString KindName(UINT commandId)
-{
-    QString text = g_LoadString(commandId);
-    text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-    return text.section(QLatin1Char('\n'), -1);
-}
-
-UINT InsertCommandOfType(int type)
-{
-    switch (type) {
-    case CSFCElemBase::emInitialStep: return ID_SFC_INITIAL_STEP;
-    case CSFCElemBase::emStep: return ID_SFC_STEP;
-    case CSFCElemBase::emLadderBlock: return ID_SFC_LADDER_BLOCK;
-    case CSFCElemBase::emTransition: return ID_SFC_TRANSITION;
-    case CSFCElemBase::emJump: return ID_SFC_JUMP;
-    case CSFCElemBase::emReset: return ID_SFC_RESET;
-    default: return 0;
-    }
-}
-}  // namespace
 
 void CSFCView::RegisterCommands()
 {
@@ -88,10 +64,13 @@ void CSFCView::DoCommand(UINT id)
     case ID_SFC_LADDER_BLOCK: edit.InsertLadderBlock(); break;
     case ID_SFC_TRANSITION: edit.InsertTransition(); break;
     case ID_SFC_JUMP:
-    case ID_SFC_RESET:
-        // The target is proposed as "S0"; the element dialog changes it.
-        edit.InsertJumpOrReset(id == ID_SFC_JUMP ? CSFCElemBase::emJump : CSFCElemBase::emReset, QStringLiteral("S0"));
+    case ID_SFC_RESET: {
+        // "S0", or the target asked for when the options say so.
+        QString target;
+        if (g_AskSFCJumpTarget(*doc, this, target))
+            edit.InsertJumpOrReset(id == ID_SFC_JUMP ? CSFCElemBase::emJump : CSFCElemBase::emReset, target);
         break;
+    }
     case ID_SFC_SEL_BRANCH:
     case ID_SFC_SEL_MERGE:
     case ID_SFC_PAR_BRANCH:
@@ -150,32 +129,9 @@ void CSFCView::EditElement(const SFCElemPtr& e)
     CSFCDoc* doc = GetSFCDoc();
     if (!doc || !e || e->GetType() > CSFCElemBase::emReset)
         return;
-    const int type = e->GetType();
-    SFCElemPtr copy = CSFCElemBase::CloneElem(e);
-    const QString title = KindName(InsertCommandOfType(type));
-    bool ok = false;
-    if (type == CSFCElemBase::emTransition) {
-        const QString text = QInputDialog::getText(this, title, title, QLineEdit::Normal, e->GetComment(), &ok);
-        if (!ok)
-            return;
-        copy->SetComment(text.left(CSFCElemBase::nMaxCommentLength));
-    } else {
-        QString text = QInputDialog::getText(this, title, title, QLineEdit::Normal, e->GetSoftAddr(true), &ok).trimmed();
-        if (!ok)
-            return;
-        // Checked as if typed into the element's own dialog.
-        const QString verdict = CSFCStringHelper::CheckSFCString(text, type, doc->Env().Hardware(), doc->Env().Symbols());
-        if (verdict != QLatin1String("true") || text.size() > CSFCElemBase::nMaxTextLength) {
-            AfxMessageBox(verdict.toUInt() ? verdict.toUInt() : 62785u, MB_OK | MB_ICONEXCLAMATION);
-            return;
-        }
-        if (CSFCElemBase::IsStepString(text))
-            text = CSFCElemBase::CanonicalStepString(text);
-        doc->TranslateAddressText(text);
-        copy->SetSoftAddr(text);
-    }
-    doc->ModifyElement(e, copy);
-    m_pModel->RefreshSelection();
+    // The element's own dialog changes it as one undo step (nothing on a read-only chart).
+    if (g_EditSFCElement(*doc, e->GetItemKey(), this))
+        m_pModel->RefreshSelection();
 }
 
 void CSFCView::InsertElementOfType(int index)
@@ -258,9 +214,15 @@ UINT CSFCView::AcceleratorOf(int key, int modifiers)
 
 void CSFCView::contextMenuEvent(QContextMenuEvent* event)
 {
-    // While monitoring the debug menu belongs to the monitoring commands; here the edit menu.
-    if (m_nMonitorState == 1 || !m_pModel)
+    if (!m_pModel)
         return;
+    if (m_nMonitorState == 1) {
+        if (QMenu* menu = BuildMonitorMenu()) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(event->globalPos());
+        }
+        return;
+    }
     QMenu* menu = g_BuildPaneMenu(
         IDR_MENU_SFC_CONTEXT,
         [this]() -> std::vector<CCmdTarget*> {

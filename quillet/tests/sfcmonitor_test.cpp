@@ -2,18 +2,26 @@
 // is a chart is compiled and downloaded into nxsim started as a process, monitoring starts, and
 // the chart shows which steps are active; forcing an input moves the active step.
 #include "editors/sfc/sfcdocs.h"
+#include "editors/sfc/sfcview.h"
 #include "extlib/compiler/tests/sfctestutil.h"
 #include "extlib/gorlen/commtypes.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "extlib/tavrin/communicater.h"
+#include "mainframe/tests/frametestutil.h"
+#include "platform/widgets/modalrunner.h"
 #include "quillet/tests/projectfixture.h"
 #include "sim/tests/nxsimprocess.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPrintPreviewWidget>
 
 namespace {
 
 struct ChartMonitoring : quillettest::SimProjectFixture {
     CSFCDoc* doc = nullptr;
+    CSFCView* view = nullptr;
 
     void MonitorSampleChart()
     {
@@ -46,8 +54,8 @@ struct ChartMonitoring : quillettest::SimProjectFixture {
         ASSERT_TRUE(doc);
         frame->ActivateDocumentWindow(doc);
         QCoreApplication::processEvents();
-        ASSERT_TRUE(qobject_cast<CSFCView*>(frame->GetActiveView()));
-        doc->SetVisibleCells(QRect(0, 0, 8, 20));
+        view = qobject_cast<CSFCView*>(frame->GetActiveView());
+        ASSERT_TRUE(view);
         ASSERT_TRUE(Run(ID_PLC_MONITOR));
         ASSERT_TRUE(frame->IsMonitoring());
     }
@@ -58,6 +66,16 @@ struct ChartMonitoring : quillettest::SimProjectFixture {
         for (const auto& [key, e] : *doc->GetSFCMap())
             if (e->IsActiveStep())
                 out << e->GetSoftAddr();
+        return out;
+    }
+    // The steps the view draws as active.
+    QStringList Drawn() const
+    {
+        QStringList out;
+        const tagSFCPaintState state = view->PaintState();
+        if (state.activeKeys)
+            for (std::uint32_t key : *state.activeKeys)
+                out << doc->GetSFCMap()->At(key)->GetSoftAddr();
         return out;
     }
     static void ForceInput(const char* address, bool on)
@@ -81,9 +99,67 @@ TEST_F(ChartMonitoring, ForcingAnInputMovesTheActiveStep)
     ASSERT_TRUE(testutil::WaitFor([&] { return Active() == QStringList{"S0"}; }, 8000)) << Active().join(u' ').toStdString();
     ASSERT_NO_FATAL_FAILURE(ForceInput("X0", true));
     EXPECT_TRUE(testutil::WaitFor([&] { return Active() == QStringList{"S20"}; }, 8000)) << Active().join(u' ').toStdString();
+    EXPECT_TRUE(testutil::WaitFor([&] { return Drawn() == QStringList{"S20"}; }, 3000)) << "the view marks it";
+    EXPECT_EQ(view->GetMonitorState(), 1);
     // The selective branch: X2 leads to S24.
     ASSERT_NO_FATAL_FAILURE(ForceInput("X2", true));
     EXPECT_TRUE(testutil::WaitFor([&] { return Active() == QStringList{"S24"}; }, 8000)) << Active().join(u' ').toStdString();
     frame->StopMonitoring();
     EXPECT_FALSE(doc->IsMonitoring());
+    EXPECT_EQ(view->GetMonitorState(), 0);
+    EXPECT_TRUE(Drawn().isEmpty());
 }
+
+// ---- Pictures ----------------------------------------------------------------------------------
+
+namespace {
+struct ChartMonitorPictures : ChartMonitoring, ::testing::WithParamInterface<int> {
+    QString folder;
+    void SetUp() override
+    {
+        QString why;
+        folder = frametest::PictureFolder(GetParam(), why);
+        if (folder.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        language = DWORD(GetParam());
+        ChartMonitoring::SetUp();
+    }
+    QString Name(const char* base) const
+    {
+        QString file = QString::fromLatin1(base) + (GetParam() == 2052 ? QStringLiteral("-zh") : QStringLiteral("-en"));
+        if (qEnvironmentVariable("QT_SCALE_FACTOR") == u"2")
+            file += QStringLiteral("-200");
+        return file + QStringLiteral(".png");
+    }
+};
+}  // namespace
+
+// The window while the chart runs in the selective branch (S24 active), and the chart's print
+// preview.
+TEST_P(ChartMonitorPictures, TheMonitoredChartAndItsPrintPreview)
+{
+    ASSERT_NO_FATAL_FAILURE(MonitorSampleChart());
+    ASSERT_NO_FATAL_FAILURE(ForceInput("X0", true));
+    ASSERT_NO_FATAL_FAILURE(ForceInput("X2", true));
+    ASSERT_TRUE(testutil::WaitFor([&] { return Drawn() == QStringList{"S24"}; }, 8000));
+    frametest::SavePicture(*frame, folder, Name("sfc-monitor"));
+    frame->StopMonitoring();
+    CScopedModalRunner runner([&](QDialog& d) {
+        auto* preview = d.findChild<QPrintPreviewWidget*>();
+        EXPECT_NE(preview, nullptr);
+        if (!preview)
+            return int(QDialog::Rejected);
+        d.resize(820, 1160);
+        d.show();
+        preview->setZoomMode(QPrintPreviewWidget::FitInView);
+        QApplication::processEvents();
+        EXPECT_GE(preview->pageCount(), 1);
+        EXPECT_TRUE(d.grab().save(QDir(folder).filePath(Name("sfc-printpreview"))));
+        d.hide();
+        return int(QDialog::Rejected);
+    });
+    view->OnFilePrintPreview();
+    EXPECT_EQ(runner.Dialogs().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ChartMonitorPictures, ::testing::Values(2052, 1033));
