@@ -1,6 +1,7 @@
 #include "config/cam/camcutdlg.h"
 #include "app/strovikapp.h"
 #include "config/cam/camdlgs.h"
+#include "config/cam/digitedit.h"
 #include "extlib/gorlen/camsetting.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "platform/core/prompt.h"
@@ -362,26 +363,20 @@ CCutParamDlg::CCutParamDlg(CCamSetting* record, bool chasing, bool editable, QWi
 
 QLineEdit* CCutParamDlg::AddEdit(int field, bool decimal)
 {
-    auto* e = new QLineEdit(m_left);
-    e->setMaximumWidth(120);
-    e->setReadOnly(!m_editable);
+    QLineEdit* e = nullptr;
     if (!decimal) {
+        e = new QLineEdit(m_left);
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
         connect(e, &QLineEdit::textEdited, this, [this] { m_modified = true; });
     } else {
-        // Two decimals: leaving a changed number rewrites it and counts as a change.
-        connect(e, &QLineEdit::editingFinished, this, [this, e] {
-            bool ok = false;
-            const double v = e->text().trimmed().toDouble(&ok);
-            const QString formatted = ok ? QString::asprintf("%.2f", v) : e->text();
-            const bool changed = e->isModified() || formatted != e->text();
-            if (formatted != e->text())
-                e->setText(formatted);
-            e->setModified(false);
-            if (changed)
-                m_modified = true;
-        });
+        // Two decimals: leaving a number rewrites it; what the user typed counts as a change.
+        auto* digits = new CDigitEdit(m_left);
+        digits->SetDecimals(2);
+        connect(digits, &QLineEdit::textEdited, this, [this] { m_modified = true; });
+        e = digits;
     }
+    e->setMaximumWidth(120);
+    e->setReadOnly(!m_editable);
     m_edits[field] = e;
     return e;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The numeric edit of the cut parameter dialogs: any text may be typed; on losing the focus the
+// The numeric edit of the cut parameter dialogs (their decimal fields): any text may be typed; on losing the focus the
 // text is rewritten as a number with a fixed number of decimals (only when that changes it), and
 // every change of the text is posted to the owner, so a dialog keeps one modified flag for all its
 // numeric fields.

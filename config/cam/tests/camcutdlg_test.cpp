@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResource>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -108,9 +110,11 @@ TEST_F(CutDialogs, CancelAsksAfterAChange)
     CCamFollowCutNewDlg dlg(&record, true);
     EXPECT_FALSE(dlg.IsModified());
     QLineEdit* dwell = dlg.Edit(kCutDwell);
+    // Typed, then the focus leaves: the number gets its two decimals.
     dwell->setText(QStringLiteral("12.5"));
-    dwell->setModified(true);
-    emit dwell->editingFinished();
+    emit dwell->textEdited(dwell->text());
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(dwell, &out);
     EXPECT_EQ(dwell->text(), "12.50");
     EXPECT_TRUE(dlg.IsModified());
     CScopedScriptedPrompt prompt;
