@@ -16,7 +16,8 @@
 // connection while down), "axis line <a> <b> <x0> <y0> <x1> <y1> <ms>", "axis circle <a> <b>
 // <cx> <cy> <r> <ms>" (two axes moved together; a circle repeats every ms), "axis stop",
 // "module <slot> channel <n> <value>", "module <slot> error <state>", "module list" (the
-// expansion modules of the downloaded system block, sim/nxexpansion.h), "quit".
+// expansion modules of the downloaded system block, sim/nxexpansion.h), "ethernet" (the
+// downloaded Ethernet settings), "quit".
 #include "extlib/gorlen/ucodecrypt.h"
 #include "platform/core/fileio.h"
 #include "sim/nxdescription.h"
@@ -76,6 +77,10 @@ void HandleCommand(CNxController& ctl, const QString& line)
             Say(QStringLiteral("bad error command: %1").arg(line.trimmed()));
         else
             ctl.AddFault(static_cast<std::uint16_t>(code), step);
+    } else if (w[0] == QLatin1String("ethernet") && w.size() == 1) {
+        // The Ethernet settings of the downloaded system block, as the controller would take them.
+        const QString text = ctl.EthernetText();
+        Say(QStringLiteral("ethernet ") + (text.isEmpty() ? QStringLiteral("none") : text));
     } else if (w[0] == QLatin1String("card") && w.size() == 2) {
         ctl.SetCardPresent(w[1] == QLatin1String("insert"));
     } else if (w[0] == QLatin1String("inverter") && w.size() >= 2) {

@@ -1,4 +1,5 @@
 #include "sim/nxcontroller.h"
+#include "extlib/gorlen/sysblockports.h"
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/tavrin/wirehelpers.h"
 #include "platform/core/fileio.h"
@@ -170,9 +171,11 @@ void CNxController::ConfigureExpansion()
     const QByteArray file = StoredFile(kSlotSysBlock);
     if (file.isEmpty() || !raw.Decode(file) || !info.SetFromDownloadImage(raw.m_body)) {
         m_expansion.Clear();
+        m_ethernetText.clear();
         return;
     }
     m_expansion.Configure(info);
+    m_ethernetText = sysblockports::EthernetText(info);
 }
 
 std::int16_t CNxController::IndexRegister(bool z, int n) const

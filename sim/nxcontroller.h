@@ -26,9 +26,9 @@
 #include <atomic>
 #include <deque>
 #include <functional>
-#include <optional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -36,14 +36,14 @@ class QTimer;
 
 // Answers that go wrong on purpose, for tests of the PC side.
 struct NxFaults {
-    std::atomic<int> dropNext{0};      // close the connection instead of answering
-    std::atomic<int> silenceNext{0};   // do not answer
-    std::atomic<int> corruptNext{0};   // flip a payload bit after the CRC was computed
-    std::atomic<int> truncateNext{0};  // send only the first half of the answer
-    std::atomic<int> garbageNext{0};   // send noise instead of the answer
-    std::atomic<int> oversizeNext{0};  // header claims a payload beyond the limit
-    std::atomic<int> delayMs{0};       // every answer waits this long
-    std::atomic<bool> linkDown{false}; // every request closes its connection (a pulled cable)
+    std::atomic<int> dropNext{0};       // close the connection instead of answering
+    std::atomic<int> silenceNext{0};    // do not answer
+    std::atomic<int> corruptNext{0};    // flip a payload bit after the CRC was computed
+    std::atomic<int> truncateNext{0};   // send only the first half of the answer
+    std::atomic<int> garbageNext{0};    // send noise instead of the answer
+    std::atomic<int> oversizeNext{0};   // header claims a payload beyond the limit
+    std::atomic<int> delayMs{0};        // every answer waits this long
+    std::atomic<bool> linkDown{false};  // every request closes its connection (a pulled cable)
     void Clear();
 };
 
@@ -111,6 +111,8 @@ public:
     CNxAxes& Axes() { return m_axes; }
     // The expansion modules of the stored system block (exchanged with D every scan in RUN).
     CNxExpansionModules& Expansion() { return m_expansion; }
+    // The downloaded system block's Ethernet settings as one line; empty before any.
+    QString EthernetText() const { return m_ethernetText; }
     const CNxUpdates& Updates() const { return m_updates; }
     // Keeps the storage card in a file of its own; a file that is not a card image is refused.
     bool SetCardImage(const QString& path, QString* error);
@@ -230,6 +232,7 @@ private:
     std::vector<tagErrorInfo> m_current, m_history;
     CNxInverter m_inverter;
     CNxExpansionModules m_expansion;
+    QString m_ethernetText;
     CNxUpdates m_updates;
     QString m_cardImage;
     CNxForces m_forces;

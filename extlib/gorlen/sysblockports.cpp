@@ -194,6 +194,22 @@ QString AddressText(const std::array<std::uint8_t, 4>& a)
     return QStringLiteral("%1.%2.%3.%4").arg(a[0]).arg(a[1]).arg(a[2]).arg(a[3]);
 }
 
+QString EthernetText(const tagSysBlockInfo& info)
+{
+    // Role 550, custom flag 551, address 552, ports 556 and 558, mask 560, gateway 564.
+    const auto quad = [&](int at) {
+        return std::array<std::uint8_t, 4>{info.GetU8(at), info.GetU8(at + 1), info.GetU8(at + 2), info.GetU8(at + 3)};
+    };
+    QString address = AddressText(quad(nEthernet + 4));
+    if (info.GetU8(nEthernet + 3) == 0)
+        address = address.section(QLatin1Char('.'), 0, 2) + QStringLiteral(".switch");
+    return QStringLiteral("address %1 mask %2 gateway %3 ports %4 %5 modbus-tcp %6")
+        .arg(address, AddressText(quad(nEthernet + 12)), AddressText(quad(nEthernet + 16)))
+        .arg(info.GetU16(nEthernet + 8))
+        .arg(info.GetU16(nEthernet + 10))
+        .arg(GetModbusTcpRole(info) ? QStringLiteral("slave") : QStringLiteral("master"));
+}
+
 int GetLinkAddrFormat(const tagSysBlockInfo& info, int table)
 {
     const int at = tagSysBlockInfo::LinkTableOffset(table);

@@ -133,6 +133,10 @@ void SetTcpSlave(tagSysBlockInfo& info, int k, bool enabled, const std::array<st
 // Every slave disabled at 0.0.0.0:502 with an empty link table.
 void ResetTcpSlaves(tagSysBlockInfo& info);
 QString AddressText(const std::array<std::uint8_t, 4>& address);
+// The controller's own Ethernet settings as one line: "address 192.168.1.10 mask 255.255.255.0
+// gateway 192.168.1.1 ports 502 503 modbus-tcp slave"; without the custom flag the address's last
+// part is the switch's ("192.168.1.switch").
+QString EthernetText(const tagSysBlockInfo& info);
 
 // The address format a link table's slave addresses are shown and typed in: 0 hexadecimal,
 // 1 decimal (the byte at offset 21 of the table's place in the record).

@@ -13,6 +13,7 @@
 #include "tables/tabledocs.h"
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 namespace {
 struct ExpansionModules : quillettest::SimProjectFixture {
@@ -57,6 +58,14 @@ TEST_F(ExpansionModules, AChannelValueSetInTheSimulatorReachesTheRegisterTheDial
     ASSERT_EQ(app->GetDataManageCenter()->GetSysBlockInfoPtr()->m_specModals.size(), 1u);
 
     ASSERT_TRUE(Download());
+    // The controller took the project's Ethernet settings with the system block.
+    const qsizetype before = sim.Output().size();
+    ASSERT_TRUE(sim.CommandAndWait("ethernet"));
+    const QStringList ethernet = sim.Output().mid(before).filter(QStringLiteral("ethernet "));
+    ASSERT_EQ(ethernet.size(), 1);
+    EXPECT_TRUE(ethernet[0].contains(QRegularExpression(
+        QStringLiteral("^ethernet address \\S+ mask \\S+ gateway \\S+ ports \\d+ \\d+ modbus-tcp (slave|master)$"))))
+        << ethernet[0].toStdString();
     ASSERT_TRUE(sim.CommandAndWait(QStringLiteral("module %1 channel 0 1234").arg(slot).toLatin1()));
 
     int tableId = -1;

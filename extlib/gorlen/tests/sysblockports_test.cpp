@@ -97,3 +97,23 @@ TEST(SysBlockPorts, TcpSlavesResetToDisabledLoopbackPortAndEmptyTables)
     EXPECT_EQ(sp::GetTcpSlavePort(r, 4), 502);
     EXPECT_EQ(r.m_linkTables[tagSysBlockInfo::emLinkTcp0 + 4].GetSize(), 0);
 }
+
+TEST(SysBlockPorts, EthernetSettingsAsOneLine)
+{
+    tagSysBlockInfo info;
+    const std::uint8_t address[] = {192, 168, 1, 10}, mask[] = {255, 255, 255, 0}, gateway[] = {192, 168, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+        info.SetU8(552 + i, address[i]);
+        info.SetU8(560 + i, mask[i]);
+        info.SetU8(564 + i, gateway[i]);
+    }
+    info.SetU16(556, 502);
+    info.SetU16(558, 503);
+    sp::SetModbusTcpRole(info, sp::emTcpSlave);
+    EXPECT_EQ(sp::EthernetText(info),
+              "address 192.168.1.switch mask 255.255.255.0 gateway 192.168.1.1 ports 502 503 modbus-tcp slave");
+    info.SetU8(551, 1);  // the last part set in software
+    sp::SetModbusTcpRole(info, sp::emTcpMaster);
+    EXPECT_EQ(sp::EthernetText(info),
+              "address 192.168.1.10 mask 255.255.255.0 gateway 192.168.1.1 ports 502 503 modbus-tcp master");
+}
