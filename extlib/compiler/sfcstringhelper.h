@@ -24,5 +24,6 @@ public:
     // (0 initial step, 1 step, 2 ladder block, 3 transition, 4 jump, 5 reset).
     static QString CheckSFCString(const QString& text, int elemType, IHardwareQueryer* hardware, const ISymbolSource* globals);
 
-    static constexpr long nInitialSteps = 10;
+    // S numbers from the first of the range: the first 20 are initial steps (S0-S19), the rest steps.
+    static constexpr long nInitialSteps = 20;
 };

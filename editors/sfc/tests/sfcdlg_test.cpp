@@ -215,6 +215,8 @@ TEST(SFCInputModel, ChecksAndResults)
         {"only the letter", 1, 1, false, "S21", "", "S", "", R::emStay, 62785, ""},
         {"an initial step of a step's number", 0, 1, false, "S0", "", "S25", "", R::emStay, 62353, ""},
         {"a step of an initial step's number", 1, 1, false, "S21", "", "S5", "", R::emStay, 62353, ""},
+        {"S19 is the last initial step", 0, 1, false, "S0", "", "S19", "", R::emAccept, 0, "S19"},
+        {"S19 is no step", 1, 1, false, "S21", "", "S19", "", R::emStay, 62353, ""},
         {"beyond the model's range", 1, 1, false, "S21", "", "S99999", "", R::emStay, 62353, ""},
         {"same step in the other form", 1, 1, true, "Filling", "", "S20", "", R::emUnchanged, 0, "Filling"},
         {"symbol form keeps symbols", 1, 1, true, "S21", "", "S22", "", R::emAccept, 0, "S22"},
