@@ -28,6 +28,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace qel {
 
@@ -214,8 +215,10 @@ CVarnView::CVarnView(IQelCheckLink& link, QWidget* parent, CVarnModel::Host host
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("stations"));
     m_tree->setHeaderHidden(true);
-    m_tree->setFixedWidth(200);
-    // Long page names scroll sideways rather than being cut.
+    // Wide enough for the longest page name under its station (a sample of that length), at any
+    // scale; longer names scroll sideways rather than being cut.
+    m_tree->setFixedWidth(std::max(200, m_tree->fontMetrics().horizontalAdvance(QStringLiteral("Multi-stage function setup")) +
+                                            3 * m_tree->indentation() + 56));
     m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_tree->header()->setStretchLastSection(false);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -262,7 +265,7 @@ CVarnView::CVarnView(IQelCheckLink& link, QWidget* parent, CVarnModel::Host host
 
     m_model->Start();
     setWindowTitle(T(m_model->CaptionId()));
-    resize(900, 560);
+    resize(980, 560);
     SelectPage(emPageControl);
 }
 
