@@ -175,29 +175,44 @@ QPointF CutFeedPart(QPainter& p, double w, double y, double r, bool small)
     }
     return upper;
 }
-}  // namespace
-
-void g_PaintFlyCutSchematic(QPainter& p, const QRectF& area, bool small)
+// Starts a schematic: the picture's fixed page scaled into area (a small copy is drawn at its own
+// size) on white. Returns the page size drawn on.
+QSizeF BeginCutPage(QPainter& p, const QRectF& area, bool small, const QSizeF& fullPage)
 {
     p.save();
     p.translate(area.topLeft());
     p.setRenderHint(QPainter::Antialiasing);
     // The labelled picture is laid out on a fixed page and scaled, so its texts keep their places.
-    const QSizeF page = small ? area.size() : QSizeF(720, 420);
+    const QSizeF page = small ? area.size() : fullPage;
     p.scale(area.width() / page.width(), area.height() / page.height());
-    const double w = page.width(), h = page.height();
-    p.fillRect(QRectF(0, 0, w, h), Qt::white);
-    const double y = 0.72 * h, r = 0.09 * h;
-    const QPointF roll = CutFeedPart(p, w, y, r, small);
-    const QRectF encoder(roll.x() - 0.07 * w, 0.22 * h, 0.14 * w, 0.1 * h);
-    const QRectF controller(0.38 * w, 0.06 * h, 0.22 * w, 0.14 * h);
-    const QRectF servo(0.72 * w, 0.22 * h, 0.16 * w, 0.12 * h);
+    p.fillRect(QRectF(QPointF(0, 0), page), Qt::white);
+    return page;
+}
+
+// The encoder on the feed roll, the controller and the servo, and the encoder's signal to the
+// controller; leaves the dashed signal pen selected for the controller's own arrow.
+void CutSignalBoxes(QPainter& p, const QPointF& roll, double r, const QRectF& encoder, const QRectF& controller,
+                    const QRectF& servo, bool small)
+{
     p.drawLine(QPointF(roll.x(), roll.y() - r), QPointF(roll.x(), encoder.bottom()));
     CutBox(p, encoder, T("编码器"), QColor(255, 240, 200), small);
     CutBox(p, controller, T("控制器"), QColor(200, 225, 255), small);
     CutBox(p, servo, T("伺服电机"), QColor(220, 255, 220), small);
     p.setPen(QPen(QColor(0, 90, 200), 1.5, Qt::DashLine));
     CutArrow(p, QPointF(encoder.center().x(), encoder.top()), QPointF(controller.left(), controller.center().y()));
+}
+}  // namespace
+
+void g_PaintFlyCutSchematic(QPainter& p, const QRectF& area, bool small)
+{
+    const QSizeF page = BeginCutPage(p, area, small, QSizeF(720, 420));
+    const double w = page.width(), h = page.height();
+    const double y = 0.72 * h, r = 0.09 * h;
+    const QPointF roll = CutFeedPart(p, w, y, r, small);
+    const QRectF encoder(roll.x() - 0.07 * w, 0.22 * h, 0.14 * w, 0.1 * h);
+    const QRectF controller(0.38 * w, 0.06 * h, 0.22 * w, 0.14 * h);
+    const QRectF servo(0.72 * w, 0.22 * h, 0.16 * w, 0.12 * h);
+    CutSignalBoxes(p, roll, r, encoder, controller, servo, small);
     CutArrow(p, QPointF(controller.right(), controller.center().y()), QPointF(servo.center().x(), servo.top()));
     // The knife drum above the material, one knife reaching down.
     p.setPen(QPen(Qt::black, 1.5));
@@ -223,26 +238,15 @@ void g_PaintFlyCutSchematic(QPainter& p, const QRectF& area, bool small)
 
 void g_PaintChaseCutSchematic(QPainter& p, const QRectF& area, bool small)
 {
-    p.save();
-    p.translate(area.topLeft());
-    p.setRenderHint(QPainter::Antialiasing);
-    // The labelled picture is laid out on a fixed page and scaled, so its texts keep their places.
-    const QSizeF page = small ? area.size() : QSizeF(720, 560);
-    p.scale(area.width() / page.width(), area.height() / page.height());
+    const QSizeF page = BeginCutPage(p, area, small, QSizeF(720, 560));
     const double w = page.width(), h = page.height();
-    p.fillRect(QRectF(0, 0, w, h), Qt::white);
     // Upper half: the machine.
     const double y = 0.42 * h, r = 0.06 * h;
     const QPointF roll = CutFeedPart(p, w, y, r, small);
     const QRectF encoder(roll.x() - 0.07 * w, 0.1 * h, 0.14 * w, 0.08 * h);
     const QRectF controller(0.36 * w, 0.02 * h, 0.2 * w, 0.1 * h);
     const QRectF servo(0.74 * w, 0.04 * h, 0.16 * w, 0.1 * h);
-    p.drawLine(QPointF(roll.x(), roll.y() - r), QPointF(roll.x(), encoder.bottom()));
-    CutBox(p, encoder, T("编码器"), QColor(255, 240, 200), small);
-    CutBox(p, controller, T("控制器"), QColor(200, 225, 255), small);
-    CutBox(p, servo, T("伺服电机"), QColor(220, 255, 220), small);
-    p.setPen(QPen(QColor(0, 90, 200), 1.5, Qt::DashLine));
-    CutArrow(p, QPointF(encoder.center().x(), encoder.top()), QPointF(controller.left(), controller.center().y()));
+    CutSignalBoxes(p, roll, r, encoder, controller, servo, small);
     CutArrow(p, QPointF(controller.right(), controller.center().y()), QPointF(servo.left(), servo.center().y()));
     p.setPen(QPen(Qt::black, 1.5));
     // The rail and the carriage with its saw above the material.

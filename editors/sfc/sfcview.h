@@ -76,6 +76,8 @@ public:
     bool RunMonitorCommand(UINT id);
     void OnFilePrint();
     void OnFilePrintPreview();
+    // A context menu of the view's commands (menu 206 or 271); null when the menu does not exist.
+    QMenu* BuildContextMenu(UINT menuId);
     // The monitoring context menu with its "add to monitor table" entries.
     QMenu* BuildMonitorMenu();
 

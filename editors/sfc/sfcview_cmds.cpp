@@ -212,19 +212,11 @@ UINT CSFCView::AcceleratorOf(int key, int modifiers)
     return !ctrl && key == Qt::Key_O ? UINT(ID_SFC_INNER_LADDER) : 0u;
 }
 
-void CSFCView::contextMenuEvent(QContextMenuEvent* event)
+QMenu* CSFCView::BuildContextMenu(UINT menuId)
 {
-    if (!m_pModel)
-        return;
-    if (m_nMonitorState == 1) {
-        if (QMenu* menu = BuildMonitorMenu()) {
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(event->globalPos());
-        }
-        return;
-    }
-    QMenu* menu = g_BuildPaneMenu(
-        IDR_MENU_SFC_CONTEXT,
+    // Commands reach the view, its document, the main window and the application, in that order.
+    return g_BuildPaneMenu(
+        menuId,
         [this]() -> std::vector<CCmdTarget*> {
             std::vector<CCmdTarget*> chain{this};
             if (CSFCDoc* doc = GetSFCDoc())
@@ -237,6 +229,14 @@ void CSFCView::contextMenuEvent(QContextMenuEvent* event)
             return chain;
         },
         this);
+}
+
+void CSFCView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_pModel)
+        return;
+    // While monitoring the monitoring menu (271) replaces the editing one (206).
+    QMenu* menu = m_nMonitorState == 1 ? BuildMonitorMenu() : BuildContextMenu(IDR_MENU_SFC_CONTEXT);
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);

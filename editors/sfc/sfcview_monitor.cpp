@@ -1,6 +1,5 @@
 // The chart view while the main window monitors the controller (the shown cells for the watch
 // list, the active steps, the write and force commands and their context menu) and its printing.
-#include "app/panes/panemenus.h"
 #include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "editors/sfc/sfcdebugcmds.h"
@@ -71,20 +70,7 @@ bool CSFCView::RunMonitorCommand(UINT id)
 
 QMenu* CSFCView::BuildMonitorMenu()
 {
-    QMenu* menu = g_BuildPaneMenu(
-        IDR_MENU_SFC_DEBUG,
-        [this]() -> std::vector<CCmdTarget*> {
-            std::vector<CCmdTarget*> chain{this};
-            if (CSFCDoc* doc = GetSFCDoc())
-                chain.push_back(doc);
-            if (CStrovikApp* app = AfxGetApp()) {
-                if (app->GetMainFrame())
-                    chain.push_back(app->GetMainFrame());
-                chain.push_back(app);
-            }
-            return chain;
-        },
-        this);
+    QMenu* menu = BuildContextMenu(IDR_MENU_SFC_DEBUG);
     CStrovikApp* app = AfxGetApp();
     if (!menu || !app)
         return menu;
