@@ -391,17 +391,7 @@ void CCutParamDlg::Build(const std::vector<std::pair<QString, std::vector<std::p
     m_left = new QWidget(this);
     auto* left = new QVBoxLayout(m_left);
     left->setContentsMargins(0, 0, 0, 0);
-    auto* types = new QHBoxLayout;
-    const char* typeNames[3] = {"通用凸轮", "飞剪", "追剪"};
-    for (int i = 0; i < 3; ++i) {
-        auto* r = new QRadioButton(T(typeNames[i]), m_left);
-        r->setChecked(i == (m_chasing ? 2 : 1));
-        r->setEnabled(i == (m_chasing ? 2 : 1));
-        r->setAutoExclusive(false);
-        types->addWidget(r);
-    }
-    types->addStretch();
-    left->addLayout(types);
+    left->addLayout(g_CamKindRow(m_left, m_chasing ? 2 : 1));
     left->addWidget(new CCutPictureLabel(m_chasing, m_left));
 
     // Orders.

@@ -199,6 +199,21 @@ void CCamPreviewFrame::contextMenuEvent(QContextMenuEvent* e)
         emit PointsChanged();
 }
 
+QHBoxLayout* g_CamKindRow(QWidget* parent, int kind)
+{
+    auto* types = new QHBoxLayout;
+    const char* typeNames[3] = {"通用凸轮", "飞剪", "追剪"};
+    for (int i = 0; i < 3; ++i) {
+        auto* r = new QRadioButton(T(typeNames[i]), parent);
+        r->setChecked(i == kind);
+        r->setEnabled(i == kind);
+        r->setAutoExclusive(false);
+        types->addWidget(r);
+    }
+    types->addStretch();
+    return types;
+}
+
 // ---- general cam editor
 
 CCamElectronicDlg::CCamElectronicDlg(CCamSetting* record, bool freeRange, bool editable, QWidget* parent)
@@ -206,17 +221,7 @@ CCamElectronicDlg::CCamElectronicDlg(CCamSetting* record, bool freeRange, bool e
 {
     setWindowTitle(T("电子凸轮"));
     auto* top = new QVBoxLayout(this);
-    auto* types = new QHBoxLayout;
-    const char* typeNames[3] = {"通用凸轮", "飞剪", "追剪"};
-    for (int i = 0; i < 3; ++i) {
-        auto* r = new QRadioButton(T(typeNames[i]), this);
-        r->setChecked(i == 0);
-        r->setEnabled(i == 0);
-        r->setAutoExclusive(false);
-        types->addWidget(r);
-    }
-    types->addStretch();
-    top->addLayout(types);
+    top->addLayout(g_CamKindRow(this, 0));
 
     auto* form = new QGridLayout;
     form->addWidget(new QLabel(T("单位："), this), 0, 0);

@@ -11,6 +11,7 @@
 #include <memory>
 
 class CFlexGrid;
+class QHBoxLayout;
 class QLineEdit;
 class QLabel;
 class QRadioButton;
@@ -96,6 +97,9 @@ private:
 
 // The D, M and Y ranges of the open project's model that switch elements may name.
 tagCamElemRanges g_CamElemRanges();
+// The row of the three cam kinds (general, flying shear, chasing cut) at the top of a cam
+// dialog: only the dialog's own kind is checked and enabled.
+QHBoxLayout* g_CamKindRow(QWidget* parent, int kind);
 
 // The pictures of the grids' insert (add) and delete cells.
 QImage g_CamGridPicture(bool insert);
