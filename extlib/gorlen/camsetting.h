@@ -88,6 +88,14 @@ public:
     tagCamSwitchSet m_CamSwitch;
 };
 
+// A cam channel of the models that keep eight older records: only its table and its switch
+// table (the table is always in pulses).
+struct tagOldCamSetting {
+    tagCamTable m_CamTable;
+    tagCamSwitchSet m_CamSwitch;
+    bool operator==(const tagOldCamSetting&) const = default;
+};
+
 // The channels of one system block: four fixed records (Y0, Y2, Y4, Y6) and the dynamic list.
 struct tagCamSettings {
     static constexpr int nFixed = 4;
@@ -98,6 +106,8 @@ struct tagCamSettings {
 
     std::array<CCamSetting, nFixed> m_CamSettings;
     std::vector<CCamSetting> m_arrCamSettings;
+    static constexpr int nOld = 8;
+    std::array<tagOldCamSetting, nOld> m_OldCamSettings;
 
     // An empty form gives the default channels; the types-only form is upgraded (WasUpgraded);
     // a malformed, newer or oversized form is refused and leaves the record as it was.
@@ -111,7 +121,8 @@ struct tagCamSettings {
 
     bool operator==(const tagCamSettings& o) const
     {
-        return m_CamSettings == o.m_CamSettings && m_arrCamSettings == o.m_arrCamSettings;
+        return m_CamSettings == o.m_CamSettings && m_arrCamSettings == o.m_arrCamSettings &&
+               m_OldCamSettings == o.m_OldCamSettings;
     }
 
 private:
