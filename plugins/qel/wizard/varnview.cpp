@@ -6,6 +6,7 @@
 #include "plugins/qel/core/qeltavrinlink.h"
 #include "plugins/qel/ui/qelcommcheckdlg.h"
 #include "plugins/qel/wizard/cfgsheet.h"
+#include "plugins/qel/wizard/curvepage.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -207,6 +208,13 @@ CVarnView::CVarnView(IQelCheckLink& link, QWidget* parent, CVarnModel::Host host
         m_reload = true;
         ShowStation();
     };
+    // Every monitor sample of the current station moves the curve on, then whoever else listens.
+    host.samplesChanged = [this, next = std::move(host.samplesChanged)] {
+        if (m_curvePage)
+            m_curvePage->SetStation(m_model->Current());
+        if (next)
+            next();
+    };
     host.statusChanged = [this] {
         if (m_status)
             m_status->setText(m_model->Status());
@@ -245,6 +253,8 @@ CVarnView::CVarnView(IQelCheckLink& link, QWidget* parent, CVarnModel::Host host
     auto* monitor = new QLabel(T(57839), m_sheet);
     monitor->setAlignment(Qt::AlignCenter);
     m_sheet->addWidget(monitor);
+    m_curvePage = new CCurvePage(m_sheet);
+    m_sheet->addWidget(m_curvePage);
 
     m_model = std::make_unique<CVarnModel>(std::move(host));
     BuildMenus();
@@ -371,19 +381,19 @@ void CVarnView::BuildTree()
         mstation->setIcon(0, s->standardIcon(r->monitoring ? QStyle::SP_MediaPlay : QStyle::SP_ComputerIcon));
         mstation->setData(0, RoleRecord, quintptr(r.get()));
         mstation->setData(0, RolePage, -1);
-        // The monitoring pages are not part of this build: their entries stay greyed out.
-        mstation->setFlags(mstation->flags() & ~Qt::ItemIsEnabled);
         for (int page = emPageDiagram; page <= emPageCurve; ++page) {
             auto* item = new QTreeWidgetItem(mstation, {T(kPageTexts[page])});
             item->setIcon(0, s->standardIcon(QStyle::SP_FileIcon));
             item->setData(0, RolePage, page);
-            item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
+            // The diagram page is not part of this build: its entry stays greyed out.
+            if (page == emPageDiagram)
+                item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
         }
     }
     m_tree->expandAll();
     m_building = false;
     if (m_model->Current())
-        SelectPage(m_page <= emPageSave ? m_page : emPageControl);
+        SelectPage(m_page);  // monitoring starting or failing keeps the page in view
     UpdateCommands();
 }
 
@@ -431,7 +441,9 @@ void CVarnView::ShowStation()
         m_cfgSheet->setProperty("station", quintptr(m_model->Current()));
         m_reload = false;
     }
-    m_sheet->setCurrentIndex(m_page <= emPageSave ? 0 : 1);
+    if (m_curvePage->Model().Station() != m_model->Current())
+        m_curvePage->SetStation(m_model->Current());
+    m_sheet->setCurrentIndex(m_page <= emPageSave ? 0 : m_page == emPageCurve ? 2 : 1);
     if (m_page <= emPageSave)
         m_cfgSheet->SetActivePage(m_page);
 }

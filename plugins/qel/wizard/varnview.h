@@ -19,6 +19,7 @@ class QTreeWidgetItem;
 namespace qel {
 
 class CCfgSheet;
+class CCurvePage;
 class IQelCheckLink;
 
 // The configuration pages and the monitoring pages, in the order the tree names them.
@@ -34,6 +35,7 @@ public:
     CVarnModel& Model() { return *m_model; }
     QTreeWidget* Tree() const { return m_tree; }
     CCfgSheet* Sheet() const { return m_cfgSheet; }
+    CCurvePage* CurvePage() const { return m_curvePage; }
     QAction* Action(UINT id) const { return m_actions.value(id); }
     // Selects the page item of the current station (what a click on it does).
     void SelectPage(VarnPage page);
@@ -69,6 +71,7 @@ private:
     QLabel* m_status = nullptr;
     QStackedWidget* m_sheet = nullptr;
     CCfgSheet* m_cfgSheet = nullptr;
+    CCurvePage* m_curvePage = nullptr;
     bool m_reload = false;
     VarnPage m_page = emPageControl;
     bool m_building = false;
