@@ -1,7 +1,8 @@
 // The temperature-module wizard's curve page redrawn over a long recording: 8 channels ×
 // 100 000 monitor samples, zoomed in to 5 samples a division (smoothed curves), scrolled to the
-// newest samples, the plot at 900 × 560 (goal: under 16 ms a redraw, "of_limit" under 1). Once
-// with the measured values only (the page's default), once with the control outputs too.
+// newest samples, the plot at 938 × 595 (goal: under 16 ms a redraw, "of_limit" under 1). Once
+// with the measured values only (/0, the page's default), once with the control outputs too
+// (/1), and once without curves (/2: the grid and the labels alone).
 #include "plugins/qel/wizard/curvepage.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,9 +43,12 @@ void BM_CurvePageRedraw(benchmark::State& state)
     m.ZoomInX();  // x step 5
     page.SetStation(&r);
     m.SetOffsets(99999 - 5 * 10, 0);  // the newest sample on the right edge
-    if (state.range(0))
-        for (int ch = 0; ch < 8; ++ch)
+    for (int ch = 0; ch < 8; ++ch) {
+        if (state.range(0) == 1)
             m.ToggleDuty(ch);
+        if (state.range(0) == 2)
+            m.ToggleTemp(ch);
+    }
     QWidget* surface = page.Surface();
     QImage image(surface->size(), QImage::Format_ARGB32_Premultiplied);
     std::vector<double> times;
@@ -62,7 +66,7 @@ void BM_CurvePageRedraw(benchmark::State& state)
     state.counters["plot_w"] = surface->width();
     state.counters["plot_h"] = surface->height();
 }
-BENCHMARK(BM_CurvePageRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurvePageRedraw)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

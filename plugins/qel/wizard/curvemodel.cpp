@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFontMetricsF>
-#include <QLocale>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -36,6 +35,24 @@ void EndPiece(std::vector<QPolygon>& out, QPolygon& piece)
     if (piece.size() >= 2)
         out.push_back(piece);
     piece.clear();
+}
+
+// A piece mapped onto the surface with the points that move at least a device pixel from the
+// last one kept: a smoothed segment has a point per logical unit, several to a pixel, and
+// stroking those joins one by one would cost more than all the rest of a redraw.
+QPolygonF ToDevicePixels(const QPolygon& piece, const QTransform& map, double dpr)
+{
+    QPolygonF out;
+    out.reserve(piece.size());
+    const double pixel = 1.0 / dpr;
+    for (const QPoint& point : piece) {
+        const QPointF d = map.map(QPointF(point));
+        if (out.isEmpty() || std::abs(d.x() - out.last().x()) + std::abs(d.y() - out.last().y()) >= pixel)
+            out << d;
+    }
+    if (!piece.isEmpty() && out.size() > 0 && out.last() != map.map(QPointF(piece.last())))
+        out << map.map(QPointF(piece.last()));
+    return out;
 }
 
 }  // namespace
@@ -243,7 +260,8 @@ QString CCurveModel::CursorTime(QPointF logical) const
     if (sample.nInvalid != 0)
         return {};
     const QDateTime t = FromOleDate(sample.dTime);
-    return QLocale().toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') + t.time().toString(QStringLiteral("HH:mm:ss"));
+    // Numbers only, so that the date reads the same in both languages.
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QColor g_CurveColor(int ch)
@@ -317,29 +335,31 @@ void g_PaintCurve(QImage& image, const CCurveModel& model, const CCurveTexts& te
     }
     p.drawText(QRectF(0, below + line, plot.right(), line), Qt::AlignRight | Qt::AlignTop, texts.timeUnit);
 
-    // Curves, clipped to the plot (a smoothed curve may bend a little past an edge).
+    // Curves, clipped to the plot (a smoothed curve may bend a little past an edge), antialiased.
     p.setClipRect(plot.adjusted(-1, -1, 1, 1));
     p.setRenderHint(QPainter::Antialiasing);
-    p.setTransform(map);
-    const double width = 2 * image.devicePixelRatio();  // cosmetic pens count device pixels
-    for (int ch = 0; ch < model.Channels(); ++ch) {
-        if (!model.TempShown(ch))
-            continue;
-        QPen pen(g_CurveColor(ch), width);
-        pen.setCosmetic(true);
+    const auto draw = [&](const std::vector<QPolygon>& pieces, const QPen& pen) {
         p.setPen(pen);
-        for (const QPolygon& piece : model.TempCurve(ch))
-            p.drawPolyline(piece);
-    }
-    for (int ch = 0; ch < model.Channels(); ++ch) {
-        if (!model.DutyShown(ch))
-            continue;
-        QPen pen(g_CurveColor(ch), width, Qt::DashDotDotLine);
-        pen.setCosmetic(true);
-        p.setPen(pen);
-        for (const QPolygon& piece : model.DutyCurve(ch))
-            p.drawPolyline(piece);
-    }
+        std::vector<QLineF> lines;
+        for (const QPolygon& piece : pieces) {
+            const QPolygonF d = ToDevicePixels(piece, map, image.devicePixelRatio());
+            if (pen.style() != Qt::SolidLine) {
+                p.drawPolyline(d);  // one pattern along the whole piece
+                continue;
+            }
+            // Solid curves as separate segments: the raster engine fills each as a simple span
+            // run, where a polyline of a smoothed curve would be stroked as one large path.
+            for (qsizetype i = 1; i < d.size(); ++i)
+                lines.emplace_back(d[i - 1], d[i]);
+        }
+        p.drawLines(lines.data(), int(lines.size()));
+    };
+    for (int ch = 0; ch < model.Channels(); ++ch)
+        if (model.TempShown(ch))
+            draw(model.TempCurve(ch), QPen(g_CurveColor(ch), 2, Qt::SolidLine, Qt::SquareCap));
+    for (int ch = 0; ch < model.Channels(); ++ch)
+        if (model.DutyShown(ch))
+            draw(model.DutyCurve(ch), QPen(g_CurveColor(ch), 2, Qt::DashDotDotLine, Qt::FlatCap, Qt::BevelJoin));
 }
 
 }  // namespace qel

@@ -1,6 +1,7 @@
 #pragma once
 // The curve monitoring page over CCurveModel: the zoom buttons, the channel menu, the cursor
 // read-out, the colour legend and the plot, which the model draws into an image on every paint.
+#include "platform/core/wintypes.h"
 #include "plugins/qel/wizard/curvemodel.h"
 #include <QWidget>
 

@@ -270,8 +270,7 @@ TEST(CurveModel, LabelsAndReadOut)
     c.SetStation(r.get());
     EXPECT_EQ(c.CursorValue(QPointF(0, 1600)), "50.0");
     EXPECT_EQ(c.CursorValue(QPointF(0, 1616)), "50.5");
-    const QString t = c.CursorTime(QPointF(16 * 61 + 3, 0));
-    EXPECT_TRUE(t.endsWith("13:01:00")) << t.toStdString();
+    EXPECT_EQ(c.CursorTime(QPointF(16 * 61 + 3, 0)), "2025-12-09 13:01:00");
     EXPECT_EQ(c.CursorTime(QPointF(16 * 101, 0)), "");  // past the newest sample
     EXPECT_EQ(c.CursorTime(QPointF(-5, 0)), "");        // left of the first
 }

@@ -157,6 +157,12 @@ TEST(CurvePage, Pictures)
         page->SetStation(r);
         for (int i = 0; i < 10; ++i)
             QApplication::processEvents();
+        // The mouse over the plot fills the read-out.
+        QWidget* surface = page->Surface();
+        const QPointF at =
+            CCurveFrame(surface->size(), surface->font(), CCurvePage::Texts().valueName).ToDevice().map(QPointF(1600, 1450));
+        QMouseEvent move(QEvent::MouseMove, at, surface->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(surface, &move);
         const QString suffix = (language == 1033 ? QStringLiteral("-en") : QStringLiteral("-zh")) + scale;
         EXPECT_TRUE(view.grab().save(folder + QStringLiteral("/qel-monitor-curve") + suffix + QStringLiteral(".png")));
     }
