@@ -342,6 +342,10 @@ void CCamGraphDlg::OnChartMessage(int which, unsigned message, quint32 point)
     chart::CSTGrid* c = m_charts[size_t(which)];
     const auto chartKind = CCamGraphModel::Chart(which);
     if (message == chart::CCustomMouseListener::emButtonDown) {
+        // A drag whose release fell outside its chart leaves its marker: a new press drops it.
+        if (m_marker)
+            m_charts[size_t(m_selectedChart)]->RemoveSerie(m_marker->GetSerieId());
+        m_marker = nullptr;
         m_selected = m_model->Pick(chartKind, ChartMap(which), p.x(), p.y());
         m_selectedChart = which;
     } else if (message == chart::CCustomMouseListener::emDrag) {
@@ -477,8 +481,12 @@ void CCamGraphDlg::OnImportFile()
         return;
     QFile file(path);
     unsigned msg = kGraphImportFailedMsg;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= kGraphMaxFileSize)
-        msg = m_model->Import(QString::fromUtf8(file.readAll()));
+    if (file.open(QIODevice::ReadOnly)) {
+        // Read at most one byte past the limit: a device that never ends is no table file either.
+        const QByteArray bytes = file.read(kGraphMaxFileSize + 1);
+        if (bytes.size() <= kGraphMaxFileSize)
+            msg = m_model->Import(QString::fromUtf8(bytes));
+    }
     if (msg) {
         AfxMessageBox(msg);
         return;

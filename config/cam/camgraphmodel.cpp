@@ -70,9 +70,11 @@ double tagCamChartMap::YAt(double py) const
 
 CCamGraphModel::CCamGraphModel(const tagOldCamSetting& record)
 {
-    // The older record has no unit: it opens in pulses.
+    // The older record has no unit: it opens in pulses. A record without a table of at least two
+    // points (never edited) opens with a new channel's straight line, so that OK stores a table.
     CCamSetting shown;
-    shown.m_CamTable = record.m_CamTable;
+    if (record.m_CamTable.lstPoints.size() >= 2)
+        shown.m_CamTable = record.m_CamTable;
     shown.m_byCamFlags = std::uint8_t(shown.m_byCamFlags & ~nCamFlagMillimetres);
     m_points = std::make_unique<CCamPointModel>(shown, false);
 }

@@ -2,13 +2,19 @@
 // added, dragged and deleted through the charts, the text file through the file prompts, OK and
 // Cancel on the live record. With QUILLET_SCREENSHOT_DIR set, the editor is written there in both
 // languages.
+#include "app/appservices.h"
+#include "app/strovikapp.h"
+#include "config/cam/camdocs.h"
 #include "config/cam/camgraphdlg.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/sysblockinfo.h"
 #include "platform/chart/chartserie.h"
 #include "platform/chart/stgrid.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/testing/testpaths.h"
 #include "platform/widgets/flexgrid.h"
+#include "platform/widgets/modalrunner.h"
 #include "resources/quillet_strings.h"
 #include <QApplication>
 #include <QDir>
@@ -170,6 +176,52 @@ TEST_F(CamGraphDialog, ReadOnlyOpensWithoutEditing)
     EXPECT_TRUE(dlg.findChild<QPushButton*>(QStringLiteral("exportFile"))->isEnabled());
     dlg.accept();
     EXPECT_TRUE(record == stored);
+}
+
+namespace {
+// The environment with a data centre of its own, as an open project gives it.
+class GraphHostApp : public CStrovikApp {
+public:
+    GraphHostApp() { m_pDataCenter = &dc; }
+    ~GraphHostApp() override { m_pDataCenter = nullptr; }
+    CDataManageCenter dc;
+};
+}  // namespace
+
+TEST_F(CamGraphDialog, ModelsWithEightOlderChannelsOpenThisEditor)
+{
+    GraphHostApp app;
+    g_RegisterCamEditors(app);
+    ICamEditors* editors = app.Services().Get<ICamEditors>();
+    ASSERT_NE(editors, nullptr);
+    app.dc.SetCapability(QStringLiteral("CamModelSuppert"), 1);
+    app.dc.SetCapability(QStringLiteral("CamNumSupport"), 8);
+    tagSysBlockInfo info;
+    info.m_cams = tagCamSettings().Write();
+    WORD type = 0;
+    EXPECT_TRUE(editors->ReadCamType(&info, CStrovikApp::emCamGraph, 7, type));
+    EXPECT_EQ(CStrovikApp::GetCamEditorFor(CStrovikApp::emCamGraph, type), CStrovikApp::emCamGraphEditor);
+
+    int opened = 0;
+    CScopedModalRunner runner([&opened](QDialog& d) {
+        auto* graph = dynamic_cast<CCamGraphDlg*>(&d);
+        if (!graph)
+            return int(QDialog::Rejected);
+        ++opened;
+        // A channel never edited opens with a new channel's straight line, which OK stores.
+        EXPECT_EQ(graph->Model().PointCount(), 2);
+        if (opened == 1)
+            return int(QDialog::Rejected);
+        graph->Model().InsertBefore(1);
+        graph->accept();
+        return graph->result();
+    });
+    EXPECT_EQ(editors->EditCam(&info, 7, true), 0);  // cancelled: nothing written
+    EXPECT_FALSE(app.dc.IsModified());
+    EXPECT_EQ(editors->EditCam(&info, 7, true), 1);
+    EXPECT_TRUE(app.dc.IsModified());
+    EXPECT_EQ(editors->EditCam(&info, 8, true), 0);  // no ninth channel
+    EXPECT_EQ(opened, 2);
 }
 
 TEST_F(CamGraphDialog, Screenshots)
