@@ -159,7 +159,7 @@ CCamGraphDlg::CCamGraphDlg(tagOldCamSetting* record, bool editable, QWidget* par
     SetUpCharts();
     ShowTexts();
     FillGrid();
-    Redraw(true);
+    RebuildSegments();
 }
 
 CCamGraphDlg::~CCamGraphDlg() = default;
@@ -256,10 +256,10 @@ void CCamGraphDlg::Refresh()
 {
     ShowTexts();
     FillGrid();
-    Redraw(false);
+    RedrawSegments(false);
 }
 
-void CCamGraphDlg::Redraw(bool all)
+void CCamGraphDlg::RedrawSegments(bool all)
 {
     const std::vector<STLineParam> segments = m_model->Segments();
     for (chart::CSTGrid* c : m_charts)
@@ -497,7 +497,7 @@ void CCamGraphDlg::OnImportFile()
     left->SetDecimals(m_model->IsMillimetres() ? 2 : 0);
     ShowTexts();
     FillGrid();
-    Redraw(true);
+    RebuildSegments();
     AfxMessageBox(kGraphImported);
 }
 

@@ -49,7 +49,9 @@ private:
     void FillGrid();
     // Brings the charts in line with the model: only the segments that changed are drawn again.
     void Refresh();
-    void Redraw(bool all);
+    void RedrawSegments(bool all);
+    // Empties the charts and draws every segment anew (opening, import).
+    void RebuildSegments() { RedrawSegments(true); }
     void DrawSegment(DrawnSegment& drawn);
     void RemoveSegment(const DrawnSegment& drawn);
     void OnChartMessage(int which, unsigned message, quint32 point);
