@@ -204,6 +204,10 @@ void CCmdFrames::Run()
             m_cv.notify_all();
             PostDone(info.pData, info.nCode);
         } else {
+            // A transfer cut short because the object goes is no failure of the module: the
+            // owner may already work with the next mode's object.
+            if (Stopping())
+                return;
             FinishElement(info.nSerial);
             DropStation(info.nStation);
             PostFailed(info.pData);

@@ -295,8 +295,8 @@ void CVarnView::BuildMenus()
                 ShowConnectionDiagram();
             else
                 m_model->Command(id);
-            if (id == ID_VARN_SETUP)
-                setWindowTitle(T(m_model->CaptionId()));
+            // The setup and a stations file both may change the mode the caption names.
+            setWindowTitle(T(m_model->CaptionId()));
             UpdateCommands();
         });
         m_actions.insert(id, a);
