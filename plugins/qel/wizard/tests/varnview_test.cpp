@@ -1,5 +1,5 @@
-// The wizard window over its model: the tree and the sheets follow the stations, the monitoring
-// entries are greyed out, the grid pages edit the record; and its pictures.
+// The wizard window over its model: the tree and the sheets follow the stations, the curve
+// entry is greyed out, the grid pages edit the record; and its pictures.
 #include "plugins/qel/wizard/varnview.h"
 
 #include "platform/core/prompt.h"
@@ -32,7 +32,7 @@ struct ViewFixture {
     CVarnModel::Host host;
 };
 
-TEST(VarnView, TreeSheetsAndGreyedMonitoring)
+TEST(VarnView, TreeSheetsAndMonitoringEntries)
 {
     CScopedScriptedPrompt prompt;
     ViewFixture f;
@@ -45,8 +45,9 @@ TEST(VarnView, TreeSheetsAndGreyedMonitoring)
     EXPECT_EQ(station->text(0), g_QelString(57706).arg(1));
     EXPECT_EQ(station->childCount(), 5);
     QTreeWidgetItem* monitor = tree->topLevelItem(1)->child(0);
-    EXPECT_FALSE(monitor->flags() & Qt::ItemIsEnabled);
-    EXPECT_FALSE(monitor->child(0)->flags() & Qt::ItemIsEnabled);
+    EXPECT_TRUE(monitor->flags() & Qt::ItemIsEnabled);
+    EXPECT_TRUE(monitor->child(0)->flags() & Qt::ItemIsEnabled);
+    EXPECT_FALSE(monitor->child(1)->flags() & Qt::ItemIsEnabled);
 
     view.SelectPage(emPageChannel);
     EXPECT_EQ(view.Sheet()->currentIndex(), 1);
