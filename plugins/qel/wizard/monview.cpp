@@ -71,7 +71,7 @@ CMonitorChartPage::CMonitorChartPage(CMonitorChartModel::Host host, QWidget* par
     m_errorInfo = new QPlainTextEdit(status);
     m_errorInfo->setObjectName(QStringLiteral("errorInfo"));
     m_errorInfo->setReadOnly(true);
-    m_errorInfo->setFixedHeight(fontMetrics().lineSpacing() * 3 + 10);
+    m_errorInfo->setFixedHeight(fontMetrics().lineSpacing() * 2 + 12);
     m_rangeError = new QLineEdit(status);
     m_rangeError->setObjectName(QStringLiteral("rangeError"));
     m_rangeError->setReadOnly(true);
@@ -80,15 +80,20 @@ CMonitorChartPage::CMonitorChartPage(CMonitorChartModel::Host host, QWidget* par
     m_coldEnd->setReadOnly(true);
     m_pid = new QPushButton(MonViewT(57884), this);
     m_pid->setObjectName(QStringLiteral("downloadPid"));
+    // The fault lines beside the two single values, so that the list keeps the page's height.
     auto* fields = new QGridLayout(status);
     fields->addWidget(new QLabel(MonViewT(57880), status), 0, 0, Qt::AlignTop);
-    fields->addWidget(m_errorInfo, 0, 1, 1, 2);
-    fields->addWidget(new QLabel(MonViewT(57881), status), 1, 0);
-    fields->addWidget(m_rangeError, 1, 1);
-    fields->addWidget(new QLabel(MonViewT(57882), status), 2, 0);
-    fields->addWidget(m_coldEnd, 2, 1);
-    fields->addWidget(new QLabel(MonViewT(57883), status), 2, 2);
-    fields->setColumnStretch(1, 1);
+    fields->addWidget(m_errorInfo, 0, 1, 2, 1);
+    fields->addWidget(new QLabel(MonViewT(57881), status), 0, 2);
+    fields->addWidget(m_rangeError, 0, 3, 1, 2);
+    fields->addWidget(new QLabel(MonViewT(57882), status), 1, 2);
+    fields->addWidget(m_coldEnd, 1, 3);
+    fields->addWidget(new QLabel(MonViewT(57883), status), 1, 4);
+    fields->setColumnStretch(1, 3);
+    fields->setColumnStretch(3, 1);
+    const int valueWidth = fontMetrics().horizontalAdvance(QStringLiteral("-3276.80")) + 12;
+    m_rangeError->setMinimumWidth(valueWidth);
+    m_coldEnd->setMinimumWidth(valueWidth);
 
     m_grid = new QTableWidget(this);
     m_grid->setObjectName(QStringLiteral("values"));
@@ -108,6 +113,7 @@ CMonitorChartPage::CMonitorChartPage(CMonitorChartModel::Host host, QWidget* par
     auto* top = new QHBoxLayout;
     top->addWidget(status, 1);
     top->addWidget(m_pid, 0, Qt::AlignBottom);
+    m_grid->setTextElideMode(Qt::ElideRight);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(m_grid, 1);
@@ -155,7 +161,13 @@ void CMonitorChartPage::Refresh()
                 cell->setData(Qt::TextAlignmentRole, int(Qt::AlignCenter));
                 m_grid->setItem(row, ch + 1, cell);
             }
-            cell->setText(m_model.CellText(row, ch));
+            const QString text = m_model.CellText(row, ch);
+            if (cell->text() != text) {
+                cell->setText(text);
+                // A narrow column shortens a list entry; its whole text is the cell's tip.
+                if (!CMonitorChartModel::Entries(row).isEmpty() || row == CMonitorChartModel::emRowTuneState)
+                    cell->setToolTip(text);
+            }
         }
     }
     m_errorInfo->setPlainText(m_model.ErrorInfo());
@@ -166,16 +178,14 @@ void CMonitorChartPage::Refresh()
 
 void CMonitorChartPage::SizeColumns()
 {
-    // The labels keep their whole text and every channel its longest entry; the channels share
-    // what is left (the list scrolls sideways when the page is too narrow for both).
+    // The labels keep their whole text and every channel a number and the start/stop entries;
+    // the channels share what is left, and the list scrolls sideways only when even that does
+    // not fit (eight channels then show all at once, the longer entries shortened).
     QHeaderView* header = m_grid->horizontalHeader();
     int widest = fontMetrics().horizontalAdvance(QStringLiteral("-32768"));
-    for (int row : {int(CMonitorChartModel::emRowControl), int(CMonitorChartModel::emRowTuneState),
-                    int(CMonitorChartModel::emRowMultiStage)})
-        for (const QString& entry : CMonitorChartModel::Entries(row) + QStringList{m_model.CellText(row, 0)})
-            widest = std::max(widest, fontMetrics().horizontalAdvance(entry));
-    widest = std::max(widest, fontMetrics().horizontalAdvance(MonViewT(57890)));
-    header->setMinimumSectionSize(widest + 16);
+    for (const QString& entry : CMonitorChartModel::Entries(CMonitorChartModel::emRowControl))
+        widest = std::max(widest, fontMetrics().horizontalAdvance(entry));
+    header->setMinimumSectionSize(widest + 12);
     if (header->count() > 0)
         header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     for (int c = 1; c < header->count(); ++c)

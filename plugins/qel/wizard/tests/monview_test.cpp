@@ -217,6 +217,8 @@ TEST(MonitorView, Pictures)
         r->rbExecBits = 0b0000'0100;
         r->status = {0x2000, 0, 253};  // CH6: the thermocouple is broken
         view.Model().SetFilePath(QStringLiteral("/nonexistent/monitor.cfgs"));
+        // Widened as a user does for eight channels (narrower, the longer entries are shortened).
+        view.resize(1280, 600);
         view.show();
         view.SelectPage(emPageDiagram);
         ASSERT_TRUE(view.Model().Command(ID_VARN_START));
