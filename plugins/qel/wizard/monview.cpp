@@ -131,6 +131,8 @@ CMonitorChartPage::CMonitorChartPage(CMonitorChartModel::Host host, QWidget* par
 
 void CMonitorChartPage::SetStation(CVarnConfigData* r)
 {
+    if (r != m_model.Station())
+        m_list->hide();  // its cell belongs to the station shown before
     if (m_model.SetStation(r))
         m_header->SetHighlight(m_model.Highlight());
     Refresh();

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -306,6 +307,9 @@ CVarnView::CVarnView(IQelCheckLink& link, QWidget* parent, CVarnModel::Host host
 
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { OnSelectionChanged(); });
     connect(m_tree, &QTreeWidget::customContextMenuRequested, this, &CVarnView::OnContextMenu);
+    // The diagram values are read only while the suite is the active application.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { m_model->SetAppActive(state == Qt::ApplicationActive); });
 
     m_model->Start();
     setWindowTitle(T(m_model->CaptionId()));

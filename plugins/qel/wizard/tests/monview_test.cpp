@@ -10,6 +10,7 @@
 #include "plugins/qel/core/qelstrings.h"
 #include "plugins/qel/wizard/cfgsheet.h"
 #include "plugins/qel/wizard/varnview.h"
+#include "qelpictures.h"
 #include "varnfakes.h"
 #include <QApplication>
 #include <QComboBox>
@@ -23,7 +24,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace qel {
 namespace {
@@ -97,29 +97,10 @@ TEST(MonitorView, DiagramEntryShowsThePageAndItsListsAskForCommands)
     view.Model().StopAll();
 }
 
-// A link whose every send takes its time-out and fails, as a silent module's does.
-class CSilentLink final : public IQelCheckLink {
-public:
-    long GetModelCode(std::uint16_t*) override { return 0; }
-    long GetRunState(int*) override { return 0; }
-    long UploadSystemBlock(const QString&) override { return 0; }
-    bool ReadSpecialBits(int, int, QVector<bool>&) override { return false; }
-    long ExtendSend(std::uint8_t*, int, int) override
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        return 0;
-    }
-    long ExtendReceive(std::uint8_t*, int) override { return 0; }
-    bool WriteWords(int, const QVector<std::int16_t>&) override { return false; }
-    bool WriteBits(int, const QVector<bool>&) override { return false; }
-    bool ReadWords(int, int, QVector<std::int16_t>&) override { return false; }
-    bool ReadBits(int, int, QVector<bool>&) override { return false; }
-};
-
 TEST(MonitorView, WaitingKindsKeepPaintingAndEndWithTheCommandsTimeOut)
 {
     CScopedScriptedPrompt prompt;
-    CSilentLink link;
+    CNullLink link(std::chrono::milliseconds(150));  // a silent module
     CNullPrompts prompts;
     CVarnModel::Host host;
     QelTimings timings;
@@ -181,21 +162,8 @@ TEST(MonitorView, ChannelMenuTogglesItsFlags)
 // qel-monitor-diagram-<language>[-200].png and qel-pid-<language>[-200].png.
 TEST(MonitorView, Pictures)
 {
-    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
-    QDir().mkpath(folder);
-    const QString scale = qgetenv("QT_SCALE_FACTOR") == "2" ? QStringLiteral("-200") : QString();
     CScopedScriptedPrompt prompt;
-    const int applied = g_GetStringLanguage();
-    for (int language : {2052, 1033}) {
-        g_SetStringTables(CStringTable(), CStringTable(), language);
-        const QString suffix = (language == 1033 ? QStringLiteral("-en") : QStringLiteral("-zh")) + scale;
-        const auto save = [&](QWidget& w, const QString& name) {
-            for (int i = 0; i < 10; ++i)
-                QApplication::processEvents();
-            EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/qel-") + name + suffix + QStringLiteral(".png")));
-        };
+    const bool taken = g_TakeQelPictures([&](const QelPictureSaver& save) {
         MonitorViewFixture f;
         CVarnView view(f.link, nullptr, f.host);
         ASSERT_TRUE(view.Model().AddStation(8, 2));
@@ -233,8 +201,9 @@ TEST(MonitorView, Pictures)
         });
         view.ChartPage()->Model().DownloadPid();
         view.Model().StopAll();
-    }
-    g_SetStringTables(CStringTable(), CStringTable(), applied);
+    });
+    if (!taken)
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
 }
 
 }  // namespace
