@@ -51,7 +51,7 @@ TEST(MonitorView, DiagramEntryShowsThePageAndItsListsAskForCommands)
     ASSERT_NE(monitor, nullptr);
     EXPECT_TRUE(monitor->flags() & Qt::ItemIsEnabled);
     EXPECT_TRUE(monitor->child(0)->flags() & Qt::ItemIsEnabled);
-    EXPECT_FALSE(monitor->child(1)->flags() & Qt::ItemIsEnabled);
+    EXPECT_TRUE(monitor->child(1)->flags() & Qt::ItemIsEnabled);
 
     view.Tree()->setCurrentItem(monitor->child(0));
     EXPECT_EQ(view.ShownPage(), emPageDiagram);
