@@ -7,6 +7,8 @@
 #include "extlib/gorlen/resourcecenter.h"
 #include "plugins/qel/core/qelfiles.h"
 #include "plugins/qel/core/qelstrings.h"
+#include "plugins/qel/wizard/curvepage.h"
+#include "plugins/qel/wizard/monview.h"
 #include "plugins/qel/wizard/varnview.h"
 #include "quillet/tests/projectfixture.h"
 #include "resources/quillet_ids.h"
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 namespace {
@@ -216,6 +219,28 @@ struct QelWizardAgainstSim : quillettest::SimProjectFixture {
             EXPECT_TRUE(testutil::WaitFor([&] { return ShowsMeasuredValue(1, 2, value); }, 20000)) << value;
             EXPECT_TRUE(testutil::WaitFor([&] { return ShowsMeasuredValue(2, 7, value + 5); }, 20000)) << value + 5;
         }
+        // The current station's pages show the same: the diagram's measured value and the curve
+        // up to the newest sample.
+        const CVarnConfigData* current = Model().Current();
+        ASSERT_NE(current, nullptr);
+        const int channel = current->nStation == 1 ? 2 : 7;
+        const int shown = current->nStation == 1 ? base - 120 : base - 115;
+        view->SelectPage(qel::emPageDiagram);
+        EXPECT_TRUE(testutil::WaitFor(
+            [&] {
+                const QTableWidgetItem* pv = view->ChartPage()->Grid()->item(qel::CMonitorChartModel::emRowPv, channel);
+                return pv && pv->text() == QString::number(shown);
+            },
+            20000));
+        view->SelectPage(qel::emPageCurve);
+        EXPECT_TRUE(testutil::WaitFor(
+            [&] {
+                const qel::CCurveModel& curve = view->CurvePage()->Model();
+                return curve.Station() == current && curve.SampleCount() == int(current->samples.size()) &&
+                       curve.SampleCount() > 0;
+            },
+            20000));
+
         const CVarnConfigData* one = Station(1);
         ASSERT_NE(one, nullptr);
         EXPECT_GE(one->samples.size(), 3);
