@@ -3,6 +3,7 @@
 #include "app/strovikapp.h"
 #include "config/cam/camcutdlg.h"
 #include "config/cam/camdlgs.h"
+#include "config/cam/camgraphdlg.h"
 #include "config/cam/camsheetdlg.h"
 #include "extlib/gorlen/camsetting.h"
 #include "extlib/gorlen/datamanagecenter.h"
@@ -43,11 +44,25 @@ public:
         CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
         if (!info || !dc)
             return 0;
-        const bool dynamic = dc->GetCapability(QStringLiteral("CamModelSuppert")) == 2;
+        const int modelSupport = dc->GetCapability(QStringLiteral("CamModelSuppert"));
+        const bool dynamic = modelSupport == 2;
         tagCamSettings cams;
         // A stored form that cannot be read is not edited: writing would replace it.
         if (!cams.Read(info->m_cams))
             return 0;
+        if (CStrovikApp::GetCamRecordKind(modelSupport, dc->GetCapability(QStringLiteral("CamNumSupport"))) ==
+            CStrovikApp::emCamGraph) {
+            if (channel < 0 || channel >= int(cams.m_OldCamSettings.size()))
+                return 0;
+            tagOldCamSetting& old = cams.m_OldCamSettings[size_t(channel)];
+            const tagOldCamSetting before = old;
+            // OK marks the project modified; the switch table may have changed under a Cancel.
+            if (!g_RunCamGraphDlg(&old, editable, nullptr) && old == before)
+                return 0;
+            info->m_cams = cams.Write();
+            dc->SetModifyFlag(TRUE);
+            return 1;
+        }
         CCamSetting* record = cams.Record(dynamic, channel);
         if (!record)
             return 0;

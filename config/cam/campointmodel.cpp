@@ -275,10 +275,13 @@ void CCamPointModel::Delete(int p)
 
 bool CCamPointModel::AddAt(const CCamPlotGeometry& g, double px, double py)
 {
-    if (PointCount() >= nMaxCamPoints)
+    return AddPoint(g.MasterAt(px), g.ValueAt(0, py));
+}
+
+bool CCamPointModel::AddPoint(double x, double y)
+{
+    if (PointCount() >= nMaxCamPoints || !std::isfinite(x) || !std::isfinite(y))
         return false;
-    const double x = g.MasterAt(px);
-    const double y = g.ValueAt(0, py);
     int i = 1;
     while (i < PointCount() && !(m_points[size_t(i)].dMasterPos > x))
         ++i;

@@ -54,6 +54,8 @@ public:
     // The context menu's add: a quintic point at a pixel of the position panel; false when it
     // does not fit between two points.
     bool AddAt(const CCamPlotGeometry& g, double px, double py);
+    // The same add at master x and slave y.
+    bool AddPoint(double x, double y);
     // The ends of a drag in the preview.
     void EndPositionDrag(int point, const CCamPlotGeometry& g, double px, double py);
     void EndSpeedDrag(int point, const CCamPlotGeometry& g, double py);

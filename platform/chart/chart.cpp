@@ -3,6 +3,7 @@
 #include "platform/chart/chartcursor.h"
 #include "platform/chart/chartpainter.h"
 #include "platform/chart/chartserie.h"
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
@@ -59,11 +60,10 @@ CChartAxis* CChart::GetAxis(int position) const
     return position >= 0 && position < AxisPositions ? m_axes[position].get() : nullptr;
 }
 
-CChartLineSerie* CChart::AddLineSeries(bool secondaryHorizontal, bool secondaryVertical)
+void CChart::AddSerieImpl(std::unique_ptr<CChartSerie> serie)
 {
     SetRedrawEnabled(false);
-    auto serie = std::make_unique<CChartLineSerie>(*this, m_nextSerieId++, secondaryHorizontal, secondaryVertical);
-    CChartLineSerie* raw = serie.get();
+    CChartSerie* raw = serie.get();
     raw->SetColour(kDefaultColours[m_series.size() % 10]);
     m_series[raw->GetSerieId()] = std::move(serie);
     for (CChartAxis* axis : {raw->GetHorizontalAxis(), raw->GetVerticalAxis()}) {
@@ -74,7 +74,35 @@ CChartLineSerie* CChart::AddLineSeries(bool secondaryHorizontal, bool secondaryV
     }
     RebuildImage();
     SetRedrawEnabled(true);
+}
+
+CChartLineSerie* CChart::AddLineSeries(bool secondaryHorizontal, bool secondaryVertical)
+{
+    auto serie = std::make_unique<CChartLineSerie>(*this, m_nextSerieId++, secondaryHorizontal, secondaryVertical);
+    CChartLineSerie* raw = serie.get();
+    AddSerieImpl(std::move(serie));
     return raw;
+}
+
+CChartPointsSerie* CChart::AddPointsSeries()
+{
+    auto serie = std::make_unique<CChartPointsSerie>(*this, m_nextSerieId++, false, false);
+    CChartPointsSerie* raw = serie.get();
+    AddSerieImpl(std::move(serie));
+    return raw;
+}
+
+void CChart::RemoveSerie(unsigned id)
+{
+    if (m_series.erase(id) == 0)
+        return;
+    RebuildImage();
+}
+
+void CChart::SetTitle(const QString& title)
+{
+    m_title = title;
+    RebuildImage();
 }
 
 void CChart::ClearSeries()
@@ -178,7 +206,13 @@ void CChart::LayoutChart()
 {
     tagChartRect control = tagChartRect{0, 0, m_clientSize.width(), m_clientSize.height()}.Shrunk(3);
     tagChartRect plot = control;
-    // No chart title is shown, so it takes no room; the sampling chart keeps the gap below it.
+    // A title takes a line above everything else; the sampling chart keeps the gap below it.
+    m_titleRect = QRect();
+    if (!m_title.isEmpty()) {
+        const int height = QFontMetrics(m_markerFont).height() + 4;
+        m_titleRect = QRect(control.left, control.top, control.Width(), height);
+        control.top += height;
+    }
     if (m_layout == ChartLayout::Sampling)
         control.top += kGapBelowTitle;
     for (auto& axis : m_axes) {

@@ -24,6 +24,7 @@ namespace chart {
 class CChartAxis;
 class CChartCursor;
 class CChartLineSerie;
+class CChartPointsSerie;
 class CChartSerie;
 
 // A level marker as it is drawn: an arrow left of the plot pointing at the series' offset.
@@ -52,7 +53,11 @@ public:
     // A line series on the bottom (or top) and left (or right) axis, coloured from the default
     // table by the number of series.
     CChartLineSerie* AddLineSeries(bool secondaryHorizontal = false, bool secondaryVertical = false);
+    // A series drawn as filled squares at its points, on the bottom and left axis.
+    CChartPointsSerie* AddPointsSeries();
     void ClearSeries();
+    // Removes the series with that id (nothing when there is none) and redraws.
+    void RemoveSerie(unsigned id);
     CChartSerie* GetSerie(unsigned id) const;
     std::vector<CChartSerie*> GetSeries() const;  // by ascending id
     template <class Cursor> Cursor* AddCursor(std::unique_ptr<Cursor> cursor)
@@ -84,6 +89,11 @@ public:
     int GetGradientKind() const { return m_gradientKind; }
     void SetBorderColour(const QColor& colour);
     QColor GetBorderColour() const { return m_border; }
+    // A line of text centred above the plot; none when empty.
+    void SetTitle(const QString& title);
+    const QString& GetTitle() const { return m_title; }
+    // The title's rectangle as last laid out.
+    QRect TitleRect() const { return m_titleRect; }
     void SetDivisionGrid(bool on);
     bool IsDivisionGridOn() const { return m_divisionGrid; }
     void SetMarkerFont(const QFont& font);
@@ -142,6 +152,8 @@ protected:
 private:
     bool AttachAxisImpl(std::unique_ptr<CChartAxis> axis, int position);
     void AddCursorImpl(std::unique_ptr<CChartCursor> cursor);
+    // Takes a new series: its default colour, its axes, a redraw.
+    void AddSerieImpl(std::unique_ptr<CChartSerie> serie);
     void LayoutChart();
     // Where the series' level marker stands; false when it is not drawn.
     bool MarkerY(const CChartSerie& serie, int& y) const;
@@ -162,6 +174,8 @@ private:
     int m_gradientKind = 1;
     QColor m_border = Qt::black;
     bool m_divisionGrid = false;
+    QString m_title;
+    QRect m_titleRect;
     QFont m_markerFont;
     QColor m_zoomColour = QColor(255, 255, 255);
     int m_zoomWidth = 1;

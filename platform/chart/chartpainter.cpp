@@ -228,6 +228,13 @@ void PaintSeries(QPainter& painter, const CChart& chart)
     for (size_t i = 0; i < series.size(); ++i) {
         const CChartSerie* serie = series[i];
         const std::vector<QPoint>& points = *polylines[i];
+        if (const int size = serie->GetPointSize(); size > 0) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(serie->GetColour());
+            for (const QPoint& p : points)
+                painter.drawRect(QRect(p.x() - size / 2, p.y() - size / 2, size, size));
+            continue;
+        }
         if (points.size() < 2)
             continue;
         const int width = std::max(serie->GetPenWidth(), 1);
@@ -250,6 +257,11 @@ void g_PaintChartImage(QPainter& painter, CChart& chart)
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBackgroundMode(Qt::TransparentMode);
     PaintBackground(painter, chart, client);
+    if (!chart.GetTitle().isEmpty()) {
+        painter.setPen(Qt::black);
+        painter.setFont(chart.GetMarkerFont());
+        painter.drawText(chart.TitleRect(), Qt::AlignCenter, chart.GetTitle());
+    }
 
     const tagChartRect& plot = chart.PlotRect();
     for (int position = 0; position < AxisPositions; ++position)

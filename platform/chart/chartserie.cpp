@@ -441,4 +441,21 @@ const std::vector<QPoint>& CChartLineSerie::BuildPolyline()
     return m_polyline.Points();
 }
 
+void CChartPointsSerie::SetPointSize(int pixels)
+{
+    m_size = std::max(pixels, 1);
+    RebuildChart();
+}
+
+const std::vector<QPoint>& CChartPointsSerie::BuildPolyline()
+{
+    m_pixels.clear();
+    if (IsVisible() && GetHorizontalAxis() && GetVerticalAxis()) {
+        const CPixelMapper pixelOf(*this);
+        for (const SChartXYPoint& p : m_points.Points())
+            m_pixels.push_back(pixelOf(p));
+    }
+    return m_pixels;
+}
+
 }  // namespace chart

@@ -71,6 +71,8 @@ public:
     // The pixel polyline of the visible points; empty when nothing is drawn.
     virtual const std::vector<QPoint>& BuildPolyline() = 0;
     virtual int GetPenWidth() const { return 1; }
+    // The side in pixels of the square drawn at every point; 0 for a series drawn as a line.
+    virtual int GetPointSize() const { return 0; }
 
 protected:
     void RebuildChart();
@@ -176,6 +178,21 @@ public:
 private:
     int m_width = 1;
     CPixelPolyline m_polyline;
+};
+
+// Squares at the points, no line: end-point and marker series. Every point is drawn, in the
+// order given (the owner sets no ordering when the points are not sorted).
+class CChartPointsSerie : public CChartSerieBase {
+public:
+    using CChartSerieBase::CChartSerieBase;
+
+    void SetPointSize(int pixels);
+    int GetPointSize() const override { return m_size; }
+    const std::vector<QPoint>& BuildPolyline() override;
+
+private:
+    int m_size = 5;
+    std::vector<QPoint> m_pixels;
 };
 
 }  // namespace chart
