@@ -188,7 +188,9 @@ void CNxQelModules::Control(Module& m, int elapsedMs)
         const int pv = m.words.value(pvAt);
         const int sv = m.words.value(v.sv + v.svStep * c);
         int next = pv;
-        if (on)
+        if (m.heldPv.contains(c))
+            next = m.heldPv.value(c);
+        else if (on)
             next = pv < sv ? std::min(sv, pv + step) : std::max(sv, pv - step);
         else if (pv > 200)
             next = std::max(200, pv - step);  // cools back to the room
@@ -207,10 +209,19 @@ void CNxQelModules::ServeNN(Module& m)
     QVector<std::int16_t> req;
     for (int i = 0; i < 32; ++i)
         req.push_back(std::int16_t(mem.GetWord(CElemAddr::D, kNNRequest + i)));
-    if (req[0] != s || req == m.nnImages.value(-1))
+    if (req[0] != s || m.faults.silent)
         return;
-    if (m.faults.silent)
+    const int code = std::uint16_t(req[1]);
+    // A request the module has taken is taken once; the monitor request stays in the area
+    // while the PC polls, and its answer follows the measured values every scan.
+    if (req == m.nnImages.value(-1)) {
+        if (code == 1)
+            for (int c = 0; c < 8; ++c) {
+                mem.SetWord(CElemAddr::D, kNNRequest + 32 * s + 1 + 3 * c, std::uint16_t(m.words.value(100 + 3 * c)));
+                mem.SetWord(CElemAddr::D, kNNRequest + 32 * s + 2 + 3 * c, std::uint16_t(m.words.value(101 + 3 * c)));
+            }
         return;
+    }
     if (m.faults.late > 0) {
         --m.faults.late;
         return;
@@ -222,7 +233,6 @@ void CNxQelModules::ServeNN(Module& m)
             w << QString::number(req[i]);
         m_print(QStringLiteral("qel request %1").arg(w.join(QLatin1Char(' '))));
     }
-    const int code = std::uint16_t(req[1]);
     QVector<std::int16_t> answer(32, 0);
     answer[0] = std::int16_t(s);
     int ack = code;
@@ -259,8 +269,32 @@ void CNxQelModules::ServeNN(Module& m)
         mem.SetWord(CElemAddr::D, kNNRequest + 32 * s + i, std::uint16_t(answer[i]));
 }
 
+bool CNxQelModules::HoldValue(const QStringList& w)
+{
+    bool okS = false, okC = false, okV = true;
+    const int station = w.value(1).toInt(&okS);
+    const int channel = w.value(2).toInt(&okC);
+    const bool free = w.value(3) == QLatin1String("free");
+    const int value = free ? 0 : w.value(3).toInt(&okV);
+    if (w.size() != 4 || !okS || !okC || !okV || channel < 1 || channel > 8 || value < -32768 || value > 32767)
+        return false;
+    bool any = false;
+    for (Module& m : m_modules) {
+        if (m.station != station || channel > m.channels)
+            continue;
+        any = true;
+        if (free)
+            m.heldPv.remove(channel - 1);
+        else
+            m.heldPv.insert(channel - 1, std::int16_t(value));
+    }
+    return any;
+}
+
 bool CNxQelModules::HandleCommand(const QStringList& w)
 {
+    if (w.value(0) == QLatin1String("pv"))
+        return HoldValue(w);
     if ((w.size() != 3 && w.size() != 4) || w[0] != QLatin1String("fault"))
         return false;
     const int times = w.size() == 4 ? w[3].toInt() : 1;

@@ -10,7 +10,9 @@
 // A module's measured values move toward its set values while its control runs. Faults per
 // station from standard input: "qel fault <station> silent|send [n]|late [n]|function|count|clear"
 // (send: the next n sends fail; late: a MODBUS answer is there from the (n+1)th fetch, an N:N
-// answer n scans late).
+// answer n scans late). "qel pv <station> <channel> <value>|free" holds the measured value of a
+// channel (1-8) of the station's modules at value (tenths of a degree), as a sensor would read
+// it, until "free" gives it back to the control.
 // Every frame a module receives is printed as "qel frame <hex>" when frame printing is on.
 #include <QByteArray>
 #include <QCommandLineParser>
@@ -46,7 +48,8 @@ public:
     std::optional<QByteArray> OnReceive();
     // Every scan period on the controller's thread: N:N requests, control, link bits.
     void Tick(int elapsedMs);
-    // "fault <station> <what>"; false for an unknown command.
+    // "fault <station> <what>" or "pv <station> <channel> <value>|free"; false for an unknown
+    // command.
     bool HandleCommand(const QStringList& words);
 
     // The register (MODBUS) or buffer-memory (Quon) word of a module, for tests in process.
@@ -59,12 +62,14 @@ private:
         int channels = 4;
         QMap<int, std::int16_t> words;              // registers or buffer memory
         QMap<int, QVector<std::int16_t>> nnImages;  // N:N: download code -> image
+        QMap<int, std::int16_t> heldPv;             // channel index -> measured value held
         Faults faults;
     };
     Module* Find(Kind kind, int station);
     std::optional<QByteArray> Answer(Module& m, const QByteArray& frame);
     void ServeNN(Module& m);
     void Control(Module& m, int elapsedMs);
+    bool HoldValue(const QStringList& words);
 
     CNxController& m_ctl;
     QMap<QPair<int, int>, Module> m_modules;  // (kind, station)

@@ -204,6 +204,10 @@ void CCmdFrames::Run()
             m_cv.notify_all();
             PostDone(info.pData, info.nCode);
         } else {
+            // A transfer cut short because the object goes is no failure of the module: the
+            // owner may already work with the next mode's object.
+            if (Stopping())
+                return;
             FinishElement(info.nSerial);
             DropStation(info.nStation);
             PostFailed(info.pData);
@@ -267,6 +271,8 @@ std::uint8_t CCmdFrames::AddCommand(CVarnConfigData* r, int kind, bool insert)
     if (!r)
         return 0;
     auto checked = [&] { return CheckModule(*r); };
+    // A kind that only queues its command answers 1 once queued: the command's own result comes
+    // later with its done or failed message, and the worker's last result would be a race here.
     switch (kind) {
     case emKindDownload: Enqueue(r, {1, 2, 3, 4, 5}); break;
     case emKindUpload: Enqueue(r, {33, 34, 35, 36, 37}); break;
@@ -282,12 +288,12 @@ std::uint8_t CCmdFrames::AddCommand(CVarnConfigData* r, int kind, bool insert)
         if (!checked())
             return 0;
         Enqueue(r, 23, Where::Behind);
-        break;
+        return 1;
     case emKindSelfTuning:
         if (!checked())
             return 0;
         Enqueue(r, 20);
-        break;
+        return 1;
     case emKindSaveFlash:
         if (!checked())
             return 0;
@@ -302,12 +308,12 @@ std::uint8_t CCmdFrames::AddCommand(CVarnConfigData* r, int kind, bool insert)
         if (!checked())
             return 0;
         Enqueue(r, 19, Where::Behind);
-        break;
+        return 1;
     case emKindMultiStage:
         if (!checked())
             return 0;
         Enqueue(r, 21);
-        break;
+        return 1;
     default: break;
     }
     return m_result;

@@ -149,6 +149,8 @@ std::uint8_t CCommand::AddCommand(CVarnConfigData* r, int kind, bool insert)
 {
     if (!r)
         return 0;
+    // A kind that only queues its command answers 1 once queued: the command's own result comes
+    // later with its done or failed message, and the worker's last result would be a race here.
     switch (kind) {
     case emKindDownload: Enqueue(r, CPack::DownloadCodes()); break;
     case emKindUpload: Enqueue(r, CPack::UploadCodes()); break;
@@ -171,8 +173,8 @@ std::uint8_t CCommand::AddCommand(CVarnConfigData* r, int kind, bool insert)
         if (!CheckModule(*r))
             return 0;
         Enqueue(r, 23, Where::Behind);
-        break;
-    case emKindSelfTuning: Enqueue(r, 178, Where::Behind); break;
+        return 1;
+    case emKindSelfTuning: Enqueue(r, 178, Where::Behind); return 1;
     case emKindSaveFlash:
         if (!CheckModule(*r))
             return 0;
@@ -198,12 +200,12 @@ std::uint8_t CCommand::AddCommand(CVarnConfigData* r, int kind, bool insert)
         if (!CheckModule(*r))
             return 0;
         Enqueue(r, 19, Where::Behind);
-        break;
+        return 1;
     case emKindMultiStage:
         if (!CheckModule(*r))
             return 0;
         Enqueue(r, 21);
-        break;
+        return 1;
     default: break;
     }
     return m_result;

@@ -555,9 +555,32 @@ LRESULT CVarnModel::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CFG_CMD_FAILED: OnCommandFailed(r, int(lParam)); return 0;
     case WM_CFG_COMMAND:
         // A page asks for a command kind of a station that is still in the map.
-        return m_cmd && Owns(r) ? m_cmd->AddCommand(r, int(lParam), false) : 0;
+        return m_cmd && Owns(r) ? RunKind(r, int(lParam)) : 0;
     default: return 0;
     }
+}
+
+LRESULT CVarnModel::RunKind(CVarnConfigData* r, int kind)
+{
+    // Reading and polling only queue; every other kind checks the module first and some wait
+    // for the queue, which takes as long as the link's time-out when the module is silent.
+    if (kind <= emKindMonitor || !m_host.runWaiting)
+        return m_cmd->AddCommand(r, kind, false);
+    if (m_waiting) {
+        // A request posted before the wait began runs after it, never beside it.
+        m_deferred.emplace_back(r, kind);
+        return 0;
+    }
+    CCmdBase* cmd = m_cmd.get();
+    // New polls would keep the queue from emptying; the loop resumes once the kind is done.
+    m_waiting = true;
+    const std::uint8_t result = m_host.runWaiting([cmd, r, kind] { return cmd->AddCommand(r, kind, false); });
+    m_waiting = false;
+    for (auto deferred = std::exchange(m_deferred, {}); const auto& [station, later] : deferred)
+        if (m_cmd && Owns(station))
+            RunKind(station, later);
+    PollAgain();
+    return result;
 }
 
 void CVarnModel::StoreSample(CVarnConfigData& r)
@@ -622,7 +645,7 @@ void CVarnModel::OnCommandDone(CVarnConfigData* r, int c)
 
 void CVarnModel::PollAgain()
 {
-    if (!m_cmd || m_cmd->QueueLength() != 0)
+    if (!m_cmd || m_waiting || m_cmd->QueueLength() != 0)
         return;
     if (m_diagramShown && IsMonitoring() && m_appActive)
         m_cmd->AddCommand(m_current, emKindDiagram, false);

@@ -100,6 +100,9 @@ public:
         std::function<void()> samplesChanged;  // the monitor sheet refreshes
         std::function<QDateTime()> now;
         std::function<std::unique_ptr<CCmdBase>(QelMode)> makeCommand;
+        // Runs a command kind that waits for its module (the check, a save, a reset) so that
+        // the window keeps painting until it returns; without it the kind runs directly.
+        std::function<std::uint8_t(const std::function<std::uint8_t()>&)> runWaiting;
     };
 
     explicit CVarnModel(Host host);
@@ -164,6 +167,7 @@ private:
     bool OnSetup();
     void StoreSample(CVarnConfigData& r);
     void PollAgain();
+    LRESULT RunKind(CVarnConfigData* r, int kind);
     QDateTime Now() const;
     QList<int> UsedStations() const;
 
@@ -178,6 +182,8 @@ private:
     QDateTime m_reference;
     bool m_diagramShown = false;
     bool m_appActive = true;
+    bool m_waiting = false;  // a waiting kind runs: the monitor loop holds back
+    std::vector<std::pair<CVarnConfigData*, int>> m_deferred;  // kinds asked for meanwhile
 };
 
 // The whole minutes between two times as the auto-save counts them: the difference rounded to

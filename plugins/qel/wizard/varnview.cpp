@@ -6,6 +6,8 @@
 #include "plugins/qel/core/qeltavrinlink.h"
 #include "plugins/qel/ui/qelcommcheckdlg.h"
 #include "plugins/qel/wizard/cfgsheet.h"
+#include "plugins/qel/wizard/curvepage.h"
+#include "plugins/qel/wizard/monview.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,6 +28,7 @@
 #include <QSaveFile>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QThread>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -45,18 +49,35 @@ QString MenuText(UINT id)
     return T(id).section(QLatin1Char('\n'), 0, 0);
 }
 
-// The command objects' questions, asked on the window's thread.
+// The command objects' questions, asked on the window's thread also when a waiting command
+// kind runs on a thread of its own.
 class CVarnPrompts final : public IQelCmdPrompts {
 public:
-    explicit CVarnPrompts(std::function<void(const QString&)> status) : m_status(std::move(status)) {}
+    CVarnPrompts(QObject* window, std::function<void(const QString&)> status) : m_window(window), m_status(std::move(status)) {}
     void TypeMismatch(unsigned id, int configured, int reported) override
     {
-        AfxMessageBox(T(id).arg(configured).arg(reported), MB_OK | MB_ICONEXCLAMATION, id);
+        OnWindowThread([&] { AfxMessageBox(T(id).arg(configured).arg(reported), MB_OK | MB_ICONEXCLAMATION, id); });
     }
-    bool ConfirmUnlock() override { return AfxMessageBox(T(57668), MB_YESNO | MB_ICONQUESTION, 57668) == IDYES; }
-    void Status(unsigned id) override { m_status(T(id)); }
+    bool ConfirmUnlock() override
+    {
+        bool yes = false;
+        OnWindowThread([&] { yes = AfxMessageBox(T(57668), MB_YESNO | MB_ICONQUESTION, 57668) == IDYES; });
+        return yes;
+    }
+    void Status(unsigned id) override
+    {
+        OnWindowThread([&] { m_status(T(id)); });
+    }
 
 private:
+    template <class F> void OnWindowThread(F f)
+    {
+        if (QThread::currentThread() == m_window->thread())
+            f();
+        else
+            QMetaObject::invokeMethod(m_window, f, Qt::BlockingQueuedConnection);
+    }
+    QObject* m_window;
     std::function<void(const QString&)> m_status;
 };
 
@@ -178,7 +199,7 @@ CVarnView::CVarnView(IQelCheckLink& link, QWidget* parent, CVarnModel::Host host
 {
     setObjectName(QStringLiteral("CVarnView"));
     setMinimumSize(700, 300);
-    m_prompts = std::make_unique<CVarnPrompts>([this](const QString& text) {
+    m_prompts = std::make_unique<CVarnPrompts>(this, [this](const QString& text) {
         if (m_status)
             m_status->setText(text);
     });
@@ -207,10 +228,27 @@ CVarnView::CVarnView(IQelCheckLink& link, QWidget* parent, CVarnModel::Host host
         m_reload = true;
         ShowStation();
     };
+    // Every monitor sample of the current station refreshes the diagram and moves the curve on,
+    // then whoever else listens.
+    host.samplesChanged = [this, next = std::move(host.samplesChanged)] {
+        if (m_chartPage)
+            m_chartPage->SetStation(m_model->Current());
+        if (m_curvePage)
+            m_curvePage->SetStation(m_model->Current());
+        if (next)
+            next();
+    };
     host.statusChanged = [this] {
         if (m_status)
             m_status->setText(m_model->Status());
     };
+    if (!host.runWaiting)
+        host.runWaiting = [this](const std::function<std::uint8_t()>& work) {
+            m_waiting = true;
+            const std::uint8_t result = g_RunKeepingPainted(work);
+            m_waiting = false;
+            return result;
+        };
 
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("stations"));
@@ -240,11 +278,23 @@ CVarnView::CVarnView(IQelCheckLink& link, QWidget* parent, CVarnModel::Host host
     m_sheet->setObjectName(QStringLiteral("sheets"));
     m_cfgSheet = new CCfgSheet(std::move(saveHost), m_sheet);
     m_sheet->addWidget(m_cfgSheet);
-    // The monitor sheet's place: its pages are not part of this build and their tree entries are
-    // greyed out, so it is never shown.
-    auto* monitor = new QLabel(T(57839), m_sheet);
-    monitor->setAlignment(Qt::AlignCenter);
-    m_sheet->addWidget(monitor);
+    CMonitorChartModel::Host chartHost;
+    chartHost.lock = [this] { return m_model->Cmd() ? m_model->Cmd()->LockRecords() : std::unique_lock<std::mutex>(); };
+    chartHost.status = [this](UINT id) { m_model->SetStatusId(id); };
+    chartHost.post = [this](CVarnConfigData* r, int kind) {
+        PostMessage(m_model->GetSafeHwnd(), WM_CFG_COMMAND, WPARAM(r), kind);
+    };
+    chartHost.send = [this](CVarnConfigData* r, int kind) {
+        return int(SendMessage(m_model->GetSafeHwnd(), WM_CFG_COMMAND, WPARAM(r), kind));
+    };
+    chartHost.runPid = [this](CMonitorPidModel& pid) {
+        CMonitorPidDlg dlg(pid, this);
+        return g_RunModal(dlg) == QDialog::Accepted;
+    };
+    m_chartPage = new CMonitorChartPage(std::move(chartHost), m_sheet);
+    m_sheet->addWidget(m_chartPage);
+    m_curvePage = new CCurvePage(m_sheet);
+    m_sheet->addWidget(m_curvePage);
 
     m_model = std::make_unique<CVarnModel>(std::move(host));
     BuildMenus();
@@ -262,6 +312,9 @@ CVarnView::CVarnView(IQelCheckLink& link, QWidget* parent, CVarnModel::Host host
 
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] { OnSelectionChanged(); });
     connect(m_tree, &QTreeWidget::customContextMenuRequested, this, &CVarnView::OnContextMenu);
+    // The diagram values are read only while the suite is the active application.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) { m_model->SetAppActive(state == Qt::ApplicationActive); });
 
     m_model->Start();
     setWindowTitle(T(m_model->CaptionId()));
@@ -285,8 +338,8 @@ void CVarnView::BuildMenus()
                 ShowConnectionDiagram();
             else
                 m_model->Command(id);
-            if (id == ID_VARN_SETUP)
-                setWindowTitle(T(m_model->CaptionId()));
+            // The setup and a stations file both may change the mode the caption names.
+            setWindowTitle(T(m_model->CaptionId()));
             UpdateCommands();
         });
         m_actions.insert(id, a);
@@ -371,19 +424,16 @@ void CVarnView::BuildTree()
         mstation->setIcon(0, s->standardIcon(r->monitoring ? QStyle::SP_MediaPlay : QStyle::SP_ComputerIcon));
         mstation->setData(0, RoleRecord, quintptr(r.get()));
         mstation->setData(0, RolePage, -1);
-        // The monitoring pages are not part of this build: their entries stay greyed out.
-        mstation->setFlags(mstation->flags() & ~Qt::ItemIsEnabled);
         for (int page = emPageDiagram; page <= emPageCurve; ++page) {
             auto* item = new QTreeWidgetItem(mstation, {T(kPageTexts[page])});
             item->setIcon(0, s->standardIcon(QStyle::SP_FileIcon));
             item->setData(0, RolePage, page);
-            item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
         }
     }
     m_tree->expandAll();
     m_building = false;
     if (m_model->Current())
-        SelectPage(m_page <= emPageSave ? m_page : emPageControl);
+        SelectPage(m_page);  // monitoring starting or failing keeps the page in view
     UpdateCommands();
 }
 
@@ -417,6 +467,8 @@ void CVarnView::OnSelectionChanged()
         m_page = VarnPage(page);
     else if (station->parent() == m_tree->topLevelItem(0))
         m_page = m_page <= emPageSave ? m_page : emPageControl;
+    else if (m_page <= emPageSave)
+        m_page = emPageDiagram;  // a station under "Monitor" shows its monitoring
     m_model->SetDiagramShown(m_page == emPageDiagram);
     m_model->SetCurrent(r);
     ShowStation();
@@ -431,7 +483,10 @@ void CVarnView::ShowStation()
         m_cfgSheet->setProperty("station", quintptr(m_model->Current()));
         m_reload = false;
     }
-    m_sheet->setCurrentIndex(m_page <= emPageSave ? 0 : 1);
+    if (m_curvePage->Model().Station() != m_model->Current())
+        m_curvePage->SetStation(m_model->Current());
+    m_chartPage->SetStation(m_model->Current());
+    m_sheet->setCurrentIndex(m_page <= emPageSave ? 0 : m_page == emPageDiagram ? 1 : 2);
     if (m_page <= emPageSave)
         m_cfgSheet->SetActivePage(m_page);
 }
@@ -524,12 +579,18 @@ void CVarnView::ShowConnectionDiagram()
 
 void CVarnView::closeEvent(QCloseEvent* e)
 {
+    if (m_waiting) {
+        e->ignore();
+        return;
+    }
     m_model->StopAll();
     QDialog::closeEvent(e);
 }
 
 void CVarnView::reject()
 {
+    if (m_waiting)
+        return;
     m_model->StopAll();
     QDialog::reject();
 }

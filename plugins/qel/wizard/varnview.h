@@ -19,6 +19,8 @@ class QTreeWidgetItem;
 namespace qel {
 
 class CCfgSheet;
+class CCurvePage;
+class CMonitorChartPage;
 class IQelCheckLink;
 
 // The configuration pages and the monitoring pages, in the order the tree names them.
@@ -34,6 +36,8 @@ public:
     CVarnModel& Model() { return *m_model; }
     QTreeWidget* Tree() const { return m_tree; }
     CCfgSheet* Sheet() const { return m_cfgSheet; }
+    CCurvePage* CurvePage() const { return m_curvePage; }
+    CMonitorChartPage* ChartPage() const { return m_chartPage; }
     QAction* Action(UINT id) const { return m_actions.value(id); }
     // Selects the page item of the current station (what a click on it does).
     void SelectPage(VarnPage page);
@@ -69,6 +73,9 @@ private:
     QLabel* m_status = nullptr;
     QStackedWidget* m_sheet = nullptr;
     CCfgSheet* m_cfgSheet = nullptr;
+    CCurvePage* m_curvePage = nullptr;
+    CMonitorChartPage* m_chartPage = nullptr;
+    bool m_waiting = false;  // a command kind waits for its module: the window stays open
     bool m_reload = false;
     VarnPage m_page = emPageControl;
     bool m_building = false;

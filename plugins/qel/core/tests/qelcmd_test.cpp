@@ -367,3 +367,24 @@ TEST(QelCmdLifetime, DestroyWhileWaitingOrBlocked)
     }
     SUCCEED();
 }
+
+TEST(QelCmdLifetime, ATransferCutShortByTheObjectGoingIsNoFailure)
+{
+    // The owner may already have the next mode's object: a failure from the old one would end
+    // that object's transfer.
+    FakeQelLink link;
+    Prompts prompts;
+    MsgLog owner;
+    CVarnConfigData r = Station(1);
+    link.faults[1].failReceives = 1000;
+    QelTimings slow = kFast;
+    slow.retryPause = std::chrono::milliseconds(2000);
+    {
+        CCmdModBus cmd(link, prompts, slow);
+        cmd.SetOwner(owner.GetSafeHwnd());
+        cmd.AddCommand(&r, emKindDownload, false);
+        ASSERT_TRUE(WaitFor([&] { return !link.Frames().isEmpty(); }));
+    }  // destroyed while it waits to fetch the answer again
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(owner.Count(WM_CFG_CMD_FAILED), 0);
+}

@@ -2,22 +2,33 @@
 // A link that answers nothing and a command object that only records the kinds it is given.
 #include "plugins/qel/core/qelcmd.h"
 #include "plugins/qel/core/qelcommcheck.h"
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace qel {
 
+// With a send time every send takes that long before it fails, as a silent module's does.
 class CNullLink final : public IQelCheckLink {
 public:
+    explicit CNullLink(std::chrono::milliseconds sendTime = {}) : m_sendTime(sendTime) {}
     long GetModelCode(std::uint16_t*) override { return 0; }
     long GetRunState(int*) override { return 0; }
     long UploadSystemBlock(const QString&) override { return 0; }
     bool ReadSpecialBits(int, int, QVector<bool>&) override { return false; }
-    long ExtendSend(std::uint8_t*, int, int) override { return 0; }
+    long ExtendSend(std::uint8_t*, int, int) override
+    {
+        std::this_thread::sleep_for(m_sendTime);
+        return 0;
+    }
     long ExtendReceive(std::uint8_t*, int) override { return 0; }
     bool WriteWords(int, const QVector<std::int16_t>&) override { return false; }
     bool WriteBits(int, const QVector<bool>&) override { return false; }
     bool ReadWords(int, int, QVector<std::int16_t>&) override { return false; }
     bool ReadBits(int, int, QVector<bool>&) override { return false; }
+
+private:
+    std::chrono::milliseconds m_sendTime;
 };
 
 class CNullPrompts final : public IQelCmdPrompts {

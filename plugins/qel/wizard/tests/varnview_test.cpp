@@ -1,5 +1,5 @@
-// The wizard window over its model: the tree and the sheets follow the stations, the monitoring
-// entries are greyed out, the grid pages edit the record; and its pictures.
+// The wizard window over its model: the tree and the sheets follow the stations, both monitoring
+// entries open their pages, the grid pages edit the record; and its pictures.
 #include "plugins/qel/wizard/varnview.h"
 
 #include "platform/core/prompt.h"
@@ -7,6 +7,7 @@
 #include "platform/widgets/modalrunner.h"
 #include "plugins/qel/core/qelstrings.h"
 #include "plugins/qel/wizard/cfgsheet.h"
+#include "qelpictures.h"
 #include "varnfakes.h"
 #include <QApplication>
 #include <QComboBox>
@@ -32,7 +33,7 @@ struct ViewFixture {
     CVarnModel::Host host;
 };
 
-TEST(VarnView, TreeSheetsAndGreyedMonitoring)
+TEST(VarnView, TreeSheetsAndMonitoringEntries)
 {
     CScopedScriptedPrompt prompt;
     ViewFixture f;
@@ -45,8 +46,9 @@ TEST(VarnView, TreeSheetsAndGreyedMonitoring)
     EXPECT_EQ(station->text(0), g_QelString(57706).arg(1));
     EXPECT_EQ(station->childCount(), 5);
     QTreeWidgetItem* monitor = tree->topLevelItem(1)->child(0);
-    EXPECT_FALSE(monitor->flags() & Qt::ItemIsEnabled);
-    EXPECT_FALSE(monitor->child(0)->flags() & Qt::ItemIsEnabled);
+    EXPECT_TRUE(monitor->flags() & Qt::ItemIsEnabled);
+    EXPECT_TRUE(monitor->child(0)->flags() & Qt::ItemIsEnabled);  // the diagram
+    EXPECT_TRUE(monitor->child(1)->flags() & Qt::ItemIsEnabled);  // the curve
 
     view.SelectPage(emPageChannel);
     EXPECT_EQ(view.Sheet()->currentIndex(), 1);
@@ -74,21 +76,8 @@ TEST(VarnView, TreeSheetsAndGreyedMonitoring)
 // qel-<name>-<language>[-200].png.
 TEST(VarnView, Pictures)
 {
-    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
-    QDir().mkpath(folder);
-    const QString scale = qgetenv("QT_SCALE_FACTOR") == "2" ? QStringLiteral("-200") : QString();
     CScopedScriptedPrompt prompt;
-    const int applied = g_GetStringLanguage();
-    for (int language : {2052, 1033}) {
-        g_SetStringTables(CStringTable(), CStringTable(), language);
-        const QString suffix = (language == 1033 ? QStringLiteral("-en") : QStringLiteral("-zh")) + scale;
-        const auto save = [&](QWidget& w, const QString& name) {
-            for (int i = 0; i < 10; ++i)
-                QApplication::processEvents();
-            EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/qel-") + name + suffix + QStringLiteral(".png")));
-        };
+    const bool taken = g_TakeQelPictures([&](const QelPictureSaver& save) {
         ViewFixture f;
         CVarnView view(f.link, nullptr, f.host);
         ASSERT_TRUE(view.Model().AddStation(8, 2));
@@ -123,8 +112,9 @@ TEST(VarnView, Pictures)
         view.Model().Command(ID_VARN_ADD);
         view.Model().Command(ID_VARN_UPLOAD);
         view.ShowConnectionDiagram();
-    }
-    g_SetStringTables(CStringTable(), CStringTable(), applied);
+    });
+    if (!taken)
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
 }
 
 }  // namespace

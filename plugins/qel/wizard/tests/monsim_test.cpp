@@ -1,0 +1,89 @@
+// The diagram monitoring page against nxsim as a process: monitored values arrive, a PID
+// download gives a channel its set value, "1. Start" starts its control and the measured value
+// follows on the page.
+#include "platform/core/prompt.h"
+#include "platform/testing/testutil.h"
+#include "platform/widgets/modalrunner.h"
+#include "plugins/qel/core/qeltavrinlink.h"
+#include "plugins/qel/wizard/monview.h"
+#include "plugins/qel/wizard/varnview.h"
+#include "sim/tests/nxsimprocess.h"
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace qel {
+namespace {
+
+class CUnlockingPrompts final : public IQelCmdPrompts {
+public:
+    void TypeMismatch(unsigned, int, int) override { ++mismatches; }
+    bool ConfirmUnlock() override { return true; }
+    void Status(unsigned) override {}
+    int mismatches = 0;
+};
+
+TEST(MonitorAgainstSim, DiagramFollowsTheModuleAndStartsItsControl)
+{
+    CNxSimProcess sim;
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46", 2000, {"--qel-modbus", "1:4,2:8"}));
+    CScopedScriptedPrompt prompt;
+    CTavrinQelLink link;
+    CUnlockingPrompts prompts;
+    const QelTimings quick{std::chrono::milliseconds(5),
+                           std::chrono::milliseconds(20),
+                           std::chrono::milliseconds(20),
+                           std::chrono::milliseconds(200),
+                           30,
+                           std::chrono::milliseconds(30000)};
+    CVarnModel::Host host;
+    host.makeCommand = [&](QelMode) -> std::unique_ptr<CCmdBase> { return std::make_unique<CCmdModBus>(link, prompts, quick); };
+    QTemporaryDir dir;
+    {
+        CVarnView view(link, nullptr, host);
+        ASSERT_TRUE(view.Model().AddStation(8, 2));
+        CVarnConfigData* r = view.Model().Current();
+        view.SelectPage(emPageDiagram);
+        CMonitorChartPage* page = view.ChartPage();
+        QTableWidget* grid = page->Grid();
+        view.Model().SetFilePath(dir.filePath(QStringLiteral("monitor.cfgs")));
+        ASSERT_TRUE(view.Model().Command(ID_VARN_START));
+        ASSERT_TRUE(testutil::WaitFor([&] { return r->samples.size() >= 2; }, 30000));
+        EXPECT_EQ(grid->item(CMonitorChartModel::emRowControl, 6)->text(), g_QelString(57885));
+
+        // CH6 gets the set value 1500 through the PID dialog.
+        {
+            CScopedModalRunner runner([](QDialog& d) {
+                auto& pid = static_cast<CMonitorPidDlg&>(d);
+                pid.Channel()->setCurrentIndex(5);
+                emit pid.Channel()->activated(5);
+                const char* values[] = {"1500", "30", "30", "240", "60"};
+                for (int f = 0; f < CMonitorPidModel::emFields; ++f)
+                    pid.Field(f)->setText(QString::fromLatin1(values[f]));
+                pid.accept();
+                return pid.result();
+            });
+            EXPECT_TRUE(page->Model().DownloadPid());
+        }
+        EXPECT_EQ(r->pidChannel, 5);
+        EXPECT_EQ(prompts.mismatches, 0);
+
+        // "1. Start" in row 8 of CH6: the module's control runs and its measured value rises.
+        page->OpenCell(CMonitorChartModel::emRowControl, 6);
+        prompt->Answer(IDOK);
+        emit page->List()->activated(1);
+        ASSERT_TRUE(testutil::WaitFor(
+            [&] { return grid->item(CMonitorChartModel::emRowControl, 6)->text() == g_QelString(57886); }, 30000));
+        ASSERT_TRUE(testutil::WaitFor([&] { return grid->item(CMonitorChartModel::emRowPv, 6)->text().toInt() > 100; }, 30000));
+        EXPECT_EQ(grid->item(CMonitorChartModel::emRowSv, 6)->text(), "1500");
+        EXPECT_EQ(grid->item(CMonitorChartModel::emRowControl, 5)->text(), g_QelString(57885));
+
+        view.Model().Command(ID_VARN_STOP_ALL);
+        EXPECT_FALSE(view.Model().IsMonitoring());
+    }
+}
+
+}  // namespace
+}  // namespace qel
