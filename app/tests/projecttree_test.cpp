@@ -150,6 +150,8 @@ const ModelValues kModels[] = {
     {"NX46", {{"CamNumSupport", 4}, {"CamModelSuppert", 1}, {"ModListSupport", 1}}},
     {"NX60", {{"CamNumSupport", 32}, {"CamModelSuppert", 2}, {"EthernetSurport", 1}, {"MotionSupport", 1},
               {"SelfHasCom2", 1}, {"CanOnMain", 2}, {"GraphicMonitor", 1}}},
+    // A test model with the eight older cam records (no shipped model has them).
+    {"OLDCAM8", {{"CamNumSupport", 8}, {"CamModelSuppert", 1}}},
 };
 
 class ProjectTree : public ::testing::Test {
@@ -254,6 +256,22 @@ TEST_F(ProjectTree, NodeSetPerModel)
     host.dc.SetCapability("OnlySupportSlave", 1);
     tree.Build();
     EXPECT_NE(tree.FindItemByPath("项目/通讯配置/EtherNet"), nullptr);
+}
+
+TEST_F(ProjectTree, EightOlderCamChannels)
+{
+    UseModel("OLDCAM8");
+    EXPECT_EQ(Children(Node(P + "/电子凸轮")), (QStringList{"CAM1", "CAM2", "CAM3", "CAM4", "CAM5", "CAM6", "CAM7", "CAM8"}));
+    EXPECT_EQ(tree.GetItemData(Node(P + "/电子凸轮/CAM8")), 7);
+    // Each channel opens its editor by index; the node itself opens nothing (no settings sheet).
+    Select(P + "/电子凸轮/CAM6");
+    host.log.clear();
+    EXPECT_EQ(tree.OpenSelected(), CWorkSpaceTreeCtrl::emOpenCamEditor);
+    EXPECT_EQ(host.log, QStringList{"cam 5"});
+    Select(P + "/电子凸轮");
+    host.log.clear();
+    EXPECT_EQ(tree.OpenSelected(), CWorkSpaceTreeCtrl::emOpenNothing);
+    EXPECT_TRUE(host.log.isEmpty());
 }
 
 TEST_F(ProjectTree, ProgramsSortedWithNotesAndImages)

@@ -4,8 +4,65 @@
 
 namespace {
 enum : unsigned { kMsgElemRange = 62683, kMsgOctalOnly = 62291, kMsgElemExists = 64263, kMsgSwitchMaster = 63431 };
-constexpr int kMirrorBlock = 6;
 }  // namespace
+
+bool tagCamMirror::Renumber(int points, int dMax, const std::function<bool()>& askFix)
+{
+    if (bSync && points > 0 && nFirstD + nBlock * points - 1 > dMax) {
+        if (!askFix || !askFix()) {
+            bSync = false;
+            return false;
+        }
+        nFirstD = dMax - nBlock * points + 1;
+    }
+    if (bSync && points > 0)
+        nLastD = nFirstD + nBlock * (points - 1) + 5;
+    return true;
+}
+
+unsigned tagCamMirror::CheckFirstD(int first, int points, const tagCamElemRanges& ranges)
+{
+    if (first < ranges.dMin || first > ranges.dMax || first + nBlock * points - 1 > ranges.dMax)
+        return kMsgElemRange;
+    return 0;
+}
+
+unsigned g_CheckCamSwitchElem(const tagCamElemRanges& ranges, bool y, const QString& text, int& number)
+{
+    const QString digits = text.trimmed();
+    if (y) {
+        if (digits.isEmpty() || std::any_of(digits.begin(), digits.end(), [](QChar c) { return c < u'0' || c > u'7'; }))
+            return kMsgOctalOnly;
+        bool ok = false;
+        number = digits.toInt(&ok, 8);
+        return ok && number >= ranges.yMin && number <= ranges.yMax ? 0u : unsigned(kMsgElemRange);
+    }
+    bool ok = false;
+    const double v = digits.toDouble(&ok);
+    number = ok && std::isfinite(v) ? int(std::lround(std::clamp(v, -1.0e9, 1.0e9))) : -1;
+    return ok && number >= ranges.mMin && number <= ranges.mMax ? 0u : unsigned(kMsgElemRange);
+}
+
+QString g_CamSwitchPosText(double v, bool pulses)
+{
+    if (pulses)
+        return QString::number(static_cast<long long>(std::trunc(std::clamp(v, -9.0e18, 9.0e18))));
+    return QString::asprintf("%.2f", v);
+}
+
+unsigned g_CheckCamSwitchPos(const QString& text, bool pulses, double masterLength, double& value)
+{
+    bool ok = false;
+    const double v = pulses ? double(text.trimmed().toLongLong(&ok, 10)) : text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v) || v < 0 || v > masterLength)
+        return kMsgSwitchMaster;
+    // The shown text is what is stored: it must stay in the range too.
+    const double shown = g_CamSwitchPosText(v, pulses).toDouble();
+    if (shown > masterLength)
+        return kMsgSwitchMaster;
+    value = shown;
+    return 0;
+}
 
 tagCamRulerGeometry tagCamRulerGeometry::Make(int width, int height)
 {
@@ -20,10 +77,10 @@ CCamSwitchModel::CCamSwitchModel(const tagCamSwitchSet& set, UnitMode unit, cons
     if (!std::isfinite(m_masterLength) || m_masterLength < 0)
         m_masterLength = 0;
     m_slaveOutput = dynamic ? set.nSlaveOutput : (m_list.empty() ? 0 : m_list.front().nSlaveOutput / 2);
-    m_sync = set.nSyncToElem != 0;
-    m_firstD = m_lastD = m_sync ? set.nSyncStartD : 0;
-    if (m_sync && !m_list.empty())
-        m_lastD = m_firstD + kMirrorBlock * SwitchRows() - 1;
+    m_mirror.bSync = set.nSyncToElem != 0;
+    m_mirror.nFirstD = m_mirror.nLastD = m_mirror.bSync ? set.nSyncStartD : 0;
+    if (m_mirror.bSync && !m_list.empty())
+        m_mirror.nLastD = m_mirror.nFirstD + tagCamMirror::nBlock * SwitchRows() - 1;
 }
 
 std::vector<CCamSwitchModel::Group> CCamSwitchModel::Groups() const
@@ -49,9 +106,7 @@ int CCamSwitchModel::GroupOf(int entry) const
 
 QString CCamSwitchModel::PositionText(double v) const
 {
-    if (m_unit == UnitMode::Pulses)
-        return QString::number(static_cast<long long>(std::trunc(std::clamp(v, -9.0e18, 9.0e18))));
-    return QString::asprintf("%.2f", v);
+    return g_CamSwitchPosText(v, m_unit == UnitMode::Pulses);
 }
 
 QString CCamSwitchModel::ElemName(const tagMandrill& e)
@@ -68,47 +123,39 @@ void CCamSwitchModel::SetSlaveOutput(int index)
 
 int CCamSwitchModel::MirrorD(int entry) const
 {
-    return m_sync && entry >= 0 && entry < SwitchRows() ? m_firstD + kMirrorBlock * entry : -1;
+    return entry >= 0 && entry < SwitchRows() ? m_mirror.BlockOf(entry) : -1;
 }
 
 bool CCamSwitchModel::Renumber(const std::function<bool()>& askFix)
 {
-    const int n = SwitchRows();
-    if (m_sync && n > 0 && m_firstD + kMirrorBlock * n - 1 > m_ranges.dMax) {
-        if (askFix && askFix()) {
-            m_firstD = m_ranges.dMax - kMirrorBlock * n + 1;
-        } else {
-            m_sync = false;
-            m_modified = true;
-            return false;
-        }
-    }
-    if (m_sync)
-        m_lastD = n > 0 ? m_firstD + kMirrorBlock * (n - 1) + 5 : m_firstD;
     m_modified = true;
+    if (!m_mirror.Renumber(SwitchRows(), m_ranges.dMax, askFix))
+        return false;
+    if (m_mirror.bSync && SwitchRows() == 0)
+        m_mirror.nLastD = m_mirror.nFirstD;
     return true;
 }
 
 void CCamSwitchModel::SetSync(bool on, const std::function<bool()>& askFix)
 {
-    m_sync = on;
+    m_mirror.bSync = on;
     if (!on)
-        m_firstD = m_lastD = 0;
+        m_mirror.nFirstD = m_mirror.nLastD = 0;
     Renumber(askFix);
 }
 
 unsigned CCamSwitchModel::SetFirstD(int first, const std::function<bool()>& askFix)
 {
-    if (first < m_ranges.dMin || first > m_ranges.dMax || first + kMirrorBlock * SwitchRows() - 1 > m_ranges.dMax)
-        return kMsgElemRange;
-    m_firstD = first;
+    if (const unsigned msg = tagCamMirror::CheckFirstD(first, SwitchRows(), m_ranges))
+        return msg;
+    m_mirror.nFirstD = first;
     Renumber(askFix);
     return 0;
 }
 
 unsigned CCamSwitchModel::AddGroup(const std::function<bool()>& askFix)
 {
-    if (m_sync && m_firstD + kMirrorBlock * SwitchRows() + 5 > m_ranges.dMax)
+    if (!m_mirror.CanGrow(SwitchRows(), m_ranges.dMax))
         return kMsgElemRange;
     int number = m_ranges.mMin;
     const auto used = [&](int no) {
@@ -132,7 +179,7 @@ unsigned CCamSwitchModel::AddToGroup(int group, const std::function<bool()>& ask
     const auto groups = Groups();
     if (group < 0 || group >= int(groups.size()))
         return 0;
-    if (m_sync && m_firstD + kMirrorBlock * SwitchRows() + 5 > m_ranges.dMax)
+    if (!m_mirror.CanGrow(SwitchRows(), m_ranges.dMax))
         return kMsgElemRange;
     const int last = groups[size_t(group)].first + groups[size_t(group)].count - 1;
     tagMandrill e = m_list[size_t(last)];
@@ -171,24 +218,9 @@ unsigned CCamSwitchModel::SetElement(int group, const QString& typeText, const Q
     if (group < 0 || group >= int(groups.size()))
         return 0;
     const bool y = typeText.trimmed() == QStringLiteral("Y");
-    const QString digits = numberText.trimmed();
     int number = 0;
-    if (y) {
-        if (digits.isEmpty() || std::any_of(digits.begin(), digits.end(), [](QChar c) { return c < u'0' || c > u'7'; }))
-            return kMsgOctalOnly;
-        bool ok = false;
-        number = digits.toInt(&ok, 8);
-        // The queryer gives the Y range in the numbers the octal texts read as decimals.
-        const int asDecimal = digits.toInt();
-        if (!ok || asDecimal < m_ranges.yMin || asDecimal > m_ranges.yMax)
-            return kMsgElemRange;
-    } else {
-        bool ok = false;
-        const double v = digits.toDouble(&ok);
-        number = ok && std::isfinite(v) ? int(std::lround(std::clamp(v, -1.0e9, 1.0e9))) : -1;
-        if (!ok || number < m_ranges.mMin || number > m_ranges.mMax)
-            return kMsgElemRange;
-    }
+    if (const unsigned msg = g_CheckCamSwitchElem(m_ranges, y, numberText, number))
+        return msg;
     const std::int16_t kind = y ? emSwitchElemY : emSwitchElemM;
     for (size_t g = 0; g < groups.size(); ++g) {
         const tagMandrill& e = m_list[size_t(groups[g].first)];
@@ -208,11 +240,9 @@ unsigned CCamSwitchModel::SetPosition(int entry, const QString& text)
 {
     if (entry < 0 || entry >= SwitchRows())
         return 0;
-    bool ok = false;
-    double v = m_unit == UnitMode::Pulses ? double(text.trimmed().toLongLong(&ok, 10)) : text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v) || v < 0 || v > m_masterLength)
-        return kMsgSwitchMaster;
-    v = PositionText(v).toDouble();
+    double v = 0;
+    if (const unsigned msg = g_CheckCamSwitchPos(text, m_unit == UnitMode::Pulses, m_masterLength, v))
+        return msg;
     m_list[size_t(entry)].dMasterPos = v;
     m_modified = true;
     return 0;
@@ -299,8 +329,8 @@ bool CCamSwitchModel::DragTo(const tagCamRulerGeometry& g, int entry, double px)
 void CCamSwitchModel::Store(tagCamSwitchSet& set) const
 {
     set.nSlaveOutput = std::int16_t(m_slaveOutput);
-    set.nSyncToElem = m_sync ? 1 : 0;
-    set.nSyncStartD = std::uint16_t(m_firstD);
+    set.nSyncToElem = m_mirror.bSync ? 1 : 0;
+    set.nSyncStartD = std::uint16_t(m_mirror.nFirstD);
     set.lstSwitches = m_list;
     for (tagMandrill& e : set.lstSwitches) {
         e.dMasterPos = PositionText(e.dMasterPos).toDouble();

@@ -7,9 +7,36 @@
 #include <functional>
 #include <vector>
 
+// The element ranges of the model, as its hardware queryer gives them (numbers are values: Y0 to
+// Y777 give 0 and 511).
 struct tagCamElemRanges {
     int dMin = 0, dMax = 0, mMin = 0, mMax = 0, yMin = 0, yMax = 0;
 };
+
+// The D mirror of a switch table: switch point k takes the block of 6 registers from first D +
+// 6k; last D is the end of the last block.
+struct tagCamMirror {
+    static constexpr int nBlock = 6;
+    bool bSync = false;
+    int nFirstD = 0, nLastD = 0;
+    int BlockOf(int index) const { return bSync ? nFirstD + nBlock * index : -1; }
+    // Whether one more block still ends at or below the largest D (62683 when not).
+    bool CanGrow(int points, int dMax) const { return !bSync || nFirstD + nBlock * points + 5 <= dMax; }
+    // The numbering after a change: a mirror that ends beyond the largest D moves down when
+    // askFix agrees (62686), else it turns off and the result is false.
+    bool Renumber(int points, int dMax, const std::function<bool()>& askFix);
+    // 62683 for a first D outside the D range or whose mirror would end beyond it.
+    static unsigned CheckFirstD(int first, int points, const tagCamElemRanges& ranges);
+};
+
+// The switch tables' rules for a cell. An element: "Y" takes only octal digits (62291) with a
+// value in the Y range, "M" a decimal number in the M range (62683); number gets its value. A
+// position (63431): a whole decimal number in pulses, else a number, from 0 to the master length
+// also after rounding to the shown decimals; value gets the rounded position.
+unsigned g_CheckCamSwitchElem(const tagCamElemRanges& ranges, bool y, const QString& digits, int& number);
+unsigned g_CheckCamSwitchPos(const QString& text, bool pulses, double masterLength, double& value);
+// Positions as the switch tables show them: whole pulses truncated toward zero, or 2 decimals.
+QString g_CamSwitchPosText(double v, bool pulses);
 
 // The ruler in a W x H frame: lane 0 is the scale, lanes 1..6 the shown element groups.
 struct tagCamRulerGeometry {
@@ -43,9 +70,9 @@ public:
     // Slave output (combo index) and the D mirror.
     int SlaveOutput() const { return m_slaveOutput; }
     void SetSlaveOutput(int index);
-    bool IsSync() const { return m_sync; }
-    int FirstD() const { return m_firstD; }
-    int LastD() const { return m_lastD; }
+    bool IsSync() const { return m_mirror.bSync; }
+    int FirstD() const { return m_mirror.nFirstD; }
+    int LastD() const { return m_mirror.nLastD; }
     // First D of an entry's mirror block, -1 without the mirror.
     int MirrorD(int entry) const;
     // Turns the mirror on or off. askFix answers whether a mirror that ends beyond the last D
@@ -86,8 +113,7 @@ private:
     bool m_dynamic = false;
     tagCamElemRanges m_ranges;
     int m_slaveOutput = 0;
-    bool m_sync = false;
-    int m_firstD = 0, m_lastD = 0;
+    tagCamMirror m_mirror;
     int m_scroll = 0;
     bool m_modified = false;
 };

@@ -29,22 +29,48 @@ std::uint16_t ReadCamCount(CArchive& ar, int max)
     return n;
 }
 
+void WriteCamTable(CArchive& ar, const tagCamTable& t)
+{
+    ar << t.dMasterLength << t.dSlaveMin << t.dSlaveMax << std::uint16_t(t.lstPoints.size());
+    for (const tagCamLine& p : t.lstPoints)
+        ar << p.dMasterPos << p.dSlavePos << p.dSpeedRatio << p.dAccRatio << p.byLineType;
+}
+
+void ReadCamTable(CArchive& ar, tagCamTable& t)
+{
+    ar >> t.dMasterLength >> t.dSlaveMin >> t.dSlaveMax;
+    // A stored table may break the editing rules (the simulator reports it as a fault); only its
+    // size is bounded here.
+    t.lstPoints.resize(ReadCamCount(ar, nMaxCamPoints));
+    for (tagCamLine& p : t.lstPoints)
+        ar >> p.dMasterPos >> p.dSlavePos >> p.dSpeedRatio >> p.dAccRatio >> p.byLineType;
+}
+
+void WriteSwitchSet(CArchive& ar, const tagCamSwitchSet& s)
+{
+    ar << s.nSlaveOutput << s.nSyncToElem << s.nSyncStartD << std::uint16_t(s.lstSwitches.size());
+    for (const tagMandrill& m : s.lstSwitches)
+        ar << m.dMasterPos << m.nElemType << m.nElemNo << m.nAction << m.nSlaveOutput << m.nBackAction;
+}
+
+void ReadSwitchSet(CArchive& ar, tagCamSwitchSet& s)
+{
+    ar >> s.nSlaveOutput >> s.nSyncToElem >> s.nSyncStartD;
+    s.lstSwitches.resize(ReadCamCount(ar, tagCamSettings::nMaxSwitches));
+    for (tagMandrill& m : s.lstSwitches)
+        ar >> m.dMasterPos >> m.nElemType >> m.nElemNo >> m.nAction >> m.nSlaveOutput >> m.nBackAction;
+}
+
 void WriteCamRecord(CArchive& ar, const CCamSetting& c)
 {
     ar << c.m_byCamFlags;
     for (std::uint16_t w : camrun::Words(c))
         ar << w;
     ar << c.m_nCamType;
-    const tagCamTable& t = c.m_CamTable;
-    ar << t.dMasterLength << t.dSlaveMin << t.dSlaveMax << std::uint16_t(t.lstPoints.size());
-    for (const tagCamLine& p : t.lstPoints)
-        ar << p.dMasterPos << p.dSlavePos << p.dSpeedRatio << p.dAccRatio << p.byLineType;
+    WriteCamTable(ar, c.m_CamTable);
     WriteCutBlob(ar, c.m_FlyCut);
     WriteCutBlob(ar, c.m_FollowCut);
-    const tagCamSwitchSet& s = c.m_CamSwitch;
-    ar << s.nSlaveOutput << s.nSyncToElem << s.nSyncStartD << std::uint16_t(s.lstSwitches.size());
-    for (const tagMandrill& m : s.lstSwitches)
-        ar << m.dMasterPos << m.nElemType << m.nElemNo << m.nAction << m.nSlaveOutput << m.nBackAction;
+    WriteSwitchSet(ar, c.m_CamSwitch);
 }
 
 void ReadCamRecord(CArchive& ar, CCamSetting& c, std::uint16_t version)
@@ -61,20 +87,10 @@ void ReadCamRecord(CArchive& ar, CCamSetting& c, std::uint16_t version)
             c.m_nCycleCount >> c.m_nStartDelay >> c.m_nSlaveScale >> c.m_nStartSource >> c.m_nStopSource;
     }
     ar >> c.m_nCamType;
-    tagCamTable& t = c.m_CamTable;
-    ar >> t.dMasterLength >> t.dSlaveMin >> t.dSlaveMax;
-    // A stored table may break the editing rules (the simulator reports it as a fault); only its
-    // size is bounded here.
-    t.lstPoints.resize(ReadCamCount(ar, nMaxCamPoints));
-    for (tagCamLine& p : t.lstPoints)
-        ar >> p.dMasterPos >> p.dSlavePos >> p.dSpeedRatio >> p.dAccRatio >> p.byLineType;
+    ReadCamTable(ar, c.m_CamTable);
     c.m_FlyCut = ReadCutBlob(ar);
     c.m_FollowCut = ReadCutBlob(ar);
-    tagCamSwitchSet& s = c.m_CamSwitch;
-    ar >> s.nSlaveOutput >> s.nSyncToElem >> s.nSyncStartD;
-    s.lstSwitches.resize(ReadCamCount(ar, tagCamSettings::nMaxSwitches));
-    for (tagMandrill& m : s.lstSwitches)
-        ar >> m.dMasterPos >> m.nElemType >> m.nElemNo >> m.nAction >> m.nSlaveOutput >> m.nBackAction;
+    ReadSwitchSet(ar, c.m_CamSwitch);
 }
 }  // namespace
 
@@ -137,6 +153,11 @@ QByteArray tagCamSettings::Write() const
         WriteCamRecord(ar, c);
     for (const CCamSetting& c : m_arrCamSettings)
         WriteCamRecord(ar, c);
+    ar << std::uint16_t(nOld);
+    for (const tagOldCamSetting& o : m_OldCamSettings) {
+        WriteCamTable(ar, o.m_CamTable);
+        WriteSwitchSet(ar, o.m_CamSwitch);
+    }
     ar.Flush();
     return out;
 }
@@ -183,6 +204,15 @@ bool tagCamSettings::Read(const QByteArray& stored)
         cams.m_arrCamSettings.resize(dynamic);
         for (CCamSetting& c : cams.m_arrCamSettings)
             ReadCamRecord(ar, c, version);
+        // Up to the second form the older records were not kept: they stay default.
+        if (version >= 3) {
+            if (ReadCamCount(ar, nOld) != nOld)
+                return false;
+            for (tagOldCamSetting& o : cams.m_OldCamSettings) {
+                ReadCamTable(ar, o.m_CamTable);
+                ReadSwitchSet(ar, o.m_CamSwitch);
+            }
+        }
         if (ar.BytesLeft() != 0)
             return false;
         cams.m_upgraded = version < nVersion;

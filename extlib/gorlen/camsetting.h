@@ -96,13 +96,15 @@ struct tagOldCamSetting {
     bool operator==(const tagOldCamSetting&) const = default;
 };
 
-// The channels of one system block: four fixed records (Y0, Y2, Y4, Y6) and the dynamic list.
+// The channels of one system block: four fixed records (Y0, Y2, Y4, Y6), the dynamic list and
+// the eight older records; a project uses one of the three, as its model says.
 struct tagCamSettings {
     static constexpr int nFixed = 4;
     static constexpr int nMaxDynamic = 64;
     static constexpr int nMaxSwitches = 1024;
-    // 1: the 32-bit run settings as little-endian u32; 2: as two words, the high word first.
-    static constexpr std::uint16_t nVersion = 2;
+    // 1: the 32-bit run settings as little-endian u32; 2: as two words, the high word first;
+    // 3: the eight older records follow the dynamic list.
+    static constexpr std::uint16_t nVersion = 3;
 
     std::array<CCamSetting, nFixed> m_CamSettings;
     std::vector<CCamSetting> m_arrCamSettings;

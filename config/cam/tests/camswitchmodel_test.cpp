@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-const tagCamElemRanges kCamRanges{0, 7999, 0, 7999, 0, 177};
+const tagCamElemRanges kCamRanges{0, 7999, 0, 7999, 0, 0177};  // Y0..Y177
 
 tagMandrill Sw(int type, int no, double at, int action)
 {

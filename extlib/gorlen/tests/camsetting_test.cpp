@@ -25,6 +25,26 @@ CCamSetting CamRecordWith(int seed)
     return c;
 }
 
+// An older record: its table and a switch set whose slave-output fields carry backward actions.
+tagOldCamSetting OldCamRecordWith(int seed)
+{
+    tagOldCamSetting o;
+    o.m_CamTable.dMasterLength = 1000 + seed;
+    o.m_CamTable.dSlaveMax = 500;
+    o.m_CamTable.lstPoints = {{0, 0, 0, 0, emCamLine}, {1000.0 + seed, 250, 0.25, 0, emCamCurve}};
+    o.m_CamSwitch.nSlaveOutput = std::int16_t(seed);
+    o.m_CamSwitch.nSyncToElem = std::int16_t(seed % 2);
+    o.m_CamSwitch.nSyncStartD = std::uint16_t(100 * seed);
+    for (int i = 0; i <= seed; ++i)
+        o.m_CamSwitch.lstSwitches.push_back(
+            {10.0 * i, std::int16_t(i % 2), std::uint16_t(seed), std::int16_t(i % 4), std::int16_t((i + 1) % 4), 0});
+    return o;
+}
+
+// The older records' part of a set whose older records are default: their count and, per
+// record, three doubles and two counts of the table and the switch set's four words.
+constexpr int kDefaultOlderTail = 2 + tagCamSettings::nOld * (24 + 2 + 8);
+
 tagCamTable GoodCamTable()
 {
     tagCamTable t;
@@ -241,14 +261,16 @@ TEST(CamRecords, FirstFormWithLittleEndianLongsIsRead)
     cams.m_CamSettings[1].m_nStartDelay = 70000;
     cams.m_arrCamSettings.push_back(CamRecordWith(7));
     QByteArray first = cams.Write();
-    // The first form: version 1, each 32-bit value one little-endian long (the word pairs swap).
+    // The first form: version 1, each 32-bit value one little-endian long (the word pairs swap),
+    // without the older records.
     first[4] = 1;
+    first.chop(kDefaultOlderTail);
     // The size of one stored record: a set with it first, less the three default records after it.
-    const int defaultRecord = int(tagCamSettings().Write().size() - 10) / tagCamSettings::nFixed;
+    const int defaultRecord = int(tagCamSettings().Write().size() - 10 - kDefaultOlderTail) / tagCamSettings::nFixed;
     auto recordSize = [&](const CCamSetting& c) {
         tagCamSettings one;
         one.m_CamSettings[0] = c;
-        return int(one.Write().size()) - 10 - 3 * defaultRecord;
+        return int(one.Write().size()) - 10 - kDefaultOlderTail - 3 * defaultRecord;
     };
     int at = 10;
     for (int r = 0; r < 5; ++r) {
@@ -264,4 +286,81 @@ TEST(CamRecords, FirstFormWithLittleEndianLongsIsRead)
     EXPECT_TRUE(back.WasUpgraded());
     EXPECT_TRUE(back == cams);
     EXPECT_EQ(back.Write(), cams.Write());
+}
+
+TEST(CamRecords, OlderRecordsReadBackByteIdentical)
+{
+    tagCamSettings cams;
+    cams.m_CamSettings[1] = CamRecordWith(1);
+    cams.m_arrCamSettings.push_back(CamRecordWith(5));
+    for (int i = 0; i < tagCamSettings::nOld; ++i)
+        cams.m_OldCamSettings[size_t(i)] = OldCamRecordWith(i);
+    const QByteArray stored = cams.Write();
+    tagCamSettings back;
+    ASSERT_TRUE(back.Read(stored));
+    EXPECT_FALSE(back.WasUpgraded());
+    EXPECT_TRUE(back == cams);
+    EXPECT_EQ(back.Write(), stored);
+    // The backward action travels in the slave-output field of each switch.
+    EXPECT_EQ(back.m_OldCamSettings[7].m_CamSwitch.lstSwitches[2].nSlaveOutput, 3);
+    EXPECT_EQ(back.m_OldCamSettings[7].m_CamSwitch.nSyncStartD, 700);
+}
+
+TEST(CamRecords, SecondFormUpgradesWithDefaultOlderRecords)
+{
+    tagCamSettings cams;
+    for (int i = 0; i < tagCamSettings::nFixed; ++i)
+        cams.m_CamSettings[size_t(i)] = CamRecordWith(i);
+    cams.m_arrCamSettings.push_back(CamRecordWith(9));
+    QByteArray second = cams.Write();
+    second[4] = 2;
+    second.chop(kDefaultOlderTail);
+    tagCamSettings back;
+    back.m_OldCamSettings[3] = OldCamRecordWith(3);
+    ASSERT_TRUE(back.Read(second));
+    EXPECT_TRUE(back.WasUpgraded());
+    EXPECT_TRUE(back == cams) << "the older records default";
+    EXPECT_EQ(back.Write(), cams.Write());
+    // A second form that carries anything after the dynamic list is malformed.
+    tagCamSettings kept = back;
+    EXPECT_FALSE(back.Read(second + QByteArray("\x08\x00", 2)));
+    EXPECT_TRUE(back == kept);
+}
+
+TEST(CamRecords, MalformedOlderRecordsAreRefused)
+{
+    tagCamSettings good;
+    for (int i = 0; i < tagCamSettings::nOld; ++i)
+        good.m_OldCamSettings[size_t(i)] = OldCamRecordWith(i);
+    const QByteArray stored = good.Write();
+    // The older part starts after the four default fixed records.
+    const int olderAt = int(tagCamSettings().Write().size()) - kDefaultOlderTail;
+    ASSERT_EQ(std::uint8_t(stored[olderAt]), tagCamSettings::nOld);
+    QByteArray fewer = stored, more = stored, tooManySwitches = stored, tooManyPoints = stored;
+    fewer[olderAt] = 7;
+    more[olderAt] = 9;
+    // The first older record: its table (three doubles, count, two points of 33 bytes), then the
+    // switch set's three words and its switch count.
+    const int pointCountAt = olderAt + 2 + 24;
+    const int switchCountAt = pointCountAt + 2 + 2 * 33 + 6;
+    ASSERT_EQ(std::uint8_t(stored[pointCountAt]), 2);
+    ASSERT_EQ(std::uint8_t(stored[switchCountAt]), 1);
+    tooManyPoints[pointCountAt] = char(0x6A);  // 362
+    tooManyPoints[pointCountAt + 1] = 1;
+    tooManySwitches[switchCountAt] = 1;  // 1025
+    tooManySwitches[switchCountAt + 1] = 4;
+    const QByteArray bad[] = {stored.left(stored.size() - 1),
+                              stored + QByteArray(1, 0),
+                              stored.left(olderAt),
+                              fewer,
+                              more,
+                              tooManyPoints,
+                              tooManySwitches};
+    for (const QByteArray& b : bad) {
+        tagCamSettings cams = good;
+        cams.m_OldCamSettings[0].m_CamSwitch.nSyncStartD = 4321;
+        const tagCamSettings before = cams;
+        EXPECT_FALSE(cams.Read(b)) << b.size();
+        EXPECT_TRUE(cams == before);
+    }
 }
