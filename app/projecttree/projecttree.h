@@ -103,6 +103,7 @@ private:
     void OnAddConfig();
     void OnDeleteConfig();
     void OnSetCamType(int type);
+    bool HasOlderCamRecords() const;
     void OnAddCam();
     void OnDeleteCam();
     // EtherCAT.

@@ -341,7 +341,7 @@ void CWorkSpaceTreeCtrl::RegisterConfigCommands()
         OnCommand(id, [this, type] { OnSetCamType(type); });
         OnUpdate(id, [this, type](CCmdUI& ui) {
             HTREEITEM s = GetSelectedItem();
-            const bool channel = s && m_nodes.cam && GetParentItem(s) == m_nodes.cam;
+            const bool channel = !HasOlderCamRecords() && s && m_nodes.cam && GetParentItem(s) == m_nodes.cam;
             ui.Enable(channel);
             ui.SetCheck(channel && SysBlock().GetCamType(GetItemData(s), ModelValue("CamModelSuppert") == 2) == type);
         });
@@ -408,11 +408,17 @@ void CWorkSpaceTreeCtrl::OnDeleteConfig()
         dc->SetModifyFlag(1);
 }
 
+bool CWorkSpaceTreeCtrl::HasOlderCamRecords() const
+{
+    // The older eight-channel records have no type: their one editor opens whatever.
+    return ModelValue("CamNumSupport") == 8 && ModelValue("CamModelSuppert") != 2;
+}
+
 void CWorkSpaceTreeCtrl::OnSetCamType(int type)
 {
     HTREEITEM s = GetSelectedItem();
     CProjTreeSysBlock sb = SysBlock();
-    if (!s || !m_nodes.cam || GetParentItem(s) != m_nodes.cam || !sb.IsValid())
+    if (!s || !m_nodes.cam || GetParentItem(s) != m_nodes.cam || !sb.IsValid() || HasOlderCamRecords())
         return;
     const bool dynamic = ModelValue("CamModelSuppert") == 2;
     if (sb.GetCamType(GetItemData(s), dynamic) == type)

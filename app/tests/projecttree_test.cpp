@@ -268,6 +268,14 @@ TEST_F(ProjectTree, EightOlderCamChannels)
     host.log.clear();
     EXPECT_EQ(tree.OpenSelected(), CWorkSpaceTreeCtrl::emOpenCamEditor);
     EXPECT_EQ(host.log, QStringList{"cam 5"});
+    // Their records have no type to choose.
+    for (UINT id : {33137u, 33138u, 33139u}) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        tree.OnUpdateCmdUI(ui);
+        EXPECT_FALSE(ui.m_bEnabled) << id;
+        EXPECT_EQ(ui.m_nCheck, 0) << id;
+    }
     Select(P + "/电子凸轮");
     host.log.clear();
     EXPECT_EQ(tree.OpenSelected(), CWorkSpaceTreeCtrl::emOpenNothing);
