@@ -7,6 +7,7 @@
 // Refusals come back as the ids of their messages with where the focus goes.
 #include "config/cam/camswitchmodel.h"
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
