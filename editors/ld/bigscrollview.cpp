@@ -1,6 +1,7 @@
 #include "editors/ld/bigscrollview.h"
 #include <QApplication>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
@@ -22,7 +23,10 @@ CBigScrollView::CBigScrollView(QWidget* parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_autoScroll->setInterval(kAutoScrollMs);
-    connect(m_autoScroll, &QTimer::timeout, this, [this] { OnAutoScrollDrag(mapFromGlobal(QCursor::pos())); });
+    connect(m_autoScroll, &QTimer::timeout, this, [this] {
+        if (m_dragging)
+            OnDragTo(mapFromGlobal(QCursor::pos()));
+    });
     connect(m_hbar, &QScrollBar::valueChanged, this, [this](int v) { OnBarMoved(false, v); });
     connect(m_vbar, &QScrollBar::valueChanged, this, [this](int v) { OnBarMoved(true, v); });
     LayoutBars();
@@ -181,12 +185,25 @@ void CBigScrollView::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
-void CBigScrollView::StartAutoScroll()
+void CBigScrollView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_autoScroll->isActive())
+    if (!m_dragging || !(event->buttons() & Qt::LeftButton))
+        return;
+    if (GetClientRect().contains(event->pos()))
+        m_autoScroll->stop();
+    else if (!m_autoScroll->isActive())
         m_autoScroll->start();
+    OnDragTo(event->pos());
 }
 
-void CBigScrollView::StopAutoScroll() { m_autoScroll->stop(); }
+bool CBigScrollView::EndDrag()
+{
+    if (!m_dragging)
+        return false;
+    m_dragging = false;
+    m_autoScroll->stop();
+    unsetCursor();
+    return true;
+}
 
 bool CBigScrollView::IsAutoScrolling() const { return m_autoScroll->isActive(); }

@@ -54,11 +54,15 @@ protected:
     // Draws the part of the view in update (client pixels); the painter is scaled to the zoom and
     // its origin is the client's top-left. scrollX/Y are the scroll position in drawing units.
     virtual void OnDraw(QPainter& dc, const QRect& updateLogical, std::int64_t scrollX, std::int64_t scrollY) = 0;
-    // A drag step outside the window while the auto-scroll runs (client pixels).
-    virtual void OnAutoScrollDrag(const QPoint&) {}
-    void StartAutoScroll();
-    void StopAutoScroll();
+    // A left-button drag: BeginDrag on the press; while the button is held OnDragTo follows the
+    // pointer (client pixels), also from the auto-scroll while the pointer is outside the client
+    // area; EndDrag on the release stops it (false when no drag was under way).
+    void BeginDrag() { m_dragging = true; }
+    bool EndDrag();
+    virtual void OnDragTo(const QPoint&) {}
     bool IsAutoScrolling() const;
+
+    void mouseMoveEvent(QMouseEvent* event) override;
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -77,4 +81,5 @@ private:
     int m_pageX = 1, m_pageY = 1, m_lineX = 1, m_lineY = 1;
     std::int64_t m_posX = 0, m_posY = 0;
     bool m_syncing = false;
+    bool m_dragging = false;
 };

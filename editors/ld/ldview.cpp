@@ -575,7 +575,7 @@ void CLDView::mousePressEvent(QMouseEvent* event)
     std::int64_t x = 0, y = 0;
     ToLogical(event->pos(), x, y);
     if (event->button() == Qt::LeftButton) {
-        m_bDragging = true;
+        BeginDrag();
         m_pCursor->OnLButtonDown(x, y, event->modifiers().testFlag(Qt::ShiftModifier));
         Refresh(FALSE, !m_pCursor->IsMarked(), m_pCursor->IsMarked());
         UpdateSetElementDlg(ClickedOperandIndex(x, y));
@@ -585,8 +585,10 @@ void CLDView::mousePressEvent(QMouseEvent* event)
     }
 }
 
-void CLDView::Drag(const QPoint& pos)
+void CLDView::OnDragTo(const QPoint& pos)
 {
+    if (!m_pCursor)
+        return;
     std::int64_t x = 0, y = 0;
     ToLogical(pos, x, y);
     if (m_pCursor->OnDrag(x, y)) {
@@ -596,30 +598,10 @@ void CLDView::Drag(const QPoint& pos)
     EnsureVisible(m_pCursor->AnchorRect());
 }
 
-void CLDView::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!m_bDragging || !m_pCursor || !(event->buttons() & Qt::LeftButton))
-        return;
-    if (GetClientRect().contains(event->pos()))
-        StopAutoScroll();
-    else
-        StartAutoScroll();
-    Drag(event->pos());
-}
-
-void CLDView::OnAutoScrollDrag(const QPoint& pos)
-{
-    if (m_bDragging && m_pCursor)
-        Drag(pos);
-}
-
 void CLDView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !m_bDragging)
+    if (event->button() != Qt::LeftButton || !EndDrag())
         return;
-    m_bDragging = false;
-    StopAutoScroll();
-    unsetCursor();
     if (m_pCursor && GetClientRect().contains(event->pos())) {
         std::int64_t x = 0, y = 0;
         ToLogical(event->pos(), x, y);

@@ -164,11 +164,10 @@ signals:
 
 protected:
     void OnDraw(QPainter& dc, const QRect& updateLogical, std::int64_t scrollX, std::int64_t scrollY) override;
-    void OnAutoScrollDrag(const QPoint& pos) override;
+    void OnDragTo(const QPoint& pos) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -181,7 +180,6 @@ protected:
 private:
     void ToLogical(const QPoint& p, std::int64_t& x, std::int64_t& y) const;
     tagLDPaintState PaintState(std::int64_t scrollX, std::int64_t scrollY) const;
-    void Drag(const QPoint& pos);
     void RegisterCommands();
     // The cursor row may take an element (no block comment there); says so when not.
     BOOL CheckRowFree();
@@ -196,7 +194,6 @@ private:
     std::unique_ptr<CLDManualInputDlg> m_pInputBox;
     int m_nZoom = 100;
     int m_nViewMode = emViewEdit;
-    bool m_bDragging = false;
     bool m_bScrollSized = false;
     // The answer of SelectionHasElements for one selection of one ladder state.
     mutable tagLDRect m_cachedSelection;

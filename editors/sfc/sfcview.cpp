@@ -340,9 +340,9 @@ void CSFCView::mousePressEvent(QMouseEvent* event)
     int x = 0, y = 0;
     ToLogical(event->pos(), x, y);
     if (event->button() == Qt::LeftButton) {
-        m_bDragging = true;
+        BeginDrag();
         if (event->modifiers().testFlag(Qt::ShiftModifier)) {
-            Drag(event->pos());
+            OnDragTo(event->pos());
             return;
         }
         m_pModel->OnLButtonDown(x, y);
@@ -358,8 +358,10 @@ void CSFCView::mousePressEvent(QMouseEvent* event)
     }
 }
 
-void CSFCView::Drag(const QPoint& pos)
+void CSFCView::OnDragTo(const QPoint& pos)
 {
+    if (!m_pModel)
+        return;
     int x = 0, y = 0;
     ToLogical(pos, x, y);
     setCursor(Qt::CrossCursor);
@@ -368,30 +370,10 @@ void CSFCView::Drag(const QPoint& pos)
     update();
 }
 
-void CSFCView::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!m_bDragging || !m_pModel || !(event->buttons() & Qt::LeftButton))
-        return;
-    if (GetClientRect().contains(event->pos()))
-        StopAutoScroll();
-    else
-        StartAutoScroll();
-    Drag(event->pos());
-}
-
-void CSFCView::OnAutoScrollDrag(const QPoint& pos)
-{
-    if (m_bDragging && m_pModel)
-        Drag(pos);
-}
-
 void CSFCView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !m_bDragging)
+    if (event->button() != Qt::LeftButton || !EndDrag() || !m_pModel)
         return;
-    m_bDragging = false;
-    StopAutoScroll();
-    unsetCursor();
     int x = 0, y = 0;
     ToLogical(event->pos(), x, y);
     m_pModel->OnLButtonUp(x, y);

@@ -118,10 +118,9 @@ signals:
 
 protected:
     void OnDraw(QPainter& dc, const QRect& updateLogical, std::int64_t scrollX, std::int64_t scrollY) override;
-    void OnAutoScrollDrag(const QPoint& pos) override;
+    void OnDragTo(const QPoint& pos) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -133,7 +132,6 @@ private:
     void ToLogical(const QPoint& p, int& x, int& y) const;
     void ReloadStyle();
     void AfterCursorMove();
-    void Drag(const QPoint& pos);
     void OpenInnerLadderAtCursor();
     void RegisterCommands();
     void DoCommand(UINT id);
@@ -144,5 +142,4 @@ private:
     tagSFCPaintStyle m_style;
     std::set<std::uint32_t> m_activeSteps;
     int m_nMonitorState = 0;
-    bool m_bDragging = false;
 };
