@@ -7,6 +7,7 @@
 //   position, as it is and right after an edit in view ("ratio": the large over the small,
 //   goal: at most 1.2);
 // - a 10 000-rung program saved and opened again, and opened into its view (goal: under 0.3 s).
+#include "bench/guimain.h"
 #include "editors/ld/lddoc.h"
 #include "editors/ld/ldengine.h"
 #include "editors/ld/ldpainter.h"
@@ -273,11 +274,5 @@ BENCHMARK(BM_OpenProgramIntoView)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return g_RunWidgetBenchmarks(argc, argv);
 }

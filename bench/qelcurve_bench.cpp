@@ -3,6 +3,7 @@
 // newest samples, the plot at 938 × 595 (goal: under 16 ms a redraw, "of_limit" under 1). Once
 // with the measured values only (/0, the page's default), once with the control outputs too
 // (/1), and once without curves (/2: the grid and the labels alone).
+#include "bench/guimain.h"
 #include "plugins/qel/wizard/curvepage.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -72,11 +73,5 @@ BENCHMARK(BM_CurvePageRedraw)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return g_RunWidgetBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The chart view's paint at the size of large charts: one screen of a 1 000-step chart (scrolled
 // to its middle) against the only screen of a 10-step chart, both screens full of elements
 // ("ratio": the large over the small, goal: at most 1.2: only what meets the screen is drawn).
+#include "bench/guimain.h"
 #include "editors/sfc/sfcdocs.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -90,11 +91,5 @@ BENCHMARK(BM_PaintRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return g_RunWidgetBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The instruction-list editor at the size of a large program: a 20 000-line program opened into
 // its view and coloured (colouring judges each line with the model's verifier first), and every
 // line of it verified again as the caret leaving it would.
+#include "bench/guimain.h"
 #include "editors/text/ilview.h"
 #include "editors/text/textctrl.h"
 #include "editors/text/tests/texttestutil.h"
@@ -132,12 +133,5 @@ BENCHMARK(BM_VerifyAllILLines20000)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 int main(int argc, char** argv)
 {
-    // The view is a widget; no screen is needed to colour and check it.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return g_RunWidgetBenchmarks(argc, argv);
 }
