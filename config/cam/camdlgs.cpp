@@ -199,6 +199,62 @@ void CCamPreviewFrame::contextMenuEvent(QContextMenuEvent* e)
         emit PointsChanged();
 }
 
+void g_SetUpCamPointGrid(CFlexGrid* grid, const QString& titles, const QString& lineTypes, bool editable)
+{
+    CFlexGridModel& g = grid->Grid();
+    g.SetFontName(g_LoadString(63108));
+    g.SetCols(7);
+    g.SetFixedRows(1);
+    g.SetFixedCols(1);
+    g.SetColumnTitles(titles);
+    // Wide enough for the English titles and "Quintic Curve".
+    const int widths[7] = {450, 1400, 1400, 1150, 1300, 700, 700};
+    for (int c = 0; c < 7; ++c)
+        g.SetColWidth(c, widths[c]);
+    g.SetColComboList(kColType, lineTypes);
+    g.SetEditable(editable ? CFlexGridModel::EditKbdMouse : CFlexGridModel::EditNone);
+}
+
+void g_FillCamPointGrid(CFlexGrid* grid, const tagCamPointRows& rows)
+{
+    CFlexGridModel& g = grid->Grid();
+    g.SetRows(rows.n + 1);
+    static const QImage insertPic = g_CamGridPicture(true);
+    static const QImage deletePic = g_CamGridPicture(false);
+    const QColor grey = grid->palette().color(QPalette::Disabled, QPalette::Text);
+    for (int i = 0; i < rows.n; ++i) {
+        const int row = i + 1;
+        for (int c = 0; c <= kColType; ++c) {
+            g.SetTextMatrix(row, c, rows.text(i, c));
+            g.SetCellForeColor(row, c, rows.fixed(i, c) ? grey : QColor());
+        }
+        g.SetCellPicture(row, kColInsert, rows.insert(i) ? QVariant(insertPic) : QVariant());
+        g.SetCellPicture(row, kColDelete, rows.remove(i) ? QVariant(deletePic) : QVariant());
+    }
+    grid->SyncLayout();
+}
+
+tagCamButtons g_CamButtonRow(QWidget* parent, QBoxLayout* top, bool editable)
+{
+    const tagCamButtons b{new QPushButton(T("导出文件"), parent), new QPushButton(T("导入文件"), parent),
+                          new QPushButton(T("配置顶杆"), parent), new QPushButton(T("确定"), parent),
+                          new QPushButton(T("取消"), parent)};
+    auto* row = new QHBoxLayout;
+    for (QPushButton* button : {b.exportFile, b.importFile, b.camSwitch})
+        row->addWidget(button);
+    row->addStretch();
+    row->addWidget(b.ok);
+    row->addWidget(b.cancel);
+    top->addLayout(row);
+    b.ok->setDefault(true);
+    b.ok->setEnabled(editable);
+    b.importFile->setEnabled(editable);
+    b.exportFile->setObjectName(QStringLiteral("exportFile"));
+    b.importFile->setObjectName(QStringLiteral("importFile"));
+    b.camSwitch->setObjectName(QStringLiteral("camSwitch"));
+    return b;
+}
+
 QHBoxLayout* g_CamKindRow(QWidget* parent, int kind)
 {
     auto* types = new QHBoxLayout;
@@ -257,36 +313,12 @@ CCamElectronicDlg::CCamElectronicDlg(CCamSetting* record, bool freeRange, bool e
     body->addWidget(m_preview, 1);
     top->addLayout(body, 1);
 
-    auto* buttons = new QHBoxLayout;
-    auto* exportBtn = new QPushButton(T("导出文件"), this);
-    auto* importBtn = new QPushButton(T("导入文件"), this);
-    auto* switchBtn = new QPushButton(T("配置顶杆"), this);
-    auto* ok = new QPushButton(T("确定"), this);
-    auto* cancel = new QPushButton(T("取消"), this);
-    for (QPushButton* b : std::initializer_list<QPushButton*>{exportBtn, importBtn, switchBtn})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    top->addLayout(buttons);
-    ok->setDefault(true);
-    ok->setEnabled(editable);
-    importBtn->setEnabled(editable);
+    const tagCamButtons buttons = g_CamButtonRow(this, top, editable);
     m_grid->setEnabled(true);
     m_preview->setEnabled(editable);
 
+    g_SetUpCamPointGrid(m_grid, g_LoadString(kCamColumns), g_LoadString(kCamLineTypes), editable);
     CFlexGridModel& g = m_grid->Grid();
-    g.SetFontName(g_LoadString(63108));
-    g.SetCols(7);
-    g.SetFixedRows(1);
-    g.SetFixedCols(1);
-    g.SetColumnTitles(g_LoadString(kCamColumns));
-    // Wide enough for the English titles and "Quintic Curve".
-    const int widths[7] = {450, 1400, 1400, 1150, 1300, 700, 700};
-    for (int c = 0; c < 7; ++c)
-        g.SetColWidth(c, widths[c]);
-    g.SetColComboList(kColType, g_LoadString(kCamLineTypes));
-    g.SetEditable(editable ? CFlexGridModel::EditKbdMouse : CFlexGridModel::EditNone);
     g.Events.BeforeEdit = [this](int row, int col, bool& cancel) { cancel = !m_model->CanEdit(row - 1, col); };
     g.Events.ValidateEdit = [this](int row, int col, bool& cancel) {
         if (col != kColMaster)
@@ -329,11 +361,11 @@ CCamElectronicDlg::CCamElectronicDlg(CCamSetting* record, bool freeRange, bool e
         connect(e, &QLineEdit::editingFinished, this, [this, e] { OnEdit(e); });
         e->setReadOnly(!editable);
     }
-    connect(exportBtn, &QPushButton::clicked, this, &CCamElectronicDlg::OnExport);
-    connect(importBtn, &QPushButton::clicked, this, &CCamElectronicDlg::OnImport);
-    connect(switchBtn, &QPushButton::clicked, this, &CCamElectronicDlg::OnSwitches);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons.exportFile, &QPushButton::clicked, this, &CCamElectronicDlg::OnExport);
+    connect(buttons.importFile, &QPushButton::clicked, this, &CCamElectronicDlg::OnImport);
+    connect(buttons.camSwitch, &QPushButton::clicked, this, &CCamElectronicDlg::OnSwitches);
+    connect(buttons.ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_preview, &CCamPreviewFrame::PointsChanged, this, &CCamElectronicDlg::Refresh);
     resize(1180, 620);
     Refresh();
@@ -343,22 +375,10 @@ CCamElectronicDlg::~CCamElectronicDlg() = default;
 
 void CCamElectronicDlg::FillGrid()
 {
-    CFlexGridModel& g = m_grid->Grid();
     const int n = m_model->PointCount();
-    g.SetRows(n + 1);
-    static const QImage insertPic = g_CamGridPicture(true);
-    static const QImage deletePic = g_CamGridPicture(false);
-    const QColor grey = palette().color(QPalette::Disabled, QPalette::Text);
-    for (int i = 0; i < n; ++i) {
-        const int row = i + 1;
-        for (int c = 0; c <= kColType; ++c) {
-            g.SetTextMatrix(row, c, m_model->CellText(i, c));
-            g.SetCellForeColor(row, c, c > 0 && !m_model->CanEdit(i, c) ? grey : QColor());
-        }
-        g.SetCellPicture(row, kColInsert, i >= 1 ? QVariant(insertPic) : QVariant());
-        g.SetCellPicture(row, kColDelete, i >= 1 && i < n - 1 ? QVariant(deletePic) : QVariant());
-    }
-    m_grid->SyncLayout();
+    g_FillCamPointGrid(m_grid, {n, [this](int i, int c) { return m_model->CellText(i, c); },
+                                [this](int i, int c) { return c > 0 && !m_model->CanEdit(i, c); },
+                                [](int i) { return i >= 1; }, [n](int i) { return i >= 1 && i < n - 1; }});
 }
 
 void CCamElectronicDlg::Refresh()

@@ -8,10 +8,13 @@
 #include <QDialog>
 #include <QImage>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class CFlexGrid;
+class QBoxLayout;
 class QHBoxLayout;
+class QPushButton;
 class QLineEdit;
 class QLabel;
 class QRadioButton;
@@ -103,6 +106,30 @@ QHBoxLayout* g_CamKindRow(QWidget* parent, int kind);
 
 // The pictures of the grids' insert (add) and delete cells.
 QImage g_CamGridPicture(bool insert);
+
+// The point grid of the cam table editors: the number, master, slave, speed ratio and line type
+// columns and the insert and delete icons, with the titles and line types given ("|"-separated).
+void g_SetUpCamPointGrid(CFlexGrid* grid, const QString& titles, const QString& lineTypes, bool editable);
+// Fills the grid with n points: the texts of the first five columns (grey where fixed) and the
+// insert and delete icons where a point has them.
+struct tagCamPointRows {
+    int n = 0;
+    std::function<QString(int point, int col)> text;
+    std::function<bool(int point, int col)> fixed;
+    std::function<bool(int point)> insert, remove;
+};
+void g_FillCamPointGrid(CFlexGrid* grid, const tagCamPointRows& rows);
+
+// The buttons under a cam table editor: export, import, cam switches, then OK and Cancel;
+// OK and import only when the table may be changed.
+struct tagCamButtons {
+    QPushButton* exportFile;
+    QPushButton* importFile;
+    QPushButton* camSwitch;
+    QPushButton* ok;
+    QPushButton* cancel;
+};
+tagCamButtons g_CamButtonRow(QWidget* parent, QBoxLayout* top, bool editable);
 
 // Paints the ruler into image.
 void g_PaintCamRuler(QImage& image, const CCamSwitchModel& model);

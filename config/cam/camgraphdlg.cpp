@@ -82,37 +82,10 @@ CCamGraphDlg::CCamGraphDlg(tagOldCamSetting* record, bool editable, QWidget* par
     body->addLayout(charts, 1);
     top->addLayout(body, 1);
 
-    auto* buttons = new QHBoxLayout;
-    auto* exportBtn = new QPushButton(T("导出文件"), this);
-    auto* importBtn = new QPushButton(T("导入文件"), this);
-    auto* switchBtn = new QPushButton(T("配置顶杆"), this);
-    auto* ok = new QPushButton(T("确定"), this);
-    auto* cancel = new QPushButton(T("取消"), this);
-    for (QPushButton* b : {exportBtn, importBtn, switchBtn})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    top->addLayout(buttons);
-    ok->setDefault(true);
-    ok->setEnabled(editable);
-    importBtn->setEnabled(editable);
-    exportBtn->setObjectName(QStringLiteral("exportFile"));
-    importBtn->setObjectName(QStringLiteral("importFile"));
-    switchBtn->setObjectName(QStringLiteral("camSwitch"));
+    const tagCamButtons buttons = g_CamButtonRow(this, top, editable);
 
+    g_SetUpCamPointGrid(m_grid, g_LoadString(kGraphColumns), g_LoadString(kGraphTypeList), editable);
     CFlexGridModel& g = m_grid->Grid();
-    g.SetFontName(g_LoadString(63108));
-    g.SetCols(CCamGraphModel::emColumns);
-    g.SetFixedRows(1);
-    g.SetFixedCols(1);
-    g.SetColumnTitles(g_LoadString(kGraphColumns));
-    // Wide enough for the English titles and "Quintic Curve".
-    const int widths[CCamGraphModel::emColumns] = {450, 1400, 1400, 1150, 1300, 700, 700};
-    for (int c = 0; c < CCamGraphModel::emColumns; ++c)
-        g.SetColWidth(c, widths[c]);
-    g.SetColComboList(CCamGraphModel::emColType, g_LoadString(kGraphTypeList));
-    g.SetEditable(editable ? CFlexGridModel::EditKbdMouse : CFlexGridModel::EditNone);
     g.Events.BeforeEdit = [this](int row, int col, bool& cancel) { cancel = !m_model->CanEdit(row - 1, col); };
     g.Events.ValidateEdit = [this](int row, int col, bool& cancel) {
         if (col != CCamGraphModel::emColMaster)
@@ -149,11 +122,11 @@ CCamGraphDlg::CCamGraphDlg(tagOldCamSetting* record, bool editable, QWidget* par
         e->setMaximumWidth(180);
         e->setReadOnly(!editable);
     }
-    connect(exportBtn, &QPushButton::clicked, this, &CCamGraphDlg::OnExportFile);
-    connect(importBtn, &QPushButton::clicked, this, &CCamGraphDlg::OnImportFile);
-    connect(switchBtn, &QPushButton::clicked, this, &CCamGraphDlg::OnCamSwitch);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons.exportFile, &QPushButton::clicked, this, &CCamGraphDlg::OnExportFile);
+    connect(buttons.importFile, &QPushButton::clicked, this, &CCamGraphDlg::OnImportFile);
+    connect(buttons.camSwitch, &QPushButton::clicked, this, &CCamGraphDlg::OnCamSwitch);
+    connect(buttons.ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     resize(1240, 720);
     SetUpCharts();
@@ -234,22 +207,10 @@ void CCamGraphDlg::ShowTexts()
 
 void CCamGraphDlg::FillGrid()
 {
-    CFlexGridModel& g = m_grid->Grid();
-    const int n = m_model->PointCount();
-    g.SetRows(n + 1);
-    static const QImage insertPic = g_CamGridPicture(true);
-    static const QImage deletePic = g_CamGridPicture(false);
-    const QColor grey = palette().color(QPalette::Disabled, QPalette::Text);
-    for (int i = 0; i < n; ++i) {
-        const int row = i + 1;
-        for (int c = 0; c <= CCamGraphModel::emColType; ++c) {
-            g.SetTextMatrix(row, c, m_model->CellText(i, c));
-            g.SetCellForeColor(row, c, m_model->IsFixedCell(i, c) ? grey : QColor());
-        }
-        g.SetCellPicture(row, CCamGraphModel::emColInsert, m_model->HasInsertIcon(i) ? QVariant(insertPic) : QVariant());
-        g.SetCellPicture(row, CCamGraphModel::emColDelete, m_model->HasDeleteIcon(i) ? QVariant(deletePic) : QVariant());
-    }
-    m_grid->SyncLayout();
+    const CCamGraphModel* m = m_model.get();
+    g_FillCamPointGrid(m_grid, {m->PointCount(), [m](int i, int c) { return m->CellText(i, c); },
+                                [m](int i, int c) { return m->IsFixedCell(i, c); }, [m](int i) { return m->HasInsertIcon(i); },
+                                [m](int i) { return m->HasDeleteIcon(i); }});
 }
 
 void CCamGraphDlg::Refresh()
