@@ -21,19 +21,6 @@
 namespace qel {
 namespace {
 
-struct CurveViewFixture {
-    CurveViewFixture()
-    {
-        host.makeCommand = [this](QelMode) -> std::unique_ptr<CCmdBase> {
-            return std::make_unique<CRecordingCmd>(link, prompts, issued, QList<int>{}, 1);
-        };
-    }
-    CNullLink link;
-    CNullPrompts prompts;
-    std::vector<Issued> issued;
-    CVarnModel::Host host;
-};
-
 // Heating from room temperature towards each channel's set value, with a little overshoot and
 // noise, one sample a minute; the control output falls as the value nears the set value.
 void FillHeatingSamples(CVarnConfigData& r, int n)
@@ -56,7 +43,7 @@ void FillHeatingSamples(CVarnConfigData& r, int n)
 TEST(CurvePage, TreeEntrySamplesZoomMenuAndDrag)
 {
     CScopedScriptedPrompt prompt;
-    CurveViewFixture f;
+    CVarnViewFixture f;
     int told = 0;
     f.host.samplesChanged = [&told] { ++told; };
     CVarnView view(f.link, nullptr, f.host);
@@ -144,7 +131,7 @@ TEST(CurvePage, Pictures)
     const int applied = g_GetStringLanguage();
     for (int language : {2052, 1033}) {
         g_SetStringTables(CStringTable(), CStringTable(), language);
-        CurveViewFixture f;
+        CVarnViewFixture f;
         CVarnView view(f.link, nullptr, f.host);
         ASSERT_TRUE(view.Model().AddStation(8, 2));
         CVarnConfigData* r = view.Model().Current();

@@ -28,23 +28,10 @@
 namespace qel {
 namespace {
 
-struct MonitorViewFixture {
-    MonitorViewFixture()
-    {
-        host.makeCommand = [this](QelMode) -> std::unique_ptr<CCmdBase> {
-            return std::make_unique<CRecordingCmd>(link, prompts, issued, QList<int>{}, 1);
-        };
-    }
-    CNullLink link;
-    CNullPrompts prompts;
-    std::vector<Issued> issued;
-    CVarnModel::Host host;
-};
-
 TEST(MonitorView, DiagramEntryShowsThePageAndItsListsAskForCommands)
 {
     CScopedScriptedPrompt prompt;
-    MonitorViewFixture f;
+    CVarnViewFixture f;
     CVarnView view(f.link, nullptr, f.host);
     ASSERT_TRUE(view.Model().AddStation(8, 2));
     QTreeWidgetItem* monitor = view.Tree()->topLevelItem(1)->child(1);
@@ -164,7 +151,7 @@ TEST(MonitorView, Pictures)
 {
     CScopedScriptedPrompt prompt;
     const bool taken = g_TakeQelPictures([&](const QelPictureSaver& save) {
-        MonitorViewFixture f;
+        CVarnViewFixture f;
         CVarnView view(f.link, nullptr, f.host);
         ASSERT_TRUE(view.Model().AddStation(8, 2));
         CVarnConfigData* r = view.Model().Current();

@@ -2,6 +2,8 @@
 // A link that answers nothing and a command object that only records the kinds it is given.
 #include "plugins/qel/core/qelcmd.h"
 #include "plugins/qel/core/qelcommcheck.h"
+#include "plugins/qel/wizard/varnmodel.h"
+#include <memory>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -68,6 +70,20 @@ private:
     std::vector<Issued>& m_log;
     QList<int> m_failing;
     std::uint8_t m_flag;
+};
+
+// A wizard window's host whose command objects only record what they were asked.
+struct CVarnViewFixture {
+    CVarnViewFixture()
+    {
+        host.makeCommand = [this](QelMode) -> std::unique_ptr<CCmdBase> {
+            return std::make_unique<CRecordingCmd>(link, prompts, issued, QList<int>{}, 1);
+        };
+    }
+    CNullLink link;
+    CNullPrompts prompts;
+    std::vector<Issued> issued;
+    CVarnModel::Host host;
 };
 
 }  // namespace qel

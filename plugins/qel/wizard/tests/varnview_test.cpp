@@ -20,23 +20,10 @@
 namespace qel {
 namespace {
 
-struct ViewFixture {
-    ViewFixture()
-    {
-        host.makeCommand = [this](QelMode) -> std::unique_ptr<CCmdBase> {
-            return std::make_unique<CRecordingCmd>(link, prompts, issued, QList<int>{}, 1);
-        };
-    }
-    CNullLink link;
-    CNullPrompts prompts;
-    std::vector<Issued> issued;
-    CVarnModel::Host host;
-};
-
 TEST(VarnView, TreeSheetsAndMonitoringEntries)
 {
     CScopedScriptedPrompt prompt;
-    ViewFixture f;
+    CVarnViewFixture f;
     CVarnView view(f.link, nullptr, f.host);
     QTreeWidget* tree = view.Tree();
     ASSERT_EQ(tree->topLevelItemCount(), 2);
@@ -78,7 +65,7 @@ TEST(VarnView, Pictures)
 {
     CScopedScriptedPrompt prompt;
     const bool taken = g_TakeQelPictures([&](const QelPictureSaver& save) {
-        ViewFixture f;
+        CVarnViewFixture f;
         CVarnView view(f.link, nullptr, f.host);
         ASSERT_TRUE(view.Model().AddStation(8, 2));
         CVarnConfigData* r = view.Model().Current();
