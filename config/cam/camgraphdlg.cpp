@@ -157,12 +157,8 @@ void CCamGraphDlg::SetUpCharts()
         c->SetClientSize(c->size());
     m_charts[0]->RebuildImage();
     m_samples = std::max(50, m_charts[0]->PlotRect().Width());
+    ApplySlaveRange();
     chart::CSTGrid* position = m_charts[0];
-    position->m_dRangeMin = m_model->SlaveMin();
-    position->m_dRangeMax = m_model->SlaveMax();
-    position->GetLeftAxis()->SetMinMax(position->m_dRangeMin, position->m_dRangeMax);
-    position->GetLeftAxis()->SetTickIncrement(false, (position->m_dRangeMax - position->m_dRangeMin) / 10);
-    position->GetLeftAxis()->SetDecimals(decimals);
     if (m_editable) {
         for (int i : {CCamGraphModel::emPositionChart, CCamGraphModel::emSpeedChart}) {
             m_charts[size_t(i)]->InstallMouseListener();
@@ -185,6 +181,20 @@ void CCamGraphDlg::SetBottomRanges()
         bottom->SetDecimals(m_model->IsMillimetres() ? 2 : 0);
         c->SetRedrawEnabled(true);
     }
+}
+
+void CCamGraphDlg::ApplySlaveRange()
+{
+    // The position chart's left axis starts from the slave range, ticks at a tenth of it.
+    chart::CSTGrid* position = m_charts[0];
+    chart::CSTGridAxis* left = position->GetLeftAxis();
+    position->m_dRangeMin = m_model->SlaveMin();
+    position->m_dRangeMax = m_model->SlaveMax();
+    position->SetRedrawEnabled(false);
+    left->SetMinMax(position->m_dRangeMin, position->m_dRangeMax);
+    left->SetTickIncrement(false, (position->m_dRangeMax - position->m_dRangeMin) / 10);
+    left->SetDecimals(m_model->IsMillimetres() ? 2 : 0);
+    position->SetRedrawEnabled(true);
 }
 
 tagCamChartMap CCamGraphDlg::ChartMap(int which) const
@@ -345,7 +355,7 @@ void CCamGraphDlg::OnChartMessage(int which, unsigned message, quint32 point)
 void CCamGraphDlg::AddPointAt(const QPoint& p)
 {
     const tagCamChartMap map = ChartMap(CCamGraphModel::emPositionChart);
-    if (m_model->PointCount() >= CCamGraphModel::nMaxPoints)
+    if (!m_model->CanAddPoint())
         return;
     if (const unsigned msg = m_model->AddAt(map.XAt(p.x()), map.YAt(p.y())))
         AfxMessageBox(msg);
@@ -366,9 +376,8 @@ void CCamGraphDlg::OnContextMenu(const QPoint& p)
     QMenu menu(this);
     QAction* add = menu.addAction(g_LoadString(kGraphAddPoint));
     QAction* del = menu.addAction(g_LoadString(kGraphDeletePoint));
-    add->setEnabled(m_model->PointCount() < CCamGraphModel::nMaxPoints);
-    del->setEnabled(m_model->PointCount() >= 3 &&
-                    m_model->DeletableAt(ChartMap(CCamGraphModel::emPositionChart), p.x(), p.y()) >= 0);
+    add->setEnabled(m_model->CanAddPoint());
+    del->setEnabled(m_model->DeletableAt(ChartMap(CCamGraphModel::emPositionChart), p.x(), p.y()) >= 0);
     QAction* chosen = menu.exec(m_charts[0]->mapToGlobal(p));
     if (chosen == add)
         AddPointAt(p);
@@ -410,14 +419,7 @@ void CCamGraphDlg::OnSlaveEdited(bool upper)
         ShowTexts();
         return;
     }
-    chart::CSTGrid* position = m_charts[0];
-    position->m_dRangeMin = m_model->SlaveMin();
-    position->m_dRangeMax = m_model->SlaveMax();
-    position->SetRedrawEnabled(false);
-    position->GetLeftAxis()->SetMinMax(position->m_dRangeMin, position->m_dRangeMax);
-    position->GetLeftAxis()->SetTickIncrement(false, (position->m_dRangeMax - position->m_dRangeMin) / 10);
-    position->GetLeftAxis()->SetDecimals(m_model->IsMillimetres() ? 2 : 0);
-    position->SetRedrawEnabled(true);
+    ApplySlaveRange();
     Refresh();
 }
 

@@ -46,6 +46,7 @@ private:
     };
     void SetUpCharts();
     void SetBottomRanges();
+    void ApplySlaveRange();
     void FillGrid();
     // Brings the charts in line with the model: only the segments that changed are drawn again.
     void Refresh();

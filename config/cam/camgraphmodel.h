@@ -76,6 +76,8 @@ public:
     // The point the context menu's delete takes at (px, py) of the position chart (an interior
     // point within the pick radius), -1 when none.
     int DeletableAt(const tagCamChartMap& map, double px, double py) const;
+    // The context menu's add: only below the most points a table holds.
+    bool CanAddPoint() const { return PointCount() < nMaxPoints; }
 
     // Mouse editing on the position and the speed chart: the point a press picks (-1 none), where
     // a drag shows it, and the drop (63438 on another point's master position).
