@@ -78,15 +78,7 @@ QMenu* CTableView::BuildContextMenu(const QPoint& viewportPos)
     if (m_pGrid->CellAt(viewportPos, row, col))
         Table()->SelectForContextMenu(row, col);
     // The table's commands first, then its document's and the main window's.
-    return g_BuildPaneMenu(ContextMenuId(), [this]() -> std::vector<CCmdTarget*> {
-        std::vector<CCmdTarget*> chain{this};
-        if (CDocument* doc = GetDocument())
-            chain.push_back(doc);
-        if (CStrovikApp* app = AfxGetApp())
-            if (app->GetMainFrame())
-                chain.push_back(app->GetMainFrame());
-        return chain;
-    }, this);
+    return g_BuildPaneMenu(ContextMenuId(), [this] { return g_ViewCommandChain({this, GetDocument()}, false); }, this);
 }
 
 void CTableView::RestoreColumnWidths(const QString& name)

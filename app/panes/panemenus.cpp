@@ -1,4 +1,6 @@
 #include "app/panes/panemenus.h"
+#include "app/framesvc.h"
+#include "app/strovikapp.h"
 #include "platform/core/commands.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/commandactions.h"
@@ -62,4 +64,19 @@ QMenu* g_BuildPaneMenu(UINT menuId, CCmdTarget* target, QWidget* parent, void (*
 QMenu* g_BuildPaneMenu(UINT menuId, std::function<std::vector<CCmdTarget*>()> chain, QWidget* parent)
 {
     return BuildMenu(menuId, std::move(chain), parent, nullptr);
+}
+
+std::vector<CCmdTarget*> g_ViewCommandChain(std::initializer_list<CCmdTarget*> targets, bool withApp)
+{
+    std::vector<CCmdTarget*> chain;
+    for (CCmdTarget* t : targets)
+        if (t)
+            chain.push_back(t);
+    if (CStrovikApp* app = AfxGetApp()) {
+        if (app->GetMainFrame())
+            chain.push_back(app->GetMainFrame());
+        if (withApp)
+            chain.push_back(app);
+    }
+    return chain;
 }

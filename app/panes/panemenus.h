@@ -3,6 +3,7 @@
 // interface language, and a popup built from one of them whose commands go to one target.
 #include "platform/core/wintypes.h"
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 struct CMenuNode;
@@ -21,3 +22,6 @@ QMenu* g_BuildPaneMenu(UINT menuId, CCmdTarget* target, QWidget* parent, void (*
 // The same with the commands offered to a chain of targets in order (a view's menu that also
 // reaches its document and the main window).
 QMenu* g_BuildPaneMenu(UINT menuId, std::function<std::vector<CCmdTarget*>()> chain, QWidget* parent);
+// A view's chain: its own targets in order (null ones left out, e.g. a view without document),
+// then the main window and, with withApp, the application.
+std::vector<CCmdTarget*> g_ViewCommandChain(std::initializer_list<CCmdTarget*> targets, bool withApp);

@@ -643,17 +643,7 @@ void CLDView::UpdateFileNotes(int nTreeFlag, int nMode)
 QMenu* CLDView::BuildContextMenu()
 {
     const bool monitoring = m_nViewMode == emViewMonitor;
-    QMenu* menu = g_BuildPaneMenu(monitoring ? IDR_MENU_DEBUG_CONTEXT : IDR_MENU_LD_CONTEXT, [this]() -> std::vector<CCmdTarget*> {
-        std::vector<CCmdTarget*> chain{this};
-        if (CLDDoc* doc = GetLDDoc())
-            chain.push_back(doc);
-        if (CStrovikApp* app = AfxGetApp()) {
-            if (app->GetMainFrame())
-                chain.push_back(app->GetMainFrame());
-            chain.push_back(app);
-        }
-        return chain;
-    }, this);
+    QMenu* menu = g_BuildPaneMenu(monitoring ? IDR_MENU_DEBUG_CONTEXT : IDR_MENU_LD_CONTEXT, [this] { return g_ViewCommandChain({this, GetLDDoc()}, true); }, this);
     if (!menu || !monitoring)
         return menu;
     // The element's addresses can go into one of the project's monitor tables.

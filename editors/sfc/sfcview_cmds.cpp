@@ -217,17 +217,7 @@ QMenu* CSFCView::BuildContextMenu(UINT menuId)
     // Commands reach the view, its document, the main window and the application, in that order.
     return g_BuildPaneMenu(
         menuId,
-        [this]() -> std::vector<CCmdTarget*> {
-            std::vector<CCmdTarget*> chain{this};
-            if (CSFCDoc* doc = GetSFCDoc())
-                chain.push_back(doc);
-            if (CStrovikApp* app = AfxGetApp()) {
-                if (app->GetMainFrame())
-                    chain.push_back(app->GetMainFrame());
-                chain.push_back(app);
-            }
-            return chain;
-        },
+        [this] { return g_ViewCommandChain({this, GetSFCDoc()}, true); },
         this);
 }
 

@@ -530,15 +530,7 @@ void CGCMTextView::RegisterCommands()
 
 QMenu* CGCMTextView::BuildMenu(UINT menuId, QWidget* parent)
 {
-    return g_BuildPaneMenu(menuId, [this]() -> std::vector<CCmdTarget*> {
-        std::vector<CCmdTarget*> chain{&m_menuCommands, this};
-        if (CTextDoc* doc = GetTextDoc())
-            chain.push_back(doc);
-        if (CStrovikApp* app = AfxGetApp())
-            if (app->GetMainFrame())
-                chain.push_back(app->GetMainFrame());
-        return chain;
-    }, parent);
+    return g_BuildPaneMenu(menuId, [this] { return g_ViewCommandChain({&m_menuCommands, this, GetTextDoc()}, false); }, parent);
 }
 
 void CGCMTextView::focusInEvent(QFocusEvent* e)
