@@ -534,14 +534,6 @@ void CCutParamDlg::OnSwitches()
 
 void CCutParamDlg::reject()
 {
-    if (m_modified && m_editable) {
-        const int answer = AfxMessageBox(64354, MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDCANCEL)
-            return;
-        if (answer == IDYES) {
-            accept();
-            return;
-        }
-    }
-    QDialog::reject();
+    if (g_CamCancelKeepsNothing(*this, m_modified && m_editable, MB_ICONQUESTION))
+        QDialog::reject();
 }

@@ -255,6 +255,16 @@ tagCamButtons g_CamButtonRow(QWidget* parent, QBoxLayout* top, bool editable)
     return b;
 }
 
+bool g_CamCancelKeepsNothing(QDialog& dlg, bool changed, unsigned style)
+{
+    if (!changed)
+        return true;
+    const int answer = AfxMessageBox(kCamAskSave, MB_YESNOCANCEL | style);
+    if (answer == IDYES)
+        dlg.accept();
+    return answer == IDNO;
+}
+
 QHBoxLayout* g_CamKindRow(QWidget* parent, int kind)
 {
     auto* types = new QHBoxLayout;
@@ -464,14 +474,6 @@ void CCamElectronicDlg::accept()
 
 void CCamElectronicDlg::reject()
 {
-    if (m_editable && m_model->IsModified()) {
-        const int answer = AfxMessageBox(kCamAskSave, MB_YESNOCANCEL);
-        if (answer == IDCANCEL)
-            return;
-        if (answer == IDYES) {
-            accept();
-            return;
-        }
-    }
-    QDialog::reject();
+    if (g_CamCancelKeepsNothing(*this, m_editable && m_model->IsModified()))
+        QDialog::reject();
 }

@@ -104,6 +104,10 @@ tagCamElemRanges g_CamElemRanges();
 // dialog: only the dialog's own kind is checked and enabled.
 QHBoxLayout* g_CamKindRow(QWidget* parent, int kind);
 
+// Cancel on a cam editor: with changes it asks 64354 first; Yes confirms the dialog instead,
+// Cancel keeps it open. True when the dialog is to close without its changes.
+bool g_CamCancelKeepsNothing(QDialog& dlg, bool changed, unsigned style = 0);
+
 // The pictures of the grids' insert (add) and delete cells.
 QImage g_CamGridPicture(bool insert);
 

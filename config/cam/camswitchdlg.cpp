@@ -420,14 +420,6 @@ void CCamEjectorDlg::accept()
 
 void CCamEjectorDlg::reject()
 {
-    if (m_model->IsModified()) {
-        const int answer = AfxMessageBox(64354, MB_YESNOCANCEL);
-        if (answer == IDCANCEL)
-            return;
-        if (answer == IDYES) {
-            accept();
-            return;
-        }
-    }
-    QDialog::reject();
+    if (g_CamCancelKeepsNothing(*this, m_model->IsModified()))
+        QDialog::reject();
 }
