@@ -75,15 +75,14 @@ void CMonitorModelBase::StopWorkerForClose() { m_engine.StopWorker(); }
 
 void CMonitorModelBase::OnWrite()
 {
-    if (m_engine.WritePending())
-        return;
     tagElemWrite w;
     if (!g_PrepareElemWrite(m_writeAddress, m_writeValue, m_writeTypeIndex, w))
         return;
-    if (m_running)
-        m_engine.QueueWrite(w);
-    else
+    // While sampling the worker sends it before its next read; a full queue refuses it openly.
+    if (!m_running)
         m_engine.WriteNow(w);
+    else if (!m_engine.QueueWrite(w))
+        AfxMessageBox(m_ids.writeFailed, MB_ICONERROR);
 }
 
 void CMonitorModelBase::PostInitialLoad() { PostMessage(GetSafeHwnd(), WM_MONITOR_DATA, 2, 2); }

@@ -8,7 +8,8 @@
 
 CSamplingEngine::CSamplingEngine(IOscilloLink& link) : m_link(link) {}
 
-CSamplingEngine::~CSamplingEngine() { StopWorker(); }
+// The window is going: what waits is not sent.
+CSamplingEngine::~CSamplingEngine() { EndWorker(); }
 
 void CSamplingEngine::Post(WPARAM w, LPARAM l) const
 {
@@ -19,6 +20,10 @@ void CSamplingEngine::Post(WPARAM w, LPARAM l) const
 CSamplingEngine::StartResult CSamplingEngine::Start(const QVector<tagOscilloElem>& channels, unsigned periodMs, int interfaceType)
 {
     StopWorker();
+    {
+        std::lock_guard lock(m_writeMutex);
+        m_writes.clear();
+    }
     m_readyFlag = false;
     for (tagOscilloData& b : m_blocks) {
         b.arrVal.clear();
@@ -44,6 +49,12 @@ CSamplingEngine::StartResult CSamplingEngine::Start(const QVector<tagOscilloElem
 }
 
 void CSamplingEngine::StopWorker()
+{
+    EndWorker();
+    SendQueuedWrites();
+}
+
+void CSamplingEngine::EndWorker()
 {
     if (!m_worker)
         return;
@@ -75,13 +86,30 @@ void CSamplingEngine::ReleaseReady()
     m_readyFlag.store(false, std::memory_order_release);
 }
 
+bool CSamplingEngine::WritePending() const
+{
+    std::lock_guard lock(m_writeMutex);
+    return !m_writes.empty();
+}
+
 bool CSamplingEngine::QueueWrite(const tagElemWrite& write)
 {
-    if (WritePending())
+    std::lock_guard lock(m_writeMutex);
+    if (int(m_writes.size()) >= kMaxQueuedWrites)
         return false;
-    m_pending = write;
-    m_writePending.store(true, std::memory_order_release);
+    m_writes.push_back(write);
     return true;
+}
+
+void CSamplingEngine::SendQueuedWrites()
+{
+    std::deque<tagElemWrite> writes;
+    {
+        std::lock_guard lock(m_writeMutex);
+        writes.swap(m_writes);
+    }
+    for (const tagElemWrite& w : writes)
+        WriteNow(w);
 }
 
 long CSamplingEngine::WriteNow(const tagElemWrite& write)
@@ -94,11 +122,7 @@ long CSamplingEngine::WriteNow(const tagElemWrite& write)
 
 bool CSamplingEngine::PollOnce()
 {
-    if (m_writePending.load(std::memory_order_acquire)) {
-        if (g_WriteElement(m_link, m_pending) != 1)
-            Post(2, 1);
-        m_writePending.store(false, std::memory_order_release);
-    }
+    SendQueuedWrites();
     QElapsedTimer t0;
     t0.start();
     if (m_link.GetData(m_filling) != 1)

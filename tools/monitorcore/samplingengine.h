@@ -4,12 +4,15 @@
 // fills one of two blocks while the window empties the other: it exchanges them and posts
 // WM_MONITOR_DATA (1, 0) only while the window owns no block, and the window gives its block back
 // with ReleaseReady; so each block has one owner at a time and no lock is needed. A read failure
-// ends the worker with (2, 0); a failed element write posts (2, 1).
+// ends the worker with (2, 0); a failed element write posts (2, 1). Writes asked for while
+// sampling wait in a short queue for the worker; whatever the worker has not sent when it ends
+// is sent by StopWorker, so a write never waits into the next run.
 #include "tools/monitorcore/elemwrite.h"
 #include "extlib/tavrin/communicater.h"
 #include <QVector>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -28,10 +31,10 @@ public:
 
     // The window the worker posts to.
     void SetTarget(HWND wnd) { m_target = wnd; }
-    // Empties both blocks, sends the channels and the period (ms x 8, 16 bits) and the start,
-    // and starts the worker. interfaceType 0 (serial) polls every 5 ms, the others at most every 30 ms.
+    // Empties both blocks and the write queue, sends the channels and the period (ms x 8, 16
+    // bits) and the start, and starts the worker. interfaceType 0 (serial) polls every 5 ms, the others at most every 30 ms.
     StartResult Start(const QVector<tagOscilloElem>& channels, unsigned periodMs, int interfaceType);
-    // Ends the worker (waits for it); the controller goes on sampling.
+    // Ends the worker (waits for it) and sends the writes it left; the controller goes on sampling.
     void StopWorker();
     // Tells the controller to stop sampling.
     void SendStop();
@@ -46,16 +49,21 @@ public:
     tagOscilloData* ReadyBlock();
     void ReleaseReady();
 
-    // A write waiting for the worker (queued while sampling runs).
-    bool WritePending() const { return m_writePending.load(std::memory_order_acquire); }
-    // False when one is still waiting.
+    // Writes waiting for the worker (queued while sampling runs).
+    bool WritePending() const;
+    // Most writes that wait at once.
+    static constexpr int kMaxQueuedWrites = 16;
+    // False (nothing queued) when the queue is full.
     bool QueueWrite(const tagElemWrite& write);
-    // Writes at once (while no worker runs); a failure is posted as (2, 1) as well.
+    // Writes at once; a failure is posted as (2, 1) as well.
     long WriteNow(const tagElemWrite& write);
 
 private:
     void WorkerLoop();
     bool PollOnce();
+    void EndWorker();
+    // Sends the queued writes in order; a failure is posted as (2, 1).
+    void SendQueuedWrites();
     void Post(WPARAM w, LPARAM l) const;
 
     IOscilloLink& m_link;
@@ -66,8 +74,8 @@ private:
     tagOscilloData* m_filling = &m_blocks[0];  // the worker's
     std::atomic<tagOscilloData*> m_ready{&m_blocks[1]};
     std::atomic<bool> m_readyFlag{false};
-    tagElemWrite m_pending;
-    std::atomic<bool> m_writePending{false};
+    mutable std::mutex m_writeMutex;
+    std::deque<tagElemWrite> m_writes;
     std::unique_ptr<QThread> m_worker;
     std::atomic<bool> m_stop{false};
     std::mutex m_waitMutex;

@@ -4,6 +4,7 @@
 #include "tools/monitorcore/monitorlink.h"
 #include <QTemporaryDir>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 
@@ -11,13 +12,30 @@
 // records and write results; records every call.
 class CScriptedLink : public IOscilloLink {
 public:
-    long setupResult = 1, runResult = 1, readResult = 1, writeResult = 1;
+    long setupResult = 1, runResult = 1;
+    std::atomic<long> readResult{1}, writeResult{1};
     std::uint16_t grant = 0;  // 0: grant what was asked
     std::vector<int> calls;   // 146 / 148 (run) / -148 (stop)
     std::vector<std::uint16_t> periods;
     std::vector<QString> writes;  // "D10=5:4"
     std::atomic<int> reads{0};
+    std::atomic<int> writeCount{0};
+    std::atomic<bool> waiting{false};  // a read stands held
 
+    // While held, a read waits for Release: the worker stands inside the controller's answer.
+    void Hold()
+    {
+        std::lock_guard lock(m_mutex);
+        m_hold = true;
+    }
+    void Release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_hold = false;
+        }
+        m_released.notify_all();
+    }
     void Queue(const QVector<tagOscilloVal>& records)
     {
         std::lock_guard lock(m_mutex);
@@ -33,6 +51,12 @@ public:
     }
     long GetData(tagOscilloData* block) override
     {
+        {
+            std::unique_lock lock(m_mutex);
+            waiting = m_hold;
+            m_released.wait(lock, [this] { return !m_hold; });
+            waiting = false;
+        }
         ++reads;
         if (readResult != 1)
             return readResult;
@@ -47,6 +71,7 @@ public:
     {
         for (const auto& [key, rec] : map->GetItems())
             writes.push_back(QStringLiteral("%1=%2:%3").arg(rec->strAddr, rec->strValue).arg(rec->nDataType));
+        ++writeCount;
         return writeResult;
     }
     void SetInterface(EnumInterfaceType type) override { iface = type; }
@@ -61,6 +86,8 @@ public:
 
 private:
     std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_hold = false;
     std::deque<QVector<tagOscilloVal>> m_queue;
 };
 

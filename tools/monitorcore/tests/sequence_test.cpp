@@ -151,6 +151,52 @@ TEST_F(SequenceFixture, AWriteWhileSamplingGoesThroughTheWorker)
     model->OnRun();
 }
 
+TEST_F(SequenceFixture, AWriteLeftWaitingAtStopIsSentThenAndNeverAtTheNextRun)
+{
+    Add("D0", emGCMDataInt);
+    link.Hold();
+    model->OnRun();
+    ASSERT_TRUE(testutil::WaitFor([&] { return link.waiting.load(); }));
+    // Asked for while the worker waits for an answer; then the read fails and sampling stops.
+    model->m_writeAddress = "D10";
+    model->m_writeValue = "5";
+    model->OnWrite();
+    link.readResult = 4;
+    link.Release();
+    ASSERT_TRUE(testutil::WaitFor([&] { return !model->IsRunning(); }));
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{157});
+    EXPECT_EQ(link.writes, std::vector<QString>{"D10=5:4"});
+    // Stopped: a new write goes at once.
+    model->m_writeValue = "6";
+    model->OnWrite();
+    EXPECT_EQ(link.writes, (std::vector<QString>{"D10=5:4", "D10=6:4"}));
+    // The next run sends nothing of the old ones.
+    link.readResult = 1;
+    const int before = link.reads;
+    model->OnRun();
+    ASSERT_TRUE(testutil::WaitFor([&] { return link.reads > before + 2; }));
+    model->OnRun();
+    EXPECT_EQ(link.writeCount, 2);
+}
+
+TEST_F(SequenceFixture, WritesAskedForWhileOneWaitsAreAllSentInOrder)
+{
+    Add("D0", emGCMDataInt);
+    link.Hold();
+    model->OnRun();
+    ASSERT_TRUE(testutil::WaitFor([&] { return link.waiting.load(); }));
+    for (const char* value : {"1", "2", "3"}) {
+        model->m_writeAddress = "D10";
+        model->m_writeValue = value;
+        model->OnWrite();
+    }
+    link.Release();
+    ASSERT_TRUE(testutil::WaitFor([&] { return link.writeCount == 3; }));
+    model->OnRun();
+    EXPECT_EQ(link.writes, (std::vector<QString>{"D10=1:4", "D10=2:4", "D10=3:4"}));
+    EXPECT_TRUE(prompt->Ids().empty());
+}
+
 TEST_F(SequenceFixture, TheCacheIsHalvedAndTheOlderHalfSaved)
 {
     Add("D0", emGCMDataInt);
