@@ -1,19 +1,24 @@
-# quillet_module(<name> [SHARED | INTERFACE] [DEPS libs...] [TEST_DEPS libs...] [SOURCES files...]
-#                [FOLDER folder])
+# quillet_module(<name> [SHARED | INTERFACE | RECURSE] [DEPS libs...] [TEST_DEPS libs...]
+#                [SOURCES files...] [FOLDER folder])
 #
 # Declares the module library <name> from its explicit SOURCES list (paths relative to the
 # calling folder; a new file is added there) or, for a module without a list, from the .cpp/.h
-# files of the calling folder (not its subfolders); and, when a tests/ folder exists, the test
-# program <name>_tests from tests/*.cpp, registered with CTest. Test programs run with the
+# files of the calling folder (not its subfolders; with RECURSE also those of its subfolders,
+# tests/ and fuzz/ aside, for a module whose sources are grouped by concern); and, when a tests/
+# folder exists, the test program <name>_tests from tests/*.cpp, registered with CTest. Test programs run with the
 # offscreen platform and an isolated settings store (see platform/testing). FOLDER names the
 # module's folders for the layering check (default: the calling folder); see cmake/Layering.cmake.
 # A module is a static library, except the ones plug-ins share with the program (SHARED: built
 # into the program folder, one copy of their code and state in the process) and header-only
 # ones (INTERFACE).
 function(quillet_module name)
-  cmake_parse_arguments(M "SHARED;INTERFACE" "" "DEPS;TEST_DEPS;SOURCES;FOLDER" ${ARGN})
+  cmake_parse_arguments(M "SHARED;INTERFACE;RECURSE" "" "DEPS;TEST_DEPS;SOURCES;FOLDER" ${ARGN})
   if(M_SOURCES)
     set(srcs ${M_SOURCES})
+  elseif(M_RECURSE)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+    list(FILTER srcs EXCLUDE REGEX "^(tests|fuzz)/|(^|/)main\\.cpp$")
   else()
     file(GLOB srcs CONFIGURE_DEPENDS
          ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)

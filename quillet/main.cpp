@@ -1,9 +1,9 @@
 // Tessaly Quillet: the programming environment.
 #include "app/strovikapp.h"
 #include "config/cam/camdocs.h"
-#include "config/canopen/canopendocs.h"
+#include "config/canopen/network/canopendocs.h"
 #include "config/comm/commsettings.h"
-#include "config/ethercat/ethercatdocs.h"
+#include "config/ethercat/document/ethercatdocs.h"
 #include "config/sysblock/sysblockdocs.h"
 #include "editors/sfc/sfcdocs.h"
 #include "mainframe/compilecmds.h"

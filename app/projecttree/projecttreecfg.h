@@ -5,7 +5,7 @@
 //
 // The CAN records and the cam records are read from the head of their embedded parts (see the
 // .cpp) until their configurations define them.
-#include "extlib/gorlen/ethercatcfg.h"
+#include "extlib/fieldbus/ethercatcfg.h"
 #include <cstdint>
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "config/ethercat/ethercatdocs.h"
+#include "config/ethercat/document/ethercatdocs.h"
 
 void g_RegisterEtherCATClasses()
 {

@@ -1,4 +1,4 @@
-#include "config/canopen/canopendocs.h"
+#include "config/canopen/network/canopendocs.h"
 
 void g_RegisterCANopenClasses()
 {

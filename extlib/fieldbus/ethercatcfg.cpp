@@ -1,4 +1,4 @@
-#include "extlib/gorlen/ethercatcfg.h"
+#include "extlib/fieldbus/ethercatcfg.h"
 #include "platform/core/archive.h"
 #include <cstring>
 #include <bit>
