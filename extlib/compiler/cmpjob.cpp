@@ -355,10 +355,12 @@ bool CCompileJob::CompileDataBlock()
 
 bool CCompileJob::WriteRelease(const QMap<QString, QByteArray>& files, const QStringList& owned)
 {
-    QString failed;
-    if (g_WriteReleaseSet(m_folder, files, owned, &failed))
+    QString failed, kept;
+    if (g_WriteReleaseSet(m_folder, files, owned, &failed, &kept))
         return true;
     Report(QStringLiteral("E1124"), failed);
+    if (!kept.isEmpty())
+        Note(g_DialogText(QStringLiteral("上一次编译的文件未能放回 Release，保存在 %1")).arg(kept));
     return false;
 }
 

@@ -13,6 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 const QString kStagePattern = QStringLiteral(".compile-");
 const QString kLockName = QStringLiteral(".lock");
+const QString kBackupSuffix = QStringLiteral(".old");
 
 fs::path PathOf(const QString& s)
 {
@@ -33,6 +34,10 @@ void g_RemoveStaleStages(const QString& projectFolder)
     const QFileInfoList stages =
         dir.entryInfoList({kStagePattern + u'*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     for (const QFileInfo& stage : stages) {
+        // A previous file that could not be put back (or a killed compile's backup) has its
+        // last copy there.
+        if (!QDir(stage.filePath()).entryList({u'*' + kBackupSuffix}, QDir::Files | QDir::Hidden).isEmpty())
+            continue;
         // A compile holds the lock of its folder while it runs; the lock of one that was
         // killed is stale (its process is gone) and can be taken.
         QLockFile lock(stage.filePath() + u'/' + kLockName);
@@ -45,8 +50,15 @@ void g_RemoveStaleStages(const QString& projectFolder)
 }
 
 bool g_WriteReleaseSet(const QString& projectFolder, const QMap<QString, QByteArray>& files, const QStringList& owned,
-                       QString* failed)
+                       QString* failed, QString* kept, const ReleaseRename& renameHook)
 {
+    const auto move = [&](const fs::path& from, const fs::path& to, std::error_code& ec) {
+        if (!renameHook)
+            return fs::rename(from, to, ec);
+        ec = renameHook(QString::fromStdString(from.string()), QString::fromStdString(to.string()))
+                 ? std::error_code()
+                 : std::make_error_code(std::errc::io_error);
+    };
     const QString release = projectFolder + QStringLiteral("/Release");
     g_RemoveStaleStages(projectFolder);
     if (!QDir().mkpath(release))
@@ -74,19 +86,32 @@ bool g_WriteReleaseSet(const QString& projectFolder, const QMap<QString, QByteAr
         bool hadOld = false, placedNew = false;
     };
     std::vector<Step> done;
+    bool keepStage = false;
+    const auto putBack = [&](const Step& step) {
+        std::error_code ec;
+        move(step.backup, step.target, ec);
+        keepStage = keepStage || ec;
+    };
+    // Puts the previous files back. One that cannot be stays in the stage, which then outlives
+    // this call: it holds the last copy.
     auto rollBack = [&] {
         for (auto it = done.rbegin(); it != done.rend(); ++it) {
             std::error_code ec;
             if (it->placedNew)
                 fs::remove(it->target, ec);
             if (it->hadOld)
-                fs::rename(it->backup, it->target, ec);
+                putBack(*it);
+        }
+        if (keepStage) {
+            stage.setAutoRemove(false);
+            if (kept)
+                *kept = QDir::toNativeSeparators(stage.path());
         }
     };
     for (const QString& name : names) {
         Step step;
         step.target = PathOf(release + u'/' + name);
-        step.backup = PathOf(stage.filePath(name + QStringLiteral(".old")));
+        step.backup = PathOf(stage.filePath(name + kBackupSuffix));
         std::error_code ec;
         const fs::file_status st = fs::symlink_status(step.target, ec);
         step.hadOld = fs::exists(st);
@@ -96,17 +121,17 @@ bool g_WriteReleaseSet(const QString& projectFolder, const QMap<QString, QByteAr
             return Fail(failed, name);
         }
         if (step.hadOld) {
-            fs::rename(step.target, step.backup, ec);
+            move(step.target, step.backup, ec);
             if (ec) {
                 rollBack();
                 return Fail(failed, name);
             }
         }
         if (files.contains(name)) {
-            fs::rename(PathOf(stage.filePath(name)), step.target, ec);
+            move(PathOf(stage.filePath(name)), step.target, ec);
             if (ec) {
                 if (step.hadOld)
-                    fs::rename(step.backup, step.target, ec);
+                    putBack(step);
                 rollBack();
                 return Fail(failed, name);
             }

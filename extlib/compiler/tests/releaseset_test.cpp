@@ -89,3 +89,52 @@ TEST(ReleaseSet, StagingFoldersOfKilledCompilesAreRemovedByTheNext)
     ASSERT_TRUE(g_WriteReleaseSet(project.path(), Set("x", {"PLCAPP.UCD"}), kOwned, &failed));
     EXPECT_EQ(Stages(project.path()), QStringList{QStringLiteral(".compile-live01")});
 }
+
+TEST(ReleaseSet, APreviousFileThatCannotBePutBackIsKeptInItsStage)
+{
+    struct Case {
+        const char* what;
+        QStringList failInto;  // moves into these names of Release fail
+        QStringList failFrom;  // moves out of these names of the stage fail
+    };
+    const Case cases[] = {
+        {"the new system block cannot be placed, nor the old one put back", {"PLCAPP.SSC"}, {}},
+        {"and the code map moved before it cannot be put back either", {"PLCAPP.SSC"}, {"PLCAPP.MAP.old"}},
+    };
+    const auto before = Set("old ", kOwned);
+    const auto after = Set("new ", {"PLCAPP.UCD", "PLCAPP.POU", "PLCAPP.SSC", "PLCAPP.MAP"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir project;
+        QString failed, kept;
+        ASSERT_TRUE(g_WriteReleaseSet(project.path(), before, kOwned, &failed));
+        const auto rename = [&](const QString& from, const QString& to) {
+            for (const QString& name : c.failInto)
+                if (to == project.filePath(QStringLiteral("Release/") + name))
+                    return false;
+            for (const QString& name : c.failFrom)
+                if (QFileInfo(from).fileName() == name)
+                    return false;
+            return QFile::rename(from, to);
+        };
+        EXPECT_FALSE(g_WriteReleaseSet(project.path(), after, kOwned, &failed, &kept, rename));
+        EXPECT_EQ(failed, QStringLiteral("PLCAPP.SSC"));
+        // Every previous file is still there: in Release, or in the stage the compile names.
+        const QStringList stages = Stages(project.path());
+        ASSERT_EQ(stages.size(), 1);
+        EXPECT_EQ(QDir(kept), QDir(project.filePath(stages.front())));
+        auto found = Release(project.path());
+        for (const QFileInfo& f : QDir(kept).entryInfoList({QStringLiteral("*.old")}, QDir::Files)) {
+            QFile file(f.filePath());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            QByteArray plain;
+            ASSERT_TRUE(CUCodeCrypt::Decrypt(file.readAll(), plain));
+            EXPECT_FALSE(found.contains(f.completeBaseName())) << f.fileName().toStdString();
+            found[f.completeBaseName()] = plain;
+        }
+        EXPECT_EQ(found, before);
+        // The next compile leaves that stage alone.
+        g_RemoveStaleStages(project.path());
+        EXPECT_EQ(Stages(project.path()), stages);
+    }
+}
