@@ -24,7 +24,16 @@ CMainFrameServices* Frame()
 }
 }
 
-CMDIDocBase::CMDIDocBase() = default;
+CMDIDocBase::CMDIDocBase()
+{
+    // Save File writes the document in front (Ctrl+S); the title loses its mark once written.
+    OnCommand(ID_FILE_SAVE, [this] {
+        if (CanSave() && DoFileSave())
+            UpdateFrameTitle();
+    });
+    OnUpdate(ID_FILE_SAVE, [this](CCmdUI& ui) { ui.Enable(CanSave()); });
+}
+
 CMDIDocBase::~CMDIDocBase() = default;
 
 int CMDIDocBase::GetPOUKind()

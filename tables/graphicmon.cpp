@@ -14,12 +14,7 @@ constexpr UINT IDS_CAPTION_FONT = 63108;
 
 // ---- Document -----------------------------------------------------------------------------------
 
-CElemGraphicMonDoc::CElemGraphicMonDoc()
-{
-    // There is nothing to save.
-    OnCommand(ID_FILE_SAVE, [] {});
-    OnUpdate(ID_FILE_SAVE, [](CCmdUI& ui) { ui.Enable(FALSE); });
-}
+CElemGraphicMonDoc::CElemGraphicMonDoc() = default;
 
 BOOL CElemGraphicMonDoc::OnOpenDocument(const QString& path)
 {

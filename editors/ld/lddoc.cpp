@@ -150,6 +150,16 @@ void CLDDoc::SetModifiedFlag(BOOL modified)
         CDocument::SetModifiedFlag(modified);
 }
 
+BOOL CLDDoc::DoFileSave()
+{
+    if (!m_pOwnerDoc)
+        return CMDIDocBase::DoFileSave();
+    if (!m_pOwnerDoc->DoFileSave())
+        return FALSE;
+    m_pOwnerDoc->UpdateFrameTitle();
+    return TRUE;
+}
+
 BOOL CLDDoc::OnSaveDocument(const QString& path)
 {
     if (!CMDIDocBase::OnSaveDocument(path))

@@ -31,6 +31,9 @@ public:
     void SetModifiedFlag(BOOL modified = TRUE) override;
     BOOL OnSaveDocument(const QString& path) override;
     void DeleteContents() override;
+    // An inner ladder is saved with its chart.
+    BOOL CanSave() override { return m_pOwnerDoc ? m_pOwnerDoc->CanSave() : CMDIDocBase::CanSave(); }
+    BOOL DoFileSave() override;
 
     // CMDIDocBase
     // The program's local variables; null when the file's table did not read (it is then kept

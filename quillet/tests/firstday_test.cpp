@@ -21,6 +21,7 @@
 #include "platform/widgets/flexgrid.h"
 #include "platform/widgets/flexgridmodel.h"
 #include "platform/widgets/printjob.h"
+#include "quillet/tests/keyinput.h"
 #include "quillet/tests/projectfixture.h"
 #include <QApplication>
 #include <QKeyEvent>
@@ -31,19 +32,6 @@
 #include <QPrinter>
 
 namespace {
-
-void KeyClick(QWidget* w, int key, const QString& text = {})
-{
-    QKeyEvent press(QEvent::KeyPress, key, {}, text);
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, {}, text);
-    QApplication::sendEvent(w, &release);
-}
-
-void KeyChar(QWidget* w, QChar c)
-{
-    KeyClick(w, c == u' ' ? int(Qt::Key_Space) : int(c.toUpper().unicode()), QString(c));
-}
 
 struct FirstDay : quillettest::SimProjectFixture {
     QString pictures;  // folder of the pictures; none are written when empty
@@ -70,20 +58,7 @@ struct FirstDay : quillettest::SimProjectFixture {
         prompts.property = nullptr;
     }
     CLDView* Ladder() const { return qobject_cast<CLDView*>(frame->GetActiveView()); }
-    // A line typed into the ladder: the first letter on the grid opens the entry box, the rest goes
-    // into it, Enter writes it (a first Enter takes a suggestion when the list is open).
-    static void Type(CLDView* view, const QString& line)
-    {
-        KeyChar(view, line[0]);
-        CLDManualInputDlg* box = view->GetInputBox();
-        ASSERT_TRUE(box->IsOpen()) << line.toStdString();
-        for (QChar c : line.mid(1))
-            KeyChar(box->Edit(), c);
-        if (box->SuggestionList()->isVisible())
-            KeyClick(box->Edit(), Qt::Key_Return);
-        KeyClick(box->Edit(), Qt::Key_Return);
-        ASSERT_FALSE(box->IsOpen()) << line.toStdString() << " was refused";
-    }
+    static void Type(CLDView* view, const QString& line) { quillettest::TypeLadderLine(view, line); }
     // The rows of the ladder as text: one line per row, the elements' instructions in column order.
     static QStringList Rows(CLDView* view)
     {

@@ -1,0 +1,47 @@
+#pragma once
+// Keys as a user types them into the environment's windows: a key click sent to a widget, a
+// character, and a ladder line typed into the ladder's entry box.
+#include "editors/ld/ldinputbox.h"
+#include "editors/ld/ldview.h"
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <gtest/gtest.h>
+
+namespace quillettest {
+
+inline void KeyClick(QWidget* w, int key, const QString& text = {}, Qt::KeyboardModifiers modifiers = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(w, &release);
+}
+
+inline void KeyChar(QWidget* w, QChar c)
+{
+    KeyClick(w, c == u' ' ? int(Qt::Key_Space) : int(c.toUpper().unicode()), QString(c));
+}
+
+inline void KeyText(QWidget* w, const QString& text)
+{
+    for (QChar c : text)
+        KeyChar(w, c);
+}
+
+// A line typed into the ladder: the first letter on the grid opens the entry box, the rest goes
+// into it, Enter writes it (a first Enter takes a suggestion when the list is open).
+inline void TypeLadderLine(CLDView* view, const QString& line)
+{
+    KeyChar(view, line[0]);
+    CLDManualInputDlg* box = view->GetInputBox();
+    ASSERT_TRUE(box->IsOpen()) << line.toStdString();
+    KeyText(box->Edit(), line.mid(1));
+    if (box->SuggestionList()->isVisible())
+        KeyClick(box->Edit(), Qt::Key_Return);
+    KeyClick(box->Edit(), Qt::Key_Return);
+    ASSERT_FALSE(box->IsOpen()) << line.toStdString() << " was refused";
+}
+
+}  // namespace quillettest
