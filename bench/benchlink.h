@@ -3,7 +3,7 @@
 // or over its pty paced like a serial line (with the controller's turnaround), each opened on
 // first use. It counts the bytes that cross its ports.
 #include "extlib/tavrin/communicater.h"
-#include "sim/nxhost.h"
+#include "sim/link/nxhost.h"
 #include <QString>
 #include <atomic>
 

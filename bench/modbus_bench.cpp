@@ -4,9 +4,9 @@
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/gorlen/sysblockports.h"
-#include "sim/nxcontroller.h"
-#include "sim/nxhost.h"
-#include "sim/nxmodbus.h"
+#include "sim/controller/nxcontroller.h"
+#include "sim/link/nxhost.h"
+#include "sim/devices/modbus/nxmodbus.h"
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>

@@ -6,8 +6,8 @@
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/tavrin/protocol.h"
 #include "platform/core/paths.h"
-#include "sim/nxcontroller.h"
-#include "sim/nxmodel.h"
+#include "sim/controller/nxcontroller.h"
+#include "sim/memory/nxmodel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

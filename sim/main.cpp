@@ -4,7 +4,7 @@
 //   nxsim --pty --modem                       the same behind a modem (AT commands; "modem
 //         no-dialtone|dialtone|refuse <cmd>|accept|drop|log|state" on standard input)
 //   nxsim --modbus-tcp 127.0.0.1:0 --com1-pty --com2-pty   the Modbus ports (docs/modbus.md)
-//   nxsim --qel-modbus 1:4,2:8 --quon 0:4 --qel-nn 1:4   temperature modules (sim/nxqelmodules.h)
+//   nxsim --qel-modbus 1:4,2:8 --quon 0:4 --qel-nn 1:4   temperature modules (sim/devices/qel/nxqelmodules.h)
 //   nxsim --gprs-terminal                     prints "listening gprs <path>" (a GPRS data terminal;
 //         "gprs fail-packet <n>|delay <ms>|image|requests|lock" on standard input)
 //   nxsim --model NX20 --load <folder> --run --scans N [--sim-time] [--set X0=1,D10=5]
@@ -16,17 +16,17 @@
 // connection while down), "axis line <a> <b> <x0> <y0> <x1> <y1> <ms>", "axis circle <a> <b>
 // <cx> <cy> <r> <ms>" (two axes moved together; a circle repeats every ms), "axis stop",
 // "module <slot> channel <n> <value>", "module <slot> error <state>", "module list" (the
-// expansion modules of the downloaded system block, sim/nxexpansion.h), "ethernet" (the
+// expansion modules of the downloaded system block, sim/devices/expansion/nxexpansion.h), "ethernet" (the
 // downloaded Ethernet settings), "quit".
 #include "extlib/gorlen/ucodecrypt.h"
 #include "platform/core/fileio.h"
-#include "sim/nxdescription.h"
-#include "sim/nxelemtext.h"
-#include "sim/nxgprsterminal.h"
-#include "sim/nxmodbus.h"
-#include "sim/nxmodem.h"
-#include "sim/nxqelmodules.h"
-#include "sim/nxserver.h"
+#include "sim/exec/nxdescription.h"
+#include "sim/memory/nxelemtext.h"
+#include "sim/devices/gprs/nxgprsterminal.h"
+#include "sim/devices/modbus/nxmodbus.h"
+#include "sim/devices/modem/nxmodem.h"
+#include "sim/devices/qel/nxqelmodules.h"
+#include "sim/link/nxserver.h"
 #include <QCommandLineParser>
 #include <algorithm>
 #include <QCoreApplication>

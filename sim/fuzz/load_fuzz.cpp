@@ -4,10 +4,10 @@
 // the checks after the CRC are reached. A program that loads runs a few scans.
 #include "extlib/compiler/ucodefile.h"
 #include "platform/core/paths.h"
-#include "sim/nxdescription.h"
-#include "sim/nxexec.h"
-#include "sim/nxmemory.h"
-#include "sim/nxstatefile.h"
+#include "sim/exec/nxdescription.h"
+#include "sim/exec/nxexec.h"
+#include "sim/memory/nxmemory.h"
+#include "sim/state/nxstatefile.h"
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <cstddef>

@@ -4,7 +4,7 @@
 #include "execfixture.h"
 #include "extlib/cam/camcut.h"
 #include "extlib/gorlen/camsetting.h"
-#include "sim/nxmodel.h"
+#include "sim/memory/nxmodel.h"
 #include "sim/tests/linkvalues.h"
 #include "sim/tests/nxsimprocess.h"
 #include "simfixture.h"

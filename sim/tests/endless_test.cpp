@@ -4,8 +4,8 @@
 #include "cmpfixture.h"
 #include "platform/core/fileio.h"
 #include "platform/testing/testutil.h"
-#include "sim/nxmemory.h"
-#include "sim/nxstatefile.h"
+#include "sim/memory/nxmemory.h"
+#include "sim/state/nxstatefile.h"
 #include "sim/tests/linkvalues.h"
 #include "simfixture.h"
 #include <QTemporaryDir>

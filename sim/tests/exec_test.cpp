@@ -1,7 +1,7 @@
 // The executor: programs assembled through the shared writer run in a controller with
 // simulated time; element values set, N scans, values expected, per instruction class.
 #include "execfixture.h"
-#include "sim/nxexec.h"
+#include "sim/exec/nxexec.h"
 
 namespace {
 struct Case {

@@ -5,8 +5,8 @@
 #include "cmpfixture.h"
 #include "ilasm.h"
 #include "platform/core/archive.h"
-#include "sim/nxcontroller.h"
-#include "sim/nxelemtext.h"
+#include "sim/controller/nxcontroller.h"
+#include "sim/memory/nxelemtext.h"
 #include <gtest/gtest.h>
 
 // A system block image with retention ranges: {area (0 M, 1 S, 2 C, 3 T, 4 D, 5 R), start, count}.

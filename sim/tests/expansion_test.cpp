@@ -4,9 +4,9 @@
 // commands set channels and error states and refuse what names no module or channel.
 #include "extlib/gorlen/moduleentry.h"
 #include "extlib/queryer/queryer.h"
-#include "sim/nxexpansion.h"
-#include "sim/nxmemory.h"
-#include "sim/nxmodel.h"
+#include "sim/devices/expansion/nxexpansion.h"
+#include "sim/memory/nxmemory.h"
+#include "sim/memory/nxmodel.h"
 #include <gtest/gtest.h>
 
 namespace {

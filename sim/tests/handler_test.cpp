@@ -1,8 +1,8 @@
 // Requests handed straight to the controller: counts and addresses from the wire, passwords
 // across sessions, and damaged state files.
 #include "extlib/tavrin/wirehelpers.h"
-#include "sim/nxcontroller.h"
-#include "sim/nxstatefile.h"
+#include "sim/controller/nxcontroller.h"
+#include "sim/state/nxstatefile.h"
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // out of bounds (the sanitizers of the test build watch every input).
 #include "cmpfixture.h"
 #include "execfixture.h"
-#include "sim/nxstatefile.h"
+#include "sim/state/nxstatefile.h"
 #include <QElapsedTimer>
 #include <random>
 

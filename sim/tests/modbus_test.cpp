@@ -3,8 +3,8 @@
 // libmodbus client over Modbus TCP and over Modbus RTU on a pseudo-terminal.
 #include "cmpfixture.h"
 #include "extlib/gorlen/sysblockports.h"
-#include "sim/nxcontroller.h"
-#include "sim/nxmodbus.h"
+#include "sim/controller/nxcontroller.h"
+#include "sim/devices/modbus/nxmodbus.h"
 #include "sim/tests/linkvalues.h"
 #include "sim/tests/modbuspeer.h"
 #include "simfixture.h"

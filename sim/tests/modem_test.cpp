@@ -1,6 +1,6 @@
 // The simulated modem in front of the controller: AT commands, dialling, data mode, the escape
 // and a lost carrier, driven with its own clock.
-#include "sim/nxmodem.h"
+#include "sim/devices/modem/nxmodem.h"
 #include <gtest/gtest.h>
 
 namespace {

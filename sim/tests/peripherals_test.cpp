@@ -1,8 +1,8 @@
 // What the controller has around its program, through the communication library: firmware and
 // FPGA receivers, the inverter, the storage card image and the state file that keeps them.
 #include "extlib/tavrin/updatefile.h"
-#include "sim/nxcardimage.h"
-#include "sim/nxstatefile.h"
+#include "sim/state/nxcardimage.h"
+#include "sim/state/nxstatefile.h"
 #include "simfixture.h"
 
 using namespace tavrin;

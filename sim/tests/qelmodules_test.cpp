@@ -2,9 +2,9 @@
 // module at the station, a freed one goes back to the control, and an N:N module keeps
 // answering the monitor request that stays in the request area with its current values.
 #include "extlib/gorlen/commtypes.h"
-#include "sim/nxcontroller.h"
-#include "sim/nxmodel.h"
-#include "sim/nxqelmodules.h"
+#include "sim/controller/nxcontroller.h"
+#include "sim/memory/nxmodel.h"
+#include "sim/devices/qel/nxqelmodules.h"
 #include <gtest/gtest.h>
 
 namespace {

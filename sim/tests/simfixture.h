@@ -3,7 +3,7 @@
 // controller on TCP or a pty, and the nxsim program started as a process.
 #include "extlib/tavrin/communicater.h"
 #include "platform/testing/testutil.h"
-#include "sim/nxhost.h"
+#include "sim/link/nxhost.h"
 #include "sim/tests/nxsimprocess.h"
 #include <QElapsedTimer>
 #include <QFile>

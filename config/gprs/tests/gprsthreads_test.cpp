@@ -11,7 +11,7 @@
 #include "platform/testing/testutil.h"
 #include "platform/widgets/modalrunner.h"
 #include "resources/quillet_strings.h"
-#include "sim/nxgprsterminal.h"
+#include "sim/devices/gprs/nxgprsterminal.h"
 
 #include <QDialog>
 #include <QProgressBar>

@@ -1,0 +1,778 @@
+#include "sim/controller/nxcontroller.h"
+#include "extlib/gorlen/sysblockports.h"
+#include "extlib/compiler/ucodefile.h"
+#include "extlib/tavrin/wirehelpers.h"
+#include "platform/core/fileio.h"
+#include "sim/exec/nxdescription.h"
+#include "sim/exec/nxexec.h"
+#include "sim/state/nxstatefile.h"
+#include <QDateTime>
+#include <QFileInfo>
+#include <QTimer>
+#include <utility>
+
+using namespace tavrin;
+
+namespace {
+constexpr int kScanPeriodMs = 10;
+constexpr int kSaveEveryTicks = 200;  // two seconds of scans
+constexpr std::size_t kMaxExtAnswers = 64;
+
+using namespace nxspecial;
+// Run errors of level 0 are recorded while the program goes on; the others stop it.
+bool StopsTheProgram(std::uint16_t code)
+{
+    return code != 7 && code != 11;
+}
+}
+
+void NxFaults::Clear()
+{
+    dropNext = silenceNext = corruptNext = truncateNext = garbageNext = oversizeNext = delayMs = 0;
+    linkDown = false;
+}
+
+CNxController::CNxController(const NxModel& model, QObject* parent) : QObject(parent), m_model(&model)
+{
+    m_mem.Init(model);
+    m_mem.SetWord(CElemAddr::SD, kSdVersion, model.cpuVersion);
+    m_mem.SetWord(CElemAddr::SD, kSdWatchdog, 200);
+    m_mem.SetBit(CElemAddr::SM, kSmRunOff, true);
+    m_extModule = [](const QByteArray& f) { return f; };  // an echoing module unless told otherwise
+    m_scanTimer = new QTimer(this);
+    m_scanTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_scanTimer, &QTimer::timeout, this, &CNxController::Tick);
+    m_scanTimer->start(kScanPeriodMs);
+    m_sinceScan.start();
+}
+
+CNxController::~CNxController()
+{
+    SaveState();
+}
+
+QByteArray CNxController::StoredFile(int slot) const
+{
+    return m_store.File(slot);
+}
+
+std::uint64_t CNxController::RequestCount(std::uint16_t cmd) const
+{
+    return cmd < m_reqCount.size() ? m_reqCount[cmd].load() : 0;
+}
+
+void CNxController::SetFraming(int dataBits, int stopBits, int parity)
+{
+    m_framing = static_cast<std::uint8_t>(0x08 | ((parity & 3) << 4) | ((stopBits == 2 ? 1 : 0) << 6) |
+                                          ((dataBits == 8 ? 1 : 0) << 7));
+}
+
+void CNxController::SetExtensionModule(std::function<QByteArray(const QByteArray&)> module)
+{
+    m_extModule = std::move(module);
+}
+
+NxSession* CNxController::NewSession()
+{
+    auto* s = new NxSession;
+    s->id = m_nextSession++;
+    m_sessions.insert(s);
+    return s;
+}
+
+void CNxController::EndSession(NxSession* s)
+{
+    m_transfers.Release(*s);
+    m_sessions.erase(s);
+    delete s;
+}
+
+void CNxController::AddFault(std::uint16_t code, std::int32_t step)
+{
+    tagErrorInfo e;
+    e.wCode = code;
+    e.nStep = step;
+    const tagGCMTime t = Clock();
+    e.wYear = t.wYear;
+    e.wMonth = t.wMonth;
+    e.wDay = t.wDay;
+    e.wHour = t.wHour;
+    e.wMinute = t.wMinute;
+    e.wSecond = t.wSecond;
+    m_current.push_back(e);
+    m_history.push_back(e);
+    if (m_history.size() > kNxMaxHistory)
+        m_history.erase(m_history.begin());
+    MarkDirty();
+}
+
+tagGCMTime CNxController::Clock() const
+{
+    const QDateTime now = QDateTime::currentDateTime().addMSecs(m_clockOffsetMs);
+    tagGCMTime t;
+    t.wYear = static_cast<std::uint16_t>(now.date().year());
+    t.wMonth = static_cast<std::uint16_t>(now.date().month());
+    t.wDay = static_cast<std::uint16_t>(now.date().day());
+    t.wHour = static_cast<std::uint16_t>(now.time().hour());
+    t.wMinute = static_cast<std::uint16_t>(now.time().minute());
+    t.wSecond = static_cast<std::uint16_t>(now.time().second());
+    return t;
+}
+
+void CNxController::ApplyForces()
+{
+    m_forces.Apply(m_mem);
+}
+
+void CNxController::LoadProgram(bool applyDataBlock)
+{
+    if (m_scanning) {
+        // The running scan still uses the program: the new one comes after it.
+        m_reloadAfterScan = true;
+        m_applyDataBlockAfterScan = m_applyDataBlockAfterScan || applyDataBlock;
+        return;
+    }
+    m_program.reset();
+    m_loadFault = LoadFault{};
+    ConfigureExpansion();
+    if (!m_store.Has(kSlotUCode)) {
+        emit StoredFilesChanged();
+        return;
+    }
+    const std::map<QString, QByteArray> files = m_store.Files();
+    QString error;
+    std::unique_ptr<IScanProgram> p;
+    if (m_programFactory) {
+        p = m_programFactory();
+    } else if (const CModelTables* tables = g_NxModelTables(*m_model, &error)) {
+        p = std::make_unique<CNxExec>(m_model->code, tables);
+    }
+    if (p && p->Load(files, &error)) {
+        m_program = std::move(p);
+        m_mem.SetWord(CElemAddr::SD, kSdWatchdog, m_program->WatchdogMs());
+        if (applyDataBlock)
+            m_program->ApplyDataBlock(m_mem);
+    } else {
+        // A damaged, foreign or hostile file: the stored program cannot run, nothing of it runs.
+        m_loadFault.code = static_cast<std::uint16_t>(p && p->LoadError() ? p->LoadError() : 6);
+        m_loadFault.step = p ? p->LoadErrorStep() : -1;
+        m_loadFault.why = error;
+        AddFault(m_loadFault.code, m_loadFault.step);
+        m_running = false;
+    }
+    emit StoredFilesChanged();
+}
+
+void CNxController::ConfigureExpansion()
+{
+    // Without a readable system block no module is configured (the program's load reports it).
+    CRawImage raw(ucode::emSSC);
+    tagSysBlockInfo info;
+    const QByteArray file = StoredFile(kSlotSysBlock);
+    if (file.isEmpty() || !raw.Decode(file) || !info.SetFromDownloadImage(raw.m_body)) {
+        m_expansion.Clear();
+        m_ethernetText.clear();
+        return;
+    }
+    m_expansion.Configure(info);
+    m_ethernetText = sysblockports::EthernetText(info);
+}
+
+std::int16_t CNxController::IndexRegister(bool z, int n) const
+{
+    std::int16_t v = 0;
+    return m_program && m_program->IndexRegister(z, n, v) ? v : 0;
+}
+
+bool CNxController::KeepScanning()
+{
+    if (m_shutdown)
+        return false;
+    if (m_scanService && !m_scanService())
+        return false;
+    return m_running && !m_shutdown;
+}
+
+void CNxController::StoreFiles(const std::map<QString, QByteArray>& files)
+{
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const auto it = files.find(QString::fromLatin1(CNxFileStore::SlotFileName(slot)));
+        if (it != files.end())
+            m_store.Store(slot, it->second);
+    }
+    LoadProgram(files.count(QStringLiteral("PLCAPP.DB")) != 0);
+    MarkDirty();
+}
+
+std::uint16_t CNxController::StartRun()
+{
+    if (!m_runSwitch)
+        return kResSwitchOff;
+    if (m_running)
+        return kResOk;
+    if (m_scanning)
+        return kResBusy;  // the scan a STOP ended has not finished yet
+    m_running = true;
+    m_firstScan = true;
+    m_minScan = m_maxScan = 0;
+    m_runUs = 0;
+    m_runError = 0;
+    m_runErrorStep = -1;
+    if (m_program) {
+        // What is not retained starts from 0 (unless the system block keeps the values).
+        if (!m_program->KeepValues()) {
+            const NxRetention& r = m_program->Retention();
+            m_mem.ClearForRun([&r](int area, std::uint32_t n) { return r.Contains(area, n); });
+        }
+        m_mem.SetBit(CElemAddr::SM, kSmRunError, false);
+        NxScanInput in;
+        in.firstScan = true;
+        in.simTime = m_simTime;
+        m_program->Start(m_mem, in);
+    }
+    ApplyForces();
+    return kResOk;
+}
+
+void CNxController::RaiseRunError(std::uint16_t code, std::int32_t step)
+{
+    AddFault(code, step);
+    m_runError = code;
+    m_runErrorStep = step;
+    m_mem.SetBit(CElemAddr::SM, kSmRunError, true);
+    if (StopsTheProgram(code))
+        m_running = false;
+}
+
+void CNxController::UpdateStatusBits(bool before)
+{
+    if (!before)
+        return;
+    m_mem.SetBit(CElemAddr::SM, kSmRunOn, m_running);
+    m_mem.SetBit(CElemAddr::SM, kSmRunOff, !m_running);
+    m_mem.SetBit(CElemAddr::SM, kSmFirstOn, m_running && m_firstScan);
+    m_mem.SetBit(CElemAddr::SM, kSmFirstOff, !(m_running && m_firstScan));
+    // Clock pulses of 10 ms, 100 ms, 1 s and 1 min, half a period on and half off, by run time.
+    const std::uint64_t periods[4] = {10000, 100000, 1000000, 60000000};
+    for (int k = 0; k < 4; ++k)
+        m_mem.SetBit(CElemAddr::SM, kSmClock10ms + k, m_running && (m_runUs % periods[k]) >= periods[k] / 2);
+}
+
+void CNxController::Tick()
+{
+    // The link is served inside a long scan; its timer does not start another one.
+    if (m_scanning || m_shutdown)
+        return;
+    const qint64 realUs = m_sinceScan.nsecsElapsed() / 1000;
+    m_sinceScan.restart();
+    const std::uint32_t elapsedUs =
+        m_simTime ? static_cast<std::uint32_t>(kScanPeriodMs * 1000) : static_cast<std::uint32_t>(std::min<qint64>(realUs, 0xFFFFFFFF));
+    const tagGCMTime c = Clock();
+    const std::uint16_t clock[7] = {c.wYear, c.wMonth, c.wDay, c.wHour, c.wMinute, c.wSecond,
+                                    static_cast<std::uint16_t>(QDateTime::currentDateTime().addMSecs(m_clockOffsetMs).date().dayOfWeek() % 7)};
+    for (int i = 0; i < 7; ++i)
+        m_mem.SetWord(CElemAddr::SD, kSdClock + i, clock[i]);
+    if (m_running) {
+        m_runUs += elapsedUs;
+        UpdateStatusBits(true);
+        ApplyForces();
+        NxScanInput in;
+        in.elapsedUs = elapsedUs;
+        in.runUs = m_runUs;
+        in.firstScan = m_firstScan;
+        in.simTime = m_simTime;
+        in.maxScanMs = m_maxScanMs;
+        in.host = this;
+        NxScanResult out;
+        QElapsedTimer t;
+        t.start();
+        m_expansion.Refresh(m_mem);
+        if (m_program) {
+            m_scanning = true;
+            m_program->Scan(m_mem, in, out);
+            m_scanning = false;
+        }
+        if (m_reloadAfterScan) {
+            m_reloadAfterScan = false;
+            LoadProgram(std::exchange(m_applyDataBlockAfterScan, false));
+        }
+        const qint64 ns = m_simTime ? static_cast<qint64>(out.executed) * 100 : t.nsecsElapsed();
+        if (m_mem.GetBit(CElemAddr::SM, kSmOutputsOff))
+            std::fill(m_mem.bits[CElemAddr::Y].begin(), m_mem.bits[CElemAddr::Y].end(), 0);
+        ApplyForces();
+        m_firstScan = false;
+        ++m_scanCount;
+        // Scan time in 0.1 ms: the program's own time plus the fixed system part of a scan.
+        const auto scan = static_cast<std::uint16_t>(std::min<qint64>(5 + ns / 100000, 65535));
+        m_lastScan = scan;
+        m_minScan = m_minScan == 0 ? scan : std::min(m_minScan, scan);
+        m_maxScan = std::max(m_maxScan, scan);
+        m_mem.SetWord(CElemAddr::SD, kSdScan, scan);
+        m_mem.SetWord(CElemAddr::SD, kSdMinScan, m_minScan);
+        m_mem.SetWord(CElemAddr::SD, kSdMaxScan, m_maxScan);
+        const std::uint16_t watchdog = m_program ? m_program->WatchdogMs() : 200;
+        m_mem.SetBit(CElemAddr::SM, kSmScanOver, ns > watchdog * 1000000ll);
+        if (out.clockWritten) {
+            const QDateTime now = QDateTime::currentDateTime();
+            const QDateTime want(QDate(2000 + out.clock[5], out.clock[4], out.clock[3]), QTime(out.clock[2], out.clock[1], out.clock[0]));
+            if (want.isValid())
+                m_clockOffsetMs = now.msecsTo(want);
+            MarkDirty();
+        }
+        if (out.error)
+            RaiseRunError(out.error, out.step);
+        else if (out.aborted)
+            m_running = false;  // stopped (or shutting down) inside the scan
+        else if (!m_simTime && ns > watchdog * 1000000ll)
+            RaiseRunError(10, -1);
+        else if (out.stop)
+            m_running = false;
+        MarkDirty();
+    }
+    if (!m_running)
+        UpdateStatusBits(true);
+    m_mem.SetWord(CElemAddr::SD, kSdFault, m_current.empty() ? 0 : m_current.front().wCode);
+    m_mem.SetWord(CElemAddr::SD, kSdFaultStep,
+                  m_current.empty() || m_current.front().nStep < 0 ? 0 : static_cast<std::uint16_t>(m_current.front().nStep));
+    m_mem.SetWord(CElemAddr::SD, kSdRunError, m_runError);
+    for (int i = 0; i < 4; ++i)
+        m_mem.SetWord(CElemAddr::SD, kSdFaultGroup + i,
+                      static_cast<std::size_t>(i + 1) < m_current.size() ? m_current[static_cast<std::size_t>(i) + 1].wCode : 0);
+    m_sampler.Sample(m_mem, m_axes);
+    if (++m_sinceSave >= kSaveEveryTicks) {
+        m_sinceSave = 0;
+        if (m_dirty)
+            SaveState();
+    }
+}
+
+void CNxController::FillInfo(tagGCMInfo& info) const
+{
+    info = tagGCMInfo{};
+    info.wModelCode = m_model->code;
+    info.wCPUVersion = m_updates.Version(CNxUpdates::kFirmware) ? m_updates.Version(CNxUpdates::kFirmware) : m_model->cpuVersion;
+    info.wCapacity = m_model->capacityK;
+    info.wSysErrCode = m_current.empty() ? 0 : m_current.front().wCode;
+    info.wBattery = 36;
+    info.wScanTime = m_lastScan;
+    info.wMinScanTime = m_minScan;
+    info.wMaxScanTime = m_maxScan;
+    info.wRunState = m_running ? 1 : m_runError && StopsTheProgram(m_runError) ? 2 : 0;
+    info.wLocalIO = static_cast<std::uint16_t>(m_model->localOutputs | (m_model->localInputs << 8));
+    info.wLeftModule = 1;
+    info.wFPGAVersion = m_updates.Version(CNxUpdates::kFPGA);
+    info.dwUCodeSize = static_cast<std::uint32_t>(StoredFile(kSlotUCode).size());
+    info.dwPOUSize = static_cast<std::uint32_t>(StoredFile(kSlotPOU).size());
+    info.dwGVTSize = static_cast<std::uint32_t>(StoredFile(kSlotGVT).size());
+    info.dwSysBlockSize = static_cast<std::uint32_t>(StoredFile(kSlotSysBlock).size());
+    info.dwDataBlockSize = static_cast<std::uint32_t>(StoredFile(kSlotDataBlock).size());
+}
+
+// ---- requests ----------------------------------------------------------------------------
+
+CNxController::Request CNxController::RequestOf(std::uint16_t cmd)
+{
+    static const auto table = [] {
+        std::array<Request, kCmdWatchReadPacked + 1> t{};
+        t[kCmdHello] = &CNxController::Hello;
+        t[kCmdGetState] = &CNxController::GetState;
+        t[kCmdGetInfo] = &CNxController::GetInfo;
+        t[kCmdGetMDIInfo] = &CNxController::GetMDIInfo;
+        t[kCmdGetClock] = &CNxController::GetClock;
+        t[kCmdSetClock] = &CNxController::SetClock;
+        t[kCmdSingle] = &CNxController::SingleRequest;
+        t[kCmdErrorInfo] = &CNxController::ErrorInfo;
+        t[kCmdPwdChallenge] = &CNxController::PwdChallenge;
+        t[kCmdPwdCheck] = &CNxController::PwdCheck;
+        t[kCmdPwdSet] = &CNxController::PwdSet;
+        t[kCmdCheckBuffer] = &CNxController::CheckBuffer;
+        t[kCmdProgramValidate] = &CNxController::ProgramValidate;
+        t[kCmdXferBegin] = &CNxController::XferBegin;
+        t[kCmdXferBlock] = &CNxController::XferBlock;
+        t[kCmdXferEnd] = &CNxController::XferEnd;
+        t[kCmdUploadBegin] = &CNxController::UploadBegin;
+        t[kCmdUploadBlock] = &CNxController::UploadBlock;
+        t[kCmdWatchSet] = &CNxController::WatchSet;
+        t[kCmdWatchRead] = &CNxController::WatchRead;
+        t[kCmdWatchClear] = &CNxController::WatchClear;
+        t[kCmdForceTable] = &CNxController::ForceTable;
+        t[kCmdForce] = &CNxController::Force;
+        t[kCmdUnforce] = &CNxController::Unforce;
+        t[kCmdWrite] = &CNxController::Write;
+        t[kCmdReadSeries] = &CNxController::ReadSeries;
+        t[kCmdCard] = &CNxController::Card;
+        t[kCmdOscilloSet] = &CNxController::OscilloSet;
+        t[kCmdOscilloRun] = &CNxController::OscilloRun;
+        t[kCmdOscilloGet] = &CNxController::OscilloGet;
+        t[kCmdExtendSend] = &CNxController::ExtendSend;
+        t[kCmdExtendRev] = &CNxController::ExtendRev;
+        t[kCmdTestBaud] = &CNxController::TestBaud;
+        t[kCmdWatchEdit] = &CNxController::WatchEdit;
+        t[kCmdWatchReadPacked] = &CNxController::WatchReadPacked;
+        return t;
+    }();
+    return cmd < table.size() ? table[cmd] : nullptr;
+}
+
+Frame CNxController::Handle(NxSession& s, const Frame& req)
+{
+    if (req.cmd < m_reqCount.size())
+        ++m_reqCount[req.cmd];
+    Frame resp;
+    resp.flags = kFlagResponse;
+    resp.seq = req.seq;
+    resp.cmd = req.cmd;
+    PayloadReader rd(req.payload);
+    PayloadWriter w;
+    const Request handler = RequestOf(req.cmd);
+    resp.status = handler ? (this->*handler)(s, rd, w) : std::uint16_t(kResBadRequest);
+    if (resp.status == kResOk)
+        resp.payload = w.Take();
+    return resp;
+}
+
+std::uint16_t CNxController::Hello(NxSession& s, PayloadReader&, PayloadWriter& w)
+{
+    m_transfers.Release(s);
+    s.Reset();
+    w.U16(m_linkVersion).U16(m_model->code).Str(m_model->name);
+    return kResOk;
+}
+
+std::uint16_t CNxController::GetState(NxSession&, PayloadReader&, PayloadWriter& w)
+{
+    w.U8(m_running ? 1 : 0).U8(m_runSwitch ? 1 : 0);
+    return kResOk;
+}
+
+std::uint16_t CNxController::GetInfo(NxSession&, PayloadReader&, PayloadWriter& w)
+{
+    tagGCMInfo info;
+    FillInfo(info);
+    EncodeGCMInfo(w, info);
+    return kResOk;
+}
+
+std::uint16_t CNxController::GetClock(NxSession&, PayloadReader&, PayloadWriter& w)
+{
+    EncodeGCMTime(w, Clock());
+    return kResOk;
+}
+
+std::uint16_t CNxController::SetClock(NxSession& s, PayloadReader& rd, PayloadWriter&)
+{
+    tagGCMTime t;
+    if (!DecodeGCMTime(rd, t) || !rd.AtEnd() || !IsValidGCMTime(t))
+        return kResBadRequest;
+    if (!Unlocked(s, 92))
+        return kResLocked;
+    const QDateTime target(QDate(t.wYear, t.wMonth, t.wDay), QTime(t.wHour, t.wMinute, t.wSecond));
+    m_clockOffsetMs = QDateTime::currentDateTime().msecsTo(target);
+    MarkDirty();
+    return kResOk;
+}
+
+std::uint16_t CNxController::SingleRequest(NxSession& s, PayloadReader& rd, PayloadWriter&)
+{
+    const std::uint16_t code = rd.U16();
+    return rd.Ok() && rd.AtEnd() ? Single(s, code) : std::uint16_t(kResBadRequest);
+}
+
+std::uint16_t CNxController::ErrorInfo(NxSession&, PayloadReader& rd, PayloadWriter& w)
+{
+    const std::uint16_t code = rd.U16();
+    if (!rd.Ok())
+        return kResBadRequest;
+    if (code == emCmdErrorClearHistory) {
+        m_history.clear();
+        MarkDirty();
+        return kResOk;
+    }
+    if (code != emCmdErrorCurrent && code != emCmdErrorHistory)
+        return kResError;
+    const auto& list = code == emCmdErrorCurrent ? m_current : m_history;
+    w.U16(static_cast<std::uint16_t>(list.size()));
+    for (const tagErrorInfo& e : list)
+        EncodeErrorInfo(w, e);
+    return kResOk;
+}
+
+std::uint16_t CNxController::PwdChallenge(NxSession& s, PayloadReader& rd, PayloadWriter& w)
+{
+    return m_passwords.Challenge(s, rd, w);
+}
+
+std::uint16_t CNxController::PwdCheck(NxSession& s, PayloadReader& rd, PayloadWriter&)
+{
+    const std::uint16_t st = m_passwords.Check(s, rd);
+    // A wrong answer counts towards the lockout also after a restart.
+    if (st == kResMismatch)
+        SaveState();
+    else if (st == kResOk)
+        MarkDirty();
+    return st;
+}
+
+std::uint16_t CNxController::PwdSet(NxSession& s, PayloadReader& rd, PayloadWriter&)
+{
+    const std::uint16_t st = m_passwords.Set(s, rd, m_sessions);
+    if (st == kResOk || st == kResMismatch)
+        SaveState();
+    return st;
+}
+
+std::uint16_t CNxController::ProgramValidate(NxSession&, PayloadReader&, PayloadWriter& w)
+{
+    tagProgramCheck c;
+    const QByteArray u = m_store.File(kSlotUCode);
+    c.wResult = m_store.Has(kSlotUCode) ? 1 : 0;
+    c.wProgramCRC = Crc16Ccitt(reinterpret_cast<const std::uint8_t*>(u.constData()), static_cast<std::size_t>(u.size()));
+    c.dwProgramSize = static_cast<std::uint32_t>(u.size());
+    EncodeProgramCheck(w, c);
+    return kResOk;
+}
+
+std::uint16_t CNxController::ReadSeries(NxSession&, PayloadReader& rd, PayloadWriter& w)
+{
+    WireElem e = ReadElem(rd);
+    const std::uint16_t n = rd.U16();
+    if (!rd.Ok() || n == 0 || n > kMaxSeriesWords || m_mem.IsBitArea(e.area) || e.bit != 0xFF)
+        return kResBadRequest;
+    e.dataType = emGCMDataWord;
+    // In 64 bits: an index near 2^32 must not wrap round to the start of the area.
+    if (static_cast<std::uint64_t>(e.index) + n > static_cast<std::uint64_t>(m_mem.Size(e.area)))
+        return kResError;
+    w.U16(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        w.U16(m_mem.GetWord(e.area, static_cast<int>(e.index + i)));
+    return kResOk;
+}
+
+std::uint16_t CNxController::ExtendSend(NxSession&, PayloadReader& rd, PayloadWriter& w)
+{
+    if (rd.Remaining() == 0 || rd.Remaining() > kMaxExtendFrame)
+        return kResBadRequest;
+    const QByteArray frame = ToQByteArray(rd.Raw(rd.Remaining()));
+    if (m_extSend) {
+        const std::optional<QByteArray> answer = m_extSend(frame);
+        if (!answer)
+            return kResError;
+        if (static_cast<std::uint8_t>(frame[0]) == 0x03)
+            w.Raw(ToBytes(answer->left(static_cast<qsizetype>(kMaxExtendFrame))));
+        return kResOk;
+    }
+    QByteArray answer = m_extModule ? m_extModule(frame) : QByteArray();
+    if (answer.size() > static_cast<qsizetype>(kMaxExtendFrame))
+        answer.truncate(static_cast<qsizetype>(kMaxExtendFrame));
+    if (static_cast<std::uint8_t>(frame[0]) == 0x03) {
+        w.Raw(ToBytes(answer));
+    } else if (!answer.isEmpty()) {
+        // Only the latest answers wait: a client that never fetches them must not make the
+        // controller grow without end.
+        m_extAnswers.push_back(answer);
+        if (m_extAnswers.size() > kMaxExtAnswers)
+            m_extAnswers.pop_front();
+    }
+    return kResOk;
+}
+
+std::uint16_t CNxController::ExtendRev(NxSession&, PayloadReader&, PayloadWriter& w)
+{
+    if (m_extReceive) {
+        const std::optional<QByteArray> answer = m_extReceive();
+        if (!answer)
+            return kResError;
+        w.Raw(ToBytes(answer->left(static_cast<qsizetype>(kMaxExtendFrame))));
+        return kResOk;
+    }
+    if (m_extAnswers.empty())
+        return kResError;
+    w.Raw(ToBytes(m_extAnswers.front()));
+    m_extAnswers.pop_front();
+    return kResOk;
+}
+
+std::uint16_t CNxController::TestBaud(NxSession&, PayloadReader&, PayloadWriter& w)
+{
+    w.U8(m_framing);
+    return kResOk;
+}
+
+// ---- watch, force, write ----------------------------------------------------------------
+
+std::uint16_t CNxController::ForceTable(NxSession&, PayloadReader&, PayloadWriter& w)
+{
+    EncodeElemValues(w, m_forces.List());
+    return kResOk;
+}
+
+std::uint16_t CNxController::Force(NxSession&, PayloadReader& rd, PayloadWriter& w)
+{
+    return ElemOp(kCmdForce, rd, w);
+}
+
+std::uint16_t CNxController::Unforce(NxSession&, PayloadReader& rd, PayloadWriter& w)
+{
+    return ElemOp(kCmdUnforce, rd, w);
+}
+
+std::uint16_t CNxController::Write(NxSession&, PayloadReader& rd, PayloadWriter& w)
+{
+    return ElemOp(kCmdWrite, rd, w);
+}
+
+std::uint16_t CNxController::ElemOp(std::uint16_t cmd, PayloadReader& rd, PayloadWriter& w)
+{
+    std::vector<WireElemValue> req;
+    if (!DecodeElemValues(rd, req, kMaxRequestElems) || req.empty() || !rd.AtEnd())
+        return kResBadRequest;
+    std::vector<std::uint8_t> status(req.size(), kElemOk);
+    for (std::size_t k = 0; k < req.size(); ++k) {
+        const WireElem& e = req[k].elem;
+        if (!m_mem.IsValid(e))
+            status[k] = kElemBadAddr;
+        else if (cmd == kCmdUnforce)
+            status[k] = m_forces.Unforce(e);
+        else if (cmd == kCmdForce)
+            status[k] = m_forces.Force(e, req[k].raw);
+        else if (m_forces.IsForced(e))
+            status[k] = kElemRefused;  // the force would win at once
+        else
+            m_mem.Write(e, req[k].raw);
+    }
+    EncodeElemStatus(w, status);
+    ApplyForces();
+    MarkDirty();
+    return kResOk;
+}
+
+// ---- storage card, sampling ----------------------------------------------------------------
+
+std::uint16_t CNxController::Card(NxSession& s, PayloadReader& rd, PayloadWriter&)
+{
+    const std::uint16_t op = rd.U16();
+    const std::uint8_t mask = rd.U8();
+    if (!rd.Ok() || !rd.AtEnd() || op < kCardFromPlc || op > kCardClear || mask == 0 || (mask & ~0x1F))
+        return kResBadRequest;
+    if (!m_cardPresent)
+        return kResError;
+    if (op == kCardToPlc) {
+        if (!Unlocked(s, 90))
+            return kResLocked;
+        if (m_running)
+            return kResError;
+    }
+    const std::vector<int> slotList = CNxFileStore::CardSlots(mask);
+    if (op == kCardFromPlc)
+        m_store.CopyToCard(slotList);
+    else if (op == kCardToPlc)
+        m_store.CopyFromCard(slotList);
+    else
+        m_store.ClearCard(slotList);
+    if (op == kCardToPlc)
+        LoadProgram();
+    SaveState();
+    return op == kCardToPlc || SaveCardImage() ? std::uint16_t(kResOk) : std::uint16_t(kResError);
+}
+
+std::uint16_t CNxController::OscilloSet(NxSession&, PayloadReader& rd, PayloadWriter& w)
+{
+    return m_sampler.Configure(m_mem, rd, w);
+}
+
+std::uint16_t CNxController::OscilloRun(NxSession&, PayloadReader& rd, PayloadWriter& w)
+{
+    return m_sampler.Run(m_axes, rd, w);
+}
+
+std::uint16_t CNxController::OscilloGet(NxSession&, PayloadReader&, PayloadWriter& w)
+{
+    return m_sampler.Read(m_mem, m_axes, w);
+}
+
+// ---- persistent state -------------------------------------------------------------------
+
+bool CNxController::SetStateFile(const QString& path, QString* error)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        *error = QStringLiteral("%1 is not a file").arg(path);
+        return false;
+    }
+    // A refused file is not adopted: saving over it would destroy another model's state or
+    // the rest of a damaged one.
+    if (info.exists() && !LoadState(path, error))
+        return false;
+    // A file that cannot be written would lose everything silently at the first save: refuse
+    // it now.
+    m_stateFile = path;
+    if (!SaveState()) {
+        m_stateFile.clear();
+        *error = QStringLiteral("cannot write the state file %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool CNxController::SaveState()
+{
+    m_dirty = false;
+    if (m_stateFile.isEmpty())
+        return true;
+    NxStoredState st;
+    st.memory = m_store.memory;
+    st.card = m_store.card;
+    st.passwords = m_passwords.Keys();
+    st.passwordFailures = m_passwords.Failures();
+    st.uploadAllowed = m_uploadAllowed;
+    st.clockOffsetMs = m_clockOffsetMs;
+    g_NxCopyAreas(m_mem, st);
+    st.history = m_history;
+    st.inverterAttached = m_inverter.Attached();
+    st.inverter = m_inverter.Info();
+    st.firmwareVersion = m_updates.Version(CNxUpdates::kFirmware);
+    st.fpgaVersion = m_updates.Version(CNxUpdates::kFPGA);
+    const QByteArray bytes = g_EncodeNxState(QString::fromLatin1(m_model->name), st);
+    // The password keys answer challenges as well as the passwords do: for the owner's eyes only.
+    if (!bytes.isEmpty() && g_WriteFileAtomic(m_stateFile, bytes, FileAccess::OwnerOnly)) {
+        m_saveFailed = false;
+        return true;
+    }
+    // The old file stays as it was; the next periodic save tries again.
+    m_dirty = true;
+    if (!m_saveFailed)
+        Q_EMIT StateNotSaved(m_stateFile);
+    m_saveFailed = true;
+    return false;
+}
+
+bool CNxController::LoadState(const QString& path, QString* error)
+{
+    QByteArray bytes;
+    if (!g_ReadWholeFile(path, bytes, kNxMaxStateFileSize)) {
+        *error = QStringLiteral("cannot read %1").arg(path);
+        return false;
+    }
+    NxStoredState st;
+    QString why;
+    NxStoredState sizes;
+    g_NxCopyAreas(m_mem, sizes);
+    if (!g_DecodeNxState(bytes, QString::fromLatin1(m_model->name), sizes, st, &why)) {
+        *error = QStringLiteral("%1: %2").arg(path, why);
+        return false;
+    }
+    m_store.memory = st.memory;
+    m_store.card = st.card;
+    m_passwords.Restore(std::move(st.passwords));
+    m_passwords.RestoreFailures(st.passwordFailures);
+    m_uploadAllowed = st.uploadAllowed;
+    m_clockOffsetMs = st.clockOffsetMs;
+    g_NxRestoreAreas(st, m_mem);
+    m_history = std::move(st.history);
+    m_inverter.SetAttached(st.inverterAttached);
+    m_inverter.SetInfo(st.inverter);
+    m_updates.SetVersion(CNxUpdates::kFirmware, st.firmwareVersion);
+    m_updates.SetVersion(CNxUpdates::kFPGA, st.fpgaVersion);
+    LoadProgram();
+    return true;
+}

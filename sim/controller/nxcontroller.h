@@ -1,0 +1,277 @@
+#pragma once
+// The simulated controller: run state, element memory, stored program files, passwords,
+// clock, faults, force table, storage card, sampling, and the answer to every request of the
+// wire protocol. Lives on one thread (the server's); fault switches are atomics that tests
+// may flip from anywhere.
+#include "extlib/tavrin/communicater.h"
+#include "extlib/tavrin/protocol.h"
+#include "extlib/tavrin/records.h"
+#include "sim/devices/axes/nxaxes.h"
+#include "sim/devices/expansion/nxexpansion.h"
+#include "sim/state/nxfilestore.h"
+#include "sim/memory/nxforces.h"
+#include "sim/devices/inverter/nxinverter.h"
+#include "sim/memory/nxmemory.h"
+#include "sim/controller/nxpasswords.h"
+#include "sim/controller/nxsampler.h"
+#include "sim/exec/nxscanprogram.h"
+#include "sim/link/nxsession.h"
+#include "sim/link/nxtransfers.h"
+#include "sim/controller/nxupdate.h"
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class QTimer;
+
+// Answers that go wrong on purpose, for tests of the PC side.
+struct NxFaults {
+    std::atomic<int> dropNext{0};       // close the connection instead of answering
+    std::atomic<int> silenceNext{0};    // do not answer
+    std::atomic<int> corruptNext{0};    // flip a payload bit after the CRC was computed
+    std::atomic<int> truncateNext{0};   // send only the first half of the answer
+    std::atomic<int> garbageNext{0};    // send noise instead of the answer
+    std::atomic<int> oversizeNext{0};   // header claims a payload beyond the limit
+    std::atomic<int> delayMs{0};        // every answer waits this long
+    std::atomic<bool> linkDown{false};  // every request closes its connection (a pulled cable)
+    void Clear();
+};
+
+class CNxController : public QObject, private INxScanHost {
+    Q_OBJECT
+public:
+    explicit CNxController(const NxModel& model, QObject* parent = nullptr);
+    ~CNxController() override;
+
+    // The program executor of this controller; the default runs the compiler's download files
+    // (CNxExec). Set before a program is stored.
+    void SetScanProgramFactory(ScanProgramFactory factory) { m_programFactory = std::move(factory); }
+    // Each scan advances time by the scan period instead of the clock (deterministic tests).
+    void SetSimTime(bool on) { m_simTime = on; }
+    bool SimTime() const { return m_simTime; }
+    // A scan that runs longer than this (ms, simulated with SetSimTime) stops the program with
+    // run error 109 whatever its watchdog refreshes did; 0 (the default): no limit.
+    void SetMaxScanMs(std::uint32_t ms) { m_maxScanMs = ms; }
+    // Called every few milliseconds while one scan runs long, to serve the link; false ends
+    // the scan at once.
+    void SetScanService(std::function<bool()> serve) { m_scanService = std::move(serve); }
+    // From any thread: a running scan ends at its next loop, and no further one starts.
+    void Shutdown() { m_shutdown = true; }
+    bool ShuttingDown() const { return m_shutdown; }
+    // Stores download files as a download would (PLCAPP.UCD, .POU, .GVT, .SSC, .DB by name).
+    void StoreFiles(const std::map<QString, QByteArray>& files);
+    bool HasProgram() const { return m_program != nullptr; }
+    // RUN and STOP as the link's commands do; RUN answers a wire status.
+    std::uint16_t StartRun();
+    void StopRun() { m_running = false; }
+    // The run error that stopped the program (0 none) and its step.
+    std::uint16_t RunError() const { return m_runError; }
+    std::int32_t RunErrorStep() const { return m_runErrorStep; }
+    // Why the stored program was refused: its run error (0 while it loads or none is stored),
+    // the step at fault (-1 none) and the reason.
+    struct LoadFault {
+        std::uint16_t code = 0;
+        std::int32_t step = -1;
+        QString why;
+    };
+    const LoadFault& LoadFailure() const { return m_loadFault; }
+    // Index registers V0-V7 and Z0-Z7 of the running program (0 without one).
+    std::int16_t IndexRegister(bool z, int n) const;
+
+    // Keeps retained memory, files, passwords and settings in this file (atomic writes). A file
+    // of another model, a damaged one or one that cannot be written is refused.
+    bool SetStateFile(const QString& path, QString* error);
+    // False when the file could not be written (the old one is left as it was).
+    bool SaveState();
+    CNxPasswords& Passwords() { return m_passwords; }
+
+    NxSession* NewSession();
+    void EndSession(NxSession* s);
+    // Handles one request; the answer has the request's sequence number.
+    tavrin::Frame Handle(NxSession& s, const tavrin::Frame& request);
+
+    const NxModel& Model() const { return *m_model; }
+    CNxMemory& Memory() { return m_mem; }
+    bool IsRunning() const { return m_running; }
+    void SetRunSwitch(bool on) { m_runSwitch = on; }
+    bool RunSwitch() const { return m_runSwitch; }
+    void AddFault(std::uint16_t code, std::int32_t step);
+    // The inverter behind the controller (its record, faults; detached: its requests fail).
+    CNxInverter& Inverter() { return m_inverter; }
+    CNxAxes& Axes() { return m_axes; }
+    // The expansion modules of the stored system block (exchanged with D every scan in RUN).
+    CNxExpansionModules& Expansion() { return m_expansion; }
+    // The downloaded system block's Ethernet settings as one line; empty before any.
+    QString EthernetText() const { return m_ethernetText; }
+    const CNxUpdates& Updates() const { return m_updates; }
+    // Keeps the storage card in a file of its own; a file that is not a card image is refused.
+    bool SetCardImage(const QString& path, QString* error);
+    // Without a card the card requests fail.
+    void SetCardPresent(bool present) { m_cardPresent = present; }
+    QByteArray StoredFile(int slot) const;
+    std::uint64_t RequestCount(std::uint16_t cmd) const;
+    std::uint64_t ScanCount() const { return m_scanCount; }
+    // Serial framing reported by the baud-rate test (data bits, stop bits, parity).
+    void SetFraming(int dataBits, int stopBits, int parity);
+    // A module behind the extension port: takes a frame, returns its answer.
+    void SetExtensionModule(std::function<QByteArray(const QByteArray&)> module);
+    // Modules that answer on their own terms (sim/devices/qel/nxqelmodules.h): send gives the answer of a
+    // 0x03 frame (nullopt: the send fails), receive the next waiting answer (nullopt: none yet).
+    using ExtensionSend = std::function<std::optional<QByteArray>(const QByteArray&)>;
+    using ExtensionReceive = std::function<std::optional<QByteArray>()>;
+    void SetExtensionPort(ExtensionSend send, ExtensionReceive receive)
+    {
+        m_extSend = std::move(send);
+        m_extReceive = std::move(receive);
+    }
+
+    NxFaults faults;
+    // The link version the controller speaks; 1 answers as a controller from before the watch
+    // list by difference and refuses its requests (tests of the library with older peers).
+    void SetLinkVersion(std::uint16_t version) { m_linkVersion = version; }
+
+    // File slots of the transfer codes.
+    using enum CNxFileStore::Slot;
+    static int SlotOfCode(int code) { return CNxFileStore::SlotOfCode(code); }
+
+Q_SIGNALS:
+    // The state file could not be written; said once until a save succeeds again.
+    void StateNotSaved(const QString& path);
+    // The stored download files were replaced or cleared (the configuration may have changed).
+    void StoredFilesChanged();
+
+public Q_SLOTS:
+    void Tick();
+
+private:
+    // One method per request kind (wire command); each returns the answer's status and writes
+    // its payload into w.
+    using Request = std::uint16_t (CNxController::*)(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    static Request RequestOf(std::uint16_t cmd);
+    std::uint16_t Hello(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t GetState(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t GetInfo(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t GetMDIInfo(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t GetClock(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t SetClock(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t SingleRequest(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t ErrorInfo(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t PwdChallenge(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t PwdCheck(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t PwdSet(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t CheckBuffer(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t ProgramValidate(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t XferBegin(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t XferBlock(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t XferEnd(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t UploadBegin(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t UploadBlock(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t WatchSet(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t WatchRead(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t WatchClear(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t WatchEdit(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t WatchReadPacked(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    // The values of the session's watch list (sim/controller/nxwatch.cpp).
+    std::vector<tavrin::WatchValue> WatchValues(const NxSession& s) const;
+    std::uint16_t ForceTable(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t Force(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t Unforce(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t Write(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t ReadSeries(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t Card(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t OscilloSet(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t OscilloRun(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t OscilloGet(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t ExtendSend(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t ExtendRev(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t TestBaud(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+
+    std::uint16_t Single(NxSession& s, int code);
+    std::uint16_t ClearFiles(NxSession& s, int code);
+    std::uint16_t ElemOp(std::uint16_t cmd, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    void FillInfo(tagGCMInfo& info) const;
+    tagGCMTime Clock() const;
+    bool Unlocked(const NxSession& s, int kind) const { return m_passwords.Unlocked(s, kind); }
+    void ApplyForces();
+    // Loads the stored program (and writes its data block into the registers when asked);
+    // while a scan runs, after it.
+    void LoadProgram(bool applyDataBlock = false);
+    // The expansion modules of the stored system block.
+    void ConfigureExpansion();
+    bool KeepScanning() override;
+    bool LoadState(const QString& path, QString* error);
+    bool SaveCardImage();
+    std::uint16_t ReceiveUpdate(int code, const QByteArray& file);
+    void RaiseRunError(std::uint16_t code, std::int32_t step);
+    void UpdateStatusBits(bool before);
+    void MarkDirty() { m_dirty = true; }
+
+    const NxModel* m_model;
+    CNxMemory m_mem;
+    std::uint16_t m_linkVersion = tavrin::kLinkVersion;
+    bool m_running = false;
+    bool m_runSwitch = true;
+    bool m_online = false;
+    bool m_solidified = false;
+    bool m_uploadAllowed = true;
+    bool m_upgradeMode = false;
+    bool m_cardPresent = true;
+    CNxFileStore m_store;
+    CNxPasswords m_passwords;
+    qint64 m_clockOffsetMs = 0;
+    std::vector<tagErrorInfo> m_current, m_history;
+    CNxInverter m_inverter;
+    CNxExpansionModules m_expansion;
+    QString m_ethernetText;
+    CNxUpdates m_updates;
+    QString m_cardImage;
+    CNxForces m_forces;
+    std::unique_ptr<IScanProgram> m_program;
+    std::function<QByteArray(const QByteArray&)> m_extModule;
+    ExtensionSend m_extSend;
+    ExtensionReceive m_extReceive;
+    ScanProgramFactory m_programFactory;
+    std::deque<QByteArray> m_extAnswers;
+    std::uint8_t m_framing = 0x88;
+
+    // Sampling and the motion axes it can read.
+    CNxSampler m_sampler;
+    CNxAxes m_axes;
+    CNxTransfers m_transfers;
+
+    // Scanning.
+    QTimer* m_scanTimer = nullptr;
+    QElapsedTimer m_sinceScan;
+    std::uint64_t m_scanCount = 0;
+    std::uint16_t m_minScan = 0, m_maxScan = 0, m_lastScan = 0;
+    bool m_firstScan = false;
+    bool m_simTime = false;
+    bool m_scanning = false;  // inside a scan: the program must stay as it is
+    bool m_reloadAfterScan = false;
+    bool m_applyDataBlockAfterScan = false;
+    std::uint32_t m_maxScanMs = 0;
+    std::function<bool()> m_scanService;
+    std::atomic<bool> m_shutdown{false};
+    LoadFault m_loadFault;
+    std::uint64_t m_runUs = 0;
+    std::uint16_t m_runError = 0;
+    std::int32_t m_runErrorStep = -1;
+
+    QString m_stateFile;
+    bool m_dirty = false;
+    bool m_saveFailed = false;
+    int m_sinceSave = 0;
+    int m_nextSession = 1;
+    std::set<NxSession*> m_sessions;  // open connections
+    std::array<std::atomic<std::uint64_t>, 64> m_reqCount{};
+};

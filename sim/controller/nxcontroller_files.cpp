@@ -1,0 +1,151 @@
+// The controller's single commands and its file transfers: clearing, download into the file
+// slots (program, system block, data block, firmware) and upload.
+#include "sim/controller/nxcontroller.h"
+#include "extlib/tavrin/wirehelpers.h"
+
+using namespace tavrin;
+
+// ---- single commands -----------------------------------------------------------------------
+
+std::uint16_t CNxController::Single(NxSession& s, int code)
+{
+    switch (code) {
+    case emCmdUnforceAll: m_forces.Clear(); return kResOk;
+    case emCmdClearElemValue: m_mem.ClearValues(true); ApplyForces(); MarkDirty(); return kResOk;
+    case emCmdClearProgram:
+    case emCmdDefaultConfig:
+    case emCmdClearDataBlock:
+    case emCmdFormat: return ClearFiles(s, code);
+    case emCmdRun: return StartRun();
+    case emCmdStop: m_running = false; return kResOk;
+    case emCmdReset:
+        m_mem.ClearValues(false);
+        m_current.clear();
+        m_firstScan = true;
+        m_minScan = m_maxScan = 0;
+        LoadProgram();
+        ApplyForces();
+        return kResOk;
+    case emCmdEnterOnline: m_online = true; return kResOk;
+    case emCmdLeaveOnline: m_online = false; return kResOk;
+    case emCmdSolidify: m_solidified = true; SaveState(); return kResOk;
+    case emCmdClearPlcError: m_current.clear(); return kResOk;
+    case emCmdForbidUpload: m_uploadAllowed = false; MarkDirty(); return kResOk;
+    case emCmdAllowUpload: m_uploadAllowed = true; MarkDirty(); return kResOk;
+    case emCmdClearInverterError:
+        if (!m_inverter.Attached())
+            return kResError;
+        m_inverter.ClearFaults();
+        MarkDirty();
+        return kResOk;
+    case emCmdClearUpgradePsw:
+        if (!Unlocked(s, 156))
+            return kResLocked;
+        m_passwords.Remove(156);
+        SaveState();
+        return kResOk;
+    case emCmdUpgrade:
+        if (!Unlocked(s, 156))
+            return kResLocked;
+        m_upgradeMode = true;
+        return kResOk;
+    default: return kResError;
+    }
+}
+
+// Clear program, default configuration, clear data blocks, format.
+std::uint16_t CNxController::ClearFiles(NxSession& s, int code)
+{
+    if (!Unlocked(s, 90))
+        return kResLocked;
+    if (m_running)
+        return kResError;
+    std::vector<int> slotList;
+    if (code == emCmdClearProgram)
+        slotList = {kSlotUCode, kSlotPOU, kSlotGVT};
+    else if (code == emCmdDefaultConfig)
+        slotList = {kSlotSysBlock};
+    else if (code == emCmdClearDataBlock)
+        slotList = {kSlotDataBlock, kSlotDatBlock};
+    else
+        slotList = {kSlotUCode, kSlotSysBlock, kSlotDataBlock, kSlotPOU, kSlotGVT, kSlotDatBlock};
+    m_store.Clear(slotList);
+    if (code == emCmdFormat) {
+        m_passwords.Clear();
+        m_forces.Clear();
+        m_history.clear();
+        m_current.clear();
+        m_mem.ClearValues(true);
+        m_uploadAllowed = true;
+    }
+    LoadProgram();
+    MarkDirty();
+    SaveState();
+    return kResOk;
+}
+
+// ---- transfers ---------------------------------------------------------------------------
+
+std::uint16_t CNxController::XferBegin(NxSession& s, PayloadReader& rd, PayloadWriter&)
+{
+    const std::uint16_t code = rd.U16();
+    const std::uint32_t size = rd.U32();
+    const std::uint32_t crc = rd.U32();
+    if (!rd.Ok() || !rd.AtEnd() || size > kMaxTransferSize)
+        return kResBadRequest;
+    const int slot = SlotOfCode(code);
+    if (slot < 0 || (code >= 99 && code <= 104))
+        return kResBadRequest;
+    const int kind = (code == 153 || code == 157) ? 156 : 90;
+    if (!Unlocked(s, kind))
+        return kResLocked;
+    if (m_running && !(m_online && (code == emCmdDownloadUCode || code == emCmdDownloadPOU)))
+        return kResError;  // downloads need STOP, except the program in online modification
+    if (code == emCmdUpgrade && !m_upgradeMode)
+        return kResError;  // firmware only after the controller entered its upgrade mode
+    return m_transfers.BeginDownload(s, code, size, crc, m_sessions);
+}
+
+std::uint16_t CNxController::XferBlock(NxSession& s, PayloadReader& rd, PayloadWriter&)
+{
+    return m_transfers.DownloadBlock(s, rd);
+}
+
+std::uint16_t CNxController::XferEnd(NxSession& s, PayloadReader&, PayloadWriter&)
+{
+    int code = 0;
+    QByteArray data;
+    const std::uint16_t st = m_transfers.EndDownload(s, code, data);
+    if (st != kResOk)
+        return st;
+    if (code == emCmdUpgrade || code == emCmdDownloadFPGA)
+        return ReceiveUpdate(code, data);
+    const int slot = SlotOfCode(code);
+    m_store.Store(slot, std::move(data));
+    // The data block's values go into the registers when it is stored.
+    if (slot == kSlotUCode || slot == kSlotSysBlock || slot == kSlotDataBlock || slot == kSlotPOU)
+        LoadProgram(slot == kSlotDataBlock);
+    m_solidified = false;
+    SaveState();
+    return kResOk;
+}
+
+std::uint16_t CNxController::UploadBegin(NxSession& s, PayloadReader& rd, PayloadWriter& w)
+{
+    const std::uint16_t code = rd.U16();
+    if (!rd.Ok() || !rd.AtEnd() || code < 99 || code > 104)
+        return kResBadRequest;
+    if (!Unlocked(s, 88))
+        return kResLocked;
+    if (!m_uploadAllowed)
+        return kResError;
+    const int slot = SlotOfCode(code);
+    if (!m_store.Has(slot))
+        return kResError;
+    return m_transfers.BeginUpload(s, m_store.File(slot), w, m_sessions);
+}
+
+std::uint16_t CNxController::UploadBlock(NxSession& s, PayloadReader& rd, PayloadWriter& w)
+{
+    return m_transfers.UploadBlock(s, rd, w);
+}

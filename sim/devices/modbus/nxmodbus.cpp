@@ -1,0 +1,362 @@
+#include "sim/devices/modbus/nxmodbus.h"
+#include "extlib/compiler/ucodefile.h"
+#include "extlib/gorlen/sysblockports.h"
+#include "extlib/tavrin/link.h"
+#include "sim/controller/nxcontroller.h"
+#include "sim/devices/modbus/nxmodbusworker.h"
+#include <QCommandLineParser>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <modbus/modbus.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace sp = sysblockports;
+
+// ---- the address map ----------------------------------------------------------------------------
+
+namespace {
+struct MapArea {
+    int area;
+    int base;
+};
+// Coils (functions 1, 5, 15), discrete inputs (2), holding registers (3, 6, 16, 22, 23) and
+// input registers (4); docs/modbus.md lists them.
+constexpr MapArea kCoils[] = {{CElemAddr::M, 0x0000}, {CElemAddr::S, 0x4000}, {CElemAddr::Y, 0x5000}};
+constexpr MapArea kInputs[] = {{CElemAddr::X, 0x0000}, {CElemAddr::SM, 0x1000}};
+constexpr MapArea kHolding[] = {{CElemAddr::D, 0x0000}, {CElemAddr::R, 0x8000}};
+constexpr MapArea kInputRegs[] = {{CElemAddr::SD, 0x0000}};
+
+// The area whose addresses hold `address`; its element count is cut where the next area or
+// the address space begins.
+template <size_t N> const MapArea* Find(const MapArea (&areas)[N], const CNxMemory& mem, int address, int& count)
+{
+    for (size_t i = 0; i < N; ++i) {
+        const int end = i + 1 < N ? areas[i + 1].base : 0x10000;
+        count = std::min(mem.Size(areas[i].area), end - areas[i].base);
+        if (address >= areas[i].base && address < areas[i].base + count)
+            return &areas[i];
+    }
+    return nullptr;
+}
+}  // namespace
+
+void g_NxModbusMapping(CNxMemory& mem, int function, int address, modbus_mapping_t& map)
+{
+    map = modbus_mapping_t{};
+    int count = 0;
+    switch (function) {
+    case 1:
+    case 5:
+    case 15:
+        if (const MapArea* a = Find(kCoils, mem, address, count)) {
+            map.start_bits = a->base;
+            map.nb_bits = count;
+            map.tab_bits = mem.bits[a->area].data();
+        }
+        break;
+    case 2:
+        if (const MapArea* a = Find(kInputs, mem, address, count)) {
+            map.start_input_bits = a->base;
+            map.nb_input_bits = count;
+            map.tab_input_bits = mem.bits[a->area].data();
+        }
+        break;
+    case 3:
+    case 6:
+    case 16:
+    case 22:
+    case 23:
+        if (const MapArea* a = Find(kHolding, mem, address, count)) {
+            map.start_registers = a->base;
+            map.nb_registers = count;
+            map.tab_registers = mem.words[a->area].data();
+        }
+        break;
+    case 4:
+        if (const MapArea* a = Find(kInputRegs, mem, address, count)) {
+            map.start_input_registers = a->base;
+            map.nb_input_registers = count;
+            map.tab_input_registers = mem.words[a->area].data();
+        }
+        break;
+    default: break;
+    }
+}
+
+// ---- the hub ----------------------------------------------------------------------------------
+
+CNxModbus::CNxModbus(CNxController* controller, QObject* parent) : QObject(parent), m_ctl(controller)
+{
+    connect(controller, &CNxController::StoredFilesChanged, this, [this] { Apply(); });
+}
+
+CNxModbus::~CNxModbus()
+{
+    StopAll();
+    if (m_listenFd >= 0)
+        ::close(m_listenFd);
+    for (const Pty& p : m_ptys)
+        for (int fd : {p.master, p.slaveKeep})
+            if (fd >= 0)
+                ::close(fd);
+}
+
+void CNxModbus::Say(const QString& line) const
+{
+    if (m_say)
+        m_say(line);
+}
+
+bool CNxModbus::BindTcp(bool listen, QString* error)
+{
+    if (m_listenFd >= 0)
+        ::close(m_listenFd);
+    m_listening = false;
+    m_listenFd =
+        ::socket(m_tcpAddress.protocol() == QAbstractSocket::IPv6Protocol ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    bool ok = m_listenFd >= 0 && ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) == 0;
+    sockaddr_storage addr{};
+    socklen_t len = 0;
+    if (ok && m_tcpAddress.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto* a6 = reinterpret_cast<sockaddr_in6*>(&addr);
+        a6->sin6_family = AF_INET6;
+        a6->sin6_port = htons(m_tcpPort);
+        const Q_IPV6ADDR ip = m_tcpAddress.toIPv6Address();
+        std::memcpy(&a6->sin6_addr, &ip, sizeof ip);
+        len = sizeof *a6;
+    } else if (ok) {
+        auto* a4 = reinterpret_cast<sockaddr_in*>(&addr);
+        a4->sin_family = AF_INET;
+        a4->sin_port = htons(m_tcpPort);
+        a4->sin_addr.s_addr = htonl(m_tcpAddress.toIPv4Address());
+        len = sizeof *a4;
+    }
+    ok = ok && ::bind(m_listenFd, reinterpret_cast<sockaddr*>(&addr), len) == 0 && (!listen || ::listen(m_listenFd, 16) == 0);
+    if (ok) {
+        socklen_t got = sizeof addr;
+        ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&addr), &got);
+        m_tcpPort = ntohs(addr.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port
+                                                     : reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+        m_listening = listen;
+        return true;
+    }
+    if (error)
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    if (m_listenFd >= 0)
+        ::close(m_listenFd);
+    m_listenFd = -1;
+    return false;
+}
+
+bool CNxModbus::SetTcpAddress(const QHostAddress& address, quint16 port, QString* error)
+{
+    m_fixedTcp = true;
+    m_tcpAddress = address;
+    m_tcpPort = port;
+    // Bound but not listening: connections are refused until the controller is a slave.
+    return BindTcp(false, error);
+}
+
+bool CNxModbus::OpenPortPty(int port, QString* path, QString* error)
+{
+    if (port != 1 && port != 2)
+        return false;
+    int master = -1, slave = -1;
+    if (!g_OpenPtyLine(19200, master, slave, *path)) {
+        if (error)
+            *error = QStringLiteral("cannot open a pseudo-terminal for COM%1").arg(port);
+        return false;
+    }
+    m_ptys[size_t(port)] = {master, slave};
+    return true;
+}
+
+void CNxModbus::StopAll()
+{
+    for (auto& w : m_workers)
+        w->Stop();
+    m_workers.clear();
+    if (m_listening) {
+        if (m_fixedTcp) {
+            BindTcp(false, nullptr);  // back to refusing connections
+        } else {
+            ::close(m_listenFd);
+            m_listenFd = -1;
+            m_listening = false;
+        }
+    }
+}
+
+bool CNxModbus::IsTcpSlaveRunning() const
+{
+    return std::any_of(m_workers.begin(), m_workers.end(), [](const auto& w) { return w->IsTcpSlave(); });
+}
+
+int CNxModbus::MasterCount() const
+{
+    return int(std::count_if(m_workers.begin(), m_workers.end(), [](const auto& w) { return w->IsMaster(); }));
+}
+
+void CNxModbus::Apply()
+{
+    CRawImage raw(ucode::emSSC);
+    tagSysBlockInfo info;
+    const QByteArray file = m_ctl->StoredFile(CNxController::kSlotSysBlock);
+    if (file.isEmpty() || !raw.Decode(file) || !info.SetFromDownloadImage(raw.m_body)) {
+        StopAll();
+        return;
+    }
+    Apply(info);
+}
+
+void CNxModbus::Apply(const tagSysBlockInfo& info)
+{
+    StopAll();
+    // Serial ports.
+    for (int port = 1; port <= 2; ++port) {
+        const Pty& pty = m_ptys[size_t(port)];
+        if (pty.master < 0 || sp::GetProtocol(info, port) != emPortModbus)
+            continue;
+        tagPortParam block = sp::GetBlock(info, port, emPortModbus);
+        if (!block.IsModbusValid()) {
+            // Never configured: the Modbus dialog's defaults (slave 1, 19200 baud, even parity).
+            block.SetFormat(0x21);
+            block.SetFlags(tagPortParam::nModbusMark);
+            block.SetWord(tagPortParam::nStation, 1);
+        }
+        if (block.IsModbusAscii()) {
+            Say(QStringLiteral("COM%1: Modbus ASCII is not simulated").arg(port));
+            continue;
+        }
+        const tagSerialFormat fmt = tagSerialFormat::FromByte(block.Format());
+        const char parity = fmt.parity == tagSerialFormat::emParityOdd    ? 'O'
+                            : fmt.parity == tagSerialFormat::emParityEven ? 'E'
+                                                                          : 'N';
+        const int stop = fmt.twoStopBits ? 2 : 1;
+        if (!block.IsModbusMaster()) {
+            m_workers.push_back(std::make_unique<CNxModbusRtuSlave>(
+                *m_ctl, m_stats, pty.master, block.GetWord(tagPortParam::nStation), fmt.BaudRate(), parity, stop));
+            continue;
+        }
+        tagNxModbusLine line;
+        const int fd = pty.master;
+        const int baud = fmt.BaudRate();
+        line.open = [fd, baud, parity, stop]() -> modbus_t* {
+            modbus_t* ctx = modbus_new_rtu("/dev/null", baud, parity, 8, stop);
+            if (ctx)
+                modbus_set_socket(ctx, fd);
+            return ctx;
+        };
+        const int timeout = block.GetWord(tagPortParam::nMasterTimeout);
+        line.timeoutMs = timeout >= 50 ? timeout : 1000;
+        line.retries = std::min<int>(block.GetWord(tagPortParam::nRetries), 100);
+        const int table = port == 1 ? tagSysBlockInfo::emLinkCom1 : tagSysBlockInfo::emLinkCom2;
+        m_workers.push_back(
+            std::make_unique<CNxModbusMaster>(*m_ctl, m_stats, std::move(line), info.m_linkTables[size_t(table)]));
+    }
+    // Ethernet.
+    if (sp::GetModbusTcpRole(info) == sp::emTcpSlave) {
+        QString error;
+        if (!m_fixedTcp) {
+            m_tcpAddress = QHostAddress::LocalHost;
+            const std::uint16_t port = sp::GetModbusTcpPort(info);
+            m_tcpPort = port ? port : sp::nDefaultModbusTcpPort;
+        }
+        const bool ready = m_fixedTcp && m_listenFd >= 0 ? ::listen(m_listenFd, 16) == 0 : BindTcp(true, &error);
+        if (ready) {
+            m_listening = true;
+            if (!m_fixedTcp)
+                Say(QStringLiteral("listening modbus-tcp %1:%2").arg(m_tcpAddress.toString()).arg(m_tcpPort));
+            m_workers.push_back(std::make_unique<CNxModbusTcpSlave>(*m_ctl, m_stats, m_listenFd));
+        } else {
+            Say(QStringLiteral("cannot serve Modbus TCP on %1:%2: %3").arg(m_tcpAddress.toString()).arg(m_tcpPort).arg(error));
+        }
+    } else {
+        for (int k = 0; k < sp::nTcpSlaveCount; ++k) {
+            const CModLinkArray& table = info.m_linkTables[size_t(tagSysBlockInfo::emLinkTcp0 + k)];
+            if (!sp::IsTcpSlaveEnabled(info, k) || table.GetSize() == 0)
+                continue;
+            const auto a = sp::GetTcpSlaveAddress(info, k);
+            const QHostAddress host(QStringLiteral("%1.%2.%3.%4").arg(a[0]).arg(a[1]).arg(a[2]).arg(a[3]));
+            if (!host.isLoopback() && !m_allowRemote) {
+                Say(QStringLiteral("Modbus TCP slave %1 at %2 is not on this machine: not polled (--allow-remote polls it)")
+                        .arg(k + 1)
+                        .arg(sp::AddressText(a)));
+                continue;
+            }
+            tagNxModbusLine line;
+            line.tcp = true;
+            const QByteArray ip = host.toString().toLatin1();
+            const int port = sp::GetTcpSlavePort(info, k);
+            line.open = [ip, port]() -> modbus_t* {
+                modbus_t* ctx = modbus_new_tcp(ip.constData(), port);
+                if (ctx && modbus_connect(ctx) != 0) {
+                    modbus_free(ctx);
+                    return nullptr;
+                }
+                return ctx;
+            };
+            m_workers.push_back(std::make_unique<CNxModbusMaster>(*m_ctl, m_stats, std::move(line), table));
+        }
+    }
+    for (auto& w : m_workers)
+        w->Start();
+}
+
+// ---- options ----------------------------------------------------------------------------------
+
+void g_NxAddModbusOptions(QCommandLineParser& p)
+{
+    p.addOption(
+        {QStringLiteral("modbus-tcp"),
+         QStringLiteral("Serve Modbus TCP (when the system block makes the controller a Modbus TCP slave) on address:port "
+                        "instead of the configured port (port 0: any free port)."),
+         QStringLiteral("address:port")});
+    p.addOption({QStringLiteral("com1-pty"), QStringLiteral("Open a pseudo-terminal as serial port COM1 (Modbus, free port).")});
+    p.addOption({QStringLiteral("com2-pty"), QStringLiteral("Open a pseudo-terminal as serial port COM2.")});
+}
+
+bool g_NxSetUpModbus(CNxModbus& modbus, const QCommandLineParser& p, const std::function<void(const QString&)>& say)
+{
+    const bool remote = p.isSet(QStringLiteral("allow-remote"));
+    modbus.SetAllowRemote(remote);
+    if (p.isSet(QStringLiteral("modbus-tcp"))) {
+        const QString value = p.value(QStringLiteral("modbus-tcp"));
+        const int colon = value.lastIndexOf(u':');
+        bool portOk = false;
+        const QHostAddress addr(colon > 0 ? value.left(colon) : QString());
+        const uint port = value.mid(colon + 1).toUInt(&portOk);
+        if (colon <= 0 || addr.isNull() || !portOk || port > 65535) {
+            say(QStringLiteral("bad --modbus-tcp value %1").arg(value));
+            return false;
+        }
+        if (!addr.isLoopback() && !remote) {
+            say(QStringLiteral("refusing to serve Modbus TCP on %1 without --allow-remote").arg(addr.toString()));
+            return false;
+        }
+        QString error;
+        if (!modbus.SetTcpAddress(addr, quint16(port), &error)) {
+            say(QStringLiteral("cannot serve Modbus TCP on %1: %2").arg(value, error));
+            return false;
+        }
+        say(QStringLiteral("listening modbus-tcp %1:%2").arg(addr.toString()).arg(modbus.TcpPort()));
+    }
+    for (int port = 1; port <= 2; ++port) {
+        if (!p.isSet(QStringLiteral("com%1-pty").arg(port)))
+            continue;
+        QString path, error;
+        if (!modbus.OpenPortPty(port, &path, &error)) {
+            say(error);
+            return false;
+        }
+        say(QStringLiteral("listening com%1 %2").arg(port).arg(path));
+    }
+    modbus.SetReporter(say);
+    modbus.Apply();
+    return true;
+}

@@ -1,0 +1,58 @@
+#include "sim/link/nxhost.h"
+#include <QMetaObject>
+
+CNxSimHost::CNxSimHost(const QString& model)
+{
+    m_thread.start();
+    m_context = new QObject;
+    m_context->moveToThread(&m_thread);
+    const NxModel* m = g_FindNxModel(model);
+    Run([&] {
+        m_ctl = new CNxController(m ? *m : *g_FindNxModel(QStringLiteral("NX40")));
+        m_srv = new CNxServer(m_ctl);
+        m_ctl->SetScanService([srv = m_srv] {
+            srv->ServeDuringScan();
+            return true;
+        });
+    });
+}
+
+CNxSimHost::~CNxSimHost()
+{
+    // A scan that never ends would keep the thread from ever taking the next call.
+    m_ctl->Shutdown();
+    Run([&] {
+        delete m_srv;
+        delete m_ctl;
+    });
+    m_thread.quit();
+    m_thread.wait();
+    delete m_context;  // its thread has ended
+}
+
+void CNxSimHost::Run(const std::function<void()>& fn)
+{
+    QMetaObject::invokeMethod(m_context, fn, Qt::BlockingQueuedConnection);
+}
+
+quint16 CNxSimHost::StartTcp()
+{
+    quint16 port = 0;
+    Run([&] {
+        if (m_srv->ListenTcp(QHostAddress::LocalHost, 0, nullptr))
+            port = m_srv->TcpPort();
+    });
+    return port;
+}
+
+QString CNxSimHost::StartPty(int paceBaud)
+{
+    QString path;
+    Run([&] {
+        m_srv->SetSerialPacing(paceBaud);
+        QString err;
+        if (!m_srv->OpenPty(&path, &err))
+            path.clear();
+    });
+    return path;
+}

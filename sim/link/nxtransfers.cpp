@@ -1,0 +1,125 @@
+#include "sim/link/nxtransfers.h"
+#include <QDeadlineTimer>
+
+using namespace tavrin;
+
+namespace {
+qint64 NowMs()
+{
+    return QDeadlineTimer::current().deadline();
+}
+}
+
+void CNxTransfers::DropDownload(NxSession& s)
+{
+    if (s.download.active)
+        m_held -= s.download.size;
+    s.download = NxSession::Transfer{};
+}
+
+void CNxTransfers::DropUpload(NxSession& s)
+{
+    if (s.upload.active)
+        m_held -= static_cast<std::size_t>(s.upload.data.size());
+    s.upload = NxSession::Upload{};
+}
+
+void CNxTransfers::Release(NxSession& s)
+{
+    DropDownload(s);
+    DropUpload(s);
+}
+
+bool CNxTransfers::Reserve(std::size_t bytes, const std::set<NxSession*>& sessions)
+{
+    if (m_held + bytes > kMaxHeldBytes) {
+        const qint64 now = NowMs();
+        for (NxSession* other : sessions) {
+            if (other->download.active && now - other->download.touched > kIdleMs)
+                DropDownload(*other);
+            if (other->upload.active && now - other->upload.touched > kIdleMs)
+                DropUpload(*other);
+        }
+    }
+    if (m_held + bytes > kMaxHeldBytes)
+        return false;
+    m_held += bytes;
+    return true;
+}
+
+std::uint16_t CNxTransfers::BeginDownload(NxSession& s, int code, std::uint32_t size, std::uint32_t crc,
+                                          const std::set<NxSession*>& sessions)
+{
+    DropDownload(s);
+    if (!Reserve(size, sessions))
+        return kResBusy;
+    s.download = NxSession::Transfer{true, code, size, crc, 0, QByteArray(), NowMs()};
+    s.download.data.reserve(static_cast<qsizetype>(size));
+    return kResOk;
+}
+
+std::uint16_t CNxTransfers::DownloadBlock(NxSession& s, PayloadReader& rd)
+{
+    const std::uint32_t index = rd.U32();
+    if (!rd.Ok())
+        return kResBadRequest;
+    auto& d = s.download;
+    if (!d.active)
+        return kResError;
+    d.touched = NowMs();
+    const Bytes chunk = rd.Raw(rd.Remaining());
+    if (d.next > 0 && index + 1 == d.next)
+        return kResOk;  // a repeated block (its answer was lost)
+    const std::uint32_t left = d.size - static_cast<std::uint32_t>(d.data.size());
+    if (index != d.next || chunk.size() != std::min<std::size_t>(kBlockSize, left)) {
+        DropDownload(s);
+        return kResError;
+    }
+    d.data.append(reinterpret_cast<const char*>(chunk.data()), static_cast<qsizetype>(chunk.size()));
+    ++d.next;
+    return kResOk;
+}
+
+std::uint16_t CNxTransfers::EndDownload(NxSession& s, int& code, QByteArray& data)
+{
+    const NxSession::Transfer d = s.download;  // shares the bytes
+    DropDownload(s);
+    if (!d.active || static_cast<std::uint32_t>(d.data.size()) != d.size)
+        return kResError;
+    if (Crc32(reinterpret_cast<const std::uint8_t*>(d.data.constData()), static_cast<std::size_t>(d.data.size())) != d.crc)
+        return kResFilesDiffer;
+    code = d.code;
+    data = d.data;
+    return kResOk;
+}
+
+std::uint16_t CNxTransfers::BeginUpload(NxSession& s, const QByteArray& file, PayloadWriter& w,
+                                        const std::set<NxSession*>& sessions)
+{
+    DropUpload(s);
+    if (!Reserve(static_cast<std::size_t>(file.size()), sessions))
+        return kResBusy;
+    s.upload = NxSession::Upload{true, file, NowMs()};
+    const auto* p = reinterpret_cast<const std::uint8_t*>(file.constData());
+    w.U32(static_cast<std::uint32_t>(file.size())).U32(Crc32(p, static_cast<std::size_t>(file.size())));
+    return kResOk;
+}
+
+std::uint16_t CNxTransfers::UploadBlock(NxSession& s, PayloadReader& rd, PayloadWriter& w)
+{
+    const std::uint32_t index = rd.U32();
+    if (!rd.Ok() || !rd.AtEnd())
+        return kResBadRequest;
+    auto& u = s.upload;
+    if (!u.active)
+        return kResError;
+    u.touched = NowMs();
+    const qsizetype off = static_cast<qsizetype>(index) * static_cast<qsizetype>(kBlockSize);
+    if (off >= u.data.size())
+        return kResError;
+    const qsizetype len = std::min<qsizetype>(kBlockSize, u.data.size() - off);
+    w.Raw(reinterpret_cast<const std::uint8_t*>(u.data.constData() + off), static_cast<std::size_t>(len));
+    if (off + len == u.data.size())
+        DropUpload(s);
+    return kResOk;
+}

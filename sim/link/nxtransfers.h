@@ -1,0 +1,37 @@
+#pragma once
+// The file transfers of the simulated controller's sessions: a download collects its blocks in
+// order until its end, an upload hands out the blocks of the file it began with. All sessions
+// together hold at most kMaxHeldBytes: a transfer beyond that is refused as busy, unless
+// transfers left idle give way.
+#include "sim/link/nxsession.h"
+#include <QByteArray>
+#include <cstdint>
+#include <set>
+
+class CNxTransfers {
+public:
+    static constexpr std::size_t kMaxHeldBytes = 32u << 20;
+    // A transfer without a request for this long gives its bytes to a new one that needs them.
+    static constexpr qint64 kIdleMs = 30000;
+
+    // Starts a download of size bytes with check value crc on the session.
+    std::uint16_t BeginDownload(NxSession& s, int code, std::uint32_t size, std::uint32_t crc,
+                                const std::set<NxSession*>& sessions);
+    std::uint16_t DownloadBlock(NxSession& s, tavrin::PayloadReader& rd);
+    // Ends the session's download: kResOk with its code and bytes, or why it failed.
+    std::uint16_t EndDownload(NxSession& s, int& code, QByteArray& data);
+    // Starts an upload of file; answers its size and check value.
+    std::uint16_t BeginUpload(NxSession& s, const QByteArray& file, tavrin::PayloadWriter& w,
+                              const std::set<NxSession*>& sessions);
+    // Hands out one block; the last one ends the upload.
+    std::uint16_t UploadBlock(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    // Gives back what the session holds (it ends, or starts again).
+    void Release(NxSession& s);
+    std::size_t Held() const { return m_held; }
+
+private:
+    bool Reserve(std::size_t bytes, const std::set<NxSession*>& sessions);
+    void DropDownload(NxSession& s);
+    void DropUpload(NxSession& s);
+    std::size_t m_held = 0;
+};

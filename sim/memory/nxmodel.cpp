@@ -1,0 +1,29 @@
+#include "sim/memory/nxmodel.h"
+
+namespace {
+//                                   -   X     Y     M      S     T     C    SM    D      SD    R      W      TV    CV
+const NxModel kModels[] = {
+    {"NX40", 80, 112, 16, 24, 16, {0, 512, 512, 8192, 4096, 512, 256, 1024, 8000, 1024, 32768, 0, 512, 256}},
+    {"NX46", 90, 112, 32, 24, 16, {0, 512, 512, 8192, 4096, 512, 256, 1024, 8000, 1024, 32768, 0, 512, 256}},
+    {"NX24", 40, 110, 8, 14, 10, {0, 256, 256, 4096, 1024, 256, 256, 1024, 8000, 1024, 16384, 0, 256, 256}},
+    {"NX20", 50, 110, 4, 8, 6, {0, 128, 128, 2048, 1024, 256, 256, 1024, 4000, 1024, 0, 0, 256, 256}},
+    {"NX60", 100, 120, 64, 32, 32, {0, 1024, 1024, 16384, 4096, 1024, 256, 2048, 10000, 2048, 65536, 65536, 1024, 256}},
+};
+}
+
+const NxModel* g_NxModels(int* count)
+{
+    if (count)
+        *count = static_cast<int>(std::size(kModels));
+    return kModels;
+}
+
+const NxModel* g_FindNxModel(const QString& nameOrCode)
+{
+    bool isCode = false;
+    const int code = nameOrCode.toInt(&isCode);
+    for (const NxModel& m : kModels)
+        if (isCode ? m.code == code : nameOrCode.compare(QLatin1String(m.name), Qt::CaseInsensitive) == 0)
+            return &m;
+    return nullptr;
+}
