@@ -2,6 +2,7 @@
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/widgets/dialogkeys.h"
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFile>
@@ -111,6 +112,8 @@ CDownLoadDlg::CDownLoadDlg(CDownLoadModel& model, std::function<bool()> password
     Refresh();
     (m_model.m_nUploadPermission == 0 ? m_allow : m_forbid)->setChecked(true);
     (m_model.m_nClearAfterDown == 0 ? m_clearYes : m_clearNo)->setChecked(true);
+    // OK (Enter) does nothing: only the buttons act.
+    g_KeepEnterInDialog(*this);
 }
 
 void CDownLoadDlg::Refresh()

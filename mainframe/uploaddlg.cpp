@@ -1,10 +1,10 @@
 #include "mainframe/uploaddlg.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/widgets/dialogkeys.h"
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -22,9 +22,7 @@ CUpLoadDlg::CUpLoadDlg(CUpLoadModel& model, std::function<bool()> passwordCheck,
     box->addWidget(m_dataBlock);
 
     m_upload = new QPushButton(g_DialogText(QStringLiteral("上载")), this);
-    m_upload->setAutoDefault(false);
     auto* close = new QPushButton(g_DialogText(QStringLiteral("关闭")), this);
-    close->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_upload);
@@ -33,6 +31,8 @@ CUpLoadDlg::CUpLoadDlg(CUpLoadModel& model, std::function<bool()> passwordCheck,
     l->addWidget(parts);
     l->addLayout(buttons);
     setMinimumWidth(280);
+    // OK (Enter) does nothing: only the buttons act.
+    g_KeepEnterInDialog(*this);
 
     connect(m_program, &QCheckBox::toggled, this, [this](bool on) { m_model.m_bProgram = on; Refresh(); });
     connect(m_sysBlock, &QCheckBox::toggled, this, [this](bool on) { m_model.m_bSysBlock = on; Refresh(); });
@@ -60,13 +60,4 @@ void CUpLoadDlg::OnUpload()
         return;
     if (!m_passwordCheck || m_passwordCheck())
         done(IDOK);
-}
-
-void CUpLoadDlg::keyPressEvent(QKeyEvent* e)
-{
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }

@@ -23,10 +23,6 @@ public:
     // The upload button (1053).
     void OnUpload();
 
-protected:
-    // Enter does nothing: only the upload button ends the dialog with IDOK.
-    void keyPressEvent(QKeyEvent* e) override;
-
 private:
     void Refresh();
     CUpLoadModel& m_model;

@@ -6,6 +6,7 @@
 #include "extlib/queryer/queryer.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/widgets/dialogkeys.h"
 #include "platform/widgets/flexgrid.h"
 #include "platform/widgets/modalrunner.h"
 #include "resources/icons/iconset.h"
@@ -302,12 +303,15 @@ CCamElectronicDlg::CCamElectronicDlg(CCamSetting* record, bool freeRange, bool e
     form->setColumnStretch(4, 1);
     form->addWidget(new QLabel(T("主轴长度："), this), 1, 0);
     m_length = new QLineEdit(this);
+    m_length->setObjectName(QStringLiteral("masterLength"));
     m_lengthHint = new QLabel(this);
     form->addWidget(m_length, 1, 1);
     form->addWidget(m_lengthHint, 1, 2, 1, 3);
     form->addWidget(new QLabel(T("从轴范围："), this), 2, 0);
     m_min = new QLineEdit(this);
     m_max = new QLineEdit(this);
+    m_min->setObjectName(QStringLiteral("slaveMin"));
+    m_max->setObjectName(QStringLiteral("slaveMax"));
     form->addWidget(m_min, 2, 1);
     form->addWidget(new QLabel(QStringLiteral("—"), this), 2, 2);
     form->addWidget(m_max, 2, 3);
@@ -378,6 +382,8 @@ CCamElectronicDlg::CCamElectronicDlg(CCamSetting* record, bool freeRange, bool e
     connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_preview, &CCamPreviewFrame::PointsChanged, this, &CCamElectronicDlg::Refresh);
     resize(1180, 620);
+    // Enter only runs an edit's own change handling.
+    g_KeepEnterInDialog(*this);
     Refresh();
 }
 

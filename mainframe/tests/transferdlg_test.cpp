@@ -3,9 +3,12 @@
 #include "frametestutil.h"
 #include "extlib/tavrin/communicater.h"
 #include "mainframe/downloaddlg.h"
+#include "mainframe/plcdialogs.h"
+#include "mainframe/plcupdatedlg.h"
 #include "mainframe/progressdlg.h"
 #include "mainframe/uploaddlg.h"
 #include "platform/core/fileio.h"
+#include "platform/testing/testutil.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -154,6 +157,27 @@ TEST_F(TransferRules, UploadDialogUploadsWhenAPartIsCheckedAndThePasswordPasses)
     upload->click();
     EXPECT_EQ(dlg.result(), IDOK);
     EXPECT_EQ(checks, 2);
+}
+
+TEST_F(TransferRules, EnterClosesNoneOfTheTransferAndUpdateDialogs)
+{
+    Release({"PLCAPP.UCD", "PLCAPP.POU", "PLCAPP.SSC", "PLCAPP.DB"});
+    CDownLoadModel down;
+    down.Init(dir.filePath(QStringLiteral("Release")), true);
+    down.m_nUploadPermission = 1;
+    int checks = 0;
+    CDownLoadDlg download(down, [&] { return ++checks, true; });
+    CUpLoadModel up;
+    CUpLoadDlg upload(up, [&] { return ++checks, true; });
+    CStorageCardDlg card;
+    CFirmwareDlg firmware;
+    CScopedScriptedPrompt prompt;
+    for (QDialog* dlg : std::initializer_list<QDialog*>{&download, &upload, &card, &firmware}) {
+        SCOPED_TRACE(dlg->metaObject()->className());
+        EXPECT_EQ(testutil::EnterClosesFrom(*dlg), QStringList());
+    }
+    EXPECT_EQ(checks, 0);
+    EXPECT_TRUE(prompt->Records().empty());
 }
 
 namespace {

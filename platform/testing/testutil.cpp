@@ -1,6 +1,15 @@
 #include "testutil.h"
-#include <QCoreApplication>
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QThread>
 
 namespace testutil {
@@ -14,5 +23,44 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+QStringList EnterClosesFrom(QDialog& dialog)
+{
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QList<QPointer<QWidget>> targets;
+    for (QWidget* w : dialog.findChildren<QWidget*>()) {
+        const bool input = qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) ||
+                           qobject_cast<QAbstractScrollArea*>(w) ||
+                           (qobject_cast<QAbstractButton*>(w) && !qobject_cast<QPushButton*>(w));
+        // Spin boxes and combo boxes are entered through themselves, not their inner edits.
+        if (input && !qobject_cast<QAbstractSpinBox*>(w->parentWidget()) && !qobject_cast<QComboBox*>(w->parentWidget()) &&
+            w->isVisibleTo(&dialog) && w->isEnabled() && w->focusPolicy() != Qt::NoFocus)
+            targets << w;
+    }
+    targets << &dialog;  // with the focus nowhere in particular
+    QStringList closedBy;
+    for (const QPointer<QWidget>& w : targets) {
+        if (!w || !dialog.isVisible())
+            break;
+        w->setFocus();
+        for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QStringLiteral("\r"));
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QStringLiteral("\r"));
+            QApplication::sendEvent(w, &press);
+            if (w)
+                QApplication::sendEvent(w, &release);
+            QCoreApplication::processEvents();
+        }
+        if (!dialog.isVisible() || dialog.result() != 0) {
+            closedBy << (w && !w->objectName().isEmpty() ? w->objectName() : w ? QString::fromLatin1(w->metaObject()->className())
+                                                                                    : QStringLiteral("?"));
+            dialog.setResult(0);
+            dialog.show();
+        }
+    }
+    dialog.hide();
+    return closedBy;
 }
 }

@@ -5,11 +5,13 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/testing/testpaths.h"
+#include "platform/testing/testutil.h"
 #include "platform/widgets/flexgrid.h"
 #include "platform/widgets/modalrunner.h"
 #include "resources/quillet_strings.h"
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QResource>
 #include <cmath>
@@ -88,6 +90,26 @@ TEST_F(CamDialogs, GeneralEditorWritesOnlyOnOk)
         dlg.accept();
         EXPECT_DOUBLE_EQ(record.m_CamTable.lstPoints[3].dSlavePos, 90);
     }
+}
+
+TEST_F(CamDialogs, EnterInTheGeneralEditorOnlyTakesTheEditsValue)
+{
+    CCamSetting record = TenPointCam();
+    const CCamSetting stored = record;
+    CScopedScriptedPrompt prompt;
+    CCamElectronicDlg dlg(&record, false, true);
+    auto* length = dlg.findChild<QLineEdit*>(QStringLiteral("masterLength"));
+    ASSERT_NE(length, nullptr);
+    // A refused length is told and the dialog stays; so it does for Enter anywhere else.
+    length->setText(QStringLiteral("-1"));
+    EXPECT_EQ(testutil::EnterClosesFrom(dlg), QStringList());
+    EXPECT_EQ(prompt->Ids().front(), 63431u);
+    EXPECT_TRUE(record == stored);
+    // An accepted length is taken by Enter, and still nothing is written.
+    length->setText(QStringLiteral("720"));
+    EXPECT_EQ(testutil::EnterClosesFrom(dlg), QStringList());
+    EXPECT_DOUBLE_EQ(dlg.Model().MasterLength(), 720);
+    EXPECT_TRUE(record == stored);
 }
 
 TEST_F(CamDialogs, SwitchEditorWritesOnItsOwnOkUnderACancelledEditor)

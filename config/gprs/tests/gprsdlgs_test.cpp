@@ -159,6 +159,8 @@ TEST_F(GprsDialogs, DownloadChecksThenWritesTheImage)
     ASSERT_TRUE(progress);
     EXPECT_EQ(progress->Text(), g_LoadString(63392));
     EXPECT_EQ(progress->Step(), 21);
+    // Enter does nothing there: only its button, Esc or the close box end it.
+    EXPECT_EQ(testutil::EnterClosesFrom(*progress), QStringList());
     EXPECT_EQ(TerminalImage(), g_BuildGprsImage(dlg.Settings()));
     EXPECT_EQ(dlg.Settings().idleOffline, 600);
     EXPECT_EQ(Requests().size(), 22);  // the password check and 21 packets

@@ -135,6 +135,17 @@ TEST_F(CorvelFixture, ButtonsAndGridDriveTheModel)
     EXPECT_EQ(runner.Dialogs(), QStringList{"CElemSelectDlg"});
 }
 
+TEST_F(CorvelFixture, EnterNeverClosesTheWindowAndWritesOnlyFromTheValueEdit)
+{
+    CCorvelDlg dlg(*app, link);
+    dlg.Model().m_writeAddress = "D10";
+    dlg.Model().m_writeValue = "5";
+    dlg.findChild<CElemWriteBox*>()->Show();
+    EXPECT_EQ(testutil::EnterClosesFrom(dlg), QStringList());
+    // Return and Enter in the value edit, nowhere else.
+    EXPECT_EQ(link.writes, (std::vector<QString>{"D10=5:4", "D10=5:4"}));
+}
+
 TEST_F(CorvelFixture, TheSettingsFileIsLoadedWhenTheWindowIsUpAndSavedAtClose)
 {
     {

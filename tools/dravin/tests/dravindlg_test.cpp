@@ -6,6 +6,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/testing/testpaths.h"
+#include "platform/testing/testutil.h"
 #include "platform/widgets/flexgrid.h"
 #include "platform/widgets/modalrunner.h"
 #include "resources/quillet_strings.h"
@@ -63,6 +64,16 @@ void Shoot(QWidget& w, const QString& name, int language)
     const QString suffix = QString(language ? "-en" : "-zh") + (pm.devicePixelRatio() > 1.5 ? "-200" : "");
     pm.save(out + "/" + name + suffix + ".png");
 }
+}
+
+TEST_F(DravinFixture, EnterNeverClosesTheWindowAndWritesOnlyFromTheValueEdit)
+{
+    CDravinDlg dlg(*app, link);
+    dlg.Model().m_writeAddress = "D10";
+    dlg.Model().m_writeValue = "5";
+    dlg.findChild<CElemWriteBox*>()->Show();
+    EXPECT_EQ(testutil::EnterClosesFrom(dlg), QStringList());
+    EXPECT_EQ(link.writes, (std::vector<QString>{"D10=5:4", "D10=5:4"}));
 }
 
 TEST_F(DravinFixture, PlanesGridAndChannelDialog)
