@@ -446,12 +446,13 @@ void CGPConfig::OnDownload()
 {
     if (!UpdateData())
         return;
-    if (m_cfg.id.size() != 8) {
+    // Text that came from a file or the terminal has not passed the fields' filters.
+    if (m_cfg.id.size() != 8 || !g_GprsTextFits(GprsEditKind::ID, m_cfg.id)) {
         Edit(1052)->setFocus();
         AfxMessageBox(63459, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    if (m_cfg.cardNumber.size() != 11) {
+    if (m_cfg.cardNumber.size() != 11 || !g_GprsTextFits(GprsEditKind::Num, m_cfg.cardNumber)) {
         Edit(1470)->setFocus();
         AfxMessageBox(63460, MB_OK | MB_ICONEXCLAMATION);
         return;

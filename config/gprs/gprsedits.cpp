@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QValidator>
 
 int g_GprsEditLimit(GprsEditKind kind)
 {
@@ -42,7 +43,41 @@ bool g_GprsEditAccepts(GprsEditKind kind, const tagEditState& state, QChar ch)
     return ok && value <= limit;
 }
 
-CGprsEdit::CGprsEdit(GprsEditKind kind, QWidget* parent) : QLineEdit(parent), m_kind(kind) {}
+bool g_GprsTextFits(GprsEditKind kind, const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        const bool digit = c >= u'0' && c <= u'9';
+        bool fits = digit;
+        if (kind == GprsEditKind::ID)
+            fits = digit || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+        else if (kind == GprsEditKind::CenterNum)
+            fits = digit || (c == u'+' && i == 0);
+        else if (kind == GprsEditKind::SendNum)
+            fits = c >= u'0' && c <= u'3';
+        if (!fits)
+            return false;
+    }
+    const int limit = g_GprsEditLimit(kind);
+    return limit == 0 || text.isEmpty() || (text.size() <= 10 && text.toLongLong() <= limit);
+}
+
+namespace {
+// The last gate of every change of the text, however it came.
+class CGprsTextValidator final : public QValidator {
+public:
+    CGprsTextValidator(GprsEditKind kind, QObject* parent) : QValidator(parent), m_kind(kind) {}
+    State validate(QString& input, int&) const override { return g_GprsTextFits(m_kind, input) ? Acceptable : Invalid; }
+
+private:
+    GprsEditKind m_kind;
+};
+}  // namespace
+
+CGprsEdit::CGprsEdit(GprsEditKind kind, QWidget* parent) : QLineEdit(parent), m_kind(kind)
+{
+    setValidator(new CGprsTextValidator(kind, this));
+}
 
 static bool s_IsEditingKey(int key)
 {

@@ -1,7 +1,9 @@
 #pragma once
 // The GPRS tool's filtered number and identifier fields, and its group box. The filters are
-// plain functions of the field's state, so their tables are tested without widgets; the edit
-// classes only feed them key presses. The group box draws through g_PaintXPGroupBox.
+// plain functions of the field's state, so their tables are tested without widgets. Typed keys
+// go through the key filter; whatever way text arrives (keys, paste, drop, an input method), the
+// field's whole text must then fit its class (g_GprsTextFits), else the change is refused. The
+// group box draws through g_PaintXPGroupBox.
 #include <QColor>
 #include <QFont>
 #include <QGroupBox>
@@ -24,6 +26,9 @@ struct tagEditState {
 bool g_GprsEditAccepts(GprsEditKind kind, const tagEditState& state, QChar ch);
 // The limit of the classes that check one while typing (0: none).
 int g_GprsEditLimit(GprsEditKind kind);
+// Whether a whole text fits the class: only its characters ("+" of a centre number only first),
+// and at most its limit. An empty text fits.
+bool g_GprsTextFits(GprsEditKind kind, const QString& text);
 
 class CGprsEdit : public QLineEdit {
     Q_OBJECT

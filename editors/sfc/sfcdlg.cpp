@@ -7,12 +7,12 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QValidator>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -52,6 +52,22 @@ void LimitLength(QPlainTextEdit* edit, std::function<int()> limit)
     });
 }
 
+class CSFCStepValidator final : public QValidator {
+public:
+    CSFCStepValidator(int elemType, bool showSymbol, QObject* parent)
+        : QValidator(parent), m_nType(elemType), m_bShowSymbol(showSymbol)
+    {
+    }
+    State validate(QString& input, int&) const override
+    {
+        return CSFCStepTextRules::AcceptsText(m_nType, m_bShowSymbol, input) ? Acceptable : Invalid;
+    }
+
+private:
+    int m_nType;
+    bool m_bShowSymbol;
+};
+
 }  // namespace
 
 // ---- Step field ----
@@ -60,6 +76,9 @@ CSFCEditCtrl::CSFCEditCtrl(int elemType, bool showSymbol, QWidget* parent)
     : QLineEdit(parent), m_nType(elemType), m_bShowSymbol(showSymbol)
 {
     setMaxLength(CSFCInputModel::nMaxTextLength);
+    // Keys are filtered as they are typed; text that arrives otherwise (pasted, dropped, from an
+    // input method) is refused whole when a character of it would not have been taken.
+    setValidator(new CSFCStepValidator(elemType, showSymbol, this));
     connect(this, &QLineEdit::textChanged, this, &CSFCEditCtrl::OnTextChanged);
 }
 
@@ -79,17 +98,6 @@ void CSFCEditCtrl::keyPressEvent(QKeyEvent* event)
             }
     }
     QLineEdit::keyPressEvent(event);
-}
-
-void CSFCEditCtrl::inputMethodEvent(QInputMethodEvent* event)
-{
-    for (QChar c : event->commitString())
-        if (!CSFCStepTextRules::AcceptsChar(m_nType, m_bShowSymbol, c.unicode())) {
-            QInputMethodEvent none;
-            QLineEdit::inputMethodEvent(&none);
-            return;
-        }
-    QLineEdit::inputMethodEvent(event);
 }
 
 void CSFCEditCtrl::OnTextChanged()

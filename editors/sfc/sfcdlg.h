@@ -26,7 +26,6 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
     void OnTextChanged();

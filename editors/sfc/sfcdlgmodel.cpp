@@ -45,6 +45,15 @@ bool CSFCStepTextRules::AcceptsChar(int elemType, bool showSymbol, char16_t code
     return true;
 }
 
+bool CSFCStepTextRules::AcceptsText(int elemType, bool showSymbol, QStringView text)
+{
+    const bool letterFirst = IsStepTextType(elemType) && !showSymbol && !text.isEmpty() && text.front().toUpper() == u'S';
+    for (qsizetype i = letterFirst ? 1 : 0; i < text.size(); ++i)
+        if (!AcceptsChar(elemType, showSymbol, text.at(i).unicode()))
+            return false;
+    return true;
+}
+
 bool CSFCStepTextRules::ApplyStepLetter(int elemType, QString& text, int& selStart, int& selEnd)
 {
     if (elemType == CSFCElemBase::emLadderBlock)

@@ -15,6 +15,10 @@ public:
     // Whether the step field of an element type takes the character typed (control characters
     // included: in the address form a Ctrl combination that arrives as a character is refused).
     static bool AcceptsChar(int elemType, bool showSymbol, char16_t code);
+    // Whether a whole text may stand in the field, however it arrived (typed, pasted, dropped,
+    // from an input method): every character passes AcceptsChar but a step's own letter "S" in
+    // front of its number.
+    static bool AcceptsText(int elemType, bool showSymbol, QStringView text);
     // The field after a change: an empty field becomes "S" (caret behind it), a number "S" and
     // the number (each end of the selection one place to the right unless at the start). False,
     // nothing changed, for other texts and for ladder blocks.

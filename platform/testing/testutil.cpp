@@ -3,9 +3,13 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -62,5 +66,43 @@ QStringList EnterClosesFrom(QDialog& dialog)
     }
     dialog.hide();
     return closedBy;
+}
+
+const char* TextWayName(TextWay way)
+{
+    switch (way) {
+    case TextWay::Paste: return "paste";
+    case TextWay::InputMethod: return "input method";
+    case TextWay::Drop: return "drop";
+    }
+    return "?";
+}
+
+void BringText(QWidget* edit, const QString& text, TextWay way)
+{
+    switch (way) {
+    case TextWay::Paste:
+        QGuiApplication::clipboard()->setText(text);
+        QMetaObject::invokeMethod(edit, "paste");
+        break;
+    case TextWay::InputMethod: {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(edit, &commit);
+        break;
+    }
+    case TextWay::Drop: {
+        QMimeData mime;
+        mime.setText(text);
+        // At the caret's place: the end of a line edit's text, where it was put.
+        const QPointF at = edit->inputMethodQuery(Qt::ImCursorRectangle).toRectF().center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &drop);
+        break;
+    }
+    }
+    QCoreApplication::processEvents();
 }
 }

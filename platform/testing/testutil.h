@@ -5,6 +5,7 @@
 #include <functional>
 
 class QDialog;
+class QWidget;
 
 namespace testutil {
 // Processes posted events until pred() is true or the timeout elapses; returns pred().
@@ -13,6 +14,14 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
 // lists that can take the focus, one after the other, as the user would, then on the dialog. The object names (or
 // class names) of those after which the dialog was no longer open; empty when it stayed open.
 QStringList EnterClosesFrom(QDialog& dialog);
+
+// The ways text reaches an edit other than typed keys: pasted from the clipboard, committed by an
+// input method, dropped from another window.
+enum class TextWay { Paste, InputMethod, Drop };
+inline constexpr TextWay kTextWays[] = {TextWay::Paste, TextWay::InputMethod, TextWay::Drop};
+const char* TextWayName(TextWay way);
+// Brings text into the widget (a line or text edit) at its caret that way.
+void BringText(QWidget* edit, const QString& text, TextWay way);
 }
 
 #include <ostream>

@@ -3,10 +3,12 @@
 // geometry, and the wizard is read-only while monitored. With QUILLET_SCREENSHOT_DIR set, the
 // dialogs, their schematic windows and the wizards are written there in both languages.
 #include "config/cam/camcutdlg.h"
+#include "config/cam/digitedit.h"
 #include "extlib/gorlen/camsetting.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/testing/testpaths.h"
+#include "platform/testing/testutil.h"
 #include "resources/quillet_strings.h"
 #include <QApplication>
 #include <QDir>
@@ -126,6 +128,34 @@ TEST_F(CutDialogs, CancelAsksAfterAChange)
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
     EXPECT_EQ(record.m_FollowCut, stored);
     EXPECT_EQ(prompt->Ids(), (std::vector<UINT>{64354, 64354}));
+}
+
+TEST_F(CutDialogs, TextThatArrivesWithoutKeysIsTakenAsTypedText)
+{
+    for (testutil::TextWay way : testutil::kTextWays) {
+        SCOPED_TRACE(testutil::TextWayName(way));
+        CCamSetting record = FlyRecord();
+        CCamFlyCutNewDlg dlg(&record, true, true);
+        // A count takes digits only: text with anything else is refused whole.
+        QLineEdit* count = dlg.Edit(kFlyKnifeCount);
+        count->clear();
+        testutil::BringText(count, QStringLiteral("1a"), way);
+        EXPECT_EQ(count->text(), QString());
+        testutil::BringText(count, QStringLiteral("12"), way);
+        EXPECT_EQ(count->text(), QStringLiteral("12"));
+        EXPECT_TRUE(dlg.IsModified());
+        // A decimal field takes any text and reads it as a number when the focus leaves.
+        auto* dwell = qobject_cast<CDigitEdit*>(dlg.Edit(kCutDwell));
+        ASSERT_NE(dwell, nullptr);
+        dwell->clear();
+        testutil::BringText(dwell, QStringLiteral("12.5x"), way);
+        dwell->Normalize();
+        EXPECT_EQ(dwell->text(), QStringLiteral("0.00"));
+        dwell->clear();
+        testutil::BringText(dwell, QStringLiteral("12.5"), way);
+        dwell->Normalize();
+        EXPECT_EQ(dwell->text(), QStringLiteral("12.50"));
+    }
 }
 
 TEST_F(CutDialogs, ToolTipShowsTheKeyPointUnderTheMouse)

@@ -139,13 +139,18 @@ TEST_F(GprsDialogs, DownloadChecksThenWritesTheImage)
     m_prompt->Clear();
     Edit(dlg, 1052)->setText(QStringLiteral("ABCDEF1"));
     dlg.OnDownload();
+    // Eight characters, but not of an ID (text that came from a file or the terminal).
+    Edit(dlg, 1052)->setText(QStringLiteral("ABCDEFGH"));
+    dlg.OnDownload();
     Edit(dlg, 1052)->setText(QStringLiteral("ABCDEF12"));
     Edit(dlg, 1470)->setText(QStringLiteral("1391234567"));
+    dlg.OnDownload();
+    Edit(dlg, 1470)->setText(QStringLiteral("1391234567x"));
     dlg.OnDownload();
     Edit(dlg, 1470)->setText(QStringLiteral("13912345678"));
     Edit(dlg, 1483)->setText(QStringLiteral("59"));
     dlg.OnDownload();
-    EXPECT_EQ(m_prompt->Ids(), (std::vector<UINT>{63459, 63460, 0}));
+    EXPECT_EQ(m_prompt->Ids(), (std::vector<UINT>{63459, 63459, 63460, 63460, 0}));
     EXPECT_TRUE(Requests().isEmpty());
     Edit(dlg, 1483)->setText(QStringLiteral("600"));
     qobject_cast<QRadioButton*>(dlg.Control(1146))->click();

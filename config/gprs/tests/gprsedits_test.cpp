@@ -1,5 +1,6 @@
 // The GPRS tool's key filters as tables, and the group box painted into an image.
 #include "config/gprs/gprsedits.h"
+#include "platform/testing/testutil.h"
 
 #include <QApplication>
 #include <QImage>
@@ -49,7 +50,8 @@ TEST(GprsEdits, KeyFilterTable)
         EXPECT_EQ(g_GprsEditAccepts(c.kind, s, QLatin1Char(c.ch)), c.accepted)
             << int(c.kind) << " '" << c.text << "' + '" << c.ch << "'";
     }
-    // A held editing key lets every character of every class pass (pasting).
+    // A held editing key lets every character of every class pass the key filter (pasting); the
+    // text it makes must still fit the class (below).
     for (K kind : {K::Num, K::ID, K::CenterNum, K::BFM, K::SendNum, K::TriggerUnit})
         for (char ch : {'v', '9', '+', 'Z'})
             EXPECT_TRUE(g_GprsEditAccepts(kind, {QStringLiteral("149"), 3, false, true}, QLatin1Char(ch)));
@@ -83,13 +85,13 @@ TEST(GprsEdits, TypedKeysGoThroughTheFilter)
     CGprsEdit centre(GprsEditKind::CenterNum);
     Type(&centre, QStringLiteral("+86+1"));
     EXPECT_EQ(centre.text(), QStringLiteral("+861"));
-    // With Ctrl held the filter steps aside.
+    // With Ctrl held the key filter steps aside (for the paste shortcut); the text must still fit.
     CGprsEdit send(GprsEditKind::SendNum);
     Press(&send, Qt::Key_Control, Qt::ControlModifier);
-    Type(&send, QStringLiteral("7"));
+    Type(&send, QStringLiteral("72"));
     Release(&send, Qt::Key_Control);
     Type(&send, QStringLiteral("8"));
-    EXPECT_EQ(send.text(), QStringLiteral("7"));
+    EXPECT_EQ(send.text(), QStringLiteral("2"));
 }
 
 TEST(GprsEdits, GroupBoxFrameIsBrokenByItsCaption)
@@ -155,4 +157,52 @@ TEST(GprsEdits, FilledGroupBoxAlignsItsCaption)
         else
             EXPECT_GT(maxX, 200);
     }
+}
+
+TEST(GprsEdits, TextThatArrivesWithoutKeysPassesTheSameRules)
+{
+    using K = GprsEditKind;
+    const struct {
+        K kind;
+        const char* text;
+        bool taken;
+    } cases[] = {
+        {K::Num, "12ab", false},       {K::Num, "13912345678", true}, {K::ID, "12GZ", false},
+        {K::ID, "00AbCd12", true},     {K::CenterNum, "1+2", false},  {K::CenterNum, "+8613900000000", true},
+        {K::BFM, "999", false},        {K::BFM, "149", true},         {K::BFM, "150", false},
+        {K::SendNum, "12", false},     {K::SendNum, "3", true},       {K::TriggerUnit, "65536", false},
+        {K::TriggerUnit, "65535", true}, {K::TriggerUnit, "-1", false},
+    };
+    for (const auto& c : cases)
+        for (testutil::TextWay way : testutil::kTextWays) {
+            SCOPED_TRACE(std::string(c.text) + " by " + testutil::TextWayName(way));
+            CGprsEdit edit(c.kind);
+            testutil::BringText(&edit, QString::fromLatin1(c.text), way);
+            EXPECT_EQ(edit.text(), c.taken ? QString::fromLatin1(c.text) : QString());
+        }
+    // Into text already there: the whole result counts ("14" and a dropped or pasted "9" at the
+    // start would be 914).
+    CGprsEdit bfm(GprsEditKind::BFM);
+    bfm.setText(QStringLiteral("14"));
+    bfm.setCursorPosition(0);
+    testutil::BringText(&bfm, QStringLiteral("9"), testutil::TextWay::Paste);
+    EXPECT_EQ(bfm.text(), QStringLiteral("14"));
+}
+
+TEST(GprsEdits, WholeTextRuleOfEachClass)
+{
+    using K = GprsEditKind;
+    const struct {
+        K kind;
+        const char* text;
+        bool fits;
+    } cases[] = {
+        {K::Num, "", true},         {K::Num, "0123", true},        {K::Num, "1 2", false},
+        {K::ID, "abcdef09", true},  {K::ID, "0x12", false},         {K::CenterNum, "+", true},
+        {K::CenterNum, "++1", false}, {K::BFM, "0149", true},       {K::BFM, "99999999999999999999", false},
+        {K::SendNum, "03", true},   {K::SendNum, "4", false},       {K::TriggerUnit, "065535", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(g_GprsTextFits(c.kind, QString::fromLatin1(c.text)), c.fits) << int(c.kind) << " '" << c.text << "'";
+    EXPECT_FALSE(g_GprsTextFits(K::Num, QStringLiteral("１２")));  // full-width digits are no digits here
 }

@@ -29,6 +29,7 @@
 #include <QSpinBox>
 #include <gtest/gtest.h>
 #include "platform/testing/testpaths.h"
+#include "platform/testing/testutil.h"
 
 using namespace ldtest;
 
@@ -205,6 +206,30 @@ TEST(LDView, TypingRungAfterRungKeepsTheClosingRungLast)
     g.view->RunCommand(ID_ROW_INSERT_BELOW);
     EXPECT_EQ(g.Dump(), "- / - / X0 (Y0)");
     EXPECT_EQ(g.view->GetCursorModel().GetCursor(), tagCoordinate(1, 0)) << "the cursor goes into the new row";
+}
+
+TEST(LDView, EntryTextThatArrivesWithoutKeysIsCheckedAsTyped)
+{
+    // Two lines, an element beyond the model's range, and a sound one.
+    const struct {
+        const char* text;
+        const char* dump;
+    } cases[] = {{"LD X0\nOUT Y0", ""}, {"D X9", ""}, {"D X1", "X1"}};
+    for (const auto& c : cases)
+        for (testutil::TextWay way : testutil::kTextWays) {
+            SCOPED_TRACE(std::string(c.text) + " by " + testutil::TextWayName(way));
+            ViewFixture f;
+            f.At(0, 0);
+            KeyChar(f.view, u'L');
+            CLDManualInputDlg* box = f.view->GetInputBox();
+            box->Edit()->end(false);
+            testutil::BringText(box->Edit(), QString::fromLatin1(c.text), way);
+            if (box->SuggestionList()->isVisible())  // an open list takes the first Enter
+                KeyClick(box->Edit(), Qt::Key_Return);
+            KeyClick(box->Edit(), Qt::Key_Return);
+            EXPECT_EQ(f.Dump(), QString::fromLatin1(c.dump));
+            EXPECT_EQ(box->IsOpen(), !*c.dump) << "a refused entry keeps the box";
+        }
 }
 
 TEST(LDView, ARefusedEntryIsReplacedByWhatIsTypedNext)

@@ -7,6 +7,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/strings.h"
 #include "platform/testing/testpaths.h"
+#include "platform/testing/testutil.h"
 #include "platform/widgets/modalrunner.h"
 #include "resources/quillet_strings.h"
 #include <QApplication>
@@ -305,6 +306,34 @@ TEST(SFCInputModel, FieldsAtTheStart)
     CSFCInputModel jump(*f.doc.GetSFCData(), f.env, 4, 0, QString(), QString());
     EXPECT_EQ(jump.Init(), 0u);
     EXPECT_FALSE(jump.SpinEnabled());
+}
+
+TEST(SFCDialogs, TextThatArrivesWithoutKeysPassesTheStepFieldsFilter)
+{
+    DlgFixture f;
+    // A step takes digits behind its letter, a ladder block no character of the excluded set.
+    const struct {
+        std::uint32_t row, col;
+        const char *refused, *taken, *field;
+    } cases[] = {{4, 0, "1x2", "12", "S12"}, {2, 2, "A+B", "AB", "AB"}};
+    for (const auto& c : cases)
+        for (testutil::TextWay way : testutil::kTextWays) {
+            SCOPED_TRACE(std::string(c.taken) + " by " + testutil::TextWayName(way));
+            QStringList seen;
+            CScopedModalRunner runner([&](QDialog& d) {
+                CSFCEditCtrl* field = dynamic_cast<CSFCInputDlg&>(d).StepField();
+                field->selectAll();
+                TypeKeys(field, QStringLiteral("\b"));
+                const QString empty = field->text();
+                testutil::BringText(field, QString::fromLatin1(c.refused), way);
+                seen << (field->text() == empty ? QStringLiteral("refused") : field->text());
+                testutil::BringText(field, QString::fromLatin1(c.taken), way);
+                seen << field->text();
+                return int(QDialog::Rejected);
+            });
+            g_EditSFCElement(f.doc, f.Key(c.row, c.col), nullptr);
+            EXPECT_EQ(seen, (QStringList{QStringLiteral("refused"), QString::fromLatin1(c.field)}));
+        }
 }
 
 TEST(SFCDialogs, EditElementsThroughTheDialogs)
