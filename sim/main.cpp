@@ -159,34 +159,47 @@ int RunBatch(const NxModel& model, const QCommandLineParser& p)
         Say(QStringLiteral("bad --scans value %1").arg(p.value(QStringLiteral("scans"))));
         return 2;
     }
+    // An element of the memory, or an index register (V0-V7, Z0-Z7) of the program.
+    static const QRegularExpression indexPattern(QStringLiteral("^([VZ])([0-7])$"), QRegularExpression::CaseInsensitiveOption);
+    auto indexRegister = [](const QString& name) {
+        const auto m = indexPattern.match(name.trimmed());
+        return m.hasMatch() ? m.captured(2).toInt() + (m.captured(1).toUpper() == QLatin1String("Z") ? 8 : 0) : -1;
+    };
     struct Setting {
         tavrin::WireElem e;
         std::uint32_t raw = 0;
+        int indexRegister = -1;  // 0-7 V, 8-15 Z
     };
     std::vector<Setting> sets;
-    // An element of the memory, or an index register (V0-V7, Z0-Z7) of the program.
     struct Print {
         QString name;
         tavrin::WireElem e;
-        int indexRegister = -1;  // 0-7 V, 8-15 Z
+        int indexRegister = -1;
     };
     std::vector<Print> prints;
     QString why;
     for (const QString& item : p.value(QStringLiteral("set")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         Setting s;
-        if (!g_NxParseSetting(item, s.e, s.raw, &why)) {
+        s.indexRegister = indexRegister(item.section(QLatin1Char('='), 0, 0));
+        if (s.indexRegister >= 0) {
+            bool ok = false;
+            const int v = item.section(QLatin1Char('='), 1).trimmed().toInt(&ok);
+            if (!ok || v < -32768 || v > 32767) {
+                Say(QStringLiteral("bad index register value in --set: %1").arg(item));
+                return 2;
+            }
+            s.raw = static_cast<std::uint32_t>(v);
+        } else if (!g_NxParseSetting(item, s.e, s.raw, &why)) {
             Say(why);
             return 2;
         }
         sets.push_back(s);
     }
-    static const QRegularExpression indexPattern(QStringLiteral("^([VZ])([0-7])$"), QRegularExpression::CaseInsensitiveOption);
     for (const QString& item : p.value(QStringLiteral("print")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         Print pr;
         pr.name = item.trimmed();
-        if (const auto m = indexPattern.match(pr.name); m.hasMatch()) {
-            pr.indexRegister = m.captured(2).toInt() + (m.captured(1).toUpper() == QLatin1String("Z") ? 8 : 0);
-        } else if (!g_NxParseElement(item, pr.e, &why)) {
+        pr.indexRegister = indexRegister(pr.name);
+        if (pr.indexRegister < 0 && !g_NxParseElement(item, pr.e, &why)) {
             Say(why);
             return 2;
         }
@@ -210,14 +223,19 @@ int RunBatch(const NxModel& model, const QCommandLineParser& p)
         return 2;
     }
     for (const Setting& s : sets)
-        if (!ctl.Memory().IsValid(s.e)) {
+        if (s.indexRegister < 0 && !ctl.Memory().IsValid(s.e)) {
             Say(QStringLiteral("element out of range in --set"));
             return 2;
         }
     if (p.isSet(QStringLiteral("run")))
         ctl.StartRun();
-    for (const Setting& s : sets)
-        ctl.Memory().Write(s.e, s.raw);
+    // After RUN, which starts the index registers at 0.
+    for (const Setting& s : sets) {
+        if (s.indexRegister >= 0)
+            ctl.SetIndexRegister(s.indexRegister >= 8, s.indexRegister % 8, static_cast<std::int16_t>(s.raw));
+        else
+            ctl.Memory().Write(s.e, s.raw);
+    }
     for (int k = 0; k < scans && ctl.IsRunning(); ++k) {
         if (!ctl.SimTime())
             QThread::msleep(10);
@@ -279,7 +297,7 @@ int main(int argc, char** argv)
     p.addOption({QStringLiteral("load"), QStringLiteral("Batch mode: run the download files of this folder without a link."), QStringLiteral("folder")});
     p.addOption({QStringLiteral("run"), QStringLiteral("Batch mode: switch to RUN before the scans.")});
     p.addOption({QStringLiteral("scans"), QStringLiteral("Batch mode: scans to run."), QStringLiteral("n"), QStringLiteral("1")});
-    p.addOption({QStringLiteral("set"), QStringLiteral("Batch mode: element values before the first scan (X0=1,D10=5,D20:REAL=1.5)."), QStringLiteral("list")});
+    p.addOption({QStringLiteral("set"), QStringLiteral("Batch mode: element values before the first scan (X0=1,D10=5,D20:REAL=1.5,Z1=3)."), QStringLiteral("list")});
     p.addOption({QStringLiteral("print"),
                  QStringLiteral("Batch mode: elements printed after the scans (Y0,D0,T0,C200,D10:DINT,Z0,V0)."),
                  QStringLiteral("list")});

@@ -75,6 +75,33 @@ BOOL Fail(tagCheckResult& r, const QString& key, const QString& text, int arg = 
     return FALSE;
 }
 
+// ASC writes one text of at most this many ASCII characters. Its text may be written bare
+// (ASC ABCDEFGH D0) or in quotes (ASC "AB CD" D0); words after the first continue it after one
+// blank, as a bare text with blanks is split into words.
+constexpr qsizetype kAscMaxText = 8;
+
+bool IsAsc(const tagInsDesc& desc)
+{
+    return desc.info.strDescName == QLatin1String("ASC");
+}
+
+// The text ASC writes from its text operands; false when it is too long, or holds a character
+// that is no printable ASCII or a double quote (which its written form could not hold).
+bool AscText(const QVector<tagILOperand>& ops, QString& text)
+{
+    QStringList words;
+    for (const tagILOperand& op : ops)
+        if (op.kind == ucode::emOpStr)
+            words << op.text;
+    text = words.join(u' ');
+    if (text.size() > kAscMaxText)
+        return false;
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E || c == u'"')
+            return false;
+    return true;
+}
+
 // A subroutine name written without quotes: letters, digits and underscores, not a number.
 bool IsBareName(const QString& word)
 {
@@ -326,6 +353,8 @@ BOOL CILLineChecker::Check(const QString& line, tagCheckResult& r, tagILInstr* p
         r.m_arrOperandClass << std::uint16_t(ucode::IsConstant(op.kind) ? 1 : 0);
         instr.ops << op;
     }
+    if (QString text; IsAsc(*desc) && !AscText(instr.ops, text))
+        return Fail(r, QStringLiteral("E2110"), text);
     r.m_nClass = ClassOf(word, desc->info.nScope);
     if (call && words.size() > 1) {
         r.m_bFuncBlock = 1;
@@ -365,6 +394,12 @@ bool CILLineChecker::ParseOperand(const QString& raw, DWORD accept, DWORD indexe
             return fail("E2110");
         op.kind = kStr + 1;
         op.text = raw.mid(1, raw.size() - 2);
+        address = raw;
+        return true;
+    }
+    if (IsAsc(desc) && accept == (1u << kStr)) {
+        op.kind = kStr + 1;
+        op.text = raw;
         address = raw;
         return true;
     }

@@ -7,6 +7,7 @@
 #include "sim/exec/nxexec.h"
 #include "sim/state/nxstatefile.h"
 #include <QDateTime>
+#include <QTimeZone>
 #include <QFileInfo>
 #include <QTimer>
 #include <utility>
@@ -106,9 +107,33 @@ void CNxController::AddFault(std::uint16_t code, std::int32_t step)
     MarkDirty();
 }
 
+void CNxController::SetSimTime(bool on)
+{
+    if (on && !m_simTime) {
+        // The simulated clock starts where the real one stands; from here only scans move it.
+        const QDateTime now = QDateTime::currentDateTime();
+        m_simClockMs = QDateTime(now.date(), now.time(), QTimeZone::utc()).toMSecsSinceEpoch();
+    }
+    m_simTime = on;
+}
+
+// With simulated time the clock keeps wall-clock fields in UTC arithmetic, so that no time-zone
+// change moves it and a run repeats exactly.
+QDateTime CNxController::ClockBase() const
+{
+    return m_simTime ? QDateTime::fromMSecsSinceEpoch(m_simClockMs, QTimeZone::utc()) : QDateTime::currentDateTime();
+}
+
+void CNxController::SetClockTo(QDate date, QTime time)
+{
+    const QDateTime want = m_simTime ? QDateTime(date, time, QTimeZone::utc()) : QDateTime(date, time);
+    if (want.isValid())
+        m_clockOffsetMs = ClockBase().msecsTo(want);
+}
+
 tagGCMTime CNxController::Clock() const
 {
-    const QDateTime now = QDateTime::currentDateTime().addMSecs(m_clockOffsetMs);
+    const QDateTime now = ClockNow();
     tagGCMTime t;
     t.wYear = static_cast<std::uint16_t>(now.date().year());
     t.wMonth = static_cast<std::uint16_t>(now.date().month());
@@ -182,6 +207,11 @@ std::int16_t CNxController::IndexRegister(bool z, int n) const
 {
     std::int16_t v = 0;
     return m_program && m_program->IndexRegister(z, n, v) ? v : 0;
+}
+
+bool CNxController::SetIndexRegister(bool z, int n, std::int16_t value)
+{
+    return m_program && m_program->SetIndexRegister(z, n, value);
 }
 
 bool CNxController::KeepScanning()
@@ -267,9 +297,11 @@ void CNxController::Tick()
     m_sinceScan.restart();
     const std::uint32_t elapsedUs =
         m_simTime ? static_cast<std::uint32_t>(kScanPeriodMs * 1000) : static_cast<std::uint32_t>(std::min<qint64>(realUs, 0xFFFFFFFF));
+    if (m_simTime)
+        m_simClockMs += kScanPeriodMs;
     const tagGCMTime c = Clock();
     const std::uint16_t clock[7] = {c.wYear, c.wMonth, c.wDay, c.wHour, c.wMinute, c.wSecond,
-                                    static_cast<std::uint16_t>(QDateTime::currentDateTime().addMSecs(m_clockOffsetMs).date().dayOfWeek() % 7)};
+                                    static_cast<std::uint16_t>(ClockNow().date().dayOfWeek() % 7)};
     for (int i = 0; i < 7; ++i)
         m_mem.SetWord(CElemAddr::SD, kSdClock + i, clock[i]);
     if (m_running) {
@@ -313,10 +345,7 @@ void CNxController::Tick()
         const std::uint16_t watchdog = m_program ? m_program->WatchdogMs() : 200;
         m_mem.SetBit(CElemAddr::SM, kSmScanOver, ns > watchdog * 1000000ll);
         if (out.clockWritten) {
-            const QDateTime now = QDateTime::currentDateTime();
-            const QDateTime want(QDate(2000 + out.clock[5], out.clock[4], out.clock[3]), QTime(out.clock[2], out.clock[1], out.clock[0]));
-            if (want.isValid())
-                m_clockOffsetMs = now.msecsTo(want);
+            SetClockTo(QDate(2000 + out.clock[5], out.clock[4], out.clock[3]), QTime(out.clock[2], out.clock[1], out.clock[0]));
             MarkDirty();
         }
         if (out.error)
@@ -466,8 +495,7 @@ std::uint16_t CNxController::SetClock(NxSession& s, PayloadReader& rd, PayloadWr
         return kResBadRequest;
     if (!Unlocked(s, 92))
         return kResLocked;
-    const QDateTime target(QDate(t.wYear, t.wMonth, t.wDay), QTime(t.wHour, t.wMinute, t.wSecond));
-    m_clockOffsetMs = QDateTime::currentDateTime().msecsTo(target);
+    SetClockTo(QDate(t.wYear, t.wMonth, t.wDay), QTime(t.wHour, t.wMinute, t.wSecond));
     MarkDirty();
     return kResOk;
 }

@@ -19,6 +19,7 @@
 #include "sim/link/nxtransfers.h"
 #include "sim/controller/nxupdate.h"
 #include <QByteArray>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -57,7 +58,8 @@ public:
     // (CNxExec). Set before a program is stored.
     void SetScanProgramFactory(ScanProgramFactory factory) { m_programFactory = std::move(factory); }
     // Each scan advances time by the scan period instead of the clock (deterministic tests).
-    void SetSimTime(bool on) { m_simTime = on; }
+    // The controller's clock then advances by the scans' simulated time too.
+    void SetSimTime(bool on);
     bool SimTime() const { return m_simTime; }
     // A scan that runs longer than this (ms, simulated with SetSimTime) stops the program with
     // run error 109 whatever its watchdog refreshes did; 0 (the default): no limit.
@@ -87,6 +89,8 @@ public:
     const LoadFault& LoadFailure() const { return m_loadFault; }
     // Index registers V0-V7 and Z0-Z7 of the running program (0 without one).
     std::int16_t IndexRegister(bool z, int n) const;
+    // False without a program or for a register beyond V7/Z7.
+    bool SetIndexRegister(bool z, int n, std::int16_t value);
 
     // Keeps retained memory, files, passwords and settings in this file (atomic writes). A file
     // of another model, a damaged one or one that cannot be written is refused.
@@ -201,6 +205,10 @@ private:
     std::uint16_t ElemOp(std::uint16_t cmd, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     void FillInfo(tagGCMInfo& info) const;
     tagGCMTime Clock() const;
+    // The time the clock counts from: real time, or the scans' simulated time.
+    QDateTime ClockBase() const;
+    QDateTime ClockNow() const { return ClockBase().addMSecs(m_clockOffsetMs); }
+    void SetClockTo(QDate date, QTime time);
     bool Unlocked(const NxSession& s, int kind) const { return m_passwords.Unlocked(s, kind); }
     void ApplyForces();
     // Loads the stored program (and writes its data block into the registers when asked);
@@ -229,6 +237,7 @@ private:
     CNxFileStore m_store;
     CNxPasswords m_passwords;
     qint64 m_clockOffsetMs = 0;
+    qint64 m_simClockMs = 0;  // with simulated time: the clock base (wall-clock fields as UTC)
     std::vector<tagErrorInfo> m_current, m_history;
     CNxInverter m_inverter;
     CNxExpansionModules m_expansion;

@@ -39,6 +39,14 @@ bool CNxExec::IndexRegister(bool z, int n, std::int16_t& value) const
     return true;
 }
 
+bool CNxExec::SetIndexRegister(bool z, int n, std::int16_t value)
+{
+    if (n < 0 || n >= 8)
+        return false;
+    (z ? m_z : m_v)[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(value);
+    return true;
+}
+
 CNxExec::~CNxExec() = default;
 
 // ---- element access --------------------------------------------------------------------------
@@ -309,6 +317,7 @@ void CNxExec::Bind(CNxMemory& memory)
     if (moduleBuf.empty()) {
         moduleBuf.assign(16 * 256, 0);
         eeprom.assign(65536, 0);
+        envelope.assign(8 * kMaxEnvelopeSteps, {});
     }
 }
 

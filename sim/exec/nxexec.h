@@ -79,6 +79,7 @@ public:
     int LoadError() const override { return m_loadError; }
     std::int32_t LoadErrorStep() const override { return m_loadErrorStep; }
     bool IndexRegister(bool z, int n, std::int16_t& value) const override;
+    bool SetIndexRegister(bool z, int n, std::int16_t value) override;
     void ApplyDataBlock(CNxMemory& memory) override;
     std::uint16_t WatchdogMs() const override { return m_watchdogMs; }
     bool KeepValues() const override { return m_keepValues; }
@@ -183,8 +184,14 @@ public:
         int sign = 1;         // direction of the axis position
         const nxexec::Ref* nearPoint = nullptr;  // origin return: ends when it turns on
         std::uint32_t op = 0;  // the instruction that drives it
+        // A stepped output (PLS): its steps in envelope, the running one and its pulses so far.
+        std::uint32_t steps = 0, stepAt = 0;
+        double stepDone = 0;
     };
     std::array<Pulse, 8> pulse{};
+    // The steps of each channel's stepped output, read when it starts: frequency and pulses.
+    static constexpr std::uint32_t kMaxEnvelopeSteps = 255;
+    std::vector<std::array<std::int32_t, 2>> envelope;  // 8 x kMaxEnvelopeSteps
 
     std::vector<std::uint16_t> moduleBuf;  // 16 modules x 256 words
     std::vector<std::uint16_t> eeprom;

@@ -77,31 +77,27 @@ std::uint32_t Nibbles(CNxExec& x, const Op& op, std::uint32_t pc)
     return pc + 1;
 }
 
-// ITA S D n: n hexadecimal digits of S (the most significant first) as ASCII, one per byte,
-// low byte first; ATI S D n: n ASCII hexadecimal digits back into D.
+// ITA S D n: the n lowest hexadecimal digits of S (the most significant first) as ASCII, one
+// character a word (its low byte; the high byte 0) in D..D+n-1; ATI S D n: the n characters of
+// S..S+n-1 (low bytes) read back as hexadecimal digits into D. n 1-4.
 template <bool ToAscii>
 std::uint32_t HexAscii(CNxExec& x, const Op& op, std::uint32_t pc)
 {
     std::int32_t n = 0;
     if (!x.acc)
         return pc + 1;
-    if (!Count(x, op.r[2], 4, n))
+    if (!Count(x, op.r[2], 4, n) || !x.CheckBlock(op.r[ToAscii ? 1 : 0], static_cast<std::uint32_t>(n), 1))
         return kHalt;
     static const char digits[] = "0123456789ABCDEF";
     if (ToAscii) {
         const auto v = static_cast<std::uint32_t>(x.GetW(op.r[0])) & 0xFFFF;
-        for (std::int32_t i = 0; i < n; ++i) {
-            const char c = digits[(v >> (4 * (n - 1 - i))) & 15u];
-            auto w = static_cast<std::uint16_t>(x.GetW(op.r[1], static_cast<std::uint32_t>(i / 2)));
-            w = static_cast<std::uint16_t>(i % 2 ? (w & 0xFF) | (c << 8) : (w & 0xFF00) | static_cast<std::uint8_t>(c));
-            x.SetW(op.r[1], w, static_cast<std::uint32_t>(i / 2));
-        }
+        for (std::int32_t i = 0; i < n; ++i)
+            x.SetW(op.r[1], static_cast<std::uint8_t>(digits[(v >> (4 * (n - 1 - i))) & 15u]), static_cast<std::uint32_t>(i));
     } else {
         std::uint32_t v = 0;
         for (std::int32_t i = 0; i < n; ++i) {
-            const auto w = static_cast<std::uint16_t>(x.GetW(op.r[0], static_cast<std::uint32_t>(i / 2)));
-            const char c = static_cast<char>(i % 2 ? w >> 8 : w & 0xFF);
-            const char* p = std::find(digits, digits + 16, static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+            const auto c = static_cast<unsigned char>(x.GetW(op.r[0], static_cast<std::uint32_t>(i)) & 0xFF);
+            const char* p = std::find(digits, digits + 16, static_cast<char>(std::toupper(c)));
             if (p == digits + 16) {
                 x.Fault(kErrOperand);
                 return kHalt;
@@ -255,30 +251,33 @@ std::uint32_t BlockArith(CNxExec& x, const Op& op, std::uint32_t pc)
     return pc + 1;
 }
 
-// LCNV S1 S2 D n: S1 scaled linearly by the table S2 (x1, y1, x2, y2): D = y1 + (S1 - x1)
-// * (y2 - y1) / (x2 - x1), limited to the table's y range unless n is 1.
+// LCNV S1 S2 D n: the n values S1..S1+n-1 scaled linearly by the one table S2 (x1, y1, x2, y2)
+// into D..D+n-1: y1 + (v - x1) * (y2 - y1) / (x2 - x1), limited to y1..y2 and rounded to the
+// nearest integer. RLCNV: the same with reals (two words each).
 template <bool Real>
 std::uint32_t Lcnv(CNxExec& x, const Op& op, std::uint32_t pc)
 {
     if (!x.acc)
         return pc + 1;
-    const Ref& t = op.r[1];
-    if (!x.CheckBlock(t, 4, Real ? 2 : 1))
-        return kHalt;
     const std::uint32_t w = Real ? 2 : 1;
+    std::int32_t n = 0;
+    if (!Count(x, op.r[3], 32767, n) || !x.CheckBlock(op.r[1], 4, w) || !x.CheckBlock(op.r[0], static_cast<std::uint32_t>(n), w) ||
+        !x.CheckBlock(op.r[2], static_cast<std::uint32_t>(n), w))
+        return kHalt;
     auto get = [&](const Ref& r, std::uint32_t k) { return Real ? static_cast<double>(x.GetR(r, k * w)) : static_cast<double>(x.GetW(r, k)); };
-    const double v = get(op.r[0], 0), x1 = get(t, 0), y1 = get(t, 1), x2 = get(t, 2), y2 = get(t, 3);
+    const Ref& t = op.r[1];
+    const double x1 = get(t, 0), y1 = get(t, 1), x2 = get(t, 2), y2 = get(t, 3);
     if (x2 == x1) {
         x.Fault(kErrDivZero);
         return kHalt;
     }
-    double r = y1 + (v - x1) * (y2 - y1) / (x2 - x1);
-    if (x.GetW(op.r[3]) != 1)
-        r = std::clamp(r, std::min(y1, y2), std::max(y1, y2));
-    if (Real)
-        x.SetR(op.r[2], static_cast<float>(r));
-    else
-        x.SetW(op.r[2], static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(r))));
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(n); ++i) {
+        const double r = std::clamp(y1 + (get(op.r[0], i) - x1) * (y2 - y1) / (x2 - x1), std::min(y1, y2), std::max(y1, y2));
+        if (Real)
+            x.SetR(op.r[2], static_cast<float>(r), i * w);
+        else
+            x.SetW(op.r[2], static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(r))), i);
+    }
     return pc + 1;
 }
 
@@ -446,45 +445,55 @@ std::uint32_t TimeCmp(CNxExec& x, const Op& op, std::uint32_t pc)
 
 // ---- tables ----------------------------------------------------------------------------------
 
-// PUSH S D n: the table D holds its count in D and up to n-1 entries after it; S is appended.
-// FIFO S D n: the oldest entry of table S moves to D; LIFO: the newest.
+// A table of n entries: its count word, then the entries. PUSH S D n appends S to the table D
+// (carry on, nothing appended, when it holds n); FIFO S D n moves the oldest entry of table S
+// to D and the rest up, LIFO the newest (zero on, nothing taken, when it is empty). A count
+// outside 0..n is no table: run error 102.
+bool TableCount(CNxExec& x, const Ref& table, const Ref& nRef, std::int32_t& count, std::int32_t& n)
+{
+    if (!Count(x, nRef, 32766, n) || !x.CheckBlock(table, static_cast<std::uint32_t>(n) + 1, 1))
+        return false;
+    count = x.GetW(table);
+    if (count < 0 || count > n) {
+        x.Fault(kErrOperand);
+        return false;
+    }
+    return true;
+}
+
 std::uint32_t PushT(CNxExec& x, const Op& op, std::uint32_t pc)
 {
-    std::int32_t n = 0;
     if (!x.acc)
         return pc + 1;
-    if (!Count(x, op.r[2], 32767, n) || !x.CheckBlock(op.r[1], static_cast<std::uint32_t>(n), 1))
+    std::int32_t count = 0, n = 0;
+    if (!TableCount(x, op.r[1], op.r[2], count, n))
         return kHalt;
-    const std::int32_t count = x.GetW(op.r[1]);
-    if (count < 0 || count + 1 >= n) {
-        x.SetFlags(false, false, true);  // table full: carry
+    x.SetFlags(false, false, count == n);
+    if (count == n)
         return pc + 1;
-    }
     x.SetW(op.r[1], static_cast<std::uint32_t>(x.GetW(op.r[0])), static_cast<std::uint32_t>(count + 1));
     x.SetW(op.r[1], static_cast<std::uint32_t>(count + 1));
-    return pc + 1;
+    return x.Failed() ? kHalt : pc + 1;
 }
 
 template <bool First>
 std::uint32_t PopT(CNxExec& x, const Op& op, std::uint32_t pc)
 {
-    std::int32_t n = 0;
     if (!x.acc)
         return pc + 1;
-    if (!Count(x, op.r[2], 32767, n) || !x.CheckBlock(op.r[0], static_cast<std::uint32_t>(n), 1))
+    std::int32_t count = 0, n = 0;
+    if (!TableCount(x, op.r[0], op.r[2], count, n))
         return kHalt;
-    const std::int32_t count = x.GetW(op.r[0]);
-    if (count <= 0 || count >= n) {
-        x.SetFlags(true, false, false);  // table empty: zero
+    x.SetFlags(count == 0, false, false);
+    if (count == 0)
         return pc + 1;
-    }
     const std::uint32_t at = First ? 1u : static_cast<std::uint32_t>(count);
     x.SetW(op.r[1], static_cast<std::uint32_t>(x.GetW(op.r[0], at)));
     if (First)
         for (std::int32_t i = 1; i < count; ++i)
             x.SetW(op.r[0], static_cast<std::uint32_t>(x.GetW(op.r[0], static_cast<std::uint32_t>(i + 1))), static_cast<std::uint32_t>(i));
     x.SetW(op.r[0], static_cast<std::uint32_t>(count - 1));
-    return pc + 1;
+    return x.Failed() ? kHalt : pc + 1;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ constexpr int kSdCommCount = 340;   // SD340-SD343: values received
 constexpr int kSdPulseCount = 440;  // SD440-SD455: pulses output by Yk (32-bit)
 constexpr int kSdAxisPos = 460;     // SD460-SD475: position of the axis of Yk (32-bit)
 constexpr int kSdCamState = 480;    // SD480-SD495: cam channel 0-15 asked to run
+constexpr int kSdPulseRate = 496;   // SD496-SD511: output frequency of Yk in Hz (32-bit), 0 idle
 constexpr int kSdMotionPos = 600;   // SD600-SD631: position of motion axis 0-15 (32-bit)
 constexpr std::uint16_t kNoPartner = 3;
 
@@ -266,31 +267,36 @@ std::uint32_t Plsv(CNxExec& x, const Op& op, std::uint32_t pc)
     return x.Failed() ? kHalt : pc + 1;
 }
 
-// PLS S n Y: n steps of (frequency, count) as 32-bit pairs from D<S>: their pulses at the
-// mean frequency.
+// PLS S n Y: the envelope of n steps at D<S>, each a frequency and a pulse count (32-bit each,
+// as the pulse-output guide writes them), runs step after step, each at its own frequency; the
+// table is read when the output starts.
 std::uint32_t Pls(CNxExec& x, const Op& op, std::uint32_t pc)
 {
     const int ch = Channel(x, op.r[2]);
     if (ch < 0)
         return kHalt;
     const std::int32_t first = x.GetW(op.r[0]), n = x.GetW(op.r[1]);
-    if (n <= 0 || first < 0 || static_cast<std::uint32_t>(first + 4 * n) > x.size[CElemAddr::D]) {
+    if (n <= 0 || n > static_cast<std::int32_t>(CNxExec::kMaxEnvelopeSteps) || first < 0 ||
+        static_cast<std::uint32_t>(first + 4 * n) > x.size[CElemAddr::D]) {
         x.Fault(kErrPulse);
         return kHalt;
     }
-    double pulses = 0, seconds = 0;
     const std::uint16_t* d = x.words[CElemAddr::D] + first;
+    auto at = [d](std::int32_t w) { return static_cast<std::int32_t>(d[w] | (static_cast<std::uint32_t>(d[w + 1]) << 16)); };
+    double pulses = 0;
     for (std::int32_t k = 0; k < n; ++k) {
-        const auto f = static_cast<std::int32_t>(d[4 * k] | (static_cast<std::uint32_t>(d[4 * k + 1]) << 16));
-        const auto c = static_cast<std::int32_t>(d[4 * k + 2] | (static_cast<std::uint32_t>(d[4 * k + 3]) << 16));
-        if (f <= 0 || c < 0) {
+        if (at(4 * k) <= 0 || at(4 * k) > 200000 || at(4 * k + 2) < 0) {
             x.Fault(kErrPulse);
             return kHalt;
         }
-        pulses += c;
-        seconds += static_cast<double>(c) / f;
+        pulses += at(4 * k + 2);
     }
-    Drive(x, op, ch, pulses, seconds > 0 ? pulses / seconds : 1, 1);
+    if (Drive(x, op, ch, pulses, at(0), 1)) {
+        CNxExec::Pulse& p = x.pulse[static_cast<std::size_t>(ch)];
+        p.steps = static_cast<std::uint32_t>(n);
+        for (std::int32_t k = 0; k < n; ++k)
+            x.envelope[static_cast<std::size_t>(ch) * CNxExec::kMaxEnvelopeSteps + static_cast<std::size_t>(k)] = {at(4 * k), at(4 * k + 2)};
+    }
     return x.Failed() ? kHalt : pc + 1;
 }
 
@@ -338,31 +344,39 @@ std::uint32_t Zrn(CNxExec& x, const Op& op, std::uint32_t pc)
     return x.Failed() ? kHalt : pc + 1;
 }
 
-// LIN / CW / CCW S Y1 Y2 Y3 Y4: the two axes of Y1 and Y2 move to the end point S (x), S+2 (y)
-// at S+4 Hz; the path between is not simulated.
+// LIN / CW / CCW S Y1 Y2 Y3 Y4 (S: 12 / 13 / 16 parameter words; Y1 and Y2 the X axis's pulse
+// and direction outputs, Y3 and Y4 the Y axis's): on the rising edge both axes move to the end
+// point S (x), S+2 (y), the one with the longer move at S+4 Hz and the other in proportion, so
+// that both arrive together; a direction output is on for its axis's negative move. The path
+// between is not simulated.
+template <std::uint32_t Words>
 std::uint32_t Interp(CNxExec& x, const Op& op, std::uint32_t pc)
 {
-    const int a = Channel(x, op.r[1]), b = Channel(x, op.r[2]);
-    if (a < 0 || b < 0 || !x.CheckBlock(op.r[0], 6, 1))
+    const int a = Channel(x, op.r[1]), b = Channel(x, op.r[3]);
+    if (a < 0 || b < 0 || !x.CheckBlock(op.r[0], Words, 1))
         return kHalt;
+    CNxExec::Pulse& pb = x.pulse[static_cast<std::size_t>(b)];
+    const bool bOurs = pb.busy && pb.op == op.aux;
     const std::int32_t tx = x.GetD(op.r[0], 0), ty = x.GetD(op.r[0], 2), f = x.GetD(op.r[0], 4);
     const std::int64_t dx = tx - static_cast<std::int64_t>(GetSd32(x, kSdAxisPos + 2 * a));
     const std::int64_t dy = ty - static_cast<std::int64_t>(GetSd32(x, kSdAxisPos + 2 * b));
-    const bool started = Drive(x, op, a, static_cast<double>(std::llabs(dx)), f, dx < 0 ? -1 : 1);
-    if (started) {
-        // The second axis takes the same time.
-        CNxExec::Pulse& p = x.pulse[static_cast<std::size_t>(b)];
-        const double t = dx != 0 ? static_cast<double>(std::llabs(dx)) / f : static_cast<double>(std::llabs(dy)) / f;
-        p = CNxExec::Pulse{};
-        p.busy = dy != 0;
-        p.target = static_cast<double>(std::llabs(dy));
-        p.freq = t > 0 ? static_cast<double>(std::llabs(dy)) / t : f;
-        p.sign = dy < 0 ? -1 : 1;
-        p.op = op.aux;
-        PutSm(x, kSmPulseBusy + b, p.busy);
-        if (dx == 0)
-            StopPulse(x, a), PutSm(x, kSmPulseDone + a, true);
-    } else if (!x.acc && x.pulse[static_cast<std::size_t>(b)].busy && x.pulse[static_cast<std::size_t>(b)].op == op.aux) {
+    if (x.acc && !x.EdgeBit(op)) {
+        x.SetBit(op.r[2], dx < 0);
+        x.SetBit(op.r[4], dy < 0);
+    }
+    const double lx = static_cast<double>(std::llabs(dx)), ly = static_cast<double>(std::llabs(dy));
+    const double longer = std::max(lx, ly);
+    if (Drive(x, op, a, lx, f, dx < 0 ? -1 : 1)) {
+        x.pulse[static_cast<std::size_t>(a)].freq = longer > 0 ? f * lx / longer : f;
+        pb = CNxExec::Pulse{};
+        pb.busy = true;
+        pb.target = ly;
+        pb.freq = longer > 0 ? f * ly / longer : f;
+        pb.sign = dy < 0 ? -1 : 1;
+        pb.op = op.aux;
+        PutSm(x, kSmPulseDone + b, false);
+        PutSm(x, kSmPulseBusy + b, true);
+    } else if (!x.acc && bOurs) {
         StopPulse(x, b);
     }
     return x.Failed() ? kHalt : pc + 1;
@@ -631,6 +645,29 @@ std::uint32_t McCut(CNxExec& x, const Op& op, std::uint32_t pc)
     return x.Failed() ? kHalt : pc + 1;
 }
 
+// Pulses a stepped output gives in dt seconds, moving it through its steps; its frequency
+// becomes the running step's.
+double AdvanceSteps(CNxExec& x, int ch, CNxExec::Pulse& p, double dt)
+{
+    const std::array<std::int32_t, 2>* steps = x.envelope.data() + static_cast<std::size_t>(ch) * CNxExec::kMaxEnvelopeSteps;
+    double out = 0;
+    while (dt > 0 && p.stepAt < p.steps) {
+        const double f = steps[p.stepAt][0], left = steps[p.stepAt][1] - p.stepDone;
+        if (left <= f * dt + 1e-9) {
+            out += left;
+            dt -= left / f;
+            ++p.stepAt;
+            p.stepDone = 0;
+        } else {
+            out += f * dt;
+            p.stepDone += f * dt;
+            dt = 0;
+        }
+    }
+    p.freq = p.stepAt < p.steps ? steps[p.stepAt][0] : 0;
+    return out;
+}
+
 }  // namespace
 
 void nxexec::AdvanceDevices(CNxExec& x)
@@ -638,10 +675,12 @@ void nxexec::AdvanceDevices(CNxExec& x)
     const double dt = x.elapsedUs / 1e6;
     for (int ch = 0; ch < 8; ++ch) {
         CNxExec::Pulse& p = x.pulse[static_cast<std::size_t>(ch)];
-        if (!p.busy)
+        if (!p.busy) {
+            PutSd32(x, kSdPulseRate + 2 * ch, 0);
             continue;
-        double step = p.freq * dt;
-        bool finished = false;
+        }
+        double step = p.steps ? AdvanceSteps(x, ch, p, dt) : p.freq * dt;
+        bool finished = p.steps && p.stepAt >= p.steps;
         if (p.target >= 0 && p.done + step >= p.target) {
             step = p.target - p.done;
             finished = true;
@@ -653,6 +692,7 @@ void nxexec::AdvanceDevices(CNxExec& x)
         const std::int64_t whole = static_cast<std::int64_t>(p.done) - before;
         PutSd32(x, kSdPulseCount + 2 * ch, GetSd32(x, kSdPulseCount + 2 * ch) + static_cast<std::int32_t>(whole));
         PutSd32(x, kSdAxisPos + 2 * ch, p.nearPoint && finished ? 0 : GetSd32(x, kSdAxisPos + 2 * ch) + p.sign * static_cast<std::int32_t>(whole));
+        PutSd32(x, kSdPulseRate + 2 * ch, finished ? 0 : static_cast<std::int32_t>(std::lround(p.freq)));
         if (static_cast<std::uint32_t>(ch) < x.size[CElemAddr::Y])
             x.bits[CElemAddr::Y][ch] = !finished;
         if (finished) {
@@ -696,9 +736,9 @@ void nxexec::RegisterDevice(HandlerMap& m)
     m["ZRN"] = {&Zrn};
     m["DRVI"] = {&Drv<false>};
     m["DRVA"] = {&Drv<true>};
-    m["LIN"] = {&Interp};
-    m["CW"] = {&Interp};
-    m["CCW"] = {&Interp};
+    m["LIN"] = {&Interp<12>};
+    m["CW"] = {&Interp<13>};
+    m["CCW"] = {&Interp<16>};
     m["FROM"] = {&ModuleIo<true, false>};
     m["DFROM"] = {&ModuleIo<true, true>};
     m["TO"] = {&ModuleIo<false, false>};

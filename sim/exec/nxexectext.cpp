@@ -40,19 +40,26 @@ bool WriteString(CNxExec& x, const Ref& d, const char* s, std::uint32_t len)
     return true;
 }
 
-// ASC "text" ... D: the texts, joined, as a string.
+// ASC "text" ... D: the text, at most 8 characters, as a string; further text operands continue
+// it after one blank (a bare text is split at its blanks). A longer text (code the compiler did
+// not write) is a string run error.
+constexpr std::uint32_t kMaxAscText = 8;
+
 std::uint32_t Asc(CNxExec& x, const Op& op, std::uint32_t pc)
 {
     if (!x.acc)
         return pc + 1;
-    char buf[kMaxString + 1];
+    char buf[kMaxAscText];
     std::uint32_t len = 0;
     for (int k = 0; k + 1 < op.nOps; ++k) {
         const QByteArray t = x.Text(op.r[k]);
-        if (len + static_cast<std::uint32_t>(t.size()) > kMaxString) {
+        const std::uint32_t gap = k > 0 ? 1 : 0;
+        if (len + gap + static_cast<std::uint32_t>(t.size()) > kMaxAscText) {
             x.Fault(kErrString);
             return kHalt;
         }
+        if (gap)
+            buf[len++] = ' ';
         std::copy(t.begin(), t.end(), buf + len);
         len += static_cast<std::uint32_t>(t.size());
     }

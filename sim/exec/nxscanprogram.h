@@ -93,6 +93,12 @@ public:
         (void)z, (void)n, (void)value;
         return false;
     }
+    // Sets an index register (a batch run's starting values); false when n is out of range.
+    virtual bool SetIndexRegister(bool z, int n, std::int16_t value)
+    {
+        (void)z, (void)n, (void)value;
+        return false;
+    }
     // STOP to RUN: edges, timers and frames start afresh.
     virtual void Start(CNxMemory& memory, const NxScanInput& in) { (void)memory; (void)in; }
     // One scan: inputs to outputs through the memory.

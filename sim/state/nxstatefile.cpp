@@ -20,16 +20,22 @@ void PutArray(QDataStream& out, const std::vector<T>& v)
     out.writeRawData(reinterpret_cast<const char*>(v.data()), static_cast<int>(v.size() * sizeof(T)));
 }
 
+// An area of the model's size. A file of an earlier simulator may hold an area of another size
+// (its element counts did not yet follow the model descriptions): what fits is taken, the rest
+// starts at 0. A count the bytes left cannot hold is damage.
 template <typename T>
 bool GetArray(QDataStream& in, std::vector<T>& v, std::size_t size)
 {
     quint32 n = 0;
     in >> n;
-    if (n != size)
+    if (in.status() != QDataStream::Ok || static_cast<qint64>(n) * static_cast<qint64>(sizeof(T)) > in.device()->bytesAvailable())
         return false;
     v.resize(n);
     const auto bytes = static_cast<int>(n * sizeof(T));
-    return in.readRawData(reinterpret_cast<char*>(v.data()), bytes) == bytes;
+    if (in.readRawData(reinterpret_cast<char*>(v.data()), bytes) != bytes)
+        return false;
+    v.resize(size);
+    return true;
 }
 }
 

@@ -13,13 +13,13 @@ struct Batch {
 };
 
 // Writes the files into a folder and runs nxsim --load on it.
-Batch RunFolder(const std::map<QString, QByteArray>& files, const QStringList& args)
+Batch RunFolder(const std::map<QString, QByteArray>& files, const QStringList& args, const QString& model = QStringLiteral("NX40"))
 {
     QTemporaryDir dir;
     for (const auto& [name, bytes] : files)
         WriteFile(dir, name, bytes);
     QProcess p;
-    p.start(g_TestBinDir() + QStringLiteral("/nxsim"), QStringList{"--model", "NX40", "--load", dir.path(), "--sim-time"} + args);
+    p.start(g_TestBinDir() + QStringLiteral("/nxsim"), QStringList{"--model", model, "--load", dir.path(), "--sim-time"} + args);
     Batch b;
     if (!p.waitForFinished(60000))
         return b;
@@ -28,10 +28,10 @@ Batch RunFolder(const std::map<QString, QByteArray>& files, const QStringList& a
     return b;
 }
 
-std::map<QString, QByteArray> Compiled(const char* source)
+std::map<QString, QByteArray> Compiled(const char* source, const QString& model = QStringLiteral("NX40"))
 {
     QString why;
-    auto files = simcmp::Compile(QString::fromLatin1(source), QStringLiteral("NX40"), &why);
+    auto files = simcmp::Compile(QString::fromLatin1(source), model, &why);
     EXPECT_FALSE(files.empty()) << why.toStdString();
     return files;
 }
@@ -112,4 +112,46 @@ TEST(NxSimBatch, HostileProgramsAreRefusedWithTheirRunErrorAndStep)
         EXPECT_TRUE(b.lines[0].startsWith(QLatin1String("the program cannot run: "))) << b.lines[0].toStdString();
         EXPECT_EQ(b.lines[1], QString::fromLatin1(c.line));
     }
+}
+
+// Index registers start where --set puts them; an operand they take past the end of its area
+// (the model's description: D0-D7999, W0-W32767 on NX60) stops the program with run error 107.
+TEST(NxSimBatch, SetIndexRegistersAndOperandsTheyTakeOutOfTheirArea)
+{
+    const struct {
+        const char* model;
+        const char* program;
+        const char* set;
+        QStringList expect;
+        int exit;
+    } cases[] = {
+        {"NX40", "LD SM0\nMOV D0Z1 D1\nEND", "Z1=5,D5=42,V3=-2", {"Z1=5", "V3=-2", "D1=42"}, 0},
+        {"NX60", "LD SM0\nMOV W32767Z1 D0\nEND", "Z1=1", {"Z1=1", "V3=0", "D1=0", "run error 107 at step 2"}, 3},
+        {"NX60", "LD SM0\nMOV W32766Z1 D1\nEND", "Z1=1,W32767=9", {"Z1=1", "V3=0", "D1=9"}, 0},
+        {"NX60", "LD SM0\nMOV K5 D7999Z3\nEND", "Z3=1", {"Z1=0", "V3=0", "D1=0", "run error 107 at step 2"}, 3},
+        {"NX60", "LD SM0\nDMOV K5 D7997Z3\nEND", "Z3=2", {"Z1=0", "V3=0", "D1=0", "run error 107 at step 2"}, 3},
+        {"NX40", "LD SM0\nMOV K5 R32767Z2\nEND", "Z2=1", {"Z1=0", "V3=0", "D1=0", "run error 107 at step 2"}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Batch b = RunFolder(Compiled(c.program, QString::fromLatin1(c.model)), {"--run", "--scans", "1", "--set", c.set, "--print", "Z1,V3,D1"},
+                                  QString::fromLatin1(c.model));
+        EXPECT_EQ(b.exit, c.exit);
+        EXPECT_EQ(b.lines, c.expect);
+    }
+    // An index register beyond Z7 or a value beyond 16 bits is refused.
+    const auto files = Compiled("LD SM0\nOUT Y0\nEND");
+    EXPECT_EQ(RunFolder(files, {"--run", "--set", "Z8=1"}).exit, 2);
+    EXPECT_EQ(RunFolder(files, {"--run", "--set", "Z1=40000"}).exit, 2);
+}
+
+// With simulated time the clock runs on the scans: TRD after TWR reads the written time plus
+// 10 ms a scan, the same on every run (30001 scans: 300 s).
+TEST(NxSimBatch, TheClockFollowsSimulatedTime)
+{
+    const auto files = Compiled("LD SM2\nTWR D0\nLD SM0\nTRD D10\nEND");
+    const QStringList args{"--run", "--scans", "30001", "--set", "D0=24,D1=5,D2=31,D3=23,D4=59,D5=58,D6=5", "--print", "D10,D11,D12,D13,D14,D15,D16"};
+    const QStringList want{"D10=24", "D11=6", "D12=1", "D13=0", "D14=4", "D15=58", "D16=6"};
+    EXPECT_EQ(RunFolder(files, args).lines, want);
+    EXPECT_EQ(RunFolder(files, args).lines, want);
 }

@@ -605,7 +605,7 @@ TEST(NxSimState, RetainedMemoryFilesAndPasswordsSurviveARestart)
     const QString state = dir.filePath("nx.state");
     const QByteArray prog = Pattern(3000);
     {
-        CNxSimHost host(QStringLiteral("NX24"));
+        CNxSimHost host(QStringLiteral("NX40"));
         QString err;
         bool ok = false;
         host.Run([&] { ok = host.Controller().SetStateFile(state, &err); });
@@ -618,7 +618,7 @@ TEST(NxSimState, RetainedMemoryFilesAndPasswordsSurviveARestart)
         ASSERT_EQ(CCommunicater::SettingPassword(emCmdSetUploadPsw, "", "up", emExecuteBlock, emCommandLevelNormal), 1);
         CCommunicater::Destroy();
     }
-    CNxSimHost host(QStringLiteral("NX24"));
+    CNxSimHost host(QStringLiteral("NX40"));
     QString err;
     bool ok = false;
     host.Run([&] { ok = host.Controller().SetStateFile(state, &err); });
@@ -640,7 +640,7 @@ TEST(NxSimState, RetainedMemoryFilesAndPasswordsSurviveARestart)
     ASSERT_TRUE(s.open(QIODevice::ReadWrite));
     s.resize(s.size() / 2);
     s.close();
-    CNxSimHost other(QStringLiteral("NX24"));
+    CNxSimHost other(QStringLiteral("NX40"));
     other.Run([&] { ok = other.Controller().SetStateFile(state, &err); });
     EXPECT_FALSE(ok);
 }

@@ -174,7 +174,8 @@ struct PwdRecord {
     QByteArray key = {};  // the salted password itself when given, else filler bytes
 };
 
-// A state file of the NX20 (no R registers) with the given password records.
+// A state file of the NX20 (no R registers) with the given password records, as an earlier
+// simulator wrote it (with 4000 D registers).
 void WriteState(const QString& path, const std::vector<PwdRecord>& pwds)
 {
     QFile f(path);
@@ -410,5 +411,43 @@ TEST(NxHandler, DamagedStateFilesAreRefused)
         CNxController ctl(Model("NX20"));
         QString err;
         EXPECT_EQ(ctl.SetStateFile(path, &err), c.loads) << c.name << " " << err.toStdString();
+    }
+}
+
+// An earlier simulator kept other element counts for some models (4000 D registers on the NX20,
+// 8192 M on the NX40): its state file still loads, with what it holds where it fits.
+TEST(NxHandler, StateFilesWithAreasOfAnEarlierSizeLoad)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* model;
+        int area;
+        int count;
+    } cases[] = {{"NX20", CElemAddr::D, 4000}, {"NX40", CElemAddr::M, 8192}, {"NX60", CElemAddr::D, 10000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        CNxMemory memory;
+        memory.Init(Model(c.model));
+        NxStoredState st;
+        g_NxCopyAreas(memory, st);
+        if (c.area == CElemAddr::D)
+            st.d.assign(static_cast<std::size_t>(c.count), 7);
+        else
+            st.m.assign(static_cast<std::size_t>(c.count), 1);
+        const QString path = dir.filePath(QString::fromLatin1(c.model));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(g_EncodeNxState(QString::fromLatin1(c.model), st));
+        f.close();
+        CNxController ctl(Model(c.model));
+        QString err;
+        ASSERT_TRUE(ctl.SetStateFile(path, &err)) << err.toStdString();
+        const int size = ctl.Memory().Size(c.area);
+        const int kept = std::min(size, c.count);
+        auto value = [&](int i) { return c.area == CElemAddr::D ? int(ctl.Memory().GetWord(c.area, i)) : int(ctl.Memory().GetBit(c.area, i)); };
+        EXPECT_EQ(value(kept - 1), c.area == CElemAddr::D ? 7 : 1);
+        if (kept < size) {
+            EXPECT_EQ(value(kept), 0);
+        }
     }
 }

@@ -62,13 +62,16 @@ TEST(NxModbusMap, FunctionsReachTheirAreasAndNothingElse)
         int base, count;
     };
     const Case cases[] = {
-        {1, 0, CElemAddr::M, 0x0000, 16384},      {5, 0x3FFF, CElemAddr::M, 0x0000, 16384},
-        {15, 0x4000, CElemAddr::S, 0x4000, 4096}, {1, 0x5000, CElemAddr::Y, 0x5000, 1024},
-        {1, 0x5400, CElemAddr::None, 0, 0},       {2, 0x0000, CElemAddr::X, 0x0000, 1024},
-        {2, 0x1000, CElemAddr::SM, 0x1000, 2048}, {3, 9999, CElemAddr::D, 0x0000, 10000},
-        {6, 10000, CElemAddr::None, 0, 0},        {16, 0x8000, CElemAddr::R, 0x8000, 32768},
-        {3, 0xFFFF, CElemAddr::R, 0x8000, 32768}, {4, 30, CElemAddr::SD, 0x0000, 2048},
-        {4, 0x8000, CElemAddr::None, 0, 0},       {8, 0, CElemAddr::None, 0, 0},
+        // The NX60's areas: M0-M10239, S0-S4095, X and Y 0-777 octal, SM and SD 0-1023,
+        // D0-D7999, R0-R32767.
+        {1, 0, CElemAddr::M, 0x0000, 10240},      {5, 10239, CElemAddr::M, 0x0000, 10240},
+        {5, 10240, CElemAddr::None, 0, 0},        {15, 0x4000, CElemAddr::S, 0x4000, 4096},
+        {1, 0x5000, CElemAddr::Y, 0x5000, 512},   {1, 0x5200, CElemAddr::None, 0, 0},
+        {2, 0x0000, CElemAddr::X, 0x0000, 512},   {2, 0x1000, CElemAddr::SM, 0x1000, 1024},
+        {3, 7999, CElemAddr::D, 0x0000, 8000},    {6, 8000, CElemAddr::None, 0, 0},
+        {16, 0x8000, CElemAddr::R, 0x8000, 32768}, {3, 0xFFFF, CElemAddr::R, 0x8000, 32768},
+        {4, 30, CElemAddr::SD, 0x0000, 1024},     {4, 0x8000, CElemAddr::None, 0, 0},
+        {8, 0, CElemAddr::None, 0, 0},
     };
     for (const Case& c : cases) {
         modbus_mapping_t map{};

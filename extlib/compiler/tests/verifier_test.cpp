@@ -116,6 +116,17 @@ TEST(ILVerifier, LineTable)
         {"CALL \"SBR_1\"", TRUE, "", 5, 5, "\"SBR_1\""},
         {"CALL \"SBR_1\" D0 M0", TRUE, "", 5, 5, "\"SBR_1\"|D0|M0"},
         {"CALL \"SBR_1", FALSE, "E2110", 0, 0, ""},
+        // ASC writes one text of at most 8 ASCII characters, bare or quoted; further words
+        // continue it after a blank.
+        {"ASC ABCDEFGH D0", TRUE, "", 5, 3, "ABCDEFGH|D0"},
+        {"ASC Ab1 D0", TRUE, "", 5, 3, "Ab1|D0"},
+        {"ASC \"AB, CD\" D0", TRUE, "", 5, 3, "\"AB, CD\"|D0"},
+        {"ASC AB CDEF D0", TRUE, "", 5, 3, "AB|CDEF|D0"},
+        {"ASC ABCDEFGHI D0", FALSE, "E2110", 0, 0, ""},
+        {"ASC \"ABCDEFGHI\" D0", FALSE, "E2110", 0, 0, ""},
+        {"ASC ABCD EFGH D0", FALSE, "E2110", 0, 0, ""},
+        {"ASC D0 D0", TRUE, "", 5, 3, "D0|D0"},
+        {"ASC \"AB\" K5", FALSE, "E2102", 0, 0, ""},
         {"NOSUCH D0", FALSE, "E0001", 0, 0, ""},
         {"// only a comment", TRUE, "", 0xFFFF, 3, ""},
         {"LD X0 // start button", TRUE, "", 0, 3, "X0"},
