@@ -53,12 +53,12 @@ void BM_ModbusTcpSlaveReads(benchmark::State& state)
 {
     ScanClock clock;
     CNxSimHost host(QStringLiteral("NX40"));
-    std::unique_ptr<CNxModbus> modbus;
+    CNxModbus* modbus = nullptr;
     quint16 port = 0;
     host.Run([&] {
         CNxController& ctl = host.Controller();
         ctl.SetScanProgramFactory([&clock] { return std::make_unique<CWorkProgram>(clock); });
-        modbus = std::make_unique<CNxModbus>(&ctl);
+        modbus = ctl.Device<CNxModbus>();
         modbus->SetTcpAddress(QHostAddress::LocalHost, 0, nullptr);
         port = modbus->TcpPort();
         tagSysBlockInfo info;
@@ -89,7 +89,7 @@ void BM_ModbusTcpSlaveReads(benchmark::State& state)
     const double loaded = clock.MeanUs();
     modbus_close(ctx);
     modbus_free(ctx);
-    host.Run([&] { modbus.reset(); });
+    host.Run([&] { modbus->StopAll(); });
 
     state.counters["reads_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["failed"] = double(failed);

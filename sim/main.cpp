@@ -1,46 +1,32 @@
 // nxsim: a controller of the NX family in software, the peer of the communication library.
 //   nxsim --model NX20 --tcp 127.0.0.1:0      prints "listening tcp 127.0.0.1:<port>"
 //   nxsim --pty                               prints "listening pty <path>"
-//   nxsim --pty --modem                       the same behind a modem (AT commands; "modem
-//         no-dialtone|dialtone|refuse <cmd>|accept|drop|log|state" on standard input)
-//   nxsim --modbus-tcp 127.0.0.1:0 --com1-pty --com2-pty   the Modbus ports (docs/modbus.md)
-//   nxsim --qel-modbus 1:4,2:8 --quon 0:4 --qel-nn 1:4   temperature modules (sim/devices/qel/nxqelmodules.h)
-//   nxsim --gprs-terminal                     prints "listening gprs <path>" (a GPRS data terminal;
-//         "gprs fail-packet <n>|delay <ms>|image|requests|lock" on standard input)
 //   nxsim --model NX20 --load <folder> --run --scans N [--sim-time] [--set X0=1,D10=5]
 //         [--max-scan MS] --print Y0,D0,T0,Z0   runs a program without a link (exit 3 on a run error)
-// Commands on standard input (for tests and by hand): "switch on|off", "fault drop|silence|
-// corrupt|truncate|garbage|oversize [n]", "fault delay <ms>", "fault clear",
-// "error <code> [step]" (a fault), "card insert|remove", "inverter fault <code>",
-// "inverter state <bits>", "inverter on|off", "link down|up" (every request closes its
-// connection while down), "axis line <a> <b> <x0> <y0> <x1> <y1> <ms>", "axis circle <a> <b>
-// <cx> <cy> <r> <ms>" (two axes moved together; a circle repeats every ms), "axis stop",
-// "module <slot> channel <n> <value>", "module <slot> error <state>", "module list" (the
-// expansion modules of the downloaded system block, sim/devices/expansion/nxexpansion.h), "ethernet" (the
-// downloaded Ethernet settings), "quit".
+// The simulated devices around the controller add their own options and "listening ..." lines
+// (sim/devices/nxdevices.cpp lists them; docs/protocol.md and docs/modbus.md describe them).
+// Commands on standard input (for tests and by hand): "sync <token>" (echoed once every earlier
+// line was handled), "quit", the controller's own ("switch on|off", "fault drop|silence|corrupt|
+// truncate|garbage|oversize [n]", "fault delay <ms>", "fault clear", "error <code> [step]",
+// "card insert|remove", "link down|up", "ethernet") and each device's under a first word of its
+// own.
 #include "extlib/gorlen/ucodecrypt.h"
 #include "platform/core/fileio.h"
+#include "sim/devices/nxdevices.h"
 #include "sim/exec/nxdescription.h"
-#include "sim/memory/nxelemtext.h"
-#include "sim/devices/gprs/nxgprsterminal.h"
-#include "sim/devices/modbus/nxmodbus.h"
-#include "sim/devices/modem/nxmodem.h"
-#include "sim/devices/qel/nxqelmodules.h"
 #include "sim/link/nxserver.h"
+#include "sim/memory/nxelemtext.h"
 #include <QCommandLineParser>
-#include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSocketNotifier>
-#include <QTextStream>
 #include <QThread>
-#include <QTimer>
 #include <csignal>
-#include <vector>
 #include <cstdio>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 // A batch scan longer than this ends with run error 109 (--max-scan).
@@ -54,81 +40,20 @@ void Say(const QString& line)
     std::fflush(stdout);
 }
 
-void HandleCommand(CNxController& ctl, const QString& line)
+// One line of standard input.
+void HandleLine(CNxController& ctl, const QString& line)
 {
     const QStringList w = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (w.isEmpty())
         return;
-    const int n = w.size() > 2 ? w[2].toInt() : 1;
     if (w[0] == QLatin1String("quit")) {
         ctl.Shutdown();
         QCoreApplication::quit();
     } else if (w[0] == QLatin1String("sync")) {
         // Answered once every earlier line was handled: lets a driving program wait for them.
         Say(line.simplified());
-    } else if (w[0] == QLatin1String("switch") && w.size() == 2) {
-        ctl.SetRunSwitch(w[1] == QLatin1String("on"));
-    } else if (w[0] == QLatin1String("error") && w.size() >= 2) {
-        bool codeOk = false, stepOk = true;
-        const uint code = w[1].toUInt(&codeOk);
-        const int step = w.size() > 2 ? w[2].toInt(&stepOk) : -1;
-        // Codes are 16-bit: 65536 is no code, not 0.
-        if (!codeOk || code > 0xFFFF || !stepOk || w.size() > 3)
-            Say(QStringLiteral("bad error command: %1").arg(line.trimmed()));
-        else
-            ctl.AddFault(static_cast<std::uint16_t>(code), step);
-    } else if (w[0] == QLatin1String("ethernet") && w.size() == 1) {
-        // The Ethernet settings of the downloaded system block, as the controller would take them.
-        const QString text = ctl.EthernetText();
-        Say(QStringLiteral("ethernet ") + (text.isEmpty() ? QStringLiteral("none") : text));
-    } else if (w[0] == QLatin1String("card") && w.size() == 2) {
-        ctl.SetCardPresent(w[1] == QLatin1String("insert"));
-    } else if (w[0] == QLatin1String("inverter") && w.size() >= 2) {
-        bool ok = true;
-        const uint value = w.size() > 2 ? w[2].toUInt(&ok, 0) : 0;
-        if (w[1] == QLatin1String("fault") && ok && value <= 0xFFFF)
-            ctl.Inverter().RaiseFault(static_cast<std::uint16_t>(value));
-        else if (w[1] == QLatin1String("state") && ok && value <= 0xFFFF)
-            ctl.Inverter().SetRunState(static_cast<std::uint16_t>(value));
-        else if (w[1] == QLatin1String("on") || w[1] == QLatin1String("off"))
-            ctl.Inverter().SetAttached(w[1] == QLatin1String("on"));
-        else
-            Say(QStringLiteral("unknown command: %1").arg(line.trimmed()));
-    } else if (w[0] == QLatin1String("link") && w.size() == 2 && (w[1] == QLatin1String("down") || w[1] == QLatin1String("up"))) {
-        ctl.faults.linkDown = w[1] == QLatin1String("down");
-    } else if (w[0] == QLatin1String("axis") && w.size() >= 2) {
-        std::vector<double> v;
-        bool ok = true;
-        for (qsizetype i = 2; i < w.size() && ok; ++i)
-            v.push_back(w[i].toDouble(&ok));
-        const auto axis = [&](std::size_t i) { return v[i] >= 0 && v[i] < CNxAxes::kAxisCount ? static_cast<int>(v[i]) : -1; };
-        bool done = false;
-        if (w[1] == QLatin1String("stop") && v.empty()) {
-            ctl.Axes().Stop();
-            done = true;
-        } else if (w[1] == QLatin1String("line") && ok && v.size() == 7) {
-            done = ctl.Axes().DriveLine(axis(0), axis(1), v[2], v[3], v[4], v[5], v[6]);
-        } else if (w[1] == QLatin1String("circle") && ok && v.size() == 6) {
-            done = ctl.Axes().DriveCircle(axis(0), axis(1), v[2], v[3], v[4], v[5]);
-        }
-        if (!done)
-            Say(QStringLiteral("bad axis command: %1").arg(line.trimmed()));
-    } else if (w[0] == QLatin1String("fault") && w.size() >= 2) {
-        NxFaults& f = ctl.faults;
-        const QString k = w[1];
-        if (k == QLatin1String("drop")) f.dropNext = n;
-        else if (k == QLatin1String("silence")) f.silenceNext = n;
-        else if (k == QLatin1String("corrupt")) f.corruptNext = n;
-        else if (k == QLatin1String("truncate")) f.truncateNext = n;
-        else if (k == QLatin1String("garbage")) f.garbageNext = n;
-        else if (k == QLatin1String("oversize")) f.oversizeNext = n;
-        else if (k == QLatin1String("delay")) f.delayMs = w.size() > 2 ? w[2].toInt() : 0;
-        else if (k == QLatin1String("clear")) f.Clear();
-        else Say(QStringLiteral("unknown fault %1").arg(k));
-        return;
-    } else {
+    } else if (!g_NxDeviceCommand(ctl, w, Say) && !ctl.HandleCommand(w, Say)) {
         Say(QStringLiteral("unknown command: %1").arg(line.trimmed()));
-        return;
     }
 }
 
@@ -213,6 +138,7 @@ int RunBatch(const NxModel& model, const QCommandLineParser& p)
     }
 
     CNxController ctl(model);
+    g_NxAddStandardDevices(ctl, nullptr, false);
     ctl.SetSimTime(p.isSet(QStringLiteral("sim-time")));
     ctl.SetMaxScanMs(maxScanMs);
     ctl.StoreFiles(files);
@@ -278,21 +204,11 @@ int main(int argc, char** argv)
     p.setApplicationDescription(QStringLiteral("Simulated NX controller"));
     p.addHelpOption();
     p.addOption({QStringLiteral("model"), QStringLiteral("Controller model (NX40, NX46, NX24, NX20, NX60)."), QStringLiteral("name"), QStringLiteral("NX40")});
-    p.addOption({QStringLiteral("tcp"), QStringLiteral("Listen on address:port (port 0: any free port)."), QStringLiteral("address:port")});
-    p.addOption({QStringLiteral("pty"), QStringLiteral("Open a pseudo-terminal as serial line.")});
-    p.addOption({QStringLiteral("pty-baud"), QStringLiteral("Answer on the pty as slowly as this baud rate."), QStringLiteral("baud"), QStringLiteral("0")});
-    p.addOption({QStringLiteral("pty-turnaround"), QStringLiteral("With --pty-baud: the time between a request and its answer."),
-                 QStringLiteral("ms"), QString::number(CNxServer::kDefaultTurnaroundMs)});
-    g_NxAddGprsTerminalOptions(p);
-    g_NxAddModemOptions(p);
-    p.addOption({QStringLiteral("allow-remote"), QStringLiteral("Allow listening on addresses other than loopback.")});
+    g_NxAddLinkOptions(p);
     p.addOption({QStringLiteral("state"), QStringLiteral("Keep retained memory, files and passwords in this file."), QStringLiteral("file")});
     p.addOption({QStringLiteral("switch"), QStringLiteral("Run switch: on or off."), QStringLiteral("on|off"), QStringLiteral("on")});
     p.addOption({QStringLiteral("card"), QStringLiteral("Keep the storage card in this image file."), QStringLiteral("file")});
     p.addOption({QStringLiteral("no-card"), QStringLiteral("Start without a storage card.")});
-    p.addOption({QStringLiteral("inverter"),
-                 QStringLiteral("The attached inverter: \"none\", or up to ten comma-separated values of its information record."),
-                 QStringLiteral("none|values")});
     p.addOption({QStringLiteral("sim-time"), QStringLiteral("Every scan advances time by the scan period (10 ms) instead of the clock.")});
     p.addOption({QStringLiteral("load"), QStringLiteral("Batch mode: run the download files of this folder without a link."), QStringLiteral("folder")});
     p.addOption({QStringLiteral("run"), QStringLiteral("Batch mode: switch to RUN before the scans.")});
@@ -304,8 +220,7 @@ int main(int argc, char** argv)
     p.addOption({QStringLiteral("max-scan"),
                  QStringLiteral("Batch mode: a scan longer than this many ms ends with run error 109."), QStringLiteral("ms"),
                  QString::number(kDefaultMaxScanMs)});
-    g_NxAddModbusOptions(p);
-    g_NxAddQelOptions(p);
+    g_NxAddDeviceOptions(p);
     p.process(app);
 
     const NxModel* model = g_FindNxModel(p.value(QStringLiteral("model")));
@@ -322,6 +237,8 @@ int main(int argc, char** argv)
     if (p.isSet(QStringLiteral("load")))
         return RunBatch(*model, p);
     CNxController ctl(*model);
+    // The devices take their part of the state file as it is read.
+    g_NxAddDevices(ctl);
     ctl.SetSimTime(p.isSet(QStringLiteral("sim-time")));
     ctl.SetRunSwitch(p.value(QStringLiteral("switch")) != QLatin1String("off"));
     if (p.isSet(QStringLiteral("state"))) {
@@ -339,81 +256,22 @@ int main(int argc, char** argv)
         }
     }
     ctl.SetCardPresent(!p.isSet(QStringLiteral("no-card")));
-    if (p.isSet(QStringLiteral("inverter"))) {
-        QString err;
-        if (!ctl.Inverter().Configure(p.value(QStringLiteral("inverter")), &err)) {
-            Say(QStringLiteral("bad --inverter value: %1").arg(err));
-            return 2;
-        }
-    }
     QObject::connect(&ctl, &CNxController::StateNotSaved, &app,
                      [](const QString& path) { Say(QStringLiteral("cannot write the state file %1").arg(path)); });
-    CNxModem modem;  // outlives the server's pty
     CNxServer server(&ctl);
-    server.SetSerialPacing(p.value(QStringLiteral("pty-baud")).toInt(), std::max(0, p.value(QStringLiteral("pty-turnaround")).toInt()));
     // A scan that never ends (a loop the watchdog refresh keeps alive) still answers the link;
     // STOP from it, or a termination signal, ends the scan.
     ctl.SetScanService([&server] {
         server.ServeDuringScan();
         return g_terminate == 0;
     });
-
-    const bool wantPty = p.isSet(QStringLiteral("pty"));
-    if (p.isSet(QStringLiteral("modem"))) {
-        if (!wantPty) {
-            Say(QStringLiteral("--modem needs --pty"));
-            return 2;
-        }
-        server.SetModem(&modem);
-    }
-    QString tcp = p.value(QStringLiteral("tcp"));
-    const bool gprsOnly = p.isSet(QStringLiteral("gprs-terminal"));
-    if (tcp.isEmpty() && !wantPty && !gprsOnly)
-        tcp = QStringLiteral("127.0.0.1:9016");
-    if (!tcp.isEmpty()) {
-        const int colon = tcp.lastIndexOf(QLatin1Char(':'));
-        bool portOk = false;
-        const QHostAddress addr(colon > 0 ? tcp.left(colon) : QString());
-        const uint port = tcp.mid(colon + 1).toUInt(&portOk);
-        if (colon <= 0 || addr.isNull() || !portOk || port > 65535) {
-            Say(QStringLiteral("bad --tcp value %1").arg(tcp));
-            return 2;
-        }
-        if (!addr.isLoopback() && !p.isSet(QStringLiteral("allow-remote"))) {
-            Say(QStringLiteral("refusing to listen on %1 without --allow-remote").arg(addr.toString()));
-            return 2;
-        }
-        QString err;
-        if (!server.ListenTcp(addr, static_cast<quint16>(port), &err)) {
-            Say(QStringLiteral("cannot listen on %1: %2").arg(tcp, err));
-            return 1;
-        }
-        Say(QStringLiteral("listening tcp %1:%2").arg(server.TcpAddress()).arg(server.TcpPort()));
-    }
-    if (wantPty) {
-        QString path, err;
-        if (!server.OpenPty(&path, &err)) {
-            Say(err);
-            return 1;
-        }
-        Say(QStringLiteral("listening pty %1").arg(path));
-    }
-
-    CNxModbus modbus(&ctl);
-    if (!g_NxSetUpModbus(modbus, p, Say))
-        return 2;
-    CNxQelModules qel(ctl);
-    if (!g_NxSetUpQel(qel, p, Say))
-        return 2;
-    QTimer qelTimer;
-    if (!qel.Empty()) {
-        ctl.SetExtensionPort([&qel](const QByteArray& f) { return qel.OnFrame(f); }, [&qel] { return qel.OnReceive(); });
-        QObject::connect(&qelTimer, &QTimer::timeout, &app, [&qel] { qel.Tick(10); });
-        qelTimer.start(10);
-    }
-    CNxGprsTerminal gprs;
-    if (!g_NxSetUpGprsTerminal(gprs, p, Say))
-        return 1;
+    NxDeviceSetUp setUp{p, &server, Say};
+    if (const int rc = g_NxPrepareDevices(ctl, setUp))
+        return rc;
+    if (const int rc = g_NxOpenLink(server, p, setUp.defaultLink, Say))
+        return rc;
+    if (const int rc = g_NxStartDevices(ctl, setUp))
+        return rc;
 
     // Termination signals end the event loop through a pipe, so the state is saved.
     if (::pipe(g_signalPipe) == 0) {
@@ -434,16 +292,7 @@ int main(int argc, char** argv)
         pending.append(buf, static_cast<qsizetype>(n));
         int nl;
         while ((nl = pending.indexOf('\n')) >= 0) {
-            const QString line = QString::fromLocal8Bit(pending.left(nl));
-            const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (words.value(0) == QLatin1String("qel"))
-                qel.HandleCommand(words.mid(1));
-            else if (words.value(0) == QLatin1String("module"))
-                ctl.Expansion().HandleCommand(words, Say);
-            else if (words.value(0) == QLatin1String("modem") && !modem.HandleCommand(words, Say))
-                Say(QStringLiteral("unknown command: %1").arg(line.trimmed()));
-            else if (words.value(0) != QLatin1String("modem") && !gprs.HandleCommand(words, Say))
-                HandleCommand(ctl, line);
+            HandleLine(ctl, QString::fromLocal8Bit(pending.left(nl)));
             pending.remove(0, nl + 1);
         }
         if (pending.size() > 4096)

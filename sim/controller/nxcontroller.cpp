@@ -1,6 +1,4 @@
 #include "sim/controller/nxcontroller.h"
-#include "extlib/gorlen/sysblockports.h"
-#include "extlib/compiler/ucodefile.h"
 #include "extlib/tavrin/wirehelpers.h"
 #include "platform/core/fileio.h"
 #include "sim/exec/nxdescription.h"
@@ -17,7 +15,6 @@ using namespace tavrin;
 namespace {
 constexpr int kScanPeriodMs = 10;
 constexpr int kSaveEveryTicks = 200;  // two seconds of scans
-constexpr std::size_t kMaxExtAnswers = 64;
 
 using namespace nxspecial;
 // Run errors of level 0 are recorded while the program goes on; the others stop it.
@@ -25,6 +22,13 @@ bool StopsTheProgram(std::uint16_t code)
 {
     return code != 7 && code != 11;
 }
+
+// The axes a controller without a motion device samples: none moves.
+class CNoAxes : public INxAxisSource {
+public:
+    qint64 NowNs() const override { return 0; }
+    std::uint32_t Read(int, int, qint64) const override { return 0; }
+};
 }
 
 void NxFaults::Clear()
@@ -39,7 +43,6 @@ CNxController::CNxController(const NxModel& model, QObject* parent) : QObject(pa
     m_mem.SetWord(CElemAddr::SD, kSdVersion, model.cpuVersion);
     m_mem.SetWord(CElemAddr::SD, kSdWatchdog, 200);
     m_mem.SetBit(CElemAddr::SM, kSmRunOff, true);
-    m_extModule = [](const QByteArray& f) { return f; };  // an echoing module unless told otherwise
     m_scanTimer = new QTimer(this);
     m_scanTimer->setTimerType(Qt::PreciseTimer);
     connect(m_scanTimer, &QTimer::timeout, this, &CNxController::Tick);
@@ -49,7 +52,15 @@ CNxController::CNxController(const NxModel& model, QObject* parent) : QObject(pa
 
 CNxController::~CNxController()
 {
+    for (auto it = m_deviceList.rbegin(); it != m_deviceList.rend(); ++it)
+        (*it)->Close();
     SaveState();
+}
+
+const INxAxisSource& CNxController::Axes() const
+{
+    static const CNoAxes none;
+    return m_axisSource ? *m_axisSource : none;
 }
 
 QByteArray CNxController::StoredFile(int slot) const
@@ -66,11 +77,6 @@ void CNxController::SetFraming(int dataBits, int stopBits, int parity)
 {
     m_framing = static_cast<std::uint8_t>(0x08 | ((parity & 3) << 4) | ((stopBits == 2 ? 1 : 0) << 6) |
                                           ((dataBits == 8 ? 1 : 0) << 7));
-}
-
-void CNxController::SetExtensionModule(std::function<QByteArray(const QByteArray&)> module)
-{
-    m_extModule = std::move(module);
 }
 
 NxSession* CNxController::NewSession()
@@ -159,12 +165,9 @@ void CNxController::LoadProgram(bool applyDataBlock)
     }
     m_program.reset();
     m_loadFault = LoadFault{};
-    ConfigureExpansion();
-    if (!m_store.Has(kSlotUCode)) {
-        emit StoredFilesChanged();
-        return;
-    }
     const std::map<QString, QByteArray> files = m_store.Files();
+    if (!ConfigureDevices(files) || !m_store.Has(kSlotUCode))
+        return;
     QString error;
     std::unique_ptr<IScanProgram> p;
     if (m_programFactory) {
@@ -185,22 +188,6 @@ void CNxController::LoadProgram(bool applyDataBlock)
         AddFault(m_loadFault.code, m_loadFault.step);
         m_running = false;
     }
-    emit StoredFilesChanged();
-}
-
-void CNxController::ConfigureExpansion()
-{
-    // Without a readable system block no module is configured (the program's load reports it).
-    CRawImage raw(ucode::emSSC);
-    tagSysBlockInfo info;
-    const QByteArray file = StoredFile(kSlotSysBlock);
-    if (file.isEmpty() || !raw.Decode(file) || !info.SetFromDownloadImage(raw.m_body)) {
-        m_expansion.Clear();
-        m_ethernetText.clear();
-        return;
-    }
-    m_expansion.Configure(info);
-    m_ethernetText = sysblockports::EthernetText(info);
 }
 
 std::int16_t CNxController::IndexRegister(bool z, int n) const
@@ -304,6 +291,7 @@ void CNxController::Tick()
                                     static_cast<std::uint16_t>(ClockNow().date().dayOfWeek() % 7)};
     for (int i = 0; i < 7; ++i)
         m_mem.SetWord(CElemAddr::SD, kSdClock + i, clock[i]);
+    NxDeviceScan devices{m_mem, m_running, m_firstScan, elapsedUs};
     if (m_running) {
         m_runUs += elapsedUs;
         UpdateStatusBits(true);
@@ -318,7 +306,7 @@ void CNxController::Tick()
         NxScanResult out;
         QElapsedTimer t;
         t.start();
-        m_expansion.Refresh(m_mem);
+        DeviceHooks(devices, true);
         if (m_program) {
             m_scanning = true;
             m_program->Scan(m_mem, in, out);
@@ -357,6 +345,10 @@ void CNxController::Tick()
         else if (out.stop)
             m_running = false;
         MarkDirty();
+        DeviceHooks(devices, false);
+    } else {
+        DeviceHooks(devices, true);
+        DeviceHooks(devices, false);
     }
     if (!m_running)
         UpdateStatusBits(true);
@@ -367,7 +359,7 @@ void CNxController::Tick()
     for (int i = 0; i < 4; ++i)
         m_mem.SetWord(CElemAddr::SD, kSdFaultGroup + i,
                       static_cast<std::size_t>(i + 1) < m_current.size() ? m_current[static_cast<std::size_t>(i) + 1].wCode : 0);
-    m_sampler.Sample(m_mem, m_axes);
+    m_sampler.Sample(m_mem, Axes());
     if (++m_sinceSave >= kSaveEveryTicks) {
         m_sinceSave = 0;
         if (m_dirty)
@@ -406,7 +398,6 @@ CNxController::Request CNxController::RequestOf(std::uint16_t cmd)
         t[kCmdHello] = &CNxController::Hello;
         t[kCmdGetState] = &CNxController::GetState;
         t[kCmdGetInfo] = &CNxController::GetInfo;
-        t[kCmdGetMDIInfo] = &CNxController::GetMDIInfo;
         t[kCmdGetClock] = &CNxController::GetClock;
         t[kCmdSetClock] = &CNxController::SetClock;
         t[kCmdSingle] = &CNxController::SingleRequest;
@@ -433,8 +424,6 @@ CNxController::Request CNxController::RequestOf(std::uint16_t cmd)
         t[kCmdOscilloSet] = &CNxController::OscilloSet;
         t[kCmdOscilloRun] = &CNxController::OscilloRun;
         t[kCmdOscilloGet] = &CNxController::OscilloGet;
-        t[kCmdExtendSend] = &CNxController::ExtendSend;
-        t[kCmdExtendRev] = &CNxController::ExtendRev;
         t[kCmdTestBaud] = &CNxController::TestBaud;
         t[kCmdWatchEdit] = &CNxController::WatchEdit;
         t[kCmdWatchReadPacked] = &CNxController::WatchReadPacked;
@@ -454,7 +443,10 @@ Frame CNxController::Handle(NxSession& s, const Frame& req)
     PayloadReader rd(req.payload);
     PayloadWriter w;
     const Request handler = RequestOf(req.cmd);
-    resp.status = handler ? (this->*handler)(s, rd, w) : std::uint16_t(kResBadRequest);
+    if (IsDeviceRequest(req.cmd))
+        resp.status = OfferToDevices(s, req.cmd, rd, w);
+    else
+        resp.status = handler ? (this->*handler)(s, rd, w) : std::uint16_t(kResBadRequest);
     if (resp.status == kResOk)
         resp.payload = w.Take();
     return resp;
@@ -500,10 +492,11 @@ std::uint16_t CNxController::SetClock(NxSession& s, PayloadReader& rd, PayloadWr
     return kResOk;
 }
 
-std::uint16_t CNxController::SingleRequest(NxSession& s, PayloadReader& rd, PayloadWriter&)
+std::uint16_t CNxController::SingleRequest(NxSession& s, PayloadReader& rd, PayloadWriter& w)
 {
+    const PayloadReader request = rd;
     const std::uint16_t code = rd.U16();
-    return rd.Ok() && rd.AtEnd() ? Single(s, code) : std::uint16_t(kResBadRequest);
+    return rd.Ok() && rd.AtEnd() ? Single(s, code, request, w) : std::uint16_t(kResBadRequest);
 }
 
 std::uint16_t CNxController::ErrorInfo(NxSession&, PayloadReader& rd, PayloadWriter& w)
@@ -573,50 +566,6 @@ std::uint16_t CNxController::ReadSeries(NxSession&, PayloadReader& rd, PayloadWr
     w.U16(n);
     for (std::uint32_t i = 0; i < n; ++i)
         w.U16(m_mem.GetWord(e.area, static_cast<int>(e.index + i)));
-    return kResOk;
-}
-
-std::uint16_t CNxController::ExtendSend(NxSession&, PayloadReader& rd, PayloadWriter& w)
-{
-    if (rd.Remaining() == 0 || rd.Remaining() > kMaxExtendFrame)
-        return kResBadRequest;
-    const QByteArray frame = ToQByteArray(rd.Raw(rd.Remaining()));
-    if (m_extSend) {
-        const std::optional<QByteArray> answer = m_extSend(frame);
-        if (!answer)
-            return kResError;
-        if (static_cast<std::uint8_t>(frame[0]) == 0x03)
-            w.Raw(ToBytes(answer->left(static_cast<qsizetype>(kMaxExtendFrame))));
-        return kResOk;
-    }
-    QByteArray answer = m_extModule ? m_extModule(frame) : QByteArray();
-    if (answer.size() > static_cast<qsizetype>(kMaxExtendFrame))
-        answer.truncate(static_cast<qsizetype>(kMaxExtendFrame));
-    if (static_cast<std::uint8_t>(frame[0]) == 0x03) {
-        w.Raw(ToBytes(answer));
-    } else if (!answer.isEmpty()) {
-        // Only the latest answers wait: a client that never fetches them must not make the
-        // controller grow without end.
-        m_extAnswers.push_back(answer);
-        if (m_extAnswers.size() > kMaxExtAnswers)
-            m_extAnswers.pop_front();
-    }
-    return kResOk;
-}
-
-std::uint16_t CNxController::ExtendRev(NxSession&, PayloadReader&, PayloadWriter& w)
-{
-    if (m_extReceive) {
-        const std::optional<QByteArray> answer = m_extReceive();
-        if (!answer)
-            return kResError;
-        w.Raw(ToBytes(answer->left(static_cast<qsizetype>(kMaxExtendFrame))));
-        return kResOk;
-    }
-    if (m_extAnswers.empty())
-        return kResError;
-    w.Raw(ToBytes(m_extAnswers.front()));
-    m_extAnswers.pop_front();
     return kResOk;
 }
 
@@ -710,12 +659,12 @@ std::uint16_t CNxController::OscilloSet(NxSession&, PayloadReader& rd, PayloadWr
 
 std::uint16_t CNxController::OscilloRun(NxSession&, PayloadReader& rd, PayloadWriter& w)
 {
-    return m_sampler.Run(m_axes, rd, w);
+    return m_sampler.Run(Axes(), rd, w);
 }
 
 std::uint16_t CNxController::OscilloGet(NxSession&, PayloadReader&, PayloadWriter& w)
 {
-    return m_sampler.Read(m_mem, m_axes, w);
+    return m_sampler.Read(m_mem, Axes(), w);
 }
 
 // ---- persistent state -------------------------------------------------------------------
@@ -756,8 +705,8 @@ bool CNxController::SaveState()
     st.clockOffsetMs = m_clockOffsetMs;
     g_NxCopyAreas(m_mem, st);
     st.history = m_history;
-    st.inverterAttached = m_inverter.Attached();
-    st.inverter = m_inverter.Info();
+    for (const INxDevice* d : m_deviceList)
+        d->SaveState(st);
     st.firmwareVersion = m_updates.Version(CNxUpdates::kFirmware);
     st.fpgaVersion = m_updates.Version(CNxUpdates::kFPGA);
     const QByteArray bytes = g_EncodeNxState(QString::fromLatin1(m_model->name), st);
@@ -797,8 +746,8 @@ bool CNxController::LoadState(const QString& path, QString* error)
     m_clockOffsetMs = st.clockOffsetMs;
     g_NxRestoreAreas(st, m_mem);
     m_history = std::move(st.history);
-    m_inverter.SetAttached(st.inverterAttached);
-    m_inverter.SetInfo(st.inverter);
+    for (INxDevice* d : m_deviceList)
+        d->RestoreState(st);
     m_updates.SetVersion(CNxUpdates::kFirmware, st.firmwareVersion);
     m_updates.SetVersion(CNxUpdates::kFPGA, st.fpgaVersion);
     LoadProgram();

@@ -1,16 +1,15 @@
 #pragma once
 // The simulated controller: run state, element memory, stored program files, passwords,
 // clock, faults, force table, storage card, sampling, and the answer to every request of the
-// wire protocol. Lives on one thread (the server's); fault switches are atomics that tests
-// may flip from anywhere.
+// wire protocol; the devices around it (sim/devices/nxdevice.h) take their part of the stored
+// files, of every scan, of the link's requests and of the state file. Lives on one thread (the
+// server's); fault switches are atomics that tests may flip from anywhere.
 #include "extlib/tavrin/communicater.h"
 #include "extlib/tavrin/protocol.h"
 #include "extlib/tavrin/records.h"
-#include "sim/devices/axes/nxaxes.h"
-#include "sim/devices/expansion/nxexpansion.h"
+#include "sim/devices/nxdevice.h"
 #include "sim/state/nxfilestore.h"
 #include "sim/memory/nxforces.h"
-#include "sim/devices/inverter/nxinverter.h"
 #include "sim/memory/nxmemory.h"
 #include "sim/controller/nxpasswords.h"
 #include "sim/controller/nxsampler.h"
@@ -110,11 +109,25 @@ public:
     void SetRunSwitch(bool on) { m_runSwitch = on; }
     bool RunSwitch() const { return m_runSwitch; }
     void AddFault(std::uint16_t code, std::int32_t step);
-    // The inverter behind the controller (its record, faults; detached: its requests fail).
-    CNxInverter& Inverter() { return m_inverter; }
-    CNxAxes& Axes() { return m_axes; }
-    // The expansion modules of the stored system block (exchanged with D every scan in RUN).
-    CNxExpansionModules& Expansion() { return m_expansion; }
+    // What the state file keeps has changed: it is written at the next periodic save.
+    void MarkDirty() { m_dirty = true; }
+
+    // The devices around the controller, in the order they were added (sim/devices/nxdevices.cpp
+    // adds nxsim's). A device added takes part in the state file at once; its configuration,
+    // scan hooks and timer begin with StartDevices.
+    INxDevice& AddDevice(std::unique_ptr<INxDevice> device);
+    const std::vector<INxDevice*>& Devices() const override { return m_deviceList; }
+    template <class T>
+    T* Device() const
+    {
+        return g_NxFindDevice<T>(m_deviceList);
+    }
+    // Configures every device with the stored files and starts their timers.
+    void StartDevices();
+    // The controller's own standard-input commands ("switch", "error", "card", "link", "fault",
+    // "ethernet"); false when the words are none of them.
+    bool HandleCommand(const QStringList& words, const NxSay& say);
+
     // The downloaded system block's Ethernet settings as one line; empty before any.
     QString EthernetText() const { return m_ethernetText; }
     const CNxUpdates& Updates() const { return m_updates; }
@@ -127,17 +140,6 @@ public:
     std::uint64_t ScanCount() const { return m_scanCount; }
     // Serial framing reported by the baud-rate test (data bits, stop bits, parity).
     void SetFraming(int dataBits, int stopBits, int parity);
-    // A module behind the extension port: takes a frame, returns its answer.
-    void SetExtensionModule(std::function<QByteArray(const QByteArray&)> module);
-    // Modules that answer on their own terms (sim/devices/qel/nxqelmodules.h): send gives the answer of a
-    // 0x03 frame (nullopt: the send fails), receive the next waiting answer (nullopt: none yet).
-    using ExtensionSend = std::function<std::optional<QByteArray>(const QByteArray&)>;
-    using ExtensionReceive = std::function<std::optional<QByteArray>()>;
-    void SetExtensionPort(ExtensionSend send, ExtensionReceive receive)
-    {
-        m_extSend = std::move(send);
-        m_extReceive = std::move(receive);
-    }
 
     NxFaults faults;
     // The link version the controller speaks; 1 answers as a controller from before the watch
@@ -151,8 +153,6 @@ public:
 Q_SIGNALS:
     // The state file could not be written; said once until a save succeeds again.
     void StateNotSaved(const QString& path);
-    // The stored download files were replaced or cleared (the configuration may have changed).
-    void StoredFilesChanged();
 
 public Q_SLOTS:
     void Tick();
@@ -165,7 +165,6 @@ private:
     std::uint16_t Hello(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t GetState(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t GetInfo(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
-    std::uint16_t GetMDIInfo(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t GetClock(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t SetClock(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t SingleRequest(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
@@ -196,11 +195,14 @@ private:
     std::uint16_t OscilloSet(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t OscilloRun(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t OscilloGet(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
-    std::uint16_t ExtendSend(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
-    std::uint16_t ExtendRev(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    // The requests the protocol gives to a device (the inverter's record, extension-port
+    // frames): the first device that answers one does; without one the controller answers an
+    // error, as it does with nothing behind that port.
+    static bool IsDeviceRequest(std::uint16_t cmd);
+    std::uint16_t OfferToDevices(NxSession& s, std::uint16_t cmd, const tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t TestBaud(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
 
-    std::uint16_t Single(NxSession& s, int code);
+    std::uint16_t Single(NxSession& s, int code, const tavrin::PayloadReader& request, tavrin::PayloadWriter& w);
     std::uint16_t ClearFiles(NxSession& s, int code);
     std::uint16_t ElemOp(std::uint16_t cmd, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     void FillInfo(tagGCMInfo& info) const;
@@ -214,15 +216,17 @@ private:
     // Loads the stored program (and writes its data block into the registers when asked);
     // while a scan runs, after it.
     void LoadProgram(bool applyDataBlock = false);
-    // The expansion modules of the stored system block.
-    void ConfigureExpansion();
+    // The devices and the Ethernet settings take the stored files; false when a device refused
+    // them (then no device has them, and the fault says why).
+    bool ConfigureDevices(const std::map<QString, QByteArray>& files);
+    void DeviceHooks(NxDeviceScan& scan, bool before);
+    const INxAxisSource& Axes() const;
     bool KeepScanning() override;
     bool LoadState(const QString& path, QString* error);
     bool SaveCardImage();
     std::uint16_t ReceiveUpdate(int code, const QByteArray& file);
     void RaiseRunError(std::uint16_t code, std::int32_t step);
     void UpdateStatusBits(bool before);
-    void MarkDirty() { m_dirty = true; }
 
     const NxModel* m_model;
     CNxMemory m_mem;
@@ -239,23 +243,17 @@ private:
     qint64 m_clockOffsetMs = 0;
     qint64 m_simClockMs = 0;  // with simulated time: the clock base (wall-clock fields as UTC)
     std::vector<tagErrorInfo> m_current, m_history;
-    CNxInverter m_inverter;
-    CNxExpansionModules m_expansion;
     QString m_ethernetText;
     CNxUpdates m_updates;
     QString m_cardImage;
     CNxForces m_forces;
     std::unique_ptr<IScanProgram> m_program;
-    std::function<QByteArray(const QByteArray&)> m_extModule;
-    ExtensionSend m_extSend;
-    ExtensionReceive m_extReceive;
     ScanProgramFactory m_programFactory;
-    std::deque<QByteArray> m_extAnswers;
     std::uint8_t m_framing = 0x88;
 
-    // Sampling and the motion axes it can read.
+    // Sampling, and the device whose motion axes it can read.
     CNxSampler m_sampler;
-    CNxAxes m_axes;
+    const INxAxisSource* m_axisSource = nullptr;
     CNxTransfers m_transfers;
 
     // Scanning.
@@ -283,4 +281,9 @@ private:
     int m_nextSession = 1;
     std::set<NxSession*> m_sessions;  // open connections
     std::array<std::atomic<std::uint64_t>, 64> m_reqCount{};
+
+    // Last, so that the devices go first (their workers may still reach the controller).
+    bool m_devicesStarted = false;
+    std::vector<INxDevice*> m_deviceList;
+    std::vector<std::unique_ptr<INxDevice>> m_devices;
 };

@@ -7,7 +7,7 @@ using namespace tavrin;
 
 // ---- single commands -----------------------------------------------------------------------
 
-std::uint16_t CNxController::Single(NxSession& s, int code)
+std::uint16_t CNxController::Single(NxSession& s, int code, const PayloadReader& request, PayloadWriter& w)
 {
     switch (code) {
     case emCmdUnforceAll: m_forces.Clear(); return kResOk;
@@ -32,12 +32,7 @@ std::uint16_t CNxController::Single(NxSession& s, int code)
     case emCmdClearPlcError: m_current.clear(); return kResOk;
     case emCmdForbidUpload: m_uploadAllowed = false; MarkDirty(); return kResOk;
     case emCmdAllowUpload: m_uploadAllowed = true; MarkDirty(); return kResOk;
-    case emCmdClearInverterError:
-        if (!m_inverter.Attached())
-            return kResError;
-        m_inverter.ClearFaults();
-        MarkDirty();
-        return kResOk;
+    case emCmdClearInverterError: return OfferToDevices(s, kCmdSingle, request, w);
     case emCmdClearUpgradePsw:
         if (!Unlocked(s, 156))
             return kResLocked;

@@ -1,5 +1,5 @@
-// What the simulated controller has around its program: the inverter, the firmware and FPGA
-// receivers and the storage card image.
+// What the simulated controller has around its program: the firmware and FPGA receivers and
+// the storage card image.
 #include "sim/state/nxcardimage.h"
 #include "sim/controller/nxcontroller.h"
 #include "extlib/tavrin/wirehelpers.h"
@@ -7,16 +7,6 @@
 #include <QFileInfo>
 
 using namespace tavrin;
-
-std::uint16_t CNxController::GetMDIInfo(NxSession&, PayloadReader& rd, PayloadWriter& w)
-{
-    if (!rd.AtEnd())
-        return kResBadRequest;
-    if (!m_inverter.Attached())
-        return kResError;
-    EncodeMDIInfo(w, m_inverter.Info());
-    return kResOk;
-}
 
 std::uint16_t CNxController::CheckBuffer(NxSession& s, PayloadReader& rd, PayloadWriter&)
 {

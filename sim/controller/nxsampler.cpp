@@ -1,6 +1,5 @@
 #include "sim/controller/nxsampler.h"
 #include "extlib/tavrin/wirehelpers.h"
-#include "sim/devices/axes/nxaxes.h"
 #include "sim/memory/nxmemory.h"
 
 using namespace tavrin;
@@ -34,7 +33,7 @@ std::uint16_t CNxSampler::Configure(const CNxMemory& mem, PayloadReader& rd, Pay
     return kResOk;
 }
 
-std::uint16_t CNxSampler::Run(const CNxAxes& axes, PayloadReader& rd, PayloadWriter& w)
+std::uint16_t CNxSampler::Run(const INxAxisSource& axes, PayloadReader& rd, PayloadWriter& w)
 {
     const std::uint8_t run = rd.U8();
     if (!rd.Ok())
@@ -52,7 +51,7 @@ std::uint16_t CNxSampler::Run(const CNxAxes& axes, PayloadReader& rd, PayloadWri
     return kResOk;
 }
 
-std::uint16_t CNxSampler::Read(const CNxMemory& mem, const CNxAxes& axes, PayloadWriter& w)
+std::uint16_t CNxSampler::Read(const CNxMemory& mem, const INxAxisSource& axes, PayloadWriter& w)
 {
     Sample(mem, axes);
     const std::size_t n = std::min(m_records.size(), kMaxPerAnswer);
@@ -67,7 +66,7 @@ std::uint16_t CNxSampler::Read(const CNxMemory& mem, const CNxAxes& axes, Payloa
     return kResOk;
 }
 
-void CNxSampler::Sample(const CNxMemory& mem, const CNxAxes& axes)
+void CNxSampler::Sample(const CNxMemory& mem, const INxAxisSource& axes)
 {
     if (!m_running || m_granted == 0)
         return;

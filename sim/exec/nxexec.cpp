@@ -351,6 +351,7 @@ void CNxExec::Scan(CNxMemory& memory, const NxScanInput& scanIn, NxScanResult& r
     Bind(memory);
     in = &scanIn;
     out = &result;
+    cams = scanIn.host ? g_NxFindDevice<CNxCams>(scanIn.host->Devices()) : nullptr;
     nowUs = scanIn.runUs;
     elapsedUs = scanIn.elapsedUs;
     executed = 0;

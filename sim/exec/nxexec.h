@@ -173,7 +173,11 @@ public:
     std::vector<std::uint8_t> timerRetentive;
     std::vector<std::uint64_t> hscLast;
     std::vector<double> hscFrac;
-    CNxCams cams;   // the cam channels of the system block
+    // The cam channels of the system block: the controller's cam device, found at every scan;
+    // without one no channel has a table.
+    CNxCams* cams = nullptr;
+    CNxCams noCams;
+    CNxCams& Cams() { return cams ? *cams : noCams; }
     std::array<std::uint8_t, 16> xLast{};  // X0-X7 at the last scan (interrupts, counters)
 
     struct Pulse {

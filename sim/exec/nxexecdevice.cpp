@@ -489,12 +489,12 @@ std::uint32_t Cam(CNxExec& x, const Op& op, std::uint32_t pc)
         return kHalt;
     }
     if (!x.acc) {
-        x.cams.Stop(ch);
-    } else if (!x.cams.Step(x, ch)) {
+        x.Cams().Stop(ch);
+    } else if (!x.Cams().Step(x, ch)) {
         x.Fault(kErrCam);
         return kHalt;
     }
-    const bool running = x.acc && x.cams.Running(ch);
+    const bool running = x.acc && x.Cams().Running(ch);
     x.SetBit(op.r[1], running);
     Sd(x)[kSdCamState + ch] = running ? 1 : 0;
     return x.Failed() ? kHalt : pc + 1;
@@ -567,7 +567,7 @@ std::uint32_t McMove(CNxExec& x, const Op& op, std::uint32_t pc)
                 // The slave follows through a table that keeps the rules, or the program stops.
                 const std::int32_t table = x.GetW(op.r[2]);
                 const std::int32_t master = x.GetW(op.r[0]);
-                if (!x.cams.CanCouple(table)) {
+                if (!x.Cams().CanCouple(table)) {
                     x.Fault(kErrCam);
                     return kHalt;
                 }
@@ -575,12 +575,12 @@ std::uint32_t McMove(CNxExec& x, const Op& op, std::uint32_t pc)
                     x.Fault(kErrOperand);
                     return kHalt;
                 }
-                x.cams.Uncouple(static_cast<int>(a - x.axes.data()));
+                x.Cams().Uncouple(static_cast<int>(a - x.axes.data()));
                 a->follow = master;
                 a->cam = table;
             }
             if (Kind == 6) {
-                x.cams.Uncouple(static_cast<int>(a - x.axes.data()));
+                x.Cams().Uncouple(static_cast<int>(a - x.axes.data()));
                 a->follow = a->cam = -1;
             }
             st = 2;
@@ -623,7 +623,7 @@ std::uint32_t McCut(CNxExec& x, const Op& op, std::uint32_t pc)
         }
         if (fault != CutParamFault::None) {
             st = 3 + 2;
-        } else if (!x.cams.SetCutProfile(table, cycle.points, cycle.dMasterLength) || !x.cams.CanCouple(table)) {
+        } else if (!x.Cams().SetCutProfile(table, cycle.points, cycle.dMasterLength) || !x.Cams().CanCouple(table)) {
             st = 3 + 1;
         } else {
             const tagCutRatios r = g_CutCycleRatios(cycle);
@@ -704,7 +704,7 @@ void nxexec::AdvanceDevices(CNxExec& x)
     for (std::size_t i = 0; i < x.axes.size(); ++i) {
         CNxExec::Axis& a = x.axes[i];
         if (a.follow >= 0 && static_cast<std::size_t>(a.follow) < x.axes.size())
-            x.cams.Follow(x, a.cam, static_cast<int>(i), x.axes[static_cast<std::size_t>(a.follow)].pos, a.pos);
+            x.Cams().Follow(x, a.cam, static_cast<int>(i), x.axes[static_cast<std::size_t>(a.follow)].pos, a.pos);
         if (a.busy) {
             const double step = a.vel * dt;
             if (std::abs(a.target - a.pos) <= step) {

@@ -113,8 +113,6 @@ bool CNxExec::LoadSysBlock(const QByteArray& file, QString* error)
             m_retention.start[a][g] = info.GetU16(offsets[a] + g * 4);
             m_retention.count[a][g] = info.GetU16(offsets[a] + g * 4 + 2);
         }
-    // A cam part that cannot be read loads; the CAM instructions then report it.
-    cams.Load(info.m_cams);
     const std::uint16_t wd = info.GetU16(76);
     m_watchdogMs = wd >= 100 && wd <= 1000 ? wd : 200;
     m_keepValues = (info.GetU8(116) & 0x04) != 0;

@@ -8,8 +8,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class CNxMemory;
+class INxDevice;
 
 // The special relays and registers the controller and its program keep (docs/instructions.md
 // lists them). SD1, SD3, SD20, SD30 and SD50-SD53 are the status registers the environment
@@ -54,6 +56,8 @@ public:
     // keeps alive): the controller serves its link. False ends the scan at once (STOP, or the
     // controller is shutting down).
     virtual bool KeepScanning() = 0;
+    // The devices around the controller, for the instructions that drive one (the cam channels).
+    virtual const std::vector<INxDevice*>& Devices() const = 0;
 };
 
 struct NxScanInput {

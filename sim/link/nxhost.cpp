@@ -1,4 +1,5 @@
 #include "sim/link/nxhost.h"
+#include "sim/devices/nxdevices.h"
 #include <QMetaObject>
 
 CNxSimHost::CNxSimHost(const QString& model)
@@ -10,6 +11,7 @@ CNxSimHost::CNxSimHost(const QString& model)
     Run([&] {
         m_ctl = new CNxController(m ? *m : *g_FindNxModel(QStringLiteral("NX40")));
         m_srv = new CNxServer(m_ctl);
+        g_NxAddStandardDevices(*m_ctl, m_srv, true);
         m_ctl->SetScanService([srv = m_srv] {
             srv->ServeDuringScan();
             return true;

@@ -1,6 +1,7 @@
 #pragma once
-// Runs a simulated controller with its ports on a thread of its own, so that a program can
-// talk to it through blocking calls (tests and benchmarks).
+// Runs a simulated controller with its ports and nxsim's devices (started without options) on a
+// thread of its own, so that a program can talk to it through blocking calls (tests and
+// benchmarks).
 #include "sim/link/nxserver.h"
 #include <QThread>
 #include <functional>

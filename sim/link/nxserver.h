@@ -68,6 +68,13 @@ private:
     int m_refused = 0;  // refused sockets still closing
 };
 
+class QCommandLineParser;
+// nxsim's options of the link: --tcp, --pty, --pty-baud, --pty-turnaround, --allow-remote.
+void g_NxAddLinkOptions(QCommandLineParser& parser);
+// Opens the ports the options name (the default TCP port when they name none and defaultTcp),
+// saying a "listening ..." line for each; non-zero: the exit code, the reason said.
+int g_NxOpenLink(CNxServer& server, const QCommandLineParser& parser, bool defaultTcp, const std::function<void(const QString&)>& say);
+
 // One connection: decodes requests, answers them, and applies the injected faults.
 class CNxConn : public QObject {
     Q_OBJECT

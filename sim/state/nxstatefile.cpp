@@ -9,8 +9,8 @@
 namespace {
 constexpr std::uint32_t kStateMagic = 0x5453584E;  // "NXST"
 // 1: without inverter, update versions and relay areas; 2: salted passwords, no failure counts,
-// no checksum; 3: verifiers, failure counts, checksum.
-constexpr std::uint32_t kStateVersion = 3;
+// no checksum; 3: verifiers, failure counts, checksum; 4: the devices' parts.
+constexpr std::uint32_t kStateVersion = 4;
 constexpr int kChecksumSize = 32;
 
 template <typename T>
@@ -95,6 +95,9 @@ QByteArray g_EncodeNxState(const QString& model, const NxStoredState& st)
     PutArray(out, st.tv);
     PutArray(out, st.cv);
     PutArray(out, st.cv32);
+    out << quint32(st.devices.size());
+    for (const auto& [name, part] : st.devices)
+        out << name << part;
     if (out.status() != QDataStream::Ok)
         return {};
     return bytes + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
@@ -223,6 +226,25 @@ bool g_DecodeNxState(const QByteArray& bytes, const QString& model, const NxStor
         st.tv = sizes.tv;
         st.cv = sizes.cv;
         st.cv32 = sizes.cv32;
+    }
+    st.devices.clear();
+    if (version >= 4) {
+        quint32 nparts = 0;
+        in >> nparts;
+        if (nparts > kNxMaxDeviceParts) {
+            *error = damaged;
+            return false;
+        }
+        for (quint32 i = 0; i < nparts; ++i) {
+            QString name;
+            QByteArray part;
+            in >> name >> part;
+            if (name.isEmpty() || name.size() > kNxMaxDeviceName || st.devices.count(name)) {
+                *error = damaged;
+                return false;
+            }
+            st.devices[name] = part;
+        }
     }
     if (in.status() != QDataStream::Ok || !in.atEnd()) {
         *error = damaged;

@@ -2,7 +2,7 @@
 // The simulator's --state file: what a controller keeps across a restart. A QDataStream image
 // with a magic, a version and the model's name, followed (since version 3) by the SHA-256 of
 // all that comes before it; written atomically, read and checked completely before anything of
-// it is used.
+// it is used. Since version 4 each device keeps a part of its own (its bytes under its name).
 #include "extlib/tavrin/communicater.h"
 #include "sim/state/nxfilestore.h"
 #include "sim/devices/inverter/nxinverter.h"
@@ -34,9 +34,13 @@ struct NxStoredState {
     std::vector<std::uint8_t> m, s, t, c;
     std::vector<std::uint16_t> tv, cv;
     std::vector<std::uint32_t> cv32;
+    // Since version 4: the devices' own parts, by the device's command prefix.
+    std::map<QString, QByteArray> devices;
 };
 
 constexpr std::size_t kNxMaxHistory = 100;
+constexpr std::size_t kNxMaxDeviceParts = 32;
+constexpr qsizetype kNxMaxDeviceName = 32;
 // Two copies of every file slot (memory and card) of the largest transfer, and the rest.
 constexpr qint64 kNxMaxStateFileSize = 2LL * CNxFileStore::kSlotCount * static_cast<qint64>(tavrin::kMaxTransferSize) + (1 << 20);
 

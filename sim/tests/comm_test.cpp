@@ -2,6 +2,8 @@
 // watch/write/force, records and sampling (the link's faults and clients: commlink_test.cpp).
 #include "extlib/tavrin/protocol.h"
 #include "extlib/tavrin/wirehelpers.h"
+#include "sim/devices/axes/nxaxes.h"
+#include "sim/devices/extport/nxextport.h"
 #include "simfixture.h"
 #include <QFile>
 #include <QTemporaryDir>
@@ -535,7 +537,7 @@ TEST_F(SimTcpTest, SamplingDeliversRecordsAtTheGrantedPeriod)
 TEST_F(SimTcpTest, SampledAxisItemsFollowTheDrivenPathAndADroppedLinkFailsTheRead)
 {
     // A circle of radius 1000 round (500, -200), one turn every 400 ms, on axes 0 and 1.
-    host->Run([&] { ASSERT_TRUE(host->Controller().Axes().DriveCircle(0, 1, 500, -200, 1000, 400)); });
+    host->Run([&] { ASSERT_TRUE(host->Controller().Device<CNxAxes>()->DriveCircle(0, 1, 500, -200, 1000, 400)); });
     tagOscilloSetting s;
     s.wPeriod = s.wGranted = 5 * 8;
     s.arrElem = {tagOscilloElem{"AXIS0", 17, emGCMDataDInt, 0}, tagOscilloElem{"AXIS1", 17, emGCMDataDInt, 0},
@@ -584,7 +586,7 @@ TEST(SimAxes, ALineEndsAtItsTargetAndBadCommandsAreRefused)
 TEST_F(SimTcpTest, ExtensionFramesPassThroughTheController)
 {
     host->Run([&] {
-        host->Controller().SetExtensionModule([](const QByteArray& f) { return QByteArray("\x03\x02\xAB\xCD", 4) + f.mid(1, 1); });
+        host->Controller().Device<CNxExtensionModule>()->SetModule([](const QByteArray& f) { return QByteArray("\x03\x02\xAB\xCD", 4) + f.mid(1, 1); });
     });
     BYTE frame[8] = {0x03, 0x11, 0, 0, 0, 0, 0, 0};
     ASSERT_EQ(CCommunicater::ExtendCommSend(frame, 8, emExecuteBlock, emCommandLevelNormal), 1);

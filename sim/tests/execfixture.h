@@ -6,6 +6,7 @@
 #include "ilasm.h"
 #include "platform/core/archive.h"
 #include "sim/controller/nxcontroller.h"
+#include "sim/devices/nxdevices.h"
 #include "sim/memory/nxelemtext.h"
 #include <gtest/gtest.h>
 
@@ -36,6 +37,8 @@ struct Sim {
                  const char* model = "NX40")
     {
         ctl = std::make_unique<CNxController>(*g_FindNxModel(QString::fromLatin1(model)));
+        // The devices a program reaches (the cam channels, the expansion modules), as in nxsim.
+        g_NxAddStandardDevices(*ctl, nullptr, false);
         ctl->SetSimTime(true);
         std::map<QString, QByteArray> files;
         if (build == Build::Compiled) {

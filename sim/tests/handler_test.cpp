@@ -2,6 +2,7 @@
 // across sessions, and damaged state files.
 #include "extlib/tavrin/wirehelpers.h"
 #include "sim/controller/nxcontroller.h"
+#include "sim/devices/extport/nxextport.h"
 #include "sim/state/nxstatefile.h"
 #include <QDataStream>
 #include <QFile>
@@ -266,7 +267,8 @@ TEST(NxHandler, StateFileIsReadableByItsOwnerOnly)
 // them must not make the controller's memory grow without end.
 TEST(NxHandler, ExtensionAnswersWaitingAreBounded)
 {
-    CNxController ctl(Model("NX40"));  // echoing module
+    CNxController ctl(Model("NX40"));
+    ctl.AddDevice(std::make_unique<CNxExtensionModule>());  // an echoing module
     Session s(ctl);
     constexpr int kSent = 5000;
     for (int i = 0; i < kSent; ++i) {

@@ -87,6 +87,7 @@ TEST(NxLoaderFuzz, MutatedFilesNeverCrashTheLoaderOrTheScans)
     state.passwords[90] = NxPasswordKey{QByteArray(16, 's'), QByteArray(32, 'k'), 20000};
     state.memory.has[0] = true;
     state.memory.data[0] = program.at(QStringLiteral("PLCAPP.UCD"));
+    state.devices[QStringLiteral("probe")] = QByteArray("part");
     const QByteArray stateFile = g_EncodeNxState(QStringLiteral("NX40"), state);
     const std::vector<QByteArray> seeds = {
         Seed(0, ucode::emUCD, program.at(QStringLiteral("PLCAPP.UCD"))),

@@ -105,12 +105,8 @@ protected:
     {
         host.Run([&] {
             host.Controller().SetScanProgramFactory([] { return std::make_unique<CIdleProgram>(); });
-            modbus = std::make_unique<CNxModbus>(&host.Controller());
+            modbus = host.Controller().Device<CNxModbus>();
         });
-    }
-    void TearDown() override
-    {
-        host.Run([&] { modbus.reset(); });
     }
     // Stores the system block and a program (the roles follow the stored files) and runs.
     void Download(const tagSysBlockInfo& info)
@@ -143,7 +139,7 @@ protected:
         host.Run([&] { host.Controller().Memory().SetBit(CElemAddr::M, n, on); });
     }
     CNxSimHost host;
-    std::unique_ptr<CNxModbus> modbus;
+    CNxModbus* modbus = nullptr;
 };
 
 TEST_F(NxModbusMaster, TcpMasterPollsItsSlavesWithTheirLinkTables)

@@ -1,6 +1,7 @@
 // What the controller has around its program, through the communication library: firmware and
 // FPGA receivers, the inverter, the storage card image and the state file that keeps them.
 #include "extlib/tavrin/updatefile.h"
+#include "sim/devices/inverter/nxinverter.h"
 #include "sim/state/nxcardimage.h"
 #include "sim/state/nxstatefile.h"
 #include "simfixture.h"
@@ -95,10 +96,10 @@ TEST_F(SimTcpTest, InverterRecordFaultsAndDetaching)
     EXPECT_EQ(mdi.wField[1], 105);
     host->Run([&] {
         QString err;
-        ASSERT_TRUE(host->Controller().Inverter().Configure(QStringLiteral("2, 210, 7, 22, 0x17C"), &err));
-        host->Controller().Inverter().SetRunState(0xC004);
-        host->Controller().Inverter().RaiseFault(17);
-        host->Controller().Inverter().RaiseFault(23);
+        ASSERT_TRUE(host->Controller().Device<CNxInverter>()->Configure(QStringLiteral("2, 210, 7, 22, 0x17C"), &err));
+        host->Controller().Device<CNxInverter>()->SetRunState(0xC004);
+        host->Controller().Device<CNxInverter>()->RaiseFault(17);
+        host->Controller().Device<CNxInverter>()->RaiseFault(23);
     });
     ASSERT_EQ(CCommunicater::GetMDIInfo(&mdi, emExecuteBlock, emCommandLevelNormal), 1);
     const std::uint16_t want[10] = {2, 210, 7, 22, 380, 40, 0x400C, 23, 17, 0};
@@ -109,7 +110,7 @@ TEST_F(SimTcpTest, InverterRecordFaultsAndDetaching)
     EXPECT_EQ(mdi.wField[6], 0x4004);
     EXPECT_EQ(mdi.wField[7], 23);
 
-    host->Run([&] { host->Controller().Inverter().SetAttached(false); });
+    host->Run([&] { host->Controller().Device<CNxInverter>()->SetAttached(false); });
     EXPECT_EQ(CCommunicater::GetMDIInfo(&mdi, emExecuteBlock, emCommandLevelNormal), 2);
     EXPECT_EQ(CCommunicater::SingleCommand(emCmdClearInverterError, 0, emExecuteBlock, emCommandLevelNormal), 2);
 }

@@ -1,7 +1,9 @@
 #include "sim/devices/axes/nxaxes.h"
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 bool AxisIndexOk(int axis) { return axis >= 0 && axis < CNxAxes::kAxisCount; }
@@ -94,4 +96,28 @@ std::uint32_t CNxAxes::Read(int axis, int item, qint64 atNs) const
     case emInActOperationMode: return 8;  // cyclic synchronous position
     default: return 0;
     }
+}
+
+bool CNxAxes::HandleCommand(const QStringList& w, const NxSay& say)
+{
+    if (w.size() < 2)
+        return false;
+    std::vector<double> v;
+    bool ok = true;
+    for (qsizetype i = 2; i < w.size() && ok; ++i)
+        v.push_back(w[i].toDouble(&ok));
+    const auto axis = [&](std::size_t i) { return v[i] >= 0 && v[i] < kAxisCount ? static_cast<int>(v[i]) : -1; };
+    const QString what = w.value(1);
+    bool done = false;
+    if (what == QLatin1String("stop") && v.empty()) {
+        Stop();
+        done = true;
+    } else if (what == QLatin1String("line") && ok && v.size() == 7) {
+        done = DriveLine(axis(0), axis(1), v[2], v[3], v[4], v[5], v[6]);
+    } else if (what == QLatin1String("circle") && ok && v.size() == 6) {
+        done = DriveCircle(axis(0), axis(1), v[2], v[3], v[4], v[5]);
+    }
+    if (!done)
+        say(QStringLiteral("bad axis command: %1").arg(w.join(QLatin1Char(' '))));
+    return true;
 }

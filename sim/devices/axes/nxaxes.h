@@ -3,12 +3,15 @@
 // with a position that a command moves along a straight line or round a circle, two axes at a
 // time, as an interpolated move of a real controller would. Values are taken at any instant of
 // the axes' own clock, so that samples show the path at their own times, not at the time they
-// were read.
+// were read. Standard input drives them: "axis line <a> <b> <x0> <y0> <x1> <y1> <ms>",
+// "axis circle <a> <b> <cx> <cy> <r> <ms>" (a circle repeats every ms), "axis stop".
+#include "sim/controller/nxsampler.h"
+#include "sim/devices/nxdevice.h"
 #include <QElapsedTimer>
 #include <array>
 #include <cstdint>
 
-class CNxAxes {
+class CNxAxes : public INxDevice, public INxAxisSource {
 public:
     static constexpr int kAxisCount = 32;
     // The process-data items the axes answer (the others read 0).
@@ -19,7 +22,7 @@ public:
 
     CNxAxes();
     // Nanoseconds of the axes' clock.
-    qint64 NowNs() const { return m_clock.nsecsElapsed(); }
+    qint64 NowNs() const override { return m_clock.nsecsElapsed(); }
     // Moves axes a and b from (x0, y0) to (x1, y1) in ms milliseconds, then holds there.
     bool DriveLine(int a, int b, double x0, double y0, double x1, double y1, double ms);
     // Moves axes a and b round the circle of centre (cx, cy) and radius r, one turn every ms
@@ -29,8 +32,11 @@ public:
     void Stop();
     // The raw word of an item of an axis at an instant of the axes' clock (0 for an unknown
     // axis or item).
-    std::uint32_t Read(int axis, int item, qint64 atNs) const;
+    std::uint32_t Read(int axis, int item, qint64 atNs) const override;
     double Position(int axis, qint64 atNs) const;
+
+    QString CommandPrefix() const override { return QStringLiteral("axis"); }
+    bool HandleCommand(const QStringList& words, const NxSay& say) override;
 
 private:
     enum class Kind { Hold, Line, Circle };

@@ -1,4 +1,5 @@
 #include "sim/devices/cam/nxcam.h"
+#include "extlib/gorlen/sysblockinfo.h"
 #include "sim/exec/nxexec.h"
 #include <algorithm>
 #include <cmath>
@@ -49,6 +50,18 @@ bool CNxCams::Load(const QByteArray& stored)
     m_cutProfiles.clear();
     m_readable = m_cams.Read(stored);
     return m_readable;
+}
+
+void CNxCams::Configure(const NxDownload& download)
+{
+    if (download.sysBlock) {
+        Load(download.sysBlock->m_cams);
+        return;
+    }
+    // No system block: no cam is configured, and none faults for that.
+    Load(QByteArray());
+    m_cams = tagCamSettings{};
+    m_readable = true;
 }
 
 void CNxCams::Stop(int channel)

@@ -3,21 +3,26 @@
 // channel's master (a high-speed counter or the position of an output's axis) through the cam
 // table, drives the channel's pulse output position along it and sets the switch elements at
 // their master positions. A motion axis coupled by MC_CamIn follows its master axis through a
-// record of the dynamic list the same way.
+// record of the dynamic list the same way. The program's instructions reach the cams through
+// the controller's devices (sim/exec/nxexecdevice.cpp).
 #include "extlib/gorlen/camsetting.h"
+#include "sim/devices/nxdevice.h"
 #include <QByteArray>
 #include <array>
 #include <map>
 
 class CNxExec;
 
-class CNxCams {
+class CNxCams : public INxDevice {
 public:
     static constexpr int nChannels = 16;
     static constexpr int nAxes = 16;
 
     // The cam part of the system block; false when it cannot be read (every channel then faults).
     bool Load(const QByteArray& stored);
+    // The device: the cam part of every stored system block (none without one); what ran
+    // before starts afresh.
+    void Configure(const NxDownload& download) override;
     // One scan of a channel whose instruction is on: false when the channel has no valid table
     // (fault 114). The channel waits for its start trigger, runs from the master position where
     // it started (after the start delay), and ends on its stop trigger or after its cycle count.

@@ -123,7 +123,7 @@ std::optional<std::int16_t> CNxExpansionModules::Channel(int slot, int channel) 
     return it->second.channels[size_t(channel)];
 }
 
-bool CNxExpansionModules::HandleCommand(const QStringList& w, const std::function<void(const QString&)>& say)
+bool CNxExpansionModules::HandleCommand(const QStringList& w, const NxSay& say)
 {
     if (w.value(0) != QLatin1String("module"))
         return false;
@@ -149,4 +149,18 @@ bool CNxExpansionModules::HandleCommand(const QStringList& w, const std::functio
     if (!done)
         say(QStringLiteral("bad module command: %1").arg(w.join(u' ')));
     return true;
+}
+
+void CNxExpansionModules::Configure(const NxDownload& download)
+{
+    if (download.sysBlock)
+        Configure(*download.sysBlock);
+    else
+        Clear();
+}
+
+void CNxExpansionModules::BeforeScan(NxDeviceScan& scan)
+{
+    if (scan.running)
+        Refresh(scan.memory);
 }

@@ -7,6 +7,7 @@
 // takes its value from its D register. An input channel's value is set from outside (standard
 // input: "module <slot> channel <n> <value>"); nothing else changes it.
 #include "extlib/gorlen/sysblockinfo.h"
+#include "sim/devices/nxdevice.h"
 #include <QStringList>
 #include <cstdint>
 #include <functional>
@@ -16,7 +17,7 @@
 
 class CNxMemory;
 
-class CNxExpansionModules {
+class CNxExpansionModules : public INxDevice {
 public:
     // Version a simulated module reports (1.00), and its cold junction (25.0 °C).
     static constexpr std::int16_t kVersion = 100, kColdJunction = 250;
@@ -42,7 +43,12 @@ public:
 
     // "module <slot> channel <n> <value>", "module <slot> error <state>", "module list";
     // false when the words are no module command (then nothing is said).
-    bool HandleCommand(const QStringList& words, const std::function<void(const QString&)>& say);
+    bool HandleCommand(const QStringList& words, const NxSay& say) override;
+
+    // The device: the modules of the stored system block, exchanged with D every scan in RUN.
+    QString CommandPrefix() const override { return QStringLiteral("module"); }
+    void Configure(const NxDownload& download) override;
+    void BeforeScan(NxDeviceScan& scan) override;
 
 private:
     struct Module {

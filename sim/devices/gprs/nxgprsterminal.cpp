@@ -197,6 +197,23 @@ bool CNxGprsTerminal::HandleCommand(const QStringList& w, const std::function<vo
     return true;
 }
 
+void CNxGprsTerminal::AddOptions(QCommandLineParser& p)
+{
+    g_NxAddGprsTerminalOptions(p);
+}
+
+int CNxGprsTerminal::Prepare(NxDeviceSetUp& setUp)
+{
+    if (setUp.options.isSet(QStringLiteral("gprs-terminal")))
+        setUp.defaultLink = false;
+    return 0;
+}
+
+int CNxGprsTerminal::Start(NxDeviceSetUp& setUp)
+{
+    return g_NxSetUpGprsTerminal(*this, setUp.options, setUp.say) ? 0 : 1;
+}
+
 void g_NxAddGprsTerminalOptions(QCommandLineParser& p)
 {
     p.addOption({QStringLiteral("gprs-terminal"),

@@ -5,6 +5,7 @@
 // 6000-6268) for writing, a wrong one is refused and stored nowhere. Registers 5240-5247 hold
 // the versions and the card number. Operators' commands (standard input, "gprs ..."): see
 // HandleCommand.
+#include "sim/devices/nxdevice.h"
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -16,7 +17,7 @@
 
 class QCommandLineParser;
 
-class CNxGprsTerminal {
+class CNxGprsTerminal : public INxDevice {
 public:
     CNxGprsTerminal();
     ~CNxGprsTerminal();
@@ -27,16 +28,24 @@ public:
     void SetCard(const QString& card);
     // Opens the pseudo-terminal and starts answering; its path is what the tool opens.
     bool Open(QString* path, QString* error);
-    void Close();
+    void Close() override;
 
     // "gprs fail-packet N" (0: none), "gprs delay MS" (before each answer), "gprs image",
     // "gprs requests", "gprs lock"; false for a
     // line that is not a terminal command. Answers go to say.
-    bool HandleCommand(const QStringList& words, const std::function<void(const QString&)>& say);
+    bool HandleCommand(const QStringList& words, const NxSay& say) override;
 
     // The configuration image as the registers hold it (778 bytes).
     QByteArray Image() const;
     bool Unlocked() const { return m_unlocked; }
+
+    // The device: --gprs-terminal (the terminal instead of the controller's default link) and
+    // --gprs-password.
+    static void AddOptions(QCommandLineParser& parser);
+    QString CommandPrefix() const override { return QStringLiteral("gprs"); }
+    int Prepare(NxDeviceSetUp& setUp) override;
+    int Start(NxDeviceSetUp& setUp) override;
+    bool ServesPeers() const override { return true; }
 
 private:
     void Run();

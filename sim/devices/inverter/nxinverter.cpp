@@ -1,5 +1,11 @@
 #include "sim/devices/inverter/nxinverter.h"
+#include "extlib/tavrin/records.h"
+#include "sim/controller/nxcontroller.h"
+#include "sim/state/nxstatefile.h"
+#include <QCommandLineParser>
 #include <QStringList>
+
+using namespace tavrin;
 
 CNxInverter::CNxInverter()
 {
@@ -7,6 +13,11 @@ CNxInverter::CNxInverter()
     // speed control; no faults.
     const std::uint16_t v[10] = {1, 105, 0, 15, 380, 40, 0x4004, 0, 0, 0};
     std::copy(std::begin(v), std::end(v), m_info.wField);
+}
+
+CNxInverter::CNxInverter(CNxController& controller) : CNxInverter()
+{
+    m_ctl = &controller;
 }
 
 bool CNxInverter::Configure(const QString& spec, QString* error)
@@ -49,4 +60,73 @@ void CNxInverter::RaiseFault(std::uint16_t code)
 void CNxInverter::ClearFaults()
 {
     m_info.wField[6] = static_cast<std::uint16_t>(m_info.wField[6] & ~kFault);
+}
+
+void CNxInverter::AddOptions(QCommandLineParser& p)
+{
+    p.addOption({QStringLiteral("inverter"),
+                 QStringLiteral("The attached inverter: \"none\", or up to ten comma-separated values of its information record."),
+                 QStringLiteral("none|values")});
+}
+
+int CNxInverter::Prepare(NxDeviceSetUp& setUp)
+{
+    // After the state file: the option wins over what the file kept.
+    if (!setUp.options.isSet(QStringLiteral("inverter")))
+        return 0;
+    QString err;
+    if (!Configure(setUp.options.value(QStringLiteral("inverter")), &err)) {
+        setUp.say(QStringLiteral("bad --inverter value: %1").arg(err));
+        return 2;
+    }
+    return 0;
+}
+
+bool CNxInverter::HandleCommand(const QStringList& w, const NxSay&)
+{
+    bool ok = true;
+    const uint value = w.size() > 2 ? w[2].toUInt(&ok, 0) : 0;
+    const QString what = w.value(1);
+    if (what == QLatin1String("fault") && ok && value <= 0xFFFF)
+        RaiseFault(static_cast<std::uint16_t>(value));
+    else if (what == QLatin1String("state") && ok && value <= 0xFFFF)
+        SetRunState(static_cast<std::uint16_t>(value));
+    else if (what == QLatin1String("on") || what == QLatin1String("off"))
+        SetAttached(what == QLatin1String("on"));
+    else
+        return false;
+    return true;
+}
+
+std::optional<std::uint16_t> CNxInverter::Answer(NxSession&, std::uint16_t cmd, PayloadReader rd, PayloadWriter& w)
+{
+    if (cmd == kCmdGetMDIInfo) {
+        if (!rd.AtEnd())
+            return kResBadRequest;
+        if (!m_attached)
+            return kResError;
+        EncodeMDIInfo(w, m_info);
+        return kResOk;
+    }
+    if (cmd == kCmdSingle && rd.U16() == emCmdClearInverterError) {
+        if (!m_attached)
+            return kResError;
+        ClearFaults();
+        if (m_ctl)
+            m_ctl->MarkDirty();
+        return kResOk;
+    }
+    return std::nullopt;
+}
+
+void CNxInverter::SaveState(NxStoredState& st) const
+{
+    st.inverterAttached = m_attached;
+    st.inverter = m_info;
+}
+
+void CNxInverter::RestoreState(const NxStoredState& st)
+{
+    m_attached = st.inverterAttached;
+    m_info = st.inverter;
 }

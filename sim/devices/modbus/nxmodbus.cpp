@@ -89,10 +89,7 @@ void g_NxModbusMapping(CNxMemory& mem, int function, int address, modbus_mapping
 
 // ---- the hub ----------------------------------------------------------------------------------
 
-CNxModbus::CNxModbus(CNxController* controller, QObject* parent) : QObject(parent), m_ctl(controller)
-{
-    connect(controller, &CNxController::StoredFilesChanged, this, [this] { Apply(); });
-}
+CNxModbus::CNxModbus(CNxController* controller, QObject* parent) : QObject(parent), m_ctl(controller) {}
 
 CNxModbus::~CNxModbus()
 {
@@ -357,6 +354,23 @@ bool g_NxSetUpModbus(CNxModbus& modbus, const QCommandLineParser& p, const std::
         say(QStringLiteral("listening com%1 %2").arg(port).arg(path));
     }
     modbus.SetReporter(say);
-    modbus.Apply();
     return true;
+}
+
+void CNxModbus::AddOptions(QCommandLineParser& p)
+{
+    g_NxAddModbusOptions(p);
+}
+
+int CNxModbus::Start(NxDeviceSetUp& setUp)
+{
+    return g_NxSetUpModbus(*this, setUp.options, setUp.say) ? 0 : 2;
+}
+
+void CNxModbus::Configure(const NxDownload& download)
+{
+    if (download.sysBlock)
+        Apply(*download.sysBlock);
+    else
+        StopAll();
 }

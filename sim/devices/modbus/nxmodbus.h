@@ -7,6 +7,7 @@
 //    TCP master it polls every enabled slave of the slave list with that slave's link table.
 // libmodbus speaks the protocols. The exchanges run on worker threads; every access to the
 // element memory runs on the controller's thread, between scans.
+#include "sim/devices/nxdevice.h"
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -31,7 +32,7 @@ void g_NxModbusMapping(CNxMemory& memory, int function, int address, _modbus_map
 class CNxModbusWorker;
 class QCommandLineParser;
 
-class CNxModbus : public QObject {
+class CNxModbus : public QObject, public INxDevice {
     Q_OBJECT
 public:
     explicit CNxModbus(CNxController* controller, QObject* parent = nullptr);
@@ -64,6 +65,13 @@ public:
     bool IsTcpSlaveRunning() const;
     int MasterCount() const;
 
+    // The device: the options below, the ports of every stored system block.
+    static void AddOptions(QCommandLineParser& parser);
+    int Start(NxDeviceSetUp& setUp) override;
+    void Configure(const NxDownload& download) override;
+    void Close() override { StopAll(); }
+    bool ServesPeers() const override { return true; }
+
 private:
     bool BindTcp(bool listen, QString* error);
     void Say(const QString& line) const;
@@ -89,6 +97,6 @@ private:
 
 // The program's options of the Modbus roles: --modbus-tcp address:port, --com1-pty, --com2-pty.
 void g_NxAddModbusOptions(QCommandLineParser& parser);
-// Opens what the options ask for (saying a "listening ..." line for each) and applies the stored
-// system block; false, with the reason said, for an option that cannot be followed.
+// Opens what the options ask for (saying a "listening ..." line for each); false, with the reason
+// said, for an option that cannot be followed.
 bool g_NxSetUpModbus(CNxModbus& modbus, const QCommandLineParser& parser, const std::function<void(const QString&)>& say);

@@ -1,4 +1,5 @@
 #include "sim/devices/modem/nxmodem.h"
+#include "sim/link/nxserver.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -176,10 +177,22 @@ bool CNxModem::HandleCommand(const QStringList& w, const std::function<void(cons
     return true;
 }
 
-void g_NxAddModemOptions(QCommandLineParser& p)
+void CNxModem::AddOptions(QCommandLineParser& p)
 {
     p.addOption(
         {QStringLiteral("modem"),
          QStringLiteral(
              "With --pty: a modem in front of the controller (AT commands; the controller answers once a dial connects).")});
+}
+
+int CNxModem::Prepare(NxDeviceSetUp& setUp)
+{
+    if (!setUp.options.isSet(QStringLiteral("modem")))
+        return 0;
+    if (!setUp.options.isSet(QStringLiteral("pty")) || !setUp.server) {
+        setUp.say(QStringLiteral("--modem needs --pty"));
+        return 2;
+    }
+    setUp.server->SetModem(this);
+    return 0;
 }

@@ -3,6 +3,7 @@
 // talks to it in AT commands until a dial connects, then the line carries the controller's
 // protocol until the escape ("+++" between guard times) or a lost carrier. Answers are verbose
 // ("\r\nOK\r\n"). Operators' commands (standard input, "modem ..."): see HandleCommand.
+#include "sim/devices/nxdevice.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,7 @@
 
 class QCommandLineParser;
 
-class CNxModem {
+class CNxModem : public INxDevice {
 public:
     using Sink = std::function<void(const QByteArray&)>;
     // Silence the escape needs before and after its three "+".
@@ -29,7 +30,13 @@ public:
     // "modem no-dialtone" / "modem dialtone", "modem refuse <command>" / "modem accept",
     // "modem drop" (the carrier is lost), "modem log" (the commands received since the last
     // "modem log"), "modem state". False for a line that is not a modem command.
-    bool HandleCommand(const QStringList& words, const std::function<void(const QString&)>& say);
+    bool HandleCommand(const QStringList& words, const NxSay& say) override;
+
+    // The device: --modem puts it in front of the controller on the link's pseudo-terminal.
+    static void AddOptions(QCommandLineParser& parser);
+    QString CommandPrefix() const override { return QStringLiteral("modem"); }
+    int Prepare(NxDeviceSetUp& setUp) override;
+    bool ServesPeers() const override { return true; }
 
 private:
     void Say(const char* result);
@@ -50,5 +57,3 @@ private:
     int m_plus = 0;       // escape characters held back
     qint64 m_plusAt = 0;
 };
-
-void g_NxAddModemOptions(QCommandLineParser& p);

@@ -2,6 +2,7 @@
 
 #include "extlib/gorlen/commtypes.h"
 #include "sim/controller/nxcontroller.h"
+#include "sim/devices/extport/nxextport.h"
 
 #include <utility>
 
@@ -95,7 +96,7 @@ std::optional<QByteArray> CNxQelModules::OnFrame(const QByteArray& frame)
         --m->faults.failSends;
         return std::nullopt;
     }
-    return Answer(*m, frame);
+    return AnswerFrame(*m, frame);
 }
 
 std::optional<QByteArray> CNxQelModules::OnReceive()
@@ -111,7 +112,7 @@ std::optional<QByteArray> CNxQelModules::OnReceive()
 
 // The module's answer: for MODBUS the RTU answer without its check bytes, for the extension bus
 // the frame's head with the word count and the words.
-std::optional<QByteArray> CNxQelModules::Answer(Module& m, const QByteArray& frame)
+std::optional<QByteArray> CNxQelModules::AnswerFrame(Module& m, const QByteArray& frame)
 {
     const bool quon = m.kind == Quon;
     const int fn = quint8(frame[3]);
@@ -326,7 +327,7 @@ bool CNxQelModules::HandleCommand(const QStringList& w)
     return any;
 }
 
-void g_NxAddQelOptions(QCommandLineParser& p)
+void CNxQelModules::AddOptions(QCommandLineParser& p)
 {
     p.addOption({QStringLiteral("qel-modbus"),
                  QStringLiteral("Qel temperature modules on the MODBUS line (station:channels,...)."), QStringLiteral("list")});
@@ -337,8 +338,9 @@ void g_NxAddQelOptions(QCommandLineParser& p)
     p.addOption({QStringLiteral("qel-print"), QStringLiteral("Print every frame and request the temperature modules receive.")});
 }
 
-bool g_NxSetUpQel(CNxQelModules& modules, const QCommandLineParser& p, const std::function<void(const QString&)>& say)
+int CNxQelModules::Start(NxDeviceSetUp& setUp)
 {
+    const QCommandLineParser& p = setUp.options;
     const struct {
         const char* option;
         CNxQelModules::Kind kind;
@@ -346,12 +348,42 @@ bool g_NxSetUpQel(CNxQelModules& modules, const QCommandLineParser& p, const std
     for (const auto& k : kinds) {
         const QString name = QString::fromLatin1(k.option);
         QString err;
-        if (p.isSet(name) && !modules.Configure(k.kind, p.value(name), &err)) {
-            say(QStringLiteral("bad --%1 value: %2").arg(name, err));
-            return false;
+        if (p.isSet(name) && !Configure(k.kind, p.value(name), &err)) {
+            setUp.say(QStringLiteral("bad --%1 value: %2").arg(name, err));
+            return 2;
         }
     }
     if (p.isSet(QStringLiteral("qel-print")))
-        modules.SetPrintFrames(say);
-    return true;
+        SetPrintFrames(setUp.say);
+    return 0;
+}
+
+bool CNxQelModules::HandleCommand(const QStringList& words, const NxSay&)
+{
+    return HandleCommand(words.mid(1));
+}
+
+std::optional<std::uint16_t> CNxQelModules::Answer(NxSession&, std::uint16_t cmd, tavrin::PayloadReader rd, tavrin::PayloadWriter& w)
+{
+    if (Empty())
+        return std::nullopt;
+    if (cmd == tavrin::kCmdExtendSend) {
+        const std::optional<QByteArray> frame = g_NxExtensionFrame(rd);
+        if (!frame)
+            return tavrin::kResBadRequest;
+        const std::optional<QByteArray> answer = OnFrame(*frame);
+        if (!answer)
+            return tavrin::kResError;
+        if (g_NxIsExtensionRead(*frame))
+            g_NxPutExtensionAnswer(w, *answer);
+        return tavrin::kResOk;
+    }
+    if (cmd == tavrin::kCmdExtendRev) {
+        const std::optional<QByteArray> answer = OnReceive();
+        if (!answer)
+            return tavrin::kResError;
+        g_NxPutExtensionAnswer(w, *answer);
+        return tavrin::kResOk;
+    }
+    return std::nullopt;
 }

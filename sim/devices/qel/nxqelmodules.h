@@ -14,6 +14,9 @@
 // channel (1-8) of the station's modules at value (tenths of a degree), as a sensor would read
 // it, until "free" gives it back to the control.
 // Every frame a module receives is printed as "qel frame <hex>" when frame printing is on.
+// Configured, the modules answer the frames of the controller's extension port in place of the
+// module there (sim/devices/extport/nxextport.h).
+#include "sim/devices/nxdevice.h"
 #include <QByteArray>
 #include <QCommandLineParser>
 #include <QMap>
@@ -24,7 +27,7 @@
 
 class CNxController;
 
-class CNxQelModules {
+class CNxQelModules : public INxDevice {
 public:
     enum Kind { Modbus, Quon, NN };
     struct Faults {
@@ -55,6 +58,17 @@ public:
     // The register (MODBUS) or buffer-memory (Quon) word of a module, for tests in process.
     std::int16_t Word(Kind kind, int station, int address) const;
 
+    // The device: the options above, "qel ..." on standard input, the extension port's frames
+    // and a tick every 10 ms while modules are configured.
+    static void AddOptions(QCommandLineParser& parser);
+    QString CommandPrefix() const override { return QStringLiteral("qel"); }
+    bool HandleCommand(const QStringList& words, const NxSay& say) override;
+    int Start(NxDeviceSetUp& setUp) override;
+    std::optional<std::uint16_t> Answer(NxSession& session, std::uint16_t cmd, tavrin::PayloadReader rd,
+                                        tavrin::PayloadWriter& w) override;
+    int TimerMs() const override { return Empty() ? 0 : kTickMs; }
+    void OnTimer() override { Tick(kTickMs); }
+
 private:
     struct Module {
         Kind kind = Modbus;
@@ -66,7 +80,8 @@ private:
         Faults faults;
     };
     Module* Find(Kind kind, int station);
-    std::optional<QByteArray> Answer(Module& m, const QByteArray& frame);
+    static constexpr int kTickMs = 10;
+    std::optional<QByteArray> AnswerFrame(Module& m, const QByteArray& frame);
     void ServeNN(Module& m);
     void Control(Module& m, int elapsedMs);
     bool HoldValue(const QStringList& words);
@@ -77,6 +92,3 @@ private:
     int m_pendingDelay = 0;
     std::function<void(const QString&)> m_print;
 };
-
-void g_NxAddQelOptions(QCommandLineParser& parser);
-bool g_NxSetUpQel(CNxQelModules& modules, const QCommandLineParser& parser, const std::function<void(const QString&)>& say);

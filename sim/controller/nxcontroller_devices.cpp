@@ -1,0 +1,93 @@
+// The devices around the controller: their configuration from the stored files, their hooks
+// around every scan, the link's requests that belong to them and their timers.
+#include "extlib/compiler/ucodefile.h"
+#include "extlib/gorlen/sysblockinfo.h"
+#include "extlib/gorlen/sysblockports.h"
+#include "sim/controller/nxcontroller.h"
+#include <QTimer>
+
+using namespace tavrin;
+
+INxDevice& CNxController::AddDevice(std::unique_ptr<INxDevice> device)
+{
+    INxDevice& d = *device;
+    m_devices.push_back(std::move(device));
+    m_deviceList.push_back(&d);
+    if (!m_axisSource)
+        m_axisSource = dynamic_cast<const INxAxisSource*>(&d);
+    return d;
+}
+
+void CNxController::StartDevices()
+{
+    if (m_devicesStarted)
+        return;
+    m_devicesStarted = true;
+    ConfigureDevices(m_store.Files());
+    for (INxDevice* d : m_deviceList) {
+        const int ms = d->TimerMs();
+        if (ms <= 0)
+            continue;
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [d] { d->OnTimer(); });
+        timer->start(ms);
+    }
+}
+
+bool CNxController::ConfigureDevices(const std::map<QString, QByteArray>& files)
+{
+    // Without a readable system block nothing of it is configured (the program's load reports it).
+    CRawImage raw(ucode::emSSC);
+    tagSysBlockInfo info;
+    const QByteArray file = StoredFile(kSlotSysBlock);
+    const bool haveInfo = !file.isEmpty() && raw.Decode(file) && info.SetFromDownloadImage(raw.m_body);
+    m_ethernetText = haveInfo ? sysblockports::EthernetText(info) : QString();
+    if (!m_devicesStarted)
+        return true;
+    const NxDownload download{files, haveInfo ? &info : nullptr};
+    for (const INxDevice* d : m_deviceList) {
+        QString why;
+        const std::uint16_t code = d->Check(download, &why);
+        if (code == 0)
+            continue;
+        // Nothing of a refused download is applied: no program runs, and no device keeps a
+        // part of it.
+        m_loadFault.code = code;
+        m_loadFault.why = why;
+        AddFault(code, -1);
+        m_running = false;
+        const std::map<QString, QByteArray> none;
+        for (INxDevice* e : m_deviceList)
+            e->Configure(NxDownload{none, nullptr});
+        return false;
+    }
+    for (INxDevice* d : m_deviceList)
+        d->Configure(download);
+    return true;
+}
+
+void CNxController::DeviceHooks(NxDeviceScan& scan, bool before)
+{
+    if (!m_devicesStarted)
+        return;
+    for (INxDevice* d : m_deviceList) {
+        if (before)
+            d->BeforeScan(scan);
+        else
+            d->AfterScan(scan);
+    }
+}
+
+bool CNxController::IsDeviceRequest(std::uint16_t cmd)
+{
+    return cmd == kCmdGetMDIInfo || cmd == kCmdExtendSend || cmd == kCmdExtendRev;
+}
+
+std::uint16_t CNxController::OfferToDevices(NxSession& s, std::uint16_t cmd, const PayloadReader& rd, PayloadWriter& w)
+{
+    for (INxDevice* d : m_deviceList) {
+        if (const std::optional<std::uint16_t> status = d->Answer(s, cmd, rd, w))
+            return *status;
+    }
+    return kResError;
+}
