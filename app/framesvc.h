@@ -51,6 +51,17 @@ public:
     virtual void LoadNoProjectMenu() {}
     // Closes the window of the document with this project-file id.
     virtual void CloseDocWindow(int fileId) {}
+    // The window of the document with this id takes the path and its record's title (after a
+    // rename of its file), so that its next save writes the renamed file.
+    virtual void RenameDocWindow(int fileId, const QString& path) {}
+    // The open documents of the two ids exchange them (the records they stand for changed places).
+    virtual void SwapDocIds(int a, int b) {}
+    // The open documents with ids from first to last, but skipId, show their records again.
+    virtual void RefreshDocWindows(int first, int last, int skipId) {}
+    // Puts the caret of the active ladder view on the row; FALSE when the active view is none.
+    virtual BOOL GotoLDRow(int row) { return FALSE; }
+    // Shows the instruction pane (docked when it floats).
+    virtual void ShowInstructionBar() {}
     // Redraws every frame after a change of the visual style.
     virtual void RedrawAll() {}
     // The find sheet's request; false while the sheet's window does not exist.

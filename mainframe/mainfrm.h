@@ -126,8 +126,10 @@ public:
     QList<CChildFrame*> GetAllChildFrames() const;
     CChildFrame* FindChildByDocId(int id) const;
     CMDIDocBase* GetOpenDocument(int id) const;
-    void RenameDocWindow(int id, const QString& path);
-    void SwapDocIds(int a, int b);
+    void RenameDocWindow(int id, const QString& path) override;
+    void SwapDocIds(int a, int b) override;
+    void RefreshDocWindows(int first, int last, int skipId) override;
+    BOOL GotoLDRow(int row) override;
     BOOL SaveModifiedDoc(int id);
     BOOL SaveAllModified();
     void NotifyLDDocs(int value);
@@ -143,7 +145,7 @@ public:
     void DropOnActiveDoc(const QString& text, int x, int y);
     BOOL DragOverActiveDoc(const QString& text, int x, int y);
     void ShowOutputBar(bool show);
-    void ShowInstructionBar();
+    void ShowInstructionBar() override;
     void ResetProjectPane();
     void SyncInstructionBar(bool force);
     void ClearTrees();

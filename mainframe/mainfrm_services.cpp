@@ -182,18 +182,26 @@ void CMainFrame::RefreshAllLDDocs()
             d->RefreshLayout();
 }
 
-void CMainFrame::RefreshAxisDocs(int skipId)
+void CMainFrame::RefreshDocWindows(int first, int last, int skipId)
 {
     for (CMDIDocBase* d : OpenDocs())
-        if (d->GetFileID() >= 20500 && d->GetFileID() <= 20999 && d->GetFileID() != skipId)
+        if (d->GetFileID() >= first && d->GetFileID() <= last && d->GetFileID() != skipId)
             d->RefreshLayout();
 }
 
-void CMainFrame::RefreshAxisGroupDocs()
+void CMainFrame::RefreshAxisDocs(int skipId) { RefreshDocWindows(20500, 20999, skipId); }
+
+void CMainFrame::RefreshAxisGroupDocs() { RefreshDocWindows(21000, 21007, -1); }
+
+BOOL CMainFrame::GotoLDRow(int row)
 {
-    for (CMDIDocBase* d : OpenDocs())
-        if (d->GetFileID() >= 21000 && d->GetFileID() <= 21007)
-            d->RefreshLayout();
+    CChildFrame* c = GetActiveChild();
+    CMDIDocBase* d = DocOf(c);
+    IProgramPositioner* positioner = AfxGetService<IProgramPositioner>();
+    if (!d || c->GetDocumentType() != 1 || !positioner)
+        return FALSE;
+    positioner->PlaceCursor(d, row, 0, -1, -1);
+    return TRUE;
 }
 
 void CMainFrame::CloseAllDocuments()

@@ -2,8 +2,10 @@
 #include "app/strovikapp.h"
 #include "config/cam/camdocs.h"
 #include "config/canopen/network/canopendocs.h"
+#include "config/canopen/tree/canopentree.h"
 #include "config/comm/commsettings.h"
 #include "config/ethercat/document/ethercatdocs.h"
+#include "config/ethercat/tree/ethercattree.h"
 #include "config/sysblock/sysblockdocs.h"
 #include "editors/sfc/sfcdocs.h"
 #include "mainframe/compilecmds.h"
@@ -34,6 +36,9 @@ void g_RegisterModules(CStrovikApp& app)
     g_RegisterSysBlock(app);
     g_RegisterCommSettings(app);
     g_RegisterCamEditors(app);
+    // The configuration modules' sections of the project tree.
+    g_RegisterCANopenTreeSection(app.Services());
+    g_RegisterEtherCATTreeSection(app.Services());
     g_RegisterLDEditorServices(app);
     RegisterMainFrame(app);
     g_RegisterCompileServices(app);

@@ -127,8 +127,6 @@ void CAppProjTreeHost::OpenCamEditor(int channel)
         App()->OpenCamEditor(channel);
 }
 
-bool CAppProjTreeHost::OpenMotionMasterDlg() { return App() && App()->OpenMotionMasterDlg(); }
-
 bool CAppProjTreeHost::RunFilePropDlg(tagFileProp& record, bool editable)
 {
     CFilePropDlg dlg(record, editable, Frame() ? Frame()->GetWindow() : nullptr);
@@ -253,8 +251,45 @@ void CAppProjTreeHost::ResetProjectPane()
         emit App()->projectPaneReset();
 }
 
+// The document windows: the main window's.
 void CAppProjTreeHost::CloseDocWindow(int id)
 {
     if (Frame())
         Frame()->CloseDocWindow(id);
+}
+
+void CAppProjTreeHost::RenameDocWindow(int id, const QString& path)
+{
+    if (Frame())
+        Frame()->RenameDocWindow(id, path);
+}
+
+void CAppProjTreeHost::GotoLDRow(int row)
+{
+    if (Frame())
+        Frame()->GotoLDRow(row);
+}
+
+void CAppProjTreeHost::SwapDocIds(int a, int b)
+{
+    if (Frame())
+        Frame()->SwapDocIds(a, b);
+}
+
+void CAppProjTreeHost::RefreshDocWindows(int first, int last, int skipId)
+{
+    if (Frame())
+        Frame()->RefreshDocWindows(first, last, skipId);
+}
+
+void CAppProjTreeHost::ShowInstructionBar()
+{
+    if (Frame())
+        Frame()->ShowInstructionBar();
+}
+
+void CAppProjTreeHost::FocusActiveChild()
+{
+    if (Frame())
+        Frame()->FocusActiveChild();
 }

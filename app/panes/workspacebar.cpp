@@ -2,6 +2,8 @@
 #include "app/panes/panemenus.h"
 #include "app/projecttree/projecttree.h"
 #include "app/projecttree/projecttreehost.h"
+#include "app/projecttree/projtreesection.h"
+#include "app/strovikapp.h"
 #include "app/panes/projecttreeview.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/menuresource.h"
@@ -36,7 +38,9 @@ void CWorkspaceBar::SetHost(std::unique_ptr<IProjTreeHost> host)
 
 void CWorkspaceBar::CreateTree()
 {
-    m_pTree = std::make_unique<CWorkSpaceTreeCtrl>(m_pHost.get());
+    // The configuration modules' sections, as registered with the application.
+    CStrovikApp* app = AfxGetApp();
+    m_pTree = std::make_unique<CWorkSpaceTreeCtrl>(m_pHost.get(), app ? app->Services().Get<CProjTreeSections>() : nullptr);
     m_pView = new CTreeCtrlView(m_pTree.get(), this);
     m_pView->setObjectName(QStringLiteral("1"));
     m_pView->iconOf = [](int image) { return g_ProjectTreeIcon(image); };
@@ -76,7 +80,7 @@ void CWorkspaceBar::ShowProject()
 
 void CWorkspaceBar::ClearTree()
 {
-    m_pTree->DeleteAllItems();
+    m_pTree->Clear();
     m_bBuilt = false;
 }
 
@@ -89,7 +93,7 @@ BOOL CWorkspaceBar::RefreshProgramNodes(int fileId, int rebuild)
 
 void CWorkspaceBar::RefreshEtherCATNodes()
 {
-    m_pTree->BuildSlaveEntries();
+    m_pTree->RefreshSectionEntries();
 }
 
 void CWorkspaceBar::ShowContextMenu(const QPoint& globalPos)

@@ -22,6 +22,7 @@ public:
     void ShowProject();
     void ClearTree();
     BOOL RefreshProgramNodes(int fileId, int rebuild);
+    // The sections rebuild their entries (the EtherCAT slaves after the device dialog).
     void RefreshEtherCATNodes();
     bool IsBuilt() const { return m_bBuilt; }
 

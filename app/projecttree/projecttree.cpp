@@ -1,6 +1,7 @@
 #include "app/projecttree/projecttree.h"
 #include "app/projecttree/projecttreecfg.h"
 #include "app/projecttree/projecttreehost.h"
+#include "app/projecttree/projtreesection.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -42,14 +43,64 @@ using projtree::kNoteBase;
 using projtree::Say;
 }  // namespace
 
-CWorkSpaceTreeCtrl::CWorkSpaceTreeCtrl(IProjTreeHost* host) : m_pHost(host)
+CWorkSpaceTreeCtrl::CWorkSpaceTreeCtrl(IProjTreeHost* host, const CProjTreeSections* sections) : m_pHost(host)
 {
     RegisterCommands();
     RegisterConfigCommands();
-    RegisterEtherCATCommands();
+    if (sections)
+        m_sections = sections->Make(*this);
 }
 
 CWorkSpaceTreeCtrl::~CWorkSpaceTreeCtrl() = default;
+
+CProjTreeSection* CWorkSpaceTreeCtrl::SectionOf(HTREEITEM item) const
+{
+    if (item)
+        for (const auto& s : m_sections)
+            if (s->Owns(item))
+                return s.get();
+    return nullptr;
+}
+
+bool CWorkSpaceTreeCtrl::Offer(const std::function<bool(CCmdTarget*)>& take)
+{
+    CProjTreeSection* owner = SectionOf(GetSelectedItem());
+    if (owner && take(owner))
+        return true;
+    if (take(nullptr))
+        return true;
+    for (const auto& s : m_sections)
+        if (s.get() != owner && take(s.get()))
+            return true;
+    return false;
+}
+
+bool CWorkSpaceTreeCtrl::OnCmdMsg(UINT id)
+{
+    return Offer([&](CCmdTarget* t) { return t ? t->OnCmdMsg(id) : CCmdTarget::OnCmdMsg(id); });
+}
+
+bool CWorkSpaceTreeCtrl::OnUpdateCmdUI(CCmdUI& ui)
+{
+    return Offer([&](CCmdTarget* t) { return t ? t->OnUpdateCmdUI(ui) : CCmdTarget::OnUpdateCmdUI(ui); });
+}
+
+void CWorkSpaceTreeCtrl::RefreshSectionEntries()
+{
+    BeginUpdate();
+    for (const auto& s : m_sections)
+        s->RefreshEntries();
+    EndUpdate();
+}
+
+void CWorkSpaceTreeCtrl::Clear()
+{
+    for (const auto& s : m_sections)
+        s->Forget();
+    m_nodes = Nodes();
+    m_pRenaming = nullptr;
+    DeleteAllItems();
+}
 
 int CWorkSpaceTreeCtrl::ModelValue(const char* key) const
 {
@@ -73,8 +124,7 @@ CProjTreeSysBlock CWorkSpaceTreeCtrl::SysBlock() const
 void CWorkSpaceTreeCtrl::Build()
 {
     BeginUpdate();
-    DeleteAllItems();
-    m_nodes = Nodes();
+    Clear();
     const CProjTreeSysBlock sb = SysBlock();
     Nodes& n = m_nodes;
     auto add = [this](HTREEITEM parent, UINT textId, int image) {
@@ -124,34 +174,32 @@ void CWorkSpaceTreeCtrl::Build()
     for (const QString& guide : m_pHost->GetGuideNames())
         addText(n.wizard, guide, 22);
     n.comm = add(n.project, IDS_TREE_COMMUNICATION, 24);
-    n.com0 = add(n.comm, IDS_TREE_COM0, 25);
-    n.com1 = add(n.comm, IDS_TREE_COM1, 25);
-    if (sb.GetFlag(CProjTreeSysBlock::nCom1ModbusFlag))
-        add(n.com1, IDS_TREE_MODBUS, 26);
-    if (ModelValue("SelfHasCom2")) {
-        n.com2 = add(n.comm, IDS_TREE_COM2, 25);
-        if (sb.GetFlag(CProjTreeSysBlock::nCom2ModbusFlag))
-            add(n.com2, IDS_TREE_MODBUS, 26);
-    }
-    const int canOnMain = ModelValue("CanOnMain");
-    if (canOnMain == 1 || canOnMain == 2) {
-        n.can = addText(n.comm, QStringLiteral("CAN"), 18);
-        if (sb.GetCanConfigured(canOnMain))
-            add(n.can, IDS_CANOPEN_CONFIGURATION, 26);
-    }
-    if (ModelValue("EthernetSurport") || ModelValue("OnlySupportSlave")) {
-        n.ethernet = addText(n.comm, QStringLiteral("EtherNet"), 30);
-        if (sb.GetFlag(CProjTreeSysBlock::nEthernetCfgFlag))
-            add(n.ethernet, IDS_TREE_ETHERNET, 26);
-    }
-    if (ModelValue("MotionSupport")) {
-        n.axis = add(n.comm, IDS_TREE_AXES, 31);
-        BuildAxisEntries();
-        n.group = add(n.comm, IDS_TREE_AXIS_GROUPS, 32);
-        BuildGroupEntries();
-        n.ethercat = addText(n.comm, QStringLiteral("EtherCAT"), 33);
-        BuildSlaveEntries();
-    }
+    // The communication node's children in the order of their places: the tree's ports and the
+    // sections' nodes between them.
+    std::vector<std::pair<int, std::function<void()>>> comm;
+    comm.emplace_back(projtree::kPlaceSerialPorts, [&] {
+        n.com0 = add(n.comm, IDS_TREE_COM0, 25);
+        n.com1 = add(n.comm, IDS_TREE_COM1, 25);
+        if (sb.GetFlag(CProjTreeSysBlock::nCom1ModbusFlag))
+            add(n.com1, IDS_TREE_MODBUS, 26);
+        if (ModelValue("SelfHasCom2")) {
+            n.com2 = add(n.comm, IDS_TREE_COM2, 25);
+            if (sb.GetFlag(CProjTreeSysBlock::nCom2ModbusFlag))
+                add(n.com2, IDS_TREE_MODBUS, 26);
+        }
+    });
+    comm.emplace_back(projtree::kPlaceEthernet, [&] {
+        if (ModelValue("EthernetSurport") || ModelValue("OnlySupportSlave")) {
+            n.ethernet = addText(n.comm, QStringLiteral("EtherNet"), 30);
+            if (sb.GetFlag(CProjTreeSysBlock::nEthernetCfgFlag))
+                add(n.ethernet, IDS_TREE_ETHERNET, 26);
+        }
+    });
+    for (const auto& section : m_sections)
+        comm.emplace_back(section->Place(), [&, s = section.get()] { s->Build(n.comm); });
+    std::stable_sort(comm.begin(), comm.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [place, build] : comm)
+        build();
     n.link = add(n.project, IDS_TREE_PLC_LINK, 25);
     n.linkSettings = add(n.link, IDS_TREE_PLC_LINK, 25);
     Expand(n.project, TVE_EXPAND);
@@ -326,11 +374,13 @@ UINT CWorkSpaceTreeCtrl::GetMenuId() const
         return 0;
     const Nodes& n = m_nodes;
     HTREEITEM parent = GetParentItem(s);
-    auto isPort = [&](HTREEITEM h) { return h && (h == n.com0 || h == n.com1 || h == n.com2 || h == n.can || h == n.ethernet); };
+    auto isPort = [&](HTREEITEM h) { return h && (h == n.com0 || h == n.com1 || h == n.com2 || h == n.ethernet); };
     if (s == n.project)
         return IDR_MENU_TREE_PROJECT;
     if (s == n.programs)
         return IDR_MENU_TREE_PROGRAMS;
+    if (CProjTreeSection* section = SectionOf(s))
+        return section->MenuId(s);
     if (isPort(s) || isPort(parent))
         return IDR_MENU_TREE_COMM;
     if (s == n.gvt || s == n.db || s == n.crossRef || s == n.elemUsage || s == n.traj || s == n.modList)
@@ -345,18 +395,6 @@ UINT CWorkSpaceTreeCtrl::GetMenuId() const
         return IDR_MENU_TREE_OPEN;
     if (parent && parent == n.cam)
         return IDR_MENU_TREE_CAM_CHANNEL;
-    if (s == n.ethercat)
-        return IDR_MENU_TREE_ETHERCAT;
-    if (parent && parent == n.ethercat)
-        return IDR_MENU_TREE_SLAVE;
-    if (s == n.axis)
-        return IDR_MENU_TREE_AXES;
-    if (parent && parent == n.axis)
-        return IDR_MENU_TREE_AXIS;
-    if (s == n.group)
-        return IDR_MENU_TREE_GROUPS;
-    if (parent && parent == n.group)
-        return IDR_MENU_TREE_GROUP;
     tagFileProp r;
     if (m_pHost->GetFile(GetItemData(s), r) && r.nType == emFileElemMon)
         return IDR_MENU_TREE_MONITOR;
@@ -379,14 +417,17 @@ bool CWorkSpaceTreeCtrl::DoubleClick(HTREEITEM item)
     SelectItem(item);
     OpenSelected();
     m_pHost->FocusActiveChild();
-    return item == m_nodes.ethercat;
+    CProjTreeSection* section = SectionOf(item);
+    return section && section->KeepsExpansion(item);
 }
 
-CWorkSpaceTreeCtrl::EOpenAction CWorkSpaceTreeCtrl::OpenSelected()
+int CWorkSpaceTreeCtrl::OpenSelected()
 {
     HTREEITEM s = GetSelectedItem();
     const Nodes& n = m_nodes;
     HTREEITEM parent = GetParentItem(s);
+    if (CProjTreeSection* section = SectionOf(s))
+        return section->Open(s);
     if (s && s == n.traj) {
         m_pHost->OpenProjectFile(GetItemData(s), emFileTrajectory);
         return emOpenTrajectory;
@@ -411,24 +452,6 @@ CWorkSpaceTreeCtrl::EOpenAction CWorkSpaceTreeCtrl::OpenSelected()
     if (s && parent == n.cam && n.cam) {
         m_pHost->OpenCamEditor(GetItemData(s));
         return emOpenCamEditor;
-    }
-    if (s && s == n.ethercat) {
-        if (m_pHost->OpenMotionMasterDlg())
-            m_pHost->RefreshEtherCATDocs();
-        return emOpenMaster;
-    }
-    if (s && parent && parent == n.ethercat) {
-        if (!m_pHost->OpenProjectFile(20000 + GetItemData(s), emFileEtherCAT))
-            Say(IDS_CONFIG_FILE_MISSING);
-        return emOpenSlave;
-    }
-    if (s && parent && parent == n.axis) {
-        m_pHost->OpenProjectFile(20500 + GetItemData(s), emFileEtherCAT);
-        return emOpenAxis;
-    }
-    if (s && parent && parent == n.group) {
-        m_pHost->OpenProjectFile(21000 + GetItemData(s), emFileEtherCAT);
-        return emOpenGroup;
     }
     if (!s)
         return emOpenNothing;
@@ -462,11 +485,6 @@ CWorkSpaceTreeCtrl::EOpenAction CWorkSpaceTreeCtrl::OpenSelected()
         modified();
         return emOpenPort;
     }
-    if (n.can && s == n.can) {
-        m_pHost->RunCanOpenDlg();
-        modified();
-        return emOpenPort;
-    }
     if (n.ethernet && s == n.ethernet) {
         m_pHost->RunEthernetDlg();
         modified();
@@ -481,13 +499,6 @@ CWorkSpaceTreeCtrl::EOpenAction CWorkSpaceTreeCtrl::OpenSelected()
         if (m_pHost->RunModbusTcpDlg())
             modified();
         return emOpenModbusTcp;
-    }
-    if (parent && n.can && parent == n.can) {
-        if (ModelValue("CanOnMain") == 2)
-            m_pHost->OpenProjectFile(21100, emFileCANopen);
-        else
-            m_pHost->RunOldCanOpenSheet();
-        return emOpenCanopen;
     }
     const int data = GetItemData(s);
     if (data >= kNoteBase) {

@@ -2,16 +2,21 @@
 // The project tree without its widget: the fixed nodes decided by the controller model, the
 // program, table and note nodes refreshed from the project's files, the context menu of each
 // node, the open dispatch and the node commands (project, programs and tables; configuration
-// nodes; EtherCAT slaves, axes and axis groups). Commands are handlers of this target and act
-// on the selected node; their enable rules are update rules.
+// nodes). Commands are handlers of this target and act on the selected node; their enable rules
+// are update rules. The configuration modules' nodes are their sections (projtreesection.h):
+// a command, a menu, an open or a rename on a section's node goes to that section first.
 #include "app/projecttree/projecttreectrl.h"
 #include "platform/core/commands.h"
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class IProjTreeHost;
 class CProjTreeSysBlock;
+class CProjTreeSection;
+class CProjTreeSections;
 struct tagFileProp;
 
 namespace projtree {
@@ -25,37 +30,51 @@ class CWorkSpaceTreeCtrl : public CTreeCtrlEx, public CCmdTarget {
 public:
     // What the open dispatch did (for the caller and the tests).
     enum EOpenAction {
-        emOpenNothing, emOpenTrajectory, emOpenModuleList, emOpenCamSheet, emOpenCamEditor, emOpenMaster,
-        emOpenSlave, emOpenAxis, emOpenGroup, emOpenSysBlockPage, emOpenLinkSettings, emOpenGuide, emOpenPort,
-        emOpenModbusLink, emOpenModbusTcp, emOpenCanopen, emOpenNote, emOpenFile,
+        emOpenNothing, emOpenTrajectory, emOpenModuleList, emOpenCamSheet, emOpenCamEditor, emOpenSysBlockPage,
+        emOpenLinkSettings, emOpenGuide, emOpenPort, emOpenModbusLink, emOpenModbusTcp, emOpenNote, emOpenFile,
+        // The sections' own actions start here.
+        emOpenSection = 100,
     };
     // The fixed nodes (null when the model has none).
     struct Nodes {
         HTREEITEM project = nullptr, programs = nullptr, gvt = nullptr, db = nullptr, sysBlock = nullptr,
                   modList = nullptr, cam = nullptr, crossFolder = nullptr, crossRef = nullptr, elemUsage = nullptr,
                   monitor = nullptr, trajFolder = nullptr, traj = nullptr, wizard = nullptr, comm = nullptr,
-                  com0 = nullptr, com1 = nullptr, com2 = nullptr, can = nullptr, ethernet = nullptr, axis = nullptr,
-                  group = nullptr, ethercat = nullptr, link = nullptr, linkSettings = nullptr;
+                  com0 = nullptr, com1 = nullptr, com2 = nullptr, ethernet = nullptr, link = nullptr,
+                  linkSettings = nullptr;
     };
 
-    explicit CWorkSpaceTreeCtrl(IProjTreeHost* host);
+    // The tree makes one section of each of the sections' factories (none without them).
+    explicit CWorkSpaceTreeCtrl(IProjTreeHost* host, const CProjTreeSections* sections = nullptr);
     ~CWorkSpaceTreeCtrl() override;
 
     IProjTreeHost* Host() const { return m_pHost; }
     const Nodes& GetNodes() const { return m_nodes; }
+    // The sections in the order of their places; the one that owns an item (null for none).
+    const std::vector<std::unique_ptr<CProjTreeSection>>& Sections() const { return m_sections; }
+    CProjTreeSection* SectionOf(HTREEITEM item) const;
+    template <class T> T* FindSection() const
+    {
+        for (const auto& s : m_sections)
+            if (auto* t = dynamic_cast<T*>(s.get()))
+                return t;
+        return nullptr;
+    }
 
     void Build();
     void Refresh();
+    // Deletes every item (the project closed).
+    void Clear();
     void SetNoteRefresh(int fileId, int rebuild) { m_nNoteFileId = fileId, m_nNoteRebuild = rebuild; }
-    void BuildSlaveEntries();
-    void BuildAxisEntries();
-    void BuildGroupEntries();
+    // The sections rebuild their entries from their records (a dialog changed them).
+    void RefreshSectionEntries();
 
     // Menu resource for the selected node; 0 for none.
     UINT GetMenuId() const;
     // Screen request: the item under the point (when any) becomes selected first.
     UINT ContextMenuFor(HTREEITEM itemUnderPoint, bool hasPoint);
-    EOpenAction OpenSelected();
+    // The action taken: an EOpenAction, or a section's own.
+    int OpenSelected();
     // Double-click on an item; true when the node must not be toggled (the EtherCAT node).
     bool DoubleClick(HTREEITEM item);
 
@@ -68,9 +87,10 @@ public:
     // The view opens its label editor on the item with the text (rename command, restarts).
     std::function<void(HTREEITEM, const QString&)> onStartLabelEdit;
 
-    int CopiedSlave() const { return m_nCopiedSlave; }
-    int CopiedAxis() const { return m_nCopiedAxis; }
-    int CopiedGroup() const { return m_nCopiedGroup; }
+    // Commands and their update rules: the section that owns the selected node first, then the
+    // tree's own, then the other sections.
+    bool OnCmdMsg(UINT id) override;
+    bool OnUpdateCmdUI(CCmdUI& ui) override;
 
     // Model value of the data centre (0 without one).
     int ModelValue(const char* key) const;
@@ -79,7 +99,9 @@ public:
 private:
     void RegisterCommands();
     void RegisterConfigCommands();
-    void RegisterEtherCATCommands();
+    // Offers a command to the section that owns the selected node, the tree (null), the other
+    // sections; true when one took it.
+    bool Offer(const std::function<bool(CCmdTarget*)>& take);
     // The nodes of the programs and tables (and the fixed nodes that carry a file id) by file id.
     QHash<int, HTREEITEM> FileNodes() const;
     void InsertProgramNode(const tagFileProp& r);
@@ -106,26 +128,13 @@ private:
     bool HasOlderCamRecords() const;
     void OnAddCam();
     void OnDeleteCam();
-    // EtherCAT.
-    void OnDeleteAllSlaves();
-    void OnMoveSlave(int delta);
-    void OnPasteSlave();
-    void OnDeleteSlave();
-    void OnAddAxis();
-    void OnPasteAxis();
-    void OnDeleteAxis();
-    void OnDeleteAllAxes();
-    void OnAddGroup();
-    void OnPasteGroup();
-    void OnDeleteGroup();
-    void OnDeleteAllGroups();
-    bool EndAxisRename(const QString& typed, bool& restart);
 
     IProjTreeHost* m_pHost;
+    std::vector<std::unique_ptr<CProjTreeSection>> m_sections;
     Nodes m_nodes;
     QString m_strSavedLabel;
     QString m_strEditedLabel;
-    int m_nCopiedSlave = -1, m_nCopiedAxis = -1, m_nCopiedGroup = -1;
+    CProjTreeSection* m_pRenaming = nullptr;   // the section that took the running rename
     int m_nNoteFileId = -1, m_nNoteRebuild = 0;
     bool m_bEditLabels = false;
 };

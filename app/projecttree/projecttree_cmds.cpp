@@ -2,11 +2,13 @@
 #include "app/projecttree/projecttree.h"
 #include "app/projecttree/projecttreecfg.h"
 #include "app/projecttree/projecttreehost.h"
+#include "app/projecttree/projtreesection.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
 #include <QRegularExpression>
+#include <utility>
 
 namespace {
 using projtree::kNoteBase;
@@ -82,12 +84,10 @@ void CWorkSpaceTreeCtrl::RegisterCommands()
         HTREEITEM s = GetSelectedItem();
         if (!s)
             return ui.Enable(false);
-        // Configuration, EtherCAT and note nodes open through the dispatch; file nodes need a record.
+        // Configuration, section and note nodes open through the dispatch; file nodes need a record.
         HTREEITEM p = GetParentItem(s);
-        const bool special = s == m_nodes.traj || s == m_nodes.modList || s == m_nodes.cam || s == m_nodes.ethercat ||
-                             (p && (p == m_nodes.cam || p == m_nodes.ethercat || p == m_nodes.axis ||
-                                    p == m_nodes.group || p == m_nodes.sysBlock || p == m_nodes.wizard ||
-                                    p == m_nodes.link)) ||
+        const bool special = s == m_nodes.traj || s == m_nodes.modList || s == m_nodes.cam || SectionOf(s) ||
+                             (p && (p == m_nodes.cam || p == m_nodes.sysBlock || p == m_nodes.wizard || p == m_nodes.link)) ||
                              GetItemData(s) >= kNoteBase;
         ui.Enable(special || SelectedFileId(nullptr) >= 0);
     });
@@ -249,10 +249,8 @@ bool CWorkSpaceTreeCtrl::BeginRename(QString& editorText)
     m_bEditLabels = true;
     m_strSavedLabel = GetItemText(s);
     editorText = m_strSavedLabel;
-    if (GetParentItem(s) && GetParentItem(s) == m_nodes.axis) {
-        const qsizetype at = m_strSavedLabel.indexOf(u'_');
-        editorText = at < 0 ? QString() : m_strSavedLabel.mid(at + 1);
-    }
+    CProjTreeSection* section = SectionOf(s);
+    m_pRenaming = section && section->BeginRename(s, m_strSavedLabel, editorText) ? section : nullptr;
     return true;
 }
 
@@ -266,8 +264,11 @@ bool CWorkSpaceTreeCtrl::EndRename(const QString& typed, bool& restart)
         restart = true;
         return false;
     }
-    if (s && GetParentItem(s) && GetParentItem(s) == m_nodes.axis)
-        return EndAxisRename(typed, restart);
+    if (m_pRenaming && s && m_pRenaming->Owns(s)) {
+        m_bEditLabels = false;
+        CProjTreeSection* section = std::exchange(m_pRenaming, nullptr);
+        return section->EndRename(s, m_strSavedLabel, typed, restart);
+    }
     if (typed == m_strSavedLabel) {
         m_bEditLabels = false;
         return false;
@@ -325,8 +326,6 @@ void CWorkSpaceTreeCtrl::RegisterConfigCommands()
             return ui.Enable(true);
         if (n.ethernet && s == n.ethernet)
             return ui.Enable(ModelValue("OnlySupportSlave") == 0);
-        if (n.can && s == n.can)
-            return ui.Enable(SysBlock().GetCanProtocol(ModelValue("CanOnMain")) == 2);
         ui.Enable(false);
     });
     OnUpdate(ID_CONFIG_ENCRYPT, [](CCmdUI& ui) { ui.Enable(false); });   // no handler anywhere: always disabled
@@ -334,7 +333,7 @@ void CWorkSpaceTreeCtrl::RegisterConfigCommands()
     OnUpdate(ID_CONFIG_DELETE, [this](CCmdUI& ui) {
         HTREEITEM p = GetParentItem(GetSelectedItem());
         const Nodes& n = m_nodes;
-        ui.Enable(p && (p == n.com1 || p == n.com2 || p == n.ethernet || p == n.can));
+        ui.Enable(p && (p == n.com1 || p == n.com2 || p == n.ethernet));
     });
     for (UINT id = ID_CAM_TYPE_GENERAL; id <= ID_CAM_TYPE_CHASING_CUT; ++id) {
         const int type = int(id - ID_CAM_TYPE_GENERAL);
@@ -367,9 +366,6 @@ void CWorkSpaceTreeCtrl::OnAddConfig()
     } else if (s && s == n.com2) {
         add(s, IDS_TREE_MODBUS);
         sb.SetFlag(CProjTreeSysBlock::nCom2ModbusFlag, true);
-    } else if (s && s == n.can) {
-        add(s, IDS_CANOPEN_CONFIGURATION);
-        sb.SetCanConfigured(ModelValue("CanOnMain") == 2 ? 2 : 1, true);
     } else if (s && s == n.ethernet) {
         add(s, IDS_TREE_ETHERNET);
         sb.SetFlag(CProjTreeSysBlock::nEthernetCfgFlag, true);
@@ -392,13 +388,6 @@ void CWorkSpaceTreeCtrl::OnDeleteConfig()
         DeleteItem(s);
         sb.SetFlag(CProjTreeSysBlock::nCom2ModbusFlag, false);
         sb.ClearLinkTable(2);
-    } else if (s && p && p == n.can) {
-        DeleteItem(s);
-        const int canOnMain = ModelValue("CanOnMain") == 2 ? 2 : 1;
-        sb.SetCanConfigured(canOnMain, false);
-        sb.ClearCanSlaves();
-        if (canOnMain == 2)
-            m_pHost->CloseDocWindow(21100);
     } else if (s && p && p == n.ethernet) {
         DeleteItem(s);
         sb.SetFlag(CProjTreeSysBlock::nEthernetCfgFlag, false);

@@ -3,15 +3,6 @@
 #include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/gorlen/sysblockports.h"
 
-// CAN records at the head of the CANopen part: byte 0 the CAN port's protocol, byte 1 its
-// configuration flag, byte 2 the CANopen network's protocol, byte 3 its configured flag; the
-// slaves follow and are dropped by ClearCanSlaves.
-namespace {
-constexpr int kCanHead = 4;
-int CanProtocolByte(int canOnMain) { return canOnMain == 2 ? 2 : 0; }
-int CanFlagByte(int canOnMain) { return canOnMain == 2 ? 3 : 1; }
-}  // namespace
-
 namespace {
 std::uint8_t* FlagField(tagSysBlockInfo* info, CProjTreeSysBlock::Flag flag)
 {
@@ -57,42 +48,6 @@ void CProjTreeSysBlock::ResetModbusTcp()
 std::uint16_t CProjTreeSysBlock::GetModbusTcpPort(int slave) const
 {
     return m_info ? sysblockports::GetTcpSlavePort(*m_info, slave) : 0;
-}
-
-int CProjTreeSysBlock::GetCanProtocol(int canOnMain) const
-{
-    const int at = CanProtocolByte(canOnMain);
-    return m_info && m_info->m_canopen.size() > at ? std::uint8_t(m_info->m_canopen[at]) : 0;
-}
-
-void CProjTreeSysBlock::SetCanProtocol(int canOnMain, int protocol)
-{
-    if (!m_info)
-        return;
-    if (m_info->m_canopen.size() < kCanHead)
-        m_info->m_canopen.append(QByteArray(kCanHead - m_info->m_canopen.size(), 0));
-    m_info->m_canopen[CanProtocolByte(canOnMain)] = char(protocol);
-}
-
-bool CProjTreeSysBlock::GetCanConfigured(int canOnMain) const
-{
-    const int at = CanFlagByte(canOnMain);
-    return m_info && m_info->m_canopen.size() > at && m_info->m_canopen[at] != 0;
-}
-
-void CProjTreeSysBlock::SetCanConfigured(int canOnMain, bool on)
-{
-    if (!m_info)
-        return;
-    if (m_info->m_canopen.size() < kCanHead)
-        m_info->m_canopen.append(QByteArray(kCanHead - m_info->m_canopen.size(), 0));
-    m_info->m_canopen[CanFlagByte(canOnMain)] = on ? 1 : 0;
-}
-
-void CProjTreeSysBlock::ClearCanSlaves()
-{
-    if (m_info && m_info->m_canopen.size() > kCanHead)
-        m_info->m_canopen.truncate(kCanHead);
 }
 
 tagCamSettings CProjTreeSysBlock::Cams() const
@@ -146,15 +101,4 @@ void CProjTreeSysBlock::RemoveDynamicCam(int index)
         return;
     cams.m_arrCamSettings.erase(cams.m_arrCamSettings.begin() + index);
     StoreCams(cams);
-}
-
-bool CProjTreeSysBlock::LoadEtherCAT(tagEtherCATCfg& out) const
-{
-    return m_info && out.Read(m_info->m_ethercat);
-}
-
-void CProjTreeSysBlock::StoreEtherCAT(const tagEtherCATCfg& cfg)
-{
-    if (m_info)
-        m_info->m_ethercat = cfg.Write();
 }

@@ -1,11 +1,7 @@
 #pragma once
 // The parts of the system block the project tree reads and resets: the configured flags of the
-// port, CAN and Ethernet configurations, the Modbus link tables, the Modbus TCP slaves, the cam
-// channel records and the EtherCAT configuration.
-//
-// The CAN records and the cam records are read from the head of their embedded parts (see the
-// .cpp) until their configurations define them.
-#include "extlib/fieldbus/ethercatcfg.h"
+// port and Ethernet configurations, the Modbus link tables, the Modbus TCP slaves and the cam
+// channel records. The fieldbus parts are their sections' (projtreesection.h).
 #include <cstdint>
 #include <vector>
 
@@ -28,24 +24,12 @@ public:
     void ResetModbusTcp();
     std::uint16_t GetModbusTcpPort(int slave) const;
 
-    // CAN port record (CanOnMain 1) and CANopen network record (CanOnMain 2).
-    int GetCanProtocol(int canOnMain) const;
-    void SetCanProtocol(int canOnMain, int protocol);
-    bool GetCanConfigured(int canOnMain) const;
-    void SetCanConfigured(int canOnMain, bool on);
-    // Empties the CANopen network's slaves (CanOnMain 2) or the older configuration's (1).
-    void ClearCanSlaves();
-
     // Cam records: four fixed records and the dynamic array; only the cam type is read here.
     int GetCamType(int index, bool dynamic) const;
     void SetCamType(int index, bool dynamic, int type);
     int GetDynamicCamCount() const;
     void AddDynamicCam();
     void RemoveDynamicCam(int index);
-
-    // False (and nothing to store back) when the stored form is malformed.
-    bool LoadEtherCAT(tagEtherCATCfg& out) const;
-    void StoreEtherCAT(const tagEtherCATCfg& cfg);
 
 private:
     tagCamSettings Cams() const;

@@ -1,7 +1,8 @@
 #pragma once
-// What the project tree asks of the application, the project centre, the main frame and the
-// dialogs of the configuration subsystems. CAppProjTreeHost serves it from the running
-// application; a dialog that does not exist yet reports that it is not available.
+// What the project tree and its sections ask of the application, the project centre, the main
+// frame and the dialogs of the configuration subsystems. CAppProjTreeHost serves it from the
+// running application; a dialog that does not exist yet reports that it is not available. The
+// sections open their own dialogs: this interface does not grow with them.
 #include "app/project/projcenter.h"
 #include <QString>
 #include <QStringList>
@@ -54,13 +55,15 @@ public:
     // Main frame.
     virtual void ChangePlcType() = 0;
     virtual void ResetProjectPane() = 0;
+    // The open window of the file's document takes its new path and its record's title.
     virtual void RenameDocWindow(int id, const QString& path) = 0;
     virtual void CloseDocWindow(int id) = 0;
+    // Puts the caret of the active ladder program on the row.
     virtual void GotoLDRow(int row) = 0;
+    // The open documents of the two ids exchange them.
     virtual void SwapDocIds(int a, int b) = 0;
-    virtual void RefreshAxisDocs(int skipId) = 0;
-    virtual void RefreshAxisGroupDocs() = 0;
-    virtual void RefreshEtherCATDocs() = 0;
+    // The open documents with ids from first to last, but skipId, show their records again.
+    virtual void RefreshDocWindows(int first, int last, int skipId) = 0;
     virtual void OnCommSettings() = 0;
     virtual void ShowInstructionBar() = 0;
     virtual void FocusActiveChild() = 0;
@@ -71,15 +74,11 @@ public:
     virtual bool RunFilePropDlg(tagFileProp& record, bool editable) = 0;
     virtual void OpenSystemBlockDlg(int page) = 0;
     virtual void RunCommPortDlg(int port) = 0;
-    virtual void RunCanOpenDlg() = 0;
     virtual void RunEthernetDlg() = 0;
     virtual bool RunModbusLinkDlg(int port) = 0;        // edits the port's link table in place
     virtual bool RunModbusTcpDlg() = 0;
-    virtual void RunOldCanOpenSheet() = 0;
     virtual void OpenCamSettingsSheet() = 0;
     virtual void OpenCamEditor(int channel) = 0;
-    virtual bool OpenMotionMasterDlg() = 0;
-    virtual void RunEthercatAddDevDlg() = 0;
     virtual bool RunGuide(const QString& name) = 0;
     virtual bool ModifyGuide(const QString& name, const QString& path, int id) = 0;
 };
@@ -118,30 +117,24 @@ public:
     bool FileExists(const QString& path) override;
     void ChangePlcType() override;
     void ResetProjectPane() override;
-    void RenameDocWindow(int, const QString&) override {}
+    void RenameDocWindow(int id, const QString& path) override;
     void CloseDocWindow(int id) override;
-    void GotoLDRow(int) override {}
-    void SwapDocIds(int, int) override {}
-    void RefreshAxisDocs(int) override {}
-    void RefreshAxisGroupDocs() override {}
-    void RefreshEtherCATDocs() override {}
+    void GotoLDRow(int row) override;
+    void SwapDocIds(int a, int b) override;
+    void RefreshDocWindows(int first, int last, int skipId) override;
     void OnCommSettings() override;
-    void ShowInstructionBar() override {}
-    void FocusActiveChild() override {}
+    void ShowInstructionBar() override;
+    void FocusActiveChild() override;
     bool RunProjCryptDlg(QString& password) override;
     bool RunCryptDlg(const tagFileProp& record) override;
     bool RunFilePropDlg(tagFileProp& record, bool editable) override;
     void OpenSystemBlockDlg(int page) override;
     void RunCommPortDlg(int port) override;
-    void RunCanOpenDlg() override { NotAvailable(); }
     void RunEthernetDlg() override;
     bool RunModbusLinkDlg(int port) override;
     bool RunModbusTcpDlg() override;
-    void RunOldCanOpenSheet() override { NotAvailable(); }
     void OpenCamSettingsSheet() override;
     void OpenCamEditor(int channel) override;
-    bool OpenMotionMasterDlg() override;
-    void RunEthercatAddDevDlg() override { NotAvailable(); }
     bool RunGuide(const QString& name) override;
     bool ModifyGuide(const QString& name, const QString& path, int id) override;
 

@@ -1,221 +1,13 @@
-#include "app/projecttree/projecttree.h"
-#include "app/projecttree/projecttreecfg.h"
-#include "app/projecttree/projecttreehost.h"
-#include "app/tests/panetestutil.h"
-#include "extlib/gorlen/datamanagecenter.h"
-#include "platform/core/prompt.h"
-#include <gtest/gtest.h>
+#include "app/tests/projtreetestutil.h"
+#include "platform/core/services.h"
+#include "resources/quillet_ids.h"
 
 namespace {
 
-// The application as the tree sees it: records in memory, a real data centre, and a log of
-// every service the tree asked for.
-class CFakeHost : public IProjTreeHost {
-public:
-    QList<tagFileProp> files;
-    CDataManageCenter dc;
-    QStringList log;
-    int maxSubs = 64, maxInts = 0;
-    int nextId = 100;
-    bool comm = false, online = false, monitoring = false;
-    bool dialogOk = true;
-    QSet<int> openable;   // ids OpenProjectFile finds a document for (all when empty)
+using projtreetest::CFakeHost;
+using projtreetest::P;
+class ProjectTree : public projtreetest::ProjectTreeFixture {};
 
-    tagFileProp* Find(int id)
-    {
-        for (auto& f : files)
-            if (f.nID == id)
-                return &f;
-        return nullptr;
-    }
-    void Add(int id, int type, int kind, const QString& name, bool prot = false, int number = -1)
-    {
-        tagFileProp r;
-        r.nID = id, r.nType = type, r.nKind = kind, r.strName = name, r.bProtected = prot, r.nNumber = number;
-        r.strPath = QStringLiteral("/p/POUS/%1").arg(name);
-        files << r;
-    }
-
-    bool IsProjectOpen() override { return true; }
-    QList<tagFileProp> GetFiles() override { return files; }
-    bool GetFile(int id, tagFileProp& out) override
-    {
-        if (auto* f = Find(id)) {
-            out = *f;
-            return true;
-        }
-        return false;
-    }
-    QString GetProjectPath() override { return QStringLiteral("/p/Demo.tprj"); }
-    QString GetModelName() override { return QStringLiteral("NX20"); }
-    CDataManageCenter* GetDataCenter() override { return &dc; }
-    QStringList GetGuideNames() override { return {QStringLiteral("PID向导")}; }
-    bool IsCommBusy() override { return comm; }
-    bool IsOnlineModify() override { return online; }
-    bool IsMonitoring() override { return monitoring; }
-    void GetProgramCounts(int& subs, int& ints, int& ms, int& mi) override
-    {
-        subs = ints = 0;
-        for (const auto& f : files) {
-            subs += f.nKind == emPOUSubroutine;
-            ints += f.nKind == emPOUInterrupt;
-        }
-        ms = maxSubs, mi = maxInts;
-    }
-    int AddProjectFile(int kind, int type, bool) override
-    {
-        const int id = nextId++;
-        Add(id, type < 0 ? emFileLD : type, kind, QStringLiteral("NEW_%1").arg(id));
-        log << QStringLiteral("add %1 %2").arg(kind).arg(type);
-        dc.SetModifyFlag(1);
-        return id;
-    }
-    void RemoveProjectFile(int id) override
-    {
-        files.removeIf([id](const tagFileProp& f) { return f.nID == id; });
-        log << QStringLiteral("remove %1").arg(id);
-        dc.SetModifyFlag(1);
-    }
-    bool OpenProjectFile(int id, int type) override
-    {
-        log << QStringLiteral("open %1 %2").arg(id).arg(type);
-        return openable.isEmpty() || openable.contains(id);
-    }
-    bool SaveCurrentProject() override { log << "save"; return true; }
-    bool SaveProjectAs() override { log << "saveas"; return true; }
-    bool QuerySaveProject() override { return true; }
-    void CloseProject() override { log << "close"; }
-    bool SaveProjectFile() override { log << "saveprojectfile"; return true; }
-    void SetProjectModified() override { dc.SetModifyFlag(1); }
-    QString GetFilePathByType(int) override { return {}; }
-    QString BuildFilePath(const tagFileProp& r) override { return QStringLiteral("/p/POUS/%1").arg(r.strName); }
-    void UpdateFile(const tagFileProp& r, bool mark) override
-    {
-        if (auto* f = Find(r.nID))
-            *f = r;
-        if (mark)
-            dc.SetModifyFlag(1);
-    }
-    void RefreshFilePath(int) override {}
-    void SetPassword(const QString&) override { log << "password"; dc.SetModifyFlag(1); }
-    void CrossRefRemove(const QString& n) override { log << "xref-remove " + n; }
-    void CrossRefRename(const QString& a, const QString& b) override { log << "xref-rename " + a + " " + b; }
-    bool RenameFile(const QString& a, const QString& b, QString&) override { log << "rename " + a + " " + b; return true; }
-    bool FileExists(const QString& p) override
-    {
-        for (const auto& f : files)
-            if (f.strPath == p)
-                return true;
-        return false;
-    }
-    void ChangePlcType() override { log << "changeplc"; }
-    void ResetProjectPane() override {}
-    void RenameDocWindow(int id, const QString&) override { log << QStringLiteral("renamedoc %1").arg(id); }
-    void CloseDocWindow(int id) override { log << QStringLiteral("closedoc %1").arg(id); }
-    void GotoLDRow(int row) override { log << QStringLiteral("row %1").arg(row); }
-    void SwapDocIds(int a, int b) override { log << QStringLiteral("swap %1 %2").arg(a).arg(b); }
-    void RefreshAxisDocs(int skip) override { log << QStringLiteral("axisdocs %1").arg(skip); }
-    void RefreshAxisGroupDocs() override { log << "groupdocs"; }
-    void RefreshEtherCATDocs() override { log << "ethercatdocs"; }
-    void OnCommSettings() override { log << "commsettings"; }
-    void ShowInstructionBar() override { log << "instructionbar"; }
-    void FocusActiveChild() override {}
-    bool RunProjCryptDlg(QString& p) override { p = "x"; return dialogOk; }
-    bool RunCryptDlg(const tagFileProp&) override { return dialogOk; }
-    bool RunFilePropDlg(tagFileProp& r, bool) override { r.strName = "RENAMED"; return dialogOk; }
-    void OpenSystemBlockDlg(int page) override { log << QStringLiteral("sysblock %1").arg(page); }
-    void RunCommPortDlg(int port) override { log << QStringLiteral("port %1").arg(port); }
-    void RunCanOpenDlg() override { log << "can"; }
-    void RunEthernetDlg() override { log << "ethernet"; }
-    bool RunModbusLinkDlg(int port) override { log << QStringLiteral("modbus %1").arg(port); return dialogOk; }
-    bool RunModbusTcpDlg() override { log << "modbustcp"; return dialogOk; }
-    void RunOldCanOpenSheet() override { log << "oldcanopen"; }
-    void OpenCamSettingsSheet() override { log << "camsheet"; }
-    void OpenCamEditor(int ch) override { log << QStringLiteral("cam %1").arg(ch); }
-    bool OpenMotionMasterDlg() override { log << "master"; return dialogOk; }
-    void RunEthercatAddDevDlg() override { log << "adddev"; }
-    bool RunGuide(const QString& n) override { log << "guide " + n; return true; }
-    bool ModifyGuide(const QString& n, const QString&, int) override { log << "modifyguide " + n; return true; }
-};
-
-struct ModelValues {
-    const char* name;
-    std::vector<std::pair<const char*, int>> values;
-};
-
-// Model values as the five models' descriptions give them (those the tree reads).
-const ModelValues kModels[] = {
-    {"NX24", {}},
-    {"NX20", {{"EthernetSurport", 1}}},
-    {"NX46", {{"CamNumSupport", 4}, {"CamModelSuppert", 1}, {"ModListSupport", 1}}},
-    {"NX60", {{"CamNumSupport", 32}, {"CamModelSuppert", 2}, {"EthernetSurport", 1}, {"MotionSupport", 1},
-              {"SelfHasCom2", 1}, {"CanOnMain", 2}, {"GraphicMonitor", 1}}},
-    // A test model with the eight older cam records (no shipped model has them).
-    {"OLDCAM8", {{"CamNumSupport", 8}, {"CamModelSuppert", 1}}},
-};
-
-class ProjectTree : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        panetest::LoadChineseStrings();
-        host.Add(1, emFileLD, emPOUMain, "MAIN");
-        host.Add(2, emFileGVT, emPOUNone, "GVT");
-        host.Add(3, emFileDB, emPOUNone, "DB");
-        host.Add(4, emFileSysBlock, emPOUNone, "SYS");
-        host.Add(5, emFileElemMon, emPOUNone, "MON_1");
-        host.Add(6, emFileCrossRef, emPOUNone, "XREF");
-        host.Add(7, emFileElemUsage, emPOUNone, "USAGE");
-        host.Add(8, emFileLD, emPOUSubroutine, "SBR_2");
-        host.Add(9, emFileLD, emPOUSubroutine, "SBR_1");
-        host.Add(10, emFileLD, emPOUInterrupt, "INT_1");
-        host.files[0].arrNotes2 = {{4, "note A"}, {9, "note B"}};
-    }
-    void TearDown() override { g_SetStringTables({}, {}); }
-    void UseModel(const char* name)
-    {
-        host.dc.ClearCapabilities();
-        for (const auto& m : kModels)
-            if (QLatin1String(m.name) == QLatin1String(name))
-                for (const auto& [k, v] : m.values)
-                    host.dc.SetCapability(QString::fromLatin1(k), v);
-        tree.Build();
-        tree.Refresh();
-    }
-    HTREEITEM Node(const QString& path) { return tree.FindItemByPath(path); }
-    QStringList Children(HTREEITEM h)
-    {
-        QStringList out;
-        for (HTREEITEM c : tree.GetChildren(h))
-            out << tree.GetItemText(c);
-        return out;
-    }
-    bool Enabled(UINT id)
-    {
-        CCmdUI ui;
-        ui.m_nID = id;
-        tree.OnUpdateCmdUI(ui);
-        return ui.m_bEnabled;
-    }
-    void Select(const QString& path)
-    {
-        HTREEITEM h = Node(path);
-        ASSERT_NE(h, nullptr) << path.toStdString();
-        tree.SelectItem(h);
-    }
-    tagEtherCATCfg EtherCAT()
-    {
-        tagEtherCATCfg cfg;
-        CProjTreeSysBlock(host.dc.GetSysBlockInfoPtr()).LoadEtherCAT(cfg);
-        return cfg;
-    }
-
-    CFakeHost host;
-    CWorkSpaceTreeCtrl tree{&host};
-    CScopedScriptedPrompt prompt;
-};
-
-const QString P = QStringLiteral("Demo.tprj(NX20)");
 
 TEST_F(ProjectTree, NodeSetPerModel)
 {
@@ -230,7 +22,9 @@ TEST_F(ProjectTree, NodeSetPerModel)
         {"NX20", {"COM0", "COM1", "EtherNet"}, common + QStringList{"交叉引用表", "元件监控表", "指令向导", "通讯配置", "PLC连接"}},
         {"NX46", {"COM0", "COM1"},
          common + QStringList{"扩展模块配置", "电子凸轮", "交叉引用表", "元件监控表", "指令向导", "通讯配置", "PLC连接"}},
-        {"NX60", {"COM0", "COM1", "COM2", "CAN", "EtherNet", "轴配置", "轴组配置", "EtherCAT"},
+        // The CAN node and the EtherCAT lists are the fieldbus sections' (their modules' tests, and
+        // the program's with every section registered).
+        {"NX60", {"COM0", "COM1", "COM2", "EtherNet"},
          common + QStringList{"电子凸轮", "交叉引用表", "元件监控表", "轨迹监控图", "指令向导", "通讯配置", "PLC连接"}},
     };
     for (const Row& r : rows) {
@@ -415,10 +209,7 @@ TEST_F(ProjectTree, MenuPerNode)
         {P + "/指令向导/PID向导", 349},
         {P + "/通讯配置", 348},
         {P + "/通讯配置/COM2", 483},
-        {P + "/通讯配置/CAN", 483},
-        {P + "/通讯配置/EtherCAT", 484},
-        {P + "/通讯配置/轴配置", 488},
-        {P + "/通讯配置/轴组配置", 490},
+        {P + "/通讯配置/EtherNet", 483},
         {P + "/PLC连接", 0},
         {P + "/PLC连接/PLC连接", 349},
     };
@@ -430,15 +221,6 @@ TEST_F(ProjectTree, MenuPerNode)
     Select(P + "/程序块");
     EXPECT_EQ(tree.ContextMenuFor(nullptr, true), 347u);
     EXPECT_EQ(tree.ContextMenuFor(Node(P + "/数据块"), true), 349u);
-    // Entries of the EtherCAT lists.
-    tree.SelectItem(Node(P + "/通讯配置/轴配置"));
-    tree.OnCmdMsg(33175);
-    tree.SelectItem(Node(P + "/通讯配置/轴组配置"));
-    tree.OnCmdMsg(33180);
-    Select(P + "/通讯配置/轴配置/Axis0");
-    EXPECT_EQ(tree.GetMenuId(), 489u);
-    Select(P + "/通讯配置/轴组配置/Group0");
-    EXPECT_EQ(tree.GetMenuId(), 491u);
     host.dc.SetCapability("CamModelSuppert", 1);
     Select(P + "/电子凸轮");
     EXPECT_EQ(tree.GetMenuId(), 349u);
@@ -449,25 +231,18 @@ TEST_F(ProjectTree, OpenDispatch)
     CProjTreeSysBlock(host.dc.GetSysBlockInfoPtr()).AddDynamicCam();
     host.Add(20, emFileIL, emPOUSubroutine, "GUIDE_257", false, 257);
     UseModel("NX60");
-    tagEtherCATCfg cfg;
-    cfg.slaves = {{"Drive", {}}};
-    CProjTreeSysBlock(host.dc.GetSysBlockInfoPtr()).StoreEtherCAT(cfg);
-    tree.BuildSlaveEntries();
     using A = CWorkSpaceTreeCtrl;
     const struct {
         QString path;
-        A::EOpenAction action;
+        int action;
         const char* log;
     } rows[] = {
         {P + "/轨迹监控图/轨迹监控图", A::emOpenTrajectory, "open -1 11"},
         {P + "/电子凸轮/CAM0", A::emOpenCamEditor, "cam 0"},
-        {P + "/通讯配置/EtherCAT", A::emOpenMaster, "master"},
-        {P + "/通讯配置/EtherCAT/0 - Drive", A::emOpenSlave, "open 20000 13"},
         {P + "/系统块/输入点", A::emOpenSysBlockPage, "sysblock 4"},
         {P + "/系统块", A::emOpenSysBlockPage, "sysblock 0"},
         {P + "/PLC连接/PLC连接", A::emOpenLinkSettings, "commsettings"},
         {P + "/通讯配置/COM2", A::emOpenPort, "port 2"},
-        {P + "/通讯配置/CAN", A::emOpenPort, "can"},
         {P + "/通讯配置/EtherNet", A::emOpenPort, "ethernet"},
         {P + "/程序块/MAIN/note B", A::emOpenNote, "row 9"},
         {P + "/程序块/SBR_1", A::emOpenFile, "open 9 65535"},
@@ -509,12 +284,7 @@ TEST_F(ProjectTree, OpenDispatch)
     tree.OpenSelected();
     EXPECT_TRUE(host.log.contains("modifyguide GUIDE_257"));
     EXPECT_TRUE(host.log.contains("closedoc 20"));
-    // A missing slave document is reported; double-clicking the EtherCAT node does not toggle it.
-    host.openable = {1};
-    Select(P + "/通讯配置/EtherCAT/0 - Drive");
-    tree.OpenSelected();
-    EXPECT_EQ(prompt->Records().back().id, 64267u);
-    EXPECT_TRUE(tree.DoubleClick(Node(P + "/通讯配置/EtherCAT")));
+    // A double-click opens and lets the view toggle the node.
     EXPECT_FALSE(tree.DoubleClick(Node(P + "/通讯配置")));
 }
 
@@ -538,11 +308,6 @@ TEST_F(ProjectTree, ConfigurationNodes)
     EXPECT_FALSE(sb.GetFlag(CProjTreeSysBlock::nCom1ModbusFlag));
     EXPECT_EQ(com1.GetSize(), 0);
     Select(P + "/通讯配置/COM1");
-    EXPECT_TRUE(Enabled(33151));
-    // The CAN node offers a configuration only as master.
-    Select(P + "/通讯配置/CAN");
-    EXPECT_FALSE(Enabled(33151));
-    sb.SetCanProtocol(2, 2);
     EXPECT_TRUE(Enabled(33151));
     // Deleting the Ethernet configuration resets every Modbus TCP slave's port to 502.
     Select(P + "/通讯配置/EtherNet");
@@ -593,134 +358,125 @@ TEST_F(ProjectTree, CamConfigurations)
     EXPECT_EQ(ui.m_nCheck, 1);
 }
 
-TEST_F(ProjectTree, DeletingASlaveRenumbersAxesAndDocuments)
-{
-    UseModel("NX60");
-    tagEtherCATCfg cfg;
-    cfg.slaves = {{"A", {}}, {"B", {}}, {"C", {}}};
-    for (int i = 0; i < 4; ++i) {
-        tagEtherCATAxis a;
-        a.nNumber = std::uint16_t(i);
-        a.nSlave = std::uint16_t(i < 3 ? i : 1);
-        a.objects.fill(5);
-        cfg.axes.push_back(a);
+// A configuration module's section as small as it gets: a "Bus" node with one entry between
+// the serial ports and Ethernet, its own menu, open action, command and rename.
+class CBusSection : public CProjTreeSection {
+public:
+    CBusSection(CWorkSpaceTreeCtrl& tree, QStringList& log) : CProjTreeSection(tree), m_log(log)
+    {
+        OnCommand(ID_CONFIG_ADD, [this] { m_log << "bus add"; });
+        OnUpdate(ID_CONFIG_ADD, [](CCmdUI& ui) { ui.Enable(true); });
     }
-    cfg.axes[3].nKind = 2;   // not a slave axis: its reference is not the tree's
-    CProjTreeSysBlock(host.dc.GetSysBlockInfoPtr()).StoreEtherCAT(cfg);
-    tree.Build();
-    EXPECT_EQ(Children(Node("项目/通讯配置/EtherCAT")), (QStringList{"0 - A", "1 - B", "2 - C"}));
-
-    Select("项目/通讯配置/EtherCAT/1 - B");
-    host.log.clear();
-    host.dc.SetModifyFlag(0);
-    prompt->Answer(IDOK);
-    tree.OnCmdMsg(33146);
-    EXPECT_EQ(host.log.mid(0, 2), (QStringList{"closedoc 20001", "swap 20002 20001"}));
-    const tagEtherCATCfg after = EtherCAT();
-    ASSERT_EQ(after.slaves.size(), 2u);
-    EXPECT_EQ(after.slaves[1].strName, QStringLiteral("C"));
-    EXPECT_EQ(after.axes[0].nSlave, 0);
-    EXPECT_EQ(after.axes[1].nSlave, tagEtherCATAxis::nNoSlave);
-    EXPECT_EQ(after.axes[1].objects[0], -1);
-    EXPECT_EQ(after.axes[2].nSlave, 1) << "bound to slave 2, now slave 1";
-    EXPECT_EQ(after.axes[3].nSlave, 1) << "other kinds keep their reference";
-    EXPECT_TRUE(host.dc.IsModified());
-    EXPECT_EQ(Children(Node("项目/通讯配置/EtherCAT")), (QStringList{"0 - A", "1 - C"}));
-
-    // Moving: the first cannot go up, the last cannot go down; a move swaps ids and references.
-    Select("项目/通讯配置/EtherCAT/0 - A");
-    EXPECT_FALSE(Enabled(33142));
-    EXPECT_TRUE(Enabled(33143));
-    host.log.clear();
-    tree.OnCmdMsg(33143);
-    EXPECT_TRUE(host.log.contains("swap 20000 20001"));
-    EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), QStringLiteral("1 - A"));
-    EXPECT_FALSE(Enabled(33143));
-    EXPECT_EQ(EtherCAT().axes[0].nSlave, 1);
-    EXPECT_EQ(EtherCAT().axes[2].nSlave, 0);
-
-    // Paste needs a new copy after each paste.
-    tree.OnCmdMsg(33144);
-    EXPECT_TRUE(Enabled(33145));
-    tree.OnCmdMsg(33145);
-    EXPECT_EQ(EtherCAT().slaves.size(), 3u);
-    EXPECT_EQ(tree.CopiedSlave(), -1);
-    EXPECT_FALSE(Enabled(33145));
-}
-
-TEST_F(ProjectTree, AxesAndGroups)
-{
-    UseModel("NX60");
-    tagEtherCATCfg cfg;
-    for (int n : {0, 1, 3}) {
-        tagEtherCATAxis a;
-        a.nNumber = std::uint16_t(n);
-        a.nSlave = 0;
-        cfg.axes.push_back(a);
+    int Place() const override { return 200; }
+    void Build(HTREEITEM comm) override
+    {
+        m_bus = AddTop(comm, QStringLiteral("Bus"), 18);
+        RefreshEntries();
     }
-    cfg.axes[2].strName = QStringLiteral("Feed");
-    tagEtherCATAxisGroup g;
-    g.members = {65536 + 1, 65536 + 3};
-    cfg.groups.push_back(g);
-    CProjTreeSysBlock(host.dc.GetSysBlockInfoPtr()).StoreEtherCAT(cfg);
-    tree.Build();
-    const QString axes = QStringLiteral("项目/通讯配置/轴配置");
-    EXPECT_EQ(Children(Node(axes)), (QStringList{"Axis0", "Axis1", "Axis3_Feed"}));
-    Select(axes);
-    tree.OnCmdMsg(33175);
-    EXPECT_EQ(Children(Node(axes)).last(), QStringLiteral("Axis2"));
+    void RefreshEntries() override
+    {
+        Tree().DeleteChildren(m_bus);
+        Tree().SetItemData(Tree().InsertItem(QStringLiteral("Node%1").arg(++m_builds), 26, m_bus), 7);
+    }
+    UINT MenuId(HTREEITEM item) const override { return item == m_bus ? 900 : 901; }
+    int Open(HTREEITEM item) override
+    {
+        m_log << QStringLiteral("bus open %1").arg(Tree().GetItemData(item));
+        return CWorkSpaceTreeCtrl::emOpenSection + 1;
+    }
+    bool KeepsExpansion(HTREEITEM item) const override { return item == m_bus; }
+    bool BeginRename(HTREEITEM item, const QString& label, QString& editorText) override
+    {
+        if (item == m_bus)
+            return false;   // the bus node's label is the tree's to rename
+        editorText = label.mid(4);
+        return true;
+    }
+    bool EndRename(HTREEITEM item, const QString& saved, const QString& typed, bool& restart) override
+    {
+        Tree().SetItemText(item, saved.left(4) + typed);
+        return false;
+    }
 
-    // Rename: the editor shows the name part; an empty name clears it.
-    Select(axes + "/Axis3_Feed");
+private:
+    QStringList& m_log;
+    HTREEITEM m_bus = nullptr;
+    int m_builds = 0;
+};
+
+TEST(ProjectTreeSections, OwnTheirNodesMenusCommandsAndRenames)
+{
+    panetest::LoadChineseStrings();
+    CFakeHost host;
+    host.Add(1, emFileLD, emPOUMain, "MAIN");
+    host.dc.SetCapability("EthernetSurport", 1);
+    // Registered as a module registers it: into an application's registry.
+    CServiceRegistry services;
+    g_RegisterProjTreeSection(services, [&host](CWorkSpaceTreeCtrl& t) { return std::make_unique<CBusSection>(t, host.log); });
+    ASSERT_NE(services.Get<CProjTreeSections>(), nullptr);
+    CWorkSpaceTreeCtrl tree(&host, services.Get<CProjTreeSections>());
+    CScopedScriptedPrompt prompt;
+    tree.Build();
+    const QString comm = QStringLiteral("项目/通讯配置");
+    auto children = [&](const QString& path) {
+        QStringList out;
+        for (HTREEITEM c : tree.GetChildren(tree.FindItemByPath(path)))
+            out << tree.GetItemText(c);
+        return out;
+    };
+    EXPECT_EQ(children(comm), (QStringList{"COM0", "COM1", "Bus", "EtherNet"}));
+    HTREEITEM bus = tree.FindItemByPath(comm + "/Bus");
+    HTREEITEM entry = tree.FindItemByPath(comm + "/Bus/Node1");
+    ASSERT_TRUE(bus && entry);
+    EXPECT_EQ(tree.SectionOf(entry), tree.Sections().front().get());
+    EXPECT_EQ(tree.SectionOf(tree.FindItemByPath(comm + "/COM1")), nullptr);
+
+    // Menu, open and double-click of its nodes are the section's.
+    tree.SelectItem(entry);
+    EXPECT_EQ(tree.GetMenuId(), 901u);
+    EXPECT_EQ(tree.OpenSelected(), CWorkSpaceTreeCtrl::emOpenSection + 1);
+    EXPECT_TRUE(host.log.contains("bus open 7"));
+    CCmdUI open;
+    open.m_nID = ID_ITEM_OPEN;
+    tree.OnUpdateCmdUI(open);
+    EXPECT_TRUE(open.m_bEnabled);
+    EXPECT_TRUE(tree.DoubleClick(bus));
+    EXPECT_FALSE(tree.DoubleClick(tree.FindItemByPath(comm + "/COM1")));
+
+    // A command both have: the owner of the selected node takes it, the tree keeps its own.
+    host.log.clear();
+    tree.SelectItem(bus);
+    tree.OnCmdMsg(ID_CONFIG_ADD);
+    EXPECT_EQ(host.log, QStringList{"bus add"});
+    tree.SelectItem(tree.FindItemByPath(comm + "/COM1"));
+    tree.OnCmdMsg(ID_CONFIG_ADD);
+    EXPECT_EQ(children(comm + "/COM1"), QStringList{"MODBUS配置"});
+    EXPECT_EQ(host.log, QStringList{"bus add"});
+
+    // A rename the section takes; one it leaves to the tree (the label alone: no record).
+    tree.SelectItem(entry);
     QString editor;
-    tree.BeginRename(editor);
-    EXPECT_EQ(editor, QStringLiteral("Feed"));
-    bool restart = false;
-    tree.EndRename(QStringLiteral("x?y"), restart);
-    EXPECT_TRUE(restart);
-    tree.BeginRename(editor);
-    tree.EndRename(QString(), restart);
-    EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), QStringLiteral("Axis3"));
-    EXPECT_TRUE(EtherCAT().FindAxis(3)->strName.isEmpty());
+    ASSERT_TRUE(tree.BeginRename(editor));
+    EXPECT_EQ(editor, QStringLiteral("1"));
+    bool restart = true;
+    EXPECT_FALSE(tree.EndRename(QStringLiteral("42"), restart));
+    EXPECT_FALSE(restart);
+    EXPECT_EQ(tree.GetItemText(entry), QStringLiteral("Node42"));
+    tree.SelectItem(bus);
+    ASSERT_TRUE(tree.BeginRename(editor));
+    EXPECT_EQ(editor, QStringLiteral("Bus"));
+    EXPECT_TRUE(tree.EndRename(QStringLiteral("CAN"), restart));
+    EXPECT_EQ(tree.GetItemText(bus), QStringLiteral("CAN"));
 
-    // Paste: unbound, no name, lowest free number; the copy stays for another paste.
-    Select(axes + "/Axis1");
-    tree.OnCmdMsg(33177);
-    tree.OnCmdMsg(33178);
-    tree.OnCmdMsg(33178);
-    auto after = EtherCAT();
-    ASSERT_NE(after.FindAxis(4), nullptr);
-    EXPECT_EQ(after.FindAxis(4)->nSlave, tagEtherCATAxis::nNoSlave);
-    EXPECT_NE(after.FindAxis(5), nullptr);
-
-    // Deleting a slave axis takes it out of the groups.
-    Select(axes + "/Axis3");
-    prompt->Answer(IDOK);
-    tree.OnCmdMsg(33179);
-    EXPECT_EQ(EtherCAT().groups[0].members[1], 0u);
-    EXPECT_EQ(EtherCAT().groups[0].members[0], 65537u);
-    EXPECT_TRUE(host.log.contains("axisdocs 20503"));
-
-    // Groups: add up to 8, paste copies the members.
-    const QString groups = QStringLiteral("项目/通讯配置/轴组配置");
-    Select(groups + "/Group0");
-    tree.OnCmdMsg(33182);
-    tree.OnCmdMsg(33183);
-    EXPECT_EQ(EtherCAT().groups[1].members[0], 65537u);
-    Select(groups);
-    for (int i = 0; i < 6; ++i)
-        tree.OnCmdMsg(33180);
-    EXPECT_EQ(EtherCAT().groups.size(), 8u);
-    tree.OnCmdMsg(33180);
-    EXPECT_EQ(prompt->Records().back().id, 63450u);
-    // Delete all axes empties every group's members.
-    Select(axes);
-    prompt->Answer(IDOK);
-    tree.OnCmdMsg(33176);
-    EXPECT_TRUE(EtherCAT().axes.empty());
-    for (const auto& grp : EtherCAT().groups)
-        for (auto m : grp.members)
-            EXPECT_EQ(m, 0u);
+    // Its entries are rebuilt on request; its nodes go with the tree's items.
+    tree.RefreshSectionEntries();
+    EXPECT_EQ(children(comm + "/CAN"), QStringList{"Node2"});
+    tree.Clear();
+    EXPECT_EQ(tree.GetCount(), 0);
+    tree.Build();
+    EXPECT_EQ(children(comm), (QStringList{"COM0", "COM1", "Bus", "EtherNet"}));
+    EXPECT_NE(tree.SectionOf(tree.FindItemByPath(comm + "/Bus/Node3")), nullptr);
+    g_SetStringTables({}, {});
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // The EtherCAT configuration of the system block: master settings, slaves, motion axes and axis
 // groups. This holds what the project tree keeps consistent (names, numbers, the axes' slave
-// references and the groups' members); the EtherCAT editors add their own fields in the opaque
-// parts, which are carried unchanged.
+// references and the groups' members) and the list operations that keep them so; the EtherCAT
+// editors add their own fields in the opaque parts, which are carried unchanged.
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -37,8 +37,9 @@ struct tagEtherCATAxis {
 };
 
 struct tagEtherCATAxisGroup {
+    static constexpr std::uint32_t nMemberBase = 0x10000;
     std::uint16_t nNumber = 0;                   // 0-7, unique
-    std::array<std::uint32_t, 8> members{};      // axis number + 65536, 0 empty
+    std::array<std::uint32_t, 8> members{};      // axis number + nMemberBase, 0 empty
     float fMaxVelocity = 1000.0f;
     float fMaxAcceleration = 10000.0f;
     float fMaxJerk = 500.0f;
@@ -62,5 +63,34 @@ struct tagEtherCATCfg {
     int LowestFreeAxisNumber() const;
     int LowestFreeGroupNumber() const;
     tagEtherCATAxis* FindAxis(int number);
+
+    // The list operations and the references they keep: an axis of kind 0 names its slave by
+    // index, a group names its members by axis number + 65536. Each returns false (and changes
+    // nothing) when the operation does not apply: no such entry, or the list is full.
+    static bool IsGroupableKind(int kind) { return kind == 0 || kind == 1; }
+    // Removes every slave; the axes bound to one are unbound.
+    void DeleteAllSlaves();
+    // Moves slave from to index to; the axes follow their slaves.
+    bool MoveSlave(int from, int to);
+    // Appends a copy of a slave.
+    bool PasteSlave(int source);
+    // Removes a slave: its axes are unbound, those of later slaves follow the new indices.
+    bool DeleteSlave(int index);
+    // A new axis (group) with the lowest free number; that number, -1 when the list is full.
+    int AddAxis();
+    int AddGroup();
+    // A copy of an axis with the lowest free number, unbound and without a name (the binding
+    // byte stays as it is); its number, -1 when the list is full or there is no such axis.
+    int PasteAxis(int source);
+    // A copy of a group with the lowest free number, members and parameters included.
+    int PasteGroup(int source);
+    // Removes an axis; an axis of a groupable kind leaves every group it is in.
+    bool DeleteAxis(int number);
+    // Removes every axis; every group loses its members.
+    void DeleteAllAxes();
+    bool DeleteGroup(int number);
+    void DeleteAllGroups() { groups.clear(); }
+    const tagEtherCATAxis* FindAxis(int number) const;
+    const tagEtherCATAxisGroup* FindGroup(int number) const;
     bool operator==(const tagEtherCATCfg&) const = default;
 };

@@ -1,0 +1,109 @@
+#include "config/canopen/tree/canopentree.h"
+#include "app/project/filerecord.h"
+#include "app/projecttree/projecttree.h"
+#include "app/projecttree/projecttreehost.h"
+#include "extlib/fieldbus/canopenhead.h"
+#include "extlib/gorlen/sysblockinfo.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
+
+namespace {
+// The running application's dialogs: neither is there yet.
+class CAppCANopenDialogs : public ICANopenTreeDialogs {
+public:
+    void RunCanPort() override { g_ReportNotAvailable(); }
+    void RunOlderSheet() override { g_ReportNotAvailable(); }
+};
+}  // namespace
+
+CCANopenTreeSection::CCANopenTreeSection(CWorkSpaceTreeCtrl& tree, std::unique_ptr<ICANopenTreeDialogs> dialogs)
+    : CProjTreeSection(tree), m_pDialogs(std::move(dialogs))
+{
+    OnCommand(ID_CONFIG_ADD, [this] { OnAddConfig(); });
+    OnUpdate(ID_CONFIG_ADD, [this](CCmdUI& ui) {
+        HTREEITEM s = Tree().GetSelectedItem();
+        const tagSysBlockInfo* info = SysBlockInfo();
+        // Only a master has a configuration to add.
+        ui.Enable(s && s == m_hCan && !Tree().ItemHasChildren(s) && info &&
+                  canopenhead::GetProtocol(info->m_canopen, ModelValue("CanOnMain")) == 2);
+    });
+    OnCommand(ID_CONFIG_DELETE, [this] { OnDeleteConfig(); });
+    OnUpdate(ID_CONFIG_DELETE, [this](CCmdUI& ui) {
+        HTREEITEM s = Tree().GetSelectedItem();
+        ui.Enable(s && m_hCan && Tree().GetParentItem(s) == m_hCan);
+    });
+}
+
+CCANopenTreeSection::~CCANopenTreeSection() = default;
+
+void CCANopenTreeSection::Build(HTREEITEM comm)
+{
+    m_hCan = nullptr;
+    const int canOnMain = ModelValue("CanOnMain");
+    if (canOnMain != 1 && canOnMain != 2)
+        return;
+    m_hCan = AddTop(comm, QStringLiteral("CAN"), 18);
+    const tagSysBlockInfo* info = SysBlockInfo();
+    if (info && canopenhead::IsConfigured(info->m_canopen, canOnMain))
+        Tree().SetItemData(Tree().InsertItem(g_LoadString(IDS_CANOPEN_CONFIGURATION), 26, m_hCan), -1);
+}
+
+UINT CCANopenTreeSection::MenuId(HTREEITEM item) const
+{
+    // The CAN node and its configuration share the ports' menu.
+    return item && m_hCan && (item == m_hCan || Tree().GetParentItem(item) == m_hCan) ? UINT(IDR_MENU_TREE_COMM) : 0u;
+}
+
+int CCANopenTreeSection::Open(HTREEITEM item)
+{
+    if (item && item == m_hCan) {
+        m_pDialogs->RunCanPort();
+        SetModified();   // whichever button closed it
+        return CWorkSpaceTreeCtrl::emOpenPort;
+    }
+    if (item && m_hCan && Tree().GetParentItem(item) == m_hCan) {
+        if (Generation() == 2)
+            Host().OpenProjectFile(kNetworkDoc, emFileCANopen);
+        else
+            m_pDialogs->RunOlderSheet();
+        return emOpenCanopen;
+    }
+    return CWorkSpaceTreeCtrl::emOpenNothing;
+}
+
+void CCANopenTreeSection::OnAddConfig()
+{
+    HTREEITEM s = Tree().GetSelectedItem();
+    tagSysBlockInfo* info = SysBlockInfo();
+    if (s && s == m_hCan) {
+        Tree().SetItemData(Tree().InsertItem(g_LoadString(IDS_CANOPEN_CONFIGURATION), 26, s), -1);
+        Tree().Expand(s, TVE_EXPAND);
+        if (info)
+            canopenhead::SetConfigured(info->m_canopen, Generation(), true);
+    }
+    SetModified();
+}
+
+void CCANopenTreeSection::OnDeleteConfig()
+{
+    HTREEITEM s = Tree().GetSelectedItem();
+    tagSysBlockInfo* info = SysBlockInfo();
+    if (s && m_hCan && Tree().GetParentItem(s) == m_hCan) {
+        Tree().DeleteItem(s);
+        if (info) {
+            canopenhead::SetConfigured(info->m_canopen, Generation(), false);
+            canopenhead::ClearSlaves(info->m_canopen);
+        }
+        if (Generation() == 2)
+            Host().CloseDocWindow(kNetworkDoc);
+    }
+    SetModified();
+}
+
+void g_RegisterCANopenTreeSection(CServiceRegistry& services)
+{
+    g_RegisterProjTreeSection(services, [](CWorkSpaceTreeCtrl& tree) {
+        return std::make_unique<CCANopenTreeSection>(tree, std::make_unique<CAppCANopenDialogs>());
+    });
+}

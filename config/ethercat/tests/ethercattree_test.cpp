@@ -1,0 +1,242 @@
+// The EtherCAT section of the project tree: the axis, group and slave lists under the
+// communication node, their menus and what opening them does, and the commands that keep the
+// axes' slave references, the groups' members and the open documents' ids in step.
+#include "app/tests/projtreetestutil.h"
+#include "config/ethercat/tree/ethercattree.h"
+#include "extlib/fieldbus/ethercatcfg.h"
+#include "extlib/gorlen/sysblockinfo.h"
+
+namespace {
+
+using projtreetest::P;
+
+// The dialogs as a test sees them: each call logged in the host's log.
+class CLoggedDialogs : public IEtherCATTreeDialogs {
+public:
+    CLoggedDialogs(QStringList& log, const bool& ok) : m_log(log), m_ok(ok) {}
+    bool RunMotionMaster() override
+    {
+        m_log << "master";
+        return m_ok;
+    }
+    void RunAddDevice() override { m_log << "adddev"; }
+
+private:
+    QStringList& m_log;
+    const bool& m_ok;
+};
+
+class EtherCATTree : public projtreetest::ProjectTreeFixture {
+protected:
+    EtherCATTree() : ProjectTreeFixture(Sections(host)) {}
+    static CProjTreeSections Sections(projtreetest::CFakeHost& host)
+    {
+        CProjTreeSections s;
+        s.Add([&host](CWorkSpaceTreeCtrl& t) {
+            return std::make_unique<CEtherCATTreeSection>(t, std::make_unique<CLoggedDialogs>(host.log, host.dialogOk));
+        });
+        return s;
+    }
+    CEtherCATTreeSection& Section() { return *tree.FindSection<CEtherCATTreeSection>(); }
+    void Store(const tagEtherCATCfg& cfg) { host.dc.GetSysBlockInfoPtr()->m_ethercat = cfg.Write(); }
+    tagEtherCATCfg EtherCAT()
+    {
+        tagEtherCATCfg cfg;
+        cfg.Read(host.dc.GetSysBlockInfoPtr()->m_ethercat);
+        return cfg;
+    }
+};
+
+TEST_F(EtherCATTree, ListsMenusAndOpens)
+{
+    UseModel("NX24");
+    EXPECT_EQ(Children(Node(P + "/通讯配置")), (QStringList{"COM0", "COM1"})) << "no motion support";
+    UseModel("NX60");
+    EXPECT_EQ(Children(Node(P + "/通讯配置")), (QStringList{"COM0", "COM1", "COM2", "EtherNet", "轴配置", "轴组配置", "EtherCAT"}));
+    tagEtherCATCfg cfg;
+    cfg.slaves = {{"Drive", {}}};
+    Store(cfg);
+    Section().BuildSlaveEntries();
+    Select(P + "/通讯配置/轴配置");
+    tree.OnCmdMsg(33175);
+    Select(P + "/通讯配置/轴组配置");
+    tree.OnCmdMsg(33180);
+    const struct {
+        QString path;
+        UINT menu;
+        int action;
+        const char* log;
+    } rows[] = {
+        {P + "/通讯配置/EtherCAT", 484, CEtherCATTreeSection::emOpenMaster, "master"},
+        {P + "/通讯配置/EtherCAT/0 - Drive", 487, CEtherCATTreeSection::emOpenSlave, "open 20000 13"},
+        {P + "/通讯配置/轴配置", 488, CWorkSpaceTreeCtrl::emOpenNothing, nullptr},
+        {P + "/通讯配置/轴配置/Axis0", 489, CEtherCATTreeSection::emOpenAxis, "open 20500 13"},
+        {P + "/通讯配置/轴组配置", 490, CWorkSpaceTreeCtrl::emOpenNothing, nullptr},
+        {P + "/通讯配置/轴组配置/Group0", 491, CEtherCATTreeSection::emOpenGroup, "open 21000 13"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.path.toStdString());
+        Select(r.path);
+        EXPECT_EQ(tree.GetMenuId(), r.menu);
+        host.log.clear();
+        EXPECT_EQ(tree.OpenSelected(), r.action);
+        if (r.log)
+            EXPECT_TRUE(host.log.contains(QString::fromLatin1(r.log))) << host.log.join(", ").toStdString();
+        else
+            EXPECT_TRUE(host.log.isEmpty());
+    }
+    // The master settings confirmed: every open EtherCAT document shows them; cancelled: none.
+    Select(P + "/通讯配置/EtherCAT");
+    host.log.clear();
+    tree.OpenSelected();
+    EXPECT_EQ(host.log, (QStringList{"master", "refresh 20000 21099 0"}));
+    host.dialogOk = false;
+    host.log.clear();
+    tree.OpenSelected();
+    EXPECT_EQ(host.log, QStringList{"master"});
+    // The device library is the EtherCAT node's command.
+    tree.OnCmdMsg(33169);
+    EXPECT_TRUE(host.log.contains("adddev"));
+    // A missing slave document is reported; double-clicking the EtherCAT node does not toggle it.
+    host.openable = {1};
+    Select(P + "/通讯配置/EtherCAT/0 - Drive");
+    tree.OpenSelected();
+    EXPECT_EQ(prompt->Records().back().id, 64267u);
+    EXPECT_TRUE(tree.DoubleClick(Node(P + "/通讯配置/EtherCAT")));
+    EXPECT_FALSE(tree.DoubleClick(Node(P + "/通讯配置/轴配置")));
+    // The section's nodes open through the dispatch.
+    Select(P + "/通讯配置/轴配置/Axis0");
+    EXPECT_TRUE(Enabled(32920));
+}
+
+TEST_F(EtherCATTree, DeletingASlaveRenumbersAxesAndDocuments)
+{
+    UseModel("NX60");
+    tagEtherCATCfg cfg;
+    cfg.slaves = {{"A", {}}, {"B", {}}, {"C", {}}};
+    for (int i = 0; i < 4; ++i) {
+        tagEtherCATAxis a;
+        a.nNumber = std::uint16_t(i);
+        a.nSlave = std::uint16_t(i < 3 ? i : 1);
+        a.objects.fill(5);
+        cfg.axes.push_back(a);
+    }
+    cfg.axes[3].nKind = 2;   // not a slave axis: its reference is not the tree's
+    Store(cfg);
+    tree.Build();
+    EXPECT_EQ(Children(Node("项目/通讯配置/EtherCAT")), (QStringList{"0 - A", "1 - B", "2 - C"}));
+
+    Select("项目/通讯配置/EtherCAT/1 - B");
+    host.log.clear();
+    host.dc.SetModifyFlag(0);
+    prompt->Answer(IDOK);
+    tree.OnCmdMsg(33146);
+    EXPECT_EQ(host.log.mid(0, 2), (QStringList{"closedoc 20001", "swap 20002 20001"}));
+    const tagEtherCATCfg after = EtherCAT();
+    ASSERT_EQ(after.slaves.size(), 2u);
+    EXPECT_EQ(after.slaves[1].strName, QStringLiteral("C"));
+    EXPECT_EQ(after.axes[0].nSlave, 0);
+    EXPECT_EQ(after.axes[1].nSlave, tagEtherCATAxis::nNoSlave);
+    EXPECT_EQ(after.axes[1].objects[0], -1);
+    EXPECT_EQ(after.axes[2].nSlave, 1) << "bound to slave 2, now slave 1";
+    EXPECT_EQ(after.axes[3].nSlave, 1) << "other kinds keep their reference";
+    EXPECT_TRUE(host.dc.IsModified());
+    EXPECT_EQ(Children(Node("项目/通讯配置/EtherCAT")), (QStringList{"0 - A", "1 - C"}));
+
+    // Moving: the first cannot go up, the last cannot go down; a move swaps ids and references.
+    Select("项目/通讯配置/EtherCAT/0 - A");
+    EXPECT_FALSE(Enabled(33142));
+    EXPECT_TRUE(Enabled(33143));
+    host.log.clear();
+    tree.OnCmdMsg(33143);
+    EXPECT_TRUE(host.log.contains("swap 20000 20001"));
+    EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), QStringLiteral("1 - A"));
+    EXPECT_FALSE(Enabled(33143));
+    EXPECT_EQ(EtherCAT().axes[0].nSlave, 1);
+    EXPECT_EQ(EtherCAT().axes[2].nSlave, 0);
+
+    // Paste needs a new copy after each paste.
+    tree.OnCmdMsg(33144);
+    EXPECT_TRUE(Enabled(33145));
+    tree.OnCmdMsg(33145);
+    EXPECT_EQ(EtherCAT().slaves.size(), 3u);
+    EXPECT_EQ(Section().CopiedSlave(), -1);
+    EXPECT_FALSE(Enabled(33145));
+}
+
+TEST_F(EtherCATTree, AxesAndGroups)
+{
+    UseModel("NX60");
+    tagEtherCATCfg cfg;
+    for (int n : {0, 1, 3}) {
+        tagEtherCATAxis a;
+        a.nNumber = std::uint16_t(n);
+        a.nSlave = 0;
+        cfg.axes.push_back(a);
+    }
+    cfg.axes[2].strName = QStringLiteral("Feed");
+    tagEtherCATAxisGroup g;
+    g.members = {65536 + 1, 65536 + 3};
+    cfg.groups.push_back(g);
+    Store(cfg);
+    tree.Build();
+    const QString axes = QStringLiteral("项目/通讯配置/轴配置");
+    EXPECT_EQ(Children(Node(axes)), (QStringList{"Axis0", "Axis1", "Axis3_Feed"}));
+    Select(axes);
+    tree.OnCmdMsg(33175);
+    EXPECT_EQ(Children(Node(axes)).last(), QStringLiteral("Axis2"));
+
+    // Rename: the editor shows the name part; an empty name clears it.
+    Select(axes + "/Axis3_Feed");
+    QString editor;
+    tree.BeginRename(editor);
+    EXPECT_EQ(editor, QStringLiteral("Feed"));
+    bool restart = false;
+    tree.EndRename(QStringLiteral("x?y"), restart);
+    EXPECT_TRUE(restart);
+    tree.BeginRename(editor);
+    tree.EndRename(QString(), restart);
+    EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), QStringLiteral("Axis3"));
+    EXPECT_TRUE(EtherCAT().FindAxis(3)->strName.isEmpty());
+
+    // Paste: unbound, no name, lowest free number; the copy stays for another paste.
+    Select(axes + "/Axis1");
+    tree.OnCmdMsg(33177);
+    tree.OnCmdMsg(33178);
+    tree.OnCmdMsg(33178);
+    auto after = EtherCAT();
+    ASSERT_NE(after.FindAxis(4), nullptr);
+    EXPECT_EQ(after.FindAxis(4)->nSlave, tagEtherCATAxis::nNoSlave);
+    EXPECT_NE(after.FindAxis(5), nullptr);
+
+    // Deleting a slave axis takes it out of the groups.
+    Select(axes + "/Axis3");
+    prompt->Answer(IDOK);
+    tree.OnCmdMsg(33179);
+    EXPECT_EQ(EtherCAT().groups[0].members[1], 0u);
+    EXPECT_EQ(EtherCAT().groups[0].members[0], 65537u);
+    EXPECT_TRUE(host.log.contains("refresh 20500 20999 20503"));
+
+    // Groups: add up to 8, paste copies the members.
+    const QString groups = QStringLiteral("项目/通讯配置/轴组配置");
+    Select(groups + "/Group0");
+    tree.OnCmdMsg(33182);
+    tree.OnCmdMsg(33183);
+    EXPECT_EQ(EtherCAT().groups[1].members[0], 65537u);
+    Select(groups);
+    for (int i = 0; i < 6; ++i)
+        tree.OnCmdMsg(33180);
+    EXPECT_EQ(EtherCAT().groups.size(), 8u);
+    tree.OnCmdMsg(33180);
+    EXPECT_EQ(prompt->Records().back().id, 63450u);
+    // Delete all axes empties every group's members.
+    Select(axes);
+    prompt->Answer(IDOK);
+    tree.OnCmdMsg(33176);
+    EXPECT_TRUE(EtherCAT().axes.empty());
+    for (const auto& grp : EtherCAT().groups)
+        for (auto m : grp.members)
+            EXPECT_EQ(m, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,494 @@
+#include "config/ethercat/tree/ethercattree.h"
+#include "app/project/filerecord.h"
+#include "app/projecttree/projecttree.h"
+#include "app/projecttree/projecttreehost.h"
+#include "app/strovikapp.h"
+#include "extlib/fieldbus/ethercatcfg.h"
+#include "extlib/gorlen/sysblockinfo.h"
+#include "platform/core/prompt.h"
+#include "platform/core/services.h"
+#include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
+
+namespace {
+constexpr int kEntryImage = 26;
+constexpr int kLastSlaveDoc = CEtherCATTreeSection::kAxisDoc - 1, kLastAxisDoc = CEtherCATTreeSection::kGroupDoc - 1;
+
+// The running application's dialogs: the motion master settings of the system block; the
+// device library is not there yet.
+class CAppEtherCATDialogs : public IEtherCATTreeDialogs {
+public:
+    bool RunMotionMaster() override { return AfxGetApp() && AfxGetApp()->OpenMotionMasterDlg(); }
+    void RunAddDevice() override { g_ReportNotAvailable(); }
+};
+}  // namespace
+
+CEtherCATTreeSection::CEtherCATTreeSection(CWorkSpaceTreeCtrl& tree, std::unique_ptr<IEtherCATTreeDialogs> dialogs)
+    : CProjTreeSection(tree), m_pDialogs(std::move(dialogs))
+{
+    RegisterCommands();
+}
+
+CEtherCATTreeSection::~CEtherCATTreeSection() = default;
+
+bool CEtherCATTreeSection::Load(tagEtherCATCfg& cfg) const
+{
+    const tagSysBlockInfo* info = SysBlockInfo();
+    return info && cfg.Read(info->m_ethercat);
+}
+
+void CEtherCATTreeSection::Store(const tagEtherCATCfg& cfg)
+{
+    if (tagSysBlockInfo* info = SysBlockInfo())
+        info->m_ethercat = cfg.Write();
+    SetModified();
+}
+
+QString CEtherCATTreeSection::AxisLabel(const tagEtherCATAxis& a)
+{
+    QString label = QStringLiteral("Axis%1").arg(a.nNumber);
+    if (!a.strName.isEmpty())
+        label += u'_' + a.strName;
+    return label;
+}
+
+bool CEtherCATTreeSection::IsEntryOf(HTREEITEM item, HTREEITEM list) const
+{
+    return item && list && Tree().GetParentItem(item) == list;
+}
+
+HTREEITEM CEtherCATTreeSection::SelectedEntryOf(HTREEITEM list) const
+{
+    HTREEITEM s = Tree().GetSelectedItem();
+    return IsEntryOf(s, list) ? s : nullptr;
+}
+
+void CEtherCATTreeSection::RefreshAxisDocs(int skipId) { Host().RefreshDocWindows(kAxisDoc, kLastAxisDoc, skipId); }
+
+void CEtherCATTreeSection::RefreshGroupDocs() { Host().RefreshDocWindows(kGroupDoc, kLastGroupDoc, 0); }
+
+// ---- nodes ---------------------------------------------------------------------------------
+
+void CEtherCATTreeSection::Build(HTREEITEM comm)
+{
+    m_hAxes = m_hGroups = m_hSlaves = nullptr;
+    if (!ModelValue("MotionSupport"))
+        return;
+    m_hAxes = AddTop(comm, g_LoadString(IDS_TREE_AXES), 31);
+    BuildAxisEntries();
+    m_hGroups = AddTop(comm, g_LoadString(IDS_TREE_AXIS_GROUPS), 32);
+    BuildGroupEntries();
+    m_hSlaves = AddTop(comm, QStringLiteral("EtherCAT"), 33);
+    BuildSlaveEntries();
+}
+
+void CEtherCATTreeSection::RebuildList(HTREEITEM list, int& copied, const std::function<void(const tagEtherCATCfg&, CEntries&)>& entries)
+{
+    if (!list)
+        return;
+    CWorkSpaceTreeCtrl& t = Tree();
+    t.DeleteChildren(list);
+    tagEtherCATCfg cfg;
+    CEntries add = [&](const QString& label, int data) { t.SetItemData(t.InsertItem(label, kEntryImage, list), data); };
+    if (Load(cfg))
+        entries(cfg, add);
+    t.Expand(list, TVE_EXPAND);
+    copied = -1;
+}
+
+void CEtherCATTreeSection::BuildSlaveEntries()
+{
+    RebuildList(m_hSlaves, m_nCopiedSlave, [](const tagEtherCATCfg& cfg, CEntries& add) {
+        for (size_t i = 0; i < cfg.slaves.size(); ++i)
+            add(QStringLiteral("%1 - %2").arg(i).arg(cfg.slaves[i].strName), int(i));
+    });
+}
+
+void CEtherCATTreeSection::BuildAxisEntries()
+{
+    RebuildList(m_hAxes, m_nCopiedAxis, [](const tagEtherCATCfg& cfg, CEntries& add) {
+        for (const auto& a : cfg.axes)
+            add(AxisLabel(a), a.nNumber);
+    });
+}
+
+void CEtherCATTreeSection::BuildGroupEntries()
+{
+    RebuildList(m_hGroups, m_nCopiedGroup, [](const tagEtherCATCfg& cfg, CEntries& add) {
+        for (const auto& g : cfg.groups)
+            add(QStringLiteral("Group%1").arg(g.nNumber), g.nNumber);
+    });
+}
+
+UINT CEtherCATTreeSection::MenuId(HTREEITEM item) const
+{
+    if (!item)
+        return 0;
+    if (item == m_hSlaves)
+        return IDR_MENU_TREE_ETHERCAT;
+    if (item == m_hAxes)
+        return IDR_MENU_TREE_AXES;
+    if (item == m_hGroups)
+        return IDR_MENU_TREE_GROUPS;
+    if (IsEntryOf(item, m_hSlaves))
+        return IDR_MENU_TREE_SLAVE;
+    if (IsEntryOf(item, m_hAxes))
+        return IDR_MENU_TREE_AXIS;
+    if (IsEntryOf(item, m_hGroups))
+        return IDR_MENU_TREE_GROUP;
+    return 0;
+}
+
+int CEtherCATTreeSection::Open(HTREEITEM item)
+{
+    CWorkSpaceTreeCtrl& t = Tree();
+    if (item && item == m_hSlaves) {
+        // The master settings change what the open documents show (their cycle times).
+        if (m_pDialogs->RunMotionMaster())
+            Host().RefreshDocWindows(kSlaveDoc, kLastGroupDoc, 0);
+        return emOpenMaster;
+    }
+    if (IsEntryOf(item, m_hSlaves)) {
+        if (!Host().OpenProjectFile(kSlaveDoc + t.GetItemData(item), emFileEtherCAT))
+            projtree::Say(IDS_CONFIG_FILE_MISSING);
+        return emOpenSlave;
+    }
+    if (IsEntryOf(item, m_hAxes)) {
+        Host().OpenProjectFile(kAxisDoc + t.GetItemData(item), emFileEtherCAT);
+        return emOpenAxis;
+    }
+    if (IsEntryOf(item, m_hGroups)) {
+        Host().OpenProjectFile(kGroupDoc + t.GetItemData(item), emFileEtherCAT);
+        return emOpenGroup;
+    }
+    return CWorkSpaceTreeCtrl::emOpenNothing;
+}
+
+// ---- commands ------------------------------------------------------------------------------
+
+void CEtherCATTreeSection::RegisterCommands()
+{
+    auto always = [](CCmdUI& ui) { ui.Enable(true); };
+    auto axisOrGroupSelected = [this] {
+        HTREEITEM s = Tree().GetSelectedItem();
+        return IsEntryOf(s, m_hAxes) || IsEntryOf(s, m_hGroups);
+    };
+    OnCommand(ID_ETHERCAT_ADD_DEVICE, [this] { m_pDialogs->RunAddDevice(); });
+    OnUpdate(ID_ETHERCAT_ADD_DEVICE, always);
+    OnCommand(ID_ETHERCAT_DELETE_ALL, [this] { OnDeleteAllSlaves(); });
+    OnUpdate(ID_ETHERCAT_DELETE_ALL, always);
+    OnCommand(ID_ITEM_MOVE_UP, [this] { OnMoveSlave(-1); });
+    OnUpdate(ID_ITEM_MOVE_UP, [this](CCmdUI& ui) {
+        HTREEITEM s = SelectedEntryOf(m_hSlaves);
+        ui.Enable(s && Tree().GetItemData(s) != 0);
+    });
+    OnCommand(ID_ITEM_MOVE_DOWN, [this] { OnMoveSlave(+1); });
+    OnUpdate(ID_ITEM_MOVE_DOWN, [this](CCmdUI& ui) {
+        HTREEITEM s = SelectedEntryOf(m_hSlaves);
+        ui.Enable(s && Tree().GetNextSiblingItem(s) != nullptr);
+    });
+    OnCommand(ID_ITEM_COPY, [this] {
+        HTREEITEM s = SelectedEntryOf(m_hSlaves);
+        m_nCopiedSlave = s ? Tree().GetItemData(s) : -1;
+    });
+    OnUpdate(ID_ITEM_COPY, always);
+    OnCommand(ID_ITEM_PASTE, [this] { OnPasteSlave(); });
+    OnUpdate(ID_ITEM_PASTE, [this](CCmdUI& ui) { ui.Enable(SelectedEntryOf(m_hSlaves) && m_nCopiedSlave != -1); });
+    OnCommand(ID_ITEM_DELETE, [this] { OnDeleteSlave(); });
+    OnUpdate(ID_ITEM_DELETE, always);
+
+    // The axes' and the groups' lists have the same commands; copy takes an entry of either.
+    using C = CEtherCATTreeSection;
+    struct List {
+        UINT add, deleteAll, copy, paste, del;
+        int C::*copied;
+        void (C::*onAdd)();
+        void (C::*onDeleteAll)();
+        void (C::*onPaste)();
+        void (C::*onDelete)();
+    };
+    for (const List& l : {List{ID_AXIS_ADD, ID_AXIS_DELETE_ALL, ID_AXIS_COPY, ID_AXIS_PASTE, ID_AXIS_DELETE, &C::m_nCopiedAxis,
+                               &C::OnAddAxis, &C::OnDeleteAllAxes, &C::OnPasteAxis, &C::OnDeleteAxis},
+                          List{ID_AXIS_GROUP_ADD, ID_AXIS_GROUP_DELETE_ALL, ID_AXIS_GROUP_COPY, ID_AXIS_GROUP_PASTE,
+                               ID_AXIS_GROUP_DELETE, &C::m_nCopiedGroup, &C::OnAddGroup, &C::OnDeleteAllGroups,
+                               &C::OnPasteGroup, &C::OnDeleteGroup}}) {
+        OnCommand(l.add, [this, f = l.onAdd] { (this->*f)(); });
+        OnUpdate(l.add, always);
+        OnCommand(l.deleteAll, [this, f = l.onDeleteAll] { (this->*f)(); });
+        OnUpdate(l.deleteAll, always);
+        OnCommand(l.copy, [this, axisOrGroupSelected, copied = l.copied] {
+            this->*copied = axisOrGroupSelected() ? Tree().GetItemData(Tree().GetSelectedItem()) : -1;
+        });
+        OnUpdate(l.copy, always);
+        OnCommand(l.paste, [this, f = l.onPaste] { (this->*f)(); });
+        OnUpdate(l.paste, [this, axisOrGroupSelected, copied = l.copied](CCmdUI& ui) {
+            ui.Enable(axisOrGroupSelected() && this->*copied != -1);
+        });
+        OnCommand(l.del, [this, f = l.onDelete] { (this->*f)(); });
+        OnUpdate(l.del, always);
+    }
+}
+
+// ---- list helpers --------------------------------------------------------------------------
+
+bool CEtherCATTreeSection::LoadWithRoom(HTREEITEM list, tagEtherCATCfg& cfg)
+{
+    if (!list || !Load(cfg))
+        return false;
+    const bool full = list == m_hAxes ? cfg.axes.size() >= size_t(tagEtherCATCfg::nMaxAxes)
+                                      : cfg.groups.size() >= size_t(tagEtherCATCfg::nMaxGroups);
+    if (full)
+        AfxMessageBox(IDS_MAXIMUM_REACHED, MB_OK);
+    return !full;
+}
+
+HTREEITEM CEtherCATTreeSection::AppendEntry(HTREEITEM list, const QString& label, int data, bool select)
+{
+    HTREEITEM h = Tree().InsertItem(label, kEntryImage, list);
+    Tree().SetItemData(h, data);
+    if (select)
+        Tree().SelectItem(h);
+    else
+        Tree().Expand(list, TVE_EXPAND);
+    return h;
+}
+
+HTREEITEM CEtherCATTreeSection::ConfirmDelete(HTREEITEM list, tagEtherCATCfg& cfg, int& number)
+{
+    HTREEITEM s = SelectedEntryOf(list);
+    if (!s || Tree().GetItemData(s) == -1 || !Load(cfg))
+        return nullptr;
+    number = Tree().GetItemData(s);
+    return AfxMessageBox(IDS_DELETE_FILE_QUESTION, MB_OKCANCEL) == IDOK ? s : nullptr;
+}
+
+bool CEtherCATTreeSection::ConfirmDeleteAll(HTREEITEM list, tagEtherCATCfg& cfg)
+{
+    if (AfxMessageBox(IDS_DELETE_ALL_QUESTION, MB_OKCANCEL) != IDOK || !Load(cfg))
+        return false;
+    std::vector<int> docs;
+    if (list == m_hSlaves)
+        for (size_t i = 0; i < cfg.slaves.size(); ++i)
+            docs.push_back(kSlaveDoc + int(i));
+    else if (list == m_hAxes)
+        for (const auto& a : cfg.axes)
+            docs.push_back(kAxisDoc + a.nNumber);
+    else
+        for (const auto& g : cfg.groups)
+            docs.push_back(kGroupDoc + g.nNumber);
+    for (int id : docs)
+        Host().CloseDocWindow(id);
+    return !docs.empty();
+}
+
+// ---- slaves --------------------------------------------------------------------------------
+
+void CEtherCATTreeSection::OnDeleteAllSlaves()
+{
+    tagEtherCATCfg cfg;
+    if (!ConfirmDeleteAll(m_hSlaves, cfg))
+        return;
+    cfg.DeleteAllSlaves();
+    Store(cfg);
+    RefreshAxisDocs(0);
+    BuildSlaveEntries();
+}
+
+void CEtherCATTreeSection::OnMoveSlave(int delta)
+{
+    HTREEITEM s = SelectedEntryOf(m_hSlaves);
+    tagEtherCATCfg cfg;
+    if (!s || !Load(cfg))
+        return;
+    const int a = Tree().GetItemData(s), b = a + delta;
+    if (!cfg.MoveSlave(a, b))
+        return;
+    Store(cfg);
+    Host().SwapDocIds(kSlaveDoc + a, kSlaveDoc + b);
+    RefreshAxisDocs(0);
+    BuildSlaveEntries();
+    for (HTREEITEM h : Tree().GetChildren(m_hSlaves))
+        if (Tree().GetItemData(h) == b)
+            Tree().SelectItem(h);
+}
+
+void CEtherCATTreeSection::OnPasteSlave()
+{
+    tagEtherCATCfg cfg;
+    if (m_nCopiedSlave == -1 || !Load(cfg) || m_nCopiedSlave >= int(cfg.slaves.size()))
+        return;
+    if (int(cfg.slaves.size()) >= tagEtherCATCfg::nMaxSlaves) {
+        AfxMessageBox(IDS_MAXIMUM_REACHED, MB_OK);
+        return;
+    }
+    cfg.PasteSlave(m_nCopiedSlave);
+    Store(cfg);
+    RefreshAxisDocs(0);
+    BuildSlaveEntries();
+    Tree().SelectItem(Tree().GetChildren(m_hSlaves).back());
+}
+
+void CEtherCATTreeSection::OnDeleteSlave()
+{
+    HTREEITEM s = SelectedEntryOf(m_hSlaves);
+    tagEtherCATCfg cfg;
+    if (!s || !Load(cfg))
+        return;
+    const int i = Tree().GetItemData(s);
+    if (i < 0 || i >= int(cfg.slaves.size()))
+        return;
+    if (AfxMessageBox(IDS_DELETE_FILE_QUESTION, MB_OKCANCEL) != IDOK)
+        return;
+    Host().CloseDocWindow(kSlaveDoc + i);
+    // The open documents of the later slaves take the ids they are about to have.
+    for (int j = i + 1; j < int(cfg.slaves.size()); ++j)
+        Host().SwapDocIds(kSlaveDoc + j, kSlaveDoc + j - 1);
+    cfg.DeleteSlave(i);
+    Store(cfg);
+    RefreshAxisDocs(0);
+    BuildSlaveEntries();
+}
+
+// ---- axes and groups -----------------------------------------------------------------------
+
+void CEtherCATTreeSection::OnAddAxis()
+{
+    tagEtherCATCfg cfg;
+    if (!LoadWithRoom(m_hAxes, cfg))
+        return;
+    const int number = cfg.AddAxis();
+    Store(cfg);
+    AppendEntry(m_hAxes, AxisLabel(*cfg.FindAxis(number)), number, false);
+    RefreshAxisDocs(0);
+    RefreshGroupDocs();
+}
+
+void CEtherCATTreeSection::OnPasteAxis()
+{
+    tagEtherCATCfg cfg;
+    if (m_nCopiedAxis == -1 || !LoadWithRoom(m_hAxes, cfg))
+        return;
+    const tagEtherCATAxis* source = cfg.FindAxis(m_nCopiedAxis);
+    if (!source)
+        return;
+    const bool groupable = tagEtherCATCfg::IsGroupableKind(source->nKind);
+    const int number = cfg.PasteAxis(m_nCopiedAxis);
+    Store(cfg);
+    AppendEntry(m_hAxes, AxisLabel(*cfg.FindAxis(number)), number, true);
+    RefreshAxisDocs(0);
+    if (groupable)
+        RefreshGroupDocs();
+}
+
+void CEtherCATTreeSection::OnDeleteAxis()
+{
+    tagEtherCATCfg cfg;
+    int number = -1;
+    HTREEITEM s = ConfirmDelete(m_hAxes, cfg, number);
+    if (!s)
+        return;
+    Host().CloseDocWindow(kAxisDoc + number);
+    const tagEtherCATAxis* axis = cfg.FindAxis(number);
+    const bool groupable = axis && tagEtherCATCfg::IsGroupableKind(axis->nKind);
+    cfg.DeleteAxis(number);
+    RefreshAxisDocs(kAxisDoc + number);
+    Store(cfg);
+    if (groupable)
+        RefreshGroupDocs();
+    Tree().DeleteItem(s);
+    m_nCopiedAxis = -1;
+}
+
+void CEtherCATTreeSection::OnDeleteAllAxes()
+{
+    tagEtherCATCfg cfg;
+    if (!ConfirmDeleteAll(m_hAxes, cfg))
+        return;
+    cfg.DeleteAllAxes();
+    Store(cfg);
+    RefreshGroupDocs();
+    BuildAxisEntries();
+}
+
+void CEtherCATTreeSection::OnAddGroup()
+{
+    tagEtherCATCfg cfg;
+    if (!LoadWithRoom(m_hGroups, cfg))
+        return;
+    const int number = cfg.AddGroup();
+    Store(cfg);
+    AppendEntry(m_hGroups, QStringLiteral("Group%1").arg(number), number, false);
+    RefreshGroupDocs();
+}
+
+void CEtherCATTreeSection::OnPasteGroup()
+{
+    tagEtherCATCfg cfg;
+    if (m_nCopiedGroup == -1 || !LoadWithRoom(m_hGroups, cfg))
+        return;
+    const int number = cfg.PasteGroup(m_nCopiedGroup);
+    if (number < 0)
+        return;
+    Store(cfg);
+    AppendEntry(m_hGroups, QStringLiteral("Group%1").arg(number), number, true);
+    RefreshGroupDocs();
+}
+
+void CEtherCATTreeSection::OnDeleteGroup()
+{
+    tagEtherCATCfg cfg;
+    int number = -1;
+    HTREEITEM s = ConfirmDelete(m_hGroups, cfg, number);
+    if (!s)
+        return;
+    Host().CloseDocWindow(kGroupDoc + number);
+    cfg.DeleteGroup(number);
+    Store(cfg);
+    Tree().DeleteItem(s);
+    m_nCopiedGroup = -1;
+    RefreshGroupDocs();
+}
+
+void CEtherCATTreeSection::OnDeleteAllGroups()
+{
+    tagEtherCATCfg cfg;
+    if (!ConfirmDeleteAll(m_hGroups, cfg))
+        return;
+    cfg.DeleteAllGroups();
+    Store(cfg);
+    BuildGroupEntries();
+}
+
+bool CEtherCATTreeSection::BeginRename(HTREEITEM item, const QString& label, QString& editorText)
+{
+    if (!IsEntryOf(item, m_hAxes))
+        return false;
+    // The editor shows the name part of "Axis3_Feed".
+    const qsizetype at = label.indexOf(u'_');
+    editorText = at < 0 ? QString() : label.mid(at + 1);
+    return true;
+}
+
+bool CEtherCATTreeSection::EndRename(HTREEITEM item, const QString& savedLabel, const QString& typed, bool& restart)
+{
+    restart = false;
+    const qsizetype at = savedLabel.indexOf(u'_');
+    QString label = at < 0 ? savedLabel : savedLabel.left(at);
+    if (!typed.isEmpty())
+        label += u'_' + typed;
+    Tree().SetItemText(item, label);
+    tagEtherCATCfg cfg;
+    if (Tree().GetItemData(item) != -1 && Load(cfg))
+        if (tagEtherCATAxis* a = cfg.FindAxis(Tree().GetItemData(item))) {
+            a->strName = typed;
+            Store(cfg);
+        }
+    return false;   // the editor's own change is rejected: the label was set here
+}
+
+void g_RegisterEtherCATTreeSection(CServiceRegistry& services)
+{
+    g_RegisterProjTreeSection(services, [](CWorkSpaceTreeCtrl& tree) {
+        return std::make_unique<CEtherCATTreeSection>(tree, std::make_unique<CAppEtherCATDialogs>());
+    });
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The EtherCAT section of the project tree, on models with motion support: the motion axes
+// ("轴配置"), the axis groups ("轴组配置") and the EtherCAT slaves under the communication node,
+// their commands, and the windows of their documents (slave 20000 + index, axis 20500 +
+// number, group 21000 + number), whose ids follow the slaves when they move or go.
+#include "app/projecttree/projecttree.h"
+#include "app/projecttree/projtreesection.h"
+#include <functional>
+#include <memory>
+
+class CServiceRegistry;
+
+struct tagEtherCATCfg;
+struct tagEtherCATAxis;
+
+// The dialogs the section opens (the running application's, or a test's).
+class IEtherCATTreeDialogs {
+public:
+    virtual ~IEtherCATTreeDialogs() = default;
+    // The motion master settings; true on OK.
+    virtual bool RunMotionMaster() = 0;
+    // The device library, which adds slaves to the configuration.
+    virtual void RunAddDevice() = 0;
+};
+
+class CEtherCATTreeSection : public CProjTreeSection {
+public:
+    // Document ids of the EtherCAT documents.
+    static constexpr int kSlaveDoc = 20000, kAxisDoc = 20500, kGroupDoc = 21000, kLastGroupDoc = 21099;
+    // What opening a node did.
+    enum EOpen { emOpenMaster = CWorkSpaceTreeCtrl::emOpenSection, emOpenSlave, emOpenAxis, emOpenGroup };
+
+    CEtherCATTreeSection(CWorkSpaceTreeCtrl& tree, std::unique_ptr<IEtherCATTreeDialogs> dialogs);
+    ~CEtherCATTreeSection() override;
+
+    int Place() const override { return 400; }
+    void Build(HTREEITEM comm) override;
+    UINT MenuId(HTREEITEM item) const override;
+    int Open(HTREEITEM item) override;
+    bool KeepsExpansion(HTREEITEM item) const override { return item && item == m_hSlaves; }
+    bool BeginRename(HTREEITEM item, const QString& label, QString& editorText) override;
+    bool EndRename(HTREEITEM item, const QString& savedLabel, const QString& typed, bool& restart) override;
+    void RefreshEntries() override { BuildSlaveEntries(); }
+
+    void BuildSlaveEntries();
+    void BuildAxisEntries();
+    void BuildGroupEntries();
+    HTREEITEM AxisNode() const { return m_hAxes; }
+    HTREEITEM GroupNode() const { return m_hGroups; }
+    HTREEITEM SlaveNode() const { return m_hSlaves; }
+    int CopiedSlave() const { return m_nCopiedSlave; }
+    int CopiedAxis() const { return m_nCopiedAxis; }
+    int CopiedGroup() const { return m_nCopiedGroup; }
+
+private:
+    void RegisterCommands();
+    // Rebuilds the entries of one list (label and item data of each) and clears its copy mark.
+    using CEntries = std::function<void(const QString& label, int data)>;
+    void RebuildList(HTREEITEM list, int& copied, const std::function<void(const tagEtherCATCfg&, CEntries&)>& entries);
+    // The configuration of the open project; false (and nothing to store) without a system
+    // block or with a stored form that cannot be read.
+    bool Load(tagEtherCATCfg& cfg) const;
+    void Store(const tagEtherCATCfg& cfg);
+    bool IsEntryOf(HTREEITEM item, HTREEITEM list) const;
+    HTREEITEM SelectedEntryOf(HTREEITEM list) const;
+    static QString AxisLabel(const tagEtherCATAxis& a);
+    // The configuration when the axis (group) list has room for one more; 63450 when full.
+    bool LoadWithRoom(HTREEITEM list, tagEtherCATCfg& cfg);
+    // Appends an entry: selected, or with its list expanded.
+    HTREEITEM AppendEntry(HTREEITEM list, const QString& label, int data, bool select);
+    // The selected entry of a list and its item data, once the user confirmed deleting it.
+    HTREEITEM ConfirmDelete(HTREEITEM list, tagEtherCATCfg& cfg, int& number);
+    // After 64265 was confirmed: the configuration, with the documents of the list's entries
+    // closed; false when the list is empty.
+    bool ConfirmDeleteAll(HTREEITEM list, tagEtherCATCfg& cfg);
+    void RefreshAxisDocs(int skipId);
+    void RefreshGroupDocs();
+
+    void OnDeleteAllSlaves();
+    void OnMoveSlave(int delta);
+    void OnPasteSlave();
+    void OnDeleteSlave();
+    void OnAddAxis();
+    void OnPasteAxis();
+    void OnDeleteAxis();
+    void OnDeleteAllAxes();
+    void OnAddGroup();
+    void OnPasteGroup();
+    void OnDeleteGroup();
+    void OnDeleteAllGroups();
+
+    std::unique_ptr<IEtherCATTreeDialogs> m_pDialogs;
+    HTREEITEM m_hAxes = nullptr, m_hGroups = nullptr, m_hSlaves = nullptr;
+    int m_nCopiedSlave = -1, m_nCopiedAxis = -1, m_nCopiedGroup = -1;
+};
+
+// The section's registration, with the running application's dialogs.
+void g_RegisterEtherCATTreeSection(CServiceRegistry& services);
