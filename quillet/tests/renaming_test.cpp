@@ -1,0 +1,242 @@
+// Renaming an open program or table in the project tree: the window follows its file, so that
+// the next save writes the renamed file and a reopened project has the edit under the new name;
+// a rename the file system refuses changes nothing. A note of a ladder program opens the program
+// at the note's row.
+#include "app/panes/workspacebar.h"
+#include "app/projecttree/projecttree.h"
+#include "app/dialogs/filepropdlg.h"
+#include "editors/ld/lddoc.h"
+#include "editors/ld/ldview.h"
+#include "extlib/gorlen/lddata.h"
+#include "platform/widgets/flexgrid.h"
+#include "platform/widgets/modalrunner.h"
+#include "quillet/tests/projectfixture.h"
+#include "tables/elemmongrid.h"
+#include "tables/tabledocs.h"
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+
+namespace {
+
+struct Renaming : quillettest::ProjectFixture {
+    CWorkSpaceTreeCtrl* Tree()
+    {
+        auto* bar = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));
+        return bar ? bar->GetTree() : nullptr;
+    }
+    // The tree node of a project file (programs and monitor tables).
+    HTREEITEM NodeOf(int fileId)
+    {
+        CWorkSpaceTreeCtrl* tree = Tree();
+        for (HTREEITEM parent : {tree->GetNodes().programs, tree->GetNodes().monitor})
+            for (HTREEITEM h : tree->GetChildren(parent))
+                if (tree->GetItemData(h) == fileId)
+                    return h;
+        return nullptr;
+    }
+    tagFileProp RecordOf(int fileId) const
+    {
+        tagFileProp r;
+        app->GetProjectFile(fileId, r);
+        return r;
+    }
+    // The file names of one of the project's folders.
+    QStringList Files(const char* folder) const
+    {
+        return QDir(app->GetDataManageCenter()->GetProjectPath() + u'/' + QLatin1String(folder)).entryList(QDir::Files);
+    }
+    // Properties of the node with the dialog's name field set to name and OK.
+    void RenameByProperties(int fileId, const QString& name)
+    {
+        CScopedModalRunner runner([&](QDialog& d) {
+            auto* dlg = qobject_cast<CFilePropDlg*>(&d);
+            if (!dlg)
+                return d.exec();
+            for (QLineEdit* edit : dlg->findChildren<QLineEdit*>())
+                if (edit->text() == RecordOf(fileId).strName)
+                    edit->setText(name);
+            dlg->accept();
+            return dlg->result();
+        });
+        Tree()->SelectItem(NodeOf(fileId));
+        Tree()->OnCmdMsg(ID_FILE_PROPERTIES);
+    }
+    bool RenameByLabel(int fileId, const QString& name)
+    {
+        Tree()->SelectItem(NodeOf(fileId));
+        QString editor;
+        bool restart = false;
+        return Tree()->BeginRename(editor) && Tree()->EndRename(name, restart);
+    }
+    // Saved, closed and opened again.
+    void Reopen()
+    {
+        const QString project = app->GetProjectPath();
+        frame->Router().Route(ID_PROJECT_SAVE);
+        app->CloseProject(FALSE, TRUE);
+        ASSERT_FALSE(app->IsProjectOpen());
+        ASSERT_TRUE(app->OpenProject(project) || app->IsProjectOpen());
+        frame->CloseAllDocuments();
+    }
+    int FileIdNamed(const QString& name) const
+    {
+        for (const tagFileProp& f : app->GetProjCenter()->GetFileList())
+            if (f.strName == name)
+                return f.nID;
+        return -1;
+    }
+    static QStringList Instructions(CLDDoc* doc)
+    {
+        QStringList out;
+        for (const auto& [key, e] : doc->GetLDData()->m_mapElems)
+            if (e->m_nType != CLDElement::emHLine && e->m_nType != CLDElement::emVLine)
+                out << e->GetWholeInstruction();
+        return out;
+    }
+    // The routine opened in its window with its first element replaced: an unsaved edit.
+    CLDDoc* EditRoutine(int fileId)
+    {
+        auto* doc = qobject_cast<CLDDoc*>(app->OpenProjectFile(fileId));
+        auto* view = doc ? doc->GetLDView() : nullptr;
+        if (!view)
+            return nullptr;
+        view->SetCursorCell(tagCoordinate(0, 0), TRUE);
+        EXPECT_TRUE(view->ReplaceCursorElement(QStringLiteral("LD X7")));
+        EXPECT_TRUE(doc->IsModified());
+        return doc;
+    }
+};
+
+}  // namespace
+
+TEST_F(Renaming, LadderRenamedThroughItsPropertiesKeepsItsEditUnderTheNewName)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp routine = Record(emFileLD, emPOUSubroutine);
+    Write(routine, {"LD X0", "OUT Y0", "SRET"});
+    CLDDoc* doc = EditRoutine(routine.nID);
+    ASSERT_TRUE(doc);
+    const QString oldName = routine.strName + QStringLiteral(".LD");
+
+    RenameByProperties(routine.nID, QStringLiteral("FEED"));
+    const tagFileProp renamed = RecordOf(routine.nID);
+    ASSERT_EQ(renamed.strName, QStringLiteral("FEED"));
+    // The window follows its file: its path and its title are the new ones, the edit still unsaved.
+    EXPECT_EQ(doc->GetPathName(), renamed.strPath);
+    EXPECT_EQ(doc->GetDocTitle(), QStringLiteral("FEED"));
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(Tree()->GetItemText(NodeOf(routine.nID)), QStringLiteral("FEED"));
+
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_FALSE(Files("POUS").contains(oldName)) << Files("POUS").join(u' ').toStdString();
+    EXPECT_TRUE(Files("POUS").contains(QStringLiteral("FEED.LD")));
+    const int id = FileIdNamed(QStringLiteral("FEED"));
+    ASSERT_GE(id, 0);
+    auto* reopened = qobject_cast<CLDDoc*>(app->OpenProjectFile(id));
+    ASSERT_TRUE(reopened);
+    EXPECT_TRUE(Instructions(reopened).contains(QStringLiteral("LD X7"))) << Instructions(reopened).join(u',').toStdString();
+}
+
+TEST_F(Renaming, MonitorTableRenamedByItsLabelKeepsItsRows)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp table = Record(emFileElemMon, emPOUNone);
+    auto* doc = qobject_cast<CElemMonDoc*>(app->OpenProjectFile(table.nID));
+    ASSERT_TRUE(doc);
+    frame->ActivateDocumentWindow(doc);
+    QCoreApplication::processEvents();
+    auto* view = qobject_cast<CElemMonView*>(frame->GetActiveView());
+    ASSERT_TRUE(view);
+    CFlexGridModel& grid = view->Rules()->Grid();
+    while (grid.Rows() <= 1)
+        view->Rules()->OnRowAppend();
+    ASSERT_TRUE(grid.SetRowCol(1, CElemMonGrid::colName));
+    ASSERT_TRUE(grid.EditCell(1, CElemMonGrid::colName));
+    grid.SetEditText(QStringLiteral("D300"));
+    ASSERT_TRUE(grid.CommitEdit());
+    ASSERT_TRUE(doc->IsModified());
+
+    ASSERT_TRUE(RenameByLabel(table.nID, QStringLiteral("Watch")));
+    EXPECT_EQ(doc->GetPathName(), RecordOf(table.nID).strPath);
+    EXPECT_EQ(doc->GetDocTitle(), QStringLiteral("Watch"));
+
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    EXPECT_EQ(Files("DATA").filter(QStringLiteral(".CMT")), QStringList{"Watch.CMT"});
+    const int id = FileIdNamed(QStringLiteral("Watch"));
+    ASSERT_GE(id, 0);
+    auto* reopened = qobject_cast<CElemMonDoc*>(app->OpenProjectFile(id));
+    ASSERT_TRUE(reopened);
+    frame->ActivateDocumentWindow(reopened);
+    QCoreApplication::processEvents();
+    auto* again = qobject_cast<CElemMonView*>(frame->GetActiveView());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Rules()->Grid().TextMatrix(1, CElemMonGrid::colName), QStringLiteral("D300"));
+}
+
+TEST_F(Renaming, RenameTheFileSystemRefusesChangesNothing)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp routine = Record(emFileLD, emPOUSubroutine);
+    const tagFileProp table = Record(emFileElemMon, emPOUNone);
+    CLDDoc* doc = EditRoutine(routine.nID);
+    ASSERT_TRUE(doc);
+    auto* tableDoc = qobject_cast<CMDIDocBase*>(app->OpenProjectFile(table.nID));
+    ASSERT_TRUE(tableDoc);
+    const QStringList programs = Files("POUS"), data = Files("DATA");
+
+    // A folder stands where the renamed program would go: the rename is refused (63157).
+    tagFileProp target = routine;
+    target.strName = QStringLiteral("FEED");
+    ASSERT_TRUE(QDir().mkpath(app->GetProjCenter()->BuildFilePath(target)));
+    RenameByProperties(routine.nID, QStringLiteral("FEED"));
+    ASSERT_FALSE((*prompt)->Records().empty());
+    EXPECT_EQ((*prompt)->Records().back().id, 63157u);
+    // A name too long for the file system (each of these characters takes three bytes): 63161.
+    const QString tooLong(100, QChar(0x76D1));
+    EXPECT_FALSE(RenameByLabel(table.nID, tooLong));
+    EXPECT_EQ((*prompt)->Records().back().id, 63161u);
+
+    for (const auto& [record, window] : {std::pair{routine, static_cast<CMDIDocBase*>(doc)}, std::pair{table, tableDoc}}) {
+        SCOPED_TRACE(record.strName.toStdString());
+        const tagFileProp now = RecordOf(record.nID);
+        EXPECT_EQ(now.strName, record.strName);
+        EXPECT_EQ(now.strPath, record.strPath);
+        EXPECT_TRUE(QFile::exists(record.strPath));
+        EXPECT_EQ(window->GetPathName(), record.strPath);
+        EXPECT_EQ(window->GetDocTitle(), record.strName);
+        EXPECT_EQ(Tree()->GetItemText(NodeOf(record.nID)), record.strName);
+    }
+    EXPECT_EQ(Files("POUS"), programs);
+    EXPECT_EQ(Files("DATA"), data);
+    EXPECT_TRUE(doc->IsModified()) << "the edit is still there to save";
+    EXPECT_TRUE(doc->DoFileSave());
+    EXPECT_TRUE(QFile::exists(routine.strPath));
+}
+
+TEST_F(Renaming, NoteOpensItsProgramAtItsRow)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp routine = Record(emFileLD, emPOUSubroutine);
+    Write(routine, {"LD X0", "OUT Y0", "LD X1", "OUT Y1", "LD X2", "OUT Y2", "SRET"});
+    tagFileProp noted = routine;
+    noted.arrNotes2 = {{2, QStringLiteral("third rung")}};
+    app->GetProjCenter()->UpdateFile(&noted, TRUE);
+    qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR))->RefreshProgramNodes(routine.nID, 1);
+    HTREEITEM note = Tree()->GetChildItem(NodeOf(routine.nID));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(Tree()->GetItemText(note), QStringLiteral("third rung"));
+
+    // Double-clicked: the program opens with the cursor on the note's row.
+    Tree()->DoubleClick(note);
+    QCoreApplication::processEvents();
+    auto* view = qobject_cast<CLDView*>(frame->GetActiveView());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->GetLDDoc()->GetFileID(), routine.nID);
+    EXPECT_EQ(view->GetCursorModel().GetCursor().nRow, 2u);
+    // Open again from elsewhere in the program: the open window goes to the row.
+    view->SetCursorCell(tagCoordinate(0, 1), TRUE);
+    Tree()->SelectItem(note);
+    EXPECT_EQ(Tree()->OpenSelected(), CWorkSpaceTreeCtrl::emOpenNote);
+    EXPECT_EQ(view->GetCursorModel().GetCursor(), tagCoordinate(2, 0));
+}
