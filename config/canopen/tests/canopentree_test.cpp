@@ -12,8 +12,8 @@ using projtreetest::P;
 class CLoggedCanDialogs : public ICANopenTreeDialogs {
 public:
     explicit CLoggedCanDialogs(QStringList& log) : m_log(log) {}
-    void RunCanPort() override { m_log << "canport"; }
-    void RunOlderSheet() override { m_log << "oldcanopen"; }
+    void RunCanOpenDlg() override { m_log << "canport"; }
+    void RunOldCanOpenSheet() override { m_log << "oldcanopen"; }
 
 private:
     QStringList& m_log;

@@ -12,8 +12,8 @@ namespace {
 // The running application's dialogs: neither is there yet.
 class CAppCANopenDialogs : public ICANopenTreeDialogs {
 public:
-    void RunCanPort() override { g_ReportNotAvailable(); }
-    void RunOlderSheet() override { g_ReportNotAvailable(); }
+    void RunCanOpenDlg() override { g_ReportNotAvailable(); }
+    void RunOldCanOpenSheet() override { g_ReportNotAvailable(); }
 };
 }  // namespace
 
@@ -58,7 +58,7 @@ UINT CCANopenTreeSection::MenuId(HTREEITEM item) const
 int CCANopenTreeSection::Open(HTREEITEM item)
 {
     if (item && item == m_hCan) {
-        m_pDialogs->RunCanPort();
+        m_pDialogs->RunCanOpenDlg();
         SetModified();   // whichever button closed it
         return CWorkSpaceTreeCtrl::emOpenPort;
     }
@@ -66,7 +66,7 @@ int CCANopenTreeSection::Open(HTREEITEM item)
         if (Generation() == 2)
             Host().OpenProjectFile(kNetworkDoc, emFileCANopen);
         else
-            m_pDialogs->RunOlderSheet();
+            m_pDialogs->RunOldCanOpenSheet();
         return emOpenCanopen;
     }
     return CWorkSpaceTreeCtrl::emOpenNothing;

@@ -14,9 +14,9 @@ class ICANopenTreeDialogs {
 public:
     virtual ~ICANopenTreeDialogs() = default;
     // The CAN port settings of either generation.
-    virtual void RunCanPort() = 0;
+    virtual void RunCanOpenDlg() = 0;
     // The older CANopen configuration (CanOnMain 1).
-    virtual void RunOlderSheet() = 0;
+    virtual void RunOldCanOpenSheet() = 0;
 };
 
 class CCANopenTreeSection : public CProjTreeSection {

@@ -14,12 +14,12 @@ using projtreetest::P;
 class CLoggedDialogs : public IEtherCATTreeDialogs {
 public:
     CLoggedDialogs(QStringList& log, const bool& ok) : m_log(log), m_ok(ok) {}
-    bool RunMotionMaster() override
+    bool OpenMotionMasterDlg() override
     {
         m_log << "master";
         return m_ok;
     }
-    void RunAddDevice() override { m_log << "adddev"; }
+    void RunEthercatAddDevDlg() override { m_log << "adddev"; }
 
 private:
     QStringList& m_log;

@@ -18,8 +18,8 @@ constexpr int kLastSlaveDoc = CEtherCATTreeSection::kAxisDoc - 1, kLastAxisDoc =
 // device library is not there yet.
 class CAppEtherCATDialogs : public IEtherCATTreeDialogs {
 public:
-    bool RunMotionMaster() override { return AfxGetApp() && AfxGetApp()->OpenMotionMasterDlg(); }
-    void RunAddDevice() override { g_ReportNotAvailable(); }
+    bool OpenMotionMasterDlg() override { return AfxGetApp() && AfxGetApp()->OpenMotionMasterDlg(); }
+    void RunEthercatAddDevDlg() override { g_ReportNotAvailable(); }
 };
 }  // namespace
 
@@ -144,7 +144,7 @@ int CEtherCATTreeSection::Open(HTREEITEM item)
     CWorkSpaceTreeCtrl& t = Tree();
     if (item && item == m_hSlaves) {
         // The master settings change what the open documents show (their cycle times).
-        if (m_pDialogs->RunMotionMaster())
+        if (m_pDialogs->OpenMotionMasterDlg())
             Host().RefreshDocWindows(kSlaveDoc, kLastGroupDoc, 0);
         return emOpenMaster;
     }
@@ -173,7 +173,7 @@ void CEtherCATTreeSection::RegisterCommands()
         HTREEITEM s = Tree().GetSelectedItem();
         return IsEntryOf(s, m_hAxes) || IsEntryOf(s, m_hGroups);
     };
-    OnCommand(ID_ETHERCAT_ADD_DEVICE, [this] { m_pDialogs->RunAddDevice(); });
+    OnCommand(ID_ETHERCAT_ADD_DEVICE, [this] { m_pDialogs->RunEthercatAddDevDlg(); });
     OnUpdate(ID_ETHERCAT_ADD_DEVICE, always);
     OnCommand(ID_ETHERCAT_DELETE_ALL, [this] { OnDeleteAllSlaves(); });
     OnUpdate(ID_ETHERCAT_DELETE_ALL, always);

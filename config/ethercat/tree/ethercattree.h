@@ -18,9 +18,9 @@ class IEtherCATTreeDialogs {
 public:
     virtual ~IEtherCATTreeDialogs() = default;
     // The motion master settings; true on OK.
-    virtual bool RunMotionMaster() = 0;
+    virtual bool OpenMotionMasterDlg() = 0;
     // The device library, which adds slaves to the configuration.
-    virtual void RunAddDevice() = 0;
+    virtual void RunEthercatAddDevDlg() = 0;
 };
 
 class CEtherCATTreeSection : public CProjTreeSection {
