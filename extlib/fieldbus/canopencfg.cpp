@@ -1,0 +1,89 @@
+#include "extlib/fieldbus/canopencfg.h"
+
+#include <set>
+
+int canopen::DataTypeBits(int dataType)
+{
+    switch (dataType) {
+    case 2:
+    case 5: return 8;
+    case 3:
+    case 6: return 16;
+    case 4:
+    case 7: return 32;
+    default: return 0;
+    }
+}
+
+CanopenData::~CanopenData() = default;
+
+std::uint8_t CanopenData::FirstFreeNodeId() const
+{
+    for (int id = 1; id <= canopen::kMaxNodeId; ++id) {
+        bool used = m_byNodeId == id;
+        for (const tagCanSlave& s : m_slaves)
+            used = used || s.byNodeId == id;
+        if (!used)
+            return std::uint8_t(id);
+    }
+    return 0;
+}
+
+std::uint16_t CanopenData::NextFreeRegister(bool receive) const
+{
+    std::uint16_t r = receive ? m_wRpdoStart : m_wTpdoStart;
+    for (const tagCanSlave& s : m_slaves) {
+        if (!s.bConfigured)
+            continue;
+        for (const tagCanPdo& p : receive ? s.listRxPdo : s.listTxPdo) {
+            // A PDO without bits was given first F and last F - 1: it takes no register, and one at
+            // register 0 (last 65535) must not wrap the counter round.
+            if (std::uint16_t(p.wLastReg + 1) == p.wFirstReg)
+                continue;
+            if (p.wLastReg >= r)
+                r = std::uint16_t(p.wLastReg + 1);
+        }
+    }
+    return r;
+}
+
+bool CanopenData::FindRegisterOverlap(tagCanOverlap& out) const
+{
+    std::set<int> used;
+    if (m_bNodeMonitoring)
+        for (int n = 0; n <= int(m_slaves.size()); ++n)
+            used.insert(m_wMonitorStart + n);
+    for (const tagCanSlave& s : m_slaves)
+        for (const auto* list : {&s.listRxPdo, &s.listTxPdo})
+            for (const tagCanPdo& p : *list) {
+                if (p.arrMapping.empty())
+                    continue;
+                for (int reg = p.wFirstReg; reg <= p.wLastReg; ++reg)
+                    if (!used.insert(reg).second) {
+                        out = {s.byNodeId, p.wCommIndex, reg};
+                        return true;
+                    }
+            }
+    return false;
+}
+
+void CanopenData::AssignSlaveRegisters(tagCanSlave& slave) const
+{
+    if (!m_bAutoAssign) {
+        slave.bConfigured = FALSE;
+        for (auto* list : {&slave.listRxPdo, &slave.listTxPdo})
+            for (tagCanPdo& p : *list)
+                p.wFirstReg = p.wLastReg = 0;
+        return;
+    }
+    slave.bConfigured = TRUE;
+    for (bool receive : {true, false}) {
+        std::uint16_t next = NextFreeRegister(receive);
+        for (tagCanPdo& p : receive ? slave.listRxPdo : slave.listTxPdo) {
+            const int n = p.RegisterCount();
+            p.wFirstReg = next;
+            p.wLastReg = std::uint16_t(next + n - 1);
+            next = std::uint16_t(next + n);
+        }
+    }
+}

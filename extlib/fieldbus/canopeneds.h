@@ -1,0 +1,45 @@
+#pragma once
+// What the newer CANopen configuration takes from a slave's EDS: the slave record with its default
+// PDOs and registers, the picture kind of a device, a PDO's COB-ID with the node id applied, the refresh
+// of the EDS-derived texts, and the start-up SDO list the controller writes when the network starts.
+// Every function takes the parsed EDS; an empty CEdsFile stands for a missing file (every text empty,
+// every number 0), and the results are still built.
+#include "extlib/fieldbus/canopencfg.h"
+#include "extlib/fieldbus/edsfile.h"
+
+namespace canopen {
+// "BmpType" texts of the device families, compared with case: picture kinds 0..3.
+inline constexpr const char* kPictureTypes[] = {"NX60", "J6", "NXIO", "VFD"};
+// Start-up value of a restore entry: the signature "load" as the objects 1011h expect it.
+constexpr std::uint32_t kRestoreSignature = 0x6C6F6164;
+// An EDS access type that forbids writing ("ro", "const", any case).
+bool IsReadOnlyAccess(QStringView access);
+// One that allows it: given and not read-only.
+inline bool IsWritableAccess(QStringView access) { return !access.trimmed().isEmpty() && !IsReadOnlyAccess(access); }
+}  // namespace canopen
+
+// Picture kind of a device by "BmpType" of "DeviceInfo": 0..3, else 0xFFFF.
+std::uint16_t g_GetEdsPictureKind(const CEdsFile& eds);
+
+// COB-ID of a PDO: the DefaultValue of sub 1 of its communication object with "$NODEID" replaced by the
+// node id; a value whose low 28 bits are 0 (missing, empty) gives that value + 0FFFh.
+std::uint32_t g_GetEdsPdoCobId(std::uint8_t nodeId, std::uint16_t commIndex, const CEdsFile& eds);
+
+// Fills a new slave whose node id and EDS file name are set: identity, texts, error control, SYNC,
+// restore options and the default PDOs of "OptionalObjects" with their mappings; with the network's
+// automatic assignment on, the PDOs with mappings get registers behind every assigned one. Mapped
+// objects without a size (BOOLEAN, REAL32, ...) or beyond 64 bits are left out: returns how many.
+int g_FillSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds, const CanopenData& network);
+
+// Re-reads the EDS-derived texts and defaults of a slave (its identity, node id and device name stay).
+void g_RefreshSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds);
+
+// Rebuilds the slave's start-up SDO list: the entries generated from its settings (kind 0) in their
+// fixed order, then the user's entries (kind 2), then the EDS object-list entries (kind 1, kept only
+// with the create-all-SDOs flag; read afresh from "MandatoryObjects" and "ManufacturerObjects" when
+// bReloadEdsObjects).
+void g_BuildStartupSdoList(tagCanSlave& slave, BOOL bReloadEdsObjects, const CEdsFile& eds);
+
+// Appends a kind-1 entry for every writable object (and writable sub-entry) of one object list of the
+// EDS; 1000h, 1001h and 1018h are left out.
+void g_AddEdsObjectSdos(const CEdsFile& eds, const QString& section, std::vector<tagCanSdo>& out);

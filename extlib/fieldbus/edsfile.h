@@ -1,0 +1,73 @@
+#pragma once
+// The reader of CANopen electronic data sheets (EDS): INI-style text with sections and keys, read
+// the way both CANopen configurations expect. Section and key names compare without case ("1016SUB1"
+// is "1016sub1"); the first section of a name and the first key of a name in it count; a value loses
+// the blanks around it and one pair of enclosing quotes. Integers are read as a profile reader reads
+// them: blanks, an optional sign, then decimal digits or "0x" and hexadecimal digits up to the first
+// other character ("12abc" is 12, "$NODEID+0x180" is 0), wrapping at 32 bits; no digit gives 0.
+//
+// A codec: bytes in, a file or an error code out. The size, the lines and the counts are capped.
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace eds {
+constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
+constexpr int kMaxLineBytes = 8192;
+constexpr int kMaxSections = 65536;
+constexpr int kMaxKeys = 524288;
+// The object lists and sub-entries a walk over the file follows at most.
+constexpr int kMaxListObjects = 4096;
+constexpr int kMaxSubIndex = 254;
+
+enum Error { ok = 0, unreadable = 1, tooLarge = 2, lineTooLong = 3, tooManySections = 4, tooManyKeys = 5 };
+
+// The profile reader's integer rule above.
+std::uint32_t ParseInt(QStringView text);
+
+// Section names of an object and of one of its sub-entries: "1018", "1018sub1" ("%X", "%Xsub%X").
+QString ObjectSection(std::uint32_t index);
+QString SubSection(std::uint32_t index, std::uint32_t sub);
+}  // namespace eds
+
+class CEdsFile {
+public:
+    // Keeps only the sections for which keep(lower-case name) is true; null keeps all.
+    using SectionFilter = bool (*)(QByteArrayView lowerName);
+
+    // Replaces what the file holds; on an error it holds nothing.
+    int Parse(const QByteArray& bytes, SectionFilter keep = nullptr);
+    // Reads a regular file of at most eds::kMaxFileBytes and parses it.
+    int Read(const QString& path, SectionFilter keep = nullptr);
+
+    bool IsEmpty() const { return m_values.isEmpty() && m_sections.isEmpty(); }
+    int SectionCount() const { return int(m_sections.size()); }
+    bool HasSection(QStringView section) const;
+    // The text of a key; empty when the section or the key is missing.
+    QString Text(QStringView section, QStringView key) const;
+    // The key's integer by the rule above; 0 when missing.
+    std::uint32_t Int(QStringView section, QStringView key) const;
+
+private:
+    QHash<QByteArray, QString> m_values;    // lower-case "section\x01key"
+    QHash<QByteArray, bool> m_sections;     // lower-case section names
+};
+
+// The device identity an EDS gives: the defaults of 1018 sub 1..3.
+struct tagEdsIdentity {
+    std::uint32_t dwVendorId = 0;
+    std::uint32_t dwProductCode = 0;
+    std::uint32_t dwRevision = 0;
+    // An EDS without the identity entries gives 0/0/0, which matches no other file.
+    bool IsKnown() const { return dwVendorId || dwProductCode || dwRevision; }
+    bool operator==(const tagEdsIdentity&) const = default;
+};
+tagEdsIdentity g_GetEdsIdentity(const CEdsFile& eds);
+
+// The parsed file at path, shared: kept process-wide for the few files read last while their size and
+// modification time stay the same. Null when the file is missing or cannot be read.
+std::shared_ptr<const CEdsFile> g_LoadEdsFile(const QString& path);
+// The text of a key of the EDS at path; empty when the file, the section or the key is missing.
+QString g_GetEdsText(const QString& section, const QString& key, const QString& path);

@@ -1,0 +1,61 @@
+#pragma once
+// The CANopen device library: the EDS files ("*.eds", any case) of the user's folder, where imports go
+// and which is searched first, and of the shipped configuration folder, which is never written. Each
+// folder is read in case-insensitive name order, so "the first file of a device" is always the same
+// file. A user file hides a shipped file of the same name (any case) or of the same identity. Each
+// file is read for its summary only (device info and identity), kept process-wide by path, size and
+// modification time, so listing a folder again parses only what changed.
+#include "extlib/fieldbus/edsfile.h"
+
+#include <QStringList>
+#include <vector>
+
+struct tagEdsSummary {
+    QString strVendorName;   // "DeviceInfo" keys
+    QString strProductName;
+    QString strOrderCode;
+    QString strBmpType;
+    tagEdsIdentity id;
+};
+
+class CEdsLibrary {
+public:
+    struct File {
+        QString strFolder;     // absolute
+        QString strName;       // bare file name
+        int nFolder = 0;       // position of its folder in the search order (0: the user's)
+        int nError = eds::ok;
+        tagEdsSummary info;
+        QString Path() const { return strFolder + QLatin1Char('/') + strName; }
+    };
+
+    // folders: in search order, the first the one imports go to; an empty entry is skipped.
+    explicit CEdsLibrary(QStringList folders);
+
+    // Lists the folders again.
+    void Refresh();
+    const QStringList& Folders() const { return m_folders; }
+    // The files that count, in search order (unreadable files included, with their error).
+    const std::vector<File>& Files() const { return m_files; }
+
+    // The file a stored EDS name stands for: a bare name, the same name first, else the same name in
+    // another letter case. Null for anything else.
+    const File* FindName(const QString& name) const;
+    // The first readable file of that identity; an unknown identity (0/0/0) matches nothing.
+    const File* FindIdentity(const tagEdsIdentity& id) const;
+    // The path of FindName, empty when there is none.
+    QString Resolve(const QString& name) const;
+
+    // The summary cache (tests and benchmarks empty it to measure a cold start).
+    static void ClearCache();
+    static int CacheParses();
+
+private:
+    QStringList m_folders;
+    std::vector<File> m_files;
+};
+
+// The folders of the EDS files: the user's own (imports) first, then the shipped configuration folder.
+QString g_EdsUserFolder();
+QString g_EdsShippedFolder();
+QStringList g_EdsFolders();

@@ -1,0 +1,100 @@
+#include "extlib/fieldbus/edslibrary.h"
+#include "platform/core/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void WriteEds(const QString& path, const char* product, std::uint32_t vendor, std::uint32_t code, std::uint32_t rev)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QByteArray body = "[DeviceInfo]\nVendorName=Test Vendor, Inc.\nProductName=" + QByteArray(product) + "\nBmpType=J6\n";
+    if (vendor || code || rev)
+        body += "[1018sub1]\nDefaultValue=" + QByteArray::number(vendor) + "\n[1018sub2]\nDefaultValue=" +
+                QByteArray::number(code) + "\n[1018sub3]\nDefaultValue=" + QByteArray::number(rev) + "\n";
+    f.write(body);
+}
+
+QStringList Names(const CEdsLibrary& lib)
+{
+    QStringList out;
+    for (const CEdsLibrary::File& f : lib.Files())
+        out << QStringLiteral("%1:%2").arg(f.nFolder).arg(f.strName);
+    return out;
+}
+
+class EdsLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(User()));
+        ASSERT_TRUE(QDir().mkpath(Shipped()));
+        WriteEds(User() + "/b.eds", "B", 1, 2, 3);
+        WriteEds(User() + "/A.EDS", "A", 4, 5, 6);
+        QFile(User() + "/notes.txt").open(QIODevice::WriteOnly);
+        WriteEds(Shipped() + "/a.eds", "shipped A", 7, 7, 7);       // hidden: the user's A.EDS has its name
+        WriteEds(Shipped() + "/c.eds", "shipped B", 1, 2, 3);       // hidden: the user's b.eds is that device
+        WriteEds(Shipped() + "/d.eds", "no identity", 0, 0, 0);
+        WriteEds(Shipped() + "/E.eds", "E", 8, 8, 8);
+        WriteEds(Shipped() + "/FaultCode.cfg", "not an EDS", 0, 0, 0);
+        QFile bad(Shipped() + "/broken.eds");
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write("[DeviceInfo]\nProductName=" + QByteArray(eds::kMaxLineBytes, 'x') + "\n");
+    }
+    QString User() const { return m_dir.filePath(QStringLiteral("user")); }
+    QString Shipped() const { return m_dir.filePath(QStringLiteral("config")); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(EdsLibraryTest, FoldersInSearchOrderTheUsersFilesHideShippedOnes)
+{
+    const CEdsLibrary lib({User(), Shipped(), QString()});
+    EXPECT_EQ(Names(lib), QStringList({"0:A.EDS", "0:b.eds", "1:broken.eds", "1:d.eds", "1:E.eds"}));
+    EXPECT_EQ(lib.Files()[2].nError, eds::lineTooLong);
+    EXPECT_EQ(lib.Files()[1].info.strProductName, QStringLiteral("B"));
+    EXPECT_EQ(lib.Files()[1].info.strVendorName, QStringLiteral("Test Vendor, Inc."));
+    EXPECT_EQ(lib.Files()[1].info.strBmpType, QStringLiteral("J6"));
+
+    // Identity: the first readable file; an EDS without identity entries matches nothing.
+    ASSERT_TRUE(lib.FindIdentity({1, 2, 3}));
+    EXPECT_EQ(lib.FindIdentity({1, 2, 3})->strName, QStringLiteral("b.eds"));
+    EXPECT_FALSE(lib.FindIdentity({}));
+    EXPECT_FALSE(lib.FindIdentity({7, 7, 7}));
+
+    // Stored names: bare names only, the exact one first, then any letter case.
+    EXPECT_EQ(lib.Resolve(QStringLiteral("E.eds")), Shipped() + "/E.eds");
+    EXPECT_EQ(lib.Resolve(QStringLiteral("e.EDS")), Shipped() + "/E.eds");
+    EXPECT_EQ(lib.Resolve(QStringLiteral("a.eds")), User() + "/A.EDS");
+    for (const char* bad : {"../config/E.eds", "user/b.eds", "", "c.eds", "FaultCode.cfg"})
+        EXPECT_TRUE(lib.Resolve(QString::fromLatin1(bad)).isEmpty()) << bad;
+}
+
+TEST_F(EdsLibraryTest, AnUnchangedFolderIsNotReadAgain)
+{
+    CEdsLibrary::ClearCache();
+    CEdsLibrary lib({User(), Shipped()});
+    const int first = CEdsLibrary::CacheParses();
+    EXPECT_EQ(first, 7);
+    lib.Refresh();
+    EXPECT_EQ(CEdsLibrary::CacheParses(), first);
+    WriteEds(Shipped() + "/E.eds", "E changed", 8, 8, 9);
+    lib.Refresh();
+    EXPECT_EQ(CEdsLibrary::CacheParses(), first + 1);
+    EXPECT_EQ(lib.Files().back().info.id.dwRevision, 9u);
+}
+
+TEST(EdsFolders, TheUsersFolderFirstThenTheConfigurationFolder)
+{
+    const QStringList folders = g_EdsFolders();
+    ASSERT_EQ(folders.size(), 2);
+    EXPECT_EQ(folders[0], g_EdsUserFolder());
+    EXPECT_TRUE(folders[0].endsWith(QStringLiteral("/eds")));
+    EXPECT_EQ(folders[1], g_fGetConfigPath());
+}
+
+}  // namespace
