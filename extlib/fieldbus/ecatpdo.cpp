@@ -63,11 +63,7 @@ const tagEtherCATItem* tagEtherCATObject::Find(std::uint32_t subIndex) const
     return nullptr;
 }
 
-namespace {
-
-// Refreshes a PDO copy's descriptive fields from the description's PDO; the user's assignment,
-// entries and their mapping stay.
-void RefreshPdo(tagGroupPDO& pdo, const tagGroupPDO& from)
+void g_RefreshPdo(tagGroupPDO& pdo, const tagGroupPDO& from)
 {
     pdo.m_strName = from.m_strName;
     pdo.m_bFixed = from.m_bFixed;
@@ -77,14 +73,12 @@ void RefreshPdo(tagGroupPDO& pdo, const tagGroupPDO& from)
         pdo.m_wSm = from.m_wSm;
 }
 
-}  // namespace
-
 int tagEtherCATModule::UpdatePdoParam(tagGroupPDO& pdo, int bInput) const
 {
     const tagGroupPDO* from = g_FindPdo(bInput ? m_arrInputPdo : m_arrOutputPdo, pdo.m_wIndex);
     if (!from)
         return 0;
-    RefreshPdo(pdo, *from);
+    g_RefreshPdo(pdo, *from);
     return 1;
 }
 
@@ -169,9 +163,7 @@ int g_MapElemSpan(std::uint16_t wType, int bitLen)
 
 // Stored forms ----------------------------------------------------------------------------------
 
-namespace {
-
-quint32 ReadCappedCount(CArchive& ar, int cap)
+quint32 g_ReadCappedCount(CArchive& ar, int cap)
 {
     std::uint32_t n;
     ar >> n;
@@ -180,7 +172,7 @@ quint32 ReadCappedCount(CArchive& ar, int cap)
     return n;
 }
 
-QString ReadText(CArchive& ar)
+QString g_ReadCappedText(CArchive& ar)
 {
     QString s;
     ar >> s;
@@ -188,6 +180,8 @@ QString ReadText(CArchive& ar)
         throw CArchiveException(CArchiveException::badLength, "EtherCAT text over its cap");
     return s;
 }
+
+namespace {
 
 void WriteItem(CArchive& ar, const tagEtherCATItem& it)
 {
@@ -198,11 +192,11 @@ void WriteItem(CArchive& ar, const tagEtherCATItem& it)
 void ReadItem(CArchive& ar, tagEtherCATItem& it)
 {
     ar >> it.m_nIndex >> it.m_nSubIndex >> it.m_nBitLen;
-    it.m_strName = ReadText(ar);
-    it.m_strDataType = ReadText(ar);
-    it.m_strAccess = ReadText(ar);
+    it.m_strName = g_ReadCappedText(ar);
+    it.m_strDataType = g_ReadCappedText(ar);
+    it.m_strAccess = g_ReadCappedText(ar);
     ar >> it.m_nDefault >> it.m_nMinimum >> it.m_nMaximum;
-    it.m_strPdoMapping = ReadText(ar);
+    it.m_strPdoMapping = g_ReadCappedText(ar);
     ar >> it.m_nObjectCode >> it.m_nFlags;
 }
 
@@ -217,8 +211,8 @@ void g_WriteStartParam(CArchive& ar, const tagStartParam& p)
 void g_ReadStartParam(CArchive& ar, tagStartParam& p)
 {
     ar >> p.m_wIndex >> p.m_bySubIndex >> p.m_byBitLen >> p.m_byFlag >> p.m_dwValue >> p.m_wMapType >> p.m_wMapNo;
-    p.m_strName = ReadText(ar);
-    p.m_strDataType = ReadText(ar);
+    p.m_strName = g_ReadCappedText(ar);
+    p.m_strDataType = g_ReadCappedText(ar);
 }
 
 void g_WriteStartParams(CArchive& ar, const std::vector<tagStartParam>& list)
@@ -231,7 +225,7 @@ void g_WriteStartParams(CArchive& ar, const std::vector<tagStartParam>& list)
 void g_ReadStartParams(CArchive& ar, std::vector<tagStartParam>& list)
 {
     list.clear();
-    for (quint32 n = ReadCappedCount(ar, ecat::kMaxStartParams); n > 0; --n)
+    for (quint32 n = g_ReadCappedCount(ar, ecat::kMaxStartParams); n > 0; --n)
         g_ReadStartParam(ar, list.emplace_back());
 }
 
@@ -251,18 +245,18 @@ void g_WritePdoList(CArchive& ar, const PdoList& list)
 void g_ReadPdoList(CArchive& ar, PdoList& list)
 {
     list.clear();
-    for (quint32 n = ReadCappedCount(ar, ecat::kMaxPdos); n > 0; --n) {
+    for (quint32 n = g_ReadCappedCount(ar, ecat::kMaxPdos); n > 0; --n) {
         tagGroupPDO& p = list.emplace_back();
         ar >> p.m_wIndex >> p.m_bySubIndex >> p.m_bAssigned >> p.m_wSm;
         g_ReadStartParams(ar, p.m_listEntry);
         if (p.m_listEntry.size() > size_t(ecat::kMaxEntries))
             throw CArchiveException(CArchiveException::badLength, "too many PDO entries");
-        p.m_strName = ReadText(ar);
+        p.m_strName = g_ReadCappedText(ar);
         ar >> p.m_bFixed;
-        p.m_arrExclude.resize(ReadCappedCount(ar, ecat::kMaxExcludes));
+        p.m_arrExclude.resize(g_ReadCappedCount(ar, ecat::kMaxExcludes));
         for (auto& ex : p.m_arrExclude)
             ar >> ex;
-        p.m_strModuleName = ReadText(ar);
+        p.m_strModuleName = g_ReadCappedText(ar);
     }
 }
 
@@ -280,10 +274,10 @@ void g_WriteObjectMap(CArchive& ar, const EtherCATObjectMap& map)
 void g_ReadObjectMap(CArchive& ar, EtherCATObjectMap& map)
 {
     map.clear();
-    for (quint32 n = ReadCappedCount(ar, ecat::kMaxObjects); n > 0; --n) {
+    for (quint32 n = g_ReadCappedCount(ar, ecat::kMaxObjects); n > 0; --n) {
         tagEtherCATObject obj;
         ReadItem(ar, obj.m_item);
-        obj.m_listSub.resize(ReadCappedCount(ar, ecat::kMaxSubItems));
+        obj.m_listSub.resize(g_ReadCappedCount(ar, ecat::kMaxSubItems));
         for (auto& s : obj.m_listSub)
             ReadItem(ar, s);
         map[obj.m_item.m_nIndex] = std::move(obj);
@@ -306,11 +300,11 @@ void g_ReadModules(CArchive& ar, tagEtherCATModules& modules)
 {
     ar >> modules.m_wSlotIndexIncrement >> modules.m_wSlotPdoIncrement;
     modules.m_arrModule.clear();
-    for (quint32 n = ReadCappedCount(ar, ecat::kMaxModules); n > 0; --n) {
+    for (quint32 n = g_ReadCappedCount(ar, ecat::kMaxModules); n > 0; --n) {
         tagEtherCATModule& m = modules.m_arrModule.emplace_back();
         ar >> m.m_dwReserved >> m.m_dwIdent;
-        m.m_strName = ReadText(ar);
-        m.m_strDesc = ReadText(ar);
+        m.m_strName = g_ReadCappedText(ar);
+        m.m_strDesc = g_ReadCappedText(ar);
         g_ReadPdoList(ar, m.m_arrInputPdo);
         g_ReadPdoList(ar, m.m_arrOutputPdo);
         ar >> m.m_dwPdoIncrement;

@@ -47,6 +47,10 @@ struct tagGroupPDO {
 };
 using PdoList = std::vector<tagGroupPDO>;
 
+// Brings a PDO copy's descriptive fields (name, fixed flag, exclusions, module name) up to date
+// from the description's PDO; the user's assignment, entries and their mapping stay.
+void g_RefreshPdo(tagGroupPDO& pdo, const tagGroupPDO& from);
+
 // The first PDO of a list with that index (the index is the key within a list), or null.
 const tagGroupPDO* g_FindPdo(const PdoList& list, std::uint16_t index);
 tagGroupPDO* g_FindPdo(PdoList& list, std::uint16_t index);
@@ -148,6 +152,10 @@ void g_WriteObjectMap(CArchive& ar, const EtherCATObjectMap& map);
 void g_ReadObjectMap(CArchive& ar, EtherCATObjectMap& map);
 void g_WriteModules(CArchive& ar, const tagEtherCATModules& modules);
 void g_ReadModules(CArchive& ar, tagEtherCATModules& modules);
+
+// A count (u32) no greater than cap and than the bytes left, and a text within ecat::kMaxText.
+quint32 g_ReadCappedCount(CArchive& ar, int cap);
+QString g_ReadCappedText(CArchive& ar);
 
 // Caps of the stored and described forms.
 namespace ecat {

@@ -122,6 +122,16 @@ const CEsiLibrary::File* CEsiLibrary::FindFile(const QString& name) const
     return nullptr;
 }
 
+bool CEsiLibrary::HasFile(const QString& name) const
+{
+    if (!g_IsBareName(name))
+        return false;
+    for (const File& f : m_files)
+        if (f.strName == name)
+            return true;
+    return false;
+}
+
 const tagEsiDevice* CEsiLibrary::DeviceInFile(const QString& name, std::uint32_t vendorId, std::uint32_t productCode) const
 {
     const File* f = FindFile(name);
@@ -144,6 +154,22 @@ void CEsiLibrary::ClearCache()
 int CEsiLibrary::CacheParses()
 {
     return Cache().parses;
+}
+
+std::shared_ptr<const tagEsiFile> g_LoadEsiCached(const QString& path, int language, int* error)
+{
+    if (!language)
+        language = g_GetStringLanguage() ? g_GetStringLanguage() : 2052;
+    const QFileInfo fi(path);
+    if (!fi.isFile()) {
+        if (error)
+            *error = esi::unreadable;
+        return nullptr;
+    }
+    const Cached c = Load(fi, language);
+    if (error)
+        *error = c.error;
+    return c.file;
 }
 
 QString g_EsiUserFolder()

@@ -33,6 +33,8 @@ public:
     // The file of that bare name in the first folder holding it; null for a name with a folder
     // part or "..", or a file that is missing or unreadable.
     const File* FindFile(const QString& name) const;
+    // Whether the folders hold a file of that bare name, readable or not.
+    bool HasFile(const QString& name) const;
     // The device of a named file with that vendor id and product code.
     const tagEsiDevice* DeviceInFile(const QString& name, std::uint32_t vendorId, std::uint32_t productCode) const;
 
@@ -45,6 +47,9 @@ private:
     int m_language;
     std::vector<File> m_files;
 };
+
+// One description file through the same cache (null when it cannot be read; the error in *error).
+std::shared_ptr<const tagEsiFile> g_LoadEsiCached(const QString& path, int language = 0, int* error = nullptr);
 
 // The folders of the device descriptions: the user's own (where imports go) first, then the
 // shipped one in the configuration folder, which is never written.

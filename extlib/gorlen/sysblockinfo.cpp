@@ -98,7 +98,7 @@ void tagSysBlockInfo::Reset()
     m_mdiConfig.clear();
     m_canopen.clear();
     m_cams.clear();
-    m_ethercat.clear();
+    m_ethercat = tagEtherCATMaster();
     m_canopenMore.clear();
     m_bUpgraded = false;
     SetU16(nWatchdog, 200);
@@ -299,7 +299,7 @@ void tagSysBlockInfo::WriteBody(CArchive& ar) const
         ar << m.nStation << m.nType;
     WriteBlock(ar, m_canopen);
     WriteBlock(ar, m_cams);
-    WriteBlock(ar, m_ethercat);
+    WriteBlock(ar, m_ethercat.Write());
     WriteBlock(ar, m_canopenMore);
 }
 
@@ -359,7 +359,8 @@ void tagSysBlockInfo::ReadBody(CArchive& ar, std::uint16_t version)
     }
     r.m_canopen = ReadBlock(ar);
     r.m_cams = ReadBlock(ar);
-    r.m_ethercat = ReadBlock(ar);
+    if (!r.m_ethercat.Read(ReadBlock(ar)))
+        Bad("bad EtherCAT configuration");
     r.m_canopenMore = ReadBlock(ar);
     if (ar.BytesLeft() != 0)
         Bad("bytes behind the system block");

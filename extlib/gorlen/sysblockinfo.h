@@ -7,6 +7,8 @@
 // cams, EtherCAT), the image keeps the object's place and the object itself is a typed member.
 // One serialiser writes the record: into the project's system block file and into the download
 // image the compiler puts into the release folder (docs/sysblock.md describes both forms).
+#include "extlib/fieldbus/ethercatcfg.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -149,7 +151,7 @@ struct tagSysBlockInfo {
     // Embedded objects in the stored forms of their configurations.
     QByteArray m_canopen;      // CANopen network
     QByteArray m_cams;         // electronic cam channels
-    QByteArray m_ethercat;     // EtherCAT slaves, axes and axis groups
+    tagEtherCATMaster m_ethercat;   // EtherCAT master, slaves, axes and axis groups
     QByteArray m_canopenMore;  // further CANopen data
 
     // Little-endian access to the image; out-of-range reads give 0, writes are ignored.

@@ -190,7 +190,8 @@ protected:
     virtual ~ISpecModalQueryer() = default;
 };
 
-class IBrevoQueryer;   // extlib/queryer/brevoqueryer.h
+class IBrevoQueryer;     // extlib/queryer/brevoqueryer.h
+class IEthercatQueryer;  // extlib/queryer/ethercatqueryer.h
 
 class IQueryerCreater {
 public:
@@ -210,6 +211,9 @@ public:
     // The queryer over the power calculator's module table (XML text); null when the text is no
     // such table.
     IBrevoQueryer* CreateBrevoQueryer(const QString& xmlText);
+    // The queryer over one EtherCAT slave description file; null when the file cannot be read
+    // as one.
+    IEthercatQueryer* CreateEthercatQueryer(const QString& path);
 
     // Why the last call failed (for logs and tests).
     QString ErrorString() const { return m_error; }

@@ -38,12 +38,17 @@ protected:
         return s;
     }
     CEtherCATTreeSection& Section() { return *tree.FindSection<CEtherCATTreeSection>(); }
-    void Store(const tagEtherCATCfg& cfg) { host.dc.GetSysBlockInfoPtr()->m_ethercat = cfg.Write(); }
-    tagEtherCATCfg EtherCAT()
+    void Store(const tagEtherCATMaster& cfg) { host.dc.GetSysBlockInfoPtr()->m_ethercat = cfg; }
+    tagEtherCATMaster EtherCAT() { return host.dc.GetSysBlockInfoPtr()->m_ethercat; }
+    static std::vector<tagEtherCATSlave> Slaves(std::initializer_list<const char*> names)
     {
-        tagEtherCATCfg cfg;
-        cfg.Read(host.dc.GetSysBlockInfoPtr()->m_ethercat);
-        return cfg;
+        std::vector<tagEtherCATSlave> out;
+        for (const char* n : names) {
+            tagEtherCATSlave s;
+            s.m_strNodeName = QString::fromUtf8(n);
+            out.push_back(s);
+        }
+        return out;
     }
 };
 
@@ -53,8 +58,8 @@ TEST_F(EtherCATTree, ListsMenusAndOpens)
     EXPECT_EQ(Children(Node(P + "/通讯配置")), (QStringList{"COM0", "COM1"})) << "no motion support";
     UseModel("NX60");
     EXPECT_EQ(Children(Node(P + "/通讯配置")), (QStringList{"COM0", "COM1", "COM2", "EtherNet", "轴配置", "轴组配置", "EtherCAT"}));
-    tagEtherCATCfg cfg;
-    cfg.slaves = {{"Drive", {}}};
+    tagEtherCATMaster cfg;
+    cfg.m_arrSlave = Slaves({"Drive"});
     Store(cfg);
     Section().BuildSlaveEntries();
     Select(P + "/通讯配置/轴配置");
@@ -112,16 +117,16 @@ TEST_F(EtherCATTree, ListsMenusAndOpens)
 TEST_F(EtherCATTree, DeletingASlaveRenumbersAxesAndDocuments)
 {
     UseModel("NX60");
-    tagEtherCATCfg cfg;
-    cfg.slaves = {{"A", {}}, {"B", {}}, {"C", {}}};
+    tagEtherCATMaster cfg;
+    cfg.m_arrSlave = Slaves({"A", "B", "C"});
     for (int i = 0; i < 4; ++i) {
         tagEtherCATAxis a;
-        a.nNumber = std::uint16_t(i);
-        a.nSlave = std::uint16_t(i < 3 ? i : 1);
-        a.objects.fill(5);
-        cfg.axes.push_back(a);
+        a.m_wAxisNo = std::uint16_t(i);
+        a.m_wDevice = std::uint16_t(i < 3 ? i : 1);
+        a.m_arrOutputRef.fill(5);
+        cfg.m_arrAxis.push_back(a);
     }
-    cfg.axes[3].nKind = 2;   // not a slave axis: its reference is not the tree's
+    cfg.m_arrAxis[3].m_wAxisType = 2;   // not a slave axis: its reference is not the tree's
     Store(cfg);
     tree.Build();
     EXPECT_EQ(Children(Node("项目/通讯配置/EtherCAT")), (QStringList{"0 - A", "1 - B", "2 - C"}));
@@ -132,14 +137,14 @@ TEST_F(EtherCATTree, DeletingASlaveRenumbersAxesAndDocuments)
     prompt->Answer(IDOK);
     tree.OnCmdMsg(33146);
     EXPECT_EQ(host.log.mid(0, 2), (QStringList{"closedoc 20001", "swap 20002 20001"}));
-    const tagEtherCATCfg after = EtherCAT();
-    ASSERT_EQ(after.slaves.size(), 2u);
-    EXPECT_EQ(after.slaves[1].strName, QStringLiteral("C"));
-    EXPECT_EQ(after.axes[0].nSlave, 0);
-    EXPECT_EQ(after.axes[1].nSlave, tagEtherCATAxis::nNoSlave);
-    EXPECT_EQ(after.axes[1].objects[0], -1);
-    EXPECT_EQ(after.axes[2].nSlave, 1) << "bound to slave 2, now slave 1";
-    EXPECT_EQ(after.axes[3].nSlave, 1) << "other kinds keep their reference";
+    const tagEtherCATMaster after = EtherCAT();
+    ASSERT_EQ(after.m_arrSlave.size(), 2u);
+    EXPECT_EQ(after.m_arrSlave[1].m_strNodeName, QStringLiteral("C"));
+    EXPECT_EQ(after.m_arrAxis[0].m_wDevice, 0);
+    EXPECT_EQ(after.m_arrAxis[1].m_wDevice, tagEtherCATAxis::kNoDevice);
+    EXPECT_EQ(after.m_arrAxis[1].m_arrOutputRef[0], -1);
+    EXPECT_EQ(after.m_arrAxis[2].m_wDevice, 1) << "bound to slave 2, now slave 1";
+    EXPECT_EQ(after.m_arrAxis[3].m_wDevice, 1) << "other kinds keep their reference";
     EXPECT_TRUE(host.dc.IsModified());
     EXPECT_EQ(Children(Node("项目/通讯配置/EtherCAT")), (QStringList{"0 - A", "1 - C"}));
 
@@ -152,14 +157,14 @@ TEST_F(EtherCATTree, DeletingASlaveRenumbersAxesAndDocuments)
     EXPECT_TRUE(host.log.contains("swap 20000 20001"));
     EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), QStringLiteral("1 - A"));
     EXPECT_FALSE(Enabled(33143));
-    EXPECT_EQ(EtherCAT().axes[0].nSlave, 1);
-    EXPECT_EQ(EtherCAT().axes[2].nSlave, 0);
+    EXPECT_EQ(EtherCAT().m_arrAxis[0].m_wDevice, 1);
+    EXPECT_EQ(EtherCAT().m_arrAxis[2].m_wDevice, 0);
 
     // Paste needs a new copy after each paste.
     tree.OnCmdMsg(33144);
     EXPECT_TRUE(Enabled(33145));
     tree.OnCmdMsg(33145);
-    EXPECT_EQ(EtherCAT().slaves.size(), 3u);
+    EXPECT_EQ(EtherCAT().m_arrSlave.size(), 3u);
     EXPECT_EQ(Section().CopiedSlave(), -1);
     EXPECT_FALSE(Enabled(33145));
 }
@@ -167,17 +172,17 @@ TEST_F(EtherCATTree, DeletingASlaveRenumbersAxesAndDocuments)
 TEST_F(EtherCATTree, AxesAndGroups)
 {
     UseModel("NX60");
-    tagEtherCATCfg cfg;
+    tagEtherCATMaster cfg;
     for (int n : {0, 1, 3}) {
         tagEtherCATAxis a;
-        a.nNumber = std::uint16_t(n);
-        a.nSlave = 0;
-        cfg.axes.push_back(a);
+        a.m_wAxisNo = std::uint16_t(n);
+        a.m_wDevice = 0;
+        cfg.m_arrAxis.push_back(a);
     }
-    cfg.axes[2].strName = QStringLiteral("Feed");
+    cfg.m_arrAxis[2].m_strText = QStringLiteral("Feed");
     tagEtherCATAxisGroup g;
-    g.members = {65536 + 1, 65536 + 3};
-    cfg.groups.push_back(g);
+    g.m_arrMember = {65536 + 1, 65536 + 3};
+    cfg.m_arrGroup.push_back(g);
     Store(cfg);
     tree.Build();
     const QString axes = QStringLiteral("项目/通讯配置/轴配置");
@@ -197,7 +202,7 @@ TEST_F(EtherCATTree, AxesAndGroups)
     tree.BeginRename(editor);
     tree.EndRename(QString(), restart);
     EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), QStringLiteral("Axis3"));
-    EXPECT_TRUE(EtherCAT().FindAxis(3)->strName.isEmpty());
+    EXPECT_TRUE(EtherCAT().FindAxis(3)->m_strText.isEmpty());
 
     // Paste: unbound, no name, lowest free number; the copy stays for another paste.
     Select(axes + "/Axis1");
@@ -206,15 +211,15 @@ TEST_F(EtherCATTree, AxesAndGroups)
     tree.OnCmdMsg(33178);
     auto after = EtherCAT();
     ASSERT_NE(after.FindAxis(4), nullptr);
-    EXPECT_EQ(after.FindAxis(4)->nSlave, tagEtherCATAxis::nNoSlave);
+    EXPECT_EQ(after.FindAxis(4)->m_wDevice, tagEtherCATAxis::kNoDevice);
     EXPECT_NE(after.FindAxis(5), nullptr);
 
     // Deleting a slave axis takes it out of the groups.
     Select(axes + "/Axis3");
     prompt->Answer(IDOK);
     tree.OnCmdMsg(33179);
-    EXPECT_EQ(EtherCAT().groups[0].members[1], 0u);
-    EXPECT_EQ(EtherCAT().groups[0].members[0], 65537u);
+    EXPECT_EQ(EtherCAT().m_arrGroup[0].m_arrMember[1], 0);
+    EXPECT_EQ(EtherCAT().m_arrGroup[0].m_arrMember[0], 65537);
     EXPECT_TRUE(host.log.contains("refresh 20500 20999 20503"));
 
     // Groups: add up to 8, paste copies the members.
@@ -222,21 +227,21 @@ TEST_F(EtherCATTree, AxesAndGroups)
     Select(groups + "/Group0");
     tree.OnCmdMsg(33182);
     tree.OnCmdMsg(33183);
-    EXPECT_EQ(EtherCAT().groups[1].members[0], 65537u);
+    EXPECT_EQ(EtherCAT().m_arrGroup[1].m_arrMember[0], 65537);
     Select(groups);
     for (int i = 0; i < 6; ++i)
         tree.OnCmdMsg(33180);
-    EXPECT_EQ(EtherCAT().groups.size(), 8u);
+    EXPECT_EQ(EtherCAT().m_arrGroup.size(), 8u);
     tree.OnCmdMsg(33180);
     EXPECT_EQ(prompt->Records().back().id, 63450u);
     // Delete all axes empties every group's members.
     Select(axes);
     prompt->Answer(IDOK);
     tree.OnCmdMsg(33176);
-    EXPECT_TRUE(EtherCAT().axes.empty());
-    for (const auto& grp : EtherCAT().groups)
-        for (auto m : grp.members)
-            EXPECT_EQ(m, 0u);
+    EXPECT_TRUE(EtherCAT().m_arrAxis.empty());
+    for (const auto& grp : EtherCAT().m_arrGroup)
+        for (auto m : grp.m_arrMember)
+            EXPECT_EQ(m, 0);
 }
 
 }  // namespace

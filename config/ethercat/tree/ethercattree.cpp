@@ -31,24 +31,26 @@ CEtherCATTreeSection::CEtherCATTreeSection(CWorkSpaceTreeCtrl& tree, std::unique
 
 CEtherCATTreeSection::~CEtherCATTreeSection() = default;
 
-bool CEtherCATTreeSection::Load(tagEtherCATCfg& cfg) const
+bool CEtherCATTreeSection::Load(tagEtherCATMaster& cfg) const
 {
     const tagSysBlockInfo* info = SysBlockInfo();
-    return info && cfg.Read(info->m_ethercat);
+    if (info)
+        cfg = info->m_ethercat;
+    return info;
 }
 
-void CEtherCATTreeSection::Store(const tagEtherCATCfg& cfg)
+void CEtherCATTreeSection::Store(const tagEtherCATMaster& cfg)
 {
     if (tagSysBlockInfo* info = SysBlockInfo())
-        info->m_ethercat = cfg.Write();
+        info->m_ethercat = cfg;
     SetModified();
 }
 
 QString CEtherCATTreeSection::AxisLabel(const tagEtherCATAxis& a)
 {
-    QString label = QStringLiteral("Axis%1").arg(a.nNumber);
-    if (!a.strName.isEmpty())
-        label += u'_' + a.strName;
+    QString label = QStringLiteral("Axis%1").arg(a.m_wAxisNo);
+    if (!a.m_strText.isEmpty())
+        label += u'_' + a.m_strText;
     return label;
 }
 
@@ -82,13 +84,13 @@ void CEtherCATTreeSection::Build(HTREEITEM comm)
     BuildSlaveEntries();
 }
 
-void CEtherCATTreeSection::RebuildList(HTREEITEM list, int& copied, const std::function<void(const tagEtherCATCfg&, CEntries&)>& entries)
+void CEtherCATTreeSection::RebuildList(HTREEITEM list, int& copied, const std::function<void(const tagEtherCATMaster&, CEntries&)>& entries)
 {
     if (!list)
         return;
     CWorkSpaceTreeCtrl& t = Tree();
     t.DeleteChildren(list);
-    tagEtherCATCfg cfg;
+    tagEtherCATMaster cfg;
     CEntries add = [&](const QString& label, int data) { t.SetItemData(t.InsertItem(label, kEntryImage, list), data); };
     if (Load(cfg))
         entries(cfg, add);
@@ -98,25 +100,25 @@ void CEtherCATTreeSection::RebuildList(HTREEITEM list, int& copied, const std::f
 
 void CEtherCATTreeSection::BuildSlaveEntries()
 {
-    RebuildList(m_hSlaves, m_nCopiedSlave, [](const tagEtherCATCfg& cfg, CEntries& add) {
-        for (size_t i = 0; i < cfg.slaves.size(); ++i)
-            add(QStringLiteral("%1 - %2").arg(i).arg(cfg.slaves[i].strName), int(i));
+    RebuildList(m_hSlaves, m_nCopiedSlave, [](const tagEtherCATMaster& cfg, CEntries& add) {
+        for (size_t i = 0; i < cfg.m_arrSlave.size(); ++i)
+            add(g_SlaveTitle(int(i), cfg.m_arrSlave[i]), int(i));
     });
 }
 
 void CEtherCATTreeSection::BuildAxisEntries()
 {
-    RebuildList(m_hAxes, m_nCopiedAxis, [](const tagEtherCATCfg& cfg, CEntries& add) {
-        for (const auto& a : cfg.axes)
-            add(AxisLabel(a), a.nNumber);
+    RebuildList(m_hAxes, m_nCopiedAxis, [](const tagEtherCATMaster& cfg, CEntries& add) {
+        for (const auto& a : cfg.m_arrAxis)
+            add(AxisLabel(a), a.m_wAxisNo);
     });
 }
 
 void CEtherCATTreeSection::BuildGroupEntries()
 {
-    RebuildList(m_hGroups, m_nCopiedGroup, [](const tagEtherCATCfg& cfg, CEntries& add) {
-        for (const auto& g : cfg.groups)
-            add(QStringLiteral("Group%1").arg(g.nNumber), g.nNumber);
+    RebuildList(m_hGroups, m_nCopiedGroup, [](const tagEtherCATMaster& cfg, CEntries& add) {
+        for (const auto& g : cfg.m_arrGroup)
+            add(QStringLiteral("Group%1").arg(g.m_wGroupNo), g.m_wGroupNo);
     });
 }
 
@@ -231,12 +233,12 @@ void CEtherCATTreeSection::RegisterCommands()
 
 // ---- list helpers --------------------------------------------------------------------------
 
-bool CEtherCATTreeSection::LoadWithRoom(HTREEITEM list, tagEtherCATCfg& cfg)
+bool CEtherCATTreeSection::LoadWithRoom(HTREEITEM list, tagEtherCATMaster& cfg)
 {
     if (!list || !Load(cfg))
         return false;
-    const bool full = list == m_hAxes ? cfg.axes.size() >= size_t(tagEtherCATCfg::nMaxAxes)
-                                      : cfg.groups.size() >= size_t(tagEtherCATCfg::nMaxGroups);
+    const bool full = list == m_hAxes ? cfg.m_arrAxis.size() >= size_t(tagEtherCATMaster::nMaxAxes)
+                                      : cfg.m_arrGroup.size() >= size_t(tagEtherCATMaster::nMaxGroups);
     if (full)
         AfxMessageBox(IDS_MAXIMUM_REACHED, MB_OK);
     return !full;
@@ -253,7 +255,7 @@ HTREEITEM CEtherCATTreeSection::AppendEntry(HTREEITEM list, const QString& label
     return h;
 }
 
-HTREEITEM CEtherCATTreeSection::ConfirmDelete(HTREEITEM list, tagEtherCATCfg& cfg, int& number)
+HTREEITEM CEtherCATTreeSection::ConfirmDelete(HTREEITEM list, tagEtherCATMaster& cfg, int& number)
 {
     HTREEITEM s = SelectedEntryOf(list);
     if (!s || Tree().GetItemData(s) == -1 || !Load(cfg))
@@ -262,20 +264,20 @@ HTREEITEM CEtherCATTreeSection::ConfirmDelete(HTREEITEM list, tagEtherCATCfg& cf
     return AfxMessageBox(IDS_DELETE_FILE_QUESTION, MB_OKCANCEL) == IDOK ? s : nullptr;
 }
 
-bool CEtherCATTreeSection::ConfirmDeleteAll(HTREEITEM list, tagEtherCATCfg& cfg)
+bool CEtherCATTreeSection::ConfirmDeleteAll(HTREEITEM list, tagEtherCATMaster& cfg)
 {
     if (AfxMessageBox(IDS_DELETE_ALL_QUESTION, MB_OKCANCEL) != IDOK || !Load(cfg))
         return false;
     std::vector<int> docs;
     if (list == m_hSlaves)
-        for (size_t i = 0; i < cfg.slaves.size(); ++i)
+        for (size_t i = 0; i < cfg.m_arrSlave.size(); ++i)
             docs.push_back(kSlaveDoc + int(i));
     else if (list == m_hAxes)
-        for (const auto& a : cfg.axes)
-            docs.push_back(kAxisDoc + a.nNumber);
+        for (const auto& a : cfg.m_arrAxis)
+            docs.push_back(kAxisDoc + a.m_wAxisNo);
     else
-        for (const auto& g : cfg.groups)
-            docs.push_back(kGroupDoc + g.nNumber);
+        for (const auto& g : cfg.m_arrGroup)
+            docs.push_back(kGroupDoc + g.m_wGroupNo);
     for (int id : docs)
         Host().CloseDocWindow(id);
     return !docs.empty();
@@ -285,7 +287,7 @@ bool CEtherCATTreeSection::ConfirmDeleteAll(HTREEITEM list, tagEtherCATCfg& cfg)
 
 void CEtherCATTreeSection::OnDeleteAllSlaves()
 {
-    tagEtherCATCfg cfg;
+    tagEtherCATMaster cfg;
     if (!ConfirmDeleteAll(m_hSlaves, cfg))
         return;
     cfg.DeleteAllSlaves();
@@ -297,7 +299,7 @@ void CEtherCATTreeSection::OnDeleteAllSlaves()
 void CEtherCATTreeSection::OnMoveSlave(int delta)
 {
     HTREEITEM s = SelectedEntryOf(m_hSlaves);
-    tagEtherCATCfg cfg;
+    tagEtherCATMaster cfg;
     if (!s || !Load(cfg))
         return;
     const int a = Tree().GetItemData(s), b = a + delta;
@@ -314,10 +316,10 @@ void CEtherCATTreeSection::OnMoveSlave(int delta)
 
 void CEtherCATTreeSection::OnPasteSlave()
 {
-    tagEtherCATCfg cfg;
-    if (m_nCopiedSlave == -1 || !Load(cfg) || m_nCopiedSlave >= int(cfg.slaves.size()))
+    tagEtherCATMaster cfg;
+    if (m_nCopiedSlave == -1 || !Load(cfg) || m_nCopiedSlave >= int(cfg.m_arrSlave.size()))
         return;
-    if (int(cfg.slaves.size()) >= tagEtherCATCfg::nMaxSlaves) {
+    if (int(cfg.m_arrSlave.size()) >= tagEtherCATMaster::nMaxSlaves) {
         AfxMessageBox(IDS_MAXIMUM_REACHED, MB_OK);
         return;
     }
@@ -331,17 +333,17 @@ void CEtherCATTreeSection::OnPasteSlave()
 void CEtherCATTreeSection::OnDeleteSlave()
 {
     HTREEITEM s = SelectedEntryOf(m_hSlaves);
-    tagEtherCATCfg cfg;
+    tagEtherCATMaster cfg;
     if (!s || !Load(cfg))
         return;
     const int i = Tree().GetItemData(s);
-    if (i < 0 || i >= int(cfg.slaves.size()))
+    if (i < 0 || i >= int(cfg.m_arrSlave.size()))
         return;
     if (AfxMessageBox(IDS_DELETE_FILE_QUESTION, MB_OKCANCEL) != IDOK)
         return;
     Host().CloseDocWindow(kSlaveDoc + i);
     // The open documents of the later slaves take the ids they are about to have.
-    for (int j = i + 1; j < int(cfg.slaves.size()); ++j)
+    for (int j = i + 1; j < int(cfg.m_arrSlave.size()); ++j)
         Host().SwapDocIds(kSlaveDoc + j, kSlaveDoc + j - 1);
     cfg.DeleteSlave(i);
     Store(cfg);
@@ -353,7 +355,7 @@ void CEtherCATTreeSection::OnDeleteSlave()
 
 void CEtherCATTreeSection::OnAddAxis()
 {
-    tagEtherCATCfg cfg;
+    tagEtherCATMaster cfg;
     if (!LoadWithRoom(m_hAxes, cfg))
         return;
     const int number = cfg.AddAxis();
@@ -365,13 +367,13 @@ void CEtherCATTreeSection::OnAddAxis()
 
 void CEtherCATTreeSection::OnPasteAxis()
 {
-    tagEtherCATCfg cfg;
+    tagEtherCATMaster cfg;
     if (m_nCopiedAxis == -1 || !LoadWithRoom(m_hAxes, cfg))
         return;
     const tagEtherCATAxis* source = cfg.FindAxis(m_nCopiedAxis);
     if (!source)
         return;
-    const bool groupable = tagEtherCATCfg::IsGroupableKind(source->nKind);
+    const bool groupable = source->IsMotionAxis();
     const int number = cfg.PasteAxis(m_nCopiedAxis);
     Store(cfg);
     AppendEntry(m_hAxes, AxisLabel(*cfg.FindAxis(number)), number, true);
@@ -382,14 +384,14 @@ void CEtherCATTreeSection::OnPasteAxis()
 
 void CEtherCATTreeSection::OnDeleteAxis()
 {
-    tagEtherCATCfg cfg;
+    tagEtherCATMaster cfg;
     int number = -1;
     HTREEITEM s = ConfirmDelete(m_hAxes, cfg, number);
     if (!s)
         return;
     Host().CloseDocWindow(kAxisDoc + number);
     const tagEtherCATAxis* axis = cfg.FindAxis(number);
-    const bool groupable = axis && tagEtherCATCfg::IsGroupableKind(axis->nKind);
+    const bool groupable = axis && axis->IsMotionAxis();
     cfg.DeleteAxis(number);
     RefreshAxisDocs(kAxisDoc + number);
     Store(cfg);
@@ -401,7 +403,7 @@ void CEtherCATTreeSection::OnDeleteAxis()
 
 void CEtherCATTreeSection::OnDeleteAllAxes()
 {
-    tagEtherCATCfg cfg;
+    tagEtherCATMaster cfg;
     if (!ConfirmDeleteAll(m_hAxes, cfg))
         return;
     cfg.DeleteAllAxes();
@@ -412,7 +414,7 @@ void CEtherCATTreeSection::OnDeleteAllAxes()
 
 void CEtherCATTreeSection::OnAddGroup()
 {
-    tagEtherCATCfg cfg;
+    tagEtherCATMaster cfg;
     if (!LoadWithRoom(m_hGroups, cfg))
         return;
     const int number = cfg.AddGroup();
@@ -423,7 +425,7 @@ void CEtherCATTreeSection::OnAddGroup()
 
 void CEtherCATTreeSection::OnPasteGroup()
 {
-    tagEtherCATCfg cfg;
+    tagEtherCATMaster cfg;
     if (m_nCopiedGroup == -1 || !LoadWithRoom(m_hGroups, cfg))
         return;
     const int number = cfg.PasteGroup(m_nCopiedGroup);
@@ -436,7 +438,7 @@ void CEtherCATTreeSection::OnPasteGroup()
 
 void CEtherCATTreeSection::OnDeleteGroup()
 {
-    tagEtherCATCfg cfg;
+    tagEtherCATMaster cfg;
     int number = -1;
     HTREEITEM s = ConfirmDelete(m_hGroups, cfg, number);
     if (!s)
@@ -451,7 +453,7 @@ void CEtherCATTreeSection::OnDeleteGroup()
 
 void CEtherCATTreeSection::OnDeleteAllGroups()
 {
-    tagEtherCATCfg cfg;
+    tagEtherCATMaster cfg;
     if (!ConfirmDeleteAll(m_hGroups, cfg))
         return;
     cfg.DeleteAllGroups();
@@ -477,10 +479,10 @@ bool CEtherCATTreeSection::EndRename(HTREEITEM item, const QString& savedLabel, 
     if (!typed.isEmpty())
         label += u'_' + typed;
     Tree().SetItemText(item, label);
-    tagEtherCATCfg cfg;
+    tagEtherCATMaster cfg;
     if (Tree().GetItemData(item) != -1 && Load(cfg))
         if (tagEtherCATAxis* a = cfg.FindAxis(Tree().GetItemData(item))) {
-            a->strName = typed;
+            a->m_strText = typed;
             Store(cfg);
         }
     return false;   // the editor's own change is rejected: the label was set here

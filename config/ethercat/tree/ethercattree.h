@@ -10,7 +10,7 @@
 
 class CServiceRegistry;
 
-struct tagEtherCATCfg;
+struct tagEtherCATMaster;
 struct tagEtherCATAxis;
 
 // The dialogs the section opens (the running application's, or a test's).
@@ -56,23 +56,23 @@ private:
     void RegisterCommands();
     // Rebuilds the entries of one list (label and item data of each) and clears its copy mark.
     using CEntries = std::function<void(const QString& label, int data)>;
-    void RebuildList(HTREEITEM list, int& copied, const std::function<void(const tagEtherCATCfg&, CEntries&)>& entries);
+    void RebuildList(HTREEITEM list, int& copied, const std::function<void(const tagEtherCATMaster&, CEntries&)>& entries);
     // The configuration of the open project; false (and nothing to store) without a system
     // block or with a stored form that cannot be read.
-    bool Load(tagEtherCATCfg& cfg) const;
-    void Store(const tagEtherCATCfg& cfg);
+    bool Load(tagEtherCATMaster& cfg) const;
+    void Store(const tagEtherCATMaster& cfg);
     bool IsEntryOf(HTREEITEM item, HTREEITEM list) const;
     HTREEITEM SelectedEntryOf(HTREEITEM list) const;
     static QString AxisLabel(const tagEtherCATAxis& a);
     // The configuration when the axis (group) list has room for one more; 63450 when full.
-    bool LoadWithRoom(HTREEITEM list, tagEtherCATCfg& cfg);
+    bool LoadWithRoom(HTREEITEM list, tagEtherCATMaster& cfg);
     // Appends an entry: selected, or with its list expanded.
     HTREEITEM AppendEntry(HTREEITEM list, const QString& label, int data, bool select);
     // The selected entry of a list and its item data, once the user confirmed deleting it.
-    HTREEITEM ConfirmDelete(HTREEITEM list, tagEtherCATCfg& cfg, int& number);
+    HTREEITEM ConfirmDelete(HTREEITEM list, tagEtherCATMaster& cfg, int& number);
     // After 64265 was confirmed: the configuration, with the documents of the list's entries
     // closed; false when the list is empty.
-    bool ConfirmDeleteAll(HTREEITEM list, tagEtherCATCfg& cfg);
+    bool ConfirmDeleteAll(HTREEITEM list, tagEtherCATMaster& cfg);
     void RefreshAxisDocs(int skipId);
     void RefreshGroupDocs();
 

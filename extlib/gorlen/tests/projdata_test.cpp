@@ -182,7 +182,7 @@ TEST(SysBlock, ImageOffsetsAndFileRoundTrip)
     EXPECT_EQ(quint8(info.m_image[548]), 0x34);
     info.SetU16(tagSysBlockInfo::nImageSize - 1, 7);  // would cross the end: ignored
     EXPECT_EQ(info.GetU8(tagSysBlockInfo::nImageSize - 1), 0);
-    info.m_ethercat = "slaves";
+    info.m_ethercat.AddAxis();
     const QString path = dir.filePath("SysCfgInfo.SSC");
     ASSERT_TRUE(CDataManageCenter::WriteSysBlock(path, info));
     tagSysBlockInfo back;

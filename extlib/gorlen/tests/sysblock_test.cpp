@@ -55,7 +55,8 @@ tagSysBlockInfo FullRecord(const ModelLayout& m)
     r.SetMDICount(2, 1);
     r.m_canopen = QByteArray(100, 'c');
     r.m_cams = QByteArray(8, 'm');
-    r.m_ethercat = "slaves";
+    r.m_ethercat.m_arrSlave.resize(2);
+    r.m_ethercat.m_arrSlave[1].m_strNodeName = QStringLiteral("slaves");
     r.m_canopenMore = QByteArray(3, 'x');
     return r;
 }
@@ -271,16 +272,25 @@ TEST(SysBlockRecord, FirstFormIsUpgradedOnReadingAndNotWrittenBack)
     image[236] = 1;
     image[572] = 1;
     image[76] = char(0xC8);
-    QByteArray payload;
-    {
+    tagEtherCATMaster ecat;
+    ecat.m_arrSlave.resize(1);
+    ecat.m_arrSlave[0].m_strNodeName = QStringLiteral("Drive");
+    auto firstForm = [&](const QByteArray& ecatPart) {
+        QByteArray payload;
         CArchive ar(&payload);
         ar << std::uint16_t(1) << quint32(image.size());
         ar.Write(image.constData(), image.size());
-        for (const QByteArray& b : {QByteArray("can"), QByteArray(), QByteArray("ecat"), QByteArray()}) {
+        for (const QByteArray& b : {QByteArray("can"), QByteArray(), ecatPart, QByteArray()}) {
             ar << quint32(b.size());
             ar.Write(b.constData(), b.size());
         }
-    }
+        ar.Flush();
+        return payload;
+    };
+    const QByteArray payload = firstForm(ecat.Write());
+    // An EtherCAT part that is not a configuration refuses the whole block.
+    tagSysBlockInfo refused;
+    EXPECT_FALSE(ReadBytes(gorlen::WrapTable(5, firstForm("ecat")), refused));
     QTemporaryDir dir;
     const QString path = dir.filePath("SysCfgInfo.SSC");
     const QByteArray file = gorlen::WrapTable(5, payload);
@@ -300,7 +310,7 @@ TEST(SysBlockRecord, FirstFormIsUpgradedOnReadingAndNotWrittenBack)
     EXPECT_EQ(r.GetU8(572), 0);
     EXPECT_EQ(r.GetU16(tagSysBlockInfo::nWatchdog), 200);
     EXPECT_EQ(r.m_canopen, QByteArray("can"));
-    EXPECT_EQ(r.m_ethercat, QByteArray("ecat"));
+    EXPECT_EQ(r.m_ethercat, ecat);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), file) << "reading never rewrites the file";

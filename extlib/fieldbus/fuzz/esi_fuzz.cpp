@@ -1,0 +1,27 @@
+// libFuzzer target: arbitrary bytes into the EtherCAT slave description reader; every device
+// read must respect the caps, and placing its modules in slots must stay within them.
+#include "extlib/fieldbus/esireader.h"
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    tagEsiFile file;
+    const int e = g_ParseEsi(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), file, 1033);
+    if (e != esi::ok && !file.devices.empty())
+        __builtin_trap();
+    if (file.devices.size() > size_t(esi::kMaxDevices))
+        __builtin_trap();
+    for (const tagEsiDevice& d : file.devices) {
+        if (d.arrInputPdo.size() > size_t(ecat::kMaxPdos) || d.arrOutputPdo.size() > size_t(ecat::kMaxPdos) ||
+            d.arrDefaultSlotIdent.size() > size_t(ecat::kMaxSlots))
+            __builtin_trap();
+        for (size_t slot = 0; slot < d.arrDefaultSlotIdent.size(); ++slot) {
+            tagEtherCATModule m;
+            d.info.m_modules.GetModuleData(d.arrDefaultSlotIdent[slot], int(slot), m);
+        }
+        for (const tagEsiDcMode& m : d.dcModes)
+            (void)m.Text();
+    }
+    return 0;
+}
