@@ -228,6 +228,25 @@ TEST_F(NxModbusMaster, RefusedRequestsAreCountedAndABrokenLinkIsOpenedAgain)
     EXPECT_TRUE(testutil::WaitFor([&] { return D(10) == 77; }, 10000));
 }
 
+TEST_F(NxModbusMaster, ADiagnosticsEchoIsAcceptedAndTheRowsAfterItRunEveryPass)
+{
+    CModbusTestServer server;
+    ASSERT_TRUE(server.StartTcp());
+    server.SetRegister(10, 1);
+    tagSysBlockInfo info;
+    sp::SetTcpSlave(info, 0, true, {127, 0, 0, 1}, server.Port());
+    CModLinkArray& t = info.m_linkTables[tagSysBlockInfo::emLinkTcp0];
+    t.Add(Request(1, 8, 0, 1, 50));
+    t.Add(Request(1, 3, 10, 1, 100));
+    SetD(50, 0x1234);
+    Download(info);
+    for (std::uint16_t v : {1, 2, 3}) {
+        server.SetRegister(10, v);
+        EXPECT_TRUE(testutil::WaitFor([&] { return D(100) == v; })) << v;
+    }
+    EXPECT_EQ(modbus->Stats().failed.load(), 0u);
+}
+
 // ---- nxsim as a process --------------------------------------------------------------------------
 
 namespace {
@@ -261,17 +280,6 @@ modbus_t* TcpClient(quint16 port)
     }
     return ctx;
 }
-
-struct ModbusCtx {
-    modbus_t* ctx;
-    ~ModbusCtx()
-    {
-        if (ctx) {
-            modbus_close(ctx);
-            modbus_free(ctx);
-        }
-    }
-};
 }  // namespace
 
 TEST_F(NxModbusProcess, ModbusTcpClientReadsAndWritesRegistersAndRelays)

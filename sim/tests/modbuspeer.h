@@ -95,6 +95,12 @@ private:
     void Answer()
     {
         std::uint8_t req[MODBUS_TCP_MAX_ADU_LENGTH];
+        if (m_client >= 0 && ::recv(m_client, req, 12, MSG_PEEK | MSG_DONTWAIT) == 12 && req[7] == 8) {
+            // Diagnostics, return query data, which libmodbus leaves to its caller: the echo.
+            if (::recv(m_client, req, 12, 0) == 12 && ::send(m_client, req, 12, MSG_NOSIGNAL) == 12)
+                ++m_requests;
+            return;
+        }
         const int rc = modbus_receive(m_ctx, req);
         if (rc > 0) {
             std::lock_guard lock(m_mutex);
@@ -138,6 +144,18 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_requests{0};
     std::mutex m_mutex;
+};
+
+// A libmodbus context closed and freed with its scope.
+struct ModbusCtx {
+    modbus_t* ctx;
+    ~ModbusCtx()
+    {
+        if (ctx) {
+            modbus_close(ctx);
+            modbus_free(ctx);
+        }
+    }
 };
 
 // The "PLCAPP.SSC" file of a system block, as a download stores it.

@@ -1,14 +1,15 @@
 #include "sim/devices/gprs/nxgprsterminal.h"
 
 #include "extlib/tavrin/link.h"
+#include "sim/devices/modbus/nxmodbusserver.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
 
-#include <chrono>
-
-#include <modbus.h>
+#include <algorithm>
+#include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -64,6 +65,7 @@ bool CNxGprsTerminal::Open(QString* path, QString* error)
             *error = QStringLiteral("cannot open a pseudo-terminal for the GPRS terminal");
         return false;
     }
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     m_master = master;
     m_slave = slave;
     m_stop = false;
@@ -83,72 +85,139 @@ void CNxGprsTerminal::Close()
         }
 }
 
-int CNxGprsTerminal::Judge(int function, int start, int count)
+int CNxGprsTerminal::Judge(const nxmodbus::Bytes& pdu)
 {
-    if (function == 16 && start == kFirstRegister && count == 4)
+    using namespace nxmodbus;
+    const int function = pdu.empty() ? 0 : pdu[0];
+    if (const int ex = CheckRequest(pdu.data(), pdu.size()))
+        return ex;
+    if (function != 3 && function != 6 && function != 16 && function != 22 && function != 23)
+        return kIllegalAddress;  // the terminal has holding registers only
+    const int start = Be16(pdu.data() + 1);
+    if (function == 16 && start == kFirstRegister && Be16(pdu.data() + 3) == 4)
         return 0;  // the password: judged by its content
     const int packet = GprsPacketOf(start);
     if (packet != 0 && packet == m_failPacket)
-        return MODBUS_EXCEPTION_SLAVE_OR_SERVER_FAILURE;
-    if (function == 16) {
-        for (int r = start; r < start + count; ++r)
-            if (!GprsIsConfigRegister(r))
-                return MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS;
-        if (!m_unlocked)
-            return MODBUS_EXCEPTION_SLAVE_OR_SERVER_FAILURE;
+        return kDeviceFailure;
+    // What is read, then what is written.
+    int readAt = start, reads = 0, writeAt = start, writes = 0;
+    switch (function) {
+    case 3: reads = Be16(pdu.data() + 3); break;
+    case 6:
+    case 22: writes = 1; break;
+    case 16: writes = Be16(pdu.data() + 3); break;
+    case 23:
+        reads = Be16(pdu.data() + 3);
+        writeAt = Be16(pdu.data() + 5);
+        writes = Be16(pdu.data() + 7);
+        break;
+    default: break;
     }
+    if (reads && (readAt < kFirstRegister || readAt + reads - 1 > kLastRegister))
+        return kIllegalAddress;
+    // Only the configuration registers take writes, and only once the password unlocked them.
+    for (int r = writeAt; r < writeAt + writes; ++r)
+        if (!GprsIsConfigRegister(r))
+            return kIllegalAddress;
+    if (writes && !m_unlocked)
+        return kDeviceFailure;
     return 0;
+}
+
+nxmodbus::Bytes CNxGprsTerminal::Reply(const nxmodbus::Bytes& pdu)
+{
+    using namespace nxmodbus;
+    const int function = pdu[0];
+    const int start = Be16(pdu.data() + 1);
+    auto reg = [this](int r) -> std::uint16_t& { return m_registers[size_t(r - kFirstRegister)]; };
+    if (function == 16 && start == kFirstRegister && Be16(pdu.data() + 3) == 4) {
+        // The password passes through the request only: it is stored nowhere.
+        const QByteArray given(reinterpret_cast<const char*>(pdu.data() + 6), 8);
+        m_unlocked = given == m_password.leftJustified(8, '\0', true);
+        return m_unlocked ? Bytes(pdu.begin(), pdu.begin() + 5) : Exception(function, kIllegalValue);
+    }
+    Bytes out{std::uint8_t(function)};
+    switch (function) {
+    case 3: {
+        const int count = Be16(pdu.data() + 3);
+        out.push_back(std::uint8_t(2 * count));
+        for (int r = start; r < start + count; ++r)
+            PutBe16(out, reg(r));
+        return out;
+    }
+    case 6: reg(start) = Be16(pdu.data() + 3); return pdu;
+    case 16:
+        for (int i = 0; i < Be16(pdu.data() + 3); ++i)
+            reg(start + i) = Be16(pdu.data() + 6 + 2 * i);
+        return Bytes(pdu.begin(), pdu.begin() + 5);
+    case 22: {
+        const std::uint16_t andMask = Be16(pdu.data() + 3), orMask = Be16(pdu.data() + 5);
+        reg(start) = std::uint16_t((reg(start) & andMask) | (orMask & ~andMask));
+        return pdu;
+    }
+    case 23: {
+        const int count = Be16(pdu.data() + 3), writeAt = Be16(pdu.data() + 5), writes = Be16(pdu.data() + 7);
+        for (int i = 0; i < writes; ++i)
+            reg(writeAt + i) = Be16(pdu.data() + 10 + 2 * i);
+        out.push_back(std::uint8_t(2 * count));
+        for (int r = start; r < start + count; ++r)
+            PutBe16(out, reg(r));
+        return out;
+    }
+    default: return Exception(function, kIllegalFunction);
+    }
 }
 
 void CNxGprsTerminal::Run()
 {
-    modbus_t* ctx = modbus_new_rtu("/dev/null", 9600, 'N', 8, 1);
-    if (!ctx)
-        return;
-    modbus_set_slave(ctx, 1);
-    modbus_set_socket(ctx, m_master);
-    modbus_mapping_t* map =
-        modbus_mapping_new_start_address(0, 0, 0, 0, kFirstRegister, kLastRegister - kFirstRegister + 1, 0, 0);
-    std::uint8_t req[MODBUS_RTU_MAX_ADU_LENGTH];
-    while (map && !m_stop) {
-        pollfd pfd{m_master, POLLIN, 0};
-        if (::poll(&pfd, 1, 200) <= 0 || !(pfd.revents & POLLIN))
-            continue;
-        const int rc = modbus_receive(ctx, req);
-        if (rc <= 0)
-            continue;  // noise, another station, or no peer on the line
-        if (const int delay = m_delayMs; delay > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-        const int offset = modbus_get_header_length(ctx);
-        const int function = req[offset];
-        const int start = req[offset + 1] << 8 | req[offset + 2];
-        const int count = req[offset + 3] << 8 | req[offset + 4];
-        std::lock_guard lock(m_mutex);
-        m_requests.append(QStringLiteral("%1:%2").arg(function).arg(start));
-        int refusal = Judge(function, start, count);
-        const bool password = function == 16 && start == kFirstRegister && count == 4;
-        if (password) {
-            QByteArray given;
-            for (int i = 0; i < 8 && offset + 6 + i < rc; ++i)
-                given.append(char(req[offset + 6 + i]));
-            const QByteArray expected = m_password.leftJustified(8, '\0', true);
-            m_unlocked = given == expected;
-            if (!m_unlocked)
-                refusal = MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE;
+    using namespace nxmodbus;
+    CRtuReceiver receiver(std::max<std::int64_t>(CharUs(9600, 10) * 7 / 2, 2000));
+    Bytes out;                // answers not yet written
+    std::int64_t sendAt = 0;  // the operator's delay before an answer
+    std::uint8_t buf[512];
+    while (!m_stop) {
+        std::int64_t now = g_NxModbusNowUs();
+        RtuFrame frame;
+        while (out.empty() && receiver.Next(now, frame)) {
+            if (frame.station != 1)
+                continue;  // noise or another station
+            const int function = frame.pdu.empty() ? 0 : frame.pdu[0];
+            const int start = frame.pdu.size() >= 3 ? Be16(frame.pdu.data() + 1) : 0;
+            std::lock_guard lock(m_mutex);
+            m_requests.push_back(QStringLiteral("%1:%2").arg(function).arg(start));
+            while (m_requests.size() > kRequestLog)
+                m_requests.pop_front();
+            const int refusal = Judge(frame.pdu);
+            out = RtuFrameOf(1, refusal ? Exception(function, refusal) : Reply(frame.pdu));
+            sendAt = now + std::int64_t(m_delayMs.load()) * 1000;
         }
-        if (refusal != 0) {
-            modbus_reply_exception(ctx, req, unsigned(refusal));
-            continue;
+        if (!out.empty() && now >= sendAt) {
+            const ssize_t n = ::write(m_master, out.data(), out.size());
+            if (n > 0)
+                out.erase(out.begin(), out.begin() + n);
         }
-        std::copy(m_registers.begin(), m_registers.end(), map->tab_registers);
-        modbus_reply(ctx, req, rc, map);
-        // The password passes through the registers of the reply only: it is stored nowhere.
-        if (!password)
-            std::copy(map->tab_registers, map->tab_registers + m_registers.size(), m_registers.begin());
+        // A peer that reads no answers: what it left unread goes, so that the line is free again.
+        if (!out.empty() && now >= sendAt + kStuckMs * 1000) {
+            out.clear();
+            ::tcflush(m_slave, TCIOFLUSH);
+        }
+        short events = POLLIN;
+        if (!out.empty() && now >= sendAt)
+            events |= POLLOUT;
+        std::int64_t wait = 200000;
+        if (const std::int64_t d = receiver.DeadlineUs(); d >= 0)
+            wait = std::min(wait, d - now);
+        if (!out.empty())
+            wait = std::min(wait, std::max<std::int64_t>(sendAt - now, 10000));
+        pollfd pfd{m_master, events, 0};
+        if (::poll(&pfd, 1, int(std::clamp<std::int64_t>((wait + 999) / 1000, 0, 200))) <= 0)
+            continue;
+        if (pfd.revents & POLLIN) {
+            const ssize_t n = ::read(m_master, buf, sizeof buf);
+            if (n > 0)
+                receiver.Feed(buf, std::size_t(n), g_NxModbusNowUs());
+        }
     }
-    if (map)
-        modbus_mapping_free(map);
-    modbus_free(ctx);  // the line is the terminal's own, closed in Close()
 }
 
 QByteArray CNxGprsTerminal::Image() const
@@ -187,7 +256,7 @@ bool CNxGprsTerminal::HandleCommand(const QStringList& w, const std::function<vo
         say(QStringLiteral("gprs image %1").arg(QString::fromLatin1(Image().toHex())));
     } else if (w[1] == QLatin1String("requests") && w.size() == 2) {
         std::lock_guard lock(m_mutex);
-        say(QStringLiteral("gprs requests %1").arg(m_requests.join(QLatin1Char(' '))).trimmed());
+        say(QStringLiteral("gprs requests %1").arg(QStringList(m_requests.begin(), m_requests.end()).join(QLatin1Char(' '))).trimmed());
         m_requests.clear();
     } else if (w[1] == QLatin1String("lock") && w.size() == 2) {
         m_unlocked = false;

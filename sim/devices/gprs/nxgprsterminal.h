@@ -2,14 +2,19 @@
 // A GPRS data terminal on a pseudo-terminal, for the environment's GPRS configuration tool:
 // Modbus RTU slave 1 with the holding registers 4998-6268. A write of four registers at 4998 is
 // the configuration password: the right one unlocks the configuration registers (5000-5119,
-// 6000-6268) for writing, a wrong one is refused and stored nowhere. Registers 5240-5247 hold
-// the versions and the card number. Operators' commands (standard input, "gprs ..."): see
+// 6000-6268) for writing, a wrong one is refused and stored nowhere. Every write function (6,
+// 16, 22, 23) is refused while locked (exception 4) and outside the configuration registers
+// (exception 2); registers 5240-5247 hold the versions and the card number and are read-only.
+// The line is served without blocking: answers a peer leaves unread for a second are thrown
+// away, so a stuck peer never holds the terminal or nxsim's end. Operators' commands (standard input, "gprs ..."): see
 // HandleCommand.
+#include "sim/devices/modbus/nxmodbusframe.h"
 #include "sim/devices/nxdevice.h"
 #include <QString>
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -49,8 +54,11 @@ public:
 
 private:
     void Run();
-    // Whether the request may be answered as libmodbus would; fills the reason otherwise.
-    int Judge(int function, int start, int count);
+    // The exception a request earns (0: none), then the answer to one that earns none.
+    int Judge(const nxmodbus::Bytes& pdu);
+    nxmodbus::Bytes Reply(const nxmodbus::Bytes& pdu);
+    static constexpr int kRequestLog = 1000;  // "gprs requests" keeps the latest
+    static constexpr int kStuckMs = 1000;
 
     int m_master = -1;
     int m_slave = -1;
@@ -62,7 +70,7 @@ private:
     QByteArray m_password = "59306142";
     mutable std::mutex m_mutex;              // the registers and the request log
     std::vector<std::uint16_t> m_registers;  // 4998 onward
-    QStringList m_requests;
+    std::deque<QString> m_requests;
 };
 
 // Sets up the terminal from the command line (--gprs-terminal, --gprs-password); prints its

@@ -5,6 +5,7 @@
 #include "sim/controller/nxcontroller.h"
 #include "sim/devices/modbus/nxmodbusworker.h"
 #include <QCommandLineParser>
+#include <QMetaObject>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -169,15 +170,25 @@ bool CNxModbus::OpenPortPty(int port, QString* path, QString* error)
             *error = QStringLiteral("cannot open a pseudo-terminal for COM%1").arg(port);
         return false;
     }
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     m_ptys[size_t(port)] = {master, slave};
     return true;
 }
 
 void CNxModbus::StopAll()
 {
+    // Neither the loop nor a master waits on a peer: both end at once.
     for (auto& w : m_workers)
         w->Stop();
     m_workers.clear();
+    if (m_server)
+        m_server->Stop();
+    m_server.reset();
+    m_serverTcp = false;
+    {
+        std::lock_guard lock(m_jobMutex);
+        m_jobs.clear();
+    }
     if (m_listening) {
         if (m_fixedTcp) {
             BindTcp(false, nullptr);  // back to refusing connections
@@ -191,7 +202,39 @@ void CNxModbus::StopAll()
 
 bool CNxModbus::IsTcpSlaveRunning() const
 {
-    return std::any_of(m_workers.begin(), m_workers.end(), [](const auto& w) { return w->IsTcpSlave(); });
+    return m_server && m_serverTcp;
+}
+
+void CNxModbus::Submit(std::uint64_t client, nxmodbus::Bytes pdu)
+{
+    bool post = false;
+    {
+        std::lock_guard lock(m_jobMutex);
+        m_jobs.emplace_back(client, std::move(pdu));
+        post = !m_drainPosted;
+        m_drainPosted = true;
+    }
+    // Answered as soon as the controller is between two scans (and at the latest before the
+    // next scan).
+    if (post)
+        QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);
+}
+
+void CNxModbus::Drain()
+{
+    std::vector<std::pair<std::uint64_t, nxmodbus::Bytes>> jobs;
+    {
+        std::lock_guard lock(m_jobMutex);
+        jobs.swap(m_jobs);
+        m_drainPosted = false;
+    }
+    // At most one request a client, so the batch is as small as the number of clients.
+    if (!m_server)
+        return;
+    for (auto& [client, pdu] : jobs) {
+        ++m_stats.answered;
+        m_server->Deliver(client, nxmodbus::Answer(m_ctl->Memory(), pdu.data(), pdu.size()));
+    }
 }
 
 int CNxModbus::MasterCount() const
@@ -236,19 +279,13 @@ void CNxModbus::Apply(const tagSysBlockInfo& info)
                                                                           : 'N';
         const int stop = fmt.twoStopBits ? 2 : 1;
         if (!block.IsModbusMaster()) {
-            m_workers.push_back(std::make_unique<CNxModbusRtuSlave>(
-                *m_ctl, m_stats, pty.master, block.GetWord(tagPortParam::nStation), fmt.BaudRate(), parity, stop));
+            Server().AddRtu(port, pty.master, pty.slaveKeep, block.GetWord(tagPortParam::nStation), fmt.BaudRate(), parity, stop);
             continue;
         }
         tagNxModbusLine line;
-        const int fd = pty.master;
-        const int baud = fmt.BaudRate();
-        line.open = [fd, baud, parity, stop]() -> modbus_t* {
-            modbus_t* ctx = modbus_new_rtu("/dev/null", baud, parity, 8, stop);
-            if (ctx)
-                modbus_set_socket(ctx, fd);
-            return ctx;
-        };
+        line.fd = pty.master;
+        line.farFd = pty.slaveKeep;
+        line.charUs = nxmodbus::CharUs(fmt.BaudRate(), nxmodbus::CharBits(parity, stop));
         const int timeout = block.GetWord(tagPortParam::nMasterTimeout);
         line.timeoutMs = timeout >= 50 ? timeout : 1000;
         line.retries = std::min<int>(block.GetWord(tagPortParam::nRetries), 100);
@@ -269,7 +306,8 @@ void CNxModbus::Apply(const tagSysBlockInfo& info)
             m_listening = true;
             if (!m_fixedTcp)
                 Say(QStringLiteral("listening modbus-tcp %1:%2").arg(m_tcpAddress.toString()).arg(m_tcpPort));
-            m_workers.push_back(std::make_unique<CNxModbusTcpSlave>(*m_ctl, m_stats, m_listenFd));
+            Server().AddTcp(m_listenFd);
+            m_serverTcp = true;
         } else {
             Say(QStringLiteral("cannot serve Modbus TCP on %1:%2: %3").arg(m_tcpAddress.toString()).arg(m_tcpPort).arg(error));
         }
@@ -288,21 +326,27 @@ void CNxModbus::Apply(const tagSysBlockInfo& info)
             }
             tagNxModbusLine line;
             line.tcp = true;
-            const QByteArray ip = host.toString().toLatin1();
-            const int port = sp::GetTcpSlavePort(info, k);
-            line.open = [ip, port]() -> modbus_t* {
-                modbus_t* ctx = modbus_new_tcp(ip.constData(), port);
-                if (ctx && modbus_connect(ctx) != 0) {
-                    modbus_free(ctx);
-                    return nullptr;
-                }
-                return ctx;
-            };
+            line.host = host.toIPv4Address();
+            line.port = sp::GetTcpSlavePort(info, k);
             m_workers.push_back(std::make_unique<CNxModbusMaster>(*m_ctl, m_stats, std::move(line), table));
         }
     }
+    if (m_server)
+        m_server->Start();
     for (auto& w : m_workers)
         w->Start();
+}
+
+CNxModbusServer& CNxModbus::Server()
+{
+    if (!m_server)
+        m_server = std::make_unique<CNxModbusServer>(
+            m_limits, [this](std::uint64_t client, nxmodbus::Bytes pdu) { Submit(client, std::move(pdu)); },
+            [this](const QString& line) {
+                // Said on the controller's thread, like every other line.
+                QMetaObject::invokeMethod(this, [this, line] { Say(line); }, Qt::QueuedConnection);
+            });
+    return *m_server;
 }
 
 // ---- options ----------------------------------------------------------------------------------
@@ -316,12 +360,26 @@ void g_NxAddModbusOptions(QCommandLineParser& p)
          QStringLiteral("address:port")});
     p.addOption({QStringLiteral("com1-pty"), QStringLiteral("Open a pseudo-terminal as serial port COM1 (Modbus, free port).")});
     p.addOption({QStringLiteral("com2-pty"), QStringLiteral("Open a pseudo-terminal as serial port COM2.")});
+    p.addOption({QStringLiteral("modbus-idle-timeout"),
+                 QStringLiteral("Close a Modbus TCP client that sends nothing for this many seconds (default 60)."),
+                 QStringLiteral("seconds"), QStringLiteral("60")});
 }
 
 bool g_NxSetUpModbus(CNxModbus& modbus, const QCommandLineParser& p, const std::function<void(const QString&)>& say)
 {
     const bool remote = p.isSet(QStringLiteral("allow-remote"));
     modbus.SetAllowRemote(remote);
+    if (p.isSet(QStringLiteral("modbus-idle-timeout"))) {
+        bool ok = false;
+        const double seconds = p.value(QStringLiteral("modbus-idle-timeout")).toDouble(&ok);
+        if (!ok || seconds < 0.1 || seconds > 86400) {
+            say(QStringLiteral("bad --modbus-idle-timeout value %1").arg(p.value(QStringLiteral("modbus-idle-timeout"))));
+            return false;
+        }
+        NxModbusServerLimits limits;
+        limits.idleMs = int(seconds * 1000);
+        modbus.SetLimits(limits);
+    }
     if (p.isSet(QStringLiteral("modbus-tcp"))) {
         const QString value = p.value(QStringLiteral("modbus-tcp"));
         const int colon = value.lastIndexOf(u':');

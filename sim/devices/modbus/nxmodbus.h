@@ -5,8 +5,11 @@
 //    with its station number; set to Modbus master it sends the requests of its link table;
 //  - with the Ethernet settings' Modbus TCP slave role the controller serves Modbus TCP; as Modbus
 //    TCP master it polls every enabled slave of the slave list with that slave's link table.
-// libmodbus speaks the protocols. The exchanges run on worker threads; every access to the
-// element memory runs on the controller's thread, between scans.
+// The slave roles are served by one loop of non-blocking descriptors (nxmodbusserver.h), the
+// masters on a thread each with descriptors they poll beside a wake-up pipe; every access to
+// the element memory runs on the controller's thread, between scans, from a bounded queue.
+#include "sim/devices/modbus/nxmodbusframe.h"
+#include "sim/devices/modbus/nxmodbusserver.h"
 #include "sim/devices/nxdevice.h"
 #include <QHostAddress>
 #include <QObject>
@@ -15,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -47,8 +51,11 @@ public:
     bool OpenPortPty(int port, QString* path, QString* error);
     // Modbus TCP slaves of the slave list are polled only on this machine unless allowed.
     void SetAllowRemote(bool on) { m_allowRemote = on; }
-    // Lines for the operator (a role that cannot start, the port Modbus TCP is served on).
+    // Lines for the operator (a role that cannot start, the port Modbus TCP is served on, a
+    // client dropped).
     void SetReporter(std::function<void(const QString&)> say) { m_say = std::move(say); }
+    // The caps and time-outs of the slave roles' clients (taken when the roles are applied).
+    void SetLimits(const NxModbusServerLimits& limits) { m_limits = limits; }
 
     // Applies the ports of the stored system block (none stored: every role stops).
     void Apply();
@@ -64,21 +71,33 @@ public:
     const Counters& Stats() const { return m_stats; }
     bool IsTcpSlaveRunning() const;
     int MasterCount() const;
+    int TcpClients() const { return m_server ? m_server->Clients() : 0; }
 
     // The device: the options below, the ports of every stored system block.
     static void AddOptions(QCommandLineParser& parser);
     int Start(NxDeviceSetUp& setUp) override;
     void Configure(const NxDownload& download) override;
+    void BeforeScan(NxDeviceScan& scan) override { Drain(); }
     void Close() override { StopAll(); }
     bool ServesPeers() const override { return true; }
 
 private:
     bool BindTcp(bool listen, QString* error);
     void Say(const QString& line) const;
+    // The slave roles' requests: taken from the loop, answered between scans.
+    void Submit(std::uint64_t client, nxmodbus::Bytes pdu);
+    void Drain();
+    CNxModbusServer& Server();
 
     CNxController* m_ctl;
     std::function<void(const QString&)> m_say;
     std::vector<std::unique_ptr<CNxModbusWorker>> m_workers;
+    std::unique_ptr<CNxModbusServer> m_server;
+    bool m_serverTcp = false;
+    NxModbusServerLimits m_limits;
+    std::mutex m_jobMutex;  // the requests below and whether a drain is on its way
+    std::vector<std::pair<std::uint64_t, nxmodbus::Bytes>> m_jobs;
+    bool m_drainPosted = false;
     Counters m_stats;
     // Modbus TCP slave role.
     bool m_allowRemote = false;
@@ -90,12 +109,13 @@ private:
     // Serial ports: the pty's two ends per port (COM1, COM2).
     struct Pty {
         int master = -1;
-        int slaveKeep = -1;
+        int slaveKeep = -1;  // the far end, kept open so that the line never hangs up
     };
     std::array<Pty, 3> m_ptys;
 };
 
-// The program's options of the Modbus roles: --modbus-tcp address:port, --com1-pty, --com2-pty.
+// The program's options of the Modbus roles: --modbus-tcp address:port, --com1-pty, --com2-pty,
+// --modbus-idle-timeout.
 void g_NxAddModbusOptions(QCommandLineParser& parser);
 // Opens what the options ask for (saying a "listening ..." line for each); false, with the reason
 // said, for an option that cannot be followed.

@@ -1,7 +1,7 @@
 #pragma once
-// The threads of the Modbus roles (sim/devices/modbus/nxmodbus.h): a slave that answers requests (over TCP or
-// a serial line) and a master that sends the requests of a link table. A worker blocks in
-// libmodbus on its own thread; whatever touches the controller runs on the controller's thread
+// The masters of the Modbus roles (sim/devices/modbus/nxmodbus.h): a thread each that sends the
+// requests of a link table. A master waits on its descriptors beside a wake-up pipe, so stopping
+// it never waits on a slave; whatever touches the controller runs on the controller's thread
 // through OnController, between scans.
 #include "extlib/gorlen/sysblockinfo.h"
 #include "sim/devices/modbus/nxmodbus.h"
@@ -10,7 +10,6 @@
 #include <mutex>
 #include <thread>
 
-typedef struct _modbus modbus_t;
 
 class CNxModbusWorker {
 public:
@@ -33,8 +32,9 @@ protected:
     bool Stopping() const { return m_stop.load(); }
     // Waits ms milliseconds or until the worker is stopped.
     void Pause(int ms);
-    // Readable once the worker is being stopped (for select()).
-    int WakeFd() const { return m_wake[0]; }
+    // Waits until fd is ready for events or the deadline (microseconds, g_NxModbusNowUs) passed;
+    // false at the deadline, on an error or when the worker is being stopped.
+    bool WaitFor(int fd, short events, std::int64_t deadlineUs);
 
     CNxController& m_ctl;
     CNxModbus::Counters& m_stats;
@@ -48,42 +48,15 @@ private:
     std::condition_variable m_pauseCv;
 };
 
-// Answers Modbus TCP on a listening socket the hub owns; at most kMaxClients at once.
-class CNxModbusTcpSlave : public CNxModbusWorker {
-public:
-    static constexpr int kMaxClients = 16;
-    CNxModbusTcpSlave(CNxController& controller, CNxModbus::Counters& stats, int listenFd);
-    ~CNxModbusTcpSlave() override;
-    bool IsTcpSlave() const override { return true; }
-
-protected:
-    void Run() override;
-
-private:
-    int m_listenFd;
-};
-
-// Answers Modbus RTU on a serial line (the master end of a pseudo-terminal) as one station.
-class CNxModbusRtuSlave : public CNxModbusWorker {
-public:
-    CNxModbusRtuSlave(CNxController& controller, CNxModbus::Counters& stats, int fd, int station, int baud, char parity,
-                      int stopBits);
-    ~CNxModbusRtuSlave() override;
-
-protected:
-    void Run() override;
-
-private:
-    int m_fd, m_station, m_baud;
-    char m_parity;
-    int m_stopBits;
-};
-
 // How a master reaches its slaves: over TCP (a connection it opens and closes) or a serial
 // line it does not own.
 struct tagNxModbusLine {
-    std::function<modbus_t*()> open;  // null when the line cannot be opened now
     bool tcp = false;
+    std::uint32_t host = 0;  // IPv4, TCP
+    int port = 502;
+    int fd = -1;               // the serial line
+    int farFd = -1;            // its far end (flushed when a frame is garbled)
+    std::int64_t charUs = 0;   // a character's time on the serial line
     int timeoutMs = 1000;
     int retries = 0;
 };
@@ -106,8 +79,15 @@ private:
     // controller cannot take: no room for the data, a function it does not send), or with the
     // line failing (no answer in time, a broken connection, a garbled answer).
     enum Outcome { emDone, emRefused, emLineFailed };
-    Outcome Transfer(modbus_t* ctx, const CMODLINKItem& item);
+    Outcome Transfer(const CMODLINKItem& item);
+    // One request and its answer (an exception answer included) in rsp.
+    Outcome Exchange(int station, const nxmodbus::Bytes& pdu, nxmodbus::Bytes& rsp);
+    bool Connect();
+    void Disconnect();
+    bool SendAll(const nxmodbus::Bytes& bytes, std::int64_t deadlineUs);
 
     tagNxModbusLine m_line;
     std::vector<CMODLINKItem> m_items;
+    int m_sock = -1;  // TCP
+    unsigned m_transaction = 0;
 };

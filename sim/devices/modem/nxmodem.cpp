@@ -9,6 +9,14 @@ namespace {
 constexpr int kMaxCommandLine = 128;
 }  // namespace
 
+void CNxModem::Log(const QString& line)
+{
+    m_log << line;
+    // The operator asks for the log now and then; a peer typing without end must not fill memory.
+    if (m_log.size() > kLogLines)
+        m_log.remove(0, m_log.size() - kLogLines);
+}
+
 void CNxModem::Attach(Sink toLine, Sink toController)
 {
     m_toLine = std::move(toLine);
@@ -69,7 +77,7 @@ void CNxModem::Tick(qint64 nowMs)
         m_plus = 0;
         m_online = false;  // the call stays up: ATO returns to it, ATH0 ends it
         m_buf.clear();
-        m_log << QStringLiteral("+++");
+        Log(QStringLiteral("+++"));
         Say("OK");
     }
 }
@@ -82,7 +90,7 @@ void CNxModem::CommandLine(const QByteArray& raw, qint64 nowMs)
         return;
     const QByteArray line = raw.mid(at).trimmed();
     const QString text = QString::fromLatin1(line).toUpper();
-    m_log << text;
+    Log(text);
     if (m_refuse.contains(text)) {
         Say("ERROR");
         return;

@@ -29,7 +29,7 @@ public:
 
     // "modem no-dialtone" / "modem dialtone", "modem refuse <command>" / "modem accept",
     // "modem drop" (the carrier is lost), "modem log" (the commands received since the last
-    // "modem log"), "modem state". False for a line that is not a modem command.
+    // "modem log", the latest 256), "modem state". False for a line that is not a modem command.
     bool HandleCommand(const QStringList& words, const NxSay& say) override;
 
     // The device: --modem puts it in front of the controller on the link's pseudo-terminal.
@@ -39,6 +39,8 @@ public:
     bool ServesPeers() const override { return true; }
 
 private:
+    static constexpr int kLogLines = 256;  // "modem log" keeps the latest
+    void Log(const QString& line);
     void Say(const char* result);
     void CommandLine(const QByteArray& line, qint64 nowMs);
     void Data(const QByteArray& bytes, qint64 nowMs);

@@ -1,0 +1,481 @@
+// Peers that break the rules never hold up the simulated controller: clients that stop reading,
+// trickle their requests or idle, requests the controller does not serve, frames for other
+// stations, a master waiting on a silent slave, a GPRS tool that stops reading. nxsim runs as a
+// process; the peers are raw sockets and pseudo-terminals driven by the tests or libmodbus.
+#include "cmpfixture.h"
+#include "extlib/gorlen/sysblockports.h"
+#include "sim/devices/modbus/nxmodbusframe.h"
+#include "sim/devices/modem/nxmodem.h"
+#include "sim/tests/linkvalues.h"
+#include "sim/tests/modbuspeer.h"
+#include "simfixture.h"
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <fcntl.h>
+#include <modbus/modbus.h>
+#include <poll.h>
+#include <termios.h>
+
+namespace sp = sysblockports;
+using nxmodbus::Bytes;
+
+namespace {
+// A raw Modbus peer on a socket or a serial line: sends frames, reads answers by their length.
+struct RawPeer {
+    int fd = -1;
+    bool tcp = true;
+    ~RawPeer()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    static RawPeer Tcp(quint16 port, int rcvbuf = 0)
+    {
+        RawPeer p;
+        p.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (rcvbuf)
+            ::setsockopt(p.fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(p.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(p.fd);
+            p.fd = -1;
+        }
+        return p;
+    }
+    static RawPeer Serial(const QString& path)
+    {
+        RawPeer p;
+        p.tcp = false;
+        p.fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (p.fd >= 0) {
+            termios t{};
+            ::tcgetattr(p.fd, &t);
+            ::cfmakeraw(&t);
+            ::tcsetattr(p.fd, TCSANOW, &t);
+        }
+        return p;
+    }
+    RawPeer() = default;
+    RawPeer(RawPeer&& o) noexcept : fd(o.fd), tcp(o.tcp) { o.fd = -1; }
+    RawPeer& operator=(RawPeer&& o) noexcept
+    {
+        std::swap(fd, o.fd);
+        std::swap(tcp, o.tcp);
+        return *this;
+    }
+
+    Bytes Frame(int station, const Bytes& pdu) const
+    {
+        return tcp ? nxmodbus::TcpFrameOf(0x1234, station, pdu) : nxmodbus::RtuFrameOf(station, pdu);
+    }
+    bool Send(const Bytes& bytes) const
+    {
+        return (tcp ? ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) : ::write(fd, bytes.data(), bytes.size())) ==
+               ssize_t(bytes.size());
+    }
+    // The answer PDU to a request, or empty when none came within timeoutMs.
+    Bytes Ask(int station, const Bytes& pdu, int timeoutMs = 1000) const
+    {
+        return Send(Frame(station, pdu)) ? Read(timeoutMs) : Bytes{};
+    }
+    Bytes Read(int timeoutMs) const
+    {
+        Bytes in;
+        QElapsedTimer t;
+        t.start();
+        const std::size_t head = tcp ? 7 : 1;
+        while (t.elapsed() < timeoutMs) {
+            if (in.size() > head) {
+                const int n = nxmodbus::AnswerPduLength(in.data() + head, in.size() - head);
+                const std::size_t whole = n > 0 ? head + std::size_t(n) + (tcp ? 0 : 2) : 0;
+                if (whole && in.size() >= whole)
+                    return Bytes(in.begin() + std::ptrdiff_t(head), in.begin() + std::ptrdiff_t(whole - (tcp ? 0 : 2)));
+            }
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            std::uint8_t buf[512];
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0)
+                return {};
+            in.insert(in.end(), buf, buf + n);
+        }
+        return {};
+    }
+};
+
+// A libmodbus RTU client of station 1 on a port (null when it cannot open it).
+modbus_t* RtuClient(const QString& path, int baud, char parity)
+{
+    modbus_t* ctx = modbus_new_rtu(path.toLocal8Bit().constData(), baud, parity, 8, 1);
+    if (ctx && modbus_connect(ctx) != 0) {
+        modbus_free(ctx);
+        return nullptr;
+    }
+    if (ctx) {
+        modbus_set_slave(ctx, 1);
+        modbus_set_response_timeout(ctx, 2, 0);
+    }
+    return ctx;
+}
+
+Bytes ReadRegisters(int address, int count)
+{
+    return {3, std::uint8_t(address >> 8), std::uint8_t(address), std::uint8_t(count >> 8), std::uint8_t(count)};
+}
+
+tagPortParam SerialPort(int format, int station, bool master = false)
+{
+    tagPortParam p;
+    p.SetFormat(std::uint8_t(format));
+    p.SetFlags(tagPortParam::nModbusMark | (master ? tagPortParam::emModbusMaster : 0));
+    p.SetWord(tagPortParam::nStation, std::uint16_t(station));
+    return p;
+}
+
+// Format bytes of the serial ports: 115 200 baud 8N1, 19 200 baud 8E1 (the dialog's default).
+constexpr int kFast = 0x0C;
+constexpr int kFormat19200Even = 0x21;
+
+class NxModbusPeers : public ::testing::Test {
+protected:
+    // nxsim with its link on TCP, Modbus TCP on a free port and COM1, COM2 as pseudo-terminals.
+    bool Start(const QStringList& extra = {})
+    {
+        const QStringList said = sim.Start(
+            QStringList{"--model", "NX40", "--tcp", "127.0.0.1:0", "--modbus-tcp", "127.0.0.1:0", "--com1-pty", "--com2-pty"} + extra,
+            4);
+        if (said.size() != 4)
+            return false;
+        g_PointLinkAtTcp(g_ListeningPort(said[0]), 3000);
+        tcpPort = g_ListeningPort(said[1]);
+        com1 = said[2].section(u' ', 2);
+        com2 = said[3].section(u' ', 2);
+        return true;
+    }
+    // The slave roles (Modbus TCP and COM1 as station 1) and a program counting its scans in D0.
+    bool Configure(int com1Format, tagSysBlockInfo info = {})
+    {
+        sp::SetModbusTcpRole(info, sp::emTcpSlave);
+        sp::SetProtocol(info, 1, emPortModbus);
+        sp::SetBlock(info, 1, emPortModbus, SerialPort(com1Format, 1));
+        return Download(info) && DownloadProgram() &&
+               CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal) == 1;
+    }
+    bool Download(const tagSysBlockInfo& info)
+    {
+        return CCommunicater::Download(WriteFile(dir, QStringLiteral("PLCAPP.SSC"), g_SysBlockFile(info)), emCmdDownloadSysBlock, 0,
+                                       emExecuteBlock, emCommandLevelNormal) == 1;
+    }
+    bool DownloadProgram()
+    {
+        QString why;
+        const auto files = simcmp::Compile(QStringLiteral("LD SM0\nINC D0\nEND"), QStringLiteral("NX40"), &why);
+        return !files.empty() && CCommunicater::Download(WriteFile(dir, QStringLiteral("PLCAPP.UCD"), files.at(QStringLiteral("PLCAPP.UCD"))),
+                                                         emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelNormal) == 1;
+    }
+    int Scans() { return simlink::WatchValue("D0", emGCMDataInt).toInt(); }
+    // The controller scans and its link answers.
+    bool Alive()
+    {
+        const int before = Scans();
+        return testutil::WaitFor([&] { return Scans() != before; }, 5000);
+    }
+    bool Said(const QString& part)
+    {
+        return testutil::WaitFor(
+            [&] {
+                said += sim.Output();
+                return said.join(u'\n').contains(part);
+            },
+            15000);
+    }
+    void TearDown() override
+    {
+        CCommunicater::Destroy();
+        sim.Kill();
+    }
+    CNxSimProcess sim;
+    QTemporaryDir dir;
+    quint16 tcpPort = 0;
+    QString com1, com2;
+    QStringList said;
+};
+}  // namespace
+
+TEST_F(NxModbusPeers, ClientsThatStopReadingAreDroppedWhileTheControllerScans)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Configure(kFast));
+    // A TCP client sends requests and never reads an answer.
+    RawPeer stuck = RawPeer::Tcp(tcpPort, 4096);
+    ASSERT_GE(stuck.fd, 0);
+    ::fcntl(stuck.fd, F_SETFL, O_NONBLOCK);
+    const Bytes request = stuck.Frame(1, ReadRegisters(0, 100));
+    ModbusCtx other{modbus_new_tcp("127.0.0.1", tcpPort)};
+    ASSERT_EQ(modbus_connect(other.ctx), 0);
+    modbus_set_response_timeout(other.ctx, 2, 0);
+    bool checked = false;
+    for (int i = 0; i < 200000 && !said.join(u'\n').contains(QLatin1String("unread")); ++i) {
+        const ssize_t n = ::send(stuck.fd, request.data(), request.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            break;  // dropped
+        if (n < 0)
+            QThread::msleep(5);
+        if (i == 300 && !checked) {
+            // Thousands of answers unread: the controller scans, its link and other clients answer.
+            checked = true;
+            EXPECT_TRUE(Alive());
+            std::uint16_t regs[100];
+            EXPECT_EQ(modbus_read_registers(other.ctx, 0, 100, regs), 100);
+        }
+        if (i % 1000 == 0)
+            said += sim.Output();
+    }
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(Said(QStringLiteral("unread"))) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(Alive());
+
+    // A serial client writes requests and stops reading the line.
+    {
+        RawPeer serial = RawPeer::Serial(com1);
+        ASSERT_GE(serial.fd, 0);
+        const Bytes frame = serial.Frame(1, ReadRegisters(0, 100));
+        for (int i = 0; i < 6000 && !said.join(u'\n').contains(QLatin1String("COM1")); ++i) {
+            ASSERT_EQ(::write(serial.fd, frame.data(), frame.size()), ssize_t(frame.size()));
+            QThread::msleep(5);
+            said += sim.Output();
+        }
+        EXPECT_TRUE(Said(QStringLiteral("modbus COM1"))) << said.join(u'\n').toStdString();
+        EXPECT_TRUE(Alive());
+    }
+    // The line is free again for the next client.
+    ModbusCtx next{RtuClient(com1, 115200, 'N')};
+    modbus_t* rtu = next.ctx;
+    ASSERT_NE(rtu, nullptr);
+    std::uint16_t regs[100];
+    EXPECT_TRUE(testutil::WaitFor([&] { return modbus_read_registers(rtu, 0, 100, regs) == 100; }));
+}
+
+TEST_F(NxModbusPeers, UnservedFunctionsAndCountsAreAnsweredAtOnce)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Configure(kFast));
+    struct Case {
+        const char* what;
+        Bytes pdu;
+        int exception;
+    };
+    const Case cases[] = {
+        {"FC 7", {7}, 1},
+        {"FC 8", {8, 0, 0, 0x12, 0x34}, 1},
+        {"FC 11", {11}, 1},
+        {"FC 20", {20, 7, 6, 0, 1, 0, 0, 0, 1}, 1},
+        {"FC 24", {24, 0, 0}, 1},
+        {"FC 43", {43, 0x0E, 1, 0}, 1},
+        {"FC 65", {65, 1, 2, 3}, 1},
+        {"FC 3 of 0", ReadRegisters(0, 0), 3},
+        {"FC 3 of 126", ReadRegisters(0, 126), 3},
+        {"FC 3 beyond D", ReadRegisters(7999, 2), 2},
+    };
+    RawPeer tcp = RawPeer::Tcp(tcpPort);
+    RawPeer rtu = RawPeer::Serial(com1);
+    for (const RawPeer* peer : {&tcp, &rtu})
+        for (const Case& c : cases) {
+            // Far within the time-out an answer that waits on anything but the check would take.
+            const Bytes answer = peer->Ask(1, c.pdu, 300);
+            EXPECT_EQ(answer, (Bytes{std::uint8_t(c.pdu[0] | 0x80), std::uint8_t(c.exception)}))
+                << c.what << (peer->tcp ? " over TCP" : " over RTU");
+        }
+    // On the serial line, a request for station 2 right before one for station 1: the controller
+    // reads the first whole, leaves it and answers the second; a broadcast after another
+    // station's request is carried out too.
+    const Bytes both = [&] {
+        Bytes b = rtu.Frame(2, ReadRegisters(0, 1));
+        const Bytes mine = rtu.Frame(1, ReadRegisters(0, 2));
+        b.insert(b.end(), mine.begin(), mine.end());
+        return b;
+    }();
+    ASSERT_TRUE(rtu.Send(both));
+    const Bytes answer = rtu.Read(1000);
+    ASSERT_EQ(answer.size(), 6u);
+    EXPECT_EQ(answer[1], 4);
+    Bytes broadcast = rtu.Frame(2, ReadRegisters(0, 1));
+    const Bytes write = rtu.Frame(0, {6, 0, 5, 0, 42});
+    broadcast.insert(broadcast.end(), write.begin(), write.end());
+    ASSERT_TRUE(rtu.Send(broadcast));
+    EXPECT_TRUE(testutil::WaitFor([] { return simlink::WatchValue("D5", emGCMDataInt) == QLatin1String("42"); }));
+}
+
+TEST_F(NxModbusPeers, ATricklingClientDelaysNobody)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Configure(kFast));
+    RawPeer slow = RawPeer::Tcp(tcpPort);
+    const Bytes request = slow.Frame(1, ReadRegisters(0, 10));
+    ModbusCtx quick{modbus_new_tcp("127.0.0.1", tcpPort)};
+    ASSERT_EQ(modbus_connect(quick.ctx), 0);
+    // An answer is due within a scan or two (a scan is 10 ms); the time-out leaves room for a
+    // loaded machine, far below the 400 ms the slow client takes a byte.
+    modbus_set_response_timeout(quick.ctx, 0, 200000);
+    std::uint16_t regs[10];
+    for (std::size_t i = 0; i + 1 < request.size(); ++i) {  // the last byte never comes
+        ::send(slow.fd, &request[i], 1, MSG_NOSIGNAL);  // fails once the client was dropped
+        for (int k = 0; k < 8; ++k)
+            EXPECT_EQ(modbus_read_registers(quick.ctx, 0, 10, regs), 10) << "byte " << i;
+        if (i == 3) {
+            // A download meanwhile is answered at once; it applies the roles again, which
+            // closes the clients: both come again, the slow one with its bytes so far.
+            EXPECT_EQ(CCommunicater::SingleCommand(emCmdStop, 0, emExecuteBlock, emCommandLevelNormal), 1);
+            EXPECT_TRUE(DownloadProgram());
+            EXPECT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
+            modbus_close(quick.ctx);
+            ASSERT_EQ(modbus_connect(quick.ctx), 0);
+            slow = RawPeer::Tcp(tcpPort);
+            ASSERT_EQ(::send(slow.fd, request.data(), 4, MSG_NOSIGNAL), 4);
+        }
+        QThread::msleep(400);
+    }
+    // Holding a request half sent for seconds drops the client.
+    EXPECT_TRUE(Said(QStringLiteral("half sent"))) << said.join(u'\n').toStdString();
+}
+
+TEST_F(NxModbusPeers, IdleClientsLeaveTheirPlacesToNewOnes)
+{
+    ASSERT_TRUE(Start({"--modbus-idle-timeout", "2"}));
+    ASSERT_TRUE(Configure(kFast));
+    std::vector<RawPeer> idle;
+    for (int i = 0; i < 16; ++i) {
+        idle.push_back(RawPeer::Tcp(tcpPort));
+        ASSERT_GE(idle.back().fd, 0);
+    }
+    ModbusCtx late{modbus_new_tcp("127.0.0.1", tcpPort)};
+    modbus_set_response_timeout(late.ctx, 0, 500000);
+    std::uint16_t regs[1];
+    // Every place is taken until the idle clients are closed, then the new client is served.
+    ASSERT_TRUE(testutil::WaitFor(
+        [&] {
+            modbus_close(late.ctx);
+            return modbus_connect(late.ctx) == 0 && modbus_read_registers(late.ctx, 0, 1, regs) == 1;
+        },
+        15000));
+    EXPECT_TRUE(Said(QStringLiteral("idle")));
+    for (RawPeer& p : idle)
+        EXPECT_TRUE(p.Read(2000).empty()) << "closed";
+}
+
+TEST_F(NxModbusPeers, ADownloadNeverWaitsOnASilentSlave)
+{
+    ASSERT_TRUE(Start());
+    tagSysBlockInfo info;
+    tagPortParam master = SerialPort(kFormat19200Even, 1, true);
+    master.SetWord(tagPortParam::nMasterTimeout, 65535);
+    sp::SetProtocol(info, 2, emPortModbus);
+    sp::SetBlock(info, 2, emPortModbus, master);
+    info.m_linkTables[tagSysBlockInfo::emLinkCom2].Add([] {
+        CMODLINKItem it;
+        it.nStation = 5;
+        it.nFunction = 3;
+        it.wLength = 1;
+        it.wBuffer = 100;
+        return it;
+    }());
+    RawPeer line = RawPeer::Serial(com2);
+    ASSERT_TRUE(Configure(kFast, info));
+    // The master's request is out; station 5 never answers.
+    ASSERT_TRUE(testutil::WaitFor([&] {
+        pollfd p{line.fd, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    }));
+    // STOP and a download, each within the link's time-out of 3 s, not after the master's 65 s.
+    EXPECT_EQ(CCommunicater::SingleCommand(emCmdStop, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_TRUE(Download(info));
+    EXPECT_TRUE(DownloadProgram());
+    EXPECT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_TRUE(Alive());
+}
+
+TEST_F(NxModbusPeers, SerialAnswersTakeTheirTimeOnTheWire)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Configure(kFormat19200Even));
+    ModbusCtx c{RtuClient(com1, 19200, 'E')};
+    modbus_t* rtu = c.ctx;
+    ASSERT_NE(rtu, nullptr);
+    std::uint16_t regs[100];
+    // A request of 8 characters, the silence of 3.5 and an answer of 205, 11 bits each.
+    const double wireMs = (8 + 3.5 + 205) * 11 * 1000.0 / 19200;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        ASSERT_EQ(modbus_read_registers(rtu, 0, 100, regs), 100);
+        EXPECT_GE(double(t.nsecsElapsed()) / 1e6, wireMs * 0.99);
+    }
+}
+
+// ---- the GPRS terminal -------------------------------------------------------------------------
+
+TEST(NxGprsPeer, WritesNeedTheUnlockAndAStuckPeerNeverHoldsNxsim)
+{
+    QTemporaryDir dir;
+    const QString state = dir.filePath(QStringLiteral("state"));
+    CNxSimProcess sim;
+    const QStringList said = sim.Start({"--model", "NX40", "--gprs-terminal", "--state", state}, 1);
+    ASSERT_EQ(said.size(), 1);
+    RawPeer tool = RawPeer::Serial(said[0].section(u' ', 2));
+    ASSERT_GE(tool.fd, 0);
+    struct Case {
+        const char* what;
+        Bytes pdu;
+        int lockedException, unlockedException;  // 0: answered
+    };
+    const Case cases[] = {
+        {"FC 6 to a configuration register", {6, 0x13, 0x88, 0, 1}, 4, 0},
+        {"FC 22 to a configuration register", {22, 0x13, 0x88, 0, 0, 0, 1}, 4, 0},
+        {"FC 23 writing a configuration register", {23, 0x13, 0x88, 0, 1, 0x13, 0x89, 0, 1, 2, 0, 7}, 4, 0},
+        {"FC 6 to the read-only information", {6, 0x14, 0x78, 0, 1}, 2, 2},
+        {"FC 16 to the read-only information", {16, 0x14, 0x78, 0, 1, 2, 0, 1}, 2, 2},
+    };
+    const Bytes unlock = {16, 0x13, 0x86, 0, 4, 8, '5', '9', '3', '0', '6', '1', '4', '2'};
+    for (bool unlocked : {false, true}) {
+        if (unlocked) {
+            ASSERT_EQ(tool.Ask(1, unlock), Bytes(unlock.begin(), unlock.begin() + 5));
+        }
+        for (const Case& c : cases) {
+            const int ex = unlocked ? c.unlockedException : c.lockedException;
+            const Bytes answer = tool.Ask(1, c.pdu);
+            if (ex)
+                EXPECT_EQ(answer, (Bytes{std::uint8_t(c.pdu[0] | 0x80), std::uint8_t(ex)})) << c.what << " unlocked " << unlocked;
+            else
+                EXPECT_EQ(answer.empty() ? 0 : answer[0], c.pdu[0]) << c.what << " unlocked " << unlocked;
+        }
+    }
+    // The tool stops reading while it keeps asking: nxsim still ends on a termination signal.
+    ::fcntl(tool.fd, F_SETFL, O_NONBLOCK);
+    const Bytes read = tool.Frame(1, ReadRegisters(5000, 120));
+    for (int i = 0; i < 400; ++i) {
+        [[maybe_unused]] const ssize_t n = ::write(tool.fd, read.data(), read.size());
+        QThread::msleep(2);
+    }
+    sim.Terminate();
+    EXPECT_EQ(sim.WaitExit(2000), 0);
+    EXPECT_TRUE(QFileInfo::exists(state));
+}
+
+TEST(NxModemPeer, ItsLogKeepsTheLatestLines)
+{
+    CNxModem modem;
+    modem.Attach([](const QByteArray&) {}, [](const QByteArray&) {});
+    for (int i = 0; i < 100000; ++i)
+        modem.FromLine(QByteArray("AT\r"), 1000 + i);
+    modem.FromLine(QByteArray("ATZ\r"), 200000);
+    QString log;
+    ASSERT_TRUE(modem.HandleCommand({QStringLiteral("modem"), QStringLiteral("log")}, [&](const QString& s) { log = s; }));
+    const QStringList lines = log.section(u' ', 2).split(u'|');
+    EXPECT_EQ(lines.size(), 256);
+    EXPECT_EQ(lines.value(255), QStringLiteral("ATZ"));
+}
