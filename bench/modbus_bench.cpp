@@ -1,20 +1,34 @@
-// The controller as Modbus TCP slave: register reads per second answered to one libmodbus
-// client on loopback, and the controller's scan time while it serves them against the scan time
-// of the same program with no client (counters scan_us_idle, scan_us_loaded, scan_growth_pct).
-#include "extlib/compiler/ucodefile.h"
+// The controller as Modbus TCP slave: reads of 100 registers per second answered to 1, 4 and 16
+// libmodbus clients on loopback while the controller runs a 10 000-step program, beside a plain
+// libmodbus select() server (one thread serving every client from its own registers) as the
+// peer, in one run: windows against nxsim and the peer alternate, so that the machine's load
+// falls on both alike. Goals: nxsim at least the peer at 16 clients and at least 5 000 reads/s
+// with one client. The program's scan time is measured in alternating idle and loaded windows
+// of the same run (scan_us_idle, scan_us_loaded, scan_growth_pct; goal: under 5 %).
+#include "bench/mixedprogram.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/gorlen/sysblockports.h"
+#include "platform/core/paths.h"
 #include "sim/controller/nxcontroller.h"
-#include "sim/link/nxhost.h"
 #include "sim/devices/modbus/nxmodbus.h"
+#include "sim/exec/nxdescription.h"
+#include "sim/exec/nxexec.h"
+#include "sim/link/nxhost.h"
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <modbus/modbus.h>
+#include <netinet/in.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
+using Clock = std::chrono::steady_clock;
+
 // Scan time of the program itself, summed over the scans.
 struct ScanClock {
     std::atomic<std::int64_t> ns{0};
@@ -27,37 +41,146 @@ struct ScanClock {
     double MeanUs() const { return scans ? double(ns) / double(scans) / 1000.0 : 0.0; }
 };
 
-// A program with a fixed amount of work per scan over the D registers (about what a program of
-// a few thousand steps costs).
-class CWorkProgram : public IScanProgram {
+// The controller's own program, timed.
+class CTimedProgram : public IScanProgram {
 public:
-    explicit CWorkProgram(ScanClock& clock) : m_clock(clock) {}
-    bool Load(const std::map<QString, QByteArray>&, QString*) override { return true; }
-    void Scan(CNxMemory& mem, const NxScanInput&, NxScanResult&) override
+    CTimedProgram(std::unique_ptr<IScanProgram> inner, ScanClock& clock) : m_inner(std::move(inner)), m_clock(clock) {}
+    bool Load(const std::map<QString, QByteArray>& files, QString* error) override { return m_inner->Load(files, error); }
+    void Start(CNxMemory& memory, const NxScanInput& in) override { m_inner->Start(memory, in); }
+    void Scan(CNxMemory& mem, const NxScanInput& in, NxScanResult& out) override
     {
-        const auto t0 = std::chrono::steady_clock::now();
-        std::uint32_t sum = 0;
-        for (int pass = 0; pass < 40; ++pass)
-            for (int i = 0; i < 4000; ++i)
-                sum += mem.GetWord(CElemAddr::D, i) * std::uint32_t(pass + 1);
-        mem.SetWord(CElemAddr::D, 7000, std::uint16_t(sum));
-        m_clock.ns += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
+        const auto t0 = Clock::now();
+        m_inner->Scan(mem, in, out);
+        m_clock.ns += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
         ++m_clock.scans;
     }
+    const NxRetention& Retention() const override { return m_inner->Retention(); }
+    std::uint16_t WatchdogMs() const override { return m_inner->WatchdogMs(); }
 
 private:
+    std::unique_ptr<IScanProgram> m_inner;
     ScanClock& m_clock;
 };
 
-void BM_ModbusTcpSlaveReads(benchmark::State& state)
+// The peer: libmodbus's own server in the classic select() form.
+class CSelectServer {
+public:
+    CSelectServer() : m_ctx(modbus_new_tcp("127.0.0.1", 0)), m_map(modbus_mapping_new(0, 0, 1000, 0))
+    {
+        m_listen = modbus_tcp_listen(m_ctx, 32);
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~CSelectServer()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listen);
+        modbus_mapping_free(m_map);
+        modbus_free(m_ctx);
+    }
+    quint16 Port() const { return m_port; }
+
+private:
+    void Serve()
+    {
+        fd_set all;
+        FD_ZERO(&all);
+        FD_SET(m_listen, &all);
+        int top = m_listen;
+        std::uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
+        while (!m_stop) {
+            fd_set ready = all;
+            timeval tv{0, 100000};
+            if (::select(top + 1, &ready, nullptr, nullptr, &tv) <= 0)
+                continue;
+            for (int fd = 0; fd <= top; ++fd) {
+                if (!FD_ISSET(fd, &ready))
+                    continue;
+                if (fd == m_listen) {
+                    const int c = ::accept(m_listen, nullptr, nullptr);
+                    if (c >= 0 && c < FD_SETSIZE) {
+                        FD_SET(c, &all);
+                        top = std::max(top, c);
+                    }
+                    continue;
+                }
+                modbus_set_socket(m_ctx, fd);
+                const int rc = modbus_receive(m_ctx, query);
+                if (rc > 0) {
+                    modbus_reply(m_ctx, query, rc, m_map);
+                } else if (rc == -1) {
+                    ::close(fd);
+                    FD_CLR(fd, &all);
+                }
+            }
+        }
+        for (int fd = 0; fd <= top; ++fd)
+            if (fd != m_listen && FD_ISSET(fd, &all))
+                ::close(fd);
+    }
+    modbus_t* m_ctx;
+    modbus_mapping_t* m_map;
+    int m_listen = -1;
+    quint16 m_port = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+};
+
+// Reads of 100 registers by `clients` connections at once for `ms`; reads per second.
+double ReadsPerSecond(quint16 port, int clients, int ms, std::int64_t& failed)
 {
+    std::atomic<std::int64_t> reads{0}, bad{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back([&] {
+            modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
+            if (!ctx || modbus_connect(ctx) != 0) {
+                ++bad;
+                if (ctx)
+                    modbus_free(ctx);
+                return;
+            }
+            modbus_set_response_timeout(ctx, 2, 0);
+            std::uint16_t regs[100];
+            while (!stop)
+                ++(modbus_read_registers(ctx, 0, 100, regs) == 100 ? reads : bad);
+            modbus_close(ctx);
+            modbus_free(ctx);
+        });
+    const auto t0 = Clock::now();
+    QThread::msleep(ms);
+    stop = true;
+    for (auto& t : threads)
+        t.join();
+    failed += bad;
+    return double(reads) / std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void BM_ModbusTcpReads(benchmark::State& state)
+{
+    const int clients = int(state.range(0));
     ScanClock clock;
+    std::uint32_t steps = 0, instructions = 0;
+    const QByteArray ucd = g_BenchMixedProgram(10000, steps, instructions);
+    g_SetProgramFolder(QStringLiteral(QUILLET_BIN_DIR));
     CNxSimHost host(QStringLiteral("NX40"));
     CNxModbus* modbus = nullptr;
     quint16 port = 0;
+    bool running = false;
     host.Run([&] {
         CNxController& ctl = host.Controller();
-        ctl.SetScanProgramFactory([&clock] { return std::make_unique<CWorkProgram>(clock); });
+        const NxModel* model = g_FindNxModel(QStringLiteral("NX40"));
+        ctl.SetScanProgramFactory([&clock, model]() -> std::unique_ptr<IScanProgram> {
+            const CModelTables* tables = g_NxModelTables(*model, nullptr);
+            if (!tables)
+                return nullptr;
+            return std::make_unique<CTimedProgram>(std::make_unique<CNxExec>(model->code, tables), clock);
+        });
         modbus = ctl.Device<CNxModbus>();
         modbus->SetTcpAddress(QHostAddress::LocalHost, 0, nullptr);
         port = modbus->TcpPort();
@@ -66,38 +189,38 @@ void BM_ModbusTcpSlaveReads(benchmark::State& state)
         CRawImage ssc(ucode::emSSC);
         ssc.m_nModel = 80;
         ssc.m_body = info.GetDownloadImage();
-        ctl.StoreFiles({{QStringLiteral("PLCAPP.UCD"), QByteArray("work")}, {QStringLiteral("PLCAPP.SSC"), ssc.Encode()}});
-        ctl.StartRun();
+        ctl.StoreFiles({{QStringLiteral("PLCAPP.UCD"), ucd}, {QStringLiteral("PLCAPP.SSC"), ssc.Encode()}});
+        running = ctl.StartRun() == tavrin::kResOk;
     });
-    // The scan time with nobody asking.
-    QThread::msleep(300);
-    clock.Reset();
-    QThread::msleep(1500);
-    const double idle = clock.MeanUs();
-
-    modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
-    if (!ctx || modbus_connect(ctx) != 0) {
-        state.SkipWithError("cannot connect to the controller's Modbus TCP port");
+    if (!running) {
+        state.SkipWithError("the program does not run");
         return;
     }
-    std::uint16_t regs[10];
-    clock.Reset();
+    CSelectServer peer;
+    double nxsim = 0, other = 0, idleUs = 0, loadedUs = 0;
     std::int64_t failed = 0;
-    for (auto _ : state)
-        if (modbus_read_registers(ctx, 0, 10, regs) != 10)
-            ++failed;
-    const double loaded = clock.MeanUs();
-    modbus_close(ctx);
-    modbus_free(ctx);
+    int rounds = 0;
+    for (auto _ : state) {
+        // Idle, nxsim loaded, the peer loaded, in turn.
+        clock.Reset();
+        QThread::msleep(400);
+        idleUs += clock.MeanUs();
+        clock.Reset();
+        nxsim += ReadsPerSecond(port, clients, 800, failed);
+        loadedUs += clock.MeanUs();
+        other += ReadsPerSecond(peer.Port(), clients, 800, failed);
+        ++rounds;
+    }
     host.Run([&] { modbus->StopAll(); });
-
-    state.counters["reads_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["nxsim_reads_per_s"] = nxsim / rounds;
+    state.counters["peer_reads_per_s"] = other / rounds;
+    state.counters["of_peer"] = other > 0 ? nxsim / other : 0;
     state.counters["failed"] = double(failed);
-    state.counters["scan_us_idle"] = idle;
-    state.counters["scan_us_loaded"] = loaded;
-    state.counters["scan_growth_pct"] = idle > 0 ? (loaded - idle) / idle * 100.0 : 0.0;
+    state.counters["scan_us_idle"] = idleUs / rounds;
+    state.counters["scan_us_loaded"] = loadedUs / rounds;
+    state.counters["scan_growth_pct"] = idleUs > 0 ? (loadedUs - idleUs) / idleUs * 100.0 : 0.0;
 }
-BENCHMARK(BM_ModbusTcpSlaveReads)->Iterations(40000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModbusTcpReads)->Arg(1)->Arg(4)->Arg(16)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv)
