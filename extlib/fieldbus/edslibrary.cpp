@@ -1,40 +1,22 @@
 #include "extlib/fieldbus/edslibrary.h"
+#include "extlib/fieldbus/devicefolder.h"
 #include "platform/core/paths.h"
 
-#include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
-#include <QMutex>
 #include <QSet>
-#include <QStandardPaths>
-#include <atomic>
 #include <set>
 #include <tuple>
-#include <unordered_map>
 
 namespace {
-
-struct SummaryKey {
-    qint64 size = 0;
-    qint64 mtime = 0;
-    bool operator==(const SummaryKey&) const = default;
-};
 
 struct Summary {
     int error = eds::ok;
     tagEdsSummary info;
 };
 
-// One entry per path: a changed file replaces its entry.
-struct SummaryCache {
-    QMutex mutex;
-    std::unordered_map<QString, std::pair<SummaryKey, Summary>> byPath;
-    std::atomic<int> parses{0};
-};
-
-SummaryCache& EdsSummaries()
+CDeviceFileCache<Summary>& EdsSummaries()
 {
-    static SummaryCache cache;
+    static CDeviceFileCache<Summary> cache;
     return cache;
 }
 
@@ -46,30 +28,20 @@ bool SummarySection(QByteArrayView lower)
 
 Summary LoadSummary(const QFileInfo& fi)
 {
-    const QString path = fi.absoluteFilePath();
-    const SummaryKey key{fi.size(), fi.lastModified().toMSecsSinceEpoch()};
-    SummaryCache& cache = EdsSummaries();
-    {
-        QMutexLocker lock(&cache.mutex);
-        const auto it = cache.byPath.find(path);
-        if (it != cache.byPath.end() && it->second.first == key)
-            return it->second.second;
-    }
-    CEdsFile f;
-    Summary s;
-    s.error = f.Read(path, &SummarySection);
-    if (s.error == eds::ok) {
-        const QString info = QStringLiteral("DeviceInfo");
-        s.info.strVendorName = f.Text(info, u"VendorName");
-        s.info.strProductName = f.Text(info, u"ProductName");
-        s.info.strOrderCode = f.Text(info, u"OrderCode");
-        s.info.strBmpType = f.Text(info, u"BmpType");
-        s.info.id = g_GetEdsIdentity(f);
-    }
-    ++cache.parses;
-    QMutexLocker lock(&cache.mutex);
-    cache.byPath[path] = {key, s};
-    return s;
+    return EdsSummaries().Get(fi, 0, [](const QString& path) {
+        CEdsFile f;
+        Summary s;
+        s.error = f.Read(path, &SummarySection);
+        if (s.error == eds::ok) {
+            const QString info = QStringLiteral("DeviceInfo");
+            s.info.strVendorName = f.Text(info, u"VendorName");
+            s.info.strProductName = f.Text(info, u"ProductName");
+            s.info.strOrderCode = f.Text(info, u"OrderCode");
+            s.info.strBmpType = f.Text(info, u"BmpType");
+            s.info.id = g_GetEdsIdentity(f);
+        }
+        return s;
+    });
 }
 
 bool IsEdsName(const QString& name)
@@ -90,21 +62,12 @@ void CEdsLibrary::Refresh()
     QSet<QString> userNames;
     std::set<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> userIds;
     for (int n = 0; n < m_folders.size(); ++n) {
-        const QString& folder = m_folders[n];
-        QDir dir(folder);
-        if (folder.isEmpty() || !dir.exists())
-            continue;
-        QFileInfoList infos = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::NoSort);
-        std::sort(infos.begin(), infos.end(), [](const QFileInfo& a, const QFileInfo& b) {
-            const int c = a.fileName().compare(b.fileName(), Qt::CaseInsensitive);
-            return c != 0 ? c < 0 : a.fileName() < b.fileName();
-        });
         const bool user = n == 0;
-        for (const QFileInfo& fi : infos) {
-            if (!fi.isFile() || !IsEdsName(fi.fileName()))
+        for (const QFileInfo& fi : g_DeviceFolderFiles(m_folders[n])) {
+            if (!IsEdsName(fi.fileName()))
                 continue;
             File f;
-            f.strFolder = dir.absolutePath();
+            f.strFolder = fi.absolutePath();
             f.strName = fi.fileName();
             f.nFolder = n;
             const Summary s = LoadSummary(fi);
@@ -155,21 +118,17 @@ QString CEdsLibrary::Resolve(const QString& name) const
 
 void CEdsLibrary::ClearCache()
 {
-    SummaryCache& cache = EdsSummaries();
-    QMutexLocker lock(&cache.mutex);
-    cache.byPath.clear();
-    cache.parses = 0;
+    EdsSummaries().Clear();
 }
 
 int CEdsLibrary::CacheParses()
 {
-    return EdsSummaries().parses;
+    return EdsSummaries().Parses();
 }
 
 QString g_EdsUserFolder()
 {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return data.isEmpty() ? QString() : data + QStringLiteral("/Tessaly Quillet/eds");
+    return g_DeviceUserFolder(QStringLiteral("eds"));
 }
 
 QString g_EdsShippedFolder()

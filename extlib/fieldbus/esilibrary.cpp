@@ -1,64 +1,30 @@
 #include "extlib/fieldbus/esilibrary.h"
+#include "extlib/fieldbus/devicefolder.h"
 #include "platform/core/paths.h"
 #include "platform/core/strings.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QMutex>
-#include <QStandardPaths>
-#include <atomic>
-#include <unordered_map>
 
 namespace {
-
-struct CacheKey {
-    QString path;
-    qint64 size;
-    qint64 mtime;
-    int language;
-    bool operator==(const CacheKey&) const = default;
-};
-
-struct CacheKeyHash {
-    size_t operator()(const CacheKey& k) const { return qHash(k.path) ^ size_t(k.size) ^ size_t(k.mtime) ^ size_t(k.language); }
-};
 
 struct Cached {
     int error;
     std::shared_ptr<const tagEsiFile> file;
 };
 
-// One entry per path: a changed file replaces its entry, so the cache never holds more entries
-// than there are files in the folders looked at.
-struct EsiCache {
-    QMutex mutex;
-    std::unordered_map<QString, std::pair<CacheKey, Cached>> byPath;
-    std::atomic<int> parses{0};
-};
-
-EsiCache& Cache()
+CDeviceFileCache<Cached>& Cache()
 {
-    static EsiCache cache;
+    static CDeviceFileCache<Cached> cache;
     return cache;
 }
 
 Cached Load(const QFileInfo& fi, int language)
 {
-    const CacheKey key{fi.absoluteFilePath(), fi.size(), fi.lastModified().toMSecsSinceEpoch(), language};
-    EsiCache& cache = Cache();
-    {
-        QMutexLocker lock(&cache.mutex);
-        const auto it = cache.byPath.find(key.path);
-        if (it != cache.byPath.end() && it->second.first == key)
-            return it->second.second;
-    }
-    auto file = std::make_shared<tagEsiFile>();
-    const int error = g_ReadEsiFile(key.path, *file, language);
-    ++cache.parses;
-    Cached c{error, error == esi::ok ? std::shared_ptr<const tagEsiFile>(std::move(file)) : nullptr};
-    QMutexLocker lock(&cache.mutex);
-    cache.byPath[key.path] = {key, c};
-    return c;
+    return Cache().Get(fi, language, [language](const QString& path) {
+        auto file = std::make_shared<tagEsiFile>();
+        const int error = g_ReadEsiFile(path, *file, language);
+        return Cached{error, error == esi::ok ? std::shared_ptr<const tagEsiFile>(std::move(file)) : nullptr};
+    });
 }
 
 }  // namespace
@@ -75,19 +41,9 @@ void CEsiLibrary::Refresh()
 {
     m_files.clear();
     for (const QString& folder : m_folders) {
-        QDir dir(folder);
-        if (folder.isEmpty() || !dir.exists())
-            continue;
-        QFileInfoList infos = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::NoSort);
-        std::sort(infos.begin(), infos.end(), [](const QFileInfo& a, const QFileInfo& b) {
-            const int c = a.fileName().compare(b.fileName(), Qt::CaseInsensitive);
-            return c != 0 ? c < 0 : a.fileName() < b.fileName();
-        });
-        for (const QFileInfo& fi : infos) {
-            if (!fi.isFile())
-                continue;
+        for (const QFileInfo& fi : g_DeviceFolderFiles(folder)) {
             File f;
-            f.strFolder = dir.absolutePath();
+            f.strFolder = fi.absolutePath();
             f.strName = fi.fileName();
             const Cached c = Load(fi, m_language);
             f.nError = c.error;
@@ -145,15 +101,12 @@ const tagEsiDevice* CEsiLibrary::DeviceInFile(const QString& name, std::uint32_t
 
 void CEsiLibrary::ClearCache()
 {
-    EsiCache& cache = Cache();
-    QMutexLocker lock(&cache.mutex);
-    cache.byPath.clear();
-    cache.parses = 0;
+    Cache().Clear();
 }
 
 int CEsiLibrary::CacheParses()
 {
-    return Cache().parses;
+    return Cache().Parses();
 }
 
 std::shared_ptr<const tagEsiFile> g_LoadEsiCached(const QString& path, int language, int* error)
@@ -174,8 +127,7 @@ std::shared_ptr<const tagEsiFile> g_LoadEsiCached(const QString& path, int langu
 
 QString g_EsiUserFolder()
 {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return data.isEmpty() ? QString() : data + QStringLiteral("/Tessaly Quillet/xml");
+    return g_DeviceUserFolder(QStringLiteral("xml"));
 }
 
 QString g_EsiShippedFolder()

@@ -1,0 +1,28 @@
+#include "extlib/fieldbus/devicefolder.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <algorithm>
+
+QString g_DeviceUserFolder(const QString& sub)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return data.isEmpty() ? QString() : data + QStringLiteral("/Tessaly Quillet/") + sub;
+}
+
+QFileInfoList g_DeviceFolderFiles(const QString& folder)
+{
+    if (folder.isEmpty())
+        return {};
+    QDir dir(folder);
+    if (!dir.exists())
+        return {};
+    QFileInfoList infos = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::NoSort);
+    infos.erase(std::remove_if(infos.begin(), infos.end(), [](const QFileInfo& fi) { return !fi.isFile(); }),
+                infos.end());
+    std::sort(infos.begin(), infos.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        const int c = a.fileName().compare(b.fileName(), Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a.fileName() < b.fileName();
+    });
+    return infos;
+}
