@@ -1,6 +1,7 @@
 // Tessaly Quillet: the programming environment.
 #include "app/strovikapp.h"
 #include "config/cam/camdocs.h"
+#include "config/ethercat/master/motionmasterdlg.h"
 #include "config/canopen/network/canopendocs.h"
 #include "config/canopen/tree/canopentree.h"
 #include "config/comm/commsettings.h"
@@ -36,6 +37,7 @@ void g_RegisterModules(CStrovikApp& app)
     g_RegisterSysBlock(app);
     g_RegisterCommSettings(app);
     g_RegisterCamEditors(app);
+    g_RegisterMotionMasterEditor(app.Services());
     // The configuration modules' sections of the project tree.
     g_RegisterCANopenTreeSection(app.Services());
     g_RegisterEtherCATTreeSection(app.Services());

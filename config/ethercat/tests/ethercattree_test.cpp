@@ -19,7 +19,15 @@ public:
         m_log << "master";
         return m_ok;
     }
-    void RunEthercatAddDevDlg() override { m_log << "adddev"; }
+    // The library adds a slave to the master it was given.
+    void RunEthercatAddDevDlg(tagEtherCATMaster& master, IEcatNetworkHost& host) override
+    {
+        m_log << "adddev";
+        tagEtherCATSlave s;
+        s.m_strNodeName = "New";
+        master.AddSlave(s);
+        host.NetworkChanged();
+    }
 
 private:
     QStringList& m_log;
@@ -100,8 +108,12 @@ TEST_F(EtherCATTree, ListsMenusAndOpens)
     tree.OpenSelected();
     EXPECT_EQ(host.log, QStringList{"master"});
     // The device library is the EtherCAT node's command.
+    host.dc.SetModifyFlag(0);
     tree.OnCmdMsg(33169);
     EXPECT_TRUE(host.log.contains("adddev"));
+    EXPECT_EQ(Children(Node(P + "/通讯配置/EtherCAT")), (QStringList{"0 - Drive", "1 - New"}));
+    EXPECT_TRUE(host.log.contains("refresh 20500 20999 0")) << host.log.join(", ").toStdString();
+    EXPECT_TRUE(host.dc.IsModified());
     // A missing slave document is reported; double-clicking the EtherCAT node does not toggle it.
     host.openable = {1};
     Select(P + "/通讯配置/EtherCAT/0 - Drive");

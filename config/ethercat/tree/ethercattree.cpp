@@ -3,6 +3,7 @@
 #include "app/projecttree/projecttree.h"
 #include "app/projecttree/projecttreehost.h"
 #include "app/strovikapp.h"
+#include "config/ethercat/devlib/devlibdlg.h"
 #include "extlib/fieldbus/ethercatcfg.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/core/prompt.h"
@@ -14,12 +15,15 @@ namespace {
 constexpr int kEntryImage = 26;
 constexpr int kLastSlaveDoc = CEtherCATTreeSection::kAxisDoc - 1, kLastAxisDoc = CEtherCATTreeSection::kGroupDoc - 1;
 
-// The running application's dialogs: the motion master settings of the system block; the
-// device library is not there yet.
+// The running application's dialogs: the motion master settings of the system block and the
+// device library.
 class CAppEtherCATDialogs : public IEtherCATTreeDialogs {
 public:
     bool OpenMotionMasterDlg() override { return AfxGetApp() && AfxGetApp()->OpenMotionMasterDlg(); }
-    void RunEthercatAddDevDlg() override { g_ReportNotAvailable(); }
+    void RunEthercatAddDevDlg(tagEtherCATMaster& master, IEcatNetworkHost& host) override
+    {
+        g_RunEthercatAddDevDlg(master, host);
+    }
 };
 }  // namespace
 
@@ -175,7 +179,7 @@ void CEtherCATTreeSection::RegisterCommands()
         HTREEITEM s = Tree().GetSelectedItem();
         return IsEntryOf(s, m_hAxes) || IsEntryOf(s, m_hGroups);
     };
-    OnCommand(ID_ETHERCAT_ADD_DEVICE, [this] { m_pDialogs->RunEthercatAddDevDlg(); });
+    OnCommand(ID_ETHERCAT_ADD_DEVICE, [this] { OnAddDevice(); });
     OnUpdate(ID_ETHERCAT_ADD_DEVICE, always);
     OnCommand(ID_ETHERCAT_DELETE_ALL, [this] { OnDeleteAllSlaves(); });
     OnUpdate(ID_ETHERCAT_DELETE_ALL, always);
@@ -285,6 +289,24 @@ bool CEtherCATTreeSection::ConfirmDeleteAll(HTREEITEM list, tagEtherCATMaster& c
 
 // ---- slaves --------------------------------------------------------------------------------
 
+void CEtherCATTreeSection::CloseDocWindow(int id) { Host().CloseDocWindow(id); }
+
+void CEtherCATTreeSection::SwapDocIds(int a, int b) { Host().SwapDocIds(a, b); }
+
+void CEtherCATTreeSection::NetworkChanged()
+{
+    SetModified();
+    BuildSlaveEntries();
+    RefreshAxisDocs(0);
+}
+
+void CEtherCATTreeSection::OnAddDevice()
+{
+    // The dialog edits the system block's master itself: every change is kept at once.
+    if (tagSysBlockInfo* info = SysBlockInfo())
+        m_pDialogs->RunEthercatAddDevDlg(info->m_ethercat, *this);
+}
+
 void CEtherCATTreeSection::OnDeleteAllSlaves()
 {
     tagEtherCATMaster cfg;
@@ -302,11 +324,10 @@ void CEtherCATTreeSection::OnMoveSlave(int delta)
     tagEtherCATMaster cfg;
     if (!s || !Load(cfg))
         return;
-    const int a = Tree().GetItemData(s), b = a + delta;
-    if (!cfg.MoveSlave(a, b))
+    const int b = g_MoveSlaveWithDocs(cfg, Tree().GetItemData(s), delta, *this);
+    if (b < 0)
         return;
     Store(cfg);
-    Host().SwapDocIds(kSlaveDoc + a, kSlaveDoc + b);
     RefreshAxisDocs(0);
     BuildSlaveEntries();
     for (HTREEITEM h : Tree().GetChildren(m_hSlaves))
@@ -341,11 +362,7 @@ void CEtherCATTreeSection::OnDeleteSlave()
         return;
     if (AfxMessageBox(IDS_DELETE_FILE_QUESTION, MB_OKCANCEL) != IDOK)
         return;
-    Host().CloseDocWindow(kSlaveDoc + i);
-    // The open documents of the later slaves take the ids they are about to have.
-    for (int j = i + 1; j < int(cfg.m_arrSlave.size()); ++j)
-        Host().SwapDocIds(kSlaveDoc + j, kSlaveDoc + j - 1);
-    cfg.DeleteSlave(i);
+    g_DeleteSlaveWithDocs(cfg, i, *this);
     Store(cfg);
     RefreshAxisDocs(0);
     BuildSlaveEntries();

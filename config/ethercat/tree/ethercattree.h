@@ -5,6 +5,7 @@
 // number, group 21000 + number), whose ids follow the slaves when they move or go.
 #include "app/projecttree/projecttree.h"
 #include "app/projecttree/projtreesection.h"
+#include "config/ethercat/devlib/devlibmodel.h"
 #include <functional>
 #include <memory>
 
@@ -19,11 +20,11 @@ public:
     virtual ~IEtherCATTreeDialogs() = default;
     // The motion master settings; true on OK.
     virtual bool OpenMotionMasterDlg() = 0;
-    // The device library, which adds slaves to the configuration.
-    virtual void RunEthercatAddDevDlg() = 0;
+    // The device library, which changes the master's slaves in place and tells host.
+    virtual void RunEthercatAddDevDlg(tagEtherCATMaster& master, IEcatNetworkHost& host) = 0;
 };
 
-class CEtherCATTreeSection : public CProjTreeSection {
+class CEtherCATTreeSection : public CProjTreeSection, private IEcatNetworkHost {
 public:
     // Document ids of the EtherCAT documents.
     static constexpr int kSlaveDoc = 20000, kAxisDoc = 20500, kGroupDoc = 21000, kLastGroupDoc = 21099;
@@ -53,6 +54,11 @@ public:
     int CopiedGroup() const { return m_nCopiedGroup; }
 
 private:
+    // The device library's surroundings: the section's open documents and its slave list.
+    void CloseDocWindow(int id) override;
+    void SwapDocIds(int a, int b) override;
+    void NetworkChanged() override;
+    void OnAddDevice();
     void RegisterCommands();
     // Rebuilds the entries of one list (label and item data of each) and clears its copy mark.
     using CEntries = std::function<void(const QString& label, int data)>;

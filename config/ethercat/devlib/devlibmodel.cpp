@@ -1,0 +1,200 @@
+#include "config/ethercat/devlib/devlibmodel.h"
+#include "config/ethercat/document/ethercatdocmodel.h"
+#include "extlib/fieldbus/esilookup.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <set>
+
+bool g_DeleteSlaveWithDocs(tagEtherCATMaster& master, int n, IEcatNetworkHost& host)
+{
+    const int count = int(master.m_arrSlave.size());
+    if (n < 0 || n >= count)
+        return false;
+    host.CloseDocWindow(int(ecatdoc::kSlaveDoc) + n);
+    // The open documents of the later slaves take the ids they are about to have.
+    for (int m = n + 1; m < count; ++m)
+        host.SwapDocIds(int(ecatdoc::kSlaveDoc) + m, int(ecatdoc::kSlaveDoc) + m - 1);
+    return master.DeleteSlave(n);
+}
+
+int g_MoveSlaveWithDocs(tagEtherCATMaster& master, int n, int delta, IEcatNetworkHost& host)
+{
+    const int to = n + delta;
+    if (!master.MoveSlave(n, to))
+        return -1;
+    host.SwapDocIds(int(ecatdoc::kSlaveDoc) + n, int(ecatdoc::kSlaveDoc) + to);
+    return to;
+}
+
+CEcatDevLibModel::CEcatDevLibModel(tagEtherCATMaster& master, IEcatNetworkHost& host, QStringList folders,
+                                   QString importFolder)
+    : m_master(master), m_host(host), m_library(std::move(folders)), m_strImportFolder(std::move(importFolder))
+{
+}
+
+QString CEcatDevLibModel::Caption() { return QStringLiteral("EtherCAT ") + dlgtext::T("添加设备"); }
+
+void CEcatDevLibModel::FillLibrary()
+{
+    m_vendors.clear();
+    m_entries.clear();
+    m_sources.clear();
+    m_library.Refresh();
+    // A user's file hides a shipped one of the same name: slaves name their file without folder.
+    std::set<QString> seen;
+    for (const CEsiLibrary::File& f : m_library.Files()) {
+        if (!seen.insert(f.strName.toLower()).second || !f.file || f.file->devices.empty())
+            continue;
+        const tagEtherCATSlaveInfo& first = f.file->devices.front().info;
+        auto vendor = std::find_if(m_vendors.begin(), m_vendors.end(),
+                                   [&](const Vendor& v) { return v.id == first.m_dwVendorId; });
+        if (vendor == m_vendors.end()) {
+            Vendor v{first.m_dwVendorId, first.m_strVendorName, {}};
+            vendor = first.m_dwVendorId == ecatlib::kOwnVendorId ? m_vendors.insert(m_vendors.begin(), v)
+                                                                 : m_vendors.insert(m_vendors.end(), v);
+        }
+        for (size_t i = 0; i < f.file->devices.size(); ++i) {
+            tagEtherCATSlaveInfo entry = f.file->devices[i].info;
+            entry.m_strEsiFile = f.strName;
+            if (entry.m_strCatalogName.isEmpty())
+                entry.m_strCatalogName = entry.m_strName;
+            vendor->devices.push_back(int(m_entries.size()));
+            m_entries.push_back(entry);
+            m_sources.push_back({f.file, i});
+        }
+    }
+}
+
+QStringList CEcatDevLibModel::NetworkTitles() const
+{
+    QStringList out;
+    for (size_t i = 0; i < m_master.m_arrSlave.size(); ++i)
+        out << g_SlaveTitle(int(i), m_master.m_arrSlave[i]);
+    return out;
+}
+
+int CEcatDevLibModel::SlaveCount() const { return int(m_master.m_arrSlave.size()); }
+
+bool CEcatDevLibModel::AddDevice(int index)
+{
+    if (index < 0 || index >= int(m_entries.size()))
+        return false;
+    if (SlaveCount() >= tagEtherCATMaster::nMaxSlaves) {
+        AfxMessageBox(IDS_MAXIMUM_REACHED, MB_OK);
+        return false;
+    }
+    tagEtherCATSlave slave;
+    static_cast<tagEtherCATSlaveInfo&>(slave) = m_entries[size_t(index)];
+    const Source& src = m_sources[size_t(index)];
+    g_FillNewSlave(slave, src.file->devices[src.device]);
+    if (!m_master.AddSlave(slave))
+        return false;
+    m_host.NetworkChanged();
+    return true;
+}
+
+int CEcatDevLibModel::Move(int n, int delta)
+{
+    const int to = g_MoveSlaveWithDocs(m_master, n, delta, m_host);
+    if (to < 0)
+        return -1;
+    m_host.NetworkChanged();
+    m_nCopySlave = -1;
+    return to;
+}
+
+bool CEcatDevLibModel::Paste()
+{
+    if (!CanPaste())
+        return false;
+    if (SlaveCount() >= tagEtherCATMaster::nMaxSlaves) {
+        AfxMessageBox(IDS_MAXIMUM_REACHED, MB_OK);
+        return false;
+    }
+    if (!m_master.PasteSlave(m_nCopySlave))
+        return false;
+    m_host.NetworkChanged();
+    return true;
+}
+
+bool CEcatDevLibModel::Delete(int n)
+{
+    if (n < 0 || n >= SlaveCount() || AfxMessageBox(IDS_DELETE_FILE_QUESTION, MB_OKCANCEL) != IDOK)
+        return false;
+    g_DeleteSlaveWithDocs(m_master, n, m_host);
+    m_nCopySlave = -1;
+    m_host.NetworkChanged();
+    return true;
+}
+
+bool CEcatDevLibModel::DeleteAll()
+{
+    if (AfxMessageBox(IDS_DELETE_ALL_QUESTION, MB_OKCANCEL) != IDOK || m_master.m_arrSlave.empty())
+        return false;
+    for (int n = 0; n < SlaveCount(); ++n)
+        m_host.CloseDocWindow(int(ecatdoc::kSlaveDoc) + n);
+    m_master.DeleteAllSlaves();
+    m_nCopySlave = -1;
+    m_host.NetworkChanged();
+    return true;
+}
+
+bool CEcatDevLibModel::ImportXml()
+{
+    const QString path = g_PromptOpenFile(dlgtext::T("导入配置"), QStringLiteral("XML Files (*.xml)"));
+    return !path.isEmpty() && Import(path);
+}
+
+bool CEcatDevLibModel::Import(const QString& path)
+{
+    tagEsiFile parsed;
+    if (g_ReadEsiFile(path, parsed) != esi::ok || parsed.devices.empty()) {
+        AfxMessageBox(g_LoadString(62862), MB_OK | MB_ICONEXCLAMATION, 62862);
+        return false;
+    }
+    if (m_strImportFolder.isEmpty() || !QDir().mkpath(m_strImportFolder)) {
+        AfxMessageBox(g_LoadString(63347), MB_OK | MB_ICONEXCLAMATION, 63347);
+        return false;
+    }
+    const QString name = QFileInfo(path).fileName();
+    const QString target = QDir(m_strImportFolder).filePath(name);
+    if (QFileInfo::exists(target)) {
+        // Replacing the folder's own file by itself would delete it and copy nothing.
+        if (QFileInfo(target).canonicalFilePath() == QFileInfo(path).canonicalFilePath()) {
+            FillLibrary();
+            return true;
+        }
+        if (AfxMessageBox(g_FormatString(IDS_REPLACE_EXISTING, {name}), MB_YESNO | MB_ICONQUESTION, IDS_REPLACE_EXISTING) !=
+            IDYES)
+            return false;
+        if (!QFile::remove(target)) {
+            AfxMessageBox(g_LoadString(64264), MB_OK | MB_ICONEXCLAMATION, 64264);
+            return false;
+        }
+    }
+    if (!QFile::copy(path, target)) {
+        AfxMessageBox(g_LoadString(63347), MB_OK | MB_ICONEXCLAMATION, 63347);
+        return false;
+    }
+    FillLibrary();
+    return true;
+}
+
+bool CEcatDevLibModel::DeleteEsiFile(int index)
+{
+    if (index < 0 || index >= int(m_entries.size()) || AfxMessageBox(IDS_DELETE_FILE_QUESTION, MB_OKCANCEL) != IDOK)
+        return false;
+    const QString name = m_entries[size_t(index)].m_strEsiFile;
+    const QString path = QDir(m_strImportFolder).filePath(name);
+    if (m_strImportFolder.isEmpty() || !QFileInfo::exists(path) || !QFile::remove(path)) {
+        AfxMessageBox(g_LoadString(64264), MB_OK | MB_ICONEXCLAMATION, 64264);
+        return false;
+    }
+    FillLibrary();
+    return true;
+}

@@ -1,0 +1,264 @@
+// The thin widgets of the EtherCAT configuration: the device library dialog's trees and menus,
+// the master settings dialog, the document view's page list and pages, the two small controls.
+// With QUILLET_SCREENSHOT_DIR set, pictures in Chinese and English.
+#include "config/ethercat/devlib/devlibdlg.h"
+#include "config/ethercat/document/ecatcontrols.h"
+#include "config/ethercat/document/ethercatdocs.h"
+#include "config/ethercat/master/motionmasterdlg.h"
+#include "config/ethercat/slave/slavepages.h"
+#include "extlib/fieldbus/ethercatcfg.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/testing/testpaths.h"
+#include "resources/quillet_strings.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QResource>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+class CNullHost : public IEcatNetworkHost {
+public:
+    void CloseDocWindow(int) override {}
+    void SwapDocIds(int, int) override {}
+    void NetworkChanged() override { ++changes; }
+    int changes = 0;
+};
+
+QStringList Actions(QMenu* menu)
+{
+    QStringList out;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            out << a->text() + (a->isEnabled() ? "" : " -");
+    return out;
+}
+
+QAction* Act(QMenu* menu, const char* text)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == QString::fromUtf8(text))
+            return a;
+    return nullptr;
+}
+
+tagEtherCATSlave DemoSlave()
+{
+    tagEtherCATSlave s;
+    s.m_strName = "QD-100 Servo Drive";
+    s.m_strVendorName = "Quillet Drives";
+    s.m_strType = "QD100";
+    s.m_strNodeName = "QD100";
+    s.m_dwVendorId = 0xAB1;
+    s.m_dwProductCode = 0x1001;
+    s.m_dwRevisionNo = 0x10000;
+    s.m_wProfileNo = 402;
+    s.m_strEsiFile = "drives.xml";
+    s.m_wDcMode = 1;
+    s.m_wDcEventEnable = 1;
+    s.m_wSync0Enable = 1;
+    s.m_dwSync0Shift = 10;
+    return s;
+}
+
+class EtherCATDlgs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        quillet_InitStringResources();
+        g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+        CEsiLibrary::ClearCache();
+        g_RegisterEtherCATPages();
+        ASSERT_TRUE(QFile::copy(g_SourcePath("extlib/fieldbus/tests/data/esi/drives.xml"), m_dir.filePath("drives.xml")));
+    }
+    QTemporaryDir m_dir;
+    CScopedScriptedPrompt prompt;
+};
+
+TEST_F(EtherCATDlgs, LibraryDialogShowsBothTreesAndOffersOnlyWhatApplies)
+{
+    tagEtherCATMaster master;
+    CNullHost host;
+    CEthercatAddDevDlg dlg(master, host, {m_dir.path()}, m_dir.filePath("user"));
+    QTreeWidget* lib = dlg.LibraryTree();
+    ASSERT_EQ(lib->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = lib->topLevelItem(0);
+    EXPECT_EQ(root->text(0), "EtherCAT Devices");
+    ASSERT_EQ(root->childCount(), 1);
+    QTreeWidgetItem* vendor = root->child(0);
+    EXPECT_EQ(vendor->childCount(), 2) << "both devices of the file under its first vendor";
+    // Double-clicking a vendor adds nothing; a device adds a slave.
+    dlg.AddItem(vendor);
+    EXPECT_EQ(master.m_arrSlave.size(), 0u);
+    dlg.AddItem(vendor->child(0));
+    dlg.AddItem(vendor->child(1));
+    ASSERT_EQ(master.m_arrSlave.size(), 2u);
+    QTreeWidgetItem* net = dlg.NetworkTree()->topLevelItem(0);
+    EXPECT_EQ(net->text(0), "EtherCAT Master");
+    ASSERT_EQ(net->childCount(), 2);
+    EXPECT_EQ(net->child(0)->text(0), "0 - QD100");
+
+    EXPECT_EQ(Actions(dlg.LibraryMenu(root)), QStringList{"导入XML(&I)"});
+    EXPECT_EQ(Actions(dlg.LibraryMenu(vendor->child(0))), QStringList{"删除(&D)"});
+    EXPECT_EQ(Actions(dlg.NetworkMenu(net)), (QStringList{"打开(&O) -", "添加设备(&A) -", "删除所有设备(&D)"}));
+    EXPECT_EQ(Actions(dlg.NetworkMenu(net->child(0))),
+              (QStringList{"打开(&O) -", "上移(&U) -", "下移(&D)", "复制(&C)", "粘贴(&P) -", "删除(&R)"}));
+    QMenu* last = dlg.NetworkMenu(net->child(1));
+    EXPECT_EQ(Actions(last), (QStringList{"打开(&O) -", "上移(&U)", "下移(&D) -", "复制(&C)", "粘贴(&P) -", "删除(&R)"}));
+    // Copy, then paste through the menu: the copy is the last slave and selected.
+    Act(last, "复制(&C)")->trigger();
+    QMenu* again = dlg.NetworkMenu(dlg.NetworkTree()->topLevelItem(0)->child(1));
+    ASSERT_TRUE(Act(again, "粘贴(&P)")->isEnabled());
+    Act(again, "粘贴(&P)")->trigger();
+    EXPECT_EQ(master.m_arrSlave.size(), 3u);
+    ASSERT_TRUE(dlg.NetworkTree()->currentItem());
+    EXPECT_EQ(dlg.NetworkTree()->currentItem()->text(0), "2 - IO16");
+}
+
+TEST_F(EtherCATDlgs, MasterDialogRefusesABadOffsetAndKeepsTheRecord)
+{
+    tagEtherCATMaster master;
+    master.m_nCycleTime = 3000;
+    CMotionMasterDlg dlg(&master, true);
+    EXPECT_EQ(dlg.CycleBox()->currentText(), "125");
+    dlg.OffsetEdit()->setText("70000");
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), 0);
+    EXPECT_EQ(master.m_nCycleTime, 3000);
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62828});
+    dlg.OffsetEdit()->setText("50");
+    dlg.EnableGroup()->button(1)->setChecked(true);
+    dlg.CycleBox()->setCurrentIndex(3);
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    EXPECT_EQ(master.m_nCycleTime, 1000);
+    EXPECT_EQ(master.m_wSyncOffset, 50);
+    EXPECT_EQ(master.m_bEnable, 1);
+    // Cancel writes nothing.
+    CMotionMasterDlg cancelled(&master, true);
+    cancelled.OffsetEdit()->setText("7");
+    cancelled.reject();
+    EXPECT_EQ(master.m_wSyncOffset, 50);
+}
+
+TEST_F(EtherCATDlgs, WheelOverAClosedComboKeepsItsChoiceAndHotRowsRepaintOnlyThemselves)
+{
+    CCustomComboBox box;
+    box.addItems({"a", "b", "c"});
+    box.setCurrentIndex(1);
+    box.show();
+    QWheelEvent wheel(QPointF(5, 5), box.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&box, &wheel);
+    EXPECT_EQ(box.currentIndex(), 1);
+    QComboBox plain;
+    plain.addItems({"a", "b", "c"});
+    plain.setCurrentIndex(1);
+    plain.show();
+    QApplication::sendEvent(&plain, &wheel);
+    EXPECT_NE(plain.currentIndex(), 1) << "the wheel does change a plain combo box";
+
+    CHotRowTracker hot;
+    EXPECT_EQ(hot.MoveTo(2), std::vector<int>{2});
+    EXPECT_EQ(hot.MoveTo(3), (std::vector<int>{2, 3}));
+    EXPECT_TRUE(hot.MoveTo(3).empty()) << "moving within a row repaints nothing";
+    EXPECT_EQ(hot.Leave(), std::vector<int>{3});
+    EXPECT_EQ(hot.Hot(), -1);
+}
+
+// A slave document with its view, outside a project.
+struct CSlaveDocView {
+    CSlaveDocView(const tagEtherCATSlave& s, const QStringList& modes, tagEtherCATMaster* master = nullptr)
+    {
+        doc.UseMaster(master);
+        doc.SetFileID(20000);
+        doc.Model().Slave() = s;
+        doc.Model().SlaveConfig().m_arrDcOpMode = modes;
+        doc.AddView(&view);
+        view.resize(640, 460);
+        view.FillPageList();
+    }
+    CEtherCATDoc doc;
+    CEtherCATView view;
+};
+
+TEST_F(EtherCATDlgs, SlaveViewListsItsPagesAndReloadsThemOnShow)
+{
+    const QStringList modes{"FreeRun: Free run", "SM: SM-Synchron", "DC: DC-Synchron 0x0300"};
+    CSlaveDocView dv(DemoSlave(), modes);
+    EXPECT_EQ(dv.view.PageList()->count(), 5);
+    EXPECT_EQ(dv.view.PageList()->item(1)->text(), "常规设置");
+    auto* info = qobject_cast<CEtherCATSlaveInfoDlg*>(dv.view.Page(0));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->Value(3), "0x00001001");
+    dv.view.ShowPage(1);
+    auto* dc = qobject_cast<CEtherCATSlaveDcDlg*>(dv.view.Page(1));
+    ASSERT_TRUE(dc);
+    EXPECT_EQ(dc->ModeBox()->currentIndex(), 2);
+    EXPECT_TRUE(dc->EventCheck()->isChecked());
+    // Turning the event off through the page marks the document and clears the Sync signals.
+    dc->EventCheck()->setChecked(false);
+    EXPECT_TRUE(dv.doc.IsModified());
+    EXPECT_EQ(dv.doc.GetSlave()->m_wSync0Enable, 0);
+    // A page without an editor in this build says so instead of showing nothing.
+    dv.view.ShowPage(2);
+    ASSERT_TRUE(dv.view.Page(2));
+    EXPECT_EQ(dv.view.CurrentPage(), 2);
+    EXPECT_FALSE(dv.view.Page(1)->isVisible());
+}
+
+TEST_F(EtherCATDlgs, Screenshots)
+{
+    const QString shots = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
+    const bool english = QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc")));
+    const QString suffix = qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2") ? QStringLiteral("-200") : QString();
+    ASSERT_TRUE(QFile::copy(g_SourcePath("extlib/fieldbus/tests/data/esi/modular.xml"), m_dir.filePath("modular.xml")));
+    for (int language : {2052, 1033}) {
+        if (language == 1033 && !english)
+            continue;
+        g_SetStringLanguage(QStringLiteral("quillet"), language);
+        const QString lang = language == 2052 ? QStringLiteral("zh") : QStringLiteral("en");
+        const auto save = [&](QWidget& w, const char* name) {
+            w.show();
+            QApplication::processEvents();
+            const QString path = QDir(shots).filePath(QStringLiteral("%1-%2%3.png").arg(QLatin1String(name), lang, suffix));
+            EXPECT_TRUE(w.grab().save(path)) << path.toStdString();
+        };
+        tagEtherCATMaster master;
+        CNullHost host;
+        CEthercatAddDevDlg lib(master, host, {m_dir.path()}, m_dir.filePath("user"));
+        QTreeWidgetItem* vendor = lib.LibraryTree()->topLevelItem(0)->child(0);
+        lib.AddItem(vendor->child(0));
+        lib.AddItem(vendor->child(0));
+        lib.AddItem(vendor->child(1));
+        lib.LibraryTree()->setCurrentItem(vendor->child(0));
+        save(lib, "ethercat-devlib");
+
+        master.m_nCycleTime = 1000;
+        CMotionMasterDlg dlg(&master, true);
+        save(dlg, "motion-master");
+
+        const QStringList modes{"FreeRun: Free run", "SM: SM-Synchron", "DC: DC-Synchron 0x0300"};
+        CSlaveDocView dv(DemoSlave(), modes, &master);
+        save(dv.view, "ethercat-slave-info");
+        dv.view.ShowPage(1);
+        dv.view.PageList()->setCurrentRow(1);
+        save(dv.view, "ethercat-slave-dc");
+    }
+}
+
+}  // namespace
