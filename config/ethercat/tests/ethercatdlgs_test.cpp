@@ -1,6 +1,7 @@
 // The thin widgets of the EtherCAT configuration: the device library dialog's trees and menus,
 // the master settings dialog, the document view's page list and pages, the two small controls.
 // With QUILLET_SCREENSHOT_DIR set, pictures in Chinese and English.
+#include "config/ethercat/devlib/adddevicedlgs.h"
 #include "config/ethercat/devlib/devlibdlg.h"
 #include "config/ethercat/document/ecatcontrols.h"
 #include "config/ethercat/document/ethercatdocs.h"
@@ -21,7 +22,10 @@
 #include <QResource>
 #include <QFile>
 #include <QLineEdit>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -219,6 +223,49 @@ TEST_F(EtherCATDlgs, SlaveViewListsItsPagesAndReloadsThemOnShow)
     EXPECT_FALSE(dv.view.Page(1)->isVisible());
 }
 
+TEST_F(EtherCATDlgs, AxisViewRebuildsItsListWithoutLeavingTheShownPage)
+{
+    tagEtherCATMaster master;
+    master.m_arrAxis.resize(1);
+    master.m_arrAxis[0].m_wAxisNo = 3;
+    CEtherCATDoc doc;
+    doc.UseMaster(&master);
+    doc.SetFileID(20503);
+    CEtherCATView view;
+    doc.AddView(&view);
+    view.FillPageList();
+    EXPECT_EQ(view.PageList()->count(), 5);
+    EXPECT_EQ(view.CurrentPage(), 5);
+    view.ShowPage(6);
+    master.SetAxisType(master.m_arrAxis[0], 2);
+    doc.RefreshAxisPageList();
+    ASSERT_EQ(view.PageList()->count(), 3);
+    EXPECT_EQ(view.PageList()->item(2)->data(Qt::UserRole).toInt(), 9);
+    EXPECT_EQ(view.CurrentPage(), 6);
+    EXPECT_EQ(doc.GetAxis(), &master.m_arrAxis[0]);
+    EXPECT_EQ(doc.GetAxisGroup(), nullptr);
+}
+
+TEST_F(EtherCATDlgs, FurtherDeviceDialogsFollowTheirModels)
+{
+    CAddEthercatSlaveDlg fixed;
+    QTreeWidgetItem* root = fixed.Tree()->topLevelItem(0);
+    fixed.Tree()->setCurrentItem(root->child(0));
+    EXPECT_TRUE(fixed.AddButton()->isEnabled());
+    EXPECT_EQ(fixed.CodeLabel(0)->text(), "1558");
+    fixed.Tree()->setCurrentItem(root);
+    EXPECT_FALSE(fixed.AddButton()->isEnabled());
+    EXPECT_EQ(fixed.CodeLabel(2)->text(), QString());
+
+    CEtherCATAddDeviceDlg browse({m_dir.path()}, m_dir.filePath("user"));
+    EXPECT_EQ(browse.VendorBox()->currentText(), "奎利驱动");
+    ASSERT_EQ(browse.Grid()->rowCount(), 2);
+    EXPECT_EQ(browse.Grid()->item(0, 2)->text(), QString::number(0x1001));
+    EXPECT_EQ(browse.Grid()->horizontalHeaderItem(4)->text(), "描述文件");
+    browse.SetInsertMode(255, CAddDeviceModel::emDevices, 0);
+    EXPECT_EQ(browse.Grid()->rowCount(), 0);
+}
+
 TEST_F(EtherCATDlgs, Screenshots)
 {
     const QString shots = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
@@ -258,6 +305,14 @@ TEST_F(EtherCATDlgs, Screenshots)
         dv.view.ShowPage(1);
         dv.view.PageList()->setCurrentRow(1);
         save(dv.view, "ethercat-slave-dc");
+        // The dialogs no command opens: looked at, not published.
+        if (qEnvironmentVariableIsSet("QUILLET_SCREENSHOT_ALL")) {
+            CAddEthercatSlaveDlg fixed;
+            fixed.Tree()->setCurrentItem(fixed.Tree()->topLevelItem(0)->child(0));
+            save(fixed, "ethercat-add-fixed");
+            CEtherCATAddDeviceDlg browse({m_dir.path()}, m_dir.filePath("user"));
+            save(browse, "ethercat-add-browse");
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // widgets: what an id opens, saving a slave with its axes re-linked, the library's vendors and the
 // network's changes with the open documents that follow them, the clock rules and what OK of the
 // master settings writes.
+#include "config/ethercat/devlib/adddevicemodels.h"
 #include "config/ethercat/devlib/devlibmodel.h"
 #include "config/ethercat/document/ethercatdocmodel.h"
 #include "config/ethercat/master/motionmastermodel.h"
@@ -509,6 +510,69 @@ TEST_F(EtherCATModels, MasterSettingsWriteOnlyAValidOk)
     ASSERT_TRUE(m.OnOK());
     EXPECT_EQ(master.m_nCycleTime, 8000);
     EXPECT_EQ(CMotionMasterModel::CycleTexts().size(), 7);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EtherCATModels, FurtherAddDeviceDialogsListChooseAndImport)
+{
+    CAddSlaveModel fixed;
+    EXPECT_EQ(CAddSlaveModel::RootText(), QStringLiteral("EtherCAT 设备"));
+    EXPECT_FALSE(fixed.CanAdd());
+    fixed.Select(true);
+    EXPECT_EQ(fixed.Codes(), (std::array<QString, 3>{"1558", "0", "5"}));
+    fixed.Select(false);
+    EXPECT_EQ(fixed.Codes()[0], QString());
+
+    // One description per vendor: the first file in search order.
+    ASSERT_TRUE(QFile::copy(Fixture("modular.xml"), QDir(Shipped()).filePath("a.xml")));
+    Write(QDir(Shipped()).filePath("b.xml"), EsiOf(0xAB1, "Quillet Drives", {7}));
+    Write(QDir(Shipped()).filePath("c.xml"), EsiOf(0x100, "Beta", {1, 2}));
+    CAddDeviceModel m({User(), Shipped()}, User());
+    EXPECT_EQ(CAddDeviceModel::ColumnTitles(), (QStringList{"名称", "厂商", "devID", "版本", "描述文件"}));
+    EXPECT_EQ(m.VendorNames(), (QStringList{"Quillet Drives", "Beta"}));
+    m.SelectVendor("Quillet Drives");
+    ASSERT_EQ(m.Rows().size(), 1u);
+    EXPECT_EQ(m.Rows()[0][4], QStringLiteral("a.xml"));
+    int received = -1;
+    m.onChosen = [&](int mode) { received = mode; };
+    EXPECT_FALSE(m.Add(0));
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{64243});
+    ASSERT_TRUE(m.Add(1));
+    EXPECT_EQ(m.ChosenKind(), CAddDeviceModel::emKindModularDevice);
+    EXPECT_EQ(received, 1);
+    m.SetListMode(CAddDeviceModel::emModules);
+    const auto modules = m.Rows();
+    ASSERT_EQ(modules.size(), 2u);
+    EXPECT_TRUE(modules[0][0].contains(u':'));
+    ASSERT_TRUE(m.Add(2));
+    EXPECT_EQ(m.ChosenKind(), CAddDeviceModel::emKindModule);
+    EXPECT_EQ(m.ChosenId(), 2);
+
+    // An import replaces its vendor's description and becomes the current vendor.
+    const QString source = m_dir.filePath("beta2.xml");
+    Write(source, EsiOf(0x100, "Beta", {5, 6, 8}));
+    ASSERT_TRUE(m.Import(source));
+    EXPECT_TRUE(QFile::exists(QDir(User()).filePath("beta2.xml")));
+    EXPECT_EQ(m.CurrentVendor(), QStringLiteral("Beta"));
+    EXPECT_EQ(m.Rows().size(), 3u);
+    EXPECT_TRUE(m.Import(QDir(User()).filePath("beta2.xml"))) << "the folder's own file is read again";
+    EXPECT_TRUE(QFile::exists(QDir(User()).filePath("beta2.xml")));
+    prompt->Clear();
+    EXPECT_FALSE(m.Import(Fixture("broken.xml")));
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62862});
+
+    // Insert modes: which radios are offered; 255 offers nothing and empties the list.
+    using R = std::array<bool, 4>;
+    for (const auto& [mode, radios] : {std::pair{0, R{true, false, false, false}}, {1, R{true, true, false, false}},
+                                       {2, R{false, false, true, false}}, {255, R{false, false, false, false}}}) {
+        m.SetInsertMode(mode, CAddDeviceModel::emDevices, 0xAB1);
+        EXPECT_EQ(m.RadiosEnabled(), radios) << mode;
+        EXPECT_EQ(m.CanAdd(), mode != 255);
+    }
+    EXPECT_TRUE(m.Rows().empty());
 }
 
 }  // namespace
