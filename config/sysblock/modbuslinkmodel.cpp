@@ -7,6 +7,7 @@
 #include "platform/core/strings.h"
 #include "platform/widgets/flexgridmodel.h"
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cmath>
 #include <vector>
 
@@ -147,8 +148,7 @@ void CModbusLinkModel::FillGrid()
             g_LoadString(it->nMode ? kTriggered : kCyclic),
             FunctionName(it->nFunction),
             it->nMode ? QStringLiteral("M%1").arg(it->wTrigger) : QString(),
-            m_addrFormat == emHex ? QStringLiteral("16#%1").arg(it->wSlaveAddr, 4, 16, QLatin1Char('0')).toUpper()
-                                  : QString::number(it->wSlaveAddr),
+            AddressText(it->wSlaveAddr),
             QString::number(it->wLength),
             QStringLiteral("%1%2").arg(QChar(it->wBuffer & 0x8000 ? u'R' : u'D')).arg(it->wBuffer & 0x7FFF),
             it->strComment,
@@ -183,19 +183,38 @@ void CModbusLinkModel::Refuse(int row, int col)
         onFocusGrid();
 }
 
-bool CModbusLinkModel::IsNumber16String(const QString& text, double& value)
+void CModbusLinkModel::TellRange(int col, const QString& low, const QString& high) const
 {
-    if (text.isEmpty() || text.size() > 16)
-        return false;
-    double v = 0;
-    for (QChar c : text) {
-        const int d = QStringLiteral("0123456789ABCDEF").indexOf(c.toUpper());
-        if (d < 0)
-            return false;
-        v = v * 16 + d;
+    AfxMessageBox(g_FieldMessage(m_grid->TextMatrix(0, col), g_FormatString(62745, {low, high})), kMsgFlags, 62745);
+}
+
+QString CModbusLinkModel::AddressText(int address) const
+{
+    return m_addrFormat == emHex ? QStringLiteral("16#%1").arg(address, 4, 16, QLatin1Char('0')).toUpper()
+                                 : QString::number(address);
+}
+
+int CModbusLinkModel::ParseAddress(const QString& text, int format)
+{
+    QString t = text.trimmed().toUpper();
+    if (format == emDec) {
+        // Decimal: a number, cut towards zero (so "100.0" is 100).
+        double d = 0;
+        if (!CElemValueText::IsNumberString(t, &d) || std::trunc(d) < 0 || std::trunc(d) > 65535)
+            return -1;
+        return int(d);
     }
-    value = v;
-    return true;
+    if (t.startsWith(QLatin1String("16#")))
+        t = t.mid(3);
+    else if (t.startsWith(QLatin1String("0X")))
+        t = t.mid(2);
+    else if (t.endsWith(u'H'))
+        t.chop(1);
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-F]{1,8}$"));
+    if (!hex.match(t).hasMatch())
+        return -1;
+    const uint v = t.toUInt(nullptr, 16);
+    return v <= 65535 ? int(v) : -1;
 }
 
 bool CModbusLinkModel::CheckTriggerElement(QString& text, QString& letters, int& number)
@@ -250,7 +269,7 @@ bool CModbusLinkModel::StoreCell(int row, int col, CMODLINKItem* rec)
         const int limit = col == emColStation ? 255 : LengthLimit(m_grid->TextMatrix(row, emColFunction));
         double d = 0;
         if (!CElemValueText::IsNumberString(text, &d) || std::trunc(d) < 1 || std::trunc(d) > limit) {
-            AfxMessageBox(g_FormatString(62745, {QStringLiteral("1"), QString::number(limit)}), kMsgFlags, 62745);
+            TellRange(col, QStringLiteral("1"), QString::number(limit));
             Refuse(row, col);
             return false;
         }
@@ -282,15 +301,19 @@ bool CModbusLinkModel::StoreCell(int row, int col, CMODLINKItem* rec)
         return true;
     }
     case emColAddress: {
-        const QString t = text.trimmed().toUpper();
-        double d = 0;
-        const bool number = m_addrFormat == emDec ? CElemValueText::IsNumberString(t, &d) : IsNumber16String(t.mid(3), d);
-        if (!number || std::trunc(d) < 0 || std::trunc(d) > 65535) {
-            AfxMessageBox(g_FormatString(62745, {QStringLiteral("0"), QStringLiteral("65535")}), kMsgFlags, 62745);
+        // Stored as typed, in the table's format; the cell then shows the value as the table
+        // shows its addresses, so what stands there is what is polled.
+        const int address = ParseAddress(text, m_addrFormat);
+        if (address < 0) {
+            if (m_addrFormat == emHex)
+                TellRange(col, AddressText(0), AddressText(65535));
+            else
+                TellRange(col, QStringLiteral("0"), QStringLiteral("65535"));
             Refuse(row, col);
             return false;
         }
-        rec->wSlaveAddr = std::uint16_t(int(d));
+        rec->wSlaveAddr = std::uint16_t(address);
+        m_grid->SetTextMatrix(row, col, AddressText(address));
         return true;
     }
     case emColBuffer: {

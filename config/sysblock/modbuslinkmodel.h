@@ -83,6 +83,10 @@ public:
     void OnImport();
     bool ImportFrom(const QString& path);
 
+    // A slave register address as typed in `format`: hexadecimal digits with or without "16#",
+    // "0x" or a trailing "H"; decimal digits. -1 for a text that is neither or lies beyond 65535.
+    static int ParseAddress(const QString& text, int format);
+
     // OK: false (the dialog stays open) when a cell is refused.
     bool OnOK();
     const CModLinkArray& Table() const { return m_work; }
@@ -96,7 +100,9 @@ private:
     // The column row commands keep (the first data column when there is no current cell).
     int CurrentCol() const;
     void Refuse(int row, int col);
-    static bool IsNumber16String(const QString& text, double& value);
+    // Tells the range a cell takes, naming the cell's column.
+    void TellRange(int col, const QString& low, const QString& high) const;
+    QString AddressText(int address) const;
     struct Snapshot;
     Snapshot Save() const;
     void Restore(const Snapshot& s);

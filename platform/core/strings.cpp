@@ -248,3 +248,22 @@ QString g_PlainMenuText(const QString& menuText)
         plain.chop(1);
     return plain.trimmed();
 }
+
+QString g_FieldMessage(const QString& fieldLabel, const QString& message)
+{
+    const auto dropColons = [](QString t) {
+        t = t.trimmed();
+        while (t.endsWith(u':') || t.endsWith(u'：'))
+            t = t.chopped(1).trimmed();
+        return t;
+    };
+    // A form's label may carry a mnemonic ("(&H)", "&Port"); a "(H)" that says hexadecimal stays.
+    QString field = dropColons(fieldLabel);
+    static const QRegularExpression mnemonic(QStringLiteral("\\s*[(（]&[A-Za-z0-9][)）]"));
+    field.remove(mnemonic);
+    field.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
+    field = dropColons(field);
+    if (field.isEmpty())
+        return message;
+    return field + (g_GetStringLanguage() == 2052 ? QStringLiteral("：") : QStringLiteral(": ")) + message;
+}

@@ -66,3 +66,7 @@ QString g_FormatText(const QString& format, const QStringList& args);
 // a tab, the mnemonic suffix "(&X)" / "(X)", the "&" marks ("&&" stays one "&") and a trailing
 // ellipsis. "打印(&P)..." gives "打印", "&Compile\tCtrl+F7" gives "Compile".
 QString g_PlainMenuText(const QString& menuText);
+// A refusal that names its field: the field's label as the form shows it (mnemonic marks, a
+// trailing colon and blanks dropped), a colon of the applied language, then the message. An empty
+// label leaves the message alone.
+QString g_FieldMessage(const QString& fieldLabel, const QString& message);

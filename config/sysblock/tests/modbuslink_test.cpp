@@ -107,9 +107,7 @@ TEST_F(LinkTable, EveryCellIsCheckedWithItsMessage)
         {M::emColStation, "256", 62745, nullptr},
         {M::emColStation, "255.9", 0, nullptr},
         {M::emColLength, "1921", 62745, nullptr},
-        {M::emColAddress, "16#00FF", 0, nullptr},
-        {M::emColAddress, "0x00FF", 0, nullptr},
-        {M::emColAddress, "FF", 62745, nullptr},
+        {M::emColAddress, "0x00FF", 0, "16#00FF"},
         {M::emColAddress, "16#10000", 62745, nullptr},
         {M::emColTrigger, "D10", 64217, nullptr},
         {M::emColTrigger, "m8192", 62843, nullptr},
@@ -154,6 +152,53 @@ TEST_F(LinkTable, EveryCellIsCheckedWithItsMessage)
     ASSERT_EQ(prompt->Records().size(), 2u);
     EXPECT_TRUE(prompt->Records()[0].text.contains(QStringLiteral("【1～255】")));
     EXPECT_TRUE(prompt->Records()[1].text.contains(QStringLiteral("分别为0和32767")));
+}
+
+TEST_F(LinkTable, AddressesAreStoredAsTypedInTheTablesFormat)
+{
+    struct Case {
+        int format;
+        const char* text;
+        int stored;         // -1: refused
+        const char* shown;  // the cell afterwards
+    };
+    const Case cases[] = {
+        {M::emHex, "0064", 0x64, "16#0064"},
+        {M::emHex, "64", 0x64, "16#0064"},
+        {M::emHex, "16#64", 0x64, "16#0064"},
+        {M::emHex, "0x64", 0x64, "16#0064"},
+        {M::emHex, " 64h ", 0x64, "16#0064"},
+        {M::emHex, "ffff", 0xFFFF, "16#FFFF"},
+        {M::emHex, "16#10000", -1, "16#10000"},
+        {M::emHex, "G1", -1, "G1"},
+        {M::emHex, "16#", -1, "16#"},
+        {M::emHex, "6 4", -1, "6 4"},
+        {M::emHex, "-1", -1, "-1"},
+        {M::emDec, "0100", 100, "100"},
+        {M::emDec, "65535", 65535, "65535"},
+        {M::emDec, "0x10", -1, "0x10"},
+        {M::emDec, "65536", -1, "65536"},
+    };
+    for (const Case& c : cases) {
+        auto m = Make(table, c.format);
+        prompt->Clear();
+        Type(*m, 1, M::emColAddress, QString::fromLatin1(c.text));
+        EXPECT_EQ(Cell(1, M::emColAddress), QString::fromLatin1(c.shown)) << c.text;
+        if (c.stored >= 0) {
+            EXPECT_EQ(m->Table().GetAt(0)->wSlaveAddr, c.stored) << c.text;
+            EXPECT_TRUE(prompt->Records().empty()) << c.text;
+            continue;
+        }
+        EXPECT_EQ(m->Table().GetAt(0)->wSlaveAddr, 0x64) << c.text;
+        ASSERT_EQ(prompt->Records().size(), 1u) << c.text;
+        // The refusal names the column and the range in the table's format.
+        const QString text = prompt->Records()[0].text;
+        EXPECT_TRUE(text.startsWith(Cell(0, M::emColAddress).trimmed() + QString::fromUtf8("："))) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.format == M::emHex ? QString::fromUtf8("【16#0000～16#FFFF】")
+                                                       : QString::fromUtf8("【0～65535】")))
+            << text.toStdString();
+        EXPECT_EQ(g->Col(), M::emColAddress);
+    }
 }
 
 TEST_F(LinkTable, LengthLimitFollowsTheFunctionCell)

@@ -99,6 +99,19 @@ TEST(Strings, PlainMenuTextDropsShortcutsMnemonicsAndEllipsis)
         EXPECT_EQ(g_PlainMenuText(QString::fromUtf8(c.menu)), QString::fromUtf8(c.plain)) << c.menu;
 }
 
+TEST(Strings, FieldMessageNamesTheFieldInTheLanguagesForm)
+{
+    const int language = g_GetStringLanguage();
+    g_SetStringTables({}, {}, 2052);
+    EXPECT_EQ(g_FieldMessage(QString::fromUtf8("心跳周期(&H)："), QStringLiteral("1-5")), QString::fromUtf8("心跳周期：1-5"));
+    g_SetStringTables({}, {}, 1033);
+    EXPECT_EQ(g_FieldMessage(QStringLiteral(" Port 1: "), QStringLiteral("out of range")), QStringLiteral("Port 1: out of range"));
+    EXPECT_EQ(g_FieldMessage(QString(), QStringLiteral("out of range")), QStringLiteral("out of range"));
+    EXPECT_EQ(g_FieldMessage(QStringLiteral("Address(H)"), QStringLiteral("x")), QStringLiteral("Address(H): x"));
+    EXPECT_EQ(g_FieldMessage(QStringLiteral("&Save && Close:"), QStringLiteral("x")), QStringLiteral("Save & Close: x"));
+    g_SetStringTables({}, {}, language);
+}
+
 TEST(Registry, ValuesKeepTheirTypeAndKeysEnumerate)
 {
     const QString k = CRegistry::WorkspaceKey();
