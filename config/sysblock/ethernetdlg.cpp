@@ -1,6 +1,7 @@
 #include "config/sysblock/ethernetdlg.h"
 #include "config/sysblock/portwidgets.h"
 #include "platform/core/strings.h"
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -36,8 +37,17 @@ CEthernetDlg::CEthernetDlg(tagSysBlockInfo* record, const tagEthernetCaps& caps,
             parts->addWidget(new QLabel(QStringLiteral("."), this));
         parts->addWidget(e);
     }
+    // The last part follows the switch on the controller unless "custom" is ticked.
+    m_custom = new QCheckBox(T("自定义"), this);
+    m_custom->setChecked(m_model.IsCustom());
+    m_custom->setVisible(m_model.IsCustomVisible());
+    connect(m_custom, &QCheckBox::toggled, this, [this](bool on) {
+        m_model.SetCustom(on);
+        m_parts[3]->setEnabled(m_model.IsLastPartEditable());
+    });
+    parts->addSpacing(8);
+    parts->addWidget(m_custom);
     parts->addStretch(1);
-    // The last part follows the switch on the controller unless the record says otherwise.
     m_parts[3]->setEnabled(m_model.IsLastPartEditable());
     grid->addLayout(parts, row++, 1, 1, 2);
     m_note = new QLabel(T("注：勾选自定义后可以设置IP地址的最后一段，否则最后一段由产品面板开关控制，取值范围1-254"), this);

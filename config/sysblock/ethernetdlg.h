@@ -5,6 +5,7 @@
 #include <array>
 
 class CIpAddressEdit;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -20,6 +21,7 @@ public:
     QLineEdit* PortEdit(int i) const { return i == 0 ? m_port1 : m_port2; }
     QComboBox* RoleBox() const { return m_role; }
     QLabel* Note() const { return m_note; }
+    QCheckBox* CustomBox() const { return m_custom; }
     void accept() override;
 
 private:
@@ -31,4 +33,5 @@ private:
     QLineEdit* m_port2;
     QComboBox* m_role;
     QLabel* m_note;
+    QCheckBox* m_custom;
 };

@@ -23,6 +23,12 @@ QString CEthernetModel::Caption()
     return g_DialogText(QStringLiteral("以太网配置"));
 }
 
+void CEthernetModel::SetCustom(bool custom)
+{
+    if (IsCustomVisible())
+        m_bCustom = custom;
+}
+
 void CEthernetModel::SetRole(int role)
 {
     if (IsRoleEditable())
@@ -33,7 +39,12 @@ bool CEthernetModel::OnOK()
 {
     m_focus = -1;
     Address address{};
+    const bool lastPart = IsLastPartEditable();
     for (int i = 0; i < 4; ++i) {
+        if (i == 3 && !lastPart) {
+            address[3] = m_record ? m_record->GetU8(nAddress + 3) : 0;
+            continue;
+        }
         const int low = i == 3 ? 1 : 0, high = i == 3 ? 254 : 255;
         bool ok = false;
         const QString text = m_parts[size_t(i)].trimmed();
@@ -52,7 +63,8 @@ bool CEthernetModel::OnOK()
         m_record->SetU8(nMask + i, m_mask[size_t(i)]);
         m_record->SetU8(nGateway + i, m_gateway[size_t(i)]);
     }
-    m_record->SetU8(nCustom, m_bCustom ? 1 : 0);
+    // Without the switch the stored part is the address's.
+    m_record->SetU8(nCustom, lastPart ? 1 : 0);
     m_record->SetU16(nPort1, m_port1);
     m_record->SetU16(nPort2, m_port2);
     m_record->SetU8(nRole, std::uint8_t(m_role));

@@ -1,9 +1,10 @@
 #pragma once
 // The controller's own Ethernet settings in the system block, without widgets: address, subnet
 // mask and gateway, the two TCP ports (shown, not edited), the Modbus TCP role and whether the
-// address's last part is set here or by the switch on the controller. OK checks the four address
-// parts (the last one 1 to 254, so that it never names the network or its broadcast) and only
-// then writes the record.
+// address's last part is set here or by the switch on the controller. OK checks the address parts
+// it writes (the last one 1 to 254, so that it never names the network or its broadcast) and only
+// then writes the record. A last part the switch sets is neither checked nor changed, so a new
+// project's record (all zero) is confirmed as it stands.
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -28,8 +29,12 @@ public:
     QString GetPart(int i) const { return m_parts[size_t(i)]; }
     void SetPart(int i, const QString& text) { m_parts[size_t(i)] = text; }
     bool IsCustom() const { return m_bCustom; }
-    // Without the custom flag the last part follows the switch: shown, not edited.
-    bool IsLastPartEditable() const { return m_bCustom; }
+    // The "custom" tick the note speaks of: shown with the note on models with the switch.
+    bool IsCustomVisible() const { return m_caps.bDipSwitch; }
+    void SetCustom(bool custom);
+    // With the switch and without the custom flag the last part follows the switch: shown, not
+    // edited. A model without the switch always takes the stored part.
+    bool IsLastPartEditable() const { return m_bCustom || !m_caps.bDipSwitch; }
     Address GetMask() const { return m_mask; }
     void SetMask(const Address& a) { m_mask = a; }
     Address GetGateway() const { return m_gateway; }

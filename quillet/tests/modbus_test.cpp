@@ -3,6 +3,7 @@
 // into nxsim, which then polls a libmodbus server as Modbus TCP master.
 #include "app/panes/workspacebar.h"
 #include "app/projecttree/projecttree.h"
+#include "config/sysblock/ethernetdlg.h"
 #include "config/sysblock/modbusdlgs.h"
 #include "config/sysblock/portdlgs.h"
 #include "config/sysblock/portwidgets.h"
@@ -124,4 +125,49 @@ TEST_F(ModbusProject, LinkTableConfiguredInTheTreeIsPolledByTheDownloadedControl
     EXPECT_TRUE(testutil::WaitFor([&] { return server.Register(20) == 1234; }, 10000));
     server.SetRegister(11, 4242);
     EXPECT_TRUE(testutil::WaitFor([] { return simlink::WatchValue("D101", emGCMDataInt) == QLatin1String("4242"); }, 10000));
+}
+
+TEST_F(ModbusProject, ANewProjectsEthernetDialogConfirmsTheSlaveRoleAndTheControllerServesIt)
+{
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX40", 3000, {"--modbus-tcp", "127.0.0.1:0"}));
+    ASSERT_TRUE(NewProjectIn(1));
+    Write(Record(emFileIL, emPOUMain), {"LD SM0", "MOV K4321 D10", "END"});
+    CWorkSpaceTreeCtrl* tree = Tree();
+    ASSERT_TRUE(tree);
+    ASSERT_TRUE(tree->GetNodes().ethernet);
+
+    // The dialog of a new project as it opens: OK takes it with the slave role chosen.
+    QStringList dialogs;
+    {
+        CScopedModalRunner runner([&](QDialog& d) {
+            dialogs << d.metaObject()->className();
+            if (auto* e = qobject_cast<CEthernetDlg*>(&d)) {
+                EXPECT_FALSE(e->CustomBox()->isHidden());
+                e->RoleBox()->setCurrentIndex(1);
+                ClickOk(d);
+            }
+            return d.result();
+        });
+        tree->SelectItem(tree->GetNodes().ethernet);
+        tree->OpenSelected();
+    }
+    EXPECT_EQ(dialogs, QStringList{"CEthernetDlg"});
+    EXPECT_TRUE((*prompt)->Ids().empty()) << ::testing::PrintToString((*prompt)->Ids());
+    tagSysBlockInfo* record = app->GetDataManageCenter()->GetSysBlockInfoPtr();
+    EXPECT_EQ(sysblockports::GetModbusTcpRole(*record), sysblockports::emTcpSlave);
+
+    ASSERT_TRUE(Download()) << ::testing::PrintToString((*prompt)->Ids());
+    QString listening;
+    for (const QString& line : sim.Output())
+        if (line.startsWith(QLatin1String("listening modbus-tcp ")))
+            listening = line;
+    ASSERT_FALSE(listening.isEmpty());
+    modbus_t* ctx = modbus_new_tcp("127.0.0.1", g_ListeningPort(listening));
+    ASSERT_NE(ctx, nullptr);
+    modbus_set_response_timeout(ctx, 3, 0);
+    ASSERT_EQ(modbus_connect(ctx), 0) << modbus_strerror(errno);
+    std::uint16_t value = 0;
+    EXPECT_TRUE(testutil::WaitFor([&] { return modbus_read_registers(ctx, 10, 1, &value) == 1 && value == 4321; }, 10000));
+    modbus_close(ctx);
+    modbus_free(ctx);
 }

@@ -13,6 +13,7 @@
 #include "platform/widgets/modalrunner.h"
 #include "resources/quillet_strings.h"
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -131,6 +132,58 @@ TEST_F(Ethernet, DialogFollowsTheRecordAndTheModelCapabilities)
     EXPECT_EQ(record.GetU8(CEthernetModel::nMask + 1), 0);
 }
 
+TEST_F(Ethernet, ANewProjectConfirmsAndTheCustomTickReachesTheLastPart)
+{
+    // A new project's record is all zero with the last part on the switch.
+    CDataManageCenter dc;
+    dc.ResetSysBlock();
+    tagSysBlockInfo& fresh = *dc.GetSysBlockInfoPtr();
+    const tagSysBlockInfo before = fresh;
+    {
+        CEthernetDlg dlg(&fresh, {true, false});
+        dlg.show();
+        EXPECT_FALSE(dlg.CustomBox()->isHidden()) << "the tick the note speaks of";
+        EXPECT_FALSE(dlg.CustomBox()->isChecked());
+        EXPECT_FALSE(dlg.PartEdit(3)->isEnabled());
+        dlg.RoleBox()->setCurrentIndex(1);
+        dlg.accept();
+        EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+        EXPECT_TRUE(prompt->Ids().empty());
+        EXPECT_EQ(fresh.GetU8(CEthernetModel::nRole), 1);
+        EXPECT_EQ(fresh.GetU8(CEthernetModel::nCustom), 0);
+        EXPECT_EQ(fresh.GetU8(CEthernetModel::nAddress + 3), 0) << "the switch's part is left alone";
+    }
+    {
+        // Ticked, the last part is edited and checked like the others.
+        CEthernetDlg dlg(&fresh, {true, false});
+        dlg.show();
+        dlg.CustomBox()->setChecked(true);
+        EXPECT_TRUE(dlg.PartEdit(3)->isEnabled());
+        dlg.accept();
+        EXPECT_EQ(dlg.result(), int(QDialog::Rejected));
+        EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62884});
+        EXPECT_EQ(dlg.focusWidget(), dlg.PartEdit(3));
+        dlg.PartEdit(3)->setText(QStringLiteral("9"));
+        Q_EMIT dlg.PartEdit(3)->textEdited(QStringLiteral("9"));
+        dlg.accept();
+        EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+        EXPECT_EQ(fresh.GetU8(CEthernetModel::nCustom), 1);
+        EXPECT_EQ(fresh.GetU8(CEthernetModel::nAddress + 3), 9);
+    }
+    // A model without the switch has no tick: its last part is always the stored one.
+    prompt->Clear();
+    tagSysBlockInfo other = before;
+    CEthernetModel noSwitch(&other, {false, false});
+    EXPECT_FALSE(noSwitch.IsCustomVisible());
+    EXPECT_TRUE(noSwitch.IsLastPartEditable());
+    EXPECT_FALSE(noSwitch.OnOK());
+    EXPECT_EQ(noSwitch.FocusPart(), 3);
+    noSwitch.SetPart(3, QStringLiteral("5"));
+    ASSERT_TRUE(noSwitch.OnOK());
+    EXPECT_EQ(other.GetU8(CEthernetModel::nAddress + 3), 5);
+    EXPECT_EQ(other.GetU8(CEthernetModel::nCustom), 1);
+}
+
 TEST_F(Ethernet, ServiceRunsTheDialogOnTheProjectRecord)
 {
     CDataManageCenter dc;
@@ -143,6 +196,7 @@ TEST_F(Ethernet, ServiceRunsTheDialogOnTheProjectRecord)
         if (!e)
             return int(QDialog::Rejected);
         EXPECT_FALSE(e->RoleBox()->isEnabled());
+        e->Model().SetCustom(true);
         e->Model().SetPart(3, QStringLiteral("77"));
         e->accept();
         return d.result();
@@ -171,6 +225,24 @@ TEST_P(EthernetScreens, Dialog)
     dlg.resize(dlg.sizeHint().expandedTo(dlg.size()));
     QApplication::processEvents();
     const QString path = folder + QStringLiteral("/ethernet%1.png").arg(sheetscreens::Suffix(language));
+    EXPECT_TRUE(dlg.grab().save(path)) << path.toStdString();
+}
+
+// The dialog as a new NX40 project opens it: the last part on the switch, the custom tick.
+TEST_P(EthernetScreens, NewProjectDialog)
+{
+    const int language = GetParam();
+    QString why;
+    const QString folder = sheetscreens::Prepare(language, why);
+    if (folder.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    CDataManageCenter dc;
+    dc.ResetSysBlock();
+    CEthernetDlg dlg(dc.GetSysBlockInfoPtr(), {true, false});
+    dlg.show();
+    dlg.resize(dlg.sizeHint().expandedTo(dlg.size()));
+    QApplication::processEvents();
+    const QString path = folder + QStringLiteral("/commissioning-ethernet%1.png").arg(sheetscreens::Suffix(language));
     EXPECT_TRUE(dlg.grab().save(path)) << path.toStdString();
 }
 
