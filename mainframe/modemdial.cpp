@@ -165,9 +165,15 @@ void CModemDialer::OnWatchTimer()
     m_up = false;
     m_host.SetWatchTimer(false);
     if (r == -1 || r == -2) {
-        m_state.okText = g_LoadString(63006);
+        // Told in words: the progress window shows the loss (the frame stays usable); a lost
+        // call can be dialled again from it.
+        m_state.caption = g_LoadString(62998);
+        m_state.okText = g_LoadString(r == -2 ? 62924 : 63006);
         m_state.line1 = g_LoadString(r == -1 ? 63008 : 63009);
         m_state.line2.clear();
+        SetButtons(true, r == -2);
+        m_state.visible = true;
+        m_state.frameEnabled = true;
     }
     m_host.SetModemPane(false);
     Changed();

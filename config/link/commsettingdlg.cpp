@@ -35,6 +35,13 @@ long CCommLibrary::OpenAndProbe(const tagSerialInfo& record)
     return CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal);
 }
 
+long CCommLibrary::ProbeModem(const tagSerialInfo& record)
+{
+    // AT commands open the port without the controller's greeting.
+    CCommunicater::SetCommunicatCPPCfg(&record, 0);
+    return CCommunicater::ATCmdSend(QStringLiteral("AT"), emExecuteBlock, emCommandLevelNormal);
+}
+
 int CCommLibrary::GetUSBCount() { return CCommunicater::GetUSBCount(); }
 
 long CCommLibrary::TestBaudRate(const tagSerialInfo& record, int wait, QByteArray* answer)

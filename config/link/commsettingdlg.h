@@ -23,6 +23,7 @@ public:
     void SetInterface(EnumInterfaceType type) override;
     void Close() override;
     long OpenAndProbe(const tagSerialInfo& record) override;
+    long ProbeModem(const tagSerialInfo& record) override;
     int GetUSBCount() override;
     long TestBaudRate(const tagSerialInfo& record, int wait, QByteArray* answer) override;
     void SetSerialDevice(int port, const QString& device) override;

@@ -202,6 +202,15 @@ bool CCommSettingModel::OnOK()
             return true;
         }
         m_lib.Close();
+        if (r == 3 && m_lib.ProbeModem(*m_pRecord) == 0) {
+            // A modem, not a controller, is on the port: the link goes through it once dialled.
+            *m_pConnected = 0;
+            *m_pInterface = emInterfaceSerial;
+            Tell(62773, g_DialogText(QStringLiteral("此端口上是调制解调器（Modem）：请用“PLC”菜单“Modem”下的“拨号连接”拨通远程的控制器。")),
+                 MB_ICONINFORMATION);
+            Finish();
+            return true;
+        }
         Tell(62783, Reason(r), MB_ICONEXCLAMATION);
         return false;
     }

@@ -2,7 +2,9 @@
 // The rules of the PC-to-controller link settings dialog, without widgets: which interface is
 // chosen, which controls are enabled, the framing search over a serial port, and OK, which
 // switches the communication library to the chosen link and accepts it only when the
-// controller answers. The library is reached through ILinkLibrary so tests can script it.
+// controller answers, or, on a serial port where no controller answers, when a modem does (the
+// controller is then reached by dialling it). The library is reached through ILinkLibrary so
+// tests can script it.
 #include "extlib/gorlen/commtypes.h"
 #include <QByteArray>
 #include <QString>
@@ -19,6 +21,8 @@ public:
     // Takes the record and opens its link: 1 when open and the controller answered, else the
     // library's result (3 no answer in time, 4 the port or peer could not be reached).
     virtual long OpenAndProbe(const tagSerialInfo& record) = 0;
+    // Asks the record's serial port whether a modem is on it ("AT"): 0 when one answered.
+    virtual long ProbeModem(const tagSerialInfo& record) = 0;
     virtual int GetUSBCount() = 0;
     // Opens the record's framing and asks the controller to answer at it.
     virtual long TestBaudRate(const tagSerialInfo& record, int wait, QByteArray* answer) = 0;

@@ -157,8 +157,16 @@ TEST_F(ModemDial, WatchAndHangUp)
         dialer.OnWatchTimer();
         EXPECT_FALSE(host.timer);
         EXPECT_FALSE(host.pane);
+        // Told in the progress window, which leaves the frame usable.
         EXPECT_EQ(dialer.State().line1, g_LoadString(lost == -2 ? 63009 : 63008));
-        EXPECT_EQ(dialer.State().okText, QStringLiteral("确定"));
+        EXPECT_EQ(dialer.State().caption, QStringLiteral("Modem连接失败"));
+        EXPECT_TRUE(dialer.State().visible);
+        EXPECT_TRUE(dialer.State().frameEnabled);
+        EXPECT_TRUE(dialer.State().buttonsShown);
+        // A lost call is dialled again from the window; a failed port is only closed.
+        EXPECT_EQ(dialer.State().okText, lost == -2 ? QStringLiteral("重拨") : QStringLiteral("确定"));
+        EXPECT_EQ(dialer.State().okEnabled, lost == -2);
+        EXPECT_EQ(dialer.State().CancelText(), lost == -2 ? QStringLiteral("取消") : QStringLiteral("关闭"));
     }
     // Hang-up while down: told, nothing sent.
     modem.log.clear();

@@ -148,6 +148,11 @@ TEST_P(ModemScreens, DialAndProgress)
     dialer.OnResult(CModemDialer::kDialResult, 0);
     progress.Refresh();
     save(progress, QStringLiteral("modem-progress-connected"));
+    // The carrier drops while the call is up: told in the window, with redial.
+    modem.connected = -2;
+    dialer.OnWatchTimer();
+    progress.Refresh();
+    save(progress, QStringLiteral("commissioning-modem-dropped"));
     progress.hide();
     g_SetStringLanguage(QStringLiteral("quillet"), 2052);
     if (language == 1033)

@@ -6,12 +6,17 @@
 #include "extlib/tavrin/communicater.h"
 #include "mainframe/framesettings.h"
 #include "mainframe/tests/frametestutil.h"
+#include "platform/testing/testutil.h"
+#include "mainframe/modemdlgs.h"
+#include "mainframe/mainfrm_modem.h"
+#include "platform/widgets/commandactions.h"
 #include "platform/widgets/modalrunner.h"
 #include "sim/tests/nxsimprocess.h"
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QResource>
@@ -217,6 +222,62 @@ TEST_F(LinkTest, FrameKeepsTheConfirmedLinkInTheSettingsStore)
     app->Services().Withdraw<ILinkSettingsDialog>();
 }
 
+TEST_F(LinkTest, LinkSettingsReachAModemAndTheFrameDialsThroughIt)
+{
+    CNxSimProcess sim;
+    const QString path = StartSim(sim, {"--model", "NX20", "--pty", "--modem"}, "pty");
+    ASSERT_FALSE(path.isEmpty());
+    StartApp();
+    app->Services().Provide<ILinkSettingsDialog>(std::make_unique<CLinkSettingsService>());
+
+    // The modem's port in the link settings: no controller answers there, the modem does.
+    {
+        CScopedModalRunner runner([&](QDialog& d) {
+            auto& dlg = static_cast<CCommSettingDlg&>(d);
+            ChooseDevice(dlg, path);
+            dlg.accept();
+            return dlg.result();
+        });
+        ASSERT_TRUE(frame->Router().Route(32892));
+        EXPECT_EQ(runner.Dialogs(), QStringList{"CCommSettingDlg"});
+    }
+    ASSERT_EQ(P().Ids(), std::vector<UINT>{62773});
+    EXPECT_TRUE(P().Records()[0].text.contains(QString::fromUtf8("拨号连接"))) << P().Records()[0].text.toStdString();
+    EXPECT_EQ(frame->GetInterface(), emInterfaceSerial);
+    EXPECT_EQ(CResourceCenter::Instance()->GetString("CommPortDevice"), path);
+    frame->UpdateCommandUI();
+    ASSERT_TRUE(frame->Actions()->Find(ID_MODEM_DIAL));
+    EXPECT_TRUE(frame->Actions()->Find(ID_MODEM_DIAL)->isEnabled());
+
+    // Dialled from the menu: the controller answers through the call.
+    {
+        CScopedModalRunner runner([](QDialog& d) {
+            auto& dial = dynamic_cast<CDialDlg&>(d);
+            dial.NumberEdit()->setText(QStringLiteral("8001"));
+            dial.accept();
+            return dial.result();
+        });
+        ASSERT_TRUE(frame->Router().Route(ID_MODEM_DIAL));
+    }
+    CDialProcessDlg& progress = *frame->GetDialProcessDlg();
+    ASSERT_TRUE(testutil::WaitFor([&] { return progress.windowTitle() == QString::fromUtf8("Modem连接成功"); }, 20000))
+        << progress.Line1().toStdString() << " / " << progress.Line2().toStdString();
+    EnumGCMState state;
+    EXPECT_EQ(CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal), 1);
+
+    // The carrier drops: the user is told in words, and may dial again.
+    ASSERT_TRUE(sim.CommandAndWait("modem drop"));
+    frame->GetModem()->Dialer().OnWatchTimer();
+    ASSERT_TRUE(testutil::WaitFor([&] { return progress.isVisible(); }, 5000));
+    EXPECT_EQ(progress.windowTitle(), QString::fromUtf8("Modem连接失败"));
+    EXPECT_EQ(progress.Line1(), QString::fromUtf8("MODEM连接已经断开..."));
+    EXPECT_EQ(progress.OkButton()->text(), QString::fromUtf8("重拨"));
+    EXPECT_TRUE(frame->isEnabled());
+    progress.OkButton()->click();
+    ASSERT_TRUE(testutil::WaitFor([&] { return progress.windowTitle() == QString::fromUtf8("Modem连接成功"); }, 20000));
+    app->Services().Withdraw<ILinkSettingsDialog>();
+}
+
 // Pictures of the dialog in Chinese and English.
 class LinkScreens : public ::testing::TestWithParam<int> {};
 
@@ -235,6 +296,7 @@ TEST_P(LinkScreens, Dialog)
         void SetInterface(EnumInterfaceType) override {}
         void Close() override {}
         long OpenAndProbe(const tagSerialInfo&) override { return 1; }
+        long ProbeModem(const tagSerialInfo&) override { return 1; }
         int GetUSBCount() override { return 1; }
         long TestBaudRate(const tagSerialInfo&, int, QByteArray*) override { return 1; }
         void SetSerialDevice(int, const QString&) override {}
@@ -249,6 +311,53 @@ TEST_P(LinkScreens, Dialog)
     QApplication::processEvents();
     QDir().mkpath(folder);
     EXPECT_TRUE(dlg.grab().save(folder + QStringLiteral("/sysblock-link-%1.png").arg(language == 2052 ? "zh" : "en")));
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    if (language == 1033)
+        QResource::unregisterResource(bundle);
+}
+
+// The link settings on a modem's port: no controller answers there, the modem does.
+TEST_P(LinkScreens, ModemPort)
+{
+    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
+    const int language = GetParam();
+    quillet_InitStringResources();
+    const QString bundle = g_TestBinPath(QStringLiteral("languages.rcc"));
+    if (language == 1033 && !QResource::registerResource(bundle))
+        GTEST_SKIP() << "languages.rcc not built";
+    g_SetStringLanguage(QStringLiteral("quillet"), language);
+    struct Modem : ILinkLibrary {
+        void SetInterface(EnumInterfaceType) override {}
+        void Close() override {}
+        long OpenAndProbe(const tagSerialInfo&) override { return 3; }
+        long ProbeModem(const tagSerialInfo&) override { return 0; }
+        int GetUSBCount() override { return 0; }
+        long TestBaudRate(const tagSerialInfo&, int, QByteArray*) override { return 3; }
+        void SetSerialDevice(int, const QString&) override {}
+        QStringList SerialPorts() override { return {"/dev/ttyS0", "/dev/ttyUSB0"}; }
+        void Wait(int) override {}
+    } lib;
+    tagSerialInfo link;
+    int connected = 0, iface = emInterfaceSerial;
+    CCommSettingDlg dlg(lib, &link, &connected, &iface);
+    dlg.show();
+    dlg.PortList()->setCurrentText(QStringLiteral("/dev/pts/7"));
+    QApplication::processEvents();
+    QDir().mkpath(folder);
+    const QString suffix = QString::fromLatin1(language == 2052 ? "zh" : "en") +
+                           (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2") ? QStringLiteral("-200") : QString());
+    EXPECT_TRUE(dlg.grab().save(folder + QStringLiteral("/commissioning-modem-link-%1.png").arg(suffix)));
+    // OK takes the port and says what to do next.
+    CScopedScriptedPrompt prompt;
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    QMessageBox box(QMessageBox::Information, g_LoadString(AFX_IDS_APP_TITLE), prompt->Records()[0].text);
+    box.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(box.grab().save(folder + QStringLiteral("/commissioning-modem-found-%1.png").arg(suffix)));
     g_SetStringLanguage(QStringLiteral("quillet"), 2052);
     if (language == 1033)
         QResource::unregisterResource(bundle);

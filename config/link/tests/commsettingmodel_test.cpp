@@ -33,6 +33,11 @@ public:
     void SetSerialDevice(int port, const QString& device) override { log << QStringLiteral("device %1 %2").arg(port).arg(device); }
     QStringList SerialPorts() override { return ports; }
     void Wait(int) override {}
+    long ProbeModem(const tagSerialInfo& r) override
+    {
+        log << QStringLiteral("modem %1").arg(r.nPort);
+        return modem;
+    }
 
     static long Take(std::deque<long>& q)
     {
@@ -45,6 +50,7 @@ public:
     int usbCount = 2;
     int answerAt = -1;
     QByteArray answerBytes;
+    long modem = 1;  // no modem answers
 };
 
 class LinkSettings : public ::testing::Test {
@@ -128,6 +134,32 @@ TEST_F(LinkSettings, SerialRefusals)
     ASSERT_EQ(prompt->Ids(), std::vector<UINT>{62783});
     EXPECT_TRUE(prompt->Records()[0].text.endsWith("控制器没有在规定的时间内应答。"));
     EXPECT_EQ(record.nPort, 0) << "the new port stays in the record";
+}
+
+TEST_F(LinkSettings, SerialPortWithAModemIsTakenForDialling)
+{
+    iface = emInterfaceEthernet;
+    CCommSettingModel m(lib, &record, &connected, &iface);
+    m.Init();
+    m.OnInterfaceChange(0);
+    m.m_strPortText = "/dev/pts/5";
+    // No controller, and a modem answers: the port is the link; the controller is dialled.
+    lib.probe = {3};
+    lib.modem = 0;
+    ASSERT_TRUE(m.OnOK());
+    EXPECT_EQ(iface, emInterfaceSerial);
+    EXPECT_EQ(connected, 0) << "no controller answered yet";
+    EXPECT_EQ(m.GetDevice(), "/dev/pts/5");
+    EXPECT_EQ(lib.log.mid(lib.log.size() - 3), (QStringList{"open 0 9016", "close", "modem 0"}));
+    ASSERT_EQ(prompt->Ids(), std::vector<UINT>{62773});
+    EXPECT_TRUE(prompt->Records()[0].text.contains("Modem")) << prompt->Records()[0].text.toStdString();
+    // A port that cannot be opened is not asked for a modem.
+    prompt->Clear();
+    lib.log.clear();
+    lib.probe = {4};
+    EXPECT_FALSE(m.OnOK());
+    EXPECT_FALSE(lib.log.contains("modem 0"));
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62783});
 }
 
 TEST_F(LinkSettings, HighLatencyTimeout)
