@@ -1,4 +1,5 @@
 #include "sim/controller/nxsampler.h"
+#include "extlib/gorlen/commtypes.h"
 #include "extlib/tavrin/wirehelpers.h"
 #include "sim/memory/nxmemory.h"
 
@@ -79,8 +80,9 @@ void CNxSampler::Sample(const CNxMemory& mem, const INxAxisSource& axes)
             std::uint32_t raw = 0;
             if (ch.area == kAreaAxis)
                 raw = axes.Read(static_cast<int>(ch.index >> 16), static_cast<int>(ch.index & 0xFFFF), at);
-            else
-                mem.Read(ch, raw);
+            else if (mem.Read(ch, raw) && ch.dataType == emGCMDataInt && ch.bit == 0xFF)
+                raw = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(raw)));
+            // A signed 16-bit channel travels sign-extended: samples are 32-bit values.
             v.arrValue.push_back(raw);
         }
         m_records.push_back(std::move(v));

@@ -112,6 +112,35 @@ TEST_F(MonitorSimTest, TheTriggerHidesEverythingBeforeItsCondition)
     EXPECT_EQ(model.Serie(0)->GetPointsCount(), model.Serie(1)->GetPointsCount());
 }
 
+TEST_F(MonitorSimTest, ASignedWordIsSampledAndShownWithItsSign)
+{
+    chart::CChart chart;
+    CSequenceModel model(link, chart, dir.path() + "/");
+    model.m_interface = emInterfaceEthernet;
+    model.AddChannel(tagOscilloElem{"D100", 0, emGCMDataInt, 0});
+    model.AddChannel(tagOscilloElem{"D101", 0, emGCMDataWord, 0});
+    model.m_period = 5;
+    model.OnRun();
+    ASSERT_TRUE(model.IsRunning());
+    const auto last = [&](int channel) {
+        double y = 0;
+        return model.Serie(channel)->GetLastPoint(nullptr, &y) ? y : 0.0;
+    };
+    // -100 written into both; the same bits in an unsigned channel stay unsigned.
+    for (const char* element : {"D100", "D101"}) {
+        model.m_writeAddress = element;
+        model.m_writeValue = "-100";
+        model.m_writeTypeIndex = 1;
+        model.OnWrite();
+        const int channel = element[3] == '0' ? 0 : 1;
+        ASSERT_TRUE(testutil::WaitFor([&] { return last(channel) == (channel ? 65436 : -100); })) << element << " " << last(channel);
+    }
+    model.OnRun();
+    EXPECT_EQ(model.ValueTexts(0)[0], QStringLiteral("-100"));
+    EXPECT_EQ(model.ValueTexts(0)[1], QStringLiteral("-100"));
+    EXPECT_TRUE(prompt->Ids().empty());
+}
+
 TEST_F(MonitorSimTest, ADrivenCircleShowsAsAPathInThePlaneXY)
 {
     chart::CChart chart;
