@@ -230,7 +230,8 @@ void g_PaintFlyCutSchematic(QPainter& p, const QRectF& area, bool small)
     if (!small) {
         p.setBrush(Qt::NoBrush);
         p.drawText(QRectF(drum.x() + 0.13 * h, drum.y() - 10, 0.2 * w, 20), Qt::AlignLeft | Qt::AlignVCenter, T("切刀轴"));
-        p.drawText(QRectF(0.3 * w, 0.88 * h, 0.5 * w, 0.1 * h), Qt::AlignCenter,
+        // The caption takes the page's width, wrapped when a language needs more.
+        p.drawText(QRectF(0.02 * w, 0.86 * h, 0.96 * w, 0.13 * h), Qt::AlignCenter | Qt::TextWordWrap,
                    T("主轴编码器反馈给控制器，控制器驱动切刀轴伺服"));
     }
     p.restore();

@@ -146,7 +146,7 @@ int CScriptedPrompt::MessageBox(const QString& text, const QString&, UINT flags,
 
 QString CScriptedPrompt::FileDialog(const CFileDialogRequest& request)
 {
-    m_records.push_back({0, request.title, request.save ? 1u : 0u, true});
+    m_records.push_back({0, request.title, request.save ? 1u : 0u, true, request.initialPath});
     if (m_files.empty())
         return {};
     QString f = m_files.front();

@@ -54,6 +54,7 @@ public:
         QString text;
         UINT flags;
         bool isFile;
+        QString initialPath = {};  // where a file dialog opened
     };
     void Answer(int button) { m_buttons.push_back(button); }
     void AnswerFile(const QString& path) { m_files.push_back(path); }

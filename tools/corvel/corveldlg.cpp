@@ -97,7 +97,9 @@ void CCorvelDlg::SetupGrid()
             m_grid->Grid().SetTextMatrix(row, col, m_model->SetChannelScale(row - 1, m_grid->Grid().TextMatrix(row, col)));
     };
     m_grid->setFixedHeight(m_grid->DefaultRowHeight() * 7 + 2 * m_grid->frameWidth() + 6);
-    KeepColumnShares({0.03, 0.18, 0.06, 0.06, 0.075, 0.075, 0.075, 0.075, 0.075, 0.075, 0.075, 0.075, 0.03, 0.03});
+    // The scale column shows the whole scale as "%f" writes it.
+    KeepColumnShares({0.03, 0.18, 0.06, 0.06, 0.075, 0.075, 0.075, 0.075, 0.075, 0.075, 0.075, 0.075, 0.03, 0.03},
+                     {{4, QStringLiteral("-0000.000000")}});
     ChannelsChanged();
 }
 

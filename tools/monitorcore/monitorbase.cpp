@@ -5,6 +5,7 @@
 #include "platform/core/strings.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <cstring>
 #include "tools/monitorcore/monitorlink.h"
 #include <algorithm>
@@ -136,6 +137,17 @@ void CMonitorModelBase::AdoptLink(int iface, const tagSerialInfo& link, bool con
     m_serialInfo = link;
 }
 
+QString CMonitorModelBase::ExchangeFolder() const
+{
+    if (!m_exchangeFolder.isEmpty() && QFileInfo(m_exchangeFolder).isDir())
+        return m_exchangeFolder;
+    const QFileInfo settings(SettingsPath());
+    if (settings.isAbsolute() && settings.dir().exists())
+        return settings.absolutePath();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
 void CMonitorModelBase::OnExport()
 {
     if (m_running)
@@ -146,9 +158,11 @@ void CMonitorModelBase::OnExport()
     }
     const QString name = QString::fromLatin1(m_ids.filterName);
     const QString filter = QStringLiteral("%1(*.csv);;%1(*.data)").arg(name);
-    const QString path = g_PromptSaveFile(QString(), filter, QStringLiteral("data"), g_TimestampName());
+    const QString path =
+        g_PromptSaveFile(QString(), filter, QStringLiteral("data"), ExchangeFolder() + u'/' + g_TimestampName());
     if (path.isEmpty())
         return;
+    m_exchangeFolder = QFileInfo(path).absolutePath();
     if (QFileInfo::exists(path) && AfxMessageBox(m_ids.exists, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     const bool ok = g_IsDataPath(path) ? SaveBinary(path) : ExportCsvFile(path);
@@ -160,9 +174,10 @@ void CMonitorModelBase::OnImport()
     if (m_running)
         return;
     const QString name = QString::fromLatin1(m_ids.filterName);
-    const QString path = g_PromptOpenFile(QString(), QStringLiteral("%1(*.csv);;%1(*.data)").arg(name));
+    const QString path = g_PromptOpenFile(QString(), QStringLiteral("%1(*.csv);;%1(*.data)").arg(name), ExchangeFolder());
     if (path.isEmpty())
         return;
+    m_exchangeFolder = QFileInfo(path).absolutePath();
     const bool ok = g_IsDataPath(path) ? LoadBinary(path, true) : ImportCsvFile(path);
     AfxMessageBox(ok ? m_ids.imported : m_ids.importFailed, ok ? MB_ICONINFORMATION : MB_ICONEXCLAMATION);
 }

@@ -8,10 +8,10 @@
 namespace {
 constexpr tagAxisItem kAxisItems[kAxisItemCount] = {
     {"Output0-ControlWord", 0, 2},     {"Output1-TargetPosition", 1, 16}, {"Output2-TargetVelocity", 2, 16},
-    {"Output3-TargetTorque", 3, 4},    {"Output4-OprationMode", 4, 64},   {"Output5-TouchFunction", 5, 2},
+    {"Output3-TargetTorque", 3, 4},    {"Output4-OperationMode", 4, 64}, {"Output5-TouchFunction", 5, 2},
     {"Output6-MaxVelocity", 6, 16},    {"Output7-MaxTorque", 7, 2},       {"Output8-DigitalOutput", 8, 8},
     {"Input0-StatusWord", 16, 2},      {"Input1-ActPosition", 17, 16},    {"Input2-ActVelocity", 18, 16},
-    {"Input3-ActTorque", 19, 4},       {"Input4-ActOprationMode", 20, 64}, {"Input5-TouchStatus", 21, 2},
+    {"Input3-ActTorque", 19, 4},       {"Input4-ActOperationMode", 20, 64}, {"Input5-TouchStatus", 21, 2},
     {"Input6-TouchPPos[0]", 22, 16},   {"Input7-TouchPPos[1]", 23, 16},   {"Input8-TouchNPos[0]", 24, 16},
     {"Input9-TouchNPos[1]", 25, 16},   {"Input10-DigitalInput", 26, 8},   {"Input11-ErrorCode", 27, 2},
 };
@@ -202,8 +202,10 @@ bool g_ParseCsvChannelHeader(const QString& cell, tagOscilloElem& out)
             return false;
         ch.strName = ch.strName.left(paren);
         ch.nAxisItem = std::int16_t(kAxisItems[0].code);
+        // Files written before the item names were spelt right say "OprationMode".
+        const QString items = QString(cell).replace(QLatin1String("OprationMode"), QLatin1String("OperationMode"));
         for (const tagAxisItem& it : kAxisItems)
-            if (cell.contains(QLatin1String(it.name))) {
+            if (items.contains(QLatin1String(it.name))) {
                 ch.nAxisItem = std::int16_t(it.code);
                 break;
             }

@@ -5,6 +5,7 @@
 #include "platform/widgets/waitcursor.h"
 #include "tools/monitorcore/elemwrite.h"
 #include "tools/monitorcore/monitorwidgets.h"
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QIntValidator>
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 CMonitorWindow::CMonitorWindow(CMonitorApp& app, UINT titleId, QWidget* parent) : QDialog(parent), m_app(app)
 {
@@ -109,9 +111,10 @@ void CMonitorWindow::ConnectCommonButtons()
     });
 }
 
-void CMonitorWindow::KeepColumnShares(std::vector<double> shares)
+void CMonitorWindow::KeepColumnShares(std::vector<double> shares, std::map<int, QString> widest)
 {
     m_shares = std::move(shares);
+    m_widest = std::move(widest);
     ApplyColumnWidths();
 }
 
@@ -119,8 +122,17 @@ void CMonitorWindow::ApplyColumnWidths()
 {
     // The grid's inner width is known before its viewport follows a resize.
     const int width = m_grid->contentsRect().width() - 2;
-    for (int c = 0; c < int(m_shares.size()); ++c)
-        m_grid->Grid().SetColWidth(c, int(width * m_shares[size_t(c)]) * CFlexGridModel::kTwipsPerPixel);
+    const QFontMetrics fm(m_grid->font());
+    const int padding = fm.horizontalAdvance(QLatin1Char('0')) * 2;
+    for (int c = 0; c < int(m_shares.size()); ++c) {
+        int least = 0;
+        if (const QString title = m_grid->Grid().TextMatrix(0, c); !title.isEmpty())
+            least = fm.horizontalAdvance(title) + padding;
+        if (const auto it = m_widest.find(c); it != m_widest.end())
+            least = std::max(least, fm.horizontalAdvance(it->second) + padding);
+        const int pixels = std::max(int(width * m_shares[size_t(c)]), least);
+        m_grid->Grid().SetColWidth(c, pixels * CFlexGridModel::kTwipsPerPixel);
+    }
     m_grid->Grid().SetLeftCol(0);
     m_grid->SyncLayout();
 }

@@ -60,8 +60,10 @@ protected:
     QPushButton* AddButton(int id, const QString& text, QLayout* into);
     // Export, Import and Communicate do the same in both windows; Run takes the period first.
     void ConnectCommonButtons();
-    // The grid's columns keep these shares of its width (one per column).
-    void KeepColumnShares(std::vector<double> shares);
+    // The grid's columns keep these shares of its width (one per column), but never less than
+    // their title needs, nor than the widest sample text given for the column (its values); a
+    // grid too narrow for that scrolls sideways.
+    void KeepColumnShares(std::vector<double> shares, std::map<int, QString> widest = {});
     // Run's caption and which buttons a run disables.
     void ShowRunState(UINT runningId, UINT stoppedId, std::initializer_list<int> idleOnly);
     void TakePeriod();
@@ -87,4 +89,5 @@ private:
 
     std::unique_ptr<CMonitorModelBase> m_base;
     std::vector<double> m_shares;
+    std::map<int, QString> m_widest;
 };

@@ -146,6 +146,28 @@ TEST_F(CorvelFixture, EnterNeverClosesTheWindowAndWritesOnlyFromTheValueEdit)
     EXPECT_EQ(link.writes, (std::vector<QString>{"D10=5:4", "D10=5:4"}));
 }
 
+TEST_F(CorvelFixture, ANarrowWindowKeepsTheScaleAndTheTitlesWhole)
+{
+    for (int language : {0, 1}) {
+        UseLanguage(language);
+        CCorvelDlg dlg(*app, link);
+        FillWithCurves(dlg, link);
+        dlg.resize(900, 600);
+        dlg.show();
+        QApplication::processEvents();
+        const CFlexGridModel& g = dlg.Grid()->Grid();
+        const QFontMetrics fm(dlg.Grid()->font());
+        for (int c = 1; c <= 11; ++c) {
+            int needed = fm.horizontalAdvance(g.TextMatrix(0, c));
+            if (c == 4)
+                for (int r = 1; r < g.Rows(); ++r)
+                    needed = std::max(needed, fm.horizontalAdvance(g.TextMatrix(r, c)));
+            EXPECT_GT(g.ColWidth(c) / CFlexGridModel::kTwipsPerPixel, needed) << language << " column " << c;
+        }
+        EXPECT_EQ(g.TextMatrix(3, 4), "900.000000");
+    }
+}
+
 TEST_F(CorvelFixture, TheSettingsFileIsLoadedWhenTheWindowIsUpAndSavedAtClose)
 {
     {

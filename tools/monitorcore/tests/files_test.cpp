@@ -13,6 +13,7 @@
 #include "tools/monitorcore/sequencemodel.h"
 #include "tools/monitorcore/trackmodel.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -221,11 +222,20 @@ TEST_F(FilesFixture, UpperCaseDataIsCsvAndAnImportedPeerNeedsConsent)
 {
     model.AddChannel(tagOscilloElem{"D0", 0, emGCMDataInt, 0});
     model.Serie(0)->AddPoint(0, 1);
-    prompt->AnswerFile(Path("x.DATA"));
+    QTemporaryDir elsewhere;
+    prompt->AnswerFile(elsewhere.filePath("x.DATA"));
     model.OnExport();
     CCsvDataManager csv;
-    ASSERT_TRUE(csv.ReadFile(Path("x.DATA")));  // written as CSV
+    ASSERT_TRUE(csv.ReadFile(elsewhere.filePath("x.DATA")));  // written as CSV
     EXPECT_EQ(prompt->Ids(), std::vector<UINT>{145});
+    // The first dialog opens in the user's folder of the monitor, the next where the last went.
+    ASSERT_TRUE(prompt->Records().front().isFile);
+    EXPECT_EQ(QFileInfo(prompt->Records().front().initialPath).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+    prompt->Clear();
+    model.OnExport();
+    ASSERT_FALSE(prompt->Records().empty());
+    EXPECT_EQ(QFileInfo(prompt->Records().front().initialPath).absolutePath(), QFileInfo(elsewhere.path()).absoluteFilePath());
+    prompt->Clear();
 
     // A file of another link: the link is shown and taken only on Yes.
     model.m_interface = emInterfaceEthernet;

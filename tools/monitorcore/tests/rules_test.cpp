@@ -132,6 +132,14 @@ TEST(MonitorRules, CsvHeaderCellsAndChannelChecks)
     EXPECT_EQ(ch.nAxisItem, 18);
     EXPECT_EQ(g_CsvChannelHeader(ch), "AXIS2(Input2-ActVelocity):DINT");
     EXPECT_EQ(g_ChannelDisplayName(ch), "Axis2(Input2-ActVelocity)");
+    // The operation mode items, also as files of earlier versions spelt them.
+    for (const char* cell : {"AXIS1(Input4-ActOperationMode):INT", "AXIS1(Input4-ActOprationMode):INT"}) {
+        ASSERT_TRUE(g_ParseCsvChannelHeader(QString::fromLatin1(cell), ch)) << cell;
+        EXPECT_EQ(ch.nAxisItem, 20) << cell;
+        EXPECT_EQ(g_CsvChannelHeader(ch), "AXIS1(Input4-ActOperationMode):INT");
+    }
+    ASSERT_TRUE(g_ParseCsvChannelHeader("AXIS1(Output4-OprationMode):INT", ch));
+    EXPECT_EQ(ch.nAxisItem, 4);
     EXPECT_FALSE(g_ParseCsvChannelHeader("AXIS2:DINT", ch));
     EXPECT_FALSE(g_ParseCsvChannelHeader("D0", ch));
     EXPECT_FALSE(g_ParseCsvChannelHeader("D0:LONG", ch));
