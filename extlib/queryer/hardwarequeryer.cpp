@@ -72,13 +72,7 @@ public:
             return false;
         }
         m_language = language;
-        for (pugi::xml_node t : root.child("TextTable").children("Text")) {
-            const QString id = QString::fromUtf8(t.attribute("id").value());
-            QString text = QString::fromUtf8(language == 2052 ? t.attribute("zh").value() : t.attribute("en").value());
-            if (text.isEmpty())
-                text = QString::fromUtf8(t.attribute("zh").value());
-            m_texts.insert(id, text);
-        }
+        g_ResolveTextIds(root, language);
 
         m_modelName = XmlText(root.child("ModuleName"));
         m_cpuVersion = XmlText(root.child("CPUVersion"));
@@ -252,13 +246,8 @@ private:
         return it == m_ranges.constEnd() ? nullptr : &*it;
     }
 
-    // A text field: its text, or for models with numeric text ids the text of that id.
-    QString Text(const pugi::xml_node& n) const
-    {
-        const QString t = XmlText(n);
-        auto it = m_texts.constFind(t.trimmed());
-        return it == m_texts.constEnd() ? t : *it;
-    }
+    // A text field (numeric text ids were resolved when the description was read).
+    static QString Text(const pugi::xml_node& n) { return XmlText(n); }
 
     void ReadCodes(const pugi::xml_node& section, const char* prefix, QHash<int, QString>& out) const
     {
@@ -279,7 +268,6 @@ private:
     }
 
     int m_language = 2052;
-    QHash<QString, QString> m_texts;
     QString m_modelName, m_cpuVersion, m_sysTable;
     tagDataBlockInfo m_dataBlock;
     QHash<QString, ElemRange> m_ranges;

@@ -27,7 +27,7 @@ const QString kOperandPrefix = QStringLiteral("//INSTRUCTION_DESC/INSTRUCTION/")
 
 class CInstructionQueryer final : public IInstructionQueryer {
 public:
-    bool Load(const QString& xml, QString& error)
+    bool Load(const QString& xml, int language, QString& error)
     {
         if (!g_ParseXml(m_doc, xml, &error))
             return false;
@@ -36,6 +36,7 @@ public:
             error = QStringLiteral("not an instruction description (no INSTRUCTION_DESC)");
             return false;
         }
+        g_ResolveTextIds(root, language);
         for (pugi::xml_node e : root.child("INSTRUCTION").children()) {
             Instruction in;
             tagInstructionInfo& i = in.info;
@@ -288,10 +289,10 @@ QString g_QueryerDescriptionForm(const QString& name)
     return out;
 }
 
-IInstructionQueryer* g_MakeInstructionQueryer(const QString& xml, QString& error)
+IInstructionQueryer* g_MakeInstructionQueryer(const QString& xml, int language, QString& error)
 {
     auto* q = new CInstructionQueryer;
-    if (!q->Load(xml, error)) {
+    if (!q->Load(xml, language, error)) {
         q->Release();
         return nullptr;
     }

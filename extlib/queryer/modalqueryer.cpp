@@ -7,10 +7,11 @@ namespace {
 
 class CSpecModalQueryer final : public ISpecModalQueryer {
 public:
-    bool Load(const QString& xml, QString& error)
+    bool Load(const QString& xml, int language, QString& error)
     {
         if (!g_ParseXml(m_doc, xml, &error))
             return false;
+        g_ResolveTextIds(m_doc.child("Modules"), language);
         m_modules = m_doc.child("Modules").child("ModuleDefine");
         if (!m_modules) {
             error = QStringLiteral("not a special-module description (no Modules/ModuleDefine)");
@@ -121,10 +122,10 @@ private:
 
 } // namespace
 
-ISpecModalQueryer* g_MakeSpecModalQueryer(const QString& xml, QString& error)
+ISpecModalQueryer* g_MakeSpecModalQueryer(const QString& xml, int language, QString& error)
 {
     auto* q = new CSpecModalQueryer;
-    if (!q->Load(xml, error)) {
+    if (!q->Load(xml, language, error)) {
         q->Release();
         return nullptr;
     }

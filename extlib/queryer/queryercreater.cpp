@@ -58,7 +58,7 @@ BOOL IQueryerCreater::CreateGCMQueryer(const QString& libraryPath, IHardwareQuer
     IHardwareQueryer* hw = g_MakeHardwareQueryer(texts.strHardware, m_language, m_error);
     if (!hw)
         return FALSE;
-    IInstructionQueryer* ins = g_MakeInstructionQueryer(texts.strInstruction, m_error);
+    IInstructionQueryer* ins = g_MakeInstructionQueryer(texts.strInstruction, m_language, m_error);
     if (!ins) {
         hw->Release();
         return FALSE;
@@ -100,5 +100,5 @@ ISpecModalQueryer* IQueryerCreater::CreateSpecModalQueryer(const QString& librar
         m_error = QStringLiteral("%1 gives no special-module description").arg(libraryPath);
         return nullptr;
     }
-    return g_MakeSpecModalQueryer(texts.strSpecModules, m_error);
+    return g_MakeSpecModalQueryer(texts.strSpecModules, m_language, m_error);
 }

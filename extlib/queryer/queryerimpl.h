@@ -9,6 +9,7 @@ class ISpecModalQueryer;
 class IProjectQueryer;
 
 IHardwareQueryer* g_MakeHardwareQueryer(const QString& xml, int language, QString& error);
-IInstructionQueryer* g_MakeInstructionQueryer(const QString& xml, QString& error);
-ISpecModalQueryer* g_MakeSpecModalQueryer(const QString& xml, QString& error);
+// language: the language the texts of a description with numeric text ids are given in.
+IInstructionQueryer* g_MakeInstructionQueryer(const QString& xml, int language, QString& error);
+ISpecModalQueryer* g_MakeSpecModalQueryer(const QString& xml, int language, QString& error);
 IProjectQueryer* g_MakeProjectQueryer(const QString& xml, QString& error);

@@ -1,5 +1,8 @@
 #include "extlib/queryer/xmlutil.h"
 
+#include <QHash>
+#include <vector>
+
 bool g_ParseXml(pugi::xml_document& doc, const QString& text, QString* error)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -25,5 +28,37 @@ pugi::xpath_node_set g_SelectNodes(const pugi::xml_node& root, const QString& xp
         return q.evaluate_node_set(root);
     } catch (const pugi::xpath_exception&) {
         return {};
+    }
+}
+
+void g_ResolveTextIds(pugi::xml_node root, int language)
+{
+    const pugi::xml_node table = root.child("TextTable");
+    if (!table)
+        return;
+    QHash<QByteArray, QByteArray> texts;
+    for (pugi::xml_node t : table.children("Text")) {
+        QByteArray text = language == 2052 ? t.attribute("zh").value() : t.attribute("en").value();
+        if (text.isEmpty())
+            text = t.attribute("zh").value();
+        texts.insert(QByteArray(t.attribute("id").value()).trimmed(), text);
+    }
+    root.remove_child(table);
+    if (texts.isEmpty())
+        return;
+    // Depth first without recursion: the descriptions nest deep enough to make that matter.
+    std::vector<pugi::xml_node> stack{root};
+    while (!stack.empty()) {
+        const pugi::xml_node n = stack.back();
+        stack.pop_back();
+        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+            if (c.type() == pugi::node_element) {
+                stack.push_back(c);
+            } else if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
+                const auto it = texts.constFind(QByteArray(c.value()).trimmed());
+                if (it != texts.constEnd())
+                    c.set_value(it->constData());
+            }
+        }
     }
 }

@@ -60,7 +60,12 @@ struct TextId {
 
 class Filter {
 public:
-    Filter(const Model& m, int lang) : m_model(m), m_lang(lang) {}
+    // firstAutoId: where the ids of texts without an "nid" of their own start in this document
+    // (models with numeric text ids only).
+    Filter(const Model& m, int lang, bool numeric, int firstAutoId = 0)
+        : m_model(m), m_lang(lang), m_numeric(numeric), m_nextId(firstAutoId), m_lastId(firstAutoId + 9999)
+    {
+    }
     std::map<std::string, TextId> numericTexts;
 
     // Removes what the model does not have and resolves the language attributes.
@@ -91,10 +96,22 @@ public:
         if (!hasText && !nid)
             return;
         std::string text = PickText(n, m_lang);
-        if (nid && m_model.numericTexts) {
-            numericTexts[nid.value()] = {n.attribute("zh").value(), n.attribute("en").value(),
-                                          n.attribute("ru").value()};
-            text = nid.value();
+        if (m_numeric) {
+            // Every text of such a model is an id; one id per distinct text.
+            const TextId t{n.attribute("zh").value(), n.attribute("en").value(), n.attribute("ru").value()};
+            std::string id = nid ? nid.value() : std::string();
+            if (id.empty()) {
+                const std::string key = t.zh + '\x1f' + t.en + '\x1f' + t.ru;
+                auto it = m_autoIds.find(key);
+                if (it == m_autoIds.end()) {
+                    if (m_nextId <= 0 || m_nextId > m_lastId)
+                        Fail("model " + m_model.name + ": no numeric text id left for \"" + t.zh + "\"");
+                    it = m_autoIds.emplace(key, std::to_string(m_nextId++)).first;
+                }
+                id = it->second;
+            }
+            numericTexts[id] = t;
+            text = id;
         }
         for (const char* a : {"zh", "en", "ru", "nid"})
             n.remove_attribute(a);
@@ -104,7 +121,40 @@ public:
 private:
     const Model& m_model;
     int m_lang;
+    bool m_numeric;
+    int m_nextId, m_lastId;
+    std::map<std::string, std::string> m_autoIds;
 };
+
+// The table the reader resolves the ids through, appended to the document's root.
+void AppendTable(pugi::xml_node root, const std::map<std::string, TextId>& ids)
+{
+    if (ids.empty())
+        return;
+    pugi::xml_node table = root.append_child("TextTable");
+    for (const auto& [id, t] : ids) {
+        pugi::xml_node e = table.append_child("Text");
+        e.append_attribute("id").set_value(id.c_str());
+        e.append_attribute("zh").set_value(t.zh.c_str());
+        e.append_attribute("en").set_value(t.en.c_str());
+    }
+}
+
+// The reader turns every text of the document that equals an id into that id's text, so no
+// value that is not a text (a code, a kind mask, a size) may read like one. `withIds` and
+// `plain` are the same document built with and without ids.
+void CheckTextIds(pugi::xml_node withIds, pugi::xml_node plain, const std::map<std::string, TextId>& ids,
+                  const std::string& what)
+{
+    pugi::xml_node a = withIds.first_child(), b = plain.first_child();
+    for (; a && b; a = a.next_sibling(), b = b.next_sibling()) {
+        if (a.type() == pugi::node_pcdata && ids.count(a.value()) && std::string(a.value()) == b.value())
+            Fail(what + ": the value " + a.value() + " of <" + withIds.name() + "> reads like a text id");
+        CheckTextIds(a, b, ids, what);
+    }
+    if (a || b)
+        Fail(what + ": the documents with and without text ids differ in shape");
+}
 
 // Element names are upper case, with comparison signs as digits: "=" 0, "<" 1, ">" 2.
 unsigned long KindMask(const std::map<std::string, unsigned long>& kinds, const std::string& spec,
@@ -335,36 +385,46 @@ int main(int argc, char** argv)
     const std::string bom = "\xEF\xBB\xBF";
     std::vector<Resource> res;
     for (int lang : model.languages) {
-        Filter filter(model, lang);
+        // Built once with the model's texts and, for a model with numeric text ids, once with
+        // plain texts to prove that no other value reads like an id.
+        struct Docs {
+            pugi::xml_document hw, ins, spec;
+            std::map<std::string, TextId> hwIds, insIds, specIds;
+        };
+        const auto build = [&](Docs& d, bool numeric) {
+            Filter hwFilter(model, lang, numeric, 74000);
+            Load(d.hw, dir + "/hardware.xml");
+            hwFilter.Apply(d.hw);
+            d.hwIds = hwFilter.numericTexts;
 
-        pugi::xml_document hw;
-        Load(hw, dir + "/hardware.xml");
-        filter.Apply(hw);
-        if (!filter.numericTexts.empty()) {
-            // The numeric text ids of this model resolve through a table the description carries.
-            pugi::xml_node table = hw.child("HARDWAREDEF").append_child("TextTable");
-            for (const auto& [id, t] : filter.numericTexts) {
-                pugi::xml_node e = table.append_child("Text");
-                e.append_attribute("id").set_value(id.c_str());
-                e.append_attribute("zh").set_value(t.zh.c_str());
-                e.append_attribute("en").set_value(t.en.c_str());
-            }
+            Filter insFilter(model, lang, numeric, 80000);
+            pugi::xml_document insSrc;
+            Load(insSrc, dir + "/instructions.xml");
+            NumberInstructions(insSrc);
+            insFilter.Apply(insSrc);
+            ExpandInstructions(insSrc, d.ins);
+            d.insIds = insFilter.numericTexts;
+
+            Filter specFilter(model, lang, numeric, 90000);
+            Load(d.spec, dir + "/modules.xml");
+            specFilter.Apply(d.spec);
+            d.specIds = specFilter.numericTexts;
+        };
+        Docs docs;
+        build(docs, model.numericTexts);
+        if (model.numericTexts) {
+            Docs plain;
+            build(plain, false);
+            CheckTextIds(docs.hw, plain.hw, docs.hwIds, model.name + " hardware");
+            CheckTextIds(docs.ins, plain.ins, docs.insIds, model.name + " instructions");
+            CheckTextIds(docs.spec, plain.spec, docs.specIds, model.name + " modules");
         }
-
-        pugi::xml_document insSrc;
-        Load(insSrc, dir + "/instructions.xml");
-        NumberInstructions(insSrc);
-        filter.Apply(insSrc);
-        pugi::xml_document ins;
-        ExpandInstructions(insSrc, ins);
-
-        pugi::xml_document spec;
-        Load(spec, dir + "/modules.xml");
-        filter.Apply(spec);
-
-        res.push_back({"HARDWARE_CONFIG", 1000, lang, bom + ToUtf8Text(hw)});
-        res.push_back({"INSTRUCTION_DESCRIB", 1001, lang, bom + ToUtf8Text(ins)});
-        res.push_back({"SPEC_MODULES", 1003, lang, bom + ToUtf8Text(spec)});
+        AppendTable(docs.hw.child("HARDWAREDEF"), docs.hwIds);
+        AppendTable(docs.ins.child("INSTRUCTION_DESC"), docs.insIds);
+        AppendTable(docs.spec.child("Modules"), docs.specIds);
+        res.push_back({"HARDWARE_CONFIG", 1000, lang, bom + ToUtf8Text(docs.hw)});
+        res.push_back({"INSTRUCTION_DESCRIB", 1001, lang, bom + ToUtf8Text(docs.ins)});
+        res.push_back({"SPEC_MODULES", 1003, lang, bom + ToUtf8Text(docs.spec)});
     }
     std::string ident;
     for (size_t i = 0; i < model.identifier.size(); ++i)

@@ -273,3 +273,53 @@ TEST_F(InstructionQueryer, DescriptionIsComplete)
 }
 
 } // namespace
+
+TEST_F(InstructionQueryer, ModelsWithNumericTextIdsSpeakTheInterfacesLanguage)
+{
+    // NX46 and NX24 ship one version of their descriptions whose texts are ids; the ids resolve
+    // into the language the queryers are made for, like the other models' own versions.
+    for (const char* model : {"NX46", "NX24"}) {
+        SCOPED_TRACE(model);
+        ModelQueryers en(QString::fromLatin1(model), 1033);
+        ModelQueryers zh(QString::fromLatin1(model), 2052);
+        QStringList ids, captions, names;
+        QList<WORD> codes;
+        ASSERT_TRUE(en.ins->QueryInstructionList(kTree, ids, captions));
+        EXPECT_FALSE(captions.isEmpty());
+        for (const QString& c : captions)
+            EXPECT_FALSE(c.isEmpty() || c.at(0).isDigit() || c.at(0).unicode() >= 0x2E80) << c.toStdString();
+        ASSERT_TRUE(en.ins->QueryNodeList(kTree, ids[0].toInt(), names, 1, codes, 1));
+        EXPECT_EQ(names.value(0), QLatin1String("LD (Normally open contact)"));
+        ASSERT_TRUE(zh.ins->QueryNodeList(kTree, ids[0].toInt(), names, 1, codes, 1));
+        EXPECT_EQ(names.value(0), QString::fromUtf8("LD (常开触点)"));
+        QString text;
+        ASSERT_TRUE(en.ins->GetInstructionComment(QStringLiteral("MOV"), text));
+        EXPECT_EQ(text, QLatin1String("16-bit move"));
+        QString caption;
+        ASSERT_TRUE(en.ins->GetFunctionCaption(kFunc, 1, caption));
+        EXPECT_EQ(caption, QLatin1String("Comparison"));
+        QStringList descs, opNames;
+        ASSERT_TRUE(en.ins->GetOperandTexts(OperandPath("MOV"), descs, opNames));
+        ASSERT_FALSE(descs.isEmpty());
+        EXPECT_FALSE(descs[0].at(0).isDigit()) << descs[0].toStdString();
+        // Codes, kinds and sizes are numbers and stay what they are.
+        tagInstructionInfo info;
+        info.strName = QStringLiteral("MOV");
+        ASSERT_TRUE(en.ins->GetInstructionInfo(info));
+        tagInstructionInfo other;
+        other.strName = QStringLiteral("MOV");
+        ModelQueryers nx40("NX40", 1033);
+        ASSERT_TRUE(nx40.ins->GetInstructionInfo(other));
+        EXPECT_EQ(info.nCode, other.nCode);
+        EXPECT_EQ(info.strCaption, other.strCaption);
+    }
+    IQueryerCreater creater(1033);
+    ISpecModalQueryer* q = creater.CreateSpecModalQueryer(ModelPath(QStringLiteral("NX46")));
+    ASSERT_NE(q, nullptr);
+    int closedIn = -1, closedOut = -1;
+    QList<WORD> inIds, outIds;
+    QStringList inNames, outNames;
+    ASSERT_TRUE(q->GetModalChannelInfo(QStringLiteral("NX-4DA"), closedIn, closedOut, inIds, inNames, outIds, outNames));
+    EXPECT_TRUE(outNames.contains(QLatin1String("Channel closed"))) << outNames.join(u'|').toStdString();
+    q->Release();
+}
