@@ -331,14 +331,16 @@ void CGPConfig::SetSettings(const tagGprsConfig& c)
 bool CGPConfig::UpdateData()
 {
     tagGprsConfig c = m_cfg;
-    const auto ip = [](QLineEdit* e, std::array<std::uint8_t, 4>& out) {
-        if (ParseIp(e->text(), out))
+    // Fields the form has switched off keep their values unchecked; a refusal names its field.
+    const auto ip = [](QLineEdit* e, const QString& field, std::array<std::uint8_t, 4>& out) {
+        if (!e->isEnabledTo(e->window()) || ParseIp(e->text(), out))
             return true;
-        AfxMessageBox(T("请输入一个有效的IP地址。"), MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(g_FieldMessage(field, T("请输入一个有效的IP地址。")), MB_OK | MB_ICONEXCLAMATION);
         e->setFocus();
+        e->selectAll();
         return false;
     };
-    if (!ip(Edit(1503), c.ip) || !ip(Edit(1504), c.backupIp))
+    if (!ip(Edit(1503), T("IP地址"), c.ip) || !ip(Edit(1504), T("备用IP"), c.backupIp))
         return false;
     c.id = Edit(1052)->text();
     c.password = Edit(1469)->text();
@@ -349,12 +351,15 @@ bool CGPConfig::UpdateData()
     c.heartbeat = m_heartbeat->checkedId();
     c.antennaCheck = m_antenna->checkedId();
     c.domain = Edit(1474)->text();
-    if (!g_GprsTakeInt(Edit(1477), 1, 65535, c.domainPort) || !g_GprsTakeInt(Edit(1478), 1, 65535, c.ipPort) ||
-        !g_GprsTakeInt(Edit(1479), 1, 65535, c.backupPort))
+    if (!g_GprsTakeInt(Edit(1478), T("IP地址端口"), 1, 65535, c.ipPort) ||
+        !g_GprsTakeInt(Edit(1479), T("备用IP端口"), 1, 65535, c.backupPort) ||
+        !g_GprsTakeInt(Edit(1477), T("域名端口"), 1, 65535, c.domainPort))
         return false;
     c.apn2 = Edit(1482)->text();
-    if (!g_GprsTakeInt(Edit(1483), 60, 65535, c.idleOffline) || !g_GprsTakeInt(Edit(1484), 5, 65535, c.reconnect) ||
-        !g_GprsTakeInt(Edit(1487), 10, 50, c.signalLimit) || !g_GprsTakeInt(Edit(1491), 5, 65535, c.heartbeatPeriod))
+    if (!g_GprsTakeInt(Edit(1483), T("空闲下线"), 60, 65535, c.idleOffline) ||
+        !g_GprsTakeInt(Edit(1484), T("掉线重连"), 5, 65535, c.reconnect) ||
+        !g_GprsTakeInt(Edit(1487), T("信号下限"), 10, 50, c.signalLimit) ||
+        !g_GprsTakeInt(Edit(1491), T("心跳周期"), 5, 65535, c.heartbeatPeriod))
         return false;
     c.heartbeatContent = Edit(1490)->text();
     for (int i = 0; i < 5; ++i)
@@ -363,7 +368,8 @@ bool CGPConfig::UpdateData()
     c.dataBitsIndex = qobject_cast<QComboBox*>(Control(1067))->currentIndex();
     c.parityIndex = qobject_cast<QComboBox*>(Control(1502))->currentIndex();
     c.stopBitsIndex = qobject_cast<QComboBox*>(Control(1070))->currentIndex();
-    if (!g_GprsTakeInt(Edit(1505), 5, 30, c.upgradeExit) || !g_GprsTakeInt(Edit(1473), 0, 65535, c.configVersion))
+    if (!g_GprsTakeInt(Edit(1505), T("自动退出升级模式"), 5, 30, c.upgradeExit) ||
+        !g_GprsTakeInt(Edit(1473), T("配置版本"), 0, 65535, c.configVersion))
         return false;
     m_cfg = c;
     return true;

@@ -40,15 +40,17 @@ GprsPortSource g_SystemSerialPorts()
     };
 }
 
-bool g_GprsTakeInt(QLineEdit* edit, int min, int max, int& out)
+bool g_GprsTakeInt(QLineEdit* edit, const QString& field, int min, int max, int& out)
 {
+    if (!edit->isEnabledTo(edit->window()))
+        return true;
     bool ok = false;
     const qlonglong v = edit->text().trimmed().toLongLong(&ok);
     if (ok && v >= min && v <= max) {
         out = int(v);
         return true;
     }
-    AfxMessageBox(T("请输入一个介于 %1 和 %2 之间的整数。").arg(min).arg(max), MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(g_FieldMessage(field, T("请输入一个介于 %1 和 %2 之间的整数。").arg(min).arg(max)), MB_OK | MB_ICONEXCLAMATION);
     edit->setFocus();
     edit->selectAll();
     return false;
@@ -116,7 +118,8 @@ void CProcessDlg::ReportStep(int step)
     if (step < 0) {
         m_button->setText(g_LoadString(63389));
         m_button->show();
-        m_text->setText(g_LoadString(down ? 63390 : 63391));
+        const QString why = m_transfer.FailureText();
+        m_text->setText(g_LoadString(down ? 63390 : 63391) + (why.isEmpty() ? QString() : u'\n' + why));
         return;
     }
     m_bar->setValue(step);
@@ -352,17 +355,20 @@ void CSMSConfig::accept()
     // The exchange order: BFM numbers, trigger element, password, names, send counts, trigger
     // values, user texts.
     tagGprsConfig s = *m_settings;
+    // A field is named by its group and its label.
+    const auto name = [](int g, const QString& label) { return T("第%1组").arg(g + 1) + u' ' + label; };
     for (int g = 0; g < kGprsSmsGroups; ++g)
         for (int k = 0; k < kGprsSmsRows; ++k)
-            if (!g_GprsTakeInt(m_groups[size_t(g)].bfm[size_t(k)], 100, 149, s.sms[size_t(g)].bfm[size_t(k)]))
+            if (!g_GprsTakeInt(m_groups[size_t(g)].bfm[size_t(k)], name(g, QStringLiteral("BFM #%1").arg(k + 1)), 100, 149,
+                               s.sms[size_t(g)].bfm[size_t(k)]))
                 return;
-    if (!g_GprsTakeInt(m_trigger, 100, 149, s.smsTrigger))
+    if (!g_GprsTakeInt(m_trigger, T("触发元件"), 100, 149, s.smsTrigger))
         return;
     for (int g = 0; g < kGprsSmsGroups; ++g)
-        if (!g_GprsTakeInt(m_groups[size_t(g)].sendCount, 0, 3, s.sms[size_t(g)].sendCount))
+        if (!g_GprsTakeInt(m_groups[size_t(g)].sendCount, name(g, T("发送次数")), 0, 3, s.sms[size_t(g)].sendCount))
             return;
     for (int g = 0; g < kGprsSmsGroups; ++g)
-        if (!g_GprsTakeInt(m_groups[size_t(g)].triggerValue, 1, 65535, s.sms[size_t(g)].triggerValue))
+        if (!g_GprsTakeInt(m_groups[size_t(g)].triggerValue, name(g, T("触发元件")), 1, 65535, s.sms[size_t(g)].triggerValue))
             return;
     if (m_password->text().size() != 8) {
         AfxMessageBox(T("密码配置错误，请输入8位的密码"), MB_OK | MB_ICONEXCLAMATION);

@@ -23,8 +23,9 @@ class QPushButton;
 using GprsPortSource = std::function<QStringList()>;
 GprsPortSource g_SystemSerialPorts();
 
-// Reads a decimal field within [min, max]; otherwise tells the user and focuses the field.
-bool g_GprsTakeInt(QLineEdit* edit, int min, int max, int& out);
+// Reads a decimal field within [min, max]; otherwise tells the user, naming the field, and
+// focuses it. A field the form has switched off is neither read nor checked (out keeps its value).
+bool g_GprsTakeInt(QLineEdit* edit, const QString& field, int min, int max, int& out);
 
 class CProcessDlg : public QDialog {
     Q_OBJECT

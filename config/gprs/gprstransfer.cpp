@@ -3,6 +3,7 @@
 #include "extlib/tavrin/modbusgprs.h"
 
 #include "platform/core/messages.h"
+#include "platform/core/strings.h"
 
 const std::array<tagGprsPacket, kGprsPacketCount>& g_GprsPackets()
 {
@@ -46,14 +47,20 @@ CMbusFrame GprsWriteRequest(int start, const QByteArray& bytes)
     return f;
 }
 
-bool GprsExchange(CModbusGPRS& link, CMbusFrame request, CMbusFrame* answer)
+// The library's result: MODBUS_ERR_NONE when the terminal took the request.
+int GprsSend(CModbusGPRS& link, CMbusFrame request, CMbusFrame* answer)
 {
     CMbusFrame local;
     CMbusFrame& out = answer ? *answer : local;
     out.slave = request.slave;
     out.function = request.function;
     link.SetCrcForModbusFrame(&request);
-    return link.SendGprsPack(MODBUS_TYPE_GPRS, NEED_RETURN_YES, &request, &out) == MODBUS_ERR_NONE;
+    return link.SendGprsPack(MODBUS_TYPE_GPRS, NEED_RETURN_YES, &request, &out);
+}
+
+bool GprsExchange(CModbusGPRS& link, CMbusFrame request, CMbusFrame* answer)
+{
+    return GprsSend(link, std::move(request), answer) == MODBUS_ERR_NONE;
 }
 
 }  // namespace
@@ -150,18 +157,25 @@ void CGprsTransfer::Run()
     Report(0, kGprsPacketCount);
     bool ok = true;
     int sent = 0;
+    m_failedPacket = -1;
     for (int n = 0; n < kGprsPacketCount && !m_cancel; ++n) {
         const tagGprsPacket& p = packets[size_t(n)];
+        int error = MODBUS_ERR_NONE;
         if (m_mode == GprsTransferMode::Download) {
-            ok = GprsExchange(link, GprsWriteRequest(p.start, m_image.mid(p.offset, 2 * p.registers)), nullptr);
+            error = GprsSend(link, GprsWriteRequest(p.start, m_image.mid(p.offset, 2 * p.registers)), nullptr);
         } else {
             CMbusFrame answer;
-            ok = GprsExchange(link, GprsReadRequest(p.start, p.registers), &answer) &&
-                 answer.data.size() == size_t(2 * p.registers);
-            if (ok)
+            error = GprsSend(link, GprsReadRequest(p.start, p.registers), &answer);
+            if (error == MODBUS_ERR_NONE && answer.data.size() != size_t(2 * p.registers))
+                error = MODBUS_ERR_REQUEST;
+            if (error == MODBUS_ERR_NONE)
                 std::copy(answer.data.begin(), answer.data.end(), m_image.begin() + p.offset);
         }
+        ok = error == MODBUS_ERR_NONE;
         if (!ok) {
+            // Read by the owner once the report arrives.
+            m_failure = error;
+            m_failedPacket = n;
             Report(-1, kGprsPacketCount);
             break;
         }
@@ -171,4 +185,22 @@ void CGprsTransfer::Run()
     const bool success = ok && sent == kGprsPacketCount;
     PostMessage(m_mailbox->GetSafeHwnd(), WM_TRANSFER_FILE_DONE, success ? 1 : 0);
     m_running = false;
+}
+
+QString CGprsTransfer::FailureText() const
+{
+    using dlgtext::T;
+    const int n = m_failedPacket;
+    if (n < 0 || n >= kGprsPacketCount)
+        return {};
+    if (m_failure == MODBUS_ERR_PORT)
+        return T("串口无法打开。");
+    const tagGprsPacket& p = g_GprsPackets()[size_t(n)];
+    const QStringList args{QString::number(n + 1), QString::number(kGprsPacketCount), QString::number(p.start),
+                           QString::number(p.start + p.registers - 1)};
+    switch (m_failure) {
+    case MODBUS_ERR_EXCEPTION: return g_FormatText(T("数据包%s/%s（寄存器%s～%s）被终端拒绝。"), args);
+    case MODBUS_ERR_NO_ANSWER: return g_FormatText(T("数据包%s/%s（寄存器%s～%s）没有得到应答。"), args);
+    default: return g_FormatText(T("数据包%s/%s（寄存器%s～%s）的应答不完整。"), args);
+    }
 }

@@ -58,6 +58,8 @@ public:
     bool Succeeded() const { return m_succeeded; }
     QByteArray Image() const { return m_succeeded && !m_running ? m_image : QByteArray(); }
     GprsTransferMode Mode() const { return m_mode; }
+    // Which packet failed and how, in words, after a failed run (empty otherwise).
+    QString FailureText() const;
 
 signals:
     // step 0 with the step count first, then 1 to 21 after each packet, -1 for a failed packet.
@@ -78,4 +80,6 @@ private:
     GprsTransferMode m_mode = GprsTransferMode::Download;
     QString m_port;
     QByteArray m_image;  // the worker's alone while it runs
+    std::atomic<int> m_failedPacket{-1};
+    std::atomic<int> m_failure{0};
 };

@@ -171,6 +171,52 @@ TEST_F(GprsDialogs, DownloadChecksThenWritesTheImage)
     EXPECT_EQ(Requests().size(), 22);  // the password check and 21 packets
 }
 
+TEST_F(GprsDialogs, RefusalsNameTheirFieldAndSwitchedOffFieldsAreNotChecked)
+{
+    // What an upload from a blank terminal leaves: zeros everywhere.
+    CGPConfig dlg(Ports());
+    dlg.show();
+    qobject_cast<QRadioButton*>(dlg.Control(1145))->click();  // the centre by IP: the domain's port is off
+    ASSERT_FALSE(Edit(dlg, 1477)->isEnabled());
+    for (int id : {1477, 1478, 1479, 1483, 1484, 1487, 1491, 1505})
+        Edit(dlg, id)->setText(QStringLiteral("0"));
+    qobject_cast<QRadioButton*>(dlg.Control(1489))->click();  // heartbeat "停止": its period is off
+    ASSERT_FALSE(Edit(dlg, 1491)->isEnabled());
+    struct Step {
+        int id;
+        const char* text;  // what the user then types there
+        const char* message;
+    };
+    const Step steps[] = {
+        {1478, "502", "IP地址端口：请输入一个介于 1 和 65535 之间的整数。"},
+        {1479, "502", "备用IP端口：请输入一个介于 1 和 65535 之间的整数。"},
+        {1483, "600", "空闲下线：请输入一个介于 60 和 65535 之间的整数。"},
+        {1484, "30", "掉线重连：请输入一个介于 5 和 65535 之间的整数。"},
+        {1487, "20", "信号下限：请输入一个介于 10 和 50 之间的整数。"},
+        {1505, "10", "自动退出升级模式：请输入一个介于 5 和 30 之间的整数。"},
+    };
+    for (const Step& st : steps) {
+        m_prompt->Clear();
+        dlg.OnDownload();
+        ASSERT_EQ(m_prompt->Records().size(), 1u) << st.id;
+        EXPECT_EQ(m_prompt->Records()[0].text, QString::fromUtf8(st.message));
+        EXPECT_EQ(dlg.focusWidget(), Edit(dlg, st.id)) << "the refused field takes the focus";
+        Edit(dlg, st.id)->setText(QString::fromLatin1(st.text));
+    }
+    // The domain port (off with the IP centre) and the stopped heartbeat's period were never
+    // asked about; the next refusal is the module's ID, not a number.
+    m_prompt->Clear();
+    dlg.OnDownload();
+    EXPECT_EQ(m_prompt->Ids(), std::vector<UINT>{63459});
+    EXPECT_EQ(dlg.Settings().heartbeatPeriod, tagGprsConfig().heartbeatPeriod);
+    // Switched on, the period is checked again.
+    qobject_cast<QRadioButton*>(dlg.Control(1488))->click();
+    m_prompt->Clear();
+    dlg.OnDownload();
+    ASSERT_FALSE(m_prompt->Records().empty());
+    EXPECT_EQ(m_prompt->Records()[0].text, QString::fromUtf8("心跳周期：请输入一个介于 5 和 65535 之间的整数。"));
+}
+
 TEST_F(GprsDialogs, FailedPacketAndUploads)
 {
     StartTerminal();
@@ -180,10 +226,12 @@ TEST_F(GprsDialogs, FailedPacketAndUploads)
     Edit(dlg, 1490)->setText(QStringLiteral("beat"));
     ASSERT_TRUE(m_sim.CommandAndWait("gprs fail-packet 8"));
     {
-        CScopedModalRunner runner(RunProgressUntil([](CProcessDlg& p) { return p.Text() == g_LoadString(63390); }));
+        CScopedModalRunner runner(RunProgressUntil([](CProcessDlg& p) { return p.Text().startsWith(g_LoadString(63390)); }));
         dlg.OnDownload();  // checks the default configuration password first
     }
     EXPECT_EQ(dlg.findChild<CProcessDlg*>()->Step(), 7);
+    // The refused packet is named with its registers.
+    EXPECT_EQ(dlg.findChild<CProcessDlg*>()->Text(), g_LoadString(63390) + QStringLiteral("\n数据包8/21（寄存器6005～6024）被终端拒绝。"));
     QStringList sent = Requests();
     ASSERT_EQ(sent.size(), 9);
     EXPECT_EQ(sent.last(), QStringLiteral("16:6005"));
@@ -206,7 +254,7 @@ TEST_F(GprsDialogs, FailedPacketAndUploads)
     // A failed upload too.
     ASSERT_TRUE(m_sim.CommandAndWait("gprs fail-packet 12"));
     {
-        CScopedModalRunner runner(RunProgressUntil([](CProcessDlg& p) { return p.Text() == g_LoadString(63391); }));
+        CScopedModalRunner runner(RunProgressUntil([](CProcessDlg& p) { return p.Text().startsWith(g_LoadString(63391)); }));
         dlg.OnUpload();
     }
     EXPECT_EQ(Edit(dlg, 1490)->text(), QStringLiteral("changed"));
@@ -292,7 +340,8 @@ TEST_F(GprsDialogs, SmsDialogStoresOnlyOnOk)
         dlg.Field(1471)->setText(QStringLiteral("99"));
         dlg.Field(1058)->setText(QStringLiteral("12345678"));
         dlg.accept();
-        EXPECT_EQ(m_prompt->Records().back().text, QStringLiteral("请输入一个介于 100 和 149 之间的整数。"));
+        EXPECT_EQ(m_prompt->Records().back().text, QStringLiteral("第1组 BFM #1：请输入一个介于 100 和 149 之间的整数。"));
+        EXPECT_EQ(dlg.focusWidget(), dlg.Field(1471));
         EXPECT_EQ(cfg, tagGprsConfig());
         dlg.Field(1471)->setText(QStringLiteral("120"));
         dlg.accept();
