@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QTableWidget>
@@ -63,6 +64,7 @@ void Disturb(CVarnConfigData& r)
 struct QelWizardAgainstSim : quillettest::SimProjectFixture {
     qel::CVarnView* view = nullptr;
     QList<std::pair<int, QString>> moduleAnswers;  // the "Add module" dialog: type index, station
+    QStringList progressTitles;                      // the progress dialogs' group titles
     QelMode nextMode = QelMode::Modbus;            // the communication setup's choice
     QStringList progressFailures;
 
@@ -112,6 +114,8 @@ struct QelWizardAgainstSim : quillettest::SimProjectFixture {
         }
         if (name == QLatin1String("CProgressDlg")) {
             // The transfer runs while the dialog is up; it ends the dialog itself.
+            if (const QGroupBox* group = d.findChild<QGroupBox*>())
+                progressTitles << group->title().trimmed();
             int result = -1;
             QObject::connect(&d, &QDialog::finished, &d, [&result](int r) { result = r; });
             if (!testutil::WaitFor([&] { return result >= 0; }, 90000)) {
@@ -185,6 +189,7 @@ struct QelWizardAgainstSim : quillettest::SimProjectFixture {
         ASSERT_EQ(Model().Mode(), mode);
         ASSERT_NE(Model().Cmd(), nullptr);
         const QVector<QByteArray> downloaded = Persistent();
+        progressTitles.clear();
         ASSERT_TRUE(Command(qel::ID_VARN_DOWNLOAD_ALL));
         EXPECT_EQ(Model().Status(), qel::g_QelString(57739).arg(2));
         {
@@ -197,6 +202,12 @@ struct QelWizardAgainstSim : quillettest::SimProjectFixture {
         EXPECT_EQ(Model().Status(), qel::g_QelString(57723).arg(2));
         EXPECT_EQ(Persistent(), downloaded);
         EXPECT_TRUE(progressFailures.isEmpty()) << progressFailures.join(u'\n').toStdString();
+        // Each progress names the station it transfers.
+        QStringList titles;
+        for (UINT id : {57783u, 57784u})
+            for (const auto& r : Model().Stations())
+                titles << qel::g_QelString(id).arg(r->nStation).trimmed();
+        EXPECT_EQ(progressTitles, titles);
     }
 
     // Monitoring follows values held in the simulated modules, then Stop All ends it.

@@ -32,6 +32,7 @@ QelPortSetup g_QelPortSetup(const tagSysBlockInfo& info, QelMode mode)
             break;
         }
     QelPortSetup s;
+    s.port = port;
     s.protocol = sysblockports::GetProtocol(info, port);
     const tagPortParam nn = sysblockports::GetBlock(info, port, emPortNN);
     const tagPortParam mb = sysblockports::GetBlock(info, port, emPortModbus);
@@ -132,6 +133,8 @@ void CQelCommCheck::CheckSetup(QelMode mode, const QelPortSetup& port, QelCheckR
                                bool* setupOk) const
 {
     const QString failed = m_text(57672), normal = m_text(57671);
+    // The port the settings were read from leads the report, right or wrong.
+    r.description += m_text(57901).arg(port.port);
     QString reasons;
     if (mode == QelMode::NN) {
         if (port.protocol != 3)

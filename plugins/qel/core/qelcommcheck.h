@@ -26,6 +26,7 @@ public:
 
 // The serial port settings the check reads from a system block.
 struct QelPortSetup {
+    int port = 1;               // COM1 or COM2
     std::int32_t protocol = 0;  // 2 MODBUS, 3 N:N
     std::uint16_t nnWord = 0;   // baud code bits 0-2, parity bits 4-5, protocol bits 13-15
     std::int16_t nnStation = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/core/prompt.h"
 #include "plugins/qel/core/qelstrings.h"
+#include "plugins/qel/core/qelwait.h"
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -67,7 +68,8 @@ CQelCommCheckDlg::CQelCommCheckDlg(IQelCheckLink& link, std::function<QString(st
     m_stations->header()->setDefaultAlignment(Qt::AlignCenter);
 
     auto* buttons = new QDialogButtonBox;
-    auto* check = buttons->addButton(g_QelString(18008), QDialogButtonBox::ActionRole);
+    m_check = buttons->addButton(g_QelString(18008), QDialogButtonBox::ActionRole);
+    QPushButton* check = m_check;
     buttons->addButton(g_QelString(18053), QDialogButtonBox::AcceptRole)->setDefault(true);
     buttons->addButton(g_QelString(18054), QDialogButtonBox::RejectRole);
     connect(check, &QPushButton::clicked, this, &CQelCommCheckDlg::RunCheck);
@@ -120,15 +122,36 @@ void CQelCommCheckDlg::RunCheck()
 {
     if (m_modes->checkedId() >= 0)
         m_mode = QelMode(m_modes->checkedId());
+    if (m_checking)
+        return;
     Layout();
+    m_checking = true;
+    m_check->setEnabled(false);
+    m_plc->setText(g_QelString(57900));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     CQelCommCheck check(
         m_link, [](unsigned id) { return g_QelString(id); }, m_modelName);
-    const QelCheckResult r = check.Run(m_mode);
+    QelCheckResult r;
+    const QelMode mode = m_mode;
+    g_RunKeepingPainted([&] { r = check.Run(mode); });
     QApplication::restoreOverrideCursor();
+    m_check->setEnabled(true);
+    m_checking = false;
     Show(r);
     if (r.inquiryFailed)
         AfxMessageBox(g_QelString(57693));
+}
+
+QString CQelCommCheckDlg::PlcText() const
+{
+    return m_plc->text();
+}
+
+void CQelCommCheckDlg::reject()
+{
+    // Not while the check uses the link.
+    if (!m_checking)
+        QDialog::reject();
 }
 
 void CQelCommCheckDlg::Show(const QelCheckResult& r)

@@ -7,6 +7,7 @@
 class QButtonGroup;
 class QLabel;
 class QPlainTextEdit;
+class QPushButton;
 class QTreeWidget;
 
 namespace qel {
@@ -17,8 +18,13 @@ public:
     CQelCommCheckDlg(IQelCheckLink& link, std::function<QString(std::uint16_t)> modelName, QelMode mode,
                      QWidget* parent = nullptr);
     QelMode Mode() const { return m_mode; }
-    // The Check button's work (public for tests that press it without a window system).
+    // The Check button's work (public for tests that press it without a window system). The
+    // check runs beside the window, which keeps painting and shows that it is busy.
     void RunCheck();
+    bool IsChecking() const { return m_checking; }
+    QPushButton* CheckButton() const { return m_check; }
+    QString PlcText() const;
+    void reject() override;
 
 private:
     void Layout();
@@ -33,6 +39,8 @@ private:
     QLabel* m_setup = nullptr;
     QPlainTextEdit* m_description = nullptr;
     QTreeWidget* m_stations = nullptr;
+    QPushButton* m_check = nullptr;
+    bool m_checking = false;
 };
 
 }  // namespace qel

@@ -655,7 +655,7 @@ bool CCfgSaveModel::SaveConfiguration()
     if (!m_r)
         return false;
     const QString path =
-        g_PromptSaveFile(CfgT(57827), QStringLiteral("Conifg Files (*.cfg)"), QStringLiteral("cfg"), QStringLiteral("CfgData"));
+        g_PromptSaveFile(CfgT(57827), QStringLiteral("Config Files (*.cfg)"), QStringLiteral("cfg"), QStringLiteral("CfgData"));
     if (path.isEmpty())
         return false;
     if (g_SaveStationFile(path, *m_r))
@@ -668,7 +668,7 @@ bool CCfgSaveModel::LoadConfiguration()
 {
     if (!m_r)
         return false;
-    const QString path = g_PromptOpenFile(CfgT(57828), QStringLiteral("Conifg Files (*.cfg)"), QStringLiteral("CfgData.cfg"));
+    const QString path = g_PromptOpenFile(CfgT(57828), QStringLiteral("Config Files (*.cfg)"), QStringLiteral("CfgData.cfg"));
     if (path.isEmpty() || !g_LoadStationFile(path, *m_r))
         return false;
     if (m_host.reload)

@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,8 +14,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <atomic>
-#include <thread>
 
 namespace qel {
 
@@ -314,24 +311,6 @@ QMenu* g_MonitorChannelMenu(int channels, std::array<bool, 16>& flags, std::func
         }
     }
     return menu;
-}
-
-// ---- waiting --------------------------------------------------------------------------------
-
-std::uint8_t g_RunKeepingPainted(const std::function<std::uint8_t()>& work)
-{
-    QEventLoop loop;
-    std::atomic<std::uint8_t> result{0};
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        result = work();
-        done = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    if (!done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-    return result;
 }
 
 }  // namespace qel

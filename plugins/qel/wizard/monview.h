@@ -85,8 +85,4 @@ private:
 // "Duty Ratio"; choosing one toggles its flag and calls changed.
 QMenu* g_MonitorChannelMenu(int channels, std::array<bool, 16>& flags, std::function<void()> changed, QWidget* parent);
 
-// Runs work on a thread of its own while the calling thread's events (paint, timers, posted
-// messages, but no user input) go on, and returns its result.
-std::uint8_t g_RunKeepingPainted(const std::function<std::uint8_t()>& work);
-
 }  // namespace qel

@@ -1,6 +1,7 @@
 #include "plugins/qel/wizard/varnmodel.h"
 
 #include "platform/core/prompt.h"
+#include "platform/core/strings.h"
 #include "plugins/qel/core/qelstrings.h"
 #include <QFile>
 #include <QSaveFile>
@@ -126,6 +127,34 @@ void CVarnModel::Start()
 {
     AddStation(4, 1);
     SetCommMode(QelMode::Modbus);
+    MarkSaved();
+}
+
+QByteArray CVarnModel::Settings() const
+{
+    auto lock = m_cmd ? m_cmd->LockRecords() : std::unique_lock<std::mutex>();
+    QByteArray bytes(1, char(m_mode));
+    for (const auto& s : m_stations)
+        bytes += g_WriteStationFile(*s);
+    return bytes;
+}
+
+bool CVarnModel::IsModified() const
+{
+    return Settings() != m_saved;
+}
+
+bool CVarnModel::CanClose()
+{
+    if (m_host.commitPages && !m_host.commitPages())
+        return false;  // the page says what it refuses
+    if (!IsModified())
+        return true;
+    switch (AfxMessageBox(g_QelString(57902), MB_YESNOCANCEL | MB_ICONQUESTION, 57902)) {
+    case IDYES: return m_path.isEmpty() ? OnSaveAs() : SaveFile(m_path);
+    case IDNO: return true;
+    default: return false;
+    }
 }
 
 void CVarnModel::Close()
@@ -437,7 +466,7 @@ bool CVarnModel::OnSetup()
 
 bool CVarnModel::OnSaveAs()
 {
-    const QString path = g_PromptSaveFile(g_QelString(32771).remove(QLatin1Char('&')), QStringLiteral("Conifg Files (*.cfgs)"),
+    const QString path = g_PromptSaveFile(g_PlainMenuText(g_QelString(32771).section(u'\n', 0, 0)), QStringLiteral("Config Files (*.cfgs)"),
                                           QStringLiteral("cfgs"), m_path.isEmpty() ? QStringLiteral("QelCfg") : m_path);
     if (path.isEmpty())
         return false;
@@ -450,14 +479,18 @@ bool CVarnModel::OnSaveAs()
 bool CVarnModel::SaveFile(const QString& path)
 {
     QVector<const CVarnConfigData*> records;
+    bool written = false;
     {
         auto lock = m_cmd ? m_cmd->LockRecords() : std::unique_lock<std::mutex>();
         for (const auto& s : m_stations)
             records.push_back(s.get());
         const QByteArray bytes = g_WriteStationsFile(m_mode, records);
         QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-            return true;
+        written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    }
+    if (written) {
+        MarkSaved();
+        return true;
     }
     AfxMessageBox(g_QelString(57799).arg(path), MB_OK | MB_ICONEXCLAMATION, 57799);
     return false;
@@ -466,7 +499,7 @@ bool CVarnModel::SaveFile(const QString& path)
 bool CVarnModel::OnOpen()
 {
     const QString path =
-        g_PromptOpenFile(g_QelString(57601).remove(QLatin1Char('&')), QStringLiteral("Config Files (*.cfgs)"), m_path);
+        g_PromptOpenFile(g_PlainMenuText(g_QelString(57601).section(u'\n', 0, 0)), QStringLiteral("Config Files (*.cfgs)"), m_path);
     return !path.isEmpty() && OpenFile(path);
 }
 
@@ -481,8 +514,11 @@ bool CVarnModel::OpenFile(const QString& path)
         return false;
     }
     m_path = path;
-    if (read->stations.isEmpty())
-        return SetCommMode(read->mode);
+    if (read->stations.isEmpty()) {
+        const bool set = SetCommMode(read->mode);
+        MarkSaved();
+        return set;
+    }
     // The file's stations must suit its mode before anything is replaced.
     StopAll();
     m_cmd.reset();
@@ -495,6 +531,7 @@ bool CVarnModel::OpenFile(const QString& path)
     if (m_host.stationsChanged)
         m_host.stationsChanged();
     SetCurrent(m_stations.front().get());
+    MarkSaved();
     return true;
 }
 

@@ -140,6 +140,12 @@ public:
     void SetAppActive(bool active) { m_appActive = active; }
     CProgressModel& Progress() { return m_progress; }
 
+    // The stations' settings differ from the ones last opened or saved (samples aside).
+    bool IsModified() const;
+    // Before the window closes: unsaved settings are offered for saving (Yes saves, No drops
+    // them, Cancel keeps the window); false keeps it open.
+    bool CanClose();
+
     bool DownloadStation(CVarnConfigData& r);
     bool UploadStation(CVarnConfigData& r);
     void StopAll();
@@ -170,6 +176,8 @@ private:
     LRESULT RunKind(CVarnConfigData* r, int kind);
     QDateTime Now() const;
     QList<int> UsedStations() const;
+    QByteArray Settings() const;
+    void MarkSaved() { m_saved = Settings(); }
 
     Host m_host;
     std::vector<std::unique_ptr<CVarnConfigData>> m_stations;  // tree order
@@ -179,6 +187,7 @@ private:
     CProgressModel m_progress;
     QString m_status;
     QString m_path;
+    QByteArray m_saved;  // Settings() when last opened or saved
     QDateTime m_reference;
     bool m_diagramShown = false;
     bool m_appActive = true;

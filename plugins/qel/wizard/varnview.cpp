@@ -4,6 +4,7 @@
 #include "platform/widgets/modalrunner.h"
 #include "plugins/qel/core/qelstrings.h"
 #include "plugins/qel/core/qeltavrinlink.h"
+#include "plugins/qel/core/qelwait.h"
 #include "plugins/qel/ui/qelcommcheckdlg.h"
 #include "plugins/qel/wizard/cfgsheet.h"
 #include "plugins/qel/wizard/curvepage.h"
@@ -245,7 +246,8 @@ CVarnView::CVarnView(IQelCheckLink& link, QWidget* parent, CVarnModel::Host host
     if (!host.runWaiting)
         host.runWaiting = [this](const std::function<std::uint8_t()>& work) {
             m_waiting = true;
-            const std::uint8_t result = g_RunKeepingPainted(work);
+            std::uint8_t result = 0;
+            g_RunKeepingPainted([&] { result = work(); });
             m_waiting = false;
             return result;
         };
@@ -583,13 +585,12 @@ void CVarnView::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
-    m_model->StopAll();
-    QDialog::closeEvent(e);
+    QDialog::closeEvent(e);  // through reject(), which may keep the window
 }
 
 void CVarnView::reject()
 {
-    if (m_waiting)
+    if (m_waiting || !m_model->CanClose())
         return;
     m_model->StopAll();
     QDialog::reject();

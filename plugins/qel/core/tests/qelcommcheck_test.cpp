@@ -16,7 +16,9 @@ namespace {
 
 QString Text(unsigned id)
 {
-    // The ids show where each text went; 57681 carries the MODBUS address.
+    // The ids show where each text went; 57681 carries the MODBUS address, 57901 the port.
+    if (id == 57901)
+        return QStringLiteral("[57901:COM%1]");
     return id == 57681 ? QStringLiteral("[57681:%1]") : QStringLiteral("[%1]").arg(id);
 }
 
@@ -170,7 +172,7 @@ TEST(QelCommCheck, SetupRulesAndPortReport)
     auto [r, ok] = setup(QelMode::Modbus, mb);
     EXPECT_TRUE(ok);
     EXPECT_EQ(r.setupLabel, "[57671]");
-    EXPECT_EQ(r.description, "[57681:3][57682][57684][57685]9600\r\n[57686]\r\n");
+    EXPECT_EQ(r.description, "[57901:COM1][57681:3][57682][57684][57685]9600\r\n[57686]\r\n");
 
     QelPortSetup nn;
     nn.protocol = 3;
@@ -178,7 +180,7 @@ TEST(QelCommCheck, SetupRulesAndPortReport)
     nn.nnRefresh = 8;
     std::tie(r, ok) = setup(QelMode::NN, nn);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(r.description, "[57675][57676]");
+    EXPECT_EQ(r.description, "[57901:COM1][57675][57676]");
     EXPECT_EQ(r.setupLabel, "[57672]");
 
     nn = {};
@@ -187,13 +189,14 @@ TEST(QelCommCheck, SetupRulesAndPortReport)
     std::tie(r, ok) = setup(QelMode::NN, nn, &stations);
     EXPECT_TRUE(ok);
     EXPECT_EQ(stations, 5);
-    EXPECT_EQ(r.description, "[57682][57683][57685]57600\r\n[57686][57689]\r\n[57690]5[57691]");
+    EXPECT_EQ(r.description, "[57901:COM1][57682][57683][57685]57600\r\n[57686][57689]\r\n[57690]5[57691]");
 
     mb.protocol = 3;
     mb.modbusWord = 0x0800;
+    mb.port = 2;
     std::tie(r, ok) = setup(QelMode::Modbus, mb);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(r.description, "[57680][57677][57678][57679]");
+    EXPECT_EQ(r.description, "[57901:COM2][57680][57677][57678][57679]") << "a wrong setup names its port";
 }
 
 TEST(QelCommCheck, StationScans)

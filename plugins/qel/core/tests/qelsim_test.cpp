@@ -280,7 +280,8 @@ TEST(QelAgainstSim, CommunicationCheck)
     g_SetProgramFolder(g_TestBinDir());  // the installed model libraries name the model
     CTavrinQelLink link;
     CQelCommCheck check(
-        link, [](unsigned id) { return QStringLiteral("[%1]").arg(id); }, g_QelModelName);
+        link, [](unsigned id) { return id == 57901 ? QStringLiteral("[COM%1]") : QStringLiteral("[%1]").arg(id); },
+        g_QelModelName);
 
     // A stopped controller fails the MODBUS and extension checks.
     for (QelMode m : {QelMode::Modbus, QelMode::Extension}) {
@@ -291,7 +292,7 @@ TEST(QelAgainstSim, CommunicationCheck)
     // N:N goes on to the system block: station 1 and refresh mode 8 are both wrong; no scan.
     ASSERT_TRUE(DownloadNNPort(1, 8, 7));
     QelCheckResult r = check.Run(QelMode::NN);
-    EXPECT_EQ(r.description, "[57698][57699]NX46\r\n\r\n[57675][57676]");
+    EXPECT_EQ(r.description, "[57698][57699]NX46\r\n\r\n[COM1][57675][57676]");
     EXPECT_EQ(r.rows, QStringList(7, QString()));
     // Set up right: stations 1 and 2 answer, 3 does not.
     ASSERT_TRUE(DownloadNNPort(0, 16, 3));

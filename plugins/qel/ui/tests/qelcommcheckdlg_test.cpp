@@ -9,6 +9,11 @@
 #include "plugins/qel/core/qelstrings.h"
 #include "plugins/qel/ui/qelcommcheckdlg.h"
 #include <QFile>
+#include <QCursor>
+#include <QPushButton>
+#include <QTimer>
+#include <atomic>
+#include <thread>
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -27,8 +32,11 @@ class StubLink : public IQelCheckLink {
 public:
     long upload = 3;
     int station = 0;
+    std::atomic<bool> gate{true};  // the check waits here until it opens
     long GetModelCode(std::uint16_t* code) override
     {
+        while (!gate)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         *code = 90;
         return 1;
     }
@@ -146,4 +154,29 @@ TEST(QelCommCheckDlg, CheckShownInBothLanguages)
         EXPECT_TRUE(ok.findChild<QPlainTextEdit*>()->toPlainText().contains("9600"));
         Shoot(ok, "qel-commcheck", language);
     }
+}
+
+TEST(QelCommCheckDlg, TheWindowShowsItIsBusyWhileTheCheckRuns)
+{
+    UseLanguage(1033);
+    StubLink link;
+    link.gate = false;
+    CQelCommCheckDlg dlg(
+        link, [](std::uint16_t) { return QStringLiteral("NX46"); }, QelMode::Modbus);
+    dlg.show();
+    // Seen from the window's own thread while the check waits on the link.
+    bool seen = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        seen = dlg.IsChecking() && !dlg.CheckButton()->isEnabled() && dlg.PlcText() == g_QelString(57900) &&
+               QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        dlg.reject();  // refused while the link is in use
+        link.gate = true;
+    });
+    dlg.RunCheck();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(dlg.IsChecking());
+    EXPECT_TRUE(dlg.CheckButton()->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(dlg.PlcText(), g_QelString(57672));
 }

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -143,6 +144,65 @@ TEST(MonitorView, ChannelMenuTogglesItsFlags)
     duty->trigger();
     EXPECT_TRUE(flags[8 + 3]);
     EXPECT_EQ(changes, 1);
+}
+
+// An eight-channel station's diagram in a 1600 x 1000 window, in both languages: all eight
+// channels on screen and no cell cut (with QUILLET_SCREENSHOT_DIR set, also its pictures as
+// commissioning-qel-diagram-<language>.png).
+TEST(MonitorView, TheDiagramShowsEveryChannelWholeAt1600x1000)
+{
+    CScopedScriptedPrompt prompt;
+    const int applied = g_GetStringLanguage();
+    for (int language : {2052, 1033}) {
+        g_SetStringTables(CStringTable(), CStringTable(), language);
+        CVarnViewFixture f;
+        CVarnView view(f.link, nullptr, f.host);
+        ASSERT_TRUE(view.Model().AddStation(8, 2));
+        CVarnConfigData* r = view.Model().Current();
+        r->inputType = {3, 3, 1, 14, 26, 0, 3, 3};
+        r->pv = {1498, 1803, 897, 2004, 611, -1999, 1187, 1252};
+        r->mv = {350, 420, 0, 880, 120, 0, 510, 1000};
+        r->rbSv = {1500, 1800, 900, 2000, 600, -2000, 1200, 1250};
+        r->rbCtrl14 = 0b1011;
+        r->rbCtrl58 = 0b1101;
+        r->tuneState = {1, 1, 0, 1, 1, 0, 1, 1};
+        view.Model().SetFilePath(QStringLiteral("/nonexistent/monitor.cfgs"));
+        view.resize(1600, 1000);
+        view.show();
+        view.SelectPage(emPageDiagram);
+        ASSERT_TRUE(view.Model().Command(ID_VARN_START));
+        view.ChartPage()->SetStation(r);
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents();
+        QTableWidget* grid = view.ChartPage()->Grid();
+        ASSERT_EQ(grid->columnCount(), 9);
+        const int right = grid->columnViewportPosition(8) + grid->columnWidth(8);
+        EXPECT_LE(right, grid->viewport()->width()) << language << ": CH8 ends off screen";
+        EXPECT_GE(grid->columnViewportPosition(0), 0);
+        const int bottom = grid->rowViewportPosition(grid->rowCount() - 1) + grid->rowHeight(grid->rowCount() - 1);
+        EXPECT_LE(bottom, grid->viewport()->height()) << language << ": rows below the page";
+        const QFontMetrics fm(grid->font());
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            for (int c = 0; c < grid->columnCount(); ++c) {
+                const QTableWidgetItem* cell = grid->item(row, c);
+                if (!cell)
+                    continue;
+                EXPECT_LE(fm.horizontalAdvance(cell->text()) + 6, grid->columnWidth(c))
+                    << language << " row " << row << " column " << c << ": " << cell->text().toStdString();
+            }
+        }
+        const QHeaderView* header = grid->horizontalHeader();
+        for (int c = 0; c < grid->columnCount(); ++c)
+            EXPECT_LE(QFontMetrics(header->font()).horizontalAdvance(grid->horizontalHeaderItem(c)->text()) + 6, grid->columnWidth(c))
+                << language << " header " << c;
+        if (const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR"); !folder.isEmpty()) {
+            QDir().mkpath(folder);
+            EXPECT_TRUE(view.grab().save(folder + QStringLiteral("/commissioning-qel-diagram-%1.png")
+                                                      .arg(language == 2052 ? QStringLiteral("zh") : QStringLiteral("en"))));
+        }
+        view.Model().StopAll();
+    }
+    g_SetStringTables(CStringTable(), CStringTable(), applied);
 }
 
 // The pictures: the diagram page of a monitored eight-channel station and the PID dialog, as

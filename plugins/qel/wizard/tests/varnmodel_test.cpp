@@ -1,6 +1,7 @@
 #include "plugins/qel/wizard/varnmodel.h"
 
 #include "platform/core/prompt.h"
+#include "platform/core/strings.h"
 #include "plugins/qel/core/qelstrings.h"
 #include "varnfakes.h"
 #include <QFile>
@@ -474,6 +475,55 @@ TEST_F(VarnModelTest, StationsFileRoundTrip)
     EXPECT_FALSE(m->OpenFile(bad.fileName()));
     EXPECT_EQ(prompt->Ids(), std::vector<UINT>{57734});
     EXPECT_EQ(m->Stations().size(), 2u);
+}
+
+TEST_F(VarnModelTest, ClosingAsksBeforeDroppingUnsavedSettings)
+{
+    QTemporaryDir dir;
+    auto m = Make();
+    EXPECT_FALSE(m->IsModified());
+    EXPECT_TRUE(m->CanClose());
+    EXPECT_TRUE(prompt->Ids().empty()) << "nothing to lose: no question";
+
+    m->Current()->sv[1] = 250;
+    EXPECT_TRUE(m->IsModified());
+    struct Case {
+        int answer;
+        const char* file;  // the save dialog's answer for Yes
+        bool closes;
+        bool saved;
+    };
+    for (const Case& c : {Case{IDCANCEL, nullptr, false, false}, Case{IDYES, "", false, false},
+                          Case{IDNO, nullptr, true, false}, Case{IDYES, "kept.cfgs", true, true}}) {
+        prompt->Clear();
+        prompt->Answer(c.answer);
+        if (c.file)
+            prompt->AnswerFile(*c.file ? dir.filePath(QString::fromLatin1(c.file)) : QString());
+        EXPECT_EQ(m->CanClose(), c.closes) << c.answer;
+        ASSERT_FALSE(prompt->Ids().empty());
+        EXPECT_EQ(prompt->Ids().front(), 57902u);
+        EXPECT_EQ(m->IsModified(), !c.saved) << c.answer;
+    }
+    // The save dialog titles itself with the command's plain words, no menu marks or line breaks.
+    const QString title = prompt->Records().back().text;
+    EXPECT_TRUE(prompt->Records().back().isFile);
+    EXPECT_EQ(title, g_PlainMenuText(g_QelString(32771).section(u'\n', 0, 0)));
+    EXPECT_FALSE(title.contains(u'\n') || title.contains(u'&') || title.isEmpty()) << title.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath("kept.cfgs")));
+    prompt->Clear();
+    EXPECT_TRUE(m->CanClose());
+    EXPECT_TRUE(prompt->Ids().empty());
+
+    // A file opened is what there is to lose; an edit after it is asked about again.
+    auto other = Make();
+    ASSERT_TRUE(other->OpenFile(dir.filePath("kept.cfgs")));
+    EXPECT_FALSE(other->IsModified());
+    EXPECT_EQ(other->Current()->sv[1], 250);
+    other->Current()->sv[1] = 300;
+    prompt->Clear();
+    prompt->Answer(IDYES);
+    EXPECT_TRUE(other->CanClose()) << "saved into the file it came from";
+    EXPECT_FALSE(other->IsModified());
 }
 
 }  // namespace

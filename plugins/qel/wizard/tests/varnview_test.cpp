@@ -59,6 +59,33 @@ TEST(VarnView, TreeSheetsAndMonitoringEntries)
     EXPECT_TRUE(view.Sheet()->KillActive());
 }
 
+TEST(VarnView, TheProgressNamesTheStationItTransfers)
+{
+    CScopedScriptedPrompt prompt;
+    CVarnViewFixture f;
+    QStringList groups;
+    f.host.runProgress = [&](CProgressModel& p) {
+        groups << p.Group();
+        return 0;
+    };
+    CVarnView view(f.link, nullptr, f.host);
+    ASSERT_TRUE(view.Model().AddStation(4, 2));
+    QTreeWidget* tree = view.Tree();
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 2);
+    // Station 2 chosen in the tree, on its station item and on one of its pages (the tree is
+    // built anew after each transfer).
+    for (int page : {-1, 2}) {
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+        QTreeWidgetItem* station = tree->topLevelItem(0)->child(1);
+        tree->setCurrentItem(page < 0 ? station : station->child(page));
+        ASSERT_EQ(view.Model().Current()->nStation, 2);
+        groups.clear();
+        view.Model().Command(ID_VARN_DOWNLOAD);
+        view.Model().Command(ID_VARN_UPLOAD);
+        EXPECT_EQ(groups, (QStringList{g_QelString(57783).arg(2), g_QelString(57784).arg(2)}));
+    }
+}
+
 // The pictures: every configuration page, the add-module dialog, the progress and the tip, as
 // qel-<name>-<language>[-200].png.
 TEST(VarnView, Pictures)
