@@ -1,6 +1,7 @@
 // The ladder view's commands: their enable state from the view, their effects on the document,
 // the dialogs they open and the context menus.
 #include "app/appservices.h"
+#include "app/cutwizards.h"
 #include "app/panes/panemenus.h"
 #include "app/project/projcenter.h"
 #include "app/strovikapp.h"
@@ -62,13 +63,7 @@ int GuideOf(const LDElemPtr& e)
 {
     if (!e || e->m_nType != CLDElement::emAppInstruction || IsCallElem(e))
         return 0;
-    IInstructionQueryer* q = AfxGetApp() ? AfxGetApp()->GetInstructionQueryer() : nullptr;
-    const QString name = e->GetInstructionName();
-    if (!q || name.isEmpty())
-        return 0;
-    tagInstructionInfo info;
-    info.strName = g_fConvertString(name.toUpper(), 0);
-    return q->GetInstructionInfo(info) ? info.nCode : 0;
+    return g_CutWizardCode(e->GetInstructionName());
 }
 }  // namespace
 
@@ -530,27 +525,10 @@ void CLDView::OpenCursorElement()
             }
         return;
     }
-    const int guide = GuideOf(e);
-    if (guide != nGuideFlyCut && guide != nGuideChasingCut)
+    if (!GuideOf(e))
         return;
-    CStrovikApp* app = AfxGetApp();
-    ICutWizards* wizards = app ? app->Services().Get<ICutWizards>() : nullptr;
-    if (!wizards) {
-        g_ReportNotAvailable(e->GetInstructionName());
-        return;
-    }
-    // The operands' data types decide how each rewritten constant is written.
-    QList<unsigned> dataTypes;
-    if (IInstructionQueryer* q = app->GetInstructionQueryer()) {
-        QList<DWORD> types, ios;
-        const QString path = QStringLiteral("//INSTRUCTION_DESC/INSTRUCTION/") + g_fConvertString(e->GetInstructionName().toUpper(), 0) +
-                             QStringLiteral("/operand");
-        if (q->GetOperandTypesEx(path, types, ios, nullptr))
-            for (DWORD t : types)
-                dataTypes.append(unsigned(t));
-    }
     QString text;
-    if (!wizards->RunCutWizard(guide, e->GetWholeInstruction(), m_nViewMode == emViewMonitor, dataTypes, text))
+    if (!g_RunCutWizardOn(e->GetWholeInstruction(), m_nViewMode == emViewMonitor, text))
         return;
     ReplaceCursorElement(text);
 }

@@ -1,9 +1,11 @@
 #include "editors/text/ilview.h"
+#include "app/cutwizards.h"
 #include "app/framesvc.h"
 #include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "editors/text/textctrl.h"
 #include "editors/text/textdoc.h"
+#include "extlib/compiler/illine.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/ildata.h"
 #include "extlib/gorlen/iltokens.h"
@@ -39,6 +41,44 @@ CILView::CILView(QWidget* parent)
     m_lexer.SetContext(this);
     m_pCtrl->installEventFilter(this);
     OnCommandRange(ID_ADD_TO_MONITOR_FIRST, ID_ADD_TO_MONITOR_LAST, [this](UINT id) { OnAddToMonitorTable(id); });
+    OnCommand(ID_DEBUG_OPEN, [this] { OpenCaretLine(); });
+    CCmdTarget::OnUpdate(ID_DEBUG_OPEN, [this](CCmdUI& ui) { ui.Enable(CanOpenCaretLine()); });
+}
+
+bool CILView::CanOpenCaretLine() const
+{
+    CILDoc* doc = GetILDoc();
+    if (!doc || doc->IsProtected())
+        return false;
+    QString comment;
+    bool badString = false;
+    const QStringList words = CILLineChecker::SplitLine(GetLineText(m_pCtrl->CaretLine()), comment, badString);
+    return !badString && !words.isEmpty() && g_CutWizardCode(words.front()) != 0;
+}
+
+void CILView::OpenCaretLine()
+{
+    if (!CanOpenCaretLine())
+        return;
+    const int line = m_pCtrl->CaretLine();
+    QString comment;
+    bool badString = false;
+    const QStringList words = CILLineChecker::SplitLine(GetLineText(line), comment, badString);
+    CStrovikApp* app = AfxGetApp();
+    const bool monitoring = app && app->GetMainFrame() && app->GetMainFrame()->IsMonitoring();
+    QString text;
+    if (!g_RunCutWizardOn(words.join(u' '), monitoring || !CanEdit(), text) || text.isEmpty() || monitoring || !CanEdit())
+        return;
+    // A text the verifier refuses is dropped and the line stays as it was.
+    tagCheckResult result;
+    QString message;
+    if (!VerifyLine(text, message, result))
+        return;
+    const QString replaced = comment.isEmpty() ? text : text + QStringLiteral(" // ") + comment;
+    m_pCtrl->BeginUndoAction();
+    m_pCtrl->ReplaceRange(m_pCtrl->LineStart(line), m_pCtrl->LineEnd(line), replaced.toUtf8());
+    m_pCtrl->EndUndoAction();
+    CheckLine(line, FALSE);
 }
 
 CILView::~CILView() { m_pCtrl->removeEventFilter(this); }

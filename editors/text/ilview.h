@@ -56,6 +56,11 @@ public:
     // monitoring); the caller owns it.
     QMenu* BuildContextMenu(QWidget* parent);
 
+    // "Open" on the caret line: the wizard of a cut instruction, whose confirmed text replaces the
+    // line's instruction (its comment stays); read-only while monitoring.
+    bool CanOpenCaretLine() const;
+    void OpenCaretLine();
+
     // The searches over several programs (the find sheet's "all programs" scope).
     bool FindNextInProgram(const tagFindRequest& r) override;
     bool ReplaceInProgram(const tagFindRequest& r) override;

@@ -29,6 +29,20 @@ QVector<int> g_OperandDescriptions(const tagInsDesc& desc, int given)
     return out;
 }
 
+void g_BlockPins(const tagInsDesc& desc, int given, QList<unsigned>& pins, QStringList& names)
+{
+    pins.clear();
+    names.clear();
+    const QVector<int> of = g_OperandDescriptions(desc, given);
+    for (int i = 0; i < given; ++i) {
+        const int d = of.value(i, -1);
+        const unsigned io = d >= 0 && d < desc.io.size() ? unsigned(desc.io[d]) : 0u;
+        pins << (io <= 2 ? io : 0u);
+        const QString name = d >= 0 ? desc.names.value(d).trimmed() : QString();
+        names << (name.isEmpty() ? QStringLiteral("IN%1").arg(i + 1) : name);
+    }
+}
+
 void CModelTables::Attach(IInstructionQueryer* instructions, IHardwareQueryer* hardware)
 {
     QMutexLocker lock(&m_lock);
@@ -101,6 +115,8 @@ std::unique_ptr<tagInsDesc> CModelTables::Describe(const QString& descName) cons
     const QString path = QStringLiteral("//INSTRUCTION_DESC/INSTRUCTION/") + d->info.strDescName + QStringLiteral("/operand");
     m_ins->GetOperandTypes(path, d->kinds, d->indexKinds);
     m_ins->GetOperandTypesEx(path, d->dataTypes, d->io, &d->optional);
+    QStringList descriptions;
+    m_ins->GetOperandTexts(path, descriptions, d->names);
     for (int i = 0; i < d->kinds.size(); ++i) {
         int maxKn = 0, minKn = 0;
         DWORD dt = 0;

@@ -14,6 +14,7 @@ struct tagInsDesc {
     tagInstructionInfo info;           // strName: the description form
     QList<DWORD> kinds, indexKinds;    // per operand: accepted kinds, kinds that take an index
     QList<DWORD> dataTypes, io, optional;
+    QStringList names;                 // per operand: its name ("CamTable"), a block's pin
     QList<int> knMax, knMin;           // per operand, 0 = no limit
     int required = 0;                  // operands that must be given
     int most = 0;                      // operands that may be given
@@ -24,6 +25,9 @@ struct tagInsDesc {
 // the last ones before the required operand that follows them (`ASC "AB" D0`: the text, then
 // the destination). -1 where the instruction describes no operand.
 QVector<int> g_OperandDescriptions(const tagInsDesc& desc, int given);
+// The pins of the function block an application instruction with `given` operands is drawn as
+// (CLDData::IsBlockInstruction): each operand's direction (0 in, 1 out, 2 both) and name.
+void g_BlockPins(const tagInsDesc& desc, int given, QList<unsigned>& pins, QStringList& names);
 
 struct tagElemRange {
     int first = 0;

@@ -1,6 +1,7 @@
 #include "extlib/compiler/illine.h"
 #include "extlib/compiler/compiler.h"
 #include "extlib/compiler/ucodefile.h"
+#include "extlib/gorlen/lddata.h"
 #include <cmath>
 #include <limits>
 
@@ -356,6 +357,11 @@ BOOL CILLineChecker::Check(const QString& line, tagCheckResult& r, tagILInstr* p
     if (QString text; IsAsc(*desc) && !AscText(instr.ops, text))
         return Fail(r, QStringLiteral("E2110"), text);
     r.m_nClass = ClassOf(word, desc->info.nScope);
+    if (!call && r.m_nElemType == CLDElement::emAppInstruction && CLDData::IsBlockInstruction(words.size())) {
+        // Too many operands for a row: the ladder draws a block with a pin per operand.
+        r.m_bFuncBlock = 1;
+        g_BlockPins(*desc, int(words.size()), r.m_arrParamIO, r.m_arrParamName);
+    }
     if (call && words.size() > 1) {
         r.m_bFuncBlock = 1;
         QList<unsigned> pins;

@@ -52,7 +52,18 @@ struct OutElem {
     QString mnemonic;
     QStringList operands;
     int width = 1;
+    QList<unsigned> pins;  // a function block's pins (empty: a row of cells)
+    QStringList pinNames;
 };
+
+// The cells an output takes in its row.
+int OutputWidth(const OutElem& o)
+{
+    if (o.type == CLDElement::emCoil)
+        return 1;
+    const int cells = int(o.operands.size()) + 1;
+    return o.pins.isEmpty() ? cells : std::clamp(cells, 2, CLDElement::nFbMaxWidth);
+}
 
 struct ONode {
     LExprPtr block;
@@ -87,7 +98,23 @@ struct Statement {
     QString mnemonic;
     QStringList operands;
     QString comment;
+    QList<unsigned> pins;  // an output drawn as a function block
+    QStringList pinNames;
 };
+
+// The pins of an output drawn as a function block: a call's parameters are inputs; an
+// instruction too long for a row has the pins of its description.
+void BlockPins(const tagInsDesc& desc, Statement& s)
+{
+    if (s.mnemonic == QLatin1String("CALL") || s.mnemonic == QLatin1String("CALLP")) {
+        for (int k = 1; k < s.operands.size(); ++k) {
+            s.pins << 0u;
+            s.pinNames << QStringLiteral("IN%1").arg(k);
+        }
+    } else if (CLDData::IsBlockInstruction(s.operands.size())) {
+        g_BlockPins(desc, int(s.operands.size()), s.pins, s.pinNames);
+    }
+}
 
 class CBuilder {
 public:
@@ -298,7 +325,9 @@ bool CBuilder::Parse(const std::vector<Statement>& st, std::vector<Network>& out
             o.type = s.type;
             o.mnemonic = s.mnemonic;
             o.operands = s.operands;
-            o.width = s.type == CLDElement::emCoil ? 1 : int(s.operands.size()) + 1;
+            o.pins = s.pins;
+            o.pinNames = s.pinNames;
+            o.width = OutputWidth(o);
             m_cur->outputs.push_back(o);
             break;
         }
@@ -314,7 +343,9 @@ bool CBuilder::Parse(const std::vector<Statement>& st, std::vector<Network>& out
                 o.type = CLDElement::emAppInstruction;
                 o.mnemonic = s.mnemonic;
                 o.operands = s.operands;
-                o.width = int(s.operands.size()) + 1;
+                o.pins = s.pins;
+                o.pinNames = s.pinNames;
+                o.width = OutputWidth(o);
                 m_root->outputs.push_back(o);
                 if (!Finish(out))
                     return false;
@@ -348,7 +379,8 @@ public:
 private:
     void Place(const LExpr& x, std::uint32_t r, std::uint32_t c);
     std::uint32_t Node(const ONode& n, std::uint32_t r, std::uint32_t c);
-    LDElemPtr Put(int type, const QString& mnemonic, const QStringList& operands, std::uint32_t r, std::uint32_t c);
+    LDElemPtr Put(int type, const QString& mnemonic, const QStringList& operands, std::uint32_t r, std::uint32_t c,
+                  const QList<unsigned>& pins = {}, const QStringList& pinNames = {});
     void Lines(std::uint32_t r, std::uint32_t from, std::uint32_t to);
     void Join(std::uint32_t c, std::uint32_t from, std::uint32_t to);
 
@@ -357,7 +389,8 @@ private:
     bool m_overflow = false;
 };
 
-LDElemPtr CLayout::Put(int type, const QString& mnemonic, const QStringList& operands, std::uint32_t r, std::uint32_t c)
+LDElemPtr CLayout::Put(int type, const QString& mnemonic, const QStringList& operands, std::uint32_t r, std::uint32_t c,
+                       const QList<unsigned>& pins, const QStringList& pinNames)
 {
     LDElemPtr e = CLDData::CreateCorrespondElem(type);
     tagCheckResult res;
@@ -370,13 +403,10 @@ LDElemPtr CLayout::Put(int type, const QString& mnemonic, const QStringList& ope
         e->SetCheckResult(res, 0);
     if (type == CLDElement::emAppInstruction || type == CLDElement::emCompareContact)
         e->m_nWidth = std::uint16_t(operands.size() + 1);
-    if (type == CLDElement::emAppInstruction && operands.size() > 1 &&
-        (mnemonic == QLatin1String("CALL") || mnemonic == QLatin1String("CALLP"))) {
+    if (type == CLDElement::emAppInstruction && !pins.isEmpty()) {
         e->m_bFuncBlock = 1;
-        for (int i = 1; i < operands.size(); ++i) {
-            e->m_arrFbPins << 0u;
-            e->m_arrFbPinNames << QStringLiteral("IN%1").arg(i);
-        }
+        e->m_arrFbPins = pins;
+        e->m_arrFbPinNames = pinNames;
         e->UpdateFbSize();
     }
     if (c + e->m_nWidth > std::uint32_t(kWidth) || m_ladder.m_mapElems.count(CLDElement::MakeKey(r, c))) {
@@ -448,7 +478,7 @@ std::uint32_t CLayout::Node(const ONode& n, std::uint32_t r, std::uint32_t c)
         }
         const std::uint32_t at = std::uint32_t(kWidth - o.width);
         Lines(y, x, at);
-        LDElemPtr e = Put(o.type, o.mnemonic, o.operands, y, at);
+        LDElemPtr e = Put(o.type, o.mnemonic, o.operands, y, at, o.pins, o.pinNames);
         last = y;
         y += std::uint32_t(e->m_nHeight);
     }
@@ -546,12 +576,15 @@ bool CLadderConverter::ToLadder(const QVector<tagCmpLine>& lines, const tagCmpPr
         case CProgramCompiler::emBranch:
             s.role = name == QLatin1String("MPS") ? emMps : name == QLatin1String("MRD") ? emMrd : emMpp;
             break;
-        case CProgramCompiler::emFree: s.role = emFree; break;
+        case CProgramCompiler::emFree:
+            s.role = emFree;
+            BlockPins(*desc, s);
+            break;
         case CProgramCompiler::emOutput:
             s.role = emOut;
             s.type = desc->info.nElemType == CLDElement::emCoil ? CLDElement::emCoil : CLDElement::emAppInstruction;
             if (s.type == CLDElement::emAppInstruction)
-                s.operands = words.mid(1);
+                BlockPins(*desc, s);
             break;
         }
         st.push_back(s);

@@ -17,6 +17,9 @@ public:
     static constexpr std::uint32_t nMinRow = 0;
     static constexpr std::uint32_t nMinCol = 0;
     static constexpr std::uint32_t nMaxCol = 15;
+    // Whether an application instruction with this many operands is drawn as a function block:
+    // as a row of cells (one per word) it would leave no cell for a condition in front of it.
+    static bool IsBlockInstruction(qsizetype operandCount) { return operandCount + 1 > qsizetype(nMaxCol); }
     // Largest row a file or the clipboard may name (keys stay within 32 bits).
     static constexpr std::uint32_t nMaxRow = 0xFFFFFFFFu / CLDElement::m_nMapFactor - 1;
     static_assert(nMaxRow == CLDElemMap::kMaxRow);

@@ -143,8 +143,7 @@ void CLDElement::UpdateFbSize()
     }
     // One row for the box's enable line, then one per pin on the longer side.
     m_nHeight = std::max(1, std::max(in, out));
-    if (m_nWidth < 2)
-        m_nWidth = 2;
+    m_nWidth = std::uint16_t(std::clamp<int>(m_nWidth, 2, nFbMaxWidth));
 }
 
 void CLDElement::MoveDown(std::uint32_t n)

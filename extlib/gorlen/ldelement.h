@@ -131,8 +131,11 @@ public:
     void SetCheckResult(const tagCheckResult& result, int bSymbol);
     // The element text that a verified instruction gives.
     QString GetInsByCheckRet(const tagCheckResult& result, int bSymbol) const;
-    // A function block's rows from its pins.
+    // A function block's rows from its pins; its width kept within 2 to nFbMaxWidth cells.
     void UpdateFbSize();
+    // The widest a function block is drawn: its pins' names and operands share the box.
+    static constexpr int nFbMaxWidth = 4;
+
     // An element outside a ladder moves by n rows (up: not above row 0).
     void MoveDown(std::uint32_t n);
     void MoveUp(std::uint32_t n);

@@ -1,10 +1,14 @@
-// The flying-shear instruction as a user meets it: a ladder on an NX60 project holds
-// MC_RotaryCut, "Open" on it runs the wizard, the wizard's text replaces the element, and the
-// project compiled and downloaded into nxsim started as a process cuts: the instruction is busy,
-// the coupled slave axis follows the cycle's key points while the master advances, and the ratio
-// outputs hold the cycle's sampled extremes.
+// The cut instructions as a user meets them: on an NX60 project a ladder rung "LD M0" followed
+// by MC_RotaryCut or MC_ChasingCut (a block of pins, too long for a row of cells) is typed in,
+// compiled and downloaded into nxsim started as a process, where each runs its cycle; "Open"
+// on the instruction runs the wizard, from the ladder and from an instruction-list line, and the
+// wizard's text replaces the instruction; the coupled slave axis follows the rotary cycle's key
+// points while the master advances, and the ratio outputs hold the cycle's sampled extremes.
 #include "config/cam/camcutdlg.h"
 #include "editors/ld/lddoc.h"
+#include "editors/text/textctrl.h"
+#include "editors/text/textdoc.h"
+#include "editors/text/ilview.h"
 #include "editors/ld/ldview.h"
 #include "extlib/cam/camcut.h"
 #include "extlib/compiler/cmpsource.h"
@@ -58,34 +62,33 @@ struct CutWizardRun : quillettest::SimProjectFixture {
         frame->ApplyDisplayAndLinkSettings();
     }
 
-    // A ladder whose first rung is the instruction alone: a box of its 15 operands fills the
-    // rung's 16 columns, so it stands on the rail.
+    // An NX60 ladder with the rung "LD M0" and the flying shear typed in, and its window open.
     void OpenLadder()
     {
         ASSERT_TRUE(NewProjectIn(0, QStringLiteral("NX60")));
-        const tagFileProp main = Record(emFileLD, emPOUMain);
-        tagCheckResult result;
-        ASSERT_TRUE(app->GetILVerifier()->Verify(QString::fromLatin1(kCutInLadder), result, 0, 0));
-        CLDData ladder;
-        LDElemPtr e = CLDData::CreateCorrespondElem(CLDElement::emAppInstruction);
-        e->SetCheckResult(result, 0);
-        e->m_nRow = 0;
-        e->m_nCol = 0;
-        e->m_nWidth = std::uint16_t(result.m_lstOperand.size() + 1);
-        e->m_pOwner = &ladder;
-        ladder.m_mapElems.Put(e);
-        ladder.m_nRowExtent = ladder.GetMaxElemRow();
-        tagSourceFile info;
-        info.kind = main.nKind;
-        ASSERT_TRUE(cmpsource::WriteLadder(main.strPath, ladder, info));
+        Write(Record(emFileLD, emPOUMain), {"END"});
         frame->resize(1280, 800);
         frame->show();
-        CDocument* doc = app->OpenProjectFile(main.nID);
+        CDocument* doc = app->OpenProjectFile(Record(emFileLD, emPOUMain).nID);
         ASSERT_TRUE(doc);
         frame->ActivateDocumentWindow(doc);
         QCoreApplication::processEvents();
         view = qobject_cast<CLDView*>(frame->GetActiveView());
         ASSERT_TRUE(view);
+        ASSERT_NO_FATAL_FAILURE(Type(0, 0, QStringLiteral("LD M0")));
+        ASSERT_NO_FATAL_FAILURE(Type(0, 1, QString::fromLatin1(kCutInLadder)));
+    }
+
+    // Enters a verified instruction at a cell as the entry box does.
+    void Type(std::uint32_t row, std::uint32_t col, const QString& text)
+    {
+        tagCheckResult result;
+        ASSERT_TRUE(app->GetILVerifier()->Verify(text, result, 0, 0)) << text.toStdString();
+        CLDDoc* doc = view->GetLDDoc();
+        doc->GetEngine().SetCursorCell(tagCoordinate(row, col));
+        (*prompt)->Clear();
+        ASSERT_TRUE(doc->InsertElemFromResult(&result)) << text.toStdString() << ": " << ::testing::PrintToString((*prompt)->Ids());
+        EXPECT_TRUE((*prompt)->Ids().empty()) << ::testing::PrintToString((*prompt)->Ids());
     }
 
     // "Open" on the instruction with the wizard answered by fill.
@@ -146,15 +149,14 @@ TEST_F(CutWizardRun, WizardTextReplacesTheElementAsOneUndoStep)
 TEST_F(CutWizardRun, DownloadedCutDrivesTheSlaveThroughTheKeyPoints)
 {
     ASSERT_NO_FATAL_FAILURE(LinkToSim());
-    // A conditioned cut needs a contact before the 16-column box, more than a rung holds: the
-    // program is written as text with the instruction the wizard wrote.
-    ASSERT_TRUE(NewProjectIn(1, QStringLiteral("NX60")));
+    // A ladder of the instruction the wizard wrote, each rung with its condition.
+    ASSERT_TRUE(NewProjectIn(0, QStringLiteral("NX60")));
     CCutWizardModel wizard(CCutWizardModel::Kind::RotaryCut, QString::fromLatin1(kCutPlaceholders));
     FillRotary(wizard, "1");
     ASSERT_TRUE(wizard.Check(nullptr));
     const QString cut = wizard.InstructionText();
     EXPECT_EQ(cut, "MC_RotaryCut K1 1 500.000000 100.000000 1.000000 200.000000 K0 M20 D20 D22 M21 M22 M23 M24 D24");
-    Write(Record(emFileIL, emPOUMain),
+    Write(Record(emFileLD, emPOUMain),
           {"LD X0", "MC_POWER K0 X0 M1 M2 D0", "LD X0", "MC_POWER K1 X0 M3 M4 D2", "LD X1", "MC_HOME K0 D100 M5 M6 M7 D4",
            "LD X4", cut, "LD X2", "MC_CAMIN K0 K1 K1 M10 M11 M12 D6", "END"});
     ASSERT_TRUE(Download()) << [this] {
@@ -192,4 +194,88 @@ TEST_F(CutWizardRun, DownloadedCutDrivesTheSlaveThroughTheKeyPoints)
     EXPECT_TRUE(testutil::WaitFor([] { return simlink::WatchValue("M21", emGCMDataBool) == QLatin1String("ON"); }));
     EXPECT_EQ(simlink::WatchValue("M22", emGCMDataBool), QLatin1String("OFF"));
     EXPECT_EQ(simlink::WatchValue("SD20", emGCMDataInt), QStringLiteral("0"));
+}
+
+TEST_F(CutWizardRun, TypedCutRungsCompileAndRunTheirCycles)
+{
+    ASSERT_NO_FATAL_FAILURE(LinkToSim());
+    ASSERT_NO_FATAL_FAILURE(OpenLadder());
+    const QString chasing = QStringLiteral("MC_CHASINGCUT K2 0 200.000000 100 100.000000 1.000000 400.000000 K0 M30 D30 D32 M31 M32 M33 M34 D34");
+    const LDElemPtr rotary = CutElem();
+    ASSERT_TRUE(rotary);
+    EXPECT_TRUE(rotary->m_bFuncBlock);
+    const std::uint32_t next = rotary->m_nRow + std::uint32_t(rotary->m_nHeight);
+    ASSERT_NO_FATAL_FAILURE(Type(next, 0, QStringLiteral("LD M1")));
+    ASSERT_NO_FATAL_FAILURE(Type(next, 1, chasing));
+    ASSERT_TRUE(view->GetLDDoc()->DoFileSave());
+
+    ASSERT_TRUE(Download()) << [this] {
+        QStringList texts;
+        for (const tagErrorMessage& m : Page())
+            texts << m.strText;
+        return texts.join(u'\n').toStdString();
+    }();
+    if (const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        view->SetCursorCell(tagCoordinate(0, 1), TRUE);
+        QCoreApplication::processEvents();
+        const QString name = g_GetStringLanguage() == 1033 ? QStringLiteral("en") : QStringLiteral("zh");
+        EXPECT_TRUE(frame->grab().save(folder + QStringLiteral("/commissioning-cut-rung-%1.png").arg(name)));
+    }
+    CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal);
+    ASSERT_TRUE(simlink::WriteBit("M0", true));
+    ASSERT_TRUE(simlink::WriteBit("M1", true));
+    // Each cut is busy with the cycle of its operands: the ratio outputs hold its extremes.
+    ASSERT_TRUE(testutil::WaitFor([] { return simlink::WatchValue("M22", emGCMDataBool) == QLatin1String("ON"); }))
+        << "rotary error " << simlink::WatchValue("D24", emGCMDataInt).toStdString();
+    ASSERT_TRUE(testutil::WaitFor([] { return simlink::WatchValue("M32", emGCMDataBool) == QLatin1String("ON"); }))
+        << "chasing error " << simlink::WatchValue("D34", emGCMDataInt).toStdString();
+    const tagCutRatios rotaryRatios = g_CutCycleRatios(g_RotaryCutCycle(50, 100, 10, 1, 0));
+    EXPECT_NEAR(simlink::WatchValue("D20", emGCMDataReal).toDouble(), rotaryRatios.dMax, 1e-3);
+    EXPECT_NEAR(simlink::WatchValue("D22", emGCMDataReal).toDouble(), rotaryRatios.dMin, 1e-3);
+    const tagCutRatios chasingRatios = g_CutCycleRatios(g_ChasingCutCycle(400, 200, 100, 1, 100, 0));
+    EXPECT_NEAR(simlink::WatchValue("D30", emGCMDataReal).toDouble(), chasingRatios.dMax, 1e-3);
+    EXPECT_NEAR(simlink::WatchValue("D32", emGCMDataReal).toDouble(), chasingRatios.dMin, 1e-3);
+    // The conditions hold the cycles: M0 off ends the flying shear (Done).
+    ASSERT_TRUE(simlink::WriteBit("M0", false));
+    EXPECT_TRUE(testutil::WaitFor([] { return simlink::WatchValue("M21", emGCMDataBool) == QLatin1String("ON"); }));
+    EXPECT_EQ(simlink::WatchValue("M32", emGCMDataBool), QLatin1String("ON"));
+}
+
+TEST_F(CutWizardRun, WizardRunsFromAnInstructionListLine)
+{
+    ASSERT_TRUE(NewProjectIn(1, QStringLiteral("NX60")));
+    const tagFileProp main = Record(emFileIL, emPOUMain);
+    Write(main, {"LD M0", QString::fromLatin1(kCutInLadder) + QStringLiteral(" // the shear"), "END"});
+    frame->resize(1280, 800);
+    frame->show();
+    CDocument* doc = app->OpenProjectFile(main.nID);
+    ASSERT_TRUE(doc);
+    frame->ActivateDocumentWindow(doc);
+    QCoreApplication::processEvents();
+    auto* il = qobject_cast<CILView*>(frame->GetActiveView());
+    ASSERT_TRUE(il);
+    il->GetCtrl()->SetSelection(il->GetCtrl()->LineStart(0), il->GetCtrl()->LineStart(0));
+    EXPECT_FALSE(il->CanOpenCaretLine()) << "a contact has no wizard";
+    const int at = il->GetCtrl()->LineStart(1) + 3;
+    il->GetCtrl()->SetSelection(at, at);
+    ASSERT_TRUE(il->CanOpenCaretLine());
+    QStringList shown;
+    {
+        CScopedModalRunner runner([&](QDialog& d) {
+            auto* w = qobject_cast<CCamInsCutDlg*>(&d);
+            if (!w)
+                return int(QDialog::Rejected);
+            shown << w->Edit(kWizCut)->text();
+            FillRotary(*w, "1");
+            return w->result();
+        });
+        ASSERT_TRUE(frame->Router().Route(ID_DEBUG_OPEN));
+        EXPECT_EQ(runner.Dialogs(), QStringList{"CCamInsCutDlg"});
+    }
+    EXPECT_EQ(shown, QStringList{"50.000000"}) << "the wizard starts from the line's operands";
+    const QString line = il->GetLineText(1).simplified();  // in the editor's standard layout
+    EXPECT_TRUE(line.startsWith(QLatin1String("MC_ROTARYCUT K1 1 500.000000 100.000000 1.000000 200.000000 K0 M20"), Qt::CaseInsensitive))
+        << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QLatin1String("// the shear"))) << "the comment stays";
+    EXPECT_TRUE(il->GetILDoc()->IsModified());
 }

@@ -1,5 +1,6 @@
 // The ladder view as a user drives it: typing instructions into the entry box, the operand
 // kinds dialog, zoom and scrolling, painting only what is visible, and its pictures.
+#include "app/appservices.h"
 #include "app/strovikapp.h"
 #include "editors/ld/lddoc.h"
 #include "editors/ld/ldinsdlg.h"
@@ -68,11 +69,11 @@ struct ViewFixture {
     CScopedScriptedPrompt prompt;
     CLDDoc doc;
     CLDView* view = new CLDView;
-    ViewFixture()
+    explicit ViewFixture(const char* model = "NX20")
     {
         g_SetProgramFolder(g_TestBinDir());
         UseLanguage(2052);
-        EXPECT_TRUE(app.CreateModelQueryers(g_fGetConfigPath() + QStringLiteral("/NX20.so")));
+        EXPECT_TRUE(app.CreateModelQueryers(g_fGetConfigPath() + QStringLiteral("/%1.so").arg(QLatin1String(model))));
         view->SetDocument(&doc);
         view->resize(900, 600);
         view->OnInitialUpdate();
@@ -150,6 +151,63 @@ TEST(LDView, TypedInstructionsGoThroughTheVerifierOneUndoStepEach)
     // Undo takes back one entry at a time.
     f.doc.GetEngine().Undo();
     EXPECT_EQ(f.Dump(), "X0 (Y0) / X1 [MOV_K10_D0]");
+}
+
+// The cut instructions have more operands than a row has cells: typed after a contact they
+// stand in its rung as a block with a pin per operand, and "Open" runs their wizard on them.
+TEST(LDView, CutInstructionsStandInTheirRungAsBlocks)
+{
+    ViewFixture f("NX60");
+    struct Wizards : ICutWizards {
+        QStringList asked;
+        QString answer;
+        bool RunCutWizard(int code, const QString& text, bool, const QList<unsigned>&, QString& result) override
+        {
+            asked << QString::number(code) + u' ' + text;
+            result = answer;
+            return !answer.isEmpty();
+        }
+    } wizards;
+    f.app.Services().Provide<ICutWizards>(&wizards);
+    const QString rotary = QStringLiteral("MC_ROTARYCUT K0 1 500 100 1 200 K0 M20 D20 D22 M21 M22 M23 M24 D24");
+    const QString chasing = QStringLiteral("MC_CHASINGCUT K1 0 200 100 100 1 400 K0 M30 D30 D32 M31 M32 M33 M34 D34");
+    f.At(0, 0);
+    f.Type(QStringLiteral("LD M0"));
+    f.Type(QStringLiteral("MC_RotaryCut K0 1 500 100 1 200 K0 M20 D20 D22 M21 M22 M23 M24 D24"));
+    LDElemPtr box = f.doc.GetEngine().GetElem(0, 1);
+    ASSERT_TRUE(box) << f.Dump().toStdString();
+    EXPECT_TRUE(box->m_bFuncBlock);
+    EXPECT_EQ(box->GetWholeInstruction(), rotary);
+    EXPECT_LE(box->m_nWidth, CLDElement::nFbMaxWidth);
+    EXPECT_EQ(box->m_nHeight, 8) << "seven inputs on the left, eight outputs on the right";
+    ASSERT_EQ(box->m_arrFbPinNames.size(), 15);
+    EXPECT_EQ(box->m_arrFbPinNames.front(), "CamTable");
+    EXPECT_EQ(box->m_arrFbPinNames.back(), "ErrorID");
+    EXPECT_EQ(box->m_arrFbPins.value(6), 0u);
+    EXPECT_EQ(box->m_arrFbPins.value(7), 1u);
+
+    // Open on the block: the wizard's text replaces it in place, as one block again.
+    f.At(0, 1);
+    wizards.answer = QStringLiteral("MC_ROTARYCUT K0 0 600.000000 100 1 250 K0 M20 D20 D22 M21 M22 M23 M24 D24");
+    const std::uint32_t rows = f.doc.GetLDData()->GetMaxElemRow();
+    f.view->OnCmdMsg(ID_DEBUG_OPEN);
+    ASSERT_EQ(wizards.asked, QStringList{QStringLiteral("61911 ") + rotary});
+    box = f.doc.GetEngine().GetElem(0, 1);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->GetWholeInstruction(), wizards.answer);
+    EXPECT_TRUE(box->m_bFuncBlock);
+    EXPECT_EQ(f.doc.GetLDData()->GetMaxElemRow(), rows) << "no rows pushed below the block";
+
+    // The chasing cut behind a second contact of the next rung.
+    f.At(8, 0);
+    f.Type(QStringLiteral("LD M1"));
+    f.Type(QStringLiteral("AND M2"));
+    f.Type(QStringLiteral("MC_ChasingCut K1 0 200 100 100 1 400 K0 M30 D30 D32 M31 M32 M33 M34 D34"));
+    box = f.doc.GetEngine().GetElem(8, 2);
+    ASSERT_TRUE(box) << f.Dump().toStdString();
+    EXPECT_EQ(box->GetWholeInstruction(), chasing);
+    EXPECT_TRUE(box->m_bFuncBlock);
+    f.app.Services().Withdraw<ICutWizards>(&wizards);
 }
 
 // Typing as users of ladder editors do: Enter and the outputs lead on to a new row below the

@@ -72,8 +72,8 @@ TEST(LadderConverter, EveryInstructionSurvivesLadderToILToLadder)
         SCOPED_TRACE(name);
         Model m(name);
         ASSERT_TRUE(m.Ok());
-        // Up to 13 operands: a contact and the box fit the 16 columns.
-        const Fixture f = Generate(m.tables, m.ins, false, 0, 1, 13);
+        // Every instruction: one too long for a row after its contact is drawn as a block.
+        const Fixture f = Generate(m.tables, m.ins, false, 0, 1);
         CLadderConverter conv(m.tables);
         QVector<tagCmpMessage> messages;
         CLDData first;
@@ -99,6 +99,45 @@ TEST(LadderConverter, EveryInstructionSurvivesLadderToILToLadder)
             errors += !msg.warning;
         EXPECT_EQ(errors, 0) << Codes(out.messages).toStdString();
     }
+}
+
+// The cut instructions after a contact: a block of pins in the contact's rung, which gives its
+// instruction back as it was, whatever the network around it.
+TEST(LadderConverter, InstructionsLongerThanARowStandAsBlocksInTheirRung)
+{
+    Model m("NX60");
+    ASSERT_TRUE(m.Ok());
+    CLadderConverter conv(m.tables);
+    const QStringList il = {
+        "LD M0",
+        "MC_ROTARYCUT K0 1 500 100 1 200 K0 M20 D20 D22 M21 M22 M23 M24 D24",
+        "LD M1",
+        "AND M2",
+        "MC_CHASINGCUT K1 0 200 100 100 1 400 K0 M30 D30 D32 M31 M32 M33 M34 D34",
+        "OUT Y0",
+        "LD M3",
+        "OUT Y1",
+    };
+    QVector<tagCmpMessage> messages;
+    CLDData ladder;
+    ASSERT_TRUE(conv.ToLadder(Lines(il), Where(1), ladder, messages)) << Codes(messages).toStdString();
+    int blocks = 0;
+    for (const auto& [key, e] : ladder.m_mapElems) {
+        if (!e->m_bFuncBlock)
+            continue;
+        ++blocks;
+        EXPECT_LE(e->m_nWidth, CLDElement::nFbMaxWidth);
+        EXPECT_EQ(e->EndCol(), CLDData::nMaxCol + 1) << "an output stands at the right edge";
+        EXPECT_EQ(e->m_arrFbPinNames.value(0), QStringLiteral("CamTable"));
+        EXPECT_EQ(e->m_arrFbPins.size(), e->GetWholeInstruction().count(u' '));
+    }
+    EXPECT_EQ(blocks, 2);
+    QVector<tagCmpLine> back;
+    ASSERT_TRUE(conv.ToIL(ladder, Where(0), back, messages)) << Codes(messages).toStdString();
+    QStringList upper;
+    for (const QString& l : il)
+        upper << l.toUpper();
+    EXPECT_EQ(Texts(back), upper);
 }
 
 TEST(LadderConverter, NetworkShapesTable)
