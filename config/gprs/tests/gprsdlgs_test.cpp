@@ -204,10 +204,10 @@ TEST_F(GprsDialogs, RefusalsNameTheirFieldAndSwitchedOffFieldsAreNotChecked)
         Edit(dlg, st.id)->setText(QString::fromLatin1(st.text));
     }
     // The domain port (off with the IP centre) and the stopped heartbeat's period were never
-    // asked about; the next refusal is the module's ID, not a number.
+    // asked about: every field passes, and what stops the download is the missing terminal.
     m_prompt->Clear();
     dlg.OnDownload();
-    EXPECT_EQ(m_prompt->Ids(), std::vector<UINT>{63459});
+    EXPECT_EQ(m_prompt->Ids(), std::vector<UINT>{63461});
     EXPECT_EQ(dlg.Settings().heartbeatPeriod, tagGprsConfig().heartbeatPeriod);
     // Switched on, the period is checked again.
     qobject_cast<QRadioButton*>(dlg.Control(1488))->click();
