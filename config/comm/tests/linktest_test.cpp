@@ -279,76 +279,75 @@ TEST_F(LinkTest, LinkSettingsReachAModemAndTheFrameDialsThroughIt)
 }
 
 // Pictures of the dialog in Chinese and English.
-class LinkScreens : public ::testing::TestWithParam<int> {};
+class LinkScreens : public ::testing::TestWithParam<int> {
+protected:
+    QString folder, bundle;
+    void SetUp() override
+    {
+        folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
+        quillet_InitStringResources();
+        bundle = g_TestBinPath(QStringLiteral("languages.rcc"));
+        if (GetParam() == 1033 && !QResource::registerResource(bundle))
+            GTEST_SKIP() << "languages.rcc not built";
+        g_SetStringLanguage(QStringLiteral("quillet"), GetParam());
+        QDir().mkpath(folder);
+    }
+    void TearDown() override
+    {
+        g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+        if (GetParam() == 1033)
+            QResource::unregisterResource(bundle);
+    }
+    void Save(QWidget& w, const QString& name) const
+    {
+        QApplication::processEvents();
+        const QString suffix = QString::fromLatin1(GetParam() == 2052 ? "zh" : "en") +
+                               (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2") ? QStringLiteral("-200") : QString());
+        EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/%1-%2.png").arg(name, suffix)));
+    }
+    // A library whose probes give these results.
+    struct Library : ILinkLibrary {
+        long controller = 1, modem = 1;
+        QStringList ports;
+        void SetInterface(EnumInterfaceType) override {}
+        void Close() override {}
+        long OpenAndProbe(const tagSerialInfo&) override { return controller; }
+        long ProbeModem(const tagSerialInfo&) override { return modem; }
+        int GetUSBCount() override { return controller == 1 ? 1 : 0; }
+        long TestBaudRate(const tagSerialInfo&, int, QByteArray*) override { return controller; }
+        void SetSerialDevice(int, const QString&) override {}
+        QStringList SerialPorts() override { return ports; }
+        void Wait(int) override {}
+    };
+};
 
 TEST_P(LinkScreens, Dialog)
 {
-    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
-    const int language = GetParam();
-    quillet_InitStringResources();
-    const QString bundle = g_TestBinPath(QStringLiteral("languages.rcc"));
-    if (language == 1033 && !QResource::registerResource(bundle))
-        GTEST_SKIP() << "languages.rcc not built";
-    g_SetStringLanguage(QStringLiteral("quillet"), language);
-    struct Shot : ILinkLibrary {
-        void SetInterface(EnumInterfaceType) override {}
-        void Close() override {}
-        long OpenAndProbe(const tagSerialInfo&) override { return 1; }
-        long ProbeModem(const tagSerialInfo&) override { return 1; }
-        int GetUSBCount() override { return 1; }
-        long TestBaudRate(const tagSerialInfo&, int, QByteArray*) override { return 1; }
-        void SetSerialDevice(int, const QString&) override {}
-        QStringList SerialPorts() override { return {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyUSB0"}; }
-        void Wait(int) override {}
-    } lib;
+    Library lib;
+    lib.ports = QStringList{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyUSB0"};
     tagSerialInfo link;
     int connected = 0, iface = emInterfaceSerial;
     CCommSettingDlg dlg(lib, &link, &connected, &iface);
     dlg.show();
     dlg.TestButton()->click();
-    QApplication::processEvents();
-    QDir().mkpath(folder);
-    EXPECT_TRUE(dlg.grab().save(folder + QStringLiteral("/sysblock-link-%1.png").arg(language == 2052 ? "zh" : "en")));
-    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
-    if (language == 1033)
-        QResource::unregisterResource(bundle);
+    Save(dlg, QStringLiteral("sysblock-link"));
 }
 
 // The link settings on a modem's port: no controller answers there, the modem does.
 TEST_P(LinkScreens, ModemPort)
 {
-    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
-    const int language = GetParam();
-    quillet_InitStringResources();
-    const QString bundle = g_TestBinPath(QStringLiteral("languages.rcc"));
-    if (language == 1033 && !QResource::registerResource(bundle))
-        GTEST_SKIP() << "languages.rcc not built";
-    g_SetStringLanguage(QStringLiteral("quillet"), language);
-    struct Modem : ILinkLibrary {
-        void SetInterface(EnumInterfaceType) override {}
-        void Close() override {}
-        long OpenAndProbe(const tagSerialInfo&) override { return 3; }
-        long ProbeModem(const tagSerialInfo&) override { return 0; }
-        int GetUSBCount() override { return 0; }
-        long TestBaudRate(const tagSerialInfo&, int, QByteArray*) override { return 3; }
-        void SetSerialDevice(int, const QString&) override {}
-        QStringList SerialPorts() override { return {"/dev/ttyS0", "/dev/ttyUSB0"}; }
-        void Wait(int) override {}
-    } lib;
+    Library lib;
+    lib.controller = 3;
+    lib.modem = 0;
+    lib.ports = QStringList{"/dev/ttyS0", "/dev/ttyUSB0"};
     tagSerialInfo link;
     int connected = 0, iface = emInterfaceSerial;
     CCommSettingDlg dlg(lib, &link, &connected, &iface);
     dlg.show();
     dlg.PortList()->setCurrentText(QStringLiteral("/dev/pts/7"));
-    QApplication::processEvents();
-    QDir().mkpath(folder);
-    const QString suffix = QString::fromLatin1(language == 2052 ? "zh" : "en") +
-                           (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2") ? QStringLiteral("-200") : QString());
-    EXPECT_TRUE(dlg.grab().save(folder + QStringLiteral("/commissioning-modem-link-%1.png").arg(suffix)));
+    Save(dlg, QStringLiteral("commissioning-modem-link"));
     // OK takes the port and says what to do next.
     CScopedScriptedPrompt prompt;
     dlg.accept();
@@ -356,11 +355,7 @@ TEST_P(LinkScreens, ModemPort)
     ASSERT_EQ(prompt->Records().size(), 1u);
     QMessageBox box(QMessageBox::Information, g_LoadString(AFX_IDS_APP_TITLE), prompt->Records()[0].text);
     box.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(box.grab().save(folder + QStringLiteral("/commissioning-modem-found-%1.png").arg(suffix)));
-    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
-    if (language == 1033)
-        QResource::unregisterResource(bundle);
+    Save(box, QStringLiteral("commissioning-modem-found"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LinkScreens, ::testing::Values(2052, 1033));
