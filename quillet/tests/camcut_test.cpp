@@ -79,6 +79,15 @@ struct CutWizardRun : quillettest::SimProjectFixture {
         ASSERT_NO_FATAL_FAILURE(Type(0, 1, QString::fromLatin1(kCutInLadder)));
     }
 
+    // The compile page's texts, for a failed download's message.
+    std::string CompilePage() const
+    {
+        QStringList texts;
+        for (const tagErrorMessage& m : Page())
+            texts << m.strText;
+        return texts.join(u'\n').toStdString();
+    }
+
     // Enters a verified instruction at a cell as the entry box does.
     void Type(std::uint32_t row, std::uint32_t col, const QString& text)
     {
@@ -159,12 +168,7 @@ TEST_F(CutWizardRun, DownloadedCutDrivesTheSlaveThroughTheKeyPoints)
     Write(Record(emFileLD, emPOUMain),
           {"LD X0", "MC_POWER K0 X0 M1 M2 D0", "LD X0", "MC_POWER K1 X0 M3 M4 D2", "LD X1", "MC_HOME K0 D100 M5 M6 M7 D4",
            "LD X4", cut, "LD X2", "MC_CAMIN K0 K1 K1 M10 M11 M12 D6", "END"});
-    ASSERT_TRUE(Download()) << [this] {
-        QStringList texts;
-        for (const tagErrorMessage& m : Page())
-            texts << m.strText;
-        return texts.join(u'\n').toStdString();
-    }();
+    ASSERT_TRUE(Download()) << CompilePage();
     CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal);
     ASSERT_TRUE(simlink::WriteBit("X0", true));
     ASSERT_TRUE(simlink::WriteBit("X4", true));
@@ -209,18 +213,7 @@ TEST_F(CutWizardRun, TypedCutRungsCompileAndRunTheirCycles)
     ASSERT_NO_FATAL_FAILURE(Type(next, 1, chasing));
     ASSERT_TRUE(view->GetLDDoc()->DoFileSave());
 
-    ASSERT_TRUE(Download()) << [this] {
-        QStringList texts;
-        for (const tagErrorMessage& m : Page())
-            texts << m.strText;
-        return texts.join(u'\n').toStdString();
-    }();
-    if (const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR"); !folder.isEmpty()) {
-        view->SetCursorCell(tagCoordinate(0, 1), TRUE);
-        QCoreApplication::processEvents();
-        const QString name = g_GetStringLanguage() == 1033 ? QStringLiteral("en") : QStringLiteral("zh");
-        EXPECT_TRUE(frame->grab().save(folder + QStringLiteral("/commissioning-cut-rung-%1.png").arg(name)));
-    }
+    ASSERT_TRUE(Download()) << CompilePage();
     CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal);
     ASSERT_TRUE(simlink::WriteBit("M0", true));
     ASSERT_TRUE(simlink::WriteBit("M1", true));
@@ -279,3 +272,37 @@ TEST_F(CutWizardRun, WizardRunsFromAnInstructionListLine)
     EXPECT_TRUE(line.endsWith(QLatin1String("// the shear"))) << "the comment stays";
     EXPECT_TRUE(il->GetILDoc()->IsModified());
 }
+
+namespace {
+// The compiled cut rung in Chinese and English (with QUILLET_SCREENSHOT_DIR set).
+struct CutRungPictures : CutWizardRun, ::testing::WithParamInterface<int> {
+    QString pictures;
+    void SetUp() override
+    {
+        QString why;
+        pictures = frametest::PictureFolder(GetParam(), why);
+        if (pictures.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        language = DWORD(GetParam());
+        CutWizardRun::SetUp();
+    }
+};
+}  // namespace
+
+TEST_P(CutRungPictures, TheCompiledRung)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenLadder());
+    ASSERT_TRUE(view->GetLDDoc()->DoFileSave());
+    ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
+    for (const tagErrorMessage& m : Page())
+        EXPECT_NE(m.nType, 2) << m.strText.toStdString();  // no error
+    view->SetCursorCell(tagCoordinate(0, 1), TRUE);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    QString file = QStringLiteral("commissioning-cut-rung-%1").arg(GetParam() == 2052 ? QStringLiteral("zh") : QStringLiteral("en"));
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") == u"2")
+        file += QStringLiteral("-200");
+    EXPECT_TRUE(frame->grab().save(pictures + u'/' + file + QStringLiteral(".png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CutRungPictures, ::testing::Values(2052, 1033));
