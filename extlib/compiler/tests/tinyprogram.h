@@ -1,0 +1,18 @@
+#pragma once
+// The smallest program a controller runs (LD X0, OUT Y0, END) as a download file, without the
+// compiler: for tests and fuzz targets that need a program beside what they are about.
+#include "extlib/compiler/ucodefile.h"
+
+inline QByteArray g_TinyProgram(std::uint32_t model)
+{
+    CUCodeImage img;
+    img.m_nModel = model;
+    img.m_names = {{1, QStringLiteral("LD")}, {2, QStringLiteral("OUT")}, {3, QStringLiteral("END")}};
+    img.m_operands = {tagUOperand{ucode::emOpX, 0, 0, 1, 0}, tagUOperand{ucode::emOpY, 0, 0, 1, 0}};
+    img.m_instrs = {tagUInstr{1, 1, 0}, tagUInstr{2, 1, 1}, tagUInstr{3, 0, 2}};
+    tagUProgram main;
+    main.instrCount = 3;
+    img.m_programs = {main};
+    img.ComputeSteps();
+    return img.Encode();
+}
