@@ -272,10 +272,7 @@ bool CSFCDoc::ReplaceInElement(std::uint32_t key, const QString& find, const QSt
     }
     const QString verdict = CSFCStringHelper::CheckSFCString(text, elem->GetType(), Env().Hardware(), Env().Symbols());
     if (verdict != QLatin1String("true")) {
-        QString message = CErrorCenter::GetMessageW(verdict, {replacement});
-        if (message.isEmpty())
-            message = g_FormatText(g_LoadString(verdict.toUInt()), {replacement});
-        Env().Message(message);
+        Env().Message(CErrorCenter::GetMessageW(verdict, {replacement}));
         return false;
     }
     if (CSFCElemBase::IsStepString(text))

@@ -136,7 +136,14 @@ BOOL CErrorCenter::GetMessageW(int index, int page, tagErrorMessage& out) const
 
 QString CErrorCenter::GetMessageW(const QString& code, const QStringList& args)
 {
-    return CMsgCatalogue::Instance().Format(code, 0, args);
+    const CMsgCatalogue& catalogue = CMsgCatalogue::Instance();
+    if (!catalogue.FindNearest(code, 0)) {
+        bool number = false;
+        const uint id = code.toUInt(&number);
+        if (const QString text = number ? g_LoadString(id) : QString(); !text.isEmpty())
+            return g_FormatText(text, args);
+    }
+    return catalogue.Format(code, 0, args);
 }
 
 int CErrorCenter::GetPageCount(int page) const

@@ -65,7 +65,9 @@ public:
     int AddMessage(tagErrorMessage* record, const QString& text, const QStringList& args = {});
     // Copy of the message at an index of a page; FALSE when the page holds none there.
     BOOL GetMessageW(int index, int page, tagErrorMessage& out) const;
-    // Catalogue text of a code (variant 0) formatted with the arguments.
+    // The text of a message id formatted with the arguments, in the language of the string
+    // tables: the catalogue's text of a code (variant 0), else, for a number, the string table's
+    // text of that id. The one lookup for every id a check hands back.
     static QString GetMessageW(const QString& code, const QStringList& args = {});
     int GetPageCount(int page) const;
     void ClearMessage(int page);

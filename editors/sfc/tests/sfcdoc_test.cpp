@@ -3,6 +3,7 @@
 #include "editors/sfc/sfcdocs.h"
 #include "editors/sfc/tests/sfctestutil.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_strings.h"
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -241,17 +242,19 @@ TEST(SFCDoc, ReplaceInElement)
         const char* replacement;
         bool ok;
         const char* text;  // the element's text afterwards
-        int messages;
+        UINT message;      // the text shown (0: none)
     };
     const Case cases[] = {
         {4, 0, "S0", "s21", true, "S21", 0},
         {4, 2, "20", "007", true, "S7", 0},
         {2, 2, "BLOCK", "PUMP", true, "PUMP", 0},
-        {4, 0, "S0", "X0", false, "S0", 1},
-        {4, 0, "S0", "S12345678901234567", false, "S0", 1},
-        {4, 0, "0", "0123456789ABCDEF", false, "S0", 1},
+        {4, 0, "S0", "X0", false, "S0", 62785},
+        {4, 0, "S0", "S12345678901234567", false, "S0", 63154},
+        {4, 0, "0", "0123456789ABCDEF", false, "S0", 63154},
         {9, 9, "S", "S1", true, "", 0},
     };
+    quillet_InitStringResources();
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
     for (const Case& c : cases) {
         SFCDocFixture f;
         const std::uint32_t key = CSFCElemBase::GetItemKeyByCoordinate(tagCoordinate(c.row, c.col));
@@ -260,7 +263,8 @@ TEST(SFCDoc, ReplaceInElement)
         if (SFCElemPtr e = f.doc.GetSFCMap()->At(key)) {
             EXPECT_EQ(e->GetSoftAddr(), QString::fromUtf8(c.text)) << c.replacement;
         }
-        EXPECT_EQ(f.env.messages.size(), c.messages) << c.replacement;
+        // The sentence, never the bare id.
+        EXPECT_EQ(f.env.messages, c.message ? QStringList{g_LoadString(c.message)} : QStringList()) << c.replacement;
         EXPECT_EQ(f.doc.CanUndo(), c.ok && c.row < 9) << c.replacement;
     }
 }
