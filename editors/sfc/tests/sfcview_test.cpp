@@ -5,6 +5,7 @@
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/strings.h"
 #include "platform/testing/testpaths.h"
+#include "resources/quillet_strings.h"
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -289,7 +290,12 @@ TEST(SFCView, CursorMovesScrollTheCellIntoView)
     f.view->MoveCursorTo(tagCoordinate(0, 0));
     EXPECT_EQ(f.view->GetScrollX(), 0);
     EXPECT_EQ(f.view->GetScrollY(), 5);
-    EXPECT_EQ(f.view->CursorPositionText().simplified(), f.view->CursorPositionText().simplified());
+    // The status pane's position: one-based row and column.
+    quillet_InitStringResources();
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    EXPECT_EQ(f.view->CursorPositionText().simplified(), QStringLiteral("行: 1, 列: 1"));
+    f.view->MoveCursorTo(tagCoordinate(50, 12));
+    EXPECT_EQ(f.view->CursorPositionText().simplified(), QStringLiteral("行: 51, 列: 13"));
     // Delete through the key clears the selected element as one undo step.
     f.view->MoveCursorTo(tagCoordinate(2, 0));
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
