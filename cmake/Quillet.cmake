@@ -115,3 +115,34 @@ function(quillet_plugin name)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Layering.cmake)
+
+# quillet_fuzz_target(<name> DEPS libs... [RUNS n])
+#
+# The fuzz target <module>/fuzz/<name>_fuzz.cpp (platform/testing/fuzzing.h): outside bytes into
+# one reader. In the fuzz build (QUILLET_FUZZ, clang; scripts/fuzz) it becomes the libFuzzer
+# program bin/<name>_fuzz, every library it links compiled with coverage counters; in the test
+# build a program that ctest runs over the target's seeds and RUNS mutations of them (default
+# 2000), under the test build's sanitizers.
+function(quillet_fuzz_target name)
+  cmake_parse_arguments(F "" "RUNS" "DEPS" ${ARGN})
+  set(src ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}_fuzz.cpp ${PROJECT_SOURCE_DIR}/platform/testing/fuzzinit.cpp)
+  if(NOT F_RUNS)
+    set(F_RUNS 2000)
+  endif()
+  if(QUILLET_FUZZ)
+    add_executable(${name}_fuzz ${src})
+    target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name}_fuzz PRIVATE ${F_DEPS} platform_core Qt6::Gui)
+    set_target_properties(${name}_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUILLET_BIN_DIR})
+    quillet_test_paths(${name}_fuzz)  # seeds may read the module's test fixtures
+    set_property(GLOBAL APPEND PROPERTY QUILLET_FUZZ_TARGETS ${name}_fuzz)
+  elseif(QUILLET_TESTS)
+    add_executable(${name}_fuzz ${src} ${PROJECT_SOURCE_DIR}/platform/testing/fuzzreplay.cpp)
+    target_link_libraries(${name}_fuzz PRIVATE ${F_DEPS} platform_core Qt6::Gui)
+    set_target_properties(${name}_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    quillet_test_paths(${name}_fuzz)
+    add_test(NAME ${name}_fuzz COMMAND ${name}_fuzz ${F_RUNS})
+    set_tests_properties(${name}_fuzz PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp;ASAN_OPTIONS=detect_leaks=1")
+  endif()
+endfunction()

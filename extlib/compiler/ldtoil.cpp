@@ -267,8 +267,9 @@ bool CNetwork::Reduce(const std::vector<Edge>& region, int s, int t, ExprPtr& re
         std::map<int, int> in, out;
         for (const Edge& e : edges)
             ++out[e.u], ++in[e.v];
-        for (const auto& [node, n] : in) {
-            if (node == s || node == t || n != 1 || out[node] != 1)
+        for (const auto& entry : in) {
+            const int node = entry.first;
+            if (node == s || node == t || entry.second != 1 || out[node] != 1)
                 continue;
             auto a = std::find_if(edges.begin(), edges.end(), [&](const Edge& e) { return e.v == node; });
             auto b = std::find_if(edges.begin(), edges.end(), [&](const Edge& e) { return e.u == node; });

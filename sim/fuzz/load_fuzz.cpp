@@ -1,15 +1,16 @@
-// libFuzzer target: bytes into what the simulated controller takes from outside, the way a
+// Fuzz target: bytes into what the simulated controller takes from outside, the way a
 // download, a storage card or a --state file brings them. The first byte picks the file, the
 // rest is its body; the body is wrapped in an intact container (or state file checksum) so that
 // the checks after the CRC are reached. A program that loads runs a few scans.
-#include "extlib/compiler/ucodefile.h"
-#include "platform/core/paths.h"
+#include "extlib/compiler/tests/tinyprogram.h"
+#include "extlib/gorlen/sysblockinfo.h"
+#include "platform/core/archive.h"
+#include "platform/testing/fuzzing.h"
 #include "sim/exec/nxdescription.h"
 #include "sim/exec/nxexec.h"
 #include "sim/memory/nxmemory.h"
 #include "sim/state/nxstatefile.h"
 #include <QCryptographicHash>
-#include <QFileInfo>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,19 +23,7 @@ const NxModel& Model()
 }
 
 // A program that loads, for the files that come beside the code.
-QByteArray SmallProgram()
-{
-    CUCodeImage img;
-    img.m_nModel = kModel;
-    img.m_names = {{1, QStringLiteral("LD")}, {2, QStringLiteral("OUT")}, {3, QStringLiteral("END")}};
-    img.m_operands = {tagUOperand{ucode::emOpX, 0, 0, 1, 0}, tagUOperand{ucode::emOpY, 0, 0, 1, 0}};
-    img.m_instrs = {tagUInstr{1, 1, 0}, tagUInstr{2, 1, 1}, tagUInstr{3, 0, 2}};
-    tagUProgram main;
-    main.instrCount = 3;
-    img.m_programs = {main};
-    img.ComputeSteps();
-    return img.Encode();
-}
+QByteArray SmallProgram() { return g_TinyProgram(kModel); }
 
 void RunProgram(const std::map<QString, QByteArray>& files)
 {
@@ -60,14 +49,6 @@ void RunProgram(const std::map<QString, QByteArray>& files)
     }
 }
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    // The model descriptions lie in the configuration folder beside the program.
-    if (argc && *argc > 0)
-        g_SetProgramFolder(QFileInfo(QString::fromLocal8Bit((*argv)[0])).absolutePath());
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -103,4 +84,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     RunProgram(files);
     return 0;
+}
+
+std::vector<QByteArray> g_FuzzSeeds()
+{
+    // Behind the selector byte, the body of each file kind as the compiler and the environment
+    // write it, and a state file without its checksum.
+    const auto seed = [](char selector, ucode::EnumFile kind, const QByteArray& file) {
+        std::uint32_t model = 0;
+        QByteArray body;
+        return ucode::Unwrap(kind, file, model, body, nullptr) ? QByteArray(1, selector) + body : QByteArray(1, selector);
+    };
+    CDataBlockImage db;
+    db.m_nModel = kModel;
+    tagUDataBlock line;
+    line.first = 100;
+    line.words = {1, 2, 3};
+    line.realStart = {false, false, false};
+    line.valueCount = 3;
+    db.m_blocks << line;
+    tagSysBlockInfo info;
+    info.SetU16(38, 10);  // D10-D14 kept
+    info.SetU16(40, 5);
+    QByteArray sysblock;
+    CArchive ar(&sysblock);
+    info.Serialize(ar);
+    ar.Flush();
+    CNxMemory memory;
+    memory.Init(Model());
+    NxStoredState state;
+    g_NxCopyAreas(memory, state);
+    state.memory.has[0] = true;
+    state.memory.data[0] = SmallProgram();
+    const QByteArray stateFile = g_EncodeNxState(QStringLiteral("NX40"), state);
+    return {
+        seed(0, ucode::emUCD, SmallProgram()),
+        seed(1, ucode::emDB, db.Encode()),
+        QByteArray(1, 2) + sysblock,
+        QByteArray(1, 4) + stateFile.left(stateFile.size() - 32),
+    };
 }

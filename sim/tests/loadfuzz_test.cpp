@@ -3,9 +3,9 @@
 // out of bounds (the sanitizers of the test build watch every input).
 #include "cmpfixture.h"
 #include "execfixture.h"
+#include "platform/testing/fuzzing.h"
 #include "sim/state/nxstatefile.h"
 #include <QElapsedTimer>
-#include <random>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -22,43 +22,6 @@ QByteArray Seed(std::uint8_t selector, ucode::EnumFile kind, const QByteArray& f
     return QByteArray(1, static_cast<char>(selector)) + body;
 }
 
-class CMutator {
-public:
-    explicit CMutator(std::uint32_t seed) : m_rng(seed) {}
-    QByteArray Mutate(QByteArray b)
-    {
-        // Mostly edits in place, which keep the sections' lengths and so reach the checks
-        // behind the reader; now and then a cut or an insertion.
-        const int edits = 1 + Pick(3);
-        for (int e = 0; e < edits && b.size() > 1; ++e) {
-            const qsizetype at = 1 + Pick(int(b.size() - 1));  // the selector byte stays
-            switch (const int how = Pick(20); how < 6 ? 0 : how < 9 ? 1 : how < 17 ? 2 : how - 14) {
-            case 0: b[at] = static_cast<char>(b[at] ^ (1 << Pick(8))); break;
-            case 1: b[at] = static_cast<char>(kBytes[Pick(int(std::size(kBytes)))]); break;
-            case 2: {  // an aligned word: counts, offsets, links, operand values
-                const qsizetype w = 1 + ((at - 1) & ~qsizetype(3));  // aligned in the body
-                const std::uint32_t v = kWords[Pick(int(std::size(kWords)))];
-                for (int k = 0; k < 4 && w + k < b.size(); ++k)
-                    b[w + k] = static_cast<char>(v >> (8 * k));
-                break;
-            }
-            case 3: b.remove(at, 1 + Pick(8)); break;
-            case 4: b.insert(at, b.mid(1 + Pick(int(b.size() - 1)), 1 + Pick(16))); break;
-            default: b.truncate(at); break;
-            }
-        }
-        return b;
-    }
-    int Pick(int n) { return n <= 0 ? 0 : int(m_rng() % std::uint32_t(n)); }
-
-private:
-    static constexpr std::uint8_t kBytes[] = {0, 1, 2, 8, 9, 15, 16, 24, 25, 26, 27, 0x7F, 0x80, 0xFE, 0xFF};
-    static constexpr std::uint32_t kWords[] = {0,          1,          2,          3,          7,          8,
-                                               64,         65,         200,        1023,       1024,       0x7FFF,
-                                               0x8000,     0xFFFF,     0x10000,    0x7FFFFFFF, 0x80000000, 0xFFFFFFFE,
-                                               0xFFFFFFFF, 0x00190001, 0x00000118, 0x00010008};
-    std::mt19937 m_rng;
-};
 }  // namespace
 
 TEST(NxLoaderFuzz, MutatedFilesNeverCrashTheLoaderOrTheScans)
@@ -100,7 +63,7 @@ TEST(NxLoaderFuzz, MutatedFilesNeverCrashTheLoaderOrTheScans)
     for (const QByteArray& s : seeds)
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(s.constData()), std::size_t(s.size()));
 
-    CMutator mutator(20240611);
+    CFuzzMutator mutator(20240611, 1);  // the selector byte stays
     QElapsedTimer t;
     t.start();
     int inputs = 0, decodable = 0;

@@ -1,5 +1,6 @@
-// libFuzzer target: arbitrary bytes into the frame decoder and the payload readers.
+// Fuzz target: bytes from the link into the frame decoder and the payload readers.
 #include "extlib/tavrin/protocol.h"
+#include "platform/testing/fuzzing.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -33,4 +34,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (dec.Buffered() > kMaxFrame)
         __builtin_trap();
     return 0;
+}
+
+std::vector<QByteArray> g_FuzzSeeds()
+{
+    using namespace tavrin;
+    // Frames as a peer sends them: a request, an answer with elements and a text, two in a row.
+    const auto bytes = [](const Frame& f) {
+        const Bytes b = EncodeFrame(f);
+        return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+    };
+    Frame request;
+    request.seq = 7;
+    request.cmd = 0x0101;
+    Frame answer;
+    answer.flags = kFlagResponse;
+    answer.seq = 7;
+    answer.cmd = 0x0101;
+    answer.payload = {2, 0};
+    answer.payload.resize(2 + 2 * kWireElemSize + 4, 0x11);
+    const QByteArray a = bytes(request), b = bytes(answer);
+    return {a, b, a + b, b.left(b.size() / 2)};
 }
