@@ -95,14 +95,6 @@ std::vector<QByteArray> g_FuzzSeeds()
         QByteArray body;
         return ucode::Unwrap(kind, file, model, body, nullptr) ? QByteArray(1, selector) + body : QByteArray(1, selector);
     };
-    CDataBlockImage db;
-    db.m_nModel = kModel;
-    tagUDataBlock line;
-    line.first = 100;
-    line.words = {1, 2, 3};
-    line.realStart = {false, false, false};
-    line.valueCount = 3;
-    db.m_blocks << line;
     tagSysBlockInfo info;
     info.SetU16(38, 10);  // D10-D14 kept
     info.SetU16(40, 5);
@@ -119,7 +111,7 @@ std::vector<QByteArray> g_FuzzSeeds()
     const QByteArray stateFile = g_EncodeNxState(QStringLiteral("NX40"), state);
     return {
         seed(0, ucode::emUCD, SmallProgram()),
-        seed(1, ucode::emDB, db.Encode()),
+        seed(1, ucode::emDB, g_SmallDataBlock(kModel)),
         QByteArray(1, 2) + sysblock,
         QByteArray(1, 4) + stateFile.left(stateFile.size() - 32),
     };

@@ -3,6 +3,7 @@
 // out of bounds (the sanitizers of the test build watch every input).
 #include "cmpfixture.h"
 #include "execfixture.h"
+#include "extlib/compiler/tests/tinyprogram.h"
 #include "platform/testing/fuzzing.h"
 #include "sim/state/nxstatefile.h"
 #include <QElapsedTimer>
@@ -35,14 +36,6 @@ TEST(NxLoaderFuzz, MutatedFilesNeverCrashTheLoaderOrTheScans)
                        "PROGRAM INT 16\nLD SM0\nINC D40\nIRET"),
         QStringLiteral("NX40"), &why);
     ASSERT_FALSE(program.empty()) << why.toStdString();
-    CDataBlockImage db;
-    db.m_nModel = 80;
-    tagUDataBlock line;
-    line.first = 100;
-    line.words = {1, 2, 3};
-    line.realStart = {false, false, false};
-    line.valueCount = 3;
-    db.m_blocks << line;
     CNxMemory memory;
     memory.Init(*g_FindNxModel(QStringLiteral("NX40")));
     NxStoredState state;
@@ -54,7 +47,7 @@ TEST(NxLoaderFuzz, MutatedFilesNeverCrashTheLoaderOrTheScans)
     const QByteArray stateFile = g_EncodeNxState(QStringLiteral("NX40"), state);
     const std::vector<QByteArray> seeds = {
         Seed(0, ucode::emUCD, program.at(QStringLiteral("PLCAPP.UCD"))),
-        Seed(1, ucode::emDB, db.Encode()),
+        Seed(1, ucode::emDB, g_SmallDataBlock(80)),
         Seed(2, ucode::emSSC, SysBlock({{4, 10, 5}, {3, 5, 1}})),
         Seed(3, ucode::emPOU, program.at(QStringLiteral("PLCAPP.POU"))),
         QByteArray(1, 4) + stateFile.left(stateFile.size() - 32),

@@ -75,15 +75,6 @@ std::vector<QByteArray> g_FuzzSeeds()
     gvt.m_nModel = kModel;
     gvt.m_items = {tagUGlobal{QStringLiteral("Pump"), QStringLiteral("Y0"), 1, QStringLiteral("the pump")}};
 
-    CDataBlockImage db;
-    db.m_nModel = kModel;
-    tagUDataBlock line;
-    line.first = 100;
-    line.words = {1, 2, 3};
-    line.realStart = {false, true, false};
-    line.valueCount = 2;
-    db.m_blocks = {line};
-
     CSourceMapImage map;
     map.m_nModel = kModel;
     map.m_programs = {tagUSourceMap{QStringLiteral("MAIN"), 1, {tagUSourcePlace{0, 1, 2}, tagUSourcePlace{2, 3, 0}}}};
@@ -93,7 +84,7 @@ std::vector<QByteArray> g_FuzzSeeds()
         QByteArray(1, 0) + Body(ucode::emUCD, ucd),
         QByteArray(1, 1) + Body(ucode::emPOU, pou.Encode()),
         QByteArray(1, 2) + Body(ucode::emGVT, gvt.Encode()),
-        QByteArray(1, 3) + Body(ucode::emDB, db.Encode()),
+        QByteArray(1, 3) + Body(ucode::emDB, g_SmallDataBlock(kModel)),
         QByteArray(1, 4) + Body(ucode::emMap, map.Encode()),
         QByteArray(1, 5) + CUCodeCrypt::Encrypt(ucd),
     };

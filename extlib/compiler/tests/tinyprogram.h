@@ -1,6 +1,7 @@
 #pragma once
-// The smallest program a controller runs (LD X0, OUT Y0, END) as a download file, without the
-// compiler: for tests and fuzz targets that need a program beside what they are about.
+// The smallest program a controller runs (LD X0, OUT Y0, END) and a small data block (D100-D102)
+// as download files, without the compiler: for tests and fuzz targets that need them beside what
+// they are about.
 #include "extlib/compiler/ucodefile.h"
 
 inline QByteArray g_TinyProgram(std::uint32_t model)
@@ -15,4 +16,17 @@ inline QByteArray g_TinyProgram(std::uint32_t model)
     img.m_programs = {main};
     img.ComputeSteps();
     return img.Encode();
+}
+
+inline QByteArray g_SmallDataBlock(std::uint32_t model)
+{
+    CDataBlockImage db;
+    db.m_nModel = model;
+    tagUDataBlock line;
+    line.first = 100;
+    line.words = {1, 2, 3};
+    line.realStart = {false, false, false};
+    line.valueCount = 3;
+    db.m_blocks << line;
+    return db.Encode();
 }
