@@ -1,7 +1,11 @@
-// libFuzzer target: arbitrary bytes as an EDS file, built into a slave with its start-up list, and as
+// Fuzz target: bytes as an EDS file, built into a slave with its start-up list, and as
 // the stored CANopen part of a system block.
 #include "extlib/fieldbus/canopeneds.h"
 #include "extlib/fieldbus/canopenstore.h"
+#include "platform/testing/fuzzing.h"
+#include "platform/testing/testpaths.h"
+
+#include <QFile>
 
 #include <cstddef>
 #include <cstdint>
@@ -34,4 +38,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (stored.Read(bytes) && stored.network.GetDeviceNum() > canopen::kMaxDevices)
         __builtin_trap();
     return 0;
+}
+
+// The EDS files the tests read, and a stored CANopen part built from the first of them.
+std::vector<QByteArray> g_FuzzSeeds()
+{
+    std::vector<QByteArray> seeds;
+    for (const char* name : {"eds/minimal.eds", "eds/io.eds", "eds/drive.eds"}) {
+        QFile f(g_TestDataPath(QString::fromLatin1(name)));
+        if (f.open(QIODevice::ReadOnly))
+            seeds.push_back(f.readAll());
+    }
+    CEdsFile eds;
+    if (!seeds.empty() && eds.Parse(seeds.front()) == eds::ok) {
+        tagCanopenPart part;
+        tagCanSlave slave;
+        slave.byNodeId = part.network.FirstFreeNodeId();
+        g_FillSlaveFromEds(slave, eds, part.network);
+        part.network.m_slaves.push_back(slave);
+        seeds.push_back(part.Write());
+    }
+    return seeds;
 }

@@ -1,6 +1,10 @@
-// libFuzzer target: arbitrary bytes into the EtherCAT slave description reader; every device
-// read must respect the caps, and placing its modules in slots must stay within them.
+// Fuzz target: bytes into the EtherCAT slave description reader; every device read must respect
+// the caps, and placing its modules in slots must stay within them.
 #include "extlib/fieldbus/esireader.h"
+#include "platform/testing/fuzzing.h"
+#include "platform/testing/testpaths.h"
+
+#include <QFile>
 #include <cstddef>
 #include <cstdint>
 
@@ -24,4 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)m.Text();
     }
     return 0;
+}
+
+// The descriptions the tests read: two vendors, a modular device, a damaged file.
+std::vector<QByteArray> g_FuzzSeeds()
+{
+    std::vector<QByteArray> seeds;
+    for (const char* name : {"esi/drives.xml", "esi/modular.xml", "esi/broken.xml"}) {
+        QFile f(g_TestDataPath(QString::fromLatin1(name)));
+        if (f.open(QIODevice::ReadOnly))
+            seeds.push_back(f.readAll());
+    }
+    return seeds;
 }

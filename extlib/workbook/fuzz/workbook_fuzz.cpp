@@ -1,6 +1,10 @@
-// libFuzzer target: arbitrary bytes into the workbook readers (.xlsx through the zip reader and
+// Fuzz target: bytes into the workbook readers (.xlsx through the zip reader and
 // the XML parts, .xls through the binary reader); the table read must stay within the caps.
 #include "extlib/workbook/workbook.h"
+#include "platform/testing/fuzzing.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 
@@ -16,4 +20,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (cells > workbook::kMaxCells)
         __builtin_trap();
     return 0;
+}
+
+// A workbook the writer makes. The older binary workbooks are read by the system's libfreexl,
+// which reads past its own buffers on some damaged files: that reader needs a process of its own
+// before its inputs can be fuzzed here, so no .xls seed is given.
+std::vector<QByteArray> g_FuzzSeeds()
+{
+    std::vector<QByteArray> seeds;
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/seed.xlsx");
+    const CStringArrayList rows = {{QStringLiteral("No."), QStringLiteral("Name")}, {QStringLiteral("12"), QStringLiteral(" text ")}};
+    if (dir.isValid() && g_WriteWorkbook(path, rows) == workbook::ok) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            seeds.push_back(f.readAll());
+    }
+    return seeds;
 }
