@@ -1,6 +1,7 @@
 #include "extlib/workbook/workbook.h"
 #include "platform/core/fileio.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -9,7 +10,14 @@
 #include <minizip/unzip.h>
 #include <pugixml.hpp>
 #include <xlsxwriter.h>
+#include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <map>
 #include <memory>
 
@@ -394,6 +402,118 @@ int ReadXlsFile(const QString& path, int sheetNumber, Cells& cells)
     return workbook::ok;
 }
 
+// libfreexl reads past its own buffers on some damaged files, so an .xls file is read in a child
+// process: the child sends the cells through a pipe and ends; a child that crashes, hangs past
+// the limit or sends more than the caps allow refuses the file and leaves this process whole.
+void PutU32(QByteArray& out, std::uint32_t v)
+{
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+bool WriteAll(int fd, const QByteArray& b)
+{
+    qsizetype done = 0;
+    while (done < b.size()) {
+        const ssize_t n = ::write(fd, b.constData() + done, size_t(b.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+int ReadXlsIsolated(const QString& path, int sheetNumber, Cells& cells)
+{
+    constexpr qint64 kMaxAnswer = 64 * 1024 * 1024;
+    constexpr int kLimitMs = 30000;
+    const QByteArray file = QFile::encodeName(path);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return workbook::unreadable;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return workbook::unreadable;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        Cells local;
+        const int e = ReadXlsFile(QFile::decodeName(file), sheetNumber, local);
+        QByteArray out;
+        PutU32(out, std::uint32_t(e));
+        PutU32(out, std::uint32_t(local.overflow));
+        PutU32(out, std::uint32_t(local.texts.size()));
+        for (const auto& [at, text] : local.texts) {
+            const QByteArray u = text.toUtf8();
+            PutU32(out, std::uint32_t(at.first));
+            PutU32(out, std::uint32_t(at.second));
+            PutU32(out, std::uint32_t(u.size()));
+            out += u;
+        }
+        ::_exit(WriteAll(fds[1], out) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    QByteArray answer;
+    bool whole = true;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        const int left = int(std::max<qint64>(0, kLimitMs - clock.elapsed()));
+        const int r = ::poll(&p, 1, left);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            whole = false;   // hung
+            break;
+        }
+        char buf[65536];
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        answer.append(buf, n);
+        if (answer.size() > kMaxAnswer) {
+            whole = false;
+            break;
+        }
+    }
+    ::close(fds[0]);
+    if (!whole)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!whole || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return workbook::notWorkbook;
+    qsizetype at = 0;
+    const auto u32 = [&](std::uint32_t& v) {
+        if (answer.size() - at < qsizetype(sizeof v))
+            return false;
+        std::memcpy(&v, answer.constData() + at, sizeof v);
+        at += qsizetype(sizeof v);
+        return true;
+    };
+    std::uint32_t e = 0, overflow = 0, count = 0;
+    if (!u32(e) || !u32(overflow) || !u32(count))
+        return workbook::notWorkbook;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t row = 0, col = 0, len = 0;
+        if (!u32(row) || !u32(col) || !u32(len) || answer.size() - at < qsizetype(len))
+            return workbook::notWorkbook;
+        cells.Put(int(std::min<std::uint32_t>(row, INT_MAX)), int(std::min<std::uint32_t>(col, INT_MAX)),
+                  QString::fromUtf8(answer.constData() + at, qsizetype(len)));
+        at += qsizetype(len);
+    }
+    if (overflow)
+        cells.overflow = true;
+    return int(e);
+}
+
 bool IsZip(const QByteArray& b) { return b.startsWith("PK\x03\x04"); }
 bool IsCompoundFile(const QByteArray& b) { return b.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"); }
 
@@ -408,13 +528,13 @@ int ReadBytes(const QByteArray& bytes, const QString& pathIfFile, CStringArrayLi
         e = ReadXlsx(bytes, sheetNumber, cells);
     else if (IsCompoundFile(bytes)) {
         if (!pathIfFile.isEmpty())
-            e = ReadXlsFile(pathIfFile, sheetNumber, cells);
+            e = ReadXlsIsolated(pathIfFile, sheetNumber, cells);
         else {
             // The binary reader takes files only.
             QTemporaryFile tmp;
             if (!tmp.open() || tmp.write(bytes) != bytes.size() || !tmp.flush())
                 return workbook::unreadable;
-            e = ReadXlsFile(tmp.fileName(), sheetNumber, cells);
+            e = ReadXlsIsolated(tmp.fileName(), sheetNumber, cells);
         }
     } else
         return workbook::notWorkbook;

@@ -2,6 +2,7 @@
 // the XML parts, .xls through the binary reader); the table read must stay within the caps.
 #include "extlib/workbook/workbook.h"
 #include "platform/testing/fuzzing.h"
+#include "platform/testing/testpaths.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,9 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
 }
 
-// A workbook the writer makes. The older binary workbooks are read by the system's libfreexl,
-// which reads past its own buffers on some damaged files: that reader needs a process of its own
-// before its inputs can be fuzzed here, so no .xls seed is given.
+// A workbook the writer makes, and the older binary workbook the tests read (its reader runs in a
+// child process, so only what comes back through the pipe is checked here).
 std::vector<QByteArray> g_FuzzSeeds()
 {
     std::vector<QByteArray> seeds;
@@ -36,5 +36,8 @@ std::vector<QByteArray> g_FuzzSeeds()
         if (f.open(QIODevice::ReadOnly))
             seeds.push_back(f.readAll());
     }
+    QFile xls(g_TestDataPath(QStringLiteral("table.xls")));
+    if (xls.open(QIODevice::ReadOnly))
+        seeds.push_back(xls.readAll());
     return seeds;
 }
