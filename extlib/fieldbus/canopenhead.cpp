@@ -1,41 +1,45 @@
 #include "extlib/fieldbus/canopenhead.h"
+#include "extlib/fieldbus/canopenstore.h"
 
 namespace {
-int ProtocolByte(int canOnMain) { return canOnMain == 2 ? 2 : 0; }
-int FlagByte(int canOnMain) { return canOnMain == 2 ? 3 : 1; }
-void EnsureHead(QByteArray& stored)
+template <typename F> void EditPart(QByteArray& stored, F edit)
 {
-    if (stored.size() < canopenhead::kHeadSize)
-        stored.append(QByteArray(canopenhead::kHeadSize - stored.size(), 0));
+    tagCanopenPart part;
+    if (!part.Read(stored))
+        return;   // a newer or damaged form is not this version's to rewrite
+    edit(part);
+    stored = part.Write();
+}
+
+tagCanopenPart ReadPart(const QByteArray& stored)
+{
+    tagCanopenPart part;
+    part.Read(stored);
+    return part;
 }
 }  // namespace
 
 int canopenhead::GetProtocol(const QByteArray& stored, int canOnMain)
 {
-    const int at = ProtocolByte(canOnMain);
-    return stored.size() > at ? std::uint8_t(stored[at]) : 0;
+    return ReadPart(stored).GetProtocol(canOnMain);
 }
 
 void canopenhead::SetProtocol(QByteArray& stored, int canOnMain, int protocol)
 {
-    EnsureHead(stored);
-    stored[ProtocolByte(canOnMain)] = char(protocol);
+    EditPart(stored, [&](tagCanopenPart& p) { p.SetProtocol(canOnMain, protocol); });
 }
 
 bool canopenhead::IsConfigured(const QByteArray& stored, int canOnMain)
 {
-    const int at = FlagByte(canOnMain);
-    return stored.size() > at && stored[at] != 0;
+    return ReadPart(stored).IsConfigured(canOnMain);
 }
 
 void canopenhead::SetConfigured(QByteArray& stored, int canOnMain, bool on)
 {
-    EnsureHead(stored);
-    stored[FlagByte(canOnMain)] = on ? 1 : 0;
+    EditPart(stored, [&](tagCanopenPart& p) { p.SetConfigured(canOnMain, on); });
 }
 
 void canopenhead::ClearSlaves(QByteArray& stored)
 {
-    if (stored.size() > kHeadSize)
-        stored.truncate(kHeadSize);
+    EditPart(stored, [](tagCanopenPart& p) { p.network.m_slaves.clear(); });
 }

@@ -1,17 +1,16 @@
 #pragma once
-// The CANopen part of the system block as far as it is defined today: a head of four bytes
-// (byte 0 the CAN port's protocol, byte 1 its configured flag, byte 2 the CANopen network's
-// protocol, byte 3 its configured flag) before the slaves, which are carried unchanged. The
-// record is chosen by the model's CanOnMain value: 2 the CANopen network, else the CAN port.
+// The protocol and configured flag of the CAN records in the system block's stored CANopen part
+// (tagCanopenPart, canopenstore.h), edited in place. The record is chosen by the model's CanOnMain
+// value: 2 the CANopen network, else the CAN port. A stored form this version cannot read reads as
+// unset and is left as it is.
 #include <QByteArray>
 
 namespace canopenhead {
-constexpr int kHeadSize = 4;
 // Protocol 2: master.
 int GetProtocol(const QByteArray& stored, int canOnMain);
 void SetProtocol(QByteArray& stored, int canOnMain, int protocol);
 bool IsConfigured(const QByteArray& stored, int canOnMain);
 void SetConfigured(QByteArray& stored, int canOnMain, bool on);
-// Drops the slaves after the head.
+// Removes the network's slaves.
 void ClearSlaves(QByteArray& stored);
 }  // namespace canopenhead

@@ -3,6 +3,7 @@
 #include "app/tests/projtreetestutil.h"
 #include "config/canopen/tree/canopentree.h"
 #include "extlib/fieldbus/canopenhead.h"
+#include "extlib/fieldbus/canopenstore.h"
 #include "extlib/gorlen/sysblockinfo.h"
 
 namespace {
@@ -66,14 +67,23 @@ TEST_F(CANopenTree, NetworkConfigurationAddedOpenedAndDeleted)
     EXPECT_EQ(Children(Node("项目/通讯配置/CAN")), QStringList{"CANopen配置"});
 
     // Deleting empties the network and closes its document.
-    Stored().append("slaves");
+    {
+        tagCanopenPart part;
+        ASSERT_TRUE(part.Read(Stored()));
+        part.network.m_slaves.resize(2);
+        part.network.m_slaves[0].byNodeId = 2;
+        part.network.m_slaves[1].byNodeId = 3;
+        Stored() = part.Write();
+    }
     Select("项目/通讯配置/CAN/CANopen配置");
     EXPECT_TRUE(Enabled(33153));
     host.log.clear();
     tree.OnCmdMsg(33153);
     EXPECT_TRUE(Children(Node("项目/通讯配置/CAN")).isEmpty());
     EXPECT_FALSE(canopenhead::IsConfigured(Stored(), 2));
-    EXPECT_EQ(Stored().size(), canopenhead::kHeadSize);
+    tagCanopenPart after;
+    ASSERT_TRUE(after.Read(Stored()));
+    EXPECT_TRUE(after.network.m_slaves.empty());
     EXPECT_EQ(host.log, QStringList{"closedoc 21100"});
 }
 
