@@ -576,6 +576,17 @@ enum : UINT {
     IDS_OUTPUT_QUICK_MONITOR = 64297,
     IDS_MODULE_TREE = 64232,
     IDS_DEFAULT_FONT = 63108,
+
+    // CANopen configuration.
+    IDS_CANOPEN_DEBUGGING = 64298,
+    IDS_CANOPEN_BUS_MONITOR = 64299,
+    IDS_CANOPEN_MASTER = 64300,
+    IDS_CANOPEN_DEVICE_LIST = 64301,
+    IDS_CANOPEN_SLAVE = 64302,
+    IDS_CANOPEN_PDO_REPEAT = 64321,
+    IDS_CANOPEN_TYPE_UNSUPPORTED = 63332,
+    IDS_DELETE_FILE_FAILED = 64264,
+    IDS_EDS_IMPORT_FAILED = 62862,
 };
 
 // ---- Write and force of elements ---------------------------------------------------------------

@@ -74,7 +74,11 @@ bool canopen::IsReadOnlyAccess(QStringView access)
 
 std::uint16_t g_GetEdsPictureKind(const CEdsFile& eds)
 {
-    const QString type = eds.Text(kDeviceInfo, QStringLiteral("BmpType"));
+    return g_GetEdsPictureKind(eds.Text(kDeviceInfo, QStringLiteral("BmpType")));
+}
+
+std::uint16_t g_GetEdsPictureKind(const QString& type)
+{
     for (std::uint16_t k = 0; k < std::size(canopen::kPictureTypes); ++k)
         if (type == QLatin1String(canopen::kPictureTypes[k]))
             return k;

@@ -20,6 +20,7 @@ inline bool IsWritableAccess(QStringView access) { return !access.trimmed().isEm
 
 // Picture kind of a device by "BmpType" of "DeviceInfo": 0..3, else 0xFFFF.
 std::uint16_t g_GetEdsPictureKind(const CEdsFile& eds);
+std::uint16_t g_GetEdsPictureKind(const QString& bmpType);
 
 // COB-ID of a PDO: the DefaultValue of sub 1 of its communication object with "$NODEID" replaced by the
 // node id; a value whose low 28 bits are 0 (missing, empty) gives that value + 0FFFh.

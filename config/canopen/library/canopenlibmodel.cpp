@@ -1,0 +1,131 @@
+#include "config/canopen/library/canopenlibmodel.h"
+#include "extlib/fieldbus/canopeneds.h"
+#include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+const QString kMakerVendor = QStringLiteral("morvane electronic co.");
+const QString kMakerGroup = QStringLiteral("morvane");
+}  // namespace
+
+QString g_CanopenVendorGroup(const QString& vendorName)
+{
+    const qsizetype comma = vendorName.indexOf(QLatin1Char(','));
+    const QString vendor = comma < 0 ? vendorName : vendorName.left(comma);
+    return vendor == kMakerVendor ? kMakerGroup : vendor;
+}
+
+int g_CanopenDeviceIcon(const QString& bmpType)
+{
+    switch (g_GetEdsPictureKind(bmpType)) {
+    case 3: return 1;
+    case 2: return 2;
+    default: return 3;
+    }
+}
+
+CCanopenLibModel::CCanopenLibModel(ICanopenLibHost& host, CEdsLibrary& library) : m_host(host), m_library(library)
+{
+    Fill();
+}
+
+void CCanopenLibModel::Fill()
+{
+    m_library.Refresh();
+    m_root = Item{g_LoadString(IDS_CANOPEN_DEVICE_LIST), 0, 0, {}};
+    m_names = {QString(), QString()};
+    m_paths = {QString(), QString()};
+    m_folderOf = {0, 0};
+    for (const CEdsLibrary::File& f : m_library.Files()) {
+        const QString vendor = g_CanopenVendorGroup(f.info.strVendorName);
+        const int position = int(m_names.size());
+        m_names << f.strName;
+        m_paths.push_back(f.Path());
+        m_folderOf.push_back(f.nFolder);
+        Item device{f.info.strProductName.isEmpty() ? f.strName : f.info.strProductName, position,
+                    g_CanopenDeviceIcon(f.info.strBmpType), {}};
+        auto group = std::find_if(m_root.children.begin(), m_root.children.end(),
+                                  [&](const Item& g) { return g.strText == vendor; });
+        if (group == m_root.children.end())
+            group = m_root.children.insert(vendor == kMakerGroup ? m_root.children.begin() : m_root.children.end(),
+                                           Item{vendor, 1, 0, {}});
+        group->children.push_back(std::move(device));
+    }
+}
+
+QString CCanopenLibModel::FileOf(int data) const
+{
+    return data > 1 && data < m_names.size() ? m_names[data] : QString();
+}
+
+bool CCanopenLibModel::Import(const QString& source)
+{
+    const QString folder = m_library.Folders().value(0);
+    const QFileInfo src(source);
+    const QString name = src.fileName();
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        m_host.Message(g_LoadString(IDS_EDS_IMPORT_FAILED));
+        return false;
+    }
+    const QString dest = QDir(folder).filePath(name);
+    // The folder's own file is already in place: copying it onto itself would delete it.
+    if (QFileInfo::exists(dest) && src.canonicalFilePath() == QFileInfo(dest).canonicalFilePath())
+        return false;
+    CEdsFile eds;
+    if (eds.Read(source) != eds::ok) {
+        m_host.Message(g_LoadString(IDS_EDS_IMPORT_FAILED));
+        return false;
+    }
+    const tagEdsIdentity id = g_GetEdsIdentity(eds);
+    // Only the user's EDS files can be replaced; a shipped file of the same device is hidden by the
+    // imported one. A file without identity entries is the same device as no other.
+    QString sameName, duplicate;
+    for (const CEdsLibrary::File& f : m_library.Files()) {
+        if (f.nFolder != 0)
+            continue;
+        if (sameName.isEmpty() && f.strName.compare(name, Qt::CaseInsensitive) == 0)
+            sameName = f.Path();
+        if (duplicate.isEmpty() && id.IsKnown() && f.nError == eds::ok && f.info.id == id)
+            duplicate = f.Path();
+    }
+    if (!sameName.isEmpty() || !duplicate.isEmpty()) {
+        const QString replaced = !duplicate.isEmpty() ? QFileInfo(duplicate).fileName() : name;
+        if (!m_host.Ask(g_FormatString(IDS_REPLACE_EXISTING, {replaced})))
+            return false;
+        for (const QString& old : {sameName, duplicate}) {
+            if (old.isEmpty() || !QFileInfo::exists(old))
+                continue;
+            if (!QFile::remove(old)) {
+                m_host.Message(g_LoadString(IDS_DELETE_FILE_FAILED));
+                Fill();
+                return false;
+            }
+        }
+    }
+    const bool copied = QFile::copy(source, dest);
+    if (!copied)
+        m_host.Message(g_LoadString(IDS_EDS_IMPORT_FAILED));
+    Fill();
+    return copied || !sameName.isEmpty() || !duplicate.isEmpty();
+}
+
+bool CCanopenLibModel::Unload(int data)
+{
+    if (data < 2 || data >= m_names.size())
+        return false;
+    if (!m_host.Ask(g_LoadString(IDS_DELETE_FILE_QUESTION)))
+        return false;
+    const QString path = m_paths[size_t(data)];
+    // The shipped folder is read-only: its files stay.
+    const bool shipped = m_folderOf[size_t(data)] != 0;
+    if (QFileInfo::exists(path) && (shipped || !QFile::remove(path))) {
+        m_host.Message(g_LoadString(IDS_DELETE_FILE_FAILED));
+        return false;
+    }
+    Fill();
+    return true;
+}

@@ -1,0 +1,223 @@
+#include "config/canopen/network/canopennetmodel.h"
+#include "extlib/fieldbus/canopeneds.h"
+#include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
+
+namespace {
+const QString kUnknownDevice = QStringLiteral("Unknown");
+
+QString Hex8(std::uint32_t v)
+{
+    return QStringLiteral("0x") + QString::number(v, 16).toUpper().rightJustified(8, QLatin1Char('0'));
+}
+}  // namespace
+
+CCanopenNetModel::CCanopenNetModel(ICanopenNetHost& host, QStringList edsFolders) : m_host(host), m_library(std::move(edsFolders)) {}
+
+bool CCanopenNetModel::Load(const CanopenData& stored, const QString& modelName)
+{
+    // The views and the controller hold 63 devices; the stored form refuses more, a caller's record
+    // is checked here as well.
+    if (stored.GetDeviceNum() > canopen::kMaxDevices)
+        return false;
+    m_data = stored;
+    m_data.m_strMasterName = modelName;
+    m_nSelection = 0;
+    m_nCopySource = -1;
+    m_bModified = RebindSlaveEds();
+    return true;
+}
+
+QString CCanopenNetModel::EdsPath(const tagCanSlave& slave) const
+{
+    return slave.strEdsFile.isEmpty() ? QString() : m_library.Resolve(slave.strEdsFile);
+}
+
+bool CCanopenNetModel::RebindSlaveEds()
+{
+    bool rebound = false;
+    for (tagCanSlave& s : m_data.m_slaves) {
+        if (!EdsPath(s).isEmpty())
+            continue;
+        const CEdsLibrary::File* f = m_library.FindIdentity({s.dwVendorId, s.dwProductCode, s.dwRevision});
+        if (f) {
+            s.strEdsFile = f->strName;
+            s.strDeviceName = f->info.strProductName;
+            s.nPicture = g_GetEdsPictureKind(f->info.strBmpType);
+            rebound = true;
+        } else {
+            s.strEdsFile.clear();
+            s.strDeviceName = kUnknownDevice;
+            s.nPicture = canopen::kNoPicture;
+        }
+    }
+    return rebound;
+}
+
+bool CCanopenNetModel::CheckSlaveEds(int device)
+{
+    if (device < 2 || device - 2 >= int(m_data.m_slaves.size()))
+        return false;
+    const tagCanSlave& s = m_data.m_slaves[size_t(device - 2)];
+    if (!EdsPath(s).isEmpty())
+        return true;
+    const QString text = g_FormatString(IDS_FILE_NOT_FOUND, {QStringLiteral("\r\n")}) +
+                         QStringLiteral("Slave id: %1\r\nVendor id: %2\r\nProduct code: %3\r\nRevision number: %4")
+                             .arg(s.byNodeId)
+                             .arg(Hex8(s.dwVendorId), Hex8(s.dwProductCode), Hex8(s.dwRevision));
+    m_host.Message(text, false);
+    return false;
+}
+
+bool CCanopenNetModel::Full()
+{
+    if (m_data.GetDeviceNum() < canopen::kMaxDevices)
+        return false;
+    m_host.Message(g_LoadString(IDS_MAXIMUM_REACHED), false);
+    return true;
+}
+
+bool CCanopenNetModel::AddSlaveFromEds(const QString& fileName)
+{
+    if (Full())
+        return false;
+    const QString path = m_library.Resolve(fileName);
+    const std::shared_ptr<const CEdsFile> eds = path.isEmpty() ? nullptr : g_LoadEdsFile(path);
+    if (!eds) {
+        m_host.Message(g_FormatString(IDS_FILE_NOT_FOUND, {fileName}), false);
+        return false;
+    }
+    tagCanSlave s;
+    s.byNodeId = FirstFreeNodeId();
+    s.strEdsFile = m_library.FindName(fileName)->strName;
+    // Objects without a size (BOOLEAN, REAL32, ...) cannot be mapped: the slave is built without them.
+    if (g_FillSlaveFromEds(s, *eds, m_data) > 0)
+        m_host.Message(g_LoadString(IDS_CANOPEN_TYPE_UNSUPPORTED), true);
+    g_BuildStartupSdoList(s, FALSE, *eds);
+    m_data.m_slaves.push_back(std::move(s));
+    Changed();
+    Select(m_data.GetDeviceNum(), true);
+    return true;
+}
+
+bool CCanopenNetModel::PasteSlave(int device)
+{
+    if (device < 2 || device - 2 >= int(m_data.m_slaves.size()))
+        return false;
+    if (Full())
+        return false;
+    tagCanSlave copy = m_data.m_slaves[size_t(device - 2)];
+    copy.byNodeId = FirstFreeNodeId();
+    copy.bSyncProducer = FALSE;
+    copy.dwEmcyCobId = 0x80u + copy.byNodeId;
+    const QString path = EdsPath(copy);
+    const std::shared_ptr<const CEdsFile> loaded = path.isEmpty() ? nullptr : g_LoadEdsFile(path);
+    const CEdsFile none;
+    const CEdsFile& eds = loaded ? *loaded : none;
+    for (auto* list : {&copy.listRxPdo, &copy.listTxPdo})
+        for (tagCanPdo& p : *list)
+            p.dwCobId = g_GetEdsPdoCobId(copy.byNodeId, p.wCommIndex, eds);
+    m_data.AssignSlaveRegisters(copy);
+    g_BuildStartupSdoList(copy, FALSE, eds);
+    m_data.m_slaves.push_back(std::move(copy));
+    Changed();
+    Select(m_data.GetDeviceNum(), true);
+    return true;
+}
+
+void CCanopenNetModel::DeleteSlave(int device)
+{
+    if (device < 2 || device - 2 >= int(m_data.m_slaves.size()))
+        return;
+    m_data.m_slaves.erase(m_data.m_slaves.begin() + (device - 2));
+    m_nSelection = 0;
+    m_nCopySource = -1;
+    Changed();
+}
+
+bool CCanopenNetModel::Save(CanopenData& target)
+{
+    tagCanOverlap o;
+    if (m_data.FindRegisterOverlap(o)) {
+        m_host.Message(g_LoadString(IDS_CANOPEN_PDO_REPEAT) +
+                           QStringLiteral("\r\nSlave id: %1\r\nPDO index: %2\r\nRepeat address: D%3")
+                               .arg(o.byNodeId)
+                               .arg(QString::number(o.wCommIndex, 16).toUpper())
+                               .arg(o.nRegister),
+                       true);
+        return false;
+    }
+    target = m_data;
+    m_bModified = false;
+    return true;
+}
+
+void CCanopenNetModel::Select(int device, bool scroll)
+{
+    m_nSelection = device;
+    m_bScroll = m_bScroll || scroll;
+}
+
+bool CCanopenNetModel::TakeScrollRequest()
+{
+    const bool r = m_bScroll;
+    m_bScroll = false;
+    return r;
+}
+
+void CCanopenNetModel::Copy()
+{
+    if (m_nSelection > 1 && CheckSlaveEds(m_nSelection))
+        m_nCopySource = m_nSelection;
+}
+
+void CCanopenNetModel::Paste()
+{
+    if (m_nCopySource != -1 && CheckSlaveEds(m_nCopySource))
+        PasteSlave(m_nCopySource);
+}
+
+void CCanopenNetModel::DeleteSelection()
+{
+    if (m_nSelection > 1)
+        DeleteSlave(m_nSelection);
+}
+
+CCanopenNetModel::MenuState CCanopenNetModel::Menu() const
+{
+    MenuState m;
+    const bool slave = m_nSelection > 1;
+    m.settings = m_nSelection > 0;
+    m.copy = m.del = slave;
+    m.paste = m_nSelection != 1 && m_nCopySource != -1;
+    return m;
+}
+
+std::vector<CCanopenNetModel::Device> CCanopenNetModel::Devices() const
+{
+    std::vector<Device> out;
+    out.push_back({m_data.m_byNodeId, m_data.m_strMasterName, m_data.m_nMasterPicture});
+    for (const tagCanSlave& s : m_data.m_slaves) {
+        if (s.strDeviceName.isEmpty())
+            out.push_back({s.byNodeId, kUnknownDevice, canopen::kNoPicture});
+        else
+            out.push_back({s.byNodeId, s.strDeviceName, s.nPicture});
+    }
+    return out;
+}
+
+std::vector<CCanopenNetModel::TreeItem> CCanopenNetModel::TreeItems() const
+{
+    std::vector<TreeItem> out;
+    out.push_back({g_LoadString(IDS_CANOPEN_DEBUGGING), -1});
+    out.push_back({g_LoadString(IDS_CANOPEN_BUS_MONITOR), 0});
+    out.push_back({QStringLiteral("(%1)").arg(m_data.m_byNodeId) + g_LoadString(IDS_CANOPEN_MASTER) + QLatin1Char(' ') +
+                       m_data.m_strMasterName,
+                   1});
+    for (size_t i = 0; i < m_data.m_slaves.size(); ++i) {
+        const tagCanSlave& s = m_data.m_slaves[i];
+        out.push_back({QStringLiteral("(%1) ").arg(s.byNodeId) + (s.strDeviceName.isEmpty() ? kUnknownDevice : s.strDeviceName),
+                       int(i) + 2, 1});
+    }
+    return out;
+}

@@ -1,0 +1,169 @@
+// The wiring of the CANopen document's three panes, and their pictures.
+#include "config/canopen/library/canopenlibmodel.h"
+#include "config/canopen/network/canopendocs.h"
+#include "platform/core/strings.h"
+#include "resources/quillet_strings.h"
+#include "extlib/fieldbus/canopenstore.h"
+#include "extlib/gorlen/sysblockinfo.h"
+#include "platform/testing/testpaths.h"
+#include "platform/core/prompt.h"
+
+#include <QApplication>
+#include <QResource>
+#include <QDir>
+#include <QFile>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The pictures go to QUILLET_SCREENSHOT_DIR when it is set, in the language of the parameter.
+QString ScreenshotFolder(int language)
+{
+    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return {};
+    quillet_InitStringResources();
+    if (language == 1033 && !QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc"))))
+        return {};
+    g_SetStringLanguage(QStringLiteral("quillet"), language);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QByteArray Eds(const char* vendor, const char* product, int code, const char* bmp)
+{
+    return "[DeviceInfo]\nVendorName=" + QByteArray(vendor) + "\nProductName=" + product + "\nBmpType=" + bmp +
+           "\n[1018sub1]\nDefaultValue=0x10\n[1018sub2]\nDefaultValue=" + QByteArray::number(code) +
+           "\n[1018sub3]\nDefaultValue=1\n"
+           "[OptionalObjects]\nSupportedObjects=2\n1=0x1400\n2=0x1600\n[1400sub1]\nDefaultValue=$NODEID+0x200\n"
+           "[1600sub0]\nDefaultValue=1\n[1600sub1]\nDefaultValue=0x60400010\n[6040]\nParameterName=Controlword\nDataType=6\n";
+}
+
+// The EDS files lie in a temporary folder of the test.
+class CanopenViews : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        const struct {
+            const char* file;
+            QByteArray text;
+        } files[] = {
+            {"servo.eds", Eds("morvane electronic co., ltd.", "J6 Servo", 1, "J6")},
+            {"io.eds", Eds("morvane electronic co.", "NX-IO 16DI", 2, "NXIO")},
+            {"inverter.eds", Eds("morvane electronic co.", "VFD 2.2kW", 3, "VFD")},
+            {"valve.eds", Eds("Valve Works, Ltd.", "Valve terminal", 4, "")},
+        };
+        for (const auto& f : files) {
+            QFile out(Folder() + "/" + f.file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(f.text);
+        }
+    }
+    static QString Folder() { return m_home.path(); }
+    static inline QTemporaryDir m_home;
+
+    // The document with its three panes side by side, as the child frame arranges them.
+    struct Window {
+        tagSysBlockInfo sys;
+        CCanopenDoc doc;
+        QSplitter splitter;
+        CCanopenNodeView* nodes = new CCanopenNodeView;
+        CCanopenView* network = new CCanopenView;
+        CCanopenDeviceView* devices = new CCanopenDeviceView;
+        explicit Window(int slaves)
+        {
+            tagCanopenPart part;
+            part.network.m_byProtocol = 2;
+            part.network.m_byConfigured = 1;
+            sys.m_canopen = part.Write();
+            EXPECT_TRUE(doc.Load(&sys, QStringLiteral("NX60"), {Folder()}));
+            for (CView* v : {static_cast<CView*>(nodes), static_cast<CView*>(network), static_cast<CView*>(devices)}) {
+                doc.AddView(v);
+                splitter.addWidget(v);
+            }
+            splitter.resize(920, 560);
+            splitter.setSizes({200, 450, 250});
+            for (CView* v : {static_cast<CView*>(nodes), static_cast<CView*>(network), static_cast<CView*>(devices)})
+                v->OnInitialUpdate();
+            const char* files[] = {"servo.eds", "io.eds", "inverter.eds", "valve.eds", "servo.eds"};
+            for (int i = 0; i < slaves; ++i)
+                EXPECT_TRUE(doc.AddSlaveFromEds(QString::fromLatin1(files[i % 5])));
+        }
+    };
+
+    CScopedScriptedPrompt prompt;
+};
+
+TEST_F(CanopenViews, PanesFollowTheDocument)
+{
+    Window w(2);
+    w.splitter.show();
+    QApplication::processEvents();
+    // The node tree: debugging, bus monitor, the master with its slaves.
+    QTreeWidget* nodes = w.nodes->Tree();
+    ASSERT_EQ(nodes->topLevelItemCount(), 3);
+    EXPECT_EQ(nodes->topLevelItem(2)->childCount(), 2);
+    EXPECT_EQ(nodes->topLevelItem(2)->child(1)->text(0), QStringLiteral("(3) NX-IO 16DI"));
+
+    // The library: the maker's group first; a double-click on a device adds a slave, on a group nothing.
+    QTreeWidget* lib = w.devices->Tree();
+    QTreeWidgetItem* root = lib->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(0)->text(0), QStringLiteral("morvane"));
+    w.devices->Activate(root->child(0));
+    EXPECT_EQ(w.doc.Model().Data().GetDeviceNum(), 3);
+    w.devices->Activate(root->child(1)->child(0));
+    EXPECT_EQ(w.doc.Model().Data().GetDeviceNum(), 4);
+    EXPECT_TRUE(w.doc.IsModified());
+    EXPECT_EQ(nodes->topLevelItem(2)->childCount(), 3);
+
+    // A click in the node tree selects the device in the picture; the picture's hit test agrees.
+    emit nodes->itemPressed(nodes->topLevelItem(2)->child(0), 0);
+    EXPECT_EQ(w.doc.Model().Selection(), 2);
+    const tagCanopenLayout& l = w.network->Layout();
+    ASSERT_EQ(l.centres.size(), 4u);
+    w.network->ClickAt(l.centres[3]);
+    EXPECT_EQ(w.doc.Model().Selection(), 4);
+
+    // Copy, paste, delete through the view's commands; the save writes the system block.
+    w.network->Command(33190);
+    w.network->Command(33191);
+    EXPECT_EQ(w.doc.Model().Data().GetDeviceNum(), 5);
+    EXPECT_EQ(w.doc.Model().Selection(), 5);
+    w.network->Command(33188);
+    EXPECT_EQ(w.doc.Model().Data().GetDeviceNum(), 4);
+    EXPECT_TRUE(w.doc.DoFileSave());
+    EXPECT_FALSE(w.doc.IsModified());
+    tagCanopenPart saved;
+    ASSERT_TRUE(saved.Read(w.sys.m_canopen));
+    EXPECT_TRUE(saved.network == w.doc.Model().Data());
+    EXPECT_EQ(saved.network.m_slaves.size(), 3u);
+}
+
+class CanopenScreens : public CanopenViews, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CanopenScreens, NetworkAndLibrary)
+{
+    const int language = GetParam();
+    const QString folder = ScreenshotFolder(language);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set, or no English tables built";
+    const QString suffix = QStringLiteral("-%1%2").arg(language == 2052 ? "zh" : "en", qgetenv("QT_SCALE_FACTOR") == "2" ? "-200" : "");
+    Window w(5);
+    w.doc.Model().Select(3);
+    w.doc.UpdateAllViews(nullptr);
+    w.splitter.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.splitter.grab().save(folder + QStringLiteral("/canopen-network") + suffix + QStringLiteral(".png")));
+    w.devices->resize(300, 360);
+    EXPECT_TRUE(w.devices->grab().save(folder + QStringLiteral("/canopen-library") + suffix + QStringLiteral(".png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CanopenScreens, ::testing::Values(2052, 1033));
+
+}  // namespace
