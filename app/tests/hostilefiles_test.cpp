@@ -5,6 +5,7 @@
 #include "extlib/gorlen/crypter.h"
 #include "extlib/gorlen/datafile.h"
 #include "platform/core/fileio.h"
+#include "platform/testing/testutil.h"
 #include <QFileInfo>
 #include <atomic>
 #include <climits>
@@ -28,31 +29,6 @@ QString ProjectXml(const QString& version = QStringLiteral("300"), const QString
                           "<file ID=\"1\" Type=\"1\" Kind=\"0\" FileName=\"MAIN.LD\" Name=\"MAIN\" Number=\"0\"/>"
                           "<file ID=\"2\" Type=\"3\" Kind=\"3\" FileName=\"GlobalVarTbl.GVT\" Name=\"G\"/>%2</project>")
         .arg(version, records);
-}
-
-// Runs fn; when it has not returned after a few seconds (a FIFO opened for reading waits for a
-// writer), the FIFOs are opened for writing so that it can end, and the case fails.
-bool ReturnsInTime(const std::function<void()>& fn, const QStringList& fifos)
-{
-    std::atomic<bool> done{false};
-    std::thread t([&] {
-        fn();
-        done = true;
-    });
-    for (int i = 0; i < 100 && !done; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const bool inTime = done;
-    std::vector<int> fds;
-    while (!done) {
-        for (const QString& f : fifos)
-            if (const int fd = ::open(QFile::encodeName(f).constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
-                fds.push_back(fd);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    t.join();
-    for (int fd : fds)
-        ::close(fd);
-    return inTime;
 }
 
 void MakeFifo(const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }
@@ -115,7 +91,7 @@ TEST_F(HostileProjectTest, RecordFilesThatAreNotTheProjectsOwnAreRefused)
         c.make(folder);
         prompt->Clear();
         bool loaded = false;
-        EXPECT_TRUE(ReturnsInTime(
+        EXPECT_TRUE(testutil::ReturnsInTime(
             [&] {
                 CProjCenter pc;
                 int version = 0;
@@ -140,7 +116,7 @@ TEST_F(HostileProjectTest, AProjectFileThatIsAFifoOrADeviceIsRefusedAtOnce)
         prompt->Clear();
         TestApp app;
         app.CreateDocTemplates();
-        EXPECT_TRUE(ReturnsInTime([&] { EXPECT_EQ(app.OpenProject(path), nullptr); }, {fifo})) << path.toStdString();
+        EXPECT_TRUE(testutil::ReturnsInTime([&] { EXPECT_EQ(app.OpenProject(path), nullptr); }, {fifo})) << path.toStdString();
         EXPECT_FALSE(app.IsProjectOpen());
         EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62204});
     }
@@ -240,9 +216,9 @@ TEST(HostileFiles, AFifoIsNeverOpenedForReading)
     QByteArray out;
     QFile f;
     int flag = 0;
-    EXPECT_TRUE(ReturnsInTime([&] { EXPECT_FALSE(g_OpenRegularFile(fifo, f)); }, {fifo}));
-    EXPECT_TRUE(ReturnsInTime([&] { EXPECT_FALSE(g_ReadWholeFile(fifo, out, 1024)); }, {fifo}));
-    EXPECT_TRUE(ReturnsInTime([&] { EXPECT_EQ(CCrypter::IsCrypted(fifo, CCrypter::nFieldOffset, flag), 0); }, {fifo}));
+    EXPECT_TRUE(testutil::ReturnsInTime([&] { EXPECT_FALSE(g_OpenRegularFile(fifo, f)); }, {fifo}));
+    EXPECT_TRUE(testutil::ReturnsInTime([&] { EXPECT_FALSE(g_ReadWholeFile(fifo, out, 1024)); }, {fifo}));
+    EXPECT_TRUE(testutil::ReturnsInTime([&] { EXPECT_EQ(CCrypter::IsCrypted(fifo, CCrypter::nFieldOffset, flag), 0); }, {fifo}));
 }
 
 // A project that opened is not closed again for what is wrong with one of its files, and what

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDropEvent>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QKeyEvent>
@@ -15,6 +16,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace testutil {
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs)
@@ -104,5 +111,32 @@ void BringText(QWidget* edit, const QString& text, TextWay way)
     }
     }
     QCoreApplication::processEvents();
+}
+
+bool ReturnsInTime(const std::function<void()>& fn, const QStringList& fifos, int timeoutMs)
+{
+    std::atomic<bool> done{false};
+    bool inTime = true;
+    std::thread watcher([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (done)
+            return;
+        inTime = false;
+        std::vector<int> fds;
+        while (!done) {
+            for (const QString& f : fifos)
+                if (const int fd = ::open(QFile::encodeName(f).constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                    fds.push_back(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        for (int fd : fds)
+            ::close(fd);
+    });
+    fn();
+    done = true;
+    watcher.join();
+    return inTime;
 }
 }

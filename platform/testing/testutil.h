@@ -15,6 +15,11 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
 // class names) of those after which the dialog was no longer open; empty when it stayed open.
 QStringList EnterClosesFrom(QDialog& dialog);
 
+// Runs fn on this thread; when it has not returned within timeoutMs (a FIFO opened for reading
+// waits for a writer), the FIFOs are opened for writing from another thread so that it can end.
+// True when fn returned in time.
+bool ReturnsInTime(const std::function<void()>& fn, const QStringList& fifos, int timeoutMs = 5000);
+
 // The ways text reaches an edit other than typed keys: pasted from the clipboard, committed by an
 // input method, dropped from another window.
 enum class TextWay { Paste, InputMethod, Drop };

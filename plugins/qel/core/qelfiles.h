@@ -16,6 +16,8 @@ enum class QelMode : int { Modbus = 0, NN = 1, Extension = 2 };
 // A station number that the mode can address. MODBUS station 0 would be a broadcast.
 bool g_IsValidStation(QelMode mode, int station);
 inline constexpr int kMaxStations = 127;
+// The largest ".cfgs" file read: the stations with generous room for their monitor samples.
+inline constexpr qint64 kMaxStationsFileBytes = 256ll * 1024 * 1024;
 
 enum class QelFileError {
     None,

@@ -1,9 +1,10 @@
 #include "plugins/qel/wizard/cfgpages.h"
 
+#include "platform/core/fileio.h"
 #include "platform/core/prompt.h"
 #include "plugins/qel/core/qelfiles.h"
 #include "plugins/qel/core/qelstrings.h"
-#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
 
@@ -681,8 +682,10 @@ bool CCfgSaveModel::LoadConfiguration()
 bool g_CheckPages(CVarnConfigData& r)
 {
     QStringList lines;
-    CCfgControlModel control;  // first: the ranges of the stored input types
-    control.SetStation(&r);
+    // The stored ranges are checked as they are: they are rebuilt (and an unknown input type
+    // told) only when the sheet is filled, never by a check.
+    CCfgControlModel control;
+    control.CCfgGridModel::SetStation(&r);
     CCfgChannelModel channel;
     channel.SetStation(&r);
     CCfgMultiStageModel stages;
@@ -698,10 +701,11 @@ bool g_CheckPages(CVarnConfigData& r)
 
 bool g_LoadStationFile(const QString& path, CVarnConfigData& r)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFileInfo::exists(path))
         return false;
-    if (g_ReadStationFile(file.readAll(), r) != QelFileError::None) {
+    // Only a regular file of at most one record is read: a FIFO or a huge file is refused at once.
+    QByteArray bytes;
+    if (!g_ReadWholeFile(path, bytes, kRecordBytes) || g_ReadStationFile(bytes, r) != QelFileError::None) {
         AfxMessageBox(CfgT(57734), MB_OK | MB_ICONEXCLAMATION, 57734);
         return false;
     }

@@ -1,9 +1,9 @@
 #include "plugins/qel/wizard/varnmodel.h"
 
+#include "platform/core/fileio.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "plugins/qel/core/qelstrings.h"
-#include <QFile>
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
@@ -505,10 +505,11 @@ bool CVarnModel::OnOpen()
 
 bool CVarnModel::OpenFile(const QString& path)
 {
-    QFile file(path);
+    // Only a regular file within the cap is read: a FIFO or a huge file is refused at once.
+    QByteArray bytes;
     std::optional<QelStationsFile> read;
-    if (file.open(QIODevice::ReadOnly))
-        read = g_ReadStationsFile(file.readAll());
+    if (g_ReadWholeFile(path, bytes, kMaxStationsFileBytes))
+        read = g_ReadStationsFile(bytes);
     if (!read) {
         AfxMessageBox(g_QelString(57734), MB_OK | MB_ICONEXCLAMATION, 57734);
         return false;

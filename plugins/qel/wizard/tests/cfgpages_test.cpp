@@ -3,9 +3,11 @@
 #include "platform/core/prompt.h"
 #include "plugins/qel/core/qelfiles.h"
 #include "plugins/qel/core/qelstrings.h"
+#include "platform/testing/testutil.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace qel {
 namespace {
@@ -186,6 +188,18 @@ TEST(CfgPages, ChecksJoinTheirLinesBeforeADownload)
     EXPECT_EQ(s.stages.Check().last(), g_QelString(57666).arg(1));
 }
 
+TEST(CfgPages, ACheckNeitherRebuildsTheRangesNorTellsOfUnknownTypes)
+{
+    CScopedScriptedPrompt prompt;
+    Sheet s(4);
+    s.r.inputType[2] = 40;  // no range of its own: the stored one stays
+    const CVarnConfigData before = s.r;
+    prompt->Clear();
+    EXPECT_TRUE(g_CheckPages(s.r));
+    EXPECT_TRUE(prompt->Ids().empty());
+    EXPECT_EQ(g_WriteStationFile(s.r), g_WriteStationFile(before));
+}
+
 TEST(CfgPages, ListRowsWriteBitsAndSteps)
 {
     Sheet s(8);
@@ -233,6 +247,19 @@ TEST(CfgPages, StationFileLoadIsCheckedAndKeepsTheNumber)
         EXPECT_EQ(r.nType, 8);
     }
     EXPECT_FALSE(g_LoadStationFile(dir.filePath("missing.cfg"), r));
+
+    // A huge file and a FIFO named like a station file are refused at once, without reading them.
+    QFile huge(dir.filePath("huge.cfg"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(1ll << 30));
+    huge.close();
+    const QString fifo = dir.filePath("x.cfg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {huge.fileName(), fifo}) {
+        prompt->Clear();
+        EXPECT_TRUE(testutil::ReturnsInTime([&] { EXPECT_FALSE(g_LoadStationFile(path, r)); }, {fifo})) << path.toStdString();
+        EXPECT_EQ(prompt->Ids(), std::vector<UINT>{57734});
+        EXPECT_EQ(r.nType, 8);
+    }
 }
 
 }  // namespace

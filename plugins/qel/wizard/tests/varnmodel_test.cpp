@@ -4,9 +4,12 @@
 #include "platform/core/strings.h"
 #include "plugins/qel/core/qelstrings.h"
 #include "varnfakes.h"
+#include "platform/testing/testutil.h"
+#include "plugins/qel/core/qelfiles.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace qel {
 namespace {
@@ -475,6 +478,20 @@ TEST_F(VarnModelTest, StationsFileRoundTrip)
     EXPECT_FALSE(m->OpenFile(bad.fileName()));
     EXPECT_EQ(prompt->Ids(), std::vector<UINT>{57734});
     EXPECT_EQ(m->Stations().size(), 2u);
+
+    // A file past the cap and a FIFO are refused at once, without reading them.
+    QFile huge(dir.filePath("huge.cfgs"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(1ll << 30));
+    huge.close();
+    const QString fifo = dir.filePath("x.cfgs");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& hostile : {huge.fileName(), fifo}) {
+        prompt->Clear();
+        EXPECT_TRUE(testutil::ReturnsInTime([&] { EXPECT_FALSE(m->OpenFile(hostile)); }, {fifo})) << hostile.toStdString();
+        EXPECT_EQ(prompt->Ids(), std::vector<UINT>{57734});
+        EXPECT_EQ(m->Stations().size(), 2u);
+        EXPECT_EQ(m->FilePath(), path);
+    }
 }
 
 TEST_F(VarnModelTest, ClosingAsksBeforeDroppingUnsavedSettings)
