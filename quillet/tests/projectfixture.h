@@ -9,7 +9,9 @@
 #include "extlib/compiler/cmpsource.h"
 #include "extlib/compiler/ldconvert.h"
 #include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/commtypes.h"
 #include "extlib/gorlen/lddata.h"
+#include "extlib/tavrin/communicater.h"
 #include "mainframe/compilecmds.h"
 #include "mainframe/downloaddlg.h"
 #include "mainframe/mainfrm.h"
@@ -137,6 +139,57 @@ struct ProjectFixture : ProgramFixture {
     }
     CModelTables model;
 };
+
+inline std::unique_ptr<CSoftAddrMap> OneElem(const char* address, int type, const QString& value)
+{
+    auto map = std::make_unique<CSoftAddrMap>();
+    tagSoftAddr r;
+    r.strAddr = QString::fromLatin1(address);
+    r.nDataType = type;
+    r.strValue = value;
+    map->AddElem(r);
+    return map;
+}
+
+// Forces a bit element of the controller on or off, as the force dialogs send it.
+inline void ForceBit(const char* address, bool on)
+{
+    ASSERT_EQ(CCommunicater::Force(OneElem(address, emGCMDataBool, on ? QStringLiteral("ON") : QStringLiteral("OFF")).get(), 0,
+                                   nullptr, emExecuteBlock, emCommandLevelNormal),
+              1)
+        << address;
+}
+
+// Writes a register of the controller.
+inline void WriteWord(const char* address, int value)
+{
+    ASSERT_EQ(CCommunicater::WriteElemValue(OneElem(address, emGCMDataInt, QString::number(value)).get(), 0, nullptr,
+                                            emExecuteBlock, emCommandLevelNormal),
+              1)
+        << address;
+}
+
+// Values of elements read from the controller (empty when the link failed).
+inline QStringList ReadValues(const QStringList& elems, int type = emGCMDataInt)
+{
+    CMonitElemBuffer buf;
+    CSoftAddrMap map;
+    for (const QString& e : elems) {
+        tagSoftAddr rec;
+        rec.strAddr = e;
+        rec.nDataType = type;
+        map.AddElem(rec);
+    }
+    buf.WriteMonitBuf(&map, 0);
+    if (CCommunicater::ReadWatchElemValue(&buf, 0, emExecuteBlock, emCommandLevelNormal) != 1)
+        return {};
+    CSoftAddrMap values;
+    buf.ReadMonitBuf(&values);
+    QStringList out;
+    for (const QString& e : elems)
+        out << values.Find(CSoftAddrMap::MakeKey(type, e))->strValue;
+    return out;
+}
 
 // A project with nxsim as a process: monitoring ends and the link closes before the simulator
 // and the application go.
