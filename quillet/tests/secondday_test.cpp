@@ -44,8 +44,6 @@ using quillettest::KeyClick;
 using quillettest::KeyText;
 
 struct SecondDay : quillettest::SimProjectFixture {
-    QString pictures;  // folder of the pictures; none are written when empty
-    QString lang;      // "zh" or "en" in their names
 
     void SetUp() override
     {
@@ -109,17 +107,17 @@ struct SecondDay : quillettest::SimProjectFixture {
         QMouseEvent release(QEvent::MouseButtonRelease, p, grid->viewport()->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, {});
         QApplication::sendEvent(grid->viewport(), &release);
     }
-    // nxsim started as a process and named in the link settings.
-    void StartSim(const char* model)
+    void StartSim(const char* model) { LinkToSim(model); }
+    // A new monitor table in front; its view, its grid with the focus.
+    CTableView* NewMonitorTable(int* fileId = nullptr)
     {
-        ASSERT_TRUE(g_StartSimOnTcp(sim, model, 3000));
-        const QStringList listening = sim.Output().filter(QStringLiteral("listening tcp"));
-        ASSERT_FALSE(listening.isEmpty());
-        CResourceCenter* store = CResourceCenter::Instance();
-        store->SetInt(QStringLiteral("PlcConnMode"), emInterfaceEthernet);
-        store->SetInt(QStringLiteral("EPMIP"), 0x0100007F);
-        store->SetInt(QStringLiteral("EPMPORT"), listening.first().section(u':', -1).toInt());
-        frame->ApplyDisplayAndLinkSettings();
+        const int table = app->AddProjectFile(emPOUNone, emFileElemMon, TRUE);
+        if (fileId)
+            *fileId = table;
+        auto* view = qobject_cast<CTableView*>(Open(table));
+        if (view)
+            view->GetGrid()->setFocus();
+        return view;
     }
     std::string PageText() const
     {
@@ -151,14 +149,8 @@ struct SecondDay : quillettest::SimProjectFixture {
     // The main window's picture, when pictures are asked for.
     void Picture(const QString& what)
     {
-        if (pictures.isEmpty())
-            return;
-        QString file = QStringLiteral("second-day-%1-%2").arg(what, lang);
-        if (qEnvironmentVariable("QT_SCALE_FACTOR") == u"2")
-            file += QStringLiteral("-200");
-        QDir().mkpath(pictures);
         Settle();
-        EXPECT_TRUE(frame->grab().save(pictures + u'/' + file + QStringLiteral(".png")));
+        quillettest::SaveLanguagePicture(*frame, pictures, QStringLiteral("second-day-%1-%2").arg(what, lang));
     }
     void EnterInGrids();
     void MonitoringAfterTabSwitches();
@@ -205,12 +197,11 @@ TEST_F(SecondDay, SaveFileWritesTheModifiedProgramDataBlockAndTableInFront)
     ExpectSavedWithCtrlS(db.strPath, "data block");
 
     // A monitor table with an element typed into it.
-    const int table = app->AddProjectFile(emPOUNone, emFileElemMon, TRUE);
+    int table = 0;
+    auto* grid = NewMonitorTable(&table);
+    ASSERT_TRUE(grid);
     tagFileProp mon;
     ASSERT_TRUE(app->GetProjectFile(table, mon));
-    auto* grid = qobject_cast<CTableView*>(Open(table));
-    ASSERT_TRUE(grid);
-    grid->GetGrid()->setFocus();
     grid->GetGrid()->Grid().SetRowCol(1, 1);
     KeyText(grid->GetGrid(), QStringLiteral("D10"));
     ASSERT_TRUE(grid->GetGrid()->EditorWidget());
@@ -240,12 +231,10 @@ void SecondDay::EnterInGrids()
 
     // A monitor table: Enter after the element goes on in its row; rows typed one below the
     // other stay in view, and clicking the second keeps the first where it was.
-    const int table = app->AddProjectFile(emPOUNone, emFileElemMon, TRUE);
-    auto* mon = qobject_cast<CTableView*>(Open(table));
+    auto* mon = NewMonitorTable();
     ASSERT_TRUE(mon);
     grid = mon->GetGrid();
     CFlexGridModel& m = grid->Grid();
-    grid->setFocus();
     for (int row = 1; row <= 3; ++row) {
         m.SetRowCol(row, CElemMonGrid::colName);
         ASSERT_NO_FATAL_FAILURE(TypeCell(grid, QStringLiteral("D%1").arg(row)));
@@ -281,12 +270,10 @@ void SecondDay::MonitoringAfterTabSwitches()
     // A monitor table of three registers the controller holds as 11, 22, 33.
     for (int i = 1; i <= 3; ++i)
         ASSERT_NO_FATAL_FAILURE(quillettest::WriteWord(QStringLiteral("D%1").arg(i).toLatin1().constData(), i * 11));
-    const int table = app->AddProjectFile(emPOUNone, emFileElemMon, TRUE);
-    auto* mon = qobject_cast<CTableView*>(Open(table));
+    auto* mon = NewMonitorTable();
     ASSERT_TRUE(mon);
     CFlexGrid* grid = mon->GetGrid();
     CFlexGridModel& m = grid->Grid();
-    grid->setFocus();
     for (int row = 1; row <= 3; ++row) {
         m.SetRowCol(row, CElemMonGrid::colName);
         ASSERT_NO_FATAL_FAILURE(TypeCell(grid, QStringLiteral("D%1").arg(row)));
@@ -417,7 +404,6 @@ void SecondDay::FirstChart()
         CErrorCenter::Instance()->ClearAllMessage();
         ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
         EXPECT_EQ(Errors(), c.errors) << c.what << "\n" << PageText();
-        Picture(QStringLiteral("chart-refused-%1").arg(int(&c - cases) + 1));
         // The message leads to the element.
         tagErrorMessage first;
         for (const tagErrorMessage& m : Page())
@@ -432,6 +418,7 @@ void SecondDay::FirstChart()
         auto* chart = qobject_cast<CSFCView*>(frame->GetActiveView());
         ASSERT_TRUE(chart) << c.what;
         EXPECT_EQ(chart->GetModel()->GetCursor(), tagCoordinate(std::uint32_t(c.row), std::uint32_t(c.col))) << c.what;
+        Picture(QStringLiteral("chart-refused-%1").arg(int(&c - cases) + 1));
     }
     // The step's message says which instruction and why.
     QStringList texts;
@@ -455,20 +442,7 @@ TEST_F(SecondDay, AFirstChartConvertsAndAWrongOneSaysWhyAtItsElement)
     FirstChart();
 }
 
-namespace {
-struct SecondDayPictures : SecondDay, ::testing::WithParamInterface<int> {
-    void SetUp() override
-    {
-        QString why;
-        pictures = frametest::PictureFolder(GetParam(), why);
-        if (pictures.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-        lang = GetParam() == 2052 ? QStringLiteral("zh") : QStringLiteral("en");
-        language = DWORD(GetParam());
-        SecondDay::SetUp();
-    }
-};
-}  // namespace
+using SecondDayPictures = quillettest::PicturesIn<SecondDay>;
 
 TEST_P(SecondDayPictures, AGridAfterEnter)
 {
@@ -711,12 +685,10 @@ TEST_F(SecondDayOnline, AnInputIsForcedAndUnforcedFromAMonitorTable)
     ASSERT_TRUE(NewProjectIn(1));
     Write(Record(emFileIL, emPOUMain), {"LD X1", "OUT Y1", "END"});
     ASSERT_TRUE(Download()) << PageText();
-    const int table = app->AddProjectFile(emPOUNone, emFileElemMon, TRUE);
-    auto* mon = qobject_cast<CTableView*>(Open(table));
+    auto* mon = NewMonitorTable();
     ASSERT_TRUE(mon);
     CFlexGrid* grid = mon->GetGrid();
     CFlexGridModel& m = grid->Grid();
-    grid->setFocus();
     m.SetRowCol(1, CElemMonGrid::colName);
     ASSERT_NO_FATAL_FAILURE(TypeCell(grid, QStringLiteral("X1")));
     ASSERT_TRUE(Run(ID_PLC_MONITOR));
