@@ -191,7 +191,7 @@ TEST_F(CutWizardRun, DownloadedCutDrivesTheSlaveThroughTheKeyPoints)
 
 TEST_F(CutWizardRun, TypedCutRungsCompileAndRunTheirCycles)
 {
-    ASSERT_NO_FATAL_FAILURE(LinkToSim());
+    ASSERT_NO_FATAL_FAILURE(LinkToSim("NX60"));
     ASSERT_NO_FATAL_FAILURE(OpenLadder());
     const QString chasing = QStringLiteral("MC_CHASINGCUT K2 0 200.000000 100 100.000000 1.000000 400.000000 K0 M30 D30 D32 M31 M32 M33 M34 D34");
     const LDElemPtr rotary = CutElem();
