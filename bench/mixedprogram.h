@@ -64,7 +64,7 @@ inline QByteArray g_BenchMixedProgram(std::uint32_t steps, std::uint32_t& actual
         in.code = codes[name];
         in.firstOp = static_cast<std::uint32_t>(img.m_operands.size());
         in.nOps = static_cast<std::uint16_t>(l.ops.size());
-        for (const Operand& o : l.ops) {
+        for (const benchmix::Operand& o : l.ops) {
             tagUOperand op;
             op.kind = o.kind;
             op.value = o.value;

@@ -5,6 +5,9 @@
 // falls on both alike. Goals: nxsim at least the peer at 16 clients and at least 5 000 reads/s
 // with one client. The program's scan time is measured in alternating idle and loaded windows
 // of the same run (scan_us_idle, scan_us_loaded, scan_growth_pct; goal: under 5 %).
+// Beside them: the time an exception answer takes over TCP (a function the controller does not
+// serve; goal under 10 ms), and a read of 100 registers over a serial port at 19 200 baud 8E1
+// against the time the wire would take (of_wire; goal 1 to 1.1).
 #include "bench/mixedprogram.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/gorlen/sysblockports.h"
@@ -221,6 +224,95 @@ void BM_ModbusTcpReads(benchmark::State& state)
     state.counters["scan_growth_pct"] = idleUs > 0 ? (loadedUs - idleUs) / idleUs * 100.0 : 0.0;
 }
 BENCHMARK(BM_ModbusTcpReads)->Arg(1)->Arg(4)->Arg(16)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The controller as slave of Modbus TCP and of COM1 (station 1, 19 200 baud 8E1), idle program.
+struct SlaveHost {
+    CNxSimHost host{QStringLiteral("NX40")};
+    CNxModbus* modbus = nullptr;
+    quint16 port = 0;
+    QString com1;
+    SlaveHost()
+    {
+        host.Run([&] {
+            CNxController& ctl = host.Controller();
+            modbus = ctl.Device<CNxModbus>();
+            modbus->SetTcpAddress(QHostAddress::LocalHost, 0, nullptr);
+            port = modbus->TcpPort();
+            modbus->OpenPortPty(1, &com1, nullptr);
+            tagSysBlockInfo info;
+            sysblockports::SetModbusTcpRole(info, sysblockports::emTcpSlave);
+            tagPortParam block;
+            block.SetFormat(0x21);
+            block.SetFlags(tagPortParam::nModbusMark);
+            block.SetWord(tagPortParam::nStation, 1);
+            sysblockports::SetProtocol(info, 1, emPortModbus);
+            sysblockports::SetBlock(info, 1, emPortModbus, block);
+            CRawImage ssc(ucode::emSSC);
+            ssc.m_nModel = 80;
+            ssc.m_body = info.GetDownloadImage();
+            ctl.StoreFiles({{QStringLiteral("PLCAPP.SSC"), ssc.Encode()}});
+        });
+    }
+    ~SlaveHost()
+    {
+        host.Run([&] { modbus->StopAll(); });
+    }
+};
+
+void BM_ModbusExceptionAnswer(benchmark::State& state)
+{
+    SlaveHost slave;
+    modbus_t* ctx = modbus_new_tcp("127.0.0.1", slave.port);
+    if (!ctx || modbus_connect(ctx) != 0) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    modbus_set_response_timeout(ctx, 2, 0);
+    // Read device identification (43/14), which scanners send first.
+    const std::uint8_t request[] = {0xFF, 43, 0x0E, 1, 0};
+    std::uint8_t answer[MODBUS_TCP_MAX_ADU_LENGTH];
+    double worstMs = 0;
+    std::int64_t wrong = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        modbus_send_raw_request(ctx, request, sizeof request);
+        const int rc = modbus_receive_confirmation(ctx, answer);
+        worstMs = std::max(worstMs, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (rc != 9 || answer[7] != 0xAB || answer[8] != 1)
+            ++wrong;
+    }
+    modbus_close(ctx);
+    modbus_free(ctx);
+    state.counters["worst_ms"] = worstMs;
+    state.counters["wrong"] = double(wrong);
+}
+BENCHMARK(BM_ModbusExceptionAnswer)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ModbusRtuRead19200(benchmark::State& state)
+{
+    SlaveHost slave;
+    modbus_t* ctx = modbus_new_rtu(slave.com1.toLocal8Bit().constData(), 19200, 'E', 8, 1);
+    if (!ctx || modbus_connect(ctx) != 0) {
+        state.SkipWithError("cannot open COM1");
+        return;
+    }
+    modbus_set_slave(ctx, 1);
+    modbus_set_response_timeout(ctx, 2, 0);
+    std::uint16_t regs[100];
+    std::int64_t failed = 0;
+    for (auto _ : state)
+        if (modbus_read_registers(ctx, 0, 100, regs) != 100)
+            ++failed;
+    modbus_close(ctx);
+    modbus_free(ctx);
+    // Request, 3.5 characters of silence and the answer, 11 bits a character.
+    const double wireS = (8 + 3.5 + 205) * 11 / 19200.0;
+    state.counters["wire_ms"] = wireS * 1000;
+    state.counters["of_wire"] =
+        benchmark::Counter(double(state.iterations()) * wireS, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["failed"] = double(failed);
+}
+BENCHMARK(BM_ModbusRtuRead19200)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv)

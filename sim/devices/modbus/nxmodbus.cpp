@@ -284,7 +284,6 @@ void CNxModbus::Apply(const tagSysBlockInfo& info)
         }
         tagNxModbusLine line;
         line.fd = pty.master;
-        line.farFd = pty.slaveKeep;
         line.charUs = nxmodbus::CharUs(fmt.BaudRate(), nxmodbus::CharBits(parity, stop));
         const int timeout = block.GetWord(tagPortParam::nMasterTimeout);
         line.timeoutMs = timeout >= 50 ? timeout : 1000;

@@ -55,7 +55,6 @@ struct tagNxModbusLine {
     std::uint32_t host = 0;  // IPv4, TCP
     int port = 502;
     int fd = -1;               // the serial line
-    int farFd = -1;            // its far end (flushed when a frame is garbled)
     std::int64_t charUs = 0;   // a character's time on the serial line
     int timeoutMs = 1000;
     int retries = 0;
