@@ -132,9 +132,8 @@ void CMainFrame::OnCompile()
 void CMainFrame::OnCompileAll()
 {
     CommitActiveEdit();
-    // Ladders are laid out before they are saved, for the width of the window that shows them:
-    // a ladder behind another tab has no width of its own and keeps its layout.
-    for (CChildFrame* c : GetShownChildFrames())
+    // Ladders are laid out before they are saved.
+    for (CChildFrame* c : GetAllChildFrames())
         if (CView* v = c->GetActiveView(); v && CChildFrame::ViewClassName(v) == QLatin1String("CLDView"))
             v->OnCmdMsg(ID_LD_OPTIMIZE_DISPLAY);
     CStrovikApp* app = AfxGetApp();

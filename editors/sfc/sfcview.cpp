@@ -401,18 +401,6 @@ void CSFCView::resizeEvent(QResizeEvent* event)
     NotifyWatchListChanged();
 }
 
-void CSFCView::showEvent(QShowEvent* event)
-{
-    CBigScrollView::showEvent(event);
-    NotifyWatchListChanged();
-}
-
-void CSFCView::hideEvent(QHideEvent* event)
-{
-    CBigScrollView::hideEvent(event);
-    NotifyWatchListChanged();
-}
-
 void CSFCView::focusInEvent(QFocusEvent* event)
 {
     CBigScrollView::focusInEvent(event);
