@@ -4,6 +4,7 @@
 #include "app/projecttree/projecttree.h"
 #include "config/canopen/tree/canopentree.h"
 #include "config/ethercat/tree/ethercattree.h"
+#include "platform/widgets/modalrunner.h"
 #include "quillet/tests/projectfixture.h"
 
 namespace {
@@ -23,11 +24,13 @@ TEST_F(TreeSections, FieldbusNodesStandAmongThePorts)
         comm << tree->GetItemText(h);
     EXPECT_EQ(comm, (QStringList{"COM0", "COM1", "COM2", "CAN", "EtherNet", "轴配置", "轴组配置", "EtherCAT"}));
 
-    // The dialogs that are not there yet say so, once each.
+    // The device library opens on the EtherCAT node; the CAN port dialog is not there yet and says so.
     (*prompt)->Clear();
+    CScopedModalRunner runner;
     tree->SelectItem(tree->FindSection<CEtherCATTreeSection>()->SlaveNode());
     tree->OnCmdMsg(ID_ETHERCAT_ADD_DEVICE);
+    EXPECT_EQ(runner.Dialogs(), QStringList{"CEthercatAddDevDlg"});
     tree->SelectItem(tree->FindSection<CCANopenTreeSection>()->CanNode());
     EXPECT_EQ(tree->OpenSelected(), CWorkSpaceTreeCtrl::emOpenPort);
-    EXPECT_EQ((*prompt)->Records().size(), 2u);
+    EXPECT_EQ((*prompt)->Records().size(), 1u);
 }
