@@ -51,6 +51,10 @@ public:
     // Replaces the whole text (or appends to it) as one step the user can undo; FALSE when the
     // document has no text that can take it.
     virtual BOOL ApplyGeneratedText(const QString&, BOOL /*replaceAll*/) { return FALSE; }
+    // Puts the cursor at a place a message or the cross reference names (the arguments of
+    // IProgramPositioner::PlaceCursor) for documents the editors' positioner does not know;
+    // FALSE when the document has no such place.
+    virtual BOOL PlaceCursor(int /*a*/, int /*b*/, int /*c*/, int /*d*/) { return FALSE; }
 
     // Set while the document's monitored elements must be written to the watch buffer again.
     void SetMonitorListDirty(BOOL dirty) { m_bMonitorListDirty = dirty; }

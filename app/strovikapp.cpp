@@ -321,6 +321,9 @@ void CStrovikApp::AddToRecentProjects(const QString& path)
     m_recent.prepend(path);
     while (m_recent.size() > 4)
         m_recent.removeLast();
+    // Kept at once: an application that is ended by a signal keeps its list.
+    SaveRecentProjects();
+    CRegistry::Flush();
     emit recentProjectsChanged();
 }
 
@@ -328,6 +331,8 @@ void CStrovikApp::RemoveFromRecentProjects(int index)
 {
     if (index >= 0 && index < m_recent.size()) {
         m_recent.removeAt(index);
+        SaveRecentProjects();
+        CRegistry::Flush();
         emit recentProjectsChanged();
     }
 }

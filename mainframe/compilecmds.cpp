@@ -132,8 +132,9 @@ void CMainFrame::OnCompile()
 void CMainFrame::OnCompileAll()
 {
     CommitActiveEdit();
-    // Ladders are laid out before they are saved.
-    for (CChildFrame* c : GetAllChildFrames())
+    // Ladders are laid out before they are saved, for the width of the window that shows them:
+    // a ladder behind another tab has no width of its own and keeps its layout.
+    for (CChildFrame* c : GetShownChildFrames())
         if (CView* v = c->GetActiveView(); v && CChildFrame::ViewClassName(v) == QLatin1String("CLDView"))
             v->OnCmdMsg(ID_LD_OPTIMIZE_DISPLAY);
     CStrovikApp* app = AfxGetApp();

@@ -8,6 +8,7 @@
 #include "mainframe/linksettings.h"
 #include "mainframe/mainfrm.h"
 #include "platform/core/prompt.h"
+#include "platform/core/registry.h"
 #include "platform/core/strings.h"
 
 void CMainFrame::OnCommSettings()
@@ -41,6 +42,9 @@ void CMainFrame::OnCommSettings()
     store->SetInt(QStringLiteral("EPMIP"), m_SerialInfo.nIPAddr);
     store->SetInt(QStringLiteral("EPMPORT"), m_SerialInfo.nTcpPort);
     store->SetString(QStringLiteral("CommPortDevice"), m_strSerialDevice);
+    // Kept at once, not only at a clean exit.
+    store->SaveToReg();
+    CRegistry::Flush();
 }
 
 void CMainFrame::OnDisconnect()

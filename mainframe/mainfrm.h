@@ -124,6 +124,9 @@ public:
 
     // Document-window services.
     QList<CChildFrame*> GetAllChildFrames() const;
+    // The windows shown in front: in tabbed windows the current tab, otherwise every window
+    // that is not minimised.
+    QList<CChildFrame*> GetShownChildFrames() const;
     CChildFrame* FindChildByDocId(int id) const;
     CMDIDocBase* GetOpenDocument(int id) const;
     void RenameDocWindow(int id, const QString& path) override;

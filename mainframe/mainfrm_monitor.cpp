@@ -42,29 +42,36 @@ const char* BitmapIconName(int bitmap)
     }
 }
 
-// The documents shown in front: in tabbed windows the current tab, otherwise every window
-// that is not minimised.
-QList<CMDIDocBase*> VisibleDocs(const CMainFrame* frame, QMdiArea* area)
+// The documents shown in front.
+QList<CMDIDocBase*> VisibleDocs(const CMainFrame* frame)
 {
     QList<CMDIDocBase*> out;
-    auto add = [&out](QMdiSubWindow* w) {
-        auto* c = qobject_cast<CChildFrame*>(w);
-        if (auto* d = c ? qobject_cast<CMDIDocBase*>(c->GetActiveDocument()) : nullptr; d && !out.contains(d))
+    for (CChildFrame* c : frame->GetShownChildFrames())
+        if (auto* d = qobject_cast<CMDIDocBase*>(c->GetActiveDocument()); d && !out.contains(d))
             out << d;
-    };
-    if (area->viewMode() == QMdiArea::TabbedView) {
-        add(frame->FrontSubWindow());
-        return out;
-    }
-    for (QMdiSubWindow* w : area->subWindowList())
-        if (!w->isMinimized())
-            add(w);
     return out;
 }
 
 COutputBar* OutputBar(const CMainFrame* frame) { return qobject_cast<COutputBar*>(frame->GetPane(ID_VIEW_OUTPUTBAR)); }
 
 }  // namespace
+
+QList<CChildFrame*> CMainFrame::GetShownChildFrames() const
+{
+    QList<CChildFrame*> out;
+    auto add = [&out](QMdiSubWindow* w) {
+        if (auto* c = qobject_cast<CChildFrame*>(w))
+            out << c;
+    };
+    if (m_pMdiArea->viewMode() == QMdiArea::TabbedView) {
+        add(FrontSubWindow());
+        return out;
+    }
+    for (QMdiSubWindow* w : m_pMdiArea->subWindowList())
+        if (!w->isMinimized())
+            add(w);
+    return out;
+}
 
 void CMainFrame::RegisterMonitorCommands()
 {
@@ -207,7 +214,7 @@ void CMainFrame::CollectWatchElements()
     m_pMonitBuffer->ReadMonitBuf(&previous);
     if (!m_pMonitBuffer->ClearBuffer())
         return;
-    for (CMDIDocBase* doc : VisibleDocs(this, m_pMdiArea))
+    for (CMDIDocBase* doc : VisibleDocs(this))
         doc->FillMonitorBuffer(m_pMonitBuffer.get());
     if (COutputBar* output = OutputBar(this))
         output->FillQuickMonitorBuffer(m_pMonitBuffer.get());
@@ -265,7 +272,7 @@ void CMainFrame::RequestWatchValues()
 
 void CMainFrame::PushWatchValues()
 {
-    for (CMDIDocBase* doc : VisibleDocs(this, m_pMdiArea)) {
+    for (CMDIDocBase* doc : VisibleDocs(this)) {
         if (!doc->ReadMonitorBuffer(m_pMonitBuffer.get()) &&
             QLatin1String(doc->metaObject()->className()) == QLatin1String("CElemGraphicMonDoc")) {
             StopMonitoring();

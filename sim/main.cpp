@@ -8,8 +8,8 @@
 // Commands on standard input (for tests and by hand): "sync <token>" (echoed once every earlier
 // line was handled), "quit", the controller's own ("switch on|off", "fault drop|silence|corrupt|
 // truncate|garbage|oversize [n]", "fault delay <ms>", "fault clear", "error <code> [step]",
-// "card insert|remove", "link down|up", "ethernet") and each device's under a first word of its
-// own.
+// "card insert|remove", "link down|up", "ethernet", "loads" (how often a program was loaded)) and
+// each device's under a first word of its own.
 #include "extlib/gorlen/ucodecrypt.h"
 #include "platform/core/fileio.h"
 #include "sim/devices/nxdevices.h"

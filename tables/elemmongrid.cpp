@@ -72,6 +72,21 @@ bool CElemMonGrid::CanForceOrWrite(const QString& address, int force) const
     return ::CanForceOrWrite(address, force);
 }
 
+bool CElemMonGrid::TakesNewValue(int row) const
+{
+    const CElemMonItem* item = Item(row);
+    if (!item || (item->GetErrorFlags() & CElemMonItem::emElemError))
+        return false;
+    const QString address = RowAddress(row);
+    return !IsReserved(address) && (CanForceOrWrite(address, 0) || CanForceOrWrite(address, 1));
+}
+
+bool CElemMonGrid::CanWriteRow(int row) const
+{
+    const QString address = RowAddress(row);
+    return !address.isEmpty() && CanForceOrWrite(address, 0);
+}
+
 QString CElemMonGrid::FormatList(const QString& typeText) const { return CElemValueText::GetFormatList(typeText, m_bin, m_dec, m_hex); }
 
 QString CElemMonGrid::AllowedTypeList(const QString& element) const
@@ -229,7 +244,7 @@ void CElemMonGrid::EvaluateElement(int row)
     m_grid.SetTextMatrix(row, colType, type);
     m_grid.SetTextMatrix(row, colFormat, format);
     m_grid.SetTextMatrix(row, colCheck, QString::number(flags));
-    if (IsReserved(address) || !CanForceOrWrite(address, 0))
+    if (!TakesNewValue(row))
         m_grid.SetTextMatrix(row, colNewValue, QString());
     ShowCellCheck(row, colName, int(flags));
 }
@@ -327,10 +342,8 @@ int CElemMonGrid::IsCellEditable(int row, int col)
 {
     if (col == colName)
         return 1;
-    if (col == colNewValue) {
-        const QString a = RowAddress(row);
-        return !IsReserved(a) && CanForceOrWrite(a, 0) ? 1 : 0;
-    }
+    if (col == colNewValue)
+        return TakesNewValue(row) ? 1 : 0;
     return 0;
 }
 
@@ -463,19 +476,26 @@ void CElemMonGrid::SetupEditing()
     m_grid.SetEditMaxLength(128);
 }
 
-void CElemMonGrid::OnCellEntered() { SetupEditing(); }
+void CElemMonGrid::OnCellEntered()
+{
+    m_bWrittenOnEdit = false;
+    SetupEditing();
+}
 
 void CElemMonGrid::OnAfterEdit(int row, int col)
 {
     m_grid.SetTextMatrix(row, col, m_grid.TextMatrix(row, col).trimmed());
     RecordCellEdit();
     OnCellEdited(row, col);
+    // A new value is written when it is typed; an input's waits for Force.
+    const bool write = m_bMonitor && col == colNewValue && CanWriteRow(row);
     if (m_bMonitor) {
         m_env.PostWatchListChanged();
-        if (col == colNewValue)
+        if (write)
             OnWriteSelected();
     }
     SetupEditing();
+    m_bWrittenOnEdit = write;
 }
 
 void CElemMonGrid::OnChangeEdit()
@@ -502,6 +522,7 @@ void CElemMonGrid::OnDblClickValue(int row)
 void CElemMonGrid::OnKeyDown(int& key, int shift)
 {
     const int row = m_grid.Row(), col = m_grid.Col();
+    const bool writtenOnEdit = std::exchange(m_bWrittenOnEdit, false);
     if ((shift & 2) && key == Qt::Key_C) {
         OnEditCopy();
         key = 0;
@@ -530,7 +551,7 @@ void CElemMonGrid::OnKeyDown(int& key, int shift)
         } else {
             if (row == m_grid.Rows() - 1)
                 OnRowAppend();
-            if (m_bMonitor)
+            if (m_bMonitor && !writtenOnEdit && CanWriteRow(row))
                 SendWriteOrForce(false, row, row);
             m_grid.SetRowCol(row + 1, colName);
         }

@@ -108,9 +108,14 @@ private:
     void SelectedRows(int& row1, int& row2) const;
     QString CommentOf(const QString& address) const;
     bool IsReserved(const QString& address) const;
+    // The row's element is right and its new value can be written or forced (an input's only
+    // forced).
+    bool TakesNewValue(int row) const;
+    bool CanWriteRow(int row) const;
 
     CElemMonData& m_data;
     bool m_bMonitor = false;
+    bool m_bWrittenOnEdit = false;  // the edit Enter ended has written its row already
     QString m_bin, m_dec, m_hex;
     std::array<QImage, 5> m_pictures;
 };

@@ -264,6 +264,11 @@ bool CElemMonGrid::CheckWriteOrForce(bool force, int row1, int row2)
         return refuse(62705, item->strName);
     if (!force && !address.isEmpty() && !CanForceOrWrite(address, 0))
         return refuse(62704, item->strName);
+    if (value.isEmpty() && !address.isEmpty()) {
+        // Nothing typed yet: the element is named, not an empty value.
+        AfxMessageBox(g_DialogText(QStringLiteral("元件%1没有新数值，操作取消")).arg(item->strName), MB_OK, 62702);
+        return false;
+    }
     if (value.isEmpty())
         return refuse(62702, QString());
     if (address.isEmpty())

@@ -3,6 +3,7 @@
 #include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/pwdverifier.h"
+#include "platform/core/registry.h"
 #include <QRegularExpression>
 #include <csignal>
 #include <sys/resource.h>
@@ -61,6 +62,8 @@ TEST_F(ProjectTest, NewLadderProjectOnNX20HasTheDefaultLayout)
     EXPECT_EQ(sbr.nNumber, 0);
     EXPECT_FALSE(pc->IsOwnModified());
     EXPECT_EQ(app.GetRecentProjects().value(0), ProjectPath());
+    // ... and it is kept at once, not only when the application ends cleanly.
+    EXPECT_EQ(CRegistry::GetString(CRegistry::AppKey() + QStringLiteral("\\Recent File List"), QStringLiteral("File1")), ProjectPath());
     // The file on disk names the model library by its bare name.
     EXPECT_TRUE(UnpackProject(ReadAll(ProjectPath())).contains(QStringLiteral("<HardwareFile>NX20.so</HardwareFile>")));
 }

@@ -19,6 +19,7 @@
 #include <QSerialPortInfo>
 #include <QThread>
 #include <QVBoxLayout>
+#include <thread>
 
 // ---- the library -----------------------------------------------------------------------------
 
@@ -46,9 +47,35 @@ int CCommLibrary::GetUSBCount() { return CCommunicater::GetUSBCount(); }
 
 long CCommLibrary::TestBaudRate(const tagSerialInfo& record, int wait, QByteArray* answer)
 {
-    CCommunicater::OpenCPPSerialPort(&record);
-    unsigned char result = 0;
-    return CCommunicater::TestBauteRate(&result, wait, answer, 0, emExecuteBlock, emCommandLevelNormal);
+    // A step waits seconds on a port without a controller: it runs off the window's thread, so
+    // that the window keeps painting and its Stop reaches CancelTest.
+    CCommunicater::CancelWaiting(false);
+    m_cancelled = false;
+    std::atomic<bool> done{false};
+    long result = 0;
+    QByteArray got;
+    std::thread step([&] {
+        CCommunicater::OpenCPPSerialPort(&record);
+        unsigned char first = 0;
+        if (!m_cancelled)
+            result = CCommunicater::TestBauteRate(&first, wait, &got, 0, emExecuteBlock, emCommandLevelNormal);
+        done = true;
+    });
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    step.join();
+    CCommunicater::CancelWaiting(false);
+    if (answer)
+        *answer = got;
+    return m_cancelled ? 0 : result;
+}
+
+void CCommLibrary::CancelTest()
+{
+    m_cancelled = true;
+    CCommunicater::CancelWaiting(true);
 }
 
 void CCommLibrary::SetSerialDevice(int port, const QString& device) { CCommunicater::SetSerialDeviceName(port, device); }
@@ -177,15 +204,19 @@ CCommSettingDlg::CCommSettingDlg(ILinkLibrary& lib, tagSerialInfo* link, int* co
         Take();
         Show();
     });
+    // While the search runs, the button stops it (as Cancel and Escape do).
     connect(m_test, &QPushButton::clicked, this, [this] {
-        if (m_model.m_bTestRunning)
+        if (m_model.m_bTestRunning) {
+            m_model.CancelTest();
             return;
+        }
         Take();
-        CWaitCursor wait;
+        m_test->setText(g_DialogText(QStringLiteral("停止测试")));
         m_model.OnTest([this] {
             Show();
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QCoreApplication::processEvents();
         });
+        m_test->setText(g_DialogText(QStringLiteral("测试")));
         Show();
     });
 }
@@ -257,6 +288,8 @@ void CCommSettingDlg::Take()
 
 void CCommSettingDlg::accept()
 {
+    if (m_model.m_bTestRunning)
+        return;
     Take();
     bool ok;
     {
@@ -270,6 +303,8 @@ void CCommSettingDlg::accept()
 
 void CCommSettingDlg::reject()
 {
-    if (m_model.OnCancel())
+    if (m_model.m_bTestRunning)
+        m_model.CancelTest();
+    else if (m_model.OnCancel())
         QDialog::reject();
 }

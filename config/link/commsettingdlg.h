@@ -3,6 +3,7 @@
 // communication library it works with. The environment and the monitor programs share it.
 #include "config/link/commsettingmodel.h"
 #include <QDialog>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -29,6 +30,10 @@ public:
     void SetSerialDevice(int port, const QString& device) override;
     QStringList SerialPorts() override;
     void Wait(int ms) override;
+    void CancelTest() override;
+
+private:
+    std::atomic<bool> m_cancelled{false};
 };
 
 class CCommSettingDlg : public QDialog {

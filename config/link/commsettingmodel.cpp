@@ -275,11 +275,20 @@ bool CCommSettingModel::OnOK()
     }
 }
 
+void CCommSettingModel::CancelTest()
+{
+    if (!m_bTestRunning || m_bTestCancelled)
+        return;
+    m_bTestCancelled = true;
+    m_lib.CancelTest();
+}
+
 void CCommSettingModel::OnTest(const std::function<void()>& progress)
 {
     if (m_bTestRunning || m_nChoice != 0)
         return;
     m_bTestRunning = true;
+    m_bTestCancelled = false;
     const tagSerialInfo backup = *m_pRecord;
     Finish();
     if (!m_strPortText.trimmed().isEmpty())
@@ -289,7 +298,7 @@ void CCommSettingModel::OnTest(const std::function<void()>& progress)
         const tagSerialInfo& r = *m_pRecord;
         const QStringList rest = {QString::number(r.nBaudRate), ParityLetter(r.nParity), QString::number(r.nDataBits),
                                   QString::number(r.nStopBits)};
-        if (id == 64230 && r.nPort == 0)   // a port named by its device path
+        if (id == 64230 && !m_strDevice.isEmpty())   // a port named by its device path, as typed
             return g_DialogText(QStringLiteral("进度:")) + m_strDevice + u':' + rest.join(u',');
         return id == 64230 ? g_FormatString(id, QStringList{QString::number(r.nPort)} + rest)
                            : g_FormatString(id, rest);
@@ -309,11 +318,15 @@ void CCommSettingModel::OnTest(const std::function<void()>& progress)
             }
         if (progress)
             progress();
+        if (m_bTestCancelled)
+            break;
         answer.clear();
-        if (m_lib.TestBaudRate(*m_pRecord, f.wait, &answer) == 1) {
+        if (m_lib.TestBaudRate(*m_pRecord, f.wait, &answer) == 1 && !m_bTestCancelled) {
             found = true;
             break;
         }
+        if (m_bTestCancelled)
+            break;
     }
     if (found) {
         // The controller tells its own framing in the first answer byte when bit 3 is set.
@@ -330,10 +343,14 @@ void CCommSettingModel::OnTest(const std::function<void()>& progress)
             progress();
         return;
     }
-    m_strProgress = g_LoadString(64231);
-    if (progress)
-        progress();
-    Tell(64229, {}, MB_ICONEXCLAMATION);
+    if (m_bTestCancelled) {
+        m_strProgress = g_DialogText(QStringLiteral("进度:测试已取消"));
+    } else {
+        m_strProgress = g_LoadString(64231);
+        if (progress)
+            progress();
+        Tell(64229, {}, MB_ICONEXCLAMATION);
+    }
     const int port = m_pRecord->nPort;
     *m_pRecord = backup;
     m_pRecord->nPort = port;

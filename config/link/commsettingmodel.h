@@ -31,6 +31,8 @@ public:
     // The serial ports of this machine (device paths).
     virtual QStringList SerialPorts() = 0;
     virtual void Wait(int ms) = 0;
+    // Ends the test call that is waiting for an answer (the user cancelled the test).
+    virtual void CancelTest() {}
 };
 
 // The port number a serial port list text stands for: "COMn" → n; "/dev/ttySk" → k + 1 (the
@@ -63,6 +65,7 @@ public:
     QString m_strTimeoutBox = QStringLiteral("1");
     QString m_strProgress;
     bool m_bTestRunning = false;
+    bool m_bTestCancelled = false;
 
     struct Enables {
         bool ports, test, ip, port, usb, timeout;
@@ -79,7 +82,10 @@ public:
     void RefillSerialPorts();
     void OnPeerTypeChange(int index);
     // Runs the framing search; `progress` is called after each step with the progress text.
+    // A cancel (CancelTest, from inside a step or from progress) ends it after the step with the
+    // record as it was and no message.
     void OnTest(const std::function<void()>& progress = {});
+    void CancelTest();
     // True when the link was proven and the dialog ends with IDOK.
     bool OnOK();
     // True when the dialog may end with IDCANCEL (not while a test runs).

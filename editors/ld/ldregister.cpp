@@ -42,7 +42,7 @@ private:
 // Ladder: cell (a, b) becomes the cursor; text programs: line a.
 class CProgramCursorPlacer : public IProgramPositioner {
 public:
-    void PlaceCursor(CDocument* doc, int a, int b, int, int) override
+    void PlaceCursor(CDocument* doc, int a, int b, int c, int d) override
     {
         if (auto* ld = qobject_cast<CLDDoc*>(doc)) {
             if (CLDView* view = ld->GetLDView(); view && a >= 0 && b >= 0) {
@@ -54,6 +54,8 @@ public:
                 view->GoToLine(a);
                 view->setFocus(Qt::OtherFocusReason);
             }
+        } else if (auto* other = qobject_cast<CMDIDocBase*>(doc)) {
+            other->PlaceCursor(a, b, c, d);  // a chart: its element and the cell of its ladder
         }
     }
 };

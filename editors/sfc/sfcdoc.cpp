@@ -5,6 +5,7 @@
 #include "app/strovikapp.h"
 #include "editors/ld/lddoc.h"
 #include "editors/sfc/sfclocal.h"
+#include "editors/sfc/sfcview.h"
 #include "extlib/compiler/sfcstringhelper.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/errorcenter.h"
@@ -439,6 +440,22 @@ CLDDoc* CSFCDoc::OpenInnerLadder(const SFCElemPtr& elem)
     doc->UpdateAllViews(nullptr);
     RegisterInnerLadder(elem, doc);
     return doc;
+}
+
+BOOL CSFCDoc::PlaceCursor(int a, int b, int c, int d)
+{
+    for (CView* v : GetViews())
+        if (auto* view = qobject_cast<CSFCView*>(v)) {
+            const bool inLadder = c >= 0 && a >= 0 && b >= 0;
+            if (c >= 0)
+                view->GoToPosition(c, d, a, b);
+            else
+                view->GoToPosition(a, b, -1, -1);
+            if (!inLadder)  // else the element's ladder is in front with its cursor
+                view->setFocus(Qt::OtherFocusReason);
+            return TRUE;
+        }
+    return FALSE;
 }
 
 CLDDoc* CSFCDoc::OpenInnerLadderAt(std::uint32_t key)

@@ -108,6 +108,10 @@ public:
     // Every open inner ladder shows a fresh copy of the chart's local variables.
     void SyncInnerLadderLocals();
 
+    // The chart's cursor on element (c, d) with the cursor of its ladder on (a, b); without an
+    // element (c < 0) the chart cell (a, b), as the compile page names it.
+    BOOL PlaceCursor(int a, int b, int c, int d) override;
+
     // ISFCCommandHost
     CSFCElemMap& CommandMap() override { return m_data.GetSFCMap(); }
     bool CloseInnerLadderWindow(const SFCElemPtr& elem) override;

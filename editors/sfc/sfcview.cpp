@@ -401,6 +401,18 @@ void CSFCView::resizeEvent(QResizeEvent* event)
     NotifyWatchListChanged();
 }
 
+void CSFCView::showEvent(QShowEvent* event)
+{
+    CBigScrollView::showEvent(event);
+    NotifyWatchListChanged();
+}
+
+void CSFCView::hideEvent(QHideEvent* event)
+{
+    CBigScrollView::hideEvent(event);
+    NotifyWatchListChanged();
+}
+
 void CSFCView::focusInEvent(QFocusEvent* event)
 {
     CBigScrollView::focusInEvent(event);

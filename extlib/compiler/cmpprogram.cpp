@@ -374,9 +374,12 @@ void CProgramCompiler::CheckStructure(const tagCmpProgram& program, tagProgramCo
     for (int n : numbers)
         code.labels << tagULabel{std::uint16_t(n), std::uint32_t(labels.value(n))};
 
-    // How the program ends.
-    const tagILInstr* last = code.instrs.isEmpty() ? nullptr : &code.instrs.last();
-    const int lastAt = int(code.instrs.size()) - 1;
+    // How the program ends; a NOP after the closing instruction does nothing and does not count.
+    int lastAt = int(code.instrs.size()) - 1;
+    for (int k = lastAt; k >= 0 && IsName(code.instrs[k], "NOP"); --k)
+        if (k > 0)
+            lastAt = k - 1;
+    const tagILInstr* last = lastAt < 0 ? nullptr : &code.instrs[lastAt];
     switch (program.kind) {
     case 0:
         if (endAt == -1)

@@ -1,5 +1,8 @@
 #include "extlib/compiler/sfcconvert.h"
+#include "extlib/compiler/cmpproject.h"
 #include "extlib/compiler/ldconvert.h"
+#include "extlib/gorlen/lddata.h"
+#include "extlib/gorlen/ldelement.h"
 #include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/sfcdata.h"
 #include <algorithm>
@@ -201,14 +204,37 @@ bool CSFCConverter::ToIL(CSFCData& chart, const tagCmpProgram& where, QVector<ta
         return false;
 
     // The ladder of an element as lines at its cell; the closing instruction of a program has no
-    // place inside a chart.
+    // place inside a chart. A ladder that does not convert is named at its element, followed by
+    // what is wrong in it, also at the element (the message says which instruction).
     CLadderConverter ladders(m_model);
+    auto said = [&](const SFCElemPtr& e, const QString& instruction, const tagCmpMessage& reason) {
+        tagCmpMessage m = reason;
+        const QString own = CProjectCompiler::Where(where, {reason.a, reason.b});
+        QString detail = reason.text.startsWith(own) ? reason.text.mid(own.size()).trimmed() : instruction;
+        const QString element = e->GetSoftAddr().trimmed();
+        if (!element.isEmpty())
+            detail = element + QStringLiteral(", ") + detail;
+        m.text = CProjectCompiler::Where(where, PlaceOf(e), detail);
+        m.a = int(e->GetRow());
+        m.b = int(e->GetCol());
+        messages << m;
+    };
     auto inner = [&](const SFCElemPtr& e, const char* code, QVector<tagCmpLine>& out) {
         QVector<tagCmpLine> il;
         QVector<tagCmpMessage> found;
         CLDData* ld = e->GetLDData();
         if (ld && !ladders.ToIL(*ld, where, il, found)) {
+            // A transition's condition without its TRANS says that, whatever else its rung lacks.
+            if (e->GetType() == CSFCElemBase::emTransition &&
+                std::none_of(ld->m_mapElems.begin(), ld->m_mapElems.end(), [](const auto& kv) {
+                    return kv.second->GetWholeInstruction().section(u' ', 0, 0).toUpper() == QLatin1String("TRANS");
+                })) {
+                fail(e, "E1086");
+                return false;
+            }
             fail(e, code);
+            for (const tagCmpMessage& reason : found)
+                said(e, QString(), reason);
             return false;
         }
         for (tagCmpLine& l : il) {
@@ -216,6 +242,8 @@ bool CSFCConverter::ToIL(CSFCData& chart, const tagCmpProgram& where, QVector<ta
             if (word == QLatin1String("END") || word == QLatin1String("FEND") || word == QLatin1String("STL") ||
                 word == QLatin1String("RET")) {
                 fail(e, code);
+                g_AddMessage(found, where, l.place, QStringLiteral("E1112"), l.text.trimmed());
+                said(e, l.text.trimmed(), found.last());
                 return false;
             }
             l.place = PlaceOf(e);

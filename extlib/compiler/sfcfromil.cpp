@@ -165,10 +165,15 @@ bool CChartBuilder::Read()
     while (firstStl < n && !named(firstStl, "STL"))
         ++firstStl;
     if (firstStl == n) {
+        // A program that holds nothing yet but its closing instruction becomes an empty chart:
+        // the first chart of a new project starts there.
+        const QString closing = gorlen::ClosingInstruction(m_where.kind).toUpper();
         int first = 0;
-        while (first < n && !m_st[size_t(first)].IsInstr())
+        while (first < n && (!m_st[size_t(first)].IsInstr() || m_st[size_t(first)].name == closing))
             ++first;
-        return Fail(first < n ? first : -1, "E1048");  // no step at all
+        if (first == n)
+            return true;
+        return Fail(first, "E1048");  // no step at all
     }
 
     // The prologue: the ladder block, and last the first scan's network that starts the initial steps.

@@ -11,6 +11,7 @@ namespace {
 constexpr int kDefaultTimeoutMs = 2000;
 constexpr int kMinSerialTimeoutMs = 1000;
 constexpr int kDamagedGraceMs = 50;
+constexpr int kWaitSliceMs = 100;  // longest single wait for answer bytes
 constexpr int kModemWordsKept = 512;
 
 std::mutex g_engineMutex;
@@ -290,6 +291,8 @@ long CCommEngine::Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp,
         int left = to + LineTimeMs(answerBytes, m_lineRate) - static_cast<int>(t.elapsed());
         if (damaged && m_decoder.Buffered() == 0)
             left = std::min(left, kDamagedGraceMs);
+        if (m_cancelWaiting)
+            left = 0;
         if (left <= 0) {
             // No answer and the modem said the call is gone: the link is down, not slow.
             if (m_modem == ModemMode::Connected && modemWords.contains("NO CARRIER")) {
@@ -301,7 +304,8 @@ long CCommEngine::Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp,
             m_decoder.Reset();
             return damaged ? kResError : kResTimeout;
         }
-        const int n = m_link->Read(buf, sizeof buf, left);
+        // Waits in slices, so that a cancel ends the wait soon.
+        const int n = m_link->Read(buf, sizeof buf, std::min(left, kWaitSliceMs));
         if (n < 0) {
             CloseLink(true);
             return damaged ? kResError : kResNoLink;

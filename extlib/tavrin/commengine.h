@@ -53,6 +53,8 @@ public:
     int m_timeoutOverride = 0;
     std::map<int, QString> m_serialNames, m_usbNames;
     std::atomic<bool> m_linkDirty{true};
+    // While set, a request waiting for its answer gives up at once (a cancelled link test).
+    std::atomic<bool> m_cancelWaiting{false};
 
     int ResponseTimeout();
 

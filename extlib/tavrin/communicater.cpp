@@ -207,6 +207,8 @@ long CCommunicater::TestBauteRate(unsigned char* result, int wait, QByteArray* a
         [wnd](long r) { PostMessage(wnd, WM_COMM_RESULT, static_cast<WPARAM>(r), 0); });
 }
 
+void CCommunicater::CancelWaiting(bool on) { E().m_cancelWaiting = on; }
+
 long CCommunicater::GetGCMState(EnumGCMState* state, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level)
 {
     CCommEngine& e = E();

@@ -185,6 +185,9 @@ public:
     static void SetResponseTimeout(int ms);
     static long TestBauteRate(unsigned char* result, int wait, QByteArray* answer, HWND wnd = 0,
                               EnumExecuteMode mode = emExecuteBlock, EnumCommandLevel level = emCommandLevelNormal);
+    // While on, a request waiting for the controller's answer gives up at once with a time-out
+    // (a link test cancelled by the user); the caller switches it off again.
+    static void CancelWaiting(bool on);
 
     // Controller state and records. Asynchronous GetGCMState posts WM_PLC_STATE with wParam the
     // result and lParam the state (1 run, 0 stop, -1 when it could not be read).

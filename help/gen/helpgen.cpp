@@ -73,6 +73,7 @@ const std::map<std::string, std::pair<std::string, std::string>>& Texts()
         {"noops", {"该指令没有操作数。", "The instruction has no operands."}},
         {"kind", {"指令类别", "Kind"}},
         {"groups", {"功能分组", "Function groups"}},
+        {"tree", {"指令树分组", "Instruction tree group"}},
         {"scope", {"可用程序", "Programs"}},
         {"models", {"适用机型", "Models"}},
         {"more", {"可追加操作数", "Further operands"}},
@@ -96,6 +97,7 @@ const std::map<std::string, std::pair<std::string, std::string>>& Texts()
         {"k3", {"连接与逻辑栈指令", "Connection and logic stack instruction"}},
         {"k4", {"步进梯形图指令", "Step ladder instruction"}},
         {"back", {"返回目录", "Back to the contents"}},
+        {"behaviour", {"执行说明", "How it works"}},
     };
     return t;
 }
@@ -294,6 +296,12 @@ int main(int argc, char** argv)
                     groupText += Html(g.Attr(fn));
                 }
             }
+            // The group the instruction pane files it under comes first: that is where the user
+            // found it; the function groups are those of the application instruction dialog.
+            if (pugi::xml_node tree = i.attribute("tree")
+                                          ? root.child("INSTRUCTTYPE").find_child_by_attribute("instruct", "type", i.attribute("tree").value())
+                                          : pugi::xml_node())
+                b << "<tr><th>" << g.T("tree") << "</th><td>" << Html(g.Attr(tree)) << "</td></tr>\n";
             if (!groupText.empty())
                 b << "<tr><th>" << g.T("groups") << "</th><td>" << groupText << "</td></tr>\n";
             const int scope = i.attribute("sc").as_int(7);
@@ -355,6 +363,11 @@ int main(int argc, char** argv)
                 }
                 b << "</table>\n";
             }
+
+            // What an instruction does, where the table above cannot say it, is written by
+            // hand beside the topics (ins/<name>.html, a fragment of the page's body).
+            if (const fs::path note = pages / lang.folder / "ins" / (desc + ".html"); fs::is_regular_file(note))
+                b << "<h2>" << g.T("behaviour") << "</h2>\n" << ReadFile(note);
 
             b << "<h2>" << g.T("example") << "</h2>\n<pre>";
             std::string line = display;

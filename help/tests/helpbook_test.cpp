@@ -68,6 +68,15 @@ TEST(HelpBook, AnInstructionPageTellsOperandsElementsAndAnExample)
     const QString can = ReadText(g_TestBinPath(QStringLiteral("help/1033/ins/CANXMT.html")));
     EXPECT_TRUE(can.contains(QStringLiteral("NX46")));
     EXPECT_FALSE(can.contains(QStringLiteral("NX20")));
+    // A timer's page tells its time bases and where it stands, under the group of the
+    // instruction tree; TRANS says where it may stand.
+    const QString tmr = ReadText(g_TestBinPath(QStringLiteral("help/1033/ins/TMR.html")));
+    for (const char* part : {"Timers and counters", "How it works", "T200-T245", "10 ms", "1 ms", "retentive", "SFC step"})
+        EXPECT_TRUE(tmr.contains(QString::fromUtf8(part))) << part;
+    EXPECT_TRUE(ReadText(g_TestBinPath(QStringLiteral("help/2052/ins/TMR.html"))).contains(QStringLiteral("时基")));
+    const QString trans = ReadText(g_TestBinPath(QStringLiteral("help/1033/ins/TRANS.html")));
+    for (const char* part : {"only in the ladder of a transition", "LD X0", "main program"})
+        EXPECT_TRUE(trans.contains(QString::fromUtf8(part))) << part;
     // The contents link the topics and every group of the reference.
     const QString contents = ReadText(g_TestBinPath(QStringLiteral("help/1033/index.html")));
     for (const char* part : {"01-start.html", "02-online.html", "keywords.html", "ins/MOV.html", "Timers and counters"})

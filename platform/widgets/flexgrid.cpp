@@ -283,6 +283,14 @@ void CFlexGrid::keyPressEvent(QKeyEvent* event)
         if (g.Editable() != CFlexGridModel::EditNone)
             g.EditCell();
         return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // In a grid the user types into, Enter moves on to the row below and never reaches the
+        // dialog around the grid (whose default button it would press).
+        if (g.Editable() == CFlexGridModel::EditNone)
+            break;
+        MoveCursor(row + 1, col, false);
+        return;
     default: break;
     }
     const QString typed = event->text();
@@ -587,10 +595,16 @@ bool CFlexGrid::eventFilter(QObject* object, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter:
+        case Qt::Key_Enter: {
             // The model closes the editor when the edit is accepted; a refused one stays open.
+            // Accepted, the key goes on to the grid, whose owner moves to the next cell.
             CommitEditor();
+            if (!g.IsEditing()) {
+                QKeyEvent onGrid(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+                keyPressEvent(&onGrid);
+            }
             return true;
+        }
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
             // An accepted edit goes on in the next cell, as the Tab key does outside the editor.

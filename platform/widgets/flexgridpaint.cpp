@@ -35,6 +35,10 @@ CFlexGridLayout::CFlexGridLayout(const CFlexGridModel& grid, int width, int heig
         if (y <= height)
             ++m_wholeRows;
     }
+    // Below the last row the area still holds rows of the default height: the rows a table
+    // shows are what fits, not what it has, so rows added later do not scroll earlier ones away.
+    if (y < height)
+        m_wholeRows += (height - y) / m_defaultRowHeight;
 
     int x = 0;
     const int fixedCols = std::min(grid.FixedCols(), grid.Cols());

@@ -50,17 +50,6 @@ struct CutWizardRun : quillettest::SimProjectFixture {
         return nullptr;
     }
 
-    void LinkToSim()
-    {
-        ASSERT_TRUE(g_StartSimOnTcp(sim, "NX60", 3000));
-        const QStringList listening = sim.Output().filter(QStringLiteral("listening tcp"));
-        ASSERT_FALSE(listening.isEmpty());
-        CResourceCenter* store = CResourceCenter::Instance();
-        store->SetInt(QStringLiteral("PlcConnMode"), emInterfaceEthernet);
-        store->SetInt(QStringLiteral("EPMIP"), 0x0100007F);
-        store->SetInt(QStringLiteral("EPMPORT"), listening.first().section(u':', -1).toInt());
-        frame->ApplyDisplayAndLinkSettings();
-    }
 
     // An NX60 ladder with the rung "LD M0" and the flying shear typed in, and its window open.
     void OpenLadder()
@@ -157,7 +146,7 @@ TEST_F(CutWizardRun, WizardTextReplacesTheElementAsOneUndoStep)
 
 TEST_F(CutWizardRun, DownloadedCutDrivesTheSlaveThroughTheKeyPoints)
 {
-    ASSERT_NO_FATAL_FAILURE(LinkToSim());
+    ASSERT_NO_FATAL_FAILURE(LinkToSim("NX60"));
     // A ladder of the instruction the wizard wrote, each rung with its condition.
     ASSERT_TRUE(NewProjectIn(0, QStringLiteral("NX60")));
     CCutWizardModel wizard(CCutWizardModel::Kind::RotaryCut, QString::fromLatin1(kCutPlaceholders));
@@ -202,7 +191,7 @@ TEST_F(CutWizardRun, DownloadedCutDrivesTheSlaveThroughTheKeyPoints)
 
 TEST_F(CutWizardRun, TypedCutRungsCompileAndRunTheirCycles)
 {
-    ASSERT_NO_FATAL_FAILURE(LinkToSim());
+    ASSERT_NO_FATAL_FAILURE(LinkToSim("NX60"));
     ASSERT_NO_FATAL_FAILURE(OpenLadder());
     const QString chasing = QStringLiteral("MC_CHASINGCUT K2 0 200.000000 100 100.000000 1.000000 400.000000 K0 M30 D30 D32 M31 M32 M33 M34 D34");
     const LDElemPtr rotary = CutElem();

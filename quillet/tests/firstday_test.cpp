@@ -34,8 +34,6 @@
 namespace {
 
 struct FirstDay : quillettest::SimProjectFixture {
-    QString pictures;  // folder of the pictures; none are written when empty
-    QString lang;      // "zh" or "en" in their names
 
     // Ctrl+N with the new-project dialog answered as a user does: a name, the model NX20, ladder.
     void NewProject()
@@ -86,15 +84,7 @@ struct FirstDay : quillettest::SimProjectFixture {
     }
     void Picture(QWidget& w, const QString& what)
     {
-        if (pictures.isEmpty())
-            return;
-        QString file = QStringLiteral("first-day-%1-%2").arg(what, lang);
-        if (qEnvironmentVariable("QT_SCALE_FACTOR") == u"2")
-            file += QStringLiteral("-200");
-        QDir().mkpath(pictures);
-        for (int i = 0; i < 10; ++i)
-            QCoreApplication::processEvents();
-        EXPECT_TRUE(w.grab().save(pictures + u'/' + file + QStringLiteral(".png")));
+        quillettest::SaveLanguagePicture(w, pictures, QStringLiteral("first-day-%1-%2").arg(what, lang));
     }
     // The application ends as the user closes it and starts again on the project's file, as
     // "quillet <project>" does.
@@ -263,20 +253,7 @@ TEST_F(FirstDay, ANewProjectIsTypedCompiledDownloadedMonitoredAndPrinted)
 
 // ---- Pictures ----------------------------------------------------------------------------------
 
-namespace {
-struct FirstDayPictures : FirstDay, ::testing::WithParamInterface<int> {
-    void SetUp() override
-    {
-        QString why;
-        pictures = frametest::PictureFolder(GetParam(), why);
-        if (pictures.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-        lang = GetParam() == 2052 ? QStringLiteral("zh") : QStringLiteral("en");
-        language = DWORD(GetParam());
-        FirstDay::SetUp();
-    }
-};
-}  // namespace
+using FirstDayPictures = quillettest::PicturesIn<FirstDay>;
 
 TEST_P(FirstDayPictures, TheCompiledProjectTheMonitoredLadderAndThePrintPreview)
 {

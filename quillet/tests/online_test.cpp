@@ -30,26 +30,7 @@ struct Online : quillettest::SimProjectFixture {
         Write(Record(emFileIL, emPOUSubroutine), {"LD SM0", "MOV K1 D100", "SRET"});
     }
     // Values of INT registers read from the controller.
-    static QStringList Read(const QStringList& regs)
-    {
-        CMonitElemBuffer buf;
-        CSoftAddrMap map;
-        for (const QString& r : regs) {
-            tagSoftAddr rec;
-            rec.strAddr = r;
-            rec.nDataType = emGCMDataInt;
-            map.AddElem(rec);
-        }
-        buf.WriteMonitBuf(&map, 0);
-        if (CCommunicater::ReadWatchElemValue(&buf, 0, emExecuteBlock, emCommandLevelNormal) != 1)
-            return {};
-        CSoftAddrMap values;
-        buf.ReadMonitBuf(&values);
-        QStringList out;
-        for (const QString& r : regs)
-            out << values.Find(CSoftAddrMap::MakeKey(emGCMDataInt, r))->strValue;
-        return out;
-    }
+    static QStringList Read(const QStringList& regs) { return quillettest::ReadValues(regs); }
     static EnumGCMState State()
     {
         EnumGCMState s = emGCMStateStop;

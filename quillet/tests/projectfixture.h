@@ -9,7 +9,10 @@
 #include "extlib/compiler/cmpsource.h"
 #include "extlib/compiler/ldconvert.h"
 #include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/resourcecenter.h"
+#include "extlib/gorlen/commtypes.h"
 #include "extlib/gorlen/lddata.h"
+#include "extlib/tavrin/communicater.h"
 #include "mainframe/compilecmds.h"
 #include "mainframe/downloaddlg.h"
 #include "mainframe/mainfrm.h"
@@ -17,6 +20,7 @@
 #include "platform/testing/testutil.h"
 #include "platform/widgets/modalrunner.h"
 #include "sim/tests/nxsimprocess.h"
+#include <QDir>
 #include <gtest/gtest.h>
 
 void g_RegisterModules(CStrovikApp& app);
@@ -138,10 +142,75 @@ struct ProjectFixture : ProgramFixture {
     CModelTables model;
 };
 
+inline std::unique_ptr<CSoftAddrMap> OneElem(const char* address, int type, const QString& value)
+{
+    auto map = std::make_unique<CSoftAddrMap>();
+    tagSoftAddr r;
+    r.strAddr = QString::fromLatin1(address);
+    r.nDataType = type;
+    r.strValue = value;
+    map->AddElem(r);
+    return map;
+}
+
+// Forces a bit element of the controller on or off, as the force dialogs send it.
+inline void ForceBit(const char* address, bool on)
+{
+    ASSERT_EQ(CCommunicater::Force(OneElem(address, emGCMDataBool, on ? QStringLiteral("ON") : QStringLiteral("OFF")).get(), 0,
+                                   nullptr, emExecuteBlock, emCommandLevelNormal),
+              1)
+        << address;
+}
+
+// Writes a register of the controller.
+inline void WriteWord(const char* address, int value)
+{
+    ASSERT_EQ(CCommunicater::WriteElemValue(OneElem(address, emGCMDataInt, QString::number(value)).get(), 0, nullptr,
+                                            emExecuteBlock, emCommandLevelNormal),
+              1)
+        << address;
+}
+
+// Values of elements read from the controller (empty when the link failed).
+inline QStringList ReadValues(const QStringList& elems, int type = emGCMDataInt)
+{
+    CMonitElemBuffer buf;
+    CSoftAddrMap map;
+    for (const QString& e : elems) {
+        tagSoftAddr rec;
+        rec.strAddr = e;
+        rec.nDataType = type;
+        map.AddElem(rec);
+    }
+    buf.WriteMonitBuf(&map, 0);
+    if (CCommunicater::ReadWatchElemValue(&buf, 0, emExecuteBlock, emCommandLevelNormal) != 1)
+        return {};
+    CSoftAddrMap values;
+    buf.ReadMonitBuf(&values);
+    QStringList out;
+    for (const QString& e : elems)
+        out << values.Find(CSoftAddrMap::MakeKey(type, e))->strValue;
+    return out;
+}
+
 // A project with nxsim as a process: monitoring ends and the link closes before the simulator
 // and the application go.
 struct SimProjectFixture : ProjectFixture {
     CNxSimProcess sim;
+    QString pictures;  // folder of the pictures; none are written when empty
+    QString lang;      // "zh" or "en" in their names
+    // nxsim started as a process and named in the link settings.
+    void LinkToSim(const char* model)
+    {
+        ASSERT_TRUE(g_StartSimOnTcp(sim, model, 3000));
+        const QStringList listening = sim.Output().filter(QStringLiteral("listening tcp"));
+        ASSERT_FALSE(listening.isEmpty());
+        CResourceCenter* store = CResourceCenter::Instance();
+        store->SetInt(QStringLiteral("PlcConnMode"), emInterfaceEthernet);
+        store->SetInt(QStringLiteral("EPMIP"), 0x0100007F);
+        store->SetInt(QStringLiteral("EPMPORT"), listening.first().section(u':', -1).toInt());
+        frame->ApplyDisplayAndLinkSettings();
+    }
     void TearDown() override
     {
         if (frame && frame->IsMonitoring())
@@ -149,6 +218,36 @@ struct SimProjectFixture : ProjectFixture {
         CCommunicater::Destroy();
         sim.Kill();
         ProjectFixture::TearDown();
+    }
+};
+
+// Writes a widget's picture as folder/name.png (name-200.png at twice the scale); nothing without
+// a folder.
+inline void SaveLanguagePicture(QWidget& w, const QString& folder, QString name)
+{
+    if (folder.isEmpty())
+        return;
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") == u"2")
+        name += QStringLiteral("-200");
+    QDir().mkpath(folder);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(folder + u'/' + name + QStringLiteral(".png")));
+}
+
+// A fixture run once per interface language (2052, 1033) that writes its pictures into
+// QUILLET_SCREENSHOT_DIR; skipped without that folder.
+template <class Fixture>
+struct PicturesIn : Fixture, ::testing::WithParamInterface<int> {
+    void SetUp() override
+    {
+        QString why;
+        this->pictures = frametest::PictureFolder(this->GetParam(), why);
+        if (this->pictures.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        this->lang = this->GetParam() == 2052 ? QStringLiteral("zh") : QStringLiteral("en");
+        this->language = DWORD(this->GetParam());
+        Fixture::SetUp();
     }
 };
 

@@ -78,16 +78,7 @@ struct ChartMonitoring : quillettest::SimProjectFixture {
                 out << doc->GetSFCMap()->At(key)->GetSoftAddr();
         return out;
     }
-    static void ForceInput(const char* address, bool on)
-    {
-        CSoftAddrMap map;
-        tagSoftAddr r;
-        r.strAddr = QString::fromLatin1(address);
-        r.nDataType = emGCMDataBool;
-        r.strValue = on ? QStringLiteral("ON") : QStringLiteral("OFF");
-        map.AddElem(r);
-        ASSERT_EQ(CCommunicater::Force(&map, 0, nullptr, emExecuteBlock, emCommandLevelNormal), 1);
-    }
+    static void ForceInput(const char* address, bool on) { quillettest::ForceBit(address, on); }
 };
 
 }  // namespace

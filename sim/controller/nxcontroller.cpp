@@ -1,9 +1,11 @@
 #include "sim/controller/nxcontroller.h"
 #include "extlib/tavrin/wirehelpers.h"
 #include "platform/core/fileio.h"
+#include "extlib/compiler/cmpmodel.h"
 #include "sim/exec/nxdescription.h"
 #include "sim/exec/nxexec.h"
 #include "sim/state/nxstatefile.h"
+#include <algorithm>
 #include <QDateTime>
 #include <QTimeZone>
 #include <QFileInfo>
@@ -163,7 +165,10 @@ void CNxController::LoadProgram(bool applyDataBlock)
         m_applyDataBlockAfterScan = m_applyDataBlockAfterScan || applyDataBlock;
         return;
     }
-    m_program.reset();
+    m_loadPending = false;
+    ++m_loads;
+    // In RUN the new program takes over from the old one (an online change).
+    std::unique_ptr<IScanProgram> previous = std::move(m_program);
     m_loadFault = LoadFault{};
     const std::map<QString, QByteArray> files = m_store.Files();
     if (!ConfigureDevices(files) || !m_store.Has(kSlotUCode))
@@ -176,6 +181,8 @@ void CNxController::LoadProgram(bool applyDataBlock)
         p = std::make_unique<CNxExec>(m_model->code, tables);
     }
     if (p && p->Load(files, &error)) {
+        if (m_running && previous)
+            p->TakeOver(*previous);
         m_program = std::move(p);
         m_mem.SetWord(CElemAddr::SD, kSdWatchdog, m_program->WatchdogMs());
         if (applyDataBlock)
@@ -280,6 +287,10 @@ void CNxController::Tick()
     // The link is served inside a long scan; its timer does not start another one.
     if (m_scanning || m_shutdown)
         return;
+    // A download's files come one right after the other: its program runs once the last came.
+    if (m_loadPending && m_sinceStored.elapsed() >= kDownloadGapMs &&
+        std::none_of(m_sessions.begin(), m_sessions.end(), [](const NxSession* s) { return s->download.active; }))
+        ApplyDownload();
     const qint64 realUs = m_sinceScan.nsecsElapsed() / 1000;
     m_sinceScan.restart();
     const std::uint32_t elapsedUs =
@@ -372,7 +383,9 @@ void CNxController::FillInfo(tagGCMInfo& info) const
     info = tagGCMInfo{};
     info.wModelCode = m_model->code;
     info.wCPUVersion = m_updates.Version(CNxUpdates::kFirmware) ? m_updates.Version(CNxUpdates::kFirmware) : m_model->cpuVersion;
-    info.wCapacity = m_model->capacityK;
+    // The program capacity of the model's description, in thousands of steps.
+    const CModelTables* tables = g_NxModelTables(*m_model);
+    info.wCapacity = tables ? static_cast<std::uint16_t>(tables->Memory().dwUcdCapability / 1000) : 0;
     info.wSysErrCode = m_current.empty() ? 0 : m_current.front().wCode;
     info.wBattery = 36;
     info.wScanTime = m_lastScan;
@@ -443,6 +456,8 @@ Frame CNxController::Handle(NxSession& s, const Frame& req)
     PayloadReader rd(req.payload);
     PayloadWriter w;
     const Request handler = RequestOf(req.cmd);
+    if (m_loadPending && !WaitsForDownload(req.cmd))
+        ApplyDownload();  // what follows a download sees its program
     if (IsDeviceRequest(req.cmd))
         resp.status = OfferToDevices(s, req.cmd, rd, w);
     else
@@ -450,6 +465,34 @@ Frame CNxController::Handle(NxSession& s, const Frame& req)
     if (resp.status == kResOk)
         resp.payload = w.Take();
     return resp;
+}
+
+void CNxController::ApplyDownload()
+{
+    if (std::exchange(m_loadPending, false))
+        LoadProgram(std::exchange(m_pendingDataBlock, false));
+}
+
+bool CNxController::WaitsForDownload(std::uint16_t cmd)
+{
+    // Watching, forcing and writing go on during a download and do not need its program.
+    switch (cmd) {
+    case kCmdXferBegin:
+    case kCmdXferBlock:
+    case kCmdXferEnd:
+    case kCmdGetState:
+    case kCmdWatchSet:
+    case kCmdWatchRead:
+    case kCmdWatchClear:
+    case kCmdWatchEdit:
+    case kCmdWatchReadPacked:
+    case kCmdForceTable:
+    case kCmdForce:
+    case kCmdUnforce:
+    case kCmdWrite:
+    case kCmdReadSeries: return true;
+    default: return false;
+    }
 }
 
 std::uint16_t CNxController::Hello(NxSession& s, PayloadReader&, PayloadWriter& w)
@@ -609,9 +652,9 @@ std::uint16_t CNxController::ElemOp(std::uint16_t cmd, PayloadReader& rd, Payloa
         if (!m_mem.IsValid(e))
             status[k] = kElemBadAddr;
         else if (cmd == kCmdUnforce)
-            status[k] = m_forces.Unforce(e);
+            status[k] = m_forces.Unforce(e, &m_mem);
         else if (cmd == kCmdForce)
-            status[k] = m_forces.Force(e, req[k].raw);
+            status[k] = m_forces.Force(e, req[k].raw, &m_mem);
         else if (m_forces.IsForced(e))
             status[k] = kElemRefused;  // the force would win at once
         else

@@ -216,6 +216,10 @@ private:
     // Loads the stored program (and writes its data block into the registers when asked);
     // while a scan runs, after it.
     void LoadProgram(bool applyDataBlock = false);
+    // Loads the files of the download that ended, if one waits.
+    void ApplyDownload();
+    // True for the requests that leave a download's files waiting for the rest of them.
+    static bool WaitsForDownload(std::uint16_t cmd);
     // The devices and the Ethernet settings take the stored files; false when a device refused
     // them (then no device has them, and the fault says why).
     bool ConfigureDevices(const std::map<QString, QByteArray>& files);
@@ -266,6 +270,12 @@ private:
     bool m_scanning = false;  // inside a scan: the program must stay as it is
     bool m_reloadAfterScan = false;
     bool m_applyDataBlockAfterScan = false;
+    // Download files stored, their program not loaded yet; since the last of them.
+    static constexpr qint64 kDownloadGapMs = 500;
+    bool m_loadPending = false;
+    bool m_pendingDataBlock = false;
+    QElapsedTimer m_sinceStored;
+    std::uint64_t m_loads = 0;  // programs loaded since the start
     std::uint32_t m_maxScanMs = 0;
     std::function<bool()> m_scanService;
     std::atomic<bool> m_shutdown{false};

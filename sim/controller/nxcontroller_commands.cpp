@@ -18,6 +18,8 @@ bool CNxController::HandleCommand(const QStringList& w, const NxSay& say)
             say(QStringLiteral("bad error command: %1").arg(line));
         else
             AddFault(static_cast<std::uint16_t>(code), step);
+    } else if (w[0] == QLatin1String("loads") && w.size() == 1) {
+        say(QStringLiteral("loads %1").arg(m_loads));  // how often a program was loaded
     } else if (w[0] == QLatin1String("ethernet") && w.size() == 1) {
         // The Ethernet settings of the downloaded system block, as the controller would take them.
         const QString text = EthernetText();

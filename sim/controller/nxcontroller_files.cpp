@@ -10,7 +10,7 @@ using namespace tavrin;
 std::uint16_t CNxController::Single(NxSession& s, int code, const PayloadReader& request, PayloadWriter& w)
 {
     switch (code) {
-    case emCmdUnforceAll: m_forces.Clear(); return kResOk;
+    case emCmdUnforceAll: m_forces.Clear(&m_mem); return kResOk;
     case emCmdClearElemValue: m_mem.ClearValues(true); ApplyForces(); MarkDirty(); return kResOk;
     case emCmdClearProgram:
     case emCmdDefaultConfig:
@@ -117,9 +117,14 @@ std::uint16_t CNxController::XferEnd(NxSession& s, PayloadReader&, PayloadWriter
         return ReceiveUpdate(code, data);
     const int slot = SlotOfCode(code);
     m_store.Store(slot, std::move(data));
-    // The data block's values go into the registers when it is stored.
-    if (slot == kSlotUCode || slot == kSlotSysBlock || slot == kSlotDataBlock || slot == kSlotPOU)
-        LoadProgram(slot == kSlotDataBlock);
+    // The files of a download are applied together, once, after the last of them (a program
+    // with its description, system and data block): a half-replaced set never runs, and an
+    // online change swaps the program once. The data block's values go into the registers then.
+    if (slot == kSlotUCode || slot == kSlotSysBlock || slot == kSlotDataBlock || slot == kSlotPOU) {
+        m_loadPending = true;
+        m_pendingDataBlock = m_pendingDataBlock || slot == kSlotDataBlock;
+        m_sinceStored.start();
+    }
     m_solidified = false;
     SaveState();
     return kResOk;

@@ -302,9 +302,11 @@ void CNxExec::Bind(CNxMemory& memory)
     size[kAreaLM] = 64;
     cv32 = memory.cv32.data();
     cv32Count = static_cast<std::uint32_t>(memory.cv32.size());
-    if (timerLast.size() != size[CElemAddr::TV] || m_stateStale) {
+    if (timerLast.size() != size[CElemAddr::TV]) {
         timerLast.assign(size[CElemAddr::TV], 0);
         timerRem.assign(size[CElemAddr::TV], 0);
+    }
+    if (timerRetentive.size() != size[CElemAddr::TV] || m_stateStale) {
         timerRetentive.assign(size[CElemAddr::TV], 0);
         for (std::uint32_t t = 0; t < size[CElemAddr::TV]; ++t)
             timerRetentive[t] = m_retention.Contains(NxRetention::kT, t);

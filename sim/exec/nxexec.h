@@ -73,6 +73,7 @@ public:
     ~CNxExec() override;
 
     bool Load(const std::map<QString, QByteArray>& files, QString* error) override;
+    void TakeOver(IScanProgram& previous) override;
     void Start(CNxMemory& memory, const NxScanInput& in) override;
     void Scan(CNxMemory& memory, const NxScanInput& in, NxScanResult& out) override;
     const NxRetention& Retention() const override { return m_retention; }

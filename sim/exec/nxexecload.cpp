@@ -7,6 +7,9 @@
 #include "platform/core/archive.h"
 #include "sim/exec/nxexecops.h"
 #include <QBuffer>
+#include <deque>
+#include <string>
+#include <unordered_map>
 
 using namespace nxexec;
 
@@ -162,6 +165,8 @@ bool CNxExec::Load(const std::map<QString, QByteArray>& files, QString* error)
     m_watchdogMs = 200;
     m_keepValues = false;
     m_dataBlock.clear();
+    timerLast.clear();  // the timers start afresh, unless TakeOver hands them on
+    timerRem.clear();
 
     const auto ucd = files.find(QStringLiteral("PLCAPP.UCD"));
     if (ucd == files.end())
@@ -279,6 +284,85 @@ bool CNxExec::Load(const std::map<QString, QByteArray>& files, QString* error)
     m_loadError = 0;
     m_stateStale = true;
     return true;
+}
+
+void CNxExec::TakeOver(IScanProgram& previous)
+{
+    auto* old = dynamic_cast<CNxExec*>(&previous);
+    if (!old || old == this)
+        return;
+    // An instruction is the same when it stands in the same program with the same handler and
+    // operands; the k-th such instruction of the new program takes the state of the old k-th,
+    // so that lines added or taken away elsewhere leave the others as they were.
+    auto key = [](const CNxExec& x, const Op& op) {
+        const Prog& p = x.m_progs[op.prog];
+        std::string k;
+        auto put = [&k](const auto& v) { k.append(reinterpret_cast<const char*>(&v), sizeof v); };
+        put(p.kind);
+        put(p.number);
+        put(op.fn);
+        put(op.nOps);
+        for (std::uint32_t i = 0; i < op.nOps; ++i) {
+            const Ref& r = op.r[i];
+            put(r.cls);
+            put(r.area);
+            put(r.sub);
+            put(r.z);
+            put(r.n);
+            put(r.type);
+        }
+        return k;
+    };
+    std::unordered_map<std::string, std::deque<std::uint32_t>> before;
+    for (std::uint32_t i = 0; i < old->m_ops.size(); ++i)
+        before[key(*old, old->m_ops[i])].push_back(i);
+    std::vector<std::int64_t> newOf(old->m_ops.size(), -1);
+    for (std::uint32_t i = 0; i < m_ops.size(); ++i) {
+        const auto it = before.find(key(*this, m_ops[i]));
+        if (it == before.end() || it->second.empty())
+            continue;
+        const std::uint32_t j = it->second.front();
+        it->second.pop_front();
+        newOf[j] = i;
+        m_edge[i] = old->m_edge[j];
+        opState[i] = old->opState[j];
+        pid[i] = old->pid[j];
+    }
+    // What belongs to elements and the hardware goes on as it was.
+    timerLast = old->timerLast;
+    timerRem = old->timerRem;
+    hscLast = old->hscLast;
+    hscFrac = old->hscFrac;
+    m_v = old->m_v;
+    m_z = old->m_z;
+    xLast = old->xLast;
+    m_timedLast = old->m_timedLast;
+    interruptsOn = old->interruptsOn;
+    moduleBuf = old->moduleBuf;
+    eeprom = old->eeprom;
+    envelope = old->envelope;
+    axes = old->axes;
+    pulseDone = old->pulseDone;
+    // A pulse output runs on while the instruction that drives it is still there.
+    for (std::size_t c = 0; c < pulse.size(); ++c) {
+        const Pulse& was = old->pulse[c];
+        const std::int64_t op = was.op < newOf.size() ? newOf[was.op] : -1;
+        if (!was.busy || op < 0) {
+            pulse[c] = Pulse{};
+            continue;
+        }
+        pulse[c] = was;
+        pulse[c].op = static_cast<std::uint32_t>(op);
+        if (was.nearPoint) {
+            const Op& from = old->m_ops[was.op];
+            const std::ptrdiff_t k = was.nearPoint - from.r;
+            pulse[c].nearPoint = k >= 0 && k < from.nOps ? m_ops[std::size_t(op)].r + k : nullptr;
+        }
+    }
+    for (Prog& p : m_progs)
+        for (const Prog& q : old->m_progs)
+            if (q.kind == p.kind && q.number == p.number)
+                p.lm = q.lm;
 }
 
 const HandlerMap& nxexec::Handlers()

@@ -103,6 +103,10 @@ public:
         (void)z, (void)n, (void)value;
         return false;
     }
+    // An online change while in RUN: this freshly loaded program takes over what the program
+    // that ran until now holds, for its instructions that stayed as they were (edges, timers,
+    // counters), so that the change does not count or time anything again.
+    virtual void TakeOver(IScanProgram& previous) { (void)previous; }
     // STOP to RUN: edges, timers and frames start afresh.
     virtual void Start(CNxMemory& memory, const NxScanInput& in) { (void)memory; (void)in; }
     // One scan: inputs to outputs through the memory.

@@ -29,7 +29,7 @@ int CNxForces::Find(const WireElem& e) const
     return -1;
 }
 
-std::uint8_t CNxForces::Force(const WireElem& e, std::uint32_t raw)
+std::uint8_t CNxForces::Force(const WireElem& e, std::uint32_t raw, const CNxMemory* mem)
 {
     if (!IsForceable(e))
         return kElemRefused;
@@ -45,16 +45,38 @@ std::uint8_t CNxForces::Force(const WireElem& e, std::uint32_t raw)
                      : words + CElemAddr::WordCount(e.dataType) > CForceTable::kMaxForcedWords)
         return kElemNoSlot;
     m_list.push_back({e, raw});
+    std::uint32_t before = 0;
+    if (mem && e.area == CElemAddr::X && mem->Read(e, before))
+        m_inputsBefore.push_back({e, before});
     return kElemOk;
 }
 
-std::uint8_t CNxForces::Unforce(const WireElem& e)
+void CNxForces::Restore(const WireElem& e, CNxMemory* mem)
+{
+    for (auto it = m_inputsBefore.begin(); it != m_inputsBefore.end(); ++it)
+        if (SameElem(it->elem, e)) {
+            if (mem)
+                mem->Write(it->elem, it->raw);
+            m_inputsBefore.erase(it);
+            return;
+        }
+}
+
+std::uint8_t CNxForces::Unforce(const WireElem& e, CNxMemory* mem)
 {
     const int i = Find(e);
     if (i < 0)
         return kElemRefused;
+    Restore(m_list[static_cast<std::size_t>(i)].elem, mem);
     m_list.erase(m_list.begin() + i);
     return kElemOk;
+}
+
+void CNxForces::Clear(CNxMemory* mem)
+{
+    while (!m_list.empty())
+        Unforce(m_list.back().elem, mem);
+    m_inputsBefore.clear();
 }
 
 void CNxForces::Apply(CNxMemory& mem) const

@@ -9,7 +9,6 @@ struct NxModel {
     const char* name;
     std::uint16_t code;          // model code of the information record
     std::uint16_t cpuVersion;    // x 100
-    std::uint16_t capacityK;     // program capacity in K steps
     std::uint8_t localInputs;
     std::uint8_t localOutputs;
     int size[CElemAddr::AreaCount];  // elements per area, 0 = area absent

@@ -195,11 +195,12 @@ TEST_F(SimTcpTest, DownloadedProgramRunsEveryScanInRunOnly)
     host->Run([&] { host->Controller().SetScanProgramFactory([] { return std::make_unique<CCountingProgram>(); }); });
     QTemporaryDir dir;
     ASSERT_EQ(CCommunicater::Download(WriteFile(dir, "u", "code"), emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelBackground), 1);
-    EXPECT_GE(CCountingProgram::loads.load(), 1);
     ASSERT_EQ(CCommunicater::WriteElemValue(OneElem("X0", emGCMDataBool, "ON").get(), 0, nullptr, emExecuteBlock,
                                             emCommandLevelBackground),
               1);
+    // A write leaves the downloaded program waiting for the rest of its download; RUN loads it.
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(CCountingProgram::loads.load(), 1);
     WORD w = 0;
     ASSERT_TRUE(testutil::WaitFor([&] {
         CCommunicater::ReadSeriesWordElem("D0", 1, &w, emExecuteBlock, emCommandLevelNormal);

@@ -169,6 +169,30 @@ TEST(ExecFlowTest, CountersCountEdgesUpAndDownAndSimulatedPulses)
     EXPECT_EQ(hsc.Get("SD400"), "100");
 }
 
+// A program changed in RUN takes over the edges and timers of the instructions that stayed as
+// they were: the counter does not count its input's edge again, the timer goes on; a changed
+// instruction starts afresh.
+TEST(ExecFlowTest, AChangeInRunKeepsWhatUnchangedInstructionsHold)
+{
+    const QString before = QStringLiteral("LD X0\nCNT C0 K5\nLD X0\nTMR T0 K100\nLD X0\nCNT C1 K5\nEND");
+    Sim sim(before);
+    sim.ctl->StartRun();
+    Step(sim, "X0=1", 20);
+    ASSERT_EQ(sim.Get("C0"), "1");
+    ASSERT_EQ(sim.Get("T0"), "1");
+    QString why;
+    std::map<QString, QByteArray> files = simcmp::Compile(
+        QStringLiteral("LD SM0\nMOV K7 D1\nLD X0\nCNT C0 K5\nLD X0\nTMR T0 K100\nLD X0\nCNT C1 K6\nEND"), "NX40", &why);
+    ASSERT_FALSE(files.empty()) << why.toStdString();
+    sim.ctl->StoreFiles(files);
+    Step(sim, "X0=1", 20);
+    EXPECT_EQ(sim.Get("D1"), "7");
+    EXPECT_EQ(sim.Get("C0"), "1");
+    EXPECT_EQ(sim.Get("C1"), "2") << "its preset changed: a new instruction";
+    EXPECT_EQ(sim.Get("T0"), "3");
+    EXPECT_EQ(sim.ctl->RunError(), 0);
+}
+
 TEST(ExecFlowTest, RetainedRangesSurviveStopRunAndRestartsWithState)
 {
     QTemporaryDir dir;

@@ -47,6 +47,7 @@ TEST_P(NxSimProcessTest, RunAndStopAreReportedBlockingAndAsynchronously)
     tagGCMInfo info;
     ASSERT_EQ(CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal), 1);
     EXPECT_EQ(info.wModelCode, 50);  // NX20
+    EXPECT_EQ(info.wCapacity, 16);   // the 16384 steps of its description, as the compiler counts them
 
     EXPECT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
     ASSERT_EQ(CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal), 1);

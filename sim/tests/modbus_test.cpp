@@ -44,10 +44,14 @@ QByteArray ModbusProgram(const QString& source)
     return files.empty() ? QByteArray() : files.at(QStringLiteral("PLCAPP.UCD"));
 }
 
+// A download of one file, ended as the environment ends one: with a request about the
+// controller, which applies what the download brought.
 bool DownloadFile(const QTemporaryDir& dir, const char* name, const QByteArray& bytes, int code)
 {
+    tagGCMInfo info;
     return CCommunicater::Download(WriteFile(dir, QString::fromLatin1(name), bytes), code, 0, emExecuteBlock,
-                                   emCommandLevelNormal) == 1;
+                                   emCommandLevelNormal) == 1 &&
+           CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal) == 1;
 }
 }  // namespace
 

@@ -38,6 +38,7 @@ public:
         log << QStringLiteral("modem %1").arg(r.nPort);
         return modem;
     }
+    void CancelTest() override { log << QStringLiteral("cancel"); }
 
     static long Take(std::deque<long>& q)
     {
@@ -289,6 +290,30 @@ TEST_F(LinkSettings, FramingSearch)
     EXPECT_EQ(other.nPort, 5);
     EXPECT_EQ(s.m_strProgress, "进度:测试失败！");
     EXPECT_EQ(prompt->Ids(), std::vector<UINT>{64229});
+}
+
+// The progress names the port as it was typed, and a cancel ends the search at once: the record
+// as it was, no message.
+TEST_F(LinkSettings, FramingSearchNamesThePortAndStopsOnCancel)
+{
+    record.nBaudRate = 19200;
+    CCommSettingModel m(lib, &record, &connected, &iface);
+    m.Init();
+    m.m_strPortText = "/dev/ttyS0";
+    QStringList progress;
+    m.OnTest([&] {
+        progress << m.m_strProgress;
+        if (progress.size() == 3)
+            m.CancelTest();
+    });
+    EXPECT_EQ(progress.first(), "进度:/dev/ttyS0:19200,N,8,1");
+    EXPECT_EQ(lib.tried.size(), 2) << "no step after the cancel";
+    EXPECT_TRUE(lib.log.contains(QStringLiteral("cancel")));
+    EXPECT_EQ(record.nBaudRate, 19200);
+    EXPECT_EQ(record.nPort, 1);
+    EXPECT_EQ(m.m_strProgress, "进度:测试已取消");
+    EXPECT_FALSE(m.m_bTestRunning);
+    EXPECT_TRUE(prompt->Records().empty());
 }
 
 TEST(BitmapCombo, SizesAndDrawing)

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -172,6 +173,35 @@ TEST_F(PortDialogs, SlaveListAndItsLinkTables)
     EXPECT_TRUE(prompt->Records().empty());
     EXPECT_TRUE(sp::IsTcpSlaveEnabled(record, 1));
     EXPECT_EQ(sp::AddressText(sp::GetTcpSlaveAddress(record, 1)), QStringLiteral("127.0.0.1"));
+}
+
+// Enter after a choice from a drop-down cell of the link table goes on in the grid; the dialog
+// stays open and keeps the table as edited.
+TEST_F(PortDialogs, EnterAfterADropDownChoiceKeepsTheLinkTableOpen)
+{
+    CModLinkArray table;
+    table.Add(LinkItem(1, 3, 0x0000, 10, 100));
+    CModbusLinkDlg links(table, 0, tagLinkRanges{}, CModbusLinkModel::PortCaption(1));
+    links.show();
+    QApplication::processEvents();
+    CFlexGridModel& g = links.Grid()->Grid();
+    ASSERT_TRUE(g.EditCell(1, CModbusLinkModel::emColFunction));
+    auto* combo = qobject_cast<QComboBox*>(links.Grid()->EditorWidget());
+    ASSERT_TRUE(combo);
+    const int choice = combo->findText(QStringLiteral("读线圈(01)"));
+    ASSERT_GE(choice, 0);
+    combo->setCurrentIndex(choice);
+    emit combo->activated(choice);
+    QApplication::processEvents();
+    ASSERT_FALSE(g.IsEditing());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(focus, &enter);
+    QApplication::processEvents();
+    EXPECT_TRUE(links.isVisible());
+    EXPECT_EQ(links.result(), 0);
+    EXPECT_EQ(g.TextMatrix(1, CModbusLinkModel::emColFunction), QStringLiteral("读线圈(01)"));
 }
 
 TEST_F(PortDialogs, ServiceRunsTheDialogsOnTheProjectsRecord)

@@ -265,7 +265,8 @@ TEST(CompilerChecks, AcceptedEdgesOfTheChecks)
                                "NEXT",              "LBL K1",        "LD X2",            "OUT Y0",           "END"};
     tagCmpInput in;
     in.model = m.code;
-    in.programs << Program(QStringLiteral("MAIN"), 0, -1, lines) << Program(QStringLiteral("SUB1"), 1, 0, {"SRET"});
+    // A NOP after the subroutine's SRET leaves SRET its closing instruction.
+    in.programs << Program(QStringLiteral("MAIN"), 0, -1, lines) << Program(QStringLiteral("SUB1"), 1, 0, {"SRET", "NOP"});
     tagCmpOutput out;
     CProjectCompiler(m.tables).CompileProject(in, out);
     ASSERT_EQ(out.errors, 0) << Codes(out).toStdString();

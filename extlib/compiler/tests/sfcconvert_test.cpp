@@ -1,5 +1,6 @@
 #include "cmptestutil.h"
 #include "extlib/compiler/sfcconvert.h"
+#include "extlib/gorlen/ldelement.h"
 #include "extlib/gorlen/sfcdata.h"
 #include "sfctestutil.h"
 #include <gtest/gtest.h>
@@ -101,6 +102,35 @@ TEST(SFCConvert, ChartsWithoutAStepLadderFormNameTheElement)
              sfctest::Put(c, E::emJump, 2, 0, "S0");
          },
          {"E1086@1,0"}},
+        // The element's own ladder: what is wrong in it follows at the element.
+        {"transition written without TRANS",
+         [&](CSFCData& c) {
+             sfctest::Put(c, E::emInitialStep, 0, 0, "S0");
+             sfctest::PutInnerLadder(m.tables, sfctest::Put(c, E::emTransition, 1, 0), {"LD X0"});
+             sfctest::Put(c, E::emJump, 2, 0, "S0");
+         },
+         {"E1086@1,0"}},
+        {"step action on the rail",
+         [&](CSFCData& c) {
+             sfctest::Put(c, E::emInitialStep, 0, 0, "S0");
+             SFCElemPtr t = sfctest::Put(c, E::emTransition, 1, 0);
+             sfctest::PutInnerLadder(m.tables, t, {"LD X0", "TRANS"});
+             SFCElemPtr s = sfctest::Put(c, E::emStep, 2, 0, "S20");
+             ASSERT_TRUE(sfctest::PutInnerLadder(m.tables, s, {"LD X1", "OUT Y0"}));
+             // The contact taken away: the output stands on the rail.
+             sfctest::LineInsteadOf(s, QStringLiteral("LD X1"));
+             sfctest::PutInnerLadder(m.tables, sfctest::Put(c, E::emTransition, 3, 0), {"LD X1", "TRANS"});
+             sfctest::Put(c, E::emJump, 4, 0, "S0");
+         },
+         {"E1083@2,0", "E1006@2,0"}},
+        {"ladder block on the initial step",
+         [](CSFCData& c) {
+             sfctest::Put(c, E::emLadderBlock, 0, 0, "B");
+             sfctest::Put(c, E::emInitialStep, 1, 0, "S0");
+             sfctest::Put(c, E::emTransition, 2, 0);
+             sfctest::Put(c, E::emJump, 3, 0, "S0");
+         },
+         {"E1088@0,0"}},
     };
     for (const Case& c : cases) {
         CSFCData chart;
@@ -109,6 +139,9 @@ TEST(SFCConvert, ChartsWithoutAStepLadderFormNameTheElement)
         QVector<tagCmpMessage> messages;
         EXPECT_FALSE(CSFCConverter(m.tables).ToIL(chart, p, p.lines, messages)) << c.what;
         EXPECT_EQ(SfcCodes(messages), c.expected) << c.what;
+        if (c.expected.contains(QStringLiteral("E1006@2,0"))) {
+            EXPECT_TRUE(messages.last().text.startsWith(QStringLiteral("MAIN(3,1) S20, OUT Y0"))) << messages.last().text.toStdString();
+        }
     }
 }
 
@@ -237,5 +270,13 @@ TEST(SFCConvert, ILWithoutAChartFormSaysWhyAtItsLine)
         EXPECT_FALSE(CSFCConverter(m.tables).ToChart(p.lines, p, chart, messages)) << c.what;
         EXPECT_EQ(SfcCodes(messages), c.expected) << c.what;
         EXPECT_TRUE(chart.IsEmpty()) << c.what;
+    }
+    // A program that holds only its closing instruction is an empty chart to start from.
+    for (const QStringList& lines : {QStringList{"END"}, QStringList{"// first chart", "", "END"}}) {
+        tagCmpProgram p = SfcIL(lines);
+        CSFCData chart;
+        QVector<tagCmpMessage> messages;
+        EXPECT_TRUE(CSFCConverter(m.tables).ToChart(p.lines, p, chart, messages)) << SfcCodes(messages).join(u' ').toStdString();
+        EXPECT_TRUE(chart.IsEmpty());
     }
 }

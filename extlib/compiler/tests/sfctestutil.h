@@ -16,6 +16,7 @@
 //   10  T  LD X3
 //   11  J S0
 #include "extlib/compiler/ldconvert.h"
+#include "extlib/gorlen/ldelement.h"
 #include "extlib/gorlen/sfcdata.h"
 #include <QStringList>
 
@@ -30,6 +31,21 @@ inline bool PutInnerLadder(const CModelTables& model, const SFCElemPtr& e, const
     where.name = QStringLiteral("inner");
     QVector<tagCmpMessage> messages;
     return CLadderConverter(model).ToLadder(lines, where, *e->GetLDData(), messages);
+}
+
+// Puts a plain line where the element with this instruction stands in the element's ladder
+// (an output then stands on the rail with nothing in front of it).
+inline void LineInsteadOf(const SFCElemPtr& e, const QString& instruction)
+{
+    for (const auto& [key, elem] : e->GetLDData()->m_mapElems)
+        if (elem->GetWholeInstruction() == instruction) {
+            auto line = std::make_shared<CLDHLine>();
+            line->m_nRow = elem->m_nRow;
+            line->m_nCol = elem->m_nCol;
+            e->GetLDData()->m_mapElems.erase(key);
+            e->GetLDData()->m_mapElems.Put(line);
+            return;
+        }
 }
 
 inline SFCElemPtr Put(CSFCData& chart, int type, std::uint32_t row, std::uint32_t col, const QString& text = {})

@@ -1,6 +1,8 @@
 #include "platform/widgets/flexgrid.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -179,4 +181,61 @@ TEST(FlexGridView, CursorSelectionAndColumnResizing)
     g.SetColHidden(4, true);
     view.SyncLayout();
     EXPECT_FALSE(view.CellRect(1, 4).isValid());
+}
+
+// Enter ends an edit and goes on to the grid's owner, which moves to the next cell; a grid the
+// user types into keeps Enter from the dialog around it, also after a choice from a drop-down.
+TEST(FlexGridView, EnterMovesOnAndStaysInsideTheDialog)
+{
+    QDialog dialog;
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    auto* view = new CFlexGrid(&dialog);
+    view->setGeometry(0, 30, 400, 200);
+    CFlexGridModel& g = view->Grid();
+    g.SetRows(4);
+    g.SetCols(3);
+    g.SetColComboList(2, QStringLiteral("RTU|ASCII"));
+    g.SetEditable(CFlexGridModel::EditKbdMouse);
+    dialog.show();
+    QApplication::processEvents();
+    QList<int> keys;
+    g.Events.KeyDown = [&](int& key, int) {
+        keys << key;
+        if (key == Qt::Key_Return && g.Col() == 1) {
+            g.SetRowCol(g.Row(), 2);
+            key = 0;
+        }
+    };
+
+    // Typed text and Enter: the owner sees the Enter after the edit and moves on.
+    ASSERT_TRUE(g.SetRowCol(1, 1));
+    view->setFocus();
+    Press(view, Qt::Key_A, "a");
+    ASSERT_TRUE(view->EditorWidget());
+    Press(view->EditorWidget(), Qt::Key_Return);
+    EXPECT_EQ(g.TextMatrix(1, 1), "a");
+    EXPECT_EQ(keys, (QList<int>{Qt::Key_A, Qt::Key_Return}));
+    EXPECT_EQ(g.Col(), 2);
+
+    // A choice from the drop-down, then Enter: the grid moves down, the dialog stays open.
+    ASSERT_TRUE(g.EditCell(1, 2));
+    auto* combo = qobject_cast<QComboBox*>(view->EditorWidget());
+    ASSERT_TRUE(combo);
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    QApplication::processEvents();
+    EXPECT_FALSE(g.IsEditing());
+    EXPECT_EQ(g.TextMatrix(1, 2), "ASCII");
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : view;
+    Press(focus, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(g.Row(), 2);
+
+    // A grid nobody types into leaves Enter to the dialog.
+    g.SetEditable(CFlexGridModel::EditNone);
+    Press(view, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
 }
