@@ -1,4 +1,5 @@
 #include "extlib/fieldbus/canopencfg.h"
+#include "extlib/fieldbus/canopenregs.h"
 
 #include <set>
 
@@ -31,20 +32,7 @@ std::uint8_t CanopenData::FirstFreeNodeId() const
 
 std::uint16_t CanopenData::NextFreeRegister(bool receive) const
 {
-    std::uint16_t r = receive ? m_wRpdoStart : m_wTpdoStart;
-    for (const tagCanSlave& s : m_slaves) {
-        if (!s.bConfigured)
-            continue;
-        for (const tagCanPdo& p : receive ? s.listRxPdo : s.listTxPdo) {
-            // A PDO without bits was given first F and last F - 1: it takes no register, and one at
-            // register 0 (last 65535) must not wrap the counter round.
-            if (std::uint16_t(p.wLastReg + 1) == p.wFirstReg)
-                continue;
-            if (p.wLastReg >= r)
-                r = std::uint16_t(p.wLastReg + 1);
-        }
-    }
-    return r;
+    return canopen::NextFreeRegister(*this, receive, receive ? m_wRpdoStart : m_wTpdoStart);
 }
 
 bool CanopenData::FindRegisterOverlap(tagCanOverlap& out) const
@@ -69,21 +57,8 @@ bool CanopenData::FindRegisterOverlap(tagCanOverlap& out) const
 
 void CanopenData::AssignSlaveRegisters(tagCanSlave& slave) const
 {
-    if (!m_bAutoAssign) {
-        slave.bConfigured = FALSE;
-        for (auto* list : {&slave.listRxPdo, &slave.listTxPdo})
-            for (tagCanPdo& p : *list)
-                p.wFirstReg = p.wLastReg = 0;
-        return;
-    }
-    slave.bConfigured = TRUE;
-    for (bool receive : {true, false}) {
-        std::uint16_t next = NextFreeRegister(receive);
-        for (tagCanPdo& p : receive ? slave.listRxPdo : slave.listTxPdo) {
-            const int n = p.RegisterCount();
-            p.wFirstReg = next;
-            p.wLastReg = std::uint16_t(next + n - 1);
-            next = std::uint16_t(next + n);
-        }
-    }
+    if (m_bAutoAssign)
+        canopen::ConfigureSlave(slave, NextFreeRegister(true), NextFreeRegister(false));
+    else
+        canopen::UnconfigureSlave(slave);
 }
