@@ -1,0 +1,181 @@
+#include "config/canopen/slave/canopenobjmodel.h"
+#include "config/canopen/canopenids.h"
+#include "platform/core/strings.h"
+
+#include <algorithm>
+
+namespace {
+const QString kObjParameterName = QStringLiteral("ParameterName");
+const QString kObjAccessType = QStringLiteral("AccessType");
+const QString kObjDataType = QStringLiteral("DataType");
+const QString kObjDefaultValue = QStringLiteral("DefaultValue");
+
+struct tagObjType {
+    int code;
+    const char* name;
+    int digits;
+};
+constexpr tagObjType kObjTypes[] = {{2, "Integer 8", 2},  {3, "Integer 16", 4},  {4, "Integer 32", 8},
+                                    {5, "Unsigned 8", 2}, {6, "Unsigned 16", 4}, {7, "Unsigned 32", 8}};
+}  // namespace
+
+QString CCanopenEdsObjectModel::TypeName(int code)
+{
+    for (const tagObjType& t : kObjTypes)
+        if (t.code == code)
+            return QString::fromLatin1(t.name);
+    return {};
+}
+
+int CCanopenEdsObjectModel::TypeCode(const QString& name)
+{
+    for (const tagObjType& t : kObjTypes)
+        if (name == QLatin1String(t.name))
+            return t.code;
+    return 0;
+}
+
+QString CCanopenEdsObjectModel::ValueText(int code, std::uint32_t value)
+{
+    int digits = 0;
+    for (const tagObjType& t : kObjTypes)
+        if (t.code == code)
+            digits = t.digits;
+    return QStringLiteral("0x") + QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
+CCanopenEdsObjectModel::CCanopenEdsObjectModel(const CEdsFile& eds, bool sdoMode, bool transmit, bool addMode)
+    : m_eds(eds), m_bSdoMode(sdoMode), m_bTransmit(transmit), m_bAddMode(addMode)
+{
+    Fill();
+}
+
+QString CCanopenEdsObjectModel::OkText() const
+{
+    return g_LoadString(m_bAddMode ? kIdsAdd : kIdsModify);
+}
+
+bool CCanopenEdsObjectModel::Passes(const QString& section) const
+{
+    const QString access = m_eds.Text(section, kObjAccessType).trimmed().toUpper();
+    if (access.isEmpty())
+        return false;
+    if (m_bSdoMode)
+        return access != QLatin1String("RO");
+    if (m_eds.Int(section, QStringLiteral("PDOMapping")) != 1)
+        return false;
+    return access != (m_bTransmit ? QLatin1String("RWW") : QLatin1String("RO"));
+}
+
+CCanopenEdsObjectModel::Row CCanopenEdsObjectModel::ObjectRow(const QString& section, const QString& index, const QString& sub) const
+{
+    const int type = int(m_eds.Int(section, kObjDataType));
+    return {index, sub, m_eds.Text(section, kObjParameterName), m_eds.Text(section, kObjAccessType).trimmed().toUpper(), TypeName(type),
+            ValueText(type, m_eds.Int(section, kObjDefaultValue))};
+}
+
+int CCanopenEdsObjectModel::SubCount(std::uint32_t index) const
+{
+    return int(std::min<std::uint32_t>(m_eds.Int(eds::SubSection(index, 0), kObjDefaultValue), eds::kMaxSubIndex));
+}
+
+void CCanopenEdsObjectModel::Fill()
+{
+    std::vector<std::uint32_t> indexes;
+    for (const char* list : {"MandatoryObjects", "ManufacturerObjects", "OptionalObjects"}) {
+        const QString section = QString::fromLatin1(list);
+        const std::uint32_t n = std::min<std::uint32_t>(m_eds.Int(section, QStringLiteral("SupportedObjects")), eds::kMaxListObjects);
+        for (std::uint32_t k = 1; k <= n; ++k) {
+            const std::uint32_t x = m_eds.Int(section, QString::number(k));
+            if (m_bSdoMode && (x == 0x1000 || x == 0x1001 || x == 0x1018))
+                continue;
+            indexes.push_back(x);
+        }
+    }
+    std::sort(indexes.begin(), indexes.end());
+    for (std::uint32_t x : indexes)
+        AddObjectRows(x);
+}
+
+void CCanopenEdsObjectModel::AddObjectRows(std::uint32_t index)
+{
+    const QString section = eds::ObjectSection(index);
+    const QString indexText = QString::number(index, 16).toUpper();
+    if (m_eds.Int(section, QStringLiteral("SubNumber")) == 0) {
+        if (Passes(section))
+            m_rows.push_back(ObjectRow(section, indexText, QStringLiteral("0")));
+        return;
+    }
+    for (int i = 1; i <= SubCount(index); ++i)
+        if (Passes(eds::SubSection(index, std::uint32_t(i)))) {
+            m_rows.push_back({indexText, QStringLiteral("0"), m_eds.Text(section, kObjParameterName), QStringLiteral("RO"), {}, {}, 0});
+            return;
+        }
+}
+
+void CCanopenEdsObjectModel::ToggleObjectRows(int row)
+{
+    if (row < 0 || row >= int(m_rows.size()) || !m_rows[size_t(row)].IsObjectRow())
+        return;
+    Row& r = m_rows[size_t(row)];
+    const QString indexText = r.strIndex;
+    if (r.nImage == 1) {
+        r.nImage = 0;
+        auto first = m_rows.begin() + row + 1, last = first;
+        while (last != m_rows.end() && last->strIndex == indexText && !last->IsObjectRow())
+            ++last;
+        m_rows.erase(first, last);
+        return;
+    }
+    r.nImage = 1;
+    const std::uint32_t index = indexText.toUInt(nullptr, 16);
+    std::vector<Row> subs;
+    for (int i = 1; i <= SubCount(index); ++i) {
+        const QString section = eds::SubSection(index, std::uint32_t(i));
+        if (Passes(section))
+            subs.push_back(ObjectRow(section, indexText, QString::number(i, 16).toUpper()));
+    }
+    m_rows.insert(m_rows.begin() + row + 1, subs.begin(), subs.end());
+}
+
+void CCanopenEdsObjectModel::Click(int row, int column)
+{
+    if (row < 0 || row >= int(m_rows.size()))
+        return;
+    const Row r = m_rows[size_t(row)];
+    if (r.IsSelectable()) {
+        strIndex = QStringLiteral("0x") + r.strIndex;
+        strSubIndex = QStringLiteral("0x") + r.strSub;
+        strName = r.strName;
+        strDataType = r.strType;
+        strBitLength = r.strType.right(2).trimmed();
+        strValue = r.strDefault;
+        return;
+    }
+    strName.clear();
+    strIndex.clear();
+    strSubIndex.clear();
+    strDataType.clear();
+    strBitLength.clear();
+    strValue.clear();
+    if (column == colIndex)
+        ToggleObjectRows(row);
+}
+
+void CCanopenEdsObjectModel::DoubleClick(int row, int column)
+{
+    if (row >= 0 && row < int(m_rows.size()) && m_rows[size_t(row)].IsObjectRow() && column != colIndex)
+        ToggleObjectRows(row);
+}
+
+std::optional<tagCanMapping> CCanopenEdsObjectModel::Mapping() const
+{
+    if (strIndex.isEmpty())
+        return std::nullopt;
+    tagCanMapping m;
+    m.wIndex = std::uint16_t(strIndex.mid(2).toUInt(nullptr, 16));
+    m.bySubIndex = std::uint8_t(strSubIndex.mid(2).toUInt(nullptr, 16));
+    m.strName = strName;
+    m.nBitLen = strBitLength.toInt();
+    return m;
+}

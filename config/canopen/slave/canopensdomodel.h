@@ -1,0 +1,57 @@
+#pragma once
+// The slave sheet's SDO page without widgets: the start-up list in its three kinds (generated from
+// the node and PDO settings, added by the user, taken from the EDS object lists), always in the
+// order generated, user, EDS. Only user and EDS entries are modified or deleted; a new user entry
+// goes behind the last user entry. Edits stay in the page until it is left or the sheet confirmed,
+// and an unchanged page never rewrites the slave's list.
+#include "extlib/fieldbus/canopencfg.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class CCanopenEdsObjectModel;
+class CCanopenSlaveModel;
+
+class CCanopenSdoPageModel {
+public:
+    enum Column { colNumber, colIndex, colSub, colName, colValue, colBits, colDownload, columnCount };
+
+    explicit CCanopenSdoPageModel(tagCanSlave& slave);
+
+    // A value as typed: "0x…" hexadecimal, else a signed decimal number (-1 is FFFFFFFFh).
+    static std::uint32_t ParseValue(const QString& text);
+    // "0x%02X", "0x%04X", "0x%08X" by the bit length; empty for another length.
+    static QString ValueText(std::uint16_t bits, std::uint32_t value);
+
+    // Rebuilds the three kinds from the slave; clears the modified mark.
+    void Fill();
+    // Writes them back in the order generated, user, EDS, when something changed.
+    void Commit();
+    bool IsModified() const { return m_bModified; }
+
+    int RowCount() const { return int(m_generated.size() + m_user.size() + m_created.size()); }
+    const tagCanSdo& Entry(int row) const;
+    QStringList RowTexts(int row) const;
+
+    int Focus() const { return m_nFocus; }
+    void SetFocus(int row) { m_nFocus = row >= 0 && row < RowCount() ? row : -1; }
+    bool ModifyEnabled() const { return m_nFocus >= int(m_generated.size()); }
+    bool DeleteEnabled() const { return ModifyEnabled(); }
+
+    // The object dialog's OK in add mode: a new enabled user entry behind the last one, focused.
+    bool Add(const CCanopenEdsObjectModel& dialog);
+    // The object dialog preset with the focused entry; its OK replaces the entry's object and value.
+    void PresetModify(CCanopenEdsObjectModel& dialog) const;
+    bool Modify(const CCanopenEdsObjectModel& dialog);
+    bool Delete();
+
+private:
+    tagCanSdo* Editable(int row);
+    static void FromDialog(tagCanSdo& e, const CCanopenEdsObjectModel& dialog);
+
+    tagCanSlave& m_slave;
+    std::vector<tagCanSdo> m_generated, m_user, m_created;
+    bool m_bModified = false;
+    int m_nFocus = -1;
+};
