@@ -2,11 +2,14 @@
 #include "app/docclasses.h"
 #include "app/strovikapp.h"
 #include "config/canopen/library/canopenlibmodel.h"
+#include "config/canopen/master/canopenmasterdlg.h"
+#include "config/canopen/slave/canopenslavedlg.h"
 #include "extlib/fieldbus/canopenstore.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/widgets/modalrunner.h"
 #include "resources/quillet_ids.h"
 
 #include <QApplication>
@@ -142,8 +145,29 @@ void CCanopenDoc::SelectInNetworkView(int device)
 
 void CCanopenDoc::OpenSettings(int device)
 {
-    if (device == 1 || (device > 1 && m_model->CheckSlaveEds(device)))
-        g_ReportNotAvailable(g_LoadString(device == 1 ? IDS_CANOPEN_MASTER : IDS_CANOPEN_SLAVE));
+    CanopenData& data = m_model->EditData();
+    bool changed = false;
+    if (device == 1) {
+        CCanopenMasterDlg dlg(data);
+        dlg.SetActivePage(0);
+        if (g_RunModal(dlg) == IDOK) {
+            data = dlg.Result();
+            changed = true;
+        }
+    } else if (device > 1 && m_model->CheckSlaveEds(device)) {
+        const int index = device - 2;
+        CCanopenSlaveDlg dlg(data, index, g_LoadEdsFile(m_model->EdsPath(data.m_slaves[size_t(index)])), m_model->NextFreeRegister(true),
+                             m_model->NextFreeRegister(false));
+        dlg.SetActivePage(0);
+        if (g_RunModal(dlg) == IDOK) {
+            data = dlg.Result();
+            changed = true;
+        }
+    }
+    if (changed) {
+        m_model->SetModified(true);
+        Changed();
+    }
 }
 
 bool CCanopenDoc::AddSlaveFromEds(const QString& fileName)

@@ -1,0 +1,27 @@
+#pragma once
+// The small widgets the CANopen sheets and dialogs share: edits, a check box bound to a flag, a
+// list with grid lines and full-row selection, and the OK/Cancel buttons with their table texts.
+#include <QString>
+#include <QStringList>
+
+class CPageSheet;
+class QCheckBox;
+class QDialog;
+class QDialogButtonBox;
+class QLineEdit;
+class QTreeWidget;
+class QWidget;
+
+namespace canopenui {
+QLineEdit* Edit(const QString& text, QWidget* parent);
+// Digits only.
+QLineEdit* NumberEdit(const QString& text, QWidget* parent);
+// A check box that writes its state into flag.
+QCheckBox* Check(const QString& text, bool& flag, QWidget* parent);
+// A flat list with these column titles, sized to them.
+QTreeWidget* List(const QStringList& columns, QWidget* parent);
+// OK ("确定") and Cancel ("取消") wired to the dialog.
+QDialogButtonBox* OkCancel(QDialog* dialog);
+// The sheet's OK and Cancel with the same texts, no Apply.
+void SheetButtons(CPageSheet& sheet);
+}  // namespace canopenui

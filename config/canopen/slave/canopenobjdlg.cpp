@@ -1,0 +1,169 @@
+#include "config/canopen/slave/canopenobjdlg.h"
+#include "config/canopen/canopenids.h"
+#include "config/canopen/sheetwidgets.h"
+#include "platform/core/strings.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using dlgtext::T;
+
+namespace {
+
+// "+" and "-" of a record's row.
+QIcon FoldIcon(bool open)
+{
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QColor(80, 80, 80));
+    p.drawRect(5, 5, 10, 10);
+    p.drawLine(7, 10, 13, 10);
+    if (!open)
+        p.drawLine(10, 7, 10, 13);
+    return QIcon(pm);
+}
+}  // namespace
+
+CCanopenSlaveAddSdoDlg::CCanopenSlaveAddSdoDlg(CCanopenEdsObjectModel& model, QWidget* parent,
+                                               std::function<void(const tagCanMapping&)> onMapping)
+    : QDialog(parent), m_model(model), m_onMapping(std::move(onMapping))
+{
+    setWindowTitle(T("新增/修改"));
+    auto* lay = new QVBoxLayout(this);
+    m_list = canopenui::List({g_LoadString(kIdsIndex), g_LoadString(kIdsSubIndex), g_LoadString(kIdsName), g_LoadString(kIdsObjAccess),
+                              g_LoadString(kIdsObjType), g_LoadString(kIdsObjDefault)},
+                             this);
+    m_list->setColumnWidth(0, 70);
+    m_list->setColumnWidth(1, 65);
+    m_list->setColumnWidth(2, 300);
+    m_list->setColumnWidth(3, 75);
+    m_list->setColumnWidth(4, 90);
+    m_list->setMinimumSize(720, 300);
+    connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
+        m_model.Click(m_list->indexOfTopLevelItem(item), column);
+        FillList();
+        ShowFields();
+    });
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int column) {
+        m_model.DoubleClick(m_list->indexOfTopLevelItem(item), column);
+        FillList();
+    });
+    lay->addWidget(m_list, 1);
+
+    auto* grid = new QGridLayout;
+    const auto field = [this, grid](const char* label, int row, int col) {
+        auto* e = canopenui::Edit({}, this);
+        e->setReadOnly(true);
+        grid->addWidget(new QLabel(T(label), this), row, col);
+        grid->addWidget(e, row, col + 1);
+        return e;
+    };
+    m_name = field("名称：", 0, 0);
+    m_index = field("索引：", 0, 2);
+    m_sub = field("子索引：", 0, 4);
+    m_type = field("数据类型：", 1, 0);
+    m_bits = field("位长度：", 1, 2);
+    auto* valueLabel = new QLabel(T("值："), this);
+    m_value = canopenui::Edit({}, this);
+    connect(m_value, &QLineEdit::textEdited, this, [this](const QString& t) { m_model.strValue = t; });
+    grid->addWidget(valueLabel, 1, 4);
+    grid->addWidget(m_value, 1, 5);
+    valueLabel->setVisible(m_model.ValueShown());
+    m_value->setVisible(m_model.ValueShown());
+    lay->addLayout(grid);
+    QDialogButtonBox* buttons = canopenui::OkCancel(this);
+    buttons->button(QDialogButtonBox::Ok)->setText(m_model.OkText());
+    lay->addWidget(buttons);
+    FillList();
+    ShowFields();
+}
+
+void CCanopenSlaveAddSdoDlg::FillList()
+{
+    const int current = m_list->currentItem() ? m_list->indexOfTopLevelItem(m_list->currentItem()) : -1;
+    m_list->clear();
+    const QColor object(221, 221, 221);
+    for (const CCanopenEdsObjectModel::Row& r : m_model.Rows()) {
+        auto* item = new QTreeWidgetItem(m_list, {r.strIndex, r.strSub, r.strName, r.strAccess, r.strType, r.strDefault});
+        if (r.IsObjectRow()) {
+            item->setIcon(0, FoldIcon(r.nImage == 1));
+            for (int c = 0; c < CCanopenEdsObjectModel::columnCount; ++c)
+                item->setBackground(c, object);
+        }
+    }
+    if (current >= 0 && current < m_list->topLevelItemCount())
+        m_list->setCurrentItem(m_list->topLevelItem(current));
+}
+
+void CCanopenSlaveAddSdoDlg::ShowFields()
+{
+    m_name->setText(m_model.strName);
+    m_index->setText(m_model.strIndex);
+    m_sub->setText(m_model.strSubIndex);
+    m_type->setText(m_model.strDataType);
+    m_bits->setText(m_model.strBitLength);
+    m_value->setText(m_model.strValue);
+}
+
+void CCanopenSlaveAddSdoDlg::accept()
+{
+    m_model.strValue = m_value->text();
+    if (m_model.IsSdoMode()) {
+        QDialog::accept();
+        return;
+    }
+    if (const std::optional<tagCanMapping> m = m_model.Mapping(); m && m_onMapping)
+        m_onMapping(*m);
+}
+
+CCanopenSlavePdoProDlg::CCanopenSlavePdoProDlg(CCanopenPdoPropsModel& model, QWidget* parent) : QDialog(parent), m_model(model)
+{
+    setWindowTitle(T("PDO属性"));
+    auto* form = new QFormLayout;
+    form->addRow(T("描述："), new QLabel(model.strName, this));
+    m_type = new QComboBox(this);
+    m_type->addItems(CCanopenPdoPropsModel::TypeTexts());
+    m_type->setCurrentIndex(model.TypePos());
+    connect(m_type, &QComboBox::currentIndexChanged, this, [this](int pos) {
+        m_model.SelectTypePos(pos);
+        m_inhibit->setText(m_model.strInhibitTime);
+        m_event->setText(m_model.strEventTime);
+        Enable();
+    });
+    form->addRow(T("传输类型："), m_type);
+    m_cob = canopenui::Edit(model.strCobId, this);
+    form->addRow(QStringLiteral("COB-ID(0x)："), m_cob);
+    m_inhibit = canopenui::NumberEdit(model.strInhibitTime, this);
+    form->addRow(QStringLiteral("InhibitTime(x100us)："), m_inhibit);
+    m_event = canopenui::NumberEdit(model.strEventTime, this);
+    form->addRow(QStringLiteral("EventTime(ms)："), m_event);
+    auto* lay = new QVBoxLayout(this);
+    lay->addLayout(form);
+    lay->addWidget(canopenui::OkCancel(this));
+    Enable();
+}
+
+void CCanopenSlavePdoProDlg::Enable()
+{
+    m_inhibit->setEnabled(m_model.TimesEnabled());
+    m_event->setEnabled(m_model.TimesEnabled());
+}
+
+void CCanopenSlavePdoProDlg::accept()
+{
+    m_model.strCobId = m_cob->text();
+    m_model.strInhibitTime = m_inhibit->text();
+    m_model.strEventTime = m_event->text();
+    QDialog::accept();
+}

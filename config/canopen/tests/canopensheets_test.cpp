@@ -1,0 +1,197 @@
+// The master and slave sheets as the network document opens them: OK writes the sheet's work into
+// the document and marks it modified, Cancel leaves the stored form byte-identical; a refused value
+// keeps the sheet open. With QUILLET_SCREENSHOT_DIR set, pictures of every sheet page and dialog.
+#include "config/canopen/master/canopenmasterdlg.h"
+#include "config/canopen/network/canopendocs.h"
+#include "config/canopen/slave/canopenobjdlg.h"
+#include "config/canopen/slave/canopenslavedlg.h"
+#include "config/canopen/tests/canopenedsfixture.h"
+#include "extlib/fieldbus/canopenstore.h"
+#include "extlib/gorlen/sysblockinfo.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/testing/testpaths.h"
+#include "platform/widgets/modalrunner.h"
+#include "resources/quillet_strings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResource>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class CanopenSheets : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        quillet_InitStringResources();
+        g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+        ASSERT_TRUE(m_dir.isValid());
+        for (auto [name, text] : {std::pair{"drive.eds", canopentest::DriveEds()}, std::pair{"io.eds", canopentest::IoEds()}}) {
+            QFile f(m_dir.filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        }
+        tagCanopenPart part;
+        part.network.m_byProtocol = 2;
+        part.network.m_byConfigured = 1;
+        sys.m_canopen = part.Write();
+        ASSERT_TRUE(doc.Load(&sys, QStringLiteral("NX60"), {m_dir.path()}));
+        ASSERT_TRUE(doc.AddSlaveFromEds(QStringLiteral("drive.eds")));
+        ASSERT_TRUE(doc.AddSlaveFromEds(QStringLiteral("io.eds")));
+        doc.Model().SetModified(false);
+    }
+
+    QTemporaryDir m_dir;
+    tagSysBlockInfo sys;
+    CCanopenDoc doc;
+    CScopedScriptedPrompt prompt;
+};
+
+}  // namespace
+
+TEST_F(CanopenSheets, DocumentOpensTheSheetsAndTakesOnlyTheirOk)
+{
+    const QByteArray before = canopen::WriteNetwork(doc.Model().Data());
+    {
+        // Cancel after edits on both sheets: nothing reaches the document.
+        CScopedModalRunner runner([](QDialog& d) {
+            if (auto* m = qobject_cast<CCanopenMasterDlg*>(&d))
+                m->Model().SettingPage().nNodeId = 9;
+            if (auto* s = qobject_cast<CCanopenSlaveDlg*>(&d))
+                s->Model().SettingPage().nNodeId = 9;
+            return int(IDCANCEL);
+        });
+        doc.OpenSettings(1);
+        doc.OpenSettings(2);
+        EXPECT_EQ(runner.Dialogs(), (QStringList{"CCanopenMasterDlg", "CCanopenSlaveDlg"}));
+    }
+    EXPECT_EQ(canopen::WriteNetwork(doc.Model().Data()), before);
+    EXPECT_FALSE(doc.Model().IsModified());
+
+    {
+        // A refused value keeps the sheet open; a good one closes it with OK.
+        CScopedModalRunner runner([](QDialog& d) {
+            auto* sheet = qobject_cast<CPageSheet*>(&d);
+            if (auto* m = qobject_cast<CCanopenMasterDlg*>(&d)) {
+                m->Model().SettingPage().nNodeId = 2;   // the drive's
+                sheet->PressButton(IDOK);
+                EXPECT_EQ(d.result(), 0) << "still open";
+                m->Model().SettingPage().nNodeId = 9;
+            }
+            if (auto* s = qobject_cast<CCanopenSlaveDlg*>(&d))
+                s->Model().SettingPage().nNodeId = 12;
+            sheet->PressButton(IDOK);
+            return d.result();
+        });
+        doc.OpenSettings(1);
+        doc.OpenSettings(3);
+    }
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{64303});
+    EXPECT_EQ(doc.Model().Data().m_byNodeId, 9);
+    EXPECT_EQ(doc.Model().Data().m_slaves[1].byNodeId, 12);
+    EXPECT_EQ(doc.Model().Data().m_slaves[1].dwEmcyCobId, 0x8Cu);
+    EXPECT_TRUE(doc.Model().IsModified());
+}
+
+TEST_F(CanopenSheets, PagesFollowTheirModels)
+{
+    CanopenData data = doc.Model().Data();
+    CCanopenMasterDlg master(data);
+    master.SetActivePage(1);
+    // The node page lists the drive and the I/O node as configured, the drive's registers first.
+    auto lists = master.findChildren<QTreeWidget*>();
+    ASSERT_EQ(lists.size(), 4);
+    EXPECT_EQ(lists[1]->topLevelItemCount(), 2);
+    EXPECT_EQ(lists[2]->topLevelItem(0)->text(0), QStringLiteral("D100"));
+
+    CCanopenSlaveDlg slave(data, 0, canopentest::Parsed(canopentest::DriveEds()), 101, 201);
+    slave.SetActivePage(1);
+    auto* pdo = slave.GetPage(1)->findChild<QTreeWidget*>();
+    ASSERT_TRUE(pdo);
+    EXPECT_EQ(pdo->topLevelItem(0)->text(1), QStringLiteral("RPDO"));
+    EXPECT_EQ(pdo->topLevelItem(1)->text(6), QStringLiteral("D100"));
+    slave.SetActivePage(2);
+    auto* sdo = slave.GetPage(2)->findChild<QTreeWidget*>();
+    ASSERT_TRUE(sdo);
+    EXPECT_GT(sdo->topLevelItemCount(), 5);
+    EXPECT_EQ(sdo->topLevelItem(0)->text(0), QStringLiteral("1"));
+}
+
+namespace {
+
+// The pictures go to QUILLET_SCREENSHOT_DIR when it is set, in the language of the parameter.
+QString SheetShotFolder(int language)
+{
+    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return {};
+    quillet_InitStringResources();
+    if (language == 1033 && !QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc"))))
+        return {};
+    g_SetStringLanguage(QStringLiteral("quillet"), language);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+class CanopenSheetScreens : public CanopenSheets, public ::testing::WithParamInterface<int> {};
+
+}  // namespace
+
+TEST_P(CanopenSheetScreens, EveryPageAndDialog)
+{
+    const int language = GetParam();
+    const QString folder = SheetShotFolder(language);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set, or no English tables built";
+    const QString suffix = QStringLiteral("-%1%2").arg(language == 2052 ? "zh" : "en", qgetenv("QT_SCALE_FACTOR") == "2" ? "-200" : "");
+    const auto shot = [&](QWidget& w, const char* name) {
+        w.show();
+        w.adjustSize();
+        QApplication::processEvents();
+        EXPECT_TRUE(w.grab().save(folder + QLatin1Char('/') + QLatin1String(name) + suffix + QStringLiteral(".png"))) << name;
+        w.hide();
+    };
+    CanopenData data = doc.Model().Data();
+    data.m_slaves[1].bConfigured = FALSE;
+    data.m_slaves[1].listRxPdo[0].wFirstReg = data.m_slaves[1].listRxPdo[0].wLastReg = 0;
+
+    CCanopenMasterDlg master(data);
+    master.SetActivePage(0);
+    shot(master, "canopen-master-setting");
+    master.SetActivePage(1);
+    shot(master, "canopen-master-nodes");
+    tagCanopenAssignRequest assign{QStringLiteral("3"), QStringLiteral("IO"), CCanopenRangeModel(1, 300), CCanopenRangeModel(2, 400)};
+    CCanopenMasterAssignDlg assignDlg(assign);
+    shot(assignDlg, "canopen-assign");
+
+    const auto drive = canopentest::Parsed(canopentest::DriveEds());
+    CCanopenSlaveDlg slave(data, 0, drive, 102, 201);
+    slave.SetActivePage(0);
+    shot(slave, "canopen-slave-setting");
+    slave.Model().Slave().arrConsumer[0] = {1, 1, 400};
+    CCanopenHeartbeatModel heart = slave.Model().HeartbeatDialog();
+    CCanopenSlaveHeartDlg heartDlg(heart);
+    shot(heartDlg, "canopen-heartbeat");
+    slave.SetActivePage(1);
+    shot(slave, "canopen-slave-pdo");
+    CCanopenPdoPropsModel props(slave.Model().Slave().listTxPdo[0]);
+    CCanopenSlavePdoProDlg propsDlg(props);
+    shot(propsDlg, "canopen-pdo-props");
+    slave.SetActivePage(2);
+    shot(slave, "canopen-slave-sdo");
+    CCanopenEdsObjectModel objects(*drive, false, false, true);
+    objects.Click(0, CCanopenEdsObjectModel::colIndex);
+    objects.Click(1, CCanopenEdsObjectModel::colName);
+    CCanopenSlaveAddSdoDlg objectDlg(objects);
+    shot(objectDlg, "canopen-eds-object");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CanopenSheetScreens, ::testing::Values(2052, 1033));
