@@ -248,10 +248,10 @@ void CMainFrame::CreateStatusBar()
         bar->addPermanentWidget(label);
         m_statusPanes[p.id] = label;
     }
-    // The position pane holds a position of the longest form it shows.
+    // The position pane holds a position of the longest form it shows: a ladder's names its network.
     QLabel* position = m_statusPanes[ID_INDICATOR_SCRL];
     position->setFixedWidth(std::max(position->width(),
-                                     position->fontMetrics().horizontalAdvance(g_FormatString(ID_INDICATOR_SCRL, {"9999", "9999"})) + 12));
+                                     position->fontMetrics().horizontalAdvance(QStringLiteral("N9999  ") + g_FormatString(ID_INDICATOR_SCRL, {"9999", "9999"})) + 12));
     // Clicking the fault pane shows the current faults.
     m_statusPanes[ID_INDICATOR_FAULT]->installEventFilter(this);
 }

@@ -109,7 +109,7 @@ int CLDLadderPainter::DrawLadder(QPainter& dc, const tagLDPaintState& state, con
 QString CLDLadderPainter::NetworkLabel(std::uint32_t row) const
 {
     const auto nets = m_engine.GetLDData()->m_mapElems.NetworksBetween(row, row);
-    return !nets.empty() && m_engine.GetElem(row, kMinCol) ? QStringLiteral("N%1").arg(nets.front().second) : QString();
+    return !nets.empty() && m_engine.GetElem(row, kMinCol) ? LabelOf(nets.front().second) : QString();
 }
 
 void CLDLadderPainter::DrawNetworkLabels(QPainter& dc, const tagLDPaintState& state, std::uint32_t first, std::uint32_t last)
@@ -130,7 +130,7 @@ void CLDLadderPainter::DrawNetworkLabels(QPainter& dc, const tagLDPaintState& st
         first->m_nNetwork = std::int32_t(number);
         const std::int64_t top = m_engine.GetRowTop(row) + 2 * tm - state.scrollY + 1;
         dc.drawText(QRect(int(1 - state.scrollX), int(top), int(m_grid.Margin() - state.scrollX) - 1, tm),
-                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QStringLiteral("N%1").arg(number));
+                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, LabelOf(number));
     }
     dc.restore();
 }
@@ -139,7 +139,7 @@ int CLDLadderPainter::CalcLeftMargin()
 {
     // Room for the label of the last network, the widest number.
     const std::uint32_t count = m_engine.GetLDData()->m_mapElems.NetworkCount();
-    const QString label = count > 0 ? QStringLiteral("N%1").arg(count - 1) : QString();
+    const QString label = count > 0 ? LabelOf(count - 1) : QString();
     return std::max(20, QFontMetrics(m_style.font).horizontalAdvance(label) + 3);
 }
 

@@ -45,6 +45,9 @@ public:
     int CalcLeftMargin();
     // The label of the network that starts at row ("N%d"), empty when it has no number.
     QString NetworkLabel(std::uint32_t row) const;
+    // A network's label: networks count from 1 in it, as rows, lines and columns do wherever a
+    // place in a program is shown (cross reference, compile messages, status bar).
+    static QString LabelOf(std::uint32_t number) { return QStringLiteral("N%1").arg(std::uint64_t(number) + 1); }
 
 private:
     void DrawNetworkLabels(QPainter& dc, const tagLDPaintState& state, std::uint32_t first, std::uint32_t last);

@@ -443,7 +443,12 @@ void CLDView::RunSimpleWizard(int elemKind, const QString& word, UINT captionId)
 QString CLDView::CursorPositionText() const
 {
     const tagCoordinate c = m_pCursor ? m_pCursor->GetCursor() : tagCoordinate();
-    return g_FormatString(59139, {QString::number(c.nRow + 1), QString::number(c.nCol + 1)});
+    const QString place = g_FormatString(59139, {QString::number(c.nRow + 1), QString::number(c.nCol + 1)});
+    // The network the row belongs to, labelled as in the margin: the row and the label the user
+    // sees side by side.
+    const CLDData* data = GetLDDoc() ? GetLDDoc()->GetLDData() : nullptr;
+    const std::uint32_t networks = data && c.nRow < CLDData::nMaxRow ? data->m_mapElems.NetworksAbove(c.nRow + 1) : 0;
+    return networks ? CLDLadderPainter::LabelOf(networks - 1) + QStringLiteral("  ") + place : place;
 }
 
 void CLDView::ToLogical(const QPoint& p, std::int64_t& x, std::int64_t& y) const

@@ -4,6 +4,7 @@
 // that keep the controller's values, inputs forced from a monitor table, the link test that
 // can be cancelled, one row numbering. With QUILLET_SCREENSHOT_DIR set, pictures are written.
 #include "editors/ld/lddoc.h"
+#include "editors/ld/ldview.h"
 #include "extlib/gorlen/ldelement.h"
 #include "editors/sfc/sfcdocs.h"
 #include "editors/sfc/sfcview.h"
@@ -493,6 +494,51 @@ TEST_F(SecondDay, GoToFromTheCrossReferenceLandsOnTheChartElement)
     auto* inner = qobject_cast<CLDView*>(frame->GetActiveView());
     ASSERT_TRUE(inner);
     EXPECT_EQ(inner->GetCursorModel().GetCursor(), tagCoordinate(std::uint32_t(entry.m_nRow), std::uint32_t(entry.m_nCol)));
+}
+
+// One numbering for a rung's place: the fourth rung is labelled N4 in the ladder's margin, the
+// compile message and the cross reference put its coil on row 4, and going there shows N4 and
+// row 4 in the status bar.
+TEST_F(SecondDay, ARungsPlaceReadsTheSameInTheLadderTheMessagesAndTheCrossReference)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp main = Record(emFileLD, emPOUMain);
+    Write(main, {"LD X0", "OUT Y0", "LD X1", "OUT Y1", "LD X2", "OUT Y2", "LD X3", "OUT Y0"});
+    auto* ladder = qobject_cast<CLDView*>(Open(main.nID));
+    ASSERT_TRUE(ladder);
+    CErrorCenter::Instance()->ClearAllMessage();
+    ASSERT_EQ(ladder->GetScrollY(), 0);
+    ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
+    Settle();
+    EXPECT_EQ(ladder->GetScrollY(), 0) << "the first rung stays in view after the compile";
+    tagErrorMessage twice;
+    for (const tagErrorMessage& m : Page())
+        if (m.strCode == u"W2011")
+            twice = m;
+    ASSERT_EQ(twice.strCode, QStringLiteral("W2011")) << PageText();
+    const tagOutputLocation loc = COutputList::LocationOf(twice);
+    ASSERT_EQ(loc.kind, tagOutputLocation::Program);
+    const QString row = QString::number(loc.a + 1), col = QString::number(loc.b + 1);
+    EXPECT_EQ(row, QStringLiteral("4")) << "the fourth rung's coil";
+    EXPECT_TRUE(twice.strText.contains(QStringLiteral("MAIN(%1,%2)").arg(row, col))) << twice.strText.toStdString();
+    CLDLadderPainter painter(ladder->GetLDDoc()->GetEngine(), ladder->GetDrawStyle());
+    EXPECT_EQ(painter.NetworkLabel(std::uint32_t(loc.a)), QStringLiteral("N4"));
+    // Going to the message: the status bar names the network and the row.
+    ASSERT_TRUE(app->OpenProgramAt(loc.path, loc.a, loc.b, loc.c, loc.d));
+    Settle();
+    ASSERT_EQ(frame->GetActiveView(), ladder);
+    frame->UpdateCommandUI();
+    EXPECT_EQ(frame->GetStatusPane(59139)->text(), QStringLiteral("N4  ") + g_FormatString(59139, {row, col}));
+    // The cross reference puts the second Y0 on the same row and column.
+    auto* table = qobject_cast<CCrossRefTblView*>(Open(Record(emFileCrossRef, emPOUNone).nID));
+    ASSERT_TRUE(table);
+    frame->Router().Route(ID_XREF_REGENERATE);
+    CFlexGridModel& g = table->GetGrid()->Grid();
+    QStringList places;
+    for (int r = 1; r < g.Rows(); ++r)
+        if (g.TextMatrix(r, CCrossRefGrid::emColElement) == u"Y0")
+            places << g.TextMatrix(r, CCrossRefGrid::emColPosition);
+    EXPECT_TRUE(places.contains(g_FormatString(62688, {row, col}))) << places.join(u'|').toStdString();
 }
 
 // F7 with another program's tab in front leaves a ladder behind it as it was stored.

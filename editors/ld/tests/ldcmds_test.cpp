@@ -681,8 +681,8 @@ TEST(LDPrint, AProgramOf300RungsPrintsThePagesItsLayoutComputes)
     EXPECT_TRUE(texts.join(QString()).contains(g_FormatString(63107, {"2"}))) << "the page number at the bottom";
     const int network = f.Engine().GetElem(second.nStartRow, 0)->m_nNetwork;
     ASSERT_GT(network, 0);
-    EXPECT_TRUE(texts.contains(QStringLiteral("N%1").arg(network))) << "page 2 begins with network " << network;
-    EXPECT_FALSE(texts.contains(QStringLiteral("N%1").arg(network - 1)));
+    EXPECT_TRUE(texts.contains(QStringLiteral("N%1").arg(network + 1))) << "page 2 begins with network " << network;
+    EXPECT_FALSE(texts.contains(QStringLiteral("N%1").arg(network)));
     // Every page carries its number, the first one the header.
     CTextRecorder first;
     {

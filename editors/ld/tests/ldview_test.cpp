@@ -462,7 +462,10 @@ TEST(LDView, KeysAndClicksReachTheCursorThroughTheWidget)
     f.view->LogicalToDevice(x, y);
     MouseClick(f.view, QPoint(int(x), int(y)));
     EXPECT_EQ(f.view->GetCursorModel().GetCursor(), tagCoordinate(0, 1));
-    EXPECT_EQ(f.view->CursorPositionText(), g_FormatString(59139, {"1", "2"}));
+    // The status text names the row's network as the margin labels it, then the row and column.
+    EXPECT_EQ(f.view->CursorPositionText(), QStringLiteral("N1  ") + g_FormatString(59139, {"1", "2"}));
+    KeyClick(f.view, Qt::Key_Down);
+    EXPECT_EQ(f.view->CursorPositionText(), QStringLiteral("N2  ") + g_FormatString(59139, {"2", "2"}));
 }
 
 TEST(LDView, PaintingDrawsOnlyTheVisibleRows)
@@ -585,11 +588,11 @@ TEST(LDViewLong, NetworkLabelsPastSixteenBits)
     FillLongLadder(*f.doc.GetLDData(), 70000);
     f.view->UpdateLeftMargin();
     const QFontMetrics fm(f.view->GetDrawStyle().font);
-    EXPECT_GE(f.doc.GetEngine().GetLeftMargin(), fm.horizontalAdvance(QStringLiteral("N69999")) + 3);
+    EXPECT_GE(f.doc.GetEngine().GetLeftMargin(), fm.horizontalAdvance(QStringLiteral("N70000")) + 3);
     CLDLadderPainter painter(f.doc.GetEngine(), f.view->GetDrawStyle());
     LDElemPtr last;
     ASSERT_TRUE(f.doc.GetLDData()->GetElemByCoor(f.doc.GetEngine().GetMaxElemRow(), 0, last));
-    EXPECT_EQ(painter.NetworkLabel(last->m_nRow), QStringLiteral("N69999"));
+    EXPECT_EQ(painter.NetworkLabel(last->m_nRow), QStringLiteral("N70000")) << "networks count from 1";
     int first = -1, lastIndex = -1;
     f.doc.GetEngine().GetNetworkRange(0, f.doc.GetEngine().GetMaxElemRow(), first, lastIndex);
     EXPECT_EQ(first, 0);
