@@ -9,6 +9,8 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include <QApplication>
+#include <algorithm>
+#include <cmath>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -52,6 +54,18 @@ QSize CLDInsInfoDlg::MeasureTip() const
     const QFontMetrics fm(font());
     int w = 0, h = 0;
     m_tip.Measure(fm.averageCharWidth(), fm.height(), w, h);
+    // The estimate above counts bytes of average width: too narrow for wide letters, bold text
+    // and long descriptions. The lines as paintEvent lays them out decide.
+    QFont bold = font();
+    bold.setWeight(QFont::Bold);
+    const QFontMetricsF fp(font()), fb(bold);
+    const qreal widest = std::max({fp.horizontalAdvance(m_tip.HeaderLine()), fp.horizontalAdvance(m_tip.OperandLine()),
+                                   fb.horizontalAdvance(m_tip.TypeLine()), fp.horizontalAdvance(m_tip.KindsLine())});
+    const int line = int(fp.boundingRect(QStringLiteral("TEXT")).height());
+    w = std::max(w, int(std::ceil(widest)) + 12);
+    h = std::max(h, 3 * line + 20 + int(std::ceil(std::max(fp.height(), fb.height()))) + 6);
+    if (const QWidget* view = parentWidget(); view && view->width() > 0)
+        w = std::min(w, view->width());
     return {w, h};
 }
 
@@ -322,7 +336,11 @@ void CLDManualInputDlg::ShowTip()
     if (!isVisible() || !CLDEntryModel::BuildOperandTip(Queryer(), word, k, tip))
         return;
     m_tip->SetInstruction(tip);
-    m_tip->move(pos().x(), std::max(0, pos().y() - m_tip->height()));
+    // Above the box; below it where the view has no room above, never over the box itself.
+    const QWidget* view = m_tip->parentWidget();
+    const int right = view ? view->width() - m_tip->width() : pos().x();
+    const int y = pos().y() >= m_tip->height() ? pos().y() - m_tip->height() : pos().y() + height();
+    m_tip->move(std::clamp(pos().x(), 0, std::max(0, right)), y);
     m_tip->show();
     m_tip->raise();
 }

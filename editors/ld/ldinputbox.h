@@ -24,6 +24,8 @@ public:
     // Shows operand k of the same instruction; false when the word is another instruction or k
     // lies outside its operands.
     bool SelectOperand(const QString& word, int k);
+    // Room for every line as painted in the tip's fonts (the type line in bold), no wider than
+    // the view it floats in; the operand line is shortened to fit where the view is narrower.
     QSize MeasureTip() const;
 
 protected:

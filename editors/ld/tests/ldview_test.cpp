@@ -374,7 +374,17 @@ TEST(LDView, CompletionOffersInstructionsAndTheOperandHint)
     EXPECT_EQ(box->OperandTip()->GetTip().current, 1);
     KeyChars(box->Edit(), QStringLiteral("K1 "));
     EXPECT_EQ(box->OperandTip()->GetTip().current, 2) << "the tip follows the caret to the next operand";
-    EXPECT_LE(box->OperandTip()->width(), 400);
+    // The tip is whole: inside the view, beside the box rather than over it, and wide and tall
+    // enough for its lines as painted.
+    const CLDInsInfoDlg* tip = box->OperandTip();
+    EXPECT_TRUE(f.view->rect().contains(tip->geometry())) << tip->x() << "," << tip->y() << " " << tip->width();
+    EXPECT_FALSE(tip->geometry().intersects(box->geometry())) << "the tip covers the entry box";
+    QFont bold = tip->font();
+    bold.setWeight(QFont::Bold);
+    for (const auto& [line, font] : {std::pair{tip->GetTip().HeaderLine(), tip->font()}, std::pair{tip->GetTip().TypeLine(), bold},
+                                     std::pair{tip->GetTip().KindsLine(), tip->font()}})
+        EXPECT_LE(QFontMetrics(font).horizontalAdvance(line) + 5, tip->width()) << line.toStdString();
+    EXPECT_GE(tip->height(), 4 * QFontMetrics(tip->font()).height()) << "four lines";
 }
 
 TEST(LDView, OperandKindsDialogOffersTheDescriptionsKindsAndWritesThroughTheEntry)
