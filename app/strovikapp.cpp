@@ -275,6 +275,7 @@ void CStrovikApp::ShowHelp(const QString& keyword)
             return;
         }
         m_pHelpWindow = std::move(window);
+        m_pHelpWindow->PlaceOver(GetMainFrame() ? GetMainFrame()->GetWindow() : nullptr);
     }
     if (keyword.trimmed().isEmpty())
         m_pHelpWindow->ShowContents();

@@ -2,12 +2,16 @@
 
 #include "platform/core/strings.h"
 
+#include <algorithm>
+
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QUrl>
@@ -67,6 +71,29 @@ CHelpWindow::CHelpWindow(QWidget* parent)
     connect(m_search, &QLineEdit::textChanged, this, &CHelpWindow::FillIndex);
     connect(m_search, &QLineEdit::returnPressed, this, &CHelpWindow::OpenSelected);
     connect(m_list, &QListWidget::itemActivated, this, [this] { OpenSelected(); });
+}
+
+QRect CHelpWindow::PlaceWithin(QSize wanted, const QRect& owner, const QRect& available)
+{
+    QRect r(QPoint(), available.isEmpty() ? wanted : wanted.boundedTo(available.size()));
+    r.moveCenter(owner.isValid() ? owner.center() : available.center());
+    if (!available.isEmpty()) {
+        r.moveLeft(std::clamp(r.left(), available.left(), available.right() + 1 - r.width()));
+        r.moveTop(std::clamp(r.top(), available.top(), available.bottom() + 1 - r.height()));
+    }
+    return r;
+}
+
+void CHelpWindow::PlaceOver(const QWidget* owner)
+{
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    QRect free = screen ? screen->availableGeometry() : QRect();
+    // Room for the frame the window manager puts around the window: its title bar above, a
+    // border on the other sides.
+    const int title = fontMetrics().height() * 2;
+    if (!free.isEmpty())
+        free.adjust(4, title, -4, -4);
+    setGeometry(PlaceWithin(size(), owner ? owner->frameGeometry() : QRect(), free));
 }
 
 bool CHelpWindow::SetBook(const QString& folder)

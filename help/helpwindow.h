@@ -26,6 +26,12 @@ public:
     QString SearchText() const;
     QListWidget* IndexList() const { return m_list; }
     QTextBrowser* Browser() const { return m_browser; }
+    // Puts the window over the owner's middle, shrunk and moved so that it lies whole on the
+    // owner's screen (the first screen without an owner); its title bar stays reachable.
+    void PlaceOver(const QWidget* owner);
+    // The frame of a window of the wanted size: centred on the owner, shrunk to the free area and
+    // moved into it.
+    static QRect PlaceWithin(QSize wanted, const QRect& owner, const QRect& available);
 
 private:
     void OpenPage(const QString& path);

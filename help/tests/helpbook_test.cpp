@@ -127,3 +127,24 @@ TEST(HelpWindow, ShowsTheKeywordsPageOrTheIndexWithTheWord)
     emit w.Browser()->anchorClicked(QUrl(QStringLiteral("ins/MOV.html")));
     EXPECT_TRUE(w.CurrentPage().endsWith(QStringLiteral("/ins/MOV.html")));
 }
+
+TEST(HelpWindow, IsPlacedWholeOnTheScreenOverItsOwner)
+{
+    const QRect screen(0, 0, 1280, 800);
+    const struct {
+        QSize wanted;
+        QRect owner;
+        QRect expected;
+    } cases[] = {
+        {{800, 600}, {0, 0, 1280, 800}, {240, 100, 800, 600}},       // centred on the owner
+        {{1000, 900}, {0, 0, 1280, 800}, {140, 0, 1000, 800}},       // taller than the screen: shrunk
+        {{800, 600}, {900, 500, 600, 400}, {480, 200, 800, 600}},    // owner near the corner: moved in
+        {{800, 600}, {-300, -200, 400, 300}, {0, 0, 800, 600}},      // owner partly off the screen
+        {{800, 600}, {}, {240, 100, 800, 600}},                      // no owner: the screen's middle
+    };
+    for (const auto& c : cases) {
+        const QRect r = CHelpWindow::PlaceWithin(c.wanted, c.owner, screen);
+        EXPECT_EQ(r, c.expected) << c.wanted.width() << "x" << c.wanted.height();
+        EXPECT_TRUE(screen.contains(r));
+    }
+}

@@ -12,6 +12,7 @@
 #include "platform/widgets/modalrunner.h"
 #include <QApplication>
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 
 using namespace frametest;
@@ -101,6 +102,10 @@ TEST_F(ToolsFixture, HelpTopicsOpenTheContentsOfTheInterfaceLanguage)
     EXPECT_TRUE(app->GetHelpWindow()->CurrentPage().endsWith(QStringLiteral("/help/1033/index.html")));
     EXPECT_EQ(app->GetHelpWindow()->windowTitle(), QStringLiteral("Tessaly Quillet Help"));
     EXPECT_TRUE((*prompt)->Records().empty());
+    // The window lies whole on the main window's screen, however small the screen is.
+    const QRect free = frame->screen()->availableGeometry();
+    EXPECT_TRUE(free.contains(app->GetHelpWindow()->frameGeometry()))
+        << app->GetHelpWindow()->width() << "x" << app->GetHelpWindow()->height() << " on " << free.width() << "x" << free.height();
 }
 
 namespace {
