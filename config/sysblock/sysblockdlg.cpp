@@ -3,6 +3,7 @@
 #include "platform/core/strings.h"
 #include "resources/icons/iconset.h"
 #include <QButtonGroup>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -33,6 +34,20 @@ QLabel* Note(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
     l->setWordWrap(true);
+    return l;
+}
+
+// A column heading that may wrap between words: never narrower than its longest word nor lower
+// than its lines need at that width, so that no layout of the page cuts it.
+QLabel* ColumnHeading(const QString& text, QWidget* parent)
+{
+    QLabel* l = Note(text, parent);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    int widest = 0;
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+        widest = std::max(widest, l->fontMetrics().horizontalAdvance(word));
+    l->setMinimumWidth(widest + 2);
+    l->setMinimumHeight(l->heightForWidth(widest + 2));
     return l;
 }
 
@@ -127,9 +142,9 @@ void CSysBlockPage::BuildSaveArea()
     for (int g = 0; g < 2; ++g) {
         auto* box = new QGroupBox(g == 0 ? g_DialogText(QStringLiteral("第一组")) : g_DialogText(QStringLiteral("第二组")), this);
         auto* grid = new QGridLayout(box);
-        grid->addWidget(new QLabel(g_DialogText(QStringLiteral("元件类型")), box), 0, 0);
-        grid->addWidget(Note(g_DialogText(QStringLiteral("保存元件的起始位置")), box), 0, 1);
-        grid->addWidget(Note(g_DialogText(QStringLiteral("保存元件的数目")), box), 0, 2);
+        grid->addWidget(new QLabel(g_DialogText(QStringLiteral("元件类型")), box), 0, 0, Qt::AlignLeft | Qt::AlignBottom);
+        grid->addWidget(ColumnHeading(g_DialogText(QStringLiteral("保存元件的起始位置")), box), 0, 1);
+        grid->addWidget(ColumnHeading(g_DialogText(QStringLiteral("保存元件的数目")), box), 0, 2);
         int r = 1;
         for (const auto& row : rows) {
             const bool visible = row.area != R::emAreaR || m->IsRVisible();

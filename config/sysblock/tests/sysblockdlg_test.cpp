@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResource>
@@ -137,6 +138,36 @@ TEST_F(SysBlockSheet, ServiceRunsTheSheetOnTheProjectsRecord)
     EXPECT_EQ(service.EditSystemBlock(dc, 3, true), int(IDOK));
     EXPECT_EQ(shownPage, 3);
     EXPECT_EQ(dc.GetSysBlockInfoPtr()->GetFilterTime(0), 12);
+}
+
+// The retention page's column headings stay whole however small the sheet is made, in either
+// language: each is as wide as its longest word and as tall as its lines at that width.
+TEST_F(SysBlockSheet, RetentionHeadingsAreNeverCut)
+{
+    const QString bundle = g_TestBinPath(QStringLiteral("languages.rcc"));
+    for (int language : {2052, 1033}) {
+        if (language == 1033 && !QResource::registerResource(bundle))
+            continue;
+        g_SetStringLanguage(QStringLiteral("quillet"), language);
+        CSystemBlockDlg sheet(QStringLiteral("系统块"), NX("NX60"), &record, 0, true);
+        sheet.show();
+        ASSERT_TRUE(sheet.SetActivePage(0));
+        sheet.resize(sheet.minimumSizeHint());
+        QApplication::processEvents();
+        int headings = 0;
+        for (const QLabel* l : sheet.Page(0)->findChildren<QLabel*>()) {
+            if (!l->wordWrap() || !l->isVisible())
+                continue;
+            ++headings;
+            for (const QString& word : l->text().split(u' ', Qt::SkipEmptyParts))
+                EXPECT_LE(l->fontMetrics().horizontalAdvance(word), l->width()) << language << " " << l->text().toStdString();
+            EXPECT_GE(l->height(), l->heightForWidth(l->width())) << language << " " << l->text().toStdString();
+        }
+        EXPECT_EQ(headings, 4) << "two headings in each group";
+        if (language == 1033)
+            QResource::unregisterResource(bundle);
+    }
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
 }
 
 // Pictures of every page and both languages.
