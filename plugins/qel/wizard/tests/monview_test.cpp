@@ -148,7 +148,7 @@ TEST(MonitorView, ChannelMenuTogglesItsFlags)
 
 // An eight-channel station's diagram in a 1600 x 1000 window, in both languages: all eight
 // channels on screen and no cell cut (with QUILLET_SCREENSHOT_DIR set, also its pictures as
-// commissioning-qel-diagram-<language>.png).
+// commissioning-qel-diagram-<language>[-200].png).
 TEST(MonitorView, TheDiagramShowsEveryChannelWholeAt1600x1000)
 {
     CScopedScriptedPrompt prompt;
@@ -197,8 +197,9 @@ TEST(MonitorView, TheDiagramShowsEveryChannelWholeAt1600x1000)
                 << language << " header " << c;
         if (const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR"); !folder.isEmpty()) {
             QDir().mkpath(folder);
-            EXPECT_TRUE(view.grab().save(folder + QStringLiteral("/commissioning-qel-diagram-%1.png")
-                                                      .arg(language == 2052 ? QStringLiteral("zh") : QStringLiteral("en"))));
+            EXPECT_TRUE(view.grab().save(folder + QStringLiteral("/commissioning-qel-diagram-%1%2.png")
+                                                      .arg(language == 2052 ? QStringLiteral("zh") : QStringLiteral("en"),
+                                                           qgetenv("QT_SCALE_FACTOR") == "2" ? QStringLiteral("-200") : QString())));
         }
         view.Model().StopAll();
     }
