@@ -1,4 +1,5 @@
 #include "config/ethercat/slave/slavepages.h"
+#include "config/ethercat/slave/processdatapages.h"
 #include "config/ethercat/document/ecatcontrols.h"
 #include "platform/core/strings.h"
 #include <QButtonGroup>
@@ -166,6 +167,7 @@ void CEtherCATSlaveDcDlg::Show()
 
 void g_RegisterEtherCATPages()
 {
+    g_RegisterEtherCATProcessDataPages();
     g_RegisterEtherCATPage(ecatdoc::pgSlaveInfo,
                            [](CEtherCATDoc& d, QWidget* p) -> CEtherCATPage* { return new CEtherCATSlaveInfoDlg(d, p); });
     g_RegisterEtherCATPage(ecatdoc::pgSlaveDc,

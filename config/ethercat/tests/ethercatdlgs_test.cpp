@@ -216,7 +216,7 @@ TEST_F(EtherCATDlgs, SlaveViewListsItsPagesAndReloadsThemOnShow)
     dc->EventCheck()->setChecked(false);
     EXPECT_TRUE(dv.doc.IsModified());
     EXPECT_EQ(dv.doc.GetSlave()->m_wSync0Enable, 0);
-    // A page without an editor in this build says so instead of showing nothing.
+    // Another page is made on its first show and hides the one before.
     dv.view.ShowPage(2);
     ASSERT_TRUE(dv.view.Page(2));
     EXPECT_EQ(dv.view.CurrentPage(), 2);

@@ -1,0 +1,184 @@
+#include "config/ethercat/slave/objentrymodel.h"
+#include "extlib/fieldbus/ethercatcfg.h"
+#include "platform/core/strings.h"
+#include <algorithm>
+#include "config/ethercat/slave/processdataids.h"
+
+namespace ecatobj {
+
+std::uint32_t HexAfterPrefix(const QString& text)
+{
+    bool ok = false;
+    const std::uint32_t v = text.mid(2).trimmed().toUInt(&ok, 16);
+    return ok ? v : 0;
+}
+
+std::uint32_t DecimalOrZero(const QString& text)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    if (const std::uint32_t v = t.toUInt(&ok, 10); ok)
+        return v;
+    if (const std::int32_t v = t.toInt(&ok, 10); ok)
+        return std::uint32_t(v);
+    return 0;
+}
+
+QString IndexText(std::uint32_t index) { return QStringLiteral("0x") + QStringLiteral("%1").arg(index, 4, 16, QLatin1Char('0')).toUpper(); }
+
+QString SubIndexText(std::uint32_t sub) { return QStringLiteral("0x") + QStringLiteral("%1").arg(sub, 2, 16, QLatin1Char('0')).toUpper(); }
+
+tagStartParam ParamOfFields(const tagObjectFields& f)
+{
+    tagStartParam p;
+    p.m_wIndex = std::uint16_t(HexAfterPrefix(f.m_strIndex));
+    p.m_bySubIndex = std::uint8_t(HexAfterPrefix(f.m_strSubIndex));
+    p.m_byBitLen = std::uint8_t(DecimalOrZero(f.m_strBitLen));
+    p.m_dwValue = DecimalOrZero(f.m_strValue);
+    p.m_strName = f.m_strName;
+    p.m_strDataType = f.m_strDataType;
+    return p;
+}
+
+tagObjectFields FieldsOfParam(const tagStartParam& p)
+{
+    return {p.m_strName, IndexText(p.m_wIndex), SubIndexText(p.m_bySubIndex), QString::number(p.m_byBitLen),
+            p.m_strDataType, QString::number(p.m_dwValue)};
+}
+
+}  // namespace ecatobj
+
+CObjectEntryModel::CObjectEntryModel(const tagEtherCATCfg* cfg, int mode, int bInput)
+    : m_pCfg(cfg), m_nMode(mode), m_bInput(bInput)
+{
+}
+
+QStringList CObjectEntryModel::Headers()
+{
+    using namespace ecatids;
+    return {g_LoadString(kColIndex), g_LoadString(kColSubIndex), g_LoadString(kColName),
+            g_LoadString(kColAccess), g_LoadString(kColDataType), g_LoadString(kColDefault)};
+}
+
+const tagEtherCATObject* CObjectEntryModel::Lookup(std::uint32_t index) const
+{
+    if (m_pCfg)
+        if (const auto it = m_pCfg->m_mapObject.find(index); it != m_pCfg->m_mapObject.end())
+            return &it->second;
+    if (m_pExtra)
+        if (const auto it = m_pExtra->find(index); it != m_pExtra->end())
+            return &it->second;
+    return nullptr;
+}
+
+bool CObjectEntryModel::Qualifies(const tagEtherCATItem& item, bool bSub) const
+{
+    if (m_nMode == emPdoEntry)
+        return item.IsMappable(m_bInput != 0);
+    return !item.IsReadOnly() && !(bSub && item.m_nSubIndex == 0);
+}
+
+bool CObjectEntryModel::AnySubQualifies(const tagEtherCATObject& obj) const
+{
+    for (const auto& s : obj.m_listSub)
+        if (Qualifies(s, true))
+            return true;
+    return false;
+}
+
+CObjectEntryModel::Row CObjectEntryModel::ValueRow(const tagEtherCATItem& item)
+{
+    Row r;
+    r.index = item.m_nIndex;
+    r.subIndex = item.m_nSubIndex;
+    r.text = {ecatobj::IndexText(item.m_nIndex), ecatobj::SubIndexText(item.m_nSubIndex), item.m_strName,
+              item.m_strAccess, item.m_strDataType, QStringLiteral("0x") + QString::number(item.m_nDefault, 16).toUpper()};
+    return r;
+}
+
+void CObjectEntryModel::FillList()
+{
+    m_rows.clear();
+    // Every index once, ascending, whichever dictionary holds it.
+    std::vector<std::uint32_t> indices;
+    if (m_pCfg)
+        for (const auto& [index, obj] : m_pCfg->m_mapObject)
+            indices.push_back(index);
+    if (m_pExtra)
+        for (const auto& [index, obj] : *m_pExtra)
+            indices.push_back(index);
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    for (std::uint32_t index : indices) {
+        if (index > 0xFFFF)
+            continue;
+        const tagEtherCATObject* obj = Lookup(index);
+        if (!obj->m_listSub.empty()) {
+            if (!AnySubQualifies(*obj))
+                continue;
+            const tagEtherCATItem& first = obj->m_listSub.front();
+            Row r;
+            r.bObject = true;
+            r.index = index;
+            r.subIndex = first.m_nSubIndex;
+            r.text = {ecatobj::IndexText(first.m_nIndex), ecatobj::SubIndexText(first.m_nSubIndex), obj->m_item.m_strName,
+                      first.m_strAccess, first.m_strDataType, QString()};
+            m_rows.push_back(r);
+        } else if (Qualifies(obj->m_item, false))
+            m_rows.push_back(ValueRow(obj->m_item));
+    }
+}
+
+void CObjectEntryModel::ToggleExpand(int row)
+{
+    if (row < 0 || row >= int(m_rows.size()) || !m_rows[size_t(row)].bObject)
+        return;
+    Row& r = m_rows[size_t(row)];
+    const auto below = m_rows.begin() + row + 1;
+    if (r.bExpanded) {
+        r.bExpanded = false;
+        auto end = below;
+        while (end != m_rows.end() && !end->bObject && end->index == r.index)
+            ++end;
+        m_rows.erase(below, end);
+        return;
+    }
+    r.bExpanded = true;
+    const tagEtherCATObject* obj = Lookup(r.index);
+    if (!obj)
+        return;
+    std::vector<Row> subs;
+    for (const auto& s : obj->m_listSub)
+        if (Qualifies(s, true))
+            subs.push_back(ValueRow(s));
+    m_rows.insert(below, subs.begin(), subs.end());
+}
+
+void CObjectEntryModel::Click(int row, int column)
+{
+    if (row < 0 || row >= int(m_rows.size()))
+        return;
+    const Row r = m_rows[size_t(row)];
+    m_fields = {};
+    if (r.bObject) {
+        if (column == colIndex)
+            ToggleExpand(row);
+        return;
+    }
+    const tagEtherCATObject* obj = Lookup(r.index);
+    const tagEtherCATItem* item = obj ? obj->Find(r.subIndex) : nullptr;
+    if (!item)
+        return;
+    m_fields.m_strName = item->m_strName;
+    m_fields.m_strIndex = ecatobj::IndexText(r.index);
+    m_fields.m_strSubIndex = ecatobj::SubIndexText(r.subIndex);
+    m_fields.m_strBitLen = QString::number(item->m_nBitLen);
+    m_fields.m_strDataType = item->m_strDataType;
+    m_fields.m_strValue = QString::number(item->m_nDefault);
+}
+
+void CObjectEntryModel::DoubleClick(int row, int column)
+{
+    if (row >= 0 && row < int(m_rows.size()) && m_rows[size_t(row)].bObject && column >= colSubIndex)
+        ToggleExpand(row);
+}

@@ -1,0 +1,276 @@
+// The process-data pages in a slave document's view: that the list, buttons and dialogs reach
+// their models and the working copy. With QUILLET_SCREENSHOT_DIR set, pictures in Chinese and
+// English.
+#include "config/ethercat/document/ethercatdocs.h"
+#include "config/ethercat/slave/processdatapages.h"
+#include "config/ethercat/slave/slavepages.h"
+#include "extlib/fieldbus/esilookup.h"
+#include "extlib/fieldbus/esireader.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/testing/testpaths.h"
+#include "platform/widgets/modalrunner.h"
+#include "resources/quillet_strings.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QResource>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A slave document with its view on a slave of the test description.
+struct CProcessDataDoc {
+    explicit CProcessDataDoc(const char* type)
+    {
+        tagEsiFile file;
+        EXPECT_EQ(g_ReadEsiFile(g_SourcePath(QStringLiteral("config/ethercat/tests/data/processdata.xml")), file, 1033), esi::ok);
+        tagEtherCATSlave& slave = doc.Model().Slave();
+        tagEtherCATCfg& cfg = doc.Model().SlaveConfig();
+        for (const tagEsiDevice& d : file.devices)
+            if (d.info.m_strType == QLatin1String(type)) {
+                static_cast<tagEtherCATSlaveInfo&>(slave) = d.info;
+                g_FillNewSlave(slave, d);
+                static_cast<tagEtherCATSlaveInfo&>(cfg) = d.info;
+                g_FillDescription(cfg, d, &slave);
+            }
+        slave.m_strEsiFile = QStringLiteral("processdata.xml");
+        master.m_arrSlave.push_back(slave);
+        doc.UseMaster(&master);
+        doc.SetFileID(20000);
+        doc.AddView(&view);
+        view.resize(760, 420);
+        view.FillPageList();
+    }
+    template <class Page> Page* Show(int page)
+    {
+        view.ShowPage(page);
+        return qobject_cast<Page*>(view.Page(page));
+    }
+    tagEtherCATMaster master;
+    CEtherCATDoc doc;
+    CEtherCATView view;
+};
+
+class ProcessDataViews : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        quillet_InitStringResources();
+        g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+        g_RegisterEtherCATPages();
+    }
+    CScopedScriptedPrompt prompt;
+};
+
+TEST_F(ProcessDataViews, PdoPageTicksAddsThroughTheEntryDialogAndDeletes)
+{
+    CProcessDataDoc dv("QP300");
+    auto* page = dv.Show<CEtherCATSlavePdoDlg>(ecatdoc::pgSlavePdo);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->List()->rowCount(), 11);
+    EXPECT_EQ(page->List()->horizontalHeaderItem(1)->text(), "输入/输出");
+    EXPECT_FALSE(page->AddButton()->isEnabled());
+    emit page->List()->cellClicked(5, CSlavePdoModel::colDirection);
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{64266});
+    EXPECT_FALSE(dv.doc.IsModified());
+    emit page->List()->cellClicked(4, CSlavePdoModel::colName);
+    EXPECT_TRUE(page->AddButton()->isEnabled());
+    EXPECT_TRUE(page->DeleteButton()->isEnabled());
+    EXPECT_EQ(page->List()->currentRow(), 4);
+    // Add: the dialog offers the output objects; a click on the controlword's row and OK.
+    CScopedModalRunner runner([](QDialog& d) {
+        auto& dlg = dynamic_cast<CEtherCATAddPdoDlg&>(d);
+        for (int r = 0; r < dlg.List()->rowCount(); ++r)
+            if (dlg.List()->item(r, 0)->text() == "0x6040")
+                emit dlg.List()->cellClicked(r, 2);
+        dlg.accept();
+        return dlg.result();
+    });
+    page->AddButton()->click();
+    EXPECT_EQ(runner.Dialogs(), QStringList{"CEtherCATAddPdoDlg"});
+    const tagGroupPDO* pdo = g_FindPdo(dv.doc.GetSlave()->m_arrOutputPdo, 0x1601);
+    ASSERT_EQ(pdo->m_listEntry.size(), 2u);
+    EXPECT_EQ(pdo->m_listEntry[1].m_strName, "Controlword");
+    EXPECT_TRUE(dv.doc.IsModified());
+    EXPECT_EQ(page->List()->rowCount(), 12);
+    EXPECT_EQ(page->List()->currentRow(), 5);
+    page->DeleteButton()->click();
+    EXPECT_EQ(pdo->m_listEntry.size(), 1u);
+    // The filter and the collapsed state.
+    page->FilterBox()->setCurrentIndex(CSlavePdoModel::emInputs);
+    EXPECT_EQ(page->List()->rowCount(), 6);
+}
+
+TEST_F(ProcessDataViews, StartupPageShowsTheGeneratedRowsOnlyWhenAsked)
+{
+    CProcessDataDoc dv("QP300");
+    dv.doc.GetSlave()->m_listStartParam = {{0x6060, 0, 8, 0, 6, 0, 0, "", ""}};
+    auto* page = dv.Show<CEtherCATStartPdoDlg>(ecatdoc::pgStartPdo);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->HideBox()->isChecked());
+    ASSERT_EQ(page->List()->rowCount(), 1);
+    EXPECT_EQ(page->List()->item(0, 1)->text(), "Modes of operation");
+    page->HideBox()->setChecked(false);
+    ASSERT_EQ(page->List()->rowCount(), 12);
+    emit page->List()->cellClicked(0, 1);
+    EXPECT_FALSE(page->ModifyButton()->isEnabled());
+    emit page->List()->cellClicked(11, 1);
+    EXPECT_TRUE(page->ModifyButton()->isEnabled());
+    // Modify, choosing nothing (a click on an object row empties the fields): the parameter stays.
+    CScopedModalRunner runner([](QDialog& d) {
+        auto& dlg = dynamic_cast<CEtherCATAddPdoDlg&>(d);
+        EXPECT_EQ(dlg.Model().Fields().m_strIndex, "0x6060");
+        emit dlg.List()->cellClicked(0, 2);
+        dlg.accept();
+        return dlg.result();
+    });
+    page->ModifyButton()->click();
+    EXPECT_EQ(dv.doc.GetSlave()->m_listStartParam[0].m_dwValue, 6u);
+    EXPECT_FALSE(dv.doc.IsModified());
+}
+
+TEST_F(ProcessDataViews, IoPageBindsThroughTheElementDialogAndFillsTheSelection)
+{
+    CProcessDataDoc dv("QP300");
+    auto* page = dv.Show<CEtherCATSlaveIoDlg>(ecatdoc::pgSlaveIo);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->List()->rowCount(), 5);
+    EXPECT_EQ(page->ContextMenu(), nullptr) << "no menu without a selection";
+    {
+        // The element dialog opens on the entry's target; an axis object is taken as chosen.
+        CScopedModalRunner runner([](QDialog& d) {
+            auto& dlg = dynamic_cast<CEtherCATElemInputDlg&>(d);
+            EXPECT_EQ(dlg.Choice()->checkedId(), 0);
+            EXPECT_FALSE(dlg.AxisBox()->isEnabled());
+            dlg.Choice()->button(2)->click();
+            EXPECT_TRUE(dlg.AxisBox()->isEnabled());
+            EXPECT_FALSE(dlg.NumberEdit()->isEnabled());
+            dlg.AxisBox()->setCurrentIndex(2);
+            dlg.ObjectBox()->setCurrentIndex(4);
+            dlg.accept();
+            return dlg.result();
+        });
+        emit page->List()->cellDoubleClicked(0, 1);
+    }
+    EXPECT_EQ(page->List()->item(0, 0)->text(), "Axis[2]-4");
+    EXPECT_TRUE(dv.doc.IsModified());
+    {
+        // Reopened, it shows that target; a number the model has no element for is refused and
+        // the dialog stays open.
+        CScopedModalRunner runner([](QDialog& d) {
+            auto& dlg = dynamic_cast<CEtherCATElemInputDlg&>(d);
+            EXPECT_EQ(dlg.Choice()->checkedId(), 2);
+            EXPECT_EQ(dlg.AxisBox()->currentText(), "Axis2");
+            EXPECT_EQ(dlg.ObjectBox()->currentText(), "4-目标速度0x60FF");
+            dlg.Choice()->button(1)->click();
+            dlg.NumberEdit()->setText("100");
+            dlg.accept();
+            EXPECT_EQ(dlg.result(), 0);
+            return int(QDialog::Rejected);
+        });
+        emit page->List()->cellDoubleClicked(0, 1);
+    }
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62683});
+    EXPECT_EQ(page->List()->item(0, 0)->text(), "Axis[2]-4");
+    // Auto fill over three selected rows from D100.
+    dv.doc.GetSlave()->m_arrOutputPdo[0].m_listEntry[0].m_wMapType = emMapD;
+    dv.doc.GetSlave()->m_arrOutputPdo[0].m_listEntry[0].m_wMapNo = 100;
+    page->OnInitialUpdate();
+    page->List()->selectRow(0);
+    page->List()->selectionModel()->select(page->List()->model()->index(1, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    page->List()->selectionModel()->select(page->List()->model()->index(2, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QMenu* menu = page->ContextMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "自动填充");
+    menu->actions()[0]->trigger();
+    delete menu;
+    EXPECT_EQ(page->List()->item(1, 0)->text(), "D101");
+    EXPECT_EQ(page->List()->item(2, 0)->text(), "D103");
+}
+
+TEST_F(ProcessDataViews, SlotsPagePlacesTheFocusedTypeAndMovesOn)
+{
+    CProcessDataDoc dv("QM300");
+    EXPECT_EQ(dv.view.PageList()->count(), 6);
+    auto* page = dv.Show<CEtherCATSlaveSlotsDlg>(ecatdoc::pgSlaveSlots);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->SlotList()->rowCount(), 3);
+    ASSERT_EQ(page->ModuleList()->rowCount(), 2);
+    EXPECT_EQ(page->SlotList()->currentRow(), 0);
+    emit page->SlotList()->cellClicked(1, 0);
+    emit page->ModuleList()->cellClicked(1, 0);
+    page->OnAdd();
+    EXPECT_EQ(page->SlotList()->item(1, 1)->text(), "DO8");
+    EXPECT_EQ(page->SlotList()->currentRow(), 2);
+    EXPECT_EQ(dv.doc.GetSlave()->m_arrSlotIdent[1], 0x12u);
+    EXPECT_TRUE(dv.doc.IsModified());
+}
+
+TEST_F(ProcessDataViews, Screenshots)
+{
+    const QString shots = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
+    const bool english = QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc")));
+    const QString suffix = qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2") ? QStringLiteral("-200") : QString();
+    for (int language : {2052, 1033}) {
+        if (language == 1033 && !english)
+            continue;
+        g_SetStringLanguage(QStringLiteral("quillet"), language);
+        const QString lang = language == 2052 ? QStringLiteral("zh") : QStringLiteral("en");
+        const auto save = [&](QWidget& w, const char* name) {
+            w.show();
+            QApplication::processEvents();
+            const QString path = QDir(shots).filePath(QStringLiteral("%1-%2%3.png").arg(QLatin1String(name), lang, suffix));
+            EXPECT_TRUE(w.grab().save(path)) << path.toStdString();
+        };
+        CProcessDataDoc dv("QP300");
+        tagEtherCATSlave& slave = *dv.doc.GetSlave();
+        slave.m_arrOutputPdo[0].m_listEntry[0].m_wMapType = emMapD;
+        slave.m_arrOutputPdo[0].m_listEntry[0].m_wMapNo = 100;
+        slave.m_arrOutputPdo[0].m_listEntry[1].m_wMapType = emMapD;
+        slave.m_arrOutputPdo[0].m_listEntry[1].m_wMapNo = 102;
+        slave.m_arrInputPdo[1].m_listEntry[0].m_wMapType = emMapAxis + 2;
+        slave.m_arrInputPdo[1].m_listEntry[0].m_wMapNo = 1;
+        slave.m_arrInputPdo[1].m_listEntry[1].m_wMapType = emMapX;
+        slave.m_arrInputPdo[1].m_listEntry[1].m_wMapNo = 8;
+        slave.m_listStartParam = {{0x6060, 0, 8, 0, 8, 0, 0, "", ""}, {0x2001, 1, 16, 0, 300, 0, 0, "", ""}};
+
+        auto* pdo = dv.Show<CEtherCATSlavePdoDlg>(ecatdoc::pgSlavePdo);
+        dv.view.PageList()->setCurrentRow(2);
+        emit pdo->List()->cellClicked(4, CSlavePdoModel::colName);
+        save(dv.view, "ethercat-pdo");
+        auto* startup = dv.Show<CEtherCATStartPdoDlg>(ecatdoc::pgStartPdo);
+        dv.view.PageList()->setCurrentRow(3);
+        startup->HideBox()->setChecked(false);
+        emit startup->List()->cellClicked(11, 1);
+        save(dv.view, "ethercat-startup");
+        dv.Show<CEtherCATSlaveIoDlg>(ecatdoc::pgSlaveIo);
+        dv.view.PageList()->setCurrentRow(4);
+        save(dv.view, "ethercat-io");
+
+        CEtherCATElemInputDlg elem(emMapAxis + 2, 4);
+        save(elem, "ethercat-elem-input");
+        CEtherCATAddPdoDlg object(dv.doc.GetSlaveConfig(), CObjectEntryModel::emStartup, 0);
+        object.ClickRow(0, 0);
+        object.ClickRow(1, 2);
+        save(object, "ethercat-object");
+
+        CProcessDataDoc coupler("QM300");
+        coupler.Show<CEtherCATSlaveSlotsDlg>(ecatdoc::pgSlaveSlots);
+        coupler.view.PageList()->setCurrentRow(4);
+        save(coupler.view, "ethercat-slots");
+    }
+}
+
+}  // namespace
