@@ -30,8 +30,8 @@ IHardwareQueryer* AppQueryer()
 }
 }  // namespace
 
-CEtherCATElemInputDlg::CEtherCATElemInputDlg(std::uint16_t wType, std::uint16_t wNo, QWidget* parent)
-    : QDialog(parent), m_model(wType, wNo, AppQueryer())
+CEtherCATElemInputDlg::CEtherCATElemInputDlg(std::uint16_t wType, std::uint16_t wNo, QWidget* parent, IHardwareQueryer* queryer)
+    : QDialog(parent), m_model(wType, wNo, queryer ? queryer : AppQueryer())
 {
     setWindowTitle(T("变量输入"));
     auto* lay = new QVBoxLayout(this);

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using dlgtext::T;
 
@@ -75,9 +76,14 @@ void CEcatReportTable::SetFocusRow(int row)
 void CEcatReportTable::resizeEvent(QResizeEvent* e)
 {
     QTableWidget::resizeEvent(e);
+    // Each column takes its share of the width, never less than its heading needs.
     const int width = viewport()->width();
-    for (size_t c = 0; c < m_fractions.size() && int(c) < columnCount(); ++c)
-        setColumnWidth(int(c), m_fractions[c] >= 1.0 ? int(m_fractions[c]) : int(width * m_fractions[c]));
+    const QFontMetrics fm(horizontalHeader()->font());
+    for (size_t c = 0; c < m_fractions.size() && int(c) < columnCount(); ++c) {
+        const QTableWidgetItem* head = horizontalHeaderItem(int(c));
+        const int least = head ? fm.horizontalAdvance(head->text()) + 12 : 0;
+        setColumnWidth(int(c), std::max(least, m_fractions[c] >= 1.0 ? int(m_fractions[c]) : int(width * m_fractions[c])));
+    }
 }
 
 namespace {

@@ -112,7 +112,9 @@ private:
 class CEtherCATElemInputDlg : public QDialog {
     Q_OBJECT
 public:
-    CEtherCATElemInputDlg(std::uint16_t wType, std::uint16_t wNo, QWidget* parent = nullptr);
+    // The element ranges come from the model's queryer (the application's when none is given).
+    CEtherCATElemInputDlg(std::uint16_t wType, std::uint16_t wNo, QWidget* parent = nullptr,
+                          IHardwareQueryer* queryer = nullptr);
     CElemInputModel& Model() { return m_model; }
     QButtonGroup* Choice() const { return m_choice; }
     QComboBox* KindBox() const { return m_kind; }

@@ -4,6 +4,7 @@
 #include "config/ethercat/document/ethercatdocs.h"
 #include "config/ethercat/slave/processdatapages.h"
 #include "config/ethercat/slave/slavepages.h"
+#include "config/ethercat/tests/rangequeryer.h"
 #include "extlib/fieldbus/esilookup.h"
 #include "extlib/fieldbus/esireader.h"
 #include "platform/core/prompt.h"
@@ -259,8 +260,13 @@ TEST_F(ProcessDataViews, Screenshots)
         dv.view.PageList()->setCurrentRow(4);
         save(dv.view, "ethercat-io");
 
-        CEtherCATElemInputDlg elem(emMapAxis + 2, 4);
+        CRangeQueryer ranges;
+        CEtherCATElemInputDlg elem(emMapAxis + 2, 4, nullptr, &ranges);
         save(elem, "ethercat-elem-input");
+        if (qEnvironmentVariableIsSet("QUILLET_SCREENSHOT_ALL")) {   // looked at, not published
+            CEtherCATElemInputDlg elemX(emMapX, 15, nullptr, &ranges);
+            save(elemX, "ethercat-elem-input-x");
+        }
         CEtherCATAddPdoDlg object(dv.doc.GetSlaveConfig(), CObjectEntryModel::emStartup, 0);
         object.ClickRow(0, 0);
         object.ClickRow(1, 2);
