@@ -2,6 +2,7 @@
 #include "sim/controller/nxcontroller.h"
 #include "sim/devices/axes/nxaxes.h"
 #include "sim/devices/cam/nxcam.h"
+#include "sim/devices/ethercat/nxethercat.h"
 #include "sim/devices/expansion/nxexpansion.h"
 #include "sim/devices/extport/nxextport.h"
 #include "sim/devices/gprs/nxgprsterminal.h"
@@ -20,6 +21,7 @@ const std::vector<NxDeviceKind>& g_NxDeviceKinds()
         NxDeviceKind::Of<CNxInverter>(),
         NxDeviceKind::Of<CNxAxes>(),
         NxDeviceKind::Of<CNxCams>(),
+        NxDeviceKind::Of<CNxEtherCAT>(),
         NxDeviceKind::Of<CNxExpansionModules>(),
         NxDeviceKind::Of<CNxModem>(),
         NxDeviceKind::Of<CNxModbus>(),

@@ -1,0 +1,296 @@
+#include "sim/devices/ethercat/nxethercat.h"
+#include "extlib/gorlen/sysblockinfo.h"
+#include "sim/controller/nxcontroller.h"
+#include "sim/state/nxstatefile.h"
+#include <QCommandLineParser>
+
+namespace {
+constexpr int kEcatStateCap = 512;  // characters of the device's part of the state file
+
+// The element area of a mapping type; None for an unmapped entry or an axis object.
+CElemAddr::Area EcatArea(std::uint16_t type)
+{
+    switch (type) {
+    case emMapD: return CElemAddr::D;
+    case emMapR: return CElemAddr::R;
+    case emMapW: return CElemAddr::W;
+    case emMapX: return CElemAddr::X;
+    case emMapY: return CElemAddr::Y;
+    case emMapM: return CElemAddr::M;
+    case emMapS: return CElemAddr::S;
+    default: return CElemAddr::None;
+    }
+}
+
+bool EcatWordArea(CElemAddr::Area area) { return area == CElemAddr::D || area == CElemAddr::R || area == CElemAddr::W; }
+
+// Registers take 16 bits each (the last one what is left), bit elements one bit each.
+void EcatElemToImage(const CNxMemory& mem, const CNxEcatSlave::Entry& e, std::vector<std::uint8_t>& image)
+{
+    const CElemAddr::Area area = EcatArea(e.mapType);
+    if (area == CElemAddr::None)
+        return;
+    const int step = EcatWordArea(area) ? 16 : 1;
+    for (int k = 0; k * step < e.bitLen; ++k) {
+        const int len = std::min(step, e.bitLen - k * step);
+        const std::uint64_t v = step == 16 ? mem.GetWord(area, e.mapNo + k) : mem.GetBit(area, e.mapNo + k);
+        CNxEcatSlave::SetBits(image, e.bitOffset + k * step, len, v);
+    }
+}
+
+void EcatImageToElem(const std::vector<std::uint8_t>& image, const CNxEcatSlave::Entry& e, CNxMemory& mem)
+{
+    const CElemAddr::Area area = EcatArea(e.mapType);
+    if (area == CElemAddr::None)
+        return;
+    const int step = EcatWordArea(area) ? 16 : 1;
+    for (int k = 0; k * step < e.bitLen; ++k) {
+        const int len = std::min(step, e.bitLen - k * step);
+        const std::uint64_t v = CNxEcatSlave::GetBits(image, e.bitOffset + k * step, len);
+        if (step == 16)
+            mem.SetWord(area, e.mapNo + k, std::uint16_t(v));
+        else
+            mem.SetBit(area, e.mapNo + k, v != 0);
+    }
+}
+
+QString EcatSlaveList(const std::set<int>& slaves)
+{
+    QStringList parts;
+    for (int n : slaves)
+        parts << QString::number(n);
+    return parts.join(u',');
+}
+
+const char* EcatDriveStateName(CNxEcatDrive::State s)
+{
+    using enum CNxEcatDrive::State;
+    switch (s) {
+    case SwitchOnDisabled: return "switch-on-disabled";
+    case ReadyToSwitchOn: return "ready";
+    case SwitchedOn: return "switched-on";
+    case OperationEnabled: return "operation-enabled";
+    case QuickStopActive: return "quick-stop";
+    case Fault: return "fault";
+    }
+    return "";
+}
+}  // namespace
+
+CNxEtherCAT::CNxEtherCAT(CNxController& controller) : m_controller(controller) {}
+
+std::uint16_t CNxEtherCAT::CheckMaster(const tagEtherCATMaster& master, const CNxMemory& memory, QString* why)
+{
+    if (!master.m_bEnable)
+        return 0;
+    for (std::size_t n = 0; n < master.m_arrSlave.size(); ++n) {
+        const tagEtherCATSlave& slave = master.m_arrSlave[n];
+        for (bool inputs : {false, true}) {
+            const int bits = CNxEcatSlave::ImageBits(slave, inputs);
+            if (bits > CNxEcatSlave::kMaxImageBytes * 8) {
+                *why = QStringLiteral("EtherCAT slave %1: %2 process data of %3 bytes, more than %4")
+                           .arg(n)
+                           .arg(inputs ? QStringLiteral("input") : QStringLiteral("output"))
+                           .arg((bits + 7) / 8)
+                           .arg(CNxEcatSlave::kMaxImageBytes);
+                return kBusFault;
+            }
+            for (const tagGroupPDO& p : inputs ? slave.m_arrInputPdo : slave.m_arrOutputPdo) {
+                if (!p.m_bAssigned)
+                    continue;
+                for (const tagStartParam& e : p.m_listEntry) {
+                    const CElemAddr::Area area = EcatArea(e.m_wMapType);
+                    if (area == CElemAddr::None)
+                        continue;
+                    if (int(e.m_wMapNo) + g_MapElemSpan(e.m_wMapType, e.m_byBitLen) > memory.Size(area)) {
+                        *why = QStringLiteral("EtherCAT slave %1 maps 0x%2:%3 (%4 bits) to %5, outside the controller's memory")
+                                   .arg(n)
+                                   .arg(e.m_wIndex, 4, 16, QLatin1Char('0'))
+                                   .arg(e.m_bySubIndex, 2, 16, QLatin1Char('0'))
+                                   .arg(e.m_byBitLen)
+                                   .arg(g_GetMapElemText(e.m_wMapType, e.m_wMapNo));
+                        return kBusFault;
+                    }
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+std::uint16_t CNxEtherCAT::Check(const NxDownload& download, QString* why) const
+{
+    return download.sysBlock ? CheckMaster(download.sysBlock->m_ethercat, m_controller.Memory(), why) : 0;
+}
+
+void CNxEtherCAT::Configure(const NxDownload& download)
+{
+    m_slaves.clear();
+    m_names.clear();
+    m_enabled = false;
+    if (!download.sysBlock)
+        return;
+    const tagEtherCATMaster& master = download.sysBlock->m_ethercat;
+    m_enabled = master.m_bEnable != 0;
+    for (const tagEtherCATSlave& s : master.m_arrSlave) {
+        m_slaves.emplace_back().Configure(s);
+        m_names.push_back(s.m_strName);
+    }
+    // The bus starts without a slave that is off it.
+    for (int n : m_unplugged)
+        if (n < SlaveCount() && Running()) {
+            RaiseBusFault();
+            break;
+        }
+}
+
+void CNxEtherCAT::RaiseBusFault() { m_controller.AddFault(kBusFault, -1); }
+
+bool CNxEtherCAT::Unplug(int n)
+{
+    if (n < 0 || n >= tagEtherCATMaster::nMaxSlaves)
+        return false;
+    if (m_unplugged.insert(n).second && n < SlaveCount() && Running())
+        RaiseBusFault();
+    m_controller.MarkDirty();
+    return true;
+}
+
+bool CNxEtherCAT::Plug(int n)
+{
+    if (n < 0 || n >= tagEtherCATMaster::nMaxSlaves)
+        return false;
+    m_unplugged.erase(n);
+    m_controller.MarkDirty();
+    return true;
+}
+
+void CNxEtherCAT::BeforeScan(NxDeviceScan& scan)
+{
+    if (!scan.running || !m_enabled)
+        return;
+    for (int n = 0; n < SlaveCount(); ++n) {
+        if (!Plugged(n))
+            continue;
+        const CNxEcatSlave& slave = m_slaves[std::size_t(n)];
+        for (const CNxEcatSlave::Entry& e : slave.Inputs())
+            EcatImageToElem(slave.InputImage(), e, scan.memory);
+    }
+}
+
+void CNxEtherCAT::AfterScan(NxDeviceScan& scan)
+{
+    if (!scan.running || !m_enabled)
+        return;
+    for (int n = 0; n < SlaveCount(); ++n) {
+        if (!Plugged(n))
+            continue;
+        CNxEcatSlave& slave = m_slaves[std::size_t(n)];
+        for (const CNxEcatSlave::Entry& e : slave.Outputs())
+            EcatElemToImage(scan.memory, e, slave.OutputImage());
+        slave.Cycle(scan.elapsedUs);
+    }
+}
+
+void CNxEtherCAT::AddOptions(QCommandLineParser& p)
+{
+    p.addOption({QStringLiteral("ethercat-unplugged"),
+                 QStringLiteral("EtherCAT slaves that are off the bus at start (comma-separated numbers, 0-63)."),
+                 QStringLiteral("list")});
+}
+
+int CNxEtherCAT::Prepare(NxDeviceSetUp& setUp)
+{
+    // After the state file: the option wins over what the file kept.
+    if (!setUp.options.isSet(QStringLiteral("ethercat-unplugged")))
+        return 0;
+    std::set<int> slaves;
+    if (!ParseSlaves(setUp.options.value(QStringLiteral("ethercat-unplugged")), slaves)) {
+        setUp.say(QStringLiteral("bad --ethercat-unplugged value: slave numbers 0-63, separated by commas"));
+        return 2;
+    }
+    m_unplugged = std::move(slaves);
+    return 0;
+}
+
+bool CNxEtherCAT::ParseSlaves(const QString& text, std::set<int>& out)
+{
+    out.clear();
+    if (text.size() > kEcatStateCap)
+        return false;
+    if (text.isEmpty())
+        return true;
+    for (const QString& part : text.split(u',')) {
+        bool ok = false;
+        const int n = part.trimmed().toInt(&ok);
+        if (!ok || n < 0 || n >= tagEtherCATMaster::nMaxSlaves)
+            return false;
+        out.insert(n);
+    }
+    return true;
+}
+
+bool CNxEtherCAT::HandleCommand(const QStringList& w, const NxSay& say)
+{
+    const QString what = w.value(1);
+    bool ok = false;
+    if ((what == QLatin1String("unplug") || what == QLatin1String("plug")) && w.size() == 3) {
+        const int n = w[2].toInt(&ok);
+        if (!ok || !(what == QLatin1String("unplug") ? Unplug(n) : Plug(n)))
+            say(QStringLiteral("bad ethercat command: %1").arg(w.join(u' ')));
+        return true;
+    }
+    if (what == QLatin1String("list") && w.size() == 2) {
+        say(QStringLiteral("ethercat %1 slaves %2").arg(m_enabled ? "on" : "off").arg(SlaveCount()));
+        for (int n = 0; n < SlaveCount(); ++n) {
+            const CNxEcatSlave& s = m_slaves[std::size_t(n)];
+            QString line = QStringLiteral("slave %1 %2 %3 outputs %4 inputs %5")
+                               .arg(n)
+                               .arg(m_names[std::size_t(n)].isEmpty() ? QStringLiteral("-") : m_names[std::size_t(n)].simplified())
+                               .arg(Plugged(n) ? "plugged" : "unplugged")
+                               .arg(s.OutputImage().size())
+                               .arg(s.InputImage().size());
+            if (const CNxEcatDrive* d = s.Drive())
+                line += QStringLiteral(" drive %1").arg(QLatin1String(EcatDriveStateName(d->GetState())));
+            say(line);
+        }
+        return true;
+    }
+    if (what == QLatin1String("object") && (w.size() == 5 || w.size() == 6)) {
+        bool nOk = false, iOk = false, sOk = false, vOk = true;
+        const int n = w[2].toInt(&nOk);
+        const uint index = w[3].toUInt(&iOk, 0), sub = w[4].toUInt(&sOk, 0);
+        const qulonglong value = w.size() == 6 ? w[5].toULongLong(&vOk, 0) : 0;
+        CNxEcatSlave* slave = nOk ? Slave(n) : nullptr;
+        if (!slave || !iOk || !sOk || !vOk || index > 0xFFFF || sub > 0xFF) {
+            say(QStringLiteral("bad ethercat command: %1").arg(w.join(u' ')));
+            return true;
+        }
+        if (w.size() == 6)
+            slave->WriteObject(std::uint16_t(index), std::uint8_t(sub), value);
+        const auto v = slave->ReadObject(std::uint16_t(index), std::uint8_t(sub));
+        say(QStringLiteral("object %1 0x%2:%3 %4")
+                .arg(n)
+                .arg(index, 4, 16, QLatin1Char('0'))
+                .arg(sub, 2, 16, QLatin1Char('0'))
+                .arg(v ? QString::number(*v) : QStringLiteral("none")));
+        return true;
+    }
+    return false;
+}
+
+void CNxEtherCAT::SaveState(NxStoredState& state) const
+{
+    state.devices[CommandPrefix()] = EcatSlaveList(m_unplugged).toLatin1();
+}
+
+void CNxEtherCAT::RestoreState(const NxStoredState& state)
+{
+    const auto it = state.devices.find(CommandPrefix());
+    std::set<int> slaves;
+    // A part that is not a list of slaves leaves every slave on the bus.
+    if (it != state.devices.end() && it->second.size() <= kEcatStateCap && ParseSlaves(QString::fromLatin1(it->second), slaves))
+        m_unplugged = std::move(slaves);
+    else
+        m_unplugged.clear();
+}

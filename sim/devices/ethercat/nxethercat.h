@@ -1,0 +1,64 @@
+#pragma once
+// The EtherCAT bus of the simulated controller: the slaves of the downloaded system block, each a
+// CNxEcatSlave. Every scan in RUN the input images go to their elements before the program and
+// the elements go to the output images after it, each slave then taking its outputs and giving
+// its inputs for the next scan (bits, registers of 16 bits, 32 bits and more over consecutive
+// registers; X and Y by the link's decimal numbers). A system block that maps an entry outside
+// the model's memory is refused before anything of it is applied. Standard input takes slaves
+// off the bus and back ("ethercat unplug <n>", "ethercat plug <n>"): a slave off the bus
+// exchanges nothing and raises fault 17.
+#include "sim/devices/ethercat/nxecatslave.h"
+#include "sim/devices/nxdevice.h"
+#include <QString>
+#include <set>
+#include <vector>
+
+class CNxController;
+class CNxMemory;
+
+class CNxEtherCAT : public INxDevice {
+public:
+    // The fault of the model description a lost slave raises ("EtherCAT总线错误").
+    static constexpr std::uint16_t kBusFault = 17;
+
+    explicit CNxEtherCAT(CNxController& controller);
+
+    // Whether the master's configuration fits the model: kBusFault with the reason for an entry
+    // mapped outside its element area (or to an area the controller lacks) and for a slave whose
+    // process data exceed the image cap; 0 when it fits or the master is off.
+    static std::uint16_t CheckMaster(const tagEtherCATMaster& master, const CNxMemory& memory, QString* why);
+
+    // The bus runs: the master is on and has slaves.
+    bool Running() const { return m_enabled && !m_slaves.empty(); }
+    int SlaveCount() const { return int(m_slaves.size()); }
+    CNxEcatSlave* Slave(int n) { return n >= 0 && n < SlaveCount() ? &m_slaves[std::size_t(n)] : nullptr; }
+    bool Plugged(int n) const { return !m_unplugged.contains(n); }
+    // Takes slave n (0-63) off the bus or puts it back; false for another number. Taking a
+    // configured slave of a running bus off raises kBusFault.
+    bool Unplug(int n);
+    bool Plug(int n);
+
+    // The device: --ethercat-unplugged, the commands under "ethercat", the system block's
+    // EtherCAT part, the exchange around every scan in RUN, the unplugged slaves in the state file.
+    static void AddOptions(QCommandLineParser& parser);
+    int Prepare(NxDeviceSetUp& setUp) override;
+    QString CommandPrefix() const override { return QStringLiteral("ethercat"); }
+    bool HandleCommand(const QStringList& words, const NxSay& say) override;
+    std::uint16_t Check(const NxDownload& download, QString* why) const override;
+    void Configure(const NxDownload& download) override;
+    void BeforeScan(NxDeviceScan& scan) override;
+    void AfterScan(NxDeviceScan& scan) override;
+    void SaveState(NxStoredState& state) const override;
+    void RestoreState(const NxStoredState& state) override;
+
+private:
+    // "0,2": the slave numbers of a list; false for anything else.
+    static bool ParseSlaves(const QString& text, std::set<int>& out);
+    void RaiseBusFault();
+
+    CNxController& m_controller;
+    bool m_enabled = false;
+    std::vector<CNxEcatSlave> m_slaves;
+    std::vector<QString> m_names;
+    std::set<int> m_unplugged;
+};

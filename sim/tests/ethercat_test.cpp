@@ -1,0 +1,356 @@
+// The simulated EtherCAT bus: the slaves of the downloaded system block exchange their process
+// data with the elements every scan in RUN, a drive behind a slave follows the drive profile,
+// slaves are taken off the bus and back, and a system block that maps outside the controller's
+// memory is refused whole.
+#include "extlib/gorlen/sysblockinfo.h"
+#include "sim/controller/nxcontroller.h"
+#include "sim/devices/ethercat/nxethercat.h"
+#include "sim/devices/nxdevices.h"
+#include "sim/state/nxstatefile.h"
+#include "sim/tests/modbuspeer.h"
+#include <gtest/gtest.h>
+
+namespace {
+class CIdleProgram : public IScanProgram {
+public:
+    bool Load(const std::map<QString, QByteArray>&, QString*) override { return true; }
+    void Scan(CNxMemory&, const NxScanInput&, NxScanResult&) override {}
+};
+
+tagStartParam EcatEntry(std::uint16_t index, std::uint8_t sub, std::uint8_t bits, std::uint16_t type = emMapNone,
+                        std::uint16_t no = 0)
+{
+    tagStartParam e;
+    e.m_wIndex = index;
+    e.m_bySubIndex = sub;
+    e.m_byBitLen = bits;
+    e.m_wMapType = type;
+    e.m_wMapNo = no;
+    return e;
+}
+
+tagGroupPDO EcatPdo(std::uint16_t index, std::vector<tagStartParam> entries, bool assigned = true)
+{
+    tagGroupPDO p;
+    p.m_wIndex = index;
+    p.m_bAssigned = assigned ? 1 : 0;
+    p.m_listEntry = std::move(entries);
+    return p;
+}
+
+// A digital and analogue I/O slave: words, a double word, single bits and a byte each way, a gap
+// of padding bits between them, and a PDO not assigned.
+tagEtherCATSlave IoSlave()
+{
+    tagEtherCATSlave s;
+    s.m_strName = QStringLiteral("IO 16");
+    s.m_arrOutputPdo = {EcatPdo(0x1600, {EcatEntry(0x7000, 1, 16, emMapD, 10), EcatEntry(0x7000, 2, 32, emMapD, 11),
+                                         EcatEntry(0x7000, 3, 1, emMapY, 15), EcatEntry(0, 0, 7),
+                                         EcatEntry(0x7000, 4, 8, emMapM, 16)}),
+                        EcatPdo(0x1601, {EcatEntry(0x7010, 1, 16, emMapD, 30)}, false)};
+    s.m_arrInputPdo = {EcatPdo(0x1A00, {EcatEntry(0x6000, 1, 16, emMapD, 20), EcatEntry(0x6000, 2, 32, emMapR, 21),
+                                        EcatEntry(0x6000, 3, 1, emMapX, 15), EcatEntry(0, 0, 3),
+                                        EcatEntry(0x6000, 4, 8, emMapM, 40), EcatEntry(0x6000, 5, 16, emMapAxis + 1, 3)})};
+    return s;
+}
+
+// A servo drive: controlword → D100, statusword → D101, target position → D102-D103, actual
+// position → D104-D105, and a start-up parameter choosing cyclic synchronous position.
+tagEtherCATSlave DriveSlave()
+{
+    tagEtherCATSlave s;
+    s.m_strName = QStringLiteral("Servo");
+    s.m_arrOutputPdo = {EcatPdo(0x1600, {EcatEntry(0x6040, 0, 16, emMapD, 100), EcatEntry(0x607A, 0, 32, emMapD, 102)})};
+    s.m_arrInputPdo = {EcatPdo(0x1A00, {EcatEntry(0x6041, 0, 16, emMapD, 101), EcatEntry(0x6064, 0, 32, emMapD, 104)})};
+    tagStartParam mode = EcatEntry(0x6060, 0, 8);
+    mode.m_dwValue = 8;
+    s.m_listStartParam = {mode};
+    return s;
+}
+
+std::map<QString, QByteArray> EcatDownload(const tagEtherCATMaster& master)
+{
+    tagSysBlockInfo info;
+    info.m_ethercat = master;
+    return {{QStringLiteral("PLCAPP.UCD"), QByteArray("idle")}, {QStringLiteral("PLCAPP.SSC"), g_SysBlockFile(info, 100)}};
+}
+
+// A slave with one PDO of one entry.
+tagEtherCATSlave EcatSlaveWith(const tagStartParam& entry, bool input = false, bool assigned = true)
+{
+    tagEtherCATSlave s;
+    PdoList& list = input ? s.m_arrInputPdo : s.m_arrOutputPdo;
+    list.push_back(EcatPdo(input ? 0x1A00 : 0x1600, {entry}, assigned));
+    return s;
+}
+
+tagEtherCATMaster EcatMaster(std::vector<tagEtherCATSlave> slaves, bool enabled = true)
+{
+    tagEtherCATMaster m;
+    m.m_bEnable = enabled ? 1 : 0;
+    m.m_arrSlave = std::move(slaves);
+    return m;
+}
+
+struct Bus {
+    CNxController ctl{*g_FindNxModel(QStringLiteral("NX60"))};
+    CNxEtherCAT* bus = nullptr;
+    QStringList said;
+    Bus()
+    {
+        ctl.SetScanProgramFactory([] { return std::make_unique<CIdleProgram>(); });
+        ctl.SetSimTime(true);
+        bus = static_cast<CNxEtherCAT*>(&ctl.AddDevice(std::make_unique<CNxEtherCAT>(ctl)));
+        ctl.StartDevices();
+    }
+    void Load(const tagEtherCATMaster& master)
+    {
+        ctl.StoreFiles(EcatDownload(master));
+        ctl.Tick();
+    }
+    void Scans(int n = 2)
+    {
+        for (int i = 0; i < n; ++i)
+            ctl.Tick();
+    }
+    std::uint16_t D(int n) { return ctl.Memory().GetWord(CElemAddr::D, n); }
+    std::uint32_t D32(int n) { return D(n) | std::uint32_t(D(n + 1)) << 16; }
+    void SetD32(int n, std::uint32_t v)
+    {
+        ctl.Memory().SetWord(CElemAddr::D, n, std::uint16_t(v));
+        ctl.Memory().SetWord(CElemAddr::D, n + 1, std::uint16_t(v >> 16));
+    }
+    bool Command(const QString& line)
+    {
+        return g_NxDeviceCommand(ctl, line.split(u' '), [this](const QString& l) { said << l; });
+    }
+};
+}  // namespace
+
+TEST(NxEtherCAT, EveryScanInRunCopiesOutputsIntoTheSlaveAndInputsIntoTheElements)
+{
+    Bus b;
+    b.Load(EcatMaster({IoSlave()}));
+    ASSERT_EQ(b.bus->SlaveCount(), 1);
+    CNxEcatSlave& slave = *b.bus->Slave(0);
+    EXPECT_EQ(slave.OutputImage().size(), 8u) << "16 + 32 + 1 + 7 + 8 bits; the PDO not assigned takes none";
+    EXPECT_EQ(slave.InputImage().size(), 10u);
+    ASSERT_EQ(b.ctl.StartRun(), tavrin::kResOk);
+
+    CNxMemory& mem = b.ctl.Memory();
+    mem.SetWord(CElemAddr::D, 10, 0xBEEF);
+    b.SetD32(11, 0x12345678);
+    mem.SetBit(CElemAddr::Y, 15, true);  // Y17
+    for (int m = 16; m < 24; ++m)
+        mem.SetBit(CElemAddr::M, m, m == 16 || m == 23);
+    mem.SetWord(CElemAddr::D, 30, 77);
+    slave.WriteObject(0x6000, 1, 0xCAFE);
+    slave.WriteObject(0x6000, 2, 0x89ABCDEF);
+    slave.WriteObject(0x6000, 3, 1);
+    slave.WriteObject(0x6000, 4, 0x81);
+    slave.WriteObject(0x6000, 5, 0x5555);
+    b.Scans();
+
+    struct Case {
+        const char* what;
+        std::uint16_t index;
+        std::uint8_t sub;
+        std::uint64_t value;
+    };
+    for (const Case& c : {Case{"a word", 0x7000, 1, 0xBEEF}, Case{"a double word, low word first", 0x7000, 2, 0x12345678},
+                          Case{"a bit from Y17", 0x7000, 3, 1}, Case{"a byte from M16-M23", 0x7000, 4, 0x81}})
+        EXPECT_EQ(slave.ReadObject(c.index, c.sub).value_or(~0ull), c.value) << c.what;
+    EXPECT_FALSE(slave.ReadObject(0x7010, 1)) << "an entry of a PDO not assigned is not exchanged";
+
+    EXPECT_EQ(b.D(20), 0xCAFE);
+    EXPECT_EQ(mem.GetWord(CElemAddr::R, 21) | std::uint32_t(mem.GetWord(CElemAddr::R, 22)) << 16, 0x89ABCDEFu);
+    EXPECT_TRUE(mem.GetBit(CElemAddr::X, 15)) << "X17";
+    for (int m = 40; m < 48; ++m)
+        EXPECT_EQ(mem.GetBit(CElemAddr::M, m), m == 40 || m == 47) << "M" << m;
+    EXPECT_EQ(b.D(3), 0) << "an entry bound to an axis object touches no element";
+
+    // In STOP nothing is exchanged.
+    b.ctl.StopRun();
+    slave.WriteObject(0x6000, 1, 1);
+    mem.SetWord(CElemAddr::D, 10, 2);
+    b.Scans();
+    EXPECT_EQ(b.D(20), 0xCAFE);
+    EXPECT_EQ(slave.ReadObject(0x7000, 1), 0xBEEFu);
+}
+
+TEST(NxEtherCAT, TheDriveFollowsTheProfileAndItsPositionFollowsTheTarget)
+{
+    Bus b;
+    b.Load(EcatMaster({DriveSlave()}));
+    ASSERT_EQ(b.ctl.StartRun(), tavrin::kResOk);
+    EXPECT_EQ(b.bus->Slave(0)->ReadObject(0x6060, 0), 8u) << "the start-up parameter";
+    EXPECT_EQ(b.bus->Slave(0)->ReadObject(0x1C12, 1), 0x1600u) << "the generated PDO assignment";
+    b.SetD32(102, 5000);
+    struct Step {
+        std::uint16_t controlWord;
+        std::uint16_t statusWord;
+        std::uint32_t position;
+    };
+    // Switch-on disabled, then shutdown, switch on, enable operation: only the enabled drive
+    // takes the target.
+    for (const Step& s : {Step{0, 0x0240, 0}, Step{6, 0x0221, 0}, Step{7, 0x0233, 0}, Step{15, 0x0237, 5000}}) {
+        b.ctl.Memory().SetWord(CElemAddr::D, 100, s.controlWord);
+        b.Scans();
+        EXPECT_EQ(b.D(101), s.statusWord) << "controlword " << s.controlWord;
+        EXPECT_EQ(b.D32(104), s.position) << "controlword " << s.controlWord;
+    }
+    b.SetD32(102, std::uint32_t(-123456));
+    b.Scans();
+    EXPECT_EQ(std::int32_t(b.D32(104)), -123456);
+    b.Command(QStringLiteral("ethercat list"));
+    EXPECT_EQ(b.said, (QStringList{"ethercat on slaves 1", "slave 0 Servo plugged outputs 6 inputs 6 drive operation-enabled"}));
+}
+
+TEST(NxEtherCAT, DriveStateMachine)
+{
+    using S = CNxEcatDrive::State;
+    struct Case {
+        const char* what;
+        std::vector<std::uint16_t> controlWords;
+        S state;
+    };
+    const Case cases[] = {
+        {"enable without shutdown first", {15}, S::SwitchOnDisabled},
+        {"shutdown then enable passes switched on", {6, 15}, S::OperationEnabled},
+        {"disable operation", {6, 7, 15, 7}, S::SwitchedOn},
+        {"shutdown from enabled", {6, 7, 15, 6}, S::ReadyToSwitchOn},
+        {"quick stop from enabled", {6, 15, 2}, S::QuickStopActive},
+        {"quick stop then disable voltage", {6, 15, 2, 0}, S::SwitchOnDisabled},
+        {"quick stop from ready", {6, 2}, S::SwitchOnDisabled},
+        {"disable voltage from enabled", {6, 15, 0}, S::SwitchOnDisabled},
+        {"a reset bit held does not switch on", {0x86, 0x8F}, S::SwitchOnDisabled},
+    };
+    for (const Case& c : cases) {
+        CNxEcatDrive d;
+        for (std::uint16_t cw : c.controlWords)
+            d.Cycle(cw, CNxEcatDrive::kModePosition, 0, 0, 1000);
+        EXPECT_EQ(d.GetState(), c.state) << c.what;
+    }
+    CNxEcatDrive d;
+    d.SetFault();
+    d.Cycle(0x80, 8, 0, 0, 1000);
+    EXPECT_EQ(d.GetState(), S::SwitchOnDisabled) << "a fault reset's rising edge";
+    // Cyclic synchronous velocity: the position integrates the target velocity.
+    for (std::uint16_t cw : {6, 15})
+        d.Cycle(cw, CNxEcatDrive::kModeVelocity, 0, 0, 1000);
+    for (int i = 0; i < 10; ++i)
+        d.Cycle(15, CNxEcatDrive::kModeVelocity, 0, 2000, 10000);
+    EXPECT_EQ(d.Position(), 200);
+    EXPECT_EQ(d.Velocity(), 2000);
+}
+
+TEST(NxEtherCAT, AnUnpluggedSlaveRaisesTheBusFaultAndStopsUntilPluggedAgain)
+{
+    Bus b;
+    b.Load(EcatMaster({DriveSlave(), IoSlave()}));
+    ASSERT_EQ(b.ctl.StartRun(), tavrin::kResOk);
+    for (std::uint16_t cw : {6, 7, 15}) {
+        b.ctl.Memory().SetWord(CElemAddr::D, 100, cw);
+        b.Scans();
+    }
+    b.SetD32(102, 10);
+    b.Scans();
+    ASSERT_EQ(b.D32(104), 10u);
+
+    EXPECT_TRUE(b.Command(QStringLiteral("ethercat unplug 0")));
+    b.Scans();
+    EXPECT_EQ(b.ctl.Memory().GetWord(CElemAddr::SD, nxspecial::kSdFault), CNxEtherCAT::kBusFault);
+    EXPECT_TRUE(b.ctl.IsRunning()) << "the program goes on";
+    b.SetD32(102, 20);
+    b.Scans();
+    EXPECT_EQ(b.D32(104), 10u) << "values stop";
+    b.bus->Slave(1)->WriteObject(0x6000, 1, 9);
+    b.Scans();
+    EXPECT_EQ(b.D(20), 9) << "the other slave goes on";
+
+    EXPECT_TRUE(b.Command(QStringLiteral("ethercat plug 0")));
+    b.Scans();
+    EXPECT_EQ(b.D32(104), 20u) << "values resume";
+
+    for (const char* bad : {"ethercat unplug 64", "ethercat plug x", "ethercat object 5 0x6041 0", "ethercat object 0 0x10000 0"})
+        EXPECT_TRUE(b.Command(QString::fromLatin1(bad)));
+    EXPECT_TRUE(b.Command(QStringLiteral("ethercat object 0 0x6041 0")));
+    EXPECT_TRUE(b.Command(QStringLiteral("ethercat object 1 0x6000 9 300")));
+    EXPECT_TRUE(b.Command(QStringLiteral("ethercat fly")));
+    EXPECT_EQ(b.said, (QStringList{"bad ethercat command: ethercat unplug 64", "bad ethercat command: ethercat plug x",
+                                   "bad ethercat command: ethercat object 5 0x6041 0",
+                                   "bad ethercat command: ethercat object 0 0x10000 0", "object 0 0x6041:00 567",
+                                   "object 1 0x6000:09 300", "unknown command: ethercat fly"}));
+}
+
+TEST(NxEtherCAT, TheStateFileKeepsTheSlavesOffTheBus)
+{
+    Bus b;
+    ASSERT_TRUE(b.bus->Unplug(3));
+    ASSERT_TRUE(b.bus->Unplug(0));
+    NxStoredState st;
+    b.bus->SaveState(st);
+    EXPECT_EQ(st.devices["ethercat"], "0,3");
+
+    Bus restored;
+    restored.bus->RestoreState(st);
+    EXPECT_FALSE(restored.bus->Plugged(0));
+    EXPECT_FALSE(restored.bus->Plugged(3));
+    EXPECT_TRUE(restored.bus->Plugged(1));
+    // A configured bus that starts without a slave raises the fault at once.
+    restored.Load(EcatMaster({DriveSlave()}));
+    EXPECT_EQ(restored.ctl.Memory().GetWord(CElemAddr::SD, nxspecial::kSdFault), CNxEtherCAT::kBusFault);
+
+    for (const QByteArray& damaged : {QByteArray("0,x"), QByteArray("64"), QByteArray(600, '1')}) {
+        NxStoredState bad;
+        bad.devices["ethercat"] = damaged;
+        restored.bus->RestoreState(bad);
+        EXPECT_TRUE(restored.bus->Plugged(0)) << damaged.left(10).constData();
+    }
+}
+
+TEST(NxEtherCAT, AMappingOutsideTheMemoryIsRefusedBeforeAnythingIsApplied)
+{
+    Bus b;
+    const CNxMemory& mem = b.ctl.Memory();
+    const int d = mem.Size(CElemAddr::D), x = mem.Size(CElemAddr::X), m = mem.Size(CElemAddr::M);
+    tagEtherCATSlave big;
+    for (int i = 0; i < 40; ++i)
+        big.m_arrOutputPdo.push_back(EcatPdo(std::uint16_t(0x1600 + i), std::vector<tagStartParam>(200, EcatEntry(0x7000, 1, 8))));
+    struct Case {
+        const char* what;
+        tagEtherCATSlave slave;
+        bool enabled;
+        std::uint16_t code;
+    };
+    const Case cases[] = {
+        {"the last register", EcatSlaveWith(EcatEntry(0x7000, 1, 16, emMapD, std::uint16_t(d - 1))), true, 0},
+        {"32 bits from the last register", EcatSlaveWith(EcatEntry(0x7000, 1, 32, emMapD, std::uint16_t(d - 1))), true, 17},
+        {"the last input", EcatSlaveWith(EcatEntry(0x6000, 1, 1, emMapX, std::uint16_t(x - 1)), true), true, 0},
+        {"a byte from the last input", EcatSlaveWith(EcatEntry(0x6000, 1, 8, emMapX, std::uint16_t(x - 1)), true), true, 17},
+        {"16 bits from the last relays", EcatSlaveWith(EcatEntry(0x7000, 1, 16, emMapM, std::uint16_t(m - 8))), true, 17},
+        {"a PDO not assigned", EcatSlaveWith(EcatEntry(0x7000, 1, 32, emMapD, std::uint16_t(d)), false, false), true, 0},
+        {"an axis object", EcatSlaveWith(EcatEntry(0x7000, 1, 32, emMapAxis + 2, 60000)), true, 0},
+        {"a master that is off", EcatSlaveWith(EcatEntry(0x7000, 1, 32, emMapD, std::uint16_t(d))), false, 0},
+        {"an image over its cap", big, true, 17},
+    };
+    for (const Case& c : cases) {
+        QString why;
+        EXPECT_EQ(CNxEtherCAT::CheckMaster(EcatMaster({IoSlave(), c.slave}, c.enabled), mem, &why), c.code) << c.what;
+        if (c.code) {
+            EXPECT_TRUE(why.startsWith(QStringLiteral("EtherCAT slave 1"))) << why.toStdString();
+        }
+    }
+    QString why;
+    CNxEtherCAT::CheckMaster(EcatMaster({EcatSlaveWith(EcatEntry(0x607A, 0, 32, emMapD, std::uint16_t(d - 1)))}), mem, &why);
+    EXPECT_EQ(why, QStringLiteral("EtherCAT slave 0 maps 0x607a:00 (32 bits) to D%1, outside the controller's memory").arg(d - 1));
+
+    // Through the load: the controller keeps no program and the bus no slave of it.
+    b.Load(EcatMaster({IoSlave()}));
+    ASSERT_EQ(b.bus->SlaveCount(), 1);
+    b.Load(EcatMaster({IoSlave(), EcatSlaveWith(EcatEntry(0x7000, 1, 32, emMapD, std::uint16_t(d - 1)))}));
+    EXPECT_FALSE(b.ctl.HasProgram());
+    EXPECT_EQ(b.ctl.LoadFailure().code, CNxEtherCAT::kBusFault);
+    EXPECT_EQ(b.bus->SlaveCount(), 0);
+    EXPECT_EQ(b.ctl.Memory().GetWord(CElemAddr::SD, nxspecial::kSdFault), CNxEtherCAT::kBusFault);
+}
