@@ -51,6 +51,31 @@ void AddCamRefs(const tagSysBlockInfo& info, const CDataManageCenter& center, CC
     }
 }
 
+// The EtherCAT slaves' process data ("NodeID:%d" of the slave's place in the list): every element
+// an entry of an assigned PDO is mapped to, inputs first. A register entry takes as many
+// registers as it has started 16 bits, a bit entry one element per bit; entries bound to an axis
+// object name no element.
+void AddEtherCATRefs(const tagSysBlockInfo& info, const CDataManageCenter& center, CCrossRefData& xref)
+{
+    if (!center.GetCapability(QStringLiteral("MotionSupport")))
+        return;
+    const std::vector<tagEtherCATSlave>& slaves = info.m_ethercat.m_arrSlave;
+    for (std::size_t n = 0; n < slaves.size(); ++n) {
+        const QString context = QStringLiteral("NodeID:%1").arg(n);
+        for (const PdoList* pdos : {&slaves[n].m_arrInputPdo, &slaves[n].m_arrOutputPdo})
+            for (const tagGroupPDO& p : *pdos) {
+                if (!p.m_bAssigned)
+                    continue;
+                for (const tagStartParam& e : p.m_listEntry) {
+                    const int span = e.m_wMapType >= emMapD && e.m_wMapType <= emMapS ? g_MapElemSpan(e.m_wMapType, e.m_byBitLen) : 0;
+                    for (int k = 0; k < span && e.m_wMapNo + k <= 0xFFFF; ++k)
+                        g_AddConfigRef(g_GetMapElemText(e.m_wMapType, std::uint16_t(e.m_wMapNo + k)), xref::kFileEtherCAT,
+                                       context, &xref);
+                }
+            }
+    }
+}
+
 // The configurations whose elements the cross reference lists, in the order their entries are
 // made. Each configuration fills in its line when its record lands in the system block: the
 // CANopen network (context "NodeID:%d" of the node, the registers of every mapped PDO), the
@@ -63,7 +88,7 @@ struct tagConfigRefSource {
 };
 const tagConfigRefSource kConfigRefSources[] = {
     {xref::kFileModbus, &AddModbusPortRefs}, {xref::kFileCANopen, nullptr}, {xref::kFileEthernet, &AddModbusTcpRefs},
-    {xref::kFileEtherCAT, nullptr},          {xref::kFileCam, &AddCamRefs},
+    {xref::kFileEtherCAT, &AddEtherCATRefs}, {xref::kFileCam, &AddCamRefs},
 };
 }  // namespace
 

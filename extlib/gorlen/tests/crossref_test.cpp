@@ -522,3 +522,47 @@ TEST(CrossRefConfig, CamSwitchElementsAndTheirMirror)
     EXPECT_EQ(xreftest::Names(x, xref::kFileCam), want);
     EXPECT_EQ(x.GetCrossRefArray().back().GetConText(), QLatin1String("Cam1"));
 }
+
+TEST(CrossRefConfig, EtherCATMappingsUnderTheirSlave)
+{
+    CDataManageCenter dc;
+    dc.ResetSysBlock();
+    auto entry = [](std::uint8_t bits, std::uint16_t type, std::uint16_t no) {
+        tagStartParam e;
+        e.m_wIndex = 0x7000;
+        e.m_byBitLen = bits;
+        e.m_wMapType = type;
+        e.m_wMapNo = no;
+        return e;
+    };
+    auto pdo = [](std::vector<tagStartParam> entries, bool assigned = true) {
+        tagGroupPDO p;
+        p.m_bAssigned = assigned;
+        p.m_listEntry = std::move(entries);
+        return p;
+    };
+    tagEtherCATSlave first, second;
+    first.m_arrInputPdo = {pdo({entry(8, emMapX, 010), entry(16, emMapAxis + 1, 3)}), pdo({entry(16, emMapD, 900)}, false)};
+    first.m_arrOutputPdo = {pdo({entry(32, emMapD, 1000), entry(0, emMapNone, 0), entry(64, emMapR, 5)})};
+    second.m_arrOutputPdo = {pdo({entry(1, emMapY, 017), entry(8, emMapW, 7), entry(2, emMapM, 20), entry(1, emMapS, 3)})};
+    dc.GetSysBlockInfoPtr()->m_ethercat.m_arrSlave = {first, second};
+    CCrossRefData x;
+    g_BuildConfigCrossRef(&dc, &x);
+    EXPECT_TRUE(xreftest::Names(x, xref::kFileEtherCAT).isEmpty()) << "a model without motion";
+
+    dc.SetCapability(QStringLiteral("MotionSupport"), 1);
+    g_BuildConfigCrossRef(&dc, &x);
+    const QStringList first8 = {"X10", "X11", "X12", "X13", "X14", "X15", "X16", "X17"};
+    const QStringList rest = {"D1000", "D1001", "R5", "R6", "R7", "R8", "Y17", "W7", "M20", "M21", "S3"};
+    EXPECT_EQ(xreftest::Names(x, xref::kFileEtherCAT), first8 + rest);
+    QStringList contexts;
+    for (const CCrossRefInfo& e : x.GetCrossRefArray())
+        if (e.GetFileName() == xref::kFileEtherCAT) {
+            contexts << e.GetConText();
+            EXPECT_EQ(e.m_nRow, nXrefNoPosition);
+        }
+    EXPECT_EQ(contexts.count(QStringLiteral("NodeID:0")), 14);
+    EXPECT_EQ(contexts.count(QStringLiteral("NodeID:1")), 5);
+    g_BuildConfigCrossRef(&dc, &x);
+    EXPECT_EQ(xreftest::Names(x, xref::kFileEtherCAT).size(), 19) << "a rebuild replaces the entries";
+}
