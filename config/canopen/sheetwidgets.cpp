@@ -7,9 +7,14 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 QLineEdit* canopenui::Edit(const QString& text, QWidget* parent)
@@ -43,8 +48,37 @@ QTreeWidget* canopenui::List(const QStringList& columns, QWidget* parent)
     t->header()->setStretchLastSection(true);
     for (int c = 0; c < columns.size(); ++c)
         t->setColumnWidth(c, t->fontMetrics().horizontalAdvance(columns[c]) + 24);
-    t->setStyleSheet(QStringLiteral("QTreeWidget::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"));
+    // The focused row white on blue, as in every list of the sheets; other rows keep their colours.
+    QPalette pal = t->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(g, QPalette::Highlight, QColor(30, 144, 255));
+        pal.setColor(g, QPalette::HighlightedText, Qt::white);
+    }
+    t->setPalette(pal);
     return t;
+}
+
+QIcon canopenui::ListImage(int image)
+{
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QColor(60, 60, 60));
+    if (image <= 1) {
+        p.setBrush(Qt::white);
+        p.drawRect(3, 3, 13, 13);
+        if (image == 1) {
+            p.setPen(QPen(QColor(20, 20, 20), 2));
+            p.drawLine(6, 10, 9, 13);
+            p.drawLine(9, 13, 14, 6);
+        }
+    } else {
+        p.drawRect(5, 5, 10, 10);
+        p.drawLine(7, 10, 13, 10);
+        if (image == 2)
+            p.drawLine(10, 7, 10, 13);
+    }
+    return QIcon(pm);
 }
 
 QDialogButtonBox* canopenui::OkCancel(QDialog* dialog)
@@ -57,8 +91,11 @@ QDialogButtonBox* canopenui::OkCancel(QDialog* dialog)
     return b;
 }
 
-void canopenui::SheetButtons(CPageSheet& sheet)
+void canopenui::SheetButtons(CPropertySheet& sheet)
 {
+    // Every tab's caption stays readable.
+    QTabWidget* tabs = sheet.GetTabControl();
+    tabs->setMinimumWidth(tabs->tabBar()->sizeHint().width() + 24);   // raised by a sheet with wider pages
     sheet.GetButton(IDOK)->setText(g_LoadString(kIdsOk));
     sheet.GetButton(IDCANCEL)->setText(g_LoadString(kIdsCancel));
     if (QPushButton* apply = sheet.GetButton(ID_APPLY_NOW))

@@ -4,8 +4,9 @@
 #include <QString>
 #include <QStringList>
 
-class CPageSheet;
+class CPropertySheet;
 class QCheckBox;
+class QIcon;
 class QDialog;
 class QDialogButtonBox;
 class QLineEdit;
@@ -20,8 +21,11 @@ QLineEdit* NumberEdit(const QString& text, QWidget* parent);
 QCheckBox* Check(const QString& text, bool& flag, QWidget* parent);
 // A flat list with these column titles, sized to them.
 QTreeWidget* List(const QStringList& columns, QWidget* parent);
+// The images of the sheets' two-level lists, 20 x 20: 0 an empty check box, 1 a ticked one, 2 a
+// plus (folded), 3 a minus (unfolded).
+QIcon ListImage(int image);
 // OK ("确定") and Cancel ("取消") wired to the dialog.
 QDialogButtonBox* OkCancel(QDialog* dialog);
-// The sheet's OK and Cancel with the same texts, no Apply.
-void SheetButtons(CPageSheet& sheet);
+// The sheet's OK and Cancel with the same texts, no Apply, and room for every tab.
+void SheetButtons(CPropertySheet& sheet);
 }  // namespace canopenui

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -380,6 +381,9 @@ CCanopenMasterDlg::CCanopenMasterDlg(const CanopenData& record, QWidget* parent)
     AddPage(m_pSetting);
     AddPage(m_pNodes);
     canopenui::SheetButtons(*this);
+    // Pages are built when first shown: the sheet has room for the widest, the node page with its
+    // two register lists side by side.
+    GetTabControl()->setMinimumSize(700, 500);
 }
 
 CCanopenMasterDlg::~CCanopenMasterDlg() = default;

@@ -1,23 +1,14 @@
 #include "config/canopen/master/canopenmastermodel.h"
 #include "config/canopen/canopenids.h"
+#include "config/canopen/sheetrules.h"
 #include "extlib/fieldbus/canopenregs.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 
 #include <algorithm>
 
-namespace {
-
-// A number typed into a numbers-only edit; an empty or overlong text counts as out of every range.
-long long TypedNumber(const QString& text)
-{
-    bool ok = false;
-    const long long v = text.trimmed().toLongLong(&ok);
-    return ok ? v : -1;
-}
-
-bool Within(long long v, long long low, long long high) { return v >= low && v <= high; }
-}  // namespace
+using canopenrules::TypedNumber;
+using canopenrules::Within;
 
 bool CCanopenRangeModel::SetStart(long long start)
 {
@@ -60,7 +51,7 @@ QStringList CCanopenMasterModel::BaudTexts()
 bool CCanopenMasterModel::Refuse(Field field, UINT id, const QStringList& args)
 {
     m_focus = field;
-    AfxMessageBox(g_FormatString(id, args), MB_OK | MB_ICONWARNING, id);
+    canopenrules::Warn(id, args);
     return false;
 }
 
@@ -72,8 +63,7 @@ bool CCanopenMasterModel::SetSyncProducer(bool on)
     for (const tagCanSlave& s : m_data.m_slaves) {
         if (!s.bSyncProducer)
             continue;
-        if (s.byNodeId != 0 &&
-            AfxMessageBox(g_FormatString(kIdsSwitchSync, {QString::number(s.byNodeId)}), MB_OKCANCEL | MB_ICONQUESTION, kIdsSwitchSync) != IDOK)
+        if (s.byNodeId != 0 && !canopenrules::TakeOverSync(s.byNodeId))
             m_setting.bSyncProducer = false;
         break;
     }

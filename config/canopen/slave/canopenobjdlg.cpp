@@ -18,23 +18,6 @@
 
 using dlgtext::T;
 
-namespace {
-
-// "+" and "-" of a record's row.
-QIcon FoldIcon(bool open)
-{
-    QPixmap pm(20, 20);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setPen(QColor(80, 80, 80));
-    p.drawRect(5, 5, 10, 10);
-    p.drawLine(7, 10, 13, 10);
-    if (!open)
-        p.drawLine(10, 7, 10, 13);
-    return QIcon(pm);
-}
-}  // namespace
-
 CCanopenSlaveAddSdoDlg::CCanopenSlaveAddSdoDlg(CCanopenEdsObjectModel& model, QWidget* parent,
                                                std::function<void(const tagCanMapping&)> onMapping)
     : QDialog(parent), m_model(model), m_onMapping(std::move(onMapping))
@@ -97,7 +80,7 @@ void CCanopenSlaveAddSdoDlg::FillList()
     for (const CCanopenEdsObjectModel::Row& r : m_model.Rows()) {
         auto* item = new QTreeWidgetItem(m_list, {r.strIndex, r.strSub, r.strName, r.strAccess, r.strType, r.strDefault});
         if (r.IsObjectRow()) {
-            item->setIcon(0, FoldIcon(r.nImage == 1));
+            item->setIcon(0, canopenui::ListImage(r.nImage == 1 ? 3 : 2));
             for (int c = 0; c < CCanopenEdsObjectModel::columnCount; ++c)
                 item->setBackground(c, object);
         }
@@ -143,11 +126,11 @@ CCanopenSlavePdoProDlg::CCanopenSlavePdoProDlg(CCanopenPdoPropsModel& model, QWi
     });
     form->addRow(T("传输类型："), m_type);
     m_cob = canopenui::Edit(model.strCobId, this);
-    form->addRow(QStringLiteral("COB-ID(0x)："), m_cob);
+    form->addRow(T("COB-ID(0x)："), m_cob);
     m_inhibit = canopenui::NumberEdit(model.strInhibitTime, this);
-    form->addRow(QStringLiteral("InhibitTime(x100us)："), m_inhibit);
+    form->addRow(T("InhibitTime(x100us)："), m_inhibit);
     m_event = canopenui::NumberEdit(model.strEventTime, this);
-    form->addRow(QStringLiteral("EventTime(ms)："), m_event);
+    form->addRow(T("EventTime(ms)："), m_event);
     auto* lay = new QVBoxLayout(this);
     lay->addLayout(form);
     lay->addWidget(canopenui::OkCancel(this));

@@ -1,5 +1,6 @@
 #include "config/canopen/slave/canopenpdomodel.h"
 #include "config/canopen/canopenids.h"
+#include "config/canopen/sheetrules.h"
 #include "config/canopen/slave/canopenslavemodel.h"
 #include "extlib/fieldbus/canopenregs.h"
 #include "platform/core/prompt.h"
@@ -201,11 +202,11 @@ bool CCanopenPdoPageModel::AddMapping(const tagCanMapping& entry)
     const CEdsFile& eds = m_sheet.Eds();
     const int limit = eds.Text(sub0, QStringLiteral("HighLimit")).isEmpty() ? 4 : int(eds.Int(sub0, QStringLiteral("HighLimit")));
     if (int(p.arrMapping.size()) >= limit) {
-        AfxMessageBox(g_LoadString(kIdsMaximum), MB_OK | MB_ICONWARNING, kIdsMaximum);
+        canopenrules::Warn(kIdsMaximum);
         return false;
     }
     if (p.byTotalBits + entry.nBitLen > canopen::kMaxPdoBits) {
-        AfxMessageBox(g_LoadString(kIdsPdoTooLong), MB_OK | MB_ICONWARNING, kIdsPdoTooLong);
+        canopenrules::Warn(kIdsPdoTooLong);
         return false;
     }
     // Where InsertMapping puts it: a byte at the end, a word in front of the first byte.

@@ -20,38 +20,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 using dlgtext::T;
-
-namespace {
-
-// The check box and fold images of the PDO list: 0 empty box, 1 ticked box, 2 plus, 3 minus.
-QIcon PdoImage(int image)
-{
-    QPixmap pm(20, 20);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QColor(60, 60, 60));
-    if (image <= 1) {
-        p.setBrush(Qt::white);
-        p.drawRect(3, 3, 13, 13);
-        if (image == 1) {
-            p.setPen(QPen(QColor(20, 20, 20), 2));
-            p.drawLine(6, 10, 9, 13);
-            p.drawLine(9, 13, 14, 6);
-        }
-    } else {
-        p.drawRect(5, 5, 10, 10);
-        p.drawLine(7, 10, 13, 10);
-        if (image == 2)
-            p.drawLine(10, 7, 10, 13);
-    }
-    return QIcon(pm);
-}
-}  // namespace
 
 CCanopenSlaveHeartDlg::CCanopenSlaveHeartDlg(CCanopenHeartbeatModel& model, QWidget* parent) : QDialog(parent), m_model(model)
 {
@@ -201,7 +174,7 @@ public:
         sg->addWidget(m_sync, 0, 0);
         auto* cob = canopenui::Edit(s.strSyncCobId, sync);
         cob->setReadOnly(true);
-        sg->addWidget(new QLabel(QStringLiteral("COB-ID："), sync), 0, 1);
+        sg->addWidget(new QLabel(T("COB-ID："), sync), 0, 1);
         sg->addWidget(cob, 0, 2);
         m_period = canopenui::NumberEdit(s.strSyncPeriod, sync);
         m_period->setEnabled(m_model.SyncPeriodEnabled());
@@ -291,7 +264,6 @@ public:
         const int widths[] = {26, 90, 200, 50, 60, 60, 90, 60, 70};
         for (int c = 0; c < 9; ++c)
             m_list->setColumnWidth(c, std::max(widths[c], m_list->columnWidth(c)));
-        m_list->setMinimumSize(720, 320);
         connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
             m_model->Click(m_list->indexOfTopLevelItem(item), column);
             Fill();
@@ -343,9 +315,9 @@ private:
         for (int r = 0; r < int(m_model->Rows().size()); ++r) {
             auto* item = new QTreeWidgetItem(m_list, m_model->RowTexts(r));
             if (m_model->FoldImage(r) != CCanopenPdoPageModel::imgNone)
-                item->setIcon(0, PdoImage(m_model->FoldImage(r)));
+                item->setIcon(0, canopenui::ListImage(m_model->FoldImage(r)));
             if (m_model->CheckImage(r) != CCanopenPdoPageModel::imgNone)
-                item->setIcon(1, PdoImage(m_model->CheckImage(r)));
+                item->setIcon(1, canopenui::ListImage(m_model->CheckImage(r)));
             const bool focused = r == m_model->Focus();
             for (int c = 0; c < CCanopenPdoPageModel::columnCount; ++c) {
                 if (focused) {
@@ -401,7 +373,6 @@ public:
                                  this);
         m_list->setColumnWidth(3, 260);
         m_list->setColumnWidth(4, 100);
-        m_list->setMinimumSize(720, 320);
         connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
             m_model.SetFocus(m_list->indexOfTopLevelItem(item));
             Fill();
@@ -484,6 +455,8 @@ CCanopenSlaveDlg::CCanopenSlaveDlg(const CanopenData& network, int index, std::s
     AddPage(m_pPdo);
     AddPage(m_pSdo);
     canopenui::SheetButtons(*this);
+    // Pages are built when first shown: the sheet has room for the PDO and SDO lists.
+    GetTabControl()->setMinimumSize(760, 500);
 }
 
 CCanopenSlaveDlg::~CCanopenSlaveDlg() = default;

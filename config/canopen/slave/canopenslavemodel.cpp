@@ -1,5 +1,6 @@
 #include "config/canopen/slave/canopenslavemodel.h"
 #include "config/canopen/canopenids.h"
+#include "config/canopen/sheetrules.h"
 #include "extlib/fieldbus/canopeneds.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -7,15 +8,6 @@
 #include <algorithm>
 
 namespace {
-
-long long SlaveTyped(const QString& text)
-{
-    bool ok = false;
-    const long long v = text.trimmed().toLongLong(&ok);
-    return ok ? v : -1;
-}
-
-bool SlaveWithin(long long v, long long low, long long high) { return v >= low && v <= high; }
 
 QString HexLower(std::uint32_t v) { return QStringLiteral("0x") + QString::number(v, 16); }
 QString Hex08(std::uint32_t v) { return QStringLiteral("0x") + QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')).toUpper(); }
@@ -41,7 +33,7 @@ bool CCanopenHeartbeatModel::OnOK()
     std::vector<tagCanHeartBeat> entries;
     for (const Row& r : m_rows) {
         if (r.bEnabled && !r.strNode.trimmed().isEmpty()) {
-            const long long time = std::clamp(SlaveTyped(r.strTime), 0LL, 65535LL);
+            const long long time = std::clamp(canopenrules::TypedNumber(r.strTime), 0LL, 65535LL);
             entries.push_back({1, r.strNode.trimmed().toInt(), std::int32_t(time)});
         } else {
             entries.push_back({0, 0, 750});
@@ -50,7 +42,7 @@ bool CCanopenHeartbeatModel::OnOK()
     for (size_t i = 0; i < entries.size(); ++i)
         for (size_t j = i + 1; j < entries.size(); ++j)
             if (entries[i].bEnable && entries[j].bEnable && entries[i].nNodeId == entries[j].nNodeId) {
-                AfxMessageBox(g_LoadString(kIdsConsumerRepeat), MB_OK | MB_ICONWARNING, kIdsConsumerRepeat);
+                canopenrules::Warn(kIdsConsumerRepeat);
                 return false;
             }
     for (const tagCanHeartBeat& e : entries) {
@@ -58,8 +50,7 @@ bool CCanopenHeartbeatModel::OnOK()
             continue;
         for (const tagCanHeartBeat& p : m_producers)
             if (p.nNodeId == e.nNodeId && e.nTime < p.nTime) {
-                AfxMessageBox(g_FormatString(kIdsConsumerTime, {QString::number(p.nTime), QString::number(p.nNodeId)}),
-                              MB_OK | MB_ICONWARNING, kIdsConsumerTime);
+                canopenrules::Warn(kIdsConsumerTime, {QString::number(p.nTime), QString::number(p.nNodeId)});
                 return false;
             }
     }
@@ -100,13 +91,13 @@ CCanopenSlaveModel::CCanopenSlaveModel(const CanopenData& network, int index, st
 bool CCanopenSlaveModel::Refuse(Field field, UINT id, const QStringList& args)
 {
     m_focus = field;
-    AfxMessageBox(g_FormatString(id, args), MB_OK | MB_ICONWARNING, id);
+    canopenrules::Warn(id, args);
     return false;
 }
 
 void CCanopenSlaveModel::TypeNodeId(int id)
 {
-    if (SlaveWithin(id, 1, canopen::kMaxNodeId))
+    if (canopenrules::Within(id, 1, canopen::kMaxNodeId))
         m_setting.nNodeId = id;
     m_setting.strEmcyCobId = HexLower(0x80u + std::uint32_t(m_setting.nNodeId));
 }
@@ -126,8 +117,7 @@ bool CCanopenSlaveModel::SetSyncProducer(bool on)
                 break;
             }
     }
-    if (producer > 0 &&
-        AfxMessageBox(g_FormatString(kIdsSwitchSync, {QString::number(producer)}), MB_OKCANCEL | MB_ICONQUESTION, kIdsSwitchSync) != IDOK)
+    if (producer > 0 && !canopenrules::TakeOverSync(producer))
         m_setting.bSyncProducer = false;
     return m_setting.bSyncProducer;
 }
@@ -156,25 +146,25 @@ bool CCanopenSlaveModel::StoreSetting()
 {
     m_focus = noField;
     const Setting& s = m_setting;
-    if (!SlaveWithin(s.nNodeId, 1, canopen::kMaxNodeId))
+    if (!canopenrules::Within(s.nNodeId, 1, canopen::kMaxNodeId))
         return Refuse(nodeId, kIdsRange, {QStringLiteral("1"), QStringLiteral("63")});
     bool used = m_network.m_byNodeId == s.nNodeId;
     for (size_t i = 0; i < m_network.m_slaves.size(); ++i)
         used = used || (int(i) != m_nIndex && m_network.m_slaves[i].byNodeId == s.nNodeId);
     if (used)
         return Refuse(nodeId, kIdsNodeExists, {QString::number(s.nNodeId)});
-    const long long heartbeat = SlaveTyped(s.strHeartbeatTime), guard = SlaveTyped(s.strGuardTime),
-                    life = SlaveTyped(s.strLifeFactor), period = SlaveTyped(s.strSyncPeriod);
+    const long long heartbeat = canopenrules::TypedNumber(s.strHeartbeatTime), guard = canopenrules::TypedNumber(s.strGuardTime),
+                    life = canopenrules::TypedNumber(s.strLifeFactor), period = canopenrules::TypedNumber(s.strSyncPeriod);
     if (s.nErrorControl == 0) {
-        if (!SlaveWithin(heartbeat, 10, 65535))
+        if (!canopenrules::Within(heartbeat, 10, 65535))
             return Refuse(heartbeatTime, kIdsRange, {QStringLiteral("10"), QStringLiteral("65535")});
     } else {
-        if (!SlaveWithin(guard, 0, 65535))
+        if (!canopenrules::Within(guard, 0, 65535))
             return Refuse(guardTime, kIdsRange, {QStringLiteral("0"), QStringLiteral("65535")});
-        if (!SlaveWithin(life, 0, 255))
+        if (!canopenrules::Within(life, 0, 255))
             return Refuse(lifeFactor, kIdsRange, {QStringLiteral("0"), QStringLiteral("255")});
     }
-    if (s.bSyncProducer && !SlaveWithin(period, 2, 4294967))
+    if (s.bSyncProducer && !canopenrules::Within(period, 2, 4294967))
         return Refuse(syncPeriod, kIdsRange, {QStringLiteral("2"), QStringLiteral("4294967")});
 
     tagCanSlave& t = m_slave;

@@ -1,10 +1,16 @@
 #pragma once
-// EDS files of two small devices for the sheet tests, written from the EDS format's rules: a drive
+// What the CANopen sheet tests share: EDS files of two small devices, written from the EDS format's rules: a drive
 // with SYNC, restore options, two consumer heartbeats, two receive PDOs (the second without entries,
-// up to 8 of them) and one transmit PDO; an I/O node without SYNC and restore options.
+// up to 8 of them) and one transmit PDO; an I/O node without SYNC and restore options; where the
+// pictures go.
 #include "extlib/fieldbus/edsfile.h"
+#include "platform/core/strings.h"
+#include "platform/testing/testpaths.h"
+#include "resources/quillet_strings.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QResource>
 #include <memory>
 
 namespace canopentest {
@@ -92,6 +98,27 @@ inline std::shared_ptr<const CEdsFile> Parsed(const QByteArray& text)
     auto f = std::make_shared<CEdsFile>();
     f->Parse(text);
     return f;
+}
+
+// The pictures go to QUILLET_SCREENSHOT_DIR when it is set, in the language of the parameter; empty
+// when they cannot be taken here.
+inline QString ScreenshotFolder(int language)
+{
+    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return {};
+    quillet_InitStringResources();
+    if (language == 1033 && !QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc"))))
+        return {};
+    g_SetStringLanguage(QStringLiteral("quillet"), language);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// "-zh" or "-en", and "-200" at double scale.
+inline QString ScreenshotSuffix(int language)
+{
+    return QStringLiteral("-%1%2").arg(language == 2052 ? "zh" : "en", qgetenv("QT_SCALE_FACTOR") == "2" ? "-200" : "");
 }
 
 }  // namespace canopentest

@@ -127,20 +127,6 @@ TEST_F(CanopenSheets, PagesFollowTheirModels)
 
 namespace {
 
-// The pictures go to QUILLET_SCREENSHOT_DIR when it is set, in the language of the parameter.
-QString SheetShotFolder(int language)
-{
-    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return {};
-    quillet_InitStringResources();
-    if (language == 1033 && !QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc"))))
-        return {};
-    g_SetStringLanguage(QStringLiteral("quillet"), language);
-    QDir().mkpath(folder);
-    return folder;
-}
-
 class CanopenSheetScreens : public CanopenSheets, public ::testing::WithParamInterface<int> {};
 
 }  // namespace
@@ -148,10 +134,10 @@ class CanopenSheetScreens : public CanopenSheets, public ::testing::WithParamInt
 TEST_P(CanopenSheetScreens, EveryPageAndDialog)
 {
     const int language = GetParam();
-    const QString folder = SheetShotFolder(language);
+    const QString folder = canopentest::ScreenshotFolder(language);
     if (folder.isEmpty())
         GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set, or no English tables built";
-    const QString suffix = QStringLiteral("-%1%2").arg(language == 2052 ? "zh" : "en", qgetenv("QT_SCALE_FACTOR") == "2" ? "-200" : "");
+    const QString suffix = canopentest::ScreenshotSuffix(language);
     const auto shot = [&](QWidget& w, const char* name) {
         w.show();
         w.adjustSize();

@@ -1,6 +1,7 @@
 // The wiring of the CANopen document's three panes, and their pictures.
 #include "config/canopen/library/canopenlibmodel.h"
 #include "config/canopen/network/canopendocs.h"
+#include "config/canopen/tests/canopenedsfixture.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_strings.h"
 #include "extlib/fieldbus/canopenstore.h"
@@ -19,20 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The pictures go to QUILLET_SCREENSHOT_DIR when it is set, in the language of the parameter.
-QString ScreenshotFolder(int language)
-{
-    const QString folder = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return {};
-    quillet_InitStringResources();
-    if (language == 1033 && !QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc"))))
-        return {};
-    g_SetStringLanguage(QStringLiteral("quillet"), language);
-    QDir().mkpath(folder);
-    return folder;
-}
 
 QByteArray Eds(const char* vendor, const char* product, int code, const char* bmp)
 {
@@ -150,10 +137,10 @@ class CanopenScreens : public CanopenViews, public ::testing::WithParamInterface
 TEST_P(CanopenScreens, NetworkAndLibrary)
 {
     const int language = GetParam();
-    const QString folder = ScreenshotFolder(language);
+    const QString folder = canopentest::ScreenshotFolder(language);
     if (folder.isEmpty())
         GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set, or no English tables built";
-    const QString suffix = QStringLiteral("-%1%2").arg(language == 2052 ? "zh" : "en", qgetenv("QT_SCALE_FACTOR") == "2" ? "-200" : "");
+    const QString suffix = canopentest::ScreenshotSuffix(language);
     Window w(5);
     w.doc.Model().Select(3);
     w.doc.UpdateAllViews(nullptr);

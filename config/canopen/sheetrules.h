@@ -1,0 +1,16 @@
+#pragma once
+// What the CANopen sheets' models share when they read their edits and refuse a value.
+#include "platform/core/wintypes.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace canopenrules {
+// A number typed into a numbers-only edit; an empty or unreadable text gives -1, outside every range.
+long long TypedNumber(const QString& text);
+inline bool Within(long long v, long long low, long long high) { return v >= low && v <= high; }
+// The message of a string id with its arguments, with a warning icon and OK.
+void Warn(UINT id, const QStringList& args = {});
+// Ticking SYNC production while node `producer` produces SYNC: whether to take it over.
+bool TakeOverSync(int producer);
+}  // namespace canopenrules
