@@ -112,15 +112,8 @@ struct FirstDay : quillettest::SimProjectFixture {
 
 void FirstDay::RunTheFirstDay()
 {
-    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX20", 3000));
     // The link settings name the simulator's port, as a user types it there.
-    const QStringList listening = sim.Output().filter(QStringLiteral("listening tcp"));
-    ASSERT_FALSE(listening.isEmpty());
-    CResourceCenter* store = CResourceCenter::Instance();
-    store->SetInt(QStringLiteral("PlcConnMode"), emInterfaceEthernet);
-    store->SetInt(QStringLiteral("EPMIP"), 0x0100007F);
-    store->SetInt(QStringLiteral("EPMPORT"), listening.first().section(u':', -1).toInt());
-    frame->ApplyDisplayAndLinkSettings();
+    ASSERT_NO_FATAL_FAILURE(LinkToSim("NX20"));
     frame->resize(1280, 800);
     frame->show();
     QCoreApplication::processEvents();
