@@ -1,6 +1,7 @@
 #include "sim/devices/nxdevices.h"
 #include "sim/controller/nxcontroller.h"
 #include "sim/devices/axes/nxaxes.h"
+#include "sim/devices/canopen/nxcanopen.h"
 #include "sim/devices/cam/nxcam.h"
 #include "sim/devices/ethercat/nxethercat.h"
 #include "sim/devices/expansion/nxexpansion.h"
@@ -28,6 +29,7 @@ const std::vector<NxDeviceKind>& g_NxDeviceKinds()
         NxDeviceKind::Of<CNxQelModules>(),
         NxDeviceKind::Of<CNxExtensionModule>(),
         NxDeviceKind::Of<CNxGprsTerminal>(),
+        NxDeviceKind::Of<CNxCanopen>(),
     };
     return kinds;
 }

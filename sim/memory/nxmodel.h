@@ -12,6 +12,7 @@ struct NxModel {
     std::uint8_t localInputs;
     std::uint8_t localOutputs;
     int size[CElemAddr::AreaCount];  // elements per area, 0 = area absent
+    std::uint8_t canOnMain = 0;      // the CAN port: 0 none, 1 the older CANopen, 2 the CANopen master
 };
 
 // The model of a name ("NX40") or of a model code ("80"); null when unknown.
