@@ -1,7 +1,9 @@
 #include "extlib/gorlen/crossrefconfig.h"
+#include "extlib/fieldbus/canopenstore.h"
 #include "extlib/gorlen/camsetting.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/moduleentry.h"
+#include <algorithm>
 
 namespace {
 // Modbus TCP slaves: 16 enable words from this offset of the image.
@@ -23,6 +25,30 @@ void AddModbusTcpRefs(const tagSysBlockInfo& info, const CDataManageCenter& cent
         if (info.GetU16(kModbusTcpEnable + 2 * i))
             g_AddModbusLinkRefs(info.m_linkTables[size_t(tagSysBlockInfo::emLinkTcp0 + i)], xref::kFileEthernet,
                                 QStringLiteral("NodeID:%1").arg(i + 1), &xref);
+}
+
+// The registers of every mapped PDO of the CANopen network ("NodeID:%d" of the slave): receive
+// PDOs, then transmit PDOs, from the first to the last register. A PDO carries at most 64 bits,
+// so a longer range is a damaged record and lists only the registers 64 bits can fill.
+void AddCanopenRefs(const tagSysBlockInfo& info, const CDataManageCenter& center, CCrossRefData& xref)
+{
+    if (center.GetCapability(QStringLiteral("CanOnMain")) != 2)
+        return;
+    tagCanopenPart part;
+    if (!part.Read(info.m_canopen))
+        return;
+    const int maxRegisters = canopen::RegisterCount(canopen::kMaxPdoBits);
+    for (const tagCanSlave& s : part.network.m_slaves) {
+        const QString context = QStringLiteral("NodeID:%1").arg(s.byNodeId);
+        for (const auto* list : {&s.listRxPdo, &s.listTxPdo})
+            for (const tagCanPdo& p : *list) {
+                if (p.arrMapping.empty())
+                    continue;
+                const int last = std::min<int>(p.wLastReg, p.wFirstReg + maxRegisters - 1);
+                for (int reg = p.wFirstReg; reg <= last; ++reg)
+                    g_AddConfigRef(QStringLiteral("D%1").arg(reg), xref::kFileCANopen, context, &xref);
+            }
+    }
 }
 
 // The cams of the model's records ("Cam%d" of the channel): the elements of their switch tables
@@ -78,16 +104,14 @@ void AddEtherCATRefs(const tagSysBlockInfo& info, const CDataManageCenter& cente
 
 // The configurations whose elements the cross reference lists, in the order their entries are
 // made. Each configuration fills in its line when its record lands in the system block: the
-// CANopen network (context "NodeID:%d" of the node, the registers of every mapped PDO), the
-// EtherCAT slaves' PDO mappings ("NodeID:%d" of the slave) and the cams ("Cam%d", their outputs
-// and register blocks).
+// older CANopen configuration goes beside the newer network's.
 using ConfigRefFn = void (*)(const tagSysBlockInfo&, const CDataManageCenter&, CCrossRefData&);
 struct tagConfigRefSource {
     const QString& file;
     ConfigRefFn add;
 };
 const tagConfigRefSource kConfigRefSources[] = {
-    {xref::kFileModbus, &AddModbusPortRefs}, {xref::kFileCANopen, nullptr}, {xref::kFileEthernet, &AddModbusTcpRefs},
+    {xref::kFileModbus, &AddModbusPortRefs}, {xref::kFileCANopen, &AddCanopenRefs}, {xref::kFileEthernet, &AddModbusTcpRefs},
     {xref::kFileEtherCAT, &AddEtherCATRefs}, {xref::kFileCam, &AddCamRefs},
 };
 }  // namespace

@@ -2,8 +2,11 @@
 // with an I/O node and a drive, registers assigned automatically from D100 and D200, compiled
 // and downloaded into nxsim started as a process, which runs the network: the states of the
 // master and its nodes, the I/O node's transmit object following what was written to its receive
-// register, a node taken off the bus.
+// register, a node taken off the bus. The cross reference lists the network's registers with
+// their nodes.
 #include "extlib/fieldbus/canopenstore.h"
+#include "extlib/gorlen/crossrefconfig.h"
+#include "extlib/gorlen/crossrefdata.h"
 #include "quillet/tests/projectfixture.h"
 #include "sim/tests/canopennet.h"
 #include "sim/tests/linkvalues.h"
@@ -67,4 +70,21 @@ TEST_F(CanopenProject, TheDownloadedNetworkRunsInTheSimulator)
     ASSERT_TRUE(sim.CommandAndWait("canopen online 2"));
     EXPECT_TRUE(WaitD(7802, "5")) << D(7802).toStdString();
     EXPECT_FALSE(sim.Output().filter(QStringLiteral("bad canopen")).size());
+}
+
+TEST_F(CanopenProject, TheCrossReferenceListsTheNetworksRegistersWithTheirNodes)
+{
+    SetUpProject();
+    CDocument* doc = app->OpenProjectFile(Record(emFileCrossRef, emPOUNone).nID);
+    ASSERT_TRUE(doc);
+    frame->ActivateDocumentWindow(doc);
+    QCoreApplication::processEvents();
+    frame->Router().Route(ID_XREF_REGENERATE);
+    const CCrossRefData* xref = app->GetDataManageCenter()->GetCrossRefData();
+    QStringList entries;
+    for (const CCrossRefInfo& e : xref->GetCrossRefArray())
+        if (e.GetFileName() == xref::kFileCANopen)
+            entries << e.GetElemName() + QLatin1Char(' ') + e.GetConText();
+    EXPECT_EQ(entries, (QStringList{"D100 NodeID:2", "D101 NodeID:2", "D200 NodeID:2", "D201 NodeID:2", "D102 NodeID:3",
+                                    "D103 NodeID:3", "D104 NodeID:3", "D202 NodeID:3", "D203 NodeID:3", "D204 NodeID:3"}));
 }

@@ -1,4 +1,5 @@
 // The cross reference: the entries of program lines, ladders and the configuration, and the file.
+#include "extlib/fieldbus/canopenstore.h"
 #include "extlib/gorlen/camsetting.h"
 #include "extlib/gorlen/crossrefbuild.h"
 #include "extlib/gorlen/crossrefconfig.h"
@@ -565,4 +566,47 @@ TEST(CrossRefConfig, EtherCATMappingsUnderTheirSlave)
     EXPECT_EQ(contexts.count(QStringLiteral("NodeID:1")), 5);
     g_BuildConfigCrossRef(&dc, &x);
     EXPECT_EQ(xreftest::Names(x, xref::kFileEtherCAT).size(), 19) << "a rebuild replaces the entries";
+}
+
+TEST(CrossRefConfig, CanopenPdoRegistersWithTheirNodes)
+{
+    CDataManageCenter dc;
+    dc.ResetSysBlock();
+    tagCanopenPart part;
+    const auto pdo = [](std::uint16_t comm, int first, int last, int mappings) {
+        tagCanPdo p;
+        p.wCommIndex = comm;
+        p.wFirstReg = std::uint16_t(first);
+        p.wLastReg = std::uint16_t(last);
+        p.arrMapping.resize(size_t(mappings));
+        return p;
+    };
+    tagCanSlave io;
+    io.byNodeId = 2;
+    io.listRxPdo = {pdo(0x1400, 500, 503, 2), pdo(0x1401, 504, 505, 0)};
+    io.listTxPdo = {pdo(0x1800, 200, 200, 1)};
+    tagCanSlave drive;
+    drive.byNodeId = 5;
+    // A damaged range lists only what 64 bits fill; an empty one nothing.
+    drive.listRxPdo = {pdo(0x1400, 7000, 65535, 1), pdo(0x1401, 10, 9, 1)};
+    part.network.m_slaves = {io, drive};
+    dc.GetSysBlockInfoPtr()->m_canopen = part.Write();
+    CCrossRefData x;
+    g_BuildConfigCrossRef(&dc, &x);
+    EXPECT_TRUE(xreftest::Names(x, xref::kFileCANopen).isEmpty());  // a model without the network
+    dc.SetCapability(QStringLiteral("CanOnMain"), 2);
+    g_BuildConfigCrossRef(&dc, &x);
+    EXPECT_EQ(xreftest::Names(x, xref::kFileCANopen),
+              (QStringList{"D500", "D501", "D502", "D503", "D200", "D7000", "D7001", "D7002", "D7003"}));
+    QStringList contexts;
+    for (const CCrossRefInfo& e : x.GetCrossRefArray()) {
+        contexts << e.GetConText();
+        EXPECT_FALSE(e.HasPosition());
+    }
+    EXPECT_EQ(contexts.count(QStringLiteral("NodeID:2")), 5);
+    EXPECT_EQ(contexts.count(QStringLiteral("NodeID:5")), 4);
+    // A damaged part adds nothing.
+    dc.GetSysBlockInfoPtr()->m_canopen = "QCAN damaged";
+    g_BuildConfigCrossRef(&dc, &x);
+    EXPECT_TRUE(xreftest::Names(x, xref::kFileCANopen).isEmpty());
 }
