@@ -69,15 +69,20 @@ function(quillet_module_tests name)
 endfunction()
 
 # quillet_test_paths(<target>): the folders of platform/testing/testpaths.h for a test program
-# whose data lie in the calling folder's tests/data. Only this one generated source names
-# absolute paths, so every other object of the program is the same in every clone.
+# whose data lie in the calling folder's tests/data. The generated source names that folder
+# relative to the repository's root, and the program reads the root and the build's bin/ from
+# testfolders.txt in the build folder at run time: every object of a test program is the same
+# in every clone, so a second clone takes all of them from the compiler cache.
 function(quillet_test_paths target)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/testfolders.txt CONTENT "@PROJECT_SOURCE_DIR@\n@QUILLET_BIN_DIR@\n" @ONLY)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_paths.cpp)
   file(CONFIGURE OUTPUT ${out} CONTENT [=[
+#include "platform/testing/testfolders.h"
 #include "platform/testing/testpaths.h"
-QString g_TestDataDir() { return QString::fromUtf8(R"(@CMAKE_CURRENT_SOURCE_DIR@/tests/data)"); }
-QString g_TestBinDir() { return QString::fromUtf8(R"(@QUILLET_BIN_DIR@)"); }
-QString g_SourceRoot() { return QString::fromUtf8(R"(@PROJECT_SOURCE_DIR@)"); }
+QString g_TestDataDir() { return g_SourceRoot() + QStringLiteral("/@folder@/tests/data"); }
+QString g_TestBinDir() { return testpaths::BuildFolder(1); }
+QString g_SourceRoot() { return testpaths::BuildFolder(0); }
 ]=] @ONLY)
   target_sources(${target} PRIVATE ${out})
   set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -1,7 +1,7 @@
 #pragma once
-// Where a test program finds its data, the sources and the built programs. The folders are
-// generated into one small source of each test program, so that the other sources compile to
-// the same objects in every clone of the repository (and the compiler cache can share them).
+// Where a test program finds its data, the sources and the built programs. One small generated
+// source of each test program defines the three functions from testfolders.h, so that every
+// object compiles the same in every clone of the repository (and the compiler cache shares them).
 #include <QString>
 
 QString g_TestDataDir();   // the module's tests/data folder
