@@ -39,6 +39,9 @@ public:
     static constexpr int nMaxRecords = CProjFileCodec::nMaxRecords;
 
     void SetEnvironment(const tagProjEnvironment& env) { m_env = env; }
+    // The most records the project file may hold when read or written, and with it the caps of
+    // its text (nMaxRecords unless a test reaches the caps with a smaller project).
+    void SetRecordCap(int maxRecords) { m_nRecordCap = maxRecords; }
 
     BOOL SetProjectInfo(const QString& model, const QString& desc, const QString& libPath, int defaultEditor);
     BOOL SetProjectPath(const QString& path);
@@ -134,6 +137,7 @@ private:
     int m_nCapability = 0;
     int m_nNextFileID = 1;
     int m_nSubCreated = 0;
+    int m_nRecordCap = nMaxRecords;
     int m_nIntCreated = 0;
     QString m_strProjectPath;
     BOOL m_bModified = FALSE;

@@ -174,7 +174,7 @@ BOOL CProjCenter::SaveProject()
     if (!IsModified())
         return TRUE;
     QByteArray bytes;
-    if (CProjFileCodec::Encode(FileData(), bytes) != EProjFileError::emOK)
+    if (CProjFileCodec::Encode(FileData(), bytes, m_nRecordCap) != EProjFileError::emOK)
         return FALSE;
     // Written beside the old file and renamed over it: a failed write leaves the old project.
     if (!g_WriteFileAtomic(m_strProjectPath, bytes))
@@ -195,9 +195,9 @@ BOOL CProjCenter::LoadProject(const QString& path, int& version)
     // The size is checked before anything is read.
     tagProjFileData d;
     EProjFileError e = EProjFileError::emTooLarge;
-    if (file.size() <= 4 + CProjFileCodec::nMaxCompressed) {
+    if (file.size() <= 4 + CProjFileCodec::CompressedCap(m_nRecordCap)) {
         const QByteArray bytes = file.readAll();
-        e = bytes.size() == file.size() ? CProjFileCodec::Decode(bytes, d) : EProjFileError::emTruncated;
+        e = bytes.size() == file.size() ? CProjFileCodec::Decode(bytes, d, m_nRecordCap) : EProjFileError::emTruncated;
     }
     file.close();
     if (e != EProjFileError::emOK) {

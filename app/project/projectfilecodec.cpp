@@ -81,7 +81,7 @@ QString OwnText(const pugi::xml_node& e)
 // are the header elements and the file records. A parser that works in place on the text keeps
 // the opening of a project of tens of thousands of programs short; no entity of a document type
 // is ever expanded.
-bool ParseXml(const QString& text, ProjXml& out)
+bool ParseXml(const QString& text, ProjXml& out, int maxRecords)
 {
     pugi::xml_document doc;
     QByteArray utf8 = text.toUtf8();
@@ -103,7 +103,7 @@ bool ParseXml(const QString& text, ProjXml& out)
     qsizetype records = 0;
     for (const pugi::xml_node& e : root.children("file"))
         records += e.type() == pugi::node_element;
-    out.files.reserve(std::min<qsizetype>(records, CProjFileCodec::nMaxRecords));
+    out.files.reserve(std::min<qsizetype>(records, maxRecords));
     QSet<int> ids;
     ids.reserve(out.files.capacity());
     for (const pugi::xml_node& e : root.children()) {
@@ -138,7 +138,7 @@ bool ParseXml(const QString& text, ProjXml& out)
         f.strTime2 = text(8);
         f.strDesc = text(9);
         if (!(ok1 && ok2 && ok3 && ok4) || f.nType < 0 || f.nType > emFileCANopen || f.nKind < 0 || f.nKind > emPOUNone ||
-            f.nID < 0 || out.files.size() >= CProjFileCodec::nMaxRecords)
+            f.nID < 0 || out.files.size() >= maxRecords)
             out.filesOk = false;
         // The project finds, renames and deletes records by id: one id names one record.
         if (ids.contains(f.nID))
@@ -288,13 +288,13 @@ bool Inflate(const char* in, qint64 inSize, qint64 textBytes, QByteArray& out)
     return ok;
 }
 
-bool Deflate(const QByteArray& in, QByteArray& out)
+bool Deflate(const QByteArray& in, QByteArray& out, qint64 maxCompressed)
 {
     z_stream zs{};
     if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return false;
     const qint64 bound = qint64(deflateBound(&zs, uLong(in.size())));
-    if (bound > CProjFileCodec::nMaxCompressed) {
+    if (bound > maxCompressed) {
         deflateEnd(&zs);
         return false;
     }
@@ -310,14 +310,14 @@ bool Deflate(const QByteArray& in, QByteArray& out)
 }
 }  // namespace
 
-EProjFileError CProjFileCodec::Decode(const QByteArray& bytes, tagProjFileData& out)
+EProjFileError CProjFileCodec::Decode(const QByteArray& bytes, tagProjFileData& out, int maxRecords)
 {
     if (bytes.size() < 4)
         return E::emTruncated;
     const quint32 stored = qFromLittleEndian<quint32>(bytes.constData());
     const quint64 textBytes = stored > nLengthConstant ? stored - nLengthConstant : stored;
     const qint64 packed = bytes.size() - 4;
-    if (packed > nMaxCompressed || textBytes > quint64(nMaxTextBytes) || textBytes % 2)
+    if (packed > CompressedCap(maxRecords) || textBytes > quint64(TextCap(maxRecords)) || textBytes % 2)
         return E::emTooLarge;
     QByteArray textBuf;
     if (!Inflate(bytes.constData() + 4, packed, qint64(textBytes), textBuf))
@@ -331,9 +331,9 @@ EProjFileError CProjFileCodec::Decode(const QByteArray& bytes, tagProjFileData& 
     const qsizetype nul = text.indexOf(QChar(0));
     if (nul >= 0)
         text.truncate(nul);
-    if (!ParseXml(text, x)) {
+    if (!ParseXml(text, x, maxRecords)) {
         x = ProjXml();
-        if (!ParseXml(QString::fromLocal8Bit(textBuf.constData()), x))
+        if (!ParseXml(QString::fromLocal8Bit(textBuf.constData()), x, maxRecords))
             return E::emNotProject;
     }
     if (const E e = ReadVersion(x, out.nVersion); e != E::emOK)
@@ -359,7 +359,7 @@ EProjFileError CProjFileCodec::DecodeOld(const QByteArray& bytes, tagProjFileDat
         if (r.tokenType() != QXmlStreamReader::StartDocument)
             w.writeCurrentToken(r);
     }
-    if (r.hasError() || !ParseXml(text, x))
+    if (r.hasError() || !ParseXml(text, x, nMaxRecords))
         return E::emNotProject;
     if (const E e = ReadVersion(x, out.nVersion); e != E::emOK)
         return e;
@@ -406,22 +406,22 @@ QString CProjFileCodec::BuildText(const tagProjFileData& in)
     return text;
 }
 
-EProjFileError CProjFileCodec::Encode(const tagProjFileData& in, QByteArray& out)
+EProjFileError CProjFileCodec::Encode(const tagProjFileData& in, QByteArray& out, int maxRecords)
 {
     out.clear();
     // Never written: a project the reader would refuse.
-    if (in.files.size() > nMaxRecords)
+    if (in.files.size() > maxRecords)
         return E::emTextTooLarge;
     const QString text = BuildText(in);
     const qint64 textBytes = qint64(text.size()) * 2;
-    if (textBytes > nMaxTextBytes)
+    if (textBytes > TextCap(maxRecords))
         return E::emTextTooLarge;
     QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), textBytes);
     if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian)
         for (qsizetype i = 0; i + 1 < utf16.size(); i += 2)
             std::swap(utf16[i], utf16[i + 1]);
     QByteArray packed;
-    if (!Deflate(utf16, packed) || packed.size() > nMaxCompressed)
+    if (!Deflate(utf16, packed, CompressedCap(maxRecords)) || packed.size() > CompressedCap(maxRecords))
         return E::emTextTooLarge;
     const quint32 word = qToLittleEndian(quint32(quint64(textBytes) + nLengthConstant));
     out = QByteArray(reinterpret_cast<const char*>(&word), 4) + packed;

@@ -59,11 +59,16 @@ public:
     static constexpr qint64 nMaxCompressed = nMaxTextBytes + nMaxTextBytes / 1024 + 1024;
     static constexpr qint64 nMaxOldProjectBytes = 64ll * 1024 * 1024;
 
+    // The caps for a project of at most maxRecords records (the n... constants are those of
+    // nMaxRecords); a test gives fewer records to reach them with a small project.
+    static constexpr qint64 TextCap(int maxRecords) { return 2 * (nMaxHeaderChars + maxRecords * nMaxRecordChars); }
+    static constexpr qint64 CompressedCap(int maxRecords) { return TextCap(maxRecords) + TextCap(maxRecords) / 1024 + 1024; }
+
     // The versions before the current one that are upgraded on opening.
     static bool IsOldVersion(int version) { return version == 10 || version == 20 || version == 23 || version == 236; }
 
     // Reads the current form. On an error out holds what was read before it.
-    static EProjFileError Decode(const QByteArray& bytes, tagProjFileData& out);
+    static EProjFileError Decode(const QByteArray& bytes, tagProjFileData& out, int maxRecords = nMaxRecords);
     // Reads the earlier plain XML form. Its password is taken only from files of a current
     // version. When the header is incomplete, out.strModel is set only when description, editor
     // and model were read (the importer names an unsupported model before anything else).
@@ -71,5 +76,5 @@ public:
     // The XML text of a project (nVersion is written as nFileVersion).
     static QString BuildText(const tagProjFileData& in);
     // The file's bytes; record paths are written as their file names.
-    static EProjFileError Encode(const tagProjFileData& in, QByteArray& out);
+    static EProjFileError Encode(const tagProjFileData& in, QByteArray& out, int maxRecords = nMaxRecords);
 };

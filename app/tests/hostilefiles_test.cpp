@@ -143,18 +143,22 @@ TEST_F(HostileProjectTest, UpgradeNeverWritesThroughALinkOutOfTheProject)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("created.CRS")));
 }
 
-// A few hundred bytes of DEFLATE unpack to any size: the text is capped at what a real project
-// needs, and a longer one is refused with the format message without the memory it claims.
+// A few kilobytes of DEFLATE unpack to any size: the text is capped at what a real project
+// needs, and a longer one is refused with the format message without the memory it would take.
+// The cap of a project of 64 records stands for the full one (the same rule sets both).
 TEST_F(HostileProjectTest, ADeflateBombIsRefusedWithinTheTextCap)
 {
-    // A valid beginning, then a comment that never ends within the cap.
+    constexpr int kRecords = 64;
+    const qint64 cap = CProjFileCodec::TextCap(kRecords);
+    // A valid beginning, then a comment that never ends within the cap: 16 MiB of text.
+    constexpr qsizetype kBombChars = 8 << 20;
     QString bomb = ProjectXml();
     bomb.chop(QStringLiteral("</project>").size());
-    bomb += QStringLiteral("<!--") + QString(int(CProjCenter::nMaxTextBytes / 2), u'x') + QStringLiteral("--></project>");
+    bomb += QStringLiteral("<!--") + QString(kBombChars, u'x') + QStringLiteral("--></project>");
     QByteArray file = PackProject(bomb);
     ASSERT_LT(file.size(), 200 * 1024);
     // The length word claims just the cap, so the reader unpacks up to it and finds more.
-    const quint32 word = quint32(CProjCenter::nMaxTextBytes) + CProjCenter::nLengthConstant;
+    const quint32 word = quint32(cap) + CProjCenter::nLengthConstant;
     memcpy(file.data(), &word, 4);
     const QString path = dir.filePath("Bomb.tprj");
     WriteAll(path, file);
@@ -163,27 +167,34 @@ TEST_F(HostileProjectTest, ADeflateBombIsRefusedWithinTheTextCap)
     struct rusage before, after;
     getrusage(RUSAGE_SELF, &before);
     CProjCenter pc;
+    pc.SetRecordCap(kRecords);
     int version = 0;
     EXPECT_FALSE(pc.LoadProject(path, version));
     getrusage(RUSAGE_SELF, &after);
     EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63365});
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 4 * CProjCenter::nMaxTextBytes / 1024) << "KiB";
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, kBombChars * 2 / 4 / 1024) << "KiB, of a bomb of " << kBombChars * 2 / 1024;
 }
 
 // The cap holds every project this program writes: the most records, every text at its
-// longest and made of characters that XML escapes.
+// longest and made of characters that XML escapes. The cap is a header's room and a record's
+// room for each record, so when the header and the records each stay within their room (shown
+// with 64 records), the largest project stays under the full cap.
 TEST_F(HostileProjectTest, TheLargestProjectThisProgramWritesStaysUnderTheCap)
 {
+    constexpr int kRecords = 64;
     const QString path = dir.filePath("Big/Big.tprj");
     QDir().mkpath(dir.filePath("Big"));
     CProjCenter pc;
+    pc.SetRecordCap(kRecords);
     tagProjEnvironment env;
     env.maxSubroutines = [] { return 256; };
     env.cpuVersion = [] { return QStringLiteral("V1.82"); };
     pc.SetEnvironment(env);
     pc.SetProjectInfo("NX60", QString(128, u'"'), g_fGetConfigPath() + "/NX60.so", 0);
     pc.SetProjectPath(path);
-    for (int i = 0; i < CProjCenter::nMaxRecords; ++i) {
+    const qint64 header = pc.BuildXmlText().size();
+    EXPECT_LE(header, CProjFileCodec::nMaxHeaderChars);
+    for (int i = 0; i < kRecords; ++i) {
         tagFileProp f;
         f.nType = emFileElemMon;
         f.nKind = emPOUNone;
@@ -196,12 +207,14 @@ TEST_F(HostileProjectTest, TheLargestProjectThisProgramWritesStaysUnderTheCap)
         ASSERT_TRUE(pc.AddFile(f, TRUE));
     }
     ASSERT_TRUE(pc.SaveProject());
-    EXPECT_LE(qint64(pc.BuildXmlText().size()) * 2, CProjCenter::nMaxTextBytes);
+    EXPECT_LE(pc.BuildXmlText().size() - header, kRecords * CProjFileCodec::nMaxRecordChars);
+    EXPECT_LE(qint64(pc.BuildXmlText().size()) * 2, CProjFileCodec::TextCap(kRecords));
     pc.Close();
     CProjCenter back;
+    back.SetRecordCap(kRecords);
     int version = 0;
     ASSERT_TRUE(back.LoadProject(path, version));
-    EXPECT_EQ(back.GetFileList().size(), CProjCenter::nMaxRecords);
+    EXPECT_EQ(back.GetFileList().size(), kRecords);
     // One record more is not written, as it could not be read.
     back.CreateFileRecord(emFileElemMon, emPOUNone);
     EXPECT_FALSE(back.SaveProject());

@@ -275,39 +275,48 @@ void RunEachInstruction(const QByteArray& ucd, const NxModel& model, const CMode
 // The compiler's fixture of every instruction of a model (every operand kind of every operand,
 // a subroutine with parameters, an interrupt routine) loads: every mnemonic binds a handler and
 // every operand resolves. Its scans end at END or with one of the run errors its arbitrary
-// operands cause. Then every instruction runs on its own with the operands the compiler gave it.
+// operands cause. One case per model, so that the models run side by side.
+class ExecEveryInstruction : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ExecEveryInstruction, TheModelsFixtureRuns)
+{
+    const char* name = GetParam();
+    cmptest::Model& m = simcmp::ModelOf(QString::fromLatin1(name));
+    ASSERT_TRUE(m.Ok());
+    const int parts = m.tables.Memory().dwUcdCapability < 20000 ? 3 : 1;
+    for (int part = 0; part < parts; ++part) {
+        const cmptest::Fixture f = cmptest::Generate(m.tables, m.ins, true, part, parts);
+        tagCmpInput in;
+        in.model = m.code;
+        in.programs = f.programs;
+        tagCmpOutput out;
+        CProjectCompiler(m.tables).CompileProject(in, out);
+        ASSERT_EQ(out.errors, 0);
+        CNxController ctl(*g_FindNxModel(QString::fromLatin1(name)));
+        ctl.SetSimTime(true);
+        std::map<QString, QByteArray> files;
+        for (auto it = out.files.cbegin(); it != out.files.cend(); ++it)
+            files[it.key()] = it.value();
+        ctl.StoreFiles(files);
+        ASSERT_TRUE(ctl.HasProgram());
+        ASSERT_EQ(ctl.StartRun(), 1);
+        for (int scan = 0; scan < 5 && ctl.IsRunning(); ++scan)
+            ctl.Tick();
+        EXPECT_TRUE(Tolerated(ctl.RunError())) << ctl.RunError() << " at step " << ctl.RunErrorStep();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ExecEveryInstruction, ::testing::Values("NX40", "NX46", "NX24", "NX20", "NX60"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
+// Every instruction runs on its own with the operands the compiler gave it.
 TEST(ExecTest, EveryInstructionOfEveryModelRuns)
 {
-    for (const char* name : {"NX40", "NX46", "NX24", "NX20", "NX60"}) {
-        SCOPED_TRACE(name);
-        cmptest::Model& m = simcmp::ModelOf(QString::fromLatin1(name));
-        ASSERT_TRUE(m.Ok());
-        const int parts = m.tables.Memory().dwUcdCapability < 20000 ? 3 : 1;
-        for (int part = 0; part < parts; ++part) {
-            const cmptest::Fixture f = cmptest::Generate(m.tables, m.ins, true, part, parts);
-            tagCmpInput in;
-            in.model = m.code;
-            in.programs = f.programs;
-            tagCmpOutput out;
-            CProjectCompiler(m.tables).CompileProject(in, out);
-            ASSERT_EQ(out.errors, 0);
-            CNxController ctl(*g_FindNxModel(QString::fromLatin1(name)));
-            ctl.SetSimTime(true);
-            std::map<QString, QByteArray> files;
-            for (auto it = out.files.cbegin(); it != out.files.cend(); ++it)
-                files[it.key()] = it.value();
-            ctl.StoreFiles(files);
-            ASSERT_TRUE(ctl.HasProgram());
-            ASSERT_EQ(ctl.StartRun(), 1);
-            for (int scan = 0; scan < 5 && ctl.IsRunning(); ++scan)
-                ctl.Tick();
-            EXPECT_TRUE(Tolerated(ctl.RunError())) << ctl.RunError() << " at step " << ctl.RunErrorStep();
-        }
-    }
     // Each mnemonic once, in the first model that has it.
     QSet<QString> done;
     for (const char* name : {"NX60", "NX46", "NX40", "NX24", "NX20"}) {
         cmptest::Model& m = simcmp::ModelOf(QString::fromLatin1(name));
+        ASSERT_TRUE(m.Ok()) << name;
         tagCmpInput in;
         in.model = m.code;
         in.programs = cmptest::Generate(m.tables, m.ins, false).programs;

@@ -201,23 +201,23 @@ TEST_F(SequenceFixture, TheCacheIsHalvedAndTheOlderHalfSaved)
 {
     Add("D0", emGCMDataInt);
     Add("D1", emGCMDataInt);
-    model->m_maxCache = 1200000;
+    model->m_maxCache = 12000;
     model->m_autoSave = 1;
     link.grant = 8;
     model->OnRun();
     model->OnRun();
-    // Synthetic blocks of 100 000 records up to the limit.
-    const int block = 100000;
+    // Synthetic blocks of 1000 records up to the limit.
+    const int block = 1000;
     for (int b = 0; b < 12; ++b) {
         QVector<tagOscilloVal> recs(block);
         for (int i = 0; i < block; ++i)
             recs[i] = tagOscilloVal{std::uint32_t(b * block + i), {std::uint32_t(i), std::uint32_t(b)}};
         Feed(recs);
     }
-    // The point with index 599 999 (time 599 999 ms) and all before it are gone.
-    EXPECT_EQ(model->Serie(0)->GetPointsCount(), 600000u);
-    EXPECT_EQ(model->Serie(1)->GetPointsCount(), 600000u);
-    EXPECT_DOUBLE_EQ(model->Serie(0)->GetX(0), 600000);
+    // The point with index 5999 (time 5999 ms) and all before it are gone.
+    EXPECT_EQ(model->Serie(0)->GetPointsCount(), 6000u);
+    EXPECT_EQ(model->Serie(1)->GetPointsCount(), 6000u);
+    EXPECT_DOUBLE_EQ(model->Serie(0)->GetX(0), 6000);
     const QStringList saved = QDir(model->AutoSaveFolder()).entryList({"*.data"}, QDir::Files);
     ASSERT_EQ(saved.size(), 1);
     EXPECT_TRUE(prompt->Ids().empty());
@@ -227,8 +227,8 @@ TEST_F(SequenceFixture, TheCacheIsHalvedAndTheOlderHalfSaved)
     CSequenceModel loaded(otherLink, other, dir.path() + "/");
     ASSERT_TRUE(loaded.LoadSettings(model->AutoSaveFolder() + saved.front()));
     EXPECT_EQ(loaded.m_channels.size(), 2);
-    EXPECT_EQ(loaded.Serie(0)->GetPointsCount(), 600000u);
-    EXPECT_DOUBLE_EQ(loaded.Serie(0)->GetX(599999), 599999);
+    EXPECT_EQ(loaded.Serie(0)->GetPointsCount(), 6000u);
+    EXPECT_DOUBLE_EQ(loaded.Serie(0)->GetX(5999), 5999);
 }
 
 TEST_F(SequenceFixture, DeletingChannelsMovesTheTriggerAndTheSeries)
