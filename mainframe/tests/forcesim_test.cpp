@@ -135,7 +135,7 @@ TEST_F(ForceSim, WritesForcesAndReleasesReachTheControllerAndBothTablesAgree)
               QStringLiteral("W2001 强制通讯命令执行正确，强制的元件为【M10,X10,D5】"));
     EXPECT_EQ(EnvironmentForces(), (QStringList{"D5=77", "M10=ON", "X8=ON"}));
     EXPECT_EQ(ControllerForces(), EnvironmentForces());
-    EXPECT_TRUE(testutil::WaitFor([] { return Value("D5", emGCMDataInt) == u"77"; }, 5000));
+    EXPECT_TRUE(testutil::WaitFor([] { return Value("D5", emGCMDataInt) == u"77"; }, 30000));
 
     // Read all forced lists exactly the table, in screen numbering.
     CScopedModalRunner runner([](QDialog& d) {

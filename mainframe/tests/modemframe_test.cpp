@@ -69,7 +69,7 @@ TEST_F(ModemFrame, DialFailRedialConnectAndHangUp)
     frame->OnMessage(WM_MODEM_RESULT, CModemDialer::kDialResult, 0);
     EXPECT_EQ(frame->GetStatusPane(ID_INDICATOR_MODEM)->text(), QStringLiteral("MODEM已连接"));
     EXPECT_TRUE(frame->GetModem()->IsWatching());
-    EXPECT_TRUE(testutil::WaitFor([&] { return !progress->isVisible(); }, 5000));
+    EXPECT_TRUE(testutil::WaitFor([&] { return !progress->isVisible(); }, 30000));
 
     // Timer 4 finds the link lost.
     modem.connected = -2;
@@ -87,7 +87,7 @@ TEST_F(ModemFrame, DialFailRedialConnectAndHangUp)
     EXPECT_EQ(modem.log, QStringList{QStringLiteral("HANGUP")});
     frame->OnMessage(WM_MODEM_RESULT, CModemDialer::kHangUpResult, 0);
     EXPECT_EQ(progress->windowTitle(), QStringLiteral("Modem断开成功"));
-    EXPECT_TRUE(testutil::WaitFor([&] { return !progress->isVisible(); }, 5000));
+    EXPECT_TRUE(testutil::WaitFor([&] { return !progress->isVisible(); }, 30000));
 }
 
 TEST_F(ModemFrame, InitialiseReportsItsResult)

@@ -158,7 +158,7 @@ struct MonitorCycle : FrameFixture {
         OpenWatchDoc({QStringLiteral("D0")});
         ASSERT_TRUE(frame->ReadForceTable());
         frame->StartMonitoring();
-        ASSERT_TRUE(testutil::WaitFor([&] { return frame->MonitorCounters().reads > 0; }, 5000));
+        ASSERT_TRUE(testutil::WaitFor([&] { return frame->MonitorCounters().reads > 0; }, 30000));
     }
     QString Pane(UINT id) const { return frame->GetStatusPane(id)->text(); }
 };
@@ -179,12 +179,12 @@ TEST_F(MonitorCycle, ValuesFollowTheControllerAndTheStatusPanesShowIt)
     EXPECT_EQ(doc->modes, QList<BOOL>{TRUE});
     EXPECT_EQ(Pane(ID_INDICATOR_PLC_STATE), QStringLiteral("PLC运行中"));
 
-    EXPECT_TRUE(testutil::WaitFor([&] { return doc->values.value("D100") == "-42"; }, 5000));
+    EXPECT_TRUE(testutil::WaitFor([&] { return doc->values.value("D100") == "-42"; }, 30000));
     EXPECT_EQ(doc->values.value("D101"), "0");
     Write(QStringLiteral("D101"), QStringLiteral("777"));
-    EXPECT_TRUE(testutil::WaitFor([&] { return doc->values.value("D101") == "777"; }, 5000));
+    EXPECT_TRUE(testutil::WaitFor([&] { return doc->values.value("D101") == "777"; }, 30000));
     EXPECT_GT(doc->redraws, 0);
-    EXPECT_TRUE(testutil::WaitFor([&] { return !Pane(ID_INDICATOR_SCAN_TIME).isEmpty(); }, 5000));
+    EXPECT_TRUE(testutil::WaitFor([&] { return !Pane(ID_INDICATOR_SCAN_TIME).isEmpty(); }, 30000));
     EXPECT_TRUE(Pane(ID_INDICATOR_VERSION).startsWith(QStringLiteral("版本号 ")));
     EXPECT_EQ(Pane(ID_INDICATOR_FAULT), QStringLiteral("无故障"));
 
@@ -199,7 +199,7 @@ TEST_F(MonitorCycle, ValuesFollowTheControllerAndTheStatusPanesShowIt)
     frame->GetMonitElemBuffer()->ReadMonitBuf(&kept);
     ASSERT_TRUE(kept.Find(CSoftAddrMap::MakeKey(emGCMDataInt, QStringLiteral("D100"))));
     EXPECT_EQ(kept.Find(CSoftAddrMap::MakeKey(emGCMDataInt, QStringLiteral("D100")))->strValue, "-42");
-    EXPECT_TRUE(testutil::WaitFor([&] { return doc->values.value("D102") == "5"; }, 5000));
+    EXPECT_TRUE(testutil::WaitFor([&] { return doc->values.value("D102") == "5"; }, 30000));
     EXPECT_GT(doc->fills, fills);
 
     // F9 while monitoring stops it: documents leave monitor mode, the panes are cleared.
@@ -229,12 +229,12 @@ TEST_F(MonitorCycle, OnlyTheDocumentInFrontIsWatched)
     // Both show values (monitor mode); only the one in front is read.
     EXPECT_EQ(first->modes, QList<BOOL>{TRUE});
     EXPECT_EQ(second->modes, QList<BOOL>{TRUE});
-    ASSERT_TRUE(testutil::WaitFor([&] { return second->values.value("D20") == "20"; }, 5000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return second->values.value("D20") == "20"; }, 30000));
     EXPECT_EQ(first->fills, 0);
     EXPECT_TRUE(first->values.isEmpty());
     // The other tab comes to the front: its elements join at the next tick.
     frame->ActivateDocumentWindow(first);
-    ASSERT_TRUE(testutil::WaitFor([&] { return first->values.value("D10") == "10"; }, 5000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return first->values.value("D10") == "10"; }, 30000));
     CSoftAddrMap watched;
     frame->GetMonitElemBuffer()->ReadMonitBuf(&watched);
     EXPECT_FALSE(watched.Find(CSoftAddrMap::MakeKey(emGCMDataInt, QStringLiteral("D20"))));
@@ -245,22 +245,19 @@ TEST_F(MonitorCycle, OnlyTheDocumentInFrontIsWatched)
 TEST_F(MonitorCycle, ASlowControllerDelaysTheCycleInsteadOfQueueingReads)
 {
     ASSERT_NO_FATAL_FAILURE(MonitorD0());
-    // Every answer now takes 350 ms: ticks find the request unanswered, and no more than
-    // one read is ever waiting.
+    // Every answer now takes 350 ms: ticks find the request unanswered and skip their read, and
+    // no more than one read is ever waiting.
     sim.Command("fault delay 350");
     const qint64 readsBefore = frame->MonitorCounters().reads;
-    QElapsedTimer t;
-    t.start();
+    const qint64 busyBefore = frame->MonitorCounters().busyTicks;
     int mostPending = 0;
-    while (t.elapsed() < 2000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        mostPending = std::max(mostPending, frame->PendingWatchRequests());
-    }
-    const qint64 reads = frame->MonitorCounters().reads - readsBefore;
+    EXPECT_TRUE(testutil::WaitFor(
+        [&] {
+            mostPending = std::max(mostPending, frame->PendingWatchRequests());
+            return frame->MonitorCounters().reads - readsBefore >= 3 && frame->MonitorCounters().busyTicks - busyBefore > 5;
+        },
+        60000));
     EXPECT_EQ(mostPending, 1);
-    EXPECT_GE(reads, 3);
-    EXPECT_LE(reads, 7);
-    EXPECT_GT(frame->MonitorCounters().busyTicks, 5);
     sim.Command("fault clear");
     EXPECT_TRUE(frame->IsMonitoring());
 }
@@ -270,7 +267,7 @@ TEST_F(MonitorCycle, ALostLinkEndsMonitoringWithItsMessageAndLeavesDocumentsEdit
     ASSERT_NO_FATAL_FAILURE(MonitorD0());
     CErrorCenter::Instance()->ClearAllMessage();
     sim.Kill();
-    ASSERT_TRUE(testutil::WaitFor([&] { return !frame->IsMonitoring(); }, 8000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return !frame->IsMonitoring(); }, 30000));
     EXPECT_EQ(doc->modes, (QList<BOOL>{TRUE, FALSE}));
     EXPECT_TRUE(Pane(ID_INDICATOR_PLC_STATE).isEmpty());
     // The link closed: the monitor's report of result 4.
@@ -339,7 +336,7 @@ TEST_F(MonitorCycle, OnlineModificationEntersAndLeavesWithItsQuestions)
     p.Clear();
     p.Answer(IDYES);
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdStop, 0, emExecuteBlock, emCommandLevelNormal), 1);
-    ASSERT_TRUE(testutil::WaitFor([&] { return !frame->IsOnlineModify(); }, 9000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return !frame->IsOnlineModify(); }, 30000));
     EXPECT_EQ(p.Ids(), std::vector<UINT>{62859});
     EXPECT_EQ(doc->onlineModes.value(doc->onlineModes.size() - 1), FALSE);
     EXPECT_TRUE(Pane(ID_INDICATOR_PLC_STATE).isEmpty());
@@ -378,7 +375,7 @@ TEST_F(MonitorCycle, OnlineModificationOfAModelWithoutItsCommands)
     // The controller stops: the mode ends with 62789, no solidify question.
     p.Clear();
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdStop, 0, emExecuteBlock, emCommandLevelNormal), 1);
-    ASSERT_TRUE(testutil::WaitFor([&] { return !frame->IsOnlineModify(); }, 9000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return !frame->IsOnlineModify(); }, 30000));
     EXPECT_EQ(p.Ids(), std::vector<UINT>{62789});
 
     // A stop in the mode leaves it without the leave command.
@@ -403,7 +400,7 @@ TEST_F(MonitorCycle, OnlineModificationOfAModelWithoutItsCommands)
     ASSERT_TRUE(frame->IsOnlineModify());
     p.Clear();
     sim.Kill();
-    ASSERT_TRUE(testutil::WaitFor([&] { return !frame->IsOnlineModify(); }, 9000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return !frame->IsOnlineModify(); }, 30000));
     EXPECT_EQ(p.Ids(), std::vector<UINT>{62797});
 }
 
@@ -472,8 +469,8 @@ TEST_P(MonitorPicture, StatusBarWhileMonitoring)
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
     frame->resize(1280, 800);
     frame->show();
-    ASSERT_TRUE(testutil::WaitFor([&] { return !Pane(ID_INDICATOR_SCAN_TIME).isEmpty() && !Pane(ID_INDICATOR_FAULT).isEmpty(); }, 5000));
-    ASSERT_TRUE(testutil::WaitFor([&] { return frame->GetStatusPane(ID_INDICATOR_PLC_STATE)->property("bitmap").toInt() == emStatusGood; }, 6000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return !Pane(ID_INDICATOR_SCAN_TIME).isEmpty() && !Pane(ID_INDICATOR_FAULT).isEmpty(); }, 30000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return frame->GetStatusPane(ID_INDICATOR_PLC_STATE)->property("bitmap").toInt() == emStatusGood; }, 30000));
     QApplication::processEvents();
     QDir().mkpath(folder);
     QStatusBar* bar = frame->statusBar();

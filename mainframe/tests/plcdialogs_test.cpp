@@ -444,7 +444,7 @@ TEST_F(PlcFixture, FaultRaisedInTheSimulatorShowsWithItsTextAndGoesWhenCleared)
     }
     // The current faults come from the worker's first read.
     CPlcErrorDlg current;
-    ASSERT_TRUE(testutil::WaitFor([&] { return current.Faults().DataRows() == 2; }, 10000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return current.Faults().DataRows() == 2; }, 30000));
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdClearPlcError, 0, emExecuteBlock, emCommandLevelNormal), 1);
     current.ClearDisplay();
     EXPECT_EQ(current.Faults().DataRows(), 0);

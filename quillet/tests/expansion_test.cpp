@@ -93,9 +93,9 @@ TEST_F(ExpansionModules, AChannelValueSetInTheSimulatorReachesTheRegisterTheDial
     ASSERT_TRUE(Run(ID_PLC_MONITOR));
     ASSERT_TRUE(frame->IsMonitoring());
     auto value = [&](int row) { return grid.TextMatrix(row, CElemMonGrid::colValue); };
-    EXPECT_TRUE(testutil::WaitFor([&] { return value(1) == "1234"; }, 5000)) << value(1).toStdString();
-    EXPECT_TRUE(testutil::WaitFor([&] { return value(2) == "4162"; }, 5000)) << value(2).toStdString();
+    EXPECT_TRUE(testutil::WaitFor([&] { return value(1) == "1234"; }, 30000)) << value(1).toStdString();
+    EXPECT_TRUE(testutil::WaitFor([&] { return value(2) == "4162"; }, 30000)) << value(2).toStdString();
     // A new value follows.
     ASSERT_TRUE(sim.CommandAndWait(QStringLiteral("module %1 channel 0 -20").arg(slot).toLatin1()));
-    EXPECT_TRUE(testutil::WaitFor([&] { return value(1) == "-20"; }, 5000)) << value(1).toStdString();
+    EXPECT_TRUE(testutil::WaitFor([&] { return value(1) == "-20"; }, 30000)) << value(1).toStdString();
 }

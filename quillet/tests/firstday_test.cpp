@@ -170,7 +170,7 @@ void FirstDay::RunTheFirstDay()
     const LDElemPtr x0 = Elem(view, QStringLiteral("LD X0")), t0 = Elem(view, QStringLiteral("LD T0")),
                     y0 = Elem(view, QStringLiteral("OUT Y0"));
     ASSERT_TRUE(x0 && t0 && y0);
-    ASSERT_TRUE(testutil::WaitFor([&] { return Shown(x0) == u"OFF"; }, 15000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return Shown(x0) == u"OFF"; }, 30000));
     view->SetCursorCell(tagCoordinate(x0->m_nRow, x0->m_nCol), TRUE);
     {
         CScopedModalRunner runner([](QDialog& d) {
@@ -183,8 +183,8 @@ void FirstDay::RunTheFirstDay()
         });
         view->RunCommand(ID_DEBUG_FORCE);
     }
-    ASSERT_TRUE(testutil::WaitFor([&] { return Shown(x0) == u"ON"; }, 15000)) << "X0 forced on";
-    EXPECT_TRUE(testutil::WaitFor([&] { return Shown(t0) == u"ON" && Shown(y0) == u"ON"; }, 15000)) << "after the timer's second";
+    ASSERT_TRUE(testutil::WaitFor([&] { return Shown(x0) == u"ON"; }, 30000)) << "X0 forced on";
+    EXPECT_TRUE(testutil::WaitFor([&] { return Shown(t0) == u"ON" && Shown(y0) == u"ON"; }, 30000)) << "after the timer's second";
     Picture(*frame, QStringLiteral("monitor"));
 
     // The project saved and the environment closed; started on the project, it opens the ladder
@@ -207,7 +207,7 @@ void FirstDay::RunTheFirstDay()
     ASSERT_TRUE(frame->IsMonitoring());
     EXPECT_TRUE(Page().isEmpty()) << "no compile before monitoring";
     const LDElemPtr y0Again = Elem(reopened, QStringLiteral("OUT Y0")), x0Again = Elem(reopened, QStringLiteral("LD X0"));
-    EXPECT_TRUE(testutil::WaitFor([&] { return Shown(x0Again) == u"ON" && Shown(y0Again) == u"ON"; }, 15000))
+    EXPECT_TRUE(testutil::WaitFor([&] { return Shown(x0Again) == u"ON" && Shown(y0Again) == u"ON"; }, 30000))
         << "the ladder open at start-up shows the states";
 
     // The print preview: every page holds whole rungs, none is cut across.

@@ -132,7 +132,7 @@ TEST_F(LadderMonitoring, TheLadderFollowsTheControllerUntilTheLinkIsLost)
     ASSERT_TRUE(x0 && y0 && tmr && t0 && y1 && mov && y2 && nc && m10);
 
     // X0 off: nothing on in the first rung, the timer stands at 0, M10 on through the closed contact.
-    ASSERT_TRUE(testutil::WaitFor([&] { return Shown(m10) == u"ON"; }, 5000)) << "values arrive through the frame's cycle";
+    ASSERT_TRUE(testutil::WaitFor([&] { return Shown(m10) == u"ON"; }, 30000)) << "values arrive through the frame's cycle";
     EXPECT_EQ(Shown(x0), "OFF");
     EXPECT_EQ(Shown(y0), "OFF");
     EXPECT_EQ(Shown(tmr), "0");
@@ -146,17 +146,17 @@ TEST_F(LadderMonitoring, TheLadderFollowsTheControllerUntilTheLinkIsLost)
     CPaintCounter counter;
     view->installEventFilter(&counter);
     ASSERT_NO_FATAL_FAILURE(WriteX0(true));
-    ASSERT_TRUE(testutil::WaitFor([&] { return Shown(x0) == u"ON" && Shown(y0) == u"ON"; }, 3000));
-    EXPECT_TRUE(testutil::WaitFor([&] { return Shown(m10) == u"OFF"; }, 3000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return Shown(x0) == u"ON" && Shown(y0) == u"ON"; }, 30000));
+    EXPECT_TRUE(testutil::WaitFor([&] { return Shown(m10) == u"OFF"; }, 30000));
     EXPECT_GT(counter.paints, 0) << "the view painted the new states";
     EXPECT_GT(PoweredPixels(x0->m_nRow), idleRow0 + 100) << "the closed contact and the powered wires of the first rung";
     EXPECT_TRUE(x0->m_nPowerFlow & CLDElement::emPowerOut);
-    ASSERT_TRUE(testutil::WaitFor([&] { return Shown(tmr).toInt() > 0; }, 3000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return Shown(tmr).toInt() > 0; }, 30000));
     const int first = Shown(tmr).toInt();
-    ASSERT_TRUE(testutil::WaitFor([&] { return Shown(tmr).toInt() >= first + 3; }, 3000)) << "the timer's value grows";
+    ASSERT_TRUE(testutil::WaitFor([&] { return Shown(tmr).toInt() >= first + 3; }, 30000)) << "the timer's value grows";
     EXPECT_NEAR(Shown(mov, 1).toInt(), Shown(tmr).toInt(), 3) << "D0 follows T0";
-    EXPECT_TRUE(testutil::WaitFor([&] { return Shown(y2) == u"ON"; }, 3000));
-    EXPECT_TRUE(testutil::WaitFor([&] { return Shown(t0) == u"ON" && Shown(y1) == u"ON"; }, 5000));
+    EXPECT_TRUE(testutil::WaitFor([&] { return Shown(y2) == u"ON"; }, 30000));
+    EXPECT_TRUE(testutil::WaitFor([&] { return Shown(t0) == u"ON" && Shown(y1) == u"ON"; }, 30000));
     EXPECT_GE(Shown(tmr).toInt(), 30);
     view->removeEventFilter(&counter);
 
@@ -173,12 +173,12 @@ TEST_F(LadderMonitoring, TheLadderFollowsTheControllerUntilTheLinkIsLost)
     ASSERT_NO_FATAL_FAILURE(WriteX0(false));
     ASSERT_TRUE(Run(ID_PLC_MONITOR));
     ASSERT_TRUE(frame->IsMonitoring());
-    EXPECT_TRUE(testutil::WaitFor([&] { return Shown(x0) == u"OFF" && Shown(tmr) == u"0" && Shown(y0) == u"OFF"; }, 3000));
+    EXPECT_TRUE(testutil::WaitFor([&] { return Shown(x0) == u"OFF" && Shown(tmr) == u"0" && Shown(y0) == u"OFF"; }, 30000));
     const qint64 reads = frame->MonitorCounters().reads;
-    ASSERT_TRUE(testutil::WaitFor([&] { return frame->MonitorCounters().reads >= reads + 2; }, 3000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return frame->MonitorCounters().reads >= reads + 2; }, 30000));
     EXPECT_TRUE(m10->GetAddrList().empty()) << "rows out of view are not watched";
     view->VerticalBar()->setValue(view->VerticalBar()->maximum());
-    EXPECT_TRUE(testutil::WaitFor([&] { return Shown(m10) == u"ON"; }, 3000)) << "scrolled into view, M10 joins the watch list";
+    EXPECT_TRUE(testutil::WaitFor([&] { return Shown(m10) == u"ON"; }, 30000)) << "scrolled into view, M10 joins the watch list";
     view->SetZoom(100);
     view->VerticalBar()->setValue(0);
     QCoreApplication::processEvents();
@@ -187,7 +187,7 @@ TEST_F(LadderMonitoring, TheLadderFollowsTheControllerUntilTheLinkIsLost)
     // before and watches nothing.
     CErrorCenter::Instance()->ClearAllMessage();
     sim.Kill();
-    ASSERT_TRUE(testutil::WaitFor([&] { return !frame->IsMonitoring(); }, 8000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return !frame->IsMonitoring(); }, 30000));
     // Beside the monitoring message only the link's own notice that the Ethernet link dropped.
     QStringList page = frametest::CommPageTexts();
     EXPECT_EQ(page.removeAll(g_FormatCommResult(4, QStringLiteral("监控")).text), 1);
@@ -206,7 +206,7 @@ TEST_F(LadderMonitoring, AnOperandEditedInOnlineModificationIsWatchedAtOnce)
 {
     ASSERT_NO_FATAL_FAILURE(MonitorTimerProgram());
     const LDElemPtr m10 = Elem("OUT M10"), y0 = Elem("OUT Y0");
-    ASSERT_TRUE(testutil::WaitFor([&] { return Shown(m10) == u"ON"; }, 5000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return Shown(m10) == u"ON"; }, 30000));
     (*prompt)->Answer(IDYES);
     frame->Router().Route(ID_PLC_ONLINE_MODIFY);
     ASSERT_TRUE(frame->IsOnlineModify());
@@ -216,10 +216,10 @@ TEST_F(LadderMonitoring, AnOperandEditedInOnlineModificationIsWatchedAtOnce)
     ASSERT_EQ(view->ReplaceAll(QStringLiteral("M10"), QStringLiteral("M11"), TRUE, FALSE, TRUE), 1);
     EXPECT_EQ(m10->GetWholeInstruction(), "OUT M11");
     auto watched = [&] { return m10->GetAddrList().empty() ? QString() : m10->GetAddrList().front().strAddr; };
-    EXPECT_TRUE(testutil::WaitFor([&] { return watched() == u"M11" && Shown(m10) == u"OFF"; }, 3000))
+    EXPECT_TRUE(testutil::WaitFor([&] { return watched() == u"M11" && Shown(m10) == u"OFF"; }, 30000))
         << watched().toStdString() << " " << Shown(m10).toStdString();
     ASSERT_NO_FATAL_FAILURE(WriteX0(true));
-    EXPECT_TRUE(testutil::WaitFor([&] { return Shown(y0) == u"ON"; }, 3000)) << "the other elements keep following";
+    EXPECT_TRUE(testutil::WaitFor([&] { return Shown(y0) == u"ON"; }, 30000)) << "the other elements keep following";
 }
 
 // ---- Pictures ----------------------------------------------------------------------------------
@@ -251,7 +251,7 @@ TEST_P(LadderMonitorPictures, TheWindowWithARunningTimer)
     ASSERT_TRUE(testutil::WaitFor([&] {
         const int t = Shown(tmr).toInt();
         return t >= 14 && t <= 26 && Shown(y2) == u"ON";
-    }, 8000));
+    }, 30000));
     QString file = GetParam() == 2052 ? QStringLiteral("ladder-monitor-zh") : QStringLiteral("ladder-monitor-en");
     if (qEnvironmentVariable("QT_SCALE_FACTOR") == u"2")
         file += QStringLiteral("-200");

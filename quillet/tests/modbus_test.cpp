@@ -120,11 +120,11 @@ TEST_F(ModbusProject, LinkTableConfiguredInTheTreeIsPolledByTheDownloadedControl
             texts << m.strText;
         return texts.join(u'\n').toStdString();
     }() << " messages " << ::testing::PrintToString((*prompt)->Ids());
-    EXPECT_TRUE(testutil::WaitFor([] { return simlink::WatchValue("D102", emGCMDataInt) == QLatin1String("502"); }, 10000));
+    EXPECT_TRUE(testutil::WaitFor([] { return simlink::WatchValue("D102", emGCMDataInt) == QLatin1String("502"); }, 30000));
     EXPECT_EQ(simlink::WatchValue("D100", emGCMDataInt), QStringLiteral("500"));
-    EXPECT_TRUE(testutil::WaitFor([&] { return server.Register(20) == 1234; }, 10000));
+    EXPECT_TRUE(testutil::WaitFor([&] { return server.Register(20) == 1234; }, 30000));
     server.SetRegister(11, 4242);
-    EXPECT_TRUE(testutil::WaitFor([] { return simlink::WatchValue("D101", emGCMDataInt) == QLatin1String("4242"); }, 10000));
+    EXPECT_TRUE(testutil::WaitFor([] { return simlink::WatchValue("D101", emGCMDataInt) == QLatin1String("4242"); }, 30000));
 }
 
 TEST_F(ModbusProject, ANewProjectsEthernetDialogConfirmsTheSlaveRoleAndTheControllerServesIt)

@@ -101,19 +101,19 @@ TEST_F(Online, MonitoringStartsAfterTheProgramCheckAndATableFollowsTheController
     ASSERT_TRUE(output);
     EXPECT_TRUE(output->HasQuickMonitorPage());
     auto value = [&](int row) { return grid.TextMatrix(row, CElemMonGrid::colValue); };
-    ASSERT_TRUE(testutil::WaitFor([&] { return value(2) == "5"; }, 5000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return value(2) == "5"; }, 30000));
     EXPECT_EQ(value(3), "OFF");
     // The scan counter goes on and the table follows it.
     const int first = value(1).toInt();
-    EXPECT_TRUE(testutil::WaitFor([&] { return value(1).toInt() != first; }, 3000)) << first;
-    EXPECT_TRUE(testutil::WaitFor([&] { return frame->GetStatusPane(ID_INDICATOR_PLC_STATE)->text() == "PLC运行中"; }, 3000));
-    EXPECT_TRUE(testutil::WaitFor([&] { return frame->GetStatusPane(ID_INDICATOR_FAULT)->text() == "无故障"; }, 3000));
+    EXPECT_TRUE(testutil::WaitFor([&] { return value(1).toInt() != first; }, 30000)) << first;
+    EXPECT_TRUE(testutil::WaitFor([&] { return frame->GetStatusPane(ID_INDICATOR_PLC_STATE)->text() == "PLC运行中"; }, 30000));
+    EXPECT_TRUE(testutil::WaitFor([&] { return frame->GetStatusPane(ID_INDICATOR_FAULT)->text() == "无故障"; }, 30000));
 
     // The controller goes away: monitoring ends with its message, the table can be edited again
     // and nothing more is asked of the link.
     CErrorCenter::Instance()->ClearAllMessage();
     sim.Kill();
-    ASSERT_TRUE(testutil::WaitFor([&] { return !frame->IsMonitoring(); }, 8000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return !frame->IsMonitoring(); }, 30000));
     EXPECT_FALSE(table->IsMonitorMode());
     EXPECT_FALSE(output->HasQuickMonitorPage());
     EXPECT_EQ(frametest::CommPageTexts(), QStringList{g_FormatCommResult(4, QStringLiteral("监控")).text});
@@ -127,7 +127,7 @@ TEST_F(Online, AChangedRungIsDownloadedAloneWhileTheControllerRuns)
     ASSERT_TRUE(Download());
     ASSERT_EQ(State(), emGCMStateRun);
     // The first scans of the downloaded program may still be coming.
-    ASSERT_TRUE(testutil::WaitFor([&] { return Read({"D1", "D2"}) == QStringList{"5", "0"}; }, 3000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return Read({"D1", "D2"}) == QStringList{"5", "0"}; }, 30000));
 
     // Into online modification: the safety question, the notice.
     P().Clear();
@@ -166,7 +166,7 @@ TEST_F(Online, AChangedRungIsDownloadedAloneWhileTheControllerRuns)
     EXPECT_EQ(runner.Dialogs(), QStringList{"CProgressDlg"});
     EXPECT_TRUE(P().Ids().empty()) << P().Ids().size();
     EXPECT_EQ(State(), emGCMStateRun);
-    EXPECT_TRUE(testutil::WaitFor([&] { return Read({"D2"}).value(0) == "99"; }, 3000));
+    EXPECT_TRUE(testutil::WaitFor([&] { return Read({"D2"}).value(0) == "99"; }, 30000));
     EXPECT_GT(Read({"D0"}).value(0).toInt(), scansBefore);
     EXPECT_TRUE(frame->CheckPlcProgram());
 

@@ -262,7 +262,7 @@ struct QelWizardAgainstSim : quillettest::SimProjectFixture {
         EXPECT_FALSE(Model().IsMonitoring());
         for (const auto& s : Model().Stations())
             EXPECT_EQ(s->monitoring, 0);
-        ASSERT_TRUE(testutil::WaitFor([&] { return Model().Cmd()->QueueLength() == 0; }, 10000));
+        ASSERT_TRUE(testutil::WaitFor([&] { return Model().Cmd()->QueueLength() == 0; }, 30000));
         ASSERT_TRUE(sim.CommandAndWait("qel pv 1 2 free") && sim.CommandAndWait("qel pv 2 7 free"));
     }
 };
@@ -324,6 +324,6 @@ TEST_F(QelWizardAgainstSim, StationsTravelInEveryModeAndMonitoringFollowsTheModu
     for (const CScriptedPrompt::Record& r : (*prompt)->Records())
         EXPECT_TRUE(r.isFile || r.id == 57731 || r.id == 57732) << r.id << " " << r.text.toStdString();
     // The wizard's workers ended with its window.
-    EXPECT_TRUE(testutil::WaitFor([&] { return ProcessThreads() <= threadsBefore; }, 10000))
+    EXPECT_TRUE(testutil::WaitFor([&] { return ProcessThreads() <= threadsBefore; }, 30000))
         << ProcessThreads() << " threads, " << threadsBefore << " before";
 }

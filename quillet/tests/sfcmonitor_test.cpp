@@ -87,14 +87,14 @@ TEST_F(ChartMonitoring, ForcingAnInputMovesTheActiveStep)
 {
     ASSERT_NO_FATAL_FAILURE(MonitorSampleChart());
     EXPECT_TRUE(doc->IsMonitoring());
-    ASSERT_TRUE(testutil::WaitFor([&] { return Active() == QStringList{"S0"}; }, 8000)) << Active().join(u' ').toStdString();
+    ASSERT_TRUE(testutil::WaitFor([&] { return Active() == QStringList{"S0"}; }, 30000)) << Active().join(u' ').toStdString();
     ASSERT_NO_FATAL_FAILURE(ForceInput("X0", true));
-    EXPECT_TRUE(testutil::WaitFor([&] { return Active() == QStringList{"S20"}; }, 8000)) << Active().join(u' ').toStdString();
-    EXPECT_TRUE(testutil::WaitFor([&] { return Drawn() == QStringList{"S20"}; }, 3000)) << "the view marks it";
+    EXPECT_TRUE(testutil::WaitFor([&] { return Active() == QStringList{"S20"}; }, 30000)) << Active().join(u' ').toStdString();
+    EXPECT_TRUE(testutil::WaitFor([&] { return Drawn() == QStringList{"S20"}; }, 30000)) << "the view marks it";
     EXPECT_EQ(view->GetMonitorState(), 1);
     // The selective branch: X2 leads to S24.
     ASSERT_NO_FATAL_FAILURE(ForceInput("X2", true));
-    EXPECT_TRUE(testutil::WaitFor([&] { return Active() == QStringList{"S24"}; }, 8000)) << Active().join(u' ').toStdString();
+    EXPECT_TRUE(testutil::WaitFor([&] { return Active() == QStringList{"S24"}; }, 30000)) << Active().join(u' ').toStdString();
     frame->StopMonitoring();
     EXPECT_FALSE(doc->IsMonitoring());
     EXPECT_EQ(view->GetMonitorState(), 0);
@@ -132,7 +132,7 @@ TEST_P(ChartMonitorPictures, TheMonitoredChartAndItsPrintPreview)
     ASSERT_NO_FATAL_FAILURE(MonitorSampleChart());
     ASSERT_NO_FATAL_FAILURE(ForceInput("X0", true));
     ASSERT_NO_FATAL_FAILURE(ForceInput("X2", true));
-    ASSERT_TRUE(testutil::WaitFor([&] { return Drawn() == QStringList{"S24"}; }, 8000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return Drawn() == QStringList{"S24"}; }, 30000));
     frametest::SavePicture(*frame, folder, Name("sfc-monitor"));
     frame->StopMonitoring();
     CScopedModalRunner runner([&](QDialog& d) {

@@ -143,7 +143,7 @@ TEST_F(TrajectoryMonitoring, TheChartFollowsTheControllersPathAndStopsOnAnAbnorm
     ASSERT_NO_FATAL_FAILURE(MonitorChart());
     EXPECT_TRUE(view->IsMonitorMode());
     ASSERT_NO_FATAL_FAILURE(WritePath(0));
-    ASSERT_TRUE(testutil::WaitFor([&] { return Cell(3, 5) == u"-191"; }, 5000)) << "values arrive through the frame's cycle";
+    ASSERT_TRUE(testutil::WaitFor([&] { return Cell(3, 5) == u"-191"; }, 30000)) << "values arrive through the frame's cycle";
     EXPECT_EQ(Cell(2, 2), "200");
     EXPECT_EQ(Cell(2, 3), "-250");
     EXPECT_EQ(Cell(2, 4), "600");  // segment 1 ends where 2 starts
@@ -167,7 +167,7 @@ TEST_F(TrajectoryMonitoring, TheChartFollowsTheControllersPathAndStopsOnAnAbnorm
 
     // The controller marks segment 5 abnormal: its row turns red and monitoring ends.
     ASSERT_NO_FATAL_FAILURE(WriteWords({{5300, 5}}));
-    ASSERT_TRUE(testutil::WaitFor([&] { return !frame->IsMonitoring(); }, 5000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return !frame->IsMonitoring(); }, 30000));
     EXPECT_EQ(Cell(6, 8), QString::fromUtf8("异常"));
     for (int c = 1; c <= 8; ++c)
         EXPECT_EQ(view->GetGrid()->Grid().CellBackColor(6, c), QColor(255, 0, 0)) << c;
@@ -177,9 +177,9 @@ TEST_F(TrajectoryMonitoring, TheChartFollowsTheControllersPathAndStopsOnAnAbnorm
     ASSERT_NO_FATAL_FAILURE(WriteWords({{5300, 0}}));
     ASSERT_TRUE(Run(ID_PLC_MONITOR));
     ASSERT_TRUE(frame->IsMonitoring());
-    ASSERT_TRUE(testutil::WaitFor([&] { return Cell(6, 8) == QString::fromUtf8("正常"); }, 5000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return Cell(6, 8) == QString::fromUtf8("正常"); }, 30000));
     const qint64 reads = frame->MonitorCounters().reads;
-    ASSERT_TRUE(testutil::WaitFor([&] { return frame->MonitorCounters().reads >= reads + 3; }, 5000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return frame->MonitorCounters().reads >= reads + 3; }, 30000));
     EXPECT_TRUE(frame->IsMonitoring());
     EXPECT_FALSE(view->GetGrid()->Grid().CellBackColor(6, 3).isValid());
 }
@@ -205,7 +205,7 @@ TEST_P(TrajectoryPictures, TheWindowWhileMonitoringAPath)
 {
     ASSERT_NO_FATAL_FAILURE(MonitorChart());
     ASSERT_NO_FATAL_FAILURE(WritePath(0));
-    ASSERT_TRUE(testutil::WaitFor([&] { return Cell(3, 5) == u"-191"; }, 5000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return Cell(3, 5) == u"-191"; }, 30000));
     QString file = GetParam() == 2052 ? QStringLiteral("trajectory-monitor-zh") : QStringLiteral("trajectory-monitor-en");
     if (qEnvironmentVariable("QT_SCALE_FACTOR") == u"2")
         file += QStringLiteral("-200");

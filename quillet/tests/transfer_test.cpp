@@ -495,7 +495,7 @@ TEST_F(Transfer, UploadGivesTheChartBack)
     CScopedModalRunner runner(std::ref(answers));
     ASSERT_TRUE(Run(ID_PLC_DOWNLOAD));
     ASSERT_TRUE(simlink::WriteBit("X0", true));
-    EXPECT_TRUE(testutil::WaitFor([] { return simlink::WatchValue("S20", emGCMDataBool) == QLatin1String("ON"); }, 5000));
+    EXPECT_TRUE(testutil::WaitFor([] { return simlink::WatchValue("S20", emGCMDataBool) == QLatin1String("ON"); }, 30000));
 
     UploadInto(QStringLiteral("Up"));
     ASSERT_TRUE(Run(ID_PLC_UPLOAD));

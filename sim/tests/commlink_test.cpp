@@ -111,9 +111,9 @@ TEST_F(SimTcpTest, SeveralClientsAtOnceAndDestroyWithQueuedCalls)
     CRecorderWnd wnd;
     for (int i = 0; i < 20; ++i)
         CCommunicater::GetGCMState(nullptr, wnd.GetSafeHwnd(), emExecuteAsync, emCommandLevelBackground);
-    QThread::msleep(60);
+    ASSERT_TRUE(wnd.WaitCount(WM_PLC_STATE, 1, 30000));  // the rest are still queued, 50 ms each
     CCommunicater::Destroy();  // the queued calls end at once with a failure
-    ASSERT_TRUE(wnd.WaitCount(WM_PLC_STATE, 20, 5000));
+    ASSERT_TRUE(wnd.WaitCount(WM_PLC_STATE, 20, 30000));
     EXPECT_EQ(wnd.msgs.back().wParam, 4u);
 }
 

@@ -215,15 +215,22 @@ TEST(NxSimLoad, ConnectionsAreCappedBelowTheDescriptorLimitWithACleanRefusal)
         clients.push_back(std::move(c));
     }
     // Refused clients are answered "busy" (when they still listen) and closed at once.
-    int open = 0, busy = 0;
-    QThread::msleep(1500);
-    for (CRawClient& c : clients) {
-        bool closed = false;
-        const QByteArray in = c.Read(0, &closed);
-        for (const Frame& f : Decode(in))
-            busy += f.cmd == kCmdFrameError && f.status == kResBusy;
-        open += !closed;
-    }
+    int open = kClients, busy = 0;
+    std::vector<bool> closed(clients.size());
+    testutil::WaitFor(
+        [&] {
+            for (std::size_t i = 0; i < clients.size(); ++i) {
+                if (closed[i])
+                    continue;
+                bool gone = false;
+                for (const Frame& f : Decode(clients[i].Read(0, &gone)))
+                    busy += f.cmd == kCmdFrameError && f.status == kResBusy;
+                closed[i] = gone;
+                open -= gone;
+            }
+            return open <= kServed;
+        },
+        60000);
     EXPECT_EQ(open, kServed);
     EXPECT_GT(busy, 0);
 
@@ -348,7 +355,8 @@ TEST(NxSimLoad, APtyClientThatNeverReadsKeepsTheSimulatorSmall)
     QByteArray pending;  // the rest of a request the line took only in part
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 3000) {
+    // Three seconds of requests, and at least a hundred of them whatever the machine's load.
+    while ((t.elapsed() < 3000 || written <= 100) && t.elapsed() < 60000) {
         if (pending.isEmpty())
             pending = read;
         const ssize_t n = ::write(line.Fd(), pending.constData(), static_cast<size_t>(pending.size()));

@@ -229,7 +229,7 @@ TEST_F(NxModbusMaster, RefusedRequestsAreCountedAndABrokenLinkIsOpenedAgain)
     CModbusTestServer again;
     ASSERT_TRUE(testutil::WaitFor([&] { return again.StartTcp(port); }));
     again.SetRegister(0, 77);
-    EXPECT_TRUE(testutil::WaitFor([&] { return D(10) == 77; }, 10000));
+    EXPECT_TRUE(testutil::WaitFor([&] { return D(10) == 77; }, 30000));
 }
 
 TEST_F(NxModbusMaster, ADiagnosticsEchoIsAcceptedAndTheRowsAfterItRunEveryPass)

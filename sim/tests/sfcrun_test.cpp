@@ -123,7 +123,7 @@ TEST(NxSimChart, InputsWrittenOverTheLinkMoveTheActiveStep)
             << m.input << " " << ActiveSteps().join(u' ').toStdString();
     }
     // The step's timer (1 s) starts both parallel steps.
-    EXPECT_TRUE(testutil::WaitFor([] { return ActiveSteps() == QStringList{"S22", "S23"}; }, 10000));
+    EXPECT_TRUE(testutil::WaitFor([] { return ActiveSteps() == QStringList{"S22", "S23"}; }, 30000));
     ASSERT_TRUE(simlink::WriteBit("X0", false));
     ASSERT_TRUE(simlink::WriteBit("X3", true));
     EXPECT_TRUE(testutil::WaitFor([] { return ActiveSteps() == QStringList{"S0"}; })) << ActiveSteps().join(u' ').toStdString();

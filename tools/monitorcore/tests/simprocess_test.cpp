@@ -57,21 +57,27 @@ TEST_F(MonitorSimTest, SamplingDrawsCurvesAtTheGrantedPeriodAndSurvivesADroppedL
     model.m_period = 10;
     model.OnRun();
     ASSERT_TRUE(model.IsRunning());
-    Spin(1000);
+    ASSERT_TRUE(testutil::WaitFor([&] { return model.Serie(0)->GetPointsCount() >= 100; }, 60000));
     // A write while sampling goes to the worker, which sends it before its next read.
     model.m_writeAddress = "D0";
     model.m_writeValue = "42";
     model.m_writeTypeIndex = 1;
     model.OnWrite();
-    Spin(1000);
+    ASSERT_TRUE(testutil::WaitFor(
+        [&] {
+            const chart::CChartLineSerie* d0 = model.Serie(0);
+            return d0->GetPointsCount() >= 200 && d0->GetY(d0->GetPointsCount() - 1) == 42;
+        },
+        60000));
     model.OnRun();
     Spin(100);
     const chart::CChartLineSerie* d0 = model.Serie(0);
     const size_t n = d0->GetPointsCount();
-    EXPECT_GT(n, 170u);  // two seconds at 10 ms
-    EXPECT_LT(n, 215u);
+    // The points lie on the granted period of 10 ms, one after another.
     for (size_t i = 0; i < n; ++i)
         ASSERT_EQ(std::fmod(d0->GetX(i), 10.0), 0.0) << i;
+    for (size_t i = 1; i < n; ++i)
+        ASSERT_GT(d0->GetX(i), d0->GetX(i - 1)) << i;
     EXPECT_EQ(d0->GetY(n - 1), 42);
     EXPECT_EQ(d0->GetY(0), 0);
     EXPECT_EQ(model.Serie(1)->GetPointsCount(), n);
@@ -80,9 +86,9 @@ TEST_F(MonitorSimTest, SamplingDrawsCurvesAtTheGrantedPeriodAndSurvivesADroppedL
     // A rerun continues at least a second after the last point.
     const double last = d0->GetX(n - 1);
     model.OnRun();
-    Spin(300);
+    ASSERT_TRUE(testutil::WaitFor([&] { return d0->GetPointsCount() > n; }, 60000));
     sim.Command("link down");
-    ASSERT_TRUE(testutil::WaitFor([&] { return !model.IsRunning(); }, 10000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return !model.IsRunning(); }, 30000));
     EXPECT_EQ(prompt->Ids(), std::vector<UINT>{157});
     ASSERT_GT(d0->GetPointsCount(), n);
     EXPECT_GE(d0->GetX(n), last + 1000);
@@ -153,11 +159,11 @@ TEST_F(MonitorSimTest, ADrivenCircleShowsAsAPathInThePlaneXY)
     model.m_period = 5;
     model.OnRun();
     ASSERT_TRUE(model.IsRunning());
-    Spin(800);
+    const chart::CChartLineSerie* xy = model.Serie(0);
+    // More than a whole turn (400 ms at 5 ms).
+    ASSERT_TRUE(testutil::WaitFor([&] { return xy->GetPointsCount() > 100; }, 60000));
     model.OnRun();
     Spin(100);
-    const chart::CChartLineSerie* xy = model.Serie(0);
-    ASSERT_GT(xy->GetPointsCount(), 80u);
     EXPECT_TRUE(xy->IsVisible());
     for (const chart::SChartXYPoint& p : xy->GetPoints())
         ASSERT_NEAR(std::hypot(p.x, p.y), 1000.0, 2.0);

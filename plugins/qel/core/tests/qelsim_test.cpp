@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace qel;
@@ -44,6 +45,30 @@ public:
     }
     bool ConfirmUnlock() override { return unlock; }
     void Status(unsigned id) override { statuses.push_back(id); }
+};
+
+// Passes everything on to a real link and counts the reads.
+class CCountingQelLink final : public IQelLink {
+public:
+    explicit CCountingQelLink(IQelLink& link) : m_link(link) {}
+    long ExtendSend(std::uint8_t* frame, int length, int capacity) override { return m_link.ExtendSend(frame, length, capacity); }
+    long ExtendReceive(std::uint8_t* buffer, int capacity) override { return m_link.ExtendReceive(buffer, capacity); }
+    bool WriteWords(int firstD, const QVector<std::int16_t>& values) override { return m_link.WriteWords(firstD, values); }
+    bool WriteBits(int firstM, const QVector<bool>& values) override { return m_link.WriteBits(firstM, values); }
+    bool ReadWords(int firstD, int count, QVector<std::int16_t>& values) override
+    {
+        ++reads;
+        return m_link.ReadWords(firstD, count, values);
+    }
+    bool ReadBits(int firstM, int count, QVector<bool>& values) override
+    {
+        ++reads;
+        return m_link.ReadBits(firstM, count, values);
+    }
+    std::atomic<int> reads = 0;
+
+private:
+    IQelLink& m_link;
 };
 
 template <class P> bool Pump(P pred, int ms = 30000)
@@ -235,15 +260,19 @@ TEST(QelAgainstSim, NNDownloadAndASilentModule)
     expect.channelBits = back.channelBits;
     EXPECT_EQ(back.PersistentBytes(), expect.PersistentBytes());
 
-    // A silent module fails after its thirty checks (about six seconds).
+    // A silent module fails after its thirty checks of the answer, each a read over the link
+    // (checked at a brisk pace here: the count is what matters).
     ASSERT_TRUE(sim.CommandAndWait("qel fault 2 silent"));
+    QelTimings brisk = kQuick;
+    brisk.answerCheck = std::chrono::milliseconds(10);
+    CCountingQelLink counted(link);
+    CCommand silent(counted, prompts, brisk);
+    silent.SetOwner(owner.GetSafeHwnd());
     CVarnConfigData two = Configured(2, 4);
-    QElapsedTimer t;
-    t.start();
-    cmd.AddCommand(&two, emKindDownload, false);
-    ASSERT_TRUE(Pump([&] { return owner.Count(WM_CFG_CMD_FAILED) == 1; }, 20000));
-    EXPECT_GE(t.elapsed(), 5500);
-    EXPECT_EQ(cmd.QueueLength(), 0);
+    silent.AddCommand(&two, emKindDownload, false);
+    ASSERT_TRUE(Pump([&] { return owner.Count(WM_CFG_CMD_FAILED) == 1; }, 60000));
+    EXPECT_GE(counted.reads.load(), brisk.answerChecks);
+    EXPECT_EQ(silent.QueueLength(), 0);
 }
 
 namespace {

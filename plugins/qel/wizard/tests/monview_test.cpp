@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +23,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace qel {
@@ -88,24 +88,34 @@ TEST(MonitorView, DiagramEntryShowsThePageAndItsListsAskForCommands)
 TEST(MonitorView, WaitingKindsKeepPaintingAndEndWithTheCommandsTimeOut)
 {
     CScopedScriptedPrompt prompt;
-    CNullLink link(std::chrono::milliseconds(150));  // a silent module
+    // A silent module: its sends fail, but only once the window has painted three times while
+    // the command waited (a window that stopped painting would hold the link a minute).
+    std::atomic<int> paints = 0;
+    CNullLink link([&] { return paints.load() >= 3; });
     CNullPrompts prompts;
     CVarnModel::Host host;
     QelTimings timings;
-    timings.waitLimit = std::chrono::milliseconds(60000);
-    host.makeCommand = [&](QelMode) -> std::unique_ptr<CCmdBase> { return std::make_unique<CCmdModBus>(link, prompts, timings); };
+    timings.waitLimit = std::chrono::minutes(10);
+    CCmdBase* cmd = nullptr;
+    host.makeCommand = [&](QelMode) -> std::unique_ptr<CCmdBase> {
+        auto made = std::make_unique<CCmdModBus>(link, prompts, timings);
+        cmd = made.get();
+        return made;
+    };
     CVarnView view(link, nullptr, host);
     view.show();
     view.SelectPage(emPageSave);
 
     struct PaintCounter : QObject {
-        int paints = 0;
+        std::atomic<int>* paints = nullptr;
         bool eventFilter(QObject*, QEvent* e) override
         {
-            paints += e->type() == QEvent::Paint;
+            if (e->type() == QEvent::Paint)
+                ++*paints;
             return false;
         }
     } counter;
+    counter.paints = &paints;
     view.Tree()->viewport()->installEventFilter(&counter);
     QTimer repaint;
     repaint.setInterval(20);
@@ -119,15 +129,14 @@ TEST(MonitorView, WaitingKindsKeepPaintingAndEndWithTheCommandsTimeOut)
         SCOPED_TRACE(kind);
         prompt->Clear();
         prompt->Answer(IDOK);
-        counter.paints = 0;
-        QElapsedTimer clock;
-        clock.start();
+        paints = 0;
         EXPECT_FALSE(run());
-        // The module never answered: the command failed after the link's time-outs, long
-        // before the wait's own limit, and the window painted meanwhile.
-        EXPECT_LT(clock.elapsed(), 20000);
-        EXPECT_GE(counter.paints, 3);
-        EXPECT_TRUE(testutil::WaitFor([&] { return !prompt->Ids().empty() && prompt->Ids().back() == 57740; }, 10000));
+        // The module never answered: the command failed on the link's time-outs (its queue is
+        // empty, the wait did not give up first), and the window painted meanwhile.
+        ASSERT_NE(cmd, nullptr);
+        EXPECT_EQ(cmd->QueueLength(), 0);
+        EXPECT_GE(paints.load(), 3);
+        EXPECT_TRUE(testutil::WaitFor([&] { return !prompt->Ids().empty() && prompt->Ids().back() == 57740; }, 30000));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "plugins/qel/core/qelcmd.h"
 #include "plugins/qel/core/qelcommcheck.h"
 #include "plugins/qel/wizard/varnmodel.h"
+#include <functional>
 #include <memory>
 #include <chrono>
 #include <thread>
@@ -10,17 +11,21 @@
 
 namespace qel {
 
-// With a send time every send takes that long before it fails, as a silent module's does.
+// With a hold every send waits until the hold lets go (or a minute passes) before it fails, as a
+// silent module's does: a test holds the link until it has seen what should happen meanwhile.
 class CNullLink final : public IQelCheckLink {
 public:
-    explicit CNullLink(std::chrono::milliseconds sendTime = {}) : m_sendTime(sendTime) {}
+    CNullLink() = default;
+    explicit CNullLink(std::function<bool()> hold) : m_hold(std::move(hold)) {}
     long GetModelCode(std::uint16_t*) override { return 0; }
     long GetRunState(int*) override { return 0; }
     long UploadSystemBlock(const QString&) override { return 0; }
     bool ReadSpecialBits(int, int, QVector<bool>&) override { return false; }
     long ExtendSend(std::uint8_t*, int, int) override
     {
-        std::this_thread::sleep_for(m_sendTime);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (m_hold && !m_hold() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return 0;
     }
     long ExtendReceive(std::uint8_t*, int) override { return 0; }
@@ -30,7 +35,7 @@ public:
     bool ReadBits(int, int, QVector<bool>&) override { return false; }
 
 private:
-    std::chrono::milliseconds m_sendTime;
+    std::function<bool()> m_hold;
 };
 
 class CNullPrompts final : public IQelCmdPrompts {
