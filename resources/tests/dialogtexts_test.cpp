@@ -12,13 +12,6 @@
 #include <algorithm>
 #include "platform/testing/testpaths.h"
 
-#ifndef QUILLET_STRINGS_DIR
-#error "QUILLET_STRINGS_DIR must name the folder of the string tables"
-#endif
-#ifndef QUILLET_SOURCE_DIR
-#error "QUILLET_SOURCE_DIR must name the root of the sources"
-#endif
-
 namespace {
 
 struct DialogTable {
@@ -32,7 +25,7 @@ struct DialogTable {
 DialogTable LoadDialogTable()
 {
     DialogTable t;
-    QFile f(QStringLiteral(QUILLET_STRINGS_DIR "/1033.dialogs.tsv"));
+    QFile f(g_SourcePath(QStringLiteral("resources/strings/quillet/1033.dialogs.tsv")));
     if (!f.open(QIODevice::ReadOnly))
         return t;
     t.read = true;
@@ -98,7 +91,7 @@ QList<WrappedText> ScanWrappedTexts(int& filesScanned)
     QList<WrappedText> out;
     filesScanned = 0;
     for (const char* folder : {"app", "mainframe", "editors", "tables", "config", "extlib", "platform"}) {
-        QDirIterator it(QStringLiteral(QUILLET_SOURCE_DIR "/") + QLatin1String(folder), {"*.cpp", "*.h"}, QDir::Files,
+        QDirIterator it(g_SourcePath(QLatin1String(folder)), {"*.cpp", "*.h"}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
@@ -117,7 +110,7 @@ QList<WrappedText> ScanWrappedTexts(int& filesScanned)
                 while (pieces.hasNext())
                     text += FromCppLiteral(pieces.next().capturedView(1));
                 const int line = int(QStringView(code).left(m.capturedStart()).count(u'\n')) + 1;
-                out.append({text, path.mid(qsizetype(sizeof(QUILLET_SOURCE_DIR))) + u':' + QString::number(line)});
+                out.append({text, path.mid(g_SourceRoot().size() + 1) + u':' + QString::number(line)});
             }
         }
     }
@@ -168,7 +161,7 @@ TEST(DialogTexts, EveryWrappedTextOfTheSourcesHasATranslation)
     int files = 0;
     const QList<WrappedText> wrapped = ScanWrappedTexts(files);
     // Guards against a wrong source root, which would make the check pass on nothing.
-    ASSERT_GT(files, 0) << QUILLET_SOURCE_DIR;
+    ASSERT_GT(files, 0) << g_SourceRoot().toStdString();
     ASSERT_FALSE(wrapped.isEmpty());
     QStringList missing;
     for (const WrappedText& w : wrapped)

@@ -8,10 +8,6 @@
 #include <gtest/gtest.h>
 #include "platform/testing/testpaths.h"
 
-#ifndef QUILLET_STRINGS_DIR
-#error "QUILLET_STRINGS_DIR must name the folder of the string tables"
-#endif
-
 namespace {
 
 struct LoadedTable {
@@ -59,7 +55,7 @@ LoadedTable LoadTable(const QString& path)
 
 QString TablePath(int language)
 {
-    return QStringLiteral(QUILLET_STRINGS_DIR "/%1.tsv").arg(language);
+    return g_SourcePath(QStringLiteral("resources/strings/quillet/%1.tsv").arg(language));
 }
 
 // The printf conversions a text hands to g_FormatText, in order ("%%" is a literal percent).
@@ -161,8 +157,8 @@ TEST_F(StringTables, KeyTextsAreTheSystemsOwn)
 // (and the framework's texts) has a text in both tables.
 TEST_F(StringTables, EveryNamedTextIsInBothTables)
 {
-    QStringList headers = {QStringLiteral(QUILLET_SOURCE_DIR "/resources/quillet_ids.h"),
-                           QStringLiteral(QUILLET_SOURCE_DIR "/platform/core/strings.h")};
+    QStringList headers = {g_SourcePath(QStringLiteral("resources/quillet_ids.h")),
+                           g_SourcePath(QStringLiteral("platform/core/strings.h"))};
     static const QRegularExpression named(QStringLiteral("\\b((?:AFX_)?ID[SP]_[A-Z0-9_]+) = (\\d+),"));
     int names = 0;
     for (const QString& path : headers) {

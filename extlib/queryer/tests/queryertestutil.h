@@ -33,7 +33,7 @@ public:
         for (const QString& m : models)
             Copy(g_TestBinPath(QStringLiteral("config/")) + m + QStringLiteral(".so"), m + QStringLiteral(".so"));
         for (const QString& f : fixtures)
-            Copy(QStringLiteral(QUERYER_FIXTURE_DIR "/") + f + QStringLiteral(".so"), f + QStringLiteral(".so"));
+            Copy(g_TestBinPath(QStringLiteral("../extlib/queryer/fixtures/")) + f + QStringLiteral(".so"), f + QStringLiteral(".so"));
         m_folder = std::make_unique<ScopedProgramFolder>(m_dir.path());
     }
     QString Config() const { return m_config; }
