@@ -46,6 +46,9 @@ TEST(PasswordVerifier, Pbkdf2KnownAnswerAndChecks)
     EXPECT_EQ(g_Pbkdf2Sha256("passwd", "salt", 1, 64).toHex(),
               QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
                          "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"));
+    // A key and a salt longer than a hash block, several iterations, a key of two blocks.
+    EXPECT_EQ(g_Pbkdf2Sha256(QByteArray(100, 'k'), QByteArray(70, 's'), 3, 40).toHex(),
+              QByteArray("30840d1cd1869d520bed71b5ec0596c01d66cf8eec8fe36cbb94ceaa1fb9aebd72ed66b2f981d315"));
     const QString v = g_MakePasswordVerifier(QStringLiteral("abc123"));
     EXPECT_TRUE(v.startsWith(QStringLiteral("pbkdf2-sha256$60000$")));
     EXPECT_FALSE(v.contains(QStringLiteral("abc123")));
