@@ -35,47 +35,54 @@ std::map<QString, QByteArray> Compiled(const char* source, const QString& model 
     EXPECT_FALSE(files.empty()) << why.toStdString();
     return files;
 }
+
+struct BatchCase {
+    const char* name;
+    const char* program;
+    const char* scans;
+    const char* print;
+    QStringList expect;  // the printed lines; a run error adds its own line
+    int exit;
+};
+
+const BatchCase kBatchCases[] = {
+    {"a loop in a subroutine called from a loop: both loops run, the program goes on",
+     "FOR K3\nLD SM0\nCALL SUB1\nLD SM0\nINC D0\nNEXT\nLD SM0\nMOV K7 D2\nEND\n"
+     "PROGRAM SUB 0 SUB1\nFOR K4\nLD SM0\nINC D1\nNEXT\nSRET",
+     "1", "D0,D1,D2", {"D0=3", "D1=12", "D2=7"}, 0},
+    {"five loop levels over a call", "FOR K2\nFOR K2\nFOR K2\nLD SM0\nCALL \"SUB1\"\nNEXT\nNEXT\nNEXT\nEND\n"
+     "PROGRAM SUB 0 SUB1\nFOR K2\nFOR K2\nLD SM0\nINC D0\nNEXT\nNEXT\nSRET",
+     "1", "D0", {"D0=32"}, 0},
+    {"six loop levels over a call", "FOR K2\nFOR K2\nFOR K2\nLD SM0\nCALL SUB1\nNEXT\nNEXT\nNEXT\nEND\n"
+     "PROGRAM SUB 0 SUB1\nFOR K2\nFOR K2\nFOR K2\nLD SM0\nINC D0\nNEXT\nNEXT\nNEXT\nSRET",
+     "1", "D0", {"D0=0", "run error 105 at step 4"}, 3},
+    {"a return from inside a loop ends the callee's loop only",
+     "FOR K3\nLD SM0\nCALL SUB1\nNEXT\nLD SM0\nMOV K1 D2\nEND\n"
+     "PROGRAM SUB 0 SUB1\nFOR K5\nLD SM0\nINC D1\nSRET\nNEXT\nSRET",
+     "2", "D1,D2", {"D1=6", "D2=1"}, 0},
+    {"a jump out of a loop, ten times a scan", "LD SM0\nMOV K0 D0\nLBL K1\nFOR K5\nLD SM0\nINC D1\nLD SM0\nCJ K2\nNEXT\n"
+     "LBL K2\nLD SM0\nINC D0\nLD< D0 K10\nCJ K1\nEND",
+     "3", "D0,D1", {"D0=10", "D1=30"}, 0},
+    {"a jump back inside the loop body keeps the loop", "FOR K3\nLBL K1\nLD SM0\nINC D0\nLD< D0 K2\nCJ K1\nNEXT\nEND",
+     "1", "D0", {"D0=4"}, 0},
+    {"index registers", "LD SM0\nMOV K5 Z0\nMOV K-3 V1\nMOV K9 D0Z0\nEND", "1", "Z0,V1,D5", {"Z0=5", "V1=-3", "D5=9"}, 0},
+    {"counter presets at the limit", "LD X0\nCNT C0 K32767\nLD X0\nTMR T0 K0\nEND", "2", "C0,T0:BOOL", {"C0=0", "T0:BOOL=0"}, 0},
+};
+
+class NxSimBatchCase : public ::testing::TestWithParam<int> {};
 }  // namespace
 
-TEST(NxSimBatch, LoopsCallsAndJumpsGiveTheirValues)
+// Each program is a run of its own, so the runs go side by side.
+TEST_P(NxSimBatchCase, LoopsCallsAndJumpsGiveTheirValues)
 {
-    const struct {
-        const char* name;
-        const char* program;
-        const char* scans;
-        const char* print;
-        QStringList expect;  // the printed lines; a run error adds its own line
-        int exit;
-    } cases[] = {
-        {"a loop in a subroutine called from a loop: both loops run, the program goes on",
-         "FOR K3\nLD SM0\nCALL SUB1\nLD SM0\nINC D0\nNEXT\nLD SM0\nMOV K7 D2\nEND\n"
-         "PROGRAM SUB 0 SUB1\nFOR K4\nLD SM0\nINC D1\nNEXT\nSRET",
-         "1", "D0,D1,D2", {"D0=3", "D1=12", "D2=7"}, 0},
-        {"five loop levels over a call", "FOR K2\nFOR K2\nFOR K2\nLD SM0\nCALL \"SUB1\"\nNEXT\nNEXT\nNEXT\nEND\n"
-         "PROGRAM SUB 0 SUB1\nFOR K2\nFOR K2\nLD SM0\nINC D0\nNEXT\nNEXT\nSRET",
-         "1", "D0", {"D0=32"}, 0},
-        {"six loop levels over a call", "FOR K2\nFOR K2\nFOR K2\nLD SM0\nCALL SUB1\nNEXT\nNEXT\nNEXT\nEND\n"
-         "PROGRAM SUB 0 SUB1\nFOR K2\nFOR K2\nFOR K2\nLD SM0\nINC D0\nNEXT\nNEXT\nNEXT\nSRET",
-         "1", "D0", {"D0=0", "run error 105 at step 4"}, 3},
-        {"a return from inside a loop ends the callee's loop only",
-         "FOR K3\nLD SM0\nCALL SUB1\nNEXT\nLD SM0\nMOV K1 D2\nEND\n"
-         "PROGRAM SUB 0 SUB1\nFOR K5\nLD SM0\nINC D1\nSRET\nNEXT\nSRET",
-         "2", "D1,D2", {"D1=6", "D2=1"}, 0},
-        {"a jump out of a loop, ten times a scan", "LD SM0\nMOV K0 D0\nLBL K1\nFOR K5\nLD SM0\nINC D1\nLD SM0\nCJ K2\nNEXT\n"
-         "LBL K2\nLD SM0\nINC D0\nLD< D0 K10\nCJ K1\nEND",
-         "3", "D0,D1", {"D0=10", "D1=30"}, 0},
-        {"a jump back inside the loop body keeps the loop", "FOR K3\nLBL K1\nLD SM0\nINC D0\nLD< D0 K2\nCJ K1\nNEXT\nEND",
-         "1", "D0", {"D0=4"}, 0},
-        {"index registers", "LD SM0\nMOV K5 Z0\nMOV K-3 V1\nMOV K9 D0Z0\nEND", "1", "Z0,V1,D5", {"Z0=5", "V1=-3", "D5=9"}, 0},
-        {"counter presets at the limit", "LD X0\nCNT C0 K32767\nLD X0\nTMR T0 K0\nEND", "2", "C0,T0:BOOL", {"C0=0", "T0:BOOL=0"}, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Batch b = RunFolder(Compiled(c.program), {"--run", "--scans", c.scans, "--print", c.print});
-        EXPECT_EQ(b.exit, c.exit);
-        EXPECT_EQ(b.lines, c.expect);
-    }
+    const BatchCase& c = kBatchCases[GetParam()];
+    SCOPED_TRACE(c.name);
+    const Batch b = RunFolder(Compiled(c.program), {"--run", "--scans", c.scans, "--print", c.print});
+    EXPECT_EQ(b.exit, c.exit);
+    EXPECT_EQ(b.lines, c.expect);
 }
+
+INSTANTIATE_TEST_SUITE_P(NxSimBatch, NxSimBatchCase, ::testing::Range(0, int(std::size(kBatchCases))));
 
 TEST(NxSimBatch, AScanThatNeverEndsStopsAtTheMaximumScanTime)
 {
