@@ -1,18 +1,17 @@
-// The loader's fuzz target (sim/fuzz/load_fuzz.cpp) over mutations of sound files, for a
-// bounded number of inputs and time: nothing that comes from outside may crash, hang or read
-// out of bounds (the sanitizers of the test build watch every input).
+// The loader's fuzz target (sim/fuzz/load_fuzz.cpp) over a fixed series of mutations of sound
+// files: nothing that comes from outside may crash, hang or read out of bounds (the sanitizers
+// of the test build watch every input). The same inputs on every machine, so a failure repeats;
+// the libFuzzer build of the target (nxsim_load_fuzz) searches further.
 #include "cmpfixture.h"
 #include "execfixture.h"
 #include "extlib/compiler/tests/tinyprogram.h"
 #include "platform/testing/fuzzing.h"
 #include "sim/state/nxstatefile.h"
-#include <QElapsedTimer>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
-constexpr int kInputs = 3000;
-constexpr qint64 kBudgetMs = 40000;
+constexpr int kInputs = 800;
 
 // A body of the seed file, behind the target's selector byte.
 QByteArray Seed(std::uint8_t selector, ucode::EnumFile kind, const QByteArray& file)
@@ -57,10 +56,8 @@ TEST(NxLoaderFuzz, MutatedFilesNeverCrashTheLoaderOrTheScans)
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(s.constData()), std::size_t(s.size()));
 
     CFuzzMutator mutator(20240611, 1);  // the selector byte stays
-    QElapsedTimer t;
-    t.start();
     int inputs = 0, decodable = 0;
-    for (; inputs < kInputs && t.elapsed() < kBudgetMs; ++inputs) {
+    for (; inputs < kInputs; ++inputs) {
         const QByteArray in = mutator.Mutate(seeds[std::size_t(mutator.Pick(int(seeds.size())))]);
         if (in[0] == 0 && CUCodeImage().Decode(ucode::Wrap(ucode::emUCD, 80, in.mid(1))))
             ++decodable;
