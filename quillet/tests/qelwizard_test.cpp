@@ -269,8 +269,17 @@ struct QelWizardAgainstSim : quillettest::SimProjectFixture {
 
 }  // namespace
 
-TEST_F(QelWizardAgainstSim, StationsTravelInEveryModeAndMonitoringFollowsTheModules)
+namespace {
+// One mode a case, so the three go side by side: Modbus as the wizard starts, N:N through the
+// communication setup, the extension modules through a stations file of their mode.
+// The cases are numbered (0 Modbus, 1 N:N, 2 extension modules), so their names carry no spaces.
+struct QelWizardInMode : QelWizardAgainstSim, ::testing::WithParamInterface<int> {};
+constexpr QelMode kWizardModes[] = {QelMode::Modbus, QelMode::NN, QelMode::Extension};
+}  // namespace
+
+TEST_P(QelWizardInMode, StationsTravelAndMonitoringFollowsTheModules)
 {
+    const QelMode mode = kWizardModes[GetParam()];
     ASSERT_NO_FATAL_FAILURE(StartSimAndProject());
     // The process as it is before the wizard runs (the link and the environment's own threads).
     const int threadsBefore = ProcessThreads();
@@ -289,32 +298,28 @@ TEST_F(QelWizardAgainstSim, StationsTravelInEveryModeAndMonitoringFollowsTheModu
             Configure(*s);
         ReloadPages();
 
-        ASSERT_NO_FATAL_FAILURE(TransferInMode(QelMode::Modbus));
-        ASSERT_NO_FATAL_FAILURE(MonitorInMode(QelMode::Modbus, 456));
-
-        // N:N through the communication setup.
-        nextMode = QelMode::NN;
-        ASSERT_TRUE(Command(qel::ID_VARN_SETUP));
-        EXPECT_EQ(view->windowTitle(), qel::g_QelString(57744));
-        ASSERT_NO_FATAL_FAILURE(TransferInMode(QelMode::NN));
-        ASSERT_NO_FATAL_FAILURE(MonitorInMode(QelMode::NN, 612));
-
-        // The extension modules: their mode comes with a stations file of that mode.
-        const QString quon = dir.filePath(QStringLiteral("quon.cfgs"));
-        {
-            QVector<const CVarnConfigData*> records;
-            for (const auto& s : Model().Stations())
-                records << s.get();
-            QSaveFile f(quon);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(qel::g_WriteStationsFile(QelMode::Extension, records));
-            ASSERT_TRUE(f.commit());
+        if (mode == QelMode::NN) {
+            nextMode = QelMode::NN;
+            ASSERT_TRUE(Command(qel::ID_VARN_SETUP));
+            EXPECT_EQ(view->windowTitle(), qel::g_QelString(57744));
+        } else if (mode == QelMode::Extension) {
+            // The extension modules: their mode comes with a stations file of that mode.
+            const QString quon = dir.filePath(QStringLiteral("quon.cfgs"));
+            {
+                QVector<const CVarnConfigData*> records;
+                for (const auto& s : Model().Stations())
+                    records << s.get();
+                QSaveFile f(quon);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(qel::g_WriteStationsFile(QelMode::Extension, records));
+                ASSERT_TRUE(f.commit());
+            }
+            (*prompt)->AnswerFile(quon);
+            ASSERT_TRUE(Command(qel::ID_VARN_OPEN));
+            EXPECT_EQ(view->windowTitle(), qel::g_QelString(57746));
         }
-        (*prompt)->AnswerFile(quon);
-        ASSERT_TRUE(Command(qel::ID_VARN_OPEN));
-        EXPECT_EQ(view->windowTitle(), qel::g_QelString(57746));
-        ASSERT_NO_FATAL_FAILURE(TransferInMode(QelMode::Extension));
-        ASSERT_NO_FATAL_FAILURE(MonitorInMode(QelMode::Extension, 733));
+        ASSERT_NO_FATAL_FAILURE(TransferInMode(mode));
+        ASSERT_NO_FATAL_FAILURE(MonitorInMode(mode, mode == QelMode::Modbus ? 456 : mode == QelMode::NN ? 612 : 733));
     };
     CScopedModalRunner runner([&](QDialog& d) { return Answer(d, scenario); });
     ASSERT_TRUE(frame->Router().Route(ID_TOOLS_QEL));
@@ -327,3 +332,5 @@ TEST_F(QelWizardAgainstSim, StationsTravelInEveryModeAndMonitoringFollowsTheModu
     EXPECT_TRUE(testutil::WaitFor([&] { return ProcessThreads() <= threadsBefore; }, 30000))
         << ProcessThreads() << " threads, " << threadsBefore << " before";
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, QelWizardInMode, ::testing::Range(0, 3));
