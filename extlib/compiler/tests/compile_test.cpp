@@ -24,52 +24,55 @@ int Errors(const tagCmpOutput& out)
     return n;
 }
 
+// The cases are numbered, so their names carry no spaces.
+constexpr const char* kRoundTripModels[] = {"NX40", "NX46", "NX24", "NX20", "NX60"};
+class CompilerEveryModel : public ::testing::TestWithParam<int> {};
 }  // namespace
 
-// Every instruction of every model, with every operand kind it takes: the code and program
-// information translated back to IL compile to the same bytes.
-TEST(Compiler, EveryInstructionRoundTripsThroughTheDownloadFiles)
+// Every instruction of the model, with every operand kind it takes: the code and program
+// information translated back to IL compile to the same bytes. One model a case, side by side.
+TEST_P(CompilerEveryModel, EveryInstructionRoundTripsThroughTheDownloadFiles)
 {
-    for (const char* name : {"NX40", "NX46", "NX24", "NX20", "NX60"}) {
-        SCOPED_TRACE(name);
-        Model m(name);
-        ASSERT_TRUE(m.Ok());
-        QStringList names;
-        m.ins->GetInstructionNames(names);
-        // Models of a small capacity take the lines in several projects.
-        const int parts = m.tables.Memory().dwUcdCapability < 20000 ? 3 : 1;
-        for (int part = 0; part < parts; ++part) {
-            const Fixture f = Generate(m.tables, m.ins, true, part, parts);
-            for (const QString& n : names) {
-                // TRANS is a transition condition of a chart only.
-                EXPECT_TRUE(n == QLatin1String("TRANS") || f.covered.contains(n)) << n.toStdString();
-            }
-
-            tagCmpInput in;
-            in.model = m.code;
-            in.programs = f.programs;
-            tagCmpOutput out;
-            CProjectCompiler(m.tables).CompileProject(in, out);
-            ASSERT_EQ(Errors(out), 0) << Dump(out.messages).toStdString();
-            ASSERT_TRUE(out.files.contains(QStringLiteral("PLCAPP.UCD")));
-
-            CUCodeImage code;
-            CPouImage info;
-            QString error;
-            ASSERT_TRUE(code.Decode(out.files.value(QStringLiteral("PLCAPP.UCD")), &error)) << error.toStdString();
-            ASSERT_TRUE(info.Decode(out.files.value(QStringLiteral("PLCAPP.POU")), &error)) << error.toStdString();
-            EXPECT_EQ(code.m_nModel, m.code);
-            EXPECT_EQ(code.m_programs.size(), 3);
-            EXPECT_EQ(out.steps, code.m_programs[0].steps + code.m_programs[1].steps + code.m_programs[2].steps);
-
-            tagCmpInput back;
-            back.model = m.code;
-            ASSERT_TRUE(CBackTranslator(m.tables).Translate(code, info, back.programs, error)) << error.toStdString();
-            tagCmpOutput again;
-            CProjectCompiler(m.tables).CompileProject(back, again);
-            ASSERT_EQ(Errors(again), 0) << Dump(again.messages).toStdString();
-            EXPECT_EQ(again.files.value(QStringLiteral("PLCAPP.UCD")), out.files.value(QStringLiteral("PLCAPP.UCD")));
-            EXPECT_EQ(again.files.value(QStringLiteral("PLCAPP.POU")), out.files.value(QStringLiteral("PLCAPP.POU")));
+    SCOPED_TRACE(kRoundTripModels[GetParam()]);
+    Model m(kRoundTripModels[GetParam()]);
+    ASSERT_TRUE(m.Ok());
+    QStringList names;
+    m.ins->GetInstructionNames(names);
+    // Models of a small capacity take the lines in several projects.
+    const int parts = m.tables.Memory().dwUcdCapability < 20000 ? 3 : 1;
+    for (int part = 0; part < parts; ++part) {
+        const Fixture f = Generate(m.tables, m.ins, true, part, parts);
+        for (const QString& n : names) {
+            // TRANS is a transition condition of a chart only.
+            EXPECT_TRUE(n == QLatin1String("TRANS") || f.covered.contains(n)) << n.toStdString();
         }
+
+        tagCmpInput in;
+        in.model = m.code;
+        in.programs = f.programs;
+        tagCmpOutput out;
+        CProjectCompiler(m.tables).CompileProject(in, out);
+        ASSERT_EQ(Errors(out), 0) << Dump(out.messages).toStdString();
+        ASSERT_TRUE(out.files.contains(QStringLiteral("PLCAPP.UCD")));
+
+        CUCodeImage code;
+        CPouImage info;
+        QString error;
+        ASSERT_TRUE(code.Decode(out.files.value(QStringLiteral("PLCAPP.UCD")), &error)) << error.toStdString();
+        ASSERT_TRUE(info.Decode(out.files.value(QStringLiteral("PLCAPP.POU")), &error)) << error.toStdString();
+        EXPECT_EQ(code.m_nModel, m.code);
+        EXPECT_EQ(code.m_programs.size(), 3);
+        EXPECT_EQ(out.steps, code.m_programs[0].steps + code.m_programs[1].steps + code.m_programs[2].steps);
+
+        tagCmpInput back;
+        back.model = m.code;
+        ASSERT_TRUE(CBackTranslator(m.tables).Translate(code, info, back.programs, error)) << error.toStdString();
+        tagCmpOutput again;
+        CProjectCompiler(m.tables).CompileProject(back, again);
+        ASSERT_EQ(Errors(again), 0) << Dump(again.messages).toStdString();
+        EXPECT_EQ(again.files.value(QStringLiteral("PLCAPP.UCD")), out.files.value(QStringLiteral("PLCAPP.UCD")));
+        EXPECT_EQ(again.files.value(QStringLiteral("PLCAPP.POU")), out.files.value(QStringLiteral("PLCAPP.POU")));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, CompilerEveryModel, ::testing::Range(0, int(std::size(kRoundTripModels))));
