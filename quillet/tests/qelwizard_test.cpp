@@ -10,6 +10,7 @@
 #include "plugins/qel/wizard/curvepage.h"
 #include "plugins/qel/wizard/monview.h"
 #include "plugins/qel/wizard/varnview.h"
+#include "platform/testing/named.h"
 #include "quillet/tests/projectfixture.h"
 #include "resources/quillet_ids.h"
 
@@ -273,13 +274,12 @@ namespace {
 // One mode a case, so the three go side by side: Modbus as the wizard starts, N:N through the
 // communication setup, the extension modules through a stations file of their mode.
 // The cases are numbered (0 Modbus, 1 N:N, 2 extension modules), so their names carry no spaces.
-struct QelWizardInMode : QelWizardAgainstSim, ::testing::WithParamInterface<int> {};
-constexpr QelMode kWizardModes[] = {QelMode::Modbus, QelMode::NN, QelMode::Extension};
+struct QelWizardInMode : QelWizardAgainstSim, ::testing::WithParamInterface<testutil::Named<QelMode>> {};
 }  // namespace
 
 TEST_P(QelWizardInMode, StationsTravelAndMonitoringFollowsTheModules)
 {
-    const QelMode mode = kWizardModes[GetParam()];
+    const QelMode mode = GetParam().value;
     ASSERT_NO_FATAL_FAILURE(StartSimAndProject());
     // The process as it is before the wizard runs (the link and the environment's own threads).
     const int threadsBefore = ProcessThreads();
@@ -333,4 +333,6 @@ TEST_P(QelWizardInMode, StationsTravelAndMonitoringFollowsTheModules)
         << ProcessThreads() << " threads, " << threadsBefore << " before";
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, QelWizardInMode, ::testing::Range(0, 3));
+INSTANTIATE_TEST_SUITE_P(Modes, QelWizardInMode,
+                         ::testing::Values(testutil::Named<QelMode>{"Modbus", QelMode::Modbus}, testutil::Named<QelMode>{"NN", QelMode::NN},
+                                           testutil::Named<QelMode>{"Extension", QelMode::Extension}));

@@ -2,6 +2,7 @@
 // simulated time; element values set, N scans, values expected, per instruction class.
 #include "execfixture.h"
 #include "sim/exec/nxexec.h"
+#include "platform/testing/named.h"
 
 namespace {
 struct Case {
@@ -276,11 +277,11 @@ void RunEachInstruction(const QByteArray& ucd, const NxModel& model, const CMode
 // a subroutine with parameters, an interrupt routine) loads: every mnemonic binds a handler and
 // every operand resolves. Its scans end at END or with one of the run errors its arbitrary
 // operands cause. One case per model, so that the models run side by side.
-class ExecEveryInstruction : public ::testing::TestWithParam<const char*> {};
+class ExecEveryInstruction : public ::testing::TestWithParam<testutil::Named<>> {};
 
 TEST_P(ExecEveryInstruction, TheModelsFixtureRuns)
 {
-    const char* name = GetParam();
+    const char* name = GetParam().name;
     cmptest::Model& m = simcmp::ModelOf(QString::fromLatin1(name));
     ASSERT_TRUE(m.Ok());
     const int parts = m.tables.Memory().dwUcdCapability < 20000 ? 3 : 1;
@@ -306,8 +307,9 @@ TEST_P(ExecEveryInstruction, TheModelsFixtureRuns)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ExecEveryInstruction, ::testing::Values("NX40", "NX46", "NX24", "NX20", "NX60"),
-                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+INSTANTIATE_TEST_SUITE_P(Models, ExecEveryInstruction,
+                         ::testing::Values(testutil::Named<>{"NX40"}, testutil::Named<>{"NX46"}, testutil::Named<>{"NX24"},
+                                           testutil::Named<>{"NX20"}, testutil::Named<>{"NX60"}));
 
 // Every instruction runs on its own with the operands the compiler gave it.
 TEST(ExecTest, EveryInstructionOfEveryModelRuns)

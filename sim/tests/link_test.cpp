@@ -6,22 +6,23 @@
 #include "extlib/gorlen/ucodecrypt.h"
 #include <QTemporaryDir>
 #include <csignal>
+#include "platform/testing/named.h"
 #include "platform/testing/testpaths.h"
 
 namespace {
 enum class Link { Tcp, Pty };
 
-class NxSimProcessTest : public ::testing::TestWithParam<Link> {
+class NxSimProcessTest : public ::testing::TestWithParam<testutil::Named<Link>> {
 protected:
     void SetUp() override
     {
-        const QStringList args = GetParam() == Link::Tcp
+        const QStringList args = GetParam().value == Link::Tcp
                                      ? QStringList{"--model", "NX20", "--tcp", "127.0.0.1:0"}
                                      : QStringList{"--model", "NX20", "--pty"};
         const QStringList lines = sim.Start(args, 1);
         ASSERT_EQ(lines.size(), 1);
         const QString where = lines[0].section(QLatin1Char(' '), 2);
-        if (GetParam() == Link::Tcp)
+        if (GetParam().value == Link::Tcp)
             UseTcp(static_cast<quint16>(where.section(QLatin1Char(':'), -1).toUInt()));
         else
             UsePty(where);
@@ -147,8 +148,8 @@ TEST_P(NxSimProcessTest, DownloadedProgramTurnsWrittenInputsIntoOutputs)
     EXPECT_EQ(simlink::WatchValue("SD20", emGCMDataInt), "103");
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, NxSimProcessTest, ::testing::Values(Link::Tcp, Link::Pty),
-                         [](const auto& info) { return info.param == Link::Tcp ? "Tcp" : "Pty"; });
+INSTANTIATE_TEST_SUITE_P(Links, NxSimProcessTest,
+                         ::testing::Values(testutil::Named<Link>{"Tcp", Link::Tcp}, testutil::Named<Link>{"Pty", Link::Pty}));
 
 TEST(NxSimProgram, RefusesRemoteAddressesUnlessAllowed)
 {

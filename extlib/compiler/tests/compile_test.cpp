@@ -1,6 +1,7 @@
 #include "cmptestutil.h"
 #include "extlib/compiler/backtrans.h"
 #include "extlib/compiler/ucodefile.h"
+#include "platform/testing/named.h"
 #include <gtest/gtest.h>
 
 using namespace cmptest;
@@ -24,17 +25,14 @@ int Errors(const tagCmpOutput& out)
     return n;
 }
 
-// The cases are numbered, so their names carry no spaces.
-constexpr const char* kRoundTripModels[] = {"NX40", "NX46", "NX24", "NX20", "NX60"};
-class CompilerEveryModel : public ::testing::TestWithParam<int> {};
+class CompilerEveryModel : public ::testing::TestWithParam<testutil::Named<>> {};
 }  // namespace
 
 // Every instruction of the model, with every operand kind it takes: the code and program
 // information translated back to IL compile to the same bytes. One model a case, side by side.
 TEST_P(CompilerEveryModel, EveryInstructionRoundTripsThroughTheDownloadFiles)
 {
-    SCOPED_TRACE(kRoundTripModels[GetParam()]);
-    Model m(kRoundTripModels[GetParam()]);
+    Model m(GetParam().name);
     ASSERT_TRUE(m.Ok());
     QStringList names;
     m.ins->GetInstructionNames(names);
@@ -75,4 +73,6 @@ TEST_P(CompilerEveryModel, EveryInstructionRoundTripsThroughTheDownloadFiles)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, CompilerEveryModel, ::testing::Range(0, int(std::size(kRoundTripModels))));
+INSTANTIATE_TEST_SUITE_P(Models, CompilerEveryModel,
+                         ::testing::Values(testutil::Named<>{"NX40"}, testutil::Named<>{"NX46"}, testutil::Named<>{"NX24"},
+                                           testutil::Named<>{"NX20"}, testutil::Named<>{"NX60"}));
