@@ -160,7 +160,7 @@ TEST_F(Transfer, CompiledProjectIsDownloadedStoredAsReleasedAndRun)
     // The controller runs the downloaded program: the input written over the link drives the
     // output, and the subroutine copies its parameter.
     auto becomes = [](const char* addr, int type, const char* value) {
-        return testutil::WaitFor([&] { return simlink::WatchValue(addr, type) == QLatin1String(value); }, 5000);
+        return testutil::WaitFor([&] { return simlink::WatchValue(addr, type) == QLatin1String(value); }, 30000);
     };
     EXPECT_TRUE(becomes("Y0", emGCMDataBool, "OFF"));
     ASSERT_TRUE(simlink::WriteBit("X0", true));

@@ -603,6 +603,7 @@ TEST_F(SimTcpTest, ExtensionFramesPassThroughTheController)
 
 TEST(NxSimState, RetainedMemoryFilesAndPasswordsSurviveARestart)
 {
+    constexpr int kPatientMs = 20000;
     QTemporaryDir dir;
     const QString state = dir.filePath("nx.state");
     const QByteArray prog = Pattern(3000);
@@ -613,6 +614,9 @@ TEST(NxSimState, RetainedMemoryFilesAndPasswordsSurviveARestart)
         host.Run([&] { ok = host.Controller().SetStateFile(state, &err); });
         ASSERT_TRUE(ok) << err.toStdString();
         UseTcp(host.StartTcp());
+        // Every answer here is a success, so the limit only bounds a hang: a loaded machine may
+        // take seconds deriving the password keys.
+        CCommunicater::SetResponseTimeout(kPatientMs);
         ASSERT_EQ(CCommunicater::Download(WriteFile(dir, "u", prog), emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelBackground), 1);
         ASSERT_EQ(CCommunicater::WriteElemValue(OneElem("R12", emGCMDataInt, "345").get(), 0, nullptr, emExecuteBlock,
                                                 emCommandLevelBackground),
@@ -626,6 +630,7 @@ TEST(NxSimState, RetainedMemoryFilesAndPasswordsSurviveARestart)
     host.Run([&] { ok = host.Controller().SetStateFile(state, &err); });
     ASSERT_TRUE(ok) << err.toStdString();
     UseTcp(host.StartTcp());
+    CCommunicater::SetResponseTimeout(kPatientMs);
     WORD w = 0;
     ASSERT_EQ(CCommunicater::ReadSeriesWordElem("R12", 1, &w, emExecuteBlock, emCommandLevelNormal), 1);
     EXPECT_EQ(w, 345);

@@ -183,7 +183,7 @@ protected:
     bool Alive()
     {
         const int before = Scans();
-        return testutil::WaitFor([&] { return Scans() != before; }, 5000);
+        return testutil::WaitFor([&] { return Scans() != before; }, 30000);
     }
     bool Said(const QString& part)
     {

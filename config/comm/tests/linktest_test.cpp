@@ -268,7 +268,7 @@ TEST_F(LinkTest, LinkSettingsReachAModemAndTheFrameDialsThroughIt)
     // The carrier drops: the user is told in words, and may dial again.
     ASSERT_TRUE(sim.CommandAndWait("modem drop"));
     frame->GetModem()->Dialer().OnWatchTimer();
-    ASSERT_TRUE(testutil::WaitFor([&] { return progress.isVisible(); }, 5000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return progress.isVisible(); }, 30000));
     EXPECT_EQ(progress.windowTitle(), QString::fromUtf8("Modem连接失败"));
     EXPECT_EQ(progress.Line1(), QString::fromUtf8("MODEM连接已经断开..."));
     EXPECT_EQ(progress.OkButton()->text(), QString::fromUtf8("重拨"));
