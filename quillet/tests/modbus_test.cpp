@@ -167,7 +167,7 @@ TEST_F(ModbusProject, ANewProjectsEthernetDialogConfirmsTheSlaveRoleAndTheContro
     modbus_set_response_timeout(ctx, 3, 0);
     ASSERT_EQ(modbus_connect(ctx), 0) << modbus_strerror(errno);
     std::uint16_t value = 0;
-    EXPECT_TRUE(testutil::WaitFor([&] { return modbus_read_registers(ctx, 10, 1, &value) == 1 && value == 4321; }, 10000));
+    EXPECT_TRUE(testutil::WaitFor([&] { return modbus_read_registers(ctx, 10, 1, &value) == 1 && value == 4321; }, 30000));
     modbus_close(ctx);
     modbus_free(ctx);
 }

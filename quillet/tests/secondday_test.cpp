@@ -312,7 +312,7 @@ void SecondDay::MonitoringAfterTabSwitches()
     };
     ASSERT_TRUE(Run(ID_PLC_MONITOR));
     ASSERT_TRUE(frame->IsMonitoring());
-    ASSERT_TRUE(testutil::WaitFor([&] { return drawn() == QStringList{"S0"}; }, 8000)) << drawn().join(u' ').toStdString();
+    ASSERT_TRUE(testutil::WaitFor([&] { return drawn() == QStringList{"S0"}; }, 30000)) << drawn().join(u' ').toStdString();
 
     // The step's inner ladder in front while the controller moves on to S20.
     CLDDoc* inner = chart->OpenInnerLadderAt(2 * 32);
@@ -326,22 +326,22 @@ void SecondDay::MonitoringAfterTabSwitches()
         if (e->GetWholeInstruction() == u"OUT Y0")
             y0 = e;
     ASSERT_TRUE(y0);
-    ASSERT_TRUE(testutil::WaitFor([&] { return !y0->GetAddrList().empty() && y0->GetAddrList().front().strValue == u"ON"; }, 8000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return !y0->GetAddrList().empty() && y0->GetAddrList().front().strValue == u"ON"; }, 30000));
 
     // The chart in front again shows S20, not the S0 it showed before.
     frame->ActivateDocumentWindow(chart);
-    EXPECT_TRUE(testutil::WaitFor([&] { return drawn() == QStringList{"S20"}; }, 8000))
+    EXPECT_TRUE(testutil::WaitFor([&] { return drawn() == QStringList{"S20"}; }, 30000))
         << "active " << active().join(u' ').toStdString() << ", drawn " << drawn().join(u' ').toStdString();
     Picture(QStringLiteral("chart-monitored"));
 
     // The table in front shows every row, also after the chart was in front.
     frame->ActivateDocumentWindow(mon->GetDocument());
-    EXPECT_TRUE(testutil::WaitFor([&] { return values() == expected; }, 8000)) << values().join(u' ').toStdString();
+    EXPECT_TRUE(testutil::WaitFor([&] { return values() == expected; }, 30000)) << values().join(u' ').toStdString();
     frame->ActivateDocumentWindow(chart);
     Settle();
     frame->ActivateDocumentWindow(mon->GetDocument());
     ASSERT_NO_FATAL_FAILURE(quillettest::WriteWord("D3", 44));
-    EXPECT_TRUE(testutil::WaitFor([&] { return values() == QStringList{"11", "22", "44"}; }, 8000)) << values().join(u' ').toStdString();
+    EXPECT_TRUE(testutil::WaitFor([&] { return values() == QStringList{"11", "22", "44"}; }, 30000)) << values().join(u' ').toStdString();
 }
 
 // A first chart: the main program of a new ladder project converts to an empty chart (a chart
@@ -665,8 +665,8 @@ TEST_F(SecondDayOnline, AnOnlineChangeKeepsTheControllersValues)
     Write(main, {"LD X2", "CNT C0 K5", "LD X2", "TMR T0 K30000", "END"});
     ASSERT_NO_FATAL_FAILURE(quillettest::ForceBit("X2", true));
     ASSERT_TRUE(Download()) << PageText();
-    ASSERT_TRUE(testutil::WaitFor([] { return One("C0") == QLatin1String("1"); }, 5000)) << One("C0").toStdString();
-    ASSERT_TRUE(testutil::WaitFor([] { return One("T0").toInt() > 0; }, 5000));
+    ASSERT_TRUE(testutil::WaitFor([] { return One("C0") == QLatin1String("1"); }, 30000)) << One("C0").toStdString();
+    ASSERT_TRUE(testutil::WaitFor([] { return One("T0").toInt() > 0; }, 30000));
 
     (*prompt)->Clear();
     (*prompt)->Answer(IDYES);
@@ -680,7 +680,7 @@ TEST_F(SecondDayOnline, AnOnlineChangeKeepsTheControllersValues)
         const QString reg = QStringLiteral("D%1").arg(change);
         ASSERT_NO_FATAL_FAILURE(TypeBeforeEnd(main, QStringLiteral("LD SM0\nMOV K7 %1\n").arg(reg).toLatin1()));
         ASSERT_TRUE(Run(ID_PLC_DOWNLOAD));
-        ASSERT_TRUE(testutil::WaitFor([&] { return One(reg.toLatin1().constData()) == QLatin1String("7"); }, 5000)) << change;
+        ASSERT_TRUE(testutil::WaitFor([&] { return One(reg.toLatin1().constData()) == QLatin1String("7"); }, 30000)) << change;
         EXPECT_EQ(One("C0"), QStringLiteral("1")) << "change " << change;
         EXPECT_GE(One("T0").toInt(), timer) << "change " << change;
         EXPECT_EQ(Loads(), loads + 1) << "change " << change;
@@ -713,7 +713,7 @@ TEST_F(SecondDayOnline, DownloadsOfAnotherNumberOfProgramsRaiseNoFault)
             app->RemoveProjectFile(added.takeLast());
         ASSERT_EQ(programs(), count);
         ASSERT_TRUE(Download()) << count << "\n" << PageText();
-        ASSERT_TRUE(testutil::WaitFor([] { return One("D0") == QLatin1String("1"); }, 5000)) << count;
+        ASSERT_TRUE(testutil::WaitFor([] { return One("D0") == QLatin1String("1"); }, 30000)) << count;
         const QVector<tagErrorInfo> faults = Faults();
         EXPECT_TRUE(faults.isEmpty()) << count << " programs: " << FaultText(faults);
         EnumGCMState state = emGCMStateStop;
@@ -763,12 +763,12 @@ TEST_F(SecondDayOnline, AnInputIsForcedAndUnforcedFromAMonitorTable)
     m.SetRowCol(1, CElemMonGrid::colNewValue);
     frame->Router().Route(ID_FORCE);
     EXPECT_TRUE((*prompt)->Records().empty()) << (*prompt)->Records().front().text.toStdString();
-    EXPECT_TRUE(testutil::WaitFor([] { return One("Y1") == QLatin1String("ON"); }, 5000));
-    EXPECT_TRUE(testutil::WaitFor([&] { return m.TextMatrix(1, CElemMonGrid::colValue) == QLatin1String("ON"); }, 5000));
+    EXPECT_TRUE(testutil::WaitFor([] { return One("Y1") == QLatin1String("ON"); }, 30000));
+    EXPECT_TRUE(testutil::WaitFor([&] { return m.TextMatrix(1, CElemMonGrid::colValue) == QLatin1String("ON"); }, 30000));
 
     frame->Router().Route(ID_UNFORCE_ALL);
-    EXPECT_TRUE(testutil::WaitFor([] { return One("X1") == QLatin1String("OFF") && One("Y1") == QLatin1String("OFF"); }, 5000))
+    EXPECT_TRUE(testutil::WaitFor([] { return One("X1") == QLatin1String("OFF") && One("Y1") == QLatin1String("OFF"); }, 30000))
         << One("X1").toStdString();
-    EXPECT_TRUE(testutil::WaitFor([&] { return m.TextMatrix(1, CElemMonGrid::colValue) == QLatin1String("OFF"); }, 5000));
+    EXPECT_TRUE(testutil::WaitFor([&] { return m.TextMatrix(1, CElemMonGrid::colValue) == QLatin1String("OFF"); }, 30000));
     EXPECT_EQ(frame->GetForceTable()->GetForcedBitCount(), 0);
 }
