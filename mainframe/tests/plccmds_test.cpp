@@ -73,10 +73,12 @@ TEST_F(PlcCommands, EachCommandAsksItsQuestionsAndLeavesTheControllerInItsState)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sim.Command(c.switchOff ? "switch off" : "switch on");
-        if (c.startRunning)
+        // A program to run (an earlier case may have cleared it).
+        ASSERT_EQ(Single(emCmdStop), 1);
+        ASSERT_TRUE(g_DownloadTinyProgram());
+        if (c.startRunning) {
             ASSERT_EQ(Single(emCmdRun), 1);
-        else
-            ASSERT_EQ(Single(emCmdStop), 1);
+        }
         CErrorCenter::Instance()->ClearAllMessage();
         (*prompt)->Clear();
         for (int a : c.answers)
@@ -158,6 +160,7 @@ TEST_F(PlcCommands, FormatForgetsTheRememberedPasswordsAndModbusRefusesWhatItCan
 
 TEST_F(PlcCommands, StopInOnlineModificationAsksToLeaveItAndShowsTheState)
 {
+    ASSERT_TRUE(g_DownloadTinyProgram());
     ASSERT_EQ(Single(emCmdRun), 1);
     frame->m_nOnlineModify = 1;
     frame->m_nMonitoring = 1;

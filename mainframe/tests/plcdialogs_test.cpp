@@ -271,6 +271,7 @@ TEST_F(PlcFixture, StorageCardRoads)
     m.program = true;
     EXPECT_TRUE(m.Run(CStorageCardModel::emToCard));
     // A running controller: declined, nothing is transferred; agreed, it stops and goes on.
+    ASSERT_TRUE(g_DownloadTinyProgram());
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
     (*prompt)->Clear();
     (*prompt)->Answer(IDCANCEL);
@@ -596,6 +597,7 @@ TEST_F(PlcFixture, FirmwareUpgradeRoads)
     CCommunicater::Destroy();  // a new connection: the controller asks for the password again
     sim.Use();
     // A running controller that the user will not stop: nothing is transferred.
+    ASSERT_TRUE(g_DownloadTinyProgram());
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
     dlg.PathEdit()->setText(WriteUpdate(dir, "good.bin", 1, 412));
     (*prompt)->Clear();

@@ -213,6 +213,7 @@ TEST_F(Transfer, RunningControllerAsksBeforeItStops)
 {
     ASSERT_TRUE(StartSim());
     SmallProject();
+    ASSERT_TRUE(g_DownloadTinyProgram());
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
     DialogAnswers answers;
     CScopedModalRunner runner(std::ref(answers));

@@ -236,6 +236,8 @@ std::uint16_t CNxController::StartRun()
         return kResOk;
     if (m_scanning)
         return kResBusy;  // the scan a STOP ended has not finished yet
+    if (!m_program)
+        return kResError;  // nothing that could run: no program, or one that did not load
     m_running = true;
     m_firstScan = true;
     m_minScan = m_maxScan = 0;

@@ -33,6 +33,7 @@
 #include <vector>
 
 class QTimer;
+struct tagSysBlockInfo;
 
 // Answers that go wrong on purpose, for tests of the PC side.
 struct NxFaults {
@@ -149,6 +150,9 @@ public:
     // File slots of the transfer codes.
     using enum CNxFileStore::Slot;
     static int SlotOfCode(int code) { return CNxFileStore::SlotOfCode(code); }
+    // A stored or downloaded system block read as the environment reads it; false when its
+    // container or its record does not read.
+    static bool ReadSysBlock(const QByteArray& file, tagSysBlockInfo& info);
 
 Q_SIGNALS:
     // The state file could not be written; said once until a save succeeds again.

@@ -34,13 +34,17 @@ void CNxController::StartDevices()
     }
 }
 
+bool CNxController::ReadSysBlock(const QByteArray& file, tagSysBlockInfo& info)
+{
+    CRawImage raw(ucode::emSSC);
+    return !file.isEmpty() && raw.Decode(file) && info.SetFromDownloadImage(raw.m_body);
+}
+
 bool CNxController::ConfigureDevices(const std::map<QString, QByteArray>& files)
 {
     // Without a readable system block nothing of it is configured (the program's load reports it).
-    CRawImage raw(ucode::emSSC);
     tagSysBlockInfo info;
-    const QByteArray file = StoredFile(kSlotSysBlock);
-    const bool haveInfo = !file.isEmpty() && raw.Decode(file) && info.SetFromDownloadImage(raw.m_body);
+    const bool haveInfo = ReadSysBlock(StoredFile(kSlotSysBlock), info);
     m_ethernetText = haveInfo ? sysblockports::EthernetText(info) : QString();
     if (!m_devicesStarted)
         return true;

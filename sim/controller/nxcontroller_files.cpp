@@ -1,6 +1,7 @@
 // The controller's single commands and its file transfers: clearing, download into the file
 // slots (program, system block, data block, firmware) and upload.
 #include "sim/controller/nxcontroller.h"
+#include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/tavrin/wirehelpers.h"
 
 using namespace tavrin;
@@ -116,6 +117,9 @@ std::uint16_t CNxController::XferEnd(NxSession& s, PayloadReader&, PayloadWriter
     if (code == emCmdUpgrade || code == emCmdDownloadFPGA)
         return ReceiveUpdate(code, data);
     const int slot = SlotOfCode(code);
+    // A system block whose record does not read is refused; the one stored stays.
+    if (tagSysBlockInfo info; slot == kSlotSysBlock && !ReadSysBlock(data, info))
+        return kResError;
     m_store.Store(slot, std::move(data));
     // The files of a download are applied together, once, after the last of them (a program
     // with its description, system and data block): a half-replaced set never runs, and an

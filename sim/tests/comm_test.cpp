@@ -4,6 +4,7 @@
 #include "extlib/tavrin/wirehelpers.h"
 #include "sim/devices/axes/nxaxes.h"
 #include "sim/devices/extport/nxextport.h"
+#include "execfixture.h"
 #include "simfixture.h"
 #include <QFile>
 #include <QTemporaryDir>
@@ -80,14 +81,46 @@ TEST_F(SimTcpTest, UrgentCallsRunBetweenTheBlocksOfATransfer)
 TEST_F(SimTcpTest, UploadForbiddenAndDownloadWhileRunningAreRefused)
 {
     QTemporaryDir dir;
-    const QString src = WriteFile(dir, "PLCAPP.SSC", Pattern(500));
+    const QString src = WriteFile(dir, "PLCAPP.SSC", SysBlock({{4, 10, 5}}));
     ASSERT_EQ(CCommunicater::Download(src, emCmdDownloadSysBlock, 0, emExecuteBlock, emCommandLevelBackground), 1);
+    DownloadSmallProgram();
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdForbidUpload, 0, emExecuteBlock, emCommandLevelNormal), 1);
     EXPECT_NE(CCommunicater::Upload(dir.filePath("u"), emCmdUploadSysBlock, 0, emExecuteBlock, emCommandLevelBackground), 1);
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdAllowUpload, 0, emExecuteBlock, emCommandLevelNormal), 1);
     EXPECT_EQ(CCommunicater::Upload(dir.filePath("u"), emCmdUploadSysBlock, 0, emExecuteBlock, emCommandLevelBackground), 1);
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
     EXPECT_EQ(CCommunicater::Download(src, emCmdDownloadSysBlock, 0, emExecuteBlock, emCommandLevelBackground), 2);
+}
+
+TEST_F(SimTcpTest, ADamagedSystemBlockAndRunWithoutAProgramAreRefused)
+{
+    QTemporaryDir dir;
+    // Nothing to run: RUN is refused and the controller stays in STOP.
+    EXPECT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 2);
+    bool running = true;
+    host->Run([&] { running = host->Controller().IsRunning(); });
+    EXPECT_FALSE(running);
+    // A sound system block is taken; one whose container is intact but whose record does not
+    // read is refused, and the one stored stays.
+    const QByteArray sound = SysBlock({{4, 10, 5}});
+    ASSERT_EQ(CCommunicater::Download(WriteFile(dir, "a.SSC", sound), emCmdDownloadSysBlock, 0, emExecuteBlock,
+                                      emCommandLevelBackground),
+              1);
+    const QByteArray damaged = ucode::Wrap(ucode::emSSC, 80, "hello");
+    EXPECT_EQ(CCommunicater::Download(WriteFile(dir, "b.SSC", damaged), emCmdDownloadSysBlock, 0, emExecuteBlock,
+                                      emCommandLevelBackground),
+              2);
+    QByteArray stored;
+    host->Run([&] { stored = host->Controller().StoredFile(CNxController::kSlotSysBlock); });
+    EXPECT_EQ(stored, sound);
+    // With a program it runs.
+    QString why;
+    const auto program = simcmp::Compile(QStringLiteral("LD X0\nOUT Y0\nEND"), QStringLiteral("NX40"), &why);
+    ASSERT_FALSE(program.empty()) << why.toStdString();
+    ASSERT_EQ(CCommunicater::Download(WriteFile(dir, "PLCAPP.UCD", program.at(QStringLiteral("PLCAPP.UCD"))),
+                                      emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelBackground),
+              1);
+    EXPECT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
 }
 
 // ---- passwords ----------------------------------------------------------------------------
@@ -446,6 +479,7 @@ TEST_F(SimTcpTest, ForceSlotsEndAt128BitsAnd16Registers)
 
 TEST_F(SimTcpTest, RunningControllerKeepsScanTimeStatusRegistersAndFaults)
 {
+    DownloadSmallProgram();
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
     ASSERT_TRUE(testutil::WaitFor([&] { return host->Controller().ScanCount() > 5; }));
     CMonitElemBuffer buf;

@@ -2,6 +2,7 @@
 // several clients, the serial and Ethernet links, the downloaded program and queued transfers.
 #include "extlib/tavrin/protocol.h"
 #include "extlib/tavrin/wirehelpers.h"
+#include "execfixture.h"
 #include "simfixture.h"
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -223,7 +224,7 @@ TEST_F(SimTcpTest, TransfersQueuedAtLevelZeroRunOneAfterAnother)
     // would take over the controller's transfer of the first.
     QTemporaryDir dir;
     host->Controller().faults.delayMs = 4;
-    const QByteArray first = Pattern(20 * 1024), second = Pattern(3000);
+    const QByteArray first = Pattern(20 * 1024), second = SysBlock({{4, 10, 5}});
     CRecorderWnd a, b;
     CCommunicater::Download(WriteFile(dir, "a", first), emCmdDownloadUCode, a.GetSafeHwnd(), emExecuteAsync,
                             emCommandLevelNormal);

@@ -49,6 +49,8 @@ TEST_P(NxSimProcessTest, RunAndStopAreReportedBlockingAndAsynchronously)
     EXPECT_EQ(info.wModelCode, 50);  // NX20
     EXPECT_EQ(info.wCapacity, 16);   // the 16384 steps of its description, as the compiler counts them
 
+    EXPECT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 2) << "nothing to run";
+    DownloadSmallProgram(QStringLiteral("NX20"));
     EXPECT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
     ASSERT_EQ(CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal), 1);
     EXPECT_EQ(st, emGCMStateRun);

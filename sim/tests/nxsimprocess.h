@@ -1,11 +1,13 @@
 #pragma once
 // nxsim started as a process for the tests of the simulator and of the environment.
+#include "extlib/compiler/tests/tinyprogram.h"
 #include "extlib/tavrin/communicater.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <csignal>
 #include <functional>
 #include <sys/prctl.h>
@@ -161,4 +163,19 @@ inline bool g_StartSimOnTcp(CNxSimProcess& sim, const char* model, int timeoutMs
         return false;
     g_PointLinkAtTcp(g_ListeningPort(lines[0]), timeoutMs);
     return true;
+}
+
+// Downloads a program of three steps (LD X0, OUT Y0, END) for the controller's model over the
+// link: a controller runs only with a program. True when the controller took it.
+inline bool g_DownloadTinyProgram()
+{
+    tagGCMInfo info{};
+    if (CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal) != 1)
+        return false;
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("PLCAPP.UCD")));
+    if (!f.open(QIODevice::WriteOnly) || f.write(g_TinyProgram(info.wModelCode)) < 0)
+        return false;
+    f.close();
+    return CCommunicater::Download(f.fileName(), emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelBackground) == 1;
 }

@@ -77,6 +77,7 @@ TEST_F(SimTcpTest, FpgaFileNeedsItsOwnHeaderCheckAndAStoppedController)
     const QByteArray file = MakeUpdateFile(kUpdateFPGA, 0, payload);
     const QString path = WriteFile(dir, "f.bit", file);
     // Running: the header check is refused.
+    DownloadSmallProgram();
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
     EXPECT_EQ(CheckHeader(emCmdCheckFPGABuffer, file), 2);
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdStop, 0, emExecuteBlock, emCommandLevelNormal), 1);

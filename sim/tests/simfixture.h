@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the simulator tests: a window that records posted messages, an in-process
 // controller on TCP or a pty, and the nxsim program started as a process.
+#include "cmpfixture.h"
 #include "extlib/tavrin/communicater.h"
 #include "platform/testing/testutil.h"
 #include "sim/link/nxhost.h"
@@ -87,6 +88,18 @@ inline QByteArray ReadFileBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Downloads a small program over the link: the controller runs only with one.
+inline void DownloadSmallProgram(const QString& model = QStringLiteral("NX40"))
+{
+    QString why;
+    const auto files = simcmp::Compile(QStringLiteral("LD SM0\nOUT Y0\nEND"), model, &why);
+    ASSERT_FALSE(files.empty()) << why.toStdString();
+    QTemporaryDir dir;
+    ASSERT_EQ(CCommunicater::Download(WriteFile(dir, QStringLiteral("PLCAPP.UCD"), files.at(QStringLiteral("PLCAPP.UCD"))),
+                                      emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelBackground),
+              1);
 }
 
 // Bytes that differ from block to block.

@@ -1,5 +1,4 @@
 #include "sim/devices/modbus/nxmodbus.h"
-#include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/sysblockports.h"
 #include "extlib/tavrin/link.h"
 #include "sim/controller/nxcontroller.h"
@@ -244,10 +243,8 @@ int CNxModbus::MasterCount() const
 
 void CNxModbus::Apply()
 {
-    CRawImage raw(ucode::emSSC);
     tagSysBlockInfo info;
-    const QByteArray file = m_ctl->StoredFile(CNxController::kSlotSysBlock);
-    if (file.isEmpty() || !raw.Decode(file) || !info.SetFromDownloadImage(raw.m_body)) {
+    if (!CNxController::ReadSysBlock(m_ctl->StoredFile(CNxController::kSlotSysBlock), info)) {
         StopAll();
         return;
     }
