@@ -144,7 +144,7 @@ struct Session {
         } else if (!g_StartSimOnTcp(sim, "NX40", 3000)) {
             return false;
         }
-        if (CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal) != 1)
+        if (!g_DownloadTinyProgram() || CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal) != 1)
             return false;
         tmpl = std::make_unique<CDocTemplate>(130, docClass, QStringLiteral("CLDView"), QStringList{}, &app->Services());
         return tmpl->OpenDocumentFile(QString()) != nullptr;
