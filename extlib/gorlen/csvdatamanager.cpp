@@ -24,7 +24,8 @@ int CCsvDataManager::ParseText(const QByteArray& bytes)
     QByteArray data = bytes;
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    // The byte-order mark is gone already: a U+FEFF left at the start is the first field's own.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     const QString text = utf8.decode(data);
     if (utf8.hasError())
         return 0;

@@ -136,6 +136,8 @@ TEST(CsvDataManager, ReadsRfc4180)
         {"\"two\nlines\",\r\n", {{"two\nlines", ""}}},
         {",,\n", {{"", "", ""}}},
         {"\xE5\x85\x83\xE4\xBB\xB6,D100", {{QStringLiteral("元件"), "D100"}}},
+        // A first field that starts with U+FEFF keeps it, written and read again.
+        {"\"\xEF\xBB\xBFn\"", {{QStringLiteral("\uFEFFn")}}},
     };
     for (const Case& c : cases) {
         CCsvDataManager m;
