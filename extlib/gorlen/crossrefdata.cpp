@@ -10,9 +10,11 @@
 namespace {
 constexpr char kXrefTag[4] = {'X', 'R', 'E', 'F'};
 constexpr quint16 kXrefFormVersion = 1;
-// The fewest bytes an entry takes: two empty strings (4 bytes each), two indices, five numbers.
-constexpr qint64 kXrefMinEntryBytes = 4 + 4 + 4 + 4 + 4 + 5 * 4;
-constexpr qint64 kXrefMinStringBytes = 4;
+// The fewest bytes an entry takes: two empty strings (one byte each in the shortest form the
+// reader takes), two indices, five numbers. The writer's forms are never shorter, so whatever it
+// writes passes this check again.
+constexpr qint64 kXrefMinStringBytes = 1;
+constexpr qint64 kXrefMinEntryBytes = 2 * kXrefMinStringBytes + 2 * 4 + 5 * 4;
 
 void WriteXrefStrings(CArchive& ar, const QList<QString>& texts)
 {

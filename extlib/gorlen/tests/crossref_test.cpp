@@ -367,6 +367,18 @@ TEST(CrossRefData, FileKeepsEntriesAndRefusesDamage)
     ASSERT_TRUE(back.SetPayload(earlier));
     EXPECT_TRUE(back.GetCrossRefArray().empty());
     EXPECT_TRUE(back.IsCrypted(QStringLiteral("SBR_2.LD")));
+
+    // An entry whose element and SFC names are empty texts in their longest and shortest forms:
+    // written again in the usual form, it is shorter, and what was written reads back.
+    const QByteArray shortest = QByteArray::fromBase64(
+        "WFJFRgEAAQD//v8ETQBBAEkATgABAP/+/wABAP/+/////wAAAAAAAAAAAAAAAAAEAAAAAAJYAAEAAP8r/wD4/////wAA");
+    CCrossRefData read;
+    ASSERT_TRUE(read.SetPayload(shortest));
+    ASSERT_EQ(read.GetCrossRefArray().size(), 1u);
+    EXPECT_EQ(read.GetCrossRefArray()[0].GetFileName(), QLatin1String("MAIN"));
+    CCrossRefData again;
+    ASSERT_TRUE(again.SetPayload(read.Payload()));
+    EXPECT_EQ(again, read);
 }
 
 TEST(CrossRefData, ElementListMapsRowsAndSymbols)
