@@ -1,29 +1,14 @@
-// The Modbus frame reader's fuzz target (sim/fuzz/modbus_fuzz.cpp) over mutations of sound
+// The Modbus frame reader's fuzz target (sim/fuzz/modbusfuzz.h) over mutations of sound
 // frames of every function: nothing a peer sends may crash the reader or the answers, read out
 // of bounds or give an answer longer than a frame (the sanitizers of the test build watch).
-#include "sim/devices/modbus/nxmodbusframe.h"
+#include "sim/fuzz/modbusfuzz.h"
 #include <gtest/gtest.h>
 #include <random>
-
-int g_NxModbusFuzzOne(const std::uint8_t* data, std::size_t size);
 
 TEST(NxModbusFuzz, MutatedFramesNeverCrashTheReaderOrTheAnswers)
 {
     using nxmodbus::Bytes;
-    const std::vector<Bytes> pdus = {
-        {1, 0, 0, 0, 16},       {2, 0x10, 0, 0, 8},          {3, 0, 0, 0, 125},
-        {4, 0, 0, 0, 1},        {5, 0, 1, 0xFF, 0},          {6, 0x80, 0, 0, 7},
-        {15, 0, 0, 0, 9, 2, 0xFF, 1},                        {16, 0, 0, 0, 2, 4, 0, 1, 0, 2},
-        {22, 0, 3, 0xFF, 0, 0, 1},                           {23, 0, 0, 0, 2, 0, 4, 0, 1, 2, 0, 9},
-        {8, 0, 0, 1, 2},        {43, 0x0E, 1, 0},            {65, 1},
-    };
-    std::vector<Bytes> seeds;
-    for (const Bytes& p : pdus) {
-        const Bytes frame = nxmodbus::RtuFrameOf(1, p);
-        Bytes seed{std::uint8_t(frame.size() - 1)};  // the whole frame in one burst
-        seed.insert(seed.end(), frame.begin(), frame.end());
-        seeds.push_back(seed);
-    }
+    const std::vector<Bytes> seeds = g_NxModbusFuzzSeeds();
     // Every sound frame is read and answered, the one of a function that does not tell its
     // length once the line falls silent.
     for (const Bytes& s : seeds)
