@@ -67,8 +67,10 @@ bool g_RunQelWizard(const QString& pluginFolder, int supportVarn, IPluginService
     } else {
         AfxMessageBox(cannotLoad, MB_OK | MB_ICONEXCLAMATION);
     }
-    entries.Unload();
+    // The plug-in's own check first, while the library is still mapped: a wizard that left a
+    // type of its image registered stays loaded.
     plugin.Unload();
+    entries.Unload();
     return ran;
 }
 

@@ -1,9 +1,12 @@
 #include "platform/core/library.h"
 #include "platform/core/paths.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QMetaType>
 #include <QPluginLoader>
+#include <dlfcn.h>
 
 CLibrary::CLibrary() = default;
 CLibrary::~CLibrary() { Unload(); }
@@ -105,6 +108,43 @@ QJsonObject CPluginLibrary::MetaData() const
     return m_meta.value(QLatin1String("MetaData")).toObject();
 }
 
+namespace {
+// The base address of the loaded object that holds address; null when none does.
+const void* ImageBase(const void* address)
+{
+    Dl_info info{};
+    return address && dladdr(address, &info) ? info.dli_fbase : nullptr;
+}
+}  // namespace
+
+QList<int> g_RegisteredMetaTypeIds()
+{
+    // Types registered at run time are numbered from User on; an id left free by an
+    // unregistered type may sit between them.
+    QList<int> ids;
+    for (int id = QMetaType::User, misses = 0; misses < 256; ++id) {
+        if (QMetaType::isRegistered(id)) {
+            ids << id;
+            misses = 0;
+        } else {
+            ++misses;
+        }
+    }
+    return ids;
+}
+
+QStringList g_MetaTypesOfImage(const void* address)
+{
+    QStringList names;
+    const void* base = ImageBase(address);
+    if (!base)
+        return names;
+    for (int id : g_RegisteredMetaTypeIds())
+        if (const QMetaType type(id); ImageBase(type.iface()) == base)
+            names << QString::fromLatin1(type.name());
+    return names;
+}
+
 QObject* CPluginLibrary::Load()
 {
     if (!m_loader)
@@ -112,13 +152,27 @@ QObject* CPluginLibrary::Load()
     QObject* object = m_loader->instance();
     if (!object)
         m_error = m_loader->errorString();
+    else
+        m_image = object->metaObject();  // the plug-in class's meta object lies in its image
     return object;
 }
 
-void CPluginLibrary::Unload()
+bool CPluginLibrary::Unload()
 {
-    if (m_loader && m_loader->isLoaded())
-        m_loader->unload();
+    if (!m_loader || !m_loader->isLoaded())
+        return true;
+    // Objects of the plug-in deleted later still wait in the queue, and their code is the
+    // library's.
+    if (QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (const QStringList kept = g_MetaTypesOfImage(m_image); !kept.isEmpty()) {
+        m_error = QStringLiteral("%1 stays loaded: it registered %2").arg(m_path, kept.join(QStringLiteral(", ")));
+        qWarning("%s", qPrintable(m_error));
+        return false;
+    }
+    m_loader->unload();
+    m_image = nullptr;
+    return true;
 }
 
 bool CPluginLibrary::IsLoaded() const

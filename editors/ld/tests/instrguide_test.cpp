@@ -12,6 +12,7 @@
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/ildata.h"
 #include "platform/core/archive.h"
+#include "platform/testing/pluginlife.h"
 #include "platform/widgets/modalrunner.h"
 #include "resources/quillet_ids.h"
 #include <QApplication>
@@ -184,6 +185,21 @@ TEST_F(Guides, TheTestGuideWritesTwoSubroutinesAndAnInterruptRoutineWithTheirRec
     // New subroutines take free numbers of the low range (the project has SBR_1 at 0).
     EXPECT_EQ(numbers, (QSet<int>{1, 2}));
     EXPECT_FALSE(install.AnyLoaded()) << "the guide is unloaded after its run";
+}
+
+TEST_F(Guides, AGuideThatLeavesATypeRegisteredStaysLoaded)
+{
+    // A guide that registered a meta type of its own image: unloading it would leave the
+    // registry pointing into unmapped code, so the host keeps it; the registry stays usable.
+    ASSERT_TRUE(install.Install(QStringLiteral("testguide")));
+    Open(QStringLiteral("NX40"));
+    CGuideAnswer answer;
+    answer.edit = [](QString& script) { script.prepend(QStringLiteral("REGISTER\n")); };
+    ASSERT_TRUE(Host().RunGuide(QStringLiteral("测试向导")));
+    EXPECT_TRUE(Record(QStringLiteral("GUIDE_SET")).strPath.endsWith(QLatin1String("GUIDE_SET.IL")));
+    EXPECT_TRUE(install.IsLoaded(QStringLiteral("libtestguide.so")));
+    EXPECT_GT(pluginlife::UseEveryMetaType(), 0);
+    EXPECT_TRUE(QMetaType::fromName("tagScriptGuideOwnType").isValid());
 }
 
 TEST_F(Guides, RefusedResultsAndFailedSavesLeaveTheProjectAsItWas)

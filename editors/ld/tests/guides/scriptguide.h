@@ -5,6 +5,8 @@
 //                             are its instruction-list lines
 //   ?<question>               asks the question (Yes/No) through the prompt service; No cancels
 //   EXTRA <text>              an entry of the result's unused first list
+//   REGISTER                  registers a meta type of the guide's own image (which a plug-in
+//                             must not do: the host then keeps the library loaded)
 // Accepting returns the programs, rejecting cancels.
 #include "platform/core/prompt.h"
 #include "platform/widgets/modalrunner.h"
@@ -12,9 +14,15 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMetaType>
 #include <QObject>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+
+// A type of the guide's own, known only inside its library.
+struct tagScriptGuideOwnType {
+    int n = 0;
+};
 
 class CScriptGuide : public QObject, public IQuilletPlugin, public IInstructionGuide {
     Q_OBJECT
@@ -80,7 +88,9 @@ protected:
             else if (line.startsWith(u'?')) {
                 if (AfxMessageBox(line.mid(1), MB_YESNO | MB_ICONQUESTION) != IDYES)
                     return 0;
-            } else if (line.startsWith(QLatin1String("EXTRA ")))
+            } else if (line == QLatin1String("REGISTER"))
+                (void)QMetaType::fromType<tagScriptGuideOwnType>().id();
+            else if (line.startsWith(QLatin1String("EXTRA ")))
                 out.lstExtra1 << tagBaseData{0, 0, line.mid(6)};
             else if (program)
                 *program << tagBaseData{0, 0, line};

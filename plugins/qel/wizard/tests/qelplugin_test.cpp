@@ -5,12 +5,14 @@
 #include "platform/core/library.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
+#include "platform/testing/pluginlife.h"
 #include "platform/testing/testpaths.h"
 #include "platform/widgets/modalrunner.h"
 #include "plugins/api/qelapi.h"
 #include "plugins/api/quilletplugin.h"
 #include "plugins/qel/core/qelcmd.h"
 #include "plugins/qel/core/qelstrings.h"
+#include <QApplication>
 #include <QTreeWidget>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -121,6 +123,30 @@ TEST_F(QelPlugin, InstructionRunsTheWizardWindow)
     object->Detach();
     lib.Unload();
     plugin.Unload();
+}
+
+TEST_F(QelPlugin, LoadsRunsUnloadsAndLoadsAgain)
+{
+    CScopedScriptedPrompt prompt;
+    CTestServices services;
+    QStringList windows;
+    CScopedModalRunner runner([&](QDialog& d) {
+        // The window shown and laid out, as the user sees it.
+        d.show();
+        QApplication::processEvents();
+        windows << QString::fromLatin1(d.metaObject()->className());
+        return int(QDialog::Rejected);
+    });
+    pluginlife::LoadRunUnloadTwice(PluginFile(), [&](QObject& object) {
+        auto* plugin = qobject_cast<IQuilletPlugin*>(&object);
+        ASSERT_NE(plugin, nullptr);
+        ASSERT_TRUE(plugin->Attach(services));
+        CLibrary lib;
+        ASSERT_TRUE(lib.Load(PluginFile()));
+        EXPECT_EQ(lib.ResolveAs<PFN_QelInstruction>("Instruction")(), 1);
+        plugin->Detach();
+    });
+    EXPECT_EQ(windows.count(QStringLiteral("qel::CVarnView")), 2) << windows.join(u' ').toStdString();
 }
 
 }  // namespace
