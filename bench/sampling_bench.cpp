@@ -1,36 +1,23 @@
-// The monitor programs' data: a sample file of six channels of 1 200 000 points saved and
-// loaded; one block of 2 000 records of six channels converted and added to the chart (the
-// work of every block handed over while sampling); the automatic range of the path monitor
-// over a track of 7 200 000 items.
+// The sampling monitor's data: a sample file of six channels of 1 200 000 points saved and
+// loaded (goal: under 1 s each); one block of 2 000 records of six channels converted and added
+// to the chart (the work of every block handed over while sampling), from an empty recording and
+// in turn at 100 000 and at 7 200 000 points held (goal: under 2 ms, and the large within 1.2 of
+// the small), alone and with the drawing of the frame that shows it; the CSV export.
+#include "bench/idleoscillo.h"
 #include "platform/chart/chart.h"
 #include "platform/chart/chartserie.h"
-#include "tools/monitorcore/monitorlink.h"
 #include "tools/monitorcore/sequencemodel.h"
-#include "tools/monitorcore/trackmodel.h"
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cmath>
 
 namespace {
 
-// A controller that is never asked: the benchmarks hand blocks in directly.
-class CIdleLink : public IOscilloLink {
-public:
-    long SetData(int, tagOscilloSetting* s) override
-    {
-        s->wGranted = 8;
-        return 1;
-    }
-    long GetData(tagOscilloData*) override { return 1; }
-    long WriteElem(CSoftAddrMap*) override { return 1; }
-    void SetInterface(EnumInterfaceType) override {}
-    void SetConfig(const tagSerialInfo&) override {}
-};
-
 struct SequenceBench {
     QTemporaryDir dir;
-    CIdleLink link;
+    CIdleOscilloLink link;
     chart::CChart chart;
     CSequenceModel model{link, chart, dir.path() + "/"};
     explicit SequenceBench(size_t points)
@@ -90,21 +77,59 @@ void BM_ConsumeBlock(benchmark::State& state)
 }
 BENCHMARK(BM_ConsumeBlock)->Unit(benchmark::kMicrosecond);
 
-void BM_FitRangeOfALongTrack(benchmark::State& state)
+// Blocks of 2 000 records to a recording of six channels that holds 100 000 points and to one
+// that holds 7 200 000, in turn; with `frame` each block is followed by the drawing of the window's
+// next frame (the image brought up to date), timed with it.
+void BlockRatio(benchmark::State& state, bool frame)
 {
-    QTemporaryDir dir;
-    CIdleLink link;
-    chart::CChart chart;
-    chart.SetClientSize(QSize(1600, 800));
-    CTrackModel model(link, chart, dir.path() + "/");
-    for (std::uint32_t i = 0; i < CTrackModel::kTrackBound - 1; ++i)
-        model.AddTrackItem({i, std::cos(i * 1e-4) * i, std::sin(i * 1e-4) * i, 0});
-    model.m_equalScale = true;
-    for (auto _ : state)
-        model.FitRange(false);
-    state.counters["items"] = double(model.Track().size());
+    SequenceBench small(100000 / 6), large(7200000 / 6);
+    tagOscilloData block;
+    block.arrType = {emGCMDataInt, emGCMDataInt, emGCMDataInt, emGCMDataDInt, emGCMDataReal, emGCMDataBool};
+    std::uint32_t count = 0;
+    auto fill = [&](std::uint32_t base) {
+        block.arrVal.resize(2000);
+        for (auto& rec : block.arrVal) {
+            rec.nCount = base + count++;
+            rec.arrValue = {count % 1000, count % 77, count % 5, count, 0x3F800000, count & 1};
+        }
+    };
+    double tSmall = 0, tLarge = 0;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        fill(7200000 / 6);
+        t.start();
+        small.model.ConsumeBlock(block);
+        if (frame)
+            benchmark::DoNotOptimize(small.chart.GetImage().constBits());
+        tSmall += double(t.nsecsElapsed());
+        t.start();
+        large.model.ConsumeBlock(block);
+        if (frame)
+            benchmark::DoNotOptimize(large.chart.GetImage().constBits());
+        tLarge += double(t.nsecsElapsed());
+    }
+    const double n = double(state.iterations());
+    state.counters["ms_at_100k"] = tSmall / n / 1e6;
+    state.counters["ms_at_7200k"] = tLarge / n / 1e6;
+    state.counters["of_limit"] = tLarge / n / 1e6 / 2.0;
+    state.counters["ratio"] = tSmall > 0 ? tLarge / tSmall : 0;
 }
-BENCHMARK(BM_FitRangeOfALongTrack)->Unit(benchmark::kMillisecond);
+
+void BM_ConsumeBlockRatio(benchmark::State& state) { BlockRatio(state, false); }
+BENCHMARK(BM_ConsumeBlockRatio)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void BM_ConsumeBlockAndFrameRatio(benchmark::State& state) { BlockRatio(state, true); }
+BENCHMARK(BM_ConsumeBlockAndFrameRatio)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// Six channels of 200 000 points written as CSV.
+void BM_ExportCsvSixChannels(benchmark::State& state)
+{
+    SequenceBench b(200000);
+    const QString path = b.dir.filePath("Sequence.csv");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.model.ExportCsv(path));
+}
+BENCHMARK(BM_ExportCsvSixChannels)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }
 

@@ -244,24 +244,52 @@ void CChart::RebuildImage()
         m_redrawPending = true;
         return;
     }
+    // Laid out now: owners read the axes' pixel lengths and the plot right after a change.
+    LayoutChart();
+    m_imageState = ImageState::Stale;
+    Invalidate();
+}
+
+void CChart::OnPointsAppended()
+{
+    if (m_clientSize.isEmpty())
+        return;
+    if (m_imageState == ImageState::Current)
+        m_imageState = ImageState::Appended;
+    Invalidate();
+}
+
+void CChart::UpdateImage()
+{
+    if (m_clientSize.isEmpty() || m_imageState == ImageState::Current)
+        return;
+    bool whole = m_imageState == ImageState::Stale || m_image.isNull();
+    if (!whole)
+        for (const auto& [id, serie] : m_series)
+            whole = whole || !serie->CanDrawAppended();
     if (m_image.isNull()) {
         m_image = QImage(m_clientSize * m_devicePixelRatio, QImage::Format_RGB32);
         m_image.setDevicePixelRatio(m_devicePixelRatio);
     }
-    LayoutChart();
-    {
-        QPainter painter(&m_image);
+    QPainter painter(&m_image);
+    if (whole) {
+        LayoutChart();
         g_PaintChartImage(painter, *this);
+    } else {
+        g_PaintChartAppended(painter, *this);
     }
-    Invalidate();
+    m_imageState = ImageState::Current;
+}
+
+const QImage& CChart::GetImage() const
+{
+    const_cast<CChart*>(this)->UpdateImage();
+    return m_image;
 }
 
 void CChart::PaintWindow(QPainter& painter)
 {
-    if (!m_firstPaintDone) {
-        RebuildImage();
-        m_firstPaintDone = true;
-    }
+    UpdateImage();
     if (!m_image.isNull())
         painter.drawImage(QPoint(0, 0), m_image);
     g_PaintChartOverlay(painter, *this);

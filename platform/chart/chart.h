@@ -1,10 +1,12 @@
 #pragma once
 // The chart of the monitor programs without a window: up to four axes around a plot, line
 // series, a 10 x 10 division grid, one level marker per series left of the plot and measurement
-// cursors. Everything is drawn into an off-screen image that is rebuilt only through
-// RebuildImage (callers bracket groups of changes with SetRedrawEnabled so that one rebuild
-// follows them); a paint of the window copies the image and adds the zoom rectangle and the
-// cursors. The mouse rules (zoom rectangle and its undo, pan, marker and cursor drags) work on
+// cursors. Everything is drawn into an off-screen image. RebuildImage lays the chart out at once
+// and has the image drawn again before it is next shown (callers bracket groups of changes with
+// SetRedrawEnabled so that one rebuild follows them); points appended to the series and nothing
+// else (OnPointsAppended) are only added to the image as it is. So a stream of blocks costs one
+// drawing a frame, not one a block. A paint of the window brings the image up to date, copies it
+// and adds the zoom rectangle and the cursors. The mouse rules (zoom rectangle and its undo, pan, marker and cursor drags) work on
 // plain points, so that CChartCtrl only forwards its events and tests drive them directly.
 #include "platform/chart/chartgeom.h"
 #include <QColor>
@@ -113,11 +115,20 @@ public:
     // drops the image, which is made again at the new size by the rebuild that follows.
     void SetClientSize(const QSize& size, qreal devicePixelRatio = 1.0);
     QSize GetClientSize() const { return m_clientSize; }
+    // Lays the chart out and asks for the whole image to be drawn again (a repaint soon).
     void RebuildImage();
+    // Points were appended to series and nothing else changed: the next drawing adds them to
+    // the image, unless a series cannot (points dropped or inserted), which draws it whole.
+    void OnPointsAppended();
+    // Draws what RebuildImage and OnPointsAppended asked for; GetImage and the window's paint
+    // call it.
+    void UpdateImage();
     // Counts up for true and down for false; a rebuild asked for while the count is 0 or less
     // runs when it becomes positive again.
     void SetRedrawEnabled(bool enabled);
-    const QImage& GetImage() const { return m_image; }
+    // The image as the chart now stands (drawn first when something is pending: the image is a
+    // cache of the chart's state).
+    const QImage& GetImage() const;
     // The area inside the axes as last laid out (right and bottom are its far edges).
     const tagChartRect& PlotRect() const { return m_plot; }
     // The window's paint: the image (rebuilt on the first paint), the zoom rectangle, the cursors.
@@ -186,7 +197,9 @@ private:
     QImage m_image;
     tagChartRect m_control;
     tagChartRect m_plot;
-    bool m_firstPaintDone = false;
+    // What the image lacks: nothing, appended points, or everything.
+    enum class ImageState { Current, Appended, Stale };
+    ImageState m_imageState = ImageState::Stale;
     int m_redrawCounter = 1;
     bool m_redrawPending = false;
 

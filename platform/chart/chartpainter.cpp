@@ -216,15 +216,14 @@ std::vector<const std::vector<QPoint>*> BuildPolylines(const std::vector<CChartS
     return polylines;
 }
 
-void PaintSeries(QPainter& painter, const CChart& chart)
+void PaintPolylines(QPainter& painter, const CChart& chart, const std::vector<CChartSerie*>& series,
+                    const std::vector<const std::vector<QPoint>*>& polylines)
 {
     tagCurveShapes shapes;
     const tagChartRect& plot = chart.PlotRect();
     painter.save();
     // One pixel more at the right and bottom, so that a curve along the far edges shows.
     painter.setClipRect(QRect(plot.left, plot.top, plot.Width() + 1, plot.Height() + 1));
-    const std::vector<CChartSerie*> series = chart.GetSeries();
-    const std::vector<const std::vector<QPoint>*> polylines = BuildPolylines(series);
     for (size_t i = 0; i < series.size(); ++i) {
         const CChartSerie* serie = series[i];
         const std::vector<QPoint>& points = *polylines[i];
@@ -247,6 +246,12 @@ void PaintSeries(QPainter& painter, const CChart& chart)
     }
     painter.setBrush(Qt::NoBrush);
     painter.restore();
+}
+
+void PaintSeries(QPainter& painter, const CChart& chart)
+{
+    const std::vector<CChartSerie*> series = chart.GetSeries();
+    PaintPolylines(painter, chart, series, BuildPolylines(series));
 }
 
 }  // namespace
@@ -276,6 +281,16 @@ void g_PaintChartImage(QPainter& painter, CChart& chart)
         PaintDivisionGrid(painter, plot);
     PaintLevelMarkers(painter, chart);
     PaintSeries(painter, chart);
+}
+
+void g_PaintChartAppended(QPainter& painter, CChart& chart)
+{
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const std::vector<CChartSerie*> series = chart.GetSeries();
+    std::vector<const std::vector<QPoint>*> polylines;
+    for (CChartSerie* serie : series)
+        polylines.push_back(&serie->BuildAppendedPolyline());
+    PaintPolylines(painter, chart, series, polylines);
 }
 
 void g_PaintChartOverlay(QPainter& painter, const CChart& chart)

@@ -4,6 +4,7 @@
 #include "platform/core/archive.h"
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace chart {
 
@@ -99,8 +100,6 @@ void CChartSerie::SetScale(double scale)
 
 void CChartSerieBase::AddPoint(double x, double y)
 {
-    if (m_points.size() == m_points.capacity())
-        m_points.Reserve(m_points.capacity() + std::max(kGrowSize, m_points.capacity() / 2));
     if (m_points.empty()) {
         m_minX = m_maxX = x;
         m_minY = m_maxY = y;
@@ -111,14 +110,20 @@ void CChartSerieBase::AddPoint(double x, double y)
         m_maxY = std::max(m_maxY, y);
     }
     const SChartXYPoint p{x, y};
-    if (m_ordering == OrderByX && !m_points.empty() && m_points.back().x > x) {
-        auto at = std::upper_bound(m_points.begin(), m_points.end(), x, [](double v, const SChartXYPoint& q) { return v < q.x; });
-        m_points.Insert(size_t(at - m_points.begin()), p);
+    if (m_ordering != NoOrdering && !m_points.empty() && Key(m_points.size() - 1) > (m_ordering == OrderByY ? y : x)) {
+        // After the points of equal or smaller key.
+        const double key = m_ordering == OrderByY ? y : x;
+        size_t lo = 0, hi = m_points.size();
+        while (lo < hi) {
+            const size_t m = lo + (hi - lo) / 2;
+            if (key < Key(m))
+                hi = m;
+            else
+                lo = m + 1;
+        }
+        m_points.Insert(lo, p);
         m_indexStale = true;
-    } else if (m_ordering == OrderByY && !m_points.empty() && m_points.back().y > y) {
-        auto at = std::upper_bound(m_points.begin(), m_points.end(), y, [](double v, const SChartXYPoint& q) { return v < q.y; });
-        m_points.Insert(size_t(at - m_points.begin()), p);
-        m_indexStale = true;
+        m_drawnCount = kNotDrawn;
     } else {
         m_points.PushBack(p);
         // Appending keeps the index of a sorted store up to date.
@@ -128,12 +133,51 @@ void CChartSerieBase::AddPoint(double x, double y)
     }
 }
 
+void CChartSerieBase::AddPoints(const SChartXYPoint* points, size_t n)
+{
+    while (n > 0) {
+        // The run that keeps the order from the last stored point on goes in as one piece.
+        size_t run = 0;
+        if (m_ordering == NoOrdering) {
+            run = n;
+        } else {
+            const bool byY = m_ordering == OrderByY;
+            double last = m_points.empty() ? -std::numeric_limits<double>::infinity() : Key(m_points.size() - 1);
+            while (run < n) {
+                const double key = byY ? points[run].y : points[run].x;
+                if (!(key >= last))
+                    break;
+                last = key;
+                ++run;
+            }
+        }
+        if (run == 0) {
+            AddPoint(points->x, points->y);
+            ++points;
+            --n;
+            continue;
+        }
+        bool first = m_points.empty();
+        for (size_t i = 0; i < run; ++i) {
+            const SChartXYPoint& p = points[i];
+            m_minX = first ? p.x : std::min(m_minX, p.x);
+            m_maxX = first ? p.x : std::max(m_maxX, p.x);
+            m_minY = first ? p.y : std::min(m_minY, p.y);
+            m_maxY = first ? p.y : std::max(m_maxY, p.y);
+            first = false;
+        }
+        m_points.Append(points, run);
+        points += run;
+        n -= run;
+    }
+}
+
 void CChartSerieBase::ClearPoints()
 {
     m_points.Release();
     m_indexStale = true;
     m_minX = m_maxX = m_minY = m_maxY = 0;
-    m_lastDrawn = 0;
+    m_drawnCount = kNotDrawn;
     if (CChartAxis* axis = GetHorizontalAxis())
         axis->FitToSeries();
     if (CChartAxis* axis = GetVerticalAxis())
@@ -221,8 +265,7 @@ void CChartSerieBase::RemovePointsUpTo(double x)
     if (m_points.empty() || !KeyInRange(x))
         return;
     m_points.EraseFront(Search(x) + 1);
-    m_indexStale = true;
-    RecomputeExtents();
+    AfterFrontDropped();
 }
 
 void CChartSerieBase::RemoveFirstPoints(size_t n)
@@ -230,21 +273,56 @@ void CChartSerieBase::RemoveFirstPoints(size_t n)
     if (m_points.empty() || n == 0)
         return;
     m_points.EraseFront(std::min(n, m_points.size()));
+    AfterFrontDropped();
+}
+
+CPointStore CChartSerieBase::TakeFirstPoints(size_t n)
+{
+    if (m_points.empty() || n == 0)
+        return {};
+    CPointStore taken = m_points.TakeFront(n);
+    AfterFrontDropped();
+    return taken;
+}
+
+void CChartSerieBase::AfterFrontDropped()
+{
     m_indexStale = true;
-    m_lastDrawn = 0;
+    m_drawnCount = kNotDrawn;
     RecomputeExtents();
 }
 
 void CChartSerieBase::RecomputeExtents()
 {
     m_minX = m_maxX = m_minY = m_maxY = 0;
-    for (size_t i = 0; i < m_points.size(); ++i) {
-        const SChartXYPoint& p = m_points[i];
-        m_minX = i ? std::min(m_minX, p.x) : p.x;
-        m_maxX = i ? std::max(m_maxX, p.x) : p.x;
-        m_minY = i ? std::min(m_minY, p.y) : p.y;
-        m_maxY = i ? std::max(m_maxY, p.y) : p.y;
-    }
+    if (m_points.empty())
+        return;
+    m_minX = m_maxX = m_points[0].x;
+    m_minY = m_maxY = m_points[0].y;
+    m_points.ForEachPiece(0, m_points.size(), [this](const SChartXYPoint* p, size_t n) {
+        double minX = m_minX, maxX = m_maxX, minY = m_minY, maxY = m_maxY;
+        for (size_t i = 0; i < n; ++i) {
+            minX = std::min(minX, p[i].x);
+            maxX = std::max(maxX, p[i].x);
+            minY = std::min(minY, p[i].y);
+            maxY = std::max(maxY, p[i].y);
+        }
+        m_minX = minX;
+        m_maxX = maxX;
+        m_minY = minY;
+        m_maxY = maxY;
+    });
+}
+
+bool CChartSerieBase::GetStoredExtents(double& minX, double& maxX, double& minY, double& maxY) const
+{
+    if (m_points.empty())
+        return false;
+    minX = m_minX;
+    maxX = m_maxX;
+    minY = m_minY;
+    maxY = m_maxY;
+    return true;
 }
 
 bool CChartSerieBase::GetLastPoint(double* x, double* y) const
@@ -289,12 +367,16 @@ void CChartSerieBase::SetOrdering(Ordering ordering)
 {
     m_ordering = ordering;
     m_indexStale = true;
+    m_drawnCount = kNotDrawn;
+    if (ordering == NoOrdering || m_points.empty())
+        return;
+    std::vector<SChartXYPoint> sorted(m_points.begin(), m_points.end());
     if (ordering == OrderByX)
-        std::stable_sort(m_points.begin(), m_points.end(),
-                         [](const SChartXYPoint& a, const SChartXYPoint& b) { return a.x < b.x; });
-    else if (ordering == OrderByY)
-        std::stable_sort(m_points.begin(), m_points.end(),
-                         [](const SChartXYPoint& a, const SChartXYPoint& b) { return a.y < b.y; });
+        std::stable_sort(sorted.begin(), sorted.end(), [](const SChartXYPoint& a, const SChartXYPoint& b) { return a.x < b.x; });
+    else
+        std::stable_sort(sorted.begin(), sorted.end(), [](const SChartXYPoint& a, const SChartXYPoint& b) { return a.y < b.y; });
+    for (size_t i = 0; i < sorted.size(); ++i)
+        m_points[i] = sorted[i];
 }
 
 bool CChartSerieBase::GetInnerRange(size_t& first, size_t& last) const
@@ -435,9 +517,31 @@ const std::vector<QPoint>& CChartLineSerie::BuildPolyline()
             if (i == last)
                 break;
         }
-        m_lastDrawn = last;
     }
     m_polyline.Finish();
+    m_drawnCount = m_points.size();
+    return m_polyline.Points();
+}
+
+void CChartSerieBase::AddAppendedPixels(CPixelPolyline& polyline, size_t from) const
+{
+    const CPixelMapper pixelOf(*this);
+    m_points.ForEachPiece(from, m_points.size() - from, [&](const SChartXYPoint* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            const QPoint q = pixelOf(p[i]);
+            polyline.Add(q.x(), q.y());
+        }
+    });
+}
+
+const std::vector<QPoint>& CChartLineSerie::BuildAppendedPolyline()
+{
+    m_polyline.Start(IsStepMode());
+    // From the last point drawn, so that the curve goes on from where it ended.
+    if (IsVisible() && GetHorizontalAxis() && GetVerticalAxis() && m_drawnCount != kNotDrawn && m_drawnCount < m_points.size())
+        AddAppendedPixels(m_polyline, m_drawnCount > 0 ? m_drawnCount - 1 : 0);
+    m_polyline.Finish();
+    m_drawnCount = m_points.size();
     return m_polyline.Points();
 }
 
@@ -452,9 +556,22 @@ const std::vector<QPoint>& CChartPointsSerie::BuildPolyline()
     m_pixels.clear();
     if (IsVisible() && GetHorizontalAxis() && GetVerticalAxis()) {
         const CPixelMapper pixelOf(*this);
-        for (const SChartXYPoint& p : m_points.Points())
+        for (const SChartXYPoint& p : m_points)
             m_pixels.push_back(pixelOf(p));
     }
+    m_drawnCount = m_points.size();
+    return m_pixels;
+}
+
+const std::vector<QPoint>& CChartPointsSerie::BuildAppendedPolyline()
+{
+    m_pixels.clear();
+    if (IsVisible() && GetHorizontalAxis() && GetVerticalAxis() && m_drawnCount != kNotDrawn) {
+        const CPixelMapper pixelOf(*this);
+        for (size_t i = m_drawnCount; i < m_points.size(); ++i)
+            m_pixels.push_back(pixelOf(m_points[i]));
+    }
+    m_drawnCount = m_points.size();
     return m_pixels;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The series of the chart. CChartSerie holds how a series is shown (colour, visibility, its own
 // scale and offset, the level marker and channel number, step drawing); CChartSerieBase keeps the
-// points in a contiguous store sorted by time (out-of-order times are inserted, equal times keep
+// points in a chunked store sorted by time (out-of-order times are inserted, equal times keep
 // their arrival order) and finds them by bisection; CChartLineSerie turns the visible points into
-// a thinned pixel polyline for the chart's painter.
+// a thinned pixel polyline for the chart's painter, or the polyline of the points appended since
+// the last drawing, which the chart adds to its image when nothing else changed.
 #include "platform/chart/chartgeom.h"
 #include "platform/chart/chartthin.h"
 #include "platform/chart/pointstore.h"
@@ -70,6 +71,11 @@ public:
     virtual bool GetVisibleYMinMax(double& min, double& max) const = 0;
     // The pixel polyline of the visible points; empty when nothing is drawn.
     virtual const std::vector<QPoint>& BuildPolyline() = 0;
+    // Whether the points added since the last drawing can be drawn onto the image as it is
+    // (only appended, none dropped, inserted or reordered since), and their pixel polyline from
+    // the last point drawn on; both mark the series as drawn.
+    virtual bool CanDrawAppended() const = 0;
+    virtual const std::vector<QPoint>& BuildAppendedPolyline() = 0;
     virtual int GetPenWidth() const { return 1; }
     // The side in pixels of the square drawn at every point; 0 for a series drawn as a line.
     virtual int GetPointSize() const { return 0; }
@@ -103,6 +109,8 @@ public:
 
     // Appends, or inserts an out-of-order point after the points of equal or smaller key. No redraw.
     void AddPoint(double x, double y);
+    // Adds n points as AddPoint does one by one, in pieces where they are in order. No redraw.
+    void AddPoints(const SChartXYPoint* points, size_t n);
     // Empties the store, lets automatic axes re-fit and redraws.
     void ClearPoints();
     // Drops the points up to and including the one FindIndex finds for x; nothing when x lies
@@ -110,6 +118,8 @@ public:
     void RemovePointsUpTo(double x);
     // Drops the first n points in store order (all when there are fewer). No redraw.
     void RemoveFirstPoints(size_t n);
+    // Drops the first n points as RemoveFirstPoints does and gives them to the caller. No redraw.
+    CPointStore TakeFirstPoints(size_t n);
     // The point whose key equals x when the bisection meets it, else the last point below x (for
     // x equal to the last key, the point before the last). FALSE when empty or x lies outside
     // the points' range.
@@ -118,7 +128,10 @@ public:
     // The stored value, before scale and offset.
     double GetY(size_t index) const { return index < m_points.size() ? m_points[index].y : 0.0; }
     bool GetLastPoint(double* x, double* y) const;
-    std::span<const SChartXYPoint> GetPoints() const { return m_points.Points(); }
+    const CPointStore& GetPoints() const { return m_points; }
+    // The extents of the stored points, before scale and offset and whether shown or not,
+    // kept as points come and go; false when there are none.
+    bool GetStoredExtents(double& minX, double& maxX, double& minY, double& maxY) const;
     // Storing writes the count (int32) and the points (x, y as doubles); with a time limit only
     // the points up to the one FindIndex finds for it (none when it lies outside the range).
     // Loading replaces the points; a short or impossible archive throws CArchiveException.
@@ -134,6 +147,7 @@ public:
     long HitTestPoint(const QPoint& p, bool* onLine = nullptr) const;
 
     size_t GetPointsCount() const override { return m_points.size(); }
+    bool CanDrawAppended() const override { return m_drawnCount != kNotDrawn; }
     bool GetSerieXMinMax(double& min, double& max) const override;
     bool GetSerieYMinMax(double& min, double& max) const override;
     bool GetVisibleXMinMax(double& min, double& max) const override;
@@ -152,14 +166,21 @@ protected:
     // The first point whose key is not below x (the size when there is none).
     size_t LowerBound(double key) const;
     void UpdateIndex() const;
+    // After a drop from the front: the extents of what is left, the index made again, and the
+    // next drawing draws the whole series.
+    void AfterFrontDropped();
     void RecomputeExtents();
+    // The polyline of the points from `from` to the last, unthinned.
+    void AddAppendedPixels(CPixelPolyline& polyline, size_t from) const;
     // The unwidened index range of the points inside the ordering axis's range.
     bool GetInnerRange(size_t& first, size_t& last) const;
 
     CPointStore m_points;
     double m_minX = 0, m_maxX = 0, m_minY = 0, m_maxY = 0;
     Ordering m_ordering = OrderByX;
-    size_t m_lastDrawn = 0;
+    // How many points the image holds drawn; kNotDrawn until the series is drawn whole again.
+    static constexpr size_t kNotDrawn = size_t(-1);
+    size_t m_drawnCount = kNotDrawn;
     // The keys of points 0, 64, 128 ... of a sorted store, made again after an insert or a drop.
     static constexpr size_t kIndexStep = 64;
     mutable std::vector<double> m_blockKeys;
@@ -174,6 +195,7 @@ public:
     int GetWidth() const { return m_width; }
     int GetPenWidth() const override { return m_width; }
     const std::vector<QPoint>& BuildPolyline() override;
+    const std::vector<QPoint>& BuildAppendedPolyline() override;
 
 private:
     int m_width = 1;
@@ -189,6 +211,7 @@ public:
     void SetPointSize(int pixels);
     int GetPointSize() const override { return m_size; }
     const std::vector<QPoint>& BuildPolyline() override;
+    const std::vector<QPoint>& BuildAppendedPolyline() override;
 
 private:
     int m_size = 5;

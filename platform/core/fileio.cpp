@@ -61,6 +61,11 @@ bool g_ReadWholeFile(const QString& path, QByteArray& out, qint64 cap)
 
 bool g_WriteFileAtomic(const QString& path, const QByteArray& data, FileAccess access)
 {
+    return g_WriteFileAtomic(path, [&data](QIODevice& out) { return out.write(data) == data.size(); }, access);
+}
+
+bool g_WriteFileAtomic(const QString& path, const std::function<bool(QIODevice& out)>& write, FileAccess access)
+{
     // The temporary file is renamed over the target; a symbolic link is written through to
     // its target, which must stay in the folder the caller named.
     const QFileInfo target(path);
@@ -76,7 +81,7 @@ bool g_WriteFileAtomic(const QString& path, const QByteArray& data, FileAccess a
         return false;
     }
     // commit() alone does not see a failed buffered write (full disk): flush and check first.
-    if (f.write(data) != data.size() || !f.flush()) {
+    if (!write(f) || !f.flush()) {
         f.cancelWriting();
         return false;
     }

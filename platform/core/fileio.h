@@ -2,6 +2,7 @@
 // Whole-file reading with a size cap, and atomic writing of files the user would lose.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 class QFile;
 class QIODevice;
@@ -22,3 +23,7 @@ enum class FileAccess { Inherited, OwnerOnly };
 // out of its own folder is refused rather than written through, as is one that names anything
 // but a regular file.
 bool g_WriteFileAtomic(const QString& path, const QByteArray& data, FileAccess access = FileAccess::Inherited);
+// The same for a file written in pieces: write puts the bytes into the device and returns false
+// when one did not go, which leaves the old file untouched.
+bool g_WriteFileAtomic(const QString& path, const std::function<bool(QIODevice& out)>& write,
+                       FileAccess access = FileAccess::Inherited);

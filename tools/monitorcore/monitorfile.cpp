@@ -1,11 +1,16 @@
 #include "tools/monitorcore/monitorfile.h"
+#include "extlib/gorlen/csvdatamanager.h"
+#include "platform/chart/chartserie.h"
 #include "platform/core/archive.h"
 #include "platform/core/fileio.h"
 #include "tools/monitorcore/monitorkit.h"
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 void g_WriteLinkFields(CArchive& ar, int iface, const tagSerialInfo& link)
@@ -54,45 +59,95 @@ std::int32_t g_ReadCount(CArchive& ar, std::int32_t cap, qint64 bytesPerItem)
     return n;
 }
 
-void g_WritePoints(CArchive& ar, std::span<const chart::SChartXYPoint> points)
+void g_WritePoints(CArchive& ar, const chart::CPointStore& points, size_t count)
 {
-    ar << std::int32_t(points.size());
+    count = std::min(count, points.size());
+    ar << std::int32_t(count);
     static_assert(sizeof(chart::SChartXYPoint) == 16);
-    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
-        ar.Write(points.data(), qint64(points.size() * sizeof(chart::SChartXYPoint)));
-    } else {
-        for (const chart::SChartXYPoint& p : points)
-            ar << p.x << p.y;
-    }
+    points.ForEachPiece(0, count, [&ar](const chart::SChartXYPoint* p, size_t n) {
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            ar.Write(p, qint64(n * sizeof(chart::SChartXYPoint)));
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                ar << p[i].x << p[i].y;
+        }
+    });
 }
 
-std::vector<chart::SChartXYPoint> g_ReadPoints(CArchive& ar)
+void g_ReadPointsInto(CArchive& ar, chart::CChartSerieBase& serie)
 {
-    const std::int32_t n = g_ReadCount(ar, kMaxFilePoints, 16);
-    const QByteArray raw = ar.ReadBytes(qint64(n) * 16);
-    std::vector<chart::SChartXYPoint> points(static_cast<size_t>(n));
-    for (size_t i = 0; i < points.size(); ++i) {
-        const char* at = raw.constData() + i * 16;
-        const quint64 x = qFromLittleEndian<quint64>(at), y = qFromLittleEndian<quint64>(at + 8);
-        std::memcpy(&points[i].x, &x, 8);
-        std::memcpy(&points[i].y, &y, 8);
+    std::int32_t left = g_ReadCount(ar, kMaxFilePoints, 16);
+    // Pieces of 64 Ki points (1 MiB): large reads without a buffer the size of the file.
+    constexpr std::int32_t kPiece = 1 << 16;
+    std::vector<chart::SChartXYPoint> piece(size_t(std::min(left, kPiece)));
+    while (left > 0) {
+        const std::int32_t n = std::min(left, kPiece);
+        ar.Read(piece.data(), qint64(n) * 16);
+        if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian) {
+            for (std::int32_t i = 0; i < n; ++i) {
+                const char* at = reinterpret_cast<const char*>(&piece[size_t(i)]);
+                const quint64 x = qFromLittleEndian<quint64>(at), y = qFromLittleEndian<quint64>(at + 8);
+                std::memcpy(&piece[size_t(i)].x, &x, 8);
+                std::memcpy(&piece[size_t(i)].y, &y, 8);
+            }
+        }
+        std::int32_t good = 0;
+        while (good < n && std::isfinite(piece[size_t(good)].x))
+            ++good;
+        serie.AddPoints(piece.data(), size_t(good));
+        if (good < n)
+            throw CArchiveException(CArchiveException::badIndex, "a point without a time");
+        left -= n;
     }
-    return points;
 }
 
-bool g_SaveMonitorFile(const QString& path, const QByteArray& bytes)
+bool g_SaveMonitorFile(const QString& path, const std::function<void(CArchive& ar)>& write)
 {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return false;
-    return g_WriteFileAtomic(path, bytes);
+    return g_WriteFileAtomic(path, [&write](QIODevice& out) {
+        try {
+            CArchive ar(&out, CArchive::store);
+            write(ar);
+            ar.Flush();
+            return true;
+        } catch (const CArchiveException&) {
+            return false;
+        } catch (const CFileException&) {
+            return false;
+        }
+    });
 }
 
-bool g_LoadMonitorFile(const QString& path, QByteArray& bytes)
+bool g_WriteMonitorCsv(const QString& path, const QStringList& header, const std::function<bool(std::string& row)>& nextRow)
+{
+    CCsvDataManager head;
+    head.AddRow(header);
+    const QByteArray first = head.ToBytes();
+    return g_WriteFileAtomic(path, [&](QIODevice& out) {
+        if (out.write(first) != first.size())
+            return false;
+        constexpr size_t kPiece = 1 << 20;
+        std::string buffer;
+        buffer.reserve(kPiece + 4096);
+        while (nextRow(buffer)) {
+            buffer += "\r\n";
+            if (buffer.size() >= kPiece) {
+                if (out.write(buffer.data(), qint64(buffer.size())) != qint64(buffer.size()))
+                    return false;
+                buffer.clear();
+            }
+        }
+        return out.write(buffer.data(), qint64(buffer.size())) == qint64(buffer.size());
+    });
+}
+
+bool g_OpenMonitorFile(const QString& path, QFile& file)
 {
     // Six series of the largest cache and the fields around them.
     constexpr qint64 cap = qint64(6) * kMaxFilePoints * 16 + 1024 * 1024;
-    return QFileInfo(path).isFile() && g_ReadWholeFile(path, bytes, cap);
+    return g_OpenRegularFile(path, file) && file.size() <= cap;
 }
 
 QString g_LinkText(int iface, const tagSerialInfo& link)
@@ -109,3 +164,56 @@ QString g_LinkText(int iface, const tagSerialInfo& link)
 QString g_TimestampName() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")); }
 
 bool g_IsDataPath(const QString& path) { return path.endsWith(QLatin1String("data"), Qt::CaseSensitive); }
+
+CBackgroundSaver::CBackgroundSaver(HWND owner) : m_owner(owner), m_thread([this] { Run(); }) {}
+
+CBackgroundSaver::~CBackgroundSaver()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void CBackgroundSaver::Queue(const QString& path, std::function<bool()> job)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_jobs.emplace_back(path, std::move(job));
+    }
+    m_wake.notify_all();
+}
+
+void CBackgroundSaver::WaitIdle()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
+}
+
+void CBackgroundSaver::Run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+        // What is queued is written before the thread ends: it holds recorded points.
+        if (m_jobs.empty())
+            return;
+        auto [path, job] = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        m_busy = true;
+        lock.unlock();
+        const bool ok = job();
+        job = nullptr;  // the snapshot goes here, not under the lock
+        if (!ok) {
+            auto failure = std::make_unique<tagSaveFailure>();
+            failure->path = path;
+            PostMessage(m_owner, WM_MONITOR_DATA, 3, std::move(failure));
+        }
+        lock.lock();
+        m_busy = false;
+        if (m_jobs.empty())
+            m_idle.notify_all();
+    }
+}

@@ -1,16 +1,28 @@
 #pragma once
 // Pieces of the two programs' settings files: the link record, channel records checked before
-// they can reach the controller, point blocks read in one piece, the atomic save, the peer
-// question of an imported file and the timestamped names of the export dialog.
+// they can reach the controller, point arrays streamed in large pieces between the file and the
+// series' stores, the atomic save, the saves made on a thread of their own, the peer question of
+// an imported file and the timestamped names of the export dialog.
 #include "extlib/tavrin/communicater.h"
 #include "platform/chart/pointstore.h"
+#include "platform/core/messages.h"
 #include <QByteArray>
 #include <QString>
-#include <span>
+#include <QStringList>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 class CArchive;
+class QFile;
 struct tagElemKind;
+namespace chart {
+class CChartSerieBase;
+}
 
 // Points a series may hold, and so the largest count a file may claim.
 constexpr std::int32_t kMaxFilePoints = 7200000;
@@ -22,15 +34,58 @@ void g_WriteChannel(CArchive& ar, const tagOscilloElem& ch);
 tagOscilloElem g_ReadChannel(CArchive& ar, const std::vector<tagElemKind>& kinds);
 // Throws for a count below 0, above the cap or beyond the bytes left.
 std::int32_t g_ReadCount(CArchive& ar, std::int32_t cap, qint64 bytesPerItem);
-void g_WritePoints(CArchive& ar, std::span<const chart::SChartXYPoint> points);
-std::vector<chart::SChartXYPoint> g_ReadPoints(CArchive& ar);
-// Creates the file's folder and writes it through the atomic writer.
-bool g_SaveMonitorFile(const QString& path, const QByteArray& bytes);
-// Reads a whole settings file (capped); false when it does not exist or cannot be read.
-bool g_LoadMonitorFile(const QString& path, QByteArray& bytes);
+// The count (int32) and the first `count` points of the store (x, y as doubles), written from
+// the store's memory piece by piece.
+void g_WritePoints(CArchive& ar, const chart::CPointStore& points, size_t count);
+// Reads a count and the points into the series in large pieces, as AddPoint would take them one
+// by one. Throws for a count out of range or beyond the file and for a point without a time
+// (the points before it stay added).
+void g_ReadPointsInto(CArchive& ar, chart::CChartSerieBase& serie);
+// Creates the file's folder and writes it through the atomic writer; `write` puts the fields into
+// an archive on the file (a failed write throws, which leaves the old file as it was).
+bool g_SaveMonitorFile(const QString& path, const std::function<void(CArchive& ar)>& write);
+// A CSV export as the data library writes CSV (UTF-8 with a byte-order mark, CRLF line ends):
+// the header row quoted where it needs to be, then the rows that nextRow appends as plain cells
+// (numbers, ON/OFF) until it returns false, written through the atomic writer in large pieces.
+bool g_WriteMonitorCsv(const QString& path, const QStringList& header, const std::function<bool(std::string& row)>& nextRow);
+// Opens a settings file for reading: a regular file of at most the size six series of the
+// largest cache need; false when it does not exist or cannot be read.
+bool g_OpenMonitorFile(const QString& path, QFile& file);
 // The link in words: "COM1 19200", "192.168.1.10:9016", "USB0".
 QString g_LinkText(int iface, const tagSerialInfo& link);
 // The export dialog's initial name: the local time as fourteen digits.
 QString g_TimestampName();
 // Whether a path names the binary form: its last four characters are "data" (exact case).
 bool g_IsDataPath(const QString& path);
+
+// Writes files on a thread of its own, one after the other in the order given, so that a save
+// of a large recording never holds up the window. A job that fails is posted to the owner as
+// WM_MONITOR_DATA (3) with a tagSaveFailure. Destruction writes what is queued, then ends.
+struct tagSaveFailure : CMsgPayload {
+    QString path;
+};
+
+class CBackgroundSaver {
+public:
+    explicit CBackgroundSaver(HWND owner);
+    ~CBackgroundSaver();
+    CBackgroundSaver(const CBackgroundSaver&) = delete;
+    CBackgroundSaver& operator=(const CBackgroundSaver&) = delete;
+
+    // The job writes the file at path and says whether it did; it must own what it writes.
+    void Queue(const QString& path, std::function<bool()> job);
+    // Returns once every job queued so far has run.
+    void WaitIdle();
+
+private:
+    void Run();
+
+    HWND m_owner;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<std::pair<QString, std::function<bool()>>> m_jobs;
+    bool m_busy = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};

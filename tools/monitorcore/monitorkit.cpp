@@ -2,6 +2,7 @@
 #include "extlib/gorlen/elemformat.h"
 #include <QRegularExpression>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -92,21 +93,47 @@ QString g_GridTypeText(int type)
     }
 }
 
+void g_AppendIntText(std::string& out, double value)
+{
+    const double t = std::isnan(value) ? 0.0 : std::trunc(std::clamp(value, -2147483648.0, 2147483647.0));
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int32_t>(t));
+    out.append(buf, r.ptr);
+}
+
+void g_AppendSampleText(std::string& out, double value, int type)
+{
+    if (type == emGCMDataBool) {
+        out += value > 0 ? "ON" : "OFF";
+    } else if (type == emGCMDataReal) {
+        // "%f" in the C locale, which to_chars gives for every finite value.
+        if (std::isnan(value)) {
+            out += "nan";
+        } else if (std::isinf(value)) {
+            out += value < 0 ? "-inf" : "inf";
+        } else {
+            value += 0.0;  // a negative zero is written as zero
+            char buf[512];  // the 309 digits of the largest double and the six decimals fit
+            const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
+            out.append(buf, r.ptr);
+        }
+    } else {
+        g_AppendIntText(out, value);
+    }
+}
+
 QString g_IntText(double value)
 {
-    if (std::isnan(value))
-        return QStringLiteral("0");
-    const double t = std::trunc(std::clamp(value, -2147483648.0, 2147483647.0));
-    return QString::number(static_cast<qint32>(t));
+    std::string s;
+    g_AppendIntText(s, value);
+    return QString::fromLatin1(s.data(), qsizetype(s.size()));
 }
 
 QString g_FormatSampleValue(double value, int type)
 {
-    if (type == emGCMDataBool)
-        return value > 0 ? QStringLiteral("ON") : QStringLiteral("OFF");
-    if (type == emGCMDataReal)
-        return QString::asprintf("%f", value);
-    return g_IntText(value);
+    std::string s;
+    g_AppendSampleText(s, value, type);
+    return QString::fromLatin1(s.data(), qsizetype(s.size()));
 }
 
 double g_ConvertRaw(std::uint32_t raw, int type)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The window message of the sampling worker and of the deferred settings load.
@@ -49,8 +50,12 @@ std::int32_t g_DefaultChannelColour(int index);
 QString g_GridTypeText(int type);
 // A value by type: BOOL "ON" above 0 else "OFF", REAL "%f", others the integer part "%d".
 QString g_FormatSampleValue(double value, int type);
-// "%d" of the integer part, held inside the 32-bit range.
+// "%d" of the integer part, held inside the 32-bit range (0 for no number).
 QString g_IntText(double value);
+// The same texts appended to a byte buffer, so that an export of millions of samples formats
+// into one buffer without a string per value.
+void g_AppendSampleText(std::string& out, double value, int type);
+void g_AppendIntText(std::string& out, double value);
 // The sampled 32-bit word as a value: unsigned for 2, 8 and 64, a single-precision float for 32,
 // signed for every other type.
 double g_ConvertRaw(std::uint32_t raw, int type);

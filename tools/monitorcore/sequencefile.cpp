@@ -12,6 +12,7 @@
 #include "tools/monitorcore/monitorkit.h"
 #include "tools/monitorcore/sequencemodel.h"
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cmath>
 #include <cstring>
@@ -61,11 +62,10 @@ void CSequenceModel::ResetAxesAndFollow()
         m_time->FollowTo(latest);
 }
 
-bool CSequenceModel::SaveSettings(const QString& path, std::optional<double> timeLimit) const
+void CSequenceModel::WriteFileFields(QByteArray& head, QByteArray& tail) const
 {
-    QByteArray bytes;
     {
-        CArchive ar(&bytes);
+        CArchive ar(&head);
         ar << std::int32_t(0);
         g_WriteLinkFields(ar, m_interface, m_serialInfo);
         ar << std::int32_t(m_period) << std::int32_t(m_division) << std::int32_t(m_channels.size());
@@ -76,24 +76,45 @@ bool CSequenceModel::SaveSettings(const QString& path, std::optional<double> tim
             ar << std::int32_t(s->IsStepMode()) << s->GetOffset() << s->GetScale() << g_RefFromColor(s->GetColour())
                << std::uint8_t(s->IsVisible() ? 1 : 0);
         ar << std::int32_t(m_trigger.enabled) << std::int32_t(m_trigger.channel) << std::int32_t(m_trigger.condition) << m_trigger.value;
-        for (const chart::CChartLineSerie* s : m_series) {
-            std::span<const chart::SChartXYPoint> points = s->GetPoints();
-            if (timeLimit) {
-                size_t index = 0;
-                points = s->FindIndex(*timeLimit, index) ? points.first(index + 1) : points.first(0);
-            }
-            g_WritePoints(ar, points);
-        }
-        ar << std::int32_t(m_maximized) << std::int32_t(m_autoSave) << std::int32_t(m_maxCache);
         ar.Flush();
     }
-    return g_SaveMonitorFile(path, bytes);
+    CArchive ar(&tail);
+    ar << std::int32_t(m_maximized) << std::int32_t(m_autoSave) << std::int32_t(m_maxCache);
+    ar.Flush();
+}
+
+bool CSequenceModel::WriteSequenceFile(const QString& path, const QByteArray& head, const QByteArray& tail,
+                                       const std::array<tagPointsToSave, kMaxChannels>& points)
+{
+    return g_SaveMonitorFile(path, [&](CArchive& ar) {
+        ar.Write(head.constData(), head.size());
+        for (const tagPointsToSave& p : points)
+            g_WritePoints(ar, *p.store, p.count);
+        ar.Write(tail.constData(), tail.size());
+    });
+}
+
+bool CSequenceModel::SaveSettings(const QString& path, std::optional<double> timeLimit) const
+{
+    QByteArray head, tail;
+    WriteFileFields(head, tail);
+    std::array<tagPointsToSave, kMaxChannels> points;
+    for (size_t k = 0; k < points.size(); ++k) {
+        const chart::CChartLineSerie* s = m_series[k];
+        size_t count = s->GetPointsCount();
+        if (timeLimit) {
+            size_t index = 0;
+            count = s->FindIndex(*timeLimit, index) ? index + 1 : 0;
+        }
+        points[k] = {&s->GetPoints(), count};
+    }
+    return WriteSequenceFile(path, head, tail, points);
 }
 
 bool CSequenceModel::LoadSettings(const QString& path, bool confirmPeer)
 {
-    QByteArray bytes;
-    if (!g_LoadMonitorFile(path, bytes))
+    QFile file;
+    if (!g_OpenMonitorFile(path, file))
         return false;
     bool ok = true;
     bool linkRead = false;
@@ -103,7 +124,7 @@ bool CSequenceModel::LoadSettings(const QString& path, bool confirmPeer)
         CSequenceRedrawPause pause(m_chart);
         ResetSeries();
         try {
-            CArchive ar(bytes);
+            CArchive ar(&file, CArchive::load);
             std::int32_t reserved = 0, period = 0, division = 0;
             ar >> reserved;
             g_ReadLinkFields(ar, iface, link);
@@ -137,13 +158,7 @@ bool CSequenceModel::LoadSettings(const QString& path, bool confirmPeer)
                 m_trigger.condition = condition >= 0 && condition <= 4 ? condition : 0;
                 m_trigger.value = FiniteOr(value, 0);
                 for (std::int32_t j = 0; j < m; ++j) {
-                    const std::vector<chart::SChartXYPoint> points = g_ReadPoints(ar);
-                    chart::CChartLineSerie* s = m_series[size_t(j)];
-                    for (const chart::SChartXYPoint& p : points) {
-                        if (!std::isfinite(p.x))
-                            throw CArchiveException(CArchiveException::badIndex, "a point without a time");
-                        s->AddPoint(p.x, p.y);
-                    }
+                    g_ReadPointsInto(ar, *m_series[size_t(j)]);
                     RecomputeRange(int(j));
                 }
                 std::int32_t maximized = 0, autoSave = 0, maxCache = 0;
@@ -170,26 +185,32 @@ bool CSequenceModel::LoadSettings(const QString& path, bool confirmPeer)
 
 bool CSequenceModel::ExportCsv(const QString& path) const
 {
-    CCsvDataManager csv;
     QStringList header;
     size_t rows = 0;
     for (int j = 0; j < m_channels.size(); ++j) {
         header << QStringLiteral("Time(ms)") << g_CsvChannelHeader(m_channels[j]);
         rows = std::max(rows, m_series[size_t(j)]->GetPointsCount());
     }
-    csv.AddRow(header);
-    for (size_t r = 0; r < rows; ++r) {
-        QStringList row;
+    // Row r pairs the r-th point of every channel; a channel without one leaves its cells empty.
+    size_t r = 0;
+    return g_WriteMonitorCsv(path, header, [&](std::string& row) {
+        if (r == rows)
+            return false;
         for (int j = 0; j < m_channels.size(); ++j) {
+            if (j > 0)
+                row += ',';
             const chart::CChartLineSerie* s = m_series[size_t(j)];
-            if (r < s->GetPointsCount())
-                row << g_IntText(s->GetX(r)) << g_FormatSampleValue(s->GetY(r), m_channels[j].nDataType);
-            else
-                row << QString() << QString();
+            if (r < s->GetPointsCount()) {
+                g_AppendIntText(row, s->GetX(r));
+                row += ',';
+                g_AppendSampleText(row, s->GetY(r), m_channels[j].nDataType);
+            } else {
+                row += ',';
+            }
         }
-        csv.AddRow(row);
-    }
-    return csv.WriteFile(path) != 0;
+        ++r;
+        return true;
+    });
 }
 
 bool CSequenceModel::ImportCsv(const QString& path)

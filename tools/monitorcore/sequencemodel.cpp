@@ -6,6 +6,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "tools/monitorcore/elemwrite.h"
+#include "tools/monitorcore/monitorfile.h"
 #include "tools/monitorcore/monitorkit.h"
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +14,12 @@
 #include <cmath>
 
 namespace {
+// An older half on its way to its file: the fields around the points and the points themselves.
+struct tagAutoSave {
+    QByteArray head, tail;
+    std::array<chart::CPointStore, CSequenceModel::kMaxChannels> points;
+};
+
 constexpr CMonitorModelBase::MessageIds kCorvelIds{153, 154, 155, 157, 158, 144, 145, 146, 147, 148, 168, 169, "Sequence Data"};
 
 // Groups chart changes so that one image rebuild follows them.
@@ -27,7 +34,7 @@ private:
 }
 
 CSequenceModel::CSequenceModel(IOscilloLink& link, chart::CChart& chart, const QString& userFolder)
-    : CMonitorModelBase(link, kCorvelIds), m_chart(chart), m_userFolder(userFolder)
+    : CMonitorModelBase(link, kCorvelIds), m_chart(chart), m_userFolder(userFolder), m_saver(std::make_unique<CBackgroundSaver>(GetSafeHwnd()))
 {
     InitChart();
 }
@@ -289,12 +296,10 @@ bool CSequenceModel::ValueRange(int i, double& min, double& max) const
 
 void CSequenceModel::RecomputeRange(int i)
 {
+    // The series keeps the extents of what it holds.
     Range r;
-    for (const chart::SChartXYPoint& p : m_series[size_t(i)]->GetPoints()) {
-        r.min = r.any ? std::min(r.min, p.y) : p.y;
-        r.max = r.any ? std::max(r.max, p.y) : p.y;
-        r.any = true;
-    }
+    double minX = 0, maxX = 0;
+    r.any = m_series[size_t(i)]->GetStoredExtents(minX, maxX, r.min, r.max);
     m_ranges[size_t(i)] = r;
 }
 
@@ -427,7 +432,7 @@ void CSequenceModel::ConsumeBlock(tagOscilloData& block)
         if (lastT >= 0)
             m_time->FollowTo(lastT);
         ApplyAdaptiveScale();
-        m_chart.RebuildImage();
+        m_chart.OnPointsAppended();
     }
     Notify(&IMonitorView::ReadoutsChanged);
 }
@@ -440,17 +445,44 @@ void CSequenceModel::TrimCache()
         if (s->GetPointsCount() < limit)
             continue;
         const double cut = s->GetX(limit / 2 - 1);
-        if (m_autoSave) {
-            const QString path = AutoSaveFolder() + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".data");
-            if (!SaveSettings(path, cut))
-                ReportSaveFailure(path);
+        if (!m_autoSave) {
+            for (int k = 0; k < m_channels.size(); ++k) {
+                m_series[size_t(k)]->RemovePointsUpTo(cut);
+                RecomputeRange(k);
+            }
+            return;
         }
-        for (int k = 0; k < m_channels.size(); ++k) {
-            m_series[size_t(k)]->RemovePointsUpTo(cut);
-            RecomputeRange(k);
+        // The file holds every series up to the cut, as a save limited to it would.
+        auto snapshot = std::make_shared<tagAutoSave>();
+        WriteFileFields(snapshot->head, snapshot->tail);
+        for (size_t k = 0; k < m_series.size(); ++k) {
+            chart::CChartLineSerie* serie = m_series[k];
+            size_t index = 0;
+            if (serie->FindIndex(cut, index))
+                snapshot->points[k] = serie->TakeFirstPoints(index + 1);
+            RecomputeRange(int(k));
         }
+        const QString path = AutoSaveFolder() + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".data");
+        m_saver->Queue(path, [path, snapshot] {
+            std::array<tagPointsToSave, kMaxChannels> points;
+            for (size_t k = 0; k < points.size(); ++k)
+                points[k] = {&snapshot->points[k], snapshot->points[k].size()};
+            return WriteSequenceFile(path, snapshot->head, snapshot->tail, points);
+        });
         return;
     }
+}
+
+void CSequenceModel::FinishAutoSaves() { m_saver->WaitIdle(); }
+
+LRESULT CSequenceModel::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_MONITOR_DATA && wParam == 3) {
+        if (const auto* failure = dynamic_cast<const tagSaveFailure*>(reinterpret_cast<CMsgPayload*>(lParam)))
+            ReportSaveFailure(failure->path);
+        return 0;
+    }
+    return CMonitorModelBase::OnMessage(msg, wParam, lParam);
 }
 
 void CSequenceModel::LoadStartupFile() { LoadSettings(SequencePath()); }

@@ -3,11 +3,15 @@
 // series of a sampling chart, the period, the time axis, the trigger, the point cache and its
 // automatic save, the two measurement cursors and the texts of the channel grid; the file
 // formats ("Sequence.data", exported .data and CSV) are in sequencefile.cpp.
+#include "platform/chart/pointstore.h"
 #include "tools/monitorcore/monitorbase.h"
 #include <QPoint>
 #include <QStringList>
 #include <array>
+#include <memory>
 #include <optional>
+
+class CBackgroundSaver;
 
 namespace chart {
 class CChart;
@@ -102,6 +106,8 @@ public:
     // ---- files -----------------------------------------------------------------------------------
     // The binary settings and data file; points up to the one found for the limit when given.
     bool SaveSettings(const QString& path, std::optional<double> timeLimit = std::nullopt) const;
+    // Returns once the automatic saves of the older halves handed to the background are written.
+    void FinishAutoSaves();
     // Applies the file; with confirmPeer the stored link is shown and taken only when the user
     // agrees. False (what was read stays) for a damaged file.
     bool LoadSettings(const QString& path, bool confirmPeer = false);
@@ -111,6 +117,8 @@ public:
 
     // Engine hooks, public for tests that hand blocks in directly.
     void ConsumeBlock(tagOscilloData& block) override;
+    // At the cache limit: the older half of every series is dropped; with the automatic save it
+    // goes into a file written on another thread (the points change owner, nothing is copied).
     void TrimCache();
     double TimeOffset() const { return m_timeOffset; }
 
@@ -123,6 +131,7 @@ protected:
     bool ExportCsvFile(const QString& path) const override { return ExportCsv(path); }
     bool ImportCsvFile(const QString& path) override { return ImportCsv(path); }
     bool HasChannels() const override { return !m_channels.isEmpty(); }
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void InitChart();
@@ -130,6 +139,14 @@ private:
     void ResetAxesAndFollow();
     void RecomputeRange(int i);
     void ApplyCurveLook(int i);
+    // The file's fields before and after the points.
+    void WriteFileFields(QByteArray& head, QByteArray& tail) const;
+    struct tagPointsToSave {
+        const chart::CPointStore* store = nullptr;
+        size_t count = 0;
+    };
+    static bool WriteSequenceFile(const QString& path, const QByteArray& head, const QByteArray& tail,
+                                  const std::array<tagPointsToSave, kMaxChannels>& points);
 
     chart::CChart& m_chart;
     QString m_userFolder;
@@ -145,4 +162,6 @@ private:
     double m_timeOffset = 0;
     bool m_continuation = false;
     bool m_triggered = false;
+    // Last, so that it has written what it holds before the rest goes.
+    std::unique_ptr<CBackgroundSaver> m_saver;
 };

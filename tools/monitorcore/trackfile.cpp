@@ -10,10 +10,12 @@
 #include "tools/monitorcore/monitorfile.h"
 #include "tools/monitorcore/monitorkit.h"
 #include "tools/monitorcore/trackmodel.h"
+#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 #include <cmath>
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <limits>
 
@@ -40,9 +42,7 @@ double ReadLE64(const char* at)
 
 bool CTrackModel::SaveSettings(const QString& path) const
 {
-    QByteArray bytes;
-    {
-        CArchive ar(&bytes);
+    return g_SaveMonitorFile(path, [this](CArchive& ar) {
         ar << std::int32_t(0);
         g_WriteLinkFields(ar, m_interface, m_serialInfo);
         ar << std::int32_t(m_period) << std::int32_t(3);
@@ -54,28 +54,28 @@ bool CTrackModel::SaveSettings(const QString& path) const
             ar << v;
         ar << std::int32_t(m_plane) << std::int32_t(m_autoAdjust) << std::int32_t(m_equalScale) << m_trackColour
            << std::int32_t(m_maximized) << std::int32_t(m_track.size());
-        QByteArray items(qsizetype(m_track.size()) * kTrackItemBytes, Qt::Uninitialized);
-        char* out = items.data();
-        for (const tagTrackItem& t : m_track) {
-            qToLittleEndian<quint32>(t.count, out);
-            for (double v : {t.x, t.y, t.z}) {
-                quint64 bits;
-                std::memcpy(&bits, &v, 8);
-                qToLittleEndian<quint64>(bits, out + 4);
-                out += 8;
+        // The items in pieces of one chunk of the track at most.
+        QByteArray items(qsizetype(TrackStore::kChunkItems) * kTrackItemBytes, Qt::Uninitialized);
+        m_track.ForEachPiece(0, m_track.size(), [&](const tagTrackItem* t, size_t n) {
+            char* out = items.data();
+            for (size_t i = 0; i < n; ++i, out += kTrackItemBytes) {
+                qToLittleEndian<quint32>(t[i].count, out);
+                for (int k = 0; k < 3; ++k) {
+                    const double v = k == 0 ? t[i].x : k == 1 ? t[i].y : t[i].z;
+                    quint64 bits;
+                    std::memcpy(&bits, &v, 8);
+                    qToLittleEndian<quint64>(bits, out + 4 + 8 * k);
+                }
             }
-            out += 4;
-        }
-        ar.Write(items.constData(), items.size());
-        ar.Flush();
-    }
-    return g_SaveMonitorFile(path, bytes);
+            ar.Write(items.constData(), qint64(n) * kTrackItemBytes);
+        });
+    });
 }
 
 bool CTrackModel::LoadSettings(const QString& path, bool confirmPeer)
 {
-    QByteArray bytes;
-    if (!g_LoadMonitorFile(path, bytes))
+    QFile file;
+    if (!g_OpenMonitorFile(path, file))
         return false;
     bool ok = true;
     bool linkRead = false;
@@ -85,7 +85,7 @@ bool CTrackModel::LoadSettings(const QString& path, bool confirmPeer)
         CTrackFilePause pause(m_chart);
         ClearTrackData();
         try {
-            CArchive ar(bytes);
+            CArchive ar(&file, CArchive::load);
             std::int32_t reserved = 0, period = 0;
             ar >> reserved;
             g_ReadLinkFields(ar, iface, link);
@@ -115,12 +115,17 @@ bool CTrackModel::LoadSettings(const QString& path, bool confirmPeer)
             m_equalScale = equalScale != 0;
             m_trackColour = colour;
             m_maximized = maximized != 0;
-            const std::int32_t k = g_ReadCount(ar, std::int32_t(kTrackBound - 1), kTrackItemBytes);
-            const QByteArray items = ar.ReadBytes(qint64(k) * kTrackItemBytes);
-            m_track.reserve(size_t(k));
-            for (std::int32_t i = 0; i < k; ++i) {
-                const char* at = items.constData() + qint64(i) * kTrackItemBytes;
-                AddTrackItem({qFromLittleEndian<quint32>(at), ReadLE64(at + 4), ReadLE64(at + 12), ReadLE64(at + 20)});
+            std::int32_t left = g_ReadCount(ar, std::int32_t(kTrackBound - 1), kTrackItemBytes);
+            constexpr std::int32_t kPiece = 1 << 15;
+            QByteArray items(qsizetype(std::min(left, kPiece)) * kTrackItemBytes, Qt::Uninitialized);
+            while (left > 0) {
+                const std::int32_t n = std::min(left, kPiece);
+                ar.Read(items.data(), qint64(n) * kTrackItemBytes);
+                for (std::int32_t i = 0; i < n; ++i) {
+                    const char* at = items.constData() + qint64(i) * kTrackItemBytes;
+                    AddTrackItem({qFromLittleEndian<quint32>(at), ReadLE64(at + 4), ReadLE64(at + 12), ReadLE64(at + 20)});
+                }
+                left -= n;
             }
         } catch (const CArchiveException&) {
             ok = false;
@@ -146,15 +151,22 @@ void CTrackModel::AfterLoad()
 
 bool CTrackModel::ExportCsv(const QString& path) const
 {
-    CCsvDataManager csv;
     QStringList header{QStringLiteral("Index")};
     for (const tagOscilloElem& ch : m_channels)
         header << g_CsvChannelHeader(ch);
-    csv.AddRow(header);
-    for (const tagTrackItem& t : m_track)
-        csv.AddRow({QString::number(t.count), g_FormatSampleValue(t.x, m_channels[0].nDataType),
-                    g_FormatSampleValue(t.y, m_channels[1].nDataType), g_FormatSampleValue(t.z, m_channels[2].nDataType)});
-    return csv.WriteFile(path) != 0;
+    size_t r = 0;
+    return g_WriteMonitorCsv(path, header, [&](std::string& row) {
+        if (r == m_track.size())
+            return false;
+        const tagTrackItem& t = m_track[r++];
+        char buf[16];
+        row.append(buf, std::to_chars(buf, buf + sizeof buf, t.count).ptr);
+        for (int k = 0; k < 3; ++k) {
+            row += ',';
+            g_AppendSampleText(row, k == 0 ? t.x : k == 1 ? t.y : t.z, m_channels[size_t(k)].nDataType);
+        }
+        return true;
+    });
 }
 
 bool CTrackModel::ImportCsv(const QString& path)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 constexpr CMonitorModelBase::MessageIds kDravinIds{151, 152, 153, 157, 158, 162, 163, 164, 165, 166, 167, 168, "Track Data"};
@@ -73,16 +74,8 @@ void CTrackModel::FitRange(bool requested)
 {
     CTrackRedrawPause pause(m_chart);
     const chart::CChartLineSerie* s = m_series[size_t(m_plane)];
-    if (m_autoAdjust && s->GetPointsCount() > 0) {
-        double hmin = 0, hmax = 0, vmin = 0, vmax = 0;
-        bool first = true;
-        for (const chart::SChartXYPoint& p : s->GetPoints()) {
-            hmin = first ? p.x : std::min(hmin, p.x);
-            hmax = first ? p.x : std::max(hmax, p.x);
-            vmin = first ? p.y : std::min(vmin, p.y);
-            vmax = first ? p.y : std::max(vmax, p.y);
-            first = false;
-        }
+    double hmin = 0, hmax = 0, vmin = 0, vmax = 0;
+    if (m_autoAdjust && s->GetStoredExtents(hmin, hmax, vmin, vmax)) {
         double dv = (vmax - vmin) / 18, dh = (hmax - hmin) / 18;
         if (dv < 0.01)
             dv = 1;
@@ -97,8 +90,11 @@ void CTrackModel::FitRange(bool requested)
             h0 = lo;
             h1 = lv > 0 && lh > 0 ? lo + (hi - lo) * double(lh) / double(lv) : hi;
         }
-        m_horizontal->SetMinMax(h0, h1);
-        m_vertical->SetMinMax(v0, v1);
+        // An axis that already shows the range is left as it is, so that a block that does not
+        // widen the track only adds its points to the image.
+        for (auto [axis, lo, hi] : {std::tuple{m_horizontal, h0, h1}, std::tuple{m_vertical, v0, v1}})
+            if (axis->GetMin() != lo || axis->GetMax() != hi || axis->GetZoomDepth() != 0)
+                axis->SetMinMax(lo, hi);
     } else if (requested) {
         ApplyManualRange();
     }
@@ -166,8 +162,7 @@ bool CTrackModel::OnClearTrack()
 
 void CTrackModel::ClearTrackData()
 {
-    m_track.clear();
-    m_track.shrink_to_fit();
+    m_track.Release();
     for (chart::CChartLineSerie* s : m_series)
         s->ClearPoints();
 }
@@ -206,9 +201,7 @@ QVector<tagOscilloElem> CTrackModel::StartChannels() { return QVector<tagOscillo
 
 void CTrackModel::AddTrackItem(const tagTrackItem& item)
 {
-    if (m_track.size() == m_track.capacity())
-        m_track.reserve(m_track.size() + kTrackGrowth);
-    m_track.push_back(item);
+    m_track.PushBack(item);
     m_series[0]->AddPoint(item.x, item.y);
     m_series[1]->AddPoint(item.z, item.x);
     m_series[2]->AddPoint(item.y, item.z);
@@ -228,7 +221,7 @@ void CTrackModel::ConsumeBlock(tagOscilloData& block)
             TrimTrack();
         }
         FitRange(false);
-        m_chart.RebuildImage();
+        m_chart.OnPointsAppended();
     }
     Notify(&IMonitorView::ReadoutsChanged);
 }
@@ -238,7 +231,7 @@ void CTrackModel::TrimTrack()
     if (m_track.size() < kTrackBound)
         return;
     const size_t half = kTrackBound / 2;
-    m_track.erase(m_track.begin(), m_track.begin() + std::ptrdiff_t(half));
+    m_track.EraseFront(half);
     for (chart::CChartLineSerie* s : m_series)
         s->RemoveFirstPoints(half);
 }

@@ -3,6 +3,7 @@
 // and Z of a moving point, the track of sampled points, the three plane series of a path chart,
 // the axis ranges with their automatic fit and equal scale, and the grid texts; the file
 // formats ("Track.data", exported .data and CSV) are in trackfile.cpp.
+#include "platform/chart/pointstore.h"
 #include "tools/monitorcore/monitorbase.h"
 #include <QPoint>
 #include <QStringList>
@@ -25,7 +26,7 @@ struct tagTrackItem {
 class CTrackModel : public CMonitorModelBase {
 public:
     static constexpr size_t kTrackBound = 7200000;
-    static constexpr size_t kTrackGrowth = 100000;
+    using TrackStore = chart::CChunkedStore<tagTrackItem>;
 
     CTrackModel(IOscilloLink& link, chart::CChart& chart, const QString& userFolder);
     ~CTrackModel() override;
@@ -39,7 +40,7 @@ public:
     bool m_equalScale = false;
     std::int32_t m_trackColour;
 
-    const std::vector<tagTrackItem>& Track() const { return m_track; }
+    const TrackStore& Track() const { return m_track; }
     chart::CChartLineSerie* Serie(int plane) const { return m_series[size_t(plane)]; }
     chart::path::CChartCustomAxisX* HorizontalAxis() const { return m_horizontal; }
     chart::path::CChartCustomAxisX* VerticalAxis() const { return m_vertical; }
@@ -47,6 +48,9 @@ public:
 
     // ---- commands --------------------------------------------------------------------------------
     void ShowPlane(int plane);
+    // With Auto Adjust the axes take the track's extents (kept by the series as points come, so
+    // a fit costs the same at any length) with a margin; otherwise, when requested, the typed
+    // ranges.
     void FitRange(bool requested);
     void ApplyManualRange();
     void SetAutoAdjust(bool on);
@@ -95,5 +99,5 @@ private:
     chart::path::CChartCustomAxisX* m_horizontal = nullptr;
     chart::path::CChartCustomAxisX* m_vertical = nullptr;
     std::array<chart::CChartLineSerie*, 3> m_series{};
-    std::vector<tagTrackItem> m_track;
+    TrackStore m_track;
 };

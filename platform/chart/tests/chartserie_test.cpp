@@ -324,3 +324,99 @@ TEST(ChartSerie, LongSeriesAreWalkedSideBySideIntoTheirOwnCurves)
     EXPECT_EQ(c.serie->BuildPolyline().front().y(), c.value->ValueToPixel(4000));
     EXPECT_EQ(other->BuildPolyline().front().y(), c.value->ValueToPixel(-4000));
 }
+
+TEST(ChartSerie, TheChunkedStoreKeepsItsOrderAcrossChunks)
+{
+    // Sizes around the chunk boundaries: inserts that shift items into the next chunk, drops
+    // that free chunks and start inside one, and a front handed over with the cut inside a chunk
+    // or on its edge.
+    constexpr size_t kChunk = CPointStore::kChunkItems;
+    struct Case {
+        size_t size, insertAt, erase, take;
+    } cases[] = {{kChunk, 0, 0, 1}, {kChunk - 1, kChunk - 2, 3, kChunk - 5}, {2 * kChunk + 3, kChunk, kChunk + 1, kChunk - 1},
+                 {3 * kChunk, 5, 2 * kChunk, 0}, {kChunk + 10, kChunk + 9, 0, kChunk}, {100, 100, 100, 0}};
+    for (const Case& k : cases) {
+        CPointStore store;
+        std::vector<double> want;
+        for (size_t i = 0; i < k.size; ++i) {
+            store.PushBack({double(i), -double(i)});
+            want.push_back(double(i));
+        }
+        store.Insert(k.insertAt, {-1, 1});
+        want.insert(want.begin() + std::ptrdiff_t(k.insertAt), -1);
+        store.EraseFront(k.erase);
+        want.erase(want.begin(), want.begin() + std::ptrdiff_t(std::min(k.erase, want.size())));
+        CPointStore front = store.TakeFront(k.take);
+        const size_t took = std::min(k.take, want.size());
+        std::vector<double> got, gotFront;
+        for (const SChartXYPoint& p : front)
+            gotFront.push_back(p.x);
+        // Appending to both afterwards must not disturb the other.
+        store.PushBack({1e9, 0});
+        const SChartXYPoint more[3] = {{2e9, 0}, {3e9, 0}, {4e9, 0}};
+        front.Append(more, 3);
+        store.ForEachPiece(0, store.size() - 1, [&](const SChartXYPoint* p, size_t n) {
+            for (size_t i = 0; i < n; ++i)
+                got.push_back(p[i].x);
+        });
+        EXPECT_EQ(gotFront, std::vector<double>(want.begin(), want.begin() + std::ptrdiff_t(took))) << k.size << " " << k.insertAt;
+        EXPECT_EQ(got, std::vector<double>(want.begin() + std::ptrdiff_t(took), want.end())) << k.size << " " << k.insertAt;
+        EXPECT_EQ(front.back().x, 4e9);
+        EXPECT_EQ(store.back().x, 1e9);
+    }
+}
+
+TEST(ChartSerie, PointsAddedInPiecesStoreAsAddedOneByOne)
+{
+    const std::vector<SChartXYPoint> points = {{0, 5}, {1, -2}, {1, 7}, {3, 1}, {2, 9}, {2, 4}, {8, 0}, {5, -6}};
+    SamplingChart one, pieces;
+    for (const SChartXYPoint& p : points)
+        one.serie->AddPoint(p.x, p.y);
+    pieces.serie->AddPoints(points.data(), 3);
+    pieces.serie->AddPoints(points.data() + 3, points.size() - 3);
+    ASSERT_EQ(pieces.serie->GetPointsCount(), points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(pieces.serie->GetX(i), one.serie->GetX(i)) << i;
+        EXPECT_EQ(pieces.serie->GetY(i), one.serie->GetY(i)) << i;
+    }
+    double a[4], b[4];
+    ASSERT_TRUE(one.serie->GetStoredExtents(a[0], a[1], a[2], a[3]));
+    ASSERT_TRUE(pieces.serie->GetStoredExtents(b[0], b[1], b[2], b[3]));
+    EXPECT_EQ(std::vector<double>(a, a + 4), std::vector<double>(b, b + 4));
+    EXPECT_EQ(std::vector<double>(a, a + 4), (std::vector<double>{0, 8, -6, 9}));
+    // Dropping the front leaves the extents of what stays.
+    CPointStore taken = pieces.serie->TakeFirstPoints(6);
+    EXPECT_EQ(taken.size(), 6u);
+    ASSERT_TRUE(pieces.serie->GetStoredExtents(b[0], b[1], b[2], b[3]));
+    EXPECT_EQ(std::vector<double>(b, b + 4), (std::vector<double>{5, 8, -6, 0}));
+}
+
+TEST(ChartSerie, AppendedPointsAddedToTheImageDrawAsTheWholeChartDoes)
+{
+    // Blocks appended and drawn onto the image as they come end as the same image as the whole
+    // chart drawn at once; a drop from the front draws the chart whole again.
+    SamplingChart live, whole;
+    for (SamplingChart* c : {&live, &whole}) {
+        c->serie->SetWidth(2);
+        c->serie->SetColour(QColor(200, 0, 0));
+        c->time->SetMinMax(0, 1000);
+    }
+    auto value = [](int i) { return 3000.0 * std::sin(i * 0.05) + (i % 7) * 300; };
+    (void)live.chart.GetImage();
+    for (int block = 0; block < 10; ++block) {
+        for (int i = block * 90; i < (block + 1) * 90; ++i)
+            live.serie->AddPoint(i, value(i));
+        live.chart.OnPointsAppended();
+        (void)live.chart.GetImage();
+    }
+    for (int i = 0; i < 900; ++i)
+        whole.serie->AddPoint(i, value(i));
+    whole.chart.RebuildImage();
+    EXPECT_EQ(live.chart.GetImage(), whole.chart.GetImage());
+
+    live.serie->RemoveFirstPoints(450);
+    whole.serie->RemoveFirstPoints(450);
+    live.chart.OnPointsAppended();
+    whole.chart.RebuildImage();
+    EXPECT_EQ(live.chart.GetImage(), whole.chart.GetImage());
+}

@@ -5,7 +5,9 @@
 #include "tools/monitorcore/elemwrite.h"
 #include "tools/monitorcore/monitorkit.h"
 #include "platform/testing/testutil.h"
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <gtest/gtest.h>
 
 TEST(MonitorRules, RawWordsConvertByTypeAndFormatByType)
@@ -24,6 +26,19 @@ TEST(MonitorRules, RawWordsConvertByTypeAndFormatByType)
     EXPECT_EQ(g_FormatSampleValue(1e300, emGCMDataDInt), "2147483647");
     EXPECT_EQ(g_GridTypeText(emGCMDataDWord), "DINT");
     EXPECT_EQ(g_GridTypeText(emGCMDataByte), "INT");
+    // The texts the CSV export formats into its buffer are those of printf's "%f" and "%d".
+    for (double v : {0.0, -0.0, -1e-7, 2.5, -1.0 / 3, 1e-7, 123456.7890125, -9.9999995, 3.4028234663852886e38, 1e300, 0.1f * 3.0,
+                     std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+        EXPECT_EQ(g_FormatSampleValue(v, emGCMDataReal), QString::asprintf("%f", v)) << v;
+        std::string buffer = "x";
+        g_AppendSampleText(buffer, v, emGCMDataReal);
+        EXPECT_EQ(QString::fromStdString(buffer), "x" + QString::asprintf("%f", v)) << v;
+        if (std::isfinite(v) && std::fabs(v) < 2e9) {
+            EXPECT_EQ(g_IntText(v), QString::asprintf("%d", int(v))) << v;
+        }
+    }
+    EXPECT_EQ(g_IntText(std::nan("")), "0");
+    EXPECT_EQ(g_IntText(-1e300), "-2147483648");
 }
 
 TEST(MonitorRules, TriggerConditions)

@@ -9,6 +9,7 @@
 #include "platform/testing/testutil.h"
 #include "tools/monitorcore/sequencemodel.h"
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -218,6 +219,8 @@ TEST_F(SequenceFixture, TheCacheIsHalvedAndTheOlderHalfSaved)
     EXPECT_EQ(model->Serie(0)->GetPointsCount(), 6000u);
     EXPECT_EQ(model->Serie(1)->GetPointsCount(), 6000u);
     EXPECT_DOUBLE_EQ(model->Serie(0)->GetX(0), 6000);
+    // The older half is written on another thread.
+    model->FinishAutoSaves();
     const QStringList saved = QDir(model->AutoSaveFolder()).entryList({"*.data"}, QDir::Files);
     ASSERT_EQ(saved.size(), 1);
     EXPECT_TRUE(prompt->Ids().empty());
@@ -229,6 +232,29 @@ TEST_F(SequenceFixture, TheCacheIsHalvedAndTheOlderHalfSaved)
     EXPECT_EQ(loaded.m_channels.size(), 2);
     EXPECT_EQ(loaded.Serie(0)->GetPointsCount(), 6000u);
     EXPECT_DOUBLE_EQ(loaded.Serie(0)->GetX(5999), 5999);
+    EXPECT_DOUBLE_EQ(loaded.Serie(1)->GetY(5999), 5);
+}
+
+TEST_F(SequenceFixture, AnAutomaticSaveThatFailsIsToldOnTheWindowsThread)
+{
+    Add("D0", emGCMDataInt);
+    model->m_maxCache = 12000;
+    model->m_autoSave = 1;
+    link.grant = 8;
+    model->OnRun();
+    model->OnRun();
+    // A file where the folder of the automatic saves should be.
+    QFile blocker(model->AutoSaveFolder().chopped(1));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVector<tagOscilloVal> recs(12000);
+    for (int i = 0; i < recs.size(); ++i)
+        recs[i] = tagOscilloVal{std::uint32_t(i), {std::uint32_t(i)}};
+    Feed(recs);
+    EXPECT_EQ(model->Serie(0)->GetPointsCount(), 6000u);  // dropped whether or not it was saved
+    model->FinishAutoSaves();
+    ASSERT_TRUE(testutil::WaitFor([&] { return !prompt->Ids().empty(); }));
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{168});
 }
 
 TEST_F(SequenceFixture, DeletingChannelsMovesTheTriggerAndTheSeries)
