@@ -1,8 +1,10 @@
 // The cross reference of a large project: 500 ladder programs of 200 rungs each entered by the
 // builder (the regenerate command's work once the programs are read; goal under 0.5 s), the
 // cross-reference table opened over those entries (its grid filled and the first screen painted;
-// goal under 0.3 s), a header sort, the file written and read, and the usage map of the D
-// registers filled for the first time.
+// goal under 50 ms, run with GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1048576 so that what an
+// open frees goes back to the system and the next open meets fresh memory, as a user's does) and
+// over four times as many (2 600 000), a header sort, the file written and read, and the usage
+// map of the D registers filled for the first time.
 #include "extlib/gorlen/crossrefbuild.h"
 #include "extlib/gorlen/lddata.h"
 #include "extlib/gorlen/projtables.h"
@@ -98,6 +100,15 @@ void BM_OpenCrossRefTable(benchmark::State& state)
 {
     CXrefBenchEnv env;
     TheProject().Build(env.xref);
+    // More entries: the same ones again further down their programs.
+    const size_t built = env.xref.Entries().size();
+    for (int k = 1; k < state.range(0); ++k)
+        for (size_t i = 0; i < built; ++i) {
+            tagXrefEntry e = env.xref.Entries()[i];
+            e.nRow += k * kRungs;
+            env.xref.AddEntry(e);
+        }
+    state.counters["entries"] = double(env.xref.Entries().size());
     QImage img(1000, 700, QImage::Format_ARGB32);
     for (auto _ : state) {
         CFlexGridModel grid;
@@ -114,7 +125,7 @@ void BM_OpenCrossRefTable(benchmark::State& state)
         benchmark::DoNotOptimize(grid.Rows());
     }
 }
-BENCHMARK(BM_OpenCrossRefTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCrossRefTable)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_SortCrossRefTableByElement(benchmark::State& state)
 {

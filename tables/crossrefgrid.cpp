@@ -62,8 +62,9 @@ void CCrossRefGrid::ShowRows(int rows)
     m_strFormat = g_LoadString(kXrefPosition);
     m_strInnerFormat = g_LoadString(kXrefInnerLadder);
     m_strNoPosition = g_LoadString(kXrefNoPlace);
-    // The grid's own limit bounds what one table shows.
-    m_grid.SetRows(std::min(rows, CFlexGridModel::kMaxRows - 1) + 1);
+    // The grid keeps nothing for a row it asks the texts of, so every entry gets its row
+    // whatever their number, and a table opened again makes no row array.
+    m_grid.SetRows(std::min(rows, CFlexGridModel::kMaxSourceRows - 1) + 1);
     m_grid.TextSourceChanged();
 }
 

@@ -77,15 +77,31 @@ CFlexGridModel::CFlexGridModel(QObject* parent) : QAbstractTableModel(parent)
 {
     m_cols.resize(10);
     m_rows.resize(50);
+    m_nRows = 50;
     for (RowInfo& r : m_rows)
         r.texts.resize(m_cols.size());
 }
 
 CFlexGridModel::~CFlexGridModel() = default;
 
+const CFlexGridModel::RowInfo* CFlexGridModel::RowAt(int row) const
+{
+    if (size_t(row) < m_rows.size())
+        return &m_rows[size_t(row)];
+    const auto it = m_plainRows.find(row);
+    return it == m_plainRows.end() ? nullptr : &it->second;
+}
+
+CFlexGridModel::RowInfo& CFlexGridModel::MutableRowAt(int row)
+{
+    if (size_t(row) < m_rows.size())
+        return m_rows[size_t(row)];
+    return m_plainRows[row];
+}
+
 bool CFlexGridModel::SetRows(int rows)
 {
-    if (rows < 0 || rows > kMaxRows)
+    if (rows < 0 || rows > (m_textSource ? kMaxSourceRows : kMaxRows))
         return false;
     const int old = Rows();
     if (rows == old)
@@ -94,14 +110,20 @@ bool CFlexGridModel::SetRows(int rows)
         EndEdit(true);
     if (rows > old) {
         beginInsertRows({}, old, rows - 1);
-        m_rows.resize(size_t(rows));
-        for (int r = old; r < rows; ++r)
-            if (!m_textSource || r < m_fixedRows)
+        m_nRows = rows;
+        // With a text source the new rows are plain: nothing is kept for them.
+        if (!m_textSource) {
+            m_rows.resize(size_t(rows));
+            for (int r = old; r < rows; ++r)
                 m_rows[size_t(r)].texts.resize(m_cols.size());
+        }
         endInsertRows();
     } else {
         beginRemoveRows({}, rows, old - 1);
-        m_rows.resize(size_t(rows));
+        m_nRows = rows;
+        if (m_rows.size() > size_t(rows))
+            m_rows.resize(size_t(rows));
+        m_plainRows.erase(m_plainRows.lower_bound(rows), m_plainRows.end());
         endRemoveRows();
     }
     if (m_fixedRows > rows)
@@ -125,7 +147,7 @@ bool CFlexGridModel::SetCols(int cols)
     else
         beginRemoveColumns({}, cols, old - 1);
     m_cols.resize(size_t(cols));
-    for (RowInfo& r : m_rows) {
+    auto fit = [&](RowInfo& r) {
         if (!r.texts.empty() || !m_textSource)
             r.texts.resize(size_t(cols));
         if (r.props && cols < old) {
@@ -133,7 +155,11 @@ bool CFlexGridModel::SetCols(int cols)
             if (r.props->empty())
                 r.props.reset();
         }
-    }
+    };
+    for (RowInfo& r : m_rows)
+        fit(r);
+    for (auto& [row, r] : m_plainRows)
+        fit(r);
     if (cols > old)
         endInsertColumns();
     else
@@ -187,9 +213,9 @@ QString CFlexGridModel::TextMatrix(int row, int col) const
 {
     if (!IsValidCell(row, col))
         return {};
-    const std::vector<QString>& texts = m_rows[size_t(row)].texts;
-    if (size_t(col) < texts.size())
-        return texts[size_t(col)];
+    const RowInfo* r = RowAt(row);
+    if (r && size_t(col) < r->texts.size())
+        return r->texts[size_t(col)];
     return m_textSource ? m_textSource(row, col) : QString();
 }
 
@@ -197,12 +223,14 @@ bool CFlexGridModel::SetTextMatrix(int row, int col, const QString& text)
 {
     if (!IsValidCell(row, col))
         return false;
-    std::vector<QString>& texts = m_rows[size_t(row)].texts;
-    if (texts.empty()) {
+    const RowInfo* kept = RowAt(row);
+    if (!kept || kept->texts.empty()) {
         if (m_textSource && row >= m_fixedRows)
             return false;
-        texts.resize(m_cols.size());
     }
+    std::vector<QString>& texts = MutableRowAt(row).texts;
+    if (texts.empty())
+        texts.resize(m_cols.size());
     QString& cell = texts[size_t(col)];
     if (cell == text)
         return true;
@@ -261,6 +289,7 @@ bool CFlexGridModel::AddItem(const QString& item, int index)
         row.texts[size_t(i)] = pieces[i];
     beginInsertRows({}, index, index);
     m_rows.insert(m_rows.begin() + index, std::move(row));
+    ++m_nRows;
     endInsertRows();
     if (m_row >= index && m_row >= 0) {
         ++m_row;
@@ -278,7 +307,16 @@ void CFlexGridModel::SetTextSource(TextSource source)
         EndEdit(true);
     beginResetModel();
     m_textSource = std::move(source);
-    for (int r = m_fixedRows; r < Rows(); ++r) {
+    if (!m_textSource) {
+        // Every row keeps its texts again.
+        const size_t kept = m_rows.size();
+        m_rows.resize(size_t(Rows()));
+        for (auto& [r, info] : m_plainRows)
+            if (size_t(r) >= kept && r < Rows())
+                m_rows[size_t(r)] = std::move(info);
+        m_plainRows.clear();
+    }
+    for (int r = m_fixedRows; r < int(m_rows.size()); ++r) {
         std::vector<QString>& texts = m_rows[size_t(r)].texts;
         if (m_textSource)
             std::vector<QString>().swap(texts);
@@ -302,7 +340,17 @@ bool CFlexGridModel::RemoveItem(int row)
     if (m_editing && m_editRow >= row)
         EndEdit(true);
     beginRemoveRows({}, row, row);
-    m_rows.erase(m_rows.begin() + row);
+    if (size_t(row) < m_rows.size())
+        m_rows.erase(m_rows.begin() + row);
+    else
+        m_plainRows.erase(row);
+    // The plain rows below move up with the rest.
+    for (auto it = m_plainRows.upper_bound(row); it != m_plainRows.end();) {
+        auto node = m_plainRows.extract(it++);
+        node.key() -= 1;
+        m_plainRows.insert(std::move(node));
+    }
+    --m_nRows;
     endRemoveRows();
     if (m_row > row)
         --m_row;
@@ -325,8 +373,7 @@ void CFlexGridModel::Clear(EClearWhere where, EClearWhat what)
     }
     if (r1 > r2 || c1 > c2)
         return;
-    for (int r = r1; r <= r2; ++r) {
-        RowInfo& row = m_rows[size_t(r)];
+    auto clearRow = [&](RowInfo& row) {
         for (int c = c1; c <= c2; ++c) {
             if (what != ClearFormatting && size_t(c) < row.texts.size())
                 row.texts[size_t(c)].clear();
@@ -335,7 +382,12 @@ void CFlexGridModel::Clear(EClearWhere where, EClearWhat what)
         }
         if (row.props && row.props->empty())
             row.props.reset();
-    }
+    };
+    // Plain rows have nothing to clear.
+    for (int r = r1; r <= r2 && size_t(r) < m_rows.size(); ++r)
+        clearRow(m_rows[size_t(r)]);
+    for (auto it = m_plainRows.lower_bound(r1); it != m_plainRows.end() && it->first <= r2; ++it)
+        clearRow(it->second);
     emit dataChanged(index(r1, c1), index(r2, c2));
 }
 
@@ -360,8 +412,8 @@ int CFlexGridModel::FindRow(const QString& item, int startRow, int col, bool cas
     if (col < 0 || col >= Cols()) return dflt; \
     return m_cols[size_t(col)].expr
 #define ROW_GET(expr, dflt) \
-    if (row < 0 || row >= Rows()) return dflt; \
-    return m_rows[size_t(row)].expr
+    const RowInfo* info = row < 0 || row >= Rows() ? nullptr : RowAt(row); \
+    return info ? info->expr : dflt
 
 int CFlexGridModel::ColWidth(int col) const { COL_GET(width, -1); }
 int CFlexGridModel::RowHeight(int row) const { ROW_GET(height, -1); }
@@ -373,9 +425,10 @@ QString CFlexGridModel::ColComboList(int col) const { COL_GET(comboList, QString
 QVariant CFlexGridModel::ColData(int col) const { COL_GET(data, QVariant()); }
 QVariant CFlexGridModel::RowData(int row) const
 {
-    if (row < 0 || row >= Rows() || !m_rows[size_t(row)].data)
+    const RowInfo* info = row < 0 || row >= Rows() ? nullptr : RowAt(row);
+    if (!info || !info->data)
         return {};
-    return *m_rows[size_t(row)].data;
+    return *info->data;
 }
 int CFlexGridModel::ColSort(int col) const { COL_GET(sort, SortNone); }
 int CFlexGridModel::ColEditMaxLength(int col) const { COL_GET(maxLength, 0); }
@@ -395,7 +448,7 @@ void CFlexGridModel::SetRowHeight(int row, int twips)
 {
     if (row < 0 || row >= Rows())
         return;
-    m_rows[size_t(row)].height = twips < -1 ? -1 : twips;
+    MutableRowAt(row).height = twips < -1 ? -1 : twips;
     emit LayoutPropertiesChanged();
 }
 
@@ -429,7 +482,7 @@ void CFlexGridModel::SetRowHidden(int row, bool hidden)
 {
     if (row < 0 || row >= Rows())
         return;
-    m_rows[size_t(row)].hidden = hidden;
+    MutableRowAt(row).hidden = hidden;
     emit LayoutPropertiesChanged();
 }
 
@@ -452,8 +505,8 @@ void CFlexGridModel::SetColData(int col, const QVariant& data)
 
 void CFlexGridModel::SetRowData(int row, const QVariant& data)
 {
-    if (row >= 0 && row < Rows())
-        m_rows[size_t(row)].data = data.isValid() ? std::make_unique<QVariant>(data) : nullptr;
+    if (row >= 0 && row < Rows() && (data.isValid() || RowAt(row)))
+        MutableRowAt(row).data = data.isValid() ? std::make_unique<QVariant>(data) : nullptr;
 }
 
 void CFlexGridModel::SetColSort(int col, int sort)
@@ -472,7 +525,7 @@ void CFlexGridModel::SetMergeRow(int row, bool merge)
 {
     if (row < 0 || row >= Rows())
         return;
-    m_rows[size_t(row)].merge = merge;
+    MutableRowAt(row).merge = merge;
     emit LayoutPropertiesChanged();
 }
 
@@ -486,9 +539,9 @@ void CFlexGridModel::SetMergeCol(int col, bool merge)
 
 void CFlexGridModel::SetIsSelected(int row, bool selected)
 {
-    if (row < 0 || row >= Rows() || m_rows[size_t(row)].selected == selected)
+    if (row < 0 || row >= Rows() || IsSelected(row) == selected)
         return;
-    m_rows[size_t(row)].selected = selected;
+    MutableRowAt(row).selected = selected;
     if (Cols())
         emit dataChanged(index(row, 0), index(row, Cols() - 1), {Qt::BackgroundRole});
 }
@@ -499,9 +552,10 @@ const CFlexGridModel::CellProps* CFlexGridModel::Props(int row, int col) const
 {
     if (!IsValidCell(row, col))
         return nullptr;
-    const auto& props = m_rows[size_t(row)].props;
-    if (!props)
+    const RowInfo* info = RowAt(row);
+    if (!info || !info->props)
         return nullptr;
+    const auto& props = info->props;
     auto it = props->find(col);
     return it == props->end() ? nullptr : &it->second;
 }
@@ -510,7 +564,7 @@ CFlexGridModel::CellProps* CFlexGridModel::MutableProps(int row, int col)
 {
     if (!IsValidCell(row, col))
         return nullptr;
-    auto& props = m_rows[size_t(row)].props;
+    auto& props = MutableRowAt(row).props;
     if (!props)
         props = std::make_unique<std::map<int, CellProps>>();
     return &(*props)[col];

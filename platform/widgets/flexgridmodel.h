@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -101,7 +102,10 @@ public:
     enum ERole : int { FixedRole = Qt::UserRole + 1, ComboListRole, CellDataRole };
 
     static constexpr int kTwipsPerPixel = 15;
+    // Rows of a grid that keeps its own texts; a grid with a text source keeps nothing for a row
+    // that has no property of its own, so it may have as many rows as a model can count.
     static constexpr int kMaxRows = 1 << 20;
+    static constexpr int kMaxSourceRows = std::numeric_limits<int>::max() - 1;
     static constexpr int kMaxCols = 4096;
 
     explicit CFlexGridModel(QObject* parent = nullptr);
@@ -110,10 +114,10 @@ public:
     CFlexGridEvents Events;
 
     // ---- Shape --------------------------------------------------------------------------------
-    int Rows() const { return int(m_rows.size()); }
+    int Rows() const { return m_nRows; }
     int Cols() const { return int(m_cols.size()); }
     // Texts and properties of the cells that stay are kept. Values outside 0..kMaxRows/kMaxCols
-    // are refused (false).
+    // (kMaxSourceRows with a text source) are refused (false).
     bool SetRows(int rows);
     bool SetCols(int cols);
     int FixedRows() const { return m_fixedRows; }
@@ -152,8 +156,9 @@ public:
     // A table of many rows need not copy its texts into the grid: with a text source the
     // scrollable rows keep no texts of their own and TextMatrix asks the source for them.
     // SetTextMatrix and AddItem refuse those rows and SetSort leaves them (the owner orders its
-    // rows itself); every other property of the rows stays. Null turns the source off (the rows
-    // are then empty).
+    // rows itself); every other property of the rows stays. Such rows take no memory until a
+    // property is set on one (a table of millions of rows opens without a row array). Null
+    // turns the source off (the rows are then empty).
     using TextSource = std::function<QString(int row, int col)>;
     void SetTextSource(TextSource source);
     bool HasTextSource() const { return bool(m_textSource); }
@@ -391,7 +396,14 @@ private:
     int EffectiveAlignment(int row, int col) const;
     bool CanMerge(int row, int col) const;
 
+    // The rows with a RowInfo of their own: every row of a grid without a text source; with one,
+    // the first rows (those there when the source came, the fixed ones) and the others that a
+    // property was set on (m_plainRows, by row). The rest are plain and cost nothing.
+    const RowInfo* RowAt(int row) const;
+    RowInfo& MutableRowAt(int row);
     std::vector<RowInfo> m_rows;
+    std::map<int, RowInfo> m_plainRows;
+    int m_nRows = 0;
     std::vector<ColInfo> m_cols;
     int m_fixedRows = 1, m_fixedCols = 1;
     int m_row = 1, m_col = 1, m_rowSel = 1, m_colSel = 1;

@@ -117,7 +117,7 @@ std::vector<CFlexGridModel::Range> CFlexGridModel::MergedRanges() const
             if (cov(r, c) || !CanMerge(r, c))
                 continue;
             int c2 = c, r2 = r;
-            if (m_rows[size_t(r)].merge)
+            if (MergeRow(r))
                 while (c2 + 1 < Cols() && same(r, c, r, c2 + 1))
                     ++c2;
             if (c2 == c && m_cols[size_t(c)].merge)

@@ -124,6 +124,38 @@ TEST_F(CrossRefTable, RowsShowEntriesAndPlaces)
     EXPECT_FALSE(table.CanLocate());
 }
 
+TEST_F(CrossRefTable, EveryEntryOfAVeryLongTableHasItsRow)
+{
+    // More entries than a grid of its own texts may have rows: the last one is still shown and
+    // reached, and the grid keeps nothing for the rows between.
+    env.Add(QStringLiteral("D0"), QStringLiteral("MAIN.IL"), 0, 0);
+    tagXrefEntry e = env.xref.Entries()[0];
+    constexpr int kEntries = 2600000;
+    static_assert(kEntries > CFlexGridModel::kMaxRows);
+    for (int i = 1; i < kEntries; ++i) {
+        e.nRow = i;
+        env.xref.AddEntry(e);
+    }
+    table.InitialUpdate();
+    ASSERT_EQ(grid.Rows(), kEntries + 1);
+    EXPECT_EQ(grid.TextMatrix(kEntries, 0), QStringLiteral(" 2600000 "));
+    EXPECT_EQ(grid.TextMatrix(kEntries, 4), QStringLiteral("行 2600000 , 列 1 "));
+    ASSERT_TRUE(grid.Select(kEntries, 1));
+    grid.ShowCell(kEntries, 1);
+    EXPECT_LE(grid.TopRow(), kEntries);
+    EXPECT_TRUE(table.LocateCurrent());
+    ASSERT_EQ(env.opened.size(), 1u);
+    EXPECT_EQ(env.opened[0].row, kEntries - 1);
+    // A row marked in the middle is kept, and goes with the rows when the table is emptied.
+    grid.SetIsSelected(kEntries / 2, true);
+    EXPECT_TRUE(grid.IsSelected(kEntries / 2));
+    EXPECT_FALSE(grid.IsSelected(kEntries / 2 + 1));
+    table.ClearRows();
+    EXPECT_EQ(grid.Rows(), 1);
+    table.FillGrid();
+    EXPECT_FALSE(grid.IsSelected(kEntries / 2));
+}
+
 TEST_F(CrossRefTable, HeaderSortOrdersTheEntriesThemselves)
 {
     for (const char* n : {"D10", "M0", "D2", "C5"})

@@ -629,3 +629,43 @@ TEST(FlexGridModel, TopAndBottomRowFollowShowCell)
     g.ShowCell(7, 1);
     EXPECT_EQ(g.TopRow(), 5);
 }
+
+TEST(FlexGridModel, RowsOfATextSourceCostNothingUntilAPropertyIsSet)
+{
+    CFlexGridModel g;
+    g.SetRows(1);
+    g.SetCols(3);
+    g.SetTextMatrix(0, 1, QStringLiteral("Title"));
+    g.SetTextSource([](int row, int col) { return QStringLiteral("%1:%2").arg(row).arg(col); });
+    // Far more rows than a grid of its own texts may have.
+    ASSERT_TRUE(g.SetRows(CFlexGridModel::kMaxRows * 8));
+    const int last = g.Rows() - 1;
+    EXPECT_EQ(g.TextMatrix(0, 1), QStringLiteral("Title"));
+    EXPECT_EQ(g.TextMatrix(last, 2), QStringLiteral("%1:2").arg(last));
+    EXPECT_FALSE(g.SetTextMatrix(last, 2, QStringLiteral("typed")));
+    EXPECT_EQ(g.RowHeight(last), -1);
+    // Properties of rows far down stay with them and move up when a row above goes.
+    g.SetRowHeight(last, 600);
+    g.SetCellBackColor(last - 1, 1, Qt::red);
+    g.SetIsSelected(5, true);
+    ASSERT_TRUE(g.RemoveItem(3));
+    EXPECT_EQ(g.Rows(), last);
+    EXPECT_EQ(g.RowHeight(last - 1), 600);
+    EXPECT_EQ(g.CellBackColor(last - 2, 1), QColor(Qt::red));
+    EXPECT_TRUE(g.IsSelected(4));
+    EXPECT_FALSE(g.IsSelected(5));
+    g.Clear(CFlexGridModel::ClearScrollable, CFlexGridModel::ClearFormatting);
+    EXPECT_FALSE(g.CellBackColor(last - 2, 1).isValid());
+    // Shrinking drops what the rows kept; the source off gives every row texts of its own again.
+    g.SetRows(10);
+    g.SetRows(last);
+    EXPECT_EQ(g.RowHeight(last - 1), -1);
+    g.SetRows(6);
+    g.SetRowHidden(5, true);
+    g.SetTextSource({});
+    EXPECT_TRUE(g.RowHidden(5));
+    EXPECT_TRUE(g.SetTextMatrix(5, 2, QStringLiteral("own")));
+    EXPECT_EQ(g.TextMatrix(5, 2), QStringLiteral("own"));
+    EXPECT_EQ(g.TextMatrix(4, 2), QString());
+    EXPECT_FALSE(g.SetRows(CFlexGridModel::kMaxRows + 1));
+}
