@@ -253,6 +253,8 @@ signals:
     void recentProjectsChanged();
     // The project pane shows the project anew (opened, saved, records changed).
     void projectPaneReset();
+    // One record changed (a program's notes after an edit): the pane shows that record anew.
+    void projectFileChanged(int fileId);
     // No project is open any more: trees cleared, the frame title updated.
     void projectClosed();
 

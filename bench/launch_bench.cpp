@@ -7,111 +7,29 @@
 //   start has left nothing to do (goal: under 1 s; of_limit is the time over 1 s; cpu_ms the
 //   processor time the program took, which other work on the machine does not stretch).
 // The settings store lives in a temporary folder.
-#include "app/project/projcenter.h"
-#include "app/project/projectfilecodec.h"
 #include "app/strovikapp.h"
-#include "extlib/gorlen/datafile.h"
-#include "extlib/gorlen/lddata.h"
+#include "bench/benchproject.h"
 #include "mainframe/mainfrm.h"
-#include "platform/core/fileio.h"
-#include "platform/core/paths.h"
 #include "platform/core/prompt.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
 #include <unistd.h>
 
-void g_RegisterModules(CStrovikApp& app);
-
 namespace {
 
-// The bytes of a ladder program of the given number of rungs (a contact, a closed contact and a
-// coil each).
-QByteArray LadderFile(const QString& folder, int rungs)
-{
-    CLDData d;
-    for (int i = 0; i < rungs; ++i) {
-        const int types[] = {CLDElement::emOpenContact, CLDElement::emCloseContact, CLDElement::emCoil};
-        const QString texts[] = {QStringLiteral("X%1").arg(i % 8), QStringLiteral("M%1").arg(i), QStringLiteral("Y%1").arg(i % 8)};
-        for (int k = 0; k < 3; ++k) {
-            LDElemPtr e = CLDData::CreateCorrespondElem(types[k]);
-            e->m_nRow = std::uint32_t(i);
-            e->m_nCol = k == 2 ? CLDData::nMaxCol : std::uint32_t(k);
-            e->m_strText = texts[k];
-            e->m_pOwner = &d;
-            d.m_mapElems.Put(e);
-        }
-        for (std::uint32_t c = 2; c < CLDData::nMaxCol; ++c) {
-            LDElemPtr h = CLDData::CreateCorrespondElem(CLDElement::emHLine);
-            h->m_nRow = std::uint32_t(i);
-            h->m_nCol = c;
-            h->m_pOwner = &d;
-            d.m_mapElems.Put(h);
-        }
-    }
-    const QString path = folder + QStringLiteral("/ladder.tmp");
-    d.SaveFile(path);
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    const QByteArray bytes = f.readAll();
-    f.close();
-    QFile::remove(path);
-    return bytes;
-}
-
-// A project of the given number of programs (main program and subroutines) with its tables.
+// A project of many programs with content: MAIN a longer ladder, the subroutines short ones.
 QString MakeProject(const QString& folder, int programs)
 {
-    tagProjFileData d;
-    d.strModel = QStringLiteral("NX20");
-    d.strCPUVersion = QStringLiteral("V1.82");
-    d.strHardwareFile = QStringLiteral("NX20.so");
-    int id = 1;
-    auto add = [&](int type, int kind, const QString& name, const QString& file, int number) {
-        tagFileProp f;
-        f.nID = id++;
-        f.nType = type;
-        f.nKind = kind;
-        f.strName = name;
-        f.strPath = file;
-        f.nNumber = number;
-        d.files << f;
-    };
-    add(emFileLD, emPOUMain, QStringLiteral("MAIN"), QStringLiteral("MAIN.LD"), 0);
-    for (int i = 1; i < programs; ++i)
-        add(emFileLD, emPOUSubroutine, QStringLiteral("SBR_%1").arg(i), QStringLiteral("SBR_%1.LD").arg(i), i);
-    add(emFileGVT, emPOUNone, {}, QStringLiteral("GlobalVarTbl.GVT"), -1);
-    add(emFileDB, emPOUNone, {}, QStringLiteral("DatBlock.DB"), -1);
-    add(emFileSysBlock, emPOUNone, {}, QStringLiteral("SysCfgInfo.SSC"), -1);
-    add(emFileCrossRef, emPOUNone, {}, QStringLiteral("CrossRefTbl.CRS"), -1);
-    add(emFileElemMon, emPOUNone, QStringLiteral("EMT_1"), QStringLiteral("EMT_1.CMT"), -1);
-    d.nNextFileID = id;
-    d.nSubCreated = programs - 1;
-    for (const char* sub : {"POUS", "Release", "DATA", "Temp", "UpLoad"})
-        QDir(folder).mkpath(QString::fromLatin1(sub));
-    const QByteArray mainBytes = LadderFile(folder, 300), subBytes = LadderFile(folder, 8);
-    for (const tagFileProp& f : d.files) {
-        const QString path = folder + u'/' + CProjCenter::RecordFolder(f) + u'/' + f.strPath;
-        if (f.nType == emFileLD) {
-            QFile out(path);
-            if (!out.open(QIODevice::WriteOnly) || out.write(f.nKind == emPOUMain ? mainBytes : subBytes) < 0)
-                return {};
-        } else {
-            gorlen::WriteEmptyDataFile(f.nType, f.nKind, path);
-        }
-    }
-    QByteArray bytes;
-    const QString path = folder + QStringLiteral("/Bench.tprj");
-    if (CProjFileCodec::Encode(d, bytes) != EProjFileError::emOK || !g_WriteFileAtomic(path, bytes))
-        return {};
-    return path;
+    const QByteArray mainBytes = benchproject::WiredRungs(folder, 300), subBytes = benchproject::WiredRungs(folder, 8);
+    return benchproject::MakeProject(folder, programs,
+                                     [&](const QString& name) { return name == QLatin1String("MAIN") ? mainBytes : subBytes; });
 }
 
 // One project per size for the whole run.
@@ -126,14 +44,7 @@ QString Project(int programs)
     return paths[programs];
 }
 
-// Runs the event loop until nothing is left to do.
-void Idle()
-{
-    for (int i = 0; i < 8; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-}
+using benchproject::Idle;
 
 void BM_LaunchToIdle(benchmark::State& state)
 {
@@ -148,25 +59,15 @@ void BM_LaunchToIdle(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        auto app = std::make_unique<CStrovikApp>();
-        g_RegisterModules(*app);
-        if (!app->InitInstance({path}) || !app->IsProjectOpen()) {
+        auto env = std::make_unique<benchproject::CEnvironment>(path);
+        if (!env->IsOpen()) {
             state.SkipWithError("start-up failed");
             break;
         }
         Idle();
         ms += double(t.nsecsElapsed()) / 1e6;
         state.PauseTiming();
-        if (auto* frame = dynamic_cast<CMainFrame*>(app->GetMainFrame())) {
-            app->GetProjCenter()->SetModified(FALSE);
-            app->CloseProject(FALSE, TRUE);
-            frame->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            delete frame;
-        }
-        app->SetMainFrame(nullptr);
-        app->ExitInstance();
-        app.reset();
+        env.reset();
         state.ResumeTiming();
     }
     state.counters["us_per_program"] = ms * 1000.0 / double(state.iterations()) / programs;
@@ -241,15 +142,5 @@ BENCHMARK(BM_ProcessLaunchToIdle20000)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8() + "/config");
-    qputenv("XDG_DATA_HOME", home.path().toUtf8() + "/data");
-    qputenv("XDG_CACHE_HOME", home.path().toUtf8() + "/cache");
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    g_SetProgramFolder(QStringLiteral(QUILLET_BIN_DIR));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return benchproject::RunEnvironmentBenchmarks(argc, argv);
 }

@@ -2,17 +2,23 @@
 // - rungs entered one by one through the edit engine (each an undo step): the cost per rung of
 //   rungs entered into a program of 1 000 rungs and into one of 29 000 ("ratio", goal: at most
 //   1.2: a long program takes a rung as fast as a short one);
-// - one row inserted at the top of a 100 000-rung program (goal: under 1 ms);
+// - one row inserted at the top of a 100 000-rung program by the engine (goal: under 1 ms);
+// - Insert Row as the user gives it (the view's command, with the program's notes in the project
+//   and the project tree following) and its undo, on programs of 25 000, 100 000 and 400 000
+//   rungs open in the environment's windows, in turn, in a project of 4 programs and in one of
+//   20 000 (goal: under 1 ms each, 400 000 over 25 000 at most 1.5);
 // - the paint of the visible area of a 100-rung and a 100 000-rung program at the same scroll
-//   position, as it is and right after an edit in view ("ratio": the large over the small,
-//   goal: at most 1.2);
+//   position, by the painter and by the view's render, as it is and right after an edit in view
+//   ("ratio": the large over the small, goal: at most 1.2);
 // - a 10 000-rung program saved and opened again, and opened into its view (goal: under 0.3 s).
-#include "bench/guimain.h"
+#include "bench/benchproject.h"
 #include "editors/ld/lddoc.h"
 #include "editors/ld/ldengine.h"
 #include "editors/ld/ldpainter.h"
 #include "editors/ld/ldview.h"
 #include "extlib/gorlen/lddata.h"
+#include "platform/core/prompt.h"
+#include "resources/quillet_ids.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -20,6 +26,9 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -125,39 +134,7 @@ void BM_SaveAndOpenProgram(benchmark::State& state)
 }
 BENCHMARK(BM_SaveAndOpenProgram)->Unit(benchmark::kMillisecond);
 
-LDElemPtr NewElem(CLDData& d, int type, std::uint32_t row, std::uint32_t col)
-{
-    LDElemPtr e = CLDData::CreateCorrespondElem(type);
-    e->m_nRow = row;
-    e->m_nCol = col;
-    e->m_pOwner = &d;
-    return e;
-}
-
-// A rung of three cells: two contacts and a move box, and a comment every 25 rungs.
-void FillRungs(CLDData& d, int rungs)
-{
-    d.Clear();
-    std::uint32_t row = 0;
-    for (int i = 0; i < rungs; ++i, ++row) {
-        if (i % 25 == 24) {
-            LDElemPtr c = NewElem(d, CLDElement::emBlockComment, row++, 0);
-            c->m_strText = QStringLiteral("Rung %1\r\nsecond line").arg(i);
-            c->m_nHeight = 2;
-            c->m_nWidth = CLDData::nMaxCol + 1;
-            d.m_mapElems.Put(c);
-        }
-        const char* texts[] = {"X0", "M10", "MOV K1 D0"};
-        const int types[] = {CLDElement::emOpenContact, CLDElement::emCloseContact, CLDElement::emAppInstruction};
-        for (int k = 0; k < 3; ++k) {
-            LDElemPtr e = NewElem(d, types[k], row, std::uint32_t(k));
-            e->m_strText = QString::fromLatin1(texts[k]);
-            e->m_nWidth = k == 2 ? 3 : 1;
-            d.m_mapElems.Put(e);
-        }
-    }
-    d.m_nRowExtent = row + 4;
-}
+void FillRungs(CLDData& d, int rungs) { benchproject::FillCommentedRungs(d, rungs); }
 
 struct PaintSetup {
     CLDEditEngine engine;
@@ -270,9 +247,153 @@ void BM_OpenProgramIntoView(benchmark::State& state)
 }
 BENCHMARK(BM_OpenProgramIntoView)->Unit(benchmark::kMillisecond);
 
+// The view of a program in its document, shown at 1280 x 800 and scrolled to row 60; its render
+// into an image, and an edit in view through the view's commands (a row inserted below the first
+// row shown, or taken out again by the undo).
+struct RenderSetup {
+    CLDDoc doc;
+    CLDView* view = new CLDView;
+    QImage image{1280, 800, QImage::Format_ARGB32_Premultiplied};
+    bool rowInserted = false;
+    explicit RenderSetup(int rungs)
+    {
+        FillRungs(*doc.GetLDData(), rungs);
+        doc.GetEngine().InvalidateRowLayout();
+        view->SetDocument(&doc);
+        view->resize(image.size());
+        view->OnInitialUpdate();
+        view->ScrollToPosition(0, doc.GetEngine().GetRowTop(60));
+        view->SetCursorCell(tagCoordinate(62, 0), FALSE);
+    }
+    ~RenderSetup() { delete view; }
+    void Render()
+    {
+        view->render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+    void Edit()
+    {
+        view->RunCommand(rowInserted ? ID_EDIT_UNDO : ID_ROW_INSERT);
+        rowInserted = !rowInserted;
+    }
+};
+
+// Both views rendered in turn, each right after an edit when `edit` (the edit itself is not
+// timed); "ratio" is the 100 000-rung time over the 100-rung time.
+void RenderRatio(benchmark::State& state, bool edit)
+{
+    RenderSetup small(100), large(kLargeRungs);
+    double tSmall = 0, tLarge = 0;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        if (edit)
+            small.Edit();
+        t.start();
+        small.Render();
+        tSmall += double(t.nsecsElapsed());
+        if (edit)
+            large.Edit();
+        t.start();
+        large.Render();
+        tLarge += double(t.nsecsElapsed());
+    }
+    const double n = double(state.iterations());
+    state.counters["us_small"] = tSmall / n / 1000.0;
+    state.counters["us_large"] = tLarge / n / 1000.0;
+    state.counters["ratio"] = tSmall > 0 ? tLarge / tSmall : 0;
+}
+
+void BM_RenderRatio(benchmark::State& state) { RenderRatio(state, false); }
+BENCHMARK(BM_RenderRatio)->Unit(benchmark::kMicrosecond);
+
+void BM_RenderAfterEditRatio(benchmark::State& state) { RenderRatio(state, true); }
+BENCHMARK(BM_RenderAfterEditRatio)->Unit(benchmark::kMicrosecond);
+
+// A project of `programs` programs in which SBR_1, SBR_2 and SBR_3 have 25 000, 100 000 and
+// 400 000 rungs (comments every 25), the others a few; one per size for the whole run.
+constexpr int kViewRungs[3] = {25000, 100000, 400000};
+
+QString InsertProject(int programs)
+{
+    static std::map<int, std::unique_ptr<QTemporaryDir>> dirs;
+    static std::map<int, QString> paths;
+    if (!paths.count(programs)) {
+        dirs[programs] = std::make_unique<QTemporaryDir>();
+        const QString folder = dirs[programs]->path();
+        const QByteArray few = benchproject::WiredRungs(folder, 8);
+        QByteArray big[3];
+        for (int k = 0; k < 3; ++k)
+            big[k] = benchproject::CommentedRungs(folder, kViewRungs[k]);
+        paths[programs] = benchproject::MakeProject(folder, programs, [&](const QString& name) {
+            for (int k = 0; k < 3; ++k)
+                if (name == QStringLiteral("SBR_%1").arg(k + 1))
+                    return big[k];
+            return few;
+        });
+    }
+    return paths[programs];
+}
+
+// Insert Row given to each program's view in turn with the cursor at row 62 (below the first
+// row shown, every note of the program below it), and its undo; each timed with the work it
+// leaves queued for the loop (the project tree), not with the repaint (the render ratio).
+void InsertRowThroughView(benchmark::State& state, int programs)
+{
+    const QString path = InsertProject(programs);
+    CScopedScriptedPrompt prompt;
+    benchproject::CEnvironment env(path);
+    if (path.isEmpty() || !env.IsOpen()) {
+        state.SkipWithError("the project could not be opened");
+        return;
+    }
+    CLDView* views[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        tagFileProp f;
+        env.App().GetProjCenter()->FindFileByName(QStringLiteral("SBR_%1").arg(k + 1), f);
+        CDocument* doc = env.App().OpenProjectFile(f.nID);
+        views[k] = doc && !doc->GetViews().isEmpty() ? qobject_cast<CLDView*>(doc->GetViews().first()) : nullptr;
+        if (!views[k]) {
+            state.SkipWithError("a program did not open");
+            return;
+        }
+        views[k]->SetCursorCell(tagCoordinate(62, 0), TRUE);
+    }
+    benchproject::Idle();
+    double insert[3] = {}, undo[3] = {};
+    QElapsedTimer t;
+    auto timed = [&](CLDView* view, UINT id) {
+        t.start();
+        view->RunCommand(id);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        const double ns = double(t.nsecsElapsed());
+        benchproject::Idle();
+        return ns;
+    };
+    for (auto _ : state) {
+        for (int k = 0; k < 3; ++k) {
+            insert[k] += timed(views[k], ID_ROW_INSERT);
+            undo[k] += timed(views[k], ID_EDIT_UNDO);
+        }
+    }
+    const double n = double(state.iterations());
+    for (int k = 0; k < 3; ++k) {
+        const std::string size = std::to_string(kViewRungs[k] / 1000) + "k";
+        state.counters["ms_insert_" + size] = insert[k] / n / 1e6;
+        state.counters["ms_undo_" + size] = undo[k] / n / 1e6;
+    }
+    state.counters["ratio"] = insert[0] > 0 ? insert[2] / insert[0] : 0;
+    state.counters["of_limit"] = *std::max_element(insert, insert + 3) / n / 1e6;
+}
+
+void BM_InsertRowThroughView(benchmark::State& state) { InsertRowThroughView(state, 4); }
+BENCHMARK(BM_InsertRowThroughView)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_InsertRowThroughViewIn20000Programs(benchmark::State& state) { InsertRowThroughView(state, 20000); }
+BENCHMARK(BM_InsertRowThroughViewIn20000Programs)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return g_RunWidgetBenchmarks(argc, argv);
+    return benchproject::RunEnvironmentBenchmarks(argc, argv);
 }

@@ -149,6 +149,10 @@ CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()),
             ResetProjectPane();
             OnUpdateFrameTitle();
         });
+        connect(app, &CStrovikApp::projectFileChanged, this, [this](int fileId) {
+            if (auto* pane = qobject_cast<CWorkspaceBar*>(GetPane(ID_VIEW_WORKSPACEBAR)))
+                pane->RefreshFileNode(fileId);
+        });
         connect(app, &CStrovikApp::documentOpened, this, [this](CDocument*, int) { SetActiveChildIcon(); });
         connect(app, &CStrovikApp::axisDocumentsChanged, this, [this] {
             RefreshAxisDocs(-1);

@@ -21,6 +21,7 @@ CTreeCtrlView::CTreeCtrlView(CTreeCtrlEx* tree, QWidget* parent) : QTreeWidget(p
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setExpandsOnDoubleClick(false);
     m_pTree->SetChangeListener([this] { ScheduleRebuild(); });
+    m_pTree->SetItemChangeListener([this](HTREEITEM item) { UpdateItem(item); });
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* i) {
         if (!m_bRebuilding)
             m_pTree->Expand(HandleOf(i), TVE_EXPAND);
@@ -65,6 +66,14 @@ public:
     {
     }
     HTREEITEM Handle() const { return m_handle; }
+    void SetShown(const QString& text, int image)
+    {
+        if (text == m_text && image == m_image)
+            return;
+        m_text = text;
+        m_image = image;
+        emitDataChanged();
+    }
     QVariant data(int column, int role) const override
     {
         if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::DecorationRole)) {
@@ -126,6 +135,37 @@ void CTreeCtrlView::Rebuild()
     addTopLevelItems(MakeItems(nullptr));
     ExpandItems(nullptr);
     if (QTreeWidgetItem* sel = m_items.value(m_pTree->GetSelectedItem()))
+        setCurrentItem(sel);
+    m_bRebuilding = false;
+}
+
+void CTreeCtrlView::ForgetItems(QTreeWidgetItem* item)
+{
+    for (int i = 0; i < item->childCount(); ++i)
+        ForgetItems(item->child(i));
+    m_items.remove(HandleOf(item));
+}
+
+void CTreeCtrlView::UpdateItem(HTREEITEM h)
+{
+    if (m_bPending)
+        return;  // the whole widget is made again anyway
+    QTreeWidgetItem* item = m_items.value(h);
+    if (!item || item->type() != QTreeWidgetItem::UserType) {
+        ScheduleRebuild();
+        return;
+    }
+    m_bRebuilding = true;
+    static_cast<CTreeViewItem*>(item)->SetShown(m_pTree->GetItemText(h), m_pTree->GetItemImage(h));
+    const QList<QTreeWidgetItem*> old = item->takeChildren();
+    for (QTreeWidgetItem* child : old) {
+        ForgetItems(child);
+        delete child;
+    }
+    item->addChildren(MakeItems(h));
+    ExpandItems(h);
+    item->setExpanded(m_pTree->IsExpanded(h));
+    if (QTreeWidgetItem* sel = m_items.value(m_pTree->GetSelectedItem()); sel && sel != currentItem())
         setCurrentItem(sel);
     m_bRebuilding = false;
 }

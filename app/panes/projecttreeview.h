@@ -39,6 +39,10 @@ protected:
 
 private:
     void ScheduleRebuild();
+    // One item changed with its children: its widget item takes the text and picture and its
+    // children are made again; the rest of the widget stays.
+    void UpdateItem(HTREEITEM item);
+    void ForgetItems(QTreeWidgetItem* item);
     // The widget items of the tree item's children, made outside the widget (so that a project
     // of thousands of programs is not inserted item by item), and their expanded states.
     QList<QTreeWidgetItem*> MakeItems(HTREEITEM parent);

@@ -91,6 +91,12 @@ BOOL CWorkspaceBar::RefreshProgramNodes(int fileId, int rebuild)
     return m_pHost->IsProjectOpen();
 }
 
+void CWorkspaceBar::RefreshFileNode(int fileId)
+{
+    if (m_bBuilt)
+        m_pTree->RefreshFileNode(fileId);
+}
+
 void CWorkspaceBar::RefreshEtherCATNodes()
 {
     m_pTree->RefreshSectionEntries();

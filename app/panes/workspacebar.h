@@ -22,6 +22,8 @@ public:
     void ShowProject();
     void ClearTree();
     BOOL RefreshProgramNodes(int fileId, int rebuild);
+    // One record changed: its node follows (the rest of the tree stays as it is).
+    void RefreshFileNode(int fileId);
     // The sections rebuild their entries (the EtherCAT slaves after the device dialog).
     void RefreshEtherCATNodes();
     bool IsBuilt() const { return m_bBuilt; }

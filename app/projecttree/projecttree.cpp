@@ -259,6 +259,45 @@ void CWorkSpaceTreeCtrl::InsertProgramNode(const tagFileProp& r)
     AppendNotes(h, r);
 }
 
+void CWorkSpaceTreeCtrl::RefreshFileNode(int fileId)
+{
+    tagFileProp r;
+    if (!m_pHost->IsProjectOpen() || !m_pHost->GetFile(fileId, r))
+        return;
+    const bool program = r.nType == emFileIL || r.nType == emFileLD || r.nType == emFileSFC;
+    HTREEITEM node = nullptr;
+    for (HTREEITEM h = program && m_nodes.programs ? GetChildItem(m_nodes.programs) : nullptr; h && !node; h = GetNextSiblingItem(h))
+        if (GetItemData(h) == fileId)
+            node = h;
+    if (!node) {
+        Refresh();
+        return;
+    }
+    BeginItemUpdate(node);
+    SetItemText(node, r.strName);
+    if (ProgramImage(r) >= 0)
+        SetItemImage(node, ProgramImage(r));
+    if (r.bProtected) {
+        DeleteChildren(node);  // a protected program shows no notes
+    } else {
+        // The notes in place: a note that only moved changes no text, so the view stays as it is.
+        HTREEITEM c = GetChildItem(node);
+        qsizetype i = 0;
+        for (; c && i < r.arrNotes2.size(); ++i, c = GetNextSiblingItem(c)) {
+            SetItemText(c, r.arrNotes2[i].strText);
+            SetItemData(c, r.arrNotes2[i].nRow + kNoteBase);
+        }
+        if (c)
+            DeleteChildrenIf(node, [extra = c, seen = false](HTREEITEM child) mutable {
+                seen = seen || child == extra;
+                return seen;
+            });
+        for (; i < r.arrNotes2.size(); ++i)
+            SetItemData(InsertItem(r.arrNotes2[i].strText, 9, node), r.arrNotes2[i].nRow + kNoteBase);
+    }
+    EndItemUpdate();
+}
+
 void CWorkSpaceTreeCtrl::Refresh()
 {
     if (!m_pHost->IsProjectOpen() || !m_nodes.project)

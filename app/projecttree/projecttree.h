@@ -68,6 +68,9 @@ public:
     void SetNoteRefresh(int fileId, int rebuild) { m_nNoteFileId = fileId, m_nNoteRebuild = rebuild; }
     // The sections rebuild their entries from their records (a dialog changed them).
     void RefreshSectionEntries();
+    // One record changed (a program's name, picture or notes): its node alone follows, as one
+    // item update; the whole tree is refreshed when the record has no node yet.
+    void RefreshFileNode(int fileId);
 
     // Menu resource for the selected node; 0 for none.
     UINT GetMenuId() const;

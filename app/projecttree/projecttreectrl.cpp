@@ -44,6 +44,10 @@ const std::vector<std::unique_ptr<CTreeItem>>& CTreeCtrlEx::Siblings(HTREEITEM p
 
 void CTreeCtrlEx::Changed()
 {
+    if (m_hItemUpdate) {
+        m_bItemPending = true;
+        return;
+    }
     if (m_nBatch > 0) {
         m_bPending = true;
         return;
@@ -58,6 +62,25 @@ void CTreeCtrlEx::EndUpdate()
         m_bPending = false;
         Changed();
     }
+}
+
+void CTreeCtrlEx::BeginItemUpdate(HTREEITEM item)
+{
+    m_hItemUpdate = item;
+    m_bItemPending = false;
+}
+
+void CTreeCtrlEx::EndItemUpdate()
+{
+    HTREEITEM item = m_hItemUpdate;
+    m_hItemUpdate = nullptr;
+    if (!m_bItemPending)
+        return;
+    m_bItemPending = false;
+    if (m_itemChanged && m_nBatch == 0)
+        m_itemChanged(item);
+    else
+        Changed();
 }
 
 HTREEITEM CTreeCtrlEx::InsertItem(const QString& text, int image, HTREEITEM parent, HTREEITEM after)

@@ -108,6 +108,12 @@ public:
     // A change listener runs once at the end of a batch of changes.
     void BeginUpdate() { ++m_nBatch; }
     void EndUpdate();
+    // Changes between BeginItemUpdate and EndItemUpdate touch that item and its children only:
+    // the item listener hears of them once with the item (a view remakes that item alone),
+    // where there is none the change listener.
+    void SetItemChangeListener(std::function<void(HTREEITEM item)> listener) { m_itemChanged = std::move(listener); }
+    void BeginItemUpdate(HTREEITEM item);
+    void EndItemUpdate();
 
 protected:
     void Changed();
@@ -121,6 +127,9 @@ private:
     HTREEITEM m_hSelected = nullptr;
     HTREEITEM m_hDrop = nullptr;
     std::function<void()> m_changed;
+    std::function<void(HTREEITEM)> m_itemChanged;
     int m_nBatch = 0;
     bool m_bPending = false;
+    HTREEITEM m_hItemUpdate = nullptr;
+    bool m_bItemPending = false;
 };

@@ -101,6 +101,36 @@ TEST_F(ProjectTree, ProgramsSortedWithNotesAndImages)
     EXPECT_EQ(Node(P + "/程序块/SBR_B"), nullptr);
 }
 
+TEST_F(ProjectTree, AChangedRecordUpdatesItsNodeAlone)
+{
+    UseModel("NX20");
+    int changes = 0;
+    std::vector<HTREEITEM> items;
+    tree.SetChangeListener([&] { ++changes; });
+    tree.SetItemChangeListener([&](HTREEITEM h) { items.push_back(h); });
+    HTREEITEM main = Node(P + "/程序块/MAIN");
+    // Notes that only moved change item data: nothing for a view to show anew.
+    host.files[0].arrNotes2 = {{5, "note A"}, {10, "note B"}};
+    tree.RefreshFileNode(1);
+    EXPECT_EQ(tree.GetItemData(Node(P + "/程序块/MAIN/note B")), 100010);
+    EXPECT_TRUE(items.empty());
+    // A note that came, one that changed its text and one that went: one update of the node.
+    host.files[0].arrNotes2 = {{5, "note A"}, {7, "note C"}, {10, "note D"}};
+    tree.RefreshFileNode(1);
+    EXPECT_EQ(Children(main), (QStringList{"note A", "note C", "note D"}));
+    EXPECT_EQ(tree.GetItemData(Node(P + "/程序块/MAIN/note C")), 100007);
+    host.files[0].arrNotes2 = {{5, "note A"}};
+    tree.RefreshFileNode(1);
+    EXPECT_EQ(Children(main), QStringList{"note A"});
+    EXPECT_EQ(items, (std::vector<HTREEITEM>{main, main}));
+    EXPECT_EQ(changes, 0);
+    // A record without a node yet refreshes the tree.
+    host.Add(11, emFileLD, emPOUSubroutine, "SBR_3");
+    tree.RefreshFileNode(11);
+    EXPECT_NE(Node(P + "/程序块/SBR_3"), nullptr);
+    EXPECT_GT(changes, 0);
+}
+
 TEST_F(ProjectTree, InsertUpToTheLimitsAndDelete)
 {
     UseModel("NX20");
@@ -483,6 +513,8 @@ TEST(ProjectTreeSections, OwnTheirNodesMenusCommandsAndRenames)
 
 #include "app/panes/workspacebar.h"
 #include "app/panes/projecttreeview.h"
+#include <QApplication>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -506,6 +538,38 @@ TEST(WorkspaceBar, BuildsOnceAndClears)
     bar.ClearTree();
     EXPECT_FALSE(bar.IsBuilt());
     EXPECT_EQ(bar.GetTree()->GetCount(), 0);
+    g_SetStringTables({}, {});
+}
+
+TEST(WorkspaceBar, AChangedRecordRemakesOnlyItsWidgetItems)
+{
+    panetest::LoadChineseStrings();
+    CWorkspaceBar bar;
+    auto owned = std::make_unique<CFakeHost>();
+    CFakeHost* host = owned.get();
+    host->Add(1, emFileLD, emPOUMain, "MAIN");
+    host->files[0].arrNotes2 = {{3, "first"}};
+    bar.SetHost(std::move(owned));
+    bar.ShowProject();
+    bar.GetView()->Rebuild();
+    QApplication::processEvents();
+    // A mark that a rebuild of the whole widget would lose.
+    QTreeWidgetItem* root = bar.GetView()->topLevelItem(0);
+    root->setData(0, Qt::UserRole + 7, 42);
+    host->files[0].arrNotes2 = {{3, "first"}, {8, "second"}};
+    bar.RefreshFileNode(1);
+    QApplication::processEvents();
+    ASSERT_EQ(bar.GetView()->topLevelItem(0)->data(0, Qt::UserRole + 7).toInt(), 42);
+    HTREEITEM main = bar.GetTree()->FindItemByPath("Demo.tprj(NX20)/程序块/MAIN");
+    ASSERT_NE(main, nullptr);
+    QTreeWidgetItem* shown = nullptr;
+    for (QTreeWidgetItemIterator it(bar.GetView()); *it; ++it)
+        if (bar.GetView()->HandleOf(*it) == main)
+            shown = *it;
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->childCount(), 2);
+    EXPECT_EQ(shown->child(1)->text(0), QStringLiteral("second"));
+    EXPECT_EQ(bar.GetView()->HandleOf(shown->child(1)), bar.GetTree()->GetNextSiblingItem(bar.GetTree()->GetChildItem(main)));
     g_SetStringTables({}, {});
 }
 

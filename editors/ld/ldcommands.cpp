@@ -42,7 +42,7 @@ bool CLDBlockCommand::Apply(bool add)
     } else {
         RemoveAll();
     }
-    m_pDoc->InvalidateRowLayout();
+    m_pDoc->CountRowChange();
     return true;
 }
 
@@ -115,7 +115,7 @@ bool CLDLineCommand::Execute()
         m_pDoc->MoveRowsDown(m_nRow, m_nCount);
     else
         m_pDoc->MoveRowsUp(m_nRow, m_nCount);
-    m_pDoc->InvalidateRowLayout();
+    m_pDoc->CountRowChange();
     m_pDoc->PostWatchListChanged();
     return true;
 }
@@ -127,7 +127,7 @@ bool CLDLineCommand::Unexecute()
         m_pDoc->MoveRowsUp(m_nRow, m_nCount);
     else
         m_pDoc->MoveRowsDown(m_nRow, m_nCount);
-    m_pDoc->InvalidateRowLayout();
+    m_pDoc->CountRowChange();
     m_pDoc->PostWatchListChanged();
     return true;
 }
@@ -178,8 +178,11 @@ void CLDModifyCommand::Apply(const QString& text, int height)
         m_pElem->m_bRecheck = 1;
         if (m_pElem->m_nRow.IsFiled())
             m_pDoc->GetLDData()->m_mapElems.TouchRow(m_pElem->m_nRow);
-        if (m_pElem->IsBlockComment())
-            m_pDoc->InvalidateRowLayout();
+        if (m_pElem->IsBlockComment()) {
+            m_pDoc->CountRowChange();
+            if (m_pElem->m_nRow.IsFiled())
+                m_pDoc->OnCommentChanged(m_pElem->m_nRow);
+        }
     }
     m_pDoc->PostWatchListChanged();
 }

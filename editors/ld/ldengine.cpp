@@ -36,6 +36,29 @@ void CLDEditEngine::SetLDData(CLDData* data, bool owned)
     m_bOwnsData = owned;
     m_layout.SetData(m_pData);
     ++m_nChangeStamp;
+    LoseRowChanges();
+}
+
+void CLDEditEngine::RecordRowChange(const tagRowChange& change)
+{
+    if (!m_bRowChangesKnown)
+        return;
+    if (m_rowChanges.size() >= kMaxRowChanges) {
+        LoseRowChanges();
+        return;
+    }
+    m_rowChanges.push_back(change);
+}
+
+bool CLDEditEngine::TakeRowChanges(std::vector<tagRowChange>& out)
+{
+    const bool known = m_bRowChangesKnown;
+    out.swap(m_rowChanges);
+    m_rowChanges.clear();
+    if (!known)
+        out.clear();
+    m_bRowChangesKnown = true;
+    return known;
 }
 
 bool CLDEditEngine::HasRoomBelow(std::uint32_t count) const
@@ -294,7 +317,7 @@ void CLDEditEngine::InvalidateAll(int resetRows)
     for (auto& [key, e] : m_pData->m_mapElems)
         e->m_bRedraw = 1;
     if (resetRows)
-        InvalidateRowLayout();
+        CountRowChange();
 }
 
 void CLDEditEngine::Undo()
@@ -336,9 +359,12 @@ BOOL CLDEditEngine::AddElem(const LDElemPtr& elem)
     ++m_nChangeStamp;
     if (HasVLine(elem->m_nRow, elem->m_nCol))
         elem->m_bVLine = 1;
+    const LDElemPtr replaced = GetElem(elem->m_nRow, elem->m_nCol);
     m_pData->m_mapElems.Put(elem);
-    if (elem->IsBlockComment())
-        InvalidateRowLayout();
+    if (elem->IsBlockComment() || (replaced && replaced->IsBlockComment())) {
+        CountRowChange();
+        RecordRowChange({tagRowChange::Comment, elem->m_nRow, 0});
+    }
     if (m_pData->IncreaseMaxElemRow(elem->m_nRow))
         OnRowExtentGrew();
     m_pData->UpdateConns(elem);
@@ -352,8 +378,10 @@ BOOL CLDEditEngine::RemoveElemAt(std::uint32_t row, std::uint32_t col)
     LDElemPtr e = GetElem(row, col);
     const BOOL removed = m_pData->RemoveElem(tagCoordinate(row, col));
     ++m_nChangeStamp;
-    if (removed && e && e->IsBlockComment())
-        InvalidateRowLayout();
+    if (removed && e && e->IsBlockComment()) {
+        CountRowChange();
+        RecordRowChange({tagRowChange::Comment, row, 0});
+    }
     // A wire leaving the cell downwards is not the element's to take along: it stays as a
     // line of its own (removing it is a command of its own).
     if (removed && e && e->m_bVLine && e->m_nType != CLDElement::emVLine && !e->IsBlockComment()) {
@@ -378,7 +406,10 @@ BOOL CLDEditEngine::AddBlockElem(const LDElemPtr& elem)
 {
     elem->m_pOwner = m_pData;
     m_pData->m_mapElems.Put(elem);
-    InvalidateRowLayout();
+    CountRowChange();
+    // A block element that is no comment covers rows the notes do not count; one that replaced a
+    // comment is told as well.
+    RecordRowChange({tagRowChange::Comment, elem->m_nRow, 0});
     if (m_pData->IncreaseMaxElemRow(elem->m_nRow))
         OnRowExtentGrew();
     return TRUE;
@@ -430,16 +461,17 @@ void CLDEditEngine::MoveRowsDown(std::uint32_t row, std::uint32_t count)
 {
     if (count == 0)
         return;
-    InvalidateRowLayout();
+    CountRowChange();
     m_pData->m_mapElems.ShiftRows(std::max(row, kMinRow), count);
     m_pData->ClearAllConnVisitFlag();
+    RecordRowChange({tagRowChange::Shift, std::max(row, kMinRow), std::int64_t(count)});
 }
 
 void CLDEditEngine::MoveRowsUp(std::uint32_t row, std::uint32_t count)
 {
     if (count == 0)
         return;
-    InvalidateRowLayout();
+    CountRowChange();
     auto& map = m_pData->m_mapElems;
     const std::uint32_t from = row + 1;
     // The rows vacated for them are empty (their elements went first): the rows below shift.
@@ -448,10 +480,12 @@ void CLDEditEngine::MoveRowsUp(std::uint32_t row, std::uint32_t count)
         if (it == map.end() || RowOf(it->first) >= from) {
             map.ShiftRows(from, -std::int64_t(count));
             m_pData->ClearAllConnVisitFlag();
+            RecordRowChange({tagRowChange::Shift, from, -std::int64_t(count)});
             return;
         }
     }
     // Otherwise each element moves on its own (not above row 0), replacing what it lands on.
+    LoseRowChanges();
     std::vector<LDElemPtr> elems;
     for (auto it = map.lower_bound(CLDElement::MakeKey(from, kMinCol)); it != map.end(); ++it)
         elems.push_back(it->second);
@@ -520,7 +554,7 @@ BOOL CLDEditEngine::DeleteRow(std::uint32_t row)
     if (!fb)
         group->Add(new CLDLineCommand(this, FALSE, row, 1));
     RunGroup(std::move(group));
-    InvalidateRowLayout();
+    CountRowChange();
     EndWaitCursor();
     return TRUE;
 }
@@ -558,7 +592,7 @@ void CLDEditEngine::DeleteRange(std::uint32_t firstRow, std::uint32_t lastRow, s
         grp->Add(blocks.release());
     if (own)
         RunGroup(std::move(own));
-    InvalidateRowLayout();
+    CountRowChange();
     EndWaitCursor();
 }
 
@@ -568,6 +602,7 @@ void CLDEditEngine::OptimizeDisplay(int nColumns)
         return;
     BeginWaitCursor();
     m_pData->Format(nColumns);
+    LoseRowChanges();
     RemoveEmptyRows();
     m_undo.Clear();
     SetDocModified(TRUE);

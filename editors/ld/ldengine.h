@@ -10,8 +10,21 @@
 #include "extlib/gorlen/lddata.h"
 #include <QString>
 #include <memory>
+#include <vector>
 
 class ICompileExecuter;
+
+// What happened to rows and block comments since someone last asked, for those who keep the rows
+// of the comments (a program's notes in the project), so that they follow an edit without
+// walking the ladder: rows from `row` on moved by `by` (down when positive), or a block comment
+// came, went or changed at `row` (as the ladder stood at that moment).
+struct tagRowChange {
+    enum Kind : std::uint8_t { Shift, Comment };
+    Kind kind = Shift;
+    std::uint32_t row = 0;
+    std::int64_t by = 0;
+    bool operator==(const tagRowChange&) const = default;
+};
 
 class CLDEditEngine {
 public:
@@ -100,9 +113,22 @@ public:
     int GetRowHeight(std::uint32_t row) const { return m_layout.GetRowHeight(row); }
     std::int64_t GetRowTop(std::uint32_t row) const { return m_layout.GetRowTop(row); }
     std::uint32_t RowFromY(std::int64_t y, std::int64_t& top) const { return m_layout.RowFromY(y, top); }
-    // Rows or block comments changed. The layout follows the ladder by itself; this counts the
-    // change for those who keep their own view of the ladder.
-    void InvalidateRowLayout() { ++m_nChangeStamp; }
+    // Rows or block comments changed behind the engine's back (the ladder was read, cleared or
+    // filled directly). The layout follows the ladder by itself; this counts the change for those
+    // who keep their own view of the ladder, and the row changes are unknown from here on.
+    void InvalidateRowLayout()
+    {
+        ++m_nChangeStamp;
+        LoseRowChanges();
+    }
+    // Counts a change of rows or comments that the primitives below have already recorded.
+    void CountRowChange() { ++m_nChangeStamp; }
+    // Hands over the row changes since the last call in the order they happened; false when they
+    // are not known (the ladder was replaced or changed directly, or too much happened), so that
+    // the caller works out afresh what it keeps. Either way the record starts again empty.
+    bool TakeRowChanges(std::vector<tagRowChange>& out);
+    // A block comment's text changed in place (the modify command).
+    void OnCommentChanged(std::uint32_t row) { RecordRowChange({tagRowChange::Comment, row, 0}); }
 
     // ---- History ----
     bool IsDirty() const { return GetDocModified() || m_undo.IsAwayFromSavePoint(); }
@@ -172,5 +198,15 @@ protected:
     int m_nLeftMargin = 0;
     CLDRowLayout m_layout;
     std::uint64_t m_nChangeStamp = 1;
+    // Beyond this many changes between two takers the record is dropped as unknown.
+    static constexpr size_t kMaxRowChanges = 4096;
+    void RecordRowChange(const tagRowChange& change);
+    void LoseRowChanges()
+    {
+        m_rowChanges.clear();
+        m_bRowChangesKnown = false;
+    }
+    std::vector<tagRowChange> m_rowChanges;
+    bool m_bRowChangesKnown = false;
     BOOL m_bDocModified = FALSE;
 };

@@ -212,7 +212,7 @@ BOOL CLDEditEngine::InsertElem(const tagCheckResult& result, BOOL bOverwrite, UN
         if (m_undo.UndoCount() > before) {
             m_undo.Undo();
             m_undo.DiscardRedo();
-            InvalidateRowLayout();
+            CountRowChange();
             InvalidateView();
         }
         return FALSE;
@@ -462,7 +462,7 @@ BOOL CLDEditEngine::ModifyElemAtCursor(const tagCheckResult& result)
                                     CLDBlockComm::CountLines(result.m_strInstruction)));
     if (!RunGroup(std::move(group)))
         return FALSE;
-    InvalidateRowLayout();
+    CountRowChange();
     InvalidateView();
     return TRUE;
 }

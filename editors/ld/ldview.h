@@ -9,6 +9,7 @@
 #include "editors/ld/ldviewcmds.h"
 #include "extlib/gorlen/lddraw.h"
 #include "platform/core/messages.h"
+#include <QVector>
 #include <memory>
 
 class CLDDoc;
@@ -17,6 +18,7 @@ class CLDManualInputDlg;
 class QMenu;
 class QPrinter;
 struct tagCheckResult;
+struct tagFileNote;
 
 class CLDView : public CBigScrollView, public CMsgWnd, public IProgramSearchView {
     Q_OBJECT
@@ -107,6 +109,8 @@ public:
     BOOL HasMonitorAddress() const { return !CursorMonitorAddresses().isEmpty(); }
     // The project tree's notes (the block comments) of the program again; nMode 1 also stores them.
     void UpdateFileNotes(int nTreeFlag, int nMode);
+    // Remembers the notes the record holds after this view brought them up to date.
+    void RememberNotes(const QVector<tagFileNote>& notes);
     // The context menu of the view's mode (the caller owns it).
     QMenu* BuildContextMenu();
     // Printing (ldprint.cpp): through the print dialog, into a preview, or to the given printer.
@@ -194,6 +198,10 @@ private:
     std::unique_ptr<CLDManualInputDlg> m_pInputBox;
     int m_nZoom = 100;
     int m_nViewMode = emViewEdit;
+    // The notes of the record as this view last left them (their storage and count): only
+    // notes nobody else replaced since follow an edit's row changes in place.
+    const void* m_pNotesSeen = nullptr;
+    qsizetype m_nNotesSeen = -1;
     bool m_bScrollSized = false;
     // The answer of SelectionHasElements for one selection of one ladder state.
     mutable tagLDRect m_cachedSelection;

@@ -11,6 +11,7 @@
 #include "editors/ld/lddoc.h"
 #include "editors/ld/ldentry.h"
 #include "editors/ld/ldinsdlg.h"
+#include "editors/ld/ldnotes.h"
 #include "editors/ld/ldoperandkinds.h"
 #include "editors/ld/ldview.h"
 #include "extlib/gorlen/lvtlist.h"
@@ -26,6 +27,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <utility>
 
 
 namespace {
@@ -584,38 +586,76 @@ void CLDView::AddCursorElemToMonitorTable(UINT commandId)
         app->AddToMonitorTable(commandId, address, type);
 }
 
+void CLDView::RememberNotes(const QVector<tagFileNote>& notes)
+{
+    m_pNotesSeen = notes.constData();
+    m_nNotesSeen = notes.size();
+}
+
 void CLDView::UpdateFileNotes(int nTreeFlag, int nMode)
 {
+    Q_UNUSED(nTreeFlag);
     CLDDoc* doc = GetLDDoc();
     CStrovikApp* app = AfxGetApp();
-    if (!doc || !app || !app->GetProjCenter())
+    CProjCenter* center = app ? app->GetProjCenter() : nullptr;
+    if (!doc || !center)
         return;
-    tagFileProp record;
-    if (!app->GetProjectFile(doc->GetFileID(), record))
+    const int id = doc->GetFileID();
+    auto find = [center, id]() -> const tagFileProp* {
+        for (const tagFileProp& f : std::as_const(*center).GetFileList())
+            if (f.nID == id)
+                return &f;
+        return nullptr;
+    };
+    std::vector<tagRowChange> changes;
+    const bool known = doc->GetEngine().TakeRowChanges(changes);
+    const tagFileProp* current = find();
+    if (!current)
         return;
+    if (nMode == 0 && known && current->arrNotes2.constData() == m_pNotesSeen && current->arrNotes2.size() == m_nNotesSeen) {
+        // The notes follow the rows that moved, in place: an inserted row costs the same in a
+        // long program as in a short one.
+        if (changes.empty())
+            return;
+        for (tagFileProp& f : center->GetFileList()) {
+            if (f.nID != id)
+                continue;
+            bool changed = false;
+            const bool followed = g_FollowRowChanges(f.arrNotes2, changes, *doc->GetLDData(), changed);
+            if (followed) {
+                RememberNotes(f.arrNotes2);
+                if (changed)
+                    emit app->projectFileChanged(id);
+                return;
+            }
+            break;
+        }
+        current = find();
+        if (!current)
+            return;
+    }
+    tagFileProp record = *current;
     BOOL save = FALSE;
     if (nMode == 2) {
         record.arrNotes2 = record.arrNotes1;
     } else {
         // The notes of a ladder are its block comments: row and first line.
-        record.arrNotes2.clear();
-        for (const auto& [key, e] : doc->GetLDData()->m_mapElems)
-            if (e->IsBlockComment())
-                record.arrNotes2.append({int(e->m_nRow), e->m_strText.section(QStringLiteral("\r\n"), 0, 0)});
+        record.arrNotes2 = g_LadderNotes(*doc->GetLDData());
         if (nMode == 1) {
             record.arrNotes1 = record.arrNotes2;
             save = TRUE;
         }
     }
-    tagFileProp old;
-    app->GetProjectFile(doc->GetFileID(), old);
-    if (old == record)
+    if (*current == record) {
+        RememberNotes(current->arrNotes2);
         return;
-    app->GetProjCenter()->UpdateFile(&record, save);
+    }
+    center->UpdateFile(&record, save);
+    if (const tagFileProp* stored = find())
+        RememberNotes(stored->arrNotes2);
     if (save)
         app->SaveProjectFile();
-    Q_UNUSED(nTreeFlag);
-    emit app->projectPaneReset();
+    emit app->projectFileChanged(id);
 }
 
 QMenu* CLDView::BuildContextMenu()

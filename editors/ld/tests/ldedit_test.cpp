@@ -1,5 +1,6 @@
 #include "editors/ld/ldcommands.h"
 #include "editors/ld/ldfind.h"
+#include "editors/ld/ldnotes.h"
 #include "editors/ld/tests/ldtestutil.h"
 #include "platform/core/archive.h"
 #include "platform/core/prompt.h"
@@ -464,4 +465,65 @@ TEST(LDEdit, UndoPastTheSavePointKeepsTheDocumentDirty)
     f.doc.Undo();
     f.doc.Redo();
     EXPECT_TRUE(f.doc.IsDirty());
+}
+
+// The program's notes kept by the recorded row changes are, after every edit and its undo and
+// redo, those a walk over the ladder lists; a ladder changed behind the engine's back says so.
+TEST(LDEdit, NotesFollowTheRowChangesAsAWalkListsThem)
+{
+    Fixture f(QStringLiteral("#first / X0 (Y0) / X1 (Y1) / #second/line / X2 (Y2) / #third / X3 (Y3)"));
+    std::vector<tagRowChange> changes;
+    EXPECT_FALSE(f.doc.TakeRowChanges(changes)) << "nobody has asked yet";
+    QVector<tagFileNote> notes = g_LadderNotes(*f.doc.GetLDData());
+    ASSERT_EQ(notes.size(), 3);
+    EXPECT_EQ(notes[1], (tagFileNote{3, "second"}));
+    tagCheckResult comment;
+    comment.m_nElemType = CLDElement::emBlockComment;
+    comment.m_nClass = 3;
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        bool moves;  // the notes change
+    } steps[] = {
+        {"insert a row at the top", [&] { f.doc.InsertRow(0); }, true},
+        {"insert a row below every note", [&] { f.doc.InsertRow(f.doc.GetMaxElemRow()); }, false},
+        {"delete the row of a note", [&] { f.doc.DeleteRow(4); }, true},
+        {"undo", [&] { f.doc.Undo(); }, true},
+        {"redo", [&] { f.doc.Redo(); }, true},
+        {"undo twice", [&] { f.doc.Undo(), f.doc.Undo(); }, true},
+        {"a new comment",
+         [&] {
+             f.At(2, 0);
+             f.doc.InsertRow(2);
+             comment.m_strInstruction = QStringLiteral("new\r\nsecond line");
+             f.doc.InsertBlockComment(comment, nullptr, TRUE);
+         },
+         true},
+        {"a comment's text",
+         [&] {
+             f.At(2, 0);
+             comment.m_strInstruction = QStringLiteral("renamed");
+             f.doc.ModifyElemAtCursor(comment);
+         },
+         true},
+        {"rows deleted with their comments", [&] { f.doc.DeleteRange(0, 3, 0, CLDData::nMaxCol, nullptr); }, true},
+        {"every step undone", [&] { while (f.doc.CanUndo()) f.doc.Undo(); }, true},
+        {"a contact changes no note", [&] { f.At(1, 0), f.doc.InsertElem(Result(QStringLiteral("LD X7")), TRUE, nullptr, FALSE, FALSE); }, false},
+    };
+    for (const auto& step : steps) {
+        step.edit();
+        ASSERT_TRUE(f.doc.TakeRowChanges(changes)) << step.what;
+        const QVector<tagFileNote> before = notes;
+        bool changed = false;
+        ASSERT_TRUE(g_FollowRowChanges(notes, changes, *f.doc.GetLDData(), changed)) << step.what;
+        EXPECT_EQ(notes, g_LadderNotes(*f.doc.GetLDData())) << step.what << ": " << f.Dump().toStdString();
+        EXPECT_EQ(changed, step.moves) << step.what;
+    }
+    // A ladder filled directly: the changes are not known, and known again from there on.
+    f.doc.InvalidateRowLayout();
+    EXPECT_FALSE(f.doc.TakeRowChanges(changes));
+    EXPECT_TRUE(changes.empty());
+    f.doc.InsertRow(0);
+    EXPECT_TRUE(f.doc.TakeRowChanges(changes));
+    EXPECT_EQ(changes, (std::vector<tagRowChange>{{tagRowChange::Shift, 0, 1}}));
 }
