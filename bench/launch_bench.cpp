@@ -1,8 +1,9 @@
 // From launch to idle on a project of many programs, each a ladder with rungs (the main program
 // a longer one, opened at start): the project read, the model bound, the project tree built and
 // shown, the main program opened.
-// - In process, with 10 000 and 20 000 programs: the time per program (us_per_program; equal
-//   for both when the start is linear in the number of programs).
+// - In process, with 1 250, 5 000 and 20 000 programs: the time per program (us_per_program;
+//   equal for all when the start is linear in the number of programs; the goal is 20 000 at most
+//   4.4 times 5 000).
 // - The program `quillet` started as a process with its splash, on 20 000 programs, until its
 //   start has left nothing to do (goal: under 1 s; of_limit is the time over 1 s; cpu_ms the
 //   processor time the program took, which other work on the machine does not stretch).
@@ -72,7 +73,7 @@ void BM_LaunchToIdle(benchmark::State& state)
     }
     state.counters["us_per_program"] = ms * 1000.0 / double(state.iterations()) / programs;
 }
-BENCHMARK(BM_LaunchToIdle)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LaunchToIdle)->Arg(1250)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The user and system time of a running process so far, in ms (0 when it cannot be read).
 double ProcessCpuMs(qint64 pid)
