@@ -118,13 +118,16 @@ bool CTrackModel::LoadSettings(const QString& path, bool confirmPeer)
             std::int32_t left = g_ReadCount(ar, std::int32_t(kTrackBound - 1), kTrackItemBytes);
             constexpr std::int32_t kPiece = 1 << 15;
             QByteArray items(qsizetype(std::min(left, kPiece)) * kTrackItemBytes, Qt::Uninitialized);
+            std::vector<tagTrackItem> decoded;
             while (left > 0) {
                 const std::int32_t n = std::min(left, kPiece);
                 ar.Read(items.data(), qint64(n) * kTrackItemBytes);
+                decoded.resize(size_t(n));
                 for (std::int32_t i = 0; i < n; ++i) {
                     const char* at = items.constData() + qint64(i) * kTrackItemBytes;
-                    AddTrackItem({qFromLittleEndian<quint32>(at), ReadLE64(at + 4), ReadLE64(at + 12), ReadLE64(at + 20)});
+                    decoded[size_t(i)] = {qFromLittleEndian<quint32>(at), ReadLE64(at + 4), ReadLE64(at + 12), ReadLE64(at + 20)};
                 }
+                AddTrackItems(decoded.data(), decoded.size());
                 left -= n;
             }
         } catch (const CArchiveException&) {

@@ -207,17 +207,39 @@ void CTrackModel::AddTrackItem(const tagTrackItem& item)
     m_series[2]->AddPoint(item.y, item.z);
 }
 
+void CTrackModel::AddTrackItems(const tagTrackItem* items, size_t n)
+{
+    if (n == 0)
+        return;
+    m_track.Append(items, n);
+    static constexpr double tagTrackItem::*kCoordinates[3] = {&tagTrackItem::x, &tagTrackItem::y, &tagTrackItem::z};
+    std::vector<chart::SChartXYPoint> points(n);
+    for (size_t s = 0; s < 3; ++s) {
+        const auto h = kCoordinates[kPlaneAxes[s][0]], v = kCoordinates[kPlaneAxes[s][1]];
+        for (size_t i = 0; i < n; ++i)
+            points[i] = {items[i].*h, items[i].*v};
+        m_series[s]->AddPoints(points.data(), n);
+    }
+}
+
 void CTrackModel::ConsumeBlock(tagOscilloData& block)
 {
     if (block.arrType.size() != 3)
         return;
+    std::vector<tagTrackItem> items;
+    items.reserve(size_t(block.arrVal.size()));
+    for (const tagOscilloVal& rec : block.arrVal)
+        if (rec.arrValue.size() >= 3)
+            items.push_back({rec.nCount, g_ConvertRaw(rec.arrValue[0], block.arrType[0]), g_ConvertRaw(rec.arrValue[1], block.arrType[1]),
+                             g_ConvertRaw(rec.arrValue[2], block.arrType[2])});
     {
         CTrackRedrawPause pause(m_chart);
-        for (const tagOscilloVal& rec : block.arrVal) {
-            if (rec.arrValue.size() < 3)
-                continue;
-            AddTrackItem({rec.nCount, g_ConvertRaw(rec.arrValue[0], block.arrType[0]), g_ConvertRaw(rec.arrValue[1], block.arrType[1]),
-                          g_ConvertRaw(rec.arrValue[2], block.arrType[2])});
+        // In pieces that end where the track reaches its bound, so that it is halved there as
+        // it would be item by item.
+        for (size_t done = 0; done < items.size();) {
+            const size_t piece = std::min(items.size() - done, kTrackBound - m_track.size());
+            AddTrackItems(items.data() + done, piece);
+            done += piece;
             TrimTrack();
         }
         FitRange(false);

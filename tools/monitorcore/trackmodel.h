@@ -79,6 +79,8 @@ public:
     void ConsumeBlock(tagOscilloData& block) override;
     // Appends one item and its three plane points.
     void AddTrackItem(const tagTrackItem& item);
+    // Appends n items as AddTrackItem does one by one, each store in one piece.
+    void AddTrackItems(const tagTrackItem* items, size_t n);
     void TrimTrack();
 
 protected:

@@ -93,6 +93,7 @@ TEST_F(TrackFixture, TheTrackIsHalvedAtItsBound)
 {
     tagOscilloData block;
     block.arrType = {emGCMDataDInt, emGCMDataDInt, emGCMDataDInt};
+    block.arrVal.reserve(100000);
     for (std::uint32_t i = 0; i < 100000; ++i)
         block.arrVal.push_back(tagOscilloVal{i, {i, 0, 0}});
     for (int b = 0; b < 72; ++b) {
