@@ -5,6 +5,7 @@
 // front give whole chunks back, and the dropped front can be handed to another owner (a save
 // on another thread) without copying it.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+#include <sys/mman.h>
 
 namespace chart {
 
@@ -25,9 +27,11 @@ template <class T> class CChunkedStore {
     static_assert(std::is_trivially_copyable_v<T>, "items move with memcpy and memmove");
 
 public:
-    // 32 768 items a chunk: large enough that the table of chunks stays in the cache, small
-    // enough that the last chunk of a series wastes little.
-    static constexpr unsigned kChunkShift = 15;
+    // A chunk is 2 MiB (the most items of a power of two that fit): the size of a huge page,
+    // which the chunk is given where the system has them, so that filling a store faults in one
+    // page per chunk and not 512; the table of chunks stays small.
+    static constexpr size_t kChunkBytes = size_t(1) << 21;
+    static constexpr unsigned kChunkShift = unsigned(std::bit_width(kChunkBytes / sizeof(T)) - 1);
     static constexpr size_t kChunkItems = size_t(1) << kChunkShift;
     static constexpr size_t kChunkMask = kChunkItems - 1;
 
@@ -195,9 +199,12 @@ private:
     {
         if (m_chunks.size() == m_chunks.capacity())
             m_chunks.reserve(std::max<size_t>(8, 2 * m_chunks.size()));
-        void* chunk = std::malloc(kChunkItems * sizeof(T));
+        void* chunk = std::aligned_alloc(kChunkBytes, kChunkBytes);
         if (!chunk)
             throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        ::madvise(chunk, kChunkBytes, MADV_HUGEPAGE);
+#endif
         m_chunks.push_back(static_cast<T*>(chunk));
     }
     void Swap(CChunkedStore& other) noexcept
