@@ -1,0 +1,54 @@
+#include "config/ethercat/axis/axisnumbers.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+
+namespace axisnum {
+
+// Read in the C locale whatever the user's is: the record holds the number the text shows.
+double Real(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
+    const QRegularExpressionMatch m = re.match(text.trimmed());
+    const double v = m.hasMatch() ? m.captured(0).toDouble() : 0.0;
+    return std::isfinite(v) ? v : 0.0;   // "1e999" must not put infinity into the record
+}
+
+long long Integer(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^[+-]?\\d+"));
+    const QRegularExpressionMatch m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return 0;
+    bool ok = false;
+    const long long v = m.captured(0).toLongLong(&ok);
+    if (ok)
+        return v;
+    return m.captured(0).startsWith(u'-') ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
+}
+
+QString Fixed2(double v) { return QString::number(v, 'f', 2); }
+QString Plain(double v) { return QString::number(v, 'f', 6); }
+
+bool CheckRange(long long v, int lo, int hi)
+{
+    if (v >= lo && v <= hi)
+        return true;
+    AfxMessageBox(g_FormatString(62828, {QString::number(lo), QString::number(hi)}), MB_OK | MB_ICONEXCLAMATION, 62828);
+    return false;
+}
+
+int StoreInRange(const QString& text, int lo, int hi, std::uint16_t& field)
+{
+    if (text.trimmed().isEmpty())
+        return 0;
+    const long long v = Integer(text);
+    if (!CheckRange(v, lo, hi))
+        return -1;
+    field = std::uint16_t(v);
+    return 1;
+}
+
+}  // namespace axisnum

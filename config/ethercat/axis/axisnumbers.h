@@ -1,0 +1,19 @@
+#pragma once
+// How the axis pages read and show numbers: an edit's text is read as far as it makes a number
+// (a text that does not start with one reads 0), decimals are shown with two places.
+#include <QString>
+#include <cstdint>
+
+namespace axisnum {
+// The number at the start of the text; 0 when there is none.
+double Real(const QString& text);
+// The decimal integer at the start of the text; 0 when there is none (saturated to 64 bits).
+long long Integer(const QString& text);
+QString Fixed2(double v);   // "%.02f"
+QString Plain(double v);    // "%f"
+// Accepts 0 ≤ lo ≤ v ≤ hi; otherwise tells the user 62828 with lo and hi and returns false.
+bool CheckRange(long long v, int lo, int hi);
+// An edit's integer into a 16-bit field when lo ≤ v ≤ hi: 1 stored, 0 an empty text (nothing
+// done), -1 refused after telling the user.
+int StoreInRange(const QString& text, int lo, int hi, std::uint16_t& field);
+}  // namespace axisnum
