@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 
 // ---- document ------------------------------------------------------------------------------
@@ -237,11 +238,15 @@ void CEtherCATView::FillPageList()
     if (!doc)
         return;
     m_list->clear();
+    // Wide enough for the longest page name of the language.
+    int width = m_list->fontMetrics().horizontalAdvance(QStringLiteral("MMMMMMMMMMMM"));
     for (int page : doc->Model().Pages(doc->Master())) {
         auto* it = new QListWidgetItem(ecatdoc::PageText(page), m_list);
         it->setData(Qt::UserRole, page);
         it->setTextAlignment(Qt::AlignCenter);
+        width = std::max(width, m_list->fontMetrics().horizontalAdvance(it->text()));
     }
+    m_list->setFixedWidth(width + 16);
     m_list->setCurrentRow(0);
     switch (doc->Model().Kind()) {
     case ecatdoc::emAxis:

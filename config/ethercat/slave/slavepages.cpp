@@ -1,5 +1,6 @@
 #include "config/ethercat/slave/slavepages.h"
 #include "config/ethercat/slave/processdatapages.h"
+#include "config/ethercat/axis/axispages.h"
 #include "config/ethercat/document/ecatcontrols.h"
 #include "platform/core/strings.h"
 #include <QButtonGroup>
@@ -168,6 +169,7 @@ void CEtherCATSlaveDcDlg::Show()
 void g_RegisterEtherCATPages()
 {
     g_RegisterEtherCATProcessDataPages();
+    g_RegisterEtherCATAxisPages();
     g_RegisterEtherCATPage(ecatdoc::pgSlaveInfo,
                            [](CEtherCATDoc& d, QWidget* p) -> CEtherCATPage* { return new CEtherCATSlaveInfoDlg(d, p); });
     g_RegisterEtherCATPage(ecatdoc::pgSlaveDc,

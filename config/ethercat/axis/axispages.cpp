@@ -1,0 +1,1009 @@
+#include "config/ethercat/axis/axispages.h"
+#include "app/strovikapp.h"
+#include "config/ethercat/axis/homingpicture.h"
+#include "config/ethercat/document/ecatcontrols.h"
+#include "extlib/fieldbus/esilibrary.h"
+#include "platform/core/paths.h"
+#include "platform/core/strings.h"
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+using dlgtext::T;
+
+namespace {
+
+void DataModified() { CEtherCATDoc::SetDataModified(); }
+
+// Other axis and group documents show what this change means for them; queued, so that the
+// refresh of this document too never runs inside the handler that caused it.
+void RefreshAxisDocuments()
+{
+    if (CStrovikApp* app = AfxGetApp())
+        QMetaObject::invokeMethod(app, [app] { emit app->axisDocumentsChanged(); }, Qt::QueuedConnection);
+}
+
+QLineEdit* NewEdit(QWidget* parent, bool digits = false)
+{
+    auto* e = new QLineEdit(parent);
+    if (digits)
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), e));
+    return e;
+}
+
+CCustomComboBox* NewCombo(QWidget* parent, const QStringList& items = {})
+{
+    auto* c = new CCustomComboBox(parent);
+    c->addItems(items);
+    return c;
+}
+
+template <class Item> void FillCombo(QComboBox* box, const std::vector<Item>& items, int current)
+{
+    box->clear();
+    for (const Item& i : items)
+        box->addItem(i.text);
+    box->setCurrentIndex(current);
+}
+
+// An edit's text after a refusal: the stored value again, the caret at the end, the focus kept.
+void Restore(QLineEdit* e, const QString& text)
+{
+    e->setText(text);
+    e->setCursorPosition(int(text.size()));
+    e->setFocus();
+}
+
+// "label [edit] unit" in a grid row.
+void AddRow(QGridLayout* g, int row, const QString& label, QWidget* w, const QString& unit = {})
+{
+    g->addWidget(new QLabel(label), row, 0);
+    g->addWidget(w, row, 1);
+    if (!unit.isEmpty())
+        g->addWidget(new QLabel(unit), row, 2);
+}
+
+const char* const kOutputLabels[] = {"ControlWord", "TargetPosition", "TargetVelocity", "TargetTorque", "OprationMode",
+                                     "TouchFunction", "MaxVelocity", "MaxTorque", "DigitalOutput"};
+const char* const kInputLabels[] = {"StatusWord", "ActPosition", "ActVelocity", "ActTorque",   "ActOprationMode", "TouchStatus",
+                                    "TouchPPos[0]", "TouchPPos[1]", "TouchNPos[0]", "TouchNPos[1]", "DigitalInput",   "ErrorCode"};
+
+}  // namespace
+
+// ---- basic page ----------------------------------------------------------------------------
+
+CAxisBaseDlg::CAxisBaseDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(doc, parent)
+{
+    auto* lay = new QVBoxLayout(this);
+    auto* top = new QGridLayout;
+    m_no = NewEdit(this);
+    m_no->setReadOnly(true);
+    m_type = NewCombo(this, CAxisBaseModel::TypeTexts());
+    m_device = NewCombo(this);
+    m_device->setMinimumContentsLength(16);
+    AddRow(top, 0, T("轴号："), m_no);
+    AddRow(top, 1, T("轴类型："), m_type);
+    AddRow(top, 2, T("关联设备："), m_device, T("(无关联设备时为虚轴)"));
+    m_autoMap = new QPushButton(T("自动映射"), this);
+    top->addWidget(m_autoMap, 3, 1, Qt::AlignLeft);
+    top->setColumnStretch(3, 1);
+    lay->addLayout(top);
+    auto* maps = new QHBoxLayout;
+    m_outBox = new QGroupBox(T("输出映射（控制器到设备）"), this);
+    m_inBox = new QGroupBox(T("输入映射（设备到控制器）"), this);
+    auto* og = new QGridLayout(m_outBox);
+    auto* ig = new QGridLayout(m_inBox);
+    for (int r = 0; r < ecat::kAxisOutputRefs; ++r) {
+        m_out[size_t(r)] = NewCombo(m_outBox);
+        m_out[size_t(r)]->setMinimumContentsLength(20);
+        AddRow(og, r, QString::fromLatin1(kOutputLabels[r]), m_out[size_t(r)]);
+        connect(m_out[size_t(r)], &QComboBox::activated, this, [this, r](int i) {
+            if (m_model)
+                m_model->SelectMapping(true, r, i);
+        });
+    }
+    og->setRowStretch(ecat::kAxisOutputRefs, 1);
+    for (int r = 0; r < ecat::kAxisInputRefs; ++r) {
+        m_in[size_t(r)] = NewCombo(m_inBox);
+        m_in[size_t(r)]->setMinimumContentsLength(20);
+        AddRow(ig, r, QString::fromLatin1(kInputLabels[r]), m_in[size_t(r)]);
+        connect(m_in[size_t(r)], &QComboBox::activated, this, [this, r](int i) {
+            if (m_model)
+                m_model->SelectMapping(false, r, i);
+        });
+    }
+    maps->addWidget(m_outBox, 1, Qt::AlignTop);
+    maps->addWidget(m_inBox, 1, Qt::AlignTop);
+    lay->addLayout(maps);
+    lay->addStretch(1);
+    connect(m_type, &QComboBox::activated, this, [this](int i) {
+        if (m_model) {
+            m_model->SelectType(i);
+            Show();
+        }
+    });
+    connect(m_device, &QComboBox::activated, this, [this](int i) {
+        if (m_model) {
+            m_model->SelectDevice(i);
+            Show();
+        }
+    });
+    connect(m_autoMap, &QPushButton::clicked, this, [this] {
+        if (m_model) {
+            m_model->AutoMap();
+            Show();
+        }
+    });
+}
+
+CAxisBaseDlg::~CAxisBaseDlg() = default;
+
+void CAxisBaseDlg::OnInitialUpdate()
+{
+    tagEtherCATAxis* axis = Doc().GetAxis();
+    setEnabled(axis != nullptr);
+    if (!axis) {
+        m_model.reset();
+        return;
+    }
+    if (!m_library)
+        m_library = std::make_unique<CEsiLibrary>(g_EsiFolders());
+    m_library->Refresh();   // unchanged files come from the cache
+    tagAxisPageEnv env;
+    env.master = Doc().Master();
+    env.describe = g_AxisSlaveDescriber(env.master, *m_library);
+    env.modified = &DataModified;
+    CEtherCATDoc* doc = &Doc();
+    env.pageListChanged = [doc] { QMetaObject::invokeMethod(doc, [doc] { doc->RefreshAxisPageList(); }, Qt::QueuedConnection); };
+    env.otherAxesChanged = &RefreshAxisDocuments;
+    env.groupsChanged = &RefreshAxisDocuments;
+    m_model = std::make_unique<CAxisBaseModel>(*axis, std::move(env));
+    m_model->Init();
+    Show();
+}
+
+void CAxisBaseDlg::Show()
+{
+    m_bShowing = true;
+    m_no->setText(m_model->AxisNoText());
+    m_type->setCurrentIndex(m_model->TypeIndex());
+    FillCombo(m_device, m_model->Devices(), m_model->DeviceIndex());
+    const bool shown = m_model->MappingShown();
+    m_autoMap->setEnabled(shown);
+    m_outBox->setVisible(shown);
+    m_inBox->setVisible(shown);
+    if (shown) {
+        for (int r = 0; r < ecat::kAxisOutputRefs; ++r)
+            FillCombo(m_out[size_t(r)], m_model->OutputItems(), m_model->OutputIndex(r));
+        for (int r = 0; r < ecat::kAxisInputRefs; ++r)
+            FillCombo(m_in[size_t(r)], m_model->InputItems(), m_model->InputIndex(r));
+    }
+    m_bShowing = false;
+}
+
+// ---- unit page -----------------------------------------------------------------------------
+
+CAxisUnitDlg::CAxisUnitDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(doc, parent)
+{
+    auto* lay = new QVBoxLayout(this);
+    auto* box = new QGroupBox(ecatdoc::PageText(ecatdoc::pgAxisUnit), this);
+    auto* g = new QGridLayout(box);
+    const char* labels[] = {"电机/编码器旋转一圈的脉冲数：", "工作台旋转一圈的移动量：", "齿轮比分子：", "齿轮比分母："};
+    const char* units[] = {"(Pulses)", "(Unit)", "(1~65535)", "(1~65535)"};
+    for (int i = 0; i < 4; ++i) {
+        m_edits[size_t(i)] = NewEdit(box, i != 1);
+        AddRow(g, i, T(labels[i]), m_edits[size_t(i)], QString::fromLatin1(units[i]));
+    }
+    m_reverse = new QCheckBox(T("反向"), box);
+    g->addWidget(m_reverse, 4, 0);
+    g->setColumnStretch(3, 1);
+    lay->addWidget(box);
+    auto* formula = new QGroupBox(box);
+    auto* fl = new QGridLayout(formula);
+    fl->addWidget(new QLabel(T("脉冲数(Pulse) =")), 0, 0, 3, 1);
+    fl->addWidget(new QLabel(T("电机/编码器旋转一圈的脉冲数 * 齿轮比分子")), 0, 1, Qt::AlignHCenter);
+    auto* bar = new QFrame(formula);
+    bar->setFrameShape(QFrame::HLine);
+    fl->addWidget(bar, 1, 1);
+    fl->addWidget(new QLabel(T("工作台旋转一圈的移动量 * 齿轮比分母")), 2, 1, Qt::AlignHCenter);
+    fl->addWidget(new QLabel(T("*  移动距离(Unit)")), 0, 2, 3, 1);
+    fl->setColumnStretch(3, 1);
+    lay->addWidget(formula);
+    lay->addStretch(1);
+    auto edited = [this](int i, const QString& t) {
+        if (!m_model || m_bShowing)
+            return;
+        switch (i) {
+        case 0:
+            m_model->SetPulse(t);
+            break;
+        case 1:
+            m_model->SetTravel(t);
+            break;
+        default:
+            if (!(i == 2 ? m_model->SetGearNum(t) : m_model->SetGearDen(t)))
+                Restore(m_edits[size_t(i)], i == 2 ? m_model->GearNumText() : m_model->GearDenText());
+        }
+    };
+    for (int i = 0; i < 4; ++i)
+        connect(m_edits[size_t(i)], &QLineEdit::textEdited, this, [edited, i](const QString& t) { edited(i, t); });
+    connect(m_reverse, &QCheckBox::clicked, this, [this](bool on) {
+        if (m_model)
+            m_model->SetReverse(on);
+    });
+}
+
+void CAxisUnitDlg::OnInitialUpdate()
+{
+    tagEtherCATAxis* axis = Doc().GetAxis();
+    setEnabled(axis != nullptr);
+    if (!axis)
+        return;
+    m_model = std::make_unique<CAxisUnitModel>(*axis, &DataModified);
+    m_bShowing = true;
+    const QString texts[] = {m_model->PulseText(), m_model->TravelText(), m_model->GearNumText(), m_model->GearDenText()};
+    for (int i = 0; i < 4; ++i)
+        m_edits[size_t(i)]->setText(texts[i]);
+    m_reverse->setEnabled(m_model->ReverseEnabled());
+    m_reverse->setChecked(m_model->ReverseChecked());
+    m_bShowing = false;
+}
+
+// ---- mode page -----------------------------------------------------------------------------
+
+CAxisModeDlg::CAxisModeDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(doc, parent)
+{
+    auto* lay = new QVBoxLayout(this);
+    auto* top = new QGridLayout;
+    m_encoder = NewCombo(this, {T("增量模式"), T("绝对模式")});
+    m_deviceMode = NewCombo(this, {T("线性模式"), T("旋转模式")});
+    AddRow(top, 0, T("编码器模式："), m_encoder);
+    AddRow(top, 1, T("装置模式："), m_deviceMode);
+    top->setColumnStretch(2, 1);
+    lay->addLayout(top);
+
+    m_limitBox = new QGroupBox(T("软件限位"), this);
+    auto* lg = new QGridLayout(m_limitBox);
+    m_softLimit = new QCheckBox(T("软件限位使能"), m_limitBox);
+    lg->addWidget(m_softLimit, 0, 0, 1, 2);
+    m_negLabel = new QLabel(m_limitBox);
+    m_neg = NewEdit(m_limitBox);
+    lg->addWidget(m_negLabel, 1, 0);
+    lg->addWidget(m_neg, 1, 1);
+    lg->addWidget(new QLabel(QStringLiteral("Unit")), 1, 2);
+    m_posLabel = new QLabel(T("正向软件限制值："), m_limitBox);
+    m_pos = NewEdit(m_limitBox);
+    lg->addWidget(m_posLabel, 2, 0);
+    lg->addWidget(m_pos, 2, 1);
+    lg->addWidget(new QLabel(QStringLiteral("Unit")), 2, 2);
+    lg->setColumnStretch(3, 1);
+    lay->addWidget(m_limitBox);
+
+    auto* speedBox = new QGroupBox(T("轴速度设置"), this);
+    auto* sg = new QGridLayout(speedBox);
+    m_abnormal = NewEdit(speedBox);
+    m_follow = NewEdit(speedBox);
+    m_maxSpeed = NewEdit(speedBox);
+    m_maxAcc = NewEdit(speedBox);
+    m_maxJerk = NewEdit(speedBox);
+    m_torque = NewEdit(speedBox, true);
+    AddRow(sg, 0, T("异常减速度："), m_abnormal, QStringLiteral("Unit/s2"));
+    AddRow(sg, 1, T("跟随误差阈值："), m_follow, QStringLiteral("Unit"));
+    AddRow(sg, 2, T("最大速度："), m_maxSpeed, QStringLiteral("Unit/s"));
+    AddRow(sg, 3, T("最大加速度："), m_maxAcc, QStringLiteral("Unit/s2"));
+    AddRow(sg, 4, T("最大加加速度："), m_maxJerk, QStringLiteral("Unit/s3"));
+    AddRow(sg, 5, T("最大转矩："), m_torque);
+    for (int r : {1, 5})
+        for (int c = 0; c < 3; ++c)
+            if (QLayoutItem* it = sg->itemAtPosition(r, c))
+                m_servoOnly << it->widget();
+    sg->setColumnStretch(3, 1);
+    lay->addWidget(speedBox);
+
+    m_probeBox = new QGroupBox(T("探针设置"), this);
+    auto* pg = new QGridLayout(m_probeBox);
+    for (int n = 0; n < 2; ++n) {
+        m_probe[size_t(n)] = new QCheckBox(n ? T("探针1使能") : T("探针0使能"), m_probeBox);
+        m_probeInput[size_t(n)] = NewCombo(m_probeBox, axisprobe::InputTexts(u'X'));
+        pg->addWidget(m_probe[size_t(n)], n, 0);
+        pg->addWidget(new QLabel(n ? T("探针1输入选择：") : T("探针0输入选择：")), n, 1);
+        pg->addWidget(m_probeInput[size_t(n)], n, 2);
+        connect(m_probe[size_t(n)], &QCheckBox::clicked, this, [this, n](bool on) {
+            if (m_model) {
+                m_model->SetProbe(n, on);
+                Show();
+            }
+        });
+        connect(m_probeInput[size_t(n)], &QComboBox::activated, this, [this, n](int i) {
+            if (m_model)
+                m_model->SetProbeInput(n, i);
+        });
+    }
+    pg->setColumnStretch(3, 1);
+    lay->addWidget(m_probeBox);
+    m_pulseBox = new QGroupBox(T("脉冲输出设置"), this);
+    auto* plg = new QGridLayout(m_pulseBox);
+    m_pulseOut = NewCombo(m_pulseBox, {T("脉冲+方向"), QStringLiteral("CW/CCW")});
+    AddRow(plg, 0, T("脉冲输出方式："), m_pulseOut);
+    plg->setColumnStretch(2, 1);
+    lay->addWidget(m_pulseBox);
+    lay->addStretch(1);
+
+    auto modes = [this](int) {
+        if (m_model) {
+            m_model->SetModes(m_encoder->currentIndex(), m_deviceMode->currentIndex());
+            Show();
+        }
+    };
+    connect(m_encoder, &QComboBox::activated, this, modes);
+    connect(m_deviceMode, &QComboBox::activated, this, modes);
+    connect(m_softLimit, &QCheckBox::clicked, this, [this](bool on) {
+        if (m_model)
+            m_model->SetSoftLimit(on);
+    });
+    connect(m_neg, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (!m_model)
+            return;
+        if (const auto cut = m_model->SetNegOrPeriod(t))
+            Restore(m_neg, *cut);
+    });
+    const std::pair<QLineEdit*, CAxisModeModel::EField> fields[] = {{m_pos, CAxisModeModel::fdSoftLimitPos},
+                                                                    {m_abnormal, CAxisModeModel::fdAbnormalDec},
+                                                                    {m_follow, CAxisModeModel::fdFollowErr},
+                                                                    {m_maxAcc, CAxisModeModel::fdMaxAcc},
+                                                                    {m_maxJerk, CAxisModeModel::fdMaxJerk}};
+    for (const auto& [edit, field] : fields)
+        connect(edit, &QLineEdit::textEdited, this, [this, field = field](const QString& t) {
+            if (m_model)
+                m_model->SetField(field, t);
+        });
+    connect(m_maxSpeed, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (m_model)
+            m_model->SetMaxSpeed(t);
+    });
+    connect(m_torque, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (m_model && !m_model->SetMaxTorque(t))
+            Restore(m_torque, m_model->MaxTorqueText());
+    });
+    connect(m_pulseOut, &QComboBox::activated, this, [this](int i) {
+        if (m_model)
+            m_model->SetPulseOutMode(i);
+    });
+}
+
+void CAxisModeDlg::OnInitialUpdate()
+{
+    tagEtherCATAxis* axis = Doc().GetAxis();
+    setEnabled(axis != nullptr);
+    if (!axis)
+        return;
+    m_model = std::make_unique<CAxisModeModel>(*axis, &DataModified);
+    Show();
+    m_bShowing = true;
+    m_pos->setText(m_model->Text(CAxisModeModel::fdSoftLimitPos));
+    m_abnormal->setText(m_model->Text(CAxisModeModel::fdAbnormalDec));
+    m_follow->setText(m_model->Text(CAxisModeModel::fdFollowErr));
+    m_maxSpeed->setText(m_model->MaxSpeedText());
+    m_maxAcc->setText(m_model->Text(CAxisModeModel::fdMaxAcc));
+    m_maxJerk->setText(m_model->Text(CAxisModeModel::fdMaxJerk));
+    m_torque->setText(m_model->MaxTorqueText());
+    m_pulseOut->setCurrentIndex(m_model->PulseOutMode());
+    m_bShowing = false;
+}
+
+void CAxisModeDlg::Show()
+{
+    m_bShowing = true;
+    m_encoder->setCurrentIndex(m_model->EncoderMode());
+    m_deviceMode->setCurrentIndex(m_model->DeviceMode());
+    const bool rotary = m_model->Rotary();
+    m_limitBox->setTitle(rotary ? T("周期设置") : T("软件限位"));
+    m_softLimit->setVisible(!rotary);
+    m_softLimit->setChecked(m_model->SoftLimit());
+    m_negLabel->setText(rotary ? T("旋转周期：") : T("负向软件限制值："));
+    m_neg->setText(m_model->NegOrPeriodText());
+    m_posLabel->setVisible(!rotary);
+    m_pos->setVisible(!rotary);
+    if (QLayoutItem* it = static_cast<QGridLayout*>(m_limitBox->layout())->itemAtPosition(2, 2))
+        it->widget()->setVisible(!rotary);
+    for (QWidget* w : m_servoOnly)
+        w->setVisible(m_model->ServoRowsShown());
+    m_probeBox->setVisible(m_model->LocalRowsShown());
+    m_pulseBox->setVisible(m_model->LocalRowsShown());
+    for (int n = 0; n < 2; ++n) {
+        m_probe[size_t(n)]->setChecked(m_model->ProbeEnabled(n));
+        m_probeInput[size_t(n)]->setCurrentIndex(m_model->ProbeInput(n));
+        m_probeInput[size_t(n)]->setEnabled(m_model->ProbeEnabled(n));
+    }
+    m_bShowing = false;
+}
+
+// ---- homing page ---------------------------------------------------------------------------
+
+CAxisReturnDlg::CAxisReturnDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(doc, parent)
+{
+    auto* lay = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    auto* g = new QGridLayout;
+    const char* signalLabels[] = {"原点信号：", "Z信号：", "正限位：", "负限位：", "原点返回方向：", "原点输入方向："};
+    for (int s = 0; s < axishome::kSignals; ++s) {
+        m_signal[size_t(s)] = NewCombo(this, s < 4 ? CAxisReturnModel::SignalTexts() : CAxisReturnModel::DirectionTexts());
+        AddRow(g, s, T(signalLabels[s]), m_signal[size_t(s)]);
+        connect(m_signal[size_t(s)], &QComboBox::activated, this, [this, s](int i) {
+            if (m_model) {
+                m_model->SetSignal(s, i);
+                Show();
+            }
+        });
+    }
+    m_method = NewCombo(this);
+    AddRow(g, 6, T("原点返回方式："), m_method);
+    m_originLogic = NewCombo(this, CAxisReturnModel::LogicTexts());
+    m_posLogic = NewCombo(this, CAxisReturnModel::LogicTexts());
+    m_negLogic = NewCombo(this, CAxisReturnModel::LogicTexts());
+    AddRow(g, 7, T("原点逻辑："), m_originLogic);
+    AddRow(g, 8, T("硬件正限位逻辑："), m_posLogic);
+    AddRow(g, 9, T("硬件负限位逻辑："), m_negLogic);
+    m_speed = NewEdit(this);
+    m_acc = NewEdit(this);
+    m_approach = NewEdit(this);
+    m_timeout = NewEdit(this, true);
+    AddRow(g, 10, T("原点返回速度："), m_speed, QStringLiteral("Unit/s"));
+    AddRow(g, 11, T("原点返回加速度："), m_acc, QStringLiteral("Unit/s2"));
+    AddRow(g, 12, T("原点返回近点速度："), m_approach, QStringLiteral("Unit/s"));
+    AddRow(g, 13, T("原点返回超时时间："), m_timeout, QStringLiteral("*10ms"));
+    const char* inLabels[] = {"原点输入选择：", "正限位输入选择：", "负限位输入选择："};
+    int row = 14;
+    for (int r = 0; r < 3; ++r, ++row) {
+        auto* label = new QLabel(T(inLabels[r]));
+        m_inKind[size_t(r)] = NewCombo(this, {QStringLiteral("X"), QStringLiteral("M"), QStringLiteral("S")});
+        m_inNo[size_t(r)] = NewEdit(this);
+        auto* pair = new QWidget(this);
+        auto* pl = new QHBoxLayout(pair);
+        pl->setContentsMargins(0, 0, 0, 0);
+        pl->addWidget(m_inKind[size_t(r)]);
+        pl->addWidget(m_inNo[size_t(r)], 1);
+        g->addWidget(label, row, 0);
+        g->addWidget(pair, row, 1);
+        m_inputRow << label << pair;
+        connect(m_inKind[size_t(r)], &QComboBox::activated, this, [this, r](int k) {
+            if (m_model) {
+                m_model->SetInputKind(r, k);
+                Show();
+            }
+        });
+        connect(m_inNo[size_t(r)], &QLineEdit::textEdited, this, [this, r](const QString& t) {
+            if (m_model && !m_model->SetInputNo(r, t))
+                Restore(m_inNo[size_t(r)], m_model->InputNoText(r));
+        });
+    }
+    auto* zLabel = new QLabel(T("Z信号输入选择："));
+    m_zInput = NewCombo(this, axisprobe::InputTexts(u'X'));
+    g->addWidget(zLabel, row, 0);
+    g->addWidget(m_zInput, row, 1);
+    m_inputRow << zLabel << m_zInput;
+    left->addLayout(g);
+    left->addStretch(1);
+    lay->addLayout(left);
+    m_picture = new QLabel(this);
+    m_picture->setFixedSize(axishome::kPictureWidth, axishome::kPictureHeight);
+    lay->addWidget(m_picture, 0, Qt::AlignTop);
+    lay->addStretch(1);
+
+    connect(m_method, &QComboBox::activated, this, [this](int i) {
+        if (m_model) {
+            m_model->SelectMethod(i);
+            ShowPicture();
+        }
+    });
+    connect(m_originLogic, &QComboBox::activated, this, [this](int i) {
+        if (m_model)
+            m_model->SetOriginLogic(i);
+    });
+    connect(m_posLogic, &QComboBox::activated, this, [this](int i) {
+        if (m_model)
+            m_model->SetSignal(-1, i);
+    });
+    connect(m_negLogic, &QComboBox::activated, this, [this](int i) {
+        if (m_model)
+            m_model->SetSignal(-2, i);
+    });
+    connect(m_acc, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (m_model)
+            m_model->SetHomeAcc(t);
+    });
+    connect(m_timeout, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (m_model && !m_model->SetTimeout(t))
+            Restore(m_timeout, m_model->TimeoutText());
+    });
+    connect(m_speed, &QLineEdit::editingFinished, this, [this] {
+        if (m_model)
+            m_speed->setText(m_model->CommitHomeSpeed(m_speed->text()));
+    });
+    connect(m_approach, &QLineEdit::editingFinished, this, [this] {
+        if (m_model)
+            m_approach->setText(m_model->CommitApproachSpeed(m_approach->text()));
+    });
+    connect(m_zInput, &QComboBox::activated, this, [this](int i) {
+        if (m_model)
+            m_model->SetZInput(i);
+    });
+}
+
+void CAxisReturnDlg::OnInitialUpdate()
+{
+    tagEtherCATAxis* axis = Doc().GetAxis();
+    setEnabled(axis != nullptr);
+    if (!axis)
+        return;
+    m_model = std::make_unique<CAxisReturnModel>(*axis, &Doc().Model(), &DataModified);
+    m_model->Init();
+    m_bShowing = true;
+    m_speed->setText(m_model->HomeSpeedText());
+    m_acc->setText(m_model->HomeAccText());
+    m_approach->setText(m_model->ApproachSpeedText());
+    m_timeout->setText(m_model->TimeoutText());
+    m_originLogic->setCurrentIndex(m_model->OriginLogic());
+    m_posLogic->setCurrentIndex(m_model->PosLimitLogic());
+    m_negLogic->setCurrentIndex(m_model->NegLimitLogic());
+    m_bShowing = false;
+    Show();
+}
+
+void CAxisReturnDlg::Show()
+{
+    m_bShowing = true;
+    for (int s = 0; s < axishome::kSignals; ++s)
+        m_signal[size_t(s)]->setCurrentIndex(m_model->SignalIndex(s));
+    m_signal[axishome::sgZ]->setEnabled(m_model->ZEnabled());
+    m_signal[axishome::sgOriginInputDir]->setEnabled(m_model->OriginDirEnabled());
+    FillCombo(m_method, m_model->MethodItems(), m_model->MethodIndex());
+    for (QWidget* w : m_inputRow)
+        w->setVisible(m_model->InputsShown());
+    for (int r = 0; r < 3; ++r) {
+        m_inKind[size_t(r)]->setCurrentIndex(m_model->InputKind(r));
+        m_inNo[size_t(r)]->setText(m_model->InputNoText(r));
+        m_inKind[size_t(r)]->setEnabled(m_model->InputEnabled(r));
+        m_inNo[size_t(r)]->setEnabled(m_model->InputEnabled(r));
+    }
+    m_zInput->setCurrentIndex(m_model->ZInput());
+    m_zInput->setEnabled(m_model->ZInputEnabled());
+    m_bShowing = false;
+    ShowPicture();
+}
+
+void CAxisReturnDlg::ShowPicture()
+{
+    const tagEtherCATAxis* axis = Doc().GetAxis();
+    if (!axis)
+        return;
+    const bool chinese = g_GetStringLanguage() == 2052;
+    m_strPicture = axishome::PictureFile(g_fGetConfigPath(), QStandardPaths::writableLocation(QStandardPaths::CacheLocation),
+                                         chinese, axis->m_wHomeMethod & 0xFF, axis->m_wAxisType == 1);
+    QPixmap pm;
+    if (!m_strPicture.isEmpty() && pm.load(m_strPicture)) {
+        m_picture->setFixedSize(pm.size() / pm.devicePixelRatio());
+        m_picture->setPixmap(pm);
+    } else {
+        m_picture->setPixmap(QPixmap());
+        m_picture->setStyleSheet(QStringLiteral("background: rgb(240, 240, 240)"));
+    }
+}
+
+void CAxisReturnDlg::CommitFocusedSpeed()
+{
+    for (QLineEdit* e : {m_speed, m_approach})
+        if (e->hasFocus() && m_model) {
+            e->setText(e == m_speed ? m_model->CommitHomeSpeed(e->text()) : m_model->CommitApproachSpeed(e->text()));
+            e->setCursorPosition(int(e->text().size()));
+        }
+}
+
+// ---- encoder mode page ---------------------------------------------------------------------
+
+CAxisEncoderModeDlg::CAxisEncoderModeDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(doc, parent)
+{
+    auto* lay = new QVBoxLayout(this);
+    auto* top = new QGridLayout;
+    m_deviceMode = NewCombo(this, {T("线性模式"), T("旋转模式")});
+    AddRow(top, 0, T("装置模式："), m_deviceMode);
+    top->setColumnStretch(2, 1);
+    lay->addLayout(top);
+    m_limitBox = new QGroupBox(this);
+    auto* lg = new QGridLayout(m_limitBox);
+    m_negLabel = new QLabel(m_limitBox);
+    m_neg = NewEdit(m_limitBox);
+    m_posLabel = new QLabel(T("正向软件限制值："), m_limitBox);
+    m_pos = NewEdit(m_limitBox);
+    lg->addWidget(m_negLabel, 0, 0);
+    lg->addWidget(m_neg, 0, 1);
+    lg->addWidget(new QLabel(QStringLiteral("Unit")), 0, 2);
+    lg->addWidget(m_posLabel, 1, 0);
+    lg->addWidget(m_pos, 1, 1);
+    lg->addWidget(new QLabel(QStringLiteral("Unit")), 1, 2);
+    lg->setColumnStretch(3, 1);
+    lay->addWidget(m_limitBox);
+
+    m_counterBox = new QGroupBox(T("计数器设置"), this);
+    auto* cg = new QGridLayout(m_counterBox);
+    m_counter = NewCombo(m_counterBox);
+    m_hint = new QLabel(m_counterBox);
+    cg->addWidget(new QLabel(T("计数器模式选择：")), 0, 0);
+    cg->addWidget(m_counter, 0, 1);
+    cg->addWidget(m_hint, 0, 2);
+    const char* rowChecks[] = {"复位信号使能", "使能信号使能"};
+    const char* rowLabels[] = {"复位信号输入：", "使能信号输入："};
+    const char* rowTitles[] = {"计数器复位输入选择：", "计数器使能输入选择："};
+    for (int r = 0; r < 2; ++r) {
+        cg->addWidget(new QLabel(T(rowTitles[r])), 1 + 2 * r, 0, 1, 3);
+        m_rowCheck[size_t(r)] = new QCheckBox(T(rowChecks[r]), m_counterBox);
+        m_rowInput[size_t(r)] = NewCombo(m_counterBox, axisprobe::InputTexts(u'X'));
+        cg->addWidget(m_rowCheck[size_t(r)], 2 + 2 * r, 0);
+        cg->addWidget(new QLabel(T(rowLabels[r])), 2 + 2 * r, 1);
+        cg->addWidget(m_rowInput[size_t(r)], 2 + 2 * r, 2);
+    }
+    cg->setColumnStretch(3, 1);
+    lay->addWidget(m_counterBox);
+    m_probeBox = new QGroupBox(T("探针设置"), this);
+    auto* pg = new QGridLayout(m_probeBox);
+    for (int n = 0; n < 2; ++n) {
+        m_probe[size_t(n)] = new QCheckBox(n ? T("探针1使能") : T("探针0使能"), m_probeBox);
+        m_probeInput[size_t(n)] = NewCombo(m_probeBox, axisprobe::InputTexts(u'X'));
+        pg->addWidget(m_probe[size_t(n)], n, 0);
+        pg->addWidget(new QLabel(n ? T("探针1输入选择：") : T("探针0输入选择：")), n, 1);
+        pg->addWidget(m_probeInput[size_t(n)], n, 2);
+        connect(m_probe[size_t(n)], &QCheckBox::clicked, this, [this, n](bool on) {
+            if (m_model) {
+                m_model->SetProbe(n, on);
+                Show();
+            }
+        });
+        connect(m_probeInput[size_t(n)], &QComboBox::activated, this, [this, n](int i) {
+            if (m_model)
+                m_model->SetProbeInput(n, i);
+        });
+    }
+    pg->setColumnStretch(3, 1);
+    lay->addWidget(m_probeBox);
+    m_presetBox = new QGroupBox(T("计数器预设"), this);
+    auto* prg = new QGridLayout(m_presetBox);
+    m_rowCheck[2] = new QCheckBox(T("预设使能"), m_presetBox);
+    m_rowInput[2] = NewCombo(m_presetBox, axisprobe::InputTexts(u'X'));
+    prg->addWidget(m_rowCheck[2], 0, 0);
+    prg->addWidget(new QLabel(T("信号输入选择：")), 0, 1);
+    prg->addWidget(m_rowInput[2], 0, 2);
+    prg->setColumnStretch(3, 1);
+    lay->addWidget(m_presetBox);
+    m_compareBox = new QGroupBox(T("比较输出设置"), this);
+    auto* cmg = new QGridLayout(m_compareBox);
+    m_rowCheck[3] = new QCheckBox(T("比较输出使能"), m_compareBox);
+    m_rowInput[3] = NewCombo(m_compareBox, axisprobe::InputTexts(u'Y'));
+    m_width = NewEdit(m_compareBox, true);
+    m_compareUnit = NewCombo(m_compareBox, {QStringLiteral("ms"), QStringLiteral("Unit")});
+    cmg->addWidget(m_rowCheck[3], 0, 0);
+    cmg->addWidget(new QLabel(T("信号选择：")), 0, 1);
+    cmg->addWidget(m_rowInput[3], 0, 2);
+    cmg->addWidget(new QLabel(T("比较输出宽度：")), 1, 1);
+    cmg->addWidget(m_width, 1, 2);
+    cmg->addWidget(m_compareUnit, 1, 3);
+    cmg->setColumnStretch(4, 1);
+    lay->addWidget(m_compareBox);
+    lay->addStretch(1);
+
+    connect(m_deviceMode, &QComboBox::activated, this, [this](int i) {
+        if (m_model) {
+            m_model->SetDeviceMode(i);
+            Show();
+        }
+    });
+    connect(m_neg, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (!m_model)
+            return;
+        if (const auto cut = m_model->SetNegOrPeriod(t))
+            Restore(m_neg, *cut);
+    });
+    connect(m_pos, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (m_model)
+            m_model->SetSoftLimitPos(t);
+    });
+    connect(m_counter, &QComboBox::activated, this, [this](int i) {
+        if (m_model) {
+            m_model->SelectCounterMode(i);
+            Show();
+        }
+    });
+    for (int r = 0; r < 4; ++r) {
+        connect(m_rowCheck[size_t(r)], &QCheckBox::clicked, this, [this, r](bool on) {
+            if (m_model) {
+                m_model->SetRowChecked(r, on);
+                Show();
+            }
+        });
+        connect(m_rowInput[size_t(r)], &QComboBox::activated, this, [this, r](int i) {
+            if (m_model)
+                m_model->SetRowInput(r, i);
+        });
+    }
+    connect(m_compareUnit, &QComboBox::activated, this, [this](int i) {
+        if (m_model)
+            m_model->SetCompareUnit(i);
+    });
+    connect(m_width, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (m_model && !m_model->SetCompareWidth(t))
+            Restore(m_width, m_model->CompareWidthText());
+    });
+}
+
+void CAxisEncoderModeDlg::OnInitialUpdate()
+{
+    tagEtherCATAxis* axis = Doc().GetAxis();
+    setEnabled(axis != nullptr);
+    if (!axis)
+        return;
+    m_model = std::make_unique<CAxisEncoderModel>(*axis, Doc().Master(), &DataModified, &RefreshAxisDocuments);
+    m_model->Init();
+    m_bShowing = true;
+    m_pos->setText(m_model->SoftLimitPosText());
+    m_width->setText(m_model->CompareWidthText());
+    m_compareUnit->setCurrentIndex(m_model->CompareUnit());
+    m_bShowing = false;
+    Show();
+}
+
+void CAxisEncoderModeDlg::Show()
+{
+    m_bShowing = true;
+    const bool rotary = m_model->DeviceMode() == 1;
+    m_deviceMode->setCurrentIndex(m_model->DeviceMode());
+    m_limitBox->setTitle(rotary ? T("周期设置") : T("软件限位"));
+    m_negLabel->setText(rotary ? T("旋转周期：") : T("负向软件限制值："));
+    m_neg->setText(m_model->NegOrPeriodText());
+    m_posLabel->setVisible(!rotary);
+    m_pos->setVisible(!rotary);
+    if (QLayoutItem* it = static_cast<QGridLayout*>(m_limitBox->layout())->itemAtPosition(1, 2))
+        it->widget()->setVisible(!rotary);
+    const bool local = m_model->LocalRowsShown();
+    for (QGroupBox* b : {m_counterBox, m_probeBox, m_presetBox, m_compareBox})
+        b->setVisible(local);
+    FillCombo(m_counter, m_model->CounterModes(), m_model->CounterModeIndex());
+    m_hint->setText(m_model->Hint());
+    for (int r = 0; r < 4; ++r) {
+        m_rowCheck[size_t(r)]->setChecked(m_model->RowChecked(r));
+        m_rowInput[size_t(r)]->setCurrentIndex(m_model->RowInput(r));
+        m_rowInput[size_t(r)]->setEnabled(m_model->RowChecked(r));
+    }
+    m_width->setEnabled(m_model->RowChecked(CAxisEncoderModel::rwCompare));
+    m_compareUnit->setEnabled(m_model->RowChecked(CAxisEncoderModel::rwCompare));
+    for (int n = 0; n < 2; ++n) {
+        m_probe[size_t(n)]->setChecked(m_model->ProbeEnabled(n));
+        m_probeInput[size_t(n)]->setCurrentIndex(m_model->ProbeInput(n));
+        m_probeInput[size_t(n)]->setEnabled(m_model->ProbeEnabled(n));
+    }
+    m_bShowing = false;
+}
+
+// ---- conversion page -----------------------------------------------------------------------
+
+void CAxisCurveWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    axisramp::DrawCurves(p, size(), font(), ramp);
+}
+
+CAxisConvertDlg::CAxisConvertDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(doc, parent)
+{
+    auto* lay = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    auto* speed = new QGridLayout;
+    for (int e = 0; e < CAxisConvertModel::kEdits; ++e) {
+        m_edits[size_t(e)] = NewEdit(this);
+        m_edits[size_t(e)]->installEventFilter(this);
+    }
+    AddRow(speed, 0, T("目标速度："), m_edits[CAxisConvertModel::edTargetSpeed], QStringLiteral("Unit/s"));
+    AddRow(speed, 1, T("电机转速："), m_edits[CAxisConvertModel::edMotorSpeed], QStringLiteral("r/min"));
+    left->addLayout(speed);
+    m_same = new QCheckBox(T("减速参数和加速参数相同"), this);
+    left->addWidget(m_same);
+    m_byTimes = new QRadioButton(T("通过加减速时间设定"), this);
+    left->addWidget(m_byTimes);
+    auto* times = new QGridLayout;
+    AddRow(times, 0, T("加速时间："), m_edits[CAxisConvertModel::edAccTime], QStringLiteral("s"));
+    AddRow(times, 1, T("减速时间："), m_edits[CAxisConvertModel::edDecTime], QStringLiteral("s"));
+    m_accSmooth = new QSlider(Qt::Horizontal, this);
+    m_decSmooth = new QSlider(Qt::Horizontal, this);
+    m_accSmoothText = new QLabel(this);
+    m_decSmoothText = new QLabel(this);
+    for (QSlider* s : {m_accSmooth, m_decSmooth}) {
+        s->setRange(0, 100);
+        connect(s, &QSlider::sliderReleased, this, [this] {
+            if (m_model) {
+                m_model->ReleaseSmooth(m_accSmooth->value(), m_decSmooth->value());
+                Show();
+            }
+        });
+    }
+    AddRow(times, 2, T("加速度平滑："), m_accSmooth);
+    times->addWidget(m_accSmoothText, 2, 2);
+    AddRow(times, 3, T("减速度平滑："), m_decSmooth);
+    times->addWidget(m_decSmoothText, 3, 2);
+    left->addLayout(times);
+    m_direct = new QRadioButton(T("直接设定"), this);
+    left->addWidget(m_direct);
+    auto* direct = new QGridLayout;
+    AddRow(direct, 0, T("加速度："), m_edits[CAxisConvertModel::edAcc], QStringLiteral("Unit/s2"));
+    AddRow(direct, 1, T("减速度："), m_edits[CAxisConvertModel::edDec], QStringLiteral("Unit/s2"));
+    AddRow(direct, 2, T("加速度变化率："), m_edits[CAxisConvertModel::edJerk], QStringLiteral("Unit/s3"));
+    left->addLayout(direct);
+    left->addStretch(1);
+    lay->addLayout(left);
+    m_curves = new CAxisCurveWidget(this);
+    m_curves->setMinimumSize(360, 300);
+    lay->addWidget(m_curves, 1);
+    auto* group = new QButtonGroup(this);
+    group->addButton(m_byTimes, 0);
+    group->addButton(m_direct, 1);
+    connect(group, &QButtonGroup::idClicked, this, [this](int id) {
+        if (m_model) {
+            m_model->SetRampMode(id);
+            Show();
+        }
+    });
+    connect(m_same, &QCheckBox::clicked, this, [this](bool on) {
+        if (m_model) {
+            m_model->SetDecSame(on);
+            Show();
+        }
+    });
+}
+
+bool CAxisConvertDlg::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::FocusOut && m_model && !m_bShowing)
+        for (int k = 0; k < CAxisConvertModel::kEdits; ++k)
+            if (o == m_edits[size_t(k)]) {
+                if (!m_model->Commit(k, m_edits[size_t(k)]->text()))
+                    m_edits[size_t(k)]->setText(m_model->Text(k));   // refused without a word
+                else
+                    Show();
+            }
+    return CEtherCATPage::eventFilter(o, e);
+}
+
+void CAxisConvertDlg::OnInitialUpdate()
+{
+    tagEtherCATAxis* axis = Doc().GetAxis();
+    setEnabled(axis != nullptr);
+    if (!axis)
+        return;
+    m_model = std::make_unique<CAxisConvertModel>(*axis, &DataModified);
+    m_model->Init();
+    Show();
+}
+
+void CAxisConvertDlg::Show()
+{
+    m_bShowing = true;
+    for (int e = 0; e < CAxisConvertModel::kEdits; ++e) {
+        m_edits[size_t(e)]->setText(m_model->Text(e));
+        m_edits[size_t(e)]->setReadOnly(!m_model->Editable(e));
+    }
+    m_same->setChecked(m_model->DecSame());
+    (m_model->RampMode() ? m_direct : m_byTimes)->setChecked(true);
+    m_accSmooth->setValue(m_model->AccSmoothPos());
+    m_decSmooth->setValue(m_model->DecSmoothPos());
+    m_accSmooth->setEnabled(m_model->AccSmoothEnabled());
+    m_decSmooth->setEnabled(m_model->DecSmoothEnabled());
+    m_accSmoothText->setText(m_model->AccSmoothText());
+    m_decSmoothText->setText(m_model->DecSmoothText());
+    m_curves->ramp = m_model->Ramp();
+    m_curves->update();
+    m_bShowing = false;
+}
+
+// ---- group pages ---------------------------------------------------------------------------
+
+CAxisGroupBaseDlg::CAxisGroupBaseDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(doc, parent)
+{
+    auto* lay = new QVBoxLayout(this);
+    auto* g = new QGridLayout;
+    m_no = NewEdit(this);
+    m_no->setReadOnly(true);
+    AddRow(g, 0, T("轴组号"), m_no);
+    const QStringList positions = CAxisGroupBaseModel::PositionTexts();
+    for (int j = 0; j < tagEtherCATAxisGroup::kPositions; ++j) {
+        m_members[size_t(j)] = NewCombo(this);
+        m_members[size_t(j)]->setMinimumContentsLength(12);
+        AddRow(g, j + 1, positions[j], m_members[size_t(j)]);
+        connect(m_members[size_t(j)], &QComboBox::activated, this, [this, j](int i) {
+            if (m_model) {
+                m_model->Select(j, i);
+                Show();
+            }
+        });
+    }
+    g->setColumnStretch(2, 1);
+    lay->addLayout(g);
+    lay->addStretch(1);
+}
+
+void CAxisGroupBaseDlg::OnInitialUpdate()
+{
+    tagEtherCATAxisGroup* group = Doc().GetAxisGroup();
+    setEnabled(group != nullptr);
+    if (!group)
+        return;
+    m_model = std::make_unique<CAxisGroupBaseModel>(*group, Doc().Master(), &DataModified);
+    m_model->Init();
+    Show();
+}
+
+void CAxisGroupBaseDlg::Show()
+{
+    m_bShowing = true;
+    m_no->setText(m_model->GroupNoText());
+    for (int j = 0; j < tagEtherCATAxisGroup::kPositions; ++j)
+        FillCombo(m_members[size_t(j)], m_model->Items(j), m_model->Selected(j));
+    m_bShowing = false;
+}
+
+CAxisGroupParamDlg::CAxisGroupParamDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(doc, parent)
+{
+    auto* lay = new QVBoxLayout(this);
+    auto* g = new QGridLayout;
+    const char* labels[] = {"最大速度", "最大加速度", "最大加加速度"};
+    const char* units[] = {"unit/s", "unit/s2", "unit/s3"};
+    for (int i = 0; i < 3; ++i) {
+        m_edits[size_t(i)] = NewEdit(this);
+        AddRow(g, i, T(labels[i]), m_edits[size_t(i)], QString::fromLatin1(units[i]));
+        connect(m_edits[size_t(i)], &QLineEdit::textEdited, this, [this, i](const QString& t) {
+            if (m_model)
+                m_model->SetField(i, t);
+        });
+    }
+    m_stop = NewCombo(this, CAxisGroupParamModel::StopModeTexts());
+    AddRow(g, 3, T("停止方式"), m_stop);
+    g->setColumnStretch(3, 1);
+    lay->addLayout(g);
+    lay->addStretch(1);
+}
+
+void CAxisGroupParamDlg::OnInitialUpdate()
+{
+    tagEtherCATAxisGroup* group = Doc().GetAxisGroup();
+    setEnabled(group != nullptr);
+    if (!group)
+        return;
+    m_model = std::make_unique<CAxisGroupParamModel>(*group, &DataModified);
+    m_bShowing = true;
+    for (int i = 0; i < 3; ++i)
+        m_edits[size_t(i)]->setText(m_model->Text(i));
+    m_stop->setCurrentIndex(m_model->StopMode());
+    m_stop->setEnabled(CAxisGroupParamModel::StopModeEditable());
+    m_bShowing = false;
+}
+
+void g_RegisterEtherCATAxisPages()
+{
+    using namespace ecatdoc;
+    g_RegisterEtherCATPage(pgAxisBase, [](CEtherCATDoc& d, QWidget* p) -> CEtherCATPage* { return new CAxisBaseDlg(d, p); });
+    g_RegisterEtherCATPage(pgAxisUnit, [](CEtherCATDoc& d, QWidget* p) -> CEtherCATPage* { return new CAxisUnitDlg(d, p); });
+    g_RegisterEtherCATPage(pgAxisMode, [](CEtherCATDoc& d, QWidget* p) -> CEtherCATPage* { return new CAxisModeDlg(d, p); });
+    g_RegisterEtherCATPage(pgAxisReturn, [](CEtherCATDoc& d, QWidget* p) -> CEtherCATPage* { return new CAxisReturnDlg(d, p); });
+    g_RegisterEtherCATPage(pgAxisEncoderMode,
+                           [](CEtherCATDoc& d, QWidget* p) -> CEtherCATPage* { return new CAxisEncoderModeDlg(d, p); });
+    g_RegisterEtherCATPage(pgAxisConvert, [](CEtherCATDoc& d, QWidget* p) -> CEtherCATPage* { return new CAxisConvertDlg(d, p); });
+    g_RegisterEtherCATPage(pgGroupBase, [](CEtherCATDoc& d, QWidget* p) -> CEtherCATPage* { return new CAxisGroupBaseDlg(d, p); });
+    g_RegisterEtherCATPage(pgGroupParam, [](CEtherCATDoc& d, QWidget* p) -> CEtherCATPage* { return new CAxisGroupParamDlg(d, p); });
+}

@@ -1,0 +1,210 @@
+// The axis and group pages in an EtherCAT document's view: that the lists, buttons and edits reach
+// their models and the record. With QUILLET_SCREENSHOT_DIR set, pictures in Chinese and English.
+#include "config/ethercat/axis/axispages.h"
+#include "config/ethercat/document/ecatcontrols.h"
+#include "config/ethercat/document/ethercatdocs.h"
+#include "config/ethercat/slave/slavepages.h"
+#include "extlib/fieldbus/esilookup.h"
+#include "extlib/fieldbus/esireader.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/testing/testpaths.h"
+#include "resources/quillet_strings.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResource>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A master with a servo drive, two motion axes, an encoder axis and a group, and the document of
+// one axis or group (id) with its view.
+struct CAxisDocView {
+    explicit CAxisDocView(int id)
+    {
+        tagEsiFile file;
+        EXPECT_EQ(g_ReadEsiFile(g_SourcePath(QStringLiteral("config/ethercat/tests/data/axisdrives.xml")), file, 1033), esi::ok);
+        for (const tagEsiDevice& d : file.devices)
+            if (d.info.m_strType == QLatin1String("QS100")) {
+                tagEtherCATSlave slave;
+                static_cast<tagEtherCATSlaveInfo&>(slave) = d.info;
+                slave.m_strNodeName = QStringLiteral("QS100");
+                g_FillNewSlave(slave, d);
+                master.m_arrSlave.push_back(slave);
+            }
+        for (int n = 0; n < 3; ++n)
+            master.AddAxis();
+        master.m_arrAxis[0].m_wDevice = 0;
+        master.m_arrAxis[1].m_wAxisType = 1;
+        master.m_arrAxis[2].m_wAxisType = 3;
+        master.m_arrAxis[2].m_wDevice = 2;
+        master.AddGroup();
+        master.m_arrGroup[0].m_arrMember[0] = 0x10000;
+        doc.UseMaster(&master);
+        doc.SetFileID(id);
+        doc.Model().SetElemRanges({0, 0377, 0, 7679, 0, 1023});
+        doc.AddView(&view);
+        view.resize(900, 560);
+        view.FillPageList();
+    }
+    template <class Page> Page* Show(int page)
+    {
+        view.ShowPage(page);
+        for (int r = 0; r < view.PageList()->count(); ++r)
+            if (view.PageList()->item(r)->data(Qt::UserRole).toInt() == page)
+                view.PageList()->setCurrentRow(r);
+        return qobject_cast<Page*>(view.Page(page));
+    }
+    tagEtherCATMaster master;
+    CEtherCATDoc doc;
+    CEtherCATView view;
+};
+
+class AxisViews : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        quillet_InitStringResources();
+        g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+        g_RegisterEtherCATPages();
+    }
+    CScopedScriptedPrompt prompt;
+};
+
+TEST_F(AxisViews, BasicPageBindsAndMapsThroughItsControls)
+{
+    CAxisDocView dv(20500);
+    auto* page = dv.Show<CAxisBaseDlg>(ecatdoc::pgAxisBase);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->DeviceBox()->currentText(), "0-QS100");
+    EXPECT_TRUE(page->AutoMapButton()->isEnabled());
+    page->AutoMapButton()->click();
+    EXPECT_EQ(dv.master.m_arrAxis[0].m_arrOutputRef[0], 0x60400010);
+    EXPECT_EQ(page->OutputBox(0)->currentText(), "0x60400010-Controlword");
+    emit page->DeviceBox()->activated(0);
+    EXPECT_EQ(dv.master.m_arrAxis[0].m_wDevice, tagEtherCATAxis::kNoDevice);
+    EXPECT_FALSE(page->AutoMapButton()->isEnabled());
+    // Another type: the page list follows (queued).
+    emit page->TypeBox()->activated(3);
+    QApplication::processEvents();
+    EXPECT_EQ(dv.view.PageList()->count(), 3);
+    EXPECT_EQ(dv.master.m_arrGroup[0].m_arrMember[0], 0);
+}
+
+TEST_F(AxisViews, EditsCommitOrRestore)
+{
+    CAxisDocView dv(20500);
+    auto* unit = dv.Show<CAxisUnitDlg>(ecatdoc::pgAxisUnit);
+    ASSERT_TRUE(unit);
+    unit->Edit(2)->setText("65536");
+    emit unit->Edit(2)->textEdited("65536");
+    EXPECT_EQ(unit->Edit(2)->text(), "1");
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62828});
+
+    auto* mode = dv.Show<CAxisModeDlg>(ecatdoc::pgAxisMode);
+    ASSERT_TRUE(mode);
+    emit mode->TorqueEdit()->textEdited("30001");
+    EXPECT_EQ(mode->TorqueEdit()->text(), "3000");
+
+    auto* conv = dv.Show<CAxisConvertDlg>(ecatdoc::pgAxisConvert);
+    ASSERT_TRUE(conv);
+    QLineEdit* target = conv->Edit(CAxisConvertModel::edTargetSpeed);
+    target->setText("12.346");
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(target, &out);
+    EXPECT_DOUBLE_EQ(dv.master.m_arrAxis[0].m_dTargetSpeed, 12.35);
+    EXPECT_EQ(target->text(), "12.35");
+    EXPECT_TRUE(conv->Edit(CAxisConvertModel::edAcc)->isReadOnly());
+}
+
+TEST_F(AxisViews, HomingPageShowsTheDrawnPictureOfItsMethod)
+{
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
+    CAxisDocView dv(20500);
+    auto* home = dv.Show<CAxisReturnDlg>(ecatdoc::pgAxisReturn);
+    ASSERT_TRUE(home);
+    EXPECT_TRUE(home->PictureFile().endsWith("/pic/CN/Home1-N.jpg")) << home->PictureFile().toStdString();
+    EXPECT_FALSE(home->Picture()->pixmap().isNull());
+    emit home->SignalBox(axishome::sgOrigin)->activated(2);
+    EXPECT_FALSE(home->SignalBox(axishome::sgOriginInputDir)->isEnabled());
+    EXPECT_EQ(home->MethodBox()->currentText(), "回零方式1");
+}
+
+TEST_F(AxisViews, GroupPagesListMembersAndShowTheStopMode)
+{
+    CAxisDocView dv(21000);
+    auto* base = dv.Show<CAxisGroupBaseDlg>(ecatdoc::pgGroupBase);
+    ASSERT_TRUE(base);
+    EXPECT_EQ(base->MemberBox(0)->currentText(), "Axis_0");
+    EXPECT_EQ(base->MemberBox(1)->count(), 2);   // "未分配", Axis_1
+    emit base->MemberBox(1)->activated(1);
+    EXPECT_EQ(dv.master.m_arrGroup[0].m_arrMember[1], 0x10001);
+    auto* param = dv.Show<CAxisGroupParamDlg>(ecatdoc::pgGroupParam);
+    ASSERT_TRUE(param);
+    EXPECT_FALSE(param->StopModeBox()->isEnabled());
+    EXPECT_EQ(param->StopModeBox()->currentText(), "立即停止");
+}
+
+TEST_F(AxisViews, Screenshots)
+{
+    const QString shots = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
+    const bool english = QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc")));
+    const QString suffix = qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2") ? QStringLiteral("-200") : QString();
+    for (int language : {2052, 1033}) {
+        if (language == 1033 && !english)
+            continue;
+        g_SetStringLanguage(QStringLiteral("quillet"), language);
+        const QString lang = language == 2052 ? QStringLiteral("zh") : QStringLiteral("en");
+        const auto save = [&](QWidget& w, const char* name) {
+            w.show();
+            QApplication::processEvents();
+            const QString path = QDir(shots).filePath(QStringLiteral("%1-%2%3.png").arg(QLatin1String(name), lang, suffix));
+            EXPECT_TRUE(w.grab().save(path)) << path.toStdString();
+        };
+        {
+            CAxisDocView dv(20500);
+            dv.Show<CAxisBaseDlg>(ecatdoc::pgAxisBase)->AutoMapButton()->click();
+            save(dv.view, "axis-basic");
+            dv.Show<CAxisUnitDlg>(ecatdoc::pgAxisUnit);
+            save(dv.view, "axis-unit");
+            dv.Show<CAxisModeDlg>(ecatdoc::pgAxisMode);
+            save(dv.view, "axis-mode");
+            auto* home = dv.Show<CAxisReturnDlg>(ecatdoc::pgAxisReturn);
+            emit home->SignalBox(axishome::sgOrigin)->activated(1);
+            emit home->SignalBox(axishome::sgZ)->activated(1);
+            save(dv.view, "axis-homing");
+            dv.master.m_arrAxis[0].m_dAccSmooth = 20;
+            dv.Show<CAxisConvertDlg>(ecatdoc::pgAxisConvert);
+            save(dv.view, "axis-convert");
+        }
+        {
+            CAxisDocView dv(20502);
+            dv.Show<CAxisEncoderModeDlg>(ecatdoc::pgAxisEncoderMode);
+            save(dv.view, "axis-encoder");
+        }
+        {
+            CAxisDocView dv(21000);
+            dv.Show<CAxisGroupBaseDlg>(ecatdoc::pgGroupBase);
+            save(dv.view, "group-basic");
+            dv.Show<CAxisGroupParamDlg>(ecatdoc::pgGroupParam);
+            save(dv.view, "group-param");
+        }
+    }
+}
+
+}  // namespace
