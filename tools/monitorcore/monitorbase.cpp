@@ -44,6 +44,7 @@ void CMonitorModelBase::OnRun()
         m_engine.StopWorker();
         m_running = false;
         m_engine.SendStop();
+        AfterStop();
         Notify(&IMonitorView::RunStateChanged);
         return;
     }

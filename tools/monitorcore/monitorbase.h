@@ -84,6 +84,8 @@ protected:
     // Called at the start, before the set-up: the channels to sample (empty: message).
     virtual QVector<tagOscilloElem> StartChannels() = 0;
     virtual void BeforeStart() {}
+    // After sampling has stopped (by Run or because the worker ended).
+    virtual void AfterStop() {}
     // Takes the ready block's records (only called when it holds some).
     virtual void ConsumeBlock(tagOscilloData& block) = 0;
     // The deferred load at start-up.

@@ -70,12 +70,33 @@ void CTrackModel::ShowPlane(int plane)
     FitRange(true);
 }
 
-void CTrackModel::FitRange(bool requested)
+void CTrackModel::FitRange(bool requested) { Fit(requested, false); }
+
+void CTrackModel::Fit(bool requested, bool ahead)
 {
     CTrackRedrawPause pause(m_chart);
     const chart::CChartLineSerie* s = m_series[size_t(m_plane)];
     double hmin = 0, hmax = 0, vmin = 0, vmax = 0;
     if (m_autoAdjust && s->GetStoredExtents(hmin, hmax, vmin, vmax)) {
+        if (ahead) {
+            // The room in hand is taken again when the track leaves it, or when the track has
+            // become small in it (a halving may drop the wide part).
+            const auto room = [](double span) { return span < 0.01 ? 1.0 : span / 16; };
+            const auto fits = [&](double lo, double hi, double keptLo, double keptHi) {
+                return keptLo <= lo && hi <= keptHi && keptHi - keptLo <= 2 * (hi - lo + 2 * room(hi - lo));
+            };
+            const tagExtents* kept = m_aheadExtents ? &*m_aheadExtents : nullptr;
+            if (!kept || !fits(hmin, hmax, kept->hmin, kept->hmax) || !fits(vmin, vmax, kept->vmin, kept->vmax)) {
+                const double rh = room(hmax - hmin), rv = room(vmax - vmin);
+                m_aheadExtents = tagExtents{hmin - rh, hmax + rh, vmin - rv, vmax + rv};
+            }
+            hmin = m_aheadExtents->hmin;
+            hmax = m_aheadExtents->hmax;
+            vmin = m_aheadExtents->vmin;
+            vmax = m_aheadExtents->vmax;
+        } else {
+            m_aheadExtents.reset();
+        }
         double dv = (vmax - vmin) / 18, dh = (hmax - hmin) / 18;
         if (dv < 0.01)
             dv = 1;
@@ -95,8 +116,10 @@ void CTrackModel::FitRange(bool requested)
         for (auto [axis, lo, hi] : {std::tuple{m_horizontal, h0, h1}, std::tuple{m_vertical, v0, v1}})
             if (axis->GetMin() != lo || axis->GetMax() != hi || axis->GetZoomDepth() != 0)
                 axis->SetMinMax(lo, hi);
-    } else if (requested) {
-        ApplyManualRange();
+    } else {
+        m_aheadExtents.reset();
+        if (requested)
+            ApplyManualRange();
     }
 }
 
@@ -162,6 +185,7 @@ bool CTrackModel::OnClearTrack()
 
 void CTrackModel::ClearTrackData()
 {
+    m_aheadExtents.reset();
     m_track.Release();
     for (chart::CChartLineSerie* s : m_series)
         s->ClearPoints();
@@ -242,7 +266,7 @@ void CTrackModel::ConsumeBlock(tagOscilloData& block)
             done += piece;
             TrimTrack();
         }
-        FitRange(false);
+        Fit(false, true);
         m_chart.OnPointsAppended();
     }
     Notify(&IMonitorView::ReadoutsChanged);

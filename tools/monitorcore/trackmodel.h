@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QStringList>
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace chart {
@@ -76,6 +77,9 @@ public:
     bool ImportCsv(const QString& path);
     QString SettingsPath() const override { return TrackPath(); }
 
+    // Adds the block's items; with Auto Adjust the axes then keep a sixteenth of the track's span
+    // in hand on each side, so that a track that grows block by block redraws whole only each
+    // time it outgrows that room, not with every block (the run's end fits the axes exactly).
     void ConsumeBlock(tagOscilloData& block) override;
     // Appends one item and its three plane points.
     void AddTrackItem(const tagTrackItem& item);
@@ -86,6 +90,7 @@ public:
 protected:
     QVector<tagOscilloElem> StartChannels() override;
     void LoadStartupFile() override;
+    void AfterStop() override { FitRange(false); }
     bool SaveBinary(const QString& path) const override { return SaveSettings(path); }
     bool LoadBinary(const QString& path, bool confirmPeer) override { return LoadSettings(path, confirmPeer); }
     bool ExportCsvFile(const QString& path) const override { return ExportCsv(path); }
@@ -95,6 +100,7 @@ private:
     void InitChart();
     void ClearTrackData();
     void AfterLoad();
+    void Fit(bool requested, bool ahead);
 
     chart::CChart& m_chart;
     QString m_userFolder;
@@ -102,4 +108,10 @@ private:
     chart::path::CChartCustomAxisX* m_vertical = nullptr;
     std::array<chart::CChartLineSerie*, 3> m_series{};
     TrackStore m_track;
+    // The extents the axes were fitted to while blocks came in (the track's with room in hand);
+    // none after any other fit.
+    struct tagExtents {
+        double hmin, hmax, vmin, vmax;
+    };
+    std::optional<tagExtents> m_aheadExtents;
 };

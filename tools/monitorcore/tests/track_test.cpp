@@ -108,3 +108,36 @@ TEST_F(TrackFixture, TheTrackIsHalvedAtItsBound)
         EXPECT_EQ(model->Serie(s)->GetPointsCount(), CTrackModel::kTrackBound / 2);
     EXPECT_EQ(model->Serie(0)->GetX(0), 0);  // x of item 3 600 000
 }
+
+// Blocks keep a sixteenth of the track's span in hand on each side, so a track that grows a
+// little with every block does not move the axes (the image only takes the new points); the
+// end of the run and Reset Range fit the track exactly.
+TEST_F(TrackFixture, BlocksKeepRoomAheadOfAGrowingTrack)
+{
+    auto feed = [&](std::uint32_t from, std::uint32_t to) {
+        tagOscilloData block;
+        block.arrType = {emGCMDataDInt, emGCMDataDInt, emGCMDataDInt};
+        for (std::uint32_t i = from; i <= to; ++i)
+            block.arrVal.push_back(tagOscilloVal{i, {i, i, 0}});
+        model->ConsumeBlock(block);
+    };
+    model->OnRun();
+    ASSERT_TRUE(model->IsRunning());
+    feed(0, 160);  // extents 0-160 with 10 in hand: [-10, 170] and an 18th of that around it
+    EXPECT_EQ(H(), std::make_pair(-20.0, 180.0));
+    EXPECT_EQ(V(), std::make_pair(-20.0, 180.0));
+    (void)chart.GetImage();
+    feed(161, 170);  // within the room: the axes stay
+    EXPECT_EQ(H(), std::make_pair(-20.0, 180.0));
+    EXPECT_EQ(model->Serie(0)->GetPointsCount(), 171u);
+    feed(171, 200);  // beyond it: room taken again from 0-200
+    EXPECT_EQ(H(), std::make_pair(-25.0, 225.0));
+    model->FitRange(true);  // Reset Range
+    const double m = 200.0 / 18;
+    EXPECT_EQ(H(), std::make_pair(-m, 200 + m));
+    feed(201, 202);
+    EXPECT_EQ(V(), std::make_pair(-12.625 - 227.25 / 18, 214.625 + 227.25 / 18));
+    model->OnRun();  // the run's end fits exactly
+    ASSERT_FALSE(model->IsRunning());
+    EXPECT_EQ(V(), std::make_pair(-202.0 / 18, 202 + 202.0 / 18));
+}
