@@ -5,7 +5,7 @@ namespace {
 constexpr std::uint32_t kPartMagic = 0x4E414351;   // "QCAN"
 constexpr std::uint16_t kPartVersion = 1;
 constexpr std::uint16_t kNetworkVersion = 1;
-constexpr std::uint16_t kPortVersion = 1;
+constexpr std::uint16_t kPortVersion = 2;
 constexpr int kMaxRecords = 16;
 constexpr std::uint32_t kMaxRecordBytes = 8u * 1024u * 1024u;
 constexpr int kLegacyHead = 4;
@@ -245,7 +245,7 @@ bool tagCanopenPart::Read(const QByteArray& stored)
         ar >> magic >> version;
         if (magic != kPartMagic || version < 1 || version > kPartVersion)
             return false;
-        bool seenPort = false, seenNetwork = false;
+        bool seenPort = false, seenNetwork = false, seenOlder = false;
         for (int n = ReadCount(ar, kMaxRecords); n > 0; --n) {
             std::uint32_t tag, length;
             std::uint16_t recVersion;
@@ -254,11 +254,23 @@ bool tagCanopenPart::Read(const QByteArray& stored)
                 return false;
             const QByteArray bytes = ar.ReadBytes(length);
             if (tag == canopen::kTagPort) {
-                if (seenPort || recVersion != kPortVersion || bytes.size() != 2)
+                // Version 1 held the protocol and the flag only; the rest keeps its defaults.
+                if (seenPort || recVersion < 1 || recVersion > kPortVersion || bytes.size() != (recVersion == 1 ? 2 : 8))
                     return false;
                 seenPort = true;
                 part.byPortProtocol = std::uint8_t(bytes[0]);
                 part.byPortConfigured = std::uint8_t(bytes[1]);
+                if (recVersion >= 2) {
+                    part.byPortStation = std::uint8_t(bytes[2]);
+                    part.byPortBaud = std::uint8_t(bytes[3]);
+                    part.dwPortHeartbeat = std::uint32_t(std::uint8_t(bytes[4])) | std::uint32_t(std::uint8_t(bytes[5])) << 8 |
+                                           std::uint32_t(std::uint8_t(bytes[6])) << 16 |
+                                           std::uint32_t(std::uint8_t(bytes[7])) << 24;
+                }
+            } else if (tag == canopen::kTagOlder) {
+                if (seenOlder || !canopenold::ReadRecord(bytes, recVersion, part.older))
+                    return false;
+                seenOlder = true;
             } else if (tag == canopen::kTagNetwork) {
                 if (seenNetwork || !canopen::ReadNetwork(bytes, recVersion, part.network))
                     return false;
@@ -280,15 +292,20 @@ QByteArray tagCanopenPart::Write() const
 {
     QByteArray out;
     CArchive ar(&out);
-    ar << kPartMagic << kPartVersion << std::uint16_t(2 + carried.size());
+    ar << kPartMagic << kPartVersion << std::uint16_t(3 + carried.size());
     const auto record = [&](std::uint32_t tag, std::uint16_t version, const QByteArray& bytes) {
         ar << tag << version << std::uint32_t(bytes.size());
         ar.Write(bytes.constData(), bytes.size());
     };
-    QByteArray port(2, 0);
+    QByteArray port(8, 0);
     port[0] = char(byPortProtocol);
     port[1] = char(byPortConfigured);
+    port[2] = char(byPortStation);
+    port[3] = char(byPortBaud);
+    for (int i = 0; i < 4; ++i)
+        port[4 + i] = char(dwPortHeartbeat >> (8 * i));
     record(canopen::kTagPort, kPortVersion, port);
+    record(canopen::kTagOlder, canopenold::kRecordVersion, canopenold::WriteRecord(older));
     record(canopen::kTagNetwork, kNetworkVersion, canopen::WriteNetwork(network));
     for (const auto& [tag, c] : carried)
         record(tag, c.wVersion, c.bytes);

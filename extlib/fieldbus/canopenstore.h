@@ -4,7 +4,9 @@
 //
 //   u32 magic "QCAN", u16 version (1), u16 record count (<= 16)
 //   per record: u32 tag, u16 version, u32 length (<= 8 MiB), bytes
-//     "PORT" 1: u8 protocol, u8 configured flag of the older CAN port (CanOnMain other than 2)
+//     "PORT" 2: u8 protocol, u8 configured flag, u8 station, u8 baud code, u32 heartbeat time of the
+//               older CAN port (CanOnMain other than 2); version 1 held the first two
+//     "OCAN" 1: the older CANopen network (CCommCanOpen, canopenold.h)
 //     "NETW" 1: the CANopen network (CanopenData, docs/sysblock.md)
 //     any other tag: carried unchanged
 //
@@ -12,6 +14,7 @@
 // protocol and flag); it is read and upgraded. Anything else is refused: a network of more than 63
 // devices, a count or length over its cap, a record of a newer version, bytes left behind a record.
 #include "extlib/fieldbus/canopencfg.h"
+#include "extlib/fieldbus/canopenold.h"
 
 #include <QByteArray>
 #include <map>
@@ -19,6 +22,7 @@
 namespace canopen {
 constexpr std::uint32_t kTagPort = 0x54524F50;   // "PORT"
 constexpr std::uint32_t kTagNetwork = 0x5754454E;   // "NETW"
+constexpr std::uint32_t kTagOlder = 0x4E41434F;     // "OCAN"
 
 // The network record's own form (the "NETW" bytes).
 QByteArray WriteNetwork(const CanopenData& data);
@@ -28,6 +32,10 @@ bool ReadNetwork(const QByteArray& bytes, std::uint16_t version, CanopenData& ou
 struct tagCanopenPart {
     std::uint8_t byPortProtocol = 0;     // the older CAN port
     std::uint8_t byPortConfigured = 0;
+    std::uint8_t byPortStation = 1;
+    std::uint8_t byPortBaud = 6;         // 1 10 ... 6 500 ... 8 1000 kbit/s
+    std::uint32_t dwPortHeartbeat = 0;   // ms
+    CCommCanOpen older;                  // the older network behind the port settings
     CanopenData network;
     struct Carried {
         std::uint16_t wVersion = 0;
@@ -50,8 +58,9 @@ struct tagCanopenPart {
 
     bool operator==(const tagCanopenPart& o) const
     {
-        return byPortProtocol == o.byPortProtocol && byPortConfigured == o.byPortConfigured && network == o.network &&
-               carried == o.carried;
+        return byPortProtocol == o.byPortProtocol && byPortConfigured == o.byPortConfigured &&
+               byPortStation == o.byPortStation && byPortBaud == o.byPortBaud && dwPortHeartbeat == o.dwPortHeartbeat &&
+               older == o.older && network == o.network && carried == o.carried;
     }
 
 private:

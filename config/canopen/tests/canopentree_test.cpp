@@ -13,8 +13,8 @@ using projtreetest::P;
 class CLoggedCanDialogs : public ICANopenTreeDialogs {
 public:
     explicit CLoggedCanDialogs(QStringList& log) : m_log(log) {}
-    void RunCanOpenDlg() override { m_log << "canport"; }
-    void RunOldCanOpenSheet() override { m_log << "oldcanopen"; }
+    void RunCanOpenDlg(QByteArray&, int canOnMain) override { m_log << QStringLiteral("canport %1").arg(canOnMain); }
+    void RunOldCanOpenSheet(QByteArray&) override { m_log << "oldcanopen"; }
 
 private:
     QStringList& m_log;
@@ -44,7 +44,7 @@ TEST_F(CANopenTree, NetworkConfigurationAddedOpenedAndDeleted)
     // The port settings mark the project modified whichever button closed them.
     host.dc.SetModifyFlag(0);
     EXPECT_EQ(tree.OpenSelected(), CWorkSpaceTreeCtrl::emOpenPort);
-    EXPECT_EQ(host.log.last(), QStringLiteral("canport"));
+    EXPECT_EQ(host.log.last(), QStringLiteral("canport 2"));
     EXPECT_TRUE(host.dc.IsModified());
 
     // Only a master has a configuration to add.

@@ -1,4 +1,5 @@
 #include "config/canopen/tree/canopentree.h"
+#include "config/canopen/port/canportdlg.h"
 #include "app/project/filerecord.h"
 #include "app/projecttree/projecttree.h"
 #include "app/projecttree/projecttreehost.h"
@@ -9,11 +10,11 @@
 #include "resources/quillet_ids.h"
 
 namespace {
-// The running application's dialogs: neither is there yet.
+// The running application's dialogs.
 class CAppCANopenDialogs : public ICANopenTreeDialogs {
 public:
-    void RunCanOpenDlg() override { g_ReportNotAvailable(); }
-    void RunOldCanOpenSheet() override { g_ReportNotAvailable(); }
+    void RunCanOpenDlg(QByteArray& stored, int canOnMain) override { g_RunCanPortDlg(stored, canOnMain); }
+    void RunOldCanOpenSheet(QByteArray&) override { g_ReportNotAvailable(); }
 };
 }  // namespace
 
@@ -58,15 +59,16 @@ UINT CCANopenTreeSection::MenuId(HTREEITEM item) const
 int CCANopenTreeSection::Open(HTREEITEM item)
 {
     if (item && item == m_hCan) {
-        m_pDialogs->RunCanOpenDlg();
+        if (tagSysBlockInfo* info = SysBlockInfo())
+            m_pDialogs->RunCanOpenDlg(info->m_canopen, ModelValue("CanOnMain"));
         SetModified();   // whichever button closed it
         return CWorkSpaceTreeCtrl::emOpenPort;
     }
     if (item && m_hCan && Tree().GetParentItem(item) == m_hCan) {
         if (Generation() == 2)
             Host().OpenProjectFile(kNetworkDoc, emFileCANopen);
-        else
-            m_pDialogs->RunOldCanOpenSheet();
+        else if (tagSysBlockInfo* info = SysBlockInfo())
+            m_pDialogs->RunOldCanOpenSheet(info->m_canopen);
         return emOpenCanopen;
     }
     return CWorkSpaceTreeCtrl::emOpenNothing;

@@ -5,6 +5,7 @@
 // older CANopen sheet (CanOnMain 1); adding and deleting that configuration.
 #include "app/projecttree/projecttree.h"
 #include "app/projecttree/projtreesection.h"
+#include <QByteArray>
 #include <memory>
 
 class CServiceRegistry;
@@ -13,10 +14,11 @@ class CServiceRegistry;
 class ICANopenTreeDialogs {
 public:
     virtual ~ICANopenTreeDialogs() = default;
-    // The CAN port settings of either generation.
-    virtual void RunCanOpenDlg() = 0;
-    // The older CANopen configuration (CanOnMain 1).
-    virtual void RunOldCanOpenSheet() = 0;
+    // The CAN port settings of the generation canOnMain selects, in the system block's stored
+    // CANopen part.
+    virtual void RunCanOpenDlg(QByteArray& stored, int canOnMain) = 0;
+    // The older CANopen configuration (CanOnMain 1) in the same part.
+    virtual void RunOldCanOpenSheet(QByteArray& stored) = 0;
 };
 
 class CCANopenTreeSection : public CProjTreeSection {

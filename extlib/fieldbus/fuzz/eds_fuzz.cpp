@@ -1,6 +1,8 @@
 // Fuzz target: bytes as an EDS file, built into a slave with its start-up list, and as
 // the stored CANopen part of a system block.
 #include "extlib/fieldbus/canopeneds.h"
+#include "extlib/fieldbus/canopenoldeds.h"
+#include "extlib/fieldbus/canopenoldnet.h"
 #include "extlib/fieldbus/canopenstore.h"
 #include "platform/testing/fuzzing.h"
 #include "platform/testing/testpaths.h"
@@ -33,6 +35,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tagCanopenPart back;
         if (!back.Read(part.Write()) || !(back == part))
             __builtin_trap();
+    }
+    if (eds.Parse(bytes) == eds::ok) {
+        // The older configuration's slave: its PDOs stay inside the record's fixed tables.
+        tagSLAVEINFO older;
+        older.byNodeId = 1;
+        canopenold::FillSlaveFromEds(older, eds);
+        for (const auto* pdos : {&older.rxPdo, &older.txPdo})
+            for (const tagSLAVEPDO& p : *pdos)
+                if (p.byObjectCount > canopenold::kMaxObjects || p.TotalBits() > canopenold::kMaxPdoBits)
+                    __builtin_trap();
+        CCommCanOpen record;
+        canopenold::InsertSlave(record, older);
+        canopenold::AssignRegisterAddresses(record, false, [](int n) { return n < 8000; });
+        canopenold::CheckRegisterAddresses(record);
     }
     tagCanopenPart stored;
     if (stored.Read(bytes) && stored.network.GetDeviceNum() > canopen::kMaxDevices)

@@ -264,7 +264,7 @@ TEST(CanopenStore, DamagedFormsAreRefusedAndChangeNothing)
     badNode[node] = char(64);
     const QByteArray twice = [&] {
         QByteArray b = good;
-        b[6] = 3;   // one record more than is there
+        b[6] = 4;   // one record more than is there
         return b;
     }();
     const struct {
