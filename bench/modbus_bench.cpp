@@ -4,7 +4,8 @@
 // peer, in one run: windows against nxsim and the peer alternate, so that the machine's load
 // falls on both alike. Goals: nxsim at least the peer at 16 clients and at least 5 000 reads/s
 // with one client. The program's scan time is measured in alternating idle and loaded windows
-// of the same run (scan_us_idle, scan_us_loaded, scan_growth_pct; goal: under 5 %).
+// of the same run (scan_us_idle, scan_us_loaded, scan_growth_pct; goal: under 5 %); from_copy is
+// the share of nxsim's reads answered from its copy of the memory without the controller's thread.
 // Beside them: the time an exception answer takes over TCP (a function the controller does not
 // serve; goal under 10 ms), and a read of 100 registers over a serial port at 19 200 baud 8E1
 // against the time the wire would take (of_wire; goal 1 to 1.1).
@@ -202,6 +203,7 @@ void BM_ModbusTcpReads(benchmark::State& state)
     CSelectServer peer;
     double nxsim = 0, other = 0, idleUs = 0, loadedUs = 0;
     std::int64_t failed = 0;
+    std::uint64_t answered = 0, fromCopy = 0;
     int rounds = 0;
     for (auto _ : state) {
         // Idle, nxsim loaded, the peer loaded, in turn.
@@ -209,8 +211,11 @@ void BM_ModbusTcpReads(benchmark::State& state)
         QThread::msleep(400);
         idleUs += clock.MeanUs();
         clock.Reset();
+        const std::uint64_t answered0 = modbus->Stats().answered, fromCopy0 = modbus->Stats().fromCopy;
         nxsim += ReadsPerSecond(port, clients, 800, failed);
         loadedUs += clock.MeanUs();
+        answered += modbus->Stats().answered - answered0;
+        fromCopy += modbus->Stats().fromCopy - fromCopy0;
         other += ReadsPerSecond(peer.Port(), clients, 800, failed);
         ++rounds;
     }
@@ -219,6 +224,7 @@ void BM_ModbusTcpReads(benchmark::State& state)
     state.counters["peer_reads_per_s"] = other / rounds;
     state.counters["of_peer"] = other > 0 ? nxsim / other : 0;
     state.counters["failed"] = double(failed);
+    state.counters["from_copy"] = answered ? double(fromCopy) / double(answered) : 0.0;
     state.counters["scan_us_idle"] = idleUs / rounds;
     state.counters["scan_us_loaded"] = loadedUs / rounds;
     state.counters["scan_growth_pct"] = idleUs > 0 ? (loadedUs - idleUs) / idleUs * 100.0 : 0.0;

@@ -46,6 +46,7 @@ void HandleLine(CNxController& ctl, const QString& line)
     const QStringList w = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (w.isEmpty())
         return;
+    const CNxController::MemoryTurn turn(ctl);
     if (w[0] == QLatin1String("quit")) {
         ctl.Shutdown();
         QCoreApplication::quit();

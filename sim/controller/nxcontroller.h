@@ -112,6 +112,23 @@ public:
     void AddFault(std::uint16_t code, std::int32_t step);
     // What the state file keeps has changed: it is written at the next periodic save.
     void MarkDirty() { m_dirty = true; }
+    // Counts the turns of the controller's thread that may change or show the element memory (a
+    // tick, a request of the link, a call of the in-process host), bumped when such a turn
+    // begins and when it ends. A device that answers peers from a copy of the memory on a thread
+    // of its own tells from it whether the copy still is what the memory holds (any thread).
+    std::uint64_t MemoryEpoch() const { return m_memEpoch.load(); }
+    void TouchMemory() { ++m_memEpoch; }
+    // A turn of the controller's thread that may change the memory.
+    class MemoryTurn {
+    public:
+        explicit MemoryTurn(CNxController& ctl) : m_ctl(ctl) { m_ctl.TouchMemory(); }
+        ~MemoryTurn() { m_ctl.TouchMemory(); }
+        MemoryTurn(const MemoryTurn&) = delete;
+        MemoryTurn& operator=(const MemoryTurn&) = delete;
+
+    private:
+        CNxController& m_ctl;
+    };
 
     // The devices around the controller, in the order they were added (sim/devices/nxdevices.cpp
     // adds nxsim's). A device added takes part in the state file at once; its configuration,
@@ -283,6 +300,7 @@ private:
     std::uint32_t m_maxScanMs = 0;
     std::function<bool()> m_scanService;
     std::atomic<bool> m_shutdown{false};
+    std::atomic<std::uint64_t> m_memEpoch{0};
     LoadFault m_loadFault;
     std::uint64_t m_runUs = 0;
     std::uint16_t m_runError = 0;

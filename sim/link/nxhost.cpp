@@ -26,6 +26,8 @@ CNxSimHost::~CNxSimHost()
     Run([&] {
         delete m_srv;
         delete m_ctl;
+        m_srv = nullptr;
+        m_ctl = nullptr;
     });
     m_thread.quit();
     m_thread.wait();
@@ -34,7 +36,17 @@ CNxSimHost::~CNxSimHost()
 
 void CNxSimHost::Run(const std::function<void()>& fn)
 {
-    QMetaObject::invokeMethod(m_context, fn, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context,
+        [this, &fn] {
+            // fn may create or delete the controller itself.
+            if (m_ctl)
+                m_ctl->TouchMemory();
+            fn();
+            if (m_ctl)
+                m_ctl->TouchMemory();
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 quint16 CNxSimHost::StartTcp()

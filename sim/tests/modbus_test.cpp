@@ -399,3 +399,77 @@ TEST_F(NxModbusProcess, ModbusRtuOnThePortsPseudoTerminals)
     EXPECT_EQ(simlink::WatchValue("D300", emGCMDataInt), QStringLiteral("321"));
     EXPECT_TRUE(testutil::WaitFor([&] { return station5.Register(20) == 555; }));
 }
+
+// ---- the slave roles in-process ------------------------------------------------------------------
+
+namespace {
+// Counts its scans in D0.
+class CCountingProgram : public IScanProgram {
+public:
+    bool Load(const std::map<QString, QByteArray>&, QString*) override { return true; }
+    void Scan(CNxMemory& mem, const NxScanInput&, NxScanResult&) override
+    {
+        mem.SetWord(CElemAddr::D, 0, std::uint16_t(mem.GetWord(CElemAddr::D, 0) + 1));
+    }
+};
+
+class NxModbusSlave : public NxModbusMaster {
+protected:
+    // The Modbus TCP slave role on a free port, the counting program running; the port.
+    quint16 StartSlave()
+    {
+        quint16 port = 0;
+        host.Run([&] {
+            host.Controller().SetScanProgramFactory([] { return std::make_unique<CCountingProgram>(); });
+            modbus->SetTcpAddress(QHostAddress::LocalHost, 0, nullptr);
+            port = modbus->TcpPort();
+        });
+        tagSysBlockInfo info;
+        sp::SetModbusTcpRole(info, sp::emTcpSlave);
+        Download(info);
+        return port;
+    }
+};
+}  // namespace
+
+// Reads are answered from a copy of the memory off the controller's thread, yet none misses a
+// change done before it was sent: a write of the same or of another client, one of the
+// controller's own turns (here the in-process host), the program's scans.
+TEST_F(NxModbusSlave, ReadsSeeEveryChangeDoneBeforeThem)
+{
+    const quint16 port = StartSlave();
+    ModbusCtx a{TcpClient(port)}, b{TcpClient(port)};
+    ASSERT_NE(a.ctx, nullptr);
+    ASSERT_NE(b.ctx, nullptr);
+    for (modbus_t* c : {a.ctx, b.ctx})
+        modbus_set_response_timeout(c, 3, 0);
+    std::uint16_t reg = 0;
+    std::uint8_t bit = 0;
+    for (int i = 1; i <= 300; ++i) {
+        const auto v = std::uint16_t(i);
+        switch (i % 3) {
+        case 0: ASSERT_EQ(modbus_write_register(a.ctx, 10, v), 1); break;
+        case 1: SetD(10, v); break;
+        default: ASSERT_EQ(modbus_write_registers(b.ctx, 10, 1, &v), 1); break;
+        }
+        ASSERT_EQ(modbus_read_registers(b.ctx, 10, 1, &reg), 1);
+        ASSERT_EQ(reg, v) << "client b after change " << i;
+        ASSERT_EQ(modbus_read_registers(a.ctx, 10, 1, &reg), 1);
+        ASSERT_EQ(reg, v) << "client a after change " << i;
+        if (i % 2) {
+            SetM(7, i % 4 == 1);
+        } else {
+            ASSERT_EQ(modbus_write_bit(a.ctx, 7, i % 4 == 2), 1);
+        }
+        ASSERT_EQ(modbus_read_bits(b.ctx, 7, 1, &bit), 1);
+        ASSERT_EQ(bit != 0, i % 4 == 1 || i % 4 == 2) << "M7 after change " << i;
+    }
+    // Reads do come from the copy, and the scans move it on.
+    const std::uint64_t before = modbus->Stats().fromCopy.load();
+    EXPECT_TRUE(testutil::WaitFor([&] {
+        return modbus_read_registers(a.ctx, 10, 1, &reg) == 1 && modbus->Stats().fromCopy.load() > before;
+    }));
+    std::uint16_t first = 0, later = 0;
+    ASSERT_EQ(modbus_read_registers(a.ctx, 0, 1, &first), 1);
+    EXPECT_TRUE(testutil::WaitFor([&] { return modbus_read_registers(b.ctx, 0, 1, &later) == 1 && later != first; }));
+}

@@ -5,12 +5,14 @@
 #include "sim/devices/modbus/nxmodbusworker.h"
 #include <QCommandLineParser>
 #include <QMetaObject>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <modbus/modbus.h>
 #include <netinet/in.h>
+#include <span>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,6 +31,26 @@ constexpr MapArea kCoils[] = {{CElemAddr::M, 0x0000}, {CElemAddr::S, 0x4000}, {C
 constexpr MapArea kInputs[] = {{CElemAddr::X, 0x0000}, {CElemAddr::SM, 0x1000}};
 constexpr MapArea kHolding[] = {{CElemAddr::D, 0x0000}, {CElemAddr::R, 0x8000}};
 constexpr MapArea kInputRegs[] = {{CElemAddr::SD, 0x0000}};
+
+// The reads answered from the copy of the memory, each with the areas its function reaches.
+struct CopiedRead {
+    int function;
+    std::span<const MapArea> areas;
+};
+constexpr CopiedRead kCopiedReads[] = {{1, kCoils}, {2, kInputs}, {3, kHolding}, {4, kInputRegs}};
+
+int CopiedReadOf(const nxmodbus::Bytes& pdu)
+{
+    for (std::size_t i = 0; i < std::size(kCopiedReads); ++i)
+        if (!pdu.empty() && pdu[0] == kCopiedReads[i].function)
+            return int(i);
+    return -1;
+}
+
+bool IsWriteFunction(const nxmodbus::Bytes& pdu)
+{
+    return !pdu.empty() && (pdu[0] == 5 || pdu[0] == 6 || pdu[0] == 15 || pdu[0] == 16 || pdu[0] == 22 || pdu[0] == 23);
+}
 
 // The area whose addresses hold `address`; its element count is cut where the next area or
 // the address space begins.
@@ -88,6 +110,14 @@ void g_NxModbusMapping(CNxMemory& mem, int function, int address, modbus_mapping
 }
 
 // ---- the hub ----------------------------------------------------------------------------------
+
+// The areas of the copied reads as they were when the controller's thread took them, and the
+// memory epoch they belong to.
+struct CNxModbus::MemoryCopy {
+    std::uint64_t epoch = 0;
+    unsigned reads = 0;  // bits of kCopiedReads
+    CNxMemory memory;    // the areas of those reads; the others are empty
+};
 
 CNxModbus::CNxModbus(CNxController* controller, QObject* parent) : QObject(parent), m_ctl(controller) {}
 
@@ -188,6 +218,12 @@ void CNxModbus::StopAll()
         std::lock_guard lock(m_jobMutex);
         m_jobs.clear();
     }
+    m_copyWanted = 0;
+    {
+        std::lock_guard lock(m_copyMutex);
+        m_copy.reset();
+    }
+    m_spareCopy.reset();
     if (m_listening) {
         if (m_fixedTcp) {
             BindTcp(false, nullptr);  // back to refusing connections
@@ -228,12 +264,76 @@ void CNxModbus::Drain()
         m_drainPosted = false;
     }
     // At most one request a client, so the batch is as small as the number of clients.
-    if (!m_server)
+    if (!m_server || jobs.empty())
         return;
+    bool wrote = false;
     for (auto& [client, pdu] : jobs) {
         ++m_stats.answered;
-        m_server->Deliver(client, nxmodbus::Answer(m_ctl->Memory(), pdu.data(), pdu.size()));
+        wrote = wrote || IsWriteFunction(pdu);
+        pdu = nxmodbus::Answer(m_ctl->Memory(), pdu.data(), pdu.size());
     }
+    if (wrote)
+        m_ctl->TouchMemory();
+    // Renewed before the answers leave, so that a client's read after its own write (or after
+    // a read that found the copy out of date) finds the copy as new as the memory.
+    RenewCopy();
+    for (auto& [client, answer] : jobs)
+        m_server->Deliver(client, std::move(answer));
+}
+
+bool CNxModbus::AnswerFromCopy(const nxmodbus::Bytes& pdu, nxmodbus::Bytes& answer)
+{
+    const int read = CopiedReadOf(pdu);
+    if (read < 0)
+        return false;
+    const unsigned bit = 1u << read;
+    if (!(m_copyWanted.load() & bit))
+        m_copyWanted.fetch_or(bit);
+    std::shared_ptr<MemoryCopy> copy;
+    {
+        std::lock_guard lock(m_copyMutex);
+        copy = m_copy;
+    }
+    // The epoch is read after the copy was taken: a turn that changed the memory since the copy
+    // was made has moved it on already.
+    if (!copy || !(copy->reads & bit) || copy->epoch != m_ctl->MemoryEpoch())
+        return false;
+    answer = nxmodbus::Answer(copy->memory, pdu.data(), pdu.size());
+    ++m_stats.answered;
+    ++m_stats.fromCopy;
+    return true;
+}
+
+void CNxModbus::RenewCopy()
+{
+    const unsigned wanted = m_copyWanted.load();
+    if (!wanted)
+        return;
+    // The copy before the last one is reused once the loop holds it no more; nothing can take it
+    // again after it was swapped out, so a count of one stays one.
+    std::shared_ptr<MemoryCopy> next = std::move(m_spareCopy);
+    if (next && next.use_count() == 1)
+        std::atomic_thread_fence(std::memory_order_acquire);  // the loop's last reads of it are done
+    else
+        next = std::make_shared<MemoryCopy>();
+    const CNxMemory& mem = m_ctl->Memory();
+    for (std::size_t i = 0; i < std::size(kCopiedReads); ++i) {
+        if (!(wanted & (1u << i)))
+            continue;
+        for (const MapArea& a : kCopiedReads[i].areas) {
+            if (mem.IsBitArea(a.area))
+                next->memory.bits[a.area] = mem.bits[a.area];
+            else
+                next->memory.words[a.area] = mem.words[a.area];
+        }
+    }
+    next->reads = wanted;
+    next->epoch = m_ctl->MemoryEpoch();
+    {
+        std::lock_guard lock(m_copyMutex);
+        m_copy.swap(next);
+    }
+    m_spareCopy = std::move(next);
 }
 
 int CNxModbus::MasterCount() const
@@ -338,6 +438,7 @@ CNxModbusServer& CNxModbus::Server()
     if (!m_server)
         m_server = std::make_unique<CNxModbusServer>(
             m_limits, [this](std::uint64_t client, nxmodbus::Bytes pdu) { Submit(client, std::move(pdu)); },
+            [this](const nxmodbus::Bytes& pdu, nxmodbus::Bytes& answer) { return AnswerFromCopy(pdu, answer); },
             [this](const QString& line) {
                 // Said on the controller's thread, like every other line.
                 QMetaObject::invokeMethod(this, [this, line] { Say(line); }, Qt::QueuedConnection);

@@ -6,8 +6,12 @@
 //  - with the Ethernet settings' Modbus TCP slave role the controller serves Modbus TCP; as Modbus
 //    TCP master it polls every enabled slave of the slave list with that slave's link table.
 // The slave roles are served by one loop of non-blocking descriptors (nxmodbusserver.h), the
-// masters on a thread each with descriptors they poll beside a wake-up pipe; every access to
-// the element memory runs on the controller's thread, between scans, from a bounded queue.
+// masters on a thread each with descriptors they poll beside a wake-up pipe; every write and
+// every access of a master runs on the controller's thread, between scans, from a bounded
+// queue. Reads are answered on the loop's thread from a copy of the memory the controller's
+// thread took between two of its turns, as long as no turn that may change the memory began
+// since (CNxController::MemoryEpoch); otherwise they queue like writes, and answering them
+// renews the copy.
 #include "sim/devices/modbus/nxmodbusframe.h"
 #include "sim/devices/modbus/nxmodbusserver.h"
 #include "sim/devices/nxdevice.h"
@@ -65,6 +69,7 @@ public:
     // What the roles did, for tests and the operator.
     struct Counters {
         std::atomic<std::uint64_t> answered{0};   // requests answered as slave
+        std::atomic<std::uint64_t> fromCopy{0};   // of them, reads answered from the copy
         std::atomic<std::uint64_t> exchanged{0};  // master requests that got their answer
         std::atomic<std::uint64_t> failed{0};     // master requests without a valid answer
     };
@@ -87,6 +92,11 @@ private:
     // The slave roles' requests: taken from the loop, answered between scans.
     void Submit(std::uint64_t client, nxmodbus::Bytes pdu);
     void Drain();
+    // A read answered from the copy of the memory (the loop's thread); false when the copy
+    // lacks the function's areas or is out of date.
+    bool AnswerFromCopy(const nxmodbus::Bytes& pdu, nxmodbus::Bytes& answer);
+    // Copies the areas the loop's reads asked for (the controller's thread).
+    void RenewCopy();
     CNxModbusServer& Server();
 
     CNxController* m_ctl;
@@ -98,6 +108,12 @@ private:
     std::mutex m_jobMutex;  // the requests below and whether a drain is on its way
     std::vector<std::pair<std::uint64_t, nxmodbus::Bytes>> m_jobs;
     bool m_drainPosted = false;
+    // The copy the loop answers reads from; the one before it is reused once the loop let it go.
+    struct MemoryCopy;
+    std::mutex m_copyMutex;  // the pointer below, held only to take it or to swap it
+    std::shared_ptr<MemoryCopy> m_copy;
+    std::shared_ptr<MemoryCopy> m_spareCopy;
+    std::atomic<unsigned> m_copyWanted{0};  // the function groups the loop's reads asked for
     Counters m_stats;
     // Modbus TCP slave role.
     bool m_allowRemote = false;

@@ -65,8 +65,8 @@ struct CNxModbusServer::Conn {
     std::int64_t closedUntilUs = 0;
 };
 
-CNxModbusServer::CNxModbusServer(NxModbusServerLimits limits, Submit submit, Say say)
-    : m_limits(limits), m_submit(std::move(submit)), m_say(std::move(say))
+CNxModbusServer::CNxModbusServer(NxModbusServerLimits limits, Submit submit, Local local, Say say)
+    : m_limits(limits), m_submit(std::move(submit)), m_local(std::move(local)), m_say(std::move(say))
 {
     if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
         m_wake[0] = m_wake[1] = -1;
@@ -285,6 +285,10 @@ void CNxModbusServer::Serve(Conn& c, std::int64_t now)
         if (const int ex = CheckRequest(pdu.data(), pdu.size())) {
             if (!broadcast)
                 Queue(c, Exception(pdu.empty() ? 0 : pdu[0], ex), now);
+            continue;
+        }
+        if (Bytes answer; !broadcast && m_local && m_local(pdu, answer)) {
+            Queue(c, answer, now);
             continue;
         }
         c.busy = true;

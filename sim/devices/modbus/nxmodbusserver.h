@@ -1,8 +1,9 @@
 #pragma once
 // The controller's Modbus slave roles off its thread: one loop of non-blocking descriptors
 // serves the Modbus TCP clients and the serial ports set to Modbus slave. Requests that pass
-// the checks of their own are handed to the controller (Submit), which answers them between
-// scans (Deliver); every other request is answered at once with its exception. Each client has
+// the checks of their own are answered on the loop's thread when Local can (reads from a copy
+// of the memory), or else handed to the controller (Submit), which answers them between scans
+// (Deliver); every other request is answered at once with its exception. Each client has
 // one request with the controller at a time, a cap on answers it has not read, a time-out for
 // a request it leaves half sent and an idle time-out; a client that breaks them is dropped and
 // named. Stopping never waits on a peer.
@@ -28,8 +29,11 @@ class CNxModbusServer {
 public:
     // A request for the controller: the client it came from and its PDU.
     using Submit = std::function<void(std::uint64_t client, nxmodbus::Bytes pdu)>;
+    // The answer to a request without the controller, on the loop's thread; false when only
+    // the controller can give it.
+    using Local = std::function<bool(const nxmodbus::Bytes& pdu, nxmodbus::Bytes& answer)>;
     using Say = std::function<void(const QString&)>;
-    CNxModbusServer(NxModbusServerLimits limits, Submit submit, Say say);
+    CNxModbusServer(NxModbusServerLimits limits, Submit submit, Local local, Say say);
     ~CNxModbusServer();
     CNxModbusServer(const CNxModbusServer&) = delete;
     CNxModbusServer& operator=(const CNxModbusServer&) = delete;
@@ -62,6 +66,7 @@ private:
 
     NxModbusServerLimits m_limits;
     Submit m_submit;
+    Local m_local;
     Say m_say;
     int m_listenFd = -1;
     std::vector<std::unique_ptr<Conn>> m_conns;

@@ -59,7 +59,10 @@ bool CNxModbusWorker::OnController(const std::function<void(CNxController&)>& fn
     QMetaObject::invokeMethod(
         m_context.get(),
         [done, ctl, call] {
-            (*call)(*ctl);
+            {
+                const CNxController::MemoryTurn turn(*ctl);
+                (*call)(*ctl);
+            }
             std::lock_guard lock(done->mutex);
             done->done = true;
             done->cv.notify_all();
