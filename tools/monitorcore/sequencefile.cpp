@@ -240,6 +240,9 @@ bool CSequenceModel::ImportCsv(const QString& path)
         ch.nColor = g_DefaultChannelColour(int(channels.size()));
         channels.push_back(ch);
     }
+    // A lone time column names nothing to show, and its export would be a file no import takes.
+    if (channels.isEmpty())
+        return false;
     {
         CSequenceRedrawPause pause(m_chart);
         ResetSeries();

@@ -213,7 +213,7 @@ TEST_F(FilesFixture, CsvExportPairsPointsByPositionAndImportChecksTheHeader)
     for (int i = 0; i < 13; ++i)
         thirteen << (i % 2 ? "D0:INT" : "Time(ms)");
     for (const QStringList& bad : {thirteen, QStringList{"Time", "D0:INT"}, QStringList{"Time(ms)", "AXIS1:DINT"},
-                                   QStringList{"Time(ms)", "D9000:INT"}, QStringList{"Time(ms)", ""}, QStringList{}})
+                                   QStringList{"Time(ms)", "D9000:INT"}, QStringList{"Time(ms)", ""}, QStringList{"Time(ms)"}, QStringList{}})
         EXPECT_FALSE(importHeader(bad)) << bad.join(',').toStdString();
     EXPECT_EQ(model.m_channels.size(), 1);  // refusals leave the channels as they were
 }
