@@ -109,10 +109,10 @@ int canopenold::CheckRegisterAddresses(const CCommCanOpen& record)
     return 0;
 }
 
-bool canopenold::InsertSlave(CCommCanOpen& record, tagSLAVEINFO slave)
+int canopenold::InsertSlave(CCommCanOpen& record, tagSLAVEINFO slave)
 {
     if (int(record.slaveList.size()) >= kMaxSlaves)
-        return false;
+        return 0;
     int id = 1;
     auto at = record.slaveList.begin();
     while (at != record.slaveList.end() && at->byNodeId == id) {
@@ -122,7 +122,7 @@ bool canopenold::InsertSlave(CCommCanOpen& record, tagSLAVEINFO slave)
     slave.byNodeId = std::uint8_t(id);
     slave.byNodeIdCopy = std::uint8_t(id);
     record.slaveList.insert(at, slave);
-    return true;
+    return id;
 }
 
 int canopenold::RemoveSlave(CCommCanOpen& record, int nodeId)

@@ -25,8 +25,8 @@ int MappedObjectCount(const CCommCanOpen& record, bool receive);
 // S+1..) of the first object without a register or with one another object already holds.
 int CheckRegisterAddresses(const CCommCanOpen& record);
 
-// Inserts a new slave under the smallest free node id; false with 31 slaves.
-bool InsertSlave(CCommCanOpen& record, tagSLAVEINFO slave);
+// Inserts a new slave under the smallest free node id and returns it; 0 with 31 slaves.
+int InsertSlave(CCommCanOpen& record, tagSLAVEINFO slave);
 // Removes the slave of that node id; returns the row to select: the node id of the slave before it
 // (1 when none), or the last slave's node id when there is no such slave.
 int RemoveSlave(CCommCanOpen& record, int nodeId);

@@ -4,6 +4,7 @@
 #include "platform/widgets/modalrunner.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>

@@ -7,10 +7,10 @@
 using dlgtext::T;
 
 namespace {
-constexpr UINT kIdsStationRange = 62745;   // "请输入一个取值范围在【%d～%d】之间的数"
-constexpr UINT kIdsIntegerRange = 62828;   // "请输入一个在%d和%d之间的整数"
-constexpr int kOlderBauds = 8;
-constexpr int kNewerBauds = 8;
+constexpr UINT kPortIdsStationRange = 62745;   // "请输入一个取值范围在【%d～%d】之间的数"
+constexpr UINT kPortIdsIntegerRange = 62828;   // "请输入一个在%d和%d之间的整数"
+constexpr int kPortOlderBauds = 8;
+constexpr int kPortNewerBauds = 8;
 }  // namespace
 
 CCanPortModel::CCanPortModel(tagCanopenPart& older) : m_pOlder(&older)
@@ -40,7 +40,7 @@ void CCanPortModel::Load()
     if (m_pOlder) {
         m_nProtocol = m_pOlder->byPortProtocol;
         m_strStation = QString::number(m_pOlder->byPortStation);
-        m_nBaudPos = std::clamp(int(m_pOlder->byPortBaud) - 1, 0, kOlderBauds - 1);
+        m_nBaudPos = std::clamp(int(m_pOlder->byPortBaud) - 1, 0, kPortOlderBauds - 1);
         m_strHeartbeat = QString::number(m_pOlder->dwPortHeartbeat);
         m_strSyncPeriod = QString::number(m_pOlder->older.wSyncPeriod);
         m_strSyncCobId = QStringLiteral("0x") + QString::number(m_pOlder->older.wSyncCobId, 16).toUpper();
@@ -48,7 +48,7 @@ void CCanPortModel::Load()
         m_nProtocol = m_pNewer->m_byProtocol;
         m_strStation = QString::number(m_pNewer->m_byNodeId);
         // The newer list has no 800 kbit/s: a stored 800 shows as 1000.
-        m_nBaudPos = m_pNewer->m_byBaud == 0 ? 0 : std::clamp(int(m_pNewer->m_byBaud) - 1, 0, kNewerBauds - 1);
+        m_nBaudPos = m_pNewer->m_byBaud == 0 ? 0 : std::clamp(int(m_pNewer->m_byBaud) - 1, 0, kPortNewerBauds - 1);
         m_strHeartbeat = QString::number(m_pNewer->m_wHeartbeatTime);
         m_strSyncPeriod = QString::number(m_pNewer->m_dwSyncPeriod);
         m_strSyncCobId = QStringLiteral("0x80");
@@ -83,9 +83,9 @@ bool CCanPortModel::OnOK()
     // The older record keeps the heartbeat time in 32 bits, the newer in 16: a longer time is refused
     // rather than cut.
     const long long heartbeatMax = IsNewer() ? 0xFFFF : 0xFFFFFFFFLL;
-    if (!Number(m_strStation, canopen::kMaxNodeId, station, kIdsStationRange, 1, stationValue) ||
-        !Number(m_strSyncPeriod, 0xFFFF, syncPeriod, kIdsIntegerRange, 0, sync) ||
-        !Number(m_strHeartbeat, heartbeatMax, heartbeatTime, kIdsIntegerRange, 0, heartbeat))
+    if (!Number(m_strStation, canopen::kMaxNodeId, station, kPortIdsStationRange, 1, stationValue) ||
+        !Number(m_strSyncPeriod, 0xFFFF, syncPeriod, kPortIdsIntegerRange, 0, sync) ||
+        !Number(m_strHeartbeat, heartbeatMax, heartbeatTime, kPortIdsIntegerRange, 0, heartbeat))
         return false;
     if (m_pOlder) {
         m_pOlder->byPortProtocol = std::uint8_t(m_nProtocol);

@@ -8,7 +8,9 @@
 #include "platform/testing/testpaths.h"
 #include "resources/quillet_strings.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QWidget>
 #include <QDir>
 #include <QResource>
 #include <memory>
@@ -113,6 +115,17 @@ inline QString ScreenshotFolder(int language)
     g_SetStringLanguage(QStringLiteral("quillet"), language);
     QDir().mkpath(folder);
     return folder;
+}
+
+// Shows the widget, fitted to its contents, and saves its picture as folder/name + suffix + ".png".
+inline bool SaveShot(QWidget& w, const QString& folder, const char* name, const QString& suffix)
+{
+    w.show();
+    w.adjustSize();
+    QApplication::processEvents();
+    const bool saved = w.grab().save(folder + QLatin1Char('/') + QLatin1String(name) + suffix + QStringLiteral(".png"));
+    w.hide();
+    return saved;
 }
 
 // "-zh" or "-en", and "-200" at double scale.

@@ -138,13 +138,7 @@ TEST_P(CanopenSheetScreens, EveryPageAndDialog)
     if (folder.isEmpty())
         GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set, or no English tables built";
     const QString suffix = canopentest::ScreenshotSuffix(language);
-    const auto shot = [&](QWidget& w, const char* name) {
-        w.show();
-        w.adjustSize();
-        QApplication::processEvents();
-        EXPECT_TRUE(w.grab().save(folder + QLatin1Char('/') + QLatin1String(name) + suffix + QStringLiteral(".png"))) << name;
-        w.hide();
-    };
+    const auto shot = [&](QWidget& w, const char* name) { EXPECT_TRUE(canopentest::SaveShot(w, folder, name, suffix)) << name; };
     CanopenData data = doc.Model().Data();
     data.m_slaves[1].bConfigured = FALSE;
     data.m_slaves[1].listRxPdo[0].wFirstReg = data.m_slaves[1].listRxPdo[0].wLastReg = 0;

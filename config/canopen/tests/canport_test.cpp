@@ -205,11 +205,7 @@ TEST_P(CanPortScreens, BothGenerations)
     for (bool isNewer : {false, true}) {
         CCanPortModel m = isNewer ? CCanPortModel(newer) : CCanPortModel(older);
         CCanPortDlg dlg(m);
-        dlg.show();
-        dlg.adjustSize();
-        QApplication::processEvents();
-        EXPECT_TRUE(dlg.grab().save(folder + QStringLiteral("/can-port-%1").arg(isNewer ? "newer" : "older") + suffix +
-                                    QStringLiteral(".png")));
+        EXPECT_TRUE(canopentest::SaveShot(dlg, folder, isNewer ? "can-port-newer" : "can-port-older", suffix));
     }
 }
 

@@ -1,5 +1,10 @@
 #include "config/canopen/tree/canopentree.h"
+#include "config/canopen/old/oldsheetdlg.h"
 #include "config/canopen/port/canportdlg.h"
+#include "app/strovikapp.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/projtables.h"
+#include "extlib/queryer/queryer.h"
 #include "app/project/filerecord.h"
 #include "app/projecttree/projecttree.h"
 #include "app/projecttree/projecttreehost.h"
@@ -10,11 +15,42 @@
 #include "resources/quillet_ids.h"
 
 namespace {
+// The older sheet's surroundings in the running application: the model's D range, the project's
+// global variable table and its file.
+class CAppOldCanOpenEnv : public IOldCanOpenEnv {
+public:
+    bool DExists(int n) override
+    {
+        IHardwareQueryer* q = AfxGetApp() ? AfxGetApp()->GetHardwareQueryer() : nullptr;
+        return q && q->IsElemIndexValid(QStringLiteral("D"), n);
+    }
+    CGVTList* GlobalTable() override
+    {
+        CDataManageCenter* dc = AfxGetApp() ? AfxGetApp()->GetDataManageCenter() : nullptr;
+        return dc ? dc->GetGVTList() : nullptr;
+    }
+    bool SaveGlobalTable(QString& path) override
+    {
+        CGVTList* list = GlobalTable();
+        path = AfxGetApp() ? AfxGetApp()->GetFilePathByType(3) : QString();
+        return list && !path.isEmpty() && list->SaveFile(path) != 0;
+    }
+    void SetModified() override
+    {
+        if (CDataManageCenter* dc = AfxGetApp() ? AfxGetApp()->GetDataManageCenter() : nullptr)
+            dc->SetModifyFlag(1);
+    }
+};
+
 // The running application's dialogs.
 class CAppCANopenDialogs : public ICANopenTreeDialogs {
 public:
     void RunCanOpenDlg(QByteArray& stored, int canOnMain) override { g_RunCanPortDlg(stored, canOnMain); }
-    void RunOldCanOpenSheet(QByteArray&) override { g_ReportNotAvailable(); }
+    void RunOldCanOpenSheet(QByteArray& stored) override
+    {
+        CAppOldCanOpenEnv env;
+        g_RunOldCanOpenSheet(stored, env);
+    }
 };
 }  // namespace
 

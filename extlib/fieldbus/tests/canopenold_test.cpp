@@ -280,10 +280,10 @@ TEST(CanopenOldNet, UpDownInsertAndRemove)
     }
 
     CCommCanOpen r = WithNodes({1, 2, 4});
-    ASSERT_TRUE(canopenold::InsertSlave(r, tagSLAVEINFO{}));
+    ASSERT_EQ(canopenold::InsertSlave(r, tagSLAVEINFO{}), 3);
     EXPECT_EQ(Ids(r), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(r.slaveList[2].byNodeIdCopy, 3);
-    ASSERT_TRUE(canopenold::InsertSlave(r, tagSLAVEINFO{}));
+    ASSERT_EQ(canopenold::InsertSlave(r, tagSLAVEINFO{}), 5);
     EXPECT_EQ(Ids(r), (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(canopenold::RemoveSlave(r, 3), 2);
     EXPECT_EQ(canopenold::RemoveSlave(r, 1), 1);
@@ -293,7 +293,7 @@ TEST(CanopenOldNet, UpDownInsertAndRemove)
     CCommCanOpen full;
     for (int id = 1; id <= 31; ++id)
         full.slaveList.push_back(WithNodes({id}).slaveList[0]);
-    EXPECT_FALSE(canopenold::InsertSlave(full, tagSLAVEINFO{}));
+    EXPECT_EQ(canopenold::InsertSlave(full, tagSLAVEINFO{}), 0);
     EXPECT_EQ(full.slaveList.size(), 31u);
 
     CCommCanOpen hb = WithNodes({2, 3, 5});

@@ -1,0 +1,376 @@
+#include "config/canopen/old/oldsheetmodel.h"
+#include "extlib/fieldbus/canopenoldnet.h"
+#include "extlib/gorlen/projtables.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+constexpr UINT kOldIdsIntegerRange = 62828;
+constexpr UINT kOldIdsBadAddress = 62703;       // "元件地址%s输入错误，操作取消"
+constexpr UINT kOldIdsSend = 63333;             // "发送"
+constexpr UINT kOldIdsReceive = 63334;          // "接收"
+constexpr UINT kOldIdsGlobalsAdded = 63342;
+constexpr UINT kOldIdsRegistersWrong = 63345;
+constexpr UINT kOldIdsReassign = 63346;
+constexpr UINT kOldIdsImportFailed = 63347;
+constexpr UINT kOldIdsDeleteEds = 63463;
+constexpr UINT kOldIdsWriteFailed = 63322;      // "写入文件失败：%s"
+
+const char* const kOldSupervision[] = {"NONE", "HEARTBEAT", "GUARDTIME"};
+
+// A number in low..high typed into a field; message 62828 with the limits otherwise.
+bool OldNumber(const QString& text, long long low, long long high, long long& out)
+{
+    bool ok = false;
+    const long long v = text.trimmed().toLongLong(&ok);
+    if (!ok || v < low || v > high) {
+        AfxMessageBox(g_FormatString(kOldIdsIntegerRange, {QString::number(low), QString::number(high)}), MB_OK | MB_ICONWARNING,
+                      kOldIdsIntegerRange);
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+QString OldProductName(const CEdsFile& eds)
+{
+    return eds.Text(u"DeviceInfo", u"ProductName");
+}
+}  // namespace
+
+COldGuardingModel::COldGuardingModel(const tagSLAVEINFO& slave, int capability)
+    : strHeartbeat(QString::number(slave.wHeartbeatTime)), strGuardTime(QString::number(slave.wGuardTime)),
+      strLifeFactor(QString::number(slave.byLifeTimeFactor)), strConsumerNode(QString::number(slave.byConsumerNode)),
+      strConsumerTime(QString::number(slave.wConsumerTime)), m_nCapability(capability), m_nMode(slave.ErrorControlMode())
+{
+}
+
+bool COldGuardingModel::OnOK(tagSLAVEINFO& slave)
+{
+    long long hb = 0, guard = 0, factor = 0, node = 0, time = 0;
+    const struct {
+        const QString& text;
+        long long low, high;
+        long long& out;
+        Field field;
+    } fields[] = {
+        {strHeartbeat, 100, 65534, hb, heartbeat},     {strGuardTime, 100, 65534, guard, guardTime},
+        {strLifeFactor, 0, 254, factor, lifeFactor},   {strConsumerNode, 0, 255, node, consumerNode},
+        {strConsumerTime, 0, 65535, time, consumerTime},
+    };
+    for (const auto& f : fields)
+        if (!OldNumber(f.text, f.low, f.high, f.out)) {
+            m_focus = f.field;
+            return false;
+        }
+    slave.wHeartbeatTime = std::uint16_t(hb);
+    slave.wGuardTime = std::uint16_t(guard);
+    slave.byLifeTimeFactor = std::uint8_t(factor);
+    slave.byConsumerNode = std::uint8_t(node);
+    slave.wConsumerTime = std::uint16_t(time);
+    slave.byErrorControl = std::uint8_t((slave.byErrorControl & ~3) | (m_nMode & 3));
+    return true;
+}
+
+COldCanOpenSheetModel::COldCanOpenSheetModel(CCommCanOpen& source, COldEdsCatalogue& catalogue, QString importFolder,
+                                             IOldCanOpenEnv& env)
+    : m_source(source), m_data(source), m_catalogue(catalogue), m_strImportFolder(std::move(importFolder)), m_env(env)
+{
+    canopenold::RefreshSlavesFromEds(m_data, m_catalogue);
+    m_strTxStart = QString::number(m_data.tx.wStartRegister);
+    m_strRxStart = QString::number(m_data.rx.wStartRegister);
+}
+
+const CEdsFile* COldCanOpenSheetModel::SlaveEds(const tagSLAVEINFO& slave) const
+{
+    const auto* e = canopenold::FindSlaveEds(slave, m_catalogue);
+    return e ? e->eds.get() : nullptr;
+}
+
+std::vector<COldCanOpenSheetModel::NetRow> COldCanOpenSheetModel::NetworkRows() const
+{
+    std::vector<NetRow> rows(kRows);
+    for (int r = 0; r < kRows; ++r)
+        rows[r].strNode = QString::number(r + 1);
+    // A slave whose EDS is missing is left out; the slaves behind it are still listed.
+    for (const tagSLAVEINFO& s : m_data.slaveList) {
+        const CEdsFile* eds = SlaveEds(s);
+        if (!eds || s.byNodeId < 1 || s.byNodeId > kRows)
+            continue;
+        NetRow& row = rows[s.byNodeId - 1];
+        row.strName = OldProductName(*eds);
+        if (s.ErrorControlMode() < 3)
+            row.strSupervision = QLatin1String(kOldSupervision[s.ErrorControlMode()]);
+    }
+    return rows;
+}
+
+std::vector<std::pair<QString, QString>> COldCanOpenSheetModel::EdsProperties(const CEdsFile& eds)
+{
+    std::vector<std::pair<QString, QString>> out;
+    const struct {
+        UINT label;
+        const char16_t* section;
+        const char16_t* key;
+    } rows[] = {{63329, u"DeviceInfo", u"VendorName"},
+                {63330, u"FileInfo", u"Description"},
+                {63339, u"FileInfo", u"ModifiedBy"},
+                {63331, u"FileInfo", u"ModificationDate"}};
+    for (const auto& r : rows) {
+        const QString text = eds.Text(r.section, r.key);
+        if (!text.isEmpty())
+            out.emplace_back(g_LoadString(r.label), text);
+    }
+    return out;
+}
+
+void COldCanOpenSheetModel::Reassigned(bool keep)
+{
+    const auto r = canopenold::AssignRegisterAddresses(m_data, keep, [this](int n) { return m_env.DExists(n); });
+    if (r.bOutOfRange)
+        AfxMessageBox(UINT(canopenold::kErrRegisterRange), MB_OK | MB_ICONWARNING);
+    canopenold::NumberHeartbeatSlaves(m_data);
+}
+
+int COldCanOpenSheetModel::AddSlave(const QString& edsName)
+{
+    const auto* entry = m_catalogue.Find(edsName);
+    if (!entry || int(m_data.slaveList.size()) >= canopenold::kMaxSlaves)
+        return 0;
+    CCommCanOpen trial = m_data;
+    const int node = canopenold::InsertSlave(trial, tagSLAVEINFO{});
+    if (!node)
+        return 0;
+    tagSLAVEINFO& slave = *trial.FindSlave(unsigned(node));
+    const auto fill = canopenold::FillSlaveFromEds(slave, *entry->eds);
+    for (const auto& [section, bits] : fill.unsupported)
+        AfxMessageBox(g_FormatText(QStringLiteral("%s%s%x"), {section, g_LoadString(canopenold::kErrUnsupported),
+                                                               QString::number(bits, 16)}),
+                      MB_OK, UINT(canopenold::kErrUnsupported));
+    // A PDO or a register table the record cannot hold refuses the slave; nothing is stored.
+    if (fill.nError || canopenold::MappedObjectCount(trial, false) > canopenold::kTableSize ||
+        canopenold::MappedObjectCount(trial, true) > canopenold::kTableSize) {
+        AfxMessageBox(UINT(canopenold::kErrPdoFull), MB_OK | MB_ICONWARNING);
+        return 0;
+    }
+    canopenold::UpdateChangeFlags(slave, *entry->eds);
+    m_data = std::move(trial);
+    Reassigned(true);
+    return node;
+}
+
+int COldCanOpenSheetModel::DeleteSlave(int row)
+{
+    if (row <= 0)
+        return row;
+    const int select = canopenold::RemoveSlave(m_data, row);
+    Reassigned(true);
+    return select;
+}
+
+int COldCanOpenSheetModel::MoveUp(int row)
+{
+    const int moved = canopenold::MoveSlaveUp(m_data, row);
+    Reassigned(true);
+    return moved ? moved : 1;
+}
+
+int COldCanOpenSheetModel::MoveDown(int row)
+{
+    const int moved = canopenold::MoveSlaveDown(m_data, row);
+    Reassigned(true);
+    return moved ? moved : 1;
+}
+
+bool COldCanOpenSheetModel::ImportEds(const QString& path)
+{
+    const QString dest = QDir(m_strImportFolder).filePath(QFileInfo(path).fileName());
+    const bool same = QFileInfo(path).absoluteFilePath().compare(QFileInfo(dest).absoluteFilePath(), Qt::CaseInsensitive) == 0;
+    QDir().mkpath(m_strImportFolder);
+    if (same || (QFile::exists(dest) && !QFile::remove(dest)) || !QFile::copy(path, dest) || !m_catalogue.Put(dest)) {
+        AfxMessageBox(kOldIdsImportFailed, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    return true;
+}
+
+bool COldCanOpenSheetModel::DeleteEds(const QString& name)
+{
+    const auto* entry = m_catalogue.Find(name);
+    if (!entry || AfxMessageBox(kOldIdsDeleteEds, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+    const QString path = entry->strPath;
+    const auto before = m_data.slaveList.size();
+    std::erase_if(m_data.slaveList, [&](const tagSLAVEINFO& s) {
+        const auto* e = canopenold::FindSlaveEds(s, m_catalogue);
+        return e && e->strPath.compare(path, Qt::CaseInsensitive) == 0;
+    });
+    if (m_data.slaveList.size() != before)
+        m_env.SetModified();
+    Reassigned(true);
+    m_catalogue.Remove(name);
+    // The shipped configuration folder is never written: only an imported file goes.
+    if (QFileInfo(path).absolutePath() == QFileInfo(m_strImportFolder).absoluteFilePath())
+        QFile::remove(path);
+    return true;
+}
+
+bool COldCanOpenSheetModel::CanEditGuarding(int row) const
+{
+    const tagSLAVEINFO* s = m_data.FindSlave(unsigned(row));
+    return s && SlaveEds(*s);
+}
+
+COldGuardingModel COldCanOpenSheetModel::Guarding(int row) const
+{
+    const tagSLAVEINFO& s = *m_data.FindSlave(unsigned(row));
+    const CEdsFile& eds = *SlaveEds(s);
+    const int capability = (eds.Text(u"1017", u"DefaultValue").isEmpty() ? 0 : 1) |
+                           (eds.Text(u"100C", u"DefaultValue").isEmpty() ? 0 : 2);
+    return COldGuardingModel(s, capability);
+}
+
+bool COldCanOpenSheetModel::ApplyGuarding(int row, COldGuardingModel& guarding)
+{
+    tagSLAVEINFO* s = m_data.FindSlave(unsigned(row));
+    if (!s || !guarding.OnOK(*s))
+        return false;
+    canopenold::NumberHeartbeatSlaves(m_data);
+    return true;
+}
+
+std::vector<COldCanOpenSheetModel::SymbolRow> COldCanOpenSheetModel::SymbolRows() const
+{
+    std::vector<SymbolRow> rows;
+    for (bool receive : {false, true})
+        for (const tagSLAVEINFO& s : m_data.slaveList) {
+            const CEdsFile* eds = SlaveEds(s);
+            if (!eds)
+                continue;
+            const int inUse = receive ? s.byRxInUse : s.byTxInUse;
+            for (int e = 0; e < inUse; ++e) {
+                const tagSLAVEPDO& p = s.Pdo(receive, e);
+                for (int j = 0; j < p.byObjectCount; ++j) {
+                    const std::uint32_t o = p.dwObject[j];
+                    const int sub = canopenold::ObjectSub(o);
+                    const QString section = sub ? eds::SubSection(canopenold::ObjectIndex(o), std::uint32_t(sub))
+                                                : eds::ObjectSection(canopenold::ObjectIndex(o));
+                    SymbolRow r;
+                    r.strNode = QString::number(s.byNodeId);
+                    r.strKind = g_LoadString(receive ? kOldIdsReceive : kOldIdsSend);
+                    r.strName = OldProductName(*eds);
+                    r.strObject = eds->Text(section, u"ParameterName");
+                    const int size = p.bySize[j];
+                    if (size == 1 || size == 2 || size == 4)
+                        r.strSize = QStringLiteral("%1 ").arg(size * 8);
+                    if (p.wRegister[j] != canopenold::kNoRegister)
+                        r.strAddress = QStringLiteral("D%1").arg(p.wRegister[j]);
+                    rows.push_back(r);
+                }
+            }
+        }
+    return rows;
+}
+
+tagSLAVEPDO* COldCanOpenSheetModel::SlotOfRow(int row, int& slot)
+{
+    int n = 0;
+    for (bool receive : {false, true})
+        for (tagSLAVEINFO& s : m_data.slaveList) {
+            if (!SlaveEds(s))
+                continue;
+            const int inUse = receive ? s.byRxInUse : s.byTxInUse;
+            for (int e = 0; e < inUse; ++e) {
+                tagSLAVEPDO& p = s.Pdo(receive, e);
+                for (int j = 0; j < p.byObjectCount; ++j)
+                    if (++n == row) {
+                        slot = j;
+                        return &p;
+                    }
+            }
+        }
+    return nullptr;
+}
+
+bool COldCanOpenSheetModel::SetRegisterText(int row, const QString& text)
+{
+    bool shape = text.size() > 1 && text[0].toUpper() == u'D';
+    for (int i = 1; shape && i < text.size(); ++i)
+        shape = text[i].isDigit() || text[i] == u'+' || text[i] == u'-';
+    bool number = false;
+    const int n = shape ? text.mid(1).toInt(&number) : 0;
+    int slot = 0;
+    tagSLAVEPDO* p = SlotOfRow(row, slot);
+    if (!p || !number || !m_env.DExists(std::uint16_t(n))) {
+        AfxMessageBox(g_FormatString(kOldIdsBadAddress, {text}), MB_OK | MB_ICONWARNING, kOldIdsBadAddress);
+        return false;
+    }
+    p->wRegister[slot] = std::uint16_t(n);
+    Reassigned(true);
+    return true;
+}
+
+bool COldCanOpenSheetModel::Reassign()
+{
+    if (AfxMessageBox(kOldIdsReassign, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return false;
+    // A start beyond 16 bits is refused rather than cut.
+    long long tx = 0, rx = 0;
+    if (!OldNumber(m_strTxStart, 0, 65535, tx) || !OldNumber(m_strRxStart, 0, 65535, rx))
+        return false;
+    m_data.tx.wStartRegister = std::uint16_t(tx);
+    m_data.rx.wStartRegister = std::uint16_t(rx);
+    Reassigned(false);
+    return true;
+}
+
+bool COldCanOpenSheetModel::GenerateGlobals()
+{
+    CGVTList* list = m_env.GlobalTable();
+    if (!list)
+        return false;
+    int at = 0;
+    for (const SymbolRow& r : SymbolRows()) {
+        const QString address = r.strAddress.toUpper();
+        const QString comment = QStringList{r.strNode, r.strKind, r.strName, r.strObject, r.strSize}.join(QLatin1Char('_'));
+        int found = -1;
+        for (int i = 0; i < list->GetCount() && found < 0; ++i) {
+            const CGVTItem& item = list->GetAt(i);
+            if (address.isEmpty() ? item.GetAddress().isEmpty() && item.GetSymbol().isEmpty() && item.GetComment() == comment
+                                  : item.GetAddress() == address)
+                found = i;
+        }
+        if (found >= 0) {
+            list->GetItem(found)->SetComment(comment);
+            continue;
+        }
+        list->InsertElemAt(at);
+        list->GetItem(at)->SetAddress(address);
+        list->GetItem(at)->SetComment(comment);
+        ++at;
+    }
+    list->CheckAddressUnique();
+    QString path;
+    if (!m_env.SaveGlobalTable(path)) {
+        AfxMessageBox(g_FormatString(kOldIdsWriteFailed, {path}), MB_OK | MB_ICONWARNING, kOldIdsWriteFailed);
+        return false;
+    }
+    AfxMessageBox(kOldIdsGlobalsAdded, MB_OK | MB_ICONINFORMATION);
+    return true;
+}
+
+bool COldCanOpenSheetModel::OnOK()
+{
+    m_nFailedRow = canopenold::CheckRegisterAddresses(m_data);
+    if (m_nFailedRow) {
+        AfxMessageBox(kOldIdsRegistersWrong, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    m_source.Copy(m_data);
+    m_env.SetModified();
+    return true;
+}

@@ -1,0 +1,309 @@
+// The older CANopen sheet's models: slaves added from EDS files, the network rows, OK against
+// registers that are missing or shared, the symbol page's typed registers, reassignment and the
+// global variable table, the error-control dialog; the thin sheet's OK. With QUILLET_SCREENSHOT_DIR
+// set, pictures of its pages and of the error-control dialog.
+#include "config/canopen/old/oldsheetdlg.h"
+#include "config/canopen/tests/canopenedsfixture.h"
+#include "extlib/fieldbus/canopenoldnet.h"
+#include "extlib/gorlen/projtables.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/widgets/modalrunner.h"
+#include "resources/quillet_strings.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// An I/O node: one transmit PDO (8 and 32 bits), one receive PDO (two 16-bit outputs).
+QByteArray IoEds(const QByteArray& product, const QByteArray& code, const QByteArray& extraRx = {})
+{
+    const int rx = extraRx.isEmpty() ? 2 : 9;
+    QByteArray t = "[DeviceInfo]\nVendorName=Tessaly\nProductName=" + product +
+                   "\n[FileInfo]\nDescription=I/O node\nModifiedBy=lab\nModificationDate=01-02-2026\n"
+                   "[1000]\nDefaultValue=0x191\n[1018sub1]\nDefaultValue=0x77\n[1018sub2]\nDefaultValue=" + code +
+                   "\n[1017]\nDefaultValue=0\n[100C]\nDefaultValue=0\n"
+                   "[1400sub1]\nDefaultValue=$NODEID+0x200\n[1800sub1]\nDefaultValue=$NODEID+0x180\n"
+                   "[1800sub2]\nDefaultValue=255\n"
+                   "[1A00]\n[1A00sub0]\nDefaultValue=2\n[1A00sub1]\nDefaultValue=0x60000108\n[1A00sub2]\nDefaultValue=0x64010120\n"
+                   "[1600]\n[1600sub0]\nDefaultValue=" + QByteArray::number(rx) +
+                   "\n[1600sub1]\nDefaultValue=0x62000110\n[1600sub2]\nDefaultValue=0x62000210\n" + extraRx +
+                   "[6000sub1]\nParameterName=Inputs 1-8\n[6401sub1]\nParameterName=Counter\n"
+                   "[6200sub1]\nParameterName=Output word 1\n[6200sub2]\nParameterName=Output word 2\n";
+    return t;
+}
+
+class FakeOldEnv : public IOldCanOpenEnv {
+public:
+    bool DExists(int n) override { return n >= 0 && n < 8000; }
+    CGVTList* GlobalTable() override { return &list; }
+    bool SaveGlobalTable(QString& path) override
+    {
+        path = QStringLiteral("/p/global.gvt");
+        ++saves;
+        return saveWorks;
+    }
+    void SetModified() override { modified = true; }
+    CGVTList list;
+    bool saveWorks = true;
+    int saves = 0;
+    bool modified = false;
+};
+
+class OldSheet : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        quillet_InitStringResources();
+        g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+        Write("io.eds", IoEds("IO-8", "0x10"));
+        QByteArray nine;
+        for (int s = 3; s <= 9; ++s)
+            nine += "[1600sub" + QByteArray::number(s) + "]\nDefaultValue=0x62000" + QByteArray::number(s) + "08\n";
+        Write("big.eds", IoEds("IO-BIG", "0x11", nine));
+        catalogue.Load({dir.path()});
+    }
+    void Write(const char* name, const QByteArray& bytes)
+    {
+        QFile f(dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QTemporaryDir dir;
+    QTemporaryDir imports;
+    COldEdsCatalogue catalogue;
+    FakeOldEnv env;
+    CScopedScriptedPrompt prompt;
+    CCommCanOpen record;
+};
+
+TEST_F(OldSheet, SlavesComeFromTheirEdsAndOkWritesOnlyConsistentRegisters)
+{
+    COldCanOpenSheetModel m(record, catalogue, imports.path(), env);
+    EXPECT_EQ(m.AddSlave("io.eds"), 1);
+    EXPECT_EQ(m.AddSlave("io.eds"), 2);
+    // Nine objects do not fit a PDO: refused, nothing stored.
+    EXPECT_EQ(m.AddSlave("big.eds"), 0);
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63338});
+    EXPECT_EQ(m.Data().slaveList.size(), 2u);
+    const auto rows = m.NetworkRows();
+    ASSERT_EQ(rows.size(), 31u);
+    EXPECT_EQ(rows[1].strName, "IO-8");
+    EXPECT_EQ(rows[1].strSupervision, "NONE");
+    EXPECT_EQ(rows[2].strNode, "3");
+    EXPECT_TRUE(rows[2].strName.isEmpty());
+
+    // New slots have no register: OK names the first send row and writes nothing.
+    const QByteArray before = canopenold::WriteRecord(record);
+    prompt->Clear();
+    EXPECT_FALSE(m.OnOK());
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63345});
+    EXPECT_EQ(m.FailedRow(), 1);
+    EXPECT_EQ(canopenold::WriteRecord(record), before);
+    EXPECT_FALSE(env.modified);
+
+    // Reassigned from D300 / D400: 32-bit objects take two registers.
+    m.TxStartText() = "300";
+    m.RxStartText() = "400";
+    prompt->Answer(IDOK);
+    ASSERT_TRUE(m.Reassign());
+    QStringList addresses;
+    for (const auto& r : m.SymbolRows())
+        addresses << r.strAddress;
+    EXPECT_EQ(addresses, (QStringList{"D300", "D301", "D303", "D304", "D400", "D401", "D402", "D403"}));
+    EXPECT_EQ(m.SymbolRows()[1].strSize, "32 ");
+    EXPECT_EQ(m.SymbolRows()[1].strObject, "Counter");
+    EXPECT_EQ(m.SymbolRows()[4].strKind, "接收");
+
+    // A receive register on a send one: the row after the S = 4 send rows.
+    prompt->Clear();
+    ASSERT_TRUE(m.SetRegisterText(6, "D304"));
+    EXPECT_FALSE(m.OnOK());
+    EXPECT_EQ(m.FailedRow(), 6);
+    EXPECT_EQ(canopenold::WriteRecord(record), before);
+    ASSERT_TRUE(m.SetRegisterText(6, "D405"));
+    EXPECT_TRUE(m.OnOK());
+    EXPECT_TRUE(env.modified);
+    EXPECT_EQ(record, m.Data());
+    EXPECT_EQ(record.rx.wRegister[1], 405);
+}
+
+TEST_F(OldSheet, TypedRegistersAndStarts)
+{
+    COldCanOpenSheetModel m(record, catalogue, imports.path(), env);
+    m.AddSlave("io.eds");
+    const struct {
+        const char* text;
+        bool ok;
+        int stored;
+    } cases[] = {
+        {"d100", true, 100}, {"D+5", true, 5}, {"D-5", false, 0}, {"DX1", false, 0},
+        {"D", false, 0},     {"X100", false, 0}, {"D8000", false, 0}, {"D7999", true, 7999},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        prompt->Clear();
+        const std::uint16_t old = m.Data().slaveList[0].txPdo[0].wRegister[0];
+        EXPECT_EQ(m.SetRegisterText(1, QString::fromLatin1(c.text)), c.ok);
+        EXPECT_EQ(m.Data().slaveList[0].txPdo[0].wRegister[0], c.ok ? c.stored : old);
+        if (!c.ok) {
+            ASSERT_EQ(prompt->Records().size(), 1u);
+            EXPECT_EQ(prompt->Records()[0].text, QStringLiteral("元件地址%1输入错误，操作取消").arg(QLatin1String(c.text)));
+        }
+    }
+    EXPECT_EQ(m.Data().tx.wRegister[0], 7999);   // the table follows the slot
+
+    // A start beyond 16 bits is refused rather than cut; Cancel asks nothing more.
+    m.TxStartText() = "70000";
+    prompt->Clear();
+    prompt->Answer(IDOK);
+    EXPECT_FALSE(m.Reassign());
+    EXPECT_EQ(prompt->Records().back().text, QStringLiteral("请输入一个在0和65535之间的整数"));
+    EXPECT_EQ(m.Data().tx.wStartRegister, 0);
+    prompt->Clear();
+    prompt->Answer(IDCANCEL);
+    EXPECT_FALSE(m.Reassign());
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63346});
+}
+
+TEST_F(OldSheet, GlobalVariablesAreMatchedAndReportedOnlyWhenSaved)
+{
+    COldCanOpenSheetModel m(record, catalogue, imports.path(), env);
+    m.AddSlave("io.eds");
+    m.TxStartText() = "300";
+    m.RxStartText() = "400";
+    prompt->Answer(IDOK);
+    m.Reassign();
+    m.SetRegisterText(1, "D300");
+    // One object without a register, a variable already at D301.
+    m.Data().slaveList[0].rxPdo[0].wRegister[1] = canopenold::kNoRegister;
+    CGVTItem existing;
+    existing.SetSymbol("counter");
+    existing.SetAddress("D301");
+    env.list.Add(existing);
+    prompt->Clear();
+    ASSERT_TRUE(m.GenerateGlobals());
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63342});
+    ASSERT_EQ(env.list.GetCount(), 4);
+    EXPECT_EQ(env.list.GetAt(0).GetAddress(), "D300");
+    EXPECT_EQ(env.list.GetAt(0).GetComment(), "1_发送_IO-8_Inputs 1-8_8 ");
+    EXPECT_EQ(env.list.GetAt(2).GetAddress(), "");
+    EXPECT_EQ(env.list.GetAt(3).GetSymbol(), "counter");
+    EXPECT_EQ(env.list.GetAt(3).GetComment(), "1_发送_IO-8_Counter_32 ");
+    // Twice adds nothing.
+    ASSERT_TRUE(m.GenerateGlobals());
+    EXPECT_EQ(env.list.GetCount(), 4);
+    // A table that cannot be saved is not reported as entered.
+    env.saveWorks = false;
+    prompt->Clear();
+    EXPECT_FALSE(m.GenerateGlobals());
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63322});
+}
+
+TEST_F(OldSheet, MissingEdsDeletedEdsAndErrorControl)
+{
+    // A slave whose EDS is gone is left out of the rows; the slave behind it is listed.
+    CCommCanOpen r;
+    tagSLAVEINFO gone;
+    gone.byNodeId = 1;
+    gone.dwProductCode = 0x99;
+    r.slaveList.push_back(gone);
+    {
+        COldCanOpenSheetModel m(r, catalogue, imports.path(), env);
+        ASSERT_EQ(m.AddSlave("io.eds"), 2);
+        EXPECT_TRUE(m.NetworkRows()[0].strName.isEmpty());
+        EXPECT_EQ(m.NetworkRows()[1].strName, "IO-8");
+
+        // Error control: capability from 1017h and 100Ch, ranges checked whatever the mode.
+        ASSERT_TRUE(m.CanEditGuarding(2));
+        EXPECT_FALSE(m.CanEditGuarding(1));
+        COldGuardingModel g = m.Guarding(2);
+        EXPECT_EQ(g.Capability(), 3);
+        g.Mode() = 1;
+        g.strGuardTime = "99";
+        EXPECT_FALSE(m.ApplyGuarding(2, g));
+        EXPECT_EQ(g.FocusField(), COldGuardingModel::guardTime);
+        g.strGuardTime = "500";
+        g.strHeartbeat = "250";
+        ASSERT_TRUE(m.ApplyGuarding(2, g));
+        EXPECT_EQ(m.NetworkRows()[1].strSupervision, "HEARTBEAT");
+        EXPECT_EQ(m.Data().slaveList[1].wHeartbeatTime, 250);
+        EXPECT_EQ(m.Data().slaveList[1].byHeartbeatIndex, 1);
+
+        // Deleting the EDS after No keeps everything; after Yes its slaves go (the file stays:
+        // it is not in the import folder).
+        prompt->Answer(IDNO);
+        EXPECT_FALSE(m.DeleteEds("io.eds"));
+        EXPECT_EQ(m.Data().slaveList.size(), 2u);
+        prompt->Answer(IDYES);
+        EXPECT_TRUE(m.DeleteEds("io.eds"));
+        EXPECT_EQ(m.Data().slaveList.size(), 1u);
+        EXPECT_FALSE(m.Catalogue().Find("io.eds"));
+        EXPECT_TRUE(QFile::exists(dir.filePath("io.eds")));
+        EXPECT_TRUE(env.modified);
+        // Imported again it is back, and importing the imported file itself fails.
+        EXPECT_TRUE(m.ImportEds(dir.filePath("io.eds")));
+        EXPECT_TRUE(m.Catalogue().Find("io.eds"));
+        prompt->Clear();
+        EXPECT_FALSE(m.ImportEds(QDir(imports.path()).filePath("io.eds")));
+        EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63347});
+    }
+    EXPECT_EQ(r.slaveList.size(), 1u);   // never confirmed
+}
+
+TEST_F(OldSheet, TheSheetStaysOpenOnTheSymbolPageAtTheFailedRow)
+{
+    COldCanOpenSheetModel m(record, catalogue, imports.path(), env);
+    m.AddSlave("io.eds");
+    COldCanOpenSheetDlg sheet(m);
+    sheet.show();
+    sheet.PressButton(IDOK);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.GetActiveIndex(), 1);
+    QTreeWidget* grid = sheet.SymbolPage()->Symbols();
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->topLevelItemCount(), 4);
+    EXPECT_EQ(grid->indexOfTopLevelItem(grid->currentItem()), 0);
+    EXPECT_TRUE(record.slaveList.empty());
+    sheet.SetActivePage(0);
+    EXPECT_EQ(sheet.NetworkPage()->Network()->topLevelItem(0)->text(1), "IO-8");
+    EXPECT_EQ(sheet.NetworkPage()->Catalogue()->topLevelItemCount(), 2);
+}
+
+class OldSheetScreens : public OldSheet, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OldSheetScreens, PagesAndErrorControl)
+{
+    const int language = GetParam();
+    const QString folder = canopentest::ScreenshotFolder(language);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set, or no English tables built";
+    const QString suffix = canopentest::ScreenshotSuffix(language);
+    const auto shot = [&](QWidget& w, const char* name) { EXPECT_TRUE(canopentest::SaveShot(w, folder, name, suffix)) << name; };
+    COldCanOpenSheetModel m(record, catalogue, imports.path(), env);
+    m.AddSlave("io.eds");
+    m.AddSlave("io.eds");
+    m.TxStartText() = "300";
+    m.RxStartText() = "400";
+    prompt->Answer(IDOK);
+    m.Reassign();
+    COldCanOpenSheetDlg sheet(m);
+    sheet.SetActivePage(0);
+    auto* eds = sheet.NetworkPage()->Catalogue();
+    eds->setCurrentItem(eds->topLevelItem(1)->child(0));
+    shot(sheet, "canopen-old-network");
+    sheet.SetActivePage(1);
+    shot(sheet, "canopen-old-symbol");
+    COldGuardingModel g = m.Guarding(1);
+    g.Mode() = 1;
+    COldGuardingDlg guarding(g);
+    shot(guarding, "canopen-old-guarding");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, OldSheetScreens, ::testing::Values(2052, 1033));
+
+}  // namespace
