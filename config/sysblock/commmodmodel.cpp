@@ -64,6 +64,9 @@ void CCommModulesModel::SetKindText(int row, const QString& text)
 {
     if (row < 1 || row > nRows)
         return;
+    // Committing the kind the row already has keeps its module (id, start register, settings).
+    if (const CCommModal* m = Module(row); m && !text.isEmpty() && text == KindName(m->wKind))
+        return;
     m_rows.erase(row);
     for (std::uint16_t kind : {CCommModal::emProfibus, CCommModal::emSerial, CCommModal::emCanOpen})
         if (!text.isEmpty() && text == KindName(kind)) {

@@ -106,6 +106,11 @@ TEST_F(CommModules, RowsTakeFreshModulesAndStoreRowsOneToFour)
     EXPECT_EQ(m.Module(4), nullptr);
     m.SetKindText(4, QStringLiteral("Profibus模块"));
     m.Module(4)->wId = 3;
+    CProfibusModel::SetStartRegister(*m.Module(4), 7100);
+    // The same kind committed again keeps the module; another kind starts afresh.
+    m.SetKindText(4, QStringLiteral("Profibus模块"));
+    EXPECT_EQ(m.Module(4)->wId, 3);
+    EXPECT_EQ(CProfibusModel::StartRegister(*m.Module(4)), 7100);
     ASSERT_TRUE(m.Check(nullptr));
     m.Store(record);
     ASSERT_EQ(record.m_commModals.size(), 2u);
