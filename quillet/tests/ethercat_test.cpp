@@ -2,9 +2,12 @@
 // a description the test writes, through the project tree's device library, are compiled and
 // downloaded with the system block and read back by an upload; a servo drive mapped to D100-D105
 // is switched on and positioned through the link, taken off the bus and put back; the cross
-// reference lists the mapped registers under their slave.
+// reference lists the mapped registers under their slave; a motion axis bound to the drive moves
+// it through the motion instructions.
 #include "app/panes/workspacebar.h"
 #include "app/projecttree/projecttree.h"
+#include "config/ethercat/axis/axisbasemodel.h"
+#include "extlib/fieldbus/esilibrary.h"
 #include "config/ethercat/devlib/devlibdlg.h"
 #include "config/ethercat/tree/ethercattree.h"
 #include "extlib/compiler/ucodefile.h"
@@ -214,6 +217,44 @@ TEST_F(EtherCATBus, ADriveMappedToRegistersIsSwitchedOnAndPositionedThroughTheLi
     // Back on it: the position follows again.
     ASSERT_TRUE(sim.CommandAndWait("ethercat plug 0"));
     EXPECT_TRUE(Becomes("D104", emGCMDataDInt, QStringLiteral("77")));
+}
+
+TEST_F(EtherCATBus, AMotionAxisBoundToTheDriveMovesItThroughTheMotionInstructions)
+{
+    SetUpProject();
+    Write(Record(emFileIL, emPOUMain),
+          {"LD SM0", "MC_POWER K0 SM0 M1 M2 D0", "LD M1", "MC_MOVEABSOLUTE K0 5.000000 100.000000 1000.000000 1000.000000 M10 M11 M12 D10",
+           "END"});
+    AddSlaves(QStringLiteral("axis-servo.xml"), {kServo});
+    ASSERT_EQ(Master().m_arrSlave.size(), 1u);
+    for (PdoList* pdos : {&Master().m_arrSlave[0].m_arrOutputPdo, &Master().m_arrSlave[0].m_arrInputPdo})
+        pdos->front().m_bAssigned = 1;
+    // Axis_0 on the drive, mapped automatically: 10 000 pulses and 10 mm a revolution, gear 1/1.
+    ASSERT_EQ(Master().AddAxis(), 0);
+    tagEtherCATAxis& axis = Master().m_arrAxis[0];
+    axis.m_wDevice = 0;
+    CEsiLibrary library(g_EsiFolders());
+    library.Refresh();
+    tagAxisPageEnv env;
+    env.master = &Master();
+    env.describe = g_AxisSlaveDescriber(&Master(), library);
+    CAxisBaseModel page(axis, env);
+    page.Init();
+    page.AutoMap();
+    EXPECT_EQ(axis.m_arrOutputRef[0], 0x60400010);
+    EXPECT_EQ(axis.m_arrOutputRef[1], 0x607A0020);
+    EXPECT_EQ(axis.m_arrInputRef[1], 0x60640020);
+    EXPECT_EQ(axis.m_nPulsePerRev, 10000);
+    EXPECT_EQ(axis.m_fTravelPerRev, 10.0f);
+    Master().m_bEnable = 1;
+    ASSERT_TRUE(Download());
+    CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal);
+
+    // Powered, then moved to 5 mm: the drive stands at 5000 pulses and SD600 shows 5.
+    EXPECT_TRUE(Becomes("M10", emGCMDataBool, QStringLiteral("ON")));
+    EXPECT_TRUE(Becomes("SD600", emGCMDataDInt, QStringLiteral("5")));
+    EXPECT_EQ(SimSays("ethercat object 0 0x6064 0"), QStringList{"object 0 0x6064:00 5000"});
+    EXPECT_EQ(SimSays("ethercat list").value(1), "slave 0 QS-200 Servo Drive plugged outputs 6 inputs 6 drive operation-enabled");
 }
 
 TEST_F(EtherCATBus, TheCrossReferenceListsTheMappedRegistersUnderTheirSlave)

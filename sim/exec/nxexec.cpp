@@ -354,6 +354,7 @@ void CNxExec::Scan(CNxMemory& memory, const NxScanInput& scanIn, NxScanResult& r
     in = &scanIn;
     out = &result;
     cams = scanIn.host ? g_NxFindDevice<CNxCams>(scanIn.host->Devices()) : nullptr;
+    ethercat = scanIn.host ? g_NxFindDevice<CNxEtherCAT>(scanIn.host->Devices()) : nullptr;
     nowUs = scanIn.runUs;
     elapsedUs = scanIn.elapsedUs;
     executed = 0;

@@ -6,6 +6,7 @@
 // frames, edge bits, timer and counter state, pulse outputs, axes and module buffers are the
 // executor's own.
 #include "sim/devices/cam/nxcam.h"
+#include "sim/devices/ethercat/nxethercat.h"
 #include "sim/memory/nxmemory.h"
 #include "sim/exec/nxscanprogram.h"
 #include <QByteArray>
@@ -179,6 +180,8 @@ public:
     CNxCams* cams = nullptr;
     CNxCams noCams;
     CNxCams& Cams() { return cams ? *cams : noCams; }
+    // The EtherCAT bus, found at every scan: the bus servo axes drive their drives through it.
+    CNxEtherCAT* ethercat = nullptr;
     std::array<std::uint8_t, 16> xLast{};  // X0-X7 at the last scan (interrupts, counters)
 
     struct Pulse {
@@ -212,7 +215,7 @@ public:
         int follow = -1;  // master axis of a cam coupling
         int cam = -1;     // its record in the dynamic cam list
     };
-    std::array<Axis, 16> axes{};
+    std::array<Axis, 64> axes{};
 
     // The watchdog: true when this scan has run longer than the system block allows (with
     // simulated time: 0.1 us per instruction executed).

@@ -25,7 +25,7 @@ constexpr int kSdPulseCount = 440;  // SD440-SD455: pulses output by Yk (32-bit)
 constexpr int kSdAxisPos = 460;     // SD460-SD475: position of the axis of Yk (32-bit)
 constexpr int kSdCamState = 480;    // SD480-SD495: cam channel 0-15 asked to run
 constexpr int kSdPulseRate = 496;   // SD496-SD511: output frequency of Yk in Hz (32-bit), 0 idle
-constexpr int kSdMotionPos = 600;   // SD600-SD631: position of motion axis 0-15 (32-bit)
+constexpr int kSdMotionPos = 600;   // SD600-SD727: position of motion axis 0-63 (32-bit)
 constexpr std::uint16_t kNoPartner = 3;
 
 std::uint16_t* Sd(CNxExec& x) { return x.words[CElemAddr::SD]; }
@@ -714,8 +714,21 @@ void nxexec::AdvanceDevices(CNxExec& x)
                 a.pos += a.target > a.pos ? step : -step;
             }
         }
+        // A bus servo axis is where its drive is; a local pulse axis shows its motion on its
+        // channel's outputs (pulses on Y2n, direction on Y2n+1).
+        double shown = a.pos;
+        if (x.ethercat) {
+            if (const auto actual = x.ethercat->DriveAxis(static_cast<int>(i), a.power, a.pos))
+                shown = *actual;
+            const int ch = x.ethercat->PulseChannel(static_cast<int>(i));
+            if (ch >= 0 && static_cast<std::uint32_t>(2 * ch + 1) < x.size[CElemAddr::Y]) {
+                x.bits[CElemAddr::Y][static_cast<std::size_t>(2 * ch)] = a.busy;
+                if (a.busy)
+                    x.bits[CElemAddr::Y][static_cast<std::size_t>(2 * ch + 1)] = a.target < a.pos;
+            }
+        }
         if (static_cast<std::uint32_t>(kSdMotionPos + 2 * i + 1) < x.size[CElemAddr::SD])
-            PutSd32(x, kSdMotionPos + 2 * static_cast<int>(i), static_cast<std::int32_t>(std::lround(a.pos)));
+            PutSd32(x, kSdMotionPos + 2 * static_cast<int>(i), static_cast<std::int32_t>(std::lround(shown)));
     }
 }
 

@@ -354,3 +354,43 @@ TEST(NxEtherCAT, AMappingOutsideTheMemoryIsRefusedBeforeAnythingIsApplied)
     EXPECT_EQ(b.bus->SlaveCount(), 0);
     EXPECT_EQ(b.ctl.Memory().GetWord(CElemAddr::SD, nxspecial::kSdFault), CNxEtherCAT::kBusFault);
 }
+
+TEST(NxEtherCAT, AMotionAxisDrivesItsBoundDriveInUnits)
+{
+    Bus b;
+    tagEtherCATSlave drive = DriveSlave();
+    for (PdoList* pdos : {&drive.m_arrOutputPdo, &drive.m_arrInputPdo})
+        for (tagStartParam& e : pdos->front().m_listEntry)
+            e.m_wMapType = emMapNone;   // the axis, not the program, commands this drive
+    tagEtherCATMaster m = EcatMaster({drive});
+    m.AddAxis();
+    m.AddAxis();
+    tagEtherCATAxis& servo = m.m_arrAxis[0];
+    servo.m_wDevice = 0;
+    servo.m_nPulsePerRev = 1000;
+    servo.m_fTravelPerRev = 2;
+    servo.m_wGearNum = 3;
+    servo.m_byReverse = 1;   // 1500 pulses a Unit, counted the other way
+    m.m_arrAxis[1].m_wAxisType = 1;
+    m.m_arrAxis[1].m_wDevice = 2;
+    b.Load(m);
+    ASSERT_EQ(b.ctl.StartRun(), tavrin::kResOk);
+    EXPECT_EQ(b.bus->DriveAxis(0, false, 1.0), std::optional<double>(0.0));
+    for (int i = 0; i < 4; ++i) {
+        b.bus->DriveAxis(0, true, 2.0);
+        b.Scans(1);
+    }
+    EXPECT_EQ(b.bus->Slave(0)->Drive()->GetState(), CNxEcatDrive::State::OperationEnabled);
+    EXPECT_EQ(std::int32_t(b.bus->Slave(0)->ReadObject(0x6064, 0).value_or(0)), -3000);
+    EXPECT_EQ(b.bus->DriveAxis(0, true, 2.0), std::optional<double>(2.0));
+    // Power off: the drive leaves operation.
+    b.bus->DriveAxis(0, false, 2.0);
+    b.Scans(1);
+    EXPECT_EQ(b.bus->Slave(0)->Drive()->GetState(), CNxEcatDrive::State::SwitchOnDisabled);
+
+    EXPECT_FALSE(b.bus->DriveAxis(1, true, 1.0).has_value());
+    EXPECT_EQ(b.bus->PulseChannel(1), 2);
+    EXPECT_EQ(b.bus->PulseChannel(0), -1);
+    ASSERT_TRUE(b.Command(QStringLiteral("ethercat unplug 0")));
+    EXPECT_FALSE(b.bus->DriveAxis(0, true, 1.0).has_value());
+}

@@ -159,6 +159,18 @@ std::optional<std::uint64_t> CNxEcatSlave::ReadObject(std::uint16_t index, std::
     return it->second;
 }
 
+void CNxEcatSlave::SetOutput(std::uint16_t index, std::uint8_t subIndex, std::uint64_t value)
+{
+    bool mapped = false;
+    for (const Entry& e : m_outputs)
+        if (e.index == index && e.subIndex == subIndex) {
+            SetBits(m_outputImage, e.bitOffset, std::min(e.bitLen, kMaxObjectBits), value);
+            mapped = true;
+        }
+    if (!mapped)
+        WriteObject(index, subIndex, value);
+}
+
 void CNxEcatSlave::WriteObject(std::uint16_t index, std::uint8_t subIndex, std::uint64_t value)
 {
     m_objects[Key(index, subIndex)] = value;

@@ -79,6 +79,9 @@ public:
 
     // An object of the dictionary (index, sub-index); nullopt for one the slave does not have.
     std::optional<std::uint64_t> ReadObject(std::uint16_t index, std::uint8_t subIndex) const;
+    // Sets an object the master sends: into the output image where an entry carries it (so that
+    // the next cycle takes it), else straight into the dictionary.
+    void SetOutput(std::uint16_t index, std::uint8_t subIndex, std::uint64_t value);
     // Writes an object (the dictionary grows by it); a drive's objects act at the next cycle.
     void WriteObject(std::uint16_t index, std::uint8_t subIndex, std::uint64_t value);
     CNxEcatDrive* Drive() { return m_drive ? &*m_drive : nullptr; }

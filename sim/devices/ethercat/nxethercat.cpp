@@ -1,4 +1,6 @@
 #include "sim/devices/ethercat/nxethercat.h"
+#include <algorithm>
+#include <cmath>
 #include "extlib/gorlen/sysblockinfo.h"
 #include "sim/controller/nxcontroller.h"
 #include "sim/state/nxstatefile.h"
@@ -128,10 +130,30 @@ void CNxEtherCAT::Configure(const NxDownload& download)
     m_slaves.clear();
     m_names.clear();
     m_enabled = false;
+    m_axes.fill(AxisLink());
     if (!download.sysBlock)
         return;
     const tagEtherCATMaster& master = download.sysBlock->m_ethercat;
     m_enabled = master.m_bEnable != 0;
+    for (const tagEtherCATAxis& a : master.m_arrAxis) {
+        if (a.m_wAxisNo >= m_axes.size() || !a.IsMotionAxis() || a.m_wDevice == tagEtherCATAxis::kNoDevice)
+            continue;
+        AxisLink& l = m_axes[a.m_wAxisNo];
+        l.type = a.m_wAxisType;
+        l.device = a.m_wDevice;
+        l.reverse = a.m_byReverse != 0;
+        // pulses = pulses per revolution × numerator / (travel per revolution × denominator) × Unit
+        const double ppu = double(a.m_nPulsePerRev) * a.m_wGearNum / (double(a.m_fTravelPerRev) * a.m_wGearDen);
+        l.pulsesPerUnit = std::isfinite(ppu) && ppu > 0 ? ppu : 0;
+        const std::uint32_t offset = a.m_wDevice < master.m_arrSlave.size() && master.m_arrSlave[a.m_wDevice].m_bModular
+                                         ? std::uint32_t(master.m_arrSlave[a.m_wDevice].m_modules.m_wSlotIndexIncrement) * a.m_bySlot
+                                         : 0;
+        const std::int32_t refs[4] = {a.m_arrOutputRef[0], a.m_arrOutputRef[1], a.m_arrOutputRef[4], a.m_arrInputRef[1]};
+        const std::uint16_t profile[4] = {CNxEcatDrive::kControlWord, CNxEcatDrive::kTargetPosition, CNxEcatDrive::kModes,
+                                          CNxEcatDrive::kActualPosition};
+        for (int k = 0; k < 4; ++k)
+            l.objects[size_t(k)] = refs[k] != -1 ? std::uint32_t(refs[k]) >> 8 : (std::uint32_t(profile[k] + offset) & 0xFFFF) << 8;
+    }
     for (const tagEtherCATSlave& s : master.m_arrSlave) {
         m_slaves.emplace_back().Configure(s);
         m_names.push_back(s.m_strName);
@@ -145,6 +167,43 @@ void CNxEtherCAT::Configure(const NxDownload& download)
 }
 
 void CNxEtherCAT::RaiseBusFault() { m_controller.AddFault(kBusFault, -1); }
+
+int CNxEtherCAT::PulseChannel(int axisNo) const
+{
+    if (axisNo < 0 || axisNo >= int(m_axes.size()))
+        return -1;
+    const AxisLink& l = m_axes[size_t(axisNo)];
+    return l.type == 1 && l.device >= 0 && l.device < 4 ? l.device : -1;
+}
+
+std::optional<double> CNxEtherCAT::DriveAxis(int axisNo, bool power, double positionUnits)
+{
+    if (axisNo < 0 || axisNo >= int(m_axes.size()) || !Running())
+        return std::nullopt;
+    const AxisLink& l = m_axes[size_t(axisNo)];
+    CNxEcatSlave* slave = l.type == 0 ? Slave(l.device) : nullptr;
+    if (!slave || !Plugged(l.device) || l.pulsesPerUnit <= 0)
+        return std::nullopt;
+    auto object = [&](int k) { return std::pair{std::uint16_t(l.objects[size_t(k)] >> 8), std::uint8_t(l.objects[size_t(k)])}; };
+    // The drive profile's way up: shutdown, then switch on and enable in one; a fault is reset.
+    std::uint16_t control = 0;
+    if (power) {
+        using S = CNxEcatDrive::State;
+        const CNxEcatDrive* d = slave->Drive();
+        const S s = d ? d->GetState() : S::OperationEnabled;
+        control = s == S::SwitchOnDisabled ? 0x06 : s == S::Fault ? 0x80 : 0x0F;
+    }
+    const double pulses = std::clamp(std::round(positionUnits * l.pulsesPerUnit) * (l.reverse ? -1 : 1), -2147483648.0, 2147483647.0);
+    const auto [cwIndex, cwSub] = object(0);
+    const auto [tpIndex, tpSub] = object(1);
+    const auto [modeIndex, modeSub] = object(2);
+    slave->SetOutput(cwIndex, cwSub, control);
+    slave->SetOutput(tpIndex, tpSub, std::uint32_t(std::int32_t(pulses)));
+    slave->SetOutput(modeIndex, modeSub, CNxEcatDrive::kModePosition);
+    const auto [apIndex, apSub] = object(3);
+    const std::int32_t actual = std::int32_t(std::uint32_t(slave->ReadObject(apIndex, apSub).value_or(0)));
+    return double(actual) * (l.reverse ? -1 : 1) / l.pulsesPerUnit;
+}
 
 bool CNxEtherCAT::Unplug(int n)
 {

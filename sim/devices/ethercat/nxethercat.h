@@ -10,6 +10,8 @@
 #include "sim/devices/ethercat/nxecatslave.h"
 #include "sim/devices/nxdevice.h"
 #include <QString>
+#include <array>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -38,6 +40,14 @@ public:
     bool Unplug(int n);
     bool Plug(int n);
 
+    // A bus servo axis (0-63) bound to a drive of the running bus: the drive is switched on while
+    // the axis is powered (off otherwise) and follows the axis's position in Unit, turned into
+    // pulses by the axis's unit settings; the drive's actual position comes back in Unit.
+    // nullopt when the axis drives no slave that is on the bus.
+    std::optional<double> DriveAxis(int axisNo, bool power, double positionUnits);
+    // The pulse channel (0-3, outputs Y2n and Y2n+1) of a local pulse axis, -1 for any other axis.
+    int PulseChannel(int axisNo) const;
+
     // The device: --ethercat-unplugged, the commands under "ethercat", the system block's
     // EtherCAT part, the exchange around every scan in RUN, the unplugged slaves in the state file.
     static void AddOptions(QCommandLineParser& parser);
@@ -61,4 +71,14 @@ private:
     std::vector<CNxEcatSlave> m_slaves;
     std::vector<QString> m_names;
     std::set<int> m_unplugged;
+    // The motion axes of the configuration: pulses per Unit, and for a bus servo axis its slave
+    // and the objects its references name (the drive profile's own where one is unbound).
+    struct AxisLink {
+        int type = -1;
+        int device = -1;
+        double pulsesPerUnit = 0;
+        bool reverse = false;
+        std::array<std::uint32_t, 4> objects{};   // controlword, target position, mode, actual position: index << 8 | sub
+    };
+    std::array<AxisLink, tagEtherCATMaster::nMaxAxes> m_axes;
 };
