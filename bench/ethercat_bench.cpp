@@ -1,16 +1,26 @@
 // The EtherCAT device library dialog opening over 1 000 description files with a warm index (the
 // files parsed before, as after the first opening in a session): goal under 1 s. The I/O mapping
 // page of a modular slave with 16 modules and 1 000 entries: filled in under 100 ms, automatic
-// fill over all its rows in under 20 ms.
+// fill over all its rows in under 20 ms. A device change with 64 axis documents open: every
+// document's page shown again in under 200 ms.
 #include "bench/esibench.h"
 #include "bench/guimain.h"
+#include "config/ethercat/axis/axispages.h"
 #include "config/ethercat/devlib/devlibdlg.h"
+#include "config/ethercat/document/ethercatdocs.h"
+#include "config/ethercat/slave/slavepages.h"
+#include "extlib/fieldbus/esilookup.h"
+#include "extlib/fieldbus/esireader.h"
 #include "config/ethercat/slave/processdatapages.h"
 #include "extlib/fieldbus/ethercatcfg.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_strings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 #include <QTreeWidget>
+#include <memory>
 
 namespace {
 
@@ -131,10 +141,73 @@ BENCHMARK(BM_IoAutoFill1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+// 64 bus servo axes, each bound to its own drive (of one description in the user's device
+// folder) with its pages open, and a spare drive: axis 0 moves between its drive and the spare
+// one, and every open axis document shows its basic page again, as the main window has them do
+// after such a change (device lists and mapping lists of all of them).
+void BM_RefreshAxisDocuments64(benchmark::State& state)
+{
+    constexpr int kAxes = 64;
+    QFile file(g_EsiUserFolder() + QStringLiteral("/axisbench.xml"));
+    if (!QDir().mkpath(g_EsiUserFolder()) || !file.open(QIODevice::WriteOnly) || file.write(esibench::Description(1)) < 0) {
+        state.SkipWithError("no device folder");
+        return;
+    }
+    file.close();
+    tagEsiFile esi;
+    if (g_ReadEsiFile(file.fileName(), esi, 1033) != esi::ok || esi.devices.empty()) {
+        state.SkipWithError("description not read");
+        return;
+    }
+    tagEtherCATMaster master;
+    for (int n = 0; n <= kAxes; ++n) {
+        tagEtherCATSlave slave;
+        static_cast<tagEtherCATSlaveInfo&>(slave) = esi.devices[0].info;
+        slave.m_strEsiFile = QStringLiteral("axisbench.xml");
+        g_FillNewSlave(slave, esi.devices[0]);
+        master.m_arrSlave.push_back(slave);
+    }
+    struct Doc {
+        CEtherCATDoc doc;
+        CEtherCATView view;
+    };
+    std::vector<std::unique_ptr<Doc>> docs;
+    for (int n = 0; n < kAxes; ++n) {
+        master.AddAxis();
+        master.m_arrAxis[size_t(n)].m_wDevice = std::uint16_t(n);
+    }
+    for (int n = 0; n < kAxes; ++n) {
+        auto d = std::make_unique<Doc>();
+        d->doc.UseMaster(&master);
+        d->doc.SetFileID(int(ecatdoc::kAxisDoc) + n);
+        d->doc.AddView(&d->view);
+        d->view.FillPageList();
+        docs.push_back(std::move(d));
+    }
+    auto* first = qobject_cast<CAxisBaseDlg*>(docs[0]->view.Page(ecatdoc::pgAxisBase));
+    if (!first) {
+        state.SkipWithError("no basic page");
+        return;
+    }
+    int parses = CEsiLibrary::CacheParses();
+    for (auto _ : state) {
+        CAxisBaseModel* model = first->Model();
+        // The device list of axis 0 offers its own drive and the spare one.
+        model->SelectDevice(model->DeviceIndex() == 1 ? 2 : 1);
+        for (auto& d : docs)
+            d->view.ReloadCurrentPage();
+    }
+    state.counters["parses"] = CEsiLibrary::CacheParses() - parses;
+}
+BENCHMARK(BM_RefreshAxisDocuments64)->Unit(benchmark::kMillisecond);
+
 int main(int argc, char** argv)
 {
     return g_RunWidgetBenchmarks(argc, argv, [] {
+        // The user's device folder of the benchmark is a test folder, not the real one.
+        QStandardPaths::setTestModeEnabled(true);
         quillet_InitStringResources();
         g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+        g_RegisterEtherCATPages();
     });
 }
