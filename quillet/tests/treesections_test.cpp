@@ -24,7 +24,7 @@ TEST_F(TreeSections, FieldbusNodesStandAmongThePorts)
         comm << tree->GetItemText(h);
     EXPECT_EQ(comm, (QStringList{"COM0", "COM1", "COM2", "CAN", "EtherNet", "轴配置", "轴组配置", "EtherCAT"}));
 
-    // The device library opens on the EtherCAT node; the CAN port dialog is not there yet and says so.
+    // The device library opens on the EtherCAT node, the CAN port dialog on the CAN node.
     (*prompt)->Clear();
     CScopedModalRunner runner;
     tree->SelectItem(tree->FindSection<CEtherCATTreeSection>()->SlaveNode());
@@ -32,5 +32,6 @@ TEST_F(TreeSections, FieldbusNodesStandAmongThePorts)
     EXPECT_EQ(runner.Dialogs(), QStringList{"CEthercatAddDevDlg"});
     tree->SelectItem(tree->FindSection<CCANopenTreeSection>()->CanNode());
     EXPECT_EQ(tree->OpenSelected(), CWorkSpaceTreeCtrl::emOpenPort);
-    EXPECT_EQ((*prompt)->Records().size(), 1u);
+    EXPECT_EQ(runner.Dialogs(), (QStringList{"CEthercatAddDevDlg", "CCanPortDlg"}));
+    EXPECT_TRUE((*prompt)->Records().empty());
 }
