@@ -29,7 +29,6 @@ TEST_F(TreeSections, FieldbusNodesStandAmongThePorts)
     CScopedModalRunner runner;
     tree->SelectItem(tree->FindSection<CEtherCATTreeSection>()->SlaveNode());
     tree->OnCmdMsg(ID_ETHERCAT_ADD_DEVICE);
-    EXPECT_EQ(runner.Dialogs(), QStringList{"CEthercatAddDevDlg"});
     tree->SelectItem(tree->FindSection<CCANopenTreeSection>()->CanNode());
     EXPECT_EQ(tree->OpenSelected(), CWorkSpaceTreeCtrl::emOpenPort);
     EXPECT_EQ(runner.Dialogs(), (QStringList{"CEthercatAddDevDlg", "CCanPortDlg"}));

@@ -363,6 +363,15 @@ bool COldCanOpenSheetModel::GenerateGlobals()
     return true;
 }
 
+void COldCanOpenSheetModel::AfterPdoChange(tagSLAVEINFO& slave)
+{
+    canopenold::CountPdosInUse(slave);
+    const std::uint8_t node = slave.byNodeId;
+    Reassigned(true);
+    if (tagSLAVEINFO* s = m_data.FindSlave(node); s && SlaveEds(*s))
+        canopenold::UpdateChangeFlags(*s, *SlaveEds(*s));
+}
+
 bool COldCanOpenSheetModel::OnOK()
 {
     m_nFailedRow = canopenold::CheckRegisterAddresses(m_data);

@@ -101,6 +101,10 @@ public:
     // success message follows only a saved table.
     bool GenerateGlobals();
 
+    // After a change to a slave's PDOs: in-use counts, registers (kept), heartbeat numbering, change
+    // flags.
+    void AfterPdoChange(tagSLAVEINFO& slave);
+
     // OK: true when the copy was written back; otherwise message 63345 and the row of the symbol
     // page to show.
     bool OnOK();

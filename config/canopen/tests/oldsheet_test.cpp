@@ -2,6 +2,7 @@
 // registers that are missing or shared, the symbol page's typed registers, reassignment and the
 // global variable table, the error-control dialog; the thin sheet's OK. With QUILLET_SCREENSHOT_DIR
 // set, pictures of its pages and of the error-control dialog.
+#include "config/canopen/old/oldmappingmodel.h"
 #include "config/canopen/old/oldsheetdlg.h"
 #include "config/canopen/tests/canopenedsfixture.h"
 #include "extlib/fieldbus/canopenoldnet.h"
@@ -272,6 +273,84 @@ TEST_F(OldSheet, TheSheetStaysOpenOnTheSymbolPageAtTheFailedRow)
     sheet.SetActivePage(0);
     EXPECT_EQ(sheet.NetworkPage()->Network()->topLevelItem(0)->text(1), "IO-8");
     EXPECT_EQ(sheet.NetworkPage()->Catalogue()->topLevelItemCount(), 2);
+}
+
+// A node whose receive mapping may be changed, with objects of every access and two sizes.
+QByteArray RwEds()
+{
+    return "[DeviceInfo]\nProductName=IO-RW\n[1000]\nDefaultValue=0x191\n[1018sub1]\nDefaultValue=0x77\n"
+           "[1018sub2]\nDefaultValue=0x12\n[1600]\n[1600sub0]\nDefaultValue=2\nAccessType=rw\n"
+           "[1600sub1]\nDefaultValue=0x62000110\n[1600sub2]\nDefaultValue=0x62000210\n"
+           "[6000]\n[6200]\n[6401]\n[6000sub1]\nParameterName=Inputs\nDataType=0x0005\nAccessType=rw\nPDOMapping=1\n"
+           "[6200sub1]\nParameterName=Out 1\nDataType=0x0006\nAccessType=rw\nPDOMapping=1\n"
+           "[6200sub2]\nParameterName=Out 2\nDataType=0x0006\nAccessType=rww\nPDOMapping=1\n"
+           "[6401sub1]\nParameterName=Counter\nDataType=0x0007\nAccessType=ro\nPDOMapping=1\n"
+           "[6402]\nParameterName=Real\nDataType=0x0008\nAccessType=wo\nPDOMapping=1\n"
+           "[6403]\nParameterName=Hidden\nDataType=0x0007\nAccessType=rw\nPDOMapping=0\n";
+}
+
+TEST_F(OldSheet, MappingPageAddsRemovesAndRestores)
+{
+    Write("rw.eds", RwEds());
+    catalogue.Load({dir.path()});
+    COldCanOpenSheetModel m(record, catalogue, imports.path(), env);
+    ASSERT_EQ(m.AddSlave("rw.eds"), 1);
+    ASSERT_EQ(m.AddSlave("io.eds"), 2);
+    COldMappingModel map(m);
+    map.SetReceive(false);
+    map.ShowSlave(2);
+    map.OnSetActive();
+    EXPECT_TRUE(map.IsReceive());
+    ASSERT_TRUE(map.Slave());
+    EXPECT_EQ(map.Slave()->byNodeId, 1);
+    QStringList rx, tx;
+    for (const auto& a : map.AvailableObjects())
+        rx << a.strSection;
+    map.SetReceive(false);
+    for (const auto& a : map.AvailableObjects())
+        tx << a.strSection;
+    map.SetReceive(true);
+    EXPECT_EQ(rx, (QStringList{"6000sub1", "6200sub1", "6200sub2", "6402"}));
+    EXPECT_EQ(tx, (QStringList{"6000sub1", "6200sub1", "6200sub2", "6401sub1"}));
+
+    // Two 16-bit objects take a 32-bit one (64 bits); an 8-bit one more is refused.
+    prompt->Clear();
+    ASSERT_TRUE(map.AddObject(0, "6401sub1"));
+    EXPECT_FALSE(map.AddObject(0, "6000sub1"));
+    EXPECT_FALSE(map.AddObject(0, "6402"));   // REAL32 has no size the record keeps
+    EXPECT_EQ(prompt->Ids(), (std::vector<UINT>{63338, 63332}));
+    const tagSLAVEPDO& p = m.Data().slaveList[0].rxPdo[0];
+    EXPECT_EQ(p.byObjectCount, 3);
+    EXPECT_EQ(p.dwObject[2], 0x64010120u);
+    EXPECT_EQ(m.Data().rx.wObjectCount, 5);
+    EXPECT_TRUE(m.Data().slaveList[0].dwRxFlags & 1);
+
+    // Removing object 1 of 3: the others move up and take over the slots' registers.
+    m.TxStartText() = "300";
+    m.RxStartText() = "400";
+    prompt->Answer(IDOK);
+    ASSERT_TRUE(m.Reassign());
+    EXPECT_EQ((std::vector<int>(p.wRegister.begin(), p.wRegister.begin() + 3)), (std::vector<int>{400, 401, 402}));
+    ASSERT_TRUE(map.RemoveObject(0, 0));
+    EXPECT_EQ(p.byObjectCount, 2);
+    EXPECT_EQ(p.dwObject[0], 0x62000210u);
+    EXPECT_EQ(p.dwObject[1], 0x64010120u);
+    EXPECT_EQ(p.dwObject[2], 0u);
+    EXPECT_EQ((std::vector<int>(p.wRegister.begin(), p.wRegister.begin() + 3)), (std::vector<int>{400, 401, 402}));
+    EXPECT_EQ(p.bySize[1], 4);
+
+    // Node 2's receive mapping is read-only: no adding or removing, but "默认" still works.
+    map.ShowSlave(2);
+    prompt->Clear();
+    EXPECT_FALSE(map.AddObject(0, "6200sub1"));
+    EXPECT_FALSE(map.RemoveObject(0, 0));
+    EXPECT_EQ(prompt->Ids(), (std::vector<UINT>{63449, 63449}));
+    m.Data().slaveList[1].rxPdo[0].byObjectCount = 1;
+    ASSERT_TRUE(map.RestoreDefault(0));
+    EXPECT_EQ(m.Data().slaveList[1].rxPdo[0].byObjectCount, 2);
+    ASSERT_TRUE(map.SetParameters(0, 1, 10, 0));
+    EXPECT_EQ(m.Data().slaveList[1].rxPdo[0].byTransType, 1);
+    EXPECT_TRUE(m.Data().slaveList[1].dwRxFlags & (1u << 4));
 }
 
 class OldSheetScreens : public OldSheet, public ::testing::WithParamInterface<int> {};
