@@ -26,7 +26,7 @@ void g_RegisterModules(CStrovikApp& app);
 namespace benchproject {
 
 // The bytes of a ladder program written by the data library.
-inline QByteArray LadderBytes(const CLDData& d, const QString& folder)
+inline QByteArray LadderBytes(CLDData& d, const QString& folder)
 {
     const QString path = folder + QStringLiteral("/ladder.tmp");
     d.SaveFile(path);

@@ -146,6 +146,32 @@ void CTreeCtrlView::ForgetItems(QTreeWidgetItem* item)
     m_items.remove(HandleOf(item));
 }
 
+void CTreeCtrlView::UpdateChildren(QTreeWidgetItem* item, HTREEITEM h)
+{
+    const std::vector<HTREEITEM> children = m_pTree->GetChildren(h);
+    bool same = item->childCount() == int(children.size());
+    for (size_t i = 0; same && i < children.size(); ++i)
+        same = HandleOf(item->child(int(i))) == children[i];
+    if (!same) {
+        const QList<QTreeWidgetItem*> old = item->takeChildren();
+        for (QTreeWidgetItem* child : old) {
+            ForgetItems(child);
+            delete child;
+        }
+        item->addChildren(MakeItems(h));
+        ExpandItems(h);
+        return;
+    }
+    // A program's notes that only moved keep their texts: nothing of the widget changes.
+    for (size_t i = 0; i < children.size(); ++i) {
+        auto* child = static_cast<CTreeViewItem*>(item->child(int(i)));
+        child->SetShown(m_pTree->GetItemText(children[i]), m_pTree->GetItemImage(children[i]));
+        UpdateChildren(child, children[i]);
+        if (m_pTree->IsExpanded(children[i]) && !child->isExpanded())
+            child->setExpanded(true);
+    }
+}
+
 void CTreeCtrlView::UpdateItem(HTREEITEM h)
 {
     if (m_bPending)
@@ -157,13 +183,7 @@ void CTreeCtrlView::UpdateItem(HTREEITEM h)
     }
     m_bRebuilding = true;
     static_cast<CTreeViewItem*>(item)->SetShown(m_pTree->GetItemText(h), m_pTree->GetItemImage(h));
-    const QList<QTreeWidgetItem*> old = item->takeChildren();
-    for (QTreeWidgetItem* child : old) {
-        ForgetItems(child);
-        delete child;
-    }
-    item->addChildren(MakeItems(h));
-    ExpandItems(h);
+    UpdateChildren(item, h);
     item->setExpanded(m_pTree->IsExpanded(h));
     if (QTreeWidgetItem* sel = m_items.value(m_pTree->GetSelectedItem()); sel && sel != currentItem())
         setCurrentItem(sel);

@@ -43,6 +43,9 @@ private:
     // children are made again; the rest of the widget stays.
     void UpdateItem(HTREEITEM item);
     void ForgetItems(QTreeWidgetItem* item);
+    // Brings the children of item up to the tree's children of h: in place where they are the
+    // same items (texts, images, expansion), made again where they are not.
+    void UpdateChildren(QTreeWidgetItem* item, HTREEITEM h);
     // The widget items of the tree item's children, made outside the widget (so that a project
     // of thousands of programs is not inserted item by item), and their expanded states.
     QList<QTreeWidgetItem*> MakeItems(HTREEITEM parent);

@@ -163,15 +163,26 @@ HTREEITEM CTreeCtrlEx::GetChildItem(HTREEITEM item) const
     return list.empty() ? nullptr : list.front().get();
 }
 
+size_t CTreeCtrlEx::SiblingIndex(const std::vector<std::unique_ptr<CTreeItem>>& list, HTREEITEM item) const
+{
+    if (m_siblingHint < list.size() && list[m_siblingHint].get() == item)
+        return m_siblingHint;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == item)
+            return i;
+    return list.size();
+}
+
 HTREEITEM CTreeCtrlEx::GetNextSiblingItem(HTREEITEM item) const
 {
     if (!item)
         return nullptr;
     const auto& list = Siblings(item->parent);
-    for (size_t i = 0; i + 1 < list.size(); ++i)
-        if (list[i].get() == item)
-            return list[i + 1].get();
-    return nullptr;
+    const size_t i = SiblingIndex(list, item);
+    if (i + 1 >= list.size())
+        return nullptr;
+    m_siblingHint = i + 1;
+    return list[i + 1].get();
 }
 
 HTREEITEM CTreeCtrlEx::GetPrevSiblingItem(HTREEITEM item) const
@@ -179,10 +190,11 @@ HTREEITEM CTreeCtrlEx::GetPrevSiblingItem(HTREEITEM item) const
     if (!item)
         return nullptr;
     const auto& list = Siblings(item->parent);
-    for (size_t i = 1; i < list.size(); ++i)
-        if (list[i].get() == item)
-            return list[i - 1].get();
-    return nullptr;
+    const size_t i = SiblingIndex(list, item);
+    if (i == 0 || i >= list.size())
+        return nullptr;
+    m_siblingHint = i - 1;
+    return list[i - 1].get();
 }
 
 bool CTreeCtrlEx::ItemHasChildren(HTREEITEM item) const { return item && !item->children.empty(); }

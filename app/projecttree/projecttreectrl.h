@@ -122,6 +122,8 @@ private:
     std::vector<std::unique_ptr<CTreeItem>>& Siblings(HTREEITEM parent);
     const std::vector<std::unique_ptr<CTreeItem>>& Siblings(HTREEITEM parent) const;
     void Forget(CTreeItem* item);
+    // The index of item in list (its size when absent), tried first where the last step ended.
+    size_t SiblingIndex(const std::vector<std::unique_ptr<CTreeItem>>& list, HTREEITEM item) const;
 
     std::vector<std::unique_ptr<CTreeItem>> m_roots;
     HTREEITEM m_hSelected = nullptr;
@@ -131,5 +133,7 @@ private:
     int m_nBatch = 0;
     bool m_bPending = false;
     HTREEITEM m_hItemUpdate = nullptr;
+    // Where the last sibling step ended, so that a walk over many siblings costs a step each.
+    mutable size_t m_siblingHint = 0;
     bool m_bItemPending = false;
 };

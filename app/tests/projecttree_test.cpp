@@ -570,6 +570,21 @@ TEST(WorkspaceBar, AChangedRecordRemakesOnlyItsWidgetItems)
     ASSERT_EQ(shown->childCount(), 2);
     EXPECT_EQ(shown->child(1)->text(0), QStringLiteral("second"));
     EXPECT_EQ(bar.GetView()->HandleOf(shown->child(1)), bar.GetTree()->GetNextSiblingItem(bar.GetTree()->GetChildItem(main)));
+    // A note whose text changed keeps its widget item, which shows the new text.
+    QTreeWidgetItem* kept = shown->child(0);
+    host->files[0].arrNotes2 = {{4, "first, edited"}, {9, "second"}};
+    bar.RefreshFileNode(1);
+    QApplication::processEvents();
+    ASSERT_EQ(shown->childCount(), 2);
+    EXPECT_EQ(shown->child(0), kept);
+    EXPECT_EQ(kept->text(0), QStringLiteral("first, edited"));
+    // Sibling steps either way, also after an item went.
+    HTREEITEM first = bar.GetTree()->GetChildItem(main), second = bar.GetTree()->GetNextSiblingItem(first);
+    EXPECT_EQ(bar.GetTree()->GetPrevSiblingItem(second), first);
+    EXPECT_EQ(bar.GetTree()->GetNextSiblingItem(second), nullptr);
+    bar.GetTree()->DeleteItem(first);
+    EXPECT_EQ(bar.GetTree()->GetChildItem(main), second);
+    EXPECT_EQ(bar.GetTree()->GetPrevSiblingItem(second), nullptr);
     g_SetStringTables({}, {});
 }
 

@@ -314,8 +314,8 @@ void CLDEditEngine::MarkSaved()
 
 void CLDEditEngine::InvalidateAll(int resetRows)
 {
-    for (auto& [key, e] : m_pData->m_mapElems)
-        e->m_bRedraw = 1;
+    // Every paint draws each element it shows, so no element needs marking here: an undo of a
+    // row insert costs the same in a long program as in a short one.
     if (resetRows)
         CountRowChange();
 }
