@@ -20,6 +20,14 @@ bool CNxController::HandleCommand(const QStringList& w, const NxSay& say)
             AddFault(static_cast<std::uint16_t>(code), step);
     } else if (w[0] == QLatin1String("loads") && w.size() == 1) {
         say(QStringLiteral("loads %1").arg(m_loads));  // how often a program was loaded
+    } else if (w[0] == QLatin1String("requests") && w.size() == 2) {
+        // How many requests of a link command came in (a test tells who polled the controller).
+        bool ok = false;
+        const uint cmd = w[1].toUInt(&ok);
+        if (!ok || cmd > 0xFFFF)
+            say(QStringLiteral("bad requests command: %1").arg(line));
+        else
+            say(QStringLiteral("requests %1 %2").arg(cmd).arg(RequestCount(std::uint16_t(cmd))));
     } else if (w[0] == QLatin1String("ethernet") && w.size() == 1) {
         // The Ethernet settings of the downloaded system block, as the controller would take them.
         const QString text = EthernetText();

@@ -74,6 +74,7 @@ void CNxCanopen::Clear()
     m_active = m_started = m_wasRunning = false;
     m_masterState = nxcan::kInitialising;
     m_configError = {};
+    m_diag.Reset(m_network);
 }
 
 void CNxCanopen::Configure(const CanopenData& network)
@@ -83,6 +84,7 @@ void CNxCanopen::Configure(const CanopenData& network)
         return;
     m_network = network;
     m_active = true;
+    m_diag.Reset(m_network);
     m_links.reserve(m_network.m_slaves.size());
     for (const tagCanSlave& s : m_network.m_slaves) {
         Link link;
@@ -264,6 +266,16 @@ bool CNxCanopen::SetNodeOnline(int nodeId, bool online)
     return true;
 }
 
+bool CNxCanopen::SendEmergency(int nodeId, const NxCanEmergency& e)
+{
+    CNxCanNode* n = Node(nodeId);
+    if (!n || !n->Online())
+        return false;
+    n->SendEmergency(e);
+    m_diag.Emergency(n->Id(), e);
+    return true;
+}
+
 void CNxCanopen::Configure(Link& link)
 {
     const tagCanSlave& s = *link.slave;
@@ -393,6 +405,7 @@ void CNxCanopen::Before(CNxMemory& mem, bool running, std::uint32_t elapsedUs)
     }
     if (m_started && m_network.m_bNodeMonitoring)
         WriteStates(mem);
+    m_diag.Serve(*this, mem, running, elapsedUs);
 }
 
 void CNxCanopen::After(CNxMemory& mem, bool running)
@@ -504,12 +517,55 @@ bool CNxCanopen::HandleCommand(const QStringList& w, const NxSay& say)
                     .arg(int(sub), 2, 16, QLatin1Char('0'))
                     .arg(n->Value(pos)));
         done = pos >= 0;
+    } else if (what == QLatin1String("emcy") || what == QLatin1String("load") || what == QLatin1String("sdo-delay")) {
+        done = HandleDiagCommand(w);
     } else {
         return false;
     }
     if (!done)
         say(QStringLiteral("bad canopen command: %1").arg(w.join(u' ')));
     return true;
+}
+
+bool CNxCanopen::HandleDiagCommand(const QStringList& w)
+{
+    const QString& what = w[1];
+    std::uint32_t v = 0;
+    if (what == QLatin1String("load") && w.size() == 3) {
+        if (w[2] == QLatin1String("auto")) {
+            m_diag.SetLoadOverride(-1);
+            return true;
+        }
+        if (!ParseValue(w[2], v) || v > 100)
+            return false;
+        m_diag.SetLoadOverride(int(v));
+        return true;
+    }
+    if (what == QLatin1String("sdo-delay") && w.size() == 3) {
+        // An hour at most: a transfer longer than that is no test of anything.
+        if (!ParseValue(w[2], v) || v > 3600u * 1000u)
+            return false;
+        m_diag.SetSdoDelayMs(v);
+        return true;
+    }
+    // emcy <node> <code> <error register> [bytes...]
+    if (w.size() < 5 || w.size() > 10)
+        return false;
+    bool idOk = false;
+    const int id = w[2].toInt(&idOk);
+    NxCanEmergency e;
+    if (!idOk || !ParseValue(w[3], v) || v > 0xFFFF)
+        return false;
+    e.code = std::uint16_t(v);
+    if (!ParseValue(w[4], v) || v > 0xFF)
+        return false;
+    e.reg = std::uint8_t(v);
+    for (int k = 5; k < w.size(); ++k) {
+        if (!ParseValue(w[k], v) || v > 0xFF)
+            return false;
+        e.data[size_t(k - 5)] = std::uint8_t(v);
+    }
+    return SendEmergency(id, e);
 }
 
 void CNxCanopen::SaveState(NxStoredState& state) const

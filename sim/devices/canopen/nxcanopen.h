@@ -19,9 +19,12 @@
 //
 // Standard input: "canopen offline <node>", "canopen online <node>", "canopen set <node>
 // <index>:<sub> <value>" (the node's own value, as its inputs would set it), "canopen get <node>
-// <index>:<sub>", "canopen state". The option --canopen-offline <nodes> starts with those nodes
+// <index>:<sub>", "canopen state", and for the diagnostic registers (nxcandiag.h) "canopen emcy
+// <node> <code> <error register> [up to 5 bytes]", "canopen load <percent>|auto", "canopen
+// sdo-delay <ms>". The option --canopen-offline <nodes> starts with those nodes
 // off the bus; the state file keeps which nodes are off it.
 #include "extlib/fieldbus/canopencfg.h"
+#include "sim/devices/canopen/nxcandiag.h"
 #include "sim/devices/canopen/nxcannode.h"
 #include "sim/devices/nxdevice.h"
 #include <cstdint>
@@ -73,6 +76,10 @@ public:
     const CanopenData& Network() const { return m_network; }
     // Takes a node off the bus or puts it back; false for a node id of no slave.
     bool SetNodeOnline(int nodeId, bool online);
+    // The node sends an emergency; false for a node id of no slave or a node off the bus.
+    bool SendEmergency(int nodeId, const NxCanEmergency& e);
+    // The diagnostic registers in SD and their request block.
+    CNxCanDiag& Diag() { return m_diag; }
 
     // The device.
     static void AddOptions(QCommandLineParser& parser);
@@ -117,6 +124,7 @@ private:
     void StepNmt(Link& link, std::uint32_t elapsedUs);
     void Configure(Link& link);
     void WriteStates(CNxMemory& mem) const;
+    bool HandleDiagCommand(const QStringList& words);
     Link* Find(int nodeId);
     const Link* Find(int nodeId) const;
 
@@ -129,4 +137,5 @@ private:
     std::vector<Link> m_links;
     std::set<int> m_offline;  // node ids off the bus, whether configured or not
     ConfigError m_configError;
+    CNxCanDiag m_diag;
 };
