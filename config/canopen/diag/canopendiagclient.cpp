@@ -1,0 +1,323 @@
+#include "config/canopen/diag/canopendiagclient.h"
+#include "platform/core/strings.h"
+
+namespace canopendiag {
+namespace {
+constexpr int kStateBase = 7800;
+constexpr QChar kWordType = QChar(4);
+
+QString Hex4(int v)
+{
+    return QStringLiteral("%1").arg(std::uint16_t(v), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QString Byte(int v)
+{
+    return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+}
+}  // namespace
+
+QString MakeWatchKey(const QString& name)
+{
+    return QString(kWordType) + name;
+}
+
+QString StateRegister(int nodeId)
+{
+    return QStringLiteral("D%1").arg(kStateBase + nodeId);
+}
+
+std::optional<QString> Find(const Values& values, const QString& name)
+{
+    const auto it = values.find(name);
+    return it == values.end() ? std::nullopt : std::optional<QString>(it->second);
+}
+
+std::optional<int> Number(const Values& values, const QString& name)
+{
+    const std::optional<QString> text = Find(values, name);
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return text->trimmed().toInt();
+}
+
+QString StateText(const QString& valueText)
+{
+    bool ok = false;
+    const int v = valueText.trimmed().toInt(&ok);
+    if (!ok)
+        return QStringLiteral("--");
+    switch (v) {
+    case 0: return g_LoadString(64327);
+    case 4: return g_LoadString(63289);
+    case 5: return g_LoadString(63288);
+    case 127: return g_LoadString(64328);
+    case 255: return g_LoadString(64329);
+    default: return QStringLiteral("--");
+    }
+}
+
+QString EmcyTimeText(const QDateTime& t)
+{
+    const QDate d = t.date();
+    const QTime h = t.time();
+    return QStringLiteral("%1/%2/%3 %4:%5:%6")
+        .arg(d.year(), 4)
+        .arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.day(), 2, 10, QLatin1Char('0'))
+        .arg(h.hour(), 2, 10, QLatin1Char('0'))
+        .arg(h.minute(), 2, 10, QLatin1Char('0'))
+        .arg(h.second(), 2, 10, QLatin1Char('0'));
+}
+
+QString ErrorRegisterText(int value)
+{
+    return QStringLiteral("0x") + QStringLiteral("%1").arg(uint(value), 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QString ManufacturerField(const std::optional<int>& sd351, const std::optional<int>& sd352)
+{
+    const int a = sd351.value_or(0), b = sd352.value_or(0);
+    return QStringLiteral("00_%1_%2_%3_%4").arg(Byte(a), Byte(a >> 8), Byte(b), Byte(b >> 8));
+}
+
+QString EmcyCodeText(int code)
+{
+    return QStringLiteral("0x") + Hex4(code);
+}
+
+LoadColour ColourOfLoad(double percent)
+{
+    if (percent <= 50)
+        return emGreen;
+    if (percent <= 75)
+        return emYellow;
+    if (percent <= 90)
+        return emOrange;
+    return emRed;
+}
+
+QColor ToColor(LoadColour c)
+{
+    switch (c) {
+    case emGreen: return QColor(0, 255, 0);
+    case emYellow: return QColor(255, 255, 0);
+    case emOrange: return QColor(255, 165, 0);
+    case emRed: return QColor(255, 0, 0);
+    case emGrey: break;
+    }
+    return QColor(210, 210, 210);
+}
+
+SdoStatus StatusOf(int sd361)
+{
+    // The word as four lower-case hexadecimal digits: "00.." success, "..01" a value read.
+    const QString s = QStringLiteral("%1").arg(std::uint16_t(sd361), 4, 16, QLatin1Char('0'));
+    SdoStatus st;
+    st.running = s.startsWith(QLatin1String("01"));
+    st.ok = s.startsWith(QLatin1String("00"));
+    st.valuePresent = st.ok && s.endsWith(QLatin1String("01"));
+    return st;
+}
+
+int LengthCode(int dataType)
+{
+    switch (dataType) {
+    case 2:
+    case 5: return 1;
+    case 3:
+    case 6: return 2;
+    case 4:
+    case 7: return 4;
+    default: return 0;
+    }
+}
+
+bool IsSignedType(int dataType)
+{
+    return dataType >= 2 && dataType <= 4;
+}
+
+bool LimitsOf(int dataType, std::uint32_t& low, std::uint32_t& high)
+{
+    switch (dataType) {
+    case 2: low = std::uint32_t(-128), high = 127; return true;
+    case 3: low = std::uint32_t(-32768), high = 32767; return true;
+    case 4: low = 0x80000000u, high = 0x7FFFFFFFu; return true;
+    case 5: low = 0, high = 0xFF; return true;
+    case 6: low = 0, high = 0xFFFF; return true;
+    case 7: low = 0, high = 0xFFFFFFFFu; return true;
+    default: return false;
+    }
+}
+
+std::optional<std::uint32_t> ParseValue(const QString& text, int radix)
+{
+    QString t = text.trimmed();
+    const bool negative = t.startsWith(u'-');
+    if (negative)
+        t.remove(0, 1);
+    bool ok = false;
+    const qulonglong v = t.toULongLong(&ok, radix);
+    if (!ok || t.isEmpty() || v > 0xFFFFFFFFull || (negative && v > 0x80000000ull))
+        return std::nullopt;
+    return negative ? std::uint32_t(0u - std::uint32_t(v)) : std::uint32_t(v);
+}
+
+QString FormatValue(std::uint32_t value, int radix, int dataType)
+{
+    if (radix == 16)
+        return QString::number(value, 16).toUpper();
+    return IsSignedType(dataType) ? QString::number(std::int32_t(value)) : QString::number(value);
+}
+
+bool InRange(std::uint32_t value, std::uint32_t low, std::uint32_t high, int dataType)
+{
+    if (IsSignedType(dataType))
+        return std::int32_t(value) >= std::int32_t(low) && std::int32_t(value) <= std::int32_t(high);
+    return value >= low && value <= high;
+}
+
+namespace {
+std::vector<Write> Head(int node, int index, int sub, int dataType)
+{
+    return {{QStringLiteral("SD354"), QString::number(node)},
+            {QStringLiteral("SD355"), QString::number(index & 0xFFFF)},
+            {QStringLiteral("SD356"), QString::number(LengthCode(dataType) << 8 | (sub & 0xFF))}};
+}
+}  // namespace
+
+std::vector<Write> SdoReadRequest(int node, int index, int sub, int dataType)
+{
+    std::vector<Write> w = Head(node, index, sub, dataType);
+    w.push_back({QStringLiteral("SD361"), QString::number(emSdoRead)});
+    return w;
+}
+
+std::vector<Write> SdoWriteRequest(int node, int index, int sub, int dataType, std::uint32_t value)
+{
+    std::vector<Write> w = Head(node, index, sub, dataType);
+    const QString sign = QString::number(value & 0x80000000u ? 65535 : 0);
+    w.push_back({QStringLiteral("SD357"), QString::number(value & 0xFFFF)});
+    w.push_back({QStringLiteral("SD358"), QString::number(value >> 16)});
+    w.push_back({QStringLiteral("SD359"), sign});
+    w.push_back({QStringLiteral("SD360"), sign});
+    w.push_back({QStringLiteral("SD361"), QString::number(emSdoWrite)});
+    return w;
+}
+
+std::vector<Write> NmtRequest(int node, Command command)
+{
+    return {{QStringLiteral("SD354"), QString::number(node)}, {QStringLiteral("SD361"), QString::number(int(command))}};
+}
+}  // namespace canopendiag
+
+// ---- the client ----
+
+void CCanDiagClient::Start(const QStringList& watch)
+{
+    if (m_polling || m_asking || m_closed)
+        return;
+    m_watch = watch;
+    m_asking = true;
+    m_link.QueryReachable();
+}
+
+void CCanDiagClient::OnReachable(bool reachable)
+{
+    if (!m_asking)
+        return;
+    m_asking = false;
+    if (m_closed)
+        return;
+    if (!reachable) {
+        m_host.LinkFailed();
+        return;
+    }
+    m_polling = true;
+    m_host.PollingChanged(true);
+    m_link.WriteWatchList(m_watch);
+    m_readOut = true;
+    m_link.RequestValues();
+}
+
+void CCanDiagClient::Stop()
+{
+    if (!m_polling)
+        return;
+    m_polling = false;
+    m_host.PollingChanged(false);
+}
+
+void CCanDiagClient::Tick()
+{
+    // One read at a time: a slow answer delays the next read, it does not queue more.
+    if (m_polling && !m_readOut) {
+        m_readOut = true;
+        m_link.RequestValues();
+    }
+}
+
+void CCanDiagClient::SetWatchList(const QStringList& watch)
+{
+    if (watch == m_watch)
+        return;
+    m_watch = watch;
+    if (m_polling)
+        m_link.WriteWatchList(m_watch);
+}
+
+bool CCanDiagClient::WriteRequest(const std::vector<canopendiag::Write>& writes)
+{
+    if (!m_writes.empty() || writes.empty() || m_closed)
+        return false;
+    m_writes = writes;
+    m_link.WriteRegister(m_writes.front().first, m_writes.front().second);
+    return true;
+}
+
+void CCanDiagClient::Close()
+{
+    m_closed = true;
+    m_polling = false;
+    m_asking = false;
+    m_writes.clear();
+    m_link.ClearWatch();
+}
+
+void CCanDiagClient::Fail()
+{
+    Stop();
+    m_host.LinkFailed();
+}
+
+void CCanDiagClient::OnWatchWritten(bool ok)
+{
+    if (!ok && !m_closed)
+        Fail();
+}
+
+void CCanDiagClient::OnValues(bool ok, const canopendiag::Values& values)
+{
+    m_readOut = false;
+    if (m_closed)
+        return;
+    // A late answer after a stop is handled like any other.
+    if (!ok)
+        Fail();
+    else
+        m_host.ValuesArrived(values);
+}
+
+void CCanDiagClient::OnRegisterWritten(bool ok)
+{
+    if (m_writes.empty())
+        return;
+    m_writes.erase(m_writes.begin());
+    if (!ok || m_writes.empty()) {
+        m_writes.clear();
+        m_host.RequestWritten(ok);
+        return;
+    }
+    m_link.WriteRegister(m_writes.front().first, m_writes.front().second);
+}

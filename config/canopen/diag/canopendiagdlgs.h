@@ -1,0 +1,87 @@
+#pragma once
+// The CANopen diagnostic dialogs over their models, the link to the controller they poll through,
+// and how the node view opens them: modal, with the main window's own watch cycle paused while
+// one is open (a dialog's watch list is then the only one in use).
+#include "config/canopen/diag/canopenbusmonmodel.h"
+#include "platform/core/messages.h"
+
+#include <QDialog>
+#include <memory>
+
+class CMonitElemBuffer;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+
+// The diagnostic registers through the controller link: a watch buffer of the dialog's own, every
+// request asynchronous, the answers handed to the client on the user-interface thread.
+class CTavrinCanDiagLink : public ICanDiagLink, public CMsgWnd {
+public:
+    CTavrinCanDiagLink();
+    ~CTavrinCanDiagLink() override;
+    void SetClient(CCanDiagClient* client) { m_client = client; }
+
+    void QueryReachable() override;
+    void WriteWatchList(const QStringList& names) override;
+    void RequestValues() override;
+    void WriteRegister(const QString& name, const QString& valueText) override;
+    void ClearWatch() override;
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    std::unique_ptr<CMonitElemBuffer> m_buffer;
+    CCanDiagClient* m_client = nullptr;
+    QStringList m_names;
+    bool m_watching = false;  // the buffer's list went to the library
+};
+
+// While it exists the main window's watch cycle neither writes its list nor reads.
+class CMonitorPause {
+public:
+    CMonitorPause();
+    ~CMonitorPause();
+    CMonitorPause(const CMonitorPause&) = delete;
+    CMonitorPause& operator=(const CMonitorPause&) = delete;
+};
+
+class CCanBusMonitorDlg : public QDialog, public ICanBusMonitorView {
+    Q_OBJECT
+public:
+    // The network as the document holds it when the dialog opens; a link for tests.
+    explicit CCanBusMonitorDlg(const CanopenData& network, QWidget* parent = nullptr,
+                               std::unique_ptr<ICanDiagLink> link = nullptr);
+    ~CCanBusMonitorDlg() override;
+    CCanBusMonitorModel& Model() { return *m_model; }
+
+    void Refresh() override;
+    void ShowMessage(const QString& text) override;
+
+    QPushButton* StartButton() const { return m_pStart; }
+    QPushButton* StopButton() const { return m_pStop; }
+    QTreeWidget* NodeList() const { return m_pNodes; }
+    QTreeWidget* EmcyList() const { return m_pEmcy; }
+
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    std::unique_ptr<ICanDiagLink> m_link;
+    std::unique_ptr<CCanBusMonitorModel> m_model;
+    QTimer* m_pTimer = nullptr;
+    QLabel* m_pActualLoad = nullptr;
+    QLabel* m_pSyncLoad = nullptr;
+    QPushButton* m_pStart = nullptr;
+    QPushButton* m_pStop = nullptr;
+    QTreeWidget* m_pNodes = nullptr;
+    QTreeWidget* m_pEmcy = nullptr;
+    QLineEdit* m_pErrNode = nullptr;
+    QLineEdit* m_pErrStep = nullptr;
+    QLineEdit* m_pErrCode = nullptr;
+};
+
+// The node view's double-click on the bus monitor item.
+void g_RunCanBusMonitor(QWidget* parent, const CanopenData& network);
