@@ -44,6 +44,9 @@ public:
     virtual QWidget* GetWindow() = 0;
     virtual bool IsMonitoring() const { return false; }
     virtual bool IsOnlineModify() const { return false; }
+    // While paused the watch cycle neither writes its watch list nor reads values (a dialog
+    // polls a list of its own meanwhile); the controller-state poll goes on.
+    virtual void SetMonitorPaused(BOOL paused) {}
     // A controller task is pending (download, upload, compile, ...).
     virtual bool IsCommBusy() const { return false; }
     virtual bool IsConversionInProgress() const { return false; }

@@ -107,7 +107,7 @@ public:
     // The find sheet's window (null while it is closed) and its state (lives with the frame).
     CFindReplaceDlg* GetFindReplaceSheet() const;
     CFindReplaceModel* GetFindReplaceModel() const { return m_pFindModel.get(); }
-    void SetMonitorPaused(BOOL paused) { m_bMonitorPaused = paused; }
+    void SetMonitorPaused(BOOL paused) override { m_bMonitorPaused = paused; }
     BOOL IsMonitorPaused() const { return m_bMonitorPaused; }
     const tagSerialInfo& GetSerialInfo() const { return m_SerialInfo; }
     EnumInterfaceType GetInterface() const { return m_nInterface; }

@@ -4,18 +4,24 @@
 // master and its nodes, the I/O node's transmit object following what was written to its receive
 // register, a node taken off the bus. The cross reference lists the network's registers with
 // their nodes.
+#include "config/canopen/diag/canopendiagdlgs.h"
+#include "config/canopen/network/canopendocs.h"
 #include "extlib/fieldbus/canopenstore.h"
 #include "extlib/gorlen/crossrefconfig.h"
 #include "extlib/gorlen/crossrefdata.h"
 #include "quillet/tests/projectfixture.h"
 #include "sim/tests/canopennet.h"
 #include "sim/tests/linkvalues.h"
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
 
 namespace {
 
 struct CanopenProject : quillettest::SimProjectFixture {
-    // A new NX60 project whose CAN port is the master of the two-slave network.
-    void SetUpProject()
+    // A new NX60 project whose CAN port is the master of the two-slave network (with SYNC and
+    // synchronous PDOs when asked).
+    void SetUpProject(bool sync = false)
     {
         ASSERT_TRUE(NewProjectIn(1, QStringLiteral("NX60")));
         Write(Record(emFileIL, emPOUMain), {"LD SM0", "INC D0", "END"});
@@ -24,6 +30,13 @@ struct CanopenProject : quillettest::SimProjectFixture {
         tagCanopenPart part;
         ASSERT_TRUE(part.Read(info->m_canopen));
         part.network = cantest::IoAndDrive();
+        if (sync) {
+            part.network.m_bSyncProducer = TRUE;
+            for (tagCanSlave& sl : part.network.m_slaves)
+                for (auto* list : {&sl.listRxPdo, &sl.listTxPdo})
+                    for (tagCanPdo& p : *list)
+                        p.byTransType = 1;
+        }
         info->m_canopen = part.Write();
         app->GetDataManageCenter()->SetModified(TRUE);
     }
@@ -35,6 +48,64 @@ struct CanopenProject : quillettest::SimProjectFixture {
     {
         return testutil::WaitFor([&] { return D(n) == QLatin1String(value); }, 10000);
     }
+    // How many requests of a link command nxsim took.
+    long Requests(int cmd)
+    {
+        if (!sim.CommandAndWait(QByteArray("requests ") + QByteArray::number(cmd)))
+            return -1;
+        const QStringList lines = sim.Output().filter(QStringLiteral("requests %1 ").arg(cmd));
+        return lines.isEmpty() ? -1 : lines.last().section(u' ', 2).toLong();
+    }
+    long WatchLists() { return Requests(19) + Requests(34); }
+    long WatchReads() { return Requests(20) + Requests(35); }
+
+    // The downloaded network running, the main window monitoring, the CANopen document open
+    // with its node view.
+    CCanopenNodeView* MonitoredNetwork()
+    {
+        [this] {
+            ASSERT_TRUE(g_StartSimOnTcp(sim, "NX60", 3000));
+            SetUpProject(true);
+            ASSERT_TRUE(Download());
+            for (int reg : {7800, 7802, 7803})
+                ASSERT_TRUE(WaitD(reg, "5")) << reg;
+            ASSERT_TRUE(Run(ID_PLC_MONITOR));
+            ASSERT_TRUE(frame->IsMonitoring());
+        }();
+        const long reads = WatchReads();
+        EXPECT_TRUE(testutil::WaitFor([&] { return WatchReads() > reads + 1; }, 20000));
+        CDocument* doc = app->OpenProjectFile(21100, emFileCANopen);
+        if (!doc)
+            return nullptr;
+        for (CView* v : doc->GetViews())
+            if (auto* nodes = qobject_cast<CCanopenNodeView*>(v))
+                return nodes;
+        return nullptr;
+    }
+    static QString Texts(QTreeWidget* list, int column)
+    {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out << list->topLevelItem(i)->text(column);
+        return out.join(u' ');
+    }
+    // The bus monitor opened from the node view; the test drives it while it is open.
+    void RunBusMonitor(CCanopenNodeView* nodes, const std::function<void(CCanBusMonitorDlg&)>& drive)
+    {
+        QTreeWidgetItem* item = nodes->Tree()->topLevelItem(1);
+        ASSERT_TRUE(item);
+        CScopedModalRunner runner([&](QDialog& d) {
+            if (auto* dlg = qobject_cast<CCanBusMonitorDlg*>(&d)) {
+                dlg->show();
+                drive(*dlg);
+                dlg->reject();
+            }
+            return int(QDialog::Rejected);
+        });
+        emit nodes->Tree()->itemDoubleClicked(item, 0);
+        EXPECT_EQ(runner.Dialogs(), QStringList{"CCanBusMonitorDlg"});
+    }
+    void BusMonitorOnTheRunningNetwork();
 };
 
 }  // namespace
@@ -88,3 +159,87 @@ TEST_F(CanopenProject, TheCrossReferenceListsTheNetworksRegistersWithTheirNodes)
     EXPECT_EQ(entries, (QStringList{"D100 NodeID:2", "D101 NodeID:2", "D200 NodeID:2", "D201 NodeID:2", "D102 NodeID:3",
                                     "D103 NodeID:3", "D104 NodeID:3", "D202 NodeID:3", "D203 NodeID:3", "D204 NodeID:3"}));
 }
+
+void CanopenProject::BusMonitorOnTheRunningNetwork()
+{
+    CCanopenNodeView* nodes = MonitoredNetwork();
+    ASSERT_TRUE(nodes);
+    bool checked = false;
+    RunBusMonitor(nodes, [&](CCanBusMonitorDlg& dlg) {
+        EXPECT_TRUE(frame->IsMonitorPaused());
+        // The theoretical load of the four synchronous PDOs at 500 kbit/s and 10 ms.
+        EXPECT_EQ(dlg.findChild<QLabel*>(QStringLiteral("SyncLoad"))->text(), QStringLiteral("8.90%"));
+        dlg.StartButton()->click();
+        const QString run = g_LoadString(63288);
+        ASSERT_TRUE(testutil::WaitFor([&] { return Texts(dlg.NodeList(), 1) == QStringList(3, run).join(u' '); }, 20000))
+            << Texts(dlg.NodeList(), 1).toStdString();
+        EXPECT_EQ(Texts(dlg.NodeList(), 0), QStringLiteral("1 2 3"));
+        EXPECT_TRUE(dlg.StopButton()->isVisible());
+        QLabel* load = dlg.findChild<QLabel*>(QStringLiteral("ActualLoad"));
+        EXPECT_TRUE(testutil::WaitFor([&] { return load->text() == QLatin1String("9%"); }, 10000)) << load->text().toStdString();
+
+        // An emergency of node 3 with its time.
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        ASSERT_TRUE(sim.CommandAndWait("canopen emcy 3 0x8130 0x11 0x34 0x12 0xAB"));
+        ASSERT_TRUE(testutil::WaitFor([&] { return dlg.EmcyList()->topLevelItemCount() == 1; }, 10000));
+        const QTreeWidgetItem* row = dlg.EmcyList()->topLevelItem(0);
+        EXPECT_EQ(QStringList({row->text(1), row->text(2), row->text(3), row->text(4)}),
+                  (QStringList{"3", "0x8130", "0x11", "00_34_12_AB_00"}));
+        const QDateTime shown = QDateTime::fromString(row->text(0), QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+        EXPECT_TRUE(shown >= before && shown <= QDateTime::currentDateTime()) << row->text(0).toStdString();
+
+        // While the dialog polls, every watch read is its own: the main window registers no
+        // list of its own, which it would before each of its reads.
+        const long lists = WatchLists(), reads = WatchReads();
+        EXPECT_TRUE(testutil::WaitFor([&] { return WatchReads() >= reads + 3; }, 20000));
+        EXPECT_EQ(WatchLists(), lists);
+        EXPECT_EQ(dlg.EmcyList()->topLevelItemCount(), 1);
+        quillettest::SaveLanguagePicture(dlg, pictures, QStringLiteral("canopen-busmonitor-%1").arg(lang));
+        dlg.StopButton()->click();
+        EXPECT_TRUE(dlg.StartButton()->isVisible());
+        EXPECT_EQ(load->text(), QStringLiteral("--"));
+        checked = true;
+    });
+    EXPECT_TRUE(checked);
+    // Closed: the main window monitors again, with its own list.
+    EXPECT_FALSE(frame->IsMonitorPaused());
+    const long lists = WatchLists();
+    EXPECT_TRUE(testutil::WaitFor([&] { return WatchLists() > lists; }, 20000));
+    EXPECT_TRUE(frame->IsMonitoring());
+}
+
+TEST_F(CanopenProject, TheBusMonitorPollsTheRunningNetworkWhileTheMainWindowPauses)
+{
+    BusMonitorOnTheRunningNetwork();
+}
+
+TEST_F(CanopenProject, TheBusMonitorStopsWithAMessageWhenTheSimulatorGoes)
+{
+    CCanopenNodeView* nodes = MonitoredNetwork();
+    ASSERT_TRUE(nodes);
+    frame->StopMonitoring();
+    RunBusMonitor(nodes, [&](CCanBusMonitorDlg& dlg) {
+        dlg.StartButton()->click();
+        ASSERT_TRUE(testutil::WaitFor([&] { return dlg.Model().ActualLoadText() == QLatin1String("9%"); }, 20000));
+        (*prompt)->Clear();
+        sim.Kill();
+        ASSERT_TRUE(testutil::WaitFor([&] { return !dlg.Model().Monitoring(); }, 30000));
+        ASSERT_FALSE((*prompt)->Records().empty());
+        EXPECT_EQ((*prompt)->Records().front().text, g_LoadString(64326));
+        EXPECT_TRUE(dlg.StartButton()->isVisible());
+        // Started again without a controller: the message, no polling.
+        (*prompt)->Clear();
+        dlg.StartButton()->click();
+        EXPECT_TRUE(testutil::WaitFor([&] { return !(*prompt)->Records().empty(); }, 30000));
+        EXPECT_FALSE(dlg.Model().Monitoring());
+    });
+}
+
+using CanopenProjectPictures = quillettest::PicturesIn<CanopenProject>;
+
+TEST_P(CanopenProjectPictures, TheBusMonitorWithAnEmergency)
+{
+    BusMonitorOnTheRunningNetwork();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CanopenProjectPictures, ::testing::Values(2052, 1033));

@@ -1,4 +1,5 @@
 #include "config/canopen/network/canopendocs.h"
+#include "config/canopen/diag/canopendiagdlgs.h"
 #include "app/docclasses.h"
 #include "app/strovikapp.h"
 #include "config/canopen/library/canopenlibmodel.h"
@@ -355,8 +356,10 @@ CCanopenNodeView::CCanopenNodeView() : m_pTree(MakeTree(this))
             return;
         if (data > 0)
             Doc()->OpenSettings(data);
+        else if (data == 0)
+            g_RunCanBusMonitor(this, Doc()->Model().Data());
         else
-            g_ReportNotAvailable(item->text(0));   // the debugging and bus monitor dialogs
+            g_ReportNotAvailable(item->text(0));   // the debugging dialog
     });
 }
 
