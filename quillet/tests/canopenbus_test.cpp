@@ -243,3 +243,77 @@ TEST_P(CanopenProjectPictures, TheBusMonitorWithAnEmergency)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, CanopenProjectPictures, ::testing::Values(2052, 1033));
+
+// The register client itself against nxsim: SDO reads and writes and NMT commands written to the
+// request block, their results read back through its own watch list.
+TEST_F(CanopenProject, TheRegisterClientDrivesTheRequestBlockOfTheRunningMaster)
+{
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX60", 3000));
+    SetUpProject();
+    ASSERT_TRUE(Download());
+    ASSERT_TRUE(WaitD(7803, "5"));
+    ASSERT_TRUE(sim.CommandAndWait("canopen set 3 6041 567"));
+
+    struct Host : ICanDiagClientHost {
+        void PollingChanged(bool) override {}
+        void ValuesArrived(const canopendiag::Values& v) override { values = v; }
+        void LinkFailed() override { failed = true; }
+        void RequestWritten(bool ok) override { written = ok ? 1 : 0; }
+        canopendiag::Values values;
+        bool failed = false;
+        int written = -1;
+    } host;
+    CTavrinCanDiagLink link;
+    CCanDiagClient client(link, host);
+    link.SetClient(&client);
+    client.Start({"SD357", "SD358", "SD361", "D7803"});
+    ASSERT_TRUE(testutil::WaitFor([&] { return !host.values.empty(); }, 10000));
+    const auto value = [&](const char* name) { return canopendiag::Number(host.values, QLatin1String(name)).value_or(-1); };
+    // Writes the request, then reads until its status is in.
+    const auto run = [&](const std::vector<canopendiag::Write>& writes) {
+        host.written = -1;
+        EXPECT_TRUE(client.WriteRequest(writes));
+        EXPECT_TRUE(testutil::WaitFor([&] { return host.written == 1; }, 10000));
+        host.values.clear();
+        return testutil::WaitFor(
+            [&] {
+                client.Tick();
+                return !host.values.empty() && !canopendiag::StatusOf(value("SD361")).running;
+            },
+            10000);
+    };
+    const auto data = [&] { return std::uint32_t(std::uint16_t(value("SD358"))) << 16 | std::uint16_t(value("SD357")); };
+
+    // 6041:00 (Unsigned 16) of node 3 holds 567.
+    ASSERT_TRUE(run(canopendiag::SdoReadRequest(3, 0x6041, 0, 6)));
+    EXPECT_TRUE(canopendiag::StatusOf(value("SD361")).valuePresent);
+    EXPECT_EQ(canopendiag::FormatValue(data(), 16, 6), QStringLiteral("237"));
+    EXPECT_EQ(data(), 567u);
+    // It is read-only: the write fails with the abort code in the data words.
+    ASSERT_TRUE(run(canopendiag::SdoWriteRequest(3, 0x6041, 0, 6, 1)));
+    EXPECT_FALSE(canopendiag::StatusOf(value("SD361")).ok);
+    EXPECT_EQ(data(), 0x06010002u);
+    // NMT stop, then start.
+    ASSERT_TRUE(run(canopendiag::NmtRequest(3, canopendiag::emNmtStop)));
+    EXPECT_TRUE(WaitD(7803, "4"));
+    ASSERT_TRUE(run(canopendiag::NmtRequest(3, canopendiag::emNmtStart)));
+    EXPECT_TRUE(WaitD(7803, "5"));
+    // A slow transfer keeps its request code until it is done.
+    ASSERT_TRUE(sim.CommandAndWait("canopen sdo-delay 3000"));
+    host.written = -1;
+    ASSERT_TRUE(client.WriteRequest(canopendiag::SdoReadRequest(3, 0x6041, 0, 6)));
+    ASSERT_TRUE(testutil::WaitFor([&] { return host.written == 1; }, 10000));
+    host.values.clear();
+    client.Tick();
+    ASSERT_TRUE(testutil::WaitFor([&] { return !host.values.empty(); }, 10000));
+    EXPECT_TRUE(canopendiag::StatusOf(value("SD361")).running) << value("SD361");
+    EXPECT_TRUE(testutil::WaitFor(
+        [&] {
+            client.Tick();
+            return canopendiag::StatusOf(value("SD361")).valuePresent;
+        },
+        15000));
+    EXPECT_EQ(data(), 567u);
+    EXPECT_FALSE(host.failed);
+    client.Close();
+}
