@@ -100,6 +100,7 @@ void tagSysBlockInfo::Reset()
     m_cams.clear();
     m_ethercat = tagEtherCATMaster();
     m_canopenMore.clear();
+    m_motionSlaves = MotionSlaveArray();
     m_bUpgraded = false;
     SetU16(nWatchdog, 200);
     SetU16(nPowerLoss, 10);
@@ -301,6 +302,7 @@ void tagSysBlockInfo::WriteBody(CArchive& ar) const
     WriteBlock(ar, m_cams);
     WriteBlock(ar, m_ethercat.Write());
     WriteBlock(ar, m_canopenMore);
+    WriteBlock(ar, g_WriteMotionSlaves(m_motionSlaves));
 }
 
 void tagSysBlockInfo::ReadBody(CArchive& ar, std::uint16_t version)
@@ -362,6 +364,9 @@ void tagSysBlockInfo::ReadBody(CArchive& ar, std::uint16_t version)
     if (!r.m_ethercat.Read(ReadBlock(ar)))
         Bad("bad EtherCAT configuration");
     r.m_canopenMore = ReadBlock(ar);
+    // Blocks before version 3 had no motion slaves: they keep their defaults.
+    if (version >= 3 && !g_ReadMotionSlaves(ReadBlock(ar), r.m_motionSlaves))
+        Bad("bad motion slaves");
     if (ar.BytesLeft() != 0)
         Bad("bytes behind the system block");
     *this = std::move(r);
@@ -410,5 +415,6 @@ bool tagSysBlockInfo::operator==(const tagSysBlockInfo& o) const
     return m_image == o.m_image && m_nCom1ModbusLink == o.m_nCom1ModbusLink && m_nCom2ModbusLink == o.m_nCom2ModbusLink &&
            m_nEthernetCfg == o.m_nEthernetCfg && m_linkTables == o.m_linkTables && m_intPriority == o.m_intPriority &&
            m_specModals == o.m_specModals && m_commModals == o.m_commModals && m_mdiConfig == o.m_mdiConfig &&
-           m_canopen == o.m_canopen && m_cams == o.m_cams && m_ethercat == o.m_ethercat && m_canopenMore == o.m_canopenMore;
+           m_canopen == o.m_canopen && m_cams == o.m_cams && m_ethercat == o.m_ethercat && m_canopenMore == o.m_canopenMore &&
+           m_motionSlaves == o.m_motionSlaves;
 }

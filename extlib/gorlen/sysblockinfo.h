@@ -8,6 +8,7 @@
 // One serialiser writes the record: into the project's system block file and into the download
 // image the compiler puts into the release folder (docs/sysblock.md describes both forms).
 #include "extlib/fieldbus/ethercatcfg.h"
+#include "extlib/fieldbus/motionslavecfg.h"
 
 #include <QByteArray>
 #include <QString>
@@ -124,7 +125,7 @@ struct tagSysBlockInfo {
     static int LinkTableOffset(int table);
 
     // Forms of the one serialiser.
-    static constexpr std::uint16_t nFileVersion = 2;
+    static constexpr std::uint16_t nFileVersion = 3;
     static constexpr int nMaxIntPriorities = 256;
     static constexpr int nMaxSpecModals = 15;
     static constexpr int nMaxCommModals = 8;
@@ -153,6 +154,7 @@ struct tagSysBlockInfo {
     QByteArray m_cams;         // electronic cam channels
     tagEtherCATMaster m_ethercat;   // EtherCAT master, slaves, axes and axis groups
     QByteArray m_canopenMore;  // further CANopen data
+    MotionSlaveArray m_motionSlaves;   // the 32 motion slaves (stored from version 3)
 
     // Little-endian access to the image; out-of-range reads give 0, writes are ignored.
     std::uint8_t GetU8(int offset) const;

@@ -24,5 +24,12 @@ std::vector<QByteArray> g_FuzzSeeds()
     kept.SetU16(38, 100);  // D100-D149 kept
     kept.SetU16(40, 50);
     kept.ApplyModelDefaults(1, 1);
-    return {plain.GetDownloadImage(), kept.GetDownloadImage()};
+    tagSysBlockInfo motion;
+    motion.m_motionSlaves[2].m_strName = QStringLiteral("axis");
+    tagStartParam mode;
+    mode.m_wIndex = 0x6060;
+    mode.m_byBitLen = 0x88;
+    motion.m_motionSlaves[2].m_listStartParam.push_back(mode);
+    motion.m_motionSlaves[2].m_arrRxPdo.resize(1);
+    return {plain.GetDownloadImage(), kept.GetDownloadImage(), motion.GetDownloadImage()};
 }

@@ -58,6 +58,8 @@ tagSysBlockInfo FullRecord(const ModelLayout& m)
     r.m_ethercat.m_arrSlave.resize(2);
     r.m_ethercat.m_arrSlave[1].m_strNodeName = QStringLiteral("slaves");
     r.m_canopenMore = QByteArray(3, 'x');
+    r.m_motionSlaves[5].m_strName = QStringLiteral("进给 feed");
+    r.m_motionSlaves[5].m_fMaxSpeed = 250.5f;
     return r;
 }
 
@@ -263,6 +265,29 @@ TEST(SysBlockRecord, DamagedAndTruncatedFilesAreRefused)
     payload[0] = char(tagSysBlockInfo::nFileVersion);
     payload[2] = char(tagSysBlockInfo::nImageSize - 1);   // low byte of the image length
     EXPECT_FALSE(ReadBytes(gorlen::WrapTable(5, payload), other));
+}
+
+TEST(SysBlockRecord, SecondFormReadsWithDefaultMotionSlaves)
+{
+    // The second form ends after the four objects; its motion slaves are the defaults.
+    tagSysBlockInfo r = FullRecord(kModels[0]);
+    QByteArray body = r.GetDownloadImage();
+    const QByteArray motion = g_WriteMotionSlaves(r.m_motionSlaves);
+    ASSERT_FALSE(motion.isEmpty());
+    ASSERT_TRUE(body.endsWith(motion));
+    body.chop(motion.size() + 4);
+    body[0] = 2;
+    tagSysBlockInfo back;
+    ASSERT_TRUE(back.SetFromDownloadImage(body));
+    EXPECT_TRUE(back.m_motionSlaves == MotionSlaveArray());
+    r.m_motionSlaves = MotionSlaveArray();
+    EXPECT_TRUE(back == r);
+    // Damaged motion slaves refuse the whole block.
+    QByteArray damaged = FullRecord(kModels[0]).GetDownloadImage();
+    damaged[damaged.size() - motion.size()] = 'X';   // the motion slaves' magic
+    const tagSysBlockInfo untouched = back;
+    EXPECT_FALSE(back.SetFromDownloadImage(damaged));
+    EXPECT_TRUE(back == untouched);
 }
 
 TEST(SysBlockRecord, FirstFormIsUpgradedOnReadingAndNotWrittenBack)
