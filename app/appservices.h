@@ -12,6 +12,8 @@ class CMainFrameServices;
 class CProjPropertyModel;
 struct tagFileProp;
 struct tagSysBlockInfo;
+struct tagMotionSlave;
+struct tagEtherCATCfg;
 
 // Makes the main window at start-up (the main window's module).
 class IMainFrameFactory {
@@ -52,6 +54,16 @@ class IMotionMasterEditor {
 public:
     virtual ~IMotionMasterEditor() = default;
     virtual int EditMotionMaster(tagSysBlockInfo* info, bool editable) = 0;
+};
+
+// The motion-slave sheet (the EtherCAT configuration) on one record, with the slave's device
+// description (null: none) and the queryer of the bound model (null: no element ranges). Returns
+// 1 when the sheet closed with OK and wrote the record, else 0; a read-only sheet writes nothing.
+class IMotionSlaveEditor {
+public:
+    virtual ~IMotionSlaveEditor() = default;
+    virtual int EditMotionSlave(tagMotionSlave& record, const tagEtherCATCfg* description, const QString& caption,
+                                bool editable) = 0;
 };
 
 class ICamEditors {

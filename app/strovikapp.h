@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -31,6 +33,7 @@ class ICompileExecuter;
 class QMenu;
 struct tagFileProp;
 struct tagSysBlockInfo;
+struct tagEtherCATCfg;
 
 class CHelpWindow;
 
@@ -231,6 +234,15 @@ public:
     BOOL OpenSystemBlockDlg(int page);
     int OpenCamSettingsSheet();
     BOOL OpenMotionMasterDlg();
+    // The motion-slave sheet on record slave (0-31) of the system block, with the description
+    // of its key from GetESIMap: 1 when it closed with OK, 0 otherwise (no such record, no
+    // system block, no editor). No command opens it yet.
+    int EditMotionSlave(UINT slave, const QString& caption);
+    // The device descriptions by key (vendor id: the vendor's first file in the library's
+    // search order, its first device), read from the description folders on first use.
+    using EsiDescriptionMap = std::map<std::uint32_t, std::shared_ptr<const tagEtherCATCfg>>;
+    const EsiDescriptionMap& GetESIMap();
+    static EsiDescriptionMap LoadESIMap(const QStringList& folders);
     int OpenCamEditor(int channel);
     WORD GetCamType(int channel) const;
     bool IsSystemBlockEditable() const;
@@ -280,6 +292,7 @@ protected:
     std::unique_ptr<CModelBinding> m_pBinding;
     std::unique_ptr<CGVTSymbolSource> m_pSymbols;
     std::unique_ptr<CFaultCodeTable> m_pFaultCodes;
+    std::unique_ptr<EsiDescriptionMap> m_pEsiMap;
     // The parts that do the project work on the state above.
     friend class CProjectSession;
     friend class CProjectFileServices;

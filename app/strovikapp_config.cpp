@@ -4,7 +4,9 @@
 #include "app/framesvc.h"
 #include "app/strovikapp.h"
 #include "app/sysblockeditor.h"
+#include "extlib/fieldbus/esilookup.h"
 #include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/sysblockinfo.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
@@ -63,6 +65,52 @@ BOOL CStrovikApp::OpenMotionMasterDlg()
         return FALSE;
     emit axisDocumentsChanged();
     return TRUE;
+}
+
+CStrovikApp::EsiDescriptionMap CStrovikApp::LoadESIMap(const QStringList& folders)
+{
+    EsiDescriptionMap map;
+    const CEsiLibrary library(folders);
+    for (const CEsiLibrary::File& f : library.Files()) {
+        if (!f.file || f.file->devices.empty())
+            continue;
+        const tagEsiDevice& device = f.file->devices.front();
+        // A vendor's first file in search order describes it (the user's imports come first).
+        if (map.count(device.info.m_dwVendorId))
+            continue;
+        auto desc = std::make_shared<tagEtherCATCfg>();
+        static_cast<tagEtherCATSlaveInfo&>(*desc) = device.info;
+        desc->m_strEsiFile = f.strName;
+        g_FillDescription(*desc, device);
+        map.emplace(device.info.m_dwVendorId, std::move(desc));
+    }
+    return map;
+}
+
+const CStrovikApp::EsiDescriptionMap& CStrovikApp::GetESIMap()
+{
+    if (!m_pEsiMap)
+        m_pEsiMap = std::make_unique<EsiDescriptionMap>(LoadESIMap(g_EsiFolders()));
+    return *m_pEsiMap;
+}
+
+int CStrovikApp::EditMotionSlave(UINT slave, const QString& caption)
+{
+    tagSysBlockInfo* info = m_pDataCenter ? m_pDataCenter->GetSysBlockInfoPtr() : nullptr;
+    if (slave >= UINT(ecat::kMotionSlaves) || !info)
+        return 0;
+    tagMotionSlave& record = info->m_motionSlaves[slave];
+    const EsiDescriptionMap& descriptions = GetESIMap();
+    const auto it = descriptions.find(record.m_dwDescKey);
+    const tagEtherCATCfg* description = it == descriptions.end() ? nullptr : it->second.get();
+    const bool editable = IsSystemBlockEditable();
+    IMotionSlaveEditor* editor = m_services.Get<IMotionSlaveEditor>();
+    if (!editor)
+        return ReportEditorMissing(IDS_SYSTEM_BLOCK, editable);
+    if (editor->EditMotionSlave(record, description, caption, editable) != 1)
+        return 0;
+    m_pDataCenter->SetModifyFlag(TRUE);
+    return 1;
 }
 
 CStrovikApp::CamRecord CStrovikApp::GetCamRecordKind(int camModelSupport, int camNumSupport)

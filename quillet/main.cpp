@@ -2,6 +2,7 @@
 #include "app/strovikapp.h"
 #include "config/cam/camdocs.h"
 #include "config/ethercat/master/motionmasterdlg.h"
+#include "config/ethercat/motionslave/motionslavedlg.h"
 #include "config/canopen/network/canopendocs.h"
 #include "config/canopen/tree/canopentree.h"
 #include "config/comm/commsettings.h"
@@ -38,6 +39,7 @@ void g_RegisterModules(CStrovikApp& app)
     g_RegisterCommSettings(app);
     g_RegisterCamEditors(app);
     g_RegisterMotionMasterEditor(app.Services());
+    g_RegisterMotionSlaveEditor(app.Services());
     // The configuration modules' sections of the project tree.
     g_RegisterCANopenTreeSection(app.Services());
     g_RegisterEtherCATTreeSection(app.Services());
