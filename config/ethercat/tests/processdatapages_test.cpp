@@ -1,6 +1,7 @@
 // The process-data pages in a slave document's view: that the list, buttons and dialogs reach
 // their models and the working copy. With QUILLET_SCREENSHOT_DIR set, pictures in Chinese and
 // English.
+#include "config/ethercat/document/ecatcontrols.h"
 #include "config/ethercat/document/ethercatdocs.h"
 #include "config/ethercat/slave/processdatapages.h"
 #include "config/ethercat/slave/slavepages.h"
