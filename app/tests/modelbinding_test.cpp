@@ -5,6 +5,7 @@
 #include "platform/core/paths.h"
 
 #include <gtest/gtest.h>
+#include "platform/testing/stubhardware.h"
 #include "platform/testing/testpaths.h"
 
 namespace {
@@ -13,45 +14,18 @@ struct ReleaseLog {
     QStringList released;
 };
 
-class FakeHardware final : public IHardwareQueryer {
+// A model with D0-D999 and no R that logs its release.
+class FakeHardware final : public testutil::CStubHardware {
 public:
-    FakeHardware(ReleaseLog& log, QString name) : m_log(log), m_name(std::move(name)) {}
-    BOOL GetInverterFaultText(int, QString&, QString&) override { return FALSE; }
-    BOOL GetExpModuleTypeName(int, QString&) override { return FALSE; }
-    BOOL GetCommModuleTypeName(int, QString&) override { return FALSE; }
-    BOOL GetBatteryStateText(int, QString&) override { return FALSE; }
-    BOOL GetRunErrorText(int, QString&, QString&) override { return FALSE; }
-    BOOL GetRunStateText(int, QString&) override { return FALSE; }
-    BOOL GetCPUVersion(QString&) override { return FALSE; }
-    BOOL GetSysElemTableName(QString&) override { return FALSE; }
-    int GetMaxSubroutineCount() override { return 64; }
-    BOOL GetDataBlockInfo(tagDataBlockInfo&) override { return FALSE; }
-    int GetMaxIntRoutineCount() override { return 0; }
-    BOOL GetInterruptMap(std::map<int, QString>&) override { return FALSE; }
-    BOOL IsReservedElem(const QString&) override { return FALSE; }
-    BOOL GetElemFormat(const QString&, int&, int&) override { return FALSE; }
-    BOOL GetElemRange(const QString& letters, int, int& first, int& last, int& base) override
-    {
-        if (letters != QLatin1String("D"))
-            return FALSE;   // a model without R
-        first = 0;
-        last = 999;
-        base = 10;
-        return TRUE;
-    }
-    BOOL GetModCharacter(tagModCharacter&) override { return FALSE; }
+    FakeHardware(ReleaseLog& log, QString name) : CStubHardware({{"D", {999}}}, std::move(name)), m_log(log) { indexValid = false; }
     void Release() override
     {
-        m_log.released << QStringLiteral("hw:") + m_name;
+        m_log.released << QStringLiteral("hw:") + GetModelName();
         delete this;
     }
-    BOOL IsElemIndexValid(const QString&, int) override { return FALSE; }
-    BOOL GetDefaultIntPriority(QByteArray&) override { return FALSE; }
-    QString GetModelName() override { return m_name; }
 
 private:
     ReleaseLog& m_log;
-    QString m_name;
 };
 
 class FakeInstruction final : public IInstructionQueryer {

@@ -1,5 +1,6 @@
 // The cross-reference table, the element usage map and its filter through their headless rules.
 #include "extlib/gorlen/crossrefdata.h"
+#include "platform/testing/stubhardware.h"
 #include "tablefixture.h"
 #include "tables/crossrefgrid.h"
 #include "tables/usagefilter.h"
@@ -8,44 +9,15 @@
 namespace xreftabletest {
 
 // Element ranges by letters (highest number), as a model gives them.
-class CRangeHardware final : public IHardwareQueryer {
-public:
-    std::map<QString, int> last{{"D", 7999}, {"X", 255}, {"Y", 255}, {"M", 999}, {"R", 99}, {"SM", 511}};
-    BOOL GetInverterFaultText(int, QString&, QString&) override { return FALSE; }
-    BOOL GetExpModuleTypeName(int, QString&) override { return FALSE; }
-    BOOL GetCommModuleTypeName(int, QString&) override { return FALSE; }
-    BOOL GetBatteryStateText(int, QString&) override { return FALSE; }
-    BOOL GetRunErrorText(int, QString&, QString&) override { return FALSE; }
-    BOOL GetRunStateText(int, QString&) override { return FALSE; }
-    BOOL GetCPUVersion(QString&) override { return FALSE; }
-    BOOL GetSysElemTableName(QString&) override { return FALSE; }
-    int GetMaxSubroutineCount() override { return 64; }
-    BOOL GetDataBlockInfo(tagDataBlockInfo&) override { return FALSE; }
-    int GetMaxIntRoutineCount() override { return 0; }
-    BOOL GetInterruptMap(std::map<int, QString>&) override { return FALSE; }
-    BOOL IsReservedElem(const QString&) override { return FALSE; }
-    BOOL GetElemFormat(const QString&, int&, int&) override { return FALSE; }
-    BOOL GetElemRange(const QString& letters, int, int& first, int& high, int& base) override
-    {
-        auto it = last.find(letters);
-        if (it == last.end())
-            return FALSE;
-        first = 0;
-        high = it->second;
-        base = letters == QLatin1String("X") || letters == QLatin1String("Y") ? 8 : 10;
-        return TRUE;
-    }
-    BOOL GetModCharacter(tagModCharacter&) override { return FALSE; }
-    void Release() override {}
-    BOOL IsElemIndexValid(const QString&, int) override { return TRUE; }
-    BOOL GetDefaultIntPriority(QByteArray&) override { return FALSE; }
-    QString GetModelName() override { return QStringLiteral("TEST"); }
-};
+inline testutil::CStubHardware RangeHardware()
+{
+    return {{{"D", {7999}}, {"X", {255, 8}}, {"Y", {255, 8}}, {"M", {999}}, {"R", {99}}, {"SM", {511}}}, QStringLiteral("TEST")};
+}
 
 // The project's cross reference and where the table opens programs.
 struct CXrefEnv : CTestTableEnv {
     CCrossRefData xref;
-    CRangeHardware ranges;
+    testutil::CStubHardware ranges = RangeHardware();
     bool useRanges = true;
     struct Opened {
         QString file;
@@ -53,7 +25,7 @@ struct CXrefEnv : CTestTableEnv {
     };
     std::vector<Opened> opened;
     int rebuilds = 0;
-    IHardwareQueryer* Hardware() const override { return useRanges ? const_cast<CRangeHardware*>(&ranges) : nullptr; }
+    IHardwareQueryer* Hardware() const override { return useRanges ? const_cast<testutil::CStubHardware*>(&ranges) : nullptr; }
     CCrossRefData* CrossRef() const override { return const_cast<CCrossRefData*>(&xref); }
     bool OpenProgramAt(const QString& file, int row, int col, int sfcRow, int sfcCol) override
     {
@@ -330,7 +302,7 @@ TEST(UsageFilter, RangeTextsAndLimits)
     quillet_InitStringResources();
     g_SetStringLanguage(QStringLiteral("quillet"), 2052);
     CScopedScriptedPrompt prompt;
-    xreftabletest::CRangeHardware hw;
+    testutil::CStubHardware hw = xreftabletest::RangeHardware();
     tagUsageFilter filter;
     CFilterModel dlg(&filter, &hw);
     dlg.InitDialog();

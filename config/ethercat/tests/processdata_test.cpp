@@ -438,7 +438,7 @@ TEST_F(ProcessDataPages, IoRowsAreTheEntriesOfAssignedPdosOutputsFirst)
 
 TEST_F(ProcessDataPages, ElementDialogOpensOnTheTargetAndRefusesNumbersOutsideTheModel)
 {
-    CRangeQueryer q;
+    auto q = SmallModelRanges();
     const struct {
         std::uint16_t type, no;
         int choice, kind;

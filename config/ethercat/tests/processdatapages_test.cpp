@@ -261,7 +261,7 @@ TEST_F(ProcessDataViews, Screenshots)
         dv.view.PageList()->setCurrentRow(4);
         save(dv.view, "ethercat-io");
 
-        CRangeQueryer ranges;
+        auto ranges = SmallModelRanges();
         CEtherCATElemInputDlg elem(emMapAxis + 2, 4, nullptr, &ranges);
         save(elem, "ethercat-elem-input");
         if (qEnvironmentVariableIsSet("QUILLET_SCREENSHOT_ALL")) {   // looked at, not published

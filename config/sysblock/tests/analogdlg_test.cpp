@@ -29,7 +29,7 @@ protected:
         g_SetStringLanguage(QStringLiteral("quillet"), 2052);
     }
     CScopedScriptedPrompt prompt;
-    af::CDRange hardware;
+    testutil::CStubHardware hardware = af::DRange();
 };
 
 void Type(QLineEdit* e, const QString& text)
@@ -119,7 +119,7 @@ TEST_P(AnalogScreens, BothDialogs)
         GTEST_SKIP() << why.toStdString();
     const QString suffix = sheetscreens::Suffix(language);
     af::CAnalogModules modules;
-    af::CDRange hardware;
+    auto hardware = af::DRange();
     CAnalogADDADlg adda(af::Entry("NX-2AM"), &modules, &hardware);
     adda.Model().SetText(AM::fIdentify, QStringLiteral("300"));
     adda.Model().SetText(AM::fErrorState, QStringLiteral("302"));

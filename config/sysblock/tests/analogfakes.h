@@ -4,43 +4,17 @@
 // a four-channel thermocouple module measuring 0 to 12000 with its cold junction).
 #include "extlib/gorlen/moduleentry.h"
 #include "extlib/queryer/queryer.h"
+#include "platform/testing/stubhardware.h"
 #include "platform/core/strings.h"
 #include <map>
 
 namespace analogfakes {
 
-class CDRange final : public IHardwareQueryer {
-public:
-    int dLast = 7999;
-    BOOL GetInverterFaultText(int, QString&, QString&) override { return FALSE; }
-    BOOL GetExpModuleTypeName(int, QString&) override { return FALSE; }
-    BOOL GetCommModuleTypeName(int, QString&) override { return FALSE; }
-    BOOL GetBatteryStateText(int, QString&) override { return FALSE; }
-    BOOL GetRunErrorText(int, QString&, QString&) override { return FALSE; }
-    BOOL GetRunStateText(int, QString&) override { return FALSE; }
-    BOOL GetCPUVersion(QString&) override { return FALSE; }
-    BOOL GetSysElemTableName(QString&) override { return FALSE; }
-    int GetMaxSubroutineCount() override { return 64; }
-    BOOL GetDataBlockInfo(tagDataBlockInfo&) override { return FALSE; }
-    int GetMaxIntRoutineCount() override { return 0; }
-    BOOL GetInterruptMap(std::map<int, QString>&) override { return FALSE; }
-    BOOL IsReservedElem(const QString&) override { return FALSE; }
-    BOOL GetElemFormat(const QString&, int&, int&) override { return FALSE; }
-    BOOL GetElemRange(const QString& letters, int, int& first, int& last, int& base) override
-    {
-        if (letters != QLatin1String("D"))
-            return FALSE;
-        first = 0;
-        last = dLast;
-        base = 10;
-        return TRUE;
-    }
-    BOOL GetModCharacter(tagModCharacter&) override { return FALSE; }
-    void Release() override {}
-    BOOL IsElemIndexValid(const QString&, int) override { return TRUE; }
-    BOOL GetDefaultIntPriority(QByteArray&) override { return FALSE; }
-    QString GetModelName() override { return QStringLiteral("NX40"); }
-};
+// A controller with D0-D7999.
+inline testutil::CStubHardware DRange()
+{
+    return {{{"D", {7999}}}, QStringLiteral("NX40")};
+}
 
 class CAnalogModules : public ISpecModalQueryer {
 public:

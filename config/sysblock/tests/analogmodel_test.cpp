@@ -34,7 +34,7 @@ protected:
     }
     CScopedScriptedPrompt prompt;
     af::CAnalogModules modules;
-    af::CDRange hardware;
+    testutil::CStubHardware hardware = af::DRange();
 };
 }  // namespace
 
