@@ -1,5 +1,6 @@
 #include "config/canopen/master/canopenmasterdlg.h"
 #include "config/canopen/canopenids.h"
+#include "config/canopen/modelpage.h"
 #include "config/canopen/sheetwidgets.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/modalrunner.h"
@@ -23,20 +24,22 @@
 using dlgtext::T;
 
 // "主站配置".
-class CCanopenMasterSettingPage : public CPropertyPage {
+class CCanopenMasterSettingPage : public CCanopenModelPage<CCanopenMasterModel> {
 public:
-    explicit CCanopenMasterSettingPage(CCanopenMasterModel& model) : CPropertyPage(T("主站配置")), m_model(model) {}
+    explicit CCanopenMasterSettingPage(CCanopenMasterModel& model)
+        : CCanopenModelPage(T("主站配置"), model, CCanopenMasterModel::settingPage)
+    {}
 
     bool OnInitDialog() override
     {
         CCanopenMasterModel::Setting& s = m_model.SettingPage();
         auto* lay = new QVBoxLayout(this);
         auto* top = new QFormLayout;
-        m_node = new QSpinBox(this);
-        m_node->setRange(1, canopen::kMaxNodeId);
-        m_node->setValue(s.nNodeId);
-        connect(m_node, &QSpinBox::valueChanged, this, [&s](int v) { s.nNodeId = v; });
-        top->addRow(T("节点ID："), m_node);
+        auto* node = Bind(CCanopenMasterModel::nodeId, new QSpinBox(this));
+        node->setRange(1, canopen::kMaxNodeId);
+        node->setValue(s.nNodeId);
+        connect(node, &QSpinBox::valueChanged, this, [&s](int v) { s.nNodeId = v; });
+        top->addRow(T("节点ID："), node);
         auto* baud = new QComboBox(this);
         baud->addItems(CCanopenMasterModel::BaudTexts());
         baud->setCurrentIndex(s.nBaudPos);
@@ -56,7 +59,7 @@ public:
         auto* cob = canopenui::Edit(s.strSyncCobId, sync);
         cob->setReadOnly(true);
         sg->addRow(T("COB-ID(0x)："), cob);
-        m_period = canopenui::NumberEdit(s.strSyncPeriod, sync);
+        m_period = Bind(CCanopenMasterModel::syncPeriod, canopenui::NumberEdit(s.strSyncPeriod, sync), s.strSyncPeriod);
         sg->addRow(T("同步周期(ms)："), m_period);
         lay->addWidget(sync);
 
@@ -69,7 +72,7 @@ public:
             Enable();
         });
         hg->addRow(m_heartbeat);
-        m_time = canopenui::NumberEdit(s.strHeartbeatTime, hb);
+        m_time = Bind(CCanopenMasterModel::heartbeatTime, canopenui::NumberEdit(s.strHeartbeatTime, hb), s.strHeartbeatTime);
         hg->addRow(T("心跳生产时间(ms)："), m_time);
         lay->addWidget(hb);
 
@@ -78,52 +81,14 @@ public:
         og->addRow(canopenui::Check(T("程序运行过程中禁止SDO、NMT访问"), s.bNoAccessWhileRunning, other));
         og->addRow(canopenui::Check(T("所有SDO错误继续配置"), s.bContinueOnSdoError, other));
         og->addRow(canopenui::Check(T("使能站点监控"), s.bNodeMonitoring, other));
-        m_timeout = canopenui::NumberEdit(s.strSdoTimeout, other);
-        og->addRow(T("SDO超时时间(ms)："), m_timeout);
-        m_monitor = canopenui::NumberEdit(s.strMonitorStart, other);
-        og->addRow(T("站点监控起始地址(D)："), m_monitor);
+        og->addRow(T("SDO超时时间(ms)："),
+                   Bind(CCanopenMasterModel::sdoTimeout, canopenui::NumberEdit(s.strSdoTimeout, other), s.strSdoTimeout));
+        og->addRow(T("站点监控起始地址(D)："),
+                   Bind(CCanopenMasterModel::monitorStart, canopenui::NumberEdit(s.strMonitorStart, other), s.strMonitorStart));
         lay->addWidget(other);
         lay->addStretch(1);
         Enable();
         return true;
-    }
-    bool OnSetActive() override
-    {
-        m_model.ActivatePage(CCanopenMasterModel::settingPage);
-        return true;
-    }
-    bool OnKillActive() override
-    {
-        Read();
-        if (m_model.LeavePage(CCanopenMasterModel::settingPage))
-            return true;
-        FocusRefused();
-        return false;
-    }
-    // The edits into the model (the check boxes and the node id write at once).
-    void Read()
-    {
-        if (!IsCreated())
-            return;
-        CCanopenMasterModel::Setting& s = m_model.SettingPage();
-        s.strSyncPeriod = m_period->text();
-        s.strHeartbeatTime = m_time->text();
-        s.strSdoTimeout = m_timeout->text();
-        s.strMonitorStart = m_monitor->text();
-    }
-    void FocusRefused()
-    {
-        QWidget* w = nullptr;
-        switch (m_model.FocusField()) {
-        case CCanopenMasterModel::nodeId: w = m_node; break;
-        case CCanopenMasterModel::heartbeatTime: w = m_time; break;
-        case CCanopenMasterModel::syncPeriod: w = m_period; break;
-        case CCanopenMasterModel::sdoTimeout: w = m_timeout; break;
-        case CCanopenMasterModel::monitorStart: w = m_monitor; break;
-        default: break;
-        }
-        if (w)
-            w->setFocus();
     }
 
 private:
@@ -133,16 +98,16 @@ private:
         m_time->setEnabled(m_model.HeartbeatTimeEnabled());
     }
 
-    CCanopenMasterModel& m_model;
-    QSpinBox* m_node = nullptr;
     QCheckBox *m_sync = nullptr, *m_heartbeat = nullptr;
-    QLineEdit *m_period = nullptr, *m_time = nullptr, *m_timeout = nullptr, *m_monitor = nullptr;
+    QLineEdit *m_period = nullptr, *m_time = nullptr;
 };
 
 // "节点列表配置".
-class CCanopenMasterNodesPage : public CPropertyPage {
+class CCanopenMasterNodesPage : public CCanopenModelPage<CCanopenMasterModel> {
 public:
-    explicit CCanopenMasterNodesPage(CCanopenMasterModel& model) : CPropertyPage(T("节点列表配置")), m_model(model) {}
+    explicit CCanopenMasterNodesPage(CCanopenMasterModel& model)
+        : CCanopenModelPage(T("节点列表配置"), model, CCanopenMasterModel::nodesPage)
+    {}
 
     bool OnInitDialog() override
     {
@@ -164,8 +129,10 @@ public:
                 FocusRefused();
         });
         starts->addWidget(m_reset, 0, 2);
-        m_rx = canopenui::NumberEdit(m_model.RpdoStartText(), this);
-        m_tx = canopenui::NumberEdit(m_model.TpdoStartText(), this);
+        m_rx =
+            Bind(CCanopenMasterModel::rpdoStart, canopenui::NumberEdit(m_model.RpdoStartText(), this), m_model.RpdoStartText());
+        m_tx =
+            Bind(CCanopenMasterModel::tpdoStart, canopenui::NumberEdit(m_model.TpdoStartText(), this), m_model.TpdoStartText());
         starts->addWidget(new QLabel(T("从站接收映射寄存器起始地址(D)"), this), 1, 0);
         starts->addWidget(m_rx, 1, 1);
         starts->addWidget(new QLabel(T("从站发送映射寄存器起始地址(D)"), this), 2, 0);
@@ -232,33 +199,6 @@ public:
         Fill();
         return true;
     }
-    bool OnSetActive() override
-    {
-        m_model.ActivatePage(CCanopenMasterModel::nodesPage);
-        return true;
-    }
-    bool OnKillActive() override
-    {
-        Read();
-        if (m_model.LeavePage(CCanopenMasterModel::nodesPage))
-            return true;
-        FocusRefused();
-        return false;
-    }
-    void Read()
-    {
-        if (!IsCreated())
-            return;
-        m_model.RpdoStartText() = m_rx->text();
-        m_model.TpdoStartText() = m_tx->text();
-    }
-    void FocusRefused()
-    {
-        if (m_model.FocusField() == CCanopenMasterModel::rpdoStart)
-            m_rx->setFocus();
-        else if (m_model.FocusField() == CCanopenMasterModel::tpdoStart)
-            m_tx->setFocus();
-    }
 
 private:
     void Enable()
@@ -299,7 +239,6 @@ private:
         }
     }
 
-    CCanopenMasterModel& m_model;
     QCheckBox* m_auto = nullptr;
     QPushButton *m_reset = nullptr, *m_add = nullptr, *m_remove = nullptr;
     QLineEdit *m_rx = nullptr, *m_tx = nullptr;

@@ -1,5 +1,6 @@
 #include "config/canopen/slave/canopenslavedlg.h"
 #include "config/canopen/canopenids.h"
+#include "config/canopen/modelpage.h"
 #include "config/canopen/sheetwidgets.h"
 #include "config/canopen/slave/canopenobjdlg.h"
 #include "config/canopen/slave/canopensdomodel.h"
@@ -81,16 +82,18 @@ CCanopenSlaveInfoDlg::CCanopenSlaveInfoDlg(const std::array<QString, 8>& texts, 
 }
 
 // "从站节点配置".
-class CCanopenSlaveSettingPage : public CPropertyPage {
+class CCanopenSlaveSettingPage : public CCanopenModelPage<CCanopenSlaveModel> {
 public:
-    explicit CCanopenSlaveSettingPage(CCanopenSlaveModel& model) : CPropertyPage(T("从站节点配置")), m_model(model) {}
+    explicit CCanopenSlaveSettingPage(CCanopenSlaveModel& model)
+        : CCanopenModelPage(T("从站节点配置"), model, CCanopenSlaveModel::settingPage)
+    {}
 
     bool OnInitDialog() override
     {
         CCanopenSlaveModel::Setting& s = m_model.SettingPage();
         auto* lay = new QVBoxLayout(this);
         auto* top = new QGridLayout;
-        m_node = new QSpinBox(this);
+        m_node = Bind(CCanopenSlaveModel::nodeId, new QSpinBox(this));
         m_node->setRange(1, canopen::kMaxNodeId);
         m_node->setValue(s.nNodeId);
         top->addWidget(new QLabel(T("节点ID："), this), 0, 0);
@@ -137,7 +140,7 @@ public:
         eg->addWidget(heartbeat, 0, 0);
         eg->addWidget(guarding, 0, 1);
         m_timeLabel = new QLabel(T("心跳产生时间(ms)："), err);
-        m_time = canopenui::NumberEdit(s.strHeartbeatTime, err);
+        m_time = Bind(CCanopenSlaveModel::heartbeatTime, canopenui::NumberEdit(s.strHeartbeatTime, err), s.strHeartbeatTime);
         m_consumers = new QPushButton(T("消费者心跳属性"), err);
         connect(m_consumers, &QPushButton::clicked, this, [this] {
             CCanopenHeartbeatModel model = m_model.HeartbeatDialog();
@@ -146,9 +149,9 @@ public:
                 m_model.ApplyHeartbeat(model);
         });
         m_guardLabel = new QLabel(T("保护时间(ms)："), err);
-        m_guard = canopenui::NumberEdit(s.strGuardTime, err);
+        m_guard = Bind(CCanopenSlaveModel::guardTime, canopenui::NumberEdit(s.strGuardTime, err), s.strGuardTime);
         m_lifeLabel = new QLabel(T("生命周期因子："), err);
-        m_life = canopenui::NumberEdit(s.strLifeFactor, err);
+        m_life = Bind(CCanopenSlaveModel::lifeFactor, canopenui::NumberEdit(s.strLifeFactor, err), s.strLifeFactor);
         eg->addWidget(m_timeLabel, 1, 0);
         eg->addWidget(m_time, 1, 1);
         eg->addWidget(m_consumers, 1, 2);
@@ -176,7 +179,7 @@ public:
         cob->setReadOnly(true);
         sg->addWidget(new QLabel(T("COB-ID："), sync), 0, 1);
         sg->addWidget(cob, 0, 2);
-        m_period = canopenui::NumberEdit(s.strSyncPeriod, sync);
+        m_period = Bind(CCanopenSlaveModel::syncPeriod, canopenui::NumberEdit(s.strSyncPeriod, sync), s.strSyncPeriod);
         m_period->setEnabled(m_model.SyncPeriodEnabled());
         sg->addWidget(new QLabel(T("同步周期(ms)："), sync), 1, 1);
         sg->addWidget(m_period, 1, 2);
@@ -192,40 +195,6 @@ public:
         ShowErrorControl();
         return true;
     }
-    bool OnSetActive() override
-    {
-        m_model.ActivatePage(CCanopenSlaveModel::settingPage);
-        return true;
-    }
-    bool OnKillActive() override
-    {
-        Read();
-        if (m_model.LeavePage(CCanopenSlaveModel::settingPage))
-            return true;
-        FocusRefused();
-        return false;
-    }
-    void Read()
-    {
-        if (!IsCreated())
-            return;
-        CCanopenSlaveModel::Setting& s = m_model.SettingPage();
-        s.strHeartbeatTime = m_time->text();
-        s.strGuardTime = m_guard->text();
-        s.strLifeFactor = m_life->text();
-        s.strSyncPeriod = m_period->text();
-    }
-    void FocusRefused()
-    {
-        switch (m_model.FocusField()) {
-        case CCanopenSlaveModel::nodeId: m_node->setFocus(); break;
-        case CCanopenSlaveModel::heartbeatTime: m_time->setFocus(); break;
-        case CCanopenSlaveModel::guardTime: m_guard->setFocus(); break;
-        case CCanopenSlaveModel::lifeFactor: m_life->setFocus(); break;
-        case CCanopenSlaveModel::syncPeriod: m_period->setFocus(); break;
-        default: break;
-        }
-    }
 
 private:
     // Guard time and heartbeat time stand in one place: one pair is shown.
@@ -239,7 +208,6 @@ private:
             w->setVisible(!guarding);
     }
 
-    CCanopenSlaveModel& m_model;
     QSpinBox* m_node = nullptr;
     QLineEdit *m_emcy = nullptr, *m_time = nullptr, *m_guard = nullptr, *m_life = nullptr, *m_period = nullptr;
     QLabel *m_timeLabel = nullptr, *m_guardLabel = nullptr, *m_lifeLabel = nullptr;

@@ -2,6 +2,7 @@
 // node list with automatic and manual register assignment, re-allocation and removal, the two
 // small range dialogs, and OK against Cancel on the network's stored form.
 #include "config/canopen/master/canopenmastermodel.h"
+#include "config/canopen/tests/settingcases.h"
 #include "extlib/fieldbus/canopenregs.h"
 #include "extlib/fieldbus/canopenstore.h"
 #include "platform/core/prompt.h"
@@ -92,14 +93,7 @@ TEST_F(CanopenMaster, SettingPageChecksEachFieldInTurn)
 {
     using S = CCanopenMasterModel::Setting;
     using F = CCanopenMasterModel::Field;
-    struct Case {
-        const char* what;
-        std::function<void(S&)> edit;
-        UINT id;                 // 0: accepted
-        QString text;
-        F focus;
-    };
-    const Case cases[] = {
+    const canopentest::SettingCase<CCanopenMasterModel> cases[] = {
         {"node 0", [](S& s) { s.nNodeId = 0; }, 62828, "请输入一个在1和63之间的整数", F::nodeId},
         {"node 64", [](S& s) { s.nNodeId = 64; }, 62828, "请输入一个在1和63之间的整数", F::nodeId},
         {"node of a slave", [](S& s) { s.nNodeId = 7; }, 64303, "站点7已存在，请重新输入", F::nodeId},
@@ -118,23 +112,7 @@ TEST_F(CanopenMaster, SettingPageChecksEachFieldInTurn)
         {"monitoring 7801", [](S& s) { s.strMonitorStart = "7801"; }, 62828, "请输入一个在0和7800之间的整数", F::monitorStart},
     };
     const CanopenData record = Network();
-    const QByteArray stored = canopen::WriteNetwork(record);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        prompt->Clear();
-        CanopenData target = record;
-        CCanopenMasterModel m(record, host);
-        c.edit(m.SettingPage());
-        EXPECT_EQ(m.OnOK(target), c.id == 0);
-        EXPECT_EQ(m.FocusField(), c.focus);
-        if (c.id) {
-            ASSERT_EQ(prompt->Ids(), std::vector<UINT>{c.id});
-            EXPECT_EQ(prompt->Records()[0].text, c.text);
-            EXPECT_EQ(canopen::WriteNetwork(target), stored) << "a refused OK leaves the record as it was";
-        } else {
-            EXPECT_TRUE(prompt->Ids().empty());
-        }
-    }
+    canopentest::CheckSettingCases<CCanopenMasterModel>(cases, record, [&] { return CCanopenMasterModel(record, host); }, *prompt);
 }
 
 TEST_F(CanopenMaster, SettingPageStoresWhatItShows)

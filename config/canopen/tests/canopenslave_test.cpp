@@ -6,6 +6,7 @@
 #include "config/canopen/slave/canopensdomodel.h"
 #include "config/canopen/slave/canopenslavemodel.h"
 #include "config/canopen/tests/canopenedsfixture.h"
+#include "config/canopen/tests/settingcases.h"
 #include "extlib/fieldbus/canopeneds.h"
 #include "extlib/fieldbus/canopenstore.h"
 #include "platform/core/prompt.h"
@@ -75,14 +76,7 @@ TEST_F(CanopenSlave, SettingPageChecksEachFieldInTurn)
 {
     using S = CCanopenSlaveModel::Setting;
     using F = CCanopenSlaveModel::Field;
-    struct Case {
-        const char* what;
-        std::function<void(S&)> edit;
-        UINT id;
-        QString text;
-        F focus;
-    };
-    const Case cases[] = {
+    const canopentest::SettingCase<CCanopenSlaveModel> cases[] = {
         {"node 0", [](S& s) { s.nNodeId = 0; }, 62828, "请输入一个在1和63之间的整数", F::nodeId},
         {"node 64", [](S& s) { s.nNodeId = 64; }, 62828, "请输入一个在1和63之间的整数", F::nodeId},
         {"the master's node", [](S& s) { s.nNodeId = 1; }, 64303, "站点1已存在，请重新输入", F::nodeId},
@@ -96,21 +90,7 @@ TEST_F(CanopenSlave, SettingPageChecksEachFieldInTurn)
         {"SYNC 1", [](S& s) { s.bSyncProducer = true; s.strSyncPeriod = "1"; }, 62828, "请输入一个在2和4294967之间的整数", F::syncPeriod},
         {"SYNC off: 1 not looked at", [](S& s) { s.strSyncPeriod = "1"; }, 0, {}, F::noField},
     };
-    const QByteArray stored = canopen::WriteNetwork(net);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        prompt->Clear();
-        CanopenData target = net;
-        CCanopenSlaveModel m = Sheet(0);
-        c.edit(m.SettingPage());
-        EXPECT_EQ(m.OnOK(target), c.id == 0);
-        EXPECT_EQ(m.FocusField(), c.focus);
-        if (c.id) {
-            ASSERT_EQ(prompt->Ids(), std::vector<UINT>{c.id});
-            EXPECT_EQ(prompt->Records()[0].text, c.text);
-            EXPECT_EQ(canopen::WriteNetwork(target), stored) << "a refused OK leaves the network as it was";
-        }
-    }
+    canopentest::CheckSettingCases<CCanopenSlaveModel>(cases, net, [&] { return Sheet(0); }, *prompt);
 }
 
 TEST_F(CanopenSlave, NodeIdErrorControlSyncAndRestore)
