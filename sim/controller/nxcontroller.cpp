@@ -309,7 +309,6 @@ void CNxController::Tick()
     if (m_running) {
         m_runUs += elapsedUs;
         UpdateStatusBits(true);
-        ApplyForces();
         NxScanInput in;
         in.elapsedUs = elapsedUs;
         in.runUs = m_runUs;
@@ -321,6 +320,8 @@ void CNxController::Tick()
         QElapsedTimer t;
         t.start();
         DeviceHooks(devices, true);
+        // After the devices took their inputs in: a forced input keeps its value in the scan.
+        ApplyForces();
         if (m_program) {
             m_scanning = true;
             m_program->Scan(m_mem, in, out);

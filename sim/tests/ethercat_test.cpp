@@ -1,8 +1,9 @@
 // The simulated EtherCAT bus: the slaves of the downloaded system block exchange their process
-// data with the elements every scan in RUN, a drive behind a slave follows the drive profile,
-// slaves are taken off the bus and back, and a system block that maps outside the controller's
-// memory is refused whole.
+// data with the elements every scan in RUN (a forced input keeps its force), a drive behind a
+// slave follows the drive profile, slaves are taken off the bus and back, and a system block that
+// maps outside the controller's memory is refused whole.
 #include "extlib/gorlen/sysblockinfo.h"
+#include "extlib/tavrin/records.h"
 #include "sim/controller/nxcontroller.h"
 #include "sim/devices/ethercat/nxethercat.h"
 #include "sim/devices/nxdevices.h"
@@ -15,6 +16,26 @@ class CIdleProgram : public IScanProgram {
 public:
     bool Load(const std::map<QString, QByteArray>&, QString*) override { return true; }
     void Scan(CNxMemory&, const NxScanInput&, NxScanResult&) override {}
+};
+
+// What the program saw of D20 and X17 in its last scan.
+struct Seen {
+    std::uint16_t d20 = 0;
+    bool x17 = false;
+};
+
+class CWatchingProgram : public IScanProgram {
+public:
+    explicit CWatchingProgram(Seen& seen) : m_seen(seen) {}
+    bool Load(const std::map<QString, QByteArray>&, QString*) override { return true; }
+    void Scan(CNxMemory& mem, const NxScanInput&, NxScanResult&) override
+    {
+        m_seen.d20 = mem.GetWord(CElemAddr::D, 20);
+        m_seen.x17 = mem.GetBit(CElemAddr::X, 15);
+    }
+
+private:
+    Seen& m_seen;
 };
 
 tagStartParam EcatEntry(std::uint16_t index, std::uint8_t sub, std::uint8_t bits, std::uint16_t type = emMapNone,
@@ -124,6 +145,20 @@ struct Bus {
     {
         return g_NxDeviceCommand(ctl, line.split(u' '), [this](const QString& l) { said << l; });
     }
+    // Forces elements as the link's force request does; the request's status.
+    std::uint16_t Force(const std::vector<tavrin::WireElemValue>& values)
+    {
+        tavrin::PayloadWriter w;
+        tavrin::EncodeElemValues(w, values);
+        tavrin::Frame request;
+        request.seq = 1;
+        request.cmd = tavrin::kCmdForce;
+        request.payload = w.Take();
+        NxSession* s = ctl.NewSession();
+        const std::uint16_t status = ctl.Handle(*s, request).status;
+        ctl.EndSession(s);
+        return status;
+    }
 };
 }  // namespace
 
@@ -176,6 +211,30 @@ TEST(NxEtherCAT, EveryScanInRunCopiesOutputsIntoTheSlaveAndInputsIntoTheElements
     b.Scans();
     EXPECT_EQ(b.D(20), 0xCAFE);
     EXPECT_EQ(slave.ReadObject(0x7000, 1), 0xBEEFu);
+}
+
+TEST(NxEtherCAT, AForcedInputKeepsItsForcedValueInsideTheScan)
+{
+    Seen seen;
+    Bus b;
+    b.ctl.SetScanProgramFactory([&seen] { return std::make_unique<CWatchingProgram>(seen); });
+    b.Load(EcatMaster({IoSlave()}));
+    ASSERT_EQ(b.ctl.StartRun(), tavrin::kResOk);
+    CNxEcatSlave& slave = *b.bus->Slave(0);
+    slave.WriteObject(0x6000, 1, 0xCAFE);  // → D20
+    slave.WriteObject(0x6000, 3, 1);       // → X17
+    b.Scans();
+    ASSERT_EQ(seen.d20, 0xCAFE);
+    ASSERT_TRUE(seen.x17);
+
+    ASSERT_EQ(b.Force({{tavrin::WireElem{CElemAddr::D, 20, 0xFF, emGCMDataInt}, 1234},
+                       {tavrin::WireElem{CElemAddr::X, 15, 0xFF, emGCMDataBool}, 0}}),
+              tavrin::kResOk);
+    b.Scans();
+    EXPECT_EQ(seen.d20, 1234) << "the bus value must not reach the program over a force";
+    EXPECT_FALSE(seen.x17);
+    EXPECT_EQ(b.D(20), 1234);
+    EXPECT_FALSE(b.ctl.Memory().GetBit(CElemAddr::X, 15));
 }
 
 TEST(NxEtherCAT, TheDriveFollowsTheProfileAndItsPositionFollowsTheTarget)
