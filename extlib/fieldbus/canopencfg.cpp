@@ -38,9 +38,14 @@ std::uint16_t CanopenData::NextFreeRegister(bool receive) const
 bool CanopenData::FindRegisterOverlap(tagCanOverlap& out) const
 {
     std::set<int> used;
-    if (m_bNodeMonitoring)
-        for (int n = 0; n <= int(m_slaves.size()); ++n)
-            used.insert(m_wMonitorStart + n);
+    if (m_bNodeMonitoring) {
+        // The controller writes the master's state at the start and each slave of its node list
+        // at the start + its node id.
+        used.insert(m_wMonitorStart);
+        for (const tagCanSlave& s : m_slaves)
+            if (s.bConfigured)
+                used.insert(m_wMonitorStart + s.byNodeId);
+    }
     for (const tagCanSlave& s : m_slaves)
         for (const auto* list : {&s.listRxPdo, &s.listTxPdo})
             for (const tagCanPdo& p : *list) {

@@ -155,8 +155,8 @@ public:
     // start (16-bit arithmetic, as the registers are).
     std::uint16_t NextFreeRegister(bool receive) const;
     // The first register that two PDOs with mappings, or a PDO and the node monitoring registers
-    // (start .. start + slaves), both use; false when there is none. Receive and transmit ranges share
-    // one set of registers.
+    // (the master's state at the start, a configured slave's at the start + its node id), both use;
+    // false when there is none. Receive and transmit ranges share one set of registers.
     bool FindRegisterOverlap(tagCanOverlap& out) const;
     // Gives the slave's PDOs consecutive registers behind every assigned register of the network
     // (automatic assignment on: the slave becomes configured), or registers 0 (off: not configured).

@@ -219,7 +219,9 @@ TEST_F(CanopenNetwork, SaveRefusesRegistersUsedTwice)
         {"receive against transmit", {pdo(0x1400, 100, 101, true)}, {pdo(0x1800, 101, 101, true)}, "PDO index: 1800\r\nRepeat address: D101"},
         {"two PDOs at register 0", {pdo(0x1400, 0, 0, true), pdo(0x1401, 0, 0, true)}, {}, "PDO index: 1401\r\nRepeat address: D0"},
         {"a PDO without mapping", {pdo(0x1400, 7800, 7800, false), pdo(0x1401, 100, 100, true)}, {pdo(0x1800, 100, 100, false)}, nullptr},
-        {"next to the monitoring registers", {pdo(0x1400, 7804, 7805, true)}, {}, nullptr},
+        {"a slave's state at the start + its node id", {pdo(0x1400, 7804, 7805, true)}, {}, "Slave id: 2\r\nPDO index: 1400\r\nRepeat address: D7804"},
+        {"next to the monitoring registers", {pdo(0x1400, 7805, 7806, true)}, {}, nullptr},
+        {"no node 1, so no state at D7801", {pdo(0x1400, 7801, 7801, true)}, {}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -143,13 +143,43 @@ TEST(CanopenRecord, RegisterOverlaps)
         int node;
         int pdo;
     } cases[] = {
-        {"monitoring registers D7800..D7803 with three slaves",
+        {"monitoring registers D7800 and D7802..D7804 with slaves 2, 3 and 4",
          [](CanopenData& d) {
              d.m_wMonitorStart = 7800;
              d.m_slaves = {Slave(2), Slave(3), Slave(4)};
              d.m_slaves[2].listRxPdo = {Pdo(0x1400, 32, 7803)};
          },
          7803, 4, 0x1400},
+        {"the master's state at the start",
+         [](CanopenData& d) {
+             d.m_wMonitorStart = 7800;
+             d.m_slaves = {Slave(2)};
+             d.m_slaves[0].listTxPdo = {Pdo(0x1800, 16, 7800)};
+         },
+         7800, 2, 0x1800},
+        {"a slave's state at the start + its node id, not + the number of slaves",
+         [](CanopenData& d) {
+             d.m_wMonitorStart = 7800;
+             d.m_slaves = {Slave(5), Slave(9)};
+             d.m_slaves[0].listRxPdo = {Pdo(0x1400, 16, 7809)};
+         },
+         7809, 5, 0x1400},
+        {"no state between the master's and the slaves' (no node 1)",
+         [](CanopenData& d) {
+             d.m_wMonitorStart = 7800;
+             d.m_slaves = {Slave(5), Slave(9)};
+             d.m_slaves[0].listRxPdo = {Pdo(0x1400, 32, 7801)};
+             d.m_slaves[1].listRxPdo = {Pdo(0x1400, 16, 7803)};
+         },
+         -1, 0, 0},
+        {"a slave outside the master's node list has no state",
+         [](CanopenData& d) {
+             d.m_wMonitorStart = 7800;
+             d.m_slaves = {Slave(2), Slave(6)};
+             d.m_slaves[1].bConfigured = FALSE;
+             d.m_slaves[0].listRxPdo = {Pdo(0x1400, 16, 7806)};
+         },
+         -1, 0, 0},
         {"monitoring off frees them",
          [](CanopenData& d) {
              d.m_bNodeMonitoring = FALSE;
