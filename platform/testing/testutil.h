@@ -8,8 +8,9 @@ class QDialog;
 class QWidget;
 
 namespace testutil {
-// Processes posted events until pred() is true or the timeout elapses; returns pred().
-bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
+// Processes posted events until pred() is true or the timeout elapses; returns pred(). The
+// default limit is generous for a loaded machine: the wait ends as soon as pred() holds.
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 30000);
 // Shows the dialog and presses Return and Enter in each of its edits, boxes, check boxes and
 // lists that can take the focus, one after the other, as the user would, then on the dialog. The object names (or
 // class names) of those after which the dialog was no longer open; empty when it stayed open.
