@@ -90,6 +90,7 @@ int tagEtherCATModules::GetModuleData(std::uint32_t dwIdent, int nSlot, tagEther
         if (m.m_dwIdent != dwIdent)
             continue;
         module = m;
+        const QString name = GetModuleName(dwIdent, nSlot);
         const std::uint32_t objOffset = std::uint32_t(m_wSlotIndexIncrement) * std::uint32_t(nSlot);
         const std::uint32_t pdoOffset = std::uint32_t(m_wSlotPdoIncrement) * std::uint32_t(nSlot);
         auto place = [&](PdoList& list) {
@@ -97,7 +98,7 @@ int tagEtherCATModules::GetModuleData(std::uint32_t dwIdent, int nSlot, tagEther
                 p.m_wIndex = std::uint16_t(p.m_wIndex + pdoOffset);
                 for (auto& ex : p.m_arrExclude)
                     ex = std::uint16_t(ex + pdoOffset);
-                p.m_strModuleName = m.m_strName;
+                p.m_strModuleName = name;
                 for (auto& e : p.m_listEntry)
                     if (e.m_wIndex >= 0x2000)   // communication objects keep their index
                         e.m_wIndex = std::uint16_t(e.m_wIndex + objOffset);
@@ -127,9 +128,11 @@ int tagEtherCATModules::GetModuleData(std::uint32_t dwIdent, int nSlot, tagEther
 
 QString tagEtherCATModules::GetModuleName(std::uint32_t dwIdent, int nSlot) const
 {
+    if (nSlot < 0)
+        return {};
     for (const auto& m : m_arrModule)
         if (m.m_dwIdent == dwIdent)
-            return m.m_strName;
+            return QStringLiteral("%1 (%2)").arg(m.m_strName).arg(nSlot + 1);
     return {};
 }
 

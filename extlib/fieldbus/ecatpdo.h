@@ -109,9 +109,12 @@ struct tagEtherCATModules {
     std::vector<tagEtherCATModule> m_arrModule;
 
     // The module type of that identity as placed in slot nSlot (0-based): its PDO and object
-    // indices moved by the slot's increments, its PDOs named after it. 0 for an unknown identity.
+    // indices moved by the slot's increments, its PDOs named as the slot (GetModuleName). 0 for
+    // an unknown identity.
     int GetModuleData(std::uint32_t dwIdent, int nSlot, tagEtherCATModule& module) const;
-    // The name shown for a slot holding that identity; empty for an unknown identity.
+    // The name of the module of that identity in slot nSlot, "<type name> (<slot number>)": two
+    // slots of one type are told apart by what looks a PDO up by its module. Empty for an unknown
+    // identity.
     QString GetModuleName(std::uint32_t dwIdent, int nSlot) const;
     bool operator==(const tagEtherCATModules&) const = default;
 };

@@ -105,8 +105,8 @@ TEST_F(AxisPages, DeviceListsOfferOnlyFreeDevices)
     master.m_arrAxis = {AxisRec(0, 0, 0), AxisRec(1, 0), AxisRec(2, 0, 2, 0), AxisRec(3, 0)};
     // A slave bound elsewhere is missing; the axis that holds it still sees it.
     EXPECT_EQ(ItemTexts(axisbase::DeviceItems(&master, 1, 0)),
-              QStringList({"未分配", "1-QS100", "2-QS200:AX"}));
-    EXPECT_EQ(ItemTexts(axisbase::DeviceItems(&master, 0, 0)), QStringList({"未分配", "0-QS100", "1-QS100", "2-QS200:AX"}));
+              QStringList({"未分配", "1-QS100", "2-QS200:AX (2)"}));
+    EXPECT_EQ(ItemTexts(axisbase::DeviceItems(&master, 0, 0)), QStringList({"未分配", "0-QS100", "1-QS100", "2-QS200:AX (2)"}));
     // Two axes on the two slots of one modular slave: each sees the other's slot missing.
     const auto offered = axisbase::DeviceItems(&master, 3, 0);
     ASSERT_EQ(offered.size(), 3u);
@@ -114,7 +114,7 @@ TEST_F(AxisPages, DeviceListsOfferOnlyFreeDevices)
     CAxisBaseModel& a3 = Base(3);
     a3.SelectDevice(2);
     EXPECT_EQ(master.FindAxis(3)->m_bySlot, 1);
-    EXPECT_EQ(ItemTexts(axisbase::DeviceItems(&master, 2, 0)), QStringList({"未分配", "1-QS100", "2-QS200:AX"}));
+    EXPECT_EQ(ItemTexts(axisbase::DeviceItems(&master, 2, 0)), QStringList({"未分配", "1-QS100", "2-QS200:AX (1)"}));
     EXPECT_EQ(axisbase::DeviceItems(&master, 2, 0)[2].data, 2);   // its own slot 0
     // After the holder turns into a pulse axis the slave is offered again; other documents refresh.
     CAxisBaseModel& a0 = Base(0);

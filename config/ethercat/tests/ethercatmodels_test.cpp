@@ -137,7 +137,7 @@ TEST_F(EtherCATModels, SavingASlaveRelinksEveryAxisBoundToIt)
         tagGroupPDO out;
         out.m_wIndex = std::uint16_t(0x1600 + slot);
         out.m_bAssigned = 1;
-        out.m_strModuleName = type.m_strName;
+        out.m_strModuleName = s.m_modules.GetModuleName(type.m_dwIdent, slot);
         tagStartParam e;
         e.m_wIndex = std::uint16_t(0x6040 + 0x800 * slot);
         e.m_byBitLen = 16;
@@ -181,6 +181,44 @@ TEST_F(EtherCATModels, SavingASlaveRelinksEveryAxisBoundToIt)
     doc.Save(&master);
     EXPECT_EQ(master.m_arrAxis[0].m_arrOutputRef[0], -1);
     EXPECT_EQ(master.m_arrAxis[0].m_arrOutputRef[1], key1);
+}
+
+TEST_F(EtherCATModels, TwoSlotsOfOneModuleTypeAreRelinkedEachToItsOwn)
+{
+    // One module type in slots 0 and 1 without index increments: both slots' PDOs carry the same
+    // entry; only slot 0's PDO is assigned.
+    tagEtherCATSlave s = Named(QStringLiteral("M"));
+    s.m_bModular = 1;
+    s.m_arrSlotIdent = {7, 7};
+    tagEtherCATModule type;
+    type.m_dwIdent = 7;
+    type.m_strName = QStringLiteral("Axis");
+    tagGroupPDO out;
+    out.m_wIndex = 0x1600;
+    tagStartParam e;
+    e.m_wIndex = 0x6040;
+    e.m_byBitLen = 16;
+    out.m_listEntry.push_back(e);
+    type.m_arrOutputPdo.push_back(out);
+    s.m_modules.m_wSlotPdoIncrement = 0x10;
+    s.m_modules.m_arrModule.push_back(type);
+    for (int slot = 0; slot < 2; ++slot) {
+        tagEtherCATModule placed;
+        ASSERT_TRUE(s.m_modules.GetModuleData(7, slot, placed));
+        placed.m_arrOutputPdo[0].m_bAssigned = slot == 0 ? 1 : 0;
+        s.m_arrOutputPdo.push_back(placed.m_arrOutputPdo[0]);
+    }
+    EXPECT_NE(s.m_arrOutputPdo[0].m_strModuleName, s.m_arrOutputPdo[1].m_strModuleName);
+    const int key = e.Key();
+    master.m_arrSlave = {s};
+    master.m_arrAxis = {Axis(0, 0, 0), Axis(1, 0, 1)};
+    for (auto& axis : master.m_arrAxis)
+        axis.m_arrOutputRef = {key, -1, -1, -1, -1, -1, -1, -1, -1};
+    CEtherCATDocModel doc(20000);
+    doc.Slave() = s;
+    ASSERT_TRUE(doc.Save(&master));
+    EXPECT_EQ(master.m_arrAxis[0].m_arrOutputRef[0], key) << "slot 0's PDO is assigned";
+    EXPECT_EQ(master.m_arrAxis[1].m_arrOutputRef[0], -1) << "slot 1's PDO is not, whatever slot 0 has";
 }
 
 TEST_F(EtherCATModels, OpeningASlaveWithoutItsDescriptionKeepsItsOwnData)

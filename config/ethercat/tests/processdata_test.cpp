@@ -428,12 +428,12 @@ TEST_F(ProcessDataPages, IoRowsAreTheEntriesOfAssignedPdosOutputsFirst)
     EXPECT_EQ(page.Text(1, 0), "X17");
     EXPECT_EQ(g_FindPdo(f.slave.m_arrOutputPdo, 0x1600)->m_listEntry[1].m_wMapNo, 15);
     EXPECT_EQ(modified, 1);
-    // A module's entries carry its name.
+    // A module's entries carry its name with its slot.
     CFixtureSlave coupler = LoadFixture("QM300");
     page.Init(&coupler.slave, &coupler.cfg);
     ASSERT_EQ(page.RowCount(), 3);
-    EXPECT_EQ(page.Text(0, CSlaveIoModel::colName), "DO8 Outputs");
-    EXPECT_EQ(page.Text(1, CSlaveIoModel::colName), "AI2 AI 1");
+    EXPECT_EQ(page.Text(0, CSlaveIoModel::colName), "DO8 (3) Outputs");
+    EXPECT_EQ(page.Text(1, CSlaveIoModel::colName), "AI2 (1) AI 1");
 }
 
 TEST_F(ProcessDataPages, ElementDialogOpensOnTheTargetAndRefusesNumbersOutsideTheModel)
@@ -580,17 +580,17 @@ TEST_F(ProcessDataPages, PlacingAModuleReplacesTheOldOneAndTheFocusWrapsToTheFir
                 out << QString::number(p.m_wIndex, 16) + ":" + p.m_strModuleName;
         return out;
     };
-    EXPECT_EQ(slotTexts(), (QStringList{"1:AI2", "2:", "3:DO8"}));
+    EXPECT_EQ(slotTexts(), (QStringList{"1:AI2 (1)", "2:", "3:DO8 (3)"}));
     ASSERT_EQ(page.ModuleCount(), 2);
     EXPECT_EQ(page.ModuleText(1, 0), "DO8");
     EXPECT_EQ(page.ModuleText(1, 1), "0x12");
-    EXPECT_EQ(pdos(), (QStringList{"1612:DO8", "1a10:AI2"}));
+    EXPECT_EQ(pdos(), (QStringList{"1612:DO8 (3)", "1a10:AI2 (1)"}));
     EXPECT_EQ(page.SlotFocus(), 0);
     // DO8 into slot 1: AI2's PDO leaves before DO8's arrives.
     page.SetModuleFocus(1);
     ASSERT_TRUE(page.Place());
-    EXPECT_EQ(slotTexts(), (QStringList{"1:DO8", "2:", "3:DO8"}));
-    EXPECT_EQ(pdos(), (QStringList{"1612:DO8", "1610:DO8"}));
+    EXPECT_EQ(slotTexts(), (QStringList{"1:DO8 (1)", "2:", "3:DO8 (3)"}));
+    EXPECT_EQ(pdos(), (QStringList{"1612:DO8 (3)", "1610:DO8 (1)"}));
     EXPECT_EQ(page.SlotFocus(), 1);
     EXPECT_EQ(modified, 1);
     // Emptying an empty slot changes nothing but moves on; the last slot wraps to the first.
@@ -600,12 +600,12 @@ TEST_F(ProcessDataPages, PlacingAModuleReplacesTheOldOneAndTheFocusWrapsToTheFir
     page.SetModuleFocus(0);
     ASSERT_TRUE(page.Place());
     EXPECT_EQ(page.SlotFocus(), 0);
-    EXPECT_EQ(slotTexts(), (QStringList{"1:DO8", "2:", "3:AI2"}));
-    EXPECT_EQ(pdos(), (QStringList{"1610:DO8", "1a12:AI2"}));
+    EXPECT_EQ(slotTexts(), (QStringList{"1:DO8 (1)", "2:", "3:AI2 (3)"}));
+    EXPECT_EQ(pdos(), (QStringList{"1610:DO8 (1)", "1a12:AI2 (3)"}));
     page.SetSlotFocus(2);
     EXPECT_TRUE(page.Empty());
     EXPECT_EQ(page.SlotFocus(), 0);
-    EXPECT_EQ(pdos(), (QStringList{"1610:DO8"}));
+    EXPECT_EQ(pdos(), (QStringList{"1610:DO8 (1)"}));
     // Without a module type focused "<< 添加" does nothing.
     page.SetModuleFocus(-1);
     EXPECT_FALSE(page.Place());

@@ -212,7 +212,7 @@ TEST_F(ProcessDataViews, SlotsPagePlacesTheFocusedTypeAndMovesOn)
     emit page->SlotList()->cellClicked(1, 0);
     emit page->ModuleList()->cellClicked(1, 0);
     page->OnAdd();
-    EXPECT_EQ(page->SlotList()->item(1, 1)->text(), "DO8");
+    EXPECT_EQ(page->SlotList()->item(1, 1)->text(), "DO8 (2)");
     EXPECT_EQ(page->SlotList()->currentRow(), 2);
     EXPECT_EQ(dv.doc.GetSlave()->m_arrSlotIdent[1], 0x12u);
     EXPECT_TRUE(dv.doc.IsModified());

@@ -145,8 +145,8 @@ TEST_F(EsiLookupTest, ModularSlavesAndTheirSlots)
             out << QString::number(p.m_wIndex, 16) + (p.m_strModuleName.isEmpty() ? "" : "/" + p.m_strModuleName);
         return out.join(' ');
     };
-    EXPECT_EQ(indices(s.m_arrInputPdo), "1aff 1a00/Axis 1a10/Axis");
-    EXPECT_EQ(indices(s.m_arrOutputPdo), "1600/Axis 1610/Axis");
+    EXPECT_EQ(indices(s.m_arrInputPdo), "1aff 1a00/Axis (1) 1a10/Axis (2)");
+    EXPECT_EQ(indices(s.m_arrOutputPdo), "1600/Axis (1) 1610/Axis (2)");
 
     // The description of a modular slave holds its modules' objects, placed in their slots.
     tagEtherCATCfg desc;
@@ -156,7 +156,7 @@ TEST_F(EsiLookupTest, ModularSlavesAndTheirSlots)
 
     // Emptying slot 0 removes what its module brought there; slot 2 holds nothing.
     EXPECT_TRUE(s.DeleteSlotData(0));
-    EXPECT_EQ(indices(s.m_arrInputPdo), "1aff 1a10/Axis");
+    EXPECT_EQ(indices(s.m_arrInputPdo), "1aff 1a10/Axis (2)");
     EXPECT_FALSE(s.DeleteSlotData(2));
     EXPECT_FALSE(s.DeleteSlotData(9));
     // Placing the IO module in slot 2 adds its PDO at the slot's index.
@@ -164,10 +164,10 @@ TEST_F(EsiLookupTest, ModularSlavesAndTheirSlots)
     ASSERT_TRUE(s.m_modules.GetModuleData(2, 2, io));
     s.m_arrSlotIdent[2] = 2;
     s.AddModuleData(io);
-    EXPECT_EQ(indices(s.m_arrInputPdo), "1aff 1a10/Axis 1aa0/IO");
+    EXPECT_EQ(indices(s.m_arrInputPdo), "1aff 1a10/Axis (2) 1aa0/IO (3)");
     // The merge rebuilds the lists from the description and the slots in slot order.
     g_MergeSlavePdos(desc, s);
-    EXPECT_EQ(indices(s.m_arrInputPdo), "1aff 1a10/Axis 1aa0/IO");
+    EXPECT_EQ(indices(s.m_arrInputPdo), "1aff 1a10/Axis (2) 1aa0/IO (3)");
 
     // A slave that is not modular ignores its slot identities.
     tagEtherCATSlave flat = s;

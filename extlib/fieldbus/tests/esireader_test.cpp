@@ -138,13 +138,16 @@ TEST(EsiReader, ModularDeviceAndItsSlots)
     EXPECT_EQ(mods.m_wSlotIndexIncrement, 0x800);
     EXPECT_EQ(mods.m_wSlotPdoIncrement, 0x10);
     ASSERT_EQ(mods.m_arrModule.size(), 2u);
-    EXPECT_EQ(mods.GetModuleName(2, 0), "IO");
+    // A slot's module is named for its slot, and its PDOs after it.
+    EXPECT_EQ(mods.GetModuleName(2, 0), "IO (1)");
+    EXPECT_EQ(mods.GetModuleName(2, 2), "IO (3)");
     EXPECT_TRUE(mods.GetModuleName(7, 0).isEmpty());
+    EXPECT_TRUE(mods.GetModuleName(2, -1).isEmpty());
 
     tagEtherCATModule m;
     ASSERT_TRUE(mods.GetModuleData(1, 1, m));
     EXPECT_EQ(PdoRow(m.m_arrInputPdo.at(0)), "1a10 a1 sm3 f1 x[] Axis inputs {6841:0/16 6864:0/32}");
-    EXPECT_EQ(m.m_arrInputPdo[0].m_strModuleName, "Axis");
+    EXPECT_EQ(m.m_arrInputPdo[0].m_strModuleName, "Axis (2)");
     EXPECT_EQ(m.m_arrInputPdo[0].m_listEntry[0].Key(), std::int32_t(0x68410010));
     EXPECT_EQ(m.m_mapObject.count(0x6841), 1u);
     ASSERT_TRUE(mods.GetModuleData(1, 0, m));
