@@ -209,17 +209,17 @@ bool CNxExec::Load(const std::map<QString, QByteArray>& files, QString* error)
         return false;
     }
 
+    // The handlers of the codes the program names (a small program names few of them).
     const HandlerMap& handlers = Handlers();
-    std::vector<Handler> byCode(65536, nullptr);
-    std::vector<Handler (*)(const Ref*, int)> specialByCode(65536, nullptr);
+    std::unordered_map<std::uint16_t, const HandlerSpec*> byCode;
+    byCode.reserve(static_cast<std::size_t>(img.m_names.size()));
     for (auto it = img.m_names.cbegin(); it != img.m_names.cend(); ++it) {
         const auto h = handlers.find(it.value().toUpper().toStdString());
         if (h == handlers.end()) {
             m_loadError = kErrIllegal;
             return Refuse(error, QStringLiteral("the instruction %1 is not known").arg(it.value()));
         }
-        byCode[it.key()] = h->second.fn;
-        specialByCode[it.key()] = h->second.special;
+        byCode[it.key()] = &h->second;
     }
 
     m_refs.assign(static_cast<std::size_t>(img.m_operands.size()) + kOperandPadding, Ref{});
@@ -266,9 +266,10 @@ bool CNxExec::Load(const std::map<QString, QByteArray>& files, QString* error)
                     m_loadErrorStep = static_cast<std::int32_t>(in.step);
                     return Refuse(error, QStringLiteral("an operand of step %1 cannot be addressed").arg(in.step));
                 }
-            op.fn = byCode[in.code];
-            if (auto special = specialByCode[in.code])
-                if (Handler fast = special(op.r, op.nOps))
+            const auto spec = byCode.find(in.code);
+            op.fn = spec == byCode.end() ? nullptr : spec->second->fn;
+            if (spec != byCode.end() && spec->second->special)
+                if (Handler fast = spec->second->special(op.r, op.nOps))
                     op.fn = fast;
         }
     }

@@ -235,7 +235,9 @@ void RunEachInstruction(const QByteArray& ucd, const NxModel& model, const CMode
         done.insert(text);
         CUCodeImage one;
         one.m_nModel = full.m_nModel;
-        one.m_names = full.m_names;
+        // The names this program uses, not the whole model's: its load looks up only these.
+        for (const std::uint16_t code : {ld, end, instr.code})
+            one.m_names[code] = full.m_names.value(code);
         one.m_strings = full.m_strings;
         tagUOperand sm0;
         sm0.kind = ucode::emOpSM;
