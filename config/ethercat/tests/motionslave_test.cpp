@@ -96,7 +96,7 @@ protected:
         g_SetStringLanguage(QStringLiteral("quillet"), 2052);
     }
     CScopedScriptedPrompt prompt;
-    CRangeQueryer queryer;
+    testutil::CStubHardware queryer = SmallModelRanges();
     tagEtherCATCfg drive = MotionDrive();
 };
 

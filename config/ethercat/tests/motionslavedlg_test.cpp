@@ -47,7 +47,7 @@ public:
     ~MotionHostApp() override { m_pDataCenter = nullptr; }
     tagMotionSlave& Slave(int n) { return dc.GetSysBlockInfoPtr()->m_motionSlaves[size_t(n)]; }
     QTemporaryDir esi;
-    CRangeQueryer queryer;
+    testutil::CStubHardware queryer = SmallModelRanges();
     CDataManageCenter dc;
 };
 
@@ -142,7 +142,7 @@ TEST_F(MotionSlaveSheet, OpenerRunsTheSheetOnTheRecordWithItsDescription)
 TEST_F(MotionSlaveSheet, RefusedAndReadOnlyOkLeaveTheRecord)
 {
     CScopedScriptedPrompt prompt;
-    CRangeQueryer queryer;
+    testutil::CStubHardware queryer = SmallModelRanges();
     tagMotionSlave r;
     r.SetKindBits(tagMotionSlave::emVirtual, 0, 0);
     MotionSlaveArray before;
