@@ -115,7 +115,7 @@ bool CTrackModel::LoadSettings(const QString& path, bool confirmPeer)
             m_equalScale = equalScale != 0;
             m_trackColour = colour;
             m_maximized = maximized != 0;
-            std::int32_t left = g_ReadCount(ar, std::int32_t(kTrackBound - 1), kTrackItemBytes);
+            std::int32_t left = g_ReadCount(ar, std::int32_t(m_trackBound - 1), kTrackItemBytes);
             constexpr std::int32_t kPiece = 1 << 15;
             QByteArray items(qsizetype(std::min(left, kPiece)) * kTrackItemBytes, Qt::Uninitialized);
             std::vector<tagTrackItem> decoded;
@@ -193,7 +193,7 @@ bool CTrackModel::ImportCsv(const QString& path)
         ClearTrackData();
         m_channels = channels;
         const QVector<QStringList>& rows = csv.Rows();
-        for (qsizetype r = 1; r < rows.size() && m_track.size() + 1 < kTrackBound; ++r) {
+        for (qsizetype r = 1; r < rows.size() && m_track.size() + 1 < m_trackBound; ++r) {
             const QStringList& row = rows[r];
             if (row.size() < 4)
                 continue;

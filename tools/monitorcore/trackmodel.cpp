@@ -261,7 +261,7 @@ void CTrackModel::ConsumeBlock(tagOscilloData& block)
         // In pieces that end where the track reaches its bound, so that it is halved there as
         // it would be item by item.
         for (size_t done = 0; done < items.size();) {
-            const size_t piece = std::min(items.size() - done, kTrackBound - m_track.size());
+            const size_t piece = std::min(items.size() - done, m_trackBound - m_track.size());
             AddTrackItems(items.data() + done, piece);
             done += piece;
             TrimTrack();
@@ -274,9 +274,9 @@ void CTrackModel::ConsumeBlock(tagOscilloData& block)
 
 void CTrackModel::TrimTrack()
 {
-    if (m_track.size() < kTrackBound)
+    if (m_track.size() < m_trackBound)
         return;
-    const size_t half = kTrackBound / 2;
+    const size_t half = m_trackBound / 2;
     m_track.EraseFront(half);
     for (chart::CChartLineSerie* s : m_series)
         s->RemoveFirstPoints(half);

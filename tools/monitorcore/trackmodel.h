@@ -40,6 +40,9 @@ public:
     bool m_autoAdjust = true;
     bool m_equalScale = false;
     std::int32_t m_trackColour;
+    // The length at which the older half of the track goes, and the most items a file brings
+    // (kTrackBound; a test proves the halving on a shorter track).
+    size_t m_trackBound = kTrackBound;
 
     const TrackStore& Track() const { return m_track; }
     chart::CChartLineSerie* Serie(int plane) const { return m_series[size_t(plane)]; }

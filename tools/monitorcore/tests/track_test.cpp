@@ -91,22 +91,28 @@ TEST_F(TrackFixture, RangesFitTheTrackOrFollowTheTypedLimits)
 
 TEST_F(TrackFixture, TheTrackIsHalvedAtItsBound)
 {
+    // The window's track holds kTrackBound items; the halving is the same on a track of a
+    // hundredth of that, fed in the same 72 blocks.
+    EXPECT_EQ(model->m_trackBound, CTrackModel::kTrackBound);
+    const std::uint32_t perBlock = CTrackModel::kTrackBound / 7200;
+    model->m_trackBound = CTrackModel::kTrackBound / 100;
     tagOscilloData block;
     block.arrType = {emGCMDataDInt, emGCMDataDInt, emGCMDataDInt};
-    block.arrVal.reserve(100000);
-    for (std::uint32_t i = 0; i < 100000; ++i)
+    block.arrVal.reserve(perBlock);
+    for (std::uint32_t i = 0; i < perBlock; ++i)
         block.arrVal.push_back(tagOscilloVal{i, {i, 0, 0}});
-    for (int b = 0; b < 72; ++b) {
+    for (std::uint32_t b = 0; b < 72; ++b) {
         tagOscilloData copy = block;
         for (auto& v : copy.arrVal)
-            v.nCount += std::uint32_t(b) * 100000;
+            v.nCount += b * perBlock;
         model->ConsumeBlock(copy);
     }
-    EXPECT_EQ(model->Track().size(), CTrackModel::kTrackBound / 2);
-    EXPECT_EQ(model->Track().front().count, CTrackModel::kTrackBound / 2);
+    const size_t half = model->m_trackBound / 2;
+    EXPECT_EQ(model->Track().size(), half);
+    EXPECT_EQ(model->Track().front().count, half);
     for (int s = 0; s < 3; ++s)
-        EXPECT_EQ(model->Serie(s)->GetPointsCount(), CTrackModel::kTrackBound / 2);
-    EXPECT_EQ(model->Serie(0)->GetX(0), 0);  // x of item 3 600 000
+        EXPECT_EQ(model->Serie(s)->GetPointsCount(), half);
+    EXPECT_EQ(model->Serie(0)->GetX(0), 0);  // x of item 36 000
 }
 
 // Blocks keep a sixteenth of the track's span in hand on each side, so a track that grows a
