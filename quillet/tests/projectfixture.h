@@ -135,6 +135,14 @@ struct ProjectFixture : ProgramFixture {
         }
         return out;
     }
+    // The texts of a page's messages, one a line (what a failed step reports).
+    std::string PageTexts(int page = emPageCompile) const
+    {
+        QStringList texts;
+        for (const tagErrorMessage& m : Page(page))
+            texts << m.strText;
+        return texts.join(u'\n').toStdString();
+    }
     QString Release(const char* name) const
     {
         return app->GetDataManageCenter()->GetProjectPath() + QStringLiteral("/Release/") + QString::fromLatin1(name);

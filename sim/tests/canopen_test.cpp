@@ -101,11 +101,11 @@ TEST_F(CanBus, NoBusWithoutAMasterNetworkOrOnAModelWithoutTheMaster)
 {
     const struct {
         const char* what;
-        bool masterModel;
+        int canOnMain;
         int protocol, configured;
-    } cases[] = {{"slave port", true, 1, 1}, {"not configured", true, 2, 0}, {"older controller", false, 2, 1}};
+    } cases[] = {{"slave port", 2, 1, 1}, {"not configured", 2, 2, 0}, {"older controller", 1, 2, 1}, {"no CAN port", 0, 2, 1}};
     for (const auto& c : cases) {
-        CNxCanopen other(c.masterModel);
+        CNxCanopen other(c.canOnMain);
         CanopenData net = cantest::IoAndDrive();
         net.m_byProtocol = std::uint8_t(c.protocol);
         net.m_byConfigured = std::uint8_t(c.configured);

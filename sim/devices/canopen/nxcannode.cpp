@@ -41,6 +41,15 @@ void CNxCanNode::AddFollower(int from, int to)
         m_objects[size_t(from)].followers.push_back(to);
 }
 
+void CNxCanNode::FollowDriveObjects()
+{
+    for (auto [from, to] : {std::pair<std::uint16_t, std::uint16_t>{0x6040, 0x6041}, {0x607A, 0x6064}}) {
+        const int a = Find(from, 0), b = Find(to, 0);
+        if (a >= 0 && b >= 0)
+            AddFollower(a, b);
+    }
+}
+
 void CNxCanNode::Put(int pos, std::uint32_t value)
 {
     Object& o = m_objects[size_t(pos)];

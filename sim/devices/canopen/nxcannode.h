@@ -74,6 +74,9 @@ public:
     int Find(std::uint16_t index, std::uint8_t sub) const;
     // Whenever the object at `from` takes a new value, the one at `to` takes it too.
     void AddFollower(int from, int to);
+    // A drive reports the controlword and the target position back as its state and position:
+    // followers for the pairs of those objects the node has.
+    void FollowDriveObjects();
     int ObjectCount() const { return int(m_objects.size()); }
     int Bits(int pos) const { return m_objects[size_t(pos)].bits; }
 

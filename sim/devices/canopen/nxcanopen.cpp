@@ -63,7 +63,7 @@ bool ParseValue(const QString& text, std::uint32_t& value)
 }
 }  // namespace
 
-CNxCanopen::CNxCanopen(const CNxController& controller) : m_masterModel(controller.Model().canOnMain == 2) {}
+CNxCanopen::CNxCanopen(const CNxController& controller) : m_canOnMain(controller.Model().canOnMain) {}
 
 CNxCanopen::~CNxCanopen() = default;
 
@@ -71,7 +71,7 @@ void CNxCanopen::Clear()
 {
     m_links.clear();
     m_network = CanopenData();
-    m_active = m_started = m_wasRunning = false;
+    m_active = m_started = m_wasRunning = m_older = false;
     m_masterState = nxcan::kInitialising;
     m_configError = {};
     m_diag.Reset(m_network);
@@ -80,7 +80,7 @@ void CNxCanopen::Clear()
 void CNxCanopen::Configure(const CanopenData& network)
 {
     Clear();
-    if (!m_masterModel || network.m_byProtocol != kMasterProtocol || !network.m_byConfigured)
+    if (m_canOnMain != kMasterPort || network.m_byProtocol != kMasterProtocol || !network.m_byConfigured)
         return;
     m_network = network;
     m_active = true;
@@ -152,12 +152,7 @@ void CNxCanopen::BuildNode(Link& link)
         if (IsMappable(bits))
             n.AddObject(d.wIndex, d.bySubIndex, bits, A::emReadWrite);
     }
-    // A drive reports the controlword and the target position back as its state and position.
-    for (auto [from, to] : {std::pair<std::uint16_t, std::uint16_t>{0x6040, 0x6041}, {0x607A, 0x6064}}) {
-        const int a = n.Find(from, 0), b = n.Find(to, 0);
-        if (a >= 0 && b >= 0)
-            n.AddFollower(a, b);
-    }
+    n.FollowDriveObjects();
 }
 
 void CNxCanopen::BuildExchange(Link& link, bool receive)
@@ -278,6 +273,11 @@ bool CNxCanopen::SendEmergency(int nodeId, const NxCanEmergency& e)
 
 void CNxCanopen::Configure(Link& link)
 {
+    // The older network's slaves have no start-up list.
+    if (!link.slave) {
+        link.phase = emStartNode;
+        return;
+    }
     const tagCanSlave& s = *link.slave;
     bool failed = false;
     if (!s.bNoInit) {
@@ -403,6 +403,9 @@ void CNxCanopen::Before(CNxMemory& mem, bool running, std::uint32_t elapsedUs)
             }
         }
     }
+    // The older network has neither state registers nor diagnostic registers.
+    if (m_older)
+        return;
     if (m_started && m_network.m_bNodeMonitoring)
         WriteStates(mem);
     m_diag.Serve(*this, mem, running, elapsedUs);
@@ -468,11 +471,15 @@ int CNxCanopen::Start(NxDeviceSetUp& setUp)
 
 void CNxCanopen::Configure(const NxDownload& download)
 {
+    // A part that does not read configures no bus, whichever generation it is for.
     tagCanopenPart part;
-    if (download.sysBlock && m_masterModel && part.Read(download.sysBlock->m_canopen))
+    const bool ours = m_canOnMain == kMasterPort || m_canOnMain == kOlderPort;
+    if (!download.sysBlock || !ours || !part.Read(download.sysBlock->m_canopen))
+        Clear();
+    else if (m_canOnMain == kMasterPort)
         Configure(part.network);
     else
-        Clear();
+        ConfigureOlder(part);
 }
 
 bool CNxCanopen::HandleCommand(const QStringList& w, const NxSay& say)

@@ -1,7 +1,9 @@
 #pragma once
-// The CANopen bus of the newer controllers, simulated in the process: the controller is the
-// master of the network the downloaded system block configures, every slave of the record is a
-// simulated node (nxcannode.h). No CAN interface is used.
+// The CANopen bus, simulated in the process: the controller is the master of the network the
+// downloaded system block configures, every slave of the record is a simulated node
+// (nxcannode.h). No CAN interface is used. The newer controllers take the network record; the
+// older ones (NX40, NX46) the older record behind their CAN port settings (nxcanopenold.cpp),
+// whose slaves have no start-up list and whose mapped objects each have a D register of their own.
 //
 // In RUN the master brings every slave of its node list up, one step a scan: it resets their
 // communication and takes their boot-up messages, writes each one's start-up SDO list into the
@@ -35,6 +37,8 @@
 
 class CNxController;
 class CNxMemory;
+struct tagCanopenPart;
+struct tagSLAVEINFO;
 
 class CNxCanopen : public INxDevice {
 public:
@@ -46,13 +50,18 @@ public:
         std::uint32_t abort = 0;
     };
 
-    // On a controller whose model has the CANopen master (only then is the record read).
+    // The CAN port of the model (NxModel::canOnMain): 2 the newer network's master, 1 the older
+    // network's, anything else none (no record is read).
+    static constexpr int kOlderPort = 1;
+    static constexpr int kMasterPort = 2;
     explicit CNxCanopen(const CNxController& controller);
-    explicit CNxCanopen(bool masterModel = true) : m_masterModel(masterModel) {}
+    explicit CNxCanopen(int canOnMain = kMasterPort) : m_canOnMain(canOnMain) {}
     ~CNxCanopen() override;
 
     // Takes the network (a record whose port is no master, or that is not configured, is no bus).
     void Configure(const CanopenData& network);
+    // The same for the older network: the port settings and the record of the CANopen part.
+    void ConfigureOlder(const tagCanopenPart& part);
     void Clear();
     bool Empty() const { return m_links.empty() && !m_active; }
 
@@ -111,7 +120,7 @@ private:
     };
     struct Link {
         std::unique_ptr<CNxCanNode> node;
-        const tagCanSlave* slave = nullptr;
+        const tagCanSlave* slave = nullptr;  // null on the older network
         bool managed = false;      // in the master's node list
         Phase phase = emIdle;
         std::uint8_t reported = nxcan::kInitialising;
@@ -121,6 +130,7 @@ private:
     };
     void BuildNode(Link& link);
     void BuildExchange(Link& link, bool receive);
+    static void BuildOlderExchange(Link& link, const tagSLAVEINFO& slave, bool receive);
     void StepNmt(Link& link, std::uint32_t elapsedUs);
     void Configure(Link& link);
     void WriteStates(CNxMemory& mem) const;
@@ -128,8 +138,9 @@ private:
     Link* Find(int nodeId);
     const Link* Find(int nodeId) const;
 
-    bool m_masterModel = true;
+    int m_canOnMain = kMasterPort;
     bool m_active = false;   // a master network is configured
+    bool m_older = false;    // it is the older network
     bool m_started = false;  // the master has brought the bus up since it was configured
     bool m_wasRunning = false;
     std::uint8_t m_masterState = nxcan::kInitialising;
