@@ -3,14 +3,17 @@
 // and how the node view opens them: modal, with the main window's own watch cycle paused while
 // one is open (a dialog's watch list is then the only one in use).
 #include "config/canopen/diag/canopenbusmonmodel.h"
+#include "config/canopen/diag/canopensdodebugmodel.h"
 #include "platform/core/messages.h"
 
 #include <QDialog>
 #include <memory>
 
 class CMonitElemBuffer;
+class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QTimer;
 class QTreeWidget;
@@ -83,5 +86,67 @@ private:
     QLineEdit* m_pErrCode = nullptr;
 };
 
-// The node view's double-click on the bus monitor item.
+class CCanopenSdoDebugDlg : public QDialog, public ICanSdoDebugView {
+    Q_OBJECT
+public:
+    // The network as the document holds it when the dialog opens and where its slaves' EDS
+    // files are; a link for tests.
+    CCanopenSdoDebugDlg(const CanopenData& network, CCanopenSdoDebugModel::EdsSource eds, QWidget* parent = nullptr,
+                        std::unique_ptr<ICanDiagLink> link = nullptr);
+    ~CCanopenSdoDebugDlg() override;
+    CCanopenSdoDebugModel& Model() { return *m_model; }
+
+    void Refresh() override;
+    void ShowMessage(const QString& text) override;
+    bool Confirm(const QString& text) override;
+    void FocusValue() override;
+
+    QComboBox* NodeBox() const { return m_pNode; }
+    QComboBox* IndexBox() const { return m_pIndex; }
+    QComboBox* SubIndexBox() const { return m_pSub; }
+    QComboBox* RadixBox() const { return m_pRadix; }
+    QLineEdit* ValueEdit() const { return m_pValue; }
+    QLineEdit* StateEdit() const { return m_pState; }
+    QPushButton* StartButton() const { return m_pStart; }
+    QPushButton* StopButton() const { return m_pStop; }
+    // The NMT buttons in the order start, stop, pre-operational, reset node, reset communication.
+    QPushButton* NmtButton(int i) const { return m_pNmt[i]; }
+    QPushButton* ReadButton() const { return m_pRead; }
+    QPushButton* WriteButton() const { return m_pWrite; }
+    QPushButton* ClearButton() const { return m_pClear; }
+    QTreeWidget* EmcyList() const { return m_pEmcy; }
+    QListWidget* ResultList() const { return m_pResults; }
+
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    static void SetItems(QComboBox* box, const QStringList& items, int current);
+
+    std::unique_ptr<ICanDiagLink> m_link;
+    std::unique_ptr<CCanopenSdoDebugModel> m_model;
+    QTimer* m_pTimer = nullptr;
+    QComboBox* m_pNode = nullptr;
+    QComboBox* m_pIndex = nullptr;
+    QComboBox* m_pSub = nullptr;
+    QComboBox* m_pRadix = nullptr;
+    QLineEdit* m_pState = nullptr;
+    QLineEdit* m_pStep = nullptr;
+    QLineEdit* m_pDiagnosis = nullptr;
+    QLineEdit* m_pType = nullptr;
+    QLineEdit* m_pValue = nullptr;
+    QPushButton* m_pStart = nullptr;
+    QPushButton* m_pStop = nullptr;
+    QPushButton* m_pNmt[5] = {};
+    QPushButton* m_pRead = nullptr;
+    QPushButton* m_pWrite = nullptr;
+    QPushButton* m_pClear = nullptr;
+    QTreeWidget* m_pEmcy = nullptr;
+    QListWidget* m_pResults = nullptr;
+};
+
+// The node view's double-clicks on the bus monitor and on the debugging item.
 void g_RunCanBusMonitor(QWidget* parent, const CanopenData& network);
+void g_RunCanopenSdoDebug(QWidget* parent, const CanopenData& network, CCanopenSdoDebugModel::EdsSource eds);

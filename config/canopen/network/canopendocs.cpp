@@ -359,7 +359,9 @@ CCanopenNodeView::CCanopenNodeView() : m_pTree(MakeTree(this))
         else if (data == 0)
             g_RunCanBusMonitor(this, Doc()->Model().Data());
         else
-            g_ReportNotAvailable(item->text(0));   // the debugging dialog
+            g_RunCanopenSdoDebug(this, Doc()->Model().Data(), [this](const tagCanSlave& slave) {
+                return g_LoadEdsFile(Doc()->Model().EdsPath(slave));
+            });
     });
 }
 
