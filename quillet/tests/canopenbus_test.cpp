@@ -7,13 +7,19 @@
 #include "config/canopen/diag/canopendiagdlgs.h"
 #include "config/canopen/network/canopendocs.h"
 #include "extlib/fieldbus/canopenstore.h"
+#include "extlib/fieldbus/edslibrary.h"
 #include "extlib/gorlen/crossrefconfig.h"
 #include "extlib/gorlen/crossrefdata.h"
 #include "quillet/tests/projectfixture.h"
 #include "sim/tests/canopennet.h"
 #include "sim/tests/linkvalues.h"
+#include <QComboBox>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTreeWidget>
 
 namespace {
@@ -106,6 +112,51 @@ struct CanopenProject : quillettest::SimProjectFixture {
         EXPECT_EQ(runner.Dialogs(), QStringList{"CCanBusMonitorDlg"});
     }
     void BusMonitorOnTheRunningNetwork();
+
+    // The drive's EDS in the user's folder, found by its identity when the document opens. It
+    // claims 6064 writable, which the drive refuses.
+    static void WriteDriveEds()
+    {
+        QDir().mkpath(g_EdsUserFolder());
+        QFile f(g_EdsUserFolder() + QStringLiteral("/testdrive.eds"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[DeviceInfo]\nVendorName=Test Vendor\nProductName=Drive\n"
+                "[MandatoryObjects]\nSupportedObjects=1\n1=0x1018\n"
+                "[ManufacturerObjects]\nSupportedObjects=4\n1=0x6040\n2=0x6041\n3=0x6064\n4=0x607A\n"
+                "[1018]\nSubNumber=4\n"
+                "[1018sub0]\nDataType=0x0005\nAccessType=ro\nDefaultValue=3\n"
+                "[1018sub1]\nDataType=0x0007\nAccessType=ro\nDefaultValue=0xABCD\n"
+                "[1018sub2]\nDataType=0x0007\nAccessType=ro\nDefaultValue=0x103\n"
+                "[1018sub3]\nDataType=0x0007\nAccessType=ro\nDefaultValue=0x10000\n"
+                "[6040]\nDataType=0x0006\nAccessType=rww\n"
+                "[6041]\nDataType=0x0006\nAccessType=ro\n"
+                "[6064]\nDataType=0x0004\nAccessType=rw\n"
+                "[607A]\nDataType=0x0004\nAccessType=rww\n");
+    }
+    // The debugging dialog opened from the node view; the test drives it while it is open.
+    void RunSdoDebug(CCanopenNodeView* nodes, const std::function<void(CCanopenSdoDebugDlg&)>& drive)
+    {
+        QTreeWidgetItem* item = nodes->Tree()->topLevelItem(0);
+        ASSERT_TRUE(item);
+        ASSERT_EQ(item->text(0), g_LoadString(64298));
+        CScopedModalRunner runner([&](QDialog& d) {
+            if (auto* dlg = qobject_cast<CCanopenSdoDebugDlg*>(&d)) {
+                dlg->show();
+                drive(*dlg);
+                dlg->reject();
+            }
+            return int(QDialog::Rejected);
+        });
+        emit nodes->Tree()->itemDoubleClicked(item, 0);
+        EXPECT_EQ(runner.Dialogs(), QStringList{"CCanopenSdoDebugDlg"});
+    }
+    static void Choose(QComboBox* box, const char* text)
+    {
+        const int i = box->findText(QLatin1String(text));
+        ASSERT_GE(i, 0) << text;
+        box->setCurrentIndex(i);
+    }
+    void SdoDebugOnTheRunningNetwork();
 };
 
 }  // namespace
@@ -316,4 +367,126 @@ TEST_F(CanopenProject, TheRegisterClientDrivesTheRequestBlockOfTheRunningMaster)
     EXPECT_EQ(data(), 567u);
     EXPECT_FALSE(host.failed);
     client.Close();
+}
+
+void CanopenProject::SdoDebugOnTheRunningNetwork()
+{
+    WriteDriveEds();
+    // Other tests open the network without it.
+    const auto removeEds = qScopeGuard([] { QFile::remove(g_EdsUserFolder() + QStringLiteral("/testdrive.eds")); });
+    CCanopenNodeView* nodes = MonitoredNetwork();
+    ASSERT_TRUE(nodes);
+    ASSERT_TRUE(sim.CommandAndWait("canopen set 3 6041 567"));
+    bool checked = false;
+    RunSdoDebug(nodes, [&](CCanopenSdoDebugDlg& dlg) {
+        EXPECT_TRUE(frame->IsMonitorPaused());
+        CCanopenSdoDebugModel& m = dlg.Model();
+        EXPECT_EQ(m.Nodes(), (QStringList{"2", "3"}));
+        Choose(dlg.NodeBox(), "3");
+        EXPECT_EQ(m.Indexes(), (QStringList{"1018", "6040", "6041", "6064", "607A"}));
+        dlg.StartButton()->click();
+        const QString run = g_LoadString(63288);
+        ASSERT_TRUE(testutil::WaitFor([&] { return dlg.StateEdit()->text() == run; }, 20000)) << dlg.StateEdit()->text().toStdString();
+        EXPECT_TRUE(dlg.StopButton()->isVisible());
+        EXPECT_TRUE(dlg.NmtButton(1)->isEnabled());
+
+        // While the dialog polls, every watch read is its own: the main window registers no list.
+        const long lists = WatchLists(), reads = WatchReads();
+        EXPECT_TRUE(testutil::WaitFor([&] { return WatchReads() >= reads + 3; }, 20000));
+        EXPECT_EQ(WatchLists(), lists);
+
+        // 6041:00 of node 3 holds 567.
+        const auto lastLine = [&] { return dlg.ResultList()->count() ? dlg.ResultList()->item(dlg.ResultList()->count() - 1)->text() : QString(); };
+        const auto waitLine = [&](int count) { return testutil::WaitFor([&] { return dlg.ResultList()->count() == count; }, 20000); };
+        Choose(dlg.IndexBox(), "6041");
+        EXPECT_EQ(dlg.findChild<QLineEdit*>(QStringLiteral("DataType"))->text(), QStringLiteral("Unsigned 16"));
+        EXPECT_TRUE(dlg.ReadButton()->isEnabled());
+        EXPECT_FALSE(dlg.WriteButton()->isEnabled());
+        dlg.ReadButton()->click();
+        ASSERT_TRUE(waitLine(1));
+        EXPECT_EQ(lastLine(), g_LoadString(64338) + u':' + g_LoadString(64340) + u'3' + u',' + g_LoadString(64276) + QStringLiteral("0x6041,") +
+                                  g_LoadString(64277) + QStringLiteral("0x00,") + g_LoadString(64278) + QStringLiteral("16,") +
+                                  g_LoadString(64284) + QStringLiteral(":0x00000237."));
+        EXPECT_EQ(dlg.ValueEdit()->text(), QStringLiteral("00000237"));
+        dlg.RadixBox()->setCurrentIndex(1);
+        EXPECT_EQ(dlg.ValueEdit()->text(), QStringLiteral("567"));
+
+        // A write the drive refuses: read-only, abort code 0x06010002.
+        Choose(dlg.IndexBox(), "6064");
+        dlg.ValueEdit()->setText(QStringLiteral("1"));
+        emit dlg.ValueEdit()->textEdited(QStringLiteral("1"));
+        (*prompt)->Clear();
+        (*prompt)->Answer(IDOK);
+        dlg.WriteButton()->click();
+        ASSERT_EQ((*prompt)->Records().size(), 1u);
+        EXPECT_EQ((*prompt)->Records()[0].flags & MB_OKCANCEL, UINT(MB_OKCANCEL));
+        ASSERT_TRUE(waitLine(2));
+        EXPECT_TRUE(lastLine().startsWith(g_LoadString(64337) + u':')) << lastLine().toStdString();
+        EXPECT_TRUE(lastLine().endsWith(g_LoadString(64323) + QStringLiteral(":0x06010002."))) << lastLine().toStdString();
+
+        // NMT stop, asked first, then start.
+        (*prompt)->Answer(IDOK);
+        dlg.NmtButton(1)->click();
+        ASSERT_TRUE(waitLine(3));
+        EXPECT_EQ(lastLine(), g_LoadString(64330));
+        const QString stopped = g_LoadString(63289);
+        EXPECT_TRUE(testutil::WaitFor([&] { return dlg.StateEdit()->text() == stopped; }, 20000)) << dlg.StateEdit()->text().toStdString();
+        EXPECT_EQ(D(7803), QStringLiteral("4"));
+        dlg.NmtButton(0)->click();
+        ASSERT_TRUE(waitLine(4));
+        EXPECT_TRUE(testutil::WaitFor([&] { return dlg.StateEdit()->text() == run; }, 20000)) << dlg.StateEdit()->text().toStdString();
+        EXPECT_EQ(D(7803), QStringLiteral("5"));
+
+        // A transfer of three seconds stays pending and then succeeds.
+        ASSERT_TRUE(sim.CommandAndWait("canopen sdo-delay 3000"));
+        Choose(dlg.IndexBox(), "6041");
+        dlg.ReadButton()->click();
+        EXPECT_TRUE(testutil::WaitFor([&] { return m.Request() == CCanopenSdoDebugModel::emSdoRead; }, 10000));
+        ASSERT_TRUE(waitLine(5));
+        EXPECT_TRUE(lastLine().startsWith(g_LoadString(64338) + u':')) << lastLine().toStdString();
+        EXPECT_EQ(dlg.ValueEdit()->text(), QStringLiteral("567"));
+        ASSERT_TRUE(sim.CommandAndWait("canopen sdo-delay 0"));
+
+        // One emergency of node 3 for the picture.
+        ASSERT_TRUE(sim.CommandAndWait("canopen emcy 3 0x8130 0x11 0x34 0x12 0xAB"));
+        ASSERT_TRUE(testutil::WaitFor([&] { return dlg.EmcyList()->topLevelItemCount() == 1; }, 10000));
+        const QTreeWidgetItem* row = dlg.EmcyList()->topLevelItem(0);
+        EXPECT_EQ(QStringList({row->text(1), row->text(2), row->text(3)}), (QStringList{"0x8130", "0x11", "00_34_12_AB_00"}));
+        quillettest::SaveLanguagePicture(dlg, pictures, QStringLiteral("canopen-debug-%1").arg(lang));
+
+        // Node 3 off the bus: reads, writes and NMT commands are refused and send nothing.
+        ASSERT_TRUE(sim.CommandAndWait("canopen offline 3"));
+        const QString offline = g_LoadString(64329);
+        ASSERT_TRUE(testutil::WaitFor([&] { return dlg.StateEdit()->text() == offline; }, 20000)) << dlg.StateEdit()->text().toStdString();
+        const long writes = Requests(25);
+        (*prompt)->Clear();
+        dlg.ReadButton()->click();
+        dlg.NmtButton(0)->click();
+        EXPECT_EQ((*prompt)->Ids().size(), 2u);
+        for (const CScriptedPrompt::Record& r : (*prompt)->Records())
+            EXPECT_EQ(r.text, offline);
+        EXPECT_EQ(Requests(25), writes);
+        EXPECT_EQ(dlg.ResultList()->count(), 5);
+        ASSERT_TRUE(sim.CommandAndWait("canopen online 3"));
+        dlg.StopButton()->click();
+        EXPECT_TRUE(dlg.StartButton()->isVisible());
+        EXPECT_FALSE(dlg.ReadButton()->isEnabled());
+        checked = true;
+    });
+    EXPECT_TRUE(checked);
+    // Closed: the main window monitors again, with its own list.
+    EXPECT_FALSE(frame->IsMonitorPaused());
+    const long lists = WatchLists();
+    EXPECT_TRUE(testutil::WaitFor([&] { return WatchLists() > lists; }, 20000));
+    EXPECT_TRUE(frame->IsMonitoring());
+}
+
+TEST_F(CanopenProject, TheDebuggingDialogReadsWritesAndCommandsANodeOfTheRunningNetwork)
+{
+    SdoDebugOnTheRunningNetwork();
+}
+
+TEST_P(CanopenProjectPictures, TheDebuggingDialogWithAnEmergency)
+{
+    SdoDebugOnTheRunningNetwork();
 }
