@@ -20,6 +20,7 @@
 #include <QSlider>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <functional>
 
 using dlgtext::T;
 
@@ -66,6 +67,13 @@ void Restore(QLineEdit* e, const QString& text)
     e->setFocus();
 }
 
+// A page is enabled while the document shows its record; the record (or null).
+template <class Record> Record* EnabledFor(QWidget* page, Record* record)
+{
+    page->setEnabled(record != nullptr);
+    return record;
+}
+
 // "label [edit] unit" in a grid row.
 void AddRow(QGridLayout* g, int row, const QString& label, QWidget* w, const QString& unit = {})
 {
@@ -73,6 +81,77 @@ void AddRow(QGridLayout* g, int row, const QString& label, QWidget* w, const QSt
     g->addWidget(w, row, 1);
     if (!unit.isEmpty())
         g->addWidget(new QLabel(unit), row, 2);
+}
+
+// The limit rows into the grid of their box from `row` on. A negative limit or period the model
+// cuts shows the cut text.
+template <class Model>
+void AddLimitRows(QWidget* page, tagAxisLimitRows& rows, QGridLayout* g, int row, const std::unique_ptr<Model>& model)
+{
+    rows.negLabel = new QLabel(rows.box);
+    rows.neg = NewEdit(rows.box);
+    g->addWidget(rows.negLabel, row, 0);
+    g->addWidget(rows.neg, row, 1);
+    g->addWidget(new QLabel(QStringLiteral("Unit")), row, 2);
+    rows.posLabel = new QLabel(T("正向软件限制值："), rows.box);
+    rows.pos = NewEdit(rows.box);
+    rows.posUnit = new QLabel(QStringLiteral("Unit"));
+    g->addWidget(rows.posLabel, row + 1, 0);
+    g->addWidget(rows.pos, row + 1, 1);
+    g->addWidget(rows.posUnit, row + 1, 2);
+    g->setColumnStretch(3, 1);
+    QObject::connect(rows.neg, &QLineEdit::textEdited, page, [&model, neg = rows.neg](const QString& t) {
+        if (!model)
+            return;
+        if (const auto cut = model->SetNegOrPeriod(t))
+            Restore(neg, *cut);
+    });
+}
+
+// A rotary axis has a period in place of the two limits.
+void ShowLimitRows(const tagAxisLimitRows& rows, bool rotary, const QString& negText)
+{
+    rows.box->setTitle(rotary ? T("周期设置") : T("软件限位"));
+    rows.negLabel->setText(rotary ? T("旋转周期：") : T("负向软件限制值："));
+    rows.neg->setText(negText);
+    for (QWidget* w : std::initializer_list<QWidget*>{rows.posLabel, rows.pos, rows.posUnit})
+        w->setVisible(!rotary);
+}
+
+// The probe box; show runs after an enable changed (the input follows it).
+template <class Model>
+QGroupBox* NewProbeBox(QWidget* page, tagAxisProbeRows& rows, const std::unique_ptr<Model>& model, const std::function<void()>& show)
+{
+    rows.box = new QGroupBox(T("探针设置"), page);
+    auto* pg = new QGridLayout(rows.box);
+    for (int n = 0; n < 2; ++n) {
+        rows.enable[size_t(n)] = new QCheckBox(n ? T("探针1使能") : T("探针0使能"), rows.box);
+        rows.input[size_t(n)] = NewCombo(rows.box, axisprobe::InputTexts(u'X'));
+        pg->addWidget(rows.enable[size_t(n)], n, 0);
+        pg->addWidget(new QLabel(n ? T("探针1输入选择：") : T("探针0输入选择：")), n, 1);
+        pg->addWidget(rows.input[size_t(n)], n, 2);
+        QObject::connect(rows.enable[size_t(n)], &QCheckBox::clicked, page, [&model, show, n](bool on) {
+            if (model) {
+                model->SetProbe(n, on);
+                show();
+            }
+        });
+        QObject::connect(rows.input[size_t(n)], &QComboBox::activated, page, [&model, n](int i) {
+            if (model)
+                model->SetProbeInput(n, i);
+        });
+    }
+    pg->setColumnStretch(3, 1);
+    return rows.box;
+}
+
+template <class Model> void ShowProbes(const tagAxisProbeRows& rows, const Model& model)
+{
+    for (int n = 0; n < 2; ++n) {
+        rows.enable[size_t(n)]->setChecked(model.ProbeEnabled(n));
+        rows.input[size_t(n)]->setCurrentIndex(model.ProbeInput(n));
+        rows.input[size_t(n)]->setEnabled(model.ProbeEnabled(n));
+    }
 }
 
 const char* const kOutputLabels[] = {"ControlWord", "TargetPosition", "TargetVelocity", "TargetTorque", "OprationMode",
@@ -152,8 +231,7 @@ CAxisBaseDlg::~CAxisBaseDlg() = default;
 
 void CAxisBaseDlg::OnInitialUpdate()
 {
-    tagEtherCATAxis* axis = Doc().GetAxis();
-    setEnabled(axis != nullptr);
+    tagEtherCATAxis* axis = EnabledFor(this, Doc().GetAxis());
     if (!axis) {
         m_model.reset();
         return;
@@ -247,8 +325,7 @@ CAxisUnitDlg::CAxisUnitDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(d
 
 void CAxisUnitDlg::OnInitialUpdate()
 {
-    tagEtherCATAxis* axis = Doc().GetAxis();
-    setEnabled(axis != nullptr);
+    tagEtherCATAxis* axis = EnabledFor(this, Doc().GetAxis());
     if (!axis)
         return;
     m_model = std::make_unique<CAxisUnitModel>(*axis, &DataModified);
@@ -274,22 +351,12 @@ CAxisModeDlg::CAxisModeDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(d
     top->setColumnStretch(2, 1);
     lay->addLayout(top);
 
-    m_limitBox = new QGroupBox(T("软件限位"), this);
-    auto* lg = new QGridLayout(m_limitBox);
-    m_softLimit = new QCheckBox(T("软件限位使能"), m_limitBox);
+    m_limit.box = new QGroupBox(T("软件限位"), this);
+    auto* lg = new QGridLayout(m_limit.box);
+    m_softLimit = new QCheckBox(T("软件限位使能"), m_limit.box);
     lg->addWidget(m_softLimit, 0, 0, 1, 2);
-    m_negLabel = new QLabel(m_limitBox);
-    m_neg = NewEdit(m_limitBox);
-    lg->addWidget(m_negLabel, 1, 0);
-    lg->addWidget(m_neg, 1, 1);
-    lg->addWidget(new QLabel(QStringLiteral("Unit")), 1, 2);
-    m_posLabel = new QLabel(T("正向软件限制值："), m_limitBox);
-    m_pos = NewEdit(m_limitBox);
-    lg->addWidget(m_posLabel, 2, 0);
-    lg->addWidget(m_pos, 2, 1);
-    lg->addWidget(new QLabel(QStringLiteral("Unit")), 2, 2);
-    lg->setColumnStretch(3, 1);
-    lay->addWidget(m_limitBox);
+    AddLimitRows(this, m_limit, lg, 1, m_model);
+    lay->addWidget(m_limit.box);
 
     auto* speedBox = new QGroupBox(T("轴速度设置"), this);
     auto* sg = new QGridLayout(speedBox);
@@ -312,27 +379,7 @@ CAxisModeDlg::CAxisModeDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(d
     sg->setColumnStretch(3, 1);
     lay->addWidget(speedBox);
 
-    m_probeBox = new QGroupBox(T("探针设置"), this);
-    auto* pg = new QGridLayout(m_probeBox);
-    for (int n = 0; n < 2; ++n) {
-        m_probe[size_t(n)] = new QCheckBox(n ? T("探针1使能") : T("探针0使能"), m_probeBox);
-        m_probeInput[size_t(n)] = NewCombo(m_probeBox, axisprobe::InputTexts(u'X'));
-        pg->addWidget(m_probe[size_t(n)], n, 0);
-        pg->addWidget(new QLabel(n ? T("探针1输入选择：") : T("探针0输入选择：")), n, 1);
-        pg->addWidget(m_probeInput[size_t(n)], n, 2);
-        connect(m_probe[size_t(n)], &QCheckBox::clicked, this, [this, n](bool on) {
-            if (m_model) {
-                m_model->SetProbe(n, on);
-                Show();
-            }
-        });
-        connect(m_probeInput[size_t(n)], &QComboBox::activated, this, [this, n](int i) {
-            if (m_model)
-                m_model->SetProbeInput(n, i);
-        });
-    }
-    pg->setColumnStretch(3, 1);
-    lay->addWidget(m_probeBox);
+    lay->addWidget(NewProbeBox(this, m_probes, m_model, [this] { Show(); }));
     m_pulseBox = new QGroupBox(T("脉冲输出设置"), this);
     auto* plg = new QGridLayout(m_pulseBox);
     m_pulseOut = NewCombo(m_pulseBox, {T("脉冲+方向"), QStringLiteral("CW/CCW")});
@@ -353,13 +400,7 @@ CAxisModeDlg::CAxisModeDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(d
         if (m_model)
             m_model->SetSoftLimit(on);
     });
-    connect(m_neg, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (!m_model)
-            return;
-        if (const auto cut = m_model->SetNegOrPeriod(t))
-            Restore(m_neg, *cut);
-    });
-    const std::pair<QLineEdit*, CAxisModeModel::EField> fields[] = {{m_pos, CAxisModeModel::fdSoftLimitPos},
+    const std::pair<QLineEdit*, CAxisModeModel::EField> fields[] = {{m_limit.pos, CAxisModeModel::fdSoftLimitPos},
                                                                     {m_abnormal, CAxisModeModel::fdAbnormalDec},
                                                                     {m_follow, CAxisModeModel::fdFollowErr},
                                                                     {m_maxAcc, CAxisModeModel::fdMaxAcc},
@@ -385,14 +426,13 @@ CAxisModeDlg::CAxisModeDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(d
 
 void CAxisModeDlg::OnInitialUpdate()
 {
-    tagEtherCATAxis* axis = Doc().GetAxis();
-    setEnabled(axis != nullptr);
+    tagEtherCATAxis* axis = EnabledFor(this, Doc().GetAxis());
     if (!axis)
         return;
     m_model = std::make_unique<CAxisModeModel>(*axis, &DataModified);
     Show();
     m_bShowing = true;
-    m_pos->setText(m_model->Text(CAxisModeModel::fdSoftLimitPos));
+    m_limit.pos->setText(m_model->Text(CAxisModeModel::fdSoftLimitPos));
     m_abnormal->setText(m_model->Text(CAxisModeModel::fdAbnormalDec));
     m_follow->setText(m_model->Text(CAxisModeModel::fdFollowErr));
     m_maxSpeed->setText(m_model->MaxSpeedText());
@@ -409,24 +449,14 @@ void CAxisModeDlg::Show()
     m_encoder->setCurrentIndex(m_model->EncoderMode());
     m_deviceMode->setCurrentIndex(m_model->DeviceMode());
     const bool rotary = m_model->Rotary();
-    m_limitBox->setTitle(rotary ? T("周期设置") : T("软件限位"));
     m_softLimit->setVisible(!rotary);
     m_softLimit->setChecked(m_model->SoftLimit());
-    m_negLabel->setText(rotary ? T("旋转周期：") : T("负向软件限制值："));
-    m_neg->setText(m_model->NegOrPeriodText());
-    m_posLabel->setVisible(!rotary);
-    m_pos->setVisible(!rotary);
-    if (QLayoutItem* it = static_cast<QGridLayout*>(m_limitBox->layout())->itemAtPosition(2, 2))
-        it->widget()->setVisible(!rotary);
+    ShowLimitRows(m_limit, rotary, m_model->NegOrPeriodText());
     for (QWidget* w : m_servoOnly)
         w->setVisible(m_model->ServoRowsShown());
-    m_probeBox->setVisible(m_model->LocalRowsShown());
+    m_probes.box->setVisible(m_model->LocalRowsShown());
     m_pulseBox->setVisible(m_model->LocalRowsShown());
-    for (int n = 0; n < 2; ++n) {
-        m_probe[size_t(n)]->setChecked(m_model->ProbeEnabled(n));
-        m_probeInput[size_t(n)]->setCurrentIndex(m_model->ProbeInput(n));
-        m_probeInput[size_t(n)]->setEnabled(m_model->ProbeEnabled(n));
-    }
+    ShowProbes(m_probes, *m_model);
     m_bShowing = false;
 }
 
@@ -544,8 +574,7 @@ CAxisReturnDlg::CAxisReturnDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPa
 
 void CAxisReturnDlg::OnInitialUpdate()
 {
-    tagEtherCATAxis* axis = Doc().GetAxis();
-    setEnabled(axis != nullptr);
+    tagEtherCATAxis* axis = EnabledFor(this, Doc().GetAxis());
     if (!axis)
         return;
     m_model = std::make_unique<CAxisReturnModel>(*axis, &Doc().Model(), &DataModified);
@@ -621,20 +650,9 @@ CAxisEncoderModeDlg::CAxisEncoderModeDlg(CEtherCATDoc& doc, QWidget* parent) : C
     AddRow(top, 0, T("装置模式："), m_deviceMode);
     top->setColumnStretch(2, 1);
     lay->addLayout(top);
-    m_limitBox = new QGroupBox(this);
-    auto* lg = new QGridLayout(m_limitBox);
-    m_negLabel = new QLabel(m_limitBox);
-    m_neg = NewEdit(m_limitBox);
-    m_posLabel = new QLabel(T("正向软件限制值："), m_limitBox);
-    m_pos = NewEdit(m_limitBox);
-    lg->addWidget(m_negLabel, 0, 0);
-    lg->addWidget(m_neg, 0, 1);
-    lg->addWidget(new QLabel(QStringLiteral("Unit")), 0, 2);
-    lg->addWidget(m_posLabel, 1, 0);
-    lg->addWidget(m_pos, 1, 1);
-    lg->addWidget(new QLabel(QStringLiteral("Unit")), 1, 2);
-    lg->setColumnStretch(3, 1);
-    lay->addWidget(m_limitBox);
+    m_limit.box = new QGroupBox(this);
+    AddLimitRows(this, m_limit, new QGridLayout(m_limit.box), 0, m_model);
+    lay->addWidget(m_limit.box);
 
     m_counterBox = new QGroupBox(T("计数器设置"), this);
     auto* cg = new QGridLayout(m_counterBox);
@@ -656,27 +674,7 @@ CAxisEncoderModeDlg::CAxisEncoderModeDlg(CEtherCATDoc& doc, QWidget* parent) : C
     }
     cg->setColumnStretch(3, 1);
     lay->addWidget(m_counterBox);
-    m_probeBox = new QGroupBox(T("探针设置"), this);
-    auto* pg = new QGridLayout(m_probeBox);
-    for (int n = 0; n < 2; ++n) {
-        m_probe[size_t(n)] = new QCheckBox(n ? T("探针1使能") : T("探针0使能"), m_probeBox);
-        m_probeInput[size_t(n)] = NewCombo(m_probeBox, axisprobe::InputTexts(u'X'));
-        pg->addWidget(m_probe[size_t(n)], n, 0);
-        pg->addWidget(new QLabel(n ? T("探针1输入选择：") : T("探针0输入选择：")), n, 1);
-        pg->addWidget(m_probeInput[size_t(n)], n, 2);
-        connect(m_probe[size_t(n)], &QCheckBox::clicked, this, [this, n](bool on) {
-            if (m_model) {
-                m_model->SetProbe(n, on);
-                Show();
-            }
-        });
-        connect(m_probeInput[size_t(n)], &QComboBox::activated, this, [this, n](int i) {
-            if (m_model)
-                m_model->SetProbeInput(n, i);
-        });
-    }
-    pg->setColumnStretch(3, 1);
-    lay->addWidget(m_probeBox);
+    lay->addWidget(NewProbeBox(this, m_probes, m_model, [this] { Show(); }));
     m_presetBox = new QGroupBox(T("计数器预设"), this);
     auto* prg = new QGridLayout(m_presetBox);
     m_rowCheck[2] = new QCheckBox(T("预设使能"), m_presetBox);
@@ -708,13 +706,7 @@ CAxisEncoderModeDlg::CAxisEncoderModeDlg(CEtherCATDoc& doc, QWidget* parent) : C
             Show();
         }
     });
-    connect(m_neg, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (!m_model)
-            return;
-        if (const auto cut = m_model->SetNegOrPeriod(t))
-            Restore(m_neg, *cut);
-    });
-    connect(m_pos, &QLineEdit::textEdited, this, [this](const QString& t) {
+    connect(m_limit.pos, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (m_model)
             m_model->SetSoftLimitPos(t);
     });
@@ -748,14 +740,13 @@ CAxisEncoderModeDlg::CAxisEncoderModeDlg(CEtherCATDoc& doc, QWidget* parent) : C
 
 void CAxisEncoderModeDlg::OnInitialUpdate()
 {
-    tagEtherCATAxis* axis = Doc().GetAxis();
-    setEnabled(axis != nullptr);
+    tagEtherCATAxis* axis = EnabledFor(this, Doc().GetAxis());
     if (!axis)
         return;
     m_model = std::make_unique<CAxisEncoderModel>(*axis, Doc().Master(), &DataModified, &RefreshAxisDocuments);
     m_model->Init();
     m_bShowing = true;
-    m_pos->setText(m_model->SoftLimitPosText());
+    m_limit.pos->setText(m_model->SoftLimitPosText());
     m_width->setText(m_model->CompareWidthText());
     m_compareUnit->setCurrentIndex(m_model->CompareUnit());
     m_bShowing = false;
@@ -765,17 +756,10 @@ void CAxisEncoderModeDlg::OnInitialUpdate()
 void CAxisEncoderModeDlg::Show()
 {
     m_bShowing = true;
-    const bool rotary = m_model->DeviceMode() == 1;
     m_deviceMode->setCurrentIndex(m_model->DeviceMode());
-    m_limitBox->setTitle(rotary ? T("周期设置") : T("软件限位"));
-    m_negLabel->setText(rotary ? T("旋转周期：") : T("负向软件限制值："));
-    m_neg->setText(m_model->NegOrPeriodText());
-    m_posLabel->setVisible(!rotary);
-    m_pos->setVisible(!rotary);
-    if (QLayoutItem* it = static_cast<QGridLayout*>(m_limitBox->layout())->itemAtPosition(1, 2))
-        it->widget()->setVisible(!rotary);
+    ShowLimitRows(m_limit, m_model->DeviceMode() == 1, m_model->NegOrPeriodText());
     const bool local = m_model->LocalRowsShown();
-    for (QGroupBox* b : {m_counterBox, m_probeBox, m_presetBox, m_compareBox})
+    for (QGroupBox* b : {m_counterBox, m_probes.box, m_presetBox, m_compareBox})
         b->setVisible(local);
     FillCombo(m_counter, m_model->CounterModes(), m_model->CounterModeIndex());
     m_hint->setText(m_model->Hint());
@@ -786,11 +770,7 @@ void CAxisEncoderModeDlg::Show()
     }
     m_width->setEnabled(m_model->RowChecked(CAxisEncoderModel::rwCompare));
     m_compareUnit->setEnabled(m_model->RowChecked(CAxisEncoderModel::rwCompare));
-    for (int n = 0; n < 2; ++n) {
-        m_probe[size_t(n)]->setChecked(m_model->ProbeEnabled(n));
-        m_probeInput[size_t(n)]->setCurrentIndex(m_model->ProbeInput(n));
-        m_probeInput[size_t(n)]->setEnabled(m_model->ProbeEnabled(n));
-    }
+    ShowProbes(m_probes, *m_model);
     m_bShowing = false;
 }
 
@@ -883,8 +863,7 @@ bool CAxisConvertDlg::eventFilter(QObject* o, QEvent* e)
 
 void CAxisConvertDlg::OnInitialUpdate()
 {
-    tagEtherCATAxis* axis = Doc().GetAxis();
-    setEnabled(axis != nullptr);
+    tagEtherCATAxis* axis = EnabledFor(this, Doc().GetAxis());
     if (!axis)
         return;
     m_model = std::make_unique<CAxisConvertModel>(*axis, &DataModified);
@@ -940,8 +919,7 @@ CAxisGroupBaseDlg::CAxisGroupBaseDlg(CEtherCATDoc& doc, QWidget* parent) : CEthe
 
 void CAxisGroupBaseDlg::OnInitialUpdate()
 {
-    tagEtherCATAxisGroup* group = Doc().GetAxisGroup();
-    setEnabled(group != nullptr);
+    tagEtherCATAxisGroup* group = EnabledFor(this, Doc().GetAxisGroup());
     if (!group)
         return;
     m_model = std::make_unique<CAxisGroupBaseModel>(*group, Doc().Master(), &DataModified);
@@ -981,8 +959,7 @@ CAxisGroupParamDlg::CAxisGroupParamDlg(CEtherCATDoc& doc, QWidget* parent) : CEt
 
 void CAxisGroupParamDlg::OnInitialUpdate()
 {
-    tagEtherCATAxisGroup* group = Doc().GetAxisGroup();
-    setEnabled(group != nullptr);
+    tagEtherCATAxisGroup* group = EnabledFor(this, Doc().GetAxisGroup());
     if (!group)
         return;
     m_model = std::make_unique<CAxisGroupParamModel>(*group, &DataModified);

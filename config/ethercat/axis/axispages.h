@@ -21,6 +21,19 @@ class QRadioButton;
 class QSlider;
 class CEsiLibrary;
 
+// The rows both mode pages have: the negative soft limit (the period of a rotary axis) and the
+// positive one with their units, and the two probes with their inputs.
+struct tagAxisLimitRows {
+    QGroupBox* box = nullptr;
+    QLabel *negLabel = nullptr, *posLabel = nullptr, *posUnit = nullptr;
+    QLineEdit *neg = nullptr, *pos = nullptr;
+};
+struct tagAxisProbeRows {
+    QGroupBox* box = nullptr;
+    std::array<QCheckBox*, 2> enable{};
+    std::array<QComboBox*, 2> input{};
+};
+
 class CAxisBaseDlg : public CEtherCATPage {
     Q_OBJECT
 public:
@@ -68,19 +81,18 @@ public:
     CAxisModeDlg(CEtherCATDoc& doc, QWidget* parent);
     void OnInitialUpdate() override;
     QLineEdit* TorqueEdit() const { return m_torque; }
-    QLabel* NegLabel() const { return m_negLabel; }
+    QLabel* NegLabel() const { return m_limit.negLabel; }
 
 private:
     void Show();
     std::unique_ptr<CAxisModeModel> m_model;
     QComboBox *m_encoder, *m_deviceMode, *m_pulseOut;
     QCheckBox* m_softLimit;
-    QLabel *m_negLabel, *m_posLabel;
-    QGroupBox *m_limitBox, *m_probeBox, *m_pulseBox;
-    QLineEdit *m_neg, *m_pos, *m_abnormal, *m_follow, *m_maxSpeed, *m_maxAcc, *m_maxJerk, *m_torque;
+    tagAxisLimitRows m_limit;
+    tagAxisProbeRows m_probes;
+    QGroupBox* m_pulseBox;
+    QLineEdit *m_abnormal, *m_follow, *m_maxSpeed, *m_maxAcc, *m_maxJerk, *m_torque;
     QList<QWidget*> m_servoOnly;
-    std::array<QCheckBox*, 2> m_probe{};
-    std::array<QComboBox*, 2> m_probeInput{};
     bool m_bShowing = false;
 };
 
@@ -123,13 +135,13 @@ private:
     void Show();
     std::unique_ptr<CAxisEncoderModel> m_model;
     QComboBox *m_deviceMode, *m_counter, *m_compareUnit;
-    QLabel *m_negLabel, *m_posLabel, *m_hint;
-    QLineEdit *m_neg, *m_pos, *m_width;
-    QGroupBox *m_limitBox, *m_counterBox, *m_probeBox, *m_presetBox, *m_compareBox;
+    QLabel* m_hint;
+    QLineEdit* m_width;
+    tagAxisLimitRows m_limit;
+    tagAxisProbeRows m_probes;
+    QGroupBox *m_counterBox, *m_presetBox, *m_compareBox;
     std::array<QCheckBox*, 4> m_rowCheck{};      // reset, enable, preset, compare
     std::array<QComboBox*, 4> m_rowInput{};
-    std::array<QCheckBox*, 2> m_probe{};
-    std::array<QComboBox*, 2> m_probeInput{};
     bool m_bShowing = false;
 };
 
