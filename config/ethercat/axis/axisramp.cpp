@@ -37,6 +37,24 @@ void ToAxis(const Ramp& r, tagEtherCATAxis& a)
 
 namespace {
 bool Positive(double x) { return std::isfinite(x) && x > 0; }
+
+// Deceleration like acceleration.
+void DecAsAcc(Ramp& s)
+{
+    s.D = s.A;
+    s.Td = s.Ta;
+    s.Sd = s.Sa;
+}
+
+// One speed from the other through the travel per revolution and the gear: none unless every
+// input and the result are positive numbers.
+template <class Convert> std::optional<double> ConvertSpeed(double from, double L, double N, double G, Convert convert)
+{
+    if (!Positive(from) || !Positive(L) || !Positive(N) || !Positive(G))
+        return std::nullopt;
+    const double to = convert();
+    return Positive(to) ? std::optional<double>(to) : std::nullopt;
+}
 }  // namespace
 
 bool Solve(Ramp& r, bool adjustSmooth)
@@ -57,9 +75,7 @@ bool Solve(Ramp& r, bool adjustSmooth)
         s.A = (s.v / s.Ta) * (1 + s.Sa / 100);
         s.J = s.A / (s.Ta - s.v / s.A);
         if (s.same) {
-            s.D = s.A;
-            s.Td = s.Ta;
-            s.Sd = s.Sa;
+            DecAsAcc(s);
         } else {
             const double d = (s.v / s.Td) * (1 + s.Sd / 100);
             const double R = std::sqrt(s.v * s.J);   // the largest deceleration the jerk reaches in time
@@ -84,9 +100,7 @@ bool Solve(Ramp& r, bool adjustSmooth)
         s.Ta = 2 * s.A / s.J + (s.v - s.A * s.A / s.J) / s.A;
         s.Sa = (s.A * s.Ta / s.v - 1) * 100;
         if (s.same) {
-            s.D = s.A;
-            s.Td = s.Ta;
-            s.Sd = s.Sa;
+            DecAsAcc(s);
         } else {
             s.Td = 2 * s.D / s.J + (s.v - s.D * s.D / s.J) / s.D;
             s.Sd = (s.D * s.Td / s.v - 1) * 100;
@@ -105,18 +119,12 @@ bool Solve(Ramp& r, bool adjustSmooth)
 
 std::optional<double> MotorSpeed(double v, double L, double N, double G)
 {
-    if (!Positive(v) || !Positive(L) || !Positive(N) || !Positive(G))
-        return std::nullopt;
-    const double n = v / L * 60 * N / G;
-    return Positive(n) ? std::optional<double>(n) : std::nullopt;
+    return ConvertSpeed(v, L, N, G, [&] { return v / L * 60 * N / G; });
 }
 
 std::optional<double> TargetSpeed(double n, double L, double N, double G)
 {
-    if (!Positive(n) || !Positive(L) || !Positive(N) || !Positive(G))
-        return std::nullopt;
-    const double v = n * G / N * L / 60;
-    return Positive(v) ? std::optional<double>(v) : std::nullopt;
+    return ConvertSpeed(n, L, N, G, [&] { return n * G / N * L / 60; });
 }
 
 namespace {
@@ -224,11 +232,19 @@ QString Shown(double v, bool fixed2 = false)
         return QStringLiteral("--");
     return fixed2 ? axisnum::Fixed2(v) : axisnum::Plain(v);
 }
+
+// A smoothing as its slider shows it.
+int SmoothPos(double smooth) { return std::isfinite(smooth) ? int(std::clamp(smooth, 0.0, 100.0)) : 0; }
+
+std::optional<double> AxisMotorSpeed(const tagEtherCATAxis& a, double targetSpeed)
+{
+    return axisramp::MotorSpeed(targetSpeed, a.m_fTravelPerRev, a.m_wGearNum, a.m_wGearDen);
+}
 }  // namespace
 
 void CAxisConvertModel::Init()
 {
-    if (auto n = axisramp::MotorSpeed(m_axis.m_dTargetSpeed, m_axis.m_fTravelPerRev, m_axis.m_wGearNum, m_axis.m_wGearDen))
+    if (auto n = AxisMotorSpeed(m_axis, m_axis.m_dTargetSpeed))
         m_axis.m_dMotorSpeed = *n;
     Solve(true);
 }
@@ -245,8 +261,7 @@ void CAxisConvertModel::Solve(bool adjustSmooth)
 void CAxisConvertModel::UpdateTexts()
 {
     const bool solved = m_bSolved;
-    const bool motor = axisramp::MotorSpeed(m_axis.m_dTargetSpeed, m_axis.m_fTravelPerRev, m_axis.m_wGearNum,
-                                            m_axis.m_wGearDen).has_value();
+    const bool motor = AxisMotorSpeed(m_axis, m_axis.m_dTargetSpeed).has_value();
     m_text[edTargetSpeed] = Shown(m_axis.m_dTargetSpeed, true);
     m_text[edMotorSpeed] = motor ? Shown(m_axis.m_dMotorSpeed) : QStringLiteral("--");
     const double values[] = {m_axis.m_dAccTime, m_axis.m_dDecTime, m_axis.m_dAcc, m_axis.m_dDec, m_axis.m_dJerk};
@@ -256,15 +271,9 @@ void CAxisConvertModel::UpdateTexts()
     m_strDecSmooth = solved || DecSmoothEnabled() ? Shown(m_axis.m_dDecSmooth, true) : QStringLiteral("--");
 }
 
-int CAxisConvertModel::AccSmoothPos() const
-{
-    return std::isfinite(m_axis.m_dAccSmooth) ? int(std::clamp(m_axis.m_dAccSmooth, 0.0, 100.0)) : 0;
-}
+int CAxisConvertModel::AccSmoothPos() const { return SmoothPos(m_axis.m_dAccSmooth); }
 
-int CAxisConvertModel::DecSmoothPos() const
-{
-    return std::isfinite(m_axis.m_dDecSmooth) ? int(std::clamp(m_axis.m_dDecSmooth, 0.0, 100.0)) : 0;
-}
+int CAxisConvertModel::DecSmoothPos() const { return SmoothPos(m_axis.m_dDecSmooth); }
 
 bool CAxisConvertModel::Editable(int edit) const
 {
@@ -298,7 +307,7 @@ bool CAxisConvertModel::Commit(int edit, const QString& text)
         if (!(value > 0))
             return false;
         m_axis.m_dTargetSpeed = value;
-        if (auto n = axisramp::MotorSpeed(value, m_axis.m_fTravelPerRev, m_axis.m_wGearNum, m_axis.m_wGearDen))
+        if (auto n = AxisMotorSpeed(m_axis, value))
             m_axis.m_dMotorSpeed = *n;
         break;
     }
