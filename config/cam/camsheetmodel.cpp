@@ -1,5 +1,6 @@
 #include "config/cam/camsheetmodel.h"
 #include "platform/core/strings.h"
+#include "platform/core/textnum.h"
 #include <iterator>
 #include <limits>
 
@@ -22,14 +23,7 @@ bool CamSheetRefuse(tagCamRefusal* why, CamSheetField field, const QString& mess
 bool CamReadNumber(const QString& text, std::uint64_t min, std::uint64_t max, CamSheetField field, std::uint64_t& out,
                    tagCamRefusal* why)
 {
-    const QString t = text.trimmed();
-    bool ok = !t.isEmpty() && t.size() <= 19;
-    for (QChar c : t)
-        ok = ok && c.isDigit() && c.unicode() < 128;
-    out = ok ? t.toULongLong(&ok) : 0;
-    if (!ok || out < min || out > max)
-        return CamSheetRefuse(why, field, T("请输入一个介于 %1 和 %2 之间的整数。").arg(min).arg(max));
-    return true;
+    return g_ReadDigits(text, min, max, out) || CamSheetRefuse(why, field, g_DigitsRangeMessage(min, max));
 }
 
 bool CamReadList(int index, int count, CamSheetField field, tagCamRefusal* why)

@@ -1,4 +1,5 @@
 #include "platform/core/textnum.h"
+#include "platform/core/strings.h"
 
 qint64 g_LeadingInteger(QStringView text)
 {
@@ -12,4 +13,19 @@ qint64 g_LeadingInteger(QStringView text)
     while (i < text.size() && text[i] >= u'0' && text[i] <= u'9' && value < (qint64(1) << 40))
         value = value * 10 + (text[i++].unicode() - u'0');
     return negative ? -value : value;
+}
+
+bool g_ReadDigits(const QString& text, std::uint64_t min, std::uint64_t max, std::uint64_t& out)
+{
+    const QString t = text.trimmed();
+    bool ok = !t.isEmpty() && t.size() <= 19;
+    for (QChar c : t)
+        ok = ok && c.isDigit() && c.unicode() < 128;
+    out = ok ? t.toULongLong(&ok) : 0;
+    return ok && out >= min && out <= max;
+}
+
+QString g_DigitsRangeMessage(std::uint64_t min, std::uint64_t max)
+{
+    return dlgtext::T("请输入一个介于 %1 和 %2 之间的整数。").arg(min).arg(max);
 }

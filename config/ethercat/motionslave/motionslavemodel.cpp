@@ -7,6 +7,7 @@
 #include "extlib/queryer/queryer.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/core/textnum.h"
 
 #include <cmath>
 
@@ -59,14 +60,7 @@ std::optional<tagElemRange> g_ElemRange(IHardwareQueryer* queryer, const QString
 
 bool g_ReadUnsigned(const QString& text, std::uint64_t min, std::uint64_t max, std::uint64_t& out)
 {
-    const QString t = text.trimmed();
-    bool ok = !t.isEmpty() && t.size() <= 19;
-    for (QChar c : t)
-        ok = ok && c.isDigit() && c.unicode() < 128;
-    out = ok ? t.toULongLong(&ok) : 0;
-    if (!ok || out < min || out > max)
-        return MotionRefuse(T("请输入一个介于 %1 和 %2 之间的整数。").arg(min).arg(max));
-    return true;
+    return g_ReadDigits(text, min, max, out) || MotionRefuse(g_DigitsRangeMessage(min, max));
 }
 
 bool g_CheckLength(const QString& text, int maxChars)
