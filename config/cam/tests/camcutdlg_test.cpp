@@ -7,6 +7,7 @@
 #include "extlib/gorlen/camsetting.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/testing/screenshots.h"
 #include "platform/testing/testpaths.h"
 #include "platform/testing/testutil.h"
 #include "resources/quillet_strings.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QResource>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <gtest/gtest.h>
@@ -188,47 +188,36 @@ TEST_F(CutDialogs, WizardIsReadOnlyWhileMonitored)
 
 TEST_F(CutDialogs, Screenshots)
 {
-    const QString shots = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (shots.isEmpty())
+    CScreenshots shots;
+    if (!shots.Wanted())
         GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
-    const bool english = QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc")));
-    const QString suffix = qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2") ? QStringLiteral("-200") : QString();
-    const auto save = [&](QWidget& w, const char* name, const QString& lang) {
-        w.show();
-        QApplication::processEvents();
-        EXPECT_TRUE(w.grab().save(QDir(shots).filePath(QStringLiteral("%1-%2%3.png").arg(QLatin1String(name), lang, suffix))));
-    };
-    for (int language : {2052, 1033}) {
-        if (language == 1033 && !english)
-            continue;
-        g_SetStringLanguage(QStringLiteral("quillet"), language);
-        const QString lang = language == 2052 ? QStringLiteral("zh") : QStringLiteral("en");
+    shots.EachLanguage([&] {
         CCamSetting fly = FlyRecord(), chase = ChaseRecord();
         {
             CCamFlyCutNewDlg dlg(&fly, true, true);
-            save(dlg, "cam-flycut", lang);
+            shots.Save(dlg, "cam-flycut");
         }
         {
             CCamFollowCutNewDlg dlg(&chase, true);
-            save(dlg, "cam-chasecut", lang);
+            shots.Save(dlg, "cam-chasecut");
         }
         {
             CCutDemoDlg dlg(false);
-            save(dlg, "cam-flycut-picture", lang);
+            shots.Save(dlg, "cam-flycut-picture");
         }
         {
             CCutDemoDlg dlg(true);
-            save(dlg, "cam-chasecut-picture", lang);
+            shots.Save(dlg, "cam-chasecut-picture");
         }
         {
             CCamInsCutDlg dlg(CCutWizardModel::Kind::RotaryCut,
                               QStringLiteral("MC_RotaryCut K0 1 500 D100 1.0 200 K0 M0 D10 D12 M1 M2 M3 M4 D14"), false);
-            save(dlg, "cam-wizard-flycut", lang);
+            shots.Save(dlg, "cam-wizard-flycut");
         }
         {
             CCamInsCutDlg dlg(CCutWizardModel::Kind::ChasingCut,
                               QStringLiteral("MC_ChasingCut K0 1 ?? ?? ?? ?? 1000 K0 M0 D10 D12 M1 M2 M3 M4 D14"), false);
-            save(dlg, "cam-wizard-chasecut", lang);
+            shots.Save(dlg, "cam-wizard-chasecut");
         }
-    }
+    });
 }

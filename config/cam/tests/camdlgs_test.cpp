@@ -4,6 +4,7 @@
 #include "config/cam/camdlgs.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/testing/screenshots.h"
 #include "platform/testing/testpaths.h"
 #include "platform/testing/testutil.h"
 #include "platform/widgets/flexgrid.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QResource>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -134,29 +134,19 @@ TEST_F(CamDialogs, SwitchEditorWritesOnItsOwnOkUnderACancelledEditor)
 
 TEST_F(CamDialogs, Screenshots)
 {
-    const QString shots = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (shots.isEmpty())
+    CScreenshots shots;
+    if (!shots.Wanted())
         GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
-    const bool english = QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc")));
-    const QString suffix = qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2") ? QStringLiteral("-200") : QString();
-    for (int language : {2052, 1033}) {
-        if (language == 1033 && !english)
-            continue;
-        g_SetStringLanguage(QStringLiteral("quillet"), language);
-        const QString lang = language == 2052 ? QStringLiteral("zh") : QStringLiteral("en");
+    shots.EachLanguage([&] {
         CCamSetting record = TenPointCam();
         {
             CCamElectronicDlg dlg(&record, false, true);
-            dlg.show();
-            QApplication::processEvents();
-            EXPECT_TRUE(dlg.grab().save(QDir(shots).filePath(QStringLiteral("cam-editor-%1%2.png").arg(lang, suffix))));
+            shots.Save(dlg, "cam-editor");
         }
         {
             CCamEjectorDlg dlg(&record.m_CamSwitch, CCamSwitchModel::UnitMode::Millimetres, QStringLiteral("360.00"), false,
                                kDlgRanges, true);
-            dlg.show();
-            QApplication::processEvents();
-            EXPECT_TRUE(dlg.grab().save(QDir(shots).filePath(QStringLiteral("cam-switch-%1%2.png").arg(lang, suffix))));
+            shots.Save(dlg, "cam-switch");
         }
-    }
+    });
 }

@@ -12,6 +12,7 @@
 #include "platform/chart/stgrid.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/testing/screenshots.h"
 #include "platform/testing/testpaths.h"
 #include "platform/widgets/flexgrid.h"
 #include "platform/widgets/modalrunner.h"
@@ -19,7 +20,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QResource>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -226,20 +226,12 @@ TEST_F(CamGraphDialog, ModelsWithEightOlderChannelsOpenThisEditor)
 
 TEST_F(CamGraphDialog, Screenshots)
 {
-    const QString shots = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (shots.isEmpty())
+    CScreenshots shots;
+    if (!shots.Wanted())
         GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
-    const bool english = QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc")));
-    const QString suffix = qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2") ? QStringLiteral("-200") : QString();
-    for (int language : {2052, 1033}) {
-        if (language == 1033 && !english)
-            continue;
-        g_SetStringLanguage(QStringLiteral("quillet"), language);
-        const QString lang = language == 2052 ? QStringLiteral("zh") : QStringLiteral("en");
+    shots.EachLanguage([&] {
         tagOldCamSetting record = EightPoints();
         CCamGraphDlg dlg(&record, true);
-        dlg.show();
-        QApplication::processEvents();
-        EXPECT_TRUE(dlg.grab().save(QDir(shots).filePath(QStringLiteral("cam-graph-%1%2.png").arg(lang, suffix))));
-    }
+        shots.Save(dlg, "cam-graph");
+    });
 }

@@ -6,6 +6,7 @@
 #include "config/cam/cammandrillmodel.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/testing/screenshots.h"
 #include "platform/testing/testpaths.h"
 #include "platform/widgets/flexgrid.h"
 #include "platform/widgets/modalrunner.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QResource>
 #include <gtest/gtest.h>
 
 namespace {
@@ -168,21 +168,13 @@ TEST_F(CamMandrillDlgTest, SyncBoxAndTheEntryPoint)
 
 TEST_F(CamMandrillDlgTest, Screenshots)
 {
-    const QString shots = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (shots.isEmpty())
+    CScreenshots shots;
+    if (!shots.Wanted())
         GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
-    const bool english = QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc")));
-    const QString suffix = qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2") ? QStringLiteral("-200") : QString();
-    for (int language : {2052, 1033}) {
-        if (language == 1033 && !english)
-            continue;
-        g_SetStringLanguage(QStringLiteral("quillet"), language);
-        const QString lang = language == 2052 ? QStringLiteral("zh") : QStringLiteral("en");
+    shots.EachLanguage([&] {
         tagCamSwitchSet set = MandrillSet();
         set.lstSwitches.push_back({300, emSwitchElemM, 200, emSwitchOn, emSwitchInv, 0});
         CCamMandrillDlg dlg(&set, 0, QStringLiteral("360"), kMandrillRanges, true);
-        dlg.show();
-        QApplication::processEvents();
-        EXPECT_TRUE(dlg.grab().save(QDir(shots).filePath(QStringLiteral("cam-mandrill-%1%2.png").arg(lang, suffix))));
-    }
+        shots.Save(dlg, "cam-mandrill");
+    });
 }

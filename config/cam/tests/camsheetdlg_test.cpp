@@ -10,6 +10,7 @@
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/testing/screenshots.h"
 #include "platform/testing/testpaths.h"
 #include "platform/testing/testutil.h"
 #include "platform/widgets/modalrunner.h"
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QResource>
 #include <gtest/gtest.h>
 
 namespace {
@@ -211,17 +211,11 @@ TEST(CamDigitEdit, FormatsOnLeavingAndPostsEachChange)
 
 TEST_F(CamSheetDialog, Screenshots)
 {
-    const QString shots = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (shots.isEmpty())
+    CScreenshots shots;
+    if (!shots.Wanted())
         GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
-    const bool english = QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc")));
-    const QString suffix = qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2") ? QStringLiteral("-200") : QString();
     const char* names[] = {"axis", "exec", "stop"};
-    for (int language : {2052, 1033}) {
-        if (language == 1033 && !english)
-            continue;
-        g_SetStringLanguage(QStringLiteral("quillet"), language);
-        const QString lang = language == 2052 ? QStringLiteral("zh") : QStringLiteral("en");
+    shots.EachLanguage([&] {
         tagCamSettings cams;
         CCamSetting& y2 = cams.m_CamSettings[1];
         y2.m_nMasterSource = 237;
@@ -237,10 +231,7 @@ TEST_F(CamSheetDialog, Screenshots)
         y2.m_nStartDelay = 500;
         for (int kind = 0; kind < 3; ++kind) {
             CCamSettingDlg dlg(g_LoadString(63428), &cams, true, nullptr, 3 + kind);
-            dlg.show();
-            QApplication::processEvents();
-            EXPECT_TRUE(
-                dlg.grab().save(QDir(shots).filePath(QStringLiteral("cam-settings-%1-%2%3.png").arg(names[kind], lang, suffix))));
+            shots.Save(dlg, QStringLiteral("cam-settings-%1").arg(QLatin1String(names[kind])));
         }
-    }
+    });
 }

@@ -8,6 +8,7 @@
 #include "extlib/fieldbus/esireader.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/testing/screenshots.h"
 #include "platform/testing/testpaths.h"
 #include "resources/quillet_strings.h"
 
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QResource>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -158,53 +158,41 @@ TEST_F(AxisViews, GroupPagesListMembersAndShowTheStopMode)
 
 TEST_F(AxisViews, Screenshots)
 {
-    const QString shots = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (shots.isEmpty())
+    CScreenshots shots;
+    if (!shots.Wanted())
         GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
     QTemporaryDir cache;
     qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
-    const bool english = QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc")));
-    const QString suffix = qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2") ? QStringLiteral("-200") : QString();
-    for (int language : {2052, 1033}) {
-        if (language == 1033 && !english)
-            continue;
-        g_SetStringLanguage(QStringLiteral("quillet"), language);
-        const QString lang = language == 2052 ? QStringLiteral("zh") : QStringLiteral("en");
-        const auto save = [&](QWidget& w, const char* name) {
-            w.show();
-            QApplication::processEvents();
-            const QString path = QDir(shots).filePath(QStringLiteral("%1-%2%3.png").arg(QLatin1String(name), lang, suffix));
-            EXPECT_TRUE(w.grab().save(path)) << path.toStdString();
-        };
+    shots.EachLanguage([&] {
         {
             CAxisDocView dv(20500);
             dv.Show<CAxisBaseDlg>(ecatdoc::pgAxisBase)->AutoMapButton()->click();
-            save(dv.view, "axis-basic");
+            shots.Save(dv.view, "axis-basic");
             dv.Show<CAxisUnitDlg>(ecatdoc::pgAxisUnit);
-            save(dv.view, "axis-unit");
+            shots.Save(dv.view, "axis-unit");
             dv.Show<CAxisModeDlg>(ecatdoc::pgAxisMode);
-            save(dv.view, "axis-mode");
+            shots.Save(dv.view, "axis-mode");
             auto* home = dv.Show<CAxisReturnDlg>(ecatdoc::pgAxisReturn);
             emit home->SignalBox(axishome::sgOrigin)->activated(1);
             emit home->SignalBox(axishome::sgZ)->activated(1);
-            save(dv.view, "axis-homing");
+            shots.Save(dv.view, "axis-homing");
             dv.master.m_arrAxis[0].m_dAccSmooth = 20;
             dv.Show<CAxisConvertDlg>(ecatdoc::pgAxisConvert);
-            save(dv.view, "axis-convert");
+            shots.Save(dv.view, "axis-convert");
         }
         {
             CAxisDocView dv(20502);
             dv.Show<CAxisEncoderModeDlg>(ecatdoc::pgAxisEncoderMode);
-            save(dv.view, "axis-encoder");
+            shots.Save(dv.view, "axis-encoder");
         }
         {
             CAxisDocView dv(21000);
             dv.Show<CAxisGroupBaseDlg>(ecatdoc::pgGroupBase);
-            save(dv.view, "group-basic");
+            shots.Save(dv.view, "group-basic");
             dv.Show<CAxisGroupParamDlg>(ecatdoc::pgGroupParam);
-            save(dv.view, "group-param");
+            shots.Save(dv.view, "group-param");
         }
-    }
+    });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "extlib/fieldbus/ethercatcfg.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/testing/screenshots.h"
 #include "platform/testing/testpaths.h"
 #include "resources/quillet_strings.h"
 
@@ -19,7 +20,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QResource>
 #include <QFile>
 #include <QLineEdit>
 #include <QLabel>
@@ -268,23 +268,11 @@ TEST_F(EtherCATDlgs, FurtherDeviceDialogsFollowTheirModels)
 
 TEST_F(EtherCATDlgs, Screenshots)
 {
-    const QString shots = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (shots.isEmpty())
+    CScreenshots shots;
+    if (!shots.Wanted())
         GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
-    const bool english = QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc")));
-    const QString suffix = qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2") ? QStringLiteral("-200") : QString();
     ASSERT_TRUE(QFile::copy(g_SourcePath("extlib/fieldbus/tests/data/esi/modular.xml"), m_dir.filePath("modular.xml")));
-    for (int language : {2052, 1033}) {
-        if (language == 1033 && !english)
-            continue;
-        g_SetStringLanguage(QStringLiteral("quillet"), language);
-        const QString lang = language == 2052 ? QStringLiteral("zh") : QStringLiteral("en");
-        const auto save = [&](QWidget& w, const char* name) {
-            w.show();
-            QApplication::processEvents();
-            const QString path = QDir(shots).filePath(QStringLiteral("%1-%2%3.png").arg(QLatin1String(name), lang, suffix));
-            EXPECT_TRUE(w.grab().save(path)) << path.toStdString();
-        };
+    shots.EachLanguage([&] {
         tagEtherCATMaster master;
         CNullHost host;
         CEthercatAddDevDlg lib(master, host, {m_dir.path()}, m_dir.filePath("user"));
@@ -293,27 +281,27 @@ TEST_F(EtherCATDlgs, Screenshots)
         lib.AddItem(vendor->child(0));
         lib.AddItem(vendor->child(1));
         lib.LibraryTree()->setCurrentItem(vendor->child(0));
-        save(lib, "ethercat-devlib");
+        shots.Save(lib, "ethercat-devlib");
 
         master.m_nCycleTime = 1000;
         CMotionMasterDlg dlg(&master, true);
-        save(dlg, "motion-master");
+        shots.Save(dlg, "motion-master");
 
         const QStringList modes{"FreeRun: Free run", "SM: SM-Synchron", "DC: DC-Synchron 0x0300"};
         CSlaveDocView dv(DemoSlave(), modes, &master);
-        save(dv.view, "ethercat-slave-info");
+        shots.Save(dv.view, "ethercat-slave-info");
         dv.view.ShowPage(1);
         dv.view.PageList()->setCurrentRow(1);
-        save(dv.view, "ethercat-slave-dc");
+        shots.Save(dv.view, "ethercat-slave-dc");
         // The dialogs no command opens: looked at, not published.
         if (qEnvironmentVariableIsSet("QUILLET_SCREENSHOT_ALL")) {
             CAddEthercatSlaveDlg fixed;
             fixed.Tree()->setCurrentItem(fixed.Tree()->topLevelItem(0)->child(0));
-            save(fixed, "ethercat-add-fixed");
+            shots.Save(fixed, "ethercat-add-fixed");
             CEtherCATAddDeviceDlg browse({m_dir.path()}, m_dir.filePath("user"));
-            save(browse, "ethercat-add-browse");
+            shots.Save(browse, "ethercat-add-browse");
         }
-    }
+    });
 }
 
 }  // namespace

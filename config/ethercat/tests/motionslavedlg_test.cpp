@@ -12,6 +12,7 @@
 #include "platform/chart/stgrid.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/testing/screenshots.h"
 #include "platform/testing/testpaths.h"
 #include "platform/widgets/modalrunner.h"
 #include "resources/quillet_strings.h"
@@ -24,7 +25,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QResource>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTableWidget>
@@ -274,25 +274,13 @@ TEST_F(MotionSlaveSheet, BrowserAddsToTheStartupPage)
 
 TEST_F(MotionSlaveSheet, Screenshots)
 {
-    const QString shots = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (shots.isEmpty())
+    CScreenshots shots;
+    if (!shots.Wanted())
         GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
-    const bool english = QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc")));
-    const QString suffix = qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2") ? QStringLiteral("-200") : QString();
     MotionHostApp app;
     CScopedScriptedPrompt prompt;
     g_RegisterMotionSlaveEditor(app.Services());
-    for (int language : {2052, 1033}) {
-        if (language == 1033 && !english)
-            continue;
-        g_SetStringLanguage(QStringLiteral("quillet"), language);
-        const QString lang = language == 2052 ? QStringLiteral("zh") : QStringLiteral("en");
-        const auto save = [&](QWidget& w, const QString& name) {
-            w.show();
-            QApplication::processEvents();
-            const QString path = QDir(shots).filePath(QStringLiteral("%1-%2%3.png").arg(name, lang, suffix));
-            EXPECT_TRUE(w.grab().save(path)) << path.toStdString();
-        };
+    shots.EachLanguage([&] {
         for (int kind : {0, 1, 2}) {
             tagMotionSlave& r = app.Slave(kind);
             r = tagMotionSlave();
@@ -307,12 +295,12 @@ TEST_F(MotionSlaveSheet, Screenshots)
             r.m_listStartParam = {mode};
             CScopedModalRunner runner([&](QDialog& d) {
                 if (auto* browser = dynamic_cast<CEthObjectsDlg*>(&d)) {
-                    save(*browser, QStringLiteral("motion-slave-browser"));
+                    shots.Save(*browser, QStringLiteral("motion-slave-browser"));
                     return int(QDialog::Rejected);
                 }
                 auto* sheet = dynamic_cast<CMotionSlaveDlg*>(&d);
                 const QString kinds[] = {QStringLiteral("servo"), QStringLiteral("virtual"), QStringLiteral("encoder")};
-                save(*sheet, QStringLiteral("motion-slave-basic-") + kinds[kind]);
+                shots.Save(*sheet, QStringLiteral("motion-slave-basic-") + kinds[kind]);
                 if (kind != 0)
                     return int(QDialog::Rejected);
                 const struct {
@@ -327,13 +315,13 @@ TEST_F(MotionSlaveSheet, Screenshots)
                     QApplication::processEvents();
                     if (p.page == CMotionSheetModel::emMotion)
                         static_cast<CMotionSlaveMotionPage*>(sheet->Page(p.page))->DrawCurves();
-                    save(*sheet, QString::fromLatin1(p.name));
+                    shots.Save(*sheet, QString::fromLatin1(p.name));
                 }
                 static_cast<CMotionSlaveStartupPage*>(sheet->Page(CMotionSheetModel::emStartup))->m_add->click();
                 return int(QDialog::Rejected);
             });
             app.EditMotionSlave(UINT(kind), QStringLiteral("Axis %1").arg(kind + 1));
         }
-    }
+    });
     g_SetStringLanguage(QStringLiteral("quillet"), 2052);
 }

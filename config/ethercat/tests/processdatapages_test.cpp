@@ -10,6 +10,7 @@
 #include "extlib/fieldbus/esireader.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/testing/screenshots.h"
 #include "platform/testing/testpaths.h"
 #include "platform/widgets/modalrunner.h"
 #include "resources/quillet_strings.h"
@@ -22,7 +23,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QResource>
 #include <gtest/gtest.h>
 
 namespace {
@@ -220,22 +220,10 @@ TEST_F(ProcessDataViews, SlotsPagePlacesTheFocusedTypeAndMovesOn)
 
 TEST_F(ProcessDataViews, Screenshots)
 {
-    const QString shots = qEnvironmentVariable("QUILLET_SCREENSHOT_DIR");
-    if (shots.isEmpty())
+    CScreenshots shots;
+    if (!shots.Wanted())
         GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set";
-    const bool english = QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc")));
-    const QString suffix = qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2") ? QStringLiteral("-200") : QString();
-    for (int language : {2052, 1033}) {
-        if (language == 1033 && !english)
-            continue;
-        g_SetStringLanguage(QStringLiteral("quillet"), language);
-        const QString lang = language == 2052 ? QStringLiteral("zh") : QStringLiteral("en");
-        const auto save = [&](QWidget& w, const char* name) {
-            w.show();
-            QApplication::processEvents();
-            const QString path = QDir(shots).filePath(QStringLiteral("%1-%2%3.png").arg(QLatin1String(name), lang, suffix));
-            EXPECT_TRUE(w.grab().save(path)) << path.toStdString();
-        };
+    shots.EachLanguage([&] {
         CProcessDataDoc dv("QP300");
         tagEtherCATSlave& slave = *dv.doc.GetSlave();
         slave.m_arrOutputPdo[0].m_listEntry[0].m_wMapType = emMapD;
@@ -251,33 +239,33 @@ TEST_F(ProcessDataViews, Screenshots)
         auto* pdo = dv.Show<CEtherCATSlavePdoDlg>(ecatdoc::pgSlavePdo);
         dv.view.PageList()->setCurrentRow(2);
         emit pdo->List()->cellClicked(4, CSlavePdoModel::colName);
-        save(dv.view, "ethercat-pdo");
+        shots.Save(dv.view, "ethercat-pdo");
         auto* startup = dv.Show<CEtherCATStartPdoDlg>(ecatdoc::pgStartPdo);
         dv.view.PageList()->setCurrentRow(3);
         startup->HideBox()->setChecked(false);
         emit startup->List()->cellClicked(11, 1);
-        save(dv.view, "ethercat-startup");
+        shots.Save(dv.view, "ethercat-startup");
         dv.Show<CEtherCATSlaveIoDlg>(ecatdoc::pgSlaveIo);
         dv.view.PageList()->setCurrentRow(4);
-        save(dv.view, "ethercat-io");
+        shots.Save(dv.view, "ethercat-io");
 
         auto ranges = SmallModelRanges();
         CEtherCATElemInputDlg elem(emMapAxis + 2, 4, nullptr, &ranges);
-        save(elem, "ethercat-elem-input");
+        shots.Save(elem, "ethercat-elem-input");
         if (qEnvironmentVariableIsSet("QUILLET_SCREENSHOT_ALL")) {   // looked at, not published
             CEtherCATElemInputDlg elemX(emMapX, 15, nullptr, &ranges);
-            save(elemX, "ethercat-elem-input-x");
+            shots.Save(elemX, "ethercat-elem-input-x");
         }
         CEtherCATAddPdoDlg object(dv.doc.GetSlaveConfig(), CObjectEntryModel::emStartup, 0);
         object.ClickRow(0, 0);
         object.ClickRow(1, 2);
-        save(object, "ethercat-object");
+        shots.Save(object, "ethercat-object");
 
         CProcessDataDoc coupler("QM300");
         coupler.Show<CEtherCATSlaveSlotsDlg>(ecatdoc::pgSlaveSlots);
         coupler.view.PageList()->setCurrentRow(4);
-        save(coupler.view, "ethercat-slots");
-    }
+        shots.Save(coupler.view, "ethercat-slots");
+    });
 }
 
 }  // namespace
