@@ -175,23 +175,23 @@ void BM_PaintVisibleArea(benchmark::State& state)
 }
 BENCHMARK(BM_PaintVisibleArea)->Arg(100)->Arg(kRungs)->Arg(kLargeRungs)->Unit(benchmark::kMicrosecond);
 
-// Both programs painted in turn, each paint right after an edit when `edit` (the edit itself
-// is not timed); "ratio" is the 100 000-rung time over the 100-rung time.
-void PaintRatio(benchmark::State& state, bool edit)
+// A 100-rung and a 100 000-rung setup drawn in turn (draw), each right after an edit when `edit`
+// (the edit itself is not timed); "ratio" is the 100 000-rung time over the 100-rung time.
+template <class Setup> void DrawRatio(benchmark::State& state, bool edit, void (Setup::*draw)())
 {
-    PaintSetup small(100), large(kLargeRungs);
+    Setup small(100), large(kLargeRungs);
     double tSmall = 0, tLarge = 0;
     QElapsedTimer t;
     for (auto _ : state) {
         if (edit)
             small.Edit();
         t.start();
-        small.Paint();
+        (small.*draw)();
         tSmall += double(t.nsecsElapsed());
         if (edit)
             large.Edit();
         t.start();
-        large.Paint();
+        (large.*draw)();
         tLarge += double(t.nsecsElapsed());
     }
     const double n = double(state.iterations());
@@ -200,10 +200,11 @@ void PaintRatio(benchmark::State& state, bool edit)
     state.counters["ratio"] = tSmall > 0 ? tLarge / tSmall : 0;
 }
 
-void BM_PaintRatio(benchmark::State& state) { PaintRatio(state, false); }
+// Both programs painted in turn.
+void BM_PaintRatio(benchmark::State& state) { DrawRatio(state, false, &PaintSetup::Paint); }
 BENCHMARK(BM_PaintRatio)->Unit(benchmark::kMicrosecond);
 
-void BM_PaintAfterEditRatio(benchmark::State& state) { PaintRatio(state, true); }
+void BM_PaintAfterEditRatio(benchmark::State& state) { DrawRatio(state, true, &PaintSetup::Paint); }
 BENCHMARK(BM_PaintAfterEditRatio)->Unit(benchmark::kMicrosecond);
 
 // One row inserted at the top of a 100 000-rung program (an undo step of its own); the row is
@@ -278,35 +279,11 @@ struct RenderSetup {
     }
 };
 
-// Both views rendered in turn, each right after an edit when `edit` (the edit itself is not
-// timed); "ratio" is the 100 000-rung time over the 100-rung time.
-void RenderRatio(benchmark::State& state, bool edit)
-{
-    RenderSetup small(100), large(kLargeRungs);
-    double tSmall = 0, tLarge = 0;
-    QElapsedTimer t;
-    for (auto _ : state) {
-        if (edit)
-            small.Edit();
-        t.start();
-        small.Render();
-        tSmall += double(t.nsecsElapsed());
-        if (edit)
-            large.Edit();
-        t.start();
-        large.Render();
-        tLarge += double(t.nsecsElapsed());
-    }
-    const double n = double(state.iterations());
-    state.counters["us_small"] = tSmall / n / 1000.0;
-    state.counters["us_large"] = tLarge / n / 1000.0;
-    state.counters["ratio"] = tSmall > 0 ? tLarge / tSmall : 0;
-}
-
-void BM_RenderRatio(benchmark::State& state) { RenderRatio(state, false); }
+// Both views rendered in turn.
+void BM_RenderRatio(benchmark::State& state) { DrawRatio(state, false, &RenderSetup::Render); }
 BENCHMARK(BM_RenderRatio)->Unit(benchmark::kMicrosecond);
 
-void BM_RenderAfterEditRatio(benchmark::State& state) { RenderRatio(state, true); }
+void BM_RenderAfterEditRatio(benchmark::State& state) { DrawRatio(state, true, &RenderSetup::Render); }
 BENCHMARK(BM_RenderAfterEditRatio)->Unit(benchmark::kMicrosecond);
 
 // A project of `programs` programs in which SBR_1, SBR_2 and SBR_3 have 25 000, 100 000 and
