@@ -6,6 +6,7 @@
 //     with `of_limit` its share of the 1 ms it may add (under 1 is met).
 //   BM_ControllerTickWithCanopen: one whole tick of an NX60 in RUN with the smallest program and
 //     the network downloaded in its system block (argument 0: no network), for comparison.
+#include "bench/coremain.h"
 #include "extlib/compiler/tests/tinyprogram.h"
 #include "extlib/fieldbus/canopenstore.h"
 #include "extlib/gorlen/sysblockinfo.h"
@@ -99,13 +100,4 @@ BENCHMARK(BM_ControllerTickWithCanopen)->Arg(0)->Arg(4)->Arg(8)->Unit(benchmark:
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return g_RunCoreBenchmarks(argc, argv); }

@@ -3,6 +3,7 @@
 // several times each. The payload (the program file's bytes) per second is reported beside what
 // the serial line can carry at all (8N1: ten bits a byte), and as a share of it (of_line_limit).
 #include "bench/benchlink.h"
+#include "bench/coremain.h"
 #include "extlib/compiler/cmpmodel.h"
 #include "extlib/compiler/cmpproject.h"
 #include "extlib/compiler/compiler.h"
@@ -117,13 +118,4 @@ BENCHMARK(BM_Download64000StepsPty115200)->UseRealTime()->Iterations(3)->Unit(be
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return g_RunCoreBenchmarks(argc, argv); }

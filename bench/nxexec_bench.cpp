@@ -3,6 +3,7 @@
 // as a compiled project would hold it. A tick is the controller's whole work: the status
 // registers and clock, the forces, the program, the scan time. Reported per tick, with steps
 // and instructions per second and the tick's share of the 10 ms scan period (of_period).
+#include "bench/coremain.h"
 #include "bench/mixedprogram.h"
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/tavrin/protocol.h"
@@ -51,13 +52,4 @@ BENCHMARK(BM_ScanOfAMixedProgram)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return g_RunCoreBenchmarks(argc, argv); }

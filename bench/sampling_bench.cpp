@@ -3,6 +3,7 @@
 // to the chart (the work of every block handed over while sampling), from an empty recording and
 // in turn at 100 000 and at 7 200 000 points held (goal: under 2 ms, and the large within 1.2 of
 // the small), alone and with the drawing of the frame that shows it; the CSV export.
+#include "bench/guimain.h"
 #include "bench/idleoscillo.h"
 #include "platform/chart/chart.h"
 #include "platform/chart/chartserie.h"
@@ -133,11 +134,4 @@ BENCHMARK(BM_ExportCsvSixChannels)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 }
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return g_RunWidgetBenchmarks(argc, argv); }

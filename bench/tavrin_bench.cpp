@@ -4,6 +4,7 @@
 // elements per second the line's byte rate allows for such cycles (link_limit_elems_per_s) and
 // the share of it reached (of_line_limit).
 #include "bench/benchlink.h"
+#include "bench/coremain.h"
 #include "extlib/tavrin/communicater.h"
 #include "extlib/tavrin/protocol.h"
 
@@ -95,14 +96,4 @@ void BM_Download1MBTcp(benchmark::State& state)
 BENCHMARK(BM_Download1MBTcp)->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 }
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    CCommunicater::Destroy();
-    return 0;
-}
+int main(int argc, char** argv) { return g_RunCoreBenchmarks(argc, argv, [] { CCommunicater::Destroy(); }); }

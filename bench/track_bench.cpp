@@ -2,6 +2,7 @@
 // 2 000 items added (converted, stored, ranged and drawn onto the image) in turn to a track of
 // 100 000 items and to one near its bound of 7 200 000 (goal: the range part under 1 ms, and the
 // large within 1.2 of the small).
+#include "bench/guimain.h"
 #include "bench/idleoscillo.h"
 #include "platform/chart/chart.h"
 #include "platform/chart/chartserie.h"
@@ -84,11 +85,4 @@ BENCHMARK(BM_TrackBlockRatio)->Unit(benchmark::kMillisecond)->Iterations(150);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return g_RunWidgetBenchmarks(argc, argv); }
