@@ -5,6 +5,7 @@
 #include "config/ethercat/motionslave/motionslavemodel.h"
 #include "config/ethercat/motionslave/motionstartupmodel.h"
 #include "config/ethercat/tests/rangequeryer.h"
+#include "extlib/fieldbus/tests/startparam.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_strings.h"
@@ -27,16 +28,6 @@ tagEtherCATItem MotionItem(std::uint32_t index, std::uint32_t sub, std::uint32_t
     it.m_strAccess = QString::fromLatin1(access);
     it.m_nDefault = def;
     return it;
-}
-
-tagStartParam MotionParam(std::uint16_t index, std::uint8_t sub, std::uint8_t bits, std::uint32_t value)
-{
-    tagStartParam p;
-    p.m_wIndex = index;
-    p.m_bySubIndex = sub;
-    p.m_byBitLen = bits;
-    p.m_dwValue = value;
-    return p;
 }
 
 tagStartParam MotionEntry(std::uint16_t index, std::uint8_t bits, const char* name)
@@ -542,7 +533,7 @@ TEST_F(MotionSlaveModels, BrowserOffersTheManufacturerArea)
 TEST_F(MotionSlaveModels, StartupRowsEditsAndWhatOkStores)
 {
     tagMotionSlave r;
-    r.m_listStartParam = {MotionParam(0x2001, 2, 16, 0x10), MotionParam(0x1234, 0, 0x88, 0xFF)};
+    r.m_listStartParam = {TestStartParam(0x2001, 2, 16, 0x10), TestStartParam(0x1234, 0, 0x88, 0xFF)};
     CMotionSheetModel sheet(r, &drive, true, &queryer);
     motion::CMotionStartupModel& s = sheet.Startup();
     EXPECT_EQ(motion::CMotionStartupModel::ColumnTitles().size(), 6);

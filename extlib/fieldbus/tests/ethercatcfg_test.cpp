@@ -1,4 +1,5 @@
 #include "extlib/fieldbus/esilookup.h"
+#include "extlib/fieldbus/tests/startparam.h"
 #include "platform/core/archive.h"
 #include "platform/testing/testpaths.h"
 
@@ -38,11 +39,7 @@ tagEtherCATMaster Network()
     m.m_arrSlave.push_back(NewSlave(Device("modular.xml"), "modular.xml"));
     m.m_arrSlave[0].m_arrOutputPdo[0].m_listEntry[0].m_wMapType = emMapD;
     m.m_arrSlave[0].m_arrOutputPdo[0].m_listEntry[0].m_wMapNo = 100;
-    tagStartParam p;
-    p.m_wIndex = 0x6060;
-    p.m_byBitLen = 8;
-    p.m_dwValue = 8;
-    m.m_arrSlave[0].m_listStartParam.push_back(p);
+    m.m_arrSlave[0].m_listStartParam.push_back(TestStartParam(0x6060, 0, 8, 8));
     for (int i = 0; i < 3; ++i)
         m.AddAxis();
     m.m_arrAxis[0].m_wDevice = 0;

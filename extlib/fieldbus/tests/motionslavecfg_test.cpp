@@ -1,19 +1,10 @@
 // The stored form of the 32 motion slaves.
 #include "extlib/fieldbus/motionslavecfg.h"
+#include "extlib/fieldbus/tests/startparam.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-tagStartParam MotionParam(std::uint16_t index, std::uint8_t sub, std::uint8_t bits, std::uint32_t value = 0)
-{
-    tagStartParam p;
-    p.m_wIndex = index;
-    p.m_bySubIndex = sub;
-    p.m_byBitLen = bits;
-    p.m_dwValue = value;
-    return p;
-}
 
 MotionSlaveArray EditedMotionSlaves()
 {
@@ -29,11 +20,11 @@ MotionSlaveArray EditedMotionSlaves()
     s.m_wMotionFlags = tagMotionSlave::kDirect;
     s.m_wHomeMethod = 19;
     tagGroupPDO rx;
-    rx.m_listEntry.push_back(MotionParam(0x6040, 0, 16));
-    rx.m_listEntry.push_back(MotionParam(0x607A, 0, 32));
+    rx.m_listEntry.push_back(TestStartParam(0x6040, 0, 16));
+    rx.m_listEntry.push_back(TestStartParam(0x607A, 0, 32));
     s.m_arrRxPdo.push_back(rx);
     s.m_arrTxPdo.push_back(tagGroupPDO{});
-    s.m_listStartParam.push_back(MotionParam(0x6060, 0, 0x88, 8));
+    s.m_listStartParam.push_back(TestStartParam(0x6060, 0, 0x88, 8));
     a[31].m_fAccSmooth = 0.25f;
     return a;
 }
