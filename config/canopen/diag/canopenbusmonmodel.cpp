@@ -4,7 +4,8 @@
 
 using namespace canopendiag;
 
-CCanBusMonitorModel::CCanBusMonitorModel(const CanopenData& network, ICanDiagLink& link) : m_client(link, *this)
+CCanBusMonitorModel::CCanBusMonitorModel(const CanopenData& network, ICanDiagLink& link)
+    : m_client(link, *this), m_stateBase(StateBase(network))
 {
     m_nodes.push_back({network.m_byNodeId});
     for (const tagCanSlave& s : network.m_slaves)
@@ -24,8 +25,9 @@ QStringList CCanBusMonitorModel::WatchList() const
     QStringList names{QStringLiteral("SD347"), QStringLiteral("SD348"), QStringLiteral("SD349"), QStringLiteral("SD350"),
                       QStringLiteral("SD351"), QStringLiteral("SD352"), QStringLiteral("SD362"), QStringLiteral("SD363"),
                       QStringLiteral("SD365"), QStringLiteral("SD366")};
-    for (size_t i = 0; i < m_nodes.size(); ++i)
-        names << StateRegister(i == 0 ? 0 : m_nodes[i].nodeId);
+    // Without node monitoring the controller keeps no states: they stay "--".
+    for (size_t i = 0; m_stateBase && i < m_nodes.size(); ++i)
+        names << StateRegister(*m_stateBase, i == 0 ? 0 : m_nodes[i].nodeId);
     return names;
 }
 
@@ -98,8 +100,8 @@ void CCanBusMonitorModel::ValuesArrived(const Values& values)
             m_cfgErrCode = word(*high) + (m_cfgErrCode.isEmpty() ? QStringLiteral("0000") : m_cfgErrCode);
     }
 
-    for (size_t i = 0; i < m_nodes.size(); ++i)
-        if (const std::optional<QString> state = Find(values, StateRegister(i == 0 ? 0 : m_nodes[i].nodeId)))
+    for (size_t i = 0; m_stateBase && i < m_nodes.size(); ++i)
+        if (const std::optional<QString> state = Find(values, StateRegister(*m_stateBase, i == 0 ? 0 : m_nodes[i].nodeId)))
             m_nodes[i].state = StateText(*state);
 
     // An answer that came after a stop shows its values but not the load.

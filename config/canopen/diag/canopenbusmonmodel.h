@@ -74,6 +74,7 @@ private:
     canopendiag::LoadColour m_actualColour = canopendiag::emGrey;
     QString m_cfgErrNode, m_cfgErrStep, m_cfgErrCode;
     std::vector<NodeRow> m_nodes;  // the master first, then the slaves in list order
+    std::optional<int> m_stateBase;
     std::vector<EmcyRow> m_emcy;   // the newest last
     int m_lastEmcyNode = -1, m_lastEmcyCode = -1;
 };

@@ -1,9 +1,9 @@
 #include "config/canopen/diag/canopendiagclient.h"
+#include "extlib/fieldbus/canopencfg.h"
 #include "platform/core/strings.h"
 
 namespace canopendiag {
 namespace {
-constexpr int kStateBase = 7800;
 constexpr QChar kWordType = QChar(4);
 
 QString Hex4(int v)
@@ -22,9 +22,14 @@ QString MakeWatchKey(const QString& name)
     return QString(kWordType) + name;
 }
 
-QString StateRegister(int nodeId)
+std::optional<int> StateBase(const CanopenData& network)
 {
-    return QStringLiteral("D%1").arg(kStateBase + nodeId);
+    return network.m_bNodeMonitoring ? std::optional<int>(network.m_wMonitorStart) : std::nullopt;
+}
+
+QString StateRegister(int base, int nodeId)
+{
+    return QStringLiteral("D%1").arg(base + nodeId);
 }
 
 std::optional<QString> Find(const Values& values, const QString& name)

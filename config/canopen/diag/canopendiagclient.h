@@ -7,8 +7,9 @@
 // emergency (node, code, error register, manufacturer bytes 1-2 and 3-4, low byte first);
 // SD354-SD361 the request block (node, index, (length << 8) + sub-index, data low and high word,
 // two sign words, the command and status word written last); SD362/SD363 and SD365/SD366 the
-// master's start-up configuration error (abort code low and high word, node, step); D7800 the
-// master's NMT state and D7800 + n that of node n.
+// master's start-up configuration error (abort code low and high word, node, step); with node
+// monitoring on, D<start> the master's NMT state and D<start + n> that of node n (start 7800 by
+// default).
 #include <QColor>
 #include <QDateTime>
 #include <QString>
@@ -20,12 +21,17 @@
 #include <utility>
 #include <vector>
 
+struct CanopenData;
+
 namespace canopendiag {
 // The key of a watched register in the link's element maps: its element type (4, a word
 // register) as one character, then its name.
 QString MakeWatchKey(const QString& name);
-// "D7800" for the master (node 0), "D<7800 + n>" for node n.
-QString StateRegister(int nodeId);
+// Where the controller keeps the NMT states: from the record's monitoring start, and nowhere while
+// node monitoring is off (the controller writes none then).
+std::optional<int> StateBase(const CanopenData& network);
+// "D<base>" for the master (node 0), "D<base + n>" for node n.
+QString StateRegister(int base, int nodeId);
 
 // A register's value as the link brings it back: absent from the answer (nullopt), or its text
 // (empty when the controller sent no value).

@@ -56,7 +56,7 @@ int BitLength(int dataType)
 }  // namespace
 
 CCanopenSdoDebugModel::CCanopenSdoDebugModel(const CanopenData& network, EdsSource eds, ICanDiagLink& link)
-    : m_network(network), m_edsOf(std::move(eds)), m_client(link, *this), m_steady(SteadyMs)
+    : m_network(network), m_stateBase(StateBase(network)), m_edsOf(std::move(eds)), m_client(link, *this), m_steady(SteadyMs)
 {
     for (const tagCanSlave& s : m_network.m_slaves)
         m_nodes << QString::number(s.byNodeId);
@@ -68,14 +68,17 @@ CCanopenSdoDebugModel::CCanopenSdoDebugModel(const CanopenData& network, EdsSour
     }
 }
 
-QStringList CCanopenSdoDebugModel::WatchListFor(EnumSdoRequest mode, int nodeId)
+QStringList CCanopenSdoDebugModel::WatchListFor(EnumSdoRequest mode, int nodeId) const
 {
     switch (mode) {
     case emSdoRead: return {"SD357", "SD358", "SD359", "SD360", kSd361};
     case emSdoWrite: return {"SD357", "SD358", kSd361};
     case emSdoNone: break;
     }
-    return {"SD348", "SD349", "SD350", "SD351", "SD352", "SD365", "SD366", StateRegister(nodeId)};
+    QStringList idle{"SD348", "SD349", "SD350", "SD351", "SD352", "SD365", "SD366"};
+    if (m_stateBase)
+        idle << StateRegister(*m_stateBase, nodeId);
+    return idle;
 }
 
 const tagCanSlave* CCanopenSdoDebugModel::SelectedSlave() const
@@ -320,8 +323,11 @@ void CCanopenSdoDebugModel::BuildWatchList(EnumSdoRequest mode)
 void CCanopenSdoDebugModel::ValuesArrived(const Values& values)
 {
     if (m_nNodeId > 0 && m_nRequest == emSdoNone) {
-        const std::optional<QString> state = Find(values, StateRegister(m_nNodeId));
-        if (state && state->isEmpty()) {
+        // The node's state tells an answer of its idle list; without node monitoring the
+        // emergency does.
+        const std::optional<QString> state =
+            m_stateBase ? Find(values, StateRegister(*m_stateBase, m_nNodeId)) : Find(values, QStringLiteral("SD348"));
+        if (m_stateBase && state && state->isEmpty()) {
             StopMonitor();
             AddResultLine(g_LoadString(64326));
             Refresh();
@@ -337,9 +343,11 @@ void CCanopenSdoDebugModel::ValuesArrived(const Values& values)
 
 void CCanopenSdoDebugModel::UpdateIdle(const Values& values)
 {
-    const QString state = *Find(values, StateRegister(m_nNodeId));
-    m_strOnlineState = StateText(state);
-    m_bNodeOffline = state.trimmed() == QLatin1String("255");
+    if (m_stateBase) {
+        const QString state = Find(values, StateRegister(*m_stateBase, m_nNodeId)).value_or(QString());
+        m_strOnlineState = StateText(state);
+        m_bNodeOffline = state.trimmed() == QLatin1String("255");
+    }
 
     m_strErrorStep.clear();
     if (Number(values, QStringLiteral("SD365")) == m_nNodeId)

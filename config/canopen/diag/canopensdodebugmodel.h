@@ -92,7 +92,7 @@ public:
     void Close() { m_client.Close(); }
 
     // The registers the dialog watches: idle, for a node, or the result of a request.
-    static QStringList WatchListFor(EnumSdoRequest mode, int nodeId);
+    QStringList WatchListFor(EnumSdoRequest mode, int nodeId) const;
 
     // The client's host.
     void PollingChanged(bool polling) override;
@@ -126,6 +126,7 @@ private:
     void Refresh();
 
     CanopenData m_network;
+    std::optional<int> m_stateBase;  // none: the controller keeps no node states
     EdsSource m_edsOf;
     CCanDiagClient m_client;
     ICanSdoDebugView* m_view = nullptr;

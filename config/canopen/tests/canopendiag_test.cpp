@@ -77,8 +77,15 @@ CanopenData Network(std::vector<tagCanPdo> rx, std::vector<tagCanPdo> tx = {})
 TEST(CanopenDiagRules, KeysStatesAndEmergencyFields)
 {
     EXPECT_EQ(MakeWatchKey(QStringLiteral("SD347")), QString(QChar(4)) + QStringLiteral("SD347"));
-    EXPECT_EQ(StateRegister(0), QStringLiteral("D7800"));
-    EXPECT_EQ(StateRegister(3), QStringLiteral("D7803"));
+    EXPECT_EQ(StateRegister(7800, 0), QStringLiteral("D7800"));
+    EXPECT_EQ(StateRegister(7800, 3), QStringLiteral("D7803"));
+    // The states lie where the master's settings put them, and nowhere without node monitoring.
+    CanopenData net;
+    EXPECT_EQ(StateBase(net), 7800);
+    net.m_wMonitorStart = 1000;
+    EXPECT_EQ(StateBase(net), 1000);
+    net.m_bNodeMonitoring = FALSE;
+    EXPECT_EQ(StateBase(net), std::nullopt);
     const struct {
         const char* value;
         int id;  // 0: "--"
@@ -350,6 +357,18 @@ TEST(CanopenBusMonitor, LoadColoursStatesAndTheConfigurationError)
     alone.m_slaves.clear();
     CCanBusMonitorModel single(alone, link);
     EXPECT_EQ(single.WatchList().mid(10), QStringList{"D7800"});
+
+    // The states follow the master's monitoring start; without node monitoring none is read.
+    CanopenData moved = Network({});
+    moved.m_wMonitorStart = 1000;
+    EXPECT_EQ(CCanBusMonitorModel(moved, link).WatchList().mid(10), (QStringList{"D1000", "D1002", "D1003"}));
+    moved.m_bNodeMonitoring = FALSE;
+    CCanBusMonitorModel unwatched(moved, link);
+    EXPECT_EQ(unwatched.WatchList().size(), 10);
+    unwatched.StartMonitor();
+    unwatched.Client().OnReachable(true);
+    unwatched.Client().OnValues(true, {{"SD347", "3"}, {"D1002", "5"}, {"D7802", "5"}});
+    EXPECT_EQ(unwatched.Nodes()[1].state, QStringLiteral("--"));
 }
 
 TEST(CanopenBusMonitor, EmergencyRowsAddNewOnesOnlyAndKeepTheEightNewest)
@@ -651,7 +670,7 @@ TEST(CanopenSdoDebug, ResultLinesOfReadsAndWrites)
     EXPECT_EQ(m.Request(), CCanopenSdoDebugModel::emSdoNone);
     // The next tick watches the node again.
     m.Tick();
-    EXPECT_EQ(d.link.watch, CCanopenSdoDebugModel::WatchListFor(CCanopenSdoDebugModel::emSdoNone, 3));
+    EXPECT_EQ(d.link.watch, m.WatchListFor(CCanopenSdoDebugModel::emSdoNone, 3));
 
     const auto read = [&](const Values& answer) {
         m.ReadSdo();
@@ -740,7 +759,7 @@ TEST(CanopenSdoDebug, AnUnfinishedRequestStaysPendingAndFailsAfterFiveSeconds)
     m.Tick();
     EXPECT_EQ(m.Results().last(), g_LoadString(64337));
     EXPECT_EQ(m.Request(), CCanopenSdoDebugModel::emSdoNone);
-    EXPECT_EQ(d.link.watch, CCanopenSdoDebugModel::WatchListFor(CCanopenSdoDebugModel::emSdoNone, 3));
+    EXPECT_EQ(d.link.watch, m.WatchListFor(CCanopenSdoDebugModel::emSdoNone, 3));
 }
 
 TEST(CanopenSdoDebug, OfflineNodesRefuseAndNmtCommandsAskBeforeStoppingOrResetting)
@@ -928,4 +947,41 @@ TEST(CanopenSdoDebug, TheDialogWiresItsControlsToTheModel)
     EXPECT_FALSE(dlg.WriteButton()->isEnabled());
     dlg.reject();
     EXPECT_EQ(calls.calls.last(), QStringLiteral("clear"));
+}
+
+TEST(CanopenSdoDebug, TheNodeStateFollowsTheMonitoringStartAndIsNotReadWithoutNodeMonitoring)
+{
+    ChineseTables();
+    FakeDiagLink link;
+    DebugView view;
+    auto eds = std::make_shared<CEdsFile>();
+    eds->Parse(kDebugEds);
+    CanopenData net;
+    tagCanSlave s;
+    s.byNodeId = 3;
+    net.m_slaves.push_back(s);
+    net.m_wMonitorStart = 1000;
+    const auto start = [&](CCanopenSdoDebugModel& m) {
+        m.SetView(&view);
+        m.StartMonitor();
+        m.Client().OnReachable(true);
+    };
+    CCanopenSdoDebugModel moved(net, [eds](const tagCanSlave&) { return eds; }, link);
+    start(moved);
+    EXPECT_EQ(link.watch.last(), QStringLiteral("D1003"));
+    moved.Client().OnValues(true, {{"D1003", "255"}});
+    EXPECT_EQ(moved.OnlineState(), g_LoadString(64329));
+
+    // Without node monitoring: no state register, the state stays "--" and an offline node is
+    // not known, but the emergency of the node is shown.
+    net.m_bNodeMonitoring = FALSE;
+    CCanopenSdoDebugModel unwatched(net, [eds](const tagCanSlave&) { return eds; }, link);
+    start(unwatched);
+    EXPECT_EQ(link.watch, (QStringList{"SD348", "SD349", "SD350", "SD351", "SD352", "SD365", "SD366"}));
+    unwatched.Client().OnValues(true, {{"SD348", "3"}, {"SD349", "33072"}, {"SD365", "3"}, {"SD366", "2"}, {"D7803", "255"}});
+    EXPECT_EQ(unwatched.OnlineState(), QStringLiteral("--"));
+    EXPECT_EQ(unwatched.Diagnosis(), QStringLiteral("错误码:0x8130"));
+    EXPECT_EQ(unwatched.ErrorStep(), QStringLiteral("2"));
+    EXPECT_EQ(unwatched.Emergencies().size(), 1u);
+    EXPECT_TRUE(unwatched.Monitoring());
 }
