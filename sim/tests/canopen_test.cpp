@@ -4,45 +4,21 @@
 // configuration labels, nodes leave and rejoin the bus, and the standard-input commands.
 #include "extlib/fieldbus/canopenstore.h"
 #include "extlib/gorlen/sysblockinfo.h"
-#include "sim/devices/canopen/nxcanopen.h"
-#include "sim/memory/nxmemory.h"
-#include "sim/memory/nxmodel.h"
 #include "sim/state/nxstatefile.h"
+#include "sim/tests/canbusfixture.h"
 #include "sim/tests/canopennet.h"
 #include <QCommandLineParser>
-#include <gtest/gtest.h>
 
 namespace {
-constexpr std::uint32_t kTickUs = 10000;
+using cantest::kTickUs;
 
-struct CanBus : ::testing::Test {
-    void SetUp() override { mem.Init(*g_FindNxModel(QStringLiteral("NX60"))); }
-    void Tick(bool running = true)
-    {
-        bus.Before(mem, running, kTickUs);
-        bus.After(mem, running);
-    }
-    void Ticks(int n, bool running = true)
-    {
-        for (int k = 0; k < n; ++k)
-            Tick(running);
-    }
+struct CanBus : cantest::BusFixture {
     // Configured and brought up: four scans.
     void Up(const CanopenData& net)
     {
         bus.Configure(net);
         Ticks(4);
     }
-    int D(int n) const { return mem.GetWord(CElemAddr::D, n); }
-    void SetD(int n, int v) { mem.SetWord(CElemAddr::D, n, std::uint16_t(v)); }
-    bool Command(const QString& line)
-    {
-        said.clear();
-        return bus.HandleCommand(line.split(u' '), [this](const QString& s) { said << s; });
-    }
-    CNxMemory mem;
-    CNxCanopen bus;
-    QStringList said;
 };
 }  // namespace
 

@@ -1,30 +1,17 @@
 // The simulated CANopen master's diagnostic registers: SDO and NMT requests through the request
 // block in SD354-SD361, the latest emergency, the bus load and the start-up configuration error,
 // and the standard-input commands that drive them.
-#include "sim/devices/canopen/nxcanopen.h"
-#include "sim/memory/nxmemory.h"
-#include "sim/memory/nxmodel.h"
+#include "sim/tests/canbusfixture.h"
 #include "sim/tests/canopennet.h"
-#include <gtest/gtest.h>
 
 namespace {
-constexpr std::uint32_t kDiagTickUs = 10000;
-
-struct CanopenDiag : ::testing::Test {
+struct CanopenDiag : cantest::BusFixture {
     void SetUp() override
     {
-        mem.Init(*g_FindNxModel(QStringLiteral("NX60")));
+        BusFixture::SetUp();
         bus.Configure(cantest::IoAndDrive());
         Ticks(4);
     }
-    void Ticks(int n, bool running = true)
-    {
-        for (int k = 0; k < n; ++k) {
-            bus.Before(mem, running, kDiagTickUs);
-            bus.After(mem, running);
-        }
-    }
-    int D(int n) const { return mem.GetWord(CElemAddr::D, n); }
     int SD(int n) const { return mem.GetWord(CElemAddr::SD, n); }
     void SetSD(int n, std::uint32_t v) { mem.SetWord(CElemAddr::SD, n, std::uint16_t(v)); }
     // A request as the environment writes it: parameters first, SD361 last.
@@ -40,14 +27,6 @@ struct CanopenDiag : ::testing::Test {
         SetSD(361, std::uint32_t(command));
     }
     std::uint32_t Data() const { return std::uint32_t(SD(357)) | std::uint32_t(SD(358)) << 16; }
-    bool Command(const QString& line)
-    {
-        said.clear();
-        return bus.HandleCommand(line.split(u' '), [this](const QString& s) { said << s; });
-    }
-    CNxMemory mem;
-    CNxCanopen bus;
-    QStringList said;
 };
 }  // namespace
 
@@ -190,7 +169,7 @@ TEST_F(CanopenDiag, DiagnosticCommandsRefuseWhatTheyCannotTake)
     // Without a master network nothing is served.
     CNxCanopen none;
     SetSD(361, 257);
-    none.Before(mem, true, kDiagTickUs);
-    none.Before(mem, true, kDiagTickUs);
+    none.Before(mem, true, cantest::kTickUs);
+    none.Before(mem, true, cantest::kTickUs);
     EXPECT_EQ(SD(361), 257);
 }
