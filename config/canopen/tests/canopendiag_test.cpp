@@ -431,6 +431,23 @@ const char* const kDebugEds =
     "[6041]\nDataType=0x0006\nAccessType=ro\n"
     "[607A]\nDataType=0x0004\nAccessType=rw\n";
 
+// Every slave's EDS is the one above.
+CCanopenSdoDebugModel::EdsSource DebugEds()
+{
+    auto eds = std::make_shared<CEdsFile>();
+    eds->Parse(kDebugEds);
+    return [eds](const tagCanSlave&) { return eds; };
+}
+
+CanopenData NodeThree()
+{
+    CanopenData net;
+    tagCanSlave s;
+    s.byNodeId = 3;
+    net.m_slaves.push_back(s);
+    return net;
+}
+
 struct DebugView : ICanSdoDebugView {
     void Refresh() override {}
     void ShowMessage(const QString& text) override { messages << text; }
@@ -467,10 +484,9 @@ struct SdoDebug {
             s.strEdsFile = id == 10 ? QString() : QStringLiteral("debug.eds");
             net.m_slaves.push_back(s);
         }
-        auto eds = std::make_shared<CEdsFile>();
-        eds->Parse(kDebugEds);
+        const CCanopenSdoDebugModel::EdsSource eds = DebugEds();
         model = std::make_unique<Model>(
-            net, [eds](const tagCanSlave& s) { return s.strEdsFile.isEmpty() ? nullptr : eds; }, link);
+            net, [eds](const tagCanSlave& s) { return s.strEdsFile.isEmpty() ? nullptr : eds(s); }, link);
         model->SetView(&view);
         model->SetSteadyClock([this] { return now; });
     }
@@ -906,14 +922,8 @@ TEST(CanopenSdoDebug, TheDialogWiresItsControlsToTheModel)
     CScopedScriptedPrompt prompt;
     auto link = std::make_unique<FakeDiagLink>();
     FakeDiagLink& calls = *link;
-    SdoDebug data;  // the language and the EDS
-    auto eds = std::make_shared<CEdsFile>();
-    eds->Parse(kDebugEds);
-    CanopenData net;
-    tagCanSlave s;
-    s.byNodeId = 3;
-    net.m_slaves.push_back(s);
-    CCanopenSdoDebugDlg dlg(net, [eds](const tagCanSlave&) { return eds; }, nullptr, std::move(link));
+    ChineseTables();
+    CCanopenSdoDebugDlg dlg(NodeThree(), DebugEds(), nullptr, std::move(link));
     dlg.show();
     EXPECT_EQ(dlg.IndexBox()->count(), 8);
     EXPECT_FALSE(dlg.ReadButton()->isEnabled());
@@ -954,19 +964,14 @@ TEST(CanopenSdoDebug, TheNodeStateFollowsTheMonitoringStartAndIsNotReadWithoutNo
     ChineseTables();
     FakeDiagLink link;
     DebugView view;
-    auto eds = std::make_shared<CEdsFile>();
-    eds->Parse(kDebugEds);
-    CanopenData net;
-    tagCanSlave s;
-    s.byNodeId = 3;
-    net.m_slaves.push_back(s);
+    CanopenData net = NodeThree();
     net.m_wMonitorStart = 1000;
     const auto start = [&](CCanopenSdoDebugModel& m) {
         m.SetView(&view);
         m.StartMonitor();
         m.Client().OnReachable(true);
     };
-    CCanopenSdoDebugModel moved(net, [eds](const tagCanSlave&) { return eds; }, link);
+    CCanopenSdoDebugModel moved(net, DebugEds(), link);
     start(moved);
     EXPECT_EQ(link.watch.last(), QStringLiteral("D1003"));
     moved.Client().OnValues(true, {{"D1003", "255"}});
@@ -975,7 +980,7 @@ TEST(CanopenSdoDebug, TheNodeStateFollowsTheMonitoringStartAndIsNotReadWithoutNo
     // Without node monitoring: no state register, the state stays "--" and an offline node is
     // not known, but the emergency of the node is shown.
     net.m_bNodeMonitoring = FALSE;
-    CCanopenSdoDebugModel unwatched(net, [eds](const tagCanSlave&) { return eds; }, link);
+    CCanopenSdoDebugModel unwatched(net, DebugEds(), link);
     start(unwatched);
     EXPECT_EQ(link.watch, (QStringList{"SD348", "SD349", "SD350", "SD351", "SD352", "SD365", "SD366"}));
     unwatched.Client().OnValues(true, {{"SD348", "3"}, {"SD349", "33072"}, {"SD365", "3"}, {"SD366", "2"}, {"D7803", "255"}});
