@@ -163,6 +163,11 @@ void CMainFrame::StartMonitoring()
     m_monitorCounters = {};
     m_nWatchRequests = 0;
     m_bWatchTickMissed = false;
+    // The documents take their monitor mode before the first watch list is collected: a ladder
+    // verifies its elements anew on entering it and a chart watches its steps only in it, so a
+    // list collected before would leave the ladder's elements unverified (no force or write is
+    // offered on them) and the chart's steps unwatched until something else asked for a new list.
+    SetDocsMonitorMode(TRUE);
     CollectWatchElements();
     m_bWatchRegistered = true;
     if (CCommunicater::WriteWatchElem(0, 0, m_pMonitBuffer.get(), GetSafeHwnd(), emExecuteAsync,
@@ -173,7 +178,6 @@ void CMainFrame::StartMonitoring()
                                           emCommandLevelBackground) == 1)
         ++m_nWatchRequests;
     m_bWatchListChanged = FALSE;
-    SetDocsMonitorMode(TRUE);
     m_pWatchTimer->start();
     m_pPushTimer->start();
     StartStateTimer();

@@ -165,13 +165,19 @@ void FirstDay::RunTheFirstDay()
 
     // F8 into the simulator, F9, and X0 forced on from the ladder: the timer's contact drives Y0.
     ASSERT_TRUE(Download());
-    ASSERT_TRUE(Run(ID_PLC_MONITOR));
-    ASSERT_TRUE(frame->IsMonitoring());
     const LDElemPtr x0 = Elem(view, QStringLiteral("LD X0")), t0 = Elem(view, QStringLiteral("LD T0")),
                     y0 = Elem(view, QStringLiteral("OUT Y0"));
     ASSERT_TRUE(x0 && t0 && y0);
-    ASSERT_TRUE(testutil::WaitFor([&] { return Shown(x0) == u"OFF"; }, 30000));
     view->SetCursorCell(tagCoordinate(x0->m_nRow, x0->m_nCol), TRUE);
+    ASSERT_TRUE(Run(ID_PLC_MONITOR));
+    ASSERT_TRUE(frame->IsMonitoring());
+    // The first watch list verified the ladder's elements: Force is offered on X0 at once, before
+    // anything else asks for a new list (nothing has run since F9 here).
+    CCmdUI force;
+    force.m_nID = ID_DEBUG_FORCE;
+    frame->Router().Update(force);
+    EXPECT_TRUE(force.m_bEnabled) << "Force on X0 as monitoring starts";
+    ASSERT_TRUE(testutil::WaitFor([&] { return Shown(x0) == u"OFF"; }, 30000));
     {
         CScopedModalRunner runner([](QDialog& d) {
             auto* dlg = qobject_cast<CDebugDlg*>(&d);
@@ -182,9 +188,13 @@ void FirstDay::RunTheFirstDay()
             return dlg->result();
         });
         view->RunCommand(ID_DEBUG_FORCE);
+        ASSERT_TRUE(runner.Dialogs().contains(QStringLiteral("CDebugDlg"))) << "the force dialog opened on X0";
     }
-    ASSERT_TRUE(testutil::WaitFor([&] { return Shown(x0) == u"ON"; }, 30000)) << "X0 forced on";
-    EXPECT_TRUE(testutil::WaitFor([&] { return Shown(t0) == u"ON" && Shown(y0) == u"ON"; }, 30000)) << "after the timer's second";
+    // What the link reported (a refused force, a monitoring that ended) tells a failure's cause.
+    ASSERT_TRUE(testutil::WaitFor([&] { return Shown(x0) == u"ON"; }, 30000))
+        << "X0 forced on; monitoring " << frame->IsMonitoring() << "; " << frametest::CommPageTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(testutil::WaitFor([&] { return Shown(t0) == u"ON" && Shown(y0) == u"ON"; }, 30000))
+        << "after the timer's second; " << frametest::CommPageTexts().join(u'\n').toStdString();
     Picture(*frame, QStringLiteral("monitor"));
 
     // The project saved and the environment closed; started on the project, it opens the ladder
