@@ -121,15 +121,16 @@ endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/Layering.cmake)
 
-# quillet_fuzz_target(<name> DEPS libs... [RUNS n])
+# quillet_fuzz_target(<name> DEPS libs... [RUNS n] [SHARDS k])
 #
 # The fuzz target <module>/fuzz/<name>_fuzz.cpp (platform/testing/fuzzing.h): outside bytes into
 # one reader. In the fuzz build (QUILLET_FUZZ, clang; scripts/fuzz) it becomes the libFuzzer
 # program bin/<name>_fuzz, every library it links compiled with coverage counters; in the test
 # build a program that ctest runs over the target's seeds and RUNS mutations of them (default
-# 2000), under the test build's sanitizers.
+# 2000), under the test build's sanitizers; with SHARDS, k tests <name>_fuzz/0 .. /k-1 that share
+# those mutations out and run side by side.
 function(quillet_fuzz_target name)
-  cmake_parse_arguments(F "" "RUNS" "DEPS" ${ARGN})
+  cmake_parse_arguments(F "" "RUNS;SHARDS" "DEPS" ${ARGN})
   set(src ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}_fuzz.cpp ${PROJECT_SOURCE_DIR}/platform/testing/fuzzinit.cpp)
   if(NOT F_RUNS)
     set(F_RUNS 2000)
@@ -146,8 +147,16 @@ function(quillet_fuzz_target name)
     target_link_libraries(${name}_fuzz PRIVATE ${F_DEPS} platform_core Qt6::Gui)
     set_target_properties(${name}_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     quillet_test_paths(${name}_fuzz)
-    add_test(NAME ${name}_fuzz COMMAND ${name}_fuzz ${F_RUNS})
-    set_tests_properties(${name}_fuzz PROPERTIES ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp;ASAN_OPTIONS=detect_leaks=1")
+    set(env "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp;ASAN_OPTIONS=detect_leaks=1")
+    if(F_SHARDS GREATER 1)
+      math(EXPR last "${F_SHARDS} - 1")
+      foreach(shard RANGE ${last})
+        add_test(NAME ${name}_fuzz/${shard} COMMAND ${name}_fuzz ${F_RUNS} ${shard} ${F_SHARDS})
+        set_tests_properties(${name}_fuzz/${shard} PROPERTIES ENVIRONMENT "${env}")
+      endforeach()
+    else()
+      add_test(NAME ${name}_fuzz COMMAND ${name}_fuzz ${F_RUNS})
+      set_tests_properties(${name}_fuzz PROPERTIES ENVIRONMENT "${env}")
+    endif()
   endif()
 endfunction()

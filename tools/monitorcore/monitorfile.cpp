@@ -165,7 +165,7 @@ QString g_TimestampName() { return QDateTime::currentDateTime().toString(QString
 
 bool g_IsDataPath(const QString& path) { return path.endsWith(QLatin1String("data"), Qt::CaseSensitive); }
 
-CBackgroundSaver::CBackgroundSaver(HWND owner) : m_owner(owner), m_thread([this] { Run(); }) {}
+CBackgroundSaver::CBackgroundSaver(HWND owner) : m_owner(owner) {}
 
 CBackgroundSaver::~CBackgroundSaver()
 {
@@ -174,7 +174,8 @@ CBackgroundSaver::~CBackgroundSaver()
         m_stop = true;
     }
     m_wake.notify_all();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void CBackgroundSaver::Queue(const QString& path, std::function<bool()> job)
@@ -182,6 +183,9 @@ void CBackgroundSaver::Queue(const QString& path, std::function<bool()> job)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_jobs.emplace_back(path, std::move(job));
+        // The thread starts with the first job: most windows never save in the background.
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { Run(); });
     }
     m_wake.notify_all();
 }

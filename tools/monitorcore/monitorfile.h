@@ -87,5 +87,5 @@ private:
     std::deque<std::pair<QString, std::function<bool()>>> m_jobs;
     bool m_busy = false;
     bool m_stop = false;
-    std::thread m_thread;
+    std::thread m_thread;  // from the first job on
 };
