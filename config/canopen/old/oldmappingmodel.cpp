@@ -3,8 +3,11 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 
+#include <algorithm>
+
 namespace {
 constexpr UINT kMapIdsReadOnly = 63449;   // "只读PDO无法添加或删除映射"
+constexpr UINT kMapIdsIntegerRange = 62828;   // "请输入一个在%d和%d之间的整数"
 
 // Bits of an EDS data type code: 1, 2, 5 8 bits; 3, 6 16 bits; 4, 7 32 bits; others none.
 int OldTypeBits(std::uint32_t type)
@@ -68,6 +71,84 @@ std::vector<COldMappingModel::Available> COldMappingModel::AvailableObjects() co
         }
     }
     return out;
+}
+
+std::vector<COldMappingModel::TreeRoot> COldMappingModel::ObjectTree() const
+{
+    std::vector<TreeRoot> roots;
+    for (const Available& a : AvailableObjects()) {
+        const QString root = a.strSection.left(4);
+        auto it = std::lower_bound(roots.begin(), roots.end(), root,
+                                   [](const TreeRoot& r, const QString& t) { return r.strText < t; });
+        if (it == roots.end() || it->strText != root)
+            it = roots.insert(it, TreeRoot{root, {}});
+        if (a.strSection.size() > 7) {
+            const int subPos = a.strSection.indexOf(QLatin1String("sub"), 0, Qt::CaseInsensitive);
+            const QString sub = a.strSection.mid(subPos < 0 ? 4 : subPos + 3);
+            const QString child = QStringLiteral("%1-%2").arg(sub, 2).arg(a.strName);
+            QStringList& c = it->children;
+            c.insert(std::lower_bound(c.begin(), c.end(), child), child);
+        }
+    }
+    return roots;
+}
+
+QString COldMappingModel::TreeSection(const QString& root, const QString& child)
+{
+    if (child.isEmpty())
+        return root;
+    return root + QStringLiteral("sub") + child.left(child.indexOf(u'-')).trimmed();
+}
+
+const tagSLAVEPDO* COldMappingModel::Pdo(int pdo) const
+{
+    const tagSLAVEINFO* s = Slave();
+    return s && pdo >= 0 && pdo < s->PdoCount(m_bReceive) ? &s->Pdo(m_bReceive, pdo) : nullptr;
+}
+
+QString COldMappingModel::ObjectName(const QString& section) const
+{
+    const tagSLAVEINFO* s = Slave();
+    return s ? m_sheet.SlaveEds(*s)->Text(section, u"ParameterName") : QString();
+}
+
+std::vector<COldMappingModel::PdoRow> COldMappingModel::PdoRows() const
+{
+    std::vector<PdoRow> rows;
+    for (int n = 0; const tagSLAVEPDO* p = Pdo(n); ++n) {
+        const QString index = QString::number(p->MapIndex(), 16).toUpper();
+        rows.push_back({ObjectName(index), index, QString::number(p->dwCobId, 16).toUpper(), QString::number(p->byTransType),
+                        QString::number(p->wInhibitTime), QString::number(p->wEventTimer)});
+    }
+    return rows;
+}
+
+std::vector<COldMappingModel::ObjectRow> COldMappingModel::ObjectRows(int pdo) const
+{
+    std::vector<ObjectRow> rows;
+    const tagSLAVEPDO* p = Pdo(pdo);
+    for (int j = 0; p && j < p->byObjectCount; ++j) {
+        const std::uint32_t o = p->dwObject[j];
+        const QString section = canopenold::ObjectSub(o) ? eds::SubSection(canopenold::ObjectIndex(o), canopenold::ObjectSub(o))
+                                                         : eds::ObjectSection(canopenold::ObjectIndex(o));
+        const int bits = canopenold::ObjectBits(o);
+        rows.push_back({ObjectName(section), section, canopenold::IsMappableBits(bits) ? QString::number(bits) : QString()});
+    }
+    return rows;
+}
+
+int COldMappingModel::PdoParamAccess(int pdo) const
+{
+    const tagSLAVEPDO* p = Pdo(pdo);
+    if (!p)
+        return -1;
+    const CEdsFile& eds = *m_sheet.SlaveEds(*Slave());
+    int access = eds.Text(eds::SubSection(p->wCommIndex, 2), u"AccessType").contains(u'w', Qt::CaseInsensitive) ? 1 : 0;
+    if (p->wCommIndex < 0x1800)
+        access |= 6;
+    else
+        access |= (eds.HasSection(eds::SubSection(p->wCommIndex, 3)) ? 2 : 0) | (eds.HasSection(eds::SubSection(p->wCommIndex, 5)) ? 4 : 0);
+    return access;
 }
 
 bool COldMappingModel::MappingWritable(int pdo) const
@@ -161,5 +242,81 @@ bool COldMappingModel::SetParameters(int pdo, int transType, int inhibitTime, in
     p.wInhibitTime = std::uint16_t(inhibitTime);
     p.wEventTimer = std::uint16_t(eventTimer);
     canopenold::UpdateChangeFlags(*s, *m_sheet.SlaveEds(*s));
+    return true;
+}
+
+COldPdoParamModel::COldPdoParamModel(int transType, int inhibitTime, int eventTimer, int access)
+    : strType(QString::number(transType)), strInhibit(QString::number(inhibitTime)), strEvent(QString::number(eventTimer)),
+      m_nType(transType), m_nInhibit(inhibitTime), m_nEvent(eventTimer), m_nAccess(access)
+{
+    if (transType == 0)
+        m_nMode = acyclic;
+    else if (transType <= 240)
+        m_nMode = cyclic;
+    else if (transType == 254)
+        m_nMode = manufacturerEvent;
+    else if (transType == 255)
+        m_nMode = profileEvent;
+    if (m_nMode == acyclic || m_nMode == cyclic) {
+        m_bEventByMode = false;
+        strEvent = QStringLiteral("0");
+    }
+    ApplyAccess();
+    if (transType == 0 || transType == 254 || transType == 255)
+        strType = QStringLiteral("1");
+}
+
+void COldPdoParamModel::ApplyAccess()
+{
+    if (!(m_nAccess & 1))
+        strType = QStringLiteral("0");
+    if (!(m_nAccess & 2))
+        strInhibit = QStringLiteral("0");
+    if (!(m_nAccess & 4))
+        strEvent = QStringLiteral("0");
+}
+
+void COldPdoParamModel::SetMode(int mode)
+{
+    if (mode == m_nMode || mode < acyclic || mode > profileEvent)
+        return;
+    m_nMode = mode;
+    strType = QStringLiteral("1");
+    m_bEventByMode = mode == manufacturerEvent || mode == profileEvent;
+    if (!m_bEventByMode)
+        strEvent = QStringLiteral("0");
+    ApplyAccess();
+}
+
+bool COldPdoParamModel::OnOK()
+{
+    m_focus = noField;
+    const auto read = [this](const QString& text, int low, int high, Field field, int& out) {
+        bool ok = false;
+        const int v = text.trimmed().toInt(&ok);
+        if (!ok || v < low || v > high) {
+            m_focus = field;
+            AfxMessageBox(g_FormatString(kMapIdsIntegerRange, {QString::number(low), QString::number(high)}),
+                          MB_OK | MB_ICONWARNING, kMapIdsIntegerRange);
+            return false;
+        }
+        out = v;
+        return true;
+    };
+    // A type the slave does not let the user change stays as it is: its edit shows 0, which the
+    // cyclic range would refuse for good.
+    const bool typeWritable = m_nAccess & 1;
+    int type = m_nType, inhibit = 0, event = 0;
+    if ((typeWritable && !read(strType, 1, 240, typeEdit, type)) || !read(strInhibit, 0, 0xFFFF, inhibitEdit, inhibit) ||
+        !read(strEvent, 0, 0xFFFF, eventEdit, event))
+        return false;
+    if (typeWritable) {
+        static constexpr int kModeTypes[] = {0, -1, 254, 255};
+        if (m_nMode != noMode && m_nMode != cyclic)
+            type = kModeTypes[m_nMode];
+    }
+    m_nType = type;
+    m_nInhibit = inhibit;
+    m_nEvent = event;
     return true;
 }

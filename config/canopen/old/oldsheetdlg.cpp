@@ -1,4 +1,5 @@
 #include "config/canopen/old/oldsheetdlg.h"
+#include "config/canopen/old/oldmappingdlg.h"
 #include "config/canopen/sheetwidgets.h"
 #include "extlib/fieldbus/canopenstore.h"
 #include "extlib/fieldbus/edslibrary.h"
@@ -304,12 +305,14 @@ void COldSymbolPage::SelectRow(int row)
 
 COldCanOpenSheetDlg::COldCanOpenSheetDlg(COldCanOpenSheetModel& model, QWidget* parent)
     : CPropertySheet(g_LoadString(kOldSheetIdsSheetCaption), parent), m_model(model), m_pNetwork(new COldNetworkPage(model)),
-      m_pSymbol(new COldSymbolPage(model))
+      m_pMapping(new COldMappingPage(model)), m_pSymbol(new COldSymbolPage(model))
 {
     AddPage(m_pNetwork);
+    AddPage(m_pMapping);
     AddPage(m_pSymbol);
     canopenui::SheetButtons(*this);
-    GetTabControl()->setMinimumSize(760, 520);
+    // The mapping page shows its PDO grid's seven columns beside the slaves and the objects.
+    GetTabControl()->setMinimumSize(940, 540);
 }
 
 COldCanOpenSheetDlg::~COldCanOpenSheetDlg() = default;

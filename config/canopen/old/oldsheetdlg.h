@@ -1,7 +1,7 @@
 #pragma once
 // The older CANopen sheet ("CANopen配置"), a thin layer over COldCanOpenSheetModel: the network page,
-// the symbol page and the error-control dialog. The tree's configuration node runs it on the system
-// block's stored CANopen part (g_RunOldCanOpenSheet).
+// the mapping page (oldmappingdlg.h), the symbol page and the error-control dialog. The tree's
+// configuration node runs it on the system block's stored CANopen part (g_RunOldCanOpenSheet).
 #include "config/canopen/old/oldsheetmodel.h"
 #include "platform/widgets/propertysheet.h"
 
@@ -26,6 +26,7 @@ private:
     QList<QWidget*> m_heartbeat, m_guarding;
 };
 
+class COldMappingPage;
 class COldNetworkPage;
 class COldSymbolPage;
 
@@ -36,6 +37,7 @@ public:
     ~COldCanOpenSheetDlg() override;
     COldCanOpenSheetModel& Model() { return m_model; }
     COldNetworkPage* NetworkPage() const { return m_pNetwork; }
+    COldMappingPage* MappingPage() const { return m_pMapping; }
     COldSymbolPage* SymbolPage() const { return m_pSymbol; }
 
 protected:
@@ -44,6 +46,7 @@ protected:
 private:
     COldCanOpenSheetModel& m_model;
     COldNetworkPage* m_pNetwork;
+    COldMappingPage* m_pMapping;
     COldSymbolPage* m_pSymbol;
 };
 

@@ -2,7 +2,9 @@
 // registers that are missing or shared, the symbol page's typed registers, reassignment and the
 // global variable table, the error-control dialog; the thin sheet's OK. With QUILLET_SCREENSHOT_DIR
 // set, pictures of its pages and of the error-control dialog.
+#include "config/canopen/old/oldmappingdlg.h"
 #include "config/canopen/old/oldmappingmodel.h"
+#include "config/canopen/old/oldmoduledlg.h"
 #include "config/canopen/old/oldsheetdlg.h"
 #include "config/canopen/tests/canopenedsfixture.h"
 #include "extlib/fieldbus/canopenoldnet.h"
@@ -13,6 +15,10 @@
 #include "resources/quillet_strings.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -264,7 +270,7 @@ TEST_F(OldSheet, TheSheetStaysOpenOnTheSymbolPageAtTheFailedRow)
     sheet.show();
     sheet.PressButton(IDOK);
     EXPECT_TRUE(sheet.isVisible());
-    EXPECT_EQ(sheet.GetActiveIndex(), 1);
+    EXPECT_EQ(sheet.GetActiveIndex(), 2);
     QTreeWidget* grid = sheet.SymbolPage()->Symbols();
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->topLevelItemCount(), 4);
@@ -279,7 +285,7 @@ TEST_F(OldSheet, TheSheetStaysOpenOnTheSymbolPageAtTheFailedRow)
 QByteArray RwEds()
 {
     return "[DeviceInfo]\nProductName=IO-RW\n[1000]\nDefaultValue=0x191\n[1018sub1]\nDefaultValue=0x77\n"
-           "[1018sub2]\nDefaultValue=0x12\n[1600]\n[1600sub0]\nDefaultValue=2\nAccessType=rw\n"
+           "[1018sub2]\nDefaultValue=0x12\n[1400sub2]\nAccessType=rw\n[1600]\nParameterName=RPDO 1 mapping\n[1600sub0]\nDefaultValue=2\nAccessType=rw\n"
            "[1600sub1]\nDefaultValue=0x62000110\n[1600sub2]\nDefaultValue=0x62000210\n"
            "[6000]\n[6200]\n[6401]\n[6000sub1]\nParameterName=Inputs\nDataType=0x0005\nAccessType=rw\nPDOMapping=1\n"
            "[6200sub1]\nParameterName=Out 1\nDataType=0x0006\nAccessType=rw\nPDOMapping=1\n"
@@ -312,6 +318,25 @@ TEST_F(OldSheet, MappingPageAddsRemovesAndRestores)
     map.SetReceive(true);
     EXPECT_EQ(rx, (QStringList{"6000sub1", "6200sub1", "6200sub2", "6402"}));
     EXPECT_EQ(tx, (QStringList{"6000sub1", "6200sub1", "6200sub2", "6401sub1"}));
+    // The tree: a root per object, " n-Name" children, and an object without sub-index as a leaf.
+    const auto tree = map.ObjectTree();
+    ASSERT_EQ(tree.size(), 3u);
+    EXPECT_EQ(tree[1].strText, "6200");
+    EXPECT_EQ(tree[1].children, (QStringList{" 1-Out 1", " 2-Out 2"}));
+    EXPECT_EQ(tree[2].strText, "6402");
+    EXPECT_TRUE(tree[2].children.isEmpty());
+    EXPECT_EQ(COldMappingModel::TreeSection("6200", " 2-Out 2"), "6200sub2");
+    EXPECT_EQ(COldMappingModel::TreeSection("6402", {}), "6402");
+    // The PDO and object grids' texts; the receive PDO's parameters are all the user's.
+    ASSERT_EQ(map.PdoRows().size(), 1u);
+    EXPECT_EQ(map.PdoRows()[0].strIndex, "1600");
+    EXPECT_EQ(map.PdoRows()[0].strCobId, "201");
+    ASSERT_EQ(map.ObjectRows(0).size(), 2u);
+    EXPECT_EQ(map.ObjectRows(0)[1].strName, "Out 2");
+    EXPECT_EQ(map.ObjectRows(0)[1].strSection, "6200sub2");
+    EXPECT_EQ(map.ObjectRows(0)[1].strSize, "16");
+    EXPECT_EQ(map.PdoParamAccess(0), 7);
+    EXPECT_EQ(map.PdoParamAccess(1), -1);
 
     // Two 16-bit objects take a 32-bit one (64 bits); an 8-bit one more is refused.
     prompt->Clear();
@@ -353,6 +378,250 @@ TEST_F(OldSheet, MappingPageAddsRemovesAndRestores)
     EXPECT_TRUE(m.Data().slaveList[1].dwRxFlags & (1u << 4));
 }
 
+// The PDO dialog: the mode and the enabled edits from the stored type and the access value, the
+// mode buttons, and what OK reads.
+TEST(OldPdoParam, ModesAccessAndOk)
+{
+    quillet_InitStringResources();
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    CScopedScriptedPrompt prompt;
+    const struct {
+        int type, inhibit, event, access;
+        int mode;
+        const char *typeText, *inhibitText, *eventText;
+        bool typeOn, eventOn;
+    } cases[] = {
+        {5, 10, 20, 7, COldPdoParamModel::cyclic, "5", "10", "0", true, false},
+        {0, 10, 20, 7, COldPdoParamModel::acyclic, "1", "10", "0", false, false},
+        {254, 10, 20, 7, COldPdoParamModel::manufacturerEvent, "1", "10", "20", false, true},
+        {255, 10, 20, 3, COldPdoParamModel::profileEvent, "1", "10", "0", false, false},
+        {250, 10, 20, 7, COldPdoParamModel::noMode, "250", "10", "20", false, true},
+        {5, 10, 20, 4, COldPdoParamModel::cyclic, "0", "0", "0", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type * 10 + c.access);
+        COldPdoParamModel m(c.type, c.inhibit, c.event, c.access);
+        EXPECT_EQ(m.GetMode(), c.mode);
+        EXPECT_EQ(m.strType, c.typeText);
+        EXPECT_EQ(m.strInhibit, c.inhibitText);
+        EXPECT_EQ(m.strEvent, c.eventText);
+        EXPECT_EQ(m.TypeEnabled(), c.typeOn);
+        EXPECT_EQ(m.EventEnabled(), c.eventOn);
+        EXPECT_EQ(m.ModesEnabled(), (c.access & 1) != 0);
+        EXPECT_EQ(m.InhibitEnabled(), (c.access & 2) != 0);
+    }
+
+    // Cyclic to profile event: the event timer opens, OK stores 255; back to cyclic it closes at 0.
+    COldPdoParamModel m(5, 10, 20, 7);
+    m.SetMode(COldPdoParamModel::profileEvent);
+    EXPECT_TRUE(m.EventEnabled());
+    m.strEvent = "300";
+    ASSERT_TRUE(m.OnOK());
+    EXPECT_EQ(m.TransType(), 255);
+    EXPECT_EQ(m.EventTimer(), 300);
+    m.SetMode(COldPdoParamModel::cyclic);
+    EXPECT_EQ(m.strEvent, "0");
+    EXPECT_EQ(m.strType, "1");
+    m.strType = "241";
+    EXPECT_FALSE(m.OnOK());
+    EXPECT_EQ(m.FocusField(), COldPdoParamModel::typeEdit);
+    EXPECT_EQ(prompt->Records().back().text, QStringLiteral("请输入一个在1和240之间的整数"));
+    m.strType = "240";
+    m.strInhibit = "65536";
+    EXPECT_FALSE(m.OnOK());
+    EXPECT_EQ(m.FocusField(), COldPdoParamModel::inhibitEdit);
+    m.strInhibit = "65535";
+    ASSERT_TRUE(m.OnOK());
+    EXPECT_EQ(m.TransType(), 240);
+    EXPECT_EQ(m.InhibitTime(), 65535);
+    EXPECT_EQ(m.EventTimer(), 0);
+
+    // A type the slave keeps to itself stays as stored, though its edit shows 0.
+    COldPdoParamModel fixed(7, 10, 20, 6);
+    ASSERT_TRUE(fixed.OnOK());
+    EXPECT_EQ(fixed.TransType(), 7);
+    EXPECT_EQ(fixed.InhibitTime(), 10);
+}
+
+TEST_F(OldSheet, MappingPageWiring)
+{
+    Write("rw.eds", RwEds());
+    catalogue.Load({dir.path()});
+    COldCanOpenSheetModel m(record, catalogue, imports.path(), env);
+    ASSERT_EQ(m.AddSlave("rw.eds"), 1);
+    COldCanOpenSheetDlg sheet(m);
+    sheet.show();
+    ASSERT_TRUE(sheet.SetActivePage(1));
+    COldMappingPage* page = sheet.MappingPage();
+    // Opens on the receive PDOs of node 1 with its first PDO's objects.
+    EXPECT_EQ(page->Direction()->currentIndex(), 1);
+    EXPECT_EQ(page->Slaves()->topLevelItemCount(), 31);
+    EXPECT_EQ(page->Slaves()->topLevelItem(0)->text(1), "IO-RW");
+    ASSERT_EQ(page->Pdos()->topLevelItemCount(), 1);
+    EXPECT_EQ(page->Mapped()->topLevelItemCount(), 2);
+    EXPECT_EQ(page->Objects()->topLevelItemCount(), 3);
+
+    // A double click on a leaf adds it; on a root with children nothing happens.
+    page->AddObject(page->Objects()->topLevelItem(1));
+    EXPECT_EQ(page->Mapped()->topLevelItemCount(), 2);
+    page->AddObject(page->Objects()->topLevelItem(0)->child(0));
+    ASSERT_EQ(page->Mapped()->topLevelItemCount(), 3);
+    EXPECT_EQ(page->Mapped()->topLevelItem(2)->text(2), "6000sub1");
+    page->Mapped()->setCurrentItem(page->Mapped()->topLevelItem(0));
+    page->RemoveButton()->click();
+    ASSERT_EQ(page->Mapped()->topLevelItemCount(), 2);
+    EXPECT_EQ(page->Mapped()->topLevelItem(0)->text(2), "6200sub2");
+    page->DefaultButton()->click();
+    EXPECT_EQ(page->Mapped()->topLevelItem(0)->text(2), "6200sub1");
+
+    // The PDO dialog's OK reaches the grid and the record's copy; Cancel changes nothing.
+    {
+        CScopedModalRunner runner([](QDialog& d) {
+            auto& dlg = dynamic_cast<COldPdoDlg&>(d);
+            dlg.ModeButton(COldPdoParamModel::manufacturerEvent)->click();
+            EXPECT_TRUE(dlg.EventEdit()->isEnabled());
+            EXPECT_FALSE(dlg.TypeEdit()->isEnabled());
+            dlg.EventEdit()->setText("50");
+            Q_EMIT dlg.EventEdit()->textEdited("50");
+            dlg.accept();
+            return dlg.result();
+        });
+        page->EditPdo(1);
+    }
+    EXPECT_EQ(page->Pdos()->topLevelItem(0)->text(4), "254");
+    EXPECT_EQ(page->Pdos()->topLevelItem(0)->text(6), "50");
+    EXPECT_EQ(m.Data().slaveList[0].rxPdo[0].wEventTimer, 50);
+    {
+        CScopedModalRunner runner;
+        page->EditPdo(1);
+        page->EditPdo(2);   // no such PDO: no dialog
+        EXPECT_EQ(runner.Dialogs(), QStringList{"COldPdoDlg"});
+    }
+    EXPECT_EQ(m.Data().slaveList[0].rxPdo[0].byTransType, 254);
+
+    // Node 2 has no slave: everything empties; the transmit side lists what may be read.
+    page->ShowSlave(2);
+    EXPECT_EQ(page->Pdos()->topLevelItemCount(), 0);
+    EXPECT_EQ(page->Objects()->topLevelItemCount(), 0);
+    EXPECT_TRUE(record.slaveList.empty());
+}
+
+// The module page's fields by their sources: the station byte and the baud byte keep bit 7 for
+// "set by software"; the DIP switch stores station 1 and baud code 6.
+TEST(OldModulePage, SourcesStationAndBaud)
+{
+    quillet_InitStringResources();
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    CScopedScriptedPrompt prompt;
+    const struct {
+        std::uint8_t station, baud;
+        int stationSource;
+        const char* stationText;
+        int baudSource, baudPos;
+    } opens[] = {
+        {0x85, 0x83, COldModulePageModel::software, "5", COldModulePageModel::software, 2},
+        {0x05, 0x06, COldModulePageModel::dipSwitch, "1", COldModulePageModel::dipSwitch, 5},
+        {0x80, 0x00, COldModulePageModel::software, "0", COldModulePageModel::dipSwitch, -1},
+    };
+    for (const auto& c : opens) {
+        SCOPED_TRACE(c.station);
+        CCommCanOpen r;
+        r.byStation = c.station;
+        r.byBaud = c.baud;
+        COldModulePageModel m(r, 1);
+        EXPECT_EQ(m.StationSource(), c.stationSource);
+        EXPECT_EQ(m.StationText(), c.stationText);
+        EXPECT_EQ(m.StationEnabled(), c.stationSource == COldModulePageModel::software);
+        EXPECT_EQ(m.BaudSource(), c.baudSource);
+        EXPECT_EQ(m.BaudPos(), c.baudPos);
+    }
+
+    // Saved with both DIP sources, then reopened: station 1, baud "500", the sources kept.
+    CCommCanOpen r;
+    r.byStation = 0x85;
+    r.byBaud = 0x88;
+    r.byProtocol = 1;
+    {
+        COldModulePageModel m(r, 0);
+        EXPECT_EQ(m.DipSwitchText(), "不使用");
+        EXPECT_TRUE(m.MasterEnabled());
+        m.StationSource() = COldModulePageModel::dipSwitch;
+        m.BaudSource() = COldModulePageModel::dipSwitch;
+        m.HeartbeatText() = "1500";
+        ASSERT_TRUE(m.OnOK());
+    }
+    EXPECT_EQ(r.byStation, 1);
+    EXPECT_EQ(r.byBaud, 6);
+    EXPECT_EQ(r.dwHeartbeatTime, 1500u);
+    {
+        COldModulePageModel m(r, 1);
+        EXPECT_EQ(m.DipSwitchText(), "拨码设置");
+        EXPECT_EQ(m.BaudSource(), COldModulePageModel::dipSwitch);
+        EXPECT_EQ(COldModulePageModel::BaudTexts()[m.BaudPos()], "500");
+        // A software station outside 1..63 is refused and nothing is written.
+        m.StationSource() = COldModulePageModel::software;
+        m.StationText() = "64";
+        m.Protocol() = COldModulePageModel::slave;
+        EXPECT_FALSE(m.OnOK());
+        EXPECT_EQ(m.FocusField(), COldModulePageModel::station);
+        EXPECT_EQ(prompt->Records().back().text, QStringLiteral("请输入一个取值范围在【1～63】之间的数"));
+        EXPECT_EQ(r.byProtocol, 1);
+        m.StationText() = "63";
+        m.BaudSource() = COldModulePageModel::software;
+        m.BaudPos() = 7;
+        ASSERT_TRUE(m.OnOK());
+    }
+    EXPECT_EQ(r.byProtocol, 0);
+    EXPECT_EQ(r.byStation, 0x80 | 63);
+    EXPECT_EQ(r.byBaud, 0x80 | 8);
+}
+
+// No sheet of the program adds the module and linking pages: a sheet built here holds them. The
+// master button runs the older sheet on the page's record; the page's OK keeps a refused station.
+TEST_F(OldSheet, ModuleAndLinkingPagesInASheet)
+{
+    CCommCanOpen module;
+    module.byStation = 0x82;
+    module.byBaud = 0x85;
+    COldModulePageModel model(module, 1);
+    int masterRuns = 0;
+    CPropertySheet sheet(QStringLiteral("CANopen"));
+    auto* page = new COldModulePage(model, [&](CCommCanOpen& r) {
+        ++masterRuns;
+        COldCanOpenSheetModel m(r, catalogue, imports.path(), env);
+        m.AddSlave("io.eds");
+        m.TxStartText() = "300";
+        m.RxStartText() = "400";
+        prompt->Answer(IDOK);
+        ASSERT_TRUE(m.Reassign());
+        ASSERT_TRUE(m.OnOK());
+    });
+    sheet.AddPage(page);
+    sheet.AddPage(new COldLinkingPage);
+    sheet.show();
+    ASSERT_TRUE(sheet.SetActivePage(0));
+    EXPECT_EQ(page->StationEdit()->text(), "2");
+    EXPECT_EQ(page->BaudList()->currentText(), "250");
+    // A slave has no master configuration.
+    EXPECT_FALSE(page->MasterButton()->isEnabled());
+    EXPECT_FALSE(page->HeartbeatEdit()->isEnabled());
+    page->ProtocolList()->setCurrentIndex(1);
+    Q_EMIT page->ProtocolList()->activated(1);
+    ASSERT_TRUE(page->MasterButton()->isEnabled());
+    page->MasterButton()->click();
+    EXPECT_EQ(masterRuns, 1);
+    EXPECT_EQ(module.slaveList.size(), 1u);
+    page->SourceButton(0, COldModulePageModel::dipSwitch)->click();
+    EXPECT_FALSE(page->StationEdit()->isEnabled());
+    ASSERT_TRUE(sheet.SetActivePage(1));
+    sheet.PressButton(IDOK);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(module.byProtocol, 1);
+    EXPECT_EQ(module.byStation, 1);
+    EXPECT_EQ(module.byBaud, 0x85);
+    EXPECT_EQ(module.slaveList.size(), 1u);
+}
+
 class OldSheetScreens : public OldSheet, public ::testing::WithParamInterface<int> {};
 
 TEST_P(OldSheetScreens, PagesAndErrorControl)
@@ -363,8 +632,10 @@ TEST_P(OldSheetScreens, PagesAndErrorControl)
         GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set, or no English tables built";
     const QString suffix = canopentest::ScreenshotSuffix(language);
     const auto shot = [&](QWidget& w, const char* name) { EXPECT_TRUE(canopentest::SaveShot(w, folder, name, suffix)) << name; };
+    Write("rw.eds", RwEds());
+    catalogue.Load({dir.path()});
     COldCanOpenSheetModel m(record, catalogue, imports.path(), env);
-    m.AddSlave("io.eds");
+    m.AddSlave("rw.eds");
     m.AddSlave("io.eds");
     m.TxStartText() = "300";
     m.RxStartText() = "400";
@@ -375,9 +646,29 @@ TEST_P(OldSheetScreens, PagesAndErrorControl)
     auto* eds = sheet.NetworkPage()->Catalogue();
     eds->setCurrentItem(eds->topLevelItem(1)->child(0));
     shot(sheet, "canopen-old-network");
-    sheet.SetActivePage(1);
+    sheet.SetActivePage(2);
     shot(sheet, "canopen-old-symbol");
-    COldGuardingModel g = m.Guarding(1);
+    sheet.SetActivePage(1);
+    auto* objects = sheet.MappingPage()->Objects();
+    objects->expandAll();
+    objects->setCurrentItem(objects->topLevelItem(0));
+    shot(sheet, "canopen-old-mapping");
+    const tagSLAVEPDO& p = m.Data().slaveList[0].txPdo[0];
+    COldPdoParamModel param(p.byTransType, p.wInhibitTime, p.wEventTimer, 7);
+    COldPdoDlg pdo(param);
+    shot(pdo, "canopen-old-pdo");
+    m.Data().byStation = 0x82;
+    m.Data().byBaud = 0x86;
+    COldModulePageModel module(m.Data(), 1);
+    module.Protocol() = COldModulePageModel::master;
+    CPropertySheet moduleSheet(g_LoadString(63343));
+    moduleSheet.AddPage(new COldModulePage(module, [](CCommCanOpen&) {}));
+    moduleSheet.AddPage(new COldLinkingPage);
+    moduleSheet.SetActivePage(0);
+    shot(moduleSheet, "canopen-old-module");
+    moduleSheet.SetActivePage(1);
+    shot(moduleSheet, "canopen-old-linking");
+    COldGuardingModel g = m.Guarding(2);
     g.Mode() = 1;
     COldGuardingDlg guarding(g);
     shot(guarding, "canopen-old-guarding");
