@@ -42,6 +42,7 @@ void g_RegisterModules(CStrovikApp& app)
     g_RegisterMotionSlaveEditor(app.Services());
     // The configuration modules' sections of the project tree.
     g_RegisterCANopenTreeSection(app.Services());
+    g_RegisterCANopenModuleEditor(app.Services());
     g_RegisterEtherCATTreeSection(app.Services());
     g_RegisterLDEditorServices(app);
     RegisterMainFrame(app);

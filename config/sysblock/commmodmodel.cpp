@@ -36,7 +36,9 @@ CCommModal CCommModulesModel::NewModule(std::uint16_t kind)
     CCommModal m;
     m.wId = 0;
     m.wKind = kind;
-    m.body = QByteArray(CCommModal::BodySize(kind), 0);
+    // A new CANopen module's record is empty: the record's defaults.
+    if (kind != CCommModal::emCanOpen)
+        m.body = QByteArray(CCommModal::BodySize(kind), 0);
     if (kind == CCommModal::emProfibus)
         CProfibusModel::SetStartRegister(m, kDefaultProfibusStart);
     return m;

@@ -1,5 +1,6 @@
 // The left extension modules page of the system block sheet: a grid of four rows, the module
 // kind chosen in the first column, the module's own dialog behind the second.
+#include "app/commmoduleeditor.h"
 #include "app/strovikapp.h"
 #include "config/sysblock/commmoddlgs.h"
 #include "config/sysblock/commmodmodel.h"
@@ -36,7 +37,12 @@ void OpenCommModule(CCommModal& module, QWidget* parent)
         g_RunModal(dlg);
         break;
     }
-    case CCommModal::emCanOpen: g_ReportNotAvailable(g_DialogText(QStringLiteral("CANopen配置"))); break;
+    case CCommModal::emCanOpen:
+        if (ICanOpenModuleEditor* editor = app ? app->Services().Get<ICanOpenModuleEditor>() : nullptr)
+            editor->EditCanOpenModule(module.body);
+        else
+            g_ReportNotAvailable(g_DialogText(QStringLiteral("CANopen配置")));
+        break;
     default: break;
     }
 }

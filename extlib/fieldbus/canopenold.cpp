@@ -154,3 +154,23 @@ bool canopenold::ReadRecord(const QByteArray& bytes, std::uint16_t version, CCom
     out = std::move(r);
     return true;
 }
+
+QByteArray canopenold::WriteModule(const CCommCanOpen& record)
+{
+    QByteArray out;
+    out.append(char(kRecordVersion & 0xFF));
+    out.append(char(kRecordVersion >> 8));
+    return out + WriteRecord(record);
+}
+
+bool canopenold::ReadModule(const QByteArray& bytes, CCommCanOpen& out)
+{
+    if (bytes.isEmpty()) {
+        out = CCommCanOpen();
+        return true;
+    }
+    if (bytes.size() < 2)
+        return false;
+    const auto version = std::uint16_t(std::uint8_t(bytes[0]) | std::uint8_t(bytes[1]) << 8);
+    return ReadRecord(bytes.mid(2), version, out);
+}

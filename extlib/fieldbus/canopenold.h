@@ -135,4 +135,8 @@ namespace canopenold {
 QByteArray WriteRecord(const CCommCanOpen& record);
 bool ReadRecord(const QByteArray& bytes, std::uint16_t version, CCommCanOpen& out);
 constexpr std::uint16_t kRecordVersion = 1;
+// A CANopen extension module's record as the system block's module list keeps it: u16 version, then
+// the record's form. Empty bytes are a new module with the record's defaults.
+QByteArray WriteModule(const CCommCanOpen& record);
+bool ReadModule(const QByteArray& bytes, CCommCanOpen& out);
 }  // namespace canopenold

@@ -293,7 +293,10 @@ void tagSysBlockInfo::WriteBody(CArchive& ar) const
     ar << std::uint16_t(m_commModals.size());
     for (const CCommModal& m : m_commModals) {
         ar << m.wId << m.wKind;
-        WriteFixed(ar, m.body, CCommModal::BodySize(m.wKind));
+        if (m.wKind == CCommModal::emCanOpen)
+            WriteBlock(ar, m.body);
+        else
+            WriteFixed(ar, m.body, CCommModal::BodySize(m.wKind));
     }
     ar << std::uint16_t(m_mdiConfig.size());
     for (const tagMDIConfigItem& m : m_mdiConfig)
@@ -349,7 +352,17 @@ void tagSysBlockInfo::ReadBody(CArchive& ar, std::uint16_t version)
             const int size = CCommModal::BodySize(m.wKind);
             if (size == 0)
                 Bad("bad communication module kind");
-            m.body = ar.ReadBytes(size);
+            if (m.wKind == CCommModal::emCanOpen && version >= 4) {
+                m.body = ReadBlock(ar, CCommModal::nMaxCanOpenBody);
+            } else {
+                m.body = ar.ReadBytes(size);
+                // The fixed CANopen block of the earlier forms had no room for a slave list and no
+                // editor ever filled it: the module starts from the default settings.
+                if (m.wKind == CCommModal::emCanOpen) {
+                    m.body.clear();
+                    r.m_bUpgraded = true;
+                }
+            }
             r.m_commModals.push_back(std::move(m));
         }
         const int nMdi = ReadCountU16(ar, nMaxMDIItems, "bad inverter list");

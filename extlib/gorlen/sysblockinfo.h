@@ -72,10 +72,15 @@ struct SpecModal {
 };
 using CSpecModalsMap = std::map<std::uint16_t, SpecModal>;   // slot 0..14 → module
 
-// One left-side communication module. body: the module's bytes behind its id and kind.
+// One left-side communication module. body: the module's bytes behind its id and kind: a fixed block
+// for a Profibus (4 bytes) or RS485 module (60); a CANopen module's own older CANopen record in its
+// stored form (canopenold::WriteModule, extlib/fieldbus), empty for a new module.
 struct CCommModal {
     enum Kind : std::uint16_t { emProfibus = 1, emSerial = 2, emCanOpen = 3 };
-    static int BodySize(std::uint16_t kind);   // 4, 60, 3128; 0 for an unknown kind
+    // 4, 60, and for CANopen the fixed block of the forms before version 4 (3128); 0 for an unknown
+    // kind.
+    static int BodySize(std::uint16_t kind);
+    static constexpr int nMaxCanOpenBody = 1024 * 1024;
     std::uint16_t wId = 0;
     std::uint16_t wKind = emProfibus;
     QByteArray body;
@@ -125,7 +130,7 @@ struct tagSysBlockInfo {
     static int LinkTableOffset(int table);
 
     // Forms of the one serialiser.
-    static constexpr std::uint16_t nFileVersion = 3;
+    static constexpr std::uint16_t nFileVersion = 4;
     static constexpr int nMaxIntPriorities = 256;
     static constexpr int nMaxSpecModals = 15;
     static constexpr int nMaxCommModals = 8;

@@ -327,15 +327,35 @@ void COldCanOpenSheetDlg::OnOK()
     m_pSymbol->SelectRow(m_model.FailedRow());
 }
 
+namespace {
+// The sheet on a record with the EDS files of the folders; true when it closed with OK (and wrote
+// the record).
+bool RunOldSheetOn(CCommCanOpen& record, const QStringList& edsFolders, IOldCanOpenEnv& env)
+{
+    COldEdsCatalogue catalogue(edsFolders);
+    COldCanOpenSheetModel model(record, catalogue, edsFolders.value(0), env);
+    COldCanOpenSheetDlg dlg(model);
+    return g_RunModal(dlg) == QDialog::Accepted;
+}
+}  // namespace
+
 bool g_RunOldCanOpenSheet(QByteArray& stored, IOldCanOpenEnv& env)
 {
     tagCanopenPart part;
     if (!part.Read(stored))
         return false;
-    COldEdsCatalogue catalogue(g_EdsFolders());
-    COldCanOpenSheetModel model(part.older, catalogue, g_EdsUserFolder(), env);
-    COldCanOpenSheetDlg dlg(model);
-    if (g_RunModal(dlg) == QDialog::Accepted)
+    if (RunOldSheetOn(part.older, g_EdsFolders(), env))
         stored = part.Write();
     return true;
+}
+
+int g_RunOldCanOpenModule(QByteArray& body, IOldCanOpenEnv& env, const QStringList& edsFolders)
+{
+    CCommCanOpen record;
+    if (!canopenold::ReadModule(body, record))
+        return -1;
+    if (!RunOldSheetOn(record, edsFolders, env))
+        return 0;
+    body = canopenold::WriteModule(record);
+    return 1;
 }

@@ -96,3 +96,7 @@ private:
 // Runs the sheet on the older network of the stored CANopen part with the EDS files of the device
 // folders; OK writes the part back. A part this version cannot read is not opened (false).
 bool g_RunOldCanOpenSheet(QByteArray& stored, IOldCanOpenEnv& env);
+// Runs the sheet on a CANopen extension module's stored record (canopenold::ReadModule) with the EDS
+// files of the folders (the first takes imports). 1: OK wrote body; 0: cancelled, body untouched; -1:
+// a record this version cannot read, not opened.
+int g_RunOldCanOpenModule(QByteArray& body, IOldCanOpenEnv& env, const QStringList& edsFolders);

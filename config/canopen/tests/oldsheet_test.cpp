@@ -2,15 +2,20 @@
 // registers that are missing or shared, the symbol page's typed registers, reassignment and the
 // global variable table, the error-control dialog; the thin sheet's OK. With QUILLET_SCREENSHOT_DIR
 // set, pictures of its pages and of the error-control dialog.
+#include "app/commmoduleeditor.h"
+#include "app/strovikapp.h"
 #include "config/canopen/old/oldmappingdlg.h"
 #include "config/canopen/old/oldmappingmodel.h"
 #include "config/canopen/old/oldmoduledlg.h"
 #include "config/canopen/old/oldsheetdlg.h"
 #include "config/canopen/tests/canopenedsfixture.h"
+#include "config/sysblock/commmodmodel.h"
+#include "config/sysblock/sysblockdlg.h"
 #include "extlib/fieldbus/canopenoldnet.h"
 #include "extlib/gorlen/projtables.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/widgets/flexgrid.h"
 #include "platform/widgets/modalrunner.h"
 #include "resources/quillet_strings.h"
 
@@ -620,6 +625,89 @@ TEST_F(OldSheet, ModuleAndLinkingPagesInASheet)
     EXPECT_EQ(module.byStation, 1);
     EXPECT_EQ(module.byBaud, 0x85);
     EXPECT_EQ(module.slaveList.size(), 1u);
+}
+
+// A model with communication modules and CANopen among them (no shipped model has both): the
+// module page's CANopen row opens the older sheet on the module's record with the EDS files of the
+// configuration folder. Cancel leaves the system block byte for byte; OK writes the module back; a
+// kind committed unchanged keeps a Profibus module's id and buffer.
+TEST_F(OldSheet, CommunicationModulePageOpensTheSheetOnTheModule)
+{
+    class CFolderModuleEditor : public ICanOpenModuleEditor {
+    public:
+        CFolderModuleEditor(IOldCanOpenEnv& env, QString folder) : m_env(env), m_folder(std::move(folder)) {}
+        int EditCanOpenModule(QByteArray& body) override { return g_RunOldCanOpenModule(body, m_env, {m_folder}); }
+
+    private:
+        IOldCanOpenEnv& m_env;
+        QString m_folder;
+    };
+    CStrovikApp app;
+    CFolderModuleEditor editor(env, dir.path());
+    app.Services().Provide<ICanOpenModuleEditor>(&editor);
+    tagSysBlockCaps caps;
+    caps.commModalSupport = 1;
+    caps.supportCanOpenModal = 1;
+    tagSysBlockInfo info;
+    CCommModal profibus = CCommModulesModel::NewModule(CCommModal::emProfibus);
+    profibus.wId = 2;
+    CProfibusModel::SetStartRegister(profibus, 7100);
+    CCommModal can = CCommModulesModel::NewModule(CCommModal::emCanOpen);
+    can.wId = 1;
+    info.m_commModals = {profibus, can};
+    const QByteArray before = info.GetDownloadImage();
+
+    bool confirm = false;
+    QStringList dialogs;
+    CScopedModalRunner runner([&](QDialog& d) {
+        dialogs << d.metaObject()->className();
+        auto* sheet = qobject_cast<COldCanOpenSheetDlg*>(&d);
+        if (!sheet)
+            return int(QDialog::Rejected);
+        EXPECT_TRUE(sheet->Model().Catalogue().Find("io.eds"));
+        EXPECT_EQ(sheet->Model().AddSlave("io.eds"), 1);
+        sheet->Model().TxStartText() = "300";
+        sheet->Model().RxStartText() = "400";
+        prompt->Answer(IDOK);
+        EXPECT_TRUE(sheet->Model().Reassign());
+        if (confirm)
+            sheet->accept();
+        else
+            sheet->reject();
+        return sheet->result();
+    });
+    const auto openRow = [&](bool ok) {
+        CSystemBlockDlg sheet(QStringLiteral("系统块"), caps, &info, 6, true);
+        const int page = sheet.Model().IndexOf(CSysBlockPageModel::emCommModules);
+        EXPECT_GE(page, 0);
+        sheet.SetActivePage(page);
+        CFlexGridModel& g = sheet.Page(page)->Grid()->Grid();
+        EXPECT_EQ(g.TextMatrix(2, 0), QStringLiteral("CANopen 模块"));
+        // The Profibus row's kind committed as it is keeps the module.
+        g.SetTextMatrix(1, 0, g.TextMatrix(1, 0));
+        g.Events.AfterEdit(1, 0);
+        confirm = ok;
+        g.Events.CellButtonClick(2, 1);
+        sheet.OnOK();
+    };
+    openRow(false);
+    EXPECT_EQ(dialogs, QStringList{"COldCanOpenSheetDlg"});
+    EXPECT_EQ(info.GetDownloadImage(), before);
+
+    openRow(true);
+    ASSERT_EQ(info.m_commModals.size(), 2u);
+    EXPECT_EQ(info.m_commModals[0].wId, 2);
+    EXPECT_EQ(CProfibusModel::StartRegister(info.m_commModals[0]), 7100);
+    CCommCanOpen module;
+    ASSERT_TRUE(canopenold::ReadModule(info.m_commModals[1].body, module));
+    ASSERT_EQ(module.slaveList.size(), 1u);
+    EXPECT_EQ(module.tx.wStartRegister, 300);
+    EXPECT_EQ(module.slaveList[0].txPdo[0].wRegister[0], 300);
+    // Stored and read back, the module keeps its record.
+    tagSysBlockInfo back;
+    ASSERT_TRUE(back.SetFromDownloadImage(info.GetDownloadImage()));
+    EXPECT_EQ(back.m_commModals, info.m_commModals);
+    app.Services().Withdraw<ICanOpenModuleEditor>(&editor);
 }
 
 class OldSheetScreens : public OldSheet, public ::testing::WithParamInterface<int> {};

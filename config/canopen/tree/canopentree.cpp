@@ -1,7 +1,9 @@
 #include "config/canopen/tree/canopentree.h"
 #include "config/canopen/old/oldsheetdlg.h"
 #include "config/canopen/port/canportdlg.h"
+#include "app/commmoduleeditor.h"
 #include "app/strovikapp.h"
+#include "extlib/fieldbus/edslibrary.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/projtables.h"
 #include "extlib/queryer/queryer.h"
@@ -50,6 +52,15 @@ public:
     {
         CAppOldCanOpenEnv env;
         g_RunOldCanOpenSheet(stored, env);
+    }
+};
+
+class CAppCanOpenModuleEditor : public ICanOpenModuleEditor {
+public:
+    int EditCanOpenModule(QByteArray& body) override
+    {
+        CAppOldCanOpenEnv env;
+        return g_RunOldCanOpenModule(body, env, g_EdsFolders());
     }
 };
 }  // namespace
@@ -144,4 +155,9 @@ void g_RegisterCANopenTreeSection(CServiceRegistry& services)
     g_RegisterProjTreeSection(services, [](CWorkSpaceTreeCtrl& tree) {
         return std::make_unique<CCANopenTreeSection>(tree, std::make_unique<CAppCANopenDialogs>());
     });
+}
+
+void g_RegisterCANopenModuleEditor(CServiceRegistry& services)
+{
+    services.Provide<ICanOpenModuleEditor>(std::make_unique<CAppCanOpenModuleEditor>());
 }

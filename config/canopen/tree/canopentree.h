@@ -46,3 +46,5 @@ private:
 };
 
 void g_RegisterCANopenTreeSection(CServiceRegistry& services);
+// The sheet of a CANopen extension module for the system block's communication module page.
+void g_RegisterCANopenModuleEditor(CServiceRegistry& services);

@@ -53,6 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tagCanopenPart stored;
     if (stored.Read(bytes) && stored.network.GetDeviceNum() > canopen::kMaxDevices)
         __builtin_trap();
+    // A CANopen module's record from the system block's module list: what is read writes back the same.
+    CCommCanOpen module;
+    if (canopenold::ReadModule(bytes, module)) {
+        CCommCanOpen again;
+        if (!canopenold::ReadModule(canopenold::WriteModule(module), again) || !(again == module))
+            __builtin_trap();
+    }
     return 0;
 }
 
@@ -73,6 +80,12 @@ std::vector<QByteArray> g_FuzzSeeds()
         g_FillSlaveFromEds(slave, eds, part.network);
         part.network.m_slaves.push_back(slave);
         seeds.push_back(part.Write());
+        tagSLAVEINFO older;
+        older.byNodeId = 1;
+        canopenold::FillSlaveFromEds(older, eds);
+        CCommCanOpen module;
+        canopenold::InsertSlave(module, older);
+        seeds.push_back(canopenold::WriteModule(module));
     }
     return seeds;
 }

@@ -31,5 +31,8 @@ std::vector<QByteArray> g_FuzzSeeds()
     mode.m_byBitLen = 0x88;
     motion.m_motionSlaves[2].m_listStartParam.push_back(mode);
     motion.m_motionSlaves[2].m_arrRxPdo.resize(1);
-    return {plain.GetDownloadImage(), kept.GetDownloadImage(), motion.GetDownloadImage()};
+    tagSysBlockInfo modules;
+    modules.m_commModals = {CCommModal{1, CCommModal::emCanOpen, QByteArray("\x01\x00record", 8)},
+                            CCommModal{2, CCommModal::emProfibus, QByteArray(4, '\0')}};
+    return {plain.GetDownloadImage(), kept.GetDownloadImage(), motion.GetDownloadImage(), modules.GetDownloadImage()};
 }

@@ -290,6 +290,49 @@ TEST(SysBlockRecord, SecondFormReadsWithDefaultMotionSlaves)
     EXPECT_TRUE(back == untouched);
 }
 
+TEST(SysBlockRecord, CanOpenModuleKeepsARecordOfAnyLength)
+{
+    // A CANopen module keeps its record whatever its length; the others their fixed blocks.
+    tagSysBlockInfo r;
+    CCommModal can;
+    can.wId = 1;
+    can.wKind = CCommModal::emCanOpen;
+    can.body = QByteArray(5000, 'k');
+    CCommModal profibus;
+    profibus.wId = 2;
+    profibus.body = QByteArray("\x01\x02\x03\x04", 4);
+    r.m_commModals = {can, profibus, CCommModal{3, CCommModal::emCanOpen, {}}};
+    tagSysBlockInfo back;
+    ASSERT_TRUE(back.SetFromDownloadImage(r.GetDownloadImage()));
+    EXPECT_TRUE(back == r);
+    EXPECT_FALSE(back.WasUpgraded());
+
+    // The third form kept 3128 fixed bytes for a CANopen module: read, and the module starts from
+    // the defaults. A 3124-byte record behind its length fills those bytes exactly; the empty
+    // module at the end gets its 3128 bytes in place of its length.
+    r.m_commModals[0].body = QByteArray(3124, 'k');
+    const QByteArray fourth = r.GetDownloadImage();
+    const int first = fourth.indexOf(QByteArray("\x01\x00\x03\x00\x34\x0C\x00\x00", 8));
+    ASSERT_GT(first, 0);
+    const int third = first + 4 + 3128 + 8;   // behind the CANopen and the Profibus module
+    ASSERT_EQ(fourth.mid(third, 8), QByteArray("\x03\x00\x03\x00\x00\x00\x00\x00", 8));
+    QByteArray v3 = fourth.left(third + 4) + QByteArray(3128, '\0') + fourth.mid(third + 8);
+    v3[0] = 3;
+    tagSysBlockInfo upgraded;
+    ASSERT_TRUE(upgraded.SetFromDownloadImage(v3));
+    EXPECT_TRUE(upgraded.WasUpgraded());
+    ASSERT_EQ(upgraded.m_commModals.size(), 3u);
+    EXPECT_TRUE(upgraded.m_commModals[0].body.isEmpty());
+    EXPECT_TRUE(upgraded.m_commModals[2].body.isEmpty());
+    EXPECT_EQ(upgraded.m_commModals[1], profibus);
+
+    // A record longer than the cap refuses the block.
+    QByteArray over = fourth;
+    over[first + 6] = 0x20;   // 2 MiB + 3124
+    tagSysBlockInfo refused;
+    EXPECT_FALSE(refused.SetFromDownloadImage(over));
+}
+
 TEST(SysBlockRecord, FirstFormIsUpgradedOnReadingAndNotWrittenBack)
 {
     // The first form: version 1, the image, four objects; flags kept in bytes of other blocks.
