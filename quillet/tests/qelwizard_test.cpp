@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QTableWidget>
+#include <QThreadPool>
 #include <QTreeWidget>
 
 namespace {
@@ -281,7 +282,9 @@ TEST_P(QelWizardInMode, StationsTravelAndMonitoringFollowsTheModules)
 {
     const QelMode mode = GetParam().value;
     ASSERT_NO_FATAL_FAILURE(StartSimAndProject());
-    // The process as it is before the wizard runs (the link and the environment's own threads).
+    // The process as it is before the wizard runs (the link and the environment's own threads,
+    // none of Qt's pool).
+    QThreadPool::globalInstance()->waitForDone(30000);
     const int threadsBefore = ProcessThreads();
 
     const auto scenario = [&] {
@@ -328,7 +331,9 @@ TEST_P(QelWizardInMode, StationsTravelAndMonitoringFollowsTheModules)
     // Only the questions the scenario answered were asked.
     for (const CScriptedPrompt::Record& r : (*prompt)->Records())
         EXPECT_TRUE(r.isFile || r.id == 57731 || r.id == 57732) << r.id << " " << r.text.toStdString();
-    // The wizard's workers ended with its window.
+    // The wizard's workers ended with its window. Idle threads of Qt's own pool (image work while
+    // painting) would stay for their 30 s of expiry; they are not the wizard's and end here.
+    QThreadPool::globalInstance()->waitForDone(30000);
     EXPECT_TRUE(testutil::WaitFor([&] { return ProcessThreads() <= threadsBefore; }, 30000))
         << ProcessThreads() << " threads, " << threadsBefore << " before";
 }
