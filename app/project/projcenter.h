@@ -122,7 +122,7 @@ private:
     // The project as its file holds it, and the taking of a read file (records bound to the
     // project folder and marked when protected); false when a record's name leads outside.
     tagProjFileData FileData() const;
-    bool TakeFileData(const tagProjFileData& data, const QString& libPath, int crypterOffset);
+    bool TakeFileData(tagProjFileData& data, const QString& libPath, int crypterOffset);
     QString NextFreeProgramName(const QString& prefix) const;
     QString NextFreeMonitorName(const QString& prefix) const;
     int MaxSubroutines() const;

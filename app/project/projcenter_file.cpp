@@ -13,11 +13,16 @@
 #include "resources/quillet_ids.h"
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 // Whether the file is a program whose header field at fieldOffset marks it protected.
@@ -110,6 +115,33 @@ bool RecordFoldersInside(const QString& projectFolder)
     return true;
 }
 
+// Each record's file is opened and checked: a few system calls a record, which on a project of
+// tens of thousands of programs make up much of its opening. Large lists are shared among a few
+// threads of their own, each taking a contiguous run of records (the records share nothing but
+// the opened folders); the answer is the same as one pass in order would give.
+bool ResolveAll(QList<tagFileProp>& files, const std::function<bool(tagFileProp&)>& resolve)
+{
+    constexpr qsizetype kPerThread = 2048;
+    const qsizetype n = files.size();
+    const int threads = int(std::clamp<qsizetype>(n / kPerThread, 1, std::clamp(int(std::thread::hardware_concurrency()), 1, 4)));
+    tagFileProp* const base = files.data();
+    std::atomic<bool> ok{true};
+    auto run = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to && ok.load(std::memory_order_relaxed); ++i)
+            if (!resolve(base[i]))
+                ok.store(false, std::memory_order_relaxed);
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(std::size_t(threads - 1));
+    const qsizetype step = (n + threads - 1) / threads;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(run, std::min(n, t * step), std::min(n, (t + 1) * step));
+    run(0, std::min(n, step));
+    for (std::thread& t : pool)
+        t.join();
+    return ok.load();
+}
+
 // What the user is told of a refused project file; most refusals leave it to the caller's
 // "cannot open" message.
 void ReportReadError(EProjFileError e)
@@ -142,16 +174,21 @@ tagProjFileData CProjCenter::FileData() const
     return d;
 }
 
-bool CProjCenter::TakeFileData(const tagProjFileData& d, const QString& libPath, int crypterOffset)
+bool CProjCenter::TakeFileData(tagProjFileData& d, const QString& libPath, int crypterOffset)
 {
-    QList<tagFileProp> files = d.files;
+    // The records are taken over, not copied: a copy of tens of thousands of records would be
+    // made again as soon as the first path is set.
+    QList<tagFileProp> files = std::move(d.files);
+    d.files.clear();
     const QString folder = GetProjectFolder();
     if (!RecordFoldersInside(folder))
         return false;
     const OpenedFolder pous(folder, QStringLiteral("POUS")), data(folder, QStringLiteral("DATA"));
-    for (tagFileProp& f : files)
-        if (!ResolveRecordPath(CProjCenter::RecordFolder(f) == u"POUS" ? pous : data, f, crypterOffset))
-            return false;
+    auto resolve = [&](tagFileProp& f) {
+        return ResolveRecordPath(CProjCenter::RecordFolder(f) == u"POUS" ? pous : data, f, crypterOffset);
+    };
+    if (!ResolveAll(files, resolve))
+        return false;
     m_strDesc = d.strDesc;
     m_nDefaultEditor = d.nDefaultEditor;
     m_strCPUVersion = d.strCPUVersion;
@@ -160,7 +197,7 @@ bool CProjCenter::TakeFileData(const tagProjFileData& d, const QString& libPath,
     m_nSubCreated = d.nSubCreated;
     m_nIntCreated = d.nIntCreated;
     m_strLibPath = libPath;
-    m_files = files;
+    m_files = std::move(files);
     return true;
 }
 

@@ -144,7 +144,7 @@ bool ParseXml(const QString& text, ProjXml& out, int maxRecords)
         if (ids.contains(f.nID))
             out.filesOk = false;
         ids.insert(f.nID);
-        out.files.append(f);
+        out.files.append(std::move(f));
     }
     return true;
 }

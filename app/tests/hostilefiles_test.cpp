@@ -106,6 +106,48 @@ TEST_F(HostileProjectTest, RecordFilesThatAreNotTheProjectsOwnAreRefused)
     EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{"victim.LD"});
 }
 
+// A project of thousands of programs has each record checked, the last ones as the first: a link
+// out near the end refuses the project, and the protected mark lands on its own program only.
+TEST_F(HostileProjectTest, EveryRecordOfALongProjectIsChecked)
+{
+    constexpr int kPrograms = 6000;
+    QString records;
+    for (int k = 3; k < 3 + kPrograms; ++k)
+        records += QStringLiteral("<file ID=\"%1\" Type=\"1\" Kind=\"1\" FileName=\"SBR_%1.LD\" Name=\"SBR_%1\" Number=\"%1\"/>").arg(k);
+    QByteArray locked = gorlen::EmptyProgram(1, 0);
+    locked.replace(CCrypter::nFieldOffset, 6, "QCRYPT");
+    const QString outside = dir.filePath("outside");
+    QDir().mkpath(outside);
+    WriteAll(outside + "/victim.LD", "precious");
+    for (const bool linkOut : {false, true}) {
+        const QString folder = dir.filePath(linkOut ? "Out" : "Good");
+        QDir().mkpath(folder + "/POUS");
+        QDir().mkpath(folder + "/DATA");
+        WriteAll(folder + "/POUS/MAIN.LD", gorlen::EmptyProgram(1, 0));
+        WriteAll(folder + "/POUS/SBR_5000.LD", locked);
+        WriteAll(folder + "/POUS/SBR_5001.LD", gorlen::EmptyProgram(1, 0));
+        WriteAll(folder + "/POUS/SBR_6001.LD", locked);
+        if (linkOut)
+            QFile::link(outside + "/victim.LD", folder + "/POUS/SBR_5998.LD");
+        WriteAll(folder + "/P.tprj", PackProject(ProjectXml(QStringLiteral("300"), records)));
+        prompt->Clear();
+        CProjCenter pc;
+        int version = 0;
+        EXPECT_EQ(pc.LoadProject(folder + "/P.tprj", version), !linkOut) << linkOut;
+        if (linkOut)
+            continue;
+        ASSERT_EQ(pc.GetFileList().size(), kPrograms + 2);
+        QStringList marked;
+        for (const tagFileProp& f : pc.GetFileList()) {
+            if (f.bProtected)
+                marked << f.strName;
+            EXPECT_EQ(f.strPath, folder + "/POUS/" + CProjCenter::RecordFileName(f));
+        }
+        EXPECT_EQ(marked, (QStringList{"SBR_5000", "SBR_6001"}));
+    }
+    EXPECT_EQ(ReadAll(outside + "/victim.LD"), QByteArray("precious"));
+}
+
 TEST_F(HostileProjectTest, AProjectFileThatIsAFifoOrADeviceIsRefusedAtOnce)
 {
     const QString fifo = dir.filePath("F.tprj");
