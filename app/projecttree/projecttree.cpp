@@ -244,8 +244,8 @@ void CWorkSpaceTreeCtrl::AppendNotes(HTREEITEM node, const tagFileProp& r)
 {
     if (r.bProtected)
         return;
-    for (const tagFileNote& note : r.arrNotes2)
-        SetItemData(InsertItem(note.strText, 9, node), note.nRow + kNoteBase);
+    for (qsizetype i = 0; i < r.arrNotes2.size(); ++i)
+        SetItemData(InsertItem(r.arrNotes2[i].strText, 9, node), int(i) + kNoteBase);
 }
 
 void CWorkSpaceTreeCtrl::InsertProgramNode(const tagFileProp& r)
@@ -285,7 +285,7 @@ void CWorkSpaceTreeCtrl::RefreshFileNode(int fileId)
         qsizetype i = 0;
         for (; c && i < r.arrNotes2.size(); ++i, c = GetNextSiblingItem(c)) {
             SetItemText(c, r.arrNotes2[i].strText);
-            SetItemData(c, r.arrNotes2[i].nRow + kNoteBase);
+            SetItemData(c, int(i) + kNoteBase);
         }
         if (c)
             DeleteChildrenIf(node, [extra = c, seen = false](HTREEITEM child) mutable {
@@ -293,7 +293,7 @@ void CWorkSpaceTreeCtrl::RefreshFileNode(int fileId)
                 return seen;
             });
         for (; i < r.arrNotes2.size(); ++i)
-            SetItemData(InsertItem(r.arrNotes2[i].strText, 9, node), r.arrNotes2[i].nRow + kNoteBase);
+            SetItemData(InsertItem(r.arrNotes2[i].strText, 9, node), int(i) + kNoteBase);
     }
     EndItemUpdate();
 }
@@ -335,7 +335,7 @@ void CWorkSpaceTreeCtrl::Refresh()
                     HTREEITEM c = GetChildItem(h);
                     for (int i = 0; c && i < r.arrNotes2.size(); ++i, c = GetNextSiblingItem(c)) {
                         SetItemText(c, r.arrNotes2[i].strText);
-                        SetItemData(c, r.arrNotes2[i].nRow + kNoteBase);
+                        SetItemData(c, i + kNoteBase);
                     }
                 }
             } else if (r.bProtected) {
@@ -543,8 +543,13 @@ int CWorkSpaceTreeCtrl::OpenSelected()
     if (data >= kNoteBase) {
         const int id = GetItemData(parent);
         tagFileProp r;
-        if (parent && m_pHost->GetFile(id, r) && m_pHost->OpenProjectFile(id, 0xFFFF))
-            m_pHost->GotoLDRow(data - kNoteBase);
+        const qsizetype note = data - kNoteBase;
+        if (parent && m_pHost->GetFile(id, r) && note < r.arrNotes2.size()) {
+            // Read before the open: opening the program may bring its notes up to date.
+            const int row = r.arrNotes2[note].nRow;
+            if (m_pHost->OpenProjectFile(id, 0xFFFF))
+                m_pHost->GotoLDRow(row);
+        }
         return emOpenNote;
     }
     if (data != -1) {

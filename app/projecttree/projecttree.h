@@ -20,7 +20,9 @@ class CProjTreeSections;
 struct tagFileProp;
 
 namespace projtree {
-// Item data of a ladder note node: the note's row plus this base.
+// Item data of a ladder note node: the note's place among its program's notes plus this base. The
+// row is read from the record when the note is opened, so notes that only moved leave the tree as
+// it is.
 constexpr int kNoteBase = 100000;
 // A message box of the tree's commands: the string id, with its arguments when it has any.
 void Say(UINT id, const QStringList& args = {});

@@ -81,7 +81,6 @@ TEST_F(ProjectTree, ProgramsSortedWithNotesAndImages)
     UseModel("NX20");
     EXPECT_EQ(Children(Node(P + "/程序块")), (QStringList{"MAIN", "SBR_1", "SBR_2", "INT_1"}));
     EXPECT_EQ(Children(Node(P + "/程序块/MAIN")), (QStringList{"note A", "note B"}));
-    EXPECT_EQ(tree.GetItemData(Node(P + "/程序块/MAIN/note B")), 100009);
     EXPECT_EQ(tree.GetItemImage(Node(P + "/程序块/SBR_1")), 3);
     EXPECT_EQ(tree.GetItemImage(Node(P + "/程序块/INT_1")), 5);
     EXPECT_EQ(tree.GetItemData(Node(P + "/全局变量表")), 2);
@@ -109,22 +108,40 @@ TEST_F(ProjectTree, AChangedRecordUpdatesItsNodeAlone)
     tree.SetChangeListener([&] { ++changes; });
     tree.SetItemChangeListener([&](HTREEITEM h) { items.push_back(h); });
     HTREEITEM main = Node(P + "/程序块/MAIN");
-    // Notes that only moved change item data: nothing for a view to show anew.
+    // Notes that only moved change nothing in the tree; a note opens at the row it has now.
     host.files[0].arrNotes2 = {{5, "note A"}, {10, "note B"}};
     tree.RefreshFileNode(1);
-    EXPECT_EQ(tree.GetItemData(Node(P + "/程序块/MAIN/note B")), 100010);
     EXPECT_TRUE(items.empty());
+    Select(P + "/程序块/MAIN/note B");
+    EXPECT_EQ(tree.OpenSelected(), CWorkSpaceTreeCtrl::emOpenNote);
+    EXPECT_TRUE(host.log.contains(QStringLiteral("row 10"))) << host.log.join(", ").toStdString();
+    host.files[0].arrNotes2 = {{6, "note A"}, {11, "note B"}};
+    host.log.clear();
+    EXPECT_EQ(tree.OpenSelected(), CWorkSpaceTreeCtrl::emOpenNote);
+    EXPECT_TRUE(host.log.contains(QStringLiteral("row 11"))) << host.log.join(", ").toStdString();
+    changes = 0;  // the selection was one; the refreshes below make none
     // A note that came, one that changed its text and one that went: one update of the node.
     host.files[0].arrNotes2 = {{5, "note A"}, {7, "note C"}, {10, "note D"}};
     tree.RefreshFileNode(1);
     EXPECT_EQ(Children(main), (QStringList{"note A", "note C", "note D"}));
-    EXPECT_EQ(tree.GetItemData(Node(P + "/程序块/MAIN/note C")), 100007);
     host.files[0].arrNotes2 = {{5, "note A"}};
     tree.RefreshFileNode(1);
     EXPECT_EQ(Children(main), QStringList{"note A"});
     EXPECT_EQ(items, (std::vector<HTREEITEM>{main, main}));
     EXPECT_EQ(changes, 0);
+    // Opening an item of a note that is gone opens nothing (a note item never outlives a refresh,
+    // but its place is checked against the record all the same).
+    host.files[0].arrNotes2 = {{5, "note A"}, {7, "note C"}};
+    tree.RefreshFileNode(1);
+    HTREEITEM noteC = Node(P + "/程序块/MAIN/note C");
+    ASSERT_NE(noteC, nullptr);
+    tree.SelectItem(noteC);
+    host.files[0].arrNotes2 = {{5, "note A"}};
+    host.log.clear();
+    EXPECT_EQ(tree.OpenSelected(), CWorkSpaceTreeCtrl::emOpenNote);
+    EXPECT_FALSE(host.log.join(", ").contains(QStringLiteral("row"))) << host.log.join(", ").toStdString();
     // A record without a node yet refreshes the tree.
+    changes = 0;
     host.Add(11, emFileLD, emPOUSubroutine, "SBR_3");
     tree.RefreshFileNode(11);
     EXPECT_NE(Node(P + "/程序块/SBR_3"), nullptr);

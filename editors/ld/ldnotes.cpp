@@ -23,9 +23,11 @@ QVector<tagFileNote> g_LadderNotes(const CLDData& data)
     return notes;
 }
 
-bool g_FollowRowChanges(QVector<tagFileNote>& notes, const std::vector<tagRowChange>& changes, const CLDData& data, bool& changed)
+bool g_FollowRowChanges(QVector<tagFileNote>& notes, const std::vector<tagRowChange>& changes, const CLDData& data, bool& changed,
+                        bool* relisted)
 {
     changed = false;
+    bool listed = false;
     // Rows whose comments are read at the end, moved along with the notes meanwhile.
     std::vector<std::uint32_t> dirty;
     for (const tagRowChange& c : changes) {
@@ -49,7 +51,7 @@ bool g_FollowRowChanges(QVector<tagFileNote>& notes, const std::vector<tagRowCha
                     return false;
             if (n1 > n0) {
                 notes.remove(n0, n1 - n0);
-                changed = true;
+                changed = listed = true;
             }
             dirty.erase(d0, d1);
         }
@@ -73,7 +75,9 @@ bool g_FollowRowChanges(QVector<tagFileNote>& notes, const std::vector<tagRowCha
         notes.remove(n0, n1 - n0);
         for (qsizetype k = 0; k < now.size(); ++k)
             notes.insert(n0 + k, now[k]);
-        changed = true;
+        changed = listed = true;
     }
+    if (relisted)
+        *relisted = listed;
     return true;
 }

@@ -13,6 +13,7 @@ QVector<tagFileNote> g_LadderNotes(const CLDData& data);
 // Applies the changes in order to notes that were those of the ladder before them. False when
 // they do not fit (a note on a row that vanished without its comment going first): the notes are
 // then left half done and are to be worked out by the walk. `changed` tells whether any note
-// moved, came, went or changed its text.
+// moved, came, went or changed its text; `relisted` (when given) whether one came, went or changed
+// its text, so that a list of the notes in order, without their rows, is no longer the same.
 bool g_FollowRowChanges(QVector<tagFileNote>& notes, const std::vector<tagRowChange>& changes, const CLDData& data,
-                        bool& changed);
+                        bool& changed, bool* relisted = nullptr);

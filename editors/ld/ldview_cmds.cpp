@@ -620,11 +620,13 @@ void CLDView::UpdateFileNotes(int nTreeFlag, int nMode)
         for (tagFileProp& f : center->GetFileList()) {
             if (f.nID != id)
                 continue;
-            bool changed = false;
-            const bool followed = g_FollowRowChanges(f.arrNotes2, changes, *doc->GetLDData(), changed);
+            bool changed = false, relisted = false;
+            const bool followed = g_FollowRowChanges(f.arrNotes2, changes, *doc->GetLDData(), changed, &relisted);
             if (followed) {
                 RememberNotes(f.arrNotes2);
-                if (changed)
+                // Notes that only moved leave the project tree as it is: its note items find
+                // their rows in the record when opened.
+                if (relisted)
                     emit app->projectFileChanged(id);
                 return;
             }

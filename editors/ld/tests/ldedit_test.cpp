@@ -514,10 +514,18 @@ TEST(LDEdit, NotesFollowTheRowChangesAsAWalkListsThem)
         step.edit();
         ASSERT_TRUE(f.doc.TakeRowChanges(changes)) << step.what;
         const QVector<tagFileNote> before = notes;
-        bool changed = false;
-        ASSERT_TRUE(g_FollowRowChanges(notes, changes, *f.doc.GetLDData(), changed)) << step.what;
+        bool changed = false, relisted = false;
+        ASSERT_TRUE(g_FollowRowChanges(notes, changes, *f.doc.GetLDData(), changed, &relisted)) << step.what;
         EXPECT_EQ(notes, g_LadderNotes(*f.doc.GetLDData())) << step.what << ": " << f.Dump().toStdString();
         EXPECT_EQ(changed, step.moves) << step.what;
+        // Relisted when the texts in order differ, whatever the rows did.
+        auto texts = [](const QVector<tagFileNote>& list) {
+            QStringList out;
+            for (const tagFileNote& n : list)
+                out << n.strText;
+            return out;
+        };
+        EXPECT_EQ(relisted, texts(before) != texts(notes)) << step.what;
     }
     // A ladder filled directly: the changes are not known, and known again from there on.
     f.doc.InvalidateRowLayout();
