@@ -236,11 +236,13 @@ void g_PaintFlexGrid(QPainter& painter, const CFlexGridModel& grid, const CFlexG
             painter.drawRect(cur.adjusted(1, 1, -1, -1));
         }
     }
-    // The edges of the fixed part.
-    painter.setPen(look.palette.color(QPalette::Dark));
+    // The edges of the fixed part, as filled rectangles: a line the height of the grid would be
+    // drawn scanline by scanline, which the painter hands out to its worker threads and waits
+    // for, and on a busy machine that wait costs more than the whole grid.
+    const QColor edge = look.palette.color(QPalette::Dark);
     if (layout.FixedHeight() > 0)
-        painter.drawLine(0, layout.FixedHeight() - 1, area.right(), layout.FixedHeight() - 1);
+        painter.fillRect(QRect(QPoint(0, layout.FixedHeight() - 1), QPoint(area.right(), layout.FixedHeight() - 1)), edge);
     if (layout.FixedWidth() > 0)
-        painter.drawLine(layout.FixedWidth() - 1, 0, layout.FixedWidth() - 1, area.bottom());
+        painter.fillRect(QRect(QPoint(layout.FixedWidth() - 1, 0), QPoint(layout.FixedWidth() - 1, area.bottom())), edge);
     painter.restore();
 }

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -128,6 +129,42 @@ TEST(FlexGridView, FixedRowsAndColumnsStayInPlaceWhileTheDataScroll)
     EXPECT_LE(g.TopRow(), 9000);
     EXPECT_GE(g.BottomRow(), 9000);
     EXPECT_TRUE(view.CellRect(9000, 1).isValid());
+}
+
+// A grid that asks for its texts has a row for each of millions of entries: the scroll bar
+// reaches the last one and it is painted, with the fixed part's edges drawn all the way down.
+TEST(FlexGridView, TheLastOfMillionsOfRowsIsReachedAndShown)
+{
+    constexpr int kEntries = 2600000;
+    CFlexGrid view;
+    CFlexGridModel& g = view.Grid();
+    g.SetTextSource([](int row, int col) { return row == 0 ? QStringLiteral("head") : QStringLiteral("%1/%2").arg(row).arg(col); });
+    g.SetCols(3);
+    ASSERT_TRUE(g.SetRows(kEntries + 1));
+    view.resize(400, 300);
+    view.show();
+    view.SyncLayout();
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    EXPECT_EQ(g.BottomRow(), kEntries);
+    const QRect last = view.CellRect(kEntries, 1);
+    ASSERT_TRUE(last.isValid());
+    EXPECT_LE(last.bottom(), view.viewport()->height());
+    const QImage shot = view.viewport()->grab().toImage();
+    // The fixed part is the header row and the first column: their last pixels are its edges.
+    const QRect corner = view.CellRect(0, 0);
+    ASSERT_TRUE(corner.isValid());
+    const QColor dark = view.palette().color(QPalette::Dark);
+    for (int y = 0; y < shot.height(); y += 7)
+        ASSERT_EQ(shot.pixelColor(corner.right(), y).rgb(), dark.rgb()) << y;
+    for (int x = 0; x < shot.width(); x += 7)
+        ASSERT_EQ(shot.pixelColor(x, corner.bottom()).rgb(), dark.rgb()) << x;
+    // Nothing but the painted texts tells the last entry is there: its cell is not blank.
+    const QImage cell = shot.copy(last.adjusted(2, 2, -2, -2));
+    bool inked = false;
+    for (int y = 0; y < cell.height() && !inked; ++y)
+        for (int x = 0; x < cell.width() && !inked; ++x)
+            inked = cell.pixelColor(x, y) != cell.pixelColor(0, 0);
+    EXPECT_TRUE(inked);
 }
 
 TEST(FlexGridView, CursorSelectionAndColumnResizing)
