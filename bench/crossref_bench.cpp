@@ -109,7 +109,9 @@ void BM_OpenCrossRefTable(benchmark::State& state)
             env.xref.AddEntry(e);
         }
     state.counters["entries"] = double(env.xref.Entries().size());
-    QImage img(1000, 700, QImage::Format_ARGB32);
+    // Painted into the format of a window's backing store: a plain ARGB32 image would time the
+    // conversion of every painted pixel, which a window never does.
+    QImage img(1000, 700, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         CFlexGridModel grid;
         CCrossRefGrid table(grid, env);
