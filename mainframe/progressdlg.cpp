@@ -165,7 +165,10 @@ LRESULT CProgressDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         const bool all = m_plan.OnFileDone(wParam, percent);
         if (percent >= 0)
             SetPercent(percent);
-        if (all)
+        // One failed file fails the whole transfer: the files behind it would each wait out the
+        // same lost link or time-out before the user hears of it. Ending here closes the window,
+        // so those still queued stop at their next block.
+        if (all || !m_plan.AllSucceeded())
             Finish();
     }
     return 0;

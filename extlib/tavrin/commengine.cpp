@@ -291,7 +291,7 @@ long CCommEngine::Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp,
         int left = to + LineTimeMs(answerBytes, m_lineRate) - static_cast<int>(t.elapsed());
         if (damaged && m_decoder.Buffered() == 0)
             left = std::min(left, kDamagedGraceMs);
-        if (m_cancelWaiting)
+        if (m_cancelWaiting || (m_giveUpWaiting && m_giveUpWaiting()))
             left = 0;
         if (left <= 0) {
             // No answer and the modem said the call is gone: the link is down, not slow.

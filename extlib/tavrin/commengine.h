@@ -55,6 +55,9 @@ public:
     std::atomic<bool> m_linkDirty{true};
     // While set, a request waiting for its answer gives up at once (a cancelled link test).
     std::atomic<bool> m_cancelWaiting{false};
+    // Worker thread only: while set, asked between the slices of a request's wait; true gives
+    // the wait up as m_cancelWaiting does (a transfer nobody waits for any more).
+    std::function<bool()> m_giveUpWaiting;
 
     int ResponseTimeout();
 

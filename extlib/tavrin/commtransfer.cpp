@@ -10,6 +10,16 @@ namespace {
 // (a download then never completes, and the controller keeps the file it had).
 bool Abandoned(CCommEngine& e, HWND wnd) { return e.Stopping() || (wnd != 0 && !IsWindow(wnd)); }
 
+// One request of a transfer. Its wait for the answer ends when the window goes too: a silent
+// controller would otherwise hold the link for a whole time-out that nobody waits for.
+long TransferTransact(CCommEngine& e, HWND wnd, std::uint16_t cmd, const Bytes& payload, Bytes* resp)
+{
+    e.m_giveUpWaiting = [&e, wnd] { return Abandoned(e, wnd); };
+    const long r = e.Transact(cmd, payload, resp);
+    e.m_giveUpWaiting = nullptr;
+    return r;
+}
+
 long DoDownload(CCommEngine& e, const QString& path, int code, HWND wnd)
 {
     if (Abandoned(e, wnd))
@@ -23,7 +33,7 @@ long DoDownload(CCommEngine& e, const QString& path, int code, HWND wnd)
     const auto* p = reinterpret_cast<const std::uint8_t*>(data.constData());
     PayloadWriter w;
     w.U16(static_cast<std::uint16_t>(code)).U32(static_cast<std::uint32_t>(size)).U32(Crc32(p, size));
-    long r = e.Transact(kCmdXferBegin, w.Take(), nullptr);
+    long r = TransferTransact(e, wnd, kCmdXferBegin, w.Take(), nullptr);
     if (r != kResOk)
         return r;
     for (std::size_t i = 0; i < blocks; ++i) {
@@ -34,7 +44,7 @@ long DoDownload(CCommEngine& e, const QString& path, int code, HWND wnd)
         const std::size_t len = std::min(kBlockSize, size - off);
         PayloadWriter b;
         b.U32(static_cast<std::uint32_t>(i)).Raw(p + off, len);
-        r = e.Transact(kCmdXferBlock, b.Take(), nullptr);
+        r = TransferTransact(e, wnd, kCmdXferBlock, b.Take(), nullptr);
         if (r != kResOk)
             return r;
         if (bytesProgress)
@@ -42,7 +52,7 @@ long DoDownload(CCommEngine& e, const QString& path, int code, HWND wnd)
         else
             PostMessage(wnd, WM_TRANSFER_PROGRESS, i, static_cast<LPARAM>(blocks));
     }
-    return e.Transact(kCmdXferEnd, {}, nullptr);
+    return TransferTransact(e, wnd, kCmdXferEnd, {}, nullptr);
 }
 
 long DoUpload(CCommEngine& e, const QString& path, int code, HWND wnd)
@@ -52,7 +62,7 @@ long DoUpload(CCommEngine& e, const QString& path, int code, HWND wnd)
     PayloadWriter w;
     w.U16(static_cast<std::uint16_t>(code));
     Bytes resp;
-    long r = e.Transact(kCmdUploadBegin, w.Take(), &resp);
+    long r = TransferTransact(e, wnd, kCmdUploadBegin, w.Take(), &resp);
     if (r != kResOk)
         return r;
     PayloadReader rd(resp);
@@ -70,7 +80,7 @@ long DoUpload(CCommEngine& e, const QString& path, int code, HWND wnd)
         PayloadWriter b;
         b.U32(static_cast<std::uint32_t>(i));
         Bytes chunk;
-        r = e.Transact(kCmdUploadBlock, b.Take(), &chunk);
+        r = TransferTransact(e, wnd, kCmdUploadBlock, b.Take(), &chunk);
         if (r != kResOk)
             return r;
         const std::size_t expect = std::min<std::size_t>(kBlockSize, size - i * kBlockSize);

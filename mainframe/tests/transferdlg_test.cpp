@@ -129,6 +129,34 @@ TEST_F(TransferRules, PlanQueuesThePartsInOrderAndCountsTheirCompletion)
     EXPECT_FALSE(four.AllSucceeded());
 }
 
+// The first failed file ends the transfer with its message: the files behind it are not waited
+// for, and their late reports change nothing.
+TEST_F(TransferRules, TheFirstFailedFileEndsTheTransfer)
+{
+    struct Case {
+        int code;
+        UINT message;
+        int result;
+    };
+    for (const Case c : {Case{93, 63121u, int(IDCANCEL)}, Case{99, 63122u, int(IDOK)}}) {
+        SCOPED_TRACE(c.code);
+        CScopedScriptedPrompt prompt;
+        CProgressDlg progress(CTransferPlan(c.code, true, true, true, false, 1, dir.path(), false, nullptr, {}, false));
+        ASSERT_EQ(progress.Plan().FileTotal(), 4);
+        progress.OnMessage(WM_TRANSFER_FILE_DONE, 1, 0);
+        EXPECT_EQ(progress.result(), 0);
+        EXPECT_TRUE(prompt->Ids().empty());
+        progress.OnMessage(WM_TRANSFER_FILE_DONE, 4, 0);
+        EXPECT_EQ(progress.result(), c.result);
+        EXPECT_EQ(prompt->Ids(), std::vector<UINT>{c.message});
+        EXPECT_FALSE(progress.AllSucceeded());
+        progress.OnMessage(WM_TRANSFER_FILE_DONE, 4, 0);
+        progress.OnMessage(WM_TRANSFER_FILE_DONE, 1, 0);
+        EXPECT_EQ(prompt->Ids().size(), 1u);
+        EXPECT_EQ(progress.Plan().FilesDone(), 2);
+    }
+}
+
 TEST_F(TransferRules, UploadDialogUploadsWhenAPartIsCheckedAndThePasswordPasses)
 {
     CUpLoadModel m;

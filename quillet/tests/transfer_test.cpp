@@ -520,14 +520,12 @@ TEST_F(Transfer, RefusedOrInterruptedUploadsLeaveNoProject)
     SmallProject();
     DialogAnswers answers;
     CScopedModalRunner runner(std::ref(answers));
-    ASSERT_TRUE(Run(ID_PLC_DOWNLOAD));
     // A program big enough for many blocks, so that the transfer can be interrupted.
     QStringList big;
     for (int i = 0; i < 3000; ++i)
         big << QStringLiteral("LD X%1").arg(i % 8, 0, 8) << QStringLiteral("OUT M%1").arg(i);
     big << "END";
     Write(Record(emFileIL, emPOUMain), big);
-    P().Answer(IDOK);  // stop the running controller
     ASSERT_TRUE(Run(ID_PLC_DOWNLOAD));
     app->CloseProject(FALSE, TRUE);
     const QStringList recent = app->GetRecentProjects();

@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <future>
 
 using namespace tavrin;
 
@@ -244,6 +245,28 @@ TEST_F(SimTcpTest, TransfersQueuedAtLevelZeroRunOneAfterAnother)
     });
     EXPECT_EQ(ucode, first);
     EXPECT_EQ(sys, second);
+}
+
+TEST_F(SimTcpTest, ATransferWhoseWindowIsGoneStopsWaitingForItsAnswer)
+{
+    // A time-out far beyond the limit below: the link is free again only if the wait is given up.
+    CCommunicater::SetResponseTimeout(120000);
+    QTemporaryDir dir;
+    DownloadSmallProgram();
+    auto wnd = std::make_unique<CRecorderWnd>();
+    host->Controller().faults.silenceNext = 1;
+    const QString path = dir.filePath(QStringLiteral("PLCAPP.UCD"));
+    CCommunicater::Upload(path, emCmdUploadUCode, wnd->GetSafeHwnd(), emExecuteAsync, emCommandLevelBackground);
+    // The controller swallowed the answer: the transfer waits for it.
+    ASSERT_TRUE(testutil::WaitFor([&] { return host->Controller().faults.silenceNext.load() == 0; }));
+    wnd.reset();
+    auto state = std::async(std::launch::async, [] {
+        EnumGCMState st;
+        return CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal);
+    });
+    ASSERT_EQ(state.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(state.get(), 1);
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 TEST_F(SimTcpTest, AClientThatNeverReadsHoldsUpItsOwnRequests)
