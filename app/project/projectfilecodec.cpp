@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <pugixml.hpp>
+#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -78,13 +79,12 @@ QString OwnText(const pugi::xml_node& e)
 }
 
 // One well-formed document whose only element is "project": the direct children of the root
-// are the header elements and the file records. A parser that works in place on the text keeps
-// the opening of a project of tens of thousands of programs short; no entity of a document type
-// is ever expanded.
-bool ParseXml(const QString& text, ProjXml& out, int maxRecords)
+// are the header elements and the file records. A parser that works in place on the UTF-8 text
+// (which it changes) keeps the opening of a project of tens of thousands of programs short; no
+// entity of a document type is ever expanded.
+bool ParseXml(QByteArray& utf8, ProjXml& out, int maxRecords)
 {
     pugi::xml_document doc;
-    QByteArray utf8 = text.toUtf8();
     if (!doc.load_buffer_inplace(utf8.data(), std::size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8))
         return false;
     pugi::xml_node root;
@@ -254,37 +254,73 @@ E ReadBody(const ProjXml& x, tagProjFileData& out)
     return E::emOK;
 }
 
-// Unpacks at most textBytes. The length word is only a claim: the buffer grows with what the
-// stream really gives, so a few bytes that claim a large text cost no more than they unpack to.
-// False when the stream is damaged, cut short or longer than textBytes.
-bool Inflate(const char* in, qint64 inSize, qint64 textBytes, QByteArray& out)
+// Unpacks at most textBytes of UTF-16LE text and gives it as UTF-8 up to its first NUL character
+// (utf8), and the unpacked bytes up to their first zero byte as an 8-bit text would be read
+// (bytes8). The text passes through one small slice at a time: a project of tens of thousands of
+// programs is never held whole in its 16-bit form, whose pages would cost more to map than the
+// conversion costs. The length word is only a claim: what is kept grows with what the stream
+// really gives, so a few bytes that claim a large text cost no more than they unpack to. False
+// when the stream is damaged, cut short or longer than textBytes.
+bool InflateText(const char* in, qint64 inSize, qint64 textBytes, QByteArray& utf8, QByteArray& bytes8)
 {
-    out.clear();
+    utf8.clear();
+    bytes8.clear();
     z_stream zs{};
     if (inflateInit2(&zs, -15) != Z_OK)
         return false;
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
     zs.avail_in = uInt(inSize);
+    constexpr qsizetype kSliceUnits = 32 * 1024;
+    std::vector<char16_t> slice(kSliceUnits);
+    char* const base = reinterpret_cast<char*>(slice.data());
+    constexpr qsizetype kSliceBytes = kSliceUnits * 2;
     qint64 produced = 0;
-    bool ok = false;
+    qsizetype carried = 0;  // bytes at the slice's start left from the last round (an odd byte, a high surrogate)
+    bool textEnded = false, bytesEnded = false, ok = false;
+    // Converts whole units; a NUL ends the text.
+    auto take = [&](qsizetype units) {
+        if (textEnded || units <= 0)
+            return;
+        qFromLittleEndian<char16_t>(base, units, slice.data());
+        const char16_t* const nul = std::find(slice.data(), slice.data() + units, u'\0');
+        textEnded = nul != slice.data() + units;
+        utf8 += QStringView(slice.data(), nul - slice.data()).toUtf8();
+    };
     for (;;) {
-        if (produced == out.size() && out.size() < textBytes)
-            out.resize(std::min(textBytes, std::max<qint64>(out.size() * 2, 64 * 1024)));
-        zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-        zs.avail_out = uInt(out.size() - produced);
+        zs.next_out = reinterpret_cast<Bytef*>(base + carried);
+        zs.avail_out = uInt(std::min<qint64>(kSliceBytes - carried, textBytes - produced));
         const uInt inBefore = zs.avail_in, outBefore = zs.avail_out;
         const int rc = inflate(&zs, Z_NO_FLUSH);
-        produced = out.size() - zs.avail_out;
+        const qsizetype got = qsizetype(outBefore - zs.avail_out);
+        produced += got;
+        if (!bytesEnded && got > 0) {
+            const char* fresh = base + carried;
+            const void* zero = std::memchr(fresh, 0, std::size_t(got));
+            bytesEnded = zero != nullptr;
+            bytes8.append(fresh, zero ? static_cast<const char*>(zero) - fresh : got);
+        }
+        const qsizetype have = carried + got;
         if (rc == Z_STREAM_END) {
+            // A text shorter than the length word ends where the zeros of the full length would begin.
+            if (have % 2)
+                base[have] = 0;
+            take((have + 1) / 2);
             ok = true;
             break;
         }
+        // Whole units go on; an odd byte and a high surrogate whose partner is still to come
+        // wait at the slice's start.
+        qsizetype units = have / 2;
+        if (units > 0 && QChar::isHighSurrogate(qFromLittleEndian<char16_t>(base + 2 * (units - 1))))
+            --units;
+        take(units);
+        carried = have - 2 * units;
+        std::memmove(base, base + 2 * units, std::size_t(carried));
         // No progress: the input is cut short or the text is longer than the length word says.
         if ((rc != Z_OK && rc != Z_BUF_ERROR) || (zs.avail_in == inBefore && zs.avail_out == outBefore))
             break;
     }
     inflateEnd(&zs);
-    out.truncate(produced);
     return ok;
 }
 
@@ -319,21 +355,15 @@ EProjFileError CProjFileCodec::Decode(const QByteArray& bytes, tagProjFileData& 
     const qint64 packed = bytes.size() - 4;
     if (packed > CompressedCap(maxRecords) || textBytes > quint64(TextCap(maxRecords)) || textBytes % 2)
         return E::emTooLarge;
-    QByteArray textBuf;
-    if (!Inflate(bytes.constData() + 4, packed, qint64(textBytes), textBuf))
+    QByteArray utf8, bytes8;
+    if (!InflateText(bytes.constData() + 4, packed, qint64(textBytes), utf8, bytes8))
         return E::emDamagedStream;
-    // A text shorter than the length word ends where the zeros of the full length would begin.
-    if (textBuf.size() % 2)
-        textBuf.append('\0');
     ProjXml x;
-    QString text(qsizetype(textBuf.size() / 2), Qt::Uninitialized);
-    qFromLittleEndian<char16_t>(textBuf.constData(), text.size(), text.data());
-    const qsizetype nul = text.indexOf(QChar(0));
-    if (nul >= 0)
-        text.truncate(nul);
-    if (!ParseXml(text, x, maxRecords)) {
+    if (!ParseXml(utf8, x, maxRecords)) {
+        // A text of 8-bit characters, as earlier writers may have left it.
         x = ProjXml();
-        if (!ParseXml(QString::fromLocal8Bit(textBuf.constData()), x, maxRecords))
+        QByteArray local = QString::fromLocal8Bit(bytes8).toUtf8();
+        if (!ParseXml(local, x, maxRecords))
             return E::emNotProject;
     }
     if (const E e = ReadVersion(x, out.nVersion); e != E::emOK)
@@ -359,7 +389,8 @@ EProjFileError CProjFileCodec::DecodeOld(const QByteArray& bytes, tagProjFileDat
         if (r.tokenType() != QXmlStreamReader::StartDocument)
             w.writeCurrentToken(r);
     }
-    if (r.hasError() || !ParseXml(text, x, nMaxRecords))
+    QByteArray utf8 = text.toUtf8();
+    if (r.hasError() || !ParseXml(utf8, x, nMaxRecords))
         return E::emNotProject;
     if (const E e = ReadVersion(x, out.nVersion); e != E::emOK)
         return e;

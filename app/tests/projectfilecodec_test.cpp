@@ -134,6 +134,66 @@ TEST(ProjFileCodec, RefusalsOfTheCurrentForm)
     }
 }
 
+// The text is unpacked a slice at a time: a character of two units that straddles a slice's end,
+// a NUL that ends the text early, an odd last byte and a text of 8-bit characters are read as
+// they are in a whole text.
+TEST(ProjFileCodec, TextsReadWholeWhateverTheirSlices)
+{
+    tagProjFileData d;
+    d.strModel = QStringLiteral("NX20");
+    d.strCPUVersion = QStringLiteral("V1.82");
+    d.nNextFileID = 3001;
+    for (int i = 1; i <= 3000; ++i) {
+        tagFileProp f;
+        f.nID = i;
+        f.nType = emFileLD;
+        f.nKind = emPOUSubroutine;
+        f.strPath = QStringLiteral("P%1.LD").arg(i);
+        f.strName = QStringLiteral("程序%1").arg(i);
+        for (int k = 0; k <= i % 9; ++k)
+            f.strName += QStringLiteral("\U0001F527");
+        d.files << f;
+    }
+    // A description long enough puts a high surrogate last in the first slice (32 768 units);
+    // the text is read the same with it and without.
+    const QString plain = CProjFileCodec::BuildText(d);
+    int pad = -1;
+    for (int back = 0; back < 256 && pad < 0; ++back)
+        if (plain.at(32767 - back).isHighSurrogate())
+            pad = back;
+    ASSERT_GE(pad, 0);
+    for (int p : {0, pad}) {
+        d.strDesc = QString(p, u'x');
+        ASSERT_EQ(CProjFileCodec::BuildText(d).at(32767).isHighSurrogate(), p == pad);
+        QByteArray bytes;
+        ASSERT_EQ(CProjFileCodec::Encode(d, bytes), E::emOK);
+        tagProjFileData back;
+        ASSERT_EQ(CProjFileCodec::Decode(bytes, back), E::emOK) << p;
+        ASSERT_EQ(back.files.size(), d.files.size());
+        for (qsizetype i = 0; i < d.files.size(); ++i)
+            ASSERT_EQ(back.files[i].strName, d.files[i].strName) << p << ' ' << i;
+        EXPECT_EQ(back.strDesc, d.strDesc);
+    }
+
+    // What follows a NUL is not read; an odd last byte is a character of its own (here the
+    // text's last '>').
+    const QString good = Text(Header());
+    EXPECT_EQ(CProjFileCodec::Decode(PackProject(good + QChar(0) + QStringLiteral("<<garbage")), d), E::emOK);
+    const QByteArray cut = QByteArray(reinterpret_cast<const char*>(good.utf16()), good.size() * 2 - 2) + '>';
+    const QByteArray odd = PackTextBytes(cut);
+    EXPECT_EQ(CProjFileCodec::Decode(WithWord(odd, qFromLittleEndian<quint32>(odd.constData()) + 1), d), E::emOK);
+    EXPECT_EQ(CProjFileCodec::Decode(PackProject(good.chopped(1)), d), E::emNotProject);
+
+    // A text of 8-bit characters.
+    tagProjFileData eight;
+    QByteArray utf8 =
+        Text(Header(), QStringLiteral("<file ID=\"1\" Type=\"1\" Kind=\"0\" FileName=\"M.LD\" Name=\"主程序\"/>")).toUtf8();
+    utf8.append(utf8.size() % 2 ? 1 : 2, '\0');
+    ASSERT_EQ(CProjFileCodec::Decode(PackTextBytes(utf8), eight), E::emOK);
+    ASSERT_EQ(eight.files.size(), 1);
+    EXPECT_EQ(eight.files[0].strName, QStringLiteral("主程序"));
+}
+
 TEST(ProjFileCodec, NextIdStaysAboveEveryRecord)
 {
     tagProjFileData d;

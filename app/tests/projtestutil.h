@@ -43,9 +43,9 @@ inline void WriteAll(const QString& p, const QByteArray& b)
 }
 
 // The project file form: length word (+ constant) and raw DEFLATE of the UTF-16LE text.
-inline QByteArray PackProject(const QString& xml, quint32 constant = CProjCenter::nLengthConstant)
+// The bytes of the text as they are packed (for texts that are not UTF-16).
+inline QByteArray PackTextBytes(QByteArray text, quint32 constant = CProjCenter::nLengthConstant)
 {
-    QByteArray text(reinterpret_cast<const char*>(xml.utf16()), xml.size() * 2);
     z_stream zs{};
     deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     QByteArray out(int(deflateBound(&zs, uLong(text.size()))), 0);
@@ -59,6 +59,11 @@ inline QByteArray PackProject(const QString& xml, quint32 constant = CProjCenter
     const quint32 word = quint32(text.size()) + constant;
     QByteArray file(reinterpret_cast<const char*>(&word), 4);
     return file + out;
+}
+
+inline QByteArray PackProject(const QString& xml, quint32 constant = CProjCenter::nLengthConstant)
+{
+    return PackTextBytes(QByteArray(reinterpret_cast<const char*>(xml.utf16()), xml.size() * 2), constant);
 }
 
 inline QString UnpackProject(const QByteArray& file)
