@@ -1,3 +1,13 @@
+# Registers a test program's cases with ctest, listed when ctest starts. A listing that runs out
+# of time fails the whole ctest run before any test starts: on a busy two-core machine the first
+# listing of a freshly linked test program (read from disk, sanitizer start-up) took over the
+# default five seconds.
+function(quillet_discover_tests target)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp;ASAN_OPTIONS=detect_leaks=1"
+    DISCOVERY_TIMEOUT 600)
+endfunction()
+
 # quillet_module(<name> [SHARED | INTERFACE | RECURSE] [DEPS libs...] [TEST_DEPS libs...]
 #                [SOURCES files...] [FOLDER folder])
 #
@@ -61,9 +71,7 @@ function(quillet_module_tests name)
       if(TARGET help_pages)
         add_dependencies(${name}_tests help_pages)
       endif()
-      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp;ASAN_OPTIONS=detect_leaks=1"
-        DISCOVERY_TIMEOUT 60)
+      quillet_discover_tests(${name}_tests)
     endif()
   endif()
 endfunction()
