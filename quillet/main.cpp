@@ -20,7 +20,13 @@
 #include "editors/ld/ldregister.h"
 #include <QApplication>
 #include <QTimer>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 // What the modules give the application before it starts: their document and view classes
 // (created by name by the templates) and, through their Register…(CStrovikApp&) functions, the
@@ -51,8 +57,51 @@ void g_RegisterModules(CStrovikApp& app)
 }
 
 #ifndef QUILLET_NO_MAIN  // the program tests link the registrations without the program's main()
+namespace {
+// Opening a large project touches tens of megabytes of fresh memory in small blocks (the
+// records, the parser's nodes, the project tree). With small pages each first touch is a fault
+// of its own, and on virtual machines those faults cost more than the rest of the start
+// together. The heap is grown once ahead of the start and that span is marked for huge pages;
+// what the start frees stays in it for what comes next instead of going back to the system and
+// faulting in again. Once the start is done the allocator returns freed memory as it did.
+constexpr int kStartHeapAhead = 128 << 20;
+constexpr int kDefaultTopPad = 128 * 1024;  // the allocator's own
+
+void PrepareStartHeap()
+{
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHuge = 2u << 20;
+    if (mallopt(M_TOP_PAD, kStartHeapAhead) != 1)
+        return;
+    // Blocks below the size the allocator maps on its own come from the heap: the first one that
+    // does not fit the heap's free top grows it by the pad.
+    const auto before = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    std::vector<void*> blocks;
+    blocks.reserve(64);
+    while (blocks.size() < 64 && reinterpret_cast<std::uintptr_t>(::sbrk(0)) == before)
+        blocks.push_back(std::malloc(64 * 1024));
+    const auto after = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    const std::uintptr_t from = (before + kHuge - 1) & ~(kHuge - 1);
+    if (after > from + kHuge)
+        ::madvise(reinterpret_cast<void*>(from), (after - from) & ~(kHuge - 1), MADV_HUGEPAGE);
+    else
+        mallopt(M_TOP_PAD, kDefaultTopPad);  // the heap did not grow: nothing to keep
+    for (void* b : blocks)
+        std::free(b);
+#endif
+}
+
+void EndStartHeap()
+{
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    mallopt(M_TOP_PAD, kDefaultTopPad);
+#endif
+}
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    PrepareStartHeap();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaly Quillet"));
     QApplication::setOrganizationName(QStringLiteral("Tessaly"));
@@ -87,6 +136,7 @@ int main(int argc, char** argv)
             std::fflush(stderr);
             QCoreApplication::exit(0);
         });
+    QTimer::singleShot(0, &qapp, [] { EndStartHeap(); });
     const int rc = QApplication::exec();
     delete app.GetMainFrame();
     app.SetMainFrame(nullptr);
