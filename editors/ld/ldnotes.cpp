@@ -55,8 +55,12 @@ bool g_FollowRowChanges(QVector<tagFileNote>& notes, const std::vector<tagRowCha
             }
             dirty.erase(d0, d1);
         }
-        for (qsizetype i = FirstNoteFrom(notes, c.row); i < notes.size(); ++i) {
-            notes[i].nRow = int(std::int64_t(notes[i].nRow) + c.by);
+        // One detach for the whole run: indexing a shared vector checks for it at every note.
+        const qsizetype from = FirstNoteFrom(notes, c.row);
+        if (from < notes.size()) {
+            tagFileNote* n = notes.data();
+            for (qsizetype i = from; i < notes.size(); ++i)
+                n[i].nRow = int(std::int64_t(n[i].nRow) + c.by);
             changed = true;
         }
         for (auto it = std::lower_bound(dirty.begin(), dirty.end(), c.row); it != dirty.end(); ++it)

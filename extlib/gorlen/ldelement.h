@@ -40,6 +40,15 @@ using CUIntArray = QList<unsigned>;
 using CWordArray = QList<WORD>;
 using CDWordArray = QList<DWORD>;
 
+// Where the rows of a block of a ladder are counted from: the block's base row is its group's
+// base plus its own offset, so moving every row below an insert moves the bases of a few groups
+// and of the blocks of one group, not every block's (CLDElemMap).
+struct CLDRowAnchor {
+    const std::uint32_t* pOuter = nullptr;
+    std::uint32_t nBase = 0;
+    std::uint32_t Base() const { return *pOuter + nBase; }
+};
+
 // The row of an element, read as a number. While the element is filed in a ladder the row is
 // kept as an offset from the base row of the block of the ladder that holds it (CLDElemMap), so
 // rows inserted or deleted above move it without a write to the element. An element takes a new
@@ -51,16 +60,16 @@ public:
     CLDElemRow& operator=(const CLDElemRow& other) { return *this = std::uint32_t(other); }
     CLDElemRow& operator=(std::uint32_t row)
     {
-        Q_ASSERT_X(!m_pBase, "CLDElemRow", "the row of an element filed in a ladder");
-        m_nValue = m_pBase ? row - *m_pBase : row;
+        Q_ASSERT_X(!m_pAnchor, "CLDElemRow", "the row of an element filed in a ladder");
+        m_nValue = m_pAnchor ? row - m_pAnchor->Base() : row;
         return *this;
     }
-    operator std::uint32_t() const { return m_pBase ? *m_pBase + m_nValue : m_nValue; }
-    bool IsFiled() const { return m_pBase != nullptr; }
+    operator std::uint32_t() const { return m_pAnchor ? m_pAnchor->Base() + m_nValue : m_nValue; }
+    bool IsFiled() const { return m_pAnchor != nullptr; }
 
 private:
     friend class CLDElemMap;
-    const std::uint32_t* m_pBase = nullptr;
+    const CLDRowAnchor* m_pAnchor = nullptr;
     std::uint32_t m_nValue = 0;
 };
 

@@ -28,6 +28,8 @@ void CLDElemMap::swap(CLDElemMap& other) noexcept
 {
     m_blocks.swap(other.m_blocks);
     m_lastKeys.swap(other.m_lastKeys);
+    m_groupBases.swap(other.m_groupBases);
+    m_dirty.swap(other.m_dirty);
     std::swap(m_nSize, other.m_nSize);
     std::swap(m_nFirstDirty, other.m_nFirstDirty);
     std::swap(m_nSumsValid, other.m_nSumsValid);
@@ -40,6 +42,8 @@ void CLDElemMap::clear()
             Detach(e.elem);
     m_blocks.clear();
     m_lastKeys.clear();
+    m_groupBases.clear();
+    m_dirty.clear();
     m_nSize = 0;
     m_nFirstDirty = 0;
     m_nSumsValid = 0;
@@ -47,20 +51,38 @@ void CLDElemMap::clear()
 
 void CLDElemMap::Attach(const LDElemPtr& e, const Block& b, std::uint32_t row)
 {
-    e->m_nRow.m_pBase = &b.base;
-    e->m_nRow.m_nValue = row - b.base;
+    e->m_nRow.m_pAnchor = &b.anchor;
+    e->m_nRow.m_nValue = row - b.Base();
 }
 
 void CLDElemMap::Detach(const LDElemPtr& e)
 {
     const std::uint32_t row = e->m_nRow;
-    e->m_nRow.m_pBase = nullptr;
+    e->m_nRow.m_pAnchor = nullptr;
     e->m_nRow.m_nValue = row;
 }
 
 std::size_t CLDElemMap::BlockFor(std::uint32_t key) const
 {
-    return std::size_t(std::lower_bound(m_lastKeys.begin(), m_lastKeys.end(), key) - m_lastKeys.begin());
+    const std::size_t n = m_blocks.size();
+    // The first group whose last block ends at or after the key, then the block within it.
+    std::size_t lo = 0, hi = (n + kBlocksPerGroup - 1) / kBlocksPerGroup;
+    while (lo < hi) {
+        const std::size_t g = (lo + hi) / 2;
+        if (LastKeyOf(std::min(n, (g + 1) * kBlocksPerGroup) - 1) < key)
+            lo = g + 1;
+        else
+            hi = g;
+    }
+    std::size_t first = lo * kBlocksPerGroup, last = std::min(n, first + kBlocksPerGroup);
+    while (first < last) {
+        const std::size_t b = (first + last) / 2;
+        if (LastKeyOf(b) < key)
+            first = b + 1;
+        else
+            last = b;
+    }
+    return std::min(first, n);
 }
 
 std::size_t CLDElemMap::EntryFor(const Block& b, std::uint32_t key) const
@@ -92,19 +114,41 @@ CLDElemMap::const_iterator CLDElemMap::find(std::uint32_t key) const
     return KeyAt(b, i) == key ? const_iterator(this, b, i) : end();
 }
 
+// The sums below a block stay as they are until its summary shows other counts (Refresh).
 void CLDElemMap::MarkDirty(std::size_t block)
 {
-    m_blocks[block]->dirty = true;
+    m_dirty[block] = 1;
     m_nFirstDirty = std::min(m_nFirstDirty, block);
-    m_nSumsValid = std::min(m_nSumsValid, block + 1);
 }
 
 void CLDElemMap::MarkStructure(std::size_t block)
 {
     if (block < m_blocks.size())
-        m_blocks[block]->dirty = true;
+        m_dirty[block] = 1;
     m_nFirstDirty = std::min(m_nFirstDirty, block);
     m_nSumsValid = std::min(m_nSumsValid, block);
+}
+
+void CLDElemMap::Regroup(std::size_t first)
+{
+    const std::size_t n = m_blocks.size();
+    const std::size_t groups = (n + kBlocksPerGroup - 1) / kBlocksPerGroup;
+    while (m_groupBases.size() < groups)
+        m_groupBases.push_back(0);
+    for (std::size_t k = first; k < n; ++k) {
+        CLDRowAnchor& a = m_blocks[k]->anchor;
+        const std::uint32_t* outer = &m_groupBases[k / kBlocksPerGroup];
+        if (a.pOuter == outer)
+            continue;
+        // The block's last key is still kept over the base of the group it was in.
+        const std::uint32_t base = a.Base();
+        const std::uint32_t lastKey = *a.pOuter * CLDElement::m_nMapFactor + m_lastKeys[k];
+        a.pOuter = outer;
+        a.nBase = base - *outer;
+        SetLastKey(k, lastKey);
+    }
+    while (m_groupBases.size() > groups)
+        m_groupBases.pop_back();
 }
 
 void CLDElemMap::Put(const LDElemPtr& elem)
@@ -112,17 +156,24 @@ void CLDElemMap::Put(const LDElemPtr& elem)
     const std::uint32_t row = elem->m_nRow;
     const std::uint32_t key = CLDElement::MakeKey(row, elem->m_nCol);
     if (m_blocks.empty()) {
+        m_groupBases.assign(1, row);
         auto b = std::make_unique<Block>();
-        b->base = row;
+        b->anchor.pOuter = &m_groupBases.front();
         b->entries.push_back({0, elem->m_nCol, elem});
         Attach(elem, *b, row);
         m_blocks.push_back(std::move(b));
-        m_lastKeys.push_back(key);
+        m_lastKeys.push_back(0);
+        SetLastKey(0, key);
+        m_dirty.assign(1, 1);
         m_nSize = 1;
         MarkStructure(0);
         return;
     }
     std::size_t bi = std::min(BlockFor(key), m_blocks.size() - 1);
+    // A cell right of the last one of a block's last row stays in that block: a row spread over
+    // two blocks would count as two rows in the summaries (a network starting twice).
+    if (bi > 0 && LastKeyOf(bi - 1) / CLDElement::m_nMapFactor == row)
+        --bi;
     Block& b = *m_blocks[bi];
     const std::size_t i = EntryFor(b, key);
     if (i < b.entries.size() && CLDElement::MakeKey(b.Row(b.entries[i]), b.entries[i].col) == key) {
@@ -134,11 +185,11 @@ void CLDElemMap::Put(const LDElemPtr& elem)
         MarkDirty(bi);
         return;
     }
-    b.entries.insert(b.entries.begin() + std::ptrdiff_t(i), Entry{row - b.base, elem->m_nCol, elem});
+    b.entries.insert(b.entries.begin() + std::ptrdiff_t(i), Entry{row - b.Base(), elem->m_nCol, elem});
     Attach(elem, b, row);
     ++m_nSize;
     if (i + 1 == b.entries.size())
-        m_lastKeys[bi] = key;
+        SetLastKey(bi, key);
     MarkDirty(bi);
     if (b.entries.size() > kMaxEntries)
         Split(bi);
@@ -161,7 +212,7 @@ std::size_t CLDElemMap::erase(std::uint32_t key)
         return 1;
     }
     if (i == b.entries.size())
-        m_lastKeys[bi] = KeyAt(bi, i - 1);
+        SetLastKey(bi, KeyAt(bi, i - 1));
     MarkDirty(bi);
     if (b.entries.size() < kMinEntries) {
         if (bi > 0 && m_blocks[bi - 1]->entries.size() + b.entries.size() <= kMaxEntries)
@@ -187,17 +238,18 @@ void CLDElemMap::Split(std::size_t bi)
             return;  // one row fills the block
     }
     auto nb = std::make_unique<Block>();
-    nb->base = b.base;
+    nb->anchor = b.anchor;
     nb->entries.assign(std::make_move_iterator(b.entries.begin() + std::ptrdiff_t(mid)),
                        std::make_move_iterator(b.entries.end()));
     b.entries.erase(b.entries.begin() + std::ptrdiff_t(mid), b.entries.end());
     for (const Entry& e : nb->entries)
-        e.elem->m_nRow.m_pBase = &nb->base;
+        e.elem->m_nRow.m_pAnchor = &nb->anchor;
     m_blocks.insert(m_blocks.begin() + std::ptrdiff_t(bi) + 1, std::move(nb));
     m_lastKeys.insert(m_lastKeys.begin() + std::ptrdiff_t(bi) + 1, m_lastKeys[bi]);
-    m_lastKeys[bi] = KeyAt(bi, m_blocks[bi]->entries.size() - 1);
+    m_dirty.insert(m_dirty.begin() + std::ptrdiff_t(bi) + 1, 1);
+    SetLastKey(bi, KeyAt(bi, m_blocks[bi]->entries.size() - 1));
+    Regroup(bi + 1);
     MarkStructure(bi);
-    m_blocks[bi + 1]->dirty = true;
 }
 
 void CLDElemMap::Merge(std::size_t first)
@@ -207,13 +259,15 @@ void CLDElemMap::Merge(std::size_t first)
     a.entries.reserve(a.entries.size() + b.entries.size());
     for (Entry& e : b.entries) {
         const std::uint32_t row = b.Row(e);
-        e.rel = row - a.base;
+        e.rel = row - a.Base();
         Attach(e.elem, a, row);
         a.entries.push_back(std::move(e));
     }
+    SetLastKey(first, LastKeyOf(first + 1));
     m_blocks.erase(m_blocks.begin() + std::ptrdiff_t(first) + 1);
-    m_lastKeys[first] = m_lastKeys[first + 1];
     m_lastKeys.erase(m_lastKeys.begin() + std::ptrdiff_t(first) + 1);
+    m_dirty.erase(m_dirty.begin() + std::ptrdiff_t(first) + 1);
+    Regroup(first + 1);
     MarkStructure(first);
 }
 
@@ -221,6 +275,8 @@ void CLDElemMap::RemoveBlock(std::size_t bi)
 {
     m_blocks.erase(m_blocks.begin() + std::ptrdiff_t(bi));
     m_lastKeys.erase(m_lastKeys.begin() + std::ptrdiff_t(bi));
+    m_dirty.erase(m_dirty.begin() + std::ptrdiff_t(bi));
+    Regroup(bi);
     MarkStructure(bi);
 }
 
@@ -237,19 +293,28 @@ void CLDElemMap::ShiftRows(std::uint32_t fromRow, std::int64_t by)
     std::size_t i = 0;
     while (i < b.entries.size() && b.Row(b.entries[i]) < fromRow)
         ++i;
-    if (i == 0) {
-        b.base += delta;
+    const std::size_t group = bi / kBlocksPerGroup;
+    const std::size_t groupEnd = std::min(m_blocks.size(), (group + 1) * kBlocksPerGroup);
+    std::size_t nextGroup = group + 1;
+    if (i == 0 && bi % kBlocksPerGroup == 0) {
+        nextGroup = group;  // the whole group moves
     } else {
-        for (; i < b.entries.size(); ++i) {
-            b.entries[i].rel += delta;
-            b.entries[i].elem->m_nRow.m_nValue += delta;
+        if (i == 0) {
+            b.anchor.nBase += delta;
+        } else {
+            for (; i < b.entries.size(); ++i) {
+                b.entries[i].rel += delta;
+                b.entries[i].elem->m_nRow.m_nValue += delta;
+            }
+        }
+        m_lastKeys[bi] += keyDelta;
+        for (std::size_t k = bi + 1; k < groupEnd; ++k) {
+            m_blocks[k]->anchor.nBase += delta;
+            m_lastKeys[k] += keyDelta;
         }
     }
-    m_lastKeys[bi] += keyDelta;
-    for (std::size_t k = bi + 1; k < m_blocks.size(); ++k) {
-        m_blocks[k]->base += delta;
-        m_lastKeys[k] += keyDelta;
-    }
+    for (std::size_t g = nextGroup; g < m_groupBases.size(); ++g)
+        m_groupBases[g] += delta;
     MarkDirty(bi);
     if (bi + 1 < m_blocks.size())
         MarkDirty(bi + 1);
@@ -272,10 +337,10 @@ void CLDElemMap::Summarise(std::size_t bi) const
     if (bi > 0) {
         const Block& above = *m_blocks[bi - 1];
         s.hasPrev = true;
-        s.prevRow = above.base + above.carry.lastRel;
+        s.prevRow = above.Base() + above.carry.lastRel;
         s.prevJoinsDown = above.carry.joinsDown;
         if (above.carry.hasBlock)
-            s.blockLast = std::int64_t(above.base) + above.carry.blockEndRel;
+            s.blockLast = std::int64_t(above.Base()) + above.carry.blockEndRel;
     }
     b.comments.clear();
     b.starts.clear();
@@ -318,12 +383,12 @@ void CLDElemMap::Summarise(std::size_t bi) const
     }
     Carry c;
     c.joinsDown = s.prevJoinsDown;
-    c.lastRel = s.prevRow - b.base;
+    c.lastRel = s.prevRow - b.Base();
     // Only a function block that reaches past the block matters below; one that ends inside it
     // would make every later block look changed after rows move.
     if (s.blockLast > std::int64_t(s.prevRow)) {
         c.hasBlock = true;
-        c.blockEndRel = s.blockLast - std::int64_t(b.base);
+        c.blockEndRel = s.blockLast - std::int64_t(b.Base());
     }
     b.carry = c;
 }
@@ -333,16 +398,22 @@ void CLDElemMap::Refresh(std::size_t upTo) const
     if (m_blocks.empty())
         return;
     upTo = std::min(upTo, m_blocks.size() - 1);
+    const auto flags = m_dirty.begin();
     for (std::size_t i = m_nFirstDirty; i <= upTo; ++i) {
+        i = std::size_t(std::find(flags + std::ptrdiff_t(i), flags + std::ptrdiff_t(upTo) + 1, 1) - flags);
+        if (i > upTo)
+            break;
         const Block& b = *m_blocks[i];
-        if (!b.dirty)
-            continue;
         const Carry before = b.carry;
+        const std::size_t comments = b.comments.size(), starts = b.starts.size();
+        const std::uint64_t lines = b.lines;
         Summarise(i);
-        b.dirty = false;
-        m_nSumsValid = std::min(m_nSumsValid, i + 1);
+        m_dirty[i] = 0;
+        // Rows that only moved leave the counts, and so the sums of the blocks below, alone.
+        if (b.comments.size() != comments || b.starts.size() != starts || b.lines != lines)
+            m_nSumsValid = std::min(m_nSumsValid, i + 1);
         if (i + 1 < m_blocks.size() && !(b.carry == before))
-            m_blocks[i + 1]->dirty = true;
+            m_dirty[i + 1] = 1;
     }
     m_nFirstDirty = std::max(m_nFirstDirty, upTo + 1);
     for (std::size_t i = std::max<std::size_t>(m_nSumsValid, 1); i <= upTo; ++i) {
@@ -377,7 +448,7 @@ CLDElemMap::tagCommentSums CLDElemMap::CommentsAbove(std::uint32_t row) const
     out.rows = b.commentsAbove;
     out.lines = b.linesAbove;
     for (const auto& [rel, lines] : b.comments) {
-        if (b.base + rel >= row)
+        if (b.Base() + rel >= row)
             break;
         ++out.rows;
         out.lines += lines;
@@ -404,7 +475,7 @@ std::uint32_t CLDElemMap::RowAtHeight(std::int64_t y, int cell, int line, std::i
             baseRow = b.FirstRow();
             baseTop = firstTop(b);
             for (const auto& [rel, lines] : b.comments) {
-                const std::uint32_t row = b.base + rel;
+                const std::uint32_t row = b.Base() + rel;
                 const std::int64_t rowTop = baseTop + std::int64_t(row - baseRow) * h;
                 if (y < rowTop)
                     break;
@@ -434,7 +505,7 @@ std::uint32_t CLDElemMap::NetworksAbove(std::uint32_t row) const
     const Block& b = *m_blocks[bi];
     std::uint64_t n = b.networksAbove;
     for (std::uint32_t rel : b.starts) {
-        if (b.base + rel >= row)
+        if (b.Base() + rel >= row)
             break;
         ++n;
     }
@@ -462,7 +533,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> CLDElemMap::NetworksBetween
             break;
         std::uint64_t n = b.networksAbove;
         for (std::uint32_t rel : b.starts) {
-            const std::uint32_t row = b.base + rel;
+            const std::uint32_t row = b.Base() + rel;
             if (row > last)
                 return out;
             if (row >= first)

@@ -4,19 +4,22 @@
 // iteration with ->first the key and ->second the element.
 //
 // Inside, the elements lie in blocks of whole rows, each with a base row; a filed element's row is
-// its block's base plus its own offset (CLDElemRow). Inserting or deleting rows moves the bases of
-// the blocks below and the offsets in one block, so it costs the number of blocks, not the number
-// of elements, and no element is filed again.
+// its block's base plus its own offset (CLDElemRow). Blocks go in groups of a fixed number by
+// their place, and a block's base is its group's base plus the block's own offset (so are the
+// last keys the blocks are searched by). Inserting or deleting rows moves the offsets in one
+// block, the offsets of the blocks after it in its group and the bases of the groups below: its
+// cost hardly grows with the program, and no element is filed again.
 //
 // Each block also keeps what the views ask of a long program without walking it: its
 // block-comment rows with their text lines (the row layout) and the rows where networks start.
 // They are worked out again block by block after a block, or the one above it, changed, and are
-// summed over the blocks above up to the first changed block.
+// summed over the blocks above again from the first block whose counts changed.
 //
 // Iterators and the items they show are valid until the map changes.
 #include "extlib/gorlen/ldelement.h"
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -114,7 +117,7 @@ public:
     // Filing an element again where it is changes nothing.
     void Put(const LDElemPtr& elem);
     // The largest key in use, 0 when empty.
-    std::uint32_t LastKey() const { return m_lastKeys.empty() ? 0 : m_lastKeys.back(); }
+    std::uint32_t LastKey() const { return m_lastKeys.empty() ? 0 : LastKeyOf(m_lastKeys.size() - 1); }
 
     // Every element at fromRow or below moves by `by` rows (up when negative). The caller makes
     // sure that the rows they land on are empty and inside the grid.
@@ -156,17 +159,18 @@ private:
         bool operator==(const Carry&) const = default;
     };
     struct Block {
-        std::uint32_t base = 0;
+        CLDRowAnchor anchor;
         std::vector<Entry> entries;
-        // Summary, worked out lazily (dirty) from the entries and the block above.
-        mutable bool dirty = true;
+        // Summary, worked out lazily (when its flag in m_dirty is up) from the entries and the
+        // block above.
         mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> comments;  // rel row, lines
         mutable std::vector<std::uint32_t> starts;                              // rel rows of network starts
         mutable std::uint64_t lines = 0;
         mutable Carry carry;
         // Sums over the blocks above.
         mutable std::uint64_t commentsAbove = 0, linesAbove = 0, networksAbove = 0;
-        std::uint32_t Row(const Entry& e) const { return base + e.rel; }
+        std::uint32_t Base() const { return anchor.Base(); }
+        std::uint32_t Row(const Entry& e) const { return Base() + e.rel; }
         std::uint32_t FirstRow() const { return Row(entries.front()); }
     };
 
@@ -176,12 +180,25 @@ private:
         const Entry& e = b.entries[index];
         return CLDElement::MakeKey(b.Row(e), e.col);
     }
+    // Keys wrap modulo 2^32 like rows: a group's base times the key factor plus the block's own
+    // last key gives the key itself.
+    std::uint32_t LastKeyOf(std::size_t block) const
+    {
+        return m_groupBases[block / kBlocksPerGroup] * CLDElement::m_nMapFactor + m_lastKeys[block];
+    }
+    void SetLastKey(std::size_t block, std::uint32_t key)
+    {
+        m_lastKeys[block] = key - m_groupBases[block / kBlocksPerGroup] * CLDElement::m_nMapFactor;
+    }
     // The first block whose last key is at or after the key (m_blocks.size() when none).
     std::size_t BlockFor(std::uint32_t key) const;
     // The first entry of the block at or after the key.
     std::size_t EntryFor(const Block& b, std::uint32_t key) const;
     static void Attach(const LDElemPtr& e, const Block& b, std::uint32_t row);
     static void Detach(const LDElemPtr& e);
+    // Blocks from `first` on have moved in m_blocks: each goes into the group its place now gives
+    // it, keeping its rows.
+    void Regroup(std::size_t first);
     void Split(std::size_t block);
     void Merge(std::size_t first);
     void RemoveBlock(std::size_t block);
@@ -190,8 +207,12 @@ private:
     void Refresh(std::size_t upTo) const;
     void Summarise(std::size_t block) const;
 
+    static constexpr std::size_t kBlocksPerGroup = 32;
+
     std::vector<std::unique_ptr<Block>> m_blocks;
-    std::vector<std::uint32_t> m_lastKeys;  // per block, for the binary search
+    std::vector<std::uint32_t> m_lastKeys;  // per block, over its group's base, for the search
+    std::deque<std::uint32_t> m_groupBases;  // blocks point at them: they never move
+    mutable std::vector<char> m_dirty;       // per block: its summary is to be worked out again
     std::size_t m_nSize = 0;
     mutable std::size_t m_nFirstDirty = 0;  // blocks above are summarised
     mutable std::size_t m_nSumsValid = 0;   // blocks above have their sums

@@ -106,18 +106,24 @@ LDElemPtr Make(int type, std::uint32_t row, std::uint32_t col)
 
 }  // namespace
 
-// Random edits of a few hundred rows (blocks split and merge on the way) keep the map, the rows
-// its elements read and its sums equal to a fresh look at the same cells.
-TEST(LDElemMap, EditsKeepCellsRowsAndSumsCurrent)
+// Random edits over `rows` rows, the map holding `filled` rows of three elements to start with,
+// checked against the reference every `every` steps and at the end.
+static void RandomEdits(std::uint32_t rows, std::uint32_t filled, int steps, int every)
 {
     QRandomGenerator rng(20261214);
     CLDElemMap map;
     Reference ref;
+    for (std::uint32_t r = 0; r < filled; ++r)
+        for (std::uint32_t c = 0; c < 3; ++c) {
+            LDElemPtr e = Make(c == 2 ? CLDElement::emCoil : CLDElement::emOpenContact, r, c);
+            map.Put(e);
+            ref.cells[e->GetKey()] = e;
+        }
     const int types[] = {CLDElement::emOpenContact, CLDElement::emCoil,         CLDElement::emVLine,
                          CLDElement::emHLine,       CLDElement::emBlockComment, CLDElement::emAppInstruction};
-    for (int step = 0; step < 6000; ++step) {
+    for (int step = 0; step < steps; ++step) {
         const int op = int(rng.bounded(100));
-        const std::uint32_t row = rng.bounded(400u), col = rng.bounded(16u);
+        const std::uint32_t row = rng.bounded(rows), col = rng.bounded(16u);
         if (op < 60) {
             const int type = types[rng.bounded(6)];
             LDElemPtr e = Make(type, row, type == CLDElement::emBlockComment ? 0 : col);
@@ -169,13 +175,19 @@ TEST(LDElemMap, EditsKeepCellsRowsAndSumsCurrent)
                 it->second->m_nHeight = int(rng.bounded(1, 6));
             map.TouchRow(it->second->m_nRow);
         }
-        if (step % 97 == 0 || step > 5980)
+        if (step % every == 0 || step + 20 > steps)
             ExpectSame(map, ref, "step " + std::to_string(step));
-        if (HasFatalFailure())
+        if (::testing::Test::HasFatalFailure())
             return;
     }
     ExpectSame(map, ref, "end");
 }
+
+// A few hundred rows: blocks split and merge on the way.
+TEST(LDElemMap, EditsKeepCellsRowsAndSumsCurrent) { RandomEdits(400, 0, 6000, 97); }
+
+// Thousands of rows: the blocks fill several groups, and blocks come, go and change groups.
+TEST(LDElemMap, EditsAcrossGroupsOfBlocksKeepCellsRowsAndSumsCurrent) { RandomEdits(12000, 12000, 1500, 500); }
 
 // Thousands of rows inserted at the top leave every element filed where it was, one row down
 // for each insert, and every element taken out keeps the row it had.
@@ -222,4 +234,23 @@ TEST(LDElemMap, NetworksPastSixteenBits)
     const auto shown = d.m_mapElems.NetworksBetween(68000, 68001);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1], std::make_pair(68001u, 68001u));
+}
+
+// Cells added at the right end of rows, the last rows of blocks among them, keep each row one
+// row: one network a row, each starting where its row does.
+TEST(LDElemMap, CellsAddedRightOfFullRowsStayInTheirRows)
+{
+    CLDElemMap map;
+    constexpr std::uint32_t kRows = 3000;
+    for (std::uint32_t r = 0; r < kRows; ++r)
+        for (std::uint32_t c = 0; c < 3; ++c)
+            map.Put(Make(CLDElement::emOpenContact, r, c));
+    for (std::uint32_t r = 0; r < kRows; ++r)
+        map.Put(Make(CLDElement::emCoil, r, 9));
+    EXPECT_EQ(map.size(), std::size_t(kRows) * 4);
+    EXPECT_EQ(map.NetworkCount(), kRows);
+    const auto starts = map.NetworksBetween(0, kRows);
+    ASSERT_EQ(starts.size(), std::size_t(kRows));
+    for (std::uint32_t r = 0; r < kRows; ++r)
+        ASSERT_EQ(starts[r], std::make_pair(r, r));
 }
