@@ -1,6 +1,7 @@
 #pragma once
-// The simulated CANopen bus of an NX60 on its own, for the tests: scans of 10 ms in RUN or STOP,
-// the D registers, and the standard-input commands with what they answered.
+// The simulated CANopen bus of one model on its own, for the tests: scans of 10 ms in RUN or
+// STOP, the D registers, and the standard-input commands with what they answered. BusFixture is
+// an NX60's bus on its main port; the older controllers' tests give their model and port.
 #include "sim/devices/canopen/nxcanopen.h"
 #include "sim/memory/nxmemory.h"
 #include "sim/memory/nxmodel.h"
@@ -10,7 +11,9 @@ namespace cantest {
 constexpr std::uint32_t kTickUs = 10000;
 
 struct BusFixture : ::testing::Test {
-    void SetUp() override { mem.Init(*g_FindNxModel(QStringLiteral("NX60"))); }
+    BusFixture() = default;
+    BusFixture(const char* modelName, int canOnMain) : model(modelName), bus(canOnMain) {}
+    void SetUp() override { mem.Init(*g_FindNxModel(QString::fromLatin1(model))); }
     void Tick(bool running = true)
     {
         bus.Before(mem, running, kTickUs);
@@ -28,6 +31,7 @@ struct BusFixture : ::testing::Test {
         said.clear();
         return bus.HandleCommand(line.split(u' '), [this](const QString& s) { said << s; });
     }
+    const char* model = "NX60";
     CNxMemory mem;
     CNxCanopen bus;
     QStringList said;

@@ -6,29 +6,19 @@
 #include "sim/devices/canopen/nxcanopen.h"
 #include "sim/memory/nxmemory.h"
 #include "sim/memory/nxmodel.h"
+#include "sim/tests/canbusfixture.h"
 #include "sim/tests/canopenoldnet.h"
 #include <functional>
 #include <gtest/gtest.h>
 
 namespace {
-constexpr std::uint32_t kOldTickUs = 10000;
-
-struct CanopenOlderBus : ::testing::Test {
+struct CanopenOlderBus : cantest::BusFixture {
+    CanopenOlderBus() : BusFixture("NX40", CNxCanopen::kOlderPort) {}
     void SetUp() override
     {
-        mem.Init(*g_FindNxModel(QStringLiteral("NX40")));
+        BusFixture::SetUp();
         record = canoldtest::IoAndDrive();
         ASSERT_EQ(record.slaveList.size(), 2u);
-    }
-    void Tick(bool running = true)
-    {
-        bus.Before(mem, running, kOldTickUs);
-        bus.After(mem, running);
-    }
-    void Ticks(int n, bool running = true)
-    {
-        for (int k = 0; k < n; ++k)
-            Tick(running);
     }
     // Configured from the record and brought up: reset, boot-up, start.
     void Up()
@@ -36,23 +26,13 @@ struct CanopenOlderBus : ::testing::Test {
         bus.ConfigureOlder(canoldtest::Part(record));
         Ticks(4);
     }
-    int D(int n) const { return mem.GetWord(CElemAddr::D, n); }
-    void SetD(int n, int v) { mem.SetWord(CElemAddr::D, n, std::uint16_t(v)); }
     std::uint32_t Value(int node, std::uint16_t index, std::uint8_t sub) const
     {
         const CNxCanNode* n = bus.Node(node);
         const int pos = n ? n->Find(index, sub) : -1;
         return pos >= 0 ? n->Value(pos) : 0xDEADBEEF;
     }
-    bool Command(const QString& line)
-    {
-        said.clear();
-        return bus.HandleCommand(line.split(u' '), [this](const QString& s) { said << s; });
-    }
-    CNxMemory mem;
-    CNxCanopen bus{CNxCanopen::kOlderPort};
     CCommCanOpen record;
-    QStringList said;
 };
 }  // namespace
 
