@@ -17,34 +17,74 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <string>
 #include <thread>
+#include <unordered_map>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+// Whether a program's header field marks it protected (an open program has all its bytes set).
+bool IsProtectedField(const char (&field)[16])
+{
+    static const char open[16] = {char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF),
+                                  char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF)};
+    return std::memcmp(field, open, sizeof field) != 0;
+}
+
 // Whether the file is a program whose header field at fieldOffset marks it protected.
 bool IsProtectedFile(int fd, int fieldOffset)
 {
     char field[16];
     if (fieldOffset < 0 || ::pread(fd, field, sizeof field, fieldOffset) != ssize_t(sizeof field))
         return false;
-    static const char open[16] = {char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF),
-                                  char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF)};
-    return std::memcmp(field, open, sizeof field) != 0;
+    return IsProtectedField(field);
+}
+
+// What the protection field of an opened file says.
+enum class EProtectionField { emOpen, emProtected, emUnreadable };
+
+EProtectionField ReadProtectionField(int fd, int fieldOffset)
+{
+    char field[16];
+    const ssize_t got = ::pread(fd, field, sizeof field, fieldOffset);
+    if (got < 0)
+        return EProtectionField::emUnreadable;
+    return got == ssize_t(sizeof field) && IsProtectedField(field) ? EProtectionField::emProtected : EProtectionField::emOpen;
 }
 
 // A record folder of the project, opened once: the files of tens of thousands of records are
-// opened by their bare names inside it.
+// opened by their bare names inside it. Its listing, read once, tells which names are there and
+// which of them are plain files, so that a record costs no look-up of its own to find that out.
 struct OpenedFolder {
     QString path;
     QString prefix;  // path and '/'
     int fd = -1;
+    bool listed = false;
+    std::unordered_map<std::string, unsigned char> entries;  // name: its type as the listing gave it
     OpenedFolder(const QString& projectFolder, const QString& sub) : path(projectFolder + u'/' + sub), prefix(path + u'/')
     {
         fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        const int listFd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+        if (!dir) {
+            if (listFd >= 0)
+                ::close(listFd);
+            return;
+        }
+        errno = 0;
+        while (const dirent* e = ::readdir(dir))
+            entries.emplace(e->d_name, e->d_type);
+        listed = errno == 0;
+        ::closedir(dir);
+        if (!listed)
+            entries.clear();
     }
     ~OpenedFolder()
     {
@@ -76,6 +116,26 @@ bool ResolveRecordPath(const OpenedFolder& folder, tagFileProp& f, int crypterOf
     if (folder.fd >= 0) {
         // File names are UTF-8 on this system (QFile::encodeName).
         const QByteArray native = name.toUtf8();
+        if (folder.listed) {
+            const auto it = folder.entries.find(std::string(native.constData(), std::size_t(native.size())));
+            if (it == folder.entries.end())
+                return true;  // not there (yet)
+            // A plain file by the listing is opened without following a link once more; reading
+            // its field fails on anything that is not a file (a FIFO or folder put in its place
+            // since), which is then checked the long way below.
+            if (it->second == DT_REG) {
+                const int fd = ::openat(folder.fd, native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                if (fd >= 0) {
+                    const EProtectionField field = ReadProtectionField(fd, std::max(crypterOffset, 0));
+                    ::close(fd);
+                    if (field != EProtectionField::emUnreadable) {
+                        if (crypterOffset >= 0 && field == EProtectionField::emProtected)
+                            f.bProtected = TRUE;
+                        return true;
+                    }
+                }
+            }
+        }
         const int fd = ::openat(folder.fd, native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd >= 0) {
             struct stat st {};
