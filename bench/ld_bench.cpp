@@ -6,7 +6,9 @@
 // - Insert Row as the user gives it (the view's command, with the program's notes in the project
 //   and the project tree following) and its undo, on programs of 25 000, 100 000 and 400 000
 //   rungs open in the environment's windows, in turn, in a project of 4 programs and in one of
-//   20 000 (goal: under 1 ms each, 400 000 over 25 000 at most 1.5);
+//   20 000 (goal: under 1 ms each, 400 000 over 25 000 at most 1.5); the first Insert Row in each
+//   view counts in the mean like any other and is also shown alone, next to the program's open
+//   (its window and the loop left to go idle);
 // - the paint of the visible area of a 100-rung and a 100 000-rung program at the same scroll
 //   position, by the painter and by the view's render, as it is and right after an edit in view
 //   ("ratio": the large over the small, goal: at most 1.2);
@@ -324,10 +326,20 @@ void InsertRowThroughView(benchmark::State& state, int programs)
         return;
     }
     CLDView* views[3] = {};
+    // Each program's open as the user meets it: its window, then the loop left to go idle (that
+    // part also alone).
+    double open[3] = {}, settle[3] = {};
+    QElapsedTimer t;
+    benchproject::Idle();
     for (int k = 0; k < 3; ++k) {
         tagFileProp f;
         env.App().GetProjCenter()->FindFileByName(QStringLiteral("SBR_%1").arg(k + 1), f);
+        t.start();
         CDocument* doc = env.App().OpenProjectFile(f.nID);
+        const double made = double(t.nsecsElapsed());
+        benchproject::Idle();
+        open[k] = double(t.nsecsElapsed());
+        settle[k] = open[k] - made;
         views[k] = doc && !doc->GetViews().isEmpty() ? qobject_cast<CLDView*>(doc->GetViews().first()) : nullptr;
         if (!views[k]) {
             state.SkipWithError("a program did not open");
@@ -337,7 +349,6 @@ void InsertRowThroughView(benchmark::State& state, int programs)
     }
     benchproject::Idle();
     double insert[3] = {}, undo[3] = {};
-    QElapsedTimer t;
     auto timed = [&](CLDView* view, UINT id) {
         t.start();
         view->RunCommand(id);
@@ -346,9 +357,13 @@ void InsertRowThroughView(benchmark::State& state, int programs)
         benchproject::Idle();
         return ns;
     };
+    double first[3] = {};
     for (auto _ : state) {
         for (int k = 0; k < 3; ++k) {
-            insert[k] += timed(views[k], ID_ROW_INSERT);
+            const double ns = timed(views[k], ID_ROW_INSERT);
+            if (first[k] == 0)
+                first[k] = ns;
+            insert[k] += ns;
             undo[k] += timed(views[k], ID_EDIT_UNDO);
         }
     }
@@ -357,6 +372,9 @@ void InsertRowThroughView(benchmark::State& state, int programs)
         const std::string size = std::to_string(kViewRungs[k] / 1000) + "k";
         state.counters["ms_insert_" + size] = insert[k] / n / 1e6;
         state.counters["ms_undo_" + size] = undo[k] / n / 1e6;
+        state.counters["ms_open_" + size] = open[k] / 1e6;
+        state.counters["ms_open_loop_" + size] = settle[k] / 1e6;
+        state.counters["ms_first_insert_" + size] = first[k] / 1e6;
     }
     state.counters["ratio"] = insert[0] > 0 ? insert[2] / insert[0] : 0;
     state.counters["of_limit"] = *std::max_element(insert, insert + 3) / n / 1e6;

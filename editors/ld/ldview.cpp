@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QToolTip>
 
 namespace {
@@ -106,6 +107,8 @@ void CLDView::OnInitialUpdate()
     m_nZoom = 0;
     SetZoom(zoom > 0 ? zoom : 100);
     m_pCursor->CollapseSelection();
+    // The document learns its project file only after its window is made.
+    QTimer::singleShot(0, this, [this] { AdoptFileNotes(); });
 }
 
 void CLDView::OnUpdate(CView*, LPARAM)

@@ -109,6 +109,11 @@ public:
     BOOL HasMonitorAddress() const { return !CursorMonitorAddresses().isEmpty(); }
     // The project tree's notes (the block comments) of the program again; nMode 1 also stores them.
     void UpdateFileNotes(int nTreeFlag, int nMode);
+    // Once the program's window is open: the record's notes made those of the ladder (when the
+    // record holds none) and followed from here on, so that the first edit costs no walk.
+    void AdoptFileNotes();
+    // How often this view listed the program's notes by a walk over the whole ladder.
+    int GetNotesWalks() const { return m_nNotesWalks; }
     // Remembers the notes the record holds after this view brought them up to date.
     void RememberNotes(const QVector<tagFileNote>& notes);
     // The context menu of the view's mode (the caller owns it).
@@ -202,6 +207,7 @@ private:
     // notes nobody else replaced since follow an edit's row changes in place.
     const void* m_pNotesSeen = nullptr;
     qsizetype m_nNotesSeen = -1;
+    int m_nNotesWalks = 0;
     bool m_bScrollSized = false;
     // The answer of SelectionHasElements for one selection of one ladder state.
     mutable tagLDRect m_cachedSelection;

@@ -592,6 +592,51 @@ void CLDView::RememberNotes(const QVector<tagFileNote>& notes)
     m_nNotesSeen = notes.size();
 }
 
+namespace {
+const tagFileProp* FindRecord(const CProjCenter& center, int id)
+{
+    for (const tagFileProp& f : center.GetFileList())
+        if (f.nID == id)
+            return &f;
+    return nullptr;
+}
+}  // namespace
+
+void CLDView::AdoptFileNotes()
+{
+    CLDDoc* doc = GetLDDoc();
+    CStrovikApp* app = AfxGetApp();
+    CProjCenter* center = app ? app->GetProjCenter() : nullptr;
+    // Notes already brought up to date by an edit, an inner ladder (its record is its chart's)
+    // and a protected program (whose comments the tree never shows) are left as they are.
+    if (!doc || !center || m_nNotesSeen >= 0 || doc->GetHostKind() != 3 || doc->IsProtected())
+        return;
+    const int id = doc->GetFileID();
+    const tagFileProp* current = FindRecord(*center, id);
+    if (!current)
+        return;
+    QVector<tagFileNote> notes = g_LadderNotes(*doc->GetLDData());
+    ++m_nNotesWalks;
+    if (current->arrNotes2 != notes) {
+        // A record with notes of its own keeps them until the first edit lists them again.
+        if (!current->arrNotes2.isEmpty())
+            return;
+        // The project file holds no notes: the record learns them now, as it would have at the
+        // first edit, without marking the project modified.
+        tagFileProp record = *current;
+        record.arrNotes2 = std::move(notes);
+        center->UpdateFile(&record, FALSE);
+        emit app->projectFileChanged(id);
+        current = FindRecord(*center, id);
+        if (!current)
+            return;
+    }
+    // From here on the engine's row changes move the notes in place.
+    std::vector<tagRowChange> changes;
+    doc->GetEngine().TakeRowChanges(changes);
+    RememberNotes(current->arrNotes2);
+}
+
 void CLDView::UpdateFileNotes(int nTreeFlag, int nMode)
 {
     Q_UNUSED(nTreeFlag);
@@ -601,12 +646,7 @@ void CLDView::UpdateFileNotes(int nTreeFlag, int nMode)
     if (!doc || !center)
         return;
     const int id = doc->GetFileID();
-    auto find = [center, id]() -> const tagFileProp* {
-        for (const tagFileProp& f : std::as_const(*center).GetFileList())
-            if (f.nID == id)
-                return &f;
-        return nullptr;
-    };
+    auto find = [center, id] { return FindRecord(*center, id); };
     std::vector<tagRowChange> changes;
     const bool known = doc->GetEngine().TakeRowChanges(changes);
     const tagFileProp* current = find();
@@ -643,6 +683,7 @@ void CLDView::UpdateFileNotes(int nTreeFlag, int nMode)
     } else {
         // The notes of a ladder are its block comments: row and first line.
         record.arrNotes2 = g_LadderNotes(*doc->GetLDData());
+        ++m_nNotesWalks;
         if (nMode == 1) {
             record.arrNotes1 = record.arrNotes2;
             save = TRUE;

@@ -1,12 +1,14 @@
 // Renaming an open program or table in the project tree: the window follows its file, so that
 // the next save writes the renamed file and a reopened project has the edit under the new name;
 // a rename the file system refuses changes nothing. A note of a ladder program opens the program
-// at the note's row.
+// at the note's row; a program's notes are in its record and the tree once its window is open.
 #include "app/panes/workspacebar.h"
 #include "app/projecttree/projecttree.h"
 #include "app/dialogs/filepropdlg.h"
 #include "editors/ld/lddoc.h"
+#include "editors/ld/ldnotes.h"
 #include "editors/ld/ldview.h"
+#include "editors/ld/tests/ldtestutil.h"
 #include "extlib/gorlen/lddata.h"
 #include "platform/widgets/flexgrid.h"
 #include "platform/widgets/modalrunner.h"
@@ -239,4 +241,57 @@ TEST_F(Renaming, NoteOpensItsProgramAtItsRow)
     Tree()->SelectItem(note);
     EXPECT_EQ(Tree()->OpenSelected(), CWorkSpaceTreeCtrl::emOpenNote);
     EXPECT_EQ(view->GetCursorModel().GetCursor(), tagCoordinate(2, 0));
+}
+
+// The project file holds no notes: a ladder program's record learns them when the program's window
+// opens (without marking the project modified), and from there on edits move them along without
+// walking the whole ladder again. A record that holds notes of its own keeps them until an edit.
+TEST_F(Renaming, AnOpenProgramsNotesAreKnownBeforeItsFirstEdit)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp routine = Record(emFileLD, emPOUSubroutine);
+    CLDData ladder;
+    ldtest::Load(ladder, QStringLiteral("#first / X0 (Y0) / X1 (Y1) / #second/line / X2 (Y2) / [SRET]"));
+    tagSourceFile info;
+    info.kind = routine.nKind;
+    ASSERT_TRUE(cmpsource::WriteLadder(routine.strPath, ladder, info));
+    Reopen();
+    ASSERT_TRUE(RecordOf(routine.nID).arrNotes2.isEmpty());
+    ASSERT_FALSE(app->GetProjCenter()->IsModified());
+
+    auto* doc = qobject_cast<CLDDoc*>(app->OpenProjectFile(routine.nID));
+    CLDView* view = doc ? doc->GetLDView() : nullptr;
+    ASSERT_TRUE(view);
+    const QVector<tagFileNote> notes{{0, QStringLiteral("first")}, {3, QStringLiteral("second")}};
+    ASSERT_TRUE(testutil::WaitFor([&] { return RecordOf(routine.nID).arrNotes2 == notes; }));
+    EXPECT_EQ(view->GetNotesWalks(), 1);
+    EXPECT_FALSE(app->GetProjCenter()->IsModified());
+    EXPECT_FALSE(doc->IsModified());
+    QStringList items;
+    for (HTREEITEM h : Tree()->GetChildren(NodeOf(routine.nID)))
+        items << Tree()->GetItemText(h);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+
+    // Insert Row above every note and its undo: the notes follow, with no further walk.
+    view->SetCursorCell(tagCoordinate(0, 0), TRUE);
+    view->RunCommand(ID_ROW_INSERT);
+    EXPECT_EQ(RecordOf(routine.nID).arrNotes2, g_LadderNotes(*doc->GetLDData()));
+    EXPECT_EQ(RecordOf(routine.nID).arrNotes2.value(1).nRow, 4);
+    view->RunCommand(ID_EDIT_UNDO);
+    EXPECT_EQ(RecordOf(routine.nID).arrNotes2, notes);
+    EXPECT_EQ(view->GetNotesWalks(), 1);
+    frame->CloseAllDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Notes of its own (here one the ladder does not have) stay in the record at open.
+    tagFileProp own = RecordOf(routine.nID);
+    own.arrNotes2 = {{1, QStringLiteral("elsewhere")}};
+    app->GetProjCenter()->UpdateFile(&own, FALSE);
+    doc = qobject_cast<CLDDoc*>(app->OpenProjectFile(routine.nID));
+    view = doc ? doc->GetLDView() : nullptr;
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(testutil::WaitFor([&] { return view->GetNotesWalks() == 1; }));
+    EXPECT_EQ(RecordOf(routine.nID).arrNotes2, own.arrNotes2);
+    view->RunCommand(ID_ROW_INSERT);
+    EXPECT_EQ(RecordOf(routine.nID).arrNotes2, g_LadderNotes(*doc->GetLDData()));
 }
