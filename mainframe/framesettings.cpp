@@ -65,7 +65,7 @@ QFont FontSetting(const CResourceCenter& store, const QString& key)
     tagLogFontW lf;
     if (tagLogFontW::FromBytes(store.GetBinary(key), lf))
         return lf.ToFont();
-    return g_DefaultLogFont(g_CurrentDefaultContext()).ToFont();
+    return g_DefaultLogFont(g_CurrentDefaultContext(false)).ToFont();
 }
 }
 
@@ -220,7 +220,7 @@ QStringList g_EnsureDefaultSettings(CResourceCenter& store, const tagDefaultCont
     return written;
 }
 
-tagDefaultContext g_CurrentDefaultContext()
+tagDefaultContext g_CurrentDefaultContext(bool findModel)
 {
     tagDefaultContext ctx;
     ctx.chinese = g_GetStringLanguage() == 2052;
@@ -233,11 +233,17 @@ tagDefaultContext g_CurrentDefaultContext()
         ctx.highlightText = pal.color(QPalette::HighlightedText);
         ctx.menuText = pal.color(QPalette::WindowText);
     }
+    // Finding the first model loads every model library of the configuration folder.
     IQueryerCreater creater;
     QList<tagGcmLib> libs;
-    if (creater.SupportedQuery(g_fGetConfigPath(), libs, 2) && !libs.isEmpty())
+    if (findModel && creater.SupportedQuery(g_fGetConfigPath(), libs, 2) && !libs.isEmpty())
         ctx.defaultModel = libs.first().strName;
     return ctx;
+}
+
+QStringList g_EnsureCurrentDefaultSettings(CResourceCenter& store)
+{
+    return g_EnsureDefaultSettings(store, g_CurrentDefaultContext(!HasKind(store, QStringLiteral("DefaultPLCModel"), ESettingKind::Text)));
 }
 
 tagSerialInfo g_FrameInitialSerialInfo()

@@ -80,8 +80,11 @@ tagLogFontW g_DefaultLogFont(const tagDefaultContext& ctx);
 // Writes every default whose key is missing or of another kind; keeps the rest. Returns the
 // keys written.
 QStringList g_EnsureDefaultSettings(CResourceCenter& store, const tagDefaultContext& ctx);
-// The context of this installation (language, model list of the configuration folder, palette).
-tagDefaultContext g_CurrentDefaultContext();
+// The context of this installation (language, model list of the configuration folder, palette);
+// without findModel the model is left empty and no model library is loaded.
+tagDefaultContext g_CurrentDefaultContext(bool findModel = true);
+// g_EnsureDefaultSettings in the current context, the model looked for only when it is missing.
+QStringList g_EnsureCurrentDefaultSettings(CResourceCenter& store);
 
 // The PC link as the settings describe it.
 struct tagLinkSetup {

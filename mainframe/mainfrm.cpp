@@ -330,7 +330,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
 
 QStringList CMainFrame::EnsureDefaultSettings()
 {
-    return g_EnsureDefaultSettings(*CResourceCenter::Instance(), g_CurrentDefaultContext());
+    return g_EnsureCurrentDefaultSettings(*CResourceCenter::Instance());
 }
 
 void CMainFrame::ApplyDisplayAndLinkSettings()

@@ -112,6 +112,29 @@ TEST(FrameSettings, WrongTypedValuesAreRewrittenAndRightOnesKept)
     EXPECT_EQ(store.GetString("DefaultExportPath"), QStringLiteral("/exports"));
 }
 
+// The installation's first model fills a missing or wrongly typed model setting; a stored model
+// stays, and so does everything else a first start wrote.
+TEST(FrameSettings, TheCurrentDefaultsFindTheModelOnlyWhereItIsMissing)
+{
+    g_SetProgramFolder(g_TestBinDir());  // the built model libraries
+    const QString first = g_CurrentDefaultContext().defaultModel;
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_TRUE(g_CurrentDefaultContext(false).defaultModel.isEmpty());
+    for (const QVariant& stored : {QVariant(), QVariant(3)}) {
+        CResourceCenter store;
+        if (stored.isValid())
+            store.SetInt("DefaultPLCModel", stored.toInt());
+        EXPECT_TRUE(g_EnsureCurrentDefaultSettings(store).contains("DefaultPLCModel"));
+        EXPECT_EQ(store.GetString("DefaultPLCModel"), first);
+    }
+    CResourceCenter store;
+    g_EnsureCurrentDefaultSettings(store);
+    store.SetString("DefaultPLCModel", "NX99");
+    EXPECT_TRUE(g_EnsureCurrentDefaultSettings(store).isEmpty());
+    EXPECT_EQ(store.GetString("DefaultPLCModel"), QStringLiteral("NX99"));
+    g_SetProgramFolder({});
+}
+
 TEST(FrameSettings, LinkSettingsReadFromTheStore)
 {
     struct Case {
