@@ -23,7 +23,7 @@
 #include <sys/stat.h>
 #include <string>
 #include <thread>
-#include <unordered_map>
+#include <unordered_set>
 #include <unistd.h>
 #include <vector>
 
@@ -58,14 +58,15 @@ EProtectionField ReadProtectionField(int fd, int fieldOffset)
 }
 
 // A record folder of the project, opened once: the files of tens of thousands of records are
-// opened by their bare names inside it. Its listing, read once, tells which names are there and
-// which of them are plain files, so that a record costs no look-up of its own to find that out.
+// opened by their bare names inside it. Its listing, read once, names what in it is not a plain
+// file (links, folders, FIFOs, devices: usually nothing), so that a record costs no look-up of
+// its own to find out what it is.
 struct OpenedFolder {
     QString path;
     QString prefix;  // path and '/'
     int fd = -1;
-    bool listed = false;
-    std::unordered_map<std::string, unsigned char> entries;  // name: its type as the listing gave it
+    bool listed = false;                   // the listing was read whole and gave every type
+    std::unordered_set<std::string> odd;  // what the listing gave as other than a plain file
     OpenedFolder(const QString& projectFolder, const QString& sub) : path(projectFolder + u'/' + sub), prefix(path + u'/')
     {
         fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -79,12 +80,17 @@ struct OpenedFolder {
             return;
         }
         errno = 0;
-        while (const dirent* e = ::readdir(dir))
-            entries.emplace(e->d_name, e->d_type);
-        listed = errno == 0;
+        bool typed = true;
+        while (const dirent* e = ::readdir(dir)) {
+            if (e->d_type == DT_REG || std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+                continue;
+            typed = typed && e->d_type != DT_UNKNOWN;  // some file systems leave the type out
+            odd.emplace(e->d_name);
+        }
+        listed = errno == 0 && typed;
         ::closedir(dir);
         if (!listed)
-            entries.clear();
+            odd.clear();
     }
     ~OpenedFolder()
     {
@@ -116,23 +122,20 @@ bool ResolveRecordPath(const OpenedFolder& folder, tagFileProp& f, int crypterOf
     if (folder.fd >= 0) {
         // File names are UTF-8 on this system (QFile::encodeName).
         const QByteArray native = name.toUtf8();
-        if (folder.listed) {
-            const auto it = folder.entries.find(std::string(native.constData(), std::size_t(native.size())));
-            if (it == folder.entries.end())
+        // A name the listing gave as a plain file, or did not give at all, is opened without
+        // following a link; reading its field fails on anything that is not a file (a FIFO or
+        // folder put in its place since), which is then checked the long way below.
+        if (folder.listed && (folder.odd.empty() || !folder.odd.count(std::string(native.constData(), std::size_t(native.size()))))) {
+            const int fd = ::openat(folder.fd, native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT)
                 return true;  // not there (yet)
-            // A plain file by the listing is opened without following a link once more; reading
-            // its field fails on anything that is not a file (a FIFO or folder put in its place
-            // since), which is then checked the long way below.
-            if (it->second == DT_REG) {
-                const int fd = ::openat(folder.fd, native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-                if (fd >= 0) {
-                    const EProtectionField field = ReadProtectionField(fd, std::max(crypterOffset, 0));
-                    ::close(fd);
-                    if (field != EProtectionField::emUnreadable) {
-                        if (crypterOffset >= 0 && field == EProtectionField::emProtected)
-                            f.bProtected = TRUE;
-                        return true;
-                    }
+            if (fd >= 0) {
+                const EProtectionField field = ReadProtectionField(fd, std::max(crypterOffset, 0));
+                ::close(fd);
+                if (field != EProtectionField::emUnreadable) {
+                    if (crypterOffset >= 0 && field == EProtectionField::emProtected)
+                        f.bProtected = TRUE;
+                    return true;
                 }
             }
         }

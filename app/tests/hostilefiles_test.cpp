@@ -48,6 +48,7 @@ TEST_F(HostileProjectTest, RecordFilesThatAreNotTheProjectsOwnAreRefused)
         bool ok;
     } const cases[] = {
         {"good", [](const QString&) {}, true},
+        {"program not written yet", [](const QString& f) { QFile::remove(f + "/POUS/MAIN.LD"); }, true},
         {"program a link to a file of the project", [](const QString& f) {
              QFile::rename(f + "/POUS/MAIN.LD", f + "/POUS/REAL.LD");
              QFile::link(f + "/POUS/REAL.LD", f + "/POUS/MAIN.LD");
