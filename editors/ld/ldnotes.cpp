@@ -17,9 +17,10 @@ qsizetype FirstNoteFrom(const QVector<tagFileNote>& notes, std::uint32_t row)
 QVector<tagFileNote> g_LadderNotes(const CLDData& data)
 {
     QVector<tagFileNote> notes;
-    for (const auto& [key, e] : data.m_mapElems)
-        if (e->IsBlockComment())
-            notes.append({int(e->m_nRow), NoteText(*e)});
+    const auto comments = data.m_mapElems.Comments();
+    notes.reserve(qsizetype(comments.size()));
+    for (const auto& [row, e] : comments)
+        notes.append({int(row), NoteText(*e)});
     return notes;
 }
 

@@ -345,6 +345,7 @@ void CLDElemMap::Summarise(std::size_t bi) const
     b.comments.clear();
     b.starts.clear();
     b.lines = 0;
+    b.strays = 0;
     const std::vector<Entry>& es = b.entries;
     std::size_t k = 0;
     while (k < es.size()) {
@@ -360,6 +361,8 @@ void CLDElemMap::Summarise(std::size_t bi) const
                     const auto lines = std::uint32_t(std::clamp(e.m_nHeight, 1, kMaxCommentRows));
                     b.comments.emplace_back(rel, lines);
                     b.lines += lines;
+                } else {
+                    ++b.strays;
                 }
             } else if (e.m_nType != CLDElement::emVLine) {
                 content = true;
@@ -428,6 +431,31 @@ void CLDElemMap::Refresh(std::size_t upTo) const
         b.commentsAbove = b.linesAbove = b.networksAbove = 0;
     }
     m_nSumsValid = std::max(m_nSumsValid, upTo + 1);
+}
+
+std::vector<std::pair<std::uint32_t, const CLDElement*>> CLDElemMap::Comments() const
+{
+    std::vector<std::pair<std::uint32_t, const CLDElement*>> out;
+    if (m_blocks.empty())
+        return out;
+    Refresh(m_blocks.size() - 1);
+    for (const auto& block : m_blocks) {
+        const Block& b = *block;
+        if (b.strays > 0) {
+            for (const Entry& e : b.entries)
+                if (e.elem->IsBlockComment())
+                    out.emplace_back(b.Row(e), e.elem.get());
+            continue;
+        }
+        // A first-column comment is the first entry of its row.
+        auto at = b.entries.cbegin();
+        for (const auto& [rel, lines] : b.comments) {
+            const std::uint32_t row = b.Base() + rel;
+            at = std::lower_bound(at, b.entries.cend(), row, [&b](const Entry& e, std::uint32_t r) { return b.Row(e) < r; });
+            out.emplace_back(row, at->elem.get());
+        }
+    }
+    return out;
 }
 
 CLDElemMap::tagCommentSums CLDElemMap::CommentsAbove(std::uint32_t row) const

@@ -143,6 +143,9 @@ public:
     std::uint32_t NetworkCount() const;
     // The first rows of the networks that start in [first, last], ascending, with their numbers.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> NetworksBetween(std::uint32_t first, std::uint32_t last) const;
+    // Every block comment, in any column, with its row, in key order: read from the blocks'
+    // summaries, so that only the comments themselves are touched in a long program.
+    std::vector<std::pair<std::uint32_t, const CLDElement*>> Comments() const;
 
 private:
     struct Entry {
@@ -166,6 +169,7 @@ private:
         mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> comments;  // rel row, lines
         mutable std::vector<std::uint32_t> starts;                              // rel rows of network starts
         mutable std::uint64_t lines = 0;
+        mutable std::uint32_t strays = 0;  // block comments outside the first column
         mutable Carry carry;
         // Sums over the blocks above.
         mutable std::uint64_t commentsAbove = 0, linesAbove = 0, networksAbove = 0;

@@ -72,6 +72,11 @@ void ExpectSame(const CLDElemMap& map, const Reference& ref, const std::string& 
         ASSERT_EQ(it->second, r->second) << step;
         ASSERT_EQ(it->second->GetKey(), r->first) << step << ": the element reads its own row";
     }
+    std::vector<std::pair<std::uint32_t, const CLDElement*>> listed;
+    for (const auto& [key, e] : ref.cells)
+        if (e->IsBlockComment())
+            listed.emplace_back(key / CLDElement::m_nMapFactor, e.get());
+    ASSERT_EQ(map.Comments(), listed) << step;
     const std::vector<std::uint32_t> nets = ref.Networks();
     ASSERT_EQ(map.NetworkCount(), nets.size()) << step;
     const auto all = map.NetworksBetween(0, CLDElemMap::kMaxRow);
@@ -188,6 +193,36 @@ TEST(LDElemMap, EditsKeepCellsRowsAndSumsCurrent) { RandomEdits(400, 0, 6000, 97
 
 // Thousands of rows: the blocks fill several groups, and blocks come, go and change groups.
 TEST(LDElemMap, EditsAcrossGroupsOfBlocksKeepCellsRowsAndSumsCurrent) { RandomEdits(12000, 12000, 1500, 500); }
+
+// A comment outside the first column (as a file may hold one) is listed among the comments like
+// the others, in row order, through shifts and erases, whether its block's other comments are in
+// the first column or not.
+TEST(LDElemMap, CommentsOutsideTheFirstColumnAreListedToo)
+{
+    CLDElemMap map;
+    Reference ref;
+    auto put = [&](int type, std::uint32_t row, std::uint32_t col) {
+        LDElemPtr e = Make(type, row, col);
+        map.Put(e);
+        ref.cells[e->GetKey()] = e;
+    };
+    for (std::uint32_t r = 0; r < 3000; ++r)
+        if (r % 7 == 0)
+            put(CLDElement::emBlockComment, r, r % 21 == 0 ? 3 : 0);
+        else
+            put(CLDElement::emOpenContact, r, 0), put(CLDElement::emCoil, r, 1);
+    ExpectSame(map, ref, "filled");
+    map.ShiftRows(10, 2);
+    std::map<std::uint32_t, LDElemPtr> moved;
+    for (auto& [key, e] : ref.cells)
+        moved[key / CLDElement::m_nMapFactor >= 10 ? key + 2 * CLDElement::m_nMapFactor : key] = e;
+    ref.cells.swap(moved);
+    ExpectSame(map, ref, "shifted");
+    const std::uint32_t stray = CLDElement::MakeKey(0, 3);
+    ASSERT_EQ(map.erase(stray), 1u);
+    ref.cells.erase(stray);
+    ExpectSame(map, ref, "erased");
+}
 
 // Thousands of rows inserted at the top leave every element filed where it was, one row down
 // for each insert, and every element taken out keeps the row it had.
