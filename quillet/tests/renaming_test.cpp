@@ -22,6 +22,8 @@
 namespace {
 
 struct Renaming : quillettest::ProjectFixture {
+    QString pictures;  // folder of the pictures; none are written when empty
+    QString lang;      // "zh" or "en" in their names
     CWorkSpaceTreeCtrl* Tree()
     {
         auto* bar = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));
@@ -295,3 +297,29 @@ TEST_F(Renaming, AnOpenProgramsNotesAreKnownBeforeItsFirstEdit)
     view->RunCommand(ID_ROW_INSERT);
     EXPECT_EQ(RecordOf(routine.nID).arrNotes2, g_LadderNotes(*doc->GetLDData()));
 }
+
+using RenamingPictures = quillettest::PicturesIn<Renaming>;
+
+// The main window right after a ladder program with comments opens: its notes stand under it in
+// the project tree before any edit.
+TEST_P(RenamingPictures, TheNotesOfAProgramJustOpened)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp routine = Record(emFileLD, emPOUSubroutine);
+    CLDData ladder;
+    ldtest::Load(ladder, QStringLiteral("#Pump_start / X0 (Y0) / X1 (Y1) / #Alarm_and_reset / X2 (Y2) / [SRET]"));
+    tagSourceFile info;
+    info.kind = routine.nKind;
+    ASSERT_TRUE(cmpsource::WriteLadder(routine.strPath, ladder, info));
+    Reopen();
+    frame->resize(1280, 800);
+    frame->show();
+    CDocument* doc = app->OpenProjectFile(routine.nID);
+    ASSERT_TRUE(doc);
+    frame->ActivateDocumentWindow(doc);
+    ASSERT_TRUE(testutil::WaitFor([&] { return RecordOf(routine.nID).arrNotes2.size() == 2; }));
+    Tree()->Expand(NodeOf(routine.nID), TVE_EXPAND);
+    quillettest::SaveLanguagePicture(*frame, pictures, QStringLiteral("ladder-notes-at-open-") + lang);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, RenamingPictures, ::testing::Values(2052, 1033));
