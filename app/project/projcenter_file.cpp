@@ -28,33 +28,19 @@
 #include <vector>
 
 namespace {
-// Whether a program's header field marks it protected (an open program has all its bytes set).
-bool IsProtectedField(const char (&field)[16])
-{
-    static const char open[16] = {char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF),
-                                  char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF)};
-    return std::memcmp(field, open, sizeof field) != 0;
-}
-
-// Whether the file is a program whose header field at fieldOffset marks it protected.
-bool IsProtectedFile(int fd, int fieldOffset)
-{
-    char field[16];
-    if (fieldOffset < 0 || ::pread(fd, field, sizeof field, fieldOffset) != ssize_t(sizeof field))
-        return false;
-    return IsProtectedField(field);
-}
-
-// What the protection field of an opened file says.
+// What the protection field of an opened file says (an open program has all its bytes set).
 enum class EProtectionField { emOpen, emProtected, emUnreadable };
 
 EProtectionField ReadProtectionField(int fd, int fieldOffset)
 {
+    static const char open[16] = {char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF),
+                                  char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF)};
     char field[16];
     const ssize_t got = ::pread(fd, field, sizeof field, fieldOffset);
     if (got < 0)
         return EProtectionField::emUnreadable;
-    return got == ssize_t(sizeof field) && IsProtectedField(field) ? EProtectionField::emProtected : EProtectionField::emOpen;
+    return got == ssize_t(sizeof field) && std::memcmp(field, open, sizeof field) != 0 ? EProtectionField::emProtected
+                                                                                        : EProtectionField::emOpen;
 }
 
 // A record folder of the project, opened once: the files of tens of thousands of records are
@@ -122,34 +108,27 @@ bool ResolveRecordPath(const OpenedFolder& folder, tagFileProp& f, int crypterOf
     if (folder.fd >= 0) {
         // File names are UTF-8 on this system (QFile::encodeName).
         const QByteArray native = name.toUtf8();
-        // A name the listing gave as a plain file, or did not give at all, is opened without
-        // following a link; reading its field fails on anything that is not a file (a FIFO or
-        // folder put in its place since), which is then checked the long way below.
-        if (folder.listed && (folder.odd.empty() || !folder.odd.count(std::string(native.constData(), std::size_t(native.size()))))) {
-            const int fd = ::openat(folder.fd, native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            if (fd < 0 && errno == ENOENT)
-                return true;  // not there (yet)
-            if (fd >= 0) {
-                const EProtectionField field = ReadProtectionField(fd, std::max(crypterOffset, 0));
-                ::close(fd);
-                if (field != EProtectionField::emUnreadable) {
-                    if (crypterOffset >= 0 && field == EProtectionField::emProtected)
-                        f.bProtected = TRUE;
-                    return true;
-                }
-            }
-        }
+        // A name the listing gave as a plain file (or did not give at all) needs no look-up of its
+        // type: reading its field fails on anything that is not a file (a FIFO or folder put in
+        // its place since), which is then checked as any other name is.
+        const bool plain = folder.listed && (folder.odd.empty() || !folder.odd.count(std::string(native.constData(), std::size_t(native.size()))));
         const int fd = ::openat(folder.fd, native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd >= 0) {
-            struct stat st {};
-            const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-            if (regular && IsProtectedFile(fd, crypterOffset))
-                f.bProtected = TRUE;
+            EProtectionField field = plain ? ReadProtectionField(fd, std::max(crypterOffset, 0)) : EProtectionField::emUnreadable;
+            bool regular = field != EProtectionField::emUnreadable;
+            if (!regular) {
+                struct stat st {};
+                regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+                if (regular && crypterOffset >= 0)
+                    field = ReadProtectionField(fd, crypterOffset);
+            }
             ::close(fd);
+            if (regular && crypterOffset >= 0 && field == EProtectionField::emProtected)
+                f.bProtected = TRUE;
             return regular;
         }
         struct stat st {};
-        if (errno == ENOENT && ::fstatat(folder.fd, native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (errno == ENOENT && (plain || ::fstatat(folder.fd, native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0))
             return true;  // not there (yet)
     }
     // A link, or a file that cannot be read: resolved and checked the long way.
