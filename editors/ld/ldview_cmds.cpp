@@ -611,27 +611,20 @@ void CLDView::AdoptFileNotes()
     // and a protected program (whose comments the tree never shows) are left as they are.
     if (!doc || !center || m_nNotesSeen >= 0 || doc->GetHostKind() != 3 || doc->IsProtected())
         return;
-    const int id = doc->GetFileID();
-    const tagFileProp* current = FindRecord(*center, id);
+    const tagFileProp* current = FindRecord(*center, doc->GetFileID());
     if (!current)
         return;
-    QVector<tagFileNote> notes = g_LadderNotes(*doc->GetLDData());
-    ++m_nNotesWalks;
-    if (current->arrNotes2 != notes) {
-        // A record with notes of its own keeps them until the first edit lists them again.
-        if (!current->arrNotes2.isEmpty())
-            return;
-        // The project file holds no notes: the record learns them now, as it would have at the
-        // first edit, without marking the project modified.
-        tagFileProp record = *current;
-        record.arrNotes2 = std::move(notes);
-        center->UpdateFile(&record, FALSE);
-        emit app->projectFileChanged(id);
-        current = FindRecord(*center, id);
-        if (!current)
-            return;
+    // The project file holds no notes: the record learns them now, as it would have at the
+    // first edit, without marking the project modified.
+    if (current->arrNotes2.isEmpty()) {
+        UpdateFileNotes(0, 0);
+        return;
     }
-    // From here on the engine's row changes move the notes in place.
+    // A record with notes of its own keeps them until the first edit lists them again; when
+    // they are the ladder's, the engine's row changes move them in place from here on.
+    ++m_nNotesWalks;
+    if (current->arrNotes2 != g_LadderNotes(*doc->GetLDData()))
+        return;
     std::vector<tagRowChange> changes;
     doc->GetEngine().TakeRowChanges(changes);
     RememberNotes(current->arrNotes2);
