@@ -73,6 +73,19 @@ struct Renaming : quillettest::ProjectFixture {
         bool restart = false;
         return Tree()->BeginRename(editor) && Tree()->EndRename(name, restart);
     }
+    // A new project whose subroutine is the ladder given (ldtest::Load's text), saved, closed and
+    // opened again: the project file holds no notes of it.
+    void ReopenedWithLadder(tagFileProp& routine, const char* text)
+    {
+        ASSERT_TRUE(NewProjectIn(0));
+        routine = Record(emFileLD, emPOUSubroutine);
+        CLDData ladder;
+        ldtest::Load(ladder, QString::fromUtf8(text));
+        tagSourceFile info;
+        info.kind = routine.nKind;
+        ASSERT_TRUE(cmpsource::WriteLadder(routine.strPath, ladder, info));
+        Reopen();
+    }
     // Saved, closed and opened again.
     void Reopen()
     {
@@ -250,14 +263,8 @@ TEST_F(Renaming, NoteOpensItsProgramAtItsRow)
 // walking the whole ladder again. A record that holds notes of its own keeps them until an edit.
 TEST_F(Renaming, AnOpenProgramsNotesAreKnownBeforeItsFirstEdit)
 {
-    ASSERT_TRUE(NewProjectIn(0));
-    const tagFileProp routine = Record(emFileLD, emPOUSubroutine);
-    CLDData ladder;
-    ldtest::Load(ladder, QStringLiteral("#first / X0 (Y0) / X1 (Y1) / #second/line / X2 (Y2) / [SRET]"));
-    tagSourceFile info;
-    info.kind = routine.nKind;
-    ASSERT_TRUE(cmpsource::WriteLadder(routine.strPath, ladder, info));
-    Reopen();
+    tagFileProp routine;
+    ASSERT_NO_FATAL_FAILURE(ReopenedWithLadder(routine, "#first / X0 (Y0) / X1 (Y1) / #second/line / X2 (Y2) / [SRET]"));
     ASSERT_TRUE(RecordOf(routine.nID).arrNotes2.isEmpty());
     ASSERT_FALSE(app->GetProjCenter()->IsModified());
 
@@ -304,14 +311,8 @@ using RenamingPictures = quillettest::PicturesIn<Renaming>;
 // the project tree before any edit.
 TEST_P(RenamingPictures, TheNotesOfAProgramJustOpened)
 {
-    ASSERT_TRUE(NewProjectIn(0));
-    const tagFileProp routine = Record(emFileLD, emPOUSubroutine);
-    CLDData ladder;
-    ldtest::Load(ladder, QStringLiteral("#Pump_start / X0 (Y0) / X1 (Y1) / #Alarm_and_reset / X2 (Y2) / [SRET]"));
-    tagSourceFile info;
-    info.kind = routine.nKind;
-    ASSERT_TRUE(cmpsource::WriteLadder(routine.strPath, ladder, info));
-    Reopen();
+    tagFileProp routine;
+    ASSERT_NO_FATAL_FAILURE(ReopenedWithLadder(routine, "#Pump_start / X0 (Y0) / X1 (Y1) / #Alarm_and_reset / X2 (Y2) / [SRET]"));
     frame->resize(1280, 800);
     frame->show();
     CDocument* doc = app->OpenProjectFile(routine.nID);
