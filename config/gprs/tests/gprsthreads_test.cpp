@@ -66,15 +66,21 @@ TEST_F(GprsInProcess, TransfersCancelAndDestroyMidRun)
     EXPECT_EQ(Run(t, GprsTransferMode::Upload, m_port), kGprsPacketCount);
     EXPECT_EQ(t.Image(), image);
 
-    // A cancel from the report of the second packet: the worker ends after the one in flight.
-    Tell(QStringLiteral("gprs delay 5"));
+    // A cancel from the report of the second packet: the worker ends after the one in flight,
+    // whose answer the terminal keeps until the cancel is in.
+    Tell(QStringLiteral("gprs hold-packet 3"));
+    bool cancelled = false;
     bool done = false;
     auto c1 = QObject::connect(&t, &CGprsTransfer::Progress, [&](int step, int) {
-        if (step == 2)
+        if (step == 2) {
             t.Cancel();
+            cancelled = true;
+        }
     });
     auto c2 = QObject::connect(&t, &CGprsTransfer::Finished, [&](bool) { done = true; });
     t.Start(GprsTransferMode::Upload, m_port);
+    ASSERT_TRUE(testutil::WaitFor([&] { return cancelled; }, 30000));
+    Tell(QStringLiteral("gprs release"));
     ASSERT_TRUE(testutil::WaitFor([&] { return done; }, 30000));
     QObject::disconnect(c1);
     QObject::disconnect(c2);
@@ -82,6 +88,7 @@ TEST_F(GprsInProcess, TransfersCancelAndDestroyMidRun)
     EXPECT_TRUE(t.Image().isEmpty());
 
     // Objects destroyed while their worker talks to the terminal, and one restarted mid-run.
+    Tell(QStringLiteral("gprs delay 5"));
     for (int i = 0; i < 3; ++i) {
         auto run = std::make_unique<CGprsTransfer>();
         run->Start(GprsTransferMode::Upload, m_port);

@@ -156,18 +156,30 @@ TEST_F(GprsTerminalTest, FailedPacketStopsTheRun)
 
 TEST_F(GprsTerminalTest, CancelStopsAfterThePacketInFlight)
 {
+    // The terminal keeps the third packet's answer until the cancel is in: the worker cannot
+    // have run past it, however the threads are scheduled.
+    ASSERT_TRUE(m_sim.CommandAndWait("gprs hold-packet 3"));
     CGprsTransfer t;
+    bool cancelled = false;
     bool done = false;
+    std::vector<int> steps;
     QObject::connect(&t, &CGprsTransfer::Progress, [&](int step, int) {
-        if (step == 2)
+        steps.push_back(step);
+        if (step == 2) {
             t.Cancel();
+            cancelled = true;
+        }
     });
     QObject::connect(&t, &CGprsTransfer::Finished, [&](bool) { done = true; });
     t.Start(GprsTransferMode::Upload, m_port);
+    ASSERT_TRUE(testutil::WaitFor([&] { return cancelled; }, 30000));
+    ASSERT_TRUE(m_sim.CommandAndWait("gprs release"));
     ASSERT_TRUE(testutil::WaitFor([&] { return done; }, 30000));
     EXPECT_FALSE(t.Succeeded());
     EXPECT_TRUE(t.Image().isEmpty());
-    EXPECT_LT(Requests().size(), kGprsPacketCount);
+    // The packet in flight ends (answered, or timed out on a slow machine); none follows it.
+    EXPECT_EQ(Requests().size(), 3);
+    EXPECT_LE(steps.back(), 3);
 }
 
 TEST_F(GprsTerminalTest, DestroyingARunningTransferJoinsItsWorker)

@@ -190,7 +190,14 @@ void CNxGprsTerminal::Run()
             const int refusal = Judge(frame.pdu);
             out = RtuFrameOf(1, refusal ? Exception(function, refusal) : Reply(frame.pdu));
             sendAt = now + std::int64_t(m_delayMs.load()) * 1000;
+            const int packet = start >= 0 ? GprsPacketOf(start) : 0;
+            int hold = packet;
+            if (packet != 0 && m_holdPacket.compare_exchange_strong(hold, 0))
+                m_holding = true;
         }
+        // A held answer starts its delay only once released: the peer is not taken for stuck.
+        if (m_holding)
+            sendAt = now + std::max<std::int64_t>(m_delayMs.load(), 1) * 1000;
         if (!out.empty() && now >= sendAt) {
             const ssize_t n = ::write(m_master, out.data(), out.size());
             if (n > 0)
@@ -252,6 +259,15 @@ bool CNxGprsTerminal::HandleCommand(const QStringList& w, const std::function<vo
         if (!ok || ms < 0 || ms > 5000)
             return false;
         m_delayMs = ms;
+    } else if (w[1] == QLatin1String("hold-packet") && w.size() == 3) {
+        bool ok = false;
+        const int n = w[2].toInt(&ok);
+        if (!ok || n < 0 || n > 21)
+            return false;
+        m_holdPacket = n;
+    } else if (w[1] == QLatin1String("release") && w.size() == 2) {
+        m_holdPacket = 0;
+        m_holding = false;
     } else if (w[1] == QLatin1String("image") && w.size() == 2) {
         say(QStringLiteral("gprs image %1").arg(QString::fromLatin1(Image().toHex())));
     } else if (w[1] == QLatin1String("requests") && w.size() == 2) {

@@ -35,7 +35,8 @@ public:
     bool Open(QString* path, QString* error);
     void Close() override;
 
-    // "gprs fail-packet N" (0: none), "gprs delay MS" (before each answer), "gprs image",
+    // "gprs fail-packet N" (0: none), "gprs delay MS" (before each answer), "gprs hold-packet N"
+    // (the answer to packet N waits for "gprs release"; 0: none), "gprs image",
     // "gprs requests", "gprs lock"; false for a
     // line that is not a terminal command. Answers go to say.
     bool HandleCommand(const QStringList& words, const NxSay& say) override;
@@ -67,6 +68,8 @@ private:
     std::atomic<bool> m_unlocked{false};
     std::atomic<int> m_failPacket{0};
     std::atomic<int> m_delayMs{0};
+    std::atomic<int> m_holdPacket{0};
+    std::atomic<bool> m_holding{false};  // an answer waits for "gprs release"
     QByteArray m_password = "59306142";
     mutable std::mutex m_mutex;              // the registers and the request log
     std::vector<std::uint16_t> m_registers;  // 4998 onward
