@@ -8,10 +8,12 @@
 // Commands on standard input (for tests and by hand): "sync <token>" (echoed once every earlier
 // line was handled), "quit", the controller's own ("switch on|off", "fault drop|silence|corrupt|
 // truncate|garbage|oversize [n]", "fault delay <ms>", "fault clear", "error <code> [step]",
-// "card insert|remove", "link down|up", "ethernet", "loads" (how often a program was loaded)) and
-// each device's under a first word of its own.
+// "card insert|remove", "link down|up", "ethernet", "loads" (how often a program was loaded),
+// "faults" (the current faults kept and dropped)) and each device's under a first word of its
+// own. A line longer than 4096 bytes is discarded whole with a message.
 #include "extlib/gorlen/ucodecrypt.h"
 #include "platform/core/fileio.h"
+#include "sim/controller/nxnumbers.h"
 #include "sim/devices/nxdevices.h"
 #include "sim/exec/nxdescription.h"
 #include "sim/link/nxserver.h"
@@ -25,12 +27,18 @@
 #include <QThread>
 #include <csignal>
 #include <cstdio>
+#include <optional>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 // A batch scan longer than this ends with run error 109 (--max-scan).
 constexpr int kDefaultMaxScanMs = 10000;
+constexpr qint64 kMaxMaxScanMs = 3600 * 1000;
+constexpr qint64 kMaxScans = 1000000000;
+// A standard-input line longer than this is discarded whole, up to its end.
+constexpr qsizetype kMaxInputLine = 4096;
 
 volatile std::sig_atomic_t g_terminate = 0;
 
@@ -79,12 +87,9 @@ int RunBatch(const NxModel& model, const QCommandLineParser& p)
         Say(QStringLiteral("no PLCAPP.UCD in %1").arg(dir.path()));
         return 2;
     }
-    bool countOk = false;
-    const int scans = p.value(QStringLiteral("scans")).toInt(&countOk);
-    if (!countOk || scans < 0) {
-        Say(QStringLiteral("bad --scans value %1").arg(p.value(QStringLiteral("scans"))));
+    const std::optional<qint64> scans = g_NxNumberOption(p, QStringLiteral("scans"), 0, kMaxScans, QString(), Say);
+    if (!scans)
         return 2;
-    }
     // An element of the memory, or an index register (V0-V7, Z0-Z7) of the program.
     static const QRegularExpression indexPattern(QStringLiteral("^([VZ])([0-7])$"), QRegularExpression::CaseInsensitiveOption);
     auto indexRegister = [](const QString& name) {
@@ -131,17 +136,14 @@ int RunBatch(const NxModel& model, const QCommandLineParser& p)
         }
         prints.push_back(pr);
     }
-    bool maxOk = false;
-    const uint maxScanMs = p.value(QStringLiteral("max-scan")).toUInt(&maxOk);
-    if (!maxOk || maxScanMs == 0) {
-        Say(QStringLiteral("bad --max-scan value %1").arg(p.value(QStringLiteral("max-scan"))));
+    const std::optional<qint64> maxScanMs = g_NxNumberOption(p, QStringLiteral("max-scan"), 1, kMaxMaxScanMs, QStringLiteral("ms"), Say);
+    if (!maxScanMs)
         return 2;
-    }
 
     CNxController ctl(model);
     g_NxAddStandardDevices(ctl, nullptr, false);
     ctl.SetSimTime(p.isSet(QStringLiteral("sim-time")));
-    ctl.SetMaxScanMs(maxScanMs);
+    ctl.SetMaxScanMs(std::uint32_t(*maxScanMs));
     ctl.StoreFiles(files);
     if (!ctl.HasProgram()) {
         const CNxController::LoadFault& f = ctl.LoadFailure();
@@ -163,7 +165,7 @@ int RunBatch(const NxModel& model, const QCommandLineParser& p)
         else
             ctl.Memory().Write(s.e, s.raw);
     }
-    for (int k = 0; k < scans && ctl.IsRunning(); ++k) {
+    for (qint64 k = 0; k < *scans && ctl.IsRunning(); ++k) {
         if (!ctl.SimTime())
             QThread::msleep(10);
         ctl.Tick();
@@ -186,6 +188,39 @@ int RunBatch(const NxModel& model, const QCommandLineParser& p)
     }
     return 0;
 }
+
+// Standard input cut into lines. A line over the limit is dropped whole, however it arrives: its
+// bytes are skipped up to its end, and only then is it reported, with its length.
+class CInputLines {
+public:
+    explicit CInputLines(qsizetype limit) : m_limit(limit) {}
+    template <class OnLine, class OnDiscard> void Feed(const QByteArray& bytes, OnLine onLine, OnDiscard onDiscard)
+    {
+        qsizetype at = 0;
+        while (at < bytes.size()) {
+            const qsizetype nl = bytes.indexOf('\n', at);
+            const qsizetype end = nl < 0 ? bytes.size() : nl;
+            if (m_discarded == 0 && m_pending.size() + (end - at) <= m_limit) {
+                m_pending.append(bytes.constData() + at, end - at);
+            } else {
+                m_discarded += m_pending.size() + (end - at);
+                m_pending.clear();
+            }
+            if (nl < 0)
+                return;
+            at = nl + 1;
+            if (m_discarded > 0)
+                onDiscard(std::exchange(m_discarded, 0));
+            else
+                onLine(std::exchange(m_pending, QByteArray()));
+        }
+    }
+
+private:
+    qsizetype m_limit;
+    QByteArray m_pending;
+    qint64 m_discarded = 0;  // bytes of the line being skipped
+};
 
 int g_signalPipe[2] = {-1, -1};
 
@@ -260,6 +295,7 @@ int main(int argc, char** argv)
     QObject::connect(&ctl, &CNxController::StateNotSaved, &app,
                      [](const QString& path) { Say(QStringLiteral("cannot write the state file %1").arg(path)); });
     CNxServer server(&ctl);
+    server.SetSay(Say);
     // A scan that never ends (a loop the watchdog refresh keeps alive) still answers the link;
     // STOP from it, or a termination signal, ends the scan.
     ctl.SetScanService([&server] {
@@ -282,22 +318,17 @@ int main(int argc, char** argv)
     QSocketNotifier sig(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&sig, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
     QSocketNotifier in(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
+    CInputLines lines(kMaxInputLine);
     QObject::connect(&in, &QSocketNotifier::activated, &app, [&] {
-        char buf[512];
+        char buf[4096];
         const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
         if (n <= 0) {
             in.setEnabled(false);  // standard input closed: keep running
             return;
         }
-        pending.append(buf, static_cast<qsizetype>(n));
-        int nl;
-        while ((nl = pending.indexOf('\n')) >= 0) {
-            HandleLine(ctl, QString::fromLocal8Bit(pending.left(nl)));
-            pending.remove(0, nl + 1);
-        }
-        if (pending.size() > 4096)
-            pending.clear();
+        lines.Feed(
+            QByteArray::fromRawData(buf, static_cast<qsizetype>(n)), [&](const QByteArray& line) { HandleLine(ctl, QString::fromLocal8Bit(line)); },
+            [](qint64 bytes) { Say(QStringLiteral("standard input line of %1 bytes discarded (at most %2)").arg(bytes).arg(kMaxInputLine)); });
     });
     const int rc = app.exec();
     return ctl.SaveState() ? rc : 1;

@@ -186,7 +186,7 @@ long CCommEngine::EnsureOpen()
     if (m_stopping)
         return kResNoLink;
     // A modem taking commands reaches no controller: the line is then tried as a direct link.
-    if (m_link && m_link->IsOpen() && !m_linkDirty && m_modem != ModemMode::Commands)
+    if (m_link && m_link->IsOpen() && !m_link->PeerClosed() && !m_linkDirty && m_modem != ModemMode::Commands)
         return kResOk;
     CloseLink(true);
     m_linkDirty = false;

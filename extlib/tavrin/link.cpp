@@ -164,6 +164,14 @@ bool CTcpLink::Open(int timeoutMs)
     return true;
 }
 
+bool CTcpLink::PeerClosed() const
+{
+    if (m_fd < 0)
+        return false;
+    pollfd p{m_fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
 QString CTcpLink::Describe() const
 {
     in_addr a{m_ip};

@@ -12,6 +12,9 @@ public:
     virtual bool Open(int timeoutMs) = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
+    // Whether the peer has ended the link since it was opened (a controller closes an idle
+    // connection): the next request then opens it again instead of failing.
+    virtual bool PeerClosed() const { return false; }
     // Writes all bytes; false on error or time-out.
     virtual bool Write(const std::uint8_t* data, std::size_t len, int timeoutMs) = 0;
     // Bytes read (> 0), 0 on time-out, -1 when the link failed or the peer closed it.
@@ -41,6 +44,7 @@ public:
     // ip in network byte order (first octet in the lowest byte).
     CTcpLink(std::uint32_t ip, int port) : m_ip(ip), m_port(port) {}
     bool Open(int timeoutMs) override;
+    bool PeerClosed() const override;
     QString Describe() const override;
 
 private:

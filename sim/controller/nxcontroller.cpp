@@ -96,25 +96,6 @@ void CNxController::EndSession(NxSession* s)
     delete s;
 }
 
-void CNxController::AddFault(std::uint16_t code, std::int32_t step)
-{
-    tagErrorInfo e;
-    e.wCode = code;
-    e.nStep = step;
-    const tagGCMTime t = Clock();
-    e.wYear = t.wYear;
-    e.wMonth = t.wMonth;
-    e.wDay = t.wDay;
-    e.wHour = t.wHour;
-    e.wMinute = t.wMinute;
-    e.wSecond = t.wSecond;
-    m_current.push_back(e);
-    m_history.push_back(e);
-    if (m_history.size() > kNxMaxHistory)
-        m_history.erase(m_history.begin());
-    MarkDirty();
-}
-
 void CNxController::SetSimTime(bool on)
 {
     if (on && !m_simTime) {
@@ -469,6 +450,13 @@ Frame CNxController::Handle(NxSession& s, const Frame& req)
         resp.status = handler ? (this->*handler)(s, rd, w) : std::uint16_t(kResBadRequest);
     if (resp.status == kResOk)
         resp.payload = w.Take();
+    // Each answer is bounded by the caps of its request and of the controller's lists (the
+    // answer tests read each at its largest); one that still would not fit its frame is
+    // refused instead of never being sent.
+    if (resp.payload.size() > kMaxPayload) {
+        resp.payload.clear();
+        resp.status = kResError;
+    }
     return resp;
 }
 
@@ -545,25 +533,6 @@ std::uint16_t CNxController::SingleRequest(NxSession& s, PayloadReader& rd, Payl
     const PayloadReader request = rd;
     const std::uint16_t code = rd.U16();
     return rd.Ok() && rd.AtEnd() ? Single(s, code, request, w) : std::uint16_t(kResBadRequest);
-}
-
-std::uint16_t CNxController::ErrorInfo(NxSession&, PayloadReader& rd, PayloadWriter& w)
-{
-    const std::uint16_t code = rd.U16();
-    if (!rd.Ok())
-        return kResBadRequest;
-    if (code == emCmdErrorClearHistory) {
-        m_history.clear();
-        MarkDirty();
-        return kResOk;
-    }
-    if (code != emCmdErrorCurrent && code != emCmdErrorHistory)
-        return kResError;
-    const auto& list = code == emCmdErrorCurrent ? m_current : m_history;
-    w.U16(static_cast<std::uint16_t>(list.size()));
-    for (const tagErrorInfo& e : list)
-        EncodeErrorInfo(w, e);
-    return kResOk;
 }
 
 std::uint16_t CNxController::PwdChallenge(NxSession& s, PayloadReader& rd, PayloadWriter& w)

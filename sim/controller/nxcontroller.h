@@ -45,6 +45,8 @@ struct NxFaults {
     std::atomic<int> oversizeNext{0};   // header claims a payload beyond the limit
     std::atomic<int> delayMs{0};        // every answer waits this long
     std::atomic<bool> linkDown{false};  // every request closes its connection (a pulled cable)
+    static constexpr int kMaxCount = 1000000;
+    static constexpr int kMaxDelayMs = 600000;
     void Clear();
 };
 
@@ -109,7 +111,13 @@ public:
     bool IsRunning() const { return m_running; }
     void SetRunSwitch(bool on) { m_runSwitch = on; }
     bool RunSwitch() const { return m_runSwitch; }
+    // A current fault and its history entry, with the controller's time. Both lists keep the
+    // newest kNxMaxFaults (so that the answer of either fits one frame); the current faults
+    // dropped for newer ones are counted until the list is cleared.
     void AddFault(std::uint16_t code, std::int32_t step);
+    static constexpr std::size_t kNxMaxFaults = 100;
+    std::size_t CurrentFaultCount() const { return m_current.size(); }
+    std::uint64_t DroppedFaultCount() const { return m_currentDropped; }
     // What the state file keeps has changed: it is written at the next periodic save.
     void MarkDirty() { m_dirty = true; }
     // Counts the turns of the controller's thread that may change or show the element memory (a
@@ -145,6 +153,9 @@ public:
     // The controller's own standard-input commands ("switch", "error", "card", "link", "fault",
     // "ethernet"); false when the words are none of them.
     bool HandleCommand(const QStringList& words, const NxSay& say);
+    // "fault <kind> [n]": a count of answers to spoil, or the delay of every answer, each refused
+    // whole outside its range.
+    void HandleFaultCommand(const QStringList& words, const NxSay& say);
 
     // The downloaded system block's Ethernet settings as one line; empty before any.
     QString EthernetText() const { return m_ethernetText; }
@@ -268,6 +279,8 @@ private:
     qint64 m_clockOffsetMs = 0;
     qint64 m_simClockMs = 0;  // with simulated time: the clock base (wall-clock fields as UTC)
     std::vector<tagErrorInfo> m_current, m_history;
+    std::uint64_t m_currentDropped = 0;   // current faults dropped for newer ones
+    void ClearCurrentFaults();
     QString m_ethernetText;
     CNxUpdates m_updates;
     QString m_cardImage;

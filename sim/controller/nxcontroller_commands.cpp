@@ -1,6 +1,7 @@
 // The controller's own standard-input commands (nxsim, for tests and by hand): the run switch,
 // faults of the controller and of its link, the storage card, the downloaded Ethernet settings.
 #include "sim/controller/nxcontroller.h"
+#include "sim/controller/nxnumbers.h"
 
 bool CNxController::HandleCommand(const QStringList& w, const NxSay& say)
 {
@@ -18,6 +19,9 @@ bool CNxController::HandleCommand(const QStringList& w, const NxSay& say)
             say(QStringLiteral("bad error command: %1").arg(line));
         else
             AddFault(static_cast<std::uint16_t>(code), step);
+    } else if (w[0] == QLatin1String("faults") && w.size() == 1) {
+        // The current faults kept, and those dropped for newer ones since they were cleared.
+        say(QStringLiteral("faults current %1 dropped %2 history %3").arg(m_current.size()).arg(m_currentDropped).arg(m_history.size()));
     } else if (w[0] == QLatin1String("loads") && w.size() == 1) {
         say(QStringLiteral("loads %1").arg(m_loads));  // how often a program was loaded
     } else if (w[0] == QLatin1String("requests") && w.size() == 2) {
@@ -38,20 +42,42 @@ bool CNxController::HandleCommand(const QStringList& w, const NxSay& say)
                (w[1] == QLatin1String("down") || w[1] == QLatin1String("up"))) {
         faults.linkDown = w[1] == QLatin1String("down");
     } else if (w[0] == QLatin1String("fault") && w.size() >= 2) {
-        const int n = w.size() > 2 ? w[2].toInt() : 1;
-        NxFaults& f = faults;
-        const QString k = w[1];
-        if (k == QLatin1String("drop")) f.dropNext = n;
-        else if (k == QLatin1String("silence")) f.silenceNext = n;
-        else if (k == QLatin1String("corrupt")) f.corruptNext = n;
-        else if (k == QLatin1String("truncate")) f.truncateNext = n;
-        else if (k == QLatin1String("garbage")) f.garbageNext = n;
-        else if (k == QLatin1String("oversize")) f.oversizeNext = n;
-        else if (k == QLatin1String("delay")) f.delayMs = w.size() > 2 ? w[2].toInt() : 0;
-        else if (k == QLatin1String("clear")) f.Clear();
-        else say(QStringLiteral("unknown fault %1").arg(k));
+        HandleFaultCommand(w, say);
     } else {
         return false;
     }
     return true;
+}
+
+void CNxController::HandleFaultCommand(const QStringList& w, const NxSay& say)
+{
+    NxFaults& f = faults;
+    const QString k = w[1];
+    if (k == QLatin1String("clear") && w.size() == 2) {
+        f.Clear();
+        return;
+    }
+    std::atomic<int>* counter = k == QLatin1String("drop")       ? &f.dropNext
+                                : k == QLatin1String("silence")  ? &f.silenceNext
+                                : k == QLatin1String("corrupt")  ? &f.corruptNext
+                                : k == QLatin1String("truncate") ? &f.truncateNext
+                                : k == QLatin1String("garbage")  ? &f.garbageNext
+                                : k == QLatin1String("oversize") ? &f.oversizeNext
+                                                                 : nullptr;
+    const bool delay = k == QLatin1String("delay");
+    if (!counter && !delay) {
+        say(QStringLiteral("unknown fault %1").arg(k));
+        return;
+    }
+    // A count of answers, or the delay of every answer; refused whole outside its range.
+    const qint64 max = delay ? NxFaults::kMaxDelayMs : NxFaults::kMaxCount;
+    const std::optional<qint64> n = w.size() == 2 ? std::optional<qint64>(delay ? 0 : 1)
+                                    : w.size() == 3 ? g_NxNumber(w[2], 0, max)
+                                                    : std::nullopt;
+    if (!n) {
+        say(QStringLiteral("bad fault command: %1 (%2)")
+                .arg(w.join(u' '), g_NxRangeText(0, max, delay ? QStringLiteral("ms") : QString())));
+        return;
+    }
+    (delay ? f.delayMs : *counter) = int(*n);
 }

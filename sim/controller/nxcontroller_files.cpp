@@ -21,7 +21,7 @@ std::uint16_t CNxController::Single(NxSession& s, int code, const PayloadReader&
     case emCmdStop: m_running = false; return kResOk;
     case emCmdReset:
         m_mem.ClearValues(false);
-        m_current.clear();
+        ClearCurrentFaults();
         m_firstScan = true;
         m_minScan = m_maxScan = 0;
         LoadProgram();
@@ -30,7 +30,7 @@ std::uint16_t CNxController::Single(NxSession& s, int code, const PayloadReader&
     case emCmdEnterOnline: m_online = true; return kResOk;
     case emCmdLeaveOnline: m_online = false; return kResOk;
     case emCmdSolidify: m_solidified = true; SaveState(); return kResOk;
-    case emCmdClearPlcError: m_current.clear(); return kResOk;
+    case emCmdClearPlcError: ClearCurrentFaults(); return kResOk;
     case emCmdForbidUpload: m_uploadAllowed = false; MarkDirty(); return kResOk;
     case emCmdAllowUpload: m_uploadAllowed = true; MarkDirty(); return kResOk;
     case emCmdClearInverterError: return OfferToDevices(s, kCmdSingle, request, w);
@@ -70,7 +70,7 @@ std::uint16_t CNxController::ClearFiles(NxSession& s, int code)
         m_passwords.Clear();
         m_forces.Clear();
         m_history.clear();
-        m_current.clear();
+        ClearCurrentFaults();
         m_mem.ClearValues(true);
         m_uploadAllowed = true;
     }

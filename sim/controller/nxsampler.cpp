@@ -8,6 +8,7 @@ using namespace tavrin;
 namespace {
 constexpr std::size_t kMaxRecords = 20000;
 constexpr std::size_t kMaxPerAnswer = 2000;
+static_assert(3 + kMaxPerAnswer * 4 * (1 + kMaxOscilloChannels) <= kMaxPayload, "one answer of samples fits a frame");
 }
 
 std::uint16_t CNxSampler::Configure(const CNxMemory& mem, PayloadReader& rd, PayloadWriter& w)

@@ -1,21 +1,47 @@
 // The link's ports as nxsim's options name them.
+#include "sim/controller/nxnumbers.h"
 #include "sim/link/nxserver.h"
 #include <QCommandLineParser>
-#include <algorithm>
 
 void g_NxAddLinkOptions(QCommandLineParser& p)
 {
     p.addOption({QStringLiteral("tcp"), QStringLiteral("Listen on address:port (port 0: any free port)."), QStringLiteral("address:port")});
     p.addOption({QStringLiteral("pty"), QStringLiteral("Open a pseudo-terminal as serial line.")});
-    p.addOption({QStringLiteral("pty-baud"), QStringLiteral("Answer on the pty as slowly as this baud rate."), QStringLiteral("baud"), QStringLiteral("0")});
-    p.addOption({QStringLiteral("pty-turnaround"), QStringLiteral("With --pty-baud: the time between a request and its answer."),
+    p.addOption({QStringLiteral("pty-baud"),
+                 QStringLiteral("Answer on the pty as slowly as this baud rate (0: at once, else %1 to %2).")
+                     .arg(CNxServer::kMinPacingBaud)
+                     .arg(CNxServer::kMaxPacingBaud),
+                 QStringLiteral("baud"), QStringLiteral("0")});
+    p.addOption({QStringLiteral("pty-turnaround"),
+                 QStringLiteral("With --pty-baud: the time between a request and its answer (0 to %1).").arg(CNxServer::kMaxTurnaroundMs),
                  QStringLiteral("ms"), QString::number(CNxServer::kDefaultTurnaroundMs)});
+    p.addOption({QStringLiteral("link-idle-timeout"),
+                 QStringLiteral("Close a link connection that sends nothing for this many seconds (1 to %1, default %2).")
+                     .arg(CNxServer::kMaxIdleSeconds)
+                     .arg(CNxServer::kDefaultIdleSeconds),
+                 QStringLiteral("seconds"), QString::number(CNxServer::kDefaultIdleSeconds)});
     p.addOption({QStringLiteral("allow-remote"), QStringLiteral("Allow listening on addresses other than loopback.")});
 }
 
 int g_NxOpenLink(CNxServer& server, const QCommandLineParser& p, bool defaultTcp, const std::function<void(const QString&)>& say)
 {
-    server.SetSerialPacing(p.value(QStringLiteral("pty-baud")).toInt(), std::max(0, p.value(QStringLiteral("pty-turnaround")).toInt()));
+    const std::optional<qint64> baud = g_NxNumberOption(p, QStringLiteral("pty-baud"), 0, CNxServer::kMaxPacingBaud, QStringLiteral("baud"), say);
+    if (!baud)
+        return 2;
+    if (*baud != 0 && *baud < CNxServer::kMinPacingBaud) {
+        say(QStringLiteral("bad --pty-baud value %1 (0, or %2)")
+                .arg(*baud)
+                .arg(g_NxRangeText(CNxServer::kMinPacingBaud, CNxServer::kMaxPacingBaud, QStringLiteral("baud"))));
+        return 2;
+    }
+    const std::optional<qint64> turnaround =
+        g_NxNumberOption(p, QStringLiteral("pty-turnaround"), 0, CNxServer::kMaxTurnaroundMs, QStringLiteral("ms"), say);
+    const std::optional<qint64> idle =
+        g_NxNumberOption(p, QStringLiteral("link-idle-timeout"), 1, CNxServer::kMaxIdleSeconds, QStringLiteral("s"), say);
+    if (!turnaround || !idle)
+        return 2;
+    server.SetSerialPacing(*baud, *turnaround);
+    server.SetIdleTimeout(*idle * 1000);
     const bool wantPty = p.isSet(QStringLiteral("pty"));
     QString tcp = p.value(QStringLiteral("tcp"));
     if (tcp.isEmpty() && !wantPty && defaultTcp)

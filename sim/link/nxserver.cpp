@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <limits>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -52,11 +54,30 @@ public:
         connect(socket, &QTcpSocket::readyRead, this, &CTcpConn::Pump);
         connect(socket, &QTcpSocket::bytesWritten, this, &CTcpConn::Pump);
         connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+        // A client that sends nothing for the idle time-out gives its place up.
+        m_idle = new QTimer(this);
+        m_idle->setSingleShot(true);
+        connect(m_idle, &QTimer::timeout, this, [this] {
+            Server()->Say(QStringLiteral("link client %1 closed: idle for %2 s").arg(m_peer).arg(Server()->IdleTimeoutMs() / 1000));
+            Drop();
+        });
+        m_idle->start(IdleInterval());
+        m_peer = QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
+    }
+
+    void Evict() override
+    {
+        m_idle->stop();
+        m_socket->disconnect(this);
+        m_socket->setParent(Server());
+        QTcpSocket* s = std::exchange(m_socket, nullptr);
+        RefuseSocket(s);
+        deleteLater();
     }
 
     void Poll() override
     {
-        if (m_socket->state() != QAbstractSocket::ConnectedState)
+        if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
             return;
         m_socket->flush();
         // Emits readyRead (and so Pump) when bytes came; a closed peer ends the connection.
@@ -71,23 +92,33 @@ public:
 protected:
     void SendRaw(const QByteArray& bytes) override
     {
-        if (m_socket->state() == QAbstractSocket::ConnectedState)
+        if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
             m_socket->write(bytes);
     }
-    void Drop() override { m_socket->abort(); deleteLater(); }
+    void Drop() override
+    {
+        if (m_socket)
+            m_socket->abort();
+        deleteLater();
+    }
 
 private:
     static constexpr qint64 kReadChunk = 64 * 1024;
 
-    bool Congested() const override { return m_socket->bytesToWrite() >= kMaxUnsent; }
+    int IdleInterval() const { return int(std::min<qint64>(Server()->IdleTimeoutMs(), std::numeric_limits<int>::max())); }
+    bool Congested() const override { return m_socket && m_socket->bytesToWrite() >= kMaxUnsent; }
     void Pump()
     {
         OnBytes(QByteArray());  // requests decoded before the answers piled up
-        while (!Congested() && m_socket->bytesAvailable() > 0 && m_socket->state() == QAbstractSocket::ConnectedState)
+        while (m_socket && !Congested() && m_socket->bytesAvailable() > 0 && m_socket->state() == QAbstractSocket::ConnectedState) {
+            m_idle->start(IdleInterval());
             OnBytes(m_socket->read(kReadChunk));
+        }
     }
 
     QTcpSocket* m_socket;
+    QTimer* m_idle;
+    QString m_peer;
 };
 
 class CPtyConn : public CNxConn {
@@ -241,15 +272,36 @@ QString CNxServer::TcpAddress() const
 void CNxServer::OnNewConnection()
 {
     while (QTcpSocket* s = m_tcp->nextPendingConnection()) {
-        if (m_conns >= m_maxConns) {
+        if (int(m_conns.size()) >= m_maxConns && !EvictIdle()) {
             Refuse(s);
             continue;
         }
         s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto* conn = new CTcpConn(this, s);
-        ++m_conns;
-        connect(conn, &QObject::destroyed, this, [this] { --m_conns; });
+        m_conns.push_back(conn);
+        connect(conn, &QObject::destroyed, this, [this, conn] { std::erase(m_conns, conn); });
     }
+}
+
+bool CNxServer::EvictIdle()
+{
+    const auto idle = std::find_if(m_conns.begin(), m_conns.end(), [](const CNxConn* c) { return !c->Engaged(); });
+    if (idle == m_conns.end())
+        return false;
+    CNxConn* conn = *idle;
+    m_conns.erase(idle);
+    conn->Evict();
+    return true;
+}
+
+qint64 CNxServer::AnswerDelayMs(bool serial, qint64 injectedMs, qint64 requestBytes, qint64 answerBytes) const
+{
+    qint64 delay = std::max<qint64>(injectedMs, 0);
+    if (serial && m_pacingBaud > 0) {
+        const qint64 bits = (requestBytes + answerBytes) * 10 * 1000;
+        delay += (bits + m_pacingBaud - 1) / m_pacingBaud + m_turnaroundMs;
+    }
+    return delay;
 }
 
 // One answer "busy" (command 0xFFFF, status 14) and the connection closes.
@@ -339,6 +391,7 @@ void CNxConn::OnBytes(const QByteArray& data)
         }
         if (f.flags & kFlagResponse)
             continue;  // a client does not send answers
+        m_engaged = true;
         const std::size_t reqBytes = kHeaderSize + f.payload.size() + kCrcSize;
         Answer(m_server->Controller()->Handle(*m_session, f), reqBytes);
     }
@@ -404,20 +457,14 @@ void CNxConn::Answer(const Frame& resp, std::size_t requestBytes)
         out[10] = out[11] = out[12] = static_cast<char>(0xFF);
         out[13] = 0x7F;
     }
-    int delay = fl.delayMs.load();
-    if (m_serial && m_server->SerialPacing() > 0) {
-        // Both frames' line time (ten bits a byte), rounded up, and the turnaround.
-        const auto baud = static_cast<std::size_t>(m_server->SerialPacing());
-        const std::size_t bits = (requestBytes + static_cast<std::size_t>(out.size())) * 10 * 1000;
-        delay += static_cast<int>((bits + baud - 1) / baud) + m_server->SerialTurnaround();
-    }
+    const qint64 delay = m_server->AnswerDelayMs(m_serial, fl.delayMs.load(), qint64(requestBytes), out.size());
     auto send = [this, out] {
         if (m_server->WireTap())
             m_server->WireTap()(m_session->id, false, out);
         SendRaw(out);
     };
     if (delay > 0)
-        QTimer::singleShot(delay, this, send);
+        QTimer::singleShot(std::chrono::milliseconds(delay), this, send);
     else
         send();
 }
