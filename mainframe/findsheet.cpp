@@ -58,9 +58,19 @@ void CFindReplaceModel::SetFindWhat(const QString& text, int shownPage)
 
 void CFindReplaceModel::EnableProjectScope(bool on)
 {
+    if (on == m_bProjectScope)
+        return;
     m_bProjectScope = on;
-    if (!on)
-        m_pages[emFindPage].scope = m_pages[emReplacePage].scope = 0;
+    // A window that takes no part shows the current program; the user's choice comes back with
+    // the next program window.
+    for (int page : {emFindPage, emReplacePage}) {
+        if (on) {
+            m_pages[page].scope = m_chosenScope[page];
+        } else {
+            m_chosenScope[page] = m_pages[page].scope;
+            m_pages[page].scope = 0;
+        }
+    }
 }
 
 void CFindReplaceModel::ActivatePage(int page)
@@ -347,9 +357,14 @@ void CFindReplaceDlg::EnableReplace(bool on)
 
 void CFindReplaceDlg::EnableProjectScope(bool on)
 {
+    // What the shown page's box says is the user's choice, read or not.
+    if (m_nShown != CFindReplaceModel::emGotoPage)
+        m_model.Page(m_nShown).scope = m_pages[m_nShown].scope->currentIndex();
     m_model.EnableProjectScope(on);
-    ShowFlags(CFindReplaceModel::emFindPage);
-    ShowFlags(CFindReplaceModel::emReplacePage);
+    for (int page : {CFindReplaceModel::emFindPage, CFindReplaceModel::emReplacePage}) {
+        m_pages[page].scope->setCurrentIndex(m_model.Page(page).scope);
+        ShowFlags(page);
+    }
 }
 
 void CFindReplaceDlg::OnPageChanged(int index)

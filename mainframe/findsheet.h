@@ -60,7 +60,8 @@ public:
     void SetFindWhat(const QString& text, int shownPage);
     void EnableReplace(bool on) { m_bReplaceEnabled = on; }
     bool IsReplaceEnabled() const { return m_bReplaceEnabled; }
-    // Disabling resets both pages' scope to the current program.
+    // Disabling sets both pages' scope to the current program; enabling again brings back what
+    // they had.
     void EnableProjectScope(bool on);
     bool IsProjectScopeEnabled() const { return m_bProjectScope; }
 
@@ -97,6 +98,7 @@ private:
     bool m_bProjectScope = true;
     bool m_bFromCursor = false;
     tagPageFields m_pages[3];
+    int m_chosenScope[2] = {0, 0};  // the find and replace pages' scope while it is disabled
 };
 
 // The sheet's window: caption 62757, the pages "查找", "替换" and "定位".
@@ -119,7 +121,8 @@ public:
     // Enables the replace page's Replace and Replace-all buttons.
     void EnableReplace(bool on);
     // Enables the scope boxes of the find and replace pages; disabling sets them to the
-    // current program. What the user typed into the shown page stays.
+    // current program, enabling brings back the user's choice. What the user typed into the
+    // shown page stays.
     void EnableProjectScope(bool on);
     // The control of a page by its dialog id (for the tests and the focus after a refusal).
     QWidget* Control(int page, UINT id) const;

@@ -411,8 +411,8 @@ void CMainFrame::UpdateFindSheet(CMDIDocBase* doc, int docType)
         return;
     if (doc)
         m_pFindSheet->EnableReplace(!doc->IsReadOnly());
-    // The project-wide scope is the ladder's and the instruction list's.
-    m_pFindSheet->EnableProjectScope(doc && (docType == 0 || docType == 1));
+    // The project-wide scope is the programs' (the chart's with its elements' ladders).
+    m_pFindSheet->EnableProjectScope(doc && docType >= 0 && docType <= 2);
 }
 
 void CMainFrame::MoveFindSheetOff(const QPoint& screenPoint)

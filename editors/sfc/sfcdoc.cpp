@@ -4,6 +4,7 @@
 #include "app/projectcrossref.h"
 #include "app/strovikapp.h"
 #include "editors/ld/lddoc.h"
+#include "editors/ld/ldfind.h"
 #include "editors/sfc/sfclocal.h"
 #include "editors/sfc/sfcview.h"
 #include "extlib/compiler/sfcstringhelper.h"
@@ -229,7 +230,7 @@ SFCElemPtr CSFCDoc::CreateStepElem(const QString& text, const QString& comment, 
 int CSFCDoc::FindAll(const QString& text, CKeySet& keys, bool matchCase, bool wholeWord) const
 {
     for (const auto& [key, e] : m_data.GetSFCMap())
-        if (e->GetType() != CSFCElemBase::emLine && e->DoFind(text, matchCase, wholeWord))
+        if (e->DoFindWithLadder(text, matchCase, wholeWord))
             keys.insert(key);
     return int(keys.size());
 }
@@ -257,15 +258,36 @@ int CSFCDoc::FindNext(long& result, const unsigned long& current, const QString&
     return int(keys.size());
 }
 
-bool CSFCDoc::ReplaceInElement(std::uint32_t key, const QString& find, const QString& replacement, bool matchCase, bool wholeWord)
+int CSFCDoc::ReplaceInElement(std::uint32_t key, const QString& find, const QString& replacement, bool matchCase, bool wholeWord)
+{
+    SFCElemPtr elem = m_data.GetSFCMap().At(key);
+    if (!elem)
+        return 0;
+    int count = 0;
+    if (elem->DoFind(find, matchCase, wholeWord)) {
+        if (!ReplaceInElementText(elem, find, replacement, matchCase, wholeWord))
+            return -1;
+        ++count;
+        elem = m_data.GetSFCMap().At(key);
+    }
+    // The ladder is replaced in its window, where the step can be undone and the result is seen.
+    const CLDData* ladder = elem->GetLDData();
+    if (!ladder || ladder->FindInProg(QString(), find, matchCase, wholeWord, elem.get(), false) == 0)
+        return count;
+    if (CLDDoc* doc = OpenInnerLadder(elem)) {
+        count += CLDFindReplace(doc->GetEngine()).ReplaceAll(find, replacement, TRUE, matchCase, wholeWord);
+        doc->UpdateAllViews(nullptr);
+    }
+    return count;
+}
+
+bool CSFCDoc::ReplaceInElementText(const SFCElemPtr& elem, const QString& find, const QString& replacement, bool matchCase,
+                                   bool wholeWord)
 {
     if (replacement.size() > CSFCElemBase::nMaxTextLength) {
         Env().Message(g_LoadString(63154));
         return false;
     }
-    const SFCElemPtr elem = m_data.GetSFCMap().At(key);
-    if (!elem)
-        return true;
     QString text = CSFCStringHelper::GetReplaceString(elem->GetSoftAddr(false), find, replacement, matchCase, wholeWord);
     if (text.size() > CSFCElemBase::nMaxTextLength) {
         Env().Message(g_LoadString(63154));
@@ -389,13 +411,18 @@ int CSFCDoc::GetLDHostKind(int elemType)
 
 QString CSFCDoc::GetInnerLadderTitle(const SFCElemPtr& elem) const
 {
-    if (!elem)
-        return {};
-    if (elem->GetType() == CSFCElemBase::emTransition)
-        return g_LoadString(62595);
-    if (elem->IsStep() || elem->GetType() == CSFCElemBase::emLadderBlock)
-        return g_FormatText(g_LoadString(62594), {elem->GetSoftAddr()});
-    return {};
+    return elem ? elem->InnerLadderTitle() : QString();
+}
+
+bool CSFCDoc::BringToFront(CDocument* doc)
+{
+    for (CView* view : doc ? doc->GetViews() : QList<CView*>())
+        for (QWidget* w = view; w; w = w->parentWidget())
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(w); sub && sub->mdiArea()) {
+                sub->mdiArea()->setActiveSubWindow(sub);
+                return true;
+            }
+    return false;
 }
 
 CLDDoc* CSFCDoc::FindInnerLadder(const SFCElemPtr& elem) const
@@ -420,12 +447,7 @@ CLDDoc* CSFCDoc::OpenInnerLadder(const SFCElemPtr& elem)
         return nullptr;
     if (CLDDoc* open = FindInnerLadder(elem)) {
         // Opening again brings the same window to the front.
-        for (CView* view : open->GetViews())
-            for (QWidget* w = view; w; w = w->parentWidget())
-                if (auto* sub = qobject_cast<QMdiSubWindow*>(w); sub && sub->mdiArea()) {
-                    sub->mdiArea()->setActiveSubWindow(sub);
-                    return open;
-                }
+        BringToFront(open);
         return open;
     }
     CStrovikApp* app = AfxGetApp();

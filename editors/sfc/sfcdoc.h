@@ -81,12 +81,16 @@ public:
     // A new initial step (number 0 … 19) or step from "S<n>"; not yet in the chart.
     SFCElemPtr CreateStepElem(const QString& text, const QString& comment, const tagCoordinate& cell) const;
 
-    // ---- Find and replace (element texts; lines never match) ----
+    // ---- Find and replace (element texts and the instructions of their ladders; lines never match) ----
+    // The keys of the elements whose text or ladder matches.
     int FindAll(const QString& text, CKeySet& keys, bool matchCase, bool wholeWord) const;
     // The next match from current in key (row-major) order, wrapping; 0 when nothing matches.
     int FindNext(long& result, const unsigned long& current, const QString& text, bool matchCase, bool wholeWord, bool down,
                  bool stay) const;
-    bool ReplaceInElement(std::uint32_t key, const QString& find, const QString& replacement, bool matchCase, bool wholeWord);
+    // Replaces in the element's text (one undoable step of the chart) and in its ladder (in the
+    // ladder's window, opened for it: one undoable step there). The number of replacements; -1
+    // when the text's replacement was refused (its message shown, nothing replaced).
+    int ReplaceInElement(std::uint32_t key, const QString& find, const QString& replacement, bool matchCase, bool wholeWord);
 
     // ---- Inner ladders ----
     // EnumLDHostKind (extlib/gorlen/ldcheckresult.h) of an element type.
@@ -96,6 +100,8 @@ public:
     // window could be made.
     CLDDoc* OpenInnerLadder(const SFCElemPtr& elem);
     CLDDoc* OpenInnerLadderAt(std::uint32_t key);
+    // Brings the document's window to the front; false when it has none.
+    static bool BringToFront(CDocument* doc);
     // Records an inner-ladder document already attached to the element's ladder.
     void RegisterInnerLadder(const SFCElemPtr& elem, CLDDoc* doc);
     CLDDoc* FindInnerLadder(const SFCElemPtr& elem) const;
@@ -151,6 +157,8 @@ public:
     BOOL CanDropInstruction(const QString& name, int screenX, int screenY) override;
 
 private:
+    bool ReplaceInElementText(const SFCElemPtr& elem, const QString& find, const QString& replacement, bool matchCase,
+                              bool wholeWord);
     void ReadLocalTable();
     // The local variable pane learns the chart's list and whether it may be changed.
     void ShowLocalsInPane();

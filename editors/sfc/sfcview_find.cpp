@@ -60,6 +60,7 @@ void CSFCView::ReplaceCurrent(const tagFindRequest& r)
     }
     MoveCursorToKey(std::uint32_t(result));
     doc->ReplaceInElement(std::uint32_t(result), r.findWhat, r.replaceWith, r.matchCase, r.wholeWord);
+    CSFCDoc::BringToFront(doc);
     // The cursor waits on the next occurrence.
     if (count > 1 && doc->FindNext(result, current, r.findWhat, r.matchCase, r.wholeWord, r.down, false) > 0)
         MoveCursorToKey(std::uint32_t(result));
@@ -87,12 +88,15 @@ int CSFCView::ReplaceAll(const tagFindRequest& r, bool tell)
     doc->FindAll(r.findWhat, keys, r.matchCase, r.wholeWord);
     int count = 0;
     for (std::uint32_t key : keys) {
-        if (!doc->ReplaceInElement(key, r.findWhat, r.replaceWith, r.matchCase, r.wholeWord)) {
+        const int replaced = doc->ReplaceInElement(key, r.findWhat, r.replaceWith, r.matchCase, r.wholeWord);
+        if (replaced < 0) {
             MoveCursorToKey(key);
             break;
         }
-        ++count;
+        count += replaced;
     }
+    // The ladders replaced in their windows stay open behind the chart.
+    CSFCDoc::BringToFront(doc);
     m_pModel->RefreshSelection();
     update();
     if (tell && count > 0)
@@ -131,8 +135,10 @@ bool CSFCView::ReplaceInProgram(const tagFindRequest& r)
     if (!doc || !m_pModel)
         return false;
     const SFCElemPtr at = doc->GetSFCMap()->At(m_pModel->GetCursor());
-    if (at && at->GetType() != CSFCElemBase::emLine && at->DoFind(r.findWhat, r.matchCase, r.wholeWord))
+    if (at && at->DoFindWithLadder(r.findWhat, r.matchCase, r.wholeWord)) {
         doc->ReplaceInElement(KeyOf(m_pModel->GetCursor()), r.findWhat, r.replaceWith, r.matchCase, r.wholeWord);
+        CSFCDoc::BringToFront(doc);
+    }
     tagFindRequest next = r;
     next.fromCursor = false;
     return FindNextInProgram(next);
@@ -146,25 +152,5 @@ int CSFCView::ReplaceAllInProgram(const tagFindRequest& r)
 int CSFCView::FindAllInProgram(const tagFindRequest& r, const QString& programPath, bool list)
 {
     CSFCDoc* doc = GetSFCDoc();
-    if (!doc)
-        return 0;
-    CKeySet keys;
-    const int count = doc->FindAll(r.findWhat, keys, r.matchCase, r.wholeWord);
-    if (!list)
-        return count;
-    const QString name = programPath.mid(std::max(programPath.lastIndexOf(u'/'), programPath.lastIndexOf(u'\\')) + 1);
-    for (std::uint32_t key : keys) {
-        const SFCElemPtr e = doc->GetSFCMap()->At(key);
-        auto* record = new tagErrorMessage;
-        record->nPage = emPageFind;
-        record->strFilePath = programPath;
-        record->strFile = programPath;
-        record->nLocationKind = 0;
-        record->nRow = int(e->GetRow());
-        record->nCol = int(e->GetCol());
-        const QString text = e->GetType() == CSFCElemBase::emTransition ? e->GetComment() : e->GetSoftAddr();
-        record->strText = QStringLiteral("%1(%2,%3): %4").arg(name).arg(e->GetRow() + 1).arg(e->GetCol() + 1).arg(text);
-        CErrorCenter::Instance()->AddMessage(record);
-    }
-    return count;
+    return doc ? doc->GetSFCData()->FindInProg(programPath, r.findWhat, r.matchCase, r.wholeWord, list) : 0;
 }

@@ -1,6 +1,7 @@
 #include "extlib/gorlen/lddata.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/datafile.h"
+#include "extlib/gorlen/sfcdata.h"
 #include "platform/core/archive.h"
 #include <algorithm>
 #include <set>
@@ -403,22 +404,33 @@ BOOL CLDData::SaveFile(const QString& path)
     return gorlen::SaveArchived(path, [this](CArchive& ar) { Serialize(ar); }) ? TRUE : FALSE;
 }
 
-void CLDData::AddMessageToFindPage(const QString& programPath, const CLDElement& elem)
+void CLDData::AddMessageToFindPage(const QString& programPath, const CLDElement& elem, const CSFCElemBase* owner)
 {
     auto* record = new tagErrorMessage;
     record->nPage = emPageFind;
     record->strFilePath = programPath;
     record->strFile = programPath;
-    record->nLocationKind = 0;
+    record->nLocationKind = owner ? 1 : 0;
     record->nRow = int(elem.m_nRow);
     record->nCol = int(elem.m_nCol);
     const QString name = programPath.mid(std::max(programPath.lastIndexOf(u'/'), programPath.lastIndexOf(u'\\')) + 1);
-    record->strText = QStringLiteral("%1(%2,%3): %4").arg(name).arg(qint64(elem.m_nRow) + 1).arg(elem.m_nCol + 1).arg(elem.GetWholeInstruction());
+    const QString cell = QStringLiteral("(%1,%2)").arg(qint64(elem.m_nRow) + 1).arg(elem.m_nCol + 1);
+    if (owner) {
+        record->nSfcRow = int(owner->GetRow());
+        record->nSfcCol = int(owner->GetCol());
+        record->strText = QStringLiteral("%1(%2,%3) %4%5: %6")
+                              .arg(name)
+                              .arg(qint64(owner->GetRow()) + 1)
+                              .arg(qint64(owner->GetCol()) + 1)
+                              .arg(owner->InnerLadderTitle(), cell, elem.GetWholeInstruction());
+    } else {
+        record->strText = QStringLiteral("%1%2: %3").arg(name, cell, elem.GetWholeInstruction());
+    }
     CErrorCenter::Instance()->AddMessage(record);
 }
 
-int CLDData::FindInProg(const QString& programPath, const QString& text, BOOL bMatchCase, BOOL bWholeWord, const void*,
-                        BOOL bList) const
+int CLDData::FindInProg(const QString& programPath, const QString& text, BOOL bMatchCase, BOOL bWholeWord,
+                        const CSFCElemBase* owner, BOOL bList) const
 {
     int count = 0;
     for (const auto& [key, e] : m_mapElems) {
@@ -426,7 +438,7 @@ int CLDData::FindInProg(const QString& programPath, const QString& text, BOOL bM
             continue;
         ++count;
         if (bList)
-            AddMessageToFindPage(programPath, *e);
+            AddMessageToFindPage(programPath, *e, owner);
     }
     return count;
 }

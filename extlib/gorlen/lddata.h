@@ -12,6 +12,8 @@
 #include <functional>
 #include <unordered_map>
 
+class CSFCElemBase;
+
 class CLDData {
 public:
     static constexpr std::uint32_t nMinRow = 0;
@@ -60,13 +62,15 @@ public:
     LDElemPtr FindRowLeftElem(const tagCoordinate& cell) const;
     BOOL RemoveElem(const tagCoordinate& cell);
     // A match of a ladder search as a line of the output pane's find page, located at its cell
-    // ("MAIN.ld(3,2): MOV K1 D10": the program file, row and column from 1, the instruction).
-    static void AddMessageToFindPage(const QString& programPath, const CLDElement& elem);
+    // ("MAIN.ld(3,2): MOV K1 D10": the program file, row and column from 1, the instruction). In
+    // the ladder of a chart's element (owner) the line names the element's cell and ladder
+    // ("MAIN.sfc(5,1) Inner - Transition(1,1): LD X1") and leads into that ladder.
+    static void AddMessageToFindPage(const QString& programPath, const CLDElement& elem, const CSFCElemBase* owner = nullptr);
     // The number of elements whose instruction matches text, in row and column order (block
     // comments are not searched); with list each becomes a line of the find page. owner is the
     // chart element a ladder belongs to (null for a program of its own).
-    int FindInProg(const QString& programPath, const QString& text, BOOL bMatchCase, BOOL bWholeWord, const void* owner,
-                   BOOL bList) const;
+    int FindInProg(const QString& programPath, const QString& text, BOOL bMatchCase, BOOL bWholeWord,
+                   const CSFCElemBase* owner, BOOL bList) const;
     static LDElemPtr CreateCorrespondElem(int type);
 
     std::uint32_t GetMaxElemRow() const;

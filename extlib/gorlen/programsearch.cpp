@@ -2,6 +2,7 @@
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/ildata.h"
 #include "extlib/gorlen/lddata.h"
+#include "extlib/gorlen/sfcdata.h"
 #include "platform/core/strings.h"
 #include <QChar>
 #include <algorithm>
@@ -151,7 +152,19 @@ tagProgramSearch SearchProgramFile(const QString& path, const QString& text, boo
         }
         break;
     }
-    default: break;  // charts have no reader of their own yet
+    case 2: {
+        CSFCData chart;
+        if (!chart.OpenFile(path)) {
+            r.outcome = EProgramSearch::Unreadable;
+        } else if (chart.IsProtected()) {
+            r.outcome = EProgramSearch::Protected;
+        } else {
+            r.outcome = EProgramSearch::Searched;
+            r.matches = chart.FindInProg(path, text, matchCase, wholeWord, list);
+        }
+        break;
+    }
+    default: break;
     }
     return r;
 }
@@ -164,7 +177,7 @@ void AddSkippedProgramToFindPage(const QString& path, EProgramSearch why)
     record->strFilePath = path;
     record->strFile = path;
     // The line opens the program at its start, where a password may unlock it.
-    record->nLocationKind = ProgramTypeOfPath(path) == 1 ? 0 : 3;
+    record->nLocationKind = ProgramTypeOfPath(path) == 0 ? 3 : 0;
     record->nLine = record->nRow = 0;
     record->nCol = 0;
     const QString reason = why == EProgramSearch::Protected ? g_DialogText(QStringLiteral("程序受密码保护，未查找"))

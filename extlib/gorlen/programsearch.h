@@ -1,8 +1,8 @@
 #pragma once
 // Searching program files without an editor. The project-wide searches read a closed program
-// through its data object (instruction list or ladder), count its matches and may list each
-// of them in the output pane's find page; the editors search their own open content with the
-// same matching rules.
+// through its data object (instruction list, ladder, or chart with its elements' ladders), count
+// its matches and may list each of them in the output pane's find page; the editors search their
+// own open content with the same matching rules.
 #include <QByteArray>
 #include <QString>
 

@@ -1,7 +1,9 @@
 #include "extlib/gorlen/sfcdata.h"
 #include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/programsearch.h"
+#include "extlib/gorlen/errorcenter.h"
 #include "platform/core/archive.h"
+#include "platform/core/strings.h"
 #include <algorithm>
 
 namespace {
@@ -24,6 +26,22 @@ bool CSFCElemBase::DoFind(const QString& text, bool matchCase, bool wholeWord) c
     int start = 0, end = 0;
     const QByteArray utf8 = m_strText.toUtf8();
     return gorlen::FindTextMatch(utf8, text, 0, int(utf8.size()), true, matchCase, wholeWord, start, end);
+}
+
+bool CSFCElemBase::DoFindWithLadder(const QString& text, bool matchCase, bool wholeWord) const
+{
+    if (DoFind(text, matchCase, wholeWord))
+        return true;
+    return m_pLadder && !text.isEmpty() && m_pLadder->FindInProg(QString(), text, matchCase, wholeWord, this, false) > 0;
+}
+
+QString CSFCElemBase::InnerLadderTitle() const
+{
+    if (m_nType == emTransition)
+        return g_LoadString(62595);
+    if (IsStep() || m_nType == emLadderBlock)
+        return g_FormatText(g_LoadString(62594), {m_strText});
+    return {};
 }
 
 SFCElemPtr CSFCElemBase::CreateElem(int type, const tagCoordinate* cell, const QString* text)
@@ -364,4 +382,33 @@ long CSFCData::GetFirstUnuseID(int kind, long first, long last) const
         if (!used.count(n))
             return n;
     return -1;
+}
+
+int CSFCData::FindInProg(const QString& programPath, const QString& text, bool matchCase, bool wholeWord, bool list) const
+{
+    if (text.isEmpty())
+        return 0;
+    const QString name = programPath.mid(std::max(programPath.lastIndexOf(u'/'), programPath.lastIndexOf(u'\\')) + 1);
+    int count = 0;
+    for (const auto& [key, e] : m_map) {
+        if (e->DoFind(text, matchCase, wholeWord)) {
+            ++count;
+            if (list) {
+                auto* record = new tagErrorMessage;
+                record->nPage = emPageFind;
+                record->strFilePath = programPath;
+                record->strFile = programPath;
+                record->nLocationKind = 0;
+                record->nRow = int(e->GetRow());
+                record->nCol = int(e->GetCol());
+                const QString shown = e->GetType() == CSFCElemBase::emTransition ? e->GetComment() : e->GetSoftAddr();
+                record->strText =
+                    QStringLiteral("%1(%2,%3): %4").arg(name).arg(qint64(e->GetRow()) + 1).arg(qint64(e->GetCol()) + 1).arg(shown);
+                CErrorCenter::Instance()->AddMessage(record);
+            }
+        }
+        if (const CLDData* ladder = e->GetLDData())
+            count += ladder->FindInProg(programPath, text, matchCase, wholeWord, e.get(), list);
+    }
+    return count;
 }

@@ -95,6 +95,11 @@ public:
     // Whether the element's text matches a search (the editors' matching rules). Lines and kind 8
     // never match.
     bool DoFind(const QString& text, bool matchCase, bool wholeWord) const;
+    // Whether the element's text or an instruction of its ladder matches.
+    bool DoFindWithLadder(const QString& text, bool matchCase, bool wholeWord) const;
+    // The title of the element's ladder ("Inner - S20", "Inner - Transition"); empty for the kinds
+    // without one.
+    QString InnerLadderTitle() const;
 
     // A new element of the kind (null for an unknown kind), with a closing-free empty ladder for
     // the kinds that carry one.
@@ -200,6 +205,11 @@ public:
     // The first S number of the kind's range (0 initial steps: first … 19; 1 steps: 20 … last)
     // the chart does not use yet; -1 when none is left.
     long GetFirstUnuseID(int kind, long first, long last) const;
+
+    // The number of matches of text in the chart, in key order: element texts (lines never match)
+    // and the instructions of the elements' ladders. With list each becomes a line of the find
+    // page that leads to the element, or into its ladder at the instruction.
+    int FindInProg(const QString& programPath, const QString& text, bool matchCase, bool wholeWord, bool list) const;
 
     bool IsProtected() const { return m_bProtected; }
     std::uint8_t m_nKind = 0;  // program kind byte of the header (EnumPOUKind)

@@ -155,6 +155,9 @@ TEST_F(Sheet, ScopeOfAllProgramsGoesToTheProjectSearchUnlessDisabled)
     EXPECT_EQ(sent.back(), std::make_pair(0, 1));
     model.EnableProjectScope(false);
     EXPECT_EQ(model.Page(Page::emFindPage).scope, 0);
+    model.EnableProjectScope(true);
+    EXPECT_EQ(model.Page(Page::emFindPage).scope, 1) << "the choice comes back with the next program window";
+    model.EnableProjectScope(false);
     model.Page(Page::emFindPage).scope = 1;  // a stale value does not reach the search
     model.OnFindNextButton(Page::emFindPage);
     EXPECT_EQ(sent.back(), std::make_pair(0, 0));

@@ -258,7 +258,8 @@ TEST(SFCDoc, ReplaceInElement)
     for (const Case& c : cases) {
         SFCDocFixture f;
         const std::uint32_t key = CSFCElemBase::GetItemKeyByCoordinate(tagCoordinate(c.row, c.col));
-        EXPECT_EQ(f.doc.ReplaceInElement(key, QString::fromUtf8(c.find), QString::fromUtf8(c.replacement), false, false), c.ok)
+        EXPECT_EQ(f.doc.ReplaceInElement(key, QString::fromUtf8(c.find), QString::fromUtf8(c.replacement), false, false),
+                  c.ok ? (c.row < 9 ? 1 : 0) : -1)
             << c.replacement;
         if (SFCElemPtr e = f.doc.GetSFCMap()->At(key)) {
             EXPECT_EQ(e->GetSoftAddr(), QString::fromUtf8(c.text)) << c.replacement;

@@ -1,0 +1,114 @@
+#pragma once
+// The real main window shown, with what a user does to it: windows brought to the front, menu
+// commands and their shortcuts, cells typed into grids and clicked, charts written while no
+// window shows them, and pictures of the window when they are asked for.
+#include "editors/sfc/sfcdocs.h"
+#include "extlib/gorlen/sfcdata.h"
+#include "platform/widgets/commandactions.h"
+#include "platform/widgets/flexgrid.h"
+#include "quillet/tests/keyinput.h"
+#include "quillet/tests/projectfixture.h"
+#include "tables/gridtable.h"
+#include <QAction>
+#include <QMouseEvent>
+#include <QThread>
+
+namespace quillettest {
+
+struct WindowFixture : SimProjectFixture {
+    // Prefix of the pictures' names ("second-day", "third-day").
+    QString picturePrefix;
+
+    void SetUp() override
+    {
+        SimProjectFixture::SetUp();
+        frame->resize(1280, 800);
+        frame->show();
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+    }
+    // The record's document in the window in front; its view.
+    CView* Open(int fileId)
+    {
+        CDocument* doc = app->OpenProjectFile(fileId);
+        if (!doc)
+            return nullptr;
+        frame->ActivateDocumentWindow(doc);
+        Settle();
+        return frame->GetActiveView();
+    }
+    QAction* Action(UINT id) const
+    {
+        QAction* a = frame->Actions()->Action(id);
+        frame->Actions()->Update(a);
+        return a;
+    }
+    // Ctrl+S as the menu's shortcut gives it: nothing happens while the command is greyed.
+    void CtrlS() const
+    {
+        QAction* save = Action(ID_FILE_SAVE);
+        ASSERT_EQ(save->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        save->trigger();
+        Settle();
+    }
+    static QByteArray Bytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Types a cell's text on the grid and ends it with Enter, as a user does.
+    static void TypeCell(CFlexGrid* grid, const QString& text)
+    {
+        KeyChar(grid, text[0]);
+        QWidget* editor = grid->EditorWidget();
+        ASSERT_TRUE(editor) << text.toStdString();
+        QWidget* edit = editor->focusProxy() ? editor->focusProxy() : editor;
+        KeyText(edit, text.mid(1));
+        KeyClick(edit, Qt::Key_Return);
+        ASSERT_FALSE(grid->EditorWidget()) << text.toStdString() << " was refused";
+    }
+    static void Click(CFlexGrid* grid, int row, int col)
+    {
+        const QPoint p = grid->CellRect(row, col).center();
+        ASSERT_FALSE(p.isNull());
+        QMouseEvent press(QEvent::MouseButtonPress, p, grid->viewport()->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(grid->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, p, grid->viewport()->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, {});
+        QApplication::sendEvent(grid->viewport(), &release);
+    }
+    // A new monitor table in front; its view, its grid with the focus.
+    CTableView* NewMonitorTable(int* fileId = nullptr)
+    {
+        const int table = app->AddProjectFile(emPOUNone, emFileElemMon, TRUE);
+        if (fileId)
+            *fileId = table;
+        auto* view = qobject_cast<CTableView*>(Open(table));
+        if (view)
+            view->GetGrid()->setFocus();
+        return view;
+    }
+    // The main program's chart as the test draws it, written while no window shows it.
+    void WriteChart(const std::function<void(CSFCData&)>& draw)
+    {
+        frame->CloseAllDocuments();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CSFCData chart;
+        chart.m_nKind = std::uint8_t(emPOUMain);
+        draw(chart);
+        ASSERT_TRUE(chart.SaveFile(Record(emFileSFC, emPOUMain).strPath));
+    }
+    QString Title() const { return frame->GetActiveDocument() ? frame->GetActiveDocument()->GetTitle() : QString(); }
+    // The main window's picture, when pictures are asked for.
+    void Picture(const QString& what)
+    {
+        Settle();
+        SaveLanguagePicture(*frame, pictures, QStringLiteral("%1-%2-%3").arg(picturePrefix, what, lang));
+    }
+};
+
+}  // namespace quillettest
