@@ -349,8 +349,9 @@ TEST_F(CanopenProject, TheRegisterClientDrivesTheRequestBlockOfTheRunningMaster)
     EXPECT_TRUE(WaitD(7803, "4"));
     ASSERT_TRUE(run(canopendiag::NmtRequest(3, canopendiag::emNmtStart)));
     EXPECT_TRUE(WaitD(7803, "5"));
-    // A slow transfer keeps its request code until it is done.
-    ASSERT_TRUE(sim.CommandAndWait("canopen sdo-delay 3000"));
+    // A slow transfer keeps its request code until it is done. The node answers only once
+    // the test has seen it pending ("sdo-delay 0" ends the wait), however busy the machine.
+    ASSERT_TRUE(sim.CommandAndWait("canopen sdo-delay 3600000"));
     host.written = -1;
     ASSERT_TRUE(client.WriteRequest(canopendiag::SdoReadRequest(3, 0x6041, 0, 6)));
     ASSERT_TRUE(testutil::WaitFor([&] { return host.written == 1; }, 10000));
@@ -358,6 +359,7 @@ TEST_F(CanopenProject, TheRegisterClientDrivesTheRequestBlockOfTheRunningMaster)
     client.Tick();
     ASSERT_TRUE(testutil::WaitFor([&] { return !host.values.empty(); }, 10000));
     EXPECT_TRUE(canopendiag::StatusOf(value("SD361")).running) << value("SD361");
+    ASSERT_TRUE(sim.CommandAndWait("canopen sdo-delay 0"));
     EXPECT_TRUE(testutil::WaitFor(
         [&] {
             client.Tick();
@@ -437,15 +439,17 @@ void CanopenProject::SdoDebugOnTheRunningNetwork()
         EXPECT_TRUE(testutil::WaitFor([&] { return dlg.StateEdit()->text() == run; }, 20000)) << dlg.StateEdit()->text().toStdString();
         EXPECT_EQ(D(7803), QStringLiteral("5"));
 
-        // A transfer of three seconds stays pending and then succeeds.
-        ASSERT_TRUE(sim.CommandAndWait("canopen sdo-delay 3000"));
+        // A slow transfer stays pending and then succeeds: the node answers only once the
+        // dialog has been seen waiting ("sdo-delay 0" ends the wait), however busy the machine.
+        ASSERT_TRUE(sim.CommandAndWait("canopen sdo-delay 3600000"));
         Choose(dlg.IndexBox(), "6041");
         dlg.ReadButton()->click();
         EXPECT_TRUE(testutil::WaitFor([&] { return m.Request() == CCanopenSdoDebugModel::emSdoRead; }, 10000));
+        EXPECT_EQ(dlg.ResultList()->count(), 4);
+        ASSERT_TRUE(sim.CommandAndWait("canopen sdo-delay 0"));
         ASSERT_TRUE(waitLine(5));
         EXPECT_TRUE(lastLine().startsWith(g_LoadString(64338) + u':')) << lastLine().toStdString();
         EXPECT_EQ(dlg.ValueEdit()->text(), QStringLiteral("567"));
-        ASSERT_TRUE(sim.CommandAndWait("canopen sdo-delay 0"));
 
         // One emergency of node 3 for the picture.
         ASSERT_TRUE(sim.CommandAndWait("canopen emcy 3 0x8130 0x11 0x34 0x12 0xAB"));

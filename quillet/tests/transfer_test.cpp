@@ -82,6 +82,16 @@ struct Transfer : quillettest::SimProjectFixture {
             out << QStringLiteral("%1 %2 %3 %4").arg(l.name).arg(l.io).arg(l.type).arg(l.comment);
         return out;
     }
+    // The simulator's command that holds its answer to a block halfway through the program's
+    // code, the first file of a download or an upload: the transfer is under way and its
+    // dialog shows progress, yet it cannot go on before a cancel or a fault the test injects
+    // there is in, however busy the machine ("fault release" lets it go on).
+    QByteArray HoldHalfwayThroughTheProgram()
+    {
+        const qsizetype blocks = (Plain("PLCAPP.UCD").size() + 1023) / 1024;
+        EXPECT_GE(blocks, 8) << "a program of a few blocks";
+        return "fault hold-block " + QByteArray::number(blocks / 2);
+    }
     QByteArray Plain(const char* name)
     {
         QByteArray masked, plain;
@@ -284,31 +294,31 @@ TEST_F(Transfer, InterruptedTransfersKeepThePreviousProgram)
 
     struct Case {
         const char* what;
-        QByteArray fault;   // simulator command before the transfer
-        bool cancel;        // the user cancels at the first progress
+        QByteArray fault;   // simulator command at the first progress (none: the user cancels)
         UINT message;       // 0: none
     };
     const Case cases[] = {
-        {"cancel", "fault delay 30", true, 0},
-        {"link lost", "fault drop 100", false, 63121},
-        {"time-out", "fault silence 100", false, 63121},
+        {"cancel", {}, 0},
+        {"link lost", "fault drop 100", 63121},
+        {"time-out", "fault silence 100", 63121},
     };
+    const QByteArray hold = HoldHalfwayThroughTheProgram();
     CCommunicater::SetResponseTimeout(1000);
     for (const Case& c : cases) {
         ASSERT_EQ(CCommunicater::SingleCommand(emCmdStop, 0, emExecuteBlock, emCommandLevelNormal), 1);
         P().Clear();
         P().Answer(IDNO);  // no recompile
         answers.atFirstProgress = [&](CProgressDlg& dlg) {
-            if (c.cancel)
-                dlg.reject();
-            else
-                sim.Command(c.fault);
+            if (c.fault.isEmpty()) {
+                dlg.reject();  // the transfer stays held until its window is gone
+                return;
+            }
+            EXPECT_TRUE(sim.CommandAndWait(c.fault));
+            EXPECT_TRUE(sim.CommandAndWait("fault release"));
         };
-        // Every answer is held back a little so that the fault the first progress injects
-        // reaches the simulator while the program is still on its way, however busy the machine.
-        sim.Command(c.cancel ? c.fault : QByteArray("fault delay 30"));
+        ASSERT_TRUE(sim.CommandAndWait(hold));
         ASSERT_TRUE(Run(ID_PLC_DOWNLOAD)) << c.what;
-        sim.Command("fault clear");
+        ASSERT_TRUE(sim.CommandAndWait("fault clear"));
         const std::vector<UINT> ids = P().Ids();
         EXPECT_EQ(ids.front(), 62736u) << c.what;
         EXPECT_EQ(std::count(ids.begin(), ids.end(), c.message), c.message ? 1 : 0) << c.what;
@@ -527,9 +537,9 @@ TEST_F(Transfer, RefusedOrInterruptedUploadsLeaveNoProject)
     big << "END";
     Write(Record(emFileIL, emPOUMain), big);
     ASSERT_TRUE(Run(ID_PLC_DOWNLOAD));
+    const QByteArray hold = HoldHalfwayThroughTheProgram();
     app->CloseProject(FALSE, TRUE);
     const QStringList recent = app->GetRecentProjects();
-    CCommunicater::SetResponseTimeout(1000);
 
     struct Case {
         const char* what;
@@ -556,7 +566,7 @@ TEST_F(Transfer, RefusedOrInterruptedUploadsLeaveNoProject)
     const Case cases[] = {
         {"closed upload dialog", [] {}, {}, true, {}, false, {"CUpLoadDlg"}, {}},
         {"upload forbidden", allowUpload(false), {}, false, {}, false, transfer, {63122}},
-        {"cancel in the transfer", allowUpload(true), {}, false, "fault delay 30", true, transfer, {}},
+        {"cancel in the transfer", allowUpload(true), {}, false, {}, true, transfer, {}},
         {"link lost in the transfer", [] {}, {}, false, "fault drop 100", false, transfer, {63122}},
         {"time-out in the transfer", [] {}, {}, false, "fault silence 100", false, transfer, {63122}},
         {"upload password refused", setPassword, {"1111"}, false, {}, false, prompt, {62758}},
@@ -568,19 +578,23 @@ TEST_F(Transfer, RefusedOrInterruptedUploadsLeaveNoProject)
         answers.passwords = c.passwords;
         answers.closeUpload = c.closeDialog;
         answers.atFirstProgress = [&](CProgressDlg& dlg) {
-            if (c.cancel)
-                dlg.reject();
-            else if (!c.fault.isEmpty())
-                sim.Command(c.fault);
+            if (c.cancel) {
+                dlg.reject();  // the transfer stays held until its window is gone
+                return;
+            }
+            EXPECT_TRUE(sim.CommandAndWait(c.fault));
+            EXPECT_TRUE(sim.CommandAndWait("fault release"));
         };
-        // The answers of an interrupted transfer are held back a little so that the fault the
-        // first progress injects reaches the simulator while the files are still on their way.
-        if (!c.fault.isEmpty())
-            sim.Command(c.cancel ? c.fault : QByteArray("fault delay 30"));
+        if (c.cancel || !c.fault.isEmpty()) {
+            ASSERT_TRUE(sim.CommandAndWait(hold));
+        }
+        // Short for the time-out case; the held answer of a cancelled transfer is waited for
+        // until the cancel comes, however busy the machine.
+        CCommunicater::SetResponseTimeout(c.cancel ? 30000 : 1000);
         const qsizetype before = runner.Dialogs().size();
         UploadInto(QStringLiteral("Refused"));
         ASSERT_TRUE(Run(ID_PLC_UPLOAD)) << c.what;
-        sim.Command("fault clear");
+        ASSERT_TRUE(sim.CommandAndWait("fault clear"));
         EXPECT_EQ(runner.Dialogs().mid(before), c.dialogs) << c.what;
         EXPECT_EQ(P().Ids(), c.messages) << c.what;
         EXPECT_FALSE(app->IsProjectOpen()) << c.what;

@@ -33,10 +33,30 @@ public:
 };
 }
 
+bool NxFaults::TakeHold(int block)
+{
+    int want = block;
+    bool hold = block >= 0 && holdBlock.compare_exchange_strong(want, -1);
+    int after = holdAfter.load();
+    while (after >= 0 && !holdAfter.compare_exchange_weak(after, after - 1)) {
+    }
+    hold = hold || after == 0;
+    if (hold)
+        holding = true;
+    return hold;
+}
+
+void NxFaults::Release()
+{
+    holdAfter = holdBlock = -1;
+    holding = false;
+}
+
 void NxFaults::Clear()
 {
     dropNext = silenceNext = corruptNext = truncateNext = garbageNext = oversizeNext = delayMs = 0;
     linkDown = false;
+    Release();
 }
 
 CNxController::CNxController(const NxModel& model, QObject* parent) : QObject(parent), m_model(&model)

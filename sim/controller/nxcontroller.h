@@ -47,6 +47,18 @@ struct NxFaults {
     std::atomic<bool> linkDown{false};  // every request closes its connection (a pulled cable)
     static constexpr int kMaxCount = 1000000;
     static constexpr int kMaxDelayMs = 600000;
+    // Answers that wait until Release (those of a connection in their order): every answer from
+    // the one after the next holdAfter ones, or from the answer to block holdBlock of a transfer
+    // (a download's or an upload's); -1: none. A test holds its peer at a known step this way,
+    // so that what it does meanwhile (a cancel, a fault, an urgent call) is in before the next
+    // step, however the threads are scheduled.
+    std::atomic<int> holdAfter{-1};
+    std::atomic<int> holdBlock{-1};
+    std::atomic<bool> holding{false};
+    // True when the answer at hand starts holding (block: the transfer block it answers, -1
+    // for any other request); counts holdAfter down.
+    bool TakeHold(int block);
+    void Release();
     void Clear();
 };
 

@@ -57,23 +57,31 @@ void CNxController::HandleFaultCommand(const QStringList& w, const NxSay& say)
         f.Clear();
         return;
     }
-    std::atomic<int>* counter = k == QLatin1String("drop")       ? &f.dropNext
-                                : k == QLatin1String("silence")  ? &f.silenceNext
-                                : k == QLatin1String("corrupt")  ? &f.corruptNext
-                                : k == QLatin1String("truncate") ? &f.truncateNext
-                                : k == QLatin1String("garbage")  ? &f.garbageNext
-                                : k == QLatin1String("oversize") ? &f.oversizeNext
-                                                                 : nullptr;
+    if (k == QLatin1String("release") && w.size() == 2) {
+        f.Release();
+        return;
+    }
+    std::atomic<int>* counter = k == QLatin1String("drop")         ? &f.dropNext
+                                : k == QLatin1String("silence")    ? &f.silenceNext
+                                : k == QLatin1String("corrupt")    ? &f.corruptNext
+                                : k == QLatin1String("truncate")   ? &f.truncateNext
+                                : k == QLatin1String("garbage")    ? &f.garbageNext
+                                : k == QLatin1String("oversize")   ? &f.oversizeNext
+                                : k == QLatin1String("hold-after") ? &f.holdAfter
+                                : k == QLatin1String("hold-block") ? &f.holdBlock
+                                                                   : nullptr;
     const bool delay = k == QLatin1String("delay");
     if (!counter && !delay) {
         say(QStringLiteral("unknown fault %1").arg(k));
         return;
     }
-    // A count of answers, or the delay of every answer; refused whole outside its range.
+    // A count of answers (a block's index for a hold, which names it always), or the delay of
+    // every answer; refused whole outside its range.
+    const bool hold = counter == &f.holdAfter || counter == &f.holdBlock;
     const qint64 max = delay ? NxFaults::kMaxDelayMs : NxFaults::kMaxCount;
-    const std::optional<qint64> n = w.size() == 2 ? std::optional<qint64>(delay ? 0 : 1)
-                                    : w.size() == 3 ? g_NxNumber(w[2], 0, max)
-                                                    : std::nullopt;
+    const std::optional<qint64> n = w.size() == 2 && !hold ? std::optional<qint64>(delay ? 0 : 1)
+                                    : w.size() == 3         ? g_NxNumber(w[2], 0, max)
+                                                            : std::nullopt;
     if (!n) {
         say(QStringLiteral("bad fault command: %1 (%2)")
                 .arg(w.join(u' '), g_NxRangeText(0, max, delay ? QStringLiteral("ms") : QString())));

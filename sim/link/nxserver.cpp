@@ -33,6 +33,8 @@ constexpr int kAcceptRetryMs = 100;
 constexpr int kModemTickMs = 50;
 // Answers a client has not taken yet, beyond which its further requests wait.
 constexpr qint64 kMaxUnsent = 1024 * 1024;
+// Answers of a connection that wait for the faults' release.
+constexpr std::size_t kMaxHeldAnswers = 256;
 
 int ConnectionsForDescriptors()
 {
@@ -393,7 +395,13 @@ void CNxConn::OnBytes(const QByteArray& data)
             continue;  // a client does not send answers
         m_engaged = true;
         const std::size_t reqBytes = kHeaderSize + f.payload.size() + kCrcSize;
-        Answer(m_server->Controller()->Handle(*m_session, f), reqBytes);
+        int block = -1;
+        if (f.cmd == kCmdXferBlock || f.cmd == kCmdUploadBlock) {
+            PayloadReader rd(f.payload);
+            const std::uint32_t index = rd.U32();
+            block = rd.Ok() && index <= 0x7FFFFFFF ? static_cast<int>(index) : -1;
+        }
+        Answer(m_server->Controller()->Handle(*m_session, f), reqBytes, block);
     }
     // Requests held back by unread answers are not incomplete frames.
     if (m_decoder.Buffered() > 0 && !Congested())
@@ -419,6 +427,15 @@ void CNxConn::OnPartialTimeout()
     SendError();
 }
 
+void CNxConn::SendHeld()
+{
+    if (m_server->Controller()->faults.holding.load())
+        return;
+    m_release->stop();
+    for (const auto& send : std::exchange(m_held, {}))
+        send();
+}
+
 void CNxConn::SendError()
 {
     Frame f;
@@ -428,7 +445,7 @@ void CNxConn::SendError()
     Answer(f, 0);
 }
 
-void CNxConn::Answer(const Frame& resp, std::size_t requestBytes)
+void CNxConn::Answer(const Frame& resp, std::size_t requestBytes, int block)
 {
     NxFaults& fl = m_server->Controller()->faults;
     auto take = [](std::atomic<int>& a) {
@@ -463,6 +480,19 @@ void CNxConn::Answer(const Frame& resp, std::size_t requestBytes)
             m_server->WireTap()(m_session->id, false, out);
         SendRaw(out);
     };
+    // Once one answer is held every answer waits, those of a connection in their order; a
+    // client that keeps asking meanwhile loses the answers beyond the cap, as in silence.
+    if (fl.TakeHold(block) || fl.holding.load() || !m_held.empty()) {
+        if (m_held.size() < kMaxHeldAnswers)
+            m_held.push_back(send);
+        if (!m_release) {
+            m_release = new QTimer(this);
+            m_release->setInterval(5);
+            connect(m_release, &QTimer::timeout, this, &CNxConn::SendHeld);
+        }
+        m_release->start();
+        return;
+    }
     if (delay > 0)
         QTimer::singleShot(std::chrono::milliseconds(delay), this, send);
     else

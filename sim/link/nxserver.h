@@ -133,7 +133,9 @@ protected:
     virtual bool Congested() const { return false; }
 
 private:
-    void Answer(const tavrin::Frame& resp, std::size_t requestBytes);
+    void Answer(const tavrin::Frame& resp, std::size_t requestBytes, int block = -1);
+    // Sends what waited for the faults' release, once it came.
+    void SendHeld();
     void SendError();
     void OnPartialTimeout();
     void TimePartialFrame(bool newFrame);
@@ -145,4 +147,7 @@ private:
     QElapsedTimer m_partialSince;  // first byte of the frame still incomplete
     bool m_serial;
     bool m_engaged = false;
+    // Answers held by the faults, in order, and the timer that looks for their release.
+    std::vector<std::function<void()>> m_held;
+    QTimer* m_release = nullptr;
 };

@@ -66,16 +66,23 @@ TEST_F(SimTcpTest, DownloadPostsProgressPerBlockAndUploadReturnsTheSameBytes)
 TEST_F(SimTcpTest, UrgentCallsRunBetweenTheBlocksOfATransfer)
 {
     QTemporaryDir dir;
-    host->Controller().faults.delayMs = 8;  // about half a second for the whole file
+    // The answer to the fourth block waits until the urgent call is queued: the call cannot
+    // come after the transfer, however the threads are scheduled.
+    host->Controller().faults.holdBlock = 3;
     CRecorderWnd wnd;
     CCommunicater::Download(WriteFile(dir, "a", Pattern(60 * 1024)), emCmdDownloadUCode, wnd.GetSafeHwnd(), emExecuteAsync,
                             emCommandLevelBackground);
     ASSERT_TRUE(wnd.WaitCount(WM_TRANSFER_PROGRESS, 3));
-    EnumGCMState st;
-    EXPECT_EQ(CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal), 1);
-    EXPECT_EQ(wnd.Count(WM_TRANSFER_FILE_DONE), 0);  // answered while the transfer still ran
+    CCommunicater::GetGCMState(nullptr, wnd.GetSafeHwnd(), emExecuteAsync, emCommandLevelNormal);
+    host->Controller().faults.Release();
     ASSERT_TRUE(wnd.WaitCount(WM_TRANSFER_FILE_DONE, 1, 30000));
     EXPECT_EQ(wnd.Last(WM_TRANSFER_FILE_DONE)->wParam, 1u);
+    // Answered right after the block that was on its way, before the next one.
+    const auto state = std::find_if(wnd.msgs.begin(), wnd.msgs.end(), [](const RecordedMsg& m) { return m.msg == WM_PLC_STATE; });
+    ASSERT_NE(state, wnd.msgs.end());
+    EXPECT_EQ(state->wParam, 1u);
+    EXPECT_EQ(std::count_if(wnd.msgs.begin(), state, [](const RecordedMsg& m) { return m.msg == WM_TRANSFER_PROGRESS; }), 4);
+    EXPECT_EQ(wnd.Count(WM_TRANSFER_PROGRESS), 60);
 }
 
 TEST_F(SimTcpTest, UploadForbiddenAndDownloadWhileRunningAreRefused)

@@ -109,14 +109,18 @@ TEST_F(SimTcpTest, SeveralClientsAtOnceAndDestroyWithQueuedCalls)
     EnumGCMState st;
     ASSERT_EQ(CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal), 1);
 
-    host->Controller().faults.delayMs = 50;
+    // The first call is answered; the answer to the second waits, and the rest stay queued
+    // behind it however the threads are scheduled.
+    host->Controller().faults.holdAfter = 1;
     CRecorderWnd wnd;
     for (int i = 0; i < 20; ++i)
         CCommunicater::GetGCMState(nullptr, wnd.GetSafeHwnd(), emExecuteAsync, emCommandLevelBackground);
-    ASSERT_TRUE(wnd.WaitCount(WM_PLC_STATE, 1, 30000));  // the rest are still queued, 50 ms each
+    ASSERT_TRUE(wnd.WaitCount(WM_PLC_STATE, 1, 30000));
+    EXPECT_EQ(wnd.msgs.front().wParam, 1u);
     CCommunicater::Destroy();  // the queued calls end at once with a failure
     ASSERT_TRUE(wnd.WaitCount(WM_PLC_STATE, 20, 30000));
     EXPECT_EQ(wnd.msgs.back().wParam, 4u);
+    host->Controller().faults.Release();
 }
 
 TEST(NxSimSerial, PtyAndUsbLinksAnswerTheFramingTestAndWatchReads)

@@ -86,7 +86,9 @@ TEST_P(NxSimProcessTest, KilledControllerEndsTheTransferWithAFailureInTime)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(100 * 1024, 'u'));
     f.close();
-    sim.Command("fault delay 20");  // about two seconds for the whole file
+    // The answer to the sixth block waits: the transfer is under way, and cannot have ended
+    // when the controller dies, however the threads are scheduled.
+    ASSERT_TRUE(sim.CommandAndWait("fault hold-block 5"));
     CRecorderWnd wnd;
     ASSERT_EQ(CCommunicater::Download(path, emCmdDownloadUCode, wnd.GetSafeHwnd(), emExecuteAsync, emCommandLevelBackground), 1);
     ASSERT_TRUE(wnd.WaitCount(WM_TRANSFER_PROGRESS, 5));

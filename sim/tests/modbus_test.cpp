@@ -193,13 +193,17 @@ TEST_F(NxModbusMaster, TcpMasterPollsItsSlavesWithTheirLinkTables)
     EXPECT_TRUE(testutil::WaitFor([&] { return server.Register(600) == 4711; }));
     EXPECT_TRUE(testutil::WaitFor([&] { return !M(12); })) << "the relay is reset once the request is done";
 
-    // Stopped, the master sends nothing; running again, it polls again.
+    // Stopped, the master ends its pass, closes its connection and sends nothing more; running
+    // again, it polls again.
+    ASSERT_TRUE(server.Connected());
     host.Run([&] { host.Controller().StopRun(); });
+    ASSERT_TRUE(testutil::WaitFor([&] { return !server.Connected(); }));
     const int before = server.Requests();
     server.SetRegister(10, 5);
-    QThread::msleep(200);
-    EXPECT_LE(server.Requests(), before + 5);
+    host.Run([&] {});
     EXPECT_EQ(D(100), 1000);
+    EXPECT_EQ(server.Requests(), before);
+    EXPECT_FALSE(server.Connected());
     host.Run([&] { host.Controller().StartRun(); });
     EXPECT_TRUE(testutil::WaitFor([&] { return D(100) == 5; }));
     EXPECT_EQ(modbus->Stats().failed.load(), 0u);

@@ -56,6 +56,8 @@ public:
     }
     quint16 Port() const { return m_port; }
     int Requests() const { return m_requests.load(); }
+    // A TCP client is connected.
+    bool Connected() const { return m_connected.load(); }
 
     std::uint16_t Register(int i)
     {
@@ -109,6 +111,7 @@ private:
         } else if (rc < 0 && m_client >= 0) {
             ::close(m_client);  // the client went: wait for the next
             m_client = -1;
+            m_connected = false;
         }
     }
     void ServeTcp()
@@ -117,6 +120,7 @@ private:
             if (m_client < 0) {
                 if (Readable(m_listen))
                     m_client = modbus_tcp_accept(m_ctx, &m_listen);
+                m_connected = m_client >= 0;
                 continue;
             }
             if (Readable(m_client)) {
@@ -143,6 +147,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_requests{0};
+    std::atomic<bool> m_connected{false};
     std::mutex m_mutex;
 };
 

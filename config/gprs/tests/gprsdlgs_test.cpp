@@ -75,14 +75,17 @@ protected:
     QString m_port;
 };
 
-// Lets the progress dialog run until pred holds, then closes it as Esc or its button does.
-CScopedModalRunner::Answer RunProgressUntil(std::function<bool(CProcessDlg&)> pred)
+// Lets the progress dialog run until pred holds, then closes it as Esc or its button does;
+// then runs afterClose.
+CScopedModalRunner::Answer RunProgressUntil(std::function<bool(CProcessDlg&)> pred, std::function<void()> afterClose = {})
 {
-    return [pred](QDialog& d) {
+    return [pred, afterClose](QDialog& d) {
         auto& p = dynamic_cast<CProcessDlg&>(d);
         p.show();
         EXPECT_TRUE(testutil::WaitFor([&] { return pred(p); }, 60000));
         p.reject();
+        if (afterClose)
+            afterClose();
         return p.result();
     };
 }
@@ -243,14 +246,15 @@ TEST_F(GprsDialogs, FailedPacketAndUploads)
     }
     const tagGprsConfig downloaded = dlg.Settings();
     Edit(dlg, 1490)->setText(QStringLiteral("changed"));
-    // Esc during the upload keeps the dialog's values.
-    ASSERT_TRUE(m_sim.CommandAndWait("gprs delay 100"));
+    // Esc during the upload keeps the dialog's values. The terminal keeps its answer to the
+    // third packet until Esc is in: the upload cannot have ended before, however busy the machine.
+    ASSERT_TRUE(m_sim.CommandAndWait("gprs hold-packet 3"));
     {
-        CScopedModalRunner runner(RunProgressUntil([](CProcessDlg& p) { return p.Step() >= 2; }));
+        CScopedModalRunner runner(RunProgressUntil([](CProcessDlg& p) { return p.Step() >= 2; },
+                                                   [this] { EXPECT_TRUE(m_sim.CommandAndWait("gprs release")); }));
         dlg.OnUpload();
     }
     EXPECT_EQ(Edit(dlg, 1490)->text(), QStringLiteral("changed"));
-    ASSERT_TRUE(m_sim.CommandAndWait("gprs delay 0"));
     // A failed upload too.
     ASSERT_TRUE(m_sim.CommandAndWait("gprs fail-packet 12"));
     {

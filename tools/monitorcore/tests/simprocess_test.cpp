@@ -155,7 +155,7 @@ TEST_F(MonitorSimTest, ADrivenCircleShowsAsAPathInThePlaneXY)
     model.m_interface = emInterfaceEthernet;
     model.m_channels[0] = tagOscilloElem{"AXIS0", 17, emGCMDataDInt, 0};
     model.m_channels[1] = tagOscilloElem{"AXIS1", 17, emGCMDataDInt, 0};
-    sim.Command("axis circle 0 1 0 0 1000 400");
+    ASSERT_TRUE(sim.CommandAndWait("axis circle 0 1 0 0 1000 400"));
     model.m_period = 5;
     model.OnRun();
     ASSERT_TRUE(model.IsRunning());
