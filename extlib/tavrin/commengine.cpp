@@ -291,6 +291,12 @@ long CCommEngine::Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp,
         int left = to + LineTimeMs(answerBytes, m_lineRate) - static_cast<int>(t.elapsed());
         if (damaged && m_decoder.Buffered() == 0)
             left = std::min(left, kDamagedGraceMs);
+        // Closing the library ends the wait as it ends every queued call: it never waits out
+        // a silent controller's time-out.
+        if (m_stopping) {
+            m_decoder.Reset();
+            return kResNoLink;
+        }
         if (m_cancelWaiting || (m_giveUpWaiting && m_giveUpWaiting()))
             left = 0;
         if (left <= 0) {

@@ -117,9 +117,12 @@ TEST_F(SimTcpTest, SeveralClientsAtOnceAndDestroyWithQueuedCalls)
         CCommunicater::GetGCMState(nullptr, wnd.GetSafeHwnd(), emExecuteAsync, emCommandLevelBackground);
     ASSERT_TRUE(wnd.WaitCount(WM_PLC_STATE, 1, 30000));
     EXPECT_EQ(wnd.msgs.front().wParam, 1u);
-    CCommunicater::Destroy();  // the queued calls end at once with a failure
+    // The queued calls end at once with a failure, and so does the one waiting for its answer:
+    // closing never waits out the controller's time-out.
+    CCommunicater::Destroy();
     ASSERT_TRUE(wnd.WaitCount(WM_PLC_STATE, 20, 30000));
-    EXPECT_EQ(wnd.msgs.back().wParam, 4u);
+    for (std::size_t i = 1; i < wnd.msgs.size(); ++i)
+        EXPECT_EQ(wnd.msgs[i].wParam, 4u) << i;
     host->Controller().faults.Release();
 }
 
