@@ -254,7 +254,11 @@ void CElemMonGrid::EvaluateNewValue(int row)
     CElemMonItem* item = Item(row);
     if (!item)
         return;
-    const QString text = m_grid.TextMatrix(row, colNewValue);
+    QString text = m_grid.TextMatrix(row, colNewValue);
+    if (item->nDataType == emGCMDataBool) {
+        text = CElemValueText::BoolValueText(text);
+        m_grid.SetTextMatrix(row, colNewValue, text);
+    }
     const QString address = RowAddress(row);
     quint32 flags = item->GetErrorFlags() & ~quint32(CElemMonItem::emValueError);
     if (!text.isEmpty() && !CElemValueText::CheckNewValue(m_env.Hardware(), address, int(item->nDataType ? item->nDataType : 1), text))
@@ -461,8 +465,9 @@ void CElemMonGrid::SetupEditing()
         case colNewValue:
             if (IsCellEditable(row, col)) {
                 mode = CFlexGridModel::EditKbdMouse;
+                // Typed (1 and 0 as well) or chosen.
                 if (m_grid.TextMatrix(row, colType) == u"BOOL")
-                    list = QStringLiteral("ON|OFF");
+                    list = QStringLiteral("|ON|OFF");
             }
             break;
         default: break;
@@ -546,12 +551,14 @@ void CElemMonGrid::OnKeyDown(int& key, int shift)
         m_grid.SetRowCol(row + 1, col);
         key = 0;
     } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (col != colNewValue) {
+        // Names are typed one below the other (their type and format follow from the name);
+        // the lists in between are reached with Tab or the mouse.
+        if (col == colType || col == colFormat || col == colValue) {
             m_grid.SetRowCol(row, col >= colFormat ? colNewValue : col + 1);
         } else {
             if (row == m_grid.Rows() - 1)
                 OnRowAppend();
-            if (m_bMonitor && !writtenOnEdit && CanWriteRow(row))
+            if (col == colNewValue && m_bMonitor && !writtenOnEdit && CanWriteRow(row))
                 SendWriteOrForce(false, row, row);
             m_grid.SetRowCol(row + 1, colName);
         }

@@ -336,6 +336,16 @@ bool CElemValueText::CheckValueRange(IHardwareQueryer* hw, const QString& elemen
     return inFixed(digits.toLongLong());
 }
 
+QString CElemValueText::BoolValueText(const QString& text)
+{
+    const QString t = text.trimmed().toUpper();
+    if (t == u"1" || t == u"ON")
+        return QStringLiteral("ON");
+    if (t == u"0" || t == u"OFF")
+        return QStringLiteral("OFF");
+    return text;
+}
+
 bool CElemValueText::CheckNewValue(IHardwareQueryer* hw, const QString& element, int type, const QString& input)
 {
     if (element.isEmpty())

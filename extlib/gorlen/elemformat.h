@@ -62,6 +62,9 @@ public:
     // for the element).
     static bool CheckValueRange(IHardwareQueryer* hw, const QString& element, int type, const QString& digits, int radix);
     static bool CheckNewValue(IHardwareQueryer* hw, const QString& element, int type, const QString& text);
+    // A bit's value as typed ("1", "0", "on", "off" in any case) in its stored form "ON" or
+    // "OFF"; any other text comes back as it stands.
+    static QString BoolValueText(const QString& text);
 
     // Types an element allows, as a mask of EnumGCMDataType bits (0 for an invalid element) and
     // as a "|"-separated list ("INT" for an invalid one).

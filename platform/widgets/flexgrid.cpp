@@ -137,9 +137,14 @@ void CFlexGrid::UpdateScrollBars()
     const CFlexGridModel& g = *m_grid;
     const int scrollRows = std::max(0, g.Rows() - g.FixedRows());
     const int pageRows = std::max(1, l.WholeRows());
-    verticalScrollBar()->setRange(0, std::max(0, scrollRows - pageRows));
+    const int vMax = std::max(0, scrollRows - pageRows);
+    verticalScrollBar()->setRange(0, vMax);
     verticalScrollBar()->setPageStep(pageRows);
     verticalScrollBar()->setSingleStep(1);
+    // A view that grew shows the rows above that now fit, instead of keeping them hidden
+    // without a scroll bar to reach them.
+    if (g.TopRow() - g.FixedRows() > vMax)
+        m_grid->SetTopRow(g.FixedRows() + vMax);
     verticalScrollBar()->setValue(std::max(0, g.TopRow() - g.FixedRows()));
     // Columns scroll one by one; the last one may stand at the left edge alone.
     int scrollCols = 0;
@@ -299,8 +304,12 @@ void CFlexGrid::keyPressEvent(QKeyEvent* event)
             return;
         // A typed character opens the editor and replaces the cell's text.
         if (g.Editable() != CFlexGridModel::EditNone && !g.IsEditing() && g.EditCell()) {
-            if (auto* combo = qobject_cast<QComboBox*>(m_editor); combo && !combo->isEditable())
+            // A list that takes no text picks its entry by the typed letter.
+            if (auto* combo = qobject_cast<QComboBox*>(m_editor); combo && !combo->isEditable()) {
+                QKeyEvent pick(QEvent::KeyPress, event->key(), event->modifiers(), typed);
+                QApplication::sendEvent(combo, &pick);
                 return;
+            }
             g.SetEditText(typed);
             if (QLineEdit* e = LineEditOf(m_editor))
                 e->setText(g.EditText());

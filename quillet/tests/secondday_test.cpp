@@ -140,21 +140,19 @@ void SecondDay::EnterInGrids()
     EXPECT_EQ(std::pair(g.Row(), g.Col()), std::pair(2, int(CGVTGrid::colAddress)));
     Picture(QStringLiteral("grid-enter"));
 
-    // A monitor table: Enter after the element goes on in its row; rows typed one below the
-    // other stay in view, and clicking the second keeps the first where it was.
+    // A monitor table: Enter after the element goes on in the next row's element; rows typed
+    // one below the other stay in view, and clicking the second keeps the first where it was.
     auto* mon = NewMonitorTable();
     ASSERT_TRUE(mon);
     grid = mon->GetGrid();
     CFlexGridModel& m = grid->Grid();
+    m.SetRowCol(1, CElemMonGrid::colName);
     for (int row = 1; row <= 3; ++row) {
-        m.SetRowCol(row, CElemMonGrid::colName);
         ASSERT_NO_FATAL_FAILURE(TypeCell(grid, QStringLiteral("D%1").arg(row)));
-        EXPECT_EQ(std::pair(m.Row(), m.Col()), std::pair(row, int(CElemMonGrid::colType))) << row;
-        if (row < 3)
-            KeyClick(grid, Qt::Key_Down);  // the last row's Down appends the next
+        EXPECT_EQ(std::pair(m.Row(), m.Col()), std::pair(row + 1, int(CElemMonGrid::colName))) << row;
     }
     Settle();
-    ASSERT_EQ(m.Rows(), 4);
+    ASSERT_EQ(m.Rows(), 5);
     EXPECT_EQ(m.TopRow(), 1);
     Click(grid, 2, CElemMonGrid::colName);
     Settle();
@@ -185,16 +183,14 @@ void SecondDay::MonitoringAfterTabSwitches()
     ASSERT_TRUE(mon);
     CFlexGrid* grid = mon->GetGrid();
     CFlexGridModel& m = grid->Grid();
-    for (int row = 1; row <= 3; ++row) {
-        m.SetRowCol(row, CElemMonGrid::colName);
+    m.SetRowCol(1, CElemMonGrid::colName);
+    for (int row = 1; row <= 3; ++row)
         ASSERT_NO_FATAL_FAILURE(TypeCell(grid, QStringLiteral("D%1").arg(row)));
-        if (row < 3)
-            KeyClick(grid, Qt::Key_Down);
-    }
     auto values = [&] {
         QStringList out;
         for (int row = 1; row < m.Rows(); ++row)
-            out << m.TextMatrix(row, CElemMonGrid::colValue);
+            if (!m.TextMatrix(row, CElemMonGrid::colName).isEmpty())
+                out << m.TextMatrix(row, CElemMonGrid::colValue);
         return out;
     };
     const QStringList expected{"11", "22", "33"};
