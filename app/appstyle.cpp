@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QPixmap>
+#include <QIcon>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -11,6 +13,41 @@
 
 namespace {
 const QColor kMacFace(0xDD, 0xDD, 0xDD);
+
+// The 9 x 9 gripper tile: raised dots on the face, two to a row, rows offset.
+const QPixmap& GripperTile()
+{
+    static const QPixmap tile = [] {
+        QImage img(9, 9, QImage::Format_RGB32);
+        img.fill(kMacFace);
+        for (int y = 0; y < 9; y += 3)
+            for (int x = (y / 3) % 2 ? 0 : 2; x < 8; x += 4) {
+                img.setPixel(x, y, QColor(Qt::white).rgb());
+                img.setPixel(x + 1, y + 1, QColor(0x80, 0x80, 0x80).rgb());
+            }
+        return QPixmap::fromImage(img);
+    }();
+    return tile;
+}
+
+// The 13 x 13 caption buttons of the panes: the plain one and the close button's lit one.
+QPixmap CaptionButton(bool close, bool lit)
+{
+    QImage img(13, 13, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setPen(lit ? QColor(0xC0, 0x00, 0x00) : QColor(0x40, 0x40, 0x40));
+    if (close) {
+        p.drawLine(3, 3, 9, 9);
+        p.drawLine(4, 3, 9, 8);
+        p.drawLine(9, 3, 3, 9);
+        p.drawLine(8, 3, 3, 8);
+    } else {
+        p.drawRect(3, 4, 6, 5);
+        p.drawLine(3, 5, 9, 5);
+    }
+    return QPixmap::fromImage(img);
+}
 
 // Flat light-grey bars, popup separators inset 12 px, rounded 6x6 tool buttons with an inner
 // highlight line, darker pressed face with an inner shadow.
@@ -44,6 +81,11 @@ public:
         }
         if (pe == PE_IndicatorToolBarSeparator)
             return;  // toolbar separators are not drawn
+        if (pe == PE_IndicatorToolBarHandle) {
+            p->fillRect(opt->rect, kMacFace);
+            p->drawTiledPixmap(g_GripperRect(opt->rect, (opt->state & State_Horizontal) != 0, false), GripperTile());
+            return;
+        }
         QProxyStyle::drawPrimitive(pe, opt, p, w);
     }
 
@@ -60,12 +102,41 @@ public:
                 return;
             }
         }
-        if (ce == CE_ToolBar || ce == CE_MenuBarEmptyArea || ce == CE_DockWidgetTitle) {
+        if (ce == CE_ToolBar || ce == CE_MenuBarEmptyArea) {
             p->fillRect(opt->rect, kMacFace);
-            if (ce != CE_DockWidgetTitle)
-                return;
+            return;
+        }
+        if (ce == CE_DockWidgetTitle) {
+            // The gripper tiles with the pane's title over them, in the shadow colour on the face.
+            p->save();
+            p->fillRect(opt->rect, kMacFace);
+            auto* title = qstyleoption_cast<const QStyleOptionDockWidget*>(opt);
+            const QRect area = opt->rect;  // the title's part of the bar, without the buttons
+            p->drawTiledPixmap(g_GripperRect(area, true, true), GripperTile());
+            if (title && !title->title.isEmpty()) {
+                const QString text = u' ' + title->title + u' ';
+                p->setFont(QApplication::font());
+                const QRect box = p->fontMetrics().boundingRect(area, Qt::AlignCenter | Qt::TextSingleLine, text);
+                p->fillRect(box, kMacFace);
+                p->setPen(opt->palette.color(QPalette::Dark));
+                p->drawText(area, Qt::AlignCenter | Qt::TextSingleLine, text);
+            }
+            p->restore();
+            return;
         }
         QProxyStyle::drawControl(ce, opt, p, w);
+    }
+
+    QIcon standardIcon(StandardPixmap sp, const QStyleOption* opt, const QWidget* w) const override
+    {
+        if (sp == SP_DockWidgetCloseButton || sp == SP_TitleBarCloseButton || sp == SP_TitleBarNormalButton) {
+            const bool close = sp != SP_TitleBarNormalButton;
+            QIcon icon;
+            icon.addPixmap(CaptionButton(close, false), QIcon::Normal);
+            icon.addPixmap(CaptionButton(close, close), QIcon::Active);
+            return icon;
+        }
+        return QProxyStyle::standardIcon(sp, opt, w);
     }
 
     void polish(QPalette& pal) override
@@ -88,6 +159,13 @@ QPalette MakePalette(QColor window, QColor button, QColor highlight)
 }
 
 QStyle* g_CreateMacStyle() { return new CMacStyle; }
+
+QRect g_GripperRect(const QRect& rect, bool horizontal, bool pane)
+{
+    if (pane)
+        return rect.adjusted(2, 2, -2, -2);
+    return horizontal ? rect.adjusted(2, 4, -2, -4) : rect.adjusted(4, 2, -4, -2);
+}
 
 QPalette g_AppLookPalette(UINT styleId)
 {

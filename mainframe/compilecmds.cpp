@@ -274,6 +274,9 @@ LRESULT CMainFrame::OnConvertDone(WPARAM failed, LPARAM)
     m_bConverting = false;
     if (auto* pane = qobject_cast<CWorkspaceBar*>(GetPane(ID_VIEW_WORKSPACEBAR)))
         pane->RefreshProgramNodes(record.nID, 1);
+    // A ladder shows its notes under its node itself; the other languages point the tree at it.
+    if (task != emTaskToLD)
+        SelectProgramInWorkspace(record.nID, TRUE);
     return 0;
 }
 

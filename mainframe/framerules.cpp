@@ -106,13 +106,22 @@ void g_ApplyFrameRule(EFrameRule rule, const tagFrameState& s, CCmdUI& ui)
     case EFrameRule::OpenFolder: ui.Enable(s.activeChild && s.activeDocHasPath); break;
     case EFrameRule::Qel: ui.Enable(s.projectOpen && s.supportVarn != 0); break;
     case EFrameRule::FaultPane: ui.Enable(s.monitoring); break;
+    case EFrameRule::TabGroup:
+        switch (ui.m_nID) {
+        case ID_MDI_NEW_HORZ_TAB_GROUP: ui.Enable(s.tabNewHorz); break;
+        case ID_MDI_NEW_VERT_TAB_GROUP: ui.Enable(s.tabNewVert); break;
+        case ID_MDI_MOVE_TO_NEXT_GROUP: ui.Enable(s.tabNext); break;
+        case ID_MDI_MOVE_TO_PREV_GROUP: ui.Enable(s.tabPrev); break;
+        default: break;
+        }
+        break;
     }
 }
 
 const std::vector<tagFrameCommand>& g_FrameCommandTable()
 {
     using R = EFrameRule;
-    constexpr ECmdOwner F = ECmdOwner::Frame, A = ECmdOwner::Application, L = ECmdOwner::NotBuilt;
+    constexpr ECmdOwner F = ECmdOwner::Frame, A = ECmdOwner::Application;
     static const std::vector<tagFrameCommand> table = [] {
         std::vector<tagFrameCommand> t = {
             // File
@@ -123,15 +132,15 @@ const std::vector<tagFrameCommand>& g_FrameCommandTable()
             {ID_VIEW_INSTRUCTIONBAR, R::BarVisible, F}, {ID_VIEW_WORKSPACEBAR, R::BarVisible, F}, {ID_VIEW_OUTPUTBAR, R::BarVisible, F},
             {ID_VIEW_TOOLBAR, R::BarVisible, F}, {ID_VIEW_BOOKMARK_TOOLBAR, R::BarVisible, F}, {ID_VIEW_COMPILE_TOOLBAR, R::BarVisible, F},
             {ID_VIEW_PLC_TOOLBAR, R::BarVisible, F}, {ID_VIEW_LD_TOOLBAR, R::BarVisible, F}, {ID_VIEW_SFC_TOOLBAR, R::BarVisible, F},
-            {ID_VIEW_ZOOM_TOOLBAR, R::BarVisible, F}, {ID_VIEW_CUSTOMIZE, R::None, L}, {ID_WINDOW_MANAGER, R::None, F},
+            {ID_VIEW_ZOOM_TOOLBAR, R::BarVisible, F}, {ID_VIEW_CUSTOMIZE, R::None, F}, {ID_WINDOW_MANAGER, R::None, F},
             {ID_CONVERT_TO_IL, R::ConvertIL, F}, {ID_CONVERT_TO_LD, R::ConvertLD, F}, {ID_CONVERT_TO_SFC, R::ConvertSFC, F},
             {ID_VIEW_SYMBOL, R::Symbol, F}, {ID_VIEW_ZOOM_COMBO, R::ZoomCombo, F}, {ID_VIEW_HIDE_OUTPUT, R::None, F},
             // Edit and window
             {ID_EDIT_FIND, R::Unprotected, F}, {ID_EDIT_REPLACE, R::Unprotected, F}, {ID_EDIT_GOTO, R::Unprotected, F},
             {ID_EDIT_FIND_IN_PROJECT, R::Project, F}, {ID_EDIT_TOGGLE_INSERT, R::InsertToggle, F}, {ID_INDICATOR_OVR, R::InsertPane, F},
             {ID_WINDOW_CLOSE_ALL, R::None, F}, {ID_WINDOW_CLOSE_OTHERS, R::CloseOthers, F}, {ID_FILE_SAVE_ALL, R::None, F}, {ID_WINDOW_OPEN_FOLDER, R::OpenFolder, F},
-            {ID_MDI_NEW_HORZ_TAB_GROUP, R::None, L}, {ID_MDI_NEW_VERT_TAB_GROUP, R::None, L}, {ID_MDI_MOVE_TO_NEXT_GROUP, R::None, L}, {ID_MDI_MOVE_TO_PREV_GROUP, R::None, L},
-            {ID_MDI_CANCEL, R::None, F},
+            {ID_MDI_NEW_HORZ_TAB_GROUP, R::TabGroup, F}, {ID_MDI_NEW_VERT_TAB_GROUP, R::TabGroup, F}, {ID_MDI_MOVE_TO_NEXT_GROUP, R::TabGroup, F}, {ID_MDI_MOVE_TO_PREV_GROUP, R::TabGroup, F},
+            {ID_MDI_CANCEL, R::None, F}, {ID_FILE_CLOSE, R::None, F},
             // PLC and debug
             {ID_PLC_RUN, R::None, F}, {ID_PLC_STOP, R::None, F}, {ID_PLC_RESET, R::NotMonitoring, F}, {ID_PLC_COMPILE, R::Compile, F},
             {ID_PLC_COMPILE_ALL, R::Offline, F}, {ID_PLC_UPLOAD, R::Idle, F}, {ID_PLC_DOWNLOAD, R::Download, F},

@@ -30,6 +30,9 @@ struct tagFrameState {
     QSet<UINT> visibleBars;      // toolbars and panes shown, by control id
     QSet<UINT> userToolbars;     // user toolbars that exist (32793-32802)
     UINT appLook = 0;
+    // What the tab groups allow for the active window (new horizontal or vertical group, move to
+    // the next or previous group).
+    bool tabNewHorz = false, tabNewVert = false, tabNext = false, tabPrev = false;
 };
 
 enum EnumActiveViewKind { emViewOther = 0, emViewLadder = 1, emViewIL = 2, emViewDataBlock = 3 };
@@ -69,6 +72,7 @@ enum class EFrameRule {
     OpenFolder,
     Qel,
     FaultPane,
+    TabGroup,        // enabled when the tab groups allow it for the active window
 };
 
 // Applies a rule to one command's UI state. Rules that leave an item as it is do not touch ui.

@@ -33,6 +33,7 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QLabel>
+#include "mainframe/tabgroups.h"
 #include <QMdiArea>
 #include <QTabBar>
 #include <QMdiSubWindow>
@@ -44,30 +45,6 @@
 #include <QWidgetAction>
 
 namespace {
-// Toolbars in creation order: caption string, control id, buttons (0 = separator), shown.
-struct ToolBarDef {
-    UINT caption;
-    UINT id;
-    std::vector<UINT> buttons;
-    bool shown;
-};
-const std::vector<ToolBarDef>& ToolBarDefs()
-{
-    static const std::vector<ToolBarDef> defs = {
-        {IDS_TOOLBAR_STANDARD, ID_VIEW_TOOLBAR, {ID_PROJECT_NEW, ID_PROJECT_OPEN, ID_FILE_SAVE, ID_PROJECT_SAVE, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_EDIT_UNDO, ID_EDIT_REDO, ID_EDIT_CLEAR, 0, ID_EDIT_FIND, ID_EDIT_FIND_IN_PROJECT, 0, ID_FILE_PRINT_PREVIEW,
-                      ID_FILE_PRINT, 0, ID_VIEW_INSTRUCTIONBAR, ID_VIEW_WORKSPACEBAR, ID_VIEW_OUTPUTBAR}, true},
-        {IDS_TOOLBAR_BOOKMARK, ID_VIEW_BOOKMARK_TOOLBAR, {ID_BOOKMARK_TOGGLE, ID_BOOKMARK_NEXT, ID_BOOKMARK_PREV, ID_BOOKMARK_CLEAR_ALL}, false},
-        {IDS_TOOLBAR_COMPILE, ID_VIEW_COMPILE_TOOLBAR, {ID_PLC_COMPILE, ID_PLC_COMPILE_ALL}, true},
-        {IDS_TOOLBAR_PLC, ID_VIEW_PLC_TOOLBAR, {ID_SERIAL_SETTINGS, 0, ID_PLC_RUN, ID_PLC_STOP, 0, ID_PLC_DOWNLOAD, ID_PLC_UPLOAD, 0, ID_PLC_MONITOR, ID_DEBUG_WRITE_ELEMENT, ID_DEBUG_FORCE, ID_DEBUG_UNFORCE, ID_DEBUG_UNFORCE_ALL}, true},
-        {IDS_TOOLBAR_LD, ID_VIEW_LD_TOOLBAR, {ID_LD_NO_CONTACT, ID_LD_NC_CONTACT, ID_LD_RISING_CONTACT, ID_LD_FALLING_CONTACT, ID_LD_STEP_POINT, ID_LD_COMPARE_CONTACT, ID_LD_COIL, ID_LD_APP_INSTRUCTION, ID_LD_SUBROUTINE_CALL, ID_LD_HLINE, ID_LD_VLINE, ID_LD_INVERTER, ID_LD_DELETE_VLINE, ID_LD_RISING_PULSE,
-                        ID_LD_FALLING_PULSE}, true},
-        {IDS_TOOLBAR_SFC, ID_VIEW_SFC_TOOLBAR, {ID_SFC_LADDER_BLOCK, ID_SFC_INITIAL_STEP, ID_SFC_STEP, ID_SFC_TRANSITION, ID_SFC_JUMP, ID_SFC_RESET, ID_SFC_SEL_BRANCH, ID_SFC_SEL_MERGE, ID_SFC_PAR_BRANCH, ID_SFC_PAR_MERGE, ID_SFC_HLINE, ID_SFC_VLINE, ID_SFC_LINE_RIGHT_DOWN, ID_SFC_LINE_RIGHT_UP},
-         true},
-        {IDS_TOOLBAR_ZOOM, ID_VIEW_ZOOM_TOOLBAR, {ID_VIEW_ZOOM_COMBO}, false},
-    };
-    return defs;
-}
-
 // Status bar indicators after the message pane, with their widths.
 struct PaneDef {
     UINT id;
@@ -91,11 +68,7 @@ CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()),
 {
     InitMenuResources();
     setObjectName(QStringLiteral("MainFrame"));
-    m_pMdiArea = new QMdiArea(this);
-    m_pMdiArea->setViewMode(QMdiArea::TabbedView);
-    m_pMdiArea->setTabsClosable(true);
-    m_pMdiArea->setTabsMovable(true);
-    m_pMdiArea->setDocumentMode(true);
+    m_pMdiArea = new CMdiTabGroups(this);
     setCentralWidget(m_pMdiArea);
     setDockNestingEnabled(true);
     resize(1024, 720);
@@ -143,7 +116,9 @@ CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()),
 
     m_pModem = std::make_unique<CFrameModem>(*this);
 
-    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnActiveChildChanged);
+    connect(m_pMdiArea, &CMdiTabGroups::activeChanged, this, &CMainFrame::OnActiveChildChanged);
+    connect(m_pMdiArea, &CMdiTabGroups::tabMenuRequested, this, [this](QMdiSubWindow*, const QPoint& at) { ShowTabMenu(at, false); });
+    connect(m_pMdiArea, &CMdiTabGroups::tabDropped, this, [this](QMdiSubWindow*, const QPoint& at) { ShowTabMenu(at, true); });
     if (CStrovikApp* app = AfxGetApp()) {
         connect(app, &CStrovikApp::projectPaneReset, this, [this] {
             ResetProjectPane();
@@ -192,44 +167,6 @@ CMainFrame::~CMainFrame()
     if (CStrovikApp* app = AfxGetApp())
         app->Services().Withdraw<CFrameHost>(this);
     delete m_pFindSheet.data();
-}
-
-void CMainFrame::CreateToolBars()
-{
-    for (const ToolBarDef& d : ToolBarDefs()) {
-        auto* bar = new QToolBar(g_LoadString(d.caption), this);
-        bar->setObjectName(QStringLiteral("Toolbar-%1").arg(d.id));
-        bar->setIconSize(QSize(16, 16));
-        for (UINT id : d.buttons) {
-            if (id == 0) {
-                bar->addSeparator();
-            } else if (id == CZoomComboButton::kCommandId) {
-                m_pZoomCombo = new CZoomComboButton(bar);
-                m_pZoomCombo->SelectZoom(CResourceCenter::Instance()->GetInt(QStringLiteral("nZoomScale"), 100));
-                QAction* a = bar->addWidget(m_pZoomCombo);
-                a->setData(id);
-                connect(m_pZoomCombo, &QComboBox::activated, this, [this] { m_router.Route(CZoomComboButton::kCommandId); });
-            } else {
-                QAction* a = m_pActions->Action(id);
-                a->setIcon(g_CommandIcon(id));
-                bar->addAction(a);
-            }
-        }
-        m_toolBars[d.id] = bar;
-        // The toggle command carries the caption in menus.
-        m_pActions->Action(d.id)->setCheckable(true);
-    }
-    // Standard, compile and PLC on the first row; ladder and SFC on the second.
-    addToolBar(Qt::TopToolBarArea, m_toolBars[ID_VIEW_TOOLBAR]);
-    addToolBar(Qt::TopToolBarArea, m_toolBars[ID_VIEW_COMPILE_TOOLBAR]);
-    addToolBar(Qt::TopToolBarArea, m_toolBars[ID_VIEW_PLC_TOOLBAR]);
-    addToolBar(Qt::TopToolBarArea, m_toolBars[ID_VIEW_BOOKMARK_TOOLBAR]);
-    addToolBarBreak(Qt::TopToolBarArea);
-    addToolBar(Qt::TopToolBarArea, m_toolBars[ID_VIEW_SFC_TOOLBAR]);
-    addToolBar(Qt::TopToolBarArea, m_toolBars[ID_VIEW_LD_TOOLBAR]);
-    addToolBar(Qt::TopToolBarArea, m_toolBars[ID_VIEW_ZOOM_TOOLBAR]);
-    for (const ToolBarDef& d : ToolBarDefs())
-        m_toolBars[d.id]->setVisible(d.shown);
 }
 
 void CMainFrame::CreateStatusBar()
@@ -316,8 +253,8 @@ void CMainFrame::SetStatusPaneText(UINT id, const QString& text)
 QStringList CMainFrame::ToolBarIds() const
 {
     QStringList ids;
-    for (const ToolBarDef& d : ToolBarDefs())
-        ids << QString::number(d.id);
+    for (const auto& [id, bar] : m_toolBars)
+        ids << QString::number(id);
     return ids;
 }
 
@@ -325,6 +262,8 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::MouseButtonPress && watched == GetStatusPane(ID_INDICATOR_FAULT) && GetStatusPane(ID_INDICATOR_FAULT)->isEnabled())
         m_router.Route(ID_INDICATOR_FAULT);
+    if (auto* bar = qobject_cast<QToolBar*>(watched); bar && DropOnToolBar(bar, e))
+        return true;
     return QMainWindow::eventFilter(watched, e);
 }
 
@@ -396,6 +335,7 @@ void CMainFrame::InstallMenu(UINT menuId)
     for (QAction* a : menuBar()->actions())
         if (a->menu())
             strip(a->menu());
+    HookToolbarMenus();
     m_nMenuId = menuId;
 }
 
@@ -422,21 +362,8 @@ void CMainFrame::RedrawAll()
         w->update();
 }
 
-QMdiSubWindow* CMainFrame::FrontSubWindow() const
-{
-    if (QMdiSubWindow* w = m_pMdiArea->activeSubWindow())
-        return w;
-    // Without a focused window (e.g. the frame is not active) the current tab counts.
-    if (QMdiSubWindow* w = m_pMdiArea->currentSubWindow())
-        return w;
-    // Windows opened before the frame was shown may never have been activated: the tab shown
-    // is the window in front (the area's tabs follow its windows' order).
-    const QList<QMdiSubWindow*> windows = m_pMdiArea->subWindowList(QMdiArea::CreationOrder);
-    if (m_pMdiArea->viewMode() == QMdiArea::TabbedView)
-        if (auto* tabs = m_pMdiArea->findChild<QTabBar*>(); tabs && tabs->currentIndex() >= 0 && tabs->currentIndex() < windows.size())
-            return windows.at(tabs->currentIndex());
-    return nullptr;
-}
+// The window the user activated last, in whichever tab group.
+QMdiSubWindow* CMainFrame::FrontSubWindow() const { return m_pMdiArea->activeSubWindow(); }
 
 CChildFrame* CMainFrame::GetActiveChild() const { return qobject_cast<CChildFrame*>(FrontSubWindow()); }
 
@@ -463,9 +390,10 @@ CChildFrame* CMainFrame::FindWindow(CDocument* doc) const
 QWidget* CMainFrame::AddDocumentWindow(CDocTemplate* tmpl, CDocument* doc, CView* view)
 {
     const QString viewClass = tmpl ? tmpl->GetViewClass() : CChildFrame::ViewClassName(view);
-    QSize client = m_pMdiArea->viewport()->size();
+    QMdiArea* group = m_pMdiArea->Group(std::max(0, m_pMdiArea->GroupIndexOf(FrontSubWindow())));
+    QSize client = group->viewport()->size();
     if (client.width() < 100 || client.height() < 100)
-        client = m_pMdiArea->size();
+        client = group->size();
     auto* w = new CChildFrame(doc, view, viewClass, client);
     m_pMdiArea->addSubWindow(w);
     w->setWindowFlags(w->windowFlags() & ~Qt::WindowSystemMenuHint);
@@ -561,13 +489,19 @@ tagFrameState CMainFrame::GetFrameState() const
     if (auto* doc = qobject_cast<CMDIDocBase*>(GetActiveDocument()); doc && doc->GetEditInsertMode() >= 0)
         s.insertMode = doc->GetEditInsertMode() != 0;
     s.zoomScale = CResourceCenter::Instance()->GetInt(QStringLiteral("nZoomScale"), 100);
-    for (const auto& [id, bar] : m_toolBars)
+    // A user toolbar's entries go by its show/hide command.
+    for (const auto& [id, bar] : m_toolBars) {
+        const UINT command = CToolbarSet::ToggleCommandOf(id);
+        if (CToolbarSet::IsUserToolbar(id))
+            s.userToolbars.insert(command);
         if (!bar->isHidden())
-            s.visibleBars.insert(id);
+            s.visibleBars.insert(command);
+    }
     for (const auto& [id, pane] : m_panes)
         if (!pane->isHidden())
             s.visibleBars.insert(id);
     s.appLook = app ? app->GetAppLook() : 0;
+    FillTabState(s);
     return s;
 }
 
@@ -602,7 +536,7 @@ void CMainFrame::UpdateCommandUI()
 
 void CMainFrame::ToggleBar(UINT id)
 {
-    if (QToolBar* bar = GetToolBar(id))
+    if (QToolBar* bar = GetToolBar(CToolbarSet::ToolbarOfToggleCommand(id)))
         bar->setVisible(bar->isHidden());
     else if (QDockWidget* pane = GetPane(id))
         pane->setVisible(pane->isHidden());
@@ -643,7 +577,8 @@ void CMainFrame::RegisterCommands()
     // View
     for (UINT id : {ID_VIEW_INSTRUCTIONBAR, ID_VIEW_WORKSPACEBAR, ID_VIEW_OUTPUTBAR, ID_VIEW_TOOLBAR, ID_VIEW_BOOKMARK_TOOLBAR, ID_VIEW_COMPILE_TOOLBAR, ID_VIEW_PLC_TOOLBAR, ID_VIEW_LD_TOOLBAR, ID_VIEW_SFC_TOOLBAR, ID_VIEW_ZOOM_TOOLBAR})
         OnCommand(id, [this, id] { ToggleBar(id); });
-    OnCommandRange(ID_VIEW_USER_TOOLBAR_FIRST, ID_VIEW_USER_TOOLBAR_LAST, [](UINT) {});  // user toolbars: none exist in this build
+    OnCommandRange(ID_VIEW_USER_TOOLBAR_FIRST, ID_VIEW_USER_TOOLBAR_LAST, [this](UINT id) { ToggleBar(id); });
+    OnCommand(ID_VIEW_CUSTOMIZE, [this] { OnCustomize(); });
     OnCommand(ID_WINDOW_MANAGER, [this] {
         // Window list: activates the chosen document window.
         QMenu menu(this);
@@ -713,6 +648,7 @@ void CMainFrame::RegisterCommands()
     RegisterPlcCommands();
     RegisterMonitorCommands();
     RegisterModemCommands();
+    RegisterTabCommands();
     // What is not built yet is present and says so; its owner takes the id over when it lands.
     for (const tagFrameCommand& c : g_FrameCommandTable())
         if (c.owner == ECmdOwner::NotBuilt)

@@ -9,6 +9,8 @@
 #include "extlib/gorlen/commtypes.h"
 #include "mainframe/framerules.h"
 #include "mainframe/framesettings.h"
+#include "mainframe/customizedlg.h"
+#include "mainframe/toolbarset.h"
 #include "platform/widgets/docview.h"
 #include <QMainWindow>
 #include <QPointer>
@@ -16,7 +18,7 @@
 #include <map>
 #include <memory>
 
-class QMdiArea;
+class CMdiTabGroups;
 class QMdiSubWindow;
 class QDockWidget;
 class QToolBar;
@@ -67,7 +69,8 @@ public:
     void CloseDocumentWindows(CDocument* doc) override;
     void SetDocumentWindowTitle(CDocument* doc, const QString& title) override;
 
-    QMdiArea* GetMdiArea() const { return m_pMdiArea; }
+    // The document area: its tab groups and their windows.
+    CMdiTabGroups* GetTabGroups() const { return m_pMdiArea; }
     // Puts menu resource menuId of the current language into the menu bar.
     void InstallMenu(UINT menuId);
     UINT GetMenuId() const { return m_nMenuId; }
@@ -84,7 +87,8 @@ public:
     QDockWidget* GetPane(UINT id) const;
     QLabel* GetStatusPane(UINT id) const;
     void SetStatusPaneText(UINT id, const QString& text);
-    CZoomComboButton* GetZoomCombo() const { return m_pZoomCombo; }
+    // The zoom combo box; null while no toolbar holds it.
+    CZoomComboButton* GetZoomCombo() const;
     // The message pane's text while no prompt shows: the project's model and the PC link.
     QString StatusInfoText() const;
     QLabel* GetStatusInfo() const { return m_pStatusInfo; }
@@ -152,6 +156,9 @@ public:
     void ResetProjectPane();
     void SyncInstructionBar(bool force);
     void ClearTrees();
+    // Selects (or only finds, with select FALSE) the program's node in the project tree; FALSE
+    // when the tree has no node of that file.
+    BOOL SelectProgramInWorkspace(int fileId, BOOL select);
     void RefreshEtherCATNodes();
     void OnChildActivate(CDocument* doc);
     void SetActiveChildIcon();
@@ -309,8 +316,38 @@ public:
     CDebugNewDlg* GetSetElementDlg() const;
     void DestroySetElementDlg();
 
+    // ---- Toolbars and their customization (mainfrm_toolbars.cpp) ----
+    // The toolbars as the user arranged them (stored in the settings store after every change).
+    const CToolbarSet& GetToolbarSet() const { return m_toolbarSet; }
+    // The toolbars follow a changed set: user toolbars come and go, buttons are laid anew.
+    void ApplyToolbarSet(const CToolbarSet& set);
+    // The commands the customization offers, by category: the popups of the program menu.
+    std::vector<tagCommandCategory> CommandCategories() const;
+    // View > Toolbars > Customize.
+    void OnCustomize();
+    CCustomizeDlg* GetCustomizeDlg() const { return m_pCustomize; }
+    // The toolbars popup: the program's toolbars, the user toolbars that exist, Customize.
+    void FillToolbarMenu(QMenu* menu);
+    QMenu* createPopupMenu() override;
+
+    // ---- Document tabs and tab groups (mainfrm_tabs.cpp) ----
+    // The tab menu of the active window: menu 247, or menu 133 for a tab let go over the
+    // document area, with only the tab-group items the groups allow. The caller owns it.
+    QMenu* BuildTabMenu(bool dropping);
+    void ShowTabMenu(const QPoint& globalPos, bool dropping);
+
 private:
     QPointer<CDebugNewDlg> m_pSetElementDlg;
+    void RegisterTabCommands();
+    void LoadToolbarSet();
+    void SaveToolbarSet() const;
+    QToolBar* MakeToolBar(UINT id);
+    void FillToolBar(QToolBar* bar, const tagToolbarSpec& spec);
+    void HookToolbarMenus();
+    bool DropOnToolBar(QToolBar* bar, QEvent* e);
+    CToolbarSet m_toolbarSet;
+    QPointer<CCustomizeDlg> m_pCustomize;
+    void FillTabState(tagFrameState& s) const;
 
 public slots:
     void ActivateDocumentWindow(CDocument* doc);
@@ -346,7 +383,7 @@ private:
 
     QString m_toolFolder;
     std::function<bool(const QString&, const QStringList&)> m_toolStarter;
-    QMdiArea* m_pMdiArea = nullptr;
+    CMdiTabGroups* m_pMdiArea = nullptr;
     CCommandActions* m_pActions = nullptr;
     CCommandRouter m_router;
     CUsbRemovalWatcher m_usbWatch;
@@ -354,7 +391,7 @@ private:
     std::map<UINT, QToolBar*> m_toolBars;
     std::map<UINT, QDockWidget*> m_panes;
     std::map<UINT, QLabel*> m_statusPanes;
-    CZoomComboButton* m_pZoomCombo = nullptr;
+    QPointer<CZoomComboButton> m_pZoomCombo;  // null while no toolbar holds it
     QLabel* m_pStatusInfo = nullptr;
     QString m_strRecentPlaceholder;
     bool m_bPanesFitted = false;

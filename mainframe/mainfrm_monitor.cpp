@@ -16,7 +16,7 @@
 #include "resources/icons/iconset.h"
 #include "resources/quillet_ids.h"
 #include <QLabel>
-#include <QMdiArea>
+#include "mainframe/tabgroups.h"
 #include <QMdiSubWindow>
 #include <QStatusBar>
 #include <QTimer>
@@ -63,13 +63,9 @@ QList<CChildFrame*> CMainFrame::GetShownChildFrames() const
         if (auto* c = qobject_cast<CChildFrame*>(w))
             out << c;
     };
-    if (m_pMdiArea->viewMode() == QMdiArea::TabbedView) {
-        add(FrontSubWindow());
-        return out;
-    }
-    for (QMdiSubWindow* w : m_pMdiArea->subWindowList())
-        if (!w->isMinimized())
-            add(w);
+    // Each tab group shows its front window.
+    for (QMdiSubWindow* w : m_pMdiArea->FrontWindows())
+        add(w);
     return out;
 }
 
@@ -105,7 +101,7 @@ void CMainFrame::RegisterMonitorCommands()
     m_pStateTimer->setInterval(kStatePeriodMs);
     connect(m_pStateTimer, &QTimer::timeout, this, &CMainFrame::PollPlcState);
     // A document brought to the front while monitoring shows values and joins the watch list.
-    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+    connect(m_pMdiArea, &CMdiTabGroups::activeChanged, this, [this](QMdiSubWindow* w) {
         if (!m_nMonitoring)
             return;
         auto* c = qobject_cast<CChildFrame*>(w);

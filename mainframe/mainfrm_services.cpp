@@ -5,6 +5,7 @@
 #include "app/panes/instructionbar.h"
 #include "app/panes/outputbar.h"
 #include "app/panes/workspacebar.h"
+#include "app/projecttree/projecttree.h"
 #include "app/project/languagelist.h"
 #include "app/mdidocbase.h"
 #include "app/dialogs/optionsdlg.h"
@@ -41,7 +42,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMdiArea>
+#include "mainframe/tabgroups.h"
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QUrl>
@@ -392,6 +393,20 @@ void CMainFrame::ClearTrees()
         pane->ClearTree();
 }
 
+BOOL CMainFrame::SelectProgramInWorkspace(int fileId, BOOL select)
+{
+    auto* pane = qobject_cast<CWorkspaceBar*>(GetPane(ID_VIEW_WORKSPACEBAR));
+    CWorkSpaceTreeCtrl* tree = pane ? pane->GetTree() : nullptr;
+    HTREEITEM programs = tree ? tree->GetNodes().programs : nullptr;
+    for (HTREEITEM h = programs ? tree->GetChildItem(programs) : nullptr; h; h = tree->GetNextSiblingItem(h))
+        if (tree->GetItemData(h) == fileId) {
+            if (select)
+                tree->SelectItem(h);
+            return TRUE;
+        }
+    return FALSE;
+}
+
 void CMainFrame::OnChildActivate(CDocument* doc)
 {
     if (!m_pFindSheet)
@@ -647,13 +662,21 @@ void CMainFrame::ChangePlcType()
         return;
     }
     proj->SetProjectInfo(dlg.m_strModel, dlg.m_strDesc, dlg.m_strLibPath, dlg.m_nEditor);
-    if (CDataManageCenter* dc = app->GetDataManageCenter()) {
-        dc->SetHardwareFile(dlg.m_strLibPath, nullptr);
+    CDataManageCenter* dc = app->GetDataManageCenter();
+    if (dc) {
+        // The sheets, the link tables and the cam dialogs read the new model at once, not only
+        // after the next compile.
+        dc->SetHardwareFile(dlg.m_strLibPath, app->GetHardwareQueryer());
         dc->SetModelName(dlg.m_strModel);
         dc->SetModifyFlag(1);
     }
     ClearTrees();
+    // The old model's ports, retention, cams and bus settings mean nothing to the new one: the
+    // system block starts from the new model's defaults, as the user was told.
+    if (dc)
+        dc->ResetSysBlock();
     app->SaveCurrentProject();
+    app->LoadSysElemList();
     app->OpenProjectFile(1, 0xFFFF);
     SyncInstructionBar(true);
     // The compiled files of the earlier model are of no use any more.

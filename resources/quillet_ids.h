@@ -12,6 +12,7 @@
 // ---- Commands ---------------------------------------------------------------------------------
 enum : UINT {
     // Framework commands.
+    ID_FILE_CLOSE = 57602,
     ID_FILE_SAVE = 57603,
     ID_FILE_PRINT_SETUP = 57606,
     ID_FILE_PRINT = 57607,
@@ -303,6 +304,8 @@ enum : UINT {
 enum : UINT {
     IDR_MAINFRAME = 128,             // also the no-project menu and the product name string
     IDR_LDTYPE = 130,                // the menu of the program documents
+    IDR_POPUP_TOOLBAR = 131,         // the toolbars popup of the View menu and the toolbar area
+    IDR_MENU_MDI_TABS_DROP = 133,    // a document tab let go over the document area
     IDR_SFCTYPE = 181,
     IDR_ILTYPE = 182,
     IDR_DBTYPE = 183,
@@ -508,6 +511,7 @@ enum : UINT {
     IDS_TREE_INVERTER = 63358,
     IDS_TREE_WIZARDS = 63359,
     IDS_TREE_PLC_LINK = 63360,
+    IDS_TREE_LINK_SETTINGS = 63361,
     IDS_TREE_COMMUNICATION = 64189,
     IDS_TREE_COM0 = 64190,
     IDS_TREE_COM1 = 64191,

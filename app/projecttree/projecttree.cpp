@@ -201,7 +201,7 @@ void CWorkSpaceTreeCtrl::Build()
     for (const auto& [place, build] : comm)
         build();
     n.link = add(n.project, IDS_TREE_PLC_LINK, 25);
-    n.linkSettings = add(n.link, IDS_TREE_PLC_LINK, 25);
+    n.linkSettings = add(n.link, IDS_TREE_LINK_SETTINGS, 25);
     Expand(n.project, TVE_EXPAND);
     Expand(n.comm, TVE_EXPAND);
     EndUpdate();

@@ -258,7 +258,7 @@ TEST_F(ProjectTree, MenuPerNode)
         {P + "/通讯配置/COM2", 483},
         {P + "/通讯配置/EtherNet", 483},
         {P + "/PLC连接", 0},
-        {P + "/PLC连接/PLC连接", 349},
+        {P + "/PLC连接/连接设置", 349},
     };
     for (const auto& [path, menu] : rows) {
         Select(path);
@@ -288,7 +288,7 @@ TEST_F(ProjectTree, OpenDispatch)
         {P + "/电子凸轮/CAM0", A::emOpenCamEditor, "cam 0"},
         {P + "/系统块/输入点", A::emOpenSysBlockPage, "sysblock 4"},
         {P + "/系统块", A::emOpenSysBlockPage, "sysblock 0"},
-        {P + "/PLC连接/PLC连接", A::emOpenLinkSettings, "commsettings"},
+        {P + "/PLC连接/连接设置", A::emOpenLinkSettings, "commsettings"},
         {P + "/通讯配置/COM2", A::emOpenPort, "port 2"},
         {P + "/通讯配置/EtherNet", A::emOpenPort, "ethernet"},
         {P + "/程序块/MAIN/note B", A::emOpenNote, "row 9"},
@@ -316,7 +316,7 @@ TEST_F(ProjectTree, OpenDispatch)
     EXPECT_TRUE(host.dc.IsModified());
     // The link settings refuse while busy.
     host.monitoring = true;
-    Select(P + "/PLC连接/PLC连接");
+    Select(P + "/PLC连接/连接设置");
     tree.OpenSelected();
     EXPECT_EQ(prompt->Records().back().id, 63394u);
     host.monitoring = false;

@@ -397,20 +397,20 @@ TEST_F(FrameFixture, EveryMenuAndToolbarCommandReachesAHandler)
     }
 }
 
-TEST_F(FrameFixture, CommandsOfLaterPartsSayTheyAreNotAvailable)
+TEST_F(FrameFixture, FrameCommandsOfTheToolsAndViewMenus)
 {
     StartApp();
-    ASSERT_TRUE(frame->Router().Route(ID_VIEW_CUSTOMIZE));
-    ASSERT_EQ((*prompt)->Records().size(), 1u);
-    EXPECT_TRUE((*prompt)->Records()[0].text.contains(QStringLiteral("暂不可用")));
     // Clearing the remembered passwords is the frame's own, after its question.
     g_RememberedPassword(emDownloadPassword) = {true, QStringLiteral("1234")};
     (*prompt)->Answer(IDYES);
     ASSERT_TRUE(frame->Router().Route(33051));
     EXPECT_FALSE(g_RememberedPassword(emDownloadPassword).valid);
     EXPECT_TRUE(g_RememberedPassword(emDownloadPassword).text.isEmpty());
-    ASSERT_EQ((*prompt)->Records().size(), 2u);
-    EXPECT_EQ((*prompt)->Records()[1].id, 62779u);
+    ASSERT_EQ((*prompt)->Records().size(), 1u);
+    EXPECT_EQ((*prompt)->Records()[0].id, 62779u);
+    // Every command of the frame's table is built: none says it is not available.
+    for (const tagFrameCommand& c : g_FrameCommandTable())
+        EXPECT_NE(c.owner, ECmdOwner::NotBuilt) << c.id;
     // Toggling a toolbar and a pane.
     ASSERT_TRUE(frame->Router().Route(33016));
     EXPECT_FALSE(frame->GetToolBar(33016)->isHidden());
@@ -732,7 +732,7 @@ TEST_F(FrameFixture, ChoosingATabKeepsTheOtherWindowsAsTheyWere)
         if (f.nKind == emPOUMain || f.nKind == emPOUSubroutine || f.nType == emFileGVT)
             app->OpenProjectFile(f.nID);
     QCoreApplication::processEvents();
-    QMdiArea* area = frame->GetMdiArea();
+    QMdiArea* area = frame->GetTabGroups()->Group(0);
     auto* tabs = area->findChild<QTabBar*>();
     ASSERT_TRUE(tabs);
     ASSERT_GE(area->subWindowList().size(), 3);

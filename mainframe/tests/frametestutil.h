@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QWidget>
+#include "mainframe/tabgroups.h"
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <QUrl>

@@ -4,9 +4,11 @@
 #include "mainframe/mainfrm_modem.h"
 #include "mainframe/modemdlgs.h"
 #include "platform/core/messages.h"
+#include "platform/testing/testutil.h"
 #include "platform/widgets/modalrunner.h"
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResource>

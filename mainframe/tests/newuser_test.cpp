@@ -88,14 +88,6 @@ TEST_P(NewUser, MessagesStatusLinesAndToolTipsCarryNoAcceleratorMarks)
     for (const QString& barId : frame->ToolBarIds())
         for (QAction* a : frame->GetToolBar(barId.toUInt())->actions())
             EXPECT_FALSE(HasAcceleratorMark(a->toolTip())) << CCommandActions::CommandId(a) << " " << a->toolTip().toStdString();
-    // Commands that are not built yet say so in a plain text (their menu texts carry marks).
-    (*prompt)->Clear();
-    for (const tagFrameCommand& c : g_FrameCommandTable())
-        if (c.owner == ECmdOwner::NotBuilt)
-            frame->Router().Route(c.id);
-    ASSERT_FALSE((*prompt)->Records().empty());
-    for (const auto& r : (*prompt)->Records())
-        EXPECT_FALSE(HasAcceleratorMark(r.text)) << r.id << " message: " << r.text.toStdString();
     EXPECT_FALSE(HasAcceleratorMark(frame->GetStatusInfo()->text()));
 }
 

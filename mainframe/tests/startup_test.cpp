@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include "mainframe/tabgroups.h"
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -100,10 +101,10 @@ TEST_F(Startup, TemplatesOpenEveryFileTypeIntoAWindow)
     }
     for (int type : {5, 8, 9, 15, -1})
         EXPECT_EQ(app.GetDocTemplate(type), nullptr) << type;
-    EXPECT_EQ(frame->GetMdiArea()->subWindowList().size(), opened);
+    EXPECT_EQ(frame->GetTabGroups()->subWindowList().size(), opened);
     frame->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(frame->GetMdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(frame->GetTabGroups()->subWindowList().isEmpty());
     delete frame;
     app.SetMainFrame(nullptr);
     app.ExitInstance();

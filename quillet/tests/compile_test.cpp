@@ -2,6 +2,8 @@
 // project of programs with parameters and an interrupt, Ctrl+F7, the compile page with its
 // header, summary and go-to, and the conversions of the view menu.
 #include "app/panes/outputlist.h"
+#include "app/panes/workspacebar.h"
+#include "app/projecttree/projecttree.h"
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/ucodecrypt.h"
 #include "platform/core/fileio.h"
@@ -110,7 +112,14 @@ TEST_F(Compiling, ViewMenuConvertsTheActiveProgram)
     EXPECT_TRUE(app->FindDocumentById(main.nID));
     EXPECT_FALSE(frame->IsConversionInProgress());
 
+    // The converted program's node is the one selected in the project tree.
+    auto* pane = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));
+    ASSERT_TRUE(pane && pane->GetTree());
+    CWorkSpaceTreeCtrl* tree = pane->GetTree();
+    tree->SelectItem(tree->GetNodes().project);
     ASSERT_TRUE(Run(ID_CONVERT_TO_IL));
+    ASSERT_TRUE(tree->GetSelectedItem());
+    EXPECT_EQ(tree->GetItemData(tree->GetSelectedItem()), main.nID);
     ASSERT_TRUE(app->GetProjectFile(main.nID, now));
     EXPECT_EQ(now.nType, emFileIL);
     QStringList lines;

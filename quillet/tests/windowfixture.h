@@ -9,6 +9,7 @@
 #include "quillet/tests/keyinput.h"
 #include "quillet/tests/projectfixture.h"
 #include "tables/gridtable.h"
+#include "tables/tabledocs.h"
 #include <QAction>
 #include <QMouseEvent>
 #include <QThread>
