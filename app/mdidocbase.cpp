@@ -24,15 +24,7 @@ CMainFrameServices* Frame()
 }
 }
 
-CMDIDocBase::CMDIDocBase()
-{
-    // Save File writes the document in front (Ctrl+S); the title loses its mark once written.
-    OnCommand(ID_FILE_SAVE, [this] {
-        if (CanSave() && DoFileSave())
-            UpdateFrameTitle();
-    });
-    OnUpdate(ID_FILE_SAVE, [this](CCmdUI& ui) { ui.Enable(CanSave()); });
-}
+CMDIDocBase::CMDIDocBase() = default;
 
 CMDIDocBase::~CMDIDocBase() = default;
 

@@ -349,20 +349,29 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
             AfxMessageBox(IDS_SAVE_PROJECT_FAILED, MB_OK | MB_ICONEXCLAMATION);
             return FALSE;
         }
-    const QString ssc = m_app.GetFilePathByType(emFileSysBlock);
-    if (!ssc.isEmpty())
-        m_pDataCenter->SaveAll(ssc);
-    // The configuration's entries follow the system block as it was saved.
-    CProjectCrossRef(m_app).BuildConfig();
-    const QString crs = m_app.GetFilePathByType(emFileCrossRef);
-    if (!crs.isEmpty() && QFile::exists(crs))
-        m_pDataCenter->GetCrossRefData()->SaveFile(crs);
+    if (!SaveConfiguration())
+        return FALSE;
     if (!SaveProjectFile()) {
         AfxMessageBox(IDS_SAVE_PROJECT_FAILED, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
     if (saveAs)
         m_app.AddToRecentProjects(m_pProjCenter->GetProjectPath());
+    return TRUE;
+}
+
+BOOL CProjectSession::SaveConfiguration()
+{
+    const QString ssc = m_app.GetFilePathByType(emFileSysBlock);
+    if (!ssc.isEmpty() && !m_pDataCenter->SaveAll(ssc)) {
+        AfxMessageBox(IDS_SAVE_PROJECT_FAILED, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    // The configuration's entries follow the system block as it was saved.
+    CProjectCrossRef(m_app).BuildConfig();
+    const QString crs = m_app.GetFilePathByType(emFileCrossRef);
+    if (!crs.isEmpty() && QFile::exists(crs))
+        m_pDataCenter->GetCrossRefData()->SaveFile(crs);
     return TRUE;
 }
 

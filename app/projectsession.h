@@ -32,6 +32,8 @@ public:
     BOOL SaveCurrentProject();
     BOOL SaveProjectFile();
     BOOL SaveProject(BOOL saveAs);
+    // Writes the system block and the cross reference's configuration entries; a failure is told.
+    BOOL SaveConfiguration();
     BOOL ImportProject();
     void RebuildCrossReference();
 

@@ -19,6 +19,7 @@
 #include "help/helpwindow.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
+#include "platform/core/filefolders.h"
 #include "platform/core/registry.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/docview.h"
@@ -322,6 +323,8 @@ void CStrovikApp::AddToRecentProjects(const QString& path)
     m_recent.prepend(path);
     while (m_recent.size() > 4)
         m_recent.removeLast();
+    // The file dialogs start where this project lies.
+    g_RememberFileFolder(QFileInfo(path).absolutePath());
     // Kept at once: an application that is ended by a signal keeps its list.
     SaveRecentProjects();
     CRegistry::Flush();

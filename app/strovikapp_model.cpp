@@ -4,17 +4,47 @@
 #include "app/project/gvtsymbols.h"
 #include "app/project/languagelist.h"
 #include "app/project/modelbinding.h"
+#include "app/framesvc.h"
+#include "app/mdidocbase.h"
 #include "app/project/projcenter.h"
+#include "app/projectsession.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/queryer/queryer.h"
 #include "platform/core/paths.h"
 #include "resources/quillet_ids.h"
 
+namespace {
+CMDIDocBase* DocumentInFront(const CStrovikApp& app)
+{
+    const CMainFrameServices* frame = app.GetMainFrame();
+    return frame ? qobject_cast<CMDIDocBase*>(frame->GetActiveDocument()) : nullptr;
+}
+}  // namespace
+
 void CStrovikApp::RegisterProjectCommands()
 {
-    // The file commands are the main window's (it starts the project operations below); the
-    // cross-reference views rebuild the cross reference.
+    // The project file commands are the main window's (it starts the project operations); the
+    // cross-reference views rebuild the cross reference. Save File (Ctrl+S) writes what changed
+    // of the work in front: the document in front and the project's configuration (system block,
+    // ports, modules and cams confirmed with OK), so that neither waits for Save Project.
+    const auto configChanged = [this] { return IsProjectOpen() && m_pDataCenter && m_pDataCenter->IsModified(); };
+    const auto canSave = [this, configChanged] {
+        const CMainFrameServices* frame = GetMainFrame();
+        if (frame && frame->IsCommBusy())
+            return false;
+        CMDIDocBase* doc = DocumentInFront(*this);
+        return (doc && doc->CanSave()) || configChanged();
+    };
+    OnCommand(ID_FILE_SAVE, [this, canSave, configChanged] {
+        if (!canSave())
+            return;
+        if (CMDIDocBase* doc = DocumentInFront(*this); doc && doc->CanSave() && doc->DoFileSave())
+            doc->UpdateFrameTitle();
+        if (configChanged())
+            m_pSession->SaveConfiguration();
+    });
+    OnUpdate(ID_FILE_SAVE, [canSave](CCmdUI& ui) { ui.Enable(canSave()); });
 }
 
 BOOL CStrovikApp::CreateModelQueryers(const QString& libraryPath)

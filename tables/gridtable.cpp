@@ -4,6 +4,7 @@
 #include "extlib/queryer/queryer.h"
 #include "platform/core/archive.h"
 #include "platform/core/prompt.h"
+#include "platform/core/filefolders.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/flexgridmodel.h"
 #include "platform/widgets/waitcursor.h"
@@ -533,7 +534,7 @@ QString CGridTable::AskCsvPath(bool save, const QString& fileName)
     r.initialPath = fileName;
     r.filter = QStringLiteral("*.csv");
     r.defaultExt = QStringLiteral("csv");
-    const QString path = g_PromptService().FileDialog(r);
+    const QString path = g_PromptFileDialog(r);
     if (save && !path.isEmpty() && QFileInfo::exists(path) && AfxMessageBox(g_FormatString(62199, {path}), MB_YESNO, 62199) != IDYES)
         return {};
     return path;

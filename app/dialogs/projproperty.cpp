@@ -24,9 +24,14 @@ QString NoSep(QString f)
         f.chop(1);
     return f;
 }
+QStringList ProjectFilesIn(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.tprj")}, QDir::Files);
+}
+
 bool HasProjectFile(const QString& folder)
 {
-    return !QDir(folder).entryList({QStringLiteral("*.tprj")}, QDir::Files).isEmpty();
+    return !ProjectFilesIn(folder).isEmpty();
 }
 }
 
@@ -215,8 +220,9 @@ bool CProjPropertyModel::OnOK(Focus& focus)
             focus = emFocusBrowse;
             return false;
         }
-        if (HasProjectFile(folder)) {
-            if (AfxMessageBox(g_FormatString(IDS_REPLACE_EXISTING, {m_strName + QStringLiteral(".tprj")}), MB_YESNO | MB_ICONQUESTION,
+        // The new project replaces the one the folder holds: the question names that one.
+        if (const QStringList held = ProjectFilesIn(folder); !held.isEmpty()) {
+            if (AfxMessageBox(g_FormatString(IDS_REPLACE_EXISTING, {held.join(QStringLiteral(", "))}), MB_YESNO | MB_ICONQUESTION,
                               IDS_REPLACE_EXISTING) != IDYES) {
                 focus = emFocusBrowse;
                 return false;

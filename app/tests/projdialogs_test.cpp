@@ -126,6 +126,14 @@ TEST(ProjectPropertyDialog, NameAndFolderRules)
     prompt->Answer(IDYES);
     EXPECT_TRUE(m.OnOK(focus));
     EXPECT_TRUE(m.m_bOverwrite);
+    // The question names the project the folder holds, whatever the new one is called.
+    QFile::remove(dir.path() + "/v1.2/v1.2.tprj");
+    WriteAll(dir.path() + "/v1.2/Press.tprj", "x");
+    prompt->Clear();
+    prompt->Answer(IDNO);
+    EXPECT_FALSE(m.OnOK(focus));
+    ASSERT_EQ(prompt->Ids(), std::vector<UINT>{62199});
+    EXPECT_EQ(prompt->Records().front().text, g_FormatString(62199, {"Press.tprj"}));
     // Temporary project: the template folder, while the recent folder keeps the base folder.
     m.OnTemporary(true);
     EXPECT_EQ(m.m_strName, "Template");

@@ -69,7 +69,13 @@ CEthernetDlg::CEthernetDlg(tagSysBlockInfo* record, const tagEthernetCaps& caps,
     const auto port = [this, grid, &row](const char* label, const char* use, std::uint16_t value) {
         grid->addWidget(new QLabel(T(label), this), row, 0);
         auto* e = new QLineEdit(QString::number(value), this);
+        // The controller fixes its ports: shown as text, not as a field that takes typing.
         e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+        e->setFrame(false);
+        QPalette look = e->palette();
+        look.setColor(QPalette::Base, look.color(QPalette::Window));
+        e->setPalette(look);
         grid->addWidget(e, row, 1);
         grid->addWidget(new QLabel(T(use), this), row++, 2);
         return e;

@@ -1,5 +1,6 @@
 #include "config/sysblock/ethernetmodel.h"
 #include "extlib/gorlen/sysblockinfo.h"
+#include "extlib/gorlen/sysblockports.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 
@@ -17,6 +18,10 @@ CEthernetModel::CEthernetModel(tagSysBlockInfo* record, const tagEthernetCaps& c
     m_port2 = record->GetU16(nPort2);
     m_role = record->GetU8(nRole) ? 1 : 0;
 }
+
+std::uint16_t CEthernetModel::GetPort1() const { return m_port1 ? m_port1 : sysblockports::nDefaultModbusTcpPort; }
+
+std::uint16_t CEthernetModel::GetPort2() const { return m_port2 ? m_port2 : sysblockports::nDefaultLinkTcpPort; }
 
 QString CEthernetModel::Caption()
 {

@@ -39,8 +39,10 @@ public:
     void SetMask(const Address& a) { m_mask = a; }
     Address GetGateway() const { return m_gateway; }
     void SetGateway(const Address& a) { m_gateway = a; }
-    std::uint16_t GetPort1() const { return m_port1; }
-    std::uint16_t GetPort2() const { return m_port2; }
+    // The ports the controller listens on: the record's, or the controller's own where the record
+    // holds none (a new project's). Shown, never edited; OK keeps the record's.
+    std::uint16_t GetPort1() const;
+    std::uint16_t GetPort2() const;
     int GetRole() const { return m_role; }  // 0 master, 1 slave
     void SetRole(int role);
     bool IsRoleEditable() const { return !m_caps.bOnlySlave; }

@@ -4,6 +4,7 @@
 #include "extlib/gorlen/elemoperand.h"
 #include "extlib/queryer/queryer.h"
 #include "platform/core/prompt.h"
+#include "platform/core/filefolders.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/flexgridmodel.h"
 #include <QFileInfo>
@@ -507,7 +508,7 @@ bool CModbusLinkModel::ExportTo(const QString& path)
 
 void CModbusLinkModel::OnExport()
 {
-    const QString path = g_PromptService().FileDialog(CsvRequest(true));
+    const QString path = g_PromptFileDialog(CsvRequest(true));
     if (path.isEmpty())
         return;
     if (QFileInfo::exists(path) && AfxMessageBox(g_FormatString(62199, {path}), MB_YESNO | MB_ICONQUESTION, 62199) != IDYES)
@@ -590,7 +591,7 @@ bool CModbusLinkModel::ImportFrom(const QString& path)
 
 void CModbusLinkModel::OnImport()
 {
-    const QString path = g_PromptService().FileDialog(CsvRequest(false));
+    const QString path = g_PromptFileDialog(CsvRequest(false));
     if (!path.isEmpty())
         ImportFrom(path);
 }

@@ -98,6 +98,8 @@ constexpr int nCommPort2Size = 100;
 constexpr int nEthernet = 548;   // the controller's Ethernet settings, 24 bytes
 constexpr int nModbusTcp = 572;  // the Modbus TCP slave block, 516 bytes
 constexpr std::uint16_t nDefaultModbusTcpPort = 502;
+// The controller's TCP port for the programming computer's link.
+constexpr std::uint16_t nDefaultLinkTcpPort = 9016;
 
 // Offset in the record of the port's protocol (32-bit) and of its block for a protocol
 // (emPortProgram: the programming-port place, which COM1 and COM2 keep unedited); -1 outside.

@@ -74,6 +74,11 @@ TEST(HelpBook, AnInstructionPageTellsOperandsElementsAndAnExample)
     for (const char* part : {"Timers and counters", "How it works", "T200-T245", "10 ms", "1 ms", "retentive", "SFC step"})
         EXPECT_TRUE(tmr.contains(QString::fromUtf8(part))) << part;
     EXPECT_TRUE(ReadText(g_TestBinPath(QStringLiteral("help/2052/ins/TMR.html"))).contains(QStringLiteral("时基")));
+    // A counter's page tells how it counts and what clears it.
+    const QString cnt = ReadText(g_TestBinPath(QStringLiteral("help/1033/ins/CNT.html")));
+    for (const char* part : {"How it works", "rising edge", "C0-C199", "RST", "retentive", "SFC step"})
+        EXPECT_TRUE(cnt.contains(QString::fromUtf8(part))) << part;
+    EXPECT_TRUE(ReadText(g_TestBinPath(QStringLiteral("help/2052/ins/CNT.html"))).contains(QStringLiteral("执行说明")));
     const QString trans = ReadText(g_TestBinPath(QStringLiteral("help/1033/ins/TRANS.html")));
     for (const char* part : {"only in the ladder of a transition", "LD X0", "main program"})
         EXPECT_TRUE(trans.contains(QString::fromUtf8(part))) << part;

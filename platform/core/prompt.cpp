@@ -1,6 +1,11 @@
 #include "platform/core/prompt.h"
+#include "platform/core/filefolders.h"
+#include "platform/core/registry.h"
 #include "platform/core/strings.h"
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <cstdio>
 
 int g_DefaultButton(UINT flags)
@@ -110,14 +115,71 @@ int AfxMessageBox(const QString& text, UINT flags, UINT stringId)
     return g_PromptService().MessageBox(text, Caption(), flags, stringId);
 }
 
+namespace {
+const char* const kFileFolderValue = "FileDialogFolder";
+
+// The folder itself when it exists, else its nearest existing parent; empty when none exists.
+QString ExistingFolder(const QString& folder)
+{
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        return {};
+    QString path = QDir::cleanPath(folder);
+    while (!QFileInfo(path).isDir()) {
+        const QString parent = QFileInfo(path).absolutePath();
+        if (parent == path)
+            return {};
+        path = parent;
+    }
+    return path;
+}
+}  // namespace
+
+void g_RememberFileFolder(const QString& folder)
+{
+    const QString existing = ExistingFolder(folder);
+    if (!existing.isEmpty())
+        CRegistry::SetString(CRegistry::SettingsKey(), QString::fromLatin1(kFileFolderValue), existing);
+}
+
+QString g_RememberedFileFolder()
+{
+    return ExistingFolder(CRegistry::GetString(CRegistry::SettingsKey(), QString::fromLatin1(kFileFolderValue)));
+}
+
+QString g_FileDialogStart(const QString& initialPath)
+{
+    const QFileInfo given(initialPath);
+    if (!initialPath.isEmpty() && given.isAbsolute()) {
+        if (given.isDir())
+            return given.absoluteFilePath();
+        const QString folder = ExistingFolder(given.absolutePath());
+        return folder.isEmpty() ? initialPath : QDir(folder).filePath(given.fileName());
+    }
+    QString folder = g_RememberedFileFolder();
+    if (folder.isEmpty())
+        folder = ExistingFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    return initialPath.isEmpty() ? folder : QDir(folder).filePath(initialPath);
+}
+
+QString g_PromptFileDialog(CFileDialogRequest request)
+{
+    request.initialPath = g_FileDialogStart(request.initialPath);
+    const QString chosen = g_PromptService().FileDialog(request);
+    if (!chosen.isEmpty())
+        g_RememberFileFolder(QFileInfo(chosen).absolutePath());
+    return chosen;
+}
+
 QString g_PromptOpenFile(const QString& title, const QString& filter, const QString& initialPath)
 {
-    return g_PromptService().FileDialog({false, title, filter, {}, initialPath});
+    return g_PromptFileDialog({false, title, filter, {}, initialPath});
 }
 
 QString g_PromptSaveFile(const QString& title, const QString& filter, const QString& defaultExt, const QString& initialPath)
 {
-    return g_PromptService().FileDialog({true, title, filter, defaultExt, initialPath});
+    return g_PromptFileDialog({true, title, filter, defaultExt, initialPath});
 }
 
 QString g_PromptFolder(const QString& title, const QString& initialPath)

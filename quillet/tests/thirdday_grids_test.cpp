@@ -5,6 +5,8 @@
 #include "quillet/tests/windowfixture.h"
 #include "tables/elemmongrid.h"
 #include "tables/tabledocs.h"
+#include "tables/tableids.h"
+#include <QTemporaryDir>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -124,6 +126,28 @@ TEST_F(ThirdDayGrids, EveryRowStaysReachableAfterTheWindowGrew)
     }
     EXPECT_EQ(g.TopRow(), 1);
     EXPECT_EQ(grid->verticalScrollBar()->value(), 0);
+}
+
+// The table's export opens in the project's folder, then where the user saved last.
+TEST_F(ThirdDayGrids, ExportOpensWhereTheProjectIsThenWhereTheUserWent)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const QString project = QFileInfo(app->GetProjCenter()->GetProjectPath()).absolutePath();
+    CElemMonView* view = Table();
+    ASSERT_TRUE(view);
+    view->GetGrid()->Grid().SetRowCol(1, CElemMonGrid::colName);
+    ASSERT_NO_FATAL_FAILURE(TypeKeys(QStringLiteral("D0\n")));
+    QTemporaryDir elsewhere;
+    (*prompt)->Clear();
+    (*prompt)->AnswerFile(elsewhere.filePath(QStringLiteral("line3.csv")));
+    frame->Router().Route(ID_ELEMMON_EXPORT);
+    ASSERT_FALSE((*prompt)->Records().empty());
+    EXPECT_EQ((*prompt)->Records().front().initialPath, project + QStringLiteral("/Mon.csv"));
+    EXPECT_TRUE(QFile::exists(elsewhere.filePath(QStringLiteral("line3.csv"))));
+    (*prompt)->Clear();
+    frame->Router().Route(ID_ELEMMON_EXPORT);
+    ASSERT_FALSE((*prompt)->Records().empty());
+    EXPECT_EQ((*prompt)->Records().front().initialPath, QDir(elsewhere.path()).absoluteFilePath(QStringLiteral("Mon.csv")));
 }
 
 using ThirdDayGridPictures = quillettest::PicturesIn<ThirdDayGrids>;

@@ -5,7 +5,6 @@
 #include "platform/core/strings.h"
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <cstring>
 #include "tools/monitorcore/monitorlink.h"
 #include <algorithm>
@@ -138,17 +137,6 @@ void CMonitorModelBase::AdoptLink(int iface, const tagSerialInfo& link, bool con
     m_serialInfo = link;
 }
 
-QString CMonitorModelBase::ExchangeFolder() const
-{
-    if (!m_exchangeFolder.isEmpty() && QFileInfo(m_exchangeFolder).isDir())
-        return m_exchangeFolder;
-    const QFileInfo settings(SettingsPath());
-    if (settings.isAbsolute() && settings.dir().exists())
-        return settings.absolutePath();
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return documents.isEmpty() ? QDir::homePath() : documents;
-}
-
 void CMonitorModelBase::OnExport()
 {
     if (m_running)
@@ -159,11 +147,9 @@ void CMonitorModelBase::OnExport()
     }
     const QString name = QString::fromLatin1(m_ids.filterName);
     const QString filter = QStringLiteral("%1(*.csv);;%1(*.data)").arg(name);
-    const QString path =
-        g_PromptSaveFile(QString(), filter, QStringLiteral("data"), ExchangeFolder() + u'/' + g_TimestampName());
+    const QString path = g_PromptSaveFile(QString(), filter, QStringLiteral("data"), g_TimestampName());
     if (path.isEmpty())
         return;
-    m_exchangeFolder = QFileInfo(path).absolutePath();
     if (QFileInfo::exists(path) && AfxMessageBox(m_ids.exists, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     const bool ok = g_IsDataPath(path) ? SaveBinary(path) : ExportCsvFile(path);
@@ -175,10 +161,9 @@ void CMonitorModelBase::OnImport()
     if (m_running)
         return;
     const QString name = QString::fromLatin1(m_ids.filterName);
-    const QString path = g_PromptOpenFile(QString(), QStringLiteral("%1(*.csv);;%1(*.data)").arg(name), ExchangeFolder());
+    const QString path = g_PromptOpenFile(QString(), QStringLiteral("%1(*.csv);;%1(*.data)").arg(name));
     if (path.isEmpty())
         return;
-    m_exchangeFolder = QFileInfo(path).absolutePath();
     const bool ok = g_IsDataPath(path) ? LoadBinary(path, true) : ImportCsvFile(path);
     AfxMessageBox(ok ? m_ids.imported : m_ids.importFailed, ok ? MB_ICONINFORMATION : MB_ICONEXCLAMATION);
 }

@@ -104,9 +104,6 @@ protected:
     // The granted period differs from the requested one.
     void ShowGrantedPeriod();
     void Notify(void (IMonitorView::*what)());
-    // Where the export and import dialogs open: the folder used last, at first the user's
-    // folder the settings file lies in (never the folder the program was started from).
-    QString ExchangeFolder() const;
 
     IOscilloLink& m_osc;
     CSamplingEngine m_engine;
@@ -114,5 +111,4 @@ protected:
     bool m_running = false;
     MessageIds m_ids;
     bool m_saveFailureTold = false;
-    QString m_exchangeFolder;
 };

@@ -102,7 +102,19 @@ TEST_F(Ethernet, DialogFollowsTheRecordAndTheModelCapabilities)
     EXPECT_EQ(plain.PartEdit(3)->text(), QStringLiteral("10"));
     EXPECT_TRUE(plain.PartEdit(0)->isEnabled());
     EXPECT_TRUE(plain.PortEdit(0)->isReadOnly());
+    EXPECT_EQ(plain.PortEdit(0)->focusPolicy(), Qt::NoFocus) << "nothing to type into";
     EXPECT_EQ(plain.PortEdit(1)->text(), QStringLiteral("8000"));
+    // A new project's record holds no ports: the controller's own are shown, and kept unwritten.
+    tagSysBlockInfo fresh;
+    CEthernetDlg none(&fresh, {false, false});
+    EXPECT_EQ(none.PortEdit(0)->text(), QStringLiteral("502"));
+    EXPECT_EQ(none.PortEdit(1)->text(), QStringLiteral("9016"));
+    none.PartEdit(3)->setText(QStringLiteral("5"));
+    Q_EMIT none.PartEdit(3)->textEdited(QStringLiteral("5"));
+    none.accept();
+    EXPECT_EQ(none.result(), int(QDialog::Accepted));
+    EXPECT_EQ(fresh.GetU16(CEthernetModel::nPort1), 0);
+    EXPECT_EQ(fresh.GetU16(CEthernetModel::nPort2), 0);
     EXPECT_FALSE(plain.Note()->isHidden());
     EXPECT_TRUE(plain.RoleBox()->isEnabled());
     EXPECT_EQ(plain.RoleBox()->currentIndex(), 1);

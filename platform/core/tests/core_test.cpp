@@ -6,6 +6,7 @@
 #include "platform/core/commands.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
+#include "platform/core/filefolders.h"
 #include "platform/core/registry.h"
 #include "platform/core/strings.h"
 #include <QBuffer>
@@ -144,6 +145,36 @@ TEST(Prompt, ScriptedServiceRecordsAndAnswers)
     EXPECT_EQ(g_PromptOpenFile("t", "*.tprj"), QString());
     ASSERT_EQ(prompt->Ids(), (std::vector<UINT>{61699, 0}));
     EXPECT_EQ(prompt->Records()[0].flags, UINT(MB_YESNOCANCEL));
+}
+
+// A file dialog opens where the user's work is, and then where the user went last; a folder
+// that is gone gives way to its nearest parent, never to the folder the program runs in.
+TEST(Prompt, FileDialogsStartWhereTheWorkIs)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("project") && QDir(dir.path()).mkpath("other"));
+    const QString project = dir.filePath("project"), other = dir.filePath("other");
+    g_RememberFileFolder(project);
+    struct Case {
+        QString initial, start;
+    } cases[] = {
+        {"Mon.csv", project + "/Mon.csv"},
+        {"", project},
+        {other + "/x.csv", other + "/x.csv"},
+        {dir.filePath("gone/deeper/x.csv"), dir.filePath("x.csv")},
+        {other, other},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(g_FileDialogStart(c.initial), c.start) << c.initial.toStdString();
+
+    CScopedScriptedPrompt prompt;
+    prompt->AnswerFile(other + "/Modbus.csv");
+    EXPECT_EQ(g_PromptSaveFile("t", "*.csv", "csv", "Modbus.csv"), other + "/Modbus.csv");
+    EXPECT_EQ(prompt->Records().back().initialPath, project + "/Modbus.csv");
+    g_PromptOpenFile("t", "*.csv", "Mon.csv");  // cancelled: nothing new to remember
+    EXPECT_EQ(prompt->Records().back().initialPath, other + "/Mon.csv") << "where the user went last";
+    ASSERT_TRUE(QDir(other).removeRecursively());
+    EXPECT_EQ(g_FileDialogStart("CfgData"), dir.filePath("CfgData")) << "a folder that is gone gives way to its parent";
 }
 
 TEST(Prompt, DefaultButtons)

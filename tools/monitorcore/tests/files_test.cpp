@@ -7,6 +7,7 @@
 #include "platform/core/archive.h"
 #include "platform/core/fileio.h"
 #include "platform/core/prompt.h"
+#include "platform/core/filefolders.h"
 #include "platform/core/strings.h"
 #include "tools/monitorcore/monitorkit.h"
 #include "tools/monitorcore/monitorlang.h"
@@ -222,13 +223,14 @@ TEST_F(FilesFixture, UpperCaseDataIsCsvAndAnImportedPeerNeedsConsent)
 {
     model.AddChannel(tagOscilloElem{"D0", 0, emGCMDataInt, 0});
     model.Serie(0)->AddPoint(0, 1);
+    g_RememberFileFolder(dir.path());  // where the environment's project lies
     QTemporaryDir elsewhere;
     prompt->AnswerFile(elsewhere.filePath("x.DATA"));
     model.OnExport();
     CCsvDataManager csv;
     ASSERT_TRUE(csv.ReadFile(elsewhere.filePath("x.DATA")));  // written as CSV
     EXPECT_EQ(prompt->Ids(), std::vector<UINT>{145});
-    // The first dialog opens in the user's folder of the monitor, the next where the last went.
+    // The first dialog opens where the user's work is, the next where the last went.
     ASSERT_TRUE(prompt->Records().front().isFile);
     EXPECT_EQ(QFileInfo(prompt->Records().front().initialPath).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
     prompt->Clear();
