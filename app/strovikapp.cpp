@@ -82,6 +82,8 @@ CStrovikApp::CStrovikApp()
     m_pBinding->SetDBVerifierFactory([](long firstD, long lastD, long firstR, long lastR) {
         return ICompilerCreater().CreateDBVerifier(firstD, lastD, firstR, lastR);
     });
+    // The variable tables check names against the binding's keyword list.
+    m_services.Provide<IKeyWordSource>(m_pBinding.get());
     m_nAppLook = ID_APP_LOOK_OFFICE_2003;
     // Commands the application object handles itself.
     OnCommandRange(ID_FILE_MRU_FIRST, ID_FILE_MRU_LAST, [this](UINT id) { OnOpenRecentProject(id); });

@@ -27,6 +27,7 @@ class CModelBinding;
 class CFaultCodeTable;
 class CGVTSymbolSource;
 class CLVTList;
+class CKeyWord;
 class IHardwareQueryer;
 class IInstructionQueryer;
 class ICompileExecuter;
@@ -162,6 +163,9 @@ public:
     IInstructionQueryer* GetInstructionQueryer() const;
     ICompileExecuter* GetILVerifier();
     ICompileExecuter* GetDBVerifier();
+    // The keyword list of the bound model (names no variable may take), also provided in the
+    // registry as IKeyWordSource; null unbound or when it cannot be loaded.
+    CKeyWord* GetKeyWord();
     // The local variables the IL verifier checks "#" operands against (null: those of the active
     // program window); returns the ones set before. CProgramVerifier sets them for one program.
     const CLVTList* SetVerifierLocals(const CLVTList* locals);

@@ -105,6 +105,10 @@ ICompileExecuter* CStrovikApp::GetDBVerifier()
 {
     return m_pBinding->GetDBVerifier();
 }
+CKeyWord* CStrovikApp::GetKeyWord()
+{
+    return m_pBinding->GetKeyWord();
+}
 
 bool CStrovikApp::ProbeModelCryptSupport(const QString& libraryPath, int& cryptSupport)
 {

@@ -5,22 +5,16 @@
 #include "app/strovikapp.h"
 #include "extlib/gorlen/commtypes.h"
 #include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/keyword.h"
 #include "extlib/queryer/queryer.h"
 #include "mainframe/debugdlg.h"
 #include "mainframe/mainfrm.h"
 
 bool CTableEnv::IsKeyword(const QString& name) const
 {
-    if (!m_keywordsRead) {
-        // The model's instruction words, read once.
-        QStringList words;
-        if (IInstructionQueryer* ins = Instructions(); ins && ins->GetAllILOperand(words)) {
-            for (const QString& w : words)
-                m_keywords.insert(w.toUpper());
-            m_keywordsRead = true;
-        }
-    }
-    return m_keywords.contains(name.toUpper());
+    IKeyWordSource* source = AfxGetService<IKeyWordSource>();
+    const CKeyWord* list = source ? source->GetKeyWord() : nullptr;
+    return list && list->VeryfyKeyword(name);
 }
 
 QFont CTableEnv::PrintFont() const { return g_DefaultLogFont(g_CurrentDefaultContext()).ToFont(); }

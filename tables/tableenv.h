@@ -6,7 +6,6 @@
 #include "platform/core/wintypes.h"
 #include <QColor>
 #include <QFont>
-#include <QSet>
 #include <QString>
 
 class CCrossRefData;
@@ -25,7 +24,8 @@ public:
     virtual IInstructionQueryer* Instructions() const { return nullptr; }
     virtual CGVTList* GlobalVars() const { return nullptr; }
     virtual CGVTList* SysElems() const { return nullptr; }
-    // An instruction word of the model (a variable may not be named so).
+    // A word of the keyword list (a variable may not be named so): the list the application
+    // provides in its registry (IKeyWordSource); no word is one while there is none.
     virtual bool IsKeyword(const QString& name) const;
     virtual bool IsMonitoring() const { return false; }
     virtual bool IsOnlineModify() const { return false; }
@@ -55,10 +55,6 @@ public:
     virtual bool OpenProgramAt(const QString&, int, int, int, int) { return false; }
     // Builds the project's cross reference anew from every program and the configuration.
     virtual void RebuildCrossReference() {}
-
-protected:
-    mutable QSet<QString> m_keywords;
-    mutable bool m_keywordsRead = false;
 };
 
 // The running program's environment: the application's project and model, the main window.

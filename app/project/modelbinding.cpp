@@ -1,13 +1,17 @@
 #include "app/project/modelbinding.h"
 #include "extlib/compiler/compiler.h"
+#include "extlib/gorlen/keyword.h"
+#include "extlib/gorlen/xmlsetting.h"
 #include "extlib/queryer/modellibrary.h"
 #include "extlib/queryer/queryer.h"
+#include "platform/core/prompt.h"
 
 CModelBinding::CModelBinding()
     : m_makeQueryers([](const QString& path, IHardwareQueryer*& hw, IInstructionQueryer*& ins) {
           IQueryerCreater creater;
           return creater.CreateGCMQueryer(path, hw, ins);
-      })
+      }),
+      m_readKeyWords([](QString& text) { return g_fGetXMLSetting(CKeyWord::nResourceId, text); })
 {
 }
 
@@ -62,10 +66,18 @@ ICompileExecuter* CModelBinding::GetDBVerifier()
     return m_dbVerifier;
 }
 
-void* CModelBinding::GetKeyWord()
+CKeyWord* CModelBinding::GetKeyWord()
 {
-    if (!m_keyWord && m_hardware && m_makeKeyWord)
-        m_keyWord = m_makeKeyWord();
+    if (m_keyWord || m_keyWordFailed || !m_hardware)
+        return m_keyWord.get();
+    auto list = std::make_unique<CKeyWord>();
+    QString text;
+    if (m_readKeyWords && m_readKeyWords(text) && list->LoadXMLSettingsFromBuffer(text)) {
+        m_keyWord = std::move(list);
+    } else {
+        m_keyWordFailed = true;
+        AfxMessageBox(63220, MB_OK | MB_ICONEXCLAMATION);
+    }
     return m_keyWord.get();
 }
 
@@ -85,6 +97,7 @@ void CModelBinding::ReleaseModelQueryers()
     ReleaseILVerifier();
     ReleaseDBVerifier();
     m_keyWord.reset();
+    m_keyWordFailed = false;
     if (m_hardware) {
         m_hardware->Release();
         m_hardware = nullptr;

@@ -5,6 +5,7 @@
 //
 // Objects from the factories are never deleted, only released through their interface; every
 // member is null again after its release. A failed Bind leaves the earlier binding untouched.
+#include "extlib/gorlen/keyword.h"
 #include "platform/core/wintypes.h"
 
 #include <QString>
@@ -16,7 +17,7 @@ class IHardwareQueryer;
 class IInstructionQueryer;
 class ICompileExecuter;
 
-class CModelBinding {
+class CModelBinding : public IKeyWordSource {
 public:
     // Makes both queryers of a model library; the default asks the query library.
     using QueryerFactory = std::function<BOOL(const QString& libraryPath, IHardwareQueryer*& hardware,
@@ -25,18 +26,18 @@ public:
     using ILVerifierFactory = std::function<ICompileExecuter*(IInstructionQueryer*, IHardwareQueryer*)>;
     // The data-block verifier over the model's D and R ranges (an absent range is 0, -1).
     using DBVerifierFactory = std::function<ICompileExecuter*(long firstD, long lastD, long firstR, long lastR)>;
-    // The keyword list; null when it cannot be loaded (the next request tries again).
-    using KeyWordFactory = std::function<std::shared_ptr<void>()>;
+    // Reads the XML settings text of the keyword list; the default reads the program's resource.
+    using KeyWordReader = std::function<bool(QString& text)>;
 
     CModelBinding();
-    ~CModelBinding();
+    ~CModelBinding() override;
     CModelBinding(const CModelBinding&) = delete;
     CModelBinding& operator=(const CModelBinding&) = delete;
 
     void SetQueryerFactory(QueryerFactory f) { m_makeQueryers = std::move(f); }
     void SetILVerifierFactory(ILVerifierFactory f) { m_makeIL = std::move(f); }
     void SetDBVerifierFactory(DBVerifierFactory f) { m_makeDB = std::move(f); }
-    void SetKeyWordFactory(KeyWordFactory f) { m_makeKeyWord = std::move(f); }
+    void SetKeyWordReader(KeyWordReader f) { m_readKeyWords = std::move(f); }
 
     // Binds the model library (an absolute path in the configuration folder). On failure
     // nothing changes and FALSE is returned. On success the replaced queryers, the keyword list
@@ -54,8 +55,10 @@ public:
     // (a later call tries again).
     ICompileExecuter* GetILVerifier();
     ICompileExecuter* GetDBVerifier();
-    void* GetKeyWord();
-    template <typename T> T* GetKeyWordAs() { return static_cast<T*>(GetKeyWord()); }
+    // The keyword list, read on first use while bound. When its text cannot be read or is
+    // malformed the user is told once (63220) and the binding goes on without a list: null
+    // until the next binding, as every name typed would otherwise ask again.
+    CKeyWord* GetKeyWord() override;
 
     // The IL words of the bound model (the IL editor's keyword list).
     BOOL LoadILOperandWords();
@@ -76,13 +79,14 @@ private:
     QueryerFactory m_makeQueryers;
     ILVerifierFactory m_makeIL;
     DBVerifierFactory m_makeDB;
-    KeyWordFactory m_makeKeyWord;
+    KeyWordReader m_readKeyWords;
 
     QString m_path;
     IHardwareQueryer* m_hardware = nullptr;
     IInstructionQueryer* m_instruction = nullptr;
     ICompileExecuter* m_ilVerifier = nullptr;
     ICompileExecuter* m_dbVerifier = nullptr;
-    std::shared_ptr<void> m_keyWord;
+    std::unique_ptr<CKeyWord> m_keyWord;
+    bool m_keyWordFailed = false;
     QStringList m_ilWords;
 };

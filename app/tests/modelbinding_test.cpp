@@ -3,6 +3,7 @@
 #include "extlib/compiler/compiler.h"
 #include "extlib/queryer/queryer.h"
 #include "platform/core/paths.h"
+#include "platform/core/prompt.h"
 
 #include <gtest/gtest.h>
 #include "platform/testing/stubhardware.h"
@@ -82,6 +83,8 @@ struct BindingFixture {
     int ilMade = 0, dbMade = 0, keyMade = 0;
     long dbArgs[4] = {};
     bool ilFails = false;
+    QString keyText = QStringLiteral("<KEYWORDS><WORDS>LD MOV</WORDS></KEYWORDS>");
+    bool keyUnreadable = false;
 
     BindingFixture()
     {
@@ -103,9 +106,10 @@ struct BindingFixture {
             dbArgs[0] = a, dbArgs[1] = b, dbArgs[2] = c, dbArgs[3] = d;
             return new FakeVerifier(log, QStringLiteral("db"));
         });
-        binding.SetKeyWordFactory([this]() {
+        binding.SetKeyWordReader([this](QString& text) {
             ++keyMade;
-            return std::make_shared<QStringList>(QStringList{QStringLiteral("LD")});
+            text = keyText;
+            return !keyUnreadable;
         });
     }
 };
@@ -142,8 +146,8 @@ TEST(ModelBinding, BindMakesQueryersAndTheRestOnFirstUse)
     EXPECT_EQ(f.dbArgs[1], 999);
     EXPECT_EQ(f.dbArgs[2], 0);
     EXPECT_EQ(f.dbArgs[3], -1);
-    ASSERT_NE(f.binding.GetKeyWordAs<QStringList>(), nullptr);
-    EXPECT_EQ(f.binding.GetKeyWordAs<QStringList>()->first(), QLatin1String("LD"));
+    ASSERT_NE(f.binding.GetKeyWord(), nullptr);
+    EXPECT_TRUE(f.binding.GetKeyWord()->VeryfyKeyword(QStringLiteral("mov")));
     EXPECT_EQ(f.keyMade, 1);
     f.binding.GetKeyWord();
     EXPECT_EQ(f.keyMade, 1);
@@ -187,6 +191,40 @@ TEST(ModelBinding, RebindReleasesWhatItReplaces)
     EXPECT_EQ(f.binding.GetILVerifier(), nullptr);
 }
 
+TEST(ModelBinding, AKeywordListThatCannotBeLoadedIsReportedOncePerBinding)
+{
+    struct Case {
+        const char* what;
+        bool unreadable;
+        const char* text;
+    } cases[] = {
+        {"resource unreadable", true, "<KEYWORDS><WORDS>LD</WORDS></KEYWORDS>"},
+        {"malformed text", false, "<KEYWORDS><WORDS>LD</KEYWORDS>"},
+        {"no word", false, "<KEYWORDS/>"},
+    };
+    for (const Case& c : cases) {
+        BindingFixture f;
+        CScopedScriptedPrompt prompt;
+        f.keyUnreadable = c.unreadable;
+        f.keyText = QString::fromUtf8(c.text);
+        ASSERT_TRUE(f.binding.Bind(QStringLiteral("A")));
+        EXPECT_EQ(f.binding.GetKeyWord(), nullptr) << c.what;
+        ASSERT_EQ(prompt->Records().size(), 1u) << c.what;
+        EXPECT_EQ(prompt->Records()[0].id, 63220u);
+        // Every name the user types asks again: no second read, no second message.
+        EXPECT_EQ(f.binding.GetKeyWord(), nullptr);
+        EXPECT_EQ(f.keyMade, 1) << c.what;
+        EXPECT_EQ(prompt->Records().size(), 1u) << c.what;
+        // A new binding reads again and, once the text is sound, has its list.
+        f.keyUnreadable = false;
+        f.keyText = QStringLiteral("<KEYWORDS><WORDS>LD</WORDS></KEYWORDS>");
+        ASSERT_TRUE(f.binding.Bind(QStringLiteral("B")));
+        ASSERT_NE(f.binding.GetKeyWord(), nullptr) << c.what;
+        EXPECT_EQ(f.keyMade, 2);
+        EXPECT_EQ(prompt->Records().size(), 1u);
+    }
+}
+
 TEST(ModelBinding, FailedVerifierCreationIsRetried)
 {
     BindingFixture f;
@@ -220,6 +258,25 @@ TEST(ModelBinding, BindsTheInstalledModels)
         EXPECT_EQ(CModelBinding::GetModelIdentifier(g_fGetConfigPath() + QStringLiteral("/missing.so")), 0);
         EXPECT_EQ(CModelBinding::GetModelIdentifier(QStringLiteral("NX20.so")), 0);
     }
+    g_SetProgramFolder(QString());
+}
+
+// The program's keyword list holds every instruction word of every model, so a variable can
+// never be named like an instruction, whatever model the project is moved to.
+TEST(ModelBinding, TheKeywordListHoldsEveryInstructionWordOfEveryModel)
+{
+    g_SetProgramFolder(g_TestBinDir());
+    CScopedScriptedPrompt prompt;
+    for (const char* model : {"NX20", "NX24", "NX40", "NX46", "NX60"}) {
+        CModelBinding binding;
+        ASSERT_TRUE(binding.Bind(g_fGetConfigPath() + u'/' + QLatin1String(model) + QStringLiteral(".so"))) << model;
+        const CKeyWord* list = binding.GetKeyWord();
+        ASSERT_NE(list, nullptr) << model;
+        ASSERT_TRUE(binding.LoadILOperandWords());
+        for (const QString& word : binding.GetILOperandWords())
+            EXPECT_TRUE(list->VeryfyKeyword(word)) << model << " " << word.toStdString();
+    }
+    EXPECT_TRUE(prompt->Records().empty());
     g_SetProgramFolder(QString());
 }
 

@@ -13,6 +13,7 @@
 namespace {
 struct GVTFixture : ::testing::Test {
     CTestTableEnv env;
+    CBoundTestApp app;
     CFlexGridModel grid;
     CGVTGrid gvt{grid, env};
     CScopedScriptedPrompt prompt;

@@ -19,6 +19,7 @@
 namespace {
 struct LVTFixture : ::testing::Test {
     CTestTableEnv env;
+    CBoundTestApp app;
     CFlexGridModel grid;
     CLVTGrid lvt{grid, env};
     CLVTList list;

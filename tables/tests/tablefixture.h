@@ -62,6 +62,15 @@ public:
     QString projectFile;
 };
 
+// An application bound to a model library: the tables check names against the keyword list it
+// provides in its registry. Made after the environment, which names the configuration folder.
+struct CBoundTestApp : CStrovikApp {
+    explicit CBoundTestApp(const char* model = "NX20")
+    {
+        EXPECT_TRUE(CreateModelQueryers(g_fGetConfigPath() + u'/' + QString::fromLatin1(model) + QStringLiteral(".so")));
+    }
+};
+
 // Types a text into a cell the way the grid's editor does: edit, text, commit.
 inline void TypeInto(CFlexGridModel& g, int row, int col, const QString& text)
 {
