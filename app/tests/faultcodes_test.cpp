@@ -3,6 +3,7 @@
 #include "platform/core/paths.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include "platform/testing/testpaths.h"
@@ -149,6 +150,23 @@ TEST(SysElemList, InstalledTablesLoad)
     QString code = "103", prefix, desc, detail;
     en.LookupFaultCode(code, prefix, desc, detail);
     EXPECT_EQ(desc, QLatin1String("Division by zero"));
+
+    // Every run error the model descriptions name (the controller raises no other) has its texts.
+    QFile hardware(g_SourcePath(QStringLiteral("models/data/hardware.xml")));
+    ASSERT_TRUE(hardware.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(hardware.readAll());
+    const QString runErrors = xml.mid(xml.indexOf(QLatin1String("<RunError>")), xml.indexOf(QLatin1String("</RunError>")) - xml.indexOf(QLatin1String("<RunError>")));
+    const QRegularExpression id(QStringLiteral("<ID_(\\d+)>"));
+    int named = 0;
+    for (auto it = id.globalMatch(runErrors); it.hasNext(); ++named) {
+        const QString number = it.next().captured(1);
+        for (const CFaultCodeTable* table : {&zh, &en}) {
+            QString c = number, p, d, t;
+            table->LookupFaultCode(c, p, d, t);
+            EXPECT_FALSE(d.isEmpty() || t.isEmpty()) << "fault " << number.toStdString();
+        }
+    }
+    EXPECT_GE(named, 30);
 }
 
 } // namespace

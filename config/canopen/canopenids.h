@@ -8,6 +8,7 @@ enum : UINT {
     kIdsDownloadCol = 62925,
     kIdsOk = 63006,
     kIdsCancel = 63218,
+    kIdsUnsupported = 63332,
     kIdsMaximum = 63450,
     kIdsName = 64275,
     kIdsIndex = 64276,

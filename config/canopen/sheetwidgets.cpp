@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTabBar>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -91,11 +92,21 @@ QDialogButtonBox* canopenui::OkCancel(QDialog* dialog)
     return b;
 }
 
+void canopenui::WidenToColumns(QTreeWidget& list)
+{
+    int width = 2 * list.frameWidth() + list.verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < list.columnCount(); ++c)
+        width += list.columnWidth(c);
+    list.setMinimumWidth(width);
+}
+
 void canopenui::SheetButtons(CPropertySheet& sheet)
 {
-    // Every tab's caption stays readable.
+    // Every tab's caption stays readable: the tab bar neither elides nor scrolls, so its whole width
+    // counts in the sheet's least size (a minimum width set here would hide the pages' own).
     QTabWidget* tabs = sheet.GetTabControl();
-    tabs->setMinimumWidth(tabs->tabBar()->sizeHint().width() + 24);   // raised by a sheet with wider pages
+    tabs->tabBar()->setUsesScrollButtons(false);
+    tabs->tabBar()->setElideMode(Qt::ElideNone);
     sheet.GetButton(IDOK)->setText(g_LoadString(kIdsOk));
     sheet.GetButton(IDCANCEL)->setText(g_LoadString(kIdsCancel));
     if (QPushButton* apply = sheet.GetButton(ID_APPLY_NOW))

@@ -21,6 +21,8 @@ QLineEdit* NumberEdit(const QString& text, QWidget* parent);
 QCheckBox* Check(const QString& text, bool& flag, QWidget* parent);
 // A flat list with these column titles, sized to them.
 QTreeWidget* List(const QStringList& columns, QWidget* parent);
+// Makes a list at least as wide as its columns, so that none hides behind a scroll bar.
+void WidenToColumns(QTreeWidget& list);
 // The images of the sheets' two-level lists, 20 x 20: 0 an empty check box, 1 a ticked one, 2 a
 // plus (folded), 3 a minus (unfolded).
 QIcon ListImage(int image);

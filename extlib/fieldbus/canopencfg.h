@@ -27,8 +27,9 @@ constexpr int kMaxRestoreOptions = 10;
 constexpr int kMaxText = 8192;              // an EDS line holds no longer text
 constexpr std::uint32_t kNoPicture = 0xFFFF;
 
-// Bits of an EDS data type: INTEGER8/UNSIGNED8 8, INTEGER16/UNSIGNED16 16, INTEGER32/UNSIGNED32 32,
-// every other type 0 (such an object cannot be mapped).
+// Bits of an EDS data type as the PDO registers and the start-up list take it: INTEGER8/UNSIGNED8 8,
+// INTEGER16/UNSIGNED16 16, INTEGER32/UNSIGNED32 32, every other type 0 (such an object cannot be
+// mapped; canopentypes.h has every type's own length for display).
 int DataTypeBits(int dataType);
 // Registers a PDO of that many mapped bits occupies: (bits + 15) / 16.
 inline int RegisterCount(int bits) { return (bits + 15) / 16; }
@@ -87,6 +88,13 @@ struct tagCanPdo {
     std::uint16_t wLastReg = 0;
     bool IsReceive() const { return (wCommIndex >> 8) == 0x14; }
     int RegisterCount() const { return canopen::RegisterCount(byTotalBits); }
+    // Switches the PDO on or off; bit 31 of its COB-ID (the PDO is not valid) says the same,
+    // whatever the EDS wrote there.
+    void SetEnabled(bool on)
+    {
+        bEnable = on ? TRUE : FALSE;
+        dwCobId = on ? dwCobId & ~0x80000000u : dwCobId | 0x80000000u;
+    }
     bool operator==(const tagCanPdo&) const = default;
 };
 

@@ -87,35 +87,11 @@ std::uint16_t g_GetEdsPictureKind(const QString& type)
 
 std::uint32_t g_GetEdsPdoCobId(std::uint8_t nodeId, std::uint16_t commIndex, const CEdsFile& eds)
 {
-    QString text = eds.Text(Sub(commIndex, 1), kDefaultValue).toUpper();
-    const bool withNode = text.contains(QLatin1String("NODEID"));
-    text = text.trimmed();
-    qsizetype i = 0;
-    const auto skip = [&](auto pred) {
-        while (i < text.size() && pred(text[i]))
-            ++i;
-    };
-    skip([](QChar c) { return QStringView(u"$NODEI").contains(c); });
-    skip([](QChar c) { return c == u' ' || c == u'\t'; });
-    skip([](QChar c) { return c == u'+'; });
-    skip([](QChar c) { return c == u' ' || c == u'\t'; });
-    int base = 10;
-    if (QStringView(text).sliced(i).startsWith(u"0X")) {
-        skip([](QChar c) { return c == u'0' || c == u'X'; });
-        base = 16;
-    }
-    std::uint32_t v = 0;
-    for (; i < text.size(); ++i) {
-        const int d = text[i].isDigit() && text[i] <= u'9' ? text[i].unicode() - u'0'
-                      : base == 16 && text[i] >= u'A' && text[i] <= u'F' ? text[i].unicode() - u'A' + 10
-                                                                          : -1;
-        if (d < 0)
-            break;
-        v = v * std::uint32_t(base) + std::uint32_t(d);
-    }
+    const eds::tagNumber n = eds::ReadNumber(eds.Text(Sub(commIndex, 1), kDefaultValue));
+    const std::uint32_t v = std::uint32_t(n.value);
     if ((v & 0x0FFFFFFF) == 0)
         return v + 0xFFF;
-    return withNode ? v + nodeId : v;
+    return n.bNodeId ? v + nodeId : v;
 }
 
 int g_FillSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds, const CanopenData& network)
@@ -174,7 +150,6 @@ int g_FillSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds, const CanopenDat
         p.strMapName = eds.Text(Obj(p.wMapIndex), kParameterName);
         const std::uint32_t k = eds.Int(Sub(p.wMapIndex, 0), kDefaultValue);
         if (k > 0) {
-            p.bEnable = TRUE;
             int total = 0;
             for (std::uint32_t j = 1; j <= std::min<std::uint32_t>(k, canopen::kMaxMappings); ++j) {
                 const std::uint32_t v = eds.Int(Sub(p.wMapIndex, j), kDefaultValue);
@@ -184,7 +159,7 @@ int g_FillSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds, const CanopenDat
                 const QString section = MappedSection(eds, m.wIndex, m.bySubIndex);
                 m.strName = eds.Text(section, kParameterName);
                 m.strAccessType = eds.Text(section, kAccessType);
-                m.nDefault = std::int32_t(eds.Int(section, kDefaultValue));
+                m.nDefault = std::int32_t(eds.Int(section, kDefaultValue, slave.byNodeId));
                 const std::uint32_t type = eds.Int(section, kDataType);
                 m.strDataType = QString::number(type, 16).toUpper();
                 m.nBitLen = canopen::DataTypeBits(int(type));
@@ -198,13 +173,15 @@ int g_FillSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds, const CanopenDat
                 p.arrMapping.insert(at, m);
             }
             p.byTotalBits = std::uint8_t(total);
-            if (slave.bConfigured) {
-                std::uint16_t& next = kind == 0x14 ? nextRx : nextTx;
-                const int n = p.RegisterCount();
-                p.wFirstReg = next;
-                p.wLastReg = std::uint16_t(next + n - 1);
-                next = std::uint16_t(next + n);
-            }
+        }
+        // A PDO whose default maps nothing the registers can hold stays off and takes none.
+        p.SetEnabled(!p.arrMapping.empty());
+        if (!p.arrMapping.empty() && slave.bConfigured) {
+            std::uint16_t& next = kind == 0x14 ? nextRx : nextTx;
+            const int n = p.RegisterCount();
+            p.wFirstReg = next;
+            p.wLastReg = std::uint16_t(next + n - 1);
+            next = std::uint16_t(next + n);
         }
         pdos.push_back(std::move(p));
     }
@@ -216,6 +193,8 @@ void g_RefreshSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds)
     FillTexts(slave, eds);
     for (auto* list : {&slave.listRxPdo, &slave.listTxPdo})
         for (tagCanPdo& p : *list) {
+            // Records of earlier versions may hold an enabled PDO whose COB-ID says it is not valid.
+            p.SetEnabled(p.bEnable && !p.arrMapping.empty());
             if (p.arrMapping.empty())
                 ReadPdoTiming(p, eds);
             p.strCommName = eds.Text(Obj(p.wCommIndex), kParameterName);
@@ -226,7 +205,7 @@ void g_RefreshSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds)
                                             : Obj(m.wIndex) + QStringLiteral("sub") + QString::number(m.bySubIndex, 16);
                 m.strName = eds.Text(section, kParameterName);
                 m.strAccessType = eds.Text(section, kAccessType).toUpper();
-                m.nDefault = std::int32_t(eds.Int(section, kDefaultValue));
+                m.nDefault = std::int32_t(eds.Int(section, kDefaultValue, slave.byNodeId));
                 m.strDataType = QString::number(eds.Int(section, kDataType), 16);
             }
         }
@@ -241,7 +220,7 @@ void g_RefreshSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds)
     }
 }
 
-void g_AddEdsObjectSdos(const CEdsFile& eds, const QString& section, std::vector<tagCanSdo>& out)
+void g_AddEdsObjectSdos(const CEdsFile& eds, const QString& section, std::vector<tagCanSdo>& out, std::uint8_t nodeId)
 {
     const auto add = [&](std::uint32_t index, std::uint32_t sub, const QString& from) {
         if (!Writable(eds, from) || int(out.size()) >= canopen::kMaxSdos)
@@ -252,7 +231,7 @@ void g_AddEdsObjectSdos(const CEdsFile& eds, const QString& section, std::vector
         d.strName = eds.Text(from, kParameterName);
         d.wDataType = std::uint16_t(eds.Int(from, kDataType));
         d.wSize = std::uint16_t(canopen::DataTypeBits(d.wDataType));
-        d.dwValue = eds.Int(from, kDefaultValue);
+        d.dwValue = eds.Int(from, kDefaultValue, nodeId);
         d.bEnable = TRUE;
         d.byKind = tagCanSdo::emEdsObject;
         out.push_back(d);

@@ -23,13 +23,16 @@ std::uint16_t g_GetEdsPictureKind(const CEdsFile& eds);
 std::uint16_t g_GetEdsPictureKind(const QString& bmpType);
 
 // COB-ID of a PDO: the DefaultValue of sub 1 of its communication object with "$NODEID" replaced by the
-// node id; a value whose low 28 bits are 0 (missing, empty) gives that value + 0FFFh.
+// node id; a value whose low 28 bits are 0 (missing, empty) gives that value + 0FFFh. The fill and
+// the PDO page set bit 31 by whether the PDO is switched on.
 std::uint32_t g_GetEdsPdoCobId(std::uint8_t nodeId, std::uint16_t commIndex, const CEdsFile& eds);
 
 // Fills a new slave whose node id and EDS file name are set: identity, texts, error control, SYNC,
 // restore options and the default PDOs of "OptionalObjects" with their mappings; with the network's
 // automatic assignment on, the PDOs with mappings get registers behind every assigned one. Mapped
 // objects without a size (BOOLEAN, REAL32, ...) or beyond 64 bits are left out: returns how many.
+// A PDO is on exactly when it maps something (a default of objects that are all left out gives a
+// PDO that is off, without registers).
 int g_FillSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds, const CanopenData& network);
 
 // Re-reads the EDS-derived texts and defaults of a slave (its identity, node id and device name stay).
@@ -42,5 +45,5 @@ void g_RefreshSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds);
 void g_BuildStartupSdoList(tagCanSlave& slave, BOOL bReloadEdsObjects, const CEdsFile& eds);
 
 // Appends a kind-1 entry for every writable object (and writable sub-entry) of one object list of the
-// EDS; 1000h, 1001h and 1018h are left out.
-void g_AddEdsObjectSdos(const CEdsFile& eds, const QString& section, std::vector<tagCanSdo>& out);
+// EDS; 1000h, 1001h and 1018h are left out. A "$NODEID" default takes the slave's node id.
+void g_AddEdsObjectSdos(const CEdsFile& eds, const QString& section, std::vector<tagCanSdo>& out, std::uint8_t nodeId);

@@ -34,21 +34,6 @@ void SetByteBit(std::uint8_t& byte, int bit, bool on)
     byte = std::uint8_t(w);
 }
 
-// The hexadecimal number at the start of text (an "0X" prefix allowed), up to the first other character.
-std::uint32_t LeadingHex(QStringView text)
-{
-    if (text.startsWith(u"0X"))
-        text = text.mid(2);
-    std::uint32_t v = 0;
-    for (QChar c : text) {
-        const int d = c.isDigit() ? c.unicode() - '0' : (c >= u'A' && c <= u'F') ? c.unicode() - 'A' + 10 : -1;
-        if (d < 0)
-            break;
-        v = v << 4 | std::uint32_t(d);
-    }
-    return v;
-}
-
 // The entries of one side found in the EDS, packed: mapping index and COB-ID.
 std::vector<std::pair<std::uint16_t, std::uint32_t>> EdsPdos(std::uint8_t nodeId, bool receive, const CEdsFile& eds)
 {
@@ -75,6 +60,12 @@ void SetCommFromEds(tagSLAVEPDO& p, bool receive, std::uint16_t map, std::uint32
     p.dwCobId = cobId;
 }
 }  // namespace
+
+QString COldEdsCatalogue::Entry::DisplayName() const
+{
+    const QString product = eds ? eds->Text(u"DeviceInfo", u"ProductName") : QString();
+    return product.isEmpty() ? strName : product;
+}
 
 void COldEdsCatalogue::Load(const QStringList& folders)
 {
@@ -121,9 +112,9 @@ const COldEdsCatalogue::Entry* canopenold::FindSlaveEds(const tagSLAVEINFO& slav
 {
     for (const auto& e : catalogue.Entries()) {
         const CEdsFile& eds = *e.eds;
-        if (OldEdsNumber(eds, QStringLiteral("1018sub1")) == slave.dwVendorId &&
-            OldEdsNumber(eds, QStringLiteral("1018sub2")) == slave.dwProductCode &&
-            OldEdsNumber(eds, QStringLiteral("1000")) == slave.dwDeviceType)
+        if (OldEdsNumberOr0(eds, QStringLiteral("1018sub1")) == slave.dwVendorId &&
+            OldEdsNumberOr0(eds, QStringLiteral("1018sub2")) == slave.dwProductCode &&
+            OldEdsNumberOr0(eds, QStringLiteral("1000")) == slave.dwDeviceType)
             return &e;
     }
     return nullptr;
@@ -144,16 +135,9 @@ std::optional<std::uint32_t> canopenold::EdsCobId(std::uint8_t nodeId, std::uint
     const bool receive = (comm & 0xFF00) == 0x1400;
     if ((!receive && (comm & 0xFF00) != 0x1800) || n >= kPdos)
         return std::nullopt;
-    const QString text = eds.Text(eds::SubSection(comm, 1), kDefault).toUpper();
-    if (text.contains(QLatin1String("$NODEID"))) {
-        QStringView rest(text);
-        const QStringView marker = u"$NODEID";
-        while (!rest.isEmpty() && marker.contains(rest.front()))
-            rest = rest.mid(1);
-        while (!rest.isEmpty() && (rest.front() == u' ' || rest.front() == u'+'))
-            rest = rest.mid(1);
-        return (LeadingHex(rest) & 0x7FFFFFFFu) + nodeId;
-    }
+    const eds::tagNumber cob = eds::ReadNumber(eds.Text(eds::SubSection(comm, 1), kDefault));
+    if (cob.bNodeId)
+        return (std::uint32_t(cob.value) & 0x7FFFFFFFu) + nodeId;
     return receive ? std::uint32_t((n + 2) * 0x100 + nodeId) : std::uint32_t(0x180 + n * 0x100 + nodeId);
 }
 

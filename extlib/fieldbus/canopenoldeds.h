@@ -20,6 +20,8 @@ public:
         QString strName;   // bare file name
         QString strPath;
         std::shared_ptr<const CEdsFile> eds;
+        // What the sheet calls the device: its "ProductName", the file name when it has none.
+        QString DisplayName() const;
     };
 
     COldEdsCatalogue() = default;
@@ -43,13 +45,14 @@ constexpr int kErrUnsupported = 63332;   // an object of a length other than 8, 
 constexpr int kErrPdoFull = 63338;       // more than 8 objects or 64 bits in a PDO, or 512 objects on a side
 
 // The EDS of a slave: the first entry whose 1018h sub 1, 1018h sub 2 and 1000h defaults are the
-// slave's vendor id, product code and device type.
+// slave's vendor id, product code and device type (a default the file does not give counts as 0, as
+// it did when the slave was filled from it).
 const COldEdsCatalogue::Entry* FindSlaveEds(const tagSLAVEINFO& slave, const COldEdsCatalogue& catalogue);
 // The first entry whose "ProductName" is name.
 const COldEdsCatalogue::Entry* FindEdsByProductName(const QString& name, const COldEdsCatalogue& catalogue);
 
-// The COB-ID of the PDO with communication (or mapping) index index at a node: "$NODEID" + value
-// (bit 31 of the value cleared) + node id, else the predefined COB-ID of the PDO. None for an index
+// The COB-ID of the PDO with communication (or mapping) index index at a node: a "$NODEID" form's
+// value (bit 31 cleared) + node id, else the predefined COB-ID of the PDO. None for an index
 // outside 1400h-1403h and 1800h-1803h.
 std::optional<std::uint32_t> EdsCobId(std::uint8_t nodeId, std::uint16_t index, const CEdsFile& eds);
 // Whether the AccessType of a section is "rw" (any case); "rww", "ro" are not.

@@ -149,6 +149,6 @@ void canopen::RemoveMapping(tagCanPdo& pdo, int i, std::uint16_t* counter)
         *counter = std::uint16_t(pdo.wLastReg + 1);
     if (pdo.arrMapping.empty()) {
         pdo.wFirstReg = pdo.wLastReg = 0;
-        pdo.bEnable = FALSE;
+        pdo.SetEnabled(false);
     }
 }

@@ -67,6 +67,6 @@ inline bool StartRegisterFits(long long start) { return start >= 0 && start <= k
 void ResizeAddedPdo(tagCanPdo& pdo, std::uint16_t* counter);
 // Removes entry i (the PDO page): the last register follows the new size and a counter right
 // behind the old range follows it; a PDO left without entries gets registers 0 and is switched off
-// (its COB-ID stays).
+// (its COB-ID marked not valid).
 void RemoveMapping(tagCanPdo& pdo, int i, std::uint16_t* counter);
 }  // namespace canopen

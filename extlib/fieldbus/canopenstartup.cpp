@@ -11,7 +11,7 @@ public:
 
 private:
     QString Name(const QString& section) const { return m_eds.Text(section, QStringLiteral("ParameterName")); }
-    std::uint32_t Default(const QString& section) const { return m_eds.Int(section, QStringLiteral("DefaultValue")); }
+    std::uint32_t Default(const QString& section) const { return m_eds.Int(section, QStringLiteral("DefaultValue"), m_slave.byNodeId); }
     std::uint16_t Type(const QString& section) const { return std::uint16_t(m_eds.Int(section, QStringLiteral("DataType"))); }
     QString Access(const QString& section) const { return m_eds.Text(section, QStringLiteral("AccessType")); }
     static QString Obj(std::uint32_t index) { return eds::ObjectSection(index); }
@@ -214,8 +214,8 @@ void g_BuildStartupSdoList(tagCanSlave& slave, BOOL bReloadEdsObjects, const CEd
             user.push_back(d);
     }
     if (slave.bCreateAllSdo && bReloadEdsObjects) {
-        g_AddEdsObjectSdos(eds, QStringLiteral("MandatoryObjects"), objects);
-        g_AddEdsObjectSdos(eds, QStringLiteral("ManufacturerObjects"), objects);
+        g_AddEdsObjectSdos(eds, QStringLiteral("MandatoryObjects"), objects, slave.byNodeId);
+        g_AddEdsObjectSdos(eds, QStringLiteral("ManufacturerObjects"), objects, slave.byNodeId);
     }
     std::vector<tagCanSdo> list = CStartupBuilder(slave, eds).Build();
     list.insert(list.end(), user.begin(), user.end());

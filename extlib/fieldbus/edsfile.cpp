@@ -5,31 +5,99 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QStringDecoder>
+#include <algorithm>
 #include <list>
 
-std::uint32_t eds::ParseInt(QStringView text)
+namespace {
+void SkipBlanks(QStringView text, qsizetype& i)
 {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text[i] == u' ' || text[i] == u'\t'))
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
         ++i;
+}
+
+int DigitOf(QChar c, int base)
+{
+    const char16_t u = c.unicode();
+    const int d = u >= u'0' && u <= u'9' ? u - u'0' : u >= u'a' && u <= u'f' ? u - u'a' + 10 : u >= u'A' && u <= u'F' ? u - u'A' + 10 : 99;
+    return d < base ? d : -1;
+}
+
+// "$NODEID" at i (any case); i moves behind it.
+bool TakeNodeId(QStringView text, qsizetype& i)
+{
+    constexpr QStringView marker = u"$NODEID";
+    if (text.size() - i < marker.size() || text.sliced(i, marker.size()).compare(marker, Qt::CaseInsensitive) != 0)
+        return false;
+    i += marker.size();
+    return true;
+}
+
+// A signed number at i: its value and whether it had digits; i moves behind it.
+bool TakeNumber(QStringView text, qsizetype& i, std::uint64_t& value)
+{
+    const qsizetype n = text.size();
     bool negative = false;
-    if (i < n && (text[i] == u'-' || text[i] == u'+'))
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
         negative = text[i++] == u'-';
-    std::uint32_t v = 0;
-    if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
-        for (i += 2; i < n; ++i) {
-            const char16_t c = text[i].unicode();
-            const int d = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
-            if (d < 0)
-                break;
-            v = v * 16u + std::uint32_t(d);
-        }
-    } else {
-        for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i)
-            v = v * 10u + std::uint32_t(text[i].unicode() - u'0');
+        SkipBlanks(text, i);
     }
-    return negative ? std::uint32_t(0u - v) : v;
+    int base = 10;
+    if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X') && i + 2 < n && DigitOf(text[i + 2], 16) >= 0) {
+        base = 16;
+        i += 2;
+    } else if (i + 1 < n && text[i] == u'0' && DigitOf(text[i + 1], 10) >= 0) {
+        // Octal, unless the digits say the file meant decimal.
+        base = 8;
+        for (qsizetype k = i + 1; k < n && DigitOf(text[k], 10) >= 0; ++k)
+            if (DigitOf(text[k], 8) < 0)
+                base = 10;
+    }
+    std::uint64_t v = 0;
+    const qsizetype from = i;
+    for (int d; i < n && (d = DigitOf(text[i], base)) >= 0; ++i)
+        v = v * std::uint64_t(base) + std::uint64_t(d);
+    value = negative ? 0u - v : v;
+    return i > from;
+}
+}  // namespace
+
+eds::tagNumber eds::ReadNumber(QStringView text)
+{
+    tagNumber out;
+    qsizetype i = 0;
+    SkipBlanks(text, i);
+    if (TakeNodeId(text, i)) {
+        // "$NODEID+number" (a "$NODEID" alone adds nothing)
+        out.bNodeId = true;
+        SkipBlanks(text, i);
+        if (i < text.size() && text[i] == u'+') {
+            ++i;
+            SkipBlanks(text, i);
+        }
+        TakeNumber(text, i, out.value);
+        out.bNumber = true;
+        return out;
+    }
+    out.bNumber = TakeNumber(text, i, out.value);
+    if (!out.bNumber)
+        return out;
+    // "number+$NODEID"
+    qsizetype j = i;
+    SkipBlanks(text, j);
+    if (j < text.size() && text[j] == u'+') {
+        ++j;
+        SkipBlanks(text, j);
+        out.bNodeId = TakeNodeId(text, j);
+    }
+    return out;
+}
+
+std::uint32_t eds::ParseInt(QStringView text, int nodeId)
+{
+    const tagNumber n = ReadNumber(text);
+    if (n.bNodeId)
+        return nodeId < 0 ? 0u : std::uint32_t(n.value) + std::uint32_t(nodeId);
+    return std::uint32_t(n.value);
 }
 
 QString eds::ObjectSection(std::uint32_t index)
@@ -185,15 +253,37 @@ bool CEdsFile::HasSection(QStringView section) const
     return m_sections.contains(section.toString().toLower().toUtf8());
 }
 
+std::vector<CEdsFile::ObjectKey> CEdsFile::ObjectSections() const
+{
+    std::vector<ObjectKey> out;
+    for (auto it = m_sections.cbegin(); it != m_sections.cend(); ++it) {
+        const QByteArray& name = it.key();
+        const qsizetype at = name.indexOf("sub");
+        bool ok = false, subOk = true;
+        const uint index = name.left(at < 0 ? name.size() : at).toUInt(&ok, 16);
+        const uint sub = at < 0 ? 0 : name.mid(at + 3).toUInt(&subOk, 16);
+        if (ok && subOk && index <= 0xFFFF && sub <= 0xFF && (at < 0 || at > 0))
+            out.push_back({index, at < 0 ? -1 : std::int32_t(sub)});
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 QString CEdsFile::Text(QStringView section, QStringView key) const
 {
     return m_values.value(LowerKey(section, key));
 }
 
-std::uint32_t CEdsFile::Int(QStringView section, QStringView key) const
+std::uint32_t CEdsFile::Int(QStringView section, QStringView key, int nodeId) const
 {
     const auto it = m_values.constFind(LowerKey(section, key));
-    return it == m_values.cend() ? 0u : eds::ParseInt(*it);
+    return it == m_values.cend() ? 0u : eds::ParseInt(*it, nodeId);
+}
+
+bool CEdsFile::HasNumber(QStringView section, QStringView key) const
+{
+    const auto it = m_values.constFind(LowerKey(section, key));
+    return it != m_values.cend() && eds::ReadNumber(*it).bNumber;
 }
 
 tagEdsIdentity g_GetEdsIdentity(const CEdsFile& eds)

@@ -2,9 +2,9 @@
 // The reader of CANopen electronic data sheets (EDS): INI-style text with sections and keys, read
 // the way both CANopen configurations expect. Section and key names compare without case ("1016SUB1"
 // is "1016sub1"); the first section of a name and the first key of a name in it count; a value loses
-// the blanks around it and one pair of enclosing quotes. Integers are read as a profile reader reads
-// them: blanks, an optional sign, then decimal digits or "0x" and hexadecimal digits up to the first
-// other character ("12abc" is 12, "$NODEID+0x180" is 0), wrapping at 32 bits; no digit gives 0.
+// the blanks around it and one pair of enclosing quotes. Every numeric key is read by one reader
+// (eds::ReadNumber) in the forms the EDS format allows: decimal, hexadecimal with "0x", octal with a
+// leading 0, each with an optional sign, and the node-id forms "$NODEID+0x180" and "0x180+$NODEID".
 //
 // A codec: bytes in, a file or an error code out. The size, the lines and the counts are capped.
 #include <QByteArray>
@@ -12,6 +12,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace eds {
 constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
@@ -24,8 +25,19 @@ constexpr int kMaxSubIndex = 254;
 
 enum Error { ok = 0, unreadable = 1, tooLarge = 2, lineTooLong = 3, tooManySections = 4, tooManyKeys = 5 };
 
-// The profile reader's integer rule above.
-std::uint32_t ParseInt(QStringView text);
+// A number as an EDS writes it. Blanks around its parts are allowed; reading stops at the first
+// character that belongs to no number ("12abc" is 12). A leading 0 followed by 8 or 9 is taken as
+// decimal, as the files that write it mean. Values wrap at 64 bits; a negative one is its two's
+// complement.
+struct tagNumber {
+    std::uint64_t value = 0;
+    bool bNumber = false;   // digits were found
+    bool bNodeId = false;   // a "$NODEID" form: value is what is added to the node id
+};
+tagNumber ReadNumber(QStringView text);
+// The 32-bit value; a node-id form counts as 0 where the node id is not known (nodeId -1), else the
+// node id is added.
+std::uint32_t ParseInt(QStringView text, int nodeId = -1);
 
 // Section names of an object and of one of its sub-entries: "1018", "1018sub1" ("%X", "%Xsub%X").
 QString ObjectSection(std::uint32_t index);
@@ -45,10 +57,20 @@ public:
     bool IsEmpty() const { return m_values.isEmpty() && m_sections.isEmpty(); }
     int SectionCount() const { return int(m_sections.size()); }
     bool HasSection(QStringView section) const;
+    // The object sections the file holds ("1A00", "6000sub1"), by index and sub-index.
+    struct ObjectKey {
+        std::uint32_t index = 0;
+        std::int32_t sub = -1;   // -1: the object's own section
+        auto operator<=>(const ObjectKey&) const = default;
+    };
+    std::vector<ObjectKey> ObjectSections() const;
     // The text of a key; empty when the section or the key is missing.
     QString Text(QStringView section, QStringView key) const;
-    // The key's integer by the rule above; 0 when missing.
-    std::uint32_t Int(QStringView section, QStringView key) const;
+    // The key's number by the rule above (a node-id form with nodeId added, 0 without one); 0 when
+    // missing.
+    std::uint32_t Int(QStringView section, QStringView key, int nodeId = -1) const;
+    // Whether the key holds a number of any form.
+    bool HasNumber(QStringView section, QStringView key) const;
 
 private:
     QHash<QByteArray, QString> m_values;    // lower-case "section\x01key"

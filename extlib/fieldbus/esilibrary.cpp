@@ -53,18 +53,32 @@ void CEsiLibrary::Refresh()
     }
 }
 
-const tagEsiDevice* CEsiLibrary::FindDevice(std::uint32_t vendorId, std::uint32_t productCode, QString* fileName) const
+namespace {
+// The device of a file with that vendor id and product code, of the revision where there are several.
+const tagEsiDevice* DeviceOf(const tagEsiFile& file, std::uint32_t vendorId, std::uint32_t productCode,
+                             std::optional<std::uint32_t> revision)
 {
-    for (const File& f : m_files) {
-        if (!f.file)
-            continue;
-        for (const tagEsiDevice& d : f.file->devices)
-            if (d.info.m_dwVendorId == vendorId && d.info.m_dwProductCode == productCode) {
-                if (fileName)
-                    *fileName = f.strName;
+    const tagEsiDevice* first = nullptr;
+    for (const tagEsiDevice& d : file.devices)
+        if (d.info.m_dwVendorId == vendorId && d.info.m_dwProductCode == productCode) {
+            if (!revision || d.info.m_dwRevisionNo == *revision)
                 return &d;
-            }
-    }
+            if (!first)
+                first = &d;
+        }
+    return first;
+}
+}  // namespace
+
+const tagEsiDevice* CEsiLibrary::FindDevice(std::uint32_t vendorId, std::uint32_t productCode, QString* fileName,
+                                            std::optional<std::uint32_t> revision) const
+{
+    for (const File& f : m_files)
+        if (const tagEsiDevice* d = f.file ? DeviceOf(*f.file, vendorId, productCode, revision) : nullptr) {
+            if (fileName)
+                *fileName = f.strName;
+            return d;
+        }
     return nullptr;
 }
 
@@ -88,15 +102,11 @@ bool CEsiLibrary::HasFile(const QString& name) const
     return false;
 }
 
-const tagEsiDevice* CEsiLibrary::DeviceInFile(const QString& name, std::uint32_t vendorId, std::uint32_t productCode) const
+const tagEsiDevice* CEsiLibrary::DeviceInFile(const QString& name, std::uint32_t vendorId, std::uint32_t productCode,
+                                              std::optional<std::uint32_t> revision) const
 {
     const File* f = FindFile(name);
-    if (!f)
-        return nullptr;
-    for (const tagEsiDevice& d : f->file->devices)
-        if (d.info.m_dwVendorId == vendorId && d.info.m_dwProductCode == productCode)
-            return &d;
-    return nullptr;
+    return f ? DeviceOf(*f->file, vendorId, productCode, revision) : nullptr;
 }
 
 void CEsiLibrary::ClearCache()

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <memory>
+#include <optional>
 
 class CEsiLibrary {
 public:
@@ -28,15 +29,19 @@ public:
     const QStringList& Folders() const { return m_folders; }
 
     // The first file (in search order) with a device of that vendor id and product code; the
-    // revision is not compared. Null when none.
-    const tagEsiDevice* FindDevice(std::uint32_t vendorId, std::uint32_t productCode, QString* fileName = nullptr) const;
+    // revision is not compared, but of that file's devices the one of the revision is taken where
+    // it describes several. Null when none.
+    const tagEsiDevice* FindDevice(std::uint32_t vendorId, std::uint32_t productCode, QString* fileName = nullptr,
+                                   std::optional<std::uint32_t> revision = std::nullopt) const;
     // The file of that bare name in the first folder holding it; null for a name with a folder
     // part or "..", or a file that is missing or unreadable.
     const File* FindFile(const QString& name) const;
     // Whether the folders hold a file of that bare name, readable or not.
     bool HasFile(const QString& name) const;
-    // The device of a named file with that vendor id and product code.
-    const tagEsiDevice* DeviceInFile(const QString& name, std::uint32_t vendorId, std::uint32_t productCode) const;
+    // The device of a named file with that vendor id and product code: the one of that revision
+    // where the file describes several, else the first.
+    const tagEsiDevice* DeviceInFile(const QString& name, std::uint32_t vendorId, std::uint32_t productCode,
+                                     std::optional<std::uint32_t> revision = std::nullopt) const;
 
     // The process-wide cache (tests and benchmarks empty it to measure a cold start).
     static void ClearCache();

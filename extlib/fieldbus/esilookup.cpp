@@ -80,7 +80,7 @@ void g_FillDescription(tagEtherCATCfg& desc, const tagEsiDevice& device, const t
 bool g_FindSlaveEsiFile(tagEtherCATSlave& slave, const CEsiLibrary& library)
 {
     QString file;
-    const tagEsiDevice* device = library.FindDevice(slave.m_dwVendorId, slave.m_dwProductCode, &file);
+    const tagEsiDevice* device = library.FindDevice(slave.m_dwVendorId, slave.m_dwProductCode, &file, slave.m_dwRevisionNo);
     if (!device)
         return false;
     static_cast<tagEtherCATSlaveInfo&>(slave) = device->info;
@@ -97,7 +97,8 @@ bool g_CheckSlaveEsiFile(tagEtherCATSlave& slave, bool reload, const CEsiLibrary
     if (slave.m_strEsiFile.isEmpty() && !g_FindSlaveEsiFile(slave, library))
         return false;
     if (reload)
-        if (const tagEsiDevice* device = library.DeviceInFile(slave.m_strEsiFile, slave.m_dwVendorId, slave.m_dwProductCode))
+        if (const tagEsiDevice* device =
+                library.DeviceInFile(slave.m_strEsiFile, slave.m_dwVendorId, slave.m_dwProductCode, slave.m_dwRevisionNo))
             g_RefreshSlaveFromDevice(slave, *device);
     return true;
 }
@@ -107,7 +108,7 @@ bool g_LoadSlaveDescription(tagEtherCATCfg& desc, tagEtherCATSlave& slave, const
     if (!g_CheckSlaveEsiFile(slave, false, library) || slave.m_strEsiFile.isEmpty())
         return false;
     static_cast<tagEtherCATSlaveInfo&>(desc) = slave;
-    const tagEsiDevice* device = library.DeviceInFile(slave.m_strEsiFile, slave.m_dwVendorId, slave.m_dwProductCode);
+    const tagEsiDevice* device = library.DeviceInFile(slave.m_strEsiFile, slave.m_dwVendorId, slave.m_dwProductCode, slave.m_dwRevisionNo);
     if (!device)
         return false;
     g_FillDescription(desc, *device, &slave);

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <pugixml.hpp>
+#include <algorithm>
 #include <unordered_map>
 
 bool g_ParseEsiNumber(QStringView text, std::uint32_t& value)
@@ -183,12 +184,27 @@ struct Reader {
     }
 
     // The sub-objects of a record or array object, with their names and defaults from the
-    // object's own Info/SubItem list where it gives them.
+    // object's own Info/SubItem list where it gives them. An Info item belongs to the entry of its
+    // name ("SubIndex 003" names an entry by its sub-index), not to the entry at its position: the
+    // list may leave entries out or give them in another order. A member without a sub-index among
+    // members that have one fills a gap of the layout (padding) and is no entry.
     void ExpandSubs(const DataType& dt, const pugi::xml_node& info, tagEtherCATObject& obj)
     {
-        std::vector<pugi::xml_node> infoSubs;
+        std::vector<std::pair<QString, pugi::xml_node>> infoSubs;
         for (pugi::xml_node s : info.children("SubItem"))
-            infoSubs.push_back(s);
+            if (infoSubs.size() < size_t(ecat::kMaxSubItems))
+                infoSubs.emplace_back(Text(s.child("Name")), s);
+        const auto infoOf = [&](const QString& name, std::uint32_t subIdx) -> pugi::xml_node {
+            const QString bySub = QStringLiteral("SubIndex %1").arg(subIdx, 3, 10, QLatin1Char('0'));
+            for (const auto& [infoName, node] : infoSubs)
+                if (!infoName.isEmpty() && infoName.compare(name, Qt::CaseInsensitive) == 0)
+                    return node;
+            for (const auto& [infoName, node] : infoSubs)
+                if (infoName.compare(bySub, Qt::CaseInsensitive) == 0)
+                    return node;
+            return {};
+        };
+        const bool numbered = std::any_of(dt.subs.begin(), dt.subs.end(), [](const DataType::Sub& s) { return s.hasSubIdx; });
         std::uint32_t next = 0;
         auto add = [&](std::uint32_t subIdx, const QString& name, const QString& type, std::uint32_t bits,
                        const QString& access, const QString& mapping) {
@@ -202,19 +218,17 @@ struct Reader {
             s.m_nBitLen = bits;
             s.m_strAccess = access.isEmpty() ? obj.m_item.m_strAccess : access;
             s.m_strPdoMapping = mapping;
-            const size_t k = obj.m_listSub.size();
-            if (k < infoSubs.size()) {
-                const QString infoName = Text(infoSubs[k].child("Name"));
-                if (!infoName.isEmpty())
-                    s.m_strName = infoName;
-                s.m_nDefault = InfoDefault(infoSubs[k].child("Info"));
-            }
+            if (const pugi::xml_node i = infoOf(name, subIdx))
+                s.m_nDefault = InfoDefault(i.child("Info"));
             obj.m_listSub.push_back(s);
         };
         for (const auto& sub : dt.subs) {
-            const std::uint32_t subIdx = sub.hasSubIdx ? sub.subIdx : next;
             const auto at = types.find(sub.type);
-            if (at != types.end() && at->second.elements) {
+            const bool array = at != types.end() && at->second.elements;
+            if (numbered && !sub.hasSubIdx && !array)
+                continue;
+            const std::uint32_t subIdx = sub.hasSubIdx ? sub.subIdx : next;
+            if (array) {
                 // An array member: one sub-object per element, of the array's base type.
                 const DataType& arr = at->second;
                 const auto base = types.find(arr.baseType);
@@ -378,6 +392,19 @@ struct Reader {
     }
 };
 
+// Devices of one file that differ only in their revision would show one name in the library: each
+// of them shows its revision behind it.
+void TellRevisionsApart(tagEsiFile& file)
+{
+    std::unordered_map<QString, int> sameName;
+    for (const tagEsiDevice& d : file.devices)
+        ++sameName[QString::number(d.info.m_dwVendorId) + QLatin1Char('/') + d.info.m_strCatalogName];
+    for (tagEsiDevice& d : file.devices)
+        if (sameName[QString::number(d.info.m_dwVendorId) + QLatin1Char('/') + d.info.m_strCatalogName] > 1)
+            d.info.m_strCatalogName +=
+                QStringLiteral(" (Rev 0x%1)").arg(QString::number(d.info.m_dwRevisionNo, 16).toUpper().rightJustified(8, QLatin1Char('0')));
+}
+
 }  // namespace
 
 int g_ParseEsi(const QByteArray& bytes, tagEsiFile& out, int language)
@@ -420,6 +447,7 @@ int g_ParseEsi(const QByteArray& bytes, tagEsiFile& out, int language)
     }
     if (reader.overflow)
         return esi::tooLarge;
+    TellRevisionsApart(file);
     out = std::move(file);
     return esi::ok;
 }

@@ -143,6 +143,12 @@ void CPageSheet::ActivateStartPage()
     SetActivePage(std::clamp(m_startPage, 0, GetPageCount() - 1));
 }
 
+void CPageSheet::showEvent(QShowEvent* e)
+{
+    ActivateStartPage();
+    QDialog::showEvent(e);
+}
+
 int CPageSheet::DoModal()
 {
     ActivateStartPage();

@@ -116,6 +116,8 @@ protected:
     // The navigation's request to show a page (a click on a tab or a tree item).
     void NavigationRequest(int index);
     void UpdateApplyButton();
+    // A sheet run through the modal runner (exec, not DoModal) shows its start page too.
+    void showEvent(QShowEvent* e) override;
     bool m_navigating = false;
 
 private:

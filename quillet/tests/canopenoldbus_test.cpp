@@ -32,16 +32,6 @@ struct CanopenOldProject : quillettest::SimProjectFixture {
     {
         return testutil::WaitFor([&] { return simlink::WatchValue(element, emGCMDataInt) == QLatin1String(value); }, 10000);
     }
-    // The lines nxsim printed for a command (without the line that says it was handled).
-    QStringList Reply(const QByteArray& command)
-    {
-        const qsizetype before = sim.Output().size();
-        if (!sim.CommandAndWait(command))
-            return {};
-        QStringList lines = sim.Output().mid(before);
-        lines.removeLast();
-        return lines;
-    }
 };
 
 }  // namespace
@@ -53,13 +43,13 @@ TEST_F(CanopenOldProject, TheDownloadedOlderNetworkRunsInTheSimulator)
     ASSERT_TRUE(Download()) << PageTexts();
     // Both slaves operational, the master too.
     const QStringList up{"canopen master 5", "canopen node 1 5 5", "canopen node 2 5 5"};
-    EXPECT_TRUE(testutil::WaitFor([&] { return Reply("canopen state") == up; }, 10000))
-        << Reply("canopen state").join(u'\n').toStdString();
+    EXPECT_TRUE(testutil::WaitFor([&] { return SimReply("canopen state") == up; }, 10000))
+        << SimReply("canopen state").join(u'\n').toStdString();
 
     // A write to D300 reaches the I/O node, which sends it back at D320.
     ASSERT_TRUE(simlink::WriteValue("D300", emGCMDataInt, QStringLiteral("1234")));
-    EXPECT_TRUE(testutil::WaitFor([&] { return Reply("canopen get 1 6411:01") == QStringList{"canopen 1 6411:01 1234"}; }, 10000))
-        << Reply("canopen get 1 6411:01").join(u'\n').toStdString();
+    EXPECT_TRUE(testutil::WaitFor([&] { return SimReply("canopen get 1 6411:01") == QStringList{"canopen 1 6411:01 1234"}; }, 10000))
+        << SimReply("canopen get 1 6411:01").join(u'\n').toStdString();
     EXPECT_TRUE(WaitWatch("D320", "1234")) << simlink::WatchValue("D320", emGCMDataInt).toStdString();
     // An input of the I/O node reaches its own register.
     ASSERT_TRUE(sim.CommandAndWait("canopen set 1 6000:01 7"));

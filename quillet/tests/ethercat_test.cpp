@@ -87,11 +87,12 @@ struct EtherCATBus : quillettest::SimProjectFixture {
     }
     tagEtherCATMaster& Master() { return app->GetDataManageCenter()->GetSysBlockInfoPtr()->m_ethercat; }
     // Imports the description (written under name) in the project tree's device library and
-    // adds the devices of those product codes as slaves, in that order.
-    void AddSlaves(const QString& name, std::initializer_list<std::uint32_t> products)
+    // adds the devices of those product codes as slaves, in that order; with import false the
+    // devices of a description the library already holds.
+    void AddSlaves(const QString& name, std::initializer_list<std::uint32_t> products, bool import = true)
     {
         const QString path = dir.filePath(name);
-        {
+        if (import) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(kBusDescription);
@@ -107,7 +108,9 @@ struct EtherCATBus : quillettest::SimProjectFixture {
             if (!dlg)
                 return d.exec();
             CEcatDevLibModel& lib = dlg->Model();
-            EXPECT_TRUE(lib.Import(path));
+            if (import) {
+                EXPECT_TRUE(lib.Import(path));
+            }
             for (std::uint32_t product : products)
                 for (std::size_t i = 0; i < lib.Library().size(); ++i)
                     if (lib.Library()[i].m_dwProductCode == product && lib.Library()[i].m_strEsiFile == name &&
@@ -255,6 +258,44 @@ TEST_F(EtherCATBus, AMotionAxisBoundToTheDriveMovesItThroughTheMotionInstruction
     EXPECT_TRUE(Becomes("SD600", emGCMDataDInt, QStringLiteral("5")));
     EXPECT_EQ(SimSays("ethercat object 0 0x6064 0"), QStringList{"object 0 0x6064:00 5000"});
     EXPECT_EQ(SimSays("ethercat list").value(1), "slave 0 QS-200 Servo Drive plugged outputs 6 inputs 6 drive operation-enabled");
+}
+
+TEST_F(EtherCATBus, ANewProjectBindsAnAxisToTheShippedDriveAndMovesIt)
+{
+    SetUpProject();
+    Write(Record(emFileIL, emPOUMain),
+          {"LD SM0", "MC_POWER K0 SM0 M1 M2 D0", "LD M1", "MC_MOVEABSOLUTE K0 5.000000 100.000000 1000.000000 1000.000000 M10 M11 M12 D10",
+           "END"});
+    // The drive the installation brings, from the device library as it opens.
+    AddSlaves(QStringLiteral("TS402E.xml"), {0x00010402}, false);
+    ASSERT_EQ(Master().m_arrSlave.size(), 1u);
+    EXPECT_EQ(Master().m_arrSlave[0].m_strName, QStringLiteral("TS-402E 伺服驱动器"));
+    // Axis_0 bound to it on the axis page, mapped automatically.
+    ASSERT_EQ(Master().AddAxis(), 0);
+    CEsiLibrary library(g_EsiFolders());
+    tagAxisPageEnv env;
+    env.master = &Master();
+    env.describe = g_AxisSlaveDescriber(&Master(), library);
+    CAxisBaseModel page(Master().m_arrAxis[0], env);
+    page.Init();
+    ASSERT_EQ(page.Devices().size(), 2u);
+    page.SelectDevice(1);
+    page.AutoMap();
+    const tagEtherCATAxis& axis = Master().m_arrAxis[0];
+    EXPECT_EQ(axis.m_arrOutputRef[0], 0x60400010);
+    EXPECT_EQ(axis.m_arrOutputRef[1], 0x607A0020);
+    EXPECT_EQ(axis.m_arrOutputRef[4], 0x60600008);
+    EXPECT_EQ(axis.m_arrInputRef[1], 0x60640020);
+    EXPECT_TRUE((*prompt)->Records().empty());
+    Master().m_bEnable = 1;
+    ASSERT_TRUE(Download()) << PageTexts();
+    CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal);
+
+    // Powered and moved to 5 mm: 5000 pulses at the drive, 5 in SD600.
+    EXPECT_TRUE(Becomes("M10", emGCMDataBool, QStringLiteral("ON")));
+    EXPECT_TRUE(Becomes("SD600", emGCMDataDInt, QStringLiteral("5")));
+    EXPECT_EQ(SimSays("ethercat object 0 0x6064 0"), QStringList{"object 0 0x6064:00 5000"});
+    EXPECT_EQ(SimSays("ethercat object 0 0x6061 0"), QStringList{"object 0 0x6061:00 8"});
 }
 
 TEST_F(EtherCATBus, TheCrossReferenceListsTheMappedRegistersUnderTheirSlave)

@@ -219,6 +219,16 @@ struct SimProjectFixture : ProjectFixture {
         store->SetInt(QStringLiteral("EPMPORT"), listening.first().section(u':', -1).toInt());
         frame->ApplyDisplayAndLinkSettings();
     }
+    // The lines nxsim printed for a standard-input command (without the line that says it was handled).
+    QStringList SimReply(const QByteArray& command)
+    {
+        const qsizetype before = sim.Output().size();
+        if (!sim.CommandAndWait(command))
+            return {};
+        QStringList lines = sim.Output().mid(before);
+        lines.removeLast();
+        return lines;
+    }
     void TearDown() override
     {
         if (frame && frame->IsMonitoring())

@@ -186,21 +186,21 @@ TEST_F(CanBus, PdosThatAreOffOrTooLongOrObjectsWithoutSizeAreNotExchanged)
     for (int reg = 300; reg < 307; ++reg)
         EXPECT_EQ(D(reg), 0) << "D" << reg;
     EXPECT_EQ(D(307), 7);
+
+    // Whether a PDO switched on is sent is the node's COB-ID's to say: the start-up list that
+    // enables it there brings it in.
+    net.m_slaves[0].arrSdo = {cantest::Sdo(0x1801, 1, 0x284, 32)};
+    Up(net);
+    ASSERT_TRUE(Command("canopen set 4 2001:1 9"));
+    Tick();
+    EXPECT_EQ(D(301), 9);
 }
 
 TEST_F(CanBus, TheStartUpListGoesIntoTheDictionaryAndARefusedEntryStopsTheSlave)
 {
     CanopenData net = cantest::IoAndDrive();
     tagCanSlave& drive = net.m_slaves[1];
-    const auto sdo = [](std::uint16_t index, std::uint8_t sub, std::uint32_t value, std::uint16_t bits) {
-        tagCanSdo d;
-        d.wIndex = index;
-        d.bySubIndex = sub;
-        d.dwValue = value;
-        d.wSize = bits;
-        d.bEnable = TRUE;
-        return d;
-    };
+    const auto sdo = cantest::Sdo;
     drive.arrSdo = {sdo(0x1017, 0, 300, 16), sdo(0x1011, 1, 0x6C6F6164, 32), sdo(0x6060, 0, 8, 8),
                     sdo(0x2100, 0, 7, 16)};
     drive.arrSdo[3].bEnable = FALSE;
@@ -215,17 +215,31 @@ TEST_F(CanBus, TheStartUpListGoesIntoTheDictionaryAndARefusedEntryStopsTheSlave)
     EXPECT_EQ(bus.LastConfigError().node, 0);
     EXPECT_EQ(D(7803), 5);
 
-    // The third entry writes the vendor id, which the node refuses.
-    drive.arrSdo.insert(drive.arrSdo.begin() + 2, sdo(0x1018, 1, 5, 32));
+    // An identity entry is read and compared, never written: the node's own vendor id passes, an
+    // expected value of 0 checks nothing, another one stops the slave with the general error.
+    drive.arrSdo.insert(drive.arrSdo.begin() + 2, sdo(0x1018, 1, drive.dwVendorId, 32));
+    drive.arrSdo.insert(drive.arrSdo.begin(), sdo(0x1000, 0, 0, 32));
+    Up(net);
+    EXPECT_EQ(D(7803), 5);
+    EXPECT_EQ(bus.LastConfigError().node, 0);
+    drive.arrSdo.erase(drive.arrSdo.begin());
+    drive.arrSdo[2].dwValue = 5;
     Up(net);
     EXPECT_EQ(D(7803), 127);
     EXPECT_EQ(D(7802), 5);
     EXPECT_EQ(D(7800), 5);
     EXPECT_EQ(bus.LastConfigError().node, 3);
     EXPECT_EQ(bus.LastConfigError().step, 3);
-    EXPECT_EQ(bus.LastConfigError().abort, nxcan::kAbortReadOnly);
+    EXPECT_EQ(bus.LastConfigError().abort, nxcan::kAbortIdentity);
+    ASSERT_EQ(bus.SdoRead(3, 0x1018, 1, v), 0u);
+    EXPECT_EQ(v, drive.dwVendorId);
     EXPECT_EQ(bus.SdoRead(3, 0x6060, 0, v), 0u);
     EXPECT_EQ(v, 0u);
+    // A write the node refuses stops it the same way, with the node's abort code.
+    drive.arrSdo[2] = sdo(0x1001, 0, 1, 8);
+    Up(net);
+    EXPECT_EQ(D(7803), 127);
+    EXPECT_EQ(bus.LastConfigError().abort, nxcan::kAbortReadOnly);
     // Passing over SDO errors, the rest of the list is written and the slave starts.
     drive.bContinueOnSdoError = TRUE;
     Up(net);

@@ -129,12 +129,8 @@ TEST_F(CanopenDiag, TheLatestEmergencyTheLoadAndTheConfigurationErrorAreShown)
         for (auto* list : {&s.listRxPdo, &s.listTxPdo})
             for (tagCanPdo& p : *list)
                 p.byTransType = 1;
-    // The start-up entry that writes the vendor id of node 2 is refused.
-    tagCanSdo vendor;
-    vendor.wIndex = 0x1018;
-    vendor.bySubIndex = 1;
-    vendor.wSize = 32;
-    vendor.bEnable = TRUE;
+    // The start-up entry that checks the vendor id of node 2 expects another one.
+    const tagCanSdo vendor = cantest::Sdo(0x1018, 1, 5, 32);
     net.m_slaves[0].arrSdo = {vendor, vendor};
     net.m_slaves[0].arrSdo[0].bEnable = FALSE;
     bus.Configure(net);
@@ -143,8 +139,8 @@ TEST_F(CanopenDiag, TheLatestEmergencyTheLoadAndTheConfigurationErrorAreShown)
     EXPECT_EQ(SD(347), 9);
     EXPECT_EQ(SD(365), 2);
     EXPECT_EQ(SD(366), 2);
-    EXPECT_EQ(SD(362), 0x0002);
-    EXPECT_EQ(SD(363), 0x0601);
+    EXPECT_EQ(SD(362), 0x0000);
+    EXPECT_EQ(SD(363), 0x0800);
     Ticks(1, false);
     EXPECT_EQ(SD(347), 0);
     ASSERT_TRUE(Command("canopen load 77"));

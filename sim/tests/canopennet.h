@@ -36,6 +36,18 @@ inline tagCanPdo Pdo(std::uint16_t commIndex, std::uint8_t nodeId, std::initiali
     return p;
 }
 
+// An enabled start-up entry.
+inline tagCanSdo Sdo(std::uint16_t index, std::uint8_t sub, std::uint32_t value, std::uint16_t bits)
+{
+    tagCanSdo d;
+    d.wIndex = index;
+    d.bySubIndex = sub;
+    d.dwValue = value;
+    d.wSize = bits;
+    d.bEnable = TRUE;
+    return d;
+}
+
 inline tagCanSlave Slave(std::uint8_t nodeId, const char* name)
 {
     tagCanSlave s;

@@ -31,14 +31,6 @@ QStringList MapTitles(UINT id)
     return g_LoadString(id).split(QLatin1Char('|'));
 }
 
-// Wide enough for every column without a horizontal scroll bar.
-void WidenToColumns(QTreeWidget& grid)
-{
-    int width = 2 * grid.frameWidth() + grid.verticalScrollBar()->sizeHint().width();
-    for (int c = 0; c < grid.columnCount(); ++c)
-        width += grid.columnWidth(c);
-    grid.setMinimumWidth(width);
-}
 }  // namespace
 
 COldPdoDlg::COldPdoDlg(COldPdoParamModel& model, QWidget* parent) : QDialog(parent), m_model(model)
@@ -129,7 +121,7 @@ bool COldMappingPage::OnInitDialog()
     auto* sl = new QVBoxLayout(slaveBox);
     m_slaves = canopenui::List(MapTitles(kMapIdsSlaveTitles), slaveBox);
     m_slaves->setColumnWidth(1, std::max(m_slaves->columnWidth(1), 90));
-    WidenToColumns(*m_slaves);
+    canopenui::WidenToColumns(*m_slaves);
     sl->addWidget(m_slaves);
     lay->addWidget(slaveBox, 2);
 
@@ -137,7 +129,8 @@ bool COldMappingPage::OnInitDialog()
     auto* ol = new QVBoxLayout(objectBox);
     m_tree = new QTreeWidget(objectBox);
     m_tree->setHeaderHidden(true);
-    m_tree->setMinimumWidth(m_tree->fontMetrics().horizontalAdvance(QStringLiteral("6000 10-Output word 10")));
+    m_treeWidth = m_tree->fontMetrics().horizontalAdvance(QStringLiteral("6000 10-Output word 10"));
+    m_tree->setMinimumWidth(m_treeWidth);
     ol->addWidget(m_tree);
     lay->addWidget(objectBox, 2);
 
@@ -153,7 +146,8 @@ bool COldMappingPage::OnInitDialog()
     auto* pl = new QVBoxLayout(pdoBox);
     m_pdos = canopenui::List(MapTitles(kMapIdsPdoTitles), pdoBox);
     m_pdos->setColumnWidth(0, 30);
-    WidenToColumns(*m_pdos);
+    m_pdoNameWidth = m_pdos->columnWidth(1);
+    canopenui::WidenToColumns(*m_pdos);
     pl->addWidget(m_pdos);
     right->addWidget(pdoBox, 2);
     auto* mappedBox = new QGroupBox(T("已映射的对象"), this);
@@ -162,7 +156,7 @@ bool COldMappingPage::OnInitDialog()
     m_mapped->setColumnWidth(0, 30);
     m_mapped->setColumnWidth(1, 160);
     m_mapped->setColumnWidth(2, std::max(m_mapped->columnWidth(2), m_mapped->fontMetrics().horizontalAdvance(QStringLiteral("6200sub10")) + 16));
-    WidenToColumns(*m_mapped);
+    canopenui::WidenToColumns(*m_mapped);
     ml->addWidget(m_mapped);
     auto* buttons = new QHBoxLayout;
     m_remove = new QPushButton(T("删除"), mappedBox);
@@ -226,8 +220,14 @@ void COldMappingPage::FillTree()
     for (const auto& root : m_map.ObjectTree()) {
         auto* item = new QTreeWidgetItem(m_tree, {root.strText});
         for (const QString& child : root.children)
-            new QTreeWidgetItem(item, {child});
+            (new QTreeWidgetItem(item, {child}))->setToolTip(0, child);
     }
+    // Wide enough for the names of the objects, up to a limit (a longer name shows in full as a tip).
+    m_tree->expandAll();
+    m_tree->resizeColumnToContents(0);
+    m_tree->collapseAll();
+    const int wanted = m_tree->columnWidth(0) + 2 * m_tree->frameWidth() + m_tree->verticalScrollBar()->sizeHint().width();
+    m_tree->setMinimumWidth(std::clamp(wanted, m_treeWidth, 2 * m_treeWidth));
     m_tree->setUpdatesEnabled(true);
 }
 
@@ -239,10 +239,13 @@ void COldMappingPage::FillPdos()
         m_pdos->clear();
         int n = 0;
         for (const auto& r : m_map.PdoRows())
-            new QTreeWidgetItem(m_pdos, {QString::number(++n), r.strName, r.strIndex, r.strCobId, r.strType, r.strInhibit, r.strEvent});
-        const int width = m_pdos->columnWidth(1);
+            (new QTreeWidgetItem(m_pdos, {QString::number(++n), r.strName, r.strIndex, r.strCobId, r.strType, r.strInhibit, r.strEvent}))
+                ->setToolTip(1, r.strName);
+        // The names up to some 32 characters (a longer one shows whole as a tip); every column shows.
         m_pdos->resizeColumnToContents(1);
-        m_pdos->setColumnWidth(1, std::max(width, m_pdos->columnWidth(1)));
+        const int most = std::max(m_pdoNameWidth, 32 * m_pdos->fontMetrics().averageCharWidth());
+        m_pdos->setColumnWidth(1, std::clamp(m_pdos->columnWidth(1), m_pdoNameWidth, most));
+        canopenui::WidenToColumns(*m_pdos);
         // The first row stands for the PDO when none is chosen.
         if (m_pdos->topLevelItemCount())
             m_pdos->setCurrentItem(m_pdos->topLevelItem(std::min(keep, m_pdos->topLevelItemCount() - 1)));

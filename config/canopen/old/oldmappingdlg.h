@@ -68,6 +68,8 @@ private:
     int CurrentPdo() const;
 
     COldCanOpenSheetModel& m_sheet;
+    int m_treeWidth = 0;      // the object tree's least width
+    int m_pdoNameWidth = 0;   // the PDO grid's least name column
     COldMappingModel m_map;
     QTreeWidget* m_slaves = nullptr;
     QTreeWidget* m_tree = nullptr;

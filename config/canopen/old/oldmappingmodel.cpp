@@ -57,19 +57,16 @@ std::vector<COldMappingModel::Available> COldMappingModel::AvailableObjects() co
     if (!s)
         return out;
     const CEdsFile& eds = *m_sheet.SlaveEds(*s);
-    // The objects of the manufacturer and device profile areas with their sub-entries.
-    for (std::uint32_t index = 0x2000; index <= 0x9FFF; ++index) {
-        const QString object = eds::ObjectSection(index);
-        const bool hasObject = eds.HasSection(object);
-        for (std::uint32_t sub = 0; sub <= (hasObject ? std::uint32_t(eds::kMaxSubIndex) : 0u); ++sub) {
-            const QString section = sub ? eds::SubSection(index, sub) : object;
-            if (!eds.HasSection(section) || eds.Text(section, u"PDOMapping") != QLatin1String("1"))
-                continue;
-            const QString access = eds.Text(section, u"AccessType").toLower();
-            if (access.contains(m_bReceive ? u'w' : u'r'))
-                out.push_back({section, eds.Text(section, u"ParameterName")});
-        }
-    }
+    const auto offer = [&](const QString& section) {
+        if (eds.Int(section, u"PDOMapping") != 1)
+            return;
+        const QString access = eds.Text(section, u"AccessType").toLower();
+        if (access.contains(m_bReceive ? u'w' : u'r'))
+            out.push_back({section, eds.Text(section, u"ParameterName")});
+    };
+    // Every object section of the file, wherever in the dictionary.
+    for (const CEdsFile::ObjectKey& k : eds.ObjectSections())
+        offer(k.sub < 0 ? eds::ObjectSection(k.index) : eds::SubSection(k.index, std::uint32_t(k.sub)));
     return out;
 }
 

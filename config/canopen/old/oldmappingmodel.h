@@ -22,8 +22,9 @@ public:
     struct Available {
         QString strSection, strName;
     };
-    // The EDS objects mappable in this direction: "PDOMapping" 1 and an AccessType with "w"
-    // (receive) or "r" (transmit).
+    // The EDS objects mappable in this direction, from every object section of the file, in index
+    // order: "PDOMapping" 1 (in any number form) and an AccessType with "w" (receive) or "r"
+    // (transmit).
     std::vector<Available> AvailableObjects() const;
     // The object tree: a root per object (the first four characters of the section), a child
     // " 1-Name" per sub-index, both in text order. TreeSection gives back the section of an item.

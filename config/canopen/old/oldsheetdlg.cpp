@@ -119,6 +119,7 @@ bool COldNetworkPage::OnInitDialog()
     auto* rl = new QVBoxLayout(right);
     m_net = canopenui::List(OldTitles(kOldSheetIdsNetworkTitles), right);
     m_net->setColumnWidth(1, 180);
+    canopenui::WidenToColumns(*m_net);
     rl->addWidget(m_net);
     auto* netButtons = new QHBoxLayout;
     auto* del = new QPushButton(QStringLiteral("Del"), right);
@@ -165,12 +166,9 @@ bool COldNetworkPage::OnSetActive()
 void COldNetworkPage::FillCatalogue()
 {
     m_eds->clear();
-    for (const auto& e : m_model.Catalogue().Entries()) {
-        auto* file = new QTreeWidgetItem(m_eds, {e.strName});
-        const QString product = e.eds->Text(u"DeviceInfo", u"ProductName");
-        if (!product.isEmpty())
-            new QTreeWidgetItem(file, {product});
-    }
+    // Every file offers its device, under the file name where the file names no product.
+    for (const auto& e : m_model.Catalogue().Entries())
+        new QTreeWidgetItem(new QTreeWidgetItem(m_eds, {e.strName}), {e.DisplayName()});
     m_eds->expandAll();
 }
 
@@ -311,8 +309,9 @@ COldCanOpenSheetDlg::COldCanOpenSheetDlg(COldCanOpenSheetModel& model, QWidget* 
     AddPage(m_pMapping);
     AddPage(m_pSymbol);
     canopenui::SheetButtons(*this);
-    // The mapping page shows its PDO grid's seven columns beside the slaves and the objects.
-    GetTabControl()->setMinimumSize(940, 540);
+    // Room for the mapping page's seven PDO columns beside the slaves and the objects; a page that
+    // needs more widens the sheet (a minimum set here would cut it off instead).
+    resize(980, 620);
 }
 
 COldCanOpenSheetDlg::~COldCanOpenSheetDlg() = default;

@@ -35,11 +35,6 @@ bool OldNumber(const QString& text, long long low, long long high, long long& ou
     out = v;
     return true;
 }
-
-QString OldProductName(const CEdsFile& eds)
-{
-    return eds.Text(u"DeviceInfo", u"ProductName");
-}
 }  // namespace
 
 COldGuardingModel::COldGuardingModel(const tagSLAVEINFO& slave, int capability)
@@ -91,6 +86,12 @@ const CEdsFile* COldCanOpenSheetModel::SlaveEds(const tagSLAVEINFO& slave) const
     return e ? e->eds.get() : nullptr;
 }
 
+QString COldCanOpenSheetModel::SlaveName(const tagSLAVEINFO& slave) const
+{
+    const auto* e = canopenold::FindSlaveEds(slave, m_catalogue);
+    return e ? e->DisplayName() : QString();
+}
+
 std::vector<COldCanOpenSheetModel::NetRow> COldCanOpenSheetModel::NetworkRows() const
 {
     std::vector<NetRow> rows(kRows);
@@ -98,11 +99,11 @@ std::vector<COldCanOpenSheetModel::NetRow> COldCanOpenSheetModel::NetworkRows() 
         rows[r].strNode = QString::number(r + 1);
     // A slave whose EDS is missing is left out; the slaves behind it are still listed.
     for (const tagSLAVEINFO& s : m_data.slaveList) {
-        const CEdsFile* eds = SlaveEds(s);
-        if (!eds || s.byNodeId < 1 || s.byNodeId > kRows)
+        const auto* entry = canopenold::FindSlaveEds(s, m_catalogue);
+        if (!entry || s.byNodeId < 1 || s.byNodeId > kRows)
             continue;
         NetRow& row = rows[s.byNodeId - 1];
-        row.strName = OldProductName(*eds);
+        row.strName = entry->DisplayName();
         if (s.ErrorControlMode() < 3)
             row.strSupervision = QLatin1String(kOldSupervision[s.ErrorControlMode()]);
     }
@@ -157,6 +158,9 @@ int COldCanOpenSheetModel::AddSlave(const QString& edsName)
         AfxMessageBox(UINT(canopenold::kErrPdoFull), MB_OK | MB_ICONWARNING);
         return 0;
     }
+    // A slave the sheet would not find its EDS for again would stand in the record unseen.
+    if (!canopenold::FindSlaveEds(slave, m_catalogue))
+        return 0;
     canopenold::UpdateChangeFlags(slave, *entry->eds);
     m_data = std::move(trial);
     Reassigned(true);
@@ -262,7 +266,7 @@ std::vector<COldCanOpenSheetModel::SymbolRow> COldCanOpenSheetModel::SymbolRows(
                     SymbolRow r;
                     r.strNode = QString::number(s.byNodeId);
                     r.strKind = g_LoadString(receive ? kOldIdsReceive : kOldIdsSend);
-                    r.strName = OldProductName(*eds);
+                    r.strName = SlaveName(s);
                     r.strObject = eds->Text(section, u"ParameterName");
                     const int size = p.bySize[j];
                     if (size == 1 || size == 2 || size == 4)

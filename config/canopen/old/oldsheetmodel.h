@@ -60,6 +60,9 @@ public:
     const CCommCanOpen& Data() const { return m_data; }
     const COldEdsCatalogue& Catalogue() const { return m_catalogue; }
     const CEdsFile* SlaveEds(const tagSLAVEINFO& slave) const;
+    // The name of the slave's device (its EDS "ProductName", else the EDS file name); empty without
+    // its EDS.
+    QString SlaveName(const tagSLAVEINFO& slave) const;
 
     // The network page: rows 1..31 (index r - 1): node id, product name, supervision text.
     struct NetRow {
@@ -68,7 +71,8 @@ public:
     std::vector<NetRow> NetworkRows() const;
     // "卖主", "描述", "作者", "键值" of an EDS: label and text, rows whose key is missing left out.
     static std::vector<std::pair<QString, QString>> EdsProperties(const CEdsFile& eds);
-    // "==>": a slave of that EDS under the first free node id; its node id, 0 when refused.
+    // "==>": a slave of that EDS under the first free node id; its node id, 0 when refused (a
+    // slave the sheet could not find its EDS for again is not added).
     int AddSlave(const QString& edsName);
     // "Del", "Up", "Down" on row r: the row to select afterwards.
     int DeleteSlave(int row);

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -32,6 +33,7 @@ CCanopenSlaveAddSdoDlg::CCanopenSlaveAddSdoDlg(CCanopenEdsObjectModel& model, QW
     m_list->setColumnWidth(2, 300);
     m_list->setColumnWidth(3, 75);
     m_list->setColumnWidth(4, 90);
+    m_list->setColumnWidth(5, 80);
     m_list->setMinimumSize(720, 300);
     connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
         m_model.Click(m_list->indexOfTopLevelItem(item), column);
@@ -41,6 +43,13 @@ CCanopenSlaveAddSdoDlg::CCanopenSlaveAddSdoDlg(CCanopenEdsObjectModel& model, QW
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int column) {
         m_model.DoubleClick(m_list->indexOfTopLevelItem(item), column);
         FillList();
+    });
+    // The arrow keys choose as a click does, without folding.
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (!item)
+            return;
+        m_model.Select(m_list->indexOfTopLevelItem(item));
+        ShowFields();
     });
     lay->addWidget(m_list, 1);
 
@@ -75,6 +84,7 @@ CCanopenSlaveAddSdoDlg::CCanopenSlaveAddSdoDlg(CCanopenEdsObjectModel& model, QW
 void CCanopenSlaveAddSdoDlg::FillList()
 {
     const int current = m_list->currentItem() ? m_list->indexOfTopLevelItem(m_list->currentItem()) : -1;
+    const QSignalBlocker block(m_list);
     m_list->clear();
     const QColor object(221, 221, 221);
     for (const CCanopenEdsObjectModel::Row& r : m_model.Rows()) {
@@ -87,6 +97,18 @@ void CCanopenSlaveAddSdoDlg::FillList()
     }
     if (current >= 0 && current < m_list->topLevelItemCount())
         m_list->setCurrentItem(m_list->topLevelItem(current));
+    // Type names and defaults of 64-bit objects are long: their columns widen to show them whole,
+    // and the list with them.
+    int width = 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < CCanopenEdsObjectModel::columnCount; ++c) {
+        if (c == CCanopenEdsObjectModel::colType || c == CCanopenEdsObjectModel::colDefault) {
+            const int before = m_list->columnWidth(c);
+            m_list->resizeColumnToContents(c);
+            m_list->setColumnWidth(c, std::max(before, m_list->columnWidth(c) + m_list->fontMetrics().horizontalAdvance(u'0')));
+        }
+        width += m_list->columnWidth(c);
+    }
+    m_list->setMinimumWidth(std::max(720, width));
 }
 
 void CCanopenSlaveAddSdoDlg::ShowFields()

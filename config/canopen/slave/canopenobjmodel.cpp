@@ -1,5 +1,7 @@
 #include "config/canopen/slave/canopenobjmodel.h"
 #include "config/canopen/canopenids.h"
+#include "extlib/fieldbus/canopeneds.h"
+#include "extlib/fieldbus/canopentypes.h"
 #include "platform/core/strings.h"
 
 #include <algorithm>
@@ -10,38 +12,18 @@ const QString kObjAccessType = QStringLiteral("AccessType");
 const QString kObjDataType = QStringLiteral("DataType");
 const QString kObjDefaultValue = QStringLiteral("DefaultValue");
 
-struct tagObjType {
-    int code;
-    const char* name;
-    int digits;
-};
-constexpr tagObjType kObjTypes[] = {{2, "Integer 8", 2},  {3, "Integer 16", 4},  {4, "Integer 32", 8},
-                                    {5, "Unsigned 8", 2}, {6, "Unsigned 16", 4}, {7, "Unsigned 32", 8}};
 }  // namespace
 
 QString CCanopenEdsObjectModel::TypeName(int code)
 {
-    for (const tagObjType& t : kObjTypes)
-        if (t.code == code)
-            return QString::fromLatin1(t.name);
-    return {};
+    const canopen::tagBasicType* t = canopen::FindBasicType(code);
+    return t ? QString::fromLatin1(t->name) : QString();
 }
 
 int CCanopenEdsObjectModel::TypeCode(const QString& name)
 {
-    for (const tagObjType& t : kObjTypes)
-        if (name == QLatin1String(t.name))
-            return t.code;
-    return 0;
-}
-
-QString CCanopenEdsObjectModel::ValueText(int code, std::uint32_t value)
-{
-    int digits = 0;
-    for (const tagObjType& t : kObjTypes)
-        if (t.code == code)
-            digits = t.digits;
-    return QStringLiteral("0x") + QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+    const canopen::tagBasicType* t = canopen::FindBasicType(name);
+    return t ? t->nCode : 0;
 }
 
 CCanopenEdsObjectModel::CCanopenEdsObjectModel(const CEdsFile& eds, bool sdoMode, bool transmit, bool addMode)
@@ -60,18 +42,20 @@ bool CCanopenEdsObjectModel::Passes(const QString& section) const
     const QString access = m_eds.Text(section, kObjAccessType).trimmed().toUpper();
     if (access.isEmpty())
         return false;
+    // A constant is as read-only as "ro": nothing may be written to it, at start-up or by a PDO.
     if (m_bSdoMode)
-        return access != QLatin1String("RO");
+        return !canopen::IsReadOnlyAccess(access);
     if (m_eds.Int(section, QStringLiteral("PDOMapping")) != 1)
         return false;
-    return access != (m_bTransmit ? QLatin1String("RWW") : QLatin1String("RO"));
+    return m_bTransmit ? access != QLatin1String("RWW") : !canopen::IsReadOnlyAccess(access);
 }
 
 CCanopenEdsObjectModel::Row CCanopenEdsObjectModel::ObjectRow(const QString& section, const QString& index, const QString& sub) const
 {
     const int type = int(m_eds.Int(section, kObjDataType));
-    return {index, sub, m_eds.Text(section, kObjParameterName), m_eds.Text(section, kObjAccessType).trimmed().toUpper(), TypeName(type),
-            ValueText(type, m_eds.Int(section, kObjDefaultValue))};
+    const QString value = m_eds.Text(section, kObjDefaultValue);
+    return {index,       sub, m_eds.Text(section, kObjParameterName), m_eds.Text(section, kObjAccessType).trimmed().toUpper(),
+            TypeName(type), canopen::DefaultValueText(type, value), -1, canopen::BasicTypeBits(type, value)};
 }
 
 int CCanopenEdsObjectModel::SubCount(std::uint32_t index) const
@@ -138,17 +122,17 @@ void CCanopenEdsObjectModel::ToggleObjectRows(int row)
     m_rows.insert(m_rows.begin() + row + 1, subs.begin(), subs.end());
 }
 
-void CCanopenEdsObjectModel::Click(int row, int column)
+void CCanopenEdsObjectModel::Select(int row)
 {
     if (row < 0 || row >= int(m_rows.size()))
         return;
-    const Row r = m_rows[size_t(row)];
+    const Row& r = m_rows[size_t(row)];
     if (r.IsSelectable()) {
         strIndex = QStringLiteral("0x") + r.strIndex;
         strSubIndex = QStringLiteral("0x") + r.strSub;
         strName = r.strName;
         strDataType = r.strType;
-        strBitLength = r.strType.right(2).trimmed();
+        strBitLength = r.nBits ? QString::number(r.nBits) : QString();
         strValue = r.strDefault;
         return;
     }
@@ -158,7 +142,14 @@ void CCanopenEdsObjectModel::Click(int row, int column)
     strDataType.clear();
     strBitLength.clear();
     strValue.clear();
-    if (column == colIndex)
+}
+
+void CCanopenEdsObjectModel::Click(int row, int column)
+{
+    if (row < 0 || row >= int(m_rows.size()))
+        return;
+    Select(row);
+    if (!m_rows[size_t(row)].IsSelectable() && column == colIndex)
         ToggleObjectRows(row);
 }
 
@@ -177,5 +168,7 @@ std::optional<tagCanMapping> CCanopenEdsObjectModel::Mapping() const
     m.bySubIndex = std::uint8_t(strSubIndex.mid(2).toUInt(nullptr, 16));
     m.strName = strName;
     m.nBitLen = strBitLength.toInt();
+    if (const int code = TypeCode(strDataType))
+        m.strDataType = QString::number(code, 16).toUpper();
     return m;
 }

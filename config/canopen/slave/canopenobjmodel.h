@@ -17,18 +17,18 @@ public:
     struct Row {
         QString strIndex, strSub, strName, strAccess, strType, strDefault;
         int nImage = -1;   // object rows of a record or array: 0 folded, 1 open
+        int nBits = 0;     // the object's bit length, 0 when its type has none known
         bool IsObjectRow() const { return nImage >= 0; }
-        // Only a row with a default value can be chosen.
-        bool IsSelectable() const { return !strDefault.isEmpty(); }
+        // The object row of a record or array stands for its sub-objects: it cannot be chosen.
+        bool IsSelectable() const { return !IsObjectRow(); }
     };
     enum Column { colIndex, colSub, colName, colAccess, colType, colDefault, columnCount };
 
-    // The six data types the dialog knows: "Integer 8" … "Unsigned 32"; other codes have no name.
+    // The basic data types (canopentypes.h): "Integer 8" … "Unsigned 64", "Real 32", strings …;
+    // other codes have no name.
     static QString TypeName(int code);
     // The code of a name; 0 for any other.
     static int TypeCode(const QString& name);
-    // A default value as the type shows it: "0x%02X", "0x%04X", "0x%08X", else "0x%X".
-    static QString ValueText(int code, std::uint32_t value);
 
     CCanopenEdsObjectModel(const CEdsFile& eds, bool sdoMode, bool transmit, bool addMode);
     bool IsSdoMode() const { return m_bSdoMode; }
@@ -43,11 +43,14 @@ public:
     void Click(int row, int column);
     // A double-click on an object row outside column 0 folds or unfolds it.
     void DoubleClick(int row, int column);
+    // The row the keyboard moved to: its fields as a click shows them, nothing folds.
+    void Select(int row);
     void ToggleObjectRows(int row);
 
     // The fields (the caller may preset them to modify an entry).
     QString strName, strIndex, strSubIndex, strDataType, strBitLength, strValue;
-    // Mapping mode's OK: the chosen object as a mapping entry; none when nothing is chosen.
+    // Mapping mode's OK: the chosen object as a mapping entry (its data type code in hexadecimal);
+    // none when nothing is chosen.
     std::optional<tagCanMapping> Mapping() const;
 
 private:

@@ -10,7 +10,6 @@
 
 namespace {
 constexpr std::uint32_t kCobIdBits = 0x0FFFFFFF;
-constexpr std::uint32_t kPdoInvalid = 0x80000000;
 
 QString HexUpper(std::uint32_t v) { return QString::number(v, 16).toUpper(); }
 }  // namespace
@@ -183,8 +182,7 @@ void CCanopenPdoPageModel::TogglePdoEnabled(int row)
     tagCanPdo& p = PdoOf(m_rows[size_t(row)]);
     if (p.arrMapping.empty())
         return;
-    p.dwCobId ^= kPdoInvalid;
-    p.bEnable = p.bEnable ? FALSE : TRUE;
+    p.SetEnabled(!p.bEnable);
 }
 
 bool CCanopenPdoPageModel::AddTransmit() const
@@ -203,6 +201,12 @@ bool CCanopenPdoPageModel::AddMapping(const tagCanMapping& entry)
     const int limit = eds.Text(sub0, QStringLiteral("HighLimit")).isEmpty() ? 4 : int(eds.Int(sub0, QStringLiteral("HighLimit")));
     if (int(p.arrMapping.size()) >= limit) {
         canopenrules::Warn(kIdsMaximum);
+        return false;
+    }
+    // The registers hold the integers of 8, 16 and 32 bits; an object of another type would
+    // take room in the PDO and carry nothing.
+    if (canopen::DataTypeBits(int(entry.strDataType.toUInt(nullptr, 16))) == 0) {
+        canopenrules::Warn(kIdsUnsupported);
         return false;
     }
     if (p.byTotalBits + entry.nBitLen > canopen::kMaxPdoBits) {

@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <QDir>
 #include <QResource>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace canopentest {
@@ -121,7 +122,13 @@ inline QString ScreenshotFolder(int language)
 inline bool SaveShot(QWidget& w, const QString& folder, const char* name, const QString& suffix)
 {
     w.show();
-    w.adjustSize();
+    // Layouts that grew since the widget was shown settle before it takes their size; a window
+    // that chose its own size keeps it (adjusting would bound it by the small test screen).
+    QApplication::processEvents();
+    if (w.testAttribute(Qt::WA_Resized))
+        w.resize(w.size().expandedTo(w.minimumSizeHint()));
+    else
+        w.adjustSize();
     QApplication::processEvents();
     const bool saved = w.grab().save(folder + QLatin1Char('/') + QLatin1String(name) + suffix + QStringLiteral(".png"));
     w.hide();
@@ -133,5 +140,16 @@ inline QString ScreenshotSuffix(int language)
 {
     return QStringLiteral("-%1%2").arg(language == 2052 ? "zh" : "en", qgetenv("QT_SCALE_FACTOR") == "2" ? "-200" : "");
 }
+
+// The pictures of one language, taken one by one: none when they cannot be taken here (Off).
+class CShots {
+public:
+    explicit CShots(int language) : m_folder(ScreenshotFolder(language)), m_suffix(ScreenshotSuffix(language)) {}
+    bool Off() const { return m_folder.isEmpty(); }
+    void operator()(QWidget& w, const char* name) const { EXPECT_TRUE(SaveShot(w, m_folder, name, m_suffix)) << name; }
+
+private:
+    QString m_folder, m_suffix;
+};
 
 }  // namespace canopentest

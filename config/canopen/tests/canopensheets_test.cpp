@@ -22,6 +22,7 @@
 #include <QResource>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QKeyEvent>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -125,6 +126,33 @@ TEST_F(CanopenSheets, PagesFollowTheirModels)
     EXPECT_EQ(sdo->topLevelItem(0)->text(0), QStringLiteral("1"));
 }
 
+TEST_F(CanopenSheets, TheObjectDialogsFieldsFollowTheKeyboard)
+{
+    CEdsFile eds;
+    ASSERT_EQ(eds.Read(g_SourcePath(QStringLiteral("extlib/fieldbus/tests/data/eds/traits-drive.eds"))), eds::ok);
+    CCanopenEdsObjectModel objects(eds, true, false, true);
+    CCanopenSlaveAddSdoDlg dlg(objects);
+    dlg.show();
+    QTreeWidget* list = dlg.List();
+    list->setFocus();
+    list->setCurrentItem(list->topLevelItem(0));
+    const QList<QLineEdit*> fields = dlg.findChildren<QLineEdit*>();
+    ASSERT_EQ(fields.size(), 6);
+    const auto down = [list] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(list, &press);
+    };
+    QString before = fields[0]->text();
+    down();
+    EXPECT_EQ(fields[0]->text(), objects.strName);
+    EXPECT_NE(fields[0]->text(), before);
+    EXPECT_EQ(fields[1]->text(), QStringLiteral("0x") + list->currentItem()->text(0));
+    before = fields[1]->text();
+    down();
+    EXPECT_NE(fields[1]->text(), before);
+    dlg.hide();
+}
+
 namespace {
 
 class CanopenSheetScreens : public CanopenSheets, public ::testing::WithParamInterface<int> {};
@@ -133,12 +161,9 @@ class CanopenSheetScreens : public CanopenSheets, public ::testing::WithParamInt
 
 TEST_P(CanopenSheetScreens, EveryPageAndDialog)
 {
-    const int language = GetParam();
-    const QString folder = canopentest::ScreenshotFolder(language);
-    if (folder.isEmpty())
+    const canopentest::CShots shot(GetParam());
+    if (shot.Off())
         GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set, or no English tables built";
-    const QString suffix = canopentest::ScreenshotSuffix(language);
-    const auto shot = [&](QWidget& w, const char* name) { EXPECT_TRUE(canopentest::SaveShot(w, folder, name, suffix)) << name; };
     CanopenData data = doc.Model().Data();
     data.m_slaves[1].bConfigured = FALSE;
     data.m_slaves[1].listRxPdo[0].wFirstReg = data.m_slaves[1].listRxPdo[0].wLastReg = 0;
@@ -172,6 +197,19 @@ TEST_P(CanopenSheetScreens, EveryPageAndDialog)
     objects.Click(1, CCanopenEdsObjectModel::colName);
     CCanopenSlaveAddSdoDlg objectDlg(objects);
     shot(objectDlg, "canopen-eds-object");
+
+    // Every basic type of a file users bring: the reals and the 64-bit integers as the file gives them.
+    CEdsFile traits;
+    ASSERT_EQ(traits.Read(g_SourcePath(QStringLiteral("extlib/fieldbus/tests/data/eds/traits-drive.eds"))), eds::ok);
+    CCanopenEdsObjectModel types(traits, true, false, true);
+    CCanopenSlaveAddSdoDlg typesDlg(types);
+    QTreeWidget* list = typesDlg.List();
+    list->setMinimumHeight(430);
+    for (int r = 0; r < list->topLevelItemCount(); ++r)
+        if (list->topLevelItem(r)->text(0) == QLatin1String("2215"))
+            list->setCurrentItem(list->topLevelItem(r));
+    list->scrollToItem(list->currentItem(), QAbstractItemView::PositionAtBottom);
+    shot(typesDlg, "canopen-eds-object-types");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, CanopenSheetScreens, ::testing::Values(2052, 1033));

@@ -11,6 +11,7 @@
 #include "extlib/fieldbus/canopenstore.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/testing/testpaths.h"
 #include "resources/quillet_strings.h"
 
 #include <algorithm>
@@ -57,11 +58,13 @@ protected:
             out.push_back(m.nBitLen);
         return out;
     }
+    // An unsigned integer of that length, as the object dialog hands it over.
     static tagCanMapping Object(std::uint16_t index, int bits)
     {
         tagCanMapping m;
         m.wIndex = index;
         m.nBitLen = bits;
+        m.strDataType = bits == 8 ? QStringLiteral("5") : bits == 16 ? QStringLiteral("6") : QStringLiteral("7");
         return m;
     }
 
@@ -262,6 +265,16 @@ TEST_F(CanopenSlave, PdoPageOrdersEntriesAndKeepsRegisters)
     EXPECT_EQ(prompt->Ids(), std::vector<UINT>{64312});
     EXPECT_EQ(sheet.Slave().listRxPdo[1].byTotalBits, 56);
 
+    // The PDO the EDS leaves off, ticked on by hand: valid (bit 31 clear) in the record, so the
+    // start-up list enables on the node what the page shows.
+    const tagCanPdo& second = sheet.Slave().listRxPdo[1];
+    EXPECT_FALSE(second.bEnable);
+    EXPECT_EQ(second.dwCobId, 0x80000302u);
+    page.Click(pdoRow(true, 1), CCanopenPdoPageModel::colKind);
+    EXPECT_TRUE(second.bEnable);
+    EXPECT_EQ(second.dwCobId, 0x302u);
+    EXPECT_EQ(page.RowTexts(pdoRow(true, 1))[CCanopenPdoPageModel::colCobId], QStringLiteral("302"));
+
     // The check image: bit 31 of the COB-ID with the flag; a second click restores both.
     const int txRow = int(page.Rows().size()) - 2;
     ASSERT_TRUE(page.Rows()[size_t(txRow)].IsPdo());
@@ -280,10 +293,10 @@ TEST_F(CanopenSlave, PdoPageOrdersEntriesAndKeepsRegisters)
     const tagCanPdo& tx = sheet.Slave().listTxPdo[0];
     EXPECT_EQ(std::make_pair(int(tx.wFirstReg), int(tx.wLastReg)), std::make_pair(0, 0));
     EXPECT_FALSE(tx.bEnable);
-    EXPECT_EQ(tx.dwCobId, cob);
+    EXPECT_EQ(tx.dwCobId, cob | 0x80000000u);
     page.Click(txRow, CCanopenPdoPageModel::colKind);
     EXPECT_FALSE(tx.bEnable);
-    EXPECT_EQ(tx.dwCobId, cob);
+    EXPECT_EQ(tx.dwCobId, cob | 0x80000000u);
 
     // Folding: column 0 hides a PDO's entries; fold-all collapses, then unfolds.
     page.Click(0, CCanopenPdoPageModel::colFold);
@@ -408,6 +421,77 @@ TEST_F(CanopenSlave, SdoPageKeepsKindOrderAndParsesValues)
     EXPECT_EQ(s.arrSdo[size_t(g)].wIndex, 0x607A);
 }
 
+// The object dialog over a file with the traits users bring: constants are never offered for
+// writing, every basic type shows its name, length and default, and a mapping of a type the
+// registers cannot hold is refused.
+TEST_F(CanopenSlave, EdsObjectDialogOverEveryTypeAndConstants)
+{
+    CEdsFile eds;
+    ASSERT_EQ(eds.Read(g_SourcePath(QStringLiteral("extlib/fieldbus/tests/data/eds/traits-drive.eds"))), eds::ok);
+    const auto rowOf = [](const CCanopenEdsObjectModel& m, const char* index, const char* sub = "0") {
+        for (int r = 0; r < int(m.Rows().size()); ++r)
+            if (m.Rows()[size_t(r)].strIndex == QLatin1String(index) && m.Rows()[size_t(r)].strSub == QLatin1String(sub))
+                return r;
+        return -1;
+    };
+    CCanopenEdsObjectModel sdo(eds, true, false, true);
+    EXPECT_EQ(rowOf(sdo, "2101"), -1) << "a constant";
+    const int limits = rowOf(sdo, "2102");
+    ASSERT_GE(limits, 0);
+    sdo.ToggleObjectRows(limits);
+    EXPECT_EQ(rowOf(sdo, "2102", "1"), -1) << "a constant sub-entry";
+    EXPECT_GE(rowOf(sdo, "2102", "2"), 0);
+    const struct {
+        const char* index;
+        const char* type;
+        const char* bits;
+        const char* value;
+    } shown[] = {{"2208", "Real 32", "32", "1.2"},
+                 {"2211", "Real 64", "64", "1.6"},
+                 {"2215", "Integer 64", "64", "0xFFFFFFFFFFFFFFC0"},
+                 {"221B", "Unsigned 64", "64", "0x123456789ABCDEF0"},
+                 {"2210", "Integer 24", "24", "0xFFFFE8"},
+                 {"2209", "Visible String", "48", "TD-402"},
+                 {"2201", "Boolean", "1", "0x01"}};
+    for (const auto& c : shown) {
+        SCOPED_TRACE(c.index);
+        const int r = rowOf(sdo, c.index);
+        ASSERT_GE(r, 0);
+        sdo.Select(r);
+        EXPECT_EQ(sdo.strDataType, QLatin1String(c.type));
+        EXPECT_EQ(sdo.strBitLength, QLatin1String(c.bits));
+        EXPECT_EQ(sdo.strValue, QLatin1String(c.value));
+    }
+    // The keyboard's selection folds nothing; an object row empties the fields.
+    sdo.Select(limits);
+    EXPECT_TRUE(sdo.strName.isEmpty());
+    EXPECT_EQ(sdo.Rows()[size_t(limits)].nImage, 1);
+
+    // Mapping for a receive PDO: "PDOMapping=0x1" counts, a read-only one does not.
+    CCanopenEdsObjectModel rx(eds, false, false, true);
+    EXPECT_GE(rowOf(rx, "2100"), 0);
+    EXPECT_GE(rowOf(rx, "6040"), 0);
+    EXPECT_EQ(rowOf(rx, "6041"), -1);
+    rx.Select(rowOf(rx, "2100"));
+    const std::optional<tagCanMapping> m = rx.Mapping();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->strDataType, QStringLiteral("6"));
+    EXPECT_EQ(m->nBitLen, 16);
+
+    // A mapped object of a type the registers cannot hold is refused at the PDO page.
+    CCanopenSlaveModel sheet = Sheet(0);
+    CCanopenPdoPageModel page(sheet);
+    page.SetFocus(0);
+    tagCanMapping real;
+    real.wIndex = 0x2208;
+    real.nBitLen = 32;
+    real.strDataType = QStringLiteral("8");
+    const std::uint8_t bits = sheet.Slave().listRxPdo[0].byTotalBits;
+    EXPECT_FALSE(page.AddMapping(real));
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63332});
+    EXPECT_EQ(sheet.Slave().listRxPdo[0].byTotalBits, bits);
+}
+
 TEST_F(CanopenSlave, EdsObjectDialogFiltersByMode)
 {
     const auto indexes = [](const CCanopenEdsObjectModel& m) {
@@ -457,7 +541,7 @@ TEST_F(CanopenSlave, EdsObjectDialogFiltersByMode)
     rx.DoubleClick(0, CCanopenEdsObjectModel::colName);
     EXPECT_EQ(rx.Rows()[0].nImage, 0);
 
-    // Integer 16 with default 5; a type the dialog does not know (REAL32) shows no type, "0x5", 0 bits.
+    // Integer 16 with default 5; a REAL32 shows its type and its default as the file writes it.
     const auto rowOf = [&](const QString& index) {
         for (int r = 0; r < int(sdo.Rows().size()); ++r)
             if (sdo.Rows()[size_t(r)].strIndex == index)
@@ -471,10 +555,10 @@ TEST_F(CanopenSlave, EdsObjectDialogFiltersByMode)
     EXPECT_EQ(sdo.strBitLength, QStringLiteral("16"));
     EXPECT_EQ(sdo.strValue, QStringLiteral("0x0005"));
     const int speed = rowOf("2001");
-    EXPECT_EQ(sdo.Rows()[size_t(speed)].strType, QString());
-    EXPECT_EQ(sdo.Rows()[size_t(speed)].strDefault, QStringLiteral("0x5"));
+    EXPECT_EQ(sdo.Rows()[size_t(speed)].strType, QStringLiteral("Real 32"));
+    EXPECT_EQ(sdo.Rows()[size_t(speed)].strDefault, QStringLiteral("5"));
     sdo.Click(speed, CCanopenEdsObjectModel::colName);
-    EXPECT_EQ(sdo.strBitLength, QString());
+    EXPECT_EQ(sdo.strBitLength, QStringLiteral("32"));
     EXPECT_EQ(sdo.strIndex, QStringLiteral("0x2001"));
 
     // A missing EDS gives an empty list.

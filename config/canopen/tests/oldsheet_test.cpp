@@ -1,7 +1,7 @@
 // The older CANopen sheet's models: slaves added from EDS files, the network rows, OK against
 // registers that are missing or shared, the symbol page's typed registers, reassignment and the
-// global variable table, the error-control dialog; the thin sheet's OK. With QUILLET_SCREENSHOT_DIR
-// set, pictures of its pages and of the error-control dialog.
+// global variable table, the error-control dialog; the thin sheet's OK; slaves of files without a
+// product name or device type. The pictures are oldsheetshots_test.cpp's.
 #include "app/commmoduleeditor.h"
 #include "app/strovikapp.h"
 #include "config/canopen/old/oldmappingdlg.h"
@@ -9,6 +9,7 @@
 #include "config/canopen/old/oldmoduledlg.h"
 #include "config/canopen/old/oldsheetdlg.h"
 #include "config/canopen/tests/canopenedsfixture.h"
+#include "config/canopen/tests/oldsheetfixture.h"
 #include "config/sysblock/commmodmodel.h"
 #include "config/sysblock/sysblockdlg.h"
 #include "extlib/fieldbus/canopenoldnet.h"
@@ -17,6 +18,7 @@
 #include "platform/core/strings.h"
 #include "platform/widgets/flexgrid.h"
 #include "platform/widgets/modalrunner.h"
+#include "platform/testing/testpaths.h"
 #include "resources/quillet_strings.h"
 
 #include <QApplication>
@@ -31,67 +33,7 @@
 
 namespace {
 
-// An I/O node: one transmit PDO (8 and 32 bits), one receive PDO (two 16-bit outputs).
-QByteArray IoEds(const QByteArray& product, const QByteArray& code, const QByteArray& extraRx = {})
-{
-    const int rx = extraRx.isEmpty() ? 2 : 9;
-    QByteArray t = "[DeviceInfo]\nVendorName=Tessaly\nProductName=" + product +
-                   "\n[FileInfo]\nDescription=I/O node\nModifiedBy=lab\nModificationDate=01-02-2026\n"
-                   "[1000]\nDefaultValue=0x191\n[1018sub1]\nDefaultValue=0x77\n[1018sub2]\nDefaultValue=" + code +
-                   "\n[1017]\nDefaultValue=0\n[100C]\nDefaultValue=0\n"
-                   "[1400sub1]\nDefaultValue=$NODEID+0x200\n[1800sub1]\nDefaultValue=$NODEID+0x180\n"
-                   "[1800sub2]\nDefaultValue=255\n"
-                   "[1A00]\n[1A00sub0]\nDefaultValue=2\n[1A00sub1]\nDefaultValue=0x60000108\n[1A00sub2]\nDefaultValue=0x64010120\n"
-                   "[1600]\n[1600sub0]\nDefaultValue=" + QByteArray::number(rx) +
-                   "\n[1600sub1]\nDefaultValue=0x62000110\n[1600sub2]\nDefaultValue=0x62000210\n" + extraRx +
-                   "[6000sub1]\nParameterName=Inputs 1-8\n[6401sub1]\nParameterName=Counter\n"
-                   "[6200sub1]\nParameterName=Output word 1\n[6200sub2]\nParameterName=Output word 2\n";
-    return t;
-}
-
-class FakeOldEnv : public IOldCanOpenEnv {
-public:
-    bool DExists(int n) override { return n >= 0 && n < 8000; }
-    CGVTList* GlobalTable() override { return &list; }
-    bool SaveGlobalTable(QString& path) override
-    {
-        path = QStringLiteral("/p/global.gvt");
-        ++saves;
-        return saveWorks;
-    }
-    void SetModified() override { modified = true; }
-    CGVTList list;
-    bool saveWorks = true;
-    int saves = 0;
-    bool modified = false;
-};
-
-class OldSheet : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        quillet_InitStringResources();
-        g_SetStringLanguage(QStringLiteral("quillet"), 2052);
-        Write("io.eds", IoEds("IO-8", "0x10"));
-        QByteArray nine;
-        for (int s = 3; s <= 9; ++s)
-            nine += "[1600sub" + QByteArray::number(s) + "]\nDefaultValue=0x62000" + QByteArray::number(s) + "08\n";
-        Write("big.eds", IoEds("IO-BIG", "0x11", nine));
-        catalogue.Load({dir.path()});
-    }
-    void Write(const char* name, const QByteArray& bytes)
-    {
-        QFile f(dir.filePath(QLatin1String(name)));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QTemporaryDir dir;
-    QTemporaryDir imports;
-    COldEdsCatalogue catalogue;
-    FakeOldEnv env;
-    CScopedScriptedPrompt prompt;
-    CCommCanOpen record;
-};
+using namespace oldsheettest;
 
 TEST_F(OldSheet, SlavesComeFromTheirEdsAndOkWritesOnlyConsistentRegisters)
 {
@@ -287,19 +229,6 @@ TEST_F(OldSheet, TheSheetStaysOpenOnTheSymbolPageAtTheFailedRow)
 }
 
 // A node whose receive mapping may be changed, with objects of every access and two sizes.
-QByteArray RwEds()
-{
-    return "[DeviceInfo]\nProductName=IO-RW\n[1000]\nDefaultValue=0x191\n[1018sub1]\nDefaultValue=0x77\n"
-           "[1018sub2]\nDefaultValue=0x12\n[1400sub2]\nAccessType=rw\n[1600]\nParameterName=RPDO 1 mapping\n[1600sub0]\nDefaultValue=2\nAccessType=rw\n"
-           "[1600sub1]\nDefaultValue=0x62000110\n[1600sub2]\nDefaultValue=0x62000210\n"
-           "[6000]\n[6200]\n[6401]\n[6000sub1]\nParameterName=Inputs\nDataType=0x0005\nAccessType=rw\nPDOMapping=1\n"
-           "[6200sub1]\nParameterName=Out 1\nDataType=0x0006\nAccessType=rw\nPDOMapping=1\n"
-           "[6200sub2]\nParameterName=Out 2\nDataType=0x0006\nAccessType=rww\nPDOMapping=1\n"
-           "[6401sub1]\nParameterName=Counter\nDataType=0x0007\nAccessType=ro\nPDOMapping=1\n"
-           "[6402]\nParameterName=Real\nDataType=0x0008\nAccessType=wo\nPDOMapping=1\n"
-           "[6403]\nParameterName=Hidden\nDataType=0x0007\nAccessType=rw\nPDOMapping=0\n";
-}
-
 TEST_F(OldSheet, MappingPageAddsRemovesAndRestores)
 {
     Write("rw.eds", RwEds());
@@ -314,13 +243,7 @@ TEST_F(OldSheet, MappingPageAddsRemovesAndRestores)
     EXPECT_TRUE(map.IsReceive());
     ASSERT_TRUE(map.Slave());
     EXPECT_EQ(map.Slave()->byNodeId, 1);
-    QStringList rx, tx;
-    for (const auto& a : map.AvailableObjects())
-        rx << a.strSection;
-    map.SetReceive(false);
-    for (const auto& a : map.AvailableObjects())
-        tx << a.strSection;
-    map.SetReceive(true);
+    const auto [rx, tx] = OfferedSections(map);
     EXPECT_EQ(rx, (QStringList{"6000sub1", "6200sub1", "6200sub2", "6402"}));
     EXPECT_EQ(tx, (QStringList{"6000sub1", "6200sub1", "6200sub2", "6401sub1"}));
     // The tree: a root per object, " n-Name" children, and an object without sub-index as a leaf.
@@ -710,58 +633,47 @@ TEST_F(OldSheet, CommunicationModulePageOpensTheSheetOnTheModule)
     app.Services().Withdraw<ICanOpenModuleEditor>(&editor);
 }
 
-class OldSheetScreens : public OldSheet, public ::testing::WithParamInterface<int> {};
-
-TEST_P(OldSheetScreens, PagesAndErrorControl)
+// The traits of the files users bring: no product name, no device type default, "PDOMapping=0x1",
+// objects from 1001h and from A000h up.
+TEST_F(OldSheet, AProductLessSlaveIsNamedByItsFileAndOffersItsObjects)
 {
-    const int language = GetParam();
-    const QString folder = canopentest::ScreenshotFolder(language);
-    if (folder.isEmpty())
-        GTEST_SKIP() << "QUILLET_SCREENSHOT_DIR not set, or no English tables built";
-    const QString suffix = canopentest::ScreenshotSuffix(language);
-    const auto shot = [&](QWidget& w, const char* name) { EXPECT_TRUE(canopentest::SaveShot(w, folder, name, suffix)) << name; };
-    Write("rw.eds", RwEds());
+    ASSERT_TRUE(QFile::copy(g_SourcePath(QStringLiteral("extlib/fieldbus/tests/data/eds/traits-io.eds")), dir.filePath("traits-io.eds")));
     catalogue.Load({dir.path()});
     COldCanOpenSheetModel m(record, catalogue, imports.path(), env);
-    m.AddSlave("rw.eds");
-    m.AddSlave("io.eds");
-    m.TxStartText() = "300";
-    m.RxStartText() = "400";
-    prompt->Answer(IDOK);
-    m.Reassign();
-    COldCanOpenSheetDlg sheet(m);
-    sheet.SetActivePage(0);
-    auto* eds = sheet.NetworkPage()->Catalogue();
-    eds->setCurrentItem(eds->topLevelItem(1)->child(0));
-    shot(sheet, "canopen-old-network");
-    sheet.SetActivePage(2);
-    shot(sheet, "canopen-old-symbol");
-    sheet.SetActivePage(1);
-    auto* objects = sheet.MappingPage()->Objects();
-    objects->expandAll();
-    objects->setCurrentItem(objects->topLevelItem(0));
-    shot(sheet, "canopen-old-mapping");
-    const tagSLAVEPDO& p = m.Data().slaveList[0].txPdo[0];
-    COldPdoParamModel param(p.byTransType, p.wInhibitTime, p.wEventTimer, 7);
-    COldPdoDlg pdo(param);
-    shot(pdo, "canopen-old-pdo");
-    m.Data().byStation = 0x82;
-    m.Data().byBaud = 0x86;
-    COldModulePageModel module(m.Data(), 1);
-    module.Protocol() = COldModulePageModel::master;
-    CPropertySheet moduleSheet(g_LoadString(63343));
-    moduleSheet.AddPage(new COldModulePage(module, [](CCommCanOpen&) {}));
-    moduleSheet.AddPage(new COldLinkingPage);
-    moduleSheet.SetActivePage(0);
-    shot(moduleSheet, "canopen-old-module");
-    moduleSheet.SetActivePage(1);
-    shot(moduleSheet, "canopen-old-linking");
-    COldGuardingModel g = m.Guarding(2);
-    g.Mode() = 1;
-    COldGuardingDlg guarding(g);
-    shot(guarding, "canopen-old-guarding");
+    ASSERT_EQ(m.AddSlave("traits-io.eds"), 1);
+    EXPECT_EQ(m.NetworkRows()[0].strName, "traits-io.eds");
+    // Added once: a second press takes the next node, and both stand in the grid.
+    ASSERT_EQ(m.AddSlave("traits-io.eds"), 2);
+    EXPECT_EQ(m.NetworkRows()[1].strName, "traits-io.eds");
+    EXPECT_EQ(m.Data().slaveList.size(), 2u);
+
+    COldMappingModel map(m);
+    map.OnSetActive();
+    ASSERT_TRUE(map.Slave());
+    const auto [rx, tx] = OfferedSections(map);
+    EXPECT_EQ(rx, (QStringList{"2000", "6200sub1"}));
+    EXPECT_EQ(tx, (QStringList{"1001", "2000", "6000sub1", "6200sub1", "A000"}));
+    // The loopback word into the second PDO of each side.
+    ASSERT_EQ(map.PdoRows().size(), 2u);
+    EXPECT_TRUE(map.AddObject(1, "2000"));
+    map.SetReceive(false);
+    EXPECT_TRUE(map.AddObject(1, "2000"));
+    EXPECT_EQ(map.ObjectRows(1).size(), 1u);
+    EXPECT_EQ(map.ObjectRows(1)[0].strSize, "16");
+    EXPECT_TRUE(prompt->Ids().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, OldSheetScreens, ::testing::Values(2052, 1033));
+TEST_F(OldSheet, TheNetworkPageIsFilledWhenTheSheetFirstShows)
+{
+    COldCanOpenSheetModel m(record, catalogue, imports.path(), env);
+    ASSERT_EQ(m.AddSlave("io.eds"), 1);
+    COldCanOpenSheetDlg sheet(m);
+    sheet.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(sheet.NetworkPage()->Network());
+    EXPECT_EQ(sheet.NetworkPage()->Network()->topLevelItem(0)->text(1), "IO-8");
+    EXPECT_EQ(sheet.NetworkPage()->Catalogue()->topLevelItemCount(), 2);
+    sheet.hide();
+}
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "config/ethercat/axis/axisbasemodel.h"
 #include "extlib/fieldbus/esilookup.h"
+#include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+
+#include <algorithm>
+
+using dlgtext::T;
 
 AxisSlaveDescriber g_AxisSlaveDescriber(const tagEtherCATMaster* master, const CEsiLibrary& library)
 {
@@ -222,19 +227,37 @@ void CAxisBaseModel::AutoMap()
     m_axis.m_arrOutputRef.fill(-1);
     m_axis.m_arrInputRef.fill(-1);
     Described d;
-    if (Describe(d)) {
+    const bool described = Describe(d);
+    bool mapped = false, unassigned = false;
+    if (described) {
         auto map = [&](const PdoList& list, const auto& objects, auto& refs) {
             ForEachEntry(list, d.module, [&](const tagStartParam& e) {
                 for (size_t k = 0; k < objects.size(); ++k)
-                    if (std::uint32_t(e.m_wIndex) - d.offset == objects[k])
+                    if (std::uint32_t(e.m_wIndex) - d.offset == objects[k]) {
                         refs[k] = e.Key();   // the entry scanned last wins
+                        mapped = true;
+                    }
             });
+            // Where the drive objects would be found once their PDO is assigned.
+            for (const tagGroupPDO& pdo : list)
+                if (d.module.isEmpty() || pdo.m_strModuleName == d.module)
+                    for (const tagStartParam& e : pdo.m_listEntry)
+                        unassigned = unassigned ||
+                                     std::find(objects.begin(), objects.end(), std::uint32_t(e.m_wIndex) - d.offset) != objects.end();
         };
         map(d.slave.m_arrOutputPdo, ecat::kAxisOutputObjects, m_axis.m_arrOutputRef);
         map(d.slave.m_arrInputPdo, ecat::kAxisInputObjects, m_axis.m_arrInputRef);
     }
     FillMappingLists();
     Modified();
+    // Every field "not assigned" would say nothing of why.
+    if (!mapped)
+        AfxMessageBox(!described  ? T("自动映射：找不到该轴绑定的从站，未映射任何对象。")
+                      : unassigned ? T("自动映射：从站已分配的PDO中没有驱动器对象（控制字6040h、状态字6041h、目标位置607Ah、实际位置6064h等），"
+                                       "未映射任何对象。请先在PDO分配页面分配含有这些对象的PDO。")
+                                   : T("自动映射：从站没有驱动器对象（控制字6040h、状态字6041h、目标位置607Ah、实际位置6064h等），"
+                                       "不是可以绑定轴的驱动器，未映射任何对象。"),
+                      MB_OK | MB_ICONINFORMATION);
 }
 
 void CAxisBaseModel::SelectMapping(bool output, int row, int index)

@@ -217,6 +217,39 @@ TEST_F(AxisPages, AutoMapOnASlotAddsTheSlotsObjectOffset)
     EXPECT_EQ(master.m_arrAxis[0].m_arrOutputRef[2], -1);
 }
 
+TEST_F(AxisPages, AutoMapSaysWhyNothingWasMapped)
+{
+    prompt->Clear();
+    master.m_arrAxis = {AxisRec(0, 0, 0)};
+    // The drive's PDOs unassigned: its objects are there, once assigned.
+    for (PdoList* list : {&master.m_arrSlave[0].m_arrOutputPdo, &master.m_arrSlave[0].m_arrInputPdo})
+        for (tagGroupPDO& p : *list)
+            p.m_bAssigned = 0;
+    Base(0).AutoMap();
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_TRUE(prompt->Records()[0].text.contains(QString::fromUtf8("请先在PDO分配页面分配"))) << prompt->Records()[0].text.toStdString();
+    // A slave without any drive object.
+    prompt->Clear();
+    for (PdoList* list : {&master.m_arrSlave[0].m_arrOutputPdo, &master.m_arrSlave[0].m_arrInputPdo})
+        for (tagGroupPDO& p : *list) {
+            p.m_bAssigned = 1;
+            for (tagStartParam& e : p.m_listEntry)
+                e.m_wIndex = 0x2000;
+        }
+    master.m_arrSlave[0].m_strEsiFile = QStringLiteral("gone.xml");
+    master.m_arrSlave[0].m_dwProductCode = 0x7777;
+    Base(0).AutoMap();
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_TRUE(prompt->Records()[0].text.contains(QString::fromUtf8("不是可以绑定轴的驱动器")));
+    EXPECT_EQ(master.m_arrAxis[0].m_arrOutputRef[0], -1);
+    // Something mapped: nothing to say.
+    prompt->Clear();
+    master.m_arrSlave[1] = NewSlave("QS100");
+    master.m_arrAxis = {AxisRec(0, 0, 1)};
+    Base(0).AutoMap();
+    EXPECT_TRUE(prompt->Records().empty());
+}
+
 TEST_F(AxisPages, RefreshingManyAxisPagesParsesNoDescriptionAgain)
 {
     library.Refresh();

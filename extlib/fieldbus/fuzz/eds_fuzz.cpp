@@ -4,6 +4,7 @@
 #include "extlib/fieldbus/canopenoldeds.h"
 #include "extlib/fieldbus/canopenoldnet.h"
 #include "extlib/fieldbus/canopenstore.h"
+#include "extlib/fieldbus/canopentypes.h"
 #include "platform/testing/fuzzing.h"
 #include "platform/testing/testpaths.h"
 
@@ -15,6 +16,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    // A value as every data type shows it.
+    const QString value = QString::fromUtf8(bytes.left(eds::kMaxLineBytes));
+    for (int code = 0; code <= 0x1B; ++code)
+        if (canopen::BasicTypeBits(code, value) < 0 || canopen::DefaultValueText(code, value).size() > value.size() + 18)
+            __builtin_trap();
     CEdsFile eds;
     if (eds.Parse(bytes) == eds::ok) {
         CanopenData network;
@@ -67,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 std::vector<QByteArray> g_FuzzSeeds()
 {
     std::vector<QByteArray> seeds;
-    for (const char* name : {"eds/minimal.eds", "eds/io.eds", "eds/drive.eds"}) {
+    for (const char* name : {"eds/minimal.eds", "eds/io.eds", "eds/drive.eds", "eds/traits-drive.eds", "eds/traits-io.eds"}) {
         QFile f(g_TestDataPath(QString::fromLatin1(name)));
         if (f.open(QIODevice::ReadOnly))
             seeds.push_back(f.readAll());

@@ -30,11 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
 }
 
-// The descriptions the tests read: two vendors, a modular device, a damaged file.
+// The descriptions the tests read: two vendors, a modular device, a damaged file, two revisions of
+// one device with a padded record.
 std::vector<QByteArray> g_FuzzSeeds()
 {
     std::vector<QByteArray> seeds;
-    for (const char* name : {"esi/drives.xml", "esi/modular.xml", "esi/broken.xml"}) {
+    for (const char* name : {"esi/drives.xml", "esi/modular.xml", "esi/broken.xml", "esi/traits.xml"}) {
         QFile f(g_TestDataPath(QString::fromLatin1(name)));
         if (f.open(QIODevice::ReadOnly))
             seeds.push_back(f.readAll());

@@ -1,4 +1,5 @@
 #include "extlib/fieldbus/canopeneds.h"
+#include "extlib/fieldbus/tests/canopenfixture.h"
 #include "platform/testing/testpaths.h"
 #include "platform/testing/testutil.h"
 
@@ -6,13 +7,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-CEdsFile Fixture(const char* name)
-{
-    CEdsFile f;
-    EXPECT_EQ(f.Read(g_TestDataPath(QStringLiteral("eds/") + QLatin1String(name))), eds::ok);
-    return f;
-}
+using canopentest::Fixture;
+using canopentest::Pdos;
 
 CEdsFile Text(const QByteArray& text)
 {
@@ -30,28 +26,6 @@ tagCanSlave Built(const CEdsFile& eds, std::uint8_t node, const CanopenData& net
     if (leftOut)
         *leftOut = n;
     return s;
-}
-
-QStringList Pdos(const std::vector<tagCanPdo>& list)
-{
-    QStringList out;
-    for (const tagCanPdo& p : list) {
-        QStringList m;
-        for (const tagCanMapping& e : p.arrMapping)
-            m << QStringLiteral("%1/%2:%3").arg(e.wIndex, 4, 16).arg(e.bySubIndex).arg(e.nBitLen);
-        out << QStringLiteral("%1 en%2 cob%3 tt%4 inh%5 ev%6 bits%7 D%8-D%9 [%10]")
-                   .arg(p.wCommIndex, 4, 16)
-                   .arg(p.bEnable)
-                   .arg(p.dwCobId, 0, 16)
-                   .arg(p.byTransType)
-                   .arg(p.wInhibitTime)
-                   .arg(p.wEventTimer)
-                   .arg(p.byTotalBits)
-                   .arg(p.wFirstReg)
-                   .arg(p.wLastReg)
-                   .arg(m.join(' '));
-    }
-    return out;
 }
 
 QStringList Sdos(const std::vector<tagCanSdo>& list)
@@ -118,10 +92,10 @@ TEST(CanopenEds, ASlaveBuiltFromItsEds)
     EXPECT_EQ(Pdos(s.listRxPdo), QStringList({"1400 en1 cob205 tt255 inh0 ev0 bits48 D100-D102 [6040/0:16 607a/0:32]",
                                               "1401 en1 cob305 tt255 inh0 ev0 bits24 D103-D104 [6040/0:16 6060/0:8]"}));
     // 6041 (16), 6060 (8), 6064 (32), 6061 (8) in the EDS: the 8-bit objects go behind, in reverse.
-    // 1A01 maps nothing by default: the PDO is disabled and takes no register.
+    // 1A01 maps nothing by default: the PDO is disabled (its COB-ID not valid) and takes no register.
     EXPECT_EQ(Pdos(s.listTxPdo),
               QStringList({"1800 en1 cob185 tt255 inh100 ev20 bits64 D200-D203 [6041/0:16 6064/0:32 6061/0:8 6060/0:8]",
-                           "1801 en0 cob285 tt254 inh0 ev0 bits0 D0-D0 []"}));
+                           "1801 en0 cob80000285 tt254 inh0 ev0 bits0 D0-D0 []"}));
     EXPECT_EQ(s.listTxPdo[0].strLabel, QStringLiteral("Rx"));
     EXPECT_EQ(s.listTxPdo[0].strCommName, QStringLiteral("Transmit PDO 1 parameter"));
     EXPECT_EQ(s.listTxPdo[0].strMapName, QStringLiteral("Transmit PDO 1 mapping"));
@@ -347,8 +321,9 @@ TEST(CanopenStartup, ObjectListWalksAreCapped)
                               "[2000]\nSubNumber=2\n[2000sub0]\nDefaultValue=0xFFFFFFFF\nAccessType=rw\nDataType=5\n"
                               "[2000sub1]\nAccessType=rw\nDataType=7\nDefaultValue=$NODEID+1\n");
     std::vector<tagCanSdo> out;
-    g_AddEdsObjectSdos(eds, QStringLiteral("ManufacturerObjects"), out);
-    EXPECT_EQ(Sdos(out), QStringList({"2000/0  = ffffffff t5 s8 e1 k1", "2000/1  = 0 t7 s32 e1 k1"}));
+    g_AddEdsObjectSdos(eds, QStringLiteral("ManufacturerObjects"), out, 5);
+    // A default that depends on the node id takes the slave's.
+    EXPECT_EQ(Sdos(out), QStringList({"2000/0  = ffffffff t5 s8 e1 k1", "2000/1  = 6 t7 s32 e1 k1"}));
 }
 
 }  // namespace

@@ -206,12 +206,12 @@ TEST(CanopenRegisters, PdoGrowsInPlaceOrMovesToTheEnd)
     canopen::RemoveMapping(last, 0, &counter);
     EXPECT_EQ(Range(last.wFirstReg, last.wLastReg), Range(101, 101));
     EXPECT_EQ(counter, 104);
-    // The last entry gone: registers 0, switched off, the COB-ID as it was.
+    // The last entry gone: registers 0, switched off, the COB-ID marked not valid.
     first.dwCobId = 0x201;
     canopen::RemoveMapping(first, 0, &counter);
     EXPECT_EQ(Range(first.wFirstReg, first.wLastReg), Range(0, 0));
     EXPECT_FALSE(first.bEnable);
-    EXPECT_EQ(first.dwCobId, 0x201u);
+    EXPECT_EQ(first.dwCobId, 0x80000201u);
     EXPECT_EQ(first.byTotalBits, 0);
     EXPECT_EQ(counter, 103);
     // Without the master's counter the first register stays.

@@ -244,6 +244,35 @@ TEST_F(EsiLibraryTest, FilesInCaseInsensitiveOrderUserFolderFirst)
     EXPECT_EQ(lib.DeviceInFile("b.xml", 2850, 0x17), nullptr);
 }
 
+TEST_F(EsiLibraryTest, TwoRevisionsOfOneDeviceAreToldApart)
+{
+    const tagEsiFile f = ReadFixture("traits.xml");
+    ASSERT_EQ(f.devices.size(), 2u);
+    EXPECT_EQ(f.devices[0].info.m_strCatalogName, "Traits Drive (Rev 0x00010000)");
+    EXPECT_EQ(f.devices[1].info.m_strCatalogName, "Traits Drive (Rev 0x00020000)");
+    EXPECT_EQ(f.devices[1].info.m_strName, "Traits Drive");
+    // A slave of the second revision finds its own device again, in the file and by identity.
+    Copy("traits.xml", m_shipped, "traits.xml");
+    CEsiLibrary lib({m_shipped.path()}, 1033);
+    const tagEsiDevice* second = lib.DeviceInFile("traits.xml", 2590, 0x1402, 0x20000);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->arrInputPdo.size(), 2u);
+    EXPECT_EQ(lib.DeviceInFile("traits.xml", 2590, 0x1402)->info.m_dwRevisionNo, 0x10000u);
+    EXPECT_EQ(lib.DeviceInFile("traits.xml", 2590, 0x1402, 0x30000)->info.m_dwRevisionNo, 0x10000u);
+    EXPECT_EQ(lib.FindDevice(2590, 0x1402, nullptr, 0x20000), second);
+}
+
+TEST(EsiReader, InfoItemsBelongToTheEntriesOfTheirNamesAndPaddingIsNoEntry)
+{
+    const tagEsiDevice d = ReadFixture("traits.xml").devices[0];
+    const auto it = d.mapObject.find(0x7010);
+    ASSERT_NE(it, d.mapObject.end());
+    QStringList subs;
+    for (const tagEtherCATItem& s : it->second.m_listSub)
+        subs << QStringLiteral("%1 %2 %3 %4").arg(s.m_nSubIndex).arg(s.m_strName).arg(s.m_nBitLen).arg(s.m_nDefault);
+    EXPECT_EQ(subs, QStringList({"0 SubIndex 000 8 2", "1 EnableBit 1 1", "2 Value 16 5"}));
+}
+
 TEST_F(EsiLibraryTest, UnchangedFilesAreNotParsedAgain)
 {
     Copy("drives.xml", m_shipped, "a.xml");

@@ -43,6 +43,8 @@ constexpr std::uint32_t kAbortNoObject = 0x06020000;
 constexpr std::uint32_t kAbortLength = 0x06070010;
 constexpr std::uint32_t kAbortNoSubIndex = 0x06090011;
 constexpr std::uint32_t kAbortNotStored = 0x08000020;
+// What the master reports when a node's identity differs from the one it expects: the general error.
+constexpr std::uint32_t kAbortIdentity = 0x08000000;
 
 // Signatures the store (1010h) and restore (1011h) objects take: "save" and "load".
 constexpr std::uint32_t kSaveSignature = 0x65766173;

@@ -25,13 +25,10 @@ bool IsMappable(int bits)
     return bits == 8 || bits == 16 || bits == 32;
 }
 
-// A number of the record's texts ("0x00020192", "131474").
-std::uint32_t NumberOf(const QString& text)
+// The entries of the start-up list that check the node's identity instead of writing it.
+bool IsIdentityEntry(const tagCanSdo& d)
 {
-    bool ok = false;
-    const QString t = text.trimmed();
-    const std::uint32_t v = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? t.mid(2).toUInt(&ok, 16) : t.toUInt(&ok);
-    return ok ? v : 0;
+    return (d.wIndex == 0x1000 && d.bySubIndex == 0) || (d.wIndex == 0x1018 && d.bySubIndex >= 1 && d.bySubIndex <= 3);
 }
 
 // "6041:00", "6041" (sub-index 0); hexadecimal.
@@ -110,7 +107,7 @@ void CNxCanopen::BuildNode(Link& link)
     using A = CNxCanNode::Access;
     // What every node has: identity, error register, error control, SYNC, emergency, store and
     // restore.
-    n.AddObject(0x1000, 0, 32, A::emReadOnly, NumberOf(s.strDeviceType));
+    n.AddObject(0x1000, 0, 32, A::emReadOnly, eds::ParseInt(s.strDeviceType, s.byNodeId));
     n.AddObject(0x1001, 0, 8, A::emReadOnly);
     n.AddObject(0x1018, 0, 8, A::emReadOnly, 4);
     n.AddObject(0x1018, 1, 32, A::emReadOnly, s.dwVendorId);
@@ -149,7 +146,7 @@ void CNxCanopen::BuildNode(Link& link)
     // What the start-up list writes.
     for (const tagCanSdo& d : s.arrSdo) {
         const int bits = d.wSize ? d.wSize : canopen::DataTypeBits(d.wDataType);
-        if (IsMappable(bits))
+        if (IsMappable(bits) && !IsIdentityEntry(d))
             n.AddObject(d.wIndex, d.bySubIndex, bits, A::emReadWrite);
     }
     n.FollowDriveObjects();
@@ -159,8 +156,10 @@ void CNxCanopen::BuildExchange(Link& link, bool receive)
 {
     std::vector<Exchange>& out = receive ? link.receive : link.transmit;
     for (const tagCanPdo& p : receive ? link.slave->listRxPdo : link.slave->listTxPdo) {
-        if (!p.bEnable || (p.dwCobId & 0x80000000u) || p.arrMapping.empty())
+        // Whether a PDO switched on is valid is the node's to say, after the start-up list.
+        if (!p.bEnable || p.arrMapping.empty())
             continue;
+        const int cobId = link.node->Find(p.wCommIndex, 1);
         int bits = 0;
         for (const tagCanMapping& m : p.arrMapping)
             bits += IsMappable(m.nBitLen) ? m.nBitLen : 0;
@@ -176,6 +175,7 @@ void CNxCanopen::BuildExchange(Link& link, bool receive)
                 continue;
             Exchange e;
             e.object = link.node->Find(m.wIndex, m.bySubIndex);
+            e.cobId = cobId;
             int at = d;
             if (m.nBitLen == 8) {
                 e.part = lowOpen ? Exchange::emHigh : Exchange::emLow;
@@ -287,7 +287,16 @@ void CNxCanopen::Configure(Link& link)
             const int bits = d.wSize ? d.wSize : canopen::DataTypeBits(d.wDataType);
             if (!d.bEnable || !IsMappable(bits))
                 continue;
-            const std::uint32_t abort = link.node->SdoWrite(d.wIndex, d.bySubIndex, d.dwValue, bits / 8);
+            std::uint32_t abort = 0;
+            if (IsIdentityEntry(d)) {
+                // The identity is the node's own: it is read and compared, never written.
+                std::uint32_t actual = 0;
+                abort = d.dwValue == 0 ? 0 : link.node->SdoRead(d.wIndex, d.bySubIndex, actual);
+                if (abort == 0 && d.dwValue != 0 && actual != d.dwValue)
+                    abort = nxcan::kAbortIdentity;
+            } else {
+                abort = link.node->SdoWrite(d.wIndex, d.bySubIndex, d.dwValue, bits / 8);
+            }
             if (abort == 0)
                 continue;
             m_configError = {s.byNodeId, step, abort};
@@ -342,6 +351,11 @@ void CNxCanopen::StepNmt(Link& link, std::uint32_t elapsedUs)
     }
 }
 
+bool CNxCanopen::PdoValid(const CNxCanNode& node, const Exchange& e)
+{
+    return e.cobId < 0 || !(node.Value(e.cobId) & 0x80000000u);
+}
+
 void CNxCanopen::Before(CNxMemory& mem, bool running, std::uint32_t elapsedUs)
 {
     if (!m_active)
@@ -387,7 +401,7 @@ void CNxCanopen::Before(CNxMemory& mem, bool running, std::uint32_t elapsedUs)
             if (l.phase != emRunning || !l.node->Online() || l.node->State() != nxcan::kOperational)
                 continue;
             for (const Exchange& e : l.transmit) {
-                if (e.reg + (e.part == Exchange::emDouble ? 1 : 0) >= size)
+                if (e.reg + (e.part == Exchange::emDouble ? 1 : 0) >= size || !PdoValid(*l.node, e))
                     continue;
                 const std::uint32_t v = l.node->Value(e.object);
                 const std::uint16_t w = mem.GetWord(CElemAddr::D, e.reg);
@@ -420,7 +434,7 @@ void CNxCanopen::After(CNxMemory& mem, bool running)
         if (l.phase != emRunning || !l.node->Online() || l.node->State() != nxcan::kOperational)
             continue;
         for (const Exchange& e : l.receive) {
-            if (e.reg + (e.part == Exchange::emDouble ? 1 : 0) >= size)
+            if (e.reg + (e.part == Exchange::emDouble ? 1 : 0) >= size || !PdoValid(*l.node, e))
                 continue;
             const std::uint16_t w = mem.GetWord(CElemAddr::D, e.reg);
             switch (e.part) {

@@ -6,12 +6,15 @@
 // whose slaves have no start-up list and whose mapped objects each have a D register of their own.
 //
 // In RUN the master brings every slave of its node list up, one step a scan: it resets their
-// communication and takes their boot-up messages, writes each one's start-up SDO list into the
-// node's dictionary (unless the slave is not to be initialised; a refused entry stops that
-// slave in pre-operational unless SDO errors are to be passed over), and starts it. From then on
-// every scan the transmit-PDO objects of the operational nodes reach their D registers before
-// the program, and after it the receive-PDO objects take theirs from D. STOP puts the nodes in
-// pre-operational; the next RUN brings them up again.
+// communication and takes their boot-up messages, carries out each one's start-up SDO list on the
+// node (unless the slave is not to be initialised): the entries of the identity objects (1000h,
+// 1018h sub 1-3) are read and compared with the expected value (0 expects nothing), every other
+// entry is written; a refused entry or an identity that differs (abort code 08000000h) stops that
+// slave in pre-operational unless SDO errors are to be passed over. Then it starts the slave.
+// From then on every scan the objects of the transmit PDOs that are valid on an operational node
+// (bit 31 of the node's COB-ID clear) reach their D registers before the program, and after it
+// the receive-PDO objects take theirs from D. STOP puts the nodes in pre-operational; the next RUN
+// brings them up again.
 //
 // With node monitoring on, the master keeps the NMT states at D(monitoring start) (its own) and
 // D(monitoring start + node id): 0 initialising, 4 stopped, 5 operational, 127
@@ -117,6 +120,7 @@ private:
         std::uint16_t reg = 0;
         Part part = emWord;
         int object = 0;
+        int cobId = -1;   // the node's COB-ID object of the PDO: bit 31 set, the PDO is not sent
     };
     struct Link {
         std::unique_ptr<CNxCanNode> node;
@@ -131,6 +135,7 @@ private:
     void BuildNode(Link& link);
     void BuildExchange(Link& link, bool receive);
     static void BuildOlderExchange(Link& link, const tagSLAVEINFO& slave, bool receive);
+    static bool PdoValid(const CNxCanNode& node, const Exchange& e);
     void StepNmt(Link& link, std::uint32_t elapsedUs);
     void Configure(Link& link);
     void WriteStates(CNxMemory& mem) const;
