@@ -1,4 +1,6 @@
 #include "config/canopen/diag/canopensdodebugmodel.h"
+#include "extlib/fieldbus/canopeneds.h"
+#include "extlib/fieldbus/canopentypes.h"
 #include "platform/core/strings.h"
 
 #include <algorithm>
@@ -17,29 +19,18 @@ qint64 SteadyMs()
 
 QString DataTypeName(int type)
 {
-    switch (type) {
-    case 2: return QStringLiteral("Integer 8");
-    case 3: return QStringLiteral("Integer 16");
-    case 4: return QStringLiteral("Integer 32");
-    case 5: return QStringLiteral("Unsigned 8");
-    case 6: return QStringLiteral("Unsigned 16");
-    case 7: return QStringLiteral("Unsigned 32");
-    default: return {};
-    }
+    const canopen::tagBasicType* t = canopen::FindBasicType(type);
+    return t ? QString::fromLatin1(t->name) : QString();
 }
 
-// A limit of the EDS: hexadecimal when it holds an "x", decimal otherwise; a leading "-" gives
-// the two's complement. Nothing for a text that is no number.
-std::optional<std::uint32_t> ParseLimit(QString text)
+// A limit of the EDS in any of the file's number forms; nothing for a formula ("^"), a text that
+// is no number or one that depends on the node id.
+std::optional<std::uint32_t> ParseLimit(const QString& text)
 {
-    text = text.trimmed();
-    if (!text.contains(u'x', Qt::CaseInsensitive))
-        return ParseValue(text, 10);
-    const bool negative = text.startsWith(u'-');
-    QString digits = negative ? text.mid(1) : text;
-    if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        digits.remove(0, 2);
-    return ParseValue(negative ? QLatin1Char('-') + digits : digits, 16);
+    const eds::tagNumber n = eds::ReadNumber(text);
+    if (text.contains(u'^') || !n.bNumber || n.bNodeId)
+        return std::nullopt;
+    return std::uint32_t(n.value);
 }
 
 // "SD358:SD357" as eight hexadecimal digits; a register missing from the answer gives "0000".
@@ -193,7 +184,7 @@ bool CCanopenSdoDebugModel::ReadEnabled() const
 bool CCanopenSdoDebugModel::WriteEnabled() const
 {
     const QString access = ReadAccess();
-    return NmtEnabled() && !access.isEmpty() && access != QLatin1String("RO");
+    return NmtEnabled() && canopen::IsWritableAccess(access);
 }
 
 // ---- selections ----
@@ -454,7 +445,8 @@ void CCanopenSdoDebugModel::WriteSdo()
     }
     const QString section = m_eds && m_nSubIndexSel >= 0 ? ObjectSection() : QString();
     const QString access = m_eds ? m_eds->Text(section, u"AccessType").toUpper() : QString();
-    if (access.isEmpty() || access == QLatin1String("RO")) {
+    // A constant is as read-only as "ro": the node would only refuse the write.
+    if (access.isEmpty() || canopen::IsReadOnlyAccess(access)) {
         Message(g_LoadString(64335));
         return;
     }
@@ -465,13 +457,9 @@ void CCanopenSdoDebugModel::WriteSdo()
         return;
     }
     // The EDS narrows the type's range, unless a limit is a formula ("^") or no number.
-    for (auto [key, limit] : {std::pair{u"LowLimit", &low}, std::pair{u"HighLimit", &high}}) {
-        const QString text = m_eds->Text(section, QStringView(key));
-        if (text.isEmpty() || text.contains(u'^'))
-            continue;
-        if (const std::optional<std::uint32_t> v = ParseLimit(text))
+    for (auto [key, limit] : {std::pair{u"LowLimit", &low}, std::pair{u"HighLimit", &high}})
+        if (const std::optional<std::uint32_t> v = ParseLimit(m_eds->Text(section, QStringView(key))))
             *limit = *v;
-    }
     const int radix = m_nRadix == 0 ? 16 : 10;
     const std::optional<std::uint32_t> value = ParseValue(m_strValue, radix);
     if (!value || !InRange(*value, low, high, dataType)) {

@@ -60,8 +60,9 @@ std::vector<COldMappingModel::Available> COldMappingModel::AvailableObjects() co
     const auto offer = [&](const QString& section) {
         if (eds.Int(section, u"PDOMapping") != 1)
             return;
-        const QString access = eds.Text(section, u"AccessType").toLower();
-        if (access.contains(m_bReceive ? u'w' : u'r'))
+        // A constant is read-only: a transmit PDO may carry it, a receive PDO may not.
+        const QString access = eds.Text(section, u"AccessType").trimmed().toLower();
+        if (m_bReceive ? access.contains(u'w') : access.contains(u'r') || access == QLatin1String("const"))
             out.push_back({section, eds.Text(section, u"ParameterName")});
     };
     // Every object section of the file, wherever in the dictionary.

@@ -44,9 +44,11 @@ CCanopenSlaveAddSdoDlg::CCanopenSlaveAddSdoDlg(CCanopenEdsObjectModel& model, QW
         m_model.DoubleClick(m_list->indexOfTopLevelItem(item), column);
         FillList();
     });
-    // The arrow keys choose as a click does, without folding.
+    // The arrow keys choose as a click does, without folding. The row the list makes current by
+    // itself when it first takes the focus is not selected and chooses nothing: the fields keep
+    // what the caller preset.
     connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        if (!item)
+        if (!item || !item->isSelected())
             return;
         m_model.Select(m_list->indexOfTopLevelItem(item));
         ShowFields();

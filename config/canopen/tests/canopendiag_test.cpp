@@ -414,10 +414,10 @@ namespace {
 
 // Objects of every kind the debugging dialog tells apart: a plain object, a record whose sub 2
 // is missing, Integer 8 with formula limits, a real, Unsigned 16 with limits 10..0x64, a
-// write-only and a read-only object, Integer 32.
+// write-only, a read-only and a constant object, Integer 32.
 const char* const kDebugEds =
     "[MandatoryObjects]\nSupportedObjects=2\n1=0x1000\n2=0x1018\n"
-    "[OptionalObjects]\nSupportedObjects=1\n1=0x2003\n"
+    "[OptionalObjects]\nSupportedObjects=2\n1=0x2003\n2=0x2004\n"
     "[ManufacturerObjects]\nSupportedObjects=5\n1=0x6041\n2=0x2000\n3=0x607A\n4=0x2002\n5=0x2001\n"
     "[1000]\nDataType=0x0007\nAccessType=ro\n"
     "[1018]\nSubNumber=4\n"
@@ -428,6 +428,7 @@ const char* const kDebugEds =
     "[2001]\nDataType=0x0008\nAccessType=rw\n"
     "[2002]\nDataType=0x0006\nAccessType=rw\nLowLimit=10\nHighLimit=0x64\n"
     "[2003]\nDataType=0x0005\nAccessType=wo\n"
+    "[2004]\nDataType=0x0006\nAccessType=const\n"
     "[6041]\nDataType=0x0006\nAccessType=ro\n"
     "[607A]\nDataType=0x0004\nAccessType=rw\n";
 
@@ -531,7 +532,7 @@ TEST(CanopenSdoDebug, NodeAndObjectListsFollowTheEdsAndTheRadixConvertsTheValue)
     EXPECT_TRUE(m.Indexes().isEmpty());
     EXPECT_TRUE(m.SubIndexes().isEmpty());
     m.SelectNode(1);
-    EXPECT_EQ(m.Indexes(), (QStringList{"1000", "1018", "2000", "2001", "2002", "2003", "6041", "607A"}));
+    EXPECT_EQ(m.Indexes(), (QStringList{"1000", "1018", "2000", "2001", "2002", "2003", "2004", "6041", "607A"}));
     EXPECT_EQ(m.IndexSel(), 0);
     const struct {
         const char* index;
@@ -541,7 +542,7 @@ TEST(CanopenSdoDebug, NodeAndObjectListsFollowTheEdsAndTheRadixConvertsTheValue)
         int code;
     } objects[] = {
         {"1000", "0", "0", "Unsigned 32", 7},     {"1018", "0 1 3", "0", "Unsigned 8", 5}, {"1018", "0 1 3", "3", "Unsigned 32", 7},
-        {"2000", "0", "0", "Integer 8", 2},       {"2001", "0", "0", "", 0},               {"2002", "0", "0", "Unsigned 16", 6},
+        {"2000", "0", "0", "Integer 8", 2},       {"2001", "0", "0", "Real 32", 8},               {"2002", "0", "0", "Unsigned 16", 6},
         {"607A", "0", "0", "Integer 32", 4},
     };
     for (const auto& o : objects) {
@@ -587,6 +588,7 @@ TEST(CanopenSdoDebug, ButtonsFollowPollingTheAccessTypeAndTheNoAccessFlag)
     } cases[] = {
         {false, false, 1, "2000", false, false, false}, {false, true, 1, "2000", true, true, true},
         {false, true, 1, "6041", true, true, false},    {false, true, 1, "2003", true, false, true},
+        {false, true, 1, "2004", true, true, false},  // a constant is read, never written
         {false, true, 0, "", true, false, false},  // no EDS: nothing to read or write
         {true, true, 1, "2000", false, false, false},   // no access while running: SDO too
         {true, false, 1, "2000", false, false, false},
@@ -633,6 +635,7 @@ TEST(CanopenSdoDebug, WritesCheckTheValueAgainstTheTypeAndTheEdsLimitsAndAskFirs
         {"2002", 0, "64", "SD354=3 SD355=8194 SD356=512 SD357=100 SD358=0 SD359=0 SD360=0 SD361=256", {}},
         {"607A", 1, "-2", "SD354=3 SD355=24698 SD356=1024 SD357=65534 SD358=65535 SD359=65535 SD360=65535 SD361=256", {}},
         {"6041", 0, "1", "", g_LoadString(64335)},
+        {"2004", 0, "1", "", g_LoadString(64335)},   // a constant is read-only too
         {"2001", 0, "1", "", g_LoadString(64333)},
     };
     for (const auto& c : cases) {
@@ -925,7 +928,7 @@ TEST(CanopenSdoDebug, TheDialogWiresItsControlsToTheModel)
     ChineseTables();
     CCanopenSdoDebugDlg dlg(NodeThree(), DebugEds(), nullptr, std::move(link));
     dlg.show();
-    EXPECT_EQ(dlg.IndexBox()->count(), 8);
+    EXPECT_EQ(dlg.IndexBox()->count(), 9);
     EXPECT_FALSE(dlg.ReadButton()->isEnabled());
     EXPECT_FALSE(dlg.NmtButton(0)->isEnabled());
     dlg.StartButton()->click();

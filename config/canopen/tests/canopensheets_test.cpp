@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResource>
@@ -131,13 +132,19 @@ TEST_F(CanopenSheets, TheObjectDialogsFieldsFollowTheKeyboard)
     CEdsFile eds;
     ASSERT_EQ(eds.Read(g_SourcePath(QStringLiteral("extlib/fieldbus/tests/data/eds/traits-drive.eds"))), eds::ok);
     CCanopenEdsObjectModel objects(eds, true, false, true);
+    // What the SDO page presets to modify an entry stays when the list first takes the focus.
+    objects.strIndex = QStringLiteral("0x2100");
+    objects.strName = QStringLiteral("Loopback word");
     CCanopenSlaveAddSdoDlg dlg(objects);
     dlg.show();
     QTreeWidget* list = dlg.List();
-    list->setFocus();
-    list->setCurrentItem(list->topLevelItem(0));
+    // Tabbing into the list makes its first row current without choosing it.
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(list, &focus);
+    ASSERT_EQ(list->currentItem(), list->topLevelItem(0));
     const QList<QLineEdit*> fields = dlg.findChildren<QLineEdit*>();
     ASSERT_EQ(fields.size(), 6);
+    EXPECT_EQ(fields[1]->text(), QStringLiteral("0x2100"));
     const auto down = [list] {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
         QApplication::sendEvent(list, &press);

@@ -245,7 +245,7 @@ TEST_F(OldSheet, MappingPageAddsRemovesAndRestores)
     EXPECT_EQ(map.Slave()->byNodeId, 1);
     const auto [rx, tx] = OfferedSections(map);
     EXPECT_EQ(rx, (QStringList{"6000sub1", "6200sub1", "6200sub2", "6402"}));
-    EXPECT_EQ(tx, (QStringList{"6000sub1", "6200sub1", "6200sub2", "6401sub1"}));
+    EXPECT_EQ(tx, (QStringList{"6000sub1", "6200sub1", "6200sub2", "6401sub1", "6404"}));   // a constant is read-only
     // The tree: a root per object, " n-Name" children, and an object without sub-index as a leaf.
     const auto tree = map.ObjectTree();
     ASSERT_EQ(tree.size(), 3u);

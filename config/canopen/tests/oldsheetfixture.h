@@ -86,7 +86,8 @@ inline QByteArray RwEds()
            "[6200sub2]\nParameterName=Out 2\nDataType=0x0006\nAccessType=rww\nPDOMapping=1\n"
            "[6401sub1]\nParameterName=Counter\nDataType=0x0007\nAccessType=ro\nPDOMapping=1\n"
            "[6402]\nParameterName=Real\nDataType=0x0008\nAccessType=wo\nPDOMapping=1\n"
-           "[6403]\nParameterName=Hidden\nDataType=0x0007\nAccessType=rw\nPDOMapping=0\n";
+           "[6403]\nParameterName=Hidden\nDataType=0x0007\nAccessType=rw\nPDOMapping=0\n"
+           "[6404]\nParameterName=Rated\nDataType=0x0006\nAccessType=const\nPDOMapping=1\n";
 }
 
 // The sections the mapping page offers for receive PDOs and for transmit PDOs; the page is left on
