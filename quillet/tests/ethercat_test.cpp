@@ -3,7 +3,7 @@
 // downloaded with the system block and read back by an upload; a servo drive mapped to D100-D105
 // is switched on and positioned through the link, taken off the bus and put back; the cross
 // reference lists the mapped registers under their slave; a motion axis bound to the drive moves
-// it through the motion instructions.
+// it through the motion instructions; two revisions of one device in one file run side by side.
 #include "app/panes/workspacebar.h"
 #include "app/projecttree/projecttree.h"
 #include "config/ethercat/axis/axisbasemodel.h"
@@ -16,6 +16,7 @@
 #include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/tavrin/communicater.h"
 #include "platform/core/fileio.h"
+#include "platform/testing/testpaths.h"
 #include "platform/widgets/modalrunner.h"
 #include "quillet/tests/projectfixture.h"
 #include "sim/tests/linkvalues.h"
@@ -86,16 +87,22 @@ struct EtherCATBus : quillettest::SimProjectFixture {
         Write(Record(emFileIL, emPOUMain), {"LD SM0", "INC D0", "DMOV D104 D200", "END"});
     }
     tagEtherCATMaster& Master() { return app->GetDataManageCenter()->GetSysBlockInfoPtr()->m_ethercat; }
-    // Imports the description (written under name) in the project tree's device library and
-    // adds the devices of those product codes as slaves, in that order; with import false the
-    // devices of a description the library already holds.
-    void AddSlaves(const QString& name, std::initializer_list<std::uint32_t> products, bool import = true)
+    // A device of the library: its product code and revision (0: the first of that product).
+    struct Wanted {
+        Wanted(std::uint32_t p, std::uint32_t r = 0) : product(p), revision(r) {}
+        std::uint32_t product, revision;
+    };
+    // Imports the description (contents written under name) in the project tree's device library
+    // and adds those devices as slaves, in that order; with import false the devices of a
+    // description the library already holds.
+    void AddSlaves(const QString& name, std::initializer_list<Wanted> products, bool import = true,
+                   const QByteArray& contents = kBusDescription)
     {
         const QString path = dir.filePath(name);
         if (import) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(kBusDescription);
+            f.write(contents);
         }
         auto* bar = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));
         ASSERT_TRUE(bar && bar->GetTree());
@@ -111,10 +118,10 @@ struct EtherCATBus : quillettest::SimProjectFixture {
             if (import) {
                 EXPECT_TRUE(lib.Import(path));
             }
-            for (std::uint32_t product : products)
+            for (const Wanted& w : products)
                 for (std::size_t i = 0; i < lib.Library().size(); ++i)
-                    if (lib.Library()[i].m_dwProductCode == product && lib.Library()[i].m_strEsiFile == name &&
-                        lib.AddDevice(int(i))) {
+                    if (lib.Library()[i].m_dwProductCode == w.product && lib.Library()[i].m_strEsiFile == name &&
+                        (!w.revision || lib.Library()[i].m_dwRevisionNo == w.revision) && lib.AddDevice(int(i))) {
                         ++added;
                         break;
                     }
@@ -175,6 +182,32 @@ TEST_F(EtherCATBus, SlavesAddedFromADescriptionAreDownloadedAndUploadedAlike)
     ASSERT_TRUE(UploadSysBlock(uploaded));
     EXPECT_TRUE(uploaded.m_ethercat == Master());
     EXPECT_EQ(uploaded.m_ethercat.m_arrSlave.size(), 2u);
+}
+
+TEST_F(EtherCATBus, TwoRevisionsOfOneDeviceInOneFileRunSideBySide)
+{
+    // The project's description with two revisions of a drive, one with a padded record object.
+    SetUpProject();
+    QByteArray traits;
+    ASSERT_TRUE(g_ReadWholeFile(g_SourcePath(QStringLiteral("extlib/fieldbus/tests/data/esi/traits.xml")), traits, 1 << 20));
+    AddSlaves(QStringLiteral("traits.xml"), {{0x1402, 0x20000}, {0x1402, 0x10000}}, true, traits);
+    ASSERT_EQ(Master().m_arrSlave.size(), 2u);
+    EXPECT_EQ(Master().m_arrSlave[0].m_dwRevisionNo, 0x20000u);
+    EXPECT_EQ(Master().m_arrSlave[1].m_dwRevisionNo, 0x10000u);
+    // Each slave keeps the process data of its own revision.
+    EXPECT_TRUE(g_FindPdo(Master().m_arrSlave[0].m_arrInputPdo, 0x1A01));
+    EXPECT_FALSE(g_FindPdo(Master().m_arrSlave[1].m_arrInputPdo, 0x1A01));
+    Master().m_bEnable = 1;
+
+    ASSERT_TRUE(Download()) << PageTexts();
+    const QStringList list = SimSays("ethercat list");
+    ASSERT_EQ(list.size(), 3) << list.join(u'\n').toStdString();
+    EXPECT_EQ(list[0], QStringLiteral("ethercat on slaves 2"));
+    for (const QString& line : list.mid(1))
+        EXPECT_TRUE(line.contains(QLatin1String(" plugged "))) << line.toStdString();
+    tagSysBlockInfo uploaded;
+    ASSERT_TRUE(UploadSysBlock(uploaded));
+    EXPECT_TRUE(uploaded.m_ethercat == Master());
 }
 
 TEST_F(EtherCATBus, ADriveMappedToRegistersIsSwitchedOnAndPositionedThroughTheLink)
