@@ -5,6 +5,7 @@
 // measured values move, stops everything, and leaves no thread of its own behind.
 #include "extlib/gorlen/commtypes.h"
 #include "extlib/gorlen/resourcecenter.h"
+#include "plugins/qel/core/qelcmd.h"
 #include "plugins/qel/core/qelfiles.h"
 #include "plugins/qel/core/qelstrings.h"
 #include "plugins/qel/wizard/curvepage.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QSaveFile>
@@ -32,6 +34,20 @@ using qel::QelMode;
 int ProcessThreads()
 {
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Threads of this process by name: other threads come and go on their own time (a link closing
+// after the previous test), so only a name tells the wizard's worker apart.
+int ThreadsNamed(const char* name)
+{
+    int n = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(t + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            ++n;
+    }
+    return n;
 }
 
 // The station contents every mode downloads: valid on every page, different per channel and
@@ -289,7 +305,7 @@ TEST_P(QelWizardInMode, StationsTravelAndMonitoringFollowsTheModules)
 
     const auto scenario = [&] {
         EXPECT_EQ(view->windowTitle(), qel::g_QelString(57745));
-        EXPECT_GT(ProcessThreads(), threadsBefore) << "the command object's worker runs";
+        EXPECT_EQ(ThreadsNamed(qel::CCmdBase::kWorkerThreadName), 1) << "the command object's worker runs";
         // The wizard starts with station 1 of 4 channels; station 2 has 8.
         moduleAnswers = {{1, QStringLiteral("2")}};
         ASSERT_TRUE(Command(qel::ID_VARN_ADD));
@@ -334,6 +350,7 @@ TEST_P(QelWizardInMode, StationsTravelAndMonitoringFollowsTheModules)
     // The wizard's workers ended with its window. Idle threads of Qt's own pool (image work while
     // painting) would stay for their 30 s of expiry; they are not the wizard's and end here.
     QThreadPool::globalInstance()->waitForDone(30000);
+    EXPECT_EQ(ThreadsNamed(qel::CCmdBase::kWorkerThreadName), 0);
     EXPECT_TRUE(testutil::WaitFor([&] { return ProcessThreads() <= threadsBefore; }, 30000))
         << ProcessThreads() << " threads, " << threadsBefore << " before";
 }

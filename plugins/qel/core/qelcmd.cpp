@@ -1,6 +1,8 @@
 #include "plugins/qel/core/qelcmd.h"
 #include "plugins/qel/core/qelfiles.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -17,7 +19,11 @@ CCmdBase::~CCmdBase()
 
 void CCmdBase::Start()
 {
-    m_worker = std::thread([this] { Run(); });
+    m_worker = std::thread([this] {
+        // Named so that a thread list (top -H, a debugger, /proc) tells the wizard's worker apart.
+        pthread_setname_np(pthread_self(), kWorkerThreadName);
+        Run();
+    });
 }
 
 void CCmdBase::Stop()

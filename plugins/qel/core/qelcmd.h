@@ -51,6 +51,9 @@ struct CMDINFO {
 
 class CCmdBase {
 public:
+    // The operating system's name of the worker thread (at most 15 characters).
+    static constexpr const char* kWorkerThreadName = "qel-command";
+
     CCmdBase(IQelLink& link, IQelCmdPrompts& prompts, const QelTimings& timings);
     virtual ~CCmdBase();
     CCmdBase(const CCmdBase&) = delete;
