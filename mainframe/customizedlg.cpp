@@ -55,8 +55,10 @@ CToolbarNameDlg::CToolbarNameDlg(const QString& name, QWidget* parent) : QDialog
     setObjectName(QStringLiteral("ToolbarNameDlg"));
     setWindowTitle(T("工具栏名称"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(T("工具栏名称(&T):"), this));
+    auto* label = new QLabel(T("工具栏名称(&T):"), this);
+    layout->addWidget(label);
     m_pEdit = new QLineEdit(name, this);
+    label->setBuddy(m_pEdit);  // Alt+T reaches the name; the label shows no "&"
     m_pEdit->setMaxLength(CToolbarSet::kMaxNameLength);
     m_pEdit->selectAll();
     layout->addWidget(m_pEdit);

@@ -9,6 +9,8 @@
 #include "platform/widgets/modalrunner.h"
 #include "resources/quillet_ids.h"
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
 #include <QThread>
@@ -164,6 +166,8 @@ TEST_F(Customizing, AUserToolbarWithSymbolicAddressingStaysOverARestart)
     CScopedModalRunner runner([&](QDialog& d) {
         if (auto* name = qobject_cast<CToolbarNameDlg*>(&d)) {
             seen = name->Name();
+            const auto* label = name->findChild<QLabel*>();
+            EXPECT_TRUE(label && label->buddy() == name->findChild<QLineEdit*>()) << "the label's mnemonic leads to the name";
             name->SetName(QStringLiteral("调试"));
             return int(QDialog::Accepted);
         }

@@ -129,12 +129,7 @@ TEST_F(Locals, TheLadderEntryListOffersThemAndTheSymbolSwitchKeepsThem)
     // Both forms of the operands: the global switches, the local keeps its name and stays valid,
     // also in a window that is not the active one.
     CLDDoc* doc = view->GetLDDoc();
-    auto mov = [doc]() -> QString {
-        for (const auto& [key, e] : doc->GetLDData()->m_mapElems)
-            if (e->GetInstructionName() == u"MOV")
-                return e->GetWholeInstruction();
-        return {};
-    };
+    auto mov = [doc] { return quillettest::LadderInstruction(*doc->GetLDData(), QStringLiteral("MOV")); };
     app->OpenProjectFile(Record(emFileLD, emPOUSubroutine).nID);
     ASSERT_NE(frame->GetActiveView(), view) << "another program is in front";
     doc->SetAddressingWay(1);

@@ -12,6 +12,7 @@
 #include "extlib/gorlen/resourcecenter.h"
 #include "extlib/gorlen/commtypes.h"
 #include "extlib/gorlen/lddata.h"
+#include "extlib/gorlen/ldelement.h"
 #include "extlib/tavrin/communicater.h"
 #include "mainframe/compilecmds.h"
 #include "mainframe/downloaddlg.h"
@@ -149,6 +150,16 @@ struct ProjectFixture : ProgramFixture {
     }
     CModelTables model;
 };
+
+// The whole instruction of a ladder's element of that instruction (the first found; empty when none):
+// its operands in the form the ladder shows them.
+inline QString LadderInstruction(const CLDData& ladder, const QString& name)
+{
+    for (const auto& [key, e] : ladder.m_mapElems)
+        if (e->GetInstructionName() == name)
+            return e->GetWholeInstruction();
+    return {};
+}
 
 inline std::unique_ptr<CSoftAddrMap> OneElem(const char* address, int type, const QString& value)
 {
