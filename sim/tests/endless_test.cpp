@@ -46,7 +46,11 @@ TEST(NxSimEndlessScan, TheLinkAnswersAndStopAndTerminationEndTheScan)
     // Running again; a termination signal ends nxsim in the middle of the scan, state saved.
     ASSERT_TRUE(
         testutil::WaitFor([] { return CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal) == 1; }));
-    EXPECT_TRUE(testutil::WaitFor([&] { return simlink::WatchValue("D0", emGCMDataInt) != stopped; }));
+    // RUN clears D0 before the loop counts again: 0 is not yet a count of the new run.
+    EXPECT_TRUE(testutil::WaitFor([&] {
+        const QString now = simlink::WatchValue("D0", emGCMDataInt);
+        return now != stopped && now.toInt() != 0;
+    }));
     CCommunicater::Destroy();
     sim.Terminate();
     EXPECT_EQ(sim.WaitExit(20000), 0);
