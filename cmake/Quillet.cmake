@@ -136,10 +136,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/Layering.cmake)
 # program bin/<name>_fuzz, every library it links compiled with coverage counters; in the test
 # build a program that ctest runs over the target's seeds and RUNS mutations of them (default
 # 2000), under the test build's sanitizers; with SHARDS, k tests <name>_fuzz/0 .. /k-1 that share
-# those mutations out and run side by side.
+# those mutations out and run side by side. Both fail on a sanitizer report of a child process the
+# target forks, unless it is a known fault of a system library (platform/testing/childsanitizer.h).
 function(quillet_fuzz_target name)
   cmake_parse_arguments(F "" "RUNS;SHARDS" "DEPS" ${ARGN})
-  set(src ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}_fuzz.cpp ${PROJECT_SOURCE_DIR}/platform/testing/fuzzinit.cpp)
+  set(src ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}_fuzz.cpp ${PROJECT_SOURCE_DIR}/platform/testing/fuzzinit.cpp
+      ${PROJECT_SOURCE_DIR}/platform/testing/childsanitizer.cpp)
   if(NOT F_RUNS)
     set(F_RUNS 2000)
   endif()

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <freexl.h>
 #include <minizip/unzip.h>
 #include <pugixml.hpp>
@@ -16,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <map>
@@ -402,9 +402,11 @@ int ReadXlsFile(const QString& path, int sheetNumber, Cells& cells)
     return workbook::ok;
 }
 
-// libfreexl reads past its own buffers on some damaged files, so an .xls file is read in a child
-// process: the child sends the cells through a pipe and ends; a child that crashes, hangs past
-// the limit or sends more than the caps allow refuses the file and leaves this process whole.
+// libfreexl reads past its own buffers on some damaged files (README, known faults), so an .xls
+// file is read in a child process: the child sends the cells through a pipe and ends; a child that
+// crashes, hangs past the limit or sends more than the caps allow refuses the file and leaves this
+// process whole. The child reads the very bytes this process read and checked: a sealed anonymous
+// file it inherits, never the path again (which could meanwhile name another file or a FIFO).
 void PutU32(QByteArray& out, std::uint32_t v)
 {
     out.append(reinterpret_cast<const char*>(&v), sizeof v);
@@ -424,16 +426,37 @@ bool WriteAll(int fd, const QByteArray& b)
     return true;
 }
 
-int ReadXlsIsolated(const QString& path, int sheetNumber, Cells& cells)
+// An anonymous in-memory file holding the bytes, sealed against any change; -1 on failure.
+int SealedCopy(const QByteArray& bytes)
+{
+    const int fd = ::memfd_create("workbook", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return -1;
+    if (!WriteAll(fd, bytes) ||
+        ::fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int ReadXlsIsolated(const QByteArray& bytes, int sheetNumber, Cells& cells)
 {
     constexpr qint64 kMaxAnswer = 64 * 1024 * 1024;
     constexpr int kLimitMs = 30000;
-    const QByteArray file = QFile::encodeName(path);
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
+    const int copy = SealedCopy(bytes);
+    if (copy < 0)
         return workbook::unreadable;
+    // The library opens files by name only: the child names its inherited descriptor.
+    const QByteArray file = "/proc/self/fd/" + QByteArray::number(copy);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        ::close(copy);
+        return workbook::unreadable;
+    }
     const pid_t pid = ::fork();
     if (pid < 0) {
+        ::close(copy);
         ::close(fds[0]);
         ::close(fds[1]);
         return workbook::unreadable;
@@ -456,6 +479,7 @@ int ReadXlsIsolated(const QString& path, int sheetNumber, Cells& cells)
         ::_exit(WriteAll(fds[1], out) ? 0 : 1);
     }
     ::close(fds[1]);
+    ::close(copy);
     QByteArray answer;
     bool whole = true;
     QElapsedTimer clock;
@@ -517,8 +541,7 @@ int ReadXlsIsolated(const QString& path, int sheetNumber, Cells& cells)
 bool IsZip(const QByteArray& b) { return b.startsWith("PK\x03\x04"); }
 bool IsCompoundFile(const QByteArray& b) { return b.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"); }
 
-int ReadBytes(const QByteArray& bytes, const QString& pathIfFile, CStringArrayList& rows, int sheetNumber,
-              int columnCount, bool keepEmptyFirst)
+int ReadBytes(const QByteArray& bytes, CStringArrayList& rows, int sheetNumber, int columnCount, bool keepEmptyFirst)
 {
     if (bytes.size() > workbook::kMaxFileBytes)
         return workbook::tooLarge;
@@ -526,17 +549,9 @@ int ReadBytes(const QByteArray& bytes, const QString& pathIfFile, CStringArrayLi
     int e;
     if (IsZip(bytes))
         e = ReadXlsx(bytes, sheetNumber, cells);
-    else if (IsCompoundFile(bytes)) {
-        if (!pathIfFile.isEmpty())
-            e = ReadXlsIsolated(pathIfFile, sheetNumber, cells);
-        else {
-            // The binary reader takes files only.
-            QTemporaryFile tmp;
-            if (!tmp.open() || tmp.write(bytes) != bytes.size() || !tmp.flush())
-                return workbook::unreadable;
-            e = ReadXlsIsolated(tmp.fileName(), sheetNumber, cells);
-        }
-    } else
+    else if (IsCompoundFile(bytes))
+        e = ReadXlsIsolated(bytes, sheetNumber, cells);
+    else
         return workbook::notWorkbook;
     if (e)
         return e;
@@ -548,7 +563,7 @@ int ReadBytes(const QByteArray& bytes, const QString& pathIfFile, CStringArrayLi
 int g_ReadWorkbookBytes(const QByteArray& bytes, CStringArrayList& rows, int sheetNumber, int columnCount,
                         bool keepEmptyFirst)
 {
-    return ReadBytes(bytes, {}, rows, sheetNumber, columnCount, keepEmptyFirst);
+    return ReadBytes(bytes, rows, sheetNumber, columnCount, keepEmptyFirst);
 }
 
 int g_ReadWorkbook(const QString& path, CStringArrayList& rows, int sheetNumber, int columnCount, bool keepEmptyFirst)
@@ -561,5 +576,5 @@ int g_ReadWorkbook(const QString& path, CStringArrayList& rows, int sheetNumber,
     QByteArray bytes;
     if (!g_ReadWholeFile(path, bytes, workbook::kMaxFileBytes))
         return workbook::unreadable;
-    return ReadBytes(bytes, path, rows, sheetNumber, columnCount, keepEmptyFirst);
+    return ReadBytes(bytes, rows, sheetNumber, columnCount, keepEmptyFirst);
 }

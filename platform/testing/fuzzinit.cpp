@@ -3,8 +3,11 @@
 // the configuration lie there), and, when QUILLET_FUZZ_SEEDS names a folder, the target's seeds
 // written into it as the first corpus. The libraries a target may load at run time (model
 // libraries, plug-ins) are loaded here for good: in the fuzz build they carry coverage counters,
-// which libFuzzer keeps reading after the code that loaded them would have unloaded them.
+// which libFuzzer keeps reading after the code that loaded them would have unloaded them. The
+// sanitizer reports of the target's child processes are collected and named at exit
+// (childsanitizer.h).
 #include "platform/core/paths.h"
+#include "platform/testing/childsanitizer.h"
 #include "platform/testing/fuzzing.h"
 #include <QCryptographicHash>
 #include <QDir>
@@ -17,6 +20,7 @@
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    childsan::Start();
     static int qtArgc = 1;
     static char* qtArgv[] = {(*argv)[0], nullptr};
     // Never destroyed: the exit handlers would run it after Qt's own statics are gone.

@@ -3,10 +3,16 @@
 // undefined behaviour ends it with a failure; reaching the end is a pass.
 //   <target>_fuzz [inputs [shard shards]]    (default 2000 inputs, one shard)
 // With shards, the program runs the mutations whose number leaves `shard` over when divided by
-// `shards` (and shard 0 the seeds): the shards together run the inputs of one unsharded run.
+// `shards` (and shard 0 the seeds): the shards together run the inputs of one unsharded run. An
+// input after which a child process reported a sanitizer finding is kept beside the reports, as
+// input-<sha1> (childsanitizer.h).
 #include "platform/core/paths.h"
+#include "platform/testing/childsanitizer.h"
 #include "platform/testing/fuzzing.h"
 #include "platform/testing/testpaths.h"
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +39,12 @@ int main(int argc, char** argv)
     }
     const auto run = [](const QByteArray& in) {
         LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(in.constData()), std::size_t(in.size()));
+        if (childsan::TakeNew() > 0) {
+            QFile keep(QDir(QString::fromLocal8Bit(childsan::Folder()))
+                           .filePath(QStringLiteral("input-") + QString::fromLatin1(QCryptographicHash::hash(in, QCryptographicHash::Sha1).toHex())));
+            if (keep.open(QIODevice::WriteOnly))
+                keep.write(in);
+        }
     };
     if (shard == 0)
         for (const QByteArray& s : seeds)

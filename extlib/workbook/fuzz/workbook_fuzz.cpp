@@ -23,8 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
 }
 
-// A workbook the writer makes, and the older binary workbook the tests read (its reader runs in a
-// child process, so only what comes back through the pipe is checked here).
+// A workbook the writer makes, the older binary workbook the tests read (its reader runs in a child
+// process, so only what comes back through the pipe is checked here), and a damaged one, found by
+// this target, on which the system's libfreexl reads below a stack buffer: the child's report is
+// named as that known fault at exit (platform/testing/childsanitizer.h), never passed over.
 std::vector<QByteArray> g_FuzzSeeds()
 {
     std::vector<QByteArray> seeds;
@@ -36,8 +38,10 @@ std::vector<QByteArray> g_FuzzSeeds()
         if (f.open(QIODevice::ReadOnly))
             seeds.push_back(f.readAll());
     }
-    QFile xls(g_TestDataPath(QStringLiteral("table.xls")));
-    if (xls.open(QIODevice::ReadOnly))
-        seeds.push_back(xls.readAll());
+    for (const char* name : {"table.xls", "overread.xls"}) {
+        QFile xls(g_TestDataPath(QString::fromLatin1(name)));
+        if (xls.open(QIODevice::ReadOnly))
+            seeds.push_back(xls.readAll());
+    }
     return seeds;
 }

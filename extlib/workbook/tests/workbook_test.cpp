@@ -1,6 +1,7 @@
 #include "extlib/workbook/workbook.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/testing/childsanitizer.h"
 #include "platform/testing/testpaths.h"
 #include "resources/quillet_strings.h"
 
@@ -152,6 +153,40 @@ TEST_F(WorkbookTest, OlderBinaryWorkbooks)
     EXPECT_EQ(g_ReadWorkbookBytes(xls, rows, 2), workbook::noSheet);
     for (int cut : {512, int(xls.size() / 2)})
         EXPECT_NE(g_ReadWorkbookBytes(xls.left(cut), rows), workbook::ok) << cut;
+}
+
+// The child that reads an .xls file gets the bytes this process read and checked, in memory: no
+// temporary file, no second open of the path, no descriptor left behind; and a file on which the
+// system's reader faults (README, known faults) is refused while this process goes on.
+TEST_F(WorkbookTest, TheChildReadsTheCheckedBytesAndIsContained)
+{
+    QFile f(g_TestDataPath("table.xls"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray xls = f.readAll();
+    const auto descriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(); };
+    const qsizetype before = descriptors();
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", Path("no such folder").toLocal8Bit());
+    CStringArrayList rows;
+    EXPECT_EQ(g_ReadWorkbookBytes(xls, rows), workbook::ok);
+    EXPECT_EQ(rows.size(), 3u);
+    qputenv("TMPDIR", tmp);
+    ASSERT_TRUE(QFile::copy(g_TestDataPath("table.xls"), Path("copy.xls")));
+    rows.clear();
+    EXPECT_EQ(g_ReadWorkbook(Path("copy.xls"), rows), workbook::ok);
+    EXPECT_EQ(rows.size(), 3u);
+    EXPECT_EQ(descriptors(), before);
+
+    // The child's sanitizer report goes to a folder of this run, where it is named at exit.
+    childsan::Start();
+    QFile bad(g_TestDataPath("overread.xls"));
+    ASSERT_TRUE(bad.open(QIODevice::ReadOnly));
+    const QByteArray damaged = bad.readAll();
+    bad.close();
+    rows.clear();
+    EXPECT_EQ(g_ReadWorkbookBytes(damaged, rows), workbook::notWorkbook);
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(descriptors(), before);
 }
 
 TEST_F(WorkbookTest, CommandsAskAndReport)
