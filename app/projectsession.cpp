@@ -4,6 +4,7 @@
 #include "app/mdidocbase.h"
 #include "app/projectcrossref.h"
 #include "app/project/projcenter.h"
+#include "app/project/sysblockproblem.h"
 #include "app/dialogs/projproperty.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/crypter.h"
@@ -208,9 +209,16 @@ BOOL CProjectSession::LoadProjectData()
     const BOOL ok = m_pDataCenter->LoadAll(m_app.GetFilePathByType(emFileGVT), m_app.GetFilePathByType(emFileCrossRef),
                                            m_app.GetFilePathByType(emFileSysBlock), m_app.GetFilePathByType(emFileLinked));
     m_app.LoadSysElemList();
-    if (m_pDataCenter->GetSysBlockRefused())
-        AfxMessageBox(g_FormatString(IDS_SYSTEM_BLOCK_REFUSED, {m_app.GetFilePathByType(emFileSysBlock)}), MB_OK | MB_ICONEXCLAMATION,
-                      IDS_SYSTEM_BLOCK_REFUSED);
+    if (m_pDataCenter->GetSysBlockRefused()) {
+        // The defaults stand in for the refused record: the user is told which file, why, and
+        // where its bytes were kept.
+        const QString file = m_app.GetFilePathByType(emFileSysBlock);
+        const QString why = g_SysBlockProblemText(m_pDataCenter->GetSysBlockProblem());
+        const QString kept = m_pDataCenter->KeptSysBlockCopy();
+        const UINT id = kept.isEmpty() ? IDS_SYSTEM_BLOCK_NOT_READ_NO_COPY : IDS_SYSTEM_BLOCK_NOT_READ;
+        AfxMessageBox(g_FormatString(id, kept.isEmpty() ? QStringList{file, why} : QStringList{file, why, kept}),
+                      MB_OK | MB_ICONEXCLAMATION, id);
+    }
     return ok;
 }
 
@@ -286,6 +294,10 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
     if (!m_app.IsProjectOpen())
         return FALSE;
     CWaitCursor wait;
+    // A system block that the next open would refuse is not saved, and nothing else is: every
+    // file of the project stays as it was, the project stays open and modified.
+    if (!CheckSysBlockStorable())
+        return FALSE;
     if (saveAs) {
         const QString oldPath = m_pProjCenter->GetProjectPath();
         const QString initial = FolderOf(FolderOf(oldPath));
@@ -363,8 +375,13 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
 BOOL CProjectSession::SaveConfiguration()
 {
     const QString ssc = m_app.GetFilePathByType(emFileSysBlock);
-    if (!ssc.isEmpty() && !m_pDataCenter->SaveAll(ssc)) {
-        AfxMessageBox(IDS_SAVE_PROJECT_FAILED, MB_OK | MB_ICONEXCLAMATION);
+    tagSysBlockProblem problem;
+    if (!ssc.isEmpty() && !m_pDataCenter->SaveAll(ssc, &problem)) {
+        if (problem.kind != tagSysBlockProblem::emNone)
+            AfxMessageBox(g_FormatString(IDS_SYSTEM_BLOCK_NOT_STORED, {g_SysBlockProblemText(problem)}), MB_OK | MB_ICONEXCLAMATION,
+                          IDS_SYSTEM_BLOCK_NOT_STORED);
+        else
+            AfxMessageBox(g_FormatString(IDS_SAVE_PROJECT_FAILED_REASON, {ssc}), MB_OK | MB_ICONEXCLAMATION, IDS_SAVE_PROJECT_FAILED_REASON);
         return FALSE;
     }
     // The configuration's entries follow the system block as it was saved.
@@ -373,6 +390,17 @@ BOOL CProjectSession::SaveConfiguration()
     if (!crs.isEmpty() && QFile::exists(crs))
         m_pDataCenter->GetCrossRefData()->SaveFile(crs);
     return TRUE;
+}
+
+bool CProjectSession::CheckSysBlockStorable()
+{
+    tagSysBlockProblem problem;
+    QByteArray form;
+    if (m_app.GetFilePathByType(emFileSysBlock).isEmpty() || m_pDataCenter->GetSysBlockInfoPtr()->GetStorableForm(form, &problem))
+        return true;
+    AfxMessageBox(g_FormatString(IDS_SYSTEM_BLOCK_NOT_STORED, {g_SysBlockProblemText(problem)}), MB_OK | MB_ICONEXCLAMATION,
+                  IDS_SYSTEM_BLOCK_NOT_STORED);
+    return false;
 }
 
 QByteArray CProjectSession::ConvertOldProgramHeaders(const QByteArray& data)

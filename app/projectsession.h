@@ -48,6 +48,9 @@ public:
     static BOOL CopyFolderFiles(const QString& sourceFolder, const QString& targetFolder);
 
 private:
+    // False, with the reason told, when the system block would not be read back once saved.
+    bool CheckSysBlockStorable();
+
     CStrovikApp& m_app;
     // The application's open project.
     CProjCenter*& m_pProjCenter;

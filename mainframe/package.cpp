@@ -40,7 +40,7 @@ UINT ReadParts(const QByteArray& bytes, std::uint32_t connectedModel, package::t
     for (int i = 0; i < package::nPartCount; ++i) {
         std::uint64_t length = 0;
         ar >> length;
-        if (length > std::uint64_t(ar.BytesLeft()) || length > std::uint64_t(ucode::nMaxFileBytes))
+        if (length > std::uint64_t(ar.BytesLeft()) || length > std::uint64_t(ucode::MaxFileBytes(kKinds[i])))
             return 63398;
         parts[i] = ar.ReadBytes(qint64(length));
         if (!(parts[i].isEmpty() && i == package::nGvtPart) && !IsIntact(i, parts[i]))
@@ -66,7 +66,7 @@ bool Build(const QString& release, std::uint32_t modelCode, bool solidify, QByte
             ar << std::uint64_t(0);
             continue;
         }
-        if (!g_ReadWholeFile(path, bytes, ucode::nMaxFileBytes)) {
+        if (!g_ReadWholeFile(path, bytes, ucode::MaxFileBytes(kKinds[i]))) {
             failedPath = path;
             return false;
         }

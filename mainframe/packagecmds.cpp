@@ -7,6 +7,7 @@
 #include "mainframe/commreport.h"
 #include "mainframe/compilecmds.h"
 #include "mainframe/mainfrm.h"
+#include "extlib/compiler/ucodefile.h"
 #include "mainframe/package.h"
 #include "mainframe/progressdlg.h"
 #include "platform/core/fileio.h"
@@ -17,7 +18,9 @@
 #include <QTemporaryDir>
 
 namespace {
-constexpr qint64 kMaxPackageBytes = package::nPartCount * (16ll * 1024 * 1024 + 8) + package::nHeaderSize;
+// Every part at its largest (the system block's larger than the others) with its length.
+constexpr qint64 kMaxPackageBytes =
+    (package::nPartCount - 1) * (ucode::nMaxFileBytes + 8) + ucode::nMaxSysBlockFileBytes + 8 + package::nHeaderSize;
 }  // namespace
 
 BOOL CMainFrame::AskPackagePath(BOOL open, QString& path)

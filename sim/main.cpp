@@ -11,6 +11,7 @@
 // "card insert|remove", "link down|up", "ethernet", "loads" (how often a program was loaded),
 // "faults" (the current faults kept and dropped)) and each device's under a first word of its
 // own. A line longer than 4096 bytes is discarded whole with a message.
+#include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/ucodecrypt.h"
 #include "platform/core/fileio.h"
 #include "sim/controller/nxnumbers.h"
@@ -77,7 +78,8 @@ int RunBatch(const NxModel& model, const QCommandLineParser& p)
             continue;
         QByteArray bytes, plain;
         // The release folder keeps the code and the data block masked.
-        if (!g_ReadWholeFile(path, bytes, 16 * 1024 * 1024) || !CUCodeCrypt::Decrypt(bytes, plain)) {
+        const qint64 cap = ucode::MaxFileBytes(QLatin1String(name) == QLatin1String("PLCAPP.SSC") ? ucode::emSSC : ucode::emUCD);
+        if (!g_ReadWholeFile(path, bytes, cap) || !CUCodeCrypt::Decrypt(bytes, plain)) {
             Say(QStringLiteral("cannot read %1").arg(path));
             return 2;
         }

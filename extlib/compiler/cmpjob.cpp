@@ -28,8 +28,6 @@ using namespace ucode;
 
 namespace {
 
-constexpr qint64 kMaxUpload = nMaxFileBytes;
-
 class CCompileJob final : public ICompileExecuter {
 public:
     enum Kind { emCompile, emConvert };
@@ -441,7 +439,7 @@ bool CCompileJob::BackTranslate()
     const QString upload = m_folder + QStringLiteral("/UpLoad/"), temp = m_folder + QStringLiteral("/Temp/");
     auto read = [&](EnumFile kind, QByteArray& bytes) {
         QByteArray raw;
-        return g_ReadWholeFile(upload + FileName(kind), raw, kMaxUpload) && CUCodeCrypt::Decrypt(raw, bytes);
+        return g_ReadWholeFile(upload + FileName(kind), raw, MaxFileBytes(kind)) && CUCodeCrypt::Decrypt(raw, bytes);
     };
     if (!QDir().mkpath(temp)) {
         Report(QStringLiteral("E1124"), temp);

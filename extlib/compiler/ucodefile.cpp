@@ -55,11 +55,16 @@ QByteArray Wrap(EnumFile file, std::uint32_t model, const QByteArray& body)
     return out.Bytes();
 }
 
+qint64 MaxFileBytes(EnumFile file)
+{
+    return file == emSSC ? nMaxSysBlockFileBytes : nMaxFileBytes;
+}
+
 bool Unwrap(EnumFile file, const QByteArray& bytes, std::uint32_t& model, QByteArray& body, QString* error)
 {
     if (bytes.size() < nHeaderSize)
         return SetError(error, "file too short");
-    if (bytes.size() > nMaxFileBytes)
+    if (bytes.size() > MaxFileBytes(file))
         return SetError(error, "file too large");
     if (!bytes.startsWith(Magic(file)))
         return SetError(error, "not a file of this kind");

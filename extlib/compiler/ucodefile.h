@@ -2,6 +2,7 @@
 // The download files of docs/ucode.md: each image class encodes its file for the compiler and
 // decodes it, with every count, offset and link checked, for the back-translation and the
 // controller simulator. Nothing else reads these files.
+#include "extlib/fieldbus/partcap.h"
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -12,6 +13,8 @@ namespace ucode {
 
 constexpr std::uint16_t nFormatVersion = 1;
 constexpr int nHeaderSize = 24;
+// A download file; the system block's holds a record up to the record cap of the system block
+// (extlib/fieldbus/partcap.h) behind its header.
 constexpr qint64 nMaxFileBytes = 16ll * 1024 * 1024;
 constexpr std::uint32_t nNoLink = 0xFFFFFFFFu;
 constexpr int nMaxPrograms = 1024;
@@ -19,6 +22,8 @@ constexpr int nMaxOperands = 64;
 constexpr int nMaxParams = 16;
 
 enum EnumFile { emUCD, emPOU, emGVT, emSSC, emDB, emDBSource, emMap, emFileCount };
+constexpr qint64 nMaxSysBlockFileBytes = sysblockcap::kMaxRecordBytes + nHeaderSize;
+qint64 MaxFileBytes(EnumFile file);
 // Names of the files in the project's release folder.
 QString FileName(EnumFile file);
 QByteArray Magic(EnumFile file);

@@ -1,4 +1,5 @@
 #include "extlib/fieldbus/canopenold.h"
+#include "extlib/fieldbus/partcap.h"
 #include "platform/core/archive.h"
 
 namespace {
@@ -135,7 +136,7 @@ QByteArray canopenold::WriteRecord(const CCommCanOpen& r)
 
 bool canopenold::ReadRecord(const QByteArray& bytes, std::uint16_t version, CCommCanOpen& out)
 {
-    if (version < 1 || version > kRecordVersion)
+    if (version < 1 || version > kRecordVersion || bytes.size() > sysblockcap::kMaxPartBytes)
         return false;
     CCommCanOpen r;
     try {

@@ -1,4 +1,5 @@
 #include "extlib/fieldbus/canopenstore.h"
+#include "extlib/fieldbus/partcap.h"
 #include "platform/core/archive.h"
 
 namespace {
@@ -7,7 +8,6 @@ constexpr std::uint16_t kPartVersion = 1;
 constexpr std::uint16_t kNetworkVersion = 1;
 constexpr std::uint16_t kPortVersion = 2;
 constexpr int kMaxRecords = 16;
-constexpr std::uint32_t kMaxRecordBytes = 8u * 1024u * 1024u;
 constexpr int kLegacyHead = 4;
 
 [[noreturn]] void Refuse(const char* why)
@@ -226,6 +226,8 @@ bool canopen::ReadNetwork(const QByteArray& bytes, std::uint16_t version, Canope
 
 bool tagCanopenPart::Read(const QByteArray& stored)
 {
+    if (stored.size() > sysblockcap::kMaxPartBytes)
+        return false;
     tagCanopenPart part;
     if (stored.size() <= kLegacyHead && !stored.startsWith("QCAN")) {
         // The head the earlier versions kept: older port protocol and flag, network protocol and flag.
@@ -250,7 +252,7 @@ bool tagCanopenPart::Read(const QByteArray& stored)
             std::uint32_t tag, length;
             std::uint16_t recVersion;
             ar >> tag >> recVersion >> length;
-            if (length > kMaxRecordBytes || qint64(length) > ar.BytesLeft())
+            if (qint64(length) > sysblockcap::kMaxPartBytes || qint64(length) > ar.BytesLeft())
                 return false;
             const QByteArray bytes = ar.ReadBytes(length);
             if (tag == canopen::kTagPort) {

@@ -3,7 +3,7 @@
 // sub-record with its own version, so that a change to one never moves the other's number.
 //
 //   u32 magic "QCAN", u16 version (1), u16 record count (<= 16)
-//   per record: u32 tag, u16 version, u32 length (<= 8 MiB), bytes
+//   per record: u32 tag, u16 version, u32 length (within the part cap, partcap.h), bytes
 //     "PORT" 2: u8 protocol, u8 configured flag, u8 station, u8 baud code, u32 heartbeat time of the
 //               older CAN port (CanOnMain other than 2); version 1 held the first two
 //     "OCAN" 1: the older CANopen network (CCommCanOpen, canopenold.h)

@@ -1,4 +1,5 @@
 #include "extlib/fieldbus/ethercatcfg.h"
+#include "extlib/fieldbus/partcap.h"
 #include "platform/core/archive.h"
 
 #include <algorithm>
@@ -129,7 +130,6 @@ int tagEtherCATCfg::UpdatePdoParam(tagGroupPDO& pdo, int bInput) const
 namespace {
 constexpr std::uint32_t kMagic = 0x54414345;   // "ECAT"
 constexpr std::uint16_t kVersion = 2;
-constexpr qint64 kMaxStored = 16 * 1024 * 1024;
 constexpr quint32 kMaxBlob = 4u * 1024u * 1024u;
 
 void Refuse(const char* why)
@@ -338,7 +338,7 @@ bool tagEtherCATMaster::Read(const QByteArray& stored)
         *this = tagEtherCATMaster();
         return true;
     }
-    if (stored.size() > kMaxStored)
+    if (stored.size() > sysblockcap::kMaxPartBytes)
         return false;
     tagEtherCATMaster m;
     try {

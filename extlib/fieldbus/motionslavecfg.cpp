@@ -1,5 +1,6 @@
 // The motion slaves' stored form.
 #include "extlib/fieldbus/motionslavecfg.h"
+#include "extlib/fieldbus/partcap.h"
 
 #include "platform/core/archive.h"
 
@@ -19,7 +20,6 @@ void tagMotionSlave::SetAxisNumber(int n)
 namespace {
 constexpr std::uint32_t kMotionMagic = 0x564C534D;   // "MSLV"
 constexpr std::uint16_t kMotionVersion = 1;
-constexpr qint64 kMaxMotionStored = 16 * 1024 * 1024;
 
 // Every plain field of a record in its order, for reading and writing alike.
 template <class Ar, class Slave> void MotionFields(Ar& ar, Slave& s)
@@ -74,7 +74,7 @@ bool g_ReadMotionSlaves(const QByteArray& stored, MotionSlaveArray& slaves)
         slaves = MotionSlaveArray();
         return true;
     }
-    if (stored.size() > kMaxMotionStored)
+    if (stored.size() > sysblockcap::kMaxPartBytes)
         return false;
     auto read = std::make_unique<MotionSlaveArray>();
     try {

@@ -64,15 +64,21 @@ public:
 
     // Loads the project tables; an empty path leaves that table empty. A system block file
     // that cannot be read (damaged, truncated, too large, of a newer version) gives the model's
-    // default record, keeps the refused bytes beside it as "<file>.bad" and reports FALSE with
-    // GetSysBlockRefused() set.
+    // default record, keeps a copy of the refused bytes beside it ("<file>.bad", or ".bad.2",
+    // ... when earlier copies are there; KeptSysBlockCopy) and reports FALSE with
+    // GetSysBlockRefused() set and the reason in GetSysBlockProblem().
     BOOL LoadAll(const QString& gvtPath, const QString& crossRefPath, const QString& sysBlockPath,
                  const QString& linkedPath);
-    // Writes the system block (atomic); clears the modified flag on success.
-    BOOL SaveAll(const QString& sysBlockPath);
-    static BOOL ReadSysBlock(const QString& path, tagSysBlockInfo& info);
-    static BOOL WriteSysBlock(const QString& path, const tagSysBlockInfo& info);
+    // Writes the system block (atomic) when it would read back (tagSysBlockInfo::GetStorableForm),
+    // else writes nothing and says why; clears the modified flag on success.
+    BOOL SaveAll(const QString& sysBlockPath, tagSysBlockProblem* problem = nullptr);
+    static BOOL ReadSysBlock(const QString& path, tagSysBlockInfo& info, tagSysBlockProblem* problem = nullptr);
+    static BOOL WriteSysBlock(const QString& path, const tagSysBlockInfo& info, tagSysBlockProblem* problem = nullptr);
     bool GetSysBlockRefused() const { return m_bSysBlockRefused; }
+    const tagSysBlockProblem& GetSysBlockProblem() const { return m_sysBlockProblem; }
+    // The copy of the refused file; empty when none could be made.
+    const QString& KeptSysBlockCopy() const { return m_strSysBlockKept; }
+    static constexpr int kMaxRefusedCopies = 999;
     // The system block of a new project or of a model change: the model's defaults.
     void ResetSysBlock();
 
@@ -87,6 +93,10 @@ private:
     QHash<QString, qint16> m_capabilities;
     BOOL m_bModified = FALSE;
     bool m_bSysBlockRefused = false;
+    tagSysBlockProblem m_sysBlockProblem;
+    QString m_strSysBlockKept;
+    // Copies a refused file to the first free "<path>.bad[.n]"; the copy's path, empty if none.
+    static QString KeepRefusedFile(const QString& path);
     std::unique_ptr<tagSysBlockInfo> m_pSysBlock;
     CGVTList m_gvt;
     CGVTList m_sysElems;

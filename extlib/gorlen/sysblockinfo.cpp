@@ -188,18 +188,42 @@ void tagSysBlockInfo::SetRetention(int area, int group, std::uint16_t start, std
 namespace {
 [[noreturn]] void Bad(const char* what) { throw CArchiveException(CArchiveException::badLength, what); }
 
-quint32 ReadLength(CArchive& ar, quint32 cap, const char* what)
+quint32 ReadLength(CArchive& ar, qint64 cap, const char* what)
 {
     quint32 n;
     ar >> n;
-    if (n > cap || qint64(n) > ar.BytesLeft())
+    if (qint64(n) > cap || qint64(n) > ar.BytesLeft())
         Bad(what);
     return n;
 }
 
-QByteArray ReadBlock(CArchive& ar, quint32 cap = tagSysBlockInfo::nMaxObjectBytes)
+QByteArray ReadBlock(CArchive& ar, qint64 cap = tagSysBlockInfo::nMaxObjectBytes)
 {
     return ar.ReadBytes(ReadLength(ar, cap, "bad system block object"));
+}
+
+// A failure while reading one part of the record: the part is named in the refusal.
+class CPartException : public CArchiveException {
+public:
+    CPartException(int part, int index, const std::exception& e)
+        : CArchiveException(badLength, e.what()), m_part(part), m_index(index)
+    {}
+    int m_part;
+    int m_index;
+};
+
+// Reads one part; what goes wrong in it is reported as that part's.
+template <class Read> void ReadPart(int part, int index, Read read)
+{
+    try {
+        read();
+    } catch (const CPartException&) {
+        throw;
+    } catch (const CFileException&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw CPartException(part, index, e);
+    }
 }
 
 void WriteBlock(CArchive& ar, const QByteArray& b)
@@ -274,6 +298,11 @@ CModLinkArray ReadLinkTable(CArchive& ar)
 
 void tagSysBlockInfo::WriteBody(CArchive& ar) const
 {
+    WriteBody(ar, m_ethercat.Write(), g_WriteMotionSlaves(m_motionSlaves));
+}
+
+void tagSysBlockInfo::WriteBody(CArchive& ar, const QByteArray& ethercat, const QByteArray& motion) const
+{
     ar << nFileVersion;
     WriteBlock(ar, m_image);
     ar << m_nCom1ModbusLink << m_nCom2ModbusLink << m_nEthernetCfg << std::uint8_t(0);
@@ -303,17 +332,19 @@ void tagSysBlockInfo::WriteBody(CArchive& ar) const
         ar << m.nStation << m.nType;
     WriteBlock(ar, m_canopen);
     WriteBlock(ar, m_cams);
-    WriteBlock(ar, m_ethercat.Write());
+    WriteBlock(ar, ethercat);
     WriteBlock(ar, m_canopenMore);
-    WriteBlock(ar, g_WriteMotionSlaves(m_motionSlaves));
+    WriteBlock(ar, motion);
 }
 
 void tagSysBlockInfo::ReadBody(CArchive& ar, std::uint16_t version)
 {
     tagSysBlockInfo r;
-    r.m_image = ReadBlock(ar, nImageSize);
-    if (r.m_image.size() != nImageSize)
-        Bad("bad system block image");
+    ReadPart(emSysPartTables, 0, [&] {
+        r.m_image = ReadBlock(ar, nImageSize);
+        if (r.m_image.size() != nImageSize)
+            Bad("bad system block image");
+    });
     if (version == 1) {
         // The first form kept the configured flags in bytes that belong to the COM1 and COM2
         // Modbus blocks and to the Modbus TCP block; they move to their own fields.
@@ -324,65 +355,80 @@ void tagSysBlockInfo::ReadBody(CArchive& ar, std::uint16_t version)
             r.SetU8(at, 0);
         r.m_bUpgraded = true;
     } else {
-        std::uint8_t reserved;
-        ar >> r.m_nCom1ModbusLink >> r.m_nCom2ModbusLink >> r.m_nEthernetCfg >> reserved;
-        for (CModLinkArray& t : r.m_linkTables)
-            t = ReadLinkTable(ar);
-        const int nInt = ReadCountU16(ar, nMaxIntPriorities, "bad interrupt priorities");
-        r.m_intPriority.resize(size_t(nInt));
-        ar.Read(r.m_intPriority.data(), nInt);
-        const int nSpec = ReadCountU16(ar, nMaxSpecModals, "bad module map");
-        for (int i = 0; i < nSpec; ++i) {
-            std::uint16_t slot;
-            ar >> slot;
-            if (slot >= nMaxSpecModals || r.m_specModals.count(slot))
-                Bad("bad module slot");
-            SpecModal m;
-            m.m_entry = ar.ReadBytes(SpecModal::nEntryBytes);
-            m.m_strName = ReadCapped(ar, 64);
-            const int nCh = ReadCountU16(ar, nMaxChannels, "bad module channels");
-            for (int c = 0; c < nCh; ++c)
-                m.m_channels.push_back(ar.ReadBytes(SpecModal::nChannelBytes));
-            r.m_specModals.emplace(slot, std::move(m));
-        }
-        const int nComm = ReadCountU16(ar, nMaxCommModals, "bad communication modules");
-        for (int i = 0; i < nComm; ++i) {
-            CCommModal m;
-            ar >> m.wId >> m.wKind;
-            const int size = CCommModal::BodySize(m.wKind);
-            if (size == 0)
-                Bad("bad communication module kind");
-            if (m.wKind == CCommModal::emCanOpen && version >= 4) {
-                m.body = ReadBlock(ar, CCommModal::nMaxCanOpenBody);
-            } else {
-                m.body = ar.ReadBytes(size);
-                // The fixed CANopen block of the earlier forms had no room for a slave list and no
-                // editor ever filled it: the module starts from the default settings.
-                if (m.wKind == CCommModal::emCanOpen) {
-                    m.body.clear();
-                    r.m_bUpgraded = true;
+        ReadPart(emSysPartTables, 0, [&] { r.ReadTables(ar); });
+        int nComm = 0;
+        ReadPart(emSysPartTables, 0, [&] { nComm = ReadCountU16(ar, nMaxCommModals, "bad communication modules"); });
+        for (int i = 0; i < nComm; ++i)
+            ReadPart(emSysPartCommModule, i, [&] {
+                CCommModal m;
+                ar >> m.wId >> m.wKind;
+                const int size = CCommModal::BodySize(m.wKind);
+                if (size == 0)
+                    Bad("bad communication module kind");
+                if (m.wKind == CCommModal::emCanOpen && version >= 4) {
+                    m.body = ReadBlock(ar, CCommModal::nMaxCanOpenBody);
+                } else {
+                    m.body = ar.ReadBytes(size);
+                    // The fixed CANopen block of the earlier forms had no room for a slave list and no
+                    // editor ever filled it: the module starts from the default settings.
+                    if (m.wKind == CCommModal::emCanOpen) {
+                        m.body.clear();
+                        r.m_bUpgraded = true;
+                    }
                 }
+                r.m_commModals.push_back(std::move(m));
+            });
+        ReadPart(emSysPartTables, 0, [&] {
+            const int nMdi = ReadCountU16(ar, nMaxMDIItems, "bad inverter list");
+            for (int i = 0; i < nMdi; ++i) {
+                tagMDIConfigItem m;
+                ar >> m.nStation >> m.nType;
+                r.m_mdiConfig.push_back(m);
             }
-            r.m_commModals.push_back(std::move(m));
-        }
-        const int nMdi = ReadCountU16(ar, nMaxMDIItems, "bad inverter list");
-        for (int i = 0; i < nMdi; ++i) {
-            tagMDIConfigItem m;
-            ar >> m.nStation >> m.nType;
-            r.m_mdiConfig.push_back(m);
-        }
+        });
     }
-    r.m_canopen = ReadBlock(ar);
-    r.m_cams = ReadBlock(ar);
-    if (!r.m_ethercat.Read(ReadBlock(ar)))
-        Bad("bad EtherCAT configuration");
-    r.m_canopenMore = ReadBlock(ar);
+    ReadPart(emSysPartCanopen, 0, [&] { r.m_canopen = ReadBlock(ar); });
+    ReadPart(emSysPartCams, 0, [&] { r.m_cams = ReadBlock(ar); });
+    ReadPart(emSysPartEtherCAT, 0, [&] {
+        if (!r.m_ethercat.Read(ReadBlock(ar)))
+            Bad("bad EtherCAT configuration");
+    });
+    ReadPart(emSysPartCanopenMore, 0, [&] { r.m_canopenMore = ReadBlock(ar); });
     // Blocks before version 3 had no motion slaves: they keep their defaults.
-    if (version >= 3 && !g_ReadMotionSlaves(ReadBlock(ar), r.m_motionSlaves))
-        Bad("bad motion slaves");
-    if (ar.BytesLeft() != 0)
-        Bad("bytes behind the system block");
+    ReadPart(emSysPartMotionSlaves, 0, [&] {
+        if (version >= 3 && !g_ReadMotionSlaves(ReadBlock(ar), r.m_motionSlaves))
+            Bad("bad motion slaves");
+    });
+    ReadPart(emSysPartRecord, 0, [&] {
+        if (ar.BytesLeft() != 0)
+            Bad("bytes behind the system block");
+    });
     *this = std::move(r);
+}
+
+void tagSysBlockInfo::ReadTables(CArchive& ar)
+{
+    std::uint8_t reserved;
+    ar >> m_nCom1ModbusLink >> m_nCom2ModbusLink >> m_nEthernetCfg >> reserved;
+    for (CModLinkArray& t : m_linkTables)
+        t = ReadLinkTable(ar);
+    const int nInt = ReadCountU16(ar, nMaxIntPriorities, "bad interrupt priorities");
+    m_intPriority.resize(size_t(nInt));
+    ar.Read(m_intPriority.data(), nInt);
+    const int nSpec = ReadCountU16(ar, nMaxSpecModals, "bad module map");
+    for (int i = 0; i < nSpec; ++i) {
+        std::uint16_t slot;
+        ar >> slot;
+        if (slot >= nMaxSpecModals || m_specModals.count(slot))
+            Bad("bad module slot");
+        SpecModal m;
+        m.m_entry = ar.ReadBytes(SpecModal::nEntryBytes);
+        m.m_strName = ReadCapped(ar, 64);
+        const int nCh = ReadCountU16(ar, nMaxChannels, "bad module channels");
+        for (int c = 0; c < nCh; ++c)
+            m.m_channels.push_back(ar.ReadBytes(SpecModal::nChannelBytes));
+        m_specModals.emplace(slot, std::move(m));
+    }
 }
 
 void tagSysBlockInfo::Serialize(CArchive& ar)
@@ -412,15 +458,30 @@ QByteArray tagSysBlockInfo::GetDownloadImage() const
 
 bool tagSysBlockInfo::SetFromDownloadImage(const QByteArray& body)
 {
+    return ReadStoredForm(body, *this);
+}
+
+bool tagSysBlockInfo::ReadStoredForm(const QByteArray& payload, tagSysBlockInfo& out, tagSysBlockProblem* problem)
+{
+    tagSysBlockProblem p;
     try {
-        CArchive ar(body);
+        CArchive ar(payload);
         tagSysBlockInfo read;
         read.Serialize(ar);
-        *this = std::move(read);
+        out = std::move(read);
         return true;
+    } catch (const CFileException&) {
+        p.kind = tagSysBlockProblem::emNewer;
+    } catch (const CPartException& e) {
+        p.kind = tagSysBlockProblem::emDamaged;
+        p.part = e.m_part;
+        p.index = e.m_index;
     } catch (const std::exception&) {
-        return false;
+        p.kind = tagSysBlockProblem::emDamaged;
     }
+    if (problem)
+        *problem = p;
+    return false;
 }
 
 bool tagSysBlockInfo::operator==(const tagSysBlockInfo& o) const

@@ -9,6 +9,7 @@
 // image the compiler puts into the release folder (docs/sysblock.md describes both forms).
 #include "extlib/fieldbus/ethercatcfg.h"
 #include "extlib/fieldbus/motionslavecfg.h"
+#include "extlib/fieldbus/partcap.h"
 
 #include <QByteArray>
 #include <QString>
@@ -80,11 +81,42 @@ struct CCommModal {
     // 4, 60, and for CANopen the fixed block of the forms before version 4 (3128); 0 for an unknown
     // kind.
     static int BodySize(std::uint16_t kind);
-    static constexpr int nMaxCanOpenBody = 1024 * 1024;
+    static constexpr qint64 nMaxCanOpenBody = sysblockcap::kMaxPartBytes;
     std::uint16_t wId = 0;
     std::uint16_t wKind = emProfibus;
     QByteArray body;
     bool operator==(const CCommModal&) const = default;
+};
+
+// The parts of the stored form, as a refusal names them.
+enum EnumSysBlockPart : int {
+    emSysPartTables,        // the plain-data image and the tables behind it (links, modules, inverters)
+    emSysPartCommModule,    // a communication module's record (tagSysBlockProblem::index: its place)
+    emSysPartCanopen,
+    emSysPartCams,
+    emSysPartEtherCAT,
+    emSysPartCanopenMore,
+    emSysPartMotionSlaves,
+    emSysPartRecord,        // the whole record
+    emSysPartCount
+};
+
+// Why a system block is not stored, or why a stored one was not read.
+struct tagSysBlockProblem {
+    enum Kind {
+        emNone,
+        emTooLarge,     // a part (or the record, or the file) over its cap: size and cap
+        emUnreadable,   // a part that its reader would refuse
+        emNoFile,       // the file cannot be opened or is no regular file
+        emNotRecord,    // not a system block file
+        emNewer,        // written by a newer version
+        emDamaged,      // damaged or cut short (part: where, when known)
+    };
+    Kind kind = emNone;
+    int part = -1;      // EnumSysBlockPart, -1 unknown
+    int index = 0;      // the communication module's place
+    qint64 size = 0;
+    qint64 cap = 0;
 };
 
 struct tagMDIConfigItem {
@@ -137,8 +169,9 @@ struct tagSysBlockInfo {
     static constexpr int nMaxMDIItems = 64;
     static constexpr int nMaxChannels = 64;
     static constexpr int nMaxComment = 256;
-    static constexpr quint32 nMaxObjectBytes = 4u * 1024u * 1024u;
-    static constexpr qint64 nMaxFileBytes = 20ll * 1024 * 1024;
+    static constexpr qint64 nMaxObjectBytes = sysblockcap::kMaxPartBytes;
+    // The project's file: the record behind the data file's 10-byte head.
+    static constexpr qint64 nMaxFileBytes = sysblockcap::kMaxRecordBytes + 10;
 
     tagSysBlockInfo();
 
@@ -207,10 +240,20 @@ struct tagSysBlockInfo {
     // False (and the record unchanged) for a damaged or truncated body.
     bool SetFromDownloadImage(const QByteArray& body);
 
+    // The stored form when it would read back: every part within the part cap and accepted by
+    // its record's reader, the whole within the record cap. Otherwise false with the problem,
+    // the part named. Checked before anything is written.
+    bool GetStorableForm(QByteArray& payload, tagSysBlockProblem* problem = nullptr) const;
+    // Reads a stored form into a record; false with the problem (the part where the form is
+    // damaged, when known), out unchanged.
+    static bool ReadStoredForm(const QByteArray& payload, tagSysBlockInfo& out, tagSysBlockProblem* problem = nullptr);
+
     bool operator==(const tagSysBlockInfo& o) const;
 
 private:
     void ReadBody(CArchive& ar, std::uint16_t version);
+    void ReadTables(CArchive& ar);
     void WriteBody(CArchive& ar) const;
+    void WriteBody(CArchive& ar, const QByteArray& ethercat, const QByteArray& motion) const;
     bool m_bUpgraded = false;
 };

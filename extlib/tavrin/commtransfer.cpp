@@ -20,12 +20,14 @@ long TransferTransact(CCommEngine& e, HWND wnd, std::uint16_t cmd, const Bytes& 
     return r;
 }
 
+static_assert(emCmdDownloadSysBlock == 94 && emCmdUploadSysBlock == 100, "the codes MaxTransferSize gives the system block's limit");
+
 long DoDownload(CCommEngine& e, const QString& path, int code, HWND wnd)
 {
     if (Abandoned(e, wnd))
         return kResNoLink;
     QByteArray data;
-    if (!g_ReadWholeFile(path, data, static_cast<qint64>(kMaxTransferSize)))
+    if (!g_ReadWholeFile(path, data, static_cast<qint64>(MaxTransferSize(code))))
         return kResError;
     const bool bytesProgress = code == emCmdUpgrade || code == emCmdDownloadFPGA;
     const std::size_t size = static_cast<std::size_t>(data.size());
@@ -68,7 +70,7 @@ long DoUpload(CCommEngine& e, const QString& path, int code, HWND wnd)
     PayloadReader rd(resp);
     const std::uint32_t size = rd.U32();
     const std::uint32_t crc = rd.U32();
-    if (!rd.Ok() || size > kMaxTransferSize)
+    if (!rd.Ok() || size > MaxTransferSize(code))
         return kResError;
     const std::size_t blocks = (size + kBlockSize - 1) / kBlockSize;
     Bytes data;

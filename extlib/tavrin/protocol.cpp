@@ -5,6 +5,11 @@
 
 namespace tavrin {
 
+std::size_t MaxTransferSize(int code)
+{
+    return code == 94 || code == 100 ? kMaxSysBlockTransferSize : kMaxTransferSize;
+}
+
 const char* FrameErrorText(FrameError e)
 {
     switch (e) {

@@ -2,6 +2,7 @@
 // Wire protocol between the suite and the controller (docs/protocol.md): framing, CRCs,
 // bounded payload readers and writers, command numbers and result codes. Plain C++ so the
 // frame decoder can be fuzzed on its own.
+#include "extlib/fieldbus/partcap.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,7 +33,13 @@ constexpr std::size_t kBlockSize = 1024;
 constexpr std::size_t kMaxWatchElems = 4096;
 constexpr std::size_t kMaxRequestElems = 1024;
 constexpr std::size_t kMaxSeriesWords = 2000;
+// The largest file of a transfer; the system block's file may hold a record up to the record cap
+// of the system block (extlib/fieldbus/partcap.h) in its container.
 constexpr std::size_t kMaxTransferSize = 16u * 1024u * 1024u;
+constexpr std::size_t kMaxSysBlockTransferSize = std::size_t(sysblockcap::kMaxRecordBytes) + (64u << 10);
+// The largest file of a transfer code: the system block's download (94) and upload (100) take
+// kMaxSysBlockTransferSize, every other kMaxTransferSize.
+std::size_t MaxTransferSize(int code);
 constexpr std::size_t kMaxOscilloChannels = 6;
 constexpr std::size_t kMaxExtendFrame = 256;
 

@@ -763,7 +763,7 @@ bool CNxController::SaveState()
 bool CNxController::LoadState(const QString& path, QString* error)
 {
     QByteArray bytes;
-    if (!g_ReadWholeFile(path, bytes, kNxMaxStateFileSize)) {
+    if (!g_ReadWholeFile(path, bytes, g_NxMaxStateFileSize())) {
         *error = QStringLiteral("cannot read %1").arg(path);
         return false;
     }

@@ -1,10 +1,14 @@
 // The controller's single commands and its file transfers: clearing, download into the file
 // slots (program, system block, data block, firmware) and upload.
 #include "sim/controller/nxcontroller.h"
+#include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/tavrin/wirehelpers.h"
 
 using namespace tavrin;
+
+// The controller takes every system block the environment can store: its file at the record cap.
+static_assert(std::size_t(ucode::nMaxSysBlockFileBytes) <= kMaxSysBlockTransferSize, "a system block's download fits its transfer");
 
 // ---- single commands -----------------------------------------------------------------------
 
@@ -87,7 +91,7 @@ std::uint16_t CNxController::XferBegin(NxSession& s, PayloadReader& rd, PayloadW
     const std::uint16_t code = rd.U16();
     const std::uint32_t size = rd.U32();
     const std::uint32_t crc = rd.U32();
-    if (!rd.Ok() || !rd.AtEnd() || size > kMaxTransferSize)
+    if (!rd.Ok() || !rd.AtEnd() || size > MaxTransferSize(code))
         return kResBadRequest;
     const int slot = SlotOfCode(code);
     if (slot < 0 || (code >= 99 && code <= 104))
@@ -146,7 +150,7 @@ std::uint16_t CNxController::UploadBegin(NxSession& s, PayloadReader& rd, Payloa
     const int slot = SlotOfCode(code);
     if (!m_store.Has(slot))
         return kResError;
-    return m_transfers.BeginUpload(s, m_store.File(slot), w, m_sessions);
+    return m_transfers.BeginUpload(s, m_store.File(slot), slot == kSlotSysBlock, w, m_sessions);
 }
 
 std::uint16_t CNxController::UploadBlock(NxSession& s, PayloadReader& rd, PayloadWriter& w)

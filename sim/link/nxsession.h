@@ -17,6 +17,7 @@ struct NxSession {
     // monotonic time in ms of their last request.
     struct Transfer {
         bool active = false;
+        bool systemBlock = false;   // held against the system block's budget
         int code = 0;
         std::uint32_t size = 0, crc = 0, next = 0;
         QByteArray data;
@@ -24,6 +25,7 @@ struct NxSession {
     } download;
     struct Upload {
         bool active = false;
+        bool systemBlock = false;
         QByteArray data;
         qint64 touched = 0;
     } upload;

@@ -1,4 +1,5 @@
 #include "sim/link/nxtransfers.h"
+#include "extlib/tavrin/communicater.h"
 #include <QDeadlineTimer>
 
 using namespace tavrin;
@@ -13,14 +14,14 @@ qint64 NowMs()
 void CNxTransfers::DropDownload(NxSession& s)
 {
     if (s.download.active)
-        m_held -= s.download.size;
+        m_held[s.download.systemBlock] -= s.download.size;
     s.download = NxSession::Transfer{};
 }
 
 void CNxTransfers::DropUpload(NxSession& s)
 {
     if (s.upload.active)
-        m_held -= static_cast<std::size_t>(s.upload.data.size());
+        m_held[s.upload.systemBlock] -= static_cast<std::size_t>(s.upload.data.size());
     s.upload = NxSession::Upload{};
 }
 
@@ -30,9 +31,11 @@ void CNxTransfers::Release(NxSession& s)
     DropUpload(s);
 }
 
-bool CNxTransfers::Reserve(std::size_t bytes, const std::set<NxSession*>& sessions)
+bool CNxTransfers::Reserve(std::size_t bytes, bool systemBlock, const std::set<NxSession*>& sessions)
 {
-    if (m_held + bytes > kMaxHeldBytes) {
+    std::size_t& held = m_held[systemBlock];
+    const std::size_t budget = systemBlock ? kMaxHeldSysBlockBytes : kMaxHeldBytes;
+    if (held + bytes > budget) {
         const qint64 now = NowMs();
         for (NxSession* other : sessions) {
             if (other->download.active && now - other->download.touched > kIdleMs)
@@ -41,9 +44,9 @@ bool CNxTransfers::Reserve(std::size_t bytes, const std::set<NxSession*>& sessio
                 DropUpload(*other);
         }
     }
-    if (m_held + bytes > kMaxHeldBytes)
+    if (held + bytes > budget)
         return false;
-    m_held += bytes;
+    held += bytes;
     return true;
 }
 
@@ -51,9 +54,10 @@ std::uint16_t CNxTransfers::BeginDownload(NxSession& s, int code, std::uint32_t 
                                           const std::set<NxSession*>& sessions)
 {
     DropDownload(s);
-    if (!Reserve(size, sessions))
+    const bool systemBlock = code == emCmdDownloadSysBlock;
+    if (!Reserve(size, systemBlock, sessions))
         return kResBusy;
-    s.download = NxSession::Transfer{true, code, size, crc, 0, QByteArray(), NowMs()};
+    s.download = NxSession::Transfer{true, systemBlock, code, size, crc, 0, QByteArray(), NowMs()};
     s.download.data.reserve(static_cast<qsizetype>(size));
     return kResOk;
 }
@@ -93,13 +97,13 @@ std::uint16_t CNxTransfers::EndDownload(NxSession& s, int& code, QByteArray& dat
     return kResOk;
 }
 
-std::uint16_t CNxTransfers::BeginUpload(NxSession& s, const QByteArray& file, PayloadWriter& w,
+std::uint16_t CNxTransfers::BeginUpload(NxSession& s, const QByteArray& file, bool systemBlock, PayloadWriter& w,
                                         const std::set<NxSession*>& sessions)
 {
     DropUpload(s);
-    if (!Reserve(static_cast<std::size_t>(file.size()), sessions))
+    if (!Reserve(static_cast<std::size_t>(file.size()), systemBlock, sessions))
         return kResBusy;
-    s.upload = NxSession::Upload{true, file, NowMs()};
+    s.upload = NxSession::Upload{true, systemBlock, file, NowMs()};
     const auto* p = reinterpret_cast<const std::uint8_t*>(file.constData());
     w.U32(static_cast<std::uint32_t>(file.size())).U32(Crc32(p, static_cast<std::size_t>(file.size())));
     return kResOk;

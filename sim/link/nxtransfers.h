@@ -1,7 +1,8 @@
 #pragma once
 // The file transfers of the simulated controller's sessions: a download collects its blocks in
 // order until its end, an upload hands out the blocks of the file it began with. All sessions
-// together hold at most kMaxHeldBytes: a transfer beyond that is refused as busy, unless
+// together hold at most kMaxHeldBytes, and besides that at most one system block's largest file
+// for the transfers of the system block: a transfer beyond its budget is refused as busy, unless
 // transfers left idle give way.
 #include "sim/link/nxsession.h"
 #include <QByteArray>
@@ -11,6 +12,7 @@
 class CNxTransfers {
 public:
     static constexpr std::size_t kMaxHeldBytes = 32u << 20;
+    static constexpr std::size_t kMaxHeldSysBlockBytes = tavrin::kMaxSysBlockTransferSize;
     // A transfer without a request for this long gives its bytes to a new one that needs them.
     static constexpr qint64 kIdleMs = 30000;
 
@@ -20,18 +22,19 @@ public:
     std::uint16_t DownloadBlock(NxSession& s, tavrin::PayloadReader& rd);
     // Ends the session's download: kResOk with its code and bytes, or why it failed.
     std::uint16_t EndDownload(NxSession& s, int& code, QByteArray& data);
-    // Starts an upload of file; answers its size and check value.
-    std::uint16_t BeginUpload(NxSession& s, const QByteArray& file, tavrin::PayloadWriter& w,
+    // Starts an upload of file (systemBlock: of the stored system block); answers its size and
+    // check value.
+    std::uint16_t BeginUpload(NxSession& s, const QByteArray& file, bool systemBlock, tavrin::PayloadWriter& w,
                               const std::set<NxSession*>& sessions);
     // Hands out one block; the last one ends the upload.
     std::uint16_t UploadBlock(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     // Gives back what the session holds (it ends, or starts again).
     void Release(NxSession& s);
-    std::size_t Held() const { return m_held; }
+    std::size_t Held() const { return m_held[0] + m_held[1]; }
 
 private:
-    bool Reserve(std::size_t bytes, const std::set<NxSession*>& sessions);
+    bool Reserve(std::size_t bytes, bool systemBlock, const std::set<NxSession*>& sessions);
     void DropDownload(NxSession& s);
     void DropUpload(NxSession& s);
-    std::size_t m_held = 0;
+    std::size_t m_held[2] = {0, 0};   // ordinary transfers, those of the system block
 };

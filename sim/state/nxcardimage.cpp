@@ -10,7 +10,7 @@ constexpr quint32 kCardVersion = 1;
 
 qint64 g_MaxNxCardImageSize()
 {
-    return CNxFileStore::kSlotCount * static_cast<qint64>(tavrin::kMaxTransferSize) + (1 << 16);
+    return CNxFileStore::MaxAllSlotsBytes() + (1 << 16);
 }
 
 QByteArray g_EncodeNxCard(const CNxFileStore::Slots& card)
@@ -37,7 +37,7 @@ bool g_DecodeNxCard(const QByteArray& bytes, CNxFileStore::Slots& out, QString* 
     CNxFileStore::Slots card;
     for (int i = 0; i < CNxFileStore::kSlotCount; ++i) {
         in >> card.has[i] >> card.data[i];
-        if (card.data[i].size() > static_cast<qsizetype>(tavrin::kMaxTransferSize) || (!card.has[i] && !card.data[i].isEmpty()))
+        if (card.data[i].size() > CNxFileStore::MaxSlotBytes(i) || (!card.has[i] && !card.data[i].isEmpty()))
             in.setStatus(QDataStream::ReadCorruptData);
     }
     if (in.status() != QDataStream::Ok || !in.atEnd()) {

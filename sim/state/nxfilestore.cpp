@@ -1,4 +1,5 @@
 #include "sim/state/nxfilestore.h"
+#include "extlib/tavrin/protocol.h"
 
 int CNxFileStore::SlotOfCode(int code)
 {
@@ -15,6 +16,19 @@ int CNxFileStore::SlotOfCode(int code)
     case 153: return kSlotFPGA;
     default: return -1;
     }
+}
+
+qint64 CNxFileStore::MaxSlotBytes(int slot)
+{
+    return qint64(slot == kSlotSysBlock ? tavrin::kMaxSysBlockTransferSize : tavrin::kMaxTransferSize);
+}
+
+qint64 CNxFileStore::MaxAllSlotsBytes()
+{
+    qint64 all = 0;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        all += MaxSlotBytes(slot);
+    return all;
 }
 
 const char* CNxFileStore::SlotFileName(int slot)

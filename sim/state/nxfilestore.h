@@ -15,6 +15,10 @@ public:
     // The slot of a download (93-98, 153, 157) or upload (99-104) code; -1 for others.
     static int SlotOfCode(int code);
     static const char* SlotFileName(int slot);
+    // The largest file a slot takes: what one transfer brings (the system block's larger).
+    static qint64 MaxSlotBytes(int slot);
+    // The largest files of every slot together.
+    static qint64 MaxAllSlotsBytes();
 
     struct Slots {
         std::array<QByteArray, kSlotCount> data;

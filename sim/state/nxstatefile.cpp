@@ -140,8 +140,7 @@ bool g_DecodeNxState(const QByteArray& bytes, const QString& model, const NxStor
     for (int i = 0; i < CNxFileStore::kSlotCount; ++i) {
         in >> st.memory.has[i] >> st.memory.data[i] >> st.card.has[i] >> st.card.data[i];
         // No slot holds more than one transfer brings.
-        if (st.memory.data[i].size() > qsizetype(tavrin::kMaxTransferSize) ||
-            st.card.data[i].size() > qsizetype(tavrin::kMaxTransferSize)) {
+        if (st.memory.data[i].size() > CNxFileStore::MaxSlotBytes(i) || st.card.data[i].size() > CNxFileStore::MaxSlotBytes(i)) {
             *error = damaged;
             return false;
         }

@@ -41,8 +41,8 @@ struct NxStoredState {
 constexpr std::size_t kNxMaxHistory = 100;
 constexpr std::size_t kNxMaxDeviceParts = 32;
 constexpr qsizetype kNxMaxDeviceName = 32;
-// Two copies of every file slot (memory and card) of the largest transfer, and the rest.
-constexpr qint64 kNxMaxStateFileSize = 2LL * CNxFileStore::kSlotCount * static_cast<qint64>(tavrin::kMaxTransferSize) + (1 << 20);
+// Two copies of every file slot (memory and card) at its largest, and the rest.
+inline qint64 g_NxMaxStateFileSize() { return 2 * CNxFileStore::MaxAllSlotsBytes() + (1 << 20); }
 
 // The element areas a state file keeps, from and back into the controller's memory.
 void g_NxCopyAreas(const CNxMemory& memory, NxStoredState& st);

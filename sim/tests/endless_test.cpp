@@ -55,7 +55,7 @@ TEST(NxSimEndlessScan, TheLinkAnswersAndStopAndTerminationEndTheScan)
     sim.Terminate();
     EXPECT_EQ(sim.WaitExit(20000), 0);
     QByteArray bytes;
-    ASSERT_TRUE(g_ReadWholeFile(state, bytes, kNxMaxStateFileSize));
+    ASSERT_TRUE(g_ReadWholeFile(state, bytes, g_NxMaxStateFileSize()));
     CNxMemory memory;
     memory.Init(*g_FindNxModel(QStringLiteral("NX40")));
     NxStoredState sizes, saved;

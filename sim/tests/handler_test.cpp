@@ -1,5 +1,6 @@
 // Requests handed straight to the controller: counts and addresses from the wire, passwords
 // across sessions, and damaged state files.
+#include "extlib/compiler/ucodefile.h"
 #include "extlib/tavrin/wirehelpers.h"
 #include "sim/controller/nxcontroller.h"
 #include "sim/devices/extport/nxextport.h"
@@ -116,6 +117,27 @@ TEST(NxHandler, SeriesReadsOutsideTheAreaAreRefused)
         const std::size_t expect = c.status == kResOk ? 2u + 2u * c.count : 0u;
         EXPECT_EQ(r.payload.size(), expect) << c.name;
     }
+}
+
+// The system block's download takes a file as large as the environment stores (its record at the
+// record cap in its container); every other file keeps the ordinary limit, and the system block's
+// bytes are held against a budget of their own.
+TEST(NxHandler, TheSystemBlocksDownloadTakesWhatTheEnvironmentStores)
+{
+    CNxController ctl(Model("NX60"));
+    Session s(ctl), other(ctl);
+    const auto begin = [](Session& on, int code, std::size_t size) {
+        PayloadWriter w;
+        w.U16(std::uint16_t(code)).U32(std::uint32_t(size)).U32(0);
+        return on.Send(kCmdXferBegin, w.Take()).status;
+    };
+    const std::size_t record = std::size_t(ucode::nMaxSysBlockFileBytes);
+    EXPECT_EQ(begin(s, emCmdDownloadSysBlock, record), kResOk);
+    EXPECT_EQ(begin(other, emCmdDownloadUCode, kMaxTransferSize), kResOk) << "beside the system block's budget";
+    EXPECT_EQ(begin(other, emCmdDownloadSysBlock, kMaxTransferSize), kResBusy) << "one system block's bytes at a time";
+    EXPECT_EQ(begin(s, emCmdDownloadSysBlock, kMaxSysBlockTransferSize + 1), kResBadRequest);
+    EXPECT_EQ(begin(s, emCmdDownloadUCode, kMaxTransferSize + 1), kResBadRequest);
+    EXPECT_EQ(MaxTransferSize(emCmdUploadSysBlock), kMaxSysBlockTransferSize);
 }
 
 TEST(NxHandler, ChangingAPasswordLocksTheKindOnEveryConnection)
