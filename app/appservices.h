@@ -3,12 +3,16 @@
 // serves and registers them from its Register…(CStrovikApp&) function, which quillet/main.cpp
 // calls before start-up; the application asks AfxGetApp()->Services().Get<I>() when it needs
 // one and carries on without it (the function is then not available). See docs/architecture.md.
+#include "platform/core/services.h"
 #include "platform/core/wintypes.h"
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <map>
 
 class CDocument;
 class CMainFrameServices;
+class QWidget;
 class CProjPropertyModel;
 struct tagFileProp;
 struct tagSysBlockInfo;
@@ -110,3 +114,32 @@ public:
     // Asks for a password (the word says what it is for); false when cancelled.
     virtual bool AskPassword(const QString& word, QString& typed) = 0;
 };
+
+// The tools of the Tools menu that run inside the program, independent of the project and the
+// link (the GPRS terminal's configuration): the program registers each under its command
+// (quillet/main.cpp, g_RegisterToolLauncher) and the main window runs the one chosen.
+class CToolLaunchers {
+public:
+    using Launcher = std::function<void(QWidget* parent)>;
+    void Add(UINT commandId, Launcher run) { m_launchers[commandId] = std::move(run); }
+    // Runs the tool of the command over parent; false when none is registered for it.
+    bool Run(UINT commandId, QWidget* parent) const
+    {
+        const auto it = m_launchers.find(commandId);
+        if (it == m_launchers.end() || !it->second)
+            return false;
+        it->second(parent);
+        return true;
+    }
+
+private:
+    std::map<UINT, Launcher> m_launchers;
+};
+
+inline void g_RegisterToolLauncher(CServiceRegistry& services, UINT commandId, CToolLaunchers::Launcher run)
+{
+    CToolLaunchers* launchers = services.Get<CToolLaunchers>();
+    if (!launchers)
+        launchers = services.Provide<CToolLaunchers>(std::make_unique<CToolLaunchers>());
+    launchers->Add(commandId, std::move(run));
+}

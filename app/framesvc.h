@@ -76,5 +76,8 @@ public:
     virtual CDocument* GetActiveDocument() const { return nullptr; }
     // Gives the active child window the focus; FALSE when there is none.
     virtual BOOL FocusActiveChild() { return FALSE; }
+    // Commits the value typed into the field that has the focus, wherever it is in the window
+    // (before a save, compile, download or close).
+    virtual void CommitActiveEdit() {}
     LRESULT OnMessage(UINT, WPARAM, LPARAM) override { return 0; }
 };

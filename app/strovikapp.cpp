@@ -74,6 +74,7 @@ CStrovikApp::CStrovikApp()
       m_pFileServices(std::make_unique<CProjectFileServices>(*this))
 {
     g_app = this;
+    g_SetAppServices(&m_services);
     // The verifiers of the bound model come from the compiler; the IL verifier sees the open
     // project's global variables.
     m_pBinding->SetILVerifierFactory([this](IInstructionQueryer* ins, IHardwareQueryer* hw) {
@@ -103,6 +104,7 @@ CStrovikApp::~CStrovikApp()
     // The verifiers borrow the symbol source: they go before it does.
     m_pBinding->ReleaseModelQueryers();
     m_ownedTemplates.clear();
+    g_SetAppServices(nullptr, &m_services);
     if (g_app == this)
         g_app = nullptr;
 }

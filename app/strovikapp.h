@@ -313,6 +313,11 @@ protected:
 // The single application object (null before it is constructed and after it is destroyed).
 CStrovikApp* AfxGetApp();
 
+// Provides the application's own services to the modules above it (IProjectService,
+// IQueryerService, IFrameHooks: platform/core/services.h); quillet/main.cpp calls it with the
+// other registrations.
+void g_RegisterAppServices(CStrovikApp& app);
+
 // The provider of I registered with the application; null when none is (or no application).
 template <class I>
 I* AfxGetService()

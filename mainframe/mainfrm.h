@@ -162,7 +162,7 @@ public:
     void RefreshEtherCATNodes();
     void OnChildActivate(CDocument* doc);
     void SetActiveChildIcon();
-    void CommitActiveEdit();
+    void CommitActiveEdit() override;
 
     // View and project commands.
     void OnZoom(UINT id);

@@ -1,9 +1,9 @@
 #include "mainframe/toollaunch.h"
 
 #include "mainframe/mainfrm.h"
+#include "app/appservices.h"
 #include "app/project/languagelist.h"
-#include "config/gprs/gprsdlgs.h"
-#include "extlib/tavrin/communicater.h"
+#include "app/strovikapp.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -42,10 +42,12 @@ bool g_StartTool(const tagToolLaunch& launch, const ToolStarter& start)
 
 void CMainFrame::OnStartTool(UINT id)
 {
+    // A tool that runs inside the program comes with its module.
+    const CToolLaunchers* inside = AfxGetService<CToolLaunchers>();
+    if (inside && inside->Run(id, this))
+        return;
     if (id == ID_GPRS_CONFIG) {
-        // The GPRS tool is a dialog of this program, independent of the project and the link.
-        CCommunicater::Instance();
-        g_RunGprsConfigTool();
+        g_ReportNotAvailable(QStringLiteral("GPRS"));
         return;
     }
     const QString folder = m_toolFolder.isEmpty() ? g_GetProgramFolder() : m_toolFolder;

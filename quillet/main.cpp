@@ -1,4 +1,5 @@
 // Tessaly Quillet: the programming environment.
+#include "app/appservices.h"
 #include "app/strovikapp.h"
 #include "config/cam/camdocs.h"
 #include "config/ethercat/master/motionmasterdlg.h"
@@ -6,6 +7,7 @@
 #include "config/canopen/network/canopendocs.h"
 #include "config/canopen/tree/canopentree.h"
 #include "config/comm/commsettings.h"
+#include "config/gprs/gprsdlgs.h"
 #include "config/ethercat/document/ethercatdocs.h"
 #include "config/ethercat/tree/ethercattree.h"
 #include "config/sysblock/sysblockdocs.h"
@@ -13,6 +15,7 @@
 #include "mainframe/compilecmds.h"
 #include "mainframe/mainfrm.h"
 #include "mainframe/splashwnd.h"
+#include "extlib/tavrin/communicater.h"
 #include "resources/quillet_strings.h"
 #include "tables/tabledocs.h"
 #include "platform/widgets/qtprompt.h"
@@ -40,6 +43,9 @@ void g_RegisterModules(CStrovikApp& app)
     g_RegisterSysBlockClasses();
     g_RegisterEtherCATClasses();
     g_RegisterCANopenClasses();
+    // What the application itself gives the modules: the project, the queryers, the main
+    // window's hooks.
+    g_RegisterAppServices(app);
     // Services the configuration modules provide to the application.
     g_RegisterSysBlock(app);
     g_RegisterCommSettings(app);
@@ -54,6 +60,12 @@ void g_RegisterModules(CStrovikApp& app)
     RegisterMainFrame(app);
     g_RegisterCompileServices(app);
     g_RegisterInstructionGuides(app);
+    // The GPRS terminal's configuration: a dialog of this program, independent of the project
+    // and of the link (the communication library is up before its first transfer).
+    g_RegisterToolLauncher(app.Services(), ID_GPRS_CONFIG, [](QWidget* parent) {
+        CCommunicater::Instance();
+        g_RunGprsConfigTool(parent);
+    });
 }
 
 #ifndef QUILLET_NO_MAIN  // the program tests link the registrations without the program's main()

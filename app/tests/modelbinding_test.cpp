@@ -6,7 +6,7 @@
 #include "platform/core/prompt.h"
 
 #include <gtest/gtest.h>
-#include "platform/testing/stubhardware.h"
+#include "extlib/queryer/testing/stubhardware.h"
 #include "platform/testing/testpaths.h"
 
 namespace {

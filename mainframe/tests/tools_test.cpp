@@ -3,6 +3,7 @@
 #include "frametestutil.h"
 #include "help/helpwindow.h"
 #include "mainframe/toollaunch.h"
+#include "app/appservices.h"
 #include "app/pluginservices.h"
 #include "extlib/gorlen/crossrefdata.h"
 #include "extlib/gorlen/sysblockinfo.h"
@@ -84,14 +85,19 @@ TEST_F(ToolsFixture, AChineseInterfaceSaysZeroAndAMissingProgramIsNamed)
     EXPECT_EQ((*prompt)->Records()[1].text, QStringLiteral("文件不存在 ") + programs.filePath(QStringLiteral("brevo")));
 }
 
-TEST_F(ToolsFixture, TheGprsToolOpensAsADialogWithoutAProject)
+TEST_F(ToolsFixture, AToolInsideTheProgramRunsThroughItsLauncherWithoutAProject)
 {
     Start(2052);
-    CScopedModalRunner runner;
+    // None registered: the user is told, nothing is started.
     ASSERT_TRUE(frame->Router().Route(ID_GPRS_CONFIG));
-    EXPECT_EQ(runner.Dialogs(), QStringList{QStringLiteral("CGPConfig")});
+    ASSERT_EQ((*prompt)->Records().size(), 1u);
     EXPECT_TRUE(started.isEmpty());
-    EXPECT_TRUE((*prompt)->Records().empty());
+    QList<QWidget*> parents;
+    g_RegisterToolLauncher(app->Services(), ID_GPRS_CONFIG, [&](QWidget* parent) { parents << parent; });
+    ASSERT_TRUE(frame->Router().Route(ID_GPRS_CONFIG));
+    EXPECT_EQ(parents, QList<QWidget*>{frame});
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ((*prompt)->Records().size(), 1u);
 }
 
 TEST_F(ToolsFixture, HelpTopicsOpenTheContentsOfTheInterfaceLanguage)

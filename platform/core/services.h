@@ -4,6 +4,7 @@
 // registry for it when it needs it. The application owns the registry, so a test that makes
 // its own application (or its own registry) starts with nothing registered and leaves nothing
 // behind.
+#include <QString>
 #include <map>
 #include <memory>
 #include <typeindex>
@@ -56,4 +57,70 @@ private:
         std::shared_ptr<void> owned;
     };
     std::map<std::type_index, Entry> m_entries;
+};
+
+// The registry of the running application: set while an application object exists (null before
+// and after). Configuration and editor code takes its services from here or from the registry it
+// was handed at registration; it never reaches for the application object itself.
+CServiceRegistry* g_AppServices();
+// The application object hands its registry over when it is made and takes it back when it goes;
+// SetAppServices(nullptr, mine) clears it only when mine is the one set.
+void g_SetAppServices(CServiceRegistry* services, CServiceRegistry* expected = nullptr);
+
+// The provider of I in the application's registry; null when none is (or no application).
+template <class I>
+I* g_GetService()
+{
+    CServiceRegistry* services = g_AppServices();
+    return services ? services->Get<I>() : nullptr;
+}
+
+// ---- what configuration and editors take from the application --------------------------------
+// The application registers these at start-up (g_RegisterAppServices, quillet/main.cpp); a test
+// provides its own. Each answers "nothing" while no project is open or no model is bound.
+
+class CProjCenter;
+class CDataManageCenter;
+class IHardwareQueryer;
+class IInstructionQueryer;
+
+// The open project.
+class IProjectService {
+public:
+    virtual ~IProjectService() = default;
+    // The project's records and its data (system block, tables); null while no project is open.
+    virtual CProjCenter* ProjCenter() const = 0;
+    virtual CDataManageCenter* DataCenter() const = 0;
+    // The path of the project's file of a type (3: the global variable table); empty without one.
+    virtual QString FilePathByType(int type) const = 0;
+    // The project's data was changed outside a document of its own: it is offered for saving.
+    virtual void SetDataModified() = 0;
+    // Whether the system block may be changed now (neither monitored nor modified online).
+    virtual bool IsSystemBlockEditable() const = 0;
+    // Runs the EtherCAT master settings of the system block; true when they were changed (the
+    // axis documents then show them anew).
+    virtual bool EditMotionMaster() = 0;
+};
+
+// The bound model's queryers; null while no model is bound.
+class IQueryerService {
+public:
+    virtual ~IQueryerService() = default;
+    virtual IHardwareQueryer* HardwareQueryer() const = 0;
+    virtual IInstructionQueryer* InstructionQueryer() const = 0;
+};
+
+// The main window's hooks. Without a main window (a test, the start) they answer "not monitoring"
+// and do nothing.
+class IFrameHooks {
+public:
+    virtual ~IFrameHooks() = default;
+    virtual bool IsMonitoring() const = 0;
+    virtual bool IsOnlineModify() const = 0;
+    // Holds the monitoring cycle while a dialog talks to the controller itself.
+    virtual void SetMonitorPaused(bool paused) = 0;
+    // Commits the value typed into the field that has the focus, wherever it is in the window.
+    virtual void CommitActiveEdit() = 0;
+    // The EtherCAT axis and axis-group documents show the master's settings anew.
+    virtual void RefreshAxisDocuments() = 0;
 };

@@ -1,6 +1,6 @@
 // The cross-reference table, the element usage map and its filter through their headless rules.
 #include "extlib/gorlen/crossrefdata.h"
-#include "platform/testing/stubhardware.h"
+#include "extlib/queryer/testing/stubhardware.h"
 #include "tablefixture.h"
 #include "tables/crossrefgrid.h"
 #include "tables/usagefilter.h"

@@ -1,9 +1,8 @@
 #include "config/canopen/diag/canopendiagdlgs.h"
-#include "app/framesvc.h"
-#include "app/strovikapp.h"
 #include "extlib/gorlen/commtypes.h"
 #include "extlib/tavrin/communicater.h"
 #include "platform/core/prompt.h"
+#include "platform/core/services.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/modalrunner.h"
 
@@ -197,14 +196,14 @@ LRESULT CTavrinCanDiagLink::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 
 CMonitorPause::CMonitorPause()
 {
-    if (CStrovikApp* app = AfxGetApp(); app && app->GetMainFrame())
-        app->GetMainFrame()->SetMonitorPaused(TRUE);
+    if (IFrameHooks* frame = g_GetService<IFrameHooks>())
+        frame->SetMonitorPaused(true);
 }
 
 CMonitorPause::~CMonitorPause()
 {
-    if (CStrovikApp* app = AfxGetApp(); app && app->GetMainFrame())
-        app->GetMainFrame()->SetMonitorPaused(FALSE);
+    if (IFrameHooks* frame = g_GetService<IFrameHooks>())
+        frame->SetMonitorPaused(false);
 }
 
 // ---- the bus monitor ----

@@ -1,7 +1,6 @@
 #include "config/canopen/network/canopendocs.h"
 #include "config/canopen/diag/canopendiagdlgs.h"
 #include "app/docclasses.h"
-#include "app/strovikapp.h"
 #include "config/canopen/library/canopenlibmodel.h"
 #include "config/canopen/master/canopenmasterdlg.h"
 #include "config/canopen/slave/canopenslavedlg.h"
@@ -9,6 +8,7 @@
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/core/prompt.h"
+#include "platform/core/services.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/modalrunner.h"
 #include "resources/quillet_ids.h"
@@ -92,8 +92,8 @@ bool CCanopenDoc::Load(tagSysBlockInfo* sysBlock, const QString& modelName, cons
 
 BOOL CCanopenDoc::OnNewDocument()
 {
-    CStrovikApp* app = AfxGetApp();
-    CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
+    IProjectService* project = g_GetService<IProjectService>();
+    CDataManageCenter* dc = project ? project->DataCenter() : nullptr;
     if (!dc || !CMDIDocBase::OnNewDocument())
         return FALSE;
     return Load(dc->GetSysBlockInfoPtr(), dc->GetModelName()) ? TRUE : FALSE;
@@ -109,9 +109,8 @@ BOOL CCanopenDoc::DoFileSave()
     if (!m_model->Save(part.network))
         return FALSE;
     m_pSysBlock->m_canopen = part.Write();
-    if (CStrovikApp* app = AfxGetApp())
-        if (CDataManageCenter* dc = app->GetDataManageCenter())
-            dc->SetModifyFlag(TRUE);
+    if (IProjectService* project = g_GetService<IProjectService>())
+        project->SetDataModified();
     SetModifiedFlag(FALSE);
     UpdateFrameTitle();
     return TRUE;

@@ -2,7 +2,6 @@
 #include "config/canopen/old/oldsheetdlg.h"
 #include "config/canopen/port/canportdlg.h"
 #include "app/commmoduleeditor.h"
-#include "app/strovikapp.h"
 #include "extlib/fieldbus/edslibrary.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/projtables.h"
@@ -13,6 +12,7 @@
 #include "extlib/fieldbus/canopenhead.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/core/prompt.h"
+#include "platform/core/services.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
 
@@ -21,47 +21,63 @@ namespace {
 // global variable table and its file.
 class CAppOldCanOpenEnv : public IOldCanOpenEnv {
 public:
+    explicit CAppOldCanOpenEnv(const CServiceRegistry& services)
+        : m_project(services.Get<IProjectService>()), m_queryers(services.Get<IQueryerService>())
+    {
+    }
     bool DExists(int n) override
     {
-        IHardwareQueryer* q = AfxGetApp() ? AfxGetApp()->GetHardwareQueryer() : nullptr;
+        IHardwareQueryer* q = m_queryers ? m_queryers->HardwareQueryer() : nullptr;
         return q && q->IsElemIndexValid(QStringLiteral("D"), n);
     }
     CGVTList* GlobalTable() override
     {
-        CDataManageCenter* dc = AfxGetApp() ? AfxGetApp()->GetDataManageCenter() : nullptr;
+        CDataManageCenter* dc = m_project ? m_project->DataCenter() : nullptr;
         return dc ? dc->GetGVTList() : nullptr;
     }
     bool SaveGlobalTable(QString& path) override
     {
         CGVTList* list = GlobalTable();
-        path = AfxGetApp() ? AfxGetApp()->GetFilePathByType(3) : QString();
+        path = m_project ? m_project->FilePathByType(3) : QString();
         return list && !path.isEmpty() && list->SaveFile(path) != 0;
     }
     void SetModified() override
     {
-        if (CDataManageCenter* dc = AfxGetApp() ? AfxGetApp()->GetDataManageCenter() : nullptr)
-            dc->SetModifyFlag(1);
+        if (m_project)
+            m_project->SetDataModified();
     }
+
+private:
+    IProjectService* m_project;
+    IQueryerService* m_queryers;
 };
 
 // The running application's dialogs.
 class CAppCANopenDialogs : public ICANopenTreeDialogs {
 public:
+    explicit CAppCANopenDialogs(const CServiceRegistry& services) : m_services(services) {}
     void RunCanOpenDlg(QByteArray& stored, int canOnMain) override { g_RunCanPortDlg(stored, canOnMain); }
     void RunOldCanOpenSheet(QByteArray& stored) override
     {
-        CAppOldCanOpenEnv env;
+        CAppOldCanOpenEnv env(m_services);
         g_RunOldCanOpenSheet(stored, env);
     }
+
+private:
+    const CServiceRegistry& m_services;
 };
 
 class CAppCanOpenModuleEditor : public ICanOpenModuleEditor {
 public:
+    explicit CAppCanOpenModuleEditor(const CServiceRegistry& services) : m_services(services) {}
     int EditCanOpenModule(QByteArray& body) override
     {
-        CAppOldCanOpenEnv env;
+        CAppOldCanOpenEnv env(m_services);
         return g_RunOldCanOpenModule(body, env, g_EdsFolders());
     }
+
+private:
+    const CServiceRegistry& m_services;
 };
 }  // namespace
 
@@ -152,12 +168,12 @@ void CCANopenTreeSection::OnDeleteConfig()
 
 void g_RegisterCANopenTreeSection(CServiceRegistry& services)
 {
-    g_RegisterProjTreeSection(services, [](CWorkSpaceTreeCtrl& tree) {
-        return std::make_unique<CCANopenTreeSection>(tree, std::make_unique<CAppCANopenDialogs>());
+    g_RegisterProjTreeSection(services, [&services](CWorkSpaceTreeCtrl& tree) {
+        return std::make_unique<CCANopenTreeSection>(tree, std::make_unique<CAppCANopenDialogs>(services));
     });
 }
 
 void g_RegisterCANopenModuleEditor(CServiceRegistry& services)
 {
-    services.Provide<ICanOpenModuleEditor>(std::make_unique<CAppCanOpenModuleEditor>());
+    services.Provide<ICanOpenModuleEditor>(std::make_unique<CAppCanOpenModuleEditor>(services));
 }

@@ -1,11 +1,12 @@
 #include "config/ethercat/axis/axispages.h"
-#include "app/strovikapp.h"
 #include "config/ethercat/axis/homingpicture.h"
 #include "config/ethercat/document/ecatcontrols.h"
 #include "extlib/fieldbus/esilibrary.h"
 #include "platform/core/paths.h"
+#include "platform/core/services.h"
 #include "platform/core/strings.h"
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -32,8 +33,11 @@ void DataModified() { CEtherCATDoc::SetDataModified(); }
 // refresh of this document too never runs inside the handler that caused it.
 void RefreshAxisDocuments()
 {
-    if (CStrovikApp* app = AfxGetApp())
-        QMetaObject::invokeMethod(app, [app] { emit app->axisDocumentsChanged(); }, Qt::QueuedConnection);
+    if (g_GetService<IFrameHooks>())
+        QMetaObject::invokeMethod(qApp, [] {
+            if (IFrameHooks* frame = g_GetService<IFrameHooks>())
+                frame->RefreshAxisDocuments();
+        }, Qt::QueuedConnection);
 }
 
 QLineEdit* NewEdit(QWidget* parent, bool digits = false)

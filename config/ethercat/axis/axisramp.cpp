@@ -5,20 +5,26 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace axisramp {
+
+namespace {
+// The values the solver may change and where an axis keeps them.
+constexpr std::pair<double Ramp::*, double tagEtherCATAxis::*> kSolvedFields[] = {
+    {&Ramp::Ta, &tagEtherCATAxis::m_dAccTime},   {&Ramp::Td, &tagEtherCATAxis::m_dDecTime},
+    {&Ramp::Sa, &tagEtherCATAxis::m_dAccSmooth}, {&Ramp::Sd, &tagEtherCATAxis::m_dDecSmooth},
+    {&Ramp::A, &tagEtherCATAxis::m_dAcc},        {&Ramp::D, &tagEtherCATAxis::m_dDec},
+    {&Ramp::J, &tagEtherCATAxis::m_dJerk},
+};
+}  // namespace
 
 Ramp FromAxis(const tagEtherCATAxis& a)
 {
     Ramp r;
     r.v = a.m_dTargetSpeed;
-    r.Ta = a.m_dAccTime;
-    r.Td = a.m_dDecTime;
-    r.Sa = a.m_dAccSmooth;
-    r.Sd = a.m_dDecSmooth;
-    r.A = a.m_dAcc;
-    r.D = a.m_dDec;
-    r.J = a.m_dJerk;
+    for (const auto& [ramp, axis] : kSolvedFields)
+        r.*ramp = a.*axis;
     r.mode = a.m_nRampMode ? 1 : 0;
     r.same = a.m_bDecSameAsAcc != 0;
     return r;
@@ -26,13 +32,8 @@ Ramp FromAxis(const tagEtherCATAxis& a)
 
 void ToAxis(const Ramp& r, tagEtherCATAxis& a)
 {
-    a.m_dAccTime = r.Ta;
-    a.m_dDecTime = r.Td;
-    a.m_dAccSmooth = r.Sa;
-    a.m_dDecSmooth = r.Sd;
-    a.m_dAcc = r.A;
-    a.m_dDec = r.D;
-    a.m_dJerk = r.J;
+    for (const auto& [ramp, axis] : kSolvedFields)
+        a.*axis = r.*ramp;
 }
 
 namespace {

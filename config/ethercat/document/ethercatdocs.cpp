@@ -1,11 +1,11 @@
 #include "config/ethercat/document/ethercatdocs.h"
-#include "app/strovikapp.h"
 #include "config/ethercat/document/ecatcontrols.h"
 #include "extlib/fieldbus/esilibrary.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/queryer/queryer.h"
 #include "platform/core/prompt.h"
+#include "platform/core/services.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
 #include <QHBoxLayout>
@@ -20,8 +20,8 @@ tagEtherCATMaster* CEtherCATDoc::Master() const
 {
     if (m_pMaster)
         return m_pMaster;
-    CStrovikApp* app = AfxGetApp();
-    CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
+    IProjectService* project = g_GetService<IProjectService>();
+    CDataManageCenter* dc = project ? project->DataCenter() : nullptr;
     tagSysBlockInfo* info = dc ? dc->GetSysBlockInfoPtr() : nullptr;
     return info ? &info->m_ethercat : nullptr;
 }
@@ -43,8 +43,8 @@ BOOL CEtherCATDoc::InitDocument()
     const bool ok = Model().Open(master, library);
     if (Model().Kind() == ecatdoc::emAxis) {
         std::array<int, 6> ranges{};
-        CStrovikApp* app = AfxGetApp();
-        if (IHardwareQueryer* q = app ? app->GetHardwareQueryer() : nullptr) {
+        IQueryerService* queryers = g_GetService<IQueryerService>();
+        if (IHardwareQueryer* q = queryers ? queryers->HardwareQueryer() : nullptr) {
             int base = 10;
             const char* letters[] = {"X", "M", "S"};
             for (int k = 0; k < 3; ++k)
@@ -86,8 +86,8 @@ BOOL CEtherCATDoc::DoFileSave()
     if (!master || !Model().Save(master))
         return FALSE;
     if (Model().Kind() == ecatdoc::emSlave)
-        if (CStrovikApp* app = AfxGetApp())
-            emit app->axisDocumentsChanged();
+        if (IFrameHooks* frame = g_GetService<IFrameHooks>())
+            frame->RefreshAxisDocuments();
     SetDataModified();
     SetModifiedFlag(FALSE);
     UpdateFrameTitle();
@@ -150,9 +150,8 @@ void CEtherCATDoc::SetDocModified()
 
 void CEtherCATDoc::SetDataModified()
 {
-    CStrovikApp* app = AfxGetApp();
-    if (CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr)
-        dc->SetModifyFlag(TRUE);
+    if (IProjectService* project = g_GetService<IProjectService>())
+        project->SetDataModified();
 }
 
 void CEtherCATDoc::RefreshAxisPageList()

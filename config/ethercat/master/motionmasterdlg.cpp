@@ -1,6 +1,5 @@
 #include "config/ethercat/master/motionmasterdlg.h"
 #include "app/appservices.h"
-#include "app/strovikapp.h"
 #include "config/ethercat/document/ecatcontrols.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/sysblockinfo.h"
@@ -93,6 +92,7 @@ void CMotionMasterDlg::accept()
 namespace {
 class CMotionMasterEditor : public IMotionMasterEditor {
 public:
+    explicit CMotionMasterEditor(const CServiceRegistry& services) : m_services(services) {}
     int EditMotionMaster(tagSysBlockInfo* info, bool editable) override
     {
         if (!info)
@@ -100,15 +100,17 @@ public:
         CMotionMasterDlg dlg(&info->m_ethercat, editable);
         if (g_RunModal(dlg) != QDialog::Accepted)
             return 0;
-        CStrovikApp* app = AfxGetApp();
-        if (CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr)
-            dc->SetModifyFlag(TRUE);
+        if (IProjectService* project = m_services.Get<IProjectService>())
+            project->SetDataModified();
         return 1;
     }
+
+private:
+    const CServiceRegistry& m_services;
 };
 }  // namespace
 
 void g_RegisterMotionMasterEditor(CServiceRegistry& services)
 {
-    services.Provide<IMotionMasterEditor>(std::make_unique<CMotionMasterEditor>());
+    services.Provide<IMotionMasterEditor>(std::make_unique<CMotionMasterEditor>(services));
 }

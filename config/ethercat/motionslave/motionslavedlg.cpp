@@ -2,7 +2,6 @@
 #include "config/ethercat/motionslave/motionslavedlg.h"
 
 #include "app/appservices.h"
-#include "app/strovikapp.h"
 #include "config/ethercat/document/ecatcontrols.h"
 #include "config/ethercat/motionslave/motionpage.h"
 #include "config/ethercat/motionslave/motiontablepages.h"
@@ -355,19 +354,23 @@ void CMotionSlaveDlg::OnOK()
 namespace {
 class CMotionSlaveEditor : public IMotionSlaveEditor {
 public:
+    explicit CMotionSlaveEditor(const CServiceRegistry& services) : m_services(services) {}
     int EditMotionSlave(tagMotionSlave& record, const tagEtherCATCfg* description, const QString& caption,
                         bool editable) override
     {
-        CStrovikApp* app = AfxGetApp();
-        CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
+        IProjectService* project = m_services.Get<IProjectService>();
+        CDataManageCenter* dc = project ? project->DataCenter() : nullptr;
         CMotionSlaveDlg dlg(caption, record, description, editable, dc ? dc->GetHardwareQueryer() : nullptr);
         g_RunModal(dlg);
         return dlg.Model().Committed() ? 1 : 0;
     }
+
+private:
+    const CServiceRegistry& m_services;
 };
 }  // namespace
 
 void g_RegisterMotionSlaveEditor(CServiceRegistry& services)
 {
-    services.Provide<IMotionSlaveEditor>(std::make_unique<CMotionSlaveEditor>());
+    services.Provide<IMotionSlaveEditor>(std::make_unique<CMotionSlaveEditor>(services));
 }

@@ -1,8 +1,8 @@
-#include "app/strovikapp.h"
 #include "config/ethercat/slave/processdatapages.h"
 #include "config/ethercat/slave/processdataids.h"
 #include "extlib/fieldbus/ethercatcfg.h"
 #include "extlib/queryer/queryer.h"
+#include "platform/core/services.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/modalrunner.h"
 #include <QButtonGroup>
@@ -25,8 +25,8 @@ using dlgtext::T;
 namespace {
 IHardwareQueryer* AppQueryer()
 {
-    CStrovikApp* app = AfxGetApp();
-    return app ? app->GetHardwareQueryer() : nullptr;
+    IQueryerService* queryers = g_GetService<IQueryerService>();
+    return queryers ? queryers->HardwareQueryer() : nullptr;
 }
 }  // namespace
 

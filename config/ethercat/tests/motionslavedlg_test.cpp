@@ -39,6 +39,7 @@ class MotionHostApp : public CStrovikApp {
 public:
     MotionHostApp()
     {
+        g_RegisterAppServices(*this);
         m_pDataCenter = &dc;
         dc.SetHardwareFile(QString(), &queryer);
         if (QFile::copy(g_SourcePath("extlib/fieldbus/tests/data/esi/drives.xml"), esi.filePath("drives.xml")))

@@ -82,36 +82,26 @@ TEST_F(ProcessDataPages, PdoRowsListOutputsFirstAndFollowTheFilter)
     CSlavePdoModel page(Count());
     page.Init(&f.slave, &f.cfg);
     using L = QStringList;
+    // PDO rows in full, entry rows by name; the outputs come first when both are listed.
+    const std::vector<L> outputs = {
+        L{"", "输出", "Fixed outputs", "0x1600", "0x00", "48", "固定", "2", ""},
+        L{"", "", "Controlword", "0x6040", "0x00", "16", "", "", "UINT"},
+        L{"", "", "Target position", "0x607A", "0x00", "32", "", "", "DINT"},
+        L{"", "输出", "Free outputs", "0x1601", "0x00", "32", "可编辑", "2", ""},
+        L{"", "", "Target velocity", "0x60FF", "0x00", "32", "", "", "DINT"}};
+    const std::vector<L> inputs = {
+        L{"", "输入", "Free inputs", "0x1A00", "0x00", "48", "可编辑", "", ""},
+        L{"", "", "Statusword", "0x6041", "0x00", "16", "", "", "UINT"},
+        L{"", "", "Velocity actual value", "0x606C", "0x00", "32", "", "", "DINT"},
+        L{"", "输入", "Fixed inputs", "0x1A01", "0x00", "48", "固定", "3", ""},
+        L{"", "", "Statusword", "0x6041", "0x00", "16", "", "", "UINT"},
+        L{"", "", "Position actual value", "0x6064", "0x00", "32", "", "", "DINT"}};
+    std::vector<L> all = outputs;
+    all.insert(all.end(), inputs.begin(), inputs.end());
     const struct {
         int filter;
-        std::vector<L> rows;   // PDO rows in full, entry rows by name
-    } cases[] = {
-        {CSlavePdoModel::emAll,
-         {L{"", "输出", "Fixed outputs", "0x1600", "0x00", "48", "固定", "2", ""},
-          L{"", "", "Controlword", "0x6040", "0x00", "16", "", "", "UINT"},
-          L{"", "", "Target position", "0x607A", "0x00", "32", "", "", "DINT"},
-          L{"", "输出", "Free outputs", "0x1601", "0x00", "32", "可编辑", "2", ""},
-          L{"", "", "Target velocity", "0x60FF", "0x00", "32", "", "", "DINT"},
-          L{"", "输入", "Free inputs", "0x1A00", "0x00", "48", "可编辑", "", ""},
-          L{"", "", "Statusword", "0x6041", "0x00", "16", "", "", "UINT"},
-          L{"", "", "Velocity actual value", "0x606C", "0x00", "32", "", "", "DINT"},
-          L{"", "输入", "Fixed inputs", "0x1A01", "0x00", "48", "固定", "3", ""},
-          L{"", "", "Statusword", "0x6041", "0x00", "16", "", "", "UINT"},
-          L{"", "", "Position actual value", "0x6064", "0x00", "32", "", "", "DINT"}}},
-        {CSlavePdoModel::emInputs,
-         {L{"", "输入", "Free inputs", "0x1A00", "0x00", "48", "可编辑", "", ""},
-          L{"", "", "Statusword", "0x6041", "0x00", "16", "", "", "UINT"},
-          L{"", "", "Velocity actual value", "0x606C", "0x00", "32", "", "", "DINT"},
-          L{"", "输入", "Fixed inputs", "0x1A01", "0x00", "48", "固定", "3", ""},
-          L{"", "", "Statusword", "0x6041", "0x00", "16", "", "", "UINT"},
-          L{"", "", "Position actual value", "0x6064", "0x00", "32", "", "", "DINT"}}},
-        {CSlavePdoModel::emOutputs,
-         {L{"", "输出", "Fixed outputs", "0x1600", "0x00", "48", "固定", "2", ""},
-          L{"", "", "Controlword", "0x6040", "0x00", "16", "", "", "UINT"},
-          L{"", "", "Target position", "0x607A", "0x00", "32", "", "", "DINT"},
-          L{"", "输出", "Free outputs", "0x1601", "0x00", "32", "可编辑", "2", ""},
-          L{"", "", "Target velocity", "0x60FF", "0x00", "32", "", "", "DINT"}}},
-    };
+        const std::vector<L>& rows;
+    } cases[] = {{CSlavePdoModel::emAll, all}, {CSlavePdoModel::emInputs, inputs}, {CSlavePdoModel::emOutputs, outputs}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.filter);
         page.SetFilter(c.filter);

@@ -2,7 +2,6 @@
 #include "app/project/filerecord.h"
 #include "app/projecttree/projecttree.h"
 #include "app/projecttree/projecttreehost.h"
-#include "app/strovikapp.h"
 #include "config/ethercat/devlib/devlibdlg.h"
 #include "extlib/fieldbus/ethercatcfg.h"
 #include "extlib/gorlen/sysblockinfo.h"
@@ -19,11 +18,19 @@ constexpr int kLastSlaveDoc = CEtherCATTreeSection::kAxisDoc - 1, kLastAxisDoc =
 // device library.
 class CAppEtherCATDialogs : public IEtherCATTreeDialogs {
 public:
-    bool OpenMotionMasterDlg() override { return AfxGetApp() && AfxGetApp()->OpenMotionMasterDlg(); }
+    explicit CAppEtherCATDialogs(const CServiceRegistry& services) : m_services(services) {}
+    bool OpenMotionMasterDlg() override
+    {
+        IProjectService* project = m_services.Get<IProjectService>();
+        return project && project->EditMotionMaster();
+    }
     void RunEthercatAddDevDlg(tagEtherCATMaster& master, IEcatNetworkHost& host) override
     {
         g_RunEthercatAddDevDlg(master, host);
     }
+
+private:
+    const CServiceRegistry& m_services;
 };
 }  // namespace
 
@@ -507,7 +514,7 @@ bool CEtherCATTreeSection::EndRename(HTREEITEM item, const QString& savedLabel, 
 
 void g_RegisterEtherCATTreeSection(CServiceRegistry& services)
 {
-    g_RegisterProjTreeSection(services, [](CWorkSpaceTreeCtrl& tree) {
-        return std::make_unique<CEtherCATTreeSection>(tree, std::make_unique<CAppEtherCATDialogs>());
+    g_RegisterProjTreeSection(services, [&services](CWorkSpaceTreeCtrl& tree) {
+        return std::make_unique<CEtherCATTreeSection>(tree, std::make_unique<CAppEtherCATDialogs>(services));
     });
 }

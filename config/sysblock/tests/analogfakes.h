@@ -4,7 +4,7 @@
 // a four-channel thermocouple module measuring 0 to 12000 with its cold junction).
 #include "extlib/gorlen/moduleentry.h"
 #include "extlib/queryer/queryer.h"
-#include "platform/testing/stubhardware.h"
+#include "extlib/queryer/testing/stubhardware.h"
 #include "platform/core/strings.h"
 #include <map>
 

@@ -1,0 +1,65 @@
+// The application's own services for the modules above it: the open project, the bound model's
+// queryers and the main window's hooks, each a thin face over the application object.
+#include "app/framesvc.h"
+#include "app/strovikapp.h"
+#include "extlib/gorlen/datamanagecenter.h"
+
+namespace {
+class CAppProjectService : public IProjectService {
+public:
+    explicit CAppProjectService(CStrovikApp& app) : m_app(app) {}
+    CProjCenter* ProjCenter() const override { return m_app.GetProjCenter(); }
+    CDataManageCenter* DataCenter() const override { return m_app.GetDataManageCenter(); }
+    QString FilePathByType(int type) const override { return m_app.GetFilePathByType(type); }
+    void SetDataModified() override
+    {
+        if (CDataManageCenter* dc = m_app.GetDataManageCenter())
+            dc->SetModifyFlag(TRUE);
+    }
+    bool IsSystemBlockEditable() const override { return m_app.IsSystemBlockEditable(); }
+    bool EditMotionMaster() override { return m_app.OpenMotionMasterDlg() != FALSE; }
+
+private:
+    CStrovikApp& m_app;
+};
+
+class CAppQueryerService : public IQueryerService {
+public:
+    explicit CAppQueryerService(CStrovikApp& app) : m_app(app) {}
+    IHardwareQueryer* HardwareQueryer() const override { return m_app.GetHardwareQueryer(); }
+    IInstructionQueryer* InstructionQueryer() const override { return m_app.GetInstructionQueryer(); }
+
+private:
+    CStrovikApp& m_app;
+};
+
+// The main window comes and goes with the application's start and end: each hook asks for it.
+class CAppFrameHooks : public IFrameHooks {
+public:
+    explicit CAppFrameHooks(CStrovikApp& app) : m_app(app) {}
+    bool IsMonitoring() const override { return Frame() && Frame()->IsMonitoring(); }
+    bool IsOnlineModify() const override { return Frame() && Frame()->IsOnlineModify(); }
+    void SetMonitorPaused(bool paused) override
+    {
+        if (CMainFrameServices* f = Frame())
+            f->SetMonitorPaused(paused ? TRUE : FALSE);
+    }
+    void CommitActiveEdit() override
+    {
+        if (CMainFrameServices* f = Frame())
+            f->CommitActiveEdit();
+    }
+    void RefreshAxisDocuments() override { emit m_app.axisDocumentsChanged(); }
+
+private:
+    CMainFrameServices* Frame() const { return m_app.GetMainFrame(); }
+    CStrovikApp& m_app;
+};
+}  // namespace
+
+void g_RegisterAppServices(CStrovikApp& app)
+{
+    app.Services().Provide<IProjectService>(std::make_unique<CAppProjectService>(app));
+    app.Services().Provide<IQueryerService>(std::make_unique<CAppQueryerService>(app));
+    app.Services().Provide<IFrameHooks>(std::make_unique<CAppFrameHooks>(app));
+}
