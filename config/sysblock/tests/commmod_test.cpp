@@ -188,7 +188,8 @@ TEST_F(CommModules, SheetPageOpensTheModuleDialogs)
     });
     g.Events.CellButtonClick(1, 1);
     EXPECT_EQ(dialogs, QStringList({"CComm485Dlg", "CModbusPortDlg"}));
-    // The row's kind changes to a CANopen module: its dialog is not there yet.
+    // The row's kind changes to a CANopen module: its sheet comes with the CANopen configuration,
+    // which this test does not register, so the button says it is not available.
     g.SetTextMatrix(1, 0, QStringLiteral("CANopen 模块"));
     g.Events.AfterEdit(1, 0);
     EXPECT_EQ(g.TextMatrix(1, 1), QStringLiteral("设置—>"));
