@@ -409,6 +409,7 @@ LRESULT CMainFrame::OnPlcState(WPARAM, LPARAM state)
             ResetStatusPanes();
         }
         m_nOnlineModify = 0;
+        AfxWithdrawNotice(62832);
         ApplyOnlineModifyToActiveDoc();
         AfxMessageBox(62797, MB_OK | MB_ICONWARNING);
     }

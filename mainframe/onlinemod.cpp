@@ -87,10 +87,13 @@ void CMainFrame::SetOnlineModify(BOOL on)
                 }
                 return;
             }
-            AfxMessageBox(62832, MB_OK | MB_ICONINFORMATION);
         }
         m_nOnlineModify = 1;
         ApplyOnlineModifyToActiveDoc();
+        // A notice beside the work, not a box in front of it: the click and keys that follow
+        // the Yes belong to the program, and a box would swallow them.
+        if (KnowsOnlineCommands())
+            AfxNotice(62832);
         return;
     }
     if (KnowsOnlineCommands()) {
@@ -104,6 +107,7 @@ void CMainFrame::SetOnlineModify(BOOL on)
         ResetStatusPanes();
     }
     m_nOnlineModify = 0;
+    AfxWithdrawNotice(62832);
     ApplyOnlineModifyToActiveDoc();
 }
 

@@ -16,6 +16,7 @@
 #include "platform/core/strings.h"
 #include "platform/widgets/modalrunner.h"
 #include "platform/widgets/waitcursor.h"
+#include <algorithm>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -65,7 +66,7 @@ QString CLDCallModel::Param::Column(int c) const
 }
 
 CLDCallModel::CLDCallModel(int ownFileId, const QList<tagFileProp>& files, const QString& text, LocalVarSource source)
-    : m_nOwnFileId(ownFileId), m_files(files), m_source(std::move(source)), m_strInitialText(text)
+    : m_nOwnFileId(ownFileId), m_files(files), m_source(std::move(source)), m_strInitialText(text), m_bEditing(!text.isEmpty())
 {
     // "CALL name values": the word CALL goes, the name is what follows up to the next blank.
     const int first = text.indexOf(QLatin1Char(' '));
@@ -86,13 +87,24 @@ void CLDCallModel::Init()
     std::stable_sort(m_subs.begin(), m_subs.end(), [](const Subroutine& a, const Subroutine& b) { return a.name < b.name; });
     m_nCurrent = -1;
     m_params.clear();
-    if (m_strInitialName.isEmpty())
-        return;
+    if (!m_strInitialName.isEmpty())
+        SelectSubroutineNamed(m_strInitialName);
+}
+
+bool CLDCallModel::SelectSubroutineNamed(const QString& name)
+{
     for (int i = 0; i < m_subs.size(); ++i)
-        if (m_subs[i].name.toUpper() == m_strInitialName) {
+        if (m_subs[i].name.compare(name.trimmed(), Qt::CaseInsensitive) == 0) {
             SelectSubroutine(i);
-            break;
+            return true;
         }
+    return false;
+}
+
+bool CLDCallModel::IsComplete() const
+{
+    return m_nCurrent >= 0
+           && std::all_of(m_params.begin(), m_params.end(), [](const Param& p) { return !p.value.trimmed().isEmpty(); });
 }
 
 void CLDCallModel::SelectSubroutine(int index)
@@ -228,7 +240,7 @@ bool CLDCallModel::OnOK(CLDEditEngine& engine, ICompileExecuter* verifier, IInst
             g_ReportCheckFailure(result);
         return fail(emFocusGrid);
     }
-    const BOOL taken = m_strInitialText.isEmpty() ? engine.InsertElem(result, engine.IsOverwriteMode(), nullptr, FALSE, FALSE)
+    const BOOL taken = !m_bEditing ? engine.InsertElem(result, engine.IsOverwriteMode(), nullptr, FALSE, FALSE)
                                                   : engine.ModifyElemAtCursor(result);
     return taken ? true : fail(emFocusGrid);
 }
@@ -251,7 +263,13 @@ CLDCallDlg::CLDCallDlg(CLDEditEngine& engine, CLDCallModel& model, QWidget* pare
 
     for (const CLDCallModel::Subroutine& s : m_model.Subroutines())
         m_combo->addItem(s.name, s.fileId);
+    // The name can be typed: keys that follow "CALL " at once in the ladder land here.
+    m_combo->setEditable(true);
+    m_combo->setInsertPolicy(QComboBox::NoInsert);
     m_combo->setCurrentIndex(m_model.CurrentSubroutine());
+    if (m_model.CurrentSubroutine() < 0)
+        m_combo->setEditText(QString());
+    m_combo->setFocus();
     ShowParams();
     connect(m_combo, &QComboBox::currentIndexChanged, this, [this](int index) {
         StoreValues();
@@ -282,6 +300,13 @@ void CLDCallDlg::StoreValues()
 
 void CLDCallDlg::accept()
 {
+    // A name typed but not chosen from the list counts as chosen.
+    const QString typed = m_combo->currentText().trimmed();
+    if (m_combo->currentIndex() < 0 || m_combo->itemText(m_combo->currentIndex()) != typed) {
+        const int found = m_combo->findText(typed, Qt::MatchFixedString);
+        if (found >= 0)
+            m_combo->setCurrentIndex(found);
+    }
     StoreValues();
     CStrovikApp* app = AfxGetApp();
     CLDCallModel::EnumFocus focus = CLDCallModel::emFocusNone;
@@ -326,6 +351,22 @@ bool g_RunCallDlg(CLDEditEngine& engine, int ownFileId, const QString& text, QWi
         files = app->GetProjCenter()->GetFileList();
     CLDCallModel model(ownFileId, files, text, &g_ReadProgramLocalVars);
     model.Init();
+    CLDCallDlg dlg(engine, model, parent);
+    return g_RunModal(dlg) == QDialog::Accepted;
+}
+
+bool g_EnterTypedCall(CLDEditEngine& engine, int ownFileId, const QString& text, QWidget* parent)
+{
+    CStrovikApp* app = AfxGetApp();
+    QList<tagFileProp> files;
+    if (app && app->GetProjCenter())
+        files = app->GetProjCenter()->GetFileList();
+    CLDCallModel model(ownFileId, files, text.simplified(), &g_ReadProgramLocalVars);
+    model.SetNewCall();
+    model.Init();
+    if (model.IsComplete()
+        && model.OnOK(engine, app ? app->GetILVerifier() : nullptr, app ? app->GetInstructionQueryer() : nullptr))
+        return true;
     CLDCallDlg dlg(engine, model, parent);
     return g_RunModal(dlg) == QDialog::Accepted;
 }

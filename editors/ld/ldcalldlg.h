@@ -39,6 +39,8 @@ public:
     // else the whole instruction of the edited call.
     CLDCallModel(int ownFileId, const QList<tagFileProp>& files, const QString& text, LocalVarSource source);
 
+    // The given text is a call typed as a whole for a new element, not the edited call's.
+    void SetNewCall() { m_bEditing = false; }
     // The subroutine list, and the subroutine and values of the given text.
     void Init();
     const QList<Subroutine>& Subroutines() const { return m_subs; }
@@ -47,6 +49,10 @@ public:
     const QList<Param>& Params() const { return m_params; }
     void SetValue(int row, const QString& value);
     const QString& InitialName() const { return m_strInitialName; }
+    // Selects the subroutine of that name (in any case); false when the project has none.
+    bool SelectSubroutineNamed(const QString& name);
+    // The text named a subroutine and a value for each of its parameters.
+    bool IsComplete() const;
 
     // The values joined by blanks; false with 62827 / 62826 and the row (from 1) when a value is
     // empty or holds a line break.
@@ -66,6 +72,7 @@ private:
     QString m_strInitialText;
     QString m_strInitialName;
     QString m_strInitialValues;
+    bool m_bEditing;
     QList<Subroutine> m_subs;
     int m_nCurrent = -1;
     QList<Param> m_params;
@@ -95,3 +102,6 @@ QString g_CallTargetName(const QString& operand);
 bool g_ReadProgramLocalVars(const tagFileProp& file, CLVTList& out);
 // Runs the dialog through the modal runner; true when the ladder took the call.
 bool g_RunCallDlg(CLDEditEngine& engine, int ownFileId, const QString& text, QWidget* parent);
+// A call typed as a whole ("CALL name values"): entered at once when it names a subroutine and
+// a value for each parameter, else the dialog opens on what was typed.
+bool g_EnterTypedCall(CLDEditEngine& engine, int ownFileId, const QString& text, QWidget* parent);

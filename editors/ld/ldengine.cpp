@@ -102,10 +102,26 @@ std::uint32_t CLDEditEngine::GetRowExtent() const
     const std::uint32_t extent = m_pData->m_nRowExtent;
     if (m_pData->m_mapElems.empty())
         return extent;
-    const std::uint32_t last = GetMaxElemRow();
-    if (IsClosingRung(last))
+    const std::uint32_t lastKey = GetMaxElemRow();
+    const std::uint32_t last = GetLastRowInUse();
+    if (last == lastKey && IsClosingRung(last))
         return last;  // nothing goes below the rung that ends the program
     return std::max(extent, last < CLDData::nMaxRow ? last + 1 : last);
+}
+
+std::uint32_t CLDEditEngine::GetLastRowInUse() const
+{
+    // A function block reaches down its rows from the row it stands in; one standing higher up
+    // than the last element may reach further.
+    const std::uint32_t lastKey = GetMaxElemRow();
+    const std::uint32_t from = lastKey > kMinRow + kBlockLookBack ? lastKey - kBlockLookBack : kMinRow;
+    std::uint32_t last = lastKey;
+    const auto& map = m_pData->m_mapElems;
+    for (auto it = map.lower_bound(CLDElement::MakeKey(from, kMinCol)); it != map.end(); ++it)
+        if (it->second->m_bFuncBlock && it->second->m_nHeight > 1)
+            last = std::max<std::uint32_t>(last, std::min<std::uint32_t>(it->second->m_nRow + std::uint32_t(it->second->m_nHeight) - 1,
+                                                                         CLDData::nMaxRow));
+    return last;
 }
 
 bool CLDEditEngine::IsClosingRung(std::uint32_t row) const
@@ -232,7 +248,7 @@ LDElemPtr CLDEditEngine::FindNextElemInRow(std::uint32_t row, std::uint32_t col)
 
 LDElemPtr CLDEditEngine::FindCoveringElem(std::uint32_t row, std::uint32_t col, BOOL bFuncBlocks) const
 {
-    const std::uint32_t stop = row > kMinRow + 20 ? row - 20 : kMinRow;
+    const std::uint32_t stop = row > kMinRow + kBlockLookBack ? row - kBlockLookBack : kMinRow;
     for (std::uint32_t r = row;; --r) {
         LDElemPtr e = FindRowLeftElem(r, col);
         if (e && e->m_nType != CLDElement::emHLine && e->m_nType != CLDElement::emVLine) {
@@ -601,7 +617,16 @@ void CLDEditEngine::OptimizeDisplay(int nColumns)
     if (m_pData->IsEmpty())
         return;
     BeginWaitCursor();
+    const QByteArray before = m_pData->Snapshot();
     m_pData->Format(nColumns);
+    if (m_pData->Snapshot() == before) {
+        // Laid out already (as after every F7 but the first): nothing moved, so the history
+        // still fits the ladder and Undo goes on working; empty rows go as steps of their own.
+        RemoveEmptyRows();
+        InvalidateView();
+        EndWaitCursor();
+        return;
+    }
     LoseRowChanges();
     RemoveEmptyRows();
     m_undo.Clear();

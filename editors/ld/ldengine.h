@@ -80,6 +80,11 @@ public:
     BOOL GetElemByCoor(std::uint32_t row, std::uint32_t col, LDElemPtr& elem) const;
     LDElemPtr GetElem(std::uint32_t row, std::uint32_t col) const;
     std::uint32_t GetMaxElemRow() const { return m_pData->GetMaxElemRow(); }
+    // The last row anything occupies: the last element's row, or further down the last row of
+    // a function block standing above it.
+    std::uint32_t GetLastRowInUse() const;
+    // How far above a row a function block reaching into it may stand.
+    static constexpr std::uint32_t kBlockLookBack = 20;
     // The last row the cursor reaches: the data's extent, and at least one empty row below the
     // last rung in use, where the next rung is typed; the closing rung when one ends the ladder
     // (new rungs go above it).

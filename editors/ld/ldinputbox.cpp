@@ -382,6 +382,14 @@ bool CLDManualInputDlg::AcceptSuggestion()
 {
     if (!m_list->isVisible())
         return false;
+    // The word typed in full is the list's first entry: Enter enters the line, as typed fast.
+    QString word;
+    bool instruction = false;
+    if (m_bFreshSelection && m_list->currentRow() == 0 && m_model.SuggestionWord(word, instruction) &&
+        m_list->item(0)->text().section(QLatin1Char(' '), 0, 0).compare(word, Qt::CaseInsensitive) == 0) {
+        CloseSuggestions();
+        return false;
+    }
     if (QListWidgetItem* item = m_list->currentItem()) {
         m_bFreshSelection = false;
         TakeSuggestion(item->text());
@@ -392,8 +400,10 @@ bool CLDManualInputDlg::AcceptSuggestion()
 
 void CLDManualInputDlg::RunCall()
 {
+    // What was typed behind CALL goes with it: the subroutine's name, perhaps its values.
+    const QString typed = m_edit->text();
     Close();
-    m_pView->OnCmdMsg(ID_LD_SUBROUTINE_CALL);
+    m_pView->EnterTypedCall(CLDEntryModel::IsCallText(typed) ? typed.trimmed() : QStringLiteral("CALL"));
 }
 
 CLDEntryModel::EnumAcceptResult CLDManualInputDlg::OnOK()
@@ -452,6 +462,8 @@ void CLDManualInputDlg::SelectOperandKind()
 
 bool CLDManualInputDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!isVisible())
+        return QFrame::eventFilter(watched, event);  // a key meant for a box that has closed
     if (watched == m_edit && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {

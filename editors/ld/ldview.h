@@ -103,6 +103,8 @@ public:
     void RunInstructionDialog(int elemKind, UINT captionId, BOOL bFixedCategory, const QString& text);
     // The subroutine call dialog for a new (empty text) or an edited call.
     void RunCallDialog(const QString& text);
+    // A new call typed in the entry box: entered as typed when complete, else the dialog on it.
+    void EnterTypedCall(const QString& text);
     void AddCursorElemToMonitorTable(UINT commandId);
     // The addresses of the element at the cursor that are no constants, with their data types.
     QList<QPair<QString, quint32>> CursorMonitorAddresses() const;

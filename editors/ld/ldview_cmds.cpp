@@ -508,6 +508,15 @@ void CLDView::RunCallDialog(const QString& text)
         AfterEdit();
 }
 
+void CLDView::EnterTypedCall(const QString& text)
+{
+    CLDDoc* doc = GetLDDoc();
+    if (!doc || !PrepareInsert(CLDElement::emAppInstruction, FALSE, IsOverwriteMode()))
+        return;
+    if (g_EnterTypedCall(doc->GetEngine(), doc->GetFileID(), text, this))
+        AfterEdit();
+}
+
 void CLDView::OpenCursorElement()
 {
     CLDDoc* doc = GetLDDoc();

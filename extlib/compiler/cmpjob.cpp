@@ -27,6 +27,15 @@
 using namespace ucode;
 
 namespace {
+// The program capacity as PLC Information shows the controller's ("64K steps", string 62978),
+// so that the compile page and the controller's own answer read alike.
+QString CapacityText(std::uint32_t steps)
+{
+    if (steps % 1000 == 0)
+        return g_FormatString(62978, {QString::number(steps / 1000)});
+    return g_DialogText(QStringLiteral("%1 步")).arg(steps);
+}
+
 
 class CCompileJob final : public ICompileExecuter {
 public:
@@ -318,8 +327,8 @@ bool CCompileJob::Compile()
         written = WriteRelease(out.files, owned);
     }
     if (m_option == emCmpProject && out.capacity)
-        Note(g_DialogText(QStringLiteral("编译结束：%1 个错误，%2 个警告；程序 %3 步，容量 %4 步"))
-                 .arg(m_errors).arg(m_warnings).arg(out.steps).arg(out.capacity));
+        Note(g_DialogText(QStringLiteral("编译结束：%1 个错误，%2 个警告；程序 %3 步，容量 %4"))
+                 .arg(m_errors).arg(m_warnings).arg(out.steps).arg(CapacityText(out.capacity)));
     else
         Note(g_DialogText(QStringLiteral("编译结束：%1 个错误，%2 个警告")).arg(m_errors).arg(m_warnings));
     return loaded && written && m_errors == 0;

@@ -1,5 +1,6 @@
 #include "extlib/compiler/cmpprogram.h"
 #include <QSet>
+#include <algorithm>
 
 using namespace ucode;
 
@@ -153,6 +154,7 @@ bool CProgramCompiler::Compile(const tagCmpProgram& program, tagProgramCode& cod
 
     CProgramSymbols symbols(m_globals, program.locals);
     CILLineChecker checker(&m_model, &symbols);
+    QVector<int> refused;
     for (int i = 0; i < program.lines.size(); ++i) {
         const tagCmpLine& line = program.lines[i];
         tagCheckResult r;
@@ -161,6 +163,7 @@ bool CProgramCompiler::Compile(const tagCmpProgram& program, tagProgramCode& cod
             const int arg = r.m_arrErrArg.value(0, -1);
             g_AddMessage(messages, program, line.place, r.m_arrErrCode.value(0), r.m_arrErrText.value(0),
                          arg >= 0 ? QStringList{QString::number(arg)} : QStringList{});
+            refused << i;
             continue;
         }
         if (!ins.desc)
@@ -186,14 +189,23 @@ bool CProgramCompiler::Compile(const tagCmpProgram& program, tagProgramCode& cod
         code.lineOf << i;
     }
     code.links = QVector<std::uint32_t>(code.instrs.size(), nNoLink);
-    CheckStructure(program, code, messages);
+    CheckStructure(program, code, refused, messages);
     code.ok = messages.size() == before;
     return code.ok;
 }
 
-void CProgramCompiler::CheckStructure(const tagCmpProgram& program, tagProgramCode& code, QVector<tagCmpMessage>& messages) const
+void CProgramCompiler::CheckStructure(const tagCmpProgram& program, tagProgramCode& code, const QVector<int>& refused,
+                                      QVector<tagCmpMessage>& messages) const
 {
     auto place = [&](int k) { return program.lines[code.lineOf[k]].place; };
+    // A line refused already is missing from the instructions: what its network lacks for want
+    // of it (an output, a load) has been said by its own message.
+    auto refusedAfter = [&](int k, int at) {
+        const int from = k >= 0 ? code.lineOf[k] : -1;
+        const int to = at >= 0 && at < code.lineOf.size() ? code.lineOf[at] : int(program.lines.size());
+        const auto it = std::upper_bound(refused.begin(), refused.end(), from);
+        return it != refused.end() && *it < to;
+    };
     auto add = [&](int k, const char* key, const QString& detail = {}) {
         g_AddMessage(messages, program, k >= 0 ? place(k) : tagCmpPlace{}, QString::fromLatin1(key),
                      detail.isEmpty() && k >= 0 ? program.lines[code.lineOf[k]].text.trimmed() : detail);
@@ -202,8 +214,8 @@ void CProgramCompiler::CheckStructure(const tagCmpProgram& program, tagProgramCo
     // Networks: the current result, blocks waiting for ANB/ORB, branch points of MPS.
     bool open = false, pending = false, soft = false;
     int pendingAt = -1, blocks = 0, branches = 0;
-    auto closeNetwork = [&](int at) {
-        if (open && pending)
+    auto closeNetwork = [&](int at, bool atEnd) {
+        if (open && pending && !refusedAfter(pendingAt, atEnd ? -1 : at))
             add(pendingAt, "E0025");
         if (branches > 0)
             add(at, "E0023");
@@ -237,6 +249,12 @@ void CProgramCompiler::CheckStructure(const tagCmpProgram& program, tagProgramCo
         }
         switch (RoleOf(*ins.desc)) {
         case emLoad:
+            if (open && pending && refusedAfter(k - 1, k)) {
+                // The refused line before was the waiting network's output: this load begins
+                // the next network, not a block of the same.
+                open = pending = soft = false;
+                blocks = branches = 0;
+            }
             if (open && pending)
                 ++blocks;
             else if (open)
@@ -274,7 +292,8 @@ void CProgramCompiler::CheckStructure(const tagCmpProgram& program, tagProgramCo
             break;
         case emOutput:
             if (!open) {
-                add(k, "E0027");
+                if (!refusedAfter(k - 1, k))
+                    add(k, "E0027");
             } else if (blocks > 0) {
                 add(k, "E0028");
                 blocks = 0;
@@ -282,7 +301,7 @@ void CProgramCompiler::CheckStructure(const tagCmpProgram& program, tagProgramCo
             pending = soft = false;
             break;
         case emFree:
-            closeNetwork(k);
+            closeNetwork(k, false);
             if (name == QLatin1String("STL")) {
                 // The step's state is the new rail: outputs may follow at once.
                 open = true;
@@ -347,7 +366,7 @@ void CProgramCompiler::CheckStructure(const tagCmpProgram& program, tagProgramCo
                 endAt = k;
         }
     }
-    closeNetwork(code.instrs.isEmpty() ? -1 : int(code.instrs.size()) - 1);
+    closeNetwork(code.instrs.isEmpty() ? -1 : int(code.instrs.size()) - 1, true);
     for (int f : fors)
         add(f, "E0012");
     for (int m : mcs)

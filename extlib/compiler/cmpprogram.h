@@ -49,7 +49,9 @@ public:
     static EnumRole RoleOf(const tagInsDesc& desc);
 
 private:
-    void CheckStructure(const tagCmpProgram& program, tagProgramCode& code, QVector<tagCmpMessage>& messages) const;
+    // refused: the lines (in order) the line check refused, left out of the code.
+    void CheckStructure(const tagCmpProgram& program, tagProgramCode& code, const QVector<int>& refused,
+                        QVector<tagCmpMessage>& messages) const;
 
     const CModelTables& m_model;
     const CGlobalTable& m_globals;

@@ -2,6 +2,8 @@
 #include "extlib/compiler/compiler.h"
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/lddata.h"
+#include "platform/core/strings.h"
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -146,6 +148,18 @@ int ClassOf(const QString& word, int scope)
     case 4: return 2;
     default: return 3;
     }
+}
+
+// A refused operand of an instruction with many operands is named by its place and pin, since
+// the same text may stand at several of them ("K0 (operand 7, MasterAxis)").
+QString RefusedOperand(const QString& raw, const tagInsDesc& desc, int index)
+{
+    if (std::max(desc.most, int(desc.kinds.size())) <= 3)
+        return raw;
+    const QString name = desc.names.value(index);
+    if (name.isEmpty())
+        return g_DialogText(QStringLiteral("%1（第 %2 个操作数）")).arg(raw).arg(index + 1);
+    return g_DialogText(QStringLiteral("%1（第 %2 个操作数 %3）")).arg(raw).arg(index + 1).arg(name);
 }
 
 }  // namespace
@@ -387,7 +401,7 @@ bool CILLineChecker::ParseOperand(const QString& raw, DWORD accept, DWORD indexe
 {
     const int arg = index + 1;
     auto fail = [&](const char* key) {
-        Fail(r, QString::fromLatin1(key), raw, arg);
+        Fail(r, QString::fromLatin1(key), RefusedOperand(raw, desc, index), arg);
         return false;
     };
     auto needs = [&](int bit) { return (accept & (1u << bit)) != 0; };

@@ -180,6 +180,28 @@ void CCommunicater::SetUSBDeviceName(int index, const QString& device)
     e.m_linkDirty = true;
 }
 
+QString CCommunicater::DescribeLink()
+{
+    CCommEngine& e = E();
+    std::lock_guard lock(e.m_cfgMutex);
+    const tagSerialInfo& c = e.m_cfg;
+    switch (e.m_iface) {
+    case emInterfaceEthernet: {
+        const quint32 ip = quint32(c.nIPAddr);  // first octet in the lowest byte
+        return QStringLiteral("%1.%2.%3.%4:%5").arg(ip & 0xFF).arg((ip >> 8) & 0xFF).arg((ip >> 16) & 0xFF).arg(ip >> 24).arg(c.nTcpPort);
+    }
+    case emInterfaceUSB: {
+        const auto it = e.m_usbNames.find(c.nUSBIndex);
+        return it != e.m_usbNames.end() ? it->second : QStringLiteral("/dev/ttyACM%1").arg(c.nUSBIndex);
+    }
+    default: {
+        const auto it = e.m_serialNames.find(c.nPort);
+        const QString device = it != e.m_serialNames.end() ? it->second : QStringLiteral("/dev/ttyS%1").arg(c.nPort - 1);
+        return QStringLiteral("%1 %2").arg(device).arg(c.nBaudRate);
+    }
+    }
+}
+
 void CCommunicater::SetResponseTimeout(int ms)
 {
     CCommEngine& e = E();

@@ -180,6 +180,8 @@ public:
     // an empty name restores the default. A pty path stands in for hardware in tests.
     static void SetSerialDeviceName(int port, const QString& device);
     static void SetUSBDeviceName(int index, const QString& device);
+    // The link the next call uses, as a person names it: "127.0.0.1:9016", "/dev/ttyS0 115200".
+    static QString DescribeLink();
     // Response time-out in ms; 0 restores the default (2000 ms, or the record's high-latency
     // time-out). Never below 1000 ms on serial and USB links.
     static void SetResponseTimeout(int ms);

@@ -62,6 +62,7 @@ public:
         }
         return g_DefaultButton(flags);
     }
+    void Notice(const QString& text, const QString&, UINT flags, UINT stringId) override { Print(stringId, flags, text); }
     QString FileDialog(const CFileDialogRequest& r) override
     {
         Print(0, 0, QStringLiteral("file-dialog ") + r.title);
@@ -171,6 +172,10 @@ QString g_PromptFileDialog(CFileDialogRequest request)
         g_RememberFileFolder(QFileInfo(chosen).absolutePath());
     return chosen;
 }
+
+void AfxNotice(UINT stringId, UINT flags) { g_PromptService().Notice(g_LoadString(stringId), Caption(), flags, stringId); }
+
+void AfxWithdrawNotice(UINT stringId) { g_PromptService().WithdrawNotice(stringId); }
 
 QString g_PromptOpenFile(const QString& title, const QString& filter, const QString& initialPath)
 {

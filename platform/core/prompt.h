@@ -27,6 +27,14 @@ public:
     // Empty when cancelled.
     virtual QString FileDialog(const CFileDialogRequest& request) = 0;
     virtual QString FolderDialog(const QString& title, const QString& initialPath) = 0;
+    // A notice read while working on: it neither waits for an answer nor takes the clicks and
+    // keys that follow. Services without a window of their own show it as a message box.
+    virtual void Notice(const QString& text, const QString& caption, UINT flags, UINT stringId)
+    {
+        MessageBox(text, caption, flags, stringId);
+    }
+    // Takes a notice of that string away once what it says no longer holds.
+    virtual void WithdrawNotice(UINT /*stringId*/) {}
 };
 
 // The default button of a message box with these flags.
@@ -38,6 +46,8 @@ IPromptService& g_PromptService();
 
 int AfxMessageBox(UINT stringId, UINT flags = MB_OK);
 int AfxMessageBox(const QString& text, UINT flags = MB_OK, UINT stringId = 0);
+void AfxNotice(UINT stringId, UINT flags = MB_OK | MB_ICONINFORMATION);
+void AfxWithdrawNotice(UINT stringId);
 QString g_PromptOpenFile(const QString& title, const QString& filter, const QString& initialPath = {});
 QString g_PromptSaveFile(const QString& title, const QString& filter, const QString& defaultExt, const QString& initialPath = {});
 QString g_PromptFolder(const QString& title, const QString& initialPath = {});
@@ -65,6 +75,11 @@ public:
     int MessageBox(const QString& text, const QString& caption, UINT flags, UINT stringId) override;
     QString FileDialog(const CFileDialogRequest& request) override;
     QString FolderDialog(const QString& title, const QString& initialPath) override;
+    // Recorded like a message box; it takes no queued answer.
+    void Notice(const QString& text, const QString&, UINT flags, UINT stringId) override
+    {
+        m_records.push_back({stringId, text, flags, false});
+    }
 
 private:
     std::deque<int> m_buttons;

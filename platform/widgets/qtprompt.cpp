@@ -3,10 +3,15 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <algorithm>
 #include <map>
 
 CMessageBoxLayout g_MessageBoxLayout(UINT flags)
@@ -111,6 +116,79 @@ QMessageBox::ButtonRole RoleOf(int id)
 }
 
 QWidget* DialogParent() { return QApplication::activeWindow(); }
+
+QMessageBox::Icon IconOf(CMessageBoxLayout::EIcon icon)
+{
+    switch (icon) {
+    case CMessageBoxLayout::Error: return QMessageBox::Critical;
+    case CMessageBoxLayout::Question: return QMessageBox::Question;
+    case CMessageBoxLayout::Warning: return QMessageBox::Warning;
+    case CMessageBoxLayout::Information: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+QStyle::StandardPixmap PixmapOf(CMessageBoxLayout::EIcon icon)
+{
+    switch (icon) {
+    case CMessageBoxLayout::Error: return QStyle::SP_MessageBoxCritical;
+    case CMessageBoxLayout::Question: return QStyle::SP_MessageBoxQuestion;
+    case CMessageBoxLayout::Warning: return QStyle::SP_MessageBoxWarning;
+    case CMessageBoxLayout::Information: return QStyle::SP_MessageBoxInformation;
+    default: return QStyle::SP_CustomBase;
+    }
+}
+
+QString NoticeName(UINT stringId) { return QStringLiteral("notice-%1").arg(stringId); }
+
+// A notice inside the window it concerns, in its lower right corner: it takes neither the
+// focus nor a click meant for the window's other parts, and goes with its OK button.
+class CNoticePanel : public QFrame {
+public:
+    CNoticePanel(QWidget* window, const QString& text, CMessageBoxLayout::EIcon icon) : QFrame(window)
+    {
+        setFrameShape(QFrame::StyledPanel);
+        setFrameShadow(QFrame::Raised);
+        setAutoFillBackground(true);
+        setFocusPolicy(Qt::NoFocus);
+        auto* row = new QHBoxLayout(this);
+        if (const QStyle::StandardPixmap shown = PixmapOf(icon); shown != QStyle::SP_CustomBase) {
+            auto* picture = new QLabel(this);
+            const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+            picture->setPixmap(style()->standardIcon(shown, nullptr, this).pixmap(side, side));
+            row->addWidget(picture, 0, Qt::AlignTop);
+        }
+        auto* label = new QLabel(this);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        row->addWidget(label, 1);
+        auto* ok = new QPushButton(g_MessageBoxButtonText(IDOK), this);
+        ok->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(ok, 0, Qt::AlignBottom);
+        connect(ok, &QPushButton::clicked, this, &QObject::deleteLater);
+        window->installEventFilter(this);
+        adjustSize();
+        Place();
+        show();
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == parent() && e->type() == QEvent::Resize)
+            Place();
+        return QFrame::eventFilter(watched, e);
+    }
+
+private:
+    void Place()
+    {
+        const QRect area = parentWidget()->rect();
+        const int margin = fontMetrics().height();
+        move(std::max(0, area.right() - width() - margin), std::max(0, area.bottom() - height() - 3 * margin));
+    }
+};
 }
 
 int CQtPromptService::MessageBox(const QString& text, const QString& caption, UINT flags, UINT)
@@ -121,13 +199,7 @@ int CQtPromptService::MessageBox(const QString& text, const QString& caption, UI
     // Texts can carry names from files and the controller: never interpreted as markup.
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
-    switch (layout.icon) {
-    case CMessageBoxLayout::Error: box.setIcon(QMessageBox::Critical); break;
-    case CMessageBoxLayout::Question: box.setIcon(QMessageBox::Question); break;
-    case CMessageBoxLayout::Warning: box.setIcon(QMessageBox::Warning); break;
-    case CMessageBoxLayout::Information: box.setIcon(QMessageBox::Information); break;
-    default: break;
-    }
+    box.setIcon(IconOf(layout.icon));
     std::map<QAbstractButton*, int> ids;
     for (int id : layout.buttons) {
         QPushButton* b = box.addButton(g_MessageBoxButtonText(id), RoleOf(id));
@@ -143,6 +215,30 @@ int CQtPromptService::MessageBox(const QString& text, const QString& caption, UI
     if (it != ids.end())
         return it->second;
     return layout.escapeButton ? layout.escapeButton : layout.defaultButton;
+}
+
+void CQtPromptService::Notice(const QString& text, const QString& caption, UINT flags, UINT stringId)
+{
+    QWidget* window = DialogParent();
+    if (!window)
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && qobject_cast<QMainWindow*>(w))
+                window = w;
+    if (!window) {
+        MessageBox(text, caption, flags, stringId);
+        return;
+    }
+    // The same notice again takes the place of the one still shown.
+    WithdrawNotice(stringId);
+    auto* panel = new CNoticePanel(window, text, g_MessageBoxLayout(flags).icon);
+    panel->setObjectName(NoticeName(stringId));
+}
+
+void CQtPromptService::WithdrawNotice(UINT stringId)
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (QWidget* old : top->findChildren<QWidget*>(NoticeName(stringId), Qt::FindDirectChildrenOnly))
+            delete old;
 }
 
 QString CQtPromptService::FileDialog(const CFileDialogRequest& request)

@@ -25,6 +25,9 @@ public:
     int MessageBox(const QString& text, const QString& caption, UINT flags, UINT stringId) override;
     QString FileDialog(const CFileDialogRequest& request) override;
     QString FolderDialog(const QString& title, const QString& initialPath) override;
+    // A panel in the lower right corner of the active window, without the focus.
+    void Notice(const QString& text, const QString& caption, UINT flags, UINT stringId) override;
+    void WithdrawNotice(UINT stringId) override;
 };
 
 // Installs the scripted service of QUILLET_PROMPTS when the variable is set, else the Qt service.

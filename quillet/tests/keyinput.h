@@ -31,7 +31,8 @@ inline void KeyText(QWidget* w, const QString& text)
 }
 
 // A line typed into the ladder: the first letter on the grid opens the entry box, the rest goes
-// into it, Enter writes it (a first Enter takes a suggestion when the list is open).
+// into it, Enter writes it (a first Enter takes a suggestion when the list is open and its first
+// entry is not the word typed).
 inline void TypeLadderLine(CLDView* view, const QString& line)
 {
     KeyChar(view, line[0]);
@@ -40,7 +41,8 @@ inline void TypeLadderLine(CLDView* view, const QString& line)
     KeyText(box->Edit(), line.mid(1));
     if (box->SuggestionList()->isVisible())
         KeyClick(box->Edit(), Qt::Key_Return);
-    KeyClick(box->Edit(), Qt::Key_Return);
+    if (box->IsOpen())
+        KeyClick(box->Edit(), Qt::Key_Return);
     ASSERT_FALSE(box->IsOpen()) << line.toStdString() << " was refused";
 }
 

@@ -52,7 +52,14 @@ CQelCommCheck::CQelCommCheck(IQelCheckLink& link, std::function<QString(unsigned
 
 QString CQelCommCheck::FailureText(long r) const
 {
-    return m_text(57700) + m_text(r == 3 ? 57702 : r == 4 ? 57701 : 57703);
+    const QString link = LinkLine();
+    return m_text(57700) + m_text(r == 3 ? 57702 : r == 4 ? 57701 : 57703) + (link.isEmpty() ? QString() : QStringLiteral("\r\n") + link);
+}
+
+QString CQelCommCheck::LinkLine() const
+{
+    const QString link = m_link.LinkName();
+    return link.isEmpty() ? QString() : m_text(57903).arg(link);
 }
 
 QelCheckResult CQelCommCheck::Run(QelMode mode)
@@ -76,15 +83,9 @@ QelCheckResult CQelCommCheck::Run(QelMode mode)
         r.description = m_text(57696);
         return r;
     }
-    if (mode != QelMode::NN) {
-        int state = 0;
-        if (m_link.GetRunState(&state) != 1 || state != 1) {
-            r.plcLabel = failed;
-            r.description += m_text(57697);
-            return r;
-        }
-    }
-    r.description = m_text(57698) + m_text(57699) + name + QStringLiteral("\r\n\r\n");
+    // A stopped controller is no failed connection: the modules' settings go up and down with
+    // the controller stopped as well, and so does this check.
+    r.description = m_text(57698) + LinkLine() + m_text(57699) + name + QStringLiteral("\r\n\r\n");
     r.plcLabel = normal;
     if (mode == QelMode::Extension)
         return r;

@@ -1,7 +1,7 @@
 #pragma once
 // The communication check of the temperature-module wizard without its window: is the
-// controller there, of a known model and running, is its serial port set up for the mode, and
-// which stations answer. The dialog shows what a check gives.
+// controller there (over which link) and of a known model, is its serial port set up for the
+// mode, and which stations answer. The dialog shows what a check gives.
 #include "plugins/qel/core/qelfiles.h"
 #include "plugins/qel/core/qellink.h"
 #include <QString>
@@ -18,6 +18,8 @@ class IQelCheckLink : public IQelLink {
 public:
     virtual long GetModelCode(std::uint16_t* code) = 0;
     virtual long GetRunState(int* state) = 0;  // 1 running
+    // The link to the controller as the user set it up ("127.0.0.1:9016"); empty when unknown.
+    virtual QString LinkName() const { return {}; }
     // Uploads the controller's system block into path.
     virtual long UploadSystemBlock(const QString& path) = 0;
     // SM bits; false while one of them has no value yet.
@@ -57,6 +59,8 @@ public:
 
 private:
     QString FailureText(long result) const;
+    // "Link: <the link>" when the link has a name.
+    QString LinkLine() const;
     void ScanModbus(const QelPortSetup& port, QelCheckResult& r);
     void ScanNN(int stations, QelCheckResult& r);
 

@@ -108,6 +108,8 @@ long CTavrinQelLink::GetModelCode(std::uint16_t* code)
     return r;
 }
 
+QString CTavrinQelLink::LinkName() const { return CCommunicater::DescribeLink(); }
+
 long CTavrinQelLink::GetRunState(int* state)
 {
     EnumGCMState s = emGCMStateStop;

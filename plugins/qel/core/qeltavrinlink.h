@@ -15,6 +15,7 @@ public:
     bool ReadBits(int firstM, int count, QVector<bool>& values) override;
     long GetModelCode(std::uint16_t* code) override;
     long GetRunState(int* state) override;
+    QString LinkName() const override;
     long UploadSystemBlock(const QString& path) override;
     bool ReadSpecialBits(int first, int count, QVector<bool>& values) override;
 };

@@ -16,9 +16,12 @@ namespace {
 
 QString Text(unsigned id)
 {
-    // The ids show where each text went; 57681 carries the MODBUS address, 57901 the port.
+    // The ids show where each text went; 57681 carries the MODBUS address, 57901 the port,
+    // 57903 the link.
     if (id == 57901)
         return QStringLiteral("[57901:COM%1]");
+    if (id == 57903)
+        return QStringLiteral("[57903:%1]");
     return id == 57681 ? QStringLiteral("[57681:%1]") : QStringLiteral("[%1]").arg(id);
 }
 
@@ -33,7 +36,9 @@ public:
     QVector<bool> sm;              // SM141...
     int smMisses = 0;
     QStringList uploadPaths;
+    QString link;
 
+    QString LinkName() const override { return link; }
     long GetModelCode(std::uint16_t* code) override
     {
         *code = model;
@@ -120,31 +125,36 @@ TEST(QelCommCheck, ControllerFailures)
         EXPECT_EQ(res.description, QStringLiteral("[57700]") + text);
         EXPECT_EQ(res.rows.size(), 9);
     }
+    // A failed connection names the link it tried.
+    link.link = QStringLiteral("/dev/ttyS1 19200");
+    link.infoResult = 3;
+    EXPECT_EQ(check.Run(QelMode::Modbus).description, "[57700][57702]\r\n[57903:/dev/ttyS1 19200]");
     link.infoResult = 1;
     link.model = 7;
     EXPECT_EQ(check.Run(QelMode::NN).description, "[57696]");
     link.model = 90;
 
-    // Stopped: modes 0 and 2 fail, mode 1 goes on to the system block.
+    // A stopped controller is connected all the same: every mode goes on.
     link.state = 0;
-    for (QelMode m : {QelMode::Modbus, QelMode::Extension}) {
+    const QelCheckResult stopped = check.Run(QelMode::Extension);
+    EXPECT_EQ(stopped.plcLabel, "[57671]");
+    EXPECT_EQ(stopped.description, "[57698][57903:/dev/ttyS1 19200][57699]NX46\r\n\r\n");
+    EXPECT_TRUE(link.uploadPaths.isEmpty()) << "mode 2 ends after the model line; no system block is read";
+    link.link.clear();
+    for (QelMode m : {QelMode::Modbus, QelMode::NN}) {
         const QelCheckResult res = check.Run(m);
-        EXPECT_EQ(res.description, "[57697]");
-        EXPECT_EQ(res.plcLabel, "[57672]");
+        EXPECT_EQ(res.plcLabel, "[57671]");
+        EXPECT_EQ(res.description, "[57692]");  // uploaded, but nothing readable
     }
-    EXPECT_TRUE(link.uploadPaths.isEmpty());
-    EXPECT_EQ(check.Run(QelMode::NN).description, "[57692]");  // uploaded, but nothing readable
-    ASSERT_EQ(link.uploadPaths.size(), 1);
+    ASSERT_EQ(link.uploadPaths.size(), 2);
     EXPECT_FALSE(QFile::exists(link.uploadPaths[0]));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(link.uploadPaths[0]).path()));
 
-    // Mode 2 ends after the model line; no system block is read.
     link.state = 1;
     const QelCheckResult ext = check.Run(QelMode::Extension);
     EXPECT_EQ(ext.description, "[57698][57699]NX46\r\n\r\n");
     EXPECT_EQ(ext.plcLabel, "[57671]");
     EXPECT_TRUE(ext.rows.isEmpty());
-    EXPECT_EQ(link.uploadPaths.size(), 1);
 
     link.uploadResult = 3;
     const QelCheckResult up = check.Run(QelMode::Modbus);

@@ -309,19 +309,21 @@ TEST(QelAgainstSim, CommunicationCheck)
     g_SetProgramFolder(g_TestBinDir());  // the installed model libraries name the model
     CTavrinQelLink link;
     CQelCommCheck check(
-        link, [](unsigned id) { return id == 57901 ? QStringLiteral("[COM%1]") : QStringLiteral("[%1]").arg(id); },
+        link,
+        [](unsigned id) {
+            return id == 57901 ? QStringLiteral("[COM%1]") : id == 57903 ? QStringLiteral("[link %1]") : QStringLiteral("[%1]").arg(id);
+        },
         g_QelModelName);
 
-    // A stopped controller fails the MODBUS and extension checks.
-    for (QelMode m : {QelMode::Modbus, QelMode::Extension}) {
-        const QelCheckResult r = check.Run(m);
-        EXPECT_EQ(r.description, "[57697]");
-        EXPECT_EQ(r.plcLabel, "[57672]");
-    }
+    // The controller stands stopped: connected all the same, over the link the check names.
+    const QString linkLine = QStringLiteral("[link 127.0.0.1:%1]").arg(g_ListeningPort(sim.Output().filter(QStringLiteral("listening tcp")).value(0)));
+    const QelCheckResult ext = check.Run(QelMode::Extension);
+    EXPECT_EQ(ext.plcLabel, "[57671]");
+    EXPECT_EQ(ext.description, "[57698]" + linkLine + "[57699]NX46\r\n\r\n");
     // N:N goes on to the system block: station 1 and refresh mode 8 are both wrong; no scan.
     ASSERT_TRUE(DownloadNNPort(1, 8, 7));
     QelCheckResult r = check.Run(QelMode::NN);
-    EXPECT_EQ(r.description, "[57698][57699]NX46\r\n\r\n[COM1][57675][57676]");
+    EXPECT_EQ(r.description, "[57698]" + linkLine + "[57699]NX46\r\n\r\n[COM1][57675][57676]");
     EXPECT_EQ(r.rows, QStringList(7, QString()));
     // Set up right: stations 1 and 2 answer, 3 does not.
     ASSERT_TRUE(DownloadNNPort(0, 16, 3));

@@ -1,0 +1,267 @@
+// A maintenance engineer's third day in the ladder, through the real main window with the keys
+// queued as fast as they are typed: the first click and entry after entering online
+// modification (nxsim started as a process) land in the clicked cell, a ladder holding a cut
+// block keeps the cursor free and takes END after F7, and a subroutine call typed in one go
+// calls the subroutine typed. With QUILLET_SCREENSHOT_DIR set, pictures are written.
+#include "editors/ld/ldcalldlg.h"
+#include "editors/ld/lddoc.h"
+#include "editors/ld/ldgrid.h"
+#include "editors/ld/ldinputbox.h"
+#include "editors/ld/ldview.h"
+#include "extlib/gorlen/errorcenter.h"
+#include "extlib/gorlen/ldelement.h"
+#include "platform/widgets/commandactions.h"
+#include "platform/widgets/qtprompt.h"
+#include "quillet/tests/keyinput.h"
+#include "quillet/tests/projectfixture.h"
+#include "quillet/tests/queuedinput.h"
+#include <QAction>
+#include <QLineEdit>
+
+namespace {
+
+using quillettest::CQueuedInput;
+
+struct ThirdDay : quillettest::SimProjectFixture {
+    void SetUp() override
+    {
+        SimProjectFixture::SetUp();
+        frame->resize(1280, 800);
+        frame->show();
+    }
+    CLDView* OpenLadder(const tagFileProp& f)
+    {
+        CDocument* doc = app->OpenProjectFile(f.nID);
+        if (!doc)
+            return nullptr;
+        frame->ActivateDocumentWindow(doc);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        auto* view = qobject_cast<CLDView*>(frame->GetActiveView());
+        if (view)
+            view->setFocus();
+        return view;
+    }
+    QAction* Action(UINT id) const
+    {
+        QAction* a = frame->Actions()->Action(id);
+        frame->Actions()->Update(a);
+        return a;
+    }
+    // Waits until every queued click and key was handled.
+    static bool Handled(const CQueuedInput& input) { return testutil::WaitFor([&] { return input.Done(); }, 30000); }
+    // The point of the view at the middle of a cell.
+    static QPoint CellPoint(CLDView* view, std::uint32_t row, std::uint32_t col)
+    {
+        const CLDEditEngine& engine = view->GetLDDoc()->GetEngine();
+        std::int64_t x = CLDGrid(engine).Margin() + std::int64_t(col) * CLDGrid::CellWidth() + CLDGrid::CellWidth() / 2;
+        std::int64_t y = engine.GetRowTop(row) + CLDGrid::CellHeight() / 2;
+        view->LogicalToDevice(x, y);
+        return {int(x), int(y)};
+    }
+    // The ladder's elements as "row,col instruction", lines left out.
+    static QStringList Elements(CLDView* view)
+    {
+        QStringList out;
+        for (const auto& [key, e] : view->GetLDDoc()->GetLDData()->m_mapElems)
+            if (e->m_nType != CLDElement::emHLine && e->m_nType != CLDElement::emVLine)
+                out << QStringLiteral("%1,%2 %3").arg(e->m_nRow).arg(e->m_nCol).arg(e->GetWholeInstruction());
+        return out;
+    }
+    void Picture(QWidget& w, const QString& what)
+    {
+        quillettest::SaveLanguagePicture(w, pictures, QStringLiteral("third-day-%1-%2").arg(what, lang));
+    }
+    void OnlineEntry();
+};
+
+// The user's answer to the safety question, with the click and the keys that follow it queued
+// at once; every other message box is a real one that takes the input while it is open.
+class CUserAtTheQuestion : public CQtPromptService {
+public:
+    explicit CUserAtTheQuestion(std::function<void()> after) : m_after(std::move(after)) {}
+    int MessageBox(const QString& text, const QString& caption, UINT flags, UINT stringId) override
+    {
+        asked << stringId;
+        if (stringId == 63056) {
+            m_after();
+            return IDYES;
+        }
+        return CQtPromptService::MessageBox(text, caption, flags, stringId);
+    }
+    void Notice(const QString& text, const QString& caption, UINT flags, UINT stringId) override
+    {
+        asked << stringId;
+        CQtPromptService::Notice(text, caption, flags, stringId);
+    }
+    QList<UINT> asked;
+
+private:
+    std::function<void()> m_after;
+};
+
+}  // namespace
+
+// With the ladder monitored, Online Modification is answered Yes and the user at once clicks an
+// empty cell and types LD X4 Enter: the entry box opens at that cell with the whole text and the
+// contact stands there.
+void ThirdDay::OnlineEntry()
+{
+    ASSERT_NO_FATAL_FAILURE(LinkToSim("NX40"));
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp main = Record(emFileLD, emPOUMain);
+    Write(main, {"LD SM0", "INC D0", "LD X1", "OUT Y1", "LD X2", "OUT Y2", "END"});
+    ASSERT_TRUE(Download()) << PageTexts();
+    CLDView* view = OpenLadder(main);
+    ASSERT_TRUE(view);
+    // An empty row above END, where the new rung goes.
+    view->SetCursorCell(tagCoordinate(3, 0), TRUE);
+    view->OnCmdMsg(ID_ROW_INSERT);
+    ASSERT_TRUE(Run(ID_PLC_MONITOR));
+    ASSERT_TRUE(frame->IsMonitoring());
+    // A cell of that row; the cursor stands elsewhere.
+    const tagCoordinate cell(3, 2);
+    view->SetCursorCell(tagCoordinate(0, 0), TRUE);
+    ASSERT_FALSE(view->GetLDDoc()->GetEngine().GetElem(cell.nRow, cell.nCol)) << Elements(view).join(u'\n').toStdString();
+
+    CErrorCenter::Instance()->ClearAllMessage();
+    CQueuedInput user;
+    auto prompts = std::make_unique<CUserAtTheQuestion>([&] {
+        user.Click(view, CellPoint(view, cell.nRow, cell.nCol));
+        user.Type(QStringLiteral("LD X4"));
+        user.DismissModal();
+    });
+    CUserAtTheQuestion* asked = prompts.get();
+    std::unique_ptr<IPromptService> scripted = g_SetPromptService(std::move(prompts));
+    frame->Router().Route(ID_PLC_ONLINE_MODIFY);
+    const bool handled = Handled(user);
+    const QList<UINT> questions = asked->asked;
+    g_SetPromptService(std::move(scripted));
+    ASSERT_TRUE(handled);
+    ASSERT_TRUE(frame->IsOnlineModify());
+    EXPECT_EQ(questions, (QList<UINT>{63056, 62832}));
+    EXPECT_TRUE(user.dismissed.isEmpty()) << user.dismissed.join(u' ').toStdString() << " stood in the way";
+
+    CLDManualInputDlg* box = view->GetInputBox();
+    ASSERT_TRUE(box->IsOpen()) << Elements(view).join(u'\n').toStdString();
+    EXPECT_EQ(box->Edit()->text(), QStringLiteral("LD X4"));
+    EXPECT_EQ(view->GetCursorModel().GetCursor(), cell);
+    Picture(*frame, QStringLiteral("online-entry"));
+    (*prompt)->Clear();
+    quillettest::KeyClick(box->Edit(), Qt::Key_Return);
+    EXPECT_FALSE(box->IsOpen()) << PageTexts() << ((*prompt)->Records().empty() ? std::string() : (*prompt)->Records().front().text.toStdString());
+    EXPECT_TRUE(Elements(view).contains(QStringLiteral("3,2 LD X4"))) << Elements(view).join(u'\n').toStdString();
+    EXPECT_TRUE(Page().isEmpty()) << PageTexts();
+}
+
+TEST_F(ThirdDay, TheFirstEntryAfterEnteringOnlineModificationLandsInTheClickedCell) { OnlineEntry(); }
+
+using ThirdDayPictures = quillettest::PicturesIn<ThirdDay>;
+INSTANTIATE_TEST_SUITE_P(Languages, ThirdDayPictures, ::testing::Values(2052, 1033));
+TEST_P(ThirdDayPictures, TheOnlineModificationEntry) { OnlineEntry(); }
+
+// NX60: everything selected and deleted (END too), a contact and a rotary-cut block typed, F7:
+// the cursor goes on below the block, END is taken there, and Undo takes it back.
+TEST_F(ThirdDay, ALadderWithACutBlockKeepsTheCursorFreeAfterF7)
+{
+    ASSERT_TRUE(NewProjectIn(0, QStringLiteral("NX60")));
+    CLDView* view = OpenLadder(Record(emFileLD, emPOUMain));
+    ASSERT_TRUE(view);
+    Action(ID_EDIT_SELECT_ALL)->trigger();
+    quillettest::KeyClick(view, Qt::Key_Delete);
+    ASSERT_TRUE(Elements(view).isEmpty()) << Elements(view).join(u'\n').toStdString();
+    view->SetCursorCell(tagCoordinate(0, 0), TRUE);
+    CQueuedInput user;
+    user.Type(QStringLiteral("LD X0\nMC_RotaryCut K0 1 500 100 1 200 K0 M20 D20 D22 M21 M22 M23 M24 D24\n"));
+    ASSERT_TRUE(Handled(user));
+    ASSERT_EQ(Elements(view), (QStringList{"0,0 LD X0", "0,1 MC_ROTARYCUT K0 1 500 100 1 200 K0 M20 D20 D22 M21 M22 M23 M24 D24"}));
+    const LDElemPtr block = view->GetLDDoc()->GetEngine().GetElem(0, 1);
+    ASSERT_TRUE(block && block->m_bFuncBlock);
+
+    EXPECT_TRUE(Action(ID_EDIT_UNDO)->isEnabled()) << "before F7";
+    ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
+    EXPECT_TRUE(Action(ID_EDIT_UNDO)->isEnabled()) << "after F7" << view->IsEditBlocked() << (frame->GetActiveView() == view)
+                                                    << view->GetLDDoc()->GetEngine().GetUndoManager().CanUndo() << frame->IsCommBusy();
+    view->setFocus();
+    for (int i = 0; i < 12; ++i)
+        user.Key(Qt::Key_Down);
+    ASSERT_TRUE(Handled(user));
+    const std::uint32_t below = std::uint32_t(block->m_nHeight);
+    ASSERT_GE(view->GetCursorModel().GetCursor().nRow, below) << "the cursor stays beside the block";
+    view->SetCursorCell(tagCoordinate(below, 0), TRUE);
+    CErrorCenter::Instance()->ClearAllMessage();
+    (*prompt)->Clear();
+    user.Type(QStringLiteral("END\n"));
+    ASSERT_TRUE(Handled(user));
+    EXPECT_FALSE(view->GetInputBox()->IsOpen()) << PageTexts() << ((*prompt)->Records().empty() ? std::string() : (*prompt)->Records().front().text.toStdString());
+    const QString end = QStringLiteral("%1,0 END").arg(below);
+    EXPECT_TRUE(Elements(view).contains(end)) << Elements(view).join(u'\n').toStdString() << PageTexts()
+                                              << ((*prompt)->Records().empty() ? std::string() : (*prompt)->Records().front().text.toStdString());
+
+    QAction* undo = Action(ID_EDIT_UNDO);
+    ASSERT_TRUE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_FALSE(Elements(view).contains(end)) << Elements(view).join(u'\n').toStdString();
+    EXPECT_EQ(Elements(view).size(), 2);
+}
+
+// CALL SBR_2 typed in one go, Enter, and the next rung typed on: SBR_2 is called and the next
+// rung is there, whether the call's dialog opened on the blank or not at all.
+TEST_F(ThirdDay, ASubroutineCallTypedInOneGoCallsTheSubroutineTyped)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const int sbr2 = app->AddProjectFile(emPOUSubroutine, emFileLD, FALSE);
+    tagFileProp second;
+    ASSERT_TRUE(app->GetProjectFile(sbr2, second));
+    ASSERT_EQ(second.strName, QStringLiteral("SBR_2"));
+    CLDView* view = OpenLadder(Record(emFileLD, emPOUMain));
+    ASSERT_TRUE(view);
+    view->SetCursorCell(tagCoordinate(0, 0), TRUE);
+    CQueuedInput user;
+    user.Type(QStringLiteral("LD SM0\nCALL SBR_2\nLD X2\nOUT Y2\n"));
+    user.DismissModal();
+    ASSERT_TRUE(Handled(user));
+    EXPECT_TRUE(user.dismissed.isEmpty()) << user.dismissed.join(u' ').toStdString() << " stood in the way";
+    const QStringList elements = Elements(view);
+    EXPECT_TRUE(elements.contains(QStringLiteral("0,1 CALL \"SBR_2\""))) << elements.join(u'\n').toStdString();
+    EXPECT_TRUE(elements.contains(QStringLiteral("1,0 LD X2"))) << elements.join(u'\n').toStdString();
+    EXPECT_TRUE(elements.filter(QStringLiteral("OUT Y2")).size() == 1) << elements.join(u'\n').toStdString();
+}
+
+// What F7 and the entry box say is what is wrong: a constant out of range is not followed by a
+// network without output, a refused operand of a 15-operand block names its place, and the
+// compile page gives the capacity as PLC Information does.
+TEST_F(ThirdDay, MessagesSayWhatIsWrong)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    Write(Record(emFileIL, emPOUMain), {"LD X7", "MOV K40000 D0", "LD X1", "OUT Y1", "END"});
+    CErrorCenter::Instance()->ClearAllMessage();
+    ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
+    QStringList codes;
+    for (const tagErrorMessage& m : Page())
+        if (m.strCode.startsWith(u'E'))
+            codes << m.strCode;
+    EXPECT_EQ(codes, QStringList{"E2105"}) << PageTexts();
+
+    Write(Record(emFileIL, emPOUMain), {"LD X7", "MOV K400 D0", "END"});
+    CErrorCenter::Instance()->ClearAllMessage();
+    ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
+    EXPECT_EQ(Page().last().strText.section(QStringLiteral("容量 "), 1), QStringLiteral("64K步")) << PageTexts();
+}
+
+TEST_F(ThirdDay, ARefusedOperandOfABlockIsNamedByItsPlace)
+{
+    ASSERT_TRUE(NewProjectIn(0, QStringLiteral("NX60")));
+    CLDView* view = OpenLadder(Record(emFileLD, emPOUMain));
+    ASSERT_TRUE(view);
+    view->SetCursorCell(tagCoordinate(0, 0), TRUE);
+    CErrorCenter::Instance()->ClearAllMessage();
+    CQueuedInput user;
+    // K0 stands at operands 1 and 7; the 15th, ErrorID, takes no constant.
+    user.Type(QStringLiteral("LD X0\nMC_RotaryCut K0 1 500 100 1 200 K0 M20 D20 D22 M21 M22 M23 M24 K0\n"));
+    ASSERT_TRUE(Handled(user));
+    EXPECT_TRUE(view->GetInputBox()->IsOpen()) << "the refused text stays to be corrected";
+    ASSERT_FALSE(Page().isEmpty());
+    const QString said = Page().last().strText;
+    EXPECT_TRUE(said.contains(QStringLiteral("第 15 个操作数")) && said.contains(QStringLiteral("ErrorID"))) << said.toStdString();
+}
