@@ -35,7 +35,8 @@ TEST_F(Compiling, F7WritesTheReleaseFilesOfAProjectWithSubroutinesAndAnInterrupt
     EXPECT_EQ(page.front().strText, g_FormatString(62740, {app->GetProjectFileName()}));
     for (const tagErrorMessage& m : page)
         EXPECT_TRUE(m.strCode.isEmpty()) << m.strText.toStdString();
-    EXPECT_TRUE(page.back().strText.contains(QStringLiteral("64000"))) << page.back().strText.toStdString();
+    // The capacity in the controller's own unit: "64K steps" (not a raw count of steps).
+    EXPECT_TRUE(page.back().strText.contains(g_FormatString(62978, {QStringLiteral("64")}))) << page.back().strText.toStdString();
 
     QByteArray masked, plain;
     ASSERT_TRUE(g_ReadWholeFile(Release("PLCAPP.UCD"), masked, 1 << 24));
