@@ -10,7 +10,6 @@
 #include <QPen>
 #include <QStandardPaths>
 #include <QtEndian>
-#include <cstring>
 
 namespace {
 void PutI32(QByteArray& b, std::int32_t v)
@@ -20,27 +19,6 @@ void PutI32(QByteArray& b, std::int32_t v)
     b.append(raw, 4);
 }
 std::int32_t GetI32(const char* p) { return qFromLittleEndian<std::int32_t>(p); }
-
-template <typename T, size_t N> QByteArray FieldsToBytes(const T& rec)
-{
-    static_assert(sizeof(T) == N * 4);
-    std::int32_t f[N];
-    std::memcpy(f, &rec, sizeof f);
-    QByteArray b;
-    for (std::int32_t v : f)
-        PutI32(b, v);
-    return b;
-}
-template <typename T, size_t N> bool FieldsFromBytes(const QByteArray& b, T& out)
-{
-    if (b.size() != int(N * 4))
-        return false;
-    std::int32_t f[N];
-    for (size_t i = 0; i < N; ++i)
-        f[i] = GetI32(b.constData() + 4 * i);
-    std::memcpy(&out, f, sizeof f);
-    return true;
-}
 
 bool HasKind(const CResourceCenter& store, const QString& key, ESettingKind kind)
 {
@@ -132,14 +110,6 @@ QFont tagLogFontW::ToFont() const
     f.setUnderline(lfUnderline != 0);
     f.setStrikeOut(lfStrikeOut != 0);
     return f;
-}
-
-QByteArray g_SerialInfoToBytes(const tagSerialInfo& info) { return FieldsToBytes<tagSerialInfo, 9>(info); }
-bool g_SerialInfoFromBytes(const QByteArray& b, tagSerialInfo& out) { return FieldsFromBytes<tagSerialInfo, 9>(b, out); }
-QByteArray g_ModbusInfoToBytes(const tagModbusSerialInfo& info) { return FieldsToBytes<tagModbusSerialInfo, 11>(info); }
-bool g_ModbusInfoFromBytes(const QByteArray& b, tagModbusSerialInfo& out)
-{
-    return FieldsFromBytes<tagModbusSerialInfo, 11>(b, out);
 }
 
 std::uint32_t g_ColorRef(const QColor& c) { return std::uint32_t(c.red()) | std::uint32_t(c.green()) << 8 | std::uint32_t(c.blue()) << 16; }
@@ -244,42 +214,6 @@ tagDefaultContext g_CurrentDefaultContext(bool findModel)
 QStringList g_EnsureCurrentDefaultSettings(CResourceCenter& store)
 {
     return g_EnsureDefaultSettings(store, g_CurrentDefaultContext(!HasKind(store, QStringLiteral("DefaultPLCModel"), ESettingKind::Text)));
-}
-
-tagSerialInfo g_FrameInitialSerialInfo()
-{
-    tagSerialInfo info;
-    info.nPort = 1;
-    info.nBaudRate = 19200;
-    info.nDataBits = 8;
-    info.nStopBits = 1;
-    info.nParity = 0;
-    info.nIPAddr = 0x0A01A8C0;
-    info.nTcpPort = 9016;
-    info.nUSBIndex = 0;
-    info.nTimeout = 0;
-    return info;
-}
-
-tagLinkSetup g_ReadLinkSettings(const CResourceCenter& store)
-{
-    tagLinkSetup link;
-    link.serial = g_FrameInitialSerialInfo();
-    const int mode = HasKind(store, QStringLiteral("PlcConnMode"), ESettingKind::Number) ? store.GetInt(QStringLiteral("PlcConnMode")) : 0;
-    link.interfaceType = mode == 1 || mode == 2 ? mode : 0;
-    const auto ip = std::uint32_t(store.GetInt(QStringLiteral("EPMIP"), 0x0A01A8C0));
-    const auto port = std::uint32_t(store.GetInt(QStringLiteral("EPMPORT"), 9016));
-    g_SerialInfoFromBytes(store.GetBinary(QStringLiteral("CommunicaterConfig")), link.serial);
-    g_ModbusInfoFromBytes(store.GetBinary(QStringLiteral("CommunicaterConfigModbus")), link.modbus);
-    // The address and port keys always win over the copies inside the link record.
-    link.serial.nIPAddr = std::int32_t(ip);
-    link.serial.nTcpPort = std::int32_t(port);
-    const int protocol = HasKind(store, QStringLiteral("CommunicaterProtocal"), ESettingKind::Number)
-                             ? store.GetInt(QStringLiteral("CommunicaterProtocal"))
-                             : 0;
-    link.protocol = protocol == 1 ? 1 : 0;
-    link.device = store.GetString(QStringLiteral("CommPortDevice"));
-    return link;
 }
 
 void CGDIItems::SetPen(int index, const QColor& color, int width)

@@ -2,7 +2,8 @@
 // The display and link settings the main window guarantees at start, and how they are applied:
 // every key is written with its default when it is missing or stored with another type; the
 // drawing objects of the editors are built from the colours and fonts, and the PC link is set
-// up from the link keys (no port is opened here).
+// up from the link keys (config/link/linksetup.h; no port is opened here).
+#include "config/link/linksetup.h"
 #include "extlib/gorlen/commtypes.h"
 #include <QByteArray>
 #include <QColor>
@@ -43,11 +44,6 @@ struct tagLogFontW {
     QFont ToFont() const;
 };
 
-QByteArray g_SerialInfoToBytes(const tagSerialInfo& info);
-bool g_SerialInfoFromBytes(const QByteArray& bytes, tagSerialInfo& out);
-QByteArray g_ModbusInfoToBytes(const tagModbusSerialInfo& info);
-bool g_ModbusInfoFromBytes(const QByteArray& bytes, tagModbusSerialInfo& out);
-
 // Stored kinds of the settings. Integers of every width share one stored kind (a 32-bit
 // number); records are binary blocks of their exact size.
 enum class ESettingKind { Number, Text, Font, LinkRecord };
@@ -85,18 +81,6 @@ QStringList g_EnsureDefaultSettings(CResourceCenter& store, const tagDefaultCont
 tagDefaultContext g_CurrentDefaultContext(bool findModel = true);
 // g_EnsureDefaultSettings in the current context, the model looked for only when it is missing.
 QStringList g_EnsureCurrentDefaultSettings(CResourceCenter& store);
-
-// The PC link as the settings describe it.
-struct tagLinkSetup {
-    int interfaceType = 0;   // EnumInterfaceType
-    int protocol = 0;        // EnumProtocalType
-    tagSerialInfo serial;
-    tagModbusSerialInfo modbus;
-    QString device;          // the serial device chosen by its path ("CommPortDevice"), else empty
-};
-// The frame's own link record before any setting is read.
-tagSerialInfo g_FrameInitialSerialInfo();
-tagLinkSetup g_ReadLinkSettings(const CResourceCenter& store);
 
 // The shared drawing objects of the ladder and SFC editors (27 items by index).
 class CGDIItems {

@@ -4,7 +4,7 @@
 #include "extlib/gorlen/resourcecenter.h"
 #include "extlib/tavrin/communicater.h"
 #include "mainframe/commreport.h"
-#include "mainframe/framesettings.h"
+#include "config/link/linksetup.h"
 #include "mainframe/linksettings.h"
 #include "mainframe/mainfrm.h"
 #include "platform/core/prompt.h"
@@ -34,14 +34,13 @@ void CMainFrame::OnCommSettings()
     CCommunicater::SetCommunicatCPPCfg(&m_SerialInfo, GetSafeHwnd());
     CCommunicater::SetCommunicatModbusCfg(&m_ModbusInfo, GetSafeHwnd());
     CCommunicater::SetSerialDeviceName(m_SerialInfo.nPort, m_strSerialDevice);
+    KeepLinkSettings();
+}
+
+void CMainFrame::KeepLinkSettings()
+{
     CResourceCenter* store = CResourceCenter::Instance();
-    store->SetBinary(QStringLiteral("CommunicaterConfig"), g_SerialInfoToBytes(m_SerialInfo));
-    store->SetBinary(QStringLiteral("CommunicaterConfigModbus"), g_ModbusInfoToBytes(m_ModbusInfo));
-    store->SetInt(QStringLiteral("CommunicaterProtocal"), int(m_nProtocal));
-    store->SetInt(QStringLiteral("PlcConnMode"), int(m_nInterface));
-    store->SetInt(QStringLiteral("EPMIP"), m_SerialInfo.nIPAddr);
-    store->SetInt(QStringLiteral("EPMPORT"), m_SerialInfo.nTcpPort);
-    store->SetString(QStringLiteral("CommPortDevice"), m_strSerialDevice);
+    g_WriteLinkSettings(*store, {m_nInterface, m_nProtocal, m_SerialInfo, m_ModbusInfo, m_strSerialDevice});
     // Kept at once, not only at a clean exit.
     store->SaveToReg();
     CRegistry::Flush();

@@ -64,7 +64,7 @@ public:
 
 void RegisterMainFrame(CStrovikApp& app) { app.Services().Provide<IMainFrameFactory>(std::make_unique<CMainFrameFactory>()); }
 
-CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()), m_SerialInfo(g_FrameInitialSerialInfo())
+CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()), m_SerialInfo(g_InitialSerialInfo())
 {
     InitMenuResources();
     setObjectName(QStringLiteral("MainFrame"));
@@ -148,6 +148,7 @@ CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()),
     CSplashWnd::ShowSplashScreen(this);
     OnUpdateFrameTitle();
     RestoreWorkspaceState();
+    WatchLayout();
 
     auto* idle = new QTimer(this);
     idle->setInterval(250);
@@ -712,25 +713,6 @@ void CMainFrame::closeEvent(QCloseEvent* e)
     SaveWorkspaceState();
     m_bClosing = false;
     e->accept();
-}
-
-void CMainFrame::SaveWorkspaceState()
-{
-    const QString key = CRegistry::WorkspaceKey() + QStringLiteral("\\MainFrame");
-    CRegistry::SetBinary(key, QStringLiteral("Geometry"), saveGeometry());
-    CRegistry::SetBinary(key, QStringLiteral("State"), saveState());
-    CRegistry::SetDword(CRegistry::WorkspaceKey() + QStringLiteral("\\BCGToolbarParameters"), QStringLiteral("Version"), 1);
-}
-
-void CMainFrame::RestoreWorkspaceState()
-{
-    const QString key = CRegistry::WorkspaceKey() + QStringLiteral("\\MainFrame");
-    const QByteArray geometry = CRegistry::GetBinary(key, QStringLiteral("Geometry"));
-    if (!geometry.isEmpty())
-        restoreGeometry(geometry);
-    const QByteArray state = CRegistry::GetBinary(key, QStringLiteral("State"));
-    if (!state.isEmpty())
-        m_bPanesFitted = restoreState(state);  // the user's layout stays as it was left
 }
 
 CMainFrame* g_GetMainFrame()

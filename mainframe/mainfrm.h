@@ -121,6 +121,11 @@ public:
     // Status pane 1: the modem picture and "MODEM已连接" while a modem link is up.
     void SetModemPane(bool up);
 
+    // An end of the program asked for from outside (SIGTERM): the window closes as when the
+    // user closes it (open edits committed, questions asked), once no dialog stands in front;
+    // then `closed` runs (not when the user kept the window open).
+    void CloseWhenFree(std::function<void()> closed = {});
+
     // Start-up steps of the settings (run by the constructor; public for the tests).
     QStringList EnsureDefaultSettings();
     void ApplyDisplayAndLinkSettings();
@@ -186,6 +191,9 @@ public:
     // Link settings (the link settings and serial port commands) and disconnect.
     void OnCommSettings();
     void OnDisconnect();
+    // Writes the frame's link into the settings store and keeps it on disk at once, where the
+    // monitor programs started from the Tools menu read it.
+    void KeepLinkSettings();
 
     // Online operations called in the closing sequence (tests record them). Defaults: the
     // monitoring stops; leaving online modification asks the controller.
@@ -378,6 +386,10 @@ private:
     void UpdateMenuForActiveChild();
     void SaveWorkspaceState();
     void RestoreWorkspaceState();
+    // The layout (panes, toolbars, the window's place) is saved whenever it changes, so that an
+    // end without a close keeps it too (mainframe/mainfrm_layout.cpp).
+    void WatchLayout();
+    bool m_bCloseAsked = false;  // a close waits for the dialog in front
     CChildFrame* FindWindow(CDocument* doc) const;
     QList<CMDIDocBase*> OpenDocs() const;
 
@@ -437,6 +449,11 @@ private:
 
 // The application's main window; null while there is none (before start-up, in tests without one).
 CMainFrame* g_GetMainFrame();
+
+// While the result lives, SIGTERM closes the application's main window as the user would
+// (CMainFrame::CloseWhenFree); without a window the event loop ends.
+class CTermSignalWatcher;
+std::unique_ptr<CTermSignalWatcher> g_CloseMainFrameOnTermSignal();
 
 // Registers the main window with the application: the factory that makes it at start-up.
 class CStrovikApp;

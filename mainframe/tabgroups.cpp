@@ -28,7 +28,7 @@ QMdiArea* CMdiTabGroups::MakeGroup(int index)
     area->setTabsMovable(true);
     area->setDocumentMode(true);
     m_pSplitter->insertWidget(index, area);
-    connect(area, &QMdiArea::subWindowActivated, this, [this, area](QMdiSubWindow* w) { OnActivated(area, w); });
+    connect(area, &QMdiArea::subWindowActivated, &m_listening, [this, area](QMdiSubWindow* w) { OnActivated(area, w); });
     if (QTabBar* bar = area->findChild<QTabBar*>())
         bar->installEventFilter(this);
     return area;
@@ -67,7 +67,7 @@ void CMdiTabGroups::addSubWindow(QMdiSubWindow* w)
     const int group = std::max(0, GroupIndexOf(activeSubWindow()));
     Group(group)->addSubWindow(w);
     // A group whose last window went is removed once the window is gone.
-    connect(w, &QObject::destroyed, this, [this] {
+    connect(w, &QObject::destroyed, &m_listening, [this] {
         Notify();
         QTimer::singleShot(0, this, &CMdiTabGroups::PruneEmptyGroups);
     });

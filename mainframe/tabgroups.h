@@ -3,6 +3,7 @@
 // area. A document window is moved into a new group below or beside its own (the groups of one
 // area all stand in one direction), or into the next or previous group; a group left without a
 // window goes. The window the user activated last, in whichever group, is the active one.
+#include <QObject>
 #include <QPointer>
 #include <QWidget>
 
@@ -66,6 +67,10 @@ private:
     QMdiSubWindow* WindowAtTab(QTabBar* bar, int index) const;
 
     QSplitter* m_pSplitter = nullptr;
+    // What the groups and windows send is taken while this lives. It goes before the groups and
+    // their windows are destroyed (after this object and the main window around it have stopped
+    // being whole), so nothing they send on the way reaches either.
+    QObject m_listening;
     QPointer<QObject> m_pActive;  // the window activated last
     const QMdiSubWindow* m_pReported = nullptr;  // what activeChanged told last (compared only)
     bool m_bMoving = false;

@@ -4,6 +4,8 @@
 #include "app/appservices.h"
 #include "app/project/languagelist.h"
 #include "app/strovikapp.h"
+#include "config/link/linksetup.h"
+#include "extlib/tavrin/communicater.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -15,10 +17,10 @@
 
 tagToolLaunch g_ToolLaunch(UINT id, const QString& programFolder, bool chinese)
 {
-    const QString language = chinese ? QStringLiteral("0") : QStringLiteral("1");
+    const QStringList monitor{chinese ? QStringLiteral("0") : QStringLiteral("1"), QString::fromLatin1(kEnvironmentLinkArgument)};
     switch (id) {
-    case ID_TOOLS_TIMING_MONITOR: return {programFolder + QStringLiteral("/corvel"), {language}};
-    case ID_TOOLS_TRAJECTORY_MONITOR: return {programFolder + QStringLiteral("/dravin"), {language}};
+    case ID_TOOLS_TIMING_MONITOR: return {programFolder + QStringLiteral("/corvel"), monitor};
+    case ID_TOOLS_TRAJECTORY_MONITOR: return {programFolder + QStringLiteral("/dravin"), monitor};
     case ID_TOOLS_POWER_CALCULATOR: return {programFolder + QStringLiteral("/brevo"), {}};
     default: return {};
     }
@@ -53,6 +55,9 @@ void CMainFrame::OnStartTool(UINT id)
     const QString folder = m_toolFolder.isEmpty() ? g_GetProgramFolder() : m_toolFolder;
     CLanguageList* languages = g_GetLanguageList();
     const bool chinese = !languages || languages->IsSelectedChinese();
+    // The monitors read the link from the store: it holds this window's link when they start.
+    if (id == ID_TOOLS_TIMING_MONITOR || id == ID_TOOLS_TRAJECTORY_MONITOR)
+        KeepLinkSettings();
     const ToolStarter start = m_toolStarter ? m_toolStarter : ToolStarter([folder](const QString& p, const QStringList& a) {
         // Nothing flows back from the programs: they run on their own.
         return QProcess::startDetached(p, a, folder);

@@ -16,6 +16,7 @@
 #include "mainframe/mainfrm.h"
 #include "mainframe/splashwnd.h"
 #include "extlib/tavrin/communicater.h"
+#include "platform/core/termsignal.h"
 #include "resources/quillet_strings.h"
 #include "tables/tabledocs.h"
 #include "platform/widgets/qtprompt.h"
@@ -149,6 +150,8 @@ int main(int argc, char** argv)
             QCoreApplication::exit(0);
         });
     QTimer::singleShot(0, &qapp, [] { EndStartHeap(); });
+    // An end asked for by the system closes the window as the user would, so nothing is lost.
+    const std::unique_ptr<CTermSignalWatcher> termination = g_CloseMainFrameOnTermSignal();
     const int rc = QApplication::exec();
     delete app.GetMainFrame();
     app.SetMainFrame(nullptr);

@@ -135,48 +135,6 @@ TEST(FrameSettings, TheCurrentDefaultsFindTheModelOnlyWhereItIsMissing)
     g_SetProgramFolder({});
 }
 
-TEST(FrameSettings, LinkSettingsReadFromTheStore)
-{
-    struct Case {
-        QVariant connMode, protocol;
-        int iface, proto;
-    } cases[] = {
-        {QVariant(), QVariant(), 0, 0}, {3, 2, 0, 0}, {1, 1, 1, 1}, {2, 0, 2, 0}, {QStringLiteral("1"), QStringLiteral("1"), 0, 0},
-    };
-    for (const Case& c : cases) {
-        CResourceCenter store;
-        if (c.connMode.typeId() == QMetaType::Int)
-            store.SetInt("PlcConnMode", c.connMode.toInt());
-        else if (c.connMode.isValid())
-            store.SetString("PlcConnMode", c.connMode.toString());
-        if (c.protocol.typeId() == QMetaType::Int)
-            store.SetInt("CommunicaterProtocal", c.protocol.toInt());
-        else if (c.protocol.isValid())
-            store.SetString("CommunicaterProtocal", c.protocol.toString());
-        const tagLinkSetup link = g_ReadLinkSettings(store);
-        EXPECT_EQ(link.interfaceType, c.iface) << c.connMode.toString().toStdString();
-        EXPECT_EQ(link.protocol, c.proto) << c.protocol.toString().toStdString();
-    }
-    // The address keys win over the record; the rest of the record is taken.
-    CResourceCenter store;
-    tagSerialInfo stored;
-    stored.nPort = 4;
-    stored.nIPAddr = 0x0101A8C0;
-    stored.nTcpPort = 1234;
-    store.SetBinary("CommunicaterConfig", g_SerialInfoToBytes(stored));
-    store.SetInt("EPMIP", 0x0201A8C0);
-    store.SetInt("EPMPORT", 9020);
-    tagLinkSetup link = g_ReadLinkSettings(store);
-    EXPECT_EQ(link.serial.nPort, 4);
-    EXPECT_EQ(link.serial.nIPAddr, 0x0201A8C0);
-    EXPECT_EQ(link.serial.nTcpPort, 9020);
-    // Without any key: the frame's own record.
-    link = g_ReadLinkSettings(CResourceCenter());
-    EXPECT_EQ(link.serial.nBaudRate, 19200);
-    EXPECT_EQ(link.serial.nIPAddr, 0x0A01A8C0);
-    EXPECT_EQ(link.serial.nTcpPort, 9016);
-}
-
 TEST_F(FrameFixture, StartAppliesTheStoredLinkAndTurnsSymbolsOff)
 {
     CRegistry::SetDword(CRegistry::ResourceKey(), "PlcConnMode", 3);

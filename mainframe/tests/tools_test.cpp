@@ -1,5 +1,6 @@
 // The Tools menu's programs through the main window: each started without a shell with the
-// language it must speak, a missing one named with its path, and help from the Help menu.
+// language it must speak (the monitors on the window's link), a missing one named with its path,
+// and help from the Help menu.
 #include "frametestutil.h"
 #include "help/helpwindow.h"
 #include "mainframe/toollaunch.h"
@@ -8,6 +9,9 @@
 #include "extlib/gorlen/crossrefdata.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/gorlen/sysblockports.h"
+#include "config/link/linksetup.h"
+#include "extlib/tavrin/communicater.h"
+#include "mainframe/linksettings.h"
 #include "mainframe/qellaunch.h"
 #include "platform/testing/testpaths.h"
 #include "platform/widgets/modalrunner.h"
@@ -50,8 +54,8 @@ TEST_F(ToolsFixture, TheMonitorsAndTheCalculatorStartWithTheirArguments)
         const char* program;
         QStringList args;
     } cases[] = {
-        {ID_TOOLS_TIMING_MONITOR, "corvel", {QStringLiteral("1")}},
-        {ID_TOOLS_TRAJECTORY_MONITOR, "dravin", {QStringLiteral("1")}},
+        {ID_TOOLS_TIMING_MONITOR, "corvel", {QStringLiteral("1"), kEnvironmentLinkArgument}},
+        {ID_TOOLS_TRAJECTORY_MONITOR, "dravin", {QStringLiteral("1"), kEnvironmentLinkArgument}},
         {ID_TOOLS_POWER_CALCULATOR, "brevo", {}},
     };
     for (const auto& c : cases) {
@@ -75,7 +79,7 @@ TEST_F(ToolsFixture, AChineseInterfaceSaysZeroAndAMissingProgramIsNamed)
     Place(QStringLiteral("corvel"));
     ASSERT_TRUE(frame->Router().Route(ID_TOOLS_TIMING_MONITOR));
     ASSERT_EQ(started.size(), 1);
-    EXPECT_EQ(started[0].second, QStringList{QStringLiteral("0")});
+    EXPECT_EQ(started[0].second, (QStringList{QStringLiteral("0"), kEnvironmentLinkArgument}));
     for (UINT id : {ID_TOOLS_TRAJECTORY_MONITOR, ID_TOOLS_POWER_CALCULATOR})
         ASSERT_TRUE(frame->Router().Route(id));
     EXPECT_EQ(started.size(), 1) << "nothing missing is started";
@@ -83,6 +87,48 @@ TEST_F(ToolsFixture, AChineseInterfaceSaysZeroAndAMissingProgramIsNamed)
     EXPECT_EQ((*prompt)->Records()[0].id, 62800u);
     EXPECT_EQ((*prompt)->Records()[0].text, QStringLiteral("文件不存在 ") + programs.filePath(QStringLiteral("dravin")));
     EXPECT_EQ((*prompt)->Records()[1].text, QStringLiteral("文件不存在 ") + programs.filePath(QStringLiteral("brevo")));
+}
+
+namespace {
+// The link settings dialog as a user answers it: Ethernet to another controller.
+struct CChosenLink : ILinkSettingsDialog {
+    int EditLink(tagSerialInfo& link, int&, int& iface, QString& device) override
+    {
+        link.nIPAddr = 0x4D01A8C0;  // 192.168.1.77
+        link.nTcpPort = 9020;
+        link.nTimeout = 3;
+        iface = emInterfaceEthernet;
+        device.clear();
+        return IDOK;
+    }
+};
+}  // namespace
+
+TEST_F(ToolsFixture, TheMonitorsAreStartedOnTheWindowsCurrentLink)
+{
+    Start(1033);
+    Place(QStringLiteral("corvel"));
+    Place(QStringLiteral("dravin"));
+    app->Services().Provide<ILinkSettingsDialog>(std::make_unique<CChosenLink>());
+    ASSERT_TRUE(frame->Router().Route(ID_LINK_SETTINGS));
+    for (UINT id : {ID_TOOLS_TIMING_MONITOR, ID_TOOLS_TRAJECTORY_MONITOR}) {
+        // Another window of the environment stored a link of its own since.
+        CRegistry::SetDword(CRegistry::ResourceKey(), "PlcConnMode", emInterfaceSerial);
+        CRegistry::SetDword(CRegistry::ResourceKey(), "EPMIP", 0x0A01A8C0);
+        started.clear();
+        ASSERT_TRUE(frame->Router().Route(id));
+        ASSERT_EQ(started.size(), 1);
+        EXPECT_EQ(started[0].second, (QStringList{QStringLiteral("1"), kEnvironmentLinkArgument}));
+        // What the monitor reads from the store when it starts is this window's link.
+        const tagLinkSetup read = g_ReadStoredLinkSettings();
+        EXPECT_EQ(read.interfaceType, emInterfaceEthernet) << id;
+        EXPECT_EQ(read.serial.nIPAddr, 0x4D01A8C0) << id;
+        EXPECT_EQ(read.serial.nTcpPort, 9020);
+        EXPECT_EQ(read.serial.nTimeout, 3);
+        EXPECT_EQ(read.protocol, emProtocalProgramPort);
+    }
+    EXPECT_TRUE((*prompt)->Records().empty());
+    CCommunicater::Destroy();
 }
 
 TEST_F(ToolsFixture, AToolInsideTheProgramRunsThroughItsLauncherWithoutAProject)

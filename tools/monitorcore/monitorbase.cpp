@@ -34,6 +34,8 @@ void CMonitorModelBase::ApplyLink(bool withInterface)
 {
     if (withInterface)
         m_osc.SetInterface(EnumInterfaceType(m_interface));
+    m_osc.SetProtocol(EnumProtocalType(m_protocol));
+    m_osc.SetSerialDevice(m_serialInfo.nPort, m_device);
     m_osc.SetConfig(m_serialInfo);
 }
 
@@ -107,6 +109,15 @@ LRESULT CMonitorModelBase::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         AfxMessageBox(m_ids.writeFailed, MB_ICONERROR);
     } else if (wParam == 2 && lParam == 2) {
         LoadStartupFile();
+        if (m_startLink) {
+            m_interface = m_startLink->interfaceType;
+            m_serialInfo = m_startLink->serial;
+            m_protocol = m_startLink->protocol;
+            m_device = m_startLink->device;
+            m_startLink.reset();
+            ApplyLink(true);
+            Notify(&IMonitorView::ShowFields);
+        }
     }
     return 0;
 }
@@ -133,6 +144,9 @@ void CMonitorModelBase::AdoptLink(int iface, const tagSerialInfo& link, bool con
     if (confirmPeer && differs &&
         AfxMessageBox(g_FormatString(m_ids.peer, {g_LinkText(iface, link)}), MB_YESNO | MB_ICONQUESTION, m_ids.peer) != IDYES)
         return;
+    // Files keep no device path: one chosen for another port number does not follow.
+    if (link.nPort != m_serialInfo.nPort)
+        m_device.clear();
     m_interface = iface;
     m_serialInfo = link;
 }

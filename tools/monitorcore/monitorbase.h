@@ -3,11 +3,13 @@
 // the period, the sampling engine and its messages, the element write and the deferred load of
 // the settings file. The window binds its controls to it and is told of changes through
 // IMonitorView; message boxes go through the prompt service.
+#include "config/link/linksetup.h"
 #include "extlib/gorlen/commtypes.h"
 #include "platform/core/messages.h"
 #include "tools/monitorcore/samplingengine.h"
 #include <QString>
 #include <QVector>
+#include <optional>
 
 class IOscilloLink;
 
@@ -56,8 +58,12 @@ public:
     tagSerialInfo m_serialInfo;
     int m_interface = emInterfaceSerial;
     int m_protocol = emProtocalProgramPort;
+    QString m_device;  // the serial device when the port was chosen by its path
     // Hands the link settings to the library (after the dialog and after a load).
     void ApplyLink(bool withInterface);
+    // The link this window starts on (the environment's, when it started the program): taken
+    // after the settings file has been loaded, in place of the file's.
+    void HandStartLink(const tagLinkSetup& link) { m_startLink = link; }
 
     // The element write fields; OnWrite writes at once, or queues the write for the worker
     // while sampling.
@@ -111,4 +117,5 @@ protected:
     bool m_running = false;
     MessageIds m_ids;
     bool m_saveFailureTold = false;
+    std::optional<tagLinkSetup> m_startLink;
 };

@@ -61,6 +61,17 @@ void CLanguageModel::OnOK()
         m_changed = false;
 }
 
+std::unique_ptr<CMonitorApp> CMonitorApp::FromArguments(const QStringList& deliverables, const QStringList& arguments,
+                                                      const QString& userFolder, int systemLanguage)
+{
+    QStringList language = arguments;
+    const bool environmentLink = language.removeAll(QString::fromLatin1(kEnvironmentLinkArgument)) > 0;
+    auto app = std::make_unique<CMonitorApp>(deliverables, language.join(u' '), userFolder, systemLanguage);
+    if (environmentLink)
+        app->HandLink(g_ReadStoredLinkSettings());
+    return app;
+}
+
 CMonitorApp::CMonitorApp(const QStringList& deliverables, const QString& commandLine, const QString& userFolder, int systemLanguage)
     : m_deliverables(deliverables), m_commandLine(commandLine), m_userFolder(userFolder), m_system(systemLanguage)
 {

@@ -2,10 +2,14 @@
 // The start of a monitor program: its user folder, the choice of the user-interface language
 // (argument, "Language.cfg", the system's language), the language dialog's rule and the loop
 // that runs the main window again after a language switch in the same process.
+#include "config/link/linksetup.h"
 #include "platform/core/wintypes.h"
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
 
 // Registers the string tables of the two programs (compiled into this library); call once
 // before the first language choice.
@@ -51,6 +55,11 @@ class CMonitorApp {
 public:
     // deliverables: the program's string tables, in the order they are searched.
     CMonitorApp(const QStringList& deliverables, const QString& commandLine, const QString& userFolder, int systemLanguage);
+    // The application of a program started with these arguments: the language text (read as
+    // g_ChooseUiLanguage reads it) and, when the environment started it, the argument that hands
+    // it the environment's link as the settings store holds it now.
+    static std::unique_ptr<CMonitorApp> FromArguments(const QStringList& deliverables, const QStringList& arguments,
+                                                      const QString& userFolder, int systemLanguage);
     QString LanguageFile() const { return m_userFolder + QStringLiteral("Language.cfg"); }
     QString UserFolder() const { return m_userFolder; }
     int RunningLanguage() const { return m_running; }
@@ -62,6 +71,10 @@ public:
     // Runs passes (choose language, run the window, which saves its settings) while a restart
     // is requested; the link is closed by the caller afterwards.
     void Run(const std::function<void(CMonitorApp&)>& pass);
+    // The link the first window starts on (the environment's); a window of a later pass takes
+    // the one its settings file holds, which is the link the user left.
+    void HandLink(const tagLinkSetup& link) { m_handedLink = link; }
+    std::optional<tagLinkSetup> TakeHandedLink() { return std::exchange(m_handedLink, std::nullopt); }
 
 private:
     QStringList m_deliverables;
@@ -71,4 +84,5 @@ private:
     int m_running = 0;
     int m_selected = 0;
     bool m_restart = true;
+    std::optional<tagLinkSetup> m_handedLink;
 };

@@ -15,3 +15,7 @@ long CTavrinOscilloLink::WriteElem(CSoftAddrMap* map) { return CCommunicater::Os
 void CTavrinOscilloLink::SetInterface(EnumInterfaceType type) { CCommunicater::SetInterface(type); }
 
 void CTavrinOscilloLink::SetConfig(const tagSerialInfo& link) { CCommunicater::SetCommunicatCPPCfg(&link, 0); }
+
+void CTavrinOscilloLink::SetProtocol(EnumProtocalType protocol) { CCommunicater::SetProtocal(&protocol); }
+
+void CTavrinOscilloLink::SetSerialDevice(int port, const QString& device) { CCommunicater::SetSerialDeviceName(port, device); }

@@ -15,6 +15,10 @@ public:
     // The link the next call uses.
     virtual void SetInterface(EnumInterfaceType type) = 0;
     virtual void SetConfig(const tagSerialInfo& link) = 0;
+    virtual void SetProtocol(EnumProtocalType protocol) = 0;
+    // The serial device of port number `port` when it was chosen by its path (empty: the
+    // library's own device for that number).
+    virtual void SetSerialDevice(int port, const QString& device) = 0;
 };
 
 // The communication library.
@@ -25,4 +29,6 @@ public:
     long WriteElem(CSoftAddrMap* map) override;
     void SetInterface(EnumInterfaceType type) override;
     void SetConfig(const tagSerialInfo& link) override;
+    void SetProtocol(EnumProtocalType protocol) override;
+    void SetSerialDevice(int port, const QString& device) override;
 };

@@ -257,10 +257,12 @@ void g_EditMonitorLink(CMonitorModelBase& model, QWidget* parent)
     CCommLibrary lib;
     tagSerialInfo link = model.m_serialInfo;
     int connected = 0, iface = model.m_interface;
-    CCommSettingDlg dlg(lib, &link, &connected, &iface, QString(), parent);
+    CCommSettingDlg dlg(lib, &link, &connected, &iface, model.m_device, parent);
     if (g_RunModal(dlg) == QDialog::Accepted) {
         model.m_serialInfo = link;
         model.m_interface = iface;
+        model.m_protocol = emProtocalProgramPort;
+        model.m_device = dlg.Model().GetDevice();
     }
     model.ApplyLink(false);
 }
@@ -295,9 +297,9 @@ int g_RunMonitorProgram(const QString& deliverable, const std::function<void(CMo
     QStringList args = QApplication::arguments();
     args.removeFirst();
     CCommunicater::Instance();
-    CMonitorApp app({deliverable, QStringLiteral("monitor"), QStringLiteral("quillet")}, args.join(u' '), g_MonitorUserFolder(),
-                    g_SystemUiLanguage());
-    app.Run(pass);
+    const std::unique_ptr<CMonitorApp> app = CMonitorApp::FromArguments({deliverable, QStringLiteral("monitor"), QStringLiteral("quillet")},
+                                                                        args, g_MonitorUserFolder(), g_SystemUiLanguage());
+    app->Run(pass);
     CCommunicater::CloseCPPSerialPort();
     CCommunicater::Destroy();
     return 0;

@@ -4,6 +4,7 @@
 #include "platform/widgets/flexgrid.h"
 #include "platform/widgets/waitcursor.h"
 #include "tools/monitorcore/elemwrite.h"
+#include "tools/monitorcore/monitorlang.h"
 #include "tools/monitorcore/monitorwidgets.h"
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -39,6 +40,8 @@ void CMonitorWindow::Adopt(std::unique_ptr<CMonitorModelBase> model)
 {
     m_base = std::move(model);
     m_base->SetView(this);
+    if (const std::optional<tagLinkSetup> link = m_app.TakeHandedLink())
+        m_base->HandStartLink(*link);
 }
 
 QPushButton* CMonitorWindow::Button(int id) const

@@ -1,9 +1,13 @@
 // The sampling monitor's window: its buttons and grid drive the model, the dialogs come up on
 // their commands, and the pictures of the window and its dialogs (with QUILLET_SCREENSHOT_DIR
 // set they are written there, for docs/screenshots; run once more with QT_SCALE_FACTOR=2).
+#include "config/link/commsettingdlg.h"
+#include "config/link/linksetup.h"
+#include "extlib/gorlen/resourcecenter.h"
 #include "platform/chart/chartctrl.h"
 #include "platform/chart/chartserie.h"
 #include "platform/core/prompt.h"
+#include "platform/core/registry.h"
 #include "platform/core/strings.h"
 #include "platform/testing/testpaths.h"
 #include "platform/testing/testutil.h"
@@ -180,6 +184,81 @@ TEST_F(CorvelFixture, TheSettingsFileIsLoadedWhenTheWindowIsUpAndSavedAtClose)
     ASSERT_TRUE(testutil::WaitFor([&] { return again.Model().m_channels.size() == 1; }));
     EXPECT_EQ(again.PeriodEdit()->text(), "7");
     EXPECT_EQ(again.Grid()->Grid().TextMatrix(1, 1), "D1");
+}
+
+TEST_F(CorvelFixture, StartedFromTheEnvironmentItWorksOnItsLinkUntilTheUserPicksAnother)
+{
+    {
+        CCorvelDlg own(*app, link);
+        own.Model().m_serialInfo.nPort = 3;
+        ASSERT_TRUE(own.Model().SaveAtClose());
+    }
+    // The environment's link as the environment leaves it in the settings store when it starts
+    // the monitor.
+    tagLinkSetup environment;
+    environment.interfaceType = emInterfaceEthernet;
+    environment.serial = g_InitialSerialInfo();
+    environment.serial.nIPAddr = 0x4D01A8C0;
+    environment.serial.nTcpPort = 9020;
+    environment.device = QStringLiteral("/dev/ttyUSB2");
+    CResourceCenter store;
+    g_WriteLinkSettings(store, environment);
+    store.SaveToReg();
+
+    const QStringList deliverables{"corvel", "monitor", "quillet"};
+    struct Seen {
+        int iface;
+        tagSerialInfo model, library;
+        QString device;
+    };
+    std::vector<Seen> passes;
+    // A language switch runs the window again in the same process.
+    const auto run = [&](CMonitorApp& a) {
+        CCorvelDlg dlg(a, link);
+        const int before = link.configs;
+        ASSERT_TRUE(testutil::WaitFor([&] { return link.configs > before; })) << "the settings file is loaded";
+        CSequenceModel& m = dlg.Model();
+        passes.push_back({m.m_interface, m.m_serialInfo, link.config, m.m_device});
+        if (passes.size() == 1) {
+            EXPECT_EQ(link.iface, emInterfaceEthernet);
+            EXPECT_EQ(link.device, (std::pair<int, QString>{1, QStringLiteral("/dev/ttyUSB2")}));
+            // "Communicate" opens on the environment's link.
+            QString shown;
+            {
+                CScopedModalRunner runner([&](QDialog& d) {
+                    if (auto* settings = qobject_cast<CCommSettingDlg*>(&d)) {
+                        if (settings->InterfaceButton(1)->isChecked())
+                            shown = settings->IPEdit()->text() + ":" + settings->PortBox()->text();
+                    }
+                    return int(QDialog::Rejected);
+                });
+                dlg.Button(1001)->click();  // Communicate
+            }
+            EXPECT_EQ(shown, QStringLiteral("192.168.1.77:9020"));
+            // The user picks COM5 in the window's link dialog and switches the language.
+            m.m_interface = emInterfaceSerial;
+            m.m_serialInfo.nPort = 5;
+            m.m_device.clear();
+            m.ApplyLink(false);
+            a.RequestRestart();
+        }
+        ASSERT_TRUE(m.SaveAtClose());
+    };
+    CMonitorApp::FromArguments(deliverables, {"1", kEnvironmentLinkArgument}, dir.path() + "/", 2052)->Run(run);
+    ASSERT_EQ(passes.size(), 2u);
+    EXPECT_EQ(passes[0].iface, emInterfaceEthernet);
+    EXPECT_EQ(passes[0].model.nIPAddr, 0x4D01A8C0);
+    EXPECT_EQ(passes[0].model.nTcpPort, 9020);
+    EXPECT_EQ(passes[0].library.nIPAddr, 0x4D01A8C0);
+    EXPECT_EQ(passes[0].device, QStringLiteral("/dev/ttyUSB2"));
+    EXPECT_EQ(passes[1].iface, emInterfaceSerial) << "the user's choice outlives the restart";
+    EXPECT_EQ(passes[1].model.nPort, 5);
+    // Started by hand it keeps the link it was left on.
+    CMonitorApp::FromArguments(deliverables, {"1"}, dir.path() + "/", 2052)->Run(run);
+    ASSERT_EQ(passes.size(), 3u);
+    EXPECT_EQ(passes[2].iface, emInterfaceSerial);
+    EXPECT_EQ(passes[2].model.nPort, 5);
+    CRegistry::DeleteKeyTree(CRegistry::ResourceKey());
 }
 
 TEST_F(CorvelFixture, Pictures)

@@ -1,9 +1,12 @@
 // The axis path monitor's window: planes, the grid's axis limits and channel dialog, and the
 // pictures of the window and its channel dialog (QUILLET_SCREENSHOT_DIR, as for corvel).
+#include "config/link/linksetup.h"
+#include "extlib/gorlen/resourcecenter.h"
 #include "platform/chart/chartctrl.h"
 #include "platform/chart/chartserie.h"
 #include "platform/chart/pathaxis.h"
 #include "platform/core/prompt.h"
+#include "platform/core/registry.h"
 #include "platform/core/strings.h"
 #include "platform/testing/testpaths.h"
 #include "platform/testing/testutil.h"
@@ -74,6 +77,30 @@ TEST_F(DravinFixture, EnterNeverClosesTheWindowAndWritesOnlyFromTheValueEdit)
     dlg.findChild<CElemWriteBox*>()->Show();
     EXPECT_EQ(testutil::EnterClosesFrom(dlg), QStringList());
     EXPECT_EQ(link.writes, (std::vector<QString>{"D10=5:4", "D10=5:4"}));
+}
+
+TEST_F(DravinFixture, StartedFromTheEnvironmentItWorksOnItsLink)
+{
+    {
+        CDravinDlg own(*app, link);
+        own.Model().m_serialInfo.nPort = 3;
+        ASSERT_TRUE(own.Model().SaveAtClose());
+    }
+    tagLinkSetup environment;
+    environment.interfaceType = emInterfaceUSB;
+    environment.serial = g_InitialSerialInfo();
+    environment.serial.nUSBIndex = 2;
+    CResourceCenter store;
+    g_WriteLinkSettings(store, environment);
+    store.SaveToReg();
+    const auto started = CMonitorApp::FromArguments({"dravin", "monitor", "quillet"}, {"0", kEnvironmentLinkArgument}, dir.path() + "/", 1033);
+    started->SelectUiLanguage();
+    CDravinDlg dlg(*started, link);
+    ASSERT_TRUE(testutil::WaitFor([&] { return link.iface == emInterfaceUSB; }));
+    EXPECT_EQ(dlg.Model().m_serialInfo.nUSBIndex, 2);
+    EXPECT_EQ(dlg.Model().m_serialInfo.nPort, 1) << "the environment's, not the file's";
+    EXPECT_EQ(link.config.nUSBIndex, 2);
+    CRegistry::DeleteKeyTree(CRegistry::ResourceKey());
 }
 
 TEST_F(DravinFixture, PlanesGridAndChannelDialog)

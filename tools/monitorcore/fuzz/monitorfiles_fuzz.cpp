@@ -24,6 +24,8 @@ public:
     long WriteElem(CSoftAddrMap*) override { return 1; }
     void SetInterface(EnumInterfaceType) override {}
     void SetConfig(const tagSerialInfo&) override {}
+    void SetProtocol(EnumProtocalType) override {}
+    void SetSerialDevice(int, const QString&) override {}
 };
 
 struct SMonitorFuzz {

@@ -80,9 +80,13 @@ public:
         config = link;
         ++configs;
     }
+    void SetProtocol(EnumProtocalType p) override { protocol = p; }
+    void SetSerialDevice(int port, const QString& path) override { device = {port, path}; }
     int iface = -1;
     tagSerialInfo config;
     int configs = 0;
+    int protocol = -1;
+    std::pair<int, QString> device{-1, {}};
 
 private:
     std::mutex m_mutex;

@@ -1,0 +1,126 @@
+// The main window's layout in the settings store: restored at start, saved shortly after every
+// change of the panes, the toolbars or the window's place (and at a close), so that an end
+// without a close (a signal, a crash, a power cut) keeps the layout the user left. An end asked
+// for by a signal closes the window as the user would.
+#include "mainframe/mainfrm.h"
+#include "platform/core/registry.h"
+#include "platform/core/termsignal.h"
+#include <QApplication>
+#include <QDockWidget>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+QString LayoutKey() { return CRegistry::WorkspaceKey() + QStringLiteral("\\MainFrame"); }
+
+// Watches the window, its panes and its toolbars for what changes the layout and restarts the
+// timer that saves it. It touches nothing of the window itself: while the window is destroyed its
+// panes still hide, and the timer may be gone before them.
+class CLayoutWatch : public QObject {
+public:
+    CLayoutWatch(QMainWindow& frame, QTimer& settle) : QObject(&frame), m_settle(&settle)
+    {
+        frame.installEventFilter(this);
+        for (QObject* child : frame.children())
+            Follow(child);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::ChildAdded:
+            if (watched == parent())
+                Follow(static_cast<QChildEvent*>(e)->child());
+            break;
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::WindowStateChange:
+            if (m_settle)
+                m_settle->start();
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    void Follow(QObject* child)
+    {
+        if (qobject_cast<QDockWidget*>(child) || qobject_cast<QToolBar*>(child))
+            child->installEventFilter(this);
+    }
+
+    QPointer<QTimer> m_settle;
+};
+}  // namespace
+
+void CMainFrame::SaveWorkspaceState()
+{
+    CRegistry::SetBinary(LayoutKey(), QStringLiteral("Geometry"), saveGeometry());
+    CRegistry::SetBinary(LayoutKey(), QStringLiteral("State"), saveState());
+    CRegistry::SetDword(CRegistry::WorkspaceKey() + QStringLiteral("\\BCGToolbarParameters"), QStringLiteral("Version"), 1);
+}
+
+void CMainFrame::RestoreWorkspaceState()
+{
+    const QByteArray geometry = CRegistry::GetBinary(LayoutKey(), QStringLiteral("Geometry"));
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    const QByteArray state = CRegistry::GetBinary(LayoutKey(), QStringLiteral("State"));
+    if (!state.isEmpty())
+        m_bPanesFitted = restoreState(state);  // the user's layout stays as it was left
+}
+
+void CMainFrame::WatchLayout()
+{
+    // A drag of a pane's edge is many changes: the layout is saved once it rests.
+    auto* settle = new QTimer(this);
+    settle->setSingleShot(true);
+    settle->setInterval(300);
+    connect(settle, &QTimer::timeout, this, [this] {
+        // A window that is closing or hidden shows no layout of the user's.
+        if (!isVisible() || m_bClosing)
+            return;
+        if (saveState() == CRegistry::GetBinary(LayoutKey(), QStringLiteral("State")) &&
+            saveGeometry() == CRegistry::GetBinary(LayoutKey(), QStringLiteral("Geometry")))
+            return;
+        SaveWorkspaceState();
+        CRegistry::Flush();
+    });
+    new CLayoutWatch(*this, *settle);
+}
+
+void CMainFrame::CloseWhenFree(std::function<void()> closed)
+{
+    if (!isVisible())
+        return;
+    // A dialog in front runs a loop of its own over what the close would take away: the user
+    // finishes it first, and the close follows.
+    if (QApplication::activeModalWidget()) {
+        if (!m_bCloseAsked) {
+            m_bCloseAsked = true;
+            QTimer::singleShot(250, this, [this, closed = std::move(closed)] {
+                m_bCloseAsked = false;
+                CloseWhenFree(closed);
+            });
+        }
+        return;
+    }
+    if (close() && closed)
+        closed();
+}
+
+std::unique_ptr<CTermSignalWatcher> g_CloseMainFrameOnTermSignal()
+{
+    // Windows the user left open beside the main window do not keep the program running.
+    return std::make_unique<CTermSignalWatcher>([] {
+        if (CMainFrame* frame = g_GetMainFrame())
+            frame->CloseWhenFree([] { QCoreApplication::quit(); });
+        else
+            QCoreApplication::quit();
+    });
+}
