@@ -453,3 +453,89 @@ TEST(NxEtherCAT, AMotionAxisDrivesItsBoundDriveInUnits)
     ASSERT_TRUE(b.Command(QStringLiteral("ethercat unplug 0")));
     EXPECT_FALSE(b.bus->DriveAxis(0, true, 1.0).has_value());
 }
+
+// Entries of every size at every bit position: 1-bit entries, entries that start inside a byte
+// and cross into the next ones, whole bytes and registers, a register cut short, more than 64
+// bits (the object takes the low 64). Each way, every element and object must come out as the
+// bit-by-bit rule gives it: image bit i of an entry is bit i % 16 of register i / 16 (or bit
+// element i), and the object is the entry's first 64 bits.
+TEST(NxEtherCAT, EntriesOfAnySizeAtAnyBitMoveBitForBit)
+{
+    struct Way {
+        std::uint16_t wordType, wordBase, bitType, bitBase;
+    };
+    const Way out{emMapD, 1000, emMapM, 200}, in{emMapR, 300, emMapM, 1200};
+    const std::vector<int> sizes = {1, 3, 16, 8, 1, 12, 32, 5, 16, 24, 1, 1, 64, 7, 72, 9, 16, 16, 2, 40, 16};
+    // Entries alternate between registers and bit elements; every fifth is a gap.
+    const auto pdo = [&](const Way& w, std::uint16_t objects, std::vector<tagStartParam>& entries) {
+        int word = w.wordBase, bit = w.bitBase;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const auto bits = std::uint8_t(sizes[i]);
+            if (i % 5 == 4) {
+                entries.push_back(EcatEntry(0, 0, bits));
+            } else if (i % 2 == 0) {
+                entries.push_back(EcatEntry(objects, std::uint8_t(i + 1), bits, w.wordType, std::uint16_t(word)));
+                word += (bits + 15) / 16 + 1;  // a register left out between entries
+            } else {
+                entries.push_back(EcatEntry(objects, std::uint8_t(i + 1), bits, w.bitType, std::uint16_t(bit)));
+                bit += bits;
+            }
+        }
+    };
+    tagEtherCATSlave s;
+    std::vector<tagStartParam> outEntries, inEntries;
+    pdo(out, 0x7000, outEntries);
+    pdo(in, 0x6000, inEntries);
+    s.m_arrOutputPdo = {EcatPdo(0x1600, outEntries)};
+    s.m_arrInputPdo = {EcatPdo(0x1A00, inEntries)};
+    Bus b;
+    b.Load(EcatMaster({s}));
+    ASSERT_EQ(b.ctl.StartRun(), tavrin::kResOk);
+    CNxEcatSlave& slave = *b.bus->Slave(0);
+    CNxMemory& mem = b.ctl.Memory();
+
+    std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+    const auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    // The entry's bits as the elements hold them.
+    const auto elementBits = [&](const tagStartParam& e, int i) -> bool {
+        if (e.m_wMapType == emMapD || e.m_wMapType == emMapR)
+            return mem.GetWord(e.m_wMapType == emMapD ? CElemAddr::D : CElemAddr::R, e.m_wMapNo + i / 16) >> (i % 16) & 1;
+        return mem.GetBit(CElemAddr::M, e.m_wMapNo + i);
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int n = 1000; n < 1100; ++n)
+            mem.SetWord(CElemAddr::D, n, std::uint16_t(next()));
+        for (int n = 200; n < 600; ++n)
+            mem.SetBit(CElemAddr::M, n, next() & 1);
+        for (const tagStartParam& e : inEntries)
+            if (e.m_wIndex)
+                slave.WriteObject(e.m_wIndex, e.m_bySubIndex, next());
+        b.Scans();
+        for (const tagStartParam& e : outEntries) {
+            if (!e.m_wIndex)
+                continue;
+            std::uint64_t want = 0;
+            for (int i = 0; i < std::min<int>(e.m_byBitLen, 64); ++i)
+                want |= std::uint64_t(elementBits(e, i)) << i;
+            EXPECT_EQ(slave.ReadObject(e.m_wIndex, e.m_bySubIndex), want) << "output " << int(e.m_bySubIndex);
+        }
+        for (const tagStartParam& e : inEntries) {
+            if (!e.m_wIndex)
+                continue;
+            const std::uint64_t object = slave.ReadObject(e.m_wIndex, e.m_bySubIndex).value_or(0);
+            for (int i = 0; i < e.m_byBitLen; ++i) {
+                const bool want = i < 64 && (object >> i & 1);
+                ASSERT_EQ(elementBits(e, i), want) << "input " << int(e.m_bySubIndex) << " bit " << i;
+            }
+            // The register past a cut-short one keeps what it had.
+            if (e.m_wMapType == emMapR) {
+                EXPECT_EQ(mem.GetWord(CElemAddr::R, e.m_wMapNo + (e.m_byBitLen + 15) / 16), 0) << int(e.m_bySubIndex);
+            }
+        }
+    }
+}

@@ -111,20 +111,51 @@ bool CNxEcatSlave::Configure(const tagEtherCATSlave& slave)
     startUp.insert(startUp.end(), slave.m_listStartParam.begin(), slave.m_listStartParam.end());
     for (const tagStartParam& p : startUp)
         WriteObject(p.m_wIndex, p.m_bySubIndex, p.m_byBitLen ? EcatLowBits(p.m_dwValue, p.m_byBitLen) : p.m_dwValue);
-    for (const auto* list : {&m_outputs, &m_inputs})
-        for (const Entry& e : *list)
-            if (e.index)
-                m_objects.emplace(Key(e.index, e.subIndex), 0);
+    // Every mapped object is in the dictionary (at 0 unless a start-up parameter set it).
+    for (auto* list : {&m_outputs, &m_inputs})
+        for (Entry& e : *list)
+            if (e.index) {
+                const std::uint32_t key = Key(e.index, e.subIndex);
+                e.object = Find(key);
+                if (e.object < 0)
+                    e.object = AddObject(key);
+            }
     if (EcatCarries(m_outputs, CNxEcatDrive::kControlWord) && EcatCarries(m_inputs, CNxEcatDrive::kStatusWord)) {
         m_drive.emplace();
-        m_objects[Key(CNxEcatDrive::kStatusWord, 0)] = CNxEcatDrive::StatusWord(m_drive->GetState());
+        FindDriveObjects();
+        m_values[std::size_t(m_driveObjects.status)] = CNxEcatDrive::StatusWord(m_drive->GetState());
     }
     return true;
 }
 
-std::int64_t CNxEcatSlave::Signed(std::uint16_t index, int bits) const
+int CNxEcatSlave::Find(std::uint32_t key) const
 {
-    const std::uint64_t v = ReadObject(index, 0).value_or(0);
+    const auto it = std::lower_bound(m_keys.begin(), m_keys.end(), key, [](const auto& k, std::uint32_t v) { return k.first < v; });
+    return it != m_keys.end() && it->first == key ? int(it->second) : -1;
+}
+
+int CNxEcatSlave::AddObject(std::uint32_t key)
+{
+    const auto place = std::uint32_t(m_values.size());
+    m_values.push_back(0);
+    const auto it = std::lower_bound(m_keys.begin(), m_keys.end(), key, [](const auto& k, std::uint32_t v) { return k.first < v; });
+    m_keys.insert(it, {key, place});
+    if (m_drive)
+        FindDriveObjects();
+    return int(place);
+}
+
+void CNxEcatSlave::FindDriveObjects()
+{
+    using D = CNxEcatDrive;
+    m_driveObjects = {Find(Key(D::kControlWord, 0)),    Find(Key(D::kModes, 0)),       Find(Key(D::kTargetPosition, 0)),
+                      Find(Key(D::kTargetVelocity, 0)), Find(Key(D::kStatusWord, 0)),  Find(Key(D::kModesShown, 0)),
+                      Find(Key(D::kActualPosition, 0)), Find(Key(D::kActualVelocity, 0))};
+}
+
+std::int64_t CNxEcatSlave::Signed(int object, int bits) const
+{
+    const std::uint64_t v = object >= 0 ? m_values[std::size_t(object)] : 0;
     const std::uint64_t sign = std::uint64_t(1) << (bits - 1);
     const std::uint64_t low = EcatLowBits(v, bits);
     return std::int64_t(low ^ sign) - std::int64_t(sign);
@@ -133,30 +164,37 @@ std::int64_t CNxEcatSlave::Signed(std::uint16_t index, int bits) const
 void CNxEcatSlave::Cycle(std::uint32_t us)
 {
     for (const Entry& e : m_outputs)
-        if (e.index)
-            m_objects[Key(e.index, e.subIndex)] = GetBits(m_outputImage, e.bitOffset, std::min(e.bitLen, kMaxObjectBits));
+        if (e.object >= 0)
+            m_values[std::size_t(e.object)] = GetBits(m_outputImage, e.bitOffset, std::min(e.bitLen, kMaxObjectBits));
     if (m_drive) {
         using D = CNxEcatDrive;
-        const int mode = int(Signed(D::kModes, 8));
-        m_drive->Cycle(std::uint16_t(ReadObject(D::kControlWord, 0).value_or(0)), mode,
-                       std::int32_t(Signed(D::kTargetPosition, 32)), std::int32_t(Signed(D::kTargetVelocity, 32)), us);
-        WriteObject(D::kStatusWord, 0, D::StatusWord(m_drive->GetState()));
-        WriteObject(D::kModesShown, 0, std::uint8_t(mode));
-        WriteObject(D::kActualPosition, 0, std::uint32_t(m_drive->Position()));
-        WriteObject(D::kActualVelocity, 0, std::uint32_t(m_drive->Velocity()));
+        const DriveObjects& o = m_driveObjects;
+        const int mode = int(Signed(o.mode, 8));
+        const std::uint64_t control = o.control >= 0 ? m_values[std::size_t(o.control)] : 0;
+        m_drive->Cycle(std::uint16_t(control), mode, std::int32_t(Signed(o.target, 32)), std::int32_t(Signed(o.velocity, 32)), us);
+        // The first cycle adds to the dictionary what it lacks of these.
+        const auto put = [this](const int& object, std::uint16_t index, std::uint64_t value) {
+            if (object >= 0)
+                m_values[std::size_t(object)] = value;
+            else
+                WriteObject(index, 0, value);
+        };
+        put(o.status, D::kStatusWord, D::StatusWord(m_drive->GetState()));
+        put(o.modeShown, D::kModesShown, std::uint8_t(mode));
+        put(o.position, D::kActualPosition, std::uint32_t(m_drive->Position()));
+        put(o.actualVelocity, D::kActualVelocity, std::uint32_t(m_drive->Velocity()));
     }
     for (const Entry& e : m_inputs)
-        if (e.index)
-            SetBits(m_inputImage, e.bitOffset, std::min(e.bitLen, kMaxObjectBits),
-                    ReadObject(e.index, e.subIndex).value_or(0));
+        if (e.object >= 0)
+            SetBits(m_inputImage, e.bitOffset, std::min(e.bitLen, kMaxObjectBits), m_values[std::size_t(e.object)]);
 }
 
 std::optional<std::uint64_t> CNxEcatSlave::ReadObject(std::uint16_t index, std::uint8_t subIndex) const
 {
-    const auto it = m_objects.find(Key(index, subIndex));
-    if (it == m_objects.end())
+    const int at = Find(Key(index, subIndex));
+    if (at < 0)
         return std::nullopt;
-    return it->second;
+    return m_values[std::size_t(at)];
 }
 
 void CNxEcatSlave::SetOutput(std::uint16_t index, std::uint8_t subIndex, std::uint64_t value)
@@ -173,27 +211,57 @@ void CNxEcatSlave::SetOutput(std::uint16_t index, std::uint8_t subIndex, std::ui
 
 void CNxEcatSlave::WriteObject(std::uint16_t index, std::uint8_t subIndex, std::uint64_t value)
 {
-    m_objects[Key(index, subIndex)] = value;
+    const std::uint32_t key = Key(index, subIndex);
+    int at = Find(key);
+    if (at < 0)
+        at = AddObject(key);
+    m_values[std::size_t(at)] = value;
 }
 
 std::uint64_t CNxEcatSlave::GetBits(const std::vector<std::uint8_t>& image, int offset, int len)
 {
-    std::uint64_t v = 0;
-    for (int k = 0; k < std::min(len, 64); ++k) {
-        const std::size_t bit = std::size_t(offset + k);
-        if (bit / 8 < image.size() && (image[bit / 8] >> (bit % 8) & 1))
-            v |= std::uint64_t(1) << k;
+    len = std::min(len, 64);
+    if (len <= 0 || offset < 0)
+        return 0;
+    const std::size_t first = std::size_t(offset) / 8;
+    const int shift = offset % 8;
+    const std::size_t bytes = std::size_t(shift + len + 7) / 8;
+    if (first >= image.size())
+        return 0;
+    const std::size_t have = std::min(bytes, image.size() - first);
+    if (shift == 0 && len % 8 == 0 && have == bytes) {
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < bytes; ++i)
+            v |= std::uint64_t(image[first + i]) << (8 * i);
+        return v;
     }
-    return v;
+    // Up to nine bytes hold the bits; what lies beyond the image reads as 0.
+    unsigned __int128 bits = 0;
+    for (std::size_t i = 0; i < have; ++i)
+        bits |= static_cast<unsigned __int128>(image[first + i]) << (8 * i);
+    return EcatLowBits(std::uint64_t(bits >> shift), len);
 }
 
 void CNxEcatSlave::SetBits(std::vector<std::uint8_t>& image, int offset, int len, std::uint64_t value)
 {
-    for (int k = 0; k < std::min(len, 64); ++k) {
-        const std::size_t bit = std::size_t(offset + k);
-        if (bit / 8 >= image.size())
-            return;
-        const auto mask = std::uint8_t(1u << (bit % 8));
-        image[bit / 8] = (value >> k & 1) ? std::uint8_t(image[bit / 8] | mask) : std::uint8_t(image[bit / 8] & ~mask);
+    len = std::min(len, 64);
+    if (len <= 0 || offset < 0)
+        return;
+    const std::size_t first = std::size_t(offset) / 8;
+    const int shift = offset % 8;
+    const std::size_t bytes = std::size_t(shift + len + 7) / 8;
+    if (first >= image.size())
+        return;
+    const std::size_t have = std::min(bytes, image.size() - first);
+    if (shift == 0 && len % 8 == 0) {
+        for (std::size_t i = 0; i < have; ++i)
+            image[first + i] = std::uint8_t(value >> (8 * i));
+        return;
+    }
+    const unsigned __int128 mask = static_cast<unsigned __int128>(EcatLowBits(~std::uint64_t(0), len)) << shift;
+    const unsigned __int128 bits = static_cast<unsigned __int128>(EcatLowBits(value, len)) << shift;
+    for (std::size_t i = 0; i < have; ++i) {
+        const auto m = std::uint8_t(mask >> (8 * i));
+        image[first + i] = std::uint8_t((image[first + i] & ~m) | (std::uint8_t(bits >> (8 * i)) & m));
     }
 }

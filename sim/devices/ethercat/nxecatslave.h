@@ -7,7 +7,6 @@
 // WriteObject.
 #include "extlib/fieldbus/ethercatcfg.h"
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -57,6 +56,7 @@ public:
         int bitOffset = 0;
         std::uint16_t mapType = emMapNone;
         std::uint16_t mapNo = 0;
+        int object = -1;  // where the dictionary keeps the entry's object; -1 for a gap
     };
 
     // The slave as configured: its images laid out from the assigned PDOs (outputs, then
@@ -87,16 +87,30 @@ public:
     CNxEcatDrive* Drive() { return m_drive ? &*m_drive : nullptr; }
     const CNxEcatDrive* Drive() const { return m_drive ? &*m_drive : nullptr; }
 
-    // The bits [offset, offset + len) of an image, len at most 64 (0 beyond its end).
+    // The bits [offset, offset + len) of an image, len at most 64 (0 beyond its end); whole bytes
+    // are copied as bytes.
     static std::uint64_t GetBits(const std::vector<std::uint8_t>& image, int offset, int len);
+    // Writes the low len bits of value there (up to the image's end).
     static void SetBits(std::vector<std::uint8_t>& image, int offset, int len, std::uint64_t value);
 
 private:
     static std::uint32_t Key(std::uint16_t index, std::uint8_t subIndex) { return (std::uint32_t(index) << 8) | subIndex; }
-    std::int64_t Signed(std::uint16_t index, int bits) const;
+    // Where the dictionary keeps an object; -1 when it has none. AddObject makes its place.
+    int Find(std::uint32_t key) const;
+    int AddObject(std::uint32_t key);
+    std::int64_t Signed(int object, int bits) const;
+    void FindDriveObjects();
 
     std::vector<Entry> m_outputs, m_inputs;
     std::vector<std::uint8_t> m_outputImage, m_inputImage;
-    std::map<std::uint32_t, std::uint64_t> m_objects;
+    // The dictionary: the values in places that never move (a cycle reaches an entry's object by
+    // its place), and the keys in order with their places.
+    std::vector<std::uint64_t> m_values;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_keys;
     std::optional<CNxEcatDrive> m_drive;
+    // The drive profile's objects a cycle reads (-1: not in the dictionary) and writes.
+    struct DriveObjects {
+        int control = -1, mode = -1, target = -1, velocity = -1;
+        int status = -1, modeShown = -1, position = -1, actualVelocity = -1;
+    } m_driveObjects;
 };

@@ -1,6 +1,8 @@
 #include "sim/devices/ethercat/nxethercat.h"
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include "extlib/gorlen/sysblockinfo.h"
 #include "sim/controller/nxcontroller.h"
 #include "sim/state/nxstatefile.h"
@@ -25,36 +27,6 @@ CElemAddr::Area EcatArea(std::uint16_t type)
 }
 
 bool EcatWordArea(CElemAddr::Area area) { return area == CElemAddr::D || area == CElemAddr::R || area == CElemAddr::W; }
-
-// Registers take 16 bits each (the last one what is left), bit elements one bit each.
-void EcatElemToImage(const CNxMemory& mem, const CNxEcatSlave::Entry& e, std::vector<std::uint8_t>& image)
-{
-    const CElemAddr::Area area = EcatArea(e.mapType);
-    if (area == CElemAddr::None)
-        return;
-    const int step = EcatWordArea(area) ? 16 : 1;
-    for (int k = 0; k * step < e.bitLen; ++k) {
-        const int len = std::min(step, e.bitLen - k * step);
-        const std::uint64_t v = step == 16 ? mem.GetWord(area, e.mapNo + k) : mem.GetBit(area, e.mapNo + k);
-        CNxEcatSlave::SetBits(image, e.bitOffset + k * step, len, v);
-    }
-}
-
-void EcatImageToElem(const std::vector<std::uint8_t>& image, const CNxEcatSlave::Entry& e, CNxMemory& mem)
-{
-    const CElemAddr::Area area = EcatArea(e.mapType);
-    if (area == CElemAddr::None)
-        return;
-    const int step = EcatWordArea(area) ? 16 : 1;
-    for (int k = 0; k * step < e.bitLen; ++k) {
-        const int len = std::min(step, e.bitLen - k * step);
-        const std::uint64_t v = CNxEcatSlave::GetBits(image, e.bitOffset + k * step, len);
-        if (step == 16)
-            mem.SetWord(area, e.mapNo + k, std::uint16_t(v));
-        else
-            mem.SetBit(area, e.mapNo + k, v != 0);
-    }
-}
 
 QString EcatSlaveList(const std::set<int>& slaves)
 {
@@ -128,6 +100,7 @@ std::uint16_t CNxEtherCAT::Check(const NxDownload& download, QString* why) const
 void CNxEtherCAT::Configure(const NxDownload& download)
 {
     m_slaves.clear();
+    m_copies.clear();
     m_names.clear();
     m_enabled = false;
     m_axes.fill(AxisLink());
@@ -155,8 +128,12 @@ void CNxEtherCAT::Configure(const NxDownload& download)
             l.objects[size_t(k)] = refs[k] != -1 ? std::uint32_t(refs[k]) >> 8 : (std::uint32_t(profile[k] + offset) & 0xFFFF) << 8;
     }
     for (const tagEtherCATSlave& s : master.m_arrSlave) {
-        m_slaves.emplace_back().Configure(s);
+        CNxEcatSlave& slave = m_slaves.emplace_back();
+        slave.Configure(s);
         m_names.push_back(s.m_strName);
+        SlaveCopies& copies = m_copies.emplace_back();
+        AddCopies(slave.Outputs(), copies.outputs);
+        AddCopies(slave.Inputs(), copies.inputs);
     }
     // The bus starts without a slave that is off it.
     for (int n : m_unplugged)
@@ -167,6 +144,82 @@ void CNxEtherCAT::Configure(const NxDownload& download)
 }
 
 void CNxEtherCAT::RaiseBusFault() { m_controller.AddFault(kBusFault, -1); }
+
+void CNxEtherCAT::SetUnplugged(std::set<int> slaves)
+{
+    m_unplugged = std::move(slaves);
+    m_unpluggedBits = 0;
+    for (int n : m_unplugged)
+        if (n >= 0 && n < 64)
+            m_unpluggedBits |= std::uint64_t(1) << n;
+}
+
+// Registers take 16 bits each (the last one what is left), bit elements one bit each; pieces
+// that continue the one before them in the elements and in the image join it.
+void CNxEtherCAT::AddCopies(const std::vector<CNxEcatSlave::Entry>& entries, std::vector<Copy>& out)
+{
+    for (const CNxEcatSlave::Entry& e : entries) {
+        const CElemAddr::Area area = EcatArea(e.mapType);
+        if (area == CElemAddr::None)
+            continue;
+        const bool word = EcatWordArea(area);
+        const int step = word ? 16 : 1;
+        for (int k = 0; k * step < e.bitLen; ++k) {
+            const Copy c{area, word, e.mapNo + k, 1, e.bitOffset + k * step, std::min(step, e.bitLen - k * step)};
+            const bool joins = !out.empty() && [&] {
+                const Copy& p = out.back();
+                const bool run = !word || (c.bitLen == 16 && c.bitOffset % 8 == 0 && p.bitLen == 16 && p.bitOffset % 8 == 0);
+                return run && p.area == c.area && p.word == word && p.elem + p.count == c.elem &&
+                       p.bitOffset + p.count * step == c.bitOffset;
+            }();
+            if (joins)
+                ++out.back().count;
+            else
+                out.push_back(c);
+        }
+    }
+}
+
+namespace {
+// A run of whole-byte registers inside both the area and the image, which hold them alike.
+bool EcatBytesRun(const std::vector<std::uint16_t>& words, std::size_t imageBytes, int elem, int count, int bitOffset, int bitLen)
+{
+    return std::endian::native == std::endian::little && bitLen == 16 && bitOffset % 8 == 0 && elem >= 0 &&
+           std::size_t(elem) + std::size_t(count) <= words.size() && std::size_t(bitOffset / 8) + 2 * std::size_t(count) <= imageBytes;
+}
+}  // namespace
+
+void CNxEtherCAT::ElemsToImage(const CNxMemory& mem, const std::vector<Copy>& copies, std::vector<std::uint8_t>& image)
+{
+    for (const Copy& c : copies) {
+        if (c.word && EcatBytesRun(mem.words[c.area], image.size(), c.elem, c.count, c.bitOffset, c.bitLen)) {
+            std::memcpy(image.data() + c.bitOffset / 8, mem.words[c.area].data() + c.elem, 2 * std::size_t(c.count));
+            continue;
+        }
+        for (int k = 0; k < c.count; ++k) {
+            if (c.word)
+                CNxEcatSlave::SetBits(image, c.bitOffset + 16 * k, c.bitLen, mem.GetWord(c.area, c.elem + k));
+            else
+                CNxEcatSlave::SetBits(image, c.bitOffset + k, 1, mem.GetBit(c.area, c.elem + k));
+        }
+    }
+}
+
+void CNxEtherCAT::ImageToElems(const std::vector<std::uint8_t>& image, const std::vector<Copy>& copies, CNxMemory& mem)
+{
+    for (const Copy& c : copies) {
+        if (c.word && EcatBytesRun(mem.words[c.area], image.size(), c.elem, c.count, c.bitOffset, c.bitLen)) {
+            std::memcpy(mem.words[c.area].data() + c.elem, image.data() + c.bitOffset / 8, 2 * std::size_t(c.count));
+            continue;
+        }
+        for (int k = 0; k < c.count; ++k) {
+            if (c.word)
+                mem.SetWord(c.area, c.elem + k, std::uint16_t(CNxEcatSlave::GetBits(image, c.bitOffset + 16 * k, c.bitLen)));
+            else
+                mem.SetBit(c.area, c.elem + k, CNxEcatSlave::GetBits(image, c.bitOffset + k, 1) != 0);
+        }
+    }
+}
 
 int CNxEtherCAT::PulseChannel(int axisNo) const
 {
@@ -209,7 +262,10 @@ bool CNxEtherCAT::Unplug(int n)
 {
     if (n < 0 || n >= tagEtherCATMaster::nMaxSlaves)
         return false;
-    if (m_unplugged.insert(n).second && n < SlaveCount() && Running())
+    std::set<int> slaves = m_unplugged;
+    const bool added = slaves.insert(n).second;
+    SetUnplugged(std::move(slaves));
+    if (added && n < SlaveCount() && Running())
         RaiseBusFault();
     m_controller.MarkDirty();
     return true;
@@ -219,7 +275,9 @@ bool CNxEtherCAT::Plug(int n)
 {
     if (n < 0 || n >= tagEtherCATMaster::nMaxSlaves)
         return false;
-    m_unplugged.erase(n);
+    std::set<int> slaves = m_unplugged;
+    slaves.erase(n);
+    SetUnplugged(std::move(slaves));
     m_controller.MarkDirty();
     return true;
 }
@@ -231,9 +289,7 @@ void CNxEtherCAT::BeforeScan(NxDeviceScan& scan)
     for (int n = 0; n < SlaveCount(); ++n) {
         if (!Plugged(n))
             continue;
-        const CNxEcatSlave& slave = m_slaves[std::size_t(n)];
-        for (const CNxEcatSlave::Entry& e : slave.Inputs())
-            EcatImageToElem(slave.InputImage(), e, scan.memory);
+        ImageToElems(m_slaves[std::size_t(n)].InputImage(), m_copies[std::size_t(n)].inputs, scan.memory);
     }
 }
 
@@ -245,8 +301,7 @@ void CNxEtherCAT::AfterScan(NxDeviceScan& scan)
         if (!Plugged(n))
             continue;
         CNxEcatSlave& slave = m_slaves[std::size_t(n)];
-        for (const CNxEcatSlave::Entry& e : slave.Outputs())
-            EcatElemToImage(scan.memory, e, slave.OutputImage());
+        ElemsToImage(scan.memory, m_copies[std::size_t(n)].outputs, slave.OutputImage());
         slave.Cycle(scan.elapsedUs);
     }
 }
@@ -268,7 +323,7 @@ int CNxEtherCAT::Prepare(NxDeviceSetUp& setUp)
         setUp.say(QStringLiteral("bad --ethercat-unplugged value: slave numbers 0-63, separated by commas"));
         return 2;
     }
-    m_unplugged = std::move(slaves);
+    SetUnplugged(std::move(slaves));
     return 0;
 }
 
@@ -349,7 +404,7 @@ void CNxEtherCAT::RestoreState(const NxStoredState& state)
     std::set<int> slaves;
     // A part that is not a list of slaves leaves every slave on the bus.
     if (it != state.devices.end() && it->second.size() <= kEcatStateCap && ParseSlaves(QString::fromLatin1(it->second), slaves))
-        m_unplugged = std::move(slaves);
+        SetUnplugged(std::move(slaves));
     else
-        m_unplugged.clear();
+        SetUnplugged({});
 }

@@ -34,7 +34,7 @@ public:
     bool Running() const { return m_enabled && !m_slaves.empty(); }
     int SlaveCount() const { return int(m_slaves.size()); }
     CNxEcatSlave* Slave(int n) { return n >= 0 && n < SlaveCount() ? &m_slaves[std::size_t(n)] : nullptr; }
-    bool Plugged(int n) const { return !m_unplugged.contains(n); }
+    bool Plugged(int n) const { return n < 0 || n >= 64 || !(m_unpluggedBits >> n & 1); }
     // Takes slave n (0-63) off the bus or puts it back; false for another number. Taking a
     // configured slave of a running bus off raises kBusFault.
     bool Unplug(int n);
@@ -65,12 +65,33 @@ private:
     // "0,2": the slave numbers of a list; false for anything else.
     static bool ParseSlaves(const QString& text, std::set<int>& out);
     void RaiseBusFault();
+    void SetUnplugged(std::set<int> slaves);
+
+    // One piece of a slave's exchange with the elements, laid out when the bus is configured:
+    // `count` consecutive registers of 16 bits that start on a whole byte (copied as bytes), one
+    // register of fewer bits or off the byte grid, or `count` consecutive bit elements.
+    struct Copy {
+        int area = 0;
+        bool word = false;
+        int elem = 0;
+        int count = 1;
+        int bitOffset = 0;
+        int bitLen = 0;  // of one register
+    };
+    struct SlaveCopies {
+        std::vector<Copy> outputs, inputs;
+    };
+    static void AddCopies(const std::vector<CNxEcatSlave::Entry>& entries, std::vector<Copy>& out);
+    static void ElemsToImage(const CNxMemory& mem, const std::vector<Copy>& copies, std::vector<std::uint8_t>& image);
+    static void ImageToElems(const std::vector<std::uint8_t>& image, const std::vector<Copy>& copies, CNxMemory& mem);
 
     CNxController& m_controller;
     bool m_enabled = false;
     std::vector<CNxEcatSlave> m_slaves;
+    std::vector<SlaveCopies> m_copies;
     std::vector<QString> m_names;
     std::set<int> m_unplugged;
+    std::uint64_t m_unpluggedBits = 0;  // the same, for the exchange of every scan
     // The motion axes of the configuration: pulses per Unit, and for a bus servo axis its slave
     // and the objects its references name (the drive profile's own where one is unbound).
     struct AxisLink {
