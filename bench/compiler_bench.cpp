@@ -1,7 +1,9 @@
 // Compiling at the size of the largest programs: one program of 64 000 steps (the capacity of
 // NX40) written in IL, the same program drawn as a ladder (converted to IL, then compiled; the
-// counter "ratio" is its time over the IL program's), and a project of 500 programs read from
-// their files (IL and ladder), checked, encoded and written into its release folder.
+// counter "ratio" is its time over the IL program's; cpu_ms_il and cpu_ms_ladder are the
+// processor times of the two), and a project of 500 programs read from their files (IL and
+// ladder), checked, encoded and written into its release folder. Goals: 64 000 IL steps under
+// 40 ms, as ladder under 100 ms, whatever Qt's hash seed (compare a run with QT_HASH_SEED=0).
 #include "extlib/compiler/cmpproject.h"
 #include "extlib/compiler/cmpsource.h"
 #include "extlib/compiler/compiler.h"
@@ -16,8 +18,16 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 namespace {
+
+double ThreadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
 
 struct Queryers {
     IHardwareQueryer* hw = nullptr;
@@ -120,7 +130,7 @@ void BM_Compile64000StepsLadder(benchmark::State& state)
     tagCmpProgram drawn = main;
     drawn.source = 1;
     drawn.path = QStringLiteral("/bench/MAIN.ld");
-    double il = 0, ld = 0;
+    double il = 0, ld = 0, ilCpu = 0, ldCpu = 0;
     QElapsedTimer t;
     for (auto _ : state) {
         tagCmpInput in;
@@ -128,8 +138,11 @@ void BM_Compile64000StepsLadder(benchmark::State& state)
         in.programs << main;
         tagCmpOutput out;
         t.start();
+        const double c0 = ThreadCpuNs();
         CProjectCompiler(model).CompileProject(in, out);
         il += double(t.nsecsElapsed());
+        const double c1 = ThreadCpuNs();
+        ilCpu += c1 - c0;
         t.start();
         drawn.lines.clear();
         if (!CLadderConverter(model).ToIL(ladder, drawn, drawn.lines, messages)) {
@@ -142,6 +155,7 @@ void BM_Compile64000StepsLadder(benchmark::State& state)
         tagCmpOutput lout;
         CProjectCompiler(model).CompileProject(lin, lout);
         ld += double(t.nsecsElapsed());
+        ldCpu += ThreadCpuNs() - c1;
         if (lout.files.isEmpty() || lout.steps < 63900)
             state.SkipWithError("compile failed");
     }
@@ -149,6 +163,9 @@ void BM_Compile64000StepsLadder(benchmark::State& state)
     state.counters["ms_il"] = il / n / 1e6;
     state.counters["ms_ladder"] = ld / n / 1e6;
     state.counters["ratio"] = il > 0 ? ld / il : 0;
+    // The same in processor time, which a loaded machine inflates less.
+    state.counters["cpu_ms_il"] = ilCpu / n / 1e6;
+    state.counters["cpu_ms_ladder"] = ldCpu / n / 1e6;
 }
 BENCHMARK(BM_Compile64000StepsLadder)->Unit(benchmark::kMillisecond);
 

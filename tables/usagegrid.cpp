@@ -5,11 +5,10 @@
 #include "extlib/queryer/queryer.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/core/texthash.h"
 #include "platform/widgets/flexgridmodel.h"
 #include "tables/crossrefgrid.h"
 #include "tables/tableenv.h"
-#include <QHash>
-#include <QSet>
 
 namespace {
 constexpr UINT kUsageMark = 62840;
@@ -22,21 +21,17 @@ constexpr int kUsageColWidth = 1000;
 // variable table has no element for it.
 struct CUsageSymbols {
     const CGVTList* gvt = nullptr;
-    QHash<QString, std::pair<QString, qint64>> cache;
+    CTextMap<std::pair<QString, qint64>> cache;
     bool Lookup(const QString& symbol, QString& reg, qint64& number)
     {
-        auto it = cache.constFind(symbol);
-        if (it == cache.constEnd()) {
-            std::pair<QString, qint64> v{QString(), -1};
-            if (gvt) {
-                const CSymbolNameParser p(gvt->FindAddressByName(symbol));
-                if (p.GetSymType() == emSymElem)
-                    v = {p.GetRegName(), g_ParseElemNumber(p.GetRegName(), p.GetNumber())};
-            }
-            it = cache.insert(symbol, v);
+        const auto [v, added] = cache.TryEmplace(symbol, QString(), -1);
+        if (added && gvt) {
+            const CSymbolNameParser p(gvt->FindAddressByName(symbol));
+            if (p.GetSymType() == emSymElem)
+                *v = {p.GetRegName(), g_ParseElemNumber(p.GetRegName(), p.GetNumber())};
         }
-        reg = it->first;
-        number = it->second;
+        reg = v->first;
+        number = v->second;
         return number >= 0;
     }
 };
@@ -188,7 +183,8 @@ void CUsageGrid::ShowCellRefs()
     const qint64 number = g_ParseElemNumber(parsed.GetRegName(), parsed.GetNumber());
     // Every name the element goes by: itself, its indexed and bit forms, the symbols over it.
     QStringList names{elem};
-    QSet<QString> seen{elem};
+    CTextIndex seen;
+    seen.Intern(elem);
     bool matched = false;
     CUsageSymbols symbols{m_env.GlobalVars(), {}};
     for (const tagCrossRefElem& rec : data->GetDistinctElems()) {
@@ -204,10 +200,10 @@ void CUsageGrid::ShowCellRefs()
         if (!covers)
             continue;
         matched = true;
-        if (!seen.contains(rec.strName)) {
+        bool added = false;
+        seen.Intern(rec.strName, &added);
+        if (added)
             names << rec.strName;
-            seen.insert(rec.strName);
-        }
     }
     // Nothing of the element (the data changed since the fill): the table keeps what it shows.
     if (matched)

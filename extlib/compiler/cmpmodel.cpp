@@ -1,4 +1,5 @@
 #include "extlib/compiler/cmpmodel.h"
+#include <algorithm>
 
 namespace {
 const char* const kLetters[] = {"X", "Y", "M", "S", "T", "C", "D", "SM", "SD", "LM", "V", "Z", "R", "W"};
@@ -46,10 +47,11 @@ void g_BlockPins(const tagInsDesc& desc, int given, QList<unsigned>& pins, QStri
 void CModelTables::Attach(IInstructionQueryer* instructions, IHardwareQueryer* hardware)
 {
     QMutexLocker lock(&m_lock);
+    m_complete = false;
     m_ins = instructions;
     m_hw = hardware;
-    m_descs.clear();
-    m_ranges.clear();
+    m_descs.Clear();
+    m_ranges.Clear();
     lock.unlock();
     LoadHardware(hardware);
 }
@@ -69,6 +71,7 @@ void CModelTables::Load(IInstructionQueryer* instructions, IHardwareQueryer* har
     QMutexLocker lock(&m_lock);
     m_ins = nullptr;
     m_hw = nullptr;
+    m_complete = true;
 }
 
 void CModelTables::LoadHardware(IHardwareQueryer* hw)
@@ -131,35 +134,58 @@ std::unique_ptr<tagInsDesc> CModelTables::Describe(const QString& descName) cons
     return d;
 }
 
+namespace {
+// True when g_QueryerDescriptionForm would give the word back as it is.
+bool IsDescriptionForm(const QString& word)
+{
+    if (word.isEmpty() || word.front().isSpace() || word.back().isSpace())
+        return false;
+    return std::none_of(word.begin(), word.end(),
+                        [](QChar c) { return c == u'=' || c == u'<' || c == u'>' || (c.unicode() >= 0x80 || c.isLower()); });
+}
+}  // namespace
+
 const tagInsDesc* CModelTables::Find(const QString& word) const
 {
+    if (m_complete) {
+        // A word already in its description form (as the checks pass them) is looked up as it
+        // stands, without making the form.
+        const auto* d = IsDescriptionForm(word) ? m_descs.Find(word) : m_descs.Find(g_QueryerDescriptionForm(word));
+        return d ? d->get() : nullptr;
+    }
     const QString key = g_QueryerDescriptionForm(word);
     QMutexLocker lock(&m_lock);
-    auto it = m_descs.constFind(key);
-    if (it != m_descs.constEnd())
-        return it.value().get();
+    if (const auto* known = m_descs.Find(key))
+        return known->get();
     if (!m_ins)
         return nullptr;
     std::shared_ptr<tagInsDesc> d(Describe(key).release());
-    m_descs.insert(key, d);
+    m_descs[key] = d;
     if (d && d->info.strDescName != key)
-        m_descs.insert(d->info.strDescName, d);
+        m_descs[d->info.strDescName] = d;
     return d.get();
 }
 
 bool CModelTables::Range(const QString& letters, tagElemRange& range) const
 {
+    if (m_complete) {
+        const tagElemRange* r = m_ranges.Find(letters);
+        if (!r)
+            return false;
+        range = *r;
+        return range.last >= range.first;
+    }
     QMutexLocker lock(&m_lock);
-    auto it = m_ranges.constFind(letters);
-    if (it == m_ranges.constEnd()) {
+    const tagElemRange* known = m_ranges.Find(letters);
+    if (!known) {
         if (!m_hw)
             return false;
         tagElemRange r;
         if (!m_hw->GetElemRange(letters, 8, r.first, r.last, r.base))
             r = tagElemRange{0, -1, 10};
-        it = m_ranges.insert(letters, r);
+        known = m_ranges.TryEmplace(letters, r).first;
     }
-    range = it.value();
+    range = *known;
     return range.last >= range.first;
 }
 

@@ -4,9 +4,11 @@
 // the editors fill it lazily from the queryers; a compile takes a complete copy on the thread
 // that starts it, so that its worker never touches the queryers.
 #include "extlib/queryer/queryer.h"
+#include "platform/core/texthash.h"
 #include <QHash>
 #include <QMutex>
 #include <QString>
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -69,8 +71,10 @@ private:
     IInstructionQueryer* m_ins = nullptr;
     IHardwareQueryer* m_hw = nullptr;
     mutable QMutex m_lock;
-    mutable QHash<QString, std::shared_ptr<tagInsDesc>> m_descs;  // by description form; null: none
-    mutable QHash<QString, tagElemRange> m_ranges;                // by letters; last < first: none
+    // Loaded whole: nothing is added any more, so lookups need no lock.
+    std::atomic<bool> m_complete{false};
+    mutable CTextMap<std::shared_ptr<tagInsDesc>> m_descs;  // by description form; null: none
+    mutable CTextMap<tagElemRange> m_ranges;                // by letters; last < first: none
     QHash<QString, int> m_limits;
     tagDataBlockInfo m_memory;
     int m_maxSub = 64;

@@ -56,22 +56,22 @@ CGlobalTable::CGlobalTable(const QVector<tagUGlobal>& items) : m_items(items)
 {
     for (int i = 0; i < items.size(); ++i) {
         if (!items[i].symbol.isEmpty())
-            m_bySymbol.insert(items[i].symbol.toUpper(), i);
-        if (!items[i].address.isEmpty() && !m_byAddress.contains(items[i].address.toUpper()))
-            m_byAddress.insert(items[i].address.toUpper(), i);
+            m_bySymbol[items[i].symbol.toUpper()] = i;  // the last of a name counts
+        if (!items[i].address.isEmpty())
+            m_byAddress.TryEmplace(items[i].address.toUpper(), i);  // the first of an address
     }
 }
 
 const tagUGlobal* CGlobalTable::BySymbol(const QString& symbol) const
 {
-    auto it = m_bySymbol.constFind(symbol.toUpper());
-    return it == m_bySymbol.constEnd() ? nullptr : &m_items[it.value()];
+    const int* i = m_bySymbol.Find(symbol.toUpper());
+    return i ? &m_items[*i] : nullptr;
 }
 
 QString CGlobalTable::SymbolOf(const QString& address) const
 {
-    auto it = m_byAddress.constFind(address.toUpper());
-    return it == m_byAddress.constEnd() ? QString() : m_items[it.value()].symbol;
+    const int* i = m_byAddress.Find(address.toUpper());
+    return i ? m_items[*i].symbol : QString();
 }
 
 void g_AddMessage(QVector<tagCmpMessage>& messages, const tagCmpProgram& program, const tagCmpPlace& place,
@@ -96,22 +96,46 @@ void g_AddMessage(QVector<tagCmpMessage>& messages, const tagCmpProgram& program
     messages << m;
 }
 
+namespace {
+// The names with a role of their own: the free instructions (any case), the block and branch
+// instructions (as written).
+const CTextMap<CProgramCompiler::EnumRole>& NamedRoles()
+{
+    static const CTextMap<CProgramCompiler::EnumRole> roles = [] {
+        CTextMap<CProgramCompiler::EnumRole> r;
+        for (const char16_t* free : {u"LBL", u"FOR", u"NEXT", u"MCR", u"STL", u"RET", u"SRET", u"IRET", u"FEND", u"END", u"EI",
+                                     u"DI", u"NOP"})
+            r[QStringView(free)] = CProgramCompiler::emFree;
+        for (const char16_t* block : {u"ANB", u"ORB"})
+            r[QStringView(block)] = CProgramCompiler::emBlock;
+        for (const char16_t* branch : {u"MPS", u"MRD", u"MPP"})
+            r[QStringView(branch)] = CProgramCompiler::emBranch;
+        return r;
+    }();
+    return roles;
+}
+
+bool HasLowerCase(const QString& name)
+{
+    return std::any_of(name.begin(), name.end(), [](QChar c) { return c.isLower(); });
+}
+}  // namespace
+
 bool g_IsFreeInstruction(const QString& name)
 {
-    static const QSet<QString> names{"LBL", "FOR", "NEXT", "MCR", "STL", "RET", "SRET",
-                                     "IRET", "FEND", "END", "EI", "DI", "NOP"};
-    return names.contains(name.toUpper());
+    const CProgramCompiler::EnumRole* role = NamedRoles().Find(name);
+    if (!role && HasLowerCase(name))
+        role = NamedRoles().Find(name.toUpper());
+    return role && *role == CProgramCompiler::emFree;
 }
 
 CProgramCompiler::EnumRole CProgramCompiler::RoleOf(const tagInsDesc& desc)
 {
     const QString& name = desc.info.strDescName;
+    if (const EnumRole* role = NamedRoles().Find(name))
+        return *role;
     if (g_IsFreeInstruction(name))
         return emFree;
-    if (name == QLatin1String("ANB") || name == QLatin1String("ORB"))
-        return emBlock;
-    if (name == QLatin1String("MPS") || name == QLatin1String("MRD") || name == QLatin1String("MPP"))
-        return emBranch;
     switch (desc.info.nElemType) {
     case 0:
     case 1:

@@ -5,6 +5,7 @@
 #include "extlib/compiler/cmpproject.h"
 #include "extlib/compiler/compiler.h"
 #include "extlib/compiler/illine.h"
+#include "platform/core/texthash.h"
 
 // The global variables of a project as the checks look them up.
 class CGlobalTable {
@@ -15,8 +16,8 @@ public:
 
 private:
     const QVector<tagUGlobal>& m_items;
-    QHash<QString, int> m_bySymbol;   // upper-case symbol
-    QHash<QString, int> m_byAddress;  // upper-case address
+    CTextMap<int> m_bySymbol;   // upper-case symbol
+    CTextMap<int> m_byAddress;  // upper-case address
 };
 
 // Instructions that take no condition: they stand alone, outside every network.

@@ -93,13 +93,14 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
 
     // The programs by kind, in code order.
     QVector<const tagCmpProgram*> mains, subs, ints;
-    QSet<QString> names;
+    CTextIndex names;
     for (const tagCmpProgram& p : in.programs) {
-        if (names.contains(p.name.toUpper())) {
+        bool added = false;
+        names.Intern(p.name.toUpper(), &added);
+        if (!added) {
             g_AddMessage(out.messages, p, {}, QStringLiteral("E1109"), {});
             continue;
         }
-        names.insert(p.name.toUpper());
         if (p.kind == 0)
             mains << &p;
         else if (p.kind == 1)
@@ -147,10 +148,10 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
     }
 
     // Calls: the callee exists, the arguments fit its parameters.
-    QHash<QString, int> subIndex;
+    CTextMap<int> subIndex;
     for (int i = 0; i < order.size(); ++i)
         if (order[i]->kind == 1)
-            subIndex.insert(order[i]->name.toUpper(), i);
+            subIndex[order[i]->name.toUpper()] = i;
     // callee per call instruction, -1 when unresolved
     QVector<QVector<int>> callees(order.size());
     for (int i = 0; i < order.size(); ++i) {
@@ -162,7 +163,8 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
             if ((n != QLatin1String("CALL") && n != QLatin1String("CALLP")) || ins.ops.isEmpty())
                 continue;
             const tagCmpLine& line = order[i]->lines[c.lineOf[k]];
-            const int callee = subIndex.value(ins.ops[0].text.toUpper(), -1);
+            const int* found = subIndex.Find(ins.ops[0].text.toUpper());
+            const int callee = found ? *found : -1;
             if (callee < 0) {
                 g_AddMessage(out.messages, *order[i], line.place, QStringLiteral("E0019"), ins.ops[0].text);
                 continue;

@@ -3,6 +3,7 @@
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/lddata.h"
 #include "platform/core/strings.h"
+#include "platform/core/texthash.h"
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,18 +16,33 @@ enum KindBit {
     kF = 19, kH = 20, kDxy = 21, kR = 22, kStr = 23, kW = 24
 };
 
+CTextMap<int> KindBits(std::initializer_list<std::pair<const char16_t*, int>> bits)
+{
+    CTextMap<int> map;
+    for (const auto& [letters, bit] : bits)
+        map[QStringView(letters)] = bit;
+    return map;
+}
+
+int KindBitOf(const CTextMap<int>& bits, QStringView letters)
+{
+    const int* bit = bits.Find(letters);
+    return bit ? *bit : -1;
+}
+
 int ElementBit(QStringView letters)
 {
-    static const QHash<QString, int> bits{{"D", kD}, {"SD", kSD}, {"C", kC},   {"T", kT},   {"V", kV},
-                                          {"Z", kZ}, {"X", kX},   {"Y", kY},   {"M", kM},   {"S", kS},
-                                          {"LM", kLM}, {"SM", kSM}, {"R", kR}, {"W", kW}};
-    return bits.value(letters.toString(), -1);
+    static const CTextMap<int> bits = KindBits({{u"D", kD}, {u"SD", kSD}, {u"C", kC}, {u"T", kT}, {u"V", kV},
+                                                {u"Z", kZ}, {u"X", kX}, {u"Y", kY}, {u"M", kM}, {u"S", kS},
+                                                {u"LM", kLM}, {u"SM", kSM}, {u"R", kR}, {u"W", kW}});
+    return KindBitOf(bits, letters);
 }
 
 int BitGroupBit(QStringView letters)
 {
-    static const QHash<QString, int> bits{{"X", kKnX}, {"Y", kKnY}, {"M", kKnM}, {"S", kKnS}, {"LM", kKnLM}, {"SM", kKnSM}};
-    return bits.value(letters.toString(), -1);
+    static const CTextMap<int> bits =
+        KindBits({{u"X", kKnX}, {u"Y", kKnY}, {u"M", kKnM}, {u"S", kKnS}, {u"LM", kKnLM}, {u"SM", kKnSM}});
+    return KindBitOf(bits, letters);
 }
 
 constexpr unsigned kInt = 0x02 | 0x04, kDint = 0x08 | 0x10, kReal = 0x20, kText = 0xFFFF;
@@ -166,14 +182,21 @@ QString RefusedOperand(const QString& raw, const tagInsDesc& desc, int index)
 
 QStringList CILLineChecker::SplitLine(const QString& line, QString& comment, bool& badString)
 {
+    // A word is a run of the line: blanks and commas end it, except inside a quoted text.
     QStringList words;
-    QString cur;
+    words.reserve(6);
+    qsizetype start = -1;
     bool inString = false;
     badString = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
+    const auto endWord = [&](qsizetype end) {
+        if (start >= 0)
+            words << line.mid(start, end - start);
+        start = -1;
+    };
+    qsizetype i = 0;
+    for (; i < line.size(); ++i) {
         const QChar ch = line[i];
         if (inString) {
-            cur += ch;
             if (ch == u'"')
                 inString = false;
             continue;
@@ -183,19 +206,17 @@ QStringList CILLineChecker::SplitLine(const QString& line, QString& comment, boo
             break;
         }
         if (ch.isSpace() || ch == u',') {
-            if (!cur.isEmpty())
-                words << cur;
-            cur.clear();
+            endWord(i);
             continue;
         }
         if (ch == u'"')
             inString = true;
-        cur += ch;
+        if (start < 0)
+            start = i;
     }
     if (inString)
         badString = true;
-    if (!cur.isEmpty())
-        words << cur;
+    endWord(i);
     return words;
 }
 

@@ -44,6 +44,7 @@ int FrameWords(int varType)
 QByteArray Wrap(EnumFile file, std::uint32_t model, const QByteArray& body)
 {
     COut out;
+    out.Reserve(nHeaderSize + body.size());
     out.Raw(Magic(file));
     out.U16(nFormatVersion);
     out.U16(nHeaderSize);
@@ -116,14 +117,13 @@ QString CUCodeImage::Text(std::uint32_t offset) const
 
 std::uint32_t CUCodeImage::AddText(const QString& text)
 {
-    auto it = m_textOffsets.constFind(text);
-    if (it != m_textOffsets.constEnd())
-        return it.value();
+    if (const std::uint32_t* known = m_textOffsets.Find(text))
+        return *known;
     const std::uint32_t offset = std::uint32_t(m_strings.size());
     COut out;
     out.Text(text);
     m_strings.append(out.Bytes());
-    m_textOffsets.insert(text, offset);
+    m_textOffsets.TryEmplace(text, offset);
     return offset;
 }
 
@@ -196,6 +196,7 @@ QByteArray CUCodeImage::Encode() const
         names.Raw(n);
     }
     COut code;
+    code.Reserve(4 + 8 * qsizetype(m_instrs.size()) + 8 * qsizetype(m_operands.size()));
     code.U32(std::uint32_t(m_instrs.size()));
     for (const tagUInstr& ins : m_instrs) {
         code.U32(std::uint32_t(ins.code) | (std::uint32_t(ins.nOps) << 16));
@@ -208,6 +209,8 @@ QByteArray CUCodeImage::Encode() const
         }
     }
     COut body;
+    body.Reserve(SectionBytes(prog.Bytes().size()) + SectionBytes(names.Bytes().size()) + SectionBytes(code.Bytes().size()) +
+                 SectionBytes(m_strings.size()));
     AppendSection(body, "PROG", prog.Bytes());
     AppendSection(body, "NAME", names.Bytes());
     AppendSection(body, "CODE", code.Bytes());

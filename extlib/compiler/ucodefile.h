@@ -3,6 +3,7 @@
 // decodes it, with every count, offset and link checked, for the back-translation and the
 // controller simulator. Nothing else reads these files.
 #include "extlib/fieldbus/partcap.h"
+#include "platform/core/texthash.h"
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -114,7 +115,7 @@ public:
     int ProgramOf(std::uint32_t instr) const;
 
 private:
-    QHash<QString, std::uint32_t> m_textOffsets;
+    CTextMap<std::uint32_t> m_textOffsets;
 };
 
 struct tagULocal {

@@ -11,9 +11,19 @@ namespace ucodewire {
 class COut {
 public:
     void U8(std::uint32_t v) { m_b.append(char(v & 0xFF)); }
-    void U16(std::uint32_t v) { U8(v), U8(v >> 8); }
-    void U32(std::uint32_t v) { U16(v & 0xFFFF), U16(v >> 16); }
+    void U16(std::uint32_t v)
+    {
+        const char b[2] = {char(v & 0xFF), char((v >> 8) & 0xFF)};
+        m_b.append(b, 2);
+    }
+    void U32(std::uint32_t v)
+    {
+        const char b[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char((v >> 24) & 0xFF)};
+        m_b.append(b, 4);
+    }
     void Raw(const QByteArray& b) { m_b.append(b); }
+    // Room for n more bytes at once: a large image then grows without being copied.
+    void Reserve(qsizetype n) { m_b.reserve(m_b.size() + n); }
     void Text(const QString& s)
     {
         QByteArray u = s.toUtf8();
@@ -88,9 +98,15 @@ inline bool SetError(QString* error, const char* text)
     return false;
 }
 
+// The bytes a section of the payload's size takes.
+inline qsizetype SectionBytes(qsizetype payload)
+{
+    return 8 + (payload + 3) / 4 * 4;
+}
+
 inline void AppendSection(COut& out, const char* tag, const QByteArray& payload)
 {
-    out.Raw(QByteArray(tag, 4));
+    out.Raw(QByteArray::fromRawData(tag, 4));
     out.U32(std::uint32_t(payload.size()));
     out.Raw(payload);
     out.Pad4();

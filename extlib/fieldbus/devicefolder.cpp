@@ -1,13 +1,25 @@
 #include "extlib/fieldbus/devicefolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <algorithm>
+#include <sys/stat.h>
 
 QString g_DeviceUserFolder(const QString& sub)
 {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return data.isEmpty() ? QString() : data + QStringLiteral("/Tessaly Quillet/") + sub;
+}
+
+tagDeviceFileStamp g_DeviceFileStamp(const QString& path)
+{
+    // Without QFileInfo's times, which go through the local time zone (a look at the zone's file
+    // for every file of a library).
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 QFileInfoList g_DeviceFolderFiles(const QString& folder)

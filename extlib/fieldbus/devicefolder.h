@@ -3,6 +3,7 @@
 // one, a folder's files in the order the library lists them, and a process-wide cache of parsed
 // files that reparses a file only when its size or time changed.
 
+#include "platform/core/texthash.h"
 #include <QFileInfo>
 #include <QFileInfoList>
 #include <QMutex>
@@ -19,6 +20,13 @@ QString g_DeviceUserFolder(const QString& sub);
 // of one folder is the same; empty when the folder is empty or missing.
 QFileInfoList g_DeviceFolderFiles(const QString& folder);
 
+// A file's size and modification time by one look at it (-1: no such file).
+struct tagDeviceFileStamp {
+    qint64 size = -1;
+    qint64 mtimeNs = 0;
+};
+tagDeviceFileStamp g_DeviceFileStamp(const QString& path);
+
 // One entry per path: a changed file replaces its entry, so the cache never holds more entries
 // than there are files in the folders looked at. `variant` keeps apart parses of one file that
 // differ (the language texts are taken in).
@@ -26,8 +34,9 @@ template <class Value> class CDeviceFileCache {
 public:
     template <class Parse> Value Get(const QFileInfo& fi, int variant, Parse&& parse)
     {
-        const Key key{fi.size(), fi.lastModified().toMSecsSinceEpoch(), variant};
         const QString path = fi.absoluteFilePath();
+        const tagDeviceFileStamp stamp = g_DeviceFileStamp(path);
+        const Key key{stamp.size, stamp.mtimeNs, variant};
         {
             QMutexLocker lock(&m_mutex);
             const auto it = m_byPath.find(path);
@@ -59,6 +68,6 @@ private:
         bool operator==(const Key&) const = default;
     };
     QMutex m_mutex;
-    std::unordered_map<QString, std::pair<Key, Value>> m_byPath;
+    std::unordered_map<QString, std::pair<Key, Value>, CTextHash, CTextEqual> m_byPath;
     std::atomic<int> m_parses{0};
 };

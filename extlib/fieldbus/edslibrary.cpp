@@ -3,7 +3,6 @@
 #include "platform/core/paths.h"
 
 #include <QFileInfo>
-#include <QSet>
 #include <set>
 #include <tuple>
 
@@ -59,7 +58,7 @@ CEdsLibrary::CEdsLibrary(QStringList folders) : m_folders(std::move(folders))
 void CEdsLibrary::Refresh()
 {
     m_files.clear();
-    QSet<QString> userNames;
+    CTextIndex userNames;
     std::set<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> userIds;
     for (int n = 0; n < m_folders.size(); ++n) {
         const bool user = n == 0;
@@ -75,10 +74,10 @@ void CEdsLibrary::Refresh()
             f.info = s.info;
             const auto id = std::make_tuple(f.info.id.dwVendorId, f.info.id.dwProductCode, f.info.id.dwRevision);
             if (user) {
-                userNames.insert(f.strName.toLower());
+                userNames.Intern(f.strName.toLower());
                 if (f.nError == eds::ok && f.info.id.IsKnown())
                     userIds.insert(id);
-            } else if (userNames.contains(f.strName.toLower()) ||
+            } else if (userNames.Find(f.strName.toLower()) != CTextIndex::npos ||
                        (f.nError == eds::ok && f.info.id.IsKnown() && userIds.count(id))) {
                 continue;   // replaced by the user's own file
             }

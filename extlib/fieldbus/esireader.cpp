@@ -1,6 +1,7 @@
 #include "extlib/fieldbus/esireader.h"
 #include "platform/core/fileio.h"
 #include "platform/core/strings.h"
+#include "platform/core/texthash.h"
 
 #include <QFile>
 #include <pugixml.hpp>
@@ -113,7 +114,8 @@ struct DataType {
     };
     std::vector<Sub> subs;
 };
-using DataTypes = std::unordered_map<QString, DataType>;
+// Type names come from the file: kept by the keyed hash, so a file cannot make them collide.
+using DataTypes = std::unordered_map<QString, DataType, CTextHash, CTextEqual>;
 
 struct Reader {
     int language;

@@ -62,9 +62,8 @@ bool SplitXrefInstruction(QStringView text, QStringView& mnemonic, QStringView& 
 
 const tagXrefEnv::tagTypes* XrefTypesOf(const tagXrefEnv& env, const QString& mnemonic)
 {
-    auto it = env.typeCache.constFind(mnemonic);
-    if (it != env.typeCache.constEnd())
-        return &it.value();
+    if (const tagXrefEnv::tagTypes* known = env.typeCache.Find(mnemonic))
+        return known;
     tagXrefEnv::tagTypes t;
     t.strMnemonic = mnemonic;
     const QString desc = g_fConvertString(mnemonic.toUpper(), emConvToDesc);
@@ -76,7 +75,7 @@ const tagXrefEnv::tagTypes* XrefTypesOf(const tagXrefEnv& env, const QString& mn
         if (mnemonic.compare(u"ASC", Qt::CaseInsensitive) == 0 && t.types.size() > 2)
             t.types = {t.types.first(), t.types.last()};
     }
-    return &*env.typeCache.insert(mnemonic, t);
+    return env.typeCache.TryEmplace(mnemonic, std::move(t)).first;
 }
 
 // The address of a symbol of the global variable table; empty when the table does not have it.
@@ -88,12 +87,13 @@ QString XrefSymbolAddress(const tagXrefEnv& env, const QString& symbol)
         // Names compare without case; the first variable of a name counts.
         for (int i = 0; i < env.pGVT->GetCount(); ++i) {
             const CGVTItem& v = env.pGVT->GetAt(i);
-            if (!v.GetSymbol().isEmpty() && !env.symbolAddresses.contains(v.GetSymbol().toUpper()))
-                env.symbolAddresses.insert(v.GetSymbol().toUpper(), v.GetAddress());
+            if (!v.GetSymbol().isEmpty())
+                env.symbolAddresses.TryEmplace(v.GetSymbol().toUpper(), v.GetAddress());
         }
         env.bSymbolsRead = true;
     }
-    return env.symbolAddresses.value(symbol.toUpper());
+    const QString* address = env.symbolAddresses.Find(symbol.toUpper());
+    return address ? *address : QString();
 }
 
 // The operand as its entries name it: with symbols a global variable is read as its address.
@@ -180,14 +180,13 @@ bool XrefElemParts(const QString& elem, QString& reg, qint64& number, QString* k
 // and again).
 const tagXrefEnv::tagOperand& XrefOperandOf(const tagXrefEnv& env, const QString& text)
 {
-    auto it = env.operands.find(text);
-    if (it != env.operands.end())
-        return it->second;
+    if (const tagXrefEnv::tagOperand* known = env.operands.Find(text))
+        return *known;
     tagXrefEnv::tagOperand o;
     o.bElem = g_IsElemAddress(text);
     if (!XrefElemParts(text, o.strReg, o.nNumber, &o.strKn))
         o.nNumber = -1;
-    return env.operands.emplace(text, std::move(o)).first->second;
+    return *env.operands.TryEmplace(text, std::move(o)).first;
 }
 }  // namespace
 

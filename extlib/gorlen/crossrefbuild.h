@@ -14,11 +14,10 @@
 // tagXrefSFCElem, and adds one entry for each jump and reset (element name = its address text,
 // row and column -1, the SFC place set).
 #include "extlib/gorlen/crossrefdata.h"
+#include "platform/core/texthash.h"
 #include "platform/core/wintypes.h"
-#include <QHash>
 #include <QList>
 #include <QString>
-#include <unordered_map>
 #include <utility>
 
 class CGVTList;
@@ -42,12 +41,12 @@ struct tagXrefEnv {
         QList<DWORD> types;   // one per operand position
         bool bCall = false;   // a subroutine call: its operands make no entries
     };
-    mutable QHash<QString, tagTypes> typeCache;
+    mutable CTextMap<tagTypes> typeCache;
     // The addresses of the global variables by upper-case name (read from pGVT on first use).
-    mutable QHash<QString, QString> symbolAddresses;
+    mutable CTextMap<QString> symbolAddresses;
     mutable bool bSymbolsRead = false;
     // The range rule of each mnemonic looked up (its index; -1 none).
-    mutable QHash<QString, int> rangeRules;
+    mutable CTextMap<int> rangeRules;
     // What the builders read of an operand text, parsed once per rebuild: whether it is an
     // element address, its letters, number (-1: none) and bit-group digits.
     struct tagOperand {
@@ -56,10 +55,10 @@ struct tagXrefEnv {
         qint64 nNumber = -1;
         QString strKn;
     };
-    mutable std::unordered_map<QString, tagOperand> operands;
+    mutable CTextMap<tagOperand> operands;
     // Count operands of the range rules: the value g_GetCountOperand gives and whether the
     // decimal form names an element.
-    mutable QHash<QString, std::pair<int, bool>> countOperands;
+    mutable CTextMap<std::pair<int, bool>> countOperands;
 };
 
 // One operand of one instruction: the text the entries take (a symbol read as its address), the

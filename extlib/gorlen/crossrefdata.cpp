@@ -3,7 +3,6 @@
 #include "extlib/gorlen/elemoperand.h"
 #include "extlib/gorlen/projtables.h"
 #include "platform/core/archive.h"
-#include <QHashSeed>
 #include <QtEndian>
 #include <algorithm>
 
@@ -80,69 +79,6 @@ int CCrossRefData::SaveFile(const QString& path) const
     return !path.isEmpty() && gorlen::WriteWholeFile(path, gorlen::WrapTable(7, Payload())) ? 1 : 0;
 }
 
-CXrefTexts::CXrefTexts()
-{
-    Clear();
-}
-
-void CXrefTexts::Clear()
-{
-    m_texts.assign(1, QString());
-    m_hashes.assign(1, 0);
-    m_slots.assign(64, 0);
-}
-
-quint32 CXrefTexts::Find(QStringView text) const
-{
-    if (text.isEmpty())
-        return 0;
-    const size_t h = qHash(text, QHashSeed::globalSeed());
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = h & mask;; i = (i + 1) & mask) {
-        const quint32 s = m_slots[i];
-        if (!s)
-            return npos;
-        if (m_hashes[s - 1] == h && m_texts[s - 1] == text)
-            return s - 1;
-    }
-}
-
-quint32 CXrefTexts::Intern(QStringView text)
-{
-    if (text.isEmpty())
-        return 0;
-    const size_t h = qHash(text, QHashSeed::globalSeed());
-    const size_t mask = m_slots.size() - 1;
-    size_t i = h & mask;
-    for (;; i = (i + 1) & mask) {
-        const quint32 s = m_slots[i];
-        if (!s)
-            break;
-        if (m_hashes[s - 1] == h && m_texts[s - 1] == text)
-            return s - 1;
-    }
-    const quint32 id = quint32(m_texts.size());
-    m_texts.push_back(text.toString());
-    m_hashes.push_back(h);
-    m_slots[i] = id + 1;
-    if (m_texts.size() * 2 > m_slots.size())
-        Grow();
-    return id;
-}
-
-void CXrefTexts::Grow()
-{
-    std::vector<quint32> table(m_slots.size() * 2, 0);
-    const size_t mask = table.size() - 1;
-    for (quint32 id = 1; id < m_texts.size(); ++id) {
-        size_t i = m_hashes[id] & mask;
-        while (table[i])
-            i = (i + 1) & mask;
-        table[i] = id + 1;
-    }
-    m_slots = std::move(table);
-}
-
 QByteArray CCrossRefData::Payload() const
 {
     QByteArray payload;
@@ -174,6 +110,7 @@ QByteArray CCrossRefData::Payload() const
         }
     }
     payload.reserve(qsizetype(m_entries.size()) * 48 + 64);
+    g_AdviseHugePages(payload.data(), size_t(payload.capacity()));
     CArchive ar(&payload);
     ar.Write(kXrefTag, 4);
     ar << kXrefFormVersion;

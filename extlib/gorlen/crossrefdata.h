@@ -13,12 +13,17 @@
 //   archive count + strings: the file names of protected programs.
 // An empty payload is an empty cross reference. Readers check every count against the bytes
 // left and a cap and refuse the whole file when anything is out of place.
+#include "platform/core/hugeblock.h"
+#include "platform/core/texthash.h"
 #include <QByteArray>
 #include <QSet>
 #include <QString>
 #include <QStringView>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 class CGVTList;
@@ -77,25 +82,62 @@ struct tagXrefEntry {
 };
 
 // The entries in chunks that never move: appending copies nothing already there (a rebuild of
-// a large project appends hundreds of thousands of entries).
+// a large project appends hundreds of thousands of entries). The first entries take an ordinary
+// allocation, the rest blocks that the kernel may back with huge pages (platform/core/hugeblock.h).
 class CXrefEntryList {
 public:
-    static constexpr size_t nChunk = 8192;
+    static constexpr size_t nFirst = 4096;
+    static constexpr size_t nChunk = kHugeBlockBytes / sizeof(tagXrefEntry);
+
+    CXrefEntryList() = default;
+    CXrefEntryList(const CXrefEntryList& o) { *this = o; }
+    CXrefEntryList& operator=(const CXrefEntryList& o)
+    {
+        if (this != &o) {
+            clear();
+            for (size_t i = 0; i < o.size(); ++i)
+                push_back(o[i]);
+        }
+        return *this;
+    }
+    CXrefEntryList(CXrefEntryList&& o) noexcept
+        : m_first(std::move(o.m_first)), m_chunks(std::move(o.m_chunks)), m_nSize(std::exchange(o.m_nSize, 0))
+    {
+    }
+    CXrefEntryList& operator=(CXrefEntryList&& o) noexcept
+    {
+        m_first = std::move(o.m_first);
+        m_chunks = std::move(o.m_chunks);
+        m_nSize = std::exchange(o.m_nSize, 0);
+        return *this;
+    }
+
     size_t size() const { return m_nSize; }
     bool empty() const { return m_nSize == 0; }
-    const tagXrefEntry& operator[](size_t i) const { return m_chunks[i / nChunk][i % nChunk]; }
-    tagXrefEntry& operator[](size_t i) { return m_chunks[i / nChunk][i % nChunk]; }
+    const tagXrefEntry& operator[](size_t i) const
+    {
+        return i < nFirst ? m_first[i] : m_chunks[(i - nFirst) / nChunk].get()[(i - nFirst) % nChunk];
+    }
+    tagXrefEntry& operator[](size_t i)
+    {
+        return i < nFirst ? m_first[i] : m_chunks[(i - nFirst) / nChunk].get()[(i - nFirst) % nChunk];
+    }
     void push_back(const tagXrefEntry& e)
     {
-        if (m_nSize == m_chunks.size() * nChunk) {
-            m_chunks.emplace_back();
-            m_chunks.back().reserve(nChunk);
+        if (m_nSize < nFirst) {
+            m_first.push_back(e);
+        } else {
+            const size_t j = m_nSize - nFirst;
+            if (j / nChunk == m_chunks.size())
+                m_chunks.emplace_back(static_cast<tagXrefEntry*>(g_AllocHugeBlock()));
+            new (m_chunks.back().get() + j % nChunk) tagXrefEntry(e);
         }
-        m_chunks.back().push_back(e);
         ++m_nSize;
     }
     void clear()
     {
+        m_first.clear();
+        m_first.shrink_to_fit();
         m_chunks.clear();
         m_nSize = 0;
     }
@@ -104,9 +146,12 @@ public:
     {
         if (n >= m_nSize)
             return;
-        m_chunks.resize((n + nChunk - 1) / nChunk);
-        if (!m_chunks.empty())
-            m_chunks.back().resize(n - (m_chunks.size() - 1) * nChunk);
+        if (n <= nFirst) {
+            m_first.resize(n);
+            m_chunks.clear();
+        } else {
+            m_chunks.resize((n - nFirst + nChunk - 1) / nChunk);
+        }
         m_nSize = n;
     }
     template <class Pred>
@@ -141,29 +186,34 @@ public:
     Iter<CXrefEntryList, tagXrefEntry> end() { return {this, m_nSize}; }
 
 private:
-    std::vector<std::vector<tagXrefEntry>> m_chunks;
+    struct BlockFree {
+        void operator()(tagXrefEntry* block) const { g_FreeHugeBlock(block); }
+    };
+    std::vector<tagXrefEntry> m_first;
+    std::vector<std::unique_ptr<tagXrefEntry, BlockFree>> m_chunks;
     size_t m_nSize = 0;
 };
 
-// The distinct texts of a cross reference, each numbered once in first-use order. Looking a
-// text up takes a view, so a builder finds the number of a name it has formatted on the stack
-// without making a string of it.
+// The distinct texts of a cross reference, each numbered once in first-use order; 0 is the empty
+// text. Looking a text up takes a view, so a builder finds the number of a name it has formatted
+// on the stack without making a string of it.
 class CXrefTexts {
 public:
-    static constexpr quint32 npos = 0xFFFFFFFFu;
-    CXrefTexts();
-    quint32 Intern(QStringView text);
+    static constexpr quint32 npos = CTextIndex::npos;
+    CXrefTexts() { Clear(); }
+    quint32 Intern(QStringView text) { return text.isEmpty() ? 0 : m_index.Intern(text); }
     // The number of a text; npos when the table does not have it.
-    quint32 Find(QStringView text) const;
-    const QString& At(quint32 id) const { return m_texts[id]; }
-    quint32 Size() const { return quint32(m_texts.size()); }
-    void Clear();
+    quint32 Find(QStringView text) const { return text.isEmpty() ? 0 : m_index.Find(text); }
+    const QString& At(quint32 id) const { return m_index.At(id); }
+    quint32 Size() const { return m_index.Size(); }
+    void Clear()
+    {
+        m_index.Clear();
+        m_index.Intern(QStringView());
+    }
 
 private:
-    void Grow();
-    std::vector<QString> m_texts;
-    std::vector<size_t> m_hashes;
-    std::vector<quint32> m_slots;  // id + 1; 0 free
+    CTextIndex m_index;
 };
 
 // One element name or symbol as the element usage view maps it: an element (kind letters, number,

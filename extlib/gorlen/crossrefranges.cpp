@@ -84,10 +84,11 @@ bool XrefRuleMatches(const tagXrefRangeRule& rule, const QString& mnemonic)
 // A count operand read once per environment: its value and whether it names an element.
 std::pair<int, bool> XrefCountOperand(const tagXrefEnv& env, const QString& text)
 {
-    auto it = env.countOperands.constFind(text);
-    if (it == env.countOperands.constEnd())
-        it = env.countOperands.insert(text, {g_GetCountOperand(text), g_IsElemAddress(g_ConvertToDEC(text))});
-    return it.value();
+    if (const std::pair<int, bool>* known = env.countOperands.Find(text))
+        return *known;
+    const std::pair<int, bool> operand{g_GetCountOperand(text), g_IsElemAddress(g_ConvertToDEC(text))};
+    env.countOperands.TryEmplace(text, operand);
+    return operand;
 }
 
 // The count of one spec; an operand the list does not have counts 1.
@@ -117,19 +118,19 @@ int g_AddInstructionRefs(const tagXrefEnv& env, const CElemTypeList& list, const
                          const QString& strFile, const tagXrefSFCElem* pSFCElem, int nRow, int nCol, CCrossRefData* pXref,
                          int bFindPos)
 {
-    auto cached = env.rangeRules.constFind(strMnemonic);
-    if (cached == env.rangeRules.constEnd()) {
+    const int* cached = env.rangeRules.Find(strMnemonic);
+    if (!cached) {
         int index = -1;
         for (size_t i = 0; i < std::size(kXrefRangeRules); ++i)
             if (XrefRuleMatches(kXrefRangeRules[i], strMnemonic)) {
                 index = int(i);
                 break;
             }
-        cached = env.rangeRules.insert(strMnemonic, index);
+        cached = env.rangeRules.TryEmplace(strMnemonic, index).first;
     }
-    if (cached.value() < 0)
+    if (*cached < 0)
         return 0;
-    const tagXrefRangeRule* rule = &kXrefRangeRules[size_t(cached.value())];
+    const tagXrefRangeRule* rule = &kXrefRangeRules[size_t(*cached)];
     std::vector<int> counts(size_t(list.size()), 1);
     if (rule->nBelow > 0) {
         const int c = XrefRuleCount(env, rule->counts[0], list);

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
+#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,8 +57,48 @@ bool g_ReadCapped(QIODevice& device, QByteArray& out, qint64 cap)
 
 bool g_ReadWholeFile(const QString& path, QByteArray& out, qint64 cap)
 {
-    QFile f;
-    return g_OpenRegularFile(path, f) && g_ReadCapped(f, out, cap);
+    // Straight on the descriptor: a library of a thousand small files is read with four calls a
+    // file (open, stat, read, close) where a QFile takes nine.
+    out.clear();
+    if (cap < 0)
+        return false;
+    cap = std::min<qint64>(cap, std::numeric_limits<qsizetype>::max() - 1);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= cap;
+    if (ok) {
+        // One byte more than the size tells: a read that stops short is the end of the file, and
+        // a file that grew meanwhile is read on, up to the cap.
+        qint64 want = qint64(st.st_size) + 1;
+        out.resize(qsizetype(std::min(want, cap + 1)));
+        qint64 have = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, out.data() + have, size_t(out.size() - have));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                ok = false;
+                break;
+            }
+            have += n;
+            if (have > cap) {
+                ok = false;
+                break;
+            }
+            if (have < out.size())
+                break;
+            want = std::min(qint64(out.size()) * 2, cap + 1);
+            out.resize(qsizetype(want));
+        }
+        if (ok)
+            out.truncate(qsizetype(have));
+    }
+    ::close(fd);
+    if (!ok)
+        out.clear();
+    return ok;
 }
 
 bool g_WriteFileAtomic(const QString& path, const QByteArray& data, FileAccess access)

@@ -491,6 +491,50 @@ TEST(CrossRefData, RebuildsOverManyNamesKeepEveryText)
     EXPECT_EQ(back, x);
 }
 
+// The entry list keeps its first entries in one place and the rest in large blocks: every
+// entry stays where it was through growth, removal, truncation over both parts, copy and move.
+TEST(CrossRefData, EntryListAcrossItsFirstPartAndItsBlocks)
+{
+    const size_t n = CXrefEntryList::nFirst + 2 * CXrefEntryList::nChunk + 5;
+    CXrefEntryList list;
+    for (size_t i = 0; i < n; ++i) {
+        tagXrefEntry e;
+        e.nRow = std::int32_t(i);
+        list.push_back(e);
+    }
+    const auto rowsAre = [](const CXrefEntryList& l, size_t count, auto rowOf) {
+        if (l.size() != count)
+            return testing::AssertionFailure() << "size " << l.size() << " for " << count;
+        for (size_t i = 0; i < count; ++i)
+            if (l[i].nRow != rowOf(i))
+                return testing::AssertionFailure() << "entry " << i << " holds " << l[i].nRow;
+        return testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(rowsAre(list, n, [](size_t i) { return std::int32_t(i); }));
+    // Every odd entry removed: the even ones close up over the boundaries (into the first block).
+    list.erase_if([](const tagXrefEntry& e) { return e.nRow % 2 != 0; });
+    EXPECT_TRUE(rowsAre(list, (n + 1) / 2, [](size_t i) { return std::int32_t(2 * i); }));
+    const CXrefEntryList copy = list;
+    for (const size_t keep : {CXrefEntryList::nFirst + CXrefEntryList::nChunk / 2 + 1, CXrefEntryList::nFirst + 1,
+                              CXrefEntryList::nFirst, size_t(3)}) {
+        list.truncate(keep);
+        ASSERT_TRUE(rowsAre(list, keep, [](size_t i) { return std::int32_t(2 * i); })) << keep;
+    }
+    // Growing again after a truncation writes past the kept entries only.
+    for (size_t i = 0; i < CXrefEntryList::nFirst + 10; ++i) {
+        tagXrefEntry e;
+        e.nRow = -1;
+        list.push_back(e);
+    }
+    EXPECT_TRUE(rowsAre(list, CXrefEntryList::nFirst + 13, [](size_t i) { return i < 3 ? std::int32_t(2 * i) : -1; }));
+    EXPECT_TRUE(rowsAre(copy, (n + 1) / 2, [](size_t i) { return std::int32_t(2 * i); }));
+    CXrefEntryList moved = std::move(list);
+    EXPECT_EQ(moved.size(), CXrefEntryList::nFirst + 13);
+    EXPECT_TRUE(list.empty());
+    list = copy;
+    EXPECT_TRUE(rowsAre(list, (n + 1) / 2, [](size_t i) { return std::int32_t(2 * i); }));
+}
+
 TEST(CrossRefData, DistinctElementsOnceEachSymbolPerCount)
 {
     CCrossRefData x;
