@@ -1,11 +1,16 @@
 // The controller as Modbus TCP slave: reads of 100 registers per second answered to 1, 4 and 16
 // libmodbus clients on loopback while the controller runs a 10 000-step program, beside a plain
 // libmodbus select() server (one thread serving every client from its own registers) as the
-// peer, in one run: windows against nxsim and the peer alternate, so that the machine's load
-// falls on both alike. Goals: nxsim at least the peer at 16 clients and at least 5 000 reads/s
-// with one client. The program's scan time is measured in alternating idle and loaded windows
-// of the same run (scan_us_idle, scan_us_loaded, scan_growth_pct; goal: under 5 %); from_copy is
-// the share of nxsim's reads answered from its copy of the memory without the controller's thread.
+// peer, in one run: windows against nxsim and the peer alternate (which goes first changes from
+// round to round), so that the machine's load falls on both alike. Goals: nxsim at least the
+// peer (of_peer at least 1) at 1, 4 and 16 clients, and at least 5 000 reads/s with one client.
+// The controller's thread has a core of its own (the first the process may use), the serving
+// thread (nxsim's loop or the peer's) and the clients share the others, so that the scan time
+// tells nxsim's own share: the program's scan (the median of each window, the median over the
+// rounds) in idle windows, while clients read nxsim and while they read the peer (scan_us_idle,
+// scan_us_nxsim, scan_us_peer), nxsim's windows over the idle ones (scan_growth_pct) and over the
+// peer's (nxsim_share_pct); goal for both under 5 %. from_copy is the share of nxsim's reads answered from its copy of the memory
+// without the controller's thread. Run it with taskset on cores the machine's other work leaves.
 // Beside them: the time an exception answer takes over TCP (a function the controller does not
 // serve; goal under 10 ms), and a read of 100 registers over a serial port at 19 200 baud 8E1
 // against the time the wire would take (of_wire; goal 1 to 1.1).
@@ -22,9 +27,15 @@
 #include <QThread>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <modbus/modbus.h>
+#include <QDir>
+#include <QFile>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <thread>
@@ -33,17 +44,96 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// Scan time of the program itself, summed over the scans.
+// Scan times of the program itself in a window. Scans every 10 ms: a scan that another process
+// held up is one of the 30-60 of a window, and the window's median leaves it out.
 struct ScanClock {
-    std::atomic<std::int64_t> ns{0};
-    std::atomic<std::int64_t> scans{0};
+    std::mutex mutex;
+    std::vector<std::int64_t> ns;
+    void Add(std::int64_t scanNs)
+    {
+        std::lock_guard lock(mutex);
+        ns.push_back(scanNs);
+    }
     void Reset()
     {
-        ns = 0;
-        scans = 0;
+        std::lock_guard lock(mutex);
+        ns.clear();
     }
-    double MeanUs() const { return scans ? double(ns) / double(scans) / 1000.0 : 0.0; }
+    double MedianUs()
+    {
+        std::lock_guard lock(mutex);
+        if (ns.empty())
+            return 0.0;
+        std::nth_element(ns.begin(), ns.begin() + std::ptrdiff_t(ns.size() / 2), ns.end());
+        return double(ns[ns.size() / 2]) / 1000.0;
+    }
 };
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// The cores the process may use, shared out: one for the controller's thread, the others for
+// the serving thread (nxsim's loop or the peer's) and the clients. With a single core nothing is
+// pinned.
+struct Pinning {
+    int controller = -1;
+    std::vector<int> others;
+    static Pinning Make()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        Pinning p;
+        if (sched_getaffinity(0, sizeof set, &set) != 0)
+            return p;
+        std::vector<int> cpus;
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &set))
+                cpus.push_back(c);
+        if (cpus.size() < 2)
+            return p;
+        p.controller = cpus[0];
+        p.others.assign(cpus.begin() + 1, cpus.end());
+        return p;
+    }
+    bool On() const { return controller >= 0; }
+};
+
+cpu_set_t CpuSet(const std::vector<int>& cpus)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int c : cpus)
+        CPU_SET(c, &set);
+    return set;
+}
+
+void PinThreadTo(pthread_t thread, const std::vector<int>& cpus)
+{
+    if (cpus.empty())
+        return;
+    const cpu_set_t set = CpuSet(cpus);
+    pthread_setaffinity_np(thread, sizeof set, &set);
+}
+
+// A thread of this process by the name it gives itself once it runs; -1 when none has it
+// within a second.
+pid_t ThreadNamed(const QString& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+            if (comm.open(QIODevice::ReadOnly) && QString::fromLatin1(comm.readAll()).trimmed() == name)
+                return pid_t(tid.toInt());
+        }
+        QThread::msleep(10);
+    }
+    return -1;
+}
 
 // The controller's own program, timed.
 class CTimedProgram : public IScanProgram {
@@ -55,8 +145,7 @@ public:
     {
         const auto t0 = Clock::now();
         m_inner->Scan(mem, in, out);
-        m_clock.ns += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count();
-        ++m_clock.scans;
+        m_clock.Add(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count());
     }
     const NxRetention& Retention() const override { return m_inner->Retention(); }
     std::uint16_t WatchdogMs() const override { return m_inner->WatchdogMs(); }
@@ -172,11 +261,17 @@ void BM_ModbusTcpReads(benchmark::State& state)
     std::uint32_t steps = 0, instructions = 0;
     const QByteArray ucd = g_BenchMixedProgram(10000, steps, instructions);
     g_SetProgramFolder(QStringLiteral(QUILLET_BIN_DIR));
+    // Threads started from here (the peer's, the clients) keep the cores other than the
+    // controller's.
+    const Pinning pin = Pinning::Make();
+    PinThreadTo(pthread_self(), pin.others);
     CNxSimHost host(QStringLiteral("NX40"));
     CNxModbus* modbus = nullptr;
     quint16 port = 0;
     bool running = false;
     host.Run([&] {
+        if (pin.On())
+            PinThreadTo(pthread_self(), {pin.controller});
         CNxController& ctl = host.Controller();
         const NxModel* model = g_FindNxModel(QStringLiteral("NX40"));
         ctl.SetScanProgramFactory([&clock, model]() -> std::unique_ptr<IScanProgram> {
@@ -200,36 +295,62 @@ void BM_ModbusTcpReads(benchmark::State& state)
         state.SkipWithError("the program does not run");
         return;
     }
+    // nxsim's loop was started from the controller's thread and took its core: it moves to the
+    // others, where the peer's thread runs too.
+    const pid_t loop = ThreadNamed(QStringLiteral("nxsim-modbus"));
+    if (pin.On() && loop > 0) {
+        const cpu_set_t set = CpuSet(pin.others);
+        sched_setaffinity(loop, sizeof set, &set);
+    }
     CSelectServer peer;
-    double nxsim = 0, other = 0, idleUs = 0, loadedUs = 0;
+    double nxsim = 0, other = 0;
+    std::vector<double> idleUs, nxsimUs, peerUs;
     std::int64_t failed = 0;
     std::uint64_t answered = 0, fromCopy = 0;
     int rounds = 0;
-    for (auto _ : state) {
-        // Idle, nxsim loaded, the peer loaded, in turn.
-        clock.Reset();
-        QThread::msleep(400);
-        idleUs += clock.MeanUs();
+    const auto readNxsim = [&] {
         clock.Reset();
         const std::uint64_t answered0 = modbus->Stats().answered, fromCopy0 = modbus->Stats().fromCopy;
-        nxsim += ReadsPerSecond(port, clients, 800, failed);
-        loadedUs += clock.MeanUs();
+        nxsim += ReadsPerSecond(port, clients, 600, failed);
+        nxsimUs.push_back(clock.MedianUs());
         answered += modbus->Stats().answered - answered0;
         fromCopy += modbus->Stats().fromCopy - fromCopy0;
-        other += ReadsPerSecond(peer.Port(), clients, 800, failed);
+    };
+    const auto readPeer = [&] {
+        clock.Reset();
+        other += ReadsPerSecond(peer.Port(), clients, 600, failed);
+        peerUs.push_back(clock.MedianUs());
+    };
+    for (auto _ : state) {
+        // Idle, then both servers loaded, the one that goes first changing from round to round.
+        clock.Reset();
+        QThread::msleep(300);
+        idleUs.push_back(clock.MedianUs());
+        if (rounds % 2) {
+            readPeer();
+            readNxsim();
+        } else {
+            readNxsim();
+            readPeer();
+        }
         ++rounds;
     }
     host.Run([&] { modbus->StopAll(); });
+    state.counters["pinned"] = pin.On() && loop > 0 ? 1 : 0;
     state.counters["nxsim_reads_per_s"] = nxsim / rounds;
     state.counters["peer_reads_per_s"] = other / rounds;
     state.counters["of_peer"] = other > 0 ? nxsim / other : 0;
     state.counters["failed"] = double(failed);
     state.counters["from_copy"] = answered ? double(fromCopy) / double(answered) : 0.0;
-    state.counters["scan_us_idle"] = idleUs / rounds;
-    state.counters["scan_us_loaded"] = loadedUs / rounds;
-    state.counters["scan_growth_pct"] = idleUs > 0 ? (loadedUs - idleUs) / idleUs * 100.0 : 0.0;
+    // Medians of the windows' medians.
+    const double idle = Median(idleUs), withNxsim = Median(nxsimUs), withPeer = Median(peerUs);
+    state.counters["scan_us_idle"] = idle;
+    state.counters["scan_us_nxsim"] = withNxsim;
+    state.counters["scan_us_peer"] = withPeer;
+    state.counters["scan_growth_pct"] = idle > 0 ? (withNxsim - idle) / idle * 100.0 : 0.0;
+    state.counters["nxsim_share_pct"] = withPeer > 0 ? (withNxsim - withPeer) / withPeer * 100.0 : 0.0;
 }
-BENCHMARK(BM_ModbusTcpReads)->Arg(1)->Arg(4)->Arg(16)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModbusTcpReads)->Arg(1)->Arg(4)->Arg(16)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The controller as slave of Modbus TCP and of COM1 (station 1, 19 200 baud 8E1), idle program.
 struct SlaveHost {

@@ -290,7 +290,7 @@ void CNxController::Tick()
     // The link is served inside a long scan; its timer does not start another one.
     if (m_scanning || m_shutdown)
         return;
-    const MemoryTurn turn(*this);
+    const MemoryTurn turn(*this, false);
     // A download's files come one right after the other: its program runs once the last came.
     if (m_loadPending && m_sinceStored.elapsed() >= kDownloadGapMs &&
         std::none_of(m_sessions.begin(), m_sessions.end(), [](const NxSession* s) { return s->download.active; }))

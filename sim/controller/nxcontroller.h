@@ -132,22 +132,30 @@ public:
     std::uint64_t DroppedFaultCount() const { return m_currentDropped; }
     // What the state file keeps has changed: it is written at the next periodic save.
     void MarkDirty() { m_dirty = true; }
-    // Counts the turns of the controller's thread that may change or show the element memory (a
-    // tick, a request of the link, a call of the in-process host), bumped when such a turn
-    // begins and when it ends. A device that answers peers from a copy of the memory on a thread
-    // of its own tells from it whether the copy still is what the memory holds (any thread).
+    // Counts the turns of the controller's thread that may answer a peer about the element memory
+    // (a request of the link, a call of the in-process host, a line of standard input, a write
+    // of a Modbus peer), bumped when such a turn begins and when it ends. A device that answers
+    // peers from a copy of the memory on a thread of its own tells from it whether the copy
+    // still is what those answers left (any thread); it renews the copy when a turn ends
+    // (INxDevice::TurnEnded).
     std::uint64_t MemoryEpoch() const { return m_memEpoch.load(); }
     void TouchMemory() { ++m_memEpoch; }
-    // A turn of the controller's thread that may change the memory.
+    // A turn of the controller's thread that may change the memory. A tick (answers false) changes
+    // it without answering anyone, so it leaves the count alone: a copy taken before it stays
+    // good while it runs, and is renewed when it ends.
     class MemoryTurn {
     public:
-        explicit MemoryTurn(CNxController& ctl) : m_ctl(ctl) { m_ctl.TouchMemory(); }
-        ~MemoryTurn() { m_ctl.TouchMemory(); }
+        explicit MemoryTurn(CNxController& ctl, bool answers = true) : m_ctl(ctl), m_answers(answers)
+        {
+            m_ctl.BeginTurn(m_answers);
+        }
+        ~MemoryTurn() { m_ctl.EndTurn(m_answers); }
         MemoryTurn(const MemoryTurn&) = delete;
         MemoryTurn& operator=(const MemoryTurn&) = delete;
 
     private:
         CNxController& m_ctl;
+        bool m_answers;
     };
 
     // The devices around the controller, in the order they were added (sim/devices/nxdevices.cpp
@@ -338,6 +346,10 @@ private:
     int m_nextSession = 1;
     std::set<NxSession*> m_sessions;  // open connections
     std::array<std::atomic<std::uint64_t>, 64> m_reqCount{};
+
+    void BeginTurn(bool answers);
+    void EndTurn(bool answers);
+    int m_turnDepth = 0;  // turns in progress (a request of the link may come inside a long scan)
 
     // Last, so that the devices go first (their workers may still reach the controller).
     bool m_devicesStarted = false;

@@ -70,6 +70,23 @@ bool CNxController::ConfigureDevices(const std::map<QString, QByteArray>& files)
     return true;
 }
 
+void CNxController::BeginTurn(bool answers)
+{
+    if (answers)
+        TouchMemory();
+    ++m_turnDepth;
+}
+
+void CNxController::EndTurn(bool answers)
+{
+    if (answers)
+        TouchMemory();
+    if (--m_turnDepth > 0 || !m_devicesStarted)
+        return;
+    for (INxDevice* d : m_deviceList)
+        d->TurnEnded();
+}
+
 void CNxController::DeviceHooks(NxDeviceScan& scan, bool before)
 {
     if (!m_devicesStarted)

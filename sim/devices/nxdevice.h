@@ -83,6 +83,10 @@ public:
     virtual void BeforeScan(NxDeviceScan& scan) {}
     virtual void AfterScan(NxDeviceScan& scan) {}
 
+    // A turn of the controller's thread that may have changed the memory ended (a tick, a request
+    // of the link, a line of standard input; the outermost one where they nest).
+    virtual void TurnEnded() {}
+
     // A request of the link that the protocol gives to a device (the inverter's record, frames
     // of the extension port): its status, with the answer's payload written into w; nullopt
     // when this device does not answer it.

@@ -289,6 +289,8 @@ bool CNxModbus::AnswerFromCopy(const nxmodbus::Bytes& pdu, nxmodbus::Bytes& answ
     const unsigned bit = 1u << read;
     if (!(m_copyWanted.load() & bit))
         m_copyWanted.fetch_or(bit);
+    if (!m_copyRead.load(std::memory_order_relaxed))
+        m_copyRead = true;
     std::shared_ptr<MemoryCopy> copy;
     {
         std::lock_guard lock(m_copyMutex);
@@ -302,6 +304,23 @@ bool CNxModbus::AnswerFromCopy(const nxmodbus::Bytes& pdu, nxmodbus::Bytes& answ
     ++m_stats.answered;
     ++m_stats.fromCopy;
     return true;
+}
+
+void CNxModbus::TurnEnded()
+{
+    // While peers read, every turn ends with a new copy, so that they never wait for the
+    // controller's thread; once they stop, the copy goes (the next read renews it).
+    if (m_copyRead.exchange(false)) {
+        RenewCopy();
+        return;
+    }
+    std::shared_ptr<MemoryCopy> gone;
+    {
+        std::lock_guard lock(m_copyMutex);
+        gone.swap(m_copy);
+    }
+    if (gone && !m_spareCopy)
+        m_spareCopy = std::move(gone);
 }
 
 void CNxModbus::RenewCopy()

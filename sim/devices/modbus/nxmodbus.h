@@ -8,10 +8,10 @@
 // The slave roles are served by one loop of non-blocking descriptors (nxmodbusserver.h), the
 // masters on a thread each with descriptors they poll beside a wake-up pipe; every write and
 // every access of a master runs on the controller's thread, between scans, from a bounded
-// queue. Reads are answered on the loop's thread from a copy of the memory the controller's
-// thread took between two of its turns, as long as no turn that may change the memory began
-// since (CNxController::MemoryEpoch); otherwise they queue like writes, and answering them
-// renews the copy.
+// queue. Reads are answered on the loop's thread from the copy of the memory the controller's
+// thread publishes when each of its turns ends (while reads use it), as long as no turn that
+// may answer a peer began since (CNxController::MemoryEpoch); otherwise they queue like writes,
+// and answering them renews the copy.
 #include "sim/devices/modbus/nxmodbusframe.h"
 #include "sim/devices/modbus/nxmodbusserver.h"
 #include "sim/devices/nxdevice.h"
@@ -83,6 +83,7 @@ public:
     int Start(NxDeviceSetUp& setUp) override;
     void Configure(const NxDownload& download) override;
     void BeforeScan(NxDeviceScan& scan) override { Drain(); }
+    void TurnEnded() override;
     void Close() override { StopAll(); }
     bool ServesPeers() const override { return true; }
 
@@ -114,6 +115,7 @@ private:
     std::shared_ptr<MemoryCopy> m_copy;
     std::shared_ptr<MemoryCopy> m_spareCopy;
     std::atomic<unsigned> m_copyWanted{0};  // the function groups the loop's reads asked for
+    std::atomic<bool> m_copyRead{false};    // a read came for the copy since it was last renewed
     Counters m_stats;
     // Modbus TCP slave role.
     bool m_allowRemote = false;

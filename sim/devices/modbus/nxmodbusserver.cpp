@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -107,7 +108,11 @@ void CNxModbusServer::AddRtu(int port, int fd, int farFd, int station, int baud,
 void CNxModbusServer::Start()
 {
     m_stop = false;
-    m_thread = std::thread([this] { Run(); });
+    m_thread = std::thread([this] {
+        // By its name in the thread lists of top and ps (and where a benchmark pins it).
+        ::pthread_setname_np(::pthread_self(), "nxsim-modbus");
+        Run();
+    });
 }
 
 void CNxModbusServer::Stop()
