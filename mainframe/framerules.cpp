@@ -99,7 +99,8 @@ void g_ApplyFrameRule(EFrameRule rule, const tagFrameState& s, CCmdUI& ui)
             ui.Enable(true);
         break;
     case EFrameRule::InsertPane:
-        ui.SetText(g_LoadString(s.insertMode ? IDS_INSERT : IDS_OVERWRITE));
+        // A chart has no overwrite mode: its pane stays empty.
+        ui.SetText(s.activeViewKind == emViewChart ? QString() : g_LoadString(s.insertMode ? IDS_INSERT : IDS_OVERWRITE));
         ui.Enable(InsertView(s));
         break;
     case EFrameRule::CloseOthers: ui.Enable(!(s.activeDocType == 1 && s.hostedBySFC)); break;

@@ -35,7 +35,7 @@ struct tagFrameState {
     bool tabNewHorz = false, tabNewVert = false, tabNext = false, tabPrev = false;
 };
 
-enum EnumActiveViewKind { emViewOther = 0, emViewLadder = 1, emViewIL = 2, emViewDataBlock = 3 };
+enum EnumActiveViewKind { emViewOther = 0, emViewLadder = 1, emViewIL = 2, emViewDataBlock = 3, emViewChart = 4 };
 
 enum class EFrameRule {
     None,            // no update rule: enabled whenever a handler exists

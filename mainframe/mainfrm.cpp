@@ -481,6 +481,7 @@ tagFrameState CMainFrame::GetFrameState() const
         switch (s.activeDocType) {
         case 0: s.activeViewKind = emViewIL; break;
         case 1: s.activeViewKind = emViewLadder; break;
+        case 2: s.activeViewKind = emViewChart; break;
         case 4: s.activeViewKind = emViewDataBlock; break;
         default: s.activeViewKind = emViewOther; break;
         }

@@ -291,8 +291,12 @@ void CLVTGrid::OnDblClick()
 
 void CLVTGrid::OnKeyDown(int& key, int)
 {
-    if (!CanEdit())
+    if (!CanEdit()) {
+        // Down is the append key of the pane: read-only, it does nothing (the other keys move).
+        if (key == Qt::Key_Down)
+            key = 0;
         return;
+    }
     const int row = m_grid.Row(), col = m_grid.Col();
     const int last = m_grid.Rows() - 1;
     if (key == Qt::Key_Down && row == last) {

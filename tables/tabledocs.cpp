@@ -4,6 +4,7 @@
 #include "app/strovikapp.h"
 #include "extlib/gorlen/commtypes.h"
 #include "platform/core/registry.h"
+#include "platform/widgets/commandactions.h"
 #include "platform/widgets/flexgrid.h"
 #include "platform/widgets/printjob.h"
 #include "tables/crossrefviews.h"
@@ -14,10 +15,12 @@
 #include "tables/lvtgrid.h"
 #include "tables/tableenv.h"
 #include "tables/tableids.h"
+#include <QAction>
 #include <QFileInfo>
 #include <QMenu>
 #include <QResizeEvent>
 #include <QTabBar>
+#include <algorithm>
 
 namespace {
 const QString kWidthsKey = QStringLiteral("Settings\\GridColumns");
@@ -78,7 +81,25 @@ QMenu* CTableView::BuildContextMenu(const QPoint& viewportPos)
     if (m_pGrid->CellAt(viewportPos, row, col))
         Table()->SelectForContextMenu(row, col);
     // The table's commands first, then its document's and the main window's.
-    return g_BuildPaneMenu(ContextMenuId(), [this] { return g_ViewCommandChain({this, GetDocument()}, false); }, this);
+    const auto chain = [this] { return g_ViewCommandChain({this, GetDocument()}, false); };
+    QMenu* menu = g_BuildPaneMenu(ContextMenuId(), chain, this);
+    if (!menu)
+        return nullptr;
+    // Tables share a menu: a command no target of this one takes (another table's export) is
+    // left out rather than shown greyed for good, and so is a separator it leaves alone.
+    const std::vector<CCmdTarget*> targets = chain();
+    QAction* previous = nullptr;
+    for (QAction* a : menu->actions()) {
+        const UINT id = CCommandActions::CommandId(a);
+        const bool taken = std::any_of(targets.begin(), targets.end(), [id](CCmdTarget* t) { return t->HasHandler(id); });
+        if ((id && !taken) || (a->isSeparator() && (!previous || previous->isSeparator())))
+            menu->removeAction(a);
+        else
+            previous = a;
+    }
+    if (previous && previous->isSeparator())
+        menu->removeAction(previous);
+    return menu;
 }
 
 void CTableView::RestoreColumnWidths(const QString& name)

@@ -225,9 +225,17 @@ bool CFlyCutModel::BuildKeyPoints(int order, bool messages, tagCutMessage* msg)
             *msg = {kFlyFixedLength, messages ? T("固定长度需大于同步区长度的一半，且小于订单长度") : QString()};
         return false;
     case CutFault::Geometry:
-        if (msg && messages)
+        // Machine parameters no order can run with are told on OK too, not only on preview.
+        if (msg)
             *msg = {kCutFeedDiameter, g_FormatString(kCutAbove, {QStringLiteral("0")})};
         return false;
+    case CutFault::KnifePulses: {
+        quint64 knives = 1;
+        UInt(kFlyKnifeCount, knives);
+        if (msg)
+            *msg = {kFlyKnifePulses, g_FormatString(kCutAbove, {QString::number(knives - 1)})};
+        return false;
+    }
     }
     return false;
 }

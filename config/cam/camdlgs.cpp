@@ -468,9 +468,16 @@ void CCamElectronicDlg::OnSwitches()
 
 void CCamElectronicDlg::accept()
 {
-    const CamTableFault fault = m_model->Check();
-    if (fault != CamTableFault::None) {
-        AfxMessageBox(fault == CamTableFault::LastPoint || fault == CamTableFault::BadLength ? 63433u : 63437u);
+    int row = 0;
+    if (const unsigned refusal = m_model->OKRefusal(row)) {
+        // The row that breaks the table is shown and named.
+        if (row > 0 && row < m_grid->Grid().Rows()) {
+            m_grid->Grid().SetRowCol(row, 1);
+            m_grid->Grid().ShowCell(row, 1);
+            AfxMessageBox(g_FormatString(62918, {QString::number(row)}) + g_LoadString(refusal), MB_OK | MB_ICONEXCLAMATION, refusal);
+        } else {
+            AfxMessageBox(refusal);
+        }
         return;
     }
     m_model->Store(*m_record);

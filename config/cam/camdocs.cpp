@@ -68,18 +68,22 @@ public:
             return 0;
         const CCamSetting before = *record;
         int rc = 0;
-        if (record->m_nCamType == emFlyingShear) {
-            CCamFlyCutNewDlg dlg(record, dynamic, editable);
-            rc = g_RunModal(dlg);
-        } else if (record->m_nCamType == emChasingCut) {
-            CCamFollowCutNewDlg dlg(record, editable);
-            rc = g_RunModal(dlg);
-        } else if (record->m_nCamType == emGeneralCam) {
+        switch (g_CamEditorType(record->m_nCamType)) {
+        case emGeneralCam: {
             CCamElectronicDlg dlg(record, dynamic, editable);
             rc = g_RunModal(dlg);
-        } else {
-            g_ReportNotAvailable(g_LoadString(IDS_ELECTRONIC_CAM) + (editable ? QString() : T("（只读）")));
-            return 0;
+            break;
+        }
+        case emFlyingShear: {
+            CCamFlyCutNewDlg dlg(record, dynamic, editable);
+            rc = g_RunModal(dlg);
+            break;
+        }
+        case emChasingCut: {
+            CCamFollowCutNewDlg dlg(record, editable);
+            rc = g_RunModal(dlg);
+            break;
+        }
         }
         // The switch editor writes on its own OK, so the record may have changed under a Cancel.
         if (!(*record == before)) {
@@ -102,7 +106,7 @@ public:
         const CCamSetting* c = cams.Record(record == CStrovikApp::emCamVariable, channel);
         if (!c || (record != CStrovikApp::emCamVariable && record != CStrovikApp::emCamFixed))
             return false;
-        type = WORD(c->m_nCamType);
+        type = WORD(g_CamEditorType(c->m_nCamType));
         return true;
     }
 };

@@ -439,6 +439,30 @@ CamTableFault CCamPointModel::Check() const
     return g_CheckCamTable(t);
 }
 
+unsigned CCamPointModel::OKRefusal(int& row) const
+{
+    row = 0;
+    switch (Check()) {
+    case CamTableFault::None: return 0;
+    case CamTableFault::LastPoint:
+    case CamTableFault::BadLength: row = PointCount(); return kMsgMasterBelowPoints;
+    case CamTableFault::Order: {
+        // After a change of unit the last point takes the rounded length, which may bring it
+        // onto or before the point above it.
+        const double length = ReadNumber(m_lengthText);
+        for (int i = 1; i < PointCount(); ++i) {
+            const double x = i == PointCount() - 1 ? length : m_points[size_t(i)].dMasterPos;
+            if (!(x > m_points[size_t(i - 1)].dMasterPos)) {
+                row = i + 1;
+                break;
+            }
+        }
+        return kMsgBetweenRows;
+    }
+    default: return kMsgBetweenRows;
+    }
+}
+
 bool CCamPointModel::Store(CCamSetting& record) const
 {
     if (Check() != CamTableFault::None)

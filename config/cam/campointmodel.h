@@ -73,6 +73,9 @@ public:
 
     // OK: the table's rule check; the record is written only when it passes.
     CamTableFault Check() const;
+    // Why OK is refused: 0 when the table can be stored, else the message (63433 for the master
+    // length, 63437 for the order of the points) and the grid row it concerns (0: none).
+    unsigned OKRefusal(int& row) const;
     bool Store(CCamSetting& record) const;
 
 private:

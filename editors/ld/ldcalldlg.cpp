@@ -10,6 +10,7 @@
 #include "extlib/gorlen/ildata.h"
 #include "extlib/gorlen/lddata.h"
 #include "extlib/gorlen/lvtlist.h"
+#include "extlib/gorlen/sfcdata.h"
 #include "extlib/queryer/queryer.h"
 #include "mainframe/mainfrm.h"
 #include "platform/core/prompt.h"
@@ -339,7 +340,11 @@ bool g_ReadProgramLocalVars(const tagFileProp& file, CLVTList& out)
         CILData data;
         return data.OpenFile(file.strPath) && out.SetPayload(data.m_lvtList);
     }
-    default: return false;  // a chart's parameters are not read here
+    case emFileSFC: {
+        CSFCData data;
+        return data.OpenFile(file.strPath) && out.SetPayload(data.m_lvtList);
+    }
+    default: return false;
     }
 }
 

@@ -1,10 +1,13 @@
 #include "editors/ld/ldclipboard.h"
+#include "app/panes/smallcontrols.h"
 #include "editors/ld/ldcommands.h"
 #include "editors/ld/ldengine.h"
 #include "extlib/compiler/compiler.h"
 #include "platform/core/archive.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/widgets/modalrunner.h"
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -29,7 +32,13 @@ QString MimeOf(const QString& format)
 
 int CLDClipboard::AskPasteFailure(const QString& text)
 {
-    return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES ? IDYES : IDNO;
+    CQueryDlg ask(g_LoadString(63095), text, QApplication::activeWindow());
+    g_RunModal(ask);
+    switch (ask.GetAnswer()) {
+    case CQueryDlg::emYes: return IDYES;
+    case CQueryDlg::emYesToAll: return IDYESTOALL;
+    default: return IDNO;
+    }
 }
 
 bool CLDClipboard::WriteClipboard(const QString& format, const QByteArray& data)

@@ -98,8 +98,8 @@ void CSFCView::DoCommand(UINT id)
     case ID_EDIT_PASTE: Paste(); break;
     case ID_EDIT_SELECT_ALL: edit.SelectAll(); break;
     case ID_ROW_INSERT:
-        if (!doc->InsertRow(m_pModel->GetCursor().nRow) && m_pModel->GetCursor().nRow + 1 >= CSFCElemBase::GetMaxRows())
-            AfxMessageBox(62818, MB_OK | MB_ICONEXCLAMATION);
+        // The document says when the chart is full; below the last used row there is nothing to shift.
+        doc->InsertRow(m_pModel->GetCursor().nRow);
         break;
     case ID_ROW_DELETE: edit.DeleteSelectedRows(); break;
     default: break;

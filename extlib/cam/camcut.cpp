@@ -41,7 +41,7 @@ CutFault g_FlyCutCycle(const tagFlyCutInput& in, tagCutCycle& out)
     }
     const unsigned P = in.nKnifePulses / in.nKnifeCount;
     if (P == 0)
-        return CutFault::Geometry;
+        return CutFault::KnifePulses;
     const double k = Lk / P;
     const double A = (Lk - in.dCompensation * Ls) / 2 / k;
     const double B = P - A;

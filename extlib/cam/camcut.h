@@ -28,6 +28,7 @@ enum class CutFault {
     KnifePitch,   // the arc between two knives is not longer than the synchronous zone
     FixedLength,  // the fixed length is not between half the zone and the order length
     Geometry,     // a diameter, count or pulse number that makes the cycle meaningless
+    KnifePulses,  // fewer knife pulses a revolution than knives: a knife pitch of no pulse
 };
 
 struct tagCutCycle {

@@ -11,6 +11,11 @@
 #include <vector>
 
 enum EnumCamType : std::int16_t { emGeneralCam = 0, emFlyingShear = 1, emChasingCut = 2 };
+// The type a channel is edited as: a stored value outside the three types is a chasing cut.
+constexpr EnumCamType g_CamEditorType(std::int16_t stored)
+{
+    return stored == emGeneralCam ? emGeneralCam : stored == emFlyingShear ? emFlyingShear : emChasingCut;
+}
 
 // Bits of CCamSetting::m_byCamFlags.
 enum : std::uint8_t {

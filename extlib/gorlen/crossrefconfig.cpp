@@ -1,4 +1,5 @@
 #include "extlib/gorlen/crossrefconfig.h"
+#include "extlib/fieldbus/canopenold.h"
 #include "extlib/fieldbus/canopenstore.h"
 #include "extlib/gorlen/camsetting.h"
 #include "extlib/gorlen/datamanagecenter.h"
@@ -30,13 +31,8 @@ void AddModbusTcpRefs(const tagSysBlockInfo& info, const CDataManageCenter& cent
 // The registers of every mapped PDO of the CANopen network ("NodeID:%d" of the slave): receive
 // PDOs, then transmit PDOs, from the first to the last register. A PDO carries at most 64 bits,
 // so a longer range is a damaged record and lists only the registers 64 bits can fill.
-void AddCanopenRefs(const tagSysBlockInfo& info, const CDataManageCenter& center, CCrossRefData& xref)
+void AddCanopenNetworkRefs(const tagCanopenPart& part, CCrossRefData& xref)
 {
-    if (center.GetCapability(QStringLiteral("CanOnMain")) != 2)
-        return;
-    tagCanopenPart part;
-    if (!part.Read(info.m_canopen))
-        return;
     const int maxRegisters = canopen::RegisterCount(canopen::kMaxPdoBits);
     for (const tagCanSlave& s : part.network.m_slaves) {
         const QString context = QStringLiteral("NodeID:%1").arg(s.byNodeId);
@@ -51,30 +47,76 @@ void AddCanopenRefs(const tagSysBlockInfo& info, const CDataManageCenter& center
     }
 }
 
-// The cams of the model's records ("Cam%d" of the channel): the elements of their switch tables
-// and the D registers their switch points are mirrored into.
+// The older network's mapped objects ("NodeID:%d" of the slave): receive PDOs, then transmit
+// PDOs, each object's D register and, for a 32-bit object, the register after it. An object
+// without a register (not yet assigned) names none.
+void AddCanopenOlderRefs(const CCommCanOpen& older, CCrossRefData& xref)
+{
+    for (const tagSLAVEINFO& s : older.slaveList) {
+        const QString context = QStringLiteral("NodeID:%1").arg(s.byNodeId);
+        for (bool receive : {true, false})
+            for (int n = 0; n < std::min(s.PdoCount(receive), canopenold::kPdos); ++n) {
+                const tagSLAVEPDO& p = s.Pdo(receive, n);
+                for (int j = 0; j < std::min<int>(p.byObjectCount, canopenold::kMaxObjects); ++j) {
+                    const std::uint16_t reg = p.wRegister[size_t(j)];
+                    if (reg == canopenold::kNoRegister)
+                        continue;
+                    g_AddConfigRef(QStringLiteral("D%1").arg(reg), xref::kFileCANopen, context, &xref);
+                    if (p.bySize[size_t(j)] == 4 && reg + 1 < canopenold::kNoRegister)
+                        g_AddConfigRef(QStringLiteral("D%1").arg(reg + 1), xref::kFileCANopen, context, &xref);
+                }
+            }
+    }
+}
+
+// The CANopen configuration of the model: the network of the newer controllers (CanOnMain 2) or
+// the older one behind the CAN port (CanOnMain 1).
+void AddCanopenRefs(const tagSysBlockInfo& info, const CDataManageCenter& center, CCrossRefData& xref)
+{
+    const int kind = center.GetCapability(QStringLiteral("CanOnMain"));
+    if (kind != 1 && kind != 2)
+        return;
+    tagCanopenPart part;
+    if (!part.Read(info.m_canopen))
+        return;
+    if (kind == 2)
+        AddCanopenNetworkRefs(part, xref);
+    else
+        AddCanopenOlderRefs(part.older, xref);
+}
+
+// The elements of a cam-switch table and the D registers its switch points are mirrored into.
+void AddCamSwitchRefs(const tagCamSwitchSet& set, bool mirror, const QString& context, CCrossRefData& xref)
+{
+    for (const tagMandrill& e : set.lstSwitches)
+        g_AddConfigRef(e.nElemType == emSwitchElemY ? QStringLiteral("Y%1").arg(e.nElemNo, 0, 8) : QStringLiteral("M%1").arg(e.nElemNo),
+                       xref::kFileCam, context, &xref);
+    if (mirror && set.nSyncToElem)
+        for (int d = 0; d < 6 * int(set.lstSwitches.size()) && set.nSyncStartD + d <= 0xFFFF; ++d)
+            g_AddConfigRef(QStringLiteral("D%1").arg(set.nSyncStartD + d), xref::kFileCam, context, &xref);
+}
+
+// The cams of the model's records ("Cam%d" of the channel, counted from 1): the dynamic list,
+// the four fixed records or the eight older ones, as the model keeps them.
 void AddCamRefs(const tagSysBlockInfo& info, const CDataManageCenter& center, CCrossRefData& xref)
 {
     const int model = center.GetCapability(QStringLiteral("CamModelSuppert"));
     const int count = center.GetCapability(QStringLiteral("CamNumSupport"));
-    if (model != 2 && count != tagCamSettings::nFixed)
+    const bool dynamic = model == 2;
+    if (count <= 0 || (!dynamic && count != tagCamSettings::nFixed && count != tagCamSettings::nOld))
         return;
     tagCamSettings cams;
     if (!cams.Read(info.m_cams))
         return;
-    const bool dynamic = model == 2;
-    const int channels = dynamic ? int(cams.m_arrCamSettings.size()) : tagCamSettings::nFixed;
-    for (int ch = 0; ch < channels; ++ch) {
-        const tagCamSwitchSet& set = cams.Record(dynamic, ch)->m_CamSwitch;
-        const QString context = QStringLiteral("Cam%1").arg(ch);
-        for (const tagMandrill& e : set.lstSwitches)
-            g_AddConfigRef(e.nElemType == emSwitchElemY ? QStringLiteral("Y%1").arg(e.nElemNo, 0, 8)
-                                                        : QStringLiteral("M%1").arg(e.nElemNo),
-                           xref::kFileCam, context, &xref);
-        if (set.nSyncToElem && !dynamic)
-            for (int d = 0; d < 6 * int(set.lstSwitches.size()); ++d)
-                g_AddConfigRef(QStringLiteral("D%1").arg(set.nSyncStartD + d), xref::kFileCam, context, &xref);
+    const auto context = [](int ch) { return QStringLiteral("Cam%1").arg(ch + 1); };
+    if (!dynamic && count == tagCamSettings::nOld) {
+        for (int ch = 0; ch < tagCamSettings::nOld; ++ch)
+            AddCamSwitchRefs(cams.m_OldCamSettings[size_t(ch)].m_CamSwitch, true, context(ch), xref);
+        return;
     }
+    const int channels = dynamic ? int(cams.m_arrCamSettings.size()) : tagCamSettings::nFixed;
+    for (int ch = 0; ch < channels; ++ch)
+        AddCamSwitchRefs(cams.Record(dynamic, ch)->m_CamSwitch, !dynamic, context(ch), xref);
 }
 
 // The EtherCAT slaves' process data ("NodeID:%d" of the slave's place in the list): every element
@@ -103,8 +145,7 @@ void AddEtherCATRefs(const tagSysBlockInfo& info, const CDataManageCenter& cente
 }
 
 // The configurations whose elements the cross reference lists, in the order their entries are
-// made. Each configuration fills in its line when its record lands in the system block: the
-// older CANopen configuration goes beside the newer network's.
+// made.
 using ConfigRefFn = void (*)(const tagSysBlockInfo&, const CDataManageCenter&, CCrossRefData&);
 struct tagConfigRefSource {
     const QString& file;

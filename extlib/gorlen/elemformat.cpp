@@ -174,7 +174,7 @@ QString CElemValueText::ToHexText(const QString& value, int type)
     if (value.isEmpty() || value.startsWith(QStringLiteral("16#")))
         return value;
     if (value.startsWith(QStringLiteral("2#")))
-        return QStringLiteral("16#") + BinToHex(value.mid(2)).toLower();
+        return QStringLiteral("16#") + BinToHex(value.mid(2)).toUpper();
     switch (type) {
     case emGCMDataWord:
     case emGCMDataInt:

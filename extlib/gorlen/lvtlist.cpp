@@ -140,6 +140,14 @@ bool CLVTList::SetPayload(const QByteArray& payload)
     return true;
 }
 
+QByteArray CLVTList::StoredForm() const
+{
+    const bool blank = std::all_of(m_items.begin(), m_items.end(), [](const CLVTItem& v) {
+        return v.GetValueName().trimmed().isEmpty() && v.GetComment().trimmed().isEmpty();
+    });
+    return blank ? QByteArray() : Payload();
+}
+
 bool CLVTList::ReadStoredForm(const QByteArray& bytes)
 {
     m_items.clear();

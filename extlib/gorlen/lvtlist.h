@@ -64,8 +64,9 @@ public:
 
     QByteArray Payload() const;
     bool SetPayload(const QByteArray& payload);
-    // The form a program file keeps the table in: nothing for a table without variables.
-    QByteArray StoredForm() const { return m_items.isEmpty() ? QByteArray() : Payload(); }
+    // The form a program file keeps the table in: nothing for a table without variables (rows
+    // left blank, like the one the pane shows an empty table with, are no variables).
+    QByteArray StoredForm() const;
     // False (the table left empty) for bytes that do not read as a table.
     bool ReadStoredForm(const QByteArray& bytes);
 

@@ -314,6 +314,17 @@ TEST(FrameRules, EnableRulesOverStateTuples)
     EXPECT_FALSE(ui.m_bHandled);
     g_ApplyFrameRule(EFrameRule::InsertToggle, ld, ui);
     EXPECT_TRUE(ui.m_bHandled);
+    // The insert/overwrite pane names the mode of the text views and stays empty over a chart.
+    tagFrameState chart = ld;
+    chart.activeDocType = 2;
+    chart.activeViewKind = emViewChart;
+    for (const auto& [s, shown] : {std::pair{ld, true}, std::pair{chart, false}, std::pair{gvt, true}}) {
+        CCmdUI pane;
+        pane.m_nID = ID_INDICATOR_OVR;
+        g_ApplyFrameRule(EFrameRule::InsertPane, s, pane);
+        EXPECT_EQ(pane.m_strText.isEmpty(), !shown) << s.activeDocType;
+        EXPECT_EQ(pane.m_bEnabled, s.activeViewKind == emViewLadder) << s.activeDocType;
+    }
 }
 
 TEST_F(FrameFixture, EveryMenuAndToolbarCommandReachesAHandler)
@@ -322,7 +333,7 @@ TEST_F(FrameFixture, EveryMenuAndToolbarCommandReachesAHandler)
     CMenuResource menus;
     ASSERT_TRUE(menus.LoadLanguage(QStringLiteral("quillet"), 2052)) << menus.ErrorText().toStdString();
     // The popups that belong to the editors are offered to the views first; the rest is the frame's.
-    const QStringList editorPopups = {"编辑(&E)", "梯形图(&L)", "顺序功能图(&S)", "交叉引用表(&C)"};
+    const QStringList editorPopups = {"编辑(&E)", "梯形图(&L)", "顺序功能图(&S)", "交叉引用表(&C)", "全局变量表(&G)", "元件监控表(&M)"};
     std::set<UINT> frameIds;
     for (const CMenuNode& m : menus.Menus())
         for (const CMenuNode& popup : m.items)

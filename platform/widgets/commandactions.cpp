@@ -96,8 +96,15 @@ void CCommandActions::AddItems(QWidget* target, const CMenuNode& node)
             const QString keys = ShortcutText(item.text);
             if (!keys.isEmpty()) {
                 const QKeySequence seq = QKeySequence::fromString(keys, QKeySequence::PortableText);
-                if (!seq.isEmpty() && seq[0].key() != Qt::Key_unknown)
+                if (!seq.isEmpty() && seq[0].key() != Qt::Key_unknown) {
+                    // One key, one command: the menu that gives it takes it from the action an
+                    // earlier menu gave it to (a toolbar would keep both alive, and an ambiguous
+                    // key runs neither).
+                    for (const auto& [otherId, other] : m_actions)
+                        if (other != a && other->shortcut() == seq)
+                            other->setShortcut({});
                     a->setShortcut(seq);
+                }
             }
             target->addAction(a);
             break;

@@ -224,3 +224,45 @@ TEST_F(Program, ProgramExportAndImportRunFromTheMenu)
     EXPECT_EQ((*prompt)->Records().back().id, 62822u);
     EXPECT_FALSE(app->GetProjCenter()->IsModified());
 }
+
+TEST_F(Program, TheChartMenuShowsTheViewsKeysAndItsElementCommands)
+{
+    ASSERT_TRUE(NewProject());
+    CProjCenter* proj = app->GetProjCenter();
+    const int chartId = proj->CreateFileRecord(emFileSFC, emPOUSubroutine);
+    tagFileProp chart;
+    ASSERT_TRUE(proj->GetFile(chartId, chart));
+    ASSERT_TRUE(gorlen::WriteEmptyDataFile(chart.nType, chart.nKind, chart.strPath));
+    int ladderId = -1;
+    for (const tagFileProp& f : proj->GetFileList())
+        if (f.nType == emFileLD && ladderId < 0)
+            ladderId = f.nID;
+    ASSERT_GE(ladderId, 0);
+    CDocument* ladder = app->OpenProjectFile(ladderId);
+    CDocument* sfc = app->OpenProjectFile(chartId);
+    ASSERT_TRUE(ladder && sfc);
+    const struct {
+        UINT id;
+        const char* keys;
+    } keys[] = {{32853, "Ctrl+1"}, {32845, "Ctrl+2"},     {32846, "Ctrl+3"},    {32847, "Ctrl+4"},
+                {32848, "Ctrl+5"}, {32947, "Ctrl+6"},     {32849, "Ctrl+7"},    {32850, "Ctrl+8"},
+                {32851, "Ctrl+9"}, {32852, "Ctrl+0"},     {32948, "Ctrl+Right"}, {32949, "Ctrl+Down"}};
+    // Each window's menu holds the keys its view binds; the other one's commands give them up,
+    // so that no key is left to two commands at once.
+    for (int round = 0; round < 2; ++round) {
+        frame->ActivateDocumentWindow(sfc);
+        ASSERT_EQ(frame->GetActiveDocument(), sfc);
+        for (const auto& k : keys) {
+            QAction* a = MenuAction(k.id);
+            ASSERT_TRUE(a) << k.id;
+            EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(k.keys))) << k.id;
+        }
+        for (UINT id : {32953u, 32952u})
+            EXPECT_TRUE(MenuAction(id)) << id << " in the chart's menu";
+        EXPECT_TRUE(frame->Actions()->Action(32931)->shortcut().isEmpty()) << "the ladder's Ctrl+1 rests";
+        frame->ActivateDocumentWindow(ladder);
+        ASSERT_EQ(frame->GetActiveDocument(), ladder);
+        EXPECT_EQ(frame->Actions()->Action(32931)->shortcut(), QKeySequence(QStringLiteral("Ctrl+1")));
+        EXPECT_TRUE(frame->Actions()->Action(32853)->shortcut().isEmpty());
+    }
+}

@@ -209,9 +209,16 @@ TEST_F(LVTFixture, AReadOnlyPaneRefusesEveryEdit)
         EXPECT_FALSE(lvt.CanPaste()) << why;
         grid.SetRowCol(1, CLVTGrid::colName);
         EXPECT_FALSE(grid.EditCell(1, CLVTGrid::colName)) << why;
-        int key = Qt::Key_Down;
-        grid.SetRowCol(2, 1);
-        grid.Events.KeyDown(key, 0);
+        // Down appends in an editable pane and does nothing here; the other keys still move.
+        for (int row : {1, 2}) {
+            int key = Qt::Key_Down;
+            grid.SetRowCol(row, 1);
+            grid.Events.KeyDown(key, 0);
+            EXPECT_EQ(key, 0) << why << ", row " << row;
+        }
+        int up = Qt::Key_Up;
+        grid.Events.KeyDown(up, 0);
+        EXPECT_EQ(up, int(Qt::Key_Up)) << why;
         EXPECT_EQ(grid.Rows(), 3) << why;
         lvt.OnRowDelete();
         lvt.OnRowAppend();
@@ -230,6 +237,21 @@ TEST_F(LVTFixture, AReadOnlyPaneRefusesEveryEdit)
     lvt.FillGrid();
     EXPECT_EQ(grid.Rows(), 1) << "without a list only the header";
     EXPECT_FALSE(lvt.CanEdit());
+}
+
+TEST_F(LVTFixture, TheRowAnEmptyListIsShownWithIsNoVariableOfTheProgram)
+{
+    // The pane shows one row to type into; a program saved without typing keeps no variable.
+    ASSERT_EQ(grid.Rows(), 2);
+    EXPECT_TRUE(list.StoredForm().isEmpty());
+    TypeInto(grid, 1, CLVTGrid::colType, QStringLiteral("INT"));
+    EXPECT_TRUE(list.StoredForm().isEmpty()) << "a type alone names no variable";
+    TypeInto(grid, 1, CLVTGrid::colName, QStringLiteral("speed"));
+    CLVTList back;
+    ASSERT_TRUE(back.ReadStoredForm(list.StoredForm()));
+    ASSERT_EQ(back.GetCount(), 1);
+    EXPECT_EQ(back.GetAt(0)->GetValueName(), QStringLiteral("speed"));
+    EXPECT_EQ(back.GetAt(0)->GetDataTypeStr(), QStringLiteral("INT"));
 }
 
 TEST_F(LVTFixture, CopyLeavesTheKindOutAndPasteNeedsRoomInTheList)

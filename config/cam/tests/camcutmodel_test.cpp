@@ -116,6 +116,9 @@ TEST_F(CutModels, FlyingShearPreviewAndOrders)
          "固定长度需大于同步区长度的一半，且小于订单长度"},
         {"fixed 50.01", {{kFlyCutType, "2"}, {kFlyFixedLength, "50.01"}}, 0, ""},
         {"unused preview order", {{kCutOrderLen1, "0"}}, kCutOrderLen1, "请输入一个大于0的数"},
+        // Two knives on one pulse a revolution leave no pulse for a knife pitch.
+        {"fewer knife pulses than knives", {{kFlyKnifePulses, "1"}}, kFlyKnifePulses, "请输入一个大于1的数"},
+        {"feed roll without diameter", {{kCutFeedDiameter, "0"}}, kCutFeedDiameter, "请输入一个大于0的数"},
     };
     for (const auto& c : cases) {
         CFlyCutModel m(GoodFly(), true);
@@ -164,6 +167,18 @@ TEST_F(CutModels, FlyingShearStore)
     EXPECT_FALSE(bad.Store(untouched, &msg));
     EXPECT_TRUE(msg.text.isEmpty());
     EXPECT_EQ(untouched, tagFlyCutSet{});
+
+    // Machine parameters no order can run with are told on OK, at their field.
+    for (const auto& [field, text, message] : {std::tuple{kFlyKnifePulses, "1", Fmt(64260, {"1"})},
+                                               std::tuple{kCutFeedDiameter, "0", Fmt(64260, {"0"})}}) {
+        CFlyCutModel thin(GoodFly(), true);
+        thin.SetText(field, QString::fromLatin1(text));
+        tagCutMessage why;
+        EXPECT_FALSE(thin.Store(untouched, &why)) << text;
+        EXPECT_EQ(why.focus, field) << text;
+        EXPECT_EQ(why.text, message) << text;
+        EXPECT_EQ(untouched, tagFlyCutSet{});
+    }
 
     // Without the model's permission the stored cut type is written back unchanged.
     tagFlyCutSet typed = GoodFly();

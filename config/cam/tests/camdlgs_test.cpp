@@ -112,6 +112,28 @@ TEST_F(CamDialogs, EnterInTheGeneralEditorOnlyTakesTheEditsValue)
     EXPECT_TRUE(record == stored);
 }
 
+TEST_F(CamDialogs, OkAfterAChangeToPulsesNamesTheRowThatNoLongerFits)
+{
+    // 100.2 and 100.4 mm are both 100 pulses: the last point, at the rounded length, would come
+    // before the one above it.
+    CCamSetting record = TenPointCam();
+    CamLines& p = record.m_CamTable.lstPoints;
+    p = {p[0], p[1], {100.2, 50, 0, 0, emCamCurve}, {100.4, 0, 0, 0, emCamCurve}};
+    record.m_CamTable.dMasterLength = 100.4;
+    const CCamSetting stored = record;
+    CCamElectronicDlg dlg(&record, false, true);
+    ASSERT_EQ(dlg.Model().SetUnit(false), 0u);
+    CScopedScriptedPrompt prompt;
+    dlg.accept();
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_EQ(prompt->Records()[0].id, 63437u);
+    EXPECT_EQ(prompt->Records()[0].text, QStringLiteral("第4行：") + g_LoadString(63437));
+    const CFlexGridModel& g = dlg.findChild<CFlexGrid*>()->Grid();
+    EXPECT_EQ(std::pair(g.Row(), g.Col()), std::pair(4, 1));
+    EXPECT_TRUE(record == stored);
+    EXPECT_NE(dlg.result(), int(QDialog::Accepted));
+}
+
 TEST_F(CamDialogs, SwitchEditorWritesOnItsOwnOkUnderACancelledEditor)
 {
     CCamSetting record = TenPointCam();

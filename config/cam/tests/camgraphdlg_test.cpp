@@ -4,6 +4,7 @@
 // languages.
 #include "app/appservices.h"
 #include "app/strovikapp.h"
+#include "config/cam/camcutdlg.h"
 #include "config/cam/camdocs.h"
 #include "config/cam/camgraphdlg.h"
 #include "extlib/gorlen/datamanagecenter.h"
@@ -182,20 +183,25 @@ namespace {
 // The environment with a data centre of its own, as an open project gives it.
 class GraphHostApp : public CStrovikApp {
 public:
-    GraphHostApp() { m_pDataCenter = &dc; }
+    // The cam editors registered on a model keeping its cams as the two values say.
+    GraphHostApp(int camModel, int camCount)
+    {
+        m_pDataCenter = &dc;
+        g_RegisterCamEditors(*this);
+        dc.SetCapability(QStringLiteral("CamModelSuppert"), camModel);
+        dc.SetCapability(QStringLiteral("CamNumSupport"), camCount);
+    }
     ~GraphHostApp() override { m_pDataCenter = nullptr; }
+    ICamEditors* Editors() { return Services().Get<ICamEditors>(); }
     CDataManageCenter dc;
 };
 }  // namespace
 
 TEST_F(CamGraphDialog, ModelsWithEightOlderChannelsOpenThisEditor)
 {
-    GraphHostApp app;
-    g_RegisterCamEditors(app);
-    ICamEditors* editors = app.Services().Get<ICamEditors>();
+    GraphHostApp app(1, 8);
+    ICamEditors* editors = app.Editors();
     ASSERT_NE(editors, nullptr);
-    app.dc.SetCapability(QStringLiteral("CamModelSuppert"), 1);
-    app.dc.SetCapability(QStringLiteral("CamNumSupport"), 8);
     tagSysBlockInfo info;
     info.m_cams = tagCamSettings().Write();
     WORD type = 0;
@@ -222,6 +228,30 @@ TEST_F(CamGraphDialog, ModelsWithEightOlderChannelsOpenThisEditor)
     EXPECT_TRUE(app.dc.IsModified());
     EXPECT_EQ(editors->EditCam(&info, 8, true), 0);  // no ninth channel
     EXPECT_EQ(opened, 2);
+}
+
+TEST_F(CamGraphDialog, AChannelOfAnUnknownTypeOpensTheChasingCutEditor)
+{
+    GraphHostApp app(1, 4);
+    ICamEditors* editors = app.Editors();
+    ASSERT_NE(editors, nullptr);
+    tagCamSettings cams;
+    cams.m_CamSettings[1].m_nCamType = 7;
+    cams.m_CamSettings[2].m_nCamType = -1;
+    tagSysBlockInfo info;
+    info.m_cams = cams.Write();
+    QStringList opened;
+    CScopedModalRunner runner([&opened](QDialog& d) {
+        opened << QString::fromLatin1(d.metaObject()->className());
+        return int(QDialog::Rejected);
+    });
+    for (int channel : {0, 1, 2}) {
+        WORD type = 99;
+        ASSERT_TRUE(editors->ReadCamType(&info, CStrovikApp::emCamFixed, channel, type)) << channel;
+        EXPECT_EQ(type, channel == 0 ? WORD(emGeneralCam) : WORD(emChasingCut)) << channel;
+        editors->EditCam(&info, channel, true);
+    }
+    EXPECT_EQ(opened, (QStringList{"CCamElectronicDlg", "CCamFollowCutNewDlg", "CCamFollowCutNewDlg"}));
 }
 
 TEST_F(CamGraphDialog, Screenshots)

@@ -2,6 +2,11 @@
 #include "editors/ld/tests/ldtestutil.h"
 #include "platform/core/archive.h"
 #include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/widgets/modalrunner.h"
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using namespace ldtest;
@@ -33,8 +38,11 @@ public:
     }
     std::vector<QString> asked;
     int answer = IDYES;
+    bool askTheUser = false;   // the question the editor asks, through the modal runner
     int AskPasteFailure(const QString& text) override
     {
+        if (askTheUser)
+            return CLDClipboard::AskPasteFailure(text);
         asked.push_back(text);
         return answer;
     }
@@ -80,6 +88,38 @@ TEST(LDClip, CopyAndPasteThreeRowsIsOneUndoStep)
     g.clip.clip = f.clip.clip;
     ASSERT_TRUE(g.clip.PasteFromClipboard(0, 0));
     EXPECT_EQ(g.Dump(), QStringLiteral("X0 X1| (Y0) / X2 V / X3 X4 / X9 (Y9)"));
+}
+
+TEST(LDClip, RefusedElementsAskYesYesToAllOrNo)
+{
+    UseLanguage(2052);
+    struct Case {
+        const char* button;
+        int questions;
+        const char* pasted;
+    } cases[] = {
+        {"全是(&A)", 1, "X0 Q1 Q2 Q3 (Y0) / X0 - - - (Y0)"},
+        {"是(&Y)", 3, "X0 Q1 Q2 Q3 (Y0) / X0 - - - (Y0)"},
+        {"否(&N)", 1, "X0 Q1 Q2 Q3 (Y0) / X0"},
+    };
+    for (const Case& c : cases) {
+        ClipFixture f(QStringLiteral("X0 Q1 Q2 Q3 (Y0)"));
+        f.clip.askTheUser = true;
+        ASSERT_TRUE(f.clip.CopyToClipboard(0, 0, 0, 4));
+        QStringList titles;
+        CScopedModalRunner runner([&](QDialog& d) {
+            titles << d.windowTitle();
+            EXPECT_TRUE(d.findChild<QLabel*>()->text().endsWith(g_LoadString(63094))) << c.button;
+            for (QPushButton* b : d.findChildren<QPushButton*>())
+                if (b->text() == QString::fromUtf8(c.button))
+                    b->click();
+            return d.result();
+        });
+        f.clip.PasteFromClipboard(1, 0);
+        EXPECT_EQ(titles, QStringList(c.questions, g_LoadString(63095))) << c.button;
+        EXPECT_EQ(runner.Dialogs(), QStringList(c.questions, QStringLiteral("CQueryDlg"))) << c.button;
+        EXPECT_EQ(f.Dump(), QString::fromUtf8(c.pasted)) << c.button;
+    }
 }
 
 TEST(LDClip, PasteRulesAndReports)

@@ -3,6 +3,7 @@
 #include "editors/sfc/sfcviewpainter.h"
 #include "editors/sfc/tests/sfctestutil.h"
 #include "extlib/gorlen/resourcecenter.h"
+#include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/testing/testpaths.h"
 #include "resources/quillet_strings.h"
@@ -305,6 +306,38 @@ TEST(SFCView, CursorMovesScrollTheCellIntoView)
     f.doc.Undo();
     EXPECT_TRUE(f.doc.GetSFCMap()->At(tagCoordinate(2, 0)));
     EXPECT_EQ(f.view->GetSelectedCount(), 1);
+}
+
+TEST(SFCView, InsertRowWarnsOnceOnlyWhenTheChartIsFull)
+{
+    ViewFixture f;
+    quillet_InitStringResources();
+    CScopedScriptedPrompt prompt;
+    const auto warnings = [&] {
+        return std::count_if(prompt->Records().begin(), prompt->Records().end(), [](const CScriptedPrompt::Record& r) {
+            return r.id == 62818 || r.text == g_LoadString(62818);
+        });
+    };
+    // The last row of the grid holds an element: one warning, whichever row the cursor is on.
+    const std::uint32_t last = CSFCElemBase::GetMaxRows() - 1;
+    CSFCElemList bottom{Elem(CSFCElemBase::emStep, last, 0, "S21")};
+    f.doc.PlaceElements(&bottom);
+    const QByteArray full = f.doc.GetSFCData()->Snapshot();
+    for (std::uint32_t row : {0u, last}) {
+        prompt->Clear();
+        f.view->MoveCursorTo(tagCoordinate(row, 0));
+        f.view->RunCommand(ID_ROW_INSERT);
+        EXPECT_EQ(warnings(), 1) << "cursor on row " << row;
+        EXPECT_EQ(f.doc.GetSFCData()->Snapshot(), full);
+    }
+    // Below the last used row there is nothing to shift and nothing to say, down to the grid's end.
+    f.doc.Undo();
+    for (std::uint32_t row : {60u, last}) {
+        prompt->Clear();
+        f.view->MoveCursorTo(tagCoordinate(row, 0));
+        f.view->RunCommand(ID_ROW_INSERT);
+        EXPECT_EQ(warnings(), 0) << "cursor on row " << row;
+    }
 }
 
 // ---- Pictures of the chart view (written when QUILLET_SCREENSHOT_DIR is set; run once more with

@@ -94,7 +94,7 @@ TEST(CutCycles, FlyingShearRefusals)
          CutFault::None},
         {"no knives", [](tagFlyCutInput& i) { i.nKnifeCount = 0; }, CutFault::Geometry},
         {"no feed roll", [](tagFlyCutInput& i) { i.dFeedDiameter = 0; }, CutFault::Geometry},
-        {"fewer pulses than knives", [](tagFlyCutInput& i) { i.nKnifePulses = 1; }, CutFault::Geometry},
+        {"fewer pulses than knives", [](tagFlyCutInput& i) { i.nKnifePulses = 1; }, CutFault::KnifePulses},
     };
     for (const auto& c : cases) {
         tagFlyCutInput in = FlyInput(0);

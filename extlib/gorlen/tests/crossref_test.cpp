@@ -577,7 +577,25 @@ TEST(CrossRefConfig, CamSwitchElementsAndTheirMirror)
     for (int d = 100; d < 112; ++d)
         want << QStringLiteral("D%1").arg(d);
     EXPECT_EQ(xreftest::Names(x, xref::kFileCam), want);
-    EXPECT_EQ(x.GetCrossRefArray().back().GetConText(), QLatin1String("Cam1"));
+    EXPECT_EQ(x.GetCrossRefArray().back().GetConText(), QLatin1String("Cam2")) << "cams are counted from 1";
+
+    // The models with eight older records: their switch tables and mirrors.
+    tagCamSwitchSet& old = cams.m_OldCamSettings[0].m_CamSwitch;
+    old.lstSwitches = {{10, emSwitchElemM, 5, emSwitchOn, 0, 0}, {20, emSwitchElemY, 010, emSwitchOff, 0, 0},
+                       {30, emSwitchElemM, 6, emSwitchInv, 0, 0}};
+    old.nSyncToElem = 1;
+    old.nSyncStartD = 2000;
+    cams.m_OldCamSettings[7].m_CamSwitch.lstSwitches = {{10, emSwitchElemY, 7, emSwitchOn, 0, 0}};
+    info->m_cams = cams.Write();
+    dc.SetCapability(QStringLiteral("CamModelSuppert"), 1);
+    dc.SetCapability(QStringLiteral("CamNumSupport"), 8);
+    g_BuildConfigCrossRef(&dc, &x);
+    want = QStringList{"M5", "Y10", "M6"};
+    for (int d = 2000; d < 2018; ++d)
+        want << QStringLiteral("D%1").arg(d);
+    EXPECT_EQ(xreftest::Names(x, xref::kFileCam), want + QStringList{"Y7"});
+    EXPECT_EQ(x.GetCrossRefArray().front().GetConText(), QLatin1String("Cam1"));
+    EXPECT_EQ(x.GetCrossRefArray().back().GetConText(), QLatin1String("Cam8"));
 }
 
 TEST(CrossRefConfig, EtherCATMappingsUnderTheirSlave)
@@ -661,6 +679,29 @@ TEST(CrossRefConfig, CanopenPdoRegistersWithTheirNodes)
     }
     EXPECT_EQ(contexts.count(QStringLiteral("NodeID:2")), 5);
     EXPECT_EQ(contexts.count(QStringLiteral("NodeID:5")), 4);
+    // The older network of NX40/NX46 (CanOnMain 1): each object's register, two for 32 bits.
+    tagSLAVEINFO older;
+    older.byNodeId = 3;
+    older.byRxCount = 1;
+    older.byTxCount = 2;
+    older.rxPdo[0].byObjectCount = 2;
+    older.rxPdo[0].wRegister[0] = 600;
+    older.rxPdo[0].bySize[0] = 4;
+    older.rxPdo[0].wRegister[1] = 602;
+    older.rxPdo[0].bySize[1] = 2;
+    older.txPdo[0].byObjectCount = 1;
+    older.txPdo[0].wRegister[0] = 700;
+    older.txPdo[0].bySize[0] = 1;
+    older.txPdo[1].byObjectCount = 1;   // not yet assigned: no register
+    older.txPdo[2].byObjectCount = 1;   // beyond the slave's count
+    older.txPdo[2].wRegister[0] = 800;
+    part.older.slaveList = {older};
+    dc.GetSysBlockInfoPtr()->m_canopen = part.Write();
+    dc.SetCapability(QStringLiteral("CanOnMain"), 1);
+    g_BuildConfigCrossRef(&dc, &x);
+    EXPECT_EQ(xreftest::Names(x, xref::kFileCANopen), (QStringList{"D600", "D601", "D602", "D700"}));
+    for (const CCrossRefInfo& e : x.GetCrossRefArray())
+        EXPECT_EQ(e.GetConText(), QLatin1String("NodeID:3"));
     // A damaged part adds nothing.
     dc.GetSysBlockInfoPtr()->m_canopen = "QCAN damaged";
     g_BuildConfigCrossRef(&dc, &x);

@@ -86,7 +86,9 @@ TEST(ElemFormat, MonitorValueConversions)
         EXPECT_EQ(T::ToDecimalText(T::ToDisplay(v, c.type, emDisplayBinary), c.type), QString::fromLatin1(c.dec)) << c.value;
         EXPECT_EQ(T::ToDecimalText(T::ToDisplay(v, c.type, emDisplayHex), c.type), QString::fromLatin1(c.dec)) << c.value;
     }
-    EXPECT_EQ(T::ToHexText("2#1010", emGCMDataInt), "16#a");
+    // Binary typed into a row shown in hexadecimal comes out in upper-case digits.
+    EXPECT_EQ(T::ToHexText("2#1010", emGCMDataInt), "16#A");
+    EXPECT_EQ(T::ToHexText("2#1111111011010100", emGCMDataInt), "16#FED4");
     EXPECT_EQ(T::HexTextToBytes("123"), 0x123u);
     EXPECT_EQ(T::HexTextToBytes("3f800000"), 0x3f800000u);
     QString s = QStringLiteral("-0012");

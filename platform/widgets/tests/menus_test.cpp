@@ -230,4 +230,17 @@ TEST(CommandActions, TextsAndShortcutsSplitAtTheTab)
     f.actions.BuildMenu(&menu, ParseOne("MENU 1\n ITEM 1 \"a\\tCtrl+Shift+F5\"\n ITEM 2 \"b\\tNoSuchKey+Q\"\nEND\n"));
     EXPECT_EQ(f.actions.Find(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F5));
     EXPECT_TRUE(f.actions.Find(2)->shortcut().isEmpty());
+    // Two menus giving one key to different commands (the ladder's and the chart's Ctrl+1): the
+    // menu built last holds it, so that a toolbar keeping the other action alive makes no
+    // ambiguous key.
+    QMenuBar bar;
+    const CMenuNode ladder = ParseOne("MENU 2\n POPUP \"L\"\n  ITEM 31 \"contact\\tCtrl+1\"\n END\nEND\n");
+    const CMenuNode chart = ParseOne("MENU 3\n POPUP \"S\"\n  ITEM 32 \"block\\tCtrl+1\"\n END\nEND\n");
+    f.actions.BuildMenuBar(&bar, ladder);
+    f.actions.BuildMenuBar(&bar, chart);
+    EXPECT_TRUE(f.actions.Find(31)->shortcut().isEmpty());
+    EXPECT_EQ(f.actions.Find(32)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_1));
+    f.actions.BuildMenuBar(&bar, ladder);
+    EXPECT_EQ(f.actions.Find(31)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_1));
+    EXPECT_TRUE(f.actions.Find(32)->shortcut().isEmpty());
 }
