@@ -12,7 +12,9 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
+#include "platform/widgets/editcommit.h"
 #include <QBuffer>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 
@@ -75,8 +77,15 @@ BOOL CMDIDocBase::IsReadOnly()
 
 BOOL CMDIDocBase::CanSave()
 {
+    // A value typed into one of the document's fields and not yet committed counts as a change.
     CMainFrameServices* f = Frame();
-    return (!f || !f->IsCommBusy()) && IsModified();
+    return (!f || !f->IsCommBusy()) && (IsModified() || HasTypedEdit());
+}
+
+bool CMDIDocBase::HasTypedEdit() const
+{
+    const QList<CView*> views = GetViews();
+    return std::any_of(views.begin(), views.end(), [](CView* v) { return g_HasTypedEdit(v); });
 }
 
 void CMDIDocBase::SetTitle(const QString& title)
@@ -166,8 +175,15 @@ BOOL CMDIDocBase::DoFileSave()
     return TRUE;
 }
 
+void CMDIDocBase::CommitViewEdits()
+{
+    for (CView* v : GetViews())
+        g_CommitFocusedEdit(v);
+}
+
 BOOL CMDIDocBase::SaveModified()
 {
+    CommitViewEdits();
     if (!IsModified())
         return TRUE;
     QString name;

@@ -56,6 +56,12 @@ public:
     // FALSE when the document has no such place.
     virtual BOOL PlaceCursor(int /*a*/, int /*b*/, int /*c*/, int /*d*/) { return FALSE; }
 
+    // Commits the value typed into a focused field of the document's views (before it is saved
+    // or asked about).
+    void CommitViewEdits();
+    // Whether a focused field of the document's views holds text typed and not yet committed.
+    bool HasTypedEdit() const;
+
     // Set while the document's monitored elements must be written to the watch buffer again.
     void SetMonitorListDirty(BOOL dirty) { m_bMonitorListDirty = dirty; }
     BOOL IsMonitorListDirty() const { return m_bMonitorListDirty; }

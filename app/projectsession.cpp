@@ -1,16 +1,19 @@
 // The project session: new, open (with the upgrade of earlier versions), close with the save
 // question, save, save as, import of earlier projects and the cross reference.
 #include "app/projectsession.h"
+#include "app/framesvc.h"
 #include "app/mdidocbase.h"
 #include "app/projectcrossref.h"
 #include "app/project/projcenter.h"
 #include "app/project/sysblockproblem.h"
 #include "app/dialogs/projproperty.h"
 #include "app/strovikapp.h"
+#include "extlib/fieldbus/esilookup.h"
 #include "extlib/gorlen/crypter.h"
 #include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/errorcenter.h"
+#include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/queryer/queryer.h"
 #include "platform/core/fileio.h"
 #include "platform/core/paths.h"
@@ -219,7 +222,19 @@ BOOL CProjectSession::LoadProjectData()
         AfxMessageBox(g_FormatString(id, kept.isEmpty() ? QStringList{file, why} : QStringList{file, why, kept}),
                       MB_OK | MB_ICONEXCLAMATION, id);
     }
+    if (ok && m_pDataCenter->GetCapability(QStringLiteral("MotionSupport")))
+        RefreshSlaveDescriptions();
     return ok;
+}
+
+void CProjectSession::RefreshSlaveDescriptions()
+{
+    tagSysBlockInfo* info = m_pDataCenter ? m_pDataCenter->GetSysBlockInfoPtr() : nullptr;
+    if (!info || info->m_ethercat.m_arrSlave.empty())
+        return;
+    const CEsiLibrary library(g_EsiFolders());
+    for (tagEtherCATSlave& slave : info->m_ethercat.m_arrSlave)
+        g_CheckSlaveEsiFile(slave, true, library);
 }
 
 void CProjectSession::TrimCrossRefPaths()
@@ -264,8 +279,16 @@ BOOL CProjectSession::CanExit()
     return QuerySaveProject();
 }
 
+void CProjectSession::CommitTypedValues()
+{
+    // A value still in the field it was typed into belongs to what is saved (or asked about).
+    if (CMainFrameServices* frame = m_app.GetMainFrame())
+        frame->CommitActiveEdit();
+}
+
 BOOL CProjectSession::QuerySaveProject()
 {
+    CommitTypedValues();
     if (!m_app.IsProjectOpen() || !m_pProjCenter->IsModified())
         return TRUE;
     const QString text = g_FormatString(IDS_PROJECT_MODIFIED_SAVE, {FileNameOf(m_pProjCenter->GetProjectPath())});
@@ -293,6 +316,7 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
 {
     if (!m_app.IsProjectOpen())
         return FALSE;
+    CommitTypedValues();
     CWaitCursor wait;
     // A system block that the next open would refuse is not saved, and nothing else is: every
     // file of the project stays as it was, the project stays open and modified.

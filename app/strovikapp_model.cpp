@@ -37,6 +37,9 @@ void CStrovikApp::RegisterProjectCommands()
         return (doc && doc->CanSave()) || configChanged();
     };
     OnCommand(ID_FILE_SAVE, [this, canSave, configChanged] {
+        // A value still in the field it was typed into is part of what is written.
+        if (CMainFrameServices* frame = GetMainFrame())
+            frame->CommitActiveEdit();
         if (!canSave())
             return;
         if (CMDIDocBase* doc = DocumentInFront(*this); doc && doc->CanSave() && doc->DoFileSave())

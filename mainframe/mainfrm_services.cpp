@@ -20,13 +20,13 @@
 #include "mainframe/findsheet.h"
 #include "mainframe/mainfrm.h"
 #include "mainframe/mainfrm_modem.h"
+#include "platform/widgets/editcommit.h"
 #include "platform/widgets/modalrunner.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/waitcursor.h"
 #include "resources/quillet_ids.h"
-#include <QAbstractItemView>
 #include <algorithm>
 #include <QAction>
 #include <QLabel>
@@ -470,17 +470,8 @@ void CMainFrame::ToggleActiveInsertMode()
 
 void CMainFrame::CommitActiveEdit()
 {
-    // An open cell editor of a grid view is committed as with the Enter key.
-    CView* view = GetActiveView();
-    QWidget* focus = QApplication::focusWidget();
-    if (!view || !focus || !view->isAncestorOf(focus))
-        return;
-    for (QWidget* p = focus->parentWidget(); p && p != view; p = p->parentWidget())
-        if (auto* items = qobject_cast<QAbstractItemView*>(p); items && focus != items->viewport() && items->viewport()->isAncestorOf(focus)) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QApplication::sendEvent(focus, &press);
-            return;
-        }
+    // Whatever page or grid of the window holds the focus commits the value typed into it.
+    g_CommitFocusedEdit(this);
 }
 
 LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)

@@ -6,12 +6,13 @@
 // drop-down (for a column or edit with a combo list) or a line edit with a "..." button over the
 // cell, and goes through the model's edit protocol, so BeforeEdit/ValidateEdit can refuse.
 // Dragging a column edge in the fixed rows resizes the column (when the grid allows it).
+#include "platform/widgets/editcommit.h"
 #include "platform/widgets/flexgridmodel.h"
 #include <QAbstractScrollArea>
 
 class CFlexGridLayout;
 
-class CFlexGrid : public QAbstractScrollArea {
+class CFlexGrid : public QAbstractScrollArea, public IEditCommitter {
     Q_OBJECT
 public:
     explicit CFlexGrid(QWidget* parent = nullptr);
@@ -33,6 +34,9 @@ public:
     static int TwipsToPixels(int twips) { return twips < 0 ? -1 : (twips + CFlexGridModel::kTwipsPerPixel / 2) / CFlexGridModel::kTwipsPerPixel; }
     int DefaultRowHeight() const;
     int DefaultColWidth() const;
+    // The open cell editor's text goes through the model's edit protocol, as when the editor
+    // loses the focus (a refused text keeps it open).
+    void CommitFocusedEdit() override { CommitEditor(); }
 
 signals:
     // The user dragged a column to a new width (twips already stored in the model).

@@ -1,4 +1,5 @@
 #include "config/ethercat/axis/axispages.h"
+#include "config/ethercat/axis/axispagekit.h"
 #include "config/ethercat/axis/homingpicture.h"
 #include "config/ethercat/document/ecatcontrols.h"
 #include "extlib/fieldbus/esilibrary.h"
@@ -26,8 +27,7 @@
 using dlgtext::T;
 
 namespace {
-
-void DataModified() { CEtherCATDoc::SetDataModified(); }
+using namespace axispage;
 
 // Other axis and group documents show what this change means for them; queued, so that the
 // refresh of this document too never runs inside the handler that caused it.
@@ -38,53 +38,6 @@ void RefreshAxisDocuments()
             if (IFrameHooks* frame = g_GetService<IFrameHooks>())
                 frame->RefreshAxisDocuments();
         }, Qt::QueuedConnection);
-}
-
-QLineEdit* NewEdit(QWidget* parent, bool digits = false)
-{
-    auto* e = new QLineEdit(parent);
-    if (digits)
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), e));
-    return e;
-}
-
-CCustomComboBox* NewCombo(QWidget* parent, const QStringList& items = {})
-{
-    auto* c = new CCustomComboBox(parent);
-    c->addItems(items);
-    return c;
-}
-
-template <class Item> void FillCombo(QComboBox* box, const std::vector<Item>& items, int current)
-{
-    box->clear();
-    for (const Item& i : items)
-        box->addItem(i.text);
-    box->setCurrentIndex(current);
-}
-
-// An edit's text after a refusal: the stored value again, the caret at the end, the focus kept.
-void Restore(QLineEdit* e, const QString& text)
-{
-    e->setText(text);
-    e->setCursorPosition(int(text.size()));
-    e->setFocus();
-}
-
-// A page is enabled while the document shows its record; the record (or null).
-template <class Record> Record* EnabledFor(QWidget* page, Record* record)
-{
-    page->setEnabled(record != nullptr);
-    return record;
-}
-
-// "label [edit] unit" in a grid row.
-void AddRow(QGridLayout* g, int row, const QString& label, QWidget* w, const QString& unit = {})
-{
-    g->addWidget(new QLabel(label), row, 0);
-    g->addWidget(w, row, 1);
-    if (!unit.isEmpty())
-        g->addWidget(new QLabel(unit), row, 2);
 }
 
 // The limit rows into the grid of their box from `row` on. A negative limit or period the model
@@ -275,73 +228,6 @@ void CAxisBaseDlg::Show()
     m_bShowing = false;
 }
 
-// ---- unit page -----------------------------------------------------------------------------
-
-CAxisUnitDlg::CAxisUnitDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(doc, parent)
-{
-    auto* lay = new QVBoxLayout(this);
-    auto* box = new QGroupBox(ecatdoc::PageText(ecatdoc::pgAxisUnit), this);
-    auto* g = new QGridLayout(box);
-    const char* labels[] = {"电机/编码器旋转一圈的脉冲数：", "工作台旋转一圈的移动量：", "齿轮比分子：", "齿轮比分母："};
-    const char* units[] = {"(Pulses)", "(Unit)", "(1~65535)", "(1~65535)"};
-    for (int i = 0; i < 4; ++i) {
-        m_edits[size_t(i)] = NewEdit(box, i != 1);
-        AddRow(g, i, T(labels[i]), m_edits[size_t(i)], QString::fromLatin1(units[i]));
-    }
-    m_reverse = new QCheckBox(T("反向"), box);
-    g->addWidget(m_reverse, 4, 0);
-    g->setColumnStretch(3, 1);
-    lay->addWidget(box);
-    auto* formula = new QGroupBox(box);
-    auto* fl = new QGridLayout(formula);
-    fl->addWidget(new QLabel(T("脉冲数(Pulse) =")), 0, 0, 3, 1);
-    fl->addWidget(new QLabel(T("电机/编码器旋转一圈的脉冲数 * 齿轮比分子")), 0, 1, Qt::AlignHCenter);
-    auto* bar = new QFrame(formula);
-    bar->setFrameShape(QFrame::HLine);
-    fl->addWidget(bar, 1, 1);
-    fl->addWidget(new QLabel(T("工作台旋转一圈的移动量 * 齿轮比分母")), 2, 1, Qt::AlignHCenter);
-    fl->addWidget(new QLabel(T("*  移动距离(Unit)")), 0, 2, 3, 1);
-    fl->setColumnStretch(3, 1);
-    lay->addWidget(formula);
-    lay->addStretch(1);
-    auto edited = [this](int i, const QString& t) {
-        if (!m_model || m_bShowing)
-            return;
-        switch (i) {
-        case 0:
-            m_model->SetPulse(t);
-            break;
-        case 1:
-            m_model->SetTravel(t);
-            break;
-        default:
-            if (!(i == 2 ? m_model->SetGearNum(t) : m_model->SetGearDen(t)))
-                Restore(m_edits[size_t(i)], i == 2 ? m_model->GearNumText() : m_model->GearDenText());
-        }
-    };
-    for (int i = 0; i < 4; ++i)
-        connect(m_edits[size_t(i)], &QLineEdit::textEdited, this, [edited, i](const QString& t) { edited(i, t); });
-    connect(m_reverse, &QCheckBox::clicked, this, [this](bool on) {
-        if (m_model)
-            m_model->SetReverse(on);
-    });
-}
-
-void CAxisUnitDlg::OnInitialUpdate()
-{
-    tagEtherCATAxis* axis = EnabledFor(this, Doc().GetAxis());
-    if (!axis)
-        return;
-    m_model = std::make_unique<CAxisUnitModel>(*axis, &DataModified);
-    m_bShowing = true;
-    const QString texts[] = {m_model->PulseText(), m_model->TravelText(), m_model->GearNumText(), m_model->GearDenText()};
-    for (int i = 0; i < 4; ++i)
-        m_edits[size_t(i)]->setText(texts[i]);
-    m_reverse->setEnabled(m_model->ReverseEnabled());
-    m_reverse->setChecked(m_model->ReverseChecked());
-    m_bShowing = false;
-}
-
 // ---- mode page -----------------------------------------------------------------------------
 
 CAxisModeDlg::CAxisModeDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(doc, parent)
@@ -462,186 +348,6 @@ void CAxisModeDlg::Show()
     m_pulseBox->setVisible(m_model->LocalRowsShown());
     ShowProbes(m_probes, *m_model);
     m_bShowing = false;
-}
-
-// ---- homing page ---------------------------------------------------------------------------
-
-CAxisReturnDlg::CAxisReturnDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(doc, parent)
-{
-    auto* lay = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    auto* g = new QGridLayout;
-    const char* signalLabels[] = {"原点信号：", "Z信号：", "正限位：", "负限位：", "原点返回方向：", "原点输入方向："};
-    for (int s = 0; s < axishome::kSignals; ++s) {
-        m_signal[size_t(s)] = NewCombo(this, s < 4 ? CAxisReturnModel::SignalTexts() : CAxisReturnModel::DirectionTexts());
-        AddRow(g, s, T(signalLabels[s]), m_signal[size_t(s)]);
-        connect(m_signal[size_t(s)], &QComboBox::activated, this, [this, s](int i) {
-            if (m_model) {
-                m_model->SetSignal(s, i);
-                Show();
-            }
-        });
-    }
-    m_method = NewCombo(this);
-    AddRow(g, 6, T("原点返回方式："), m_method);
-    m_originLogic = NewCombo(this, CAxisReturnModel::LogicTexts());
-    m_posLogic = NewCombo(this, CAxisReturnModel::LogicTexts());
-    m_negLogic = NewCombo(this, CAxisReturnModel::LogicTexts());
-    AddRow(g, 7, T("原点逻辑："), m_originLogic);
-    AddRow(g, 8, T("硬件正限位逻辑："), m_posLogic);
-    AddRow(g, 9, T("硬件负限位逻辑："), m_negLogic);
-    m_speed = NewEdit(this);
-    m_acc = NewEdit(this);
-    m_approach = NewEdit(this);
-    m_timeout = NewEdit(this, true);
-    AddRow(g, 10, T("原点返回速度："), m_speed, QStringLiteral("Unit/s"));
-    AddRow(g, 11, T("原点返回加速度："), m_acc, QStringLiteral("Unit/s2"));
-    AddRow(g, 12, T("原点返回近点速度："), m_approach, QStringLiteral("Unit/s"));
-    AddRow(g, 13, T("原点返回超时时间："), m_timeout, QStringLiteral("*10ms"));
-    const char* inLabels[] = {"原点输入选择：", "正限位输入选择：", "负限位输入选择："};
-    int row = 14;
-    for (int r = 0; r < 3; ++r, ++row) {
-        auto* label = new QLabel(T(inLabels[r]));
-        m_inKind[size_t(r)] = NewCombo(this, {QStringLiteral("X"), QStringLiteral("M"), QStringLiteral("S")});
-        m_inNo[size_t(r)] = NewEdit(this);
-        auto* pair = new QWidget(this);
-        auto* pl = new QHBoxLayout(pair);
-        pl->setContentsMargins(0, 0, 0, 0);
-        pl->addWidget(m_inKind[size_t(r)]);
-        pl->addWidget(m_inNo[size_t(r)], 1);
-        g->addWidget(label, row, 0);
-        g->addWidget(pair, row, 1);
-        m_inputRow << label << pair;
-        connect(m_inKind[size_t(r)], &QComboBox::activated, this, [this, r](int k) {
-            if (m_model) {
-                m_model->SetInputKind(r, k);
-                Show();
-            }
-        });
-        connect(m_inNo[size_t(r)], &QLineEdit::textEdited, this, [this, r](const QString& t) {
-            if (m_model && !m_model->SetInputNo(r, t))
-                Restore(m_inNo[size_t(r)], m_model->InputNoText(r));
-        });
-    }
-    auto* zLabel = new QLabel(T("Z信号输入选择："));
-    m_zInput = NewCombo(this, axisprobe::InputTexts(u'X'));
-    g->addWidget(zLabel, row, 0);
-    g->addWidget(m_zInput, row, 1);
-    m_inputRow << zLabel << m_zInput;
-    left->addLayout(g);
-    left->addStretch(1);
-    lay->addLayout(left);
-    m_picture = new QLabel(this);
-    m_picture->setFixedSize(axishome::kPictureWidth, axishome::kPictureHeight);
-    lay->addWidget(m_picture, 0, Qt::AlignTop);
-    lay->addStretch(1);
-
-    connect(m_method, &QComboBox::activated, this, [this](int i) {
-        if (m_model) {
-            m_model->SelectMethod(i);
-            ShowPicture();
-        }
-    });
-    connect(m_originLogic, &QComboBox::activated, this, [this](int i) {
-        if (m_model)
-            m_model->SetOriginLogic(i);
-    });
-    connect(m_posLogic, &QComboBox::activated, this, [this](int i) {
-        if (m_model)
-            m_model->SetSignal(-1, i);
-    });
-    connect(m_negLogic, &QComboBox::activated, this, [this](int i) {
-        if (m_model)
-            m_model->SetSignal(-2, i);
-    });
-    connect(m_acc, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (m_model)
-            m_model->SetHomeAcc(t);
-    });
-    connect(m_timeout, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (m_model && !m_model->SetTimeout(t))
-            Restore(m_timeout, m_model->TimeoutText());
-    });
-    connect(m_speed, &QLineEdit::editingFinished, this, [this] {
-        if (m_model)
-            m_speed->setText(m_model->CommitHomeSpeed(m_speed->text()));
-    });
-    connect(m_approach, &QLineEdit::editingFinished, this, [this] {
-        if (m_model)
-            m_approach->setText(m_model->CommitApproachSpeed(m_approach->text()));
-    });
-    connect(m_zInput, &QComboBox::activated, this, [this](int i) {
-        if (m_model)
-            m_model->SetZInput(i);
-    });
-}
-
-void CAxisReturnDlg::OnInitialUpdate()
-{
-    tagEtherCATAxis* axis = EnabledFor(this, Doc().GetAxis());
-    if (!axis)
-        return;
-    m_model = std::make_unique<CAxisReturnModel>(*axis, &Doc().Model(), &DataModified);
-    m_model->Init();
-    m_bShowing = true;
-    m_speed->setText(m_model->HomeSpeedText());
-    m_acc->setText(m_model->HomeAccText());
-    m_approach->setText(m_model->ApproachSpeedText());
-    m_timeout->setText(m_model->TimeoutText());
-    m_originLogic->setCurrentIndex(m_model->OriginLogic());
-    m_posLogic->setCurrentIndex(m_model->PosLimitLogic());
-    m_negLogic->setCurrentIndex(m_model->NegLimitLogic());
-    m_bShowing = false;
-    Show();
-}
-
-void CAxisReturnDlg::Show()
-{
-    m_bShowing = true;
-    for (int s = 0; s < axishome::kSignals; ++s)
-        m_signal[size_t(s)]->setCurrentIndex(m_model->SignalIndex(s));
-    m_signal[axishome::sgZ]->setEnabled(m_model->ZEnabled());
-    m_signal[axishome::sgOriginInputDir]->setEnabled(m_model->OriginDirEnabled());
-    FillCombo(m_method, m_model->MethodItems(), m_model->MethodIndex());
-    for (QWidget* w : m_inputRow)
-        w->setVisible(m_model->InputsShown());
-    for (int r = 0; r < 3; ++r) {
-        m_inKind[size_t(r)]->setCurrentIndex(m_model->InputKind(r));
-        m_inNo[size_t(r)]->setText(m_model->InputNoText(r));
-        m_inKind[size_t(r)]->setEnabled(m_model->InputEnabled(r));
-        m_inNo[size_t(r)]->setEnabled(m_model->InputEnabled(r));
-    }
-    m_zInput->setCurrentIndex(m_model->ZInput());
-    m_zInput->setEnabled(m_model->ZInputEnabled());
-    m_bShowing = false;
-    ShowPicture();
-}
-
-void CAxisReturnDlg::ShowPicture()
-{
-    const tagEtherCATAxis* axis = Doc().GetAxis();
-    if (!axis)
-        return;
-    const bool chinese = g_GetStringLanguage() == 2052;
-    m_strPicture = axishome::PictureFile(g_fGetConfigPath(), QStandardPaths::writableLocation(QStandardPaths::CacheLocation),
-                                         chinese, axis->m_wHomeMethod & 0xFF, axis->m_wAxisType == 1);
-    QPixmap pm;
-    if (!m_strPicture.isEmpty() && pm.load(m_strPicture)) {
-        m_picture->setFixedSize(pm.size() / pm.devicePixelRatio());
-        m_picture->setPixmap(pm);
-    } else {
-        m_picture->setPixmap(QPixmap());
-        m_picture->setStyleSheet(QStringLiteral("background: rgb(240, 240, 240)"));
-    }
-}
-
-void CAxisReturnDlg::CommitFocusedSpeed()
-{
-    for (QLineEdit* e : {m_speed, m_approach})
-        if (e->hasFocus() && m_model) {
-            e->setText(e == m_speed ? m_model->CommitHomeSpeed(e->text()) : m_model->CommitApproachSpeed(e->text()));
-            e->setCursorPosition(int(e->text().size()));
-        }
 }
 
 // ---- encoder mode page ---------------------------------------------------------------------
@@ -854,15 +560,28 @@ CAxisConvertDlg::CAxisConvertDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCAT
 
 bool CAxisConvertDlg::eventFilter(QObject* o, QEvent* e)
 {
-    if (e->type() == QEvent::FocusOut && m_model && !m_bShowing)
+    if (e->type() == QEvent::FocusOut)
         for (int k = 0; k < CAxisConvertModel::kEdits; ++k)
-            if (o == m_edits[size_t(k)]) {
-                if (!m_model->Commit(k, m_edits[size_t(k)]->text()))
-                    m_edits[size_t(k)]->setText(m_model->Text(k));   // refused without a word
-                else
-                    Show();
-            }
+            if (o == m_edits[size_t(k)])
+                CommitEdit(k);
     return CEtherCATPage::eventFilter(o, e);
+}
+
+void CAxisConvertDlg::CommitEdit(int k)
+{
+    if (!m_model || m_bShowing)
+        return;
+    if (!m_model->Commit(k, m_edits[size_t(k)]->text()))
+        m_edits[size_t(k)]->setText(m_model->Text(k));   // refused without a word
+    else
+        Show();
+}
+
+void CAxisConvertDlg::CommitFocusedEdit()
+{
+    for (int k = 0; k < CAxisConvertModel::kEdits; ++k)
+        if (m_edits[size_t(k)]->hasFocus())
+            CommitEdit(k);
 }
 
 void CAxisConvertDlg::OnInitialUpdate()

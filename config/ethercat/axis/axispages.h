@@ -8,6 +8,7 @@
 #include "config/ethercat/axis/axisramp.h"
 #include "config/ethercat/axis/axisunitmodel.h"
 #include "config/ethercat/document/ethercatdocs.h"
+#include "platform/widgets/editcommit.h"
 #include <array>
 #include <memory>
 
@@ -20,6 +21,7 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 class CEsiLibrary;
+class CDrawnPicture;
 
 // The rows both mode pages have: the negative soft limit (the period of a rotary axis) and the
 // positive one with their units, and the two probes with their inputs.
@@ -67,11 +69,13 @@ public:
     void OnInitialUpdate() override;
     QLineEdit* Edit(int i) const { return m_edits[size_t(i)]; }   // pulses, travel, numerator, denominator
     QCheckBox* ReverseBox() const { return m_reverse; }
+    CDrawnPicture* Picture(int i) const { return m_pictures[size_t(i)]; }   // lead screw, disc
 
 private:
     std::unique_ptr<CAxisUnitModel> m_model;
     std::array<QLineEdit*, 4> m_edits{};
     QCheckBox* m_reverse;
+    std::array<CDrawnPicture*, 2> m_pictures{};
     bool m_bShowing = false;
 };
 
@@ -96,15 +100,17 @@ private:
     bool m_bShowing = false;
 };
 
-class CAxisReturnDlg : public CEtherCATPage {
+class CAxisReturnDlg : public CEtherCATPage, public IEditCommitter {
     Q_OBJECT
 public:
     CAxisReturnDlg(CEtherCATDoc& doc, QWidget* parent);
     void OnInitialUpdate() override;
     // Commits the speed edit that has the focus (its commit waits for the focus to leave).
     void CommitFocusedSpeed();
+    void CommitFocusedEdit() override { CommitFocusedSpeed(); }
     QComboBox* SignalBox(int s) const { return m_signal[size_t(s)]; }
     QComboBox* MethodBox() const { return m_method; }
+    QLineEdit* SpeedEdit(bool approach) const { return approach ? m_approach : m_speed; }
     QLabel* Picture() const { return m_picture; }
     QString PictureFile() const { return m_strPicture; }
 
@@ -155,11 +161,13 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
-class CAxisConvertDlg : public CEtherCATPage {
+class CAxisConvertDlg : public CEtherCATPage, public IEditCommitter {
     Q_OBJECT
 public:
     CAxisConvertDlg(CEtherCATDoc& doc, QWidget* parent);
     void OnInitialUpdate() override;
+    // The edits commit when they lose the focus; this commits the one that has it.
+    void CommitFocusedEdit() override;
     QLineEdit* Edit(int e) const { return m_edits[size_t(e)]; }
     CAxisConvertModel* Model() const { return m_model.get(); }
 
@@ -168,6 +176,7 @@ protected:
 
 private:
     void Show();
+    void CommitEdit(int k);
     std::unique_ptr<CAxisConvertModel> m_model;
     std::array<QLineEdit*, CAxisConvertModel::kEdits> m_edits{};
     QCheckBox* m_same;

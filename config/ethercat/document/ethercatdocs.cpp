@@ -7,6 +7,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/services.h"
 #include "platform/core/strings.h"
+#include "platform/widgets/editcommit.h"
 #include "resources/quillet_ids.h"
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,6 +67,7 @@ void CEtherCATDoc::UpdateFrameTitle()
 
 BOOL CEtherCATDoc::SaveModified()
 {
+    CommitViewEdits();
     if (!IsModified())
         return TRUE;
     const QString name = Model().Title();

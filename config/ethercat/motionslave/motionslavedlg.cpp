@@ -2,6 +2,8 @@
 #include "config/ethercat/motionslave/motionslavedlg.h"
 
 #include "app/appservices.h"
+#include "config/ethercat/axis/homingpicture.h"
+#include "config/ethercat/axis/mechpicture.h"
 #include "config/ethercat/document/ecatcontrols.h"
 #include "config/ethercat/motionslave/motionpage.h"
 #include "config/ethercat/motionslave/motiontablepages.h"
@@ -17,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -140,6 +143,9 @@ bool CMotionSlaveBasePage::OnInitDialog()
     mechGrid->addWidget(m_gearN, 4, 1);
     mechGrid->addWidget(new QLabel(T("齿轮比 M（输入）："), mech), 5, 0);
     mechGrid->addWidget(m_gearM, 5, 1);
+    m_mechanismPicture = new CDrawnPicture(mechpic::kWidth, mechpic::kHeight, mech);
+    mechGrid->addWidget(m_mechanismPicture, 0, 3, 6, 1, Qt::AlignTop);
+    mechGrid->setColumnStretch(1, 1);
     lay->addWidget(mech);
     lay->addStretch(1);
 
@@ -226,6 +232,11 @@ void CMotionSlaveBasePage::ApplyRules()
     m_valueLabel->setText(m.ValueLabel());
     for (QLabel* l : m_unitLabels)
         l->setText(m.UnitLabel());
+    const auto mechanism = m.mechanism == 1 ? mechpic::emDisc : mechpic::emLeadScrew;
+    const bool byCircumference = m.discSetting == 0;
+    m_mechanismPicture->SetPainter([mechanism, byCircumference](QPainter& p) {
+        mechpic::DrawMechanism(p, mechanism, mechpic::emMechanics, g_GetStringLanguage() == 2052, byCircumference);
+    });
 }
 
 bool CMotionSlaveBasePage::OnKillActive()
@@ -262,11 +273,9 @@ bool CMotionSlaveOriginPage::OnInitDialog()
     form->addWidget(new QLabel(T("（转/分）"), this), 2, 2);
     form->setColumnStretch(1, 1);
     lay->addLayout(form);
-    m_picture = new QLabel(this);
-    m_picture->setFrameShape(QFrame::StyledPanel);
-    m_picture->setAlignment(Qt::AlignCenter);
-    m_picture->setMinimumSize(260, 160);
-    lay->addWidget(m_picture, 1);
+    m_picture = new CDrawnPicture(axishome::kPictureWidth, axishome::kPictureHeight, this);
+    lay->addWidget(m_picture, 0, Qt::AlignLeft | Qt::AlignTop);
+    lay->addStretch(1);
     ShowPicture();
     connect(m_method, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_sheet.Homing().index = index;
@@ -277,8 +286,10 @@ bool CMotionSlaveOriginPage::OnInitDialog()
 
 void CMotionSlaveOriginPage::ShowPicture()
 {
-    // The method's number and the drive's own homing: the model libraries carry no pictures.
-    m_picture->setText(T("回原点方式 %1").arg(m_sheet.Homing().Method()));
+    // The model libraries carry no pictures of the drive's homing: the program draws them, as it
+    // does those of the axis's homing page.
+    const int method = m_sheet.Homing().Method();
+    m_picture->SetPainter([method](QPainter& p) { axishome::DrawPicture(p, method - 1, false, g_GetStringLanguage() == 2052); });
 }
 
 void CMotionSlaveOriginPage::Pull()

@@ -8,6 +8,7 @@
 #include <memory>
 
 class CServiceRegistry;
+class CDrawnPicture;
 class CCustomComboBox;
 class QCheckBox;
 class QLabel;
@@ -62,6 +63,7 @@ public:
     QLineEdit* m_gearM = nullptr;
     QWidget* m_encoderBox = nullptr;
     std::vector<QLabel*> m_unitLabels;
+    CDrawnPicture* m_mechanismPicture = nullptr;   // lead screw or disc, as the mechanism list says
 
 private:
     void Push();
@@ -78,7 +80,7 @@ public:
     CCustomComboBox* m_method = nullptr;
     QLineEdit* m_speed1 = nullptr;
     QLineEdit* m_speed2 = nullptr;
-    QLabel* m_picture = nullptr;
+    CDrawnPicture* m_picture = nullptr;   // the chosen method's homing
 
 private:
     void ShowPicture();

@@ -1,6 +1,7 @@
 // The axis and group pages in an EtherCAT document's view: that the lists, buttons and edits reach
 // their models and the record. With QUILLET_SCREENSHOT_DIR set, pictures in Chinese and English.
 #include "config/ethercat/axis/axispages.h"
+#include "config/ethercat/axis/mechpicture.h"
 #include "config/ethercat/document/ecatcontrols.h"
 #include "config/ethercat/document/ethercatdocs.h"
 #include "config/ethercat/slave/slavepages.h"
@@ -139,6 +140,21 @@ TEST_F(AxisViews, HomingPageShowsTheDrawnPictureOfItsMethod)
     emit home->SignalBox(axishome::sgOrigin)->activated(2);
     EXPECT_FALSE(home->SignalBox(axishome::sgOriginInputDir)->isEnabled());
     EXPECT_EQ(home->MethodBox()->currentText(), "回零方式1");
+}
+
+TEST_F(AxisViews, UnitPageShowsTheTwoMechanismsItsFormulaDescribes)
+{
+    CAxisDocView dv(20500);
+    auto* unit = dv.Show<CAxisUnitDlg>(ecatdoc::pgAxisUnit);
+    ASSERT_TRUE(unit);
+    const QImage screw = unit->Picture(0)->Render(), disc = unit->Picture(1)->Render();
+    EXPECT_GT(screw.convertToFormat(QImage::Format_Indexed8).colorCount(), 4) << "a drawing, not an empty frame";
+    EXPECT_NE(screw, disc);
+    EXPECT_TRUE(unit->Picture(0)->isVisibleTo(unit));
+    // The pictures speak the interface language.
+    g_SetStringLanguage(QStringLiteral("quillet"), 1033);
+    EXPECT_NE(unit->Picture(0)->Render(), screw);
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
 }
 
 TEST_F(AxisViews, GroupPagesListMembersAndShowTheStopMode)

@@ -2,6 +2,7 @@
 // through the widgets, the curves of the motion page in its charts, the browser from the start-up
 // page. With QUILLET_SCREENSHOT_DIR set, pictures in Chinese and English.
 #include "app/strovikapp.h"
+#include "config/ethercat/axis/mechpicture.h"
 #include "config/ethercat/motionslave/motionpage.h"
 #include "config/ethercat/motionslave/motionslavedlg.h"
 #include "config/ethercat/motionslave/motiontablepages.h"
@@ -30,6 +31,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -180,6 +182,37 @@ TEST_F(MotionSlaveSheet, RefusedAndReadOnlyOkLeaveTheRecord)
     EXPECT_EQ(g_WriteMotionSlaves(after), g_WriteMotionSlaves(before));
 }
 
+TEST_F(MotionSlaveSheet, PicturesFollowTheMechanismAndTheHomingMethod)
+{
+    testutil::CStubHardware queryer = SmallModelRanges();
+    tagMotionSlave r;
+    r.SetKindBits(tagMotionSlave::emServo, 0, 0);
+    CMotionSlaveDlg sheet("x", r, nullptr, true, &queryer);
+    auto* base = static_cast<CMotionSlaveBasePage*>(sheet.Page(CMotionSheetModel::emBasic));
+    ASSERT_TRUE(base->m_mechanismPicture);
+    const QImage screw = base->m_mechanismPicture->Render();
+    EXPECT_GT(screw.convertToFormat(QImage::Format_Indexed8).colorCount(), 4) << "a drawing, not an empty frame";
+    base->m_mechanism->setCurrentIndex(1);
+    const QImage disc = base->m_mechanismPicture->Render();
+    EXPECT_NE(disc, screw);
+    base->m_disc->setCurrentIndex(1 - base->m_disc->currentIndex());
+    EXPECT_NE(base->m_mechanismPicture->Render(), disc) << "diameter and circumference are named apart";
+    base->m_mechanism->setCurrentIndex(0);
+    EXPECT_EQ(base->m_mechanismPicture->Render(), screw);
+    // Each homing method has its picture, sharp at twice the scale too.
+    ASSERT_TRUE(sheet.SetActivePage(sheet.Page(CMotionSheetModel::emHoming)));
+    auto* home = static_cast<CMotionSlaveOriginPage*>(sheet.Page(CMotionSheetModel::emHoming));
+    ASSERT_TRUE(home->m_picture);
+    std::set<QByteArray> seen;
+    for (int i = 0; i < home->m_method->count(); ++i) {
+        home->m_method->setCurrentIndex(i);
+        const QImage img = home->m_picture->Render();
+        seen.insert(QByteArray(reinterpret_cast<const char*>(img.constBits()), img.sizeInBytes()));
+    }
+    EXPECT_EQ(int(seen.size()), home->m_method->count());
+    EXPECT_EQ(home->m_picture->Render(2).size(), 2 * home->m_picture->size());
+}
+
 TEST_F(MotionSlaveSheet, MotionPageDrawsThePlannersCurves)
 {
     CScopedScriptedPrompt prompt;
@@ -316,6 +349,8 @@ TEST_F(MotionSlaveSheet, Screenshots)
                     QApplication::processEvents();
                     if (p.page == CMotionSheetModel::emMotion)
                         static_cast<CMotionSlaveMotionPage*>(sheet->Page(p.page))->DrawCurves();
+                    if (p.page == CMotionSheetModel::emHoming)   // a method with switches to show
+                        static_cast<CMotionSlaveOriginPage*>(sheet->Page(p.page))->m_method->setCurrentIndex(2);
                     shots.Save(*sheet, QString::fromLatin1(p.name));
                 }
                 static_cast<CMotionSlaveStartupPage*>(sheet->Page(CMotionSheetModel::emStartup))->m_add->click();

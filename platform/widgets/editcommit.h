@@ -1,0 +1,20 @@
+#pragma once
+// A value typed into a field is never lost: before the program saves, compiles, downloads or
+// closes, the field that has the keyboard focus is committed as if the focus had left it. A page
+// whose fields commit on leaving them implements IEditCommitter; an item view's open cell editor
+// is committed as with Enter.
+class QWidget;
+
+class IEditCommitter {
+public:
+    virtual ~IEditCommitter() = default;
+    // Commits what the page's focused field holds, as its losing the focus would.
+    virtual void CommitFocusedEdit() = 0;
+};
+
+// Commits the field that has the keyboard focus when it lies inside `within` (the window itself
+// included): the nearest page around it that is an IEditCommitter commits it, else an open cell
+// editor of an item view is committed. Nothing happens when the focus is elsewhere.
+void g_CommitFocusedEdit(QWidget* within);
+// Whether the focused field inside `within` holds text typed since it was last set.
+bool g_HasTypedEdit(QWidget* within);
