@@ -322,7 +322,7 @@ TEST(FrameRules, EnableRulesOverStateTuples)
         CCmdUI pane;
         pane.m_nID = ID_INDICATOR_OVR;
         g_ApplyFrameRule(EFrameRule::InsertPane, s, pane);
-        EXPECT_EQ(pane.m_strText.isEmpty(), !shown) << s.activeDocType;
+        EXPECT_EQ(pane.m_strText, shown ? g_LoadString(s.insertMode ? IDS_INSERT : IDS_OVERWRITE) : QString()) << s.activeDocType;
         EXPECT_EQ(pane.m_bEnabled, s.activeViewKind == emViewLadder) << s.activeDocType;
     }
 }
