@@ -9,7 +9,7 @@
 // Positions: ladder row and column of the element, IL line and character position of the
 // operand, both from 0.
 //
-// The SFC chart builder goes beside the ladder builder here: it removes the chart's entries,
+// The SFC chart builder (g_BuildSFCCrossRef, below) removes the chart's entries,
 // runs g_BuildLDCrossRef on the inner ladder of every step and transition with the element's
 // tagXrefSFCElem, and adds one entry for each jump and reset (element name = its address text,
 // row and column -1, the SFC place set).
