@@ -12,7 +12,7 @@ QString g_DeviceUserFolder(const QString& sub)
     return data.isEmpty() ? QString() : data + QStringLiteral("/Tessaly Quillet/") + sub;
 }
 
-tagDeviceFileStamp g_DeviceFileStamp(const QString& path)
+tagFileStamp g_DeviceFileStamp(const QString& path)
 {
     // Without QFileInfo's times, which go through the local time zone (a look at the zone's file
     // for every file of a library).

@@ -3,6 +3,7 @@
 // one, a folder's files in the order the library lists them, and a process-wide cache of parsed
 // files that reparses a file only when its size or time changed.
 
+#include "platform/core/fileio.h"
 #include "platform/core/texthash.h"
 #include <QFileInfo>
 #include <QFileInfoList>
@@ -20,33 +21,38 @@ QString g_DeviceUserFolder(const QString& sub);
 // of one folder is the same; empty when the folder is empty or missing.
 QFileInfoList g_DeviceFolderFiles(const QString& folder);
 
-// A file's size and modification time by one look at it (-1: no such file).
-struct tagDeviceFileStamp {
-    qint64 size = -1;
-    qint64 mtimeNs = 0;
-};
-tagDeviceFileStamp g_DeviceFileStamp(const QString& path);
+// A file's size and modification time by one look at it (size -1: no such file).
+tagFileStamp g_DeviceFileStamp(const QString& path);
 
 // One entry per path: a changed file replaces its entry, so the cache never holds more entries
 // than there are files in the folders looked at. `variant` keeps apart parses of one file that
-// differ (the language texts are taken in).
+// differ (the language texts are taken in). parse(path, seen) reads the file and gives the
+// stamp of what it read: the entry is keyed by the bytes parsed, and a file not seen before is
+// looked at only by its read.
 template <class Value> class CDeviceFileCache {
 public:
     template <class Parse> Value Get(const QFileInfo& fi, int variant, Parse&& parse)
     {
         const QString path = fi.absoluteFilePath();
-        const tagDeviceFileStamp stamp = g_DeviceFileStamp(path);
-        const Key key{stamp.size, stamp.mtimeNs, variant};
+        bool known = false;
         {
             QMutexLocker lock(&m_mutex);
+            known = m_byPath.find(path) != m_byPath.end();
+        }
+        if (known) {
+            const tagFileStamp now = g_DeviceFileStamp(path);
+            QMutexLocker lock(&m_mutex);
             const auto it = m_byPath.find(path);
-            if (it != m_byPath.end() && it->second.first == key)
+            if (it != m_byPath.end() && it->second.first == Key{now, variant})
                 return it->second.second;
         }
-        Value v = parse(path);
+        tagFileStamp seen;
+        Value v = parse(path, seen);
         ++m_parses;
+        if (seen.size < 0)
+            seen = g_DeviceFileStamp(path);   // not opened: an unreadable file stays known as such
         QMutexLocker lock(&m_mutex);
-        m_byPath[path] = {key, v};
+        m_byPath[path] = {Key{seen, variant}, v};
         return v;
     }
 
@@ -62,8 +68,7 @@ public:
 
 private:
     struct Key {
-        qint64 size = 0;
-        qint64 mtime = 0;
+        tagFileStamp stamp;
         int variant = 0;
         bool operator==(const Key&) const = default;
     };

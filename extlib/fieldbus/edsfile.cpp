@@ -122,13 +122,15 @@ QByteArrayView TrimBlanks(QByteArrayView s)
     return s.sliced(b, e - b);
 }
 
-QByteArray Lower(QByteArrayView s)
+// Puts s folded to lower case into out, reusing out's storage.
+void AssignLower(QByteArray& out, QByteArrayView s)
 {
-    QByteArray out(s.data(), s.size());
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return out;
+    out.resize(s.size());
+    char* d = out.data();
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        d[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    }
 }
 
 // EDS files are ASCII by rule; names and descriptions written on other systems come as UTF-8 or in
@@ -153,11 +155,28 @@ QString Decode(QByteArrayView s)
     return QString::fromLatin1(s);
 }
 
+void AppendLower(QByteArray& out, QStringView text)
+{
+    // Section and key names are ASCII by rule: folded here without a QString on the way.
+    const qsizetype from = out.size();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            out.truncate(from);
+            out += text.toString().toLower().toUtf8();
+            return;
+        }
+        out += char(u >= u'A' && u <= u'Z' ? u - u'A' + u'a' : u);
+    }
+}
+
 QByteArray LowerKey(QStringView section, QStringView key)
 {
-    QByteArray k = section.toString().toLower().toUtf8();
+    QByteArray k;
+    k.reserve(section.size() + key.size() + 1);
+    AppendLower(k, section);
     k += '\x01';
-    k += key.toString().toLower().toUtf8();
+    AppendLower(k, key);
     return k;
 }
 
@@ -181,6 +200,7 @@ int CEdsFile::Parse(const QByteArray& raw, SectionFilter keep)
     QHash<QByteArray, QString> values;
     QHash<QByteArray, bool> sections;
     QByteArray section;   // lower-case, with the separator appended
+    QByteArray name, lowered;
     bool keeping = false;
     bool firstOfName = false;
     qsizetype keys = 0;
@@ -199,17 +219,21 @@ int CEdsFile::Parse(const QByteArray& raw, SectionFilter keep)
             const qsizetype close = line.indexOf(']');
             if (close < 0)
                 continue;
-            const QByteArray name = Lower(TrimBlanks(line.sliced(1, close - 1)));
+            // A library lists a thousand files by a few sections of each: the others cost no
+            // allocation and no lookup.
+            AssignLower(name, TrimBlanks(line.sliced(1, close - 1)));
             keeping = !keep || keep(name);
-            firstOfName = !sections.contains(name);
             if (!keeping)
                 continue;
+            firstOfName = !sections.contains(name);
             if (firstOfName) {
                 if (sections.size() >= eds::kMaxSections)
                     return eds::tooManySections;
                 sections.insert(name, true);
             }
-            section = name + '\x01';
+            section.truncate(0);
+            section += QByteArrayView(name);
+            section += '\x01';
             continue;
         }
         if (!keeping || !firstOfName || section.isEmpty())
@@ -223,7 +247,11 @@ int CEdsFile::Parse(const QByteArray& raw, SectionFilter keep)
         QByteArrayView value = TrimBlanks(line.sliced(eq + 1));
         if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
             value = value.sliced(1, value.size() - 2);
-        QByteArray key = section + Lower(keyName);
+        QByteArray key;
+        key.reserve(section.size() + keyName.size());
+        key += QByteArrayView(section);
+        AssignLower(lowered, keyName);
+        key += lowered;
         if (values.contains(key))
             continue;
         if (++keys > eds::kMaxKeys)
@@ -235,16 +263,17 @@ int CEdsFile::Parse(const QByteArray& raw, SectionFilter keep)
     return eds::ok;
 }
 
-int CEdsFile::Read(const QString& path, SectionFilter keep)
+int CEdsFile::Read(const QString& path, SectionFilter keep, tagFileStamp* seen)
 {
     m_values.clear();
     m_sections.clear();
-    const QFileInfo fi(path);
-    if (fi.exists() && fi.size() > eds::kMaxFileBytes)
-        return eds::tooLarge;
     QByteArray bytes;
-    if (!g_ReadWholeFile(path, bytes, eds::kMaxFileBytes))
-        return fi.isFile() && fi.size() > eds::kMaxFileBytes ? eds::tooLarge : eds::unreadable;
+    tagFileStamp stamp;
+    const bool read = g_ReadWholeFile(path, bytes, eds::kMaxFileBytes, &stamp);
+    if (seen)
+        *seen = stamp;
+    if (!read)
+        return stamp.size > eds::kMaxFileBytes ? eds::tooLarge : eds::unreadable;
     return Parse(bytes, keep);
 }
 

@@ -7,6 +7,7 @@
 // leading 0, each with an optional sign, and the node-id forms "$NODEID+0x180" and "0x180+$NODEID".
 //
 // A codec: bytes in, a file or an error code out. The size, the lines and the counts are capped.
+#include "platform/core/fileio.h"
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -52,7 +53,8 @@ public:
     // Replaces what the file holds; on an error it holds nothing.
     int Parse(const QByteArray& bytes, SectionFilter keep = nullptr);
     // Reads a regular file of at most eds::kMaxFileBytes and parses it.
-    int Read(const QString& path, SectionFilter keep = nullptr);
+    // seen, when given, receives the stamp of the file read (g_ReadWholeFile).
+    int Read(const QString& path, SectionFilter keep = nullptr, tagFileStamp* seen = nullptr);
 
     bool IsEmpty() const { return m_values.isEmpty() && m_sections.isEmpty(); }
     int SectionCount() const { return int(m_sections.size()); }

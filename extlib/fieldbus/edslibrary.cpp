@@ -27,10 +27,10 @@ bool SummarySection(QByteArrayView lower)
 
 Summary LoadSummary(const QFileInfo& fi)
 {
-    return EdsSummaries().Get(fi, 0, [](const QString& path) {
+    return EdsSummaries().Get(fi, 0, [](const QString& path, tagFileStamp& seen) {
         CEdsFile f;
         Summary s;
-        s.error = f.Read(path, &SummarySection);
+        s.error = f.Read(path, &SummarySection, &seen);
         if (s.error == eds::ok) {
             const QString info = QStringLiteral("DeviceInfo");
             s.info.strVendorName = f.Text(info, u"VendorName");
@@ -62,11 +62,14 @@ void CEdsLibrary::Refresh()
     std::set<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> userIds;
     for (int n = 0; n < m_folders.size(); ++n) {
         const bool user = n == 0;
+        QString folder;   // one string shared by the folder's entries
         for (const QFileInfo& fi : g_DeviceFolderFiles(m_folders[n])) {
             if (!IsEdsName(fi.fileName()))
                 continue;
+            if (folder.isNull())
+                folder = fi.absolutePath();
             File f;
-            f.strFolder = fi.absolutePath();
+            f.strFolder = folder;
             f.strName = fi.fileName();
             f.nFolder = n;
             const Summary s = LoadSummary(fi);

@@ -20,9 +20,9 @@ CDeviceFileCache<Cached>& Cache()
 
 Cached Load(const QFileInfo& fi, int language)
 {
-    return Cache().Get(fi, language, [language](const QString& path) {
+    return Cache().Get(fi, language, [language](const QString& path, tagFileStamp& seen) {
         auto file = std::make_shared<tagEsiFile>();
-        const int error = g_ReadEsiFile(path, *file, language);
+        const int error = g_ReadEsiFile(path, *file, language, &seen);
         return Cached{error, error == esi::ok ? std::shared_ptr<const tagEsiFile>(std::move(file)) : nullptr};
     });
 }

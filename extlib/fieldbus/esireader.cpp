@@ -454,11 +454,11 @@ int g_ParseEsi(const QByteArray& bytes, tagEsiFile& out, int language)
     return esi::ok;
 }
 
-int g_ReadEsiFile(const QString& path, tagEsiFile& out, int language)
+int g_ReadEsiFile(const QString& path, tagEsiFile& out, int language, tagFileStamp* seen)
 {
     out = tagEsiFile();
     QByteArray bytes;
-    if (!g_ReadWholeFile(path, bytes, esi::kMaxFileBytes))
+    if (!g_ReadWholeFile(path, bytes, esi::kMaxFileBytes, seen))
         return esi::unreadable;
     return g_ParseEsi(bytes, out, language);
 }

@@ -5,6 +5,7 @@
 // No document type is expanded and no outside entity is read; sizes and counts are capped.
 #include "extlib/fieldbus/ecatinfo.h"
 
+#include "platform/core/fileio.h"
 #include <QByteArray>
 #include <QStringList>
 
@@ -52,7 +53,8 @@ enum Error { ok = 0, unreadable = 1, notXml = 2, notEsi = 3, tooLarge = 4 };
 // interface's. Returns esi::ok with the devices (possibly none), or the error with an empty file.
 int g_ParseEsi(const QByteArray& bytes, tagEsiFile& out, int language = 0);
 // Reads and parses a regular file within the caps.
-int g_ReadEsiFile(const QString& path, tagEsiFile& out, int language = 0);
+// seen, when given, receives the stamp of the file read (g_ReadWholeFile).
+int g_ReadEsiFile(const QString& path, tagEsiFile& out, int language = 0, tagFileStamp* seen = nullptr);
 
 // "#x1A00" hexadecimal, otherwise decimal (also "0x" hexadecimal); false when it is no number.
 bool g_ParseEsiNumber(QStringView text, std::uint32_t& value);

@@ -55,11 +55,13 @@ bool g_ReadCapped(QIODevice& device, QByteArray& out, qint64 cap)
     }
 }
 
-bool g_ReadWholeFile(const QString& path, QByteArray& out, qint64 cap)
+bool g_ReadWholeFile(const QString& path, QByteArray& out, qint64 cap, tagFileStamp* seen)
 {
     // Straight on the descriptor: a library of a thousand small files is read with four calls a
     // file (open, stat, read, close) where a QFile takes nine.
     out.clear();
+    if (seen)
+        *seen = {};
     if (cap < 0)
         return false;
     cap = std::min<qint64>(cap, std::numeric_limits<qsizetype>::max() - 1);
@@ -67,7 +69,10 @@ bool g_ReadWholeFile(const QString& path, QByteArray& out, qint64 cap)
     if (fd < 0)
         return false;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= cap;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && seen)
+        *seen = {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    ok = ok && st.st_size <= cap;
     if (ok) {
         // One byte more than the size tells: a read that stops short is the end of the file, and
         // a file that grew meanwhile is read on, up to the cap.
@@ -83,6 +88,8 @@ bool g_ReadWholeFile(const QString& path, QByteArray& out, qint64 cap)
                 break;
             }
             have += n;
+            if (seen)
+                seen->size = std::max(seen->size, have);
             if (have > cap) {
                 ok = false;
                 break;

@@ -13,8 +13,17 @@ bool g_OpenRegularFile(const QString& path, QFile& file);
 // Reads what is left of device when it is at most cap bytes, whatever size the device reports;
 // false (out empty) when there is more or the device fails.
 bool g_ReadCapped(QIODevice& device, QByteArray& out, qint64 cap);
+// A file's size and modification time as one look at it gave them (size -1: no regular file).
+struct tagFileStamp {
+    qint64 size = -1;
+    qint64 mtimeNs = 0;
+    bool operator==(const tagFileStamp&) const = default;
+};
 // Reads the regular file when it is at most cap bytes; false when it cannot be read completely.
-bool g_ReadWholeFile(const QString& path, QByteArray& out, qint64 cap);
+// seen, when given, receives the stamp of the file read, its size the largest it showed while
+// it was read: a caller tells "too large" from "unreadable", and a cache keys what it parsed,
+// without looking at the file a second time.
+bool g_ReadWholeFile(const QString& path, QByteArray& out, qint64 cap, tagFileStamp* seen = nullptr);
 // Who may read a file written atomically: as the file it replaces (new files by the umask), or
 // its owner only (files that hold secrets).
 enum class FileAccess { Inherited, OwnerOnly };

@@ -258,6 +258,15 @@ TEST(FileIO, AtomicWriteKeepsTheOldFileWhenTheDiskFills)
     ASSERT_TRUE(g_ReadWholeFile(path, back, 1024));
     EXPECT_EQ(back, QByteArray("old contents"));
     EXPECT_FALSE(g_ReadWholeFile(path, back, 4));  // over the cap
+    tagFileStamp seen;
+    EXPECT_FALSE(g_ReadWholeFile(path, back, 4, &seen));
+    EXPECT_EQ(seen.size, 12) << "the caller learns the file was too large, not unreadable";
+    ASSERT_TRUE(g_ReadWholeFile(path, back, 1024, &seen));
+    EXPECT_EQ(seen.mtimeNs / 1000000, QFileInfo(path).lastModified().toMSecsSinceEpoch());
+    EXPECT_FALSE(g_ReadWholeFile(dir.filePath("missing"), back, 1024, &seen));
+    EXPECT_EQ(seen, tagFileStamp{});
+    EXPECT_FALSE(g_ReadWholeFile(dir.path(), back, 1024, &seen));
+    EXPECT_EQ(seen.size, -1) << "a folder is no regular file";
     EXPECT_FALSE(g_WriteFileAtomic(dir.filePath("no/such/folder/x"), QByteArray("x")));
 
     // A file-size limit makes writes beyond a few bytes fail, as a full disk does.
