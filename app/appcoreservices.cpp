@@ -28,6 +28,7 @@ public:
     explicit CAppQueryerService(CStrovikApp& app) : m_app(app) {}
     IHardwareQueryer* HardwareQueryer() const override { return m_app.GetHardwareQueryer(); }
     IInstructionQueryer* InstructionQueryer() const override { return m_app.GetInstructionQueryer(); }
+    ICompileExecuter* ILVerifier() const override { return m_app.GetILVerifier(); }
 
 private:
     CStrovikApp& m_app;
@@ -50,6 +51,10 @@ public:
             f->CommitActiveEdit();
     }
     void RefreshAxisDocuments() override { emit m_app.axisDocumentsChanged(); }
+    CLVTList* OpenProgramLocalVars(int fileId) const override
+    {
+        return Frame() ? Frame()->GetDocLocalVars(fileId) : nullptr;
+    }
 
 private:
     CMainFrameServices* Frame() const { return m_app.GetMainFrame(); }

@@ -9,6 +9,7 @@
 class QPoint;
 class QWidget;
 class CDocument;
+class CLVTList;
 
 // The request of the find sheet that a view carries out when it gets WM_FIND_REPLACE.
 struct tagFindRequest {
@@ -74,6 +75,9 @@ public:
     virtual void MoveFindSheetOff(const QPoint& screenPoint) {}
     // The document of the active child window; null when there is none.
     virtual CDocument* GetActiveDocument() const { return nullptr; }
+    // The local variables of the program open in a window, as typed there; null when no window
+    // shows the program.
+    virtual CLVTList* GetDocLocalVars(int id) const { return nullptr; }
     // Gives the active child window the focus; FALSE when there is none.
     virtual BOOL FocusActiveChild() { return FALSE; }
     // Commits the value typed into the field that has the focus, wherever it is in the window

@@ -145,7 +145,7 @@ public:
     BOOL SaveModifiedDoc(int id);
     BOOL SaveAllModified();
     void NotifyLDDocs(int value);
-    CLVTList* GetDocLocalVars(int id) const;
+    CLVTList* GetDocLocalVars(int id) const override;
     void GetOpenProgramNames(QStringList& names, BOOL activeOnly) const;
     BOOL IsActiveFileUnprotected() const;
     void RefreshAllLDDocs();

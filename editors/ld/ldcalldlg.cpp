@@ -1,6 +1,5 @@
 #include "editors/ld/ldcalldlg.h"
 #include "app/project/projcenter.h"
-#include "app/strovikapp.h"
 #include "editors/ld/lddlgparts.h"
 #include "editors/ld/ldengine.h"
 #include "editors/ld/ldoperandkinds.h"
@@ -12,8 +11,8 @@
 #include "extlib/gorlen/lvtlist.h"
 #include "extlib/gorlen/sfcdata.h"
 #include "extlib/queryer/queryer.h"
-#include "mainframe/mainfrm.h"
 #include "platform/core/prompt.h"
+#include "platform/core/services.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/modalrunner.h"
 #include "platform/widgets/waitcursor.h"
@@ -171,8 +170,8 @@ bool CLDCallModel::CollectParameters(QString& out, int* badRow) const
 
 bool CLDCallModel::CheckParameterKinds(IInstructionQueryer* queryer, int* badRow) const
 {
-    CStrovikApp* app = AfxGetApp();
-    const CGVTList* gvt = app && app->GetDataManageCenter() ? app->GetDataManageCenter()->GetGVTList() : nullptr;
+    const IProjectService* project = g_GetService<IProjectService>();
+    const CGVTList* gvt = project && project->DataCenter() ? project->DataCenter()->GetGVTList() : nullptr;
     for (int i = 0; i < m_params.size(); ++i) {
         const Param& p = m_params[i];
         QString value = p.value.trimmed();
@@ -309,9 +308,10 @@ void CLDCallDlg::accept()
             m_combo->setCurrentIndex(found);
     }
     StoreValues();
-    CStrovikApp* app = AfxGetApp();
+    const IQueryerService* queryers = g_GetService<IQueryerService>();
     CLDCallModel::EnumFocus focus = CLDCallModel::emFocusNone;
-    if (m_model.OnOK(m_engine, app ? app->GetILVerifier() : nullptr, app ? app->GetInstructionQueryer() : nullptr, &focus)) {
+    if (m_model.OnOK(m_engine, queryers ? queryers->ILVerifier() : nullptr, queryers ? queryers->InstructionQueryer() : nullptr,
+                     &focus)) {
         QDialog::accept();
         return;
     }
@@ -323,12 +323,11 @@ void CLDCallDlg::accept()
 
 bool g_ReadProgramLocalVars(const tagFileProp& file, CLVTList& out)
 {
-    if (CStrovikApp* app = AfxGetApp())
-        if (auto* frame = dynamic_cast<CMainFrame*>(app->GetMainFrame()))
-            if (CLVTList* open = frame->GetDocLocalVars(file.nID)) {
-                out = *open;
-                return true;
-            }
+    if (const IFrameHooks* frame = g_GetService<IFrameHooks>())
+        if (const CLVTList* open = frame->OpenProgramLocalVars(file.nID)) {
+            out = *open;
+            return true;
+        }
     if (file.strPath.isEmpty())
         return false;
     switch (file.nType) {
@@ -348,13 +347,17 @@ bool g_ReadProgramLocalVars(const tagFileProp& file, CLVTList& out)
     }
 }
 
+namespace {
+QList<tagFileProp> ProjectFiles()
+{
+    const IProjectService* project = g_GetService<IProjectService>();
+    return project && project->ProjCenter() ? project->ProjCenter()->GetFileList() : QList<tagFileProp>();
+}
+}  // namespace
+
 bool g_RunCallDlg(CLDEditEngine& engine, int ownFileId, const QString& text, QWidget* parent)
 {
-    CStrovikApp* app = AfxGetApp();
-    QList<tagFileProp> files;
-    if (app && app->GetProjCenter())
-        files = app->GetProjCenter()->GetFileList();
-    CLDCallModel model(ownFileId, files, text, &g_ReadProgramLocalVars);
+    CLDCallModel model(ownFileId, ProjectFiles(), text, &g_ReadProgramLocalVars);
     model.Init();
     CLDCallDlg dlg(engine, model, parent);
     return g_RunModal(dlg) == QDialog::Accepted;
@@ -362,15 +365,12 @@ bool g_RunCallDlg(CLDEditEngine& engine, int ownFileId, const QString& text, QWi
 
 bool g_EnterTypedCall(CLDEditEngine& engine, int ownFileId, const QString& text, QWidget* parent)
 {
-    CStrovikApp* app = AfxGetApp();
-    QList<tagFileProp> files;
-    if (app && app->GetProjCenter())
-        files = app->GetProjCenter()->GetFileList();
-    CLDCallModel model(ownFileId, files, text.simplified(), &g_ReadProgramLocalVars);
+    CLDCallModel model(ownFileId, ProjectFiles(), text.simplified(), &g_ReadProgramLocalVars);
     model.SetNewCall();
     model.Init();
+    const IQueryerService* queryers = g_GetService<IQueryerService>();
     if (model.IsComplete()
-        && model.OnOK(engine, app ? app->GetILVerifier() : nullptr, app ? app->GetInstructionQueryer() : nullptr))
+        && model.OnOK(engine, queryers ? queryers->ILVerifier() : nullptr, queryers ? queryers->InstructionQueryer() : nullptr))
         return true;
     CLDCallDlg dlg(engine, model, parent);
     return g_RunModal(dlg) == QDialog::Accepted;

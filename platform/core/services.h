@@ -83,6 +83,8 @@ class CProjCenter;
 class CDataManageCenter;
 class IHardwareQueryer;
 class IInstructionQueryer;
+class ICompileExecuter;
+class CLVTList;
 
 // The open project.
 class IProjectService {
@@ -108,6 +110,8 @@ public:
     virtual ~IQueryerService() = default;
     virtual IHardwareQueryer* HardwareQueryer() const = 0;
     virtual IInstructionQueryer* InstructionQueryer() const = 0;
+    // Checks a line of IL the way the compiler takes it.
+    virtual ICompileExecuter* ILVerifier() const = 0;
 };
 
 // The main window's hooks. Without a main window (a test, the start) they answer "not monitoring"
@@ -123,4 +127,7 @@ public:
     virtual void CommitActiveEdit() = 0;
     // The EtherCAT axis and axis-group documents show the master's settings anew.
     virtual void RefreshAxisDocuments() = 0;
+    // The local variables of a program open in a window, as typed there (saved or not); null
+    // when no window shows it.
+    virtual CLVTList* OpenProgramLocalVars(int fileId) const = 0;
 };

@@ -10,6 +10,7 @@
 #include "editors/ld/ldview.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/ldelement.h"
+#include "extlib/gorlen/lvtlist.h"
 #include "platform/widgets/commandactions.h"
 #include "platform/widgets/qtprompt.h"
 #include "quillet/tests/keyinput.h"
@@ -226,6 +227,25 @@ TEST_F(ThirdDay, ASubroutineCallTypedInOneGoCallsTheSubroutineTyped)
     EXPECT_TRUE(elements.contains(QStringLiteral("0,1 CALL \"SBR_2\""))) << elements.join(u'\n').toStdString();
     EXPECT_TRUE(elements.contains(QStringLiteral("1,0 LD X2"))) << elements.join(u'\n').toStdString();
     EXPECT_TRUE(elements.filter(QStringLiteral("OUT Y2")).size() == 1) << elements.join(u'\n').toStdString();
+}
+
+// The call dialog takes the parameters of a subroutine open in a window as they stand there,
+// typed and not yet saved.
+TEST_F(ThirdDay, TheCallDialogReadsAnOpenSubroutinesParametersAsTyped)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const int sbr2 = app->AddProjectFile(emPOUSubroutine, emFileLD, FALSE);
+    tagFileProp second;
+    ASSERT_TRUE(app->GetProjectFile(sbr2, second));
+    ASSERT_TRUE(OpenLadder(second));
+    CLVTList* typed = frame->GetDocLocalVars(sbr2);
+    ASSERT_TRUE(typed);
+    typed->AddElemToEnd(1);
+    typed->GetAt(typed->GetCount() - 1)->SetValueName(QStringLiteral("speed"));
+    CLVTList read;
+    ASSERT_TRUE(g_ReadProgramLocalVars(second, read));
+    ASSERT_EQ(read.GetCount(), typed->GetCount());
+    EXPECT_EQ(read.GetAt(read.GetCount() - 1)->GetValueName(), QStringLiteral("speed"));
 }
 
 // What F7 and the entry box say is what is wrong: a constant out of range is not followed by a
