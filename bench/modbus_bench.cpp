@@ -101,7 +101,23 @@ struct Pinning {
         return p;
     }
     bool On() const { return controller >= 0; }
+    std::vector<int> All() const
+    {
+        std::vector<int> all = others;
+        if (On())
+            all.insert(all.begin(), controller);
+        return all;
+    }
 };
+
+// The share-out of the cores the process was started with, read once: each run narrows the main
+// thread to the others while it lasts, and a later run must not take that narrowed set for the
+// process's own.
+const Pinning& ProcessPinning()
+{
+    static const Pinning pinning = Pinning::Make();
+    return pinning;
+}
 
 cpu_set_t CpuSet(const std::vector<int>& cpus)
 {
@@ -263,8 +279,12 @@ void BM_ModbusTcpReads(benchmark::State& state)
     g_SetProgramFolder(QStringLiteral(QUILLET_BIN_DIR));
     // Threads started from here (the peer's, the clients) keep the cores other than the
     // controller's.
-    const Pinning pin = Pinning::Make();
+    const Pinning& pin = ProcessPinning();
     PinThreadTo(pthread_self(), pin.others);
+    struct Unpin {
+        const Pinning& pin;
+        ~Unpin() { PinThreadTo(pthread_self(), pin.All()); }
+    } unpin{pin};
     CNxSimHost host(QStringLiteral("NX40"));
     CNxModbus* modbus = nullptr;
     quint16 port = 0;
