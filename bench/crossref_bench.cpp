@@ -3,8 +3,8 @@
 // cross-reference table opened over those entries (its grid filled and the first screen painted;
 // goal under 50 ms, run with GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1048576 so that what an
 // open frees goes back to the system and the next open meets fresh memory, as a user's does) and
-// over four times as many (2 600 000), a header sort, the file written and read, and the usage
-// map of the D registers filled for the first time.
+// over four times as many (2 600 000), a header sort, the file CrossRefTbl.CRS written to disk and
+// read back, and the usage map of the D registers filled for the first time.
 #include "extlib/gorlen/crossrefbuild.h"
 #include "extlib/gorlen/lddata.h"
 #include "extlib/gorlen/projtables.h"
@@ -15,6 +15,8 @@
 #include "tables/tableenv.h"
 #include "tables/usagegrid.h"
 #include <QApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -145,11 +147,22 @@ void BM_WriteAndReadCrossRefFile(benchmark::State& state)
 {
     CCrossRefData x;
     TheProject().Build(x);
+    // The project's own file, written as a save writes it and read back as an open reads it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("CrossRefTbl.CRS"));
     for (auto _ : state) {
-        const QByteArray payload = x.Payload();
+        if (!x.SaveFile(path)) {
+            state.SkipWithError("the file could not be written");
+            return;
+        }
         CCrossRefData back;
-        benchmark::DoNotOptimize(back.SetPayload(payload));
+        if (!back.OpenFile(path)) {
+            state.SkipWithError("the file could not be read");
+            return;
+        }
+        benchmark::DoNotOptimize(back.Entries().size());
     }
+    state.counters["file_bytes"] = double(QFileInfo(path).size());
 }
 BENCHMARK(BM_WriteAndReadCrossRefFile)->Unit(benchmark::kMillisecond);
 
