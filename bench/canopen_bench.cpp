@@ -59,6 +59,20 @@ const QTemporaryDir& Folder()
     return dir;
 }
 
+// The first index of the process, the one a user meets when the dialog first opens: its code
+// and the reader's tables are cold too, which the repeated runs below no longer show. One
+// iteration, before any other benchmark of this program touches the library.
+void BM_LibraryColdListFirst(benchmark::State& state)
+{
+    const QString folder = Folder().path();
+    for (auto _ : state) {
+        CEdsLibrary::ClearCache();
+        CEdsLibrary lib({folder});
+        benchmark::DoNotOptimize(lib.Files().size());
+    }
+}
+BENCHMARK(BM_LibraryColdListFirst)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_LibraryColdList(benchmark::State& state)
 {
     const QString folder = Folder().path();

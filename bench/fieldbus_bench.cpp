@@ -13,6 +13,20 @@ namespace {
 
 using esibench::Folder;
 
+// The first index of the process, the one a user meets when the dialog first opens: its code
+// and the reader's tables are cold too, which the repeated runs below no longer show. One
+// iteration, before any other benchmark of this program touches the library.
+void BM_IndexColdLibraryFirst(benchmark::State& state)
+{
+    const QString folder = Folder().path();
+    for (auto _ : state) {
+        CEsiLibrary::ClearCache();
+        CEsiLibrary lib({folder}, 1033);
+        benchmark::DoNotOptimize(lib.Files().size());
+    }
+}
+BENCHMARK(BM_IndexColdLibraryFirst)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_IndexColdLibrary(benchmark::State& state)
 {
     const QString folder = Folder().path();
