@@ -56,7 +56,7 @@ public:
         connect(socket, &QTcpSocket::readyRead, this, &CTcpConn::Pump);
         connect(socket, &QTcpSocket::bytesWritten, this, &CTcpConn::Pump);
         connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
-        // A client that sends nothing for the idle time-out gives its place up.
+        // A client that sends no whole request for the idle time-out gives its place up.
         m_idle = new QTimer(this);
         m_idle->setSingleShot(true);
         connect(m_idle, &QTimer::timeout, this, [this] {
@@ -112,11 +112,12 @@ private:
     void Pump()
     {
         OnBytes(QByteArray());  // requests decoded before the answers piled up
-        while (m_socket && !Congested() && m_socket->bytesAvailable() > 0 && m_socket->state() == QAbstractSocket::ConnectedState) {
-            m_idle->start(IdleInterval());
+        while (m_socket && !Congested() && m_socket->bytesAvailable() > 0 && m_socket->state() == QAbstractSocket::ConnectedState)
             OnBytes(m_socket->read(kReadChunk));
-        }
     }
+    // Only a whole request shows the client at work: a byte now and then (a frame that never
+    // completes runs out of its own time) does not keep an idle session open.
+    void RequestCame() override { m_idle->start(IdleInterval()); }
 
     QTcpSocket* m_socket;
     QTimer* m_idle;
@@ -394,6 +395,7 @@ void CNxConn::OnBytes(const QByteArray& data)
         if (f.flags & kFlagResponse)
             continue;  // a client does not send answers
         m_engaged = true;
+        RequestCame();
         const std::size_t reqBytes = kHeaderSize + f.payload.size() + kCrcSize;
         int block = -1;
         if (f.cmd == kCmdXferBlock || f.cmd == kCmdUploadBlock) {

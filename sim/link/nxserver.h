@@ -3,8 +3,8 @@
 // a serial line. Each connection is a session of the controller. TCP connections are capped
 // below the descriptor limit. At the cap a newcomer takes the place of the oldest connection
 // that never sent a whole request (which is answered "busy" and closed); when every place is
-// held by a working session, the newcomer is. A TCP connection that sends nothing for the idle
-// time-out is closed.
+// held by a working session, the newcomer is. A TCP connection that sends no whole request for
+// the idle time-out is closed (bytes of a frame that never completes do not count).
 #include "sim/controller/nxcontroller.h"
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -49,7 +49,7 @@ public:
     // throughout; within the ranges above it stays far below a day.
     qint64 AnswerDelayMs(bool serial, qint64 injectedMs, qint64 requestBytes, qint64 answerBytes) const;
 
-    // A TCP connection that sends nothing for this long is closed (the session ends).
+    // A TCP connection that sends no whole request for this long is closed (the session ends).
     void SetIdleTimeout(qint64 ms) { m_idleMs = ms; }
     qint64 IdleTimeoutMs() const { return m_idleMs; }
     static constexpr qint64 kDefaultIdleSeconds = 300;
@@ -131,6 +131,8 @@ protected:
     virtual void Drop() = 0;
     // True while so many answers wait unsent that further requests must wait.
     virtual bool Congested() const { return false; }
+    // A whole request came (before it is answered).
+    virtual void RequestCame() {}
 
 private:
     void Answer(const tavrin::Frame& resp, std::size_t requestBytes, int block = -1);

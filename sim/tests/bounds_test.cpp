@@ -3,6 +3,10 @@
 // over the limit. Each case waits for a condition, never for a time.
 #include "rawclient.h"
 #include "simfixture.h"
+#include <QThread>
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 using namespace tavrin;
 using namespace rawlink;
@@ -120,6 +124,48 @@ TEST(NxSimBounds, ConnectionsThatFallSilentAreClosedAfterTheIdleTimeOut)
     // The environment's own connection was closed as well: its next request opens a new one
     // instead of failing.
     EXPECT_EQ(CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal), kResOk);
+    CCommunicater::Destroy();
+}
+
+TEST(NxSimBounds, SessionsThatDripBytesWithoutARequestAreClosedAfterTheIdleTimeOut)
+{
+    CNxSimProcess sim;
+    const quint16 port = StartTcp(sim, QStringLiteral("NX40"), {"--link-idle-timeout", "5"});
+    ASSERT_NE(port, 0);
+    RaiseOwnDescriptorLimit(512);
+    // Every place held by a session that sent one request and from then on only a byte now and
+    // then, well within the idle time-out: the start of a frame that never completes.
+    std::mutex lock;
+    std::vector<CRawClient> drips;
+    std::atomic<bool> stop{false};
+    std::thread dripper([&] {
+        while (!stop) {
+            {
+                const std::lock_guard hold(lock);
+                for (CRawClient& c : drips) {
+                    c.Send(QByteArray(1, char(kMagic0)), 0);
+                    c.Read(0);
+                }
+            }
+            QThread::msleep(300);
+        }
+    });
+    for (int i = 0; i < CNxServer::kMaxConnections; ++i) {
+        CRawClient c = CRawClient::Connect(port);
+        ASSERT_EQ(Exchange(c, Request(kCmdGetState)).status, kResOk) << "client " << i;
+        const std::lock_guard hold(lock);
+        drips.push_back(std::move(c));
+    }
+
+    // The environment gets in once the idle time-out has closed them, while they go on dripping.
+    UseTcp(port);
+    CCommunicater::SetResponseTimeout(5000);
+    tagGCMInfo info;
+    EXPECT_TRUE(testutil::WaitFor([&] { return CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal) == kResOk; }, 120000));
+    EXPECT_TRUE(testutil::WaitFor(
+        [&] { return sim.Output().filter(QStringLiteral("closed: idle for 5 s")).size() >= CNxServer::kMaxConnections; }, 60000));
+    stop = true;
+    dripper.join();
     CCommunicater::Destroy();
 }
 
