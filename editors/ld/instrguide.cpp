@@ -268,10 +268,7 @@ int CBuildInstruction::OnInstructionGuide()
     if (!m_app.SaveCurrentProject())
         return 0;
     m_bModify = 0;
-    if (!RunGuide(name))
-        return 0;
-    m_app.SetProjectModified(TRUE);
-    return 1;
+    return RunGuide(name) ? 1 : 0;
 }
 
 // ---- Running a guide
@@ -299,9 +296,16 @@ int CBuildInstruction::RunGuide(const QString& name)
         return 0;
     }
     m_bWexol = entry.strInternalName.compare(QLatin1String(kWexolName), Qt::CaseInsensitive) == 0;
-    return CallGuide(entry, [](IInstructionGuide& guide, IGuideModifier*, const tagGuideParam& param, tagGuideResult& result) {
-        return guide.Instruction(&param, 0, &result);
-    });
+    const int done =
+        CallGuide(entry, [](IInstructionGuide& guide, IGuideModifier*, const tagGuideParam& param, tagGuideResult& result) {
+            return guide.Instruction(&param, 0, &result);
+        });
+    // The new programs' files are in the project folder now: the project file lists them at once
+    // (the user was told the project is saved), so that closing without saving leaves no program
+    // file outside the project. Only when that fails is the project left modified.
+    if (done && !m_app.SaveProjectFile())
+        m_app.SetProjectModified(TRUE);
+    return done;
 }
 
 int CBuildInstruction::CallGuide(const tagGuideEntry& entry, const GuideCall& call)

@@ -82,7 +82,7 @@ TEST_P(GuideRun, Command33019ListsTheTestGuideRunsItAndItsProgramsCompile)
     const QStringList programs = Children(g_LoadString(IDS_TREE_PROGRAMS));
     for (const char* p : {"GUIDE_SET", "GUIDE_RUN", "GUIDE_INT"})
         EXPECT_TRUE(programs.contains(QString::fromLatin1(p))) << p << " in " << programs.join(u',').toStdString();
-    EXPECT_TRUE(app->GetProjCenter()->IsOwnModified());
+    EXPECT_FALSE(app->GetProjCenter()->IsOwnModified()) << "the project file lists the new programs";
 
     // The main program calls the guide's subroutines; the project's own subroutine returns.
     Write(Record(emFileIL, emPOUMain), {"LD SM0", "CALL \"GUIDE_SET\"", "LD X0", "CALL \"GUIDE_RUN\"", "END"});

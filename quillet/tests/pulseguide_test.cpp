@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 namespace {
 
@@ -30,10 +31,19 @@ struct PulseGuide : quillettest::ProjectFixture, ::testing::WithParamInterface<i
 bool PressButton(QWidget& w, const char* name)
 {
     auto* b = w.findChild<QPushButton*>(QString::fromLatin1(name));
-    if (!b || !b->isEnabled())
+    if (!b || !b->isEnabled() || !b->isVisible())
         return false;
-    b->click();
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
     return true;
+}
+
+// Types the value over the field's text, as the user does.
+void TypeInto(QSpinBox* box, int value)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QString::number(value));
+    QTest::keyClick(box, Qt::Key_Tab);
 }
 
 QString ReadText(const QString& path)
@@ -51,6 +61,8 @@ TEST_P(PulseGuide, WritesTwoSubprogramsThatCompileAndRunInNxsim)
     QStringList listed, dialogs;
     CScopedModalRunner runner([&](QDialog& d) {
         dialogs << QString::fromLatin1(d.metaObject()->className());
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
         if (auto* select = qobject_cast<CInstructionDlg*>(&d)) {
             for (int i = 0; i < select->List()->count(); ++i)
                 listed << select->List()->item(i)->text();
@@ -65,8 +77,8 @@ TEST_P(PulseGuide, WritesTwoSubprogramsThatCompileAndRunInNxsim)
             if (!speed || !pulses)
                 return int(QDialog::Rejected);
             for (auto [v, p] : {std::pair{10000, 5000}, std::pair{20000, 8000}}) {
-                speed->setValue(v);
-                pulses->setValue(p);
+                TypeInto(speed, v);
+                TypeInto(pulses, p);
                 EXPECT_TRUE(PressButton(d, "9009"));
             }
             EXPECT_TRUE(PressButton(d, "ok"));
@@ -92,6 +104,18 @@ TEST_P(PulseGuide, WritesTwoSubprogramsThatCompileAndRunInNxsim)
     EXPECT_TRUE(setText.contains(QLatin1String("DMOV 20000 D3004")));
     EXPECT_TRUE(setText.contains(QLatin1String("MOV 1000 D3012")));
     EXPECT_TRUE(ReadText(exe.strPath).contains(QLatin1String("PLS 3000 2 Y0")));
+
+    // The project was saved with its new programs: closed without saving, it opens with both.
+    const QString project = app->GetProjCenter()->GetProjectPath();
+    (*prompt)->Clear();
+    (*prompt)->Answer(IDNO);  // if asked, the project is not saved
+    ASSERT_TRUE(app->OnCloseProject());
+    (*prompt)->Clear();
+    ASSERT_TRUE(app->OpenProject(project));
+    ASSERT_TRUE(app->GetProjCenter()->FindFileByName(QStringLiteral("PLS_SET"), set));
+    ASSERT_TRUE(app->GetProjCenter()->FindFileByName(QStringLiteral("PLS_EXE"), exe));
+    EXPECT_TRUE(ReadText(exe.strPath).contains(QLatin1String("PLS 3000 2 Y0")));
+    frame->CloseAllDocuments();
 
     Write(Record(emFileIL, emPOUMain), {"LD SM0", "CALL \"PLS_SET\"", "LD SM0", "CALL \"PLS_EXE\"", "END"});
     for (const tagFileProp& f : app->GetProjCenter()->GetFileList())

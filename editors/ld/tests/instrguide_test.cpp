@@ -357,7 +357,7 @@ TEST_F(Guides, TheCommandAsksSavesAndRunsTheChosenGuideWithinTheSubroutineLimit)
     prompt->Answer(IDYES);
     EXPECT_EQ(Host().OnInstructionGuide(), 1);
     EXPECT_EQ(Record(QStringLiteral("POSITION")).nNumber, 257);
-    EXPECT_TRUE(Proj().IsOwnModified()) << "saved before the run, modified by it";
+    EXPECT_FALSE(Proj().IsOwnModified()) << "saved before the run, and after it with the new program listed";
 }
 
 // ---- The reader of positioning-guide programs

@@ -1,6 +1,9 @@
 #include "plugins/qel/core/qelfiles.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 #include <QtEndian>
@@ -225,6 +228,22 @@ std::optional<bool> g_ReadTipFlag(const QByteArray& bytes)
 QString g_TipFlagPath()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).filePath(QStringLiteral("QelDll.ini"));
+}
+
+bool g_LoadTipFlag()
+{
+    QFile in(g_TipFlagPath());
+    return in.open(QIODevice::ReadOnly) ? g_ReadTipFlag(in.read(4)).value_or(true) : true;
+}
+
+bool g_SaveTipFlag(bool show)
+{
+    const QString path = g_TipFlagPath();
+    // The per-user folder does not exist before the first setting is kept there.
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(g_WriteTipFlag(show)) == 4 && out.commit();
 }
 
 }  // namespace qel

@@ -52,6 +52,10 @@ void g_AppendSamples(QByteArray& out, const QVector<TESTDATA>& samples);
 QByteArray g_WriteTipFlag(bool show);
 std::optional<bool> g_ReadTipFlag(const QByteArray& bytes);
 QString g_TipFlagPath();  // in the per-user configuration folder
+// The stored flag (true when there is none) and its atomic save, which makes the folder first;
+// false when the file could not be written.
+bool g_LoadTipFlag();
+bool g_SaveTipFlag(bool show);
 
 // The signature of a ".cfgs" (GBK text padded with zero bytes to 20 bytes).
 QByteArray g_StationsFileSignature();

@@ -134,7 +134,7 @@ QString CCfgGridModel::CellText(int row, int ch) const
     if (!m_r)
         return {};
     if (RowKind(row) == Kind::List)
-        return Entries(row).value(Value(row, ch));
+        return Entries(row).value(EntryIndex(row, ch));
     return QString::number(Value(row, ch));
 }
 
@@ -519,6 +519,12 @@ QStringList CCfgMultiStageModel::Entries(int row) const
     if (row == 16 || row == 17)
         return {"1", "2", "3", "4", "5", "6", "7", "8"};
     return {};
+}
+
+int CCfgMultiStageModel::EntryIndex(int row, int ch) const
+{
+    // The repeated part's steps count from 1; their entries from 0.
+    return row == 16 || row == 17 ? Value(row, ch) - 1 : Value(row, ch);
 }
 
 std::pair<int, int> CCfgMultiStageModel::Bounds(int row, int ch) const

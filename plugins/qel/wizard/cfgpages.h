@@ -37,6 +37,8 @@ public:
     virtual QString Label(int row) const = 0;
     virtual Kind RowKind(int row) const = 0;
     virtual QStringList Entries(int /*row*/) const { return {}; }
+    // The entry of a list row that shows the stored value (-1: none does).
+    virtual int EntryIndex(int row, int ch) const { return Value(row, ch); }
     virtual int LastEditableRow() const { return Rows() - 1; }
     virtual std::pair<int, int> Bounds(int row, int ch) const = 0;  // ch from 0
     virtual QString Note(int row, int ch) const = 0;
@@ -146,6 +148,7 @@ public:
     QString Label(int row) const override;
     Kind RowKind(int row) const override;
     QStringList Entries(int row) const override;
+    int EntryIndex(int row, int ch) const override;
     std::pair<int, int> Bounds(int row, int ch) const override;
     QString Note(int row, int ch) const override;
     int Value(int row, int ch) const override;

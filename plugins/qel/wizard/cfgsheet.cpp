@@ -130,7 +130,7 @@ void CCfgGridPage::ShowEditor()
     } else if (m_model.ListOpen()) {
         m_list->clear();
         m_list->addItems(m_model.Entries(row));
-        m_list->setCurrentIndex(m_model.Value(row, column - 1));
+        m_list->setCurrentIndex(m_model.EntryIndex(row, column - 1));
         m_list->move(cell.topLeft());
         m_list->resize(std::max(cell.width(), m_list->sizeHint().width()), cell.height());
         m_list->show();

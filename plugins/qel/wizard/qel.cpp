@@ -7,7 +7,6 @@
 #include "plugins/api/quilletplugin.h"
 #include "plugins/qel/core/qeltavrinlink.h"
 #include "plugins/qel/wizard/varnview.h"
-#include <QFile>
 #include <QObject>
 #include <QTimer>
 
@@ -41,9 +40,7 @@ extern "C" __attribute__((visibility("default"))) int Instruction()
     qel::CVarnView view(link, g_services ? g_services->MainWindow() : nullptr);
     // The connection diagram comes up over the shown window while its flag is set.
     QTimer::singleShot(0, &view, [&view] {
-        QFile flag(qel::g_TipFlagPath());
-        const bool show = flag.open(QIODevice::ReadOnly) ? qel::g_ReadTipFlag(flag.readAll()).value_or(true) : true;
-        if (show)
+        if (qel::g_LoadTipFlag())
             view.ShowConnectionDiagram();
     });
     g_RunModal(view);

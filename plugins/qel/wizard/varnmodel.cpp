@@ -206,9 +206,14 @@ bool CVarnModel::AddStation(int moduleType, int station)
     r->nStation = std::int16_t(station);
     CVarnConfigData* added = r.get();
     m_stations.push_back(std::move(r));
+    // Current before the tree is built, so that the tree selects the new station, not the old.
+    m_current = added;
     if (m_host.stationsChanged)
         m_host.stationsChanged();
-    SetCurrent(added);
+    if (m_host.stationAdded)
+        m_host.stationAdded();
+    if (m_host.currentChanged)
+        m_host.currentChanged();
     return true;
 }
 
@@ -357,10 +362,11 @@ bool CVarnModel::OnDelete()
         auto lock = m_cmd ? m_cmd->LockRecords() : std::unique_lock<std::mutex>();
         std::erase_if(m_stations, [gone](const auto& s) { return s.get() == gone; });
     }
+    m_current = m_stations.empty() ? nullptr : m_stations.front().get();
     if (m_host.stationsChanged)
         m_host.stationsChanged();
-    m_current = nullptr;
-    SetCurrent(m_stations.empty() ? nullptr : m_stations.front().get());
+    if (m_host.currentChanged)
+        m_host.currentChanged();
     return true;
 }
 

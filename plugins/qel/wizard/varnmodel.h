@@ -96,6 +96,7 @@ public:
         std::function<bool()> commitPages;                      // false: the pages hold invalid input
         std::function<void()> stationsChanged;                  // the tree must be rebuilt
         std::function<void()> currentChanged;                   // the sheets show another record
+        std::function<void()> stationAdded;                     // an added station became current
         std::function<void()> statusChanged;
         std::function<void()> samplesChanged;  // the monitor sheet refreshes
         std::function<QDateTime()> now;

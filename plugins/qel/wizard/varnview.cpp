@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -227,8 +228,11 @@ CVarnView::CVarnView(IQelCheckLink& link, QWidget* parent, CVarnModel::Host host
     host.stationsChanged = [this] { BuildTree(); };
     host.currentChanged = [this] {
         m_reload = true;
+        FollowCurrent();
         ShowStation();
     };
+    // A new station opens on its control page.
+    host.stationAdded = [this] { m_page = emPageControl; };
     // Every monitor sample of the current station refreshes the diagram and moves the curve on,
     // then whoever else listens.
     host.samplesChanged = [this, next = std::move(host.samplesChanged)] {
@@ -439,6 +443,19 @@ void CVarnView::BuildTree()
     UpdateCommands();
 }
 
+void CVarnView::FollowCurrent()
+{
+    // The tree keeps the current station's page selected, whichever way it became current.
+    QTreeWidgetItem* item = m_tree ? m_tree->currentItem() : nullptr;
+    QTreeWidgetItem* station = item && item->data(0, RolePage).toInt() >= 0 ? item->parent() : item;
+    const quintptr shown = station ? station->data(0, RoleRecord).value<quintptr>() : 0;
+    if (shown == quintptr(m_model->Current()) && (!item || item->data(0, RolePage).toInt() == m_page))
+        return;
+    const bool building = std::exchange(m_building, true);
+    SelectPage(m_page);
+    m_building = building;
+}
+
 void CVarnView::SelectPage(VarnPage page)
 {
     QTreeWidgetItem* station = StationItem(page <= emPageSave ? 0 : 1, m_model->Current());
@@ -563,20 +580,11 @@ bool CVarnView::RunModuleDialog(CModuleAddModel& m)
 
 void CVarnView::ShowConnectionDiagram()
 {
-    const QString path = g_TipFlagPath();
-    QFile in(path);
-    bool show = true;
-    if (in.open(QIODevice::ReadOnly))
-        show = g_ReadTipFlag(in.readAll()).value_or(true);
+    const bool show = g_LoadTipFlag();
     CVarnTipDlg dlg(m_model->Mode(), show, this);
     g_RunModal(dlg);
-    if (dlg.Show() != show) {
-        QSaveFile out(path);
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write(g_WriteTipFlag(dlg.Show()));
-            out.commit();
-        }
-    }
+    if (dlg.Show() != show && !g_SaveTipFlag(dlg.Show()))
+        AfxMessageBox(T(57799).arg(QDir::toNativeSeparators(g_TipFlagPath())), MB_OK | MB_ICONEXCLAMATION, 57799);
 }
 
 void CVarnView::closeEvent(QCloseEvent* e)

@@ -56,6 +56,7 @@ private:
     void OnSelectionChanged();
     void OnContextMenu(const QPoint& pos);
     void ShowStation();
+    void FollowCurrent();
     QTreeWidgetItem* StationItem(int root, const CVarnConfigData* r) const;
     int RunProgress(CProgressModel& progress);
     bool RunModuleDialog(CModuleAddModel& m);

@@ -28,7 +28,110 @@ struct ValueMap {
 const ValueMap kModbusValues{100, 3, 101, 3, 301, 6, 348};
 const ValueMap kQuonValues{100, 1, 1407, 20, 1400, 20, 1210};
 
+// A module's factory settings, what a new module holds and a factory reset restores: no input
+// type (its range 0 ... 1200.0, so both calibration points at the top of it), PID heating
+// control (band 3.0 %, 240 s, 60 s, cycle 30 s, sensitivity 10.0, self-tuning deviation -30.0),
+// every channel enabled, the multi-stage program repeating step 2, alarm dead zone 1.0.
+namespace factory {
+constexpr std::int16_t kTop = 12000;
+constexpr std::int16_t kCycle = 30, kBand = 30, kITime = 240, kDTime = 60;
+constexpr std::int16_t kPid = 2, kHeating = 1, kSensitivity = 100, kTuneDeviation = -300;
+constexpr std::int16_t kRepeatFirst = 2, kRepeatLast = 2, kDeadZone = 10, kAllChannels = 255;
+}  // namespace factory
+
+// The N:N download images carry the multi-stage and alarm block as one run of words split over
+// seven images: set temperatures and times of every step and channel, first and last repeated
+// step and repeat count of every channel, the execution bits, four alarm modes, dead zone, delay,
+// then each channel's four alarm set values.
+QVector<std::int16_t> FactoryStageAlarmRun()
+{
+    QVector<std::int16_t> run(128, 0);  // step temperatures and times
+    run << QVector<std::int16_t>(8, factory::kRepeatFirst) << QVector<std::int16_t>(8, factory::kRepeatLast);
+    run << QVector<std::int16_t>(8, 0) << 0;  // repeat counts, execution bits
+    run << 0 << 0 << 0 << 0 << factory::kDeadZone << 0;
+    run << QVector<std::int16_t>(32, 0);
+    return run;
+}
+
 }  // namespace
+
+void CNxQelModules::FactorySettings(Module& m)
+{
+    using namespace factory;
+    QMap<int, std::int16_t>& w = m.words;
+    if (m.kind == Quon) {
+        const int n = m.channels;
+        for (int c = 0; c < n; ++c) {
+            w[600 + c] = 0;
+            const std::int16_t control[7] = {0, kTop, 0, kBand, kITime, kDTime, kCycle};
+            for (int i = 0; i < 7; ++i)
+                w[1400 + 20 * c + i] = control[i];
+            w[1220 + 10 * c] = kHeating, w[1221 + 10 * c] = kPid, w[1222 + 10 * c] = kSensitivity;
+            w[1560 + c] = 0, w[1320 + c] = kTuneDeviation, w[700 + c] = 0;
+            w[900 + 4 * c] = 0, w[901 + 4 * c] = 0, w[902 + 4 * c] = kTop, w[903 + 4 * c] = kTop;
+            for (int i = 0; i < 19; ++i)
+                w[1710 + 30 * c + i] = i == 16 ? kRepeatFirst : i == 17 ? kRepeatLast : 0;
+            for (int a = 0; a < 4; ++a)
+                w[2020 + 10 * c + a] = 0;
+        }
+        for (int g = 0; g < n / 4; ++g)
+            w[1210 + g] = 0, w[1300 + g] = 0, w[1700 + g] = 0, w[800 + g] = 0x1111;
+        for (int a = 0; a < 4; ++a)
+            w[2000 + a] = 0;
+        w[2010] = kDeadZone, w[2011] = 0;
+        w[500] = 1;
+        return;
+    }
+    // MODBUS registers; an N:N module keeps the same values behind its images.
+    for (int c = 0; c < 8; ++c) {
+        const std::int16_t control[6] = {0, 0, kCycle, kBand, kITime, kDTime};
+        for (int i = 0; i < 6; ++i)
+            w[300 + 6 * c + i] = control[i];
+        w[351 + c] = kPid, w[359 + c] = kHeating, w[367 + c] = 0, w[375 + c] = kSensitivity, w[383 + c] = kTuneDeviation;
+        w[202 + 5 * c] = 0, w[203 + 5 * c] = 0, w[204 + 5 * c] = kTop;
+        const int stages = c < 4 ? 400 + 19 * c : 476 + 19 * (c - 4);
+        for (int i = 0; i < 19; ++i)
+            w[stages + i] = i == 16 ? kRepeatFirst : i == 17 ? kRepeatLast : 0;
+        for (int a = 0; a < 4; ++a)
+            w[606 + 4 * c + a] = 0;
+    }
+    w[348] = 0, w[349] = 0, w[350] = 0, w[242] = kAllChannels, w[552] = 0;
+    for (int a = 0; a < 4; ++a)
+        w[600 + a] = 0;
+    w[604] = kDeadZone, w[605] = 0;
+    w[201] = 1;
+    if (m.kind != NN)
+        return;
+    // The images an upload answers from, as the module's own downloads would have left them.
+    const int s = m.station;
+    const auto image = [s](int code, const QVector<std::int16_t>& words) {
+        QVector<std::int16_t> img{std::int16_t(s), std::int16_t(code)};
+        img << words;
+        img.resize(32);
+        return img;
+    };
+    for (int half = 0; half < 2; ++half) {
+        QVector<std::int16_t> words;
+        for (int k = 0; k < 4; ++k)
+            words << 0 << 0 << kCycle << kBand << kITime << kDTime;
+        words << 0;  // start bits
+        m.nnImages[2 + half] = image(2 + half, words);
+    }
+    QVector<std::int16_t> channel(8, 0);
+    for (int c = 0; c < 8; ++c)
+        channel << 0 << kTop;
+    channel << kAllChannels;
+    m.nnImages[21844] = image(21844, channel);
+    QVector<std::int16_t> modes;
+    modes << QVector<std::int16_t>(8, kPid) << QVector<std::int16_t>(8, kHeating) << QVector<std::int16_t>(8, 0);
+    m.nnImages[21845] = image(21845, modes);
+    QVector<std::int16_t> tuning;
+    tuning << QVector<std::int16_t>(8, kSensitivity) << QVector<std::int16_t>(8, kTuneDeviation);
+    m.nnImages[21846] = image(21846, tuning);
+    const QVector<std::int16_t> run = FactoryStageAlarmRun();
+    for (int i = 0; i < 7; ++i)
+        m.nnImages[21847 + i] = image(21847 + i, run.mid(29 * i, 29));
+}
 
 CNxQelModules::CNxQelModules(CNxController& ctl) : m_ctl(ctl) {}
 
@@ -50,18 +153,14 @@ bool CNxQelModules::Configure(Kind kind, const QString& list, QString* error)
         m.kind = kind;
         m.station = station;
         m.channels = channels;
-        if (kind == Modbus) {
-            m.words[4095] = std::int16_t(channels == 4 ? 0xB442 : 0xB882);
-            m.words[201] = 1;
-            for (int c = 0; c < 8; ++c)
-                m.words[100 + 3 * c] = 200;  // 20.0 degrees
-        } else if (kind == Quon) {
+        FactorySettings(m);
+        if (kind == Quon) {
             m.words[4095] = std::int16_t(channels == 4 ? 0x9442 : 0x9882);
-            m.words[500] = 1;
             for (int c = 0; c < channels; ++c)
-                m.words[100 + c] = 200;
+                m.words[100 + c] = 200;  // 20.0 degrees
         } else {
-            m.words[201] = 1;
+            if (kind == Modbus)
+                m.words[4095] = std::int16_t(channels == 4 ? 0xB442 : 0xB882);
             for (int c = 0; c < 8; ++c)
                 m.words[100 + 3 * c] = 200;
         }
@@ -129,6 +228,9 @@ std::optional<QByteArray> CNxQelModules::AnswerFrame(Module& m, const QByteArray
             return none;
         for (int i = 0; i < n; ++i)
             m.words[address + i] = std::int16_t(U16(frame, first + 2 * i));
+        const int resetAt = quon ? 400 : 200;
+        if (address <= resetAt && resetAt < address + n && m.words.value(resetAt) == 1)
+            FactorySettings(m);
         if (quon)
             return frame.left(8);
         out.append(char(m.station)).append(char(m.faults.wrongFunction ? 0x90 : 0x10));
@@ -260,6 +362,8 @@ void CNxQelModules::ServeNN(Module& m)
         answer[1] = m.words.value(201, 1);
     } else if (code == 21856) {
         m.words[201] = req[2];
+    } else if (code == 21855 && req[2] == 1) {
+        FactorySettings(m);
     } else if (code == 21) {
         ack = 21852;
     }

@@ -12,7 +12,8 @@
 // (send: the next n sends fail; late: a MODBUS answer is there from the (n+1)th fetch, an N:N
 // answer n scans late). "qel pv <station> <channel> <value>|free" holds the measured value of a
 // channel (1-8) of the station's modules at value (tenths of a degree), as a sensor would read
-// it, until "free" gives it back to the control.
+// it, until "free" gives it back to the control. A module starts with its factory settings, which
+// a factory reset restores.
 // Every frame a module receives is printed as "qel frame <hex>" when frame printing is on.
 // Configured, the modules answer the frames of the controller's extension port in place of the
 // module there (sim/devices/extport/nxextport.h).
@@ -80,6 +81,9 @@ private:
         Faults faults;
     };
     Module* Find(Kind kind, int station);
+    // The settings of a new module, also what a factory reset (the value 1 written to the reset
+    // word, or the N:N reset request) restores; measured values stay.
+    static void FactorySettings(Module& m);
     static constexpr int kTickMs = 10;
     std::optional<QByteArray> AnswerFrame(Module& m, const QByteArray& frame);
     void ServeNN(Module& m);

@@ -193,6 +193,57 @@ TEST(QelAgainstSim, ModbusDownloadUploadAndFaults)
     ASSERT_TRUE(Pump([&] { return owner.Count(WM_CFG_CMD_FAILED) == failed + 1 && cmd.QueueLength() == 0; }));
 }
 
+// A new module, and a module after its factory reset, hold the station record's defaults: an
+// upload from it gives a default station, whatever the record held before.
+TEST(QelAgainstSim, NewAndResetModulesHoldTheRecordsDefaults)
+{
+    const struct {
+        const char* option;
+        QelMode mode;
+        int lastUpload, lastDownload;  // the code each transfer ends with
+    } cases[] = {{"--qel-modbus", QelMode::Modbus, 37, 5}, {"--quon", QelMode::Extension, 37, 5}, {"--qel-nn", QelMode::NN, 173, 21853}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        CNxSimProcess sim;
+        ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46", 2000, {c.option, "1:8"}));
+        CTavrinQelLink link;
+        SimPrompts prompts;
+        SimLog owner;
+        std::unique_ptr<CCmdBase> cmd;
+        if (c.mode == QelMode::Modbus)
+            cmd = std::make_unique<CCmdModBus>(link, prompts, kQuick);
+        else if (c.mode == QelMode::Extension)
+            cmd = std::make_unique<CCmdParallel>(link, prompts, kQuick);
+        else
+            cmd = std::make_unique<CCommand>(link, prompts, kQuick);
+        cmd->SetOwner(owner.GetSafeHwnd());
+        CVarnConfigData defaults;
+        defaults.nType = 8;
+        const auto ended = [&](int code) {
+            return int(std::count(owner.msgs.begin(), owner.msgs.end(), std::pair<UINT, LPARAM>(WM_CFG_CMD_DONE, code)));
+        };
+        const auto transfer = [&](CVarnConfigData& r, int kind) {
+            const int last = kind == emKindUpload ? c.lastUpload : c.lastDownload;
+            const int before = ended(last);
+            cmd->AddCommand(&r, kind, false);
+            return Pump([&] { return ended(last) == before + 1; });
+        };
+        CVarnConfigData back = Configured(1, 8);
+        ASSERT_TRUE(transfer(back, emKindUpload));
+        EXPECT_EQ(back.PersistentBytes(), defaults.PersistentBytes()) << "a new module";
+
+        CVarnConfigData src = Configured(1, 8);
+        ASSERT_TRUE(transfer(src, emKindDownload));
+        src.factoryReset = 1;
+        EXPECT_EQ(cmd->AddCommand(&src, emKindFactoryReset, false), 1);
+        back = Configured(1, 8);
+        back.d1.fill(0);
+        ASSERT_TRUE(transfer(back, emKindUpload));
+        EXPECT_EQ(back.PersistentBytes(), defaults.PersistentBytes()) << "after the reset";
+        EXPECT_EQ(owner.Count(WM_CFG_CMD_FAILED), 0);
+    }
+}
+
 TEST(QelAgainstSim, ExtensionModuleAndItsLock)
 {
     CNxSimProcess sim;

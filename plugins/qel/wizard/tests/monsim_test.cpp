@@ -5,9 +5,13 @@
 #include "platform/testing/testutil.h"
 #include "platform/widgets/modalrunner.h"
 #include "plugins/qel/core/qeltavrinlink.h"
+#include "plugins/qel/wizard/cfgsheet.h"
 #include "plugins/qel/wizard/monview.h"
 #include "plugins/qel/wizard/varnview.h"
 #include "sim/tests/nxsimprocess.h"
+#include "qelinput.h"
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -24,6 +28,48 @@ public:
     void Status(unsigned) override {}
     int mismatches = 0;
 };
+
+const QelTimings kQuick{std::chrono::milliseconds(5),  std::chrono::milliseconds(20),  std::chrono::milliseconds(20),
+                        std::chrono::milliseconds(200), 30, std::chrono::milliseconds(30000)};
+
+// "Reset BFM" on the save page: the module takes its factory settings back, the wizard uploads
+// them, they pass the wizard's own checks and the window closes.
+TEST(ConfigurationAgainstSim, ResetBfmUploadsFactorySettingsThatPassTheChecks)
+{
+    CNxSimProcess sim;
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46", 2000, {"--qel-modbus", "1:4"}));
+    CScopedScriptedPrompt prompt;
+    CTavrinQelLink link;
+    CUnlockingPrompts prompts;
+    CVarnModel::Host host;
+    host.makeCommand = [&](QelMode) -> std::unique_ptr<CCmdBase> { return std::make_unique<CCmdModBus>(link, prompts, kQuick); };
+    CVarnView view(link, nullptr, host);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    CVarnConfigData* r = view.Model().Current();
+    r->cycle[0] = 55;
+    r->inputType[1] = 3;
+    r->d1[1] = 12100;
+    ASSERT_TRUE(view.Model().Command(ID_VARN_DOWNLOAD));
+
+    qelinput::ClickItem(view.Tree(), qelinput::Item(view.Tree(), {g_QelString(57711), g_QelString(57706).arg(1), g_QelString(57718)}));
+    ASSERT_EQ(view.Sheet()->currentIndex(), 4);
+    prompt->Answer(IDOK);  // restore the default values
+    qelinput::Click(view.Sheet()->findChild<QPushButton*>("button57829"));
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{57646});
+    EXPECT_EQ(r, view.Model().Current());
+    EXPECT_EQ(r->cycle[0], 30);
+    EXPECT_EQ(r->inputType[1], 0);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(r->d1[c], 12000) << c;
+    EXPECT_EQ(r->firstRepeat[0], 2);
+    EXPECT_EQ(r->deadZone, 10);
+
+    // The uploaded settings pass every page (and are the ones the window started with): it closes.
+    view.close();
+    EXPECT_FALSE(view.isVisible());
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{57646});
+}
 
 TEST(MonitorAgainstSim, DiagramFollowsTheModuleAndStartsItsControl)
 {

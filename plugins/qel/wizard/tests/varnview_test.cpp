@@ -8,7 +8,14 @@
 #include "plugins/qel/core/qelstrings.h"
 #include "plugins/qel/wizard/cfgsheet.h"
 #include "qelpictures.h"
+#include "qelinput.h"
 #include "varnfakes.h"
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include "plugins/qel/core/qelfiles.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -84,6 +91,132 @@ TEST(VarnView, TheProgressNamesTheStationItTransfers)
         view.Model().Command(ID_VARN_UPLOAD);
         EXPECT_EQ(groups, (QStringList{g_QelString(57783).arg(2), g_QelString(57784).arg(2)}));
     }
+}
+
+// The tree item of a station's page under "Module configuration".
+QTreeWidgetItem* PageItem(CVarnView& view, int station, UINT page)
+{
+    return qelinput::Item(view.Tree(), {g_QelString(57711), g_QelString(57706).arg(station), g_QelString(page)});
+}
+
+// The repeated part's step lists open on the stored step, and taking the highlighted entry keeps
+// it; another entry stores its own step.
+TEST(VarnView, RepeatStepListsOpenOnTheStoredStep)
+{
+    CScopedScriptedPrompt prompt;
+    CVarnViewFixture f;
+    CVarnView view(f.link, nullptr, f.host);
+    CVarnConfigData* r = view.Model().Current();
+    r->firstRepeat[0] = 2;
+    r->lastRepeat[0] = 8;
+    r->lastRepeat[1] = 1;
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    qelinput::ClickItem(view.Tree(), PageItem(view, 1, 57716));
+    ASSERT_EQ(view.Sheet()->currentIndex(), 2);
+    QTableWidget* grid = view.Sheet()->GridPage(2)->Grid();
+    auto* list = grid->viewport()->findChild<QComboBox*>("list");
+    ASSERT_TRUE(list);
+    const struct {
+        int row, column, down;
+        const char* shown;
+        int stored;
+    } cases[] = {
+        {16, 1, 0, "2", 2},  // taken as highlighted
+        {17, 1, 0, "8", 8},
+        {17, 2, 0, "1", 1},
+        {16, 1, 2, "2", 4},  // two entries further down
+    };
+    for (const auto& c : cases) {
+        qelinput::ClickCell(grid, c.row, c.column);
+        ASSERT_TRUE(list->isVisible()) << c.row << "/" << c.column;
+        EXPECT_EQ(list->currentText(), QString::fromLatin1(c.shown)) << c.row << "/" << c.column;
+        qelinput::ChooseInPopup(list, c.down);
+        EXPECT_FALSE(list->isVisible());
+        const std::int16_t stored = (c.row == 16 ? r->firstRepeat : r->lastRepeat)[c.column - 1];
+        EXPECT_EQ(stored, c.stored) << c.row << "/" << c.column;
+        EXPECT_EQ(grid->item(c.row, c.column)->text(), QString::number(c.stored));
+    }
+}
+
+// A station added through the toolbar and its dialog is the one the tree selects and the sheet
+// shows; a click on another station's page shows that one; deleting a station selects the first.
+TEST(VarnView, AddedAndDeletedStationsMoveTheTreeWithTheSheet)
+{
+    CScopedScriptedPrompt prompt;
+    CVarnViewFixture f;
+    CVarnView view(f.link, nullptr, f.host);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTreeWidget* tree = view.Tree();
+    qelinput::ClickItem(tree, PageItem(view, 1, 57716));  // station 1 on another page first
+    QTableWidget* control = view.Sheet()->GridPage(0)->Grid();
+    {
+        CScopedModalRunner runner([](QDialog& d) {
+            d.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+            auto* type = d.findChild<QComboBox*>("moduleType");
+            auto* station = d.findChild<QComboBox*>("station");
+            type->setFocus();
+            QTest::keyClick(type, Qt::Key_Down);  // Qel08
+            station->lineEdit()->selectAll();
+            QTest::keyClicks(station->lineEdit(), "2");
+            for (QAbstractButton* b : d.findChild<QDialogButtonBox*>()->buttons())
+                if (b->text() == g_QelString(18053))
+                    qelinput::Click(b);
+            return d.result();
+        });
+        auto* toolBar = view.findChild<QToolBar*>();
+        qelinput::Click(toolBar->widgetForAction(view.Action(ID_VARN_ADD)));
+    }
+    ASSERT_EQ(view.Model().Stations().size(), 2u);
+    EXPECT_EQ(view.Model().Current()->nStation, 2);
+    EXPECT_EQ(tree->currentItem(), PageItem(view, 2, 57714)) << tree->currentItem()->text(0).toStdString();
+    EXPECT_EQ(view.Sheet()->currentIndex(), 0);
+    EXPECT_EQ(control->columnCount(), 9);  // CH1-CH8 of the Qel08
+
+    qelinput::ClickItem(tree, PageItem(view, 1, 57714));
+    EXPECT_EQ(view.Model().Current()->nStation, 1);
+    EXPECT_EQ(control->columnCount(), 5);
+
+    qelinput::ClickItem(tree, PageItem(view, 2, 57714));
+    ASSERT_EQ(view.Model().Current()->nStation, 2);
+    view.Action(ID_VARN_DELETE)->trigger();  // the station's popup command
+    ASSERT_EQ(view.Model().Stations().size(), 1u);
+    EXPECT_EQ(view.Model().Current()->nStation, 1);
+    ASSERT_TRUE(tree->currentItem());
+    EXPECT_EQ(tree->currentItem(), PageItem(view, 1, 57714));
+    EXPECT_EQ(control->columnCount(), 5);
+}
+
+// "Display at start" cleared in the connection diagram is kept: the next start does not show it.
+TEST(VarnView, TheDiagramsStartFlagIsKept)
+{
+    QTemporaryDir home;  // a user whose configuration folder does not exist yet
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    CScopedScriptedPrompt prompt;
+    CVarnViewFixture f;
+    {
+        CVarnView view(f.link, nullptr, f.host);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        EXPECT_TRUE(g_LoadTipFlag());
+        CScopedModalRunner runner([](QDialog& d) {
+            d.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+            auto* check = d.findChild<QCheckBox*>();
+            EXPECT_TRUE(check && check->isChecked());
+            QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, check->height() / 2));
+            qelinput::Click(d.findChild<QDialogButtonBox*>()->buttons().value(0));
+            return d.result();
+        });
+        view.Action(ID_VARN_DIAGRAM)->trigger();
+    }
+    EXPECT_FALSE(g_LoadTipFlag());
+    EXPECT_TRUE(QFile::exists(g_TipFlagPath()));
+    EXPECT_TRUE(prompt->Ids().empty());
+    qputenv("HOME", oldHome);
 }
 
 // The pictures: every configuration page, the add-module dialog, the progress and the tip, as

@@ -1,0 +1,62 @@
+#pragma once
+// The user's input on the wizard's shown widgets: clicks on tree items, grid cells and buttons,
+// and the choice of a list entry through its open popup.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace qelinput {
+
+inline void Click(QWidget* w, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mouseClick(w, button, {}, w->rect().center());
+}
+
+// The item of the tree whose text path (root first) is given; null when there is none.
+inline QTreeWidgetItem* Item(QTreeWidget* tree, const QStringList& path)
+{
+    QTreeWidgetItem* at = nullptr;
+    for (const QString& text : path) {
+        QTreeWidgetItem* next = nullptr;
+        const int n = at ? at->childCount() : tree->topLevelItemCount();
+        for (int i = 0; i < n && !next; ++i) {
+            QTreeWidgetItem* c = at ? at->child(i) : tree->topLevelItem(i);
+            if (c->text(0) == text)
+                next = c;
+        }
+        if (!next)
+            return nullptr;
+        at = next;
+    }
+    return at;
+}
+
+inline void ClickItem(QTreeWidget* tree, QTreeWidgetItem* item)
+{
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+}
+
+inline void ClickCell(QTableWidget* grid, int row, int column)
+{
+    grid->scrollToItem(grid->item(row, column));
+    QApplication::processEvents();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, column)).center());
+}
+
+// Opens the list's popup with a click, moves the highlight `down` entries and takes it with Return.
+inline void ChooseInPopup(QComboBox* list, int down)
+{
+    Click(list);
+    QAbstractItemView* view = list->view();
+    if (!QTest::qWaitForWindowExposed(view->window()))
+        return;
+    for (int i = 0; i < down; ++i)
+        QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Return);
+}
+
+}  // namespace qelinput
