@@ -93,7 +93,7 @@ void g_AddMessage(QVector<tagCmpMessage>& messages, const tagCmpProgram& program
         m.a = 0;
         m.b = 0;
     }
-    messages << m;
+    messages << std::move(m);
 }
 
 namespace {
@@ -179,6 +179,8 @@ bool CProgramCompiler::Compile(const tagCmpProgram& program, tagProgramCode& cod
     CProgramSymbols symbols(m_globals, program.locals);
     CILLineChecker checker(&m_model, &symbols);
     QVector<int> refused;
+    code.instrs.reserve(program.lines.size());
+    code.lineOf.reserve(program.lines.size());
     for (int i = 0; i < program.lines.size(); ++i) {
         const tagCmpLine& line = program.lines[i];
         tagCheckResult r;
@@ -209,7 +211,7 @@ bool CProgramCompiler::Compile(const tagCmpProgram& program, tagProgramCode& cod
             const char* key = scope == 1 ? "E1112" : scope == 2 ? "E1113" : scope == 4 ? "E1114" : "E1115";
             g_AddMessage(messages, program, line.place, QString::fromLatin1(key), display);
         }
-        code.instrs << ins;
+        code.instrs << std::move(ins);
         code.lineOf << i;
     }
     code.links = QVector<std::uint32_t>(code.instrs.size(), nNoLink);

@@ -257,6 +257,19 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
     pou.m_nModel = in.model;
     CSourceMapImage map;
     map.m_nModel = in.model;
+    // The images' arrays take their final sizes at once: grown step by step, a large program's
+    // arrays were copied again and again into fresh memory.
+    qsizetype instrCount = 0, operandCount = 0;
+    for (const tagProgramCode& c : codes) {
+        instrCount += c.instrs.size();
+        for (const tagILInstr& ins : c.instrs)
+            operandCount += ins.ops.size();
+    }
+    img.m_instrs.reserve(instrCount);
+    img.m_operands.reserve(operandCount);
+    img.m_programs.reserve(order.size());
+    pou.m_programs.reserve(order.size());
+    map.m_programs.reserve(order.size());
     for (int i = 0; i < order.size(); ++i) {
         const tagProgramCode& c = codes[i];
         tagUProgram prog;
@@ -324,6 +337,7 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
         tagUSourceMap m;
         m.name = order[i]->name;
         m.source = std::uint8_t(order[i]->source);
+        m.places.reserve(codes[i].instrs.size());
         for (int k = 0; k < codes[i].instrs.size(); ++k) {
             const tagCmpPlace& place = order[i]->lines[codes[i].lineOf[k]].place;
             m.places << tagUSourcePlace{img.m_instrs[prog.firstInstr + k].step, place.a, place.b};

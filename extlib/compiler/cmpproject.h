@@ -51,6 +51,8 @@ struct tagCmpMessage {
     int a = -1, b = -1;    // line, or row and column
     bool warning = false;
 };
+// Its members move by their bytes: a list of thousands of messages grows without copying each.
+Q_DECLARE_TYPEINFO(tagCmpMessage, Q_RELOCATABLE_TYPE);
 
 // The data block: its lines and where they come from.
 struct tagCmpDataBlock {

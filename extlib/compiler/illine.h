@@ -36,6 +36,7 @@ struct tagILInstr {
     const tagInsDesc* desc = nullptr;
     QVector<tagILOperand> ops;
 };
+Q_DECLARE_TYPEINFO(tagILInstr, Q_RELOCATABLE_TYPE);
 
 class CILLineChecker {
 public:

@@ -43,17 +43,9 @@ int FrameWords(int varType)
 
 QByteArray Wrap(EnumFile file, std::uint32_t model, const QByteArray& body)
 {
-    COut out;
-    out.Reserve(nHeaderSize + body.size());
-    out.Raw(Magic(file));
-    out.U16(nFormatVersion);
-    out.U16(nHeaderSize);
-    out.U32(model);
-    out.U32(std::uint32_t(body.size()));
-    out.U32(Crc(body));
-    out.U32(0);
-    out.Raw(body);
-    return out.Bytes();
+    CFileOut out(file, model, body.size());
+    out.Out().Raw(body);
+    return out.Finish();
 }
 
 qint64 MaxFileBytes(EnumFile file)
@@ -166,7 +158,16 @@ int CUCodeImage::ProgramOf(std::uint32_t instr) const
 
 QByteArray CUCodeImage::Encode() const
 {
-    COut prog;
+    qsizetype paramCount = 0;
+    for (const tagUProgram& p : m_programs)
+        paramCount += p.params.size();
+    const qsizetype codeBytes = 4 + 8 * qsizetype(m_instrs.size()) + 8 * qsizetype(m_operands.size());
+    CFileOut file(emUCD, m_nModel,
+                  SectionBytes(4 + 28 * qsizetype(m_programs.size()) + 4 * paramCount) +
+                      SectionBytes(4 + 258 * qsizetype(m_names.size())) + SectionBytes(codeBytes) +
+                      SectionBytes(m_strings.size()));
+    COut& prog = file.Out();
+    file.BeginSection("PROG");
     prog.U32(std::uint32_t(m_programs.size()));
     for (const tagUProgram& p : m_programs) {
         prog.U8(p.kind);
@@ -185,9 +186,11 @@ QByteArray CUCodeImage::Encode() const
             prog.U16(a.slot);
         }
     }
+    file.EndSection();
     QList<std::uint16_t> codes = m_names.keys();
     std::sort(codes.begin(), codes.end());
-    COut names;
+    COut& names = file.Out();
+    file.BeginSection("NAME");
     names.U32(std::uint32_t(codes.size()));
     for (std::uint16_t c : codes) {
         const QByteArray n = m_names.value(c).toLatin1().left(255);
@@ -195,8 +198,9 @@ QByteArray CUCodeImage::Encode() const
         names.U8(std::uint32_t(n.size()));
         names.Raw(n);
     }
-    COut code;
-    code.Reserve(4 + 8 * qsizetype(m_instrs.size()) + 8 * qsizetype(m_operands.size()));
+    file.EndSection();
+    COut& code = file.Out();
+    file.BeginSection("CODE");
     code.U32(std::uint32_t(m_instrs.size()));
     for (const tagUInstr& ins : m_instrs) {
         code.U32(std::uint32_t(ins.code) | (std::uint32_t(ins.nOps) << 16));
@@ -208,14 +212,11 @@ QByteArray CUCodeImage::Encode() const
             code.U32(op.value);
         }
     }
-    COut body;
-    body.Reserve(SectionBytes(prog.Bytes().size()) + SectionBytes(names.Bytes().size()) + SectionBytes(code.Bytes().size()) +
-                 SectionBytes(m_strings.size()));
-    AppendSection(body, "PROG", prog.Bytes());
-    AppendSection(body, "NAME", names.Bytes());
-    AppendSection(body, "CODE", code.Bytes());
-    AppendSection(body, "STRS", m_strings);
-    return Wrap(emUCD, m_nModel, body.Bytes());
+    file.EndSection();
+    file.BeginSection("STRS");
+    file.Out().Raw(m_strings);
+    file.EndSection();
+    return file.Finish();
 }
 
 namespace {

@@ -11,7 +11,9 @@ using namespace ucodewire;
 
 QByteArray CPouImage::Encode() const
 {
-    COut out;
+    CFileOut file(emPOU, m_nModel);
+    COut& out = file.Out();
+    file.BeginSection("PINF");
     out.U32(std::uint32_t(m_programs.size()));
     for (const tagUPouProgram& p : m_programs) {
         out.Text(p.name);
@@ -31,18 +33,17 @@ QByteArray CPouImage::Encode() const
             out.U32(l.instr);
         }
     }
-    COut body;
-    AppendSection(body, "PINF", out.Bytes());
+    file.EndSection();
     // The source languages only when a program was not written as a list: the files of
     // instruction-list projects stay as they were.
     if (std::any_of(m_programs.begin(), m_programs.end(), [](const tagUPouProgram& p) { return p.source != 0; })) {
-        COut sources;
-        sources.U32(std::uint32_t(m_programs.size()));
+        file.BeginSection("PSRC");
+        out.U32(std::uint32_t(m_programs.size()));
         for (const tagUPouProgram& p : m_programs)
-            sources.U8(p.source);
-        AppendSection(body, "PSRC", sources.Bytes());
+            out.U8(p.source);
+        file.EndSection();
     }
-    return Wrap(emPOU, m_nModel, body.Bytes());
+    return file.Finish();
 }
 
 bool CPouImage::Decode(const QByteArray& file, QString* error)
@@ -240,7 +241,12 @@ bool CRawImage::Decode(const QByteArray& file, QString* error)
 
 QByteArray CSourceMapImage::Encode() const
 {
-    COut out;
+    qsizetype places = 0;
+    for (const tagUSourceMap& p : m_programs)
+        places += p.places.size();
+    CFileOut file(emMap, m_nModel, SectionBytes(4 + 12 * places + 48 * qsizetype(m_programs.size())));
+    COut& out = file.Out();
+    file.BeginSection("SMAP");
     out.U32(std::uint32_t(m_programs.size()));
     for (const tagUSourceMap& p : m_programs) {
         out.Text(p.name);
@@ -252,9 +258,8 @@ QByteArray CSourceMapImage::Encode() const
             out.U32(std::uint32_t(s.b));
         }
     }
-    COut body;
-    AppendSection(body, "SMAP", out.Bytes());
-    return Wrap(emMap, m_nModel, body.Bytes());
+    file.EndSection();
+    return file.Finish();
 }
 
 bool CSourceMapImage::Decode(const QByteArray& file, QString* error)

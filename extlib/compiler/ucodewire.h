@@ -38,6 +38,13 @@ public:
             m_b.append('\0');
     }
     QByteArray& Bytes() { return m_b; }
+    qsizetype Size() const { return m_b.size(); }
+    // Overwrites four bytes written before (a length or a check sum known only later).
+    void PatchU32(qsizetype at, std::uint32_t v)
+    {
+        char* p = m_b.data() + at;
+        p[0] = char(v & 0xFF), p[1] = char((v >> 8) & 0xFF), p[2] = char((v >> 16) & 0xFF), p[3] = char((v >> 24) & 0xFF);
+    }
 
 private:
     QByteArray m_b;
@@ -145,9 +152,57 @@ inline bool OpenBody(ucode::EnumFile kind, const QByteArray& file, std::uint32_t
     return ucode::Unwrap(kind, file, model, body, error) && ReadSections(body, sections, error);
 }
 
+inline std::uint32_t Crc(const char* p, qsizetype n)
+{
+    return std::uint32_t(crc32_z(0L, reinterpret_cast<const Bytef*>(p), z_size_t(n)));
+}
+
 inline std::uint32_t Crc(const QByteArray& b)
 {
-    return std::uint32_t(crc32(0L, reinterpret_cast<const Bytef*>(b.constData()), uInt(b.size())));
+    return Crc(b.constData(), b.size());
 }
+
+// A download file written in one buffer: the header's room first, the sections in place behind
+// it, lengths and the header filled in once they are known. A large program's image is then
+// written once, instead of into a payload, again into the body and a third time into the file,
+// each time into fresh memory.
+class CFileOut {
+public:
+    // bodyBytes: what the body is expected to take, reserved at once (0 when not known).
+    CFileOut(ucode::EnumFile file, std::uint32_t model, qsizetype bodyBytes = 0)
+    {
+        m_out.Reserve(ucode::nHeaderSize + bodyBytes);
+        m_out.Raw(ucode::Magic(file));
+        m_out.U16(ucode::nFormatVersion);
+        m_out.U16(ucode::nHeaderSize);
+        m_out.U32(model);
+        m_out.U32(0);  // body size
+        m_out.U32(0);  // check sum of the body
+        m_out.U32(0);
+    }
+    COut& Out() { return m_out; }
+    void BeginSection(const char* tag)
+    {
+        m_out.Raw(QByteArray::fromRawData(tag, 4));
+        m_section = m_out.Size();
+        m_out.U32(0);
+    }
+    void EndSection()
+    {
+        m_out.PatchU32(m_section, std::uint32_t(m_out.Size() - m_section - 4));
+        m_out.Pad4();
+    }
+    QByteArray Finish()
+    {
+        const qsizetype body = m_out.Size() - ucode::nHeaderSize;
+        m_out.PatchU32(12, std::uint32_t(body));
+        m_out.PatchU32(16, Crc(m_out.Bytes().constData() + ucode::nHeaderSize, body));
+        return std::move(m_out.Bytes());
+    }
+
+private:
+    COut m_out;
+    qsizetype m_section = 0;
+};
 
 }  // namespace ucodewire
