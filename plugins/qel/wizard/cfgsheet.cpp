@@ -1,6 +1,7 @@
 #include "plugins/qel/wizard/cfgsheet.h"
 
 #include "plugins/qel/core/qelstrings.h"
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -141,6 +142,10 @@ void CCfgGridPage::ShowEditor()
 void CCfgGridPage::CommitEditor()
 {
     if (m_editor->isHidden())
+        return;
+    // A refused value is told once: the focus leaving for its message (or any window outside
+    // this page) does not check it again; the editor keeps it until it is mended.
+    if (m_model.Failed() && !isAncestorOf(QApplication::focusWidget()))
         return;
     m_model.SetEditorText(m_editor->text());
     if (!m_model.CloseEditor()) {

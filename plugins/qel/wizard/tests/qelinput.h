@@ -1,7 +1,10 @@
 #pragma once
 // The user's input on the wizard's shown widgets: clicks on tree items, grid cells and buttons,
 // and the choice of a list entry through its open popup.
+#include "platform/core/prompt.h"
 #include <QAbstractItemView>
+#include <QDialog>
+#include <QPushButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QTableWidget>
@@ -58,5 +61,51 @@ inline void ChooseInPopup(QComboBox* list, int down)
         QTest::keyClick(view, Qt::Key_Down);
     QTest::keyClick(view, Qt::Key_Return);
 }
+
+// Message boxes that take the focus as real ones do: each shows a window that holds the focus
+// until the box is answered with its default button. The ids are recorded.
+class CFocusTakingPrompt final : public IPromptService {
+public:
+    int MessageBox(const QString& text, const QString&, UINT flags, UINT id) override
+    {
+        ids.push_back(id);
+        QWidget* owner = QApplication::activeWindow();
+        {
+            QDialog box(owner);
+            box.setModal(true);
+            auto* ok = new QPushButton(text, &box);
+            box.show();
+            box.activateWindow();
+            ok->setFocus();
+            // The focus reaches the box the way it does on a desktop: the window it left is told.
+            (void)QTest::qWaitFor([ok] { return QApplication::focusWidget() == ok; }, 2000);
+        }
+        // Answered, the box gives the activation back to its window.
+        if (owner) {
+            owner->activateWindow();
+            (void)QTest::qWaitForWindowActive(owner, 2000);
+        }
+        return g_DefaultButton(flags);
+    }
+    QString FileDialog(const CFileDialogRequest&) override { return {}; }
+    QString FolderDialog(const QString&, const QString&) override { return {}; }
+    std::vector<UINT> ids;
+};
+
+class CScopedFocusTakingPrompt {
+public:
+    CScopedFocusTakingPrompt()
+    {
+        auto own = std::make_unique<CFocusTakingPrompt>();
+        m_prompt = own.get();
+        m_previous = g_SetPromptService(std::move(own));
+    }
+    ~CScopedFocusTakingPrompt() { g_SetPromptService(std::move(m_previous)); }
+    CFocusTakingPrompt* operator->() { return m_prompt; }
+
+private:
+    CFocusTakingPrompt* m_prompt;
+    std::unique_ptr<IPromptService> m_previous;
+};
 
 }  // namespace qelinput

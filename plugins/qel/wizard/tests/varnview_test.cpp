@@ -139,6 +139,41 @@ TEST(VarnView, RepeatStepListsOpenOnTheStoredStep)
     }
 }
 
+// A value out of range typed into a cell is refused with one message (the focus going to the
+// message does not check it again), and the editor keeps it until it is mended.
+TEST(VarnView, ARefusedValueIsToldOnceAndStaysInItsEditor)
+{
+    qelinput::CScopedFocusTakingPrompt prompt;
+    CVarnViewFixture f;
+    CVarnView view(f.link, nullptr, f.host);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    qelinput::ClickItem(view.Tree(), PageItem(view, 1, 57714));
+    QTableWidget* grid = view.Sheet()->GridPage(0)->Grid();
+    auto* editor = grid->viewport()->findChild<QLineEdit*>("editor");
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Return}) {
+        prompt->ids.clear();
+        qelinput::ClickCell(grid, 2, 1);  // the control output cycle, 1 ... 100
+        ASSERT_TRUE(editor->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }));
+        editor->selectAll();
+        QTest::keyClicks(editor, "0");
+        QTest::keyClick(editor, key);
+        EXPECT_EQ(prompt->ids, std::vector<UINT>{57798}) << key;
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(view.Model().Current()->cycle[0], 30);
+        editor->setFocus();
+        editor->selectAll();
+        QTest::keyClicks(editor, "45");
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_EQ(prompt->ids, std::vector<UINT>{57798});
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_EQ(view.Model().Current()->cycle[0], 45);
+        EXPECT_EQ(grid->item(2, 1)->text(), "45");
+        view.Model().Current()->cycle[0] = 30;
+    }
+}
+
 // A station added through the toolbar and its dialog is the one the tree selects and the sheet
 // shows; a click on another station's page shows that one; deleting a station selects the first.
 TEST(VarnView, AddedAndDeletedStationsMoveTheTreeWithTheSheet)
