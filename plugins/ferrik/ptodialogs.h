@@ -7,6 +7,7 @@
 #include "plugins/ferrik/ptooutline.h"
 #include <QDialog>
 #include <QList>
+#include <QSpinBox>
 #include <QWidget>
 
 class QComboBox;
@@ -14,8 +15,22 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QSpinBox;
 class QStackedWidget;
+
+// A number field of the wizard: any digits may be typed, so that a value out of range reaches
+// the page's check (which names the range) instead of losing keystrokes; the arrows step within
+// [lo, hi] only.
+class CPTONumberSpin : public QSpinBox {
+public:
+    CPTONumberSpin(QWidget* parent, int lo, int hi);
+    void stepBy(int steps) override;
+
+protected:
+    StepEnabled stepEnabled() const override;
+
+private:
+    int m_lo, m_hi;
+};
 
 // Shows a check's message (nothing for a passed check) and moves the focus to its field inside
 // the window; false when it failed.
@@ -150,7 +165,7 @@ protected:
     void reject() override { OnCancel(); }
 
 private:
-    void TakeFields();
+    bool TakeFields();
     void Refresh();
     tagPTOConfig& m_config;
     CPTOOutline m_model;

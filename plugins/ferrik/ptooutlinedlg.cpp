@@ -57,12 +57,10 @@ CPTOOutLineDefDlg::CPTOOutLineDefDlg(tagPTOConfig& config, QWidget* parent) : QD
     grid->addWidget(intro, 0, 0, 1, 4);
     m_step = new QLabel(box);
     grid->addWidget(m_step, 1, 0, 1, 4);
-    m_speed = new QSpinBox(box);
+    m_speed = new CPTONumberSpin(box, int(config.nMinSpeed), int(config.nMaxSpeed));
     m_speed->setObjectName(QString::number(IDC_PTO_STEP_SPEED));
-    m_speed->setRange(int(config.nMinSpeed), int(config.nMaxSpeed));
-    m_pulses = new QSpinBox(box);
+    m_pulses = new CPTONumberSpin(box, 0, int(kPTOMaxPulses));
     m_pulses->setObjectName(QString::number(IDC_PTO_STEP_PULSES));
-    m_pulses->setRange(1, int(kPTOMaxPulses));
     m_range = new QLabel(m_model.RangeText(), box);
     m_total = new QLineEdit(box);
     m_total->setReadOnly(true);
@@ -118,11 +116,16 @@ QString CPTOOutLineDefDlg::TotalText() const
     return m_total->text();
 }
 
-void CPTOOutLineDefDlg::TakeFields()
+bool CPTOOutLineDefDlg::TakeFields()
 {
+    // The speed is checked with the step (its message names the motor's range); the pulses by
+    // their own range first.
     m_speed->interpretText();
-    m_pulses->interpretText();
-    m_model.SetFields(quint32(m_speed->value()), quint32(m_pulses->value()));
+    quint32 pulses = 0;
+    if (!g_ShowPTOCheck(g_ReadPTONumber(m_pulses->cleanText(), 1, kPTOMaxPulses, IDC_PTO_STEP_PULSES, pulses), this))
+        return false;
+    m_model.SetFields(quint32(m_speed->value()), pulses);
+    return true;
 }
 
 void CPTOOutLineDefDlg::Refresh()
@@ -140,15 +143,13 @@ void CPTOOutLineDefDlg::Refresh()
 
 void CPTOOutLineDefDlg::OnNewStep()
 {
-    TakeFields();
-    if (g_ShowPTOCheck(m_model.NewStep(), this))
+    if (TakeFields() && g_ShowPTOCheck(m_model.NewStep(), this))
         Refresh();
 }
 
 void CPTOOutLineDefDlg::OnUpdateStep()
 {
-    TakeFields();
-    if (g_ShowPTOCheck(m_model.UpdateStep(), this)) {
+    if (TakeFields() && g_ShowPTOCheck(m_model.UpdateStep(), this)) {
         m_total->setText(QString::number(m_model.Total()));
         m_graph->update();
     }
@@ -174,7 +175,8 @@ void CPTOOutLineDefDlg::OnNext()
 
 void CPTOOutLineDefDlg::OnOK()
 {
-    TakeFields();
+    if (!TakeFields())
+        return;
     QList<tagPTOCheck> messages;
     const bool ok = m_model.FinalCheck(messages);
     for (const tagPTOCheck& m : messages)

@@ -13,6 +13,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSpinBox>
+#include <algorithm>
+#include <limits>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -69,8 +71,7 @@ protected:
 
 QSpinBox* PTOSpin(QWidget* parent, int lo, int hi, int field)
 {
-    auto* s = new QSpinBox(parent);
-    s->setRange(lo, hi);
+    auto* s = new CPTONumberSpin(parent, lo, hi);
     s->setObjectName(QString::number(field));
     s->setMinimumWidth(110);
     return s;
@@ -83,6 +84,27 @@ QLabel* PTOLabel(unsigned id, QWidget* parent, bool wrap = false)
     return l;
 }
 }  // namespace
+
+CPTONumberSpin::CPTONumberSpin(QWidget* parent, int lo, int hi) : QSpinBox(parent), m_lo(lo), m_hi(hi)
+{
+    setRange(0, std::numeric_limits<int>::max());
+}
+
+void CPTONumberSpin::stepBy(int steps)
+{
+    setValue(std::clamp(value() + steps, m_lo, m_hi));
+    selectAll();
+}
+
+QAbstractSpinBox::StepEnabled CPTONumberSpin::stepEnabled() const
+{
+    StepEnabled e = StepNone;
+    if (value() < m_hi)
+        e |= StepUpEnabled;
+    if (value() > m_lo)
+        e |= StepDownEnabled;
+    return e;
+}
 
 bool g_ShowPTOCheck(const tagPTOCheck& check, QWidget* window)
 {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -170,6 +171,65 @@ TEST_F(Wizard, OutlineEditorButtons)
     EXPECT_EQ(config.steps.size(), 2) << "the record changes only on OK";
     Click(d, "ok");
     EXPECT_TRUE(config.steps.isEmpty());
+}
+
+// Values typed over a field reach its check whole: a number out of range is refused with the
+// message naming its range, never cut to the digits the field would take.
+TEST_F(Wizard, TypedValuesOutOfRangeAreRefusedNotCut)
+{
+    const auto type = [](QSpinBox* box, const char* text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(text));
+    };
+    const auto press = [](QWidget& w, const char* name) {
+        auto* b = w.findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(b && b->isEnabled()) << name;
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    };
+    tagPTOConfig config;
+    CScopedModalRunner runner([&](QDialog& d) {
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        if (auto* outline = qobject_cast<CPTOOutLineDefDlg*>(&d)) {
+            type(outline->Speed(), "30000");  // the motor's range is 500 ... 20000
+            type(outline->Pulses(), "5000");
+            press(d, "9009");
+            EXPECT_EQ(outline->CurrentText(), QStringLiteral("current step: null"));
+            type(outline->Speed(), "10000");
+            type(outline->Pulses(), "0");
+            press(d, "9009");
+            EXPECT_EQ(outline->CurrentText(), QStringLiteral("current step: null"));
+            type(outline->Pulses(), "8000");
+            press(d, "9009");
+            EXPECT_EQ(outline->CurrentText(), QStringLiteral("current step: 1"));
+            press(d, "ok");
+            return d.result();
+        }
+        auto* w = qobject_cast<CPTOWizardDlg*>(&d);
+        auto* speed = static_cast<CInputSpeedTimePage*>(w->Page(0));
+        type(speed->MaxSpeed(), "300000");
+        press(d, "next");
+        EXPECT_EQ(w->CurrentPage(), 0);
+        // The arrows stay within the range.
+        type(speed->MaxSpeed(), "199999");
+        QTest::keyClick(speed->MaxSpeed(), Qt::Key_Up);
+        QTest::keyClick(speed->MaxSpeed(), Qt::Key_Up);
+        EXPECT_EQ(speed->MaxSpeed()->value(), 200000);
+        type(speed->MaxSpeed(), "20000");
+        press(d, "next");
+        EXPECT_EQ(w->CurrentPage(), 1);
+        prompt->Answer(IDYES);
+        press(d, "cancel");
+        return d.result();
+    });
+    EXPECT_FALSE(g_RunPTOWizard(config, param, nullptr));
+    ASSERT_EQ(prompt->Ids(), (std::vector<UINT>{IDS_PTO_INT_RANGE, IDS_PTO_SPEED_OUT, IDS_PTO_INT_RANGE, IDS_PTO_CANCEL_WIZARD}));
+    EXPECT_EQ(prompt->Records()[0].text, QStringLiteral("Please enter an integer between 1 and 200000."));
+    EXPECT_EQ(prompt->Records()[2].text, QStringLiteral("Please enter an integer between 1 and 214783647."));
+    ASSERT_EQ(config.steps.size(), 1);
+    EXPECT_EQ(config.steps[0].nSpeed, 10000u);
+    EXPECT_EQ(config.steps[0].nPulses, 8000u);
 }
 
 // The wizard's pages and the outline editor as pictures, named ferrik-<page>-<language>[-200].png.
