@@ -145,7 +145,8 @@ void CCfgGridPage::CommitEditor()
         return;
     // A refused value is told once: the focus leaving for its message (or any window outside
     // this page) does not check it again; the editor keeps it until it is mended.
-    if (m_model.Failed() && !isAncestorOf(QApplication::focusWidget()))
+    QWidget* focus = QApplication::focusWidget();
+    if (m_model.Failed() && focus && !isAncestorOf(focus))
         return;
     m_model.SetEditorText(m_editor->text());
     if (!m_model.CloseEditor()) {
