@@ -30,6 +30,10 @@ CMonitorWindow::CMonitorWindow(CMonitorApp& app, UINT titleId, QWidget* parent) 
 
 CMonitorWindow::~CMonitorWindow()
 {
+    // An edit that still has the focus says it finished when the dialog deletes it, after this
+    // window's own parts are gone: nothing of it may answer then.
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        QObject::disconnect(edit, nullptr, this, nullptr);
     if (m_base) {
         m_base->SetView(nullptr);
         m_base->StopWorkerForClose();

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QResource>
 #include <QScreen>
+#include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -95,9 +96,26 @@ void Shoot(QWidget& w, const QString& name, int language)
 }
 }  // namespace
 
+// The window as the user drives it: buttons and grid cells clicked, the edits typed into and
+// left with Tab or Enter.
 TEST_F(CorvelFixture, ButtonsAndGridDriveTheModel)
 {
     CCorvelDlg dlg(*app, link);
+    dlg.resize(1400, 800);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const auto press = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); };
+    const auto clickCell = [&](int row, int col) {
+        CFlexGrid* grid = dlg.Grid();
+        EXPECT_TRUE(grid->viewport()->rect().contains(grid->CellRect(row, col))) << col;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(row, col).center());
+    };
+    const auto type = [](QLineEdit* edit, const char* text, Qt::Key leave) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+        QTest::keyClick(edit, leave);
+    };
     CScopedModalRunner runner([](QDialog& d) {
         auto* channel = qobject_cast<CElemSelectDlg*>(&d);
         if (!channel)
@@ -108,7 +126,7 @@ TEST_F(CorvelFixture, ButtonsAndGridDriveTheModel)
         channel->accept();
         return d.result();
     });
-    dlg.Button(1008)->click();
+    press(dlg.Button(1008));
     ASSERT_EQ(dlg.Model().m_channels.size(), 1);
     EXPECT_EQ(dlg.Model().m_channels[0].strName, "D7");
     EXPECT_EQ(dlg.Grid()->Grid().Rows(), 2);
@@ -116,26 +134,27 @@ TEST_F(CorvelFixture, ButtonsAndGridDriveTheModel)
     EXPECT_EQ(dlg.Grid()->Grid().TextMatrix(0, 1), "Channel Name");
 
     EXPECT_EQ(dlg.Button(1007)->text(), "Run");
-    dlg.Button(1007)->click();
+    press(dlg.Button(1007));
     EXPECT_EQ(dlg.Button(1007)->text(), "Stop");
     EXPECT_FALSE(dlg.Button(1008)->isEnabled());
     EXPECT_FALSE(dlg.PeriodEdit()->isEnabled());
-    dlg.Button(1007)->click();
+    press(dlg.Button(1007));
     EXPECT_TRUE(dlg.Button(1008)->isEnabled());
 
-    dlg.OnGridClick(1, 0);
+    clickCell(1, 0);
     EXPECT_FALSE(dlg.Model().Serie(0)->IsVisible());
     prompt->Answer(IDYES);
-    dlg.OnGridClick(1, 13);
+    clickCell(1, 13);
     EXPECT_EQ(dlg.Model().m_channels.size(), 0);
     EXPECT_EQ(dlg.Grid()->Grid().Rows(), 1);
 
-    dlg.PeriodEdit()->setText("250");
-    emit dlg.PeriodEdit()->editingFinished();
+    type(dlg.PeriodEdit(), "250", Qt::Key_Tab);
     EXPECT_EQ(dlg.PeriodEdit()->text(), "200");
-    dlg.DivisionEdit()->setText("0");
-    emit dlg.DivisionEdit()->editingFinished();
+    type(dlg.PeriodEdit(), "0", Qt::Key_Tab);
+    EXPECT_EQ(dlg.PeriodEdit()->text(), "1");
+    type(dlg.DivisionEdit(), "0", Qt::Key_Return);
     EXPECT_EQ(dlg.DivisionEdit()->text(), "1000");
+    EXPECT_TRUE(dlg.isVisible()) << "Enter applies the division width and keeps the window";
     EXPECT_EQ(runner.Dialogs(), QStringList{"CElemSelectDlg"});
 }
 
