@@ -71,7 +71,7 @@ bool CSetPassWordModel::OnOK(const QString& oldPassword, const QString& newPassw
         slot.Clear();
         slot.text = newPassword;  // the next check asks: the flag stays cleared
     }
-    g_ReportOperationResult(m_result, title, title);
+    g_ReportOperationResult(m_result, title);
     return m_kind < 3 || m_result == 1;
 }
 
@@ -105,7 +105,7 @@ bool CStorageCardModel::Run(Op op)
         m_result = CCommunicater::ClearStorageCard(mask, emExecuteBlock, emCommandLevelNormal);
         break;
     }
-    g_ReportOperationResult(m_result, g_LoadString(title), g_LoadString(title));
+    g_ReportOperationResult(m_result, g_LoadString(title));
     return m_result == 1;
 }
 
@@ -128,7 +128,7 @@ bool CSettingCardPswModel::OnOK(const QString& password, const QString& confirm,
         return false;
     }
     if (m_kind == 1)
-        g_ReportOperationResult(2, g_LoadString(TitleId()), g_LoadString(TitleId()));
+        g_ReportOperationResult(2, g_LoadString(TitleId()));
     return true;
 }
 
@@ -219,7 +219,7 @@ bool CGCMTimeModel::OnSet(Field& focus)
         const tagGCMTime t = Time();
         m_result = CCommunicater::SetGCMClock(&t, emExecuteBlock, emCommandLevelNormal);
     }
-    g_ReportOperationResult(m_result, g_LoadString(63139), g_LoadString(63140));
+    g_ReportOperationResult(m_result, g_LoadString(63139));
     return m_result == 1;
 }
 

@@ -19,13 +19,13 @@ QString g_OperationResultKey(long result)
     }
 }
 
-void g_ReportOperationResult(long result, const QString& title, const QString& title2)
+void g_ReportOperationResult(long result, const QString& title)
 {
     auto* record = new tagErrorMessage;
     record->strCode = g_OperationResultKey(result);
     record->nPage = emPageComm;
-    record->nArgSet = title2.isEmpty() ? 0 : 1;
-    CErrorCenter::Instance()->AddMessage(record, title, title2.isEmpty() ? QStringList() : QStringList{title2});
+    // The plain line of the key: the variants with more places are those of the element lists.
+    CErrorCenter::Instance()->AddMessage(record, title, {});
 }
 
 bool g_FindModelByCode(int code, tagGcmLib& out)

@@ -11,7 +11,7 @@ struct tagGcmLib;
 // 3, 4, 6, and "W2002" for every other result (also 8, 9 and 10, unlike g_CommResultKey).
 QString g_OperationResultKey(long result);
 // Adds the result to the communication page under the operation's title.
-void g_ReportOperationResult(long result, const QString& title, const QString& title2 = {});
+void g_ReportOperationResult(long result, const QString& title);
 
 // The installed model with this code; false when the installation describes none.
 bool g_FindModelByCode(int code, tagGcmLib& out);

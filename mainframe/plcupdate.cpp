@@ -93,7 +93,7 @@ bool CFirmwareModel::CheckUpgradePassword()
     if (rc == 1)
         return true;
     if (rc != 5) {
-        g_ReportOperationResult(rc, title, title);
+        g_ReportOperationResult(rc, title);
         return false;
     }
     if (!m_password.isEmpty()) {
@@ -101,7 +101,7 @@ bool CFirmwareModel::CheckUpgradePassword()
         if (rc == 1)
             return true;
         if (rc != 5) {
-            g_ReportOperationResult(rc, title, title);
+            g_ReportOperationResult(rc, title);
             return false;
         }
     }
@@ -112,7 +112,7 @@ bool CFirmwareModel::CheckUpgradePassword()
     typed.fill(u'\0');
     if (rc == 1)
         return true;
-    g_ReportOperationResult(rc, title, title);
+    g_ReportOperationResult(rc, title);
     return false;
 }
 
@@ -122,7 +122,7 @@ bool CFirmwareModel::ReadPlcInfo(bool report)
     const long rc = CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal);
     if (rc != 1) {
         if (report)
-            g_ReportOperationResult(rc, g_LoadString(63040), g_LoadString(63040));
+            g_ReportOperationResult(rc, g_LoadString(63040));
         return false;
     }
     tagGcmLib lib;
@@ -131,12 +131,19 @@ bool CFirmwareModel::ReadPlcInfo(bool report)
     return true;
 }
 
+void CFirmwareModel::SetStatus(unsigned id)
+{
+    status = g_LoadString(id);
+    if (statusChanged)
+        statusChanged();
+}
+
 void CFirmwareModel::ClearUpgradePassword()
 {
     if (!CheckUpgradePassword())
         return;
     const long rc = CCommunicater::SingleCommand(emCmdClearUpgradePsw, 0, emExecuteBlock, emCommandLevelNormal);
-    g_ReportOperationResult(rc, g_LoadString(63406), g_LoadString(63406));
+    g_ReportOperationResult(rc, g_LoadString(63406));
     if (rc == 1)
         RememberPassword(QString());
 }
@@ -163,7 +170,7 @@ bool CFirmwareModel::PrepareUpgrade()
     if (!g_ConfirmStopPlc(true) ||
         !g_CheckUpdateFile(tavrin::kUpdateFirmware, 0xFF, emCmdCheckFirmwareBuffer, path, waits))
         return false;
-    status = g_LoadString(64233);
+    SetStatus(64233);
     Wait(waits.beforeUpgrade);
     long rc = 0;
     for (int attempt = 0; attempt < 3 && rc != 1; ++attempt) {
@@ -172,11 +179,11 @@ bool CFirmwareModel::PrepareUpgrade()
         rc = CCommunicater::SingleCommand(emCmdUpgrade, 0, emExecuteBlock, emCommandLevelNormal);
     }
     if (rc != 1) {
-        g_ReportOperationResult(rc, g_LoadString(63405), g_LoadString(63405));
+        g_ReportOperationResult(rc, g_LoadString(63405));
         status = g_LoadString(63121);
         return false;
     }
-    status = g_LoadString(63386);
+    SetStatus(63386);
     Wait(waits.beforeTransfer);
     return true;
 }
@@ -198,7 +205,7 @@ void CFirmwareModel::OnTransferDone(long result)
     if (read)
         AfxMessageBox(63392);
     else
-        g_ReportOperationResult(3, g_LoadString(63040), g_LoadString(63040));
+        g_ReportOperationResult(3, g_LoadString(63040));
 }
 
 // ---- FPGA -----------------------------------------------------------------------------------

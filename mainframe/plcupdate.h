@@ -4,6 +4,7 @@
 // the transfer's progress and end. The dialogs (plcupdatedlg.h) bind widgets to these models.
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 // Pauses the update procedure makes so that a real controller can settle (ms). Tests set them to 0.
 struct tagUpdateWaits {
@@ -34,6 +35,9 @@ public:
 
     tagUpdateWaits waits;
     QString path, typedCode, modelText, versionText, status;
+    // Told when the status changes while the procedure still runs (the waits block the thread:
+    // the dialog shows the new state at once).
+    std::function<void()> statusChanged;
     const QString& Code() const { return m_code; }
 
     bool CheckUpgradePassword();
@@ -48,6 +52,7 @@ public:
     void OnTransferDone(long result);
 
 private:
+    void SetStatus(unsigned id);
     QString m_code;
     QString m_password;
 };

@@ -4,6 +4,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/modalrunner.h"
+#include <QCloseEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -72,9 +73,16 @@ void CUpdateDlgBase::SetBusy(bool busy)
     m_transferring = busy;
     for (QPushButton* b : m_lockedButtons)
         b->setEnabled(!busy);
-    setWindowFlag(Qt::WindowCloseButtonHint, !busy);
-    if (isVisible())
-        show();
+    // The window's flags stay as they are: changing them re-creates a shown window, which hides
+    // it and ends its modal run. Closing is refused in reject() and closeEvent() instead.
+}
+
+void CUpdateDlgBase::closeEvent(QCloseEvent* e)
+{
+    if (m_transferring)
+        e->ignore();
+    else
+        QDialog::closeEvent(e);
 }
 
 void CUpdateDlgBase::reject()
@@ -160,6 +168,10 @@ CFirmwareDlg::CFirmwareDlg(QWidget* parent) : CUpdateDlgBase(parent)
     layout->addLayout(state);
     layout->addWidget(m_progress);
     Show();
+    m_model.statusChanged = [this] {
+        SetStatus(m_model.status);
+        m_status->repaint();
+    };
 }
 
 void CFirmwareDlg::Show()

@@ -31,6 +31,7 @@ protected:
     virtual void OnTransferDone(long result) = 0;
     void SetStatus(const QString& text);
     void SetBusy(bool busy);
+    void closeEvent(QCloseEvent* e) override;
 
     QLineEdit* m_path = nullptr;
     QLineEdit* m_typed = nullptr;
@@ -45,6 +46,7 @@ class CFirmwareDlg : public CUpdateDlgBase {
 public:
     explicit CFirmwareDlg(QWidget* parent = nullptr);
     CFirmwareModel& Model() { return m_model; }
+    QLineEdit* VersionEdit() const { return m_version; }
     void OnSetPassword();
     void OnClearPassword();
     void OnReadInfo();

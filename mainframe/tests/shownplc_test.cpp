@@ -1,0 +1,180 @@
+// The controller dialogs as the user meets them: opened from their command, shown in their own
+// modal loop, typed into and clicked, against nxsim as a process; the result checked in the
+// controller and in the output pane.
+#include "frametestutil.h"
+#include "plcfixture.h"
+#include "showndialog.h"
+#include "extlib/tavrin/communicater.h"
+#include "extlib/tavrin/updatefile.h"
+#include "mainframe/plcdialogs.h"
+#include "mainframe/plcupdatedlg.h"
+#include "resources/quillet_ids.h"
+#include <QFile>
+#include <QLineEdit>
+#include <QDate>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+using namespace frametest;
+
+namespace {
+QString WriteUpdateFile(const QTemporaryDir& dir, const QString& name, std::uint8_t type, std::uint16_t version)
+{
+    QByteArray payload(3000, '\x5A');
+    payload[0] = static_cast<char>(version & 0xFF);
+    payload[1] = static_cast<char>(version >> 8);
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(tavrin::MakeUpdateFile(type, 1, payload));
+    return path;
+}
+
+// The texts of a property dialog's rows, "name=value".
+QStringList PropertyRows(QTreeWidget* tree)
+{
+    QStringList rows;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        rows << (*it)->text(0) + u'=' + (*it)->text(1);
+    return rows;
+}
+}
+
+// The update dialogs stay on the screen while the file goes to the controller, show its progress
+// and cannot be closed until it is through; the controller then runs the new firmware.
+TEST_F(PlcFixture, FirmwareAndFpgaUpdatesStayUpAndTransfer)
+{
+    QTemporaryDir files;
+    const QString firmware = WriteUpdateFile(files, QStringLiteral("fw300.bin"), 1, 300);
+    const QString fpga = WriteUpdateFile(files, QStringLiteral("fpga.bit"), 2, 140);
+    bool stayedUp = true;
+    int highest = 0;
+    const bool shown = RunShownDialog<CFirmwareDlg>([&] { frame->Router().Route(33132); }, [&](CFirmwareDlg& dlg) {
+        dlg.Model().waits = {0, 0, 0, 0, 0, 50};
+        ASSERT_TRUE(ClickButton(dlg, g_DialogText(QStringLiteral("读取PLC信息"))));
+        (*prompt)->AnswerFile(firmware);
+        ASSERT_TRUE(ClickButton(dlg, QStringLiteral("…")));
+        EXPECT_EQ(dlg.PathEdit()->text(), firmware);
+        QTest::keyClicks(dlg.CodeEdit(), dlg.Model().Code());
+        ASSERT_TRUE(ClickButton(dlg, g_DialogText(QStringLiteral("升级"))));
+        EXPECT_TRUE(dlg.Transferring());
+        // Escape and the window's close are refused while the file goes over.
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        dlg.close();
+        testutil::WaitFor([&] {
+            stayedUp &= dlg.isVisible();
+            highest = std::max(highest, dlg.Progress()->value());
+            return !dlg.Transferring() || !dlg.isVisible();
+        });
+        EXPECT_FALSE(dlg.Transferring());
+        EXPECT_EQ(dlg.StatusText(), g_LoadString(63392));
+        EXPECT_EQ(dlg.VersionEdit()->text(), QStringLiteral("3.00"));
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        EXPECT_FALSE(dlg.isVisible());
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(stayedUp);
+    EXPECT_EQ(highest, 100);
+    EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{63392});
+
+    // PLC information shows the controller's new version.
+    ASSERT_TRUE(RunShownDialog<CGCMInfoDlg>([&] { frame->Router().Route(32889); }, [&](CGCMInfoDlg& dlg) {
+        EXPECT_TRUE(PropertyRows(dlg.Properties()).join(u'|').contains(QStringLiteral("3.00"))) << PropertyRows(dlg.Properties()).join(u'|').toStdString();
+    }));
+
+    (*prompt)->Clear();
+    stayedUp = true;
+    ASSERT_TRUE(RunShownDialog<CFPGADlg>([&] { frame->Router().Route(33133); }, [&](CFPGADlg& dlg) {
+        dlg.Model().waits = {0, 0, 0, 0, 0, 0};
+        (*prompt)->AnswerFile(fpga);
+        ASSERT_TRUE(ClickButton(dlg, QStringLiteral("…")));
+        QTest::keyClicks(dlg.CodeEdit(), dlg.Model().Code());
+        QTest::keyClick(dlg.CodeEdit(), Qt::Key_Return);  // "下载" is the default button
+        testutil::WaitFor([&] {
+            stayedUp &= dlg.isVisible();
+            return !dlg.Transferring() || !dlg.isVisible();
+        });
+        EXPECT_EQ(dlg.StatusText(), g_LoadString(63392));
+        ASSERT_TRUE(ClickButton(dlg, g_DialogText(QStringLiteral("关闭"))));
+        EXPECT_FALSE(dlg.isVisible());
+    }));
+    EXPECT_TRUE(stayedUp);
+    EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{63392});
+    tagGCMInfo info;
+    ASSERT_EQ(CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(info.wCPUVersion, 300);
+    EXPECT_EQ(info.wFPGAVersion, 140);
+}
+
+// The clock: read from the controller, typed and set; the controller keeps the new time and the
+// output pane tells it in words.
+TEST_F(PlcFixture, ClockTypedAndSetReachesTheControllerAndIsReportedInWords)
+{
+    ASSERT_TRUE(RunShownDialog<CSetGCMTimeDlg>([&] { EXPECT_TRUE(ClickMenuCommand(frame->menuBar(), 32890)); }, [&](CSetGCMTimeDlg& dlg) {
+        auto type = [&](CGCMTimeModel::Field f, int value) {
+            QSpinBox* spin = dlg.Spin(f);
+            QTest::mouseClick(spin->findChild<QLineEdit*>(), Qt::LeftButton);
+            QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(spin, QString::number(value));
+        };
+        const int typed[] = {2031, 4, 30, 13, 5, 0};
+        for (int f = 0; f < CGCMTimeModel::emFieldCount; ++f)
+            type(CGCMTimeModel::Field(f), typed[f]);
+        EXPECT_EQ(dlg.Spin(CGCMTimeModel::emDay)->maximum(), 30);
+        ASSERT_TRUE(ClickButton(dlg, g_DialogText(QStringLiteral("设置时间"))));
+        EXPECT_FALSE(dlg.isVisible());
+    }));
+    tagGCMTime t;
+    ASSERT_EQ(CCommunicater::GetGCMClock(&t, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(QDate(t.wYear, t.wMonth, t.wDay), QDate(2031, 4, 30));
+    EXPECT_EQ(t.wHour, 13);
+    const QStringList lines = CommPageTexts();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), g_LoadString(63139) + QStringLiteral("通讯命令执行正确"));
+    for (const QString& l : lines)
+        EXPECT_FALSE(l.contains(QStringLiteral("%s"))) << l.toStdString();
+}
+
+// The inverter information is offered in the PLC menu; it reads the inverter through the
+// controller and shows its groups.
+TEST_F(PlcFixture, InverterInformationFromThePlcMenu)
+{
+    bool shown = RunShownDialog<CMDIInfoDlg>([&] { EXPECT_TRUE(ClickMenuCommand(frame->menuBar(), 33118)); }, [&](CMDIInfoDlg& dlg) {
+        const QString rows = PropertyRows(dlg.Properties()).join(u'|');
+        for (const char* text : {"运行", "正转", "变频器故障"})
+            EXPECT_TRUE(rows.contains(g_DialogText(QString::fromUtf8(text)))) << rows.toStdString();
+        QTest::keyClick(&dlg, Qt::Key_Return);
+        EXPECT_FALSE(dlg.isVisible());
+    });
+    EXPECT_TRUE(shown);
+    // Clearing the inverter's errors sits beside it and reports in the output pane.
+    ClearReports();
+    ASSERT_TRUE(ClickMenuCommand(frame->menuBar(), 33116));
+    EXPECT_EQ(Keys(), QStringList{"W2001"});
+}
+
+// None of the shipped models allows over Modbus what the programming port alone may do: with a
+// project of any of them the clock and the power calculator are offered, the inverter commands
+// are not, and online modification over Modbus is refused before any question.
+TEST_F(PlcFixture, TheShippedModelsOfferTheClockAndRefuseModbusOnlineModification)
+{
+    for (const char* model : {"NX40", "NX46", "NX60", "NX24", "NX20"}) {
+        SCOPED_TRACE(model);
+        nextModel = QString::fromLatin1(model);
+        ASSERT_TRUE(NewProject(QStringLiteral("Caps") + nextModel));
+        EXPECT_FALSE(MenuCommandOffered(frame->menuBar(), 33118));
+        EXPECT_TRUE(MenuCommandOffered(frame->menuBar(), 33103));
+        EXPECT_TRUE(RunShownDialog<CSetGCMTimeDlg>([&] { EXPECT_TRUE(ClickMenuCommand(frame->menuBar(), 32890)); },
+                                                   [](CSetGCMTimeDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }));
+        // The Modbus protocol as the stored link settings give it at start.
+        CResourceCenter::Instance()->SetInt(QStringLiteral("CommunicaterProtocal"), emProtocalModbus);
+        frame->ApplyDisplayAndLinkSettings();
+        (*prompt)->Clear();
+        frame->Router().Route(32899);
+        EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{62864});
+        CResourceCenter::Instance()->SetInt(QStringLiteral("CommunicaterProtocal"), emProtocalProgramPort);
+        frame->ApplyDisplayAndLinkSettings();
+        sim.Use();
+    }
+}
