@@ -2,6 +2,7 @@
 // password, the transfer into "\UpLoad", the back-translation, and moving its files into the
 // project. A cancelled or failed upload takes the new project away again.
 #include "app/project/projcenter.h"
+#include "app/projectcrossref.h"
 #include "app/strovikapp.h"
 #include "extlib/compiler/compiler.h"
 #include "extlib/gorlen/datamanagecenter.h"
@@ -63,8 +64,9 @@ void RemoveProjectFiles(const QString& projectFile)
 QString Now() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 // Makes a back-translated file the record's file: the record's earlier file goes, the record
-// takes the place the project gives it and is stored (added when it is new).
-void FileInto(CProjCenter& pc, tagFileProp record, bool found, const QString& earlierPath, const QString& source)
+// takes the place the project gives it and is stored (added when it is new). Returns the record
+// as stored.
+tagFileProp FileInto(CProjCenter& pc, tagFileProp record, bool found, const QString& earlierPath, const QString& source)
 {
     if (found && !earlierPath.isEmpty())
         QFile::remove(earlierPath);
@@ -75,6 +77,7 @@ void FileInto(CProjCenter& pc, tagFileProp record, bool found, const QString& ea
         pc.AddFile(record, TRUE);
     QDir().mkpath(QFileInfo(record.strPath).absolutePath());
     MoveFile(source, record.strPath);
+    return record;
 }
 
 }  // namespace
@@ -133,10 +136,9 @@ void CMainFrame::DropUploadedProject()
         return;
     if (CDataManageCenter* dc = app->GetDataManageCenter())
         dc->ReleasePOUTbl();
-    const QString projectFile = app->GetProjCenter()->GetProjectPath();
-    // The back-translation's messages stay on the compile page.
+    // The back-translation's messages stay on the compile page, and the folder with what came
+    // from the controller stays for the user to look into.
     app->CloseProject(FALSE, FALSE);
-    RemoveProjectFiles(projectFile);
 }
 
 void CMainFrame::ClearTempFolder()
@@ -198,7 +200,10 @@ void CMainFrame::LoadUploadedProject()
         MoveFile(upload + QStringLiteral("DatBlock.DB"), release + QStringLiteral("DatBlock.DB"));
     }
 
-    // The programs, in the order of the controller's program table.
+    // The programs, in the order of the controller's program table; each readable one enters
+    // its elements into the cross reference.
+    CProjectCrossRef crossRef(*app);
+    const tagXrefEnv xrefEnv = crossRef.MakeEnv();
     CPOUTable* table = dc->GetPOuTable();
     for (const tagPOUINFO& p : table->Items()) {
         // A chart when the back-translation could draw the program as the chart it was written
@@ -230,11 +235,11 @@ void CMainFrame::LoadUploadedProject()
         record.bProtected = p.strProtection.isEmpty() ? FALSE : TRUE;
         record.arrNotes1.clear();
         record.arrNotes2.clear();
-        FileInto(*pc, record, found, earlierPath, source);
+        const tagFileProp stored = FileInto(*pc, record, found, earlierPath, source);
+        if (!stored.bProtected)
+            crossRef.BuildFile(stored, xrefEnv);
     }
-    const QString crossRef = app->GetFilePathByType(emFileCrossRef);
-    if (!crossRef.isEmpty())
-        dc->GetCrossRefData()->SaveFile(crossRef);
+    crossRef.Save();
     if (m_nProgramUploaded) {
         if (MoveFile(upload + QStringLiteral("PLCAPP.UCD"), release + QStringLiteral("PLCAPP.UCD")))
             CUCodeCrypt::UCodeFileEncrypt(release + QStringLiteral("PLCAPP.UCD"));

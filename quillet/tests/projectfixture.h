@@ -230,6 +230,17 @@ struct SimProjectFixture : ProjectFixture {
         store->SetInt(QStringLiteral("EPMPORT"), listening.first().section(u':', -1).toInt());
         frame->ApplyDisplayAndLinkSettings();
     }
+    // The next upload's new project: the folder of that name in the test's folder.
+    void UploadInto(const QString& name)
+    {
+        prompts.property = [this, name](CProjPropertyModel& m) {
+            m.Init();
+            m.OnBrowse(dir.path());
+            m.OnNameChanged(name);
+            CProjPropertyModel::Focus focus;
+            return m.OnOK(focus);
+        };
+    }
     // The lines nxsim printed for a standard-input command (without the line that says it was handled).
     QStringList SimReply(const QByteArray& command)
     {

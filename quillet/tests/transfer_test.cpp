@@ -27,17 +27,6 @@ namespace {
 struct Transfer : quillettest::SimProjectFixture {
     using ProjectFixture::Write;
     CScriptedPrompt& P() { return **prompt; }
-    // The next upload's new project: the folder of that name in the test's folder.
-    void UploadInto(const QString& name)
-    {
-        prompts.property = [this, name](CProjPropertyModel& m) {
-            m.Init();
-            m.OnBrowse(dir.path());
-            m.OnNameChanged(name);
-            CProjPropertyModel::Focus focus;
-            return m.OnOK(focus);
-        };
-    }
     // Starts nxsim of a model on TCP and points the link at it.
     bool StartSim(const char* model = "NX40", QStringList extra = {}) { return g_StartSimOnTcp(sim, model, 3000, extra); }
     // The same over a serial line: nxsim's pseudo-terminal.

@@ -1,0 +1,96 @@
+// Upload as the user takes it: PLC → Upload in the shown main window, the upload dialog's button
+// clicked, the transfer's progress run in its own window, and the new project checked where the
+// user looks at it (its programs, its cross reference, its folder).
+#include "extlib/gorlen/crossrefdata.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "mainframe/tests/showndialog.h"
+#include "mainframe/uploaddlg.h"
+#include "quillet/tests/windowfixture.h"
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+struct UploadShown : quillettest::WindowFixture {
+    // PLC → Upload with every part, the upload button clicked; waits for the end of the road.
+    bool UploadFromTheMenu()
+    {
+        bool accepted = false;
+        const bool shown = frametest::RunShownDialog<CUpLoadDlg>(
+            [&] { EXPECT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PLC_UPLOAD)); },
+            [&](CUpLoadDlg& dlg) {
+                EXPECT_TRUE(frametest::ClickButton(dlg, g_DialogText(QStringLiteral("上载"))));
+                accepted = dlg.result() == IDOK;
+            });
+        return shown && accepted && testutil::WaitFor([this] { return frame->m_nPendingTask == 0; }, 120000);
+    }
+};
+
+}  // namespace
+
+// A ladder project with a subroutine and a numbered interrupt goes to the controller and comes
+// back as the controller holds it: every program as an instruction list, with its elements in
+// the cross reference.
+TEST_F(UploadShown, TheUploadedProjectHasItsProgramsAndACrossReference)
+{
+    LinkToSim("NX40");
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp main = Record(emFileLD, emPOUMain), sub = Record(emFileLD, emPOUSubroutine),
+                      irq = Record(emFileLD, emPOUInterrupt);
+    Write(main, {"LD X0", "OUT Y0", "LD X1", QStringLiteral("CALL \"%1\"").arg(sub.strName), "END"});
+    Write(sub, {"LD X2", "OUT Y1", "SRET"});
+    Write(irq, {"LD M5", "OUT M6", "IRET"});
+    SetNumber(irq, 0);
+    ASSERT_TRUE(Download());
+
+    UploadInto(QStringLiteral("Up"));
+    ASSERT_TRUE(UploadFromTheMenu());
+    ASSERT_TRUE(app->IsProjectOpen());
+    ASSERT_EQ(app->GetProjCenter()->GetProjectPath(), dir.filePath(QStringLiteral("Up/Up.tprj")));
+    // The controller holds compiled code: the programs come back in the instruction list.
+    for (int kind : {emPOUMain, emPOUSubroutine, emPOUInterrupt})
+        EXPECT_FALSE(Record(emFileIL, kind).strPath.isEmpty()) << "kind " << kind;
+    EXPECT_EQ(Record(emFileIL, emPOUSubroutine).strName, sub.strName);
+    EXPECT_EQ(Record(emFileIL, emPOUInterrupt).nNumber, 0);
+
+    // Each program's elements are in the cross reference, also after the project is opened again.
+    CCrossRefData* xref = app->GetDataManageCenter()->GetCrossRefData();
+    QStringList elements;
+    for (const CCrossRefInfo& e : xref->GetCrossRefArray())
+        elements << e.GetElemName();
+    for (const char* e : {"X0", "Y0", "X2", "Y1", "M5", "M6"})
+        EXPECT_TRUE(elements.contains(QString::fromLatin1(e))) << e << " in " << elements.join(u' ').toStdString();
+    CCrossRefData stored;
+    ASSERT_TRUE(stored.OpenFile(app->GetFilePathByType(emFileCrossRef)));
+    EXPECT_EQ(stored.GetCrossRefArray().size(), xref->GetCrossRefArray().size());
+}
+
+// A controller whose program information cannot be translated back: the new project is closed
+// with the back-translation's message on the compile page, and its folder with what came from
+// the controller stays for the user to look into.
+TEST_F(UploadShown, AFailedBackTranslationClosesTheProjectAndKeepsItsFolder)
+{
+    LinkToSim("NX40");
+    ASSERT_TRUE(NewProjectIn(1));
+    Write(Record(emFileIL, emPOUMain), {"LD X0", "OUT Y0", "END"});
+    ASSERT_TRUE(Download());
+    const QString bad = dir.filePath(QStringLiteral("bad.pou"));
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(300, '\x7F'));
+    }
+    ASSERT_EQ(CCommunicater::SingleCommand(emCmdStop, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    ASSERT_EQ(CCommunicater::Download(bad, emCmdDownloadPOU, 0, emExecuteBlock, emCommandLevelNormal), 1);
+
+    UploadInto(QStringLiteral("Broken"));
+    ASSERT_TRUE(UploadFromTheMenu());
+    EXPECT_FALSE(app->IsProjectOpen());
+    bool reported = false;
+    for (const tagErrorMessage& m : Page())
+        reported |= m.strCode.startsWith(u'E');
+    EXPECT_TRUE(reported) << PageTexts();
+    const QString folder = dir.filePath(QStringLiteral("Broken"));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Broken.tprj")));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/UpLoad/PLCAPP.POU")));
+}
