@@ -1,5 +1,6 @@
 #include "config/canopen/sheetrules.h"
 #include "config/canopen/canopenids.h"
+#include "extlib/fieldbus/canopentypes.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 
@@ -18,4 +19,28 @@ void canopenrules::Warn(UINT id, const QStringList& args)
 bool canopenrules::TakeOverSync(int producer)
 {
     return AfxMessageBox(g_FormatString(kIdsSwitchSync, {QString::number(producer)}), MB_OKCANCEL | MB_ICONQUESTION, kIdsSwitchSync) == IDOK;
+}
+
+QString canopenrules::TypedValueMessage(const QString& fieldLabel, int check, int dataType, const QString& text, bool nodeIdForms)
+{
+    using dlgtext::T;
+    const canopen::tagBasicType* t = canopen::FindBasicType(dataType);
+    const QString type = t ? QString::fromLatin1(t->name) : QString::number(dataType);
+    QString message;
+    switch (check) {
+    case canopen::valueOk: return {};
+    case canopen::valueEmpty: message = T("请输入一个值。"); break;
+    case canopen::valueMalformed:
+        message = g_FormatText(t && t->form == canopen::tagBasicType::emReal
+                                   ? T("“%s”不是 %s 的值：请输入实数（如 2.5），或以 0x 开头的十六进制位值。")
+                                   : nodeIdForms ? T("“%s”不是 %s 的值：请输入十进制整数、以 0x 开头的十六进制数，或 $NODEID+数。")
+                                                 : T("“%s”不是 %s 的值：请输入十进制整数或十六进制数。"),
+                               {text.trimmed(), type});
+        break;
+    case canopen::valueOutOfRange:
+        message = g_FormatText(T("“%s”超出 %s 的范围 %s。"), {text.trimmed(), type, canopen::TypedValueRange(dataType)});
+        break;
+    default: message = g_FormatText(T("%s 类型的对象不能写入启动 SDO 列表。"), {type}); break;
+    }
+    return g_FieldMessage(fieldLabel, message);
 }

@@ -11,6 +11,9 @@ long long TypedNumber(const QString& text);
 inline bool Within(long long v, long long low, long long high) { return v >= low && v <= high; }
 // The message of a string id with its arguments, with a warning icon and OK.
 void Warn(UINT id, const QStringList& args = {});
+// Why a value typed for an object of that data type is refused (canopen::ReadTypedValue's answer),
+// naming the field: empty when the value is taken. nodeIdForms: the field also takes "$NODEID+n".
+QString TypedValueMessage(const QString& fieldLabel, int check, int dataType, const QString& text, bool nodeIdForms = true);
 // Ticking SYNC production while node `producer` produces SYNC: whether to take it over.
 bool TakeOverSync(int producer);
 }  // namespace canopenrules

@@ -51,10 +51,15 @@ struct tagCanSdo {
     std::uint8_t bySubIndex = 0;
     QString strName;
     std::uint16_t wDataType = 0;     // EDS DataType code
-    std::uint32_t dwValue = 0;
-    std::uint16_t wSize = 0;         // bits: 8, 16, 32; 0 for a type without size
+    // The value in the object's type (canopen::ReadTypedValue): its bits right-aligned, or with
+    // bNodeId what is added to the slave's node id when it is written.
+    std::uint64_t qwValue = 0;
+    std::uint16_t wSize = 0;         // bits a write carries: 8 to 64 by bytes; 0 for a type without size
     BOOL bEnable = FALSE;
     std::uint8_t byKind = emGenerated;
+    bool bNodeId = false;
+    // What the controller writes to the node of that id.
+    std::uint64_t ValueAt(int nodeId) const { return bNodeId ? qwValue + std::uint64_t(nodeId) : qwValue; }
     bool operator==(const tagCanSdo&) const = default;
 };
 

@@ -1,4 +1,5 @@
 #include "extlib/fieldbus/canopeneds.h"
+#include "extlib/fieldbus/canopentypes.h"
 
 #include <algorithm>
 
@@ -220,7 +221,7 @@ void g_RefreshSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds)
     }
 }
 
-void g_AddEdsObjectSdos(const CEdsFile& eds, const QString& section, std::vector<tagCanSdo>& out, std::uint8_t nodeId)
+void g_AddEdsObjectSdos(const CEdsFile& eds, const QString& section, std::vector<tagCanSdo>& out)
 {
     const auto add = [&](std::uint32_t index, std::uint32_t sub, const QString& from) {
         if (!Writable(eds, from) || int(out.size()) >= canopen::kMaxSdos)
@@ -230,8 +231,19 @@ void g_AddEdsObjectSdos(const CEdsFile& eds, const QString& section, std::vector
         d.bySubIndex = std::uint8_t(sub);
         d.strName = eds.Text(from, kParameterName);
         d.wDataType = std::uint16_t(eds.Int(from, kDataType));
-        d.wSize = std::uint16_t(canopen::DataTypeBits(d.wDataType));
-        d.dwValue = eds.Int(from, kDefaultValue, nodeId);
+        d.wSize = std::uint16_t(canopen::ValueBits(d.wDataType));
+        // The default in the object's type; a node-id form stays one, so that it follows the node id.
+        canopen::tagTypedValue v;
+        const QString text = eds.Text(from, kDefaultValue);
+        if (canopen::ReadTypedValue(d.wDataType, text, v) == canopen::valueOk) {
+            d.qwValue = v.value;
+            d.bNodeId = v.bNodeId;
+        } else {
+            // As the file writes it where it is no whole number of the type ("0x10 ; units").
+            const eds::tagNumber n = eds::ReadNumber(text);
+            d.qwValue = n.value;
+            d.bNodeId = n.bNodeId;
+        }
         d.bEnable = TRUE;
         d.byKind = tagCanSdo::emEdsObject;
         out.push_back(d);

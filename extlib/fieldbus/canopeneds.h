@@ -45,5 +45,6 @@ void g_RefreshSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds);
 void g_BuildStartupSdoList(tagCanSlave& slave, BOOL bReloadEdsObjects, const CEdsFile& eds);
 
 // Appends a kind-1 entry for every writable object (and writable sub-entry) of one object list of the
-// EDS; 1000h, 1001h and 1018h are left out. A "$NODEID" default takes the slave's node id.
-void g_AddEdsObjectSdos(const CEdsFile& eds, const QString& section, std::vector<tagCanSdo>& out, std::uint8_t nodeId);
+// EDS; 1000h, 1001h and 1018h are left out. Each takes its default in its type; a "$NODEID" default
+// stays a node-id form, written with the slave's node id.
+void g_AddEdsObjectSdos(const CEdsFile& eds, const QString& section, std::vector<tagCanSdo>& out);

@@ -24,7 +24,7 @@ private:
         d.wIndex = index;
         d.bySubIndex = sub;
         d.strName = name;
-        d.dwValue = value;
+        d.qwValue = value;
         d.wDataType = type;
         d.wSize = std::uint16_t(canopen::DataTypeBits(type));
         d.bEnable = enable ? TRUE : FALSE;
@@ -96,7 +96,7 @@ void CStartupBuilder::Restore()
     d.bySubIndex = std::uint8_t(wanted);
     d.strName = name;
     d.wDataType = type;
-    d.dwValue = canopen::kRestoreSignature;
+    d.qwValue = canopen::kRestoreSignature;
     d.wSize = 32;
     d.bEnable = TRUE;
     m_out.push_back(d);
@@ -214,8 +214,8 @@ void g_BuildStartupSdoList(tagCanSlave& slave, BOOL bReloadEdsObjects, const CEd
             user.push_back(d);
     }
     if (slave.bCreateAllSdo && bReloadEdsObjects) {
-        g_AddEdsObjectSdos(eds, QStringLiteral("MandatoryObjects"), objects, slave.byNodeId);
-        g_AddEdsObjectSdos(eds, QStringLiteral("ManufacturerObjects"), objects, slave.byNodeId);
+        g_AddEdsObjectSdos(eds, QStringLiteral("MandatoryObjects"), objects);
+        g_AddEdsObjectSdos(eds, QStringLiteral("ManufacturerObjects"), objects);
     }
     std::vector<tagCanSdo> list = CStartupBuilder(slave, eds).Build();
     list.insert(list.end(), user.begin(), user.end());

@@ -5,7 +5,8 @@
 namespace {
 constexpr std::uint32_t kPartMagic = 0x4E414351;   // "QCAN"
 constexpr std::uint16_t kPartVersion = 1;
-constexpr std::uint16_t kNetworkVersion = 1;
+// 2: a start-up value takes 64 bits and says whether it is added to the node id.
+constexpr std::uint16_t kNetworkVersion = 2;
 constexpr std::uint16_t kPortVersion = 2;
 constexpr int kMaxRecords = 16;
 constexpr int kLegacyHead = 4;
@@ -120,13 +121,14 @@ void WriteSlave(CArchive& ar, const tagCanSlave& s)
     WriteFlag(ar, s.bConfigured);
     ar << std::uint16_t(s.arrSdo.size());
     for (const tagCanSdo& d : s.arrSdo) {
-        ar << d.wIndex << d.bySubIndex << d.strName << d.wDataType << d.dwValue << d.wSize;
+        ar << d.wIndex << d.bySubIndex << d.strName << d.wDataType << d.qwValue << d.wSize;
         WriteFlag(ar, d.bEnable);
         ar << d.byKind;
+        WriteFlag(ar, d.bNodeId ? TRUE : FALSE);
     }
 }
 
-tagCanSlave ReadSlave(CArchive& ar)
+tagCanSlave ReadSlave(CArchive& ar, std::uint16_t version)
 {
     tagCanSlave s;
     ar >> s.byNodeId >> s.nPicture;
@@ -169,11 +171,23 @@ tagCanSlave ReadSlave(CArchive& ar)
         tagCanSdo d;
         ar >> d.wIndex >> d.bySubIndex;
         d.strName = ReadCanText(ar);
-        ar >> d.wDataType >> d.dwValue >> d.wSize;
+        ar >> d.wDataType;
+        if (version >= 2) {
+            ar >> d.qwValue;
+        } else {
+            std::uint32_t v;
+            ar >> v;
+            d.qwValue = v;
+        }
+        ar >> d.wSize;
         d.bEnable = ReadFlag(ar);
         ar >> d.byKind;
+        if (version >= 2)
+            d.bNodeId = ReadFlag(ar) != FALSE;
         if (d.byKind > tagCanSdo::emUser)
             Refuse("unknown start-up SDO kind");
+        if (d.wSize > 64)
+            Refuse("start-up SDO wider than 64 bits");
         s.arrSdo.push_back(d);
     }
     return s;
@@ -214,7 +228,7 @@ bool canopen::ReadNetwork(const QByteArray& bytes, std::uint16_t version, Canope
             d.m_wRpdoStart >> d.m_wTpdoStart;
         // The views and the controller hold 63 devices: a longer list is a damaged form.
         for (int n = ReadCount(ar, kMaxSlaves); n > 0; --n)
-            d.m_slaves.push_back(ReadSlave(ar));
+            d.m_slaves.push_back(ReadSlave(ar, version));
         if (ar.BytesLeft() != 0)
             return false;
     } catch (const std::exception&) {

@@ -45,13 +45,8 @@ bool TakeNumber(QStringView text, qsizetype& i, std::uint64_t& value)
     if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X') && i + 2 < n && DigitOf(text[i + 2], 16) >= 0) {
         base = 16;
         i += 2;
-    } else if (i + 1 < n && text[i] == u'0' && DigitOf(text[i + 1], 10) >= 0) {
-        // Octal, unless the digits say the file meant decimal.
-        base = 8;
-        for (qsizetype k = i + 1; k < n && DigitOf(text[k], 10) >= 0; ++k)
-            if (DigitOf(text[k], 8) < 0)
-                base = 10;
     }
+    // A leading 0 is padding ("010" is ten), as the profile reader the files are written for takes it.
     std::uint64_t v = 0;
     const qsizetype from = i;
     for (int d; i < n && (d = DigitOf(text[i], base)) >= 0; ++i)

@@ -3,8 +3,9 @@
 // the way both CANopen configurations expect. Section and key names compare without case ("1016SUB1"
 // is "1016sub1"); the first section of a name and the first key of a name in it count; a value loses
 // the blanks around it and one pair of enclosing quotes. Every numeric key is read by one reader
-// (eds::ReadNumber) in the forms the EDS format allows: decimal, hexadecimal with "0x", octal with a
-// leading 0, each with an optional sign, and the node-id forms "$NODEID+0x180" and "0x180+$NODEID".
+// (eds::ReadNumber) in the forms the EDS files are written with: decimal (a leading 0 is padding,
+// "010" is ten), hexadecimal with "0x", each with an optional sign, and the node-id forms
+// "$NODEID+0x180" and "0x180+$NODEID".
 //
 // A codec: bytes in, a file or an error code out. The size, the lines and the counts are capped.
 #include "platform/core/fileio.h"
@@ -27,9 +28,8 @@ constexpr int kMaxSubIndex = 254;
 enum Error { ok = 0, unreadable = 1, tooLarge = 2, lineTooLong = 3, tooManySections = 4, tooManyKeys = 5 };
 
 // A number as an EDS writes it. Blanks around its parts are allowed; reading stops at the first
-// character that belongs to no number ("12abc" is 12). A leading 0 followed by 8 or 9 is taken as
-// decimal, as the files that write it mean. Values wrap at 64 bits; a negative one is its two's
-// complement.
+// character that belongs to no number ("12abc" is 12). Values wrap at 64 bits; a negative one is
+// its two's complement.
 struct tagNumber {
     std::uint64_t value = 0;
     bool bNumber = false;   // digits were found

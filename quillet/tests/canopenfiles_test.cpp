@@ -163,7 +163,7 @@ TEST_F(CanopenFiles, NodesOfTheFilesUsersBringComeUpAndAPdoSwitchedOnByHandExcha
     ASSERT_EQ(rx.arrMapping.size(), 1u);
     for (const tagCanSdo& e : drive.arrSdo) {
         if (e.wIndex == 0x1401 && e.bySubIndex == 1 && e.strName == QLatin1String("Enable PDO")) {
-            EXPECT_EQ(e.dwValue, rx.dwCobId);
+            EXPECT_EQ(e.qwValue, rx.dwCobId);
         }
     }
 

@@ -205,7 +205,7 @@ TEST_F(CanBus, TheStartUpListGoesIntoTheDictionaryAndARefusedEntryStopsTheSlave)
                     sdo(0x2100, 0, 7, 16)};
     drive.arrSdo[3].bEnable = FALSE;
     Up(net);
-    std::uint32_t v = 0;
+    std::uint64_t v = 0;
     EXPECT_EQ(bus.SdoRead(3, 0x1017, 0, v), 0u);
     EXPECT_EQ(v, 300u);
     EXPECT_EQ(bus.SdoRead(3, 0x6060, 0, v), 0u);
@@ -223,7 +223,7 @@ TEST_F(CanBus, TheStartUpListGoesIntoTheDictionaryAndARefusedEntryStopsTheSlave)
     EXPECT_EQ(D(7803), 5);
     EXPECT_EQ(bus.LastConfigError().node, 0);
     drive.arrSdo.erase(drive.arrSdo.begin());
-    drive.arrSdo[2].dwValue = 5;
+    drive.arrSdo[2].qwValue = 5;
     Up(net);
     EXPECT_EQ(D(7803), 127);
     EXPECT_EQ(D(7802), 5);
@@ -258,7 +258,7 @@ TEST_F(CanBus, TheStartUpListGoesIntoTheDictionaryAndARefusedEntryStopsTheSlave)
 TEST_F(CanBus, NodesAnswerSdosWithThePublicAbortCodes)
 {
     Up(cantest::IoAndDrive());
-    std::uint32_t v = 0;
+    std::uint64_t v = 0;
     const struct {
         const char* what;
         std::uint16_t index;
@@ -319,7 +319,7 @@ TEST_F(CanBus, NmtCommandsChangeTheReportedStateAndResetsBringTheNodeUpAgain)
     EXPECT_EQ(D(7803), 127);
     Ticks(2);
     EXPECT_EQ(D(7803), 5);
-    std::uint32_t v = 1;
+    std::uint64_t v = 1;
     EXPECT_EQ(bus.SdoRead(3, 0x6041, 0, v), 0u);
     EXPECT_EQ(v, 44u);  // 6040h came again from D102 after the start
 }

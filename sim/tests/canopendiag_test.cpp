@@ -59,7 +59,7 @@ TEST_F(CanopenDiag, SdoRequestsKeepTheirCodeForAScanThenReportTheValueOrTheAbort
         EXPECT_EQ(SD(361), c.status) << c.what;
         EXPECT_EQ(Data(), c.data) << c.what;
     }
-    std::uint32_t v = 0;
+    std::uint64_t v = 0;
     EXPECT_EQ(bus.SdoRead(2, 0x1017, 0, v), 0u);
     EXPECT_EQ(v, 0xFFFFu);
     // A node off the bus times out.
@@ -168,4 +168,45 @@ TEST_F(CanopenDiag, DiagnosticCommandsRefuseWhatTheyCannotTake)
     none.Before(mem, true, cantest::kTickUs);
     none.Before(mem, true, cantest::kTickUs);
     EXPECT_EQ(SD(361), 257);
+}
+
+// A 64-bit object: the start-up list writes the whole value, and a request of 8 bytes carries its
+// high half in SD359/SD360 both ways.
+TEST_F(CanopenDiag, ValuesOfMoreThanFourBytesUseAllFourDataWords)
+{
+    CanopenData net = cantest::IoAndDrive();
+    tagCanSdo wide = cantest::Sdo(0x2215, 0, 0, 64);
+    wide.qwValue = 0xFFFFFFFFFFFFFFC0ull;   // -64
+    net.m_slaves[1].arrSdo.push_back(wide);
+    tagCanSdo real = cantest::Sdo(0x2208, 0, 0x40200000, 32);   // 2.5 as a REAL32
+    net.m_slaves[1].arrSdo.push_back(real);
+    tagCanSdo emcy = cantest::Sdo(0x1014, 0, 0x80, 32);
+    emcy.bNodeId = true;
+    net.m_slaves[1].arrSdo.push_back(emcy);
+    bus.Configure(net);
+    Ticks(4);
+    std::uint64_t v = 0;
+    ASSERT_EQ(bus.SdoRead(3, 0x2215, 0, v), 0u);
+    EXPECT_EQ(v, wide.qwValue);
+    ASSERT_EQ(bus.SdoRead(3, 0x2208, 0, v), 0u);
+    EXPECT_EQ(v, 0x40200000u);
+    ASSERT_EQ(bus.SdoRead(3, 0x1014, 0, v), 0u);
+    EXPECT_EQ(v, 0x83u) << "a node-id value takes the node's id";
+
+    Request(257, 3, 0x2215, 0x800);
+    Ticks(2);
+    ASSERT_EQ(SD(361), 1);
+    EXPECT_EQ((std::uint64_t(SD(360)) << 48) | (std::uint64_t(SD(359)) << 32) | Data(), wide.qwValue);
+    SetSD(354, 3);
+    SetSD(355, 0x2215);
+    SetSD(356, 0x800);
+    SetSD(357, 0x0004);
+    SetSD(358, 0x0003);
+    SetSD(359, 0x0002);
+    SetSD(360, 0x0001);
+    SetSD(361, 256);
+    Ticks(2);
+    ASSERT_EQ(SD(361), 0);
+    ASSERT_EQ(bus.SdoRead(3, 0x2215, 0, v), 0u);
+    EXPECT_EQ(v, 0x0001000200030004ull);
 }

@@ -42,7 +42,7 @@ inline tagCanSdo Sdo(std::uint16_t index, std::uint8_t sub, std::uint32_t value,
     tagCanSdo d;
     d.wIndex = index;
     d.bySubIndex = sub;
-    d.dwValue = value;
+    d.qwValue = value;
     d.wSize = bits;
     d.bEnable = TRUE;
     return d;

@@ -172,7 +172,7 @@ TEST_F(CanopenOlderBus, AHeartbeatSlaveOffTheBusIsReportedOfflineAndBroughtUpAga
     record.slaveList[0].byErrorControl = 1;
     record.slaveList[0].wHeartbeatTime = 100;
     Up();
-    std::uint32_t producer = 0;
+    std::uint64_t producer = 0;
     EXPECT_EQ(bus.SdoRead(1, 0x1017, 0, producer), 0u);
     EXPECT_EQ(producer, 100u);
     ASSERT_TRUE(Command("canopen offline 1"));

@@ -1,4 +1,5 @@
 #include "config/canopen/diag/canopendiagclient.h"
+#include "extlib/fieldbus/canopentypes.h"
 #include "extlib/fieldbus/canopencfg.h"
 #include "platform/core/strings.h"
 
@@ -127,20 +128,41 @@ SdoStatus StatusOf(int sd361)
 
 int LengthCode(int dataType)
 {
-    switch (dataType) {
-    case 2:
-    case 5: return 1;
-    case 3:
-    case 6: return 2;
-    case 4:
-    case 7: return 4;
-    default: return 0;
-    }
+    return canopen::ValueBits(dataType) / 8;
 }
 
 bool IsSignedType(int dataType)
 {
-    return dataType >= 2 && dataType <= 4;
+    const canopen::tagBasicType* t = canopen::FindBasicType(dataType);
+    return t && t->form == canopen::tagBasicType::emSigned;
+}
+
+std::optional<std::uint64_t> ParseTypedValue(const QString& text, int radix, int dataType, int* check)
+{
+    QString t = text.trimmed();
+    if (radix == 16 && !t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) && !t.isEmpty())
+        t.prepend(QLatin1String("0x"));
+    canopen::tagTypedValue v;
+    canopen::ValueCheck c = canopen::ReadTypedValue(dataType, t, v);
+    // The controller writes what it is given: a node-id form means nothing here.
+    if (c == canopen::valueOk && v.bNodeId)
+        c = canopen::valueMalformed;
+    if (check)
+        *check = c;
+    return c == canopen::valueOk ? std::optional<std::uint64_t>(v.value) : std::nullopt;
+}
+
+QString FormatTypedValue(std::uint64_t value, int radix, int dataType)
+{
+    const canopen::tagBasicType* t = canopen::FindBasicType(dataType);
+    const int bits = canopen::ValueBits(dataType);
+    if (radix == 16 || !t || bits == 0)
+        return QString::number(value, 16).toUpper();
+    if (t->form == canopen::tagBasicType::emReal)
+        return canopen::TypedValueText(dataType, t->nBits, value);
+    if (t->form == canopen::tagBasicType::emSigned && bits < 64 && (value >> (bits - 1) & 1))
+        value |= ~std::uint64_t(0) << bits;
+    return t->form == canopen::tagBasicType::emSigned ? QString::number(qint64(value)) : QString::number(value);
 }
 
 bool LimitsOf(int dataType, std::uint32_t& low, std::uint32_t& high)
@@ -199,14 +221,15 @@ std::vector<Write> SdoReadRequest(int node, int index, int sub, int dataType)
     return w;
 }
 
-std::vector<Write> SdoWriteRequest(int node, int index, int sub, int dataType, std::uint32_t value)
+std::vector<Write> SdoWriteRequest(int node, int index, int sub, int dataType, std::uint64_t value)
 {
     std::vector<Write> w = Head(node, index, sub, dataType);
+    const bool wide = LengthCode(dataType) > 4;
     const QString sign = QString::number(value & 0x80000000u ? 65535 : 0);
     w.push_back({QStringLiteral("SD357"), QString::number(value & 0xFFFF)});
-    w.push_back({QStringLiteral("SD358"), QString::number(value >> 16)});
-    w.push_back({QStringLiteral("SD359"), sign});
-    w.push_back({QStringLiteral("SD360"), sign});
+    w.push_back({QStringLiteral("SD358"), QString::number(value >> 16 & 0xFFFF)});
+    w.push_back({QStringLiteral("SD359"), wide ? QString::number(value >> 32 & 0xFFFF) : sign});
+    w.push_back({QStringLiteral("SD360"), wide ? QString::number(value >> 48) : sign});
     w.push_back({QStringLiteral("SD361"), QString::number(emSdoWrite)});
     return w;
 }

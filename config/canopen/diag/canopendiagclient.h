@@ -72,11 +72,19 @@ struct SdoStatus {
 };
 SdoStatus StatusOf(int sd361);
 
-// CANopen data types of the objects the dialogs read and write (2..7), their length code in
-// bytes (0 for another type) and their limits as 32-bit patterns.
+// CANopen data types of the objects the dialogs read and write: their length code in bytes
+// (1 to 8 for the integer, boolean and real types, 0 for strings, domains and unknown codes),
+// and for the integer types of up to 32 bits (2..7) their limits as 32-bit patterns.
 int LengthCode(int dataType);
 bool IsSignedType(int dataType);
 bool LimitsOf(int dataType, std::uint32_t& low, std::uint32_t& high);
+// The types without 32-bit limits (reals, 24- to 64-bit integers, booleans) take a value in
+// their own type: in radix 16 its bits in hexadecimal, in radix 10 a decimal number (a real for
+// a real type). check receives canopen::ReadTypedValue's answer.
+std::optional<std::uint64_t> ParseTypedValue(const QString& text, int radix, int dataType, int* check = nullptr);
+// Such a value as the value edit shows it: "%X" of its bits in radix 16; in radix 10 a real as a
+// real, a signed type sign-extended from its length.
+QString FormatTypedValue(std::uint64_t value, int radix, int dataType);
 // A value text in a radix (16 or 10) as a 32-bit pattern: unsigned, a leading "-" giving the
 // two's complement; nullopt for no number or one beyond 32 bits.
 std::optional<std::uint32_t> ParseValue(const QString& text, int radix);
@@ -89,7 +97,9 @@ bool InRange(std::uint32_t value, std::uint32_t low, std::uint32_t high, int dat
 // One register write of a request; the requests' order ends with SD361.
 using Write = std::pair<QString, QString>;
 std::vector<Write> SdoReadRequest(int node, int index, int sub, int dataType);
-std::vector<Write> SdoWriteRequest(int node, int index, int sub, int dataType, std::uint32_t value);
+// The value's low 32 bits go to SD357/SD358; SD359/SD360 carry its sign for up to 4 bytes and its
+// high 32 bits for 5 to 8.
+std::vector<Write> SdoWriteRequest(int node, int index, int sub, int dataType, std::uint64_t value);
 std::vector<Write> NmtRequest(int node, Command command);
 }  // namespace canopendiag
 

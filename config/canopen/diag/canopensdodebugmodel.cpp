@@ -1,4 +1,5 @@
 #include "config/canopen/diag/canopensdodebugmodel.h"
+#include "config/canopen/sheetrules.h"
 #include "extlib/fieldbus/canopeneds.h"
 #include "extlib/fieldbus/canopentypes.h"
 #include "platform/core/strings.h"
@@ -33,11 +34,12 @@ std::optional<std::uint32_t> ParseLimit(const QString& text)
     return std::uint32_t(n.value);
 }
 
-// "SD358:SD357" as eight hexadecimal digits; a register missing from the answer gives "0000".
-QString DataWords(const Values& values)
+// "SD358:SD357" as eight hexadecimal digits, for a value of more than 4 bytes "SD360:SD359:SD358:SD357"
+// as sixteen; a register missing from the answer gives "0000".
+QString DataWords(const Values& values, bool wide)
 {
     const auto word = [&](const char* name) { return EmcyCodeText(Number(values, QLatin1String(name)).value_or(0)).mid(2); };
-    return word("SD358") + word("SD357");
+    return (wide ? word("SD360") + word("SD359") : QString()) + word("SD358") + word("SD357");
 }
 
 int BitLength(int dataType)
@@ -232,8 +234,13 @@ void CCanopenSdoDebugModel::SelectRadix(int radix)
     m_nRadix = radix;
     if (!m_strValue.isEmpty()) {
         // From the radix left to the one chosen; a text that is no number stays as typed.
-        if (const std::optional<std::uint32_t> v = ParseValue(m_strValue, radix == 1 ? 16 : 10))
+        std::uint32_t low, high;
+        if (!LimitsOf(m_nDataType, low, high)) {
+            if (const std::optional<std::uint64_t> v = ParseTypedValue(m_strValue, radix == 1 ? 16 : 10, m_nDataType))
+                m_strValue = FormatTypedValue(*v, radix == 1 ? 10 : 16, m_nDataType);
+        } else if (const std::optional<std::uint32_t> v = ParseValue(m_strValue, radix == 1 ? 16 : 10)) {
             m_strValue = FormatValue(*v, radix == 1 ? 10 : 16, m_nDataType);
+        }
     }
     Refresh();
 }
@@ -371,7 +378,8 @@ void CCanopenSdoDebugModel::UpdateRequest(const Values& values)
     }
     const SdoStatus status = StatusOf(*sd361);
     const bool read = m_nRequest == emSdoRead;
-    const QString data = DataWords(values);
+    // An abort code fills the low words only.
+    const QString data = DataWords(values, status.ok && LengthCode(m_sent.dataType) > 4);
     QString line = g_LoadString(read ? (status.ok ? 64338 : 64334) : (status.ok ? 64339 : 64337)) + QLatin1Char(':');
     line += g_LoadString(64340) + m_sent.node + QLatin1Char(',');
     line += g_LoadString(64276) + QStringLiteral("0x") + m_sent.index + QLatin1Char(',');
@@ -379,8 +387,11 @@ void CCanopenSdoDebugModel::UpdateRequest(const Values& values)
     line += g_LoadString(64278) + QString::number(BitLength(m_sent.dataType));
     if (status.ok) {
         line += QLatin1Char(',') + g_LoadString(64284) + QStringLiteral(":0x") + data + QLatin1Char('.');
+        std::uint32_t low, high;
         if (status.valuePresent)
-            m_strValue = m_nRadix == 0 ? data : FormatValue(data.toUInt(nullptr, 16), 10, m_sent.dataType);
+            m_strValue = m_nRadix == 0                               ? data
+                         : LimitsOf(m_sent.dataType, low, high) ? FormatValue(data.toUInt(nullptr, 16), 10, m_sent.dataType)
+                                                                  : FormatTypedValue(data.toULongLong(nullptr, 16), 10, m_sent.dataType);
     } else {
         line += QLatin1Char(',') + g_LoadString(64323) + QStringLiteral(":0x") + data + QLatin1Char('.');
         if (read)
@@ -451,21 +462,35 @@ void CCanopenSdoDebugModel::WriteSdo()
         return;
     }
     const int dataType = int(m_eds->Int(section, u"DataType"));
-    std::uint32_t low = 0, high = 0;
-    if (!LimitsOf(dataType, low, high)) {
-        Message(g_LoadString(64333));
-        return;
-    }
-    // The EDS narrows the type's range, unless a limit is a formula ("^") or no number.
-    for (auto [key, limit] : {std::pair{u"LowLimit", &low}, std::pair{u"HighLimit", &high}})
-        if (const std::optional<std::uint32_t> v = ParseLimit(m_eds->Text(section, QStringView(key))))
-            *limit = *v;
     const int radix = m_nRadix == 0 ? 16 : 10;
-    const std::optional<std::uint32_t> value = ParseValue(m_strValue, radix);
-    if (!value || !InRange(*value, low, high, dataType)) {
-        Message(g_FormatString(64336, {FormatValue(low, radix, dataType), FormatValue(high, radix, dataType)}));
-        if (m_view)
-            m_view->FocusValue();
+    std::uint64_t value = 0;
+    std::uint32_t low = 0, high = 0;
+    if (LimitsOf(dataType, low, high)) {
+        // The EDS narrows the type's range, unless a limit is a formula ("^") or no number.
+        for (auto [key, limit] : {std::pair{u"LowLimit", &low}, std::pair{u"HighLimit", &high}})
+            if (const std::optional<std::uint32_t> v = ParseLimit(m_eds->Text(section, QStringView(key))))
+                *limit = *v;
+        const std::optional<std::uint32_t> v = ParseValue(m_strValue, radix);
+        if (!v || !InRange(*v, low, high, dataType)) {
+            Message(g_FormatString(64336, {FormatValue(low, radix, dataType), FormatValue(high, radix, dataType)}));
+            if (m_view)
+                m_view->FocusValue();
+            return;
+        }
+        value = *v;
+    } else if (LengthCode(dataType) != 0) {
+        // A real, a wider integer or a boolean: taken in its own type, or refused naming why.
+        int check = 0;
+        const std::optional<std::uint64_t> v = ParseTypedValue(m_strValue, radix, dataType, &check);
+        if (!v) {
+            Message(canopenrules::TypedValueMessage(T("数据值"), check, dataType, m_strValue, false));
+            if (m_view)
+                m_view->FocusValue();
+            return;
+        }
+        value = *v;
+    } else {
+        Message(g_LoadString(64333));
         return;
     }
     const QString node = m_nodes[m_nNodeSel];
@@ -476,7 +501,7 @@ void CCanopenSdoDebugModel::WriteSdo()
         !m_view->Confirm(g_FormatText(T("站点%s，索引0x%s，子索引0x%s：确定写入数值%s吗？"), {node, index, sub.rightJustified(2, QLatin1Char('0')), m_strValue.trimmed()})))
         return;
     m_sent = {node, index, sub, dataType, 0};
-    if (!SendRequest(kWritingWrite, SdoWriteRequest(node.toInt(), index.toInt(nullptr, 16), sub.toInt(nullptr, 16), dataType, *value)))
+    if (!SendRequest(kWritingWrite, SdoWriteRequest(node.toInt(), index.toInt(nullptr, 16), sub.toInt(nullptr, 16), dataType, value)))
         AddResultLine(g_LoadString(64337));
     Refresh();
 }

@@ -1,6 +1,7 @@
 #include "config/canopen/slave/canopenobjdlg.h"
 #include "config/canopen/canopenids.h"
 #include "config/canopen/sheetwidgets.h"
+#include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 
 #include <QComboBox>
@@ -127,6 +128,13 @@ void CCanopenSlaveAddSdoDlg::accept()
 {
     m_model.strValue = m_value->text();
     if (m_model.IsSdoMode()) {
+        // A value that is no value of the object's type is refused here, where it can be typed again.
+        if (const QString refused = m_model.strIndex.isEmpty() ? QString() : m_model.ValueMessage(); !refused.isEmpty()) {
+            AfxMessageBox(refused, MB_OK | MB_ICONWARNING);
+            m_value->setFocus();
+            m_value->selectAll();
+            return;
+        }
         QDialog::accept();
         return;
     }

@@ -1,5 +1,6 @@
 #include "config/canopen/slave/canopenobjmodel.h"
 #include "config/canopen/canopenids.h"
+#include "config/canopen/sheetrules.h"
 #include "extlib/fieldbus/canopeneds.h"
 #include "extlib/fieldbus/canopentypes.h"
 #include "platform/core/strings.h"
@@ -171,4 +172,27 @@ std::optional<tagCanMapping> CCanopenEdsObjectModel::Mapping() const
     if (const int code = TypeCode(strDataType))
         m.strDataType = QString::number(code, 16).toUpper();
     return m;
+}
+
+int CCanopenEdsObjectModel::ValueType() const
+{
+    if (const int code = TypeCode(strDataType))
+        return code;
+    switch (strBitLength.toInt()) {
+    case 8: return 5;
+    case 16: return 6;
+    case 32: return 7;
+    default: return 0;
+    }
+}
+
+canopen::ValueCheck CCanopenEdsObjectModel::ReadValue(canopen::tagTypedValue& out) const
+{
+    return canopen::ReadTypedValue(ValueType(), strValue, out);
+}
+
+QString CCanopenEdsObjectModel::ValueMessage() const
+{
+    canopen::tagTypedValue v;
+    return canopenrules::TypedValueMessage(dlgtext::T("值："), ReadValue(v), ValueType(), strValue);
 }

@@ -5,6 +5,7 @@
 // object and a typed value; in mapping mode only the objects a PDO of the direction may map are
 // listed and every OK hands one object to the PDO page while the dialog stays open.
 #include "extlib/fieldbus/canopencfg.h"
+#include "extlib/fieldbus/canopentypes.h"
 #include "extlib/fieldbus/edsfile.h"
 
 #include <QString>
@@ -49,6 +50,13 @@ public:
 
     // The fields (the caller may preset them to modify an entry).
     QString strName, strIndex, strSubIndex, strDataType, strBitLength, strValue;
+    // The data type of the chosen object: the code of its type name, or for an object whose type
+    // has no name the unsigned type of its 8, 16 or 32 bits; 0 otherwise.
+    int ValueType() const;
+    // SDO mode's OK: the value field read in the chosen object's type. A refusal is answered with
+    // the message that names the field (empty when the value is taken).
+    canopen::ValueCheck ReadValue(canopen::tagTypedValue& out) const;
+    QString ValueMessage() const;
     // Mapping mode's OK: the chosen object as a mapping entry (its data type code in hexadecimal);
     // none when nothing is chosen.
     std::optional<tagCanMapping> Mapping() const;

@@ -6,19 +6,9 @@ CCanopenSdoPageModel::CCanopenSdoPageModel(tagCanSlave& slave) : m_slave(slave)
     Fill();
 }
 
-std::uint32_t CCanopenSdoPageModel::ParseValue(const QString& text)
+QString CCanopenSdoPageModel::ValueText(const tagCanSdo& e, int nodeId)
 {
-    const QString t = text.trimmed();
-    if (t.left(2).toUpper() == QLatin1String("0X"))
-        return t.mid(2).toUInt(nullptr, 16);
-    return std::uint32_t(t.toLongLong());
-}
-
-QString CCanopenSdoPageModel::ValueText(std::uint16_t bits, std::uint32_t value)
-{
-    if (bits != 8 && bits != 16 && bits != 32)
-        return {};
-    return QStringLiteral("0x") + QStringLiteral("%1").arg(value, bits / 4, 16, QLatin1Char('0')).toUpper();
+    return canopen::TypedValueText(e.wDataType, e.wSize, e.ValueAt(nodeId));
 }
 
 void CCanopenSdoPageModel::Fill()
@@ -68,7 +58,7 @@ QStringList CCanopenSdoPageModel::RowTexts(int row) const
     t[colIndex] = QString::number(e.wIndex, 16).toUpper();
     t[colSub] = QStringLiteral("%1").arg(e.bySubIndex, 2, 16, QLatin1Char('0')).toUpper();
     t[colName] = e.strName;
-    t[colValue] = ValueText(e.wSize, e.dwValue);
+    t[colValue] = ValueText(e, m_slave.byNodeId);
     t[colBits] = QString::number(e.wSize);
     t[colDownload] = e.bEnable ? QStringLiteral("*") : QString();
     return t;
@@ -82,14 +72,19 @@ tagCanSdo* CCanopenSdoPageModel::Editable(int row)
     return row < g + u ? &m_user[size_t(row - g)] : &m_created[size_t(row - g - u)];
 }
 
-void CCanopenSdoPageModel::FromDialog(tagCanSdo& e, const CCanopenEdsObjectModel& d)
+bool CCanopenSdoPageModel::FromDialog(tagCanSdo& e, const CCanopenEdsObjectModel& d)
 {
+    canopen::tagTypedValue v;
+    if (d.ReadValue(v) != canopen::valueOk)
+        return false;
     e.wIndex = std::uint16_t(d.strIndex.mid(2).toUInt(nullptr, 16));
     e.bySubIndex = std::uint8_t(d.strSubIndex.mid(2).toUInt(nullptr, 16));
     e.strName = d.strName;
-    e.wDataType = std::uint16_t(CCanopenEdsObjectModel::TypeCode(d.strDataType));
-    e.wSize = std::uint16_t(d.strBitLength.toUInt());
-    e.dwValue = ParseValue(d.strValue);
+    e.wDataType = std::uint16_t(d.ValueType());
+    e.wSize = std::uint16_t(canopen::ValueBits(e.wDataType));
+    e.qwValue = v.value;
+    e.bNodeId = v.bNodeId;
+    return true;
 }
 
 bool CCanopenSdoPageModel::Add(const CCanopenEdsObjectModel& dialog)
@@ -97,7 +92,8 @@ bool CCanopenSdoPageModel::Add(const CCanopenEdsObjectModel& dialog)
     if (dialog.strIndex.isEmpty())
         return false;
     tagCanSdo e;
-    FromDialog(e, dialog);
+    if (!FromDialog(e, dialog))
+        return false;
     e.bEnable = TRUE;
     e.byKind = tagCanSdo::emUser;
     m_user.push_back(e);
@@ -116,7 +112,7 @@ void CCanopenSdoPageModel::PresetModify(CCanopenEdsObjectModel& d) const
     d.strName = e.strName;
     d.strDataType = CCanopenEdsObjectModel::TypeName(e.wDataType);
     d.strBitLength = QString::number(e.wSize);
-    d.strValue = QStringLiteral("0x") + QString::number(e.dwValue, 16).toUpper();
+    d.strValue = canopen::TypedValueInput(e.wDataType, {e.qwValue, e.bNodeId});
 }
 
 bool CCanopenSdoPageModel::Modify(const CCanopenEdsObjectModel& dialog)
@@ -124,7 +120,10 @@ bool CCanopenSdoPageModel::Modify(const CCanopenEdsObjectModel& dialog)
     tagCanSdo* e = Editable(m_nFocus);
     if (!e || dialog.strIndex.isEmpty())
         return false;
-    FromDialog(*e, dialog);
+    tagCanSdo changed = *e;
+    if (!FromDialog(changed, dialog))
+        return false;
+    *e = changed;
     m_bModified = true;
     return true;
 }

@@ -19,10 +19,10 @@ public:
 
     explicit CCanopenSdoPageModel(tagCanSlave& slave);
 
-    // A value as typed: "0x…" hexadecimal, else a signed decimal number (-1 is FFFFFFFFh).
-    static std::uint32_t ParseValue(const QString& text);
-    // "0x%02X", "0x%04X", "0x%08X" by the bit length; empty for another length.
-    static QString ValueText(std::uint16_t bits, std::uint32_t value);
+    // An entry's value as the list shows it at the slave's node id: a real as a real, an integer as
+    // "0x" and two hexadecimal digits a byte of its bit length ("0x%02X", "0x%04X", "0x%08X", …);
+    // empty for another length.
+    static QString ValueText(const tagCanSdo& entry, int nodeId);
 
     // Rebuilds the three kinds from the slave; clears the modified mark.
     void Fill();
@@ -40,6 +40,7 @@ public:
     bool DeleteEnabled() const { return ModifyEnabled(); }
 
     // The object dialog's OK in add mode: a new enabled user entry behind the last one, focused.
+    // A value the object's type cannot hold (CCanopenEdsObjectModel::ReadValue) adds nothing.
     bool Add(const CCanopenEdsObjectModel& dialog);
     // The object dialog preset with the focused entry; its OK replaces the entry's object and value.
     void PresetModify(CCanopenEdsObjectModel& dialog) const;
@@ -48,7 +49,7 @@ public:
 
 private:
     tagCanSdo* Editable(int row);
-    static void FromDialog(tagCanSdo& e, const CCanopenEdsObjectModel& dialog);
+    static bool FromDialog(tagCanSdo& e, const CCanopenEdsObjectModel& dialog);
 
     tagCanSlave& m_slave;
     std::vector<tagCanSdo> m_generated, m_user, m_created;

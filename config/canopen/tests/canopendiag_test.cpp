@@ -115,8 +115,36 @@ TEST(CanopenDiagRules, StatusWordsLengthCodesLimitsAndRadix)
         EXPECT_EQ(high, t.high) << t.type;
     }
     std::uint32_t low = 0, high = 0;
-    EXPECT_EQ(LengthCode(8), 0);
+    // A real, a 64-bit integer and a boolean have their lengths but no 32-bit limits; a string none.
+    EXPECT_EQ(LengthCode(8), 4);
+    EXPECT_EQ(LengthCode(0x15), 8);
+    EXPECT_EQ(LengthCode(1), 1);
+    EXPECT_EQ(LengthCode(9), 0);
     EXPECT_FALSE(LimitsOf(8, low, high));
+    // Those take a value in their own type, in either radix.
+    const struct {
+        const char* text;
+        int radix, type;
+        std::optional<std::uint64_t> value;
+        const char* hex;
+        const char* dec;
+    } typed[] = {
+        {"2.5", 10, 8, 0x40200000u, "40200000", "2.5"},
+        {"40200000", 16, 8, 0x40200000u, "40200000", "2.5"},
+        {"2,5", 10, 8, std::nullopt, "", ""},
+        {"-1", 10, 0x15, ~0ull, "FFFFFFFFFFFFFFFF", "-1"},
+        {"FFFFFFFFFF", 16, 0x12, 0xFFFFFFFFFFull, "FFFFFFFFFF", "-1"},
+        {"18446744073709551615", 10, 0x1B, ~0ull, "FFFFFFFFFFFFFFFF", "18446744073709551615"},
+        {"$NODEID+1", 10, 0x15, std::nullopt, "", ""},
+    };
+    for (const auto& t : typed) {
+        const std::optional<std::uint64_t> parsed = ParseTypedValue(QString::fromLatin1(t.text), t.radix, t.type);
+        EXPECT_EQ(parsed, t.value) << t.text;
+        if (!parsed)
+            continue;
+        EXPECT_EQ(FormatTypedValue(*parsed, 16, t.type), QString::fromLatin1(t.hex)) << t.text;
+        EXPECT_EQ(FormatTypedValue(*parsed, 10, t.type), QString::fromLatin1(t.dec)) << t.text;
+    }
 
     // Values as typed, in a radix, against the limits of a type.
     const struct {
@@ -168,6 +196,9 @@ TEST(CanopenDiagRules, RequestsWriteTheirParametersInOrderAndTheCommandLast)
               QStringLiteral("SD354=2 SD355=8192 SD356=256 SD357=65535 SD358=65535 SD359=65535 SD360=65535 SD361=256"));
     EXPECT_EQ(text(SdoWriteRequest(2, 0x607A, 0, 4, 0x00012345u)),
               QStringLiteral("SD354=2 SD355=24698 SD356=1024 SD357=9029 SD358=1 SD359=0 SD360=0 SD361=256"));
+    // Above 4 bytes the two further words are the value's high half.
+    EXPECT_EQ(text(SdoWriteRequest(2, 0x2215, 0, 0x15, 0x0001000200030004ull)),
+              QStringLiteral("SD354=2 SD355=8725 SD356=2048 SD357=4 SD358=3 SD359=2 SD360=1 SD361=256"));
     const struct {
         Command command;
         const char* code;

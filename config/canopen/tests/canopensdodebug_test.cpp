@@ -21,11 +21,11 @@ namespace {
 
 // Objects of every kind the debugging dialog tells apart: a plain object, a record whose sub 2
 // is missing, Integer 8 with formula limits, a real, Unsigned 16 with limits 10..0x64, a
-// write-only, a read-only and a constant object, Integer 32.
+// write-only, a read-only and a constant object, Integer 32, a 64-bit integer and a string.
 const char* const kDebugEds =
     "[MandatoryObjects]\nSupportedObjects=2\n1=0x1000\n2=0x1018\n"
     "[OptionalObjects]\nSupportedObjects=2\n1=0x2003\n2=0x2004\n"
-    "[ManufacturerObjects]\nSupportedObjects=5\n1=0x6041\n2=0x2000\n3=0x607A\n4=0x2002\n5=0x2001\n"
+    "[ManufacturerObjects]\nSupportedObjects=7\n1=0x6041\n2=0x2000\n3=0x607A\n4=0x2002\n5=0x2001\n6=0x2005\n7=0x2006\n"
     "[1000]\nDataType=0x0007\nAccessType=ro\n"
     "[1018]\nSubNumber=4\n"
     "[1018sub0]\nDataType=0x0005\nAccessType=ro\nDefaultValue=3\n"
@@ -36,6 +36,8 @@ const char* const kDebugEds =
     "[2002]\nDataType=0x0006\nAccessType=rw\nLowLimit=10\nHighLimit=0x64\n"
     "[2003]\nDataType=0x0005\nAccessType=wo\n"
     "[2004]\nDataType=0x0006\nAccessType=const\n"
+    "[2005]\nDataType=0x0015\nAccessType=rw\n"
+    "[2006]\nDataType=0x0009\nAccessType=rw\n"
     "[6041]\nDataType=0x0006\nAccessType=ro\n"
     "[607A]\nDataType=0x0004\nAccessType=rw\n";
 
@@ -139,7 +141,7 @@ TEST(CanopenSdoDebug, NodeAndObjectListsFollowTheEdsAndTheRadixConvertsTheValue)
     EXPECT_TRUE(m.Indexes().isEmpty());
     EXPECT_TRUE(m.SubIndexes().isEmpty());
     m.SelectNode(1);
-    EXPECT_EQ(m.Indexes(), (QStringList{"1000", "1018", "2000", "2001", "2002", "2003", "2004", "6041", "607A"}));
+    EXPECT_EQ(m.Indexes(), (QStringList{"1000", "1018", "2000", "2001", "2002", "2003", "2004", "2005", "2006", "6041", "607A"}));
     EXPECT_EQ(m.IndexSel(), 0);
     const struct {
         const char* index;
@@ -243,7 +245,13 @@ TEST(CanopenSdoDebug, WritesCheckTheValueAgainstTheTypeAndTheEdsLimitsAndAskFirs
         {"607A", 1, "-2", "SD354=3 SD355=24698 SD356=1024 SD357=65534 SD358=65535 SD359=65535 SD360=65535 SD361=256", {}},
         {"6041", 0, "1", "", g_LoadString(64335)},
         {"2004", 0, "1", "", g_LoadString(64335)},   // a constant is read-only too
-        {"2001", 0, "1", "", g_LoadString(64333)},
+        // A real and a 64-bit integer in their own types; a string has no length to write.
+        {"2001", 1, "2.5", "SD354=3 SD355=8193 SD356=1024 SD357=0 SD358=16416 SD359=0 SD360=0 SD361=256", {}},
+        {"2001", 0, "40200000", "SD354=3 SD355=8193 SD356=1024 SD357=0 SD358=16416 SD359=0 SD360=0 SD361=256", {}},
+        {"2001", 1, "2,5", "", g_FieldMessage(g_DialogText(QStringLiteral("数据值")), g_FormatText(g_DialogText(QStringLiteral("“%s”不是 %s 的值：请输入实数（如 2.5），或以 0x 开头的十六进制位值。")), {"2,5", "Real 32"}))},
+        {"2005", 1, "-2", "SD354=3 SD355=8197 SD356=2048 SD357=65534 SD358=65535 SD359=65535 SD360=65535 SD361=256", {}},
+        {"2005", 1, "9223372036854775808", "", g_FieldMessage(g_DialogText(QStringLiteral("数据值")), g_FormatText(g_DialogText(QStringLiteral("“%s”超出 %s 的范围 %s。")), {"9223372036854775808", "Integer 64", "-9223372036854775808..9223372036854775807"}))},
+        {"2006", 0, "1", "", g_LoadString(64333)},
     };
     for (const auto& c : cases) {
         SdoDebug d;
@@ -257,7 +265,8 @@ TEST(CanopenSdoDebug, WritesCheckTheValueAgainstTheTypeAndTheEdsLimitsAndAskFirs
         EXPECT_EQ(d.view.messages, c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.index << " " << c.value;
         EXPECT_EQ(d.view.questions.size(), *c.sent ? 1 : 0) << c.index << " " << c.value;
         EXPECT_EQ(d.model->Request(), *c.sent ? CCanopenSdoDebugModel::emSdoWrite : CCanopenSdoDebugModel::emSdoNone);
-        EXPECT_EQ(d.view.focus, c.message.startsWith(g_LoadString(64336).left(3)) ? 1 : 0) << c.value;
+        EXPECT_EQ(d.view.focus, c.message.startsWith(g_LoadString(64336).left(3)) || c.message.startsWith(g_DialogText(QStringLiteral("数据值"))) ? 1 : 0)
+            << c.value;
     }
     // The question names the node, the object and the value; Cancel sends nothing.
     SdoDebug d;
@@ -535,7 +544,7 @@ TEST(CanopenSdoDebug, TheDialogWiresItsControlsToTheModel)
     ChineseTables();
     CCanopenSdoDebugDlg dlg(NodeThree(), DebugEds(), nullptr, std::move(link));
     dlg.show();
-    EXPECT_EQ(dlg.IndexBox()->count(), 9);
+    EXPECT_EQ(dlg.IndexBox()->count(), 11);
     EXPECT_FALSE(dlg.ReadButton()->isEnabled());
     EXPECT_FALSE(dlg.NmtButton(0)->isEnabled());
     dlg.StartButton()->click();

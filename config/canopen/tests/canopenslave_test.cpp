@@ -367,19 +367,33 @@ TEST_F(CanopenSlave, SdoPageKeepsKindOrderAndParsesValues)
     page.Commit();
     EXPECT_EQ(s.arrSdo, before) << "leaving without changes rewrites nothing";
 
+    // A value is kept in its type and shown in it; what the type cannot hold adds nothing.
     struct Case {
+        const char* type;
+        const char* bits;
         const char* typed;
-        std::uint32_t value;
+        bool taken;
         QString shown;
     };
-    for (const Case& c : {Case{"0x1F", 31, "0x0000001F"}, Case{"31", 31, "0x0000001F"}, Case{"-1", 0xFFFFFFFF, "0xFFFFFFFF"},
-                          Case{"0X10", 16, "0x00000010"}}) {
+    for (const Case& c : {Case{"Unsigned 32", "32", "0x1F", true, "0x0000001F"}, Case{"Unsigned 32", "32", "-1", true, "0xFFFFFFFF"},
+                          Case{"Real 32", "32", "2.5", true, "2.5"}, Case{"Integer 64", "64", "-1", true, "0xFFFFFFFFFFFFFFFF"},
+                          Case{"Unsigned 32", "32", "$NODEID+0x80", true, QStringLiteral("0x%1").arg(0x80 + s.byNodeId, 8, 16, QLatin1Char('0'))},
+                          Case{"Unsigned 32", "32", "12abc", false, {}}, Case{"Unsigned 8", "8", "256", false, {}},
+                          Case{"Visible String", "", "abc", false, {}}}) {
         SCOPED_TRACE(c.typed);
-        EXPECT_EQ(CCanopenSdoPageModel::ParseValue(QString::fromLatin1(c.typed)), c.value);
-        EXPECT_EQ(CCanopenSdoPageModel::ValueText(32, c.value), c.shown);
+        CCanopenSdoPageModel trial(s);
+        CCanopenEdsObjectModel d(*drive, true, false, true);
+        d.strIndex = QStringLiteral("0x2000");
+        d.strSubIndex = QStringLiteral("0x00");
+        d.strDataType = QString::fromLatin1(c.type);
+        d.strBitLength = QString::fromLatin1(c.bits);
+        d.strValue = QString::fromLatin1(c.typed);
+        EXPECT_EQ(trial.Add(d), c.taken);
+        EXPECT_EQ(d.ValueMessage().isEmpty(), c.taken) << d.ValueMessage().toStdString();
+        if (c.taken) {
+            EXPECT_EQ(trial.RowTexts(trial.Focus())[CCanopenSdoPageModel::colValue], c.shown);
+        }
     }
-    EXPECT_EQ(CCanopenSdoPageModel::ValueText(8, 5), QStringLiteral("0x05"));
-    EXPECT_EQ(CCanopenSdoPageModel::ValueText(0, 5), QString());
 
     // A new entry from the object dialog goes behind the last user entry, before the EDS entries.
     CCanopenEdsObjectModel add(*drive, true, false, true);
@@ -407,10 +421,10 @@ TEST_F(CanopenSlave, SdoPageKeepsKindOrderAndParsesValues)
     page.Commit();
     ASSERT_EQ(s.arrSdo.size(), before.size() + 1);
     EXPECT_EQ(s.arrSdo[size_t(g + 1)].byKind, tagCanSdo::emUser);
-    EXPECT_EQ(s.arrSdo[size_t(g + 1)].dwValue, 0xFFFFFFFFu);
+    EXPECT_EQ(s.arrSdo[size_t(g + 1)].qwValue, 0xFFFFFFFFu);
     EXPECT_EQ(s.arrSdo[size_t(g + 1)].wDataType, 4);
     EXPECT_EQ(s.arrSdo.back().byKind, tagCanSdo::emEdsObject);
-    EXPECT_EQ(s.arrSdo.back().dwValue, 31u);
+    EXPECT_EQ(s.arrSdo.back().qwValue, 31u);
 
     // Deleting the user entry.
     page.Fill();

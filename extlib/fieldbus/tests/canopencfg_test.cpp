@@ -1,4 +1,5 @@
 #include "extlib/fieldbus/canopenstore.h"
+#include "extlib/fieldbus/canopentypes.h"
 #include "platform/core/archive.h"
 
 #include <gtest/gtest.h>
@@ -264,7 +265,7 @@ TEST(CanopenStore, TheEarlierHeadIsUpgraded)
 }
 
 // The body of a part with one network record made by `network`.
-QByteArray PartWith(const QByteArray& network, std::uint16_t netVersion = 1, std::uint16_t partVersion = 1)
+QByteArray PartWith(const QByteArray& network, std::uint16_t netVersion = 2, std::uint16_t partVersion = 1)
 {
     QByteArray out;
     CArchive ar(&out);
@@ -273,6 +274,102 @@ QByteArray PartWith(const QByteArray& network, std::uint16_t netVersion = 1, std
     ar.Write(network.constData(), network.size());
     ar.Flush();
     return out;
+}
+
+TEST(CanopenStore, AStartupValueOfTheFirstFormKeepsItsBits)
+{
+    // The first form held a start-up value in 32 bits and had no node-id mark: the same network
+    // written that way (the entry is the record's last bytes) reads back with the value widened.
+    CanopenData d;
+    tagCanSlave s = Slave(5);
+    s.arrSdo = {{0x2008, 0, QStringLiteral("Gain"), 7, 0xFFFFFFFF, 32, TRUE, tagCanSdo::emUser}};
+    d.m_slaves = {s};
+    const QByteArray current = canopen::WriteNetwork(d);
+    QByteArray tail;
+    CArchive ar(&tail);
+    ar << std::uint32_t(0xFFFFFFFF) << std::uint16_t(32) << std::uint8_t(1) << std::uint8_t(tagCanSdo::emUser);
+    ar.Flush();
+    const QByteArray first = current.left(current.size() - 13) + tail;
+    tagCanopenPart part;
+    ASSERT_TRUE(part.Read(PartWith(first, 1)));
+    ASSERT_EQ(part.network.m_slaves.size(), 1u);
+    EXPECT_EQ(part.network.m_slaves[0].arrSdo, s.arrSdo);
+    // The current form keeps 64 bits and the mark.
+    s.arrSdo[0].qwValue = 0x8000000000000001ull;
+    s.arrSdo[0].bNodeId = true;
+    d.m_slaves = {s};
+    CanopenData back;
+    ASSERT_TRUE(canopen::ReadNetwork(canopen::WriteNetwork(d), 2, back));
+    EXPECT_EQ(back, d);
+}
+
+// A value typed for an object is read whole, in the object's type, or refused with the reason.
+TEST(CanopenTypes, ValuesAreReadInTheirTypeOrRefused)
+{
+    using canopen::ValueCheck;
+    const struct {
+        int type;
+        const char* text;
+        ValueCheck check;
+        std::uint64_t value;
+        bool nodeId;
+        const char* shown;   // at node id 5
+    } cases[] = {
+        {7, "0x1F", canopen::valueOk, 31, false, "0x0000001F"},
+        {7, "31", canopen::valueOk, 31, false, "0x0000001F"},
+        {7, " 010 ", canopen::valueOk, 10, false, "0x0000000A"},
+        {7, "-1", canopen::valueOk, 0xFFFFFFFF, false, "0xFFFFFFFF"},
+        {7, "4294967296", canopen::valueOutOfRange, 0, false, ""},
+        {7, "12abc", canopen::valueMalformed, 0, false, ""},
+        {7, "0x", canopen::valueMalformed, 0, false, ""},
+        {7, "", canopen::valueEmpty, 0, false, ""},
+        {7, "$NODEID+0x80", canopen::valueOk, 0x80, true, "0x00000085"},
+        {7, "0x180 + $nodeid", canopen::valueOk, 0x180, true, "0x00000185"},
+        {7, "$NODEID", canopen::valueOk, 0, true, "0x00000005"},
+        {7, "$NODEID-1", canopen::valueMalformed, 0, false, ""},
+        {5, "$NODEID+0xF0", canopen::valueOutOfRange, 0, false, ""},
+        {2, "-128", canopen::valueOk, 0x80, false, "0x80"},
+        {2, "128", canopen::valueOutOfRange, 0, false, ""},
+        {2, "0xFF", canopen::valueOk, 0xFF, false, "0xFF"},
+        {5, "256", canopen::valueOutOfRange, 0, false, ""},
+        {0x10, "-1", canopen::valueOk, 0xFFFFFF, false, "0xFFFFFF"},
+        {0x15, "-1", canopen::valueOk, ~0ull, false, "0xFFFFFFFFFFFFFFFF"},
+        {0x15, "-9223372036854775808", canopen::valueOk, 0x8000000000000000ull, false, "0x8000000000000000"},
+        {0x15, "9223372036854775808", canopen::valueOutOfRange, 0, false, ""},
+        {0x1B, "18446744073709551615", canopen::valueOk, ~0ull, false, "0xFFFFFFFFFFFFFFFF"},
+        {0x1B, "18446744073709551616", canopen::valueOutOfRange, 0, false, ""},
+        {8, "2.5", canopen::valueOk, 0x40200000, false, "2.5"},
+        {8, "1.2", canopen::valueOk, 0x3F99999A, false, "1.2"},
+        {8, "0x3F800000", canopen::valueOk, 0x3F800000, false, "1"},
+        {8, "1e39", canopen::valueOutOfRange, 0, false, ""},
+        {8, "2,5", canopen::valueMalformed, 0, false, ""},
+        {8, "$NODEID", canopen::valueMalformed, 0, false, ""},
+        {0x11, "-0.1", canopen::valueOk, 0xBFB999999999999Aull, false, "-0.1"},
+        {1, "1", canopen::valueOk, 1, false, "0x01"},
+        {1, "2", canopen::valueOutOfRange, 0, false, ""},
+        {9, "abc", canopen::valueUnsupported, 0, false, ""},
+        {0, "1", canopen::valueUnsupported, 0, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + c.text);
+        canopen::tagTypedValue v;
+        ASSERT_EQ(canopen::ReadTypedValue(c.type, QString::fromUtf8(c.text), v), c.check);
+        if (c.check != canopen::valueOk)
+            continue;
+        EXPECT_EQ(v.value, c.value);
+        EXPECT_EQ(v.bNodeId, c.nodeId);
+        tagCanSdo e;
+        e.wDataType = std::uint16_t(c.type);
+        e.wSize = std::uint16_t(canopen::ValueBits(c.type));
+        e.qwValue = v.value;
+        e.bNodeId = v.bNodeId;
+        EXPECT_EQ(canopen::TypedValueText(c.type, e.wSize, e.ValueAt(5)), QString::fromLatin1(c.shown));
+        // What the object dialog presets reads back the same.
+        canopen::tagTypedValue again;
+        ASSERT_EQ(canopen::ReadTypedValue(c.type, canopen::TypedValueInput(c.type, v), again), canopen::valueOk);
+        EXPECT_EQ(again.value, v.value);
+        EXPECT_EQ(again.bNodeId, v.bNodeId);
+    }
 }
 
 TEST(CanopenStore, DamagedFormsAreRefusedAndChangeNothing)
@@ -306,7 +403,7 @@ TEST(CanopenStore, DamagedFormsAreRefusedAndChangeNothing)
         {"cut short", good.left(good.size() - 3)},
         {"a byte behind it", good + '\0'},
         {"a newer part", PartWith(net, 1, 2)},
-        {"a newer network record", PartWith(net, 2)},
+        {"a newer network record", PartWith(net, 3)},
         {"63 slaves", PartWith(canopen::WriteNetwork(many))},
         {"a flag that is neither 0 nor 1", PartWith(badFlag)},
         {"a node id over 63", PartWith(badNode)},

@@ -36,7 +36,7 @@ QStringList Sdos(const std::vector<tagCanSdo>& list)
                    .arg(d.wIndex, 4, 16)
                    .arg(d.bySubIndex)
                    .arg(d.strName)
-                   .arg(d.dwValue, 0, 16)
+                   .arg(QString::number(d.qwValue, 16) + (d.bNodeId ? QStringLiteral("+id") : QString()))
                    .arg(d.wDataType)
                    .arg(d.wSize)
                    .arg(d.bEnable)
@@ -306,9 +306,9 @@ TEST(CanopenStartup, UserAndObjectListEntriesKeepTheirPlaces)
               QStringList({"3000/1 user one = 1 t7 s32 e1 k2", "3000/2 user two = 2 t7 s32 e0 k2",
                            "2000/0 Maximum current = bb8 t6 s16 e1 k1", "2001/1 Brake delay = 14 t5 s8 e1 k1"}));
     // Kept as they are without a reload; dropped when the flag goes off.
-    s.arrSdo[generated + 2].dwValue = 2500;
+    s.arrSdo[generated + 2].qwValue = 2500;
     g_BuildStartupSdoList(s, FALSE, eds);
-    EXPECT_EQ(s.arrSdo[generated + 2].dwValue, 2500u);
+    EXPECT_EQ(s.arrSdo[generated + 2].qwValue, 2500u);
     s.bCreateAllSdo = FALSE;
     g_BuildStartupSdoList(s, FALSE, eds);
     EXPECT_EQ(Sdos(s.arrSdo).mid(generated), QStringList({"3000/1 user one = 1 t7 s32 e1 k2", "3000/2 user two = 2 t7 s32 e0 k2"}));
@@ -321,9 +321,10 @@ TEST(CanopenStartup, ObjectListWalksAreCapped)
                               "[2000]\nSubNumber=2\n[2000sub0]\nDefaultValue=0xFFFFFFFF\nAccessType=rw\nDataType=5\n"
                               "[2000sub1]\nAccessType=rw\nDataType=7\nDefaultValue=$NODEID+1\n");
     std::vector<tagCanSdo> out;
-    g_AddEdsObjectSdos(eds, QStringLiteral("ManufacturerObjects"), out, 5);
-    // A default that depends on the node id takes the slave's.
-    EXPECT_EQ(Sdos(out), QStringList({"2000/0  = ffffffff t5 s8 e1 k1", "2000/1  = 6 t7 s32 e1 k1"}));
+    g_AddEdsObjectSdos(eds, QStringLiteral("ManufacturerObjects"), out);
+    // A default that depends on the node id stays a node-id form; the controller adds the slave's.
+    EXPECT_EQ(Sdos(out), QStringList({"2000/0  = ffffffff t5 s8 e1 k1", "2000/1  = 1+id t7 s32 e1 k1"}));
+    EXPECT_EQ(out[1].ValueAt(5), 6u);
 }
 
 }  // namespace

@@ -24,11 +24,11 @@ TEST(EdsNumbers, EveryFormOfTheFormatIsReadByOneReader)
         {"42", 42, true, false},
         {"0x2A", 42, true, false},
         {"0X2a", 42, true, false},
-        {"052", 42, true, false},          // octal
-        {"0377", 255, true, false},
+        {"052", 52, true, false},          // a leading 0 pads a decimal number
+        {"010", 10, true, false},
         {"0", 0, true, false},
-        {"0009", 9, true, false},          // no octal number: the file meant decimal
-        {"-010", std::uint64_t(-8), true, false},
+        {"0009", 9, true, false},
+        {"-010", std::uint64_t(-10), true, false},
         {"-64", std::uint64_t(-64), true, false},
         {"0x123456789ABCDEF0", 0x123456789ABCDEF0ull, true, false},
         {"12abc", 12, true, false},
@@ -76,7 +76,7 @@ TEST(EdsNumbers, EveryBasicTypeShowsItsNameBitsAndDefault)
         {0x02, "Integer 8", 8, "0xF8"},
         {0x03, "Integer 16", 16, "0xFFF0"},
         {0x04, "Integer 32", 32, "0xFFFFFFE0"},
-        {0x05, "Unsigned 8", 8, "0x08"},
+        {0x05, "Unsigned 8", 8, "0x0A"},      // "010": a padded decimal
         {0x06, "Unsigned 16", 16, "0x1616"},
         {0x07, "Unsigned 32", 32, "0x00000020"},
         {0x08, "Real 32", 32, "1.2"},
@@ -127,7 +127,7 @@ TEST(EdsTraits, TheNewerSlaveOfEachTrait)
     tagCanSlave drive;
     drive.byNodeId = 5;
     g_FillSlaveFromEds(drive, Fixture("traits-drive.eds"), network);
-    // Identity in decimal and octal forms; the PDO the file leaves off without communication
+    // Identity in decimal and padded forms; the PDO the file leaves off without communication
     // defaults is off, its COB-ID the default one marked not valid; a node-id form behind the number.
     EXPECT_EQ(drive.dwProductCode, 0x1402u);
     EXPECT_EQ(Pdos(drive.listRxPdo), QStringList({"1400 en1 cob205 tt255 inh0 ev0 bits48 D100-D102 [6040/0:16 607a/0:32]",
@@ -141,7 +141,7 @@ TEST(EdsTraits, TheNewerSlaveOfEachTrait)
     g_BuildStartupSdoList(drive, TRUE, Fixture("traits-drive.eds"));
     ASSERT_FALSE(drive.arrSdo.empty());
     EXPECT_EQ(drive.arrSdo[0].wIndex, 0x1000);
-    EXPECT_EQ(drive.arrSdo[0].dwValue, 0x00020192u);
+    EXPECT_EQ(drive.arrSdo[0].qwValue, 0x00020192u);
     EXPECT_TRUE(drive.arrSdo[0].bEnable);
     for (const tagCanSdo& d : drive.arrSdo) {
         EXPECT_NE(d.wIndex, 0x2101) << "a constant";
@@ -156,7 +156,7 @@ TEST(EdsTraits, TheNewerSlaveOfEachTrait)
     g_BuildStartupSdoList(io, FALSE, Fixture("traits-io.eds"));
     // Without a device type the master has nothing to compare: the entry expects 0.
     EXPECT_EQ(io.arrSdo[0].wIndex, 0x1000);
-    EXPECT_EQ(io.arrSdo[0].dwValue, 0u);
+    EXPECT_EQ(io.arrSdo[0].qwValue, 0u);
 }
 
 TEST(EdsTraits, APdoWhoseDefaultMapsNothingTheRegistersHoldIsOffWithoutRegisters)

@@ -107,7 +107,7 @@ inline tagCanopenPart Canopen(int slaves, int sdos)
             sdo.bySubIndex = std::uint8_t(k % 16 + 1);
             sdo.strName = QStringLiteral("Manufacturer parameter %1 sub %2").arg(0x2000 + k / 16, 4, 16).arg(k % 16 + 1);
             sdo.wDataType = 7;
-            sdo.dwValue = std::uint32_t(k);
+            sdo.qwValue = std::uint32_t(k);
             sdo.wSize = 32;
             sdo.bEnable = TRUE;
             sdo.byKind = tagCanSdo::emUser;

@@ -77,13 +77,16 @@ void CNxCanDiag::Take(CNxCanopen& bus, CNxMemory& mem, std::uint16_t command)
     m_index = GetSd(mem, kIndex);
     m_sub = std::uint8_t(lengthSub & 0xFF);
     m_bytes = lengthSub >> 8;
-    m_value = GetSd(mem, kData) | std::uint32_t(GetSd(mem, kData + 1)) << 16;
+    m_value = GetSd(mem, kData) | std::uint64_t(GetSd(mem, kData + 1)) << 16;
+    // Above 4 bytes the two further words are the value's high half, not its sign.
+    if (m_bytes > 4)
+        m_value |= std::uint64_t(GetSd(mem, kSign)) << 32 | std::uint64_t(GetSd(mem, kSign + 1)) << 48;
     m_waitedUs = 0;
 }
 
 void CNxCanDiag::Finish(CNxCanopen& bus, CNxMemory& mem)
 {
-    std::uint32_t value = 0;
+    std::uint64_t value = 0;
     // Node 0 is the master itself, which answers no SDO of its own here.
     const std::uint32_t abort = m_node == 0 ? nxcan::kAbortTimeout
                                 : m_pending == kSdoRead ? bus.SdoRead(m_node, m_index, m_sub, value)
@@ -91,8 +94,10 @@ void CNxCanDiag::Finish(CNxCanopen& bus, CNxMemory& mem)
     if (abort != 0)
         value = abort;
     if (abort != 0 || m_pending == kSdoRead) {
-        PutSd(mem, kData, value & 0xFFFF);
-        PutSd(mem, kData + 1, value >> 16);
+        PutSd(mem, kData, std::uint32_t(value & 0xFFFF));
+        PutSd(mem, kData + 1, std::uint32_t(value >> 16 & 0xFFFF));
+        PutSd(mem, kSign, std::uint32_t(value >> 32 & 0xFFFF));
+        PutSd(mem, kSign + 1, std::uint32_t(value >> 48));
     }
     PutSd(mem, kCommand, abort != 0 ? std::uint16_t(kFailed | (m_pending & 0xFF)) : m_pending == kSdoRead ? kValuePresent : kDone);
     m_pending = 0;

@@ -5,14 +5,15 @@
 //   SD348-SD352  the latest emergency: node, error code, error register, manufacturer bytes
 //                (SD351 bytes 1 and 2, SD352 bytes 3 and 4, low byte first)
 //   SD354-SD361  the request block: node, index, (length << 8) + sub-index, data low and high
-//                word, two sign words, and the command and status word SD361
+//                word, two words above them (the sign of a value of up to 4 bytes, the high
+//                half of one of 5 to 8 bytes), and the command and status word SD361
 //   SD362/SD363  abort code of the latest failed start-up SDO (low, high word)
 //   SD365/SD366  its node and the 1-based place of the entry in the slave's list
 //
 // A request is written parameters first, SD361 last: 256 SDO write, 257 SDO read, 258 NMT
 // start, 259 stop, 260 pre-operational, 261 reset node, 262 reset communication. An SDO keeps
 // its code in SD361 while it runs (the transfer takes the set delay, at least one scan); it ends
-// with 0x0000 (written), 0x0001 (read: the value in SD357/SD358) or 0x8000 + the code's low byte
+// with 0x0000 (written), 0x0001 (read: the value in SD357-SD360) or 0x8000 + the code's low byte
 // with the abort code in SD357/SD358. An NMT command is sent at once and SD361 goes to 0.
 #include "extlib/fieldbus/canopencfg.h"
 #include "sim/devices/canopen/nxcannode.h"
@@ -76,6 +77,6 @@ private:
     std::uint16_t m_index = 0;
     std::uint8_t m_sub = 0;
     int m_bytes = 0;
-    std::uint32_t m_value = 0;
+    std::uint64_t m_value = 0;
     std::uint32_t m_waitedUs = 0;
 };

@@ -1,18 +1,18 @@
 #include "sim/devices/canopen/nxcannode.h"
 
 namespace {
-std::uint32_t CanMask(int bits)
+std::uint64_t CanMask(int bits)
 {
-    return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u;
+    return bits >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << bits) - 1u;
 }
 
 int ObjectBits(int bits)
 {
-    return bits == 8 || bits == 16 ? bits : 32;
+    return bits >= 8 && bits <= 64 && bits % 8 == 0 ? bits : 32;
 }
 }  // namespace
 
-int CNxCanNode::AddObject(std::uint16_t index, std::uint8_t sub, int bits, Access access, std::uint32_t initial)
+int CNxCanNode::AddObject(std::uint16_t index, std::uint8_t sub, int bits, Access access, std::uint64_t initial)
 {
     const std::uint32_t key = nxcan::Key(index, sub);
     if (const auto it = m_byKey.find(key); it != m_byKey.end())
@@ -50,7 +50,7 @@ void CNxCanNode::FollowDriveObjects()
     }
 }
 
-void CNxCanNode::Put(int pos, std::uint32_t value)
+void CNxCanNode::Put(int pos, std::uint64_t value)
 {
     Object& o = m_objects[size_t(pos)];
     value &= CanMask(o.bits);
@@ -62,7 +62,7 @@ void CNxCanNode::Put(int pos, std::uint32_t value)
         m_objects[size_t(f)].value = value & CanMask(m_objects[size_t(f)].bits);
 }
 
-std::uint32_t CNxCanNode::SdoRead(std::uint16_t index, std::uint8_t sub, std::uint32_t& value) const
+std::uint32_t CNxCanNode::SdoRead(std::uint16_t index, std::uint8_t sub, std::uint64_t& value) const
 {
     if (!m_online)
         return nxcan::kAbortTimeout;
@@ -76,7 +76,7 @@ std::uint32_t CNxCanNode::SdoRead(std::uint16_t index, std::uint8_t sub, std::ui
     return 0;
 }
 
-std::uint32_t CNxCanNode::SdoWrite(std::uint16_t index, std::uint8_t sub, std::uint32_t value, int bytes)
+std::uint32_t CNxCanNode::SdoWrite(std::uint16_t index, std::uint8_t sub, std::uint64_t value, int bytes)
 {
     if (!m_online)
         return nxcan::kAbortTimeout;

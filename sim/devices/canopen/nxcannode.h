@@ -69,9 +69,9 @@ public:
     explicit CNxCanNode(std::uint8_t nodeId) : m_id(nodeId) {}
     std::uint8_t Id() const { return m_id; }
 
-    // Adds an object of 8, 16 or 32 bits (any other size is taken as 32) with its value at
+    // Adds an object of 8 to 64 bits by bytes (any other size is taken as 32) with its value at
     // power-on; an object already there keeps its size, access and value. Its position.
-    int AddObject(std::uint16_t index, std::uint8_t sub, int bits, Access access, std::uint32_t initial = 0);
+    int AddObject(std::uint16_t index, std::uint8_t sub, int bits, Access access, std::uint64_t initial = 0);
     // Position of an object, -1 without it.
     int Find(std::uint16_t index, std::uint8_t sub) const;
     // Whenever the object at `from` takes a new value, the one at `to` takes it too.
@@ -83,13 +83,13 @@ public:
     int Bits(int pos) const { return m_objects[size_t(pos)].bits; }
 
     // Process data and the node's own doing: no access check, no state check.
-    std::uint32_t Value(int pos) const { return m_objects[size_t(pos)].value; }
-    void Put(int pos, std::uint32_t value);
+    std::uint64_t Value(int pos) const { return m_objects[size_t(pos)].value; }
+    void Put(int pos, std::uint64_t value);
 
     // What the master's SDO requests get: 0 or an abort code. An offline node answers none
-    // (time-out). A write of `bytes` 1, 2 or 4 must fit the object's size; 0 takes its size.
-    std::uint32_t SdoRead(std::uint16_t index, std::uint8_t sub, std::uint32_t& value) const;
-    std::uint32_t SdoWrite(std::uint16_t index, std::uint8_t sub, std::uint32_t value, int bytes = 0);
+    // (time-out). A write of `bytes` 1 to 8 must fit the object's size; 0 takes its size.
+    std::uint32_t SdoRead(std::uint16_t index, std::uint8_t sub, std::uint64_t& value) const;
+    std::uint32_t SdoWrite(std::uint16_t index, std::uint8_t sub, std::uint64_t value, int bytes = 0);
 
     // NMT: the state the node is in, as it last told the bus (boot-up puts it in
     // pre-operational). Reset node puts every object back to its power-on value; both resets
@@ -113,8 +113,8 @@ private:
         std::uint8_t sub = 0;
         std::uint8_t bits = 32;
         Access access = emReadWrite;
-        std::uint32_t value = 0;
-        std::uint32_t initial = 0;
+        std::uint64_t value = 0;
+        std::uint64_t initial = 0;
         std::vector<int> followers;
     };
     void Boot(bool resetValues);

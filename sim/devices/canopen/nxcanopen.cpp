@@ -25,6 +25,13 @@ bool IsMappable(int bits)
     return bits == 8 || bits == 16 || bits == 32;
 }
 
+// The bits a start-up entry writes: whole bytes up to 64; 0 for one that writes nothing.
+int StartupBits(const tagCanSdo& d)
+{
+    const int bits = d.wSize ? d.wSize : canopen::DataTypeBits(d.wDataType);
+    return bits >= 8 && bits <= 64 && bits % 8 == 0 ? bits : 0;
+}
+
 // The entries of the start-up list that check the node's identity instead of writing it.
 bool IsIdentityEntry(const tagCanSdo& d)
 {
@@ -45,7 +52,7 @@ bool ParseObject(const QString& text, std::uint16_t& index, std::uint8_t& sub)
     return true;
 }
 
-// A value in decimal (negative ones as two's complement) or 0x hexadecimal.
+// A value in decimal (negative ones as two's complement) or 0x hexadecimal, of 32 bits.
 bool ParseValue(const QString& text, std::uint32_t& value)
 {
     bool ok = false;
@@ -57,6 +64,22 @@ bool ParseValue(const QString& text, std::uint32_t& value)
     const qlonglong v = text.toLongLong(&ok);
     value = std::uint32_t(v);
     return ok && v >= -0x80000000ll && v <= 0xFFFFFFFFll;
+}
+
+// The same of 64 bits, for an object's value.
+bool ParseValue64(const QString& text, std::uint64_t& value)
+{
+    bool ok = false;
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        value = text.mid(2).toULongLong(&ok, 16);
+        return ok;
+    }
+    if (text.startsWith(u'-')) {
+        value = std::uint64_t(text.toLongLong(&ok));
+        return ok;
+    }
+    value = text.toULongLong(&ok);
+    return ok;
 }
 }  // namespace
 
@@ -145,8 +168,8 @@ void CNxCanopen::BuildNode(Link& link)
         }
     // What the start-up list writes.
     for (const tagCanSdo& d : s.arrSdo) {
-        const int bits = d.wSize ? d.wSize : canopen::DataTypeBits(d.wDataType);
-        if (IsMappable(bits) && !IsIdentityEntry(d))
+        const int bits = StartupBits(d);
+        if (bits && !IsIdentityEntry(d))
             n.AddObject(d.wIndex, d.bySubIndex, bits, A::emReadWrite);
     }
     n.FollowDriveObjects();
@@ -236,13 +259,13 @@ void CNxCanopen::SendNmt(int nodeId, nxcan::NmtCommand command)
             l.node->Nmt(command);
 }
 
-std::uint32_t CNxCanopen::SdoRead(int nodeId, std::uint16_t index, std::uint8_t sub, std::uint32_t& value) const
+std::uint32_t CNxCanopen::SdoRead(int nodeId, std::uint16_t index, std::uint8_t sub, std::uint64_t& value) const
 {
     const CNxCanNode* n = Node(nodeId);
     return n ? n->SdoRead(index, sub, value) : nxcan::kAbortTimeout;
 }
 
-std::uint32_t CNxCanopen::SdoWrite(int nodeId, std::uint16_t index, std::uint8_t sub, std::uint32_t value, int bytes)
+std::uint32_t CNxCanopen::SdoWrite(int nodeId, std::uint16_t index, std::uint8_t sub, std::uint64_t value, int bytes)
 {
     CNxCanNode* n = Node(nodeId);
     return n ? n->SdoWrite(index, sub, value, bytes) : nxcan::kAbortTimeout;
@@ -284,18 +307,19 @@ void CNxCanopen::Configure(Link& link)
         int step = 0;
         for (const tagCanSdo& d : s.arrSdo) {
             ++step;
-            const int bits = d.wSize ? d.wSize : canopen::DataTypeBits(d.wDataType);
-            if (!d.bEnable || !IsMappable(bits))
+            const int bits = StartupBits(d);
+            if (!d.bEnable || !bits)
                 continue;
             std::uint32_t abort = 0;
+            const std::uint64_t value = d.ValueAt(s.byNodeId);
             if (IsIdentityEntry(d)) {
                 // The identity is the node's own: it is read and compared, never written.
-                std::uint32_t actual = 0;
-                abort = d.dwValue == 0 ? 0 : link.node->SdoRead(d.wIndex, d.bySubIndex, actual);
-                if (abort == 0 && d.dwValue != 0 && actual != d.dwValue)
+                std::uint64_t actual = 0;
+                abort = value == 0 ? 0 : link.node->SdoRead(d.wIndex, d.bySubIndex, actual);
+                if (abort == 0 && value != 0 && actual != value)
                     abort = nxcan::kAbortIdentity;
             } else {
-                abort = link.node->SdoWrite(d.wIndex, d.bySubIndex, d.dwValue, bits / 8);
+                abort = link.node->SdoWrite(d.wIndex, d.bySubIndex, value, bits / 8);
             }
             if (abort == 0)
                 continue;
@@ -403,7 +427,7 @@ void CNxCanopen::Before(CNxMemory& mem, bool running, std::uint32_t elapsedUs)
             for (const Exchange& e : l.transmit) {
                 if (e.reg + (e.part == Exchange::emDouble ? 1 : 0) >= size || !PdoValid(*l.node, e))
                     continue;
-                const std::uint32_t v = l.node->Value(e.object);
+                const std::uint32_t v = std::uint32_t(l.node->Value(e.object));
                 const std::uint16_t w = mem.GetWord(CElemAddr::D, e.reg);
                 switch (e.part) {
                 case Exchange::emLow: mem.SetWord(CElemAddr::D, e.reg, std::uint16_t((w & 0xFF00) | (v & 0xFF))); break;
@@ -520,9 +544,9 @@ bool CNxCanopen::HandleCommand(const QStringList& w, const NxSay& say)
     } else if (what == QLatin1String("set") && w.size() == 5 && idOk) {
         std::uint16_t index = 0;
         std::uint8_t sub = 0;
-        std::uint32_t value = 0;
+        std::uint64_t value = 0;
         CNxCanNode* n = Node(id);
-        const int pos = n && ParseObject(w[3], index, sub) && ParseValue(w[4], value) ? n->Find(index, sub) : -1;
+        const int pos = n && ParseObject(w[3], index, sub) && ParseValue64(w[4], value) ? n->Find(index, sub) : -1;
         if (pos >= 0)
             n->Put(pos, value);
         done = pos >= 0;

@@ -81,8 +81,8 @@ public:
     // The master's NMT command to one node (0: every node of its list).
     void SendNmt(int nodeId, nxcan::NmtCommand command);
     // The master's SDO transfers: 0 or an abort code (a node that is not there times out).
-    std::uint32_t SdoRead(int nodeId, std::uint16_t index, std::uint8_t sub, std::uint32_t& value) const;
-    std::uint32_t SdoWrite(int nodeId, std::uint16_t index, std::uint8_t sub, std::uint32_t value, int bytes);
+    std::uint32_t SdoRead(int nodeId, std::uint16_t index, std::uint8_t sub, std::uint64_t& value) const;
+    std::uint32_t SdoWrite(int nodeId, std::uint16_t index, std::uint8_t sub, std::uint64_t value, int bytes);
     // The latest configuration failure (node 0: none since the network was configured).
     const ConfigError& LastConfigError() const { return m_configError; }
     const CanopenData& Network() const { return m_network; }
