@@ -6,6 +6,8 @@
 #include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "app/panes/workspacebar.h"
+#include "app/projectcrossref.h"
+#include "extlib/gorlen/crossrefdata.h"
 #include "extlib/compiler/compiler.h"
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/datafile.h"
@@ -14,9 +16,13 @@
 #include "mainframe/compilecmds.h"
 #include "app/appservices.h"
 #include "mainframe/mainfrm.h"
+#include "mainframe/tabgroups.h"
 #include "platform/core/fileio.h"
 #include "platform/core/strings.h"
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabBar>
 
 namespace {
 
@@ -264,13 +270,33 @@ LRESULT CMainFrame::OnConvertDone(WPARAM failed, LPARAM)
     // The converter wrote the program beside the old one under the new extension.
     const qsizetype dot = record.strPath.lastIndexOf(u'.');
     converted.strPath = (dot > record.strPath.lastIndexOf(u'/') ? record.strPath.left(dot) : record.strPath) + extension;
+    // The converted program's window takes the old one's tab, not a new one at the end of the row.
+    int group = -1, tab = -1;
+    for (CChildFrame* c : GetAllChildFrames())
+        if (c->GetDocumentFileID() == record.nID && (group = m_pMdiArea->GroupIndexOf(c)) >= 0)
+            tab = int(m_pMdiArea->Group(group)->subWindowList().indexOf(c));
     CloseDocWindow(record.nID);
     app->GetProjCenter()->UpdateFile(&converted, TRUE);
     app->SaveProjectFile();
     app->OpenProjectFile(record.nID, 0xFFFF);
+    for (CChildFrame* c : GetAllChildFrames())
+        if (c->GetDocumentFileID() == record.nID && tab >= 0 && m_pMdiArea->GroupIndexOf(c) == group)
+            if (QTabBar* bar = m_pMdiArea->TabBarOf(group)) {
+                const int now = int(m_pMdiArea->Group(group)->subWindowList().indexOf(c));
+                if (now >= 0 && now != tab && tab < bar->count())
+                    bar->moveTab(now, tab);
+            }
     SyncInstructionBar(true);
     if (converted.strPath != record.strPath)
         g_fSafeDelFile(record.strPath);
+    // The cross reference names the program by its file: the old one's entries go, the
+    // converted file's come, whichever editor opened it.
+    CProjectCrossRef xref(*app);
+    if (CCrossRefData* data = xref.Data()) {
+        data->DelFromCrossRefTbl(QFileInfo(record.strPath).fileName());
+        xref.BuildFile(converted, xref.MakeEnv());
+        xref.Save();
+    }
     m_bConverting = false;
     if (auto* pane = qobject_cast<CWorkspaceBar*>(GetPane(ID_VIEW_WORKSPACEBAR)))
         pane->RefreshProgramNodes(record.nID, 1);

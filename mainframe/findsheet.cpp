@@ -349,6 +349,13 @@ void CFindReplaceDlg::SetFindWhat(const QString& text)
         m_pages[page].find->setText(m_model.Page(page).findText);
 }
 
+void CFindReplaceDlg::FocusFindText()
+{
+    QLineEdit* field = m_pages[std::clamp(GetActivePage(), 0, 2)].find;
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+}
+
 void CFindReplaceDlg::EnableReplace(bool on)
 {
     m_model.EnableReplace(on);

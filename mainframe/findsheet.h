@@ -118,6 +118,8 @@ public:
     void SetActivePage(int page);
     // The sheet's find text; the shown find or replace page puts it into its find edit.
     void SetFindWhat(const QString& text);
+    // The active page's text field takes the keyboard, its text selected, so that typing replaces it.
+    void FocusFindText();
     // Enables the replace page's Replace and Replace-all buttons.
     void EnableReplace(bool on);
     // Enables the scope boxes of the find and replace pages; disabling sets them to the

@@ -208,7 +208,7 @@ public:
     BOOL m_bWatchListChanged = FALSE;
     BOOL m_bMonitorTimers = FALSE;
     BOOL m_bMonitorPaused = FALSE;
-    BOOL m_bInsertMode = TRUE;
+    BOOL m_bInsertMode = FALSE;  // the ladder starts in overwrite mode
     bool m_bConverting = false;
     int m_nConvertSource = 0;
     // Set by the output pane while it adds a line; a close request then is dropped.

@@ -580,6 +580,7 @@ void CMainFrame::ShowFindSheet(int page, const QString& text)
     m_pFindSheet->show();
     m_pFindSheet->raise();
     m_pFindSheet->activateWindow();
+    m_pFindSheet->FocusFindText();
 }
 
 void CMainFrame::OnOpenContainingFolder()

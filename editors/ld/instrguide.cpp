@@ -39,17 +39,6 @@ QString Own(const QString& text)
     return QString(text.constData(), text.size());
 }
 
-// The guide's name of a library file: "libName.so" gives "Name".
-QString NameOfFile(const QString& fileName)
-{
-    QString base = fileName;
-    if (base.endsWith(QLatin1String(".so"), Qt::CaseInsensitive))
-        base.chop(3);
-    if (base.startsWith(QLatin1String("lib"), Qt::CaseInsensitive))
-        base.remove(0, 3);
-    return base;
-}
-
 void Refuse(const QString& chineseText, const QStringList& args)
 {
     AfxMessageBox(g_FormatText(g_DialogText(chineseText), args), MB_OK | MB_ICONEXCLAMATION);
@@ -170,10 +159,10 @@ QString CExecImageVersion::GetName(int language) const
 
 bool CExecImageVersion::IsGuide() const
 {
-    const QString name = GetInternalName();
+    // The guide is listed by its internal name and run from the file it was found in, whatever
+    // that file is called.
     return m_iid == QLatin1String(IInstructionGuide_iid) && GetApiVersion() == QUILLET_PLUGIN_API_VERSION &&
-           GetComments() == QLatin1String(kGuideComments) && g_fIsValidSBRName(name) &&
-           name.compare(NameOfFile(QFileInfo(m_path).fileName()), Qt::CaseInsensitive) == 0;
+           GetComments() == QLatin1String(kGuideComments) && g_fIsValidSBRName(GetInternalName());
 }
 
 // ---- Finding the guides

@@ -31,7 +31,7 @@ public:
     // the internal name).
     QString GetName(int language) const;
     QString GetInterfaceId() const { return m_iid; }
-    // A guide of this interface version whose internal name is its file's name.
+    // A guide of this interface version with an internal name that can name a program.
     bool IsGuide() const;
 
     static constexpr const char* kGuideComments = "Instruction Guide";

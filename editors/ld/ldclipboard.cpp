@@ -176,36 +176,91 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
     if (pushed > 0 && !m_engine.HasRoomBelow(pushed))
         return FALSE;
     m_engine.BeginWaitCursor();
-    auto group = std::make_unique<UNDO::MultiCommand>();
-    m_engine.DeleteRange(R, R, C, C + std::uint32_t(c2 - c1), group.get());
+    // What the first target row holds is cleared for the first copied row; whatever no pasted
+    // element takes the place of comes back, so that a refused element destroys nothing (a
+    // program's END that a subroutine's SRET could not replace).
+    const std::uint32_t lastTargetCol = C + std::uint32_t(c2 - c1);
+    std::vector<LDElemPtr> cleared;
+    {
+        auto& map = m_engine.GetLDData()->m_mapElems;
+        for (auto it = map.lower_bound(CLDElement::MakeKey(R, C)); it != map.end() && it->first <= CLDElement::MakeKey(R, lastTargetCol); ++it)
+            if (it->second->m_nType != CLDElement::emVLine)
+                cleared.push_back(it->second);
+    }
+    auto prepare = std::make_unique<UNDO::MultiCommand>();
+    m_engine.DeleteRange(R, R, C, lastTargetCol, prepare.get());
     if (pushed > 0)
-        group->Add(new CLDLineCommand(&m_engine, TRUE, R + 1, pushed));
-    if (!group->IsEmpty())
-        group->Execute();
+        prepare->Add(new CLDLineCommand(&m_engine, TRUE, R + 1, pushed));
+    // Executed at once, so that the cleared cells and the new rows exist before the elements are
+    // entered; the history executes the group again and the row command inserts only once.
+    auto group = std::make_unique<UNDO::MultiCommand>();
+    UNDO::MultiCommand* prepared = nullptr;
+    if (!prepare->IsEmpty()) {
+        prepare->Execute();
+        prepared = prepare.get();
+        group->Add(prepare.release());
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> taken;  // first and last column taken in row R
+    int entered = 0;
     bool report = true;
     tagCoordinate lastCell(R, C);
+    QStringList held;
+    m_engine.m_pHeldMessages = &held;
     for (const LDElemPtr& e : elems) {
         e->m_nRow = e->m_nRow - std::uint32_t(r1) + R;
         e->m_nCol = e->m_nCol - std::uint32_t(c1) + C;
-        lastCell = tagCoordinate(e->m_nRow, e->m_nCol);
-        m_engine.SetCursorCell(lastCell);
-        if (PasteElem(e, group.get()) || !report)
+        m_engine.SetCursorCell(tagCoordinate(e->m_nRow, e->m_nCol));
+        held.clear();
+        // Each element's changes join the paste only when it is entered: a refused one leaves
+        // nothing half done behind.
+        auto one = std::make_unique<UNDO::MultiCommand>();
+        if (PasteElem(e, one.get())) {
+            lastCell = tagCoordinate(e->m_nRow, e->m_nCol);
+            ++entered;
+            if (e->m_nRow == R)
+                taken.emplace_back(e->m_nCol, e->m_nCol + std::max<std::uint32_t>(e->m_nWidth, 1) - 1);
+            if (!one->IsEmpty())
+                group->Add(one.release());
+            continue;
+        }
+        if (!report)
             continue;
         QString text = g_FormatString(62857, {e->GetWholeInstruction()});
+        if (!held.isEmpty())
+            text += QLatin1Char('\n') + held.join(QLatin1Char('\n'));
+        m_engine.m_pHeldMessages = nullptr;
         if (elems.size() == 1) {
             AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION, 62857);
+            m_engine.m_pHeldMessages = &held;
             continue;
         }
         text += g_LoadString(63094);
         const int answer = AskPasteFailure(text);
+        m_engine.m_pHeldMessages = &held;
         if (answer == IDNO)
             break;
         if (answer == IDYESTOALL)
             report = false;
     }
+    m_engine.m_pHeldMessages = nullptr;
     m_engine.EndWaitCursor();
-    if (group->IsEmpty())
+    if (entered == 0) {
+        // Nothing pasted: the ladder stays as it was.
+        if (prepared)
+            prepared->Unexecute();
+        m_engine.CountRowChange();
+        m_engine.InvalidateView();
         return FALSE;
+    }
+    auto restore = std::make_unique<CLDElemCommand>(TRUE, &m_engine);
+    for (const LDElemPtr& e : cleared) {
+        const std::uint32_t first = e->m_nCol, last = e->m_nCol + std::max<std::uint32_t>(e->m_nWidth, 1) - 1;
+        const bool replaced = std::any_of(taken.begin(), taken.end(), [&](const auto& t) { return t.first <= last && first <= t.second; });
+        if (!replaced)
+            restore->AddElem(e);
+    }
+    if (!restore->IsEmpty())
+        group->Add(restore.release());
     if (!m_engine.RunGroup(std::move(group)))
         return FALSE;
     m_engine.SetCursorCell(lastCell, TRUE);

@@ -166,6 +166,8 @@ BOOL CLDDoc::OnSaveDocument(const QString& path)
         return FALSE;
     m_pEngine->MarkSaved();
     UpdateFrameTitle();
+    if (CLDView* view = GetLDView())
+        view->ShowSavedState();
     return TRUE;
 }
 

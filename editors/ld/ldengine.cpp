@@ -3,6 +3,7 @@
 #include "extlib/compiler/compiler.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "platform/core/prompt.h"
+#include "platform/core/strings.h"
 #include <algorithm>
 #include <vector>
 
@@ -159,7 +160,9 @@ BOOL CLDEditEngine::GetCheckResultText(const tagCheckResult& result, BOOL bShow,
         return TRUE;
     if (out)
         *out = shown;
-    if (bShow)
+    if (bShow && m_pHeldMessages)
+        m_pHeldMessages->append(shown);
+    else if (bShow)
         AfxMessageBox(shown, MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
 }
@@ -168,7 +171,9 @@ QString CLDEditEngine::GetErrorMessageText(const QString& key) const { return CE
 
 void CLDEditEngine::ShowMessage(UINT id, BOOL bShow)
 {
-    if (bShow)
+    if (bShow && m_pHeldMessages)
+        m_pHeldMessages->append(g_LoadString(id));
+    else if (bShow)
         AfxMessageBox(id, MB_OK | MB_ICONEXCLAMATION);
 }
 

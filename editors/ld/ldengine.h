@@ -9,6 +9,7 @@
 #include "extlib/gorlen/ldcheckresult.h"
 #include "extlib/gorlen/lddata.h"
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -75,6 +76,9 @@ public:
     ICompileExecuter* m_pVerifier = nullptr;
     int m_nRecordKind = 0;
     int m_nWatchPosts = 0;
+    // While set, the messages an edit would show are collected here instead, so that a command
+    // made of several edits (a paste) reports them in its own question.
+    QStringList* m_pHeldMessages = nullptr;
 
     // ---- Queries ----
     BOOL GetElemByCoor(std::uint32_t row, std::uint32_t col, LDElemPtr& elem) const;

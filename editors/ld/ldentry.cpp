@@ -14,22 +14,20 @@ bool IsBlank(QChar c) { return c == QLatin1Char(' '); }
 
 QStringList Words(const QString& text) { return text.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
 
-// Adds one candidate: a key that starts with the word goes in at the insertion point, any other
-// match at the end; the exact match moves the insertion point behind itself.
-void Offer(QStringList& out, int& at, const QString& word, const QString& key, const QString& entry)
-{
-    const QString k = key.toUpper();
-    const int pos = int(k.indexOf(word));
-    if (pos < 0)
-        return;
-    if (pos == 0) {
-        out.insert(at, entry);
-        if (k == word && at == 0)
-            at = 1;
-    } else {
-        out.append(entry);
+// The candidates of a suggestion list by how they match the typed word: the exact matches lead
+// (so that Enter on a name typed in full takes that name), the names that start with the word
+// follow in table order, and the names that only contain it come last.
+struct tagOffers {
+    QStringList exact, prefix, other;
+    void Offer(const QString& word, const QString& key, const QString& entry)
+    {
+        const QString k = key.toUpper();
+        const qsizetype pos = k.indexOf(word);
+        if (pos < 0)
+            return;
+        (pos > 0 ? other : k == word ? exact : prefix).append(entry);
     }
-}
+};
 }  // namespace
 
 // The counter rises at every blank that directly follows a non-blank, scanning up to and
@@ -209,43 +207,42 @@ QString CLDEntryModel::TipInstruction() const
 QStringList CLDEntryModel::BuildSuggestions(const QString& typed, bool bInstruction, const tagEntrySources& sources)
 {
     QString word = typed.toUpper();
-    QStringList out;
-    int at = 0;
     if (bInstruction) {
         if (!sources.queryer)
-            return out;
-        QStringList names;
+            return {};
+        tagOffers names;
+        QStringList all;
         QList<WORD> codes;
-        sources.queryer->QueryNodeList(QStringLiteral("//INSTRUCTION_DESC/FUNCTYPE/function"), 0, names, 0, codes, 0);
-        for (const QString& name : names) {
+        sources.queryer->QueryNodeList(QStringLiteral("//INSTRUCTION_DESC/FUNCTYPE/function"), 0, all, 0, codes, 0);
+        for (const QString& name : all) {
             const QString display = g_fConvertString(name, 1);
             QString entry = display, comment;
             if (sources.queryer->GetInstructionComment(display.toUpper(), comment) && !comment.isEmpty())
                 entry += QStringLiteral(" (") + comment + QLatin1Char(')');
-            Offer(out, at, word, display, entry);
+            names.Offer(word, display, entry);
         }
-        return out;
+        return names.exact + names.prefix + names.other;
     }
     const bool localsOnly = word.startsWith(QLatin1Char('#'));
     if (localsOnly)
         word.remove(0, 1);
+    tagOffers locals, globals;
     for (const tagEntryVariable& v : sources.locals) {
         const QString entry = QLatin1Char('#') + v.symbol + QStringLiteral(" [") + v.address + QLatin1Char(']') + v.comment;
         if (word.isEmpty())
-            out.append(entry);
+            locals.prefix.append(entry);
         else
-            Offer(out, at, word, v.symbol, entry);
+            locals.Offer(word, v.symbol, entry);
     }
     if (!localsOnly && sources.globals) {
-        at = 0;
         for (int i = 0; i < sources.globals->GetCount(); ++i) {
             const CGVTItem& v = sources.globals->GetAt(i);
-            if (v.GetSymbol().isEmpty())
-                continue;
-            Offer(out, at, word, v.GetSymbol(), v.GetSymbol() + QStringLiteral(" [") + v.GetAddress() + QLatin1Char(']') + v.GetComment());
+            if (!v.GetSymbol().isEmpty())
+                globals.Offer(word, v.GetSymbol(), v.GetSymbol() + QStringLiteral(" [") + v.GetAddress() + QLatin1Char(']') + v.GetComment());
         }
     }
-    return out;
+    // Global names before local ones of the same rank, as the global table is the project's.
+    return globals.exact + locals.exact + globals.prefix + locals.prefix + locals.other + globals.other;
 }
 
 bool CLDEntryModel::BuildOperandTip(IInstructionQueryer* queryer, const QString& instruction, int k, tagOperandTip& tip)

@@ -69,7 +69,8 @@ public:
     static int IconOfKind(int elemKind);
     static QString MnemonicOfIcon(int icon);
     // Suggestions for a word: instruction names (bInstruction) or variables, ordered as the
-    // entry box lists them (exact match first, prefix matches next, other matches last).
+    // entry box lists them (exact matches first, names that start with the word next in table order, other
+    // matches last).
     static QStringList BuildSuggestions(const QString& word, bool bInstruction, const tagEntrySources& sources);
     // The operand tip of an instruction word for operand k (1-based); false when none is shown.
     static bool BuildOperandTip(IInstructionQueryer* queryer, const QString& word, int k, tagOperandTip& tip);

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 constexpr int kVisibleSuggestions = 6;
@@ -155,6 +156,15 @@ CLDManualInputDlg::CLDManualInputDlg(CLDView* view)
         if (!m_bUpdating)
             OnCaretMoved();
     });
+    // The call dialog opens once the keyboard rests behind "CALL ": a name typed on at once
+    // stays in the box (Enter calls it) instead of going to a window that is not up yet.
+    m_callTimer = new QTimer(this);
+    m_callTimer->setSingleShot(true);
+    m_callTimer->setInterval(QApplication::keyboardInputInterval());
+    connect(m_callTimer, &QTimer::timeout, this, [this] {
+        if (isVisible() && CLDEntryModel::IsCallText(m_edit->text()))
+            RunCall();
+    });
     connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     connect(m_icons, &QComboBox::activated, this, [this](int icon) {
@@ -257,6 +267,7 @@ void CLDManualInputDlg::Open(int mode, const QString& text, int elemKind, int op
 
 void CLDManualInputDlg::Close()
 {
+    m_callTimer->stop();
     CloseSuggestions();
     CloseTip();
     if (isVisible()) {
@@ -382,13 +393,19 @@ bool CLDManualInputDlg::AcceptSuggestion()
 {
     if (!m_list->isVisible())
         return false;
-    // The word typed in full is the list's first entry: Enter enters the line, as typed fast.
+    // The word typed in full is the list's first entry: Enter takes that name (a local
+    // variable's with its "#") and enters the line in one, as typed fast.
     QString word;
     bool instruction = false;
-    if (m_bFreshSelection && m_list->currentRow() == 0 && m_model.SuggestionWord(word, instruction) &&
-        m_list->item(0)->text().section(QLatin1Char(' '), 0, 0).compare(word, Qt::CaseInsensitive) == 0) {
-        CloseSuggestions();
-        return false;
+    const auto bare = [](QString s) { return s.startsWith(QLatin1Char('#')) ? s.mid(1) : s; };
+    if (m_bFreshSelection && m_list->currentRow() == 0 && m_model.SuggestionWord(word, instruction)) {
+        const QString first = m_list->item(0)->text().section(QLatin1Char(' '), 0, 0);
+        if (bare(first).compare(bare(word), Qt::CaseInsensitive) == 0) {
+            if (first != word)
+                TakeSuggestion(first);
+            CloseSuggestions();
+            return false;
+        }
     }
     if (QListWidgetItem* item = m_list->currentItem()) {
         m_bFreshSelection = false;
@@ -489,7 +506,7 @@ bool CLDManualInputDlg::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == m_edit && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Space && CLDEntryModel::IsCallText(m_edit->text())) {
-            RunCall();
+            m_callTimer->start();
             return true;
         }
     }

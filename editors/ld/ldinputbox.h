@@ -12,6 +12,7 @@ class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QTimer;
 
 // The operand tip: the instruction's description, its operands with the current one in bold,
 // that operand's data type and the operand kinds it accepts.
@@ -86,6 +87,7 @@ private:
     QPushButton* m_cancel;
     QListWidget* m_list;
     CLDInsInfoDlg* m_tip;
+    QTimer* m_callTimer;
     bool m_bFreshSelection = true;
     bool m_bUpdating = false;
 };

@@ -88,7 +88,8 @@ void CLDPrintLayout::Paginate()
     m_nFirstBandTop = firstTop;
     m_nLadderOffset = int(m_varPageFirstLine.size()) - (shared ? 1 : 0);
 
-    const std::uint32_t last = m_engine.GetMaxElemRow();
+    // The last row in use: a box standing in the last rung reaches below its first row.
+    const std::uint32_t last = m_engine.GetLastRowInUse();
     // One size for the whole ladder: as large as the widest rung allows.
     const int widest = m_engine.GetLDData()->IsEmpty() ? 0 : BandWidth(CLDData::nMinRow, last);
     m_dScale = widest > m_page.width() ? std::max(kMinScale, double(m_page.width()) / widest) : 1.0;
@@ -96,8 +97,14 @@ void CLDPrintLayout::Paginate()
     bool firstBand = true;
     while (start <= last) {
         const int areaHeight = int((firstBand ? m_page.bottom() - firstTop : pageHeight) / m_dScale);
+        // A band that begins inside a rung whose lines run down into it starts one row early: that
+        // row shows where the lines come from.
+        bool continuation = false;
+        if (!firstBand)
+            for (std::uint32_t c = CLDData::nMinCol; c <= CLDData::nMaxCol && !continuation; ++c)
+                continuation = m_engine.HasVLine(start - 1, c);
         std::uint32_t count = 0;
-        std::int64_t y = 0;
+        std::int64_t y = continuation ? m_engine.GetRowHeight(start - 1) : 0;
         while (start + count <= last) {
             const int h = m_engine.GetRowHeight(start + count);
             if (count > 0 && y + h > areaHeight)
@@ -111,15 +118,11 @@ void CLDPrintLayout::Paginate()
             if (!starts.empty())
                 count = starts.back().first - start;
         }
-        bool continuation = false;
-        if (!firstBand)
-            for (std::uint32_t c = CLDData::nMinCol; c <= CLDData::nMaxCol && !continuation; ++c)
-                continuation = m_engine.HasVLine(start - 1, c);
         const int width = BandWidth(start, start + count - 1);
         const int pageWidth = std::max(1, int(m_page.width() / m_dScale));
         const int across = std::max(1, (width + pageWidth - 1) / pageWidth);
         for (int h = 0; h < across; ++h)
-            m_pages.append({start, h, continuation ? 1 : 0, count});
+            m_pages.append({continuation ? start - 1 : start, h, continuation ? 1 : 0, continuation ? count + 1 : count});
         start += count;
         firstBand = false;
     }
@@ -203,7 +206,23 @@ void CLDPrintLayout::DrawPage(QPainter& dc, int p) const
         dc.drawLine(x - 1, band.top(), x - 1, band.bottom());
     }
     // The rows of the band; lines and blocks reaching in from above are cut at the band's top.
-    const tagLDRect rect{state.scrollX + area.left(), bandTop, state.scrollX + area.right() + 1, bandTop + bandHeight};
+    std::int64_t rowsTop = bandTop;
+    if (info.bContinuation) {
+        // The row above the band shows only the vertical lines that run down into it.
+        const std::uint32_t r0 = info.nStartRow;
+        rowsTop = m_engine.GetRowTop(r0 + 1);
+        const int top = area.top(), bottom = int(rowsTop - state.scrollY);
+        const int wire = top + CLDElement::m_nGridText + CLDElement::m_nGridGraph / 2;
+        dc.setPen(QPen(m_style.line, 0));
+        for (std::uint32_t c = CLDData::nMinCol; c <= CLDData::nMaxCol; ++c) {
+            if (!m_engine.HasVLine(r0, c))
+                continue;
+            const int x = int(m_engine.GetLeftMargin() + std::int64_t(c) * CLDGrid::CellWidth() - state.scrollX);
+            dc.drawLine(x, r0 > CLDData::nMinRow && m_engine.HasVLine(r0 - 1, c) ? top : wire, x, bottom);
+        }
+        dc.setClipRect(QRect(band.left(), bottom, band.width() + 1, band.bottom() - bottom + 1));
+    }
+    const tagLDRect rect{state.scrollX + area.left(), rowsTop, state.scrollX + area.right() + 1, bandTop + bandHeight};
     painter.DrawLadder(dc, state, rect);
     dc.restore();
 }

@@ -128,6 +128,13 @@ void CLDView::UpdateLeftMargin()
         doc->InvalidateElements(TRUE);
 }
 
+void CLDView::ShowSavedState()
+{
+    UpdateLeftMargin();
+    UpdateScrollSizes();
+    update();
+}
+
 void CLDView::UpdateScrollSizes()
 {
     CLDDoc* doc = GetLDDoc();

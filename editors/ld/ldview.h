@@ -48,6 +48,8 @@ public:
     void ReloadStyle();
     void UpdateLeftMargin();
     void UpdateScrollSizes();
+    // The program was saved or compiled: its network labels show again, in the margin they need.
+    void ShowSavedState();
     void SetZoom(int percent);
     // After the elements switched between symbols and addresses.
     void OnSymbolDisplayChanged();

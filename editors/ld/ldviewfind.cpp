@@ -33,6 +33,8 @@ QString CLDView::GetCursorHelpKeyword() const
         return {};
     const tagCoordinate c = m_pCursor->GetCursor();
     LDElemPtr e = doc->GetEngine().FindCoveringElem(c.nRow, c.nCol, TRUE);
+    if (e && e->IsBlockComment())
+        return QStringLiteral("ld-comment");  // the help's topic on comments
     return e ? e->GetInstructionName() : QString();
 }
 
@@ -211,8 +213,21 @@ LRESULT CLDView::OnFindReplace(WPARAM command, const tagFindRequest& r)
 
 LRESULT CLDView::OnMessage(UINT msg, WPARAM wParam, LPARAM)
 {
-    tagFindRequest r;
-    if (msg != WM_FIND_REPLACE || !SheetRequest(r))
+    switch (msg) {
+    case WM_LD_RESTORE_MARGIN:
+        // The ladders share the elements' margin, which follows the active one.
+        if (CLDDoc* doc = GetLDDoc())
+            CLDElement::m_nLeftMargin = doc->GetEngine().GetLeftMargin();
         return 0;
-    return OnFindReplace(wParam, r);
+    case WM_COMPILE_DONE:
+        // Compiled means saved: the network labels show again.
+        if (CLDDoc* doc = GetLDDoc(); doc && doc->GetHostKind() == emStandAlone)
+            ShowSavedState();
+        return 0;
+    case WM_FIND_REPLACE: {
+        tagFindRequest r;
+        return SheetRequest(r) ? OnFindReplace(wParam, r) : 0;
+    }
+    default: return 0;
+    }
 }

@@ -168,6 +168,9 @@ public:
     // free keys "0", "1", ...; constants and entries that are no element come excluded.
     void AppendToMap(CSoftAddrMap* map) const;
     bool IsCallIns() const;
+    // Operands before the first pin of a block: a call names its subroutine first, other blocks
+    // have a pin for each operand.
+    int FbPinOperandOffset() const { return m_bFuncBlock && IsCallIns() ? 1 : 0; }
     // Whether power entering the element leaves it on the right, from the values of the last
     // read: contacts by their operand, comparisons by their operands' values, inverters invert,
     // pulse conversions pass nothing (their pulse lasts one scan), wires and boxes pass it on,

@@ -286,7 +286,12 @@ void CLDElement::Draw(const tagLDDrawContext& ctx, int x, int y) const
             QFont bold = ctx.style->font;
             bold.setBold(true);
             dc.setFont(bold);
-            Text(dc, QRectF(box.left(), yw - half - c.G, box.width(), c.G), words.value(0), Qt::AlignHCenter | Qt::AlignBottom);
+            // A call's pins are its parameters: the subroutine it calls joins its name.
+            const int skip = FbPinOperandOffset();
+            QString title = words.value(0);
+            if (skip > 0)
+                title += QLatin1Char(' ') + QString(words.value(1)).remove(QLatin1Char('"'));
+            Text(dc, QRectF(box.left(), yw - half - c.G, box.width(), c.G), title, Qt::AlignHCenter | Qt::AlignBottom);
             dc.setFont(ctx.style->font);
             int inRow = 0, outRow = 0;
             for (int i = 0; i < m_arrFbPins.size(); ++i) {
@@ -294,7 +299,7 @@ void CLDElement::Draw(const tagLDDrawContext& ctx, int x, int y) const
                 const int row = out ? outRow++ : inRow++;
                 const qreal py = yw + row * c.H;
                 const QString pinName = m_arrFbPinNames.value(i);
-                const QString value = words.value(i + 1);
+                const QString value = words.value(i + 1 + skip);
                 // The pin's name at the box edge, its operand beside it towards the middle.
                 const qreal half = box.width() / 2 - 3;
                 const qreal nameWidth = std::min(QFontMetricsF(dc.font()).horizontalAdvance(pinName) + c.G / 2.0, half / 2);
@@ -365,12 +370,13 @@ void CLDElement::DrawMonitor(const tagLDDrawContext& ctx, int x, int y) const
             const qreal width = qreal(std::max<int>(1, m_nWidth)) * c.W;
             const qreal half = (width - 2 * inset) / 2 - 3;
             int inRow = 0, outRow = 0;
-            for (int i = 0; i < m_arrFbPins.size() && i < int(m_lstAddr.size()); ++i) {
+            const int skip = FbPinOperandOffset();
+            for (int i = 0; i < m_arrFbPins.size() && i + skip < int(m_lstAddr.size()); ++i) {
                 const bool out = m_arrFbPins[i] == 1;
                 const int row = out ? outRow++ : inRow++;
                 const qreal py = yw + row * c.H + c.G / 2.0;
                 const QRectF r = out ? QRectF(x + width / 2, py, half, c.G) : QRectF(x + inset + 3, py, half, c.G);
-                ValueLine(dc, ctx, r, m_lstAddr[std::size_t(i)], out ? Qt::AlignRight : Qt::AlignLeft);
+                ValueLine(dc, ctx, r, m_lstAddr[std::size_t(i + skip)], out ? Qt::AlignRight : Qt::AlignLeft);
             }
         } else {
             // Operand j stands in cell j + 1 of the box; its value goes under it.
@@ -398,7 +404,7 @@ int CLDElement::GetMouseIndex(int dx, int dy) const
         const bool out = m_arrFbPins[i] == 1;
         const int r = out ? outRow++ : inRow++;
         if (r == row && out == right)
-            return i + 1;
+            return i + 1 + FbPinOperandOffset();
     }
     return 0;
 }

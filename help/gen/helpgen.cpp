@@ -129,7 +129,7 @@ std::string Page(const std::string& title, const std::string& body)
     os << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" << Html(title) << "</title>\n"
        << "<style>body{font-size:10pt} h1{font-size:15pt} h2{font-size:12pt;margin-top:14px} "
           "table{border-collapse:collapse} th,td{border:1px solid #b0b0b0;padding:3px 6px} "
-          "th{background:#e8ecf2} pre{background:#f4f4f4;padding:6px} .cap{color:#404040}</style>\n"
+          "th{background:#e8ecf2;white-space:nowrap} pre{background:#f4f4f4;padding:6px} .cap{color:#404040}</style>\n"
        << "</head><body>\n"
        << body;
     os << "</body></html>\n";
@@ -387,6 +387,7 @@ int main(int argc, char** argv)
 
         // The topics written by hand, copied as they are.
         std::vector<std::pair<std::string, std::string>> topics;  // file, title
+        std::vector<std::pair<std::string, std::string>> topicIds;  // the id a window asks for, file
         const fs::path topicDir = pages / lang.folder;
         if (fs::is_directory(topicDir)) {
             std::vector<fs::path> files;
@@ -399,6 +400,13 @@ int main(int argc, char** argv)
                 const size_t a = text.find("<title>"), z = text.find("</title>");
                 const std::string title = a != std::string::npos && z > a ? text.substr(a + 7, z - a - 7) : f.stem().string();
                 topics.push_back({f.filename().string(), title});
+                // A topic a window opens with F1 names itself: <meta name="helpid" content="...">.
+                const std::string tag = "<meta name=\"helpid\" content=\"";
+                if (const size_t m = text.find(tag); m != std::string::npos) {
+                    const size_t from = m + tag.size(), to = text.find('"', from);
+                    if (to != std::string::npos)
+                        topicIds.push_back({text.substr(from, to - from), f.filename().string()});
+                }
                 Write(dir / f.filename(), text);
             }
         }
@@ -445,6 +453,9 @@ int main(int argc, char** argv)
             if (seen.insert(element).second)
                 tsv << element << '\t' << e.file << '\t' << e.caption << "\t1\n";
         }
+        for (const auto& [id, file] : topicIds)
+            if (seen.insert(id).second)
+                tsv << id << '\t' << file << '\t' << id << "\t1\n";
         x << "</table>\n<p><a href=\"index.html\">" << g.T("back") << "</a></p>\n";
         Write(dir / "keywords.html", Page(g.T("index"), x.str()));
         Write(dir / "keywords.tsv", tsv.str());

@@ -25,6 +25,9 @@
 #include <QToolBar>
 #include <set>
 #include "platform/testing/testpaths.h"
+#include "platform/testing/testutil.h"
+#include "mainframe/findsheet.h"
+#include <QLineEdit>
 
 using namespace frametest;
 
@@ -190,12 +193,12 @@ TEST_F(FrameFixture, BarsPanesAndStatusPanesAreInPlace)
     // The fault pane follows monitoring; the insert pane tells the mode.
     frame->UpdateCommandUI();
     EXPECT_FALSE(frame->GetStatusPane(64349)->isEnabled());
-    EXPECT_EQ(frame->GetStatusPane(59140)->text(), QStringLiteral("插入"));
+    EXPECT_EQ(frame->GetStatusPane(59140)->text(), QStringLiteral("改写")) << "the ladder starts in overwrite mode";
     frame->m_nMonitoring = 1;
     frame->ToggleInsertMode(TRUE);
     frame->UpdateCommandUI();
     EXPECT_TRUE(frame->GetStatusPane(64349)->isEnabled());
-    EXPECT_EQ(frame->GetStatusPane(59140)->text(), QStringLiteral("改写"));
+    EXPECT_EQ(frame->GetStatusPane(59140)->text(), QStringLiteral("插入"));
 }
 
 // ---- Command table -------------------------------------------------------------------------
@@ -538,8 +541,8 @@ TEST_F(FrameFixture, ZoomReachesTheActiveDocumentAndSymbolsReachEveryDocument)
     for (QAction* act : frame->menuBar()->actions())
         EXPECT_FALSE(act->menu() && has(act->menu()));
     // Insert mode flips and opening the folder names the document.
-    EXPECT_FALSE(frame->ToggleInsertMode(TRUE));
     EXPECT_TRUE(frame->ToggleInsertMode(TRUE));
+    EXPECT_FALSE(frame->ToggleInsertMode(TRUE));
     CUrlRecorder desktop;
     b->SetPathName(dir.filePath("POUS/main.sfc"), FALSE);
     ASSERT_TRUE(frame->Router().Route(33217));
@@ -662,6 +665,12 @@ TEST_F(FrameFixture, CrossingMessages)
     CRecordingDoc* doc = OpenDoc(QStringLiteral("CGVTView"), 3, t);
     frame->ShowFindSheet(1, QStringLiteral("D100"));
     ASSERT_TRUE(frame->GetFindReplaceSheet());
+    // The sheet opens with the keyboard in its text field, the text selected: what the user types
+    // replaces it.
+    auto* field = qobject_cast<QLineEdit*>(frame->GetFindReplaceSheet()->Control(1, CFindReplaceDlg::IDC_FIND_TEXT));
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(testutil::WaitFor([&] { return field->hasFocus(); }, 5000));
+    EXPECT_EQ(field->selectedText(), QStringLiteral("D100"));
     EXPECT_EQ(frame->OnMessage(WM_FIND_REPLACE, 0, 0), 1) << "the sheet exists: the request went on";
     // A child window without a document closes the sheet; the request then goes nowhere.
     frame->OnChildActivate(nullptr);

@@ -1,14 +1,22 @@
 // Compiling and converting through the real main window with every module registered: F7 on a
 // project of programs with parameters and an interrupt, Ctrl+F7, the compile page with its
 // header, summary and go-to, and the conversions of the view menu.
+#include "app/childframe.h"
+#include "mainframe/tabgroups.h"
 #include "app/panes/outputlist.h"
 #include "app/panes/workspacebar.h"
 #include "app/projecttree/projecttree.h"
+#include "editors/ld/lddoc.h"
+#include "editors/ld/ldview.h"
 #include "extlib/compiler/ucodefile.h"
+#include "extlib/gorlen/crossrefdata.h"
 #include "extlib/gorlen/ucodecrypt.h"
 #include "platform/core/fileio.h"
 #include "quillet/tests/projectfixture.h"
 #include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 namespace {
 using Compiling = quillettest::ProjectFixture;
@@ -98,6 +106,18 @@ TEST_F(Compiling, ViewMenuConvertsTheActiveProgram)
     const tagFileProp main = Record(emFileIL, emPOUMain);
     Write(main, {"LD X0", "OR Y0", "ANI X1", "OUT Y0", "END"});
     ASSERT_TRUE(app->OpenProjectFile(main.nID));
+    // A second program's window beside it: the converted program keeps the first tab.
+    const int other = app->AddProjectFile(emPOUSubroutine, emFileLD, FALSE);
+    ASSERT_TRUE(app->OpenProjectFile(other));
+    auto tabs = [&] {
+        QList<int> ids;
+        for (QMdiSubWindow* w : frame->GetTabGroups()->Group(0)->subWindowList())
+            if (auto* c = qobject_cast<CChildFrame*>(w))
+                ids << c->GetDocumentFileID();
+        return ids;
+    };
+    ASSERT_EQ(tabs(), (QList<int>{main.nID, other}));
+    ASSERT_TRUE(app->OpenProjectFile(main.nID));
 
     // To the kind it has: nothing happens.
     frame->Router().Route(ID_CONVERT_TO_IL);
@@ -112,6 +132,14 @@ TEST_F(Compiling, ViewMenuConvertsTheActiveProgram)
     EXPECT_FALSE(QFile::exists(main.strPath));
     EXPECT_TRUE(app->FindDocumentById(main.nID));
     EXPECT_FALSE(frame->IsConversionInProgress());
+    // The cross reference names the converted file and no longer the one the conversion deleted.
+    CCrossRefData* xref = app->GetDataManageCenter()->GetCrossRefData();
+    ASSERT_TRUE(xref);
+    auto entries = [&](const QString& path) { return xref->GetEntryCount(QFileInfo(path).fileName()); };
+    EXPECT_GT(entries(now.strPath), 0);
+    EXPECT_EQ(entries(main.strPath), 0);
+    EXPECT_EQ(tabs(), (QList<int>{main.nID, other})) << "the program keeps its tab";
+    const QString ladderPath = now.strPath;
 
     // The converted program's node is the one selected in the project tree.
     auto* pane = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));
@@ -127,6 +155,8 @@ TEST_F(Compiling, ViewMenuConvertsTheActiveProgram)
     tagSourceFile info;
     ASSERT_TRUE(cmpsource::ReadIL(now.strPath, lines, info));
     EXPECT_EQ(lines, (QStringList{"LD X0", "OR Y0", "ANI X1", "OUT Y0", "END"}));
+    EXPECT_GT(entries(now.strPath), 0);
+    EXPECT_EQ(entries(ladderPath), 0) << "the ladder's entries went with it";
 
     // A program without steps has no chart: the compile page says why at its first line, and the
     // program stays as it is.
@@ -139,4 +169,42 @@ TEST_F(Compiling, ViewMenuConvertsTheActiveProgram)
     for (const tagErrorMessage& m : Page())
         said |= m.strCode == QStringLiteral("E1048") && m.nLocationKind == 3 && m.nLine == 0;
     EXPECT_TRUE(said);
+}
+
+// The network labels leave the margin while a ladder differs from its file; Ctrl+S and a compile
+// bring them back at once, not only at the next repaint of the window.
+TEST_F(Compiling, SavingAndCompilingBringTheNetworkLabelsBackAtOnce)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp main = Record(emFileLD, emPOUMain);
+    Write(main, {"LD X0", "OUT Y0", "LD X1", "OUT Y1", "END"});
+    frame->resize(1280, 800);
+    frame->show();
+    ASSERT_TRUE(app->OpenProjectFile(main.nID));
+    QCoreApplication::processEvents();
+    auto* view = qobject_cast<CLDView*>(frame->GetActiveView());
+    ASSERT_TRUE(view);
+    struct Counter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    view->installEventFilter(&counter);
+    for (UINT command : {UINT(ID_FILE_SAVE), UINT(ID_PLC_COMPILE)}) {
+        SCOPED_TRACE(command);
+        view->GetLDDoc()->GetEngine().SetDocModified(TRUE);
+        ASSERT_TRUE(view->GetLDDoc()->IsModified());
+        ASSERT_TRUE(testutil::WaitFor([&] {
+            QCoreApplication::processEvents();
+            return true;
+        }));
+        const int before = counter.paints;
+        ASSERT_TRUE(Run(command));
+        EXPECT_FALSE(view->GetLDDoc()->IsModified());
+        EXPECT_TRUE(testutil::WaitFor([&] { return counter.paints > before; }, 10000)) << "repainted";
+    }
+    view->removeEventFilter(&counter);
 }

@@ -15,6 +15,7 @@
 #include "extlib/gorlen/projtables.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "quillet/tests/projectfixture.h"
+#include "quillet/tests/queuedinput.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -136,4 +137,41 @@ TEST_F(Locals, TheLadderEntryListOffersThemAndTheSymbolSwitchKeepsThem)
     EXPECT_EQ(mov(), QStringLiteral("MOV #count speed"));
     doc->SetAddressingWay(0);
     EXPECT_EQ(mov(), QStringLiteral("MOV #count D0"));
+}
+
+// Rungs of local names typed as fast as a user types, without the "#": Enter takes the name the
+// list offers for the word typed in full and enters the line at once, so the next line's keys go
+// to the next element; the names that start with a typed word are offered in table order.
+TEST_F(Locals, NamesTypedAtSpeedTakeTheirHashAndEnterTheirLine)
+{
+    EXPECT_TRUE(NewProjectIn(0, QStringLiteral("NX20")));
+    const tagFileProp main = Record(emFileLD, emPOUMain);
+    Write(main, {"END"},
+          {{QStringLiteral("inA"), 3, ucode::emVarBool, {}},
+           {QStringLiteral("inB"), 3, ucode::emVarBool, {}},
+           {QStringLiteral("outQ"), 3, ucode::emVarBool, {}}});
+    frame->resize(1280, 800);
+    frame->show();
+    app->OpenProjectFile(main.nID);
+    QCoreApplication::processEvents();
+    auto* view = qobject_cast<CLDView*>(frame->GetActiveView());
+    ASSERT_TRUE(view);
+    view->SetCursorCell(tagCoordinate(0, 0), TRUE);
+    view->setFocus();
+    quillettest::CQueuedInput user;
+    user.Type(QStringLiteral("LD in"));
+    ASSERT_TRUE(testutil::WaitFor([&] { return user.Done(); }, 30000));
+    QListWidget* list = view->GetInputBox()->SuggestionList();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_TRUE(list->currentItem()->text().startsWith(QLatin1String("#inA "))) << list->currentItem()->text().toStdString();
+    user.Type(QStringLiteral("A\nAND inB\nOUT outQ\n"));
+    ASSERT_TRUE(testutil::WaitFor([&] { return user.Done(); }, 30000));
+    QStringList elements;
+    for (const auto& [key, e] : view->GetLDDoc()->GetLDData()->m_mapElems)
+        if (e->m_nType != CLDElement::emHLine && e->m_nType != CLDElement::emVLine)
+            elements << QStringLiteral("%1,%2 %3").arg(e->m_nRow).arg(e->m_nCol).arg(e->GetWholeInstruction());
+    EXPECT_TRUE(elements.contains(QStringLiteral("0,0 LD #inA"))) << elements.join(u'\n').toStdString();
+    EXPECT_TRUE(elements.contains(QStringLiteral("0,1 LD #inB"))) << elements.join(u'\n').toStdString();
+    EXPECT_EQ(elements.filter(QStringLiteral("OUT #outQ")).size(), 1) << elements.join(u'\n').toStdString();
+    EXPECT_FALSE(view->GetInputBox()->IsOpen());
 }

@@ -12,6 +12,7 @@
 #include "extlib/gorlen/ldelement.h"
 #include "extlib/gorlen/lvtlist.h"
 #include "platform/widgets/commandactions.h"
+#include "platform/widgets/modalrunner.h"
 #include "platform/widgets/qtprompt.h"
 #include "quillet/tests/keyinput.h"
 #include "quillet/tests/projectfixture.h"
@@ -219,10 +220,18 @@ TEST_F(ThirdDay, ASubroutineCallTypedInOneGoCallsTheSubroutineTyped)
     ASSERT_TRUE(view);
     view->SetCursorCell(tagCoordinate(0, 0), TRUE);
     CQueuedInput user;
+    // The call's dialog does not open while the name is still being typed: the keys of a window
+    // that is not up yet would be lost under a real window system.
+    QStringList opened;
+    CScopedModalRunner runner([&](QDialog& d) {
+        opened << QString::fromLatin1(d.metaObject()->className());
+        return int(QDialog::Rejected);
+    });
     user.Type(QStringLiteral("LD SM0\nCALL SBR_2\nLD X2\nOUT Y2\n"));
     user.DismissModal();
     ASSERT_TRUE(Handled(user));
     EXPECT_TRUE(user.dismissed.isEmpty()) << user.dismissed.join(u' ').toStdString() << " stood in the way";
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(u' ').toStdString();
     const QStringList elements = Elements(view);
     EXPECT_TRUE(elements.contains(QStringLiteral("0,1 CALL \"SBR_2\""))) << elements.join(u'\n').toStdString();
     EXPECT_TRUE(elements.contains(QStringLiteral("1,0 LD X2"))) << elements.join(u'\n').toStdString();

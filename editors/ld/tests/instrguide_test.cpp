@@ -126,12 +126,13 @@ TEST_F(Guides, OfferedAreTheGuidesWhoseMetadataFitsTheModelAndNoLibraryIsLoadedT
         QStringList names;
     } rows[] = {
         // The pulse-only guide (kind 4) serves the models whose SupportedGuide has that bit.
-        {"NX40", 2052, {"Wexol", "测试向导", "脉冲向导"}},
-        {"NX46", 2052, {"Wexol", "测试向导", "脉冲向导"}},
-        {"NX20", 2052, {"Wexol", "测试向导"}},
+        // A guide whose internal name is not its file's name is listed by its internal name.
+        {"NX40", 2052, {"OtherName", "Wexol", "测试向导", "脉冲向导"}},
+        {"NX46", 2052, {"OtherName", "Wexol", "测试向导", "脉冲向导"}},
+        {"NX20", 2052, {"OtherName", "Wexol", "测试向导"}},
         // English names where the metadata has them, the internal name otherwise.
-        {"NX40", 1033, {"PulseOnly", "Test Wizard", "Wexol"}},
-        {"NX24", 1033, {"Test Wizard", "Wexol"}},
+        {"NX40", 1033, {"OtherName", "PulseOnly", "Test Wizard", "Wexol"}},
+        {"NX24", 1033, {"OtherName", "Test Wizard", "Wexol"}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.model);
@@ -139,9 +140,14 @@ TEST_F(Guides, OfferedAreTheGuidesWhoseMetadataFitsTheModelAndNoLibraryIsLoadedT
         Open(QString::fromLatin1(r.model));
         EXPECT_EQ(Names(), r.names);
     }
-    // Lower-case "instruction guide", interface version 2, an internal name that is not the
-    // file's and a library without metadata are no guides; nothing was loaded to find out.
+    // Lower-case "instruction guide", interface version 2 and a library without metadata are no
+    // guides; nothing was loaded to find out. The misnamed guide runs from the file it was found in.
     EXPECT_FALSE(install.AnyLoaded());
+    QString misnamed;
+    for (const tagGuideEntry& e : Host().FindGuides())
+        if (e.strInternalName == QLatin1String("OtherName"))
+            misnamed = e.strPath;
+    EXPECT_TRUE(misnamed.endsWith(QStringLiteral("libmisnamed.so"))) << misnamed.toStdString();
     // One file examined alone.
     QStringList one;
     EXPECT_EQ(Host().CheckGuideDll(QStringLiteral("libwexol.so"), one), 1);

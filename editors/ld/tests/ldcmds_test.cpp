@@ -3,6 +3,7 @@
 #include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "editors/ld/ldcalldlg.h"
+#include "editors/ld/ldclipboard.h"
 #include "editors/ld/ldcommdlg.h"
 #include "editors/ld/lddlgparts.h"
 #include "editors/ld/lddoc.h"
@@ -27,6 +28,8 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QLabel>
 #include <QMenu>
 #include <QPaintEngine>
 #include <QPainterPath>
@@ -256,6 +259,57 @@ TEST(LDCommands, CutAndPasteMoveCellsThroughTheClipboard)
     ASSERT_TRUE(f.Enabled(ID_EDIT_PASTE));
     f.view->OnCmdMsg(ID_EDIT_PASTE);
     EXPECT_EQ(f.Dump(), "- / X0 X1 (Y0)");
+}
+
+// A subroutine's rungs pasted into a main program onto its closing rung: the local variables
+// and SRET are refused there. One question covers every refusal of the paste, and END, which
+// nothing pasted took the place of, stays.
+TEST(LDCommands, APasteTheProgramRefusesKeepsWhatItCouldNotReplaceAndAsksOnce)
+{
+    CmdFixture f;
+    CLDEditEngine sub;
+    ldtest::Load(*sub.GetLDData(), QStringLiteral("inA inB (outQ) / /inA (Y2) / [SRET]"));
+    for (auto& [key, e] : sub.GetLDData()->m_mapElems)
+        if (e->m_strText.startsWith(QLatin1String("in")) || e->m_strText.startsWith(QLatin1String("out")))
+            e->m_strText.prepend(QLatin1Char('#'));
+    ASSERT_TRUE(CLDClipboard(sub).CopyToClipboard(0, 2, 0, CLDData::nMaxCol));
+
+    f.Load(QStringLiteral("X0 (Y0) / [END]"));
+    f.At(1, 0);
+    ASSERT_TRUE(f.Enabled(ID_EDIT_PASTE));
+    for (const char* button : {"全是(&A)", "否(&N)"}) {
+        const QByteArray before = f.doc.GetLDData()->Snapshot();
+        f.prompt->Clear();
+        QStringList texts;
+        CScopedModalRunner runner([&](QDialog& d) {
+            if (auto* label = d.findChild<QLabel*>())
+                texts << label->text();
+            for (QPushButton* b : d.findChildren<QPushButton*>())
+                if (b->text() == QString::fromUtf8(button))
+                    b->click();
+            return d.result();
+        });
+        f.At(1, 0);
+        f.view->OnCmdMsg(ID_EDIT_PASTE);
+        EXPECT_EQ(runner.Dialogs(), QStringList(QStringLiteral("CQueryDlg"))) << button << " " << texts.join(QLatin1String(" | ")).toStdString();
+        EXPECT_TRUE(f.prompt->Records().empty()) << button << ": no second box for the same paste";
+        if (QString::fromUtf8(button) == QString::fromUtf8("否(&N)")) {
+            EXPECT_EQ(f.doc.GetLDData()->Snapshot(), before) << "nothing entered: the ladder stays";
+            continue;
+        }
+        EXPECT_EQ(f.Dump(), "X0 (Y0) / [END] / - (Y2)") << "END stays where nothing replaced it";
+        f.view->OnCmdMsg(ID_EDIT_UNDO);
+        EXPECT_EQ(f.doc.GetLDData()->Snapshot(), before) << "the paste goes in one step";
+    }
+
+    // What the program takes replaces what stood in its cells.
+    CLDEditEngine other;
+    ldtest::Load(*other.GetLDData(), QStringLiteral("X5 (Y5)"));
+    ASSERT_TRUE(CLDClipboard(other).CopyToClipboard(0, 0, 0, 1));
+    f.Load(QStringLiteral("X0 (Y0) / X1 (Y1)"));
+    f.At(1, 0);
+    f.view->OnCmdMsg(ID_EDIT_PASTE);
+    EXPECT_EQ(f.Dump(), "X0 (Y0) / X5 (Y5)");
 }
 
 TEST(LDCommands, SelectAllTakesTheRowBelowAVerticalLineOfTheLastRow)
@@ -592,6 +646,44 @@ TEST(LDCallDialog, ListsTheOtherSubroutinesAndTheirParameters)
     EXPECT_EQ(f.prompt->Ids(), std::vector<UINT>{62827});
 }
 
+// A call of a subroutine with the parameters inA, inB (IN) and outQ (OUT): the box names the
+// subroutine and shows every value, the output's on the right, on the screen and on paper.
+TEST(LDCallDialog, TheCallBoxShowsEveryParameterOnScreenAndOnPaper)
+{
+    CmdFixture f;
+    f.Load(QStringLiteral("X0"));
+    LDElemPtr call = CLDData::CreateCorrespondElem(CLDElement::emAppInstruction);
+    call->m_strText = QStringLiteral("CALL \"SBR_1\" X3 X4 Y5");
+    call->m_nRow = 0;
+    call->m_nCol = 1;
+    call->m_nWidth = 3;
+    call->m_bFuncBlock = 1;
+    call->m_arrFbPins = {0u, 0u, 1u};
+    call->m_arrFbPinNames = {QStringLiteral("inA"), QStringLiteral("inB"), QStringLiteral("outQ")};
+    call->UpdateFbSize();
+    call->m_pOwner = f.doc.GetLDData();
+    f.doc.GetLDData()->m_mapElems.Put(call);
+    f.doc.InvalidateElements(TRUE);
+    f.view->UpdateLeftMargin();
+    f.view->UpdateScrollSizes();
+    testutil::CTextRecorder screen;
+    f.view->render(&screen);
+    testutil::CTextRecorder paper;
+    {
+        CLDPrintLayout layout(f.Engine(), f.view->GetDrawStyle(), QRect(0, 0, 800, 1000), {"a", "b", "c", " "}, {});
+        layout.Paginate();
+        QPainter dc(&paper);
+        layout.DrawPage(dc, 1);
+    }
+    for (const testutil::CTextRecorder* drawn : {&screen, &paper}) {
+        const QStringList& texts = drawn->engine.texts;
+        for (const char* text : {"CALL SBR_1", "inA", "X3", "inB", "X4", "outQ", "Y5"})
+            EXPECT_TRUE(texts.contains(QString::fromLatin1(text))) << text << ": " << texts.join(u'|').toStdString();
+    }
+    // A click on the output's pin is the call's last operand.
+    EXPECT_EQ(call->GetMouseIndex(3 * CLDElement::m_nGridWidth - 5, CLDElement::m_nGridText + CLDElement::m_nGridGraph / 2), 4);
+}
+
 TEST(LDCallDialog, RefusesAValueThatDoesNotFitItsParameterAndWritesTheCallAsOneStep)
 {
     CallFixture f;
@@ -735,6 +827,48 @@ TEST(LDPrint, APageEndsBeforeTheRungThatDoesNotFitWhole)
     for (const tagPageInfo& p : layout.GetLadderPages())
         EXPECT_TRUE(rungs.contains(DWORD(p.nStartRow))) << "a page begins at row " << p.nStartRow;
     EXPECT_GT(layout.GetLadderPages().size(), 1);
+}
+
+// A rung of twelve parallel contacts on pages of five rows: the pages after the first begin
+// one row early with only the lines that run down into them, then the rung's next contacts.
+TEST(LDPrint, ARungTallerThanAPageGoesOnBelowTheLinesThatRunIntoTheNextPage)
+{
+    CmdFixture f;
+    QStringList rows{QStringLiteral("X0| (Y0)")};
+    for (int i = 1; i < 11; ++i)
+        rows << QStringLiteral("X%1|").arg(i);
+    rows << QStringLiteral("X11");
+    f.Load(rows.join(QStringLiteral(" / ")));
+    f.doc.InvalidateElements(TRUE);
+    f.view->UpdateLeftMargin();
+    const int h = CLDGrid::CellHeight();
+    CLDPrintLayout layout(f.Engine(), f.view->GetDrawStyle(), QRect(0, 0, 5000, 5 * h + h / 2), {}, {});
+    layout.Paginate();
+    const QVector<tagPageInfo>& pages = layout.GetLadderPages();
+    ASSERT_GE(pages.size(), 3);
+    EXPECT_EQ(pages[0].bContinuation, 0);
+    std::uint32_t shown = pages[0].nRowCount;
+    for (int k = 1; k < pages.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(pages[k].bContinuation, 1);
+        EXPECT_EQ(pages[k].nStartRow + 1, shown) << "one row early";
+        shown = pages[k].nStartRow + pages[k].nRowCount;
+        testutil::CTextRecorder paper;
+        {
+            QPainter dc(&paper);
+            layout.DrawPage(dc, layout.GetLadderPageOffset() + k + 1);
+        }
+        const QString above = QStringLiteral("X%1").arg(pages[k].nStartRow);
+        const QString next = QStringLiteral("X%1").arg(pages[k].nStartRow + 1);
+        EXPECT_FALSE(paper.engine.texts.contains(above)) << "the row of lines shows no element";
+        ASSERT_TRUE(paper.engine.texts.contains(next)) << paper.engine.texts.join(u'|').toStdString();
+        for (const auto& item : paper.engine.items) {
+            if (item.text == next) {
+                EXPECT_GE(item.pos.y(), h * layout.GetScale()) << "below the row of lines";
+            }
+        }
+    }
+    EXPECT_EQ(shown, 12u) << "every row printed";
 }
 
 // ---- Pictures of the dialogs and of a printed page (written when QUILLET_SCREENSHOT_DIR is set;

@@ -155,7 +155,8 @@ TEST(LDEntry, SuggestionsLeadWithTheExactMatchThenPrefixes)
                       {QStringLiteral("D4"), QStringLiteral("Pump"), QString()},
                       {QStringLiteral("D5"), QStringLiteral("OldMotor"), QString()}};
     EXPECT_EQ(CLDEntryModel::BuildSuggestions(QStringLiteral("motor"), false, sources),
-              (QStringList{"#Motor [D2]main", "#MotorA [D3]", "#MotorB [D1]", "#OldMotor [D5]"}));
+              (QStringList{"#Motor [D2]main", "#MotorB [D1]", "#MotorA [D3]", "#OldMotor [D5]"}))
+        << "the names that start with the word in table order";
     EXPECT_EQ(CLDEntryModel::BuildSuggestions(QStringLiteral("#"), false, sources).size(), 5) << "'#' alone: every local";
     CGVTList globals;
     CGVTItem motor;
@@ -163,7 +164,13 @@ TEST(LDEntry, SuggestionsLeadWithTheExactMatchThenPrefixes)
     motor.SetAddress(QStringLiteral("Y0"));
     globals.Add(motor);
     sources.globals = &globals;
-    EXPECT_EQ(CLDEntryModel::BuildSuggestions(QStringLiteral("motor"), false, sources).value(0), "Motor [Y0]");
+    CGVTItem motorFan;
+    motorFan.SetSymbol(QStringLiteral("MotorFan"));
+    motorFan.SetAddress(QStringLiteral("Y1"));
+    globals.Add(motorFan);
+    EXPECT_EQ(CLDEntryModel::BuildSuggestions(QStringLiteral("motor"), false, sources).mid(0, 3),
+              (QStringList{"Motor [Y0]", "#Motor [D2]main", "MotorFan [Y1]"}))
+        << "a local named in full stands above the globals that only start with the word";
     EXPECT_EQ(CLDEntryModel::BuildSuggestions(QStringLiteral("#motor"), false, sources).size(), 4) << "no global after '#'";
 }
 

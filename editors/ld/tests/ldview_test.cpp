@@ -28,6 +28,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSpinBox>
+#include "platform/widgets/modalrunner.h"
+#include <QDialog>
 #include <gtest/gtest.h>
 #include "platform/testing/testpaths.h"
 #include "platform/testing/testutil.h"
@@ -335,10 +337,37 @@ TEST(LDView, F1AndTheInstructionDialogsHelpButtonOpenTheInstructionsPage)
     f.At(3, 4);
     KeyClick(f.view, Qt::Key_F1);
     EXPECT_TRUE(f.app.GetHelpWindow()->CurrentPage().endsWith(QStringLiteral("/help/2052/index.html")));
+    // A block comment opens the topic on comments.
+    f.At(2, 0);
+    ASSERT_TRUE(f.doc.GetEngine().InsertBlockComment(f.doc.GetEngine().HandResult(CLDElement::emBlockComment, QStringLiteral("pumps")), nullptr, TRUE));
+    f.At(2, 3);
+    KeyClick(f.view, Qt::Key_F1);
+    EXPECT_TRUE(f.app.GetHelpWindow()->CurrentPage().endsWith(QStringLiteral("/help/2052/03-comments.html")))
+        << f.app.GetHelpWindow()->CurrentPage().toStdString();
     // The instruction dialog's help button.
     CLDInsDlg ins(f.doc.GetEngine(), f.app.GetInstructionQueryer(), FALSE, QStringLiteral("TMR T0 K10"));
     ins.HelpButton()->click();
     EXPECT_TRUE(f.app.GetHelpWindow()->CurrentPage().endsWith(QStringLiteral("/help/2052/ins/TMR.html")));
+}
+
+// "CALL " with the keyboard at rest opens the call dialog (a name typed on at once stays in the
+// box: the third day's test of the main window).
+TEST(LDView, TheCallDialogOpensWhenTheKeyboardRestsBehindCall)
+{
+    ViewFixture f;
+    QStringList opened;
+    CScopedModalRunner runner([&](QDialog& d) {
+        opened << QString::fromLatin1(d.metaObject()->className());
+        return int(QDialog::Rejected);
+    });
+    f.At(0, 0);
+    KeyChar(f.view, u'C');
+    CLDManualInputDlg* box = f.view->GetInputBox();
+    ASSERT_TRUE(box->IsOpen());
+    KeyChars(box->Edit(), QStringLiteral("ALL "));
+    EXPECT_TRUE(opened.isEmpty()) << "not while the keys still come";
+    EXPECT_TRUE(testutil::WaitFor([&] { return !opened.isEmpty(); }, 10000));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("CLDCallDlg")});
 }
 
 TEST(LDView, EditingAnElementOpensTheBoxOnItsOperand)
