@@ -9,7 +9,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -131,6 +134,33 @@ TEST(HelpWindow, ShowsTheKeywordsPageOrTheIndexWithTheWord)
     EXPECT_TRUE(w.CurrentPage().endsWith(QStringLiteral("/index.html")));
     emit w.Browser()->anchorClicked(QUrl(QStringLiteral("ins/MOV.html")));
     EXPECT_TRUE(w.CurrentPage().endsWith(QStringLiteral("/ins/MOV.html")));
+}
+
+// The operand table of a page shown in the window at its usual size: no column header is broken
+// inside a word; CALL's page tells what its parameters are.
+TEST(HelpWindow, HeadersStayWholeAndCallTellsItsParameters)
+{
+    CHelpWindow w;
+    ASSERT_TRUE(w.SetBook(g_TestBinPath(QStringLiteral("help/1033"))));
+    w.resize(760, 560);
+    w.show();
+    for (const char* page : {"MOV", "DMOV", "CALL", "PID"}) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(w.ShowKeyword(QString::fromLatin1(page)));
+        QTextDocument* doc = w.Browser()->document();
+        doc->setTextWidth(w.Browser()->viewport()->width());
+        for (const char* header : {"Operand", "Description", "Direction", "Data type", "Elements"}) {
+            const QTextCursor at = doc->find(QString::fromLatin1(header), 0, QTextDocument::FindWholeWords);
+            ASSERT_FALSE(at.isNull()) << header;
+            const QTextBlock block = at.block();
+            ASSERT_TRUE(block.layout());
+            EXPECT_EQ(block.layout()->lineCount(), 1) << header << " breaks";
+        }
+    }
+    const QString call = ReadText(g_TestBinPath(QStringLiteral("help/1033/ins/CALL.html")));
+    for (const char* part : {"How it works", "IN_OUT", "CALL \"SBR_1\" X3 X4 Y5", "SRET"})
+        EXPECT_TRUE(call.contains(QString::fromLatin1(part))) << part;
+    EXPECT_TRUE(ReadText(g_TestBinPath(QStringLiteral("help/2052/ins/CALL.html"))).contains(QStringLiteral("IN_OUT")));
 }
 
 TEST(HelpWindow, IsPlacedWholeOnTheScreenOverItsOwner)
