@@ -127,9 +127,10 @@ BOOL CMDIDocBase::OnOpenDocument(const QString& path)
 {
     QByteArray bytes;
     QString password;
-    // Protected programs come back plain with their verifier, which the document keeps to write
-    // them protected again; other files are read as they are.
-    if (!CCrypter::DecryptProg(path, bytes, password)) {
+    // A protected program is read as it is stored: its data object keeps it locked (the view
+    // shows the notice) and writes it back unchanged, so only decrypting with the password
+    // makes it readable; other files are read as they are.
+    if (!CCrypter::ReadProg(path, bytes, password)) {
         // Unreadable, not a regular file, too large, or a protected program cut short.
         AfxMessageBox(g_FormatString(IDS_SYSTEM_BLOCK_REFUSED, {path}), MB_OK | MB_ICONEXCLAMATION, IDS_SYSTEM_BLOCK_REFUSED);
         return FALSE;

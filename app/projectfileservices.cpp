@@ -102,11 +102,7 @@ int CProjectFileServices::GetMonitorTableCount() const
 
 BOOL CProjectFileServices::HasEncryptedProgram() const
 {
-    if (m_pProjCenter)
-        for (const tagFileProp& f : m_pProjCenter->GetFileList())
-            if (f.nKind != emPOUNone && f.bProtected)
-                return TRUE;
-    return FALSE;
+    return m_pProjCenter && m_pProjCenter->HasProtectedProgram() ? TRUE : FALSE;
 }
 
 void CProjectFileServices::SetProjectModified(BOOL flag)

@@ -93,7 +93,6 @@ BOOL CProjectSession::NewProject(int mode, const QString& modelName, int default
     if (mode == 1)
         return FALSE;
     CProjPropertyModel dlg(mode, defaultEditor, modelName, QString(), QString());
-    dlg.hasEncryptedProgram = [this] { return m_app.HasEncryptedProgram() != FALSE; };
     if (!m_app.RunProjProperty(dlg))
         return FALSE;
     if (m_app.IsProjectOpen() && !QuerySaveProject())

@@ -292,7 +292,7 @@ void CMainFrame::SyncInstructionBar(bool force)
     case 2: kind = 3; break;
     case 0: kind = 2; break;
     case 12: kind = 4; break;
-    default: return;
+    default: kind = 0; break;  // tables and configuration take no instructions: the tree is emptied
     }
     auto* pane = qobject_cast<CInstructionBar*>(GetPane(ID_VIEW_INSTRUCTIONBAR));
     if (!pane || (!force && pane->GetTreeKind() == kind))

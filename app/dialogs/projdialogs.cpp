@@ -120,6 +120,13 @@ CProjPropertyDlg::CProjPropertyDlg(CProjPropertyModel& model, QWidget* parent) :
     m_editor->addItems(CProjPropertyModel::EditorNames());
     m_desc = new QLineEdit(this);
     m_desc->setMaxLength(128);
+    m_temp->setObjectName(QStringLiteral("1907"));
+    m_name->setObjectName(QStringLiteral("1052"));
+    m_folder->setObjectName(QStringLiteral("1056"));
+    m_browse->setObjectName(QStringLiteral("1053"));
+    m_plc->setObjectName(QStringLiteral("1045"));
+    m_editor->setObjectName(QStringLiteral("1046"));
+    m_desc->setObjectName(QStringLiteral("1048"));
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(m_folder);
     folderRow->addWidget(m_browse);
@@ -143,6 +150,12 @@ CProjPropertyDlg::CProjPropertyDlg(CProjPropertyModel& model, QWidget* parent) :
     m_editor->setEnabled(model.ModelEditable());
     m_name->setText(model.m_strName);
     m_desc->setText(model.m_strDesc);
+    // The lists are set once from the model; after that the user's choice is the model's.
+    m_plc->setCurrentIndex(int(model.ModelNames().indexOf(model.m_strModel)));
+    m_editor->setCurrentIndex(model.m_nEditor);
+    connect(m_plc, &QComboBox::currentIndexChanged, this,
+            [this](int i) { m_model.m_strModel = i < 0 ? QString() : m_plc->itemText(i); });
+    connect(m_editor, &QComboBox::currentIndexChanged, this, [this](int i) { m_model.m_nEditor = i; });
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString& t) {
         m_model.OnNameChanged(t);
         Refresh();
@@ -168,8 +181,6 @@ void CProjPropertyDlg::Refresh()
 {
     m_folder->setText(m_model.m_strFolder);
     m_folder->setCursorPosition(int(m_model.m_strFolder.size()));
-    m_plc->setCurrentIndex(int(m_model.ModelNames().indexOf(m_model.m_strModel)));
-    m_editor->setCurrentIndex(m_model.m_nEditor);
 }
 
 void CProjPropertyDlg::accept()

@@ -4,6 +4,7 @@
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
+#include "platform/core/services.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
 #include <QDir>
@@ -37,7 +38,11 @@ bool HasProjectFile(const QString& folder)
 
 CProjPropertyModel::CProjPropertyModel(int mode, int defaultEditor, const QString& model, const QString& desc,
                                        const QString& base)
-    : probeModel(&CStrovikApp::ProbeModelCryptSupport), m_strDesc(desc), m_nEditor(defaultEditor), m_strBase(base),
+    : probeModel(&CStrovikApp::ProbeModelCryptSupport), hasEncryptedProgram([] {
+          const IProjectService* project = g_GetService<IProjectService>();
+          return project && project->ProjCenter() && project->ProjCenter()->HasProtectedProgram();
+      }),
+      m_strDesc(desc), m_nEditor(defaultEditor), m_strBase(base),
       m_nMode(mode), m_strArgModel(model)
 {
 }

@@ -36,6 +36,7 @@ public:
     // Checks a new model in the properties mode: crypt support of the library (false when its
     // configuration cannot be loaded). Default: the model's capability record.
     std::function<bool(const QString& libPath, int& cryptSupport)> probeModel;
+    // Default: whether the open project has a protected program.
     std::function<bool()> hasEncryptedProgram;
 
     QString m_strDesc;

@@ -53,7 +53,14 @@ void CTreeCtrlView::ScheduleRebuild()
     if (m_bPending)
         return;
     m_bPending = true;
-    QMetaObject::invokeMethod(this, [this] { Rebuild(); }, Qt::QueuedConnection);
+    // Not again when it was done meanwhile (a label editor opened since would be lost).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_bPending)
+                Rebuild();
+        },
+        Qt::QueuedConnection);
 }
 
 // A widget item of a tree item: its text and image as they were when the tree was shown, its icon

@@ -61,9 +61,17 @@ void CWorkspaceBar::CreateTree()
         m_pTree->SelectItem(item);
         m_pTree->EndRename(text, restart);
         if (restart) {
-            QString editorText;
-            m_pTree->BeginRename(editorText);
-            m_pView->EditLabel(item, m_pTree->GetItemText(item));
+            // The label is edited again once the old editor has closed: the view cannot open a
+            // new editor on the item while it still shows the old one.
+            QMetaObject::invokeMethod(
+                m_pView,
+                [this, item] {
+                    // Only while the refused item is still the selected one (it may be gone).
+                    QString editorText;
+                    if (m_pTree->GetSelectedItem() == item && m_pTree->BeginRename(editorText))
+                        m_pView->EditLabel(item, editorText);
+                },
+                Qt::QueuedConnection);
         }
     };
     setWidget(m_pView);

@@ -3,10 +3,13 @@
 #include "platform/core/registry.h"
 #include "platform/core/strings.h"
 #include "platform/core/uilanguage.h"
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QResource>
+#include <QTranslator>
 
 namespace {
 CLanguageList* g_list = nullptr;
@@ -28,6 +31,29 @@ QLocale LocaleOf(DWORD language)
 }
 
 CLanguageList* g_GetLanguageList() { return g_list; }
+
+CLanguageList::CLanguageList() = default;
+
+CLanguageList::~CLanguageList()
+{
+    if (m_pToolkitTranslation && QCoreApplication::instance())
+        QCoreApplication::removeTranslator(m_pToolkitTranslation.get());
+}
+
+void CLanguageList::InstallToolkitTranslation(const QLocale& locale)
+{
+    if (m_pToolkitTranslation && QCoreApplication::instance())
+        QCoreApplication::removeTranslator(m_pToolkitTranslation.get());
+    m_pToolkitTranslation.reset();
+    if (!QCoreApplication::instance() || locale.language() == QLocale::English || locale == QLocale::c())
+        return;
+    auto translation = std::make_unique<QTranslator>();
+    if (!translation->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;
+    QCoreApplication::installTranslator(translation.get());
+    m_pToolkitTranslation = std::move(translation);
+}
 
 BOOL CLanguageList::Create()
 {
@@ -120,6 +146,7 @@ BOOL CLanguageList::ApplyLanguage()
     // A language the bundle offers reads the bundle's tables; any id missing there falls back
     // to the program's own (Chinese) table.
     g_SetStringLanguage(QStringLiteral("quillet"), int(m_nApplied));
+    InstallToolkitTranslation(LocaleOf(m_nApplied));
     return TRUE;
 }
 

@@ -4,7 +4,10 @@
 // and takes effect at the next start.
 #include "platform/core/wintypes.h"
 #include <QString>
+#include <memory>
 #include <vector>
+
+class QTranslator;
 
 class CLanguageEntry {
 public:
@@ -16,6 +19,8 @@ public:
 
 class CLanguageList {
 public:
+    CLanguageList();
+    ~CLanguageList();
     static BOOL Create();
     static void Destroy();
     // Applies the selected entry: its string tables become the ones g_LoadString reads.
@@ -44,7 +49,11 @@ public:
 
 private:
     void AddBundleLanguages(const QString& path);
+    // The toolkit's own texts (file dialogs, standard buttons, the edits' context menus) in the
+    // applied language, from the system's Qt translations; none for English or when missing.
+    void InstallToolkitTranslation(const QLocale& locale);
     std::vector<CLanguageEntry> m_entries;
+    std::unique_ptr<QTranslator> m_pToolkitTranslation;
     DWORD m_nApplied = 0;
     DWORD m_nSelected = 0;
     BOOL m_bChanged = FALSE;

@@ -121,6 +121,14 @@ BOOL CProjCenter::FindFileByName(const QString& name, tagFileProp& out) const
     return FALSE;
 }
 
+bool CProjCenter::HasProtectedProgram() const
+{
+    for (const tagFileProp& f : m_files)
+        if (f.nKind != emPOUNone && f.bProtected)
+            return true;
+    return false;
+}
+
 BOOL CProjCenter::FileNameExists(const QString& name) const
 {
     for (const tagFileProp& f : m_files)

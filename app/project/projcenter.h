@@ -85,6 +85,8 @@ public:
     void RemoveFile(int id);
     BOOL Close();
     const QList<tagFileProp>& GetFileList() const { return m_files; }
+    // Whether a program of the project is stored encrypted.
+    bool HasProtectedProgram() const;
     QList<tagFileProp>& GetFileList() { return m_files; }
 
     // The project file (projcenter_file.cpp): written and read through CProjFileCodec; reading

@@ -38,25 +38,30 @@ bool MultiCommand::Unexecute()
 
 bool CommandManager::Do(Command* command)
 {
-    for (Command* c : m_redo)
-        delete c;
-    m_redo.clear();
+    DiscardRedo();
     if (!command || !command->Execute())
         return false;
     AddCommand(command);
-    m_nLastAction = DoAction;
     return true;
 }
 
 void CommandManager::AddCommand(Command* command)
+{
+    // A new step taken while the saved state lies in the redo direction makes it unreachable,
+    // whatever was done before (a redo that stopped short of it included).
+    if (m_nStepsFromSavePoint < 0)
+        m_bSavePointReachable = false;
+    Push(command);
+    m_nLastAction = DoAction;
+}
+
+void CommandManager::Push(Command* command)
 {
     while (int(m_undo.size()) >= m_nLimit && !m_undo.empty()) {
         delete m_undo.front();
         m_undo.pop_front();
     }
     m_undo.push_back(command);
-    if (m_nLastAction != RedoAction && m_nStepsFromSavePoint < 0)
-        m_bSavePointReachable = false;
     ++m_nStepsFromSavePoint;
 }
 
@@ -87,8 +92,8 @@ void CommandManager::Redo()
     Command* c = m_redo.back();
     m_redo.pop_back();
     if (c->Execute()) {
+        Push(c);
         m_nLastAction = RedoAction;
-        AddCommand(c);
     } else {
         m_redo.push_back(c);
         m_bSavePointReachable = false;

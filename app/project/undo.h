@@ -69,6 +69,8 @@ public:
     }
 
 private:
+    // Onto the undo list (the oldest dropped past the limit), one step further from the save point.
+    void Push(Command* command);
     std::list<Command*> m_undo;  // oldest first
     std::list<Command*> m_redo;  // in the order undone
     int m_nLimit;

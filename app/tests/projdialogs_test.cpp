@@ -1,6 +1,13 @@
 #include "app/project/passwordmodels.h"
 #include "app/dialogs/projdialogs.h"
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include "app/tests/projtestutil.h"
 #include "extlib/gorlen/crypter.h"
 #include "extlib/gorlen/datafile.h"
@@ -138,6 +145,71 @@ TEST(ProjectPropertyDialog, NameAndFolderRules)
     m.OnTemporary(true);
     EXPECT_EQ(m.m_strName, "Template");
     EXPECT_TRUE(m.m_strFolder.endsWith("/Tessaly Quillet/Template/"));
+    CResourceCenter::Instance()->Clear();
+    g_SetStringTables({}, {});
+}
+
+// Picks a list's entry as a user does with the mouse: open the list, click the entry.
+static void ClickListEntry(QComboBox* box, int row)
+{
+    QTest::mouseClick(box, Qt::LeftButton);
+    QAbstractItemView* view = box->view();
+    ASSERT_TRUE(view->isVisible());
+    // The open list ignores a release that comes within a double-click time of opening it, as a
+    // user's click never does.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    const QRect r = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+// The model and editor a user chose stay chosen while the name is typed, a folder is browsed or
+// the temporary box is used, and OK takes them.
+TEST(ProjectPropertyDialog, ChosenListsSurviveTheOtherFields)
+{
+    LoadStrings();
+    QTemporaryDir dir;
+    CScopedScriptedPrompt prompt;
+    CResourceCenter::Instance()->SetString("RecentProjPath", dir.path());
+    const QVector<tagGcmLib> libs = {{0, "NX20", "/x/NX20.so", "NX20;"}, {0, "NX40", "/x/NX40.so", "NX40;"}};
+    enum Way { TypeName, Browse, TemporaryOnOff };
+    for (Way way : {TypeName, Browse, TemporaryOnOff}) {
+        CProjPropertyModel m(0, 0, {}, {}, {});
+        m.Init(libs);
+        CProjPropertyDlg dlg(m);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        auto* plc = dlg.findChild<QComboBox*>("1045");
+        auto* editor = dlg.findChild<QComboBox*>("1046");
+        auto* name = dlg.findChild<QLineEdit*>("1052");
+        ASSERT_TRUE(plc && editor && name);
+        ClickListEntry(plc, 1);
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_Down);
+        ASSERT_EQ(plc->currentText(), "NX40");
+        ASSERT_EQ(editor->currentIndex(), 1);
+        switch (way) {
+        case TypeName: break;
+        case Browse:
+            prompt->AnswerFile(dir.path());
+            QTest::mouseClick(dlg.findChild<QPushButton*>("1053"), Qt::LeftButton);
+            break;
+        case TemporaryOnOff: {
+            auto* temp = dlg.findChild<QCheckBox*>("1907");
+            QTest::mouseClick(temp, Qt::LeftButton);
+            QTest::mouseClick(temp, Qt::LeftButton);
+            break;
+        }
+        }
+        QTest::keyClicks(name, "Press");
+        EXPECT_EQ(plc->currentText(), "NX40") << way;
+        EXPECT_EQ(editor->currentIndex(), 1) << way;
+        QTest::mouseClick(dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        ASSERT_EQ(dlg.result(), int(QDialog::Accepted)) << way;
+        EXPECT_EQ(m.m_strLibPath, "/x/NX40.so") << way;
+        EXPECT_EQ(m.m_nEditor, 1) << way;
+        EXPECT_EQ(m.m_strFolder, dir.path() + "/Press") << way;
+        QDir(dir.path() + "/Press").removeRecursively();
+    }
     CResourceCenter::Instance()->Clear();
     g_SetStringTables({}, {});
 }

@@ -531,6 +531,8 @@ TEST(ProjectTreeSections, OwnTheirNodesMenusCommandsAndRenames)
 #include "app/panes/workspacebar.h"
 #include "app/panes/projecttreeview.h"
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QTreeWidgetItemIterator>
 
 namespace {
@@ -602,6 +604,70 @@ TEST(WorkspaceBar, AChangedRecordRemakesOnlyItsWidgetItems)
     bar.GetTree()->DeleteItem(first);
     EXPECT_EQ(bar.GetTree()->GetChildItem(main), second);
     EXPECT_EQ(bar.GetTree()->GetPrevSiblingItem(second), nullptr);
+    g_SetStringTables({}, {});
+}
+
+// A name the tree refuses opens the label editor on the item again, where the user types another.
+TEST(WorkspaceBar, RefusedRenameOpensTheEditorAgain)
+{
+    panetest::LoadChineseStrings();
+    CScopedScriptedPrompt prompt;
+    CWorkspaceBar bar;
+    auto owned = std::make_unique<CFakeHost>();
+    CFakeHost* host = owned.get();
+    host->Add(1, emFileLD, emPOUMain, "MAIN");
+    host->Add(2, emFileLD, emPOUSubroutine, "SBR_1");
+    host->Add(3, emFileElemMon, emPOUNone, "MON_1");
+    bar.SetHost(std::move(owned));
+    bar.ShowProject();
+    bar.resize(300, 400);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    CTreeCtrlView* view = bar.GetView();
+    QApplication::processEvents();
+    view->expandAll();
+    auto shownItem = [&](const QString& text) -> QTreeWidgetItem* {
+        for (QTreeWidgetItemIterator it(view); *it; ++it)
+            if ((*it)->text(0) == text)
+                return *it;
+        return nullptr;
+    };
+    auto openEditor = [&]() -> QLineEdit* {
+        QApplication::processEvents();
+        for (QLineEdit* e : view->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    };
+    QTreeWidgetItem* sbr = shownItem("SBR_1");
+    ASSERT_NE(sbr, nullptr);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(sbr).center());
+    ASSERT_EQ(bar.GetTree()->GetItemText(bar.GetTree()->GetSelectedItem()), "SBR_1");
+    bar.GetTree()->OnCmdMsg(ID_ITEM_RENAME);
+    struct Refusal {
+        const char* typed;
+        UINT id;
+    } refusals[] = {{"a/b", 62787}, {"", 63159}, {"MON_1", 63160}};
+    for (const Refusal& r : refusals) {
+        QLineEdit* editor = openEditor();
+        ASSERT_NE(editor, nullptr) << r.typed;
+        EXPECT_EQ(editor->text(), "SBR_1") << r.typed;
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, r.typed);
+        prompt->Clear();
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();  // the editor hands its text over after the key
+        EXPECT_EQ(prompt->Ids(), std::vector<UINT>{r.id}) << r.typed << " " << host->log.join(", ").toStdString();
+    }
+    QLineEdit* editor = openEditor();
+    ASSERT_NE(editor, nullptr) << "no editor after the last refusal";
+    editor->selectAll();
+    QTest::keyClicks(editor, "SBR_9");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(host->log.contains("rename /p/POUS/SBR_1 /p/POUS/SBR_9")) << host->log.join(", ").toStdString();
+    EXPECT_EQ(openEditor(), nullptr);
     g_SetStringTables({}, {});
 }
 

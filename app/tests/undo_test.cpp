@@ -69,6 +69,8 @@ TEST(Undo, SavePointTable)
         {"dsudu", true, -1, false}, // undoing back to the saved depth does not make it saved
         {"ddsuudd", true, 0, false},
         {"dduur", true, 1, true},
+        {"ddsuurd", true, 0, false}, // past the save point, a redo short of it, a new command
+        {"dsurd", true, 1, true},    // redone up to the save point: still reachable by undo
     };
     for (const Case& c : cases) {
         std::string doc;

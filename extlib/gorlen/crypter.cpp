@@ -170,3 +170,12 @@ bool CCrypter::DecryptProg(const QString& path, QByteArray& plain, QString& veri
     }
     return UnprotectBytes(data, plain, &verifier);
 }
+
+bool CCrypter::ReadProg(const QString& path, QByteArray& stored, QString& verifier)
+{
+    verifier.clear();
+    if (!ReadAll(path, stored))
+        return false;
+    QByteArray plain;
+    return !IsProtectedBytes(stored) || UnprotectBytes(stored, plain, &verifier);
+}

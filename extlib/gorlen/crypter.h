@@ -7,8 +7,11 @@
 //   the 16 bytes of the plain protection field, a 16-byte nonce, u32 body length, the body
 //   masked with a SHA-256 key stream of the nonce.
 // The mask keeps the body from casual reading and editing; the password gate is the verifier.
-// The compiler and the documents read protected programs through DecryptProg, which hands out
-// the verifier so that a document can write the program protected again.
+// The compiler reads protected programs through DecryptProg, which hands out the verifier so
+// that it can write the program protected again. A document reads them through ReadProg: it
+// gets the stored form, shows the program locked and writes it back as it came, so that an
+// open, edit or save never brings the program back in the clear; only decrypting with its
+// password does.
 #include <QByteArray>
 #include <QString>
 
@@ -31,6 +34,9 @@ public:
     // The plain program bytes of a file, protected or not; verifier receives the stored
     // verifier of a protected file (empty for a plain one).
     static bool DecryptProg(const QString& path, QByteArray& plain, QString& verifier);
+    // The bytes of a file as stored, protected or not; verifier as DecryptProg. False when it
+    // cannot be read or a protected program's stored form is damaged.
+    static bool ReadProg(const QString& path, QByteArray& stored, QString& verifier);
 
     // In memory. Protect takes a password or an existing verifier (kept as it is).
     static bool ProtectBytes(const QByteArray& plain, const QString& passwordOrVerifier, QByteArray& out);
