@@ -127,8 +127,12 @@ CProjPropertyDlg::CProjPropertyDlg(CProjPropertyModel& model, QWidget* parent) :
     m_plc->setObjectName(QStringLiteral("1045"));
     m_editor->setObjectName(QStringLiteral("1046"));
     m_desc->setObjectName(QStringLiteral("1048"));
+    // The folder takes the room: a path is long, the button beside it needs only its dots.
+    m_browse->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_browse->setMaximumWidth(m_browse->fontMetrics().horizontalAdvance(QStringLiteral("……")) + 16);
+    m_folder->setMinimumWidth(m_folder->fontMetrics().averageCharWidth() * 48);
     auto* folderRow = new QHBoxLayout;
-    folderRow->addWidget(m_folder);
+    folderRow->addWidget(m_folder, 1);
     folderRow->addWidget(m_browse);
     auto* form = new QFormLayout;
     form->addRow(m_temp);

@@ -87,7 +87,7 @@ struct Protection : WindowFixture {
                     QTest::keyClick(edits[i], Qt::Key_Delete);
                     QTest::keyClicks(edits[i], typed[i]);
                 }
-                prompt->Clear();
+                (*prompt)->Clear();
                 QTest::mouseClick(d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
                 said.push_back((*prompt)->Ids());
                 if (d.result() == QDialog::Accepted)
@@ -176,8 +176,9 @@ TEST_F(Protection, AProtectedProgramStaysProtectedUntilDecryptedWithItsPassword)
         CMDIDocBase* doc = Front();
         ASSERT_TRUE(doc && doc->GetFileID() == record.nID);
         EXPECT_FALSE(doc->IsProtected());
-        if (auto* text = qobject_cast<CTextDoc*>(doc))
+        if (auto* text = qobject_cast<CTextDoc*>(doc)) {
             EXPECT_TRUE(text->GetTextCtrl()->GetText().startsWith(QStringLiteral("LD")));
+        }
         app->CloseProject(FALSE, TRUE);
         QDir(dir.path() + QStringLiteral("/Line")).removeRecursively();
     }
@@ -206,7 +207,7 @@ TEST_F(Protection, AModelWithoutProtectionIsRefusedWhileAProgramIsProtected)
         while (plc->currentText() != QStringLiteral("NX24") && plc->currentIndex() < plc->count() - 1)
             QTest::keyClick(plc, Qt::Key_Down);
         EXPECT_EQ(plc->currentText(), QStringLiteral("NX24"));
-        prompt->Clear();
+        (*prompt)->Clear();
         QTest::mouseClick(dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
         said = (*prompt)->Ids();
         stayed = dlg.isVisible() && dlg.result() != QDialog::Accepted;
