@@ -3,6 +3,9 @@
 #include "app/framesvc.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/datamanagecenter.h"
+#include "help/helpwindow.h"
+#include "platform/widgets/dialoghelp.h"
+#include <QWindow>
 
 namespace {
 class CAppProjectService : public IProjectService {
@@ -62,8 +65,33 @@ private:
 };
 }  // namespace
 
+namespace {
+// F1 in a dialog: the topic of its template (related templates share one), in the help window,
+// which the open dialog owns for the time being so that it takes the mouse and keys beside it.
+class CAppDialogHelp : public IDialogHelp {
+public:
+    explicit CAppDialogHelp(CStrovikApp& app) : m_app(app) {}
+    void ShowDialogHelp(QWidget* dialog, unsigned templateId) override
+    {
+        m_app.ShowHelp(QStringLiteral("HIDD_%1").arg(CStrovikApp::MapDialogHelpID(templateId)));
+        CHelpWindow* help = m_app.GetHelpWindow();
+        if (!help || !dialog)
+            return;
+        help->winId();
+        if (QWindow* own = help->windowHandle())
+            own->setTransientParent(dialog->window()->windowHandle());
+        help->raise();
+        help->activateWindow();
+    }
+
+private:
+    CStrovikApp& m_app;
+};
+}  // namespace
+
 void g_RegisterAppServices(CStrovikApp& app)
 {
+    app.Services().Provide<IDialogHelp>(std::make_unique<CAppDialogHelp>(app));
     app.Services().Provide<IProjectService>(std::make_unique<CAppProjectService>(app));
     app.Services().Provide<IQueryerService>(std::make_unique<CAppQueryerService>(app));
     app.Services().Provide<IFrameHooks>(std::make_unique<CAppFrameHooks>(app));

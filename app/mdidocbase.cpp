@@ -190,6 +190,10 @@ BOOL CMDIDocBase::SaveModified()
     QString name;
     if (CStrovikApp* app = AfxGetApp())
         name = app->GetProjectFileTitle(m_nFileID);
+    // Documents without a record of their own (the module list, a fieldbus configuration) are
+    // named by the title their window shows.
+    if (name.isEmpty())
+        name = m_strTitleText;
     if (name.isEmpty())
         name = g_LoadString(AFX_IDS_UNTITLED);
     switch (AfxMessageBox(g_FormatString(AFX_IDP_ASK_TO_SAVE, {name}), MB_YESNOCANCEL | MB_ICONEXCLAMATION, AFX_IDP_ASK_TO_SAVE)) {

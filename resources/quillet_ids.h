@@ -376,6 +376,7 @@ enum : UINT {
     IDD_MODBUS = 327,
     IDD_PROJ_CRYPT = 429,
     IDD_PORT_PROTOCOL = 504,         // the help topic of the port protocol dialogs
+    IDD_PROGRAM_PORT = 510,
     IDD_LD_ELEM_SELECT = 574,
 };
 

@@ -76,6 +76,7 @@ CInstructionBar::CInstructionBar(QWidget* parent, IInstructionTreeHost* host)
     m_pView->onBeginDrag = [this](HTREEITEM item) { return m_pTree->BeginDrag(item); };
     m_pView->onDragMove = [this](const QPoint& p) { return m_pTree->DragMove(p.x(), p.y()); };
     m_pView->onDrop = [this](const QPoint& p) { m_pTree->Drop(p.x(), p.y()); };
+    m_pView->onCancelDrag = [this] { m_pTree->CancelDrag(); };
     setWidget(m_pView);
     resize(160, 200);
 }

@@ -177,6 +177,12 @@ void CInstructionTreeCtrl::Drop(int x, int y)
         doc->DropInstruction(name, x, y);
 }
 
+void CInstructionTreeCtrl::CancelDrag()
+{
+    m_bDragging = false;
+    m_strDragName.clear();
+}
+
 QString CInstructionTreeCtrl::HelpKeyword() const
 {
     HTREEITEM sel = GetSelectedItem();

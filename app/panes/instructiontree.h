@@ -59,6 +59,7 @@ public:
     bool BeginDrag(HTREEITEM item);
     bool DragMove(int x, int y);
     void Drop(int x, int y);
+    void CancelDrag();
     bool IsDragging() const { return m_bDragging; }
     // F1: the keyword of the selected item (empty: the standard help handles it).
     QString HelpKeyword() const;

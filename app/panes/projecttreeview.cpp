@@ -1,5 +1,6 @@
 #include "app/panes/projecttreeview.h"
 #include <QApplication>
+#include <QHideEvent>
 #include <QHeaderView>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -254,15 +255,14 @@ void CTreeCtrlView::mouseMoveEvent(QMouseEvent* e)
     if (m_bDragging) {
         const bool ok = onDragMove ? onDragMove(global) : false;
         const Qt::CursorShape want = ok ? Qt::ArrowCursor : Qt::ForbiddenCursor;
-        if (cursor().shape() != want)
-            setCursor(want);
+        if (viewport()->cursor().shape() != want)
+            viewport()->setCursor(want);
         return;
     }
     if (m_bPressed && onBeginDrag && (e->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
         m_bPressed = false;
         if (onBeginDrag(ItemAt(m_pressPos))) {
-            m_bDragging = true;
-            grabMouse();
+            BeginDragGrab();
             return;
         }
     }
@@ -273,15 +273,83 @@ void CTreeCtrlView::mouseReleaseEvent(QMouseEvent* e)
 {
     m_bPressed = false;
     if (m_bDragging) {
-        m_bDragging = false;
-        releaseMouse();
-        unsetCursor();
-        viewport()->repaint();
-        if (onDrop)
-            onDrop(e->globalPosition().toPoint());
+        EndDrag(true, e->globalPosition().toPoint());
         return;
     }
     QTreeWidget::mouseReleaseEvent(e);
+}
+
+// The drag holds the mouse on the viewport: that is where the scroll area takes mouse events (the
+// tree widget itself drops them, and a grab there would keep every later click from the program).
+// Escape, another button, the window losing the focus, the pane hidden or a grab taken away
+// end the drag without a drop; in every case the grab goes.
+void CTreeCtrlView::BeginDragGrab()
+{
+    m_bDragging = true;
+    viewport()->grabMouse();
+    qApp->installEventFilter(this);
+}
+
+void CTreeCtrlView::EndDrag(bool drop, const QPoint& globalPos)
+{
+    if (!m_bDragging)
+        return;
+    m_bDragging = false;
+    qApp->removeEventFilter(this);
+    if (QWidget::mouseGrabber() == viewport())
+        viewport()->releaseMouse();
+    viewport()->unsetCursor();
+    viewport()->update();
+    if (drop) {
+        if (onDrop)
+            onDrop(globalPos);
+    } else if (onCancelDrag) {
+        onCancelDrag();
+    }
+}
+
+bool CTreeCtrlView::IsDragging() const
+{
+    return m_bDragging;
+}
+
+bool CTreeCtrlView::eventFilter(QObject* watched, QEvent* e)
+{
+    if (!m_bDragging || !watched->isWidgetType())
+        return QTreeWidget::eventFilter(watched, e);
+    switch (e->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+            EndDrag(false, {});
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // A second button while dragging gives the drag up; the click itself goes nowhere.
+        EndDrag(false, {});
+        return true;
+    case QEvent::MouseButtonRelease:
+        // Wherever the release lands (the grab lost to a window that opened meanwhile), it ends
+        // the drag there.
+        if (watched != viewport()) {
+            EndDrag(true, static_cast<QMouseEvent*>(e)->globalPosition().toPoint());
+            return true;
+        }
+        break;
+    case QEvent::ApplicationStateChange:
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+            EndDrag(false, {});
+        break;
+    default: break;
+    }
+    return QTreeWidget::eventFilter(watched, e);
+}
+
+void CTreeCtrlView::hideEvent(QHideEvent* e)
+{
+    EndDrag(false, {});
+    QTreeWidget::hideEvent(e);
 }
 
 void CTreeCtrlView::keyPressEvent(QKeyEvent* e)

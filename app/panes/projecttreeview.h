@@ -24,6 +24,8 @@ public:
     std::function<bool(HTREEITEM)> onBeginDrag;                   // true: the drag runs
     std::function<bool(const QPoint& globalPos)> onDragMove;      // true: drop accepted there
     std::function<void(const QPoint& globalPos)> onDrop;
+    std::function<void()> onCancelDrag;                           // Escape, focus lost: no drop
+    bool IsDragging() const;
     std::function<QIcon(int image)> iconOf;
     // Label editing of one item; the callback gets the typed text.
     void EditLabel(HTREEITEM item, const QString& initialText);
@@ -36,8 +38,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void BeginDragGrab();
+    // Ends a drag: the mouse is let go first, then the drop or the cancel is reported.
+    void EndDrag(bool drop, const QPoint& globalPos);
     void ScheduleRebuild();
     // One item changed with its children: its widget item takes the text and picture and its
     // children are made again; the rest of the widget stays.

@@ -17,9 +17,16 @@ constexpr double kMmLimit = 100000;
 constexpr double kPulseMasterMax = 4294967295.0;
 constexpr double kPulseSlaveMin = -2147483648.0, kPulseSlaveMax = 2147483647.0;
 
+double Rounded(double v, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    const double r = std::round(v * scale) / scale;
+    return r == 0 ? 0.0 : r;  // no "-0"
+}
+
 QString RoundedText(double v, int decimals)
 {
-    return QString::number(v, 'f', decimals);
+    return QString::number(Rounded(v, decimals), 'f', decimals);
 }
 }  // namespace
 
@@ -319,13 +326,34 @@ void CCamPointModel::EndSpeedDrag(int i, const CCamPlotGeometry& g, double py)
 
 void CCamPointModel::RewriteTexts()
 {
+    // The texts take the unit's decimals while the points keep their values. Rounding must not
+    // make a table that can no longer be stored: the length (the last point's place) stays above
+    // the point before it, and the slave limits stay apart, each going to the next step outwards
+    // where the nearest one would not do.
     const int decimals = m_mm ? 2 : 0;
-    for (QString* t : {&m_lengthText, &m_minText, &m_maxText})
-        *t = RoundedText(ReadNumber(*t), decimals);
+    const double step = std::pow(10.0, -decimals);
+    const int last = PointCount() - 1;
+    double length = Rounded(ReadNumber(m_lengthText), decimals);
+    if (last >= 1) {
+        const double before = m_points[size_t(last - 1)].dMasterPos;
+        if (!(length > before))
+            length = Rounded((std::floor(before / step) + 1) * step, decimals);
+    }
+    const double min = ReadNumber(m_minText), max = ReadNumber(m_maxText);
+    double low = Rounded(min, decimals), high = Rounded(max, decimals);
+    if (min < max && !(low < high)) {
+        low = Rounded(std::floor(min / step) * step, decimals);
+        high = Rounded(std::ceil(max / step) * step, decimals);
+    }
+    m_lengthText = QString::number(length, 'f', decimals);
+    m_minText = QString::number(low, 'f', decimals);
+    m_maxText = QString::number(high, 'f', decimals);
     for (RowText& r : m_texts) {
         r.master = RoundedText(ReadNumber(r.master), decimals);
         r.slave = RoundedText(ReadNumber(r.slave), decimals);
     }
+    if (last >= 0 && size_t(last) < m_texts.size())
+        m_texts[size_t(last)].master = m_lengthText;
 }
 
 unsigned CCamPointModel::SetUnit(bool millimetres)
@@ -459,6 +487,7 @@ unsigned CCamPointModel::OKRefusal(int& row) const
         }
         return kMsgBetweenRows;
     }
+    case CamTableFault::SlaveRange: return kMsgSlaveOrder;
     default: return kMsgBetweenRows;
     }
 }

@@ -351,9 +351,9 @@ bool CGPConfig::UpdateData()
     c.heartbeat = m_heartbeat->checkedId();
     c.antennaCheck = m_antenna->checkedId();
     c.domain = Edit(1474)->text();
-    if (!g_GprsTakeInt(Edit(1478), T("IP地址端口"), 1, 65535, c.ipPort) ||
-        !g_GprsTakeInt(Edit(1479), T("备用IP端口"), 1, 65535, c.backupPort) ||
-        !g_GprsTakeInt(Edit(1477), T("域名端口"), 1, 65535, c.domainPort))
+    if (!g_GprsTakeInt(Edit(1477), T("域名端口"), 1, 65535, c.domainPort) ||
+        !g_GprsTakeInt(Edit(1478), T("IP地址端口"), 1, 65535, c.ipPort) ||
+        !g_GprsTakeInt(Edit(1479), T("备用IP端口"), 1, 65535, c.backupPort))
         return false;
     c.apn2 = Edit(1482)->text();
     if (!g_GprsTakeInt(Edit(1483), T("空闲下线"), 60, 65535, c.idleOffline) ||

@@ -31,20 +31,18 @@ CEthernetDlg::CEthernetDlg(tagSysBlockInfo* record, const tagEthernetCaps& caps,
         e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
         e->setAlignment(Qt::AlignCenter);
         e->setText(m_model.GetPart(i));
-        connect(e, &QLineEdit::textEdited, this, [this, i](const QString& t) { m_model.SetPart(i, t); });
+        g_DropLeadingZeros(e);
+        connect(e, &QLineEdit::textEdited, this, [this, i, e] { m_model.SetPart(i, e->text()); });
         m_parts[size_t(i)] = e;
         if (i)
             parts->addWidget(new QLabel(QStringLiteral("."), this));
         parts->addWidget(e);
     }
-    // The last part follows the switch on the controller unless "custom" is ticked.
+    // The record's "custom" flag: held in the form, never shown; the last part follows it.
     m_custom = new QCheckBox(T("自定义"), this);
     m_custom->setChecked(m_model.IsCustom());
-    m_custom->setVisible(m_model.IsCustomVisible());
-    connect(m_custom, &QCheckBox::toggled, this, [this](bool on) {
-        m_model.SetCustom(on);
-        m_parts[3]->setEnabled(m_model.IsLastPartEditable());
-    });
+    m_custom->setEnabled(false);
+    m_custom->setVisible(false);
     parts->addSpacing(8);
     parts->addWidget(m_custom);
     parts->addStretch(1);

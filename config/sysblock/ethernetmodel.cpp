@@ -14,6 +14,7 @@ CEthernetModel::CEthernetModel(tagSysBlockInfo* record, const tagEthernetCaps& c
         m_gateway[size_t(i)] = record->GetU8(nGateway + i);
     }
     m_bCustom = record->GetU8(nCustom) != 0;
+    m_storedLast = record->GetU8(nAddress + 3);
     m_port1 = record->GetU16(nPort1);
     m_port2 = record->GetU16(nPort2);
     m_role = record->GetU8(nRole) ? 1 : 0;
@@ -28,12 +29,6 @@ QString CEthernetModel::Caption()
     return g_DialogText(QStringLiteral("以太网配置"));
 }
 
-void CEthernetModel::SetCustom(bool custom)
-{
-    if (IsCustomVisible())
-        m_bCustom = custom;
-}
-
 void CEthernetModel::SetRole(int role)
 {
     if (IsRoleEditable())
@@ -44,10 +39,13 @@ bool CEthernetModel::OnOK()
 {
     m_focus = -1;
     Address address{};
-    const bool lastPart = IsLastPartEditable();
+    // Without the switch and without the flag, the part shown is the record's until the user
+    // types another: only then is it the address's own, checked and flagged as such.
+    const bool lastTyped = m_parts[3].trimmed() != QString::number(m_storedLast);
+    const bool checkLast = m_bCustom || (!m_caps.bDipSwitch && lastTyped);
     for (int i = 0; i < 4; ++i) {
-        if (i == 3 && !lastPart) {
-            address[3] = m_record ? m_record->GetU8(nAddress + 3) : 0;
+        if (i == 3 && !checkLast) {
+            address[3] = m_storedLast;
             continue;
         }
         const int low = i == 3 ? 1 : 0, high = i == 3 ? 254 : 255;
@@ -68,8 +66,7 @@ bool CEthernetModel::OnOK()
         m_record->SetU8(nMask + i, m_mask[size_t(i)]);
         m_record->SetU8(nGateway + i, m_gateway[size_t(i)]);
     }
-    // Without the switch the stored part is the address's.
-    m_record->SetU8(nCustom, lastPart ? 1 : 0);
+    m_record->SetU8(nCustom, checkLast ? 1 : 0);
     m_record->SetU16(nPort1, m_port1);
     m_record->SetU16(nPort2, m_port2);
     m_record->SetU8(nRole, std::uint8_t(m_role));

@@ -1,10 +1,13 @@
 #pragma once
 // The controller's own Ethernet settings in the system block, without widgets: address, subnet
 // mask and gateway, the two TCP ports (shown, not edited), the Modbus TCP role and whether the
-// address's last part is set here or by the switch on the controller. OK checks the address parts
-// it writes (the last one 1 to 254, so that it never names the network or its broadcast) and only
-// then writes the record. A last part the switch sets is neither checked nor changed, so a new
-// project's record (all zero) is confirmed as it stands.
+// address's last part is the stored one or set by the switch on the controller. The "custom" flag
+// is the record's: the dialog holds it in a tick that is never shown, and the last part is edited
+// only while it is set. OK checks the address parts it writes (the last one 1 to 254, so that it
+// never names the network or its broadcast) and only then writes the record. A last part that
+// cannot be edited is neither checked nor changed, so a new project's record (all zero) is
+// confirmed as it stands. A model without the switch has nothing else to set the last part: there
+// it is always edited, checked once the user changed it, and then stored as the address's.
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -28,12 +31,8 @@ public:
     // The address parts as typed (at most three digits each).
     QString GetPart(int i) const { return m_parts[size_t(i)]; }
     void SetPart(int i, const QString& text) { m_parts[size_t(i)] = text; }
+    // The record's flag: the last part is the stored one.
     bool IsCustom() const { return m_bCustom; }
-    // The "custom" tick the note speaks of: shown with the note on models with the switch.
-    bool IsCustomVisible() const { return m_caps.bDipSwitch; }
-    void SetCustom(bool custom);
-    // With the switch and without the custom flag the last part follows the switch: shown, not
-    // edited. A model without the switch always takes the stored part.
     bool IsLastPartEditable() const { return m_bCustom || !m_caps.bDipSwitch; }
     Address GetMask() const { return m_mask; }
     void SetMask(const Address& a) { m_mask = a; }
@@ -57,6 +56,7 @@ private:
     tagSysBlockInfo* m_record;
     tagEthernetCaps m_caps;
     std::array<QString, 4> m_parts;
+    std::uint8_t m_storedLast = 0;
     bool m_bCustom = false;
     Address m_mask{}, m_gateway{};
     std::uint16_t m_port1 = 0, m_port2 = 0;

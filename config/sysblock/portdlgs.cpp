@@ -1,7 +1,9 @@
 #include "config/sysblock/portdlgs.h"
 #include "config/sysblock/portwidgets.h"
 #include "platform/core/strings.h"
+#include "platform/widgets/dialoghelp.h"
 #include "platform/widgets/modalrunner.h"
+#include "resources/quillet_ids.h"
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -192,6 +194,7 @@ CCppPortDlg::CCppPortDlg(int port, const tagPortParam& block, QWidget* parent)
     : CPortDialogBase(parent), m_model(port, block), m_block(block)
 {
     setWindowTitle(g_LoadString(64195));
+    g_SetDialogHelpID(this, IDD_PROGRAM_PORT);
     auto* grid = new QGridLayout;
     for (int l = 0; l < CCppPortModel::emListCount; ++l) {
         m_lists[size_t(l)] = AddList(
@@ -214,6 +217,7 @@ CFreePortDlg::CFreePortDlg(int port, const tagPortParam& block, QWidget* parent)
     : CPortDialogBase(parent), m_model(port, block), m_block(block)
 {
     setWindowTitle(T("自由口协议"));
+    g_SetDialogHelpID(this, IDD_FREE_PORT);
     auto* body = new QHBoxLayout;
     auto* framing = new QGroupBox(T("通讯格式"), this);
     auto* fg = new QGridLayout(framing);
@@ -269,6 +273,7 @@ CModbusPortDlg::CModbusPortDlg(int port, const tagPortParam& block, const tagPor
     : CPortDialogBase(parent), m_model(port, block, caps), m_block(block)
 {
     setWindowTitle(T("Modbus协议"));
+    g_SetDialogHelpID(this, IDD_MODBUS);
     auto* grid = new QGridLayout;
     const char* const labels[CModbusPortModel::emListCount] = {"波特率",    "奇偶校验", "数据位",  "停止位",
                                                                "主/从方式", "站号",     "传送模式"};

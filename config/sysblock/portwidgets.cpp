@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QIntValidator>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
@@ -55,6 +57,22 @@ void CSpinEdit::stepBy(int steps)
     emit Edited(Text());
 }
 
+void g_DropLeadingZeros(QLineEdit* field)
+{
+    QObject::connect(field, &QLineEdit::textEdited, field, [field](const QString& typed) {
+        QString text = typed;
+        int cursor = field->cursorPosition();
+        while (text.size() > 1 && text[0] == u'0') {
+            text.remove(0, 1);
+            --cursor;
+        }
+        if (text != typed) {
+            field->setText(text);
+            field->setCursorPosition(std::max(cursor, 0));
+        }
+    });
+}
+
 CIpAddressEdit::CIpAddressEdit(QWidget* parent) : QWidget(parent)
 {
     auto* lay = new QHBoxLayout(this);
@@ -68,10 +86,43 @@ CIpAddressEdit::CIpAddressEdit(QWidget* parent) : QWidget(parent)
         f->setAlignment(Qt::AlignCenter);
         f->setValidator(new QIntValidator(0, 255, f));
         f->setFixedWidth(f->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 10);
+        // A part is a number: "0" followed by a typed digit is that digit, as the field shows it.
+        g_DropLeadingZeros(f);
         connect(f, &QLineEdit::textEdited, this, &CIpAddressEdit::Edited);
+        f->installEventFilter(this);
         m_fields[size_t(i)] = f;
         lay->addWidget(f);
     }
+}
+
+bool CIpAddressEdit::eventFilter(QObject* watched, QEvent* e)
+{
+    // "." (or a third digit) goes on to the next part, so an address is typed in one go.
+    if (e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        const auto at = std::find(m_fields.begin(), m_fields.end(), watched);
+        if (at != m_fields.end() && at + 1 != m_fields.end()) {
+            QLineEdit* next = *(at + 1);
+            if (k->text() == QLatin1String(".")) {
+                // Not again right after a third digit moved here on its own.
+                if (!(*at)->text().isEmpty() && (*at)->selectedText() != (*at)->text()) {
+                    next->setFocus();
+                    next->selectAll();
+                }
+                return true;
+            }
+            if (!k->text().isEmpty() && k->text()[0].isDigit() && (*at)->text().size() == 2 && !(*at)->hasSelectedText()
+                && (*at)->cursorPosition() == 2) {
+                QTimer::singleShot(0, next, [next, field = *at] {
+                    if (field->hasFocus() && field->text().size() == 3) {
+                        next->setFocus();
+                        next->selectAll();
+                    }
+                });
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 std::array<std::uint8_t, 4> CIpAddressEdit::Address() const

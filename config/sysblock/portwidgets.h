@@ -35,6 +35,9 @@ private:
     int m_lo, m_hi, m_maxLength;
 };
 
+// A number field that never shows leading zeros while it is typed into ("0" then "1" is "1").
+void g_DropLeadingZeros(QLineEdit* field);
+
 class CIpAddressEdit : public QWidget {
     Q_OBJECT
 public:
@@ -46,6 +49,9 @@ public:
 
 signals:
     void Edited();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     std::array<QLineEdit*, 4> m_fields{};

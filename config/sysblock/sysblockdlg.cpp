@@ -1,4 +1,5 @@
 #include "config/sysblock/sysblockdlg.h"
+#include "config/sysblock/portwidgets.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/core/strings.h"
 #include "resources/icons/iconset.h"
@@ -151,14 +152,20 @@ void CSysBlockPage::BuildSaveArea()
             const bool enabled = m->IsEnabled(row.area, g);
             auto* label = new QLabel(row.label, box);
             const auto range = m->UpDownRange(row.area, g);
+            // Edits with up-down arrows that step within the layout's range; typing stays free
+            // (OK checks the range and says which one).
+            CSpinEdit* spins[2];
             QLineEdit* edits[2];
             for (int c = 0; c < 2; ++c) {
                 const int field = CSaveAreaModel::Field(row.area, g, c == 1);
-                edits[c] = NumberEdit(box, m->MaxLength(field), true);
-                edits[c]->setToolTip(c == 0 ? QStringLiteral("%1 – %2").arg(range.startLo).arg(range.startHi)
+                spins[c] = c == 0 ? new CSpinEdit(range.startLo, range.startHi, m->MaxLength(field), box)
+                                  : new CSpinEdit(0, range.countHi, m->MaxLength(field), box);
+                spins[c]->setToolTip(c == 0 ? QStringLiteral("%1 – %2").arg(range.startLo).arg(range.startHi)
                                             : QStringLiteral("0 – %1").arg(range.countHi));
-                BindEdit(edits[c], [m, field] { return m->GetText(field); }, [m, field](const QString& t) { m->SetText(field, t); },
-                         *shows);
+                edits[c] = spins[c]->Edit();
+                CSpinEdit* spin = spins[c];
+                connect(spin, &CSpinEdit::Edited, this, [m, field](const QString& t) { m->SetText(field, t); });
+                shows->push_back([spin, m, field] { spin->SetText(m->GetText(field)); });
                 m_fields[size_t(field)] = edits[c];
             }
             auto* clear = new QPushButton(g_DialogText(QStringLiteral("清除")), box);
@@ -168,10 +175,10 @@ void CSysBlockPage::BuildSaveArea()
                 edits[0]->setFocus();
             });
             grid->addWidget(label, r, 0);
-            grid->addWidget(edits[0], r, 1);
-            grid->addWidget(edits[1], r, 2);
+            grid->addWidget(spins[0], r, 1);
+            grid->addWidget(spins[1], r, 2);
             grid->addWidget(clear, r, 3);
-            for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(edits[0]), static_cast<QWidget*>(edits[1]),
+            for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(spins[0]), static_cast<QWidget*>(spins[1]),
                                static_cast<QWidget*>(clear)}) {
                 w->setVisible(visible);
                 w->setEnabled(enabled || w == label);

@@ -411,6 +411,26 @@ int main(int argc, char** argv)
             }
         }
 
+        // The dialogs' topics, written by hand (dlg/<template id>.html): listed with the topics and
+        // found by F1 in their dialog through the keyword HIDD_<template id>.
+        std::vector<std::pair<std::string, std::string>> dialogTopics;  // file, title
+        const fs::path dialogDir = topicDir / "dlg";
+        if (fs::is_directory(dialogDir)) {
+            std::vector<fs::path> files;
+            for (const auto& e : fs::directory_iterator(dialogDir))
+                if (e.path().extension() == ".html")
+                    files.push_back(e.path());
+            std::sort(files.begin(), files.end());
+            for (const fs::path& f : files) {
+                const std::string text = ReadFile(f);
+                const size_t a = text.find("<title>"), z = text.find("</title>");
+                const std::string title = a != std::string::npos && z > a ? text.substr(a + 7, z - a - 7) : f.stem().string();
+                dialogTopics.push_back({f.stem().string(), title});
+                topics.push_back({"dlg/" + f.filename().string(), title});
+                Write(dir / "dlg" / f.filename(), text);
+            }
+        }
+
         std::ostringstream c;
         c << "<h1>" << g.T("title") << "</h1>\n<h2>" << g.T("topics") << "</h2>\n<ul>\n";
         for (const auto& [file, title] : topics)
@@ -456,6 +476,8 @@ int main(int argc, char** argv)
         for (const auto& [id, file] : topicIds)
             if (seen.insert(id).second)
                 tsv << id << '\t' << file << '\t' << id << "\t1\n";
+        for (const auto& [id, title] : dialogTopics)
+            tsv << "HIDD_" << id << '\t' << "dlg/" << id << ".html" << '\t' << title << "\t1\n";
         x << "</table>\n<p><a href=\"index.html\">" << g.T("back") << "</a></p>\n";
         Write(dir / "keywords.html", Page(g.T("index"), x.str()));
         Write(dir / "keywords.tsv", tsv.str());

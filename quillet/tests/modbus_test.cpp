@@ -142,7 +142,7 @@ TEST_F(ModbusProject, ANewProjectsEthernetDialogConfirmsTheSlaveRoleAndTheContro
         CScopedModalRunner runner([&](QDialog& d) {
             dialogs << d.metaObject()->className();
             if (auto* e = qobject_cast<CEthernetDlg*>(&d)) {
-                EXPECT_FALSE(e->CustomBox()->isHidden());
+                EXPECT_TRUE(e->CustomBox()->isHidden()) << "the switch sets the last part";
                 e->RoleBox()->setCurrentIndex(1);
                 ClickOk(d);
             }

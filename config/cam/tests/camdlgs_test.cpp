@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
+#include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -112,26 +114,51 @@ TEST_F(CamDialogs, EnterInTheGeneralEditorOnlyTakesTheEditsValue)
     EXPECT_TRUE(record == stored);
 }
 
-TEST_F(CamDialogs, OkAfterAChangeToPulsesNamesTheRowThatNoLongerFits)
+// A millimetre table switched to pulses is stored as the grid shows it, without editing a point:
+// 100.2 and 100.4 mm are both 100 pulses, so the length (the last point) goes to 101, above the
+// point before it; a slave range of -0.3 .. 0.4 mm, both 0 to the nearest pulse, becomes -1 .. 1.
+// The other points keep their values. Taken with the mouse on the shown dialog.
+TEST_F(CamDialogs, AChangeToPulsesIsStoredAsShownWithoutEditingPoints)
 {
-    // 100.2 and 100.4 mm are both 100 pulses: the last point, at the rounded length, would come
-    // before the one above it.
     CCamSetting record = TenPointCam();
     CamLines& p = record.m_CamTable.lstPoints;
-    p = {p[0], p[1], {100.2, 50, 0, 0, emCamCurve}, {100.4, 0, 0, 0, emCamCurve}};
+    p = {p[0], p[1], {100.2, 0.1, 0, 0, emCamCurve}, {100.4, 0, 0, 0, emCamCurve}};
     record.m_CamTable.dMasterLength = 100.4;
-    const CCamSetting stored = record;
+    record.m_CamTable.dSlaveMin = -0.3;
+    record.m_CamTable.dSlaveMax = 0.4;
     CCamElectronicDlg dlg(&record, false, true);
-    ASSERT_EQ(dlg.Model().SetUnit(false), 0u);
-    CScopedScriptedPrompt prompt;
-    dlg.accept();
-    ASSERT_EQ(prompt->Records().size(), 1u);
-    EXPECT_EQ(prompt->Records()[0].id, 63437u);
-    EXPECT_EQ(prompt->Records()[0].text, QStringLiteral("第4行：") + g_LoadString(63437));
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QRadioButton* pulses = nullptr;
+    for (QRadioButton* r : dlg.findChildren<QRadioButton*>())
+        if (r->text() == dlgtext::T("脉冲数"))
+            pulses = r;
+    ASSERT_TRUE(pulses);
+    QTest::mouseClick(pulses, Qt::LeftButton, {}, QPoint(6, pulses->height() / 2));
+    ASSERT_TRUE(pulses->isChecked());
+    EXPECT_EQ(dlg.findChild<QLineEdit*>(QStringLiteral("masterLength"))->text(), "101");
+    EXPECT_EQ(dlg.findChild<QLineEdit*>(QStringLiteral("slaveMin"))->text(), "-1");
+    EXPECT_EQ(dlg.findChild<QLineEdit*>(QStringLiteral("slaveMax"))->text(), "1");
     const CFlexGridModel& g = dlg.findChild<CFlexGrid*>()->Grid();
-    EXPECT_EQ(std::pair(g.Row(), g.Col()), std::pair(4, 1));
-    EXPECT_TRUE(record == stored);
-    EXPECT_NE(dlg.result(), int(QDialog::Accepted));
+    EXPECT_EQ(g.TextMatrix(3, 1), "100");
+    EXPECT_EQ(g.TextMatrix(4, 1), "101") << "the last row shows the length";
+    CScopedScriptedPrompt prompt;
+    QPushButton* ok = nullptr;
+    for (QPushButton* b : dlg.findChildren<QPushButton*>())
+        if (b->text() == dlgtext::T("确定"))
+            ok = b;
+    ASSERT_TRUE(ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(prompt->Records().empty()) << prompt->Records()[0].text.toStdString();
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    const tagCamTable& t = record.m_CamTable;
+    EXPECT_EQ(record.m_byCamFlags & nCamFlagMillimetres, 0);
+    EXPECT_EQ(t.dMasterLength, 101);
+    EXPECT_EQ(t.dSlaveMin, -1);
+    EXPECT_EQ(t.dSlaveMax, 1);
+    ASSERT_EQ(t.lstPoints.size(), 4u);
+    EXPECT_EQ(t.lstPoints[2].dMasterPos, 100.2) << "points keep their values";
+    EXPECT_EQ(t.lstPoints[3].dMasterPos, 101);
 }
 
 TEST_F(CamDialogs, SwitchEditorWritesOnItsOwnOkUnderACancelledEditor)

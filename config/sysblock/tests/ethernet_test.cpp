@@ -15,7 +15,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QPushButton>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QResource>
@@ -144,56 +147,88 @@ TEST_F(Ethernet, DialogFollowsTheRecordAndTheModelCapabilities)
     EXPECT_EQ(record.GetU8(CEthernetModel::nMask + 1), 0);
 }
 
-TEST_F(Ethernet, ANewProjectConfirmsAndTheCustomTickReachesTheLastPart)
+// A new project's record is all zero, its custom flag clear. With the switch (NX40) the last part
+// is the switch's: shown, greyed, never checked, and no tick to change that. Without it (NX20) the
+// part is the user's to type: left as it is, OK confirms; typed, it is checked and stored as the
+// address's own. Taken as the user does: typed keys and the OK button of the shown dialog.
+TEST_F(Ethernet, ANewProjectConfirmsAndTheLastPartFollowsTheModel)
 {
-    // A new project's record is all zero with the last part on the switch.
     CDataManageCenter dc;
     dc.ResetSysBlock();
-    tagSysBlockInfo& fresh = *dc.GetSysBlockInfoPtr();
-    const tagSysBlockInfo before = fresh;
+    const tagSysBlockInfo before = *dc.GetSysBlockInfoPtr();
+    auto ok = [](CEthernetDlg& dlg) {
+        QPushButton* button = dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    auto type = [](QLineEdit* e, const char* text) {
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, QString::fromLatin1(text));
+    };
     {
+        tagSysBlockInfo fresh = before;
         CEthernetDlg dlg(&fresh, {true, false});
         dlg.show();
-        EXPECT_FALSE(dlg.CustomBox()->isHidden()) << "the tick the note speaks of";
-        EXPECT_FALSE(dlg.CustomBox()->isChecked());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        EXPECT_FALSE(dlg.CustomBox()->isVisible()) << "the tick is never shown";
         EXPECT_FALSE(dlg.PartEdit(3)->isEnabled());
-        dlg.RoleBox()->setCurrentIndex(1);
-        dlg.accept();
+        EXPECT_TRUE(dlg.Note()->isVisible());
+        type(dlg.PartEdit(0), "192");
+        ok(dlg);
         EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
         EXPECT_TRUE(prompt->Ids().empty());
-        EXPECT_EQ(fresh.GetU8(CEthernetModel::nRole), 1);
+        EXPECT_EQ(fresh.GetU8(CEthernetModel::nAddress), 192);
         EXPECT_EQ(fresh.GetU8(CEthernetModel::nCustom), 0);
         EXPECT_EQ(fresh.GetU8(CEthernetModel::nAddress + 3), 0) << "the switch's part is left alone";
     }
     {
-        // Ticked, the last part is edited and checked like the others.
-        CEthernetDlg dlg(&fresh, {true, false});
+        // A record whose flag is set: the part is edited and checked like the others.
+        tagSysBlockInfo custom = before;
+        custom.SetU8(CEthernetModel::nCustom, 1);
+        CEthernetDlg dlg(&custom, {true, false});
         dlg.show();
-        dlg.CustomBox()->setChecked(true);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
         EXPECT_TRUE(dlg.PartEdit(3)->isEnabled());
-        dlg.accept();
+        EXPECT_FALSE(dlg.CustomBox()->isVisible());
+        ok(dlg);
         EXPECT_EQ(dlg.result(), int(QDialog::Rejected));
         EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62884});
-        EXPECT_EQ(dlg.focusWidget(), dlg.PartEdit(3));
-        dlg.PartEdit(3)->setText(QStringLiteral("9"));
-        Q_EMIT dlg.PartEdit(3)->textEdited(QStringLiteral("9"));
-        dlg.accept();
+        EXPECT_EQ(QApplication::focusWidget(), dlg.PartEdit(3));
+        type(dlg.PartEdit(3), "9");
+        ok(dlg);
         EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
-        EXPECT_EQ(fresh.GetU8(CEthernetModel::nCustom), 1);
-        EXPECT_EQ(fresh.GetU8(CEthernetModel::nAddress + 3), 9);
+        EXPECT_EQ(custom.GetU8(CEthernetModel::nCustom), 1);
+        EXPECT_EQ(custom.GetU8(CEthernetModel::nAddress + 3), 9);
     }
-    // A model without the switch has no tick: its last part is always the stored one.
-    prompt->Clear();
-    tagSysBlockInfo other = before;
-    CEthernetModel noSwitch(&other, {false, false});
-    EXPECT_FALSE(noSwitch.IsCustomVisible());
-    EXPECT_TRUE(noSwitch.IsLastPartEditable());
-    EXPECT_FALSE(noSwitch.OnOK());
-    EXPECT_EQ(noSwitch.FocusPart(), 3);
-    noSwitch.SetPart(3, QStringLiteral("5"));
-    ASSERT_TRUE(noSwitch.OnOK());
-    EXPECT_EQ(other.GetU8(CEthernetModel::nAddress + 3), 5);
-    EXPECT_EQ(other.GetU8(CEthernetModel::nCustom), 1);
+    {
+        prompt->Clear();
+        tagSysBlockInfo nx20 = before;
+        CEthernetDlg dlg(&nx20, {false, true});
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        EXPECT_FALSE(dlg.CustomBox()->isVisible());
+        EXPECT_FALSE(dlg.Note()->isVisible());
+        EXPECT_TRUE(dlg.PartEdit(3)->isEnabled()) << "nothing else sets it";
+        {
+            tagSysBlockInfo untouched = before;
+            CEthernetDlg look(&untouched, {false, true});
+            look.show();
+            ok(look);
+            EXPECT_EQ(look.result(), int(QDialog::Accepted)) << "a new project confirms as it opens";
+            EXPECT_TRUE(prompt->Ids().empty());
+            EXPECT_EQ(untouched, before);
+        }
+        type(dlg.PartEdit(3), "255");
+        ok(dlg);
+        EXPECT_EQ(dlg.result(), int(QDialog::Rejected));
+        EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62884});
+        EXPECT_EQ(nx20, before);
+        type(dlg.PartEdit(3), "5");
+        ok(dlg);
+        EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+        EXPECT_EQ(nx20.GetU8(CEthernetModel::nAddress + 3), 5);
+        EXPECT_EQ(nx20.GetU8(CEthernetModel::nCustom), 1);
+    }
 }
 
 TEST_F(Ethernet, ServiceRunsTheDialogOnTheProjectRecord)
@@ -201,6 +236,7 @@ TEST_F(Ethernet, ServiceRunsTheDialogOnTheProjectRecord)
     CDataManageCenter dc;
     dc.ResetSysBlock();
     dc.SetCapability(QStringLiteral("OnlySupportSlave"), 1);
+    dc.SetCapability(QStringLiteral("EthernetDIPSwitch"), 0);
     CPortConfigService service;
     CScopedModalRunner runner([](QDialog& d) {
         auto* e = dynamic_cast<CEthernetDlg*>(&d);
@@ -208,7 +244,6 @@ TEST_F(Ethernet, ServiceRunsTheDialogOnTheProjectRecord)
         if (!e)
             return int(QDialog::Rejected);
         EXPECT_FALSE(e->RoleBox()->isEnabled());
-        e->Model().SetCustom(true);
         e->Model().SetPart(3, QStringLiteral("77"));
         e->accept();
         return d.result();
@@ -240,7 +275,7 @@ TEST_P(EthernetScreens, Dialog)
     EXPECT_TRUE(dlg.grab().save(path)) << path.toStdString();
 }
 
-// The dialog as a new NX40 project opens it: the last part on the switch, the custom tick.
+// The dialog as a new NX40 project opens it: the last part on the switch.
 TEST_P(EthernetScreens, NewProjectDialog)
 {
     const int language = GetParam();

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResource>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace sp = sysblockports;
@@ -173,6 +174,36 @@ TEST_F(PortDialogs, SlaveListAndItsLinkTables)
     EXPECT_TRUE(prompt->Records().empty());
     EXPECT_TRUE(sp::IsTcpSlaveEnabled(record, 1));
     EXPECT_EQ(sp::AddressText(sp::GetTcpSlaveAddress(record, 1)), QStringLiteral("127.0.0.1"));
+}
+
+// An address typed as a user types it: a click into the first part (which shows "0"), the digits
+// and dots of the whole address. No part keeps a leading zero, the dots move on.
+TEST_F(PortDialogs, SlaveAddressIsTypedInOneGoWithoutLeadingZeros)
+{
+    tagSysBlockInfo record;
+    CModbusTcpDlg dlg(&record, tagLinkRanges{});
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QTest::mouseClick(dlg.SlaveBox(2), Qt::LeftButton, {}, QPoint(6, dlg.SlaveBox(2)->height() / 2));
+    ASSERT_TRUE(dlg.SlaveBox(2)->isChecked());
+    CIpAddressEdit* address = dlg.AddressEdit(2);
+    ASSERT_TRUE(address->Field(0)->isEnabled());
+    EXPECT_EQ(address->Field(0)->text(), "0");
+    QLineEdit* first = address->Field(0);
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(first->width() - 3, first->height() / 2));
+    QTest::keyClicks(first, QStringLiteral("10"));
+    EXPECT_EQ(first->text(), "10") << "not 010";
+    QTest::keyClick(first, Qt::Key_Period);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Period);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("200"));
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Period);  // right after the third digit: stays
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+    EXPECT_EQ(address->Field(1)->text(), "1");
+    EXPECT_EQ(address->Field(2)->text(), "200");
+    EXPECT_EQ(address->Field(3)->text(), "7");
+    EXPECT_EQ(address->Address(), (std::array<std::uint8_t, 4>{10, 1, 200, 7}));
 }
 
 // Enter after a choice from a drop-down cell of the link table goes on in the grid; the dialog

@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResource>
+#include <QStyleOptionSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include "platform/testing/testpaths.h"
@@ -138,6 +140,52 @@ TEST_F(SysBlockSheet, ServiceRunsTheSheetOnTheProjectsRecord)
     EXPECT_EQ(service.EditSystemBlock(dc, 3, true), int(IDOK));
     EXPECT_EQ(shownPage, 3);
     EXPECT_EQ(dc.GetSysBlockInfoPtr()->GetFilterTime(0), 12);
+}
+
+// The retention ranges step with their arrows within the layout's range (NX20: M starts 0 to 2047,
+// the second C group from 200); typing stays free and OK stores what the arrows made.
+TEST_F(SysBlockSheet, RetentionArrowsStepWithinTheLayoutsRange)
+{
+    record.ApplyModelDefaults(5, 105);
+    CSystemBlockDlg sheet(QStringLiteral("系统块"), NX("NX60"), &record, 0, true);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    ASSERT_TRUE(sheet.SetActivePage(0));
+    QApplication::processEvents();
+    auto arrow = [](QLineEdit* edit, QStyle::SubControl which) {
+        auto* spin = qobject_cast<QAbstractSpinBox*>(edit->parentWidget());
+        QStyleOptionSpinBox opt;
+        opt.initFrom(spin);
+        opt.rect = spin->rect();
+        opt.subControls = QStyle::SC_All;
+        opt.buttonSymbols = spin->buttonSymbols();
+        opt.frame = spin->hasFrame();
+        opt.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+        const QRect r = spin->style()->subControlRect(QStyle::CC_SpinBox, &opt, which, spin);
+        QTest::mouseClick(spin, Qt::LeftButton, {}, r.center());
+    };
+    QLineEdit* mStart = Edit(sheet.Page(0), CSaveAreaModel::Field(R::emAreaM, 0, false));
+    QLineEdit* cStart2 = Edit(sheet.Page(0), CSaveAreaModel::Field(R::emAreaC, 1, false));
+    ASSERT_TRUE(mStart && cStart2);
+    ASSERT_TRUE(qobject_cast<QAbstractSpinBox*>(mStart->parentWidget())) << "the edit has its arrows";
+    ASSERT_TRUE(qobject_cast<QAbstractSpinBox*>(cStart2->parentWidget()));
+    ASSERT_TRUE(mStart->parentWidget()->isVisible());
+    mStart->selectAll();
+    QTest::keyClicks(mStart, QStringLiteral("10238"));
+    arrow(mStart, QStyle::SC_SpinBoxUp);
+    EXPECT_EQ(mStart->text(), "10239");
+    arrow(mStart, QStyle::SC_SpinBoxUp);
+    EXPECT_EQ(mStart->text(), "10239") << "the arrows stop at the layout's highest start";
+    EXPECT_EQ(cStart2->text(), "200");
+    arrow(cStart2, QStyle::SC_SpinBoxDown);
+    EXPECT_EQ(cStart2->text(), "200") << "the second C group starts at 200";
+    arrow(cStart2, QStyle::SC_SpinBoxUp);
+    QTest::keyClick(cStart2, Qt::Key_Up);
+    EXPECT_EQ(cStart2->text(), "202");
+    sheet.PressButton(IDOK);
+    EXPECT_EQ(sheet.result(), int(IDOK));
+    EXPECT_EQ(record.GetRetentionStart(R::emAreaM, 0), 10239);
+    EXPECT_EQ(record.GetRetentionStart(R::emAreaC, 1), 202);
 }
 
 // The retention page's column headings stay whole however small the sheet is made, in either
