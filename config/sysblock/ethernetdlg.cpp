@@ -38,6 +38,7 @@ CEthernetDlg::CEthernetDlg(tagSysBlockInfo* record, const tagEthernetCaps& caps,
             parts->addWidget(new QLabel(QStringLiteral("."), this));
         parts->addWidget(e);
     }
+    g_ChainAddressParts(m_parts);
     // The record's "custom" flag: held in the form, never shown; the last part follows it.
     m_custom = new QCheckBox(T("自定义"), this);
     m_custom->setChecked(m_model.IsCustom());

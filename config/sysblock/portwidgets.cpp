@@ -73,6 +73,55 @@ void g_DropLeadingZeros(QLineEdit* field)
     });
 }
 
+namespace {
+// "." (or a third digit) goes on to the next part, so an address is typed in one go.
+class CAddressPartChain : public QObject {
+public:
+    CAddressPartChain(const std::array<QLineEdit*, 4>& parts) : QObject(parts[0]), m_parts(parts)
+    {
+        for (QLineEdit* p : m_parts)
+            p->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        const auto at = std::find(m_parts.begin(), m_parts.end(), watched);
+        if (at == m_parts.end() || at + 1 == m_parts.end())
+            return false;
+        QLineEdit* field = *at;
+        QLineEdit* next = *(at + 1);
+        if (k->text() == QLatin1String(".")) {
+            // Not again right after a third digit moved here on its own.
+            if (!field->text().isEmpty() && field->selectedText() != field->text()) {
+                next->setFocus();
+                next->selectAll();
+            }
+            return true;
+        }
+        if (!k->text().isEmpty() && k->text()[0].isDigit() && field->text().size() == 2 && !field->hasSelectedText()
+            && field->cursorPosition() == 2) {
+            QTimer::singleShot(0, next, [next, field] {
+                if (field->hasFocus() && field->text().size() == 3) {
+                    next->setFocus();
+                    next->selectAll();
+                }
+            });
+        }
+        return false;
+    }
+
+private:
+    std::array<QLineEdit*, 4> m_parts;
+};
+}  // namespace
+
+void g_ChainAddressParts(const std::array<QLineEdit*, 4>& parts)
+{
+    new CAddressPartChain(parts);
+}
+
 CIpAddressEdit::CIpAddressEdit(QWidget* parent) : QWidget(parent)
 {
     auto* lay = new QHBoxLayout(this);
@@ -89,40 +138,10 @@ CIpAddressEdit::CIpAddressEdit(QWidget* parent) : QWidget(parent)
         // A part is a number: "0" followed by a typed digit is that digit, as the field shows it.
         g_DropLeadingZeros(f);
         connect(f, &QLineEdit::textEdited, this, &CIpAddressEdit::Edited);
-        f->installEventFilter(this);
         m_fields[size_t(i)] = f;
         lay->addWidget(f);
     }
-}
-
-bool CIpAddressEdit::eventFilter(QObject* watched, QEvent* e)
-{
-    // "." (or a third digit) goes on to the next part, so an address is typed in one go.
-    if (e->type() == QEvent::KeyPress) {
-        const auto* k = static_cast<QKeyEvent*>(e);
-        const auto at = std::find(m_fields.begin(), m_fields.end(), watched);
-        if (at != m_fields.end() && at + 1 != m_fields.end()) {
-            QLineEdit* next = *(at + 1);
-            if (k->text() == QLatin1String(".")) {
-                // Not again right after a third digit moved here on its own.
-                if (!(*at)->text().isEmpty() && (*at)->selectedText() != (*at)->text()) {
-                    next->setFocus();
-                    next->selectAll();
-                }
-                return true;
-            }
-            if (!k->text().isEmpty() && k->text()[0].isDigit() && (*at)->text().size() == 2 && !(*at)->hasSelectedText()
-                && (*at)->cursorPosition() == 2) {
-                QTimer::singleShot(0, next, [next, field = *at] {
-                    if (field->hasFocus() && field->text().size() == 3) {
-                        next->setFocus();
-                        next->selectAll();
-                    }
-                });
-            }
-        }
-    }
-    return QWidget::eventFilter(watched, e);
+    g_ChainAddressParts(m_fields);
 }
 
 std::array<std::uint8_t, 4> CIpAddressEdit::Address() const

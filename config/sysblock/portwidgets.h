@@ -37,6 +37,8 @@ private:
 
 // A number field that never shows leading zeros while it is typed into ("0" then "1" is "1").
 void g_DropLeadingZeros(QLineEdit* field);
+// The four parts of an address typed in one go: "." and a third digit move to the next part.
+void g_ChainAddressParts(const std::array<QLineEdit*, 4>& parts);
 
 class CIpAddressEdit : public QWidget {
     Q_OBJECT
@@ -49,9 +51,6 @@ public:
 
 signals:
     void Edited();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     std::array<QLineEdit*, 4> m_fields{};

@@ -193,7 +193,7 @@ TEST_F(Ethernet, ANewProjectConfirmsAndTheLastPartFollowsTheModel)
         ok(dlg);
         EXPECT_EQ(dlg.result(), int(QDialog::Rejected));
         EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62884});
-        EXPECT_EQ(QApplication::focusWidget(), dlg.PartEdit(3));
+        EXPECT_EQ(dlg.focusWidget(), dlg.PartEdit(3));
         type(dlg.PartEdit(3), "9");
         ok(dlg);
         EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
@@ -223,10 +223,19 @@ TEST_F(Ethernet, ANewProjectConfirmsAndTheLastPartFollowsTheModel)
         EXPECT_EQ(dlg.result(), int(QDialog::Rejected));
         EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62884});
         EXPECT_EQ(nx20, before);
-        type(dlg.PartEdit(3), "5");
+        // The whole address typed in one go from the first part: the dots move on.
+        dlg.PartEdit(0)->setFocus();
+        dlg.PartEdit(0)->selectAll();
+        for (const char* piece : {"10", ".", "1", ".", "200"})
+            QTest::keyClicks(dlg.focusWidget(), QString::fromLatin1(piece));
+        QApplication::processEvents();
+        QTest::keyClicks(dlg.focusWidget(), QStringLiteral(".5"));
+        EXPECT_EQ(dlg.PartEdit(1)->text(), "1");
+        EXPECT_EQ(dlg.PartEdit(2)->text(), "200");
+        EXPECT_EQ(dlg.PartEdit(3)->text(), "5");
         ok(dlg);
         EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
-        EXPECT_EQ(nx20.GetU8(CEthernetModel::nAddress + 3), 5);
+        EXPECT_EQ(nx20.GetRegion(CEthernetModel::nAddress, 4), QByteArray("\x0A\x01\xC8\x05", 4));
         EXPECT_EQ(nx20.GetU8(CEthernetModel::nCustom), 1);
     }
 }

@@ -194,12 +194,12 @@ TEST_F(PortDialogs, SlaveAddressIsTypedInOneGoWithoutLeadingZeros)
     QTest::keyClicks(first, QStringLiteral("10"));
     EXPECT_EQ(first->text(), "10") << "not 010";
     QTest::keyClick(first, Qt::Key_Period);
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Period);
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("200"));
+    QTest::keyClicks(dlg.focusWidget(), QStringLiteral("1"));
+    QTest::keyClick(dlg.focusWidget(), Qt::Key_Period);
+    QTest::keyClicks(dlg.focusWidget(), QStringLiteral("200"));
     QApplication::processEvents();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Period);  // right after the third digit: stays
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+    QTest::keyClick(dlg.focusWidget(), Qt::Key_Period);  // right after the third digit: stays
+    QTest::keyClicks(dlg.focusWidget(), QStringLiteral("7"));
     EXPECT_EQ(address->Field(1)->text(), "1");
     EXPECT_EQ(address->Field(2)->text(), "200");
     EXPECT_EQ(address->Field(3)->text(), "7");
