@@ -385,49 +385,34 @@ int main(int argc, char** argv)
             Write(dir / "ins" / (desc + ".html"), Page(display + " - " + caption, b.str()));
         }
 
-        // The topics written by hand, copied as they are.
+        // The topics written by hand, copied as they are: the folder's own and the dialogs' (dlg/).
         std::vector<std::pair<std::string, std::string>> topics;  // file, title
         std::vector<std::pair<std::string, std::string>> topicIds;  // the id a window asks for, file
         const fs::path topicDir = pages / lang.folder;
-        if (fs::is_directory(topicDir)) {
+        for (const std::string sub : {"", "dlg/"}) {
+            const fs::path folder = topicDir / sub;
+            if (!fs::is_directory(folder))
+                continue;
             std::vector<fs::path> files;
-            for (const auto& e : fs::directory_iterator(topicDir))
+            for (const auto& e : fs::directory_iterator(folder))
                 if (e.path().extension() == ".html")
                     files.push_back(e.path());
             std::sort(files.begin(), files.end());
             for (const fs::path& f : files) {
                 const std::string text = ReadFile(f);
+                const std::string file = sub + f.filename().string();
                 const size_t a = text.find("<title>"), z = text.find("</title>");
                 const std::string title = a != std::string::npos && z > a ? text.substr(a + 7, z - a - 7) : f.stem().string();
-                topics.push_back({f.filename().string(), title});
-                // A topic a window opens with F1 names itself: <meta name="helpid" content="...">.
+                topics.push_back({file, title});
+                // A topic a window opens with F1 names itself: <meta name="helpid" content="...">
+                // (a dialog's: HIDD_ and its template id).
                 const std::string tag = "<meta name=\"helpid\" content=\"";
                 if (const size_t m = text.find(tag); m != std::string::npos) {
                     const size_t from = m + tag.size(), to = text.find('"', from);
                     if (to != std::string::npos)
-                        topicIds.push_back({text.substr(from, to - from), f.filename().string()});
+                        topicIds.push_back({text.substr(from, to - from), file});
                 }
-                Write(dir / f.filename(), text);
-            }
-        }
-
-        // The dialogs' topics, written by hand (dlg/<template id>.html): listed with the topics and
-        // found by F1 in their dialog through the keyword HIDD_<template id>.
-        std::vector<std::pair<std::string, std::string>> dialogTopics;  // file, title
-        const fs::path dialogDir = topicDir / "dlg";
-        if (fs::is_directory(dialogDir)) {
-            std::vector<fs::path> files;
-            for (const auto& e : fs::directory_iterator(dialogDir))
-                if (e.path().extension() == ".html")
-                    files.push_back(e.path());
-            std::sort(files.begin(), files.end());
-            for (const fs::path& f : files) {
-                const std::string text = ReadFile(f);
-                const size_t a = text.find("<title>"), z = text.find("</title>");
-                const std::string title = a != std::string::npos && z > a ? text.substr(a + 7, z - a - 7) : f.stem().string();
-                dialogTopics.push_back({f.stem().string(), title});
-                topics.push_back({"dlg/" + f.filename().string(), title});
-                Write(dir / "dlg" / f.filename(), text);
+                Write(dir / file, text);
             }
         }
 
@@ -476,8 +461,6 @@ int main(int argc, char** argv)
         for (const auto& [id, file] : topicIds)
             if (seen.insert(id).second)
                 tsv << id << '\t' << file << '\t' << id << "\t1\n";
-        for (const auto& [id, title] : dialogTopics)
-            tsv << "HIDD_" << id << '\t' << "dlg/" << id << ".html" << '\t' << title << "\t1\n";
         x << "</table>\n<p><a href=\"index.html\">" << g.T("back") << "</a></p>\n";
         Write(dir / "keywords.html", Page(g.T("index"), x.str()));
         Write(dir / "keywords.tsv", tsv.str());
