@@ -557,10 +557,17 @@ void CMainFrame::ShowFindSheet(int page, const QString& text)
     if (!m_pFindSheet) {
         auto* sheet = new CFindReplaceDlg(*m_pFindModel, this);
         m_pFindSheet = sheet;
-        connect(sheet, &CFindReplaceDlg::closed, this, [](const QPoint& topLeft) {
+        connect(sheet, &CFindReplaceDlg::closed, this, [this](const QPoint& topLeft) {
             CResourceCenter* store = CResourceCenter::Instance();
             store->SetInt(QStringLiteral("FindDlgPos_X"), topLeft.x());
             store->SetInt(QStringLiteral("FindDlgPos_Y"), topLeft.y());
+            // The keyboard goes back to the program the sheet searched once the sheet is gone:
+            // without it the main window's shortcuts stay dead while typing still reaches the view.
+            QTimer::singleShot(0, this, [this] {
+                activateWindow();
+                if (CView* view = GetActiveView())
+                    view->setFocus(Qt::OtherFocusReason);
+            });
         });
         sheet->adjustSize();
         const CResourceCenter* store = CResourceCenter::Instance();

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -671,6 +672,14 @@ TEST_F(FrameFixture, CrossingMessages)
     ASSERT_TRUE(field);
     EXPECT_TRUE(testutil::WaitFor([&] { return field->hasFocus(); }, 5000));
     EXPECT_EQ(field->selectedText(), QStringLiteral("D100"));
+    // Escape closes it and gives the keyboard back to the main window, whose shortcuts work again.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(field, &escape);
+    EXPECT_TRUE(testutil::WaitFor([&] { return !frame->GetFindReplaceSheet() || !frame->GetFindReplaceSheet()->isVisible(); }, 5000));
+    EXPECT_TRUE(testutil::WaitFor([&] { return QApplication::activeWindow() == frame; }, 5000))
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "no active window");
+    frame->ShowFindSheet(1, QStringLiteral("D100"));
+    ASSERT_TRUE(frame->GetFindReplaceSheet());
     EXPECT_EQ(frame->OnMessage(WM_FIND_REPLACE, 0, 0), 1) << "the sheet exists: the request went on";
     // A child window without a document closes the sheet; the request then goes nowhere.
     frame->OnChildActivate(nullptr);
