@@ -510,6 +510,15 @@ tagFrameState CMainFrame::GetFrameState() const
 void CMainFrame::UpdateCommandUI()
 {
     m_pActions->UpdateAll();
+    // A toolbar button greyed under the pointer (closing a project greys them while the pointer
+    // rests on one) never reports the pointer leaving: its prompt goes when it is greyed.
+    if (const QString shown = statusBar()->currentMessage(); !shown.isEmpty() && !QApplication::activePopupWidget())
+        for (QToolBar* bar : findChildren<QToolBar*>())
+            for (QAction* a : bar->actions())
+                if (!a->isEnabled() && a->statusTip() == shown) {
+                    statusBar()->clearMessage();
+                    break;
+                }
     if (m_pStatusInfo && m_pStatusInfo->text() != StatusInfoText()) {
         // The model and the link stay readable: the panes beside them do not squeeze them.
         m_pStatusInfo->setText(StatusInfoText());

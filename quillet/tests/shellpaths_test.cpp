@@ -1,0 +1,90 @@
+// The environment's shell as a user takes it in the shown main window: an edit made after undoing
+// past the saved state and redoing part of it is offered for saving; the instruction pane follows
+// the window in front and is empty for a table; closing a project leaves no prompt of a button
+// that went with it in the status bar.
+#include "app/panes/instructionbar.h"
+#include "app/panes/projecttreeview.h"
+#include "editors/ld/lddoc.h"
+#include "mainframe/tests/showndialog.h"
+#include "quillet/tests/windowfixture.h"
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
+
+using namespace quillettest;
+
+namespace {
+
+struct ShellPaths : WindowFixture {
+    CLDView* Ladder() const { return qobject_cast<CLDView*>(frame->GetActiveView()); }
+    // A command by its shortcut, as the key gives it: nothing while it is greyed.
+    void Shortcut(UINT id, const char* keys)
+    {
+        QAction* a = Action(id);
+        ASSERT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(keys)));
+        if (a->isEnabled())
+            a->trigger();
+        Settle();
+    }
+    CInstructionBar* Instructions() const { return qobject_cast<CInstructionBar*>(frame->GetPane(ID_VIEW_INSTRUCTIONBAR)); }
+};
+
+}  // namespace
+
+TEST_F(ShellPaths, AnEditAfterUndoingPastTheSaveAndARedoIsOfferedForSaving)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    CLDView* view = qobject_cast<CLDView*>(Open(Record(emFileLD, emPOUMain).nID));
+    ASSERT_TRUE(view);
+    view->setFocus();
+    TypeLadderLine(view, QStringLiteral("LD X0"));
+    TypeLadderLine(view, QStringLiteral("OUT Y0"));
+    CtrlS();
+    ASSERT_FALSE(view->GetLDDoc()->IsModified());
+    Shortcut(ID_EDIT_UNDO, "Ctrl+Z");
+    Shortcut(ID_EDIT_UNDO, "Ctrl+Z");
+    Shortcut(ID_EDIT_REDO, "Ctrl+Y");
+    EXPECT_TRUE(view->GetLDDoc()->IsModified()) << "one step short of the saved state";
+    KeyClick(view, Qt::Key_Down);
+    TypeLadderLine(view, QStringLiteral("LD X3"));
+    EXPECT_TRUE(view->GetLDDoc()->IsModified());
+    EXPECT_TRUE(Action(ID_FILE_SAVE)->isEnabled());
+    EXPECT_TRUE(Title().endsWith(u'*')) << Title().toStdString();
+}
+
+TEST_F(ShellPaths, TheInstructionPaneFollowsTheWindowInFrontAndIsEmptyForATable)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const int main = Record(emFileLD, emPOUMain).nID;
+    ASSERT_TRUE(Open(main));
+    ASSERT_EQ(Instructions()->GetTreeKind(), 1);
+    EXPECT_GT(Instructions()->GetView()->topLevelItemCount(), 0);
+    ASSERT_TRUE(NewMonitorTable());
+    EXPECT_EQ(Instructions()->GetTreeKind(), 0);
+    EXPECT_EQ(Instructions()->GetView()->topLevelItemCount(), 0);
+    ASSERT_TRUE(Open(main));
+    EXPECT_EQ(Instructions()->GetTreeKind(), 1);
+    EXPECT_GT(Instructions()->GetView()->topLevelItemCount(), 0);
+}
+
+TEST_F(ShellPaths, ClosingTheProjectLeavesNoPromptOfAButtonThatWentWithIt)
+{
+    ASSERT_TRUE(NewProjectIn(2));
+    ASSERT_TRUE(Open(Record(emFileSFC, emPOUMain).nID));
+    // The pointer rests on the chart's step button: its prompt stands in the status bar.
+    QToolButton* step = nullptr;
+    for (QToolButton* b : frame->findChildren<QToolButton*>())
+        if (b->defaultAction() && CCommandActions::CommandId(b->defaultAction()) == ID_SFC_STEP && b->isVisible())
+            step = b;
+    ASSERT_TRUE(step && step->isEnabled());
+    QTest::mouseMove(step);
+    Settle();
+    if (frame->statusBar()->currentMessage().isEmpty())
+        frame->statusBar()->showMessage(step->defaultAction()->statusTip());  // as the hover shows it
+    ASSERT_FALSE(frame->statusBar()->currentMessage().isEmpty());
+    ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_CLOSE));
+    Settle();
+    ASSERT_FALSE(app->IsProjectOpen());
+    EXPECT_TRUE(testutil::WaitFor([&] { return frame->statusBar()->currentMessage().isEmpty(); }, 5000))
+        << frame->statusBar()->currentMessage().toStdString();
+}
