@@ -114,7 +114,7 @@ void g_PaintCamRuler(QImage& image, const CCamSwitchModel& model)
 
 CCamRulerFrame::CCamRulerFrame(CCamSwitchModel& model, QWidget* parent) : QWidget(parent), m_model(model)
 {
-    setMinimumSize(560, 360);
+    setMinimumSize(560, tagCamRulerGeometry::MinimumHeight());
     setMouseTracking(true);
 }
 

@@ -69,6 +69,13 @@ tagCamRulerGeometry tagCamRulerGeometry::Make(int width, int height)
     return {height * 0.14, width * 0.1, width * 0.85};
 }
 
+int tagCamRulerGeometry::MinimumHeight()
+{
+    // Half a lane lies between the ON and OFF lines; leave 8 pixels of marker between the triangles.
+    const double lane = 2 * (2 * dTriangleDepth + 8);
+    return int(std::ceil(lane / 0.14));
+}
+
 CCamSwitchModel::CCamSwitchModel(const tagCamSwitchSet& set, UnitMode unit, const QString& masterLengthText, bool dynamic,
                                  const tagCamElemRanges& ranges)
     : m_list(set.lstSwitches), m_unit(unit), m_dynamic(dynamic), m_ranges(ranges)
@@ -284,8 +291,8 @@ CCamSwitchModel::RulerHit CCamSwitchModel::HitRuler(const tagCamRulerGeometry& g
     if (group >= int(groups.size()))
         return RulerHit::None;
     const double on = g.OnLine(lane), off = g.OffLine(lane);
-    const bool inOnTriangle = py > on && py <= on + 13;
-    const bool inOffTriangle = py < off && py >= off - 13;
+    const bool inOnTriangle = py > on && py <= on + g.dTriangleDepth;
+    const bool inOffTriangle = py < off && py >= off - g.dTriangleDepth;
     const Group gr = groups[size_t(group)];
     for (int i = gr.first; i < gr.first + gr.count; ++i) {
         const double dx = std::fabs(MarkerX(g, i) - px);

@@ -45,6 +45,11 @@ struct tagCamRulerGeometry {
     double OnLine(int lane) const { return LaneTop(lane) + dLaneHeight / 4; }
     double OffLine(int lane) const { return LaneTop(lane + 1) - dLaneHeight / 4; }
     static tagCamRulerGeometry Make(int width, int height);
+    // Each switch point stands as two triangles (toggled by a click) reaching this far into the
+    // lane from its ON and OFF lines; the marker between them is what a drag takes.
+    static constexpr double dTriangleDepth = 13;
+    // The ruler's height at which the marker shows (and can be taken) between the triangles.
+    static int MinimumHeight();
 };
 
 class CCamSwitchModel {

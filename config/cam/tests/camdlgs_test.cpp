@@ -53,6 +53,14 @@ CCamSetting TenPointCam()
 
 const tagCamElemRanges kDlgRanges{0, 7999, 0, 7999, 0, 177};
 
+QPushButton* OkButton(QDialog& dlg)
+{
+    for (QPushButton* b : dlg.findChildren<QPushButton*>())
+        if (b->text() == dlgtext::T("确定"))
+            return b;
+    return nullptr;
+}
+
 class CamDialogs : public ::testing::Test {
 protected:
     void SetUp() override
@@ -143,10 +151,7 @@ TEST_F(CamDialogs, AChangeToPulsesIsStoredAsShownWithoutEditingPoints)
     EXPECT_EQ(g.TextMatrix(3, 1), "100");
     EXPECT_EQ(g.TextMatrix(4, 1), "101") << "the last row shows the length";
     CScopedScriptedPrompt prompt;
-    QPushButton* ok = nullptr;
-    for (QPushButton* b : dlg.findChildren<QPushButton*>())
-        if (b->text() == dlgtext::T("确定"))
-            ok = b;
+    QPushButton* ok = OkButton(dlg);
     ASSERT_TRUE(ok);
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_TRUE(prompt->Records().empty()) << prompt->Records()[0].text.toStdString();
@@ -178,6 +183,38 @@ TEST_F(CamDialogs, SwitchEditorWritesOnItsOwnOkUnderACancelledEditor)
             b->click();
     EXPECT_EQ(runner.Dialogs(), QStringList{"CCamEjectorDlg"});
     dlg.reject();  // nothing changed in the cam editor itself: no question
+    EXPECT_EQ(record.m_CamSwitch.lstSwitches[0].nAction, emSwitchInv);
+}
+
+// The switch points on the ruler of the shown editor, as the mouse takes them: a click on a
+// triangle toggles the action, a press on the marker between the triangles drags the point.
+TEST_F(CamDialogs, SwitchPointsAreToggledAndDraggedOnTheRuler)
+{
+    CCamSetting record = TenPointCam();
+    CCamEjectorDlg dlg(&record.m_CamSwitch, CCamSwitchModel::UnitMode::Millimetres, QStringLiteral("360.00"), false,
+                       kDlgRanges, true);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    auto* ruler = dlg.findChild<CCamRulerFrame*>();
+    ASSERT_TRUE(ruler);
+    const auto g = tagCamRulerGeometry::Make(ruler->width(), ruler->height());
+    // Entry 0 is M10 at 40 (ON), in the first lane.
+    const int x = int(std::round(dlg.Model().MarkerX(g, 0)));
+    QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(x, int(g.OffLine(1) - 4)));
+    EXPECT_EQ(dlg.Model().Entries()[0].nAction, emSwitchInv);
+    const QPoint marker(x, int(g.LaneTop(1) + g.dLaneHeight / 2));
+    QTest::mousePress(ruler, Qt::LeftButton, {}, marker);
+    QTest::mouseMove(ruler, QPoint(x + 20, marker.y()));
+    QTest::mouseMove(ruler, QPoint(int(g.dLeft + g.dPlotWidth / 2), marker.y()));
+    QTest::mouseRelease(ruler, Qt::LeftButton, {}, QPoint(int(g.dLeft + g.dPlotWidth / 2), marker.y()));
+    EXPECT_EQ(dlg.Model().Entries()[0].nAction, emSwitchInv) << "the press on the marker toggles nothing";
+    EXPECT_NEAR(dlg.Model().Entries()[0].dMasterPos, 180, 1);
+    EXPECT_EQ(dlg.findChild<CFlexGrid*>()->Grid().TextMatrix(2, 4), dlg.Model().PositionText(dlg.Model().Entries()[0].dMasterPos));
+    QPushButton* ok = OkButton(dlg);
+    ASSERT_TRUE(ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_EQ(dlg.result(), int(QDialog::Accepted));
+    EXPECT_NEAR(record.m_CamSwitch.lstSwitches[0].dMasterPos, 180, 1);
     EXPECT_EQ(record.m_CamSwitch.lstSwitches[0].nAction, emSwitchInv);
 }
 
