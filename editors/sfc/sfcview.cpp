@@ -180,6 +180,12 @@ tagSFCRect CSFCView::GetVisibleArea() const
 void CSFCView::EnsureRectVisible(const tagSFCRect& r)
 {
     const tagSFCRect v = GetClientArea();
+    // A view squeezed to nothing while its window is laid out again (a tab group opened or
+    // closed beside it) shows no rectangle: scrolling for it would only lose the user's place.
+    if (v.right <= v.left || v.bottom <= v.top) {
+        update();
+        return;
+    }
     const double z = GetZoomFactor();
     std::int64_t x = GetScrollX(), y = GetScrollY();
     // The left margin comes back into view with the first column; above the first row it does
@@ -314,8 +320,9 @@ void CSFCView::keyPressEvent(QKeyEvent* event)
         RunCommand(id);
         return;
     }
-    const int height = GetClientArea().bottom - GetClientArea().top;
-    switch (m_pModel->OnKey(event->key(), int(event->modifiers()), height)) {
+    // A page is the area shown grown by a row above (not above the chart) and below.
+    const tagSFCRect shown = GetVisibleArea();
+    switch (m_pModel->OnKey(event->key(), int(event->modifiers()), shown.bottom - shown.top)) {
     case CSFCViewModel::emKeyMoved: AfterCursorMove(); break;
     case CSFCViewModel::emKeyDelete:
         if (CanEdit() && m_pModel->GetSelectedCount() > 0) {

@@ -18,6 +18,11 @@ void CSFCView::RegisterCommands()
         OnCommand(id, [this, id] { RunCommand(id); });
         CCmdTarget::OnUpdate(id, [this, id](CCmdUI& cmd) { cmd.Enable(IsCommandEnabled(id)); });
     }
+    // The status bar's position pane shows the cursor while the chart is in front.
+    CCmdTarget::OnUpdate(ID_INDICATOR_SCRL, [this](CCmdUI& ui) {
+        ui.Enable(true);
+        ui.SetText(CursorPositionText());
+    });
 }
 
 tagSFCCommandState CSFCView::GetCommandState() const

@@ -1,0 +1,139 @@
+// A chart edited in the real main window as a user edits it: keys and clicks on the shown chart,
+// its menus, toolbar and context menu, the element dialogs answered on their widgets, the find
+// sheet, printing, and where the result lands (the file, the compiled program run by nxsim).
+#include "editors/ld/lddoc.h"
+#include "editors/sfc/sfcdocs.h"
+#include "editors/sfc/sfcview.h"
+#include "extlib/compiler/tests/sfctestutil.h"
+#include "quillet/tests/windowfixture.h"
+#include "resources/quillet_strings.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMdiSubWindow>
+
+namespace {
+
+using E = CSFCElemBase;
+
+struct ChartWindow : quillettest::WindowFixture {
+    CSFCDoc* doc = nullptr;
+    CSFCView* view = nullptr;
+
+    // A new project whose main program is a chart, the chart drawn by the test, in front.
+    void OpenChart(const std::function<void(CSFCData&)>& draw = {})
+    {
+        ASSERT_TRUE(NewProjectIn(2, QStringLiteral("NX40")));
+        if (draw) {
+            ASSERT_NO_FATAL_FAILURE(WriteChart(draw));
+        }
+        const tagFileProp main = Record(emFileSFC, emPOUMain);
+        view = qobject_cast<CSFCView*>(Open(main.nID));
+        ASSERT_TRUE(view);
+        doc = view->GetSFCDoc();
+        ASSERT_TRUE(doc);
+        view->setFocus();
+        Settle();
+    }
+    tagCoordinate Cursor() const { return view->GetModel()->GetCursor(); }
+    // The centre of a cell in the view's pixels.
+    QPoint CellCentre(std::uint32_t row, std::uint32_t col) const
+    {
+        const tagSFCRect r = view->GetModel()->CellRect(tagCoordinate(row, col));
+        std::int64_t x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+        view->LogicalToDevice(x, y);
+        return {int(x), int(y)};
+    }
+    void ClickCell(std::uint32_t row, std::uint32_t col, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const QPoint p = CellCentre(row, col);
+        QMouseEvent press(QEvent::MouseButtonPress, p, view->mapToGlobal(p), button, button, {});
+        QApplication::sendEvent(view, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, p, view->mapToGlobal(p), button, Qt::NoButton, {});
+        QApplication::sendEvent(view, &release);
+        Settle();
+    }
+    void Key(int key, Qt::KeyboardModifiers modifiers = {})
+    {
+        quillettest::KeyClick(view, key, {}, modifiers);
+        Settle();
+    }
+    // The first shown row of the chart.
+    int TopRow() const { return int((view->GetClientArea().top - CSFCViewModel::nMargin) / view->GetModel()->CellHeight()); }
+};
+
+}  // namespace
+
+// Page Down and Page Up move by the rows the chart shows, one row of the page kept.
+TEST_F(ChartWindow, PageKeysMoveByTheRowsShown)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenChart([](CSFCData& c) {
+        sfctest::Put(c, E::emInitialStep, 0, 0, QStringLiteral("S0"));
+        sfctest::Put(c, E::emStep, 100, 0, QStringLiteral("S20"));
+    }));
+    const int h = view->GetModel()->CellHeight();
+    auto pageRows = [&] {
+        const tagSFCRect v = view->GetVisibleArea();
+        return (v.bottom - v.top - 10) / h;
+    };
+    ClickCell(1, 0);
+    ASSERT_EQ(Cursor(), tagCoordinate(1, 0));
+    int n = pageRows();
+    ASSERT_GT(n, 3);
+    Key(Qt::Key_PageDown);
+    EXPECT_EQ(int(Cursor().nRow), 1 + n - 1) << "at the top of the chart";
+    // Scrolled down, the area shown reaches a row further on either side.
+    Key(Qt::Key_PageDown);
+    Key(Qt::Key_PageDown);
+    const int from = int(Cursor().nRow);
+    ASSERT_GT(view->GetScrollY(), 5);
+    n = pageRows();
+    Key(Qt::Key_PageUp);
+    EXPECT_EQ(int(Cursor().nRow), from - n + 1);
+}
+
+// The status bar shows the cursor's row and column whenever the chart is in front, readable (not
+// greyed), also before the first cursor move and after another window was in front.
+TEST_F(ChartWindow, PositionPaneFollowsTheChartInFront)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenChart());
+    QLabel* pane = frame->GetStatusPane(ID_INDICATOR_SCRL);
+    ASSERT_TRUE(pane);
+    const auto shows = [&](int row, int col) {
+        frame->UpdateCommandUI();
+        return pane->isEnabled() && pane->text() == g_FormatString(ID_INDICATOR_SCRL, {QString::number(row), QString::number(col)});
+    };
+    EXPECT_TRUE(shows(1, 1)) << pane->text().toStdString() << " enabled " << pane->isEnabled();
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Right);
+    EXPECT_TRUE(shows(2, 2)) << pane->text().toStdString();
+    // Another window in front, then the chart again.
+    ASSERT_TRUE(Open(Record(emFileGVT, emPOUNone).nID));
+    frame->UpdateCommandUI();
+    frame->ActivateDocumentWindow(doc);
+    Settle();
+    EXPECT_TRUE(shows(2, 2)) << pane->text().toStdString() << " enabled " << pane->isEnabled();
+}
+
+// Opening a step's inner ladder beside the chart, and closing it again, leaves the chart where the
+// user had it: the rows above the cursor stay in view.
+TEST_F(ChartWindow, InnerLadderBesideTheChartKeepsItsRowsInView)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenChart([](CSFCData& c) {
+        sfctest::Put(c, E::emInitialStep, 0, 0, QStringLiteral("S0"));
+        sfctest::Put(c, E::emTransition, 1, 0);
+        sfctest::Put(c, E::emStep, 2, 0, QStringLiteral("S20"));
+    }));
+    ClickCell(2, 0);
+    ASSERT_EQ(view->GetSelectedCount(), 1);
+    ASSERT_EQ(TopRow(), 0);
+    Key(Qt::Key_O);
+    auto* ladder = qobject_cast<CLDDoc*>(frame->GetActiveDocument());
+    ASSERT_TRUE(ladder) << "the step's ladder opens in front";
+    Settle();
+    EXPECT_EQ(TopRow(), 0) << "scrolled to " << view->GetScrollY();
+    // The ladder's window closed by the user: the chart fills its place again.
+    frame->CloseDocumentWindows(ladder);
+    Settle();
+    EXPECT_EQ(TopRow(), 0) << "scrolled to " << view->GetScrollY();
+}
