@@ -117,13 +117,16 @@ BOOL CSFCDoc::ReadMonitorBuffer(CMonitElemBuffer* buffer)
 BOOL CSFCDoc::RedrawMonitorValues()
 {
     if (m_bMonitorValuesChanged) {
-        std::set<std::uint32_t> active;
-        for (const SFCElemPtr& step : GetVisibleSteps())
+        std::set<std::uint32_t> active, forced;
+        for (const SFCElemPtr& step : GetVisibleSteps()) {
             if (step->IsActiveStep())
                 active.insert(step->GetItemKey());
+            if (step->GetForceProperty())
+                forced.insert(step->GetItemKey());
+        }
         for (CView* v : GetViews())
             if (auto* view = qobject_cast<CSFCView*>(v))
-                view->SetActiveSteps(active);
+                view->SetActiveSteps(active, forced);
     }
     m_bMonitorValuesChanged = false;
     return TRUE;

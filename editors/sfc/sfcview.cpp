@@ -223,8 +223,10 @@ void CSFCView::SetMonitorState(int state)
     if (state == m_nMonitorState)
         return;
     m_nMonitorState = state;
-    if (state == 0)
+    if (state == 0) {
         m_activeSteps.clear();
+        m_forcedSteps.clear();
+    }
     update();
 }
 
@@ -242,11 +244,12 @@ void CSFCView::NotifyWatchListChanged()
             PostMessage(frame->GetSafeHwnd(), WM_WATCH_LIST_CHANGED, 0, 0);
 }
 
-void CSFCView::SetActiveSteps(const std::set<std::uint32_t>& keys)
+void CSFCView::SetActiveSteps(const std::set<std::uint32_t>& keys, const std::set<std::uint32_t>& forced)
 {
-    if (keys == m_activeSteps)
+    if (keys == m_activeSteps && forced == m_forcedSteps)
         return;
     m_activeSteps = keys;
+    m_forcedSteps = forced;
     update();
 }
 
@@ -270,6 +273,7 @@ tagSFCPaintState CSFCView::PaintState() const
         s.isSelected = [model](const CSFCElemBase* e) { return model->IsSelected(e); };
     }
     s.activeKeys = m_activeSteps.empty() ? nullptr : &m_activeSteps;
+    s.forcedKeys = m_forcedSteps.empty() ? nullptr : &m_forcedSteps;
     s.isProtected = doc && doc->IsProtected();
     if (s.isProtected)
         s.protectedNotice = g_LoadString(62841);

@@ -66,8 +66,8 @@ public:
     // The painter's view of the state (what the screen shows, for prints and pictures too).
     tagSFCPaintState PaintState() const;
     const tagSFCPaintStyle& PaintStyle() const { return m_style; }
-    // Steps drawn as active (monitoring); empty when none.
-    void SetActiveSteps(const std::set<std::uint32_t>& keys);
+    // Steps drawn as active and steps marked forced (monitoring); empty when none.
+    void SetActiveSteps(const std::set<std::uint32_t>& keys, const std::set<std::uint32_t>& forced = {});
     // The cells the view shows (rows and columns), for the document's watch list.
     QRect VisibleCells() const;
 
@@ -144,5 +144,6 @@ private:
     std::unique_ptr<CSFCViewModel> m_pModel;
     tagSFCPaintStyle m_style;
     std::set<std::uint32_t> m_activeSteps;
+    std::set<std::uint32_t> m_forcedSteps;
     int m_nMonitorState = 0;
 };

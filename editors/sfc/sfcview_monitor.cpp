@@ -112,6 +112,7 @@ public:
         tagSFCPaintState state = m_view.PaintState();
         state.isSelected = nullptr;
         state.activeKeys = nullptr;
+        state.forcedKeys = nullptr;
         state.drawGrid = false;
         state.selection = {};
         const tagSFCPaintStyle style = m_view.PaintStyle();

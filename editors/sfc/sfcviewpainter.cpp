@@ -1,4 +1,5 @@
 #include "editors/sfc/sfcviewpainter.h"
+#include "extlib/gorlen/lddraw.h"
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -42,7 +43,7 @@ void DrawLineElem(QPainter& dc, const CSFCElemBase& e, const tagCellGeometry& g)
 }
 
 void DrawBoxElem(QPainter& dc, const CSFCElemBase& e, const tagCellGeometry& g, const tagSFCPaintStyle& style, bool active,
-                 bool selected)
+                 bool selected, bool forced)
 {
     const QRectF& c = g.cell;
     const double inset = std::max(4.0, c.width() / 8.0);
@@ -65,6 +66,13 @@ void DrawBoxElem(QPainter& dc, const CSFCElemBase& e, const tagCellGeometry& g, 
         textBox = box.adjusted(5, 0, -5, 0);
     }
     dc.setBrush(Qt::NoBrush);
+    if (forced) {
+        // The ladder's padlock at the box's left: the step holds its forced value.
+        const double side = box.height() * 0.75;
+        const QRectF lock(box.left() + 2, box.center().y() - side / 2, side, side);
+        g_DrawForceLock(dc, lock, style.forced);
+        textBox.setLeft(std::max(textBox.left(), lock.right()));
+    }
     dc.setPen(selected ? style.focusText : active ? style.background : style.text);
     dc.drawText(textBox, Qt::AlignCenter | Qt::TextSingleLine, e.GetSoftAddr());
 }
@@ -188,6 +196,7 @@ void g_DrawSFCElements(QPainter& dc, const CSFCElemList& shown, const CSFCElemMa
         }
         const bool selected = s.isSelected && s.isSelected(e.get());
         const bool active = e->IsStep() && s.activeKeys && s.activeKeys->count(e->GetItemKey()) != 0;
+        const bool forced = e->IsStep() && s.forcedKeys && s.forcedKeys->count(e->GetItemKey()) != 0;
         if (selected) {
             // A light tint of the selection colour under the element, its lines in that colour.
             QColor tint = style.focus;
@@ -203,7 +212,7 @@ void g_DrawSFCElements(QPainter& dc, const CSFCElemList& shown, const CSFCElemMa
         case CSFCElemBase::emReset: DrawJumpOrReset(dc, *e, g, style); break;
         case CSFCElemBase::emInitialStep:
         case CSFCElemBase::emStep:
-        case CSFCElemBase::emLadderBlock: DrawBoxElem(dc, *e, g, style, active, selected); break;
+        case CSFCElemBase::emLadderBlock: DrawBoxElem(dc, *e, g, style, active, selected, forced); break;
         default: break;
         }
     }

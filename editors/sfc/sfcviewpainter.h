@@ -20,6 +20,7 @@ struct tagSFCPaintStyle {
     QColor focus{0x0A, 0x24, 0x6A};  // the fill of a selected cell
     QColor focusText{255, 255, 255};
     QColor watch{0x00, 0x80, 0xFF};  // an active step while monitoring
+    QColor forced{200, 0, 0};        // the padlock of a forced step
     QColor grid{0, 0, 0};
 };
 
@@ -33,6 +34,8 @@ struct tagSFCPaintState {
     std::function<bool(const CSFCElemBase*)> isSelected;
     // Keys of highlighted (active) steps; null or empty: none.
     const std::set<std::uint32_t>* activeKeys = nullptr;
+    // Keys of forced steps (monitoring), marked with a padlock; null or empty: none.
+    const std::set<std::uint32_t>* forcedKeys = nullptr;
     bool drawGrid = true;
     // A protected chart shows this notice instead of its elements.
     bool isProtected = false;

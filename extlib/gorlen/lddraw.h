@@ -7,6 +7,7 @@
 
 class CGVTList;
 class QPainter;
+class QRectF;
 
 struct tagLDDrawStyle {
     QFont font;                               // the ladder font (geometry, texts)
@@ -18,6 +19,9 @@ struct tagLDDrawStyle {
     QColor forced = QColor(200, 0, 0);        // the mark of a forced operand
     int commentLines = 0;                     // "nElemCommentLine": 0, 2 or 4
 };
+
+// The padlock of a forced element in the rectangle, in the colour (the ladder's and the chart's).
+void g_DrawForceLock(QPainter& dc, const QRectF& r, const QColor& colour);
 
 // Element view modes.
 enum EnumViewMode { emViewEdit = 0, emViewMonitor = 1 };

@@ -144,6 +144,11 @@ void ValueLine(QPainter& dc, const tagLDDrawContext& ctx, const QRectF& r, const
 
 }  // namespace
 
+void g_DrawForceLock(QPainter& dc, const QRectF& r, const QColor& colour)
+{
+    Lock(dc, r, colour);
+}
+
 void CLDElement::Draw(const tagLDDrawContext& ctx, int x, int y) const
 {
     if (!ctx.dc || !ctx.style)

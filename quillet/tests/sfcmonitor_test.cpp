@@ -8,6 +8,8 @@
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "extlib/tavrin/communicater.h"
+#include "mainframe/debugdlg.h"
+#include "mainframe/debugdlgmodel.h"
 #include "mainframe/tests/frametestutil.h"
 #include "platform/widgets/modalrunner.h"
 #include "quillet/tests/projectfixture.h"
@@ -15,6 +17,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPrintPreviewWidget>
 
 namespace {
@@ -99,6 +103,70 @@ TEST_F(ChartMonitoring, ForcingAnInputMovesTheActiveStep)
     EXPECT_FALSE(doc->IsMonitoring());
     EXPECT_EQ(view->GetMonitorState(), 0);
     EXPECT_TRUE(Drawn().isEmpty());
+}
+
+// A step forced from the chart's monitoring context menu shows the forced state with the ladder's
+// padlock; unforced from the same menu, the padlock goes.
+TEST_F(ChartMonitoring, ContextMenuForcesAStepAndTheChartMarksIt)
+{
+    ASSERT_NO_FATAL_FAILURE(MonitorSampleChart());
+    ASSERT_TRUE(testutil::WaitFor([&] { return Active() == QStringList{"S0"}; }, 30000)) << Active().join(u' ').toStdString();
+    const std::uint32_t s20 = CSFCElemBase::GetItemKeyByCoordinate(tagCoordinate(2, 0));
+    // Right click on S20, then the menu's command, its dialog answered with ON.
+    const auto menuCommand = [&](UINT id, const QString& value) {
+        const tagSFCRect r = view->GetModel()->CellRect(tagCoordinate(2, 0));
+        std::int64_t x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+        view->LogicalToDevice(x, y);
+        const QPoint p{int(x), int(y)};
+        QMouseEvent press(QEvent::MouseButtonPress, p, view->mapToGlobal(p), Qt::RightButton, Qt::RightButton, {});
+        QApplication::sendEvent(view, &press);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, p, view->mapToGlobal(p));
+        QApplication::sendEvent(view, &menuEvent);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu) << "the monitoring menu pops up";
+        QAction* command = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->property("commandId").toUInt() == id)
+                command = a;
+        ASSERT_TRUE(command && command->isEnabled()) << id;
+        CScopedModalRunner runner([&](QDialog& d) {
+            auto* dlg = qobject_cast<CDebugDlg*>(&d);
+            if (!dlg)
+                return d.exec();
+            if (!value.isEmpty())
+                dlg->Grid()->Grid().SetTextMatrix(1, CDebugModel::colValue, value);
+            dlg->accept();
+            return dlg->result();
+        });
+        command->trigger();
+        menu->close();
+        ASSERT_TRUE(runner.Dialogs().contains(QStringLiteral("CDebugDlg"))) << id;
+    };
+    const auto marked = [&] {
+        const tagSFCPaintState s = view->PaintState();
+        return s.forcedKeys && s.forcedKeys->count(s20) != 0;
+    };
+    // Pixels of the padlock's colour in S20's cell as the window shows it.
+    const auto padlock = [&] {
+        const QImage image = view->grab().toImage();
+        const tagSFCRect r = view->GetModel()->CellRect(tagCoordinate(2, 0));
+        std::int64_t l = r.left, t = r.top, rr = r.right, b = r.bottom;
+        view->LogicalToDevice(l, t);
+        view->LogicalToDevice(rr, b);
+        int n = 0;
+        for (int y = int(t); y < int(b); ++y)
+            for (int x = int(l); x < int(rr); ++x)
+                n += image.pixelColor(x, y) == view->PaintStyle().forced ? 1 : 0;
+        return n;
+    };
+    ASSERT_NO_FATAL_FAILURE(menuCommand(ID_DEBUG_FORCE, QStringLiteral("ON")));
+    EXPECT_TRUE(testutil::WaitFor([&] { return marked() && Drawn().contains(QStringLiteral("S20")); }, 30000))
+        << Drawn().join(u' ').toStdString();
+    EXPECT_GT(padlock(), 4);
+    ASSERT_NO_FATAL_FAILURE(menuCommand(ID_DEBUG_UNFORCE, QString()));
+    EXPECT_TRUE(testutil::WaitFor([&] { return !marked(); }, 30000));
+    EXPECT_EQ(padlock(), 0);
+    frame->StopMonitoring();
 }
 
 // ---- Pictures ----------------------------------------------------------------------------------
