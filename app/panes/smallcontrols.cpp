@@ -2,6 +2,10 @@
 #include "platform/core/strings.h"
 #include "platform/widgets/flexgridmodel.h"
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QStyleOptionSpinBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -52,26 +56,6 @@ void CQueryDlg::reject()
     QDialog::reject();
 }
 
-bool g_MultiBaseStep(int base, int pos, int step, int minimum, int maximum, int& newPos, QString& text)
-{
-    if (base != 8)
-        return false;
-    const qint64 target = qint64(pos) + step;
-    if (target < minimum || target > maximum)
-        return false;
-    // The digits of the position, read in octal.
-    bool ok = false;
-    const qint64 octal = QString::number(pos).toLongLong(&ok, 8);
-    if (!ok)
-        return false;
-    const qint64 sum = octal + step;
-    if (sum < 0)
-        return false;
-    text = QString::number(sum, 8);
-    newPos = text.toInt(&ok, 10);
-    return ok;
-}
-
 CMultiBaseSpin::CMultiBaseSpin(QWidget* parent) : QSpinBox(parent)
 {
     setWrapping(true);
@@ -79,15 +63,54 @@ CMultiBaseSpin::CMultiBaseSpin(QWidget* parent) : QSpinBox(parent)
     setGroupSeparatorShown(false);
 }
 
+void CMultiBaseSpin::SetBase(int base)
+{
+    setDisplayIntegerBase(base == 8 ? 8 : 10);
+    if (m_buddy)
+        TakeBuddyNumber();
+}
+
+void CMultiBaseSpin::SetBuddy(QLineEdit* buddy)
+{
+    m_buddy = buddy;
+    buddy->installEventFilter(this);
+    // Only the arrows show: the number is the buddy's.
+    lineEdit()->hide();
+    setFocusPolicy(Qt::NoFocus);
+    QStyleOptionSpinBox opt;
+    initStyleOption(&opt);
+    const QRect up = style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxUp, this);
+    setFixedWidth(opt.rect.width() - up.left() + style()->pixelMetric(QStyle::PM_SpinBoxFrameWidth, &opt, this));
+    connect(this, &QSpinBox::valueChanged, buddy, [this](int v) { m_buddy->setText(QString::number(v, displayIntegerBase()).toUpper()); });
+}
+
+void CMultiBaseSpin::TakeBuddyNumber()
+{
+    bool ok = false;
+    const int typed = m_buddy->text().trimmed().toInt(&ok, displayIntegerBase());
+    if (!ok)
+        return;
+    const QSignalBlocker quiet(this);
+    setValue(typed);
+}
+
 void CMultiBaseSpin::stepBy(int steps)
 {
-    int pos = 0;
-    QString text;
-    if (g_MultiBaseStep(m_nBase, value(), steps, minimum(), maximum(), pos, text)) {
-        setValue(pos);
-        return;
-    }
+    if (m_buddy)
+        TakeBuddyNumber();
     QSpinBox::stepBy(steps);
+}
+
+bool CMultiBaseSpin::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_buddy && event->type() == QEvent::KeyPress && isEnabled()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            stepBy(key == Qt::Key_Up ? 1 : -1);
+            return true;
+        }
+    }
+    return QSpinBox::eventFilter(watched, event);
 }
 
 CZoomComboButton::CZoomComboButton(QWidget* parent) : QComboBox(parent)

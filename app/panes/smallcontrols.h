@@ -10,6 +10,7 @@
 
 class CFlexGridModel;
 class QLabel;
+class QLineEdit;
 
 // Column count and title row from "title|title|...": a leading "|" leaves the first column
 // untitled; an empty list changes nothing.
@@ -32,22 +33,27 @@ private:
     QLabel* m_question;
 };
 
-// One step of a spin box whose buddy shows numbers in `base`. In base 8 the position holds the
-// octal digits read as a decimal number; the step is made in octal. Returns false when the
-// control's own step applies (other bases, or a step leaving the range); else the new position
-// and its text.
-bool g_MultiBaseStep(int base, int pos, int step, int minimum, int maximum, int& newPos, QString& text);
-
+// A spin box that shows and steps its number in decimal or octal (7 is followed by 10). Given a
+// buddy edit, the number is the buddy's text: the spin shows only its arrows, a step starts from
+// what is typed in the buddy, and the buddy's Up and Down keys step it too.
 class CMultiBaseSpin : public QSpinBox {
     Q_OBJECT
 public:
     explicit CMultiBaseSpin(QWidget* parent = nullptr);
-    void SetBase(int base) { m_nBase = base; }
-    int GetBase() const { return m_nBase; }
+    // 8 or 10; any other base counts as 10.
+    void SetBase(int base);
+    int GetBase() const { return displayIntegerBase(); }
+    void SetBuddy(QLineEdit* buddy);
+    QLineEdit* GetBuddy() const { return m_buddy; }
     void stepBy(int steps) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    int m_nBase = 10;
+    void TakeBuddyNumber();
+
+    QLineEdit* m_buddy = nullptr;
 };
 
 class CZoomComboButton : public QComboBox {

@@ -74,21 +74,22 @@ TEST(SmallControls, QueryDialogAnswers)
 
 TEST(SmallControls, OctalSpinAndZoomCombo)
 {
-    int pos = 0;
-    QString text;
-    ASSERT_TRUE(g_MultiBaseStep(8, 7, 1, 0, 377, pos, text));
-    EXPECT_EQ(text, "10");
-    EXPECT_EQ(pos, 10);
-    ASSERT_TRUE(g_MultiBaseStep(8, 7, -1, 0, 377, pos, text));
-    EXPECT_EQ(text, "6");
-    EXPECT_FALSE(g_MultiBaseStep(8, 377, 1, 0, 377, pos, text));  // the control's own step at the end
-    EXPECT_FALSE(g_MultiBaseStep(10, 7, 1, 0, 377, pos, text));
+    // Octal: 7 is followed by 10 and preceded by 6; the ends wrap.
     CMultiBaseSpin spin;
-    spin.setRange(0, 377);
+    spin.setRange(0, 0377);
     spin.SetBase(8);
-    spin.setValue(17);
+    spin.setValue(7);
     spin.stepBy(1);
-    EXPECT_EQ(spin.value(), 20);
+    EXPECT_EQ(spin.text(), "10");
+    spin.stepBy(-2);
+    EXPECT_EQ(spin.text(), "6");
+    spin.setValue(0377);
+    spin.stepBy(1);
+    EXPECT_EQ(spin.value(), 0);
+    spin.SetBase(10);
+    spin.setValue(9);
+    spin.stepBy(1);
+    EXPECT_EQ(spin.text(), "10");
 
     CZoomComboButton combo;
     ASSERT_EQ(combo.count(), 7);

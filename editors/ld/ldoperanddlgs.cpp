@@ -18,9 +18,9 @@ IInstructionQueryer* Instructions() { return AfxGetApp() ? AfxGetApp()->GetInstr
 IHardwareQueryer* Hardware() { return AfxGetApp() ? AfxGetApp()->GetHardwareQueryer() : nullptr; }
 ILDDialogRunner* Runner() { return AfxGetApp() ? AfxGetApp()->Services().Get<ILDDialogRunner>() : nullptr; }
 
-void SetSpin(QSpinBox* spin, int low, int high, int base)
+void SetSpin(CMultiBaseSpin* spin, int low, int high, int base)
 {
-    spin->setDisplayIntegerBase(base > 1 ? base : 10);
+    spin->SetBase(base);
     if (high > low)
         spin->setRange(low, high);
     else
@@ -61,8 +61,8 @@ bool g_RunSimpleWizardDlg(const QString& word, int elemKind, const QString& capt
 CLDElemSelectDlg::CLDElemSelectDlg(IInstructionQueryer* queryer, IHardwareQueryer* hardware, const QString& instruction, int operand,
                                    QWidget* parent)
     : QDialog(parent), m_model(queryer, hardware, instruction, operand), m_kind(new QComboBox(this)), m_valueLabel(new QLabel(this)),
-      m_value(new QLineEdit(this)), m_valueSpin(new QSpinBox(this)), m_nLabel(new QLabel(g_DialogText(QStringLiteral("n值")), this)),
-      m_n(new QSpinBox(this)), m_indexLabel(new QLabel(g_DialogText(QStringLiteral("变址")), this)), m_index(new QSpinBox(this))
+      m_value(new QLineEdit(this)), m_valueSpin(new CMultiBaseSpin(this)), m_nLabel(new QLabel(g_DialogText(QStringLiteral("n值")), this)),
+      m_n(new QSpinBox(this)), m_indexLabel(new QLabel(g_DialogText(QStringLiteral("变址")), this)), m_index(new CMultiBaseSpin(this))
 {
     setWindowTitle(g_DialogText(QStringLiteral("元件选择")));
     auto* form = new QFormLayout(this);
@@ -136,7 +136,7 @@ void CLDElemSelectDlg::accept()
 CLDSimpleWizardDlg::CLDSimpleWizardDlg(const QString& word, int elemKind, CLDEditEngine& engine, BOOL overwrite,
                                        IInstructionQueryer* queryer, IHardwareQueryer* hardware, QWidget* parent)
     : QDialog(parent), m_model(word, elemKind, queryer, hardware), m_engine(engine), m_bOverwrite(overwrite),
-      m_kind(new QComboBox(this)), m_number(new QLineEdit(this)), m_spin(new QSpinBox(this))
+      m_kind(new QComboBox(this)), m_number(new QLineEdit(this)), m_spin(new CMultiBaseSpin(this))
 {
     auto* form = new QFormLayout(this);
     form->addRow(g_DialogText(QStringLiteral("元件名称：")), m_kind);
@@ -150,8 +150,7 @@ CLDSimpleWizardDlg::CLDSimpleWizardDlg(const QString& word, int elemKind, CLDEdi
     m_model.FillKinds();
     m_kind->addItems(m_model.GetKinds());
     connect(m_kind, &QComboBox::currentTextChanged, this, [this] { OnKindChanged(); });
-    connect(m_spin, &QSpinBox::valueChanged, this,
-            [this](int v) { m_number->setText(QString::number(v, m_spin->displayIntegerBase()).toUpper()); });
+    m_spin->SetBuddy(m_number);
     OnKindChanged();
 }
 

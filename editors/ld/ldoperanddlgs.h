@@ -4,6 +4,7 @@
 // operand of a contact, coil or step element, which inserts the element). They bind widgets to
 // CLDElemSelectModel and CLDSimpleWizardModel. Both run modally through ILDDialogRunner: a test
 // registers its own runner in the application's service registry and never blocks.
+#include "app/panes/smallcontrols.h"
 #include "editors/ld/ldoperandkinds.h"
 #include <QDialog>
 
@@ -49,11 +50,11 @@ private:
     QComboBox* m_kind;
     QLabel* m_valueLabel;
     QLineEdit* m_value;
-    QSpinBox* m_valueSpin;
+    CMultiBaseSpin* m_valueSpin;
     QLabel* m_nLabel;
     QSpinBox* m_n;
     QLabel* m_indexLabel;
-    QSpinBox* m_index;
+    CMultiBaseSpin* m_index;
     QString m_strResult;
 };
 
@@ -65,6 +66,7 @@ public:
     void SetTitle(const QString& caption) { setWindowTitle(caption); }
     QComboBox* KindCombo() const { return m_kind; }
     QLineEdit* NumberEdit() const { return m_number; }
+    CMultiBaseSpin* NumberSpin() const { return m_spin; }
     void accept() override;
 
 private:
@@ -75,5 +77,5 @@ private:
     BOOL m_bOverwrite;
     QComboBox* m_kind;
     QLineEdit* m_number;
-    QSpinBox* m_spin;
+    CMultiBaseSpin* m_spin;
 };

@@ -30,6 +30,9 @@
 #include <QSpinBox>
 #include "platform/widgets/modalrunner.h"
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QStyleOptionSpinBox>
+#include <QTest>
 #include <gtest/gtest.h>
 #include "platform/testing/testpaths.h"
 #include "platform/testing/testutil.h"
@@ -414,6 +417,59 @@ TEST(LDView, CompletionOffersInstructionsAndTheOperandHint)
                                      std::pair{tip->GetTip().KindsLine(), tip->font()}})
         EXPECT_LE(QFontMetrics(font).horizontalAdvance(line) + 5, tip->width()) << line.toStdString();
     EXPECT_GE(tip->height(), 4 * QFontMetrics(tip->font()).height()) << "four lines";
+}
+
+TEST(LDView, TheContactDialogsArrowsStepTheNumberTypedBesideThemInTheKindsBase)
+{
+    ViewFixture f;
+    struct Case {
+        const char* kind;
+        const char* typed;
+        const char* afterUp;    // the up arrow clicked
+        const char* afterDown;  // then Down pressed in the number
+    };
+    static const Case cases[] = {{"X", "7", "10", "7"}, {"M", "99", "100", "99"}};
+    // The real dialog, shown and driven with the mouse and the keys.
+    struct Runner : ILDDialogRunner {
+        const Case* c = nullptr;
+        QStringList seen;
+        bool RunElemSelect(const QString&, int, QString&, QWidget*) override { return false; }
+        bool RunSimpleWizard(const QString& w, int kind, const QString&, CLDEditEngine& engine, BOOL overwrite, QWidget* parent) override
+        {
+            CLDSimpleWizardDlg dlg(w, kind, engine, overwrite, AfxGetApp()->GetInstructionQueryer(), AfxGetApp()->GetHardwareQueryer(), parent);
+            dlg.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+            QTest::keyClicks(dlg.KindCombo(), QString::fromLatin1(c->kind));
+            EXPECT_EQ(dlg.KindCombo()->currentText(), QString::fromLatin1(c->kind));
+            QLineEdit* number = dlg.NumberEdit();
+            CMultiBaseSpin* spin = dlg.NumberSpin();
+            EXPECT_TRUE(spin->isVisible());
+            QTest::mouseClick(number, Qt::LeftButton);
+            number->selectAll();
+            QTest::keyClicks(number, QString::fromLatin1(c->typed));
+            QStyleOptionSpinBox opt;
+            opt.initFrom(spin);
+            opt.subControls = QStyle::SC_All;
+            opt.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+            const QRect up = spin->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxUp, spin);
+            QTest::mouseClick(spin, Qt::LeftButton, {}, up.center());
+            seen << number->text();
+            QTest::keyClick(number, Qt::Key_Down);
+            seen << number->text();
+            QTest::mouseClick(dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            return dlg.result() == QDialog::Accepted;
+        }
+    } runner;
+    f.app.Services().Provide<ILDDialogRunner>(&runner);
+    for (const Case& c : cases) {
+        runner.c = &c;
+        runner.seen.clear();
+        f.At(0, 0);
+        f.view->OnCmdMsg(ID_LD_NO_CONTACT);
+        EXPECT_EQ(runner.seen, (QStringList{QString::fromLatin1(c.afterUp), QString::fromLatin1(c.afterDown)})) << c.kind;
+        EXPECT_TRUE(f.Dump().startsWith(QStringLiteral("%1%2").arg(QLatin1String(c.kind), QLatin1String(c.afterDown)))) << f.Dump().toStdString();
+    }
+    f.app.Services().Withdraw<ILDDialogRunner>(&runner);
 }
 
 TEST(LDView, OperandKindsDialogOffersTheDescriptionsKindsAndWritesThroughTheEntry)
