@@ -12,6 +12,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include "app/panes/smallcontrols.h"
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -115,10 +116,11 @@ COptionDlg::COptionDlg(COptionModel& model, QWidget* parent) : QDialog(parent), 
     m_column->setObjectName(QStringLiteral("1052"));
     m_column->setMaxLength(2);
     m_column->setValidator(new QIntValidator(0, 99, m_column));
-    m_spin = new QSpinBox(ld);
+    m_spin = new CMultiBaseSpin(ld);
     m_spin->setObjectName(QStringLiteral("1297"));
     m_spin->setRange(1, 32);
     m_spin->setValue(qBound(1, model.m_strColumn.toInt(), 32));
+    m_spin->SetBuddy(m_column);
     auto* columnRow = new QHBoxLayout;
     columnRow->addWidget(m_column);
     columnRow->addWidget(m_spin);
@@ -137,7 +139,6 @@ COptionDlg::COptionDlg(COptionModel& model, QWidget* parent) : QDialog(parent), 
         m_model.OnAlignChanged(i);
         syncColumn();
     });
-    connect(m_spin, &QSpinBox::valueChanged, this, [this](int v) { m_column->setText(QString::number(v)); });
 
     auto* lang = new QGroupBox(g_DialogText(QStringLiteral("界面语言")), this);
     auto* lv = new QVBoxLayout(lang);

@@ -11,6 +11,7 @@ class CResourceCenter;
 class QComboBox;
 class QLineEdit;
 class QSpinBox;
+class CMultiBaseSpin;
 
 class COptionModel {
 public:
@@ -57,6 +58,6 @@ private:
     QComboBox* m_plc;
     QComboBox* m_align;
     QLineEdit* m_column;
-    QSpinBox* m_spin;
+    CMultiBaseSpin* m_spin;
     QComboBox* m_language;
 };

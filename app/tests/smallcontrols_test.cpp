@@ -5,7 +5,13 @@
 #include "platform/core/prompt.h"
 #include "platform/widgets/flexgridmodel.h"
 #include "projtestutil.h"
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyleOptionSpinBox>
+#include <QTest>
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -160,6 +166,36 @@ TEST_F(Options, AlignmentColumnRangeAndStoredSettings)
     EXPECT_TRUE(Ok());
     EXPECT_TRUE(m.IsLanguageChanged());
     EXPECT_EQ(selected, 0);
+}
+
+TEST_F(Options, TheColumnArrowsStepTheColumnTypedInTheEdit)
+{
+    Open();
+    COptionDlg dlg(m);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    auto* align = dlg.findChild<QComboBox*>(QStringLiteral("1068"));
+    auto* column = dlg.findChild<QLineEdit*>(QStringLiteral("1052"));
+    auto* spin = dlg.findChild<CMultiBaseSpin*>(QStringLiteral("1297"));
+    ASSERT_TRUE(align && column && spin);
+    align->setFocus();
+    QTest::keyClick(align, Qt::Key_Down);  // "指定列"
+    ASSERT_TRUE(spin->isEnabled());
+    QTest::mouseClick(column, Qt::LeftButton);
+    column->selectAll();
+    QTest::keyClicks(column, QStringLiteral("12"));
+    QStyleOptionSpinBox opt;
+    opt.initFrom(spin);
+    opt.subControls = QStyle::SC_All;
+    opt.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    QTest::mouseClick(spin, Qt::LeftButton, {}, spin->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxUp, spin).center());
+    EXPECT_EQ(column->text(), "13");
+    QTest::keyClick(column, Qt::Key_Down);
+    QTest::keyClick(column, Qt::Key_Down);
+    EXPECT_EQ(column->text(), "11");
+    QTest::mouseClick(dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(CResourceCenter::Instance()->GetInt("LDAlignCol"), 11);
 }
 
 TEST_F(Options, MissingChoicesAreRefused)
