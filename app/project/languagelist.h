@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class QLocale;
 class QTranslator;
 
 class CLanguageEntry {
