@@ -185,9 +185,21 @@ LRESULT CMainFrame::OnCompileDone(WPARAM option, LPARAM failed)
     ReleaseCompileJob();
     CStrovikApp* app = AfxGetApp();
     if (CChildFrame* active = GetActiveChild()) {
+        // The window the user compiled from keeps the focus: only it makes its program view the
+        // active one (which takes the focus); the others are told without being brought forward.
         auto tell = [&](CChildFrame* c) {
-            c->ActivateProgramView();
-            if (auto* view = dynamic_cast<CMsgWnd*>(c->GetActiveView()))
+            CView* program = nullptr;
+            if (c == active) {
+                c->ActivateProgramView();
+                program = c->GetActiveView();
+            } else if (CDocument* doc = c->GetActiveDocument()) {
+                for (CView* v : doc->GetViews())
+                    if (CChildFrame::ViewClassName(v) != QLatin1String("CLVTView")) {
+                        program = v;
+                        break;
+                    }
+            }
+            if (auto* view = dynamic_cast<CMsgWnd*>(program))
                 SendMessage(view->GetSafeHwnd(), WM_COMPILE_DONE, option, failed);
         };
         if (option == emCmpProgram && active->GetDocumentType() == emFileLD) {

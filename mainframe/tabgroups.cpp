@@ -213,12 +213,17 @@ void CMdiTabGroups::MoveTo(QMdiSubWindow* w, int group)
     from->removeSubWindow(w);
     to->addSubWindow(w, flags);
     w->showMaximized();
-    // The windows left behind stay as tabs show them: maximised, none shrunk to a title bar.
-    for (QMdiSubWindow* left : from->subWindowList())
-        if (!left->isHidden() && !left->isMaximized())
-            left->showMaximized();
     m_bMoving = false;
     to->setActiveSubWindow(w);
+    // The windows of both groups stay as tabs show them: maximised, none left as a title bar
+    // standing over the group's front window (activating the moved window restores the one
+    // that group showed before).
+    m_bMoving = true;
+    for (QMdiArea* area : {from, to})
+        for (QMdiSubWindow* other : area->subWindowList())
+            if (!other->isHidden() && !other->isMaximized())
+                other->showMaximized();
+    m_bMoving = false;
     OnActivated(to, w);
     PruneEmptyGroups();
 }

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTabBar>
+#include <QTest>
 
 using namespace frametest;
 
@@ -205,3 +206,51 @@ TEST_F(TabGroups, RightClickAndDropOnATabShowTheirMenus)
     EXPECT_EQ(groups->GroupCount(), 2);
 }
 
+// A window moved into a group that already shows one: the group shows the moved window whole and
+// the other one only as its tab, with no title bar of its own left standing over the documents.
+TEST_F(TabGroups, AWindowMovedIntoAGroupLeavesNoTitleBarStanding)
+{
+    Open();
+    std::unique_ptr<CDocTemplate> t3;
+    CRecordingDoc* third = OpenDoc(QStringLiteral("CLDView"), 2, t3);
+    ASSERT_TRUE(third);
+    Settle();
+    QMdiSubWindow* thirdWindow = frame->FindChildByDocId(2);
+    // The tab's own menu, item chosen with the mouse, as the user does.
+    auto chooseFromTab = [&](QMdiSubWindow* w, UINT id) {
+        const int group = groups->GroupIndexOf(w);
+        QTabBar* tabs = groups->TabBarOf(group);
+        const QList<QMdiSubWindow*> order = groups->Group(group)->subWindowList(QMdiArea::CreationOrder);
+        const QPoint at = tabs->tabRect(int(order.indexOf(w))).center();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, tabs->mapToGlobal(at));
+        QApplication::sendEvent(tabs, &menuEvent);
+        Settle();
+        QMenu* menu = ShownMenu(QStringLiteral("TabMenu"));
+        ASSERT_TRUE(menu);
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (CCommandActions::CommandId(a) == id)
+                item = a;
+        ASSERT_TRUE(item) << id;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        Settle();
+    };
+    chooseFromTab(thirdWindow, ID_MDI_NEW_VERT_TAB_GROUP);
+    ASSERT_EQ(groups->GroupCount(), 2);
+    chooseFromTab(tableWindow, ID_MDI_MOVE_TO_NEXT_GROUP);
+    ASSERT_EQ(groups->GroupIndexOf(tableWindow), 1);
+    EXPECT_EQ(groups->FrontWindowOf(1), tableWindow);
+    // Each group shows its front window whole, with nothing of another window standing over it.
+    for (int g = 0; g < groups->GroupCount(); ++g) {
+        QMdiArea* area = groups->Group(g);
+        QMdiSubWindow* front = groups->FrontWindowOf(g);
+        EXPECT_EQ(front->geometry(), area->viewport()->rect()) << "group " << g;
+        QList<QWidget*> stacked;
+        for (QObject* o : area->viewport()->children())
+            if (auto* w = qobject_cast<QMdiSubWindow*>(o); w && w->isVisible())
+                stacked << w;
+        EXPECT_EQ(stacked.value(stacked.size() - 1), front) << "group " << g << ": the front window lies on top";
+    }
+    third->OnCloseDocument();
+    Settle();
+}

@@ -1,0 +1,40 @@
+// The main window's own commands as the user gives them in the shown window: keys pressed on the
+// window, the result checked where the user looks (the window in front, the output pane).
+#include "quillet/tests/windowfixture.h"
+#include <QTest>
+
+namespace {
+using ShownFrame = quillettest::WindowFixture;
+
+// A key pressed on the main window, as it reaches the window from the keyboard.
+void PressKey(CMainFrame* frame, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    QTest::keyClick(frame->windowHandle(), key, modifiers);
+}
+}  // namespace
+
+// F7 compiles the project and leaves the user where the user was: the data block in front stays
+// in front, although the ladders behind it reload their programs.
+TEST_F(ShownFrame, F7LeavesTheWindowTheUserCompiledFromInFront)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp main = Record(emFileLD, emPOUMain), sub = Record(emFileLD, emPOUSubroutine),
+                      db = Record(emFileDB, emPOUNone);
+    Write(main, {"LD X0", "OUT Y0", "END"});
+    Write(sub, {"LD X1", "OUT Y1", "SRET"});
+    ASSERT_TRUE(Open(main.nID));
+    ASSERT_TRUE(Open(sub.nID));
+    ASSERT_TRUE(Open(db.nID));
+    CDocument* dbDoc = app->FindDocumentById(db.nID);
+    ASSERT_EQ(frame->GetActiveDocument(), dbDoc);
+    frame->activateWindow();
+    PressKey(frame, Qt::Key_F7);
+    ASSERT_TRUE(testutil::WaitFor([this] { return frame->m_nPendingTask == 0; }, 120000));
+    Settle();
+    EXPECT_EQ(frame->GetActiveDocument(), dbDoc);
+    EXPECT_EQ(frame->FrontSubWindow(), frame->FindChildByDocId(db.nID));
+    bool compiled = false;
+    for (const tagErrorMessage& m : Page())
+        compiled |= m.strText == g_FormatString(62740, {app->GetProjectFileName()});
+    EXPECT_TRUE(compiled) << PageTexts();
+}
