@@ -26,7 +26,9 @@
 
 namespace {
 
-tagCmpFile CmpFile(const tagFileProp& f)
+// The compiler's record of a project file. Its messages name the file as the project tree shows it:
+// the tables by their name in the language of the interface, whatever language made the project.
+tagCmpFile CmpFile(const tagFileProp& f, const CProjCenter* pc)
 {
     tagCmpFile c;
     c.nID = f.nID;
@@ -34,7 +36,7 @@ tagCmpFile CmpFile(const tagFileProp& f)
     c.nKind = f.nKind;
     c.nNumber = f.nNumber;
     c.strPath = f.strPath;
-    c.strName = f.strName;
+    c.strName = pc && pc->HasFile(f.nID) ? pc->GetFileTitle(f.nID) : f.strName;
     return c;
 }
 
@@ -127,7 +129,7 @@ void CMainFrame::OnCompile()
     if (!app->GetProjectFile(child->GetDocumentFileID(), record))
         return;
     m_nPendingTask = emTaskCompile;
-    const QList<tagCmpFile> files{CmpFile(record)};
+    const QList<tagCmpFile> files{CmpFile(record, app->GetProjCenter())};
     PrepareCompilePage();
     CDataManageCenter* dc = HandQueryersToDataCentre();
     ICompileExecuter* job = ICompilerCreater().CreateCompiler(&files, GetSafeHwnd(), record.nType == emFileDB ? 0 : 1, dc);
@@ -158,7 +160,7 @@ void CMainFrame::CompileProject()
     QList<tagCmpFile> files;
     if (CProjCenter* pc = app ? app->GetProjCenter() : nullptr)
         for (const tagFileProp& f : pc->GetFileList())
-            files << CmpFile(f);
+            files << CmpFile(f, pc);
     CDataManageCenter* dc = HandQueryersToDataCentre();
     StartCompileJob(ICompilerCreater().CreateCompiler(&files, GetSafeHwnd(), emCmpProject, dc));
 }
@@ -175,7 +177,7 @@ void CMainFrame::ConvertProgramLanguage(int target)
         return;
     m_nPendingTask = target == emConvertToIL ? emTaskToIL : target == emConvertToLD ? emTaskToLD : emTaskToSFC;
     m_nConvertSource = record.nID;
-    const QList<tagCmpFile> files{CmpFile(record)};
+    const QList<tagCmpFile> files{CmpFile(record, app->GetProjCenter())};
     CDataManageCenter* dc = HandQueryersToDataCentre();
     StartCompileJob(ICompilerCreater().CreateConverter(&files, GetSafeHwnd(), target, dc));
 }

@@ -38,3 +38,31 @@ TEST_F(ShownFrame, F7LeavesTheWindowTheUserCompiledFromInFront)
         compiled |= m.strText == g_FormatString(62740, {app->GetProjectFileName()});
     EXPECT_TRUE(compiled) << PageTexts();
 }
+
+namespace {
+struct ShownFrameEnglish : quillettest::WindowFixture {
+    ShownFrameEnglish() { language = 1033; }
+};
+}  // namespace
+
+// In the English interface the compile messages of a data block name it "Data Block", also in a
+// project made in the Chinese interface, whose record still holds the Chinese name.
+TEST_F(ShownFrameEnglish, DataBlockMessagesNameTheBlockInTheLanguageOfTheInterface)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    tagFileProp db = Record(emFileDB, emPOUNone);
+    db.strName = QStringLiteral("数据块");
+    app->GetProjCenter()->UpdateFile(&db, TRUE);
+    ASSERT_TRUE(Open(db.nID));
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, QStringLiteral("D100 5,abc"));
+    PressKey(frame, Qt::Key_F7);
+    ASSERT_TRUE(testutil::WaitFor([this] { return frame->m_nPendingTask == 0; }, 120000));
+    QStringList named;
+    for (const tagErrorMessage& m : Page())
+        if (m.strText.contains(QStringLiteral("abc")))
+            named << m.strText;
+    ASSERT_EQ(named.size(), 1) << PageTexts();
+    EXPECT_TRUE(named[0].startsWith(QStringLiteral("Data Block(1)"))) << named[0].toStdString();
+}
