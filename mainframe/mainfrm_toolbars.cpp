@@ -115,11 +115,14 @@ void CMainFrame::FillToolBar(QToolBar* bar, const tagToolbarSpec& spec)
             connect(m_pZoomCombo, &QComboBox::activated, this, [this] { m_router.Route(CZoomComboButton::kCommandId); });
         } else {
             QAction* a = m_pActions->Action(id);
-            // A command without a picture shows its text on the button.
             if (a->icon().isNull())
                 a->setIcon(g_CommandIcon(id));
             if (a->text().isEmpty())
                 a->setText(a->toolTip());
+            // A command without a picture shows its name on the button, without the mnemonic of
+            // its menu item, whether or not a menu has named the action yet.
+            if (a->icon().isNull())
+                a->setIconText(g_PlainMenuText(a->text()));
             bar->addAction(a);
         }
     }

@@ -6,7 +6,10 @@
 #include "editors/ld/ldview.h"
 #include "platform/core/archive.h"
 #include "extlib/compiler/compiler.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/projtables.h"
 #include "extlib/gorlen/resourcecenter.h"
+#include "platform/core/services.h"
 #include "platform/core/messages.h"
 
 // The engine of a document: its hooks reach the document, its view and the application.
@@ -123,6 +126,8 @@ void CLDDoc::Serialize(CArchive& ar)
     if (!ar.IsStoring()) {
         m_pEngine->InvalidateRowLayout();
         m_bLVTRead = m_lvt.ReadStoredForm(GetLDData()->m_lvtList);
+        if (GetHostKind() == emStandAlone)
+            ShowOperandsAsSet();
     }
     const bool converting = AfxGetApp() && AfxGetApp()->GetMainFrame() && AfxGetApp()->GetMainFrame()->IsConversionInProgress();
     if (ar.IsStoring() || converting) {
@@ -211,6 +216,22 @@ void CLDDoc::SetZoom(int percent)
     CMDIDocBase::SetZoom(percent);
     if (CLDView* v = GetLDView())
         v->SetZoom(percent);
+}
+
+void CLDDoc::ShowOperandsAsSet()
+{
+    // A ladder written while its operands showed the global variables' names opens in the form
+    // the setting asks for now (addresses after every start), so that the first switch changes it.
+    CResourceCenter* store = CResourceCenter::Instance();
+    if (store && store->GetInt(QStringLiteral("bShowSymbol"), 0)) {
+        SetAddressingWay(1);
+        return;
+    }
+    IProjectService* project = g_GetService<IProjectService>();
+    CDataManageCenter* dc = project ? project->DataCenter() : nullptr;
+    const CGVTList* gvt = dc ? dc->GetGVTList() : nullptr;
+    if (gvt && gvt->GetCount() > 0)
+        GetLDData()->SetAddressingWay(0, [gvt](const QString& word, int) { return gvt->FindAddressByName(word); });
 }
 
 void CLDDoc::SetAddressingWay(int showSymbol)

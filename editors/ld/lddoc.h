@@ -45,6 +45,8 @@ public:
     BOOL ShowCheckResult(tagCheckResult* result) override;
     void SetZoom(int percent) override;
     void SetAddressingWay(int showSymbol) override;
+    // The operands in the form the symbolic-addressing setting asks for (after a load).
+    void ShowOperandsAsSet();
     BOOL CanDropInstruction(const QString& text, int x, int y) override;
     void DropInstruction(const QString& text, int x, int y) override;
     BOOL InsertInstruction(const QString& text) override;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QThread>
 #include <QToolBar>
@@ -193,6 +194,12 @@ TEST_F(Customizing, AUserToolbarWithSymbolicAddressingStaysOverARestart)
     EXPECT_FALSE(bar->isHidden());
     EXPECT_EQ(bar->windowTitle(), QStringLiteral("调试"));
     EXPECT_EQ(Buttons(bar), (QList<UINT>{ID_VIEW_SYMBOL, ID_VIEW_ZOOM_COMBO}));
+    // The button without a picture reads as the command's name, without its menu mnemonic.
+    auto buttonText = [&bar] {
+        auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(bar->actions().first()));
+        return b ? b->text() : QString();
+    };
+    EXPECT_EQ(buttonText(), QStringLiteral("符号编址"));
     EXPECT_TRUE(Buttons(frame->GetToolBar(ID_VIEW_ZOOM_TOOLBAR)).isEmpty());
     ASSERT_TRUE(frame->GetZoomCombo());
     EXPECT_EQ(frame->GetZoomCombo()->parentWidget(), bar);
@@ -222,6 +229,7 @@ TEST_F(Customizing, AUserToolbarWithSymbolicAddressingStaysOverARestart)
     ASSERT_TRUE(bar) << "the user toolbar is back";
     EXPECT_EQ(bar->windowTitle(), QStringLiteral("调试"));
     EXPECT_EQ(Buttons(bar), (QList<UINT>{ID_VIEW_SYMBOL, ID_VIEW_ZOOM_COMBO}));
+    EXPECT_EQ(buttonText(), QStringLiteral("符号编址"));
     ladder = OpenDoc(QStringLiteral("CLDView"), 1, tmpl);
     ASSERT_TRUE(ladder);
     bar->actions().first()->trigger();

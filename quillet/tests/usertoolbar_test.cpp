@@ -39,7 +39,7 @@ TEST_F(UserToolbar, ItsSymbolicAddressingButtonSwitchesTheLadder)
     auto* view = qobject_cast<CLDView*>(frame->GetActiveView());
     ASSERT_TRUE(view);
     CLDDoc* doc = view->GetLDDoc();
-    auto mov = [doc] { return LadderInstruction(*doc->GetLDData(), QStringLiteral("MOV")); };
+    auto mov = [&doc] { return LadderInstruction(*doc->GetLDData(), QStringLiteral("MOV")); };
     ASSERT_EQ(mov(), QStringLiteral("MOV K5 D0"));
 
     const int category = CategoryOf(frame->CommandCategories(), ID_VIEW_SYMBOL);
@@ -74,4 +74,22 @@ TEST_F(UserToolbar, ItsSymbolicAddressingButtonSwitchesTheLadder)
     button->click();
     EXPECT_EQ(mov(), QStringLiteral("MOV K5 D0"));
     EXPECT_EQ(CResourceCenter::Instance()->GetInt("bShowSymbol"), 0);
+
+    // Written while the names show (an edit saved then), opened again after a start of the
+    // program: the ladder shows the addresses, as the button says, and the first click switches.
+    button->click();
+    ASSERT_EQ(mov(), QStringLiteral("MOV K5 speed"));
+    ASSERT_TRUE(doc->OnSaveDocument(main.strPath));
+    doc->OnCloseDocument();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    frame->ApplyDisplayAndLinkSettings();
+    ASSERT_EQ(CResourceCenter::Instance()->GetInt("bShowSymbol"), 0);
+    ASSERT_TRUE(app->OpenProjectFile(main.nID));
+    view = qobject_cast<CLDView*>(frame->GetActiveView());
+    ASSERT_TRUE(view);
+    doc = view->GetLDDoc();
+    EXPECT_EQ(mov(), QStringLiteral("MOV K5 D0"));
+    EXPECT_FALSE(doc->IsModified());
+    button->click();
+    EXPECT_EQ(mov(), QStringLiteral("MOV K5 speed"));
 }
