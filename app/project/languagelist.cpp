@@ -66,8 +66,8 @@ BOOL CLanguageList::Create()
 
 void CLanguageList::Destroy()
 {
-    if (g_list && g_list->m_bBundleRegistered)
-        QResource::unregisterResource(BundlePath());
+    if (g_list && !g_list->m_strRegisteredBundle.isEmpty())
+        QResource::unregisterResource(g_list->m_strRegisteredBundle);
     delete g_list;
     g_list = nullptr;
 }
@@ -87,10 +87,10 @@ void CLanguageList::AddBundleLanguages(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return;
-    if (!m_bBundleRegistered) {
+    if (m_strRegisteredBundle.isEmpty()) {
         if (!QResource::registerResource(path))
             return;
-        m_bBundleRegistered = true;
+        m_strRegisteredBundle = path;
     }
     QFile f(QStringLiteral(":/lang/translations"));
     if (!f.open(QIODevice::ReadOnly))

@@ -58,7 +58,8 @@ private:
     DWORD m_nApplied = 0;
     DWORD m_nSelected = 0;
     BOOL m_bChanged = FALSE;
-    bool m_bBundleRegistered = false;
+    // The bundle registered, as it was named then: the program folder may have moved since.
+    QString m_strRegisteredBundle;
 };
 
 CLanguageList* g_GetLanguageList();

@@ -77,7 +77,10 @@ TEST(Language, SelectionWithAndWithoutTheBundle)
     EXPECT_EQ(CRegistry::GetDword(CRegistry::SettingsKey(), "Language", 0), 2052u);
     EXPECT_TRUE(list->IsSelectedChinese());
     EXPECT_FALSE(list->IsChinese());
+    // The bundle goes with the list even when the program folder moved meanwhile.
+    g_SetProgramFolder(noBundle.path());
     CLanguageList::Destroy();
+    EXPECT_FALSE(QFile::exists(QStringLiteral(":/lang/translations")));
     g_SetProgramFolder({});
     CRegistry::DeleteKeyTree(CRegistry::AppKey());
 }
