@@ -12,39 +12,15 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
+#include "platform/widgets/ipaddressedit.h"
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 
 using dlgtext::T;
-
-namespace {
-QString IpText(const std::array<std::uint8_t, 4>& ip)
-{
-    return QStringLiteral("%1.%2.%3.%4").arg(ip[0]).arg(ip[1]).arg(ip[2]).arg(ip[3]);
-}
-
-bool ParseIp(const QString& text, std::array<std::uint8_t, 4>& ip)
-{
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
-    std::array<std::uint8_t, 4> out{};
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        const int v = parts[i].isEmpty() ? 0 : parts[i].toInt(&ok);
-        if ((!ok && !parts[i].isEmpty()) || v < 0 || v > 255)
-            return false;
-        out[size_t(i)] = std::uint8_t(v);
-    }
-    ip = out;
-    return true;
-}
-}  // namespace
 
 CGPConfig::CGPConfig(GprsPortSource ports, QWidget* parent) : QDialog(parent), m_ports(std::move(ports))
 {
@@ -74,6 +50,11 @@ QWidget* CGPConfig::Control(int id) const
 QLineEdit* CGPConfig::Edit(int id) const
 {
     return qobject_cast<QLineEdit*>(Control(id));
+}
+
+CIpAddressEdit* CGPConfig::IpEdit(int id) const
+{
+    return qobject_cast<CIpAddressEdit*>(Control(id));
 }
 
 void CGPConfig::BuildUi()
@@ -108,12 +89,7 @@ void CGPConfig::BuildUi()
     };
     const auto label = [this](const char* text) { return new QLabel(T(text), this); };
     const auto box = [this](const QString& title) { return new QGroupBox(title, this); };
-    const auto ipEdit = [&](int id) {
-        QLineEdit* e = edit(id, 15);
-        static const QRegularExpression ip(QStringLiteral("^(\\d{0,3})(\\.\\d{0,3}){0,3}$"));
-        e->setValidator(new QRegularExpressionValidator(ip, e));
-        return e;
-    };
+    const auto ipEdit = [&](int id) { return reg(id, new CIpAddressEdit(this)); };
     const auto combo = [&](int id, const QStringList& items) {
         auto* c = new QComboBox(this);
         c->addItems(items);
@@ -296,8 +272,8 @@ void CGPConfig::SetSettings(const tagGprsConfig& c)
     Edit(1472)->setText(QString::number(m_software));
     Edit(1473)->setText(QString::number(c.configVersion));
     m_centre->button(c.centreType == 0 ? 0 : 1)->setChecked(true);
-    Edit(1503)->setText(IpText(c.ip));
-    Edit(1504)->setText(IpText(c.backupIp));
+    IpEdit(1503)->SetAddress(c.ip);
+    IpEdit(1504)->SetAddress(c.backupIp);
     Edit(1478)->setText(QString::number(c.ipPort));
     Edit(1479)->setText(QString::number(c.backupPort));
     Edit(1474)->setText(c.domain);
@@ -332,16 +308,10 @@ bool CGPConfig::UpdateData()
 {
     tagGprsConfig c = m_cfg;
     // Fields the form has switched off keep their values unchecked; a refusal names its field.
-    const auto ip = [](QLineEdit* e, const QString& field, std::array<std::uint8_t, 4>& out) {
-        if (!e->isEnabledTo(e->window()) || ParseIp(e->text(), out))
-            return true;
-        AfxMessageBox(g_FieldMessage(field, T("请输入一个有效的IP地址。")), MB_OK | MB_ICONEXCLAMATION);
-        e->setFocus();
-        e->selectAll();
-        return false;
-    };
-    if (!ip(Edit(1503), T("IP地址"), c.ip) || !ip(Edit(1504), T("备用IP"), c.backupIp))
-        return false;
+    // Every part of an address field holds 0 to 255, so an address always reads.
+    for (const auto& [id, out] : {std::pair{1503, &c.ip}, std::pair{1504, &c.backupIp}})
+        if (IpEdit(id)->isEnabledTo(this))
+            *out = IpEdit(id)->Address();
     c.id = Edit(1052)->text();
     c.password = Edit(1469)->text();
     c.cardNumber = Edit(1470)->text();

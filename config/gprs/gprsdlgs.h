@@ -12,6 +12,7 @@
 #include <memory>
 
 class CBitmapCombo;
+class CIpAddressEdit;
 class QButtonGroup;
 class QComboBox;
 class QLabel;
@@ -139,6 +140,7 @@ private:
     void ApplyEnabling();
     void RunTransfer(GprsTransferMode mode);
     QLineEdit* Edit(int id) const;
+    CIpAddressEdit* IpEdit(int id) const;
 
     GprsPortSource m_ports;
     tagGprsConfig m_cfg;

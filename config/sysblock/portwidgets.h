@@ -1,8 +1,9 @@
 #pragma once
 // Small controls of the port and Modbus dialogs: a number edit with up/down arrows that keeps
 // whatever digits are typed (the dialogs check the range on OK and say so) and steps within its
-// range, and an IPv4 address edit of four fields.
+// range; the IPv4 address edit of four fields is the platform's (ipaddressedit.h).
 #include <QAbstractSpinBox>
+#include "platform/widgets/ipaddressedit.h"
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -33,25 +34,4 @@ protected:
 
 private:
     int m_lo, m_hi, m_maxLength;
-};
-
-// A number field that never shows leading zeros while it is typed into ("0" then "1" is "1").
-void g_DropLeadingZeros(QLineEdit* field);
-// The four parts of an address typed in one go: "." and a third digit move to the next part.
-void g_ChainAddressParts(const std::array<QLineEdit*, 4>& parts);
-
-class CIpAddressEdit : public QWidget {
-    Q_OBJECT
-public:
-    explicit CIpAddressEdit(QWidget* parent = nullptr);
-    // Blank fields read as 0.
-    std::array<std::uint8_t, 4> Address() const;
-    void SetAddress(const std::array<std::uint8_t, 4>& a);
-    QLineEdit* Field(int i) const { return m_fields[size_t(i)]; }
-
-signals:
-    void Edited();
-
-private:
-    std::array<QLineEdit*, 4> m_fields{};
 };

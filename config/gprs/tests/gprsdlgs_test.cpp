@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResource>
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -172,6 +173,44 @@ TEST_F(GprsDialogs, DownloadChecksThenWritesTheImage)
     EXPECT_EQ(TerminalImage(), g_BuildGprsImage(dlg.Settings()));
     EXPECT_EQ(dlg.Settings().idleOffline, 600);
     EXPECT_EQ(Requests().size(), 22);  // the password check and 21 packets
+}
+
+// The centre's addresses typed as a user types them, from a click into the field, and what the
+// terminal holds after the download.
+TEST_F(GprsDialogs, AddressesTypedInOneGoReachTheTerminal)
+{
+    StartTerminal();
+    CGPConfig dlg(Ports());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    {
+        CScopedModalRunner runner([this](QDialog& d) { return ConfirmPort(d, m_port, QStringLiteral("59306142")); });
+        dlg.OnCommConfig();
+    }
+    m_prompt->Clear();
+    auto* ipRadio = qobject_cast<QRadioButton*>(dlg.Control(1145));
+    QTest::mouseClick(ipRadio, Qt::LeftButton, {}, QPoint(6, ipRadio->height() / 2));
+    const auto typeInto = [](QWidget* field, const char* text) {
+        // A click near the left end of the field, where its first digits stand.
+        const QPoint at(8, field->height() / 2);
+        QWidget* target = field->childAt(at) ? field->childAt(at) : field;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(field, at));
+        // Each key goes where the keyboard is, as the parts hand it on.
+        for (const QChar c : QString::fromLatin1(text)) {
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+            QCoreApplication::processEvents();
+        }
+    };
+    typeInto(dlg.Control(1503), "10.1.2.3");
+    typeInto(dlg.Control(1504), "192.168.0.20");
+    {
+        CScopedModalRunner runner(RunProgressUntil([](CProcessDlg& p) { return p.Finished(); }));
+        dlg.OnDownload();
+    }
+    EXPECT_TRUE(m_prompt->Records().empty()) << m_prompt->Records()[0].text.toStdString();
+    EXPECT_EQ(dlg.Settings().ip, (std::array<std::uint8_t, 4>{10, 1, 2, 3}));
+    EXPECT_EQ(dlg.Settings().backupIp, (std::array<std::uint8_t, 4>{192, 168, 0, 20}));
+    EXPECT_EQ(TerminalImage(), g_BuildGprsImage(dlg.Settings()));
 }
 
 TEST_F(GprsDialogs, RefusalsNameTheirFieldAndSwitchedOffFieldsAreNotChecked)
