@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyleOptionFrame>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -96,10 +97,14 @@ void CIntListDlg::Fill()
     m_current->setText(m_model->CurrentText());
 }
 
-int CIntListDlg::exec()
+void CIntListDlg::showEvent(QShowEvent* e)
 {
-    Fill();
-    return QDialog::exec();
+    // Filled when it first shows, however it is run.
+    if (!m_bFilled) {
+        m_bFilled = true;
+        Fill();
+    }
+    QDialog::showEvent(e);
 }
 
 void CIntListDlg::accept()
@@ -117,8 +122,9 @@ CFilePropDlg::CFilePropDlg(const tagFileProp& record, bool editable, QWidget* pa
     m_name->setMaxLength(CFilePropModel::nMaxName);
     m_author = new QLineEdit(m_model->m_strAuthor, this);
     m_author->setMaxLength(CFilePropModel::nMaxAuthor);
-    m_event = new QLineEdit(m_model->m_strEvent, this);
+    m_event = new QLineEdit(this);
     m_event->setReadOnly(true);
+    ShowEvent();
     auto* choose = new QPushButton(QStringLiteral("…"), this);
     m_desc = new QPlainTextEdit(m_model->m_strDesc, this);
     connect(m_desc, &QPlainTextEdit::textChanged, this, [this] {
@@ -169,7 +175,21 @@ void CFilePropDlg::ChooseInterrupt()
     if (g_RunModal(dlg) != QDialog::Accepted)
         return;
     m_model->SetInterrupt(dlg.m_nChosen);
+    ShowEvent();
+}
+
+void CFilePropDlg::ShowEvent()
+{
+    // The event names the input, the edge and the number: the box grows to show all of it.
     m_event->setText(m_model->m_strEvent);
+    m_event->setCursorPosition(0);
+    QStyleOptionFrame opt;
+    opt.initFrom(m_event);
+    const QSize text(m_event->fontMetrics().horizontalAdvance(m_event->text()) + 2 * m_event->fontMetrics().averageCharWidth(),
+                     m_event->sizeHint().height());
+    m_event->setMinimumWidth(m_event->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, text, m_event).width());
+    if (isVisible())
+        adjustSize();
 }
 
 void CFilePropDlg::accept()

@@ -24,16 +24,17 @@ public:
 class CIntListDlg : public QDialog {
     Q_OBJECT
 public:
-    // The caller sets m_nChosen before exec and reads it after OK.
+    // The caller sets m_nChosen before showing it and reads it after OK.
     CIntListDlg(const QString& caption, QWidget* parent = nullptr);
     ~CIntListDlg() override;
     CIntListModel& Model() { return *m_model; }
-    int exec() override;
     void accept() override;
     int m_nChosen = -1;
 
 private:
     void Fill();
+    void showEvent(QShowEvent* e) override;
+    bool m_bFilled = false;
     std::unique_ptr<CIntListModel> m_model;
     CSortList* m_free;
     CSortList* m_assigned;
@@ -55,6 +56,7 @@ public:
 
 private:
     void ChooseInterrupt();
+    void ShowEvent();
     std::unique_ptr<CFilePropModel> m_model;
     QLineEdit* m_name;
     QLineEdit* m_author;

@@ -17,7 +17,11 @@
 #include "tables/tabledocs.h"
 #include <QDir>
 #include <QFile>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -153,6 +157,48 @@ TEST_F(Renaming, LadderRenamedThroughItsPropertiesKeepsItsEditUnderTheNewName)
     auto* reopened = qobject_cast<CLDDoc*>(app->OpenProjectFile(id));
     ASSERT_TRUE(reopened);
     EXPECT_TRUE(Instructions(reopened).contains(QStringLiteral("LD X7"))) << Instructions(reopened).join(u',').toStdString();
+}
+
+TEST_F(Renaming, TheInterruptEventChosenInTheRoutinesPropertiesIsShownWhole)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp routine = Record(emFileLD, emPOUInterrupt);
+    QString shown;
+    int fits = -1;
+    CScopedModalRunner runner([&](QDialog& d) {
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        if (d.inherits("CIntListDlg")) {
+            // Interrupt 3 clicked in the free list, OK clicked.
+            auto* free = d.findChildren<QTreeWidget*>().value(0);
+            const QList<QTreeWidgetItem*> three = free->findItems(QStringLiteral("3"), Qt::MatchExactly, 0);
+            EXPECT_FALSE(three.isEmpty());
+            if (!three.isEmpty())
+                QTest::mouseClick(free->viewport(), Qt::LeftButton, {}, free->visualItemRect(three[0]).center());
+            QTest::mouseClick(d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            return d.result();
+        }
+        QPushButton* choose = nullptr;
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("…"))
+                choose = b;
+        EXPECT_TRUE(choose);
+        if (choose)
+            QTest::mouseClick(choose, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        for (QLineEdit* edit : d.findChildren<QLineEdit*>())
+            if (edit->isReadOnly() && edit->isVisible()) {
+                shown = edit->text();
+                fits = edit->fontMetrics().horizontalAdvance(shown) <= edit->contentsRect().width() - 4;
+            }
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+    Tree()->SelectItem(NodeOf(routine.nID));
+    Tree()->OnCmdMsg(ID_FILE_PROPERTIES);
+    EXPECT_TRUE(shown.contains(QStringLiteral("3"))) << shown.toStdString();
+    EXPECT_GT(shown.size(), 8) << "the event's name, not only its number";
+    EXPECT_EQ(fits, 1) << shown.toStdString();
 }
 
 TEST_F(Renaming, MonitorTableRenamedByItsLabelKeepsItsRows)
