@@ -19,6 +19,7 @@ public:
         if (CDataManageCenter* dc = m_app.GetDataManageCenter())
             dc->SetModifyFlag(TRUE);
     }
+    bool SaveConfiguration() override { return m_app.IsProjectOpen() ? m_app.SaveConfiguration() != FALSE : true; }
     bool IsSystemBlockEditable() const override { return m_app.IsSystemBlockEditable(); }
     bool EditMotionMaster() override { return m_app.OpenMotionMasterDlg() != FALSE; }
 

@@ -232,11 +232,8 @@ void CProjectSession::RefreshSlaveDescriptions()
     if (!info || info->m_ethercat.m_arrSlave.empty())
         return;
     const CEsiLibrary library(g_EsiFolders());
-    // Only a slave whose description file is still in the library takes it again; one whose file
-    // is gone keeps what the project saved, its file name included.
     for (tagEtherCATSlave& slave : info->m_ethercat.m_arrSlave)
-        if (!slave.m_strEsiFile.isEmpty() && library.HasFile(slave.m_strEsiFile))
-            g_CheckSlaveEsiFile(slave, true, library);
+        g_RefreshSlaveAtLoad(slave, library);
 }
 
 void CProjectSession::TrimCrossRefPaths()

@@ -120,6 +120,8 @@ public:
     BOOL SaveProject(BOOL saveAs);
     BOOL SaveCurrentProject();
     BOOL SaveProjectFile();
+    // Writes the system block's file (what the configuration's documents save).
+    BOOL SaveConfiguration();
     BOOL ImportProject();
     void RebuildCrossReference();
     // The way out of the program. The main window calls it when it is asked to close, before it

@@ -79,6 +79,11 @@ BOOL CStrovikApp::SaveProjectFile()
     return m_pSession->SaveProjectFile();
 }
 
+BOOL CStrovikApp::SaveConfiguration()
+{
+    return m_pSession->SaveConfiguration();
+}
+
 BOOL CStrovikApp::SaveProject(BOOL saveAs)
 {
     return m_pSession->SaveProject(saveAs);

@@ -123,10 +123,15 @@ BOOL CMainFrame::SaveModifiedDoc(int id)
 
 BOOL CMainFrame::SaveAllModified()
 {
+    // A value still in the field it was typed into is part of what is written.
+    CommitActiveEdit();
     for (CMDIDocBase* d : OpenDocs())
         if (d->IsModified() && !d->DoFileSave())
             return FALSE;
-    return TRUE;
+    // What the configuration's pages changed in the system block (an axis, a port) is saved too.
+    IProjectService* project = g_GetService<IProjectService>();
+    CDataManageCenter* dc = project ? project->DataCenter() : nullptr;
+    return dc && dc->IsModified() && !project->SaveConfiguration() ? FALSE : TRUE;
 }
 
 void CMainFrame::NotifyLDDocs(int value)

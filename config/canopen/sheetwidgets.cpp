@@ -100,6 +100,33 @@ void canopenui::WidenToColumns(QTreeWidget& list)
     list.setMinimumWidth(width);
 }
 
+namespace {
+class CColumnFractions : public QObject {
+public:
+    CColumnFractions(QTreeWidget& list, std::vector<double> fractions) : QObject(&list), m_list(list), m_fractions(std::move(fractions)) {}
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize) {
+            const int width = m_list.viewport()->width();
+            for (size_t c = 0; c < m_fractions.size() && int(c) < m_list.columnCount(); ++c)
+                m_list.setColumnWidth(int(c), int(width * m_fractions[c]));
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    QTreeWidget& m_list;
+    std::vector<double> m_fractions;
+};
+}  // namespace
+
+void canopenui::ColumnFractions(QTreeWidget& list, std::vector<double> fractions)
+{
+    list.viewport()->installEventFilter(new CColumnFractions(list, std::move(fractions)));
+}
+
 void canopenui::SheetButtons(CPropertySheet& sheet)
 {
     // Every tab's caption stays readable: the tab bar neither elides nor scrolls, so its whole width

@@ -2,6 +2,7 @@
 // The small widgets the CANopen sheets and dialogs share: edits, a check box bound to a flag, a
 // list with grid lines and full-row selection, and the OK/Cancel buttons with their table texts.
 #include <QString>
+#include <vector>
 #include <QStringList>
 
 class CPropertySheet;
@@ -23,6 +24,8 @@ QCheckBox* Check(const QString& text, bool& flag, QWidget* parent);
 QTreeWidget* List(const QStringList& columns, QWidget* parent);
 // Makes a list at least as wide as its columns, so that none hides behind a scroll bar.
 void WidenToColumns(QTreeWidget& list);
+// Keeps each column at its fraction of the list's client width, whenever the list is resized.
+void ColumnFractions(QTreeWidget& list, std::vector<double> fractions);
 // The images of the sheets' two-level lists, 20 x 20: 0 an empty check box, 1 a ticked one, 2 a
 // plus (folded), 3 a minus (unfolded).
 QIcon ListImage(int image);

@@ -51,9 +51,10 @@ void WriteOldSlave(CArchive& ar, const tagSLAVEINFO& s)
         WriteOldPdo(ar, p);
     for (const tagSLAVEPDO& p : s.txPdo)
         WriteOldPdo(ar, p);
+    ar << s.strEdsFile;
 }
 
-tagSLAVEINFO ReadOldSlave(CArchive& ar)
+tagSLAVEINFO ReadOldSlave(CArchive& ar, std::uint16_t version)
 {
     tagSLAVEINFO s;
     ar >> s.dwVendorId >> s.dwProductCode >> s.dwDeviceType >> s.dwTxFlags;
@@ -76,6 +77,12 @@ tagSLAVEINFO ReadOldSlave(CArchive& ar)
         p = ReadOldPdo(ar);
     for (tagSLAVEPDO& p : s.txPdo)
         p = ReadOldPdo(ar);
+    if (version >= 2) {
+        ar >> s.strEdsFile;
+        // A bare file name, as the catalogue names its files.
+        if (s.strEdsFile.size() > 255 || s.strEdsFile.contains(u'/') || s.strEdsFile.contains(u'\\'))
+            RefuseOld("older CANopen EDS name not a bare file name");
+    }
     return s;
 }
 
@@ -144,7 +151,7 @@ bool canopenold::ReadRecord(const QByteArray& bytes, std::uint16_t version, CCom
         ar >> r.byHead[0] >> r.byHead[1] >> r.byProtocol >> r.byStation >> r.byBaud >> r.wModuleKind >> r.dwHeartbeatTime >>
             r.dwBaudCode >> r.wSyncPeriod >> r.wSyncCobId;
         for (int n = ReadCapped(ar, kMaxSlaves, "too many older CANopen slaves"); n > 0; --n)
-            r.slaveList.push_back(ReadOldSlave(ar));
+            r.slaveList.push_back(ReadOldSlave(ar, version));
         r.rx = ReadOldTable(ar);
         r.tx = ReadOldTable(ar);
         if (ar.BytesLeft() != 0)

@@ -74,6 +74,9 @@ struct tagSLAVEINFO {
     std::uint8_t byLifeTimeFactor = 3;
     std::array<tagSLAVEPDO, canopenold::kPdos> rxPdo;
     std::array<tagSLAVEPDO, canopenold::kPdos> txPdo;
+    // The EDS file the slave was made from (bare name): two files of one identity (or of none, as
+    // files without product codes are) keep their slaves apart. Empty in a record of the first form.
+    QString strEdsFile;
 
     int ErrorControlMode() const { return byErrorControl & 3; }
     // The filled entries of one side (receive: true).
@@ -134,7 +137,8 @@ namespace canopenold {
 // node id, PDO count, object count or table count over its cap, bytes left over, a newer version.
 QByteArray WriteRecord(const CCommCanOpen& record);
 bool ReadRecord(const QByteArray& bytes, std::uint16_t version, CCommCanOpen& out);
-constexpr std::uint16_t kRecordVersion = 1;
+// 2: each slave names the EDS file it was made from.
+constexpr std::uint16_t kRecordVersion = 2;
 // A CANopen extension module's record as the system block's module list keeps it: u16 version, then
 // the record's form. Empty bytes are a new module with the record's defaults.
 QByteArray WriteModule(const CCommCanOpen& record);

@@ -110,6 +110,10 @@ void COldEdsCatalogue::Remove(const QString& name)
 
 const COldEdsCatalogue::Entry* canopenold::FindSlaveEds(const tagSLAVEINFO& slave, const COldEdsCatalogue& catalogue)
 {
+    // The file the slave was made from, while the folder has it; else the first of its identity.
+    if (!slave.strEdsFile.isEmpty())
+        if (const COldEdsCatalogue::Entry* own = catalogue.Find(slave.strEdsFile))
+            return own;
     for (const auto& e : catalogue.Entries()) {
         const CEdsFile& eds = *e.eds;
         if (OldEdsNumberOr0(eds, QStringLiteral("1018sub1")) == slave.dwVendorId &&

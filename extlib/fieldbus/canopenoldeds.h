@@ -44,9 +44,10 @@ namespace canopenold {
 constexpr int kErrUnsupported = 63332;   // an object of a length other than 8, 16, 32 bits
 constexpr int kErrPdoFull = 63338;       // more than 8 objects or 64 bits in a PDO, or 512 objects on a side
 
-// The EDS of a slave: the first entry whose 1018h sub 1, 1018h sub 2 and 1000h defaults are the
-// slave's vendor id, product code and device type (a default the file does not give counts as 0, as
-// it did when the slave was filled from it).
+// The EDS of a slave: the file it was made from while the catalogue has it; otherwise (a record of
+// the first form, a file gone) the first entry whose 1018h sub 1, 1018h sub 2 and 1000h defaults
+// are the slave's vendor id, product code and device type (a default the file does not give counts
+// as 0, as it did when the slave was filled from it).
 const COldEdsCatalogue::Entry* FindSlaveEds(const tagSLAVEINFO& slave, const COldEdsCatalogue& catalogue);
 // The first entry whose "ProductName" is name.
 const COldEdsCatalogue::Entry* FindEdsByProductName(const QString& name, const COldEdsCatalogue& catalogue);

@@ -61,7 +61,11 @@ std::uint32_t PdoFlag(const std::vector<tagCanPdo>& pdos)
 
 void CStartupBuilder::Identity()
 {
-    Add(0x1000, 0, Name(QStringLiteral("1000")), Default(QStringLiteral("1000")), Type(QStringLiteral("1000")), TRUE);
+    // A file without 1000h gives no device type to expect: the entry stands, named, and checks nothing.
+    if (m_eds.HasSection(u"1000"))
+        Add(0x1000, 0, Name(QStringLiteral("1000")), Default(QStringLiteral("1000")), Type(QStringLiteral("1000")), TRUE);
+    else
+        Add32(0x1000, 0, QStringLiteral("Device type"), 0, FALSE);
     const BOOL checks[] = {m_slave.bCheckVendor, m_slave.bCheckProduct, m_slave.bCheckRevision};
     for (std::uint8_t sub = 1; sub <= 3; ++sub) {
         const QString section = Sub(0x1018, sub);

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <algorithm>
-#include <sys/stat.h>
 
 QString g_DeviceUserFolder(const QString& sub)
 {
@@ -14,12 +13,7 @@ QString g_DeviceUserFolder(const QString& sub)
 
 tagFileStamp g_DeviceFileStamp(const QString& path)
 {
-    // Without QFileInfo's times, which go through the local time zone (a look at the zone's file
-    // for every file of a library).
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    return g_FileStamp(path);
 }
 
 QFileInfoList g_DeviceFolderFiles(const QString& folder)

@@ -21,7 +21,7 @@ QString g_DeviceUserFolder(const QString& sub);
 // of one folder is the same; empty when the folder is empty or missing.
 QFileInfoList g_DeviceFolderFiles(const QString& folder);
 
-// A file's size and modification time by one look at it (size -1: no such file).
+// A file's stamp (size, modification and change times, inode) by one look at it (size -1: no such file).
 tagFileStamp g_DeviceFileStamp(const QString& path);
 
 // One entry per path: a changed file replaces its entry, so the cache never holds more entries

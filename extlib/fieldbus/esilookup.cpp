@@ -103,6 +103,18 @@ bool g_CheckSlaveEsiFile(tagEtherCATSlave& slave, bool reload, const CEsiLibrary
     return true;
 }
 
+bool g_RefreshSlaveAtLoad(tagEtherCATSlave& slave, const CEsiLibrary& library)
+{
+    if (!slave.m_strEsiFile.isEmpty() && library.HasFile(slave.m_strEsiFile))
+        return g_CheckSlaveEsiFile(slave, true, library);
+    tagEtherCATSlave relinked = slave;
+    relinked.m_strEsiFile.clear();
+    if (!g_CheckSlaveEsiFile(relinked, true, library))
+        return false;
+    slave = std::move(relinked);
+    return true;
+}
+
 bool g_LoadSlaveDescription(tagEtherCATCfg& desc, tagEtherCATSlave& slave, const CEsiLibrary& library)
 {
     if (!g_CheckSlaveEsiFile(slave, false, library) || slave.m_strEsiFile.isEmpty())

@@ -24,6 +24,11 @@ bool g_FindSlaveEsiFile(tagEtherCATSlave& slave, const CEsiLibrary& library);
 // file is missing, or its stored name is not a plain file name of the folder); with reload the
 // slave is refreshed from the file. False when no file describes the device.
 bool g_CheckSlaveEsiFile(tagEtherCATSlave& slave, bool reload, const CEsiLibrary& library);
+// What a project does with each slave when it opens: a slave whose file the library still has is
+// refreshed from it; one whose file is gone is linked to another file that describes its device and
+// refreshed from that; one no file describes keeps what the project saved, its file name included.
+// True when the slave was refreshed.
+bool g_RefreshSlaveAtLoad(tagEtherCATSlave& slave, const CEsiLibrary& library);
 // Checks the slave's file and fills the description record from it (identity included).
 bool g_LoadSlaveDescription(tagEtherCATCfg& desc, tagEtherCATSlave& slave, const CEsiLibrary& library);
 // Rebuilds the slave's PDO lists: the description's PDOs (the device's, then those of the slot

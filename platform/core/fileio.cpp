@@ -55,6 +55,24 @@ bool g_ReadCapped(QIODevice& device, QByteArray& out, qint64 cap)
     }
 }
 
+namespace {
+tagFileStamp StampOf(const struct stat& st)
+{
+    return {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec, quint64(st.st_dev), quint64(st.st_ino)};
+}
+}  // namespace
+
+tagFileStamp g_FileStamp(const QString& path)
+{
+    // Without QFileInfo's times, which go through the local time zone (a look at the zone's file
+    // for every file of a library).
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return StampOf(st);
+}
+
 bool g_ReadWholeFile(const QString& path, QByteArray& out, qint64 cap, tagFileStamp* seen)
 {
     // Straight on the descriptor: a library of a thousand small files is read with four calls a
@@ -71,7 +89,7 @@ bool g_ReadWholeFile(const QString& path, QByteArray& out, qint64 cap, tagFileSt
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok && seen)
-        *seen = {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+        *seen = StampOf(st);
     ok = ok && st.st_size <= cap;
     if (ok) {
         // One byte more than the size tells: a read that stops short is the end of the file, and

@@ -14,9 +14,15 @@ bool g_OpenRegularFile(const QString& path, QFile& file);
 // false (out empty) when there is more or the device fails.
 bool g_ReadCapped(QIODevice& device, QByteArray& out, qint64 cap);
 // A file's size and modification time as one look at it gave them (size -1: no regular file).
+// What tells one content of a file from another without reading it: a rewrite of the same size
+// whose modification time was set back still changes the change time (which no call sets back),
+// and a file put in place by a rename has another inode.
 struct tagFileStamp {
     qint64 size = -1;
     qint64 mtimeNs = 0;
+    qint64 ctimeNs = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
     bool operator==(const tagFileStamp&) const = default;
 };
 // Reads the regular file when it is at most cap bytes; false when it cannot be read completely.
@@ -24,6 +30,8 @@ struct tagFileStamp {
 // it was read: a caller tells "too large" from "unreadable", and a cache keys what it parsed,
 // without looking at the file a second time.
 bool g_ReadWholeFile(const QString& path, QByteArray& out, qint64 cap, tagFileStamp* seen = nullptr);
+// The stamp of a file as it is now; size -1 when it cannot be looked at.
+tagFileStamp g_FileStamp(const QString& path);
 // Who may read a file written atomically: as the file it replaces (new files by the umask), or
 // its owner only (files that hold secrets).
 enum class FileAccess { Inherited, OwnerOnly };

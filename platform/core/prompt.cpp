@@ -169,7 +169,7 @@ QString g_PromptFileDialog(CFileDialogRequest request)
     request.initialPath = g_FileDialogStart(request.initialPath);
     const QString chosen = g_PromptService().FileDialog(request);
     if (!chosen.isEmpty())
-        g_RememberFileFolder(QFileInfo(chosen).absolutePath());
+        g_RememberFileFolder(QFileInfo(chosen.section(u'\n', 0, 0)).absolutePath());
     return chosen;
 }
 
@@ -180,6 +180,13 @@ void AfxWithdrawNotice(UINT stringId) { g_PromptService().WithdrawNotice(stringI
 QString g_PromptOpenFile(const QString& title, const QString& filter, const QString& initialPath)
 {
     return g_PromptFileDialog({false, title, filter, {}, initialPath});
+}
+
+QStringList g_PromptOpenFiles(const QString& title, const QString& filter, const QString& initialPath)
+{
+    CFileDialogRequest request{false, title, filter, {}, initialPath};
+    request.multiple = true;
+    return g_PromptFileDialog(request).split(u'\n', Qt::SkipEmptyParts);
 }
 
 QString g_PromptSaveFile(const QString& title, const QString& filter, const QString& defaultExt, const QString& initialPath)

@@ -17,6 +17,8 @@ struct CFileDialogRequest {
     QString filter;        // Qt filter text, e.g. "工程文件 (*.tprj)"
     QString defaultExt;
     QString initialPath;
+    // An open dialog that takes several existing files: the answer holds their paths, one a line.
+    bool multiple = false;
 };
 
 class IPromptService {
@@ -49,6 +51,8 @@ int AfxMessageBox(const QString& text, UINT flags = MB_OK, UINT stringId = 0);
 void AfxNotice(UINT stringId, UINT flags = MB_OK | MB_ICONINFORMATION);
 void AfxWithdrawNotice(UINT stringId);
 QString g_PromptOpenFile(const QString& title, const QString& filter, const QString& initialPath = {});
+// The same for several files at once (an import); empty when cancelled.
+QStringList g_PromptOpenFiles(const QString& title, const QString& filter, const QString& initialPath = {});
 QString g_PromptSaveFile(const QString& title, const QString& filter, const QString& defaultExt, const QString& initialPath = {});
 QString g_PromptFolder(const QString& title, const QString& initialPath = {});
 

@@ -97,6 +97,10 @@ public:
     virtual QString FilePathByType(int type) const = 0;
     // The project's data was changed outside a document of its own: it is offered for saving.
     virtual void SetDataModified() = 0;
+    // Writes the system block's file as the project holds it now (with the configuration's cross
+    // reference): a document whose data lives in the system block is saved only when this is done.
+    // False, the reason told to the user, when the file could not be written; true without a project.
+    virtual bool SaveConfiguration() = 0;
     // Whether the system block may be changed now (neither monitored nor modified online).
     virtual bool IsSystemBlockEditable() const = 0;
     // Runs the EtherCAT master settings of the system block; true when they were changed (the

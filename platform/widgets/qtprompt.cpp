@@ -245,7 +245,9 @@ QString CQtPromptService::FileDialog(const CFileDialogRequest& request)
 {
     QFileDialog dialog(DialogParent(), request.title);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setFileMode(request.save       ? QFileDialog::AnyFile
+                       : request.multiple ? QFileDialog::ExistingFiles
+                                          : QFileDialog::ExistingFile);
     const QString filter = g_ConvertFileFilter(request.filter);
     if (!filter.isEmpty())
         dialog.setNameFilters(filter.split(QStringLiteral(";;")));
@@ -265,7 +267,7 @@ QString CQtPromptService::FileDialog(const CFileDialogRequest& request)
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().first();
+    return request.multiple ? dialog.selectedFiles().join(u'\n') : dialog.selectedFiles().first();
 }
 
 QString CQtPromptService::FolderDialog(const QString& title, const QString& initialPath)

@@ -174,6 +174,13 @@ TEST_F(CanopenValues, StartupValuesTypedOnTheSdoPageReachTheNodeInTheirType)
                 EXPECT_EQ(row->text(4), QLatin1String(shown)) << index;
             }
         }
+        // A row clicked shows the focus colour, not the list's selection; the name takes 6/15 of the width.
+        const int last = list->topLevelItemCount() - 1;
+        list->scrollToItem(list->topLevelItem(last));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(last)).center());
+        EXPECT_TRUE(list->selectedItems().isEmpty());
+        EXPECT_EQ(list->topLevelItem(last)->background(0).color(), QColor(30, 144, 255));
+        EXPECT_NEAR(list->columnWidth(3), list->viewport()->width() * 6 / 15, 2);
         QTest::mouseClick(sheet->GetButton(IDOK), Qt::LeftButton);
         return d.result();
     });

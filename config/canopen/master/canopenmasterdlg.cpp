@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -102,6 +103,24 @@ private:
     QLineEdit *m_period = nullptr, *m_time = nullptr;
 };
 
+// Runs its action when the mouse is pressed on a list's empty area.
+class CEmptyAreaClick : public QObject {
+public:
+    CEmptyAreaClick(QTreeWidget* list, std::function<void()> action) : QObject(list), m_list(list), m_action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress && !m_list->itemAt(static_cast<QMouseEvent*>(e)->position().toPoint()))
+            m_action();
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    QTreeWidget* m_list;
+    std::function<void()> m_action;
+};
+
 // "节点列表配置".
 class CCanopenMasterNodesPage : public CCanopenModelPage<CCanopenMasterModel> {
 public:
@@ -175,6 +194,20 @@ public:
         }
         lay->addLayout(regs, 1);
 
+        // A click into a list's empty area leaves no row focused there: "+" or "-" goes off with it.
+        for (QTreeWidget* list : {m_unconfigured, m_configured}) {
+            auto* filter = new CEmptyAreaClick(list, [this, list] {
+                list->clearSelection();
+                list->setCurrentItem(nullptr);
+                if (list == m_configured)
+                    m_model.FocusConfigured(-1);
+                else
+                    m_model.FocusUnconfigured(-1);
+                Buttons();
+                FillRegisters();
+            });
+            list->viewport()->installEventFilter(filter);
+        }
         connect(m_unconfigured, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
             m_model.FocusUnconfigured(item->data(0, Qt::UserRole).toInt());
             Buttons();

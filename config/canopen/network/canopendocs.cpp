@@ -109,8 +109,13 @@ BOOL CCanopenDoc::DoFileSave()
     if (!m_model->Save(part.network))
         return FALSE;
     m_pSysBlock->m_canopen = part.Write();
-    if (IProjectService* project = g_GetService<IProjectService>())
+    // The document is saved when the system block's file is: Save, Save All, Ctrl+S and the
+    // question at close all end here.
+    if (IProjectService* project = g_GetService<IProjectService>()) {
         project->SetDataModified();
+        if (!project->SaveConfiguration())
+            return FALSE;
+    }
     SetModifiedFlag(FALSE);
     UpdateFrameTitle();
     return TRUE;
@@ -491,8 +496,7 @@ void CCanopenDeviceView::ShowMenu(QPoint pos)
     unload->setEnabled(s.unload);
     QAction* chosen = menu.exec(m_pTree->viewport()->mapToGlobal(pos));
     if (chosen == import) {
-        const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("EDS Files(*.eds)"));
-        if (!path.isEmpty())
+        for (const QString& path : g_PromptOpenFiles(QString(), QStringLiteral("EDS Files(*.eds)")))
             Import(path);
     } else if (chosen == unload) {
         Unload(data);

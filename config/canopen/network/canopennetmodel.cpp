@@ -42,7 +42,7 @@ bool CCanopenNetModel::RebindSlaveEds()
         const CEdsLibrary::File* f = m_library.FindIdentity({s.dwVendorId, s.dwProductCode, s.dwRevision});
         if (f) {
             s.strEdsFile = f->strName;
-            s.strDeviceName = f->info.strProductName;
+            s.strDeviceName = f->info.strProductName.isEmpty() ? f->strName : f->info.strProductName;
             s.nPicture = g_GetEdsPictureKind(f->info.strBmpType);
             rebound = true;
         } else {
@@ -93,6 +93,9 @@ bool CCanopenNetModel::AddSlaveFromEds(const QString& fileName)
     // Objects without a size (BOOLEAN, REAL32, ...) cannot be mapped: the slave is built without them.
     if (g_FillSlaveFromEds(s, *eds, m_data) > 0)
         m_host.Message(g_LoadString(IDS_CANOPEN_TYPE_UNSUPPORTED), true);
+    // A file without a product name names its device itself, as the device library lists it.
+    if (s.strDeviceName.isEmpty())
+        s.strDeviceName = s.strEdsFile;
     g_BuildStartupSdoList(s, FALSE, *eds);
     m_data.m_slaves.push_back(std::move(s));
     Changed();

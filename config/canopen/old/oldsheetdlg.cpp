@@ -135,8 +135,10 @@ bool COldNetworkPage::OnInitDialog()
     connect(m_eds, &QTreeWidget::itemDoubleClicked, this, [this] { AddSelected(); });
     connect(add, &QPushButton::clicked, this, [this] { AddSelected(); });
     connect(import, &QPushButton::clicked, this, [this] {
-        const QString path = g_PromptOpenFile({}, QStringLiteral("Electronic Data Sheet (*.eds)"));
-        if (!path.isEmpty() && m_model.ImportEds(path))
+        bool any = false;
+        for (const QString& path : g_PromptOpenFiles({}, QStringLiteral("Electronic Data Sheet (*.eds)")))
+            any = m_model.ImportEds(path) || any;
+        if (any)
             FillCatalogue();
     });
     connect(remove, &QPushButton::clicked, this, [this] {

@@ -147,6 +147,7 @@ int COldCanOpenSheetModel::AddSlave(const QString& edsName)
     if (!node)
         return 0;
     tagSLAVEINFO& slave = *trial.FindSlave(unsigned(node));
+    slave.strEdsFile = entry->strName;
     const auto fill = canopenold::FillSlaveFromEds(slave, *entry->eds);
     for (const auto& [section, bits] : fill.unsupported)
         AfxMessageBox(g_FormatText(QStringLiteral("%s%s%x"), {section, g_LoadString(canopenold::kErrUnsupported),

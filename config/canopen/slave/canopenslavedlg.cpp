@@ -339,8 +339,10 @@ public:
         m_list = canopenui::List({g_LoadString(kIdsNumberCol), g_LoadString(kIdsIndex), g_LoadString(kIdsSubIndex), g_LoadString(kIdsName),
                                   g_LoadString(kIdsValueCol), g_LoadString(kIdsBitLength), g_LoadString(kIdsDownloadCol)},
                                  this);
-        m_list->setColumnWidth(3, 260);
-        m_list->setColumnWidth(4, 100);
+        // Number, index, sub-index, name, value, bit length, download; the rows show their kind's
+        // colour and the focused row its own, never the list's selection.
+        canopenui::ColumnFractions(*m_list, {1.0 / 12, 1.0 / 12, 1.0 / 10, 6.0 / 15, 1.0 / 8, 1.0 / 12, 1.0 / 10});
+        m_list->setSelectionMode(QAbstractItemView::NoSelection);
         connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
             m_model.SetFocus(m_list->indexOfTopLevelItem(item));
             Fill();

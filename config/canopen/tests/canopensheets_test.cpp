@@ -24,6 +24,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QKeyEvent>
+#include <QTabBar>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -101,6 +103,45 @@ TEST_F(CanopenSheets, DocumentOpensTheSheetsAndTakesOnlyTheirOk)
     EXPECT_EQ(doc.Model().Data().m_slaves[1].byNodeId, 12);
     EXPECT_EQ(doc.Model().Data().m_slaves[1].dwEmcyCobId, 0x8Cu);
     EXPECT_TRUE(doc.Model().IsModified());
+}
+
+// The master's node lists with the mouse: a row enables its button, a click into the empty area
+// of its list leaves no row focused and the button off.
+TEST_F(CanopenSheets, AClickBesideTheNodeRowsTurnsTheirButtonsOff)
+{
+    CanopenData data = doc.Model().Data();
+    CCanopenMasterDlg master(data);
+    master.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&master));
+    QTabBar* tabs = master.GetTabControl()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QApplication::processEvents();
+    auto lists = master.GetPage(1)->findChildren<QTreeWidget*>();
+    ASSERT_GE(lists.size(), 2);
+    QTreeWidget *unconfigured = lists[0], *configured = lists[1];
+    QPushButton *add = nullptr, *remove = nullptr;
+    for (QPushButton* b : master.GetPage(1)->findChildren<QPushButton*>())
+        (b->text() == QLatin1String("+") ? add : b->text() == QLatin1String("-") ? remove : b) = b;
+    ASSERT_TRUE(add && remove);
+    const auto click = [](QTreeWidget* list, QTreeWidgetItem* item) {
+        const QPoint at = item ? list->visualItemRect(item).center() : QPoint(10, list->viewport()->height() - 5);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    };
+    ASSERT_EQ(configured->topLevelItemCount(), 2);
+    click(configured, configured->topLevelItem(1));
+    EXPECT_TRUE(remove->isEnabled());
+    click(configured, nullptr);
+    EXPECT_FALSE(remove->isEnabled());
+    EXPECT_EQ(configured->currentItem(), nullptr);
+    // The second node out and back: its row enables "+", the empty area turns it off again.
+    click(configured, configured->topLevelItem(1));
+    QTest::mouseClick(remove, Qt::LeftButton);
+    ASSERT_EQ(unconfigured->topLevelItemCount(), 1);
+    click(unconfigured, unconfigured->topLevelItem(0));
+    EXPECT_TRUE(add->isEnabled());
+    click(unconfigured, nullptr);
+    EXPECT_FALSE(add->isEnabled());
+    master.hide();
 }
 
 TEST_F(CanopenSheets, PagesFollowTheirModels)

@@ -26,6 +26,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -675,5 +678,51 @@ TEST_F(OldSheet, TheNetworkPageIsFilledWhenTheSheetFirstShows)
     EXPECT_EQ(sheet.NetworkPage()->Catalogue()->topLevelItemCount(), 2);
     sheet.hide();
 }
+
+// Files without vendor, product or device type are one device to the identity: a slave added from
+// the second with "==>" is named by that file and offers that file's objects.
+TEST_F(OldSheet, TwoProductLessFilesKeepTheirSlavesApart)
+{
+    const QByteArray head = "[DeviceInfo]\nVendorName=Tessaly\n[1800sub1]\nDefaultValue=$NODEID+0x180\n"
+                            "[1A00]\n[1A00sub0]\nDefaultValue=1\n";
+    Write("a-first.eds", head + "[1A00sub1]\nDefaultValue=0x60000108\n"
+                                "[6000sub1]\nParameterName=Inputs\nDataType=0x0005\nAccessType=ro\nPDOMapping=1\n");
+    Write("b-second.eds", head + "[1A00sub1]\nDefaultValue=0x64010110\n"
+                                 "[6401sub1]\nParameterName=Analog in\nDataType=0x0006\nAccessType=ro\nPDOMapping=1\n");
+    catalogue.Load({dir.path()});
+    COldCanOpenSheetModel m(record, catalogue, imports.path(), env);
+    COldCanOpenSheetDlg sheet(m);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QApplication::processEvents();
+    QTreeWidget* files = sheet.NetworkPage()->Catalogue();
+    QTreeWidgetItem* second = nullptr;
+    for (int i = 0; i < files->topLevelItemCount(); ++i)
+        if (files->topLevelItem(i)->text(0) == QLatin1String("b-second.eds"))
+            second = files->topLevelItem(i);
+    ASSERT_TRUE(second);
+    files->scrollToItem(second);
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(second).center());
+    QPushButton* add = nullptr;
+    for (QPushButton* b : sheet.NetworkPage()->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("==>"))
+            add = b;
+    ASSERT_TRUE(add);
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_EQ(sheet.NetworkPage()->Network()->topLevelItemCount(), 1);
+    EXPECT_EQ(sheet.NetworkPage()->Network()->topLevelItem(0)->text(1), QStringLiteral("b-second.eds"));
+    EXPECT_EQ(m.Data().slaveList[0].strEdsFile, QStringLiteral("b-second.eds"));
+
+    QTabBar* tabs = sheet.findChild<QTabWidget*>()->tabBar();
+    const int mapping = sheet.findChild<QTabWidget*>()->indexOf(sheet.MappingPage());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(mapping).center());
+    QApplication::processEvents();
+    ASSERT_TRUE(sheet.MappingPage()->isVisible());
+    const auto [rx, tx] = OfferedSections(sheet.MappingPage()->Model());
+    EXPECT_TRUE(tx.contains(QStringLiteral("6401sub1"))) << tx.join(u' ').toStdString();
+    EXPECT_FALSE(tx.contains(QStringLiteral("6000sub1"))) << tx.join(u' ').toStdString();
+    sheet.hide();
+}
+
 
 }  // namespace

@@ -517,11 +517,18 @@ CAxisConvertDlg::CAxisConvertDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCAT
     m_decSmoothText = new QLabel(this);
     for (QSlider* s : {m_accSmooth, m_decSmooth}) {
         s->setRange(0, 100);
-        connect(s, &QSlider::sliderReleased, this, [this] {
-            if (m_model) {
+        const auto release = [this] {
+            if (m_model && !m_bShowing) {
                 m_model->ReleaseSmooth(m_accSmooth->value(), m_decSmooth->value());
                 Show();
             }
+        };
+        connect(s, &QSlider::sliderReleased, this, release);
+        // A click into the groove, the arrow keys and the wheel move the handle without a drag: the
+        // new position is taken as a release takes it. A drag is taken when it ends.
+        connect(s, &QSlider::valueChanged, this, [s, release] {
+            if (!s->isSliderDown())
+                release();
         });
     }
     AddRow(times, 2, T("加速度平滑："), m_accSmooth);

@@ -169,6 +169,8 @@ public:
     // The edits commit when they lose the focus; this commits the one that has it.
     void CommitFocusedEdit() override;
     QLineEdit* Edit(int e) const { return m_edits[size_t(e)]; }
+    QSlider* SmoothBar(bool dec) const { return dec ? m_decSmooth : m_accSmooth; }
+    QLabel* SmoothText(bool dec) const { return dec ? m_decSmoothText : m_accSmoothText; }
     CAxisConvertModel* Model() const { return m_model.get(); }
 
 protected:

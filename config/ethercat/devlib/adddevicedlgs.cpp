@@ -91,8 +91,10 @@ CEtherCATAddDeviceDlg::CEtherCATAddDeviceDlg(QStringList folders, QString import
         m_model.Add(row);
     });
     connect(import, &QPushButton::clicked, this, [this] {
-        const QString path = g_PromptOpenFile(T("导入ESI文件"), QStringLiteral("EtherCAT Slave Information (*.xml)"));
-        if (path.isEmpty() || !m_model.Import(path))
+        bool any = false;
+        for (const QString& path : g_PromptOpenFiles(T("导入ESI文件"), QStringLiteral("EtherCAT Slave Information (*.xml)")))
+            any = m_model.Import(path) || any;
+        if (!any)
             return;
         FillVendors();
         FillGrid();

@@ -146,8 +146,10 @@ bool CEcatDevLibModel::DeleteAll()
 
 bool CEcatDevLibModel::ImportXml()
 {
-    const QString path = g_PromptOpenFile(dlgtext::T("导入配置"), QStringLiteral("XML Files (*.xml)"));
-    return !path.isEmpty() && Import(path);
+    bool any = false;
+    for (const QString& path : g_PromptOpenFiles(dlgtext::T("导入配置"), QStringLiteral("XML Files (*.xml)")))
+        any = Import(path) || any;
+    return any;
 }
 
 bool CEcatDevLibModel::Import(const QString& path)

@@ -91,6 +91,10 @@ BOOL CEtherCATDoc::DoFileSave()
         if (IFrameHooks* frame = g_GetService<IFrameHooks>())
             frame->RefreshAxisDocuments();
     SetDataModified();
+    // The document is saved when the system block's file is: Save, Save All, Ctrl+S and the
+    // question at close all end here.
+    if (IProjectService* project = g_GetService<IProjectService>(); project && !project->SaveConfiguration())
+        return FALSE;
     SetModifiedFlag(FALSE);
     UpdateFrameTitle();
     return TRUE;

@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
+#include <QTest>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -126,6 +128,33 @@ TEST_F(AxisViews, EditsCommitOrRestore)
     EXPECT_DOUBLE_EQ(dv.master.m_arrAxis[0].m_dTargetSpeed, 12.35);
     EXPECT_EQ(target->text(), "12.35");
     EXPECT_TRUE(conv->Edit(CAxisConvertModel::edAcc)->isReadOnly());
+}
+
+// A click into a smoothing bar's groove moves the handle a page and takes the new smoothing, as a
+// drag does when it ends: record, text and curves follow.
+TEST_F(AxisViews, AClickIntoTheSmoothingGrooveIsTaken)
+{
+    CAxisDocView dv(20500);
+    auto* conv = dv.Show<CAxisConvertDlg>(ecatdoc::pgAxisConvert);
+    ASSERT_TRUE(conv);
+    dv.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dv.view));
+    QApplication::processEvents();
+    QSlider* bar = conv->SmoothBar(false);
+    ASSERT_TRUE(bar->isEnabled() && bar->isVisible());
+    const int before = bar->value();
+    ASSERT_LT(before, 90);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 3, bar->height() / 2));
+    QApplication::processEvents();
+    ASSERT_NE(bar->value(), before) << "the handle moved";
+    EXPECT_DOUBLE_EQ(dv.master.m_arrAxis[0].m_dAccSmooth, double(bar->value()));
+    EXPECT_EQ(conv->SmoothText(false)->text(), conv->Model()->AccSmoothText());
+    EXPECT_TRUE(conv->SmoothText(false)->text().startsWith(QString::number(bar->value())));
+    // The arrow key moves it one step and is taken too.
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_Left);
+    EXPECT_DOUBLE_EQ(dv.master.m_arrAxis[0].m_dAccSmooth, double(bar->value()));
+    dv.view.hide();
 }
 
 TEST_F(AxisViews, HomingPageShowsTheDrawnPictureOfItsMethod)

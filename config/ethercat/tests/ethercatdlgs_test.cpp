@@ -27,7 +27,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
+#include <cstring>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -129,6 +131,30 @@ TEST_F(EtherCATDlgs, LibraryDialogShowsBothTreesAndOffersOnlyWhatApplies)
     EXPECT_EQ(master.m_arrSlave.size(), 3u);
     ASSERT_TRUE(dlg.NetworkTree()->currentItem());
     EXPECT_EQ(dlg.NetworkTree()->currentItem()->text(0), "2 - IO16");
+}
+
+// "导入配置" takes every file chosen at once: both land in the library.
+TEST_F(EtherCATDlgs, ImportTakesSeveralFilesAtOnce)
+{
+    QTemporaryDir from;
+    for (const char* name : {"modular.xml", "two.xml"})
+        ASSERT_TRUE(QFile::copy(g_SourcePath("extlib/fieldbus/tests/data/esi/") + QLatin1String(std::strcmp(name, "two.xml") ? name : "drives.xml"),
+                                from.filePath(QLatin1String(name))));
+    tagEtherCATMaster master;
+    CNullHost host;
+    CEthercatAddDevDlg dlg(master, host, {m_dir.path()}, m_dir.filePath("user"));
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QPushButton* import = nullptr;
+    for (QPushButton* b : dlg.findChildren<QPushButton*>())
+        if (b->text() == g_DialogText(QStringLiteral("导入配置")))
+            import = b;
+    ASSERT_TRUE(import);
+    prompt->AnswerFile(from.filePath("modular.xml") + u'\n' + from.filePath("two.xml"));
+    QTest::mouseClick(import, Qt::LeftButton);
+    EXPECT_TRUE(QFile::exists(m_dir.filePath("user/modular.xml")));
+    EXPECT_TRUE(QFile::exists(m_dir.filePath("user/two.xml")));
+    dlg.hide();
 }
 
 TEST_F(EtherCATDlgs, MasterDialogRefusesABadOffsetAndKeepsTheRecord)

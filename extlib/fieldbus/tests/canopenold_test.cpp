@@ -208,6 +208,13 @@ TEST(CanopenOldEds, CatalogueFindsSlavesByIdentityAndRefreshSkipsTheUnknown)
     ASSERT_TRUE(canopenold::FindSlaveEds(known, cat));
     EXPECT_EQ(canopenold::FindSlaveEds(known, cat)->strName, "b.EDS");
     EXPECT_EQ(canopenold::FindEdsByProductName("IO-8", cat)->strName, "A.eds");
+    // A slave made from a file keeps it, though an earlier file has its identity; when the file
+    // is gone the identity finds another.
+    tagSLAVEINFO fromC = known;
+    fromC.strEdsFile = QStringLiteral("C.EDS");
+    EXPECT_EQ(canopenold::FindSlaveEds(fromC, cat)->strName, "c.eds");
+    fromC.strEdsFile = QStringLiteral("gone.eds");
+    EXPECT_EQ(canopenold::FindSlaveEds(fromC, cat)->strName, "b.EDS");
 
     // The slave behind the one without an EDS is refreshed too; its mapping stays.
     canopenold::RefreshSlavesFromEds(r, cat);
@@ -404,6 +411,7 @@ TEST(CanopenOldStore, RecordRoundTripsAndTheEarlierPortFormIsUpgraded)
     part.older = Mapped();
     canopenold::AssignRegisterAddresses(part.older, false, [](int) { return true; });
     part.older.wSyncCobId = 0x81;
+    part.older.slaveList[0].strEdsFile = QStringLiteral("sample.eds");
     tagCanopenPart back;
     ASSERT_TRUE(back.Read(part.Write()));
     EXPECT_TRUE(back == part);
@@ -427,6 +435,25 @@ TEST(CanopenOldStore, RecordRoundTripsAndTheEarlierPortFormIsUpgraded)
     EXPECT_EQ(up.byPortBaud, 6);
     EXPECT_EQ(up.older, CCommCanOpen{});
 
+    // A record of the first form: the slaves without the name of their file.
+    {
+        CCommCanOpen named = part.older;
+        for (tagSLAVEINFO& sl : named.slaveList)
+            sl.strEdsFile.clear();
+        const QByteArray current = canopenold::WriteRecord(named);
+        CCommCanOpen none = named;
+        none.slaveList.clear();
+        const qsizetype slaveBytes = (current.size() - canopenold::WriteRecord(none).size()) / qsizetype(named.slaveList.size());
+        constexpr qsizetype kHead = 20, kEmptyName = 4;
+        QByteArray first = current.left(kHead);
+        for (qsizetype k = 0; k < qsizetype(named.slaveList.size()); ++k)
+            first += current.mid(kHead + k * slaveBytes, slaveBytes - kEmptyName);
+        first += current.mid(kHead + qsizetype(named.slaveList.size()) * slaveBytes);
+        CCommCanOpen read;
+        ASSERT_TRUE(canopenold::ReadRecord(first, 1, read));
+        EXPECT_EQ(read, named);
+    }
+
     const QByteArray rec = canopenold::WriteRecord(part.older);
     QByteArray badNode = rec;
     badNode[72] = char(32);   // the first slave's node id: behind the header, the count and 52 bytes
@@ -435,15 +462,15 @@ TEST(CanopenOldStore, RecordRoundTripsAndTheEarlierPortFormIsUpgraded)
         QByteArray bytes;
         std::uint16_t version;
     } bad[] = {
-        {"cut short", rec.left(rec.size() - 1), 1},
-        {"a byte behind it", rec + 'x', 1},
-        {"a newer version", rec, 2},
+        {"cut short", rec.left(rec.size() - 1), 2},
+        {"a byte behind it", rec + 'x', 2},
+        {"a newer version", rec, 3},
         {"32 slaves", [] {
              QByteArray b = canopenold::WriteRecord(CCommCanOpen{});
              b[19] = char(32);
              return b;
-         }(), 1},
-        {"node id 32", badNode, 1},
+         }(), 2},
+        {"node id 32", badNode, 2},
     };
     ASSERT_EQ(std::uint8_t(rec[19]), 2);
     ASSERT_EQ(std::uint8_t(rec[72]), 1);

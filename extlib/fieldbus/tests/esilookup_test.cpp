@@ -77,6 +77,31 @@ TEST_F(EsiLookupTest, FindingTheFileOfASlave)
     EXPECT_FALSE(g_LoadSlaveDescription(desc, none, CEsiLibrary({empty.path()}, 1033)));
 }
 
+// What a project does with its slaves when it opens.
+TEST_F(EsiLookupTest, AtLoadASlaveWhoseFileIsGoneTakesAnotherFileOfItsDeviceOrKeepsWhatWasSaved)
+{
+    Put("drives.xml", "a.xml");
+    const CEsiLibrary lib = Library();
+    const struct {
+        const char* stored;
+        std::uint32_t product;
+        bool refreshed;
+        const char* file;
+        const char* node;
+    } cases[] = {
+        {"a.xml", 0x1001, true, "a.xml", "Old name"},       // its file is there: refreshed from it
+        {"gone.xml", 0x1001, true, "a.xml", "QD100"},       // deleted, another file describes it
+        {"gone.xml", 0x7777, false, "gone.xml", "Old name"},  // no file describes it: kept as saved
+    };
+    for (const auto& c : cases) {
+        tagEtherCATSlave s = Stored(QString::fromLatin1(c.stored));
+        s.m_dwProductCode = c.product;
+        EXPECT_EQ(g_RefreshSlaveAtLoad(s, lib), c.refreshed) << c.stored;
+        EXPECT_EQ(s.m_strEsiFile, QLatin1String(c.file)) << c.stored;
+        EXPECT_EQ(s.m_strNodeName, QLatin1String(c.node)) << c.stored;
+    }
+}
+
 TEST_F(EsiLookupTest, DescriptionAndPdoMerge)
 {
     Put("drives.xml", "d.xml");

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -293,6 +295,38 @@ TEST_F(EsiLibraryTest, UnchangedFilesAreNotParsedAgain)
     EXPECT_EQ(CEsiLibrary::CacheParses(), 3);
     ASSERT_EQ(again.Files().size(), 1u);
     EXPECT_EQ(again.Files()[0].file->devices.size(), 2u);
+
+    // A rewrite in place of the same size whose modification time is set back, as an editor or a
+    // copy that keeps times leaves it: the library shows what the file says now.
+    const QByteArray path = QFile::encodeName(m_shipped.filePath("a.xml"));
+    struct stat before {};
+    ASSERT_EQ(::stat(path.constData(), &before), 0);
+    QByteArray bytes;
+    {
+        QFile in(m_shipped.filePath("a.xml"));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        bytes = in.readAll();
+    }
+    ASSERT_TRUE(bytes.contains("#x607A"));
+    bytes.replace("#x607A", "#x60FF");
+    {
+        QFile out(m_shipped.filePath("a.xml"));
+        ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+        ASSERT_EQ(out.write(bytes), qint64(bytes.size()));
+    }
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.constData(), &after), 0);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    again.Refresh();
+    EXPECT_EQ(CEsiLibrary::CacheParses(), 4);
+    ASSERT_EQ(again.Files().size(), 1u);
+    const tagEsiDevice& drive = again.Files()[0].file->devices[0];
+    EXPECT_EQ(drive.mapObject.count(0x607A), 0u);
+    EXPECT_EQ(drive.mapObject.count(0x60FF), 1u);
 
     CEsiLibrary empty({m_user.path() + "/none"}, 1033);
     EXPECT_TRUE(empty.Files().empty());
