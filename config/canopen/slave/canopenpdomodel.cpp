@@ -203,6 +203,15 @@ bool CCanopenPdoPageModel::AddMapping(const tagCanMapping& entry)
         canopenrules::Warn(kIdsMaximum);
         return false;
     }
+    // The object dialog stays open for the next object: a second press on the same one would put
+    // one value twice into the PDO.
+    for (const tagCanMapping& m : p.arrMapping)
+        if (m.wIndex == entry.wIndex && m.bySubIndex == entry.bySubIndex) {
+            AfxMessageBox(g_FormatText(dlgtext::T("对象 %s 已映射在此PDO中。"),
+                                       {QStringLiteral("%1:%2").arg(entry.wIndex, 4, 16, QLatin1Char('0')).arg(entry.bySubIndex, 2, 16, QLatin1Char('0')).toUpper()}),
+                          MB_OK | MB_ICONWARNING);
+            return false;
+        }
     // The registers hold the integers of 8, 16 and 32 bits; an object of another type would
     // take room in the PDO and carry nothing.
     if (canopen::DataTypeBits(int(entry.strDataType.toUInt(nullptr, 16))) == 0) {

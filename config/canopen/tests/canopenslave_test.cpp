@@ -253,15 +253,21 @@ TEST_F(CanopenSlave, PdoPageOrdersEntriesAndKeepsRegisters)
 
     // Limits: 1400 has no HighLimit (4 entries), 1401 takes 8 but only 64 bits.
     page.SetFocus(0);
-    ASSERT_TRUE(page.AddMapping(Object(0x6060, 8)));
-    ASSERT_TRUE(page.AddMapping(Object(0x6060, 8)));
+    ASSERT_TRUE(page.AddMapping(Object(0x2010, 8)));
+    ASSERT_TRUE(page.AddMapping(Object(0x2011, 8)));
+    prompt->Clear();
+    EXPECT_FALSE(page.AddMapping(Object(0x2012, 8)));
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63450});
+    // The dialog stays open: a second press on an object the PDO holds maps nothing, with a word.
+    page.SetFocus(pdoRow(true, 1));
     prompt->Clear();
     EXPECT_FALSE(page.AddMapping(Object(0x6060, 8)));
-    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63450});
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_TRUE(prompt->Records()[0].text.contains(QStringLiteral("6060:00")));
     page.SetFocus(pdoRow(true, 1));
-    EXPECT_TRUE(page.AddMapping(Object(0x6060, 8)));   // 56 bits
+    EXPECT_TRUE(page.AddMapping(Object(0x2013, 8)));   // 56 bits
     prompt->Clear();
-    EXPECT_FALSE(page.AddMapping(Object(0x6040, 16)));
+    EXPECT_FALSE(page.AddMapping(Object(0x2014, 16)));
     EXPECT_EQ(prompt->Ids(), std::vector<UINT>{64312});
     EXPECT_EQ(sheet.Slave().listRxPdo[1].byTotalBits, 56);
 

@@ -1,4 +1,5 @@
 #include "config/ethercat/slave/objentrymodel.h"
+#include "extlib/fieldbus/canopentypes.h"
 #include "extlib/fieldbus/ethercatcfg.h"
 #include "platform/core/strings.h"
 #include <algorithm>
@@ -34,7 +35,8 @@ tagStartParam ParamOfFields(const tagObjectFields& f)
     p.m_wIndex = std::uint16_t(HexAfterPrefix(f.m_strIndex));
     p.m_bySubIndex = std::uint8_t(HexAfterPrefix(f.m_strSubIndex));
     p.m_byBitLen = std::uint8_t(DecimalOrZero(f.m_strBitLen));
-    p.m_dwValue = DecimalOrZero(f.m_strValue);
+    // A value the type cannot hold never reaches here (the dialog refuses it); nothing is made up.
+    ReadStartValue(f, p.m_dwValue);
     p.m_strName = f.m_strName;
     p.m_strDataType = f.m_strDataType;
     return p;
@@ -42,8 +44,71 @@ tagStartParam ParamOfFields(const tagObjectFields& f)
 
 tagObjectFields FieldsOfParam(const tagStartParam& p)
 {
-    return {p.m_strName, IndexText(p.m_wIndex), SubIndexText(p.m_bySubIndex), QString::number(p.m_byBitLen),
-            p.m_strDataType, QString::number(p.m_dwValue)};
+    const int type = StartValueType(p.m_strDataType, p.m_byBitLen & 0x7F);
+    const canopen::tagBasicType* t = canopen::FindBasicType(type);
+    const QString value = t && t->form == canopen::tagBasicType::emReal ? canopen::TypedValueText(type, 32, p.m_dwValue)
+                          : t && t->form == canopen::tagBasicType::emSigned
+                              ? QString::number(qint64(std::int32_t(p.m_dwValue << (32 - t->nBits)) >> (32 - t->nBits)))
+                              : QString::number(p.m_dwValue);
+    return {p.m_strName, IndexText(p.m_wIndex), SubIndexText(p.m_bySubIndex), QString::number(p.m_byBitLen), p.m_strDataType, value};
+}
+
+int StartValueType(const QString& dataType, int bits)
+{
+    static const std::pair<const char*, int> kTypes[] = {
+        {"BOOL", 1},    {"BIT", 1},      {"SINT", 2},     {"INT", 3},      {"DINT", 4},   {"USINT", 5},    {"BYTE", 5},
+        {"UINT", 6},    {"WORD", 6},     {"UDINT", 7},    {"DWORD", 7},    {"REAL", 8},   {"INT24", 0x10}, {"LREAL", 0x11},
+        {"LINT", 0x15}, {"UINT24", 0x16}, {"ULINT", 0x1B}, {"LWORD", 0x1B},
+    };
+    const QString name = dataType.trimmed().toUpper();
+    for (const auto& [text, code] : kTypes)
+        if (name == QLatin1String(text))
+            return code;
+    switch (bits) {
+    case 8: return 5;
+    case 16: return 6;
+    case 32: return 7;
+    default: return 0;
+    }
+}
+
+int ReadStartValue(const tagObjectFields& f, std::uint32_t& value)
+{
+    const int type = StartValueType(f.m_strDataType, int(DecimalOrZero(f.m_strBitLen)));
+    canopen::tagTypedValue v;
+    int check = canopen::ReadTypedValue(type, f.m_strValue, v);
+    // Neither a node id nor more than the 32 bits a start-up parameter keeps.
+    if (check == canopen::valueOk && v.bNodeId)
+        check = canopen::valueMalformed;
+    else if (check == canopen::valueOk && canopen::ValueBits(type) > 32)
+        check = canopen::valueOutOfRange;
+    value = check == canopen::valueOk ? std::uint32_t(v.value) : 0;
+    return check;
+}
+
+QString StartValueMessage(const tagObjectFields& f)
+{
+    std::uint32_t value = 0;
+    const int check = ReadStartValue(f, value);
+    if (check == canopen::valueOk)
+        return {};
+    const int type = StartValueType(f.m_strDataType, int(DecimalOrZero(f.m_strBitLen)));
+    const QString field = dlgtext::T("值：");
+    if (check == canopen::valueOutOfRange && canopen::ValueBits(type) > 32)
+        return g_FieldMessage(field, g_FormatText(dlgtext::T("启动参数只能保存 32 位的值，%s 不能作为启动参数写入。"), {f.m_strDataType}));
+    const canopen::tagBasicType* t = canopen::FindBasicType(type);
+    const QString name = t ? QString::fromLatin1(t->name) : f.m_strDataType;
+    switch (check) {
+    case canopen::valueEmpty: return g_FieldMessage(field, dlgtext::T("请输入一个值。"));
+    case canopen::valueOutOfRange:
+        return g_FieldMessage(field, g_FormatText(dlgtext::T("“%s”超出 %s 的范围 %s。"), {f.m_strValue.trimmed(), name, canopen::TypedValueRange(type)}));
+    case canopen::valueMalformed:
+        return g_FieldMessage(field, g_FormatText(t && t->form == canopen::tagBasicType::emReal
+                                                      ? dlgtext::T("“%s”不是 %s 的值：请输入实数（如 2.5），或以 0x 开头的十六进制位值。")
+                                                      : dlgtext::T("“%s”不是 %s 的值：请输入十进制整数或十六进制数。"),
+                                                  {f.m_strValue.trimmed(), name}));
+    default: return g_FieldMessage(field, g_FormatText(dlgtext::T("%s 类型的对象不能写入启动 SDO 列表。"), {f.m_strDataType}));
+    }
 }
 
 }  // namespace ecatobj

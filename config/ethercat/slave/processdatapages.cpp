@@ -1,5 +1,6 @@
 #include "config/ethercat/slave/processdatapages.h"
 #include "extlib/fieldbus/ethercatcfg.h"
+#include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/modalrunner.h"
 #include <QCheckBox>
@@ -218,6 +219,14 @@ void CEtherCATAddPdoDlg::DoubleClickRow(int row, int column)
 void CEtherCATAddPdoDlg::accept()
 {
     m_model.Fields().m_strValue = m_edits[5]->text();
+    // A start-up value the object's type cannot hold is refused here, where it can be typed again.
+    if (m_model.Mode() == CObjectEntryModel::emStartup && !m_model.Fields().m_strIndex.isEmpty())
+        if (const QString refused = ecatobj::StartValueMessage(m_model.Fields()); !refused.isEmpty()) {
+            AfxMessageBox(refused, MB_OK | MB_ICONWARNING);
+            m_edits[5]->setFocus();
+            m_edits[5]->selectAll();
+            return;
+        }
     QDialog::accept();
 }
 

@@ -342,12 +342,13 @@ TEST_F(ProcessDataPages, StartupAddModifyDeleteStoreWhatTheFieldsSayAndRenumber)
     CFixtureSlave f = LoadFixture("QP300");
     CStartParamModel page(Count());
     page.Init(&f.slave, &f.cfg);
-    // Values are typed in decimal and shown in hexadecimal; a text that is no number stores 0.
+    // Values are read in the object's type (decimal or 0x hexadecimal) and shown in hexadecimal;
+    // the entry dialog refuses a text that is no value, so only a bypassed dialog stores 0.
     const struct {
         const char* value;
         std::uint32_t stored;
         const char* shown;
-    } values[] = {{"300", 300, "0x12C"}, {"abc", 0, "0x0"}, {"", 0, "0x0"}, {"-1", 0xFFFFFFFF, "0xFFFFFFFF"}};
+    } values[] = {{"300", 300, "0x12C"}, {"abc", 0, "0x0"}, {"", 0, "0x0"}, {"-1", 0xFFFF, "0xFFFF"}};
     for (const auto& v : values) {
         SCOPED_TRACE(v.value);
         ASSERT_TRUE(page.Add({"Gain", "0x2001", "0x01", "16", "UINT", v.value}));

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -136,6 +137,77 @@ TEST_F(ProcessDataViews, StartupPageShowsTheGeneratedRowsOnlyWhenAsked)
     page->ModifyButton()->click();
     EXPECT_EQ(dv.doc.GetSlave()->m_listStartParam[0].m_dwValue, 6u);
     EXPECT_FALSE(dv.doc.IsModified());
+}
+
+// A start-up value typed in the entry dialog is kept in the object's type or refused there with a
+// message naming the field; the dialog stays open for another try.
+TEST_F(ProcessDataViews, AStartupValueIsTakenInItsTypeOrRefusedInTheDialog)
+{
+    CProcessDataDoc dv("QP300");
+    dv.doc.GetSlave()->m_listStartParam = {{0x6060, 0, 8, 0, 6, 0, 0, "", ""}};
+    auto* page = dv.Show<CEtherCATStartPdoDlg>(ecatdoc::pgStartPdo);
+    ASSERT_TRUE(page);
+    emit page->List()->cellClicked(0, 1);
+    QStringList refused;
+    CScopedModalRunner runner([&](QDialog& d) {
+        auto& dlg = dynamic_cast<CEtherCATAddPdoDlg&>(d);
+        dlg.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        QLineEdit* value = nullptr;
+        for (QLineEdit* e : dlg.findChildren<QLineEdit*>())
+            if (!e->isReadOnly() && e->isVisible())
+                value = e;
+        QPushButton* ok = nullptr;
+        for (QPushButton* b : dlg.findChildren<QPushButton*>())
+            if (b->text() == g_DialogText(QStringLiteral("确定")))
+                ok = b;
+        EXPECT_TRUE(value && ok);
+        if (!value || !ok)
+            return int(QDialog::Rejected);
+        for (const char* typed : {"12abc", "-1"}) {
+            value->setFocus();
+            QTest::keyClick(value, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(value, QLatin1String(typed));
+            const size_t before = prompt->Records().size();
+            QTest::mouseClick(ok, Qt::LeftButton);
+            if (prompt->Records().size() > before)
+                refused << prompt->Records().back().text;
+        }
+        return dlg.result();
+    });
+    QTest::mouseClick(page->ModifyButton(), Qt::LeftButton);
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0].startsWith(g_DialogText(QStringLiteral("值")))) << refused[0].toStdString();
+    EXPECT_TRUE(refused[0].contains(QStringLiteral("12abc")));
+    EXPECT_EQ(dv.doc.GetSlave()->m_listStartParam[0].m_dwValue, 0xFFu) << "-1 of an 8-bit object";
+}
+
+// Start-up values of the ESI types, read whole into the 32 bits a parameter keeps.
+TEST(EcatStartValues, ValuesAreReadInTheirTypeOrRefused)
+{
+    const struct {
+        const char* type;
+        const char* bits;
+        const char* text;
+        int check;
+        std::uint32_t value;
+        const char* shown;
+    } cases[] = {
+        {"UDINT", "32", "0x10", 0, 0x10, "16"},     {"UDINT", "32", "12abc", 2, 0, ""},
+        {"SINT", "8", "-1", 0, 0xFF, "-1"},         {"SINT", "8", "200", 3, 0, ""},
+        {"REAL", "32", "2.5", 0, 0x40200000, "2.5"}, {"LINT", "64", "-1", 3, 0, ""},
+        {"", "16", "65535", 0, 0xFFFF, "65535"},   {"STRING(8)", "64", "abc", 4, 0, ""},
+    };
+    for (const auto& c : cases) {
+        tagObjectFields f{"x", "0x2000", "0x00", QLatin1String(c.bits), QLatin1String(c.type), QLatin1String(c.text)};
+        std::uint32_t v = 1;
+        EXPECT_EQ(ecatobj::ReadStartValue(f, v), c.check) << c.type << " " << c.text;
+        EXPECT_EQ(ecatobj::StartValueMessage(f).isEmpty(), c.check == 0) << c.type << " " << c.text;
+        if (c.check != 0)
+            continue;
+        EXPECT_EQ(v, c.value) << c.text;
+        EXPECT_EQ(ecatobj::FieldsOfParam(ecatobj::ParamOfFields(f)).m_strValue, QLatin1String(c.shown)) << c.text;
+    }
 }
 
 TEST_F(ProcessDataViews, IoPageBindsThroughTheElementDialogAndFillsTheSelection)

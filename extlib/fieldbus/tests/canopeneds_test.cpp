@@ -180,9 +180,10 @@ TEST(CanopenStartup, TheMinimalDevicesListIsFixedAndStable)
     s.bCheckVendor = TRUE;
     g_BuildStartupSdoList(s, FALSE, eds);
     EXPECT_EQ(s.arrSdo[1].bEnable, TRUE);
-    // Without its EDS the list is still built from the settings.
+    // Without its EDS the list is still built from the settings; the device type, which no file
+    // gives, is named and checks nothing.
     g_BuildStartupSdoList(s, FALSE, CEdsFile());
-    EXPECT_EQ(Sdos(s.arrSdo), QStringList({"1000/0  = 0 t0 s0 e1 k0", "1018/1  = 0 t0 s0 e1 k0",
+    EXPECT_EQ(Sdos(s.arrSdo), QStringList({"1000/0 Device type = 0 t7 s32 e0 k0", "1018/1  = 0 t0 s0 e1 k0",
                                            "1005/0 Disable Sync COB-ID = 80 t0 s0 e1 k0",
                                            "1017/0 Set Heartbeat Producer = 0 t0 s0 e1 k0"}));
 }
