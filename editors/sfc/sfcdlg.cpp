@@ -151,6 +151,7 @@ CSFCInputDlg::CSFCInputDlg(CSFCDoc& doc, int elemType, int mode, const QString& 
     m_pComment->setObjectName(QStringLiteral("CommentField"));
     m_pComment->setTabChangesFocus(true);
     m_pComment->setFixedHeight(m_pComment->fontMetrics().lineSpacing() * 4 + 12);
+    m_pComment->installEventFilter(this);
     grid->addWidget(m_pComment, 1, 1);
     outer->addWidget(group);
     auto* buttons = g_LDDialogButtons(this);
@@ -193,6 +194,27 @@ void CSFCInputDlg::Step(int delta)
     // The number goes into the field; the step letter puts S in front of it.
     m_pStep->setText(QString::number(next));
     m_pStep->selectAll();
+}
+
+// Enter in the comment presses OK, as it does in the step field: a step's comment is one line
+// typed and confirmed. Ctrl+Enter still breaks the line where one is wanted.
+bool CSFCInputDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pComment && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+            if (mods == Qt::NoModifier) {
+                accept();
+                return true;
+            }
+            if (mods == Qt::ControlModifier) {
+                m_pComment->insertPlainText(QStringLiteral("\n"));
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CSFCInputDlg::ReadFields()

@@ -52,6 +52,9 @@ public:
     QToolButton* SpinDown() const { return m_pDown; }
     void accept() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ReadFields();
     void Step(int delta);

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace quillettest {
@@ -28,6 +29,24 @@ inline void KeyText(QWidget* w, const QString& text)
 {
     for (QChar c : text)
         KeyChar(w, c);
+}
+
+// Keys as a user types them: each goes to the widget that has the focus at that moment ("\n" is
+// Enter, "\t" is Tab), with pauseMs between them (0: nothing in between).
+inline void TypeAtFocus(const QString& keys, int pauseMs = 0)
+{
+    for (QChar c : keys) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_TRUE(target) << "no widget has the focus";
+        if (c == u'\n')
+            KeyClick(target, Qt::Key_Return);
+        else if (c == u'\t')
+            KeyClick(target, Qt::Key_Tab);
+        else
+            KeyChar(target, c);
+        if (pauseMs > 0)
+            QTest::qWait(pauseMs);
+    }
 }
 
 // A line typed into the ladder: the first letter on the grid opens the entry box, the rest goes

@@ -2,15 +2,18 @@
 // its menus, toolbar and context menu, the element dialogs answered on their widgets, the find
 // sheet, printing, and where the result lands (the file, the compiled program run by nxsim).
 #include "editors/ld/lddoc.h"
+#include "editors/sfc/sfcdlg.h"
 #include "editors/sfc/sfcdocs.h"
 #include "editors/sfc/sfcview.h"
 #include "extlib/compiler/tests/sfctestutil.h"
+#include "platform/widgets/modalrunner.h"
 #include "quillet/tests/windowfixture.h"
 #include "resources/quillet_strings.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 
 namespace {
 
@@ -136,4 +139,41 @@ TEST_F(ChartWindow, InnerLadderBesideTheChartKeepsItsRowsInView)
     frame->CloseDocumentWindows(ladder);
     Settle();
     EXPECT_EQ(TopRow(), 0) << "scrolled to " << view->GetScrollY();
+}
+
+// The step dialog typed into at a user's speed from Enter on the chart: the number typed becomes
+// the step (a letter is not taken), Tab to the comment, and Enter there presses OK as it does in
+// the step field; the chart holds the new step and its one-line comment.
+TEST_F(ChartWindow, StepDialogTypedAtAUsersSpeed)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenChart([](CSFCData& c) {
+        sfctest::Put(c, E::emInitialStep, 0, 0, QStringLiteral("S0"));
+        sfctest::Put(c, E::emTransition, 1, 0);
+        sfctest::Put(c, E::emStep, 2, 0, QStringLiteral("S20"));
+    }));
+    ClickCell(2, 0);
+    QStringList seen;
+    int runs = 0;
+    CScopedModalRunner runner([&](QDialog& d) {
+        ++runs;
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        QApplication::setActiveWindow(&d);
+        Settle();
+        auto& dlg = dynamic_cast<CSFCInputDlg&>(d);
+        seen << dlg.StepField()->text();
+        quillettest::TypeAtFocus(QStringLiteral("2x5\tfill tank"), 30);
+        seen << dlg.StepField()->text() << dlg.CommentField()->toPlainText();
+        quillettest::TypeAtFocus(QStringLiteral("\n"), 30);
+        const int result = d.isVisible() ? int(QDialog::Rejected) : d.result();
+        d.hide();
+        return result;
+    });
+    Key(Qt::Key_Return);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(seen, (QStringList{"S20", "S25", "fill tank"}));
+    const SFCElemPtr step = doc->GetSFCMap()->At(tagCoordinate(2, 0));
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->GetSoftAddr(), QStringLiteral("S25"));
+    EXPECT_EQ(step->GetComment(), QStringLiteral("fill tank")) << "Enter pressed OK, it made no line";
 }

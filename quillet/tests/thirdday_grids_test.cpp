@@ -15,19 +15,7 @@ namespace {
 struct ThirdDayGrids : quillettest::WindowFixture {
     ThirdDayGrids() { picturePrefix = QStringLiteral("third-day"); }
 
-    // Keys as a user types them: each goes to the widget that has the focus at that moment,
-    // with nothing in between ("\n" is Enter).
-    static void TypeKeys(const QString& keys)
-    {
-        for (QChar c : keys) {
-            QWidget* target = QApplication::focusWidget();
-            ASSERT_TRUE(target) << "no widget has the focus";
-            if (c == u'\n')
-                quillettest::KeyClick(target, Qt::Key_Return);
-            else
-                quillettest::KeyChar(target, c);
-        }
-    }
+    static void TypeKeys(const QString& keys) { quillettest::TypeAtFocus(keys); }
     CElemMonView* Table()
     {
         auto* view = qobject_cast<CElemMonView*>(NewMonitorTable());
