@@ -319,6 +319,12 @@ void CSFCView::keyPressEvent(QKeyEvent* event)
         event->ignore();
         return;
     }
+    if (event->key() == Qt::Key_F1 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
+        // The help's topic on editing charts.
+        if (CStrovikApp* app = AfxGetApp())
+            app->ShowHelp(QStringLiteral("sfc-chart"));
+        return;
+    }
     // The chart window's accelerators run their command only while it is enabled.
     if (const UINT id = AcceleratorOf(event->key(), int(event->modifiers()))) {
         RunCommand(id);

@@ -6,6 +6,7 @@
 #include "editors/sfc/sfcdocs.h"
 #include "editors/sfc/sfcview.h"
 #include "extlib/compiler/tests/sfctestutil.h"
+#include "help/helpwindow.h"
 #include "platform/widgets/modalrunner.h"
 #include "quillet/tests/windowfixture.h"
 #include "resources/quillet_strings.h"
@@ -176,4 +177,15 @@ TEST_F(ChartWindow, StepDialogTypedAtAUsersSpeed)
     ASSERT_TRUE(step);
     EXPECT_EQ(step->GetSoftAddr(), QStringLiteral("S25"));
     EXPECT_EQ(step->GetComment(), QStringLiteral("fill tank")) << "Enter pressed OK, it made no line";
+}
+
+// F1 on the chart opens the help at its topic on editing charts.
+TEST_F(ChartWindow, F1OpensTheChartsHelpTopic)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenChart());
+    Key(Qt::Key_F1);
+    CHelpWindow* help = app->GetHelpWindow();
+    ASSERT_TRUE(help && help->isVisible());
+    EXPECT_EQ(QFileInfo(help->CurrentPage()).fileName(), QStringLiteral("04-sfc.html"));
+    help->close();
 }
