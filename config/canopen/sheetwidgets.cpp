@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHeaderView>
 #include <QIcon>
 #include <QPainter>
@@ -18,6 +20,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <algorithm>
 
 QLineEdit* canopenui::Edit(const QString& text, QWidget* parent)
 {
@@ -98,6 +101,12 @@ void canopenui::WidenToColumns(QTreeWidget& list)
     int width = 2 * list.frameWidth() + list.verticalScrollBar()->sizeHint().width();
     for (int c = 0; c < list.columnCount(); ++c)
         width += list.columnWidth(c);
+    // A list never asks for more than a third of the screen: on a small or scaled screen the
+    // sheet around several lists would otherwise grow past its edge and hide its buttons; the
+    // list scrolls its columns instead.
+    const QScreen* screen = list.screen() ? list.screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        width = std::min(width, screen->availableGeometry().width() / 3);
     list.setMinimumWidth(width);
 }
 

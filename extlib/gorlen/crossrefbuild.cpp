@@ -402,6 +402,24 @@ void g_BuildSFCCrossRef(const tagXrefEnv& env, const CSFCData* pData, const QStr
     }
 }
 
+std::vector<int> g_XrefOperandColumns(const QString& line, const CElemTypeList& list)
+{
+    std::vector<int> columns;
+    columns.reserve(size_t(list.size()));
+    QStringView mnemonic, operands;
+    // Past the mnemonic, so "OUT T0" does not find its T inside "OUT".
+    qsizetype from = SplitXrefInstruction(line, mnemonic, operands) ? mnemonic.data() - line.constData() + mnemonic.size() : 0;
+    for (const tagElemType& op : list) {
+        qsizetype at = line.indexOf(op.strWritten, from);
+        if (at >= 0)
+            from = at + op.strWritten.size();
+        else
+            at = line.indexOf(op.strWritten);
+        columns.push_back(int(at));
+    }
+    return columns;
+}
+
 void g_BuildILCrossRef(const tagXrefEnv& env, const CILData* pData, const QString& strFile, CCrossRefData* pXref)
 {
     if (!pXref)
@@ -427,8 +445,9 @@ void g_BuildILCrossRef(const tagXrefEnv& env, const CILData* pData, const QStrin
             op.strOperand = ReadXrefOperand(env, op.strWritten, symbols);
         if (g_AddInstructionRefs(env, list, line, t->strMnemonic, strFile, nullptr, n, 0, pXref, 1))
             continue;
-        for (const tagElemType& op : list)
-            AddXrefOperandRef(env, op.strOperand, op.nType,
-                              MakeXrefPlace(pXref, file, t->strMnemonic, nullptr, n, int(line.indexOf(op.strWritten))), 1);
+        const std::vector<int> columns = g_XrefOperandColumns(line, list);
+        for (qsizetype i = 0; i < list.size(); ++i)
+            AddXrefOperandRef(env, list[i].strOperand, list[i].nType,
+                              MakeXrefPlace(pXref, file, t->strMnemonic, nullptr, n, columns[size_t(i)]), 1);
     }
 }

@@ -19,6 +19,7 @@
 #include <QList>
 #include <QString>
 #include <utility>
+#include <vector>
 
 class CGVTList;
 class CILData;
@@ -108,11 +109,14 @@ void g_AddElemRef(const QString& strElem, const QString& strFile, const QString&
                   int nRow, int nCol, CCrossRefData* pXref);
 // The instructions whose operands name blocks of elements: records every operand of the list
 // with the count its rule gives and returns 1, or returns 0 and records nothing for a mnemonic
-// without a rule (compared exactly, case included). With bFindPos each operand's column is the
-// first place of its written text in strSearch, otherwise nCol.
+// without a rule (compared exactly, case included). With bFindPos each operand's column is where
+// it is written in strSearch (g_XrefOperandColumns), otherwise nCol.
 int g_AddInstructionRefs(const tagXrefEnv& env, const CElemTypeList& list, const QString& strSearch, const QString& strMnemonic,
                          const QString& strFile, const tagXrefSFCElem* pSFCElem, int nRow, int nCol, CCrossRefData* pXref,
                          int bFindPos);
+// Where each operand of an instruction-list line is written: searched after the mnemonic and
+// after the operand before it, so an element written twice ("ADD D100 K2 D100") has two places.
+std::vector<int> g_XrefOperandColumns(const QString& line, const CElemTypeList& list);
 
 // The entries of one ladder. Without pSFCElem the ladder is a program of its own and its old
 // entries go first; with one it is the inner ladder of that SFC element (a step adds its own

@@ -141,9 +141,10 @@ int g_AddInstructionRefs(const tagXrefEnv& env, const CElemTypeList& list, const
             if (spec.nOperand >= 0 && spec.nOperand < list.size())
                 counts[size_t(spec.nOperand)] = XrefRuleCount(env, spec, list);
     }
+    const std::vector<int> columns = bFindPos ? g_XrefOperandColumns(strSearch, list) : std::vector<int>();
     for (qsizetype i = 0; i < list.size(); ++i) {
         const tagElemType& op = list[i];
-        const int col = bFindPos ? int(strSearch.indexOf(op.strWritten)) : nCol;
+        const int col = bFindPos ? columns[size_t(i)] : nCol;
         g_AddOperandRef(env, op.strOperand, op.nType, strFile, strMnemonic, pSFCElem, nRow, col, pXref, counts[size_t(i)]);
     }
     return 1;

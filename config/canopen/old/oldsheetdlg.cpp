@@ -11,6 +11,8 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -311,9 +313,10 @@ COldCanOpenSheetDlg::COldCanOpenSheetDlg(COldCanOpenSheetModel& model, QWidget* 
     AddPage(m_pMapping);
     AddPage(m_pSymbol);
     canopenui::SheetButtons(*this);
-    // Room for the mapping page's seven PDO columns beside the slaves and the objects; a page that
-    // needs more widens the sheet (a minimum set here would cut it off instead).
-    resize(980, 620);
+    // Room for the mapping page's seven PDO columns beside the slaves and the objects, within the
+    // screen: a larger sheet would put OK and Cancel past its edge.
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    resize(screen ? QSize(980, 620).boundedTo(screen->availableGeometry().size() * 9 / 10) : QSize(980, 620));
 }
 
 COldCanOpenSheetDlg::~COldCanOpenSheetDlg() = default;

@@ -206,7 +206,16 @@ bool COldCanOpenSheetModel::ImportEds(const QString& path)
 bool COldCanOpenSheetModel::DeleteEds(const QString& name)
 {
     const auto* entry = m_catalogue.Find(name);
-    if (!entry || AfxMessageBox(kOldIdsDeleteEds, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (!entry)
+        return false;
+    // A file shipped with the program is read again at the next opening: its slaves would be
+    // gone and the file back. Only an imported file can be deleted.
+    const bool imported = QFileInfo(entry->strPath).absolutePath() == QFileInfo(m_strImportFolder).absoluteFilePath();
+    if (!imported) {
+        AfxMessageBox(g_FormatText(dlgtext::T("%s 随软件提供，不能删除；只能删除导入的 EDS 文件。"), {name}), MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (AfxMessageBox(kOldIdsDeleteEds, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
     const QString path = entry->strPath;
     const auto before = m_data.slaveList.size();
@@ -218,9 +227,7 @@ bool COldCanOpenSheetModel::DeleteEds(const QString& name)
         m_env.SetModified();
     Reassigned(true);
     m_catalogue.Remove(name);
-    // The shipped configuration folder is never written: only an imported file goes.
-    if (QFileInfo(path).absolutePath() == QFileInfo(m_strImportFolder).absoluteFilePath())
-        QFile::remove(path);
+    QFile::remove(path);
     return true;
 }
 

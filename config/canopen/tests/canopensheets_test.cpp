@@ -15,6 +15,7 @@
 #include "resources/quillet_strings.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFocusEvent>
@@ -166,6 +167,61 @@ TEST_F(CanopenSheets, PagesFollowTheirModels)
     ASSERT_TRUE(sdo);
     EXPECT_GT(sdo->topLevelItemCount(), 5);
     EXPECT_EQ(sdo->topLevelItem(0)->text(0), QStringLiteral("1"));
+}
+
+// The object dialog stays open after OK for the next object: a second OK on the same object maps
+// it once and says why.
+TEST_F(CanopenSheets, AnObjectChosenTwiceIsMappedOnceWithAWord)
+{
+    CanopenData data = doc.Model().Data();
+    CCanopenSlaveDlg slave(data, 0, canopentest::Parsed(canopentest::DriveEds()), 101, 201);
+    slave.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&slave));
+    QTabBar* tabs = slave.GetTabControl()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QApplication::processEvents();
+    auto* list = slave.GetPage(1)->findChild<QTreeWidget*>();
+    ASSERT_TRUE(list);
+    // The second receive PDO (1401h, empty, room for eight objects).
+    QTreeWidgetItem* second = nullptr;
+    for (int r = 0, n = 0; r < list->topLevelItemCount() && !second; ++r)
+        if (list->topLevelItem(r)->text(1) == QLatin1String("RPDO") && ++n == 2)
+            second = list->topLevelItem(r);
+    ASSERT_TRUE(second);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(second).center());
+    QPushButton* add = nullptr;
+    for (QPushButton* b : slave.GetPage(1)->findChildren<QPushButton*>())
+        if (b->text() == g_DialogText(QStringLiteral("添加")))
+            add = b;
+    ASSERT_TRUE(add && add->isEnabled());
+    size_t before = 0;
+    CScopedModalRunner runner([&](QDialog& d) {
+        auto* objects = qobject_cast<CCanopenSlaveAddSdoDlg*>(&d);
+        if (!objects)
+            return int(QDialog::Rejected);
+        objects->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(objects));
+        QTreeWidget* rows = objects->List();
+        QTreeWidgetItem* mode = nullptr;
+        for (int r = 0; r < rows->topLevelItemCount(); ++r)
+            if (rows->topLevelItem(r)->text(0) == QLatin1String("6060"))
+                mode = rows->topLevelItem(r);
+        EXPECT_TRUE(mode);
+        if (!mode)
+            return int(QDialog::Rejected);
+        rows->scrollToItem(mode);
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(mode).center());
+        QPushButton* ok = objects->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        before = prompt->Records().size();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(slave.Model().Slave().listRxPdo[1].arrMapping.size(), 1u);
+    ASSERT_EQ(prompt->Records().size(), before + 1);
+    EXPECT_TRUE(prompt->Records().back().text.contains(QStringLiteral("6060:00"))) << prompt->Records().back().text.toStdString();
+    slave.hide();
 }
 
 TEST_F(CanopenSheets, TheObjectDialogsFieldsFollowTheKeyboard)

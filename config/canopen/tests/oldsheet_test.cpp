@@ -191,8 +191,16 @@ TEST_F(OldSheet, MissingEdsDeletedEdsAndErrorControl)
         EXPECT_EQ(m.Data().slaveList[1].wHeartbeatTime, 250);
         EXPECT_EQ(m.Data().slaveList[1].byHeartbeatIndex, 1);
 
-        // Deleting the EDS after No keeps everything; after Yes its slaves go (the file stays:
-        // it is not in the import folder).
+        // A shipped file is not deleted (it would be back at the next opening, its slaves gone):
+        // the user is told so, nothing is asked and nothing changes.
+        prompt->Clear();
+        EXPECT_FALSE(m.DeleteEds("io.eds"));
+        ASSERT_EQ(prompt->Records().size(), 1u);
+        EXPECT_TRUE(prompt->Records()[0].text.contains("io.eds")) << prompt->Records()[0].text.toStdString();
+        EXPECT_EQ(m.Data().slaveList.size(), 2u);
+        EXPECT_TRUE(m.Catalogue().Find("io.eds"));
+        // An imported file: after No everything stays; after Yes its slaves and the file go.
+        ASSERT_TRUE(m.ImportEds(dir.filePath("io.eds")));
         prompt->Answer(IDNO);
         EXPECT_FALSE(m.DeleteEds("io.eds"));
         EXPECT_EQ(m.Data().slaveList.size(), 2u);
@@ -200,6 +208,7 @@ TEST_F(OldSheet, MissingEdsDeletedEdsAndErrorControl)
         EXPECT_TRUE(m.DeleteEds("io.eds"));
         EXPECT_EQ(m.Data().slaveList.size(), 1u);
         EXPECT_FALSE(m.Catalogue().Find("io.eds"));
+        EXPECT_FALSE(QFile::exists(QDir(imports.path()).filePath("io.eds")));
         EXPECT_TRUE(QFile::exists(dir.filePath("io.eds")));
         EXPECT_TRUE(env.modified);
         // Imported again it is back, and importing the imported file itself fails.
@@ -676,6 +685,32 @@ TEST_F(OldSheet, TheNetworkPageIsFilledWhenTheSheetFirstShows)
     ASSERT_TRUE(sheet.NetworkPage()->Network());
     EXPECT_EQ(sheet.NetworkPage()->Network()->topLevelItem(0)->text(1), "IO-8");
     EXPECT_EQ(sheet.NetworkPage()->Catalogue()->topLevelItemCount(), 2);
+    sheet.hide();
+}
+
+// On a screen of 800 × 600 (a 1600-pixel screen at 200 %) every page of the sheet, the mapping
+// page with its seven PDO columns included, leaves OK and Cancel on the screen.
+TEST_F(OldSheet, EveryPageFitsTheScreenWithItsButtons)
+{
+    COldCanOpenSheetModel m(record, catalogue, imports.path(), env);
+    m.AddSlave("io.eds");
+    COldCanOpenSheetDlg sheet(m);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    const QRect screen = sheet.screen()->availableGeometry();
+    ASSERT_LE(screen.width(), 1000) << "the test screen is small";
+    QTabBar* tabs = sheet.findChild<QTabWidget*>()->tabBar();
+    for (int t = 0; t < tabs->count(); ++t) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(t).center());
+        QApplication::processEvents();
+        EXPECT_LE(sheet.frameGeometry().width(), screen.width()) << t;
+        for (int id : {IDOK, IDCANCEL}) {
+            QPushButton* b = sheet.GetButton(id);
+            ASSERT_TRUE(b);
+            const QRect at(b->mapToGlobal(QPoint(0, 0)), b->size());
+            EXPECT_TRUE(screen.contains(at)) << "page " << t << " button " << id;
+        }
+    }
     sheet.hide();
 }
 

@@ -115,17 +115,19 @@ TEST_F(CrossRefBuild, InstructionTextGivesItsEntries)
 TEST_F(CrossRefBuild, InstructionListEntriesCarryLineContextAndPosition)
 {
     CILData il;
-    il.SetText(QStringLiteral("LD X0\n\n  MOV D0 D0 // copy\nOUT Y0"));
+    il.SetText(QStringLiteral("LD X0\n\n  MOV D0 D0 // copy\nOUT Y0\nADD D100 K2 D100\nBMOV D7 D7 K1"));
     CCrossRefData x;
     g_BuildILCrossRef(env, &il, QStringLiteral("MAIN.IL"), &x);
     const auto& a = x.GetCrossRefArray();
-    ASSERT_EQ(a.size(), 4u);
+    // An element written twice on a line has the place of each writing.
+    ASSERT_EQ(a.size(), 8u);
     struct Want {
         const char* name;
         const char* context;
         int row, col;
-    } want[] = {{"X0", "LD", 0, 3}, {"D0", "MOV", 2, 6}, {"D0", "MOV", 2, 6}, {"Y0", "OUT", 3, 4}};
-    for (size_t i = 0; i < 4; ++i) {
+    } want[] = {{"X0", "LD", 0, 3},    {"D0", "MOV", 2, 6},      {"D0", "MOV", 2, 9},     {"Y0", "OUT", 3, 4},
+                {"D100", "ADD", 4, 4}, {"D100", "ADD", 4, 12}, {"D7", "BMOV", 5, 5}, {"D7", "BMOV", 5, 8}};
+    for (size_t i = 0; i < std::size(want); ++i) {
         EXPECT_EQ(a[i].GetElemName(), QLatin1String(want[i].name)) << i;
         EXPECT_EQ(a[i].GetConText(), QLatin1String(want[i].context)) << i;
         EXPECT_EQ(a[i].m_nRow, want[i].row) << i;
