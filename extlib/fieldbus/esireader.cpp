@@ -405,6 +405,22 @@ void TellRevisionsApart(tagEsiFile& file)
         if (sameName[QString::number(d.info.m_dwVendorId) + QLatin1Char('/') + d.info.m_strCatalogName] > 1)
             d.info.m_strCatalogName +=
                 QStringLiteral(" (Rev 0x%1)").arg(QString::number(d.info.m_dwRevisionNo, 16).toUpper().rightJustified(8, QLatin1Char('0')));
+    // The slave's name in the trees: devices of one type ("Beta" and "Beta r2") would show the
+    // same; each takes its own device name, or its revision where the names are the same too.
+    std::unordered_map<QString, std::vector<tagEsiDevice*>> sameNode;
+    for (tagEsiDevice& d : file.devices)
+        sameNode[QString::number(d.info.m_dwVendorId) + QLatin1Char('/') + d.info.m_strNodeName].push_back(&d);
+    for (auto& [key, group] : sameNode) {
+        if (group.size() < 2)
+            continue;
+        for (tagEsiDevice* d : group) {
+            const auto sameName = std::count_if(group.begin(), group.end(), [d](const tagEsiDevice* o) { return o->info.m_strName == d->info.m_strName; });
+            if (!d->info.m_strName.isEmpty() && sameName == 1)
+                d->info.m_strNodeName = d->info.m_strName;
+            else
+                d->info.m_strNodeName += QStringLiteral(" (Rev 0x%1)").arg(QString::number(d->info.m_dwRevisionNo, 16).toUpper().rightJustified(8, QLatin1Char('0')));
+        }
+    }
 }
 
 }  // namespace

@@ -253,6 +253,21 @@ TEST_F(EsiLibraryTest, TwoRevisionsOfOneDeviceAreToldApart)
     EXPECT_EQ(f.devices[0].info.m_strCatalogName, "Traits Drive (Rev 0x00010000)");
     EXPECT_EQ(f.devices[1].info.m_strCatalogName, "Traits Drive (Rev 0x00020000)");
     EXPECT_EQ(f.devices[1].info.m_strName, "Traits Drive");
+    // One type and one name: the slave names in the trees differ by the revision.
+    EXPECT_EQ(f.devices[0].info.m_strNodeName, "TE402 (Rev 0x00010000)");
+    EXPECT_EQ(f.devices[1].info.m_strNodeName, "TE402 (Rev 0x00020000)");
+    // One type, two names ("Beta", "Beta r2"): each slave is named by its device.
+    QFile fixture(g_TestDataPath(QStringLiteral("esi/traits.xml")));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    QByteArray two = fixture.readAll();
+    two.replace("<Name>Traits Drive</Name>", "<Name>Beta</Name>");
+    const qsizetype last = two.lastIndexOf("<Name>Beta</Name>");
+    two.replace(last, 17, "<Name>Beta r2</Name>");
+    tagEsiFile named;
+    ASSERT_EQ(g_ParseEsi(two, named, 1033), esi::ok);
+    ASSERT_EQ(named.devices.size(), 2u);
+    EXPECT_EQ(named.devices[0].info.m_strNodeName, "Beta");
+    EXPECT_EQ(named.devices[1].info.m_strNodeName, "Beta r2");
     // A slave of the second revision finds its own device again, in the file and by identity.
     Copy("traits.xml", m_shipped, "traits.xml");
     CEsiLibrary lib({m_shipped.path()}, 1033);
