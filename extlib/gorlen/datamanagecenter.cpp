@@ -1,8 +1,15 @@
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/datafile.h"
 #include "platform/core/archive.h"
+#include "platform/core/fileio.h"
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+#include <unistd.h>
 
 CDataManageCenter::CDataManageCenter() : m_pSysBlock(std::make_unique<tagSysBlockInfo>()) {}
 CDataManageCenter::~CDataManageCenter() = default;
@@ -50,15 +57,109 @@ BOOL CDataManageCenter::WriteSysBlock(const QString& path, const tagSysBlockInfo
     return gorlen::WriteWholeFile(path, gorlen::WrapTable(5, payload)) ? TRUE : FALSE;
 }
 
+namespace {
+constexpr qint64 kCopyChunk = 1 << 20;
+
+// Reads up to len bytes, fewer only at the end of the file; -1 on failure.
+qint64 ReadFull(QFile& f, char* to, qint64 len)
+{
+    qint64 got = 0;
+    while (got < len) {
+        const qint64 n = f.read(to + got, len - got);
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+// Whether two open regular files hold the same bytes; both are read from where they stand.
+bool SameBytes(QFile& a, QFile& b)
+{
+    if (a.size() != b.size())
+        return false;
+    QByteArray x(qsizetype(kCopyChunk), Qt::Uninitialized), y(qsizetype(kCopyChunk), Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = ReadFull(a, x.data(), kCopyChunk);
+        const qint64 m = ReadFull(b, y.data(), kCopyChunk);
+        if (n < 0 || n != m || std::memcmp(x.constData(), y.constData(), size_t(n)) != 0)
+            return false;
+        if (n < kCopyChunk)
+            return true;
+    }
+}
+}  // namespace
+
 QString CDataManageCenter::KeepRefusedFile(const QString& path)
 {
-    // Every refused file is kept: "<file>.bad", then "<file>.bad.2", ".bad.3", ... An earlier
-    // copy is never replaced.
-    for (int n = 1; n <= kMaxRefusedCopies; ++n) {
-        const QString keep = path + QStringLiteral(".bad") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
-        if (QFileInfo::exists(keep) || QFileInfo(keep).isSymLink())
+    // Only a regular file is copied: a FIFO, a device or a socket has no bytes to keep, and
+    // opening one to read could wait for ever.
+    QFile source;
+    if (!g_OpenRegularFile(path, source))
+        return QString();
+    // The copies are "<file>.bad", "<file>.bad.2", ".bad.3", ...: an earlier one is never
+    // replaced, and a file refused again with the same bytes (every open of a project nobody
+    // saved since) keeps the copy it already has instead of taking the disk once more.
+    const QFileInfo at(path);
+    const QString stem = at.fileName() + QStringLiteral(".bad");
+    const QDir folder = at.absoluteDir();
+    std::vector<bool> taken(kMaxRefusedCopies + 1, false);
+    for (const QString& name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        int n = 0;
+        if (name == stem) {
+            n = 1;
+        } else if (name.startsWith(stem + u'.')) {
+            bool ok = false;
+            n = name.mid(stem.size() + 1).toInt(&ok);
+            if (!ok || n < 2 || n > kMaxRefusedCopies || name != stem + u'.' + QString::number(n))
+                continue;
+        } else {
             continue;
-        return QFile::copy(path, keep) ? keep : QString();
+        }
+        taken[size_t(n)] = true;
+        const QString copy = folder.filePath(name);
+        const QFileInfo kept(copy);
+        QFile earlier;
+        if (kept.isSymLink() || !kept.isFile() || kept.size() != source.size() || !g_OpenRegularFile(copy, earlier))
+            continue;
+        source.seek(0);
+        if (SameBytes(source, earlier))
+            return copy;
+    }
+
+    // Written beside the copies under a passing name, then linked to the first free name: a name
+    // taken meanwhile is never replaced, and no half-written copy is ever under a copy's name.
+    QTemporaryFile temp(folder.filePath(QStringLiteral(".%1.XXXXXX").arg(stem)));
+    if (!temp.open() || !source.seek(0))
+        return QString();
+    QByteArray chunk(qsizetype(kCopyChunk), Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = ReadFull(source, chunk.data(), kCopyChunk);
+        if (n < 0 || (n > 0 && temp.write(chunk.constData(), n) != n))
+            return QString();
+        if (n < kCopyChunk)
+            break;
+    }
+    if (!temp.flush())
+        return QString();
+    temp.setPermissions(source.permissions());
+    const QByteArray from = QFile::encodeName(temp.fileName());
+    for (int n = 1; n <= kMaxRefusedCopies; ++n) {
+        if (taken[size_t(n)])
+            continue;
+        const QString keep = path + QStringLiteral(".bad") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+        if (::link(from.constData(), QFile::encodeName(keep).constData()) == 0)
+            return keep;
+        if (errno == EEXIST)
+            continue;
+        // A file system without hard links: the name is looked at once more, then taken over.
+        const QFileInfo free(keep);
+        if (free.exists() || free.isSymLink() || !temp.rename(keep))
+            return QString();
+        temp.setAutoRemove(false);
+        return keep;
     }
     return QString();
 }

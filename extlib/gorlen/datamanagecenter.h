@@ -65,7 +65,8 @@ public:
     // Loads the project tables; an empty path leaves that table empty. A system block file
     // that cannot be read (damaged, truncated, too large, of a newer version) gives the model's
     // default record, keeps a copy of the refused bytes beside it ("<file>.bad", or ".bad.2",
-    // ... when earlier copies are there; KeptSysBlockCopy) and reports FALSE with
+    // ... when earlier copies of other bytes are there; one copy of the same bytes is enough;
+    // KeptSysBlockCopy) and reports FALSE with
     // GetSysBlockRefused() set and the reason in GetSysBlockProblem().
     BOOL LoadAll(const QString& gvtPath, const QString& crossRefPath, const QString& sysBlockPath,
                  const QString& linkedPath);
@@ -95,7 +96,9 @@ private:
     bool m_bSysBlockRefused = false;
     tagSysBlockProblem m_sysBlockProblem;
     QString m_strSysBlockKept;
-    // Copies a refused file to the first free "<path>.bad[.n]"; the copy's path, empty if none.
+    // Keeps the bytes of a refused regular file in "<path>.bad[.n]": the earlier copy that holds
+    // the same bytes, else a new copy under the first free name; the copy's path, empty if none
+    // (nothing is copied from anything but a regular file).
     static QString KeepRefusedFile(const QString& path);
     std::unique_ptr<tagSysBlockInfo> m_pSysBlock;
     CGVTList m_gvt;

@@ -1,18 +1,21 @@
 // A system block at the sizes large fieldbus configurations reach, through the main window: a
 // part over the 4 MiB the reader once took is saved, opens again as it was and downloads to
 // nxsim; one over the cap of a part is refused at save with every project file left as it was;
-// a system block file that does not read is named with the reason, and each refused file is kept.
+// a system block file that does not read is named with the reason, and each refused file is kept
+// once; a project with a FIFO in its place is refused without waiting.
 #include "app/project/sysblockproblem.h"
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/fieldbus/tests/largeconfig.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/tavrin/communicater.h"
 #include "platform/core/fileio.h"
+#include "platform/testing/testutil.h"
 #include "quillet/tests/projectfixture.h"
 #include "sim/tests/nxsimprocess.h"
 #include <QDirIterator>
 #include <QFile>
 #include <map>
+#include <sys/stat.h>
 
 namespace {
 
@@ -53,13 +56,21 @@ struct LargeSysBlock : quillettest::SimProjectFixture {
         return false;
     }
     const CScriptedPrompt::Record* Last() const { return (*prompt)->Records().empty() ? nullptr : &(*prompt)->Records().back(); }
+    // A new project with a small EtherCAT part, saved; the bytes of its system block file.
+    void SaveSmallProject(QByteArray& sound)
+    {
+        ASSERT_TRUE(NewProjectIn(1, QStringLiteral("NX60")));
+        Info().m_ethercat = largeconfig::EtherCAT(1, 2);
+        Save();
+        ASSERT_TRUE(g_ReadWholeFile(SysBlockFile(), sound, tagSysBlockInfo::nMaxFileBytes));
+    }
 };
 
 }  // namespace
 
 TEST_F(LargeSysBlock, APartOverTheOldCapIsSavedOpensEqualAndDownloadsToTheController)
 {
-    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX60", 10000));
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX60"));
     ASSERT_TRUE(NewProjectIn(1, QStringLiteral("NX60")));
     // Three modular couplers keeping the descriptions of 120 module types: an EtherCAT part of
     // 4.4 MB.
@@ -127,12 +138,9 @@ TEST_F(LargeSysBlock, APartOverTheCapIsRefusedAtSaveAndNoProjectFileChanges)
 
 TEST_F(LargeSysBlock, ASystemBlockThatDoesNotReadIsNamedWithItsReasonAndEveryRefusedFileIsKept)
 {
-    ASSERT_TRUE(NewProjectIn(1, QStringLiteral("NX60")));
-    Info().m_ethercat = largeconfig::EtherCAT(1, 2);
-    Save();
-    const QString file = SysBlockFile();
     QByteArray sound;
-    ASSERT_TRUE(g_ReadWholeFile(file, sound, tagSysBlockInfo::nMaxFileBytes));
+    ASSERT_NO_FATAL_FAILURE(SaveSmallProject(sound));
+    const QString file = SysBlockFile();
     QByteArray spoiled = sound;
     spoiled[spoiled.indexOf(QByteArray("ECAT", 4))] = 'X';
     const QByteArray versions[] = {sound.left(sound.size() / 3), spoiled};
@@ -157,4 +165,38 @@ TEST_F(LargeSysBlock, ASystemBlockThatDoesNotReadIsNamedWithItsReasonAndEveryRef
     ASSERT_TRUE(g_ReadWholeFile(kept[1], second, tagSysBlockInfo::nMaxFileBytes));
     EXPECT_EQ(first, versions[0]) << "the earlier copy was not replaced";
     EXPECT_EQ(second, versions[1]);
+}
+
+TEST_F(LargeSysBlock, ARefusedFileOpenedAgainKeepsOneCopyAndAFifoInItsPlaceIsRefusedAtOnce)
+{
+    QByteArray refused;
+    ASSERT_NO_FATAL_FAILURE(SaveSmallProject(refused));
+    const QString file = SysBlockFile();
+    // 50 MB that do not read, opened three times without a save between: one copy of them.
+    refused.append(QByteArray(50 << 20, 'x'));
+    ASSERT_TRUE(g_WriteFileAtomic(file, refused));
+    const QFileInfo at(file);
+    for (int i = 0; i < 3; ++i) {
+        (*prompt)->Clear();
+        Reopen();
+        ASSERT_TRUE(Prompted(IDS_SYSTEM_BLOCK_NOT_READ)) << "opening number " << i;
+        EXPECT_TRUE(Last()->text.contains(file + QStringLiteral(".bad"))) << Last()->text.toStdString();
+    }
+    EXPECT_EQ(at.dir().entryList({at.fileName() + QStringLiteral(".bad*")}, QDir::Files | QDir::Hidden),
+              QStringList{at.fileName() + QStringLiteral(".bad")});
+    QByteArray kept;
+    ASSERT_TRUE(g_ReadWholeFile(file + QStringLiteral(".bad"), kept, tagSysBlockInfo::nMaxFileBytes));
+    EXPECT_TRUE(kept == refused);
+
+    // A FIFO in the system block's place: the open is refused at once and told, without
+    // waiting for a writer, and nothing is kept of it.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    const QString project = app->GetProjectPath();
+    app->CloseProject(FALSE, TRUE);
+    (*prompt)->Clear();
+    EXPECT_TRUE(testutil::ReturnsInTime([&] { app->OpenProject(project); }, {file}, 30000)) << "the open waited for a writer";
+    EXPECT_FALSE(app->IsProjectOpen());
+    EXPECT_TRUE(Prompted(IDS_PROJECT_FILE_FORMAT_ERROR));
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".bad.2")));
 }

@@ -7,10 +7,12 @@
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/core/fileio.h"
+#include "platform/testing/testutil.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 QByteArray Bytes(const QString& path)
@@ -162,6 +164,36 @@ TEST(SysBlockCap, AFileThatDoesNotOpenIsKeptBesideEveryEarlierOneWithItsReason)
     // Every refusal kept its own copy; none replaced an earlier one.
     EXPECT_EQ(kept, (QStringList{path + ".bad", path + ".bad.2", path + ".bad.3", path + ".bad.4"}));
     EXPECT_EQ(Bytes(path + ".bad"), cases[0].file);
+
+    // Bytes refused again (each open of a project nobody saved since) keep the copy they have,
+    // also when other copies stand between; the copy of bytes that changed is a new one.
+    for (int i : {2, 0, 2}) {
+        ASSERT_TRUE(g_WriteFileAtomic(path, cases[i].file));
+        CDataManageCenter dc;
+        EXPECT_FALSE(dc.LoadAll({}, {}, path, {}));
+        EXPECT_EQ(dc.KeptSysBlockCopy(), kept[i]) << cases[i].what;
+    }
+    QByteArray sameSize = cases[3].file;
+    sameSize[sameSize.size() - 1] = 'X';
+    ASSERT_TRUE(g_WriteFileAtomic(path, sameSize));
+    CDataManageCenter again;
+    EXPECT_FALSE(again.LoadAll({}, {}, path, {}));
+    EXPECT_EQ(again.KeptSysBlockCopy(), path + ".bad.5");
+    EXPECT_EQ(Bytes(path + ".bad.5"), sameSize);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 6) << "the file and five copies, nothing else";
+
+    // A FIFO or a link to a device in the system block's place is refused without waiting for a
+    // writer or copying an endless stream, and nothing is kept of it.
+    const QString fifo = dir.filePath("Fifo.SSC"), zero = dir.filePath("Zero.SSC");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    for (const QString& hostile : {fifo, zero}) {
+        CDataManageCenter dc;
+        EXPECT_TRUE(testutil::ReturnsInTime([&] { EXPECT_FALSE(dc.LoadAll({}, {}, hostile, {})); }, {fifo})) << hostile.toStdString();
+        EXPECT_TRUE(dc.GetSysBlockRefused());
+        EXPECT_TRUE(dc.KeptSysBlockCopy().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(hostile + ".bad"));
+    }
 
     // A file over the record's cap is refused by its size before it is read.
     const QString big = dir.filePath("Big.SSC");
