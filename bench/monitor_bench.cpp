@@ -141,7 +141,7 @@ struct Session {
             CCommunicater::SetInterface(emInterfaceSerial);
             CCommunicater::SetCommunicatCPPCfg(&si, 0);
             CCommunicater::SetResponseTimeout(3000);
-        } else if (!g_StartSimOnTcp(sim, "NX40", 3000)) {
+        } else if (!g_StartSimOnTcp(sim, "NX40")) {
             return false;
         }
         if (!g_DownloadTinyProgram() || CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal) != 1)

@@ -113,8 +113,10 @@ public:
     bool m_heldKnown = false;
     std::vector<std::uint32_t> m_watchPos;
 
-private:
+    // The library's result for a status of the controller's answer.
     static long MapStatus(std::uint16_t s);
+
+private:
     // The link of the current settings, not yet open.
     std::unique_ptr<CLink> NewLink(EnumInterfaceType& iface, tagSerialInfo& cfg);
     // Starts a session in the controller on the open link.

@@ -2,22 +2,82 @@
 #include "extlib/tavrin/commengine.h"
 #include "extlib/tavrin/wirehelpers.h"
 #include "platform/core/fileio.h"
+#include <QElapsedTimer>
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace tavrin {
 
 namespace {
+constexpr int kFirstCheckPollMs = 5;
+constexpr int kLastCheckPollMs = 200;
+constexpr int kCheckPollSliceMs = 5;
+
 // A transfer whose window is gone has nobody waiting for it any more: it stops at its next block
 // (a download then never completes, and the controller keeps the file it had).
 bool Abandoned(CCommEngine& e, HWND wnd) { return e.Stopping() || (wnd != 0 && !IsWindow(wnd)); }
 
 // One request of a transfer. Its wait for the answer ends when the window goes too: a silent
 // controller would otherwise hold the link for a whole time-out that nobody waits for.
-long TransferTransact(CCommEngine& e, HWND wnd, std::uint16_t cmd, const Bytes& payload, Bytes* resp)
+long TransferTransact(CCommEngine& e, HWND wnd, std::uint16_t cmd, const Bytes& payload, Bytes* resp, int timeoutMs = -1)
 {
     e.m_giveUpWaiting = [&e, wnd] { return Abandoned(e, wnd); };
-    const long r = e.Transact(cmd, payload, resp);
+    const long r = e.Transact(cmd, payload, resp, timeoutMs);
     e.m_giveUpWaiting = nullptr;
     return r;
+}
+
+// How long a controller may take to check a file at the end of its download (a system block's
+// record is read whole), beyond the response time-out: in proportion to the file's size.
+int CheckAllowanceMs(std::size_t size)
+{
+    constexpr std::uint64_t kMsPerMiB = 2000;
+    return static_cast<int>(std::min<std::uint64_t>((static_cast<std::uint64_t>(size) * kMsPerMiB) >> 20, 24u * 3600 * 1000));
+}
+
+// The end of a download: the controller's outcome for the file, taken only once it is known.
+// A controller of link version 3 answers the end at once and checks the file afterwards; it is
+// asked for the outcome until it has one (urgent calls served between the questions), for as
+// long as a file of this size may take. An earlier controller checks before it answers the end:
+// that answer is waited for as long.
+long EndDownload(CCommEngine& e, HWND wnd, std::size_t size)
+{
+    const int allowance = CheckAllowanceMs(size);
+    if (e.m_peerVersion < kLinkVersionXferCheck)
+        return TransferTransact(e, wnd, kCmdXferEnd, {}, nullptr, e.ResponseTimeout() + allowance);
+    Bytes answer;
+    long r = TransferTransact(e, wnd, kCmdXferEnd, {}, &answer);
+    if (r != kResOk || answer.empty() || answer[0] == 0)
+        return r;  // refused at once, or taken without a check
+    const qint64 deadline = e.ResponseTimeout() + qint64(allowance);
+    QElapsedTimer waited;
+    waited.start();
+    int pause = kFirstCheckPollMs;
+    for (;;) {
+        if (Abandoned(e, wnd))
+            return kResNoLink;
+        e.RunUrgent();
+        r = TransferTransact(e, wnd, kCmdXferStatus, {}, &answer);
+        if (r != kResOk)
+            return r;
+        PayloadReader rd(answer);
+        const std::uint8_t state = rd.U8();
+        const std::uint16_t result = rd.U16();
+        if (!rd.Ok())
+            return kResError;
+        if (state == kXferCheckDone)
+            return CCommEngine::MapStatus(result);
+        if (state != kXferChecking)
+            return kResError;  // the controller no longer knows the download (a new session)
+        if (waited.elapsed() >= deadline)
+            return kResTimeout;
+        // A file of a few kilobytes is checked by the first question; a large one is asked
+        // about less and less often, up to a few times a second.
+        for (int slept = 0; slept < pause && !Abandoned(e, wnd); slept += kCheckPollSliceMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kCheckPollSliceMs));
+        pause = std::min(pause * 2, kLastCheckPollMs);
+    }
 }
 
 static_assert(emCmdDownloadSysBlock == 94 && emCmdUploadSysBlock == 100, "the codes MaxTransferSize gives the system block's limit");
@@ -54,7 +114,7 @@ long DoDownload(CCommEngine& e, const QString& path, int code, HWND wnd)
         else
             PostMessage(wnd, WM_TRANSFER_PROGRESS, i, static_cast<LPARAM>(blocks));
     }
-    return TransferTransact(e, wnd, kCmdXferEnd, {}, nullptr);
+    return EndDownload(e, wnd, size);
 }
 
 long DoUpload(CCommEngine& e, const QString& path, int code, HWND wnd)

@@ -3,6 +3,7 @@
 // data terminal"). One object per operation: it opens the port on its first packet and closes it
 // when it goes. The port is the one the GPRS tool's port dialog stored as "COMMPORTNAME"; the
 // line is fixed at 9600 baud, 8 data bits, no parity, 1 stop bit.
+#include <atomic>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -54,6 +55,9 @@ public:
     EnumModbusErr SendGprsPack(int type, int needReturn, CMbusFrame* request, CMbusFrame* answer);
     // Waiting for an answer, in milliseconds.
     void SetAnswerTimeout(int ms) { m_timeoutMs = ms; }
+    // The wait every exchange made from now on starts with (1000 ms); tests of a loaded machine
+    // raise it.
+    static void SetDefaultAnswerTimeout(int ms) { s_defaultTimeoutMs = ms > 0 ? ms : kDefaultTimeoutMs; }
 
 private:
     static std::vector<std::uint8_t> FrameBytes(const CMbusFrame& f);
@@ -61,5 +65,7 @@ private:
 
     QString m_port;
     modbus_t* m_ctx = nullptr;
-    int m_timeoutMs = 1000;
+    static constexpr int kDefaultTimeoutMs = 1000;
+    static inline std::atomic<int> s_defaultTimeoutMs{kDefaultTimeoutMs};
+    int m_timeoutMs = s_defaultTimeoutMs;
 };

@@ -16,9 +16,11 @@ constexpr std::uint8_t kMagic0 = 0x51;  // 'Q'
 constexpr std::uint8_t kMagic1 = 0x4E;  // 'N'
 constexpr std::uint8_t kProtocolVersion = 1;  // of the frames
 // The version a hello announces (both ways): 2 adds the watch list by difference and packed
-// reads (kCmdWatchEdit, kCmdWatchReadPacked); a peer that answers 1 gets the requests of 1.
-constexpr std::uint16_t kLinkVersion = 2;
+// reads (kCmdWatchEdit, kCmdWatchReadPacked); 3 answers a download's end at once and checks the
+// file afterwards (kCmdXferStatus tells the outcome); a peer that answers 1 gets the requests of 1.
+constexpr std::uint16_t kLinkVersion = 3;
 constexpr std::uint16_t kLinkVersionWatchEdit = 2;
+constexpr std::uint16_t kLinkVersionXferCheck = 3;
 constexpr std::size_t kHeaderSize = 14;
 constexpr std::size_t kCrcSize = 4;
 constexpr std::size_t kMaxPayload = 65536;
@@ -166,6 +168,7 @@ enum WireCmd : std::uint16_t {
     kCmdTestBaud = 33,
     kCmdWatchEdit = 34,
     kCmdWatchReadPacked = 35,
+    kCmdXferStatus = 36,
     kCmdFrameError = 0xFFFF,  // response to a request that could not be decoded
 };
 
@@ -186,6 +189,10 @@ enum WireResult : std::uint16_t {
 
 // Per-element status of force/unforce/write answers.
 enum ElemStatus : std::uint8_t { kElemOk = 1, kElemBadAddr = 2, kElemNoSlot = 3, kElemRefused = 4 };
+
+// The check of an ended download (kCmdXferStatus): none ended on the session, still being
+// checked, or done with its result.
+enum XferCheckState : std::uint8_t { kXferCheckNone = 0, kXferChecking = 1, kXferCheckDone = 2 };
 
 // Storage card operations of kCmdCard.
 enum CardOp : std::uint16_t { kCardFromPlc = 1, kCardToPlc = 2, kCardClear = 3 };

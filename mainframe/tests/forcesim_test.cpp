@@ -231,7 +231,7 @@ TEST_F(ForceSim, ReadingTheForceTableAtTheStartOfMonitoring)
     EXPECT_EQ(frame->GetForceTable()->GetForcedDataCount(), 2);
     // A link that is gone: the table stays and "读取强制元件表" is reported.
     sim.Stop();
-    CCommunicater::SetResponseTimeout(1000);
+    const CShortAnswerWait gone;
     EXPECT_FALSE(frame->ReadForceTable());
     EXPECT_EQ(Report(Reports() - 1).section(u' ', 0, 0), QStringLiteral("W2004"));
     EXPECT_EQ(EnvironmentForces(), (QStringList{"D20=100000", "Y8=ON"}));

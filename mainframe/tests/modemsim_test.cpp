@@ -28,7 +28,7 @@ struct ModemSim : FrameFixture {
         CCommunicater::SetSerialDeviceName(7, lines[0].section(u' ', 2));
         CCommunicater::SetInterface(emInterfaceSerial);
         CCommunicater::SetCommunicatCPPCfg(&si, frame->GetSafeHwnd());
-        CCommunicater::SetResponseTimeout(2000);
+        CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
     }
     void TearDown() override
     {

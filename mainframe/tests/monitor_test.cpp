@@ -131,7 +131,7 @@ struct MonitorCycle : FrameFixture {
         FrameFixture::TearDown();
     }
     // The controller holds a program, so that it can run.
-    bool StartSim(const char* model = "NX40") { return g_StartSimOnTcp(sim, model, 2000) && g_DownloadTinyProgram(); }
+    bool StartSim(const char* model = "NX40") { return g_StartSimOnTcp(sim, model) && g_DownloadTinyProgram(); }
     void OpenWatchDoc(QStringList elems)
     {
         tmpl = std::make_unique<CDocTemplate>(130, QStringLiteral("CWatchTestDoc"), QStringLiteral("CLDView"), QStringList{}, &app->Services());

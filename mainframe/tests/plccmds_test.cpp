@@ -184,7 +184,7 @@ TEST_F(PlcCommands, StopInOnlineModificationAsksToLeaveItAndShowsTheState)
 TEST_F(PlcCommands, ALostLinkIsReportedAndForgettingPasswordsSendsNothing)
 {
     sim.Stop();
-    CCommunicater::SetResponseTimeout(500);
+    const CShortAnswerWait gone;
     (*prompt)->Answer(IDYES);
     frame->Router().Route(ID_PLC_STOP);
     EXPECT_EQ(Keys(), QStringList{"W2004"});

@@ -105,7 +105,10 @@ TEST_F(PlcFixture, PasswordRoadsAgainstTheController)
     EXPECT_EQ(CCommunicater::CheckPassword(emCmdCheckDownloadPsw, QString(), emExecuteBlock, emCommandLevelNormal), 1);
     // Time-out and link lost.
     sim.Command("fault silence 3");
-    EXPECT_EQ(SetPassword(1, {}, QStringLiteral("t")), 3);
+    {
+        const CShortAnswerWait silenced;
+        EXPECT_EQ(SetPassword(1, {}, QStringLiteral("t")), 3);
+    }
     sim.Command("fault clear");
     sim.Stop();
     EXPECT_EQ(SetPassword(1, {}, QStringLiteral("t")), 4);
@@ -239,7 +242,10 @@ TEST_F(PlcFixture, ClockRoadsPasswordTimeOutAndLinkLost)
     // Time-out: the clock password check gives its own message.
     (*prompt)->Clear();
     sim.Command("fault silence 1");
-    EXPECT_FALSE(m.OnSet(focus));
+    {
+        const CShortAnswerWait silenced;
+        EXPECT_FALSE(m.OnSet(focus));
+    }
     EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{62782});
     sim.Command("fault clear");
     // Link lost before the dialog: no dialog, the read is reported.
@@ -284,7 +290,10 @@ TEST_F(PlcFixture, StorageCardRoads)
     EXPECT_FALSE(m.Run(CStorageCardModel::emClear));
     EXPECT_EQ(m.LastResult(), 2);
     sim.Command("fault silence 2");
-    EXPECT_FALSE(m.Run(CStorageCardModel::emClear));
+    {
+        const CShortAnswerWait silenced;
+        EXPECT_FALSE(m.Run(CStorageCardModel::emClear));
+    }
     sim.Command("fault clear");
     sim.Stop();
     EXPECT_FALSE(m.Run(CStorageCardModel::emClear));

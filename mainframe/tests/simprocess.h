@@ -16,7 +16,7 @@ public:
         return true;
     }
     // Points the communication library at the simulator (again after CCommunicater::Destroy).
-    void Use() const { g_PointLinkAtTcp(m_port, 1500); }
+    void Use() const { g_PointLinkAtTcp(m_port); }
     void Command(const QByteArray& line) { CommandAndWait(line); }
     void Stop() { Kill(); }
 

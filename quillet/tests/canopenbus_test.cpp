@@ -70,7 +70,7 @@ struct CanopenProject : quillettest::SimProjectFixture {
     CCanopenNodeView* MonitoredNetwork()
     {
         [this] {
-            ASSERT_TRUE(g_StartSimOnTcp(sim, "NX60", 3000));
+            ASSERT_TRUE(g_StartSimOnTcp(sim, "NX60"));
             SetUpProject(true);
             ASSERT_TRUE(Download());
             for (int reg : {7800, 7802, 7803})
@@ -163,7 +163,7 @@ struct CanopenProject : quillettest::SimProjectFixture {
 
 TEST_F(CanopenProject, TheDownloadedNetworkRunsInTheSimulator)
 {
-    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX60", 3000));
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX60"));
     SetUpProject();
     ASSERT_TRUE(Download()) << [this] {
         QStringList texts;
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, CanopenProjectPictures, ::testing::Values(20
 // request block, their results read back through its own watch list.
 TEST_F(CanopenProject, TheRegisterClientDrivesTheRequestBlockOfTheRunningMaster)
 {
-    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX60", 3000));
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX60"));
     SetUpProject();
     ASSERT_TRUE(Download());
     ASSERT_TRUE(WaitD(7803, "5"));

@@ -113,7 +113,7 @@ void MapByHand(QWidget* page, const char* kind, const char* pdo)
 
 TEST_F(CanopenFiles, NodesOfTheFilesUsersBringComeUpAndAPdoSwitchedOnByHandExchanges)
 {
-    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX60", 3000));
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX60"));
     SetUpProject("NX60");
     BringEds({"traits-drive.eds", "traits-io.eds"});
     CCanopenDoc* doc = NetworkDoc();
@@ -180,7 +180,7 @@ TEST_F(CanopenFiles, NodesOfTheFilesUsersBringComeUpAndAPdoSwitchedOnByHandExcha
 
 TEST_F(CanopenFiles, TheDriveTheInstallationBringsRunsOutOfTheBox)
 {
-    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX60", 3000));
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX60"));
     SetUpProject("NX60");
     CCanopenDoc* doc = NetworkDoc();
     ASSERT_TRUE(doc);
@@ -200,7 +200,7 @@ TEST_F(CanopenFiles, TheDriveTheInstallationBringsRunsOutOfTheBox)
 
 TEST_F(CanopenFiles, TheOlderSheetMapsFromAFileWithoutProductAndTheMappingExchanges)
 {
-    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX40", 3000));
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX40"));
     SetUpProject("NX40");
     BringEds({"traits-io.eds"});
     // The tree's CAN node takes a configuration, which opens the older sheet.

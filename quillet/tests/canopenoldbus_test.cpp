@@ -38,7 +38,7 @@ struct CanopenOldProject : quillettest::SimProjectFixture {
 
 TEST_F(CanopenOldProject, TheDownloadedOlderNetworkRunsInTheSimulator)
 {
-    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX40", 3000));
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX40"));
     SetUpProject();
     ASSERT_TRUE(Download()) << PageTexts();
     // Both slaves operational, the master too.

@@ -82,7 +82,7 @@ struct EtherCATBus : quillettest::SimProjectFixture {
     // position to D200, with nxsim of that model on TCP.
     void SetUpProject()
     {
-        ASSERT_TRUE(g_StartSimOnTcp(sim, "NX60", 3000));
+        ASSERT_TRUE(g_StartSimOnTcp(sim, "NX60"));
         ASSERT_TRUE(NewProjectIn(1, QStringLiteral("NX60")));
         Write(Record(emFileIL, emPOUMain), {"LD SM0", "INC D0", "DMOV D104 D200", "END"});
     }

@@ -17,7 +17,7 @@
 
 namespace {
 struct ExpansionModules : quillettest::SimProjectFixture {
-    bool StartSim() { return g_StartSimOnTcp(sim, "NX40", 3000); }
+    bool StartSim() { return g_StartSimOnTcp(sim, "NX40"); }
 };
 }  // namespace
 

@@ -43,7 +43,7 @@ struct LadderMonitoring : quillettest::SimProjectFixture {
     // and F9 given.
     void MonitorTimerProgram()
     {
-        ASSERT_TRUE(g_StartSimOnTcp(sim, "NX40", 3000));
+        ASSERT_TRUE(g_StartSimOnTcp(sim, "NX40"));
         // The frame's own link settings name the simulator, as the link settings dialog leaves them.
         const QStringList listening = sim.Output().filter(QStringLiteral("listening tcp"));
         ASSERT_FALSE(listening.isEmpty());

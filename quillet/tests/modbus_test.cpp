@@ -47,7 +47,7 @@ TEST_F(ModbusProject, LinkTableConfiguredInTheTreeIsPolledByTheDownloadedControl
     ASSERT_TRUE(server.StartTcp());
     for (int i = 0; i < 3; ++i)
         server.SetRegister(10 + i, std::uint16_t(500 + i));
-    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX40", 3000));
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX40"));
     ASSERT_TRUE(NewProjectIn(1));
     Write(Record(emFileIL, emPOUMain), {"LD SM0", "MOV K1234 D200", "END"});
     Write(Record(emFileIL, emPOUSubroutine), {"LD SM0", "MOV K1 D300", "SRET"});
@@ -129,7 +129,7 @@ TEST_F(ModbusProject, LinkTableConfiguredInTheTreeIsPolledByTheDownloadedControl
 
 TEST_F(ModbusProject, ANewProjectsEthernetDialogConfirmsTheSlaveRoleAndTheControllerServesIt)
 {
-    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX40", 3000, {"--modbus-tcp", "127.0.0.1:0"}));
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX40", {"--modbus-tcp", "127.0.0.1:0"}));
     ASSERT_TRUE(NewProjectIn(1));
     Write(Record(emFileIL, emPOUMain), {"LD SM0", "MOV K4321 D10", "END"});
     CWorkSpaceTreeCtrl* tree = Tree();
@@ -164,7 +164,7 @@ TEST_F(ModbusProject, ANewProjectsEthernetDialogConfirmsTheSlaveRoleAndTheContro
     ASSERT_FALSE(listening.isEmpty());
     modbus_t* ctx = modbus_new_tcp("127.0.0.1", g_ListeningPort(listening));
     ASSERT_NE(ctx, nullptr);
-    modbus_set_response_timeout(ctx, 3, 0);
+    modbus_set_response_timeout(ctx, kTestAnswerTimeoutMs / 1000, 0);
     ASSERT_EQ(modbus_connect(ctx), 0) << modbus_strerror(errno);
     std::uint16_t value = 0;
     EXPECT_TRUE(testutil::WaitFor([&] { return modbus_read_registers(ctx, 10, 1, &value) == 1 && value == 4321; }, 30000));

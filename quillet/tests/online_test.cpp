@@ -21,7 +21,7 @@ namespace {
 
 struct Online : quillettest::SimProjectFixture {
     CScriptedPrompt& P() { return **prompt; }
-    bool StartSim() { return g_StartSimOnTcp(sim, "NX40", 3000); }
+    bool StartSim() { return g_StartSimOnTcp(sim, "NX40"); }
     // A main program that counts scans in D0 and keeps 5 in D1.
     void CountingProject()
     {

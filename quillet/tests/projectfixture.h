@@ -221,7 +221,7 @@ struct SimProjectFixture : ProjectFixture {
     // nxsim started as a process and named in the link settings.
     void LinkToSim(const char* model)
     {
-        ASSERT_TRUE(g_StartSimOnTcp(sim, model, 3000));
+        ASSERT_TRUE(g_StartSimOnTcp(sim, model));
         const QStringList listening = sim.Output().filter(QStringLiteral("listening tcp"));
         ASSERT_FALSE(listening.isEmpty());
         CResourceCenter* store = CResourceCenter::Instance();

@@ -29,7 +29,7 @@ struct ChartMonitoring : quillettest::SimProjectFixture {
 
     void MonitorSampleChart()
     {
-        ASSERT_TRUE(g_StartSimOnTcp(sim, "NX40", 3000));
+        ASSERT_TRUE(g_StartSimOnTcp(sim, "NX40"));
         const QStringList listening = sim.Output().filter(QStringLiteral("listening tcp"));
         ASSERT_FALSE(listening.isEmpty());
         CResourceCenter* store = CResourceCenter::Instance();

@@ -42,7 +42,7 @@ struct TrajectoryMonitoring : quillettest::SimProjectFixture {
     // 0.5 through the drawing's context menu, and F9 given.
     void MonitorChart()
     {
-        ASSERT_TRUE(g_StartSimOnTcp(sim, "NX40", 3000));
+        ASSERT_TRUE(g_StartSimOnTcp(sim, "NX40"));
         const QStringList listening = sim.Output().filter(QStringLiteral("listening tcp"));
         ASSERT_FALSE(listening.isEmpty());
         CResourceCenter* store = CResourceCenter::Instance();

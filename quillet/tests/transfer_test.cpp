@@ -28,7 +28,7 @@ struct Transfer : quillettest::SimProjectFixture {
     using ProjectFixture::Write;
     CScriptedPrompt& P() { return **prompt; }
     // Starts nxsim of a model on TCP and points the link at it.
-    bool StartSim(const char* model = "NX40", QStringList extra = {}) { return g_StartSimOnTcp(sim, model, 3000, extra); }
+    bool StartSim(const char* model = "NX40", QStringList extra = {}) { return g_StartSimOnTcp(sim, model, extra); }
     // The same over a serial line: nxsim's pseudo-terminal.
     bool StartSimOnPty()
     {
@@ -40,7 +40,7 @@ struct Transfer : quillettest::SimProjectFixture {
         CCommunicater::SetSerialDeviceName(7, lines[0].section(u' ', 2));
         CCommunicater::SetInterface(emInterfaceSerial);
         CCommunicater::SetCommunicatCPPCfg(&si, 0);
-        CCommunicater::SetResponseTimeout(3000);
+        CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
         return true;
     }
     // A project with a main program that copies X0 to Y0, a subroutine with a parameter and a
@@ -292,7 +292,6 @@ TEST_F(Transfer, InterruptedTransfersKeepThePreviousProgram)
         {"time-out", "fault silence 100", 63121},
     };
     const QByteArray hold = HoldHalfwayThroughTheProgram();
-    CCommunicater::SetResponseTimeout(1000);
     for (const Case& c : cases) {
         ASSERT_EQ(CCommunicater::SingleCommand(emCmdStop, 0, emExecuteBlock, emCommandLevelNormal), 1);
         P().Clear();
@@ -302,11 +301,15 @@ TEST_F(Transfer, InterruptedTransfersKeepThePreviousProgram)
                 dlg.reject();  // the transfer stays held until its window is gone
                 return;
             }
+            // The answers silenced from here on are waited for a short time only.
+            if (c.fault.startsWith("fault silence"))
+                CCommunicater::SetResponseTimeout(kTestSilenceTimeoutMs);
             EXPECT_TRUE(sim.CommandAndWait(c.fault));
             EXPECT_TRUE(sim.CommandAndWait("fault release"));
         };
         ASSERT_TRUE(sim.CommandAndWait(hold));
         ASSERT_TRUE(Run(ID_PLC_DOWNLOAD)) << c.what;
+        CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
         ASSERT_TRUE(sim.CommandAndWait("fault clear"));
         const std::vector<UINT> ids = P().Ids();
         EXPECT_EQ(ids.front(), 62736u) << c.what;
@@ -571,18 +574,19 @@ TEST_F(Transfer, RefusedOrInterruptedUploadsLeaveNoProject)
                 dlg.reject();  // the transfer stays held until its window is gone
                 return;
             }
+            // The answers silenced from here on are waited for a short time only.
+            if (c.fault.startsWith("fault silence"))
+                CCommunicater::SetResponseTimeout(kTestSilenceTimeoutMs);
             EXPECT_TRUE(sim.CommandAndWait(c.fault));
             EXPECT_TRUE(sim.CommandAndWait("fault release"));
         };
         if (c.cancel || !c.fault.isEmpty()) {
             ASSERT_TRUE(sim.CommandAndWait(hold));
         }
-        // Short for the time-out case; the held answer of a cancelled transfer is waited for
-        // until the cancel comes, however busy the machine.
-        CCommunicater::SetResponseTimeout(c.cancel ? 30000 : 1000);
         const qsizetype before = runner.Dialogs().size();
         UploadInto(QStringLiteral("Refused"));
         ASSERT_TRUE(Run(ID_PLC_UPLOAD)) << c.what;
+        CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
         ASSERT_TRUE(sim.CommandAndWait("fault clear"));
         EXPECT_EQ(runner.Dialogs().mid(before), c.dialogs) << c.what;
         EXPECT_EQ(P().Ids(), c.messages) << c.what;

@@ -70,10 +70,13 @@ CNxController::CNxController(const NxModel& model, QObject* parent) : QObject(pa
     connect(m_scanTimer, &QTimer::timeout, this, &CNxController::Tick);
     m_scanTimer->start(kScanPeriodMs);
     m_sinceScan.start();
+    // A checked file is taken on this thread, at once or with the next request that comes.
+    m_check = std::make_unique<CNxDownloadCheck>([this] { QMetaObject::invokeMethod(this, [this] { CollectChecks(); }, Qt::QueuedConnection); });
 }
 
 CNxController::~CNxController()
 {
+    m_check.reset();  // its thread calls back into the controller
     for (auto it = m_deviceList.rbegin(); it != m_deviceList.rend(); ++it)
         (*it)->Close();
     SaveState();
@@ -291,6 +294,7 @@ void CNxController::Tick()
     if (m_scanning || m_shutdown)
         return;
     const MemoryTurn turn(*this, false);
+    CollectChecks();
     // A download's files come one right after the other: its program runs once the last came.
     if (m_loadPending && m_sinceStored.elapsed() >= kDownloadGapMs &&
         std::none_of(m_sessions.begin(), m_sessions.end(), [](const NxSession* s) { return s->download.active; }))
@@ -412,7 +416,7 @@ void CNxController::FillInfo(tagGCMInfo& info) const
 CNxController::Request CNxController::RequestOf(std::uint16_t cmd)
 {
     static const auto table = [] {
-        std::array<Request, kCmdWatchReadPacked + 1> t{};
+        std::array<Request, kCmdXferStatus + 1> t{};
         t[kCmdHello] = &CNxController::Hello;
         t[kCmdGetState] = &CNxController::GetState;
         t[kCmdGetInfo] = &CNxController::GetInfo;
@@ -445,6 +449,7 @@ CNxController::Request CNxController::RequestOf(std::uint16_t cmd)
         t[kCmdTestBaud] = &CNxController::TestBaud;
         t[kCmdWatchEdit] = &CNxController::WatchEdit;
         t[kCmdWatchReadPacked] = &CNxController::WatchReadPacked;
+        t[kCmdXferStatus] = &CNxController::XferStatus;
         return t;
     }();
     return cmd < table.size() ? table[cmd] : nullptr;
@@ -462,6 +467,7 @@ Frame CNxController::Handle(NxSession& s, const Frame& req)
     PayloadReader rd(req.payload);
     PayloadWriter w;
     const Request handler = RequestOf(req.cmd);
+    CollectChecks();
     if (m_loadPending && !WaitsForDownload(req.cmd))
         ApplyDownload();  // what follows a download sees its program
     if (IsDeviceRequest(req.cmd))
@@ -482,6 +488,9 @@ Frame CNxController::Handle(NxSession& s, const Frame& req)
 
 void CNxController::ApplyDownload()
 {
+    // A file still being checked belongs to the download: its set is applied once it is in.
+    if (m_check->Pending())
+        return;
     if (std::exchange(m_loadPending, false))
         LoadProgram(std::exchange(m_pendingDataBlock, false));
 }
@@ -493,6 +502,7 @@ bool CNxController::WaitsForDownload(std::uint16_t cmd)
     case kCmdXferBegin:
     case kCmdXferBlock:
     case kCmdXferEnd:
+    case kCmdXferStatus:
     case kCmdGetState:
     case kCmdWatchSet:
     case kCmdWatchRead:
@@ -508,10 +518,12 @@ bool CNxController::WaitsForDownload(std::uint16_t cmd)
     }
 }
 
-std::uint16_t CNxController::Hello(NxSession& s, PayloadReader&, PayloadWriter& w)
+std::uint16_t CNxController::Hello(NxSession& s, PayloadReader& rd, PayloadWriter& w)
 {
     m_transfers.Release(s);
     s.Reset();
+    const std::uint16_t peer = rd.U16();
+    s.peerVersion = rd.Ok() && peer > 0 ? peer : 1;
     w.U16(m_linkVersion).U16(m_model->code).Str(m_model->name);
     return kResOk;
 }
@@ -675,6 +687,8 @@ std::uint16_t CNxController::Card(NxSession& s, PayloadReader& rd, PayloadWriter
             return kResLocked;
         if (m_running)
             return kResError;
+        if (m_check->Pending())
+            return kResBusy;  // a downloaded file still being checked would land over the card's
     }
     const std::vector<int> slotList = CNxFileStore::CardSlots(mask);
     if (op == kCardFromPlc)

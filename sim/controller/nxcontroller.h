@@ -17,6 +17,7 @@
 #include "sim/link/nxsession.h"
 #include "sim/link/nxtransfers.h"
 #include "sim/controller/nxupdate.h"
+#include "sim/controller/nxdownloadcheck.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -229,6 +230,13 @@ private:
     std::uint16_t XferBegin(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t XferBlock(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t XferEnd(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    std::uint16_t XferStatus(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    // Takes the files whose check ended and tells their sessions.
+    void CollectChecks();
+    // Takes a checked file (stores it, or receives an update); the end's result.
+    std::uint16_t TakeChecked(CNxDownloadCheck::Result& r);
+    // The stored system block's record, read once for each file stored; null when none reads.
+    const tagSysBlockInfo* StoredSysBlock();
     std::uint16_t UploadBegin(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t UploadBlock(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t WatchSet(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
@@ -268,7 +276,7 @@ private:
     // Loads the stored program (and writes its data block into the registers when asked);
     // while a scan runs, after it.
     void LoadProgram(bool applyDataBlock = false);
-    // Loads the files of the download that ended, if one waits.
+    // Loads the files of the download that ended, if one waits and no file is being checked.
     void ApplyDownload();
     // True for the requests that leave a download's files waiting for the rest of them.
     static bool WaitsForDownload(std::uint16_t cmd);
@@ -313,6 +321,10 @@ private:
     CNxSampler m_sampler;
     const INxAxisSource* m_axisSource = nullptr;
     CNxTransfers m_transfers;
+    std::unique_ptr<CNxDownloadCheck> m_check;
+    // The record of the stored system block and the bytes it was read from (shared with the store).
+    std::shared_ptr<const tagSysBlockInfo> m_sysBlockRecord;
+    QByteArray m_sysBlockRecordOf;
 
     // Scanning.
     QTimer* m_scanTimer = nullptr;

@@ -53,12 +53,16 @@ void CNxController::HandleFaultCommand(const QStringList& w, const NxSay& say)
 {
     NxFaults& f = faults;
     const QString k = w[1];
-    if (k == QLatin1String("clear") && w.size() == 2) {
-        f.Clear();
+    if ((k == QLatin1String("clear") || k == QLatin1String("release")) && w.size() == 2) {
+        if (k == QLatin1String("clear"))
+            f.Clear();
+        else
+            f.Release();
+        m_check->Hold(false);
         return;
     }
-    if (k == QLatin1String("release") && w.size() == 2) {
-        f.Release();
+    if (k == QLatin1String("hold-check") && w.size() == 2) {
+        m_check->Hold(true);  // the next file of a download waits before it is checked
         return;
     }
     std::atomic<int>* counter = k == QLatin1String("drop")         ? &f.dropNext

@@ -40,15 +40,26 @@ bool CNxController::ReadSysBlock(const QByteArray& file, tagSysBlockInfo& info)
     return !file.isEmpty() && raw.Decode(file) && info.SetFromDownloadImage(raw.m_body);
 }
 
+const tagSysBlockInfo* CNxController::StoredSysBlock()
+{
+    const QByteArray file = StoredFile(kSlotSysBlock);
+    // The same bytes as last time are the same buffer: the store shares what it keeps.
+    if (file.constData() != m_sysBlockRecordOf.constData() || file.size() != m_sysBlockRecordOf.size()) {
+        auto info = std::make_shared<tagSysBlockInfo>();
+        m_sysBlockRecord = ReadSysBlock(file, *info) ? std::move(info) : nullptr;
+        m_sysBlockRecordOf = file;
+    }
+    return m_sysBlockRecord.get();
+}
+
 bool CNxController::ConfigureDevices(const std::map<QString, QByteArray>& files)
 {
     // Without a readable system block nothing of it is configured (the program's load reports it).
-    tagSysBlockInfo info;
-    const bool haveInfo = ReadSysBlock(StoredFile(kSlotSysBlock), info);
-    m_ethernetText = haveInfo ? sysblockports::EthernetText(info) : QString();
+    const tagSysBlockInfo* info = StoredSysBlock();
+    m_ethernetText = info ? sysblockports::EthernetText(*info) : QString();
     if (!m_devicesStarted)
         return true;
-    const NxDownload download{files, haveInfo ? &info : nullptr};
+    const NxDownload download{files, info};
     for (const INxDevice* d : m_deviceList) {
         QString why;
         const std::uint16_t code = d->Check(download, &why);

@@ -60,6 +60,8 @@ std::uint16_t CNxController::ClearFiles(NxSession& s, int code)
         return kResLocked;
     if (m_running)
         return kResError;
+    if (m_check->Pending())
+        return kResBusy;  // a file of a download is still being checked: it would land after the clear
     std::vector<int> slotList;
     if (code == emCmdClearProgram)
         slotList = {kSlotUCode, kSlotPOU, kSlotGVT};
@@ -103,6 +105,9 @@ std::uint16_t CNxController::XferBegin(NxSession& s, PayloadReader& rd, PayloadW
         return kResError;  // downloads need STOP, except the program in online modification
     if (code == emCmdUpgrade && !m_upgradeMode)
         return kResError;  // firmware only after the controller entered its upgrade mode
+    if (s.ended.state == kXferChecking)
+        return kResBusy;  // the session's last file is still being checked
+    s.ended = {};
     return m_transfers.BeginDownload(s, code, size, crc, m_sessions);
 }
 
@@ -111,20 +116,61 @@ std::uint16_t CNxController::XferBlock(NxSession& s, PayloadReader& rd, PayloadW
     return m_transfers.DownloadBlock(s, rd);
 }
 
-std::uint16_t CNxController::XferEnd(NxSession& s, PayloadReader&, PayloadWriter&)
+std::uint16_t CNxController::XferEnd(NxSession& s, PayloadReader&, PayloadWriter& w)
 {
-    int code = 0;
-    QByteArray data;
-    const std::uint16_t st = m_transfers.EndDownload(s, code, data);
+    CNxDownloadCheck::Job job{s.id, {}};
+    const std::uint16_t st = m_transfers.EndDownload(s, job.file);
     if (st != kResOk)
         return st;
+    // The end is answered at once and the file checked on the side (a system block's record
+    // takes long to read); the client asks for the outcome. A client of an earlier link version
+    // takes the end's answer for the outcome: its file is checked before it is answered.
+    if (s.peerVersion >= kLinkVersionXferCheck && m_linkVersion >= kLinkVersionXferCheck) {
+        s.ended = {kXferChecking, 0};
+        m_check->Submit(std::move(job));
+        w.U8(1);
+        return kResOk;
+    }
+    CNxDownloadCheck::Result r = CNxDownloadCheck::Check(std::move(job));
+    m_transfers.GiveBack(r.job.file.systemBlock, r.job.file.held);
+    return TakeChecked(r);
+}
+
+std::uint16_t CNxController::XferStatus(NxSession& s, PayloadReader& rd, PayloadWriter& w)
+{
+    if (m_linkVersion < kLinkVersionXferCheck || !rd.AtEnd())
+        return kResBadRequest;
+    CollectChecks();
+    w.U8(s.ended.state).U16(s.ended.result);
+    return kResOk;
+}
+
+void CNxController::CollectChecks()
+{
+    for (CNxDownloadCheck::Result& r : m_check->Collect()) {
+        m_transfers.GiveBack(r.job.file.systemBlock, r.job.file.held);
+        // The file is taken also when its session has gone meanwhile: its download was complete.
+        const std::uint16_t st = TakeChecked(r);
+        for (NxSession* s : m_sessions)
+            if (s->id == r.job.session && s->ended.state == kXferChecking)
+                s->ended = {kXferCheckDone, st};
+    }
+}
+
+std::uint16_t CNxController::TakeChecked(CNxDownloadCheck::Result& r)
+{
+    if (r.status != kResOk)
+        return r.status;
+    const int code = r.job.file.code;
     if (code == emCmdUpgrade || code == emCmdDownloadFPGA)
-        return ReceiveUpdate(code, data);
+        return ReceiveUpdate(code, r.job.file.data);
     const int slot = SlotOfCode(code);
-    // A system block whose record does not read is refused; the one stored stays.
-    if (tagSysBlockInfo info; slot == kSlotSysBlock && !ReadSysBlock(data, info))
-        return kResError;
-    m_store.Store(slot, std::move(data));
+    if (slot == kSlotSysBlock) {
+        // The devices take the record read in the check: the file is not read a second time.
+        m_sysBlockRecord = std::move(r.sysBlock);
+        m_sysBlockRecordOf = r.job.file.data;
+    }
+    m_store.Store(slot, std::move(r.job.file.data));
     // The files of a download are applied together, once, after the last of them (a program
     // with its description, system and data block): a half-replaced set never runs, and an
     // online change swaps the program once. The data block's values go into the registers then.

@@ -13,6 +13,12 @@ struct NxSession {
     std::map<int, std::pair<QByteArray, QByteArray>> nonces;  // outstanding challenges by kind: nonce, salt
     std::vector<tavrin::WireElem> watch;
     bool hasWatch = false;
+    std::uint16_t peerVersion = 1;  // the link version the client's hello announced
+    // The check of the download that ended last on this session (kCmdXferStatus).
+    struct EndCheck {
+        std::uint8_t state = tavrin::kXferCheckNone;
+        std::uint16_t result = 0;
+    } ended;
     // Transfers hold their bytes against the controller's total (CNxTransfers); touched is the
     // monotonic time in ms of their last request.
     struct Transfer {

@@ -84,16 +84,16 @@ std::uint16_t CNxTransfers::DownloadBlock(NxSession& s, PayloadReader& rd)
     return kResOk;
 }
 
-std::uint16_t CNxTransfers::EndDownload(NxSession& s, int& code, QByteArray& data)
+std::uint16_t CNxTransfers::EndDownload(NxSession& s, Ended& out)
 {
-    const NxSession::Transfer d = s.download;  // shares the bytes
-    DropDownload(s);
-    if (!d.active || static_cast<std::uint32_t>(d.data.size()) != d.size)
+    const NxSession::Transfer d = std::exchange(s.download, NxSession::Transfer{});  // shares the bytes
+    if (!d.active)
         return kResError;
-    if (Crc32(reinterpret_cast<const std::uint8_t*>(d.data.constData()), static_cast<std::size_t>(d.data.size())) != d.crc)
-        return kResFilesDiffer;
-    code = d.code;
-    data = d.data;
+    if (static_cast<std::uint32_t>(d.data.size()) != d.size) {
+        m_held[d.systemBlock] -= d.size;
+        return kResError;
+    }
+    out = Ended{d.code, d.data, d.crc, d.systemBlock, d.size};
     return kResOk;
 }
 

@@ -3,7 +3,7 @@
 // order until its end, an upload hands out the blocks of the file it began with. All sessions
 // together hold at most kMaxHeldBytes, and besides that at most one system block's largest file
 // for the transfers of the system block: a transfer beyond its budget is refused as busy, unless
-// transfers left idle give way.
+// transfers left idle give way. An ended download's bytes count until its file was checked.
 #include "sim/link/nxsession.h"
 #include <QByteArray>
 #include <cstdint>
@@ -20,8 +20,17 @@ public:
     std::uint16_t BeginDownload(NxSession& s, int code, std::uint32_t size, std::uint32_t crc,
                                 const std::set<NxSession*>& sessions);
     std::uint16_t DownloadBlock(NxSession& s, tavrin::PayloadReader& rd);
-    // Ends the session's download: kResOk with its code and bytes, or why it failed.
-    std::uint16_t EndDownload(NxSession& s, int& code, QByteArray& data);
+    // Ends the session's download: kResOk with its file, unchecked, or why it failed. Its bytes
+    // stay held against the budget until they are given back (the file is checked meanwhile).
+    struct Ended {
+        int code = 0;
+        QByteArray data;
+        std::uint32_t crc = 0;
+        bool systemBlock = false;
+        std::size_t held = 0;
+    };
+    std::uint16_t EndDownload(NxSession& s, Ended& out);
+    void GiveBack(bool systemBlock, std::size_t bytes) { m_held[systemBlock] -= bytes; }
     // Starts an upload of file (systemBlock: of the stored system block); answers its size and
     // check value.
     std::uint16_t BeginUpload(NxSession& s, const QByteArray& file, bool systemBlock, tavrin::PayloadWriter& w,

@@ -38,7 +38,6 @@ TEST(NxSimBounds, AFloodOfFaultsKeepsTheNewestAndTheEnvironmentStillReadsThem)
     EXPECT_TRUE(Said(sim, QStringLiteral("faults current %1 dropped %2 history %1").arg(kept).arg(kRaised - kept)));
 
     UseTcp(port);
-    CCommunicater::SetResponseTimeout(5000);
     QVector<tagErrorInfo> current, history;
     ASSERT_EQ(CCommunicater::GetPlcErrorInfo(emCmdErrorCurrent, &current, emExecuteBlock, emCommandLevelNormal), kResOk);
     ASSERT_EQ(CCommunicater::GetPlcErrorInfo(emCmdErrorHistory, &history, emExecuteBlock, emCommandLevelNormal), kResOk);
@@ -73,12 +72,11 @@ TEST(NxSimBounds, IdleConnectionsGiveTheirPlaceToTheEnvironment)
     ASSERT_TRUE(sim.CommandAndWait("sync idle"));
 
     UseTcp(port);
-    CCommunicater::SetResponseTimeout(5000);
     tagGCMInfo info;
     EXPECT_EQ(CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal), kResOk);
     // The oldest idle connection gave way, answered "busy"; the working one kept its place.
     bool closed = false;
-    const std::vector<Frame> toOldest = Decode(idle.front().Read(5000, &closed));
+    const std::vector<Frame> toOldest = Decode(idle.front().Read(kTestAnswerTimeoutMs, &closed));
     EXPECT_TRUE(closed);
     ASSERT_EQ(toOldest.size(), 1u);
     EXPECT_EQ(toOldest.front().status, kResBusy);
@@ -89,7 +87,7 @@ TEST(NxSimBounds, IdleConnectionsGiveTheirPlaceToTheEnvironment)
         ASSERT_EQ(Exchange(idle[i], Request(kCmdGetState)).status, kResOk) << "client " << i;
     CRawClient late = CRawClient::Connect(port);
     closed = false;
-    const std::vector<Frame> toLate = Decode(late.Read(5000, &closed));
+    const std::vector<Frame> toLate = Decode(late.Read(kTestAnswerTimeoutMs, &closed));
     EXPECT_TRUE(closed);
     ASSERT_EQ(toLate.size(), 1u);
     EXPECT_EQ(toLate.front().status, kResBusy);
@@ -103,7 +101,6 @@ TEST(NxSimBounds, ConnectionsThatFallSilentAreClosedAfterTheIdleTimeOut)
     const quint16 port = StartTcp(sim, QStringLiteral("NX40"), {"--link-idle-timeout", "1"});
     ASSERT_NE(port, 0);
     UseTcp(port);
-    CCommunicater::SetResponseTimeout(5000);
     tagGCMInfo info;
     ASSERT_EQ(CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal), kResOk);
     CRawClient silent = CRawClient::Connect(port);
@@ -159,7 +156,6 @@ TEST(NxSimBounds, SessionsThatDripBytesWithoutARequestAreClosedAfterTheIdleTimeO
 
     // The environment gets in once the idle time-out has closed them, while they go on dripping.
     UseTcp(port);
-    CCommunicater::SetResponseTimeout(5000);
     tagGCMInfo info;
     EXPECT_TRUE(testutil::WaitFor([&] { return CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal) == kResOk; }, 120000));
     EXPECT_TRUE(testutil::WaitFor(
@@ -200,7 +196,6 @@ TEST(NxSimBounds, NumbersThatWouldOverflowAreRefusedWhereTheyAreRead)
     EXPECT_TRUE(Said(sim, QStringLiteral("bad fault command: fault drop 99999999999 (0 to 1000000)")));
     ASSERT_TRUE(sim.CommandAndWait("fault delay 0"));
     UsePty(lines[0].section(u' ', 2));
-    CCommunicater::SetResponseTimeout(5000);
     EnumGCMState state;
     EXPECT_EQ(CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal), kResOk);
     CCommunicater::Destroy();

@@ -193,7 +193,7 @@ void DownloadCamsAndRun(const tagCamSettings& cams, const char* program = kCamPr
 
 class CamProcess : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46", 3000)); }
+    void SetUp() override { ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46")); }
     void TearDown() override
     {
         CCommunicater::Destroy();

@@ -108,18 +108,33 @@ TEST_F(SimTcpTest, ADamagedSystemBlockAndRunWithoutAProgramAreRefused)
     host->Run([&] { running = host->Controller().IsRunning(); });
     EXPECT_FALSE(running);
     // A sound system block is taken; one whose container is intact but whose record does not
-    // read is refused, and the one stored stays.
+    // read is refused, and the one stored stays: told by the end's answer of a controller of an
+    // earlier link version, asked for after the end of one that checks the file afterwards.
     const QByteArray sound = SysBlock({{4, 10, 5}});
-    ASSERT_EQ(CCommunicater::Download(WriteFile(dir, "a.SSC", sound), emCmdDownloadSysBlock, 0, emExecuteBlock,
-                                      emCommandLevelBackground),
-              1);
     const QByteArray damaged = ucode::Wrap(ucode::emSSC, 80, "hello");
-    EXPECT_EQ(CCommunicater::Download(WriteFile(dir, "b.SSC", damaged), emCmdDownloadSysBlock, 0, emExecuteBlock,
-                                      emCommandLevelBackground),
-              2);
-    QByteArray stored;
-    host->Run([&] { stored = host->Controller().StoredFile(CNxController::kSlotSysBlock); });
-    EXPECT_EQ(stored, sound);
+    for (const std::uint16_t version : {std::uint16_t(kLinkVersionXferCheck - 1), kLinkVersion}) {
+        SCOPED_TRACE(version);
+        std::uint64_t asked = 0;
+        host->Run([&] {
+            host->Controller().SetLinkVersion(version);
+            host->Controller().StoreFiles({{QStringLiteral("PLCAPP.SSC"), QByteArray()}});
+            asked = host->Controller().RequestCount(kCmdXferStatus);
+        });
+        UseTcp(port);  // a new hello
+        ASSERT_EQ(CCommunicater::Download(WriteFile(dir, "a.SSC", sound), emCmdDownloadSysBlock, 0, emExecuteBlock,
+                                          emCommandLevelBackground),
+                  1);
+        EXPECT_EQ(CCommunicater::Download(WriteFile(dir, "b.SSC", damaged), emCmdDownloadSysBlock, 0, emExecuteBlock,
+                                          emCommandLevelBackground),
+                  2);
+        QByteArray stored;
+        host->Run([&] {
+            stored = host->Controller().StoredFile(CNxController::kSlotSysBlock);
+            asked = host->Controller().RequestCount(kCmdXferStatus) - asked;
+        });
+        EXPECT_EQ(stored, sound);
+        EXPECT_EQ(asked > 0, version >= kLinkVersionXferCheck);
+    }
     // With a program it runs.
     QString why;
     const auto program = simcmp::Compile(QStringLiteral("LD X0\nOUT Y0\nEND"), QStringLiteral("NX40"), &why);
@@ -289,7 +304,6 @@ TEST_F(SimTcpTest, TwoHundredScatteredElementsAreReadInOneRequestPerCycle)
 // with its session, is given whole, and the values stay right throughout.
 TEST_F(SimTcpTest, ChangedWatchListsGoOutAsTheirDifference)
 {
-    CCommunicater::SetResponseTimeout(1000);
     auto requestBytes = std::make_shared<std::atomic<long long>>(0);
     host->Run([&] {
         for (int i = 0; i < 400; ++i) {
@@ -644,7 +658,6 @@ TEST_F(SimTcpTest, ExtensionFramesPassThroughTheController)
 
 TEST(NxSimState, RetainedMemoryFilesAndPasswordsSurviveARestart)
 {
-    constexpr int kPatientMs = 20000;
     QTemporaryDir dir;
     const QString state = dir.filePath("nx.state");
     const QByteArray prog = Pattern(3000);
@@ -655,9 +668,6 @@ TEST(NxSimState, RetainedMemoryFilesAndPasswordsSurviveARestart)
         host.Run([&] { ok = host.Controller().SetStateFile(state, &err); });
         ASSERT_TRUE(ok) << err.toStdString();
         UseTcp(host.StartTcp());
-        // Every answer here is a success, so the limit only bounds a hang: a loaded machine may
-        // take seconds deriving the password keys.
-        CCommunicater::SetResponseTimeout(kPatientMs);
         ASSERT_EQ(CCommunicater::Download(WriteFile(dir, "u", prog), emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelBackground), 1);
         ASSERT_EQ(CCommunicater::WriteElemValue(OneElem("R12", emGCMDataInt, "345").get(), 0, nullptr, emExecuteBlock,
                                                 emCommandLevelBackground),
@@ -671,7 +681,6 @@ TEST(NxSimState, RetainedMemoryFilesAndPasswordsSurviveARestart)
     host.Run([&] { ok = host.Controller().SetStateFile(state, &err); });
     ASSERT_TRUE(ok) << err.toStdString();
     UseTcp(host.StartTcp());
-    CCommunicater::SetResponseTimeout(kPatientMs);
     WORD w = 0;
     ASSERT_EQ(CCommunicater::ReadSeriesWordElem("R12", 1, &w, emExecuteBlock, emCommandLevelNormal), 1);
     EXPECT_EQ(w, 345);

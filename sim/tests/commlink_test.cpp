@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <future>
+#include <optional>
 
 using namespace tavrin;
 
@@ -15,25 +16,29 @@ using namespace tavrin;
 
 TEST_F(SimTcpTest, DamagedAnswersGiveErrorResultsAndTheLinkRecovers)
 {
-    CCommunicater::SetResponseTimeout(600);
     EnumGCMState st;
     ASSERT_EQ(CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal), 1);
     struct Case {
         const char* name;
         std::atomic<int> NxFaults::*fault;
         std::vector<long> expected;
+        bool completes;  // the damaged answer arrives whole; else it is waited for a short time only
     };
     const Case cases[] = {
-        {"wrong crc", &NxFaults::corruptNext, {2}},
-        {"garbage", &NxFaults::garbageNext, {2}},
-        {"oversized", &NxFaults::oversizeNext, {2}},
-        {"truncated", &NxFaults::truncateNext, {2, 3}},
-        {"no answer", &NxFaults::silenceNext, {3}},
-        {"dropped link", &NxFaults::dropNext, {4}},
+        {"wrong crc", &NxFaults::corruptNext, {2}, true},
+        {"garbage", &NxFaults::garbageNext, {2}, true},
+        {"oversized", &NxFaults::oversizeNext, {2}, true},
+        {"truncated", &NxFaults::truncateNext, {2, 3}, false},
+        {"no answer", &NxFaults::silenceNext, {3}, false},
+        {"dropped link", &NxFaults::dropNext, {4}, true},
     };
     for (const Case& c : cases) {
         host->Controller().faults.*(c.fault) = 1;
+        std::optional<CShortAnswerWait> nothingMore;
+        if (!c.completes)
+            nothingMore.emplace();
         const long r = CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal);
+        nothingMore.reset();
         EXPECT_NE(std::find(c.expected.begin(), c.expected.end(), r), c.expected.end()) << c.name << " gave " << r;
         EXPECT_EQ(CCommunicater::GetGCMState(&st, 0, emExecuteBlock, emCommandLevelNormal), 1) << c.name;
     }

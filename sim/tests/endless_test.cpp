@@ -15,7 +15,7 @@ TEST(NxSimEndlessScan, TheLinkAnswersAndStopAndTerminationEndTheScan)
     QTemporaryDir dir;
     const QString state = dir.filePath(QStringLiteral("nx.state"));
     CNxSimProcess sim;
-    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX40", 3000, {"--state", state}));
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX40", {"--state", state}));
     QString why;
     const auto files = simcmp::Compile(QStringLiteral("LBL K1\nLD SM0\nWDT\nINC D0\nCJ K1\nEND"), QStringLiteral("NX40"), &why);
     ASSERT_FALSE(files.empty()) << why.toStdString();
@@ -68,7 +68,7 @@ TEST(NxSimEndlessScan, TheLinkAnswersAndStopAndTerminationEndTheScan)
 TEST(NxSimEndlessScan, FaultCodesBeyondSixteenBitsAreRefused)
 {
     CNxSimProcess sim;
-    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX20", 3000));
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX20"));
     sim.Command("error 65536");
     sim.Command("error 12x");
     sim.Command("error 7 3");

@@ -5,6 +5,8 @@
 #include "sim/controller/nxcontroller.h"
 #include "sim/devices/extport/nxextport.h"
 #include "sim/state/nxstatefile.h"
+#include "extlib/gorlen/sysblockinfo.h"
+#include "platform/testing/testutil.h"
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
@@ -138,6 +140,123 @@ TEST(NxHandler, TheSystemBlocksDownloadTakesWhatTheEnvironmentStores)
     EXPECT_EQ(begin(s, emCmdDownloadSysBlock, kMaxSysBlockTransferSize + 1), kResBadRequest);
     EXPECT_EQ(begin(s, emCmdDownloadUCode, kMaxTransferSize + 1), kResBadRequest);
     EXPECT_EQ(MaxTransferSize(emCmdUploadSysBlock), kMaxSysBlockTransferSize);
+}
+
+namespace {
+QByteArray SystemBlockFile(bool sound)
+{
+    CRawImage ssc(ucode::emSSC);
+    ssc.m_body = tagSysBlockInfo().GetDownloadImage();
+    QByteArray file = ssc.Encode();
+    if (!sound)
+        file.chop(file.size() / 3);
+    return file;
+}
+
+// A download of one file through its begin, blocks and end; the end's answer.
+Frame Download(Session& on, int code, const QByteArray& file, bool rightCrc = true)
+{
+    const auto* p = reinterpret_cast<const std::uint8_t*>(file.constData());
+    PayloadWriter begin;
+    begin.U16(std::uint16_t(code)).U32(std::uint32_t(file.size())).U32(Crc32(p, std::size_t(file.size())) ^ (rightCrc ? 0 : 1));
+    if (on.Send(kCmdXferBegin, begin.Take()).status != kResOk)
+        return {};
+    for (qsizetype off = 0, i = 0; off < file.size(); off += qsizetype(kBlockSize), ++i) {
+        PayloadWriter b;
+        b.U32(std::uint32_t(i)).Raw(p + off, std::min<std::size_t>(kBlockSize, std::size_t(file.size() - off)));
+        if (on.Send(kCmdXferBlock, b.Take()).status != kResOk)
+            return {};
+    }
+    return on.Send(kCmdXferEnd);
+}
+
+// The state and result the controller tells for the session's last end.
+std::pair<int, int> EndStatus(Session& on)
+{
+    const Frame r = on.Send(kCmdXferStatus);
+    PayloadReader rd(r.payload);
+    const int state = rd.U8();
+    const int result = rd.U16();
+    return r.status == kResOk && rd.Ok() && rd.AtEnd() ? std::pair{state, result} : std::pair{-1, -1};
+}
+}  // namespace
+
+// A client of link version 3 has the end answered at once and asks for the outcome of the check
+// that follows; an earlier one has the end answered with the outcome. Either way a file is taken
+// only when its check value fits and, for a system block, its record reads.
+TEST(NxHandler, TheEndOfADownloadIsCheckedOnTheSideAndItsOutcomeToldOnlyOnceKnown)
+{
+    const struct {
+        const char* what;
+        std::uint16_t version;  // of the client's hello; 0 none
+        int code;
+        bool sound;
+        bool rightCrc;
+        std::uint16_t result;
+    } cases[] = {
+        {"program", 3, emCmdDownloadUCode, true, true, kResOk},
+        {"program, check value wrong", 3, emCmdDownloadUCode, true, false, kResFilesDiffer},
+        {"system block", 3, emCmdDownloadSysBlock, true, true, kResOk},
+        {"system block that does not read", 3, emCmdDownloadSysBlock, false, true, kResError},
+        {"system block, check value wrong", 3, emCmdDownloadSysBlock, true, false, kResFilesDiffer},
+        {"system block, version 2", 2, emCmdDownloadSysBlock, true, true, kResOk},
+        {"system block that does not read, version 2", 2, emCmdDownloadSysBlock, false, true, kResError},
+        {"program, check value wrong, no hello", 0, emCmdDownloadUCode, true, false, kResFilesDiffer},
+    };
+    for (const auto& c : cases) {
+        CNxController ctl(Model("NX60"));
+        Session s(ctl), other(ctl);
+        if (c.version) {
+            ASSERT_EQ(s.Send(kCmdHello, PayloadWriter().U16(c.version).Take()).status, kResOk);
+        }
+        const int slot = CNxController::SlotOfCode(c.code);
+        const QByteArray before = ctl.StoredFile(slot);
+        const QByteArray file = c.code == emCmdDownloadSysBlock ? SystemBlockFile(c.sound) : QByteArray(3000, 'u');
+        EXPECT_EQ(EndStatus(s), (std::pair{int(kXferCheckNone), 0})) << c.what;
+        // The check is held: the end is answered all the same, and the controller answers the
+        // client and everybody else while the file waits.
+        ctl.HandleCommand({"fault", "hold-check"}, [](const QString&) {});
+        const Frame end = Download(s, c.code, file, c.rightCrc);
+        if (c.version < kLinkVersionXferCheck) {
+            // Checked before the answer, which is the outcome.
+            EXPECT_EQ(end.status, c.result) << c.what;
+            EXPECT_TRUE(end.payload.empty()) << c.what;
+        } else {
+            ASSERT_EQ(end.status, kResOk) << c.what;
+            EXPECT_EQ(end.payload, Bytes{1}) << c.what << ": the outcome is to be asked for";
+            EXPECT_EQ(EndStatus(s), (std::pair{int(kXferChecking), 0})) << c.what;
+            EXPECT_EQ(other.Send(kCmdGetState).status, kResOk) << c.what;
+            EXPECT_EQ(ctl.StoredFile(slot), before) << c.what << ": nothing taken before the check";
+            EXPECT_EQ(s.Send(kCmdXferBegin, PayloadWriter().U16(emCmdDownloadDataBlock).U32(4).U32(0).Take()).status, kResBusy)
+                << c.what << ": one transfer a session, its check included";
+            ctl.HandleCommand({"fault", "release"}, [](const QString&) {});
+            std::pair<int, int> told;
+            EXPECT_TRUE(testutil::WaitFor([&] { return (told = EndStatus(s)).first != kXferChecking; }, 60000)) << c.what;
+            EXPECT_EQ(told, (std::pair{int(kXferCheckDone), int(c.result)})) << c.what;
+        }
+        EXPECT_EQ(ctl.StoredFile(slot), c.result == kResOk ? file : before) << c.what;
+    }
+}
+
+// The bytes of an ended download count against the transfers' budget until their file was checked:
+// a client that ends download after download cannot pile up files waiting to be checked.
+TEST(NxHandler, AFileWaitingForItsCheckKeepsItsBytesHeld)
+{
+    CNxController ctl(Model("NX60"));
+    Session s(ctl), other(ctl);
+    ASSERT_EQ(s.Send(kCmdHello, PayloadWriter().U16(kLinkVersion).Take()).status, kResOk);
+    ctl.HandleCommand({"fault", "hold-check"}, [](const QString&) {});
+    const QByteArray file = SystemBlockFile(true);
+    ASSERT_EQ(Download(s, emCmdDownloadSysBlock, file).payload, Bytes{1});
+    const auto begin = [&] {
+        PayloadWriter w;
+        w.U16(emCmdDownloadSysBlock).U32(std::uint32_t(kMaxSysBlockTransferSize - std::size_t(file.size()) + 1)).U32(0);
+        return other.Send(kCmdXferBegin, w.Take()).status;
+    };
+    EXPECT_EQ(begin(), kResBusy);
+    ctl.HandleCommand({"fault", "release"}, [](const QString&) {});
+    ASSERT_TRUE(testutil::WaitFor([&] { return EndStatus(s).first == kXferCheckDone; }, 60000));
+    EXPECT_EQ(begin(), kResOk);
 }
 
 TEST(NxHandler, ChangingAPasswordLocksTheKindOnEveryConnection)

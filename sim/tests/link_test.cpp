@@ -26,7 +26,7 @@ protected:
             UseTcp(static_cast<quint16>(where.section(QLatin1Char(':'), -1).toUInt()));
         else
             UsePty(where);
-        CCommunicater::SetResponseTimeout(1500);
+        CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
     }
     void TearDown() override
     {

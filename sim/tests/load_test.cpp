@@ -82,9 +82,9 @@ TEST(NxSimLoad, ConnectionsAreCappedBelowTheDescriptorLimitWithACleanRefusal)
     Frame answer;
     QElapsedTimer t;
     t.start();
-    while (answer.status != kResOk && t.elapsed() < 5000) {
+    while (answer.status != kResOk && t.elapsed() < kTestAnswerTimeoutMs) {
         CRawClient c = CRawClient::Connect(port);
-        answer = Exchange(c, Request(kCmdGetState), 1000);
+        answer = Exchange(c, Request(kCmdGetState));
     }
     EXPECT_EQ(answer.cmd, kCmdGetState);
     EXPECT_EQ(answer.status, kResOk);
@@ -141,7 +141,7 @@ TEST(NxSimLoad, BufferedTransferBytesAreBoundedInTotal)
     Frame r;
     QElapsedTimer t;
     t.start();
-    while (r.status != kResOk && t.elapsed() < 5000)
+    while (r.status != kResOk && t.elapsed() < kTestAnswerTimeoutMs)
         r = Exchange(refused.front(), beginRequest);
     EXPECT_EQ(r.status, kResOk);
 }

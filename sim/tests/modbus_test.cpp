@@ -266,7 +266,6 @@ protected:
         const QStringList said = sim.Start(QStringList{"--model", "NX40", "--tcp", "127.0.0.1:0"} + extra, lines);
         if (said.size() == lines) {
             UseTcp(g_ListeningPort(said[0]));
-            CCommunicater::SetResponseTimeout(3000);
         }
         return said;
     }
@@ -304,7 +303,7 @@ TEST_F(NxModbusProcess, ModbusTcpClientReadsAndWritesRegistersAndRelays)
     ASSERT_TRUE(DownloadFile(dir, "PLCAPP.SSC", g_SysBlockFile(info), emCmdDownloadSysBlock));
     ModbusCtx c{TcpClient(port)};
     ASSERT_NE(c.ctx, nullptr) << modbus_strerror(errno);
-    modbus_set_response_timeout(c.ctx, 3, 0);
+    modbus_set_response_timeout(c.ctx, kTestAnswerTimeoutMs / 1000, 0);
 
     // Registers both ways.
     ASSERT_EQ(modbus_write_register(c.ctx, 100, 1234), 1);
@@ -374,7 +373,7 @@ TEST_F(NxModbusProcess, ModbusRtuOnThePortsPseudoTerminals)
     modbus_t* ctx = modbus_new_rtu(com1.toLocal8Bit().constData(), 9600, 'N', 8, 2);
     ASSERT_NE(ctx, nullptr);
     ASSERT_EQ(modbus_connect(ctx), 0) << modbus_strerror(errno);
-    modbus_set_response_timeout(ctx, 2, 0);
+    modbus_set_response_timeout(ctx, kTestAnswerTimeoutMs / 1000, 0);
     modbus_set_slave(ctx, 3);
     std::uint16_t regs[2] = {};
     EXPECT_EQ(modbus_read_registers(ctx, 39, 2, regs), 2) << modbus_strerror(errno);
@@ -446,7 +445,7 @@ TEST_F(NxModbusSlave, ReadsSeeEveryChangeDoneBeforeThem)
     ASSERT_NE(a.ctx, nullptr);
     ASSERT_NE(b.ctx, nullptr);
     for (modbus_t* c : {a.ctx, b.ctx})
-        modbus_set_response_timeout(c, 3, 0);
+        modbus_set_response_timeout(c, kTestAnswerTimeoutMs / 1000, 0);
     std::uint16_t reg = 0;
     std::uint8_t bit = 0;
     for (int i = 1; i <= 300; ++i) {

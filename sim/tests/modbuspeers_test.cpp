@@ -118,7 +118,7 @@ modbus_t* RtuClient(const QString& path, int baud, char parity)
     }
     if (ctx) {
         modbus_set_slave(ctx, 1);
-        modbus_set_response_timeout(ctx, 2, 0);
+        modbus_set_response_timeout(ctx, kTestAnswerTimeoutMs / 1000, 0);
     }
     return ctx;
 }
@@ -151,7 +151,7 @@ protected:
             4);
         if (said.size() != 4)
             return false;
-        g_PointLinkAtTcp(g_ListeningPort(said[0]), 3000);
+        g_PointLinkAtTcp(g_ListeningPort(said[0]));
         tcpPort = g_ListeningPort(said[1]);
         com1 = said[2].section(u' ', 2);
         com2 = said[3].section(u' ', 2);
@@ -218,7 +218,7 @@ TEST_F(NxModbusPeers, ClientsThatStopReadingAreDroppedWhileTheControllerScans)
     const Bytes request = stuck.Frame(1, ReadRegisters(0, 100));
     ModbusCtx other{modbus_new_tcp("127.0.0.1", tcpPort)};
     ASSERT_EQ(modbus_connect(other.ctx), 0);
-    modbus_set_response_timeout(other.ctx, 2, 0);
+    modbus_set_response_timeout(other.ctx, kTestAnswerTimeoutMs / 1000, 0);
     bool checked = false;
     for (int i = 0; i < 200000 && !said.join(u'\n').contains(QLatin1String("unread")); ++i) {
         const ssize_t n = ::send(stuck.fd, request.data(), request.size(), MSG_NOSIGNAL);

@@ -94,16 +94,9 @@ public:
         return m_proc.exitCode();
     }
     // Resident memory in KiB.
-    long RssKb() const
-    {
-        QFile f(QStringLiteral("/proc/%1/status").arg(m_proc.processId()));
-        if (!f.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray& l : f.readAll().split('\n'))
-            if (l.startsWith("VmRSS:"))
-                return l.mid(6).trimmed().split(' ').value(0).toLong();
-        return -1;
-    }
+    long RssKb() const { return StatusKb("VmRSS:"); }
+    // The most resident memory it held so far, in KiB.
+    long PeakRssKb() const { return StatusKb("VmHWM:"); }
     // Processor time used (user and system), in clock ticks.
     long CpuTicks() const
     {
@@ -130,6 +123,16 @@ public:
     }
 
 private:
+    long StatusKb(const QByteArray& field) const
+    {
+        QFile f(QStringLiteral("/proc/%1/status").arg(m_proc.processId()));
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& l : f.readAll().split('\n'))
+            if (l.startsWith(field))
+                return l.mid(field.size()).trimmed().split(' ').value(0).toLong();
+        return -1;
+    }
     QProcess m_proc;
     QProcessEnvironment m_env = QProcessEnvironment::systemEnvironment();
     std::function<void()> m_setup;
@@ -137,31 +140,47 @@ private:
     int m_sync = 0;
 };
 
+// How long the suite's links wait for an answer: a loaded machine running the sanitizer build may
+// take seconds for what a user's link answers in milliseconds, so no test depends on an answer
+// within the user's time-out. A request whose answer is meant not to come (a silenced controller,
+// a peer that never answers) waits the short time instead, in a CShortAnswerWait scope of its own.
+constexpr int kTestAnswerTimeoutMs = 60000;
+constexpr int kTestSilenceTimeoutMs = 500;
+
+// The requests of a scope wait kTestSilenceTimeoutMs for their answers; the suite's wait again
+// after it.
+class CShortAnswerWait {
+public:
+    CShortAnswerWait() { CCommunicater::SetResponseTimeout(kTestSilenceTimeoutMs); }
+    ~CShortAnswerWait() { CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs); }
+    CShortAnswerWait(const CShortAnswerWait&) = delete;
+    CShortAnswerWait& operator=(const CShortAnswerWait&) = delete;
+};
+
 // Points the communication library at a simulator on a loopback TCP port (again after
-// CCommunicater::Destroy), with a response time-out of timeoutMs unless it is 0.
-inline void g_PointLinkAtTcp(quint16 port, int timeoutMs = 0)
+// CCommunicater::Destroy), with the suite's response time-out.
+inline void g_PointLinkAtTcp(quint16 port)
 {
     tagSerialInfo si;
     si.nIPAddr = 0x0100007F;  // 127.0.0.1
     si.nTcpPort = port;
     CCommunicater::SetInterface(emInterfaceEthernet);
     CCommunicater::SetCommunicatCPPCfg(&si, 0);
-    if (timeoutMs > 0)
-        CCommunicater::SetResponseTimeout(timeoutMs);
+    CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
 }
 
 // The port of a "listening tcp 127.0.0.1:<port>" line.
 inline quint16 g_ListeningPort(const QString& line) { return quint16(line.section(u':', -1).toUInt()); }
 
 // Starts nxsim of a model on a free loopback TCP port (more arguments in extra) and points the
-// communication library at it with a response time-out of timeoutMs.
-inline bool g_StartSimOnTcp(CNxSimProcess& sim, const char* model, int timeoutMs, const QStringList& extra = {})
+// communication library at it.
+inline bool g_StartSimOnTcp(CNxSimProcess& sim, const char* model, const QStringList& extra = {})
 {
     const QStringList lines =
         sim.Start(QStringList{"--model", QString::fromLatin1(model), "--tcp", "127.0.0.1:0"} + extra, 1);
     if (lines.isEmpty())
         return false;
-    g_PointLinkAtTcp(g_ListeningPort(lines[0]), timeoutMs);
+    g_PointLinkAtTcp(g_ListeningPort(lines[0]));
     return true;
 }
 

@@ -149,7 +149,7 @@ inline std::vector<Frame> Decode(const QByteArray& bytes)
 }
 
 // Sends one request and waits for its answer.
-inline Frame Exchange(CRawClient& c, const QByteArray& request, int timeoutMs = 5000)
+inline Frame Exchange(CRawClient& c, const QByteArray& request, int timeoutMs = kTestAnswerTimeoutMs)
 {
     if (!c.Send(request))
         return {};

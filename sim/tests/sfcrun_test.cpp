@@ -103,7 +103,6 @@ TEST(NxSimChart, InputsWrittenOverTheLinkMoveTheActiveStep)
     const QStringList lines = sim.Start({"--model", "NX40", "--tcp", "127.0.0.1:0"}, 1);
     ASSERT_EQ(lines.size(), 1);
     UseTcp(static_cast<quint16>(lines[0].section(u' ', 2).section(u':', -1).toUInt()));
-    CCommunicater::SetResponseTimeout(1500);
     QTemporaryDir dir;
     const QString path = WriteFile(dir, QStringLiteral("PLCAPP.UCD"), files.at(QStringLiteral("PLCAPP.UCD")));
     ASSERT_EQ(CCommunicater::Download(path, emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelNormal), 1);

@@ -132,6 +132,7 @@ inline void UsePty(const QString& path)
     CCommunicater::SetSerialDeviceName(7, path);
     CCommunicater::SetInterface(emInterfaceSerial);
     CCommunicater::SetCommunicatCPPCfg(&si, 0);
+    CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
 }
 
 // An in-process controller reached over TCP loopback.
@@ -143,7 +144,7 @@ protected:
         port = host->StartTcp();
         ASSERT_NE(port, 0);
         UseTcp(port);
-        CCommunicater::SetResponseTimeout(3000);
+        CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
     }
     void TearDown() override
     {

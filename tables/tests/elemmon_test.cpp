@@ -116,7 +116,6 @@ protected:
         const QStringList lines = sim.Start({"--model", "NX20", "--tcp", "127.0.0.1:0"}, 1);
         ASSERT_EQ(lines.size(), 1);
         UseTcp(quint16(lines[0].section(u':', -1).toUInt()));
-        CCommunicater::SetResponseTimeout(2000);
         env.resultWnd = wnd.GetSafeHwnd();
         env.monitoring = true;
         mon.SetMonitorMode(true);

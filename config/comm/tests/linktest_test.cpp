@@ -63,7 +63,7 @@ protected:
     {
         FrameFixture::SetUp();
         g_SetStringLanguage(QStringLiteral("quillet"), 2052);
-        CCommunicater::SetResponseTimeout(1500);
+        CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
     }
     void TearDown() override
     {
@@ -135,7 +135,10 @@ TEST_F(LinkTest, TcpSuccessWrongPortAndNoController)
     QList<QTcpSocket*> held;
     QObject::connect(&silent, &QTcpServer::newConnection, [&] { held << silent.nextPendingConnection(); });
     P().Clear();
-    EXPECT_EQ(RunOK(wrong, iface, [&](CCommSettingDlg& d) { ChooseEthernet(d, silent.serverPort()); }), int(IDCANCEL));
+    {
+        const CShortAnswerWait nobodyAnswers;
+        EXPECT_EQ(RunOK(wrong, iface, [&](CCommSettingDlg& d) { ChooseEthernet(d, silent.serverPort()); }), int(IDCANCEL));
+    }
     ASSERT_EQ(P().Ids(), std::vector<UINT>{63383});
     EXPECT_TRUE(P().Records()[0].text.endsWith("控制器没有在规定的时间内应答。"));
 }
@@ -173,7 +176,10 @@ TEST_F(LinkTest, PtySuccessWrongDeviceAndNoController)
     SilentPty silent;
     ASSERT_FALSE(silent.path.isEmpty());
     P().Clear();
-    EXPECT_EQ(RunOK(wrong, iface, [&](CCommSettingDlg& d) { ChooseDevice(d, silent.path); }), int(IDCANCEL));
+    {
+        const CShortAnswerWait nobodyAnswers;
+        EXPECT_EQ(RunOK(wrong, iface, [&](CCommSettingDlg& d) { ChooseDevice(d, silent.path); }), int(IDCANCEL));
+    }
     ASSERT_EQ(P().Ids(), std::vector<UINT>{62783});
     EXPECT_TRUE(P().Records()[0].text.endsWith("控制器没有在规定的时间内应答。"));
 }

@@ -31,6 +31,7 @@ protected:
         quillet_InitStringResources();
         g_SetStringLanguage(QStringLiteral("quillet"), 2052);
         CRegistry::DeleteKeyTree(CModbusGPRS::CommPortKey());
+        CModbusGPRS::SetDefaultAnswerTimeout(kTestAnswerTimeoutMs);
     }
     void StartTerminal(const QStringList& extra = {})
     {

@@ -12,6 +12,7 @@
 #include "platform/widgets/modalrunner.h"
 #include "resources/quillet_strings.h"
 #include "sim/devices/gprs/nxgprsterminal.h"
+#include "sim/tests/nxsimprocess.h"
 
 #include <QDialog>
 #include <QProgressBar>
@@ -24,6 +25,7 @@ protected:
     {
         QString error;
         ASSERT_TRUE(m_terminal.Open(&m_port, &error)) << error.toStdString();
+        CModbusGPRS::SetDefaultAnswerTimeout(kTestAnswerTimeoutMs);
     }
     void Tell(const QString& line)
     {

@@ -1,6 +1,7 @@
 // The GPRS tool's exchanges against the simulator's GPRS terminal, started as a process: the
 // password check, the terminal read, and image transfers with a failing packet and cancels.
 #include "config/gprs/gprstransfer.h"
+#include "extlib/tavrin/modbusgprs.h"
 #include "platform/core/registry.h"
 #include "platform/testing/testutil.h"
 #include "sim/tests/nxsimprocess.h"
@@ -17,6 +18,7 @@ protected:
         ASSERT_EQ(lines.size(), 1);
         m_port = lines[0].section(QLatin1Char(' '), 2);
         ASSERT_TRUE(m_port.startsWith(QLatin1String("/dev/")));
+        CModbusGPRS::SetDefaultAnswerTimeout(kTestAnswerTimeoutMs);
     }
     QString Ask(const QByteArray& command)
     {

@@ -20,7 +20,7 @@ struct MonitorSimTest : ::testing::Test {
     QTemporaryDir dir;
     CTavrinOscilloLink link;
     CScopedScriptedPrompt prompt;
-    void SetUp() override { ASSERT_TRUE(g_StartSimOnTcp(sim, "NX20", 1500)); }
+    void SetUp() override { ASSERT_TRUE(g_StartSimOnTcp(sim, "NX20")); }
     void TearDown() override
     {
         CCommunicater::CloseCPPSerialPort();

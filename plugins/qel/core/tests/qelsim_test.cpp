@@ -125,7 +125,7 @@ QString Hex(const QByteArray& b)
 TEST(QelAgainstSim, ModbusDownloadUploadAndFaults)
 {
     CNxSimProcess sim;
-    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46", 2000, {"--qel-modbus", "1:4,2:8", "--qel-print"}));
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46", {"--qel-modbus", "1:4,2:8", "--qel-print"}));
     CTavrinQelLink link;
     SimPrompts prompts;
     SimLog owner;
@@ -247,7 +247,7 @@ TEST(QelAgainstSim, NewAndResetModulesHoldTheRecordsDefaults)
 TEST(QelAgainstSim, ExtensionModuleAndItsLock)
 {
     CNxSimProcess sim;
-    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46", 2000, {"--quon", "0:4", "--qel-print"}));
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46", {"--quon", "0:4", "--qel-print"}));
     CTavrinQelLink link;
     SimPrompts prompts;
     SimLog owner;
@@ -289,7 +289,7 @@ TEST(QelAgainstSim, ExtensionModuleAndItsLock)
 TEST(QelAgainstSim, NNDownloadAndASilentModule)
 {
     CNxSimProcess sim;
-    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46", 2000, {"--qel-nn", "1:4,2:4", "--qel-print"}));
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46", {"--qel-nn", "1:4,2:4", "--qel-print"}));
     CTavrinQelLink link;
     SimPrompts prompts;
     SimLog owner;
@@ -356,7 +356,7 @@ bool DownloadNNPort(int station, int refresh, int maxStations)
 TEST(QelAgainstSim, CommunicationCheck)
 {
     CNxSimProcess sim;
-    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46", 2000, {"--qel-modbus", "2:4", "--qel-nn", "1:4,2:4"}));
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46", {"--qel-modbus", "2:4", "--qel-nn", "1:4,2:4"}));
     g_SetProgramFolder(g_TestBinDir());  // the installed model libraries name the model
     CTavrinQelLink link;
     CQelCommCheck check(

@@ -74,7 +74,7 @@ TEST(ConfigurationAgainstSim, ResetBfmUploadsFactorySettingsThatPassTheChecks)
 TEST(MonitorAgainstSim, DiagramFollowsTheModuleAndStartsItsControl)
 {
     CNxSimProcess sim;
-    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46", 2000, {"--qel-modbus", "1:4,2:8"}));
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46", {"--qel-modbus", "1:4,2:8"}));
     CScopedScriptedPrompt prompt;
     CTavrinQelLink link;
     CUnlockingPrompts prompts;
