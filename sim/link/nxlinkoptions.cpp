@@ -16,7 +16,7 @@ void g_NxAddLinkOptions(QCommandLineParser& p)
                  QStringLiteral("With --pty-baud: the time between a request and its answer (0 to %1).").arg(CNxServer::kMaxTurnaroundMs),
                  QStringLiteral("ms"), QString::number(CNxServer::kDefaultTurnaroundMs)});
     p.addOption({QStringLiteral("link-idle-timeout"),
-                 QStringLiteral("Close a link connection that sends nothing for this many seconds (1 to %1, default %2).")
+                 QStringLiteral("Close a link connection that sends no whole request for this many seconds (1 to %1, default %2).")
                      .arg(CNxServer::kMaxIdleSeconds)
                      .arg(CNxServer::kDefaultIdleSeconds),
                  QStringLiteral("seconds"), QString::number(CNxServer::kDefaultIdleSeconds)});
