@@ -95,7 +95,7 @@ using canopenvalues::CanopenValues;
 
 TEST_F(CanopenValues, StartupValuesTypedOnTheSdoPageReachTheNodeInTheirType)
 {
-    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX60", 3000));
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX60"));
     ASSERT_TRUE(NewProjectIn(1, QStringLiteral("NX60")));
     Write(Record(emFileIL, emPOUMain), {"LD SM0", "INC D0", "END"});
     {

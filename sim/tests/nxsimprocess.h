@@ -184,6 +184,10 @@ inline bool g_StartSimOnTcp(CNxSimProcess& sim, const char* model, const QString
     return true;
 }
 
+// The suite's links all wait kTestAnswerTimeoutMs, so a time-out of the caller's is refused here:
+// a request meant to go unanswered waits in a CShortAnswerWait instead.
+bool g_StartSimOnTcp(CNxSimProcess& sim, const char* model, int timeoutMs, const QStringList& extra = {}) = delete;
+
 // Downloads a program of three steps (LD X0, OUT Y0, END) for the controller's model over the
 // link: a controller runs only with a program. True when the controller took it.
 inline bool g_DownloadTinyProgram()

@@ -205,7 +205,7 @@ TEST(QelAgainstSim, NewAndResetModulesHoldTheRecordsDefaults)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);
         CNxSimProcess sim;
-        ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46", 2000, {c.option, "1:8"}));
+        ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46", {c.option, "1:8"}));
         CTavrinQelLink link;
         SimPrompts prompts;
         SimLog owner;

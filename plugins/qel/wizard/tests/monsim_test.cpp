@@ -37,7 +37,7 @@ const QelTimings kQuick{std::chrono::milliseconds(5),  std::chrono::milliseconds
 TEST(ConfigurationAgainstSim, ResetBfmUploadsFactorySettingsThatPassTheChecks)
 {
     CNxSimProcess sim;
-    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46", 2000, {"--qel-modbus", "1:4"}));
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46", {"--qel-modbus", "1:4"}));
     CScopedScriptedPrompt prompt;
     CTavrinQelLink link;
     CUnlockingPrompts prompts;
