@@ -177,6 +177,8 @@ TEST(NxSimBounds, NumbersThatWouldOverflowAreRefusedWhereTheyAreRead)
         {{"--pty", "--pty-baud", "10"}, "bad --pty-baud value 10 (0, or 300 to 4000000 baud)"},
         {{"--tcp", "127.0.0.1:0", "--link-idle-timeout", "0"}, "bad --link-idle-timeout value 0 (1 to 86400 s)"},
         {{"--tcp", "127.0.0.1:0", "--link-idle-timeout", "9223372036854775808"}, "bad --link-idle-timeout value"},
+        {{"--tcp", "127.0.0.1:0", "--modbus-partial-timeout", "0"}, "bad --modbus-partial-timeout value 0 (0.1 to 86400 s)"},
+        {{"--tcp", "127.0.0.1:0", "--modbus-idle-timeout", "nan"}, "bad --modbus-idle-timeout value nan (0.1 to 86400 s)"},
     };
     for (const Case& c : cases) {
         CNxSimProcess sim;

@@ -314,20 +314,28 @@ TEST_F(NxModbusPeers, UnservedFunctionsAndCountsAreAnsweredAtOnce)
 
 TEST_F(NxModbusPeers, ATricklingClientDelaysNobody)
 {
-    ASSERT_TRUE(Start());
+    // The slow client's half-sent request is given far longer than any wait of the test, so it
+    // is still unfinished, and the client still connected, when the quick client's answers come.
+    ASSERT_TRUE(Start({"--modbus-partial-timeout", "600"}));
     ASSERT_TRUE(Configure(kFast));
     RawPeer slow = RawPeer::Tcp(tcpPort);
     const Bytes request = slow.Frame(1, ReadRegisters(0, 10));
     ModbusCtx quick{modbus_new_tcp("127.0.0.1", tcpPort)};
     ASSERT_EQ(modbus_connect(quick.ctx), 0);
-    // An answer is due within a scan or two (a scan is 10 ms); the time-out leaves room for a
-    // loaded machine, far below the 400 ms the slow client takes a byte.
-    modbus_set_response_timeout(quick.ctx, 0, 200000);
+    modbus_set_response_timeout(quick.ctx, kTestAnswerTimeoutMs / 1000, 0);
+    // Open, with nothing to read and not dropped: a server that waited for the rest of the slow
+    // client's request would have answered the quick one only after dropping the slow one.
+    const auto unfinished = [&] {
+        pollfd p{slow.fd, POLLIN | POLLRDHUP, 0};
+        said += sim.Output();
+        return ::poll(&p, 1, 0) == 0 && !said.join(u'\n').contains(QStringLiteral("half sent"));
+    };
     std::uint16_t regs[10];
     for (std::size_t i = 0; i + 1 < request.size(); ++i) {  // the last byte never comes
-        ::send(slow.fd, &request[i], 1, MSG_NOSIGNAL);  // fails once the client was dropped
+        ASSERT_EQ(::send(slow.fd, &request[i], 1, MSG_NOSIGNAL), 1) << "byte " << i;
         for (int k = 0; k < 8; ++k)
-            EXPECT_EQ(modbus_read_registers(quick.ctx, 0, 10, regs), 10) << "byte " << i;
+            ASSERT_EQ(modbus_read_registers(quick.ctx, 0, 10, regs), 10) << "byte " << i;
+        ASSERT_TRUE(unfinished()) << "byte " << i << "\n" << said.join(u'\n').toStdString();
         if (i == 3) {
             // A download meanwhile is answered at once; it applies the roles again, which
             // closes the clients: both come again, the slow one with its bytes so far.
@@ -339,10 +347,26 @@ TEST_F(NxModbusPeers, ATricklingClientDelaysNobody)
             slow = RawPeer::Tcp(tcpPort);
             ASSERT_EQ(::send(slow.fd, request.data(), 4, MSG_NOSIGNAL), 4);
         }
-        QThread::msleep(400);
     }
-    // Holding a request half sent for seconds drops the client.
-    EXPECT_TRUE(Said(QStringLiteral("half sent"))) << said.join(u'\n').toStdString();
+}
+
+TEST_F(NxModbusPeers, ARequestLeftHalfSentDropsItsClientAndNoOther)
+{
+    ASSERT_TRUE(Start({"--modbus-partial-timeout", "1"}));
+    ASSERT_TRUE(Configure(kFast));
+    RawPeer slow = RawPeer::Tcp(tcpPort);
+    const Bytes request = slow.Frame(1, ReadRegisters(0, 10));
+    ASSERT_EQ(::send(slow.fd, request.data(), request.size() - 1, MSG_NOSIGNAL), ssize_t(request.size() - 1));
+    EXPECT_TRUE(Said(QStringLiteral("dropped: a request left half sent"))) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(testutil::WaitFor(
+        [&] {
+            char c;
+            return ::recv(slow.fd, &c, 1, MSG_DONTWAIT) == 0;
+        },
+        kTestAnswerTimeoutMs))
+        << "closed";
+    RawPeer next = RawPeer::Tcp(tcpPort);
+    EXPECT_EQ(next.Ask(1, ReadRegisters(0, 10), kTestAnswerTimeoutMs).size(), 2u + 20u);
 }
 
 TEST_F(NxModbusPeers, IdleClientsLeaveTheirPlacesToNewOnes)

@@ -479,23 +479,33 @@ void g_NxAddModbusOptions(QCommandLineParser& p)
     p.addOption({QStringLiteral("modbus-idle-timeout"),
                  QStringLiteral("Close a Modbus TCP client that sends nothing for this many seconds (default 60)."),
                  QStringLiteral("seconds"), QStringLiteral("60")});
+    p.addOption({QStringLiteral("modbus-partial-timeout"),
+                 QStringLiteral("Close a Modbus TCP client that leaves a request half sent for this many seconds (default 3)."),
+                 QStringLiteral("seconds"), QStringLiteral("3")});
 }
 
 bool g_NxSetUpModbus(CNxModbus& modbus, const QCommandLineParser& p, const std::function<void(const QString&)>& say)
 {
     const bool remote = p.isSet(QStringLiteral("allow-remote"));
     modbus.SetAllowRemote(remote);
-    if (p.isSet(QStringLiteral("modbus-idle-timeout"))) {
+    NxModbusServerLimits limits;
+    // Seconds of an option into ms, or false (said) for a value out of 0.1 s .. a day.
+    const auto seconds = [&](const QString& option, int& ms) {
+        if (!p.isSet(option))
+            return true;
         bool ok = false;
-        const double seconds = p.value(QStringLiteral("modbus-idle-timeout")).toDouble(&ok);
-        if (!ok || seconds < 0.1 || seconds > 86400) {
-            say(QStringLiteral("bad --modbus-idle-timeout value %1").arg(p.value(QStringLiteral("modbus-idle-timeout"))));
+        const double value = p.value(option).toDouble(&ok);
+        if (!ok || !(value >= 0.1 && value <= 86400)) {
+            say(QStringLiteral("bad --%1 value %2 (0.1 to 86400 s)").arg(option, p.value(option)));
             return false;
         }
-        NxModbusServerLimits limits;
-        limits.idleMs = int(seconds * 1000);
-        modbus.SetLimits(limits);
-    }
+        ms = int(value * 1000);
+        return true;
+    };
+    if (!seconds(QStringLiteral("modbus-idle-timeout"), limits.idleMs) ||
+        !seconds(QStringLiteral("modbus-partial-timeout"), limits.partialMs))
+        return false;
+    modbus.SetLimits(limits);
     if (p.isSet(QStringLiteral("modbus-tcp"))) {
         const QString value = p.value(QStringLiteral("modbus-tcp"));
         const int colon = value.lastIndexOf(u':');

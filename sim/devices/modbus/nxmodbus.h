@@ -133,7 +133,7 @@ private:
 };
 
 // The program's options of the Modbus roles: --modbus-tcp address:port, --com1-pty, --com2-pty,
-// --modbus-idle-timeout.
+// --modbus-idle-timeout, --modbus-partial-timeout.
 void g_NxAddModbusOptions(QCommandLineParser& parser);
 // Opens what the options ask for (saying a "listening ..." line for each); false, with the reason
 // said, for an option that cannot be followed.
