@@ -79,6 +79,10 @@ CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()),
     // Commands go to the active view, its document, the child frame, the main frame and the application.
     m_router.SetChain([this] {
         std::vector<CCmdTarget*> chain;
+        // The table the user works in below (the quick monitor page) takes the commands before
+        // the window in front, as its context menu does: Force forces its selected rows.
+        if (CView* pane = FocusedPaneView())
+            chain.push_back(pane);
         if (CView* v = GetActiveView())
             chain.push_back(v);
         if (CDocument* d = GetActiveDocument())
@@ -378,6 +382,14 @@ CView* CMainFrame::GetActiveView() const
 {
     CChildFrame* c = GetActiveChild();
     return c ? c->GetActiveView() : nullptr;
+}
+
+CView* CMainFrame::FocusedPaneView() const
+{
+    for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget())
+        if (auto* v = dynamic_cast<CView*>(w))
+            return isAncestorOf(v) && !m_pMdiArea->isAncestorOf(v) ? v : nullptr;
+    return nullptr;
 }
 
 CChildFrame* CMainFrame::FindWindow(CDocument* doc) const

@@ -81,6 +81,8 @@ public:
     // The document window in front: the active one, else the current tab of the area.
     QMdiSubWindow* FrontSubWindow() const;
     CView* GetActiveView() const;
+    // The view of a pane (the output pane's quick monitor page) holding the keyboard focus, or null.
+    CView* FocusedPaneView() const;
 
     // Bars, panes and status panes by control / indicator id.
     QToolBar* GetToolBar(UINT id) const;

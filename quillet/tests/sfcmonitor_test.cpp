@@ -14,6 +14,14 @@
 #include "platform/widgets/modalrunner.h"
 #include "quillet/tests/projectfixture.h"
 #include "sim/tests/nxsimprocess.h"
+#include "app/panes/outputbar.h"
+#include "platform/widgets/commandactions.h"
+#include "platform/widgets/flexgrid.h"
+#include "tables/elemmongrid.h"
+#include "tables/tabledocs.h"
+#include <QToolBar>
+#include <QTest>
+#include <QToolButton>
 
 #include <QApplication>
 #include <QDir>
@@ -222,3 +230,62 @@ TEST_P(ChartMonitorPictures, TheMonitoredChartAndItsPrintPreview)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ChartMonitorPictures, ::testing::Values(2052, 1033));
+
+// With the chart in front, rows selected in the output pane's quick monitor page are forced by
+// the toolbar's Force: the page the user works in takes the command, not the window in front.
+TEST_F(ChartMonitoring, TheQuickMonitorPageForcesItsSelectedRowsFromTheToolbar)
+{
+    ASSERT_NO_FATAL_FAILURE(MonitorSampleChart());
+    auto* output = qobject_cast<COutputBar*>(frame->GetPane(ID_VIEW_OUTPUTBAR));
+    ASSERT_TRUE(output && output->HasQuickMonitorPage());
+    auto* quick = output->findChild<CElemMonView*>();
+    ASSERT_TRUE(quick);
+    CElemMonGrid* table = quick->Rules();
+    CFlexGridModel& grid = table->Grid();
+    const QStringList names = {"M100", "M101"};
+    for (int row = 1; row <= names.size(); ++row) {
+        while (grid.Rows() <= row)
+            table->OnRowAppend();
+        ASSERT_TRUE(grid.SetRowCol(row, CElemMonGrid::colName));
+        ASSERT_TRUE(grid.EditCell(row, CElemMonGrid::colName));
+        grid.SetEditText(names[row - 1]);
+        ASSERT_TRUE(grid.CommitEdit());
+        ASSERT_TRUE(grid.SetRowCol(row, CElemMonGrid::colNewValue));
+        ASSERT_TRUE(grid.EditCell(row, CElemMonGrid::colNewValue));
+        grid.SetEditText(QStringLiteral("ON"));
+        ASSERT_TRUE(grid.CommitEdit());
+    }
+    QCoreApplication::processEvents();
+    // Both rows selected with the mouse on their headers, as a user does.
+    auto* gridWidget = quick->findChild<CFlexGrid*>();
+    ASSERT_TRUE(gridWidget);
+    auto headerOf = [&](int row) {
+        for (int y = 0; y < gridWidget->viewport()->height(); ++y) {
+            int r = -1, c = -1;
+            if (gridWidget->CellAt(QPoint(4, y), r, c) && r == row && c == 0)
+                return QPoint(4, y + 2);
+        }
+        return QPoint();
+    };
+    ASSERT_FALSE(headerOf(2).isNull());
+    QTest::mouseClick(gridWidget->viewport(), Qt::LeftButton, {}, headerOf(1));
+    QTest::mouseClick(gridWidget->viewport(), Qt::LeftButton, Qt::ShiftModifier, headerOf(2));
+    ASSERT_EQ(grid.Row(), 1);
+    ASSERT_EQ(grid.RowSel(), 2);
+    ASSERT_EQ(frame->GetActiveView(), view) << "the chart stays in front";
+
+    QAbstractButton* force = nullptr;
+    for (const QString& barId : frame->ToolBarIds())
+        if (QToolBar* bar = frame->GetToolBar(barId.toUInt()))
+            for (QAction* a : bar->actions())
+                if (CCommandActions::CommandId(a) == ID_DEBUG_FORCE && bar->isVisible())
+                    force = qobject_cast<QAbstractButton*>(bar->widgetForAction(a));
+    ASSERT_TRUE(force);
+    frame->UpdateCommandUI();
+    ASSERT_TRUE(force->isEnabled()) << "Force is offered for the rows selected below";
+    CScopedModalRunner dialogs;
+    QTest::mouseClick(force, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.Dialogs().isEmpty()) << "the chart's own force dialog: " << dialogs.Dialogs().join(u' ').toStdString();
+    EXPECT_TRUE(testutil::WaitFor([] { return quillettest::ReadValues({"M100", "M101"}, emGCMDataBool) == QStringList{"ON", "ON"}; }, 30000))
+        << quillettest::ReadValues({"M100", "M101"}, emGCMDataBool).join(u' ').toStdString();
+}
