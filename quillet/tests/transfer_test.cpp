@@ -4,6 +4,7 @@
 #include "app/dialogs/projproperty.h"
 #include "extlib/compiler/tests/sfctestutil.h"
 #include "extlib/compiler/ucodefile.h"
+#include "extlib/gorlen/dbdata.h"
 #include "extlib/gorlen/projtables.h"
 #include "extlib/gorlen/sfcdata.h"
 #include "extlib/gorlen/ucodecrypt.h"
@@ -177,6 +178,53 @@ TEST_F(Transfer, CompiledProjectIsDownloadedStoredAsReleasedAndRun)
     ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
     EXPECT_FALSE(frame->CheckPlcProgram());
     EXPECT_EQ(P().Ids(), std::vector<UINT>{62504});
+}
+
+// What the registers a data block names hold after a download and at each switch to RUN, by the
+// system block's flags: cleared where nothing keeps them, kept with "keep element values", set
+// from the block again with "data block valid" (also over a value written while stopped, and
+// before "keep element values").
+TEST_F(Transfer, DataBlockRegistersAtEachSwitchToRunFollowTheSystemBlock)
+{
+    ASSERT_TRUE(StartSim());
+    ASSERT_TRUE(NewProjectIn(1));
+    Write(Record(emFileIL, emPOUMain), {"LD X0", "OUT Y0", "END"});
+    {
+        const tagFileProp db = Record(emFileDB, emPOUNone);
+        ASSERT_EQ(db.nType, emFileDB);
+        CDBData data;
+        data.SetText(QStringLiteral("D200    11, 12, 13\nD300    -5\n"));
+        ASSERT_TRUE(data.SaveFile(app->GetProjCenter()->BuildFilePath(db)));
+    }
+    const auto read = [] { return QStringList{simlink::WatchValue("D200", emGCMDataInt), simlink::WatchValue("D202", emGCMDataInt),
+                                              simlink::WatchValue("D300", emGCMDataInt)}; };
+    const auto command = [](int code) { return CCommunicater::SingleCommand(code, 0, emExecuteBlock, emCommandLevelNormal); };
+    const QStringList block{"11", "13", "-5"};
+    struct Case {
+        std::uint8_t flags;
+        QStringList atRun, afterWriteInStop;
+    } cases[] = {
+        {0x00, {"0", "0", "0"}, {"0", "0", "0"}},
+        {0x04, block, {"7", "13", "-5"}},
+        {0x08, block, block},
+        {0x0C, block, block},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        app->GetDataManageCenter()->GetSysBlockInfoPtr()->SetU8(116, c.flags);
+        app->GetDataManageCenter()->SetModified(TRUE);
+        P().Clear();
+        ASSERT_TRUE(Download());
+        EnumGCMState state = emGCMStateStop;
+        ASSERT_EQ(CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal), 1);
+        ASSERT_EQ(state, emGCMStateRun) << "the run question after the download";
+        EXPECT_EQ(read(), c.atRun);
+        ASSERT_EQ(command(emCmdStop), 1);
+        EXPECT_EQ(read(), c.atRun) << "stopping keeps the values";
+        ASSERT_TRUE(simlink::WriteValue("D200", emGCMDataInt, QStringLiteral("7")));
+        ASSERT_EQ(command(emCmdRun), 1);
+        EXPECT_EQ(read(), c.afterWriteInStop);
+    }
 }
 
 TEST_F(Transfer, DownloadOverASerialLine)

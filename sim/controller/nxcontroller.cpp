@@ -249,11 +249,14 @@ std::uint16_t CNxController::StartRun()
     m_runError = 0;
     m_runErrorStep = -1;
     if (m_program) {
-        // What is not retained starts from 0 (unless the system block keeps the values).
+        // What is not retained starts from 0 (unless the system block keeps the values); a valid
+        // data block then sets the registers it names, over kept and retained values alike.
         if (!m_program->KeepValues()) {
             const NxRetention& r = m_program->Retention();
             m_mem.ClearForRun([&r](int area, std::uint32_t n) { return r.Contains(area, n); });
         }
+        if (m_program->DataBlockValid())
+            m_program->ApplyDataBlock(m_mem);
         m_mem.SetBit(CElemAddr::SM, kSmRunError, false);
         NxScanInput in;
         in.firstScan = true;

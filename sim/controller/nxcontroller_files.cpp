@@ -1,6 +1,7 @@
 // The controller's single commands and its file transfers: clearing, download into the file
 // slots (program, system block, data block, firmware) and upload.
 #include "sim/controller/nxcontroller.h"
+#include "sim/exec/nxdescription.h"
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/tavrin/wirehelpers.h"
@@ -194,9 +195,13 @@ std::uint16_t CNxController::UploadBegin(NxSession& s, PayloadReader& rd, Payloa
     if (!m_uploadAllowed)
         return kResError;
     const int slot = SlotOfCode(code);
-    if (!m_store.Has(slot))
+    // A controller always holds a configuration: until one is downloaded (or after a clear), the
+    // model's own defaults.
+    const bool standard = slot == kSlotSysBlock && !m_store.Has(slot);
+    const QByteArray file = standard ? g_NxDefaultSysBlock(*m_model) : m_store.File(slot);
+    if (standard ? file.isEmpty() : !m_store.Has(slot))
         return kResError;
-    return m_transfers.BeginUpload(s, m_store.File(slot), slot == kSlotSysBlock, w, m_sessions);
+    return m_transfers.BeginUpload(s, file, slot == kSlotSysBlock, w, m_sessions);
 }
 
 std::uint16_t CNxController::UploadBlock(NxSession& s, PayloadReader& rd, PayloadWriter& w)

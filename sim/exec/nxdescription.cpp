@@ -1,5 +1,7 @@
 #include "sim/exec/nxdescription.h"
 #include "extlib/compiler/cmpmodel.h"
+#include "extlib/compiler/ucodefile.h"
+#include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/queryer/queryer.h"
 #include "platform/core/paths.h"
 #include <QMutex>
@@ -8,12 +10,16 @@
 
 namespace {
 constexpr int kDescriptionLanguage = 1033;
-}
 
-const CModelTables* g_NxModelTables(const NxModel& model, QString* error)
+struct NxDescription {
+    std::unique_ptr<CModelTables> tables;
+    QByteArray defaultSysBlock;
+};
+
+const NxDescription* Describe(const NxModel& model, QString* error)
 {
     static QMutex lock;
-    static std::map<QString, std::unique_ptr<CModelTables>> loaded;
+    static std::map<QString, std::unique_ptr<NxDescription>> loaded;
     const QString name = QString::fromLatin1(model.name);
     QMutexLocker guard(&lock);
     if (auto it = loaded.find(name); it != loaded.end())
@@ -28,9 +34,33 @@ const CModelTables* g_NxModelTables(const NxModel& model, QString* error)
             *error = QStringLiteral("cannot read the model description %1: %2").arg(path, creater.ErrorString());
         return nullptr;
     }
-    auto tables = std::make_unique<CModelTables>();
-    tables->Load(ins, hw);
+    auto d = std::make_unique<NxDescription>();
+    d->tables = std::make_unique<CModelTables>();
+    d->tables->Load(ins, hw);
+    // The configuration a new project of the model starts with, as its system block file.
+    tagModCharacter caps;
+    hw->GetModCharacter(caps);
+    tagSysBlockInfo info;
+    info.Reset();
+    info.ApplyModelDefaults(caps.Value(u"SaveAreaMode"), caps.Value(u"FilterMode"));
+    CRawImage ssc(ucode::emSSC);
+    ssc.m_nModel = model.code;
+    ssc.m_body = info.GetDownloadImage();
+    d->defaultSysBlock = ssc.Encode();
     hw->Release();
     ins->Release();
-    return loaded.emplace(name, std::move(tables)).first->second.get();
+    return loaded.emplace(name, std::move(d)).first->second.get();
+}
+}  // namespace
+
+const CModelTables* g_NxModelTables(const NxModel& model, QString* error)
+{
+    const NxDescription* d = Describe(model, error);
+    return d ? d->tables.get() : nullptr;
+}
+
+QByteArray g_NxDefaultSysBlock(const NxModel& model)
+{
+    const NxDescription* d = Describe(model, nullptr);
+    return d ? d->defaultSysBlock : QByteArray();
 }

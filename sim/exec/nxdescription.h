@@ -3,6 +3,7 @@
 // model library in the installation's configuration folder. The simulator checks every program
 // against them before it runs any of it (extlib/compiler/ucodecheck.h).
 #include "sim/memory/nxmodel.h"
+#include <QByteArray>
 #include <QString>
 
 class CModelTables;
@@ -10,3 +11,7 @@ class CModelTables;
 // The tables of the model; null with the reason when its library cannot be read. They live
 // until the process ends.
 const CModelTables* g_NxModelTables(const NxModel& model, QString* error = nullptr);
+// The system block file (PLCAPP.SSC as downloaded) of the model's default configuration, the one
+// a new project of the model starts with: what a controller holds before its first download
+// and after its default configuration is restored. Empty when the description cannot be read.
+QByteArray g_NxDefaultSysBlock(const NxModel& model);

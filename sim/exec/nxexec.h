@@ -85,6 +85,7 @@ public:
     void ApplyDataBlock(CNxMemory& memory) override;
     std::uint16_t WatchdogMs() const override { return m_watchdogMs; }
     bool KeepValues() const override { return m_keepValues; }
+    bool DataBlockValid() const override { return m_dataBlockValid; }
     std::size_t StepCount() const { return m_steps; }
     std::size_t InstructionCount() const { return m_ops.size(); }
 
@@ -281,6 +282,7 @@ private:
     NxRetention m_retention;
     std::uint16_t m_watchdogMs = 200;
     bool m_keepValues = false;
+    bool m_dataBlockValid = false;
     struct DbLine {
         int area = 0;
         std::uint32_t first = 0;

@@ -119,6 +119,7 @@ bool CNxExec::LoadSysBlock(const QByteArray& file, QString* error)
     const std::uint16_t wd = info.GetU16(76);
     m_watchdogMs = wd >= 100 && wd <= 1000 ? wd : 200;
     m_keepValues = (info.GetU8(116) & 0x04) != 0;
+    m_dataBlockValid = (info.GetU8(116) & 0x08) != 0;
     // One byte per interrupt number from 324: nonzero is high priority.
     for (int n = 0; n < 20; ++n)
         m_intHigh[static_cast<std::size_t>(n)] = info.GetU8(324 + n) != 0;
@@ -164,6 +165,7 @@ bool CNxExec::Load(const std::map<QString, QByteArray>& files, QString* error)
     m_retention = NxRetention{};
     m_watchdogMs = 200;
     m_keepValues = false;
+    m_dataBlockValid = false;
     m_dataBlock.clear();
     timerLast.clear();  // the timers start afresh, unless TakeOver hands them on
     timerRem.clear();

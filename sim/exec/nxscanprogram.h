@@ -116,10 +116,13 @@ public:
         static const NxRetention whole;
         return whole;
     }
-    // The system block's watchdog time (ms) and its "keep element values" flag.
+    // The system block's watchdog time (ms), its "keep element values" flag and its "data block
+    // valid" flag (the registers the data block names take its values at every STOP to RUN).
     virtual std::uint16_t WatchdogMs() const { return 200; }
     virtual bool KeepValues() const { return false; }
-    // Data block values to write into the registers when the program is stored.
+    virtual bool DataBlockValid() const { return false; }
+    // Data block values to write into the registers: when the block is stored, and at STOP to RUN
+    // when the system block says the data block is valid.
     virtual void ApplyDataBlock(CNxMemory& memory) { (void)memory; }
 };
 using ScanProgramFactory = std::function<std::unique_ptr<IScanProgram>()>;

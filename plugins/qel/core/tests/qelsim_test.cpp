@@ -371,6 +371,16 @@ TEST(QelAgainstSim, CommunicationCheck)
     const QelCheckResult ext = check.Run(QelMode::Extension);
     EXPECT_EQ(ext.plcLabel, "[57671]");
     EXPECT_EQ(ext.description, "[57698]" + linkLine + "[57699]NX46\r\n\r\n");
+    // Before any download the controller holds its model's default configuration: the check reads
+    // it and says what the port lacks, as it does for a downloaded one.
+    const QString head = "[57698]" + linkLine + "[57699]NX46\r\n\r\n";
+    const QelCheckResult fresh = check.Run(QelMode::NN);
+    EXPECT_EQ(fresh.plcLabel, "[57671]");
+    EXPECT_EQ(fresh.setupLabel, "[57672]");
+    EXPECT_EQ(fresh.description, head + "[COM1][57674][57676]");
+    const QelCheckResult freshModbus = check.Run(QelMode::Modbus);
+    EXPECT_EQ(freshModbus.plcLabel, "[57671]");
+    EXPECT_EQ(freshModbus.description, head + "[COM1][57680][57677][57678]");
     // N:N goes on to the system block: station 1 and refresh mode 8 are both wrong; no scan.
     ASSERT_TRUE(DownloadNNPort(1, 8, 7));
     QelCheckResult r = check.Run(QelMode::NN);
