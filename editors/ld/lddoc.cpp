@@ -1,6 +1,7 @@
 #include "editors/ld/lddoc.h"
 #include "app/framesvc.h"
 #include "app/programverifier.h"
+#include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "editors/ld/ldservices.h"
 #include "editors/ld/ldview.h"
@@ -11,6 +12,7 @@
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/services.h"
 #include "platform/core/messages.h"
+#include "platform/core/services.h"
 
 // The engine of a document: its hooks reach the document, its view and the application.
 class CLDDoc::CDocEngine : public CLDEditEngine {
@@ -64,6 +66,15 @@ public:
         return CLDEditEngine::GetILVerifier();
     }
     int GetRecordKind() const override { return m_doc.GetPOUKind(); }
+    QString GetProgramName() const override
+    {
+        // An inner ladder of a chart belongs to the chart's program.
+        const CMDIDocBase* program = m_doc.GetOwnerDoc() ? m_doc.GetOwnerDoc() : &m_doc;
+        const IProjectService* project = g_GetService<IProjectService>();
+        tagFileProp record;
+        return project && project->ProjCenter() && project->ProjCenter()->GetFile(program->GetFileID(), record) ? record.strName
+                                                                                                             : QString();
+    }
     void SetDocModified(BOOL modified) override { m_doc.CDocument::SetModifiedFlag(modified); }
     BOOL GetDocModified() const override { return m_doc.CDocument::IsModified(); }
 

@@ -155,9 +155,16 @@ bool CLDEditEngine::IsClosingInstruction(const QString& name)
 BOOL CLDEditEngine::GetCheckResultText(const tagCheckResult& result, BOOL bShow, int hostKind, QString* out)
 {
     QString shown;
-    if (result.CheckPlacement(hostKind, GetRecordKind(), GetShowSymbol(), shown,
-                              [this](const QString& key) { return GetErrorMessageText(key); }))
-        return TRUE;
+    const QString own = GetProgramName();
+    if (own.isEmpty() || !IsCallOf(result, own)) {
+        if (result.CheckPlacement(hostKind, GetRecordKind(), GetShowSymbol(), shown,
+                                  [this](const QString& key) { return GetErrorMessageText(key); }))
+            return TRUE;
+    } else {
+        // A program that calls itself never ends its call: the compiler refuses it, so the
+        // ladder does not take it (typed, pasted or replaced).
+        shown = g_FormatText(GetErrorMessageText(QStringLiteral("E0021")), {own});
+    }
     if (out)
         *out = shown;
     if (bShow && m_pHeldMessages)
@@ -165,6 +172,17 @@ BOOL CLDEditEngine::GetCheckResultText(const tagCheckResult& result, BOOL bShow,
     else if (bShow)
         AfxMessageBox(shown, MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
+}
+
+bool CLDEditEngine::IsCallOf(const tagCheckResult& result, const QString& program)
+{
+    const QString word = result.m_strInstruction.trimmed().toUpper();
+    if ((word != QLatin1String("CALL") && word != QLatin1String("CALLP")) || result.m_lstOperand.isEmpty())
+        return false;
+    QString callee = result.m_lstOperand.first().trimmed();
+    if (callee.size() >= 2 && callee.startsWith(u'"') && callee.endsWith(u'"'))
+        callee = callee.mid(1, callee.size() - 2);
+    return callee.compare(program, Qt::CaseInsensitive) == 0;
 }
 
 QString CLDEditEngine::GetErrorMessageText(const QString& key) const { return CErrorCenter::GetMessageW(key); }

@@ -56,6 +56,8 @@ public:
     virtual ICompileExecuter* GetILVerifier() const { return m_pVerifier; }
     // Kind of the program's project-file record (0 main, 1 subroutine, 2 interrupt routine).
     virtual int GetRecordKind() const { return m_nRecordKind; }
+    // Name of the program the ladder belongs to (empty when unknown): a call of it is refused.
+    virtual QString GetProgramName() const { return m_strProgramName; }
     // Message text of an error key of the error-message resource.
     virtual QString GetErrorMessageText(const QString& key) const;
     // Whether the document may take the element; shows the message with bShow.
@@ -75,6 +77,7 @@ public:
     int m_bShowSymbol = 0;
     ICompileExecuter* m_pVerifier = nullptr;
     int m_nRecordKind = 0;
+    QString m_strProgramName;
     int m_nWatchPosts = 0;
     // While set, the messages an edit would show are collected here instead, so that a command
     // made of several edits (a paste) reports them in its own question.
@@ -116,6 +119,8 @@ public:
     static int GetTypeClass(int type);
     // END, SRET and IRET: the instructions a main program, a subroutine and an interrupt routine end with.
     static bool IsClosingInstruction(const QString& name);
+    // Whether a checked element is a CALL or CALLP of the program named.
+    static bool IsCallOf(const tagCheckResult& result, const QString& program);
 
     // Row layout in drawing units.
     const CLDRowLayout& GetRowLayout() const { return m_layout; }

@@ -18,7 +18,9 @@
 #include "quillet/tests/projectfixture.h"
 #include "quillet/tests/queuedinput.h"
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -236,6 +238,50 @@ TEST_F(ThirdDay, ASubroutineCallTypedInOneGoCallsTheSubroutineTyped)
     EXPECT_TRUE(elements.contains(QStringLiteral("0,1 CALL \"SBR_2\""))) << elements.join(u'\n').toStdString();
     EXPECT_TRUE(elements.contains(QStringLiteral("1,0 LD X2"))) << elements.join(u'\n').toStdString();
     EXPECT_TRUE(elements.filter(QStringLiteral("OUT Y2")).size() == 1) << elements.join(u'\n').toStdString();
+}
+
+// Rungs of the main program selected, copied and pasted into SBR_1 with the Edit commands: END
+// and the call of SBR_1 itself are refused, each named in the paste's question; the rest goes in
+// and SBR_1 still ends with its SRET.
+TEST_F(ThirdDay, APasteIntoASubroutineRefusesEndAndACallOfItself)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp main = Record(emFileLD, emPOUMain), sub = Record(emFileLD, emPOUSubroutine);
+    ASSERT_EQ(sub.strName, QStringLiteral("SBR_1"));
+    Write(main, {"LD SM0", "CALL SBR_1", "LD X2", "OUT Y2", "END"});
+    Write(sub, {"LD X0", "OUT Y0", "SRET"});
+    CLDView* view = OpenLadder(main);
+    ASSERT_TRUE(view);
+    Action(ID_EDIT_SELECT_ALL)->trigger();
+    ASSERT_TRUE(Action(ID_EDIT_COPY)->isEnabled());
+    Action(ID_EDIT_COPY)->trigger();
+
+    view = OpenLadder(sub);
+    ASSERT_TRUE(view);
+    ASSERT_EQ(Elements(view), (QStringList{"0,0 LD X0", "0,15 OUT Y0", "1,15 SRET"}));
+    view->SetCursorCell(tagCoordinate(1, 0), TRUE);
+    QStringList asked;
+    CScopedModalRunner runner([&](QDialog& d) {
+        if (auto* label = d.findChild<QLabel*>())
+            asked << label->text();
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("是(&Y)"))
+                b->click();
+        return d.result();
+    });
+    (*prompt)->Clear();
+    ASSERT_TRUE(Action(ID_EDIT_PASTE)->isEnabled());
+    Action(ID_EDIT_PASTE)->trigger();
+    ASSERT_EQ(asked.size(), 2) << asked.join(u'\n').toStdString() << Elements(view).join(u' ').toStdString();
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("SBR_1:子程序不能调用自身"))) << asked[0].toStdString();
+    EXPECT_TRUE(asked[1].contains(QStringLiteral("\"END\"指令只能在主程序"))) << asked[1].toStdString();
+    const QStringList elements = Elements(view);
+    EXPECT_TRUE(elements.filter(QStringLiteral("END")).isEmpty()) << elements.join(u'\n').toStdString();
+    EXPECT_TRUE(elements.filter(QStringLiteral("CALL")).isEmpty()) << elements.join(u'\n').toStdString();
+    EXPECT_TRUE(elements.contains(QStringLiteral("0,0 LD X0"))) << elements.join(u'\n').toStdString();
+    EXPECT_EQ(elements.filter(QStringLiteral("LD SM0")).size(), 1) << elements.join(u'\n').toStdString();
+    EXPECT_EQ(elements.filter(QStringLiteral("OUT Y2")).size(), 1) << elements.join(u'\n').toStdString();
+    EXPECT_EQ(elements.filter(QStringLiteral("SRET")).size(), 1) << elements.join(u'\n').toStdString();
 }
 
 // The call dialog takes the parameters of a subroutine open in a window as they stand there,
