@@ -171,6 +171,13 @@ void CCorvelDlg::TakeDivision()
     m_model->SetDivision(g_LeadingInteger(m_division->text()));
 }
 
+void CCorvelDlg::CommitEdits()
+{
+    CMonitorWindow::CommitEdits();
+    if (m_division->isModified())
+        TakeDivision();
+}
+
 bool CCorvelDlg::TakeEnter()
 {
     // In the time-axis edit Enter applies the division width.

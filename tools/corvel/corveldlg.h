@@ -32,6 +32,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     QString HoverText(const QPoint& at) const override;
     bool TakeEnter() override;
+    void CommitEdits() override;
 
 private:
     void BuildControls();

@@ -188,8 +188,16 @@ void CMonitorWindow::Maximize()
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
+void CMonitorWindow::CommitEdits()
+{
+    if (m_period && m_period->isModified())
+        TakePeriod();
+}
+
 void CMonitorWindow::reject()
 {
+    // What is still being typed counts: the settings are saved after the window closes.
+    CommitEdits();
     m_base->StopWorkerForClose();
     QDialog::reject();
 }

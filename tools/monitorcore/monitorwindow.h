@@ -67,6 +67,9 @@ protected:
     // Run's caption and which buttons a run disables.
     void ShowRunState(UINT runningId, UINT stoppedId, std::initializer_list<int> idleOnly);
     void TakePeriod();
+    // Takes what the user typed into an edit and has not yet left (the period here); called
+    // before the window closes.
+    virtual void CommitEdits();
     // The text beside the mouse over the chart (empty hides it).
     virtual QString HoverText(const QPoint& at) const = 0;
     // Enter in one of the window's own edits; false leaves it to the write group.

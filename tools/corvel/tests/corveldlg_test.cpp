@@ -158,6 +158,40 @@ TEST_F(CorvelFixture, ButtonsAndGridDriveTheModel)
     EXPECT_EQ(runner.Dialogs(), QStringList{"CElemSelectDlg"});
 }
 
+// A period or a division width typed and not yet left is taken when the window closes (Escape or
+// the window's close button) and is in the settings the next start reads.
+TEST_F(CorvelFixture, WhatIsTypedWhenTheWindowClosesIsKept)
+{
+    struct Case {
+        bool division;
+        const char* text;
+        bool escape;
+    } cases[] = {{false, "35", true}, {true, "500", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        {
+            CCorvelDlg dlg(*app, link);
+            dlg.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+            QLineEdit* edit = c.division ? dlg.DivisionEdit() : dlg.PeriodEdit();
+            QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(edit, QString::fromLatin1(c.text));
+            ASSERT_TRUE(edit->hasFocus());
+            if (c.escape)
+                QTest::keyClick(edit, Qt::Key_Escape);
+            else
+                dlg.close();
+            ASSERT_FALSE(dlg.isVisible());
+            EXPECT_EQ(c.division ? dlg.Model().m_division : dlg.Model().m_period, QString::fromLatin1(c.text).toUInt());
+            ASSERT_TRUE(dlg.Model().SaveAtClose());
+        }
+        CCorvelDlg again(*app, link);
+        QLineEdit* edit = c.division ? again.DivisionEdit() : again.PeriodEdit();
+        EXPECT_TRUE(testutil::WaitFor([&] { return edit->text() == QString::fromLatin1(c.text); })) << edit->text().toStdString();
+    }
+}
+
 TEST_F(CorvelFixture, EnterNeverClosesTheWindowAndWritesOnlyFromTheValueEdit)
 {
     CCorvelDlg dlg(*app, link);

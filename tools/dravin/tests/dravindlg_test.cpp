@@ -17,9 +17,11 @@
 #include "tools/monitorcore/monitorwidgets.h"
 #include "tools/monitorcore/tests/monitortest.h"
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResource>
+#include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -77,6 +79,29 @@ TEST_F(DravinFixture, EnterNeverClosesTheWindowAndWritesOnlyFromTheValueEdit)
     dlg.findChild<CElemWriteBox*>()->Show();
     EXPECT_EQ(testutil::EnterClosesFrom(dlg), QStringList());
     EXPECT_EQ(link.writes, (std::vector<QString>{"D10=5:4", "D10=5:4"}));
+}
+
+// A period typed and not yet left is taken when the window is closed with its close button, and
+// the next start reads it.
+TEST_F(DravinFixture, APeriodTypedWhenTheWindowClosesIsKept)
+{
+    {
+        CDravinDlg dlg(*app, link);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        QLineEdit* edit = dlg.PeriodEdit();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QStringLiteral("42"));
+        ASSERT_TRUE(edit->hasFocus());
+        dlg.close();
+        ASSERT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.Model().m_period, 42u);
+        ASSERT_TRUE(dlg.Model().SaveAtClose());
+    }
+    CDravinDlg again(*app, link);
+    EXPECT_TRUE(testutil::WaitFor([&] { return again.PeriodEdit()->text() == QStringLiteral("42"); }))
+        << again.PeriodEdit()->text().toStdString();
 }
 
 TEST_F(DravinFixture, StartedFromTheEnvironmentItWorksOnItsLink)
