@@ -57,20 +57,41 @@ QPolygonF ToDevicePixels(const QPolygon& piece, const QTransform& map, double dp
 
 }  // namespace
 
+bool CCurveModel::NewestInView() const
+{
+    return double(SampleCount()) <= m_xStep * 10 + m_xOffset;
+}
+
+void CCurveModel::FollowNewest()
+{
+    // The newest sample stands one division before the right edge, as after a regular scroll.
+    if (!NewestInView())
+        m_xOffset = double(SampleCount()) - 9 * m_xStep;
+}
+
 void CCurveModel::SetStation(const CVarnConfigData* r)
 {
+    // A view that showed the newest sample goes on showing it, however many samples came at once.
+    const bool following = r == m_r && m_r && double(m_seen) <= m_xStep * 10 + m_xOffset;
     m_r = r;
     // The newest sample has just reached the right edge: the view moves on by one division.
     if (m_xStep * 10 + m_xOffset == double(SampleCount()))
         m_xOffset += m_xStep;
+    else if (following)
+        FollowNewest();
+    m_seen = SampleCount();
 }
 
 bool CCurveModel::ZoomInX()
 {
     if (m_xStep <= 5)
         return false;
+    // Zooming in narrows the view from the right: a view that showed the newest sample keeps it.
+    const bool following = NewestInView();
     m_xScale *= 2;
     m_xStep /= 2;
+    if (following)
+        FollowNewest();
     return true;
 }
 

@@ -26,7 +26,8 @@ class CCurveModel {
 public:
     // The record whose samples are shown (not owned; nullptr shows an empty plot). The view
     // parameters and the visibility flags stay; the view scrolls when the newest sample has just
-    // reached the right edge.
+    // reached the right edge, and a view that showed the newest sample keeps showing it when
+    // several arrive at once.
     void SetStation(const CVarnConfigData* r);
     // A sample was appended to the shown record: the same scroll rule, then the view is current.
     void SamplesChanged() { SetStation(m_r); }
@@ -46,6 +47,7 @@ public:
         m_yOffset = y;
     }
     // True when the view changed (false at the limits: x step 5 … 320, y step 6.25 … 800).
+    // Zooming in on x keeps the newest sample in a view that showed it.
     bool ZoomInX();
     bool ZoomOutX();
     bool ZoomInY();
@@ -84,6 +86,10 @@ public:
 
 private:
     std::vector<QPolygon> Curve(int ch, bool duty) const;
+    // Whether the newest sample lies inside the view (at most at its right edge).
+    bool NewestInView() const;
+    // Moves the view on so that the newest sample is inside it.
+    void FollowNewest();
 
     const CVarnConfigData* m_r = nullptr;
     double m_xScale = 16.0;
@@ -96,6 +102,7 @@ private:
     std::array<bool, 8> m_dutyShown{};
     bool m_dragging = false;
     QPointF m_dragPoint;
+    int m_seen = 0;  // samples of the record when it was last taken
 };
 
 // The pen colour of a channel's curves (0 = CH1).

@@ -80,12 +80,51 @@ TEST(CurveModel, ScrollsOneDivisionWhenTheNewestSampleReachesTheRightEdge)
         m.SamplesChanged();
     }
     EXPECT_EQ(m.XOffset(), 40);
-    // Zoomed in to x step 10 the edge is 100 samples further than the offset.
+    // Zoomed in to x step 10 the edge is 100 samples further than the offset: the view that
+    // showed the newest sample (219) keeps it, one division before the right edge.
     ASSERT_TRUE(m.ZoomInX());
-    r->samples.resize(139);
-    r->samples.push_back(r->samples.last());
-    m.SamplesChanged();
-    EXPECT_EQ(m.XOffset(), 50);
+    EXPECT_EQ(m.XOffset(), 130);
+    while (r->samples.size() < 230) {
+        r->samples.push_back(r->samples.last());
+        m.SamplesChanged();
+    }
+    EXPECT_EQ(m.XOffset(), 140);
+}
+
+// Samples that arrive several at once, and zooms, never leave the newest sample out of a view
+// that showed it; a view dragged back to older samples stays where the user put it.
+TEST(CurveModel, AViewThatShowsTheNewestSampleKeepsShowingIt)
+{
+    const auto newestShown = [](const CCurveModel& m) { return m.SampleCount() <= m.XOffset() + 10 * m.XStep(); };
+    auto r = CurveStation(150, [](int, int) { return 500; });
+    CCurveModel m;
+    m.SetStation(r.get());
+    ASSERT_TRUE(m.ZoomInX());  // x step 10: samples 0 … 100 in view
+    EXPECT_TRUE(newestShown(m)) << m.XOffset();
+    for (int added : {1, 7, 30, 1}) {
+        for (int i = 0; i < added; ++i)
+            r->samples.push_back(r->samples.last());
+        m.SamplesChanged();
+        EXPECT_TRUE(newestShown(m)) << added << " at " << m.XOffset();
+    }
+    ASSERT_TRUE(m.ZoomInX());
+    EXPECT_TRUE(newestShown(m)) << m.XOffset();
+    ASSERT_TRUE(m.ZoomOutX());
+    EXPECT_TRUE(newestShown(m)) << m.XOffset();
+
+    // Dragged back by ten divisions: the newest is out of view and more samples do not move it.
+    m.BeginDrag(QPointF(0, 0));
+    ASSERT_TRUE(m.DragTo(QPointF(10 * kCurveDiv, 0)));
+    m.EndDrag();
+    ASSERT_FALSE(newestShown(m));
+    const double looked = m.XOffset();
+    for (int i = 0; i < 30; ++i) {
+        r->samples.push_back(r->samples.last());
+        m.SamplesChanged();
+    }
+    EXPECT_EQ(m.XOffset(), looked);
+    ASSERT_TRUE(m.ZoomInX());
+    EXPECT_EQ(m.XOffset(), looked);
 }
 
 TEST(CurveModel, ZoomStopsAtItsLimits)

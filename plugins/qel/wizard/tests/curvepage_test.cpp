@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -74,10 +75,18 @@ TEST(CurvePage, TreeEntrySamplesZoomMenuAndDrag)
     EXPECT_EQ(view.ShownPage(), emPageCurve);
     EXPECT_EQ(view.Tree()->currentItem()->data(0, Qt::DisplayRole).toString(), g_QelString(57720));
 
-    // Zoom buttons, down to the limit.
-    for (int i = 0; i < 3; ++i)
-        page->Button(0)->click();
+    // Zoom buttons, down to the limit: the newest sample stays in view, also as more arrive.
+    const auto newestShown = [&] { return int(r->samples.size()) <= page->Model().XOffset() + 10 * page->Model().XStep(); };
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseClick(page->Button(0), Qt::LeftButton);
+        EXPECT_TRUE(newestShown()) << i << " at " << page->Model().XOffset();
+    }
     EXPECT_EQ(page->Model().XStep(), 5);
+    for (int i = 0; i < 12; ++i) {
+        r->monitoring = 1;
+        view.Model().OnCommandDone(r, 39);
+    }
+    EXPECT_TRUE(newestShown()) << r->samples.size() << " at " << page->Model().XOffset();
     page->Button(3)->click();
     EXPECT_EQ(page->Model().YStep(), 200);
 
