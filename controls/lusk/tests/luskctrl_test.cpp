@@ -21,7 +21,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -229,6 +232,48 @@ TEST_F(Lusk, TheZoomDialogStoresTheScale)
     ASSERT_TRUE(CLuskSettings::ReadSettingDword(QStringLiteral("ZoomScale"), stored));
     EXPECT_EQ(stored, 1);
     EXPECT_EQ(runner.Dialogs(), QStringList{"CCoordinateSet"});
+}
+
+// A right click on the shown drawing, the first entry of its menu chosen with the keys, a scale
+// typed into the dialog shown and OK clicked: the drawing keeps the new scale.
+TEST_F(Lusk, AScaleChosenFromTheMenuOfTheShownDrawingIsKept)
+{
+    CLuskView view;
+    view.resize(500, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QString typedInto;
+    CScopedModalRunner runner([&](QDialog& d) {
+        auto& dlg = static_cast<CCoordinateSet&>(d);
+        dlg.show();
+        if (!QTest::qWaitForWindowExposed(&dlg))
+            return int(QDialog::Rejected);
+        QLineEdit* edit = dlg.ScaleEdit();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QStringLiteral("0.5"));
+        typedInto = edit->text();
+        QTest::mouseClick(dlg.OkButton(), Qt::LeftButton);
+        return d.result();
+    });
+    // The menu runs its own loop: its keys come from there.
+    std::function<void()> chooseFirst = [&] {
+        QWidget* menu = QApplication::activePopupWidget();
+        if (!menu) {
+            QTimer::singleShot(10, &view, chooseFirst);
+            return;
+        }
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    };
+    QTimer::singleShot(0, &view, chooseFirst);
+    QTest::mouseClick(&view, Qt::RightButton, {}, QPoint(250, 150));
+    ASSERT_EQ(runner.Dialogs(), QStringList{"CCoordinateSet"});
+    EXPECT_EQ(typedInto, "0.5");
+    std::int32_t stored = 0;
+    ASSERT_TRUE(CLuskSettings::ReadSettingDword(QStringLiteral("ZoomScale"), stored));
+    EXPECT_EQ(stored, 50);
+    EXPECT_DOUBLE_EQ(CLuskSettings::ZoomScale(), 0.5);
 }
 
 TEST_F(Lusk, TheStartPointTakesTwoIntegers)

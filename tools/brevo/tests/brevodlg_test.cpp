@@ -3,11 +3,14 @@
 // with QT_SCALE_FACTOR=2 for the pictures at 200 %).
 #include "brevotestutil.h"
 #include "platform/core/prompt.h"
+#include "platform/testing/testutil.h"
 #include "platform/widgets/flexgrid.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QMouseEvent>
+#include <QTest>
 
 using namespace brevotest;
 
@@ -86,6 +89,37 @@ TEST(BrevoDlg, AClickOpensTheCellsListAndEachChoiceCountsAtOnce)
     combo->setCurrentIndex(combo->findText(QStringLiteral("NX-16")));
     EXPECT_EQ(grid.Grid().TextMatrix(1, Col::col24V), "95");
     EXPECT_EQ(dlg.CurrentLeft(), "1042");
+}
+
+// The series and the main module picked from their lists with the mouse and the keys, as a user
+// does in the shown window: the module list follows the series and the result area the module.
+TEST(BrevoDlg, SeriesAndMainModulePickedFromTheirListsCount)
+{
+    UseLanguage(1033);
+    CScopedScriptedPrompt prompts;
+    CBrevoDlg dlg;
+    dlg.Init(RealTable());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const auto pick = [](QComboBox& box, int downs) {
+        QTest::mouseClick(&box, Qt::LeftButton, {}, box.rect().center());
+        ASSERT_TRUE(testutil::WaitFor([&] { return box.view()->isVisible(); }));
+        for (int i = 0; i < downs; ++i)
+            QTest::keyClick(box.view(), Qt::Key_Down);
+        QTest::keyClick(box.view(), Qt::Key_Return);
+        ASSERT_TRUE(testutil::WaitFor([&] { return !box.view()->isVisible(); }));
+    };
+    // From NX21 (the first) to the fourth series.
+    ASSERT_NO_FATAL_FAILURE(pick(dlg.PlcTypeBox(), 3));
+    EXPECT_EQ(dlg.Model().PlcTypeIndex(), 3);
+    EXPECT_EQ(dlg.MainModuleBox().count(), 6);
+    EXPECT_EQ(dlg.LineState(0), "");
+    // The list opens on the first module with none chosen: Down, Down and Enter take the third.
+    ASSERT_NO_FATAL_FAILURE(pick(dlg.MainModuleBox(), 2));
+    EXPECT_EQ(dlg.MainModuleBox().currentIndex(), 2) << dlg.MainModuleBox().currentText().toStdString();
+    EXPECT_EQ(dlg.LineState(0), "Within capacity");
+    EXPECT_FALSE(dlg.CurrentLeft().isEmpty());
+    EXPECT_TRUE(prompts->Records().empty());
 }
 
 class BrevoPictures : public ::testing::TestWithParam<int> {};
