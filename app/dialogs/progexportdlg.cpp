@@ -6,6 +6,7 @@
 #include "platform/widgets/flexgrid.h"
 #include "platform/widgets/modalrunner.h"
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,6 +37,7 @@ CPrgLibDlgBase::CPrgLibDlgBase(const QString& caption, const QString& group, con
     l->addWidget(m_grid, 1);
     l->addLayout(buttons);
     resize(640, 420);
+    m_grid->viewport()->installEventFilter(this);
     connect(browse, &QPushButton::clicked, this, [this] { OnBrowse(); });
     connect(run, &QPushButton::clicked, this, [this] { OnRun(); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -60,11 +62,13 @@ void CPrgLibDlgBase::FocusAfterRun()
         m_grid->setFocus();
 }
 
-void CPrgLibDlgBase::resizeEvent(QResizeEvent* e)
+bool CPrgLibDlgBase::eventFilter(QObject* watched, QEvent* event)
 {
-    QDialog::resizeEvent(e);
-    if (m_base)
+    // The columns share the width the grid really has: the dialog's own size says nothing of it
+    // before the dialog is shown and laid out.
+    if (watched == m_grid->viewport() && event->type() == QEvent::Resize && m_base)
         m_base->Layout(m_grid->viewport()->width() * CFlexGridModel::kTwipsPerPixel);
+    return QDialog::eventFilter(watched, event);
 }
 
 void CPrgLibDlgBase::OnBrowse()

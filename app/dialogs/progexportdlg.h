@@ -19,7 +19,7 @@ protected:
     void Bind(CPrgLibModel* model);
     void ShowFolder();
     void FocusAfterRun();
-    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     virtual void OnBrowse();
     virtual void OnRun() = 0;
 

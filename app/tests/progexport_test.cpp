@@ -9,6 +9,9 @@
 #include "platform/widgets/docview.h"
 #include "platform/widgets/flexgridmodel.h"
 #include "platform/testing/testpaths.h"
+#include "platform/testing/testutil.h"
+#include <QPushButton>
+#include <QTest>
 
 using namespace projtest;
 
@@ -391,4 +394,48 @@ TEST_F(ProgLib, DialogsShowTheirModelsGrid)
     EXPECT_EQ(imp.Model().RowCount(), 1);
     EXPECT_EQ(imp.GetGrid()->Grid().TextMatrix(1, 1), QStringLiteral("SBR_A"));
     EXPECT_EQ(imp.GetGrid()->Grid().ColWidth(0), 500);
+}
+
+// The export dialog as a user takes it: the "select" column in view, the name columns wide
+// enough to read, rows ticked with the mouse (a click, a double click) and Space, the export
+// button clicked, and the library files written.
+TEST_F(ProgLib, ExportDialogTicksRowsByMouseAndSpaceAndExports)
+{
+    TestApp app(this);
+    app.CreateDocTemplates();
+    ASSERT_TRUE(app.NewProject(0, QString(), 0));
+    CExportPrgdlg dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    CFlexGrid* g = dlg.GetGrid();
+    g->SyncLayout();
+    ASSERT_EQ(dlg.Model().RowCount(), 2);
+    // The check column opens at the left edge; the name columns share the grid's width.
+    ASSERT_TRUE(g->CellRect(1, CPrgLibModel::emColCheck).isValid());
+    EXPECT_EQ(g->CellRect(1, CPrgLibModel::emColCheck).left(), 0);
+    EXPECT_GE(g->CellRect(1, CPrgLibModel::emColName).width(), g->viewport()->width() / 6);
+
+    QPushButton* exportButton = testutil::ButtonNamed(&dlg, g_DialogText(QStringLiteral("导出程序")));
+    ASSERT_TRUE(exportButton);
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62932});
+
+    // A click ticks SBR_1, a double click ticks INT_1 and clears it again with a click;
+    // Space ticks it again.
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, CPrgLibModel::emColCheck).center());
+    EXPECT_TRUE(dlg.Model().IsChecked(1));
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(2, CPrgLibModel::emColCheck).center());
+    EXPECT_TRUE(dlg.Model().IsChecked(2));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(2, CPrgLibModel::emColCheck).center());
+    EXPECT_FALSE(dlg.Model().IsChecked(2));
+    QTest::keyClick(g, Qt::Key_Space);
+    EXPECT_TRUE(dlg.Model().IsChecked(2));
+
+    prompt->Clear();
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62823});
+    EXPECT_EQ(Last(), QStringLiteral("导出完毕，成功2个，失败0个"));
+    EXPECT_TRUE(QFile::exists(LibFile("SBR_1.EXP")));
+    EXPECT_TRUE(QFile::exists(LibFile("INT_1.EXP")));
+    EXPECT_FALSE(dlg.Model().IsChecked(1));
 }

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 using namespace frametest;
 
@@ -499,4 +500,35 @@ TEST_F(ForceFixture, TheFrameKeepsOneSetElementDialog)
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(dlg, &enter);
     EXPECT_EQ(frame->GetSetElementDlg(), nullptr);
+}
+
+// The batch dialog shown: its rows are cleared and ticked with the mouse and Space, and OK sends
+// the rows ticked.
+TEST_F(ForceFixture, BatchDialogRowsAreTickedByMouseAndSpace)
+{
+    auto input = Input({Elem("Y10", emGCMDataBool, "OFF"), Elem("D5", emGCMDataInt, "1"), Elem("D6", emGCMDataInt, "2")});
+    CDebugDlg dlg(CDebugModel::emWrite, input.get(), nullptr, Env());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    auto* grid = dlg.findChild<CFlexGrid*>();
+    ASSERT_TRUE(grid);
+    grid->SyncLayout();
+    const CFlexGridModel& g = grid->Grid();
+    ASSERT_EQ(g.Rows(), 4);
+    ASSERT_TRUE(grid->CellRect(1, CDebugModel::colCheck).isValid());
+    // A click clears Y10; Space on D5's box clears it, a second Space ticks it again, a third clears it.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, CDebugModel::colCheck).center());
+    EXPECT_EQ(g.CellChecked(1, CDebugModel::colCheck), CFlexGridModel::Unchecked);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(2, CDebugModel::colCheck).center());
+    EXPECT_EQ(g.CellChecked(2, CDebugModel::colCheck), CFlexGridModel::Unchecked);
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_EQ(g.CellChecked(2, CDebugModel::colCheck), CFlexGridModel::Checked);
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_EQ(g.CellChecked(2, CDebugModel::colCheck), CFlexGridModel::Unchecked);
+    EXPECT_FALSE(g.IsEditing());
+    QPushButton* ok = testutil::ButtonNamed(&dlg, dlgtext::T("确定"));
+    ASSERT_TRUE(ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Entries(*sent[0].map), (QStringList{"D6=2"}));
 }

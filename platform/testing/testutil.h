@@ -5,6 +5,7 @@
 #include <functional>
 
 class QDialog;
+class QPushButton;
 class QWidget;
 
 namespace testutil {
@@ -20,6 +21,9 @@ QStringList EnterClosesFrom(QDialog& dialog);
 // waits for a writer), the FIFOs are opened for writing from another thread so that it can end.
 // True when fn returned in time.
 bool ReturnsInTime(const std::function<void()>& fn, const QStringList& fifos, int timeoutMs = 5000);
+
+// The push button of the window whose text is text (as shown, with its mnemonic), or nullptr.
+QPushButton* ButtonNamed(QWidget* window, const QString& text);
 
 // The ways text reaches an edit other than typed keys: pasted from the clipboard, committed by an
 // input method, dropped from another window.

@@ -161,6 +161,10 @@ void CFlexGrid::UpdateScrollBars()
     }
     const int hMax = lastFitting >= g.Cols() ? std::max(0, g.Cols() - 1 - g.FixedCols()) : std::max(0, lastFitting - g.FixedCols());
     horizontalScrollBar()->setRange(0, scrollCols > 0 ? hMax : 0);
+    // As for the rows: a left column beyond the last scroll position would hide columns that no
+    // scroll bar brings back.
+    if (g.LeftCol() - g.FixedCols() > hMax && g.LeftCol() > g.FixedCols())
+        m_grid->SetLeftCol(g.FixedCols() + hMax);
     horizontalScrollBar()->setPageStep(std::max(1, l.WholeCols()));
     horizontalScrollBar()->setSingleStep(1);
     horizontalScrollBar()->setValue(std::max(0, g.LeftCol() - g.FixedCols()));
@@ -215,7 +219,12 @@ void CFlexGrid::focusOutEvent(QFocusEvent* event)
 void CFlexGrid::EnsureColVisible(int col)
 {
     const CFlexGridModel& g = *m_grid;
-    if (col < g.FixedCols())
+    // A hidden column (a table's check results) has no place on screen: the nearest shown column
+    // to its left stands for it, else nothing scrolls.
+    const CFlexGridLayout l0 = Layout();
+    while (col >= g.FixedCols() && col < g.Cols() && l0.ColPixels(col) <= 0)
+        --col;
+    if (col < g.FixedCols() || col >= g.Cols())
         return;
     if (col < g.LeftCol()) {
         m_grid->SetLeftCol(col);
@@ -288,6 +297,12 @@ void CFlexGrid::keyPressEvent(QKeyEvent* event)
         if (g.Editable() != CFlexGridModel::EditNone)
             g.EditCell();
         return;
+    case Qt::Key_Space:
+        if (!(shift & 2) && g.Row() >= 0 && g.CellChecked(g.Row(), g.Col()) != CFlexGridModel::NoCheckbox) {
+            ToggleSelectedChecks();
+            return;
+        }
+        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // In a grid the user types into, Enter moves on to the row below and never reaches the
@@ -317,6 +332,22 @@ void CFlexGrid::keyPressEvent(QKeyEvent* event)
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+void CFlexGrid::ToggleSelectedChecks()
+{
+    // Space on a check box ticks or clears it, and gives every selected box of its column the
+    // same state, so a block of rows is ticked at once.
+    CFlexGridModel& g = *m_grid;
+    const int row = g.Row(), col = g.Col();
+    if (!g.ToggleCheck(row, col))
+        return;
+    const int state = g.CellChecked(row, col);
+    int r1 = 0, c1 = 0, r2 = -1, c2 = 0;
+    g.GetSelection(r1, c1, r2, c2);
+    for (int r = r1; r <= r2; ++r)
+        if (r != row && g.CellChecked(r, col) != CFlexGridModel::NoCheckbox && g.CellChecked(r, col) != state)
+            g.ToggleCheck(r, col);
 }
 
 void CFlexGrid::TabToCell(bool forward)
@@ -416,6 +447,12 @@ void CFlexGrid::mousePressEvent(QMouseEvent* event)
     const bool extend = (event->modifiers() & Qt::ShiftModifier) && g.Row() >= 0;
     if (!g.IsFixedCell(row, col)) {
         MoveCursor(row, col, extend);
+        // A click on a check box ticks or clears it (once the cursor stands on it: moving there
+        // may be what makes the cell editable).
+        if (!extend && g.CellChecked(row, col) != CFlexGridModel::NoCheckbox && g.Row() == row && g.Col() == col) {
+            TickByMouse(row, col, event->timestamp());
+            return;
+        }
         m_dragSelecting = true;
     } else if (col < g.FixedCols() && row >= g.FixedRows() && g.Cols() > g.FixedCols()) {
         // The row header selects the whole row.
@@ -472,13 +509,32 @@ void CFlexGrid::mouseReleaseEvent(QMouseEvent* event)
         m_grid->Events.Click();
 }
 
+void CFlexGrid::TickByMouse(int row, int col, ulong time)
+{
+    // The second press of a double click on the same box is no second tick: a double click
+    // ticks as a click does.
+    if (m_lastTick.row == row && m_lastTick.col == col && time - m_lastTick.time < ulong(QApplication::doubleClickInterval()))
+        return;
+    if (m_grid->ToggleCheck(row, col))
+        m_lastTick = {row, col, time};
+}
+
 void CFlexGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    int row = -1, col = -1;
+    CFlexGridModel& g = *m_grid;
+    if (event->button() == Qt::LeftButton && CellAt(event->position().toPoint(), row, col) && !g.IsFixedCell(row, col)
+        && g.CellChecked(row, col) != CFlexGridModel::NoCheckbox) {
+        if (g.Row() != row || g.Col() != col)
+            MoveCursor(row, col, false);
+        if (g.Row() == row && g.Col() == col)
+            TickByMouse(row, col, event->timestamp());
+        // The double click is over: the next press is a click of its own.
+        m_lastTick = {};
+    }
     FireMouse(event, true);
     if (m_grid->Events.DblClick)
         m_grid->Events.DblClick();
-    int row = -1, col = -1;
-    CFlexGridModel& g = *m_grid;
     if (event->button() == Qt::LeftButton && g.Editable() == CFlexGridModel::EditKbdMouse && !g.IsEditing()
         && CellAt(event->position().toPoint(), row, col) && !g.IsFixedCell(row, col) && row == g.Row() && col == g.Col())
         g.EditCell(row, col);
@@ -541,8 +597,12 @@ void CFlexGrid::OnEditStarted(int row, int col)
         else
             c->setCurrentIndex(-1);
         connect(c, &QComboBox::currentTextChanged, this, [this](const QString& t) { m_grid->SetEditText(t); });
-        // A choice from the list ends the edit, as a typed Return would.
+        // A choice from the list ends the edit, as a typed Return would; so does the list
+        // closing on another entry than the edit began with, however the entry was taken, so
+        // that the keyboard goes back to the grid and no later key changes the choice.
         connect(c, &QComboBox::activated, this, [this] { QMetaObject::invokeMethod(this, &CFlexGrid::CommitEditor, Qt::QueuedConnection); });
+        m_comboStartIndex = c->currentIndex();
+        c->view()->installEventFilter(this);
         editor = c;
     } else {
         editor = new QLineEdit(viewport());
@@ -600,6 +660,13 @@ bool CFlexGrid::eventFilter(QObject* object, QEvent* event)
     CFlexGridModel& g = *m_grid;
     if (!m_editor || !g.IsEditing())
         return QAbstractScrollArea::eventFilter(object, event);
+    if (event->type() == QEvent::Hide) {
+        if (auto* c = qobject_cast<QComboBox*>(m_editor); c && object == c->view()) {
+            if (c->currentIndex() != m_comboStartIndex)
+                QMetaObject::invokeMethod(this, &CFlexGrid::CommitEditor, Qt::QueuedConnection);
+            return false;
+        }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {

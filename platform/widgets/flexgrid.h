@@ -71,6 +71,8 @@ private:
     void FireMouse(QMouseEvent* event, bool down);
     void MoveCursor(int row, int col, bool extend);
     void TabToCell(bool forward);
+    void ToggleSelectedChecks();
+    void TickByMouse(int row, int col, ulong time);
     void EnsureColVisible(int col);
 
     CFlexGridModel* m_grid;
@@ -80,4 +82,9 @@ private:
     int m_resizeCol = -1;       // column being resized by a drag
     int m_resizeStartX = 0, m_resizeStartWidth = 0;
     bool m_dragSelecting = false;
+    int m_comboStartIndex = -1;  // the entry an open drop-down began with
+    struct {
+        int row = -1, col = -1;
+        ulong time = 0;
+    } m_lastTick;  // the last check box a click ticked, to tell a double click's second press
 };

@@ -152,7 +152,8 @@ bool CFlexGridModel::EditCell(int row, int col)
         row = m_row;
         col = m_col;
     }
-    if (m_editable == EditNone || !IsValidCell(row, col) || IsFixedCell(row, col))
+    // A check box is ticked (ToggleCheck), never typed into.
+    if (m_editable == EditNone || !IsValidCell(row, col) || IsFixedCell(row, col) || CellChecked(row, col) != NoCheckbox)
         return false;
     if (m_editing) {
         if (m_editRow == row && m_editCol == col)

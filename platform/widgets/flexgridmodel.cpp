@@ -173,7 +173,12 @@ bool CFlexGridModel::SetCols(int cols)
 
 void CFlexGridModel::SetFixedRows(int n)
 {
+    // A grid scrolled to its first row stays so: with fewer fixed rows the first scrollable one
+    // is an earlier row, which must not open out of view.
+    const bool atTop = m_topRow <= m_fixedRows;
     m_fixedRows = std::clamp(n, 0, Rows());
+    if (atTop)
+        m_topRow = m_fixedRows;
     ClampCursor();
     emit LayoutPropertiesChanged();
     if (Rows() && Cols())
@@ -182,7 +187,10 @@ void CFlexGridModel::SetFixedRows(int n)
 
 void CFlexGridModel::SetFixedCols(int n)
 {
+    const bool atLeft = m_leftCol <= m_fixedCols;
     m_fixedCols = std::clamp(n, 0, Cols());
+    if (atLeft)
+        m_leftCol = m_fixedCols;
     ClampCursor();
     emit LayoutPropertiesChanged();
     if (Rows() && Cols())
@@ -579,7 +587,11 @@ void CFlexGridModel::CellChanged(int row, int col, const QList<int>& roles)
 #define CELL_GET(field, dflt)                    \
     const CellProps* p = Props(row, col);       \
     return p ? p->field : dflt
+// A cell without properties of its own that is given the default value keeps none: tables of
+// tens of thousands of rows clear the marks of every cell they fill.
 #define CELL_SET(field, value, role)                  \
+    if (!Props(row, col) && CellProps().field == (value)) \
+        return;                                       \
     if (CellProps* p = MutableProps(row, col)) {      \
         p->field = value;                             \
         CellChanged(row, col, {role});                \

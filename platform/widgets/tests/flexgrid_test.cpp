@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -275,4 +276,118 @@ TEST(FlexGridView, EnterMovesOnAndStaysInsideTheDialog)
     g.SetEditable(CFlexGridModel::EditNone);
     Press(view, Qt::Key_Return);
     EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+}
+
+// Check boxes toggle as a user ticks them: a click, a double click (one tick), Space on the box,
+// Space over a block of selected rows; a grid that takes no edits, or a refusing owner, keeps them.
+TEST(FlexGridView, CheckBoxesTickByMouseAndSpace)
+{
+    CFlexGrid view;
+    CFlexGridModel& g = view.Grid();
+    g.SetRows(5);
+    g.SetCols(3);
+    g.SetFixedCols(0);
+    g.SetColumnTitles(QStringLiteral("Pick|Name|Kind"));
+    for (int r = 1; r < 5; ++r) {
+        g.SetCellChecked(r, 0, CFlexGridModel::Unchecked);
+        g.SetTextMatrix(r, 1, QStringLiteral("SBR_%1").arg(r));
+    }
+    g.SetEditable(CFlexGridModel::EditKbdMouse);
+    int edits = 0;
+    g.Events.AfterEdit = [&](int, int) { ++edits; };
+    view.resize(400, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.SyncLayout();
+    // The check column opens in view at the left edge.
+    ASSERT_TRUE(view.CellRect(1, 0).isValid());
+    EXPECT_EQ(view.CellRect(1, 0).left(), 0);
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.CellRect(1, 0).center());
+    EXPECT_EQ(g.CellChecked(1, 0), CFlexGridModel::Checked);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, view.CellRect(2, 0).center());
+    EXPECT_EQ(g.CellChecked(2, 0), CFlexGridModel::Checked);
+    EXPECT_FALSE(g.IsEditing());
+    // A double click as the window system gives it: press, release, press, double click,
+    // release, all within the double-click time: one tick.
+    const QPoint p = view.CellRect(2, 0).center();
+    const ulong t0 = ulong(QTest::lastMouseTimestamp) + 10000;
+    const std::pair<QEvent::Type, ulong> sequence[] = {{QEvent::MouseButtonPress, t0},
+                                                      {QEvent::MouseButtonRelease, t0 + 50},
+                                                      {QEvent::MouseButtonPress, t0 + 120},
+                                                      {QEvent::MouseButtonDblClick, t0 + 120},
+                                                      {QEvent::MouseButtonRelease, t0 + 170}};
+    for (const auto& [type, time] : sequence) {
+        QMouseEvent e(type, p, view.viewport()->mapToGlobal(p), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        e.setTimestamp(time);
+        QApplication::sendEvent(view.viewport(), &e);
+    }
+    EXPECT_EQ(g.CellChecked(2, 0), CFlexGridModel::Unchecked);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, p);
+    EXPECT_EQ(g.CellChecked(2, 0), CFlexGridModel::Checked);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.CellRect(1, 0).center());
+    EXPECT_EQ(g.CellChecked(1, 0), CFlexGridModel::Unchecked);
+    EXPECT_EQ(edits, 5);
+
+    // Space on the box; shift+Down selects rows 3 and 4, Space gives both the new state.
+    ASSERT_TRUE(g.SetRowCol(3, 0));
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_EQ(g.CellChecked(3, 0), CFlexGridModel::Checked);
+    EXPECT_FALSE(g.IsEditing());
+    QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_EQ(g.CellChecked(3, 0), CFlexGridModel::Unchecked);
+    EXPECT_EQ(g.CellChecked(4, 0), CFlexGridModel::Unchecked);
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_EQ(g.CellChecked(3, 0), CFlexGridModel::Checked);
+    EXPECT_EQ(g.CellChecked(4, 0), CFlexGridModel::Checked);
+    // A click on a text cell ticks nothing.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.CellRect(2, 1).center());
+    EXPECT_EQ(g.CellChecked(2, 0), CFlexGridModel::Checked);
+
+    // Refused by the owner, or in a grid that takes no edits, the box keeps its state.
+    g.Events.BeforeEdit = [](int, int, bool& cancel) { cancel = true; };
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.CellRect(2, 0).center());
+    EXPECT_EQ(g.CellChecked(2, 0), CFlexGridModel::Checked);
+    g.Events.BeforeEdit = nullptr;
+    g.SetEditable(CFlexGridModel::EditNone);
+    QTest::keyClick(&view, Qt::Key_Space);
+    EXPECT_EQ(g.CellChecked(2, 0), CFlexGridModel::Checked);
+}
+
+// A hidden last column (a table's check results) is never where the view scrolls to: selecting
+// whole rows or everything keeps the headers and the cells on screen.
+TEST(FlexGridView, AHiddenLastColumnNeverScrollsTheOthersAway)
+{
+    CFlexGrid view;
+    CFlexGridModel& g = view.Grid();
+    g.SetRows(6);
+    g.SetColumnTitles(QStringLiteral("|Name|Address|Comment|Check"));
+    g.SetColWidth(4, 0);
+    g.SetColHidden(4, true);
+    g.SetExtendLastCol(true);
+    g.SetEditable(CFlexGridModel::EditKbdMouse);
+    view.resize(500, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.SyncLayout();
+
+    // The row header selects the row up to the hidden column.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.CellRect(3, 0).center());
+    QApplication::processEvents();
+    EXPECT_EQ(g.ColSel(), 4);
+    EXPECT_EQ(g.LeftCol(), 1);
+    EXPECT_TRUE(view.CellRect(0, 1).isValid());
+    EXPECT_TRUE(view.CellRect(3, 3).isValid());
+    // Everything selected: the same.
+    g.Select(1, 1, g.Rows() - 1, g.Cols() - 1);
+    QApplication::processEvents();
+    EXPECT_EQ(g.LeftCol(), 1);
+    EXPECT_TRUE(view.CellRect(0, 1).isValid());
+    // A left column set beyond what any scroll position shows comes back.
+    g.SetLeftCol(4);
+    view.SyncLayout();
+    EXPECT_EQ(g.LeftCol(), 1);
+    EXPECT_TRUE(view.CellRect(1, 1).isValid());
 }
