@@ -92,7 +92,9 @@ CChildFrame::CChildFrame(CDocument* doc, CView* view, const QString& viewClass, 
         // The variable pane keeps its height; the program view takes what is left.
         m_splitter->setStretchFactor(0, 0);
         m_splitter->setStretchFactor(1, 1);
-        sizes[1] = qMax(1, client.height() - kLocalVarsHeight);
+        // At least the pane's own height: its header and a few variables in view.
+        sizes[0] = qMax(kLocalVarsHeight, m_splitter->widget(0)->sizeHint().height());
+        sizes[1] = qMax(1, client.height() - sizes[0]);
         m_programView = view;
         SetLVTViewList(GetLVTList());
         SetCurrentLVTList(GetLVTList());

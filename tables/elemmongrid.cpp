@@ -77,8 +77,7 @@ bool CElemMonGrid::TakesNewValue(int row) const
     const CElemMonItem* item = Item(row);
     if (!item || (item->GetErrorFlags() & CElemMonItem::emElemError))
         return false;
-    const QString address = RowAddress(row);
-    return !IsReserved(address) && (CanForceOrWrite(address, 0) || CanForceOrWrite(address, 1));
+    return TakesNewValueAt(RowAddress(row));
 }
 
 bool CElemMonGrid::CanWriteRow(int row) const
@@ -206,38 +205,67 @@ void CElemMonGrid::FormatCell(int row, int col)
     m_grid.SetTextMatrix(row, col, CElemValueText::ToDisplay(text, type, display));
 }
 
+QString CElemMonGrid::ResolveElement(const QString& text, QString* shown) const
+{
+    const CGVTList* gvt = m_env.GlobalVars();
+    const QString symbolAddress = gvt ? gvt->FindAddressByName(text) : QString();
+    if (shown)
+        *shown = symbolAddress.isEmpty() ? text.toUpper() : text;
+    return symbolAddress.isEmpty() ? text.toUpper() : symbolAddress.toUpper();
+}
+
+CElemMonGrid::tagElemFacts CElemMonGrid::FactsOf(const QString& address) const
+{
+    if (m_pFacts)
+        if (auto it = m_pFacts->constFind(address); it != m_pFacts->cend())
+            return *it;
+    tagElemFacts f;
+    QString normal = address;
+    f.valid = address.isEmpty() || g_NormalizeElemAddress(normal, m_env.Hardware());
+    if (f.valid) {
+        f.types = AllowedTypeList(address);
+        f.takesValue = !IsReserved(address) && (CanForceOrWrite(address, 0) || CanForceOrWrite(address, 1));
+    }
+    if (m_pFacts)
+        m_pFacts->insert(address, f);
+    return f;
+}
+
+bool CElemMonGrid::FitTypeAndFormat(const QString& address, QString& type, QString& format) const
+{
+    const tagElemFacts facts = FactsOf(address);
+    if (!facts.valid)
+        return false;
+    const QString types = facts.types;
+    if (address.startsWith(u'C') && !types.isEmpty()) {
+        // Counters default to their word type.
+        if (type.isEmpty() || !CElemValueText::IsInList(type, types))
+            type = types.contains(u'|') ? types.section(u'|', 1, 1) : types;
+    } else {
+        type = CElemValueText::KeepIfListed(type, types);
+    }
+    format = CElemValueText::KeepIfListed(format, FormatList(type));
+    return true;
+}
+
+bool CElemMonGrid::TakesNewValueAt(const QString& address) const { return FactsOf(address).takesValue; }
+
 void CElemMonGrid::EvaluateElement(int row)
 {
     CElemMonItem* item = Item(row);
     if (!item)
         return;
-    QString text = m_grid.TextMatrix(row, colName);
-    const CGVTList* gvt = m_env.GlobalVars();
-    const QString symbolAddress = gvt ? gvt->FindAddressByName(text) : QString();
-    if (symbolAddress.isEmpty()) {
-        text = text.toUpper();
-        m_grid.SetTextMatrix(row, colName, text);
-    }
-    const QString address = symbolAddress.isEmpty() ? text : symbolAddress.toUpper();
+    QString shown;
+    const QString address = ResolveElement(m_grid.TextMatrix(row, colName), &shown);
+    m_grid.SetTextMatrix(row, colName, shown);
     m_grid.SetTextMatrix(row, colComment, CommentOf(address));
     quint32 flags = item->GetErrorFlags();
     QString type = m_grid.TextMatrix(row, colType), format = m_grid.TextMatrix(row, colFormat);
-    QString normal = address;
-    if (!address.isEmpty() && !g_NormalizeElemAddress(normal, m_env.Hardware())) {
-        flags |= CElemMonItem::emElemError;
-    } else {
+    if (FitTypeAndFormat(address, type, format))
         flags &= ~quint32(CElemMonItem::emElemError);
-        const QString types = AllowedTypeList(address);
-        if (address.startsWith(u'C') && !types.isEmpty()) {
-            // Counters default to their word type.
-            if (type.isEmpty() || !CElemValueText::IsInList(type, types))
-                type = types.contains(u'|') ? types.section(u'|', 1, 1) : types;
-        } else {
-            type = CElemValueText::KeepIfListed(type, types);
-        }
-        format = CElemValueText::KeepIfListed(format, FormatList(type));
-    }
-    item->strName = m_grid.TextMatrix(row, colName);
+    else
+        flags |= CElemMonItem::emElemError;
+    item->strName = shown;
     item->SetErrorFlags(flags);
     item->SetDataTypeStr(type);
     item->SetDisplayType(format == m_dec ? emDisplayDecimal : format == m_hex ? emDisplayHex : emDisplayBinary);
@@ -492,8 +520,9 @@ void CElemMonGrid::OnAfterEdit(int row, int col)
     m_grid.SetTextMatrix(row, col, m_grid.TextMatrix(row, col).trimmed());
     RecordCellEdit();
     OnCellEdited(row, col);
-    // A new value is written when it is typed; an input's waits for Force.
-    const bool write = m_bMonitor && col == colNewValue && CanWriteRow(row);
+    // A new value is written when it is typed; an input's waits for Force, and one that a
+    // command takes is that command's.
+    const bool write = m_bMonitor && !m_bCommandCommits && col == colNewValue && CanWriteRow(row);
     if (m_bMonitor) {
         m_env.PostWatchListChanged();
         if (write)

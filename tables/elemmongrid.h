@@ -5,7 +5,9 @@
 // and unforcing the rows' new values; fill, paste and CSV export and import of "Mon.csv".
 #include "tables/gridtable.h"
 #include <QImage>
+#include <QHash>
 #include <array>
+#include <memory>
 
 class CElemMonData;
 class CElemMonItem;
@@ -111,11 +113,35 @@ private:
     // The row's element is right and its new value can be written or forced (an input's only
     // forced).
     bool TakesNewValue(int row) const;
+    bool TakesNewValueAt(const QString& address) const;
+    // The address an element text stands for (a global symbol's, or the text in upper case) and
+    // the text the row shows for it.
+    QString ResolveElement(const QString& text, QString* shown = nullptr) const;
+    // The data type and display format a row of this element takes from those given: kept
+    // where the element allows them, else its first (a counter: its word type). False (both
+    // left) for an element the model does not have.
+    bool FitTypeAndFormat(const QString& address, QString& type, QString& format) const;
+    // A display format named in any of the table's languages or by its short name ("Hex"),
+    // as this table's text; the text itself when it names none.
+    QString FormatTextOf(const QString& given) const;
     bool CanWriteRow(int row) const;
+
+    // What the model says of an element: whether it has it, the data types it offers, whether
+    // it takes a new value. An import asks twice for every element of its rows (before and while
+    // it replaces the table), so it remembers the answers while it runs.
+    struct tagElemFacts {
+        bool valid = false;
+        QString types;
+        bool takesValue = false;
+    };
+    tagElemFacts FactsOf(const QString& address) const;
+    std::unique_ptr<QHash<QString, tagElemFacts>> m_pFacts;
 
     CElemMonData& m_data;
     bool m_bMonitor = false;
     bool m_bWrittenOnEdit = false;  // the edit Enter ended has written its row already
+    bool m_bCommandCommits = false; // a write or force command is taking the open edit
+    void CommitForCommand();
     QString m_bin, m_dec, m_hex;
     std::array<QImage, 5> m_pictures;
 };

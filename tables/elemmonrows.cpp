@@ -12,6 +12,8 @@
 #include "tables/elemmongrid.h"
 #include "tables/tableenv.h"
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <memory>
 
 // ---- Rows --------------------------------------------------------------------------------------------
@@ -144,27 +146,84 @@ bool CElemMonGrid::ExportCsv(const QString& path)
     return ok;
 }
 
+QString CElemMonGrid::FormatTextOf(const QString& given) const
+{
+    const QString t = given.trimmed();
+    // The texts of both languages, and the short names spreadsheet users write.
+    static const QStringList kBinary = {QStringLiteral("二进制"), QStringLiteral("Binary"), QStringLiteral("Bin"), QStringLiteral("2")};
+    static const QStringList kDecimal = {QStringLiteral("十进制"), QStringLiteral("Decimal"), QStringLiteral("Dec"), QStringLiteral("10")};
+    static const QStringList kHex = {QStringLiteral("十六进制"), QStringLiteral("Hexadecimal"), QStringLiteral("Hex"), QStringLiteral("16")};
+    auto named = [&t](const QString& own, const QStringList& names) {
+        return t.compare(own, Qt::CaseInsensitive) == 0 || names.contains(t, Qt::CaseInsensitive);
+    };
+    if (named(m_bin, kBinary))
+        return m_bin;
+    if (named(m_dec, kDecimal))
+        return m_dec;
+    if (named(m_hex, kHex))
+        return m_hex;
+    return t;
+}
+
 bool CElemMonGrid::ImportCsv(const QString& path)
 {
     CCsvDataManager csv;
-    // A file that does not read, or holds more rows than the table, changes nothing; a record's
-    // fields beyond the fifth are ignored (a spreadsheet adds its own columns).
-    const bool ok = csv.ReadFile(path) != 0 && csv.GetRowCount() <= CElemMonArray::kMaxItems;
-    if (!ok) {
-        AfxMessageBox(64385);
+    if (!ReadCsvForImport(csv, path, CElemMonArray::kMaxItems))
         return false;
+    m_pFacts = std::make_unique<QHash<QString, tagElemFacts>>();
+    const auto forget = qScopeGuard([this] { m_pFacts.reset(); });
+    // Each record: element, data type, display format, current value (not read), new value.
+    // What the table would take otherwise than the file says is named before anything is
+    // replaced: fields beyond the fifth, a type or format the element does not allow, a new
+    // value the element cannot take.
+    struct Record {
+        int index;
+        QString type, format;
+    };
+    std::vector<Record> records;
+    std::vector<tagImportNote> notes;
+    records.reserve(size_t(csv.GetRowCount()));
+    for (int i = 0; i < csv.GetRowCount(); ++i) {
+        const QStringList& rec = csv.Rows().at(i);
+        // A blank line (a text editor leaves one at the end) is no row.
+        if (rec.size() == 1 && rec.front().isEmpty())
+            continue;
+        const int line = csv.LineOfRow(i);
+        NoteDroppedFields(notes, line, rec, 5);
+        const QString givenType = rec.value(1).trimmed(), givenFormat = rec.value(2).trimmed();
+        Record r{i, givenType.toUpper(), FormatTextOf(givenFormat)};
+        const QString name = rec.value(0).trimmed();
+        const QString address = ResolveElement(name);
+        QString type = r.type, format = r.format;
+        if (!address.isEmpty() && FitTypeAndFormat(address, type, format)) {
+            if (!givenType.isEmpty() && type != r.type)
+                notes.push_back({line, g_DialogText(QStringLiteral("数据类型%1不适用于%2，改为%3")).arg(givenType, name, type)});
+            else if (!givenFormat.isEmpty() && format != r.format)
+                notes.push_back({line, g_DialogText(QStringLiteral("显示格式%1不适用于%2，改为%3")).arg(givenFormat, name, format)});
+            const QString value = rec.value(4).trimmed();
+            if (!value.isEmpty() && !TakesNewValueAt(address))
+                notes.push_back({line, g_DialogText(QStringLiteral("%1不能写入或强制，新数值%2没有导入")).arg(name, value)});
+        }
+        records.push_back(r);
     }
+    if (!ConfirmImportNotes(notes))
+        return false;
     const bool recording = m_bRecordUndo;
     m_bRecordUndo = false;
+    const bool redraw = m_grid.Redraw();
+    m_grid.SetRedraw(false);
     CElemMonArray* a = m_data.GetElemMonArray();
     a->ReleaseAll();
-    a->AddElemtoEnd(std::max(1, csv.GetRowCount()));
+    a->AddElemtoEnd(std::max<int>(1, int(records.size())));
     m_grid.SetRows(1);
     m_grid.SetRows(a->GetCount() + 1);
-    for (int i = 0; i < csv.GetRowCount(); ++i) {
-        const int r = i + 1;
-        for (int f : {0, 1, 2, 4})
-            m_grid.SetTextMatrix(r, colName + f, csv.GetField(i, f));
+    for (size_t k = 0; k < records.size(); ++k) {
+        const int r = int(k) + 1;
+        const Record& rec = records[k];
+        m_grid.SetTextMatrix(r, colName, csv.GetField(rec.index, 0).trimmed());
+        m_grid.SetTextMatrix(r, colType, rec.type);
+        m_grid.SetTextMatrix(r, colFormat, rec.format);
+        m_grid.SetTextMatrix(r, colNewValue, csv.GetField(rec.index, 4).trimmed());
         m_grid.SetTextMatrix(r, colCheck, QStringLiteral("0"));
         EvaluateElement(r);
         EvaluateNewValue(r);
@@ -173,6 +232,7 @@ bool CElemMonGrid::ImportCsv(const QString& path)
     RowHeaders(1);
     for (int c = colNumber; c <= colComment; ++c)
         m_grid.SetColAlignment(c, CFlexGridModel::AlignLeftBottom);
+    m_grid.SetRedraw(redraw);
     m_bRecordUndo = recording;
     // Commands recorded before refer to rows of the table that was replaced.
     m_undo.Clear();
@@ -264,11 +324,6 @@ bool CElemMonGrid::CheckWriteOrForce(bool force, int row1, int row2)
         return refuse(62705, item->strName);
     if (!force && !address.isEmpty() && !CanForceOrWrite(address, 0))
         return refuse(62704, item->strName);
-    if (value.isEmpty() && !address.isEmpty()) {
-        // Nothing typed yet: the element is named, not an empty value.
-        AfxMessageBox(g_DialogText(QStringLiteral("元件%1没有新数值，操作取消")).arg(item->strName), MB_OK, 62702);
-        return false;
-    }
     if (value.isEmpty())
         return refuse(62702, QString());
     if (address.isEmpty())
@@ -324,10 +379,21 @@ void CElemMonGrid::SendWriteOrForce(bool force, int row1, int row2, bool)
         CCommunicater::WriteElemValue(send.release(), wnd, rest.release(), emExecuteAsync, emCommandLevelBackground);
 }
 
+void CElemMonGrid::CommitForCommand()
+{
+    // A value still in the cell editor is what the command is for: it is taken first, and
+    // taking it does not write it on its own (the command writes or forces it, once).
+    if (!m_grid.IsEditing())
+        return;
+    const QScopedValueRollback guard(m_bCommandCommits, true);
+    m_grid.CommitEdit();
+}
+
 void CElemMonGrid::OnWriteSelected()
 {
     if (!m_bMonitor)
         return;
+    CommitForCommand();
     int r1, r2;
     SelectedRows(r1, r2);
     Reevaluate(r1, r2);
@@ -339,6 +405,7 @@ void CElemMonGrid::OnWriteAll()
 {
     if (!m_bMonitor)
         return;
+    CommitForCommand();
     const int last = m_grid.Rows() - 1;
     Reevaluate(1, last);
     if (CheckWriteOrForce(false, 1, last))
@@ -349,6 +416,7 @@ void CElemMonGrid::OnForce()
 {
     if (!m_bMonitor)
         return;
+    CommitForCommand();
     int r1, r2;
     SelectedRows(r1, r2);
     Reevaluate(r1, r2);
@@ -360,6 +428,7 @@ void CElemMonGrid::OnUnforce()
 {
     if (!m_bMonitor)
         return;
+    CommitForCommand();
     int r1, r2;
     SelectedRows(r1, r2);
     auto send = std::make_unique<CSoftAddrMap>();

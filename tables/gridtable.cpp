@@ -1,4 +1,5 @@
 #include "tables/gridtable.h"
+#include "extlib/gorlen/csvdatamanager.h"
 #include "app/mdidocbase.h"
 #include "extlib/gorlen/elemoperand.h"
 #include "extlib/queryer/queryer.h"
@@ -538,6 +539,75 @@ QString CGridTable::AskCsvPath(bool save, const QString& fileName)
     if (save && !path.isEmpty() && QFileInfo::exists(path) && AfxMessageBox(g_FormatString(62199, {path}), MB_YESNO, 62199) != IDYES)
         return {};
     return path;
+}
+
+CGridTable::CKeepCursor::CKeepCursor(CFlexGridModel& grid)
+    : m_grid(grid), m_row(grid.Row()), m_col(grid.Col()), m_rowSel(grid.RowSel()), m_colSel(grid.ColSel()), m_top(grid.TopRow()),
+      m_left(grid.LeftCol())
+{
+}
+
+CGridTable::CKeepCursor::~CKeepCursor()
+{
+    const int last = m_grid.Rows() - 1;
+    if (m_row < m_grid.FixedRows() || last < m_grid.FixedRows() || m_grid.IsEditing())
+        return;
+    auto clamp = [&](int r) { return std::clamp(r, m_grid.FixedRows(), last); };
+    m_grid.Select(clamp(m_row), m_col, clamp(m_rowSel < 0 ? m_row : m_rowSel), m_colSel < 0 ? m_col : m_colSel);
+    m_grid.SetTopRow(m_top);
+    m_grid.SetLeftCol(m_left);
+}
+
+bool CGridTable::ReadCsvForImport(CCsvDataManager& csv, const QString& path, int maxRecords)
+{
+    QString reason;
+    if (!csv.ReadFile(path)) {
+        switch (csv.Error()) {
+        case CCsvDataManager::emTooLarge:
+            reason = g_DialogText(QStringLiteral("文件超过%1 MB")).arg(CCsvDataManager::nMaxFileBytes >> 20);
+            break;
+        case CCsvDataManager::emNotText: reason = g_DialogText(QStringLiteral("文件既不是UTF-8也不是GBK编码的文本")); break;
+        case CCsvDataManager::emOpenQuote:
+            reason = g_DialogText(QStringLiteral("第%1行开始的引号没有结束")).arg(csv.ErrorLine());
+            break;
+        case CCsvDataManager::emTooManyCells:
+            reason = g_DialogText(QStringLiteral("第%1行：文件的单元格超过%2个")).arg(csv.ErrorLine()).arg(CCsvDataManager::nMaxCells);
+            break;
+        default: reason = g_DialogText(QStringLiteral("文件无法读取")); break;
+        }
+    } else if (csv.GetRowCount() > maxRecords) {
+        reason = g_DialogText(QStringLiteral("文件有%1条记录，表格最多%2条")).arg(csv.GetRowCount()).arg(maxRecords);
+    } else {
+        return true;
+    }
+    AfxMessageBox(g_LoadString(64385) + u'\n' + reason, MB_OK | MB_ICONEXCLAMATION, 64385);
+    return false;
+}
+
+void CGridTable::NoteDroppedFields(std::vector<tagImportNote>& notes, int line, const QStringList& record, int taken)
+{
+    if (record.size() <= taken)
+        return;
+    QString rest = record.mid(taken).join(u',');
+    if (rest.size() > 40)
+        rest = rest.left(40) + QStringLiteral("…");
+    notes.push_back({line, g_DialogText(QStringLiteral("有%1个字段，只导入前%2个，其余的（%3）没有导入"))
+                               .arg(record.size()).arg(taken).arg(rest)});
+}
+
+bool CGridTable::ConfirmImportNotes(const std::vector<tagImportNote>& notes)
+{
+    if (notes.empty())
+        return true;
+    // A long list would not fit a message box: the first lines stand for the rest.
+    constexpr size_t kShown = 15;
+    QStringList lines;
+    for (size_t i = 0; i < notes.size() && i < kShown; ++i)
+        lines << g_DialogText(QStringLiteral("第%1行：%2")).arg(notes[i].line).arg(notes[i].text);
+    if (notes.size() > kShown)
+        lines << g_DialogText(QStringLiteral("……另有%1处")).arg(notes.size() - kShown);
+    const QString text = g_DialogText(QStringLiteral("文件中以下内容没有按原样导入：\n%1\n仍要导入并替换当前表格吗？")).arg(lines.join(u'\n'));
+    return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION, 64385) == IDYES;
 }
 
 void CGridTable::SetUpGrid(UINT titlesId, int cols)

@@ -14,6 +14,7 @@
 class CDocument;
 class CFlexGridModel;
 class CTableEnv;
+class CCsvDataManager;
 
 // One cell of the clipboard list or of a grid command.
 struct tagGridCell {
@@ -156,6 +157,19 @@ public:
     // The CSV file to export to (an existing one only after the user agreed to overwrite it) or
     // to import from; empty when the user cancelled.
     static QString AskCsvPath(bool save, const QString& fileName);
+    // CSV import: reads the file, or shows 64385 with the reason (and line) it was refused.
+    // `maxRecords` caps the records the table can take.
+    static bool ReadCsvForImport(CCsvDataManager& csv, const QString& path, int maxRecords);
+    // What an import could not take as it stands, line by line: nothing, or the user agreed to
+    // import the rest (Yes of a question that lists the lines).
+    struct tagImportNote {
+        int line = 0;
+        QString text;
+    };
+    static bool ConfirmImportNotes(const std::vector<tagImportNote>& notes);
+    // The note for a record whose fields after the first `taken` are not read (none when it
+    // has no more).
+    static void NoteDroppedFields(std::vector<tagImportNote>& notes, int line, const QStringList& record, int taken);
     // The grid as every table starts it: resizable columns, the last one extended, the table
     // font, one fixed row with the titles of the string `titlesId` and one fixed column.
     void SetUpGrid(UINT titlesId, int cols);
@@ -176,6 +190,22 @@ protected:
     // has its editable cells emptied instead.
     void DeleteSelectedRows(int firstCol, int lastCol);
     virtual bool KeepsRow(int) { return false; }
+
+    // Keeps the cursor, the selection and the scroll position over a refill of the grid (which
+    // first cuts it to its header row): the user goes on where the refill found them.
+    class CKeepCursor {
+    public:
+        explicit CKeepCursor(CFlexGridModel& grid);
+        ~CKeepCursor();
+        CKeepCursor(const CKeepCursor&) = delete;
+        CKeepCursor& operator=(const CKeepCursor&) = delete;
+        // The row the cursor goes back to (a row that moved in the refill).
+        void SetRow(int row) { m_row = m_rowSel = row; }
+
+    private:
+        CFlexGridModel& m_grid;
+        int m_row, m_col, m_rowSel, m_colSel, m_top, m_left;
+    };
 
     // Grid events the tables handle; the base records the text before an edit.
     virtual void OnBeforeEdit(int row, int col, bool& cancel);

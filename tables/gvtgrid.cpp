@@ -119,6 +119,7 @@ void CGVTGrid::FillRow(int row, const CGVTItem& item)
 
 void CGVTGrid::FillGrid()
 {
+    const CKeepCursor keep(m_grid);
     const bool redraw = m_grid.Redraw();
     m_grid.SetRedraw(false);
     const bool recording = m_bRecordUndo;
@@ -246,16 +247,27 @@ void CGVTGrid::CheckName(int row)
     ShowCellCheck(row, colName, int(r));
 }
 
-void CGVTGrid::CheckAddress(int row)
+quint32 CGVTGrid::CheckAddressText(QString& text, quint32 r) const
 {
-    QString text = m_grid.TextMatrix(row, colAddress).toUpper();
-    quint32 r = RowCheck(row);
+    text = text.toUpper();
     if (g_IsLocalElemRegister(text))
         r |= emAddrInvalid;
     else if (text.isEmpty() || g_NormalizeElemAddress(text, m_env.Hardware()))
         r &= ~emAddrInvalid;
     else
         r |= emAddrInvalid;
+    return r;
+}
+
+quint32 CGVTGrid::CheckCommentText(const QString& comment, quint32 r)
+{
+    return comment.size() > 40 ? (r | emCommentLong) : (r & ~emCommentLong);
+}
+
+void CGVTGrid::CheckAddress(int row)
+{
+    QString text = m_grid.TextMatrix(row, colAddress);
+    const quint32 r = CheckAddressText(text, RowCheck(row));
     m_grid.SetTextMatrix(row, colAddress, text);
     m_grid.SetTextMatrix(row, colCheck, QString::number(r));
     CGVTItem* item = List()->GetItem(row - 1);
@@ -268,8 +280,7 @@ void CGVTGrid::CheckAddress(int row)
 void CGVTGrid::CheckComment(int row)
 {
     const QString comment = m_grid.TextMatrix(row, colComment);
-    quint32 r = RowCheck(row);
-    r = comment.size() > 40 ? (r | emCommentLong) : (r & ~emCommentLong);
+    const quint32 r = CheckCommentText(comment, RowCheck(row));
     m_grid.SetTextMatrix(row, colCheck, QString::number(r));
     CGVTItem* item = List()->GetItem(row - 1);
     item->SetCheckResult(r);
@@ -408,30 +419,55 @@ bool CGVTGrid::ExportCsv(const QString& path)
 bool CGVTGrid::ImportCsv(const QString& path)
 {
     CGVTList* list = List();
-    CCsvDataManager csv;
-    // A file that does not read, or holds more columns or rows than the table, changes nothing.
-    bool ok = list && CanEdit() && csv.ReadFile(path) != 0 && csv.GetRowCount() - 1 <= CGVTList::kMaxItems;
-    for (int i = 0; ok && i < csv.GetRowCount(); ++i)
-        ok = csv.Rows().at(i).size() <= 3;
-    if (!ok) {
-        AfxMessageBox(64385);
+    if (!list || !CanEdit())
         return false;
+    CCsvDataManager csv;
+    // The first record is the header: one more than the table's variables.
+    if (!ReadCsvForImport(csv, path, CGVTList::kMaxItems + 1))
+        return false;
+    // The header's cells say how many cells of each record are read (three at most): what a
+    // record holds beyond them is named before anything is replaced.
+    const int h = csv.GetRowCount() > 0 ? std::min(3, int(csv.Rows().front().size())) : 0;
+    std::vector<tagImportNote> notes;
+    if (csv.GetRowCount() > 0) {
+        // A file whose first line is a variable lost its header (a spreadsheet user deleted
+        // it): the line is still read as the header, but not in silence.
+        QString address = csv.GetField(0, 1).trimmed().toUpper();
+        if (!address.isEmpty() && g_NormalizeElemAddress(address, m_env.Hardware()))
+            notes.push_back({csv.LineOfRow(0), g_DialogText(QStringLiteral("作为表头跳过：%1")).arg(csv.Rows().front().join(u','))});
     }
-    const int h = csv.GetRowCount() > 0 ? int(csv.Rows().front().size()) : 0;
+    std::vector<int> records;
+    records.reserve(size_t(std::max(0, csv.GetRowCount() - 1)));
+    for (int i = 1; i < csv.GetRowCount(); ++i) {
+        const QStringList& rec = csv.Rows().at(i);
+        // A blank line (a text editor leaves one at the end) is no variable.
+        if (rec.size() == 1 && rec.front().isEmpty())
+            continue;
+        records.push_back(i);
+        NoteDroppedFields(notes, csv.LineOfRow(i), rec, h);
+    }
+    if (!ConfirmImportNotes(notes))
+        return false;
+    // The variables are checked as they are typed (address, comment, name, then uniqueness)
+    // straight into the list, which fills the grid once.
     list->ReleaseAll();
-    list->AddElemToEnd(std::max(0, csv.GetRowCount() - 1));
-    m_grid.SetRows(1);
-    m_grid.SetRows(list->GetCount() + 1);
-    for (int i = 1; i < csv.GetRowCount(); ++i)
-        for (int c = 0; c < 3; ++c)
-            m_grid.SetTextMatrix(i, c + 1, c < h ? csv.GetField(i, c) : QString());
-    for (int r = 1; r < m_grid.Rows(); ++r) {
-        m_grid.SetTextMatrix(r, colCheck, QStringLiteral("0"));
-        CheckAddress(r);
-        CheckComment(r);
-        CheckName(r);
+    list->AddElemToEnd(int(records.size()));
+    for (size_t k = 0; k < records.size(); ++k) {
+        CGVTItem* item = list->GetItem(int(k));
+        const QString name = h > 0 ? csv.GetField(records[k], 0) : QString();
+        QString address = h > 1 ? csv.GetField(records[k], 1) : QString();
+        const QString comment = h > 2 ? csv.GetField(records[k], 2) : QString();
+        quint32 r = CheckAddressText(address, 0);
+        r = CheckCommentText(comment, r);
+        r = g_CheckVarName(name, m_env, r);
+        item->SetName(name);
+        item->SetAddress(address);
+        item->SetDataType(DataTypeOfAddress(address));
+        item->SetComment(comment);
+        item->SetCheckResult(r);
     }
-    CheckRows(-1);
+    list->CheckNameUnique();
+    list->CheckAddressUnique();
     // Commands recorded before refer to rows of the table that was replaced.
     m_undo.Clear();
     SetModified();

@@ -67,6 +67,10 @@ protected:
 
 private:
     void FillRow(int row, const class CGVTItem& item);
+    // The address check of a text (made upper case and canonical) and the comment check, from
+    // the check result `r` so far.
+    quint32 CheckAddressText(QString& text, quint32 r) const;
+    static quint32 CheckCommentText(const QString& comment, quint32 r);
     void CheckName(int row);
     void CheckAddress(int row);
     void CheckComment(int row);

@@ -92,6 +92,7 @@ void CLVTGrid::FillKindAndType(int row)
 
 void CLVTGrid::FillGrid()
 {
+    const CKeepCursor keep(m_grid);
     const bool redraw = m_grid.Redraw();
     m_grid.SetRedraw(false);
     const bool recording = m_bRecordUndo;
@@ -306,8 +307,10 @@ void CLVTGrid::OnKeyDown(int& key, int)
         key = 0;
     } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (col != colComment) {
-            // The kind column is chosen, not typed: Enter passes over it.
-            m_grid.SetRowCol(row, col == colName ? colType : col + 1);
+            // A subroutine's parameters are chosen in the kind column, so Enter stops there;
+            // elsewhere every variable is TEMP and Enter passes over it.
+            const bool kindChosen = m_nPOUKind == emPOUSubroutine;
+            m_grid.SetRowCol(row, col == colName && !kindChosen ? colType : col + 1);
         } else {
             if (row == last)
                 OnRowAppend();
@@ -345,9 +348,21 @@ void CLVTGrid::OnAfterEdit(int row, int col)
         m_undo.Clear();
         SetModified();
         UpdateDocTitle();
+        // The cursor stays on the variable the user changed, wherever the reordering puts it:
+        // the variables of one kind keep their order, after those of the kinds before.
+        int sameKindBefore = 0;
+        for (int i = 0; i < row - 1; ++i)
+            sameKindBefore += m_pList->GetAt(i)->GetIOTypeStr() == text ? 1 : 0;
         m_pList->ReArrange();
         const QString message = m_pList->ReAssignAddress(0, m_env.Hardware(), -1);
-        FillGrid();
+        int first = 0;
+        while (first < m_pList->GetCount() && m_pList->GetAt(first)->GetIOTypeStr() != text)
+            ++first;
+        {
+            CKeepCursor keep(m_grid);
+            keep.SetRow(first + sameKindBefore + 1);
+            FillGrid();
+        }
         ShowAddressMessage(message);
         break;
     }

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTabBar>
 #include <algorithm>
 
@@ -309,6 +310,14 @@ bool CLVTView::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_pGrid && event->type() == QEvent::FocusIn)
         Activate();
     return CTableView::eventFilter(watched, event);
+}
+
+QSize CLVTView::sizeHint() const
+{
+    constexpr int kShownRows = 5;   // the header and four variables
+    const int frame = 2 * m_pGrid->frameWidth();
+    const int scroll = m_pGrid->horizontalScrollBar()->sizeHint().height();
+    return {CTableView::sizeHint().width(), frame + kShownRows * m_pGrid->DefaultRowHeight() + scroll};
 }
 
 void CLVTView::SetLVTList(CLVTList* list) { m_pRules->SetLVTList(list); }

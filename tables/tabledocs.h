@@ -90,6 +90,9 @@ public:
     // Refreshes the monitoring and online-modification state (the pane was activated).
     void Activate();
 
+    // Tall enough for the header row and four variables.
+    QSize sizeHint() const override;
+
     void SetLVTList(CLVTList* list) override;
     void SetPOUKind(int kind) override;
     void SetOnlineModify(int on) override;

@@ -438,14 +438,19 @@ QString CElemValueText::GetFormatList(const QString& typeText, const QString& bi
 
 bool CElemValueText::IsInList(const QString& text, const QString& list)
 {
+    // The text stands in the list between two separators (the list's ends count as such):
+    // found in place, without building the framed texts, as tables check every row against
+    // its lists.
     if (text.isEmpty() || list.isEmpty())
         return false;
-    QString l = list;
-    if (!l.startsWith(u'|'))
-        l.prepend(u'|');
-    if (!l.endsWith(u'|'))
-        l.append(u'|');
-    return l.contains(u'|' + text + u'|');
+    const qsizetype n = text.size(), size = list.size();
+    for (qsizetype i = list.indexOf(text); i >= 0; i = list.indexOf(text, i + 1)) {
+        const bool before = i == 0 ? !list.startsWith(u'|') : list[i - 1] == u'|';
+        const bool after = i + n == size ? !list.endsWith(u'|') : list[i + n] == u'|';
+        if (before && after)
+            return true;
+    }
+    return false;
 }
 
 QString CElemValueText::KeepIfListed(const QString& value, const QString& list)

@@ -1,4 +1,5 @@
 #include "extlib/gorlen/elemoperand.h"
+#include <algorithm>
 #include "extlib/gorlen/commtypes.h"
 #include "extlib/queryer/queryer.h"
 #include <QRegularExpression>
@@ -26,20 +27,47 @@ void CSymbolNameParser::SymNameParse(const QString& input, int)
     static const QRegularExpression kConst(QStringLiteral("^K([+-]?\\d{1,10})$"));
     static const QRegularExpression hConst(QStringLiteral("^H([0-9A-F]{1,8})$"));
     static const QRegularExpression eConst(QStringLiteral("^E([+-]?(\\d+\\.?\\d*|\\.\\d+)(E[+-]?\\d+)?)$"));
-    if (auto m = kConst.match(text); m.hasMatch()) {
-        m_type = emSymConstDec;
-        m_constant = m.captured(1);
-        return;
+    // Each pattern is tried only on a text that starts as it does: a match costs far more than
+    // the look at the first character, and tables check tens of thousands of operands at once.
+    const QChar first = text.front();
+    if (first == u'K') {
+        if (auto m = kConst.match(text); m.hasMatch()) {
+            m_type = emSymConstDec;
+            m_constant = m.captured(1);
+            return;
+        }
+    } else if (first == u'H') {
+        if (auto m = hConst.match(text); m.hasMatch()) {
+            m_type = emSymConstHex;
+            m_constant = m.captured(1);
+            return;
+        }
+    } else if (first == u'E') {
+        if (auto m = eConst.match(text); m.hasMatch()) {
+            m_type = emSymConstReal;
+            m_constant = m.captured(1);
+            return;
+        }
     }
-    if (auto m = hConst.match(text); m.hasMatch()) {
-        m_type = emSymConstHex;
-        m_constant = m.captured(1);
+    // An element is made of letters, digits and a dot only, begins with a letter and holds a
+    // digit; anything else (a symbol such as "Motor_1") is no element.
+    auto ascii = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.'; };
+    if (first < u'A' || first > u'Z' || !std::all_of(text.cbegin(), text.cend(), ascii)
+        || !std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return;
-    }
-    if (auto m = eConst.match(text); m.hasMatch()) {
-        m_type = emSymConstReal;
-        m_constant = m.captured(1);
-        return;
+    // The common form, one or two letters and a number ("D100", "SM8"), read without the pattern.
+    if (first != u'K') {
+        const qsizetype letters = text.size() > 1 && text[1] >= u'A' && text[1] <= u'Z' ? 2 : 1;
+        const qsizetype digits = text.size() - letters;
+        if (digits >= 1 && digits <= 9
+            && std::all_of(text.cbegin() + letters, text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+            if (IsRegisterName(text.left(letters))) {
+                m_reg = text.left(letters);
+                m_number = text.mid(letters);
+                m_type = emSymElem;
+            }
+            return;
+        }
     }
 
     // Elements: [K<n>] letters number [Z<index> | D<suffix> | .<bit>]. The letters must name an

@@ -646,12 +646,12 @@ TEST_F(SecondDayOnline, AnInputIsForcedAndUnforcedFromAMonitorTable)
     ASSERT_TRUE(Run(ID_PLC_MONITOR));
     ASSERT_TRUE(frame->IsMonitoring());
 
-    // Force with no new value names the element.
+    // Force with no new value: the empty new value is refused with its own message.
     m.SetRowCol(1, CElemMonGrid::colNewValue);
     (*prompt)->Clear();
     frame->Router().Route(ID_FORCE);
     ASSERT_EQ((*prompt)->Records().size(), 1u);
-    EXPECT_EQ((*prompt)->Records().front().text, g_DialogText(QStringLiteral("元件%1没有新数值，操作取消")).arg(QStringLiteral("X1")));
+    EXPECT_EQ((*prompt)->Records().front().text, g_FormatString(62702, {QString()}));
 
     // The input's new value is chosen (not written: an input is only forced), then forced.
     m.SetRowCol(1, CElemMonGrid::colNewValue);

@@ -4,6 +4,9 @@
 #include "sim/tests/simfixture.h"
 #include "tables/elemmongrid.h"
 #include "tablefixture.h"
+#include "platform/widgets/flexgrid.h"
+#include "tables/tableids.h"
+#include <QTest>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -87,7 +90,8 @@ TEST_F(MonFixture, RowsEvaluateAsTyped)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("D20,DINT\r\nM5,BOOL,,,ON,spare,columns\r\n");
     f.close();
-    ASSERT_TRUE(mon.ImportCsv(dir.filePath("Short.csv"))) << "fields beyond the fifth are ignored";
+    prompt->Answer(IDYES);
+    ASSERT_TRUE(mon.ImportCsv(dir.filePath("Short.csv"))) << "fields beyond the fifth are left out once the user agrees";
     EXPECT_EQ(grid.Rows(), 3);
     EXPECT_EQ(Cell(2, CElemMonGrid::colNewValue), "ON");
     EXPECT_EQ(Cell(1, CElemMonGrid::colType), "DINT");
@@ -249,6 +253,12 @@ TEST_F(MonSimTest, RefusalsSendNothing)
     grid.Select(4, 1);
     mon.OnForce();
     EXPECT_EQ(prompt->Ids().back(), 62705u);
+    // An element without a new value: 62702 with its own text, the value empty.
+    Row(5, "D20");
+    grid.Select(5, 1);
+    mon.OnForce();
+    EXPECT_EQ(prompt->Ids().back(), 62702u);
+    EXPECT_EQ(prompt->Records().back().text, g_FormatString(62702, {QString()}));
     // Several rows, none sendable: "cannot write".
     grid.Select(1, 1, 2, 1);
     mon.OnWriteSelected();
@@ -293,4 +303,60 @@ TEST_F(MonSimTest, RefusalsSendNothing)
     ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, before + 1));
     EXPECT_EQ(wnd.Last(WM_FORCE_RESULT)->result, 1);
     EXPECT_EQ(wnd.Last(WM_FORCE_RESULT)->done.size(), 255);
+}
+
+// The shown table while monitoring, as a user writes and forces: a value typed and ended with
+// Enter is written once; a value still in the editor when Write or Force is clicked is what
+// that command sends, once, and no write of its own goes before a force.
+TEST_F(MonSimTest, ATypedValueIsSentOnceByEnterOrByTheCommand)
+{
+    CStrovikApp app;
+    app.Services().Provide<CTableEnv>(&env);
+    CElemMonDoc doc;
+    CElemMonView view;
+    ASSERT_TRUE(ShowTableView(view, doc, 760, 300));
+    view.Rules()->SetMonitorMode(true);
+    CFlexGrid* g = view.GetGrid();
+    auto typeIn = [&](int row, int col, const QString& text, bool enter) {
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(row, col).center());
+        UserTypes(g, text);
+        if (enter)
+            UserKey(g, Qt::Key_Return);
+    };
+    typeIn(1, CElemMonGrid::colName, "D10", true);
+    typeIn(2, CElemMonGrid::colName, "D11", true);
+    const auto writes = [&] {
+        int n = 0;
+        for (const auto& m : wnd.msgs)
+            n += m.msg == WM_FORCE_RESULT && m.cmd == 124;
+        return n;
+    };
+    const int before = wnd.Count(WM_FORCE_RESULT);
+
+    // Typed, then the Write command (the toolbar keeps the editor's focus).
+    typeIn(1, CElemMonGrid::colNewValue, "123", false);
+    ASSERT_TRUE(g->Grid().IsEditing());
+    ASSERT_TRUE(view.OnCmdMsg(ID_WRITE_SELECTED));
+    EXPECT_FALSE(g->Grid().IsEditing());
+    ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, before + 1)) << (prompt->Records().empty() ? "" : prompt->Records().back().text.toStdString());
+    // Typed and ended with Enter: the next write, and only it, follows.
+    typeIn(2, CElemMonGrid::colNewValue, "77", true);
+    ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, before + 2));
+    EXPECT_EQ(writes(), 2);
+    EXPECT_EQ(wnd.Count(WM_FORCE_RESULT), before + 2);
+    CMonitElemBuffer buf;
+    ASSERT_EQ(view.Rules()->FillMonitorBuffer(&buf), 1);
+    ASSERT_EQ(CCommunicater::WriteWatchElem(0, 0, &buf, 0, emExecuteBlock, emCommandLevelBackground), 1);
+    ASSERT_EQ(CCommunicater::ReadWatchElemValue(&buf, 0, emExecuteBlock, emCommandLevelBackground), 1);
+    ASSERT_EQ(view.Rules()->ReadMonitorBuffer(&buf), 1);
+    EXPECT_EQ(g->Grid().TextMatrix(1, CElemMonGrid::colValue), "123");
+    EXPECT_EQ(g->Grid().TextMatrix(2, CElemMonGrid::colValue), "77");
+
+    // Typed, then Force: forced, not written first.
+    typeIn(1, CElemMonGrid::colNewValue, "5", false);
+    ASSERT_TRUE(view.OnCmdMsg(ID_FORCE));
+    ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, before + 3));
+    EXPECT_EQ(wnd.Last(WM_FORCE_RESULT)->cmd, 121);
+    EXPECT_EQ(writes(), 2);
+    EXPECT_TRUE(prompt->Records().empty()) << prompt->Records().front().text.toStdString();
 }

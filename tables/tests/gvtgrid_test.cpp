@@ -212,11 +212,12 @@ TEST_F(GVTFixture, SeriesFillFindAndCsv)
     EXPECT_EQ(grid2.Rows(), grid.Rows());
     EXPECT_EQ(grid2.TextMatrix(4, 1), "fan2");
     EXPECT_EQ(env2.gvt.GetAt(0).GetAddress(), "X7");
-    // Too many columns: refused, nothing imported.
+    // A record wider than the table: the user is asked first, and No imports nothing.
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("a,b,c\r\nx,X0,c,extra\r\n");
     f.close();
+    prompt->Answer(IDNO);
     EXPECT_FALSE(other.ImportCsv(path));
     EXPECT_EQ(prompt->Ids().back(), 64385u);
     EXPECT_EQ(grid2.TextMatrix(4, 1), "fan2");

@@ -11,10 +11,13 @@
 #include "tables/lvtgrid.h"
 #include "tables/tabledocs.h"
 #include "tablefixture.h"
+#include <QAbstractItemView>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QTest>
 
 namespace {
 struct LVTFixture : ::testing::Test {
@@ -353,4 +356,83 @@ TEST(LVTView, TheProgramWindowShowsItsDocumentsListAbove)
         std::unique_ptr<QMenu> menu(pane->BuildContextMenu(QPoint(5, 5)));
         EXPECT_NE(menu, nullptr);
     }
+}
+
+// A subroutine's variables typed as a user types them into the program window's pane: the pane
+// shows the header and four variables; Enter goes from the name to the kind (a parameter is
+// chosen there), then on, and past the last comment into a new row; a kind chosen from the
+// drop-down keeps the cursor on that variable, so what is typed next never changes another.
+TEST(LVTView, ASubroutinesParametersAreTypedAndChosenInThePane)
+{
+    CTestTableEnv env;
+    CScopedScriptedPrompt prompt;
+    g_RegisterTableClasses();
+    CStrovikApp app;
+    app.Services().Provide<CTableEnv>(&env);
+    CProgramDoc doc;
+    auto* program = new CProgramView;
+    doc.AddView(program);
+    CChildFrame frame(&doc, program, QStringLiteral("CLDView"), QSize(800, 500));
+    auto* pane = dynamic_cast<CLVTView*>(doc.GetLVTView());
+    ASSERT_NE(pane, nullptr);
+    pane->SetPOUKind(CLVTGrid::emPOUSubroutine);
+    frame.resize(800, 500);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    CFlexGrid* g = pane->GetGrid();
+    g->SyncLayout();
+    EXPECT_GE(g->Grid().VisibleRowCount(), 4) << "four variables in view under the header";
+    const CFlexGridModel& m = g->Grid();
+
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, CLVTGrid::colName).center());
+    UserTypes(g, "inA");
+    UserKey(g, Qt::Key_Return);
+    EXPECT_EQ(m.Col(), int(CLVTGrid::colKind)) << "a parameter's kind is chosen after its name";
+    UserTypes(g, "o");  // the list's entry that begins so
+    QApplication::processEvents();
+    UserKey(g, Qt::Key_Return);
+    EXPECT_EQ(m.TextMatrix(1, CLVTGrid::colKind), "OUT");
+    EXPECT_EQ(m.Col(), int(CLVTGrid::colType));
+    UserKey(g, Qt::Key_Return);
+    UserKey(g, Qt::Key_Return);
+    ASSERT_EQ(m.Rows(), 3) << "Enter past the last comment adds a row";
+    EXPECT_EQ(m.Row(), 2);
+    EXPECT_EQ(m.Col(), int(CLVTGrid::colName));
+    UserTypes(g, "inB");
+    UserKey(g, Qt::Key_Return);
+
+    // The kind of inB chosen with the mouse from the drop-down: IN_OUT goes before OUT, and the
+    // cursor goes with inB.
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(2, CLVTGrid::colKind).center());
+    auto* combo = qobject_cast<QComboBox*>(g->EditorWidget());
+    ASSERT_TRUE(combo);
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    const QModelIndex inOut = list->model()->index(combo->findText("IN_OUT"), 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(inOut).center());
+    QTRY_VERIFY(!m.IsEditing());
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    // The window manager gives the window back its activation when the list closes.
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    EXPECT_EQ(m.TextMatrix(1, CLVTGrid::colName), "inB");
+    EXPECT_EQ(m.TextMatrix(1, CLVTGrid::colKind), "IN_OUT");
+    EXPECT_EQ(m.Row(), 1);
+    EXPECT_EQ(m.Col(), int(CLVTGrid::colKind));
+    // Enter goes on from there to the next variable's name; what is typed names a new variable.
+    UserKey(g, Qt::Key_Return);
+    UserKey(g, Qt::Key_Return);
+    UserKey(g, Qt::Key_Return);
+    EXPECT_EQ(m.Row(), 2);
+    EXPECT_EQ(m.Col(), int(CLVTGrid::colName));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(2, CLVTGrid::colComment).center());
+    UserKey(g, Qt::Key_Return);
+    UserTypes(g, "outQ");
+    UserKey(g, Qt::Key_Return);
+    EXPECT_EQ(m.TextMatrix(1, CLVTGrid::colKind), "IN_OUT");
+    EXPECT_EQ(m.TextMatrix(2, CLVTGrid::colKind), "OUT");
+    EXPECT_EQ(m.TextMatrix(3, CLVTGrid::colName), "outQ");
+    EXPECT_EQ(m.TextMatrix(3, CLVTGrid::colKind), "TEMP");
 }

@@ -13,7 +13,9 @@
 #include "tables/gridtable.h"
 #include "tables/tableenv.h"
 #include "tables/tabledocs.h"
+#include <QApplication>
 #include <QResource>
+#include <QTest>
 #include <gtest/gtest.h>
 #include "platform/testing/testpaths.h"
 
@@ -78,6 +80,39 @@ inline void TypeInto(CFlexGridModel& g, int row, int col, const QString& text)
     ASSERT_TRUE(g.EditCell(row, col)) << row << "," << col;
     g.SetEditText(text);
     ASSERT_TRUE(g.CommitEdit());
+}
+
+// A table view as a user meets it: its document set, laid out at a size, shown and active, so
+// that keys reach the widget with the focus. False when the window never came up.
+inline bool ShowTableView(CTableView& view, CDocument& doc, int width, int height)
+{
+    view.SetDocument(&doc);
+    view.resize(width, height);
+    view.OnInitialUpdate();
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return false;
+    view.activateWindow();
+    return QTest::qWaitForWindowActive(&view);
+}
+
+// Keys as a user types them: each goes to the widget that has the focus then (the grid, then
+// the editor its first character opened); characters beyond ASCII come as an input method
+// gives them.
+inline void UserTypes(QWidget* start, const QString& text)
+{
+    for (QChar c : text) {
+        QWidget* w = QApplication::focusWidget() ? QApplication::focusWidget() : start;
+        if (c.unicode() < 128 && c.isPrint())
+            QTest::keyClick(w, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+inline void UserKey(QWidget* start, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : start, key, modifiers);
 }
 
 // Runs body(language, env) in Chinese and, when the build's language bundle is there, in English,

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QResource>
 #include <QScrollBar>
+#include <QTest>
+#include "tables/tableids.h"
 
 namespace {
 void Save(QWidget& w, const QString& name)
@@ -122,4 +124,49 @@ TEST(TableViews, ShowTheirTables)
         EXPECT_EQ(lg.TextMatrix(2, CLVTGrid::colAddress), "LM0");
         Save(lview, QStringLiteral("lvt-pane%1.png").arg(suffix));
     });
+}
+
+// A click on a row number, and Select All, keep every table's headers and cells on screen: the
+// selection reaches the hidden check column, which the view never scrolls to.
+TEST(TableViews, RowSelectionAndSelectAllKeepTheColumnsInView)
+{
+    CTestTableEnv env;
+    CScopedScriptedPrompt prompt;
+    CStrovikApp app;
+    app.Services().Provide<CTableEnv>(&env);
+    for (const char* a : {"X0", "X1", "M10"}) {
+        CGVTItem v;
+        v.SetName(QStringLiteral("Var_%1").arg(QLatin1String(a)));
+        v.SetAddress(a);
+        env.gvt.Add(v);
+    }
+    CGVTDoc gdoc;
+    CGVTView gview;
+    gview.SetDocument(&gdoc);
+    gview.resize(640, 300);
+    gview.OnInitialUpdate();
+    CElemMonDoc mdoc;
+    CElemMonView mview;
+    mview.SetDocument(&mdoc);
+    mdoc.Data().GetElemMonArray()->AddElem(QStringLiteral("D10"), 4);
+    mdoc.Data().GetElemMonArray()->AddElem(QStringLiteral("D11"), 4);
+    mview.resize(760, 300);
+    mview.OnInitialUpdate();
+    for (CTableView* view : std::initializer_list<CTableView*>{&gview, &mview}) {
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        CFlexGrid* g = view->GetGrid();
+        g->SyncLayout();
+        auto shown = [g] {
+            QApplication::processEvents();
+            return g->Grid().LeftCol() == 1 && g->CellRect(0, 1).isValid() && g->CellRect(1, 1).isValid();
+        };
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(2, 0).center());
+        EXPECT_EQ(g->Grid().RowSel(), 2);
+        EXPECT_TRUE(shown()) << view->metaObject()->className() << " after a row number";
+        ASSERT_TRUE(view->OnCmdMsg(ID_EDIT_SELECT_ALL));
+        EXPECT_EQ(g->Grid().ColSel(), g->Grid().Cols() - 1);
+        EXPECT_TRUE(shown()) << view->metaObject()->className() << " after Select All";
+        EXPECT_EQ(g->horizontalScrollBar()->value(), 0);
+    }
 }
