@@ -318,6 +318,12 @@ void CLVTGrid::OnKeyDown(int& key, int)
                 m_grid.SetRowCol(row + 1, colName);
         }
         key = 0;
+    } else if (key == Qt::Key_Tab && row == last && col == colComment) {
+        // Tab past the last comment goes on into a new variable, as Enter does.
+        OnRowAppend();
+        if (row + 1 < m_grid.Rows())
+            m_grid.SetRowCol(row + 1, colName);
+        key = 0;
     }
     m_grid.SetSelectionMode(CFlexGridModel::SelFree);
 }

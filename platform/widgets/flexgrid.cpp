@@ -287,8 +287,9 @@ void CFlexGrid::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Down: MoveCursor(row + 1, col, extend); return;
     case Qt::Key_Left: MoveCursor(row, step(col, -1), extend); return;
     case Qt::Key_Right: MoveCursor(row, step(col, 1), extend); return;
-    case Qt::Key_Tab: TabToCell(true); return;
-    case Qt::Key_Backtab: TabToCell(false); return;
+    // The owner has seen these keys already.
+    case Qt::Key_Tab: StepToCell(true); return;
+    case Qt::Key_Backtab: StepToCell(false); return;
     case Qt::Key_PageUp: MoveCursor(row - page, col, extend); return;
     case Qt::Key_PageDown: MoveCursor(row + page, col, extend); return;
     case Qt::Key_Home: MoveCursor((shift & 2) ? g.FixedRows() : row, (shift & 2) ? col : step(g.FixedCols() - 1, 1), extend); return;
@@ -351,6 +352,14 @@ void CFlexGrid::ToggleSelectedChecks()
 }
 
 void CFlexGrid::TabToCell(bool forward)
+{
+    // The owner sees the key first (it may add a row past the last, or take the key).
+    if (m_grid->FireKeyDown(forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? 0 : 1) == 0)
+        return;
+    StepToCell(forward);
+}
+
+void CFlexGrid::StepToCell(bool forward)
 {
     // The next visible cell of the row, and past its last one the first of the next row.
     CFlexGridModel& g = *m_grid;

@@ -71,6 +71,7 @@ private:
     void FireMouse(QMouseEvent* event, bool down);
     void MoveCursor(int row, int col, bool extend);
     void TabToCell(bool forward);
+    void StepToCell(bool forward);
     void ToggleSelectedChecks();
     void TickByMouse(int row, int col, ulong time);
     void EnsureColVisible(int col);

@@ -435,4 +435,18 @@ TEST(LVTView, ASubroutinesParametersAreTypedAndChosenInThePane)
     EXPECT_EQ(m.TextMatrix(2, CLVTGrid::colKind), "OUT");
     EXPECT_EQ(m.TextMatrix(3, CLVTGrid::colName), "outQ");
     EXPECT_EQ(m.TextMatrix(3, CLVTGrid::colKind), "TEMP");
+
+    // Tab past the last comment goes on into a new variable too, from the editor and from the
+    // grid.
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(3, CLVTGrid::colComment).center());
+    UserTypes(g, "result");
+    UserKey(g, Qt::Key_Tab);
+    EXPECT_EQ(m.TextMatrix(3, CLVTGrid::colComment), "result");
+    ASSERT_EQ(m.Rows(), 5);
+    EXPECT_EQ(m.Row(), 4);
+    EXPECT_EQ(m.Col(), int(CLVTGrid::colName));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(4, CLVTGrid::colComment).center());
+    UserKey(g, Qt::Key_Tab);
+    ASSERT_EQ(m.Rows(), 6);
+    EXPECT_EQ(m.Row(), 5);
 }
