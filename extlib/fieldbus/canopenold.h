@@ -7,6 +7,7 @@
 // Registers and sizes belong to an object's slot in its PDO, not to the object: moving objects
 // within a PDO leaves them where they are. 0xFFFF is "no register".
 #include <QByteArray>
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <vector>
