@@ -438,4 +438,6 @@ TEST_F(ProgLib, ExportDialogTicksRowsByMouseAndSpaceAndExports)
     EXPECT_TRUE(QFile::exists(LibFile("SBR_1.EXP")));
     EXPECT_TRUE(QFile::exists(LibFile("INT_1.EXP")));
     EXPECT_FALSE(dlg.Model().IsChecked(1));
+    dlg.close();
+    app.CloseProject(FALSE, TRUE);
 }
