@@ -84,6 +84,7 @@ public:
         help->raise();
         help->activateWindow();
     }
+    void ShowTopic(const QString& keyword) override { m_app.ShowHelp(keyword); }
 
 private:
     CStrovikApp& m_app;

@@ -6,7 +6,9 @@
 #include "extlib/gorlen/resourcecenter.h"
 #include "mainframe/framesettings.h"
 #include "mainframe/mainfrm.h"
+#include "platform/core/services.h"
 #include "platform/core/strings.h"
+#include "platform/widgets/dialoghelp.h"
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -321,8 +323,8 @@ void CSFCView::keyPressEvent(QKeyEvent* event)
     }
     if (event->key() == Qt::Key_F1 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
         // The help's topic on editing charts.
-        if (CStrovikApp* app = AfxGetApp())
-            app->ShowHelp(QStringLiteral("sfc-chart"));
+        if (IDialogHelp* help = g_GetService<IDialogHelp>())
+            help->ShowTopic(QStringLiteral("sfc-chart"));
         return;
     }
     // The chart window's accelerators run their command only while it is enabled.

@@ -3,6 +3,7 @@
 // ladder. The item lands, and afterwards the next click reaches the menu bar; a drag given up with
 // Escape places nothing and leaves the mouse free too.
 #define QTEST_QPA_MOUSE_HANDLING
+#include "platform/core/services.h"
 #include "app/panes/instructionbar.h"
 #include "app/panes/instructiontree.h"
 #include "app/panes/projecttreeview.h"
@@ -113,7 +114,7 @@ TEST_F(PaneDrag, AnInstructionDraggedOntoTheLadderIsPlacedAndTheMouseIsFreeAfter
         bool RunSimpleWizard(const QString& w, int kind, const QString&, CLDEditEngine& engine, BOOL overwrite, QWidget* parent) override
         {
             word = w;
-            CLDSimpleWizardDlg dlg(w, kind, engine, overwrite, AfxGetApp()->GetInstructionQueryer(), AfxGetApp()->GetHardwareQueryer(), parent);
+            CLDSimpleWizardDlg dlg(w, kind, engine, overwrite, g_GetService<IQueryerService>()->InstructionQueryer(), g_GetService<IQueryerService>()->HardwareQueryer(), parent);
             dlg.KindCombo()->setCurrentText(QStringLiteral("X"));
             dlg.NumberEdit()->setText(QStringLiteral("3"));
             dlg.accept();

@@ -1,5 +1,6 @@
 // The ladder view as a user drives it: typing instructions into the entry box, the operand
 // kinds dialog, zoom and scrolling, painting only what is visible, and its pictures.
+#include "platform/core/services.h"
 #include "app/appservices.h"
 #include "app/strovikapp.h"
 #include "editors/ld/lddoc.h"
@@ -436,7 +437,7 @@ TEST(LDView, TheContactDialogsArrowsStepTheNumberTypedBesideThemInTheKindsBase)
         bool RunElemSelect(const QString&, int, QString&, QWidget*) override { return false; }
         bool RunSimpleWizard(const QString& w, int kind, const QString&, CLDEditEngine& engine, BOOL overwrite, QWidget* parent) override
         {
-            CLDSimpleWizardDlg dlg(w, kind, engine, overwrite, AfxGetApp()->GetInstructionQueryer(), AfxGetApp()->GetHardwareQueryer(), parent);
+            CLDSimpleWizardDlg dlg(w, kind, engine, overwrite, g_GetService<IQueryerService>()->InstructionQueryer(), g_GetService<IQueryerService>()->HardwareQueryer(), parent);
             dlg.show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
             QTest::keyClicks(dlg.KindCombo(), QString::fromLatin1(c->kind));
@@ -480,7 +481,7 @@ TEST(LDView, OperandKindsDialogOffersTheDescriptionsKindsAndWritesThroughTheEntr
         QStringList offered;
         bool RunElemSelect(const QString& instruction, int operand, QString& result, QWidget* parent) override
         {
-            CLDElemSelectDlg dlg(AfxGetApp()->GetInstructionQueryer(), AfxGetApp()->GetHardwareQueryer(), instruction, operand, parent);
+            CLDElemSelectDlg dlg(g_GetService<IQueryerService>()->InstructionQueryer(), g_GetService<IQueryerService>()->HardwareQueryer(), instruction, operand, parent);
             for (int i = 0; i < dlg.KindCombo()->count(); ++i)
                 offered << dlg.KindCombo()->itemText(i);
             dlg.KindCombo()->setCurrentText(QStringLiteral("D"));
