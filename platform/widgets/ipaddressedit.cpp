@@ -41,8 +41,8 @@ public:
         const auto at = std::find(m_parts.begin(), m_parts.end(), watched);
         if (at == m_parts.end())
             return false;
-        // A part showing 0 is a part not yet typed: the digit typed takes its place, wherever the
-        // click left the cursor (before the 0, "1" would otherwise make 10).
+        // A part showing 0 takes the digit typed in its place, wherever the click left the
+        // cursor (before the 0, "1" would otherwise make 10).
         if (!k->text().isEmpty() && k->text()[0].isDigit() && (*at)->text() == QLatin1String("0"))
             (*at)->selectAll();
         if (at + 1 == m_parts.end())

@@ -67,7 +67,7 @@ protected:
     // Run's caption and which buttons a run disables.
     void ShowRunState(UINT runningId, UINT stoppedId, std::initializer_list<int> idleOnly);
     void TakePeriod();
-    // Takes what the user typed into an edit and has not yet left (the period here); called
+    // Takes what the user typed into an edit while the focus is still in it (the period here); called
     // before the window closes.
     virtual void CommitEdits();
     // The text beside the mouse over the chart (empty hides it).

@@ -158,7 +158,7 @@ TEST_F(CorvelFixture, ButtonsAndGridDriveTheModel)
     EXPECT_EQ(runner.Dialogs(), QStringList{"CElemSelectDlg"});
 }
 
-// A period or a division width typed and not yet left is taken when the window closes (Escape or
+// A period or a division width typed while the focus is still in its edit is taken when the window closes (Escape or
 // the window's close button) and is in the settings the next start reads.
 TEST_F(CorvelFixture, WhatIsTypedWhenTheWindowClosesIsKept)
 {

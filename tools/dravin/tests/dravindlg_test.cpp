@@ -81,7 +81,7 @@ TEST_F(DravinFixture, EnterNeverClosesTheWindowAndWritesOnlyFromTheValueEdit)
     EXPECT_EQ(link.writes, (std::vector<QString>{"D10=5:4", "D10=5:4"}));
 }
 
-// A period typed and not yet left is taken when the window is closed with its close button, and
+// A period typed while the focus is still in its edit is taken when the window is closed with its close button, and
 // the next start reads it.
 TEST_F(DravinFixture, APeriodTypedWhenTheWindowClosesIsKept)
 {
