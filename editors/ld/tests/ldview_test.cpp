@@ -1,6 +1,5 @@
 // The ladder view as a user drives it: typing instructions into the entry box, the operand
 // kinds dialog, zoom and scrolling, painting only what is visible, and its pictures.
-#include "platform/core/services.h"
 #include "app/appservices.h"
 #include "app/strovikapp.h"
 #include "editors/ld/lddoc.h"
@@ -432,12 +431,13 @@ TEST(LDView, TheContactDialogsArrowsStepTheNumberTypedBesideThemInTheKindsBase)
     static const Case cases[] = {{"X", "7", "10", "7"}, {"M", "99", "100", "99"}};
     // The real dialog, shown and driven with the mouse and the keys.
     struct Runner : ILDDialogRunner {
+        CStrovikApp* app = nullptr;
         const Case* c = nullptr;
         QStringList seen;
         bool RunElemSelect(const QString&, int, QString&, QWidget*) override { return false; }
         bool RunSimpleWizard(const QString& w, int kind, const QString&, CLDEditEngine& engine, BOOL overwrite, QWidget* parent) override
         {
-            CLDSimpleWizardDlg dlg(w, kind, engine, overwrite, g_GetService<IQueryerService>()->InstructionQueryer(), g_GetService<IQueryerService>()->HardwareQueryer(), parent);
+            CLDSimpleWizardDlg dlg(w, kind, engine, overwrite, app->GetInstructionQueryer(), app->GetHardwareQueryer(), parent);
             dlg.show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
             QTest::keyClicks(dlg.KindCombo(), QString::fromLatin1(c->kind));
@@ -461,6 +461,7 @@ TEST(LDView, TheContactDialogsArrowsStepTheNumberTypedBesideThemInTheKindsBase)
             return dlg.result() == QDialog::Accepted;
         }
     } runner;
+    runner.app = &f.app;
     f.app.Services().Provide<ILDDialogRunner>(&runner);
     for (const Case& c : cases) {
         runner.c = &c;
@@ -478,10 +479,11 @@ TEST(LDView, OperandKindsDialogOffersTheDescriptionsKindsAndWritesThroughTheEntr
     ViewFixture f;
     // The dialog is the real one, answered without a modal loop.
     struct Runner : ILDDialogRunner {
+        CStrovikApp* app = nullptr;
         QStringList offered;
         bool RunElemSelect(const QString& instruction, int operand, QString& result, QWidget* parent) override
         {
-            CLDElemSelectDlg dlg(g_GetService<IQueryerService>()->InstructionQueryer(), g_GetService<IQueryerService>()->HardwareQueryer(), instruction, operand, parent);
+            CLDElemSelectDlg dlg(app->GetInstructionQueryer(), app->GetHardwareQueryer(), instruction, operand, parent);
             for (int i = 0; i < dlg.KindCombo()->count(); ++i)
                 offered << dlg.KindCombo()->itemText(i);
             dlg.KindCombo()->setCurrentText(QStringLiteral("D"));
@@ -493,6 +495,7 @@ TEST(LDView, OperandKindsDialogOffersTheDescriptionsKindsAndWritesThroughTheEntr
         }
         bool RunSimpleWizard(const QString&, int, const QString&, CLDEditEngine&, BOOL, QWidget*) override { return false; }
     } runner;
+    runner.app = &f.app;
     f.app.Services().Provide<ILDDialogRunner>(&runner);
     f.At(0, 0);
     f.Type(QStringLiteral("LD X0"));
