@@ -244,6 +244,8 @@ void CSequenceModel::SetDivision(long long typed)
     m_division = typed <= 0 ? 1000u : unsigned(std::min<long long>(typed, 100000000));
     m_time->SetDivisionWidth(m_division);
     Notify(&IMonitorView::ShowFields);
+    // The cursors stay where they are on the screen, so they now stand at other times.
+    Notify(&IMonitorView::ReadoutsChanged);
 }
 
 bool CSequenceModel::PrepareTriggerDialog()

@@ -203,6 +203,32 @@ TEST_F(CorvelFixture, EnterNeverClosesTheWindowAndWritesOnlyFromTheValueEdit)
     EXPECT_EQ(link.writes, (std::vector<QString>{"D10=5:4", "D10=5:4"}));
 }
 
+// The cursors keep their place on the screen when the time axis gets a new division width, so
+// the times and values read at them change with it.
+TEST_F(CorvelFixture, ATypedDivisionWidthRefreshesTheCursorReadouts)
+{
+    for (Qt::Key leave : {Qt::Key_Return, Qt::Key_Tab}) {
+        CCorvelDlg dlg(*app, link);
+        FillWithCurves(dlg, link);
+        dlg.resize(1400, 800);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        const CFlexGridModel& g = dlg.Grid()->Grid();
+        const QString before = g.TextMatrix(1, 8);
+        ASSERT_FALSE(before.isEmpty());
+        QLineEdit* edit = dlg.DivisionEdit();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QStringLiteral("300"));
+        QTest::keyClick(edit, leave);
+        ASSERT_EQ(dlg.Model().m_division, 300u);
+        for (int row = 1; row < g.Rows(); ++row)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(g.TextMatrix(row, 8 + c), dlg.Model().CursorTexts(row - 1)[c]) << leave << " row " << row << " column " << 8 + c;
+        EXPECT_NE(g.TextMatrix(1, 8), before);
+    }
+}
+
 TEST_F(CorvelFixture, ANarrowWindowKeepsTheScaleAndTheTitlesWhole)
 {
     for (int language : {0, 1}) {
