@@ -87,8 +87,8 @@ std::optional<QString> CAxisEncoderModel::SetNegOrPeriod(const QString& text)
 
 void CAxisEncoderModel::SetSoftLimitPos(const QString& text)
 {
-    m_axis.m_fSoftLimitPos = float(axisnum::Real(text));
-    Modified();
+    if (axisnum::StoreFloat(text, m_axis.m_fSoftLimitPos))
+        Modified();
 }
 
 void CAxisEncoderModel::SelectCounterMode(int index)

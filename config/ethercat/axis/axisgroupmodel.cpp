@@ -64,8 +64,7 @@ QString CAxisGroupParamModel::Text(int field) const { return axisnum::Fixed2(con
 
 void CAxisGroupParamModel::SetField(int field, const QString& text)
 {
-    Field(field) = float(axisnum::Real(text));
-    if (m_modified)
+    if (axisnum::StoreFloat(text, Field(field)) && m_modified)
         m_modified();
 }
 

@@ -149,8 +149,8 @@ QString CAxisReturnModel::ApproachSpeedText() const { return axisnum::Fixed2(m_a
 
 void CAxisReturnModel::SetHomeAcc(const QString& text)
 {
-    m_axis.m_fHomeAcc = float(axisnum::Real(text));
-    Modified();
+    if (axisnum::StoreFloat(text, m_axis.m_fHomeAcc))
+        Modified();
 }
 
 bool CAxisReturnModel::SetTimeout(const QString& text)

@@ -16,6 +16,27 @@ double Real(const QString& text)
     return std::isfinite(v) ? v : 0.0;   // "1e999" must not put infinity into the record
 }
 
+std::optional<double> Number(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+    const QString t = text.trimmed();
+    if (!re.match(t).hasMatch())
+        return std::nullopt;
+    const double v = t.toDouble();
+    if (!std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+bool StoreFloat(const QString& text, float& field)
+{
+    const std::optional<double> v = Number(text);
+    if (!v || std::abs(*v) > double(std::numeric_limits<float>::max()))
+        return false;
+    field = float(*v);
+    return true;
+}
+
 long long Integer(const QString& text)
 {
     static const QRegularExpression re(QStringLiteral("^[+-]?\\d+"));

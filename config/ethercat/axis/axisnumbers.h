@@ -3,10 +3,16 @@
 // (a text that does not start with one reads 0), decimals are shown with two places.
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace axisnum {
 // The number at the start of the text; 0 when there is none.
 double Real(const QString& text);
+// The whole text as a decimal number (sign, digits, one point); nothing for an empty or partly
+// typed text ("", "-", ".") or anything else, which the record must not take as 0.
+std::optional<double> Number(const QString& text);
+// That number into a float field; false, and nothing stored, for no number or one beyond a float.
+bool StoreFloat(const QString& text, float& field);
 // The decimal integer at the start of the text; 0 when there is none (saturated to 64 bits).
 long long Integer(const QString& text);
 QString Fixed2(double v);   // "%.02f"

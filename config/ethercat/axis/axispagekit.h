@@ -6,18 +6,43 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
+#include <QRegularExpression>
+#include <QValidator>
 #include <vector>
 
 namespace axispage {
 
 inline void DataModified() { CEtherCATDoc::SetDataModified(); }
 
+// The edits take numbers only: no letter is typed in. Each keystroke that leaves a whole number
+// is stored at once; an edit left empty or half typed ("-", ".") shows the number it last held,
+// which is the stored one, so that what the edit shows is what the record holds.
+class CAxisNumberValidator : public QValidator {
+public:
+    CAxisNumberValidator(bool digits, QObject* parent) : QValidator(parent), m_digits(digits) {}
+    State validate(QString& input, int&) const override
+    {
+        static const QRegularExpression whole(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+        static const QRegularExpression part(QStringLiteral("^[+-]?\\.?$"));
+        static const QRegularExpression digits(QStringLiteral("^\\d{1,9}$"));
+        const bool ok = m_digits ? digits.match(input).hasMatch() : whole.match(input).hasMatch();
+        if (ok) {
+            m_last = input;
+            return Acceptable;
+        }
+        return input.isEmpty() || (!m_digits && part.match(input).hasMatch()) ? Intermediate : Invalid;
+    }
+    void fixup(QString& input) const override { input = m_last; }
+
+private:
+    bool m_digits;
+    mutable QString m_last;
+};
+
 inline QLineEdit* NewEdit(QWidget* parent, bool digits = false)
 {
     auto* e = new QLineEdit(parent);
-    if (digits)
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), e));
+    e->setValidator(new CAxisNumberValidator(digits, e));
     return e;
 }
 

@@ -85,6 +85,7 @@ public:
     CAxisModeDlg(CEtherCATDoc& doc, QWidget* parent);
     void OnInitialUpdate() override;
     QLineEdit* TorqueEdit() const { return m_torque; }
+    QLineEdit* MaxSpeedEdit() const { return m_maxSpeed; }
     QLabel* NegLabel() const { return m_limit.negLabel; }
 
 private:
@@ -210,6 +211,7 @@ public:
     CAxisGroupParamDlg(CEtherCATDoc& doc, QWidget* parent);
     void OnInitialUpdate() override;
     QComboBox* StopModeBox() const { return m_stop; }
+    QLineEdit* Edit(int field) const { return m_edits[size_t(field)]; }
 
 private:
     std::unique_ptr<CAxisGroupParamModel> m_model;

@@ -10,6 +10,8 @@ QString CAxisUnitModel::TravelText() const { return axisnum::Fixed2(m_axis.m_fTr
 
 void CAxisUnitModel::SetPulse(const QString& text)
 {
+    if (!axisnum::Number(text))
+        return;
     m_axis.m_nPulsePerRev = std::int32_t(std::clamp<long long>(axisnum::Integer(text), std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
     if (m_modified)
         m_modified();
@@ -17,7 +19,8 @@ void CAxisUnitModel::SetPulse(const QString& text)
 
 void CAxisUnitModel::SetTravel(const QString& text)
 {
-    m_axis.m_fTravelPerRev = float(axisnum::Real(text));
+    if (!axisnum::StoreFloat(text, m_axis.m_fTravelPerRev))
+        return;
     if (m_modified)
         m_modified();
 }
@@ -66,7 +69,7 @@ std::optional<QString> axismode::SetNegOrPeriod(tagEtherCATAxis& axis, const QSt
     if (text.isEmpty())
         return std::nullopt;
     if (axis.m_byDeviceMode != 1) {
-        axis.m_fSoftLimitNeg = float(axisnum::Real(text));
+        axisnum::StoreFloat(text, axis.m_fSoftLimitNeg);
         return std::nullopt;
     }
     std::optional<QString> cut;
@@ -126,16 +129,16 @@ std::optional<QString> CAxisModeModel::SetNegOrPeriod(const QString& text)
 
 void CAxisModeModel::SetField(EField f, const QString& text)
 {
-    Field(f) = float(axisnum::Real(text));
-    Modified();
+    if (axisnum::StoreFloat(text, Field(f)))
+        Modified();
 }
 
 void CAxisModeModel::SetMaxSpeed(const QString& text)
 {
-    const double v = axisnum::Real(text);
-    m_axis.m_fMaxSpeed = float(v);
-    if (v > 0)
-        m_axis.m_dTargetSpeed = v;
+    if (!axisnum::StoreFloat(text, m_axis.m_fMaxSpeed))
+        return;
+    if (m_axis.m_fMaxSpeed > 0)
+        m_axis.m_dTargetSpeed = *axisnum::Number(text);
     Modified();
 }
 

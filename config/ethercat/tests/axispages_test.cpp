@@ -297,8 +297,12 @@ TEST_F(AxisPages, GearRatioTakesOneTo65535AndZeroAsOne)
             EXPECT_TRUE(prompt->Records().back().text.contains("65535"));
         }
     }
-    unit.SetTravel(QStringLiteral("2.5mm"));
+    unit.SetTravel(QStringLiteral("2.5"));
     EXPECT_FLOAT_EQ(a.m_fTravelPerRev, 2.5f);
+    for (const char* notANumber : {"2.5mm", "", "-", "abc", "1e999"}) {
+        unit.SetTravel(QString::fromLatin1(notANumber));
+        EXPECT_FLOAT_EQ(a.m_fTravelPerRev, 2.5f) << notANumber;
+    }
     a.m_byReverse = 1;
     a.m_wAxisType = 2;
     EXPECT_FALSE(unit.ReverseEnabled());
@@ -655,8 +659,9 @@ TEST_F(AxisPages, GroupMemberListsOfferEachAxisOnce)
     EXPECT_EQ(g.m_arrMember[1], 0x10001);
 
     CAxisGroupParamModel param(g, [&] { ++changed; });
+    param.SetField(CAxisGroupParamModel::fdMaxVel, QStringLiteral("40"));
     param.SetField(CAxisGroupParamModel::fdMaxVel, QString());
-    EXPECT_EQ(g.m_fMaxVel, 0.0f);
+    EXPECT_EQ(g.m_fMaxVel, 40.0f);
     param.SetField(CAxisGroupParamModel::fdMaxJerk, QStringLiteral("12.5"));
     EXPECT_EQ(param.Text(CAxisGroupParamModel::fdMaxJerk), QStringLiteral("12.50"));
     g.m_wStopMode = 1;

@@ -130,6 +130,70 @@ TEST_F(AxisViews, EditsCommitOrRestore)
     EXPECT_TRUE(conv->Edit(CAxisConvertModel::edAcc)->isReadOnly());
 }
 
+// Letters typed into a number of the unit, mode or group pages never reach the record (they were
+// stored as 0: a travel of 0 turned every move into a division by zero); an edit emptied and left
+// shows its stored number again.
+TEST_F(AxisViews, TypedLettersOrAnEmptiedEditLeaveTheStoredNumber)
+{
+    auto typeInto = [](QLineEdit* e, const char* keys) {
+        QTest::mouseClick(e, Qt::LeftButton);
+        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(e, QString::fromLatin1(keys));
+    };
+    {
+        CAxisDocView dv(20500);
+        dv.master.m_arrAxis[0].m_fTravelPerRev = 10;
+        dv.master.m_arrAxis[0].m_fMaxSpeed = 300;
+        auto* unit = dv.Show<CAxisUnitDlg>(ecatdoc::pgAxisUnit);
+        ASSERT_TRUE(unit);
+        dv.view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dv.view));
+        QLineEdit* travel = unit->Edit(1);
+        typeInto(travel, "abc");
+        EXPECT_EQ(travel->text(), "10.00");
+        EXPECT_FLOAT_EQ(dv.master.m_arrAxis[0].m_fTravelPerRev, 10.0f);
+        QTest::keyClick(travel, Qt::Key_Backspace);
+        EXPECT_EQ(travel->text(), "");
+        EXPECT_FLOAT_EQ(dv.master.m_arrAxis[0].m_fTravelPerRev, 10.0f);
+        QTest::keyClick(travel, Qt::Key_Tab);
+        EXPECT_EQ(travel->text(), "10.00");
+        typeInto(travel, "2.5x");
+        EXPECT_EQ(travel->text(), "2.5");
+        EXPECT_FLOAT_EQ(dv.master.m_arrAxis[0].m_fTravelPerRev, 2.5f);
+        QLineEdit* pulses = unit->Edit(0);
+        const std::int32_t pulsesBefore = dv.master.m_arrAxis[0].m_nPulsePerRev;
+        typeInto(pulses, "");
+        QTest::keyClick(pulses, Qt::Key_Delete);
+        QTest::keyClick(pulses, Qt::Key_Tab);
+        EXPECT_EQ(dv.master.m_arrAxis[0].m_nPulsePerRev, pulsesBefore);
+        EXPECT_EQ(pulses->text(), QString::number(pulsesBefore));
+
+        auto* mode = dv.Show<CAxisModeDlg>(ecatdoc::pgAxisMode);
+        ASSERT_TRUE(mode);
+        QLineEdit* speed = mode->MaxSpeedEdit();
+        typeInto(speed, "-");
+        EXPECT_FLOAT_EQ(dv.master.m_arrAxis[0].m_fMaxSpeed, 300.0f);
+        QTest::keyClick(speed, Qt::Key_Tab);
+        EXPECT_EQ(speed->text(), "300.00");
+        typeInto(speed, "450");
+        EXPECT_FLOAT_EQ(dv.master.m_arrAxis[0].m_fMaxSpeed, 450.0f);
+        dv.view.hide();
+    }
+    CAxisDocView dv(21000);
+    dv.master.m_arrGroup[0].m_fMaxVel = 80;
+    auto* param = dv.Show<CAxisGroupParamDlg>(ecatdoc::pgGroupParam);
+    ASSERT_TRUE(param);
+    dv.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dv.view));
+    QLineEdit* vel = param->Edit(CAxisGroupParamModel::fdMaxVel);
+    typeInto(vel, "q");
+    QTest::keyClick(vel, Qt::Key_Backspace);
+    QTest::keyClick(vel, Qt::Key_Tab);
+    EXPECT_FLOAT_EQ(dv.master.m_arrGroup[0].m_fMaxVel, 80.0f);
+    EXPECT_EQ(vel->text(), "80.00");
+    dv.view.hide();
+}
+
 // A click into a smoothing bar's groove moves the handle a page and takes the new smoothing, as a
 // drag does when it ends: record, text and curves follow.
 TEST_F(AxisViews, AClickIntoTheSmoothingGrooveIsTaken)
