@@ -233,11 +233,24 @@ bool CSlavePdoModel::AddTarget(bool* bInput) const
     return PdoOfRow(m_nFocus, bInput) != nullptr;
 }
 
+QString CSlavePdoModel::RefusedEntry(const tagObjectFields& fields) const
+{
+    const tagGroupPDO* pdo = PdoOfRow(m_nFocus);
+    if (!pdo || fields.m_strIndex.isEmpty())
+        return {};
+    const tagStartParam e = ecatobj::ParamOfFields(fields);
+    for (const tagStartParam& m : pdo->m_listEntry)
+        if (m.m_wIndex == e.m_wIndex && m.m_bySubIndex == e.m_bySubIndex)
+            return g_FormatText(dlgtext::T("对象 %s 已映射在此PDO中。"),
+                                {ecatobj::IndexText(e.m_wIndex) + QLatin1Char(':') + ecatobj::SubIndexText(e.m_bySubIndex)});
+    return {};
+}
+
 bool CSlavePdoModel::AddEntry(const tagObjectFields& fields)
 {
     bool bInput = false;
     tagGroupPDO* pdo = PdoOfRow(m_nFocus, &bInput);
-    if (!pdo || fields.m_strIndex.isEmpty())
+    if (!pdo || fields.m_strIndex.isEmpty() || !RefusedEntry(fields).isEmpty())
         return false;
     const int pdoRow = PdoRow(m_nFocus);
     const bool expanded = m_rows[size_t(pdoRow)].treeImage == imExpanded;

@@ -53,8 +53,11 @@ public:
 
     // What the entry dialog for the focused row's PDO opens on: false when there is no such PDO.
     bool AddTarget(bool* bInput) const;
+    // Why the focused row's PDO does not take the object the fields name: it maps that index and
+    // sub-index already (one value would travel twice). Empty when it may be added.
+    QString RefusedEntry(const tagObjectFields& fields) const;
     // Appends the entry the dialog's fields describe to the focused row's PDO; false (nothing
-    // changed) for an empty index or without a PDO.
+    // changed) for an empty index, an object the PDO maps already or without a PDO.
     bool AddEntry(const tagObjectFields& fields);
     bool DeleteEntry();
 

@@ -146,7 +146,7 @@ CEtherCATAddPdoDlg::CEtherCATAddPdoDlg(const tagEtherCATCfg* cfg, int mode, int 
     m_model.SetExtraObjects(extra);
     setWindowTitle(T("新增/编辑"));
     auto* lay = new QVBoxLayout(this);
-    m_list = new CEcatReportTable(CObjectEntryModel::Headers(), {70, 65, 310, 75, 65, 80}, this);
+    m_list = new CEcatReportTable(CObjectEntryModel::Headers(), {90, 65, 290, 75, 65, 80}, this);
     m_list->setMinimumSize(690, 260);
     lay->addWidget(m_list, 1);
     auto* grid = new QGridLayout;
@@ -227,6 +227,11 @@ void CEtherCATAddPdoDlg::accept()
             m_edits[5]->selectAll();
             return;
         }
+    if (m_refusal && !m_model.Fields().m_strIndex.isEmpty())
+        if (const QString refused = m_refusal(m_model.Fields()); !refused.isEmpty()) {
+            AfxMessageBox(refused, MB_OK | MB_ICONWARNING);
+            return;
+        }
     QDialog::accept();
 }
 
@@ -302,6 +307,8 @@ void CEtherCATSlavePdoDlg::OnAdd()
     if (!m_model.AddTarget(&bInput))
         return;
     CEtherCATAddPdoDlg dlg(Doc().GetSlaveConfig(), CObjectEntryModel::emPdoEntry, bInput ? 1 : 0, nullptr, this);
+    // An object the PDO maps already is refused where another can be chosen.
+    dlg.SetRefusal([this](const tagObjectFields& f) { return m_model.RefusedEntry(f); });
     if (g_RunModal(dlg) == QDialog::Accepted)
         m_model.AddEntry(dlg.Model().Fields());
     Show();

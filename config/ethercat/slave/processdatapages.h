@@ -50,6 +50,8 @@ public:
     CObjectEntryModel& Model() { return m_model; }
     // The fields a caller fills before showing the dialog.
     void SetFields(const tagObjectFields& f);
+    // Asked at OK: a text refuses the chosen object with that message and keeps the dialog open.
+    void SetRefusal(std::function<QString(const tagObjectFields&)> refusal) { m_refusal = std::move(refusal); }
     CEcatReportTable* List() const { return m_list; }
     // A click or double click on a row, as the list reports them.
     void ClickRow(int row, int column);
@@ -60,6 +62,7 @@ private:
     void ShowRows();
     void ShowFields();
     CObjectEntryModel m_model;
+    std::function<QString(const tagObjectFields&)> m_refusal;
     CEcatReportTable* m_list;
     std::array<QLineEdit*, 6> m_edits{};
     QLabel* m_valueLabel;

@@ -19,6 +19,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -109,6 +110,65 @@ TEST_F(ProcessDataViews, PdoPageTicksAddsThroughTheEntryDialogAndDeletes)
     // The filter and the collapsed state.
     page->FilterBox()->setCurrentIndex(CSlavePdoModel::emInputs);
     EXPECT_EQ(page->List()->rowCount(), 6);
+}
+
+// The entry dialog as a user takes it: an object the PDO maps already is refused with a word and
+// the dialog stays open for another one.
+TEST_F(ProcessDataViews, AnObjectThePdoMapsAlreadyIsRefusedInTheShownDialog)
+{
+    CProcessDataDoc dv("QP300");
+    dv.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dv.view));
+    auto* page = dv.Show<CEtherCATSlavePdoDlg>(ecatdoc::pgSlavePdo);
+    ASSERT_TRUE(page);
+    const auto clickCell = [](QTableWidget* list, int row, int column) {
+        list->scrollToItem(list->item(row, column));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row, column)).center());
+    };
+    // Row 3: the editable output PDO 1601h, which maps the target velocity (60FFh).
+    ASSERT_EQ(page->List()->item(3, CSlavePdoModel::colIndex)->text(), "0x1601");
+    clickCell(page->List(), 3, CSlavePdoModel::colName);
+    ASSERT_TRUE(page->AddButton()->isEnabled());
+    bool refusedAndOpen = false;
+    CScopedModalRunner runner([&](QDialog& d) {
+        auto& dlg = dynamic_cast<CEtherCATAddPdoDlg&>(d);
+        dlg.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        QPushButton* ok = nullptr;
+        auto* box = dlg.findChild<QDialogButtonBox*>();
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                ok = qobject_cast<QPushButton*>(b);
+        const auto rowOf = [&](const char* index) {
+            for (int r = 0; r < dlg.List()->rowCount(); ++r)
+                if (dlg.List()->item(r, 0)->text() == QLatin1String(index))
+                    return r;
+            return -1;
+        };
+        EXPECT_GE(rowOf("0x60FF"), 0);
+        EXPECT_GE(rowOf("0x6060"), 0);
+        if (!ok || rowOf("0x60FF") < 0 || rowOf("0x6060") < 0)
+            return int(QDialog::Rejected);
+        clickCell(dlg.List(), rowOf("0x60FF"), 2);
+        const size_t before = prompt->Records().size();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        refusedAndOpen = dlg.isVisible() && dlg.result() != QDialog::Accepted && prompt->Records().size() == before + 1 &&
+                         prompt->Records().back().text.contains("0x60FF:0x00");
+        clickCell(dlg.List(), rowOf("0x6060"), 2);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        return dlg.result();
+    });
+    QTest::mouseClick(page->AddButton(), Qt::LeftButton);
+    EXPECT_TRUE(refusedAndOpen);
+    const tagGroupPDO* pdo = g_FindPdo(dv.doc.GetSlave()->m_arrOutputPdo, 0x1601);
+    ASSERT_EQ(pdo->m_listEntry.size(), 2u);
+    EXPECT_EQ(pdo->m_listEntry[0].m_wIndex, 0x60FF);
+    EXPECT_EQ(pdo->m_listEntry[1].m_wIndex, 0x6060);
+    // The model itself never maps an object twice.
+    tagObjectFields again = ecatobj::FieldsOfParam(pdo->m_listEntry[1]);
+    EXPECT_FALSE(page->Model().AddEntry(again));
+    EXPECT_EQ(pdo->m_listEntry.size(), 2u);
+    dv.view.hide();
 }
 
 TEST_F(ProcessDataViews, StartupPageShowsTheGeneratedRowsOnlyWhenAsked)
