@@ -5,7 +5,9 @@
 #include "extlib/queryer/queryer.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include <QRegularExpression>
 #include <algorithm>
+#include <map>
 
 CSlaveIoModel::CSlaveIoModel(std::function<void()> modified) : m_modified(std::move(modified)) {}
 
@@ -112,6 +114,73 @@ int CSlaveIoModel::AutoFill(std::vector<int> selectedRows)
     return changed;
 }
 
+std::vector<QStringList> CSlaveIoModel::TableRows() const
+{
+    std::vector<QStringList> rows{Headers()};
+    for (int r = 0; r < RowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < kColumns; ++c)
+            row << Text(r, c);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+namespace {
+// An index or sub-index cell as exported ("0x6040", "0x00") or as a spreadsheet may leave it
+// ("6040", "0"): hexadecimal digits with or without the prefix.
+bool ReadHexCell(QString text, unsigned limit, unsigned* value)
+{
+    text = text.trimmed();
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        text = text.mid(2);
+    bool ok = false;
+    *value = text.toUInt(&ok, 16);
+    return ok && !text.isEmpty() && *value <= limit;
+}
+}  // namespace
+
+bool CSlaveIoModel::ImportTable(const std::vector<QStringList>& rows, IHardwareQueryer* queryer, QString* refusal, int* changed)
+{
+    const auto cell = [](const QStringList& row, int c) { return c < row.size() ? row[c].trimmed() : QString(); };
+    // The page's rows of each index and sub-index, in their order.
+    std::map<unsigned, std::vector<int>> free;
+    for (int r = RowCount() - 1; r >= 0; --r)
+        if (const tagStartParam* e = Entry(r))
+            free[unsigned(e->m_wIndex) << 8 | e->m_bySubIndex].push_back(r);
+    std::vector<std::pair<int, std::pair<std::uint16_t, std::uint16_t>>> binds;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QStringList& row = rows[i];
+        if (std::all_of(row.begin(), row.end(), [](const QString& t) { return t.trimmed().isEmpty(); }))
+            continue;
+        unsigned index = 0, sub = 0;
+        const bool named = ReadHexCell(cell(row, colIndex), 0xFFFF, &index) && ReadHexCell(cell(row, colSubIndex), 0xFF, &sub);
+        if (!named && i == 0)
+            continue;
+        const QString object = cell(row, colIndex) + QLatin1Char(':') + cell(row, colSubIndex);
+        auto it = named ? free.find(index << 8 | sub) : free.end();
+        if (it == free.end() || it->second.empty()) {
+            *refusal = g_FormatText(dlgtext::T("第%d行的对象 %s 不在此从站的I/O映射中。"), {QString::number(i + 1), object});
+            return false;
+        }
+        std::uint16_t wType = 0, wNo = 0;
+        if (!CElemInputModel::ReadTarget(cell(row, colVariable), queryer, &wType, &wNo)) {
+            *refusal = g_FormatText(dlgtext::T("第%d行的变量“%s”不是本机型的元件或轴对象。"),
+                                    {QString::number(i + 1), cell(row, colVariable)});
+            return false;
+        }
+        binds.push_back({it->second.back(), {wType, wNo}});
+        it->second.pop_back();
+    }
+    *changed = 0;
+    for (const auto& [r, target] : binds)
+        if (const tagStartParam* e = Entry(r); e && (e->m_wMapType != target.first || e->m_wMapNo != target.second)) {
+            Bind(r, target.first, target.second);
+            ++*changed;
+        }
+    return true;
+}
+
 // ---- the element input dialog ---------------------------------------------------------------
 
 CElemInputModel::CElemInputModel(std::uint16_t wType, std::uint16_t wNo, IHardwareQueryer* queryer)
@@ -198,6 +267,38 @@ void CElemInputModel::SetElemKind(int kind)
     unsigned value = 0;
     if (ParseNumber(&value))   // a text that is no number stays for OK to refuse
         m_strNumber = NumberTextOf(std::max(std::min(value, m_nMax), m_nMin));
+}
+
+bool CElemInputModel::ReadTarget(const QString& text, IHardwareQueryer* queryer, std::uint16_t* wType, std::uint16_t* wNo)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0) {
+        *wType = *wNo = 0;
+        return true;
+    }
+    static const QRegularExpression axis(QStringLiteral("^Axis\\[(\\d{1,2})\\]-(\\d{1,2})$"), QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = axis.match(t); m.hasMatch()) {
+        const int a = m.captured(1).toInt(), o = m.captured(2).toInt();
+        if (a >= kAxes || o >= int(AxisObjectTexts().size()))
+            return false;
+        *wType = std::uint16_t(emMapAxis + a);
+        *wNo = std::uint16_t(o);
+        return true;
+    }
+    static const QRegularExpression element(QStringLiteral("^([A-Z])(\\d{1,6})$"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = element.match(t);
+    const int kind = m.hasMatch() ? int(ElemKinds().indexOf(m.captured(1).toUpper())) : -1;
+    if (kind < 0)
+        return false;
+    CElemInputModel range(0, 0, queryer);
+    range.SetElemKind(kind);
+    range.SetNumberText(m.captured(2));
+    unsigned value = 0;
+    if (!range.ParseNumber(&value) || value < range.Min() || value > range.Max() || value > 0xFFFF)
+        return false;
+    *wType = std::uint16_t(kind + 1);
+    *wNo = std::uint16_t(value);
+    return true;
 }
 
 bool CElemInputModel::OnOK()

@@ -38,6 +38,16 @@ public:
     // The context menu with "auto fill" is offered while a row is selected.
     static bool MenuOffered(int selectedCount) { return selectedCount > 0; }
 
+    // The table a workbook takes: the header, then the texts of every row as shown.
+    std::vector<QStringList> TableRows() const;
+    // Binds the entries to the variables of such a table read back after editing. A row is matched
+    // to the entry of its index and sub-index (the n-th of a kind to the n-th), whatever its place;
+    // a first row without an index is the header, empty rows are passed over. The variables are
+    // read as shown ("None" or empty, "D100", "X17" in octal, "Axis[2]-4") within the model's
+    // ranges. Nothing changes unless every row is taken: false and the refusal naming the
+    // workbook's row. *changed counts the entries bound anew.
+    bool ImportTable(const std::vector<QStringList>& rows, IHardwareQueryer* queryer, QString* refusal, int* changed);
+
 private:
     struct RowRef {
         bool bInput;
@@ -61,6 +71,9 @@ public:
     static QStringList AxisTexts();      // "Axis0" … "Axis31"
     // The objects of an axis an entry may stand for, in the interface's language.
     static QStringList AxisObjectTexts();
+    // A target as the mapping shows it (g_GetMapElemText) read back: false for a text that is
+    // none, an element outside the model's range or an axis object that does not exist.
+    static bool ReadTarget(const QString& text, IHardwareQueryer* queryer, std::uint16_t* wType, std::uint16_t* wNo);
 
     // The dialog's start from the target given.
     void OnInitDialog();

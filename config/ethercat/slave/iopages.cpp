@@ -2,6 +2,8 @@
 #include "config/ethercat/slave/processdataids.h"
 #include "extlib/fieldbus/ethercatcfg.h"
 #include "extlib/queryer/queryer.h"
+#include "extlib/workbook/workbook.h"
+#include "platform/core/prompt.h"
 #include "platform/core/services.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/modalrunner.h"
@@ -123,6 +125,17 @@ CEtherCATSlaveIoDlg::CEtherCATSlaveIoDlg(CEtherCATDoc& doc, QWidget* parent)
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     lay->addWidget(m_list, 1);
+    auto* row = new QHBoxLayout;
+    m_export = new QPushButton(T("导出到Excel..."), this);
+    m_import = new QPushButton(T("从Excel导入..."), this);
+    m_export->setAutoDefault(false);
+    m_import->setAutoDefault(false);
+    row->addStretch(1);
+    row->addWidget(m_export);
+    row->addWidget(m_import);
+    lay->addLayout(row);
+    connect(m_export, &QPushButton::clicked, this, &CEtherCATSlaveIoDlg::OnExport);
+    connect(m_import, &QPushButton::clicked, this, &CEtherCATSlaveIoDlg::OnImport);
     connect(m_list, &QTableWidget::cellDoubleClicked, this, [this](int r, int) { EditRow(r); });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (QMenu* menu = ContextMenu()) {
@@ -176,6 +189,26 @@ void CEtherCATSlaveIoDlg::OnAutoFill()
         rows.push_back(i.row());
     if (m_model.AutoFill(rows))
         ShowVariables();
+}
+
+void CEtherCATSlaveIoDlg::OnExport()
+{
+    const tagEtherCATSlave* slave = Doc().GetSlave();
+    g_ExportRowsToExcel(m_model.TableRows(), slave ? slave->m_strNodeName + QStringLiteral(".xlsx") : QString());
+}
+
+void CEtherCATSlaveIoDlg::OnImport()
+{
+    CStringArrayList rows;
+    if (!g_ChooseAndImportExcel(rows, 1, CSlaveIoModel::kColumns, true))
+        return;
+    QString refusal;
+    int changed = 0;
+    if (!m_model.ImportTable(rows, AppQueryer(), &refusal, &changed)) {
+        AfxMessageBox(refusal, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    ShowVariables();
 }
 
 // ---- the slots page -------------------------------------------------------------------------

@@ -149,11 +149,18 @@ public:
     void OnAutoFill();
     // The context menu at a row; null while no row is selected.
     QMenu* ContextMenu();
+    // The table to a workbook, and the variables of an edited one back.
+    void OnExport();
+    void OnImport();
+    QPushButton* ExportButton() const { return m_export; }
+    QPushButton* ImportButton() const { return m_import; }
 
 private:
     void ShowVariables();
     CSlaveIoModel m_model;
     CEcatReportTable* m_list;
+    QPushButton* m_export;
+    QPushButton* m_import;
 };
 
 class CEtherCATSlaveSlotsDlg : public CEtherCATPage {

@@ -8,7 +8,9 @@
 #include "config/ethercat/tests/rangequeryer.h"
 #include "extlib/fieldbus/esilookup.h"
 #include "extlib/fieldbus/esireader.h"
+#include "extlib/workbook/workbook.h"
 #include "platform/core/prompt.h"
+#include "platform/core/services.h"
 #include "platform/core/strings.h"
 #include "platform/testing/screenshots.h"
 #include "platform/testing/testpaths.h"
@@ -21,9 +23,11 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -330,6 +334,81 @@ TEST_F(ProcessDataViews, IoPageBindsThroughTheElementDialogAndFillsTheSelection)
     delete menu;
     EXPECT_EQ(page->List()->item(1, 0)->text(), "D101");
     EXPECT_EQ(page->List()->item(2, 0)->text(), "D103");
+}
+
+// The I/O table as a user takes it through a spreadsheet: exported by its button, edited there
+// (variables typed, rows in another order, an index without its prefix, a sub-index as a bare
+// number, a variable emptied) and imported by its button. A variable the model has no element for,
+// or an object the slave does not map, refuses the whole table with the workbook's row named.
+TEST_F(ProcessDataViews, TheIoTableGoesToAWorkbookAndItsEditedVariablesComeBack)
+{
+    struct CRanges : IQueryerService {
+        mutable testutil::CStubHardware hardware = SmallModelRanges();
+        IHardwareQueryer* HardwareQueryer() const override { return &hardware; }
+        IInstructionQueryer* InstructionQueryer() const override { return nullptr; }
+        ICompileExecuter* ILVerifier() const override { return nullptr; }
+    } ranges;
+    CServiceRegistry services;
+    services.Provide<IQueryerService>(&ranges);
+    CServiceRegistry* previous = g_AppServices();
+    g_SetAppServices(&services);
+    CProcessDataDoc dv("QP300");
+    dv.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dv.view));
+    auto* page = dv.Show<CEtherCATSlaveIoDlg>(ecatdoc::pgSlaveIo);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->List()->rowCount(), 5);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("QP300.xlsx");
+    prompt->AnswerFile(path);
+    QTest::mouseClick(page->ExportButton(), Qt::LeftButton);
+    CStringArrayList rows;
+    ASSERT_EQ(g_ReadWorkbook(path, rows, 1, -1, true), workbook::ok);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0], CSlaveIoModel::Headers());
+    EXPECT_EQ(rows[1], (QStringList{"None", "Controlword", "0x6040", "0x00", "UINT"}));
+    EXPECT_EQ(rows[5], (QStringList{"None", "Position actual value", "0x6064", "0x00", "DINT"}));
+
+    const CStringArrayList edited = {rows[0],
+                                     {"Axis[1]-3", "Position actual value", "6064", "0", "DINT"},
+                                     {"d200", "Controlword", "0x6040", "0x00", "UINT"},
+                                     {"X17", "Statusword", "0x6041", "0x00", "UINT"},
+                                     {"", "Target position", "0x607A", "0x00", "DINT"},
+                                     {},
+                                     {"M100", "Target velocity", "0x60FF", "0x00", "DINT"}};
+    ASSERT_EQ(g_WriteWorkbook(path, edited), workbook::ok);
+    prompt->AnswerFile(path);
+    QTest::mouseClick(page->ImportButton(), Qt::LeftButton);
+    const QStringList shown = {"D200", "None", "M100", "X17", "Axis[1]-3"};
+    for (int r = 0; r < 5; ++r)
+        EXPECT_EQ(page->List()->item(r, CSlaveIoModel::colVariable)->text(), shown[r]) << r;
+    const tagStartParam& status = g_FindPdo(dv.doc.GetSlave()->m_arrInputPdo, 0x1A01)->m_listEntry[0];
+    EXPECT_EQ(status.m_wMapType, emMapX);
+    EXPECT_EQ(status.m_wMapNo, 017);
+    EXPECT_TRUE(dv.doc.IsModified());
+
+    // Refused whole, the row of the workbook named; nothing of the table is bound.
+    const struct {
+        CStringArrayList table;
+        const char* named;
+    } refused[] = {
+        {{rows[0], {"D201", "Controlword", "0x6040", "0x00", "UINT"}, {"D8000", "Target position", "0x607A", "0x00", "DINT"}}, "第3行的变量“D8000”"},
+        {{rows[0], {"D201", "Controlword", "0x6040", "0x00", "UINT"}, {"X18", "Statusword", "0x6041", "0x00", "UINT"}}, "第3行的变量“X18”"},
+        {{rows[0], {"Axis[32]-0", "Controlword", "0x6040", "0x00", "UINT"}}, "第2行的变量“Axis[32]-0”"},
+        {{rows[0], {"D201", "Controlword", "0x6040", "0x00", "UINT"}, {"D1", "Other", "0x7000", "0x01", "UINT"}}, "第3行的对象 0x7000:0x01"},
+        {{rows[0], {"D201", "Controlword", "0x6040", "0x00", "UINT"}, {"D202", "Controlword", "0x6040", "0x00", "UINT"}}, "第3行的对象 0x6040:0x00"},
+    };
+    for (const auto& c : refused) {
+        ASSERT_EQ(g_WriteWorkbook(path, c.table), workbook::ok);
+        prompt->AnswerFile(path);
+        const size_t before = prompt->Records().size();
+        QTest::mouseClick(page->ImportButton(), Qt::LeftButton);
+        ASSERT_GT(prompt->Records().size(), before) << c.named;
+        EXPECT_TRUE(prompt->Records().back().text.contains(QString::fromUtf8(c.named))) << prompt->Records().back().text.toStdString();
+        EXPECT_EQ(page->List()->item(0, CSlaveIoModel::colVariable)->text(), "D200") << c.named;
+    }
+    dv.view.hide();
+    g_SetAppServices(previous, &services);
 }
 
 TEST_F(ProcessDataViews, SlotsPagePlacesTheFocusedTypeAndMovesOn)
