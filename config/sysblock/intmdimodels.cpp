@@ -32,9 +32,19 @@ void CIntPriorityModel::Fill(const QByteArray& priorities)
     }
 }
 
+QByteArray CIntPriorityModel::WithModelLength(const std::vector<std::uint8_t>& stored) const
+{
+    // A record that never held the model's table (a new project) is short of it: the
+    // interrupts it lacks take the model's defaults, the stored ones keep their values.
+    QByteArray all(reinterpret_cast<const char*>(stored.data()), qsizetype(stored.size()));
+    if (all.size() < m_caps.intDefaults.size())
+        all += m_caps.intDefaults.mid(all.size());
+    return all;
+}
+
 void CIntPriorityModel::Load(const tagSysBlockInfo& record)
 {
-    Fill(QByteArray(reinterpret_cast<const char*>(record.m_intPriority.data()), qsizetype(record.m_intPriority.size())));
+    Fill(WithModelLength(record.m_intPriority));
 }
 
 void CIntPriorityModel::Defaults()
@@ -44,6 +54,10 @@ void CIntPriorityModel::Defaults()
 
 void CIntPriorityModel::Store(tagSysBlockInfo& record) const
 {
+    if (record.m_intPriority.size() < size_t(m_caps.intDefaults.size())) {
+        const QByteArray all = WithModelLength(record.m_intPriority);
+        record.m_intPriority.assign(all.begin(), all.end());
+    }
     for (const Row& r : m_rows)
         if (r.number >= 0 && size_t(r.number) < record.m_intPriority.size())
             record.m_intPriority[size_t(r.number)] = r.high ? 1 : 0;

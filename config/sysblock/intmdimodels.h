@@ -27,6 +27,7 @@ public:
 
 private:
     void Fill(const QByteArray& priorities);
+    QByteArray WithModelLength(const std::vector<std::uint8_t>& stored) const;
     std::vector<Row> m_rows;
 };
 

@@ -11,8 +11,10 @@
 #include "platform/widgets/flexgrid.h"
 #include "resources/quillet_strings.h"
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QResource>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -90,6 +92,39 @@ TEST_F(GridPages, GridsShowAndEditThePageModels)
     sheet.OnOK();
     EXPECT_EQ(record.m_intPriority[8], 1);
     EXPECT_EQ(record.m_mdiConfig[1].nStation, 9);
+}
+
+// A new project's record holds no priorities yet: the page shows the model's defaults, and what
+// the user picks there is what OK stores.
+TEST_F(GridPages, ANewProjectsPrioritiesAreShownAndKept)
+{
+    tagSysBlockInfo record;
+    ASSERT_TRUE(record.m_intPriority.empty());
+    CSystemBlockDlg sheet(QStringLiteral("系统块"), GridPagesModel(), &record, 6, true);
+    sheet.resize(900, 400);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    const int intPage = sheet.Model().IndexOf(CSysBlockPageModel::emIntPriority);
+    ASSERT_TRUE(sheet.SetActivePage(intPage));
+    QApplication::processEvents();
+    CFlexGrid* grid = sheet.Page(intPage)->Grid();
+    CFlexGridModel& ints = grid->Grid();
+    ASSERT_EQ(ints.Rows(), 5);
+    const QStringList shown{ints.TextMatrix(1, 2), ints.TextMatrix(2, 2), ints.TextMatrix(3, 2), ints.TextMatrix(4, 2)};
+    EXPECT_EQ(shown, (QStringList{"高", "低", "高", "低"}));
+
+    // Interrupt 1 raised to high: a click on its priority, F2, the list moved up, Return.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(2, 2).center());
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* list = grid->viewport()->findChild<QComboBox*>();
+    ASSERT_TRUE(list && list->isVisible());
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(ints.TextMatrix(2, 2), QStringLiteral("高"));
+    QTest::mouseClick(sheet.GetButton(IDOK), Qt::LeftButton);
+    EXPECT_EQ(sheet.result(), int(IDOK));
+    EXPECT_EQ(record.m_intPriority, (std::vector<std::uint8_t>{1, 1, 0, 0, 0, 0, 0, 0, 1, 0}));
 }
 
 class GridPageScreens : public ::testing::TestWithParam<int> {};
