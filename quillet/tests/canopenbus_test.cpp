@@ -314,24 +314,26 @@ TEST_F(CanopenProject, TheRegisterClientDrivesTheRequestBlockOfTheRunningMaster)
         bool failed = false;
         int written = -1;
     } host;
+    // Each request is several link round trips; on a busy machine they take their time.
+    constexpr int kLinkWaitMs = 60000;
     CTavrinCanDiagLink link;
     CCanDiagClient client(link, host);
     link.SetClient(&client);
     client.Start({"SD357", "SD358", "SD361", "D7803"});
-    ASSERT_TRUE(testutil::WaitFor([&] { return !host.values.empty(); }, 10000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return !host.values.empty(); }, kLinkWaitMs));
     const auto value = [&](const char* name) { return canopendiag::Number(host.values, QLatin1String(name)).value_or(-1); };
     // Writes the request, then reads until its status is in.
     const auto run = [&](const std::vector<canopendiag::Write>& writes) {
         host.written = -1;
         EXPECT_TRUE(client.WriteRequest(writes));
-        EXPECT_TRUE(testutil::WaitFor([&] { return host.written == 1; }, 10000));
+        EXPECT_TRUE(testutil::WaitFor([&] { return host.written == 1; }, kLinkWaitMs));
         host.values.clear();
         return testutil::WaitFor(
             [&] {
                 client.Tick();
                 return !host.values.empty() && !canopendiag::StatusOf(value("SD361")).running;
             },
-            10000);
+            kLinkWaitMs);
     };
     const auto data = [&] { return std::uint32_t(std::uint16_t(value("SD358"))) << 16 | std::uint16_t(value("SD357")); };
 
@@ -354,10 +356,10 @@ TEST_F(CanopenProject, TheRegisterClientDrivesTheRequestBlockOfTheRunningMaster)
     ASSERT_TRUE(sim.CommandAndWait("canopen sdo-delay 3600000"));
     host.written = -1;
     ASSERT_TRUE(client.WriteRequest(canopendiag::SdoReadRequest(3, 0x6041, 0, 6)));
-    ASSERT_TRUE(testutil::WaitFor([&] { return host.written == 1; }, 10000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return host.written == 1; }, kLinkWaitMs));
     host.values.clear();
     client.Tick();
-    ASSERT_TRUE(testutil::WaitFor([&] { return !host.values.empty(); }, 10000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return !host.values.empty(); }, kLinkWaitMs));
     EXPECT_TRUE(canopendiag::StatusOf(value("SD361")).running) << value("SD361");
     ASSERT_TRUE(sim.CommandAndWait("canopen sdo-delay 0"));
     EXPECT_TRUE(testutil::WaitFor(
@@ -365,7 +367,7 @@ TEST_F(CanopenProject, TheRegisterClientDrivesTheRequestBlockOfTheRunningMaster)
             client.Tick();
             return canopendiag::StatusOf(value("SD361")).valuePresent;
         },
-        15000));
+        kLinkWaitMs));
     EXPECT_EQ(data(), 567u);
     EXPECT_FALSE(host.failed);
     client.Close();

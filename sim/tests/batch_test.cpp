@@ -21,8 +21,13 @@ Batch RunFolder(const std::map<QString, QByteArray>& files, const QStringList& a
     QProcess p;
     p.start(g_TestBinDir() + QStringLiteral("/nxsim"), QStringList{"--model", model, "--load", dir.path(), "--sim-time"} + args);
     Batch b;
-    if (!p.waitForFinished(60000))
+    // A ceiling for a hung run, not a measure: thirty thousand scans under a sanitizer on a busy
+    // machine take well over a minute.
+    if (!p.waitForFinished(300000)) {
+        p.kill();
+        p.waitForFinished();
         return b;
+    }
     b.exit = p.exitCode();
     b.lines = QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return b;
