@@ -44,13 +44,7 @@ DWORD NeededBits(const QString& type)
 }
 }  // namespace
 
-QString g_CallTargetName(const QString& operand)
-{
-    QString name = operand.trimmed();
-    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
-        name = name.mid(1, name.size() - 2);
-    return name;
-}
+QString g_CallTargetName(const QString& operand) { return CLDEditEngine::CalleeName(operand); }
 
 QString CLDCallModel::Param::Column(int c) const
 {
@@ -306,6 +300,11 @@ void CLDCallDlg::accept()
         const int found = m_combo->findText(typed, Qt::MatchFixedString);
         if (found >= 0)
             m_combo->setCurrentIndex(found);
+        else if (!m_engine.CheckCallee(typed, TRUE)) {
+            // The program itself is not in the list: say why rather than ask for a choice.
+            m_combo->setFocus();
+            return;
+        }
     }
     StoreValues();
     const IQueryerService* queryers = g_GetService<IQueryerService>();

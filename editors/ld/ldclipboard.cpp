@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <algorithm>
+#include <set>
 #include <vector>
 
 const char* const CLDClipboard::szClipFormatLD = "LD Clip Format";
@@ -171,26 +172,33 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
         m_engine.ShowMessage(62820);
         return FALSE;
     }
+    // Rungs pasted onto the rung that ends the program go in above it, as typed ones do, and the
+    // program still ends there; a copied closing rung of the same kind is not taken twice.
+    const bool aboveClosing = m_engine.IsClosingRung(R);
+    if (aboveClosing && DropCopiedClosingRung(R, r1, r2, elems) && elems.empty())
+        return FALSE;
     const std::uint32_t d = std::uint32_t(r2 - r1);
-    const std::uint32_t pushed = d > 0 ? d - std::min(d, m_engine.CountFreeRows(R + 1, C, d)) : 0;
+    const std::uint32_t pushed = aboveClosing ? d + 1 : d > 0 ? d - std::min(d, m_engine.CountFreeRows(R + 1, C, d)) : 0;
     if (pushed > 0 && !m_engine.HasRoomBelow(pushed))
         return FALSE;
     m_engine.BeginWaitCursor();
-    // What the first target row holds is cleared for the first copied row; whatever no pasted
-    // element takes the place of comes back, so that a refused element destroys nothing (a
-    // program's END that a subroutine's SRET could not replace).
     const std::uint32_t lastTargetCol = C + std::uint32_t(c2 - c1);
     std::vector<LDElemPtr> cleared;
-    {
+    auto prepare = std::make_unique<UNDO::MultiCommand>();
+    if (aboveClosing) {
+        prepare->Add(new CLDLineCommand(&m_engine, TRUE, R, pushed));
+    } else {
+        // What the first target row holds is cleared for the first copied row; whatever no
+        // pasted element takes the place of comes back, so that a refused element destroys
+        // nothing.
         auto& map = m_engine.GetLDData()->m_mapElems;
         for (auto it = map.lower_bound(CLDElement::MakeKey(R, C)); it != map.end() && it->first <= CLDElement::MakeKey(R, lastTargetCol); ++it)
             if (it->second->m_nType != CLDElement::emVLine)
                 cleared.push_back(it->second);
+        m_engine.DeleteRange(R, R, C, lastTargetCol, prepare.get());
+        if (pushed > 0)
+            prepare->Add(new CLDLineCommand(&m_engine, TRUE, R + 1, pushed));
     }
-    auto prepare = std::make_unique<UNDO::MultiCommand>();
-    m_engine.DeleteRange(R, R, C, lastTargetCol, prepare.get());
-    if (pushed > 0)
-        prepare->Add(new CLDLineCommand(&m_engine, TRUE, R + 1, pushed));
     // Executed at once, so that the cleared cells and the new rows exist before the elements are
     // entered; the history executes the group again and the row command inserts only once.
     auto group = std::make_unique<UNDO::MultiCommand>();
@@ -261,10 +269,61 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
     }
     if (!restore->IsEmpty())
         group->Add(restore.release());
+    const int before = m_engine.GetUndoManager().UndoCount();
     if (!m_engine.RunGroup(std::move(group)))
         return FALSE;
+    if (aboveClosing) {
+        // A copied row of which the program took nothing leaves no empty row between the rungs.
+        std::set<std::uint32_t> copiedRows;
+        for (const LDElemPtr& e : elems)
+            copiedRows.insert(e->m_nRow);
+        auto gaps = std::make_unique<UNDO::MultiCommand>();
+        for (std::uint32_t row = R + d + 1; row-- > R;)
+            if (copiedRows.count(row) && !m_engine.RowHasElem(row) && !(row > CLDData::nMinRow && RowHasLineDown(row - 1))) {
+                gaps->Add(new CLDLineCommand(&m_engine, FALSE, row, 1));
+                if (lastCell.nRow > row)
+                    --lastCell.nRow;
+            }
+        if (!gaps->IsEmpty() && m_engine.RunGroup(std::move(gaps)))
+            m_engine.GetUndoManager().JoinLast(m_engine.GetUndoManager().UndoCount() - before);
+    }
     m_engine.SetCursorCell(lastCell, TRUE);
     return TRUE;
+}
+
+bool CLDClipboard::RowHasLineDown(std::uint32_t row) const
+{
+    for (std::uint32_t c = CLDData::nMinCol; c <= kMaxCol; ++c)
+        if (m_engine.HasVLine(row, c))
+            return true;
+    return false;
+}
+
+bool CLDClipboard::DropCopiedClosingRung(std::uint32_t R, std::int32_t r1, std::int32_t& r2, std::vector<LDElemPtr>& elems) const
+{
+    QString closing;
+    const auto& map = m_engine.GetLDData()->m_mapElems;
+    for (auto it = map.lower_bound(CLDElement::MakeKey(R, CLDData::nMinCol)); it != map.end() && it->first <= CLDElement::MakeKey(R, kMaxCol); ++it)
+        if (it->second->m_nType == CLDElement::emAppInstruction)
+            closing = it->second->GetInstructionName().trimmed().toUpper();
+    int found = 0;
+    for (const LDElemPtr& e : elems) {
+        if (e->m_nRow != std::uint32_t(r2))
+            continue;
+        if (e->m_bVLine || e->m_nType == CLDElement::emVLine)
+            return false;
+        if (e->m_nType == CLDElement::emHLine)
+            continue;
+        if (e->m_nType != CLDElement::emAppInstruction || e->GetInstructionName().trimmed().toUpper() != closing)
+            return false;
+        ++found;
+    }
+    if (found != 1)
+        return false;
+    std::erase_if(elems, [&](const LDElemPtr& e) { return e->m_nRow == std::uint32_t(r2); });
+    if (r2 > r1)
+        --r2;
+    return true;
 }
 
 BOOL CLDClipboard::PasteElem(const std::shared_ptr<CLDElement>& elem, UNDO::MultiCommand* group)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CLDEditEngine;
 class CLDElement;
@@ -43,5 +44,12 @@ public:
     virtual int AskPasteFailure(const QString& text);
 
 private:
+    // Pasting onto the closing rung at row: the copied range's last row, when it is a closing
+    // rung of the same instruction, is taken off the elements (and off the range when more
+    // rows remain). True when it was.
+    bool DropCopiedClosingRung(std::uint32_t row, std::int32_t r1, std::int32_t& r2, std::vector<std::shared_ptr<CLDElement>>& elems) const;
+    // A vertical line leads down out of the row.
+    bool RowHasLineDown(std::uint32_t row) const;
+
     CLDEditEngine& m_engine;
 };

@@ -154,24 +154,37 @@ bool CLDEditEngine::IsClosingInstruction(const QString& name)
 
 BOOL CLDEditEngine::GetCheckResultText(const tagCheckResult& result, BOOL bShow, int hostKind, QString* out)
 {
-    QString shown;
     const QString own = GetProgramName();
-    if (own.isEmpty() || !IsCallOf(result, own)) {
-        if (result.CheckPlacement(hostKind, GetRecordKind(), GetShowSymbol(), shown,
-                                  [this](const QString& key) { return GetErrorMessageText(key); }))
-            return TRUE;
-    } else {
-        // A program that calls itself never ends its call: the compiler refuses it, so the
-        // ladder does not take it (typed, pasted or replaced).
-        shown = g_FormatText(GetErrorMessageText(QStringLiteral("E0021")), {own});
-    }
+    if (!own.isEmpty() && IsCallOf(result, own))
+        return CheckCallee(own, bShow, out);
+    QString shown;
+    if (result.CheckPlacement(hostKind, GetRecordKind(), GetShowSymbol(), shown,
+                              [this](const QString& key) { return GetErrorMessageText(key); }))
+        return TRUE;
     if (out)
         *out = shown;
-    if (bShow && m_pHeldMessages)
-        m_pHeldMessages->append(shown);
-    else if (bShow)
-        AfxMessageBox(shown, MB_OK | MB_ICONEXCLAMATION);
+    ShowText(shown, bShow);
     return FALSE;
+}
+
+BOOL CLDEditEngine::CheckCallee(const QString& callee, BOOL bShow, QString* out)
+{
+    const QString own = GetProgramName();
+    if (own.isEmpty() || CalleeName(callee).compare(own, Qt::CaseInsensitive) != 0)
+        return TRUE;
+    const QString shown = g_FormatText(GetErrorMessageText(QStringLiteral("E0021")), {own});
+    if (out)
+        *out = shown;
+    ShowText(shown, bShow);
+    return FALSE;
+}
+
+void CLDEditEngine::ShowText(const QString& text, BOOL bShow)
+{
+    if (bShow && m_pHeldMessages)
+        m_pHeldMessages->append(text);
+    else if (bShow)
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool CLDEditEngine::IsCallOf(const tagCheckResult& result, const QString& program)
@@ -179,10 +192,15 @@ bool CLDEditEngine::IsCallOf(const tagCheckResult& result, const QString& progra
     const QString word = result.m_strInstruction.trimmed().toUpper();
     if ((word != QLatin1String("CALL") && word != QLatin1String("CALLP")) || result.m_lstOperand.isEmpty())
         return false;
-    QString callee = result.m_lstOperand.first().trimmed();
-    if (callee.size() >= 2 && callee.startsWith(u'"') && callee.endsWith(u'"'))
-        callee = callee.mid(1, callee.size() - 2);
-    return callee.compare(program, Qt::CaseInsensitive) == 0;
+    return CalleeName(result.m_lstOperand.first()).compare(program, Qt::CaseInsensitive) == 0;
+}
+
+QString CLDEditEngine::CalleeName(const QString& operand)
+{
+    QString name = operand.trimmed();
+    if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
+        name = name.mid(1, name.size() - 2);
+    return name;
 }
 
 QString CLDEditEngine::GetErrorMessageText(const QString& key) const { return CErrorCenter::GetMessageW(key); }

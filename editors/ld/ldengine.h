@@ -121,6 +121,11 @@ public:
     static bool IsClosingInstruction(const QString& name);
     // Whether a checked element is a CALL or CALLP of the program named.
     static bool IsCallOf(const tagCheckResult& result, const QString& program);
+    // The subroutine's name in a call's first operand (its quotes taken off).
+    static QString CalleeName(const QString& operand);
+    // FALSE, with the compiler's message (shown with bShow, else only into text), when the
+    // subroutine named is the program being edited: a program that calls itself never ends.
+    BOOL CheckCallee(const QString& callee, BOOL bShow, QString* text = nullptr);
 
     // Row layout in drawing units.
     const CLDRowLayout& GetRowLayout() const { return m_layout; }
@@ -191,6 +196,7 @@ public:
     // Hands a group to the history; the group is deleted when empty or refused.
     BOOL RunGroup(std::unique_ptr<UNDO::MultiCommand> group);
     void ShowMessage(UINT id, BOOL bShow = TRUE);
+    void ShowText(const QString& text, BOOL bShow = TRUE);
     // A check result made by hand for an element without operands (lines, comments, pulses).
     tagCheckResult HandResult(int type, const QString& text = {}) const;
 

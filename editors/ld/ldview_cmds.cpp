@@ -511,7 +511,9 @@ void CLDView::RunCallDialog(const QString& text)
 void CLDView::EnterTypedCall(const QString& text)
 {
     CLDDoc* doc = GetLDDoc();
-    if (!doc || !PrepareInsert(CLDElement::emAppInstruction, FALSE, IsOverwriteMode()))
+    // A call of the program itself is refused for that, wherever it would stand.
+    if (!doc || !doc->GetEngine().CheckCallee(text.simplified().section(QLatin1Char(' '), 1, 1), TRUE)
+        || !PrepareInsert(CLDElement::emAppInstruction, FALSE, IsOverwriteMode()))
         return;
     if (g_EnterTypedCall(doc->GetEngine(), doc->GetFileID(), text, this))
         AfterEdit();

@@ -18,6 +18,7 @@
 #include "quillet/tests/projectfixture.h"
 #include "quillet/tests/queuedinput.h"
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -282,6 +283,143 @@ TEST_F(ThirdDay, APasteIntoASubroutineRefusesEndAndACallOfItself)
     EXPECT_EQ(elements.filter(QStringLiteral("LD SM0")).size(), 1) << elements.join(u'\n').toStdString();
     EXPECT_EQ(elements.filter(QStringLiteral("OUT Y2")).size(), 1) << elements.join(u'\n').toStdString();
     EXPECT_EQ(elements.filter(QStringLiteral("SRET")).size(), 1) << elements.join(u'\n').toStdString();
+}
+
+// CALL SBR_1 typed in SBR_1 itself, on the closing rung and behind a contact on a rung of its own:
+// the user is told that the subroutine cannot call itself, whatever else stands in the row, and
+// no call dialog with nothing to choose opens.
+TEST_F(ThirdDay, ACallOfTheSubroutineTypedInItselfIsRefusedForWhatItIs)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp sub = Record(emFileLD, emPOUSubroutine);
+    ASSERT_EQ(sub.strName, QStringLiteral("SBR_1"));
+    Write(sub, {"LD X0", "OUT Y0", "SRET"});
+    CLDView* view = OpenLadder(sub);
+    ASSERT_TRUE(view);
+    const QStringList before = Elements(view);
+    ASSERT_EQ(before, (QStringList{"0,0 LD X0", "0,15 OUT Y0", "1,15 SRET"}));
+    QStringList opened;
+    CScopedModalRunner runner([&](QDialog& d) {
+        opened << QString::fromLatin1(d.metaObject()->className());
+        return int(QDialog::Rejected);
+    });
+    struct Case {
+        const char* where;
+        tagCoordinate cell;
+        QString keys;
+    };
+    for (const Case& c : {Case{"on the closing rung", tagCoordinate(1, 0), QStringLiteral("CALL SBR_1\n")},
+                          Case{"behind a contact", tagCoordinate(0, 1), QStringLiteral("CALL SBR_1\n")},
+                          Case{"with a value", tagCoordinate(1, 0), QStringLiteral("CALL SBR_1 D0\n")}}) {
+        SCOPED_TRACE(c.where);
+        view->SetCursorCell(c.cell, TRUE);
+        view->setFocus();
+        (*prompt)->Clear();
+        opened.clear();
+        CQueuedInput user;
+        user.Type(c.keys);
+        user.DismissModal();
+        ASSERT_TRUE(Handled(user));
+        EXPECT_TRUE(opened.isEmpty()) << opened.join(u' ').toStdString();
+        EXPECT_TRUE(user.dismissed.isEmpty()) << user.dismissed.join(u' ').toStdString();
+        QStringList told;
+        for (const auto& r : (*prompt)->Records())
+            told << r.text;
+        EXPECT_EQ(told, QStringList{QStringLiteral("SBR_1:子程序不能调用自身")}) << told.join(u'\n').toStdString();
+        EXPECT_EQ(Elements(view), before);
+        EXPECT_FALSE(view->GetInputBox()->IsOpen());
+    }
+}
+
+// Two rungs of SBR_1 selected with the mouse and Shift+arrows, Ctrl+C, a click on the SRET rung,
+// Ctrl+V: the copies go in above SRET, one after the other, with no empty row, and SBR_1 still
+// ends with its SRET; one Ctrl+Z takes the paste back. The same onto END in MAIN with the whole
+// of MAIN copied: its END is not taken twice.
+TEST_F(ThirdDay, RungsPastedOntoTheClosingRungGoInAboveItWithoutAGap)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp main = Record(emFileLD, emPOUMain), sub = Record(emFileLD, emPOUSubroutine);
+    Write(main, {"LD X2", "OUT Y2", "END"});
+    Write(sub, {"LD X0", "OUT Y0", "LD X1", "OUT Y1", "SRET"});
+    struct Case {
+        const char* what;
+        tagFileProp program;
+        QStringList before;
+        bool all;  // Ctrl+A rather than two rungs
+        std::uint32_t closingRow;
+        QStringList after;
+    };
+    for (const Case& c : {Case{"two rungs onto SRET", sub, {"0,0 LD X0", "0,15 OUT Y0", "1,0 LD X1", "1,15 OUT Y1", "2,15 SRET"}, false, 2,
+                               {"0,0 LD X0", "0,15 OUT Y0", "1,0 LD X1", "1,15 OUT Y1", "2,0 LD X0", "2,15 OUT Y0", "3,0 LD X1",
+                                "3,15 OUT Y1", "4,15 SRET"}},
+                          Case{"the whole program onto END", main, {"0,0 LD X2", "0,15 OUT Y2", "1,15 END"}, true, 1,
+                               {"0,0 LD X2", "0,15 OUT Y2", "1,0 LD X2", "1,15 OUT Y2", "2,15 END"}}}) {
+        SCOPED_TRACE(c.what);
+        CLDView* view = OpenLadder(c.program);
+        ASSERT_TRUE(view);
+        ASSERT_EQ(Elements(view), c.before);
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        view->setFocus();
+        QTest::mouseClick(view, Qt::LeftButton, {}, CellPoint(view, 0, 0));
+        if (c.all) {
+            QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        } else {
+            QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+            QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+        }
+        // The keys come at a user's pace: each command is offered before its key is pressed.
+        const auto offered = [&](UINT id) { return testutil::WaitFor([&] { return frame->Actions()->Action(id)->isEnabled(); }, 10000); };
+        ASSERT_TRUE(offered(ID_EDIT_COPY));
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        QTest::mouseClick(view, Qt::LeftButton, {}, CellPoint(view, c.closingRow, 0));
+        ASSERT_EQ(view->GetCursorModel().GetCursor(), tagCoordinate(c.closingRow, 0));
+        (*prompt)->Clear();
+        ASSERT_TRUE(offered(ID_EDIT_PASTE));
+        QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_TRUE((*prompt)->Records().empty()) << ((*prompt)->Records().empty() ? std::string() : (*prompt)->Records().front().text.toStdString());
+        const QStringList pasted = Elements(view);
+        EXPECT_EQ(pasted, c.after) << pasted.join(u'\n').toStdString();
+        ASSERT_TRUE(offered(ID_EDIT_UNDO));
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Elements(view), c.before) << "one step";
+    }
+}
+
+// The keyboard rests behind "CALL ": the call dialog opens, the user types SBR_1 into its shown
+// subroutine box and presses OK; the dialog says why and stays open.
+TEST_F(ThirdDay, TheCallDialogSaysASubroutineCannotCallItself)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    CLDView* view = OpenLadder(Record(emFileLD, emPOUSubroutine));
+    ASSERT_TRUE(view);
+    view->SetCursorCell(tagCoordinate(0, 0), TRUE);
+    QStringList told;
+    bool stayed = false;
+    CScopedModalRunner runner([&](QDialog& d) {
+        auto* dlg = qobject_cast<CLDCallDlg*>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        d.show();
+        if (!QTest::qWaitForWindowExposed(&d))
+            return int(QDialog::Rejected);
+        (*prompt)->Clear();
+        QTest::keyClicks(dlg->SubroutineCombo(), QStringLiteral("SBR_1"));
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text().contains(QStringLiteral("确定")))
+                QTest::mouseClick(b, Qt::LeftButton);
+        for (const auto& r : (*prompt)->Records())
+            told << r.text;
+        stayed = d.isVisible() && d.result() != QDialog::Accepted;
+        return int(QDialog::Rejected);
+    });
+    CQueuedInput user;
+    user.Type(QStringLiteral("CALL "));
+    ASSERT_TRUE(Handled(user));
+    ASSERT_TRUE(testutil::WaitFor([&] { return !runner.Dialogs().isEmpty(); }, 10000));
+    EXPECT_EQ(told, QStringList{QStringLiteral("SBR_1:子程序不能调用自身")}) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(Elements(view).filter(QStringLiteral("CALL")).isEmpty()) << Elements(view).join(u'\n').toStdString();
 }
 
 // The call dialog takes the parameters of a subroutine open in a window as they stand there,

@@ -297,7 +297,7 @@ TEST(LDCommands, APasteTheProgramRefusesKeepsWhatItCouldNotReplaceAndAsksOnce)
             EXPECT_EQ(f.doc.GetLDData()->Snapshot(), before) << "nothing entered: the ladder stays";
             continue;
         }
-        EXPECT_EQ(f.Dump(), "X0 (Y0) / [END] / - (Y2)") << "END stays where nothing replaced it";
+        EXPECT_EQ(f.Dump(), "X0 (Y0) / - (Y2) / [END]") << "the rungs go above END; a row of which nothing was taken leaves no gap";
         f.view->OnCmdMsg(ID_EDIT_UNDO);
         EXPECT_EQ(f.doc.GetLDData()->Snapshot(), before) << "the paste goes in one step";
     }
