@@ -11,6 +11,7 @@
 #include "resources/quillet_ids.h"
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
@@ -205,6 +206,16 @@ CEtherCATPage* g_CreateEtherCATPage(int page, CEtherCATDoc& doc, QWidget* parent
 
 // ---- view ----------------------------------------------------------------------------------
 
+namespace {
+// The host of the pages inside the view's scroll area: as tall as the shown page needs, as wide
+// as the window (the lists of the pages scroll their own columns).
+class CPageArea : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize minimumSizeHint() const override { return {0, QWidget::minimumSizeHint().height()}; }
+};
+}  // namespace
+
 CEtherCATView::CEtherCATView()
 {
     auto* lay = new QHBoxLayout(this);
@@ -213,10 +224,17 @@ CEtherCATView::CEtherCATView()
     m_list = new CCustomListCtrl(this);
     m_list->setFixedWidth(m_list->fontMetrics().horizontalAdvance(QStringLiteral("MMMMMMMMMMMM")) + 16);
     lay->addWidget(m_list);
-    m_area = new QWidget(this);
+    // A page taller than the window (a small window, a large scale) scrolls; the wheel reaches it
+    // over a closed combo box too, which leaves its choice alone.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_area = new CPageArea(scroll);
     auto* areaLay = new QVBoxLayout(m_area);
     areaLay->setContentsMargins(8, 8, 8, 8);
-    lay->addWidget(m_area, 1);
+    scroll->setWidget(m_area);
+    lay->addWidget(scroll, 1);
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) {
         if (it)
             ShowPage(it->data(Qt::UserRole).toInt());

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -247,6 +248,48 @@ TEST_F(EtherCATDlgs, SlaveViewListsItsPagesAndReloadsThemOnShow)
     ASSERT_TRUE(dv.view.Page(2));
     EXPECT_EQ(dv.view.CurrentPage(), 2);
     EXPECT_FALSE(dv.view.Page(1)->isVisible());
+}
+
+// A window lower than the distributed-clock page (a small document window, a large scale): the
+// wheel over the closed mode box scrolls the page down to its last field and changes no choice.
+TEST_F(EtherCATDlgs, APageTallerThanItsWindowScrollsToItsLastField)
+{
+    const QStringList modes{"FreeRun: Free run", "SM: SM-Synchron", "DC: DC-Synchron 0x0300"};
+    QWidget window;
+    window.resize(640, 240);
+    CSlaveDocView dv(DemoSlave(), modes);
+    dv.view.setParent(&window);
+    dv.view.setGeometry(window.rect());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QListWidget* pages = dv.view.PageList();
+    QTest::mouseClick(pages->viewport(), Qt::LeftButton, {}, pages->visualItemRect(pages->item(1)).center());
+    QApplication::processEvents();
+    auto* dc = qobject_cast<CEtherCATSlaveDcDlg*>(dv.view.Page(1));
+    ASSERT_TRUE(dc && dc->isVisible());
+    QLineEdit* last = nullptr;
+    for (QLineEdit* e : dc->findChildren<QLineEdit*>())
+        if (!last || e->mapTo(dc, QPoint()).y() > last->mapTo(dc, QPoint()).y())
+            last = e;
+    ASSERT_TRUE(last);
+    const auto shown = [&] { return window.rect().contains(QRect(last->mapTo(&window, QPoint()), last->size())); };
+    EXPECT_GE(dc->height(), dc->minimumSizeHint().height()) << "the page keeps the room its fields need";
+    EXPECT_FALSE(shown()) << "the page is taller than the window";
+    const int mode = dc->ModeBox()->currentIndex();
+    const QPoint at = dc->ModeBox()->rect().center();
+    const QPoint global = dc->ModeBox()->mapToGlobal(at);
+    for (int i = 0; i < 20 && !shown(); ++i)
+        // As the window system hands a turn of the wheel on: to the widget under the pointer,
+        // then to its parents while they ignore it.
+        for (QWidget* w = dc->ModeBox(); w; w = w->parentWidget()) {
+            QWheelEvent wheel(w->mapFromGlobal(QPointF(global)), QPointF(global), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(w, &wheel);
+            if (wheel.isAccepted())
+                break;
+        }
+    EXPECT_TRUE(shown()) << "the wheel brings the Sync1 shift time into the window";
+    EXPECT_EQ(dc->ModeBox()->currentIndex(), mode);
 }
 
 TEST_F(EtherCATDlgs, AxisViewRebuildsItsListWithoutLeavingTheShownPage)
