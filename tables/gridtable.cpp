@@ -588,7 +588,12 @@ void CGridTable::NoteDroppedFields(std::vector<tagImportNote>& notes, int line, 
 {
     if (record.size() <= taken)
         return;
-    QString rest = record.mid(taken).join(u',');
+    // Spreadsheets write empty cells to the right of the data (a column once used, a trailing
+    // separator): they hold nothing that would be lost.
+    const QStringList dropped = record.mid(taken);
+    if (std::all_of(dropped.begin(), dropped.end(), [](const QString& f) { return f.trimmed().isEmpty(); }))
+        return;
+    QString rest = dropped.join(u',');
     if (rest.size() > 40)
         rest = rest.left(40) + QStringLiteral("…");
     notes.push_back({line, g_DialogText(QStringLiteral("有%1个字段，只导入前%2个，其余的（%3）没有导入"))

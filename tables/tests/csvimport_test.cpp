@@ -75,6 +75,9 @@ TEST_F(GvtCsv, ImportsWhatEditorsWriteAndNamesWhatItCannotTake)
          {{QStringLiteral("电机"), "Y0", QStringLiteral("主电机运行")}}, {}},
         {"quoted fields", head.toUtf8() + "\"Pump, left\",D0,\"say \"\"hi\"\"\r\nnext line\"\r\n",
          {{"Pump, left", "D0", "say \"hi\"\r\nnext line"}}, {}},
+        {"a spreadsheet's empty cells right of the data, every field quoted",
+         QStringLiteral("\"Name\",\"Addr\",\"Comment\",\"\"\n\"Start\",\"X0\",\"启动\",\"\"\nStop,X1,, ,\r\n").toUtf8(),
+         {{"Start", "X0", QStringLiteral("启动")}, {"Stop", "X1", ""}}, {}},
         {"an unquoted comma in a comment", head.toUtf8() + "A,X1,ok\r\nB,X2,first, second\r\nC,X3,\r\n",
          {{"A", "X1", "ok"}, {"B", "X2", "first"}, {"C", "X3", ""}}, {3}},
         {"a header narrower than the records", "Name\r\nStart,X0,first\r\n", {{"Start", "", ""}}, {2}},
@@ -248,6 +251,7 @@ TEST_F(MonCsv, TypesAndFormatsAreKeptOrTheChangeIsNamed)
         {"a type the element does not have", "D30,BOOL\r\n", {"D30", "INT", dec, ""}, 1},
         {"a format a bit does not have", "M0,BOOL,Hex,,ON\r\n", {"M0", "BOOL", bin, "ON"}, 1},
         {"a sixth field", "D43,INT,Dec,7,8,spare\r\n", {"D43", "INT", dec, "8"}, 1},
+        {"empty cells right of the data", "D44,INT,Dec,7,9,,\r\n", {"D44", "INT", dec, "9"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
