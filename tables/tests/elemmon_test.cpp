@@ -6,6 +6,8 @@
 #include "tablefixture.h"
 #include "platform/widgets/flexgrid.h"
 #include "tables/tableids.h"
+#include "platform/widgets/commandactions.h"
+#include <QMenu>
 #include <QTest>
 #include <QFile>
 #include <QTemporaryDir>
@@ -359,4 +361,55 @@ TEST_F(MonSimTest, ATypedValueIsSentOnceByEnterOrByTheCommand)
     EXPECT_EQ(wnd.Last(WM_FORCE_RESULT)->cmd, 121);
     EXPECT_EQ(writes(), 2);
     EXPECT_TRUE(prompt->Records().empty()) << prompt->Records().front().text.toStdString();
+}
+
+// Rows selected by their headers and forced from the context menu opened on one of them: the
+// right press keeps the selection, and every selected row goes in one batch (the row below the
+// selection does not).
+TEST_F(MonSimTest, RowsSelectedByTheirHeadersAreForcedTogetherFromTheContextMenu)
+{
+    CStrovikApp app;
+    app.Services().Provide<CTableEnv>(&env);
+    CElemMonDoc doc;
+    CElemMonView view;
+    ASSERT_TRUE(ShowTableView(view, doc, 760, 300));
+    CFlexGrid* g = view.GetGrid();
+    const auto typeIn = [&](int row, int col, const QString& text) {
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(row, col).center());
+        UserTypes(g, text);
+        UserKey(g, Qt::Key_Return);
+    };
+    const QStringList elems{"M1", "M2", "M3", "M4"};
+    for (int i = 0; i < elems.size(); ++i)
+        typeIn(i + 1, CElemMonGrid::colName, elems[i]);
+    // The new values are typed before monitoring starts, so typing them writes nothing.
+    for (int row = 1; row <= elems.size(); ++row)
+        typeIn(row, CElemMonGrid::colNewValue, "1");
+    ASSERT_EQ(g->Grid().TextMatrix(4, CElemMonGrid::colNewValue), "ON");
+    view.Rules()->SetMonitorMode(true);
+    const int before = wnd.Count(WM_FORCE_RESULT);
+
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, 0).center());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::ShiftModifier, g->CellRect(3, 0).center());
+    const QPoint on = g->CellRect(2, CElemMonGrid::colType).center();
+    QTest::mousePress(g->viewport(), Qt::RightButton, {}, on);
+    QTest::mouseRelease(g->viewport(), Qt::RightButton, {}, on);
+    std::unique_ptr<QMenu> menu(view.BuildContextMenu(on));
+    ASSERT_TRUE(menu);
+    QAction* force = nullptr;
+    for (QAction* a : menu->actions())
+        if (CCommandActions::CommandId(a) == ID_FORCE)
+            force = a;
+    ASSERT_TRUE(force && force->isEnabled());
+    force->trigger();
+    ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, before + 1)) << (prompt->Records().empty() ? "" : prompt->Records().back().text.toStdString());
+    EXPECT_EQ(wnd.Last(WM_FORCE_RESULT)->cmd, 121);
+    EXPECT_EQ(wnd.Last(WM_FORCE_RESULT)->result, 1);
+    QStringList done = wnd.Last(WM_FORCE_RESULT)->done;
+    done.sort();
+    EXPECT_EQ(done, (QStringList{"M1", "M2", "M3"}));
+    CSoftAddrMap forced;
+    ASSERT_EQ(CCommunicater::ReadFouceElemTable(&forced, emExecuteBlock, emCommandLevelNormal), 1);
+    EXPECT_EQ(forced.GetCount(), 3);
+    EXPECT_EQ(forced.Find(CSoftAddrMap::MakeKey(emGCMDataBool, "M4")), nullptr);
 }
