@@ -113,6 +113,10 @@ void CElemMonGrid::InitialUpdate()
 void CElemMonGrid::RowHeaders(int from)
 {
     WriteRowNumbers(from);
+    // A row added while monitoring is watched like the others and is marked so.
+    if (m_bMonitor)
+        for (int r = std::max(1, from); r < m_grid.Rows(); ++r)
+            m_grid.SetCellBackColor(r, colNumber, m_env.WatchColor());
 }
 
 void CElemMonGrid::FillRow(int row)

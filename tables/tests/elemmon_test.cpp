@@ -327,6 +327,10 @@ TEST_F(MonSimTest, ATypedValueIsSentOnceByEnterOrByTheCommand)
     };
     typeIn(1, CElemMonGrid::colName, "D10", true);
     typeIn(2, CElemMonGrid::colName, "D11", true);
+    // Rows added while monitoring are marked as watched, as the others are.
+    ASSERT_EQ(g->Grid().Rows(), 4);
+    for (int row = 1; row < 4; ++row)
+        EXPECT_EQ(g->Grid().CellBackColor(row, 0), env.WatchColor()) << row;
     const auto writes = [&] {
         int n = 0;
         for (const auto& m : wnd.msgs)
