@@ -56,6 +56,17 @@ struct PaneDef {
 static void InitMenuResources() { Q_INIT_RESOURCE(mainframe_menus); }
 
 namespace {
+// The local variable pane of a program window when it holds the keyboard focus, else null.
+CView* FocusedLocalVarsPane(const CChildFrame* child)
+{
+    if (!child)
+        return nullptr;
+    for (QWidget* w = QApplication::focusWidget(); w && w != child; w = w->parentWidget())
+        if (auto* v = dynamic_cast<CView*>(w))
+            return child->isAncestorOf(v) && CChildFrame::ViewClassName(v) == QLatin1String("CLVTView") ? v : nullptr;
+    return nullptr;
+}
+
 class CMainFrameFactory : public IMainFrameFactory {
 public:
     CMainFrameServices* CreateMainFrame() override { return new CMainFrame; }
@@ -83,7 +94,11 @@ CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()),
         // the window in front, as its context menu does: Force forces its selected rows.
         if (CView* pane = FocusedPaneView())
             chain.push_back(pane);
-        if (CView* v = GetActiveView())
+        // The local variables above a program take the commands in the program's place while
+        // they hold the keyboard: Delete, Undo or Paste typed there never reach the program.
+        if (CView* vars = FocusedLocalVarsPane(GetActiveChild()))
+            chain.push_back(vars);
+        else if (CView* v = GetActiveView())
             chain.push_back(v);
         if (CDocument* d = GetActiveDocument())
             chain.push_back(d);

@@ -1,6 +1,7 @@
 // Local variables in the whole environment: a program's "#" variables are coloured and checked in
 // the IL editor, offered by the ladder's entry box, kept through the symbol switch and watched at
-// their addresses, whichever program window is active.
+// their addresses, whichever program window is active; the edit keys typed in the variable pane
+// act on the pane.
 #include "editors/text/ilview.h"
 #include "editors/ld/lddoc.h"
 #include "editors/ld/ldentry.h"
@@ -16,10 +17,15 @@
 #include "extlib/gorlen/resourcecenter.h"
 #include "quillet/tests/projectfixture.h"
 #include "quillet/tests/queuedinput.h"
+#include "platform/widgets/commandactions.h"
+#include "platform/widgets/flexgrid.h"
+#include "resources/quillet_ids.h"
+#include "tables/tabledocs.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTest>
 
 namespace {
 
@@ -174,4 +180,42 @@ TEST_F(Locals, NamesTypedAtSpeedTakeTheirHashAndEnterTheirLine)
     EXPECT_TRUE(elements.contains(QStringLiteral("0,1 LD #inB"))) << elements.join(u'\n').toStdString();
     EXPECT_EQ(elements.filter(QStringLiteral("OUT #outQ")).size(), 1) << elements.join(u'\n').toStdString();
     EXPECT_FALSE(view->GetInputBox()->IsOpen());
+}
+
+// Delete and Ctrl+Z typed in a program window's variable pane act on the pane, as its Edit menu
+// does: the program below keeps its elements. Back in the program, Delete deletes there.
+TEST_F(Locals, EditKeysInTheVariablePaneActOnThePaneNotOnTheProgram)
+{
+    CLDView* view = OpenMain<CLDView>(0, {"LD X5", "OUT Y5", "END"});
+    ASSERT_TRUE(view);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    CLVTView* pane = nullptr;
+    for (CView* v : view->GetDocument()->GetViews())
+        if (auto* lvt = qobject_cast<CLVTView*>(v))
+            pane = lvt;
+    ASSERT_TRUE(pane);
+    CFlexGrid* grid = pane->GetGrid();
+    ASSERT_EQ(grid->Grid().TextMatrix(1, 1), QStringLiteral("start"));
+    const auto elements = [view] { return view->GetLDDoc()->GetLDData()->m_mapElems.size(); };
+    view->SetCursorCell(tagCoordinate(0, 0), TRUE);
+    const size_t before = elements();
+
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, 1).center());
+    ASSERT_TRUE(grid->hasFocus());
+    QTest::keyClick(frame->windowHandle(), Qt::Key_Delete);
+    EXPECT_EQ(grid->Grid().TextMatrix(1, 1), QString());
+    EXPECT_EQ(elements(), before) << "the contact under the program's cursor stays";
+    QAction* undo = frame->Actions()->Action(ID_EDIT_UNDO);
+    frame->Actions()->Update(undo);
+    EXPECT_TRUE(undo->isEnabled()) << "the Edit menu undoes the pane's edit";
+    QTest::keyClick(frame->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(grid->Grid().TextMatrix(1, 1), QStringLiteral("start"));
+    EXPECT_EQ(elements(), before);
+
+    view->setFocus();
+    ASSERT_TRUE(testutil::WaitFor([view] { return view->hasFocus(); }, 5000));
+    QTest::keyClick(frame->windowHandle(), Qt::Key_Delete);
+    EXPECT_LT(elements(), before);
+    EXPECT_EQ(grid->Grid().TextMatrix(1, 1), QStringLiteral("start"));
 }
