@@ -29,9 +29,12 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <set>
+
+using dlgtext::T;
 
 namespace {
 
@@ -304,6 +307,101 @@ TEST_F(MotionSlaveSheet, BrowserAddsToTheStartupPage)
     EXPECT_EQ(r.m_listStartParam[0].m_wIndex, 0x6060);
     EXPECT_EQ(r.m_listStartParam[0].m_byBitLen, 0x88);
     EXPECT_EQ(r.m_listStartParam[0].m_dwValue, 8u);
+}
+
+// A user's way through the sheet shown: the tree clicked, values typed with keys, a refusal on
+// each page that checks, OK clicked at last; the record holds what was typed.
+TEST_F(MotionSlaveSheet, AUserTypesThroughThePagesShown)
+{
+    MotionHostApp app;
+    CScopedScriptedPrompt prompt;
+    ASSERT_TRUE(app.GetESIMap().count(0xAB1));
+    tagMotionSlave& r = app.Slave(0);
+    r.m_dwDescKey = 0xAB1;
+    CMotionSlaveDlg sheet("Axis 1", r, app.GetESIMap().at(0xAB1).get(), true, &app.queryer);
+    sheet.resize(900, 700);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    auto type = [](QWidget* w, const char* keys) {
+        QTest::mouseClick(w, Qt::LeftButton);
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w, QString::fromUtf8(keys));
+    };
+    auto open = [&](const char* caption) {
+        QTreeWidget* tree = sheet.GetTree();
+        QTreeWidgetItem* top = tree->topLevelItem(0);
+        for (int i = 0; i < top->childCount(); ++i)
+            if (top->child(i)->text(0) == T(caption)) {
+                const QRect rect = tree->visualItemRect(top->child(i));
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, rect.center());
+                QApplication::processEvents();
+                return;
+            }
+        ADD_FAILURE() << caption;
+    };
+    auto refusals = [&] { return prompt->Records().size(); };
+    QPushButton* ok = sheet.GetButton(IDOK);
+
+    auto* base = static_cast<CMotionSlaveBasePage*>(sheet.Page(CMotionSheetModel::emBasic));
+    type(base->m_name, "feed");
+    type(base->m_pulses, "0");
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(prompt->Ids().back(), 63221u);
+    EXPECT_TRUE(sheet.isVisible());
+    type(base->m_pulses, "5000");
+    type(base->m_maxPos, "250.5");
+    // Leaving the basic page stores it in the sheet's copy; the record takes it with OK.
+    open("运动参数");
+    EXPECT_EQ(sheet.Model().Copy().m_strName, "feed");
+    EXPECT_EQ(sheet.Model().Copy().m_dwPulsePerRev, 5000u);
+    EXPECT_FLOAT_EQ(sheet.Model().Copy().m_fMaxPos, 250.5f);
+    EXPECT_EQ(r.m_strName, QString());
+
+    auto* motionPage = static_cast<CMotionSlaveMotionPage*>(sheet.Page(CMotionSheetModel::emMotion));
+    ASSERT_EQ(sheet.GetActivePage(), motionPage);
+    QLineEdit* v = motionPage->m_edits[motion::CMotionParamModel::emV];
+    QLineEdit* ta = motionPage->m_edits[motion::CMotionParamModel::emTa];
+    QLineEdit* a = motionPage->m_edits[motion::CMotionParamModel::emA];
+    type(v, "200");
+    QTest::keyClick(v, Qt::Key_Tab);
+    EXPECT_EQ(v->text(), "200.000");
+    EXPECT_EQ(a->text(), "533.333");   // t_ca 0.25 s, t_ja 0.125 s
+    type(ta, "-1");
+    QTest::keyClick(ta, Qt::Key_Tab);
+    EXPECT_EQ(ta->text(), "0.500") << "a time of 0 or less is undone";
+    EXPECT_EQ(a->text(), "533.333");
+
+    open("原点回归");
+    auto* home = static_cast<CMotionSlaveOriginPage*>(sheet.Page(CMotionSheetModel::emHoming));
+    type(home->m_speed1, "2001");
+    const size_t before = refusals();
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(refusals(), before + 1);
+    EXPECT_EQ(sheet.GetActivePage(), home);
+    type(home->m_speed1, "1500");
+
+    open("PDO映射");
+    auto* pdo = static_cast<CMotionSlavePDOPage*>(sheet.Page(CMotionSheetModel::emPdo));
+    ASSERT_GT(pdo->m_grids[0]->rowCount(), 0);
+    QTest::mouseClick(pdo->m_mappable[0], Qt::LeftButton);
+    ASSERT_TRUE(pdo->m_start[0]->isEnabled());
+    type(pdo->m_start[0], "7999");
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(prompt->Ids().back(), 62683u);
+    EXPECT_EQ(sheet.GetActivePage(), pdo);
+    type(pdo->m_start[0], "300");
+    QTest::mouseClick(pdo->m_renumber[0], Qt::LeftButton);
+    EXPECT_EQ(pdo->m_grids[0]->item(0, 3)->text(), "D300");
+
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(sheet.result(), int(QDialog::Accepted));
+    EXPECT_EQ(r.m_strName, "feed");
+    EXPECT_EQ(r.m_dwPulsePerRev, 5000u);
+    EXPECT_FLOAT_EQ(r.m_fMaxSpeed, 200.0f);
+    EXPECT_EQ(r.m_wHomeSpeed1, 1500);
+    EXPECT_EQ(r.m_wRxPdoStart, 300);
+    EXPECT_TRUE(r.m_dwAxisFlags & tagMotionSlave::kRxMappable);
+    EXPECT_EQ(r.m_arrRxPdo.size(), 1u);
 }
 
 TEST_F(MotionSlaveSheet, Screenshots)
