@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTest>
 #include <QLineEdit>
 #include <functional>
 #include <gtest/gtest.h>
@@ -191,6 +194,49 @@ TEST_F(CanPort, TheTreesRunnerWritesOnOkOnlyAndCancelLeavesTheBytes)
     CScopedModalRunner none;
     EXPECT_FALSE(g_RunCanPortDlg(damaged, 1));
     EXPECT_TRUE(none.Dialogs().isEmpty());
+}
+
+// The dialog shown and used with keys and clicks: master chosen with the arrow key gives station
+// 63, a station of 64 typed is refused with the dialog kept and the focus on the station, the
+// corrected values are stored by the OK button.
+TEST_F(CanPort, TypedAndClickedAsAUserDoes)
+{
+    CanopenData n = newer;
+    n.m_byProtocol = 1;   // slave
+    CCanPortModel model(n);
+    CCanPortDlg dlg(model);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    auto* protocol = dlg.findChild<QComboBox*>();
+    const auto edits = dlg.findChildren<QLineEdit*>();   // station, SYNC COB-ID, SYNC period, heartbeat
+    ASSERT_EQ(edits.size(), 4);
+    QLineEdit* station = edits[0];
+    QLineEdit* heartbeat = edits[3];
+    EXPECT_FALSE(heartbeat->isEnabled());
+    protocol->setFocus();
+    QTest::keyClick(protocol, Qt::Key_Down);   // "主站"
+    EXPECT_EQ(station->text(), "63");
+    ASSERT_TRUE(heartbeat->isEnabled());
+    QTest::mouseClick(station, Qt::LeftButton);
+    QTest::keyClick(station, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(station, QStringLiteral("64"));
+    QTest::mouseClick(heartbeat, Qt::LeftButton);
+    QTest::keyClick(heartbeat, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(heartbeat, QStringLiteral("1500"));
+    QPushButton* ok = dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_EQ(prompt->Ids(), std::vector<UINT>{62745});
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(station->hasFocus());
+    EXPECT_EQ(n.m_byNodeId, 7) << "nothing stored";
+    QTest::keyClick(station, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(station, QStringLiteral("9"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    EXPECT_EQ(n.m_byProtocol, 2);
+    EXPECT_EQ(n.m_byNodeId, 9);
+    EXPECT_EQ(n.m_wHeartbeatTime, 1500);
 }
 
 class CanPortScreens : public CanPort, public ::testing::WithParamInterface<int> {};

@@ -562,6 +562,41 @@ TEST_F(OldSheet, ModuleAndLinkingPagesInASheet)
     EXPECT_EQ(module.slaveList.size(), 1u);
 }
 
+// The module page as a user takes it in its sheet shown: the software source clicked, the station
+// typed out of range and refused with the page kept, a baud chosen with the keys, OK clicked.
+TEST_F(OldSheet, ModulePageTypedAndClickedAsAUserDoes)
+{
+    CCommCanOpen module;   // station and baud from the DIP switches
+    COldModulePageModel model(module, 1);
+    CPropertySheet sheet(QStringLiteral("CANopen"));
+    auto* page = new COldModulePage(model, [](CCommCanOpen&) {});
+    sheet.AddPage(page);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    ASSERT_TRUE(sheet.SetActivePage(0));
+    EXPECT_FALSE(page->StationEdit()->isEnabled());
+    EXPECT_EQ(page->StationEdit()->text(), "1");
+    QTest::mouseClick(page->SourceButton(0, COldModulePageModel::software), Qt::LeftButton);
+    ASSERT_TRUE(page->StationEdit()->isEnabled());
+    QTest::mouseClick(page->StationEdit(), Qt::LeftButton);
+    QTest::keyClick(page->StationEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(page->StationEdit(), QStringLiteral("64"));
+    QTest::mouseClick(sheet.GetButton(IDOK), Qt::LeftButton);
+    EXPECT_EQ(prompt->Records().back().text, QStringLiteral("请输入一个取值范围在【1～63】之间的数"));
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(module.byStation, 0) << "a refused station writes nothing";
+    QTest::keyClick(page->StationEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(page->StationEdit(), QStringLiteral("12"));
+    QTest::mouseClick(page->SourceButton(1, COldModulePageModel::software), Qt::LeftButton);
+    ASSERT_TRUE(page->BaudList()->isEnabled());
+    page->BaudList()->setFocus();
+    QTest::keyClick(page->BaudList(), Qt::Key_End);   // "1000"
+    QTest::mouseClick(sheet.GetButton(IDOK), Qt::LeftButton);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(module.byStation, 0x80 | 12);
+    EXPECT_EQ(module.byBaud, 0x80 | 8);
+}
+
 // A model with communication modules and CANopen among them (no shipped model has both): the
 // module page's CANopen row opens the older sheet on the module's record with the EDS files of the
 // configuration folder. Cancel leaves the system block byte for byte; OK writes the module back; a
