@@ -9,6 +9,7 @@
 #include "editors/text/textlexer.h"
 #include "editors/text/textprint.h"
 #include "extlib/gorlen/lvtlist.h"
+#include "platform/core/services.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/printjob.h"
 #include <QFileInfo>
@@ -22,6 +23,17 @@ bool PrintRecordOf(const CTextDoc* doc, QString& project, tagFileProp& record)
     CStrovikApp* app = AfxGetApp();
     project = app ? QFileInfo(app->GetProjectFileName()).fileName() : QString();
     return app && doc && app->GetProjectFile(doc->GetFileID(), record);
+}
+
+// The program's name as the project shows it: a data block's in the interface's language, not as
+// the record stored it when the project was made.
+QString PrintNameOf(const CTextDoc* doc, bool known, const tagFileProp& record)
+{
+    if (!known)
+        return doc ? doc->GetDocTitle() : QString();
+    const IProjectService* project = g_GetService<IProjectService>();
+    const QString title = project && project->ProjCenter() ? project->ProjCenter()->GetFileTitle(record.nID) : QString();
+    return title.isEmpty() ? record.strName : title;
 }
 
 // The local variables as columns of blanks (the print font is fixed-pitch).
@@ -54,7 +66,7 @@ QStringList CILView::BuildPrintHeader() const
     CTextDoc* doc = GetTextDoc();
     const bool known = PrintRecordOf(doc, project, record);
     header << g_LoadString(62812) + project;
-    header << g_LoadString(62813) + (known ? record.strName : doc ? doc->GetDocTitle() : QString());
+    header << g_LoadString(62813) + PrintNameOf(doc, known, record);
     if (known && record.nType == emFileIL)
         header << g_LoadString(62814) + record.strAuthor << QString();
     header << g_LoadString(62743) << QString();
@@ -77,9 +89,7 @@ QStringList CDBTextBaseView::BuildPrintHeader() const
     CTextDoc* doc = GetTextDoc();
     const bool known = PrintRecordOf(doc, project, record);
     return {g_LoadString(63104) + project,
-            g_LoadString(63105) + (known ? record.strName
-                                   : doc ? doc->GetDocTitle()
-                                         : QString()),
+            g_LoadString(63105) + PrintNameOf(doc, known, record),
             known && record.nType == emFileIL ? g_LoadString(63106) + record.strAuthor : QString(), QString()};
 }
 
