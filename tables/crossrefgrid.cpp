@@ -244,6 +244,12 @@ void CCrossRefGrid::SortByColumn(int col)
     m_grid.TextSourceChanged();
 }
 
+void CCrossRefGrid::SelectForContextMenu(int row, int col)
+{
+    if (row > 0 && m_grid.IsValidCell(row, col))
+        SelectCell(row, col);
+}
+
 void CCrossRefGrid::OnMouseDown(int button, int, int, int)
 {
     if (button == 1 && m_grid.MouseRow() == 0 && m_grid.MouseCol() > 0)

@@ -49,6 +49,8 @@ public:
     int CanReplace() override { return 0; }
     void SortByColumn(int col) override;
     int IsColumnPrinted(int col) override { return col != emColHidden; }
+    // The menu locates the current row: the row right-clicked becomes current, whatever was marked.
+    void SelectForContextMenu(int row, int col) override;
     // A click on the header sorts; a double click on a data row locates its entry.
     void OnMouseDown(int button, int shift, int x, int y) override;
     void OnDblClick() override;

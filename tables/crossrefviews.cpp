@@ -124,6 +124,7 @@ CCRTUsageView::CCRTUsageView() : m_pRules(std::make_unique<CUsageGrid>(m_pGrid->
     OnCommand(ID_XREF_LOCATE, [r] { r->LocateCellElem(); });
     OnUpdate(ID_XREF_LOCATE, [r](CCmdUI& ui) { ui.Enable(!r->GetCellElem().isEmpty()); });
     OnCommand(ID_XREF_REGENERATE, [this, r] {
+        r->SavePosition();
         Env().RebuildCrossReference();
         r->FillGrid();
     });
@@ -176,6 +177,8 @@ void CCRTUsageView::OnInitialUpdate()
 LRESULT CCRTUsageView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_USAGE_FILTER) {
+        // The map is rebuilt where the user is: the cell found or clicked stays current.
+        m_pRules->SavePosition();
         m_pRules->FillGrid();
         return 0;
     }

@@ -127,7 +127,7 @@ public:
     int OnFindReplace(int action, const tagFindParams& params);
     // A right click on a cell: outside the selection it selects the cell, so the context menu acts
     // on what was clicked; inside it (or on the headers of a whole selection) nothing changes.
-    void SelectForContextMenu(int row, int col);
+    virtual void SelectForContextMenu(int row, int col);
 
     // ---- Shared steps ----------------------------------------------------------------------------
     void PushGridCommand(int kind, std::vector<int> rows, std::vector<tagGridCell> cells);

@@ -471,11 +471,14 @@ void CFlexGrid::mousePressEvent(QMouseEvent* event)
         g.SetColSel(g.Cols() - 1);
         m_dragSelecting = true;
     } else if (row < g.FixedRows() && col >= g.FixedCols() && g.Rows() > g.FixedRows()) {
-        // The column header selects the whole column.
+        // The column header selects the whole column; the rows shown stay (a sort on the header
+        // shows the top of its list).
+        const int top = g.TopRow();
         if (!extend)
             g.SetRowCol(g.FixedRows(), col);
         g.SetColSel(col);
         g.SetRowSel(g.Rows() - 1);
+        g.SetTopRow(top);
     }
 }
 

@@ -13,10 +13,16 @@
 #include "tables/usagefilterdlg.h"
 #include "tables/usagegrid.h"
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTabBar>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -73,9 +79,14 @@ TEST_F(CrossRefWindows, TableSortsAndLocatesTheLadderElement)
     const CCrossRefData* xref = app->GetDataManageCenter()->GetCrossRefData();
     EXPECT_EQ(xref->GetEntryCount(QStringLiteral("MAIN.LD")), g.Rows() - 1);
 
-    // A click on the element header sorts the entries themselves (C0 first, D200..D203 in order).
+    // A click on the element header sorts the entries themselves (C0 first, D200..D203 in order)
+    // and the table shows the top of the sorted list, the whole column marked.
+    ASSERT_GT(g.Rows() - 1, g.BottomRow()) << "more entries than the window shows";
     Click(view->GetGrid(), 0, CCrossRefGrid::emColElement, false);
     EXPECT_EQ(g.TextMatrix(1, 1), QStringLiteral("C0"));
+    EXPECT_EQ(g.TopRow(), 1);
+    EXPECT_EQ(g.RowSel(), g.Rows() - 1);
+    EXPECT_EQ(g.ColSel(), int(CCrossRefGrid::emColElement));
     EXPECT_EQ(xref->GetCrossRefArray().front().GetElemName(), QStringLiteral("C0"));
     int row = -1;
     for (int r = 1; r < g.Rows(); ++r)
@@ -137,6 +148,112 @@ TEST_F(CrossRefWindows, UsageWindowShowsTheElementsEntriesBelowTheMap)
     frame->Router().Route(ID_XREF_LOCATE);
     QCoreApplication::processEvents();
     EXPECT_TRUE(qobject_cast<CLDView*>(frame->GetActiveView()));
+}
+
+// The right mouse button on a row of the table offers the table's menu, whose Locate opens the
+// program at that row's entry, also after a sort has marked the whole column.
+TEST_F(CrossRefWindows, ContextMenuLocatesTheRowUnderTheMouse)
+{
+    SetUpProject();
+    app->RebuildCrossReference();
+    ASSERT_TRUE(OpenRecord(emFileCrossRef));
+    auto* view = qobject_cast<CCrossRefTblView*>(frame->GetActiveView());
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    CFlexGrid* grid = view->GetGrid();
+    Click(grid, 0, CCrossRefGrid::emColElement, false);
+    const int row = 3;
+    ASSERT_NE(view->Rules()->EntryAt(row)->m_nRow, view->Rules()->EntryAt(1)->m_nRow);
+    const CCrossRefInfo entry = *view->Rules()->EntryAt(row);
+    grid->SyncLayout();
+    const QPoint p = grid->CellRect(row, CCrossRefGrid::emColElement).center();
+    QStringList offered;
+    bool locateEnabled = false;
+    // The menu runs its own loop: it is read and answered from inside it.
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction* locate = nullptr;
+        for (QAction* a : menu->actions()) {
+            offered << a->text();
+            if (a->property("commandId").toUInt() == ID_XREF_LOCATE)
+                locate = a;
+        }
+        locateEnabled = locate && locate->isEnabled();
+        menu->close();
+        if (locate)
+            locate->trigger();
+    });
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), grid->viewport()->mapToGlobal(QPointF(p)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(p), grid->viewport()->mapToGlobal(QPointF(p)), Qt::RightButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &release);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, p, grid->viewport()->mapToGlobal(p));
+    QApplication::sendEvent(grid->viewport(), &menuEvent);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(offered.isEmpty()) << "the table's menu pops up";
+    EXPECT_TRUE(offered.contains(QStringLiteral("元件定位(&L)"))) << offered.join(u'|').toStdString();
+    EXPECT_TRUE(locateEnabled);
+    auto* ld = qobject_cast<CLDView*>(frame->GetActiveView());
+    ASSERT_TRUE(ld) << "Locate opens the ladder";
+    const tagCoordinate cursor = ld->GetCursorModel().GetCursor();
+    EXPECT_EQ(int(cursor.nRow), entry.m_nRow);
+    EXPECT_EQ(int(cursor.nCol), entry.m_nCol);
+}
+
+// A new filter rebuilds the map where the user was: the cell found before stays current and its
+// entries stay listed below. Ranges the dialog refuses leave it open.
+TEST_F(CrossRefWindows, UsageFilterKeepsTheCellFound)
+{
+    SetUpProject();
+    app->RebuildCrossReference();
+    ASSERT_TRUE(OpenRecord(emFileElemUsage));
+    auto* usage = qobject_cast<CCRTUsageView*>(frame->GetActiveView());
+    ASSERT_TRUE(usage);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    auto* tabs = usage->findChild<QTabBar*>();
+    ASSERT_TRUE(tabs);
+    tabs->setCurrentIndex(int(CUsageGrid::Kinds().indexOf(QStringLiteral("D"))));
+    QLineEdit* find = usage->FindEdit();
+    QTest::mouseClick(find, Qt::LeftButton);
+    QTest::keyClicks(find, QStringLiteral("202"));
+    QTest::keyClick(find, Qt::Key_Return);
+    const CFlexGridModel& map = usage->GetGrid()->Grid();
+    ASSERT_EQ(usage->Rules()->GetCellElem(), QStringLiteral("D202"));
+    const int row = map.Row(), col = map.Col(), top = map.TopRow();
+    ASSERT_GT(top, 1);
+
+    frame->Router().Route(ID_USAGE_FILTER);
+    CFilterDlg* dlg = usage->FilterDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+    QLineEdit* d = dlg->RangeEdit(6);  // the dialog's seventh kind is D
+    QDialogButtonBox* buttons = dlg->findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(buttons);
+    QPushButton* ok = qobject_cast<QPushButton*>(buttons->buttons().front());
+    ASSERT_EQ(buttons->buttonRole(ok), QDialogButtonBox::AcceptRole);
+    // Past the last D, reversed, letters: each refused with the limits, the dialog stays.
+    for (const char* bad : {"0-8000", "300-100", "1a-20"}) {
+        d->selectAll();
+        QTest::keyClicks(d, QString::fromLatin1(bad));
+        (*prompt)->Clear();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ASSERT_EQ((*prompt)->Records().size(), 1u) << bad;
+        EXPECT_TRUE((*prompt)->Records()[0].text.contains(QStringLiteral("7999"))) << bad;
+        EXPECT_TRUE(dlg->isVisible()) << bad;
+    }
+    d->selectAll();
+    QTest::keyClicks(d, QStringLiteral("100-299"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(map.Row(), row);
+    EXPECT_EQ(map.Col(), col);
+    EXPECT_EQ(map.TopRow(), top);
+    EXPECT_EQ(usage->Rules()->GetCellElem(), QStringLiteral("D202"));
+    // D10 is outside the range now: no mark in its cell.
+    EXPECT_TRUE(map.TextMatrix(2, 1).isEmpty());
 }
 
 // Pictures of the two windows in the language the settings choose, at the scale of the run.
