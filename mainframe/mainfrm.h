@@ -123,9 +123,10 @@ public:
     // Status pane 1: the modem picture and "MODEM已连接" while a modem link is up.
     void SetModemPane(bool up);
 
-    // An end of the program asked for from outside (SIGTERM): the window closes as when the
-    // user closes it (open edits committed, questions asked), once no dialog stands in front;
-    // then `closed` runs (not when the user kept the window open).
+    // An end of the program asked for from outside (SIGTERM): the menus and dialogs in front end
+    // as their close box ends them, then the window closes as when the user closes it (open
+    // edits committed, questions asked); then `closed` runs (not when the user kept the window
+    // open).
     void CloseWhenFree(std::function<void()> closed = {});
 
     // Start-up steps of the settings (run by the constructor; public for the tests).
@@ -392,6 +393,7 @@ private:
     // end without a close keeps it too (mainframe/mainfrm_layout.cpp).
     void WatchLayout();
     bool m_bCloseAsked = false;  // a close waits for the dialog in front
+    bool m_bCloseRunning = false;  // the close asked from outside runs (and may ask the user)
     CChildFrame* FindWindow(CDocument* doc) const;
     QList<CMDIDocBase*> OpenDocs() const;
 

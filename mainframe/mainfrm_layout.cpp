@@ -96,11 +96,19 @@ void CMainFrame::WatchLayout()
 
 void CMainFrame::CloseWhenFree(std::function<void()> closed)
 {
-    if (!isVisible())
+    // Asked again while the close itself asks (whether to save): the question is the user's.
+    if (!isVisible() || m_bCloseRunning)
         return;
-    // A dialog in front runs a loop of its own over what the close would take away: the user
-    // finishes it first, and the close follows.
-    if (QApplication::activeModalWidget()) {
+    // A menu or dialog in front runs a loop of its own over what the close would take away. It
+    // ends as its close box ends it (nothing is confirmed for the user: no download, no deletion
+    // starts at an end asked from outside), the top one first; the window closes once the last
+    // one has returned. One that refuses to end (a transfer that must finish, a question with no
+    // neutral answer) is asked again until it ends.
+    QWidget* front = QApplication::activePopupWidget();
+    if (!front)
+        front = QApplication::activeModalWidget();
+    if (front) {
+        front->close();
         if (!m_bCloseAsked) {
             m_bCloseAsked = true;
             QTimer::singleShot(250, this, [this, closed = std::move(closed)] {
@@ -110,7 +118,10 @@ void CMainFrame::CloseWhenFree(std::function<void()> closed)
         }
         return;
     }
-    if (close() && closed)
+    m_bCloseRunning = true;
+    const bool done = close();
+    m_bCloseRunning = false;
+    if (done && closed)
         closed();
 }
 

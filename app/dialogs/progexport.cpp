@@ -31,14 +31,13 @@ QString ProgramExt(int type)
 }
 }
 
-QString g_GetExportFolder()
+QString g_GetExportFolder(const QString& workFolder)
 {
-    CResourceCenter* rc = CResourceCenter::Instance();
-    QString folder = rc->GetString(kExportKey);
-    if (folder.isEmpty()) {
-        folder = g_GetProgramFolder() + QStringLiteral("/lib/");
-        rc->SetString(kExportKey, folder);
-    }
+    // The program's own folder is no place for the user's files (often not even writable): until
+    // a folder is chosen, the libraries go beside the project, and nothing is stored for it.
+    QString folder = CResourceCenter::Instance()->GetString(kExportKey);
+    if (folder.isEmpty())
+        folder = workFolder.isEmpty() ? QDir::homePath() : workFolder;
     return WithSlash(folder);
 }
 
@@ -132,9 +131,15 @@ void CPrgLibModel::FocusCell(int row, int col)
 
 CExportPrgModel::CExportPrgModel(CFlexGridModel& grid, CStrovikApp* app) : CPrgLibModel(grid, false, app) {}
 
+QString CPrgLibModel::WorkFolder() const
+{
+    const CProjCenter* pc = m_app ? m_app->GetProjCenter() : nullptr;
+    return pc ? pc->GetProjectFolder() : QString();
+}
+
 void CExportPrgModel::Init()
 {
-    m_strFolder = g_GetExportFolder();
+    m_strFolder = g_GetExportFolder(WorkFolder());
     SetUpGrid();
     CProjCenter* pc = m_app ? m_app->GetProjCenter() : nullptr;
     if (!pc)
@@ -212,7 +217,7 @@ void CImportPrgModel::Init()
 {
     SetUpGrid();
     m_grid.Events.AfterEdit = [this](int row, int col) { OnAfterEdit(row, col); };
-    m_strFolder = g_GetExportFolder();
+    m_strFolder = g_GetExportFolder(WorkFolder());
     FillProgramList();
 }
 

@@ -9,9 +9,9 @@
 
 class CFlexGridModel;
 
-// The library folder, always ending with "/". Missing or empty: the program folder's "lib/",
-// which is then stored.
-QString g_GetExportFolder();
+// The library folder, always ending with "/": the one last chosen; none chosen, the folder the
+// user works in (the open project's folder, without a project the home folder), not stored.
+QString g_GetExportFolder(const QString& workFolder);
 // Stores a chosen folder (a missing "/" is appended) and returns it as stored.
 QString g_SetExportFolder(const QString& folder);
 
@@ -47,6 +47,8 @@ public:
     int m_nFocusCol = -1;
 
 protected:
+    // The open project's folder (empty without one).
+    QString WorkFolder() const;
     void SetUpGrid();
     void AddRow(const tagFileProp& record, const QString& name);
     void FocusCell(int row, int col);

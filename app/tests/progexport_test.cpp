@@ -10,6 +10,7 @@
 #include "platform/widgets/flexgridmodel.h"
 #include "platform/testing/testpaths.h"
 #include "platform/testing/testutil.h"
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -68,19 +69,55 @@ TEST(ProgramNames, ValidNames)
 
 TEST_F(ProgLib, LibraryFolderSetting)
 {
+    // None chosen: the folder the user works in, or the home folder; nothing is stored for it.
     CResourceCenter::Instance()->Remove(QStringLiteral("DefaultExportPath"));
-    const QString def = g_GetExportFolder();
-    EXPECT_EQ(def, g_TestBinPath(QStringLiteral("lib/")));
-    EXPECT_EQ(CResourceCenter::Instance()->GetString(QStringLiteral("DefaultExportPath")), def);
+    EXPECT_EQ(g_GetExportFolder(QStringLiteral("/work/Press")), QStringLiteral("/work/Press/"));
+    EXPECT_EQ(g_GetExportFolder(QString()), QDir::homePath() + u'/');
+    EXPECT_TRUE(CResourceCenter::Instance()->GetString(QStringLiteral("DefaultExportPath")).isEmpty());
     CFlexGridModel grid;
     CImportPrgModel m(grid, nullptr);
     m.Init();
     m.OnBrowse(lib.path());
     EXPECT_EQ(m.m_strFolder, lib.path() + u'/');
     EXPECT_EQ(m.BrowseStart(), lib.path());
-    EXPECT_EQ(g_GetExportFolder(), lib.path() + u'/');
+    EXPECT_EQ(g_GetExportFolder(QStringLiteral("/work/Press")), lib.path() + u'/');
     m.OnBrowse(QString());  // cancelled: the folder stays
     EXPECT_EQ(m.m_strFolder, lib.path() + u'/');
+}
+
+// Opened before any folder was chosen, the export dialog offers the project's folder (not the
+// program's own); the folder chosen with "…" is where both dialogs open next time.
+TEST_F(ProgLib, TheDialogsOpenInTheProjectsFolderUntilOneIsChosen)
+{
+    CResourceCenter::Instance()->Remove(QStringLiteral("DefaultExportPath"));
+    TestApp app(this);
+    app.CreateDocTemplates();
+    ASSERT_TRUE(app.NewProject(0, QString(), 0));
+    const QString project = app.GetProjCenter()->GetProjectFolder() + u'/';
+    const auto shownFolder = [](QDialog& d) {
+        for (QLabel* l : d.findChildren<QLabel*>())
+            if (l->text().endsWith(u'/'))
+                return l->text();
+        return QString();
+    };
+    {
+        CExportPrgdlg dlg;
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        EXPECT_EQ(shownFolder(dlg), project);
+        QPushButton* exportButton = testutil::ButtonNamed(&dlg, g_DialogText(QStringLiteral("导出程序")));
+        ASSERT_TRUE(exportButton);
+        QTest::mouseClick(dlg.GetGrid()->viewport(), Qt::LeftButton, {}, dlg.GetGrid()->CellRect(1, CPrgLibModel::emColCheck).center());
+        QTest::mouseClick(exportButton, Qt::LeftButton);
+        EXPECT_TRUE(QFile::exists(project + QStringLiteral("SBR_1.EXP")));
+        prompt->AnswerFile(lib.path());
+        QTest::mouseClick(testutil::ButtonNamed(&dlg, QStringLiteral("…")), Qt::LeftButton);
+        EXPECT_EQ(shownFolder(dlg), lib.path() + u'/');
+    }
+    CImportPrgDlg imp;
+    imp.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&imp));
+    EXPECT_EQ(shownFolder(imp), lib.path() + u'/');
 }
 
 TEST_F(ProgLib, ExportWritesLibraryFiles)
