@@ -652,6 +652,7 @@ TEST(WorkspaceBar, RefusedRenameOpensTheEditorAgain)
         QLineEdit* editor = openEditor();
         ASSERT_NE(editor, nullptr) << r.typed;
         EXPECT_EQ(editor->text(), "SBR_1") << r.typed;
+        EXPECT_EQ(editor->selectedText(), editor->text()) << "the label is taken whole by what is typed: " << r.typed;
         editor->selectAll();
         QTest::keyClick(editor, Qt::Key_Delete);
         QTest::keyClicks(editor, r.typed);
