@@ -124,7 +124,6 @@ CCRTUsageView::CCRTUsageView() : m_pRules(std::make_unique<CUsageGrid>(m_pGrid->
     OnCommand(ID_XREF_LOCATE, [r] { r->LocateCellElem(); });
     OnUpdate(ID_XREF_LOCATE, [r](CCmdUI& ui) { ui.Enable(!r->GetCellElem().isEmpty()); });
     OnCommand(ID_XREF_REGENERATE, [this, r] {
-        r->SavePosition();
         Env().RebuildCrossReference();
         r->FillGrid();
     });

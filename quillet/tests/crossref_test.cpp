@@ -204,8 +204,8 @@ TEST_F(CrossRefWindows, ContextMenuLocatesTheRowUnderTheMouse)
     EXPECT_EQ(int(cursor.nCol), entry.m_nCol);
 }
 
-// A new filter rebuilds the map where the user was: the cell found before stays current and its
-// entries stay listed below. Ranges the dialog refuses leave it open.
+// A new filter (and a regenerate) rebuilds the map where the user was: the cell found before stays
+// current and its entries stay listed below. Ranges the dialog refuses leave it open.
 TEST_F(CrossRefWindows, UsageFilterKeepsTheCellFound)
 {
     SetUpProject();
@@ -254,6 +254,11 @@ TEST_F(CrossRefWindows, UsageFilterKeepsTheCellFound)
     EXPECT_EQ(usage->Rules()->GetCellElem(), QStringLiteral("D202"));
     // D10 is outside the range now: no mark in its cell.
     EXPECT_TRUE(map.TextMatrix(2, 1).isEmpty());
+    // Regenerate from the menu keeps the place too.
+    frame->Router().Route(ID_XREF_REGENERATE);
+    EXPECT_EQ(map.Row(), row);
+    EXPECT_EQ(map.TopRow(), top);
+    EXPECT_EQ(usage->Rules()->GetCellElem(), QStringLiteral("D202"));
 }
 
 // Pictures of the two windows in the language the settings choose, at the scale of the run.
