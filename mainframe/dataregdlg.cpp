@@ -43,13 +43,17 @@ CReadDataRegDlg::CReadDataRegDlg(QWidget* parent) : QDialog(parent)
     for (int c = 0; c < 4; ++c)
         g.SetColWidth(c, widths[c]);
     g.SetColComboList(3, g_LoadString(62731));
+    // The widths hold the titles and forms of one language only; the drop-down shows the forms
+    // whole.
+    m_grid->WidenColumnsToTitles();
+    m_grid->WidenColumnToFit(3, CReadDataRegModel::FormNames(), true);
     g.SetEditable(CFlexGridModel::EditKbdMouse);
     g.Events.BeforeEdit = [](int, int col, bool& cancel) { cancel = col != 3; };
     g.Events.AfterEdit = [this](int row, int col) {
         if (col == 3)
             OnFormChanged(row);
     };
-    auto* read = new QPushButton(T("从RAM读取"), this);
+    auto* read = m_read = new QPushButton(T("从RAM读取"), this);
     m_merge = new QPushButton(T("合并到数据块"), this);
     m_overwrite = new QPushButton(T("覆盖数据块"), this);
     auto* exit = new QPushButton(T("退出"), this);

@@ -16,6 +16,7 @@ public:
     QLineEdit* FirstEdit() const { return m_first; }
     QLineEdit* LastEdit() const { return m_last; }
     CFlexGrid* Grid() const { return m_grid; }
+    QPushButton* ReadButton() const { return m_read; }
     QPushButton* MergeButton() const { return m_merge; }
     QPushButton* OverwriteButton() const { return m_overwrite; }
     void OnRead();
@@ -28,6 +29,7 @@ private:
     QLineEdit* m_first;
     QLineEdit* m_last;
     CFlexGrid* m_grid;
+    QPushButton* m_read;
     QPushButton* m_merge;
     QPushButton* m_overwrite;
 };

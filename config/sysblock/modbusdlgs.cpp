@@ -90,13 +90,7 @@ void CModbusLinkDlg::ShowFormat()
     m_grid->SyncLayout();
     // The titles set the columns' least widths: the English ones are longer than the widths
     // the table was laid out for.
-    CFlexGridModel& g = m_grid->Grid();
-    const QFontMetrics fm = m_grid->fontMetrics();
-    for (int c = 0; c < g.Cols(); ++c) {
-        const int need = (fm.horizontalAdvance(g.TextMatrix(0, c)) + 12) * CFlexGridModel::kTwipsPerPixel;
-        if (g.ColWidth(c) >= 0 && g.ColWidth(c) < need)
-            g.SetColWidth(c, need);
-    }
+    m_grid->WidenColumnsToTitles();
     m_grid->SyncLayout();
 }
 

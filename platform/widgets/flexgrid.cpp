@@ -11,7 +11,9 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 // Editor with a "..." button beside its line edit (combo list "...").
@@ -116,14 +118,48 @@ QRect CFlexGrid::CellRect(int row, int col) const { return Layout().CellRect(row
 
 bool CFlexGrid::CellAt(const QPoint& p, int& row, int& col) const { return Layout().HitTest(p, row, col); }
 
-void CFlexGrid::SyncLayout()
+void CFlexGrid::ApplyGridFont()
 {
-    m_layoutPending = false;
     if (!m_grid->FontName().isEmpty() && font().family() != m_grid->FontName()) {
         QFont f = font();
         f.setFamily(m_grid->FontName());
         setFont(f);
     }
+}
+
+void CFlexGrid::WidenColumnToFit(int col, const QStringList& texts, bool dropDown)
+{
+    if (col < 0 || col >= m_grid->Cols() || m_grid->ColWidth(col) < 0)
+        return;
+    ApplyGridFont();
+    const QFontMetrics fm = fontMetrics();
+    int text = 0;
+    for (const QString& t : texts)
+        text = std::max(text, fm.horizontalAdvance(t));
+    int pixels = text + 2 * kFlexTextMargin;
+    if (dropDown) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(this);
+        pixels = std::max(pixels, style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(text, fm.height()), this).width());
+    }
+    // One pixel of the grid line at the cell's edge.
+    const int twips = (pixels + 1) * CFlexGridModel::kTwipsPerPixel;
+    if (m_grid->ColWidth(col) < twips)
+        m_grid->SetColWidth(col, twips);
+}
+
+void CFlexGrid::WidenColumnsToTitles()
+{
+    if (m_grid->Rows() < 1)
+        return;
+    for (int c = 0; c < m_grid->Cols(); ++c)
+        WidenColumnToFit(c, {m_grid->TextMatrix(0, c)});
+}
+
+void CFlexGrid::SyncLayout()
+{
+    m_layoutPending = false;
+    ApplyGridFont();
     UpdateScrollBars();
     ReportVisible();
     PlaceEditor();

@@ -34,6 +34,12 @@ public:
     static int TwipsToPixels(int twips) { return twips < 0 ? -1 : (twips + CFlexGridModel::kTwipsPerPixel / 2) / CFlexGridModel::kTwipsPerPixel; }
     int DefaultRowHeight() const;
     int DefaultColWidth() const;
+    // Widens a column of set width (never narrows it) until each text fits in it, as the cell
+    // shows it or, with dropDown, as the drop-down editor of a combo-list column shows it.
+    // Widths laid out for one language's texts cut another's.
+    void WidenColumnToFit(int col, const QStringList& texts, bool dropDown = false);
+    // Every column of set width takes at least the width of its title (the first row).
+    void WidenColumnsToTitles();
     // The open cell editor's text goes through the model's edit protocol, as when the editor
     // loses the focus (a refused text keeps it open).
     void CommitFocusedEdit() override { CommitEditor(); }
@@ -60,6 +66,7 @@ protected:
 
 private:
     CFlexGridLayout Layout() const;
+    void ApplyGridFont();
     void UpdateScrollBars();
     void OnCursorChanged();
     void OnEditStarted(int row, int col);

@@ -9,7 +9,7 @@
 
 namespace {
 constexpr int kEdgeGrip = 3;   // pixels either side of a column edge that start a resize
-constexpr int kTextMargin = 3;
+constexpr int kTextMargin = kFlexTextMargin;
 }
 
 CFlexGridLayout::CFlexGridLayout(const CFlexGridModel& grid, int width, int height, int defaultRowHeight, int defaultColWidth)

@@ -12,6 +12,9 @@
 
 class QPainter;
 
+// Pixels between a cell's edge and its text.
+constexpr int kFlexTextMargin = 3;
+
 class CFlexGridLayout {
 public:
     struct Span {

@@ -15,8 +15,10 @@
 #include "platform/widgets/flexgrid.h"
 #include "platform/widgets/flexgridmodel.h"
 #include "platform/widgets/modalrunner.h"
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -131,3 +133,60 @@ TEST_F(DataRegs, AnOpenDataBlockTakesTheBlockAsOneUndoStep)
     ASSERT_TRUE(frame->Router().Route(57643));  // Edit, Undo
     EXPECT_EQ(DocText(doc), before);
 }
+
+namespace {
+// The dialog in each interface language, shown over the shown main window.
+struct DataRegsShown : DataRegs, ::testing::WithParamInterface<int> {
+    void SetUp() override
+    {
+        language = DWORD(GetParam());
+        DataRegs::SetUp();
+    }
+};
+}
+
+// The grid's widths were laid out for one language's texts: in either language the titles show
+// whole, and the drop-down of number forms over a cell shows its longest form.
+TEST_P(DataRegsShown, TitlesAndNumberFormsShowWhole)
+{
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame->GetWindow()));
+    QString hex;
+    CScopedModalRunner runner([&](QDialog& d) {
+        auto* dlg = qobject_cast<CReadDataRegDlg*>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        d.setWindowModality(Qt::ApplicationModal);  // as exec() runs it
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        QTest::keyClicks(dlg->FirstEdit(), QStringLiteral("0"));
+        QTest::keyClicks(dlg->LastEdit(), QStringLiteral("3"));
+        QTest::mouseClick(dlg->ReadButton(), Qt::LeftButton);
+        CFlexGrid* grid = dlg->Grid();
+        EXPECT_EQ(grid->Grid().Rows(), 5);
+        const QFontMetrics fm = grid->fontMetrics();
+        for (int c = 1; c < 4; ++c) {
+            const QString title = grid->Grid().TextMatrix(0, c);
+            EXPECT_GE(grid->CellRect(0, c).width(), fm.horizontalAdvance(title) + 6) << title.toStdString();
+        }
+        // D1's form: a click and a double click open the list, End and Enter take the last form.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(2, 3).center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(2, 3).center());
+        auto* combo = qobject_cast<QComboBox*>(grid->EditorWidget());
+        EXPECT_TRUE(combo);
+        if (combo) {
+            EXPECT_GE(combo->width(), combo->sizeHint().width());
+            QTest::keyClick(combo, Qt::Key_End);
+            QTest::keyClick(combo, Qt::Key_Return);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !grid->EditorWidget(); }));
+        }
+        hex = grid->Grid().TextMatrix(2, 2);
+        d.reject();
+        return d.result();
+    });
+    ASSERT_TRUE(frame->Router().Route(33024));
+    EXPECT_EQ(runner.Dialogs(), QStringList{QStringLiteral("CReadDataRegDlg")});
+    EXPECT_EQ(hex, QStringLiteral("16#%1").arg(expected[1], 0, 16));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DataRegsShown, ::testing::Values(2052, 1033));

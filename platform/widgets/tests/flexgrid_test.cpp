@@ -391,3 +391,38 @@ TEST(FlexGridView, AHiddenLastColumnNeverScrollsTheOthersAway)
     EXPECT_EQ(g.LeftCol(), 1);
     EXPECT_TRUE(view.CellRect(1, 1).isValid());
 }
+
+// Columns laid out for short titles grow to take longer ones whole; a wide column and a column
+// of default width are left as they are, and a combo-list column grows to its drop-down.
+TEST(FlexGridView, ColumnsWidenToTheirTextsAndNeverNarrow)
+{
+    CFlexGrid view;
+    CFlexGridModel& g = view.Grid();
+    g.SetRows(2);
+    g.SetCols(4);
+    g.SetColumnTitles(QStringLiteral("Element Address|A|Display Type|B"));
+    g.SetColWidth(0, 300);
+    g.SetColWidth(1, 3000);
+    g.SetColWidth(2, 300);
+    view.resize(600, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.WidenColumnsToTitles();
+    const QFontMetrics fm = view.fontMetrics();
+    EXPECT_GE(view.CellRect(0, 0).width(), fm.horizontalAdvance(QStringLiteral("Element Address")) + 6);
+    EXPECT_EQ(g.ColWidth(1), 3000);
+    EXPECT_EQ(g.ColWidth(3), -1);
+    const int titleWidth = g.ColWidth(2);
+    const QStringList forms{QStringLiteral("Signed Decimal"), QStringLiteral("Unsigned Decimal")};
+    g.SetColComboList(2, forms.join(u'|'));
+    view.WidenColumnToFit(2, forms, true);
+    EXPECT_GT(g.ColWidth(2), titleWidth);
+    view.WidenColumnToFit(2, {QStringLiteral("x")}, true);
+    EXPECT_GT(g.ColWidth(2), titleWidth);
+
+    g.SetEditable(CFlexGridModel::EditKbdMouse);
+    g.EditCell(1, 2);
+    auto* combo = qobject_cast<QComboBox*>(view.EditorWidget());
+    ASSERT_TRUE(combo);
+    EXPECT_GE(combo->width(), combo->sizeHint().width());
+}
