@@ -108,7 +108,7 @@ TEST_F(TabGroups, ALadderAndAMonitorTableSideBySideAndBack)
     EXPECT_EQ(groups->GroupIndexOf(tableWindow), 1);
     EXPECT_EQ(frame->GetActiveDocument(), table);
     for (QMdiSubWindow* w : {ladderWindow, tableWindow})
-        EXPECT_TRUE(w->isMaximized()) << "each group shows its window whole";
+        EXPECT_TRUE(QTest::qWaitFor([w] { return w->isMaximized(); })) << "each group shows its window whole";
     // Both groups show their window: both are watched while monitoring.
     EXPECT_EQ(frame->GetShownChildFrames().size(), 2);
     // A group of one window cannot be split; the last group has no next one.
