@@ -227,7 +227,10 @@ bool CProjCenter::TakeFileData(tagProjFileData& d, const QString& libPath, int c
         return false;
     const OpenedFolder pous(folder, QStringLiteral("POUS")), data(folder, QStringLiteral("DATA"));
     auto resolve = [&](tagFileProp& f) {
-        return ResolveRecordPath(CProjCenter::RecordFolder(f) == u"POUS" ? pous : data, f, crypterOffset);
+        // Only programs are protected with a password; the other files (tables, blocks) have
+        // their own layouts, whose bytes where a program keeps its protection field mean nothing.
+        const bool program = f.nType == emFileIL || f.nType == emFileLD || f.nType == emFileSFC;
+        return ResolveRecordPath(CProjCenter::RecordFolder(f) == u"POUS" ? pous : data, f, program ? crypterOffset : -1);
     };
     if (!ResolveAll(files, resolve))
         return false;

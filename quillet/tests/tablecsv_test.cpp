@@ -1,7 +1,7 @@
 // The global variable table and the element monitor table go out to a CSV file and come back in
 // through the real main window: the commands stand in each table's menu and context menu, an
 // existing file is replaced only after Yes, and an export or import that fails leaves the table
-// as it was.
+// as it was; tables saved with their rows keep their Edit menu's find commands after reopening.
 #include "platform/widgets/commandactions.h"
 #include "platform/widgets/flexgrid.h"
 #include "quillet/tests/projectfixture.h"
@@ -11,6 +11,7 @@
 #include "tables/tableids.h"
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -224,4 +225,35 @@ TEST_F(TableCsv, TheElementMonitorTableGoesOutAndComesBackThroughItsMenus)
         EXPECT_TRUE(MenuItem(id)) << id;
     RoundTrip(view, ID_ELEMMON_EXPORT, ID_ELEMMON_IMPORT, QStringLiteral("Mon.csv"),
               [&] { type(2, CElemMonGrid::colName, QStringLiteral("Y7")); });
+}
+
+// Tables saved with their rows are no protected programs when the project is opened again:
+// Find, Replace and Go To of the Edit menu stay on for them.
+TEST_F(TableCsv, FindReplaceAndGoToStayOnForTheTablesOfAReopenedProject)
+{
+    CTableView* gvt = Open(Record(emFileGVT, emPOUNone).nID);
+    ASSERT_TRUE(gvt);
+    CFlexGridModel& vars = gvt->GetGrid()->Grid();
+    TypeInto(vars, 1, CGVTGrid::colName, QStringLiteral("Start"));
+    TypeInto(vars, 1, CGVTGrid::colAddress, QStringLiteral("X0"));
+    TypeInto(vars, 1, CGVTGrid::colComment, QStringLiteral("启动按钮"));
+    CTableView* mon = Open(Record(emFileElemMon, emPOUNone).nID);
+    ASSERT_TRUE(mon);
+    TypeInto(mon->GetGrid()->Grid(), 1, CElemMonGrid::colName, QStringLiteral("D0"));
+    const QString project = app->GetProjCenter()->GetProjectPath();
+    ASSERT_TRUE(app->SaveCurrentProject());
+    for (int type : {emFileGVT, emFileElemMon})
+        ASSERT_GT(QFileInfo(Record(type, emPOUNone).strPath).size(), 27) << "the table was written with its rows";
+    app->CloseProject(FALSE, TRUE);
+    ASSERT_TRUE(app->OpenProject(project));
+    for (int type : {emFileGVT, emFileElemMon}) {
+        SCOPED_TRACE(type);
+        EXPECT_FALSE(Record(type, emPOUNone).bProtected);
+        ASSERT_TRUE(Open(Record(type, emPOUNone).nID));
+        for (UINT id : {UINT(ID_EDIT_FIND), UINT(ID_EDIT_REPLACE), UINT(ID_EDIT_GOTO)}) {
+            QAction* item = MenuItem(id);
+            ASSERT_TRUE(item) << id;
+            EXPECT_TRUE(item->isEnabled()) << id;
+        }
+    }
 }
