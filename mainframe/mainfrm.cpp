@@ -5,6 +5,7 @@
 #include "app/appservices.h"
 #include "mainframe/findsheet.h"
 #include "app/childframe.h"
+#include "app/lvtpane.h"
 #include "app/panes/instructionbar.h"
 #include "app/panes/outputbar.h"
 #include "app/dialogs/progexportdlg.h"
@@ -63,7 +64,7 @@ CView* FocusedLocalVarsPane(const CChildFrame* child)
         return nullptr;
     for (QWidget* w = QApplication::focusWidget(); w && w != child; w = w->parentWidget())
         if (auto* v = dynamic_cast<CView*>(w))
-            return child->isAncestorOf(v) && CChildFrame::ViewClassName(v) == QLatin1String("CLVTView") ? v : nullptr;
+            return child->isAncestorOf(v) && dynamic_cast<ILVTPane*>(v) ? v : nullptr;
     return nullptr;
 }
 
