@@ -114,10 +114,13 @@ TEST_F(ProgLib, TheDialogsOpenInTheProjectsFolderUntilOneIsChosen)
         QTest::mouseClick(testutil::ButtonNamed(&dlg, QStringLiteral("…")), Qt::LeftButton);
         EXPECT_EQ(shownFolder(dlg), lib.path() + u'/');
     }
-    CImportPrgDlg imp;
-    imp.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&imp));
-    EXPECT_EQ(shownFolder(imp), lib.path() + u'/');
+    {
+        CImportPrgDlg imp;
+        imp.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&imp));
+        EXPECT_EQ(shownFolder(imp), lib.path() + u'/');
+    }
+    app.CloseProject(FALSE, TRUE);
 }
 
 TEST_F(ProgLib, ExportWritesLibraryFiles)
