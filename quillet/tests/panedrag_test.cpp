@@ -13,6 +13,7 @@
 #include "editors/ld/ldoperanddlgs.h"
 #include "editors/ld/ldview.h"
 #include "quillet/tests/projectfixture.h"
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMdiArea>
