@@ -1,7 +1,6 @@
 // F1 in the port protocol dialogs opens their help topic: the free-port and Modbus dialogs share
 // the port protocols' page, the programming port has its own. The help window takes the mouse
 // beside the dialog that is still open.
-#define QTEST_QPA_MOUSE_HANDLING
 #include "app/panes/workspacebar.h"
 #include "app/projecttree/projecttree.h"
 #include "config/sysblock/portdlgs.h"

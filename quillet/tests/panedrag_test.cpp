@@ -2,7 +2,6 @@
 // window, past grabs): a module onto a slot of the expansion module list, an instruction onto the
 // ladder. The item lands, and afterwards the next click reaches the menu bar; a drag given up with
 // Escape places nothing and leaves the mouse free too.
-#define QTEST_QPA_MOUSE_HANDLING
 #include "platform/core/services.h"
 #include "app/panes/instructionbar.h"
 #include "app/panes/instructiontree.h"
