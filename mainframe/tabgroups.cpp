@@ -31,6 +31,7 @@ QMdiArea* CMdiTabGroups::MakeGroup(int index)
     connect(area, &QMdiArea::subWindowActivated, &m_listening, [this, area](QMdiSubWindow* w) { OnActivated(area, w); });
     if (QTabBar* bar = area->findChild<QTabBar*>())
         bar->installEventFilter(this);
+    area->viewport()->installEventFilter(this);
     return area;
 }
 
@@ -253,8 +254,22 @@ QMdiSubWindow* CMdiTabGroups::WindowAtTab(QTabBar* bar, int index) const
 bool CMdiTabGroups::eventFilter(QObject* watched, QEvent* e)
 {
     auto* bar = qobject_cast<QTabBar*>(watched);
-    if (!bar)
+    if (!bar) {
+        // A group resized (a new group shares the room, a splitter dragged) sets its front
+        // window's geometry, which silently drops its maximised state: the next window activated
+        // there would show a title bar. It is maximised again once the resize is through.
+        if (e->type() == QEvent::Resize)
+            if (auto* area = qobject_cast<QMdiArea*>(watched->parent()); area && area->viewport() == watched)
+                QTimer::singleShot(0, area, [this, area] {
+                    QMdiSubWindow* front = area->currentSubWindow();
+                    if (front && !front->isHidden() && !front->isMaximized() && !front->isMinimized()) {
+                        m_bMoving = true;
+                        front->showMaximized();
+                        m_bMoving = false;
+                    }
+                });
         return QWidget::eventFilter(watched, e);
+    }
     switch (e->type()) {
     case QEvent::ContextMenu: {
         auto* ce = static_cast<QContextMenuEvent*>(e);

@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTest>
 
@@ -109,6 +110,13 @@ TEST_F(TabGroups, ALadderAndAMonitorTableSideBySideAndBack)
     EXPECT_EQ(frame->GetActiveDocument(), table);
     for (QMdiSubWindow* w : {ladderWindow, tableWindow})
         EXPECT_TRUE(QTest::qWaitFor([w] { return w->isMaximized(); })) << "each group shows its window whole";
+    // A group resized (the divider dragged) keeps its window maximised.
+    auto* splitter = groups->findChild<QSplitter*>();
+    ASSERT_TRUE(splitter);
+    splitter->setSizes({splitter->width() / 3, splitter->width() * 2 / 3});
+    Settle();
+    for (QMdiSubWindow* w : {ladderWindow, tableWindow})
+        EXPECT_TRUE(QTest::qWaitFor([w] { return w->isMaximized(); })) << "a resized group shows its window whole";
     // Both groups show their window: both are watched while monitoring.
     EXPECT_EQ(frame->GetShownChildFrames().size(), 2);
     // A group of one window cannot be split; the last group has no next one.
