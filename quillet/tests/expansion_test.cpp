@@ -79,15 +79,7 @@ TEST_F(ExpansionModules, AChannelValueSetInTheSimulatorReachesTheRegisterTheDial
     auto* table = qobject_cast<CElemMonView*>(frame->GetActiveView());
     ASSERT_TRUE(table);
     CFlexGridModel& grid = table->Rules()->Grid();
-    const QStringList names = {"D300", "D301"};
-    for (int row = 1; row <= names.size(); ++row) {
-        while (grid.Rows() <= row)
-            table->Rules()->OnRowAppend();
-        ASSERT_TRUE(grid.SetRowCol(row, CElemMonGrid::colName));
-        ASSERT_TRUE(grid.EditCell(row, CElemMonGrid::colName));
-        grid.SetEditText(names[row - 1]);
-        ASSERT_TRUE(grid.CommitEdit());
-    }
+    ASSERT_NO_FATAL_FAILURE(quillettest::TypeMonitorRows(*table->Rules(), {"D300", "D301"}));
     grid.SetTopRow(1);
     QCoreApplication::processEvents();
     ASSERT_TRUE(Run(ID_PLC_MONITOR));

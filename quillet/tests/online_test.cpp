@@ -79,15 +79,7 @@ TEST_F(Online, MonitoringStartsAfterTheProgramCheckAndATableFollowsTheController
     ASSERT_TRUE(view);
     CElemMonGrid* table = view->Rules();
     CFlexGridModel& grid = table->Grid();
-    const QStringList names = {"D0", "D1", "Y0"};
-    for (int row = 1; row <= names.size(); ++row) {
-        while (grid.Rows() <= row)
-            table->OnRowAppend();
-        ASSERT_TRUE(grid.SetRowCol(row, CElemMonGrid::colName));
-        ASSERT_TRUE(grid.EditCell(row, CElemMonGrid::colName));
-        grid.SetEditText(names[row - 1]);
-        ASSERT_TRUE(grid.CommitEdit());
-    }
+    ASSERT_NO_FATAL_FAILURE(quillettest::TypeMonitorRows(*table, {"D0", "D1", "Y0"}));
     grid.SetTopRow(1);
     QCoreApplication::processEvents();
     ASSERT_GE(grid.BottomRow(), 3);

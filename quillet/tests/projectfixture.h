@@ -19,6 +19,8 @@
 #include "mainframe/mainfrm.h"
 #include "mainframe/tests/frametestutil.h"
 #include "platform/testing/testutil.h"
+#include "platform/widgets/flexgridmodel.h"
+#include "tables/elemmongrid.h"
 #include "platform/widgets/modalrunner.h"
 #include "sim/tests/nxsimprocess.h"
 #include <QDir>
@@ -170,6 +172,27 @@ inline std::unique_ptr<CSoftAddrMap> OneElem(const char* address, int type, cons
     r.strValue = value;
     map->AddElem(r);
     return map;
+}
+
+// Names typed into a monitor table from its first row, each with the new value when one is given,
+// as the grid's cell editor takes them (rows are appended as needed).
+inline void TypeMonitorRows(CElemMonGrid& table, const QStringList& names, const QString& newValue = {})
+{
+    CFlexGridModel& grid = table.Grid();
+    for (int row = 1; row <= names.size(); ++row) {
+        while (grid.Rows() <= row)
+            table.OnRowAppend();
+        ASSERT_TRUE(grid.SetRowCol(row, CElemMonGrid::colName));
+        ASSERT_TRUE(grid.EditCell(row, CElemMonGrid::colName));
+        grid.SetEditText(names[row - 1]);
+        ASSERT_TRUE(grid.CommitEdit());
+        if (newValue.isEmpty())
+            continue;
+        ASSERT_TRUE(grid.SetRowCol(row, CElemMonGrid::colNewValue));
+        ASSERT_TRUE(grid.EditCell(row, CElemMonGrid::colNewValue));
+        grid.SetEditText(newValue);
+        ASSERT_TRUE(grid.CommitEdit());
+    }
 }
 
 // Forces a bit element of the controller on or off, as the force dialogs send it.

@@ -242,19 +242,7 @@ TEST_F(ChartMonitoring, TheQuickMonitorPageForcesItsSelectedRowsFromTheToolbar)
     ASSERT_TRUE(quick);
     CElemMonGrid* table = quick->Rules();
     CFlexGridModel& grid = table->Grid();
-    const QStringList names = {"M100", "M101"};
-    for (int row = 1; row <= names.size(); ++row) {
-        while (grid.Rows() <= row)
-            table->OnRowAppend();
-        ASSERT_TRUE(grid.SetRowCol(row, CElemMonGrid::colName));
-        ASSERT_TRUE(grid.EditCell(row, CElemMonGrid::colName));
-        grid.SetEditText(names[row - 1]);
-        ASSERT_TRUE(grid.CommitEdit());
-        ASSERT_TRUE(grid.SetRowCol(row, CElemMonGrid::colNewValue));
-        ASSERT_TRUE(grid.EditCell(row, CElemMonGrid::colNewValue));
-        grid.SetEditText(QStringLiteral("ON"));
-        ASSERT_TRUE(grid.CommitEdit());
-    }
+    ASSERT_NO_FATAL_FAILURE(quillettest::TypeMonitorRows(*table, {"M100", "M101"}, QStringLiteral("ON")));
     QCoreApplication::processEvents();
     // Both rows selected with the mouse on their headers, as a user does.
     auto* gridWidget = quick->findChild<CFlexGrid*>();
