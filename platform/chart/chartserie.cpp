@@ -14,9 +14,9 @@ constexpr int kLineHitDistance = 3;
 
 double SquaredDistanceToSegment(const QPoint& p, const QPoint& a, const QPoint& b)
 {
-    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double dx = double(b.x()) - a.x(), dy = double(b.y()) - a.y();
     const double len2 = dx * dx + dy * dy;
-    double t = len2 > 0 ? ((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / len2 : 0.0;
+    double t = len2 > 0 ? ((double(p.x()) - a.x()) * dx + (double(p.y()) - a.y()) * dy) / len2 : 0.0;
     t = std::clamp(t, 0.0, 1.0);
     const double ex = a.x() + t * dx - p.x(), ey = a.y() + t * dy - p.y();
     return ex * ex + ey * ey;
@@ -430,12 +430,13 @@ long CChartSerieBase::HitTestPoint(const QPoint& p, bool* onLine) const
         return -1;
     const CPixelMapper pixelOf(*this);
     long best = -1;
-    int bestDistance = kPointHitRadius * kPointHitRadius + 1;
+    // A point far outside a zoomed range lies millions of pixels away: its square needs 64 bits.
+    std::int64_t bestDistance = kPointHitRadius * kPointHitRadius + 1;
     QPoint previous;
     for (size_t i = first; i <= last; ++i) {
         const QPoint q = pixelOf(m_points[i]);
-        const QPoint d = q - p;
-        const int distance = d.x() * d.x() + d.y() * d.y();
+        const std::int64_t dx = std::int64_t(q.x()) - p.x(), dy = std::int64_t(q.y()) - p.y();
+        const std::int64_t distance = dx * dx + dy * dy;
         if (distance < bestDistance) {
             bestDistance = distance;
             best = long(i);

@@ -70,6 +70,7 @@ public:
     void Show();
     // Fields to the model, then its write.
     void Write();
+    QLineEdit* AddressEdit() const { return m_address; }
     QLineEdit* ValueEdit() const { return m_value; }
     QPushButton* WriteButton() const { return m_write; }
 

@@ -6,6 +6,7 @@
 #include "platform/chart/samplingaxes.h"
 #include "platform/core/archive.h"
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -304,6 +305,61 @@ TEST(ChartSerie, PathPointsKeepArrivalOrderAndHitTestFindsTheNearest)
     EXPECT_FALSE(onLine);
     serie->SetVisible(false);
     EXPECT_EQ(serie->HitTestPoint(at(80, 80), &onLine), -1);
+}
+
+// Points far outside a zoomed range map to the edge of the pixel clamp (2^22 from the axis start);
+// their offsets from the pointer square beyond 32 bits. None of them is near, wherever the pointer
+// stands in the plot; a point 65536 pixels away (a square of exactly 2^32) least of all.
+TEST(ChartSerie, HitTestsAtTheLimitsOfThePixelClampFindOnlyWhatIsNear)
+{
+    CChart chart;
+    auto* h = chart.AttachAxis(std::make_unique<path::CChartCustomAxisX>(), BottomAxis);
+    auto* v = chart.AttachAxis(std::make_unique<path::CChartCustomAxisX>(), LeftAxis);
+    h->SetMinMax(0, 10);
+    v->SetMinMax(0, 10);
+    chart.SetClientSize(QSize(600, 600));
+    const tagChartRect plot = chart.PlotRect();
+    const double far = 1e12;
+    // The value whose pixel lies `pixels` right of (or above) the pointer.
+    const auto across = [&](const CChartAxis* axis, int from, int pixels) {
+        const int length = axis->GetPixelLength();
+        const int offset = axis->IsHorizontal() ? from + pixels - axis->GetStartPixel() : axis->GetStartPixel() - from + pixels;
+        return axis->GetMin() + (offset + 0.5) * (axis->GetMax() - axis->GetMin()) / length;
+    };
+    const QPoint corners[] = {{plot.left, plot.top}, {plot.right, plot.top}, {plot.left, plot.bottom}, {plot.right, plot.bottom},
+                              {(plot.left + plot.right) / 2, (plot.top + plot.bottom) / 2}};
+    struct Case {
+        const char* name;
+        std::function<std::vector<SChartXYPoint>(QPoint)> points;
+        long hit;  // the index found, -1 none
+        bool onLine;
+    } cases[] = {
+        {"the four far corners", [&](QPoint) { return std::vector<SChartXYPoint>{{-far, -far}, {far, -far}, {far, far}, {-far, far}}; }, -1,
+         false},
+        {"far on either side of a near point",
+         [&](QPoint p) {
+             return std::vector<SChartXYPoint>{{-far, far}, {h->ScreenToValue(p.x() + 2), v->ScreenToValue(p.y() - 1)}, {far, -far}};
+         },
+         1, true},
+        {"a line from far left to far right through the pointer",
+         [&](QPoint p) { return std::vector<SChartXYPoint>{{-far, v->ScreenToValue(p.y())}, {far, v->ScreenToValue(p.y())}}; }, -1, true},
+        {"2^16 pixels right of the pointer",
+         [&](QPoint p) { return std::vector<SChartXYPoint>{{across(h, p.x(), 65536), v->ScreenToValue(p.y())}}; }, -1, false},
+        {"2^16 pixels right of and above the pointer",
+         [&](QPoint p) { return std::vector<SChartXYPoint>{{across(h, p.x(), 65536), across(v, p.y(), 65536)}}; }, -1, false},
+    };
+    for (const Case& c : cases)
+        for (const QPoint& at : corners) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << at.x() << "," << at.y());
+            CChartLineSerie* serie = chart.AddLineSeries();
+            serie->SetOrdering(CChartSerieBase::NoOrdering);
+            for (const SChartXYPoint& p : c.points(at))
+                serie->AddPoint(p.x, p.y);
+            bool onLine = !c.onLine;
+            EXPECT_EQ(serie->HitTestPoint(at, &onLine), c.hit);
+            EXPECT_EQ(onLine, c.onLine);
+            chart.RemoveSerie(serie->GetSerieId());
+        }
 }
 
 TEST(ChartSerie, LongSeriesAreWalkedSideBySideIntoTheirOwnCurves)
