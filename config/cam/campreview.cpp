@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -14,6 +15,8 @@ const QColor kPreviewGrid(128, 128, 128);
 const QColor kPreviewTitle(0, 0, 255);
 const QColor kPreviewExtreme(255, 0, 0);
 constexpr double kHandleRadius = 4;
+// The room kept between the frame's left edge and the widest value label.
+constexpr double kLabelMargin = 3;
 
 void CenteredText(QPainter& p, double cx, double baseline, const QString& text)
 {
@@ -83,7 +86,7 @@ CCamPlotGeometry g_PaintCamPreview(QImage& image, const tagCamPreviewInput& in)
     const std::array<tagCamRange, 3> ranges = {g_CamPositionRange(in.position, in.mode, samples), g_CamSpeedRange(ext),
                                                g_CamAccRange(ext)};
     const int W = image.width(), H = image.height();
-    const CCamPlotGeometry g = CCamPlotGeometry::Make(W, H, in.dMasterLength, ranges);
+    CCamPlotGeometry g = CCamPlotGeometry::Make(W, H, in.dMasterLength, ranges);
 
     image.fill(kPreviewBack);
     QPainter p(&image);
@@ -91,6 +94,26 @@ CCamPlotGeometry g_PaintCamPreview(QImage& image, const tagCamPreviewInput& in)
     font.setPointSizeF(9);
     p.setFont(font);
     const QFontMetricsF fm(font);
+
+    // The value labels stand right-aligned 5 pixels left of the panels. A tenth of the width holds
+    // short labels; longer ones (a signed acceleration of two whole digits and six decimals) move
+    // the panels' left edge right, so that they are never cut at the frame's edge; the right edge
+    // stays.
+    const char* const valueFormats[3] = {in.bDecimals ? "%.2f" : "%.0f", "%.2f", "%.6f"};
+    std::array<std::array<QString, 11>, 3> valueLabels;
+    double widestLabel = 0;
+    for (size_t k = 0; k < 3; ++k)
+        for (int i = 0; i <= 10; ++i) {
+            const double v = g.range[k].dTop - (g.range[k].dTop - g.range[k].dBottom) * i / 10;
+            valueLabels[k][size_t(i)] = CamNumberText(valueFormats[k], v);
+            widestLabel = std::max(widestLabel, fm.horizontalAdvance(valueLabels[k][size_t(i)]));
+        }
+    const double labelsLeft = std::ceil(widestLabel) + 5 + kLabelMargin;
+    if (g.dLeft < labelsLeft) {
+        const double right = g.dLeft + g.dPlotWidth;
+        g.dLeft = labelsLeft;
+        g.dPlotWidth = std::max(1.0, right - labelsLeft);
+    }
 
     // Panels and grid.
     for (int k = 0; k < 3; ++k) {
@@ -108,7 +131,6 @@ CCamPlotGeometry g_PaintCamPreview(QImage& image, const tagCamPreviewInput& in)
 
     // Titles and labels.
     const UINT titles[3] = {63466, 63467, 63468};
-    const char* const valueFormats[3] = {in.bDecimals ? "%.2f" : "%.0f", "%.2f", "%.6f"};
     const char* const masterFormat = in.bDecimals ? "%.2f" : "%.0f";
     double labelsWidth = 0;
     for (int i = 0; i <= 10; ++i)
@@ -124,10 +146,8 @@ CCamPlotGeometry g_PaintCamPreview(QImage& image, const tagCamPreviewInput& in)
         p.setPen(kPreviewTitle);
         CenteredText(p, W * 21.0 / 40, g.top[K] - 4 - fm.descent(), g_LoadString(titles[k]));
         p.setPen(Qt::black);
-        for (int i = 0; i <= 10; ++i) {
-            const double v = g.range[K].dTop - (g.range[K].dTop - g.range[K].dBottom) * i / 10;
-            RightText(p, g.dLeft - 5, g.top[K] + i * g.dPanelHeight / 10, CamNumberText(valueFormats[k], v));
-        }
+        for (int i = 0; i <= 10; ++i)
+            RightText(p, g.dLeft - 5, g.top[K] + i * g.dPanelHeight / 10, valueLabels[K][size_t(i)]);
         if (k < 2 && !labelEveryPanel)
             continue;
         for (int i = 0; i <= 10; i += everySecond ? 2 : 1)

@@ -16,23 +16,24 @@
 #include <QPushButton>
 #include <cmath>
 #include <QRadioButton>
+#include <QResource>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
-CCamSetting TenPointCam()
+// Ten points `step` apart; a step of 4 gives accelerations of about ±14.
+CCamSetting TenPointCam(double step = 40)
 {
     CCamSetting c;
     c.m_byCamFlags = nCamFlagMillimetres;
-    c.m_CamTable.dMasterLength = 360;
+    c.m_CamTable.dMasterLength = 9 * step;
     c.m_CamTable.dSlaveMin = -50;
     c.m_CamTable.dSlaveMax = 150;
     const double slaves[10] = {0, 20, 60, 100, 100, 80, 40, 40, 10, 0};
     c.m_CamTable.lstPoints.clear();
     for (int i = 0; i < 10; ++i)
         c.m_CamTable.lstPoints.push_back(
-            {i * 40.0, slaves[i], 0.0, 0.0, std::uint8_t(i % 3 == 1 || i == 0 ? emCamLine : emCamCurve)});
-    c.m_CamTable.lstPoints.back().dMasterPos = 360;
+            {i * step, slaves[i], 0.0, 0.0, std::uint8_t(i % 3 == 1 || i == 0 ? emCamLine : emCamCurve)});
     // Straight segments carry their slopes.
     CamLines& p = c.m_CamTable.lstPoints;
     for (size_t i = 1; i < p.size(); ++i)
@@ -230,9 +231,59 @@ TEST_F(CamDialogs, Screenshots)
             shots.Save(dlg, "cam-editor");
         }
         {
+            CCamSetting steep = TenPointCam(4);
+            CCamElectronicDlg dlg(&steep, false, true);
+            shots.Save(dlg, "cam-editor-labels");
+        }
+        {
             CCamEjectorDlg dlg(&record.m_CamSwitch, CCamSwitchModel::UnitMode::Millimetres, QStringLiteral("360.00"), false,
                                kDlgRanges, true);
             shots.Save(dlg, "cam-switch");
         }
     });
+}
+
+// A steep table gives acceleration labels of two whole digits and a sign ("-32.000000"); at the
+// editor's opening size every value label of the three panels stands whole inside the preview,
+// clear of its left edge.
+TEST_F(CamDialogs, TheValueLabelsStandWholeAtTheOpeningSize)
+{
+    QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc")));
+    for (int language : {2052, 1033}) {
+        g_SetStringLanguage(QStringLiteral("quillet"), language);
+        CCamSetting record = TenPointCam(4);
+        CCamElectronicDlg dlg(&record, false, true);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        auto* frame = dlg.findChild<CCamPreviewFrame*>();
+        ASSERT_NE(frame, nullptr);
+        const QImage image = frame->grab().toImage();
+        const CCamPlotGeometry& g = frame->Geometry();
+        ASSERT_GE(g.range[2].dTop, 10.0) << "two whole digits";
+        QFont font(g_LoadString(63108));
+        font.setPointSizeF(9);
+        const QFontMetrics fm(font);
+        const char* const formats[3] = {"%.2f", "%.2f", "%.6f"};
+        for (size_t k = 0; k < 3; ++k)
+            for (int i = 0; i <= 10; ++i) {
+                const double v = g.range[k].dTop - (g.range[k].dTop - g.range[k].dBottom) * i / 10;
+                QString text = QString::asprintf(formats[k], v);
+                if (text.toDouble() == 0)
+                    text.remove(QLatin1Char('-'));
+                SCOPED_TRACE(testing::Message() << language << " panel " << k << " label " << text.toStdString());
+                // The dark pixels of the label's row left of the panel: from the edge to the panel.
+                const int y = int(g.top[k] + i * g.dPanelHeight / 10);
+                int first = -1, last = -1;
+                for (int x = 0; x <= int(g.dLeft) - 5; ++x)
+                    for (int row = y - 4; row <= y + 4; ++row)
+                        if (const QColor c = image.pixelColor(x, std::clamp(row, 0, image.height() - 1));
+                            std::max({c.red(), c.green(), c.blue()}) < 100) {
+                            first = first < 0 ? x : first;
+                            last = x;
+                        }
+                ASSERT_GE(first, 0);
+                EXPECT_GE(first, 2) << "cut at the left edge";
+                EXPECT_GE(last - first + 4, fm.tightBoundingRect(text).width()) << "from " << first << " to " << last;
+            }
+    }
 }

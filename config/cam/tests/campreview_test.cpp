@@ -26,10 +26,17 @@ protected:
 
 TEST_F(CamPreview, GeometryRangesAndHandles)
 {
+    // A wide frame: the panels start at a tenth of the width and span 17 twentieths of it.
+    QImage wide(1200, 304, QImage::Format_RGB32);
+    const CCamPlotGeometry w = g_PaintCamPreview(wide, Input());
+    EXPECT_EQ(w.dLeft, 120);
+    EXPECT_EQ(w.dPlotWidth, 1020);
+    // A narrow one: a tenth is too little for the acceleration labels ("-0.173205"); the panels
+    // start right of them and still end at 19 twentieths.
     QImage image(400, 304, QImage::Format_RGB32);
     const CCamPlotGeometry g = g_PaintCamPreview(image, Input());
-    EXPECT_EQ(g.dLeft, 40);
-    EXPECT_EQ(g.dPlotWidth, 340);
+    EXPECT_GT(g.dLeft, 40);
+    EXPECT_EQ(g.dLeft + g.dPlotWidth, 380);
     EXPECT_EQ(g.dPanelHeight, 80);
     EXPECT_EQ(g.range[0].dTop, 100);
     // The quintic's speed peaks at 1.875 in the middle of each segment.
