@@ -131,15 +131,35 @@ void CMonitorWindow::ApplyColumnWidths()
     const int width = m_grid->contentsRect().width() - 2;
     const QFontMetrics fm(m_grid->font());
     const int padding = fm.horizontalAdvance(QLatin1Char('0')) * 2;
-    for (int c = 0; c < int(m_shares.size()); ++c) {
-        int least = 0;
-        if (const QString title = m_grid->Grid().TextMatrix(0, c); !title.isEmpty())
-            least = fm.horizontalAdvance(title) + padding;
-        if (const auto it = m_widest.find(c); it != m_widest.end())
-            least = std::max(least, fm.horizontalAdvance(it->second) + padding);
-        const int pixels = std::max(int(width * m_shares[size_t(c)]), least);
-        m_grid->Grid().SetColWidth(c, pixels * CFlexGridModel::kTwipsPerPixel);
+    const size_t n = m_shares.size();
+    std::vector<int> least(n, 0), pixels(n, 0);
+    for (size_t c = 0; c < n; ++c) {
+        if (const QString title = m_grid->Grid().TextMatrix(0, int(c)); !title.isEmpty())
+            least[c] = fm.horizontalAdvance(title) + padding;
+        if (const auto it = m_widest.find(int(c)); it != m_widest.end())
+            least[c] = std::max(least[c], fm.horizontalAdvance(it->second) + padding);
+        pixels[c] = std::max(int(width * m_shares[c]), least[c]);
     }
+    // What the columns widened to their least take beyond the width comes off the columns that
+    // have room to spare, in proportion to it, so that the last columns stay in view; only a
+    // grid too narrow for the least of every column scrolls.
+    long long excess = -width;
+    long long spare = 0;
+    for (size_t c = 0; c < n; ++c) {
+        excess += pixels[c];
+        spare += pixels[c] - least[c];
+    }
+    if (excess > 0 && spare > 0) {
+        const long long taken = std::min(excess, spare);
+        long long left = taken;
+        for (size_t c = 0; c < n && left > 0; ++c) {
+            const long long cut = std::min<long long>(left, (taken * (pixels[c] - least[c]) + spare - 1) / spare);
+            pixels[c] -= int(cut);
+            left -= cut;
+        }
+    }
+    for (size_t c = 0; c < n; ++c)
+        m_grid->Grid().SetColWidth(int(c), pixels[c] * CFlexGridModel::kTwipsPerPixel);
     m_grid->Grid().SetLeftCol(0);
     m_grid->SyncLayout();
 }

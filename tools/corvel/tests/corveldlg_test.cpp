@@ -251,6 +251,30 @@ TEST_F(CorvelFixture, ANarrowWindowKeepsTheScaleAndTheTitlesWhole)
     }
 }
 
+// At the window's opening size the grid's columns fit its width, the delete column whole on
+// the right: the first click on it asks and deletes (no scrolling of the grid first).
+TEST_F(CorvelFixture, TheDeleteColumnDeletesOnTheFirstClickAtTheOpeningSize)
+{
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        UseLanguage(language);
+        CCorvelDlg dlg(*app, link);
+        FillWithCurves(dlg, link);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        CFlexGrid* grid = dlg.Grid();
+        const QRect shown = grid->CellRect(2, 13) & grid->viewport()->rect();
+        ASSERT_FALSE(shown.isEmpty());
+        prompt->Answer(IDYES);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, shown.center());
+        EXPECT_EQ(prompt->Ids(), std::vector<UINT>{160});
+        ASSERT_EQ(dlg.Model().m_channels.size(), 2);
+        EXPECT_EQ(dlg.Model().m_channels[1].strName, "M8");
+        EXPECT_EQ(grid->Grid().LeftCol(), 0);
+        prompt->Clear();
+    }
+}
+
 TEST_F(CorvelFixture, TheSettingsFileIsLoadedWhenTheWindowIsUpAndSavedAtClose)
 {
     {
@@ -349,6 +373,11 @@ TEST_F(CorvelFixture, Pictures)
         dlg.resize(1320, 660);
         Shoot(dlg, "corvel-main", language);
         EXPECT_FALSE(dlg.MenuBar()->actions().isEmpty());
+        {
+            CCorvelDlg opening(*app, link);
+            FillWithCurves(opening, link);
+            Shoot(opening, "corvel-opening", language);
+        }
 
         CElemSelectDlg channel(CElemSelectModel::emCorvel, false, &dlg);
         channel.Model().m_elem = dlg.Model().m_channels[1];
