@@ -5,9 +5,10 @@
 
 void CSFCViewModel::SetCellSize(int width, int height)
 {
-    // A broken setting must not make the grid collapse into a division by zero.
-    m_nCellWidth = width > 0 ? width : 72;
-    m_nCellHeight = height > 0 ? height : 22;
+    // A broken setting must not make the grid collapse into a division by zero, nor make a cell's
+    // position (row × height) leave the range of int.
+    m_nCellWidth = width > 0 ? std::min(width, nMaxCellSize) : 72;
+    m_nCellHeight = height > 0 ? std::min(height, nMaxCellSize) : 22;
 }
 
 tagSFCRect CSFCViewModel::CellRect(const tagCoordinate& cell) const

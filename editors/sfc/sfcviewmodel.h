@@ -24,6 +24,9 @@ public:
     static constexpr int nMargin = 5;
     static constexpr int nStartRows = 32;
     static constexpr int nStartCols = 16;
+    // The largest cell side: every row of the largest chart then spans at most 2^30 drawing units,
+    // the range the view keeps a mouse position in, so no position of a cell overflows.
+    static constexpr int nMaxCellSize = int((1u << 30) / CSFCElemBase::nMaxRows);
 
     explicit CSFCViewModel(const CSFCElemMap& map) : m_map(map) {}
 

@@ -13,6 +13,9 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTest>
+#include <limits>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -306,6 +309,52 @@ TEST(SFCView, CursorMovesScrollTheCellIntoView)
     f.doc.Undo();
     EXPECT_TRUE(f.doc.GetSFCMap()->At(tagCoordinate(2, 0)));
     EXPECT_EQ(f.view->GetSelectedCount(), 1);
+}
+
+// Cell sizes from a hand-edited settings file, however large, keep every cell of the largest
+// chart within the drawing units the view works in: the last cell is reached by the keys, shown,
+// and hit by a click, and so is the first again.
+TEST(SFCView, HugeCellSizesFromTheSettingsKeepTheLargestChartInReach)
+{
+    const std::uint32_t lastRow = CSFCElemBase::GetMaxRows() - 1, lastCol = CSFCElemBase::GetMaxCols() - 1;
+    for (int side : {std::numeric_limits<int>::max(), 1 << 20, CSFCViewModel::nMaxCellSize}) {
+        SCOPED_TRACE(side);
+        CStrovikApp app;
+        CResourceCenter::Instance()->SetInt(QStringLiteral("nZoomScale"), 100);
+        CResourceCenter::Instance()->SetInt(QStringLiteral("SFCOneGridWidth"), side);
+        CResourceCenter::Instance()->SetInt(QStringLiteral("SFCOneGridHeight"), side);
+        CSFCDoc doc;
+        CSFCElemList list{Elem(CSFCElemBase::emInitialStep, 0, 0, "S0"), Elem(CSFCElemBase::emStep, lastRow, lastCol, "S20")};
+        doc.PlaceElements(&list);
+        const std::unique_ptr<CSFCView> view = std::make_unique<CSFCView>();
+        view->SetDocument(&doc);
+        view->resize(400, 300);
+        view->OnInitialUpdate();
+        view->show();
+        QApplication::processEvents();
+        const CSFCViewModel* model = view->GetModel();
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->CellWidth(), CSFCViewModel::nMaxCellSize);
+        EXPECT_EQ(model->CellHeight(), CSFCViewModel::nMaxCellSize);
+        ASSERT_EQ(model->RowCount(), int(lastRow) + 1);
+
+        QTest::keyClick(view.get(), Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(model->GetCursor(), tagCoordinate(lastRow, lastCol));
+        const tagSFCRect cell = model->CellRect(tagCoordinate(lastRow, lastCol));
+        EXPECT_EQ(cell.bottom - cell.top, CSFCViewModel::nMaxCellSize);
+        const tagSFCRect shown = view->GetClientArea();
+        const int midX = shown.left + (shown.right - shown.left) / 2, midY = shown.top + (shown.bottom - shown.top) / 2;
+        EXPECT_TRUE(cell.Contains(midX, midY)) << midX << "," << midY;
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, view->GetClientRect().center());
+        EXPECT_EQ(model->GetCursor(), tagCoordinate(lastRow, lastCol));
+
+        QTest::keyClick(view.get(), Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(model->GetCursor(), tagCoordinate(0, 0));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(1, 1));
+        EXPECT_EQ(model->GetCursor(), tagCoordinate(0, 0));
+    }
+    CResourceCenter::Instance()->SetInt(QStringLiteral("SFCOneGridWidth"), 72);
+    CResourceCenter::Instance()->SetInt(QStringLiteral("SFCOneGridHeight"), 22);
 }
 
 TEST(SFCView, InsertRowWarnsOnceOnlyWhenTheChartIsFull)
