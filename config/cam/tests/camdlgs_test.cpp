@@ -243,7 +243,7 @@ TEST_F(CamDialogs, Screenshots)
     });
 }
 
-// A steep table gives acceleration labels of two whole digits and a sign ("-32.000000"); at the
+// A steep table gives acceleration labels of two whole digits and a sign ("-21.650577"); at the
 // editor's opening size every value label of the three panels stands whole inside the preview,
 // clear of its left edge.
 TEST_F(CamDialogs, TheValueLabelsStandWholeAtTheOpeningSize)
