@@ -104,7 +104,10 @@ void CElemMonGrid::InitialUpdate()
     g.SetColWidth(colCheck, 0);
     g.SetColHidden(colCheck, true);
     FillGrid();
-    SetMonitorMode(false);
+    // A table opened while monitoring takes part at once: the frame told the documents open
+    // when monitoring began, and this one may have been told before its window was made.
+    m_nOnlineModify = m_env.IsOnlineModify() ? 1 : 0;
+    SetMonitorMode(m_env.IsMonitoring());
     SetupEditing();
 }
 
@@ -510,7 +513,7 @@ void CElemMonGrid::SetupEditing()
     m_grid.SetColComboList(colNewValue, col == colNewValue ? list : QString());
     if (col == colFormat)
         m_grid.SetColComboList(colFormat, list);
-    m_grid.SetEditMaxLength(128);
+    m_grid.SetEditMaxLength(kMaxCellChars);
 }
 
 void CElemMonGrid::OnCellEntered()

@@ -22,6 +22,8 @@ public:
     static constexpr int kMaxForcedBits = 128;
     static constexpr int kMaxForcedWords = 16;
     static constexpr int kMaxBatch = 255;
+    // The longest element or new value a cell takes (typed or imported).
+    static constexpr int kMaxCellChars = 128;
 
     CElemMonGrid(CFlexGridModel& grid, CTableEnv& env, CElemMonData& data);
     void InitialUpdate();
@@ -125,6 +127,10 @@ private:
     // as this table's text; the text itself when it names none.
     QString FormatTextOf(const QString& given) const;
     bool CanWriteRow(int row) const;
+    // Copies of the table's rows, and the table made of such copies again (an import undone
+    // or redone).
+    std::vector<CElemMonItem> Rows() const;
+    void PutRows(const std::vector<CElemMonItem>& rows);
 
     // What the model says of an element: whether it has it, the data types it offers, whether
     // it takes a new value. An import asks twice for every element of its rows (before and while

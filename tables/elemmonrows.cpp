@@ -174,15 +174,15 @@ bool CElemMonGrid::ImportCsv(const QString& path)
     const auto forget = qScopeGuard([this] { m_pFacts.reset(); });
     // Each record: element, data type, display format, current value (not read), new value.
     // What the table would take otherwise than the file says is named before anything is
-    // replaced: fields beyond the fifth, a type or format the element does not allow, a new
-    // value the element cannot take.
+    // replaced: fields beyond the fifth, an element or new value longer than a cell takes, a
+    // type or format the element does not allow, a new value the element cannot take.
     struct Record {
-        int index;
-        QString type, format;
+        QString name, type, format, value;
     };
     std::vector<Record> records;
     std::vector<tagImportNote> notes;
     records.reserve(size_t(csv.GetRowCount()));
+    const QString nameTitle = m_grid.TextMatrix(0, colName).trimmed(), valueTitle = m_grid.TextMatrix(0, colNewValue).trimmed();
     for (int i = 0; i < csv.GetRowCount(); ++i) {
         const QStringList& rec = csv.Rows().at(i);
         // A blank line (a text editor leaves one at the end) is no row.
@@ -191,23 +191,27 @@ bool CElemMonGrid::ImportCsv(const QString& path)
         const int line = csv.LineOfRow(i);
         NoteDroppedFields(notes, line, rec, 5);
         const QString givenType = rec.value(1).trimmed(), givenFormat = rec.value(2).trimmed();
-        Record r{i, givenType.toUpper(), FormatTextOf(givenFormat)};
-        const QString name = rec.value(0).trimmed();
-        const QString address = ResolveElement(name);
+        Record r{rec.value(0).trimmed(), givenType.toUpper(), FormatTextOf(givenFormat), rec.value(4).trimmed()};
+        if (!NoteLongField(notes, line, nameTitle, r.name, kMaxCellChars))
+            r.name.clear();
+        if (!NoteLongField(notes, line, valueTitle, r.value, kMaxCellChars))
+            r.value.clear();
+        const QString address = ResolveElement(r.name);
         QString type = r.type, format = r.format;
         if (!address.isEmpty() && FitTypeAndFormat(address, type, format)) {
             if (!givenType.isEmpty() && type != r.type)
-                notes.push_back({line, g_DialogText(QStringLiteral("数据类型%1不适用于%2，改为%3")).arg(givenType, name, type)});
+                notes.push_back({line, g_DialogText(QStringLiteral("数据类型%1不适用于%2，改为%3")).arg(QuotedField(givenType), r.name, type)});
             else if (!givenFormat.isEmpty() && format != r.format)
-                notes.push_back({line, g_DialogText(QStringLiteral("显示格式%1不适用于%2，改为%3")).arg(givenFormat, name, format)});
-            const QString value = rec.value(4).trimmed();
-            if (!value.isEmpty() && !TakesNewValueAt(address))
-                notes.push_back({line, g_DialogText(QStringLiteral("%1不能写入或强制，新数值%2没有导入")).arg(name, value)});
+                notes.push_back({line, g_DialogText(QStringLiteral("显示格式%1不适用于%2，改为%3")).arg(QuotedField(givenFormat), r.name, format)});
+            if (!r.value.isEmpty() && !TakesNewValueAt(address))
+                notes.push_back({line, g_DialogText(QStringLiteral("%1不能写入或强制，新数值%2没有导入")).arg(r.name, r.value)});
         }
-        records.push_back(r);
+        records.push_back(std::move(r));
     }
     if (!ConfirmImportNotes(notes))
         return false;
+    // The import is one step of the undo list: the rows before it come back whole.
+    auto before = std::make_shared<const std::vector<CElemMonItem>>(Rows());
     const bool recording = m_bRecordUndo;
     m_bRecordUndo = false;
     const bool redraw = m_grid.Redraw();
@@ -220,10 +224,10 @@ bool CElemMonGrid::ImportCsv(const QString& path)
     for (size_t k = 0; k < records.size(); ++k) {
         const int r = int(k) + 1;
         const Record& rec = records[k];
-        m_grid.SetTextMatrix(r, colName, csv.GetField(rec.index, 0).trimmed());
+        m_grid.SetTextMatrix(r, colName, rec.name);
         m_grid.SetTextMatrix(r, colType, rec.type);
         m_grid.SetTextMatrix(r, colFormat, rec.format);
-        m_grid.SetTextMatrix(r, colNewValue, csv.GetField(rec.index, 4).trimmed());
+        m_grid.SetTextMatrix(r, colNewValue, rec.value);
         m_grid.SetTextMatrix(r, colCheck, QStringLiteral("0"));
         EvaluateElement(r);
         EvaluateNewValue(r);
@@ -234,13 +238,35 @@ bool CElemMonGrid::ImportCsv(const QString& path)
         m_grid.SetColAlignment(c, CFlexGridModel::AlignLeftBottom);
     m_grid.SetRedraw(redraw);
     m_bRecordUndo = recording;
-    // Commands recorded before refer to rows of the table that was replaced.
-    m_undo.Clear();
-    SetModified();
-    UpdateDocTitle();
-    AfxMessageBox(64257);
+    auto after = std::make_shared<const std::vector<CElemMonItem>>(Rows());
+    PushReplaceCommand([this, before, after](bool imported) { PutRows(imported ? *after : *before); });
+    // The rows shown now are watched from the next turn of the cycle on, not after the message.
     WatchListChanged();
+    AfxMessageBox(64257);
     return true;
+}
+
+std::vector<CElemMonItem> CElemMonGrid::Rows() const
+{
+    const CElemMonArray* a = m_data.GetElemMonArray();
+    std::vector<CElemMonItem> rows;
+    rows.reserve(size_t(a->GetCount()));
+    for (int i = 0; i < a->GetCount(); ++i)
+        rows.push_back(a->GetAt(i));
+    return rows;
+}
+
+void CElemMonGrid::PutRows(const std::vector<CElemMonItem>& rows)
+{
+    CElemMonArray* a = m_data.GetElemMonArray();
+    a->ReleaseAll();
+    a->AddElemtoEnd(int(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i)
+        *a->Item(int(i)) = rows[i];
+    const CKeepCursor keep(m_grid);
+    m_grid.SetRows(1);
+    FillGrid();
+    WatchListChanged();
 }
 
 void CElemMonGrid::OnExport()

@@ -1,17 +1,14 @@
 #include "tables/gridtable.h"
-#include "extlib/gorlen/csvdatamanager.h"
 #include "app/mdidocbase.h"
 #include "extlib/gorlen/elemoperand.h"
 #include "extlib/queryer/queryer.h"
 #include "platform/core/archive.h"
 #include "platform/core/prompt.h"
-#include "platform/core/filefolders.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/flexgridmodel.h"
 #include "platform/widgets/waitcursor.h"
 #include "tables/tableenv.h"
 #include <QClipboard>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <algorithm>
@@ -489,7 +486,7 @@ void CGridTable::PasteCellAt(const tagGridCell& cell, int rowOffset)
     UpdateItemFromCell(row, cell.col);
 }
 
-// ---- Fill and CSV files ------------------------------------------------------------------------------
+// ---- Fill, paste and row deletion --------------------------------------------------------------------
 
 bool CGridTable::CanSeriesFillColumn(int col)
 {
@@ -528,19 +525,6 @@ void CGridTable::SeriesFillColumn(int col)
     PushGridCommand(emGridRowsAppendedCellsChanged, {}, std::move(cells));
 }
 
-QString CGridTable::AskCsvPath(bool save, const QString& fileName)
-{
-    CFileDialogRequest r;
-    r.save = save;
-    r.initialPath = fileName;
-    r.filter = QStringLiteral("*.csv");
-    r.defaultExt = QStringLiteral("csv");
-    const QString path = g_PromptFileDialog(r);
-    if (save && !path.isEmpty() && QFileInfo::exists(path) && AfxMessageBox(g_FormatString(62199, {path}), MB_YESNO, 62199) != IDYES)
-        return {};
-    return path;
-}
-
 CGridTable::CKeepCursor::CKeepCursor(CFlexGridModel& grid)
     : m_grid(grid), m_row(grid.Row()), m_col(grid.Col()), m_rowSel(grid.RowSel()), m_colSel(grid.ColSel()), m_top(grid.TopRow()),
       m_left(grid.LeftCol())
@@ -556,63 +540,6 @@ CGridTable::CKeepCursor::~CKeepCursor()
     m_grid.Select(clamp(m_row), m_col, clamp(m_rowSel < 0 ? m_row : m_rowSel), m_colSel < 0 ? m_col : m_colSel);
     m_grid.SetTopRow(m_top);
     m_grid.SetLeftCol(m_left);
-}
-
-bool CGridTable::ReadCsvForImport(CCsvDataManager& csv, const QString& path, int maxRecords)
-{
-    QString reason;
-    if (!csv.ReadFile(path)) {
-        switch (csv.Error()) {
-        case CCsvDataManager::emTooLarge:
-            reason = g_DialogText(QStringLiteral("文件超过%1 MB")).arg(CCsvDataManager::nMaxFileBytes >> 20);
-            break;
-        case CCsvDataManager::emNotText: reason = g_DialogText(QStringLiteral("文件既不是UTF-8也不是GBK编码的文本")); break;
-        case CCsvDataManager::emOpenQuote:
-            reason = g_DialogText(QStringLiteral("第%1行开始的引号没有结束")).arg(csv.ErrorLine());
-            break;
-        case CCsvDataManager::emTooManyCells:
-            reason = g_DialogText(QStringLiteral("第%1行：文件的单元格超过%2个")).arg(csv.ErrorLine()).arg(CCsvDataManager::nMaxCells);
-            break;
-        default: reason = g_DialogText(QStringLiteral("文件无法读取")); break;
-        }
-    } else if (csv.GetRowCount() > maxRecords) {
-        reason = g_DialogText(QStringLiteral("文件有%1条记录，表格最多%2条")).arg(csv.GetRowCount()).arg(maxRecords);
-    } else {
-        return true;
-    }
-    AfxMessageBox(g_LoadString(64385) + u'\n' + reason, MB_OK | MB_ICONEXCLAMATION, 64385);
-    return false;
-}
-
-void CGridTable::NoteDroppedFields(std::vector<tagImportNote>& notes, int line, const QStringList& record, int taken)
-{
-    if (record.size() <= taken)
-        return;
-    // Spreadsheets write empty cells to the right of the data (a column once used, a trailing
-    // separator): they hold nothing that would be lost.
-    const QStringList dropped = record.mid(taken);
-    if (std::all_of(dropped.begin(), dropped.end(), [](const QString& f) { return f.trimmed().isEmpty(); }))
-        return;
-    QString rest = dropped.join(u',');
-    if (rest.size() > 40)
-        rest = rest.left(40) + QStringLiteral("…");
-    notes.push_back({line, g_DialogText(QStringLiteral("有%1个字段，只导入前%2个，其余的（%3）没有导入"))
-                               .arg(record.size()).arg(taken).arg(rest)});
-}
-
-bool CGridTable::ConfirmImportNotes(const std::vector<tagImportNote>& notes)
-{
-    if (notes.empty())
-        return true;
-    // A long list would not fit a message box: the first lines stand for the rest.
-    constexpr size_t kShown = 15;
-    QStringList lines;
-    for (size_t i = 0; i < notes.size() && i < kShown; ++i)
-        lines << g_DialogText(QStringLiteral("第%1行：%2")).arg(notes[i].line).arg(notes[i].text);
-    if (notes.size() > kShown)
-        lines << g_DialogText(QStringLiteral("……另有%1处")).arg(notes.size() - kShown);
-    const QString text = g_DialogText(QStringLiteral("文件中以下内容没有按原样导入：\n%1\n仍要导入并替换当前表格吗？")).arg(lines.join(u'\n'));
-    return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION, 64385) == IDYES;
 }
 
 void CGridTable::SetUpGrid(UINT titlesId, int cols)
@@ -734,161 +661,4 @@ void CGridTable::WriteRowNumbers(int fromRow)
 {
     for (int r = std::max(1, fromRow); r < m_grid.Rows(); ++r)
         m_grid.SetTextMatrix(r, 0, QStringLiteral(" %1 ").arg(r));
-}
-
-// ---- Find, replace, go to ----------------------------------------------------------------------------
-
-bool CGridTable::MatchText(const QString& cell, const tagFindParams& p) const
-{
-    const Qt::CaseSensitivity cs = p.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    if (p.findWhat.isEmpty())
-        return false;
-    return p.wholeWord ? cell.compare(p.findWhat, cs) == 0 : cell.contains(p.findWhat, cs);
-}
-
-bool CGridTable::FindFromCurrent(const tagFindParams& p)
-{
-    const int startRow = m_grid.Row(), startCol = m_grid.Col();
-    const int lastCol = m_grid.Cols() - 1;
-    auto searchable = [&](int c) { return c > 0 && c != m_nCheckCol && !m_grid.ColHidden(c); };
-    if (p.down) {
-        for (int r = std::max(1, startRow); r < m_grid.Rows(); ++r)
-            for (int c = 1; c <= lastCol; ++c) {
-                if (r == startRow && c <= startCol)
-                    continue;
-                if (searchable(c) && MatchText(m_grid.TextMatrix(r, c), p)) {
-                    SelectCell(r, c);
-                    return true;
-                }
-            }
-    } else {
-        for (int r = std::min(startRow, m_grid.Rows() - 1); r >= 1; --r)
-            for (int c = lastCol; c >= 1; --c) {
-                if (r == startRow && c >= startCol)
-                    continue;
-                if (searchable(c) && MatchText(m_grid.TextMatrix(r, c), p)) {
-                    SelectCell(r, c);
-                    return true;
-                }
-            }
-    }
-    return false;
-}
-
-bool CGridTable::FindNextWrap(const tagFindParams& p)
-{
-    if (m_grid.Row() >= 0 && FindFromCurrent(p))
-        return true;
-    if (m_grid.Rows() <= 1)
-        return false;
-    // Once more from the far end; the start cell itself counts this time.
-    const int saveRow = m_grid.Row(), saveCol = m_grid.Col();
-    if (p.down) {
-        m_grid.Select(1, 1);
-        if (MatchText(m_grid.TextMatrix(1, 1), p) && m_nCheckCol != 1) {
-            SelectCell(1, 1);
-            return true;
-        }
-    } else {
-        m_grid.Select(m_grid.Rows() - 1, m_grid.Cols() - 1);
-        const int r = m_grid.Rows() - 1, c = m_grid.Cols() - 1;
-        if (c != m_nCheckCol && MatchText(m_grid.TextMatrix(r, c), p)) {
-            SelectCell(r, c);
-            return true;
-        }
-    }
-    if (FindFromCurrent(p))
-        return true;
-    if (saveRow >= 0)
-        m_grid.Select(saveRow, saveCol);
-    return false;
-}
-
-bool CGridTable::ReplaceInCurrentCell(const tagFindParams& p)
-{
-    const int r = m_grid.Row(), c = m_grid.Col();
-    if (r < 1 || c < 1 || !IsCellEditable(r, c))
-        return false;
-    m_strOldText = m_grid.TextMatrix(r, c);
-    bool changed = false;
-    if (p.wholeWord) {
-        if (MatchText(m_strOldText, p)) {
-            m_grid.SetTextMatrix(r, c, p.replaceWith);
-            changed = true;
-        }
-    } else if (MatchText(m_strOldText, p)) {
-        QString t = m_strOldText;
-        t.replace(p.findWhat, p.replaceWith, p.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
-        m_grid.SetTextMatrix(r, c, t);
-        changed = true;
-    }
-    if (changed)
-        UpdateItemFromCell(r, c);
-    RecordCellEdit();
-    SelectCell(r, c);
-    if (changed)
-        SetModified();
-    return changed && m_grid.TextMatrix(r, c) != m_strOldText;
-}
-
-int CGridTable::ReplaceAll(const tagFindParams& p)
-{
-    const int saveRow = m_grid.Row(), saveCol = m_grid.Col();
-    int count = 0;
-    if (m_grid.Rows() <= 1)
-        return 0;
-    if (p.down)
-        m_grid.Select(1, 1);
-    else
-        m_grid.Select(m_grid.Rows() - 1, m_grid.Cols() - 1);
-    if (MatchText(m_grid.Text(), p) && m_grid.Col() != m_nCheckCol && ReplaceInCurrentCell(p))
-        ++count;
-    // Each cell is visited once: the search stops when it comes back round.
-    while (FindFromCurrent(p)) {
-        if (ReplaceInCurrentCell(p))
-            ++count;
-    }
-    if (saveRow >= 0)
-        m_grid.Select(saveRow, saveCol);
-    return count;
-}
-
-int CGridTable::OnFindReplace(int action, const tagFindParams& p)
-{
-    switch (action) {
-    case 0:
-        if (!FindNextWrap(p))
-            AfxMessageBox(62271);
-        break;
-    case 1:
-        if (m_grid.Row() >= 1 && IsCellEditable(m_grid.Row(), m_grid.Col()) && MatchText(m_grid.Text(), p) && CanReplace()) {
-            if (ReplaceInCurrentCell(p))
-                CheckRows(-1);
-        }
-        FindNextWrap(p);
-        break;
-    case 2: {
-        bool ok = false;
-        const int line = p.findWhat.trimmed().toInt(&ok);
-        if (!ok || line <= 0 || line >= m_grid.Rows()) {
-            AfxMessageBox(62270);
-            break;
-        }
-        ClearRowSelection();
-        SelectCell(line, 1);
-        m_grid.SetIsSelected(line, true);
-        break;
-    }
-    case 3: {
-        if (!CanReplace())
-            break;
-        const int n = ReplaceAll(p);
-        if (n > 0)
-            CheckRows(-1);
-        AfxMessageBox(g_FormatString(62272, {QString::number(n)}), MB_OK, 62272);
-        break;
-    }
-    default: break;
-    }
-    return 0;
 }

@@ -9,6 +9,7 @@
 #include "platform/core/wintypes.h"
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class CDocument;
@@ -62,6 +63,21 @@ private:
     std::vector<int> m_rows;
     std::vector<tagGridCell> m_cells;
     bool m_bPerformed = true;  // the first Execute only files the edit: it was done already
+};
+
+// A change that replaced the whole table (an import), undone and redone as one step: the table
+// puts back its rows as they were before it or after it.
+class CTableReplaceCommand : public UNDO::Command {
+public:
+    using PutRows = std::function<void(bool after)>;
+    CTableReplaceCommand(CGridTable* table, PutRows put) : m_pTable(table), m_put(std::move(put)) {}
+    bool Execute() override;
+    bool Unexecute() override;
+
+private:
+    CGridTable* m_pTable;
+    PutRows m_put;
+    bool m_bPerformed = true;  // the first Execute only files the change: it was done already
 };
 
 class CGridTable {
@@ -131,6 +147,9 @@ public:
 
     // ---- Shared steps ----------------------------------------------------------------------------
     void PushGridCommand(int kind, std::vector<int> rows, std::vector<tagGridCell> cells);
+    // Files a replacement of the whole table the caller has carried out (the commands filed
+    // before it stay: undoing it brings back the rows they refer to).
+    void PushReplaceCommand(CTableReplaceCommand::PutRows put);
     void RecordCellEdit();
     void ClearRowSelection();
     void SelectCell(int row, int col);
@@ -170,6 +189,11 @@ public:
     // The note for a record whose fields after the first `taken` are not read (none when it
     // has no more).
     static void NoteDroppedFields(std::vector<tagImportNote>& notes, int line, const QStringList& record, int taken);
+    // A field longer than `maxChars` is not imported: the note names the line, the column
+    // (`what`) and its length, and the field reads as empty. True when the field is taken.
+    static bool NoteLongField(std::vector<tagImportNote>& notes, int line, const QString& what, const QString& field, int maxChars);
+    // A text of a file as a note quotes it: a long one cut, with a mark that it was.
+    static QString QuotedField(const QString& field);
     // The grid as every table starts it: resizable columns, the last one extended, the table
     // font, one fixed row with the titles of the string `titlesId` and one fixed column.
     void SetUpGrid(UINT titlesId, int cols);

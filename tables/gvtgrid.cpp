@@ -51,6 +51,9 @@ CGVTList* CGVTGrid::List() const { return m_env.GlobalVars(); }
 void CGVTGrid::InitialUpdate()
 {
     CFlexGridModel& g = m_grid;
+    // A table opened while monitoring or modifying online is read-only from the start.
+    m_bMonitoring = m_env.IsMonitoring();
+    m_nOnlineModify = m_env.IsOnlineModify() ? 1 : 0;
     SetUpGrid(62198, 5);
     g.SetColWidth(colNumber, 800);
     g.SetColWidth(colName, 1800);
@@ -448,6 +451,8 @@ bool CGVTGrid::ImportCsv(const QString& path)
     }
     if (!ConfirmImportNotes(notes))
         return false;
+    // The import is one step of the undo list: the variables before it come back whole.
+    const CGVTList before = *list;
     // The variables are checked as they are typed (address, comment, name, then uniqueness)
     // straight into the list, which fills the grid once.
     list->ReleaseAll();
@@ -468,15 +473,22 @@ bool CGVTGrid::ImportCsv(const QString& path)
     }
     list->CheckNameUnique();
     list->CheckAddressUnique();
-    // Commands recorded before refer to rows of the table that was replaced.
-    m_undo.Clear();
-    SetModified();
-    UpdateDocTitle();
+    PushReplaceCommand([this, before, after = *list](bool imported) { PutList(imported ? after : before); });
     m_nTab = 0;
     FillGrid();
     OnCellEntered();
     AfxMessageBox(64257);
     return true;
+}
+
+void CGVTGrid::PutList(const CGVTList& variables)
+{
+    CGVTList* list = List();
+    if (!list)
+        return;
+    *list = variables;
+    FillGrid();
+    OnCellEntered();
 }
 
 void CGVTGrid::OnExport()

@@ -77,6 +77,8 @@ private:
     void RewriteColumn(int col);
     quint32 RowCheck(int row) const;
     void BuildTabs();
+    // The table made of these variables again (an import undone or redone).
+    void PutList(const CGVTList& variables);
 
     QStringList m_tabCaptions;
     QStringList m_arrTabKeys;

@@ -216,6 +216,13 @@ BOOL CGVTDoc::SetOnlineModifyMode(BOOL on)
     return 1;
 }
 
+void CGVTDoc::RefreshLayout()
+{
+    for (CView* v : GetViews())
+        if (auto* g = qobject_cast<CGVTView*>(v))
+            g->Rules()->FillGrid();
+}
+
 CGVTView::CGVTView() : m_pRules(std::make_unique<CGVTGrid>(m_pGrid->Grid(), Env()))
 {
     RegisterGridCommands();

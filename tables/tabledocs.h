@@ -58,6 +58,9 @@ public:
     BOOL OnSaveDocument(const QString& path) override;
     BOOL SetMonitorMode(BOOL on) override;
     BOOL SetOnlineModifyMode(BOOL on) override;
+    // The table changed outside the window (element comments written from a program): the
+    // views show it again.
+    void RefreshLayout() override;
 };
 
 class CGVTView : public CTableView {

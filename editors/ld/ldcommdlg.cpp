@@ -190,6 +190,9 @@ void CLDEditCommDlg::accept()
     m_model.Store(*center->GetGVTList());
     if (!path.isEmpty())
         center->GetGVTList()->SaveFile(path);
+    // An open table shows the comments written here.
+    if (id >= 0 && app->GetMainFrame())
+        app->GetMainFrame()->RefreshDocWindows(id, id, -1);
     QDialog::accept();
 }
 

@@ -658,10 +658,10 @@ void CFlexGrid::OnEditStarted(int row, int col)
     if (QLineEdit* e = LineEditOf(editor)) {
         if (maxLength > 0)
             e->setMaxLength(maxLength);
-        if (!qobject_cast<QComboBox*>(editor)) {
+        if (!qobject_cast<QComboBox*>(editor))
             e->setText(g.EditText());
-            e->selectAll();
-        }
+        // The text stands selected, in a list's edit too: what is typed replaces it.
+        e->selectAll();
         connect(e, &QLineEdit::textEdited, this, [this](const QString& t) { m_grid->SetEditText(t); });
         if (e != editor)
             e->installEventFilter(this);

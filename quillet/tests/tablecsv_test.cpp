@@ -1,9 +1,13 @@
 // The global variable table and the element monitor table go out to a CSV file and come back in
 // through the real main window: the commands stand in each table's menu and context menu, an
-// existing file is replaced only after Yes, and an export or import that fails leaves the table
-// as it was; tables saved with their rows keep their Edit menu's find commands after reopening.
+// existing file is replaced only after Yes, an export or import that fails leaves the table as it
+// was, an import is taken back with one undo, and a cell longer than the table takes is named
+// before anything is replaced; tables saved with their rows keep their Edit menu's find commands
+// after reopening.
+#include "extlib/gorlen/elemmondata.h"
 #include "platform/widgets/commandactions.h"
 #include "platform/widgets/flexgrid.h"
+#include "quillet/tests/keyinput.h"
 #include "quillet/tests/projectfixture.h"
 #include "tables/elemmongrid.h"
 #include "tables/gvtgrid.h"
@@ -14,6 +18,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 namespace {
 
@@ -256,4 +261,100 @@ TEST_F(TableCsv, FindReplaceAndGoToStayOnForTheTablesOfAReopenedProject)
             EXPECT_TRUE(item->isEnabled()) << id;
         }
     }
+}
+
+// A mistaken import is taken back in one step: Ctrl+Z in the shown table brings back the rows
+// typed before it (and the variables the project holds), Ctrl+Y the imported ones again.
+TEST_F(TableCsv, AnImportIntoTheVariableTableIsTakenBackWithOneUndo)
+{
+    auto* view = qobject_cast<CGVTView*>(Open(Record(emFileGVT, emPOUNone).nID));
+    ASSERT_TRUE(view);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    CFlexGrid* grid = view->GetGrid();
+    CFlexGridModel& g = grid->Grid();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, CGVTGrid::colName).center());
+    ASSERT_NO_FATAL_FAILURE(quillettest::TypeAtFocus(QStringLiteral("Start\nX0\nstart button\nPump\nX1\n\nSpeed\nD100\nset point\n")));
+    const QStringList typed = Texts(g);
+    ASSERT_EQ(typed.mid(0, 3), (QStringList{"Start|X0|start button|0", "Pump|X1||0", "Speed|D100|set point|0"}));
+    const QString path = dir.filePath(QStringLiteral("GVT.csv"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Name,Address,Comment\r\n");
+        for (int i = 0; i < 8; ++i)
+            f.write(QStringLiteral("V%1,D%2,imported %1\r\n").arg(i).arg(200 + i).toUtf8());
+    }
+    EXPECT_EQ(Import(ID_GVT_IMPORT, path), std::vector<UINT>{64257});
+    ASSERT_EQ(g.Rows(), 9);
+    const QStringList imported = Texts(g);
+
+    QAction* undo = MenuItem(ID_EDIT_UNDO);
+    ASSERT_TRUE(undo && undo->isEnabled()) << "Undo is offered after the import";
+    grid->setFocus();
+    QTest::keyClick(frame->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Texts(g), typed);
+    CGVTList* list = app->GetDataManageCenter()->GetGVTList();
+    ASSERT_GE(list->GetCount(), 3);
+    EXPECT_EQ(list->FindAddressByName(QStringLiteral("Speed")), QStringLiteral("D100"));
+    EXPECT_TRUE(list->FindAddressByName(QStringLiteral("V0")).isEmpty());
+    EXPECT_TRUE(frame->GetActiveDocument()->IsModified());
+
+    ASSERT_TRUE(Choose(ID_EDIT_REDO));
+    EXPECT_EQ(Texts(g), imported);
+    EXPECT_EQ(list->FindAddressByName(QStringLiteral("V7")), QStringLiteral("D207"));
+}
+
+// A monitor table's import names a cell longer than a cell takes by its line and asks before
+// anything is replaced: No keeps the table, Yes imports the rest without that cell. The import
+// is one undo step, which brings back the table of thousands of rows it replaced.
+TEST_F(TableCsv, AMonitorTableImportNamesAnOversizedCellAndIsTakenBackWithOneUndo)
+{
+    auto* view = qobject_cast<CElemMonView*>(Open(Record(emFileElemMon, emPOUNone).nID));
+    ASSERT_TRUE(view);
+    CFlexGridModel& g = view->GetGrid()->Grid();
+    const QString large = dir.filePath(QStringLiteral("large.csv"));
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 5000; ++i)
+            f.write(QStringLiteral("D%1,INT,Decimal,,%2\r\n").arg(i).arg(i % 100).toLatin1());
+    }
+    ASSERT_EQ(Import(ID_ELEMMON_IMPORT, large), std::vector<UINT>{64257});
+    ASSERT_EQ(g.Rows(), 5001);
+    const QStringList before = Texts(g);
+
+    const QString bad = dir.filePath(QStringLiteral("Mon.csv"));
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("D10,INT,Decimal,,5\r\nD11,INT,Decimal,,");
+        f.write(QByteArray(10 * 1024 * 1024, '7'));
+        f.write("\r\nM3,BOOL,Binary,,ON\r\n");
+    }
+    // The question names the line and the column; No leaves the table as it was.
+    (*prompt)->Answer(IDNO);
+    EXPECT_EQ(Import(ID_ELEMMON_IMPORT, bad), std::vector<UINT>{64385});
+    EXPECT_TRUE(Texts(g) == before) << "the table was replaced";
+    (*prompt)->Answer(IDYES);
+    (*prompt)->AnswerFile(bad);
+    ASSERT_TRUE(Choose(ID_ELEMMON_IMPORT));
+    const std::vector<CScriptedPrompt::Record> said = (*prompt)->Records();
+    ASSERT_EQ(said.size(), 3u);
+    const QString question = said[1].text;
+    EXPECT_TRUE(question.contains(QStringLiteral("第2行"))) << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("新数值"))) << question.toStdString();
+    EXPECT_LT(question.size(), 1000) << "the cell itself is not quoted";
+    EXPECT_EQ(said[2].id, 64257u);
+    (*prompt)->Clear();
+    ASSERT_EQ(g.Rows(), 4);
+    EXPECT_EQ(g.TextMatrix(2, CElemMonGrid::colName), QStringLiteral("D11"));
+    EXPECT_TRUE(g.TextMatrix(2, CElemMonGrid::colNewValue).isEmpty()) << "the oversized value is not stored";
+    EXPECT_TRUE(view->Rules()->Data().GetElemMonArray()->Item(1)->strNewValue.isEmpty());
+    EXPECT_EQ(g.TextMatrix(3, CElemMonGrid::colNewValue), QStringLiteral("ON"));
+
+    ASSERT_TRUE(Choose(ID_EDIT_UNDO));
+    EXPECT_TRUE(Texts(g) == before) << "the table before the import is back";
+    EXPECT_EQ(view->Rules()->Data().GetElemMonArray()->GetCount(), 5000);
+    EXPECT_TRUE(frame->GetActiveDocument()->IsModified());
 }
