@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <utility>
 
 namespace {
 constexpr const char* kIdProperty = "commandId";
@@ -40,8 +41,12 @@ QAction* CCommandActions::Action(UINT id)
         a->setProperty(kTipProperty, !tip.isEmpty());
     }
     connect(a, &QAction::triggered, this, [this, id] {
-        if (m_router)
-            m_router->Route(id);
+        if (!m_router)
+            return;
+        ++m_nRunning;
+        m_router->Route(id);
+        if (--m_nRunning == 0)
+            RetireMenus();
     });
     m_actions[id] = a;
     return a;
@@ -121,12 +126,23 @@ void CCommandActions::AddItems(QWidget* target, const CMenuNode& node)
 
 void CCommandActions::BuildMenuBar(QMenuBar* bar, const CMenuNode& menu)
 {
-    // The old menus go with their contents; the shared actions stay.
+    // The old menus go with their contents; the shared actions stay. A menu deleted while the
+    // command chosen in it still runs would be gone under its own mouse handler, which then
+    // releases its hold on the chosen action twice: that action would never trigger again.
     for (QAction* a : bar->actions())
         if (QMenu* m = a->menu(); m && m->parent() == bar)
-            m->deleteLater();
+            m_retired << m;
     bar->clear();
     AddItems(bar, menu);
+    if (m_nRunning == 0)
+        RetireMenus();
+}
+
+void CCommandActions::RetireMenus()
+{
+    for (const QPointer<QMenu>& m : std::exchange(m_retired, {}))
+        if (m)
+            m->deleteLater();
 }
 
 void CCommandActions::BuildMenu(QMenu* menu, const CMenuNode& node)

@@ -3,7 +3,9 @@
 // command through the command router; before a menu opens, each of its actions takes its state
 // (enabled, checked, text) from the router's update rules. Toolbars call UpdateAll (e.g. on idle).
 #include "platform/core/wintypes.h"
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <map>
 
@@ -49,6 +51,13 @@ private:
     void AddItems(QWidget* target, const CMenuNode& node);
     QMenu* NewSubmenu(QWidget* target, const CMenuNode& popup);
 
+    // Menus taken off the bar while a command runs: the command may have been chosen in one of
+    // them, whose handler is still on the stack under the command's own dialogs and event loops.
+    // They go once the outermost command has returned to it.
+    void RetireMenus();
+
     CCommandRouter* m_router;
     std::map<UINT, QAction*> m_actions;
+    int m_nRunning = 0;
+    QList<QPointer<QMenu>> m_retired;
 };

@@ -3,11 +3,14 @@
 // user looks at it (its programs, its cross reference, its folder).
 #include "extlib/gorlen/crossrefdata.h"
 #include "extlib/gorlen/datamanagecenter.h"
+#include "mainframe/progressdlg.h"
 #include "mainframe/tests/showndialog.h"
 #include "mainframe/uploaddlg.h"
 #include "quillet/tests/windowfixture.h"
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 
@@ -93,4 +96,51 @@ TEST_F(UploadShown, AFailedBackTranslationClosesTheProjectAndKeepsItsFolder)
     const QString folder = dir.filePath(QStringLiteral("Broken"));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Broken.tprj")));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/UpLoad/PLCAPP.POU")));
+}
+
+namespace {
+// nxsim ended as a crash ends it (kill -9) as soon as the upload's transfer is under way.
+struct KilledDuringUpload : UploadShown {
+    QTimer watch;
+    bool killed = false;
+    void KillOnTransfer()
+    {
+        killed = false;
+        QObject::connect(&watch, &QTimer::timeout, [this] {
+            if (!killed && qobject_cast<CProgressDlg*>(QApplication::activeModalWidget())) {
+                killed = true;
+                sim.Kill();
+            }
+        });
+        watch.start(0);
+    }
+};
+}  // namespace
+
+// A controller that dies in the middle of an upload and comes back on the same port: the upload
+// fails and says so, and PLC → Upload from the menu works again, also for the next projects.
+TEST_F(KilledDuringUpload, TheNextUploadFromTheMenuRuns)
+{
+    LinkToSim("NX40");
+    const QString port = sim.Output().filter(QStringLiteral("listening tcp")).first().section(u':', -1);
+    ASSERT_TRUE(NewProjectIn(1));
+    Write(Record(emFileIL, emPOUMain), {"LD X0", "OUT Y0", "END"});
+    ASSERT_TRUE(Download());
+
+    UploadInto(QStringLiteral("Lost"));
+    KillOnTransfer();
+    UploadFromTheMenu();
+    watch.stop();
+    ASSERT_TRUE(killed);
+    const std::vector<UINT> told = (*prompt)->Ids();
+    EXPECT_NE(std::find(told.begin(), told.end(), 63122u), told.end()) << "the failed upload is told";
+    ASSERT_EQ(sim.Start({QStringLiteral("--model"), QStringLiteral("NX40"), QStringLiteral("--tcp"),
+                         QStringLiteral("127.0.0.1:") + port},
+                        1).size(),
+              1);
+    for (const QString& name : {QStringLiteral("Again"), QStringLiteral("Other"), QStringLiteral("Third")}) {
+        UploadInto(name);
+        ASSERT_TRUE(UploadFromTheMenu()) << name.toStdString() << ": no upload dialog";
+        EXPECT_EQ(app->GetProjCenter()->GetProjectPath(), dir.filePath(name + u'/' + name + QStringLiteral(".tprj")));
+    }
 }

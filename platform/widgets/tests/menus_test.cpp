@@ -4,7 +4,11 @@
 #include <QAction>
 #include <QBuffer>
 #include <QMenu>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include "platform/testing/testpaths.h"
 
@@ -176,6 +180,34 @@ TEST(CommandActions, MenusShareOneActionPerCommandAndRouteIt)
     f.actions.BuildMenuBar(&bar, *r.Find(129));
     EXPECT_EQ(bar.actions().size(), 2);
     EXPECT_EQ(f.actions.Find(32858), newProject);
+}
+
+// A command that changes the menus (opening a project does) and runs dialogs of its own: the menu
+// it was chosen in stays until the command has returned, then goes; its action still triggers.
+TEST(CommandActions, AMenuRebuiltByItsOwnCommandStaysUntilTheCommandReturns)
+{
+    CMenuResource r;
+    ASSERT_TRUE(r.Load(Data("menus.txt")));
+    Fixture f;
+    QMenuBar bar;
+    f.actions.BuildMenuBar(&bar, *r.Find(128));
+    QPointer<QMenu> chosenIn = bar.actions()[0]->menu();
+    bool aliveUnderTheCommand = false;
+    f.app.OnCommand(57665, [&] {
+        f.routed.push_back(57665);
+        f.actions.BuildMenuBar(&bar, *r.Find(129));
+        QEventLoop modal;  // a dialog's own loop
+        QTimer::singleShot(0, &modal, &QEventLoop::quit);
+        modal.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        aliveUnderTheCommand = !chosenIn.isNull();
+    });
+    f.actions.Find(57665)->trigger();
+    EXPECT_TRUE(aliveUnderTheCommand);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(chosenIn.isNull()) << "the old menu goes once the command returned";
+    f.actions.Find(57665)->trigger();
+    EXPECT_EQ(f.routed, (std::vector<UINT>{57665, 57665}));
 }
 
 TEST(CommandActions, MenusUpdateTheirActionsBeforeShowing)
