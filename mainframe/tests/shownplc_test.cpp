@@ -178,3 +178,25 @@ TEST_F(PlcFixture, TheShippedModelsOfferTheClockAndRefuseModbusOnlineModificatio
         sim.Use();
     }
 }
+
+// PLC → Storage Card offers the card operations alone: the card password has no controller
+// operation behind it, so no menu carries its two commands.
+TEST_F(PlcFixture, TheStorageCardMenuOffersTheCardOperationsAlone)
+{
+    ASSERT_TRUE(NewProject(QStringLiteral("Card")));
+    {
+        QList<QAction*> chain;
+        ASSERT_TRUE(FindMenuChain(frame->menuBar()->actions(), 33115, chain));
+        ASSERT_GE(chain.size(), 2);
+        QMenu* card = chain[chain.size() - 2]->menu();
+        ASSERT_TRUE(card);
+        QList<UINT> ids;
+        for (QAction* a : card->actions())
+            ids << CCommandActions::CommandId(a);
+        EXPECT_EQ(ids, QList<UINT>{33115});
+        EXPECT_FALSE(MenuCommandOffered(frame->menuBar(), 33121));
+        EXPECT_FALSE(MenuCommandOffered(frame->menuBar(), 33122));
+        EXPECT_TRUE(RunShownDialog<CStorageCardDlg>([&] { EXPECT_TRUE(ClickMenuCommand(frame->menuBar(), 33115)); },
+                                                    [](CStorageCardDlg& d) { d.close(); }));
+    }
+}
