@@ -47,6 +47,11 @@ CReadDataRegDlg::CReadDataRegDlg(QWidget* parent) : QDialog(parent)
     // whole.
     m_grid->WidenColumnsToTitles();
     m_grid->WidenColumnToFit(3, CReadDataRegModel::FormNames(), true);
+    // The value column holds the widest form of a word whole (sixteen binary digits).
+    QStringList widest;
+    for (int form = 0; form < CReadDataRegModel::emFormCount; ++form)
+        widest << CReadDataRegModel::FormatValue(0x8000, form) << CReadDataRegModel::FormatValue(0xFFFF, form);
+    m_grid->WidenColumnToFit(2, widest);
     g.SetEditable(CFlexGridModel::EditKbdMouse);
     g.Events.BeforeEdit = [](int, int col, bool& cancel) { cancel = col != 3; };
     g.Events.AfterEdit = [this](int row, int col) {

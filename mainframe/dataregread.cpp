@@ -3,16 +3,20 @@
 #include "app/project/projcenter.h"
 #include "mainframe/mainfrm.h"
 #include "app/strovikapp.h"
+#include "extlib/compiler/compiler.h"
+#include "extlib/compiler/illine.h"
 #include "extlib/gorlen/dbdata.h"
 #include "extlib/queryer/queryer.h"
 #include "extlib/tavrin/communicater.h"
 #include "mainframe/commreport.h"
+#include "platform/core/archive.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include <QCursor>
 #include "platform/widgets/waitcursor.h"
 #include <QDir>
 #include <QFileInfo>
+#include <bit>
 
 void CReadDataRegModel::InitFromProject()
 {
@@ -91,6 +95,112 @@ QString CReadDataRegModel::BuildText(bool overwrite, const QDateTime& now) const
     return text;
 }
 
+QString CReadDataRegModel::TakeOutRange(const QString& text, int first, int count, QList<int>& taken) const
+{
+    taken.clear();
+    const int last = first + count - 1;
+    auto inRange = [&](int reg) { return reg >= first && reg <= last; };
+    ICompileExecuter* verifier = ICompilerCreater().CreateDBVerifier(m_low, m_high, 0, -1);
+    struct Part {
+        int at;
+        int words;
+        QString text;
+    };
+    QStringList out;
+    for (const QString& raw : text.split(u'\n')) {
+        const QString end = raw.endsWith(u'\r') ? QStringLiteral("\r") : QString();
+        const QString line = raw.left(raw.size() - end.size());
+        tagCheckResult r;
+        if (!verifier->Verify(line, r, 0, 0) || r.m_lstOperand.size() < 2 || !r.m_lstOperand[0].startsWith(u'D')) {
+            out << raw;
+            continue;
+        }
+        QVector<Part> kept;
+        bool hit = false;
+        int at = r.m_lstOperand[0].mid(1).toInt();
+        for (qsizetype i = 1; i < r.m_lstOperand.size(); ++i) {
+            const QString& value = r.m_lstOperand[i];
+            qint64 iv = 0;
+            double dv = 0;
+            if (CILLineChecker::IsIntegerForm(value) && CILLineChecker::ParseInteger(value, iv)) {
+                if (inRange(at)) {
+                    hit = true;
+                    taken << at;
+                } else {
+                    kept << Part{at, 1, value};
+                }
+                at += 1;
+                continue;
+            }
+            CILLineChecker::ParseReal(value, dv);
+            const bool lowIn = inRange(at), highIn = inRange(at + 1);
+            if (!lowIn && !highIn) {
+                kept << Part{at, 2, value};
+            } else {
+                // The half of a real outside the range keeps its word.
+                hit = true;
+                const std::uint32_t bits = std::bit_cast<std::uint32_t>(float(dv));
+                for (int w = 0; w < 2; ++w) {
+                    if (inRange(at + w))
+                        taken << at + w;
+                    else
+                        kept << Part{at + w, 1, QString::number(static_cast<qint16>(w ? bits >> 16 : bits & 0xFFFF))};
+                }
+            }
+            at += 2;
+        }
+        if (!hit) {
+            out << raw;
+            continue;
+        }
+        out << QStringLiteral("//") + raw;
+        for (qsizetype i = 0; i < kept.size();) {
+            QStringList values;
+            int next = kept[i].at;
+            qsizetype j = i;
+            for (; j < kept.size() && kept[j].at == next; ++j) {
+                values << kept[j].text;
+                next += kept[j].words;
+            }
+            out << QStringLiteral("D%1\t\t%2").arg(kept[i].at).arg(values.join(QStringLiteral(", "))) + end;
+            i = j;
+        }
+    }
+    verifier->Release();
+    std::sort(taken.begin(), taken.end());
+    taken.erase(std::unique(taken.begin(), taken.end()), taken.end());
+    return out.join(u'\n');
+}
+
+QString CReadDataRegModel::RangeText(const QList<int>& registers)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < registers.size();) {
+        qsizetype j = i;
+        while (j + 1 < registers.size() && registers[j + 1] == registers[j] + 1)
+            ++j;
+        parts << (j == i ? QStringLiteral("D%1").arg(registers[i]) : QStringLiteral("D%1~D%2").arg(registers[i]).arg(registers[j]));
+        i = j + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+namespace {
+// The text an open data block would save now, unsaved edits included.
+QString DocumentText(CMDIDocBase* doc)
+{
+    QByteArray bytes;
+    {
+        CArchive out(&bytes);
+        doc->Serialize(out);
+    }
+    CDBData data;
+    CArchive in(bytes);
+    data.Serialize(in);
+    return data.GetText();
+}
+}  // namespace
+
 bool CReadDataRegModel::WriteDataBlock(bool overwrite)
 {
     CStrovikApp* app = AfxGetApp();
@@ -109,11 +219,35 @@ bool CReadDataRegModel::WriteDataBlock(bool overwrite)
     tagFileProp record = *found;
     const QString generated = BuildText(overwrite, QDateTime::currentDateTime());
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    auto* frame = dynamic_cast<CMainFrame*>(app->GetMainFrame());
+    CMDIDocBase* doc = frame ? frame->GetOpenDocument(record.nID) : nullptr;
+    // A merge sets each register once: registers the data block sets already take the values
+    // read, after the user agreed; their old lines stay as comments.
+    bool replaceAll = overwrite;
+    QString text = generated;
+    if (!overwrite) {
+        QString oldText;
+        if (doc) {
+            oldText = DocumentText(doc);
+        } else if (!record.strPath.isEmpty()) {
+            CDBData old;
+            if (old.OpenFile(pc->BuildFilePath(record)))
+                oldText = old.GetText();
+        }
+        QList<int> taken;
+        const QString kept = TakeOutRange(oldText, m_first, int(m_values.size()), taken);
+        if (!taken.isEmpty()) {
+            const QString question = g_FormatText(g_DialogText(QStringLiteral(
+                "数据块中已经有 %s 的值。\n合并后这些地址取读到的值，原来的行改为注释留在数据块中。\n是否合并？")), {RangeText(taken)});
+            if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+                return false;
+            replaceAll = true;
+            text = kept + generated;
+        }
+    }
     // An open data block takes the block as one step the user can undo, with the edits it has
     // not saved yet; closing it without saving would lose them.
-    auto* frame = dynamic_cast<CMainFrame*>(app->GetMainFrame());
-    if (CMDIDocBase* doc = frame ? frame->GetOpenDocument(record.nID) : nullptr;
-        doc && doc->ApplyGeneratedText(generated, overwrite)) {
+    if (doc && doc->ApplyGeneratedText(text, replaceAll)) {
         record.strTime2 = now;
         pc->UpdateFile(&record, TRUE);
         m_written = true;
@@ -133,7 +267,7 @@ bool CReadDataRegModel::WriteDataBlock(bool overwrite)
     } else {
         path = pc->BuildFilePath(record);
         data.OpenFile(path);
-        data.SetText(overwrite ? generated : data.GetText() + generated);
+        data.SetText(replaceAll ? text : data.GetText() + text);
     }
     if (!data.SaveFile(path)) {
         // The Part leaves write failures to the data library; telling the user is the sound form.

@@ -4,6 +4,7 @@
 // whole block (overwrite) or appended to what the data block holds (merge).
 #include "platform/core/wintypes.h"
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -32,8 +33,16 @@ public:
     // The block for the data block: the heading (63128 overwrite, 63125 merge), the time, one
     // line per register and the closing line.
     QString BuildText(bool overwrite, const QDateTime& now) const;
+    // The data block's text with the registers first..first+count-1 taken out of it, so that a
+    // block merged after it sets each of them once: a line that sets one of them becomes a
+    // comment, followed by lines that keep the values it sets outside the range. taken: the
+    // registers found, in order. Lines that are no D line of the model's range stay as they are.
+    QString TakeOutRange(const QString& text, int first, int count, QList<int>& taken) const;
+    // "D0~D9, D20" for registers in order.
+    static QString RangeText(const QList<int>& registers);
     // Writes into the project's first data-block record; shows 63127 without one and 63126 when
-    // written. The project is marked modified.
+    // written. The project is marked modified. A merge over registers the data block already
+    // sets asks first; they then take the values read.
     bool WriteDataBlock(bool overwrite);
     bool Written() const { return m_written; }
     // The last block went into the open document (one undo step), not into the file.

@@ -702,3 +702,35 @@ TEST(DataRegRules, RangeChecksBeforeAnythingIsReadAndTheNumberForms)
     EXPECT_EQ(CReadDataRegModel::FormatValue(5, CReadDataRegModel::emBinary), QStringLiteral("2#101"));
     EXPECT_EQ(CReadDataRegModel::FormNames().size(), 5);
 }
+
+// A merge of D10-D19 over a data block: every line that sets one of them becomes a comment and
+// the values it sets outside the range stay, as lines of their own; other lines stay as typed.
+TEST(DataRegRules, AMergedRangeTakesItsRegistersOutOfTheDataBlock)
+{
+    CReadDataRegModel m;
+    m.SetRange(0, 7999);
+    const struct {
+        const char* name;
+        const char* text;
+        const char* result;
+        QList<int> taken;
+    } cases[] = {
+        {"outside", "D0 1, 2\nD20 5 // after", "D0 1, 2\nD20 5 // after", {}},
+        {"inside", "D12 7, 8", "//D12 7, 8", {12, 13}},
+        {"across the start", "D8 1, 2, 3, 4 // bag", "//D8 1, 2, 3, 4 // bag\nD8\t\t1, 2", {10, 11}},
+        {"around the range", "D9 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12", "//D9 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12\nD9\t\t1\nD20\t\t12",
+         {10, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
+        {"number forms kept", "D18 16#ff, 2#101, 3", "//D18 16#ff, 2#101, 3\nD20\t\t3", {18, 19}},
+        {"reals whole outside", "D6 1.5, 2.5, 9", "//D6 1.5, 2.5, 9\nD6\t\t1.5, 2.5", {10}},
+        // 1.5 is 0x3FC00000: the half at D20 keeps its word.
+        {"a real across the end", "D19 1.5", "//D19 1.5\nD20\t\t16320", {19}},
+        {"line endings kept", "D10 1\r\nD30 2\r\n", "//D10 1\r\nD30 2\r\n", {10}},
+        {"no D line", "// D10 1\nR10 4\nD10=120 ;bag\n\nD9000 1", "// D10 1\nR10 4\nD10=120 ;bag\n\nD9000 1", {}},
+    };
+    for (const auto& c : cases) {
+        QList<int> taken;
+        EXPECT_EQ(m.TakeOutRange(QString::fromUtf8(c.text), 10, 10, taken), QString::fromUtf8(c.result)) << c.name;
+        EXPECT_EQ(taken, c.taken) << c.name;
+    }
+    EXPECT_EQ(CReadDataRegModel::RangeText({0, 1, 2, 5, 7, 8}), QStringLiteral("D0~D2, D5, D7~D8"));
+}

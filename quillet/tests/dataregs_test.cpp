@@ -7,9 +7,11 @@
 #include "editors/text/textdoc.h"
 #include "extlib/gorlen/dbdata.h"
 #include "extlib/gorlen/elemmondata.h"
+#include "extlib/gorlen/errorcenter.h"
 #include "mainframe/dataregdlg.h"
 #include "mainframe/mainfrm.h"
 #include "mainframe/tests/frametestutil.h"
+#include "mainframe/tests/showndialog.h"
 #include "mainframe/tests/simprocess.h"
 #include "projectfixture.h"
 #include "platform/widgets/flexgrid.h"
@@ -190,3 +192,109 @@ TEST_P(DataRegsShown, TitlesAndNumberFormsShowWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DataRegsShown, ::testing::Values(2052, 1033));
+
+namespace {
+// The dialog shown over the shown main window, D<first>~D<last> typed and read; drive then
+// clicks what the user clicks.
+bool ReadShown(CMainFrame* frame, const char* first, const char* last, const std::function<void(CReadDataRegDlg&)>& drive)
+{
+    return frametest::RunShownDialog<CReadDataRegDlg>([&] { frame->Router().Route(33024); }, [&](CReadDataRegDlg& dlg) {
+        QTest::keyClicks(dlg.FirstEdit(), QString::fromLatin1(first));
+        QTest::keyClicks(dlg.LastEdit(), QString::fromLatin1(last));
+        QTest::mouseClick(dlg.ReadButton(), Qt::LeftButton);
+        drive(dlg);
+    });
+}
+
+QStringList CodeKeys()
+{
+    QStringList keys;
+    CErrorCenter* ec = CErrorCenter::Instance();
+    for (int i = 0; i < ec->GetPageCount(emPageCompile); ++i) {
+        tagErrorMessage m;
+        ec->GetMessageW(i, emPageCompile, m);
+        keys << m.strCode;
+    }
+    return keys;
+}
+}  // namespace
+
+// The same range merged twice, as the user does it: the second merge asks, the registers are set
+// once, the first block's lines stay as comments, and the project compiles.
+TEST_F(DataRegs, TheSameRangeMergedTwiceIsSetOnceAndCompiles)
+{
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame->GetWindow()));
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1)
+            (*prompt)->Answer(IDYES);
+        ASSERT_TRUE(ReadShown(frame, "0", "9", [](CReadDataRegDlg& dlg) { QTest::mouseClick(dlg.MergeButton(), Qt::LeftButton); }));
+    }
+    const std::vector<UINT> ids = (*prompt)->Ids();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 63126u), 2);
+    EXPECT_EQ(ids.size(), 5u) << "the second merge asked before writing";
+    tagFileProp rec;
+    ASSERT_TRUE(app->GetProjCenter()->GetFile(DataBlockId(), rec));
+    CDBData data;
+    ASSERT_TRUE(data.OpenFile(app->GetProjCenter()->BuildFilePath(rec)));
+    const QStringList lines = RegisterLines(data.GetText());
+    ASSERT_EQ(lines.size(), 10) << data.GetText().toStdString();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(lines[i], QStringLiteral("D%1\t\t%2").arg(i).arg(static_cast<qint16>(expected[i])));
+    EXPECT_EQ(data.GetText().count(QStringLiteral("//D")), 10);
+
+    CErrorCenter::Instance()->ClearAllMessage();
+    frame->Router().Route(ID_PLC_COMPILE_ALL);
+    ASSERT_TRUE(testutil::WaitFor([this] { return frame->m_nPendingTask == 0; }, 120000));
+    EXPECT_FALSE(CodeKeys().contains(QStringLiteral("E0062"))) << CodeKeys().join(u' ').toStdString();
+}
+
+// A register shown in binary shows all its digits in the value column.
+TEST_F(DataRegs, ABinaryValueShowsWhole)
+{
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame->GetWindow()));
+    ASSERT_TRUE(ReadShown(frame, "50", "51", [&](CReadDataRegDlg& dlg) {
+        CFlexGrid* grid = dlg.Grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, 3).center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, 3).center());
+        auto* combo = qobject_cast<QComboBox*>(grid->EditorWidget());
+        ASSERT_TRUE(combo);
+        QTest::keyClick(combo, Qt::Key_Home);
+        QTest::keyClick(combo, Qt::Key_Down);
+        QTest::keyClick(combo, Qt::Key_Down);
+        QTest::keyClick(combo, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->EditorWidget(); }));
+        const QString shown = grid->Grid().TextMatrix(1, 2);
+        EXPECT_EQ(shown, QStringLiteral("2#") + QString::number(expected[50], 2));
+        EXPECT_EQ(shown.size(), 18);
+        EXPECT_GE(grid->CellRect(1, 2).width(), grid->fontMetrics().horizontalAdvance(shown) + 6);
+    }));
+}
+
+// The same merge into the data block open in its editor, unsaved: one undo takes the second
+// merge back whole, old lines included.
+TEST_F(DataRegs, AMergeOverAnOpenDataBlockIsOneUndoStep)
+{
+    auto* doc = dynamic_cast<CDBDoc*>(app->OpenProjectFile(DataBlockId()));
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->ApplyGeneratedText(QStringLiteral("D5\t\t1, 2, 3, 4, 5, 6\n"), FALSE));  // D5-D10, not saved
+    (*prompt)->Answer(IDYES);
+    CScopedModalRunner runner([&](QDialog& d) {
+        auto* dlg = qobject_cast<CReadDataRegDlg*>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        dlg->FirstEdit()->setText(QStringLiteral("0"));
+        dlg->LastEdit()->setText(QStringLiteral("9"));
+        dlg->OnRead();
+        dlg->OnWrite(false);
+        return int(QDialog::Rejected);
+    });
+    const QString before = DocText(doc);
+    ASSERT_TRUE(frame->Router().Route(33024));
+    const QString after = DocText(doc);
+    EXPECT_TRUE(after.startsWith(QStringLiteral("//D5\t\t1, 2, 3, 4, 5, 6\nD10\t\t6\n"))) << after.toStdString();
+    EXPECT_EQ(RegisterLines(after).size(), 11);
+    ASSERT_TRUE(frame->Router().Route(57643));  // Edit, Undo
+    EXPECT_EQ(DocText(doc), before);
+}
