@@ -49,6 +49,40 @@ bool g_CheckUpdateFileLocally(std::uint8_t type, std::uint8_t subType, const QSt
     return true;
 }
 
+QString g_DescribeFirmwareFile(const QString& path)
+{
+    if (path.trimmed().isEmpty())
+        return {};
+    const QFileInfo info(path);
+    QByteArray file;
+    if (!info.isFile() || info.size() > static_cast<qint64>(tavrin::MaxUpdateFileSize()) ||
+        !g_ReadWholeFile(path, file, static_cast<qint64>(tavrin::MaxUpdateFileSize())))
+        return info.isFile() && info.size() > static_cast<qint64>(tavrin::MaxUpdateFileSize())
+                   ? T("文件校验错误：文件太大。")
+                   : g_FormatText(T("文件（%s）打开失败，请确认！"), {path});
+    QStringList lines{g_FormatText(T("文件：%s"), {info.fileName()})};
+    tavrin::UpdateHeader h;
+    if (!tavrin::ReadUpdateHeader(file, h)) {
+        lines << T("文件校验错误：文件太短，不是升级包。");
+        return lines.join(u'\n');
+    }
+    if (h.type != tavrin::kUpdateFirmware) {
+        lines << g_FormatText(T("文件校验错误：不是固件升级包（文件类型 %s）。"), {QString::number(h.type)});
+        return lines.join(u'\n');
+    }
+    lines << g_FormatText(T("类型：固件升级包，子类型 %s"), {QString::number(h.subType)});
+    if (std::uint64_t(h.length) + tavrin::kUpdateHeaderSize != std::uint64_t(file.size())) {
+        lines << g_FormatText(T("文件校验错误：长度字段为 %s 字节，文件中有 %s 字节。"),
+                              {QString::number(h.length), QString::number(file.size() - qsizetype(tavrin::kUpdateHeaderSize))});
+        return lines.join(u'\n');
+    }
+    lines << g_FormatText(T("版本：%s"), {QString::number(tavrin::UpdateFileVersion(file) / 100.0, 'f', 2)})
+          << g_FormatText(T("长度：%s 字节"), {QString::number(h.length)});
+    const QString crc = QStringLiteral("0x") + QString::number(h.crc, 16).toUpper().rightJustified(4, u'0');
+    lines << g_FormatText(tavrin::IsValidUpdateFile(file, tavrin::kUpdateFirmware) ? T("校验和：%s，正确") : T("文件校验错误：校验和 %s 与数据不符。"), {crc});
+    return lines.join(u'\n');
+}
+
 bool g_CheckUpdateFile(std::uint8_t type, std::uint8_t subType, int checkCode, const QString& path,
                        const tagUpdateWaits& waits)
 {

@@ -22,6 +22,10 @@ QString g_NewConfirmationCode();
 // The whole file is read and checked locally (type, sub-type unless 0xFF, length, checksum, the
 // transfer limit); a failure shows its message. Nothing is sent.
 bool g_CheckUpdateFileLocally(std::uint8_t type, std::uint8_t subType, const QString& path, QByteArray* header = nullptr);
+// What the file information box says about a firmware package: its name, type and sub-type,
+// the version it brings, its length and whether its checksum holds; or why it cannot be used.
+// Nothing is shown for an empty path.
+QString g_DescribeFirmwareFile(const QString& path);
 // The local check, then the header to the controller (up to three tries).
 bool g_CheckUpdateFile(std::uint8_t type, std::uint8_t subType, int checkCode, const QString& path,
                        const tagUpdateWaits& waits = {});

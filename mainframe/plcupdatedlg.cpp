@@ -40,7 +40,12 @@ QWidget* CUpdateDlgBase::FileRows(const QString& fileLabel, const QString& codeL
     auto* box = new QWidget(this);
     auto* form = new QFormLayout(box);
     form->setContentsMargins(0, 0, 0, 0);
-    m_path = ReadOnly(box);
+    // The package's path may be typed or pasted as well as chosen.
+    m_path = new QLineEdit(box);
+    connect(m_path, &QLineEdit::editingFinished, this, [this] {
+        if (pathChanged)
+            pathChanged();
+    });
     auto* browse = new QPushButton(QStringLiteral("…"), box);
     browse->setAutoDefault(false);
     browse->setFixedWidth(32);
@@ -60,9 +65,14 @@ QWidget* CUpdateDlgBase::FileRows(const QString& fileLabel, const QString& codeL
 void CUpdateDlgBase::Browse(UINT filterId)
 {
     const QString path = g_PromptOpenFile(windowTitle(), g_LoadString(filterId));
-    if (!path.isEmpty())
-        m_path->setText(path);
+    if (path.isEmpty())
+        return;
+    m_path->setText(path);
+    if (pathChanged)
+        pathChanged();
 }
+
+QString CUpdateDlgBase::PathText() const { return m_path->text().trimmed(); }
 
 QString CUpdateDlgBase::StatusText() const { return m_status->text(); }
 
@@ -97,7 +107,7 @@ void CUpdateDlgBase::StartTransfer(int code)
     SetBusy(true);
     // The library always posts the end of a started transfer; one that cannot start ends here.
     QTimer::singleShot(30, this, [this, code] {
-        if (CCommunicater::Download(m_path->text(), code, GetSafeHwnd(), emExecuteAsync, emCommandLevelBackground) != 1)
+        if (CCommunicater::Download(PathText(), code, GetSafeHwnd(), emExecuteAsync, emCommandLevelBackground) != 1)
             OnMessage(WM_TRANSFER_FILE_DONE, 0, 0);
     });
 }
@@ -154,9 +164,10 @@ CFirmwareDlg::CFirmwareDlg(QWidget* parent) : CUpdateDlgBase(parent)
     connect(upgrade, &QPushButton::clicked, this, &CFirmwareDlg::OnUpgrade);
     packageLayout->addWidget(upgrade, 0, Qt::AlignRight);
 
-    auto* info = new QPlainTextEdit(this);
+    auto* info = m_info = new QPlainTextEdit(this);
     info->setReadOnly(true);
-    info->setMaximumHeight(60);
+    info->setMinimumHeight(info->fontMetrics().lineSpacing() * 5 + 12);
+    pathChanged = [this] { DescribeFile(); };
     auto* state = new QHBoxLayout;
     state->addWidget(new QLabel(T("当前状态："), this));
     state->addWidget(m_status, 1);
@@ -181,6 +192,8 @@ void CFirmwareDlg::Show()
     SetStatus(m_model.status);
 }
 
+void CFirmwareDlg::DescribeFile() { m_info->setPlainText(g_DescribeFirmwareFile(PathText())); }
+
 void CFirmwareDlg::OnSetPassword()
 {
     CSetPassWordDlg dlg(3, this);
@@ -202,8 +215,9 @@ void CFirmwareDlg::OnReadInfo()
 void CFirmwareDlg::OnUpgrade()
 {
     m_progress->setValue(0);
-    m_model.path = m_path->text();
+    m_model.path = PathText();
     m_model.typedCode = m_typed->text();
+    DescribeFile();
     const bool go = m_model.PrepareUpgrade();
     Show();
     if (go)
@@ -247,7 +261,7 @@ CFPGADlg::CFPGADlg(QWidget* parent) : CUpdateDlgBase(parent)
 
 void CFPGADlg::OnDownload()
 {
-    m_model.path = m_path->text();
+    m_model.path = PathText();
     m_model.typedCode = m_typed->text();
     const bool go = m_model.PrepareDownload();
     SetStatus(m_model.status);

@@ -5,9 +5,11 @@
 #include "mainframe/plcupdate.h"
 #include "platform/core/messages.h"
 #include <QDialog>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
@@ -27,6 +29,10 @@ protected:
     explicit CUpdateDlgBase(QWidget* parent);
     QWidget* FileRows(const QString& fileLabel, const QString& codeLabel, const QString& code);
     void Browse(UINT filterId);
+    // The file's path as typed or chosen.
+    QString PathText() const;
+    // Told when the path box holds a new path (chosen, or typed and left).
+    std::function<void()> pathChanged;
     void StartTransfer(int code);
     virtual void OnTransferDone(long result) = 0;
     void SetStatus(const QString& text);
@@ -47,6 +53,7 @@ public:
     explicit CFirmwareDlg(QWidget* parent = nullptr);
     CFirmwareModel& Model() { return m_model; }
     QLineEdit* VersionEdit() const { return m_version; }
+    QPlainTextEdit* InfoBox() const { return m_info; }
     void OnSetPassword();
     void OnClearPassword();
     void OnReadInfo();
@@ -57,7 +64,9 @@ protected:
 
 private:
     void Show();
+    void DescribeFile();
     CFirmwareModel m_model;
+    QPlainTextEdit* m_info;
     QLineEdit* m_modelText;
     QLineEdit* m_version;
 };

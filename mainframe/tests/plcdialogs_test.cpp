@@ -559,6 +559,36 @@ QString WriteUpdate(const QTemporaryDir& dir, const QString& name, std::uint8_t 
 void NoWaits(tagUpdateWaits& w) { w = {0, 0, 0, 0, 0, 0}; }
 }
 
+// The file information box: a valid package with what it brings, any other file with the reason
+// it cannot be used.
+TEST(FirmwareFileInfo, APackageIsDescribedAndAnUnusableFileSaysWhy)
+{
+    quillet_InitStringResources();
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    QTemporaryDir dir;
+    const QString good = WriteUpdate(dir, "fw412.bin", 1, 412);
+    QFile cut(dir.filePath("cut.bin"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(tavrin::MakeUpdateFile(1, 1, QByteArray(2000, '\x5A')).left(1000));
+    cut.close();
+    const struct {
+        QString path;
+        QStringList has;
+    } cases[] = {
+        {good, {"文件：fw412.bin", "类型：固件升级包，子类型 1", "版本：4.12", "长度：2000 字节", "，正确"}},
+        {WriteUpdate(dir, "bad.bin", 1, 412, true), {"版本：4.12", "文件校验错误：校验和"}},
+        {WriteUpdate(dir, "f.bit", 2, 412), {"不是固件升级包（文件类型 2）"}},
+        {cut.fileName(), {"长度字段为 2000 字节，文件中有 992 字节"}},
+        {dir.filePath("none.bin"), {"打开失败"}},
+    };
+    for (const auto& c : cases) {
+        const QString text = g_DescribeFirmwareFile(c.path);
+        for (const QString& part : c.has)
+            EXPECT_TRUE(text.contains(part)) << text.toStdString() << " lacks " << part.toStdString();
+    }
+    EXPECT_TRUE(g_DescribeFirmwareFile(QStringLiteral("  ")).isEmpty());
+}
+
 TEST_F(PlcFixture, FirmwareUpgradeRoads)
 {
     QTemporaryDir dir;

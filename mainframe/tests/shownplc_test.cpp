@@ -11,6 +11,7 @@
 #include "resources/quillet_ids.h"
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QDate>
 #include <QProgressBar>
 #include <QSpinBox>
@@ -105,6 +106,37 @@ TEST_F(PlcFixture, FirmwareAndFpgaUpdatesStayUpAndTransfer)
     ASSERT_EQ(CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal), 1);
     EXPECT_EQ(info.wCPUVersion, 300);
     EXPECT_EQ(info.wFPGAVersion, 140);
+}
+
+// A package path typed into its box, as one pasted from a file manager: the information box
+// describes the package, and the upgrade takes that path.
+TEST_F(PlcFixture, AFirmwarePathTypedIsDescribedAndUpgraded)
+{
+    QTemporaryDir files;
+    const QString firmware = WriteUpdateFile(files, QStringLiteral("fw310.bin"), 1, 310);
+    const QString fpga = WriteUpdateFile(files, QStringLiteral("fpga.bit"), 2, 140);
+    ASSERT_TRUE(RunShownDialog<CFirmwareDlg>([&] { frame->Router().Route(33132); }, [&](CFirmwareDlg& dlg) {
+        dlg.Model().waits = {0, 0, 0, 0, 0, 50};
+        ASSERT_TRUE(ClickButton(dlg, g_DialogText(QStringLiteral("读取PLC信息"))));
+        // The wrong file first: the box says why, the upgrade refuses it.
+        QTest::mouseClick(dlg.PathEdit(), Qt::LeftButton);
+        QTest::keyClicks(dlg.PathEdit(), fpga);
+        QTest::keyClick(dlg.PathEdit(), Qt::Key_Tab);
+        EXPECT_TRUE(dlg.InfoBox()->toPlainText().contains(g_DialogText(QStringLiteral("不是固件升级包（文件类型 %s）。")).left(6)))
+            << dlg.InfoBox()->toPlainText().toStdString();
+        QTest::mouseClick(dlg.PathEdit(), Qt::LeftButton);
+        QTest::keyClick(dlg.PathEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dlg.PathEdit(), firmware);
+        QTest::keyClick(dlg.PathEdit(), Qt::Key_Tab);
+        EXPECT_TRUE(dlg.InfoBox()->toPlainText().contains(QStringLiteral("3.10"))) << dlg.InfoBox()->toPlainText().toStdString();
+        QTest::keyClicks(dlg.CodeEdit(), dlg.Model().Code());
+        ASSERT_TRUE(ClickButton(dlg, g_DialogText(QStringLiteral("升级"))));
+        EXPECT_TRUE(dlg.Transferring());
+        testutil::WaitFor([&] { return !dlg.Transferring(); });
+        EXPECT_EQ(dlg.StatusText(), g_LoadString(63392));
+        EXPECT_EQ(dlg.VersionEdit()->text(), QStringLiteral("3.10"));
+    }));
+    EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{63392});
 }
 
 // The clock: read from the controller, typed and set; the controller keeps the new time and the
