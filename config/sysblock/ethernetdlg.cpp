@@ -39,11 +39,20 @@ CEthernetDlg::CEthernetDlg(tagSysBlockInfo* record, const tagEthernetCaps& caps,
         parts->addWidget(e);
     }
     g_ChainAddressParts(m_parts);
-    // The record's "custom" flag: held in the form, never shown; the last part follows it.
+    // The record's "custom" flag, which the note explains: ticked, the last part is typed here;
+    // the last part follows it. A model without the switch has no choice (and no note).
     m_custom = new QCheckBox(T("自定义"), this);
     m_custom->setChecked(m_model.IsCustom());
-    m_custom->setEnabled(false);
-    m_custom->setVisible(false);
+    m_custom->setVisible(m_model.IsCustomShown());
+    connect(m_custom, &QCheckBox::toggled, this, [this](bool on) {
+        m_model.SetCustom(on);
+        m_parts[3]->setEnabled(m_model.IsLastPartEditable());
+        m_parts[3]->setText(m_model.GetPart(3));
+        if (on) {
+            m_parts[3]->setFocus();
+            m_parts[3]->selectAll();
+        }
+    });
     parts->addSpacing(8);
     parts->addWidget(m_custom);
     parts->addStretch(1);

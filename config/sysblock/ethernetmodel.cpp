@@ -29,6 +29,15 @@ QString CEthernetModel::Caption()
     return g_DialogText(QStringLiteral("以太网配置"));
 }
 
+void CEthernetModel::SetCustom(bool custom)
+{
+    if (!m_caps.bDipSwitch)
+        return;
+    m_bCustom = custom;
+    if (!custom)
+        m_parts[3] = QString::number(m_storedLast);
+}
+
 void CEthernetModel::SetRole(int role)
 {
     if (IsRoleEditable())

@@ -2,8 +2,8 @@
 // The controller's own Ethernet settings in the system block, without widgets: address, subnet
 // mask and gateway, the two TCP ports (shown, not edited), the Modbus TCP role and whether the
 // address's last part is the stored one or set by the switch on the controller. The "custom" flag
-// is the record's: the dialog holds it in a tick that is never shown, and the last part is edited
-// only while it is set. OK checks the address parts it writes (the last one 1 to 254, so that it
+// is the record's: on a model with the switch the dialog shows it as the "custom" tick that the
+// note speaks of, and the last part is edited only while it is ticked. OK checks the address parts it writes (the last one 1 to 254, so that it
 // never names the network or its broadcast) and only then writes the record. A last part that
 // cannot be edited is neither checked nor changed, so a new project's record (all zero) is
 // confirmed as it stands. A model without the switch has nothing else to set the last part: there
@@ -33,6 +33,10 @@ public:
     void SetPart(int i, const QString& text) { m_parts[size_t(i)] = text; }
     // The record's flag: the last part is the stored one.
     bool IsCustom() const { return m_bCustom; }
+    // The tick: set, the last part is typed here; cleared, the switch sets it and the part shows
+    // the stored one again. Only a model with the switch has the choice.
+    void SetCustom(bool custom);
+    bool IsCustomShown() const { return m_caps.bDipSwitch; }
     bool IsLastPartEditable() const { return m_bCustom || !m_caps.bDipSwitch; }
     Address GetMask() const { return m_mask; }
     void SetMask(const Address& a) { m_mask = a; }

@@ -275,12 +275,16 @@ void CSysBlockPage::BuildTimes()
         {CSettingTimeModel::emWatchdog, g_DialogText(QStringLiteral("看门狗定时设置："))}, {CSettingTimeModel::emConstScan, g_DialogText(QStringLiteral("恒定扫描时间设置："))}};
     int r = 0;
     for (const auto& row : rows) {
-        auto* e = NumberEdit(this, CSettingTimeModel::nMaxLength);
+        // The arrows step within the time's range; typing stays free (OK checks the range).
+        const auto [lo, hi] = CSettingTimeModel::Range(row.field);
+        auto* spin = new CSpinEdit(lo, hi, CSettingTimeModel::nMaxLength, this);
+        spin->setToolTip(QStringLiteral("%1 – %2").arg(lo).arg(hi));
         const int f = row.field;
-        BindEdit(e, [m, f] { return m->GetText(f); }, [m, f](const QString& t) { m->SetText(f, t); }, *shows);
-        m_fields[size_t(f)] = e;
+        connect(spin, &CSpinEdit::Edited, this, [m, f](const QString& t) { m->SetText(f, t); });
+        shows->push_back([spin, m, f] { spin->SetText(m->GetText(f)); });
+        m_fields[size_t(f)] = spin->Edit();
         grid->addWidget(new QLabel(row.label, this), r, 0);
-        grid->addWidget(e, r, 1);
+        grid->addWidget(spin, r, 1);
         grid->addWidget(new QLabel(QStringLiteral("ms"), this), r, 2);
         ++r;
     }

@@ -7,6 +7,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/core/textnum.h"
+#include "resources/quillet_ids.h"
 
 using R = tagSysBlockInfo;
 
@@ -36,18 +37,19 @@ tagSysBlockCaps tagSysBlockCaps::From(const CDataManageCenter& dc)
 
 QString CSysBlockPageModel::GetCaption() const
 {
+    // The pages are named as the project tree names them.
     switch (GetKind()) {
-    case emSaveArea: return g_DialogText(QStringLiteral("保存范围"));
-    case emOutputTable: return g_DialogText(QStringLiteral("输出表"));
-    case emTimes: return g_DialogText(QStringLiteral("设置时间"));
+    case emSaveArea: return g_LoadString(IDS_TREE_RETENTION);
+    case emOutputTable: return g_LoadString(IDS_TREE_OUTPUT_TABLE);
+    case emTimes: return g_LoadString(IDS_TREE_TIME_SETTINGS);
     case emInputFilter:
     case emInputFilter3:
-    case emInputFilter4: return g_DialogText(QStringLiteral("输入滤波器"));
-    case emInputPoint: return g_DialogText(QStringLiteral("输入点"));
-    case emAdvanced: return g_DialogText(QStringLiteral("高级设置"));
-    case emIntPriority: return g_DialogText(QStringLiteral("中断优先级"));
-    case emInverters: return g_DialogText(QStringLiteral("变频器配置"));
-    case emCommModules: return g_DialogText(QStringLiteral("左扩展模块"));
+    case emInputFilter4: return g_LoadString(IDS_TREE_INPUT_FILTERS);
+    case emInputPoint: return g_LoadString(IDS_TREE_INPUT_POINTS);
+    case emAdvanced: return g_LoadString(IDS_TREE_ADVANCED);
+    case emIntPriority: return g_LoadString(IDS_TREE_INTERRUPT_PRIORITIES);
+    case emInverters: return g_LoadString(IDS_TREE_INVERTER);
+    case emCommModules: return g_LoadString(IDS_TREE_LEFT_MODULES);
     }
     return {};
 }
@@ -76,13 +78,21 @@ QString RangeText(qint64 lo, qint64 hi)
     return g_FormatString(62828, {QString::number(lo), QString::number(hi)});
 }
 
+// A message behind the name of the field it is about (the field's label as the page shows it).
+QString Named(const QString& name, const QString& message)
+{
+    if (name.isEmpty())
+        return message;
+    return name.endsWith(u'：') || name.endsWith(u' ') ? name + message : name + u' ' + message;
+}
+
 // The number exchange of an edit: a text that is no number of the field's width is refused with
-// the range of that width (the framework's message for such input).
-bool Exchange(const QString& text, qint64 lo, qint64 hi, int field, qint64& out, tagPageRefusal* r)
+// the range of that width (the framework's message for such input), behind the field's name.
+bool Exchange(const QString& text, qint64 lo, qint64 hi, int field, qint64& out, tagPageRefusal* r, const QString& name)
 {
     if (g_ParsePageInt(text, lo, hi, out))
         return true;
-    return Refuse(r, 62828, RangeText(lo, hi), field);
+    return Refuse(r, 62828, Named(name, RangeText(lo, hi)), field);
 }
 
 // atoi: blanks, optional sign, leading digits; no digits give 0.
@@ -197,14 +207,24 @@ bool CSaveAreaModel::Check(tagPageRefusal* refusal) const
 {
     const int layout = m_caps.saveAreaMode;
     // Every field must be a number of its width first.
+    static const struct { int area; const char* prefix; } order[] = {
+        {R::emAreaM, "M:"}, {R::emAreaS, "S:"}, {R::emAreaD, "D:"}, {R::emAreaC, "C:"}, {R::emAreaT, "T:"}, {R::emAreaR, "R:"}};
+    // The field as the page shows it: its element, group and column.
+    const auto name = [](int f) {
+        const int area = f / 4, group = f / 2 % 2;
+        QString prefix;
+        for (const auto& o : order)
+            if (o.area == area)
+                prefix = QString::fromLatin1(o.prefix);
+        return prefix + g_DialogText(group == 0 ? QStringLiteral("第一组") : QStringLiteral("第二组")) + QStringLiteral(", ") +
+               g_DialogText(f % 2 ? QStringLiteral("保存元件的数目") : QStringLiteral("保存元件的起始位置")) + QStringLiteral(": ");
+    };
     qint64 v[nFields];
     for (int f = 0; f < nFields; ++f) {
         const bool r = f / 4 == R::emAreaR;
-        if (!Exchange(m_text[size_t(f)], r ? INT32_MIN : INT16_MIN, r ? INT32_MAX : INT16_MAX, f, v[f], refusal))
+        if (!Exchange(m_text[size_t(f)], r ? INT32_MIN : INT16_MIN, r ? INT32_MAX : INT16_MAX, f, v[f], refusal, name(f)))
             return false;
     }
-    static const struct { int area; const char* prefix; } order[] = {
-        {R::emAreaM, "M:"}, {R::emAreaS, "S:"}, {R::emAreaD, "D:"}, {R::emAreaC, "C:"}, {R::emAreaT, "T:"}, {R::emAreaR, "R:"}};
     for (const auto& o : order)
         for (int g = 0; g < 2; ++g) {
             const int max = MaxElement(layout, o.area, g);
@@ -332,13 +352,18 @@ void CSettingTimeModel::Defaults()
 
 bool CSettingTimeModel::Check(tagPageRefusal* refusal) const
 {
-    qint64 watchdog, scan, loss;
-    if (!Exchange(m_text[emWatchdog], 100, 1000, emWatchdog, watchdog, refusal) ||
-        !Exchange(m_text[emConstScan], 0, 1000, emConstScan, scan, refusal))
+    qint64 v[emFieldCount] = {};
+    static const char* const labels[] = {"看门狗定时设置：", "恒定扫描时间设置：", "失电检测时间设置："};
+    const auto exchange = [&](int f) {
+        const auto [lo, hi] = Range(f);
+        return Exchange(m_text[size_t(f)], lo, hi, f, v[f], refusal, g_DialogText(QString::fromUtf8(labels[f])));
+    };
+    if (!exchange(emWatchdog) || !exchange(emConstScan))
         return false;
     // The power-loss time is hidden; it is checked only where the page writes it.
-    if (m_caps.batterySupport && !Exchange(m_text[emPowerLoss], 10, 100, emPowerLoss, loss, refusal))
+    if (m_caps.batterySupport && !exchange(emPowerLoss))
         return false;
+    const qint64 watchdog = v[emWatchdog], scan = v[emConstScan];
     if (scan > watchdog)
         return Refuse(refusal, 62698, g_LoadString(62698), emConstScan);
     return true;

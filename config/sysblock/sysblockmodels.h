@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <utility>
 #include <map>
 #include <memory>
 #include <vector>
@@ -136,6 +137,8 @@ public:
     QString GetText(int f) const { return m_text[size_t(f)]; }
     void SetText(int f, const QString& t) { m_text[size_t(f)] = t; }
     static constexpr int nMaxLength = 15;
+    // The range OK accepts for a time (ms).
+    static std::pair<int, int> Range(int f) { return f == emWatchdog ? std::pair{100, 1000} : f == emConstScan ? std::pair{0, 1000} : std::pair{10, 100}; }
 
     void Load(const tagSysBlockInfo& record) override;
     void Defaults() override;

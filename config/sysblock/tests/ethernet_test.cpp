@@ -148,9 +148,11 @@ TEST_F(Ethernet, DialogFollowsTheRecordAndTheModelCapabilities)
 }
 
 // A new project's record is all zero, its custom flag clear. With the switch (NX40) the last part
-// is the switch's: shown, greyed, never checked, and no tick to change that. Without it (NX20) the
-// part is the user's to type: left as it is, OK confirms; typed, it is checked and stored as the
-// address's own. Taken as the user does: typed keys and the OK button of the shown dialog.
+// is the switch's: shown, greyed, never checked, until the "custom" tick the note speaks of is
+// ticked; then it is typed, checked and stored with the flag. Without the switch (NX20) there is
+// no tick and no note, and the part is the user's to type: left as it is, OK confirms; typed, it
+// is checked and stored as the address's own. Taken as the user does: clicks, typed keys and the
+// OK button of the shown dialog.
 TEST_F(Ethernet, ANewProjectConfirmsAndTheLastPartFollowsTheModel)
 {
     CDataManageCenter dc;
@@ -170,7 +172,8 @@ TEST_F(Ethernet, ANewProjectConfirmsAndTheLastPartFollowsTheModel)
         CEthernetDlg dlg(&fresh, {true, false});
         dlg.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-        EXPECT_FALSE(dlg.CustomBox()->isVisible()) << "the tick is never shown";
+        EXPECT_TRUE(dlg.CustomBox()->isVisible()) << "the note's tick is there";
+        EXPECT_FALSE(dlg.CustomBox()->isChecked());
         EXPECT_FALSE(dlg.PartEdit(3)->isEnabled());
         EXPECT_TRUE(dlg.Note()->isVisible());
         type(dlg.PartEdit(0), "192");
@@ -189,7 +192,7 @@ TEST_F(Ethernet, ANewProjectConfirmsAndTheLastPartFollowsTheModel)
         dlg.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
         EXPECT_TRUE(dlg.PartEdit(3)->isEnabled());
-        EXPECT_FALSE(dlg.CustomBox()->isVisible());
+        EXPECT_TRUE(dlg.CustomBox()->isChecked());
         ok(dlg);
         EXPECT_EQ(dlg.result(), int(QDialog::Rejected));
         EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62884});
@@ -199,6 +202,30 @@ TEST_F(Ethernet, ANewProjectConfirmsAndTheLastPartFollowsTheModel)
         EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
         EXPECT_EQ(custom.GetU8(CEthernetModel::nCustom), 1);
         EXPECT_EQ(custom.GetU8(CEthernetModel::nAddress + 3), 9);
+    }
+    {
+        // The tick ticked: the last part is typed here and stored with the flag; unticked again,
+        // the part shows the switch's stored one and is not written.
+        prompt->Clear();
+        tagSysBlockInfo ticked = before;
+        ticked.SetU8(CEthernetModel::nAddress + 3, 7);
+        CEthernetDlg dlg(&ticked, {true, false});
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        QTest::mouseClick(dlg.CustomBox(), Qt::LeftButton, {}, QPoint(8, dlg.CustomBox()->height() / 2));
+        ASSERT_TRUE(dlg.CustomBox()->isChecked());
+        EXPECT_TRUE(dlg.PartEdit(3)->isEnabled());
+        type(dlg.PartEdit(3), "33");
+        QTest::mouseClick(dlg.CustomBox(), Qt::LeftButton, {}, QPoint(8, dlg.CustomBox()->height() / 2));
+        EXPECT_FALSE(dlg.PartEdit(3)->isEnabled());
+        EXPECT_EQ(dlg.PartEdit(3)->text(), "7");
+        QTest::mouseClick(dlg.CustomBox(), Qt::LeftButton, {}, QPoint(8, dlg.CustomBox()->height() / 2));
+        type(dlg.PartEdit(3), "33");
+        ok(dlg);
+        EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+        EXPECT_TRUE(prompt->Ids().empty());
+        EXPECT_EQ(ticked.GetU8(CEthernetModel::nCustom), 1);
+        EXPECT_EQ(ticked.GetU8(CEthernetModel::nAddress + 3), 33);
     }
     {
         prompt->Clear();

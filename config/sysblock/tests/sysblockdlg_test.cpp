@@ -8,6 +8,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/modalrunner.h"
+#include "resources/quillet_ids.h"
 #include "resources/quillet_strings.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include "platform/testing/testpaths.h"
+#include "config/sysblock/tests/sheetscreens.h"
 
 using R = tagSysBlockInfo;
 
@@ -55,6 +57,30 @@ void Type(QLineEdit* e, const QString& text)
 {
     e->selectAll();
     e->insert(text);   // as typed: textEdited reaches the model
+}
+
+// A click on the up or down arrow of the up-down control an edit belongs to.
+void ClickArrow(QLineEdit* edit, QStyle::SubControl which)
+{
+    auto* spin = qobject_cast<QAbstractSpinBox*>(edit->parentWidget());
+    ASSERT_TRUE(spin) << "the edit has its arrows";
+    QStyleOptionSpinBox opt;
+    opt.initFrom(spin);
+    opt.rect = spin->rect();
+    opt.subControls = QStyle::SC_All;
+    opt.buttonSymbols = spin->buttonSymbols();
+    opt.frame = spin->hasFrame();
+    opt.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    const QRect r = spin->style()->subControlRect(QStyle::CC_SpinBox, &opt, which, spin);
+    QTest::mouseClick(spin, Qt::LeftButton, {}, r.center());
+}
+
+// Keys typed into an edit as the user types them: the edit's text selected first.
+void TypeKeys(QLineEdit* e, const QString& text)
+{
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, text);
 }
 }  // namespace
 
@@ -152,18 +178,7 @@ TEST_F(SysBlockSheet, RetentionArrowsStepWithinTheLayoutsRange)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     ASSERT_TRUE(sheet.SetActivePage(0));
     QApplication::processEvents();
-    auto arrow = [](QLineEdit* edit, QStyle::SubControl which) {
-        auto* spin = qobject_cast<QAbstractSpinBox*>(edit->parentWidget());
-        QStyleOptionSpinBox opt;
-        opt.initFrom(spin);
-        opt.rect = spin->rect();
-        opt.subControls = QStyle::SC_All;
-        opt.buttonSymbols = spin->buttonSymbols();
-        opt.frame = spin->hasFrame();
-        opt.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
-        const QRect r = spin->style()->subControlRect(QStyle::CC_SpinBox, &opt, which, spin);
-        QTest::mouseClick(spin, Qt::LeftButton, {}, r.center());
-    };
+    const auto arrow = ClickArrow;
     QLineEdit* mStart = Edit(sheet.Page(0), CSaveAreaModel::Field(R::emAreaM, 0, false));
     QLineEdit* cStart2 = Edit(sheet.Page(0), CSaveAreaModel::Field(R::emAreaC, 1, false));
     ASSERT_TRUE(mStart && cStart2);
@@ -186,6 +201,106 @@ TEST_F(SysBlockSheet, RetentionArrowsStepWithinTheLayoutsRange)
     EXPECT_EQ(sheet.result(), int(IDOK));
     EXPECT_EQ(record.GetRetentionStart(R::emAreaM, 0), 10239);
     EXPECT_EQ(record.GetRetentionStart(R::emAreaC, 1), 202);
+}
+
+// The watchdog and constant scan times step with their arrows and the Up and Down keys within
+// what OK accepts (watchdog 100 to 1000, constant scan 0 to 1000); OK stores what they made.
+TEST_F(SysBlockSheet, TimesStepWithArrowsAndKeysWithinTheirRanges)
+{
+    CSystemBlockDlg sheet(QStringLiteral("系统块"), NX("NX20"), &record, 2, true);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    ASSERT_TRUE(sheet.SetActivePage(2));
+    QApplication::processEvents();
+    QLineEdit* watchdog = Edit(sheet.Page(2), CSettingTimeModel::emWatchdog);
+    QLineEdit* scan = Edit(sheet.Page(2), CSettingTimeModel::emConstScan);
+    ASSERT_TRUE(watchdog && scan);
+    ASSERT_TRUE(watchdog->parentWidget()->isVisible());
+    EXPECT_EQ(watchdog->text(), "200");
+    ClickArrow(watchdog, QStyle::SC_SpinBoxUp);
+    EXPECT_EQ(watchdog->text(), "201");
+    TypeKeys(watchdog, QStringLiteral("999"));
+    QTest::keyClick(watchdog, Qt::Key_Up);
+    QTest::keyClick(watchdog, Qt::Key_Up);
+    EXPECT_EQ(watchdog->text(), "1000") << "the arrows stop at the longest watchdog time";
+    TypeKeys(watchdog, QStringLiteral("100"));
+    QTest::keyClick(watchdog, Qt::Key_Down);
+    EXPECT_EQ(watchdog->text(), "100");
+    EXPECT_EQ(scan->text(), "0");
+    QTest::keyClick(scan, Qt::Key_Down);
+    EXPECT_EQ(scan->text(), "0") << "no negative scan time";
+    scan->setFocus();
+    QTest::keyClick(scan, Qt::Key_Up);
+    ClickArrow(scan, QStyle::SC_SpinBoxUp);
+    EXPECT_EQ(scan->text(), "2");
+    sheet.PressButton(IDOK);
+    EXPECT_EQ(sheet.result(), int(IDOK));
+    EXPECT_TRUE(prompt->Records().empty());
+    EXPECT_EQ(record.GetU16(R::nWatchdog), 100);
+    EXPECT_EQ(record.GetU16(R::nConstScan), 2);
+}
+
+// A number outside what a field can hold is refused with the field named (element, group and
+// column, or the time's label), and the focus goes into that field.
+TEST_F(SysBlockSheet, ARefusedNumberNamesItsField)
+{
+    record.ApplyModelDefaults(5, 105);
+    struct Case {
+        int page;
+        int field;
+        const char* typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, CSaveAreaModel::Field(R::emAreaM, 0, false), "40000", "M:第一组, 保存元件的起始位置: 请输入一个在-32768和32767之间的整数"},
+        {0, CSaveAreaModel::Field(R::emAreaM, 0, true), "70000", "M:第一组, 保存元件的数目: 请输入一个在-32768和32767之间的整数"},
+        {2, CSettingTimeModel::emWatchdog, "50", "看门狗定时设置：请输入一个在100和1000之间的整数"},
+        {2, CSettingTimeModel::emConstScan, "2000", "恒定扫描时间设置：请输入一个在0和1000之间的整数"},
+    };
+    for (const Case& c : cases) {
+        prompt->Clear();
+        R copy = record;
+        CSystemBlockDlg sheet(QStringLiteral("系统块"), NX("NX60"), &copy, c.page, true);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        ASSERT_TRUE(sheet.SetActivePage(c.page));
+        QApplication::processEvents();
+        QLineEdit* e = Edit(sheet.Page(c.page), c.field);
+        ASSERT_TRUE(e) << c.message;
+        TypeKeys(e, QString::fromLatin1(c.typed));
+        sheet.PressButton(IDOK);
+        ASSERT_EQ(prompt->Records().size(), 1u) << c.message;
+        EXPECT_EQ(prompt->Records()[0].text, QString::fromUtf8(c.message));
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_TRUE(e->hasFocus()) << c.message << " " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        EXPECT_TRUE(copy == record) << "nothing is written";
+    }
+}
+
+// The sheet names its pages as the project tree names them, in either language (the tree's
+// "Input Filter" and "Input Point" are the pages' own names).
+TEST_F(SysBlockSheet, PagesAreNamedAsTheProjectTreeNamesThem)
+{
+    const QString bundle = g_TestBinPath(QStringLiteral("languages.rcc"));
+    ASSERT_TRUE(QResource::registerResource(bundle));
+    const UINT treeIds[] = {IDS_TREE_RETENTION, IDS_TREE_OUTPUT_TABLE, IDS_TREE_TIME_SETTINGS, IDS_TREE_INPUT_FILTERS,
+                            IDS_TREE_INPUT_POINTS, IDS_TREE_ADVANCED};
+    const QStringList english = {"Retention Ranges", "Output Table", "Time Settings", "Input Filter", "Input Point", "Advanced Settings"};
+    for (int language : {2052, 1033}) {
+        g_SetStringLanguage(QStringLiteral("quillet"), language);
+        CSystemBlockDlg sheet(QStringLiteral("System Block"), NX("NX20"), &record, 0, true);
+        sheet.show();
+        QTreeWidgetItem* category = sheet.GetTree()->topLevelItem(0);
+        ASSERT_EQ(category->childCount(), 6);
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(category->child(i)->text(0), g_LoadString(treeIds[i])) << language << " " << i;
+            if (language == 1033) {
+                EXPECT_EQ(category->child(i)->text(0), english[i]);
+            }
+        }
+    }
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    QResource::unregisterResource(bundle);
 }
 
 // The retention page's column headings stay whole however small the sheet is made, in either
@@ -248,9 +363,9 @@ TEST_P(SysBlockScreens, EveryPage)
             sheet.SetActivePage(i);
             QApplication::processEvents();
             QDir().mkpath(folder);
-            const QString path = folder + QStringLiteral("/sysblock-%1-%2-%3.png")
+            const QString path = folder + QStringLiteral("/sysblock-%1-%2%3.png")
                                               .arg(QString::fromLatin1(names[i]), QString::fromLatin1(model).toLower(),
-                                                   language == 2052 ? "zh" : "en");
+                                                   sheetscreens::Suffix(language));
             EXPECT_TRUE(sheet.grab().save(path)) << path.toStdString();
         }
     }

@@ -105,7 +105,7 @@ TEST_F(SysBlockPages, RetentionChecks)
         {"layout 2: C group 2 starts at 200", 2, R::emAreaC, 1, 199, 0, 62828, "C:请输入一个在200和255之间的整数"},
         {"R start 65536", 5, R::emAreaR, 0, 65536, 0, 62828, "R:请输入一个在0和32767之间的整数"},
         {"T group 2 of layout 7", 7, R::emAreaT, 1, 250, 10, 62737, "T:元件数目超出范围，请输入一个在0～6之间的整数"},
-        {"16-bit field overflows", 5, R::emAreaD, 0, 40000, 0, 62828, "请输入一个在-32768和32767之间的整数"},
+        {"16-bit field overflows", 5, R::emAreaD, 0, 40000, 0, 62828, "D:第一组, 保存元件的起始位置: 请输入一个在-32768和32767之间的整数"},
         {"not a number", 5, R::emAreaD, 0, 0, -1, 62828, "D:请输入一个在0和8000之间的整数"},
     };
     for (const Case& c : cases) {
@@ -243,7 +243,7 @@ TEST_F(SysBlockPages, Times)
     m.Load(rec);
     tagPageRefusal r;
     EXPECT_FALSE(m.Check(&r));
-    EXPECT_EQ(r.text, "请输入一个在10和100之间的整数");
+    EXPECT_EQ(r.text, "失电检测时间设置：请输入一个在10和100之间的整数");
     m.Defaults();
     ASSERT_TRUE(m.Check(nullptr));
     m.Store(rec);
