@@ -2,6 +2,7 @@
 #include "app/panes/smallcontrols.h"
 #include "editors/ld/ldcommands.h"
 #include "editors/ld/ldengine.h"
+#include "editors/ld/ldpowerflow.h"
 #include "extlib/compiler/compiler.h"
 #include "platform/core/archive.h"
 #include "platform/core/prompt.h"
@@ -213,10 +214,14 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
     bool report = true;
     tagCoordinate lastCell(R, C);
     QStringList held;
-    m_engine.m_pHeldMessages = &held;
     for (const LDElemPtr& e : elems) {
         e->m_nRow = e->m_nRow - std::uint32_t(r1) + R;
         e->m_nCol = e->m_nCol - std::uint32_t(c1) + C;
+    }
+    // What the program did not take (refused, or left when the user stopped the paste).
+    std::vector<LDElemPtr> notTaken = elems, pasted;
+    m_engine.m_pHeldMessages = &held;
+    for (const LDElemPtr& e : elems) {
         m_engine.SetCursorCell(tagCoordinate(e->m_nRow, e->m_nCol));
         held.clear();
         // Each element's changes join the paste only when it is entered: a refused one leaves
@@ -225,11 +230,20 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
         if (PasteElem(e, one.get())) {
             lastCell = tagCoordinate(e->m_nRow, e->m_nCol);
             ++entered;
+            pasted.push_back(e);
+            std::erase(notTaken, e);
             if (e->m_nRow == R)
                 taken.emplace_back(e->m_nCol, e->m_nCol + std::max<std::uint32_t>(e->m_nWidth, 1) - 1);
             if (!one->IsEmpty())
                 group->Add(one.release());
             continue;
+        }
+        if (e->m_bVLine && e->m_nType != CLDElement::emVLine) {
+            // The wire leaving a refused element downwards is no part of it: it may join a
+            // branch the program took (one that leads nowhere goes with the unconnected rest).
+            auto line = std::make_unique<UNDO::MultiCommand>();
+            if (m_engine.InsertVLine(m_engine.HandResult(CLDElement::emVLine), line.get(), TRUE) && !line->IsEmpty())
+                group->Add(line.release());
         }
         if (!report)
             continue;
@@ -272,6 +286,17 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
     const int before = m_engine.GetUndoManager().UndoCount();
     if (!m_engine.RunGroup(std::move(group)))
         return FALSE;
+    if (!notTaken.empty() && !DropUnconnected(R, R + d, pasted, notTaken)) {
+        // Nothing the program took stays connected without what it refused: no paste.
+        const int steps = m_engine.GetUndoManager().UndoCount() - before;
+        m_engine.GetUndoManager().JoinLast(steps);
+        m_engine.GetUndoManager().Undo();
+        m_engine.GetUndoManager().DiscardRedo();
+        m_engine.CountRowChange();
+        m_engine.UpdateFrameTitle();
+        m_engine.InvalidateView();
+        return FALSE;
+    }
     if (aboveClosing) {
         // A copied row of which the program took nothing leaves no empty row between the rungs.
         std::set<std::uint32_t> copiedRows;
@@ -284,11 +309,90 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
                 if (lastCell.nRow > row)
                     --lastCell.nRow;
             }
-        if (!gaps->IsEmpty() && m_engine.RunGroup(std::move(gaps)))
-            m_engine.GetUndoManager().JoinLast(m_engine.GetUndoManager().UndoCount() - before);
+        if (!gaps->IsEmpty())
+            m_engine.RunGroup(std::move(gaps));
     }
+    if (const int steps = m_engine.GetUndoManager().UndoCount() - before; steps > 1)
+        m_engine.GetUndoManager().JoinLast(steps);
     m_engine.SetCursorCell(lastCell, TRUE);
     return TRUE;
+}
+
+bool CLDClipboard::DropUnconnected(std::uint32_t firstRow, std::uint32_t lastRow, const std::vector<LDElemPtr>& pasted,
+                                   const std::vector<LDElemPtr>& notTaken)
+{
+    // The rows of the networks the paste wrote into, with the function blocks reaching them.
+    const std::uint32_t look = CLDEditEngine::kBlockLookBack;
+    std::uint32_t lo = firstRow > look ? firstRow - look : CLDData::nMinRow, hi = std::min(lastRow + look, CLDData::nMaxRow);
+    while (lo > CLDData::nMinRow && RowHasLineDown(lo - 1))
+        --lo;
+    while (hi < CLDData::nMaxRow && RowHasLineDown(hi))
+        ++hi;
+    const CLDData& data = *m_engine.GetLDData();
+    const CLDPowerFlow asCopied(data, lo, hi, notTaken), asTaken(data, lo, hi);
+    // What the copy had connected and the program's refusals left unconnected goes.
+    auto drop = std::make_unique<CLDElemCommand>(FALSE, &m_engine);
+    std::set<std::pair<std::uint32_t, std::uint32_t>> lines;
+    int kept = 0;
+    for (const LDElemPtr& c : pasted) {
+        if (c->m_bVLine || c->m_nType == CLDElement::emVLine)
+            lines.emplace(c->m_nRow, c->m_nCol);
+        if (c->m_nType == CLDElement::emVLine)
+            continue;
+        const LDElemPtr e = m_engine.GetElem(c->m_nRow, c->m_nCol);
+        if (e && e->m_nType == c->m_nType && asCopied.Carries(*e) && !asTaken.Carries(*e))
+            drop->AddElem(e);
+        else
+            ++kept;
+    }
+    for (const LDElemPtr& c : notTaken)
+        if (c->m_bVLine || c->m_nType == CLDElement::emVLine)
+            lines.emplace(c->m_nRow, c->m_nCol);
+    if (!drop->IsEmpty()) {
+        auto group = std::make_unique<UNDO::MultiCommand>();
+        group->Add(drop.release());
+        m_engine.RunGroup(std::move(group));
+    }
+    // A pasted vertical line with an end that nothing meets any more goes as well, from the loose
+    // end on.
+    std::set<std::pair<std::uint32_t, std::uint32_t>> gone;
+    auto line = [&](std::uint32_t r, std::uint32_t c) { return m_engine.HasVLine(r, c) && !gone.count({r, c}); };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const auto& [r, c] : lines) {
+            if (c == CLDData::nMinCol || !line(r, c))
+                continue;
+            const bool upper = PointIsMet(r, c) || (r > CLDData::nMinRow && line(r - 1, c));
+            const bool lower = PointIsMet(r + 1, c) || line(r + 1, c);
+            if (!upper || !lower) {
+                gone.emplace(r, c);
+                changed = true;
+            }
+        }
+    }
+    kept += int(lines.size()) - int(gone.size());
+    if (!gone.empty()) {
+        auto cut = std::make_unique<CLDVLineCommand>(FALSE, &m_engine, TRUE);
+        for (const auto& [r, c] : gone)
+            cut->AddCell(tagCoordinate(r, c));
+        auto group = std::make_unique<UNDO::MultiCommand>();
+        group->Add(cut.release());
+        m_engine.RunGroup(std::move(group));
+    }
+    return kept > 0;
+}
+
+bool CLDClipboard::PointIsMet(std::uint32_t row, std::uint32_t col) const
+{
+    // An element starting or ending at the left edge of the cell, or a function block's input there.
+    if (const LDElemPtr e = m_engine.GetElem(row, col); e && e->m_nType != CLDElement::emVLine && !e->IsBlockComment())
+        return true;
+    const auto& map = m_engine.GetLDData()->m_mapElems;
+    for (auto it = map.lower_bound(CLDElement::MakeKey(row, CLDData::nMinCol)); it != map.end() && it->first < CLDElement::MakeKey(row, col); ++it)
+        if (it->second->m_nType != CLDElement::emVLine && !it->second->IsBlockComment() && it->second->EndCol() == col)
+            return true;
+    const LDElemPtr fb = m_engine.FindCoveringElem(row, col, TRUE);
+    return fb && fb->m_bFuncBlock && fb->m_nCol == col;
 }
 
 bool CLDClipboard::RowHasLineDown(std::uint32_t row) const

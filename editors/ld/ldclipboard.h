@@ -50,6 +50,14 @@ private:
     bool DropCopiedClosingRung(std::uint32_t row, std::int32_t r1, std::int32_t& r2, std::vector<std::shared_ptr<CLDElement>>& elems) const;
     // A vertical line leads down out of the row.
     bool RowHasLineDown(std::uint32_t row) const;
+    // After a paste into rows firstRow..lastRow in which the program did not take every copied
+    // element: takes off again what the copy had connected and is unconnected without what was
+    // not taken (the wire to a refused output, what a refused contact fed), and the pasted
+    // vertical lines left with a loose end. False when nothing pasted remains.
+    bool DropUnconnected(std::uint32_t firstRow, std::uint32_t lastRow, const std::vector<std::shared_ptr<CLDElement>>& pasted,
+                         const std::vector<std::shared_ptr<CLDElement>>& notTaken);
+    // Something meets the left edge of the cell other than a vertical line.
+    bool PointIsMet(std::uint32_t row, std::uint32_t col) const;
 
     CLDEditEngine& m_engine;
 };

@@ -243,7 +243,8 @@ TEST_F(ThirdDay, ASubroutineCallTypedInOneGoCallsTheSubroutineTyped)
 
 // Rungs of the main program selected, copied and pasted into SBR_1 with the Edit commands: END
 // and the call of SBR_1 itself are refused, each named in the paste's question; the rest goes in
-// and SBR_1 still ends with its SRET.
+// and SBR_1 still ends with its SRET. Neither the wire of the END rung nor the contact in front of
+// the call stays behind unconnected: F7 compiles the project without an error.
 TEST_F(ThirdDay, APasteIntoASubroutineRefusesEndAndACallOfItself)
 {
     ASSERT_TRUE(NewProjectIn(0));
@@ -280,9 +281,20 @@ TEST_F(ThirdDay, APasteIntoASubroutineRefusesEndAndACallOfItself)
     EXPECT_TRUE(elements.filter(QStringLiteral("END")).isEmpty()) << elements.join(u'\n').toStdString();
     EXPECT_TRUE(elements.filter(QStringLiteral("CALL")).isEmpty()) << elements.join(u'\n').toStdString();
     EXPECT_TRUE(elements.contains(QStringLiteral("0,0 LD X0"))) << elements.join(u'\n').toStdString();
-    EXPECT_EQ(elements.filter(QStringLiteral("LD SM0")).size(), 1) << elements.join(u'\n').toStdString();
+    EXPECT_TRUE(elements.filter(QStringLiteral("LD SM0")).isEmpty()) << elements.join(u'\n').toStdString();
     EXPECT_EQ(elements.filter(QStringLiteral("OUT Y2")).size(), 1) << elements.join(u'\n').toStdString();
     EXPECT_EQ(elements.filter(QStringLiteral("SRET")).size(), 1) << elements.join(u'\n').toStdString();
+
+    CErrorCenter::Instance()->ClearAllMessage();
+    frame->activateWindow();
+    QTest::keyClick(frame->windowHandle(), Qt::Key_F7);
+    ASSERT_TRUE(testutil::WaitFor([this] { return frame->m_nPendingTask == 0; }, 120000));
+    bool compiled = false;
+    for (const tagErrorMessage& m : Page()) {
+        EXPECT_NE(m.nType, 2) << m.strText.toStdString();  // warnings (the double coil Y2) stay
+        compiled |= m.strText == g_FormatString(62740, {app->GetProjectFileName()});
+    }
+    EXPECT_TRUE(compiled) << PageTexts();
 }
 
 // CALL SBR_1 typed in SBR_1 itself, on the closing rung and behind a contact on a rung of its own:

@@ -90,22 +90,25 @@ TEST(LDClip, CopyAndPasteThreeRowsIsOneUndoStep)
     EXPECT_EQ(g.Dump(), QStringLiteral("X0 X1| (Y0) / X2 V / X3 X4 / X9 (Y9)"));
 }
 
+// A refused element takes along what only led to it or was fed only through it: the rung of a
+// refused contact goes as a whole, the other rungs are pasted.
 TEST(LDClip, RefusedElementsAskYesYesToAllOrNo)
 {
     UseLanguage(2052);
+    const char* const copied = "X0 Q1 Q2 (Y0) / X1 (Y1) / X2 Q3 (Y2)";
     struct Case {
         const char* button;
         int questions;
         const char* pasted;
     } cases[] = {
-        {"全是(&A)", 1, "X0 Q1 Q2 Q3 (Y0) / X0 - - - (Y0)"},
-        {"是(&Y)", 3, "X0 Q1 Q2 Q3 (Y0) / X0 - - - (Y0)"},
-        {"否(&N)", 1, "X0 Q1 Q2 Q3 (Y0) / X0"},
+        {"全是(&A)", 1, "X0 Q1 Q2 (Y0) / X1 (Y1) / X2 Q3 (Y2) / - / X1 (Y1)"},
+        {"是(&Y)", 3, "X0 Q1 Q2 (Y0) / X1 (Y1) / X2 Q3 (Y2) / - / X1 (Y1)"},
+        {"否(&N)", 1, "X0 Q1 Q2 (Y0) / X1 (Y1) / X2 Q3 (Y2)"},  // X0 alone leads nowhere
     };
     for (const Case& c : cases) {
-        ClipFixture f(QStringLiteral("X0 Q1 Q2 Q3 (Y0)"));
+        ClipFixture f(QString::fromLatin1(copied));
         f.clip.askTheUser = true;
-        ASSERT_TRUE(f.clip.CopyToClipboard(0, 0, 0, 4));
+        ASSERT_TRUE(f.clip.CopyToClipboard(0, 2, 0, 3));
         QStringList titles;
         CScopedModalRunner runner([&](QDialog& d) {
             titles << d.windowTitle();
@@ -115,7 +118,7 @@ TEST(LDClip, RefusedElementsAskYesYesToAllOrNo)
                     b->click();
             return d.result();
         });
-        f.clip.PasteFromClipboard(1, 0);
+        f.clip.PasteFromClipboard(3, 0);
         EXPECT_EQ(titles, QStringList(c.questions, g_LoadString(63095))) << c.button;
         EXPECT_EQ(runner.Dialogs(), QStringList(c.questions, QStringLiteral("CQueryDlg"))) << c.button;
         EXPECT_EQ(f.Dump(), QString::fromUtf8(c.pasted)) << c.button;
@@ -124,20 +127,22 @@ TEST(LDClip, RefusedElementsAskYesYesToAllOrNo)
 
 TEST(LDClip, PasteRulesAndReports)
 {
-    ClipFixture f(QStringLiteral("X0 Q1 X2 (Y0)"));
-    ASSERT_TRUE(f.clip.CopyToClipboard(0, 0, 0, 3));
+    ClipFixture f(QStringLiteral("X2 (Y2) / X0 Q1 X3 (Y0)"));
+    ASSERT_TRUE(f.clip.CopyToClipboard(0, 1, 0, 3));
     // Too wide for the remaining columns.
-    EXPECT_FALSE(f.clip.PasteFromClipboard(1, CLDData::nMaxCol - 2));
+    EXPECT_FALSE(f.clip.PasteFromClipboard(2, CLDData::nMaxCol - 2));
     EXPECT_EQ(f.prompt->Ids(), std::vector<UINT>{62820});
     f.prompt->Clear();
-    // An element the target refuses is reported; Yes goes on, the rest is pasted.
-    ASSERT_TRUE(f.clip.PasteFromClipboard(1, 0));
-    EXPECT_EQ(f.clip.asked.size(), 1u);
-    EXPECT_EQ(f.Dump(), QStringLiteral("X0 Q1 X2 (Y0) / X0 - X2 (Y0)"));
-    // No stops after the elements already entered.
-    f.clip.answer = IDNO;
+    // An element the target refuses is reported; Yes goes on, the rest is pasted, but not what
+    // the refused contact stood between.
     ASSERT_TRUE(f.clip.PasteFromClipboard(2, 0));
-    EXPECT_EQ(f.Dump(), QStringLiteral("X0 Q1 X2 (Y0) / X0 - X2 (Y0) / X0"));
+    EXPECT_EQ(f.clip.asked.size(), 1u);
+    EXPECT_EQ(f.Dump(), QStringLiteral("X2 (Y2) / X0 Q1 X3 (Y0) / X2 (Y2)"));
+    // No stops after the elements already entered; the contact in front of the refused one,
+    // which leads nowhere without it, goes with it.
+    f.clip.answer = IDNO;
+    ASSERT_TRUE(f.clip.PasteFromClipboard(4, 0));
+    EXPECT_EQ(f.Dump(), QStringLiteral("X2 (Y2) / X0 Q1 X3 (Y0) / X2 (Y2) / - / X2 (Y2)"));
     // The first format is preferred when both are there.
     ClipFixture g(QStringLiteral("X5"));
     g.clip.clip = f.clip.clip;
