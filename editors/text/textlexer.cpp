@@ -279,6 +279,7 @@ QList<tagStyleRun> CILLexer::StyleLine(QStringView text, int lineState) const
 tagTextLook CILLexer::Look() const
 {
     tagTextLook look = BaseLook("ILFontName", g_LoadString(63108), "ILFontSize", 9);
+    look.columns = true;
     const QColor back = ColorSetting("clrILBackground", qRgb(255, 255, 255));
     const QColor text = ColorSetting("clrILText", qRgb(0, 0, 0));
     const QColor comment = ColorSetting("clrILComment", qRgb(0, 128, 0));

@@ -51,6 +51,9 @@ struct tagTextStyle {
 struct tagTextLook {
     QString fontName;
     int fontSize = 9;
+    // The text lines its parts up in columns of tabs and blanks (an instruction list's operands
+    // and comments): it is shown in a fixed-pitch face, the one named when it has a fixed pitch.
+    bool columns = false;
     QList<tagTextStyle> styles;
 };
 

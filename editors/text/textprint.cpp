@@ -1,11 +1,50 @@
 #include "editors/text/textprint.h"
 #include "extlib/gorlen/lvtlist.h"
 #include "platform/core/strings.h"
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+
+namespace {
+// Every character of a program text's columns (letters, digits, blanks) takes the same width:
+// a fixed-pitch face, or one whose Latin half is (the CJK "Mono" faces give Chinese characters
+// twice the width, which fontconfig does not call fixed pitch).
+bool KeepsColumns(const QFont& font)
+{
+    if (QFontInfo(font).fixedPitch())
+        return true;
+    const QFontMetricsF fm(font);
+    const qreal blank = fm.horizontalAdvance(QLatin1Char(' '));
+    for (char c : {'i', 'M', 'W', '0', '.', '#'})
+        if (std::abs(fm.horizontalAdvance(QLatin1Char(c)) - blank) > 0.01)
+            return false;
+    return blank > 0;
+}
+}  // namespace
+
+QFont g_FixedPitchFont(const QString& family, int pointSize)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(std::max(1, pointSize));
+    if (!family.isEmpty()) {
+        font.setFamilies({family});
+        if (KeepsColumns(font))
+            return font;
+    }
+    font.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    if (KeepsColumns(font))
+        return font;
+    for (const QString& f : QFontDatabase::families()) {
+        font.setFamilies({f});
+        if (KeepsColumns(font))
+            return font;
+    }
+    font.setFamilies({family});
+    return font;
+}
 
 CTextPrintLayout::CTextPrintLayout(EnumStyle style, const QFont& font, const QStringList& header, const QString& text)
     : m_style(style), m_font(font), m_header(header), m_lines(SplitLines(text))

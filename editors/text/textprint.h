@@ -13,6 +13,11 @@
 class CLVTList;
 class QFontMetricsF;
 
+// A face in which a text laid out in columns of blanks and tabs keeps its columns: the family
+// asked for when its letters, digits and blanks are all as wide, else the system's fixed font,
+// else any installed family that keeps them; at the point size given.
+QFont g_FixedPitchFont(const QString& family, int pointSize);
+
 class CTextPrintLayout : public IPrintPages {
 public:
     enum EnumStyle {

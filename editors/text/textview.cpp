@@ -2,6 +2,7 @@
 #include "editors/text/textctrl.h"
 #include "editors/text/textdoc.h"
 #include "editors/text/textlexer.h"
+#include "editors/text/textprint.h"
 #include "app/framesvc.h"
 #include "app/panes/panemenus.h"
 #include "app/strovikapp.h"
@@ -11,6 +12,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include <QApplication>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QVBoxLayout>
 
@@ -149,7 +151,7 @@ void CGCMTextView::SetupStyles()
         return;
     using S = QsciScintillaBase;
     const tagTextLook look = lexer->Look();
-    const QByteArray font = look.fontName.toUtf8();
+    const QByteArray font = (look.columns ? QFontInfo(g_FixedPitchFont(look.fontName, look.fontSize)).family() : look.fontName).toUtf8();
     QColor back(Qt::white);
     for (const tagTextStyle& st : look.styles)
         if (st.style == emStyleDefault)

@@ -95,23 +95,10 @@ QStringList CDBTextBaseView::BuildPrintHeader() const
 
 std::unique_ptr<CTextPrintLayout> CGCMTextView::MakePrintLayout() const
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (const CTextLexer* lexer = Lexer()) {
-        const tagTextLook look = lexer->Look();
-        if (!look.fontName.isEmpty())
-            font.setFamilies({look.fontName});
-        font.setPointSize(std::max(1, look.fontSize));
-    }
-    // The text is laid out in columns of blanks: a face without fixed pitch gives way to the
-    // system's fixed font, or to any installed fixed-pitch family.
-    if (!QFontInfo(font).fixedPitch())
-        font.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
-    if (!QFontInfo(font).fixedPitch())
-        for (const QString& family : QFontDatabase::families())
-            if (QFontDatabase::isFixedPitch(family)) {
-                font.setFamilies({family});
-                break;
-            }
+    // The text is laid out in columns of blanks on paper.
+    const CTextLexer* lexer = Lexer();
+    const tagTextLook look = lexer ? lexer->Look() : tagTextLook{};
+    const QFont font = g_FixedPitchFont(look.fontName, look.fontSize);
     return std::make_unique<CTextPrintLayout>(IsDataBlockPrint() ? CTextPrintLayout::emDataBlock : CTextPrintLayout::emProgram,
                                               font, BuildPrintHeader(), m_pCtrl->GetText());
 }

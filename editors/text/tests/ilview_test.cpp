@@ -119,6 +119,31 @@ TEST_F(ILViewTest, EachLineIsVerifiedWhenTheCaretLeavesIt)
     }
 }
 
+// Lines typed and rewritten into their normal form stand in columns on the screen: every
+// operand list starts at one x, every comment at another, whatever the mnemonic's letters.
+TEST_F(ILViewTest, FormattedLinesLineTheirOperandsAndCommentsUp)
+{
+    // The editor's face as the program names it ("宋体", which is not installed here).
+    texttest::UseLanguage(2052);
+    view->SetupStyles();
+    g_SetStringTables({}, {});
+    SetText(QString());
+    QApplication::processEvents();
+    Type(ctrl, QStringLiteral("ld x1 //a\nout y0 //b\nmov k1 d0\nld>= d10 k200 //c\ncnt c0 k100\n"));
+    QApplication::processEvents();
+    ASSERT_EQ(Line(0), QStringLiteral("LD\t\t X1                         //a"));
+    ASSERT_EQ(Line(1), QStringLiteral("OUT\t\t Y0                         //b"));
+    auto x = [this](int line, const QString& at) {
+        const int column = int(Line(line).left(Line(line).indexOf(at)).toUtf8().size());
+        return int(ctrl->SendScintilla(S::SCI_POINTXFROMPOSITION, 0, long(ctrl->LineStart(line) + column)));
+    };
+    const int operands = x(0, QStringLiteral("X1"));
+    for (const auto& [line, operand] : {std::pair{1, "Y0"}, {2, "K1"}, {3, "D10"}, {4, "C0"}})
+        EXPECT_EQ(x(line, QString::fromLatin1(operand)), operands) << Line(line).toStdString();
+    EXPECT_EQ(x(1, QStringLiteral("//b")), x(0, QStringLiteral("//a")));
+    EXPECT_EQ(x(3, QStringLiteral("//c")), x(0, QStringLiteral("//a")));
+}
+
 TEST_F(ILViewTest, MovingWithinALineJudgesNothingAndTheColumnIsKept)
 {
     SetText(QStringLiteral("ld x0\nout y0"));
