@@ -166,6 +166,28 @@ void CLDDoc::SetModifiedFlag(BOOL modified)
         CDocument::SetModifiedFlag(modified);
 }
 
+void CLDDoc::UpdateFrameTitle()
+{
+    if (!m_pOwnerDoc) {
+        CMDIDocBase::UpdateFrameTitle();
+        return;
+    }
+    // The framework's modified state of an inner ladder stays FALSE (it closes without asking and
+    // is saved with its chart), so the mark comes from the ladder's own history.
+    if (m_strTitleText.isEmpty())
+        m_strTitleText = m_strTitle;
+    if (!m_strTitleText.isEmpty()) {
+        QString t = m_strTitleText;
+        if (!GetLDData()->m_bProtected && m_pEngine->IsDirty())
+            t += QStringLiteral(" *");
+        if (t != m_strTitle) {
+            m_strTitle = t;
+            UpdateFrameCounts();
+        }
+    }
+    m_pOwnerDoc->UpdateFrameTitle();
+}
+
 BOOL CLDDoc::DoFileSave()
 {
     if (!m_pOwnerDoc)

@@ -36,6 +36,9 @@ public:
     BOOL DoFileSave() override;
 
     // CMDIDocBase
+    // An inner ladder's title carries " *" while its edits are not saved with the chart, and the
+    // chart's title follows at once.
+    void UpdateFrameTitle() override;
     // The program's local variables; null when the file's table did not read (it is then kept
     // as it was and cannot be edited).
     CLVTList* GetLVTList() override { return m_bLVTRead ? &m_lvt : nullptr; }

@@ -1,5 +1,6 @@
 #include "editors/ld/ldengine.h"
 #include "editors/ld/ldcommands.h"
+#include "editors/ld/ldoperandkinds.h"
 #include "extlib/compiler/compiler.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "platform/core/prompt.h"
@@ -204,6 +205,8 @@ QString CLDEditEngine::CalleeName(const QString& operand)
 }
 
 QString CLDEditEngine::GetErrorMessageText(const QString& key) const { return CErrorCenter::GetMessageW(key); }
+
+void CLDEditEngine::ReportCheckError(const tagCheckResult& result) { g_ReportCheckFailure(result); }
 
 void CLDEditEngine::ShowMessage(UINT id, BOOL bShow)
 {

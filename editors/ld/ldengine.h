@@ -62,8 +62,9 @@ public:
     virtual QString GetErrorMessageText(const QString& key) const;
     // Whether the document may take the element; shows the message with bShow.
     virtual BOOL GetCheckResultText(const tagCheckResult& result, BOOL bShow, int hostKind, QString* text = nullptr);
-    // The verifier's first error into the output pane.
-    virtual void ReportCheckError(const tagCheckResult& result) {}
+    // Why the verifier refused a text: its first error into the output pane, which shows itself
+    // on that page (a replacement refused in the element at the cursor says so there).
+    void ReportCheckError(const tagCheckResult& result);
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}
     virtual void OnUndoRedoDone() {}

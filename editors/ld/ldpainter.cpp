@@ -101,7 +101,7 @@ int CLDLadderPainter::DrawLadder(QPainter& dc, const tagLDPaintState& state, con
         if (row == CLDData::nMaxRow)
             break;
     }
-    if (state.scrollX < margin && !state.isModified)
+    if (state.scrollX < margin)
         DrawNetworkLabels(dc, state, first, last);
     return drawn;
 }

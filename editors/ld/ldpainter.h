@@ -21,7 +21,6 @@ struct tagLDPaintState {
     bool printing = false;
     bool overwrite = true;     // selection fill of overwrite or insert mode
     bool isProtected = false;  // only the notice is drawn
-    bool isModified = false;   // network labels are hidden while the program is modified
     QColor railEdit = QColor(0, 0, 0), railMonitor = QColor(0, 128, 255);
     QColor focusFrame = QColor(0, 0, 0);
     const CGVTList* gvt = nullptr;

@@ -193,7 +193,6 @@ void CLDPrintLayout::DrawPage(QPainter& dc, int p) const
     state.scrollY = bandTop - area.top();
     state.clientWidth = area.right() + 1;
     state.clientHeight = area.top() + int(bandHeight);
-    state.isModified = m_engine.IsDirty();
     state.railEdit = m_style.line;
     const QRect band(area.left(), area.top(), area.width(), int(std::min<std::int64_t>(bandHeight, area.height())));
     dc.setClipRect(band.adjusted(0, 0, 1, 1));

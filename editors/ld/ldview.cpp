@@ -109,6 +109,8 @@ void CLDView::OnInitialUpdate()
     m_pCursor->CollapseSelection();
     // The document learns its project file only after its window is made.
     QTimer::singleShot(0, this, [this] { AdoptFileNotes(); });
+    if (const auto* frame = g_GetService<CMainFrameServices>(); frame && frame->IsConversionInProgress())
+        QTimer::singleShot(0, this, [this] { LayOutConverted(); });
 }
 
 void CLDView::OnUpdate(CView*, LPARAM)
@@ -140,6 +142,9 @@ void CLDView::UpdateScrollSizes()
     CLDDoc* doc = GetLDDoc();
     if (!doc)
         return;
+    // The margin holds the widest network label; an edit that adds or removes networks moves it.
+    if (m_pPainter)
+        doc->GetEngine().SetLeftMargin(m_pPainter->CalcLeftMargin());
     const CLDGrid grid(doc->GetEngine());
     const double z = m_nZoom / 100.0;
     const int W = CLDGrid::CellWidth(), H = CLDGrid::CellHeight();
@@ -220,7 +225,6 @@ tagLDPaintState CLDView::PaintState(std::int64_t scrollX, std::int64_t scrollY) 
     s.viewMode = m_nViewMode;
     s.overwrite = IsOverwriteMode();
     s.isProtected = doc && doc->IsProtected();
-    s.isModified = doc && doc->IsModified();
     s.railEdit = m_style.line;
     s.railMonitor = m_style.watch;
     s.focusFrame = ColorSetting("clrLDFocusRect", 0);

@@ -48,7 +48,7 @@ public:
     void ReloadStyle();
     void UpdateLeftMargin();
     void UpdateScrollSizes();
-    // The program was saved or compiled: its network labels show again, in the margin they need.
+    // The program was saved or compiled: the margin follows the network labels it now needs.
     void ShowSavedState();
     void SetZoom(int percent);
     // After the elements switched between symbols and addresses.
@@ -97,6 +97,9 @@ public:
     void EditElementComment();
     void SetCommentLines(int lines);
     void OnOptimizeDisplay();
+    // A program just converted to a ladder stands as the converter laid it out (its outputs in
+    // the last column): it is laid out for this window as the optimised display does, and kept.
+    void LayOutConverted();
     void OpenCursorElement();
     // Puts the verified instruction text in place of the element at the cursor as one undo step;
     // false (element unchanged) when the verifier refuses the text.

@@ -88,6 +88,12 @@ void CLDView::RegisterCommands()
     }
     OnCommandRange(ID_ADD_TO_MONITOR_FIRST, ID_ADD_TO_MONITOR_LAST, [this](UINT id) { AddCursorElemToMonitorTable(id); });
     OnUpdateRange(ID_ADD_TO_MONITOR_FIRST, ID_ADD_TO_MONITOR_LAST, [this](CCmdUI& cmd) { cmd.Enable(HasMonitorAddress()); });
+    // The status bar's position pane shows the cursor while the ladder is in front, from the
+    // moment it opens, in the pane's normal (enabled) colour.
+    CCmdTarget::OnUpdate(ID_INDICATOR_SCRL, [this](CCmdUI& ui) {
+        ui.Enable(true);
+        ui.SetText(CursorPositionText());
+    });
 }
 
 tagLDCommandState CLDView::GetCommandState(UINT forId) const
@@ -487,6 +493,16 @@ void CLDView::OnOptimizeDisplay()
     setUpdatesEnabled(true);
     AfterEdit();
     UpdateFileNotes(0, 0);
+}
+
+void CLDView::LayOutConverted()
+{
+    CLDDoc* doc = GetLDDoc();
+    if (!doc || doc->IsProtected() || doc->GetHostKind() != emStandAlone || doc->GetLDData()->m_mapElems.empty())
+        return;
+    OnOptimizeDisplay();
+    // The converted file is the program's: it is written again as the window shows it.
+    doc->DoFileSave();
 }
 
 void CLDView::RunInstructionDialog(int elemKind, UINT captionId, BOOL bFixedCategory, const QString& text)

@@ -220,7 +220,7 @@ LRESULT CLDView::OnMessage(UINT msg, WPARAM wParam, LPARAM)
             CLDElement::m_nLeftMargin = doc->GetEngine().GetLeftMargin();
         return 0;
     case WM_COMPILE_DONE:
-        // Compiled means saved: the network labels show again.
+        // Compiled means saved and read again: the margin follows the ladder as it now stands.
         if (CLDDoc* doc = GetLDDoc(); doc && doc->GetHostKind() == emStandAlone)
             ShowSavedState();
         return 0;

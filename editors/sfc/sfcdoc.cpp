@@ -551,6 +551,8 @@ void CSFCDoc::SyncInnerLadderLocals()
 void CSFCDoc::MarkInnerLaddersSaved()
 {
     for (const auto& [elem, doc] : m_innerLadders)
-        if (doc)
+        if (doc) {
             doc->GetEngine().MarkSaved();
+            doc->UpdateFrameTitle();
+        }
 }

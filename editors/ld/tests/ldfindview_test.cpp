@@ -126,7 +126,9 @@ TEST_F(LadderFind, ReplaceAllChangesOperandsWhereTheyFitAsOneStep)
 TEST_F(LadderFind, ReplaceRefusedKeepsTheCursorAndFindAllLists)
 {
     view->SetCursorCell(tagCoordinate(0, 1), FALSE);
+    CErrorCenter::Instance()->ClearAllMessage();
     Send(1, QStringLiteral("D10"), QStringLiteral("K5"), true, true);
+    EXPECT_EQ(CErrorCenter::Instance()->GetPageCount(emPageCompile), 1) << "the verifier's reason, in the output pane";
     EXPECT_EQ(Cursor().nRow, 0u) << "the refused replacement leaves the cursor on its element";
     EXPECT_EQ(Cursor().nCol, 1u);
     EXPECT_EQ(Dump(*doc.GetLDData()), QStringLiteral("X0 [MOV_K1_D10] / X1 (Y0) / X10 [MOV_D10_D11]"));

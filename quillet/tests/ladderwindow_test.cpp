@@ -1,0 +1,265 @@
+// The ladder editor in the shown main window, as a user meets it: the find sheet's refused
+// replacement says why in the output pane, the status bar's position pane shows the cursor from
+// the moment a ladder opens, the rung labels stay while edits are unsaved, a program converted
+// from an instruction list stands in the window, and a step's ladder typed into marks itself and
+// its chart modified. With QUILLET_SCREENSHOT_DIR set, pictures are written.
+#include "app/panes/outputlist.h"
+#include "editors/ld/lddoc.h"
+#include "editors/ld/ldgrid.h"
+#include "editors/ld/ldview.h"
+#include "editors/sfc/sfcdoc.h"
+#include "extlib/compiler/tests/sfctestutil.h"
+#include "extlib/gorlen/ldelement.h"
+#include "mainframe/findsheet.h"
+#include "quillet/tests/windowfixture.h"
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+struct LadderWindow : quillettest::WindowFixture {
+    LadderWindow() { picturePrefix = QStringLiteral("ladder-window"); }
+
+    CLDView* OpenLadder(const tagFileProp& f)
+    {
+        auto* view = qobject_cast<CLDView*>(Open(f.nID));
+        if (view)
+            view->setFocus();
+        return view;
+    }
+    // The point of the view at the middle of a cell.
+    static QPoint CellPoint(CLDView* view, std::uint32_t row, std::uint32_t col)
+    {
+        const CLDEditEngine& engine = view->GetLDDoc()->GetEngine();
+        std::int64_t x = CLDGrid(engine).Margin() + std::int64_t(col) * CLDGrid::CellWidth() + CLDGrid::CellWidth() / 2;
+        std::int64_t y = engine.GetRowTop(row) + CLDGrid::CellHeight() / 2;
+        view->LogicalToDevice(x, y);
+        return {int(x), int(y)};
+    }
+    // The element whose whole instruction is the text; null when none.
+    static LDElemPtr Element(CLDView* view, const QString& instruction)
+    {
+        for (const auto& [key, e] : view->GetLDDoc()->GetLDData()->m_mapElems)
+            if (e->GetWholeInstruction() == instruction)
+                return e;
+        return {};
+    }
+    // Pixels drawn in the margin left of the power rail (the rung labels), in the view's picture.
+    static int MarginInk(CLDView* view)
+    {
+        std::int64_t rail = view->GetLDDoc()->GetEngine().GetLeftMargin() - 3, y = 0;
+        view->LogicalToDevice(rail, y);
+        const QImage picture = view->grab().toImage();
+        int ink = 0;
+        for (int x = 0; x < std::min<std::int64_t>(rail, picture.width()); ++x)
+            for (int py = 0; py < picture.height(); ++py)
+                ink += qGray(picture.pixel(x, py)) < 128;
+        return ink;
+    }
+    void PositionPane();
+};
+
+}  // namespace
+
+// X10 replaced by K3 in a contact, D10 by K5 as MOV's destination, with the Replace button of the
+// shown sheet: the verifier refuses both; the element and the cursor stay, and the output pane
+// comes up with the reason on its compile page.
+TEST_F(LadderWindow, ARefusedReplacementSaysWhyInTheOutputPane)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp main = Record(emFileLD, emPOUMain);
+    Write(main, {"LD X10", "OUT Y0", "LD X1", "MOV K1 D10", "END"});
+    CLDView* view = OpenLadder(main);
+    ASSERT_TRUE(view);
+    auto* output = qobject_cast<COutputBar*>(frame->GetPane(ID_VIEW_OUTPUTBAR));
+    ASSERT_TRUE(output);
+    struct {
+        const char* element;
+        const char* find;
+        const char* with;
+    } cases[] = {{"LD X10", "X10", "K3"}, {"MOV K1 D10", "D10", "K5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        const LDElemPtr e = Element(view, QString::fromLatin1(c.element));
+        ASSERT_TRUE(e);
+        const tagCoordinate cell(e->m_nRow, e->m_nCol);
+        QTest::mouseClick(view, Qt::LeftButton, {}, CellPoint(view, cell.nRow, cell.nCol));
+        ASSERT_EQ(view->GetCursorModel().GetCursor(), cell);
+        output->ShowPane(false);
+        CErrorCenter::Instance()->ClearAllMessage();
+        (*prompt)->Clear();
+
+        ASSERT_TRUE(Action(ID_EDIT_REPLACE)->isEnabled());
+        Action(ID_EDIT_REPLACE)->trigger();
+        QPointer<CFindReplaceDlg> sheet = qobject_cast<CFindReplaceDlg*>(frame->GetFindReplaceSheet());
+        ASSERT_TRUE(sheet && sheet->isVisible());
+        auto* findText = qobject_cast<QLineEdit*>(sheet->Control(1, CFindReplaceDlg::IDC_FIND_TEXT));
+        auto* replaceText = qobject_cast<QLineEdit*>(sheet->Control(1, CFindReplaceDlg::IDC_REPLACE_TEXT));
+        ASSERT_TRUE(findText && replaceText);
+        findText->selectAll();
+        QTest::keyClicks(findText, QString::fromLatin1(c.find));
+        replaceText->selectAll();
+        QTest::keyClicks(replaceText, QString::fromLatin1(c.with));
+        QTest::mouseClick(qobject_cast<QPushButton*>(sheet->Control(1, CFindReplaceDlg::IDC_REPLACE)), Qt::LeftButton);
+        Settle();
+
+        EXPECT_EQ(view->GetLDDoc()->GetEngine().GetElem(cell.nRow, cell.nCol)->GetWholeInstruction(), QString::fromLatin1(c.element));
+        EXPECT_EQ(view->GetCursorModel().GetCursor(), cell) << "the cursor stays on the element";
+        const QList<tagErrorMessage> said = Page();
+        ASSERT_EQ(said.size(), 1) << PageTexts();
+        EXPECT_EQ(said[0].nType, 2);
+        EXPECT_TRUE(said[0].strText.contains(QString::fromLatin1(c.with), Qt::CaseInsensitive)) << said[0].strText.toStdString();
+        EXPECT_FALSE(output->isHidden()) << "the pane shows itself";
+        COutputList* list = output->GetList(emPageCompile);
+        ASSERT_TRUE(list && list->count() == 1);
+        EXPECT_EQ(list->item(0)->text(), said[0].strText);
+        EXPECT_EQ(output->GetTabWnd()->currentWidget(), list);
+        if (sheet)
+            sheet->close();
+    }
+}
+
+// The position pane beside the insert mode reads the cursor's rung, row and column as soon as a
+// ladder opens, drawn as enabled, and follows a click.
+void LadderWindow::PositionPane()
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp main = Record(emFileLD, emPOUMain);
+    Write(main, {"LD X0", "OUT Y0", "LD X1", "OUT Y1", "END"});
+    CLDView* view = OpenLadder(main);
+    ASSERT_TRUE(view);
+    QLabel* pane = frame->GetStatusPane(ID_INDICATOR_SCRL);
+    ASSERT_TRUE(pane);
+    EXPECT_TRUE(testutil::WaitFor([&] { return pane->text() == view->CursorPositionText(); }, 5000))
+        << "shown: \"" << pane->text().toStdString() << "\"";
+    EXPECT_FALSE(pane->text().isEmpty());
+    EXPECT_TRUE(pane->isEnabled());
+    QTest::mouseClick(view, Qt::LeftButton, {}, CellPoint(view, 1, 2));
+    EXPECT_TRUE(testutil::WaitFor([&] { return pane->text() == view->CursorPositionText(); }, 5000));
+    EXPECT_TRUE(pane->text().contains(u'3')) << pane->text().toStdString();
+    Settle();
+    EXPECT_TRUE(pane->isEnabled());
+    Picture(QStringLiteral("position-pane"));
+}
+
+TEST_F(LadderWindow, ThePositionPaneShowsTheCursorAsSoonAsALadderOpens)
+{
+    PositionPane();
+}
+
+using LadderWindowPictures = quillettest::PicturesIn<LadderWindow>;
+
+TEST_P(LadderWindowPictures, ThePositionPane)
+{
+    PositionPane();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LadderWindowPictures, ::testing::Values(2052, 1033));
+
+// A rung typed into a saved ladder: the labels N1, N2 stay in the margin while the program is
+// modified (the new rung gets its own), and stay after the save.
+TEST_F(LadderWindow, RungLabelsStayWhileTheLadderHasUnsavedEdits)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp main = Record(emFileLD, emPOUMain);
+    Write(main, {"LD X0", "OUT Y0", "LD X1", "OUT Y1", "END"});
+    CLDView* view = OpenLadder(main);
+    ASSERT_TRUE(view);
+    Settle();
+    const int saved = MarginInk(view);
+    ASSERT_GT(saved, 0) << "the labels of a saved ladder";
+    view->SetCursorCell(tagCoordinate(2, 0), TRUE);
+    ASSERT_NO_FATAL_FAILURE(quillettest::TypeLadderLine(view, QStringLiteral("LD X2")));
+    ASSERT_NO_FATAL_FAILURE(quillettest::TypeLadderLine(view, QStringLiteral("OUT Y2")));
+    ASSERT_TRUE(view->GetLDDoc()->IsModified());
+    Settle();
+    EXPECT_GT(MarginInk(view), saved) << "N1 to N4 while the edit is unsaved";
+    CtrlS();
+    ASSERT_FALSE(view->GetLDDoc()->IsModified());
+    EXPECT_GT(MarginInk(view), saved);
+}
+
+// An instruction list converted to a ladder in a window narrower than the ladder's grid, with
+// right alignment at the window's edge (the default): the outputs stand at the window's right
+// edge, as optimise display puts them, and the file holds that layout.
+TEST_F(LadderWindow, ALadderConvertedFromAnInstructionListStandsInTheWindow)
+{
+    frame->resize(900, 700);
+    ASSERT_TRUE(NewProjectIn(1));
+    const tagFileProp main = Record(emFileIL, emPOUMain);
+    Write(main, {"LD X0", "OUT Y0", "LD X1", "MOV K1 D10", "END"});
+    ASSERT_TRUE(Open(main.nID));
+    ASSERT_TRUE(Run(ID_CONVERT_TO_LD));
+    Settle();
+    auto* view = qobject_cast<CLDView*>(frame->GetActiveView());
+    ASSERT_TRUE(view);
+    CLDDoc* doc = view->GetLDDoc();
+    std::int64_t gridRight = CLDGrid(doc->GetEngine()).Margin() + std::int64_t(CLDData::nMaxCol + 1) * CLDGrid::CellWidth(), y = 0;
+    view->LogicalToDevice(gridRight, y);
+    ASSERT_GT(gridRight, view->GetClientRect().width()) << "the window is narrower than the grid";
+
+    QStringList outputs;
+    for (const auto& [key, e] : doc->GetLDData()->m_mapElems) {
+        if (!e->IsOutput())
+            continue;
+        std::int64_t right = CLDGrid(doc->GetEngine()).Margin() + std::int64_t(e->EndCol()) * CLDGrid::CellWidth(), top = 0;
+        view->LogicalToDevice(right, top);
+        EXPECT_LE(right, view->GetClientRect().width()) << e->GetWholeInstruction().toStdString() << " at column " << e->m_nCol;
+        outputs << QStringLiteral("%1 %2").arg(e->GetWholeInstruction()).arg(e->m_nCol);
+    }
+    ASSERT_EQ(outputs.size(), 3);
+    EXPECT_FALSE(doc->IsModified()) << "the laid-out ladder is the program's file";
+    CLDData stored;
+    ASSERT_TRUE(stored.OpenFile(doc->GetPathName()));
+    QStringList storedOutputs;
+    for (const auto& [key, e] : stored.m_mapElems)
+        if (e->IsOutput())
+            storedOutputs << QStringLiteral("%1 %2").arg(e->GetWholeInstruction()).arg(e->m_nCol);
+    EXPECT_EQ(storedOutputs, outputs);
+
+    // Optimise display in the same window moves nothing.
+    Action(ID_LD_OPTIMIZE_DISPLAY)->trigger();
+    QStringList again;
+    for (const auto& [key, e] : doc->GetLDData()->m_mapElems)
+        if (e->IsOutput())
+            again << QStringLiteral("%1 %2").arg(e->GetWholeInstruction()).arg(e->m_nCol);
+    EXPECT_EQ(again, outputs);
+}
+
+// LD X3 and OUT Y3 typed into the ladder of step S20: the ladder's and the chart's titles carry
+// " *" at once, as the save command is offered; Ctrl+S takes both marks away.
+TEST_F(LadderWindow, TypingIntoAStepsLadderMarksItAndItsChartModified)
+{
+    ASSERT_TRUE(NewProjectIn(2));
+    const tagFileProp main = Record(emFileSFC, emPOUMain);
+    ASSERT_NO_FATAL_FAILURE(WriteChart([this](CSFCData& c) { ASSERT_TRUE(sfctest::BuildSampleChart(model, c)); }));
+    auto* chart = qobject_cast<CSFCDoc*>(app->OpenProjectFile(main.nID));
+    ASSERT_TRUE(chart);
+    frame->ActivateDocumentWindow(chart);
+    Settle();
+    CLDDoc* inner = chart->OpenInnerLadderAt(2 * 32);
+    ASSERT_TRUE(inner);
+    frame->ActivateDocumentWindow(inner);
+    Settle();
+    auto* view = qobject_cast<CLDView*>(frame->GetActiveView());
+    ASSERT_TRUE(view);
+    const QString ladderTitle = inner->GetTitle(), chartTitle = chart->GetTitle();
+    ASSERT_FALSE(ladderTitle.endsWith(u'*'));
+    ASSERT_FALSE(chartTitle.endsWith(u'*'));
+    view->setFocus();
+    view->SetCursorCell(tagCoordinate(1, 0), TRUE);
+    ASSERT_NO_FATAL_FAILURE(quillettest::TypeLadderLine(view, QStringLiteral("LD X3")));
+    ASSERT_NO_FATAL_FAILURE(quillettest::TypeLadderLine(view, QStringLiteral("OUT Y3")));
+    Settle();
+    EXPECT_TRUE(Action(ID_FILE_SAVE)->isEnabled());
+    EXPECT_EQ(inner->GetTitle(), ladderTitle + QStringLiteral(" *"));
+    EXPECT_EQ(chart->GetTitle(), chartTitle + QStringLiteral(" *"));
+    Picture(QStringLiteral("step-ladder-modified"));
+
+    CtrlS();
+    EXPECT_EQ(inner->GetTitle(), ladderTitle);
+    EXPECT_EQ(chart->GetTitle(), chartTitle);
+}
