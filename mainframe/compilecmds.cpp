@@ -177,7 +177,12 @@ void CMainFrame::ConvertProgramLanguage(int target)
         return;
     m_nPendingTask = target == emConvertToIL ? emTaskToIL : target == emConvertToLD ? emTaskToLD : emTaskToSFC;
     m_nConvertSource = record.nID;
-    const QList<tagCmpFile> files{CmpFile(record, app->GetProjCenter())};
+    // The program first, then the others: the converter reads the parameters of the subroutines
+    // the program calls.
+    QList<tagCmpFile> files{CmpFile(record, app->GetProjCenter())};
+    for (const tagFileProp& f : app->GetProjCenter()->GetFileList())
+        if (f.nID != record.nID)
+            files << CmpFile(f, app->GetProjCenter());
     CDataManageCenter* dc = HandQueryersToDataCentre();
     StartCompileJob(ICompilerCreater().CreateConverter(&files, GetSafeHwnd(), target, dc));
 }

@@ -1,4 +1,6 @@
 #include "app/project/gvtsymbols.h"
+#include "app/project/projcenter.h"
+#include "platform/core/services.h"
 #include "extlib/gorlen/lvtlist.h"
 #include "extlib/gorlen/projtables.h"
 
@@ -28,6 +30,13 @@ QString CGVTSymbolSource::SymbolOf(const QString& address) const
     const CGVTList* table = m_table ? m_table() : nullptr;
     const CGVTItem* item = table ? table->FindByAddress(address) : nullptr;
     return item ? item->GetSymbol() : QString();
+}
+
+bool CGVTSymbolSource::GetCallParameters(const QString& subroutine, QList<unsigned>& kinds, QStringList& names) const
+{
+    const IProjectService* project = g_GetService<IProjectService>();
+    const CProjCenter* files = project ? project->ProjCenter() : nullptr;
+    return files && m_calls.Read(*files, subroutine, kinds, names);
 }
 
 unsigned g_LocalTypeBits(const QString& typeName)

@@ -1,7 +1,9 @@
 #pragma once
 // The open project's variables as the program verifiers see them: symbols of the data centre's
-// global variable table and the local variables of the program being checked, asked for at each
-// lookup so that the verifier follows the project and the program of the moment.
+// global variable table, the local variables of the program being checked and the parameters of
+// the subroutines it calls, asked for at each lookup so that the verifier follows the project
+// and the program of the moment.
+#include "app/project/programlocals.h"
 #include "extlib/compiler/compiler.h"
 #include <functional>
 
@@ -22,6 +24,9 @@ public:
     // program whose window is active.
     bool FindLocal(const QString& name, unsigned& dataType) const override;
     QString SymbolOf(const QString& address) const override;
+    // The parameters of the open project's subroutine (the registry's project), its variables
+    // read as they stand in its window or file.
+    bool GetCallParameters(const QString& subroutine, QList<unsigned>& kinds, QStringList& names) const override;
 
     // The local variables of the program checked from now on (null: the active window's);
     // returns the ones set before.
@@ -36,6 +41,7 @@ private:
     std::function<const CGVTList*()> m_table;
     std::function<const CLVTList*()> m_activeLocals;
     const CLVTList* m_locals = nullptr;
+    CCallParameterReader m_calls;
 };
 
 // Data-type bits (1 BOOL, 2|4 INT, 8|16 DINT, 32 REAL) of a local variable's type name.

@@ -3,13 +3,11 @@
 #include "editors/ld/lddlgparts.h"
 #include "editors/ld/ldengine.h"
 #include "editors/ld/ldoperandkinds.h"
+#include "extlib/compiler/callparams.h"
 #include "extlib/compiler/compiler.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/elemoperand.h"
-#include "extlib/gorlen/ildata.h"
-#include "extlib/gorlen/lddata.h"
 #include "extlib/gorlen/lvtlist.h"
-#include "extlib/gorlen/sfcdata.h"
 #include "extlib/queryer/queryer.h"
 #include "platform/core/prompt.h"
 #include "platform/core/services.h"
@@ -120,11 +118,12 @@ void CLDCallModel::LoadParameters(int fileId)
     CLVTList vars;
     if (!m_source || !m_source(*file, vars))
         return;
+    // The rows are the pins of the call's box (callparams.h).
     for (int i = 0; i < vars.GetCount(); ++i) {
         const CLVTItem* v = vars.GetAt(i);
-        if (!v || v->GetCheckResult() != 0 || v->GetIOTypeStr() == QLatin1String("TEMP") || v->GetValueName().isEmpty())
-            continue;
-        m_params.append({v->GetValueName(), v->GetAddress(), v->GetIOTypeStr(), v->GetDataTypeStr(), QString(), v->GetComment()});
+        if (v && g_IsCallParameter(*v))
+            m_params.append({v->GetValueName().trimmed(), v->GetAddress(), v->GetIOTypeStr(), v->GetDataTypeStr(), QString(),
+                             v->GetComment()});
     }
 }
 
@@ -217,8 +216,7 @@ bool CLDCallModel::OnOK(CLDEditEngine& engine, ICompileExecuter* verifier, IInst
         AfxMessageBox(63078, MB_OK | MB_ICONEXCLAMATION);
         return fail(emFocusCombo);
     }
-    // The verifier takes the subroutine's name as a text operand.
-    QString text = QStringLiteral("CALL \"") + m_subs[m_nCurrent].name + QLatin1Char('"');
+    QString text = QStringLiteral("CALL ") + g_CalleeText(m_subs[m_nCurrent].name);
     QString values;
     if (!CollectParameters(values) || !CheckParameterKinds(queryer))
         return fail(emFocusGrid);
@@ -318,32 +316,6 @@ void CLDCallDlg::accept()
         m_combo->setFocus();
     else if (focus == CLDCallModel::emFocusGrid)
         m_grid->setFocus();
-}
-
-bool g_ReadProgramLocalVars(const tagFileProp& file, CLVTList& out)
-{
-    if (const IFrameHooks* frame = g_GetService<IFrameHooks>())
-        if (const CLVTList* open = frame->OpenProgramLocalVars(file.nID)) {
-            out = *open;
-            return true;
-        }
-    if (file.strPath.isEmpty())
-        return false;
-    switch (file.nType) {
-    case emFileLD: {
-        CLDData data;
-        return data.OpenFile(file.strPath) && out.SetPayload(data.m_lvtList);
-    }
-    case emFileIL: {
-        CILData data;
-        return data.OpenFile(file.strPath) && out.SetPayload(data.m_lvtList);
-    }
-    case emFileSFC: {
-        CSFCData data;
-        return data.OpenFile(file.strPath) && out.SetPayload(data.m_lvtList);
-    }
-    default: return false;
-    }
 }
 
 namespace {

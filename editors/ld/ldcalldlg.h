@@ -1,9 +1,10 @@
 #pragma once
-// The subroutine call dialog: one of the project's subroutines, its parameters (the IN, OUT and
-// IN_OUT local variables of the subroutine) with the value passed to each, and OK, which builds
-// "CALL name values...", has the IL verifier check it and hands it to the ladder as one undo
-// step (a new call at the cursor, or the edited call replaced). CLDCallModel holds the rules;
+// The subroutine call dialog: one of the project's subroutines, its parameters (its IN, OUT and
+// IN_OUT local variables, extlib/compiler/callparams.h) with the value passed to each, and OK,
+// which builds "CALL name values...", has the IL verifier check it and hands it to the ladder as
+// one undo step (a new call at the cursor, or the edited call replaced). CLDCallModel holds the rules;
 // CLDCallDlg binds the widgets.
+#include "app/project/programlocals.h"
 #include "platform/core/wintypes.h"
 #include <QDialog>
 #include <QList>
@@ -98,8 +99,6 @@ private:
 
 // The subroutine name of a call's first operand (its quotes taken off).
 QString g_CallTargetName(const QString& operand);
-// The local variables of a program: the open document's table, else the program file's.
-bool g_ReadProgramLocalVars(const tagFileProp& file, CLVTList& out);
 // Runs the dialog through the modal runner; true when the ladder took the call.
 bool g_RunCallDlg(CLDEditEngine& engine, int ownFileId, const QString& text, QWidget* parent);
 // A call typed as a whole ("CALL name values"): entered at once when it names a subroutine and

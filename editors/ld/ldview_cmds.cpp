@@ -315,7 +315,11 @@ void CLDView::RunCommand(UINT id)
             RunInstructionDialog(CLDElement::emAppInstruction, 63098, FALSE, QString());
         break;
     case ID_LD_SUBROUTINE_CALL:
-        if (PrepareInsert(CLDElement::emAppInstruction, FALSE, IsOverwriteMode()))
+        // On a call the command edits that call, its subroutine and values in the dialog, as a
+        // double-click does; elsewhere it makes a new one at the cursor.
+        if (const LDElemPtr e = engine.GetElem(c.nRow, c.nCol); IsCallElem(e))
+            RunCallDialog(e->GetWholeInstruction());
+        else if (PrepareInsert(CLDElement::emAppInstruction, FALSE, IsOverwriteMode()))
             RunCallDialog(QString());
         break;
     case ID_LD_HLINE: InsertHandElem(CLDElement::emHLine, IsOverwriteMode()); break;

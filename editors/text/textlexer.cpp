@@ -260,7 +260,8 @@ QList<tagStyleRun> CILLexer::StyleLine(QStringView text, int lineState) const
         // The kind of this token by its place: the mnemonic sets what its first operand is.
         int kind = emTokenPlain;
         if (index == 0) {
-            if (piece.compare(QLatin1String("CALL"), Qt::CaseInsensitive) == 0)
+            if (piece.compare(QLatin1String("CALL"), Qt::CaseInsensitive) == 0
+                || piece.compare(QLatin1String("CALLP"), Qt::CaseInsensitive) == 0)
                 pending = emTokenCallTarget;
             else if (piece.compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0)
                 pending = emTokenAscText;

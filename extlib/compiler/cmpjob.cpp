@@ -2,6 +2,7 @@
 // centre on the caller's thread, work on a worker thread, report through the message store and
 // post their completion to the caller's window whatever happens.
 #include "extlib/compiler/backtrans.h"
+#include "extlib/compiler/callparams.h"
 #include "extlib/compiler/cmpsource.h"
 #include "extlib/compiler/compiler.h"
 #include "extlib/compiler/ldconvert.h"
@@ -67,6 +68,7 @@ private:
     bool Convert();
     bool BackTranslate();
     bool LoadProgram(const tagCmpFile& f, tagCmpProgram& p, QVector<tagCmpMessage>& out);
+    CCallTable ProjectCalls() const;
     bool LoadDataBlock();
     bool WriteRelease(const QMap<QString, QByteArray>& files, const QStringList& owned);
     void Report(const QVector<tagCmpMessage>& messages);
@@ -428,10 +430,12 @@ bool CCompileJob::Convert()
         } else if (m_option == emConvertToLD) {
             CLDData ladder;
             ladder.m_nKind = std::uint8_t(info.kind);
-            ok = CLadderConverter(m_model).ToLadder(lines, where, ladder, out) && cmpsource::WriteLadder(target, ladder, info);
+            const CCallTable calls = ProjectCalls();
+            ok = CLadderConverter(m_model, &calls).ToLadder(lines, where, ladder, out) && cmpsource::WriteLadder(target, ladder, info);
         } else {
             CSFCData chart;
-            ok = CSFCConverter(m_model).ToChart(lines, where, chart, out);
+            const CCallTable calls = ProjectCalls();
+            ok = CSFCConverter(m_model, &calls).ToChart(lines, where, chart, out);
             if (!ok && out.isEmpty())
                 g_AddMessage(out, where, {}, QStringLiteral("E1097"), {});
             ok = ok && cmpsource::WriteChart(target, chart, info);
@@ -441,6 +445,32 @@ bool CCompileJob::Convert()
     }
     Report(out);
     return ok && !m_cancel;
+}
+
+CCallTable CCompileJob::ProjectCalls() const
+{
+    // The records after the converted program are the project's others.
+    CCallTable calls;
+    for (qsizetype i = 1; i < m_files.size() && !m_cancel; ++i) {
+        const tagCmpFile& f = m_files[i];
+        if (f.nKind != 1)
+            continue;
+        tagSourceFile info;
+        bool read = false;
+        if (f.nType == 0) {
+            QStringList lines;
+            read = cmpsource::ReadIL(f.strPath, lines, info);
+        } else if (f.nType == 1) {
+            CLDData ladder;
+            read = cmpsource::ReadLadder(f.strPath, ladder, info);
+        } else if (f.nType == 2) {
+            CSFCData chart;
+            read = cmpsource::ReadChart(f.strPath, chart, info);
+        }
+        if (read)
+            calls.Add(f.strName.isEmpty() ? QFileInfo(f.strPath).completeBaseName() : f.strName, cmpsource::ParseLocals(info.lvt));
+    }
+    return calls;
 }
 
 bool CCompileJob::BackTranslate()
@@ -474,6 +504,11 @@ bool CCompileJob::BackTranslate()
             Report(QStringLiteral("E1123"), FileName(emPOU) + u' ' + error);
             return false;
         }
+        // The calls in a chart's ladders take the pins of the uploaded subroutines' parameters.
+        CCallTable calls;
+        for (const tagCmpProgram& p : programs)
+            if (p.kind == 1)
+                calls.Add(p.name, p.locals);
         for (const tagCmpProgram& p : programs) {
             if (m_cancel)
                 return false;
@@ -497,7 +532,7 @@ bool CCompileJob::BackTranslate()
                 QVector<tagCmpMessage> refused;
                 tagCmpProgram asList = p;  // the reasons name lines of the instruction list
                 asList.source = 0;
-                if (CSFCConverter(m_model).ToChart(p.lines, asList, chart, refused)) {
+                if (CSFCConverter(m_model, &calls).ToChart(p.lines, asList, chart, refused)) {
                     written = cmpsource::WriteChart(temp + p.name + QStringLiteral(".sfc"), chart, file);
                     if (!written) {
                         Report(QStringLiteral("E1124"), p.name);

@@ -11,7 +11,10 @@ constexpr int kMaxMcLevel = 7;
 
 class CProgramSymbols : public ISymbolSource {
 public:
-    CProgramSymbols(const CGlobalTable& globals, const QVector<tagCmpLocal>& locals) : m_globals(globals), m_locals(locals) {}
+    CProgramSymbols(const CGlobalTable& globals, const QVector<tagCmpLocal>& locals, const ICallParameters* calls)
+        : m_globals(globals), m_locals(locals), m_calls(calls)
+    {
+    }
     bool FindGlobal(const QString& name, QString& address, unsigned& dataType) const override
     {
         const tagUGlobal* g = m_globals.BySymbol(name);
@@ -31,10 +34,15 @@ public:
         return false;
     }
     QString SymbolOf(const QString& address) const override { return m_globals.SymbolOf(address); }
+    bool GetCallParameters(const QString& subroutine, QList<unsigned>& kinds, QStringList& names) const override
+    {
+        return m_calls && m_calls->GetCallParameters(subroutine, kinds, names);
+    }
 
 private:
     const CGlobalTable& m_globals;
     const QVector<tagCmpLocal>& m_locals;
+    const ICallParameters* m_calls;
 };
 
 bool IsName(const tagILInstr& ins, const char* name) { return ins.desc && ins.desc->info.strDescName == QLatin1String(name); }
@@ -176,7 +184,7 @@ bool CProgramCompiler::Compile(const tagCmpProgram& program, tagProgramCode& cod
         code.locals << u;
     }
 
-    CProgramSymbols symbols(m_globals, program.locals);
+    CProgramSymbols symbols(m_globals, program.locals, m_calls);
     CILLineChecker checker(&m_model, &symbols);
     QVector<int> refused;
     code.instrs.reserve(program.lines.size());

@@ -40,7 +40,11 @@ struct tagProgramCode {
 
 class CProgramCompiler {
 public:
-    CProgramCompiler(const CModelTables& model, const CGlobalTable& globals) : m_model(model), m_globals(globals) {}
+    // calls (may be null): the parameters of the subroutines the programs call.
+    CProgramCompiler(const CModelTables& model, const CGlobalTable& globals, const ICallParameters* calls = nullptr)
+        : m_model(model), m_globals(globals), m_calls(calls)
+    {
+    }
 
     // False when the program has errors (they are added to messages).
     bool Compile(const tagCmpProgram& program, tagProgramCode& code, QVector<tagCmpMessage>& messages) const;
@@ -56,5 +60,6 @@ private:
 
     const CModelTables& m_model;
     const CGlobalTable& m_globals;
+    const ICallParameters* m_calls;
 };
 

@@ -1,4 +1,5 @@
 #include "extlib/compiler/cmpproject.h"
+#include "extlib/compiler/callparams.h"
 #include "extlib/compiler/cmpprogram.h"
 #include <QSet>
 #include <algorithm>
@@ -56,6 +57,16 @@ struct CoilKey {
     }
 };
 
+// The parameters of the subroutines among the programs.
+CCallTable CallTable(const QVector<tagCmpProgram>& programs)
+{
+    CCallTable calls;
+    for (const tagCmpProgram& p : programs)
+        if (p.kind == 1)
+            calls.Add(p.name, p.locals);
+    return calls;
+}
+
 }  // namespace
 
 QString CProjectCompiler::Where(const tagCmpProgram& program, const tagCmpPlace& place, const QString& detail)
@@ -71,7 +82,8 @@ QString CProjectCompiler::Where(const tagCmpProgram& program, const tagCmpPlace&
 void CProjectCompiler::CheckProgram(const tagCmpInput& in, tagCmpOutput& out) const
 {
     CGlobalTable globals(in.globals);
-    CProgramCompiler compiler(m_model, globals);
+    const CCallTable calls = CallTable(in.programs);
+    CProgramCompiler compiler(m_model, globals, &calls);
     for (const tagCmpProgram& p : in.programs) {
         if (Cancelled())
             return;
@@ -136,7 +148,8 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
 
     QVector<const tagCmpProgram*> order = mains.mid(0, 1) + subs + ints;
     CGlobalTable globals(in.globals);
-    CProgramCompiler compiler(m_model, globals);
+    const CCallTable calls = CallTable(in.programs);
+    CProgramCompiler compiler(m_model, globals, &calls);
     QVector<tagProgramCode> codes(order.size());
     const int maxParams = m_model.Limit(QStringLiteral("MaxSubProgPar"));
     for (int i = 0; i < order.size(); ++i) {

@@ -8,24 +8,34 @@
 #include "platform/core/wintypes.h"
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class IInstructionQueryer;
 class IHardwareQueryer;
 class CDataManageCenter;
 class CErrorCenter;
 
-// Global and local variables as the IL verifier sees them. Local names are written with a
-// leading '#' in program text; the table is asked without it.
-class ISymbolSource {
+// The parameters of the project's subroutines as a CALL passes them (callparams.h says which
+// local variables they are): the box of a call in a ladder has one pin of its kind and name each.
+class ICallParameters {
 public:
-    virtual ~ISymbolSource() = default;
+    virtual ~ICallParameters() = default;
+    // The kind of each parameter (0 IN, 1 OUT, 2 IN_OUT) and its name, in the order of the
+    // subroutine's local variable table; false when the project has no subroutine of that name
+    // (any case, with or without the quotes of a text operand).
+    virtual bool GetCallParameters(const QString& subroutine, QList<unsigned>& kinds, QStringList& names) const = 0;
+};
+
+// Global and local variables as the IL verifier sees them, and the parameters of the subroutines
+// a line calls. Local names are written with a leading '#' in program text; the table is asked
+// without it.
+class ISymbolSource : public ICallParameters {
+public:
     // True with the element address and data type bits (1 BOOL, 2/4 INT, 8/16 DINT, 32 REAL).
     virtual bool FindGlobal(const QString& name, QString& address, unsigned& dataType) const = 0;
     virtual bool FindLocal(const QString& name, unsigned& dataType) const = 0;
     // The symbol of an address, empty when none.
     virtual QString SymbolOf(const QString& address) const { return {}; }
-    // Parameters of a subroutine for a CALL with arguments: kinds (0 IN, 1 OUT, 2 IN_OUT) and names.
-    virtual bool GetCallParameters(const QString& subroutine, QList<unsigned>& kinds, QStringList& names) const { return false; }
 };
 
 // What the compiler reads of a project-file record.
@@ -82,8 +92,9 @@ public:
     ICompileExecuter* CreateCompiler(const QList<tagCmpFile>* files, HWND window, int option, CDataManageCenter* data,
                                      CErrorCenter* messages = nullptr);
     // A conversion of one program (the first record) to the target (EnumConvertType); the result
-    // is written next to the program under the target's extension (".IL", ".LD"). Messages go to
-    // the convert page.
+    // is written next to the program under the target's extension (".IL", ".LD"). Further records
+    // are the project's other programs: a call of one of its subroutines gets the pins of that
+    // subroutine's parameters in a ladder. Messages go to the convert page.
     ICompileExecuter* CreateConverter(const QList<tagCmpFile>* files, HWND window, int target, CDataManageCenter* data,
                                       CErrorCenter* messages = nullptr);
 };

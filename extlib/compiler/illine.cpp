@@ -1,4 +1,5 @@
 #include "extlib/compiler/illine.h"
+#include "extlib/compiler/callparams.h"
 #include "extlib/compiler/compiler.h"
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/lddata.h"
@@ -117,17 +118,6 @@ bool AscText(const QVector<tagILOperand>& ops, QString& text)
         return false;
     for (QChar c : text)
         if (c.unicode() < 0x20 || c.unicode() > 0x7E || c == u'"')
-            return false;
-    return true;
-}
-
-// A subroutine name written without quotes: letters, digits and underscores, not a number.
-bool IsBareName(const QString& word)
-{
-    if (word.isEmpty() || word.size() > 32 || IsDigit(word[0]))
-        return false;
-    for (QChar c : word)
-        if (!(c.isLetterOrNumber() || c == u'_'))
             return false;
     return true;
 }
@@ -372,11 +362,11 @@ BOOL CILLineChecker::Check(const QString& line, tagCheckResult& r, tagILInstr* p
         }
         tagILOperand op;
         QString address, symbol;
-        if (call && i == 0 && IsBareName(words[i])) {
-            // The subroutine's name may stand without its quotes.
+        if (call && i == 0 && g_IsBareCallee(words[i])) {
+            // The subroutine's name may stand without its quotes, and stays so written.
             op.kind = kStr + 1;
             op.text = words[i];
-            address = u'"' + words[i] + u'"';
+            address = words[i];
         } else if (!ParseOperand(words[i], accept, indexed, type, *desc, i, op, address, symbol, r)) {
             return FALSE;
         }
@@ -401,7 +391,10 @@ BOOL CILLineChecker::Check(const QString& line, tagCheckResult& r, tagILInstr* p
         r.m_bFuncBlock = 1;
         QList<unsigned> pins;
         QStringList names;
-        if (!(m_symbols && m_symbols->GetCallParameters(r.m_lstOperand[0], pins, names)) || pins.size() != words.size() - 1) {
+        // The pins of the subroutine's parameters; a count that differs from the project's (the
+        // compile names it) or a subroutine the project does not have gives inputs.
+        if (!(m_symbols && m_symbols->GetCallParameters(g_CalleeName(r.m_lstOperand[0]), pins, names))
+            || pins.size() != words.size() - 1) {
             pins.clear();
             names.clear();
             for (int i = 1; i < words.size(); ++i) {

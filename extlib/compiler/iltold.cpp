@@ -1,4 +1,5 @@
 // IL to ladder (ldconvert.h).
+#include "extlib/compiler/callparams.h"
 #include "extlib/compiler/cmpprogram.h"
 #include "extlib/compiler/ldconvert.h"
 #include "extlib/gorlen/lddata.h"
@@ -102,11 +103,19 @@ struct Statement {
     QStringList pinNames;
 };
 
-// The pins of an output drawn as a function block: a call's parameters are inputs; an
+// The pins of an output drawn as a function block: a call's are the parameters of the
+// subroutine it calls (inputs when they are not known or do not match its values); an
 // instruction too long for a row has the pins of its description.
-void BlockPins(const tagInsDesc& desc, Statement& s)
+void BlockPins(const tagInsDesc& desc, const ICallParameters* calls, Statement& s)
 {
     if (s.mnemonic == QLatin1String("CALL") || s.mnemonic == QLatin1String("CALLP")) {
+        if (s.operands.size() < 2)
+            return;
+        if (calls && calls->GetCallParameters(g_CalleeName(s.operands.front()), s.pins, s.pinNames)
+            && s.pins.size() == s.operands.size() - 1 && s.pinNames.size() == s.pins.size())
+            return;
+        s.pins.clear();
+        s.pinNames.clear();
         for (int k = 1; k < s.operands.size(); ++k) {
             s.pins << 0u;
             s.pinNames << QStringLiteral("IN%1").arg(k);
@@ -578,13 +587,13 @@ bool CLadderConverter::ToLadder(const QVector<tagCmpLine>& lines, const tagCmpPr
             break;
         case CProgramCompiler::emFree:
             s.role = emFree;
-            BlockPins(*desc, s);
+            BlockPins(*desc, m_calls, s);
             break;
         case CProgramCompiler::emOutput:
             s.role = emOut;
             s.type = desc->info.nElemType == CLDElement::emCoil ? CLDElement::emCoil : CLDElement::emAppInstruction;
             if (s.type == CLDElement::emAppInstruction)
-                BlockPins(*desc, s);
+                BlockPins(*desc, m_calls, s);
             break;
         }
         st.push_back(s);

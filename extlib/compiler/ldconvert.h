@@ -14,12 +14,15 @@
 // Both directions give the same program back: IL -> ladder -> IL keeps every instruction, and a
 // ladder laid out by the converter survives ladder -> IL -> ladder cell for cell.
 #include "extlib/compiler/cmpproject.h"
+#include "extlib/compiler/compiler.h"
 
 class CLDData;
 
 class CLadderConverter {
 public:
-    explicit CLadderConverter(const CModelTables& model) : m_model(model) {}
+    // calls (may be null): the parameters of the project's subroutines, which give a call's box
+    // its pins; without it, or for a subroutine it does not know, every parameter is an input.
+    explicit CLadderConverter(const CModelTables& model, const ICallParameters* calls = nullptr) : m_model(model), m_calls(calls) {}
 
     // The IL lines of a ladder, each with the cell of its element; false with a message (convert
     // codes, at the cell) when a network has no IL form.
@@ -31,4 +34,5 @@ public:
 
 private:
     const CModelTables& m_model;
+    const ICallParameters* m_calls;
 };

@@ -9,12 +9,15 @@
 // parallel branch), to a jump or to a reset; a transition reached from several steps through a
 // parallel line waits for all of them (parallel join).
 #include "extlib/compiler/cmpproject.h"
+#include "extlib/compiler/compiler.h"
 
 class CSFCData;
 
 class CSFCConverter {
 public:
-    explicit CSFCConverter(const CModelTables& model) : m_model(model) {}
+    // calls (may be null): the parameters of the project's subroutines, for the pins of the calls
+    // in the inner ladders of a chart made from IL.
+    explicit CSFCConverter(const CModelTables& model, const ICallParameters* calls = nullptr) : m_model(model), m_calls(calls) {}
 
     // The IL lines of the chart, each placed at the cell of the chart element it comes from;
     // false with messages (at their element) when the chart has no step-ladder form.
@@ -27,4 +30,5 @@ public:
 
 private:
     const CModelTables& m_model;
+    const ICallParameters* m_calls;
 };

@@ -62,9 +62,9 @@ QString StepKey(const QString& text)
 
 class CChartBuilder {
 public:
-    CChartBuilder(const CModelTables& model, const QVector<tagCmpLine>& lines, const tagCmpProgram& where, CSFCData& chart,
-                  QVector<tagCmpMessage>& messages)
-        : m_model(model), m_lines(lines), m_where(where), m_chart(chart), m_messages(messages)
+    CChartBuilder(const CModelTables& model, const ICallParameters* calls, const QVector<tagCmpLine>& lines,
+                  const tagCmpProgram& where, CSFCData& chart, QVector<tagCmpMessage>& messages)
+        : m_model(model), m_calls(calls), m_lines(lines), m_where(where), m_chart(chart), m_messages(messages)
     {}
 
     bool Run();
@@ -88,6 +88,7 @@ private:
     bool LayoutTrans(int t, int row, int col, tagBox& box);
 
     const CModelTables& m_model;
+    const ICallParameters* m_calls;
     const QVector<tagCmpLine>& m_lines;
     const tagCmpProgram& m_where;
     CSFCData& m_chart;
@@ -320,7 +321,7 @@ bool CChartBuilder::Ladder(int from, int to, CLDData& ladder)
         return true;
     // The ladder converter names its lines by their places in the program.
     QVector<tagCmpMessage> found;
-    if (CLadderConverter(m_model).ToLadder(lines, m_where, ladder, found))
+    if (CLadderConverter(m_model, m_calls).ToLadder(lines, m_where, ladder, found))
         return true;
     m_messages << found;
     return false;
@@ -533,7 +534,7 @@ bool CChartBuilder::Run()
 bool CSFCConverter::ToChart(const QVector<tagCmpLine>& lines, const tagCmpProgram& where, CSFCData& chart,
                             QVector<tagCmpMessage>& messages) const
 {
-    CChartBuilder builder(m_model, lines, where, chart, messages);
+    CChartBuilder builder(m_model, m_calls, lines, where, chart, messages);
     if (builder.Run())
         return true;
     chart.Clear();

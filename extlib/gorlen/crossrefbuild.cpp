@@ -233,9 +233,15 @@ int g_SplitOperands(const tagXrefEnv& env, const QString&, const QString& strMne
                     CElemTypeList& list)
 {
     const tagXrefEnv::tagTypes* t = XrefTypesOf(env, strMnemonic);
-    if (t->bCall)
-        return 1;
     list.clear();
+    if (t->bCall) {
+        const QList<QStringView> words = SplitXrefWords(strOperands);
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            const QString w = words[i].toString();
+            list.append({w, w, i == 0 ? 0 : 1});
+        }
+        return words.isEmpty() ? 0 : 1;
+    }
     if (t->types.isEmpty())
         return 0;
     const QList<QStringView> words = SplitXrefWords(strOperands);
@@ -247,6 +253,16 @@ int g_SplitOperands(const tagXrefEnv& env, const QString&, const QString& strMne
 }
 
 namespace {
+// The subroutine of a call by its name, quotes taken off.
+void AddXrefCallee(const tagElemType& op, const tagXrefPlace& place)
+{
+    QStringView name = op.strWritten;
+    if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
+        name = name.mid(1, name.size() - 2);
+    if (!name.isEmpty())
+        AddXrefName(place, name);
+}
+
 void AddXrefElemRef(const tagXrefEnv& env, const QString& elem, const tagXrefPlace& place)
 {
     if (XrefOperandOf(env, elem).bElem)
@@ -368,11 +384,15 @@ void g_BuildLDCrossRef(const tagXrefEnv& env, const CLDData* pData, const QStrin
             continue;
         for (tagElemType& op : list)
             op.strOperand = ReadXrefOperand(env, op.strWritten, env.bLDSymbols);
-        if (g_AddInstructionRefs(env, list, whole, t->strMnemonic, strFile, pSFCElem, row, col, pXref, 0))
+        if (!t->bCall && g_AddInstructionRefs(env, list, whole, t->strMnemonic, strFile, pSFCElem, row, col, pXref, 0))
             continue;
         const tagXrefPlace place = MakeXrefPlace(pXref, file, t->strMnemonic, pSFCElem, row, col);
-        for (const tagElemType& op : list)
-            AddXrefOperandRef(env, op.strOperand, op.nType, place, 1);
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (t->bCall && i == 0)
+                AddXrefCallee(list[i], place);
+            else
+                AddXrefOperandRef(env, list[i].strOperand, list[i].nType, place, 1);
+        }
     }
 }
 
@@ -443,11 +463,15 @@ void g_BuildILCrossRef(const tagXrefEnv& env, const CILData* pData, const QStrin
             continue;
         for (tagElemType& op : list)
             op.strOperand = ReadXrefOperand(env, op.strWritten, symbols);
-        if (g_AddInstructionRefs(env, list, line, t->strMnemonic, strFile, nullptr, n, 0, pXref, 1))
+        if (!t->bCall && g_AddInstructionRefs(env, list, line, t->strMnemonic, strFile, nullptr, n, 0, pXref, 1))
             continue;
         const std::vector<int> columns = g_XrefOperandColumns(line, list);
-        for (qsizetype i = 0; i < list.size(); ++i)
-            AddXrefOperandRef(env, list[i].strOperand, list[i].nType,
-                              MakeXrefPlace(pXref, file, t->strMnemonic, nullptr, n, columns[size_t(i)]), 1);
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const tagXrefPlace place = MakeXrefPlace(pXref, file, t->strMnemonic, nullptr, n, columns[size_t(i)]);
+            if (t->bCall && i == 0)
+                AddXrefCallee(list[i], place);
+            else
+                AddXrefOperandRef(env, list[i].strOperand, list[i].nType, place, 1);
+        }
     }
 }

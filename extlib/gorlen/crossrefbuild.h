@@ -40,7 +40,7 @@ struct tagXrefEnv {
     struct tagTypes {
         QString strMnemonic;  // the mnemonic as written, shared by the entries as their context
         QList<DWORD> types;   // one per operand position
-        bool bCall = false;   // a subroutine call: its operands make no entries
+        bool bCall = false;   // a subroutine call: the subroutine by name, the values passed as bits
     };
     mutable CTextMap<tagTypes> typeCache;
     // The addresses of the global variables by upper-case name (read from pGVT on first use).
@@ -93,8 +93,9 @@ QString g_ConvertToDEC(const QString& text);
 int g_GetCountOperand(const QString& text);
 // Types the operands (blank-separated words; two blanks in a row make the rest one word) by the
 // instruction description. 1 when there were at least as many words as typed positions (extra
-// words are dropped; a subroutine call gives 1 with an empty list), 0 when the instruction is
-// unknown or has too few words.
+// words are dropped), 0 when the instruction is unknown or has too few words. A subroutine call
+// gives 1 with its words: the subroutine's name typed 0, each value passed typed 1 (the builders
+// record the name as it is and each value as an operand of its own).
 int g_SplitOperands(const tagXrefEnv& env, const QString& strWhole, const QString& strMnemonic, const QString& strOperands,
                     CElemTypeList& list);
 // The entries of one operand covering nCount consecutive elements (0 taken as 1). By operand

@@ -35,8 +35,9 @@ public:
         void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
         void drawTextItem(const QPointF& p, const QTextItem& item) override
         {
-            // Text cut away by the clip is not on the page.
-            if (!clip.isNull() && !clip.contains(p))
+            // Text cut away by the clip is not on the page. A text drawn into a rectangle is
+            // clipped to it, and its start may fall a fraction of a unit outside by rounding.
+            if (!clip.isNull() && !clip.adjusted(-0.5, -0.5, 0.5, 0.5).contains(p))
                 return;
             texts << item.text();
             items.push_back({p, item.text()});

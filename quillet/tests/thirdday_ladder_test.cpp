@@ -236,7 +236,7 @@ TEST_F(ThirdDay, ASubroutineCallTypedInOneGoCallsTheSubroutineTyped)
     EXPECT_TRUE(user.dismissed.isEmpty()) << user.dismissed.join(u' ').toStdString() << " stood in the way";
     EXPECT_TRUE(opened.isEmpty()) << opened.join(u' ').toStdString();
     const QStringList elements = Elements(view);
-    EXPECT_TRUE(elements.contains(QStringLiteral("0,1 CALL \"SBR_2\""))) << elements.join(u'\n').toStdString();
+    EXPECT_TRUE(elements.contains(QStringLiteral("0,1 CALL SBR_2"))) << elements.join(u'\n').toStdString();
     EXPECT_TRUE(elements.contains(QStringLiteral("1,0 LD X2"))) << elements.join(u'\n').toStdString();
     EXPECT_TRUE(elements.filter(QStringLiteral("OUT Y2")).size() == 1) << elements.join(u'\n').toStdString();
 }

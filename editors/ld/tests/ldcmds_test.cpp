@@ -584,7 +584,7 @@ TEST(LDCallDialog, RefusesAValueThatDoesNotFitItsParameterAndWritesTheCallAsOneS
     EXPECT_EQ(f.doc.GetLDData()->Snapshot(), before);
     m.SetValue(1, QStringLiteral("M3"));
     EXPECT_TRUE(m.OnOK(f.Engine(), f.app.GetILVerifier(), f.app.GetInstructionQueryer(), &focus));
-    EXPECT_EQ(f.Dump(), "X0 {CALL_\"Sbr_1\"_K100_M3}");
+    EXPECT_EQ(f.Dump(), "X0 {CALL_Sbr_1_K100_M3}");
     EXPECT_EQ(f.Engine().GetUndoManager().UndoCount(), 1);
     f.view->OnCmdMsg(ID_EDIT_UNDO);
     EXPECT_EQ(f.doc.GetLDData()->Snapshot(), before);

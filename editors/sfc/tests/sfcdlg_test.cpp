@@ -31,6 +31,7 @@ public:
         return true;
     }
     bool FindLocal(const QString&, unsigned&) const override { return false; }
+    bool GetCallParameters(const QString&, QList<unsigned>&, QStringList&) const override { return false; }
 };
 
 // The NX40's S range, the symbol above, and every message recorded.

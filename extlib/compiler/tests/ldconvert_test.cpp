@@ -1,4 +1,5 @@
 #include "cmptestutil.h"
+#include "extlib/compiler/callparams.h"
 #include "extlib/compiler/ldconvert.h"
 #include "extlib/gorlen/lddata.h"
 #include <gtest/gtest.h>
@@ -138,6 +139,51 @@ TEST(LadderConverter, InstructionsLongerThanARowStandAsBlocksInTheirRung)
     for (const QString& l : il)
         upper << l.toUpper();
     EXPECT_EQ(Texts(back), upper);
+}
+
+// A call converted from IL has the pins of the subroutine's parameters (IN on the left, OUT on
+// the right), as a call typed in the ladder has; TEMP variables and unnamed rows are no pins.
+// Without the project's subroutines, or with values that do not match them, the pins are inputs.
+TEST(LadderConverter, ACallsBoxHasThePinsOfTheSubroutinesParameters)
+{
+    Model m("NX40");
+    ASSERT_TRUE(m.Ok());
+    CCallTable calls;
+    calls.Add(QStringLiteral("SBR_1"), {{QStringLiteral("inA"), 0, ucode::emVarBool, {}},
+                                        {QStringLiteral("work"), 3, ucode::emVarInt, {}},
+                                        {QString(), 0, ucode::emVarInt, {}},
+                                        {QStringLiteral("outB"), 1, ucode::emVarBool, {}}});
+    const struct {
+        const char* call;
+        bool known;
+        QList<unsigned> pins;
+        const char* names;
+    } cases[] = {
+        {"CALL SBR_1 X3 Y5", true, {0, 1}, "inA|outB"},
+        {"CALLP \"sbr_1\" X3 Y5", true, {0, 1}, "inA|outB"},
+        {"CALL SBR_1 X3 Y5", false, {0, 0}, "IN1|IN2"},
+        {"CALL SBR_1 X3", true, {0}, "IN1"},
+        {"CALL SBR_9 X3 Y5", true, {0, 0}, "IN1|IN2"},
+    };
+    for (const auto& c : cases) {
+        const CLadderConverter conv(m.tables, c.known ? &calls : nullptr);
+        QVector<tagCmpMessage> messages;
+        CLDData ladder;
+        const QStringList il{"LD X0", QString::fromLatin1(c.call)};
+        ASSERT_TRUE(conv.ToLadder(Lines(il), Where(0), ladder, messages)) << c.call << Codes(messages).toStdString();
+        LDElemPtr box;
+        for (const auto& [key, e] : ladder.m_mapElems)
+            if (e->IsCallIns())
+                box = e;
+        ASSERT_TRUE(box) << c.call;
+        EXPECT_TRUE(box->m_bFuncBlock) << c.call;
+        EXPECT_EQ(box->m_arrFbPins, c.pins) << c.call;
+        EXPECT_EQ(box->m_arrFbPinNames.join(u'|'), QString::fromLatin1(c.names)) << c.call;
+        // Back to IL as it was written.
+        QVector<tagCmpLine> back;
+        ASSERT_TRUE(conv.ToIL(ladder, Where(1), back, messages)) << c.call;
+        EXPECT_EQ(Texts(back), il);
+    }
 }
 
 TEST(LadderConverter, NetworkShapesTable)

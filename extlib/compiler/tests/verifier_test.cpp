@@ -42,6 +42,21 @@ public:
         return false;
     }
     QString SymbolOf(const QString& address) const override { return address == QLatin1String("D100") ? QStringLiteral("speed") : QString(); }
+    // SBR_1 takes inA (IN), outB (OUT) and both (IN_OUT); SBR_2 takes nothing.
+    bool GetCallParameters(const QString& subroutine, QList<unsigned>& kinds, QStringList& names) const override
+    {
+        if (subroutine.compare(QLatin1String("SBR_1"), Qt::CaseInsensitive) == 0) {
+            kinds = {0, 1, 2};
+            names = {QStringLiteral("inA"), QStringLiteral("outB"), QStringLiteral("both")};
+            return true;
+        }
+        if (subroutine.compare(QLatin1String("SBR_2"), Qt::CaseInsensitive) == 0) {
+            kinds.clear();
+            names.clear();
+            return true;
+        }
+        return false;
+    }
 };
 
 struct Models {
@@ -157,6 +172,42 @@ TEST(ILVerifier, LineTable)
     ASSERT_TRUE(v->Verify(QStringLiteral("CALL \"SBR_1\" D0 M0"), r, 0, 0));
     EXPECT_TRUE(r.m_bFuncBlock);
     EXPECT_EQ(r.m_arrParamName.size(), 2);
+    v->Release();
+}
+
+// A call's box has a pin per parameter of the subroutine, of its kind and with its name, however
+// the name is written; the name stays as written. Values that do not match the parameters, or a
+// subroutine the project does not have, give inputs.
+TEST(ILVerifier, ACallGetsThePinsOfTheSubroutinesParameters)
+{
+    Models nx40("NX40");
+    ASSERT_TRUE(nx40.hw && nx40.ins);
+    CSymbols symbols;
+    ICompileExecuter* v = ICompilerCreater().CreateILVerifier(nx40.ins, nx40.hw, &symbols);
+    const struct {
+        const char* line;
+        const char* operands;
+        bool box;
+        QList<unsigned> kinds;
+        const char* names;
+    } cases[] = {
+        {"CALL SBR_1 X3 Y5 D0", "SBR_1|X3|Y5|D0", true, {0, 1, 2}, "inA|outB|both"},
+        {"CALL sbr_1 X3 Y5 D0", "sbr_1|X3|Y5|D0", true, {0, 1, 2}, "inA|outB|both"},
+        {"CALL \"SBR_1\" X3 Y5 D0", "\"SBR_1\"|X3|Y5|D0", true, {0, 1, 2}, "inA|outB|both"},
+        {"CALLP SBR_1 X3 Y5 D0", "SBR_1|X3|Y5|D0", true, {0, 1, 2}, "inA|outB|both"},
+        {"CALL SBR_1 X3 Y5", "SBR_1|X3|Y5", true, {0, 0}, "IN1|IN2"},
+        {"CALL OTHER X3 Y5", "OTHER|X3|Y5", true, {0, 0}, "IN1|IN2"},
+        {"CALL SBR_1", "SBR_1", false, {}, ""},
+        {"CALL SBR_2", "SBR_2", false, {}, ""},
+    };
+    for (const auto& c : cases) {
+        tagCheckResult r;
+        ASSERT_TRUE(v->Verify(QString::fromLatin1(c.line), r, 0, 0)) << c.line;
+        EXPECT_EQ(r.m_lstOperand.join(u'|'), QString::fromLatin1(c.operands)) << c.line;
+        EXPECT_EQ(r.m_bFuncBlock != 0, c.box) << c.line;
+        EXPECT_EQ(r.m_arrParamIO, c.kinds) << c.line;
+        EXPECT_EQ(r.m_arrParamName.join(u'|'), QString::fromLatin1(c.names)) << c.line;
+    }
     v->Release();
 }
 

@@ -88,7 +88,10 @@ TEST_F(CrossRefBuild, InstructionTextGivesItsEntries)
         {"DMOV D100 D200", {"D100", "D101", "D200", "D201"}},
         {"DMOV C200 D0", {"C200", "D0", "D1"}},
         {"DMOV C199 D0", {"C199", "C200", "D0", "D1"}},
-        {"CALL SBR_1", {}},
+        // A call: the subroutine by its name, each value passed as a bit operand of its own.
+        {"CALL SBR_1", {"SBR_1"}},
+        {"CALL SBR_1 X4 Y4", {"SBR_1", "X4", "Y4"}},
+        {"CALLP \"SBR_2\" D0 K5 #speed K1M0", {"SBR_2", "D0", "K1M0", "M0", "M1", "M2", "M3"}},
         {"MOV D0", {}},                  // fewer words than operands
         {"MOV D0 D1 D2", {"D0", "D1"}},  // extra words dropped
         {"MOV K5 D0", {"D0"}},           // constants make no entry
@@ -178,6 +181,7 @@ TEST_F(CrossRefBuild, LadderElementsAtTheirCells)
     PutElem(ld, CLDElement::emAppInstruction, 2, 2, QStringLiteral("BMOV D0 D100 K2"));
     PutElem(ld, CLDElement::emCompareContact, 3, 0, QStringLiteral("LD>= D7 K5"));
     PutElem(ld, CLDElement::emHLine, 3, 1, QString());
+    PutElem(ld, CLDElement::emAppInstruction, 4, 1, QStringLiteral("CALL SBR_1 X4 Y4"))->m_bFuncBlock = 1;
     CCrossRefData x;
     g_BuildLDCrossRef(env, &ld, QStringLiteral("MAIN.LD"), &x);
     struct Want {
@@ -186,7 +190,8 @@ TEST_F(CrossRefBuild, LadderElementsAtTheirCells)
         int row, col;
     } want[] = {{"X0", "-| |-", 0, 0},  {"M10", "-|/|-", 0, 1}, {"X1", "-|\u2191|-", 0, 2}, {"Motor", "-( )-", 0, 3},
                 {"T0", "-( )-", 1, 3},  {"D5", "-( )-", 1, 3},  {"D0", "BMOV", 2, 2},       {"D1", "BMOV", 2, 2},
-                {"D100", "BMOV", 2, 2}, {"D101", "BMOV", 2, 2}, {"D7", "LD>=", 3, 0}};
+                {"D100", "BMOV", 2, 2}, {"D101", "BMOV", 2, 2}, {"D7", "LD>=", 3, 0},       {"SBR_1", "CALL", 4, 1},
+                {"X4", "CALL", 4, 1},   {"Y4", "CALL", 4, 1}};
     const auto& a = x.GetCrossRefArray();
     ASSERT_EQ(a.size(), std::size(want));
     for (size_t i = 0; i < a.size(); ++i) {
