@@ -34,6 +34,8 @@ using quillettest::CQueuedInput;
 
 struct SubroutineCall : quillettest::ProjectFixture {
     tagFileProp main, sub;
+    QString pictures;  // folder of the pictures; none are written when empty
+    QString lang;      // "zh" or "en" in their names
 
     void SetUp() override
     {
@@ -291,3 +293,27 @@ TEST_F(SubroutineCall, ThePinsFollowTheSubroutinesParametersAsTheyChange)
     speed->SetDataTypeStr(QStringLiteral("INT"));
     EXPECT_EQ(pins("CALL SBR_1 X3 Y5 M0 D0"), (QStringList{"inA:0", "outB:1", "done:1", "speed:2"}));
 }
+
+// ---- Pictures ----------------------------------------------------------------------------------
+
+using SubroutineCallPictures = quillettest::PicturesIn<SubroutineCall>;
+
+// The typed call's box in the ladder, and the call dialog Ctrl+9 opens on it.
+TEST_P(SubroutineCallPictures, TheCallsBoxAndItsDialog)
+{
+    MakeProject(0, {"LD X0", "OUT Y0", "END"});
+    CLDView* view = TypeCall(QStringLiteral("CALL SBR_1 X3 Y5"));
+    ASSERT_TRUE(view);
+    const LDElemPtr box = CallBox(view);
+    ASSERT_TRUE(box);
+    view->SetCursorCell(tagCoordinate(box->m_nRow, box->m_nCol), TRUE);
+    quillettest::SaveLanguagePicture(*view, pictures, QStringLiteral("ladder-call-box-") + lang);
+    CScopedModalRunner runner([&](QDialog& d) {
+        quillettest::SaveLanguagePicture(d, pictures, QStringLiteral("ladder-call-dialog-") + lang);
+        return int(QDialog::Rejected);
+    });
+    QTest::keyClick(frame->windowHandle(), Qt::Key_9, Qt::ControlModifier);
+    EXPECT_EQ(runner.Dialogs(), QStringList{QStringLiteral("CLDCallDlg")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SubroutineCallPictures, ::testing::Values(2052, 1033));
