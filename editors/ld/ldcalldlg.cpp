@@ -249,7 +249,7 @@ CLDCallDlg::CLDCallDlg(CLDEditEngine& engine, CLDCallModel& model, QWidget* pare
     auto* form = new QFormLayout;
     form->addRow(g_DialogText(QStringLiteral("子程序：")), m_combo);
     box->addLayout(form);
-    m_grid->setMinimumSize(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 56, fontMetrics().lineSpacing() * 9);
+    m_grid->setMinimumSize(m_grid->minimumSize().expandedTo({fontMetrics().horizontalAdvance(QLatin1Char('M')) * 56, fontMetrics().lineSpacing() * 9}));
     box->addWidget(m_grid, 1);
     box->addWidget(g_LDDialogButtons(this));
 

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -41,12 +42,15 @@ CLDValueGrid::CLDValueGrid(const QStringList& titles, int valueColumn, int maxLe
 {
     setHorizontalHeaderLabels(titles);
     verticalHeader()->hide();
-    horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setStretchLastSection(false);  // the last column takes the rest (SetColumnWidths)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     setWordWrap(false);
     setItemDelegateForColumn(valueColumn, new CValueDelegate(maxLength, this));
     viewport()->installEventFilter(this);
+    // Wide enough for every title: the columns give up their parts rather than cut one.
+    horizontalHeader()->ensurePolished();
+    setMinimumWidth(TitlesWidth() + 2 * frameWidth() + verticalScrollBar()->sizeHint().width());
     connect(this, &QTableWidget::cellChanged, this, [this](int r, int c) {
         if (!m_bFilling && c == m_nValueColumn)
             emit valueEdited(r, item(r, c)->text());
@@ -87,13 +91,52 @@ void CLDValueGrid::SetValue(int row, const QString& value)
         cell->setText(value);
 }
 
+int CLDValueGrid::TitlesWidth() const
+{
+    int sum = 0;
+    for (int c = 0; c < columnCount(); ++c)
+        sum += horizontalHeader()->sectionSizeHint(c);
+    return sum;
+}
+
 void CLDValueGrid::SetColumnWidths()
 {
     const int w = viewport()->width();
-    // A column is never narrower than its title.
-    for (int c = 0; c < int(m_widths.size()) && c < columnCount() - 1; ++c)
-        if (m_widths[size_t(c)] > 0)
-            setColumnWidth(c, std::max(int(w * m_widths[size_t(c)]), horizontalHeader()->sectionSizeHint(c)));
+    const int n = columnCount();
+    if (n == 0)
+        return;
+    // Each column takes its part of the width but is never narrower than its title; what the
+    // titles take beyond their parts comes off the columns with room to spare, so that the last
+    // column (which takes the rest) keeps its title too and the grid never scrolls sideways.
+    std::vector<int> width(size_t(n), 0), least(size_t(n), 0);
+    int total = 0;
+    for (int c = 0; c < n; ++c) {
+        least[size_t(c)] = horizontalHeader()->sectionSizeHint(c);
+        const double part = c < int(m_widths.size()) ? m_widths[size_t(c)] : 0;
+        width[size_t(c)] = c == n - 1 ? least[size_t(c)] : std::max(part > 0 ? int(w * part) : columnWidth(c), least[size_t(c)]);
+        total += width[size_t(c)];
+    }
+    int excess = total - w;
+    int spare = 0;
+    for (int c = 0; c < n - 1; ++c)
+        spare += width[size_t(c)] - least[size_t(c)];
+    if (excess > 0 && spare > 0) {
+        const int take = std::min(excess, spare);
+        int taken = 0;
+        for (int c = 0; c < n - 1; ++c) {
+            const int room = width[size_t(c)] - least[size_t(c)];
+            const int cut = c == n - 2 ? std::min(room, take - taken) : int(qint64(take) * room / spare);
+            width[size_t(c)] -= cut;
+            taken += cut;
+        }
+    }
+    // The last column takes the rest.
+    int used = 0;
+    for (int c = 0; c < n - 1; ++c) {
+        setColumnWidth(c, width[size_t(c)]);
+        used += width[size_t(c)];
+    }
+    setColumnWidth(n - 1, std::max(least[size_t(n - 1)], w - used));
 }
 
 bool CLDValueGrid::eventFilter(QObject* watched, QEvent* event)

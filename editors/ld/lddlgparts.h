@@ -33,6 +33,8 @@ protected:
 
 private:
     void SetColumnWidths();
+    // The width of all the column titles side by side.
+    int TitlesWidth() const;
 
     int m_nValueColumn;
     std::vector<double> m_widths;

@@ -291,7 +291,7 @@ CLDInsDlg::CLDInsDlg(CLDEditEngine& engine, IInstructionQueryer* queryer, BOOL b
     m_description->setWordWrap(true);
     form->addRow(g_DialogText(QStringLiteral("指令描述：")), m_description);
     box->addLayout(form);
-    m_grid->setMinimumSize(fontMetrics().horizontalAdvance(QLatin1Char('M')) * 70, fontMetrics().lineSpacing() * 10);
+    m_grid->setMinimumSize(m_grid->minimumSize().expandedTo({fontMetrics().horizontalAdvance(QLatin1Char('M')) * 70, fontMetrics().lineSpacing() * 10}));
     box->addWidget(m_grid, 1);
     box->addWidget(g_LDDialogButtons(this));
 
@@ -299,6 +299,8 @@ CLDInsDlg::CLDInsDlg(CLDEditEngine& engine, IInstructionQueryer* queryer, BOOL b
     ShowCategories();
     connect(m_category, &QComboBox::currentIndexChanged, this, &CLDInsDlg::OnCategoryChanged);
     connect(m_name, &QComboBox::activated, this, &CLDInsDlg::OnNameChanged);
+    // Enter in the name box chooses the name typed there; it is no OK.
+    m_name->lineEdit()->installEventFilter(this);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) { OnGridDblClick(r + 1, c); });
     connect(m_grid, &CLDValueGrid::valueEdited, this, [this](int r, const QString& v) { m_model.SetValue(r, v); });
     connect(m_help, &QPushButton::clicked, this, [this] {
@@ -360,6 +362,37 @@ void CLDInsDlg::OnNameChanged(int index)
     StoreValues();
     m_model.SelectName(m_name->itemText(index));
     ShowParams();
+}
+
+bool CLDInsDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_name->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ChooseTypedName();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CLDInsDlg::ChooseTypedName()
+{
+    // The first name that begins with the text, as OK takes it; the rows follow and the first
+    // value waits for typing.
+    const int found = m_model.FindName(m_name->currentText());
+    if (found < 0) {
+        AfxMessageBox(62207, MB_OK | MB_ICONEXCLAMATION);
+        m_name->lineEdit()->selectAll();
+        return;
+    }
+    const int index = m_name->findText(m_model.Names()[found], Qt::MatchFixedString);
+    m_name->setCurrentIndex(index);
+    OnNameChanged(index);
+    if (m_grid->rowCount() > 0) {
+        m_grid->setFocus();
+        m_grid->setCurrentCell(0, CLDInsModel::nValueColumn);
+    }
 }
 
 void CLDInsDlg::StoreValues()

@@ -102,6 +102,8 @@ private:
     void StoreValues();
     void OnCategoryChanged(int index);
     void OnNameChanged(int index);
+    void ChooseTypedName();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     CLDInsModel m_model;
     CLDEditEngine& m_engine;

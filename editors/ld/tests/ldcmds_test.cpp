@@ -636,7 +636,6 @@ TEST_P(LDPictures, DialogsAndPrintPreview)
     f.Load(QStringLiteral("X0 [MOV_K10_D0]"));
     f.At(0, 1);
     CLDInsDlg ins(f.Engine(), f.app.GetInstructionQueryer(), FALSE, QStringLiteral("MOV K10 D0"));
-    ins.resize(ins.sizeHint().width() + 120, ins.sizeHint().height());
     save(ins, "ld-insdlg");
     CLDCallModel callModel(3, f.files, QStringLiteral("CALL \"Sbr_1\" D0 M5"), &CallFixture::Vars);
     callModel.Init();
