@@ -637,6 +637,10 @@ void CVarnModel::StoreSample(CVarnConfigData& r)
         sample.nInvalid = 0;
         sample.pv = r.pv;
         sample.mv = r.mv;
+        // The channels a 4-channel module does not have hold no values (whatever its answer
+        // carried in their words).
+        for (std::size_t c = std::size_t(std::clamp<int>(r.nType, 0, 8)); c < sample.pv.size(); ++c)
+            sample.pv[c] = sample.mv[c] = 0;
         r.samples.push_back(sample);
     }
     if (m_reference.isValid() && g_VarnWholeMinutes(m_reference, now) % 60 == 30) {

@@ -15,7 +15,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace qel {
@@ -69,6 +72,64 @@ TEST(ConfigurationAgainstSim, ResetBfmUploadsFactorySettingsThatPassTheChecks)
     view.close();
     EXPECT_FALSE(view.isVisible());
     EXPECT_EQ(prompt->Ids(), std::vector<UINT>{57646});
+}
+
+// A 4-channel station monitored from the toolbar and saved: its samples in the .cfgs hold the
+// module's values in channels 1-4 and nothing in channels 5-8.
+TEST(MonitorAgainstSim, SavedSamplesOfAFourChannelStationHoldNothingBeyondItsChannels)
+{
+    CNxSimProcess sim;
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46", {"--qel-modbus", "1:4"}));
+    CScopedScriptedPrompt prompt;
+    CTavrinQelLink link;
+    CUnlockingPrompts prompts;
+    CVarnModel::Host host;
+    host.makeCommand = [&](QelMode) -> std::unique_ptr<CCmdBase> { return std::make_unique<CCmdModBus>(link, prompts, kQuick); };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("monitor.cfgs"));
+    CVarnView view(link, nullptr, host);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    CVarnConfigData* r = view.Model().Current();
+    ASSERT_EQ(r->nType, 4);
+    auto click = [&view](UINT id) {
+        auto* bar = view.findChild<QToolBar*>();
+        QWidget* button = bar ? bar->widgetForAction(view.Action(id)) : nullptr;
+        ASSERT_TRUE(button) << id;
+        qelinput::Click(button);
+    };
+    // Start: the wizard asks to save first (OK) and where.
+    prompt->Answer(IDOK);
+    prompt->AnswerFile(path);
+    click(ID_VARN_START);
+    ASSERT_TRUE(view.Model().IsMonitoring());
+    ASSERT_TRUE(testutil::WaitFor([&] { return r->samples.size() >= 2; }, 30000));
+    click(ID_VARN_STOP_ALL);
+    EXPECT_FALSE(view.Model().IsMonitoring());
+    prompt->AnswerFile(path);
+    click(ID_VARN_SAVE_AS);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    constexpr int kSamples = 22 + kRecordBytes;
+    ASSERT_GT(bytes.size(), kSamples + 2);
+    const int count = qFromLittleEndian<quint16>(bytes.constData() + kSamples);
+    ASSERT_GE(count, 2);
+    ASSERT_EQ(bytes.size(), kSamples + 2 + 44 * count);
+    for (int k = 0; k < count; ++k) {
+        const char* sample = bytes.constData() + kSamples + 2 + 44 * k;
+        for (int c = 0; c < 8; ++c) {
+            const qint16 pv = qFromLittleEndian<qint16>(sample + 12 + 2 * c);
+            const qint16 mv = qFromLittleEndian<qint16>(sample + 28 + 2 * c);
+            if (c < 4) {
+                EXPECT_NE(pv, 0) << "sample " << k << " CH" << c + 1 << ": the module's measured value";
+            } else {
+                EXPECT_EQ(pv, 0) << "sample " << k << " CH" << c + 1;
+                EXPECT_EQ(mv, 0) << "sample " << k << " CH" << c + 1;
+            }
+        }
+    }
 }
 
 TEST(MonitorAgainstSim, DiagramFollowsTheModuleAndStartsItsControl)
