@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <memory>
 
 namespace {
 QString FileNameOf(const QString& path)
@@ -149,28 +150,50 @@ CDocument* CProjectSession::OnOpenProject()
     return OpenProject(path);
 }
 
+bool CProjectSession::CheckProjectFile(const QString& path)
+{
+    const QFileInfo file(path);
+    UINT id = 0;
+    if (!file.exists())
+        id = IDS_OPEN_PROJECT_NOT_FOUND;
+    else if (!file.isFile())
+        id = IDS_OPEN_PROJECT_NOT_A_FILE;  // a folder, a device, a pipe in its place
+    else if (!file.isReadable())
+        id = IDS_OPEN_PROJECT_NOT_READABLE;
+    else if (CProjCenter::IsFileLockedElsewhere(path))
+        id = IDS_OPEN_PROJECT_IN_USE;
+    if (id == 0)
+        return true;
+    AfxMessageBox(g_FormatString(id, {QDir::toNativeSeparators(path)}), MB_OK | MB_ICONEXCLAMATION, id);
+    return false;
+}
+
 CDocument* CProjectSession::OpenProject(const QString& givenPath)
 {
     CWaitCursor wait;
     const QString path = QFileInfo(givenPath).absoluteFilePath();
-    if (m_app.IsProjectOpen()) {
-        if (m_pProjCenter->GetProjectPath() == path)
-            return nullptr;
-        if (!QuerySaveProject())
-            return nullptr;
-        CloseProject(FALSE, TRUE);
-    }
-    m_pProjCenter = new CProjCenter;
-    m_pDataCenter = new CDataManageCenter;
-    m_app.WireProjectCentre();
-    m_pProjCenter->SetProjectPath(path);
-    m_pDataCenter->SetProjectPath(path);
+    if (m_app.IsProjectOpen() && m_pProjCenter->GetProjectPath() == path)
+        return nullptr;
+    // What keeps the file from opening is told before the open project is asked about.
+    if (!CheckProjectFile(path))
+        return nullptr;
+    if (m_app.IsProjectOpen() && !QuerySaveProject())
+        return nullptr;
+    // The project is read (its password asked) before the open one goes: one that does not open
+    // leaves the open project as it was.
+    auto next = std::make_unique<CProjCenter>();
+    m_app.SetProjectEnvironment(*next);
+    next->SetProjectPath(path);
     int version = CProjCenter::nFileVersion;
-    if (!m_pProjCenter->LoadProject(path, version)) {
+    if (!next->LoadProject(path, version)) {
         AfxMessageBox(IDS_OPEN_PROJECT_FAILED, MB_OK | MB_ICONEXCLAMATION);
-        DeleteProjectObjects();
         return nullptr;
     }
+    CloseProject(FALSE, TRUE);
+    m_pProjCenter = next.release();
+    m_pDataCenter = new CDataManageCenter;
+    m_app.WireProjectCentre();
+    m_pDataCenter->SetProjectPath(path);
     m_pDataCenter->SetModelName(m_pProjCenter->GetModelName());
     switch (version) {
     case 10: m_app.AddProjectFile(emPOUNone, emFileLinked, FALSE); [[fallthrough]];
@@ -250,6 +273,7 @@ void CProjectSession::CloseProject(BOOL keepPort, BOOL clearMessages)
 {
     if (!m_app.IsProjectOpen())
         return;
+    emit m_app.projectClosing();
     if (clearMessages)
         CErrorCenter::Instance()->ClearAllMessage();
     // The documents go without asking: the save question was asked for the whole project.
@@ -326,8 +350,9 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
         const QString initial = FolderOf(FolderOf(oldPath));
         QString target;
         for (;;) {
-            const QString chosen =
-                g_PromptSaveFile(QString(), g_LoadString(IDS_PROJECT_FILE_FILTER), QStringLiteral("tprj"), initial);
+            // No default suffix: a name typed without ".tprj" comes back as typed and names the
+            // project's own folder.
+            const QString chosen = g_PromptSaveFile(QString(), g_LoadString(IDS_PROJECT_FILE_FILTER), QString(), initial);
             if (chosen.isEmpty())
                 return FALSE;
             // A chosen ".tprj" keeps its folder; any other name becomes the project's folder.

@@ -52,6 +52,9 @@ public:
     static BOOL CopyFolderFiles(const QString& sourceFolder, const QString& targetFolder);
 
 private:
+    // False, with the reason told, when the file cannot be a project to open: not there, not a
+    // file, not readable, or held open by another instance of the program.
+    static bool CheckProjectFile(const QString& path);
     // False, with the reason told, when the system block would not be read back once saved.
     bool CheckSysBlockStorable();
 

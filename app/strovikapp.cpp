@@ -215,12 +215,10 @@ BOOL CStrovikApp::InitInstance(const QStringList& args)
         toOpen = a;
         break;
     }
-    // A project that opened stays open when its first program could not be shown (the reader
-    // said why); only a project that did not open ends the start.
-    if (!toOpen.isEmpty() && !OpenDocumentFile(toOpen) && !IsProjectOpen()) {
-        m_nStartupFailure = 2;
-        return FALSE;
-    }
+    // A project that does not open was named with the reason; the program stays, without a
+    // project, so that the user can open another one.
+    if (!toOpen.isEmpty())
+        OpenDocumentFile(toOpen);
     if (m_nAppLook != 0)
         SetAppLook(m_nAppLook);
     SetHelpFileByLanguage();
@@ -355,9 +353,10 @@ BOOL CStrovikApp::OnOpenRecentProject(UINT commandId)
     const QString path = m_recent[index];
     if (m_pProjCenter && QFileInfo(path) == QFileInfo(m_strCurrentProjectPath))
         return TRUE;
-    // An entry goes when its project cannot be opened; one whose opening the user cancelled at
-    // the save question of the open project stays.
-    if (!OpenProject(path) && !IsProjectOpen())
+    // An entry goes when its file is no longer there. One that did not open for a reason of the
+    // moment (a wrong or no password, the project open in another window, the save question of
+    // the open project cancelled) stays where it is.
+    if (!OpenProject(path) && !QFileInfo::exists(path))
         RemoveFromRecentProjects(int(m_recent.indexOf(path)));
     return TRUE;
 }

@@ -273,6 +273,8 @@ signals:
     void projectPaneReset();
     // One record changed (a program's notes after an edit): the pane shows that record anew.
     void projectFileChanged(int fileId);
+    // The open project is about to close (its documents still open): what watches it stops.
+    void projectClosing();
     // No project is open any more: trees cleared, the frame title updated.
     void projectClosed();
 
@@ -305,6 +307,8 @@ protected:
     std::unique_ptr<CProjectSession> m_pSession;
     std::unique_ptr<CProjectFileServices> m_pFileServices;
     void WireProjectCentre();
+    // What a project centre asks of the application (the bound model's limits, the password).
+    void SetProjectEnvironment(CProjCenter& centre);
     // Gives the data centre the bound model's queryer and capability values.
     void BindDataCentre();
     void RegisterProjectCommands();

@@ -167,14 +167,19 @@ void CStrovikApp::LoadSysElemList()
     }
 }
 
-void CStrovikApp::WireProjectCentre()
+void CStrovikApp::SetProjectEnvironment(CProjCenter& centre)
 {
     tagProjEnvironment env;
     env.maxSubroutines = [this] { return m_bModelBound ? m_boundModel.maxSubroutines : -1; };
     env.cpuVersion = [this] { return m_bModelBound ? m_boundModel.cpuVersion : QString(); };
     env.othersModified = [this] { return (m_pDataCenter && m_pDataCenter->IsModified()) || AnyDocumentModified(); };
     env.askPassword = [this](const QString& word, QString& typed) { return AskPassword(word, typed); };
-    m_pProjCenter->SetEnvironment(env);
+    centre.SetEnvironment(env);
+}
+
+void CStrovikApp::WireProjectCentre()
+{
+    SetProjectEnvironment(*m_pProjCenter);
     m_pRecords = m_pProjCenter;
 }
 

@@ -21,6 +21,7 @@ struct CClosedProjectHost : IProjectSearchHost {
     IProgramSearchView* SearchViewOf(const QString&) const override { return nullptr; }
     void FindFromStart() override {}
     void TellReplaced(int) override {}
+    bool AskToSaveModified() override { return true; }  // nothing is open to save
 };
 
 void BM_FindAllInClosedProject(benchmark::State& state)

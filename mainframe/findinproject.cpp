@@ -68,9 +68,10 @@ int CFindInProgModel::OnFind(IProjectSearchHost& host)
     s.SetInt(kSFCKey, m_bFindInSFC);
     s.SetInt(kCaseKey, m_bMatchCase);
     s.SetInt(kWordKey, m_bWholeWord);
-    CWaitCursor wait;
-    if (!host.SaveAllModified())
+    // The question whether to save comes under the usual pointer; the search under the wait cursor.
+    if (!host.AskToSaveModified())
         return 0;
+    CWaitCursor wait;
     g_BeginFindList(m_strFindWhat);
     m_nMatches = m_nFiles = 0;
     switch (m_nScope) {

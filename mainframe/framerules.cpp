@@ -34,6 +34,7 @@ void g_ApplyFrameRule(EFrameRule rule, const tagFrameState& s, CCmdUI& ui)
     case EFrameRule::ModelB: ui.Enable(!s.projectOpen || s.menuEVCUPRG == 0); break;
     case EFrameRule::Unprotected: ui.Enable(s.unprotected); break;
     case EFrameRule::ChangeType: ui.Enable(Idle(s) && s.projectOpen); break;
+    case EFrameRule::CloseProject: ui.Enable(s.projectOpen && s.pendingTask == 0 && !s.onlineModify); break;
     case EFrameRule::ImportPrograms: ui.Enable(!s.onlineModify && !s.monitoring && s.projectOpen); break;
     case EFrameRule::Download:
         // During online modification the download sends the program alone, also while monitoring.
@@ -127,7 +128,7 @@ const std::vector<tagFrameCommand>& g_FrameCommandTable()
         std::vector<tagFrameCommand> t = {
             // File
             {ID_PROJECT_NEW, R::Idle, F}, {ID_PROJECT_OPEN, R::Idle, F}, {ID_PROJECT_SAVE, R::IdleProject, F}, {ID_PROJECT_SAVE_AS, R::IdleProject, F},
-            {ID_PROJECT_CLOSE, R::IdleProject, F}, {ID_PROJECT_CHANGE_PLC_TYPE, R::ChangeType, F}, {ID_PROGRAM_EXPORT, R::Project, F},
+            {ID_PROJECT_CLOSE, R::CloseProject, F}, {ID_PROJECT_CHANGE_PLC_TYPE, R::ChangeType, F}, {ID_PROGRAM_EXPORT, R::Project, F},
             {ID_PROGRAM_IMPORT, R::ImportPrograms, F}, {ID_PROJECT_IMPORT, R::Idle, F}, {ID_APP_EXIT, R::NoTask, F},
             // View
             {ID_VIEW_INSTRUCTIONBAR, R::BarVisible, F}, {ID_VIEW_WORKSPACEBAR, R::BarVisible, F}, {ID_VIEW_OUTPUTBAR, R::BarVisible, F},

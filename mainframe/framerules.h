@@ -51,6 +51,7 @@ enum class EFrameRule {
     ModelB,
     Unprotected,
     ChangeType,      // project, no task, no online modification, not monitoring
+    CloseProject,    // project, no task, no online modification (monitoring ends with the project)
     ImportPrograms,  // not online modify, not monitoring, project
     Download,
     ProjectNotMonitoring,

@@ -143,6 +143,7 @@ CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()),
         connect(app, &CStrovikApp::projectPaneReset, this, [this] {
             ResetProjectPane();
             OnUpdateFrameTitle();
+            UpdateMenuForActiveChild();
         });
         connect(app, &CStrovikApp::projectFileChanged, this, [this](int fileId) {
             if (auto* pane = qobject_cast<CWorkspaceBar*>(GetPane(ID_VIEW_WORKSPACEBAR)))
@@ -156,6 +157,11 @@ CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()),
         // Asking for a document that is open brings its window to the front.
         if (app->metaObject()->indexOfSignal("activateDocument(CDocument*)") >= 0)
             connect(app, SIGNAL(activateDocument(CDocument*)), this, SLOT(ActivateDocumentWindow(CDocument*)));
+        // The values shown are the project's: monitoring ends with it.
+        connect(app, &CStrovikApp::projectClosing, this, [this] {
+            if (IsMonitoring())
+                StopMonitoring();
+        });
         connect(app, &CStrovikApp::projectClosed, this, [this] {
             ClearTrees();
             OnUpdateFrameTitle();
@@ -362,7 +368,10 @@ void CMainFrame::InstallMenu(UINT menuId)
 
 void CMainFrame::UpdateMenuForActiveChild()
 {
-    UINT menuId = IDR_MAINFRAME;
+    // With a project open and no window in front, the project's commands (close, save, save
+    // as, change of model) stay in the menu: the frame's program menu stands in.
+    CStrovikApp* app = AfxGetApp();
+    UINT menuId = app && app->IsProjectOpen() ? IDR_LDTYPE : IDR_MAINFRAME;
     if (CDocument* doc = GetActiveDocument())
         if (CDocTemplate* t = doc->GetDocTemplate())
             menuId = t->GetResourceID();

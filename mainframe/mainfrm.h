@@ -147,6 +147,9 @@ public:
     BOOL GotoLDRow(int row) override;
     BOOL SaveModifiedDoc(int id);
     BOOL SaveAllModified();
+    // Asks for each modified open document whether to save it (the documents' own question);
+    // FALSE as soon as the user cancels one.
+    BOOL AskToSaveModified();
     void NotifyLDDocs(int value);
     CLVTList* GetDocLocalVars(int id) const override;
     void GetOpenProgramNames(QStringList& names, BOOL activeOnly) const;

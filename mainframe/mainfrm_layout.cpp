@@ -5,6 +5,7 @@
 #include "mainframe/mainfrm.h"
 #include "platform/core/registry.h"
 #include "platform/core/termsignal.h"
+#include "platform/widgets/qtprompt.h"
 #include <QApplication>
 #include <QDockWidget>
 #include <QEvent>
@@ -108,6 +109,8 @@ void CMainFrame::CloseWhenFree(std::function<void()> closed)
     if (!front)
         front = QApplication::activeModalWidget();
     if (front) {
+        // The window learns why it is closed: a question with a neutral answer gives it.
+        front->setProperty(kEndAskedFromOutside, true);
         front->close();
         if (!m_bCloseAsked) {
             m_bCloseAsked = true;

@@ -65,7 +65,7 @@ public:
     {
         AfxMessageBox(g_FormatString(62272, {QString::number(count)}), MB_OK | MB_ICONINFORMATION, 62272);
     }
-    bool SaveAllModified() override { return m_frame.SaveAllModified() != FALSE; }
+    bool AskToSaveModified() override { return m_frame.AskToSaveModified() != FALSE; }
 
 private:
     CMainFrame& m_frame;

@@ -134,6 +134,15 @@ BOOL CMainFrame::SaveAllModified()
     return dc && dc->IsModified() && !project->SaveConfiguration() ? FALSE : TRUE;
 }
 
+BOOL CMainFrame::AskToSaveModified()
+{
+    CommitActiveEdit();
+    for (CMDIDocBase* d : OpenDocs())
+        if (!d->SaveModified())
+            return FALSE;
+    return TRUE;
+}
+
 void CMainFrame::NotifyLDDocs(int value)
 {
     for (CChildFrame* c : GetAllChildFrames())

@@ -30,8 +30,9 @@ public:
     virtual void FindFromStart() = 0;
     // Tells the user the number of replacements (message 62272).
     virtual void TellReplaced(int count) = 0;
-    // Asks to save every modified document; false as soon as the user cancels one prompt.
-    virtual bool SaveAllModified() { return true; }
+    // Asks whether to save each modified document; false as soon as the user cancels one
+    // question (the search then does not start).
+    virtual bool AskToSaveModified() = 0;
 };
 
 class CProjectSearch {

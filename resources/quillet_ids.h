@@ -424,6 +424,11 @@ enum : UINT {
     IDS_PASSWORD_WORD_PROJECT = 63363,
     IDS_PROJECT_PASSWORD_WRONG = 63364,
     IDS_PROJECT_FILE_FORMAT_ERROR = 63365,
+    // A project that cannot be opened, named with the reason (before the open one is closed).
+    IDS_OPEN_PROJECT_NOT_FOUND = 63640,
+    IDS_OPEN_PROJECT_NOT_A_FILE = 63641,
+    IDS_OPEN_PROJECT_NOT_READABLE = 63642,
+    IDS_OPEN_PROJECT_IN_USE = 63643,
     IDS_SYSTEM_BLOCK_REFUSED = 63324,       // a file that could not be read: "读取文件失败：%s"
     // The system block not saved (reason) / not read (file, reason, kept copy): the reasons
     // below, the parts named by IDS_SYSTEM_BLOCK_PARTS.

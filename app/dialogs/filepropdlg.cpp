@@ -16,16 +16,26 @@
 #include <QVBoxLayout>
 
 namespace {
-// Each column as wide as its header text plus 15 pixels; the last fills the rest.
+// Each column as wide as its header text plus 15 pixels; the last fills the rest. The headers
+// take clicks (a tree's do not by default): the first column's sorts the list.
 void SetUpColumns(QTreeWidget* list, const QStringList& headers)
 {
     list->setHeaderLabels(headers);
     list->setRootIsDecorated(false);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->header()->setStretchLastSection(true);
+    list->header()->setSectionsClickable(true);
+    list->header()->setSortIndicatorShown(true);
+    list->header()->setSortIndicator(0, Qt::AscendingOrder);
     const QFontMetrics fm(list->header()->font());
     for (int i = 0; i < headers.size(); ++i)
         list->setColumnWidth(i, fm.horizontalAdvance(headers[i]) + 15);
+}
+
+// The order the list is sorted in stands on the first column's header, whichever was clicked.
+void ShowOrder(QTreeWidget* list, bool ascending)
+{
+    list->header()->setSortIndicator(0, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void FillList(QTreeWidget* list, const QVector<CIntListModel::Row>& rows)
@@ -77,11 +87,13 @@ CIntListDlg::CIntListDlg(const QString& caption, QWidget* parent)
     connect(m_free->header(), &QHeaderView::sectionClicked, this, [this](int c) {
         m_model->OnColumnClick(CIntListModel::emFree, c);
         m_free->m_bAscending = m_model->IsAscending(CIntListModel::emFree);
+        ShowOrder(m_free, m_free->m_bAscending);
         FillList(m_free, m_model->Rows(CIntListModel::emFree));
     });
     connect(m_assigned->header(), &QHeaderView::sectionClicked, this, [this](int c) {
         m_model->OnColumnClick(CIntListModel::emAssigned, c);
         m_assigned->m_bAscending = m_model->IsAscending(CIntListModel::emAssigned);
+        ShowOrder(m_assigned, m_assigned->m_bAscending);
         FillList(m_assigned, m_model->Rows(CIntListModel::emAssigned));
     });
 }

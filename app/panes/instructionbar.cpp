@@ -104,4 +104,7 @@ void CInstructionBar::ClearTree()
 {
     m_pTree->DeleteAllItems();
     m_nKind = 0;
+    // An empty pane is the instruction pane again: the module tree went with what it showed.
+    setWindowTitle(g_LoadString(IDS_PANE_INSTRUCTIONS));
+    setWindowIcon(QIcon());
 }

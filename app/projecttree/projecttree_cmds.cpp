@@ -54,7 +54,9 @@ void CWorkSpaceTreeCtrl::RegisterCommands()
         if (m_pHost->QuerySaveProject())
             m_pHost->CloseProject();
     });
-    OnUpdate(ID_PROJECT_CLOSE, notBusy);
+    // Monitoring ends with the project: only a task of the controller or online modification
+    // keeps the project open.
+    OnUpdate(ID_PROJECT_CLOSE, [this](CCmdUI& ui) { ui.Enable(!m_pHost->IsCommBusy() && !m_pHost->IsOnlineModify()); });
     OnCommand(ID_PROJECT_PASSWORD, [this] { OnProjectPassword(); });
     OnUpdate(ID_PROJECT_PASSWORD, notBusy);
     OnCommand(ID_FILE_PROPERTIES, [this] { OnProperties(); });

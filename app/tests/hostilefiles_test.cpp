@@ -1,6 +1,7 @@
 // Projects made to hurt the program: record files that are links out of the project, FIFOs or
 // devices, and project texts that unpack to more than any real project needs.
 #include "app/tests/projtestutil.h"
+#include "resources/quillet_ids.h"
 #include "app/dialogs/fileprop.h"
 #include "extlib/gorlen/crypter.h"
 #include "extlib/gorlen/datafile.h"
@@ -161,7 +162,9 @@ TEST_F(HostileProjectTest, AProjectFileThatIsAFifoOrADeviceIsRefusedAtOnce)
         app.CreateDocTemplates();
         EXPECT_TRUE(testutil::ReturnsInTime([&] { EXPECT_EQ(app.OpenProject(path), nullptr); }, {fifo})) << path.toStdString();
         EXPECT_FALSE(app.IsProjectOpen());
-        EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62204});
+        // Named with what it is instead of a bare "opening failed".
+        EXPECT_EQ(prompt->Ids(), std::vector<UINT>{IDS_OPEN_PROJECT_NOT_A_FILE});
+        EXPECT_TRUE(prompt->Records().front().text.contains(path)) << path.toStdString();
     }
 }
 

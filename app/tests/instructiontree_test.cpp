@@ -259,6 +259,7 @@ TEST_F(InstructionTree, PaneCaptionAndKind)
     bar.ClearTree();
     EXPECT_EQ(bar.GetTreeKind(), 0);
     EXPECT_EQ(bar.GetTree()->GetCount(), 0);
+    EXPECT_EQ(bar.windowTitle(), QStringLiteral("指令树")) << "the modules went with the tree";
 }
 
 // The installed NX20 description through the query library: the ladder tree lists exactly the

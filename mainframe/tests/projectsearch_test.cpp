@@ -82,7 +82,7 @@ struct CFixtureSearchHost : IProjectSearchHost {
     }
     void FindFromStart() override { ++fromStart; }
     void TellReplaced(int count) override { told = count; }
-    bool SaveAllModified() override { return saveAnswer; }
+    bool AskToSaveModified() override { return saveAnswer; }
 };
 
 QStringList FindPageTexts()

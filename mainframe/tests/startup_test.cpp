@@ -67,17 +67,42 @@ TEST_F(Startup, NoArgumentShowsNoProjectMenuAndExitWritesTheSettings)
     EXPECT_TRUE(CRegistry::KeyExists(CRegistry::AppKey() + "\\Recent File List"));
 }
 
-TEST_F(Startup, UnreadableProjectOnTheCommandLineEndsStartup)
+// A project named on the command line that does not open is named with the reason, and the
+// program stays without a project (it does not vanish after the message).
+TEST_F(Startup, UnreadableProjectOnTheCommandLineIsNamedAndTheProgramStays)
 {
-    CScopedScriptedPrompt prompt;
-    CStrovikApp app;
-    RegisterMainFrame(app);
-    EXPECT_FALSE(app.InitInstance({"/tmp/not-a-project.tprj"}));
-    EXPECT_NE(app.GetStartupFailureCode(), 0);
-    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62204});
-    delete app.GetMainFrame();
-    app.SetMainFrame(nullptr);
-    app.ExitInstance();
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath(QStringLiteral("Damaged.tprj"));
+    QFile f(damaged);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a project at all");
+    f.close();
+    struct Case {
+        QString path;
+        std::vector<UINT> ids;
+    };
+    const Case cases[] = {
+        {dir.filePath(QStringLiteral("Missing.tprj")), {63640}},
+        {dir.path(), {63641}},  // a folder
+        {damaged, {63365, 62204}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        CScopedScriptedPrompt prompt;
+        CStrovikApp app;
+        RegisterMainFrame(app);
+        EXPECT_TRUE(app.InitInstance({c.path}));
+        EXPECT_EQ(prompt->Ids(), c.ids);
+        if (c.ids.front() != 63365) {
+            EXPECT_TRUE(prompt->Records().front().text.contains(QDir::toNativeSeparators(c.path)));
+        }
+        EXPECT_FALSE(app.IsProjectOpen());
+        ASSERT_TRUE(app.GetMainFrame());
+        EXPECT_TRUE(app.GetMainFrame()->GetWindow()->isVisible());
+        delete app.GetMainFrame();
+        app.SetMainFrame(nullptr);
+        app.ExitInstance();
+    }
 }
 
 TEST_F(Startup, TemplatesOpenEveryFileTypeIntoAWindow)

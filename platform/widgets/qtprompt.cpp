@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QStringDecoder>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <algorithm>
+#include <dirent.h>
 #include <map>
 
 CMessageBoxLayout g_MessageBoxLayout(UINT flags)
@@ -85,6 +88,8 @@ class CPromptBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
     bool escapeAllowed = true;
+    // The answer given when the program ends from outside while the box waits (null: none).
+    QAbstractButton* neutralButton = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override
@@ -97,9 +102,25 @@ protected:
     {
         if (!escapeAllowed) {
             e->ignore();
+            if (neutralButton && property(kEndAskedFromOutside).toBool())
+                QMetaObject::invokeMethod(neutralButton, &QAbstractButton::click, Qt::QueuedConnection);
             return;
         }
         QMessageBox::closeEvent(e);
+    }
+    void showEvent(QShowEvent* e) override
+    {
+        QMessageBox::showEvent(e);
+        // The box sizes itself by its text; a short text would leave too little room for the
+        // title in the window's title bar, which then elides it. It is made wide enough for the
+        // title in a bold face beside the title bar's icon and its three buttons.
+        QFont bold = font();
+        bold.setBold(true);
+        const QFontMetrics fm(bold);
+        const int titleBar = fm.height() * 3 / 2;
+        const int wanted = fm.horizontalAdvance(windowTitle()) + 4 * titleBar + 2 * fm.height();
+        if (width() < wanted)
+            setFixedWidth(wanted);
     }
 };
 
@@ -191,7 +212,26 @@ private:
 };
 }
 
-int CQtPromptService::MessageBox(const QString& text, const QString& caption, UINT flags, UINT)
+int CQtPromptService::MessageBox(const QString& text, const QString& caption, UINT flags, UINT stringId)
+{
+    const CMessageBoxLayout layout = g_MessageBoxLayout(flags);
+    if (!m_open.isEmpty() && layout.buttons == std::vector<int>{IDOK}) {
+        const bool known = std::any_of(m_waiting.begin(), m_waiting.end(), [&](const Waiting& w) { return w.text == text; });
+        if (!known)
+            m_waiting.push_back({text, caption, flags, stringId});
+        return IDOK;
+    }
+    const int answer = ShowBox(text, caption, flags);
+    // The boxes that waited come one after the other once the last box in front is answered.
+    while (m_open.isEmpty() && !m_waiting.empty()) {
+        const Waiting next = m_waiting.front();
+        m_waiting.erase(m_waiting.begin());
+        ShowBox(next.text, next.caption, next.flags);
+    }
+    return answer;
+}
+
+int CQtPromptService::ShowBox(const QString& text, const QString& caption, UINT flags)
 {
     const CMessageBoxLayout layout = g_MessageBoxLayout(flags);
     CPromptBox box(DialogParent());
@@ -210,7 +250,21 @@ int CQtPromptService::MessageBox(const QString& text, const QString& caption, UI
             box.setEscapeButton(b);
     }
     box.escapeAllowed = layout.escapeButton != 0;
+    // A question whose default answer is No has a neutral answer: No.
+    if (!box.escapeAllowed && layout.defaultButton == IDNO)
+        for (const auto& [button, id] : ids)
+            if (id == IDNO)
+                box.neutralButton = button;
+    if (!m_open.isEmpty()) {
+        // Beside the box below it, not over it.
+        QWidget* below = m_open.last();
+        const int step = box.fontMetrics().height() * 2;
+        box.adjustSize();
+        box.move(below->pos() + QPoint(step, step));
+    }
+    m_open << &box;
     box.exec();
+    m_open.removeOne(&box);
     auto it = ids.find(box.clickedButton());
     if (it != ids.end())
         return it->second;
@@ -256,6 +310,27 @@ QString CQtPromptService::FileDialog(const CFileDialogRequest& request)
         ext.remove(0, 1);
     if (!ext.isEmpty())
         dialog.setDefaultSuffix(ext);
+    // An open dialog lists what is not a regular file too (a link to a device, a pipe in a
+    // file's place): chosen, it is refused with its reason instead of being hidden.
+    if (!request.save)
+        dialog.setFilter(dialog.filter() | QDir::System);
+    // Names that are not UTF-8 cannot be listed: the dialog says which there are.
+    auto* undecodable = new QLabel(&dialog);
+    undecodable->setObjectName(QStringLiteral("undecodableNames"));
+    undecodable->setWordWrap(true);
+    undecodable->setTextFormat(Qt::PlainText);
+    undecodable->hide();
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(undecodable, grid->rowCount(), 0, 1, grid->columnCount());
+    const auto showUndecodable = [undecodable](const QString& folder) {
+        const QStringList names = g_UndecodableNames(folder);
+        undecodable->setText(names.isEmpty() ? QString()
+                                             : g_DialogText(QStringLiteral("此文件夹中有名称不是 UTF-8 编码的项目，无法显示或打开：%1。"
+                                                                           "请用 UTF-8 名称将其重命名后再打开。"))
+                                                   .arg(names.join(QStringLiteral("，"))));
+        undecodable->setVisible(!names.isEmpty());
+    };
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, undecodable, showUndecodable);
     if (!request.initialPath.isEmpty()) {
         const QFileInfo info(request.initialPath);
         if (info.isDir()) {
@@ -265,6 +340,7 @@ QString CQtPromptService::FileDialog(const CFileDialogRequest& request)
             dialog.selectFile(info.fileName());
         }
     }
+    showUndecodable(dialog.directory().absolutePath());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return request.multiple ? dialog.selectedFiles().join(u'\n') : dialog.selectedFiles().first();
@@ -273,6 +349,58 @@ QString CQtPromptService::FileDialog(const CFileDialogRequest& request)
 QString CQtPromptService::FolderDialog(const QString& title, const QString& initialPath)
 {
     return QFileDialog::getExistingDirectory(DialogParent(), title, initialPath);
+}
+
+namespace {
+// The length of the UTF-8 sequence that starts at i when it is a valid one, else 0.
+qsizetype Utf8SequenceAt(const QByteArray& bytes, qsizetype i)
+{
+    const auto lead = uchar(bytes[i]);
+    const qsizetype length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > bytes.size())
+        return 0;
+    QStringDecoder one(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = one.decode(bytes.mid(i, length));
+    return one.hasError() || decoded.isEmpty() ? 0 : length;
+}
+}  // namespace
+
+QStringList g_UndecodableNames(const QString& folder)
+{
+    constexpr int kMaxNamed = 20;  // a folder of thousands is not listed in a note
+    QStringList out;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return out;
+    bool more = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8.decode(name);  // decoding happens on conversion
+        if (!utf8.hasError() || decoded.isNull())
+            continue;
+        if (out.size() == kMaxNamed) {
+            more = true;
+            break;
+        }
+        // Valid runs as they are, every other byte as \xHH.
+        QString shown;
+        for (qsizetype i = 0; i < name.size();) {
+            if (const qsizetype n = Utf8SequenceAt(name, i)) {
+                shown += QString::fromUtf8(name.mid(i, n));
+                i += n;
+            } else {
+                shown += QStringLiteral("\\x%1").arg(uint(uchar(name[i])), 2, 16, QLatin1Char('0')).toUpper().replace(u'X', u'x');
+                ++i;
+            }
+        }
+        out << shown;
+    }
+    ::closedir(dir);
+    out.sort();
+    if (more)
+        out << QStringLiteral("…");
+    return out;
 }
 
 void g_InstallQtPromptService()

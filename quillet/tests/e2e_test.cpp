@@ -5,15 +5,20 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 #include "platform/testing/testpaths.h"
 
 namespace {
 // Starts the environment as a user's program, with its settings in `home` and every question
 // answered with OK.
-void StartQuillet(QProcess& p, const QTemporaryDir& home, const QStringList& args)
+void StartQuillet(QProcess& p, const QTemporaryDir& home, const QStringList& args,
+                  const std::vector<std::pair<QString, QString>>& more = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QUILLET_PROMPTS", "ok");
+    for (const auto& [name, value] : more)
+        env.insert(name, value);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("XDG_CONFIG_HOME", home.path());
     p.setProcessEnvironment(env);
@@ -21,16 +26,18 @@ void StartQuillet(QProcess& p, const QTemporaryDir& home, const QStringList& arg
 }
 }  // namespace
 
-// The environment as a program: a project that cannot be opened ends start-up with its message.
-TEST(Quillet, UnreadableProjectEndsWithPromptLineAndFailureStatus)
+// The environment as a program: a project that cannot be opened is named with the reason, and
+// the program stays (here until it is idle) instead of ending after the message.
+TEST(Quillet, UnreadableProjectIsNamedAndTheProgramStays)
 {
     QTemporaryDir home;
     QProcess p;
-    StartQuillet(p, home, {"/tmp/not-a-project.tprj"});
+    StartQuillet(p, home, {"/tmp/not-a-project.tprj"}, {{"QUILLET_QUIT_WHEN_IDLE", "1"}});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString err = QString::fromUtf8(p.readAllStandardError());
-    EXPECT_NE(p.exitCode(), 0);
-    EXPECT_TRUE(err.contains(QStringLiteral("prompt 62204 48 打开工程失败"))) << err.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("prompt 63640 48 打开工程失败：找不到工程文件 /tmp/not-a-project.tprj。"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("idle"))) << err.toStdString();
 }
 
 // Ended by SIGTERM (a shutdown, `kill`), the program closes as when the user closes it: the

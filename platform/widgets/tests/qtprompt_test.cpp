@@ -1,11 +1,20 @@
 #include "platform/widgets/qtprompt.h"
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
+#include <sys/stat.h>
 
 TEST(QtPrompt, MessageBoxLayoutFollowsTheFlags)
 {
@@ -104,4 +113,121 @@ TEST(QtPrompt, InstallChoosesTheScriptedServiceWhenAsked)
     g_InstallQtPromptService();
     EXPECT_NE(dynamic_cast<CQtPromptService*>(&g_PromptService()), nullptr);
     g_SetPromptService(std::move(previous));
+}
+
+// A box with a short text is as wide as its title needs in the window's title bar (a bold face
+// beside an icon and three buttons), so that the title bar does not elide it.
+TEST(QtPrompt, ABoxWithAShortTextShowsItsWholeTitle)
+{
+    CQtPromptService service;
+    for (const QString& title : {QStringLiteral("Tessaly Quillet"), QStringLiteral("工程文件导入导出")}) {
+        int width = 0, needed = 0;
+        OnBox([&](QMessageBox* box) {
+            QFont bold = box->font();
+            bold.setBold(true);
+            const QFontMetrics fm(bold);
+            needed = fm.horizontalAdvance(title) + 4 * fm.height();
+            width = box->width();
+            box->defaultButton()->click();
+        });
+        service.MessageBox(QStringLiteral("OK"), title, MB_OK, 0);
+        EXPECT_GE(width, needed) << title.toStdString();
+    }
+}
+
+// A box that only informs, asked for while a question waits (a timer's message), does not come
+// over the question: it is shown once the question is answered, once for the same text.
+TEST(QtPrompt, ABoxThatInformsWaitsUntilTheBoxInFrontIsAnswered)
+{
+    CQtPromptService service;
+    QStringList shownTexts;
+    int boxesWhileAsking = 0;
+    int informAnswer = 0;
+    OnBox([&](QMessageBox* question) {
+        shownTexts << question->text();
+        // Meanwhile a result comes in and tells something, twice.
+        informAnswer = service.MessageBox(QStringLiteral("link lost"), QStringLiteral("cap"), MB_OK | MB_ICONEXCLAMATION, 0);
+        service.MessageBox(QStringLiteral("link lost"), QStringLiteral("cap"), MB_OK | MB_ICONEXCLAMATION, 0);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            boxesWhileAsking += qobject_cast<QMessageBox*>(w) && w->isVisible();
+        // The told text comes after the answer.
+        QTimer::singleShot(0, [&] {
+            auto* told = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(told, nullptr);
+            shownTexts << told->text();
+            told->defaultButton()->click();
+        });
+        for (QAbstractButton* b : question->buttons())
+            if (b->text() == g_MessageBoxButtonText(IDYES))
+                b->click();
+    });
+    EXPECT_EQ(service.MessageBox(QStringLiteral("go on?"), QStringLiteral("cap"), MB_YESNO, 0), IDYES);
+    EXPECT_EQ(informAnswer, IDOK);
+    EXPECT_EQ(boxesWhileAsking, 1) << "the told box stood over the question";
+    EXPECT_EQ(shownTexts, (QStringList{QStringLiteral("go on?"), QStringLiteral("link lost")}));
+}
+
+// The program asked to end from outside while a question waits: a question whose default
+// answer is No ends with No; one whose default is Yes keeps waiting for the user.
+TEST(QtPrompt, AnEndAskedFromOutsideAnswersNoWhereNoIsTheDefault)
+{
+    CQtPromptService service;
+    struct Case {
+        UINT flags;
+        int answer;
+    };
+    for (const Case c : {Case{MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, IDNO}, Case{MB_YESNO | MB_ICONQUESTION, IDYES}}) {
+        bool stillOpen = false;
+        OnBox([&](QMessageBox* box) {
+            box->setProperty(kEndAskedFromOutside, true);
+            box->close();
+            QTimer::singleShot(200, [&, box = QPointer<QMessageBox>(box)] {
+                stillOpen = box && box->isVisible();
+                if (stillOpen)  // the user answers
+                    for (QAbstractButton* b : box->buttons())
+                        if (b->text() == g_MessageBoxButtonText(IDYES))
+                            b->click();
+            });
+        });
+        EXPECT_EQ(service.MessageBox(QStringLiteral("close now?"), QStringLiteral("cap"), c.flags, 0), c.answer) << c.flags;
+        EXPECT_EQ(stillOpen, c.answer == IDYES) << c.flags;
+    }
+}
+
+// The open dialog in a folder with a link to a device under a project's name and a folder whose
+// name is not UTF-8 (written by another system): the link can be chosen (to be refused with its
+// reason), and the folder that cannot be listed is named.
+TEST(QtPrompt, TheOpenDialogOffersADeviceLinkAndNamesAFolderItCannotList)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("zero.tprj"))));
+    const QByteArray gbk = QFile::encodeName(dir.path()) + "/\xb9\xa4\xb3\xcc";
+    ASSERT_EQ(::mkdir(gbk.constData(), 0700), 0);
+    EXPECT_EQ(g_UndecodableNames(dir.path()), QStringList{QStringLiteral("\\xB9\\xA4\\xB3\\xCC")});
+
+    CQtPromptService service;
+    QString note;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("undecodableNames")); label && label->isVisible())
+            note = label->text();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("zero.tprj"));
+        QTest::keyClick(name, Qt::Key_Return);
+        // Nothing happened: the dialog is left as the user leaves it.
+        QTimer::singleShot(500, dialog, [dialog] {
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+    });
+    CFileDialogRequest request;
+    request.filter = QStringLiteral("工程文件 (*.tprj)");
+    request.initialPath = dir.path();
+    EXPECT_EQ(service.FileDialog(request), dir.filePath(QStringLiteral("zero.tprj")));
+    EXPECT_TRUE(note.contains(QStringLiteral("\\xB9\\xA4\\xB3\\xCC"))) << note.toStdString();
+    ::rmdir(gbk.constData());  // the temporary folder cannot list it either
 }
