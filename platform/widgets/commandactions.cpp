@@ -44,8 +44,10 @@ QAction* CCommandActions::Action(UINT id)
         if (!m_router)
             return;
         ++m_nRunning;
+        // A command may end the window that owns these actions (exit, a new main window).
+        const QPointer<CCommandActions> alive(this);
         m_router->Route(id);
-        if (--m_nRunning == 0)
+        if (alive && --m_nRunning == 0)
             RetireMenus();
     });
     m_actions[id] = a;
