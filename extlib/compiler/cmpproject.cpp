@@ -1,6 +1,7 @@
 #include "extlib/compiler/cmpproject.h"
 #include "extlib/compiler/callparams.h"
 #include "extlib/compiler/cmpprogram.h"
+#include "extlib/gorlen/sysblockinfo.h"
 #include <QSet>
 #include <algorithm>
 #include <bit>
@@ -485,4 +486,9 @@ void CProjectCompiler::CompileDataBlock(const tagCmpInput& in, tagCmpOutput& out
         }
         out.files.insert(FileName(emDBSource), source.Encode());
     }
+    // The controller sets D from the data block only while the system block says so (off by
+    // default): without it the values never arrive, and nothing else would tell why.
+    const qsizetype flags = tagSysBlockInfo::nAdvancedFlags;
+    if (words > 0 && in.hasSysBlock && in.sysBlockPlain.size() > flags && !(std::uint8_t(in.sysBlockPlain[flags]) & 0x08))
+        AddPlain(out, QStringLiteral("W2013"), src.name, {}, true);
 }

@@ -1,11 +1,13 @@
 // The IL and data-block verifiers of the editors.
 //
 // Data block: D<n> or R<n>, then values (integers in the IL constant forms, reals), "//" comment.
-// Message keys: E2111 data block: bad address, E2112 data block: bad value (the IL line keys are
-// listed in illine.h).
+// Message keys: E2111 data block: bad address, E2112 data block: bad value, E2118 data block: a line
+// not in the form "address values" (an assignment, a ';' comment), named with the form (the IL
+// line keys are listed in illine.h).
 #include "extlib/compiler/compiler.h"
 #include "extlib/compiler/illine.h"
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -39,6 +41,12 @@ public:
             return TRUE;
         }
         static const QRegularExpression addrForm(QStringLiteral("^(D|R)(\\d{1,9})$"));
+        static const QRegularExpression elementForm(QStringLiteral("^[A-Z]+\\d*$"));
+        // "D200=120 ;bag length": the forms of other languages are named with the form of ours.
+        const bool foreign = !elementForm.match(words.first().toUpper()).hasMatch() ||
+                             std::any_of(words.cbegin(), words.cend(), [](const QString& w) { return w.contains(u'=') || w.startsWith(u';'); });
+        if (foreign)
+            return Fail(r, QStringLiteral("E2118"), line.trimmed());
         const QString addr = words.takeFirst().toUpper();
         auto m = addrForm.match(addr);
         const auto& range = m.hasMatch() && m.captured(1) == QLatin1String("R") ? m_r : m_d;

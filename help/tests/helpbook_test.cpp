@@ -91,6 +91,27 @@ TEST(HelpBook, AnInstructionPageTellsOperandsElementsAndAnExample)
         EXPECT_TRUE(contents.contains(QString::fromUtf8(part))) << part;
 }
 
+// The page the data block's messages send the user to: found by its id in both languages, listed
+// in the contents, showing the form of a line and the setting that makes the block take effect.
+TEST(HelpBook, TheDataBlockPageShowsTheLinesAndTheSetting)
+{
+    const struct {
+        const char* lang;
+        const char* title;
+        const char* setting;
+    } cases[] = {{"2052", "<title>数据块</title>", "数据块有效"}, {"1033", "<title>Data block</title>", "Data block valid"}};
+    for (const auto& c : cases) {
+        CHelpBook book;
+        ASSERT_TRUE(book.Load(g_TestBinPath(QStringLiteral("help/") + QLatin1String(c.lang)))) << c.lang;
+        const QString page = book.FindPage(QStringLiteral("DataBlock"));
+        ASSERT_EQ(page, book.Folder() + QStringLiteral("/05-datablock.html")) << c.lang;
+        const QString text = ReadText(page);
+        for (const char* part : {c.title, "D200    120, 35, 12", "//", "D200=120", c.setting})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << c.lang << " " << part;
+        EXPECT_TRUE(ReadText(book.Folder() + QStringLiteral("/index.html")).contains(QStringLiteral("05-datablock.html")));
+    }
+}
+
 TEST(HelpBook, AForeignOrDamagedTableIsRefusedOrTrimmed)
 {
     QTemporaryDir dir;

@@ -214,7 +214,13 @@ TEST_F(Transfer, DataBlockRegistersAtEachSwitchToRunFollowTheSystemBlock)
         app->GetDataManageCenter()->GetSysBlockInfoPtr()->SetU8(116, c.flags);
         app->GetDataManageCenter()->SetModified(TRUE);
         P().Clear();
+        CErrorCenter::Instance()->ClearAllMessage();
         ASSERT_TRUE(Download());
+        // The compile of the download says when the data block will not be applied.
+        QStringList keys;
+        for (const tagErrorMessage& m : Page())
+            keys << m.strCode;
+        EXPECT_EQ(keys.contains(QStringLiteral("W2013")), !(c.flags & 0x08)) << keys.join(u' ').toStdString();
         EnumGCMState state = emGCMStateStop;
         ASSERT_EQ(CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal), 1);
         ASSERT_EQ(state, emGCMStateRun) << "the run question after the download";

@@ -83,6 +83,18 @@ TEST_F(DBViewTest, LeavingAValidLineWithEnterLaysItOutAsOneUndoStep)
     EXPECT_EQ(ctrl->GetText(), QStringLiteral("d100   1    2")) << "one undo takes back the Enter and the layout";
 }
 
+// A line in the form of another tool, as a user guesses it: the mark's tip names the form to use.
+TEST_F(DBViewTest, AGuessedLineFormIsAnsweredWithTheFormToUse)
+{
+    SetText(QString());
+    Type(ctrl, QStringLiteral("D200=120 ;bag length"));
+    Key(ctrl, Qt::Key_Return);
+    EXPECT_EQ(ctrl->GetLineCheckState(0), 2);
+    emit ctrl->SCN_DWELLSTART(ctrl->LineStart(0), 0, 0);
+    for (const char* part : {"D200=120", "D200 120, 35, 12 // ", "数据块"})
+        EXPECT_TRUE(view->LastTipText().contains(QString::fromUtf8(part))) << view->LastTipText().toStdString();
+}
+
 TEST_F(DBViewTest, WrongLineIsMarkedAndCorrectingItRemovesTheMark)
 {
     int first = 0, last = -1, base = 10;

@@ -1,5 +1,6 @@
 // Faulty programs: every check of the compiler with its message code and the place it names.
 #include "cmptestutil.h"
+#include "extlib/gorlen/sysblockinfo.h"
 #include <gtest/gtest.h>
 
 using namespace cmptest;
@@ -201,6 +202,45 @@ TEST(CompilerChecks, StepCapacityOfTheModel)
     CProjectCompiler(m.tables).CompileProject(in, over);
     EXPECT_TRUE(FindCode(over, QStringLiteral("E0113")).ok) << Codes(over).toStdString();
     EXPECT_TRUE(over.files.isEmpty());
+}
+
+// A data block with values and a system block whose "data block valid" is off: the compile warns
+// that the values will not be applied, and still writes the file.
+TEST(CompilerChecks, ADataBlockTheSystemBlockLeavesOffIsAWarning)
+{
+    Model m("NX40");
+    ASSERT_TRUE(m.Ok());
+    const struct {
+        const char* name;
+        QStringList lines;
+        bool hasSysBlock;
+        std::uint8_t flags;
+        bool warned;
+    } cases[] = {
+        {"off", {"D200 120, 35, 12"}, true, 0x04, true},
+        {"on", {"D200 120, 35, 12"}, true, 0x0C, false},
+        {"no values", {"// nothing yet", ""}, true, 0x00, false},
+        {"no system block", {"D200 1"}, false, 0x00, false},
+    };
+    for (const auto& c : cases) {
+        tagCmpInput in;
+        in.model = m.code;
+        in.dataBlock.name = QStringLiteral("数据块");
+        in.dataBlock.lines = c.lines;
+        in.dRange[1] = 7999;
+        in.hasSysBlock = c.hasSysBlock;
+        in.sysBlockPlain = QByteArray(512, '\0');
+        in.sysBlockPlain[tagSysBlockInfo::nAdvancedFlags] = char(c.flags);
+        tagCmpOutput out;
+        CProjectCompiler(m.tables).CompileDataBlock(in, out);
+        const Found f = FindCode(out, QStringLiteral("W2013"));
+        EXPECT_EQ(f.ok, c.warned) << c.name << ": " << Codes(out).toStdString();
+        if (f.ok) {
+            EXPECT_TRUE(f.message.warning);
+            EXPECT_EQ(f.message.text, in.dataBlock.name);
+            EXPECT_TRUE(out.files.contains(QStringLiteral("PLCAPP.DB"))) << "a warning writes the file all the same";
+        }
+    }
 }
 
 TEST(CompilerChecks, DataBlockLines)

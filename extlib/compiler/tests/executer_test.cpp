@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include "extlib/gorlen/sysblockinfo.h"
 #include <gtest/gtest.h>
 
 using namespace cmptest;
@@ -60,6 +61,7 @@ protected:
         data.SetProjectPath(folder + QStringLiteral("/demo.tprj"));
         data.SetQueryer(m.hw, m.ins);
         data.SetModelCode(int(m.code));
+        data.GetSysBlockInfoPtr()->SetU8(tagSysBlockInfo::nAdvancedFlags, 0x08);  // the data block takes effect
         CGVTItem speed;
         speed.SetSymbol(QStringLiteral("speed"));
         speed.SetAddress(QStringLiteral("D100"));

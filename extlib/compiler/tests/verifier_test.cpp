@@ -245,6 +245,11 @@ TEST(DBVerifier, LineTable)
         {"D0", FALSE, "E2112"},
         {"D10 1.5", TRUE, ""},
         {"// comment", TRUE, ""},
+        // Forms of other tools and languages: named with the form of ours.
+        {"D200=120 ;bag length", FALSE, "E2118"},
+        {"D200 = 120", FALSE, "E2118"},
+        {"D200 120 ;bag length", FALSE, "E2118"},
+        {"120, 35, 12", FALSE, "E2118"},
     };
     for (const auto& c : cases) {
         tagCheckResult r;
