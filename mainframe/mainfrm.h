@@ -392,6 +392,8 @@ private:
     void UpdateMenuForActiveChild();
     void SaveWorkspaceState();
     void RestoreWorkspaceState();
+    // Notes in the layout that the side panes were fitted to their names in this language.
+    void RememberPanesFitted();
     // The layout (panes, toolbars, the window's place) is saved whenever it changes, so that an
     // end without a close keeps it too (mainframe/mainfrm_layout.cpp).
     void WatchLayout();

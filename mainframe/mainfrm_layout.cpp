@@ -4,6 +4,7 @@
 // for by a signal closes the window as the user would.
 #include "mainframe/mainfrm.h"
 #include "platform/core/registry.h"
+#include "platform/core/strings.h"
 #include "platform/core/termsignal.h"
 #include "platform/widgets/qtprompt.h"
 #include <QApplication>
@@ -72,8 +73,16 @@ void CMainFrame::RestoreWorkspaceState()
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
     const QByteArray state = CRegistry::GetBinary(LayoutKey(), QStringLiteral("State"));
-    if (!state.isEmpty())
-        m_bPanesFitted = restoreState(state);  // the user's layout stays as it was left
+    // The user's layout stays as it was left. The side panes were fitted to their names in one
+    // language: in another (or when a project never showed them) they are fitted again, or the
+    // longer names would be cut at the pane's edge.
+    if (!state.isEmpty() && restoreState(state))
+        m_bPanesFitted = int(CRegistry::GetDword(LayoutKey(), QStringLiteral("PanesFittedFor"), 0)) == g_GetStringLanguage();
+}
+
+void CMainFrame::RememberPanesFitted()
+{
+    CRegistry::SetDword(LayoutKey(), QStringLiteral("PanesFittedFor"), DWORD(g_GetStringLanguage()));
 }
 
 void CMainFrame::WatchLayout()

@@ -333,6 +333,7 @@ void CMainFrame::FitPanesToTheirTexts()
         widths << std::clamp(content, 160, 320);
     }
     m_bPanesFitted = true;
+    RememberPanesFitted();
     resizeDocks(docks, widths, Qt::Horizontal);
 }
 

@@ -1,0 +1,70 @@
+// The project pane shows its names whole in the language the program runs in: the layout kept from
+// a session in another language (the side panes fitted to its names) is fitted again.
+#include "app/panes/projecttreeview.h"
+#include "app/panes/workspacebar.h"
+#include "quillet/tests/projectfixture.h"
+#include <QHeaderView>
+#include <QScrollBar>
+
+namespace {
+
+struct PaneFit : quillettest::ProjectFixture {
+    // The application closed as the user closes it and started again on the project in the
+    // language chosen in the options.
+    void RestartIn(DWORD lang, const QString& project)
+    {
+        frame->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete frame;
+        frame = nullptr;
+        app->SetMainFrame(nullptr);
+        app->ExitInstance();
+        app.reset();
+        CRegistry::SetDword(CRegistry::SettingsKey(), "Language", lang);
+        app = std::make_unique<CStrovikApp>();
+        g_RegisterModules(*app);
+        app->Services().Provide<IProjectPrompts>(&prompts);
+        ASSERT_TRUE(app->InitInstance({project}));
+        frame = dynamic_cast<CMainFrame*>(app->GetMainFrame());
+        ASSERT_TRUE(frame);
+    }
+    // The project tree once it shows what it holds, its branches as the project opens them.
+    CTreeCtrlView* ShownTree()
+    {
+        frame->show();
+        auto* bar = frame->findChild<CWorkspaceBar*>();
+        CTreeCtrlView* tree = bar ? bar->GetView() : nullptr;
+        if (!tree)
+            return nullptr;
+        testutil::WaitFor([tree] { return tree->topLevelItemCount() > 0; }, 10000);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        return tree;
+    }
+};
+
+TEST_F(PaneFit, TheProjectTreeShowsItsNamesWholeAfterTheLanguageChanged)
+{
+    language = 2052;
+    ASSERT_TRUE(NewProjectIn(0));
+    const QString project = app->GetDataManageCenter()->GetProjectPath() + QStringLiteral("/Line.tprj");
+    ASSERT_TRUE(QFile::exists(project));
+    CTreeCtrlView* tree = ShownTree();
+    ASSERT_TRUE(tree);
+    EXPECT_TRUE(testutil::WaitFor([tree] { return tree->horizontalScrollBar()->maximum() == 0; }, 5000))
+        << "the Chinese names fit the pane";
+    ASSERT_NO_FATAL_FAILURE(RestartIn(1033, project));
+    ASSERT_TRUE(app->IsProjectOpen());
+    tree = ShownTree();
+    ASSERT_TRUE(tree);
+    QStringList names;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        names << (*it)->text(0);
+    ASSERT_TRUE(names.contains(QStringLiteral("Global Variable Table"))) << names.join(u'|').toStdString();
+    ASSERT_TRUE(names.contains(QStringLiteral("Cross Reference Tables")));
+    EXPECT_TRUE(testutil::WaitFor([tree] { return tree->horizontalScrollBar()->maximum() == 0; }, 5000))
+        << "names are cut at the pane's edge: column " << tree->columnWidth(0) << ", pane " << tree->viewport()->width();
+    EXPECT_GE(tree->viewport()->width(), tree->ContentWidth());
+}
+
+}  // namespace
