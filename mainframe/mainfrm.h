@@ -12,7 +12,10 @@
 #include "mainframe/customizedlg.h"
 #include "mainframe/toolbarset.h"
 #include "platform/widgets/docview.h"
+#include <QByteArray>
+#include <QList>
 #include <QMainWindow>
+#include <QMap>
 #include <QPointer>
 #include <functional>
 #include <map>
@@ -211,6 +214,9 @@ public:
     int m_nOnlineModify = 0;
     int m_nPendingTask = 0;
     BOOL m_bPromptOpen = FALSE;
+    QMap<int, QByteArray> m_onlineBaseline;  // program file id -> its bytes
+    bool m_bOnlineDownloaded = false;        // the last download in online modification went through
+    bool m_bLeavingOnline = false;
     BOOL m_bWatchListChanged = FALSE;
     BOOL m_bMonitorTimers = FALSE;
     BOOL m_bMonitorPaused = FALSE;
@@ -295,6 +301,14 @@ public:
     void SolidifyProgram();
     void ApplyOnlineModifyToActiveDoc();
     void LeaveOnlineModifyOnStop();
+    // The programs as the controller runs them while online modification is on: taken when the
+    // mode starts and after each download in it. An edit not downloaded yet is a program whose
+    // file or open document differs from them; leaving the mode with one offers to download it
+    // or to take it back.
+    void RememberOnlineBaseline();
+    QList<int> OnlineEditsNotDownloaded() const;
+    bool ResolveOnlineEdits();
+    void TakeBackOnlineEdits(const QList<int>& ids);
     // Operating commands of the controller (mainfrm_plccmds.cpp).
     void OnStopPlc();
     void OnResetPlc();

@@ -3,17 +3,23 @@
 // program downloaded meanwhile stays in the controller only once it is solidified (129).
 #include "app/childframe.h"
 #include "app/mdidocbase.h"
+#include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/tavrin/communicater.h"
 #include "mainframe/commreport.h"
+#include "mainframe/compilecmds.h"
 #include "mainframe/mainfrm.h"
 #include "mainframe/monitorpanes.h"
+#include "platform/core/fileio.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
 #include <QApplication>
 #include <QCursor>
+#include <QEventLoop>
+#include <QSaveFile>
+#include <QTimer>
 
 namespace {
 
@@ -25,6 +31,32 @@ int ModelCapability(const char* key)
 }
 
 bool KnowsOnlineCommands() { return ModelCapability("InOutOnline") != 0; }
+
+// A program file is read whole; one beyond this is no program the controller could run.
+constexpr qint64 kMaxProgramBytes = 64 << 20;
+
+bool IsProgram(const tagFileProp& f) { return f.nType == emFileIL || f.nType == emFileLD || f.nType == emFileSFC; }
+
+QList<tagFileProp> Programs()
+{
+    QList<tagFileProp> out;
+    CStrovikApp* app = AfxGetApp();
+    CProjCenter* pc = app ? app->GetProjCenter() : nullptr;
+    if (pc)
+        for (const tagFileProp& f : pc->GetFileList())
+            if (IsProgram(f) && !f.strPath.isEmpty())
+                out << f;
+    return out;
+}
+
+QByteArray ProgramBytes(const tagFileProp& f)
+{
+    CStrovikApp* app = AfxGetApp();
+    QByteArray bytes;
+    if (app && app->GetProjCenter())
+        g_ReadWholeFile(app->GetProjCenter()->BuildFilePath(f), bytes, kMaxProgramBytes);
+    return bytes;
+}
 
 // Sets the frame's question flag while a question is open, so that a state answer arriving
 // meanwhile does not ask a second one.
@@ -49,6 +81,12 @@ void CMainFrame::OnOnlineModify()
         return;
     }
     if (m_nOnlineModify) {
+        if (m_bLeavingOnline)
+            return;
+        // The controller keeps what was downloaded: an edit that was not is downloaded or taken
+        // back first, or the mode stays on.
+        if (!ResolveOnlineEdits())
+            return;
         if (KnowsOnlineCommands()) {
             CPromptOpen open(m_bPromptOpen);
             if (AfxMessageBox(62858, MB_YESNO | MB_ICONQUESTION) == IDYES)
@@ -89,6 +127,7 @@ void CMainFrame::SetOnlineModify(BOOL on)
             }
         }
         m_nOnlineModify = 1;
+        RememberOnlineBaseline();
         ApplyOnlineModifyToActiveDoc();
         // A notice beside the work, not a box in front of it: the click and keys that follow
         // the Yes belong to the program, and a box would swallow them.
@@ -107,6 +146,7 @@ void CMainFrame::SetOnlineModify(BOOL on)
         ResetStatusPanes();
     }
     m_nOnlineModify = 0;
+    m_onlineBaseline.clear();
     AfxWithdrawNotice(62832);
     ApplyOnlineModifyToActiveDoc();
 }
@@ -140,4 +180,88 @@ void CMainFrame::LeaveOnlineModifyOnStop()
     SetOnlineModify(FALSE);
     if (!commands)
         AfxMessageBox(62789, MB_OK | MB_ICONWARNING);
+}
+
+void CMainFrame::RememberOnlineBaseline()
+{
+    m_onlineBaseline.clear();
+    for (const tagFileProp& f : Programs())
+        m_onlineBaseline.insert(f.nID, ProgramBytes(f));
+}
+
+QList<int> CMainFrame::OnlineEditsNotDownloaded() const
+{
+    QList<int> ids;
+    for (const tagFileProp& f : Programs()) {
+        const auto it = m_onlineBaseline.constFind(f.nID);
+        if (it == m_onlineBaseline.cend())
+            continue;  // a program added meanwhile: it has nothing to go back to
+        CMDIDocBase* doc = GetOpenDocument(f.nID);
+        if ((doc && (doc->IsModified() || doc->HasTypedEdit())) || ProgramBytes(f) != *it)
+            ids << f.nID;
+    }
+    return ids;
+}
+
+bool CMainFrame::ResolveOnlineEdits()
+{
+    CommitActiveEdit();
+    const QList<int> edits = OnlineEditsNotDownloaded();
+    if (edits.isEmpty())
+        return true;
+    int answer = IDCANCEL;
+    {
+        CPromptOpen open(m_bPromptOpen);
+        answer = AfxMessageBox(g_DialogText(QStringLiteral(
+                                   "程序中有尚未下载到PLC的修改，PLC仍在运行修改前的程序。\n\n"
+                                   "是：先下载修改后的程序，再退出在线修改\n否：撤销这些修改，恢复为PLC中运行的程序，再退出\n"
+                                   "取消：留在在线修改状态")),
+                               MB_YESNOCANCEL | MB_ICONWARNING);
+    }
+    if (answer == IDNO) {
+        TakeBackOnlineEdits(edits);
+        return true;
+    }
+    if (answer != IDYES)
+        return false;
+    // F8 of the mode: compiled on the compiler's worker, then the program alone downloaded.
+    m_bLeavingOnline = true;
+    m_bOnlineDownloaded = false;
+    OnDownload();
+    if (m_nPendingTask != emTaskNone) {
+        QEventLoop wait;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+            if (m_nPendingTask == emTaskNone)
+                wait.quit();
+        });
+        poll.start(20);
+        wait.exec();
+    }
+    m_bLeavingOnline = false;
+    // A compile or download that failed said so; the mode stays on with the edit.
+    return m_bOnlineDownloaded && m_nOnlineModify && OnlineEditsNotDownloaded().isEmpty();
+}
+
+void CMainFrame::TakeBackOnlineEdits(const QList<int>& ids)
+{
+    CStrovikApp* app = AfxGetApp();
+    CProjCenter* pc = app ? app->GetProjCenter() : nullptr;
+    if (!pc)
+        return;
+    for (int id : ids) {
+        tagFileProp f;
+        if (!pc->GetFile(id, f))
+            continue;
+        const bool open = GetOpenDocument(id) != nullptr;
+        if (open)
+            CloseDocWindow(id);  // without saving: its text is what is taken back
+        const QString path = pc->BuildFilePath(f);
+        QSaveFile file(path);
+        const QByteArray& bytes = m_onlineBaseline[id];
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            AfxMessageBox(g_FormatText(g_DialogText(QStringLiteral("文件（%s）写入失败。")), {path}));
+        if (open)
+            app->OpenProjectFile(id);
+    }
 }

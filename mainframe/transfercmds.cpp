@@ -207,6 +207,8 @@ void CMainFrame::StartDownload()
         if (CheckDownloadPassword()) {
             const CTransferPlan plan(93, true, false, false, false, 2, base, true, nullptr, TransferTraits(), false);
             if (RunTransfer(plan) == IDOK) {
+                m_bOnlineDownloaded = true;
+                RememberOnlineBaseline();  // the controller runs these programs now
                 g_ReportCommResult(1, g_LoadString(62925));
                 if (GetActiveDocument())
                     PostMessage(GetSafeHwnd(), WM_WATCH_LIST_CHANGED, 0, 0);

@@ -4,6 +4,7 @@
 // controller runs on, a program that does not compile downloads nothing, and leaving the mode
 // offers to solidify.
 #include "editors/text/ilview.h"
+#include "extlib/compiler/cmpsource.h"
 #include "editors/text/textctrl.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/tavrin/communicater.h"
@@ -16,6 +17,7 @@
 #include "tables/elemmongrid.h"
 #include "tables/tabledocs.h"
 #include <QLabel>
+#include <QTest>
 
 namespace {
 
@@ -172,14 +174,133 @@ TEST_F(Online, AChangedRungIsDownloadedAloneWhileTheControllerRuns)
     EXPECT_EQ(Read({"D2"}).value(0), "99");
     ASSERT_TRUE(frame->IsOnlineModify());
 
-    // Leaving asks whether to solidify; yes solidifies, then the mode ends.
+    // Leaving with that line not downloaded: it is taken back; then the solidify question, yes
+    // solidifies, and the mode ends.
     P().Clear();
+    P().Answer(IDNO);
     P().Answer(IDYES);
     ASSERT_TRUE(frame->Router().Route(ID_PLC_ONLINE_MODIFY));
     EXPECT_FALSE(frame->IsOnlineModify());
-    EXPECT_EQ(P().Ids(), std::vector<UINT>{62858});
+    ASSERT_EQ(P().Records().size(), 2u);
+    EXPECT_EQ(P().Records()[1].id, 62858u);
+    QStringList lines;
+    tagSourceFile info;
+    ASSERT_TRUE(cmpsource::ReadIL(main.strPath, lines, info));
+    EXPECT_FALSE(lines.contains(QStringLiteral("MOV K1"))) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("MOV K99 D2"))) << lines.join(u'|').toStdString();
     const QStringList page = frametest::CommPageTexts();
     EXPECT_EQ(page.filter(QStringLiteral("固化")).size(), 1) << page.join('\n').toStdString();
     EXPECT_EQ(page.filter(QStringLiteral("退出在线修改状态")).size(), 1) << page.join('\n').toStdString();
     EXPECT_EQ(State(), emGCMStateRun);
+}
+
+namespace {
+struct OnlineEdit : Online {
+    CGCMTextCtrl* ctrl = nullptr;
+    tagFileProp main;
+    // A project whose main program keeps K30 in D1, downloaded and running, in online modification
+    // with the program open in its editor.
+    void SetUpOnline()
+    {
+        ASSERT_TRUE(StartSim());
+        ASSERT_TRUE(NewProjectIn(1));
+        main = Record(emFileIL, emPOUMain);
+        Write(main, {"LD SM0", "MOV K30 D1", "END"});
+        ASSERT_TRUE(Download());
+        ASSERT_TRUE(testutil::WaitFor([&] { return Read({"D1"}) == QStringList{"30"}; }, 30000));
+        Enter();
+        CDocument* doc = app->OpenProjectFile(main.nID);
+        ASSERT_TRUE(doc);
+        frame->ActivateDocumentWindow(doc);
+        auto* il = qobject_cast<CILView*>(frame->GetActiveView());
+        ASSERT_TRUE(il);
+        ctrl = il->GetCtrl();
+    }
+    void Enter()
+    {
+        P().Clear();
+        P().Answer(IDYES);
+        ASSERT_TRUE(frame->Router().Route(ID_PLC_ONLINE_MODIFY));
+        ASSERT_TRUE(frame->IsOnlineModify());
+    }
+    // The constant of the MOV typed over, as the user selects it and types.
+    void TypeConstant(const QString& from, const QString& to)
+    {
+        const qsizetype at = ctrl->GetText().indexOf(from);
+        ASSERT_GE(at, 0) << ctrl->GetText().toStdString();
+        const int start = int(ctrl->GetText().left(at).toUtf8().size());
+        ctrl->SetSelection(start, start + int(from.toUtf8().size()));
+        QTest::keyClicks(ctrl, to);
+        ASSERT_TRUE(ctrl->GetText().contains(to));
+    }
+    // Leaves the mode with the answers given to its questions; the texts of the questions.
+    QStringList Leave(std::initializer_list<int> answers)
+    {
+        P().Clear();
+        for (int a : answers)
+            P().Answer(a);
+        frame->Router().Route(ID_PLC_ONLINE_MODIFY);
+        QStringList texts;
+        for (const auto& r : P().Records())
+            texts << r.text;
+        return texts;
+    }
+    QStringList FileLines() const
+    {
+        QStringList lines;
+        tagSourceFile info;
+        EXPECT_TRUE(cmpsource::ReadIL(main.strPath, lines, info));
+        return lines;
+    }
+};
+}  // namespace
+
+// An edit made in online modification and not downloaded: leaving says so and offers to download
+// it, to take it back, or to stay; the controller then runs what the editor shows.
+TEST_F(OnlineEdit, LeavingWithAnEditNotDownloadedOffersToDownloadOrTakeItBack)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpOnline());
+    ASSERT_NO_FATAL_FAILURE(TypeConstant(QStringLiteral("K30"), QStringLiteral("K50")));
+    const QString question = g_DialogText(QStringLiteral("程序中有尚未下载到PLC的修改，PLC仍在运行修改前的程序。")).left(12);
+
+    // Cancel: the mode stays on, the edit stays.
+    QStringList asked = Leave({IDCANCEL});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith(question)) << asked[0].toStdString();
+    EXPECT_TRUE(frame->IsOnlineModify());
+    EXPECT_TRUE(ctrl->GetText().contains(QStringLiteral("K50")));
+
+    // Download: the controller runs K50, then the solidify question, then the mode ends.
+    CScopedModalRunner runner([](QDialog& d) { return d.exec(); });
+    asked = Leave({IDYES, IDYES});
+    ASSERT_EQ(asked.size(), 2) << asked.join(u'|').toStdString();
+    EXPECT_TRUE(asked[0].startsWith(question));
+    EXPECT_EQ(P().Records()[1].id, 62858u);
+    EXPECT_FALSE(frame->IsOnlineModify());
+    EXPECT_TRUE(testutil::WaitFor([&] { return Read({"D1"}) == QStringList{"50"}; }, 30000));
+    EXPECT_TRUE(FileLines().contains(QStringLiteral("MOV K50 D1")));
+    EXPECT_EQ(frametest::CommPageTexts().filter(QStringLiteral("固化")).size(), 1);
+
+    // Take back: the editor and the file show again what the controller runs.
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    auto* il = qobject_cast<CILView*>(frame->GetActiveView());
+    ASSERT_TRUE(il);
+    ctrl = il->GetCtrl();
+    ASSERT_NO_FATAL_FAILURE(TypeConstant(QStringLiteral("K50"), QStringLiteral("K70")));
+    ASSERT_TRUE(app->SaveCurrentProject()) << "saved is not downloaded";
+    asked = Leave({IDNO, IDNO});
+    ASSERT_EQ(asked.size(), 2) << asked.join(u'|').toStdString();
+    EXPECT_FALSE(frame->IsOnlineModify());
+    EXPECT_TRUE(FileLines().contains(QStringLiteral("MOV K50 D1"))) << FileLines().join(u'|').toStdString();
+    auto* shown = qobject_cast<CILView*>(frame->GetActiveView());
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->GetCtrl()->GetText().contains(QStringLiteral("MOV K50 D1")));
+    EXPECT_FALSE(shown->GetCtrl()->GetText().contains(QStringLiteral("K70")));
+    EXPECT_EQ(Read({"D1"}), QStringList{"50"});
+
+    // Leaving without an edit asks the solidify question alone, as before.
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    asked = Leave({IDNO});
+    EXPECT_EQ(P().Ids(), std::vector<UINT>{62858});
+    EXPECT_FALSE(frame->IsOnlineModify());
 }
