@@ -145,11 +145,21 @@ TEST(QtPrompt, ABoxThatInformsWaitsUntilTheBoxInFrontIsAnswered)
     int informAnswer = 0;
     OnBox([&](QMessageBox* question) {
         shownTexts << question->text();
+        // A told box laid over the question is seen there (and answered, so that the test goes on).
+        auto* watch = new QTimer(question);
+        QObject::connect(watch, &QTimer::timeout, [&, question] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box != question && box->isVisible() && question->isVisible()) {
+                    boxesWhileAsking = 2;
+                    box->defaultButton()->click();
+                }
+        });
+        watch->start(100);
         // Meanwhile a result comes in and tells something, twice.
         informAnswer = service.MessageBox(QStringLiteral("link lost"), QStringLiteral("cap"), MB_OK | MB_ICONEXCLAMATION, 0);
         service.MessageBox(QStringLiteral("link lost"), QStringLiteral("cap"), MB_OK | MB_ICONEXCLAMATION, 0);
         for (QWidget* w : QApplication::topLevelWidgets())
-            boxesWhileAsking += qobject_cast<QMessageBox*>(w) && w->isVisible();
+            boxesWhileAsking = std::max<int>(boxesWhileAsking, qobject_cast<QMessageBox*>(w) && w->isVisible());
         // The told text comes after the answer.
         QTimer::singleShot(0, [&] {
             auto* told = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
