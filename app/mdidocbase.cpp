@@ -1,6 +1,7 @@
 #include "app/mdidocbase.h"
 #include "app/framesvc.h"
 #include "app/lvtpane.h"
+#include "app/project/fileproblem.h"
 #include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/crypter.h"
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <cerrno>
 
 namespace {
 CMainFrameServices* Frame()
@@ -123,6 +126,16 @@ void CMDIDocBase::SetPathName(const QString& path, BOOL)
     CDocument::SetPathName(path, FALSE);
 }
 
+namespace {
+// The one message of a file that did not open: which file and why.
+BOOL RefuseOpen(const QString& path, int cause)
+{
+    AfxMessageBox(g_FormatString(IDS_OPEN_DOCUMENT_FAILED, {path, g_FileErrorText(cause)}), MB_OK | MB_ICONEXCLAMATION,
+                  IDS_OPEN_DOCUMENT_FAILED);
+    return FALSE;
+}
+}  // namespace
+
 BOOL CMDIDocBase::OnOpenDocument(const QString& path)
 {
     QByteArray bytes;
@@ -132,29 +145,24 @@ BOOL CMDIDocBase::OnOpenDocument(const QString& path)
     // makes it readable; other files are read as they are.
     if (!CCrypter::ReadProg(path, bytes, password)) {
         // Unreadable, not a regular file, too large, or a protected program cut short.
-        AfxMessageBox(g_FormatString(IDS_SYSTEM_BLOCK_REFUSED, {path}), MB_OK | MB_ICONEXCLAMATION, IDS_SYSTEM_BLOCK_REFUSED);
-        return FALSE;
+        const int cause = g_FileReadError(path, CCrypter::nMaxFileBytes);
+        return RefuseOpen(path, cause ? cause : kFileErrProtectedBad);
     }
     DeleteContents();
     SetModifiedFlag(TRUE);
+    // Zero bytes are read as any others: a document whose file has a form of its own refuses
+    // them, rather than opening empty and writing the empty form back at the next save.
     try {
-        if (!bytes.isEmpty()) {
-            QBuffer buf(&bytes);
-            buf.open(QIODevice::ReadOnly);
-            CArchive ar(&buf, CArchive::load, path);
-            Serialize(ar);
-        }
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::ReadOnly);
+        CArchive ar(&buf, CArchive::load, path);
+        Serialize(ar);
     } catch (const CFileException& e) {
         DeleteContents();
-        if (e.m_cause == 2)
-            AfxMessageBox(IDS_PROJECT_FROM_NEWER_VERSION, MB_OK | MB_ICONEXCLAMATION);
-        else
-            AfxMessageBox(g_LoadString(AFX_IDP_FAILED_TO_OPEN_DOC), MB_OK | MB_ICONEXCLAMATION, AFX_IDP_FAILED_TO_OPEN_DOC);
-        return FALSE;
+        return RefuseOpen(path, e.m_cause == 2 ? kFileErrNewer : bytes.isEmpty() ? kFileErrEmpty : kFileErrNotProgram);
     } catch (const std::exception&) {
         DeleteContents();
-        AfxMessageBox(g_LoadString(AFX_IDP_FAILED_TO_OPEN_DOC), MB_OK | MB_ICONEXCLAMATION, AFX_IDP_FAILED_TO_OPEN_DOC);
-        return FALSE;
+        return RefuseOpen(path, bytes.isEmpty() ? kFileErrEmpty : kFileErrNotProgram);
     }
     SetModifiedFlag(FALSE);
     SetPassword(password);
@@ -163,13 +171,24 @@ BOOL CMDIDocBase::OnOpenDocument(const QString& path)
 
 BOOL CMDIDocBase::DoFileSave()
 {
+    // The document's file and the files that follow it (the cross reference) are written
+    // together or not at all; within a project save, with every file of the project.
+    CFileBatch batch;
     const QString path = GetPathName();
     QFileInfo fi(path);
     if (path.isEmpty() || !fi.exists() || !fi.isWritable()) {
         AfxMessageBox(g_FormatString(IDS_FILE_NOT_WRITABLE, {path}), MB_OK | MB_ICONEXCLAMATION, IDS_FILE_NOT_WRITABLE);
-        return FALSE;
+        batch.Fail(path, EACCES, true);
+        return g_FinishSave(batch, false, path);
     }
-    if (!OnSaveDocument(path))
+    // Files that never reach their places leave the document modified, whatever it marked.
+    CFileBatch::IfDropped([doc = QPointer<CMDIDocBase>(this)] {
+        if (doc) {
+            doc->SetModifiedFlag(TRUE);
+            doc->UpdateFrameTitle();
+        }
+    });
+    if (!g_FinishSave(batch, OnSaveDocument(path), path))
         return FALSE;
     if (CStrovikApp* app = AfxGetApp())
         app->OnDocumentSaved(m_nFileID);

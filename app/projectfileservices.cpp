@@ -194,7 +194,8 @@ CDocument* CProjectFileServices::OpenProjectFile(int fileId, int type)
             AfxMessageBox(IDS_OPEN_FILE_FAILED, MB_OK | MB_ICONEXCLAMATION);
             return nullptr;
         }
-        if (!QFileInfo::exists(f.strPath)) {
+        // A link that leads nowhere is there: opening it says why it cannot be read.
+        if (!QFileInfo::exists(f.strPath) && !QFileInfo(f.strPath).isSymLink()) {
             AfxMessageBox(g_FormatString(IDS_FILE_NOT_FOUND, {f.strPath}), MB_OK | MB_ICONEXCLAMATION, IDS_FILE_NOT_FOUND);
             return nullptr;
         }

@@ -4,6 +4,7 @@
 #include "app/framesvc.h"
 #include "app/mdidocbase.h"
 #include "app/projectcrossref.h"
+#include "app/project/fileproblem.h"
 #include "app/project/projcenter.h"
 #include "app/project/sysblockproblem.h"
 #include "app/dialogs/projproperty.h"
@@ -206,8 +207,10 @@ CDocument* CProjectSession::OpenProject(const QString& givenPath)
         // The upgraded project stays open and modified when it cannot be saved: the user is
         // told now and asked again when closing.
         m_pProjCenter->SetModified(TRUE);
-        if (!m_pProjCenter->SaveProject())
-            AfxMessageBox(62200, MB_OK | MB_ICONEXCLAMATION);
+        {
+            CFileBatch batch;
+            g_FinishSave(batch, m_pProjCenter->SaveProject(), path, true);
+        }
         break;
     default: break;
     }
@@ -404,17 +407,18 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
         m_pProjCenter->SetModified(TRUE);
         m_app.m_strCurrentProjectPath = target;
     }
+    // Every file of the project is written before any replaces its old copy: a save that cannot
+    // write one of them (a full disk) leaves every file as it was and every window modified.
+    CFileBatch batch;
     for (CDocument* doc : m_app.GetOpenDocuments())
-        if (doc->IsModified() && !doc->DoFileSave()) {
-            AfxMessageBox(IDS_SAVE_PROJECT_FAILED, MB_OK | MB_ICONEXCLAMATION);
-            return FALSE;
-        }
+        if (doc->IsModified() && !doc->DoFileSave())
+            return g_FinishSave(batch, false, doc->GetPathName(), true);
     if (!SaveConfiguration())
+        return g_FinishSave(batch, false, m_app.GetFilePathByType(emFileSysBlock), true);
+    if (!SaveProjectFile())
+        return g_FinishSave(batch, false, m_pProjCenter->GetProjectPath(), true);
+    if (!g_FinishSave(batch, true, QString(), true))
         return FALSE;
-    if (!SaveProjectFile()) {
-        AfxMessageBox(IDS_SAVE_PROJECT_FAILED, MB_OK | MB_ICONEXCLAMATION);
-        return FALSE;
-    }
     if (saveAs)
         m_app.AddToRecentProjects(m_pProjCenter->GetProjectPath());
     return TRUE;
@@ -422,22 +426,24 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
 
 BOOL CProjectSession::SaveConfiguration()
 {
+    // The system block and the cross reference made from it are written together or not at all.
+    CFileBatch batch;
     const QString ssc = m_app.GetFilePathByType(emFileSysBlock);
     tagSysBlockProblem problem;
     if (!ssc.isEmpty() && !m_pDataCenter->SaveAll(ssc, &problem)) {
-        if (problem.kind != tagSysBlockProblem::emNone)
+        if (problem.kind != tagSysBlockProblem::emNone) {
             AfxMessageBox(g_FormatString(IDS_SYSTEM_BLOCK_NOT_STORED, {g_SysBlockProblemText(problem)}), MB_OK | MB_ICONEXCLAMATION,
                           IDS_SYSTEM_BLOCK_NOT_STORED);
-        else
-            AfxMessageBox(g_FormatString(IDS_SAVE_PROJECT_FAILED_REASON, {ssc}), MB_OK | MB_ICONEXCLAMATION, IDS_SAVE_PROJECT_FAILED_REASON);
-        return FALSE;
+            batch.Fail(ssc, kFileErrNotWritten, true);
+        }
+        return g_FinishSave(batch, false, ssc);
     }
+    CFileBatch::IfDropped([dc = m_pDataCenter] { dc->SetModified(TRUE); });
     // The configuration's entries follow the system block as it was saved.
     CProjectCrossRef(m_app).BuildConfig();
     const QString crs = m_app.GetFilePathByType(emFileCrossRef);
-    if (!crs.isEmpty() && QFile::exists(crs))
-        m_pDataCenter->GetCrossRefData()->SaveFile(crs);
-    return TRUE;
+    const bool ok = crs.isEmpty() || !QFile::exists(crs) || m_pDataCenter->GetCrossRefData()->SaveFile(crs);
+    return g_FinishSave(batch, ok, crs);
 }
 
 bool CProjectSession::CheckSysBlockStorable()

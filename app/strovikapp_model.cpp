@@ -1,6 +1,7 @@
 // The application's model binding: the queryers and verifiers of the bound model library, the
 // data centre's capability values, the system element list and the fault-code table.
 #include "app/project/faultcodes.h"
+#include "app/project/fileproblem.h"
 #include "app/project/gvtsymbols.h"
 #include "app/project/languagelist.h"
 #include "app/project/modelbinding.h"
@@ -42,10 +43,15 @@ void CStrovikApp::RegisterProjectCommands()
             frame->CommitActiveEdit();
         if (!canSave())
             return;
-        if (CMDIDocBase* doc = DocumentInFront(*this); doc && doc->CanSave() && doc->DoFileSave())
+        // The document and the configuration are written together or not at all.
+        CFileBatch batch;
+        CMDIDocBase* doc = DocumentInFront(*this);
+        const bool saveDoc = doc && doc->CanSave();
+        bool ok = !saveDoc || doc->DoFileSave();
+        if (ok && configChanged())
+            ok = m_pSession->SaveConfiguration();
+        if (g_FinishSave(batch, ok, saveDoc ? doc->GetPathName() : GetFilePathByType(emFileSysBlock)) && saveDoc)
             doc->UpdateFrameTitle();
-        if (configChanged())
-            m_pSession->SaveConfiguration();
     });
     OnUpdate(ID_FILE_SAVE, [canSave](CCmdUI& ui) { ui.Enable(canSave()); });
 }

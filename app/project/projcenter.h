@@ -4,6 +4,7 @@
 // (kept only as a verifier). Also the project folder layout and the name and place of each file.
 #include "app/project/filerecord.h"
 #include "app/project/projectfilecodec.h"
+#include "platform/core/fileio.h"
 #include "platform/core/wintypes.h"
 #include <QList>
 #include <QString>
@@ -124,7 +125,8 @@ private:
     // The project as its file holds it, and the taking of a read file (records bound to the
     // project folder and marked when protected); false when a record's name leads outside.
     tagProjFileData FileData() const;
-    bool TakeFileData(tagProjFileData& data, const QString& libPath, int crypterOffset);
+    // refused receives the record (or record folder) that kept the data from being taken, and why.
+    bool TakeFileData(tagProjFileData& data, const QString& libPath, int crypterOffset, tagFileFailure* refused = nullptr);
     QString NextFreeProgramName(const QString& prefix) const;
     QString NextFreeMonitorName(const QString& prefix) const;
     int MaxSubroutines() const;

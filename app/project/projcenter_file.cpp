@@ -1,6 +1,7 @@
 // The project centre's file: reading, writing and importing the project file through its codec,
 // the questions around them (upgrade, password) and the binding of the records to the folder.
 #include "app/project/projcenter.h"
+#include "app/project/fileproblem.h"
 #include "app/project/projectfilecodec.h"
 #include "extlib/gorlen/crypter.h"
 #include "extlib/gorlen/pwdverifier.h"
@@ -20,6 +21,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <mutex>
 #include <sys/stat.h>
 #include <string>
 #include <thread>
@@ -35,12 +37,19 @@ EProtectionField ReadProtectionField(int fd, int fieldOffset)
 {
     static const char open[16] = {char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF),
                                   char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF)};
-    char field[16];
-    const ssize_t got = ::pread(fd, field, sizeof field, fieldOffset);
+    // A program's field follows its header, read with it: bytes that are no program header are
+    // no protected program (the program's window says what they are when it opens).
+    const bool program = fieldOffset == CCrypter::nFieldOffset;
+    char head[CCrypter::nHeaderLen];
+    const int from = program ? 0 : fieldOffset;
+    const int want = program ? CCrypter::nHeaderLen : 16;
+    const ssize_t got = ::pread(fd, head, size_t(want), from);
     if (got < 0)
         return EProtectionField::emUnreadable;
-    return got == ssize_t(sizeof field) && std::memcmp(field, open, sizeof field) != 0 ? EProtectionField::emProtected
-                                                                                        : EProtectionField::emOpen;
+    if (got < want || (program && (head[0] != 6 || head[1] != 0 || std::memcmp(head + 2, "PGPROJ", 6) != 0)))
+        return EProtectionField::emOpen;
+    const char* field = program ? head + CCrypter::nFieldOffset : head;
+    return std::memcmp(field, open, sizeof open) != 0 ? EProtectionField::emProtected : EProtectionField::emOpen;
 }
 
 // A record folder of the project, opened once: the files of tens of thousands of records are
@@ -87,19 +96,25 @@ struct OpenedFolder {
     OpenedFolder& operator=(const OpenedFolder&) = delete;
 };
 
-// The stored name of a record, checked: a bare name inside the record's folder.
-bool ResolveRecordPath(const OpenedFolder& folder, tagFileProp& f, int crypterOffset)
+// A record whose stored name is no bare name: the project file itself is damaged.
+constexpr int kBadRecordName = -200;
+
+// The stored name of a record, checked: a bare name inside the record's folder. 0, or why the
+// record cannot be taken (kBadRecordName, kFileErrLeadsOut, kFileErrNotRegular). A file that
+// is there but damaged (a folder, a loop of links, bytes of no program) is taken: the project
+// opens, and the file's window says what is wrong with it.
+int ResolveRecordPath(const OpenedFolder& folder, tagFileProp& f, int crypterOffset)
 {
     // The project builds a record's path from its display name again (opening, saving elsewhere):
     // a name that would lead out of the record's folder is refused as such a file name is.
     const QString derived = CProjCenter::RecordFileName(f);
     if (!derived.isEmpty() && !g_IsBareName(derived))
-        return false;
+        return kBadRecordName;
     const QString name = f.strPath;
     if (name.isEmpty())
-        return true;
+        return 0;
     if (!g_IsBareName(name))
-        return false;
+        return kBadRecordName;
     f.strPath = folder.prefix + name;
     // What is there must be a file of the project: not a link leading out of its folder (it would
     // be read from and written to outside the project), not a FIFO or a device. A regular file
@@ -116,62 +131,86 @@ bool ResolveRecordPath(const OpenedFolder& folder, tagFileProp& f, int crypterOf
         if (fd >= 0) {
             EProtectionField field = plain ? ReadProtectionField(fd, std::max(crypterOffset, 0)) : EProtectionField::emUnreadable;
             bool regular = field != EProtectionField::emUnreadable;
+            bool folderThere = false;
             if (!regular) {
                 struct stat st {};
-                regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+                const bool looked = ::fstat(fd, &st) == 0;
+                regular = looked && S_ISREG(st.st_mode);
+                folderThere = looked && S_ISDIR(st.st_mode);
                 if (regular && crypterOffset >= 0)
                     field = ReadProtectionField(fd, crypterOffset);
             }
             ::close(fd);
             if (regular && crypterOffset >= 0 && field == EProtectionField::emProtected)
                 f.bProtected = TRUE;
-            return regular;
+            return regular || folderThere ? 0 : kFileErrNotRegular;
         }
         struct stat st {};
         if (errno == ENOENT && (plain || ::fstatat(folder.fd, native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0))
-            return true;  // not there (yet)
+            return 0;  // not there (yet)
     }
     // A link, or a file that cannot be read: resolved and checked the long way.
     const QFileInfo fi(f.strPath);
     if (!fi.exists() && !fi.isSymLink())
-        return true;
-    if (!fi.isFile() || !g_IsPathInside(f.strPath, folder.path))
-        return false;
+        return 0;
+    // A loop of links leads nowhere: nothing is read or written through it.
+    struct stat st {};
+    if (::stat(QFile::encodeName(f.strPath).constData(), &st) != 0 && errno == ELOOP)
+        return 0;
+    if (!g_IsPathInside(f.strPath, folder.path))
+        return kFileErrLeadsOut;
+    // A link to nothing in the folder is a file not there (yet); a folder is a damaged program.
+    if (!fi.exists() || fi.isDir())
+        return 0;
+    if (!fi.isFile())
+        return kFileErrNotRegular;
     int flag = 0;
     if (CCrypter::IsCrypted(f.strPath, crypterOffset, flag) && flag)
         f.bProtected = TRUE;
-    return true;
+    return 0;
 }
 
 // The record folders must be the project's own, not links to folders elsewhere.
-bool RecordFoldersInside(const QString& projectFolder)
+tagFileFailure RecordFoldersInside(const QString& projectFolder)
 {
     for (const char* sub : {"POUS", "DATA"}) {
         const QString folder = projectFolder + u'/' + QLatin1String(sub);
         const QFileInfo fi(folder);
         if (!fi.exists() && !fi.isSymLink())
             continue;
-        if (!fi.isDir() || fi.canonicalFilePath() != QFileInfo(projectFolder).canonicalFilePath() + u'/' + QLatin1String(sub))
-            return false;
+        if (!fi.isDir())
+            return {folder, fi.isSymLink() ? int(kFileErrLeadsOut) : ENOTDIR, false};
+        if (fi.canonicalFilePath() != QFileInfo(projectFolder).canonicalFilePath() + u'/' + QLatin1String(sub))
+            return {folder, kFileErrLeadsOut, false};
     }
-    return true;
+    return {};
 }
 
 // Each record's file is opened and checked: a few system calls a record, which on a project of
 // tens of thousands of programs make up much of its opening. Large lists are shared among a few
 // threads of their own, each taking a contiguous run of records (the records share nothing but
 // the opened folders); the answer is the same as one pass in order would give.
-bool ResolveAll(QList<tagFileProp>& files, const std::function<bool(tagFileProp&)>& resolve)
+// The first record refused (in the order of the list) is the one named.
+tagFileFailure ResolveAll(QList<tagFileProp>& files, const std::function<int(tagFileProp&)>& resolve)
 {
     constexpr qsizetype kPerThread = 2048;
     const qsizetype n = files.size();
     const int threads = int(std::clamp<qsizetype>(n / kPerThread, 1, std::clamp(int(std::thread::hardware_concurrency()), 1, 4)));
     tagFileProp* const base = files.data();
     std::atomic<bool> ok{true};
+    std::mutex refusedLock;
+    qsizetype refusedAt = n;
+    tagFileFailure refused;
     auto run = [&](qsizetype from, qsizetype to) {
         for (qsizetype i = from; i < to && ok.load(std::memory_order_relaxed); ++i)
-            if (!resolve(base[i]))
+            if (const int error = resolve(base[i])) {
                 ok.store(false, std::memory_order_relaxed);
+                const std::lock_guard<std::mutex> hold(refusedLock);
+                if (i < refusedAt) {
+                    refusedAt = i;
+                    refused = {base[i].strPath, error, false};
+                }
+            }
     };
     std::vector<std::thread> pool;
     pool.reserve(std::size_t(threads - 1));
@@ -181,7 +220,19 @@ bool ResolveAll(QList<tagFileProp>& files, const std::function<bool(tagFileProp&
     run(0, std::min(n, step));
     for (std::thread& t : pool)
         t.join();
-    return ok.load();
+    return refused;
+}
+
+// A record refused: a name of no file of the folder is the project file's damage; a file that is
+// no file of the project is named with what it is.
+void ReportRefusedRecord(const tagFileFailure& refused)
+{
+    if (refused.error == kBadRecordName) {
+        AfxMessageBox(IDS_PROJECT_FILE_FORMAT_ERROR, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    AfxMessageBox(g_FormatString(IDS_PROJECT_RECORD_REFUSED, {refused.path, g_FileErrorText(refused.error)}),
+                  MB_OK | MB_ICONEXCLAMATION, IDS_PROJECT_RECORD_REFUSED);
 }
 
 // What the user is told of a refused project file; most refusals leave it to the caller's
@@ -216,15 +267,18 @@ tagProjFileData CProjCenter::FileData() const
     return d;
 }
 
-bool CProjCenter::TakeFileData(tagProjFileData& d, const QString& libPath, int crypterOffset)
+bool CProjCenter::TakeFileData(tagProjFileData& d, const QString& libPath, int crypterOffset, tagFileFailure* refused)
 {
     // The records are taken over, not copied: a copy of tens of thousands of records would be
     // made again as soon as the first path is set.
     QList<tagFileProp> files = std::move(d.files);
     d.files.clear();
     const QString folder = GetProjectFolder();
-    if (!RecordFoldersInside(folder))
+    if (const tagFileFailure outside = RecordFoldersInside(folder)) {
+        if (refused)
+            *refused = outside;
         return false;
+    }
     const OpenedFolder pous(folder, QStringLiteral("POUS")), data(folder, QStringLiteral("DATA"));
     auto resolve = [&](tagFileProp& f) {
         // Only programs are protected with a password; the other files (tables, blocks) have
@@ -232,8 +286,11 @@ bool CProjCenter::TakeFileData(tagProjFileData& d, const QString& libPath, int c
         const bool program = f.nType == emFileIL || f.nType == emFileLD || f.nType == emFileSFC;
         return ResolveRecordPath(CProjCenter::RecordFolder(f) == u"POUS" ? pous : data, f, program ? crypterOffset : -1);
     };
-    if (!ResolveAll(files, resolve))
+    if (const tagFileFailure bad = ResolveAll(files, resolve)) {
+        if (refused)
+            *refused = bad;
         return false;
+    }
     m_strDesc = d.strDesc;
     m_nDefaultEditor = d.nDefaultEditor;
     m_strCPUVersion = d.strCPUVersion;
@@ -261,7 +318,9 @@ BOOL CProjCenter::SaveProject()
     // Written beside the old file and renamed over it: a failed write leaves the old project.
     if (!g_WriteFileAtomic(m_strProjectPath, bytes))
         return FALSE;
-    TakeLock();  // the lock follows the new file
+    // The lock follows the new file once it is in place (with the other files of the save).
+    CFileBatch::AfterCommit([this] { TakeLock(); });
+    CFileBatch::IfDropped([this] { m_bModified = TRUE; });
     m_bModified = FALSE;
     return TRUE;
 }
@@ -320,8 +379,8 @@ BOOL CProjCenter::LoadProject(const QString& path, int& version)
         }
     }
     m_strProjectPath = path;
-    if (!TakeFileData(d, libPath, CCrypter::nFieldOffset)) {
-        AfxMessageBox(IDS_PROJECT_FILE_FORMAT_ERROR, MB_OK | MB_ICONEXCLAMATION);
+    if (tagFileFailure refused; !TakeFileData(d, libPath, CCrypter::nFieldOffset, &refused)) {
+        ReportRefusedRecord(refused);
         return FALSE;
     }
     m_strModel = model;
@@ -365,8 +424,8 @@ BOOL CProjCenter::ImportOldProject(const QString& path, int& version)
         return FALSE;
     m_strPassword = d.strPassword;
     m_strProjectPath = path;
-    if (!TakeFileData(d, g_fGetConfigPath() + u'/' + d.strHardwareFile, 125)) {
-        AfxMessageBox(63365, MB_OK | MB_ICONEXCLAMATION);
+    if (tagFileFailure refused; !TakeFileData(d, g_fGetConfigPath() + u'/' + d.strHardwareFile, 125, &refused)) {
+        ReportRefusedRecord(refused);
         return FALSE;
     }
     m_strModel = QStringLiteral("NX20");

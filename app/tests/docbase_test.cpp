@@ -5,6 +5,8 @@
 #include "platform/core/archive.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -170,11 +172,25 @@ TEST_F(DocBaseTest, FirstSaveGivesAProvisionalSubroutineALowNumber)
     EXPECT_EQ(records.saves, 1);  // written at once, and only for the renumbered one
 }
 
-TEST_F(DocBaseTest, OpeningEmptyNewerAndBrokenFiles)
+// A file that does not open as the document is named with why: zero bytes are read as any
+// others (a document with a form of its own refuses them rather than opening empty).
+TEST_F(DocBaseTest, OpeningEmptyNewerAndBrokenFilesNamesTheFileAndTheCause)
 {
     CScopedScriptedPrompt prompt;
+    CStringTable zh;
+    zh.Set(IDS_OPEN_DOCUMENT_FAILED, "无法打开文件：\n%s\n原因：%s");
+    zh.Set(IDS_FILE_ERR_EMPTY, "文件为空（0 字节）");
+    zh.Set(IDS_FILE_ERR_NEWER, "文件由更高版本的软件保存，本版本无法读取");
+    zh.Set(IDS_FILE_ERR_NOT_PROGRAM, "文件内容不符合该类文件的格式（文件头不符或数据已损坏）");
+    zh.Set(IDS_FILE_ERR_MISSING, "文件不存在");
+    zh.Set(IDS_FILE_ERR_IS_FOLDER, "该路径是一个文件夹，不是文件");
+    g_SetStringTables(zh, {});
     struct NewerDoc : CMDIDocBase {
         void Serialize(CArchive&) override { throw CFileException(2); }
+    };
+    // Whatever bytes it is given, kept as they are.
+    struct RawDoc : CMDIDocBase {
+        void Serialize(CArchive& ar) override { ar.ReadBytes(0); }
     };
     const QString empty = dir.filePath("empty.doc");
     QFile(empty).open(QIODevice::WriteOnly);
@@ -184,14 +200,36 @@ TEST_F(DocBaseTest, OpeningEmptyNewerAndBrokenFiles)
         f.open(QIODevice::WriteOnly);
         f.write("\xFF\xFE\xFF\x09", 4);  // a string that promises more than there is
     }
-    TextDoc a;
-    EXPECT_TRUE(a.OnOpenDocument(empty));  // no serialisation at all
-    NewerDoc b;
-    EXPECT_FALSE(b.OnOpenDocument(some));
-    TextDoc c;
-    EXPECT_FALSE(c.OnOpenDocument(some));
-    EXPECT_FALSE(c.OnOpenDocument(dir.filePath("nope.doc")));
-    EXPECT_EQ(prompt->Ids(), (std::vector<UINT>{62203, 61697, 63324}));
+    const QString folder = dir.filePath("folder.doc");
+    QDir().mkpath(folder);
+    TextDoc text;
+    NewerDoc newer;
+    RawDoc raw;
+    struct Case {
+        const char* what;
+        CMDIDocBase* doc;
+        QString path;
+        const char* cause;  // empty: opens
+    } const cases[] = {
+        {"empty, a form of its own", &text, empty, "文件为空（0 字节）"},
+        {"empty, kept as it is", &raw, empty, ""},
+        {"newer", &newer, some, "文件由更高版本的软件保存，本版本无法读取"},
+        {"broken", &text, some, "文件内容不符合该类文件的格式（文件头不符或数据已损坏）"},
+        {"missing", &text, dir.filePath("nope.doc"), "文件不存在"},
+        {"a folder", &text, folder, "该路径是一个文件夹，不是文件"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompt->Clear();
+        const bool opens = QLatin1String(c.cause).isEmpty();
+        EXPECT_EQ(c.doc->OnOpenDocument(c.path), opens);
+        if (opens) {
+            EXPECT_TRUE(prompt->Records().empty());
+            continue;
+        }
+        ASSERT_EQ(prompt->Ids(), std::vector<UINT>{IDS_OPEN_DOCUMENT_FAILED});
+        EXPECT_EQ(prompt->Records().back().text, "无法打开文件：\n" + c.path + "\n原因：" + QString::fromUtf8(c.cause));
+    }
 }
 
 TEST_F(DocBaseTest, CheckResultTextsNameTheInstruction)

@@ -3,6 +3,8 @@
 #include "app/tests/projtestutil.h"
 #include "resources/quillet_ids.h"
 #include "app/dialogs/fileprop.h"
+#include "app/project/fileproblem.h"
+#include "resources/quillet_ids.h"
 #include "extlib/gorlen/crypter.h"
 #include "extlib/gorlen/datafile.h"
 #include "platform/core/fileio.h"
@@ -36,17 +38,22 @@ void MakeFifo(const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).
 }  // namespace
 
 // Each case: a project folder with a good project file and main program, then one thing made
-// hostile. The reader refuses the project with the damaged-project message, at once, and
-// leaves the files outside as they were.
+// hostile. The reader refuses the project at once with a message that names the file and what
+// it is, and leaves the files outside as they were. A program that is a folder is damaged, not
+// hostile: the project opens (the program's window says what is wrong when it opens).
 TEST_F(HostileProjectTest, RecordFilesThatAreNotTheProjectsOwnAreRefused)
 {
     const QString outside = dir.filePath("outside");
     QDir().mkpath(outside);
     WriteAll(outside + "/victim.LD", "precious");
+    const QString out = g_FileErrorText(kFileErrLeadsOut);
+    const QString odd = g_FileErrorText(kFileErrNotRegular);
     struct Case {
         const char* what;
         std::function<void(const QString& folder)> make;
         bool ok;
+        const char* named = "";  // the file the refusal names, and why
+        QString why = {};
     } const cases[] = {
         {"good", [](const QString&) {}, true},
         {"program not written yet", [](const QString& f) { QFile::remove(f + "/POUS/MAIN.LD"); }, true},
@@ -57,31 +64,35 @@ TEST_F(HostileProjectTest, RecordFilesThatAreNotTheProjectsOwnAreRefused)
         {"program a link out of the project", [&](const QString& f) {
              QFile::remove(f + "/POUS/MAIN.LD");
              QFile::link(outside + "/victim.LD", f + "/POUS/MAIN.LD");
-         }, false},
+         }, false, "/POUS/MAIN.LD", out},
         {"program a relative link out", [](const QString& f) {
              QFile::remove(f + "/POUS/MAIN.LD");
              ASSERT_EQ(::symlink("../../outside/victim.LD", QFile::encodeName(f + "/POUS/MAIN.LD").constData()), 0);
-         }, false},
+         }, false, "/POUS/MAIN.LD", out},
         {"table a link to nothing outside", [&](const QString& f) {
              QFile::link(outside + "/new.GVT", f + "/POUS/GlobalVarTbl.GVT");
-         }, false},
+         }, false, "/POUS/GlobalVarTbl.GVT", out},
         {"program folder a link out", [&](const QString& f) {
              QDir(f + "/POUS").removeRecursively();
              QFile::link(outside, f + "/POUS");
-         }, false},
+         }, false, "/POUS", out},
         {"program a FIFO", [](const QString& f) {
              QFile::remove(f + "/POUS/MAIN.LD");
              MakeFifo(f + "/POUS/MAIN.LD");
-         }, false},
-        {"table a FIFO", [](const QString& f) { MakeFifo(f + "/POUS/GlobalVarTbl.GVT"); }, false},
+         }, false, "/POUS/MAIN.LD", odd},
+        {"table a FIFO", [](const QString& f) { MakeFifo(f + "/POUS/GlobalVarTbl.GVT"); }, false, "/POUS/GlobalVarTbl.GVT", odd},
         {"program a link to /dev/zero", [](const QString& f) {
              QFile::remove(f + "/POUS/MAIN.LD");
              QFile::link("/dev/zero", f + "/POUS/MAIN.LD");
-         }, false},
+         }, false, "/POUS/MAIN.LD", out},
         {"program a folder", [](const QString& f) {
              QFile::remove(f + "/POUS/MAIN.LD");
              QDir().mkpath(f + "/POUS/MAIN.LD");
-         }, false},
+         }, true},
+        {"program a loop of links", [](const QString& f) {
+             QFile::remove(f + "/POUS/MAIN.LD");
+             QFile::link(f + "/POUS/MAIN.LD", f + "/POUS/MAIN.LD");
+         }, true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -102,7 +113,11 @@ TEST_F(HostileProjectTest, RecordFilesThatAreNotTheProjectsOwnAreRefused)
             {folder + "/POUS/MAIN.LD", folder + "/POUS/GlobalVarTbl.GVT"}))
             << c.what;
         EXPECT_EQ(loaded, c.ok) << c.what;
-        EXPECT_EQ(prompt->Ids(), c.ok ? std::vector<UINT>{} : std::vector<UINT>{63365}) << c.what;
+        EXPECT_EQ(prompt->Ids(), c.ok ? std::vector<UINT>{} : std::vector<UINT>{IDS_PROJECT_RECORD_REFUSED}) << c.what;
+        if (!c.ok && !prompt->Records().empty()) {
+            const QString told = prompt->Records().back().text;
+            EXPECT_TRUE(told.contains(folder + QLatin1String(c.named) + "\n") && told.contains(c.why)) << c.what << ": " << told.toStdString();
+        }
     }
     EXPECT_EQ(ReadAll(outside + "/victim.LD"), QByteArray("precious"));
     EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList{"victim.LD"});
@@ -136,8 +151,11 @@ TEST_F(HostileProjectTest, EveryRecordOfALongProjectIsChecked)
         CProjCenter pc;
         int version = 0;
         EXPECT_EQ(pc.LoadProject(folder + "/P.tprj", version), !linkOut) << linkOut;
-        if (linkOut)
+        if (linkOut) {
+            ASSERT_EQ(prompt->Records().size(), 1u);
+            EXPECT_TRUE(prompt->Records().back().text.contains(folder + "/POUS/SBR_5998.LD")) << "the refused one of thousands";
             continue;
+        }
         ASSERT_EQ(pc.GetFileList().size(), kPrograms + 2);
         QStringList marked;
         for (const tagFileProp& f : pc.GetFileList()) {
@@ -299,7 +317,10 @@ TEST_F(HostileProjectTest, FailuresAfterOpeningAreReportedAndTheProjectStaysOpen
     prompt->Answer(IDYES);
     EXPECT_EQ(app.OpenProject(folder + "/Cut.tprj"), nullptr);
     EXPECT_TRUE(app.IsProjectOpen());
-    EXPECT_EQ(prompt->Ids(), (std::vector<UINT>{62817, 62200, 63324}));
+    EXPECT_EQ(prompt->Ids(), (std::vector<UINT>{62817, IDS_SAVE_PROJECT_FILE_FAILED, IDS_OPEN_DOCUMENT_FAILED}));
+    ASSERT_EQ(prompt->Records().size(), 3u);
+    EXPECT_TRUE(prompt->Records()[1].text.contains(folder + "/Cut.tprj")) << prompt->Records()[1].text.toStdString();
+    EXPECT_TRUE(prompt->Records()[2].text.contains(folder + "/POUS/MAIN.LD")) << prompt->Records()[2].text.toStdString();
     EXPECT_TRUE(app.GetProjCenter()->IsModified());
     EXPECT_TRUE(UnpackProject(ReadAll(dir.filePath("elsewhere/Cut.tprj"))).contains("<Version>23</Version>"));
     app.GetProjCenter()->SetModified(FALSE);

@@ -118,7 +118,17 @@ int CCrypter::IsCrypted(const QString& path, int fieldOffset, int& flag)
 {
     flag = 0;
     QFile f;
-    if (fieldOffset < 0 || !g_OpenRegularFile(path, f) || !f.seek(fieldOffset))
+    if (fieldOffset < 0 || !g_OpenRegularFile(path, f))
+        return 0;
+    // A program's field follows its header: bytes that are no program are no protected program.
+    if (fieldOffset == kField) {
+        const QByteArray head = f.read(kHeader);
+        if (head.size() != kHeader)
+            return 0;
+        flag = IsProgramHeader(head) && head.mid(kField, 16) != QByteArray(16, char(0xFF)) ? 1 : 0;
+        return 1;
+    }
+    if (!f.seek(fieldOffset))
         return 0;
     const QByteArray field = f.read(16);
     if (field.size() != 16)

@@ -21,7 +21,8 @@ public:
     static constexpr int nFieldOffset = 11; // length of "PGPROJ" + 5
     static constexpr qint64 nMaxFileBytes = 64ll * 1024 * 1024;
 
-    // flag: the 16 bytes at fieldOffset are not the plain marker (sixteen FF). FALSE when the
+    // flag: the 16 bytes at fieldOffset are not the plain marker (sixteen FF); at the program
+    // header's own offset, only in a file that starts with the program header. FALSE when the
     // file cannot be read or is too short.
     static int IsCrypted(const QString& path, int fieldOffset, int& flag);
     // Protects the plain program file in place with the password (atomic replace).

@@ -194,10 +194,7 @@ bool WriteWholeFile(const QString& path, const QByteArray& data)
 {
     // A file whose bytes stay the same keeps its time: the compile compares times to know what
     // changed since it ran.
-    QByteArray old;
-    if (QFileInfo(path).size() == data.size() && g_ReadWholeFile(path, old, data.size()) && old == data)
-        return true;
-    return g_WriteFileAtomic(path, data);
+    return g_WriteFileIfChanged(path, data);
 }
 
 bool WriteEmptyDataFile(int fileType, int kind, const QString& path)

@@ -35,6 +35,23 @@ tagFileStamp g_FileStamp(const QString& path);
 // Who may read a file written atomically: as the file it replaces (new files by the umask), or
 // its owner only (files that hold secrets).
 enum class FileAccess { Inherited, OwnerOnly };
+
+// Why a file could not be written (or read): the file as the caller named it and the system's
+// error number (errno), or one of the causes below that the system has no number for.
+enum : int {
+    kFileErrNotRegular = -1,  // a FIFO, a device or a socket stands at the path
+    kFileErrLeadsOut = -2,    // a symbolic link that leads out of its own folder
+    kFileErrNotWritten = -3,  // the writer gave up (the data could not be put into the file's form)
+};
+struct tagFileFailure {
+    QString path;
+    int error = 0;       // 0: nothing failed
+    bool told = false;   // the user was told of it already, in words of the caller's own
+    explicit operator bool() const { return error != 0; }
+};
+// The last failure of an atomic write on this thread.
+tagFileFailure g_LastWriteFailure();
+
 // Writes data to path through a temporary file that replaces the old one only when every byte
 // reached the disk; on failure the old file is untouched. A path that is a symbolic link leading
 // out of its own folder is refused rather than written through, as is one that names anything
@@ -44,3 +61,38 @@ bool g_WriteFileAtomic(const QString& path, const QByteArray& data, FileAccess a
 // when one did not go, which leaves the old file untouched.
 bool g_WriteFileAtomic(const QString& path, const std::function<bool(QIODevice& out)>& write,
                        FileAccess access = FileAccess::Inherited);
+// As g_WriteFileAtomic, but a file that holds these very bytes already is left as it is, with its
+// time (the compile compares times to know what changed since it ran).
+bool g_WriteFileIfChanged(const QString& path, const QByteArray& data);
+
+// The files of one save reach their places together or not at all. While a batch is open on a
+// thread, each atomic write of that thread writes its file whole beside the old one and leaves
+// it there (a second write of the same file replaces the first); Commit puts them all in place
+// once every one was written, and a batch that failed or was left without Commit removes them,
+// so that every old file stays. Until then reads see the old files. A batch opened inside
+// another joins it: its Commit tells whether everything so far was written, and the outermost
+// one puts the files in place; an inner batch left without Commit fails the whole.
+class CFileBatch {
+public:
+    CFileBatch();
+    ~CFileBatch();
+    CFileBatch(const CFileBatch&) = delete;
+    CFileBatch& operator=(const CFileBatch&) = delete;
+
+    bool Commit();
+    // The first file that could not be written or put in place, and why; empty while none failed.
+    tagFileFailure Failure() const;
+    // Fails the batch for a file that was not written for a reason of the caller's own.
+    void Fail(const QString& path, int error, bool told = false);
+    bool IsOutermost() const { return m_outermost; }
+
+    // What follows the files of this thread's batch: run once they are in place (at once when no
+    // batch is open), or once they were dropped (never when no batch is open).
+    static void AfterCommit(std::function<void()> fn);
+    static void IfDropped(std::function<void()> fn);
+
+private:
+    bool m_outermost;
+    bool m_done = false;
+    tagFileFailure m_failure;  // the outermost batch's, once it ended
+};

@@ -188,8 +188,8 @@ TEST_F(LargeSysBlock, ARefusedFileOpenedAgainKeepsOneCopyAndAFifoInItsPlaceIsRef
     ASSERT_TRUE(g_ReadWholeFile(file + QStringLiteral(".bad"), kept, tagSysBlockInfo::nMaxFileBytes));
     EXPECT_TRUE(kept == refused);
 
-    // A FIFO in the system block's place: the open is refused at once and told, without
-    // waiting for a writer, and nothing is kept of it.
+    // A FIFO in the system block's place: the open is refused at once and told (which file, and
+    // that it is no regular file), without waiting for a writer, and nothing is kept of it.
     ASSERT_TRUE(QFile::remove(file));
     ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
     const QString project = app->GetProjectPath();
@@ -197,6 +197,6 @@ TEST_F(LargeSysBlock, ARefusedFileOpenedAgainKeepsOneCopyAndAFifoInItsPlaceIsRef
     (*prompt)->Clear();
     EXPECT_TRUE(testutil::ReturnsInTime([&] { app->OpenProject(project); }, {file}, 30000)) << "the open waited for a writer";
     EXPECT_FALSE(app->IsProjectOpen());
-    EXPECT_TRUE(Prompted(IDS_PROJECT_FILE_FORMAT_ERROR));
+    EXPECT_TRUE(Prompted(IDS_PROJECT_RECORD_REFUSED)) << "the project's file named, with what it is";
     EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".bad.2")));
 }

@@ -59,14 +59,15 @@ struct ProgramFixture : frametest::FrameFixture {
 };
 
 struct ProjectFixture : ProgramFixture {
-    // A project on the model whose programs are written in the editor's language (0 ladder, 1 IL).
-    bool NewProjectIn(int editor, const QString& modelName = QStringLiteral("NX40"))
+    // A project on the model whose programs are written in the editor's language (0 ladder, 1 IL),
+    // in the test's folder or the one given.
+    bool NewProjectIn(int editor, const QString& modelName = QStringLiteral("NX40"), const QString& folder = {})
     {
-        prompts.property = [this, editor, modelName](CProjPropertyModel& m) {
+        prompts.property = [this, editor, modelName, folder](CProjPropertyModel& m) {
             m.Init();
             m.m_strModel = modelName;
             m.m_nEditor = editor;
-            m.OnBrowse(dir.path());
+            m.OnBrowse(folder.isEmpty() ? dir.path() : folder);
             m.OnNameChanged(QStringLiteral("Line"));
             CProjPropertyModel::Focus focus;
             return m.OnOK(focus);

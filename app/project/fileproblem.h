@@ -1,0 +1,27 @@
+#pragma once
+// The words for a file that could not be written or read: the cause as the user reads it, and
+// the one message of a failed save (which file, why, and that the files on the disk stayed).
+#include "platform/core/fileio.h"
+#include <QString>
+
+// Causes a program file's content gives (beside the system's error numbers and fileio's own).
+enum : int {
+    kFileErrEmpty = -100,         // zero bytes where a program has at least its header
+    kFileErrNotProgram = -101,    // the bytes are not a program of this kind
+    kFileErrNewer = -102,         // written by a later version
+    kFileErrTooLarge = -103,      // beyond what a file of its kind may hold
+    kFileErrProtectedBad = -104,  // a protected program whose stored form is damaged
+};
+
+// The cause in words.
+QString g_FileErrorText(int error);
+// Why path cannot be read as a file of at most cap bytes (an error number or kFileErr…); 0 when
+// nothing is wrong with it as a file.
+int g_FileReadError(const QString& path, qint64 cap);
+
+// Ends a save that wrote through batch: commits it when ok (the outermost one puts the files in
+// place), and tells the user of a failure once, from the outermost batch: the file saved
+// (fallback; the one that failed when none is given), and why, naming a file written with it
+// that failed. project: the save was the whole project's. Returns whether everything was
+// written.
+bool g_FinishSave(CFileBatch& batch, bool ok, const QString& fallback, bool project = false);

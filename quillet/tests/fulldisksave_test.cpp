@@ -1,0 +1,142 @@
+// Saving the ladder in front on a full disk (a small file system filled up): Ctrl+S, File → Save
+// File from the menu and Close Project → Yes each say which file was not saved and why, keep
+// every file of the project as it was (the cross reference too, which the ladder's save writes
+// with it) and leave the window modified; with room again the same Ctrl+S saves.
+#include "app/project/fileproblem.h"
+#include "editors/ld/lddoc.h"
+#include "editors/ld/ldview.h"
+#include "mainframe/tests/showndialog.h"
+#include "platform/testing/fulldisk.h"
+#include "quillet/tests/windowfixture.h"
+#include <QDirIterator>
+#include <cerrno>
+
+using namespace quillettest;
+
+namespace {
+
+struct FullDiskSave : WindowFixture {
+    testutil::CFullDisk disk{16384};
+    tagFileProp main;
+    CLDView* view = nullptr;
+    int rungs = 0;
+
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        ASSERT_TRUE(NewProjectIn(0, QStringLiteral("NX40"), disk.Path() + QStringLiteral("/Line")));
+        main = Record(emFileLD, emPOUMain);
+    }
+    void OpenMain()
+    {
+        view = qobject_cast<CLDView*>(Open(main.nID));
+        ASSERT_TRUE(view);
+        view->setFocus();
+    }
+    // One more rung typed on the shown ladder.
+    void TypeRung()
+    {
+        if (rungs++)
+            KeyClick(view, Qt::Key_Down);
+        TypeLadderLine(view, QStringLiteral("LD X%1").arg(rungs));
+        TypeLadderLine(view, QStringLiteral("OUT Y%1").arg(rungs));
+        ASSERT_TRUE(view->GetLDDoc()->IsModified());
+    }
+    // Every file of the project folder with its bytes.
+    QMap<QString, QByteArray> Files() const
+    {
+        QMap<QString, QByteArray> out;
+        QDirIterator it(disk.Path() + QStringLiteral("/Line"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            out.insert(path, Bytes(path));
+        }
+        return out;
+    }
+    int Cause() const { return disk.IsTmpfs() ? ENOSPC : EFBIG; }
+};
+
+}  // namespace
+
+TEST_F(FullDiskSave, EveryWayOfSavingTheLadderSaysWhichFileWasNotSavedAndKeepsTheOldFiles)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMain());
+    ASSERT_NO_FATAL_FAILURE(TypeRung());
+    CtrlS();
+    ASSERT_FALSE(view->GetLDDoc()->IsModified());
+    const QMap<QString, QByteArray> saved = Files();
+    ASSERT_TRUE(saved.contains(app->GetFilePathByType(emFileCrossRef)));
+    struct Way {
+        const char* what;
+        std::function<void()> give;
+        std::vector<UINT> messages;
+    } const ways[] = {
+        {"Ctrl+S", [&] { CtrlS(); }, {IDS_SAVE_FILE_FAILED}},
+        {"File > Save File", [&] { ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_FILE_SAVE)); }, {IDS_SAVE_FILE_FAILED}},
+        {"File > Close Project > Yes", [&] {
+             (*prompt)->Answer(IDYES);
+             ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_CLOSE));
+         }, {IDS_PROJECT_MODIFIED_SAVE, IDS_SAVE_PROJECT_FILE_FAILED}},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        frame->ActivateDocumentWindow(view->GetLDDoc());
+        view->setFocus();
+        ASSERT_NO_FATAL_FAILURE(TypeRung());
+        (*prompt)->Clear();
+        disk.Fill(0);
+        way.give();
+        Settle();
+        disk.Free();
+        EXPECT_EQ((*prompt)->Ids(), way.messages);
+        ASSERT_FALSE((*prompt)->Records().empty());
+        const QString told = (*prompt)->Records().back().text;
+        EXPECT_TRUE(told.contains(main.strPath)) << told.toStdString();
+        EXPECT_TRUE(told.contains(g_FileErrorText(Cause()))) << told.toStdString();
+        EXPECT_EQ(Files(), saved) << "every file as it was, and nothing beside them";
+        ASSERT_TRUE(app->IsProjectOpen());
+        EXPECT_TRUE(view->GetLDDoc()->IsModified());
+        EXPECT_TRUE(Title().endsWith(u'*')) << Title().toStdString();
+    }
+    (*prompt)->Clear();
+    CtrlS();
+    EXPECT_TRUE((*prompt)->Ids().empty());
+    EXPECT_FALSE(view->GetLDDoc()->IsModified());
+    EXPECT_FALSE(Title().endsWith(u'*')) << Title().toStdString();
+    EXPECT_NE(Bytes(main.strPath), saved.value(main.strPath));
+}
+
+// The disk fills in the middle of the save: the program of a long ladder with its local
+// variables is larger than the room left, its cross reference is not. Neither file is replaced.
+TEST_F(FullDiskSave, ADiskThatFillsDuringTheSaveReplacesNeitherTheProgramNorItsCrossReference)
+{
+    QStringList lines;
+    for (int i = 0; i < 1500; ++i)
+        lines << QStringLiteral("LD X%1").arg(i % 8, 0, 8) << QStringLiteral("OUT Y%1").arg(i % 8, 0, 8);
+    QVector<tagCmpLocal> locals;
+    for (int i = 0; i < 64; ++i)
+        locals << tagCmpLocal{QStringLiteral("station_%1_count").arg(i), 3, 2,
+                              QStringLiteral("Bags counted at station %1 since the shift began; cleared by the line supervisor").arg(i)};
+    ASSERT_NO_FATAL_FAILURE(Write(main, lines, locals));
+    ASSERT_NO_FATAL_FAILURE(OpenMain());
+    // The rungs go below the last one.
+    KeyClick(view, Qt::Key_End, {}, Qt::ControlModifier);
+    KeyClick(view, Qt::Key_Home);
+    rungs = 1;
+    ASSERT_NO_FATAL_FAILURE(TypeRung());
+    CtrlS();
+    ASSERT_FALSE(view->GetLDDoc()->IsModified());
+    const QString crs = app->GetFilePathByType(emFileCrossRef);
+    const QMap<QString, QByteArray> saved = Files();
+    const qint64 programSize = saved.value(main.strPath).size(), crsSize = saved.value(crs).size();
+    ASSERT_GT(programSize, crsSize + 3 * 16384) << "the program must not fit where its cross reference does";
+    ASSERT_NO_FATAL_FAILURE(TypeRung());
+    (*prompt)->Clear();
+    disk.Fill(crsSize + 2 * 4096);
+    CtrlS();
+    disk.Free();
+    EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_SAVE_FILE_FAILED});
+    EXPECT_EQ(Bytes(crs), saved.value(crs)) << "the cross reference of the program as it was saved";
+    EXPECT_EQ(Files(), saved);
+    EXPECT_TRUE(view->GetLDDoc()->IsModified());
+}
