@@ -290,6 +290,7 @@ void CCommSettingModel::OnTest(const std::function<void()>& progress)
     m_bTestRunning = true;
     m_bTestCancelled = false;
     const tagSerialInfo backup = *m_pRecord;
+    const int baudShown = m_nBaudSelection;
     Finish();
     if (!m_strPortText.trimmed().isEmpty())
         ApplyPortText();
@@ -354,6 +355,7 @@ void CCommSettingModel::OnTest(const std::function<void()>& progress)
     const int port = m_pRecord->nPort;
     *m_pRecord = backup;
     m_pRecord->nPort = port;
+    m_nBaudSelection = baudShown;  // the box shows the rate of the record again
     *m_pInterface = emInterfaceSerial;
     m_bTestRunning = false;
 }

@@ -1,14 +1,21 @@
 // The link settings rules against a scripted library: what OK and the framing search call, what
 // they leave in the record, and what the user is told.
 #include "config/link/bitmapcombo.h"
+#include "config/link/commsettingdlg.h"
 #include "config/link/commsettingmodel.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_strings.h"
+#include <QComboBox>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QPainter>
 #include <gtest/gtest.h>
 #include <deque>
+#include <functional>
 
 namespace {
 class CScriptedLibrary : public ILinkLibrary {
@@ -24,6 +31,8 @@ public:
     long TestBaudRate(const tagSerialInfo& r, int wait, QByteArray* answer) override
     {
         tried << QStringLiteral("%1-%2%3%4/%5").arg(r.nBaudRate).arg(r.nDataBits).arg(r.nParity).arg(r.nStopBits).arg(wait);
+        if (onStep)
+            onStep();
         if (int(tried.size()) == answerAt) {
             *answer = answerBytes;
             return 1;
@@ -52,6 +61,7 @@ public:
     int answerAt = -1;
     QByteArray answerBytes;
     long modem = 1;  // no modem answers
+    std::function<void()> onStep;  // while a step waits for its answer
 };
 
 class LinkSettings : public ::testing::Test {
@@ -314,6 +324,36 @@ TEST_F(LinkSettings, FramingSearchNamesThePortAndStopsOnCancel)
     EXPECT_EQ(m.m_strProgress, "进度:测试已取消");
     EXPECT_FALSE(m.m_bTestRunning);
     EXPECT_TRUE(prompt->Records().empty());
+}
+
+// The search stopped with its own button in the shown dialog: the baud box shows again the rate it
+// showed before the search, not the last one tried.
+TEST_F(LinkSettings, StoppingTheSearchShowsTheBaudRateAgain)
+{
+    record.nBaudRate = 19200;
+    CCommSettingDlg dlg(lib, &record, &connected, &iface, QString());
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QComboBox* baudBox = nullptr;
+    for (QComboBox* c : dlg.findChildren<QComboBox*>())
+        if (c->findText(QStringLiteral("9600")) >= 0)
+            baudBox = c;
+    ASSERT_TRUE(baudBox);
+    EXPECT_EQ(baudBox->currentText(), QStringLiteral("19200"));
+    QTest::keyClick(dlg.PortList()->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dlg.PortList()->lineEdit(), QStringLiteral("/dev/ttyUSB0"));
+    QString shownWhileRunning;
+    lib.onStep = [&] {
+        if (lib.tried.size() == 3) {
+            shownWhileRunning = baudBox->currentText();
+            QTest::mouseClick(dlg.TestButton(), Qt::LeftButton);  // "停止测试"
+        }
+    };
+    QTest::mouseClick(dlg.TestButton(), Qt::LeftButton);  // returns when the search has ended
+    EXPECT_EQ(shownWhileRunning, QStringLiteral("115200"));
+    EXPECT_EQ(dlg.ProgressLabel()->text(), g_DialogText(QStringLiteral("进度:测试已取消")));
+    EXPECT_EQ(baudBox->currentText(), QStringLiteral("19200"));
+    EXPECT_EQ(dlg.TestButton()->text(), g_DialogText(QStringLiteral("测试")));
 }
 
 TEST(BitmapCombo, SizesAndDrawing)
