@@ -120,6 +120,17 @@ int CGVTList::SetCommByAddr(const QString& address, const QString& comment)
         }
     if (comment.isEmpty())
         return 1;
+    // The empty row an open table keeps to be typed into takes the element: a row left empty
+    // above it would be written to the file as a variable of its own.
+    if (!m_items.isEmpty()) {
+        CGVTItem& end = m_items.last();
+        if (end.GetSymbol().isEmpty() && end.GetAddress().isEmpty() && end.GetComment().isEmpty()) {
+            end.SetAddress(address);
+            end.SetComment(comment);
+            end.SetCheckResult(0);
+            return 1;
+        }
+    }
     if (m_items.size() >= kMaxItems)
         return 0;
     CGVTItem item;

@@ -85,6 +85,31 @@ struct TablesInUse : WindowFixture {
         ASSERT_NO_FATAL_FAILURE(TypeAtFocus(keys));
         Settle();
     }
+    // Ctrl+E on the ladder's first contact, the comment typed into the dialog's box and OK.
+    void CommentFirstContact(CLDView* ladder, const QString& comment)
+    {
+        ladder->SetCursorCell(tagCoordinate(0, 0), TRUE);
+        ladder->setFocus();
+        Settle();
+        CScopedModalRunner runner([&comment](QDialog& d) {
+            auto& dlg = dynamic_cast<CLDEditCommDlg&>(d);
+            dlg.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+            QLineEdit* edit = dlg.Edits().value(0);
+            EXPECT_TRUE(edit);
+            if (!edit)
+                return int(QDialog::Rejected);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, comment);
+            QPushButton* ok = dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            QTest::mouseClick(ok, Qt::LeftButton);
+            return dlg.result();
+        });
+        QTest::keyClick(frame->windowHandle(), Qt::Key_E, Qt::ControlModifier);
+        Settle();
+        ASSERT_EQ(runner.Dialogs(), QStringList{QStringLiteral("CLDEditCommDlg")});
+    }
 };
 
 }  // namespace
@@ -209,29 +234,7 @@ TEST_F(TablesInUse, ACommentWrittenFromTheLadderShowsInTheOpenVariableTable)
 
     auto* ladder = qobject_cast<CLDView*>(Open(Record(emFileLD, emPOUMain).nID));
     ASSERT_TRUE(ladder);
-    ladder->SetCursorCell(tagCoordinate(0, 0), TRUE);
-    ladder->setFocus();
-    Settle();
-    {
-        CScopedModalRunner runner([](QDialog& d) {
-            auto& dlg = dynamic_cast<CLDEditCommDlg&>(d);
-            dlg.show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-            QLineEdit* edit = dlg.Edits().value(0);
-            EXPECT_TRUE(edit);
-            if (!edit)
-                return int(QDialog::Rejected);
-            edit->setFocus();
-            edit->selectAll();
-            QTest::keyClicks(edit, QStringLiteral("start button"));
-            QPushButton* ok = dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
-            QTest::mouseClick(ok, Qt::LeftButton);
-            return dlg.result();
-        });
-        QTest::keyClick(frame->windowHandle(), Qt::Key_E, Qt::ControlModifier);
-        Settle();
-        ASSERT_EQ(runner.Dialogs(), QStringList{QStringLiteral("CLDEditCommDlg")});
-    }
+    ASSERT_NO_FATAL_FAILURE(CommentFirstContact(ladder, QStringLiteral("start button")));
     ASSERT_EQ(app->GetDataManageCenter()->GetGVTList()->GetCommFromAddr(QStringLiteral("X0")), QStringLiteral("start button"));
     EXPECT_EQ(grid->Grid().TextMatrix(1, CGVTGrid::colComment), QStringLiteral("start button")) << "behind the ladder";
     frame->ActivateDocumentWindow(table->GetDocument());
@@ -239,4 +242,32 @@ TEST_F(TablesInUse, ACommentWrittenFromTheLadderShowsInTheOpenVariableTable)
     ASSERT_EQ(frame->GetActiveView(), table);
     EXPECT_EQ(grid->Grid().TextMatrix(1, CGVTGrid::colComment), QStringLiteral("start button")) << "in front again";
     EXPECT_FALSE(table->GetDocument()->IsModified());
+}
+
+// The global variable table open and empty (one empty row to type into) while Ctrl+E in the
+// ladder writes X0's comment: the comment takes that row, and the file holds X0 alone, not an
+// empty variable above it that every later opening would show.
+TEST_F(TablesInUse, ACommentWrittenFromTheLadderFillsTheEmptyRowOfTheOpenVariableTable)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    Write(Record(emFileLD, emPOUMain), {"LD X0", "OUT Y0", "END"});
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    const tagFileProp variables = Record(emFileGVT, emPOUNone);
+    auto* table = qobject_cast<CGVTView*>(Open(variables.nID));
+    ASSERT_TRUE(table);
+    CFlexGrid* grid = table->GetGrid();
+    ASSERT_EQ(grid->Grid().Rows(), 2) << "the header and one empty row";
+
+    auto* ladder = qobject_cast<CLDView*>(Open(Record(emFileLD, emPOUMain).nID));
+    ASSERT_TRUE(ladder);
+    ASSERT_NO_FATAL_FAILURE(CommentFirstContact(ladder, QStringLiteral("start button")));
+    EXPECT_EQ(grid->Grid().Rows(), 2);
+    EXPECT_EQ(grid->Grid().TextMatrix(1, CGVTGrid::colAddress), QStringLiteral("X0"));
+    EXPECT_EQ(grid->Grid().TextMatrix(1, CGVTGrid::colComment), QStringLiteral("start button"));
+    CGVTList stored;
+    ASSERT_TRUE(stored.OpenFile(variables.strPath));
+    ASSERT_EQ(stored.GetCount(), 1);
+    EXPECT_EQ(stored.GetAt(0).GetAddress(), QStringLiteral("X0"));
+    EXPECT_EQ(stored.GetAt(0).GetComment(), QStringLiteral("start button"));
 }
