@@ -216,19 +216,23 @@ void CLDData::Format(int nColumns)
     for (std::uint32_t row : rows) {
         LDElemPtr last = FindRowLeftElem(tagCoordinate(row, nMaxCol));
         const bool insideFb = std::int64_t(row) <= fbLastRow;
-        bool hasFb = false;
+        int blocks = 0;
         for (auto it = m_mapElems.lower_bound(CLDElement::MakeKey(row, 0));
              it != m_mapElems.end() && RowOfKey(it->first) == row; ++it)
             if (it->second->m_bFuncBlock) {
-                hasFb = true;
+                ++blocks;
                 fbLastRow = std::max<std::int64_t>(fbLastRow, std::int64_t(row) + it->second->m_nHeight - 1);
             }
-        if (!last || !last->IsOutput() || hasFb || insideFb)
+        // A block (a call's box) stands where it was put, unless it reaches beyond the width (as
+        // a converted program's blocks stand at the grid's edge): then it comes back as any
+        // output does. A row with another block, or one a block above reaches into, stays.
+        const bool movableBlock = blocks == 1 && last && last->m_bFuncBlock && last->m_nCol + last->m_nWidth > cols;
+        if (!last || !last->IsOutput() || (blocks > 0 && !movableBlock) || insideFb)
             continue;
-        if (last->m_nWidth > cols)
-            continue;
+        // An output wider than the width (a call's box in a narrow window) has no place inside
+        // it: it comes as far left as the wire in front of it reaches.
         const std::uint32_t from = last->m_nCol;
-        std::uint32_t to = cols - last->m_nWidth;
+        std::uint32_t to = last->m_nWidth >= cols ? 0 : cols - last->m_nWidth;
         if (from > to) {
             // An output beyond the width comes back over the plain wire in front of it, as far
             // as the wire reaches.
@@ -249,7 +253,7 @@ void CLDData::Format(int nColumns)
         bool wired = false;
         for (std::uint32_t c = std::min(from, to); from < to && c <= to + last->m_nWidth - 1 && !wired; ++c)
             wired = HasVLine(row, c) || (row > nMinRow && HasVLine(row - 1, c));
-        if (wired)
+        if (wired || (movableBlock && !BlockLaneFree(*last, std::min(from, to), std::max(from, to) + last->m_nWidth - 1)))
             continue;
         m_mapElems.erase(last->GetKey());
         for (std::uint32_t c = to; c < from; ++c)
@@ -267,6 +271,17 @@ void CLDData::Format(int nColumns)
     }
     m_connCache.clear();
     m_arrNetworks.clear();
+}
+
+bool CLDData::BlockLaneFree(const CLDElement& block, std::uint32_t first, std::uint32_t last) const
+{
+    for (std::uint32_t r = block.m_nRow + 1; r < block.m_nRow + std::max<std::uint32_t>(1, block.m_nHeight) && r <= nMaxRow; ++r)
+        for (std::uint32_t c = first; c <= last && c <= nMaxCol; ++c) {
+            LDElemPtr e;
+            if (HasVLine(r, c) || GetElemByCoor(r, c, e))
+                return false;
+        }
+    return true;
 }
 
 BOOL CLDData::SetAddressingWay(int bSymbol, const std::function<QString(const QString&, int)>& map)

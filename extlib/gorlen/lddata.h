@@ -106,6 +106,9 @@ public:
 
 private:
     void ReadElements(CArchive& ar);
+    // Whether the rows a block reaches below its own hold nothing (no element, no vertical line)
+    // from column first to column last, where the block passes when it moves.
+    bool BlockLaneFree(const CLDElement& block, std::uint32_t first, std::uint32_t last) const;
     std::unordered_map<std::uint32_t, std::shared_ptr<CLDConn>> m_connCache;
     QByteArray m_headerTail = QByteArray(16, char(0xFF));
     QByteArray m_protectedTail;

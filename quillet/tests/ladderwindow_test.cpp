@@ -184,13 +184,16 @@ TEST_F(LadderWindow, RungLabelsStayWhileTheLadderHasUnsavedEdits)
 
 // An instruction list converted to a ladder in a window narrower than the ladder's grid, with
 // right alignment at the window's edge (the default): the outputs stand at the window's right
-// edge, as optimise display puts them, and the file holds that layout.
+// edge, as optimise display puts them, a subroutine call's box (wider than a cell, a pin for each
+// of SBR_1's parameters) whole inside it, and the file holds that layout.
 TEST_F(LadderWindow, ALadderConvertedFromAnInstructionListStandsInTheWindow)
 {
-    frame->resize(900, 700);
+    frame->resize(1280, 800);
     ASSERT_TRUE(NewProjectIn(1));
     const tagFileProp main = Record(emFileIL, emPOUMain);
-    Write(main, {"LD X0", "OUT Y0", "LD X1", "MOV K1 D10", "END"});
+    Write(Record(emFileIL, emPOUSubroutine), {"LD #inA", "OUT #outB", "SRET"},
+          {{QStringLiteral("inA"), 0, ucode::emVarBool, {}}, {QStringLiteral("outB"), 1, ucode::emVarBool, {}}});
+    Write(main, {"LD X0", "OUT Y0", "LD X1", "MOV K1 D10", "LD X2", "CALL SBR_1 X3 Y5", "END"});
     ASSERT_TRUE(Open(main.nID));
     ASSERT_TRUE(Run(ID_CONVERT_TO_LD));
     Settle();
@@ -210,7 +213,11 @@ TEST_F(LadderWindow, ALadderConvertedFromAnInstructionListStandsInTheWindow)
         EXPECT_LE(right, view->GetClientRect().width()) << e->GetWholeInstruction().toStdString() << " at column " << e->m_nCol;
         outputs << QStringLiteral("%1 %2").arg(e->GetWholeInstruction()).arg(e->m_nCol);
     }
-    ASSERT_EQ(outputs.size(), 3);
+    ASSERT_EQ(outputs.size(), 4);
+    const LDElemPtr call = Element(view, QStringLiteral("CALL SBR_1 X3 Y5"));
+    ASSERT_TRUE(call);
+    EXPECT_TRUE(call->m_bFuncBlock) << "drawn as a box with SBR_1's pins";
+    EXPECT_EQ(call->EndCol(), Element(view, QStringLiteral("END"))->EndCol()) << "ends where the other outputs end";
     EXPECT_FALSE(doc->IsModified()) << "the laid-out ladder is the program's file";
     CLDData stored;
     ASSERT_TRUE(stored.OpenFile(doc->GetPathName()));
@@ -227,6 +234,15 @@ TEST_F(LadderWindow, ALadderConvertedFromAnInstructionListStandsInTheWindow)
         if (e->IsOutput())
             again << QStringLiteral("%1 %2").arg(e->GetWholeInstruction()).arg(e->m_nCol);
     EXPECT_EQ(again, outputs);
+
+    // In a window too narrow for the box, optimise display brings it back over its wire to
+    // the contact in front of it, as far into view as it can come.
+    frame->resize(760, 700);
+    Settle();
+    Action(ID_LD_OPTIMIZE_DISPLAY)->trigger();
+    const LDElemPtr contact = Element(view, QStringLiteral("LD X2"));
+    ASSERT_TRUE(contact);
+    EXPECT_EQ(Element(view, QStringLiteral("CALL SBR_1 X3 Y5"))->m_nCol, contact->EndCol());
 }
 
 // LD X3 and OUT Y3 typed into the ladder of step S20: the ladder's and the chart's titles carry

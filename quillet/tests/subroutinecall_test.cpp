@@ -249,8 +249,7 @@ TEST_F(SubroutineCall, TheInstructionListKeepsTheNameAndTheConvertedLadderHasThe
     ASSERT_TRUE(box);
     EXPECT_EQ(box->m_arrFbPins, (QList<unsigned>{0, 1}));
     EXPECT_EQ(box->m_arrFbPinNames, (QStringList{"inA", "outB"}));
-    // The call stands at the right edge: the cursor put on it brings it into the window.
-    ladder->SetCursorCell(tagCoordinate(box->m_nRow, box->m_nCol), TRUE);
+    // The call ends at the window's right edge, whole in view.
     ExpectInLeftOutRight(ladder, "X3", "Y5");
 
     ASSERT_TRUE(Run(ID_CONVERT_TO_IL)) << PageTexts(emPageConvert);
