@@ -259,8 +259,10 @@ CLDCallDlg::CLDCallDlg(CLDEditEngine& engine, CLDCallModel& model, QWidget* pare
     m_combo->setEditable(true);
     m_combo->setInsertPolicy(QComboBox::NoInsert);
     m_combo->setCurrentIndex(m_model.CurrentSubroutine());
+    // A name no subroutine has (one typed only in part when the keyboard rested) stays in the
+    // box to be typed on.
     if (m_model.CurrentSubroutine() < 0)
-        m_combo->setEditText(QString());
+        m_combo->setEditText(m_model.InitialName());
     m_combo->setFocus();
     ShowParams();
     connect(m_combo, &QComboBox::currentIndexChanged, this, [this](int index) {

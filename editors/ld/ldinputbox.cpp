@@ -505,9 +505,14 @@ bool CLDManualInputDlg::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (watched == m_edit && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Space && CLDEntryModel::IsCallText(m_edit->text())) {
+        // The wait starts at the blank behind CALL and starts again with every key after it,
+        // so the dialog never comes up in the middle of a name being typed.
+        if (!CLDEntryModel::IsCallText(m_edit->text())) {
+            m_callTimer->stop();
+        } else if (key->key() == Qt::Key_Space || m_callTimer->isActive()) {
             m_callTimer->start();
-            return true;
+            if (key->key() == Qt::Key_Space)
+                return true;
         }
     }
     return QFrame::eventFilter(watched, event);

@@ -26,6 +26,7 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -83,6 +84,31 @@ struct SubroutineCall : quillettest::ProjectFixture {
         user.DismissModal();
         EXPECT_TRUE(testutil::WaitFor([&] { return user.Done(); }, 30000));
         EXPECT_TRUE(user.dismissed.isEmpty()) << user.dismissed.join(u' ').toStdString() << " opened";
+        return view;
+    }
+    // The keys of the text one after another, each to whatever has the keyboard then, with a
+    // pause after each as a user's hands leave it; "\n" is Enter.
+    static void TypeAtPace(const QString& text, int pauseMs)
+    {
+        for (QChar c : text) {
+            QWidget* to = QApplication::activeModalWidget();
+            to = to ? (to->focusWidget() ? to->focusWidget() : to) : QApplication::focusWidget();
+            ASSERT_TRUE(to) << "no widget has the keyboard";
+            if (c == u'\n')
+                QTest::keyClick(to, Qt::Key_Return);
+            else
+                QTest::keyClicks(to, QString(c));
+            QTest::qWait(pauseMs);
+        }
+    }
+    // The main program's ladder in front, its cursor on the END rung.
+    CLDView* LadderOnEnd()
+    {
+        frame->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+        CLDView* view = Open<CLDView>(main);
+        if (view)
+            view->SetCursorCell(tagCoordinate(1, 0), TRUE);
         return view;
     }
     static LDElemPtr CallBox(CLDView* view)
@@ -163,6 +189,46 @@ TEST_F(SubroutineCall, ATypedCallHasTheSubroutinesPinsInTheCrossReferenceAndAfte
     EXPECT_EQ(box->m_arrFbPins, (QList<unsigned>{0, 1}));
     EXPECT_EQ(box->m_arrFbPinNames, (QStringList{"inA", "outB"}));
     ExpectInLeftOutRight(view, "X3", "Y5");
+}
+
+// CALL SBR_1 X3 Y5 typed at a steady pace shorter than the keyboard's rest, then Enter: the call
+// dialog never comes up in the middle of the name (where it took the rest of the keys and lost
+// the ones before), and Enter calls SBR_1 with both values.
+TEST_F(SubroutineCall, ACallTypedWithoutRestingIsEnteredByEnterWithoutTheDialog)
+{
+    const int rest = QApplication::keyboardInputInterval();
+    const auto restore = qScopeGuard([rest] { QApplication::setKeyboardInputInterval(rest); });
+    // A rest of a second and keys 0.3 s apart: "SBR_1" takes longer than the rest, each key far less.
+    QApplication::setKeyboardInputInterval(1000);
+    MakeProject(0, {"LD X0", "OUT Y0", "END"});
+    CLDView* view = LadderOnEnd();
+    ASSERT_TRUE(view);
+    CScopedModalRunner runner([](QDialog&) { return int(QDialog::Rejected); });
+    ASSERT_NO_FATAL_FAILURE(TypeAtPace(QStringLiteral("LD X2\n"), 0));
+    ASSERT_NO_FATAL_FAILURE(TypeAtPace(QStringLiteral("CALL SBR_1 X3 Y5\n"), 300));
+    EXPECT_TRUE(runner.Dialogs().isEmpty()) << runner.Dialogs().join(u' ').toStdString() << " came up while the user typed";
+    const LDElemPtr box = CallBox(view);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->GetWholeInstruction(), QStringLiteral("CALL SBR_1 X3 Y5"));
+}
+
+// "CALL SB" typed and the keyboard left at rest: the call dialog comes up with "SB" in its name
+// box, to be typed on, instead of an empty box.
+TEST_F(SubroutineCall, ANameTypedInPartStaysInTheCallDialogThatOpensWhenTheKeyboardRests)
+{
+    MakeProject(0, {"LD X0", "OUT Y0", "END"});
+    CLDView* view = LadderOnEnd();
+    ASSERT_TRUE(view);
+    QString name;
+    CScopedModalRunner runner([&](QDialog& d) {
+        if (auto* dlg = qobject_cast<CLDCallDlg*>(&d))
+            name = dlg->SubroutineCombo()->currentText();
+        return int(QDialog::Rejected);
+    });
+    ASSERT_NO_FATAL_FAILURE(TypeAtPace(QStringLiteral("CALL SB"), 0));
+    ASSERT_TRUE(testutil::WaitFor([&] { return !runner.Dialogs().isEmpty(); }, 30000));
+    EXPECT_EQ(runner.Dialogs(), QStringList{QStringLiteral("CLDCallDlg")});
+    EXPECT_EQ(name, QStringLiteral("SB"));
 }
 
 // Ctrl+9 with the cursor on the call opens the call dialog on SBR_1 with the values passed; a
