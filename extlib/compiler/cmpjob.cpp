@@ -14,6 +14,8 @@
 #include "extlib/gorlen/lddata.h"
 #include "extlib/gorlen/sfcdata.h"
 #include "extlib/gorlen/msgcatalogue.h"
+#include "extlib/gorlen/regowners.h"
+#include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/gorlen/ucodecrypt.h"
 #include "platform/core/archive.h"
 #include "platform/core/fileio.h"
@@ -85,6 +87,8 @@ private:
 
     CModelTables m_model;
     tagCmpInput m_in;
+    // D registers two configurations of the system block both map (warnings of a project compile).
+    QVector<tagCmpMessage> m_registerClashes;
     QString m_folder;
     CPOUTable* m_pouTable = nullptr;
     int m_errors = 0, m_warnings = 0;
@@ -118,6 +122,15 @@ bool CCompileJob::Prepare()
         ar.Flush();
         m_in.sysBlockPlain = info->m_image.left(tagSysBlockInfo::nImageSize);
         m_in.hasSysBlock = true;
+        if (m_kind == emCompile && m_option == emCmpProject)
+            for (const tagRegClash& c : g_FindRegisterClashes(g_DRegisterSpans(*info, tagRegOwnerScope::Of(*m_data)))) {
+                tagCmpMessage m;
+                m.code = QStringLiteral("W2031");
+                m.text = g_RegisterRunText(c.nFirst, c.nLast);
+                m.args = {c.strOwnerA, c.strOwnerB};
+                m.warning = true;
+                m_registerClashes << m;
+            }
     }
     tagElemRange d, r;
     if (m_model.Range(QStringLiteral("D"), d))
@@ -316,10 +329,12 @@ bool CCompileJob::Compile()
     }
     CProjectCompiler compiler(m_model, &m_cancel);
     if (loaded) {
-        if (m_option == emCmpProject)
+        if (m_option == emCmpProject) {
             compiler.CompileProject(m_in, out);
-        else
+            out.messages += m_registerClashes;
+        } else {
             compiler.CheckProgram(m_in, out);
+        }
     }
     Report(out.messages);
     bool written = true;

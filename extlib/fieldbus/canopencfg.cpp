@@ -1,6 +1,7 @@
 #include "extlib/fieldbus/canopencfg.h"
 #include "extlib/fieldbus/canopenregs.h"
 
+#include <algorithm>
 #include <set>
 
 int canopen::DataTypeBits(int dataType)
@@ -14,6 +15,45 @@ int canopen::DataTypeBits(int dataType)
     case 7: return 32;
     default: return 0;
     }
+}
+
+void canopen::CRegisterSet::Add(int first, int last)
+{
+    if (last < first)
+        return;
+    // Every range that meets or touches the new one is merged into it.
+    auto it = std::lower_bound(m_ranges.begin(), m_ranges.end(), first,
+                               [](const std::pair<int, int>& r, int f) { return r.second + 1 < f; });
+    while (it != m_ranges.end() && it->first <= last + 1) {
+        first = std::min(first, it->first);
+        last = std::max(last, it->second);
+        it = m_ranges.erase(it);
+    }
+    m_ranges.insert(it, {first, last});
+}
+
+bool canopen::CRegisterSet::Meets(int first, int last) const
+{
+    if (last < first)
+        return false;
+    const auto it = std::lower_bound(m_ranges.begin(), m_ranges.end(), first,
+                                     [](const std::pair<int, int>& r, int f) { return r.second < f; });
+    return it != m_ranges.end() && it->first <= last;
+}
+
+int canopen::CRegisterSet::FirstFree(int from, int count) const
+{
+    if (count <= 0)
+        return from;
+    int start = from;
+    for (const auto& [first, last] : m_ranges) {
+        if (last < start)
+            continue;
+        if (first > start + count - 1)
+            break;
+        start = last + 1;
+    }
+    return start;
 }
 
 CanopenData::~CanopenData() = default;
@@ -60,10 +100,10 @@ bool CanopenData::FindRegisterOverlap(tagCanOverlap& out) const
     return false;
 }
 
-void CanopenData::AssignSlaveRegisters(tagCanSlave& slave) const
+void CanopenData::AssignSlaveRegisters(tagCanSlave& slave, const canopen::CRegisterSet& others) const
 {
     if (m_bAutoAssign)
-        canopen::ConfigureSlave(slave, NextFreeRegister(true), NextFreeRegister(false));
+        canopen::ConfigureSlave(slave, NextFreeRegister(true), NextFreeRegister(false), others);
     else
         canopen::UnconfigureSlave(slave);
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace canopen {
@@ -33,6 +34,23 @@ constexpr std::uint32_t kNoPicture = 0xFFFF;
 int DataTypeBits(int dataType);
 // Registers a PDO of that many mapped bits occupies: (bits + 15) / 16.
 inline int RegisterCount(int bits) { return (bits + 15) / 16; }
+
+// D registers held by others, as ranges: what automatic assignment passes over.
+class CRegisterSet {
+public:
+    // Adds first .. last (nothing when last < first).
+    void Add(int first, int last);
+    bool IsEmpty() const { return m_ranges.empty(); }
+    // Whether any register of first .. last is held.
+    bool Meets(int first, int last) const;
+    // The first start from `from` on with count free registers in a row (from itself for a count
+    // of 0 or less).
+    int FirstFree(int from, int count) const;
+    bool operator==(const CRegisterSet&) const = default;
+
+private:
+    std::vector<std::pair<int, int>> m_ranges;   // sorted, apart and not touching
+};
 }  // namespace canopen
 
 // The free function under the name the configuration uses.
@@ -171,9 +189,10 @@ public:
     // (the master's state at the start, a configured slave's at the start + its node id), both use;
     // false when there is none. Receive and transmit ranges share one set of registers.
     bool FindRegisterOverlap(tagCanOverlap& out) const;
-    // Gives the slave's PDOs consecutive registers behind every assigned register of the network
-    // (automatic assignment on: the slave becomes configured), or registers 0 (off: not configured).
-    void AssignSlaveRegisters(tagCanSlave& slave) const;
+    // Gives the slave's PDOs consecutive registers behind every assigned register of the network,
+    // passing over those others hold (automatic assignment on: the slave becomes configured), or
+    // registers 0 (off: not configured).
+    void AssignSlaveRegisters(tagCanSlave& slave, const canopen::CRegisterSet& others = {}) const;
 
     bool operator==(const CanopenData&) const = default;
 

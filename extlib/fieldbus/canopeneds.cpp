@@ -95,7 +95,7 @@ std::uint32_t g_GetEdsPdoCobId(std::uint8_t nodeId, std::uint16_t commIndex, con
     return n.bNodeId ? v + nodeId : v;
 }
 
-int g_FillSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds, const CanopenData& network)
+int g_FillSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds, const CanopenData& network, const canopen::CRegisterSet& others)
 {
     slave.nPicture = g_GetEdsPictureKind(eds);
     slave.strDeviceName = eds.Text(kDeviceInfo, QStringLiteral("ProductName"));
@@ -180,6 +180,7 @@ int g_FillSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds, const CanopenDat
         if (!p.arrMapping.empty() && slave.bConfigured) {
             std::uint16_t& next = kind == 0x14 ? nextRx : nextTx;
             const int n = p.RegisterCount();
+            next = std::uint16_t(others.FirstFree(next, n));
             p.wFirstReg = next;
             p.wLastReg = std::uint16_t(next + n - 1);
             next = std::uint16_t(next + n);

@@ -29,11 +29,13 @@ std::uint32_t g_GetEdsPdoCobId(std::uint8_t nodeId, std::uint16_t commIndex, con
 
 // Fills a new slave whose node id and EDS file name are set: identity, texts, error control, SYNC,
 // restore options and the default PDOs of "OptionalObjects" with their mappings; with the network's
-// automatic assignment on, the PDOs with mappings get registers behind every assigned one. Mapped
+// automatic assignment on, the PDOs with mappings get registers behind every assigned one, passing
+// over the registers others hold. Mapped
 // objects without a size (BOOLEAN, REAL32, ...) or beyond 64 bits are left out: returns how many.
 // A PDO is on exactly when it maps something (a default of objects that are all left out gives a
 // PDO that is off, without registers).
-int g_FillSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds, const CanopenData& network);
+int g_FillSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds, const CanopenData& network,
+                       const canopen::CRegisterSet& others = {});
 
 // Re-reads the EDS-derived texts and defaults of a slave (its identity, node id and device name stay).
 void g_RefreshSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds);

@@ -80,21 +80,22 @@ std::uint16_t canopen::NextFreeRegister(const CanopenData& data, bool receive, s
     return r;
 }
 
-void canopen::AssignPdoRegisters(std::vector<tagCanPdo>& pdos, std::uint16_t& counter)
+void canopen::AssignPdoRegisters(std::vector<tagCanPdo>& pdos, std::uint16_t& counter, const CRegisterSet& others)
 {
     for (tagCanPdo& p : pdos) {
         const int n = p.RegisterCount();
+        counter = std::uint16_t(others.FirstFree(counter, n));
         p.wFirstReg = counter;
         p.wLastReg = std::uint16_t(counter + n - 1);
         counter = std::uint16_t(counter + n);
     }
 }
 
-void canopen::ConfigureSlave(tagCanSlave& slave, std::uint16_t rx, std::uint16_t tx)
+void canopen::ConfigureSlave(tagCanSlave& slave, std::uint16_t rx, std::uint16_t tx, const CRegisterSet& others)
 {
     slave.bConfigured = TRUE;
-    AssignPdoRegisters(slave.listRxPdo, rx);
-    AssignPdoRegisters(slave.listTxPdo, tx);
+    AssignPdoRegisters(slave.listRxPdo, rx, others);
+    AssignPdoRegisters(slave.listTxPdo, tx, others);
 }
 
 void canopen::UnconfigureSlave(tagCanSlave& slave)
@@ -105,12 +106,12 @@ void canopen::UnconfigureSlave(tagCanSlave& slave)
             p.wFirstReg = p.wLastReg = 0;
 }
 
-void canopen::ReassignRegisters(CanopenData& data, std::uint16_t rx, std::uint16_t tx)
+void canopen::ReassignRegisters(CanopenData& data, std::uint16_t rx, std::uint16_t tx, const CRegisterSet& others)
 {
     for (tagCanSlave& s : data.m_slaves)
         if (s.bConfigured) {
-            AssignPdoRegisters(s.listRxPdo, rx);
-            AssignPdoRegisters(s.listTxPdo, tx);
+            AssignPdoRegisters(s.listRxPdo, rx, others);
+            AssignPdoRegisters(s.listTxPdo, tx, others);
         }
 }
 
@@ -122,7 +123,7 @@ int canopen::ManualRegisterCount(const tagCanSlave& slave, bool receive)
     return std::max(n, 1);
 }
 
-void canopen::ResizeAddedPdo(tagCanPdo& pdo, std::uint16_t* counter)
+void canopen::ResizeAddedPdo(tagCanPdo& pdo, std::uint16_t* counter, const CRegisterSet& others)
 {
     const int n = pdo.RegisterCount();
     if (!counter) {
@@ -132,6 +133,7 @@ void canopen::ResizeAddedPdo(tagCanPdo& pdo, std::uint16_t* counter)
     // The block handed out last grows where it stands; any other moves behind everything.
     if (*counter == std::uint16_t(pdo.wLastReg + 1) && pdo.wFirstReg != 0)
         *counter = pdo.wFirstReg;
+    *counter = std::uint16_t(others.FirstFree(*counter, n));
     pdo.wFirstReg = *counter;
     pdo.wLastReg = std::uint16_t(*counter + n - 1);
     *counter = std::uint16_t(*counter + n);

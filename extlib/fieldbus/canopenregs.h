@@ -10,8 +10,11 @@
 // - new 16- and 32-bit entries go in front of the first 8-bit entry, so that the bytes gather at the
 //   end and pair up;
 // - automatic assignment gives a newly configured slave its PDOs, receive and transmit side apart,
-//   behind every register already handed out on that side, from the side's start register; manual
-//   assignment keeps a range within D0 .. D7999.
+//   behind every register already handed out on that side, from the side's start register, and
+//   passes over the registers the controller's other configurations map (the EtherCAT slaves' I/O
+//   mapping, the motion axes, the Modbus tables: CRegisterSet, filled by the system block's rule of
+//   register owners, extlib/gorlen/regowners.h), so that no PDO shares a register with them;
+// - manual assignment keeps a range within D0 .. D7999 and places it where the user says.
 #include "extlib/fieldbus/canopencfg.h"
 
 #include <QString>
@@ -43,15 +46,16 @@ void InsertMapping(tagCanPdo& pdo, const tagCanMapping& entry);
 // The first register behind every PDO of that side of the configured slaves, counting from start
 // (16-bit arithmetic, as the registers are).
 std::uint16_t NextFreeRegister(const CanopenData& data, bool receive, std::uint16_t start);
-// Gives the PDOs consecutive registers from counter, which moves on behind them.
-void AssignPdoRegisters(std::vector<tagCanPdo>& pdos, std::uint16_t& counter);
+// Gives the PDOs registers from counter on, each PDO's in a row, passing over the registers others
+// hold; counter moves on behind them.
+void AssignPdoRegisters(std::vector<tagCanPdo>& pdos, std::uint16_t& counter, const CRegisterSet& others = {});
 // The slave joins the master's node list with its receive PDOs from rx and transmit PDOs from tx.
-void ConfigureSlave(tagCanSlave& slave, std::uint16_t rx, std::uint16_t tx);
+void ConfigureSlave(tagCanSlave& slave, std::uint16_t rx, std::uint16_t tx, const CRegisterSet& others = {});
 // The slave leaves the node list: every PDO register becomes 0.
 void UnconfigureSlave(tagCanSlave& slave);
 // Re-allocation: every configured slave in list order from the two start registers, the counters
 // running on from slave to slave.
-void ReassignRegisters(CanopenData& data, std::uint16_t rxStart, std::uint16_t txStart);
+void ReassignRegisters(CanopenData& data, std::uint16_t rxStart, std::uint16_t txStart, const CRegisterSet& others = {});
 // Registers a slave needs on one side when the user places it by hand: the sum over its PDOs, a
 // slave without any counting 1.
 int ManualRegisterCount(const tagCanSlave& slave, bool receive);
@@ -62,9 +66,10 @@ inline bool StartRegisterFits(long long start) { return start >= 0 && start <= k
 
 // After the PDO's mapped bits changed (the PDO page): with the master assigning the slave's
 // registers, counter is that side's next free register and the PDO takes its new size from it (the
-// PDO handed out last, first register not 0, grows in place; an earlier one moves to the end);
-// without (counter null) the first register stays and the last follows the size.
-void ResizeAddedPdo(tagCanPdo& pdo, std::uint16_t* counter);
+// PDO handed out last, first register not 0, grows in place; an earlier one moves to the end; either
+// passes over the registers others hold); without (counter null) the first register stays and the
+// last follows the size.
+void ResizeAddedPdo(tagCanPdo& pdo, std::uint16_t* counter, const CRegisterSet& others = {});
 // Removes entry i (the PDO page): the last register follows the new size and a counter right
 // behind the old range follows it; a PDO left without entries gets registers 0 and is switched off
 // (its COB-ID marked not valid).

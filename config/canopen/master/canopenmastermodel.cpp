@@ -203,7 +203,8 @@ bool CCanopenMasterModel::AddNode()
         rx = std::uint16_t(r.rx.Start());
         tx = std::uint16_t(r.tx.Start());
     }
-    canopen::ConfigureSlave(s, rx, tx);
+    // Registers placed by hand stay where the user put them.
+    canopen::ConfigureSlave(s, rx, tx, m_bAutoAssign ? m_others : canopen::CRegisterSet());
     FocusConfigured(index);
     return true;
 }
@@ -222,7 +223,7 @@ bool CCanopenMasterModel::Reassign()
         return false;
     if (!CheckStartRegisters())
         return false;
-    canopen::ReassignRegisters(m_data, std::uint16_t(TypedNumber(m_strRpdoStart)), std::uint16_t(TypedNumber(m_strTpdoStart)));
+    canopen::ReassignRegisters(m_data, std::uint16_t(TypedNumber(m_strRpdoStart)), std::uint16_t(TypedNumber(m_strTpdoStart)), m_others);
     const std::vector<int> configured = Configured();
     FocusConfigured(configured.empty() ? -1 : configured.front());
     return true;

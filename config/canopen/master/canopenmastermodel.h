@@ -114,6 +114,9 @@ public:
     void RemoveNode();
     // "重设PDO映射寄存器": after the question, every configured slave again from the starts.
     bool Reassign();
+    // The registers the controller's other configurations map: automatic assignment passes over
+    // them.
+    void SetOtherRegisters(canopen::CRegisterSet others) { m_others = std::move(others); }
     // A double-click on a register row without automatic assignment: that PDO placed by hand.
     bool EditPdoRange(bool receive, int row);
 
@@ -135,6 +138,7 @@ private:
 
     CanopenData m_data;
     ICanopenMasterHost& m_host;
+    canopen::CRegisterSet m_others;
     Setting m_setting;
     bool m_bAutoAssign = true;
     QString m_strRpdoStart, m_strTpdoStart;

@@ -6,6 +6,7 @@
 #include "config/canopen/slave/canopenslavedlg.h"
 #include "extlib/fieldbus/canopenstore.h"
 #include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/regowners.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/core/prompt.h"
 #include "platform/core/services.h"
@@ -84,6 +85,11 @@ bool CCanopenDoc::Load(tagSysBlockInfo* sysBlock, const QString& modelName, cons
     auto model = std::make_unique<CCanopenNetModel>(*this, edsFolders);
     if (!model->Load(part.network, modelName))
         return false;
+    // The model's configurations when a project is open; a bare system block counts every one.
+    IProjectService* project = g_GetService<IProjectService>();
+    const CDataManageCenter* dc = project ? project->DataCenter() : nullptr;
+    const tagRegOwnerScope scope = dc ? tagRegOwnerScope::Of(*dc) : tagRegOwnerScope();
+    model->SetOtherRegisters([sysBlock, scope] { return g_RegistersBeside(g_DRegisterSpans(*sysBlock, scope), tagRegSpan::emCanopen); });
     m_model = std::move(model);
     m_pSysBlock = sysBlock;
     SetModifiedFlag(m_model->IsModified());
@@ -154,6 +160,7 @@ void CCanopenDoc::OpenSettings(int device)
     bool changed = false;
     if (device == 1) {
         CCanopenMasterDlg dlg(data);
+        dlg.Model().SetOtherRegisters(m_model->OtherRegisters());
         dlg.SetActivePage(0);
         if (g_RunModal(dlg) == IDOK) {
             data = dlg.Result();
@@ -163,6 +170,7 @@ void CCanopenDoc::OpenSettings(int device)
         const int index = device - 2;
         CCanopenSlaveDlg dlg(data, index, g_LoadEdsFile(m_model->EdsPath(data.m_slaves[size_t(index)])), m_model->NextFreeRegister(true),
                              m_model->NextFreeRegister(false));
+        dlg.Model().SetOtherRegisters(m_model->OtherRegisters());
         dlg.SetActivePage(0);
         if (g_RunModal(dlg) == IDOK) {
             data = dlg.Result();

@@ -91,7 +91,7 @@ bool CCanopenNetModel::AddSlaveFromEds(const QString& fileName)
     s.byNodeId = FirstFreeNodeId();
     s.strEdsFile = m_library.FindName(fileName)->strName;
     // Objects without a size (BOOLEAN, REAL32, ...) cannot be mapped: the slave is built without them.
-    if (g_FillSlaveFromEds(s, *eds, m_data) > 0)
+    if (g_FillSlaveFromEds(s, *eds, m_data, OtherRegisters()) > 0)
         m_host.Message(g_LoadString(IDS_CANOPEN_TYPE_UNSUPPORTED), true);
     // A file without a product name names its device itself, as the device library lists it.
     if (s.strDeviceName.isEmpty())
@@ -120,7 +120,7 @@ bool CCanopenNetModel::PasteSlave(int device)
     for (auto* list : {&copy.listRxPdo, &copy.listTxPdo})
         for (tagCanPdo& p : *list)
             p.dwCobId = g_GetEdsPdoCobId(copy.byNodeId, p.wCommIndex, eds);
-    m_data.AssignSlaveRegisters(copy);
+    m_data.AssignSlaveRegisters(copy, OtherRegisters());
     g_BuildStartupSdoList(copy, FALSE, eds);
     m_data.m_slaves.push_back(std::move(copy));
     Changed();

@@ -8,6 +8,7 @@
 #include "extlib/fieldbus/edslibrary.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,10 @@ public:
     // "Unknown" without a file. True when a slave was bound to another file.
     bool RebindSlaveEds();
     std::uint8_t FirstFreeNodeId() const { return m_data.FirstFreeNodeId(); }
+    // The registers the controller's other configurations map (asked each time: they change while
+    // the document is open); automatic assignment passes over them.
+    void SetOtherRegisters(std::function<canopen::CRegisterSet()> others) { m_others = std::move(others); }
+    canopen::CRegisterSet OtherRegisters() const { return m_others ? m_others() : canopen::CRegisterSet(); }
     std::uint16_t NextFreeRegister(bool receive) const { return m_data.NextFreeRegister(receive); }
     // The slave's EDS exists; else the missing-file message, false.
     bool CheckSlaveEds(int device);
@@ -96,6 +101,7 @@ private:
 
     ICanopenNetHost& m_host;
     CEdsLibrary m_library;
+    std::function<canopen::CRegisterSet()> m_others;
     CanopenData m_data;
     bool m_bModified = false;
     int m_nSelection = 0;

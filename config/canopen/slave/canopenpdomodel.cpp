@@ -231,7 +231,7 @@ bool CCanopenPdoPageModel::AddMapping(const tagCanMapping& entry)
                 break;
             }
     canopen::InsertMapping(p, entry);
-    canopen::ResizeAddedPdo(p, m_sheet.MasterAssigns() ? &m_sheet.NextRegister(r.receive) : nullptr);
+    canopen::ResizeAddedPdo(p, m_sheet.MasterAssigns() ? &m_sheet.NextRegister(r.receive) : nullptr, m_sheet.OtherRegisters());
     Open(r.receive)[size_t(r.pdo)] = true;
     Rebuild();
     m_nFocus = RowOf({r.receive, r.pdo, at});

@@ -60,6 +60,10 @@ public:
     std::uint16_t& NextRegister(bool receive) { return receive ? m_nNextRx : m_nNextTx; }
     // The master assigns this slave's registers (automatic assignment, the slave in its node list).
     bool MasterAssigns() const { return m_network.m_bAutoAssign && m_slave.bConfigured; }
+    // The registers the controller's other configurations map, which the PDO page's registers pass
+    // over.
+    void SetOtherRegisters(canopen::CRegisterSet others) { m_others = std::move(others); }
+    const canopen::CRegisterSet& OtherRegisters() const { return m_others; }
 
     // The setting page's controls as the user sees them.
     struct Setting {
@@ -110,6 +114,7 @@ private:
     std::shared_ptr<const CEdsFile> m_eds;
     tagCanSlave m_slave;
     std::uint16_t m_nNextRx, m_nNextTx;
+    canopen::CRegisterSet m_others;
     Setting m_setting;
     bool m_activated[3] = {true, false, false};
     std::function<void()> m_sdoCommit;

@@ -220,3 +220,46 @@ TEST(CanopenRegisters, PdoGrowsInPlaceOrMovesToTheEnd)
     canopen::ResizeAddedPdo(manual, nullptr);
     EXPECT_EQ(Range(manual.wFirstReg, manual.wLastReg), Range(40, 42));
 }
+
+// Registers held by the controller's other configurations: the set merges what it is given, and
+// every automatic placement (a new slave, re-allocation, a PDO that grows) passes over them
+// while each PDO keeps its registers in a row.
+TEST(CanopenRegisters, AutomaticAssignmentPassesOverOthersRegisters)
+{
+    canopen::CRegisterSet others;
+    others.Add(200, 200);
+    others.Add(210, 211);
+    others.Add(212, 212);   // touches the run before: one run 210..212
+    others.Add(5, 4);       // empty
+    struct Free {
+        int from, count, first;
+    };
+    for (const Free& f : {Free{195, 4, 195}, Free{197, 4, 201}, Free{200, 1, 201}, Free{201, 9, 201}, Free{201, 10, 213},
+                          Free{209, 1, 209}, Free{209, 2, 213}, Free{200, 0, 200}}) {
+        SCOPED_TRACE(std::to_string(f.from) + " + " + std::to_string(f.count));
+        EXPECT_EQ(others.FirstFree(f.from, f.count), f.first);
+    }
+    EXPECT_TRUE(others.Meets(205, 210));
+    EXPECT_FALSE(others.Meets(201, 209));
+    EXPECT_FALSE(others.Meets(213, 9000));
+
+    // A node of four transmit PDOs (1, 4, 4 and 2 registers) from D200: none on D200, D210..D212.
+    CanopenData d;
+    d.m_wTpdoStart = 200;
+    d.m_slaves = {NodeOf(2, {}, {MappedPdo(0x1800, {16}), MappedPdo(0x1801, {16, 16, 16, 16}), MappedPdo(0x1802, {32, 32}),
+                                 MappedPdo(0x1803, {32})})};
+    tagCanSlave& s = d.m_slaves[0];
+    d.AssignSlaveRegisters(s, others);
+    EXPECT_EQ(Ranges(s.listTxPdo), (std::vector<Range>{{201, 201}, {202, 205}, {206, 209}, {213, 214}}));
+    EXPECT_EQ(d.NextFreeRegister(false), 215);
+    canopen::ReassignRegisters(d, 100, 198, others);
+    EXPECT_EQ(Ranges(s.listTxPdo), (std::vector<Range>{{198, 198}, {201, 204}, {205, 208}, {213, 214}}));
+
+    // The PDO handed out last grows into D210: it moves behind the run; the counter follows.
+    std::uint16_t counter = 209;
+    tagCanPdo last = MappedPdo(0x1804, {16}, 208);
+    canopen::InsertMapping(last, Entry(32));
+    canopen::ResizeAddedPdo(last, &counter, others);
+    EXPECT_EQ(Range(last.wFirstReg, last.wLastReg), Range(213, 215));
+    EXPECT_EQ(counter, 216);
+}
