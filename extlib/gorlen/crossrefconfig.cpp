@@ -119,7 +119,7 @@ void AddCamRefs(const tagSysBlockInfo& info, const CDataManageCenter& center, CC
         AddCamSwitchRefs(cams.Record(dynamic, ch)->m_CamSwitch, !dynamic, context(ch), xref);
 }
 
-// The EtherCAT slaves' process data ("NodeID:%d" of the slave's place in the list): every element
+// The EtherCAT slaves' process data, under the slave's name in the project tree ("1 - QB16"): every element
 // an entry of an assigned PDO is mapped to, inputs first. A register entry takes as many
 // registers as it has started 16 bits, a bit entry one element per bit; entries bound to an axis
 // object name no element.
@@ -129,7 +129,7 @@ void AddEtherCATRefs(const tagSysBlockInfo& info, const CDataManageCenter& cente
         return;
     const std::vector<tagEtherCATSlave>& slaves = info.m_ethercat.m_arrSlave;
     for (std::size_t n = 0; n < slaves.size(); ++n) {
-        const QString context = QStringLiteral("NodeID:%1").arg(n);
+        const QString context = g_SlaveTitle(int(n), slaves[n]);
         for (const PdoList* pdos : {&slaves[n].m_arrInputPdo, &slaves[n].m_arrOutputPdo})
             for (const tagGroupPDO& p : *pdos) {
                 if (!p.m_bAssigned)

@@ -370,7 +370,8 @@ TEST_F(EtherCATBus, TheCrossReferenceListsTheMappedRegistersUnderTheirSlave)
             program << g.TextMatrix(r, CCrossRefGrid::emColFile);
     }
     ethercat.sort();
-    EXPECT_EQ(ethercat, (QStringList{"D100 NodeID:0 ***", "D101 NodeID:0 ***", "D102 NodeID:0 ***", "D103 NodeID:0 ***",
-                                     "D104 NodeID:0 ***", "D105 NodeID:0 ***"}));
+    // The slave as the project tree names it.
+    EXPECT_EQ(ethercat, (QStringList{"D100 0 - QS200 ***", "D101 0 - QS200 ***", "D102 0 - QS200 ***", "D103 0 - QS200 ***",
+                                     "D104 0 - QS200 ***", "D105 0 - QS200 ***"}));
     EXPECT_EQ(program.size(), 1) << "the program's use of D104 beside the slave's";
 }

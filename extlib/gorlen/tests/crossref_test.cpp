@@ -624,6 +624,8 @@ TEST(CrossRefConfig, EtherCATMappingsUnderTheirSlave)
         return p;
     };
     tagEtherCATSlave first, second;
+    first.m_strNodeName = QStringLiteral("QS200");
+    second.m_strNodeName = QStringLiteral("QB16");
     first.m_arrInputPdo = {pdo({entry(8, emMapX, 010), entry(16, emMapAxis + 1, 3)}), pdo({entry(16, emMapD, 900)}, false)};
     first.m_arrOutputPdo = {pdo({entry(32, emMapD, 1000), entry(0, emMapNone, 0), entry(64, emMapR, 5)})};
     second.m_arrOutputPdo = {pdo({entry(1, emMapY, 017), entry(8, emMapW, 7), entry(2, emMapM, 20), entry(1, emMapS, 3)})};
@@ -643,8 +645,9 @@ TEST(CrossRefConfig, EtherCATMappingsUnderTheirSlave)
             contexts << e.GetConText();
             EXPECT_EQ(e.m_nRow, nXrefNoPosition);
         }
-    EXPECT_EQ(contexts.count(QStringLiteral("NodeID:0")), 14);
-    EXPECT_EQ(contexts.count(QStringLiteral("NodeID:1")), 5);
+    // Each slave as the project tree names it.
+    EXPECT_EQ(contexts.count(QStringLiteral("0 - QS200")), 14);
+    EXPECT_EQ(contexts.count(QStringLiteral("1 - QB16")), 5);
     g_BuildConfigCrossRef(&dc, &x);
     EXPECT_EQ(xreftest::Names(x, xref::kFileEtherCAT).size(), 19) << "a rebuild replaces the entries";
 }
