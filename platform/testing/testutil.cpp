@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QThread>
 #include <atomic>
 #include <chrono>
@@ -147,4 +148,13 @@ bool ReturnsInTime(const std::function<void()>& fn, const QStringList& fifos, in
     watcher.join();
     return inTime;
 }
+}
+
+void testutil::DoubleClick(QWidget* widget, QPoint at)
+{
+    // Through the window, as the window system delivers it: the application makes the second
+    // press a double click. (The test library's functions on a window read alike in every test
+    // program; only those on a widget differ between them.)
+    QWidget* top = widget->window();
+    QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, at));
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by the test programs.
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -21,6 +22,11 @@ QStringList EnterClosesFrom(QDialog& dialog);
 // waits for a writer), the FIFOs are opened for writing from another thread so that it can end.
 // True when fn returned in time.
 bool ReturnsInTime(const std::function<void()>& fn, const QStringList& fifos, int timeoutMs = 5000);
+
+// A double-click at a point of the widget as the window system delivers it, through its window:
+// press, release, a press the application makes a double click, release. (QTest::mouseDClick on
+// the widget sends the events to the widget itself, past what the application does with them.)
+void DoubleClick(QWidget* widget, QPoint at);
 
 // The push button of the window whose text is text (as shown, with its mnemonic), or nullptr.
 QPushButton* ButtonNamed(QWidget* window, const QString& text);

@@ -100,19 +100,10 @@ struct FieldbusRegisters : quillettest::SimProjectFixture {
         const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.front();
     }
-    // A double-click as the window system delivers it: press, release, a press that is a double
-    // click, release.
     static void DoubleClick(QTreeWidget* tree, QTreeWidgetItem* item)
     {
         tree->scrollToItem(item);
-        QWidget* viewport = tree->viewport();
-        const QPoint at = tree->visualItemRect(item).center();
-        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
-        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
-        QMouseEvent twice(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
-        QApplication::sendEvent(viewport, &twice);
-        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+        testutil::DoubleClick(tree->viewport(), tree->visualItemRect(item).center());
     }
     static QString D(int n) { return simlink::WatchValue(QStringLiteral("D%1").arg(n).toLatin1().constData(), emGCMDataInt); }
     // The texts of the compile page of the output pane, one a line.

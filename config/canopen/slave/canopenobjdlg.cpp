@@ -180,5 +180,15 @@ void CCanopenSlavePdoProDlg::accept()
     m_model.strCobId = m_cob->text();
     m_model.strInhibitTime = m_inhibit->text();
     m_model.strEventTime = m_event->text();
+    // A value the PDO cannot hold is refused here, where it can be typed again.
+    QString message;
+    const CCanopenPdoPropsModel::Field refused = m_model.Refused(&message);
+    if (refused != CCanopenPdoPropsModel::noField) {
+        AfxMessageBox(message, MB_OK | MB_ICONWARNING);
+        QLineEdit* edit = refused == CCanopenPdoPropsModel::cobIdField ? m_cob : refused == CCanopenPdoPropsModel::inhibitField ? m_inhibit : m_event;
+        edit->setFocus();
+        edit->selectAll();
+        return;
+    }
     QDialog::accept();
 }

@@ -7,6 +7,7 @@
 #include "platform/core/strings.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 constexpr std::uint32_t kCobIdBits = 0x0FFFFFFF;
@@ -50,14 +51,47 @@ void CCanopenPdoPropsModel::SelectTypePos(int pos)
         strInhibitTime = strEventTime = QStringLiteral("0");
 }
 
-void CCanopenPdoPropsModel::Apply(tagCanPdo& pdo) const
+namespace {
+// The number typed, when it is one of 0 .. max in that base.
+std::optional<std::uint32_t> Typed(const QString& text, int base, std::uint32_t max)
 {
-    // A typed identifier wider than 28 bits cannot reach the flag bits above it.
-    const std::uint32_t id = strCobId.trimmed().toUInt(nullptr, 16) & kCobIdBits;
-    pdo.dwCobId = (pdo.dwCobId & ~kCobIdBits) | id;
-    pdo.wInhibitTime = std::uint16_t(strInhibitTime.trimmed().toUInt());
-    pdo.wEventTimer = std::uint16_t(strEventTime.trimmed().toUInt());
+    bool ok = false;
+    const qulonglong v = text.trimmed().toULongLong(&ok, base);
+    return ok && v <= max ? std::optional<std::uint32_t>(std::uint32_t(v)) : std::nullopt;
+}
+}  // namespace
+
+CCanopenPdoPropsModel::Field CCanopenPdoPropsModel::Refused(QString* message) const
+{
+    using dlgtext::T;
+    const QString range = g_FormatString(kIdsRange, {QStringLiteral("0"), QStringLiteral("65535")});
+    Field field = noField;
+    QString text;
+    // The identifier takes bits 0 .. 27; the flag bits above them are the PDO's own.
+    if (!Typed(strCobId, 16, kCobIdBits)) {
+        field = cobIdField;
+        text = g_FieldMessage(T("COB-ID(0x)："), g_FormatText(T("“%s”不是十六进制数 0 ～ FFFFFFF。"), {strCobId.trimmed()}));
+    } else if (!Typed(strInhibitTime, 10, 0xFFFF)) {
+        field = inhibitField;
+        text = g_FieldMessage(T("InhibitTime(x100us)："), range);
+    } else if (!Typed(strEventTime, 10, 0xFFFF)) {
+        field = eventField;
+        text = g_FieldMessage(T("EventTime(ms)："), range);
+    }
+    if (message)
+        *message = text;
+    return field;
+}
+
+bool CCanopenPdoPropsModel::Apply(tagCanPdo& pdo) const
+{
+    if (Refused() != noField)
+        return false;
+    pdo.dwCobId = (pdo.dwCobId & ~kCobIdBits) | *Typed(strCobId, 16, kCobIdBits);
+    pdo.wInhibitTime = std::uint16_t(*Typed(strInhibitTime, 10, 0xFFFF));
+    pdo.wEventTimer = std::uint16_t(*Typed(strEventTime, 10, 0xFFFF));
     pdo.byTransType = std::uint8_t(m_nTransType);
+    return true;
 }
 
 CCanopenPdoPageModel::CCanopenPdoPageModel(CCanopenSlaveModel& sheet) : m_sheet(sheet)

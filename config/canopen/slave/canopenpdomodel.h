@@ -28,8 +28,12 @@ public:
     // A synchronous type clears and locks inhibit time and event timer.
     void SelectTypePos(int pos);
     bool TimesEnabled() const { return m_nTransType > 240; }
-    // OK: the fields into the PDO; the COB-ID's top four bits stay.
-    void Apply(tagCanPdo& pdo) const;
+    // The field OK refuses, with the message that names it: a COB-ID that is no hexadecimal number
+    // of 28 bits at most, an inhibit time or event timer that is no whole number of 0 .. 65535.
+    enum Field { noField, cobIdField, inhibitField, eventField };
+    Field Refused(QString* message = nullptr) const;
+    // OK: the fields into the PDO, once none is refused; the COB-ID's top four bits stay.
+    bool Apply(tagCanPdo& pdo) const;
 
 private:
     int m_nTransType = 0;

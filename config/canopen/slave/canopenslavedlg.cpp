@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -252,10 +253,8 @@ public:
         buttons->addStretch(1);
         lay->addLayout(buttons);
         connect(m_add, &QPushButton::clicked, this, [this] { Add(); });
-        connect(m_delete, &QPushButton::clicked, this, [this] {
-            m_model->DeleteEntry();
-            Fill();
-        });
+        connect(m_delete, &QPushButton::clicked, this, [this] { DeleteEntry(); });
+        m_list->installEventFilter(this);
         connect(fold, &QPushButton::clicked, this, [this] {
             m_model->FoldAll();
             Fill();
@@ -276,29 +275,52 @@ public:
     bool OnKillActive() override { return m_sheet.LeavePage(CCanopenSlaveModel::pdoPage); }
 
 private:
+    // The rows are written into the items the list holds, so that the item a click pressed is
+    // still there for the double click that follows (a list made anew would lose it): only rows
+    // beyond the list's count are added and rows beyond the model's are taken away.
     void Fill()
     {
-        m_list->clear();
         const QColor focus(30, 144, 255), pdo(221, 221, 221);
-        for (int r = 0; r < int(m_model->Rows().size()); ++r) {
-            auto* item = new QTreeWidgetItem(m_list, m_model->RowTexts(r));
-            if (m_model->FoldImage(r) != CCanopenPdoPageModel::imgNone)
-                item->setIcon(0, canopenui::ListImage(m_model->FoldImage(r)));
-            if (m_model->CheckImage(r) != CCanopenPdoPageModel::imgNone)
-                item->setIcon(1, canopenui::ListImage(m_model->CheckImage(r)));
+        const int rows = int(m_model->Rows().size());
+        while (m_list->topLevelItemCount() > rows)
+            delete m_list->takeTopLevelItem(m_list->topLevelItemCount() - 1);
+        while (m_list->topLevelItemCount() < rows)
+            new QTreeWidgetItem(m_list);
+        for (int r = 0; r < rows; ++r) {
+            QTreeWidgetItem* item = m_list->topLevelItem(r);
+            const QStringList texts = m_model->RowTexts(r);
+            const auto image = [](CCanopenPdoPageModel::Image i) {
+                return i == CCanopenPdoPageModel::imgNone ? QIcon() : canopenui::ListImage(i);
+            };
+            item->setIcon(0, image(m_model->FoldImage(r)));
+            item->setIcon(1, image(m_model->CheckImage(r)));
             const bool focused = r == m_model->Focus();
+            const bool isPdo = m_model->Rows()[size_t(r)].IsPdo();
             for (int c = 0; c < CCanopenPdoPageModel::columnCount; ++c) {
-                if (focused) {
-                    item->setBackground(c, focus);
-                    item->setForeground(c, Qt::white);
-                } else if (m_model->Rows()[size_t(r)].IsPdo()) {
-                    item->setBackground(c, pdo);
-                }
+                item->setText(c, texts.value(c));
+                item->setBackground(c, focused ? QBrush(focus) : isPdo ? QBrush(pdo) : QBrush());
+                item->setForeground(c, focused ? QBrush(Qt::white) : QBrush());
             }
         }
         m_add->setEnabled(m_model->AddEnabled());
         m_delete->setEnabled(m_model->DeleteEnabled());
         m_props->setEnabled(m_model->PropertiesEnabled());
+    }
+    void DeleteEntry()
+    {
+        if (m_model->DeleteEntry())
+            Fill();
+    }
+    // The Delete key in the list removes the focused entry, as the button does.
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == m_list && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete &&
+            static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+            if (m_model->DeleteEnabled())
+                DeleteEntry();
+            return true;
+        }
+        return CPropertyPage::eventFilter(watched, e);
     }
     void Add()
     {

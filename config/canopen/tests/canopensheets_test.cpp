@@ -11,6 +11,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/testing/testpaths.h"
+#include "platform/testing/testutil.h"
 #include "platform/widgets/modalrunner.h"
 #include "resources/quillet_strings.h"
 
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFocusEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResource>
@@ -221,6 +223,95 @@ TEST_F(CanopenSheets, AnObjectChosenTwiceIsMappedOnceWithAWord)
     EXPECT_EQ(slave.Model().Slave().listRxPdo[1].arrMapping.size(), 1u);
     ASSERT_EQ(prompt->Records().size(), before + 1);
     EXPECT_TRUE(prompt->Records().back().text.contains(QStringLiteral("6060:00"))) << prompt->Records().back().text.toStdString();
+    slave.hide();
+}
+
+// The PDO page as the user works it: a double-click on a PDO's name opens "PDO属性", whose OK
+// refuses a COB-ID that is no hexadecimal number and an inhibit time beyond 16 bits, naming the
+// field, until the values fit; the Delete key removes the entry the list has in focus.
+TEST_F(CanopenSheets, APdoRowOpensItsPropertiesWithADoubleClickAndDeleteRemovesAnEntry)
+{
+    CanopenData data = doc.Model().Data();
+    CCanopenSlaveDlg slave(data, 0, canopentest::Parsed(canopentest::DriveEds()), 101, 201);
+    slave.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&slave));
+    QTabBar* tabs = slave.GetTabControl()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QApplication::processEvents();
+    auto* list = slave.GetPage(1)->findChild<QTreeWidget*>();
+    ASSERT_TRUE(list);
+    const auto rowOf = [list](const char* kind, const char* index) -> QTreeWidgetItem* {
+        for (int r = 0; r < list->topLevelItemCount(); ++r)
+            if (list->topLevelItem(r)->text(1) == QLatin1String(kind) && list->topLevelItem(r)->text(3) == QLatin1String(index))
+                return list->topLevelItem(r);
+        return nullptr;
+    };
+    const auto nameOf = [list](QTreeWidgetItem* row) {
+        QRect r = list->visualItemRect(row);
+        r.setLeft(list->header()->sectionViewportPosition(2));
+        r.setWidth(list->columnWidth(2));
+        return r.center();
+    };
+    QTreeWidgetItem* tpdo = rowOf("TPDO", "1800");
+    ASSERT_TRUE(tpdo);
+
+    QStringList refusals;
+    CScopedModalRunner runner([&](QDialog& d) {
+        auto* props = qobject_cast<CCanopenSlavePdoProDlg*>(&d);
+        if (!props)
+            return int(QDialog::Rejected);
+        props->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(props));
+        const QList<QLineEdit*> edits = props->findChildren<QLineEdit*>();
+        EXPECT_EQ(edits.size(), 3);
+        if (edits.size() != 3)
+            return int(QDialog::Rejected);
+        QLineEdit *cob = edits[0], *inhibit = edits[1];
+        QPushButton* ok = props->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        const auto type = [](QLineEdit* edit, const char* text) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromLatin1(text));
+        };
+        const auto press = [&] {
+            const size_t before = prompt->Records().size();
+            QTest::mouseClick(ok, Qt::LeftButton);
+            if (prompt->Records().size() > before)
+                refusals << prompt->Records().back().text;
+        };
+        type(cob, "2z6");
+        press();
+        EXPECT_TRUE(props->isVisible()) << "a refused COB-ID keeps the dialog open";
+        EXPECT_TRUE(cob->hasFocus());
+        type(cob, "1A5");
+        type(inhibit, "70000");
+        press();
+        EXPECT_TRUE(props->isVisible());
+        EXPECT_TRUE(inhibit->hasFocus());
+        type(inhibit, "65535");
+        press();
+        return props->result();
+    });
+    testutil::DoubleClick(list->viewport(), nameOf(tpdo));
+    EXPECT_EQ(runner.Dialogs(), QStringList{"CCanopenSlavePdoProDlg"});
+    ASSERT_EQ(refusals.size(), 2);
+    EXPECT_TRUE(refusals[0].startsWith(QStringLiteral("COB-ID(0x)：“2z6”"))) << refusals[0].toStdString();
+    EXPECT_TRUE(refusals[1].startsWith(QStringLiteral("InhibitTime(x100us)："))) << refusals[1].toStdString();
+    EXPECT_TRUE(refusals[1].contains(QStringLiteral("65535"))) << refusals[1].toStdString();
+    const tagCanPdo& stored = slave.Model().Slave().listTxPdo[0];
+    EXPECT_EQ(stored.dwCobId & 0x0FFFFFFF, 0x1A5u);
+    EXPECT_EQ(stored.wInhibitTime, 65535);
+    EXPECT_EQ(rowOf("TPDO", "1800")->text(7), QStringLiteral("1A5"));
+
+    // The receive PDO's entry in focus, then the Delete key: the entry is gone.
+    QTreeWidgetItem* rpdo = rowOf("RPDO", "1400");
+    ASSERT_TRUE(rpdo);
+    QTreeWidgetItem* entry = list->itemBelow(rpdo);
+    ASSERT_TRUE(entry && entry->text(1).isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, nameOf(entry));
+    ASSERT_EQ(slave.Model().Slave().listRxPdo[0].arrMapping.size(), 1u);
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_TRUE(slave.Model().Slave().listRxPdo[0].arrMapping.empty());
     slave.hide();
 }
 

@@ -340,12 +340,48 @@ TEST_F(CanopenSlave, PdoPropertiesTransmissionTypes)
     EXPECT_EQ(d.TransType(), 254);
     EXPECT_TRUE(d.TimesEnabled());
     d.strEventTime = QStringLiteral("250");
-    d.strCobId = QStringLiteral("FFFFF285");
-    d.Apply(p);
+    d.strCobId = QStringLiteral("FFFF285");
+    EXPECT_TRUE(d.Apply(p));
     EXPECT_EQ(p.dwCobId, 0xCFFFF285u) << "the top four bits stay";
     EXPECT_EQ(p.byTransType, 254);
     EXPECT_EQ(p.wInhibitTime, 0);
     EXPECT_EQ(p.wEventTimer, 250);
+
+    // A value the PDO cannot hold is refused, naming its field, and changes nothing.
+    struct Case {
+        const char *cobId, *inhibit, *event;
+        CCanopenPdoPropsModel::Field refused;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"2z6", "0", "0", CCanopenPdoPropsModel::cobIdField, "COB-ID(0x)"},
+        {"", "0", "0", CCanopenPdoPropsModel::cobIdField, "COB-ID(0x)"},
+        {"10000000", "0", "0", CCanopenPdoPropsModel::cobIdField, "COB-ID(0x)"},
+        {"185", "70000", "0", CCanopenPdoPropsModel::inhibitField, "InhibitTime(x100us)"},
+        {"185", "-1", "0", CCanopenPdoPropsModel::inhibitField, "InhibitTime(x100us)"},
+        {"185", "0", "65536", CCanopenPdoPropsModel::eventField, "EventTime(ms)"},
+        {"185", "1e3", "0", CCanopenPdoPropsModel::inhibitField, "InhibitTime(x100us)"},
+        {" fffffff ", "65535", "65535", CCanopenPdoPropsModel::noField, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cobId) + " " + c.inhibit + " " + c.event);
+        CCanopenPdoPropsModel e(p);
+        e.strCobId = QString::fromLatin1(c.cobId);
+        e.strInhibitTime = QString::fromLatin1(c.inhibit);
+        e.strEventTime = QString::fromLatin1(c.event);
+        QString message;
+        EXPECT_EQ(e.Refused(&message), c.refused);
+        if (c.refused == CCanopenPdoPropsModel::noField) {
+            EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+        } else {
+            EXPECT_TRUE(message.startsWith(QString::fromLatin1(c.label))) << message.toStdString();
+        }
+        tagCanPdo kept = p;
+        EXPECT_EQ(e.Apply(kept), c.refused == CCanopenPdoPropsModel::noField);
+        if (c.refused != CCanopenPdoPropsModel::noField) {
+            EXPECT_EQ(kept, p);
+        }
+    }
 }
 
 TEST_F(CanopenSlave, SdoPageKeepsKindOrderAndParsesValues)
