@@ -1,4 +1,5 @@
 #include "editors/text/textdoc.h"
+#include "extlib/gorlen/crypter.h"
 #include "app/framesvc.h"
 #include "app/strovikapp.h"
 #include "editors/text/dbview.h"
@@ -10,7 +11,6 @@
 #include "platform/core/archive.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
-#include <QFileInfo>
 
 namespace {
 CMainFrameServices* Frame()
@@ -79,12 +79,9 @@ void CTextDoc::OnViewReady(CGCMTextView* view)
 
 BOOL CTextDoc::OnOpenDocument(const QString& path)
 {
-    // Outside bytes: a file beyond any program's size is refused before it is read.
-    const QFileInfo info(path);
-    if (info.exists() && info.size() > nMaxFileBytes) {
-        AfxMessageBox(g_LoadString(61697), MB_OK | MB_ICONEXCLAMATION, 61697);
-        return FALSE;
-    }
+    // Outside bytes: a file beyond any program's size is refused before it is read, named with
+    // why, as every file that does not open is.
+    static_assert(nMaxFileBytes == CCrypter::nMaxFileBytes, "the program reader's cap is the text document's");
     return CMDIDocBase::OnOpenDocument(path);
 }
 

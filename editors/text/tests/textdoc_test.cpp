@@ -11,6 +11,7 @@
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/archive.h"
 #include "platform/core/prompt.h"
+#include "resources/quillet_ids.h"
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -141,12 +142,13 @@ TEST(ILDocument, EditsMarkTheDocumentAndSavingClearsTheMark)
     doc.RemoveView(view.get());
 }
 
-// A damaged or truncated file is refused with the damaged-file message (61697); a document of
+// A damaged or truncated file is refused with the message that names it and why; a document of
 // the project opens normally afterwards.
 TEST(ILDocument, DamagedFilesAreRefusedAndTheNextOneOpens)
 {
     Model model;
     ASSERT_TRUE(model.Ok());
+    texttest::UseLanguage(2052);
     QTemporaryDir dir;
     const QByteArray good = ProgramFile();
     QByteArray badText = good;
@@ -158,7 +160,8 @@ TEST(ILDocument, DamagedFilesAreRefusedAndTheNextOneOpens)
         CScopedScriptedPrompt prompt;
         CILDoc doc;
         EXPECT_FALSE(doc.OnOpenDocument(path));
-        EXPECT_EQ(prompt->Ids(), std::vector<UINT>{61697});
+        EXPECT_EQ(prompt->Ids(), std::vector<UINT>{IDS_OPEN_DOCUMENT_FAILED});
+        EXPECT_TRUE(!prompt->Records().empty() && prompt->Records().back().text.contains(path));
     }
     const QString path = dir.filePath(QStringLiteral("GOOD.il"));
     WriteFile(path, good);
@@ -168,6 +171,7 @@ TEST(ILDocument, DamagedFilesAreRefusedAndTheNextOneOpens)
     EXPECT_TRUE(ok);
     EXPECT_EQ(view->GetCtrl()->GetText(), QString::fromUtf8(kProgram));
     doc.RemoveView(view.get());
+    g_SetStringTables({}, {});
 }
 
 TEST(ILDocument, ProgramSavedWithTheOtherOperandFormIsShownInTheCurrentOne)
