@@ -142,7 +142,9 @@ TEST_F(ModbusProject, ANewProjectsEthernetDialogConfirmsTheSlaveRoleAndTheContro
         CScopedModalRunner runner([&](QDialog& d) {
             dialogs << d.metaObject()->className();
             if (auto* e = qobject_cast<CEthernetDlg*>(&d)) {
-                EXPECT_TRUE(e->CustomBox()->isHidden()) << "the switch sets the last part";
+                EXPECT_FALSE(e->CustomBox()->isHidden()) << "the note's tick is there";
+                EXPECT_FALSE(e->CustomBox()->isChecked()) << "the switch sets the last part";
+                EXPECT_FALSE(e->PartEdit(3)->isEnabled()) << "the switch sets the last part";
                 e->RoleBox()->setCurrentIndex(1);
                 ClickOk(d);
             }
