@@ -374,9 +374,13 @@ TEST_F(MonSimTest, RowsSelectedByTheirHeadersAreForcedTogetherFromTheContextMenu
 {
     CStrovikApp app;
     app.Services().Provide<CTableEnv>(&env);
+    // The table is opened and filled before monitoring starts (a table opened while monitoring
+    // would write each value as it is typed).
+    env.monitoring = false;
     CElemMonDoc doc;
     CElemMonView view;
     ASSERT_TRUE(ShowTableView(view, doc, 760, 300));
+    ASSERT_FALSE(view.Rules()->IsMonitorMode());
     CFlexGrid* g = view.GetGrid();
     const auto typeIn = [&](int row, int col, const QString& text) {
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(row, col).center());
@@ -390,6 +394,7 @@ TEST_F(MonSimTest, RowsSelectedByTheirHeadersAreForcedTogetherFromTheContextMenu
     for (int row = 1; row <= elems.size(); ++row)
         typeIn(row, CElemMonGrid::colNewValue, "1");
     ASSERT_EQ(g->Grid().TextMatrix(4, CElemMonGrid::colNewValue), "ON");
+    env.monitoring = true;
     view.Rules()->SetMonitorMode(true);
     const int before = wnd.Count(WM_FORCE_RESULT);
 
