@@ -299,7 +299,10 @@ CLDInsDlg::CLDInsDlg(CLDEditEngine& engine, IInstructionQueryer* queryer, BOOL b
     ShowCategories();
     connect(m_category, &QComboBox::currentIndexChanged, this, &CLDInsDlg::OnCategoryChanged);
     connect(m_name, &QComboBox::activated, this, &CLDInsDlg::OnNameChanged);
-    // Enter in the name box chooses the name typed there; it is no OK.
+    // Enter in the name box chooses the name typed there; it is no OK. The box itself has the
+    // keyboard (its edit line hands the focus to it) and passes Enter on to the edit line past
+    // any filter, which then leaves it to the dialog's OK: so the box's own keys are watched.
+    m_name->installEventFilter(this);
     m_name->lineEdit()->installEventFilter(this);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) { OnGridDblClick(r + 1, c); });
     connect(m_grid, &CLDValueGrid::valueEdited, this, [this](int r, const QString& v) { m_model.SetValue(r, v); });
@@ -366,7 +369,7 @@ void CLDInsDlg::OnNameChanged(int index)
 
 bool CLDInsDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_name->lineEdit() && event->type() == QEvent::KeyPress) {
+    if ((watched == m_name || watched == m_name->lineEdit()) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             ChooseTypedName();

@@ -126,8 +126,15 @@ TEST(LDInsDialogShown, EnterInTheNameBoxChoosesTheNameAndLeavesTheDialogOpen)
         auto& dlg = dynamic_cast<CLDInsDlg&>(d);
         dlg.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-        QLineEdit* name = dlg.NameCombo()->lineEdit();
-        QTest::mouseClick(name, Qt::LeftButton);
+        dlg.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        // The keys go where a user's keys go after the click: to the widget with the keyboard.
+        QTest::mouseClick(dlg.NameCombo()->lineEdit(), Qt::LeftButton);
+        QWidget* name = QApplication::focusWidget();
+        if (!name) {
+            ADD_FAILURE() << "nothing has the keyboard after the click on the name box";
+            return int(QDialog::Rejected);
+        }
         QTest::keyClicks(name, QStringLiteral("mov"));
         QTest::keyClick(name, Qt::Key_Return);
         QApplication::processEvents();
@@ -157,8 +164,10 @@ TEST(LDInsDialogShown, EnterInTheNameBoxChoosesTheNameAndLeavesTheDialogOpen)
     CScopedModalRunner unknown([&](QDialog& d) {
         auto& dlg = dynamic_cast<CLDInsDlg&>(d);
         dlg.show();
-        QLineEdit* name = dlg.NameCombo()->lineEdit();
-        QTest::mouseClick(name, Qt::LeftButton);
+        dlg.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        QTest::mouseClick(dlg.NameCombo()->lineEdit(), Qt::LeftButton);
+        QWidget* name = QApplication::focusWidget();
         QTest::keyClicks(name, QStringLiteral("QQQ"));
         QTest::keyClick(name, Qt::Key_Return);
         EXPECT_TRUE(dlg.isVisible());
