@@ -235,7 +235,7 @@ void CanopenProject::BusMonitorOnTheRunningNetwork()
         ASSERT_TRUE(testutil::WaitFor([&] { return dlg.EmcyList()->topLevelItemCount() == 1; }, 10000));
         const QTreeWidgetItem* row = dlg.EmcyList()->topLevelItem(0);
         EXPECT_EQ(QStringList({row->text(1), row->text(2), row->text(3), row->text(4)}),
-                  (QStringList{"3", "0x8130", "0x11", "00_34_12_AB_00"}));
+                  (QStringList{"3", "0x8130", "0x11", "34_12_AB_00"}));
         const QDateTime shown = QDateTime::fromString(row->text(0), QStringLiteral("yyyy/MM/dd hh:mm:ss"));
         EXPECT_TRUE(shown >= before && shown <= QDateTime::currentDateTime()) << row->text(0).toStdString();
 
@@ -457,7 +457,7 @@ void CanopenProject::SdoDebugOnTheRunningNetwork()
         ASSERT_TRUE(sim.CommandAndWait("canopen emcy 3 0x8130 0x11 0x34 0x12 0xAB"));
         ASSERT_TRUE(testutil::WaitFor([&] { return dlg.EmcyList()->topLevelItemCount() == 1; }, 10000));
         const QTreeWidgetItem* row = dlg.EmcyList()->topLevelItem(0);
-        EXPECT_EQ(QStringList({row->text(1), row->text(2), row->text(3)}), (QStringList{"0x8130", "0x11", "00_34_12_AB_00"}));
+        EXPECT_EQ(QStringList({row->text(1), row->text(2), row->text(3)}), (QStringList{"0x8130", "0x11", "34_12_AB_00"}));
         quillettest::SaveLanguagePicture(dlg, pictures, QStringLiteral("canopen-debug-%1").arg(lang));
 
         // Node 3 off the bus: reads, writes and NMT commands are refused and send nothing.

@@ -84,7 +84,7 @@ QString ErrorRegisterText(int value)
 QString ManufacturerField(const std::optional<int>& sd351, const std::optional<int>& sd352)
 {
     const int a = sd351.value_or(0), b = sd352.value_or(0);
-    return QStringLiteral("00_%1_%2_%3_%4").arg(Byte(a), Byte(a >> 8), Byte(b), Byte(b >> 8));
+    return QStringLiteral("%1_%2_%3_%4").arg(Byte(a), Byte(a >> 8), Byte(b), Byte(b >> 8));
 }
 
 QString EmcyCodeText(int code)

@@ -43,7 +43,9 @@ std::optional<int> Number(const Values& values, const QString& name);
 // The NMT state text of a state register's value text: 0, 4, 5, 127, 255 or else "--".
 QString StateText(const QString& valueText);
 // Emergency fields: "YYYY/MM/DD hh:mm:ss" (the year in four places), "0x%02X" of the error
-// register, and the manufacturer field "00_L1_H1_L2_H2" of SD351 and SD352 (absent counts 0).
+// register, and the manufacturer field: the emergency's manufacturer bytes 1 to 4 in their order
+// on the bus, "L1_H1_L2_H2" of SD351 and SD352 (absent counts 0), which are all the controller
+// keeps of them.
 QString EmcyTimeText(const QDateTime& time);
 QString ErrorRegisterText(int value);
 QString ManufacturerField(const std::optional<int>& sd351, const std::optional<int>& sd352);

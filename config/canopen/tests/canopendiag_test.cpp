@@ -83,9 +83,9 @@ TEST(CanopenDiagRules, KeysStatesAndEmergencyFields)
     EXPECT_EQ(ErrorRegisterText(1), QStringLiteral("0x01"));
     EXPECT_EQ(EmcyCodeText(0x8130), QStringLiteral("0x8130"));
     EXPECT_EQ(EmcyCodeText(-32464), QStringLiteral("0x8130"));  // a word read as a signed number
-    EXPECT_EQ(ManufacturerField(0x1234, 0x00AB), QStringLiteral("00_34_12_AB_00"));
-    EXPECT_EQ(ManufacturerField(std::nullopt, std::nullopt), QStringLiteral("00_00_00_00_00"));
-    EXPECT_EQ(ManufacturerField(-1, std::nullopt), QStringLiteral("00_FF_FF_00_00"));
+    EXPECT_EQ(ManufacturerField(0x1234, 0x00AB), QStringLiteral("34_12_AB_00"));
+    EXPECT_EQ(ManufacturerField(std::nullopt, std::nullopt), QStringLiteral("00_00_00_00"));
+    EXPECT_EQ(ManufacturerField(-1, std::nullopt), QStringLiteral("FF_FF_00_00"));
 }
 
 TEST(CanopenDiagRules, StatusWordsLengthCodesLimitsAndRadix)
@@ -406,7 +406,7 @@ TEST(CanopenBusMonitor, EmergencyRowsAddNewOnesOnlyAndKeepTheEightNewest)
     answer(3, 0x8130);
     answer(3, 0x8130);
     ASSERT_EQ(model.Emergencies().size(), 1u);
-    EXPECT_EQ(model.Emergencies()[0], (CCanBusMonitorModel::EmcyRow{"2026/12/15 02:00:02", "3", "0x8130", "0x11", "00_34_12_AB_00"}));
+    EXPECT_EQ(model.Emergencies()[0], (CCanBusMonitorModel::EmcyRow{"2026/12/15 02:00:02", "3", "0x8130", "0x11", "34_12_AB_00"}));
     // A, B, A: three rows; a new code of the same node, and the same code of another node, add one.
     answer(3, 0x1000);
     answer(3, 0x8130);
@@ -415,7 +415,7 @@ TEST(CanopenBusMonitor, EmergencyRowsAddNewOnesOnlyAndKeepTheEightNewest)
     // Without SD350 the error register stays empty.
     model.Client().OnValues(true, {{"SD347", "1"}, {"SD348", "5"}, {"SD349", "1"}});
     EXPECT_EQ(model.Emergencies().back().errorRegister, QString());
-    EXPECT_EQ(model.Emergencies().back().manufacturer, QStringLiteral("00_00_00_00_00"));
+    EXPECT_EQ(model.Emergencies().back().manufacturer, QStringLiteral("00_00_00_00"));
     for (int code = 2; code <= 4; ++code)
         answer(4, code);
     ASSERT_EQ(model.Emergencies().size(), 8u);

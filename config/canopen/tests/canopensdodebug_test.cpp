@@ -465,7 +465,7 @@ TEST(CanopenSdoDebug, TheWatchedNodesStateErrorStepAndSeventeenNewestEmergencies
     EXPECT_EQ(m.Diagnosis(), QStringLiteral("错误码:0x8130"));
     answer(3, 0x8130);
     ASSERT_EQ(m.Emergencies().size(), 1u);
-    EXPECT_EQ(m.Emergencies()[0], (CCanopenSdoDebugModel::EmcyRow{"2026/12/15 03:00:00", "0x8130", "0x11", "00_34_12_AB_00"}));
+    EXPECT_EQ(m.Emergencies()[0], (CCanopenSdoDebugModel::EmcyRow{"2026/12/15 03:00:00", "0x8130", "0x11", "34_12_AB_00"}));
     EXPECT_EQ(m.ErrorStep(), QString());
     // Another node's emergency is not shown; the same code again after it adds no row.
     answer(2, 0x1000, "2");
