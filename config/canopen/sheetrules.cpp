@@ -16,6 +16,11 @@ void canopenrules::Warn(UINT id, const QStringList& args)
     AfxMessageBox(args.isEmpty() ? g_LoadString(id) : g_FormatString(id, args), MB_OK | MB_ICONWARNING, id);
 }
 
+QString canopenrules::ShippedEdsStays(const QString& name)
+{
+    return g_FormatText(dlgtext::T("%s 随软件提供，不能删除；只能删除导入的 EDS 文件。"), {name});
+}
+
 bool canopenrules::TakeOverSync(int producer)
 {
     return AfxMessageBox(g_FormatString(kIdsSwitchSync, {QString::number(producer)}), MB_OKCANCEL | MB_ICONQUESTION, kIdsSwitchSync) == IDOK;

@@ -14,6 +14,8 @@ void Warn(UINT id, const QStringList& args = {});
 // Why a value typed for an object of that data type is refused (canopen::ReadTypedValue's answer),
 // naming the field: empty when the value is taken. nodeIdForms: the field also takes "$NODEID+n".
 QString TypedValueMessage(const QString& fieldLabel, int check, int dataType, const QString& text, bool nodeIdForms = true);
+// Why the EDS file name, shipped with the program, is not deleted: only imported files can be.
+QString ShippedEdsStays(const QString& name);
 // Ticking SYNC production while node `producer` produces SYNC: whether to take it over.
 bool TakeOverSync(int producer);
 }  // namespace canopenrules

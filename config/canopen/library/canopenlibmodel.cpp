@@ -1,4 +1,5 @@
 #include "config/canopen/library/canopenlibmodel.h"
+#include "config/canopen/sheetrules.h"
 #include "extlib/fieldbus/canopeneds.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
@@ -117,12 +118,15 @@ bool CCanopenLibModel::Unload(int data)
 {
     if (data < 2 || data >= m_names.size())
         return false;
+    // The shipped folder is read-only: its files stay, and the user is told so before any question.
+    if (m_folderOf[size_t(data)] != 0) {
+        m_host.Message(canopenrules::ShippedEdsStays(m_names[data]));
+        return false;
+    }
     if (!m_host.Ask(g_LoadString(IDS_DELETE_FILE_QUESTION)))
         return false;
     const QString path = m_paths[size_t(data)];
-    // The shipped folder is read-only: its files stay.
-    const bool shipped = m_folderOf[size_t(data)] != 0;
-    if (QFileInfo::exists(path) && (shipped || !QFile::remove(path))) {
+    if (QFileInfo::exists(path) && !QFile::remove(path)) {
         m_host.Message(g_LoadString(IDS_DELETE_FILE_FAILED));
         return false;
     }

@@ -1,4 +1,5 @@
 #include "config/canopen/old/oldsheetmodel.h"
+#include "config/canopen/sheetrules.h"
 #include "extlib/fieldbus/canopenoldnet.h"
 #include "extlib/gorlen/projtables.h"
 #include "platform/core/prompt.h"
@@ -212,7 +213,7 @@ bool COldCanOpenSheetModel::DeleteEds(const QString& name)
     // gone and the file back. Only an imported file can be deleted.
     const bool imported = QFileInfo(entry->strPath).absolutePath() == QFileInfo(m_strImportFolder).absoluteFilePath();
     if (!imported) {
-        AfxMessageBox(g_FormatText(dlgtext::T("%s 随软件提供，不能删除；只能删除导入的 EDS 文件。"), {name}), MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(canopenrules::ShippedEdsStays(name), MB_OK | MB_ICONINFORMATION);
         return false;
     }
     if (AfxMessageBox(kOldIdsDeleteEds, MB_YESNO | MB_ICONQUESTION) != IDYES)

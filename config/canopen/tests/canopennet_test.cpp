@@ -446,9 +446,12 @@ TEST_F(CanopenLibrary, UnloadDeletesOnlyTheUsersFiles)
     EXPECT_TRUE(model.Unload(dataOf("mine.eds")));
     EXPECT_FALSE(QFile::exists(User() + "/mine.eds"));
     EXPECT_EQ(dataOf("mine.eds"), -1);
+    // A shipped file stays: the user is told why, before any question.
     host.messages.clear();
+    host.questions.clear();
     EXPECT_FALSE(model.Unload(dataOf("drive.eds")));
-    EXPECT_EQ(host.messages.size(), 1);
+    EXPECT_EQ(host.messages, QStringList{QStringLiteral("drive.eds 随软件提供，不能删除；只能删除导入的 EDS 文件。")});
+    EXPECT_TRUE(host.questions.isEmpty());
     EXPECT_TRUE(QFile::exists(Shipped() + "/drive.eds"));
 }
 

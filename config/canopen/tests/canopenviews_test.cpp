@@ -8,6 +8,7 @@
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/testing/testpaths.h"
 #include "platform/core/prompt.h"
+#include "resources/quillet_ids.h"
 
 #include <QApplication>
 #include <QResource>
@@ -16,6 +17,10 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -62,13 +67,13 @@ protected:
         CCanopenNodeView* nodes = new CCanopenNodeView;
         CCanopenView* network = new CCanopenView;
         CCanopenDeviceView* devices = new CCanopenDeviceView;
-        explicit Window(int slaves)
+        explicit Window(int slaves, const QStringList& folders = {Folder()})
         {
             tagCanopenPart part;
             part.network.m_byProtocol = 2;
             part.network.m_byConfigured = 1;
             sys.m_canopen = part.Write();
-            EXPECT_TRUE(doc.Load(&sys, QStringLiteral("NX60"), {Folder()}));
+            EXPECT_TRUE(doc.Load(&sys, QStringLiteral("NX60"), folders));
             for (CView* v : {static_cast<CView*>(nodes), static_cast<CView*>(network), static_cast<CView*>(devices)}) {
                 doc.AddView(v);
                 splitter.addWidget(v);
@@ -82,6 +87,28 @@ protected:
                 EXPECT_TRUE(doc.AddSlaveFromEds(QString::fromLatin1(files[i % 5])));
         }
     };
+
+    // The library's command on an item as the user takes it: the right mouse button on the item,
+    // the command clicked in its menu. The messages and questions said meanwhile.
+    QStringList ChooseInMenu(QTreeWidget* lib, QTreeWidgetItem* item, UINT command)
+    {
+        const size_t before = prompt->Records().size();
+        const QPoint at = lib->visualItemRect(item).center();
+        QTimer::singleShot(0, [command] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            for (QAction* a : menu->actions())
+                if (a->text() == g_LoadString(command))
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        });
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, lib->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(lib->viewport(), &menu);
+        QStringList said;
+        for (size_t i = before; i < prompt->Records().size(); ++i)
+            if (!prompt->Records()[i].isFile)
+                said << prompt->Records()[i].text;
+        return said;
+    }
 
     CScopedScriptedPrompt prompt;
 };
@@ -130,6 +157,29 @@ TEST_F(CanopenViews, PanesFollowTheDocument)
     ASSERT_TRUE(saved.Read(w.sys.m_canopen));
     EXPECT_TRUE(saved.network == w.doc.Model().Data());
     EXPECT_EQ(saved.network.m_slaves.size(), 3u);
+}
+
+// "删除" on a file shipped with the program: the user is told that shipped files stay, before any
+// question, and the file stays in its folder and in the list.
+TEST_F(CanopenViews, DeletingAShippedFileSaysItStays)
+{
+    QTemporaryDir shipped;
+    {
+        QFile f(shipped.filePath(QStringLiteral("shipped.eds")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Eds("Shipped Works", "Shipped drive", 5, ""));
+    }
+    Window w(0, {Folder(), shipped.path()});
+    w.splitter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.splitter));
+    QTreeWidget* lib = w.devices->Tree();
+    const auto listed = [&] { return lib->findItems(QStringLiteral("Shipped drive"), Qt::MatchExactly | Qt::MatchRecursive); };
+    ASSERT_EQ(listed().size(), 1);
+    lib->scrollToItem(listed()[0]);
+    EXPECT_EQ(ChooseInMenu(lib, listed()[0], ID_CANOPEN_REMOVE_EDS),
+              QStringList{QStringLiteral("shipped.eds 随软件提供，不能删除；只能删除导入的 EDS 文件。")});
+    EXPECT_TRUE(QFile::exists(shipped.filePath(QStringLiteral("shipped.eds"))));
+    EXPECT_EQ(listed().size(), 1);
 }
 
 class CanopenScreens : public CanopenViews, public ::testing::WithParamInterface<int> {};
