@@ -23,13 +23,6 @@ namespace {
 struct LadderWindow : quillettest::WindowFixture {
     LadderWindow() { picturePrefix = QStringLiteral("ladder-window"); }
 
-    CLDView* OpenLadder(const tagFileProp& f)
-    {
-        auto* view = qobject_cast<CLDView*>(Open(f.nID));
-        if (view)
-            view->setFocus();
-        return view;
-    }
     // The point of the view at the middle of a cell.
     static QPoint CellPoint(CLDView* view, std::uint32_t row, std::uint32_t col)
     {
@@ -72,7 +65,7 @@ TEST_F(LadderWindow, ARefusedReplacementSaysWhyInTheOutputPane)
     ASSERT_TRUE(NewProjectIn(0));
     const tagFileProp main = Record(emFileLD, emPOUMain);
     Write(main, {"LD X10", "OUT Y0", "LD X1", "MOV K1 D10", "END"});
-    CLDView* view = OpenLadder(main);
+    CLDView* view = OpenFocused<CLDView>(main);
     ASSERT_TRUE(view);
     auto* output = qobject_cast<COutputBar*>(frame->GetPane(ID_VIEW_OUTPUTBAR));
     ASSERT_TRUE(output);
@@ -129,7 +122,7 @@ void LadderWindow::PositionPane()
     ASSERT_TRUE(NewProjectIn(0));
     const tagFileProp main = Record(emFileLD, emPOUMain);
     Write(main, {"LD X0", "OUT Y0", "LD X1", "OUT Y1", "END"});
-    CLDView* view = OpenLadder(main);
+    CLDView* view = OpenFocused<CLDView>(main);
     ASSERT_TRUE(view);
     QLabel* pane = frame->GetStatusPane(ID_INDICATOR_SCRL);
     ASSERT_TRUE(pane);
@@ -166,7 +159,7 @@ TEST_F(LadderWindow, RungLabelsStayWhileTheLadderHasUnsavedEdits)
     ASSERT_TRUE(NewProjectIn(0));
     const tagFileProp main = Record(emFileLD, emPOUMain);
     Write(main, {"LD X0", "OUT Y0", "LD X1", "OUT Y1", "END"});
-    CLDView* view = OpenLadder(main);
+    CLDView* view = OpenFocused<CLDView>(main);
     ASSERT_TRUE(view);
     Settle();
     const int saved = MarginInk(view);

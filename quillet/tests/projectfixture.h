@@ -104,6 +104,26 @@ struct ProjectFixture : ProgramFixture {
         ASSERT_TRUE(CLadderConverter(model).ToLadder(il, {}, ladder, messages));
         ASSERT_TRUE(cmpsource::WriteLadder(f.strPath, ladder, info));
     }
+    // The record's document in the window in front, its events handled; its view.
+    virtual CView* Open(int fileId)
+    {
+        CDocument* doc = app->OpenProjectFile(fileId);
+        if (!doc)
+            return nullptr;
+        frame->ActivateDocumentWindow(doc);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        return frame->GetActiveView();
+    }
+    // The record's view in front with the keyboard focus, as a user's keys reach it; null when the
+    // window in front shows another kind of view.
+    template <class View> View* OpenFocused(const tagFileProp& f)
+    {
+        auto* view = qobject_cast<View*>(Open(f.nID));
+        if (view)
+            view->setFocus();
+        return view;
+    }
     void SetNumber(tagFileProp f, int number)
     {
         f.nNumber = number;

@@ -56,26 +56,13 @@ struct SubroutineCall : quillettest::ProjectFixture {
               {{QStringLiteral("inA"), 0, ucode::emVarBool, {}}, {QStringLiteral("outB"), 1, ucode::emVarBool, {}}});
         Write(main, mainLines);
     }
-    template <class View> View* Open(const tagFileProp& f)
-    {
-        CDocument* doc = app->OpenProjectFile(f.nID);
-        if (!doc)
-            return nullptr;
-        frame->ActivateDocumentWindow(doc);
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        auto* view = qobject_cast<View*>(frame->GetActiveView());
-        if (view)
-            view->setFocus();
-        return view;
-    }
     // The main program's ladder with "LD X2" and the call typed on a rung of their own above END,
     // in the active window (its keys reach the menu's shortcuts).
     CLDView* TypeCall(const QString& call)
     {
         frame->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
-        CLDView* view = Open<CLDView>(main);
+        CLDView* view = OpenFocused<CLDView>(main);
         if (!view)
             return nullptr;
         view->SetCursorCell(tagCoordinate(1, 0), TRUE);
@@ -106,7 +93,7 @@ struct SubroutineCall : quillettest::ProjectFixture {
     {
         frame->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
-        CLDView* view = Open<CLDView>(main);
+        CLDView* view = OpenFocused<CLDView>(main);
         if (view)
             view->SetCursorCell(tagCoordinate(1, 0), TRUE);
         return view;
@@ -182,7 +169,7 @@ TEST_F(SubroutineCall, ATypedCallHasTheSubroutinesPinsInTheCrossReferenceAndAfte
     ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL)) << PageTexts();
     EXPECT_TRUE(QString::fromStdString(PageTexts()).contains(QStringLiteral("0 个错误"))) << PageTexts();
     frame->CloseDocWindow(main.nID);
-    view = Open<CLDView>(main);
+    view = OpenFocused<CLDView>(main);
     ASSERT_TRUE(view);
     box = CallBox(view);
     ASSERT_TRUE(box);
@@ -290,7 +277,7 @@ TEST_F(SubroutineCall, CtrlNineOnACallOpensItInTheDialogAndOKRedrawsTheBox)
 TEST_F(SubroutineCall, TheInstructionListKeepsTheNameAndTheConvertedLadderHasThePins)
 {
     MakeProject(1, {"LD X0", "OUT Y0", "", "END"});
-    CILView* il = Open<CILView>(main);
+    CILView* il = OpenFocused<CILView>(main);
     ASSERT_TRUE(il);
     CGCMTextCtrl* ctrl = il->GetCtrl();
     ctrl->SetCaret(ctrl->LineStart(2));
@@ -348,7 +335,7 @@ TEST_F(SubroutineCall, ThePinsFollowTheSubroutinesParametersAsTheyChange)
            {QStringLiteral("done"), 1, ucode::emVarBool, {}}});
     EXPECT_EQ(pins("CALL SBR_1 X3 Y5 M0"), (QStringList{"inA:0", "outB:1", "done:1"}));
 
-    ASSERT_TRUE(Open<CLDView>(sub));
+    ASSERT_TRUE(OpenFocused<CLDView>(sub));
     CLVTList* typed = frame->GetDocLocalVars(sub.nID);
     ASSERT_TRUE(typed);
     typed->AddElemToEnd(1);

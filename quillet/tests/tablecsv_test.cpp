@@ -30,16 +30,7 @@ struct TableCsv : quillettest::ProjectFixture {
         frame->resize(1280, 800);
         frame->show();
     }
-    CTableView* Open(int fileId)
-    {
-        CDocument* doc = app->OpenProjectFile(fileId);
-        if (!doc)
-            return nullptr;
-        frame->ActivateDocumentWindow(doc);
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        return qobject_cast<CTableView*>(frame->GetActiveView());
-    }
+    CTableView* OpenTable(int fileId) { return qobject_cast<CTableView*>(Open(fileId)); }
     static QAction* Find(QMenu* menu, UINT id)
     {
         for (QAction* a : menu->actions()) {
@@ -183,7 +174,7 @@ struct TableCsv : quillettest::ProjectFixture {
 
 TEST_F(TableCsv, TheGlobalVariableTableGoesOutAndComesBackThroughItsMenus)
 {
-    CTableView* view = Open(Record(emFileGVT, emPOUNone).nID);
+    CTableView* view = OpenTable(Record(emFileGVT, emPOUNone).nID);
     ASSERT_TRUE(qobject_cast<CGVTView*>(view));
     CFlexGridModel& g = view->GetGrid()->Grid();
     CGVTGrid* rules = qobject_cast<CGVTView*>(view)->Rules();
@@ -216,7 +207,7 @@ TEST_F(TableCsv, TheGlobalVariableTableGoesOutAndComesBackThroughItsMenus)
 TEST_F(TableCsv, TheElementMonitorTableGoesOutAndComesBackThroughItsMenus)
 {
     const int table = app->AddProjectFile(emPOUNone, emFileElemMon, TRUE);
-    CTableView* view = Open(table);
+    CTableView* view = OpenTable(table);
     ASSERT_TRUE(qobject_cast<CElemMonView*>(view));
     CFlexGridModel& g = view->GetGrid()->Grid();
     CElemMonGrid* rules = qobject_cast<CElemMonView*>(view)->Rules();
@@ -236,13 +227,13 @@ TEST_F(TableCsv, TheElementMonitorTableGoesOutAndComesBackThroughItsMenus)
 // Find, Replace and Go To of the Edit menu stay on for them.
 TEST_F(TableCsv, FindReplaceAndGoToStayOnForTheTablesOfAReopenedProject)
 {
-    CTableView* gvt = Open(Record(emFileGVT, emPOUNone).nID);
+    CTableView* gvt = OpenTable(Record(emFileGVT, emPOUNone).nID);
     ASSERT_TRUE(gvt);
     CFlexGridModel& vars = gvt->GetGrid()->Grid();
     TypeInto(vars, 1, CGVTGrid::colName, QStringLiteral("Start"));
     TypeInto(vars, 1, CGVTGrid::colAddress, QStringLiteral("X0"));
     TypeInto(vars, 1, CGVTGrid::colComment, QStringLiteral("启动按钮"));
-    CTableView* mon = Open(Record(emFileElemMon, emPOUNone).nID);
+    CTableView* mon = OpenTable(Record(emFileElemMon, emPOUNone).nID);
     ASSERT_TRUE(mon);
     TypeInto(mon->GetGrid()->Grid(), 1, CElemMonGrid::colName, QStringLiteral("D0"));
     const QString project = app->GetProjCenter()->GetProjectPath();

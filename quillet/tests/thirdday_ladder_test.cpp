@@ -34,19 +34,6 @@ struct ThirdDay : quillettest::SimProjectFixture {
         frame->resize(1280, 800);
         frame->show();
     }
-    CLDView* OpenLadder(const tagFileProp& f)
-    {
-        CDocument* doc = app->OpenProjectFile(f.nID);
-        if (!doc)
-            return nullptr;
-        frame->ActivateDocumentWindow(doc);
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        auto* view = qobject_cast<CLDView*>(frame->GetActiveView());
-        if (view)
-            view->setFocus();
-        return view;
-    }
     QAction* Action(UINT id) const
     {
         QAction* a = frame->Actions()->Action(id);
@@ -117,7 +104,7 @@ void ThirdDay::OnlineEntry()
     const tagFileProp main = Record(emFileLD, emPOUMain);
     Write(main, {"LD SM0", "INC D0", "LD X1", "OUT Y1", "LD X2", "OUT Y2", "END"});
     ASSERT_TRUE(Download()) << PageTexts();
-    CLDView* view = OpenLadder(main);
+    CLDView* view = OpenFocused<CLDView>(main);
     ASSERT_TRUE(view);
     // An empty row above END, where the new rung goes.
     view->SetCursorCell(tagCoordinate(3, 0), TRUE);
@@ -170,7 +157,7 @@ TEST_P(ThirdDayPictures, TheOnlineModificationEntry) { OnlineEntry(); }
 TEST_F(ThirdDay, ALadderWithACutBlockKeepsTheCursorFreeAfterF7)
 {
     ASSERT_TRUE(NewProjectIn(0, QStringLiteral("NX60")));
-    CLDView* view = OpenLadder(Record(emFileLD, emPOUMain));
+    CLDView* view = OpenFocused<CLDView>(Record(emFileLD, emPOUMain));
     ASSERT_TRUE(view);
     Action(ID_EDIT_SELECT_ALL)->trigger();
     quillettest::KeyClick(view, Qt::Key_Delete);
@@ -219,7 +206,7 @@ TEST_F(ThirdDay, ASubroutineCallTypedInOneGoCallsTheSubroutineTyped)
     tagFileProp second;
     ASSERT_TRUE(app->GetProjectFile(sbr2, second));
     ASSERT_EQ(second.strName, QStringLiteral("SBR_2"));
-    CLDView* view = OpenLadder(Record(emFileLD, emPOUMain));
+    CLDView* view = OpenFocused<CLDView>(Record(emFileLD, emPOUMain));
     ASSERT_TRUE(view);
     view->SetCursorCell(tagCoordinate(0, 0), TRUE);
     CQueuedInput user;
@@ -252,13 +239,13 @@ TEST_F(ThirdDay, APasteIntoASubroutineRefusesEndAndACallOfItself)
     ASSERT_EQ(sub.strName, QStringLiteral("SBR_1"));
     Write(main, {"LD SM0", "CALL SBR_1", "LD X2", "OUT Y2", "END"});
     Write(sub, {"LD X0", "OUT Y0", "SRET"});
-    CLDView* view = OpenLadder(main);
+    CLDView* view = OpenFocused<CLDView>(main);
     ASSERT_TRUE(view);
     Action(ID_EDIT_SELECT_ALL)->trigger();
     ASSERT_TRUE(Action(ID_EDIT_COPY)->isEnabled());
     Action(ID_EDIT_COPY)->trigger();
 
-    view = OpenLadder(sub);
+    view = OpenFocused<CLDView>(sub);
     ASSERT_TRUE(view);
     ASSERT_EQ(Elements(view), (QStringList{"0,0 LD X0", "0,15 OUT Y0", "1,15 SRET"}));
     view->SetCursorCell(tagCoordinate(1, 0), TRUE);
@@ -306,7 +293,7 @@ TEST_F(ThirdDay, ACallOfTheSubroutineTypedInItselfIsRefusedForWhatItIs)
     const tagFileProp sub = Record(emFileLD, emPOUSubroutine);
     ASSERT_EQ(sub.strName, QStringLiteral("SBR_1"));
     Write(sub, {"LD X0", "OUT Y0", "SRET"});
-    CLDView* view = OpenLadder(sub);
+    CLDView* view = OpenFocused<CLDView>(sub);
     ASSERT_TRUE(view);
     const QStringList before = Elements(view);
     ASSERT_EQ(before, (QStringList{"0,0 LD X0", "0,15 OUT Y0", "1,15 SRET"}));
@@ -367,7 +354,7 @@ TEST_F(ThirdDay, RungsPastedOntoTheClosingRungGoInAboveItWithoutAGap)
                           Case{"the whole program onto END", main, {"0,0 LD X2", "0,15 OUT Y2", "1,15 END"}, true, 1,
                                {"0,0 LD X2", "0,15 OUT Y2", "1,0 LD X2", "1,15 OUT Y2", "2,15 END"}}}) {
         SCOPED_TRACE(c.what);
-        CLDView* view = OpenLadder(c.program);
+        CLDView* view = OpenFocused<CLDView>(c.program);
         ASSERT_TRUE(view);
         ASSERT_EQ(Elements(view), c.before);
         frame->activateWindow();
@@ -403,7 +390,7 @@ TEST_F(ThirdDay, RungsPastedOntoTheClosingRungGoInAboveItWithoutAGap)
 TEST_F(ThirdDay, TheCallDialogSaysASubroutineCannotCallItself)
 {
     ASSERT_TRUE(NewProjectIn(0));
-    CLDView* view = OpenLadder(Record(emFileLD, emPOUSubroutine));
+    CLDView* view = OpenFocused<CLDView>(Record(emFileLD, emPOUSubroutine));
     ASSERT_TRUE(view);
     view->SetCursorCell(tagCoordinate(0, 0), TRUE);
     QStringList told;
@@ -442,7 +429,7 @@ TEST_F(ThirdDay, TheCallDialogReadsAnOpenSubroutinesParametersAsTyped)
     const int sbr2 = app->AddProjectFile(emPOUSubroutine, emFileLD, FALSE);
     tagFileProp second;
     ASSERT_TRUE(app->GetProjectFile(sbr2, second));
-    ASSERT_TRUE(OpenLadder(second));
+    ASSERT_TRUE(OpenFocused<CLDView>(second));
     CLVTList* typed = frame->GetDocLocalVars(sbr2);
     ASSERT_TRUE(typed);
     typed->AddElemToEnd(1);
@@ -477,7 +464,7 @@ TEST_F(ThirdDay, MessagesSayWhatIsWrong)
 TEST_F(ThirdDay, ARefusedOperandOfABlockIsNamedByItsPlace)
 {
     ASSERT_TRUE(NewProjectIn(0, QStringLiteral("NX60")));
-    CLDView* view = OpenLadder(Record(emFileLD, emPOUMain));
+    CLDView* view = OpenFocused<CLDView>(Record(emFileLD, emPOUMain));
     ASSERT_TRUE(view);
     view->SetCursorCell(tagCoordinate(0, 0), TRUE);
     CErrorCenter::Instance()->ClearAllMessage();

@@ -33,8 +33,8 @@ struct WindowFixture : SimProjectFixture {
             QThread::msleep(5);
         }
     }
-    // The record's document in the window in front; its view.
-    CView* Open(int fileId)
+    // The record's document in the window in front, the window settled; its view.
+    CView* Open(int fileId) override
     {
         CDocument* doc = app->OpenProjectFile(fileId);
         if (!doc)
