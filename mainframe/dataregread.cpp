@@ -185,9 +185,7 @@ QString CReadDataRegModel::RangeText(const QList<int>& registers)
     return parts.join(QStringLiteral(", "));
 }
 
-namespace {
-// The text an open data block would save now, unsaved edits included.
-QString DocumentText(CMDIDocBase* doc)
+QString CReadDataRegModel::DocumentText(CMDIDocBase* doc)
 {
     QByteArray bytes;
     {
@@ -199,7 +197,6 @@ QString DocumentText(CMDIDocBase* doc)
     data.Serialize(in);
     return data.GetText();
 }
-}  // namespace
 
 bool CReadDataRegModel::WriteDataBlock(bool overwrite)
 {

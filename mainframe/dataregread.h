@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVector>
 
+class CMDIDocBase;
+
 class CReadDataRegModel {
 public:
     static constexpr int kMaxRegisters = 500;
@@ -38,6 +40,8 @@ public:
     // comment, followed by lines that keep the values it sets outside the range. taken: the
     // registers found, in order. Lines that are no D line of the model's range stay as they are.
     QString TakeOutRange(const QString& text, int first, int count, QList<int>& taken) const;
+    // The text an open data block would save now, unsaved edits included.
+    static QString DocumentText(CMDIDocBase* doc);
     // "D0~D9, D20" for registers in order.
     static QString RangeText(const QList<int>& registers);
     // Writes into the project's first data-block record; shows 63127 without one and 63126 when

@@ -2,7 +2,7 @@
 // as the program registers them: the block goes into the data block file, or, when the data
 // block is open, into its editor as one step that one undo takes back.
 #include "app/project/projcenter.h"
-#include "platform/core/archive.h"
+#include "mainframe/dataregread.h"
 #include "app/strovikapp.h"
 #include "editors/text/textdoc.h"
 #include "extlib/gorlen/dbdata.h"
@@ -100,31 +100,15 @@ TEST_F(DataRegs, ValuesTheSimulatorHoldsGoIntoTheDataBlockFile)
     EXPECT_EQ((*prompt)->Ids(), (std::vector<UINT>{63126, 63055}));
 }
 
-namespace {
-// The document's text as it would be saved.
-QString DocText(CDBDoc* doc)
-{
-    QByteArray bytes;
-    {
-        CArchive out(&bytes);
-        doc->Serialize(out);
-    }
-    CDBData data;
-    CArchive in(bytes);
-    data.Serialize(in);
-    return data.GetText();
-}
-}
-
 TEST_F(DataRegs, AnOpenDataBlockTakesTheBlockAsOneUndoStep)
 {
     auto* doc = dynamic_cast<CDBDoc*>(app->OpenProjectFile(DataBlockId()));
     ASSERT_TRUE(doc);
     ASSERT_TRUE(doc->ApplyGeneratedText(QStringLiteral("D500\t\t7\n"), FALSE));  // not saved yet
-    const QString before = DocText(doc);
+    const QString before = CReadDataRegModel::DocumentText(doc);
     ReadAndWrite(false);
     ASSERT_EQ(frame->GetOpenDocument(DataBlockId()), doc) << "the editor stays open";
-    const QString after = DocText(doc);
+    const QString after = CReadDataRegModel::DocumentText(doc);
     EXPECT_TRUE(after.startsWith(before));
     const QStringList lines = RegisterLines(after);
     ASSERT_EQ(lines.size(), 101);
@@ -133,7 +117,7 @@ TEST_F(DataRegs, AnOpenDataBlockTakesTheBlockAsOneUndoStep)
     EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{63126});
     // One undo of the editor takes the whole block back.
     ASSERT_TRUE(frame->Router().Route(57643));  // Edit, Undo
-    EXPECT_EQ(DocText(doc), before);
+    EXPECT_EQ(CReadDataRegModel::DocumentText(doc), before);
 }
 
 namespace {
@@ -290,11 +274,11 @@ TEST_F(DataRegs, AMergeOverAnOpenDataBlockIsOneUndoStep)
         dlg->OnWrite(false);
         return int(QDialog::Rejected);
     });
-    const QString before = DocText(doc);
+    const QString before = CReadDataRegModel::DocumentText(doc);
     ASSERT_TRUE(frame->Router().Route(33024));
-    const QString after = DocText(doc);
+    const QString after = CReadDataRegModel::DocumentText(doc);
     EXPECT_TRUE(after.startsWith(QStringLiteral("//D5\t\t1, 2, 3, 4, 5, 6\nD10\t\t6\n"))) << after.toStdString();
     EXPECT_EQ(RegisterLines(after).size(), 11);
     ASSERT_TRUE(frame->Router().Route(57643));  // Edit, Undo
-    EXPECT_EQ(DocText(doc), before);
+    EXPECT_EQ(CReadDataRegModel::DocumentText(doc), before);
 }
