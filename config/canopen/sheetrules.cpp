@@ -1,8 +1,11 @@
 #include "config/canopen/sheetrules.h"
 #include "config/canopen/canopenids.h"
 #include "extlib/fieldbus/canopentypes.h"
+#include "extlib/fieldbus/edsfile.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+
+#include <QDir>
 
 long long canopenrules::TypedNumber(const QString& text)
 {
@@ -14,6 +17,30 @@ long long canopenrules::TypedNumber(const QString& text)
 void canopenrules::Warn(UINT id, const QStringList& args)
 {
     AfxMessageBox(args.isEmpty() ? g_LoadString(id) : g_FormatString(id, args), MB_OK | MB_ICONWARNING, id);
+}
+
+QString canopenrules::EdsImportRefusal(const QString& path, int error)
+{
+    using dlgtext::T;
+    QString why;
+    switch (error) {
+    case eds::tooLarge: why = g_FormatText(T("文件大于 %s MB，不是 EDS 文件。"), {QString::number(eds::kMaxFileBytes / (1024 * 1024))}); break;
+    case eds::lineTooLong: why = g_FormatText(T("有一行长于 %s 字节，不是 EDS 文件。"), {QString::number(eds::kMaxLineBytes)}); break;
+    case eds::tooManySections: why = g_FormatText(T("节多于 %s 个，不是 EDS 文件。"), {QString::number(eds::kMaxSections)}); break;
+    case eds::tooManyKeys: why = g_FormatText(T("键多于 %s 个，不是 EDS 文件。"), {QString::number(eds::kMaxKeys)}); break;
+    default: why = T("文件不存在、不是普通文件或不能读取。"); break;
+    }
+    return ImportFailure(path, why);
+}
+
+QString canopenrules::ImportFailure(const QString& path, const QString& why)
+{
+    return g_FormatText(dlgtext::T("文件导入失败：%s：%s"), {QDir::toNativeSeparators(path), why});
+}
+
+QString canopenrules::FolderNotWritable(const QString& folder)
+{
+    return g_FormatText(dlgtext::T("不能写入文件夹 %s。"), {QDir::toNativeSeparators(folder)});
 }
 
 QString canopenrules::ShippedEdsStays(const QString& name)

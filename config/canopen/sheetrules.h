@@ -14,6 +14,13 @@ void Warn(UINT id, const QStringList& args = {});
 // Why a value typed for an object of that data type is refused (canopen::ReadTypedValue's answer),
 // naming the field: empty when the value is taken. nodeIdForms: the field also takes "$NODEID+n".
 QString TypedValueMessage(const QString& fieldLabel, int check, int dataType, const QString& text, bool nodeIdForms = true);
+// Why an EDS file is refused at its import: the file's name and what the reader found
+// (CEdsFile::Read's error), in the message the user reads.
+QString EdsImportRefusal(const QString& path, int error);
+// The import of the file at path failed for the reason why: "文件导入失败：<file>：<why>".
+QString ImportFailure(const QString& path, const QString& why);
+// The reason of a file that cannot be written into the folder.
+QString FolderNotWritable(const QString& folder);
 // Why the EDS file name, shipped with the program, is not deleted: only imported files can be.
 QString ShippedEdsStays(const QString& name);
 // Ticking SYNC production while node `producer` produces SYNC: whether to take it over.

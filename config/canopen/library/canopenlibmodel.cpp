@@ -69,7 +69,7 @@ bool CCanopenLibModel::Import(const QString& source)
     const QFileInfo src(source);
     const QString name = src.fileName();
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        m_host.Message(g_LoadString(IDS_EDS_IMPORT_FAILED));
+        m_host.Message(canopenrules::ImportFailure(source, canopenrules::FolderNotWritable(folder)));
         return false;
     }
     const QString dest = QDir(folder).filePath(name);
@@ -77,8 +77,8 @@ bool CCanopenLibModel::Import(const QString& source)
     if (QFileInfo::exists(dest) && src.canonicalFilePath() == QFileInfo(dest).canonicalFilePath())
         return false;
     CEdsFile eds;
-    if (eds.Read(source) != eds::ok) {
-        m_host.Message(g_LoadString(IDS_EDS_IMPORT_FAILED));
+    if (const int error = eds.Read(source); error != eds::ok) {
+        m_host.Message(canopenrules::EdsImportRefusal(source, error));
         return false;
     }
     const tagEdsIdentity id = g_GetEdsIdentity(eds);
@@ -109,7 +109,7 @@ bool CCanopenLibModel::Import(const QString& source)
     }
     const bool copied = QFile::copy(source, dest);
     if (!copied)
-        m_host.Message(g_LoadString(IDS_EDS_IMPORT_FAILED));
+        m_host.Message(canopenrules::ImportFailure(source, canopenrules::FolderNotWritable(folder)));
     Fill();
     return copied || !sameName.isEmpty() || !duplicate.isEmpty();
 }

@@ -194,11 +194,29 @@ int COldCanOpenSheetModel::MoveDown(int row)
 
 bool COldCanOpenSheetModel::ImportEds(const QString& path)
 {
+    // A file the reader refuses is named with the reason and never reaches the import folder,
+    // where the catalogue would not list it.
+    CEdsFile eds;
+    if (const int error = eds.Read(path); error != eds::ok) {
+        AfxMessageBox(canopenrules::EdsImportRefusal(path, error), MB_OK | MB_ICONWARNING, kOldIdsImportFailed);
+        return false;
+    }
     const QString dest = QDir(m_strImportFolder).filePath(QFileInfo(path).fileName());
     const bool same = QFileInfo(path).absoluteFilePath().compare(QFileInfo(dest).absoluteFilePath(), Qt::CaseInsensitive) == 0;
-    QDir().mkpath(m_strImportFolder);
-    if (same || (QFile::exists(dest) && !QFile::remove(dest)) || !QFile::copy(path, dest) || !m_catalogue.Put(dest)) {
-        AfxMessageBox(kOldIdsImportFailed, MB_OK | MB_ICONWARNING);
+    if (same) {
+        AfxMessageBox(canopenrules::ImportFailure(path, dlgtext::T("它就是导入文件夹中的文件。")), MB_OK | MB_ICONWARNING, kOldIdsImportFailed);
+        return false;
+    }
+    if (!QDir().mkpath(m_strImportFolder) || (QFile::exists(dest) && !QFile::remove(dest)) || !QFile::copy(path, dest)) {
+        AfxMessageBox(canopenrules::ImportFailure(path, canopenrules::FolderNotWritable(m_strImportFolder)), MB_OK | MB_ICONWARNING,
+                      kOldIdsImportFailed);
+        return false;
+    }
+    if (!m_catalogue.Put(dest)) {
+        // Changed or gone between the check and the copy: the copy goes too.
+        QFile::remove(dest);
+        AfxMessageBox(canopenrules::ImportFailure(path, dlgtext::T("文件不存在、不是普通文件或不能读取。")), MB_OK | MB_ICONWARNING,
+                      kOldIdsImportFailed);
         return false;
     }
     return true;

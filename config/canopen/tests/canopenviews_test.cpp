@@ -89,7 +89,7 @@ protected:
     };
 
     // The library's command on an item as the user takes it: the right mouse button on the item,
-    // the command clicked in its menu. The messages and questions said meanwhile.
+    // the command chosen in its menu with the arrow keys and Enter. The messages and questions said meanwhile.
     QStringList ChooseInMenu(QTreeWidget* lib, QTreeWidgetItem* item, UINT command)
     {
         const size_t before = prompt->Records().size();
@@ -97,9 +97,16 @@ protected:
         QTimer::singleShot(0, [command] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             ASSERT_TRUE(menu);
-            for (QAction* a : menu->actions())
-                if (a->text() == g_LoadString(command))
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+            // The arrow keys walk the enabled commands; Enter takes the one reached.
+            for (qsizetype i = 0; i < menu->actions().size(); ++i) {
+                QTest::keyClick(menu, Qt::Key_Down);
+                if (menu->activeAction() && menu->activeAction()->text() == g_LoadString(command)) {
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    return;
+                }
+            }
+            menu->close();
+            ADD_FAILURE() << "no enabled command " << g_LoadString(command).toStdString();
         });
         QContextMenuEvent menu(QContextMenuEvent::Mouse, at, lib->viewport()->mapToGlobal(at));
         QApplication::sendEvent(lib->viewport(), &menu);
@@ -180,6 +187,31 @@ TEST_F(CanopenViews, DeletingAShippedFileSaysItStays)
               QStringList{QStringLiteral("shipped.eds 随软件提供，不能删除；只能删除导入的 EDS 文件。")});
     EXPECT_TRUE(QFile::exists(shipped.filePath(QStringLiteral("shipped.eds"))));
     EXPECT_EQ(listed().size(), 1);
+}
+
+// The library's import as the user takes it: the right mouse button on the list's root, the
+// import command, the file chosen. A file the reader refuses is named with the reason and never
+// reaches the EDS folder.
+TEST_F(CanopenViews, AnImportSaysWhyAFileIsRefused)
+{
+    Window w(0);
+    w.splitter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.splitter));
+    QTemporaryDir outside;
+    const QString tooLong = outside.filePath(QStringLiteral("toolong.eds"));
+    {
+        QFile f(tooLong);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[DeviceInfo]\nProductName=" + QByteArray(eds::kMaxLineBytes + 1, 'x') + "\n");
+    }
+    QTreeWidget* lib = w.devices->Tree();
+    prompt->Clear();
+    prompt->AnswerFile(tooLong);
+    const QStringList said = ChooseInMenu(lib, lib->topLevelItem(0), ID_CANOPEN_IMPORT_EDS);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(QDir::toNativeSeparators(tooLong))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QString::number(eds::kMaxLineBytes))) << said[0].toStdString();
+    EXPECT_FALSE(QFile::exists(Folder() + "/toolong.eds"));
 }
 
 class CanopenScreens : public CanopenViews, public ::testing::WithParamInterface<int> {};

@@ -749,6 +749,41 @@ TEST_F(OldSheet, EveryPageFitsTheScreenWithItsButtons)
     sheet.hide();
 }
 
+// The network page's import with a file the reader refuses: the message names the file and the
+// reason, and the file is not left in the import folder, where the catalogue would never list it.
+TEST_F(OldSheet, ARefusedImportSaysWhyAndLeavesNoCopy)
+{
+    QTemporaryDir outside;
+    const QString tooLong = QDir(outside.path()).filePath(QStringLiteral("toolong.eds"));
+    {
+        QFile f(tooLong);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[DeviceInfo]\nProductName=" + QByteArray(eds::kMaxLineBytes + 1, 'x') + "\n");
+    }
+    COldCanOpenSheetModel m(record, catalogue, imports.path(), env);
+    COldCanOpenSheetDlg sheet(m);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QPushButton* import = nullptr;
+    for (QPushButton* b : sheet.NetworkPage()->findChildren<QPushButton*>())
+        if (b->text() == g_DialogText(QStringLiteral("导入")))
+            import = b;
+    ASSERT_TRUE(import);
+    prompt->Clear();
+    prompt->AnswerFile(tooLong);
+    QTest::mouseClick(import, Qt::LeftButton);
+    QStringList said;
+    for (const auto& r : prompt->Records())
+        if (!r.isFile)
+            said << r.text;
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(QDir::toNativeSeparators(tooLong))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QString::number(eds::kMaxLineBytes))) << said[0].toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(imports.path()).filePath(QStringLiteral("toolong.eds"))));
+    EXPECT_FALSE(m.Catalogue().Find(QStringLiteral("toolong.eds")));
+    sheet.hide();
+}
+
 // Files without vendor, product or device type are one device to the identity: a slave added from
 // the second with "==>" is named by that file and offers that file's objects.
 TEST_F(OldSheet, TwoProductLessFilesKeepTheirSlavesApart)
