@@ -2,6 +2,7 @@
 #include "extlib/fieldbus/canopentypes.h"
 
 #include <algorithm>
+#include <set>
 
 namespace {
 const QString kParameterName = QStringLiteral("ParameterName");
@@ -19,6 +20,14 @@ QString Obj(std::uint32_t index)
 QString Sub(std::uint32_t index, std::uint32_t sub)
 {
     return eds::SubSection(index, sub);
+}
+
+// The PDO communication objects a slave takes from the file: receive PDOs at 14xxh, transmit
+// PDOs at 18xxh.
+bool PdoKind(std::uint32_t index, std::uint32_t& kind)
+{
+    kind = (index >> 8) & 0xFF;
+    return kind == 0x14 || kind == 0x18;
 }
 
 bool Writable(const CEdsFile& eds, const QString& section)
@@ -135,8 +144,8 @@ int g_FillSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds, const CanopenDat
     const std::uint32_t count = std::min<std::uint32_t>(eds.Int(list, QStringLiteral("SupportedObjects")), eds::kMaxListObjects);
     for (std::uint32_t i = 1; i <= count; ++i) {
         const std::uint32_t x = eds.Int(list, QString::number(i));
-        const std::uint32_t kind = (x >> 8) & 0xFF;
-        if (kind != 0x14 && kind != 0x18)
+        std::uint32_t kind = 0;
+        if (!PdoKind(x, kind))
             continue;
         auto& pdos = kind == 0x14 ? slave.listRxPdo : slave.listTxPdo;
         if (int(pdos.size()) >= canopen::kMaxPdos)
@@ -188,6 +197,22 @@ int g_FillSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds, const CanopenDat
         pdos.push_back(std::move(p));
     }
     return leftOut;
+}
+
+std::vector<std::uint16_t> g_UnlistedEdsPdos(const CEdsFile& eds)
+{
+    const QString list = QStringLiteral("OptionalObjects");
+    std::set<std::uint32_t> listed;
+    const std::uint32_t count = std::min<std::uint32_t>(eds.Int(list, QStringLiteral("SupportedObjects")), eds::kMaxListObjects);
+    for (std::uint32_t i = 1; i <= count; ++i)
+        listed.insert(eds.Int(list, QString::number(i)));
+    std::vector<std::uint16_t> out;
+    for (const CEdsFile::ObjectKey& k : eds.ObjectSections()) {
+        std::uint32_t kind = 0;
+        if (PdoKind(k.index, kind) && !listed.count(k.index) && (out.empty() || out.back() != k.index))
+            out.push_back(std::uint16_t(k.index));
+    }
+    return out;
 }
 
 void g_RefreshSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds)

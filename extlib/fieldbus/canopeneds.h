@@ -37,6 +37,11 @@ std::uint32_t g_GetEdsPdoCobId(std::uint8_t nodeId, std::uint16_t commIndex, con
 int g_FillSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds, const CanopenData& network,
                        const canopen::CRegisterSet& others = {});
 
+// The PDO communication objects (14xxh, 18xxh) the file describes that its
+// "OptionalObjects" list leaves out, in index order: a slave built from the file has no such PDO
+// (the list is where the slave's PDOs are read from).
+std::vector<std::uint16_t> g_UnlistedEdsPdos(const CEdsFile& eds);
+
 // Re-reads the EDS-derived texts and defaults of a slave (its identity, node id and device name stay).
 void g_RefreshSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds);
 

@@ -108,8 +108,16 @@ bool CCanopenLibModel::Import(const QString& source)
         }
     }
     const bool copied = QFile::copy(source, dest);
-    if (!copied)
+    if (!copied) {
         m_host.Message(canopenrules::ImportFailure(source, canopenrules::FolderNotWritable(folder)));
+    } else if (const std::vector<std::uint16_t> unlisted = g_UnlistedEdsPdos(eds); !unlisted.empty()) {
+        // The file is taken, but a node made from it would lack these PDOs without a word.
+        QStringList objects;
+        for (std::uint16_t index : unlisted)
+            objects << QString::number(index, 16).toUpper() + u'h';
+        m_host.Message(g_FormatText(dlgtext::T("%s 描述了 PDO 对象 %s，但它的对象列表 [OptionalObjects] 没有列出它们：由此文件添加的节点没有这些 PDO。"),
+                                    {name, objects.join(QStringLiteral(", "))}));
+    }
     Fill();
     return copied || !sameName.isEmpty() || !duplicate.isEmpty();
 }

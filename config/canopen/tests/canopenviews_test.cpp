@@ -214,6 +214,39 @@ TEST_F(CanopenViews, AnImportSaysWhyAFileIsRefused)
     EXPECT_FALSE(QFile::exists(Folder() + "/toolong.eds"));
 }
 
+// A file whose object lists leave out its PDO objects is imported with a word that a node added
+// from it has none of them.
+TEST_F(CanopenViews, AnImportNamesThePdoObjectsLeftOutOfTheObjectLists)
+{
+    Window w(0);
+    w.splitter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.splitter));
+    QTemporaryDir outside;
+    const QString sample = outside.filePath(QStringLiteral("sample.eds"));
+    {
+        QFile f(sample);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[DeviceInfo]\nVendorName=Sample Works\nProductName=Sample\n"
+                "[MandatoryObjects]\nSupportedObjects=1\n1=0x1018\n"
+                "[OptionalObjects]\nSupportedObjects=1\n1=0x1017\n"
+                "[1017]\nParameterName=Producer heartbeat time\nDataType=0x0006\nAccessType=rw\nDefaultValue=0\n"
+                "[1400]\nParameterName=RPDO 1\nSubNumber=2\n[1400sub1]\nDefaultValue=$NODEID+0x200\n"
+                "[1600]\nSubNumber=2\n[1600sub0]\nDataType=0x0005\nDefaultValue=1\n[1600sub1]\nDefaultValue=0x62000108\n"
+                "[1800]\nParameterName=TPDO 1\nSubNumber=2\n[1800sub1]\nDefaultValue=$NODEID+0x180\n"
+                "[1A00]\nSubNumber=2\n[1A00sub0]\nDataType=0x0005\nDefaultValue=1\n[1A00sub1]\nDefaultValue=0x60000108\n");
+    }
+    QTreeWidget* lib = w.devices->Tree();
+    prompt->Clear();
+    prompt->AnswerFile(sample);
+    const QStringList said = ChooseInMenu(lib, lib->topLevelItem(0), ID_CANOPEN_IMPORT_EDS);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(QStringLiteral("sample.eds"))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("1400h, 1800h"))) << said[0].toStdString();
+    EXPECT_TRUE(QFile::exists(Folder() + "/sample.eds"));
+    EXPECT_FALSE(lib->findItems(QStringLiteral("Sample"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+    QFile::remove(Folder() + "/sample.eds");
+}
+
 class CanopenScreens : public CanopenViews, public ::testing::WithParamInterface<int> {};
 
 TEST_P(CanopenScreens, NetworkAndLibrary)

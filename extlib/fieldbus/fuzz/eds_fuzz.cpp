@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tagCanSlave slave;
         slave.byNodeId = network.FirstFreeNodeId();
         g_FillSlaveFromEds(slave, eds, network);
+        (void)g_UnlistedEdsPdos(eds);
         slave.bCreateAllSdo = TRUE;
         g_BuildStartupSdoList(slave, TRUE, eds);
         g_RefreshSlaveFromEds(slave, eds);

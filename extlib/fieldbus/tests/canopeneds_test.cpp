@@ -135,6 +135,33 @@ TEST(CanopenEds, ObjectsWithoutASizeAreNotMapped)
     EXPECT_EQ(b.listTxPdo[0].RegisterCount(), 4);
 }
 
+// The PDO communication objects a file describes but its "OptionalObjects" list leaves out: a
+// slave built from it has none of them.
+TEST(CanopenEds, PdoObjectsTheListLeavesOutAreNamed)
+{
+    const QByteArray pdos = "[1400]\nSubNumber=2\n[1400sub1]\nDefaultValue=$NODEID+0x200\n[1600sub0]\nDefaultValue=0\n"
+                            "[1800sub1]\nDefaultValue=$NODEID+0x180\n[1A00sub0]\nDefaultValue=0\n[1801]\nParameterName=TPDO 2\n"
+                            "[14FF]\n[18A0sub2]\nDefaultValue=1\n[1A01]\n[1500]\n[1900]\n[2000]\n";
+    const struct {
+        const char* list;
+        std::vector<std::uint16_t> unlisted;
+    } cases[] = {
+        {"", {0x1400, 0x14FF, 0x1800, 0x1801, 0x18A0}},
+        {"[OptionalObjects]\nSupportedObjects=2\n1=0x1400\n2=0x1800\n", {0x14FF, 0x1801, 0x18A0}},
+        {"[OptionalObjects]\nSupportedObjects=5\n1=0x1400\n2=0x1800\n3=0x1801\n4=0x14FF\n5=0x18A0\n", {}},
+        // Listed elsewhere counts as left out: the PDOs are read from the optional list.
+        {"[MandatoryObjects]\nSupportedObjects=1\n1=0x1400\n[OptionalObjects]\nSupportedObjects=3\n1=0x1801\n2=0x14FF\n3=0x18A0\n",
+         {0x1400, 0x1800}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        const CEdsFile eds = Text(QByteArray(c.list) + pdos);
+        EXPECT_EQ(g_UnlistedEdsPdos(eds), c.unlisted);
+        const tagCanSlave s = Built(eds, 2, CanopenData());
+        EXPECT_EQ(s.listRxPdo.size() + s.listTxPdo.size(), 5 - c.unlisted.size());
+    }
+}
+
 TEST(CanopenEds, RefreshRereadsTheTextsOnly)
 {
     const CEdsFile drive = Fixture("drive.eds");
