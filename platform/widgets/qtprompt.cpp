@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -110,18 +111,44 @@ protected:
     }
     void showEvent(QShowEvent* e) override
     {
+        KeepRoomForTheTitle();
         QMessageBox::showEvent(e);
-        // The box sizes itself by its text; a short text would leave too little room for the
-        // title in the window's title bar, which then elides it. It is made wide enough for the
-        // title in a bold face beside the title bar's icon and its three buttons.
-        QFont bold = font();
-        bold.setBold(true);
-        const QFontMetrics fm(bold);
+    }
+
+private:
+    // The box sizes itself by its text, again each time it lays itself out (on a display with a
+    // window manager also after it is shown); a short text would leave too little room for the
+    // title in the window's title bar, which then elides it. The room for the title in the face
+    // of a title bar, beside the title bar's icon and its three buttons, is laid out with the
+    // box's contents, so that every sizing of the box keeps it.
+    void KeepRoomForTheTitle()
+    {
+        QFont face = font();
+        const QFont titleBarFace = QApplication::font("QMdiSubWindowTitleBar");
+        if (titleBarFace.pointSizeF() > face.pointSizeF())
+            face = titleBarFace;
+        face.setBold(true);
+        const QFontMetrics fm(face);
         const int titleBar = fm.height() * 3 / 2;
         const int wanted = fm.horizontalAdvance(windowTitle()) + 4 * titleBar + 2 * fm.height();
-        if (width() < wanted)
-            setFixedWidth(wanted);
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        if (!grid)
+            return;
+        const QMargins margins = grid->contentsMargins();
+        const int room = std::max(0, wanted - margins.left() - margins.right());
+        if (grid != m_roomLayout) {
+            // The box lays out its contents anew when its icon or texts change.
+            m_room = new QSpacerItem(room, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+            grid->addItem(m_room, 0, 0, 1, std::max(1, grid->columnCount()));
+            m_roomLayout = grid;
+        } else {
+            m_room->changeSize(room, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+            grid->invalidate();
+        }
     }
+
+    QPointer<QGridLayout> m_roomLayout;
+    QSpacerItem* m_room = nullptr;   // owned by m_roomLayout
 };
 
 QMessageBox::ButtonRole RoleOf(int id)

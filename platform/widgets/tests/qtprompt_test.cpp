@@ -116,13 +116,21 @@ TEST(QtPrompt, InstallChoosesTheScriptedServiceWhenAsked)
 }
 
 // A box with a short text is as wide as its title needs in the window's title bar (a bold face
-// beside an icon and three buttons), so that the title bar does not elide it.
+// beside an icon and three buttons), so that the title bar does not elide it: also once the box
+// is on the screen and has laid itself out again.
 TEST(QtPrompt, ABoxWithAShortTextShowsItsWholeTitle)
 {
     CQtPromptService service;
-    for (const QString& title : {QStringLiteral("Tessaly Quillet"), QStringLiteral("工程文件导入导出")}) {
+    const QString titles[] = {QStringLiteral("Tessaly Quillet"), QStringLiteral("工程文件导入导出"), QStringLiteral("打开工程失败")};
+    for (const QString& title : titles) {
         int width = 0, needed = 0;
         OnBox([&](QMessageBox* box) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+            // On a display with a window manager the buttons are polished after the box is
+            // shown, and the box lays itself out again by its contents: it is sent here what
+            // it gets there.
+            QEvent relayout(QEvent::LayoutRequest);
+            QApplication::sendEvent(box, &relayout);
             QFont bold = box->font();
             bold.setBold(true);
             const QFontMetrics fm(bold);
@@ -130,7 +138,7 @@ TEST(QtPrompt, ABoxWithAShortTextShowsItsWholeTitle)
             width = box->width();
             box->defaultButton()->click();
         });
-        service.MessageBox(QStringLiteral("OK"), title, MB_OK, 0);
+        service.MessageBox(QStringLiteral("OK"), title, MB_OK | MB_ICONEXCLAMATION, 0);
         EXPECT_GE(width, needed) << title.toStdString();
     }
 }
