@@ -135,6 +135,11 @@ void CCanopenSlaveAddSdoDlg::accept()
             m_value->selectAll();
             return;
         }
+        if (const QString refused = m_refusal ? m_refusal(m_model) : QString(); !refused.isEmpty()) {
+            AfxMessageBox(refused, MB_OK | MB_ICONWARNING);
+            m_list->setFocus();
+            return;
+        }
         QDialog::accept();
         return;
     }

@@ -19,6 +19,9 @@ public:
     CCanopenSlaveAddSdoDlg(CCanopenEdsObjectModel& model, QWidget* parent = nullptr,
                            std::function<void(const tagCanMapping&)> onMapping = {});
     QTreeWidget* List() const { return m_list; }
+    // In SDO mode: why the chosen object cannot be taken (empty when it can); OK says it and the
+    // dialog stays open for another choice.
+    void SetRefusal(std::function<QString(const CCanopenEdsObjectModel&)> refusal) { m_refusal = std::move(refusal); }
     void accept() override;
 
 private:
@@ -27,6 +30,7 @@ private:
 
     CCanopenEdsObjectModel& m_model;
     std::function<void(const tagCanMapping&)> m_onMapping;
+    std::function<QString(const CCanopenEdsObjectModel&)> m_refusal;
     QTreeWidget* m_list;
     QLineEdit *m_name, *m_index, *m_sub, *m_type, *m_bits, *m_value;
 };

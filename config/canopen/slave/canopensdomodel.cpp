@@ -1,5 +1,6 @@
 #include "config/canopen/slave/canopensdomodel.h"
 #include "config/canopen/slave/canopenobjmodel.h"
+#include "platform/core/strings.h"
 
 CCanopenSdoPageModel::CCanopenSdoPageModel(tagCanSlave& slave) : m_slave(slave)
 {
@@ -87,9 +88,25 @@ bool CCanopenSdoPageModel::FromDialog(tagCanSdo& e, const CCanopenEdsObjectModel
     return true;
 }
 
+QString CCanopenSdoPageModel::Refusal(const CCanopenEdsObjectModel& d) const
+{
+    if (d.strIndex.isEmpty())
+        return {};
+    const std::uint16_t index = std::uint16_t(d.strIndex.mid(2).toUInt(nullptr, 16));
+    const std::uint8_t sub = std::uint8_t(d.strSubIndex.mid(2).toUInt(nullptr, 16));
+    for (size_t row = 0; row < m_generated.size(); ++row) {
+        const tagCanSdo& g = m_generated[row];
+        if (g.wIndex == index && g.bySubIndex == sub)
+            return g_FormatText(dlgtext::T("对象 %s 由从站的设置写入（启动列表第 %s 行“%s”）：请在从站的设置中改它，不要再加一条。"),
+                                {QString::number(index, 16).toUpper() + QStringLiteral("h:") + QStringLiteral("%1").arg(sub, 2, 16, QLatin1Char('0')).toUpper(),
+                                 QString::number(row + 1), g.strName});
+    }
+    return {};
+}
+
 bool CCanopenSdoPageModel::Add(const CCanopenEdsObjectModel& dialog)
 {
-    if (dialog.strIndex.isEmpty())
+    if (dialog.strIndex.isEmpty() || !Refusal(dialog).isEmpty())
         return false;
     tagCanSdo e;
     if (!FromDialog(e, dialog))
@@ -118,7 +135,7 @@ void CCanopenSdoPageModel::PresetModify(CCanopenEdsObjectModel& d) const
 bool CCanopenSdoPageModel::Modify(const CCanopenEdsObjectModel& dialog)
 {
     tagCanSdo* e = Editable(m_nFocus);
-    if (!e || dialog.strIndex.isEmpty())
+    if (!e || dialog.strIndex.isEmpty() || !Refusal(dialog).isEmpty())
         return false;
     tagCanSdo changed = *e;
     if (!FromDialog(changed, dialog))

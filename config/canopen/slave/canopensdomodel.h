@@ -39,8 +39,13 @@ public:
     bool ModifyEnabled() const { return m_nFocus >= int(m_generated.size()); }
     bool DeleteEnabled() const { return ModifyEnabled(); }
 
+    // Why the object chosen in the dialog cannot be a user entry: an object the entries generated
+    // from the slave's settings write (1017h by the heartbeat time, ...), which the node would
+    // take from whichever entry comes later while the setting shows the other; empty when it can.
+    QString Refusal(const CCanopenEdsObjectModel& dialog) const;
     // The object dialog's OK in add mode: a new enabled user entry behind the last one, focused.
-    // A value the object's type cannot hold (CCanopenEdsObjectModel::ReadValue) adds nothing.
+    // A value the object's type cannot hold (CCanopenEdsObjectModel::ReadValue), or an object
+    // Refusal names, adds nothing.
     bool Add(const CCanopenEdsObjectModel& dialog);
     // The object dialog preset with the focused entry; its OK replaces the entry's object and value.
     void PresetModify(CCanopenEdsObjectModel& dialog) const;

@@ -381,6 +381,7 @@ public:
         connect(add, &QPushButton::clicked, this, [this] {
             CCanopenEdsObjectModel objects(m_sheet.Eds(), true, false, true);
             CCanopenSlaveAddSdoDlg dlg(objects, this);
+            dlg.SetRefusal([this](const CCanopenEdsObjectModel& d) { return m_model.Refusal(d); });
             if (g_RunModal(dlg) == QDialog::Accepted && m_model.Add(objects))
                 Fill();
         });
@@ -388,6 +389,7 @@ public:
             CCanopenEdsObjectModel objects(m_sheet.Eds(), true, false, false);
             m_model.PresetModify(objects);
             CCanopenSlaveAddSdoDlg dlg(objects, this);
+            dlg.SetRefusal([this](const CCanopenEdsObjectModel& d) { return m_model.Refusal(d); });
             if (g_RunModal(dlg) == QDialog::Accepted && m_model.Modify(objects))
                 Fill();
         });

@@ -315,6 +315,66 @@ TEST_F(CanopenSheets, APdoRowOpensItsPropertiesWithADoubleClickAndDeleteRemovesA
     slave.hide();
 }
 
+// The SDO page's "增加" on 1017h, which the heartbeat setting writes: the object dialog says so
+// and stays open, and the start-up list keeps one entry on 1017h.
+TEST_F(CanopenSheets, AStartupEntryOnAnObjectTheSettingsWriteIsRefused)
+{
+    CanopenData data = doc.Model().Data();
+    CCanopenSlaveDlg slave(data, 0, canopentest::Parsed(canopentest::DriveEds()), 101, 201);
+    slave.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&slave));
+    QTabBar* tabs = slave.GetTabControl()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    QApplication::processEvents();
+    QPushButton* add = testutil::ButtonNamed(slave.GetPage(2), g_DialogText(QStringLiteral("增加")));
+    ASSERT_TRUE(add);
+    QStringList said;
+    bool stayed = false;
+    CScopedModalRunner runner([&](QDialog& d) {
+        auto* objects = qobject_cast<CCanopenSlaveAddSdoDlg*>(&d);
+        if (!objects)
+            return int(QDialog::Rejected);
+        objects->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(objects));
+        QTreeWidget* rows = objects->List();
+        QTreeWidgetItem* heartbeat = nullptr;
+        for (int r = 0; r < rows->topLevelItemCount(); ++r)
+            if (rows->topLevelItem(r)->text(0) == QLatin1String("1017"))
+                heartbeat = rows->topLevelItem(r);
+        EXPECT_TRUE(heartbeat);
+        if (!heartbeat)
+            return int(QDialog::Rejected);
+        rows->scrollToItem(heartbeat);
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(heartbeat).center());
+        QLineEdit* value = nullptr;
+        for (QLineEdit* e : objects->findChildren<QLineEdit*>())
+            if (!e->isReadOnly())
+                value = e;
+        EXPECT_TRUE(value);
+        if (!value)
+            return int(QDialog::Rejected);
+        value->selectAll();
+        QTest::keyClicks(value, QStringLiteral("500"));
+        const size_t before = prompt->Records().size();
+        QTest::mouseClick(objects->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        for (size_t i = before; i < prompt->Records().size(); ++i)
+            said << prompt->Records()[i].text;
+        stayed = objects->isVisible();
+        return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains(QStringLiteral("1017h:00"))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("Set Heartbeat Producer"))) << said[0].toStdString();
+    EXPECT_TRUE(stayed);
+    slave.PressButton(IDOK);
+    int on1017 = 0;
+    for (const tagCanSdo& e : slave.Model().Slave().arrSdo)
+        on1017 += e.wIndex == 0x1017 ? 1 : 0;
+    EXPECT_EQ(on1017, 1);
+    slave.hide();
+}
+
 TEST_F(CanopenSheets, TheObjectDialogsFieldsFollowTheKeyboard)
 {
     CEdsFile eds;

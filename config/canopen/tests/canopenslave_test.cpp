@@ -437,6 +437,27 @@ TEST_F(CanopenSlave, SdoPageKeepsKindOrderAndParsesValues)
         }
     }
 
+    // An object the entries of the slave's settings write is no user entry: the node would take the
+    // later of two values while the setting shows the other.
+    struct Object {
+        const char* index;
+        const char* sub;
+        bool refused;
+    };
+    for (const Object& o : {Object{"0x1017", "0x00", true}, Object{"0x1005", "0x00", true}, Object{"0x1017", "0x01", false},
+                            Object{"0x2000", "0x00", false}}) {
+        SCOPED_TRACE(std::string(o.index) + ":" + o.sub);
+        CCanopenSdoPageModel trial(s);
+        CCanopenEdsObjectModel d(*drive, true, false, true);
+        d.strIndex = QString::fromLatin1(o.index);
+        d.strSubIndex = QString::fromLatin1(o.sub);
+        d.strDataType = QStringLiteral("Unsigned 16");
+        d.strBitLength = QStringLiteral("16");
+        d.strValue = QStringLiteral("500");
+        EXPECT_EQ(trial.Refusal(d).isEmpty(), !o.refused) << trial.Refusal(d).toStdString();
+        EXPECT_EQ(trial.Add(d), !o.refused);
+    }
+
     // A new entry from the object dialog goes behind the last user entry, before the EDS entries.
     CCanopenEdsObjectModel add(*drive, true, false, true);
     add.strIndex = QStringLiteral("0x607A");
