@@ -3,6 +3,7 @@
 #include "extlib/fieldbus/ethercatcfg.h"
 #include "platform/core/strings.h"
 #include <algorithm>
+#include <optional>
 #include "config/ethercat/slave/processdataids.h"
 
 namespace ecatobj {
@@ -53,13 +54,62 @@ tagObjectFields FieldsOfParam(const tagStartParam& p)
     return {p.m_strName, IndexText(p.m_wIndex), SubIndexText(p.m_bySubIndex), QString::number(p.m_byBitLen), p.m_strDataType, value};
 }
 
+namespace {
+// The ESI data type names the start-up list reads, with their type codes.
+constexpr std::pair<const char*, int> kTypes[] = {
+    {"BOOL", 1},    {"BIT", 1},      {"SINT", 2},     {"INT", 3},      {"DINT", 4},   {"USINT", 5},    {"BYTE", 5},
+    {"UINT", 6},    {"WORD", 6},     {"UDINT", 7},    {"DWORD", 7},    {"REAL", 8},   {"INT24", 0x10}, {"LREAL", 0x11},
+    {"LINT", 0x15}, {"UINT24", 0x16}, {"ULINT", 0x1B}, {"LWORD", 0x1B},
+};
+
+// A hexadecimal number of 0 .. max, with or without "0x".
+std::optional<std::uint32_t> TypedHex(const QString& text, std::uint32_t max)
+{
+    QString t = text.trimmed();
+    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        t = t.mid(2);
+    bool ok = false;
+    const qulonglong v = t.toULongLong(&ok, 16);
+    return ok && v <= max ? std::optional<std::uint32_t>(std::uint32_t(v)) : std::nullopt;
+}
+}  // namespace
+
+int ReadTypedFields(tagObjectFields& f, QString* message)
+{
+    using dlgtext::T;
+    const auto refuse = [message](int field, const QString& text) {
+        if (message)
+            *message = text;
+        return field;
+    };
+    const std::optional<std::uint32_t> index = TypedHex(f.m_strIndex, 0xFFFF);
+    if (!index)
+        return refuse(1, g_FieldMessage(T("索引："), T("请输入 0 ～ FFFF 的十六进制数。")));
+    const std::optional<std::uint32_t> sub = TypedHex(f.m_strSubIndex, 0xFF);
+    if (!sub)
+        return refuse(2, g_FieldMessage(T("子索引："), T("请输入 0 ～ FF 的十六进制数。")));
+    // A type whose values fit the 32 bits a start-up parameter keeps.
+    const QString name = f.m_strDataType.trimmed().toUpper();
+    QStringList offered;
+    int bits = 0;
+    for (const auto& [text, code] : kTypes) {
+        if (canopen::ValueBits(code) > 32)
+            continue;
+        offered << QLatin1String(text);
+        if (name == QLatin1String(text))
+            bits = canopen::ValueBits(code);
+    }
+    if (!bits)
+        return refuse(4, g_FieldMessage(T("数据类型："), g_FormatText(T("请输入这些数据类型之一：%s。"), {offered.join(QStringLiteral(", "))})));
+    f.m_strIndex = IndexText(*index);
+    f.m_strSubIndex = SubIndexText(*sub);
+    f.m_strDataType = name;
+    f.m_strBitLen = QString::number(bits);
+    return refuse(0, {});
+}
+
 int StartValueType(const QString& dataType, int bits)
 {
-    static const std::pair<const char*, int> kTypes[] = {
-        {"BOOL", 1},    {"BIT", 1},      {"SINT", 2},     {"INT", 3},      {"DINT", 4},   {"USINT", 5},    {"BYTE", 5},
-        {"UINT", 6},    {"WORD", 6},     {"UDINT", 7},    {"DWORD", 7},    {"REAL", 8},   {"INT24", 0x10}, {"LREAL", 0x11},
-        {"LINT", 0x15}, {"UINT24", 0x16}, {"ULINT", 0x1B}, {"LWORD", 0x1B},
-    };
     const QString name = dataType.trimmed().toUpper();
     for (const auto& [text, code] : kTypes)
         if (name == QLatin1String(text))

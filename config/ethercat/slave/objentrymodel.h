@@ -49,6 +49,12 @@ int StartValueType(const QString& dataType, int bits);
 // 64-bit value is out of range. Message: the refusal naming the field, empty when taken.
 int ReadStartValue(const tagObjectFields& f, std::uint32_t& value);
 QString StartValueMessage(const tagObjectFields& f);
+// The fields of a start-up parameter typed by hand, where the description offers no object to
+// choose: the index (hexadecimal, with or without "0x", up to FFFF), the sub-index (up to FF) and
+// a data type whose values fit 32 bits, whose bit length the parameter takes; each is written
+// back in the dialog's form. The field refused (1 index, 2 sub-index, 4 data type: the place of
+// its edit; 0 none) with the message naming it.
+int ReadTypedFields(tagObjectFields& f, QString* message = nullptr);
 // The fields of a record as the dialog shows them.
 tagObjectFields FieldsOfParam(const tagStartParam& p);
 QString IndexText(std::uint32_t index);      // "0x%04X"

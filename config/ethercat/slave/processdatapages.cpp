@@ -171,6 +171,10 @@ CEtherCATAddPdoDlg::CEtherCATAddPdoDlg(const tagEtherCATCfg* cfg, int mode, int 
     connect(m_list, &QTableWidget::cellClicked, this, &CEtherCATAddPdoDlg::ClickRow);
     connect(m_list, &QTableWidget::cellDoubleClicked, this, &CEtherCATAddPdoDlg::DoubleClickRow);
     m_model.FillList();
+    // A description without a dictionary offers nothing to choose: the parameter is typed.
+    m_bTyped = mode == CObjectEntryModel::emStartup && m_model.Rows().empty();
+    for (int i : {1, 2, 4})
+        m_edits[size_t(i)]->setReadOnly(!m_bTyped);
     ShowRows();
     ShowFields();
 }
@@ -219,6 +223,25 @@ void CEtherCATAddPdoDlg::DoubleClickRow(int row, int column)
 void CEtherCATAddPdoDlg::accept()
 {
     m_model.Fields().m_strValue = m_edits[5]->text();
+    if (m_bTyped) {
+        tagObjectFields& f = m_model.Fields();
+        f.m_strIndex = m_edits[1]->text();
+        f.m_strSubIndex = m_edits[2]->text();
+        f.m_strDataType = m_edits[4]->text();
+        QString refused;
+        if (const int field = ecatobj::ReadTypedFields(f, &refused)) {
+            AfxMessageBox(refused, MB_OK | MB_ICONWARNING);
+            m_edits[size_t(field)]->setFocus();
+            m_edits[size_t(field)]->selectAll();
+            return;
+        }
+        ShowFields();
+    } else if (m_model.Fields().m_strIndex.isEmpty()) {
+        // OK before a choice would close on nothing.
+        AfxMessageBox(T("请先在列表中选择一个对象。"), MB_OK | MB_ICONWARNING);
+        m_list->setFocus();
+        return;
+    }
     // A start-up value the object's type cannot hold is refused here, where it can be typed again.
     if (m_model.Mode() == CObjectEntryModel::emStartup && !m_model.Fields().m_strIndex.isEmpty())
         if (const QString refused = ecatobj::StartValueMessage(m_model.Fields()); !refused.isEmpty()) {

@@ -66,6 +66,7 @@ private:
     CEcatReportTable* m_list;
     std::array<QLineEdit*, 6> m_edits{};
     QLabel* m_valueLabel;
+    bool m_bTyped = false;   // index, sub-index and data type are typed, not chosen
 };
 
 class CEtherCATSlavePdoDlg : public CEtherCATPage {

@@ -14,6 +14,7 @@
 #include "platform/core/strings.h"
 #include "platform/testing/screenshots.h"
 #include "platform/testing/testpaths.h"
+#include "platform/testing/testutil.h"
 #include "platform/widgets/modalrunner.h"
 #include "resources/quillet_strings.h"
 
@@ -246,6 +247,75 @@ TEST_F(ProcessDataViews, AStartupValueIsTakenInItsTypeOrRefusedInTheDialog)
     EXPECT_EQ(dv.doc.GetSlave()->m_listStartParam[0].m_dwValue, 0xFFu) << "-1 of an 8-bit object";
 }
 
+// A description without an object dictionary offers nothing to choose: index, sub-index, data
+// type and value are typed, each refused with a message naming its field until it fits, and OK
+// adds the parameter.
+TEST_F(ProcessDataViews, AStartupParameterIsTypedWhereTheDescriptionHasNoDictionary)
+{
+    CProcessDataDoc dv("QP300");
+    dv.doc.Model().SlaveConfig().m_mapObject.clear();
+    auto* page = dv.Show<CEtherCATStartPdoDlg>(ecatdoc::pgStartPdo);
+    ASSERT_TRUE(page);
+    const size_t before = dv.doc.GetSlave()->m_listStartParam.size();
+    QStringList refused;
+    CScopedModalRunner runner([&](QDialog& d) {
+        auto& dlg = dynamic_cast<CEtherCATAddPdoDlg&>(d);
+        dlg.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        EXPECT_EQ(dlg.List()->rowCount(), 0);
+        const QList<QLineEdit*> edits = dlg.findChildren<QLineEdit*>();
+        EXPECT_EQ(edits.size(), 6);
+        if (edits.size() != 6)
+            return int(QDialog::Rejected);
+        QPushButton* ok = testutil::ButtonNamed(&dlg, g_DialogText(QStringLiteral("确定")));
+        EXPECT_TRUE(ok);
+        QLineEdit *index = edits[1], *sub = edits[2], *type = edits[4], *value = edits[5];
+        for (QLineEdit* e : {index, sub, type, value})
+            EXPECT_FALSE(e->isReadOnly());
+        const auto type_ = [](QLineEdit* e, const char* text) {
+            e->setFocus();
+            QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(e, QLatin1String(text));
+        };
+        const auto press = [&] {
+            const size_t n = prompt->Records().size();
+            QTest::mouseClick(ok, Qt::LeftButton);
+            if (prompt->Records().size() > n)
+                refused << prompt->Records().back().text;
+        };
+        type_(index, "60z0");
+        type_(sub, "0");
+        type_(type, "USINT");
+        type_(value, "8");
+        press();
+        EXPECT_TRUE(index->hasFocus());
+        type_(index, "6060");
+        type_(type, "STRING");
+        press();
+        EXPECT_TRUE(type->hasFocus());
+        type_(type, "sint");
+        type_(value, "300");
+        press();
+        type_(value, "-2");
+        press();
+        return dlg.result();
+    });
+    QPushButton* add = testutil::ButtonNamed(page, g_DialogText(QStringLiteral("新增")));
+    ASSERT_TRUE(add);
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_EQ(refused.size(), 3);
+    EXPECT_TRUE(refused[0].startsWith(g_DialogText(QStringLiteral("索引")))) << refused[0].toStdString();
+    EXPECT_TRUE(refused[1].startsWith(g_DialogText(QStringLiteral("数据类型")))) << refused[1].toStdString();
+    EXPECT_TRUE(refused[2].startsWith(g_DialogText(QStringLiteral("值")))) << refused[2].toStdString();
+    const std::vector<tagStartParam>& list = dv.doc.GetSlave()->m_listStartParam;
+    ASSERT_EQ(list.size(), before + 1);
+    EXPECT_EQ(list.back().m_wIndex, 0x6060);
+    EXPECT_EQ(list.back().m_bySubIndex, 0);
+    EXPECT_EQ(list.back().m_byBitLen, 8);
+    EXPECT_EQ(list.back().m_strDataType, QStringLiteral("SINT"));
+    EXPECT_EQ(list.back().m_dwValue, 0xFEu);
+}
+
 // Start-up values of the ESI types, read whole into the 32 bits a parameter keeps.
 TEST(EcatStartValues, ValuesAreReadInTheirTypeOrRefused)
 {
@@ -271,6 +341,37 @@ TEST(EcatStartValues, ValuesAreReadInTheirTypeOrRefused)
             continue;
         EXPECT_EQ(v, c.value) << c.text;
         EXPECT_EQ(ecatobj::FieldsOfParam(ecatobj::ParamOfFields(f)).m_strValue, QLatin1String(c.shown)) << c.text;
+    }
+}
+
+// A start-up parameter typed by hand: index and sub-index in hexadecimal, a data type of up to 32
+// bits, each written back in the dialog's form; the first field refused is named.
+TEST(EcatStartValues, TypedFieldsAreReadOrTheFieldIsNamed)
+{
+    const struct {
+        const char* index;
+        const char* sub;
+        const char* type;
+        int refused;
+        const char* shown[4];   // index, sub-index, bits, type as written back
+    } cases[] = {
+        {"6060", "0", "sint", 0, {"0x6060", "0x00", "8", "SINT"}},
+        {"0x607a", "0x1", " UDINT ", 0, {"0x607A", "0x01", "32", "UDINT"}},
+        {"2000", "ff", "real", 0, {"0x2000", "0xFF", "32", "REAL"}},
+        {"60z0", "0", "INT", 1, {}},      {"10000", "0", "INT", 1, {}},   {"", "0", "INT", 1, {}},
+        {"6060", "100", "INT", 2, {}},    {"6060", "-1", "INT", 2, {}},   {"6060", "0", "LINT", 4, {}},
+        {"6060", "0", "STRING", 4, {}},   {"6060", "0", "", 4, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.index) + " " + c.sub + " " + c.type);
+        tagObjectFields f{{}, QLatin1String(c.index), QLatin1String(c.sub), {}, QLatin1String(c.type), QStringLiteral("1")};
+        QString message;
+        EXPECT_EQ(ecatobj::ReadTypedFields(f, &message), c.refused);
+        EXPECT_EQ(message.isEmpty(), c.refused == 0) << message.toStdString();
+        if (c.refused == 0) {
+            EXPECT_EQ((QStringList{f.m_strIndex, f.m_strSubIndex, f.m_strBitLen, f.m_strDataType}),
+                      (QStringList{c.shown[0], c.shown[1], c.shown[2], c.shown[3]}));
+        }
     }
 }
 
