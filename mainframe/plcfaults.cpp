@@ -49,7 +49,10 @@ void CPlcFaultGrid::FillRow(int row, const tagErrorInfo& e)
     m_grid.SetTextMatrix(row, 3, e.nStep != -1 ? t.info + QString::number(e.nStep) : QString());
     m_grid.SetTextMatrix(row, 4, t.description);
     m_grid.SetTextMatrix(row, 5, t.type);
-    m_grid.SetRowData(row, e.nStep);
+    // Only a run error of the program names a program step; a device fault's step field names the
+    // device (fault 17: the EtherCAT slave), which a double click does not go to.
+    const bool programStep = e.wCode == 10 || (e.wCode >= 100 && e.wCode < 200);
+    m_grid.SetRowData(row, programStep ? e.nStep : -1);
 }
 
 void CPlcFaultGrid::MergeCurrent(const QVector<tagErrorInfo>& list)

@@ -3,7 +3,8 @@
 // downloaded with the system block and read back by an upload; a servo drive mapped to D100-D105
 // is switched on and positioned through the link, taken off the bus and put back; the cross
 // reference lists the mapped registers under their slave; a motion axis bound to the drive moves
-// it through the motion instructions; two revisions of one device in one file run side by side.
+// it through the motion instructions and reports the drive leaving the bus; two revisions of one
+// device in one file run side by side.
 #include "app/panes/workspacebar.h"
 #include "app/projecttree/projecttree.h"
 #include "config/ethercat/axis/axisbasemodel.h"
@@ -15,6 +16,8 @@
 #include "extlib/gorlen/crossrefdata.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/tavrin/communicater.h"
+#include "mainframe/plcdialogs.h"
+#include "mainframe/plcfaults.h"
 #include "platform/core/fileio.h"
 #include "platform/testing/testpaths.h"
 #include "platform/widgets/modalrunner.h"
@@ -291,6 +294,72 @@ TEST_F(EtherCATBus, AMotionAxisBoundToTheDriveMovesItThroughTheMotionInstruction
     EXPECT_TRUE(Becomes("SD600", emGCMDataDInt, QStringLiteral("5")));
     EXPECT_EQ(SimSays("ethercat object 0 0x6064 0"), QStringList{"object 0 0x6064:00 5000"});
     EXPECT_EQ(SimSays("ethercat list").value(1), "slave 0 QS-200 Servo Drive plugged outputs 6 inputs 6 drive operation-enabled");
+}
+
+// A drive that leaves the bus under a powered, moving axis: MC_Power drops Status and shows Error
+// with ErrorID 3, the move breaks off with the same error, and fault 17 names the slave (SD4, the
+// fault list's step column). Back on the bus the fault goes by itself; the axis stays in error
+// until MC_Reset, then powers again.
+TEST_F(EtherCATBus, AnAxisWhoseDriveLeavesTheBusReportsItsErrorUntilReset)
+{
+    SetUpProject();
+    Write(Record(emFileIL, emPOUMain),
+          {"LD SM0", "MC_POWER K0 SM0 M1 M2 D0", "LD M5", "MC_MOVEABSOLUTE K0 50.000000 1.000000 1000.000000 1000.000000 M10 M11 M12 D10",
+           "LD M20", "MC_RESET K0 M21 M22 M23 D20", "END"});
+    // The drive is slave 1, behind a digital block.
+    AddSlaves(QStringLiteral("lost-servo.xml"), {kBlock, kServo});
+    ASSERT_EQ(Master().m_arrSlave.size(), 2u);
+    for (PdoList* pdos : {&Master().m_arrSlave[1].m_arrOutputPdo, &Master().m_arrSlave[1].m_arrInputPdo})
+        pdos->front().m_bAssigned = 1;
+    ASSERT_EQ(Master().AddAxis(), 0);
+    Master().m_arrAxis[0].m_wDevice = 1;
+    CEsiLibrary library(g_EsiFolders());
+    library.Refresh();
+    tagAxisPageEnv env;
+    env.master = &Master();
+    env.describe = g_AxisSlaveDescriber(&Master(), library);
+    CAxisBaseModel page(Master().m_arrAxis[0], env);
+    page.Init();
+    page.AutoMap();
+    ASSERT_EQ(Master().m_arrAxis[0].m_arrOutputRef[0], 0x60400010);
+    Master().m_bEnable = 1;
+    ASSERT_TRUE(Download()) << PageTexts();
+    CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal);
+    ASSERT_TRUE(Becomes("M1", emGCMDataBool, QStringLiteral("ON")));
+    ASSERT_TRUE(simlink::WriteValue("M5", emGCMDataBool, QStringLiteral("ON")));
+    ASSERT_TRUE(Becomes("M11", emGCMDataBool, QStringLiteral("ON"))) << "moving at 1 mm/s";
+
+    ASSERT_TRUE(sim.CommandAndWait("ethercat unplug 1"));
+    EXPECT_TRUE(Becomes("M1", emGCMDataBool, QStringLiteral("OFF")));
+    EXPECT_TRUE(Becomes("M2", emGCMDataBool, QStringLiteral("ON")));
+    EXPECT_TRUE(Becomes("D0", emGCMDataInt, QStringLiteral("3")));
+    EXPECT_TRUE(Becomes("M12", emGCMDataBool, QStringLiteral("ON"))) << "the move broke off";
+    EXPECT_EQ(simlink::WatchValue("D10", emGCMDataInt), QStringLiteral("3"));
+    EXPECT_EQ(simlink::WatchValue("M10", emGCMDataBool), QStringLiteral("OFF")) << "not done";
+    EXPECT_TRUE(Becomes("SD3", emGCMDataInt, QStringLiteral("17")));
+    EXPECT_EQ(simlink::WatchValue("SD4", emGCMDataInt), QStringLiteral("1")) << "the slave";
+    {
+        CPlcErrorHistoryDlg history;
+        const CFlexGridModel& g = history.Grid()->Grid();
+        int row = -1;
+        for (int r = 1; r < g.Rows(); ++r)
+            if (g.TextMatrix(r, 2) == QLatin1String("17"))
+                row = r;
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(g.TextMatrix(row, 3), QStringLiteral("从站1"));
+        EXPECT_EQ(history.Faults().StepOfRow(row), -1) << "no program step to go to";
+    }
+
+    // Back on the bus: the fault is over by itself, the axis error is not.
+    ASSERT_TRUE(sim.CommandAndWait("ethercat plug 1"));
+    EXPECT_TRUE(Becomes("SD3", emGCMDataInt, QStringLiteral("0")));
+    EXPECT_EQ(simlink::WatchValue("D0", emGCMDataInt), QStringLiteral("3"));
+    EXPECT_EQ(simlink::WatchValue("M1", emGCMDataBool), QStringLiteral("OFF"));
+    ASSERT_TRUE(simlink::WriteValue("M20", emGCMDataBool, QStringLiteral("ON")));
+    EXPECT_TRUE(Becomes("M21", emGCMDataBool, QStringLiteral("ON")));
+    EXPECT_TRUE(Becomes("M1", emGCMDataBool, QStringLiteral("ON")));
+    EXPECT_TRUE(Becomes("M2", emGCMDataBool, QStringLiteral("OFF")));
+    EXPECT_TRUE(Becomes("D0", emGCMDataInt, QStringLiteral("0")));
 }
 
 TEST_F(EtherCATBus, ANewProjectBindsAnAxisToTheShippedDriveAndMovesIt)

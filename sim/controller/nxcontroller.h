@@ -128,6 +128,10 @@ public:
     // newest kNxMaxFaults (so that the answer of either fits one frame); the current faults
     // dropped for newer ones are counted until the list is cleared.
     void AddFault(std::uint16_t code, std::int32_t step);
+    // Whether a current fault has that code and step; a fault whose cause went (a device back)
+    // leaves the current faults, its history entry stays.
+    bool HasCurrentFault(std::uint16_t code, std::int32_t step) const;
+    void RemoveCurrentFault(std::uint16_t code, std::int32_t step);
     static constexpr std::size_t kNxMaxFaults = 100;
     std::size_t CurrentFaultCount() const { return m_current.size(); }
     std::uint64_t DroppedFaultCount() const { return m_currentDropped; }

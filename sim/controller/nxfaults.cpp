@@ -3,6 +3,8 @@
 #include "sim/controller/nxcontroller.h"
 #include "sim/state/nxstatefile.h"
 
+#include <algorithm>
+
 using namespace tavrin;
 
 static_assert(CNxController::kNxMaxFaults == kNxMaxHistory, "the history read back from the state file keeps as many");
@@ -30,6 +32,20 @@ void CNxController::AddFault(std::uint16_t code, std::int32_t step)
     if (keepNewest(m_current, e))
         ++m_currentDropped;
     keepNewest(m_history, e);
+    MarkDirty();
+}
+
+bool CNxController::HasCurrentFault(std::uint16_t code, std::int32_t step) const
+{
+    return std::any_of(m_current.begin(), m_current.end(), [&](const tagErrorInfo& e) { return e.wCode == code && e.nStep == step; });
+}
+
+void CNxController::RemoveCurrentFault(std::uint16_t code, std::int32_t step)
+{
+    const auto end = std::remove_if(m_current.begin(), m_current.end(), [&](const tagErrorInfo& e) { return e.wCode == code && e.nStep == step; });
+    if (end == m_current.end())
+        return;
+    m_current.erase(end, m_current.end());
     MarkDirty();
 }
 

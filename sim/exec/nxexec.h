@@ -212,6 +212,9 @@ public:
     std::vector<std::int64_t> opState;   // per instruction: a handler's own counter or position
     struct Axis {
         bool power = false, busy = false, done = false;
+        // The axis's error (the motion blocks' ErrorID), kept until MC_Reset clears it: 3 its
+        // drive left the EtherCAT bus.
+        std::uint16_t error = 0;
         double pos = 0, target = 0, vel = 0;
         int follow = -1;  // master axis of a cam coupling
         int cam = -1;     // its record in the dynamic cam list

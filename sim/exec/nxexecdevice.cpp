@@ -524,12 +524,13 @@ std::uint32_t McPower(CNxExec& x, const Op& op, std::uint32_t pc)
     CNxExec::Axis* a = AxisOf(x, op.r[0]);
     if (!a)
         return kHalt;
-    a->power = x.acc && x.GetBit(op.r[1]);
+    // An axis in error is not powered, whatever Enable says, until MC_Reset.
+    a->power = x.acc && x.GetBit(op.r[1]) && a->error == 0;
     if (!a->power)
         a->busy = false;
     x.SetBit(op.r[2], a->power);
-    x.SetBit(op.r[3], false);
-    x.SetW(op.r[4], 0);
+    x.SetBit(op.r[3], a->error != 0);
+    x.SetW(op.r[4], a->error);
     return x.Failed() ? kHalt : pc + 1;
 }
 
@@ -545,7 +546,17 @@ std::uint32_t McMove(CNxExec& x, const Op& op, std::uint32_t pc)
     std::int64_t& st = x.opState[op.aux];  // 0 idle, 1 moving, 2 done, 3 + id: error
     if (x.Edge(op, x.acc)) {
         const bool needsPower = Kind <= 2 || Kind == 5;
-        if (needsPower && !a->power) {
+        if (Kind == 4) {
+            // Reset: the axis's error goes once its cause did (a drive back on the bus).
+            if (a->error && x.ethercat && x.ethercat->DriveLost(static_cast<int>(a - x.axes.data())))
+                st = 3 + a->error;
+            else {
+                a->error = 0;
+                st = 2;
+            }
+        } else if (needsPower && a->error) {
+            st = 3 + a->error;
+        } else if (needsPower && !a->power) {
             st = 3 + 1;
         } else if (Kind == 1 || Kind == 2) {
             const double v = x.GetR(op.r[2]);
@@ -586,7 +597,9 @@ std::uint32_t McMove(CNxExec& x, const Op& op, std::uint32_t pc)
             st = 2;
         }
     }
-    if (st == 1 && !a->busy)
+    if (st == 1 && a->error)
+        st = 3 + a->error;   // the move broke off
+    else if (st == 1 && !a->busy)
         st = 2;
     if (!x.acc && st != 1)
         st = 0;
@@ -715,8 +728,13 @@ void nxexec::AdvanceDevices(CNxExec& x)
             }
         }
         // A bus servo axis is where its drive is; a local pulse axis shows its motion on its
-        // channel's outputs (pulses on Y2n, direction on Y2n+1).
+        // channel's outputs (pulses on Y2n, direction on Y2n+1). A drive that left the bus puts
+        // its axis in error: not powered, its move broken off.
         double shown = a.pos;
+        if (x.ethercat && x.ethercat->DriveLost(static_cast<int>(i)) && a.error == 0) {
+            a.error = kAxisDriveLost;
+            a.power = a.busy = false;
+        }
         if (x.ethercat) {
             if (const auto actual = x.ethercat->DriveAxis(static_cast<int>(i), a.power, a.pos))
                 shown = *actual;

@@ -106,4 +106,8 @@ enum RunError : std::uint16_t {
     kErrString = 115,
 };
 
+// The ErrorID the motion blocks give for an axis whose drive left the EtherCAT bus (1: the axis is
+// not powered, 2: a velocity not above 0).
+constexpr std::uint16_t kAxisDriveLost = 3;
+
 }  // namespace nxexec

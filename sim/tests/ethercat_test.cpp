@@ -316,9 +316,17 @@ TEST(NxEtherCAT, AnUnpluggedSlaveRaisesTheBusFaultAndStopsUntilPluggedAgain)
     b.Scans();
     ASSERT_EQ(b.D32(104), 10u);
 
+    EXPECT_TRUE(b.Command(QStringLiteral("ethercat unplug 1")));
+    EXPECT_TRUE(b.Command(QStringLiteral("ethercat unplug 1")));
     EXPECT_TRUE(b.Command(QStringLiteral("ethercat unplug 0")));
     b.Scans();
     EXPECT_EQ(b.ctl.Memory().GetWord(CElemAddr::SD, nxspecial::kSdFault), CNxEtherCAT::kBusFault);
+    EXPECT_EQ(b.ctl.Memory().GetWord(CElemAddr::SD, nxspecial::kSdFaultStep), 1) << "the slave, once";
+    EXPECT_EQ(b.ctl.CurrentFaultCount(), 2u);
+    EXPECT_TRUE(b.Command(QStringLiteral("ethercat plug 1")));
+    b.Scans();
+    EXPECT_EQ(b.ctl.Memory().GetWord(CElemAddr::SD, nxspecial::kSdFaultStep), 0) << "slave 0's is current";
+    EXPECT_EQ(b.ctl.CurrentFaultCount(), 1u);
     EXPECT_TRUE(b.ctl.IsRunning()) << "the program goes on";
     b.SetD32(102, 20);
     b.Scans();
@@ -330,6 +338,8 @@ TEST(NxEtherCAT, AnUnpluggedSlaveRaisesTheBusFaultAndStopsUntilPluggedAgain)
     EXPECT_TRUE(b.Command(QStringLiteral("ethercat plug 0")));
     b.Scans();
     EXPECT_EQ(b.D32(104), 20u) << "values resume";
+    EXPECT_EQ(b.ctl.CurrentFaultCount(), 0u) << "the fault went with its cause";
+    EXPECT_EQ(b.ctl.Memory().GetWord(CElemAddr::SD, nxspecial::kSdFault), 0);
 
     for (const char* bad : {"ethercat unplug 64", "ethercat plug x", "ethercat object 5 0x6041 0", "ethercat object 0 0x10000 0"})
         EXPECT_TRUE(b.Command(QString::fromLatin1(bad)));

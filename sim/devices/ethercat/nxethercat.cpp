@@ -135,15 +135,19 @@ void CNxEtherCAT::Configure(const NxDownload& download)
         AddCopies(slave.Outputs(), copies.outputs);
         AddCopies(slave.Inputs(), copies.inputs);
     }
-    // The bus starts without a slave that is off it.
+    // The bus starts without the slaves that are off it.
     for (int n : m_unplugged)
-        if (n < SlaveCount() && Running()) {
-            RaiseBusFault();
-            break;
-        }
+        if (n < SlaveCount() && Running())
+            RaiseBusFault(n);
 }
 
-void CNxEtherCAT::RaiseBusFault() { m_controller.AddFault(kBusFault, -1); }
+void CNxEtherCAT::RaiseBusFault(int slave)
+{
+    if (!m_controller.HasCurrentFault(kBusFault, slave))
+        m_controller.AddFault(kBusFault, slave);
+}
+
+void CNxEtherCAT::EndBusFault(int slave) { m_controller.RemoveCurrentFault(kBusFault, slave); }
 
 void CNxEtherCAT::SetUnplugged(std::set<int> slaves)
 {
@@ -263,10 +267,10 @@ bool CNxEtherCAT::Unplug(int n)
     if (n < 0 || n >= tagEtherCATMaster::nMaxSlaves)
         return false;
     std::set<int> slaves = m_unplugged;
-    const bool added = slaves.insert(n).second;
+    slaves.insert(n);
     SetUnplugged(std::move(slaves));
-    if (added && n < SlaveCount() && Running())
-        RaiseBusFault();
+    if (n < SlaveCount() && Running())
+        RaiseBusFault(n);
     m_controller.MarkDirty();
     return true;
 }
@@ -278,8 +282,18 @@ bool CNxEtherCAT::Plug(int n)
     std::set<int> slaves = m_unplugged;
     slaves.erase(n);
     SetUnplugged(std::move(slaves));
+    // Back on the bus: its fault is over (the history keeps it).
+    EndBusFault(n);
     m_controller.MarkDirty();
     return true;
+}
+
+bool CNxEtherCAT::DriveLost(int axisNo) const
+{
+    if (axisNo < 0 || axisNo >= int(m_axes.size()) || !Running())
+        return false;
+    const AxisLink& l = m_axes[size_t(axisNo)];
+    return l.type == 0 && l.device >= 0 && l.device < SlaveCount() && !Plugged(l.device);
 }
 
 void CNxEtherCAT::BeforeScan(NxDeviceScan& scan)

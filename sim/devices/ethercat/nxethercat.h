@@ -6,7 +6,8 @@
 // registers; X and Y by the link's decimal numbers). A system block that maps an entry outside
 // the model's memory is refused before anything of it is applied. Standard input takes slaves
 // off the bus and back ("ethercat unplug <n>", "ethercat plug <n>"): a slave off the bus
-// exchanges nothing and raises fault 17.
+// exchanges nothing and raises fault 17 with the slave's number in its step field, which goes
+// from the current faults when the slave is back.
 #include "sim/devices/ethercat/nxecatslave.h"
 #include "sim/devices/nxdevice.h"
 #include <QString>
@@ -47,6 +48,8 @@ public:
     std::optional<double> DriveAxis(int axisNo, bool power, double positionUnits);
     // The pulse channel (0-3, outputs Y2n and Y2n+1) of a local pulse axis, -1 for any other axis.
     int PulseChannel(int axisNo) const;
+    // A bus servo axis of the running bus whose drive is a configured slave now off the bus.
+    bool DriveLost(int axisNo) const;
 
     // The device: --ethercat-unplugged, the commands under "ethercat", the system block's
     // EtherCAT part, the exchange around every scan in RUN, the unplugged slaves in the state file.
@@ -64,7 +67,9 @@ public:
 private:
     // "0,2": the slave numbers of a list; false for anything else.
     static bool ParseSlaves(const QString& text, std::set<int>& out);
-    void RaiseBusFault();
+    // Fault 17 for configured slave n off the running bus (once while it is current), and its end.
+    void RaiseBusFault(int slave);
+    void EndBusFault(int slave);
     void SetUnplugged(std::set<int> slaves);
 
     // One piece of a slave's exchange with the elements, laid out when the bus is configured:
