@@ -11,6 +11,16 @@ QString g_DeviceUserFolder(const QString& sub)
     return data.isEmpty() ? QString() : data + QStringLiteral("/Tessaly Quillet/") + sub;
 }
 
+EDeviceFileDelete g_DeviceFileDeletable(const QString& path, const QString& userFolder)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return EDeviceFileDelete::missing;
+    const QString user = userFolder.isEmpty() ? QString() : QFileInfo(userFolder).canonicalFilePath();
+    return !user.isEmpty() && QFileInfo(file.absolutePath()).canonicalFilePath() == user ? EDeviceFileDelete::deletable
+                                                                                       : EDeviceFileDelete::shipped;
+}
+
 tagFileStamp g_DeviceFileStamp(const QString& path)
 {
     return g_FileStamp(path);

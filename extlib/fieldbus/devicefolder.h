@@ -21,6 +21,12 @@ QString g_DeviceUserFolder(const QString& sub);
 // of one folder is the same; empty when the folder is empty or missing.
 QFileInfoList g_DeviceFolderFiles(const QString& folder);
 
+// Whether a library file may be deleted: only a file of the user's own folder goes; a shipped file
+// (beside the program, read-only on an installed system) stays, and is said to stay before the
+// user is asked anything. Both device libraries delete by this rule.
+enum class EDeviceFileDelete { deletable, shipped, missing };
+EDeviceFileDelete g_DeviceFileDeletable(const QString& path, const QString& userFolder);
+
 // A file's stamp (size, modification and change times, inode) by one look at it (size -1: no such file).
 tagFileStamp g_DeviceFileStamp(const QString& path);
 

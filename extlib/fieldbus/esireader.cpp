@@ -1,4 +1,5 @@
 #include "extlib/fieldbus/esireader.h"
+#include "extlib/fieldbus/ecattypes.h"
 #include "platform/core/fileio.h"
 #include "platform/core/strings.h"
 #include "platform/core/texthash.h"
@@ -118,6 +119,7 @@ struct DataType {
 using DataTypes = std::unordered_map<QString, DataType, CTextHash, CTextEqual>;
 
 struct Reader {
+    static constexpr int kMaxTypeDepth = 16;   // a chain of types on top of types, or a loop
     int language;
     DataTypes types;
     int objects = 0;
@@ -156,6 +158,24 @@ struct Reader {
         }
     }
 
+    // A type the file names on top of another (a BaseType without members or elements) is shown
+    // and read as the basic type it comes down to; any other name stays as the file gives it.
+    QString ResolveType(const QString& name) const
+    {
+        if (ecat::TypeCode(name))
+            return name;
+        QString t = name;
+        for (int depth = 0; depth < kMaxTypeDepth; ++depth) {
+            const auto it = types.find(t);
+            if (it == types.end() || it->second.baseType.isEmpty() || !it->second.subs.empty() || it->second.elements)
+                return name;
+            t = it->second.baseType;
+            if (ecat::TypeCode(t))
+                return t;
+        }
+        return name;
+    }
+
     void ReadObjects(const pugi::xml_node& dict, EtherCATObjectMap& map)
     {
         for (pugi::xml_node o : dict.child("Objects").children("Object")) {
@@ -179,8 +199,10 @@ struct Reader {
             if (it != types.end() && !it->second.subs.empty()) {
                 item.m_nObjectCode = it->second.elements ? 8 : 9;
                 ExpandSubs(it->second, info, obj);
-            } else
+            } else {
                 item.m_nObjectCode = 7;
+                item.m_strDataType = ResolveType(item.m_strDataType);
+            }
             map[item.m_nIndex] = std::move(obj);
         }
     }
@@ -216,7 +238,7 @@ struct Reader {
             s.m_nIndex = obj.m_item.m_nIndex;
             s.m_nSubIndex = subIdx;
             s.m_strName = name;
-            s.m_strDataType = type;
+            s.m_strDataType = ResolveType(type);
             s.m_nBitLen = bits;
             s.m_strAccess = access.isEmpty() ? obj.m_item.m_strAccess : access;
             s.m_strPdoMapping = mapping;
@@ -255,7 +277,7 @@ struct Reader {
         p.m_bySubIndex = std::uint8_t(Number(e.child("SubIndex")));
         p.m_byBitLen = std::uint8_t(std::min<std::uint32_t>(Number(e.child("BitLen")), 255));
         p.m_strName = LocalName(e, language);
-        p.m_strDataType = Text(e.child("DataType"));
+        p.m_strDataType = ResolveType(Text(e.child("DataType")));
         return p;
     }
 
@@ -382,11 +404,12 @@ struct Reader {
             if (mod.m_strName.isEmpty())
                 mod.m_strName = Text(type);
             mod.m_strDesc = Text(type);
-            ReadPdos(m, "TxPdo", mod.m_arrInputPdo);
-            ReadPdos(m, "RxPdo", mod.m_arrOutputPdo);
+            // The module's entries name the types of its own dictionary.
             const pugi::xml_node dict = m.child("Profile").child("Dictionary");
             types.clear();
             ReadDataTypes(dict);
+            ReadPdos(m, "TxPdo", mod.m_arrInputPdo);
+            ReadPdos(m, "RxPdo", mod.m_arrOutputPdo);
             ReadObjects(dict, mod.m_mapObject);
             modules.m_arrModule.push_back(std::move(mod));
         }

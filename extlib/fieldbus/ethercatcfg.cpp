@@ -11,10 +11,52 @@ const std::array<std::uint16_t, ecat::kAxisOutputRefs> ecat::kAxisOutputObjects 
 const std::array<std::uint16_t, ecat::kAxisInputRefs> ecat::kAxisInputObjects = {
     0x6041, 0x6064, 0x606C, 0x6077, 0x6061, 0x60B9, 0x60BA, 0x60BC, 0x60BB, 0x60BD, 0x60FD, 0x603F};
 
+QString ecat::AxisSlotLabel(bool output, int slot)
+{
+    static const char* const kOutput[kAxisOutputRefs] = {"ControlWord",   "TargetPosition", "TargetVelocity",
+                                                         "TargetTorque",  "OperationMode",  "TouchFunction",
+                                                         "MaxVelocity",   "MaxTorque",      "DigitalOutput"};
+    static const char* const kInput[kAxisInputRefs] = {"StatusWord",   "ActPosition",  "ActVelocity",  "ActTorque",
+                                                       "ActOperationMode", "TouchStatus", "TouchPPos[0]", "TouchPPos[1]",
+                                                       "TouchNPos[0]", "TouchNPos[1]", "DigitalInput", "ErrorCode"};
+    if (slot < 0 || slot >= (output ? kAxisOutputRefs : kAxisInputRefs))
+        return {};
+    return QString::fromLatin1(output ? kOutput[slot] : kInput[slot]);
+}
+
+const tagEtherCATAxis* g_AxisUsingEntry(const tagEtherCATMaster& master, int slave, bool output, std::int32_t key, int* slot)
+{
+    if (key == -1)
+        return nullptr;
+    for (const tagEtherCATAxis& a : master.m_arrAxis) {
+        if (!a.IsBusServo() || a.m_wDevice != slave)
+            continue;
+        const auto* refs = output ? a.m_arrOutputRef.data() : a.m_arrInputRef.data();
+        const int count = output ? ecat::kAxisOutputRefs : ecat::kAxisInputRefs;
+        for (int k = 0; k < count; ++k)
+            if (refs[k] == key) {
+                if (slot)
+                    *slot = k;
+                return &a;
+            }
+    }
+    return nullptr;
+}
+
 QString g_SlaveTitle(int number, const tagEtherCATSlaveInfo& slave)
 {
     return QStringLiteral("%1 - %2").arg(number).arg(slave.m_strNodeName);
 }
+
+QString g_AxisTitle(int number) { return QStringLiteral("Axis%1").arg(number); }
+
+QString g_AxisTitle(const tagEtherCATAxis& axis)
+{
+    const QString number = g_AxisTitle(axis.m_wAxisNo);
+    return axis.m_strText.isEmpty() ? number : number + u'_' + axis.m_strText;
+}
+
+QString g_GroupTitle(int number) { return QStringLiteral("Group%1").arg(number); }
 
 // Slave operations -------------------------------------------------------------------------------
 

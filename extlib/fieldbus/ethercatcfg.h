@@ -51,6 +51,8 @@ constexpr int kAxisOutputRefs = 9;
 constexpr int kAxisInputRefs = 12;
 extern const std::array<std::uint16_t, kAxisOutputRefs> kAxisOutputObjects;   // 0x6040, 0x607A, ...
 extern const std::array<std::uint16_t, kAxisInputRefs> kAxisInputObjects;     // 0x6041, 0x6064, ...
+// The slot's name as the axis's basic page labels it ("ControlWord", "StatusWord"); empty beyond.
+QString AxisSlotLabel(bool output, int slot);
 }  // namespace ecat
 
 // One motion or encoder axis.
@@ -236,3 +238,11 @@ struct tagEtherCATCfg : tagEtherCATSlaveInfo {
 
 // The text of a slave in trees and titles: "3 - QD100".
 QString g_SlaveTitle(int number, const tagEtherCATSlaveInfo& slave);
+// The text of an axis wherever it is shown (the project tree, its document's tab, the group
+// member lists): "Axis3", with "_" and its name when it has one ("Axis3_Feed"). A group: "Group1".
+QString g_AxisTitle(const tagEtherCATAxis& axis);
+// The bus servo axis bound to slave n whose references name that entry key (an output or an input
+// slot), with the slot; null when no axis uses the entry.
+const tagEtherCATAxis* g_AxisUsingEntry(const tagEtherCATMaster& master, int slave, bool output, std::int32_t key, int* slot = nullptr);
+QString g_AxisTitle(int number);
+QString g_GroupTitle(int number);

@@ -16,7 +16,7 @@ void CAxisGroupBaseModel::Init()
         for (const tagEtherCATAxis& a : m_master->m_arrAxis) {
             if (!a.IsMotionAxis())
                 continue;
-            const Item item{QStringLiteral("Axis_%1").arg(a.m_wAxisNo), tagEtherCATAxisGroup::MemberOf(a.m_wAxisNo)};
+            const Item item{g_AxisTitle(a), tagEtherCATAxisGroup::MemberOf(a.m_wAxisNo)};
             int placed = -1;
             for (int j = 0; j < tagEtherCATAxisGroup::kPositions && placed < 0; ++j)
                 if (m_group.m_arrMember[size_t(j)] == item.data)

@@ -20,6 +20,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -110,10 +112,6 @@ template <class Model> void ShowProbes(const tagAxisProbeRows& rows, const Model
     }
 }
 
-const char* const kOutputLabels[] = {"ControlWord", "TargetPosition", "TargetVelocity", "TargetTorque", "OprationMode",
-                                     "TouchFunction", "MaxVelocity", "MaxTorque", "DigitalOutput"};
-const char* const kInputLabels[] = {"StatusWord", "ActPosition", "ActVelocity", "ActTorque",   "ActOprationMode", "TouchStatus",
-                                    "TouchPPos[0]", "TouchPPos[1]", "TouchNPos[0]", "TouchNPos[1]", "DigitalInput",   "ErrorCode"};
 
 }  // namespace
 
@@ -143,7 +141,7 @@ CAxisBaseDlg::CAxisBaseDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(d
     for (int r = 0; r < ecat::kAxisOutputRefs; ++r) {
         m_out[size_t(r)] = NewCombo(m_outBox);
         m_out[size_t(r)]->setMinimumContentsLength(20);
-        AddRow(og, r, QString::fromLatin1(kOutputLabels[r]), m_out[size_t(r)]);
+        AddRow(og, r, ecat::AxisSlotLabel(true, r), m_out[size_t(r)]);
         connect(m_out[size_t(r)], &QComboBox::activated, this, [this, r](int i) {
             if (m_model)
                 m_model->SelectMapping(true, r, i);
@@ -153,7 +151,7 @@ CAxisBaseDlg::CAxisBaseDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCATPage(d
     for (int r = 0; r < ecat::kAxisInputRefs; ++r) {
         m_in[size_t(r)] = NewCombo(m_inBox);
         m_in[size_t(r)]->setMinimumContentsLength(20);
-        AddRow(ig, r, QString::fromLatin1(kInputLabels[r]), m_in[size_t(r)]);
+        AddRow(ig, r, ecat::AxisSlotLabel(false, r), m_in[size_t(r)]);
         connect(m_in[size_t(r)], &QComboBox::activated, this, [this, r](int i) {
             if (m_model)
                 m_model->SelectMapping(false, r, i);
@@ -497,8 +495,14 @@ CAxisConvertDlg::CAxisConvertDlg(CEtherCATDoc& doc, QWidget* parent) : CEtherCAT
     auto* left = new QVBoxLayout;
     auto* speed = new QGridLayout;
     for (int e = 0; e < CAxisConvertModel::kEdits; ++e) {
-        m_edits[size_t(e)] = NewEdit(this);
-        m_edits[size_t(e)]->installEventFilter(this);
+        QLineEdit* edit = m_edits[size_t(e)] = NewEdit(this);
+        edit->installEventFilter(this);
+        // Wide enough for a "%f" value of ten digits (a jerk of a short ramp runs to 10^9).
+        QStyleOptionFrame frame;
+        frame.initFrom(edit);
+        // The line edit's own margins (2 pixels a side) come on top of the text.
+        const QSize text(edit->fontMetrics().horizontalAdvance(QStringLiteral("-0000000000.000000")) + 6, edit->fontMetrics().height());
+        edit->setMinimumWidth(edit->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, text, edit).width());
     }
     AddRow(speed, 0, T("目标速度："), m_edits[CAxisConvertModel::edTargetSpeed], QStringLiteral("Unit/s"));
     AddRow(speed, 1, T("电机转速："), m_edits[CAxisConvertModel::edMotorSpeed], QStringLiteral("r/min"));
@@ -605,6 +609,7 @@ void CAxisConvertDlg::Show()
     m_bShowing = true;
     for (int e = 0; e < CAxisConvertModel::kEdits; ++e) {
         m_edits[size_t(e)]->setText(m_model->Text(e));
+        m_edits[size_t(e)]->setCursorPosition(0);   // a number longer than the edit shows its start
         m_edits[size_t(e)]->setReadOnly(!m_model->Editable(e));
     }
     m_same->setChecked(m_model->DecSame());

@@ -37,6 +37,9 @@ void ToAxis(const Ramp& r, tagEtherCATAxis& a)
 }
 
 namespace {
+// The share of a ramp's time (percent) that its jerk phases take when it is not smoothed.
+constexpr double kNoSmoothing = 0.01;
+
 bool Positive(double x) { return std::isfinite(x) && x > 0; }
 
 // Deceleration like acceleration.
@@ -61,10 +64,6 @@ template <class Convert> std::optional<double> ConvertSpeed(double from, double 
 bool Solve(Ramp& r, bool adjustSmooth)
 {
     Ramp s = r;
-    if (s.Sa == 0)
-        s.Sa = 0.01;
-    if (s.Sd == 0)
-        s.Sd = 0.01;
     if (!Positive(s.v))
         return false;
     // Direct values that cannot reach the full acceleration before the target speed are solved
@@ -74,7 +73,9 @@ bool Solve(Ramp& r, bool adjustSmooth)
         if (!Positive(s.Ta) || (!s.same && !Positive(s.Td)))
             return false;
         s.A = (s.v / s.Ta) * (1 + s.Sa / 100);
-        s.J = s.A / (s.Ta - s.v / s.A);
+        // Without smoothing the ramp reaches v / Ta at once: its jerk phases take the smallest
+        // share the ramp keeps, so the jerk stays finite and the acceleration is v / Ta.
+        s.J = s.Sa > 0 ? s.A / (s.Ta - s.v / s.A) : s.A / (s.Ta * kNoSmoothing / 100);
         if (s.same) {
             DecAsAcc(s);
         } else {
@@ -87,7 +88,7 @@ bool Solve(Ramp& r, bool adjustSmooth)
                 if (adjustSmooth) {
                     s.Sd = (R * s.Td / s.v - 1) * 100;
                     if (s.Sd <= 0) {
-                        s.Sd = 0.01;
+                        s.Sd = kNoSmoothing;
                         s.Td = s.v / (R / 1.0001);
                     }
                 } else {
@@ -147,7 +148,8 @@ void Blend(std::vector<Point>& out, const Point& P, const Point& Q)
 std::vector<Point> Profile(double v, double T, double S, double a, bool dec)
 {
     std::vector<Point> out;
-    const double tj = S * T / 100;
+    // A ramp without smoothing is drawn with the jerk phases its jerk was solved for.
+    const double tj = (S > 0 ? S : kNoSmoothing) * T / 100;
     const double sign = dec ? -1 : 1;
     const Point start{0, dec ? v : 0, 0, dec ? -1 : 1};
     const Point p1{tj / 2, v / 2 - sign * (T - tj) * a / 2, sign * a, dec ? -1 : 1};

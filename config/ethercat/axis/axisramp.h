@@ -2,7 +2,9 @@
 // The S-curve ramps of a motion axis: the solver that keeps target speed, ramp times, smoothing,
 // acceleration, deceleration and jerk consistent, the speed/acceleration/jerk profiles of both
 // ramps, and their painter. The solver stores only finite results of positive inputs: a zero
-// speed, time, jerk, travel or gear leaves the record as it was and the texts show "--".
+// speed, time, jerk, travel or gear leaves the record as it was and the texts show "--". A ramp
+// without smoothing (0 %) accelerates at v / Ta; its jerk phases take 0.01 % of its time, which
+// keeps the jerk finite, and its smoothing stays 0.
 #include "extlib/fieldbus/ethercatcfg.h"
 #include <QFont>
 #include <QSize>

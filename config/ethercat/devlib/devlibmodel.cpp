@@ -1,5 +1,6 @@
 #include "config/ethercat/devlib/devlibmodel.h"
 #include "config/ethercat/document/ethercatdocmodel.h"
+#include "extlib/fieldbus/devicefolder.h"
 #include "extlib/fieldbus/esilookup.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -189,12 +190,29 @@ bool CEcatDevLibModel::Import(const QString& path)
 
 bool CEcatDevLibModel::DeleteEsiFile(int index)
 {
-    if (index < 0 || index >= int(m_entries.size()) || AfxMessageBox(IDS_DELETE_FILE_QUESTION, MB_OKCANCEL) != IDOK)
+    if (index < 0 || index >= int(m_entries.size()))
         return false;
     const QString name = m_entries[size_t(index)].m_strEsiFile;
-    const QString path = QDir(m_strImportFolder).filePath(name);
-    if (m_strImportFolder.isEmpty() || !QFileInfo::exists(path) || !QFile::remove(path)) {
-        AfxMessageBox(g_LoadString(64264), MB_OK | MB_ICONEXCLAMATION, 64264);
+    // The file the library lists: a user's file hides a shipped one of the same name.
+    const CEsiLibrary::File* file = m_library.FindFile(name);
+    const QString path = file ? file->Path() : QDir(m_strImportFolder).filePath(name);
+    switch (g_DeviceFileDeletable(path, m_strImportFolder)) {
+    case EDeviceFileDelete::shipped:
+        AfxMessageBox(g_FormatText(dlgtext::T("“%s”是随软件提供的设备描述文件，不能删除；只能删除导入的文件。"), {name}),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    case EDeviceFileDelete::missing:
+        AfxMessageBox(g_FormatText(dlgtext::T("删除文件失败：“%s”已不存在。"), {path}), MB_OK | MB_ICONEXCLAMATION);
+        FillLibrary();
+        return true;
+    case EDeviceFileDelete::deletable:
+        break;
+    }
+    if (AfxMessageBox(IDS_DELETE_FILE_QUESTION, MB_OKCANCEL) != IDOK)
+        return false;
+    QFile f(path);
+    if (!f.remove()) {
+        AfxMessageBox(g_FormatText(dlgtext::T("删除文件失败：%s（%s）"), {path, f.errorString()}), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     FillLibrary();

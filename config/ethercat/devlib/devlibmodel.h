@@ -82,8 +82,9 @@ public:
     // 62199 before replacing a file of the same name (No keeps it), 64264 / 63347 when the file
     // system refuses. The folder's own file is kept as it is.
     bool Import(const QString& path);
-    // After 62202: deletes the description file of library device index from the import folder
-    // (64264 when it is not there: the shipped files are not deleted). Configured slaves stay.
+    // Deletes the description file of library device index, after 62202, when it is one the user
+    // imported; a shipped file is said to stay (without the question), a failed removal names the
+    // file and the cause. Configured slaves stay.
     bool DeleteEsiFile(int index);
 
 private:

@@ -29,9 +29,9 @@ QString Title(int id, const tagEtherCATSlaveInfo* slave)
     case emSlave:
         return QStringLiteral("%1 - %2").arg(Item(id)).arg(slave ? slave->m_strNodeName : QString());
     case emAxis:
-        return QStringLiteral("Axis_%1").arg(Item(id));
+        return g_AxisTitle(Item(id));
     default:
-        return QStringLiteral("Group_%1").arg(Item(id));
+        return g_GroupTitle(Item(id));
     }
 }
 

@@ -37,7 +37,7 @@ enum EElem { emElemX = 0, emElemM = 1, emElemS = 2 };
 
 EKind Kind(int id);       // unsigned comparison: anything below 20500 is a slave
 int Item(int id);         // slave, axis or group number
-// "3 - QD100", "Axis_2", "Group_1".
+// "3 - QD100", "Axis2", "Group1" (the document of a named axis adds its name, as the tree does).
 QString Title(int id, const tagEtherCATSlaveInfo* slave);
 // The text of a page's list item (its string id's text); empty outside the pages.
 QString PageText(int page);

@@ -62,7 +62,9 @@ BOOL CEtherCATDoc::InitDocument()
 
 void CEtherCATDoc::UpdateFrameTitle()
 {
-    SetTitle(Model().Title());
+    // An axis is named as the project tree names it.
+    const tagEtherCATAxis* axis = GetAxis();
+    SetTitle(axis ? g_AxisTitle(*axis) : Model().Title());
     CMDIDocBase::UpdateFrameTitle();
 }
 
@@ -110,6 +112,7 @@ void CEtherCATDoc::RefreshLayout()
         v->RefreshDcPage();
     else
         v->ReloadCurrentPage();
+    UpdateFrameTitle();   // a renamed axis
 }
 
 CEtherCATView* CEtherCATDoc::GetEtherCATView() const

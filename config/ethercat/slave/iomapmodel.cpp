@@ -6,8 +6,14 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include <QRegularExpression>
+#include <QStringList>
 #include <algorithm>
 #include <map>
+
+namespace {
+// The first register of the motion axes' positions (SD600 + 2 × axis number).
+constexpr int kSdAxisPosition = 600;
+}  // namespace
 
 CSlaveIoModel::CSlaveIoModel(std::function<void()> modified) : m_modified(std::move(modified)) {}
 
@@ -34,6 +40,37 @@ void CSlaveIoModel::Init(tagEtherCATSlave* slave, const tagEtherCATCfg* cfg)
     }
 }
 
+void CSlaveIoModel::SetAxes(const tagEtherCATMaster* master, int slave)
+{
+    m_pMaster = master;
+    m_nSlave = slave;
+}
+
+const tagEtherCATAxis* CSlaveIoModel::OwnerAxis(int row, int* slot) const
+{
+    const tagStartParam* e = Entry(row);
+    if (!e || !m_pMaster || m_nSlave < 0)
+        return nullptr;
+    return g_AxisUsingEntry(*m_pMaster, m_nSlave, !m_rows[size_t(row)].bInput, e->Key(), slot);
+}
+
+QString CSlaveIoModel::AxisNote() const
+{
+    if (!m_pMaster || m_nSlave < 0)
+        return {};
+    QStringList axes, positions;
+    for (const tagEtherCATAxis& a : m_pMaster->m_arrAxis)
+        if (a.IsBusServo() && a.m_wDevice == m_nSlave) {
+            axes << g_AxisTitle(a);
+            positions << QStringLiteral("SD%1").arg(kSdAxisPosition + 2 * a.m_wAxisNo);
+        }
+    if (axes.isEmpty())
+        return {};
+    return g_FormatText(dlgtext::T("本从站由 %s 使用：变量列中标有轴的对象由轴读写，不占用元件；轴的位置在 %s（32 位，单位 Unit）。"
+                                   "要在监控表中查看输入对象（如 StatusWord），可再把它映射到一个 D 寄存器，轴照常使用它。"),
+                        {axes.join(QStringLiteral(", ")), positions.join(QStringLiteral(", "))});
+}
+
 const tagGroupPDO* CSlaveIoModel::Pdo(int row) const
 {
     if (row < 0 || row >= int(m_rows.size()) || !m_pSlave)
@@ -58,8 +95,13 @@ QString CSlaveIoModel::Text(int row, int column) const
     tagStartParam e = *stored;
     m_pSlave->UpdateStartParam(e, m_pCfg ? &m_pCfg->m_mapObject : nullptr);
     switch (column) {
-    case colVariable:
+    case colVariable: {
+        int slot = -1;
+        if (e.m_wMapType == emMapNone)
+            if (const tagEtherCATAxis* axis = OwnerAxis(row, &slot))
+                return g_AxisTitle(*axis) + QStringLiteral(": ") + ecat::AxisSlotLabel(!m_rows[size_t(row)].bInput, slot);
         return g_GetMapElemText(e.m_wMapType, e.m_wMapNo);
+    }
     case colName: {
         const QString& module = Pdo(row)->m_strModuleName;
         return module.isEmpty() ? e.m_strName : module + QLatin1Char(' ') + e.m_strName;
@@ -164,7 +206,11 @@ bool CSlaveIoModel::ImportTable(const std::vector<QStringList>& rows, IHardwareQ
             return false;
         }
         std::uint16_t wType = 0, wNo = 0;
-        if (!CElemInputModel::ReadTarget(cell(row, colVariable), queryer, &wType, &wNo)) {
+        // An entry the axis uses comes back as the page showed it: still without an element.
+        const int target = it->second.back();
+        const bool axisOwned = OwnerAxis(target) && cell(row, colVariable) == Text(target, colVariable) &&
+                               Entry(target)->m_wMapType == emMapNone;
+        if (!axisOwned && !CElemInputModel::ReadTarget(cell(row, colVariable), queryer, &wType, &wNo)) {
             *refusal = g_FormatText(dlgtext::T("第%d行的变量“%s”不是本机型的元件或轴对象。"),
                                     {QString::number(i + 1), cell(row, colVariable)});
             return false;

@@ -11,7 +11,9 @@
 #include <functional>
 #include <vector>
 
+struct tagEtherCATAxis;
 struct tagEtherCATCfg;
+struct tagEtherCATMaster;
 struct tagEtherCATSlave;
 class IHardwareQueryer;
 
@@ -24,6 +26,16 @@ public:
 
     // The page's showing: the rows of the slave's assigned PDOs.
     void Init(tagEtherCATSlave* slave, const tagEtherCATCfg* cfg);
+    // The master and the slave's number in it: the entries a bus servo axis bound to the slave
+    // uses are the axis's. Such an entry without an element of its own shows the axis and the
+    // object ("Axis0: StatusWord") in place of "None".
+    void SetAxes(const tagEtherCATMaster* master, int slave);
+    // The axis using a row's entry (and its slot), null for none.
+    const tagEtherCATAxis* OwnerAxis(int row, int* slot = nullptr) const;
+    // What the page says under the list while axes use the slave: which axes, that their objects
+    // take no element, where the axis's position is and how an input object is watched; empty
+    // when no axis uses the slave.
+    QString AxisNote() const;
     int RowCount() const { return int(m_rows.size()); }
     QString Text(int row, int column) const;
     // The stored entry of a row and its PDO; null beyond the last row.
@@ -55,6 +67,8 @@ private:
         int entry;
     };
     std::vector<RowRef> m_rows;
+    const tagEtherCATMaster* m_pMaster = nullptr;
+    int m_nSlave = -1;
     tagEtherCATSlave* m_pSlave = nullptr;
     const tagEtherCATCfg* m_pCfg = nullptr;
     CPageModified m_modified;

@@ -1,5 +1,6 @@
 #include "config/ethercat/slave/processdatapages.h"
 #include "config/ethercat/slave/processdataids.h"
+#include "app/panes/smallcontrols.h"
 #include "extlib/fieldbus/ethercatcfg.h"
 #include "extlib/queryer/queryer.h"
 #include "extlib/workbook/workbook.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 using dlgtext::T;
@@ -50,7 +52,15 @@ CEtherCATElemInputDlg::CEtherCATElemInputDlg(std::uint16_t wType, std::uint16_t 
     m_kind->addItems(CElemInputModel::ElemKinds());
     grid->addWidget(m_kind, 1, 1);
     m_number = new QLineEdit(this);
-    grid->addWidget(m_number, 1, 2);
+    // The arrows beside the number, and Up and Down in it, step it within the kind's range and
+    // in its base (X and Y in octal).
+    m_spin = new CMultiBaseSpin(this);
+    m_spin->SetBuddy(m_number);
+    auto* number = new QHBoxLayout;
+    number->setSpacing(0);
+    number->addWidget(m_number, 1);
+    number->addWidget(m_spin);
+    grid->addLayout(number, 1, 2);
     m_range = new QLabel(this);
     grid->addWidget(m_range, 1, 3);
     grid->addWidget(m_choice->button(2), 2, 0);
@@ -87,6 +97,12 @@ void CEtherCATElemInputDlg::Show()
     m_choice->button(m_model.Choice())->setChecked(true);
     m_kind->setCurrentIndex(m_model.ElemKind());
     m_number->setText(m_model.NumberText());
+    {
+        // The spin takes the number shown; it never writes a number of the kind before.
+        const QSignalBlocker quiet(m_spin);
+        m_spin->setRange(int(std::min(m_model.Min(), 0xFFFFu)), int(std::min(m_model.Max(), 0xFFFFu)));
+        m_spin->SetBase(m_model.Radix());
+    }
     const QString digits = m_model.Radix() == 8 ? QStringLiteral("[0-7]{0,6}") : QStringLiteral("\\d{0,5}");
     m_number->setValidator(new QRegularExpressionValidator(QRegularExpression(digits), m_number));
     m_range->setText(QStringLiteral("%1 - %2").arg(QString::number(m_model.Min(), m_model.Radix()),
@@ -95,6 +111,7 @@ void CEtherCATElemInputDlg::Show()
     m_object->setCurrentIndex(m_model.Object());
     m_kind->setEnabled(m_model.ElemEnabled());
     m_number->setEnabled(m_model.ElemEnabled());
+    m_spin->setEnabled(m_model.ElemEnabled());
     m_range->setEnabled(m_model.ElemEnabled());
     m_axis->setEnabled(m_model.AxisEnabled());
     m_object->setEnabled(m_model.AxisEnabled());
@@ -120,11 +137,15 @@ CEtherCATSlaveIoDlg::CEtherCATSlaveIoDlg(CEtherCATDoc& doc, QWidget* parent)
     : CEtherCATPage(doc, parent), m_model([&doc] { doc.SetDocModified(); })
 {
     auto* lay = new QVBoxLayout(this);
-    m_list = new CEcatReportTable(CSlaveIoModel::Headers(), {0.2, 0.45, 0.1, 0.11, 0.11}, this);
+    m_list = new CEcatReportTable(CSlaveIoModel::Headers(), {0.3, 0.35, 0.1, 0.11, 0.11}, this);
     // Ctrl toggles a row, a drag selects the rows between its ends.
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     lay->addWidget(m_list, 1);
+    m_axisNote = new QLabel(this);
+    m_axisNote->setWordWrap(true);
+    m_axisNote->hide();
+    lay->addWidget(m_axisNote);
     auto* row = new QHBoxLayout;
     m_export = new QPushButton(T("导出到Excel..."), this);
     m_import = new QPushButton(T("从Excel导入..."), this);
@@ -148,6 +169,9 @@ CEtherCATSlaveIoDlg::CEtherCATSlaveIoDlg(CEtherCATDoc& doc, QWidget* parent)
 void CEtherCATSlaveIoDlg::OnInitialUpdate()
 {
     m_model.Init(Doc().GetSlave(), Doc().GetSlaveConfig());
+    m_model.SetAxes(Doc().Master(), Doc().Model().Kind() == ecatdoc::emSlave ? ecatdoc::Item(Doc().GetFileID()) : -1);
+    m_axisNote->setText(m_model.AxisNote());
+    m_axisNote->setVisible(!m_axisNote->text().isEmpty());
     m_list->Fill(m_model.RowCount(), [this](int r, int c) { return m_model.Text(r, c); });
 }
 

@@ -1,5 +1,6 @@
 #include "config/ethercat/slave/objentrymodel.h"
 #include "extlib/fieldbus/canopentypes.h"
+#include "extlib/fieldbus/ecattypes.h"
 #include "extlib/fieldbus/ethercatcfg.h"
 #include "platform/core/strings.h"
 #include <algorithm>
@@ -72,6 +73,14 @@ std::optional<std::uint32_t> TypedHex(const QString& text, std::uint32_t max)
     const qulonglong v = t.toULongLong(&ok, 16);
     return ok && v <= max ? std::optional<std::uint32_t>(std::uint32_t(v)) : std::nullopt;
 }
+
+// A string or an array of bytes: their values are no numbers whatever their length.
+bool IsTextType(const QString& dataType)
+{
+    const QString t = dataType.trimmed().toUpper();
+    return t.startsWith(QLatin1String("STRING")) || t.startsWith(QLatin1String("ARRAY")) || t.startsWith(QLatin1String("OCTET")) ||
+           t.startsWith(QLatin1String("UNICODE"));
+}
 }  // namespace
 
 int ReadTypedFields(tagObjectFields& f, QString* message)
@@ -108,12 +117,16 @@ int ReadTypedFields(tagObjectFields& f, QString* message)
     return refuse(0, {});
 }
 
-int StartValueType(const QString& dataType, int bits)
+int StartValueType(const QString& dataType, int bits, bool* known)
 {
-    const QString name = dataType.trimmed().toUpper();
-    for (const auto& [text, code] : kTypes)
-        if (name == QLatin1String(text))
-            return code;
+    const int code = ecat::TypeCode(dataType);
+    if (known)
+        *known = code != 0 || dataType.trimmed().isEmpty() || IsTextType(dataType);
+    if (code)
+        return code;
+    if (IsTextType(dataType))
+        return 0;
+    // A record without a type (or of a type no file resolves) takes its bits as an unsigned value.
     switch (bits) {
     case 8: return 5;
     case 16: return 6;
@@ -142,21 +155,32 @@ QString StartValueMessage(const tagObjectFields& f)
     const int check = ReadStartValue(f, value);
     if (check == canopen::valueOk)
         return {};
-    const int type = StartValueType(f.m_strDataType, int(DecimalOrZero(f.m_strBitLen)));
+    bool known = true;
+    const int bits = int(DecimalOrZero(f.m_strBitLen));
+    const int type = StartValueType(f.m_strDataType, bits, &known);
     const QString field = dlgtext::T("值：");
     if (check == canopen::valueOutOfRange && canopen::ValueBits(type) > 32)
         return g_FieldMessage(field, g_FormatText(dlgtext::T("启动参数只能保存 32 位的值，%s 不能作为启动参数写入。"), {f.m_strDataType}));
     const canopen::tagBasicType* t = canopen::FindBasicType(type);
+    const QString typed = f.m_strValue.trimmed(), dataType = f.m_strDataType.trimmed();
+    // A type no table and no DataType entry of the file explains: its name as the file gives it,
+    // and what is taken in its place.
+    if (!known && check != canopen::valueEmpty) {
+        if (!t)
+            return g_FieldMessage(field, g_FormatText(dlgtext::T("数据类型“%s”未知，其对象不能写入启动 SDO 列表。"), {dataType}));
+        return g_FieldMessage(field, g_FormatText(dlgtext::T("“%s”不能写入：数据类型“%s”未知，只能输入其 %s 位的整数值（十进制或以 0x 开头的十六进制数）。"),
+                                                  {typed, dataType, QString::number(bits)}));
+    }
     const QString name = t ? QString::fromLatin1(t->name) : f.m_strDataType;
     switch (check) {
     case canopen::valueEmpty: return g_FieldMessage(field, dlgtext::T("请输入一个值。"));
     case canopen::valueOutOfRange:
-        return g_FieldMessage(field, g_FormatText(dlgtext::T("“%s”超出 %s 的范围 %s。"), {f.m_strValue.trimmed(), name, canopen::TypedValueRange(type)}));
+        return g_FieldMessage(field, g_FormatText(dlgtext::T("“%s”超出 %s 的范围 %s。"), {typed, name, canopen::TypedValueRange(type)}));
     case canopen::valueMalformed:
         return g_FieldMessage(field, g_FormatText(t && t->form == canopen::tagBasicType::emReal
                                                       ? dlgtext::T("“%s”不是 %s 的值：请输入实数（如 2.5），或以 0x 开头的十六进制位值。")
                                                       : dlgtext::T("“%s”不是 %s 的值：请输入十进制整数或十六进制数。"),
-                                                  {f.m_strValue.trimmed(), name}));
+                                                  {typed, name}));
     default: return g_FieldMessage(field, g_FormatText(dlgtext::T("%s 类型的对象不能写入启动 SDO 列表。"), {f.m_strDataType}));
     }
 }

@@ -41,12 +41,15 @@ std::uint32_t DecimalOrZero(const QString& text);
 // The record a dialog's fields describe (index, sub-index, bit length, value, name, data type);
 // flag, mapping type and number are 0.
 tagStartParam ParamOfFields(const tagObjectFields& f);
-// The type code (as canopentypes.h numbers them) of an ESI data type name ("REAL", "UDINT", ...),
-// else the unsigned type of an 8-, 16- or 32-bit length; 0 for a type without values.
-int StartValueType(const QString& dataType, int bits);
+// The type code (as canopentypes.h numbers them) of a data type name ("REAL", "UDINT", "REAL32",
+// ... as ecattypes.h reads them); 0 for a string or array type, which has no value here. A name
+// that is none of them (or no name, in records that carry none) takes the unsigned type of an 8-,
+// 16- or 32-bit length; *known tells a named type that stayed unknown (false) from the rest.
+int StartValueType(const QString& dataType, int bits, bool* known = nullptr);
 // The value field read whole in the object's type (decimal, "0x" hexadecimal, a real for REAL),
 // into the 32 bits a start-up parameter holds: 0 (canopen::valueOk) or why it is refused; a
-// 64-bit value is out of range. Message: the refusal naming the field, empty when taken.
+// 64-bit value is out of range. Message: the refusal naming the field (and a type it does not
+// know by that name), empty when taken.
 int ReadStartValue(const tagObjectFields& f, std::uint32_t& value);
 QString StartValueMessage(const tagObjectFields& f);
 // The fields of a start-up parameter typed by hand, where the description offers no object to

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <memory>
 
+class CMultiBaseSpin;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -99,6 +100,7 @@ public:
     CStartParamModel& Model() { return m_model; }
     CEcatReportTable* List() const { return m_list; }
     QCheckBox* HideBox() const { return m_hide; }
+    QPushButton* AddButton() const { return m_add; }
     QPushButton* ModifyButton() const { return m_modify; }
     void OnAdd();
     void OnModify();
@@ -123,6 +125,7 @@ public:
     QButtonGroup* Choice() const { return m_choice; }
     QComboBox* KindBox() const { return m_kind; }
     QLineEdit* NumberEdit() const { return m_number; }
+    CMultiBaseSpin* NumberSpin() const { return m_spin; }
     QComboBox* AxisBox() const { return m_axis; }
     QComboBox* ObjectBox() const { return m_object; }
     void accept() override;
@@ -133,6 +136,7 @@ private:
     QButtonGroup* m_choice;
     QComboBox *m_kind, *m_axis, *m_object;
     QLineEdit* m_number;
+    CMultiBaseSpin* m_spin;
     QLabel* m_range;
     bool m_bShowing = false;
 };
@@ -155,11 +159,13 @@ public:
     void OnImport();
     QPushButton* ExportButton() const { return m_export; }
     QPushButton* ImportButton() const { return m_import; }
+    QLabel* AxisNote() const { return m_axisNote; }
 
 private:
     void ShowVariables();
     CSlaveIoModel m_model;
     CEcatReportTable* m_list;
+    QLabel* m_axisNote;
     QPushButton* m_export;
     QPushButton* m_import;
 };

@@ -605,9 +605,12 @@ TEST_F(AxisPages, ConversionPageCommits)
     EXPECT_DOUBLE_EQ(a.m_dTargetSpeed, 100.0 * 1 / 1 * 10 / 60);
     EXPECT_FALSE(conv.Commit(CAxisConvertModel::edAccTime, QStringLiteral("-1")));
 
+    // No smoothing: the acceleration is v / Ta, the jerk finite (its phases take 0.01 % of Ta).
     conv.ReleaseSmooth(0, 0);
-    EXPECT_EQ(a.m_dAccSmooth, 0.01);
-    EXPECT_EQ(conv.AccSmoothText(), QStringLiteral("0.01"));
+    EXPECT_EQ(a.m_dAccSmooth, 0);
+    EXPECT_EQ(conv.AccSmoothText(), QStringLiteral("0.00"));
+    EXPECT_DOUBLE_EQ(a.m_dAcc, a.m_dTargetSpeed / a.m_dAccTime);
+    EXPECT_DOUBLE_EQ(a.m_dJerk, a.m_dAcc / (a.m_dAccTime * 0.0001));
 
     conv.SetRampMode(1);
     const double J = a.m_dJerk;
@@ -642,12 +645,12 @@ TEST_F(AxisPages, GroupMemberListsOfferEachAxisOnce)
         return l;
     };
     for (int j = 0; j < 8; ++j)
-        EXPECT_EQ(texts(j), QStringList({"未分配", "Axis_0", "Axis_1"}));
+        EXPECT_EQ(texts(j), QStringList({"未分配", "Axis0", "Axis1"}));
     base.Select(0, 1);
     EXPECT_EQ(g.m_arrMember[0], 0x10000);
-    EXPECT_EQ(texts(0), QStringList({"未分配", "Axis_0", "Axis_1"}));
+    EXPECT_EQ(texts(0), QStringList({"未分配", "Axis0", "Axis1"}));
     for (int j = 1; j < 8; ++j)
-        EXPECT_EQ(texts(j), QStringList({"未分配", "Axis_1"}));
+        EXPECT_EQ(texts(j), QStringList({"未分配", "Axis1"}));
     EXPECT_EQ(changed, 1);
 
     // A member naming no motion axis shows "未分配"; the next change writes 0 there.

@@ -91,6 +91,16 @@ TEST_F(AxisViews, BasicPageBindsAndMapsThroughItsControls)
     ASSERT_TRUE(page);
     EXPECT_EQ(page->DeviceBox()->currentText(), "0-QS100");
     EXPECT_TRUE(page->AutoMapButton()->isEnabled());
+    // The mapping rows are labelled as the objects are named, and the tab as the tree names the axis.
+    QStringList labels;
+    for (const QLabel* l : page->findChildren<QLabel*>())
+        labels << l->text();
+    EXPECT_TRUE(labels.contains("OperationMode") && labels.contains("ActOperationMode")) << labels.join(", ").toStdString();
+    dv.doc.UpdateFrameTitle();   // as its frame does when it shows
+    EXPECT_EQ(dv.doc.GetTitle(), "Axis0");
+    dv.master.m_arrAxis[0].m_strText = "Feed";
+    dv.doc.UpdateFrameTitle();
+    EXPECT_EQ(dv.doc.GetTitle(), "Axis0_Feed");
     page->AutoMapButton()->click();
     EXPECT_EQ(dv.master.m_arrAxis[0].m_arrOutputRef[0], 0x60400010);
     EXPECT_EQ(page->OutputBox(0)->currentText(), "0x60400010-Controlword");
@@ -194,6 +204,38 @@ TEST_F(AxisViews, TypedLettersOrAnEmptiedEditLeaveTheStoredNumber)
     dv.view.hide();
 }
 
+// The conversion page as typed: speed 1000 and acceleration time 0.1 s without smoothing give the
+// acceleration 10000, and every value shows whole in its field (the jerk runs to ten digits).
+TEST_F(AxisViews, TheConversionPageShowsTheRampItsTimesGive)
+{
+    CAxisDocView dv(20500);
+    auto* conv = dv.Show<CAxisConvertDlg>(ecatdoc::pgAxisConvert);
+    ASSERT_TRUE(conv);
+    dv.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dv.view));
+    const auto type = [&](int edit, const char* text) {
+        QLineEdit* e = conv->Edit(edit);
+        QTest::mouseClick(e, Qt::LeftButton);
+        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(e, QLatin1String(text));
+        QTest::keyClick(e, Qt::Key_Tab);
+    };
+    type(CAxisConvertModel::edTargetSpeed, "1000");
+    type(CAxisConvertModel::edAccTime, "0.2");
+    type(CAxisConvertModel::edAccTime, "0.1");
+    EXPECT_EQ(conv->SmoothText(false)->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(conv->Edit(CAxisConvertModel::edAcc)->text(), QStringLiteral("10000.000000"));
+    EXPECT_EQ(conv->Edit(CAxisConvertModel::edJerk)->text(), QStringLiteral("1000000000.000000"));
+    for (int k = 0; k < CAxisConvertModel::kEdits; ++k) {
+        QLineEdit* e = conv->Edit(k);
+        EXPECT_LT(e->fontMetrics().horizontalAdvance(e->text()), e->contentsRect().width() - 4) << k << " " << e->text().toStdString();
+        if (!e->hasFocus()) {
+            EXPECT_EQ(e->cursorPosition(), 0) << k;
+        }
+    }
+    dv.view.hide();
+}
+
 // A click into a smoothing bar's groove moves the handle a page and takes the new smoothing, as a
 // drag does when it ends: record, text and curves follow.
 TEST_F(AxisViews, AClickIntoTheSmoothingGrooveIsTaken)
@@ -255,7 +297,7 @@ TEST_F(AxisViews, GroupPagesListMembersAndShowTheStopMode)
     CAxisDocView dv(21000);
     auto* base = dv.Show<CAxisGroupBaseDlg>(ecatdoc::pgGroupBase);
     ASSERT_TRUE(base);
-    EXPECT_EQ(base->MemberBox(0)->currentText(), "Axis_0");
+    EXPECT_EQ(base->MemberBox(0)->currentText(), "Axis0");
     EXPECT_EQ(base->MemberBox(1)->count(), 2);   // "未分配", Axis_1
     emit base->MemberBox(1)->activated(1);
     EXPECT_EQ(dv.master.m_arrGroup[0].m_arrMember[1], 0x10001);
@@ -285,6 +327,11 @@ TEST_F(AxisViews, Screenshots)
             emit home->SignalBox(axishome::sgOrigin)->activated(1);
             emit home->SignalBox(axishome::sgZ)->activated(1);
             shots.Save(dv.view, "axis-homing");
+            // Without smoothing: the acceleration v / Ta and the jerk of ten digits, whole (the
+            // page as wide as its fields and curves need).
+            dv.view.resize(960, 560);
+            dv.Show<CAxisConvertDlg>(ecatdoc::pgAxisConvert);
+            shots.Save(dv.view, "axis-convert-nosmooth");
             dv.master.m_arrAxis[0].m_dAccSmooth = 20;
             dv.Show<CAxisConvertDlg>(ecatdoc::pgAxisConvert);
             shots.Save(dv.view, "axis-convert");

@@ -29,7 +29,10 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QContextMenuEvent>
 #include <cstring>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -132,6 +135,59 @@ TEST_F(EtherCATDlgs, LibraryDialogShowsBothTreesAndOffersOnlyWhatApplies)
     EXPECT_EQ(master.m_arrSlave.size(), 3u);
     ASSERT_TRUE(dlg.NetworkTree()->currentItem());
     EXPECT_EQ(dlg.NetworkTree()->currentItem()->text(0), "2 - IO16");
+}
+
+// "删除" from a device's menu in the shown library dialog: a shipped file says at once that it stays
+// (nothing is asked); an imported one is asked for and goes.
+TEST_F(EtherCATDlgs, DeletingFromTheLibraryMenuKeepsShippedFilesAndSaysWhy)
+{
+    QDir(m_dir.path()).mkpath("user");
+    ASSERT_TRUE(QFile::copy(g_SourcePath("extlib/fieldbus/tests/data/esi/modular.xml"), m_dir.filePath("user/modular.xml")));
+    tagEtherCATMaster master;
+    CNullHost host;
+    CEthercatAddDevDlg dlg(master, host, {m_dir.filePath("user"), m_dir.path()}, m_dir.filePath("user"));
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QTreeWidget* lib = dlg.LibraryTree();
+    lib->expandAll();
+    const auto deviceOf = [&](const char* file) -> QTreeWidgetItem* {
+        const auto& devices = dlg.Model().Library();
+        for (QTreeWidgetItemIterator it(lib); *it; ++it) {
+            const int index = (*it)->data(0, Qt::UserRole).toInt();
+            if ((*it)->childCount() == 0 && (*it)->parent() && (*it)->parent()->parent() && index >= 0 &&
+                size_t(index) < devices.size() && devices[size_t(index)].m_strEsiFile == QLatin1String(file))
+                return *it;
+        }
+        return nullptr;
+    };
+    // The menu as the window system brings it: a right click's context-menu event on the item,
+    // then a click on "删除(&D)" in the popup.
+    const auto deleteByMenu = [&](QTreeWidgetItem* item) {
+        ASSERT_TRUE(item);
+        lib->scrollToItem(item);
+        const QPoint at = lib->visualItemRect(item).center();
+        QTimer::singleShot(0, &dlg, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            for (QAction* a : menu->actions())
+                if (a->text() == g_DialogText(QStringLiteral("删除(&D)")))
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, lib->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(lib->viewport(), &event);
+    };
+    deleteByMenu(deviceOf("drives.xml"));
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_EQ(prompt->Records()[0].text, QStringLiteral("“drives.xml”是随软件提供的设备描述文件，不能删除；只能删除导入的文件。"));
+    EXPECT_TRUE(QFile::exists(m_dir.filePath("drives.xml")));
+
+    prompt->Clear();
+    prompt->Answer(IDOK);
+    deleteByMenu(deviceOf("modular.xml"));
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62202});
+    EXPECT_FALSE(QFile::exists(m_dir.filePath("user/modular.xml")));
+    EXPECT_FALSE(deviceOf("modular.xml"));
+    dlg.hide();
 }
 
 // "导入配置" takes every file chosen at once: both land in the library.

@@ -100,10 +100,10 @@ TEST_F(EtherCATModels, DocumentKindTitleAndPagesFollowTheId)
     } rows[] = {
         {20000, ecatdoc::emSlave, 0, "0 - QD100", V{0, 1, 2, 3, 4}, &slave},
         {20499, ecatdoc::emSlave, 499, "499 - QD100", V{0, 1, 2, 3, 13, 4}, &modular},
-        {20503, ecatdoc::emAxis, 3, "Axis_3", V{5, 6, 7, 8, 10}, nullptr},   // bus servo
-        {20504, ecatdoc::emAxis, 4, "Axis_4", V{5, 6, 9}, nullptr},          // bus encoder
-        {20999, ecatdoc::emAxis, 499, "Axis_499", V{5, 6, 7, 8, 10}, nullptr},
-        {21001, ecatdoc::emGroup, 1, "Group_1", V{11, 12}, nullptr},
+        {20503, ecatdoc::emAxis, 3, "Axis3", V{5, 6, 7, 8, 10}, nullptr},   // bus servo
+        {20504, ecatdoc::emAxis, 4, "Axis4", V{5, 6, 9}, nullptr},          // bus encoder
+        {20999, ecatdoc::emAxis, 499, "Axis499", V{5, 6, 7, 8, 10}, nullptr},
+        {21001, ecatdoc::emGroup, 1, "Group1", V{11, 12}, nullptr},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.id);
@@ -414,14 +414,15 @@ TEST_F(EtherCATModels, ImportCopiesIntoTheUsersFolderAndAsksBeforeReplacing)
         EXPECT_FALSE(QFile::exists(QDir(User()).filePath(QLatin1String(bad))));
     }
 
-    // Deleting a file: the user's own goes, a shipped one stays (64264).
+    // Deleting a file: the user's own goes, a shipped one stays and says so without asking.
     int shipped = -1, imported = -1;
     for (size_t i = 0; i < lib.Library().size(); ++i)
         (lib.Library()[i].m_strEsiFile == "shipped.xml" ? shipped : imported) = int(i);
     prompt->Clear();
-    prompt->Answer(IDOK);
     EXPECT_FALSE(lib.DeleteEsiFile(shipped));
-    EXPECT_EQ(prompt->Ids(), (std::vector<UINT>{62202, 64264}));
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_TRUE(prompt->Records()[0].text.contains(QStringLiteral("“shipped.xml”是随软件提供的设备描述文件，不能删除")))
+        << prompt->Records()[0].text.toStdString();
     EXPECT_TRUE(QFile::exists(QDir(Shipped()).filePath("shipped.xml")));
     prompt->Answer(IDOK);
     EXPECT_TRUE(lib.DeleteEsiFile(imported));

@@ -1,6 +1,7 @@
 // The process-data pages in a slave document's view: that the list, buttons and dialogs reach
 // their models and the working copy. With QUILLET_SCREENSHOT_DIR set, pictures in Chinese and
 // English.
+#include "app/panes/smallcontrols.h"
 #include "config/ethercat/document/ecatcontrols.h"
 #include "config/ethercat/document/ethercatdocs.h"
 #include "config/ethercat/slave/processdatapages.h"
@@ -25,10 +26,13 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -66,6 +70,18 @@ struct CProcessDataDoc {
     CEtherCATDoc doc;
     CEtherCATView view;
 };
+
+// A double click on a cell as the window system gives it to the list: the first click, then the
+// second press as a double click.
+void DoubleClickCell(QTableWidget* list, int row, int column)
+{
+    const QPoint at = list->visualItemRect(list->item(row, column)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(at), QPointF(list->viewport()->mapToGlobal(at)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &dbl);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+}
 
 class ProcessDataViews : public ::testing::Test {
 protected:
@@ -316,6 +332,79 @@ TEST_F(ProcessDataViews, AStartupParameterIsTypedWhereTheDescriptionHasNoDiction
     EXPECT_EQ(list.back().m_dwValue, 0xFEu);
 }
 
+// Objects whose types the file names as other tools write them (REAL32, INTEGER64) or as types of
+// its own on top of REAL: a value typed into the shown entry dialog is read in the type the name
+// comes down to; a type that stays unknown is named in the refusal, and its bits are still taken.
+TEST_F(ProcessDataViews, AStartupValueIsReadInTheTypeTheFileNames)
+{
+    CProcessDataDoc dv("QT300");
+    dv.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dv.view));
+    auto* page = dv.Show<CEtherCATStartPdoDlg>(ecatdoc::pgStartPdo);
+    ASSERT_TRUE(page);
+    const struct {
+        const char* index;
+        const char* shownType;
+        const char* typed;
+        std::uint32_t stored;   // 0: refused
+        const char* refusal;
+    } cases[] = {
+        {"0x8000", "REAL32", "2.5", 0x40200000, ""},
+        {"0x8002", "REAL", "-0.5", 0xBF000000, ""},
+        {"0x8001", "INTEGER64", "5", 0, "32"},
+        {"0x8003", "DT_VENDOR", "2.5", 0, "“DT_VENDOR”"},
+        {"0x8003", "DT_VENDOR", "0x10", 0x10, ""},
+    };
+    for (const auto& c : cases) {
+        QString refused, shownType;
+        CScopedModalRunner runner([&](QDialog& d) {
+            auto& dlg = dynamic_cast<CEtherCATAddPdoDlg&>(d);
+            dlg.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+            int row = -1;
+            for (int r = 0; r < dlg.List()->rowCount(); ++r)
+                if (dlg.List()->item(r, 0)->text() == QLatin1String(c.index))
+                    row = r;
+            QLineEdit* value = nullptr;
+            for (QLineEdit* e : dlg.findChildren<QLineEdit*>())
+                if (!e->isReadOnly() && e->isVisible())
+                    value = e;
+            QPushButton* ok = nullptr;
+            for (QPushButton* b : dlg.findChildren<QPushButton*>())
+                if (b->text() == g_DialogText(QStringLiteral("确定")))
+                    ok = b;
+            EXPECT_TRUE(row >= 0 && value && ok) << c.index;
+            if (row < 0 || !value || !ok)
+                return int(QDialog::Rejected);
+            QTableWidget* list = dlg.List();
+            list->scrollToItem(list->item(row, 2));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row, 2)).center());
+            shownType = list->item(row, CObjectEntryModel::colType)->text();
+            value->setFocus();
+            QTest::keyClick(value, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(value, QString::fromUtf8(c.typed));
+            const size_t before = prompt->Records().size();
+            QTest::mouseClick(ok, Qt::LeftButton);
+            if (prompt->Records().size() > before)
+                refused = prompt->Records().back().text;
+            return dlg.isVisible() ? int(QDialog::Rejected) : dlg.result();
+        });
+        const size_t params = dv.doc.GetSlave()->m_listStartParam.size();
+        QTest::mouseClick(page->AddButton(), Qt::LeftButton);
+        EXPECT_EQ(shownType, QString::fromUtf8(c.shownType)) << c.index;
+        if (c.stored) {
+            EXPECT_TRUE(refused.isEmpty()) << c.index << " " << refused.toStdString();
+            ASSERT_EQ(dv.doc.GetSlave()->m_listStartParam.size(), params + 1) << c.index;
+            EXPECT_EQ(dv.doc.GetSlave()->m_listStartParam.back().m_dwValue, c.stored) << c.index;
+        } else {
+            EXPECT_EQ(dv.doc.GetSlave()->m_listStartParam.size(), params) << c.index;
+            EXPECT_TRUE(refused.contains(QString::fromUtf8(c.refusal))) << c.index << " " << refused.toStdString();
+            EXPECT_FALSE(refused.contains(QStringLiteral("Unsigned"))) << refused.toStdString();
+        }
+    }
+    dv.view.hide();
+}
+
 // Start-up values of the ESI types, read whole into the 32 bits a parameter keeps.
 TEST(EcatStartValues, ValuesAreReadInTheirTypeOrRefused)
 {
@@ -331,6 +420,10 @@ TEST(EcatStartValues, ValuesAreReadInTheirTypeOrRefused)
         {"SINT", "8", "-1", 0, 0xFF, "-1"},         {"SINT", "8", "200", 3, 0, ""},
         {"REAL", "32", "2.5", 0, 0x40200000, "2.5"}, {"LINT", "64", "-1", 3, 0, ""},
         {"", "16", "65535", 0, 0xFFFF, "65535"},   {"STRING(8)", "64", "abc", 4, 0, ""},
+        {"REAL32", "32", "2.5", 0, 0x40200000, "2.5"}, {"Integer 16", "16", "-2", 0, 0xFFFE, "-2"},
+        {"UNSIGNED8", "8", "256", 3, 0, ""},        {"INTEGER64", "64", "1", 3, 0, ""},
+        {"STRING(4)", "32", "7", 4, 0, ""},         {"DT_ODD", "16", "0x12", 0, 0x12, "18"},
+        {"DT_ODD", "16", "2.5", 2, 0, ""},
     };
     for (const auto& c : cases) {
         tagObjectFields f{"x", "0x2000", "0x00", QLatin1String(c.bits), QLatin1String(c.type), QLatin1String(c.text)};
@@ -435,6 +528,152 @@ TEST_F(ProcessDataViews, IoPageBindsThroughTheElementDialogAndFillsTheSelection)
     delete menu;
     EXPECT_EQ(page->List()->item(1, 0)->text(), "D101");
     EXPECT_EQ(page->List()->item(2, 0)->text(), "D103");
+}
+
+// The element dialog as a user takes it from the I/O page: a double click on a row, the element
+// choice, the kind picked with the keyboard, a number typed and stepped by Up and Down (in octal
+// for X) and by the spin's arrow, then OK.
+TEST_F(ProcessDataViews, TheElementNumberStepsWithTheKeysAndTheSpin)
+{
+    struct CRanges : IQueryerService {
+        mutable testutil::CStubHardware hardware = SmallModelRanges();
+        IHardwareQueryer* HardwareQueryer() const override { return &hardware; }
+        IInstructionQueryer* InstructionQueryer() const override { return nullptr; }
+        ICompileExecuter* ILVerifier() const override { return nullptr; }
+    } ranges;
+    CServiceRegistry services;
+    services.Provide<IQueryerService>(&ranges);
+    CServiceRegistry* previous = g_AppServices();
+    g_SetAppServices(&services);
+    CProcessDataDoc dv("QP300");
+    dv.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dv.view));
+    auto* page = dv.Show<CEtherCATSlaveIoDlg>(ecatdoc::pgSlaveIo);
+    ASSERT_TRUE(page);
+    QStringList seen;
+    CScopedModalRunner runner([&](QDialog& d) {
+        auto& dlg = dynamic_cast<CEtherCATElemInputDlg&>(d);
+        dlg.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        QTest::mouseClick(dlg.Choice()->button(CElemInputModel::emElement), Qt::LeftButton);
+        EXPECT_TRUE(dlg.NumberSpin()->isVisible() && dlg.NumberSpin()->isEnabled());
+        dlg.KindBox()->setFocus();
+        for (int i = 0; i < 3; ++i)   // D, R, W, X
+            QTest::keyClick(dlg.KindBox(), Qt::Key_Down);
+        QLineEdit* number = dlg.NumberEdit();
+        QTest::mouseClick(number, Qt::LeftButton);
+        QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(number, QStringLiteral("7"));
+        QTest::keyClick(number, Qt::Key_Up);
+        seen << number->text();   // 7 is followed by 10 in octal
+        QTest::keyClick(number, Qt::Key_Up);
+        QTest::keyClick(number, Qt::Key_Down);
+        QTest::keyClick(number, Qt::Key_Down);
+        seen << number->text();
+        // The up arrow of the spin, clicked.
+        QStyleOptionSpinBox opt;
+        opt.initFrom(dlg.NumberSpin());
+        opt.rect = dlg.NumberSpin()->rect();
+        opt.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+        opt.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+        const QRect up = dlg.NumberSpin()->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxUp, dlg.NumberSpin());
+        QTest::mouseClick(dlg.NumberSpin(), Qt::LeftButton, {}, up.center());
+        seen << number->text();
+        // A number at the top of the range wraps to its start, as the spin's arrows do.
+        QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(number, QStringLiteral("377"));
+        QTest::keyClick(number, Qt::Key_Up);
+        seen << number->text();
+        QTest::keyClick(number, Qt::Key_Down);
+        QTest::keyClick(number, Qt::Key_Down);
+        seen << number->text();
+        QTest::keyClick(number, Qt::Key_Return);
+        return dlg.result();
+    });
+    QTableWidget* list = page->List();
+    DoubleClickCell(list, 0, 1);
+    EXPECT_EQ(runner.Dialogs(), QStringList{"CEtherCATElemInputDlg"});
+    EXPECT_EQ(seen, (QStringList{"10", "7", "10", "0", "376"}));
+    EXPECT_EQ(list->item(0, CSlaveIoModel::colVariable)->text(), "X376");
+    const tagStartParam& e = *page->Model().Entry(0);
+    EXPECT_EQ(e.m_wMapType, emMapX);
+    EXPECT_EQ(e.m_wMapNo, 0376);
+    dv.view.hide();
+    g_SetAppServices(previous, &services);
+}
+
+// The drive of an axis on its own I/O page: the entries the axis uses say so in place of "None",
+// a note under the list tells where the axis's values are and how to watch an input; an input the
+// axis uses is put on a register through the element dialog, and the table goes through a
+// workbook and back unchanged.
+TEST_F(ProcessDataViews, TheEntriesAnAxisUsesAreShownAsItsOwn)
+{
+    struct CRanges : IQueryerService {
+        mutable testutil::CStubHardware hardware = SmallModelRanges();
+        IHardwareQueryer* HardwareQueryer() const override { return &hardware; }
+        IInstructionQueryer* InstructionQueryer() const override { return nullptr; }
+        ICompileExecuter* ILVerifier() const override { return nullptr; }
+    } ranges;
+    CServiceRegistry services;
+    services.Provide<IQueryerService>(&ranges);
+    CServiceRegistry* previous = g_AppServices();
+    g_SetAppServices(&services);
+    CProcessDataDoc dv("QP300");
+    ASSERT_EQ(dv.master.AddAxis(), 0);
+    tagEtherCATAxis& axis = dv.master.m_arrAxis[0];
+    axis.m_wDevice = 0;
+    axis.m_arrOutputRef[0] = 0x60400010;
+    axis.m_arrInputRef[0] = 0x60410010;
+    axis.m_arrInputRef[1] = 0x60640020;
+    dv.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dv.view));
+    auto* page = dv.Show<CEtherCATSlaveIoDlg>(ecatdoc::pgSlaveIo);
+    ASSERT_TRUE(page);
+    QTableWidget* list = page->List();
+    ASSERT_EQ(list->rowCount(), 5);
+    const auto variables = [&] {
+        QStringList out;
+        for (int r = 0; r < list->rowCount(); ++r)
+            out << list->item(r, CSlaveIoModel::colVariable)->text();
+        return out;
+    };
+    EXPECT_EQ(variables(), (QStringList{"Axis0: ControlWord", "None", "None", "Axis0: StatusWord", "Axis0: ActPosition"}));
+    ASSERT_TRUE(page->AxisNote()->isVisible());
+    EXPECT_TRUE(page->AxisNote()->text().contains(QStringLiteral("Axis0"))) << page->AxisNote()->text().toStdString();
+    EXPECT_TRUE(page->AxisNote()->text().contains(QStringLiteral("SD600"))) << page->AxisNote()->text().toStdString();
+    EXPECT_TRUE(page->AxisNote()->text().contains(QStringLiteral("D 寄存器")));
+
+    // The statusword on D300 as well, for a monitor table: a double click, the element, OK.
+    CScopedModalRunner runner([&](QDialog& d) {
+        auto& dlg = dynamic_cast<CEtherCATElemInputDlg&>(d);
+        dlg.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        QTest::mouseClick(dlg.Choice()->button(CElemInputModel::emElement), Qt::LeftButton);
+        QTest::mouseClick(dlg.NumberEdit(), Qt::LeftButton);
+        QTest::keyClick(dlg.NumberEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dlg.NumberEdit(), QStringLiteral("300"));
+        QTest::keyClick(dlg.NumberEdit(), Qt::Key_Return);
+        return dlg.result();
+    });
+    DoubleClickCell(list, 3, 1);
+    EXPECT_EQ(variables()[3], "D300");
+    EXPECT_EQ(page->Model().Entry(3)->m_wMapType, emMapD);
+    EXPECT_EQ(axis.m_arrInputRef[0], 0x60410010) << "the axis still uses it";
+
+    // Out to a workbook and back as it is: taken, nothing changes.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("QP300.xlsx");
+    prompt->AnswerFile(path);
+    QTest::mouseClick(page->ExportButton(), Qt::LeftButton);
+    const size_t exported = prompt->Records().size();
+    prompt->AnswerFile(path);
+    QTest::mouseClick(page->ImportButton(), Qt::LeftButton);
+    for (size_t i = exported; i < prompt->Records().size(); ++i)
+        EXPECT_TRUE(prompt->Records()[i].isFile) << "refused: " << prompt->Records()[i].text.toStdString();
+    EXPECT_EQ(variables(), (QStringList{"Axis0: ControlWord", "None", "None", "D300", "Axis0: ActPosition"}));
+    EXPECT_EQ(page->Model().Entry(0)->m_wMapType, emMapNone);
+    dv.view.hide();
+    g_SetAppServices(previous, &services);
 }
 
 // The I/O table as a user takes it through a spreadsheet: exported by its button, edited there
@@ -560,14 +799,26 @@ TEST_F(ProcessDataViews, Screenshots)
         dv.Show<CEtherCATSlaveIoDlg>(ecatdoc::pgSlaveIo);
         dv.view.PageList()->setCurrentRow(4);
         shots.Save(dv.view, "ethercat-io");
+        {
+            // The drive of an axis: the objects the axis uses and the note under the list.
+            CProcessDataDoc drive("QP300");
+            drive.master.AddAxis();
+            tagEtherCATAxis& a = drive.master.m_arrAxis[0];
+            a.m_wDevice = 0;
+            a.m_arrOutputRef[0] = 0x60400010;
+            a.m_arrOutputRef[1] = 0x607A0020;
+            a.m_arrInputRef[0] = 0x60410010;
+            a.m_arrInputRef[1] = 0x60640020;
+            drive.Show<CEtherCATSlaveIoDlg>(ecatdoc::pgSlaveIo);
+            drive.view.PageList()->setCurrentRow(4);
+            shots.Save(drive.view, "ethercat-io-axis");
+        }
 
         auto ranges = SmallModelRanges();
         CEtherCATElemInputDlg elem(emMapAxis + 2, 4, nullptr, &ranges);
         shots.Save(elem, "ethercat-elem-input");
-        if (qEnvironmentVariableIsSet("QUILLET_SCREENSHOT_ALL")) {   // looked at, not published
-            CEtherCATElemInputDlg elemX(emMapX, 15, nullptr, &ranges);
-            shots.Save(elemX, "ethercat-elem-input-x");
-        }
+        CEtherCATElemInputDlg elemX(emMapX, 15, nullptr, &ranges);
+        shots.Save(elemX, "ethercat-elem-input-x");
         CEtherCATAddPdoDlg object(dv.doc.GetSlaveConfig(), CObjectEntryModel::emStartup, 0);
         object.ClickRow(0, 0);
         object.ClickRow(1, 2);

@@ -57,13 +57,7 @@ void CEtherCATTreeSection::Store(const tagEtherCATMaster& cfg)
     SetModified();
 }
 
-QString CEtherCATTreeSection::AxisLabel(const tagEtherCATAxis& a)
-{
-    QString label = QStringLiteral("Axis%1").arg(a.m_wAxisNo);
-    if (!a.m_strText.isEmpty())
-        label += u'_' + a.m_strText;
-    return label;
-}
+QString CEtherCATTreeSection::AxisLabel(const tagEtherCATAxis& a) { return g_AxisTitle(a); }
 
 bool CEtherCATTreeSection::IsEntryOf(HTREEITEM item, HTREEITEM list) const
 {
@@ -129,7 +123,7 @@ void CEtherCATTreeSection::BuildGroupEntries()
 {
     RebuildList(m_hGroups, m_nCopiedGroup, [](const tagEtherCATMaster& cfg, CEntries& add) {
         for (const auto& g : cfg.m_arrGroup)
-            add(QStringLiteral("Group%1").arg(g.m_wGroupNo), g.m_wGroupNo);
+            add(g_GroupTitle(g.m_wGroupNo), g.m_wGroupNo);
     });
 }
 
@@ -443,7 +437,7 @@ void CEtherCATTreeSection::OnAddGroup()
         return;
     const int number = cfg.AddGroup();
     Store(cfg);
-    AppendEntry(m_hGroups, QStringLiteral("Group%1").arg(number), number, false);
+    AppendEntry(m_hGroups, g_GroupTitle(number), number, false);
     RefreshGroupDocs();
 }
 
@@ -456,7 +450,7 @@ void CEtherCATTreeSection::OnPasteGroup()
     if (number < 0)
         return;
     Store(cfg);
-    AppendEntry(m_hGroups, QStringLiteral("Group%1").arg(number), number, true);
+    AppendEntry(m_hGroups, g_GroupTitle(number), number, true);
     RefreshGroupDocs();
 }
 
@@ -508,6 +502,7 @@ bool CEtherCATTreeSection::EndRename(HTREEITEM item, const QString& savedLabel, 
         if (tagEtherCATAxis* a = cfg.FindAxis(Tree().GetItemData(item))) {
             a->m_strText = typed;
             Store(cfg);
+            RefreshAxisDocs(0);   // its open document takes the new name
         }
     return false;   // the editor's own change is rejected: the label was set here
 }

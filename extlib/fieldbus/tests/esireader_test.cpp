@@ -1,3 +1,4 @@
+#include "extlib/fieldbus/ecattypes.h"
 #include "extlib/fieldbus/esilibrary.h"
 #include "platform/testing/testpaths.h"
 #include "platform/testing/testutil.h"
@@ -129,6 +130,53 @@ TEST(EsiReader, DictionaryAsATable)
     EXPECT_TRUE(d.mapObject.at(0x6041).m_item.IsMappable(true));
     EXPECT_FALSE(d.mapObject.at(0x6041).m_item.IsMappable(false));
     EXPECT_TRUE(d.mapObject.at(0x607A).m_item.IsMappable(false));
+}
+
+// A type the file names on top of another comes down to the basic type through its DataType
+// entries (a chain, a record's member, an array's element, a PDO entry); a name that comes down to
+// none, or a loop of names, stays as the file writes it.
+TEST(EsiReader, TypesOfTheFileComeDownToTheirBasicType)
+{
+    const QByteArray xml = R"(<EtherCATInfo><Vendor><Id>1</Id></Vendor><Descriptions><Devices><Device>
+      <Type ProductCode="1" RevisionNo="1">T</Type>
+      <Profile><Dictionary>
+        <DataTypes>
+          <DataType><Name>USINT</Name><BitSize>8</BitSize></DataType>
+          <DataType><Name>DT_TEMP</Name><BaseType>REAL</BaseType><BitSize>32</BitSize></DataType>
+          <DataType><Name>DT_LIMIT</Name><BaseType>DT_TEMP</BaseType><BitSize>32</BitSize></DataType>
+          <DataType><Name>DT_A</Name><BaseType>DT_B</BaseType><BitSize>16</BitSize></DataType>
+          <DataType><Name>DT_B</Name><BaseType>DT_A</BaseType><BitSize>16</BitSize></DataType>
+          <DataType><Name>DT_ARR</Name><BaseType>DT_TEMP</BaseType><BitSize>64</BitSize><ArrayInfo><LBound>1</LBound><Elements>2</Elements></ArrayInfo></DataType>
+          <DataType><Name>DT_REC</Name><BitSize>80</BitSize>
+            <SubItem><SubIdx>0</SubIdx><Name>Count</Name><Type>USINT</Type><BitSize>8</BitSize></SubItem>
+            <SubItem><SubIdx>1</SubIdx><Name>Limit</Name><Type>DT_LIMIT</Type><BitSize>32</BitSize></SubItem>
+            <SubItem><Name>Elements</Name><Type>DT_ARR</Type><BitSize>64</BitSize></SubItem>
+          </DataType>
+        </DataTypes>
+        <Objects>
+          <Object><Index>#x8000</Index><Name>a</Name><Type>DT_LIMIT</Type><BitSize>32</BitSize></Object>
+          <Object><Index>#x8001</Index><Name>b</Name><Type>DT_A</Type><BitSize>16</BitSize></Object>
+          <Object><Index>#x8002</Index><Name>c</Name><Type>REAL32</Type><BitSize>32</BitSize></Object>
+          <Object><Index>#x8003</Index><Name>d</Name><Type>DT_REC</Type><BitSize>80</BitSize></Object>
+        </Objects>
+      </Dictionary></Profile>
+      <RxPdo><Index>#x1600</Index><Entry><Index>#x8000</Index><SubIndex>0</SubIndex><BitLen>32</BitLen><DataType>DT_LIMIT</DataType></Entry></RxPdo>
+    </Device></Devices></Descriptions></EtherCATInfo>)";
+    tagEsiFile f;
+    ASSERT_EQ(g_ParseEsi(xml, f, 1033), esi::ok);
+    ASSERT_EQ(f.devices.size(), 1u);
+    const EtherCATObjectMap& m = f.devices[0].mapObject;
+    EXPECT_EQ(m.at(0x8000).m_item.m_strDataType, "REAL");
+    EXPECT_EQ(m.at(0x8001).m_item.m_strDataType, "DT_A");
+    EXPECT_EQ(m.at(0x8002).m_item.m_strDataType, "REAL32");
+    QStringList subs;
+    for (const tagEtherCATItem& s : m.at(0x8003).m_listSub)
+        subs << QStringLiteral("%1 %2").arg(s.m_nSubIndex).arg(s.m_strDataType);
+    EXPECT_EQ(subs, (QStringList{"0 USINT", "1 REAL", "2 REAL", "3 REAL"}));
+    EXPECT_EQ(f.devices[0].arrOutputPdo.at(0).m_listEntry.at(0).m_strDataType, "REAL");
+    EXPECT_EQ(ecat::TypeCode(u"Integer 64"), 0x15);
+    EXPECT_EQ(ecat::TypeCode(u"unsigned_32"), 0x07);
+    EXPECT_EQ(ecat::TypeCode(u"STRING(8)"), 0);
 }
 
 TEST(EsiReader, ModularDeviceAndItsSlots)
