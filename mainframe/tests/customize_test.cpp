@@ -131,13 +131,7 @@ struct Customizing : FrameFixture {
     // Closes the main window and the application and starts them again on the same settings.
     void Restart()
     {
-        frame->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete frame;
-        frame = nullptr;
-        app->SetMainFrame(nullptr);
-        app->ExitInstance();
-        app.reset();
+        CloseApp();
         StartApp();
     }
     QString StoreKey() const { return CRegistry::WorkspaceKey() + QStringLiteral("\\Toolbars"); }

@@ -146,6 +146,19 @@ struct FrameFixture : ::testing::Test {
             doc->SetFileID(fileId);
         return doc;
     }
+    // The main window closed and the application ended, as the user closes them.
+    void CloseApp()
+    {
+        if (frame) {
+            frame->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            delete frame;
+            frame = nullptr;
+        }
+        app->SetMainFrame(nullptr);
+        app->ExitInstance();
+        app.reset();
+    }
     void TearDown() override
     {
         if (app) {
@@ -157,13 +170,8 @@ struct FrameFixture : ::testing::Test {
                     app->GetProjCenter()->SetModified(FALSE);
                     app->CloseProject(FALSE, TRUE);
                 }
-                frame->close();
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                delete frame;
             }
-            app->SetMainFrame(nullptr);
-            app->ExitInstance();
-            app.reset();
+            CloseApp();
         }
         prompt.reset();
         g_SetProgramFolder({});

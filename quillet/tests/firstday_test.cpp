@@ -92,19 +92,8 @@ struct FirstDay : quillettest::SimProjectFixture {
     {
         if (frame->IsMonitoring())
             frame->StopMonitoring();
-        frame->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete frame;
-        frame = nullptr;
-        app->SetMainFrame(nullptr);
-        app->ExitInstance();
-        app.reset();
-        app = std::make_unique<CStrovikApp>();
-        g_RegisterModules(*app);
-        app->Services().Provide<IProjectPrompts>(&prompts);
-        ASSERT_TRUE(app->InitInstance({project}));
-        frame = dynamic_cast<CMainFrame*>(app->GetMainFrame());
-        ASSERT_TRUE(frame);
+        CloseApp();
+        StartProgram({project});
     }
 
     void RunTheFirstDay();

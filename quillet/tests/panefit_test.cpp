@@ -13,20 +13,9 @@ struct PaneFit : quillettest::ProjectFixture {
     // language chosen in the options.
     void RestartIn(DWORD lang, const QString& project)
     {
-        frame->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete frame;
-        frame = nullptr;
-        app->SetMainFrame(nullptr);
-        app->ExitInstance();
-        app.reset();
+        CloseApp();
         CRegistry::SetDword(CRegistry::SettingsKey(), "Language", lang);
-        app = std::make_unique<CStrovikApp>();
-        g_RegisterModules(*app);
-        app->Services().Provide<IProjectPrompts>(&prompts);
-        ASSERT_TRUE(app->InitInstance({project}));
-        frame = dynamic_cast<CMainFrame*>(app->GetMainFrame());
-        ASSERT_TRUE(frame);
+        StartProgram({project});
     }
     // The project tree once it shows what it holds, its branches as the project opens them.
     CTreeCtrlView* ShownTree()

@@ -49,10 +49,15 @@ struct ProgramFixture : frametest::FrameFixture {
         FrameFixture::SetUp();
         if (language)
             CRegistry::SetDword(CRegistry::SettingsKey(), "Language", language);
+        StartProgram({});
+    }
+    // The application started as "quillet <arguments>" starts it.
+    void StartProgram(const QStringList& arguments)
+    {
         app = std::make_unique<CStrovikApp>();
         g_RegisterModules(*app);
         app->Services().Provide<IProjectPrompts>(&prompts);
-        ASSERT_TRUE(app->InitInstance({}));
+        ASSERT_TRUE(app->InitInstance(arguments));
         frame = dynamic_cast<CMainFrame*>(app->GetMainFrame());
         ASSERT_TRUE(frame);
     }
