@@ -15,7 +15,7 @@
 #include "extlib/fieldbus/canopenstore.h"
 #include "extlib/fieldbus/edslibrary.h"
 #include "platform/testing/testpaths.h"
-#include "quillet/tests/projectfixture.h"
+#include "quillet/tests/canopenfixture.h"
 #include "sim/tests/linkvalues.h"
 #include <QComboBox>
 #include <QFile>
@@ -26,40 +26,7 @@
 
 namespace {
 
-struct CanopenFiles : quillettest::SimProjectFixture {
-    // A new project of the model whose CAN port is the master of an empty, configured network.
-    void SetUpProject(const char* model)
-    {
-        ASSERT_TRUE(NewProjectIn(1, QString::fromLatin1(model)));
-        Write(Record(emFileIL, emPOUMain), {"LD SM0", "INC D0", "END"});
-        tagSysBlockInfo* info = app->GetDataManageCenter()->GetSysBlockInfoPtr();
-        ASSERT_TRUE(info);
-        tagCanopenPart part;
-        ASSERT_TRUE(part.Read(info->m_canopen));
-        part.network.m_byProtocol = 2;
-        part.network.m_byConfigured = 1;
-        part.byPortProtocol = 2;
-        info->m_canopen = part.Write();
-        app->GetDataManageCenter()->SetModified(TRUE);
-    }
-    // The test's EDS files in the user's EDS folder, as an import puts them there.
-    void BringEds(std::initializer_list<const char*> names)
-    {
-        QDir().mkpath(g_EdsUserFolder());
-        for (const char* name : names) {
-            const QString to = g_EdsUserFolder() + QLatin1Char('/') + QLatin1String(name);
-            QFile::remove(to);
-            ASSERT_TRUE(QFile::copy(g_SourcePath(QStringLiteral("extlib/fieldbus/tests/data/eds/")) + QLatin1String(name), to));
-            brought << to;
-        }
-    }
-    void TearDown() override
-    {
-        for (const QString& f : brought)
-            QFile::remove(f);
-        SimProjectFixture::TearDown();
-    }
-    CCanopenDoc* NetworkDoc() { return qobject_cast<CCanopenDoc*>(app->OpenProjectFile(21100, emFileCANopen)); }
+struct CanopenFiles : quillettest::CanopenProjectFixture {
     tagCanopenPart Stored()
     {
         tagCanopenPart part;
@@ -71,7 +38,6 @@ struct CanopenFiles : quillettest::SimProjectFixture {
     {
         return testutil::WaitFor([&] { return D(n) == value; }, 10000);
     }
-    QStringList brought;
 };
 
 QTreeWidgetItem* ItemWith(QTreeWidget* list, int column, const QString& text, int column2 = -1, const QString& text2 = {})
@@ -114,7 +80,7 @@ void MapByHand(QWidget* page, const char* kind, const char* pdo)
 TEST_F(CanopenFiles, NodesOfTheFilesUsersBringComeUpAndAPdoSwitchedOnByHandExchanges)
 {
     ASSERT_TRUE(g_StartSimOnTcp(sim, "NX60"));
-    SetUpProject("NX60");
+    NewCanopenProject("NX60");
     BringEds({"traits-drive.eds", "traits-io.eds"});
     CCanopenDoc* doc = NetworkDoc();
     ASSERT_TRUE(doc);
@@ -181,7 +147,7 @@ TEST_F(CanopenFiles, NodesOfTheFilesUsersBringComeUpAndAPdoSwitchedOnByHandExcha
 TEST_F(CanopenFiles, TheDriveTheInstallationBringsRunsOutOfTheBox)
 {
     ASSERT_TRUE(g_StartSimOnTcp(sim, "NX60"));
-    SetUpProject("NX60");
+    NewCanopenProject("NX60");
     CCanopenDoc* doc = NetworkDoc();
     ASSERT_TRUE(doc);
     ASSERT_TRUE(doc->AddSlaveFromEds(QStringLiteral("TS402.eds")));
@@ -201,7 +167,7 @@ TEST_F(CanopenFiles, TheDriveTheInstallationBringsRunsOutOfTheBox)
 TEST_F(CanopenFiles, TheOlderSheetMapsFromAFileWithoutProductAndTheMappingExchanges)
 {
     ASSERT_TRUE(g_StartSimOnTcp(sim, "NX40"));
-    SetUpProject("NX40");
+    NewCanopenProject("NX40");
     BringEds({"traits-io.eds"});
     // The tree's CAN node takes a configuration, which opens the older sheet.
     auto* bar = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));

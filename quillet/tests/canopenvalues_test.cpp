@@ -8,7 +8,7 @@
 #include "extlib/fieldbus/canopenstore.h"
 #include "extlib/fieldbus/edslibrary.h"
 #include "platform/testing/testpaths.h"
-#include "quillet/tests/projectfixture.h"
+#include "quillet/tests/canopenfixture.h"
 #include "sim/tests/linkvalues.h"
 #include <QDialogButtonBox>
 #include <QFile>
@@ -44,21 +44,12 @@ void ClickRow(QTreeWidget* list, QTreeWidgetItem* item)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
 }
 
-struct CanopenValues : quillettest::SimProjectFixture {
+struct CanopenValues : quillettest::CanopenProjectFixture {
     void SetUp() override
     {
-        SimProjectFixture::SetUp();
-        QDir().mkpath(g_EdsUserFolder());
-        eds = g_EdsUserFolder() + QStringLiteral("/traits-drive.eds");
-        QFile::remove(eds);
-        ASSERT_TRUE(QFile::copy(g_SourcePath(QStringLiteral("extlib/fieldbus/tests/data/eds/traits-drive.eds")), eds));
+        CanopenProjectFixture::SetUp();
+        BringEds({"traits-drive.eds"});
     }
-    void TearDown() override
-    {
-        QFile::remove(eds);
-        SimProjectFixture::TearDown();
-    }
-    QString eds;
 };
 
 // In the shown object dialog: the object clicked in its list, the value typed over the preset
@@ -96,19 +87,8 @@ using canopenvalues::CanopenValues;
 TEST_F(CanopenValues, StartupValuesTypedOnTheSdoPageReachTheNodeInTheirType)
 {
     ASSERT_TRUE(g_StartSimOnTcp(sim, "NX60"));
-    ASSERT_TRUE(NewProjectIn(1, QStringLiteral("NX60")));
-    Write(Record(emFileIL, emPOUMain), {"LD SM0", "INC D0", "END"});
-    {
-        tagSysBlockInfo* info = app->GetDataManageCenter()->GetSysBlockInfoPtr();
-        tagCanopenPart part;
-        ASSERT_TRUE(part.Read(info->m_canopen));
-        part.network.m_byProtocol = 2;
-        part.network.m_byConfigured = 1;
-        part.byPortProtocol = 2;
-        info->m_canopen = part.Write();
-        app->GetDataManageCenter()->SetModified(TRUE);
-    }
-    auto* doc = qobject_cast<CCanopenDoc*>(app->OpenProjectFile(21100, emFileCANopen));
+    ASSERT_NO_FATAL_FAILURE(NewCanopenProject("NX60"));
+    CCanopenDoc* doc = NetworkDoc();
     ASSERT_TRUE(doc);
     ASSERT_TRUE(doc->AddSlaveFromEds(QStringLiteral("traits-drive.eds")));
 

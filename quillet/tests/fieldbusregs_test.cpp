@@ -12,7 +12,7 @@
 #include "extlib/fieldbus/canopenstore.h"
 #include "extlib/fieldbus/edslibrary.h"
 #include "platform/testing/testpaths.h"
-#include "quillet/tests/projectfixture.h"
+#include "quillet/tests/canopenfixture.h"
 #include "sim/tests/linkvalues.h"
 #include <QFile>
 #include <QTabBar>
@@ -35,13 +35,12 @@ tagStartParam Mapped(std::uint16_t index, std::uint8_t sub, std::uint8_t bits, s
     return e;
 }
 
-struct FieldbusRegisters : quillettest::SimProjectFixture {
+struct FieldbusRegisters : quillettest::CanopenProjectFixture {
     // A new NX60 project: the EtherCAT master with slave 1 (outputs to D200, a 32-bit input to
     // D210-D211), the CAN port the master of an empty network, e35.eds in the user's EDS folder.
     void SetUpProject()
     {
-        ASSERT_TRUE(NewProjectIn(1, QStringLiteral("NX60")));
-        Write(Record(emFileIL, emPOUMain), {"LD SM0", "INC D0", "END"});
+        ASSERT_NO_FATAL_FAILURE(NewCanopenProject("NX60"));
         tagSysBlockInfo* info = app->GetDataManageCenter()->GetSysBlockInfoPtr();
         ASSERT_TRUE(info);
         tagEtherCATMaster& master = info->m_ethercat;
@@ -67,27 +66,9 @@ struct FieldbusRegisters : quillettest::SimProjectFixture {
         first.m_arrOutputPdo[0].m_listEntry = {Mapped(0x7000, 1, 16, 300)};
         first.m_arrInputPdo[0].m_listEntry = {Mapped(0x6000, 1, 16, 301)};
         master.m_arrSlave = {first, block};
-
-        tagCanopenPart part;
-        ASSERT_TRUE(part.Read(info->m_canopen));
-        part.network.m_byProtocol = 2;
-        part.network.m_byConfigured = 1;
-        part.byPortProtocol = 2;
-        info->m_canopen = part.Write();
         app->GetDataManageCenter()->SetModified(TRUE);
-
-        QDir().mkpath(g_EdsUserFolder());
-        m_eds = g_EdsUserFolder() + QStringLiteral("/e35.eds");
-        QFile::remove(m_eds);
-        ASSERT_TRUE(QFile::copy(g_SourcePath(QStringLiteral("extlib/fieldbus/tests/data/eds/e35.eds")), m_eds));
+        BringEds({"e35.eds"});
     }
-    void TearDown() override
-    {
-        if (!m_eds.isEmpty())
-            QFile::remove(m_eds);
-        SimProjectFixture::TearDown();
-    }
-    CCanopenDoc* NetworkDoc() { return qobject_cast<CCanopenDoc*>(app->OpenProjectFile(21100, emFileCANopen)); }
     template <class View> static View* ViewOf(CCanopenDoc* doc)
     {
         for (CView* v : doc->GetViews())
@@ -116,7 +97,6 @@ struct FieldbusRegisters : quillettest::SimProjectFixture {
             out << list->item(i)->text();
         return out;
     }
-    QString m_eds;
 };
 
 }  // namespace
@@ -190,7 +170,7 @@ TEST_F(FieldbusRegisters, AStoredOverlapCompilesWithAWarningNamingTheRegistersAn
     tagCanopenPart part;
     ASSERT_TRUE(part.Read(info->m_canopen));
     CEdsFile eds;
-    ASSERT_EQ(eds.Read(m_eds), eds::ok);
+    ASSERT_EQ(eds.Read(g_EdsUserFolder() + QStringLiteral("/e35.eds")), eds::ok);
     tagCanSlave node;
     node.byNodeId = 2;
     node.strEdsFile = QStringLiteral("e35.eds");
