@@ -18,6 +18,7 @@
 #include "tools/corvel/corveldlg.h"
 #include "tools/monitorcore/monitorwidgets.h"
 #include "tools/monitorcore/tests/monitortest.h"
+#include "tools/monitorcore/tests/monitorwindowfixture.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -30,24 +31,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-struct CorvelFixture : ::testing::Test {
-    QTemporaryDir dir;
-    CScriptedLink link;
-    CScopedScriptedPrompt prompt;
-    std::unique_ptr<CMonitorApp> app;
-    static void SetUpTestSuite()
-    {
-        quillet_InitStringResources();
-        g_InitMonitorResources();
-        QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc")));
-    }
-    void UseLanguage(int language)
-    {
-        app = std::make_unique<CMonitorApp>(QStringList{"corvel", "monitor", "quillet"}, QString::number(language),
-                                            dir.path() + "/", 2052);
-        app->SelectUiLanguage();
-    }
-    void SetUp() override { UseLanguage(1); }
+struct CorvelFixture : MonitorWindowFixture<CScriptedLink> {
+    CorvelFixture() : MonitorWindowFixture("corvel") {}
 };
 
 // Three channels with a few seconds of curves, as a user sees them after a run.

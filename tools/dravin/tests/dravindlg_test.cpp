@@ -16,6 +16,7 @@
 #include "tools/dravin/dravindlg.h"
 #include "tools/monitorcore/monitorwidgets.h"
 #include "tools/monitorcore/tests/monitortest.h"
+#include "tools/monitorcore/tests/monitorwindowfixture.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,23 +27,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-struct DravinFixture : ::testing::Test {
-    QTemporaryDir dir;
-    CScriptedLink link;
-    CScopedScriptedPrompt prompt;
-    std::unique_ptr<CMonitorApp> app;
-    static void SetUpTestSuite()
-    {
-        quillet_InitStringResources();
-        g_InitMonitorResources();
-        QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc")));
-    }
-    void UseLanguage(int language)
-    {
-        app = std::make_unique<CMonitorApp>(QStringList{"dravin", "monitor", "quillet"}, QString::number(language), dir.path() + "/", 2052);
-        app->SelectUiLanguage();
-    }
-    void SetUp() override { UseLanguage(1); }
+struct DravinFixture : MonitorWindowFixture<CScriptedLink> {
+    DravinFixture() : MonitorWindowFixture("dravin") {}
 };
 
 void DrawSpiral(CTrackModel& m)

@@ -16,6 +16,7 @@
 #include "tools/dravin/dravindlg.h"
 #include "tools/monitorcore/monitorlink.h"
 #include "tools/monitorcore/monitorwidgets.h"
+#include "tools/monitorcore/tests/monitorwindowfixture.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,19 +26,10 @@
 #include <gtest/gtest.h>
 
 namespace {
-struct DravinOnSim : ::testing::Test {
+struct DravinOnSim : MonitorWindowFixture<CTavrinOscilloLink> {
     CNxSimProcess sim;
-    QTemporaryDir dir;
-    CTavrinOscilloLink link;
-    CScopedScriptedPrompt prompt;
-    std::unique_ptr<CMonitorApp> app;
 
-    static void SetUpTestSuite()
-    {
-        quillet_InitStringResources();
-        g_InitMonitorResources();
-        QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc")));
-    }
+    DravinOnSim() : MonitorWindowFixture("dravin") {}
     void SetUp() override
     {
         const QStringList lines = sim.Start({"--model", "NX46", "--tcp", "127.0.0.1:0"}, 1);
