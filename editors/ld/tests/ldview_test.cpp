@@ -9,6 +9,7 @@
 #include "editors/ld/ldoperanddlgs.h"
 #include "editors/ld/ldpainter.h"
 #include "editors/ld/ldview.h"
+#include "editors/ld/tests/ldcmdfixture.h"
 #include "editors/ld/tests/ldtestutil.h"
 #include "extlib/compiler/compiler.h"
 #include "extlib/gorlen/errorcenter.h"
@@ -68,29 +69,10 @@ void MouseClick(QWidget* w, const QPoint& p)
 
 using ldtest::UseLanguage;
 
-// A ladder document bound to the NX20 model of the build, shown in its view.
-struct ViewFixture {
-    CStrovikApp app;
-    CScopedScriptedPrompt prompt;
-    CLDDoc doc;
-    CLDView* view = new CLDView;
-    explicit ViewFixture(const char* model = "NX20")
-    {
-        g_SetProgramFolder(g_TestBinDir());
-        UseLanguage(2052);
-        EXPECT_TRUE(app.CreateModelQueryers(g_fGetConfigPath() + QStringLiteral("/%1.so").arg(QLatin1String(model))));
-        view->SetDocument(&doc);
-        view->resize(900, 600);
-        view->OnInitialUpdate();
-        view->show();
-        QApplication::processEvents();
-    }
-    ~ViewFixture()
-    {
-        delete view;
-        g_SetStringTables({}, {});
-    }
-    QString Dump() const { return ldtest::Dump(*doc.GetLDData()); }
+// A ladder document bound to a model of the build (NX20 unless named), shown in its view, with
+// what a user types into it.
+struct ViewFixture : CmdFixture {
+    explicit ViewFixture(const char* model = "NX20") : CmdFixture(model) {}
     int Steps() { return doc.GetEngine().GetUndoManager().UndoCount(); }
     // Types a line the way a user does: the first letter in the grid opens the box, the rest goes
     // into the box, Enter accepts.
@@ -104,7 +86,6 @@ struct ViewFixture {
             KeyClick(box->Edit(), Qt::Key_Return);
         KeyClick(box->Edit(), Qt::Key_Return);
     }
-    void At(std::uint32_t row, std::uint32_t col) { view->SetCursorCell(tagCoordinate(row, col), TRUE); }
 };
 
 }  // namespace
