@@ -2,6 +2,7 @@
 // data with the elements every scan in RUN (a forced input keeps its force), a drive behind a
 // slave follows the drive profile, slaves are taken off the bus and back, and a system block that
 // maps outside the controller's memory is refused whole.
+#include "extlib/fieldbus/tests/startparam.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/tavrin/records.h"
 #include "sim/controller/nxcontroller.h"
@@ -37,27 +38,6 @@ public:
 private:
     Seen& m_seen;
 };
-
-tagStartParam EcatEntry(std::uint16_t index, std::uint8_t sub, std::uint8_t bits, std::uint16_t type = emMapNone,
-                        std::uint16_t no = 0)
-{
-    tagStartParam e;
-    e.m_wIndex = index;
-    e.m_bySubIndex = sub;
-    e.m_byBitLen = bits;
-    e.m_wMapType = type;
-    e.m_wMapNo = no;
-    return e;
-}
-
-tagGroupPDO EcatPdo(std::uint16_t index, std::vector<tagStartParam> entries, bool assigned = true)
-{
-    tagGroupPDO p;
-    p.m_wIndex = index;
-    p.m_bAssigned = assigned ? 1 : 0;
-    p.m_listEntry = std::move(entries);
-    return p;
-}
 
 // A digital and analogue I/O slave: words, a double word, single bits and a byte each way, a gap
 // of padding bits between them, and a PDO not assigned.

@@ -1,5 +1,6 @@
 // The cross reference: the entries of program lines, ladders and the configuration, and the file.
 #include "extlib/fieldbus/canopenstore.h"
+#include "extlib/fieldbus/tests/startparam.h"
 #include "extlib/gorlen/camsetting.h"
 #include "extlib/gorlen/crossrefbuild.h"
 #include "extlib/gorlen/crossrefconfig.h"
@@ -609,20 +610,8 @@ TEST(CrossRefConfig, EtherCATMappingsUnderTheirSlave)
 {
     CDataManageCenter dc;
     dc.ResetSysBlock();
-    auto entry = [](std::uint8_t bits, std::uint16_t type, std::uint16_t no) {
-        tagStartParam e;
-        e.m_wIndex = 0x7000;
-        e.m_byBitLen = bits;
-        e.m_wMapType = type;
-        e.m_wMapNo = no;
-        return e;
-    };
-    auto pdo = [](std::vector<tagStartParam> entries, bool assigned = true) {
-        tagGroupPDO p;
-        p.m_bAssigned = assigned;
-        p.m_listEntry = std::move(entries);
-        return p;
-    };
+    auto entry = [](std::uint8_t bits, std::uint16_t type, std::uint16_t no) { return EcatEntry(0x7000, 0, bits, type, no); };
+    auto pdo = [](std::vector<tagStartParam> entries, bool assigned = true) { return EcatPdo(0, std::move(entries), assigned); };
     tagEtherCATSlave first, second;
     first.m_strNodeName = QStringLiteral("QS200");
     second.m_strNodeName = QStringLiteral("QB16");

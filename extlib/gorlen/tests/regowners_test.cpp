@@ -1,6 +1,7 @@
 // The D registers the system block's configurations map, the registers beside one of them, and
 // the runs two owners share, over a record with every kind of owner.
 #include "extlib/fieldbus/canopenstore.h"
+#include "extlib/fieldbus/tests/startparam.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/regowners.h"
 #include "extlib/gorlen/sysblockinfo.h"
@@ -19,15 +20,7 @@ CMODLINKItem LinkRow(int function, int length, std::uint16_t buffer)
     return r;
 }
 
-tagStartParam Mapped(std::uint8_t bits, std::uint16_t type, std::uint16_t no)
-{
-    tagStartParam e;
-    e.m_wIndex = 0x6000;
-    e.m_byBitLen = bits;
-    e.m_wMapType = type;
-    e.m_wMapNo = no;
-    return e;
-}
+tagStartParam Mapped(std::uint8_t bits, std::uint16_t type, std::uint16_t no) { return EcatEntry(0x6000, 0, bits, type, no); }
 
 tagCanPdo Pdo(std::uint16_t comm, int first, int last, int mappings)
 {
