@@ -168,6 +168,15 @@ int CEtherCATTreeSection::Open(HTREEITEM item)
         Host().OpenProjectFile(kGroupDoc + t.GetItemData(item), emFileEtherCAT);
         return emOpenGroup;
     }
+    // The axis and group nodes open nothing themselves (a double click folds their entries);
+    // an empty one says how its first entry is added.
+    if (item && (item == m_hAxes || item == m_hGroups) && !t.ItemHasChildren(item)) {
+        const bool axes = item == m_hAxes;
+        const QString text = axes ? QStringLiteral("还没有轴。请在“%1”的右键菜单中选择“%2”。")
+                                  : QStringLiteral("还没有轴组。请在“%1”的右键菜单中选择“%2”。");
+        AfxMessageBox(g_DialogText(text).arg(t.GetItemText(item), g_PlainMenuText(g_LoadString(axes ? ID_AXIS_ADD : ID_AXIS_GROUP_ADD))),
+                      MB_OK | MB_ICONINFORMATION);
+    }
     return CWorkSpaceTreeCtrl::emOpenNothing;
 }
 
