@@ -175,6 +175,7 @@ QString CCommSettingModel::Reason(long result)
     switch (result) {
     case 3: return g_DialogText(QStringLiteral("控制器没有在规定的时间内应答。"));
     case 4: return g_DialogText(QStringLiteral("端口无法打开或对方拒绝连接。"));
+    case 15: return g_DialogText(QStringLiteral("对方有应答，但不是控制器的应答。"));
     default: return {};
     }
 }

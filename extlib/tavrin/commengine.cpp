@@ -201,7 +201,8 @@ long CCommEngine::EnsureOpen()
     const long r = Hello();
     if (r != kResOk) {
         CloseLink(false);
-        return r == kResTimeout ? kResTimeout : kResNoLink;
+        // A peer that sent only what no controller sends is there, but is no controller.
+        return r == kResTimeout ? kResTimeout : r == kResForeignPeer ? kResForeignPeer : kResNoLink;
     }
     m_reportedUp = iface == emInterfaceEthernet;
     if (m_reportedUp)
@@ -220,7 +221,7 @@ long CCommEngine::Hello()
     const long r = Transact(kCmdHello, w.Take(), &hello);
     m_opening = false;
     if (r != kResOk)
-        return r;
+        return m_answerForeign ? long(kResForeignPeer) : r;
     PayloadReader rd(hello);
     const std::uint16_t peer = rd.U16();
     m_peerVersion = rd.Ok() && peer > 0 ? std::min(peer, kLinkVersion) : 1;
@@ -244,6 +245,7 @@ void CCommEngine::CloseLink(bool report)
 
 long CCommEngine::Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp, int timeoutMs)
 {
+    m_answerForeign = false;
     if (m_stopping)
         return kResNoLink;
     if (!m_opening) {
@@ -267,8 +269,9 @@ long CCommEngine::Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp,
     }
     QElapsedTimer t;
     t.start();
-    bool damaged = false;
-    std::size_t answerBytes = 0;  // read so far: their line time extends the wait
+    bool damaged = false, framed = false;
+    qint64 damagedAt = 0;  // when the last bytes that were no frame were seen
+    std::size_t answerBytes = 0;  // of a frame that may be arriving: their line time extends the wait
     QByteArray modemWords;        // behind a modem: the end of what came, for its "NO CARRIER"
     std::uint8_t buf[8192];
     for (;;) {
@@ -276,6 +279,7 @@ long CCommEngine::Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp,
         FrameError e;
         const auto res = m_decoder.Next(r, e);
         if (res == FrameDecoder::Result::GotFrame) {
+            framed = true;
             if ((r.flags & kFlagResponse) && r.cmd == kCmdFrameError)
                 return kResError;  // the controller could not read the request
             if (!(r.flags & kFlagResponse) || r.seq != f.seq)
@@ -285,12 +289,16 @@ long CCommEngine::Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp,
             return MapStatus(r.status);
         }
         if (res == FrameDecoder::Result::GotError) {
+            // What was skipped was no frame: only the bytes that may still start one count.
             damaged = true;
+            damagedAt = t.elapsed();
+            answerBytes = m_decoder.Buffered();
             continue;
         }
         int left = to + LineTimeMs(answerBytes, m_lineRate) - static_cast<int>(t.elapsed());
+        // After a damaged answer only a short grace for more, counted from the damage.
         if (damaged && m_decoder.Buffered() == 0)
-            left = std::min(left, kDamagedGraceMs);
+            left = std::min(left, kDamagedGraceMs - static_cast<int>(t.elapsed() - damagedAt));
         // Closing the library ends the wait as it ends every queued call: it never waits out
         // a silent controller's time-out.
         if (m_stopping) {
@@ -308,12 +316,14 @@ long CCommEngine::Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp,
             if (m_link)
                 m_link->FlushInput();
             m_decoder.Reset();
+            m_answerForeign = damaged && !framed;
             return damaged ? kResError : kResTimeout;
         }
         // Waits in slices, so that a cancel ends the wait soon.
         const int n = m_link->Read(buf, sizeof buf, std::min(left, kWaitSliceMs));
         if (n < 0) {
             CloseLink(true);
+            m_answerForeign = damaged && !framed;
             return damaged ? kResError : kResNoLink;
         }
         if (n > 0) {

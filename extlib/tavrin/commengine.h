@@ -79,9 +79,13 @@ public:
     void CloseLink(bool report);
     // One request and its answer (payload into resp); the result code of the answer. The wait
     // is the response time-out (or timeoutMs) plus the line time of the request, and it grows
-    // with the line time of every part of the answer read, so a large answer that keeps
-    // arriving is never cut off while a silent controller is still noticed in time.
+    // with the line time of the answer's frame as far as it has arrived, so a large answer that
+    // keeps arriving is never cut off while a silent controller is still noticed in time. Bytes
+    // that are no frame do not lengthen it: a peer sending them without end is given up on in
+    // the time-out.
     long Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp, int timeoutMs = -1);
+    // The last Transact ended without an answer, and what came instead was no frame at all.
+    bool m_answerForeign = false;
     // Counts link openings: a new link is a new session in the controller.
     std::uint64_t m_linkGen = 0;
 

@@ -1,4 +1,5 @@
 #include "extlib/tavrin/link.h"
+#include "extlib/tavrin/protocol.h"
 #include <QElapsedTimer>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -130,8 +132,19 @@ int CFdLink::Read(std::uint8_t* data, std::size_t len, int timeoutMs)
 
 void CFdLink::FlushInput()
 {
-    std::uint8_t buf[512];
-    while (m_fd >= 0 && WaitFd(m_fd, POLLIN, 0) > 0 && ::read(m_fd, buf, sizeof buf) > 0) {
+    // Only what has come so far: a peer that keeps sending would otherwise hold the caller here
+    // for as long as it sends.
+    if (m_fd < 0)
+        return;
+    int queued = 0;
+    if (::ioctl(m_fd, FIONREAD, &queued) != 0 || queued < 0)
+        queued = int(tavrin::kMaxFrame);
+    std::uint8_t buf[4096];
+    while (queued > 0 && WaitFd(m_fd, POLLIN, 0) > 0) {
+        const ssize_t n = ::read(m_fd, buf, std::min(sizeof buf, static_cast<std::size_t>(queued)));
+        if (n <= 0)
+            break;
+        queued -= static_cast<int>(n);
     }
 }
 

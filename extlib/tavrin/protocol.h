@@ -185,6 +185,7 @@ enum WireResult : std::uint16_t {
     kResBadFrame = 12,      // the request frame was damaged
     kResBadRequest = 13,    // the request's payload does not fit its command
     kResBusy = 14,          // another transfer is in progress
+    kResForeignPeer = 15,   // the peer answered, but nothing it sent was a controller's answer (library only)
 };
 
 // Per-element status of force/unforce/write answers.

@@ -22,9 +22,17 @@
 #include <QResource>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <unistd.h>
+#include <atomic>
+#include <random>
+#include <thread>
 #include "platform/testing/testpaths.h"
 
 namespace {
@@ -55,6 +63,93 @@ struct SilentPty {
         if (master >= 0)
             ::close(master);
     }
+};
+
+// A peer that answers every connection with a stream of random bytes (a device speaking another
+// protocol, a wrong port): on a loopback TCP port or on the master side of a pty. After a long
+// stream (seconds at the line's pace) it hangs up; it never blocks, and ends with the test.
+class FloodingPeer {
+public:
+    enum Kind { Tcp, Pty };
+    explicit FloodingPeer(Kind kind) : m_floodBytes(kind == Tcp ? std::size_t(1) << 30 : std::size_t(64) << 20)
+    {
+        if (kind == Tcp) {
+            m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t len = sizeof a;
+            if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_listen, 4) != 0 ||
+                ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+                return;
+            where = QString::number(ntohs(a.sin_port));
+        } else {
+            int master = -1;
+            char name[128] = {};
+            if (::openpty(&master, &m_slave, name, nullptr, nullptr) != 0)
+                return;
+            ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+            m_lines.push_back({master, 0});
+            where = QString::fromLocal8Bit(name);
+        }
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~FloodingPeer()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        for (const Line& l : m_lines)
+            if (l.fd >= 0)
+                ::close(l.fd);
+        for (int fd : {m_listen, m_slave})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    FloodingPeer(const FloodingPeer&) = delete;
+    FloodingPeer& operator=(const FloodingPeer&) = delete;
+    // The TCP port or the pty's path; empty when the peer could not be set up.
+    QString where;
+
+private:
+    struct Line {
+        int fd;
+        std::size_t sent;
+    };
+    void Run()
+    {
+        std::mt19937 random(1234);
+        std::vector<std::uint8_t> chunk(64 * 1024);
+        for (auto& b : chunk)
+            b = std::uint8_t(random());
+        while (!m_stop) {
+            if (m_listen >= 0)
+                for (int fd; (fd = ::accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;)
+                    m_lines.push_back({fd, 0});
+            bool wrote = false;
+            for (Line& l : m_lines) {
+                if (l.fd < 0)
+                    continue;
+                const ssize_t n = ::send(l.fd, chunk.data(), std::min(chunk.size(), m_floodBytes - l.sent), MSG_NOSIGNAL);
+                const ssize_t w = n < 0 && errno == ENOTSOCK ? ::write(l.fd, chunk.data(), std::min(chunk.size(), m_floodBytes - l.sent)) : n;
+                if (w > 0) {
+                    l.sent += std::size_t(w);
+                    wrote = true;
+                }
+                if (l.sent >= m_floodBytes || (w < 0 && errno != EAGAIN && errno != EINTR)) {
+                    ::close(l.fd);   // the stream's end, or the other side went away
+                    l.fd = -1;
+                }
+            }
+            if (!wrote)
+                ::poll(nullptr, 0, 2);
+        }
+    }
+    const std::size_t m_floodBytes;
+    int m_listen = -1, m_slave = -1;
+    std::vector<Line> m_lines;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
 };
 
 class LinkTest : public frametest::FrameFixture {
@@ -88,6 +183,27 @@ protected:
         if (device)
             *device = dev;
         return rc;
+    }
+    // The dialog shown, `fill` as the user's input, and OK clicked; a refused OK is followed by
+    // Cancel, as the user leaves the dialog.
+    int ClickOK(tagSerialInfo& link, int& iface, const std::function<void(CCommSettingDlg&)>& fill)
+    {
+        int connected = 0;
+        QString dev;
+        CScopedModalRunner runner([&](QDialog& d) {
+            auto& dlg = static_cast<CCommSettingDlg&>(d);
+            dlg.show();
+            fill(dlg);
+            QPushButton* ok = testutil::ButtonNamed(&dlg, QStringLiteral("确定"));
+            if (!ok)
+                return int(QDialog::Rejected);
+            QTest::mouseClick(ok, Qt::LeftButton);
+            if (dlg.isVisible())
+                QTest::mouseClick(testutil::ButtonNamed(&dlg, QStringLiteral("取消")), Qt::LeftButton);
+            return dlg.result();
+        });
+        CLinkSettingsService service;
+        return service.EditLink(link, connected, iface, dev);
     }
     static void ChooseEthernet(CCommSettingDlg& dlg, quint16 port)
     {
@@ -182,6 +298,39 @@ TEST_F(LinkTest, PtySuccessWrongDeviceAndNoController)
     }
     ASSERT_EQ(P().Ids(), std::vector<UINT>{62783});
     EXPECT_TRUE(P().Records()[0].text.endsWith("控制器没有在规定的时间内应答。"));
+}
+
+// A peer that answers the greeting with a flood of bytes that are no controller's answer, over
+// TCP and on a serial line: OK gives up within the link's answer time, however long the flood
+// goes on, and says that something answered but not as a controller does.
+TEST_F(LinkTest, APeerFloodingBytesIsToldAsNoController)
+{
+    struct Case {
+        FloodingPeer::Kind kind;
+        UINT message;
+    };
+    for (const Case& c : {Case{FloodingPeer::Tcp, 63383}, Case{FloodingPeer::Pty, 62783}}) {
+        SCOPED_TRACE(c.kind == FloodingPeer::Tcp ? "tcp" : "pty");
+        FloodingPeer peer(c.kind);
+        ASSERT_FALSE(peer.where.isEmpty());
+        tagSerialInfo link;
+        int iface = emInterfaceSerial;
+        P().Clear();
+        {
+            const CShortAnswerWait floodNoAnswer;
+            EXPECT_EQ(ClickOK(link, iface,
+                              [&](CCommSettingDlg& d) {
+                                  if (c.kind == FloodingPeer::Tcp)
+                                      ChooseEthernet(d, quint16(peer.where.toUInt()));
+                                  else
+                                      ChooseDevice(d, peer.where);
+                              }),
+                      int(IDCANCEL));
+        }
+        ASSERT_EQ(P().Ids(), std::vector<UINT>{c.message});
+        EXPECT_TRUE(P().Records()[0].text.endsWith("对方有应答，但不是控制器的应答。")) << P().Records()[0].text.toStdString();
+        CCommunicater::CloseCPPSerialPort();
+    }
 }
 
 TEST_F(LinkTest, FrameKeepsTheConfirmedLinkInTheSettingsStore)
