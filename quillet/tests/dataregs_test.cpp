@@ -233,8 +233,8 @@ TEST_F(DataRegs, TheSameRangeMergedTwiceIsSetOnceAndCompiles)
     EXPECT_FALSE(CodeKeys().contains(QStringLiteral("E0062"))) << CodeKeys().join(u' ').toStdString();
 }
 
-// A register shown in binary shows all its digits in the value column.
-TEST_F(DataRegs, ABinaryValueShowsWhole)
+// A register shown in binary shows all its digits in the value column, in either language.
+TEST_P(DataRegsShown, ABinaryValueShowsWhole)
 {
     frame->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame->GetWindow()));
@@ -253,6 +253,8 @@ TEST_F(DataRegs, ABinaryValueShowsWhole)
         EXPECT_EQ(shown, QStringLiteral("2#") + QString::number(expected[50], 2));
         EXPECT_EQ(shown.size(), 18);
         EXPECT_GE(grid->CellRect(1, 2).width(), grid->fontMetrics().horizontalAdvance(shown) + 6);
+        quillettest::SaveLanguagePicture(dlg, qEnvironmentVariable("QUILLET_SCREENSHOT_DIR"),
+                                         GetParam() == 2052 ? QStringLiteral("datareg-binary-zh") : QStringLiteral("datareg-binary-en"));
     }));
 }
 
