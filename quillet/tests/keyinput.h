@@ -1,6 +1,9 @@
 #pragma once
 // Keys as a user types them into the environment's windows: a key click sent to a widget, a
-// character, and a ladder line typed into the ladder's entry box.
+// character, and a ladder line typed into the ladder's entry box; the point of a ladder's cell
+// that a user clicks.
+#include "editors/ld/lddoc.h"
+#include "editors/ld/ldgrid.h"
 #include "editors/ld/ldinputbox.h"
 #include "editors/ld/ldview.h"
 #include <QApplication>
@@ -63,6 +66,16 @@ inline void TypeLadderLine(CLDView* view, const QString& line)
     if (box->IsOpen())
         KeyClick(box->Edit(), Qt::Key_Return);
     ASSERT_FALSE(box->IsOpen()) << line.toStdString() << " was refused";
+}
+
+// The point of the view at the middle of a cell.
+inline QPoint CellPoint(CLDView* view, std::uint32_t row, std::uint32_t col)
+{
+    const CLDEditEngine& engine = view->GetLDDoc()->GetEngine();
+    std::int64_t x = CLDGrid(engine).Margin() + std::int64_t(col) * CLDGrid::CellWidth() + CLDGrid::CellWidth() / 2;
+    std::int64_t y = engine.GetRowTop(row) + CLDGrid::CellHeight() / 2;
+    view->LogicalToDevice(x, y);
+    return {int(x), int(y)};
 }
 
 }  // namespace quillettest

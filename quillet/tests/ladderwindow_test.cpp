@@ -20,18 +20,11 @@
 
 namespace {
 
+using quillettest::CellPoint;
+
 struct LadderWindow : quillettest::WindowFixture {
     LadderWindow() { picturePrefix = QStringLiteral("ladder-window"); }
 
-    // The point of the view at the middle of a cell.
-    static QPoint CellPoint(CLDView* view, std::uint32_t row, std::uint32_t col)
-    {
-        const CLDEditEngine& engine = view->GetLDDoc()->GetEngine();
-        std::int64_t x = CLDGrid(engine).Margin() + std::int64_t(col) * CLDGrid::CellWidth() + CLDGrid::CellWidth() / 2;
-        std::int64_t y = engine.GetRowTop(row) + CLDGrid::CellHeight() / 2;
-        view->LogicalToDevice(x, y);
-        return {int(x), int(y)};
-    }
     // The element whose whole instruction is the text; null when none.
     static LDElemPtr Element(CLDView* view, const QString& instruction)
     {

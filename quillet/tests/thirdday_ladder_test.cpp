@@ -25,6 +25,7 @@
 
 namespace {
 
+using quillettest::CellPoint;
 using quillettest::CQueuedInput;
 
 struct ThirdDay : quillettest::SimProjectFixture {
@@ -42,15 +43,6 @@ struct ThirdDay : quillettest::SimProjectFixture {
     }
     // Waits until every queued click and key was handled.
     static bool Handled(const CQueuedInput& input) { return testutil::WaitFor([&] { return input.Done(); }, 30000); }
-    // The point of the view at the middle of a cell.
-    static QPoint CellPoint(CLDView* view, std::uint32_t row, std::uint32_t col)
-    {
-        const CLDEditEngine& engine = view->GetLDDoc()->GetEngine();
-        std::int64_t x = CLDGrid(engine).Margin() + std::int64_t(col) * CLDGrid::CellWidth() + CLDGrid::CellWidth() / 2;
-        std::int64_t y = engine.GetRowTop(row) + CLDGrid::CellHeight() / 2;
-        view->LogicalToDevice(x, y);
-        return {int(x), int(y)};
-    }
     // The ladder's elements as "row,col instruction", lines left out.
     static QStringList Elements(CLDView* view)
     {
