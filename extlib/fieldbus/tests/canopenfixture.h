@@ -38,4 +38,16 @@ inline QStringList Pdos(const std::vector<tagCanPdo>& list)
     }
     return out;
 }
+
+// A PDO placed on the registers first..last (as stored, a damaged range too) with so many empty
+// mappings.
+inline tagCanPdo PlacedPdo(std::uint16_t comm, int first, int last, int mappings)
+{
+    tagCanPdo p;
+    p.wCommIndex = comm;
+    p.wFirstReg = std::uint16_t(first);
+    p.wLastReg = std::uint16_t(last);
+    p.arrMapping.resize(size_t(mappings));
+    return p;
+}
 }  // namespace canopentest

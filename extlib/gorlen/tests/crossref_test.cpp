@@ -1,5 +1,6 @@
 // The cross reference: the entries of program lines, ladders and the configuration, and the file.
 #include "extlib/fieldbus/canopenstore.h"
+#include "extlib/fieldbus/tests/canopenfixture.h"
 #include "extlib/fieldbus/tests/startparam.h"
 #include "extlib/gorlen/camsetting.h"
 #include "extlib/gorlen/crossrefbuild.h"
@@ -646,22 +647,15 @@ TEST(CrossRefConfig, CanopenPdoRegistersWithTheirNodes)
     CDataManageCenter dc;
     dc.ResetSysBlock();
     tagCanopenPart part;
-    const auto pdo = [](std::uint16_t comm, int first, int last, int mappings) {
-        tagCanPdo p;
-        p.wCommIndex = comm;
-        p.wFirstReg = std::uint16_t(first);
-        p.wLastReg = std::uint16_t(last);
-        p.arrMapping.resize(size_t(mappings));
-        return p;
-    };
+    using canopentest::PlacedPdo;
     tagCanSlave io;
     io.byNodeId = 2;
-    io.listRxPdo = {pdo(0x1400, 500, 503, 2), pdo(0x1401, 504, 505, 0)};
-    io.listTxPdo = {pdo(0x1800, 200, 200, 1)};
+    io.listRxPdo = {PlacedPdo(0x1400, 500, 503, 2), PlacedPdo(0x1401, 504, 505, 0)};
+    io.listTxPdo = {PlacedPdo(0x1800, 200, 200, 1)};
     tagCanSlave drive;
     drive.byNodeId = 5;
     // A damaged range lists only what 64 bits fill; an empty one nothing.
-    drive.listRxPdo = {pdo(0x1400, 7000, 65535, 1), pdo(0x1401, 10, 9, 1)};
+    drive.listRxPdo = {PlacedPdo(0x1400, 7000, 65535, 1), PlacedPdo(0x1401, 10, 9, 1)};
     part.network.m_slaves = {io, drive};
     dc.GetSysBlockInfoPtr()->m_canopen = part.Write();
     CCrossRefData x;

@@ -1,6 +1,7 @@
 // The D registers the system block's configurations map, the registers beside one of them, and
 // the runs two owners share, over a record with every kind of owner.
 #include "extlib/fieldbus/canopenstore.h"
+#include "extlib/fieldbus/tests/canopenfixture.h"
 #include "extlib/fieldbus/tests/startparam.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/regowners.h"
@@ -22,16 +23,6 @@ CMODLINKItem LinkRow(int function, int length, std::uint16_t buffer)
 
 tagStartParam Mapped(std::uint8_t bits, std::uint16_t type, std::uint16_t no) { return EcatEntry(0x6000, 0, bits, type, no); }
 
-tagCanPdo Pdo(std::uint16_t comm, int first, int last, int mappings)
-{
-    tagCanPdo p;
-    p.wCommIndex = comm;
-    p.wFirstReg = std::uint16_t(first);
-    p.wLastReg = std::uint16_t(last);
-    p.arrMapping.resize(size_t(mappings));
-    return p;
-}
-
 // An NX60-like record: COM1 and a Modbus TCP slave, a CANopen node, two EtherCAT slaves and a
 // servo axis with mapped PDOs.
 struct Owners : ::testing::Test {
@@ -50,7 +41,8 @@ struct Owners : ::testing::Test {
         tagCanSlave node;
         node.byNodeId = 2;
         node.strDeviceName = QStringLiteral("e35");
-        node.listTxPdo = {Pdo(0x1800, 200, 203, 3), Pdo(0x1801, 204, 205, 0), Pdo(0x1802, 206, 65535, 1)};
+        node.listTxPdo = {canopentest::PlacedPdo(0x1800, 200, 203, 3), canopentest::PlacedPdo(0x1801, 204, 205, 0),
+                          canopentest::PlacedPdo(0x1802, 206, 65535, 1)};
         part.network.m_slaves = {node};
         part.network.m_wMonitorStart = 7800;
         info.m_canopen = part.Write();
