@@ -85,6 +85,17 @@ struct TablesInUse : WindowFixture {
         ASSERT_NO_FATAL_FAILURE(TypeAtFocus(keys));
         Settle();
     }
+    // A ladder project ("LD X0", "OUT Y0") in the active main window with its global variable
+    // table open in front.
+    void LadderProjectWithVariableTable(CGVTView*& table)
+    {
+        ASSERT_TRUE(NewProjectIn(0));
+        Write(Record(emFileLD, emPOUMain), {"LD X0", "OUT Y0", "END"});
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        table = qobject_cast<CGVTView*>(Open(Record(emFileGVT, emPOUNone).nID));
+        ASSERT_TRUE(table);
+    }
     // Ctrl+E on the ladder's first contact, the comment typed into the dialog's box and OK.
     void CommentFirstContact(CLDView* ladder, const QString& comment)
     {
@@ -219,13 +230,8 @@ TEST_F(TablesInUse, RowsImportedWhileMonitoringShowTheControllersValues)
 // in its own window shows the new comment, behind the ladder and in front again.
 TEST_F(TablesInUse, ACommentWrittenFromTheLadderShowsInTheOpenVariableTable)
 {
-    ASSERT_TRUE(NewProjectIn(0));
-    Write(Record(emFileLD, emPOUMain), {"LD X0", "OUT Y0", "END"});
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-    const tagFileProp variables = Record(emFileGVT, emPOUNone);
-    auto* table = qobject_cast<CGVTView*>(Open(variables.nID));
-    ASSERT_TRUE(table);
+    CGVTView* table = nullptr;
+    ASSERT_NO_FATAL_FAILURE(LadderProjectWithVariableTable(table));
     CFlexGrid* grid = table->GetGrid();
     grid->setFocus();
     ClickAndType(grid, 1, CGVTGrid::colName, QStringLiteral("Start\nX0\nold\n"));
@@ -249,13 +255,9 @@ TEST_F(TablesInUse, ACommentWrittenFromTheLadderShowsInTheOpenVariableTable)
 // empty variable above it that every later opening would show.
 TEST_F(TablesInUse, ACommentWrittenFromTheLadderFillsTheEmptyRowOfTheOpenVariableTable)
 {
-    ASSERT_TRUE(NewProjectIn(0));
-    Write(Record(emFileLD, emPOUMain), {"LD X0", "OUT Y0", "END"});
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    CGVTView* table = nullptr;
+    ASSERT_NO_FATAL_FAILURE(LadderProjectWithVariableTable(table));
     const tagFileProp variables = Record(emFileGVT, emPOUNone);
-    auto* table = qobject_cast<CGVTView*>(Open(variables.nID));
-    ASSERT_TRUE(table);
     CFlexGrid* grid = table->GetGrid();
     ASSERT_EQ(grid->Grid().Rows(), 2) << "the header and one empty row";
 
