@@ -105,6 +105,16 @@ struct SubroutineCall : quillettest::ProjectFixture {
                 return e;
         return nullptr;
     }
+    // CALL SBR_1 X3 Y5 typed into the main program's ladder, the cursor on the call's box.
+    void CursorOnATypedCall(CLDView*& view)
+    {
+        MakeProject(0, {"LD X0", "OUT Y0", "END"});
+        view = TypeCall(QStringLiteral("CALL SBR_1 X3 Y5"));
+        ASSERT_TRUE(view);
+        const LDElemPtr box = CallBox(view);
+        ASSERT_TRUE(box);
+        view->SetCursorCell(tagCoordinate(box->m_nRow, box->m_nCol), TRUE);
+    }
     // Where each text of the ladder window is drawn (the first place of a text drawn twice).
     static std::map<QString, QPointF> Drawn(CLDView* view)
     {
@@ -222,12 +232,8 @@ TEST_F(SubroutineCall, ANameTypedInPartStaysInTheCallDialogThatOpensWhenTheKeybo
 // value changed in its grid and OK redraw the box with it, as one undo step.
 TEST_F(SubroutineCall, CtrlNineOnACallOpensItInTheDialogAndOKRedrawsTheBox)
 {
-    MakeProject(0, {"LD X0", "OUT Y0", "END"});
-    CLDView* view = TypeCall(QStringLiteral("CALL SBR_1 X3 Y5"));
-    ASSERT_TRUE(view);
-    const LDElemPtr typed = CallBox(view);
-    ASSERT_TRUE(typed);
-    view->SetCursorCell(tagCoordinate(typed->m_nRow, typed->m_nCol), TRUE);
+    CLDView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(CursorOnATypedCall(view));
     const int steps = view->GetLDDoc()->GetEngine().GetUndoManager().UndoCount();
 
     QString chosen;
@@ -353,12 +359,8 @@ using SubroutineCallPictures = quillettest::PicturesIn<SubroutineCall>;
 // The typed call's box in the ladder, and the call dialog Ctrl+9 opens on it.
 TEST_P(SubroutineCallPictures, TheCallsBoxAndItsDialog)
 {
-    MakeProject(0, {"LD X0", "OUT Y0", "END"});
-    CLDView* view = TypeCall(QStringLiteral("CALL SBR_1 X3 Y5"));
-    ASSERT_TRUE(view);
-    const LDElemPtr box = CallBox(view);
-    ASSERT_TRUE(box);
-    view->SetCursorCell(tagCoordinate(box->m_nRow, box->m_nCol), TRUE);
+    CLDView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(CursorOnATypedCall(view));
     quillettest::SaveLanguagePicture(*view, pictures, QStringLiteral("ladder-call-box-") + lang);
     CScopedModalRunner runner([&](QDialog& d) {
         quillettest::SaveLanguagePicture(d, pictures, QStringLiteral("ladder-call-dialog-") + lang);
