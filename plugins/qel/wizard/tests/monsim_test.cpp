@@ -35,17 +35,29 @@ public:
 const QelTimings kQuick{std::chrono::milliseconds(5),  std::chrono::milliseconds(20),  std::chrono::milliseconds(20),
                         std::chrono::milliseconds(200), 30, std::chrono::milliseconds(30000)};
 
-// "Reset BFM" on the save page: the module takes its factory settings back, the wizard uploads
-// them, they pass the wizard's own checks and the window closes.
-TEST(ConfigurationAgainstSim, ResetBfmUploadsFactorySettingsThatPassTheChecks)
-{
+// nxsim as a process with QEL stations on its Modbus ("1:4": station 1 with four channels), and
+// the wizard's link to it; its commands run with the quick timings.
+struct QelStationsOnSim : ::testing::Test {
     CNxSimProcess sim;
-    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46", {"--qel-modbus", "1:4"}));
     CScopedScriptedPrompt prompt;
     CTavrinQelLink link;
     CUnlockingPrompts prompts;
     CVarnModel::Host host;
-    host.makeCommand = [&](QelMode) -> std::unique_ptr<CCmdBase> { return std::make_unique<CCmdModBus>(link, prompts, kQuick); };
+
+    bool Start(const char* stations)
+    {
+        host.makeCommand = [this](QelMode) -> std::unique_ptr<CCmdBase> { return std::make_unique<CCmdModBus>(link, prompts, kQuick); };
+        return g_StartSimOnTcp(sim, "NX46", {"--qel-modbus", stations});
+    }
+};
+using ConfigurationAgainstSim = QelStationsOnSim;
+using MonitorAgainstSim = QelStationsOnSim;
+
+// "Reset BFM" on the save page: the module takes its factory settings back, the wizard uploads
+// them, they pass the wizard's own checks and the window closes.
+TEST_F(ConfigurationAgainstSim, ResetBfmUploadsFactorySettingsThatPassTheChecks)
+{
+    ASSERT_TRUE(Start("1:4"));
     CVarnView view(link, nullptr, host);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -76,15 +88,9 @@ TEST(ConfigurationAgainstSim, ResetBfmUploadsFactorySettingsThatPassTheChecks)
 
 // A 4-channel station monitored from the toolbar and saved: its samples in the .cfgs hold the
 // module's values in channels 1-4 and nothing in channels 5-8.
-TEST(MonitorAgainstSim, SavedSamplesOfAFourChannelStationHoldNothingBeyondItsChannels)
+TEST_F(MonitorAgainstSim, SavedSamplesOfAFourChannelStationHoldNothingBeyondItsChannels)
 {
-    CNxSimProcess sim;
-    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46", {"--qel-modbus", "1:4"}));
-    CScopedScriptedPrompt prompt;
-    CTavrinQelLink link;
-    CUnlockingPrompts prompts;
-    CVarnModel::Host host;
-    host.makeCommand = [&](QelMode) -> std::unique_ptr<CCmdBase> { return std::make_unique<CCmdModBus>(link, prompts, kQuick); };
+    ASSERT_TRUE(Start("1:4"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("monitor.cfgs"));
     CVarnView view(link, nullptr, host);
@@ -132,21 +138,9 @@ TEST(MonitorAgainstSim, SavedSamplesOfAFourChannelStationHoldNothingBeyondItsCha
     }
 }
 
-TEST(MonitorAgainstSim, DiagramFollowsTheModuleAndStartsItsControl)
+TEST_F(MonitorAgainstSim, DiagramFollowsTheModuleAndStartsItsControl)
 {
-    CNxSimProcess sim;
-    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX46", {"--qel-modbus", "1:4,2:8"}));
-    CScopedScriptedPrompt prompt;
-    CTavrinQelLink link;
-    CUnlockingPrompts prompts;
-    const QelTimings quick{std::chrono::milliseconds(5),
-                           std::chrono::milliseconds(20),
-                           std::chrono::milliseconds(20),
-                           std::chrono::milliseconds(200),
-                           30,
-                           std::chrono::milliseconds(30000)};
-    CVarnModel::Host host;
-    host.makeCommand = [&](QelMode) -> std::unique_ptr<CCmdBase> { return std::make_unique<CCmdModBus>(link, prompts, quick); };
+    ASSERT_TRUE(Start("1:4,2:8"));
     QTemporaryDir dir;
     {
         CVarnView view(link, nullptr, host);
