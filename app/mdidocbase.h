@@ -40,7 +40,6 @@ public:
     virtual void SetPassword(const QString&) {}
     virtual BOOL IsProtected() { return FALSE; }
     virtual void RefreshLayout() {}
-    virtual BOOL InputElementText(const QString&) { return TRUE; }
     virtual BOOL ShowCheckResult(tagCheckResult*) { return TRUE; }
     // Insert/overwrite of the document's own text editor: -1 when it has none (the main window's
     // insert mode applies), 1 insert, 0 overwrite; the toggle switches it.

@@ -659,7 +659,7 @@ void CMainFrame::RegisterCommands()
     OnCommand(ID_WINDOW_CLOSE_OTHERS, [this] { CloseDocuments(TRUE); });
     OnCommand(ID_FILE_SAVE_ALL, [this] { SaveAllModified(); });
     OnCommand(ID_WINDOW_OPEN_FOLDER, [this] { OnOpenContainingFolder(); });
-    OnCommand(ID_MDI_CANCEL, [] {});
+    OnCommand(ID_MDI_CANCEL, [] {});  // the tab menu's Cancel: closing the menu is all it does
     // Tools and help
     OnCommand(ID_TOOLS_OPTIONS, [this] { OnOptions(); });
     // The instruction guides are the editors' (registered as IInstructionGuides).
@@ -673,6 +673,8 @@ void CMainFrame::RegisterCommands()
         OnCommand(id, [this, id] { OnStartTool(id); });
     OnCommand(ID_TOOLS_QEL, [this] { OnQelWizard(); });
     OnCommand(ID_HELP_TOPICS, withApp([](CStrovikApp* a) { a->ShowHelp(); }));
+    // The status panes that only show a state: their commands keep them drawn enabled; a click
+    // on them does nothing (the fault pane's runs the current faults).
     for (UINT id : {ID_INDICATOR_MODEM, ID_INDICATOR_PLC_STATE, ID_INDICATOR_VERSION, ID_INDICATOR_SCAN_TIME})
         OnCommand(id, [] {});
     OnCommand(ID_INDICATOR_FAULT, [this] { m_router.Route(ID_PLC_CURRENT_FAULTS); });

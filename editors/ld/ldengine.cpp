@@ -385,7 +385,6 @@ void CLDEditEngine::Undo()
     m_undo.Undo();
     UpdateFrameTitle();
     InvalidateAll(1);
-    OnUndoRedoDone();
 }
 
 void CLDEditEngine::Redo()
@@ -393,7 +392,6 @@ void CLDEditEngine::Redo()
     m_undo.Redo();
     UpdateFrameTitle();
     InvalidateAll(1);
-    OnUndoRedoDone();
 }
 
 void CLDEditEngine::MarkAllForRecheck()

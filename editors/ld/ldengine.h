@@ -67,7 +67,6 @@ public:
     void ReportCheckError(const tagCheckResult& result);
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}
-    virtual void OnUndoRedoDone() {}
     // Framework modified flag.
     virtual void SetDocModified(BOOL modified) { m_bDocModified = modified; }
     virtual BOOL GetDocModified() const { return m_bDocModified; }

@@ -1,4 +1,5 @@
 #include "editors/ld/ldoperanddlgs.h"
+#include "platform/widgets/modalrunner.h"
 #include "app/strovikapp.h"
 #include "editors/ld/lddlgparts.h"
 #include "editors/ld/ldengine.h"
@@ -16,7 +17,6 @@
 namespace {
 IInstructionQueryer* Instructions() { return AfxGetApp() ? AfxGetApp()->GetInstructionQueryer() : nullptr; }
 IHardwareQueryer* Hardware() { return AfxGetApp() ? AfxGetApp()->GetHardwareQueryer() : nullptr; }
-ILDDialogRunner* Runner() { return AfxGetApp() ? AfxGetApp()->Services().Get<ILDDialogRunner>() : nullptr; }
 
 void SetSpin(CMultiBaseSpin* spin, int low, int high, int base)
 {
@@ -37,10 +37,8 @@ void DigitsOnly(QLineEdit* edit, bool digits, int maxLength)
 
 bool g_RunElemSelectDlg(const QString& instruction, int operand, QString& result, QWidget* parent)
 {
-    if (ILDDialogRunner* runner = Runner())
-        return runner->RunElemSelect(instruction, operand, result, parent);
     CLDElemSelectDlg dlg(Instructions(), Hardware(), instruction, operand, parent);
-    if (dlg.exec() != QDialog::Accepted)
+    if (g_RunModal(dlg) != QDialog::Accepted)
         return false;
     result = dlg.GetResult();
     return true;
@@ -49,11 +47,9 @@ bool g_RunElemSelectDlg(const QString& instruction, int operand, QString& result
 bool g_RunSimpleWizardDlg(const QString& word, int elemKind, const QString& caption, CLDEditEngine& engine, BOOL overwrite,
                           QWidget* parent)
 {
-    if (ILDDialogRunner* runner = Runner())
-        return runner->RunSimpleWizard(word, elemKind, caption, engine, overwrite, parent);
     CLDSimpleWizardDlg dlg(word, elemKind, engine, overwrite, Instructions(), Hardware(), parent);
     dlg.SetTitle(caption);
-    return dlg.exec() == QDialog::Accepted;
+    return g_RunModal(dlg) == QDialog::Accepted;
 }
 
 // ---- Element selection

@@ -2,8 +2,8 @@
 // The dialogs of the operand kinds: the element selection (one operand of an instruction, for
 // the entry box and the application-instruction dialog) and the simple element entry (the one
 // operand of a contact, coil or step element, which inserts the element). They bind widgets to
-// CLDElemSelectModel and CLDSimpleWizardModel. Both run modally through ILDDialogRunner: a test
-// registers its own runner in the application's service registry and never blocks.
+// CLDElemSelectModel and CLDSimpleWizardModel. Both run through the platform's modal runner, which
+// a test drives without blocking.
 #include "app/panes/smallcontrols.h"
 #include "editors/ld/ldoperandkinds.h"
 #include <QDialog>
@@ -14,18 +14,9 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 
-class ILDDialogRunner {
-public:
-    virtual ~ILDDialogRunner() = default;
-    // The element selection for operand (0-based) of an instruction; true with the operand text.
-    virtual bool RunElemSelect(const QString& instruction, int operand, QString& result, QWidget* parent) = 0;
-    // The simple element entry; true when the element was inserted.
-    virtual bool RunSimpleWizard(const QString& word, int elemKind, const QString& caption, CLDEditEngine& engine, BOOL overwrite,
-                                 QWidget* parent) = 0;
-};
-
-// Through the registered runner, else the dialogs themselves.
+// The element selection for operand (0-based) of an instruction; true with the operand text.
 bool g_RunElemSelectDlg(const QString& instruction, int operand, QString& result, QWidget* parent);
+// The simple element entry; true when the element was inserted.
 bool g_RunSimpleWizardDlg(const QString& word, int elemKind, const QString& caption, CLDEditEngine& engine, BOOL overwrite,
                           QWidget* parent);
 

@@ -224,6 +224,8 @@ void CLDView::RunCommand(UINT id)
     case ID_EDIT_REDO:
         id == ID_EDIT_UNDO ? engine.Undo() : engine.Redo();
         AfterEdit();
+        // The step may lie far from where the user scrolled to: the cursor comes into view.
+        EnsureVisible(m_pCursor->GetSelection());
         UpdateFileNotes(1, 0);
         break;
     case ID_EDIT_CUT:

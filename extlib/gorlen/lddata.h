@@ -39,8 +39,7 @@ public:
     virtual BOOL OpenFile(const QString& path);
     // Atomic: the old file stays intact when writing fails.
     virtual BOOL SaveFile(const QString& path);
-    virtual BOOL IsEmpty() const { return m_mapElems.empty(); }
-    virtual int GetProductVersion() const { return 100; }
+    BOOL IsEmpty() const { return m_mapElems.empty(); }
 
     // Body only (no header): elements and local-variable table.
     void SerializeBody(CArchive& ar);

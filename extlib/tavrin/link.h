@@ -21,7 +21,6 @@ public:
     virtual int Read(std::uint8_t* data, std::size_t len, int timeoutMs) = 0;
     // Drops input that is waiting (stale answers after a time-out).
     virtual void FlushInput() {}
-    virtual bool IsSerial() const { return false; }
     virtual QString Describe() const = 0;
 };
 
@@ -58,7 +57,6 @@ public:
         : m_device(device), m_baud(baud), m_dataBits(dataBits), m_stopBits(stopBits), m_parity(parity) {}
     bool Open(int timeoutMs) override;
     void FlushInput() override;
-    bool IsSerial() const override { return true; }
     QString Describe() const override { return m_device; }
 
 private:

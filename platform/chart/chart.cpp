@@ -219,9 +219,6 @@ void CChart::LayoutChart()
         if (!axis)
             continue;
         axis->SetSizes(control, plot);
-        if (axis->m_autoTickStep)
-            axis->UpdateTickStep();
-        axis->UpdateFirstTick();
         axis->ClaimMargin(control, plot, m_layout);
     }
     // A window too small for the margins leaves an empty plot, never an inverted one.

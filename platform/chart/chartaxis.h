@@ -108,8 +108,6 @@ public:
     virtual int TickToScreen(double value) const = 0;
     int ValueToScreenLinear(double value) const;
     virtual QString GetTickLabel(double value) const = 0;
-    virtual void UpdateTickStep() {}
-    virtual void UpdateFirstTick() {}
     // Moves the range by whole tenths of its width (to - from of them; down when backward).
     virtual void ScrollBySteps(int from, int to, bool backward);
     // Whether a drag from one pixel to another is large enough to pan this axis.
@@ -189,7 +187,6 @@ protected:
     double m_max = 0;
     double m_savedMin = 0;
     double m_savedMax = 0;
-    bool m_autoTickStep = true;
     bool m_tickMarks = true;
     bool m_tickLabels = true;
     bool m_zoomAllowed = true;

@@ -8,7 +8,6 @@ CChartCustomAxisX::CChartCustomAxisX()
     m_min = -10000;
     m_max = 10000;
     m_tickMarks = false;
-    m_autoTickStep = false;
     m_autoMode = NoAutoRange;
     m_grid.SetVisible(false);
 }

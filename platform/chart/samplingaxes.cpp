@@ -8,7 +8,6 @@ namespace chart::sampling {
 CChartCustomAxisX::CChartCustomAxisX()
 {
     m_tickMarks = false;
-    m_autoTickStep = false;
     m_autoMode = NoAutoRange;
     m_grid.SetVisible(false);
 }
@@ -127,7 +126,6 @@ CChartCustomAxisY::CChartCustomAxisY()
 {
     m_tickMarks = false;
     m_tickLabels = false;
-    m_autoTickStep = false;
     m_autoMode = NoAutoRange;
     m_grid.SetVisible(false);
     m_min = -10000;

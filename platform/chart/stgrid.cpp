@@ -33,7 +33,6 @@ int DecimalsOf(double increment)
 
 CSTGridAxis::CSTGridAxis()
 {
-    m_autoTickStep = false;
     m_grid.SetVisible(true);
 }
 

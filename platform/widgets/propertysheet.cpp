@@ -37,12 +37,6 @@ void CPropertyPage::SetCaption(const QString& caption)
     setWindowTitle(caption);
 }
 
-bool CPropertyPage::OnApply()
-{
-    OnOK();
-    return true;
-}
-
 void CPropertyPage::SetModified(bool changed)
 {
     m_modified = changed;
@@ -210,9 +204,6 @@ void CPageSheet::OnOK()
 
 void CPageSheet::OnCancel()
 {
-    for (CPropertyPage* p : m_pages)
-        if (p->IsCreated())
-            p->OnCancel();
     EndDialog(IDCANCEL);
 }
 

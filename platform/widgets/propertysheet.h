@@ -8,9 +8,9 @@
 //    nor stored.
 //  - Leaving a page asks its OnKillActive; false keeps the page (the page has told the user why).
 //    Showing a page calls OnSetActive; false leaves the previous page shown.
-//  - OK: OnKillActive of the active page, then OnApply (default: OnOK) of every created page in
-//    page order; a page whose OnApply returns false is shown and the sheet stays open. Then the
-//    sheet ends with IDOK. Cancel calls OnCancel of every created page and ends with IDCANCEL.
+//  - OK: OnKillActive of the active page, then OnApply of every created page in page order; a
+//    page whose OnApply returns false is shown and the sheet stays open. Then the sheet ends with
+//    IDOK. Cancel ends with IDCANCEL: the pages edit copies, so there is nothing to take back.
 //    Sheets with their own OK order override CPageSheet::OnOK.
 //  - Apply (enabled by a page's SetModified) applies the modified created pages and stays open.
 #include "platform/core/wintypes.h"
@@ -46,10 +46,9 @@ public:
     virtual bool OnInitDialog() { return true; }
     virtual bool OnSetActive() { return true; }
     virtual bool OnKillActive() { return true; }
-    virtual void OnOK() {}
-    virtual void OnCancel() {}
-    // Called by OK and Apply for created pages; false refuses (the page is shown, the sheet stays).
-    virtual bool OnApply();
+    // Called by OK and Apply for created pages: the page stores what it shows; false refuses (the
+    // page is shown, the sheet stays).
+    virtual bool OnApply() { return true; }
 
     // Marks the page changed; the sheet's Apply button follows the pages' marks.
     void SetModified(bool changed = true);

@@ -108,20 +108,15 @@ TEST_F(PaneDrag, AModuleDraggedFromThePaneLandsInTheSlotAndTheMouseIsFreeAfterwa
 TEST_F(PaneDrag, AnInstructionDraggedOntoTheLadderIsPlacedAndTheMouseIsFreeAfterwards)
 {
     // The contact's element dialog, answered with X3.
-    struct Runner : ILDDialogRunner {
-        QString word;
-        bool RunElemSelect(const QString&, int, QString&, QWidget*) override { return false; }
-        bool RunSimpleWizard(const QString& w, int kind, const QString&, CLDEditEngine& engine, BOOL overwrite, QWidget* parent) override
-        {
-            word = w;
-            CLDSimpleWizardDlg dlg(w, kind, engine, overwrite, g_GetService<IQueryerService>()->InstructionQueryer(), g_GetService<IQueryerService>()->HardwareQueryer(), parent);
-            dlg.KindCombo()->setCurrentText(QStringLiteral("X"));
-            dlg.NumberEdit()->setText(QStringLiteral("3"));
-            dlg.accept();
-            return dlg.result() == QDialog::Accepted;
-        }
-    } runner;
-    app->Services().Provide<ILDDialogRunner>(&runner);
+    CScopedModalRunner runner([](QDialog& d) {
+        auto* dlg = dynamic_cast<CLDSimpleWizardDlg*>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        dlg->KindCombo()->setCurrentText(QStringLiteral("X"));
+        dlg->NumberEdit()->setText(QStringLiteral("3"));
+        dlg->accept();
+        return dlg->result();
+    });
     auto* doc = qobject_cast<CLDDoc*>(app->OpenProjectFile(Record(emFileLD, emPOUMain).nID));
     ASSERT_TRUE(doc);
     frame->ActivateDocumentWindow(doc);
@@ -137,10 +132,9 @@ TEST_F(PaneDrag, AnInstructionDraggedOntoTheLadderIsPlacedAndTheMouseIsFreeAfter
             cell = QPoint(x + 8, 12);
     ASSERT_FALSE(cell.isNull());
     Drag(PaneItem(QStringLiteral("LD")), view, cell);
-    EXPECT_EQ(runner.word, "LD");
+    EXPECT_EQ(runner.Dialogs(), QStringList{QStringLiteral("CLDSimpleWizardDlg")});
     EXPECT_EQ(quillettest::LadderInstruction(*doc->GetLDData(), QStringLiteral("LD")), "LD X3");
     EXPECT_TRUE(ClickReachesTheMenu());
-    app->Services().Withdraw<ILDDialogRunner>(&runner);
 }
 
 TEST_F(PaneDrag, TheModuleListsMenuAndClosePromptNameIt)

@@ -411,73 +411,57 @@ TEST(LDView, TheContactDialogsArrowsStepTheNumberTypedBesideThemInTheKindsBase)
     };
     static const Case cases[] = {{"X", "7", "10", "7"}, {"M", "99", "100", "99"}};
     // The real dialog, shown and driven with the mouse and the keys.
-    struct Runner : ILDDialogRunner {
-        CStrovikApp* app = nullptr;
-        const Case* c = nullptr;
-        QStringList seen;
-        bool RunElemSelect(const QString&, int, QString&, QWidget*) override { return false; }
-        bool RunSimpleWizard(const QString& w, int kind, const QString&, CLDEditEngine& engine, BOOL overwrite, QWidget* parent) override
-        {
-            CLDSimpleWizardDlg dlg(w, kind, engine, overwrite, app->GetInstructionQueryer(), app->GetHardwareQueryer(), parent);
-            dlg.show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-            QTest::keyClicks(dlg.KindCombo(), QString::fromLatin1(c->kind));
-            EXPECT_EQ(dlg.KindCombo()->currentText(), QString::fromLatin1(c->kind));
-            QLineEdit* number = dlg.NumberEdit();
-            CMultiBaseSpin* spin = dlg.NumberSpin();
-            EXPECT_TRUE(spin->isVisible());
-            QTest::mouseClick(number, Qt::LeftButton);
-            number->selectAll();
-            QTest::keyClicks(number, QString::fromLatin1(c->typed));
-            QStyleOptionSpinBox opt;
-            opt.initFrom(spin);
-            opt.subControls = QStyle::SC_All;
-            opt.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
-            const QRect up = spin->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxUp, spin);
-            QTest::mouseClick(spin, Qt::LeftButton, {}, up.center());
-            seen << number->text();
-            QTest::keyClick(number, Qt::Key_Down);
-            seen << number->text();
-            QTest::mouseClick(dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-            return dlg.result() == QDialog::Accepted;
-        }
-    } runner;
-    runner.app = &f.app;
-    f.app.Services().Provide<ILDDialogRunner>(&runner);
-    for (const Case& c : cases) {
-        runner.c = &c;
-        runner.seen.clear();
+    const Case* c = nullptr;
+    QStringList seen;
+    CScopedModalRunner runner([&](QDialog& d) {
+        auto& dlg = dynamic_cast<CLDSimpleWizardDlg&>(d);
+        dlg.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        QTest::keyClicks(dlg.KindCombo(), QString::fromLatin1(c->kind));
+        EXPECT_EQ(dlg.KindCombo()->currentText(), QString::fromLatin1(c->kind));
+        QLineEdit* number = dlg.NumberEdit();
+        CMultiBaseSpin* spin = dlg.NumberSpin();
+        EXPECT_TRUE(spin->isVisible());
+        QTest::mouseClick(number, Qt::LeftButton);
+        number->selectAll();
+        QTest::keyClicks(number, QString::fromLatin1(c->typed));
+        QStyleOptionSpinBox opt;
+        opt.initFrom(spin);
+        opt.subControls = QStyle::SC_All;
+        opt.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+        const QRect up = spin->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxUp, spin);
+        QTest::mouseClick(spin, Qt::LeftButton, {}, up.center());
+        seen << number->text();
+        QTest::keyClick(number, Qt::Key_Down);
+        seen << number->text();
+        QTest::mouseClick(dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        return dlg.result();
+    });
+    for (const Case& k : cases) {
+        c = &k;
+        seen.clear();
         f.At(0, 0);
         f.view->OnCmdMsg(ID_LD_NO_CONTACT);
-        EXPECT_EQ(runner.seen, (QStringList{QString::fromLatin1(c.afterUp), QString::fromLatin1(c.afterDown)})) << c.kind;
-        EXPECT_TRUE(f.Dump().startsWith(QStringLiteral("%1%2").arg(QLatin1String(c.kind), QLatin1String(c.afterDown)))) << f.Dump().toStdString();
+        EXPECT_EQ(seen, (QStringList{QString::fromLatin1(k.afterUp), QString::fromLatin1(k.afterDown)})) << k.kind;
+        EXPECT_TRUE(f.Dump().startsWith(QStringLiteral("%1%2").arg(QLatin1String(k.kind), QLatin1String(k.afterDown)))) << f.Dump().toStdString();
     }
-    f.app.Services().Withdraw<ILDDialogRunner>(&runner);
 }
 
 TEST(LDView, OperandKindsDialogOffersTheDescriptionsKindsAndWritesThroughTheEntry)
 {
     ViewFixture f;
     // The dialog is the real one, answered without a modal loop.
-    struct Runner : ILDDialogRunner {
-        CStrovikApp* app = nullptr;
-        QStringList offered;
-        bool RunElemSelect(const QString& instruction, int operand, QString& result, QWidget* parent) override
-        {
-            CLDElemSelectDlg dlg(app->GetInstructionQueryer(), app->GetHardwareQueryer(), instruction, operand, parent);
-            for (int i = 0; i < dlg.KindCombo()->count(); ++i)
-                offered << dlg.KindCombo()->itemText(i);
-            dlg.KindCombo()->setCurrentText(QStringLiteral("D"));
-            EXPECT_TRUE(dlg.ValueSpin()->isVisibleTo(&dlg));
-            dlg.ValueSpin()->setValue(100);
-            dlg.accept();
-            result = dlg.GetResult();
-            return dlg.result() == QDialog::Accepted;
-        }
-        bool RunSimpleWizard(const QString&, int, const QString&, CLDEditEngine&, BOOL, QWidget*) override { return false; }
-    } runner;
-    runner.app = &f.app;
-    f.app.Services().Provide<ILDDialogRunner>(&runner);
+    QStringList offered;
+    CScopedModalRunner runner([&](QDialog& d) {
+        auto& dlg = dynamic_cast<CLDElemSelectDlg&>(d);
+        for (int i = 0; i < dlg.KindCombo()->count(); ++i)
+            offered << dlg.KindCombo()->itemText(i);
+        dlg.KindCombo()->setCurrentText(QStringLiteral("D"));
+        EXPECT_TRUE(dlg.ValueSpin()->isVisibleTo(&dlg));
+        dlg.ValueSpin()->setValue(100);
+        dlg.accept();
+        return dlg.result();
+    });
     f.At(0, 0);
     f.Type(QStringLiteral("LD X0"));
     KeyChar(f.view, u'M');
@@ -485,11 +469,37 @@ TEST(LDView, OperandKindsDialogOffersTheDescriptionsKindsAndWritesThroughTheEntr
     KeyChars(box->Edit(), QStringLiteral("OV K1 "));
     box->SuggestionList()->hide();
     KeyClick(box->Edit(), Qt::Key_F2);
-    EXPECT_EQ(runner.offered, (QStringList{"KnY", "KnM", "KnS", "KnLM", "KnSM", "D", "SD", "C", "T", "V", "Z", "R", "W"}));
+    EXPECT_EQ(offered, (QStringList{"KnY", "KnM", "KnS", "KnLM", "KnSM", "D", "SD", "C", "T", "V", "Z", "R", "W"}));
     EXPECT_EQ(box->Edit()->text(), "MOV K1 D100");
     KeyClick(box->Edit(), Qt::Key_Return);
     EXPECT_EQ(f.Dump(), "X0 [MOV_K1_D100]");
-    f.app.Services().Withdraw<ILDDialogRunner>(&runner);
+}
+
+// Undo and redo bring the cursor into view after the user scrolled away from it with the bar.
+TEST(LDView, UndoAndRedoShowTheCursor)
+{
+    ViewFixture f;
+    QString spec;
+    for (int i = 0; i < 300; ++i)
+        spec += (i ? QStringLiteral(" / ") : QString()) + QStringLiteral("X0 (Y0)");
+    Load(*f.doc.GetLDData(), spec);
+    f.doc.GetEngine().InvalidateRowLayout();
+    f.view->UpdateScrollSizes();
+    f.At(0, 0);
+    f.Type(QStringLiteral("LD X5"));
+    QScrollBar* bar = f.view->VerticalBar();
+    auto cursorShown = [&] {
+        const tagLDRect sel = f.view->GetCursorModel().GetSelection();
+        const tagLDRect visible = f.view->GetVisibleRect();
+        return sel.top >= visible.top && sel.bottom <= visible.bottom + 1;
+    };
+    for (UINT id : {ID_EDIT_UNDO, ID_EDIT_REDO}) {
+        bar->setValue(bar->maximum());
+        ASSERT_FALSE(cursorShown());
+        f.view->OnCmdMsg(id);
+        EXPECT_TRUE(cursorShown()) << id;
+    }
+    EXPECT_TRUE(f.Dump().startsWith(QStringLiteral("X5 (Y0)")));
 }
 
 TEST(LDView, ZoomKeepsTheCursorInViewAndExtentsFollowTheRows)

@@ -107,10 +107,7 @@ double g_VarnOleDate(const QDateTime& t)
 
 // ---- the wizard -----------------------------------------------------------------------------
 
-CVarnModel::CVarnModel(Host host) : m_host(std::move(host))
-{
-    m_progress.onEnd = [](int) {};
-}
+CVarnModel::CVarnModel(Host host) : m_host(std::move(host)) {}
 
 CVarnModel::~CVarnModel()
 {

@@ -21,7 +21,6 @@ public:
     // Ends the thread and waits for it (on the controller's thread). Every derived class calls
     // it in its destructor, before its members go.
     void Stop();
-    virtual bool IsTcpSlave() const { return false; }
     virtual bool IsMaster() const { return false; }
 
 protected:
