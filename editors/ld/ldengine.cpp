@@ -5,6 +5,7 @@
 #include "extlib/gorlen/errorcenter.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include <QGuiApplication>
 #include <algorithm>
 #include <vector>
 
@@ -207,6 +208,22 @@ QString CLDEditEngine::CalleeName(const QString& operand)
 QString CLDEditEngine::GetErrorMessageText(const QString& key) const { return CErrorCenter::GetMessageW(key); }
 
 void CLDEditEngine::ReportCheckError(const tagCheckResult& result) { g_ReportCheckFailure(result); }
+
+namespace {
+bool HasScreen() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+}  // namespace
+
+void CLDEditEngine::BeginWaitCursor()
+{
+    if (HasScreen())
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void CLDEditEngine::EndWaitCursor()
+{
+    if (HasScreen())
+        QGuiApplication::restoreOverrideCursor();
+}
 
 void CLDEditEngine::ShowMessage(UINT id, BOOL bShow)
 {

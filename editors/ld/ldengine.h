@@ -65,8 +65,10 @@ public:
     // Why the verifier refused a text: its first error into the output pane, which shows itself
     // on that page (a replacement refused in the element at the cursor says so there).
     void ReportCheckError(const tagCheckResult& result);
-    virtual void BeginWaitCursor() {}
-    virtual void EndWaitCursor() {}
+    // The wait cursor from Begin to the matching End of a long edit (find, replace all, paste,
+    // rows, reformat); the pairs nest.
+    void BeginWaitCursor();
+    void EndWaitCursor();
     // Framework modified flag.
     virtual void SetDocModified(BOOL modified) { m_bDocModified = modified; }
     virtual BOOL GetDocModified() const { return m_bDocModified; }

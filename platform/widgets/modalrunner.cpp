@@ -1,9 +1,14 @@
 #include "platform/widgets/modalrunner.h"
+#include <QGuiApplication>
 
 namespace {
 class CExecRunner : public IModalRunner {
 public:
-    int Run(QDialog& dialog) override { return dialog.exec(); }
+    int Run(QDialog& dialog) override
+    {
+        const CNormalPointer pointer;
+        return dialog.exec();
+    }
 };
 
 std::unique_ptr<IModalRunner>& Slot()
@@ -11,6 +16,20 @@ std::unique_ptr<IModalRunner>& Slot()
     static std::unique_ptr<IModalRunner> runner = std::make_unique<CExecRunner>();
     return runner;
 }
+}
+
+CNormalPointer::CNormalPointer()
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QGuiApplication::overrideCursor()) {
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+        m_set = true;
+    }
+}
+
+CNormalPointer::~CNormalPointer()
+{
+    if (m_set)
+        QGuiApplication::restoreOverrideCursor();
 }
 
 std::unique_ptr<IModalRunner> g_SetModalRunner(std::unique_ptr<IModalRunner> runner)

@@ -15,6 +15,20 @@ public:
     virtual int Run(QDialog& dialog) = 0;
 };
 
+// The normal pointer for the length of a scope while a long operation shows the wait cursor: a
+// box or dialog asked in the middle of the work is pointed at as any other. Nothing when no
+// override cursor is set.
+class CNormalPointer {
+public:
+    CNormalPointer();
+    ~CNormalPointer();
+    CNormalPointer(const CNormalPointer&) = delete;
+    CNormalPointer& operator=(const CNormalPointer&) = delete;
+
+private:
+    bool m_set = false;
+};
+
 // Replaces the runner (null: the default again); returns the previous one.
 std::unique_ptr<IModalRunner> g_SetModalRunner(std::unique_ptr<IModalRunner> runner);
 // Runs a modal dialog through the installed runner.

@@ -1,5 +1,6 @@
 #include "platform/widgets/qtprompt.h"
 #include "platform/core/strings.h"
+#include "platform/widgets/modalrunner.h"
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -290,6 +291,7 @@ int CQtPromptService::ShowBox(const QString& text, const QString& caption, UINT 
         box.move(below->pos() + QPoint(step, step));
     }
     m_open << &box;
+    const CNormalPointer pointer;
     box.exec();
     m_open.removeOne(&box);
     auto it = ids.find(box.clickedButton());
@@ -368,6 +370,7 @@ QString CQtPromptService::FileDialog(const CFileDialogRequest& request)
         }
     }
     showUndecodable(dialog.directory().absolutePath());
+    const CNormalPointer pointer;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return request.multiple ? dialog.selectedFiles().join(u'\n') : dialog.selectedFiles().first();

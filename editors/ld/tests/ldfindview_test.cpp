@@ -10,6 +10,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
 #include <QApplication>
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 #include "platform/testing/testpaths.h"
 
@@ -108,6 +109,21 @@ TEST_F(LadderFind, FindNextWrapsAndGoToChecksTheRow)
         EXPECT_EQ(Cursor().nRow, r.cursorRow);
         EXPECT_EQ(Cursor().nCol, 0u);
     }
+}
+
+// Replace All shows the wait cursor while it works through the ladder and takes it away when it
+// is done, before it reports what it replaced.
+TEST_F(LadderFind, ReplaceAllShowsTheWaitCursorWhileItWorks)
+{
+    doc.SetTitle(QStringLiteral("MAIN"));
+    QList<int> shapes;  // the pointer each time the title changed (the edit marked the program)
+    QObject::connect(&doc, &CDocument::titleChanged, [&] {
+        shapes << (QGuiApplication::overrideCursor() ? int(QGuiApplication::overrideCursor()->shape()) : -1);
+    });
+    Send(3, QStringLiteral("D10"), QStringLiteral("K5"), true, true);
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62272});
+    EXPECT_TRUE(shapes.contains(int(Qt::WaitCursor))) << shapes.size();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait ends with the work";
 }
 
 TEST_F(LadderFind, ReplaceAllChangesOperandsWhereTheyFitAsOneStep)

@@ -1,4 +1,5 @@
 #include "platform/widgets/qtprompt.h"
+#include "platform/widgets/modalrunner.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -248,4 +249,32 @@ TEST(QtPrompt, TheOpenDialogOffersADeviceLinkAndNamesAFolderItCannotList)
     EXPECT_EQ(service.FileDialog(request), dir.filePath(QStringLiteral("zero.tprj")));
     EXPECT_TRUE(note.contains(QStringLiteral("\\xB9\\xA4\\xB3\\xCC"))) << note.toStdString();
     ::rmdir(gbk.constData());  // the temporary folder cannot list it either
+}
+
+// A question asked while a long operation shows the wait cursor shows the normal pointer over the
+// box and over a dialog run by the modal runner; the wait cursor is back once they are answered.
+TEST(QtPrompt, AQuestionDuringAWaitShowsTheNormalPointer)
+{
+    CQtPromptService service;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    int overBox = -1;
+    OnBox([&](QMessageBox* box) {
+        overBox = QGuiApplication::overrideCursor() ? int(QGuiApplication::overrideCursor()->shape()) : -1;
+        box->defaultButton()->click();
+    });
+    service.MessageBox("q", "cap", MB_YESNO, 0);
+    EXPECT_EQ(overBox, int(Qt::ArrowCursor));
+    ASSERT_TRUE(QGuiApplication::overrideCursor());
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QDialog dialog;
+    int overDialog = -1;
+    QTimer::singleShot(0, &dialog, [&] {
+        overDialog = QGuiApplication::overrideCursor() ? int(QGuiApplication::overrideCursor()->shape()) : -1;
+        dialog.reject();
+    });
+    g_RunModal(dialog);
+    EXPECT_EQ(overDialog, int(Qt::ArrowCursor));
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QGuiApplication::restoreOverrideCursor();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
