@@ -215,6 +215,8 @@ QString CChildFrame::GetDocumentPath() const { return m_doc ? m_doc->GetPathName
 void CChildFrame::OnActivated()
 {
     ActivateProgramView();
+    if (CView* view = GetActiveView())
+        view->OnWindowActivated();
     const int type = GetDocumentType();
     if (type == 0 || type == 1 || type == 2)
         SetCurrentLVTList(GetLVTList());

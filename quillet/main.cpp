@@ -58,6 +58,7 @@ void g_RegisterModules(CStrovikApp& app)
     g_RegisterCANopenModuleEditor(app.Services());
     g_RegisterEtherCATTreeSection(app.Services());
     g_RegisterLDEditorServices(app);
+    g_RegisterTableServices(app.Services());
     RegisterMainFrame(app);
     g_RegisterCompileServices(app);
     g_RegisterInstructionGuides(app);

@@ -1,9 +1,11 @@
 #include "tables/tabledocs.h"
+#include "app/appservices.h"
 #include "app/framesvc.h"
 #include "app/panes/panemenus.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/commtypes.h"
 #include "platform/core/registry.h"
+#include "platform/core/services.h"
 #include "platform/widgets/commandactions.h"
 #include "platform/widgets/flexgrid.h"
 #include "platform/widgets/printjob.h"
@@ -26,6 +28,19 @@
 namespace {
 const QString kWidthsKey = QStringLiteral("Settings\\GridColumns");
 }
+
+namespace {
+class CMonitorTableEditor : public IMonitorTableEditor {
+public:
+    bool AddElement(CDocument* doc, const QString& name, quint32 dataType) override
+    {
+        auto* table = qobject_cast<CElemMonDoc*>(doc);
+        return table && table->AddElement(name, dataType);
+    }
+};
+}  // namespace
+
+void g_RegisterTableServices(CServiceRegistry& services) { services.Provide<IMonitorTableEditor>(std::make_unique<CMonitorTableEditor>()); }
 
 void g_RegisterTableClasses()
 {
@@ -252,7 +267,7 @@ void CGVTView::OnInitialUpdate()
     resizeEvent(nullptr);
 }
 
-void CGVTView::Activate()
+void CGVTView::OnWindowActivated()
 {
     m_pRules->SetMonitoring(Env().IsMonitoring());
     m_pRules->SetOnlineModify(Env().IsOnlineModify());
@@ -359,6 +374,30 @@ BOOL CElemMonDoc::OnSaveDocument(const QString& path)
     return TRUE;
 }
 
+bool CElemMonDoc::AddElement(const QString& name, quint32 dataType)
+{
+    CElemMonGrid* rules = Rules();
+    if (rules)
+        rules->UpdateDataFromGrid();
+    CElemMonArray* items = m_data.GetElemMonArray();
+    if (items->GetCount() >= CElemMonArray::kMaxItems)
+        return false;
+    // The element takes the first of the empty rows at the end (the row to type into), as a
+    // typed one would; the rows below it stay.
+    int empty = 0;
+    while (empty < items->GetCount() && items->GetAt(items->GetCount() - 1 - empty).strName.trimmed().isEmpty())
+        ++empty;
+    for (int k = 0; k < empty; ++k)
+        items->RemoveAt(items->GetCount() - 1);
+    items->AddElem(name, dataType);
+    items->AddElemtoEnd(std::max(0, empty - 1));
+    if (rules) {
+        rules->FillGrid();
+        rules->WatchListChanged();
+    }
+    return true;
+}
+
 CElemMonGrid* CElemMonDoc::Rules() const
 {
     for (CView* v : GetViews())
@@ -443,10 +482,11 @@ void CElemMonView::OnInitialUpdate()
     resizeEvent(nullptr);
 }
 
-void CElemMonView::Activate()
+void CElemMonView::OnWindowActivated()
 {
     if (!m_pRules)
         return;
+    m_pRules->UpdateDataFromGrid();
     if (m_pRules->IsMonitorMode() != Env().IsMonitoring())
         m_pRules->SetMonitorMode(Env().IsMonitoring());
     else

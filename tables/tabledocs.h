@@ -71,7 +71,9 @@ public:
     void OnInitialUpdate() override;
     CGridTable* Table() const override;
     CGVTGrid* Rules() const { return m_pRules.get(); }
-    void Activate();
+    // Follows the main window's monitoring and online modification and shows the list as the
+    // project holds it now.
+    void OnWindowActivated() override;
 
 protected:
     UINT ContextMenuId() const override { return 190; }
@@ -122,6 +124,10 @@ public:
     BOOL SetOnlineModifyMode(BOOL on) override;
     void SetAddressingWay(int way) override;
     BOOL IsReadOnly() override { return FALSE; }
+    // An element added from a program: it takes the first empty row after the rows that name an
+    // element (or a new row), shown at once and watched while monitoring; false when the table is
+    // full. The caller marks the document modified.
+    bool AddElement(const QString& name, quint32 dataType);
 
 private:
     CElemMonGrid* Rules() const;
@@ -136,7 +142,9 @@ public:
     void OnInitialUpdate() override;
     CGridTable* Table() const override;
     CElemMonGrid* Rules() const { return m_pRules.get(); }
-    void Activate();
+    // Follows the main window's monitoring and online modification, asks for a new watch list and
+    // shows the table's rows.
+    void OnWindowActivated() override;
 
 protected:
     UINT ContextMenuId() const override { return 235; }
@@ -146,3 +154,7 @@ private:
 };
 
 void g_RegisterTableClasses();
+// The tables' services to the application: an element added to an open monitor table goes into
+// that table's document (IMonitorTableEditor).
+class CServiceRegistry;
+void g_RegisterTableServices(CServiceRegistry& services);

@@ -6,8 +6,10 @@
 #include "extlib/gorlen/commtypes.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/keyword.h"
+#include "extlib/gorlen/resourcecenter.h"
 #include "extlib/queryer/queryer.h"
 #include "mainframe/debugdlg.h"
+#include "mainframe/framesettings.h"
 #include "mainframe/mainfrm.h"
 
 bool CTableEnv::IsKeyword(const QString& name) const
@@ -124,6 +126,13 @@ QString CAppTableEnv::FileRecordName(int fileId) const
 {
     tagFileProp record;
     return fileId && AfxGetApp() && AfxGetApp()->GetProjectFile(fileId, record) ? record.strName : QString();
+}
+
+QColor CAppTableEnv::WatchColor() const
+{
+    constexpr int kDefault = 0xFF8000;  // as the settings table sets it first
+    const CResourceCenter* store = CResourceCenter::Instance();
+    return g_FromColorRef(std::uint32_t(store ? store->GetInt(QStringLiteral("clrLDWatchElem"), kDefault) : kDefault));
 }
 
 QFont CAppTableEnv::PrintFont() const

@@ -74,6 +74,7 @@ public:
     QString ProjectFileName() const override;
     QString FileRecordName(int fileId) const override;
     QFont PrintFont() const override;
+    QColor WatchColor() const override;
     bool FindRequest(tagFindParams& out) const override;
     CCrossRefData* CrossRef() const override;
     bool OpenProgramAt(const QString& fileName, int row, int col, int sfcRow, int sfcCol) override;

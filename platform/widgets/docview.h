@@ -89,6 +89,9 @@ public:
     void SetDocument(CDocument* doc);
     virtual void OnInitialUpdate() {}
     virtual void OnUpdate(CView* sender, LPARAM hint) { update(); }
+    // The view's window came to the front (the frame's activation): a view that shows what may
+    // have changed behind it shows it again.
+    virtual void OnWindowActivated() {}
 
 private:
     CDocument* m_pDocument = nullptr;

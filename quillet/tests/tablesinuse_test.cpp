@@ -3,11 +3,16 @@
 // writes what is typed into it and offers the write commands, an edit opened with a double click
 // takes a typed value in place of the cell's text, rows imported while monitoring show the
 // controller's values, and an element comment written from the ladder shows in the open global
-// variable table.
+// variable table; an element added from the ladder goes into the open monitor table, and a table
+// brought to the front shows what changed behind it.
 #include "app/panes/projecttreeview.h"
 #include "app/panes/workspacebar.h"
 #include "editors/ld/ldcommdlg.h"
+#include "editors/ld/lddoc.h"
 #include "editors/ld/ldview.h"
+#include "extlib/gorlen/elemmondata.h"
+#include "extlib/gorlen/projtables.h"
+#include "extlib/gorlen/ldelement.h"
 #include "platform/widgets/modalrunner.h"
 #include "quillet/tests/windowfixture.h"
 #include "tables/elemmongrid.h"
@@ -15,6 +20,7 @@
 #include "tables/tableids.h"
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -272,4 +278,94 @@ TEST_F(TablesInUse, ACommentWrittenFromTheLadderFillsTheEmptyRowOfTheOpenVariabl
     ASSERT_EQ(stored.GetCount(), 1);
     EXPECT_EQ(stored.GetAt(0).GetAddress(), QStringLiteral("X0"));
     EXPECT_EQ(stored.GetAt(0).GetComment(), QStringLiteral("start button"));
+}
+
+namespace {
+// The element whose whole instruction is the text: its cell; fails the test when there is none.
+tagCoordinate CellOf(CLDView* ladder, const QString& instruction)
+{
+    for (const auto& [key, e] : ladder->GetLDDoc()->GetLDData()->m_mapElems)
+        if (e->GetWholeInstruction() == instruction)
+            return tagCoordinate(e->m_nRow, e->m_nCol);
+    ADD_FAILURE() << "no element " << instruction.toStdString();
+    return {};
+}
+}  // namespace
+
+// An element added from the monitored ladder's context menu to the monitor table open beside it
+// goes into that open table: shown under the row typed there, watched in the colour of the
+// display setting, and kept with it by the table's save (no file written behind the window and
+// overwritten by its next save).
+TEST_F(TablesInUse, AnElementAddedFromTheLadderGoesIntoTheOpenMonitorTable)
+{
+    CResourceCenter::Instance()->SetInt(QStringLiteral("clrLDWatchElem"), 0x0080FF);  // orange, as a colour reference
+    ASSERT_NO_FATAL_FAILURE(LinkToSim("NX40"));
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp main = Record(emFileLD, emPOUMain);
+    Write(main, {"LD SM0", "MOV K7 D100", "END"});
+    ASSERT_TRUE(Download()) << PageTexts();
+    (*prompt)->Clear();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    const tagFileProp table = Record(emFileElemMon, emPOUNone);
+    ASSERT_NO_FATAL_FAILURE(OpenFromTree(table.strName));
+    CElemMonView* view = MonitorTableInFront();
+    ASSERT_TRUE(view);
+    CFlexGrid* grid = view->GetGrid();
+    ClickAndType(grid, 1, CElemMonGrid::colName, QStringLiteral("D10\n"));
+    auto* ladder = qobject_cast<CLDView*>(Open(main.nID));
+    ASSERT_TRUE(ladder);
+    ASSERT_NO_FATAL_FAILURE(F9());
+    ladder->SetCursorCell(CellOf(ladder, QStringLiteral("MOV K7 D100")), TRUE);
+    std::unique_ptr<QMenu> menu(ladder->BuildContextMenu());
+    ASSERT_TRUE(menu);
+    QAction* into = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->menu() && a->text() == g_LoadString(62835))
+            for (QAction* t : a->menu()->actions())
+                if (t->text() == table.strName)
+                    into = t;
+    ASSERT_TRUE(into && into->isEnabled());
+    into->trigger();
+    Settle();
+    ASSERT_TRUE(frame->GetOpenDocument(table.nID));
+    frame->ActivateDocumentWindow(view->GetDocument());
+    Settle();
+    CFlexGridModel& g = grid->Grid();
+    EXPECT_EQ(g.TextMatrix(1, CElemMonGrid::colName), QStringLiteral("D10"));
+    EXPECT_EQ(g.TextMatrix(2, CElemMonGrid::colName), QStringLiteral("D100"));
+    for (int row = 1; row <= 2; ++row)
+        EXPECT_EQ(g.CellBackColor(row, 0), QColor(0xFF, 0x80, 0x00)) << "row " << row << " is watched in the setting's colour";
+    EXPECT_TRUE(view->GetDocument()->IsModified());
+    frame->StopMonitoring();
+    Settle();
+    CtrlS();
+    CElemMonData saved;
+    ASSERT_TRUE(saved.OpenFile(view->GetDocument()->GetPathName()));
+    QStringList names;
+    for (int i = 0; i < saved.GetElemMonArray()->GetCount(); ++i)
+        names << saved.GetElemMonArray()->GetAt(i).strName;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("D10"), QStringLiteral("D100")}));
+}
+
+// The global variable table in a window behind the programs shows the list as the project holds
+// it when its window comes to the front again: a variable another editor added meanwhile (as the
+// older CANopen network adds its registers) is there.
+TEST_F(TablesInUse, TheVariableTableBroughtToTheFrontShowsTheListAsItIsNow)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    auto* table = qobject_cast<CGVTView*>(Open(Record(emFileGVT, emPOUNone).nID));
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(Open(Record(emFileLD, emPOUMain).nID));
+    CGVTList* list = app->GetDataManageCenter()->GetGVTList();
+    list->InsertElemAt(0);
+    list->GetItem(0)->SetAddress(QStringLiteral("D300"));
+    list->GetItem(0)->SetComment(QStringLiteral("node 1 TPDO"));
+    frame->ActivateDocumentWindow(table->GetDocument());
+    Settle();
+    ASSERT_EQ(frame->GetActiveView(), table);
+    EXPECT_EQ(table->GetGrid()->Grid().TextMatrix(1, CGVTGrid::colAddress), QStringLiteral("D300"));
+    EXPECT_EQ(table->GetGrid()->Grid().TextMatrix(1, CGVTGrid::colComment), QStringLiteral("node 1 TPDO"));
 }
