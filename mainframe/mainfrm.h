@@ -408,6 +408,8 @@ private:
     void RestoreWorkspaceState();
     // Notes in the layout that the side panes were fitted to their names in this language.
     void RememberPanesFitted();
+    // Fits the panes again at the window's full size when they were fitted before it had it.
+    void RefitPanesWhenSized();
     // The layout (panes, toolbars, the window's place) is saved whenever it changes, so that an
     // end without a close keeps it too (mainframe/mainfrm_layout.cpp).
     void WatchLayout();
@@ -430,6 +432,9 @@ private:
     QLabel* m_pStatusInfo = nullptr;
     QString m_strRecentPlaceholder;
     bool m_bPanesFitted = false;
+    // The panes were fitted while the window waited for the window manager to give it its
+    // maximized size: they are fitted again once it has it (mainframe/mainfrm_layout.cpp).
+    bool m_bRefitWhenSized = false;
     QPointer<CFindReplaceDlg> m_pFindSheet;
     std::unique_ptr<CFindReplaceModel> m_pFindModel;
     void CloseFindSheet();

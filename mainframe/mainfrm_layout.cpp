@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QToolBar>
+#include <functional>
 
 namespace {
 QString LayoutKey() { return CRegistry::WorkspaceKey() + QStringLiteral("\\MainFrame"); }
@@ -22,7 +23,8 @@ QString LayoutKey() { return CRegistry::WorkspaceKey() + QStringLiteral("\\MainF
 // panes still hide, and the timer may be gone before them.
 class CLayoutWatch : public QObject {
 public:
-    CLayoutWatch(QMainWindow& frame, QTimer& settle) : QObject(&frame), m_settle(&settle)
+    CLayoutWatch(QMainWindow& frame, QTimer& settle, std::function<void()> windowResized)
+        : QObject(&frame), m_settle(&settle), m_windowResized(std::move(windowResized))
     {
         frame.installEventFilter(this);
         for (QObject* child : frame.children())
@@ -37,6 +39,9 @@ public:
                 Follow(static_cast<QChildEvent*>(e)->child());
             break;
         case QEvent::Resize:
+            if (watched == parent() && m_windowResized)
+                m_windowResized();
+            [[fallthrough]];
         case QEvent::Move:
         case QEvent::Show:
         case QEvent::Hide:
@@ -57,6 +62,7 @@ private:
     }
 
     QPointer<QTimer> m_settle;
+    std::function<void()> m_windowResized;
 };
 }  // namespace
 
@@ -70,19 +76,42 @@ void CMainFrame::SaveWorkspaceState()
 void CMainFrame::RestoreWorkspaceState()
 {
     const QByteArray geometry = CRegistry::GetBinary(LayoutKey(), QStringLiteral("Geometry"));
-    if (!geometry.isEmpty())
-        restoreGeometry(geometry);
     const QByteArray state = CRegistry::GetBinary(LayoutKey(), QStringLiteral("State"));
     // The user's layout stays as it was left. The side panes were fitted to their names in one
     // language: in another (or when a project never showed them) they are fitted again, or the
     // longer names would be cut at the pane's edge.
-    if (!state.isEmpty() && restoreState(state))
-        m_bPanesFitted = int(CRegistry::GetDword(LayoutKey(), QStringLiteral("PanesFittedFor"), 0)) == g_GetStringLanguage();
+    m_bPanesFitted = !state.isEmpty() &&
+                     int(CRegistry::GetDword(LayoutKey(), QStringLiteral("PanesFittedFor"), 0)) == g_GetStringLanguage();
+    // A window restored maximized keeps the restored layout aside until the window manager has
+    // given it its full size, and then lays it out again, over panes fitted in the meantime. The
+    // layout of panes still to be fitted is taken before the window is maximized, so that it is
+    // laid out at once and the fit that follows stays.
+    if (!m_bPanesFitted && !state.isEmpty() && !restoreState(state))
+        m_bPanesFitted = false;
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    if (m_bPanesFitted && !restoreState(state))
+        m_bPanesFitted = false;
 }
 
 void CMainFrame::RememberPanesFitted()
 {
     CRegistry::SetDword(LayoutKey(), QStringLiteral("PanesFittedFor"), DWORD(g_GetStringLanguage()));
+}
+
+void CMainFrame::RefitPanesWhenSized()
+{
+    // A window shown maximized is first laid out at the size it had before, and the window
+    // manager gives it its full size a moment later: panes fitted in between are narrowed again
+    // by that layout. They are fitted once more, at the full size, after the layout has run.
+    if (!m_bRefitWhenSized)
+        return;
+    m_bRefitWhenSized = false;
+    QTimer::singleShot(0, this, [this] {
+        m_bPanesFitted = false;
+        FitPanesToTheirTexts();
+        m_bRefitWhenSized = false;
+    });
 }
 
 void CMainFrame::WatchLayout()
@@ -101,7 +130,7 @@ void CMainFrame::WatchLayout()
         SaveWorkspaceState();
         CRegistry::Flush();
     });
-    new CLayoutWatch(*this, *settle);
+    new CLayoutWatch(*this, *settle, [this] { RefitPanesWhenSized(); });
 }
 
 void CMainFrame::CloseWhenFree(std::function<void()> closed)

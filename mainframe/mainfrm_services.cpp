@@ -335,6 +335,9 @@ void CMainFrame::FitPanesToTheirTexts()
     m_bPanesFitted = true;
     RememberPanesFitted();
     resizeDocks(docks, widths, Qt::Horizontal);
+    // A window maximized that does not fill its screen yet waits for the window manager.
+    const int fullWidth = screen() ? screen()->availableGeometry().width() : 0;
+    m_bRefitWhenSized = (isMaximized() || isFullScreen()) && frameGeometry().width() < fullWidth - 2 * fontMetrics().height();
 }
 
 QString CMainFrame::StatusInfoText() const

@@ -5,6 +5,9 @@
 #include "quillet/tests/projectfixture.h"
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QWindow>
 
 namespace {
 
@@ -54,6 +57,62 @@ TEST_F(PaneFit, TheProjectTreeShowsItsNamesWholeAfterTheLanguageChanged)
     EXPECT_TRUE(testutil::WaitFor([tree] { return tree->horizontalScrollBar()->maximum() == 0; }, 5000))
         << "names are cut at the pane's edge: column " << tree->columnWidth(0) << ", pane " << tree->viewport()->width();
     EXPECT_GE(tree->viewport()->width(), tree->ContentWidth());
+}
+
+// A window manager gives a window restored maximized its full size a while after it is shown, by
+// then the program has laid out its panes: the size it gives is held back here until the panes
+// are fitted, and handed on then.
+struct CLateWindowManager : QObject {
+    QWindow* held = nullptr;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::Resize || !o->isWindowType())
+            return false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == o && qobject_cast<CMainFrame*>(w)) {
+                held = static_cast<QWindow*>(o);
+                return true;
+            }
+        return false;
+    }
+    void Answer(QWidget* window)
+    {
+        qApp->removeEventFilter(this);
+        if (!held)
+            return;
+        QResizeEvent full(held->size(), window->size());
+        QApplication::sendEvent(held, &full);
+    }
+};
+
+// A window left maximized is maximized again when the program starts in the other language; the
+// panes fitted to its names keep their width once the window has its full size.
+TEST_F(PaneFit, TheProjectTreeShowsItsNamesWholeInAWindowLeftMaximized)
+{
+    language = 2052;
+    ASSERT_TRUE(NewProjectIn(0));
+    const QString project = app->GetDataManageCenter()->GetProjectPath() + QStringLiteral("/Line.tprj");
+    ASSERT_TRUE(ShownTree());
+    // Its size before it was maximized is less than the screen's.
+    const QSize screen = frame->screen()->availableGeometry().size();
+    frame->resize(screen.width() * 3 / 4, screen.height() * 3 / 4);
+    frame->showMaximized();
+    ASSERT_TRUE(testutil::WaitFor([this] { return frame->isMaximized(); }, 5000));
+    CLateWindowManager windowManager;
+    qApp->installEventFilter(&windowManager);
+    ASSERT_NO_FATAL_FAILURE(RestartIn(1033, project));
+    ASSERT_TRUE(frame->isMaximized());
+    CTreeCtrlView* tree = ShownTree();
+    ASSERT_TRUE(tree);
+    // The panes are fitted while the window still has the size it had before it was maximized.
+    ASSERT_TRUE(testutil::WaitFor([] {
+        return CRegistry::GetDword(CRegistry::WorkspaceKey() + QStringLiteral("\\MainFrame"), QStringLiteral("PanesFittedFor"), 0) == 1033;
+    }, 5000));
+    windowManager.Answer(frame);
+    EXPECT_TRUE(windowManager.held);
+    EXPECT_TRUE(testutil::WaitFor([tree] { return tree->horizontalScrollBar()->maximum() == 0; }, 5000))
+        << "names are cut at the pane's edge once the window has its full size: column " << tree->columnWidth(0)
+        << ", pane " << tree->viewport()->width();
 }
 
 }  // namespace
