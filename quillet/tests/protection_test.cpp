@@ -25,11 +25,6 @@ using namespace quillettest;
 namespace {
 
 struct Protection : WindowFixture {
-    CTreeCtrlView* TreeView() const
-    {
-        auto* bar = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));
-        return bar ? bar->GetView() : nullptr;
-    }
     // The shown node of a program, scrolled into view.
     QTreeWidgetItem* Node(const QString& text) const
     {

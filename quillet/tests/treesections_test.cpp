@@ -17,15 +17,10 @@ struct TreeSections : quillettest::ProjectFixture {};
 
 // The tree pane of the shown main window, driven by the mouse.
 struct MotionNodes : quillettest::WindowFixture {
-    CTreeCtrlView* View() const
-    {
-        auto* bar = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));
-        return bar ? bar->GetView() : nullptr;
-    }
     QTreeWidgetItem* Node(const QString& text) const
     {
         Settle();
-        CTreeCtrlView* view = View();
+        CTreeCtrlView* view = TreeView();
         for (QTreeWidgetItemIterator it(view); *it; ++it)
             if ((*it)->text(0) == text) {
                 view->scrollToItem(*it);
@@ -33,18 +28,18 @@ struct MotionNodes : quillettest::WindowFixture {
             }
         return nullptr;
     }
-    QPoint Centre(const QString& text) const { return View()->visualItemRect(Node(text)).center(); }
+    QPoint Centre(const QString& text) const { return TreeView()->visualItemRect(Node(text)).center(); }
     void DoubleClick(const QString& text)
     {
         ASSERT_TRUE(Node(text)) << text.toStdString();
-        QTest::mouseDClick(View()->viewport(), Qt::LeftButton, {}, Centre(text));
+        QTest::mouseDClick(TreeView()->viewport(), Qt::LeftButton, {}, Centre(text));
         Settle();
     }
     // A right click on the node, then a click on the menu entry that begins with entry.
     void MenuCommand(const QString& text, const QString& entry)
     {
         ASSERT_TRUE(Node(text)) << text.toStdString();
-        QWidget* viewport = View()->viewport();
+        QWidget* viewport = TreeView()->viewport();
         const QPoint at = Centre(text);
         QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
         QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));

@@ -2,6 +2,7 @@
 // The real main window shown, with what a user does to it: windows brought to the front, menu
 // commands and their shortcuts, cells typed into grids and clicked, charts written while no
 // window shows them, and pictures of the window when they are asked for.
+#include "app/panes/workspacebar.h"
 #include "editors/sfc/sfcdocs.h"
 #include "extlib/gorlen/sfcdata.h"
 #include "platform/widgets/commandactions.h"
@@ -102,6 +103,12 @@ struct WindowFixture : SimProjectFixture {
         chart.m_nKind = std::uint8_t(emPOUMain);
         draw(chart);
         ASSERT_TRUE(chart.SaveFile(Record(emFileSFC, emPOUMain).strPath));
+    }
+    // The project tree pane's tree, as the user sees it.
+    CTreeCtrlView* TreeView() const
+    {
+        auto* bar = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));
+        return bar ? bar->GetView() : nullptr;
     }
     QString Title() const { return frame->GetActiveDocument() ? frame->GetActiveDocument()->GetTitle() : QString(); }
     // The main window's picture, when pictures are asked for.
