@@ -106,7 +106,12 @@ struct TablesInUse : WindowFixture {
     void CommentFirstContact(CLDView* ladder, const QString& comment)
     {
         ladder->SetCursorCell(tagCoordinate(0, 0), TRUE);
+        // Ctrl+E is a shortcut of the main window: it reaches the ladder only while that window is
+        // the active one and the ladder holds its focus, which a busy machine may grant late.
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
         ladder->setFocus();
+        ASSERT_TRUE(testutil::WaitFor([&] { QWidget* f = QApplication::focusWidget(); return f && (f == ladder || ladder->isAncestorOf(f)); }, 10000));
         Settle();
         CScopedModalRunner runner([&comment](QDialog& d) {
             auto& dlg = dynamic_cast<CLDEditCommDlg&>(d);
