@@ -235,13 +235,13 @@ bool CSaveAreaModel::Check(tagPageRefusal* refusal) const
             const qint64 start = o.area == R::emAreaR ? qint64(quint32(v[fs])) : qint64(quint16(v[fs]));
             const qint64 count = o.area == R::emAreaR ? qint64(quint32(v[fc])) : qint64(quint16(v[fc]));
             const int lo = LowestStart(o.area, g);
-            const QString prefix = QString::fromLatin1(o.prefix);
+            // Each range is named by its field, as the number check above names it.
             if (start < lo || start > max)
-                return Refuse(refusal, 62828, prefix + RangeText(lo, max), fs);
+                return Refuse(refusal, 62828, Named(name(fs), RangeText(lo, max)), fs);
             if (count > max - lo + 1)
-                return Refuse(refusal, 62828, prefix + RangeText(0, max - lo + 1), fc);
+                return Refuse(refusal, 62828, Named(name(fc), RangeText(0, max - lo + 1)), fc);
             if (start + count - 1 > max)
-                return Refuse(refusal, 62737, prefix + g_FormatString(62737, {QString::number(max - start + 1)}), fc);
+                return Refuse(refusal, 62737, Named(name(fc), g_FormatString(62737, {QString::number(max - start + 1)})), fc);
         }
     // Totals of group 1.
     auto count = [&](int area) { return qint64(quint16(v[Field(area, 0, true)])); };

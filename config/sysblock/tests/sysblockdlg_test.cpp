@@ -240,8 +240,8 @@ TEST_F(SysBlockSheet, TimesStepWithArrowsAndKeysWithinTheirRanges)
     EXPECT_EQ(record.GetU16(R::nConstScan), 2);
 }
 
-// A number outside what a field can hold is refused with the field named (element, group and
-// column, or the time's label), and the focus goes into that field.
+// A number outside what a field can hold, or outside its element's range, is refused with the
+// field named (element, group and column, or the time's label), and the focus goes into that field.
 TEST_F(SysBlockSheet, ARefusedNumberNamesItsField)
 {
     record.ApplyModelDefaults(5, 105);
@@ -254,6 +254,9 @@ TEST_F(SysBlockSheet, ARefusedNumberNamesItsField)
     const Case cases[] = {
         {0, CSaveAreaModel::Field(R::emAreaM, 0, false), "40000", "M:第一组, 保存元件的起始位置: 请输入一个在-32768和32767之间的整数"},
         {0, CSaveAreaModel::Field(R::emAreaM, 0, true), "70000", "M:第一组, 保存元件的数目: 请输入一个在-32768和32767之间的整数"},
+        // A number beyond the element's range is named the same way.
+        {0, CSaveAreaModel::Field(R::emAreaD, 0, false), "8000", "D:第一组, 保存元件的起始位置: 请输入一个在0和7999之间的整数"},
+        {0, CSaveAreaModel::Field(R::emAreaD, 1, true), "9000", "D:第二组, 保存元件的数目: 请输入一个在0和8000之间的整数"},
         {2, CSettingTimeModel::emWatchdog, "50", "看门狗定时设置：请输入一个在100和1000之间的整数"},
         {2, CSettingTimeModel::emConstScan, "2000", "恒定扫描时间设置：请输入一个在0和1000之间的整数"},
     };
