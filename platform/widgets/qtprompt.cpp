@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QIdentityProxyModel>
 #include <QStringDecoder>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -17,6 +19,7 @@
 #include <QStyle>
 #include <algorithm>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <map>
 
 CMessageBoxLayout g_MessageBoxLayout(UINT flags)
@@ -324,6 +327,42 @@ void CQtPromptService::WithdrawNotice(UINT stringId)
             delete old;
 }
 
+namespace {
+// What a listed name that is not a regular file or folder is (a device, a pipe, a socket, or a
+// link to one or to nothing); empty for a file or folder.
+QString SpecialKind(const QFileInfo& info)
+{
+    if (info.isFile() || info.isDir())
+        return {};
+    struct stat st {};
+    const bool resolved = ::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0;
+    QString kind = !resolved                ? g_DialogText(QStringLiteral("目标不存在"))
+                   : S_ISCHR(st.st_mode)   ? g_DialogText(QStringLiteral("字符设备"))
+                   : S_ISBLK(st.st_mode)   ? g_DialogText(QStringLiteral("块设备"))
+                   : S_ISFIFO(st.st_mode)  ? g_DialogText(QStringLiteral("管道"))
+                   : S_ISSOCK(st.st_mode)  ? g_DialogText(QStringLiteral("套接字"))
+                                           : g_DialogText(QStringLiteral("特殊文件"));
+    return info.isSymLink() ? g_DialogText(QStringLiteral("%1（链接）")).arg(kind) : kind;
+}
+
+// The file list as the dialog's model gives it, but a name whose size is unknown (a device, a
+// pipe, a link to one) shows no size and its kind instead of "-1 bytes" and "Shortcut".
+class CFileListModel : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole && (index.column() == 1 || index.column() == 2))
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
+                const QString kind = SpecialKind(files->fileInfo(mapToSource(index)));
+                if (!kind.isEmpty())
+                    return index.column() == 1 ? QString() : kind;
+            }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+}  // namespace
+
 QString CQtPromptService::FileDialog(const CFileDialogRequest& request)
 {
     QFileDialog dialog(DialogParent(), request.title);
@@ -341,8 +380,11 @@ QString CQtPromptService::FileDialog(const CFileDialogRequest& request)
         dialog.setDefaultSuffix(ext);
     // An open dialog lists what is not a regular file too (a link to a device, a pipe in a
     // file's place): chosen, it is refused with its reason instead of being hidden.
-    if (!request.save)
+    if (!request.save) {
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setProxyModel(new CFileListModel(&dialog));
         dialog.setFilter(dialog.filter() | QDir::System);
+    }
     // Names that are not UTF-8 cannot be listed: the dialog says which there are.
     auto* undecodable = new QLabel(&dialog);
     undecodable->setObjectName(QStringLiteral("undecodableNames"));

@@ -13,6 +13,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
+#include <QAbstractButton>
 #include <gtest/gtest.h>
 #include <functional>
 #include <sys/stat.h>
@@ -214,8 +216,9 @@ TEST(QtPrompt, AnEndAskedFromOutsideAnswersNoWhereNoIsTheDefault)
 }
 
 // The open dialog in a folder with a link to a device under a project's name and a folder whose
-// name is not UTF-8 (written by another system): the link can be chosen (to be refused with its
-// reason), and the folder that cannot be listed is named.
+// name is not UTF-8 (written by another system): the link is listed with no size (its size is
+// unknown) and as the link to a device it is, it can be chosen (to be refused with its reason),
+// and the folder that cannot be listed is named.
 TEST(QtPrompt, TheOpenDialogOffersADeviceLinkAndNamesAFolderItCannotList)
 {
     QTemporaryDir dir;
@@ -225,13 +228,29 @@ TEST(QtPrompt, TheOpenDialogOffersADeviceLinkAndNamesAFolderItCannotList)
     EXPECT_EQ(g_UndecodableNames(dir.path()), QStringList{QStringLiteral("\\xB9\\xA4\\xB3\\xCC")});
 
     CQtPromptService service;
-    QString note;
+    QString note, size = QStringLiteral("unlisted"), kind;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
         if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("undecodableNames")); label && label->isVisible())
             note = label->text();
+        // The detail view, as the dialog's button for it shows it.
+        auto* detail = dialog->findChild<QAbstractButton*>(QStringLiteral("detailModeButton"));
+        ASSERT_NE(detail, nullptr);
+        QTest::mouseClick(detail, Qt::LeftButton);
+        auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_TRUE(list && list->isVisible());
+        const auto row = [&] {
+            for (int r = 0; r < list->model()->rowCount(list->rootIndex()); ++r)
+                if (list->model()->index(r, 0, list->rootIndex()).data().toString() == QStringLiteral("zero.tprj"))
+                    return r;
+            return -1;
+        };
+        // The list is filled, and its kinds learnt, in the background.
+        QTRY_VERIFY(row() >= 0 && !list->model()->index(row(), 2, list->rootIndex()).data().toString().isEmpty());
+        size = list->model()->index(row(), 1, list->rootIndex()).data().toString();
+        kind = list->model()->index(row(), 2, list->rootIndex()).data().toString();
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
         name->setFocus();
@@ -248,6 +267,8 @@ TEST(QtPrompt, TheOpenDialogOffersADeviceLinkAndNamesAFolderItCannotList)
     request.initialPath = dir.path();
     EXPECT_EQ(service.FileDialog(request), dir.filePath(QStringLiteral("zero.tprj")));
     EXPECT_TRUE(note.contains(QStringLiteral("\\xB9\\xA4\\xB3\\xCC"))) << note.toStdString();
+    EXPECT_EQ(size, QString()) << "a size that is unknown is not shown";
+    EXPECT_EQ(kind, QStringLiteral("字符设备（链接）"));
     ::rmdir(gbk.constData());  // the temporary folder cannot list it either
 }
 
