@@ -2,6 +2,7 @@
 #include "editors/ld/ldcommands.h"
 #include "editors/ld/ldoperandkinds.h"
 #include "extlib/compiler/compiler.h"
+#include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -694,6 +695,33 @@ void CLDEditEngine::OptimizeDisplay(int nColumns)
     InvalidateAll(1);
     InvalidateView();
     EndWaitCursor();
+}
+
+bool CLDEditEngine::AlignClosingRung(int nColumns)
+{
+    const QString closing = gorlen::ClosingInstruction(m_pData->m_nKind);
+    if (closing.isEmpty() || m_pData->m_mapElems.empty())
+        return false;
+    int outputs = 0;
+    for (const auto& [key, e] : m_pData->m_mapElems) {
+        if (e->m_nRow != kMinRow || e->m_bVLine || e->IsBlockComment())
+            return false;
+        if (e->IsOutput()) {
+            if (++outputs > 1 || e->GetWholeInstruction() != closing)
+                return false;
+        } else if (e->m_nType != CLDElement::emHLine) {
+            return false;
+        }
+    }
+    if (outputs != 1)
+        return false;
+    const QByteArray before = m_pData->Snapshot();
+    m_pData->Format(nColumns);
+    if (m_pData->Snapshot() == before)
+        return false;
+    InvalidateAll(1);
+    InvalidateView();
+    return true;
 }
 
 void CLDEditEngine::RemoveEmptyRows()

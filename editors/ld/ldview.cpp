@@ -111,6 +111,8 @@ void CLDView::OnInitialUpdate()
     QTimer::singleShot(0, this, [this] { AdoptFileNotes(); });
     if (const auto* frame = g_GetService<CMainFrameServices>(); frame && frame->IsConversionInProgress())
         QTimer::singleShot(0, this, [this] { LayOutConverted(); });
+    else
+        QTimer::singleShot(0, this, [this] { AlignNewProgram(); });
 }
 
 void CLDView::OnUpdate(CView*, LPARAM)
@@ -642,6 +644,9 @@ void CLDView::resizeEvent(QResizeEvent* event)
     CBigScrollView::resizeEvent(event);
     if (m_bScrollSized)
         UpdateScrollSizes();
+    // A new program follows the window's edge until the user puts something into it.
+    if (m_pCursor && !isHidden())
+        AlignNewProgram();
     PostWatchListChangedWhileMonitoring();
 }
 

@@ -100,6 +100,11 @@ public:
     // A program just converted to a ladder stands as the converter laid it out (its outputs in
     // the last column): it is laid out for this window as the optimised display does, and kept.
     void LayOutConverted();
+    // A new program (only the rung its kind ends with, written for no window) stands where the
+    // right alignment puts it in this window from the moment it shows.
+    void AlignNewProgram();
+    // The columns the right alignment fills: the set column, else the window's width.
+    int AlignedColumns();
     void OpenCursorElement();
     // Puts the verified instruction text in place of the element at the cursor as one undo step;
     // false (element unchanged) when the verifier refuses the text.

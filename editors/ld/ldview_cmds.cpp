@@ -482,18 +482,24 @@ void CLDView::SetCommentLines(int lines)
         }
 }
 
+int CLDView::AlignedColumns()
+{
+    const CResourceCenter* store = CResourceCenter::Instance();
+    int n = store ? store->GetInt(QStringLiteral("LDAlignCol"), 0) : 0;
+    if (n <= 0) {
+        const tagLDRect v = GetVisibleRect();
+        const std::int64_t width = std::max<std::int64_t>(0, v.right - v.left - GetLDDoc()->GetEngine().GetLeftMargin());
+        n = int(std::clamp<std::int64_t>(width / std::max(1, CLDGrid::CellWidth()) - 1, CLDData::nMinCol + 1, CLDData::nMaxCol + 1));
+    }
+    return n;
+}
+
 void CLDView::OnOptimizeDisplay()
 {
     CLDDoc* doc = GetLDDoc();
     if (!doc)
         return;
-    const CResourceCenter* store = CResourceCenter::Instance();
-    int n = store ? store->GetInt(QStringLiteral("LDAlignCol"), 0) : 0;
-    if (n <= 0) {
-        const tagLDRect v = GetVisibleRect();
-        const std::int64_t width = std::max<std::int64_t>(0, v.right - v.left - doc->GetEngine().GetLeftMargin());
-        n = int(std::clamp<std::int64_t>(width / std::max(1, CLDGrid::CellWidth()) - 1, CLDData::nMinCol + 1, CLDData::nMaxCol + 1));
-    }
+    const int n = AlignedColumns();
     setUpdatesEnabled(false);
     doc->GetEngine().OptimizeDisplay(n);
     setUpdatesEnabled(true);
@@ -509,6 +515,16 @@ void CLDView::LayOutConverted()
     OnOptimizeDisplay();
     // The converted file is the program's: it is written again as the window shows it.
     doc->DoFileSave();
+}
+
+void CLDView::AlignNewProgram()
+{
+    CLDDoc* doc = GetLDDoc();
+    // Only while nothing was done in it: a step taken back must find the ladder as it left it.
+    if (!doc || doc->IsProtected() || doc->GetEngine().CanUndo() || doc->GetEngine().CanRedo())
+        return;
+    if (doc->GetEngine().AlignClosingRung(AlignedColumns()))
+        UpdateScrollSizes();
 }
 
 void CLDView::RunInstructionDialog(int elemKind, UINT captionId, BOOL bFixedCategory, const QString& text)

@@ -9,7 +9,9 @@
 #include "editors/ld/ldview.h"
 #include "editors/sfc/sfcdoc.h"
 #include "extlib/compiler/tests/sfctestutil.h"
+#include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/ldelement.h"
+#include "extlib/gorlen/resourcecenter.h"
 #include "mainframe/findsheet.h"
 #include "quillet/tests/windowfixture.h"
 #include <QLabel>
@@ -46,6 +48,7 @@ struct LadderWindow : quillettest::WindowFixture {
         return ink;
     }
     void PositionPane();
+    void NewProjectLadders();
 };
 
 }  // namespace
@@ -229,6 +232,59 @@ TEST_F(LadderWindow, ALadderConvertedFromAnInstructionListStandsInTheWindow)
     const LDElemPtr contact = Element(view, QStringLiteral("LD X2"));
     ASSERT_TRUE(contact);
     EXPECT_EQ(Element(view, QStringLiteral("CALL SBR_1 X3 Y5"))->m_nCol, contact->EndCol());
+}
+
+// A new ladder project as the new-project dialog makes it: MAIN comes up with END at the window's
+// right edge, where the right alignment puts it, and SBR_1 opened from the project with SRET in the
+// column set for the alignment; neither is marked modified, nor moved by an optimise display.
+void LadderWindow::NewProjectLadders()
+{
+    CResourceCenter* store = CResourceCenter::Instance();
+    ASSERT_TRUE(store);
+    const int setColumn = store->GetInt(QStringLiteral("LDAlignCol"), 0);
+    prompts.property = [this](CProjPropertyModel& m) {
+        m.Init();
+        m.m_strModel = QStringLiteral("NX40");
+        m.m_nEditor = 0;
+        m.OnBrowse(dir.path());
+        m.OnNameChanged(QStringLiteral("Line"));
+        CProjPropertyModel::Focus focus;
+        return m.OnOK(focus);
+    };
+    ASSERT_TRUE(app->NewProject(0, QString(), 0));
+    prompts.property = nullptr;
+    Settle();
+    const auto standsAligned = [this](CLDView* view, const QString& closing, int columns) {
+        ASSERT_TRUE(view);
+        const LDElemPtr e = Element(view, closing);
+        ASSERT_TRUE(e) << closing.toStdString();
+        std::int64_t right = CLDGrid(view->GetLDDoc()->GetEngine()).Margin() + std::int64_t(e->EndCol()) * CLDGrid::CellWidth(), y = 0;
+        view->LogicalToDevice(right, y);
+        EXPECT_LE(right, view->GetClientRect().width()) << closing.toStdString() << " at column " << e->m_nCol;
+        EXPECT_EQ(int(e->m_nCol), columns - 1) << closing.toStdString();
+        EXPECT_FALSE(view->GetLDDoc()->IsModified()) << closing.toStdString();
+        Action(ID_LD_OPTIMIZE_DISPLAY)->trigger();
+        EXPECT_EQ(int(Element(view, closing)->m_nCol), columns - 1) << closing.toStdString() << " after optimise display";
+    };
+    auto* main = qobject_cast<CLDView*>(frame->GetActiveView());
+    ASSERT_TRUE(main);
+    ASSERT_LT(main->AlignedColumns(), int(gorlen::nNewLadderOutputColumn) + 1) << "the window is narrower than a new program's rung";
+    Picture(QStringLiteral("new-project"));
+    standsAligned(main, QStringLiteral("END"), main->AlignedColumns());
+    store->SetInt(QStringLiteral("LDAlignCol"), 5);
+    auto* sbr = qobject_cast<CLDView*>(Open(Record(emFileLD, emPOUSubroutine).nID));
+    standsAligned(sbr, QStringLiteral("SRET"), 5);
+    store->SetInt(QStringLiteral("LDAlignCol"), setColumn);
+}
+
+TEST_F(LadderWindow, ANewProjectsLaddersEndWhereTheRightAlignmentPutsThem)
+{
+    NewProjectLadders();
+}
+
+TEST_P(LadderWindowPictures, ANewProject)
+{
+    NewProjectLadders();
 }
 
 // LD X3 and OUT Y3 typed into the ladder of step S20: the ladder's and the chart's titles carry
