@@ -556,11 +556,8 @@ void CMainFrame::UpdateCommandUI()
                     statusBar()->clearMessage();
                     break;
                 }
-    if (m_pStatusInfo && m_pStatusInfo->text() != StatusInfoText()) {
-        // The model and the link stay readable: the panes beside them do not squeeze them.
-        m_pStatusInfo->setText(StatusInfoText());
-        m_pStatusInfo->setMinimumWidth(m_pStatusInfo->fontMetrics().horizontalAdvance(m_pStatusInfo->text()) + 8);
-    }
+    if (m_pStatusInfo && m_pStatusInfo->text() != StatusInfoText())
+        ShowStatusInfo(StatusInfoText());
     const void* activeView = GetActiveView();
     for (UINT id : {ID_INDICATOR_MODEM, ID_INDICATOR_PLC_STATE, ID_INDICATOR_VERSION, ID_INDICATOR_SCAN_TIME, ID_INDICATOR_FAULT, ID_INDICATOR_OVR, ID_INDICATOR_SCRL}) {
         CCmdUI ui;

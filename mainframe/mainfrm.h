@@ -96,6 +96,8 @@ public:
     CZoomComboButton* GetZoomCombo() const;
     // The message pane's text while no prompt shows: the project's model and the PC link.
     QString StatusInfoText() const;
+    // Shows the model and link in the message pane, the window widened to hold them whole.
+    void ShowStatusInfo(const QString& text);
     QLabel* GetStatusInfo() const { return m_pStatusInfo; }
     // Puts the recent projects ("&1 path" …) where the recent-project item of a menu stands.
     void FillRecentProjects(QMenu* menu);

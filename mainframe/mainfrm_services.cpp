@@ -30,6 +30,8 @@
 #include <algorithm>
 #include <QAction>
 #include <QLabel>
+#include <QLayout>
+#include <QStatusBar>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
@@ -365,6 +367,22 @@ QString CMainFrame::StatusInfoText() const
     }
     }
     return g_DialogText(QStringLiteral("PLC型号 %1  ·  %2")).arg(model, link);
+}
+
+void CMainFrame::ShowStatusInfo(const QString& text)
+{
+    // The indicators keep their widths; the window widens so that the model and the link stay
+    // whole beside them (a long device path, or a language with longer words than the widths
+    // were chosen for) and no pane's edge is drawn through them.
+    m_pStatusInfo->setText(text);
+    const int textWidth = m_pStatusInfo->fontMetrics().horizontalAdvance(text) + 8;
+    m_pStatusInfo->setMinimumWidth(textWidth);
+    QStatusBar* bar = statusBar();
+    int needed = textWidth + 2 * bar->layout()->contentsMargins().left() + 8;
+    for (const auto& [id, pane] : m_statusPanes)
+        needed += pane->isHidden() ? 0 : pane->width() + bar->layout()->spacing() + 2;
+    if (needed > width() && !isMaximized() && !isFullScreen())
+        resize(needed, height());
 }
 
 void CMainFrame::FillRecentProjects(QMenu* menu)

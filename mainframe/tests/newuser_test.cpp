@@ -2,6 +2,7 @@
 // line and tool tips, the recent projects, the status line with the project's model, and commands
 // that say why they do nothing.
 #include "frametestutil.h"
+#include "config/link/linksetup.h"
 #include "mainframe/framerules.h"
 #include "platform/widgets/commandactions.h"
 #include "resources/icons/iconset.h"
@@ -12,6 +13,8 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QStatusBar>
+#include <QTest>
 #include <QToolBar>
 
 using namespace frametest;
@@ -104,6 +107,41 @@ TEST_P(NewUser, StatusLineShowsTheProjectsModelAndLink)
     EXPECT_TRUE(info.contains(QStringLiteral("/dev/ttyS0"))) << "the port as the link settings list it: " << info.toStdString();
     // Insert / overwrite pane.
     EXPECT_FALSE(frame->GetStatusPane(59140)->text().isEmpty());
+}
+
+TEST_P(NewUser, StatusLineShowsTheWholeLinkBesideTheIndicators)
+{
+    Start();
+    nextModel = QStringLiteral("NX40");
+    ASSERT_TRUE(NewProject());
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    QLabel* info = frame->GetStatusInfo();
+    // Each pane holds its whole text: the separator of the pane beside it never crosses it.
+    const auto fits = [&](const char* when) {
+        frame->UpdateCommandUI();
+        QTRY_VERIFY(info->isVisible());
+        QCoreApplication::processEvents();
+        const QString text = info->text();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("bps"))) << when << ": " << text.toStdString();
+        const int needed = info->fontMetrics().horizontalAdvance(text);
+        for (QLabel* pane : frame->statusBar()->findChildren<QLabel*>()) fprintf(stderr, "DBG  %s x=%d w=%d vis=%d '%s'\n", qPrintable(pane->objectName()), pane->x(), pane->width(), pane->isVisible(), qPrintable(pane->text()));
+        EXPECT_GE(info->contentsRect().width(), needed) << when << ": " << text.toStdString();
+        for (QLabel* pane : frame->statusBar()->findChildren<QLabel*>()) {
+            if (pane == info || !pane->isVisible())
+                continue;
+            EXPECT_GE(pane->contentsRect().width(), pane->fontMetrics().horizontalAdvance(pane->text()))
+                << when << ": " << pane->objectName().toStdString() << " " << pane->text().toStdString();
+            EXPECT_GE(pane->geometry().left(), info->geometry().left() + needed) << when << ": " << pane->objectName().toStdString();
+        }
+    };
+    fits("serial link");
+    // A longer link chosen later widens the pane again.
+    tagLinkSetup link = g_ReadLinkSettings(*CResourceCenter::Instance());
+    link.device = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    g_WriteLinkSettings(*CResourceCenter::Instance(), link);
+    frame->ApplyDisplayAndLinkSettings();
+    fits("longer serial link");
 }
 
 TEST_P(NewUser, RecentProjectsAreNumberedEntriesByPathAndUnopenableOnesGo)
