@@ -62,6 +62,25 @@ protected:
     CScopedScriptedPrompt prompt;
 };
 
+// The object dialog shown, and the row of an object index clicked as a user picks it; false
+// (the test failed) where the dialog lists no such object.
+bool PickObjectRow(CCanopenSlaveAddSdoDlg* objects, const QString& index)
+{
+    objects->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(objects));
+    QTreeWidget* rows = objects->List();
+    QTreeWidgetItem* row = nullptr;
+    for (int r = 0; r < rows->topLevelItemCount(); ++r)
+        if (rows->topLevelItem(r)->text(0) == index)
+            row = rows->topLevelItem(r);
+    EXPECT_TRUE(row) << index.toStdString();
+    if (!row)
+        return false;
+    rows->scrollToItem(row);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(row).center());
+    return true;
+}
+
 }  // namespace
 
 TEST_F(CanopenSheets, DocumentOpensTheSheetsAndTakesOnlyTheirOk)
@@ -201,18 +220,8 @@ TEST_F(CanopenSheets, AnObjectChosenTwiceIsMappedOnceWithAWord)
         auto* objects = qobject_cast<CCanopenSlaveAddSdoDlg*>(&d);
         if (!objects)
             return int(QDialog::Rejected);
-        objects->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(objects));
-        QTreeWidget* rows = objects->List();
-        QTreeWidgetItem* mode = nullptr;
-        for (int r = 0; r < rows->topLevelItemCount(); ++r)
-            if (rows->topLevelItem(r)->text(0) == QLatin1String("6060"))
-                mode = rows->topLevelItem(r);
-        EXPECT_TRUE(mode);
-        if (!mode)
+        if (!PickObjectRow(objects, QStringLiteral("6060")))
             return int(QDialog::Rejected);
-        rows->scrollToItem(mode);
-        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(mode).center());
         QPushButton* ok = objects->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
         before = prompt->Records().size();
         QTest::mouseClick(ok, Qt::LeftButton);
@@ -334,18 +343,8 @@ TEST_F(CanopenSheets, AStartupEntryOnAnObjectTheSettingsWriteIsRefused)
         auto* objects = qobject_cast<CCanopenSlaveAddSdoDlg*>(&d);
         if (!objects)
             return int(QDialog::Rejected);
-        objects->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(objects));
-        QTreeWidget* rows = objects->List();
-        QTreeWidgetItem* heartbeat = nullptr;
-        for (int r = 0; r < rows->topLevelItemCount(); ++r)
-            if (rows->topLevelItem(r)->text(0) == QLatin1String("1017"))
-                heartbeat = rows->topLevelItem(r);
-        EXPECT_TRUE(heartbeat);
-        if (!heartbeat)
+        if (!PickObjectRow(objects, QStringLiteral("1017")))
             return int(QDialog::Rejected);
-        rows->scrollToItem(heartbeat);
-        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(heartbeat).center());
         QLineEdit* value = nullptr;
         for (QLineEdit* e : objects->findChildren<QLineEdit*>())
             if (!e->isReadOnly())

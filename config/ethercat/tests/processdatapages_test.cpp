@@ -535,16 +535,7 @@ TEST_F(ProcessDataViews, IoPageBindsThroughTheElementDialogAndFillsTheSelection)
 // for X) and by the spin's arrow, then OK.
 TEST_F(ProcessDataViews, TheElementNumberStepsWithTheKeysAndTheSpin)
 {
-    struct CRanges : IQueryerService {
-        mutable testutil::CStubHardware hardware = SmallModelRanges();
-        IHardwareQueryer* HardwareQueryer() const override { return &hardware; }
-        IInstructionQueryer* InstructionQueryer() const override { return nullptr; }
-        ICompileExecuter* ILVerifier() const override { return nullptr; }
-    } ranges;
-    CServiceRegistry services;
-    services.Provide<IQueryerService>(&ranges);
-    CServiceRegistry* previous = g_AppServices();
-    g_SetAppServices(&services);
+    CSmallModelServices services;
     CProcessDataDoc dv("QP300");
     dv.view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dv.view));
@@ -599,7 +590,6 @@ TEST_F(ProcessDataViews, TheElementNumberStepsWithTheKeysAndTheSpin)
     EXPECT_EQ(e.m_wMapType, emMapX);
     EXPECT_EQ(e.m_wMapNo, 0376);
     dv.view.hide();
-    g_SetAppServices(previous, &services);
 }
 
 // The drive of an axis on its own I/O page: the entries the axis uses say so in place of "None",
@@ -608,16 +598,7 @@ TEST_F(ProcessDataViews, TheElementNumberStepsWithTheKeysAndTheSpin)
 // workbook and back unchanged.
 TEST_F(ProcessDataViews, TheEntriesAnAxisUsesAreShownAsItsOwn)
 {
-    struct CRanges : IQueryerService {
-        mutable testutil::CStubHardware hardware = SmallModelRanges();
-        IHardwareQueryer* HardwareQueryer() const override { return &hardware; }
-        IInstructionQueryer* InstructionQueryer() const override { return nullptr; }
-        ICompileExecuter* ILVerifier() const override { return nullptr; }
-    } ranges;
-    CServiceRegistry services;
-    services.Provide<IQueryerService>(&ranges);
-    CServiceRegistry* previous = g_AppServices();
-    g_SetAppServices(&services);
+    CSmallModelServices services;
     CProcessDataDoc dv("QP300");
     ASSERT_EQ(dv.master.AddAxis(), 0);
     tagEtherCATAxis& axis = dv.master.m_arrAxis[0];
@@ -673,7 +654,6 @@ TEST_F(ProcessDataViews, TheEntriesAnAxisUsesAreShownAsItsOwn)
     EXPECT_EQ(variables(), (QStringList{"Axis0: ControlWord", "None", "None", "D300", "Axis0: ActPosition"}));
     EXPECT_EQ(page->Model().Entry(0)->m_wMapType, emMapNone);
     dv.view.hide();
-    g_SetAppServices(previous, &services);
 }
 
 // The I/O table as a user takes it through a spreadsheet: exported by its button, edited there
@@ -682,16 +662,7 @@ TEST_F(ProcessDataViews, TheEntriesAnAxisUsesAreShownAsItsOwn)
 // or an object the slave does not map, refuses the whole table with the workbook's row named.
 TEST_F(ProcessDataViews, TheIoTableGoesToAWorkbookAndItsEditedVariablesComeBack)
 {
-    struct CRanges : IQueryerService {
-        mutable testutil::CStubHardware hardware = SmallModelRanges();
-        IHardwareQueryer* HardwareQueryer() const override { return &hardware; }
-        IInstructionQueryer* InstructionQueryer() const override { return nullptr; }
-        ICompileExecuter* ILVerifier() const override { return nullptr; }
-    } ranges;
-    CServiceRegistry services;
-    services.Provide<IQueryerService>(&ranges);
-    CServiceRegistry* previous = g_AppServices();
-    g_SetAppServices(&services);
+    CSmallModelServices services;
     CProcessDataDoc dv("QP300");
     dv.view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dv.view));
@@ -748,7 +719,6 @@ TEST_F(ProcessDataViews, TheIoTableGoesToAWorkbookAndItsEditedVariablesComeBack)
         EXPECT_EQ(page->List()->item(0, CSlaveIoModel::colVariable)->text(), "D200") << c.named;
     }
     dv.view.hide();
-    g_SetAppServices(previous, &services);
 }
 
 TEST_F(ProcessDataViews, SlotsPagePlacesTheFocusedTypeAndMovesOn)
