@@ -1,4 +1,5 @@
 #include "mainframe/mainfrm.h"
+#include "platform/core/services.h"
 #include "mainframe/dataregdlg.h"
 #include "mainframe/plcdialogs.h"
 #include "mainframe/plcupdatedlg.h"
@@ -370,8 +371,8 @@ void CMainFrame::UpdateMenuForActiveChild()
 {
     // With a project open and no window in front, the project's commands (close, save, save
     // as, change of model) stay in the menu: the frame's program menu stands in.
-    CStrovikApp* app = AfxGetApp();
-    UINT menuId = app && app->IsProjectOpen() ? IDR_LDTYPE : IDR_MAINFRAME;
+    const IProjectService* project = g_GetService<IProjectService>();
+    UINT menuId = project && project->ProjCenter() ? IDR_LDTYPE : IDR_MAINFRAME;
     if (CDocument* doc = GetActiveDocument())
         if (CDocTemplate* t = doc->GetDocTemplate())
             menuId = t->GetResourceID();

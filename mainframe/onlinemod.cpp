@@ -13,6 +13,7 @@
 #include "mainframe/monitorpanes.h"
 #include "platform/core/fileio.h"
 #include "platform/core/prompt.h"
+#include "platform/core/services.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
 #include <QApplication>
@@ -22,6 +23,12 @@
 #include <QTimer>
 
 namespace {
+// The open project's records; null while none is open.
+CProjCenter* OpenProject()
+{
+    const IProjectService* project = g_GetService<IProjectService>();
+    return project ? project->ProjCenter() : nullptr;
+}
 
 int ModelCapability(const char* key)
 {
@@ -40,8 +47,7 @@ bool IsProgram(const tagFileProp& f) { return f.nType == emFileIL || f.nType == 
 QList<tagFileProp> Programs()
 {
     QList<tagFileProp> out;
-    CStrovikApp* app = AfxGetApp();
-    CProjCenter* pc = app ? app->GetProjCenter() : nullptr;
+    CProjCenter* pc = OpenProject();
     if (pc)
         for (const tagFileProp& f : pc->GetFileList())
             if (IsProgram(f) && !f.strPath.isEmpty())
@@ -51,10 +57,9 @@ QList<tagFileProp> Programs()
 
 QByteArray ProgramBytes(const tagFileProp& f)
 {
-    CStrovikApp* app = AfxGetApp();
     QByteArray bytes;
-    if (app && app->GetProjCenter())
-        g_ReadWholeFile(app->GetProjCenter()->BuildFilePath(f), bytes, kMaxProgramBytes);
+    if (CProjCenter* pc = OpenProject())
+        g_ReadWholeFile(pc->BuildFilePath(f), bytes, kMaxProgramBytes);
     return bytes;
 }
 
@@ -245,8 +250,7 @@ bool CMainFrame::ResolveOnlineEdits()
 
 void CMainFrame::TakeBackOnlineEdits(const QList<int>& ids)
 {
-    CStrovikApp* app = AfxGetApp();
-    CProjCenter* pc = app ? app->GetProjCenter() : nullptr;
+    CProjCenter* pc = OpenProject();
     if (!pc)
         return;
     for (int id : ids) {
@@ -261,7 +265,8 @@ void CMainFrame::TakeBackOnlineEdits(const QList<int>& ids)
         const QByteArray& bytes = m_onlineBaseline[id];
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
             AfxMessageBox(g_FormatText(g_DialogText(QStringLiteral("文件（%s）写入失败。")), {path}));
-        if (open)
-            app->OpenProjectFile(id);
+        if (open)  // the registry offers no opening of documents; the frame's own application does
+            if (CStrovikApp* app = AfxGetApp())
+                app->OpenProjectFile(id);
     }
 }

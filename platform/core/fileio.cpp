@@ -183,7 +183,7 @@ private:
     QByteArray m_buf;
 };
 
-// A file written whole beside its target, not yet in place.
+// A file written whole beside its target, waiting for the commit that puts it in place.
 struct tagStaged {
     QString path;    // as the caller named it
     QString target;  // where it goes: the path, or the file a link in the folder leads to
