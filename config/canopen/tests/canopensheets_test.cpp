@@ -62,6 +62,16 @@ protected:
     CScopedScriptedPrompt prompt;
 };
 
+// The node dialog shown and one of its pages chosen by a click on its tab.
+void ShowPageByItsTab(CCanopenSlaveDlg& slave, int page)
+{
+    slave.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&slave));
+    QTabBar* tabs = slave.GetTabControl()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+    QApplication::processEvents();
+}
+
 // The object dialog shown, and the row of an object index clicked as a user picks it; false
 // (the test failed) where the dialog lists no such object.
 bool PickObjectRow(CCanopenSlaveAddSdoDlg* objects, const QString& index)
@@ -196,11 +206,7 @@ TEST_F(CanopenSheets, AnObjectChosenTwiceIsMappedOnceWithAWord)
 {
     CanopenData data = doc.Model().Data();
     CCanopenSlaveDlg slave(data, 0, canopentest::Parsed(canopentest::DriveEds()), 101, 201);
-    slave.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&slave));
-    QTabBar* tabs = slave.GetTabControl()->tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(ShowPageByItsTab(slave, 1));
     auto* list = slave.GetPage(1)->findChild<QTreeWidget*>();
     ASSERT_TRUE(list);
     // The second receive PDO (1401h, empty, room for eight objects).
@@ -242,11 +248,7 @@ TEST_F(CanopenSheets, APdoRowOpensItsPropertiesWithADoubleClickAndDeleteRemovesA
 {
     CanopenData data = doc.Model().Data();
     CCanopenSlaveDlg slave(data, 0, canopentest::Parsed(canopentest::DriveEds()), 101, 201);
-    slave.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&slave));
-    QTabBar* tabs = slave.GetTabControl()->tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(ShowPageByItsTab(slave, 1));
     auto* list = slave.GetPage(1)->findChild<QTreeWidget*>();
     ASSERT_TRUE(list);
     const auto rowOf = [list](const char* kind, const char* index) -> QTreeWidgetItem* {
@@ -330,11 +332,7 @@ TEST_F(CanopenSheets, AStartupEntryOnAnObjectTheSettingsWriteIsRefused)
 {
     CanopenData data = doc.Model().Data();
     CCanopenSlaveDlg slave(data, 0, canopentest::Parsed(canopentest::DriveEds()), 101, 201);
-    slave.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&slave));
-    QTabBar* tabs = slave.GetTabControl()->tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(ShowPageByItsTab(slave, 2));
     QPushButton* add = testutil::ButtonNamed(slave.GetPage(2), g_DialogText(QStringLiteral("增加")));
     ASSERT_TRUE(add);
     QStringList said;

@@ -38,6 +38,16 @@
 
 namespace {
 
+// The line a user types into in a dialog: the last visible one that is not read-only.
+QLineEdit* TypingLine(QWidget& dlg)
+{
+    QLineEdit* line = nullptr;
+    for (QLineEdit* e : dlg.findChildren<QLineEdit*>())
+        if (!e->isReadOnly() && e->isVisible())
+            line = e;
+    return line;
+}
+
 // A slave document with its view on a slave of the test description.
 struct CProcessDataDoc {
     explicit CProcessDataDoc(const char* type)
@@ -234,14 +244,8 @@ TEST_F(ProcessDataViews, AStartupValueIsTakenInItsTypeOrRefusedInTheDialog)
         auto& dlg = dynamic_cast<CEtherCATAddPdoDlg&>(d);
         dlg.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-        QLineEdit* value = nullptr;
-        for (QLineEdit* e : dlg.findChildren<QLineEdit*>())
-            if (!e->isReadOnly() && e->isVisible())
-                value = e;
-        QPushButton* ok = nullptr;
-        for (QPushButton* b : dlg.findChildren<QPushButton*>())
-            if (b->text() == g_DialogText(QStringLiteral("确定")))
-                ok = b;
+        QLineEdit* value = TypingLine(dlg);
+        QPushButton* ok = testutil::ButtonNamed(&dlg, g_DialogText(QStringLiteral("确定")));
         EXPECT_TRUE(value && ok);
         if (!value || !ok)
             return int(QDialog::Rejected);
@@ -365,14 +369,8 @@ TEST_F(ProcessDataViews, AStartupValueIsReadInTheTypeTheFileNames)
             for (int r = 0; r < dlg.List()->rowCount(); ++r)
                 if (dlg.List()->item(r, 0)->text() == QLatin1String(c.index))
                     row = r;
-            QLineEdit* value = nullptr;
-            for (QLineEdit* e : dlg.findChildren<QLineEdit*>())
-                if (!e->isReadOnly() && e->isVisible())
-                    value = e;
-            QPushButton* ok = nullptr;
-            for (QPushButton* b : dlg.findChildren<QPushButton*>())
-                if (b->text() == g_DialogText(QStringLiteral("确定")))
-                    ok = b;
+            QLineEdit* value = TypingLine(dlg);
+            QPushButton* ok = testutil::ButtonNamed(&dlg, g_DialogText(QStringLiteral("确定")));
             EXPECT_TRUE(row >= 0 && value && ok) << c.index;
             if (row < 0 || !value || !ok)
                 return int(QDialog::Rejected);
