@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
-#include <QSaveFile>
 #include <QTimer>
 
 namespace {
@@ -261,9 +260,7 @@ void CMainFrame::TakeBackOnlineEdits(const QList<int>& ids)
         if (open)
             CloseDocWindow(id);  // without saving: its text is what is taken back
         const QString path = pc->BuildFilePath(f);
-        QSaveFile file(path);
-        const QByteArray& bytes = m_onlineBaseline[id];
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        if (!g_WriteFileAtomic(path, m_onlineBaseline.value(id)))
             AfxMessageBox(g_FormatText(g_DialogText(QStringLiteral("文件（%s）写入失败。")), {path}));
         if (open)  // the registry offers no opening of documents; the frame's own application does
             if (CStrovikApp* app = AfxGetApp())
