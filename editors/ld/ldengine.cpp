@@ -6,6 +6,7 @@
 #include "extlib/gorlen/errorcenter.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include <QCursor>
 #include <QGuiApplication>
 #include <algorithm>
 #include <vector>
