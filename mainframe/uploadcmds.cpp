@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
 namespace {
 
@@ -206,15 +207,18 @@ void CMainFrame::LoadUploadedProject()
     const tagXrefEnv xrefEnv = crossRef.MakeEnv();
     CPOUTable* table = dc->GetPOuTable();
     for (const tagPOUINFO& p : table->Items()) {
-        // A chart when the back-translation could draw the program as the chart it was written
-        // as, its instruction list otherwise.
-        QString source = temp + p.strName + QStringLiteral(".il");
+        // The ladder or chart the program was written as, when the back-translation could draw
+        // it so; its instruction list otherwise.
+        QString source;
         int type = emFileIL;
-        if (!QFileInfo(source).isFile()) {
-            source = temp + p.strName + QStringLiteral(".sfc");
-            type = emFileSFC;
-        }
-        if (!QFileInfo(source).isFile())
+        static const std::pair<const char*, int> forms[] = {{".il", emFileIL}, {".ld", emFileLD}, {".sfc", emFileSFC}};
+        for (const auto& [extension, fileType] : forms)
+            if (QFileInfo(temp + p.strName + QLatin1String(extension)).isFile()) {
+                source = temp + p.strName + QLatin1String(extension);
+                type = fileType;
+                break;
+            }
+        if (source.isEmpty())
             continue;
         tagFileProp record;
         bool found = false;

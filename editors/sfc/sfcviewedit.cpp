@@ -139,8 +139,11 @@ void CSFCChartEditor::AddElement(const SFCElemPtr& e, bool moveDown)
     CSFCElemList list{e};
     m_doc.PlaceElements(&list);
     m_model.RefreshSelection();
+    // A ladder block stands apart from the flow with an empty cell below it, so the element
+    // typed next (the initial step, as a chart is usually begun) does not touch it.
+    const std::uint32_t down = e->GetType() == CSFCElemBase::emLadderBlock ? 2 : 1;
     if (moveDown)
-        m_model.MoveCursorTo(tagCoordinate(cell.nRow + 1, cell.nCol));
+        m_model.MoveCursorTo(tagCoordinate(cell.nRow + down, cell.nCol));
 }
 
 bool CSFCChartEditor::InsertElements(CSFCElemList& list)

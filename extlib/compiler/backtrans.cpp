@@ -1,4 +1,5 @@
 #include "extlib/compiler/backtrans.h"
+#include "extlib/compiler/callparams.h"
 #include <bit>
 #include <charconv>
 
@@ -98,8 +99,12 @@ bool CBackTranslator::Translate(const CUCodeImage& code, const CPouImage& info, 
         for (std::uint32_t i = prog.firstInstr; i < prog.firstInstr + prog.instrCount; ++i) {
             const tagUInstr& ins = code.m_instrs[qsizetype(i)];
             QString line = code.Mnemonic(ins.code);
+            // A call names its subroutine as the user wrote it: bare, unless the name needs quotes.
+            const bool call = g_IsCallInstruction(line);
             for (std::uint32_t k = 0; k < ins.nOps; ++k) {
-                const QString text = OperandText(code, code.m_operands[qsizetype(ins.firstOp + k)], pi);
+                const tagUOperand& op = code.m_operands[qsizetype(ins.firstOp + k)];
+                const QString text =
+                    call && k == 0 && op.kind == emOpStr ? g_CalleeText(code.Text(op.value)) : OperandText(code, op, pi);
                 if (text.isEmpty()) {
                     error = QStringLiteral("a local variable of %1 is not described").arg(pi.name);
                     return false;

@@ -23,6 +23,11 @@ void g_CallPinsOf(const CLVTList& locals, QList<unsigned>& kinds, QStringList& n
         }
 }
 
+bool g_IsCallInstruction(const QString& mnemonic)
+{
+    return mnemonic == QLatin1String("CALL") || mnemonic == QLatin1String("CALLP");
+}
+
 QString g_CalleeName(const QString& operand)
 {
     QString name = operand.trimmed();

@@ -16,6 +16,8 @@ bool g_IsCallParameter(const CLVTItem& v);
 unsigned g_CallPinKind(const QString& io);
 // The pins of a call of the program that has these local variables.
 void g_CallPinsOf(const CLVTList& locals, QList<unsigned>& kinds, QStringList& names);
+// CALL or CALLP: the instructions whose first operand names a subroutine.
+bool g_IsCallInstruction(const QString& mnemonic);
 // The subroutine's name of a call's first operand (its quotes taken off).
 QString g_CalleeName(const QString& operand);
 // A subroutine name a CALL may write without quotes: letters, digits and '_', not led by a digit.

@@ -519,7 +519,7 @@ bool CCompileJob::BackTranslate()
             Report(QStringLiteral("E1123"), FileName(emPOU) + u' ' + error);
             return false;
         }
-        // The calls in a chart's ladders take the pins of the uploaded subroutines' parameters.
+        // The calls in ladders and charts take the pins of the uploaded subroutines' parameters.
         CCallTable calls;
         for (const tagCmpProgram& p : programs)
             if (p.kind == 1)
@@ -539,21 +539,29 @@ bool CCompileJob::BackTranslate()
             file.kind = p.kind;
             file.verifier = p.protection;
             file.lvt = cmpsource::StoreLocals(p.locals);
-            // A program written as a chart comes back as its chart; its instruction list when
-            // the code has no chart form.
+            // A program written as a ladder or a chart comes back as it was written; as its
+            // instruction list when the code has no such form.
             bool written = false;
-            if (p.source == 2) {
-                CSFCData chart;
+            if (p.source == 1 || p.source == 2) {
                 QVector<tagCmpMessage> refused;
                 tagCmpProgram asList = p;  // the reasons name lines of the instruction list
                 asList.source = 0;
-                if (CSFCConverter(m_model, &calls).ToChart(p.lines, asList, chart, refused)) {
-                    written = cmpsource::WriteChart(temp + p.name + QStringLiteral(".sfc"), chart, file);
-                    if (!written) {
-                        Report(QStringLiteral("E1124"), p.name);
-                        return false;
-                    }
+                bool converted = false;
+                if (p.source == 1) {
+                    CLDData ladder;
+                    ladder.m_nKind = std::uint8_t(p.kind);
+                    if ((converted = CLadderConverter(m_model, &calls).ToLadder(p.lines, asList, ladder, refused)))
+                        written = cmpsource::WriteLadder(temp + p.name + QStringLiteral(".ld"), ladder, file);
                 } else {
+                    CSFCData chart;
+                    if ((converted = CSFCConverter(m_model, &calls).ToChart(p.lines, asList, chart, refused)))
+                        written = cmpsource::WriteChart(temp + p.name + QStringLiteral(".sfc"), chart, file);
+                }
+                if (converted && !written) {
+                    Report(QStringLiteral("E1124"), p.name);
+                    return false;
+                }
+                if (!converted) {
                     for (tagCmpMessage& m : refused)
                         m.warning = true;
                     Report(refused);

@@ -1,4 +1,5 @@
 #include "extlib/compiler/cmpprogram.h"
+#include "extlib/compiler/callparams.h"
 #include <QSet>
 #include <algorithm>
 
@@ -208,7 +209,7 @@ bool CProgramCompiler::Compile(const tagCmpProgram& program, tagProgramCode& cod
         const QString& name = ins.desc->info.strDescName;
         if (name == QLatin1String("SRET") && program.kind == 0) {
             g_AddMessage(messages, program, line.place, QStringLiteral("E0009"), display);
-        } else if ((name == QLatin1String("CALL") || name == QLatin1String("CALLP")) && program.kind == 2) {
+        } else if (g_IsCallInstruction(name) && program.kind == 2) {
             g_AddMessage(messages, program, line.place, QStringLiteral("E1118"), display);
         } else if (name == QLatin1String("TRANS") && program.source != 2) {
             // A transition's condition exists only in a chart's step-ladder form.

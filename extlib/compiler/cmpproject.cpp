@@ -174,7 +174,7 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
         for (int k = 0; k < c.instrs.size(); ++k) {
             const tagILInstr& ins = c.instrs[k];
             const QString& n = ins.desc->info.strDescName;
-            if ((n != QLatin1String("CALL") && n != QLatin1String("CALLP")) || ins.ops.isEmpty())
+            if (!g_IsCallInstruction(n) || ins.ops.isEmpty())
                 continue;
             const tagCmpLine& line = order[i]->lines[c.lineOf[k]];
             const int* found = subIndex.Find(ins.ops[0].text.toUpper());

@@ -164,6 +164,8 @@ QByteArray StoreLocals(const QVector<tagCmpLocal>& locals)
         item->SetDataTypeStr(QString::fromLatin1(types[std::clamp(locals[i].type, 1, 4)]));
         item->SetComment(locals[i].comment);
     }
+    // The addresses the table shows are those the compiled frame gave the variables.
+    list.ReAssignAddress(0, nullptr, -1);
     return list.Payload();
 }
 

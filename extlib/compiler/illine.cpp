@@ -146,7 +146,7 @@ int ClassOf(const QString& word, int scope)
 {
     if (word == QLatin1String("TRANS"))
         return 4;
-    if (word == QLatin1String("CALL") || word == QLatin1String("CALLP"))
+    if (g_IsCallInstruction(word))
         return 5;
     switch (scope & 7) {
     case 1: return 0;
@@ -342,7 +342,7 @@ BOOL CILLineChecker::Check(const QString& line, tagCheckResult& r, tagILInstr* p
     r.m_nElemType = std::uint16_t(desc->info.nElemType);
     if (badString)
         return Fail(r, QStringLiteral("E2110"), line.trimmed());
-    const bool call = word == QLatin1String("CALL") || word == QLatin1String("CALLP");
+    const bool call = g_IsCallInstruction(word);
     if (words.size() < desc->required || words.size() > desc->most)
         return Fail(r, QStringLiteral("E2101"), word, desc->required);
 

@@ -108,7 +108,7 @@ struct Statement {
 // instruction too long for a row has the pins of its description.
 void BlockPins(const tagInsDesc& desc, const ICallParameters* calls, Statement& s)
 {
-    if (s.mnemonic == QLatin1String("CALL") || s.mnemonic == QLatin1String("CALLP")) {
+    if (g_IsCallInstruction(s.mnemonic)) {
         if (s.operands.size() < 2)
             return;
         if (calls && calls->GetCallParameters(g_CalleeName(s.operands.front()), s.pins, s.pinNames)

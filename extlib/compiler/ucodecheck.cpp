@@ -1,4 +1,5 @@
 #include "extlib/compiler/ucodecheck.h"
+#include "extlib/compiler/callparams.h"
 #include <algorithm>
 #include <vector>
 
@@ -39,7 +40,7 @@ bool CheckInstr(const CUCodeImage& img, const tagUInstr& ins, const tagInsDesc* 
     if (ins.nOps < desc->required || ins.nOps > desc->most)
         return Fail(f, kErrIllegal, QStringLiteral("%1 with %2 operands").arg(mnemonic).arg(ins.nOps));
     const QString& name = desc->info.strDescName;
-    const bool call = name == QLatin1String("CALL") || name == QLatin1String("CALLP");
+    const bool call = g_IsCallInstruction(name);
     const QVector<int> descOf = g_OperandDescriptions(*desc, ins.nOps);
     for (int k = 0; k < ins.nOps; ++k) {
         const tagUOperand& o = img.m_operands.at(qsizetype(ins.firstOp) + k);

@@ -278,6 +278,7 @@ void SecondDay::FirstChart()
         std::function<void(CSFCData&)> draw;
         QStringList errors;
         int row, col;  // where the first message leads
+        const char* says = "";  // what the message tells the user to write, as it must be typed
     };
     const Case cases[] = {
         {"a ladder block on the initial step",
@@ -294,7 +295,7 @@ void SecondDay::FirstChart()
              sfctest::PutInnerLadder(model, sfctest::Put(c, E::emTransition, 1, 0), {"LD X0"});
              sfctest::Put(c, E::emJump, 2, 0, "S0");
          },
-         {"E1086@1,0"}, 1, 0},
+         {"E1086@1,0"}, 1, 0, "缺少TRANS指令"},
         {"a step action on the rail",
          [&](CSFCData& c) {
              head(c);
@@ -311,6 +312,7 @@ void SecondDay::FirstChart()
         CErrorCenter::Instance()->ClearAllMessage();
         ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
         EXPECT_EQ(Errors(), c.errors) << c.what << "\n" << PageText();
+        EXPECT_NE(PageText().find(c.says), std::string::npos) << c.what << "\n" << PageText();
         // The message leads to the element.
         tagErrorMessage first;
         for (const tagErrorMessage& m : Page())

@@ -6,6 +6,7 @@
 #include "editors/sfc/sfcdocs.h"
 #include "editors/sfc/sfcview.h"
 #include "extlib/compiler/tests/sfctestutil.h"
+#include "extlib/gorlen/errorcenter.h"
 #include "help/helpwindow.h"
 #include "platform/widgets/modalrunner.h"
 #include "quillet/tests/windowfixture.h"
@@ -188,4 +189,32 @@ TEST_F(ChartWindow, F1OpensTheChartsHelpTopic)
     ASSERT_TRUE(help && help->isVisible());
     EXPECT_EQ(QFileInfo(help->CurrentPage()).fileName(), QStringLiteral("04-sfc.html"));
     help->close();
+}
+
+// A chart typed with the palette keys in the order the help gives them: the ladder block typed
+// first stands apart from the flow that the initial step typed after it begins.
+TEST_F(ChartWindow, AChartTypedWithThePaletteKeysCompiles)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenChart([](CSFCData&) {}));
+    ClickCell(0, 0);
+    CScopedModalRunner runner([](QDialog&) { return int(QDialog::Accepted); });
+    for (int key : {Qt::Key_1, Qt::Key_2, Qt::Key_4, Qt::Key_5})
+        Key(key, Qt::ControlModifier);
+    const auto typeAt = [this](std::uint32_t row) {
+        const SFCElemPtr e = doc->GetSFCMap()->At(tagCoordinate(row, 0));
+        return e ? int(e->GetType()) : -1;
+    };
+    EXPECT_EQ(typeAt(0), int(E::emLadderBlock));
+    EXPECT_EQ(typeAt(1), -1) << "the block's cell below stays empty";
+    EXPECT_EQ(typeAt(2), int(E::emInitialStep));
+    EXPECT_EQ(typeAt(3), int(E::emTransition));
+    EXPECT_EQ(typeAt(4), int(E::emJump));
+    CErrorCenter::Instance()->ClearAllMessage();
+    ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
+    // What is left to write is the transition's condition, nothing about where the block stands.
+    QStringList codes;
+    for (const tagErrorMessage& m : Page())
+        if (m.strCode.startsWith(u'E'))
+            codes << m.strCode;
+    EXPECT_EQ(codes, QStringList{"E1086"}) << PageTexts();
 }

@@ -50,7 +50,7 @@ struct Transfer : quillettest::SimProjectFixture {
     {
         ASSERT_TRUE(NewProjectIn(1));
         const tagFileProp main = Record(emFileIL, emPOUMain), sub = Record(emFileIL, emPOUSubroutine);
-        Write(main, {"LD X0", "OUT Y0", "LD SM0", QStringLiteral("CALL \"%1\" D10").arg(sub.strName), "END"});
+        Write(main, {"LD X0", "OUT Y0", "LD SM0", QStringLiteral("CALL %1 D10").arg(sub.strName), "END"});
         Write(sub, {"LD SM0", "MOV #a D100", "SRET"}, {{"a", 0, ucode::emVarInt, {}}});
     }
     // The controller's stored file of a transfer code, read back over the link.

@@ -1,12 +1,16 @@
 // Upload as the user takes it: PLC → Upload in the shown main window, the upload dialog's button
 // clicked, the transfer's progress run in its own window, and the new project checked where the
 // user looks at it (its programs, its cross reference, its folder).
+#include "editors/ld/ldview.h"
+#include "extlib/compiler/cmpsource.h"
 #include "extlib/gorlen/crossrefdata.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "mainframe/progressdlg.h"
 #include "mainframe/tests/showndialog.h"
 #include "mainframe/uploaddlg.h"
 #include "quillet/tests/windowfixture.h"
+#include "tables/lvtgrid.h"
+#include "tables/tabledocs.h"
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -32,16 +36,19 @@ struct UploadShown : quillettest::WindowFixture {
 }  // namespace
 
 // A ladder project with a subroutine and a numbered interrupt goes to the controller and comes
-// back as the controller holds it: every program as an instruction list, with its elements in
-// the cross reference.
+// back as the controller holds it: every program as the ladder it was written as, a call naming
+// its subroutine as the user typed it, the subroutine's variables at their addresses, and the
+// elements in the cross reference.
 TEST_F(UploadShown, TheUploadedProjectHasItsProgramsAndACrossReference)
 {
     LinkToSim("NX40");
     ASSERT_TRUE(NewProjectIn(0));
     const tagFileProp main = Record(emFileLD, emPOUMain), sub = Record(emFileLD, emPOUSubroutine),
                       irq = Record(emFileLD, emPOUInterrupt);
-    Write(main, {"LD X0", "OUT Y0", "LD X1", QStringLiteral("CALL \"%1\"").arg(sub.strName), "END"});
-    Write(sub, {"LD X2", "OUT Y1", "SRET"});
+    const QString call = QStringLiteral("CALL %1 X3 Y5").arg(sub.strName);
+    Write(main, {"LD X0", "OUT Y0", "LD X1", call, "END"});
+    Write(sub, {"LD #inA", "OUT #outB", "LD X2", "OUT Y1", "SRET"},
+          {{QStringLiteral("inA"), 0, ucode::emVarBool, {}}, {QStringLiteral("outB"), 1, ucode::emVarBool, {}}});
     Write(irq, {"LD M5", "OUT M6", "IRET"});
     SetNumber(irq, 0);
     ASSERT_TRUE(Download());
@@ -50,11 +57,27 @@ TEST_F(UploadShown, TheUploadedProjectHasItsProgramsAndACrossReference)
     ASSERT_TRUE(UploadFromTheMenu());
     ASSERT_TRUE(app->IsProjectOpen());
     ASSERT_EQ(app->GetProjCenter()->GetProjectPath(), dir.filePath(QStringLiteral("Up/Up.tprj")));
-    // The controller holds compiled code: the programs come back in the instruction list.
     for (int kind : {emPOUMain, emPOUSubroutine, emPOUInterrupt})
-        EXPECT_FALSE(Record(emFileIL, kind).strPath.isEmpty()) << "kind " << kind;
-    EXPECT_EQ(Record(emFileIL, emPOUSubroutine).strName, sub.strName);
-    EXPECT_EQ(Record(emFileIL, emPOUInterrupt).nNumber, 0);
+        EXPECT_FALSE(Record(emFileLD, kind).strPath.isEmpty()) << "kind " << kind << " comes back as a ladder";
+    EXPECT_EQ(Record(emFileLD, emPOUSubroutine).strName, sub.strName);
+    EXPECT_EQ(Record(emFileLD, emPOUInterrupt).nNumber, 0);
+    CLDData ladder;
+    tagSourceFile info;
+    ASSERT_TRUE(cmpsource::ReadLadder(Record(emFileLD, emPOUMain).strPath, ladder, info));
+    EXPECT_EQ(quillettest::LadderInstruction(ladder, QStringLiteral("CALL")), call);
+
+    // The subroutine's variable pane shows where its variables live, as before the download.
+    auto* view = qobject_cast<CLDView*>(Open(Record(emFileLD, emPOUSubroutine).nID));
+    ASSERT_TRUE(view);
+    CLVTView* pane = nullptr;
+    for (CView* v : view->GetDocument()->GetViews())
+        if (auto* lvt = qobject_cast<CLVTView*>(v))
+            pane = lvt;
+    ASSERT_TRUE(pane);
+    const CFlexGridModel& grid = pane->GetGrid()->Grid();
+    EXPECT_EQ(grid.TextMatrix(1, CLVTGrid::colName), QStringLiteral("inA"));
+    EXPECT_EQ(grid.TextMatrix(1, CLVTGrid::colAddress), QStringLiteral("LM0"));
+    EXPECT_EQ(grid.TextMatrix(2, CLVTGrid::colAddress), QStringLiteral("LM1"));
 
     // Each program's elements are in the cross reference, also after the project is opened again.
     CCrossRefData* xref = app->GetDataManageCenter()->GetCrossRefData();

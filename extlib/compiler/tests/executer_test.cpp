@@ -404,7 +404,8 @@ TEST_F(ExecuterTest, BackTranslationWritesTheProgramsAndTablesIntoTemp)
     data.ReleasePOUTbl();
     ASSERT_EQ(Run(emCmpUpload, {}).l, 0) << Codes().join(u' ').toStdString();
     const QString temp = folder + QStringLiteral("/Temp/");
-    for (const char* name : {"MAIN.il", "SCALE.il", "PULSE.il", "INT_0.il", "GlobalVarTbl.GVT", "SysCfgInfo.SSC", "DatBlock.DB"})
+    // The ladder subroutine comes back as a ladder, the others as they were written.
+    for (const char* name : {"MAIN.il", "SCALE.il", "PULSE.ld", "INT_0.il", "GlobalVarTbl.GVT", "SysCfgInfo.SSC", "DatBlock.DB"})
         EXPECT_TRUE(QFile::exists(temp + QString::fromLatin1(name))) << name;
     const QList<tagPOUINFO>& table = data.GetPOuTable()->Items();
     ASSERT_EQ(table.size(), 4);
@@ -423,8 +424,11 @@ TEST_F(ExecuterTest, BackTranslationWritesTheProgramsAndTablesIntoTemp)
     const QByteArray before = Read(Release("PLCAPP.UCD"));
     QList<tagCmpFile> back;
     int id = 1;
-    for (const tagPOUINFO& p : table)
-        back << File(id++, 0, p.nKind, p.nNumber, p.strName, temp + p.strName + QStringLiteral(".il"));
+    for (const tagPOUINFO& p : table) {
+        const bool ladder = QFile::exists(temp + p.strName + QStringLiteral(".ld"));
+        back << File(id++, ladder ? 1 : 0, p.nKind, p.nNumber, p.strName,
+                     temp + p.strName + (ladder ? QStringLiteral(".ld") : QStringLiteral(".il")));
+    }
     ASSERT_EQ(Run(emCmpProject, back).l, 0) << Codes().join(u' ').toStdString();
     EXPECT_EQ(Read(Release("PLCAPP.UCD")), before);
 
