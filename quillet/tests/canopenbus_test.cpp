@@ -20,14 +20,15 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
 
 struct CanopenProject : quillettest::SimProjectFixture {
     // A new NX60 project whose CAN port is the master of the two-slave network (with SYNC and
-    // synchronous PDOs when asked).
-    void SetUpProject(bool sync = false)
+    // synchronous PDOs when asked, and what the test adds).
+    void SetUpProject(bool sync = false, const std::function<void(CanopenData&)>& adjust = {})
     {
         ASSERT_TRUE(NewProjectIn(1, QStringLiteral("NX60")));
         Write(Record(emFileIL, emPOUMain), {"LD SM0", "INC D0", "END"});
@@ -43,6 +44,8 @@ struct CanopenProject : quillettest::SimProjectFixture {
                     for (tagCanPdo& p : *list)
                         p.byTransType = 1;
         }
+        if (adjust)
+            adjust(part.network);
         info->m_canopen = part.Write();
         app->GetDataManageCenter()->SetModified(TRUE);
     }
@@ -80,6 +83,11 @@ struct CanopenProject : quillettest::SimProjectFixture {
         }();
         const long reads = WatchReads();
         EXPECT_TRUE(testutil::WaitFor([&] { return WatchReads() > reads + 1; }, 20000));
+        return NodeView();
+    }
+    // The CANopen document opened as the project tree opens it, and its node view.
+    CCanopenNodeView* NodeView()
+    {
         CDocument* doc = app->OpenProjectFile(21100, emFileCANopen);
         if (!doc)
             return nullptr;
@@ -114,7 +122,7 @@ struct CanopenProject : quillettest::SimProjectFixture {
     void BusMonitorOnTheRunningNetwork();
 
     // The drive's EDS in the user's folder, found by its identity when the document opens. It
-    // claims 6064 writable, which the drive refuses.
+    // claims 6064 writable, which the drive refuses; its modes of operation (6060) go from -2 to 10.
     static void WriteDriveEds()
     {
         QDir().mkpath(g_EdsUserFolder());
@@ -122,7 +130,7 @@ struct CanopenProject : quillettest::SimProjectFixture {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[DeviceInfo]\nVendorName=Test Vendor\nProductName=Drive\n"
                 "[MandatoryObjects]\nSupportedObjects=1\n1=0x1018\n"
-                "[ManufacturerObjects]\nSupportedObjects=4\n1=0x6040\n2=0x6041\n3=0x6064\n4=0x607A\n"
+                "[ManufacturerObjects]\nSupportedObjects=6\n1=0x6040\n2=0x6041\n3=0x6064\n4=0x607A\n5=0x6060\n6=0x6072\n"
                 "[1018]\nSubNumber=4\n"
                 "[1018sub0]\nDataType=0x0005\nAccessType=ro\nDefaultValue=3\n"
                 "[1018sub1]\nDataType=0x0007\nAccessType=ro\nDefaultValue=0xABCD\n"
@@ -131,7 +139,9 @@ struct CanopenProject : quillettest::SimProjectFixture {
                 "[6040]\nDataType=0x0006\nAccessType=rww\n"
                 "[6041]\nDataType=0x0006\nAccessType=ro\n"
                 "[6064]\nDataType=0x0004\nAccessType=rw\n"
-                "[607A]\nDataType=0x0004\nAccessType=rww\n");
+                "[607A]\nDataType=0x0004\nAccessType=rww\n"
+                "[6060]\nDataType=0x0002\nAccessType=rw\nLowLimit=-2\nHighLimit=10\n"
+                "[6072]\nDataType=0x0006\nAccessType=rw\n");
     }
     // The debugging dialog opened from the node view; the test drives it while it is open.
     void RunSdoDebug(CCanopenNodeView* nodes, const std::function<void(CCanopenSdoDebugDlg&)>& drive)
@@ -155,6 +165,18 @@ struct CanopenProject : quillettest::SimProjectFixture {
         const int i = box->findText(QLatin1String(text));
         ASSERT_GE(i, 0) << text;
         box->setCurrentIndex(i);
+    }
+    // An item of a drop-down list chosen as the user does it with the keyboard: Home, then Down
+    // until it is reached.
+    static void ChooseByKeys(QComboBox* box, const char* text)
+    {
+        const int i = box->findText(g_DialogText(QString::fromUtf8(text)));
+        ASSERT_GE(i, 0) << text;
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Home);
+        for (int k = 0; k < i; ++k)
+            QTest::keyClick(box, Qt::Key_Down);
+        ASSERT_EQ(box->currentIndex(), i) << text;
     }
     void SdoDebugOnTheRunningNetwork();
 };
@@ -309,7 +331,7 @@ TEST_F(CanopenProject, TheRegisterClientDrivesTheRequestBlockOfTheRunningMaster)
         void PollingChanged(bool) override {}
         void ValuesArrived(const canopendiag::Values& v) override { values = v; }
         void LinkFailed() override { failed = true; }
-        void RequestWritten(bool ok) override { written = ok ? 1 : 0; }
+        void RequestWritten(const canopendiag::RegisterWrite& last) override { written = last.Ok() ? 1 : 0; }
         canopendiag::Values values;
         bool failed = false;
         int written = -1;
@@ -387,7 +409,7 @@ void CanopenProject::SdoDebugOnTheRunningNetwork()
         CCanopenSdoDebugModel& m = dlg.Model();
         EXPECT_EQ(m.Nodes(), (QStringList{"2", "3"}));
         Choose(dlg.NodeBox(), "3");
-        EXPECT_EQ(m.Indexes(), (QStringList{"1018", "6040", "6041", "6064", "607A"}));
+        EXPECT_EQ(m.Indexes(), (QStringList{"1018", "6040", "6041", "6060", "6064", "6072", "607A"}));
         dlg.StartButton()->click();
         const QString run = g_LoadString(63288);
         ASSERT_TRUE(testutil::WaitFor([&] { return dlg.StateEdit()->text() == run; }, 20000)) << dlg.StateEdit()->text().toStdString();
@@ -426,7 +448,8 @@ void CanopenProject::SdoDebugOnTheRunningNetwork()
         EXPECT_EQ((*prompt)->Records()[0].flags & MB_OKCANCEL, UINT(MB_OKCANCEL));
         ASSERT_TRUE(waitLine(2));
         EXPECT_TRUE(lastLine().startsWith(g_LoadString(64337) + u':')) << lastLine().toStdString();
-        EXPECT_TRUE(lastLine().endsWith(g_LoadString(64323) + QStringLiteral(":0x06010002."))) << lastLine().toStdString();
+        EXPECT_TRUE(lastLine().contains(g_LoadString(64323) + QStringLiteral(":0x06010002"))) << lastLine().toStdString();
+        EXPECT_TRUE(lastLine().contains(canopendiag::AbortCodeText(0x06010002))) << lastLine().toStdString();
 
         // NMT stop, asked first, then start.
         (*prompt)->Answer(IDOK);
@@ -490,6 +513,62 @@ void CanopenProject::SdoDebugOnTheRunningNetwork()
 TEST_F(CanopenProject, TheDebuggingDialogReadsWritesAndCommandsANodeOfTheRunningNetwork)
 {
     SdoDebugOnTheRunningNetwork();
+}
+
+// Values typed into the debugging dialog as the user types them, in decimal: a negative one into
+// an Integer 8 whose EDS allows -2..10, one above 32767 into an Unsigned 16. Each reaches the
+// drive in its object's size.
+TEST_F(CanopenProject, ValuesTypedIntoTheDebuggingDialogReachTheNodeInTheObjectsType)
+{
+    WriteDriveEds();
+    const auto removeEds = qScopeGuard([] { QFile::remove(g_EdsUserFolder() + QStringLiteral("/testdrive.eds")); });
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX60"));
+    // The drive's start-up list sets its mode of operation and its torque limit.
+    SetUpProject(false, [](CanopenData& net) {
+        net.m_slaves[1].arrSdo.push_back(cantest::Sdo(0x6060, 0, 1, 8));
+        net.m_slaves[1].arrSdo.push_back(cantest::Sdo(0x6072, 0, 1000, 16));
+    });
+    ASSERT_TRUE(Download());
+    ASSERT_TRUE(WaitD(7803, "5"));
+    ASSERT_EQ(SimReply("canopen get 3 6060:00"), QStringList{"canopen 3 6060:00 1"});
+    CCanopenNodeView* nodes = NodeView();
+    ASSERT_TRUE(nodes);
+    bool checked = false;
+    RunSdoDebug(nodes, [&](CCanopenSdoDebugDlg& dlg) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        ChooseByKeys(dlg.NodeBox(), "3");
+        QTest::mouseClick(dlg.StartButton(), Qt::LeftButton);
+        const QString run = g_LoadString(63288);
+        ASSERT_TRUE(testutil::WaitFor([&] { return dlg.StateEdit()->text() == run; }, 20000)) << dlg.StateEdit()->text().toStdString();
+        ChooseByKeys(dlg.RadixBox(), "10进制");
+        const struct {
+            const char* index;
+            const char* typed;
+            const char* onTheNode;
+        } writes[] = {{"6060", "-2", "254"}, {"6072", "40000", "40000"}};
+        for (const auto& w : writes) {
+            SCOPED_TRACE(w.typed);
+            ChooseByKeys(dlg.IndexBox(), w.index);
+            QTest::mouseClick(dlg.ValueEdit(), Qt::LeftButton);
+            QTest::keyClick(dlg.ValueEdit(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(dlg.ValueEdit(), QLatin1String(w.typed));
+            const int lines = dlg.ResultList()->count();
+            (*prompt)->Clear();
+            (*prompt)->Answer(IDOK);
+            ASSERT_TRUE(dlg.WriteButton()->isEnabled());
+            QTest::mouseClick(dlg.WriteButton(), Qt::LeftButton);
+            // The question before the write, and nothing else.
+            ASSERT_EQ((*prompt)->Records().size(), 1u);
+            EXPECT_TRUE((*prompt)->Records()[0].text.contains(QLatin1String(w.typed))) << (*prompt)->Records()[0].text.toStdString();
+            ASSERT_TRUE(testutil::WaitFor([&] { return dlg.ResultList()->count() > lines; }, 20000));
+            const QString line = dlg.ResultList()->item(dlg.ResultList()->count() - 1)->text();
+            EXPECT_TRUE(line.startsWith(g_LoadString(64339) + u':')) << line.toStdString();
+            const QByteArray object = QByteArray("3 ") + w.index + ":00";
+            EXPECT_EQ(SimReply("canopen get " + object), QStringList{QString::fromLatin1("canopen " + object + ' ' + w.onTheNode)});
+        }
+        checked = true;
+    });
+    EXPECT_TRUE(checked);
 }
 
 TEST_P(CanopenProjectPictures, TheDebuggingDialogWithAnEmergency)

@@ -208,16 +208,16 @@ bool InRange(std::uint32_t value, std::uint32_t low, std::uint32_t high, int dat
 namespace {
 std::vector<Write> Head(int node, int index, int sub, int dataType)
 {
-    return {{QStringLiteral("SD354"), QString::number(node)},
-            {QStringLiteral("SD355"), QString::number(index & 0xFFFF)},
-            {QStringLiteral("SD356"), QString::number(LengthCode(dataType) << 8 | (sub & 0xFF))}};
+    return {{QStringLiteral("SD354"), std::uint16_t(node)},
+            {QStringLiteral("SD355"), std::uint16_t(index)},
+            {QStringLiteral("SD356"), std::uint16_t(LengthCode(dataType) << 8 | (sub & 0xFF))}};
 }
 }  // namespace
 
 std::vector<Write> SdoReadRequest(int node, int index, int sub, int dataType)
 {
     std::vector<Write> w = Head(node, index, sub, dataType);
-    w.push_back({QStringLiteral("SD361"), QString::number(emSdoRead)});
+    w.push_back({QStringLiteral("SD361"), std::uint16_t(emSdoRead)});
     return w;
 }
 
@@ -225,18 +225,73 @@ std::vector<Write> SdoWriteRequest(int node, int index, int sub, int dataType, s
 {
     std::vector<Write> w = Head(node, index, sub, dataType);
     const bool wide = LengthCode(dataType) > 4;
-    const QString sign = QString::number(value & 0x80000000u ? 65535 : 0);
-    w.push_back({QStringLiteral("SD357"), QString::number(value & 0xFFFF)});
-    w.push_back({QStringLiteral("SD358"), QString::number(value >> 16 & 0xFFFF)});
-    w.push_back({QStringLiteral("SD359"), wide ? QString::number(value >> 32 & 0xFFFF) : sign});
-    w.push_back({QStringLiteral("SD360"), wide ? QString::number(value >> 48) : sign});
-    w.push_back({QStringLiteral("SD361"), QString::number(emSdoWrite)});
+    const std::uint16_t sign = value & 0x80000000u ? 0xFFFF : 0;
+    w.push_back({QStringLiteral("SD357"), std::uint16_t(value)});
+    w.push_back({QStringLiteral("SD358"), std::uint16_t(value >> 16)});
+    w.push_back({QStringLiteral("SD359"), wide ? std::uint16_t(value >> 32) : sign});
+    w.push_back({QStringLiteral("SD360"), wide ? std::uint16_t(value >> 48) : sign});
+    w.push_back({QStringLiteral("SD361"), std::uint16_t(emSdoWrite)});
     return w;
 }
 
 std::vector<Write> NmtRequest(int node, Command command)
 {
-    return {{QStringLiteral("SD354"), QString::number(node)}, {QStringLiteral("SD361"), QString::number(int(command))}};
+    return {{QStringLiteral("SD354"), std::uint16_t(node)}, {QStringLiteral("SD361"), std::uint16_t(command)}};
+}
+
+QString WriteFailureText(const RegisterWrite& write)
+{
+    using dlgtext::T;
+    switch (write.result) {
+    case emWritten: break;
+    case emRefused:
+        return g_FormatText(T("控制器拒绝写入 %s（16#%s）"), {write.name, Hex4(write.word)});
+    case emTimedOut: return g_FormatText(T("写入 %s 时控制器没有及时应答"), {write.name});
+    case emNoLink: return g_FormatText(T("写入 %s 时没有与控制器的连接"), {write.name});
+    case emLinkFailed: return g_FormatText(T("写入 %s 时通讯失败"), {write.name});
+    }
+    return {};
+}
+
+QString AbortCodeText(std::uint32_t code)
+{
+    using dlgtext::T;
+    // The abort codes of the public protocol a node or the master gives.
+    static const struct {
+        std::uint32_t code;
+        const char* text;
+    } kCodes[] = {
+        {0x05030000, "触发位没有交替"},
+        {0x05040000, "SDO 协议超时"},
+        {0x05040001, "命令字无效或未知"},
+        {0x05040005, "内存不足"},
+        {0x06010000, "不支持访问该对象"},
+        {0x06010001, "试图读只写对象"},
+        {0x06010002, "试图写只读对象"},
+        {0x06020000, "对象字典中没有该对象"},
+        {0x06040041, "该对象不能映射到 PDO"},
+        {0x06040042, "映射的对象超出 PDO 长度"},
+        {0x06040043, "参数不兼容"},
+        {0x06040047, "设备内部不兼容"},
+        {0x06060000, "硬件错误导致访问失败"},
+        {0x06070010, "数据类型不符，服务参数长度不符"},
+        {0x06070012, "数据类型不符，服务参数太长"},
+        {0x06070013, "数据类型不符，服务参数太短"},
+        {0x06090011, "子索引不存在"},
+        {0x06090030, "超出参数的值范围"},
+        {0x06090031, "写入的值太大"},
+        {0x06090032, "写入的值太小"},
+        {0x06090036, "最大值小于最小值"},
+        {0x08000000, "一般错误"},
+        {0x08000020, "数据不能传送或保存到应用"},
+        {0x08000021, "本地控制导致数据不能传送或保存"},
+        {0x08000022, "设备当前状态导致数据不能传送或保存"},
+        {0x08000023, "对象字典不存在或不能动态生成"},
+    };
+    for (const auto& c : kCodes)
+        if (c.code == code)
+            return T(c.text);
+    return {};
 }
 }  // namespace canopendiag
 
@@ -337,14 +392,15 @@ void CCanDiagClient::OnValues(bool ok, const canopendiag::Values& values)
         m_host.ValuesArrived(values);
 }
 
-void CCanDiagClient::OnRegisterWritten(bool ok)
+void CCanDiagClient::OnRegisterWritten(canopendiag::WriteResult result)
 {
     if (m_writes.empty())
         return;
+    const canopendiag::RegisterWrite last{m_writes.front().first, m_writes.front().second, result};
     m_writes.erase(m_writes.begin());
-    if (!ok || m_writes.empty()) {
+    if (!last.Ok() || m_writes.empty()) {
         m_writes.clear();
-        m_host.RequestWritten(ok);
+        m_host.RequestWritten(last);
         return;
     }
     m_link.WriteRegister(m_writes.front().first, m_writes.front().second);

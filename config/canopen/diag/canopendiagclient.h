@@ -96,13 +96,29 @@ QString FormatValue(std::uint32_t value, int radix, int dataType);
 // Whether the pattern lies within the limits, compared signed for signed types.
 bool InRange(std::uint32_t value, std::uint32_t low, std::uint32_t high, int dataType);
 
-// One register write of a request; the requests' order ends with SD361.
-using Write = std::pair<QString, QString>;
+// One register write of a request: the register and the 16-bit word it takes (the link writes it
+// in the register's own form); the requests' order ends with SD361.
+using Write = std::pair<QString, std::uint16_t>;
 std::vector<Write> SdoReadRequest(int node, int index, int sub, int dataType);
 // The value's low 32 bits go to SD357/SD358; SD359/SD360 carry its sign for up to 4 bytes and its
 // high 32 bits for 5 to 8.
 std::vector<Write> SdoWriteRequest(int node, int index, int sub, int dataType, std::uint64_t value);
 std::vector<Write> NmtRequest(int node, Command command);
+
+// How the link's write of one register ended.
+enum WriteResult { emWritten, emRefused, emTimedOut, emNoLink, emLinkFailed };
+// The last register write of a request: all written (the command word, emWritten), or the one
+// that stopped it.
+struct RegisterWrite {
+    QString name;
+    std::uint16_t word = 0;
+    WriteResult result = emWritten;
+    bool Ok() const { return result == emWritten; }
+};
+// Why a request's registers did not all reach the controller, in words.
+QString WriteFailureText(const RegisterWrite& write);
+// The meaning of an SDO abort code of the public protocol; empty for a code it does not name.
+QString AbortCodeText(std::uint32_t code);
 }  // namespace canopendiag
 
 class CCanDiagClient;
@@ -119,7 +135,7 @@ public:
     // Reads the listed registers: OnValues.
     virtual void RequestValues() = 0;
     // Writes one register: OnRegisterWritten.
-    virtual void WriteRegister(const QString& name, const QString& valueText) = 0;
+    virtual void WriteRegister(const QString& name, std::uint16_t word) = 0;
     // Forgets the watch list (the dialog closes).
     virtual void ClearWatch() = 0;
 };
@@ -133,8 +149,9 @@ public:
     virtual void ValuesArrived(const canopendiag::Values& values) = 0;
     // The controller could not be reached, or a watch write or read failed (64326).
     virtual void LinkFailed() = 0;
-    // A request's writes ended: all written, or the first refused one stopped it.
-    virtual void RequestWritten(bool ok) {}
+    // A request's writes ended: all written, or the first refused one stopped it (the bus
+    // monitor writes none).
+    virtual void RequestWritten(const canopendiag::RegisterWrite& last) {}
 };
 
 class CCanDiagClient {
@@ -163,7 +180,7 @@ public:
     void OnReachable(bool reachable);
     void OnWatchWritten(bool ok);
     void OnValues(bool ok, const canopendiag::Values& values);
-    void OnRegisterWritten(bool ok);
+    void OnRegisterWritten(canopendiag::WriteResult result);
 
 private:
     void Fail();

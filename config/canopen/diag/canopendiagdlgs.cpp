@@ -1,6 +1,7 @@
 #include "config/canopen/diag/canopendiagdlgs.h"
 #include "extlib/gorlen/commtypes.h"
 #include "extlib/tavrin/communicater.h"
+#include "extlib/tavrin/protocol.h"
 #include "platform/core/prompt.h"
 #include "platform/core/services.h"
 #include "platform/core/strings.h"
@@ -28,7 +29,8 @@ using namespace canopendiag;
 namespace {
 constexpr int kPollMs = 1000;
 
-// The registers travel as signed 16-bit words.
+// The registers travel as signed 16-bit words: a word the request holds as its bit pattern goes
+// as that number ("65534" is no such word, "-2" is).
 tagSoftAddr WordRegister(const QString& name, const QString& value)
 {
     tagSoftAddr a;
@@ -98,6 +100,18 @@ std::unique_ptr<Model> ModelOverLink(std::unique_ptr<ICanDiagLink>& link, Args&&
     return model;
 }
 
+// How the library's write of one register ended, by its result code.
+WriteResult WriteResultOf(long result)
+{
+    switch (result) {
+    case tavrin::kResOk: return emWritten;
+    case tavrin::kResError: return emRefused;
+    case tavrin::kResTimeout: return emTimedOut;
+    case tavrin::kResNoLink: return emNoLink;
+    default: return emLinkFailed;
+    }
+}
+
 bool IsEnter(const QKeyEvent* e)
 {
     return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
@@ -141,10 +155,10 @@ void CTavrinCanDiagLink::RequestValues()
         PostMessage(GetSafeHwnd(), WM_COMM_RESULT, 0, emCmdReadWatchElem);
 }
 
-void CTavrinCanDiagLink::WriteRegister(const QString& name, const QString& valueText)
+void CTavrinCanDiagLink::WriteRegister(const QString& name, std::uint16_t word)
 {
     auto* map = new CSoftAddrMap;
-    map->AddElem(WordRegister(name, valueText));
+    map->AddElem(WordRegister(name, QString::number(std::int16_t(word))));
     map->OctToDec();
     // The asynchronous write takes the map; its answer brings it back.
     if (CCommunicater::WriteElemValue(map, GetSafeHwnd(), nullptr, emExecuteAsync, emCommandLevelBackground) != 1) {
@@ -173,7 +187,7 @@ LRESULT CTavrinCanDiagLink::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         m_client->OnReachable(wParam == 1 && lParam != -1);
     } else if (msg == WM_FORCE_RESULT) {
         const tagCommunicateResult* r = lParam ? g_CommResultFromLParam(lParam) : nullptr;
-        m_client->OnRegisterWritten(r && r->nResult == 1);
+        m_client->OnRegisterWritten(!r ? emLinkFailed : WriteResultOf(r->nResult));
     } else if (msg == WM_COMM_RESULT && lParam == emCmdWriteWatchElem) {
         m_client->OnWatchWritten(wParam == 1);
     } else if (msg == WM_COMM_RESULT && lParam == emCmdReadWatchElem) {

@@ -29,7 +29,7 @@ public:
     void QueryReachable() override;
     void WriteWatchList(const QStringList& names) override;
     void RequestValues() override;
-    void WriteRegister(const QString& name, const QString& valueText) override;
+    void WriteRegister(const QString& name, std::uint16_t word) override;
     void ClearWatch() override;
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 

@@ -377,14 +377,9 @@ void CCanopenSdoDebugModel::UpdateRequest(const Values& values)
         return;
     }
     const SdoStatus status = StatusOf(*sd361);
-    const bool read = m_nRequest == emSdoRead;
     // An abort code fills the low words only.
     const QString data = DataWords(values, status.ok && LengthCode(m_sent.dataType) > 4);
-    QString line = g_LoadString(read ? (status.ok ? 64338 : 64334) : (status.ok ? 64339 : 64337)) + QLatin1Char(':');
-    line += g_LoadString(64340) + m_sent.node + QLatin1Char(',');
-    line += g_LoadString(64276) + QStringLiteral("0x") + m_sent.index + QLatin1Char(',');
-    line += g_LoadString(64277) + QStringLiteral("0x") + m_sent.sub.rightJustified(2, QLatin1Char('0')) + QLatin1Char(',');
-    line += g_LoadString(64278) + QString::number(BitLength(m_sent.dataType));
+    QString line = SentLine(status.ok);
     if (status.ok) {
         line += QLatin1Char(',') + g_LoadString(64284) + QStringLiteral(":0x") + data + QLatin1Char('.');
         std::uint32_t low, high;
@@ -393,17 +388,33 @@ void CCanopenSdoDebugModel::UpdateRequest(const Values& values)
                          : LimitsOf(m_sent.dataType, low, high) ? FormatValue(data.toUInt(nullptr, 16), 10, m_sent.dataType)
                                                                   : FormatTypedValue(data.toULongLong(nullptr, 16), 10, m_sent.dataType);
     } else {
-        line += QLatin1Char(',') + g_LoadString(64323) + QStringLiteral(":0x") + data + QLatin1Char('.');
-        if (read)
+        // The code and, for one of the protocol's own, what it means.
+        const QString meaning = AbortCodeText(data.toUInt(nullptr, 16));
+        const QString code = QStringLiteral("0x") + data;
+        line += QLatin1Char(',') + g_LoadString(64323) + QLatin1Char(':') +
+                (meaning.isEmpty() ? code : g_FormatText(T("%s（%s）"), {code, meaning})) + QLatin1Char('.');
+        if (m_sent.read)
             m_strValue.clear();
     }
     AddResultLine(line);
     m_nRequest = emSdoNone;
 }
 
+QString CCanopenSdoDebugModel::SentLine(bool ok) const
+{
+    QString line = g_LoadString(m_sent.read ? (ok ? 64338 : 64334) : (ok ? 64339 : 64337)) + QLatin1Char(':');
+    line += g_LoadString(64340) + m_sent.node + QLatin1Char(',');
+    line += g_LoadString(64276) + QStringLiteral("0x") + m_sent.index + QLatin1Char(',');
+    line += g_LoadString(64277) + QStringLiteral("0x") + m_sent.sub.rightJustified(2, QLatin1Char('0')) + QLatin1Char(',');
+    line += g_LoadString(64278) + QString::number(BitLength(m_sent.dataType));
+    return line;
+}
+
 void CCanopenSdoDebugModel::FailRequest()
 {
-    AddResultLine(g_LoadString(m_nRequest == emSdoRead ? 64334 : 64337));
+    // The controller took the request but never finished it.
+    AddResultLine(SentLine(false) + QLatin1Char(',') +
+                  g_FormatText(T("控制器在 %s 秒内没有完成传送"), {QString::number(kRequestTimeoutMs / 1000)}) + QLatin1Char('.'));
     m_nRequest = emSdoNone;
 }
 
@@ -434,7 +445,7 @@ void CCanopenSdoDebugModel::ReadSdo()
         Message(g_LoadString(64333));
         return;
     }
-    m_sent = {m_nodes[m_nNodeSel], m_indexes[m_nIndexSel], m_subs[m_nSubIndexSel], m_nDataType, 0};
+    m_sent = {m_nodes[m_nNodeSel], m_indexes[m_nIndexSel], m_subs[m_nSubIndexSel], m_nDataType, true, 0};
     if (!SendRequest(kWritingRead, SdoReadRequest(m_sent.node.toInt(), m_sent.index.toInt(nullptr, 16),
                                                   m_sent.sub.toInt(nullptr, 16), m_nDataType)))
         AddResultLine(g_LoadString(64334));
@@ -500,7 +511,7 @@ void CCanopenSdoDebugModel::WriteSdo()
     if (!m_view ||
         !m_view->Confirm(g_FormatText(T("站点%s，索引0x%s，子索引0x%s：确定写入数值%s吗？"), {node, index, sub.rightJustified(2, QLatin1Char('0')), m_strValue.trimmed()})))
         return;
-    m_sent = {node, index, sub, dataType, 0};
+    m_sent = {node, index, sub, dataType, false, 0};
     if (!SendRequest(kWritingWrite, SdoWriteRequest(node.toInt(), index.toInt(nullptr, 16), sub.toInt(nullptr, 16), dataType, value)))
         AddResultLine(g_LoadString(64337));
     Refresh();
@@ -532,15 +543,17 @@ void CCanopenSdoDebugModel::SendNmt(Command command)
     Refresh();
 }
 
-void CCanopenSdoDebugModel::RequestWritten(bool ok)
+void CCanopenSdoDebugModel::RequestWritten(const RegisterWrite& last)
 {
     const Writing kind = m_writing;
+    const bool ok = last.Ok();
+    // Nothing of a request that did not reach the controller whole is done: the line says why.
+    if (kind == kWritingNmt)
+        AddResultLine(ok ? g_LoadString(64330) : g_LoadString(64331) + QLatin1Char(':') + WriteFailureText(last) + QLatin1Char('.'));
+    else if (kind != kWritingNone && !ok)
+        AddResultLine(SentLine(false) + QLatin1Char(',') + WriteFailureText(last) + QLatin1Char('.'));
     m_writing = kWritingNone;
-    if (kind == kWritingNmt) {
-        AddResultLine(g_LoadString(ok ? 64330 : 64331));
-    } else if (kind != kWritingNone && !ok) {
-        AddResultLine(g_LoadString(kind == kWritingRead ? 64334 : 64337));
-    } else if (kind != kWritingNone && Monitoring()) {
+    if (ok && (kind == kWritingRead || kind == kWritingWrite) && Monitoring()) {
         // The result is read from the next tick on, until it is in or the time is up.
         m_nRequest = kind == kWritingRead ? emSdoRead : emSdoWrite;
         m_sent.deadline = m_steady() + kRequestTimeoutMs;

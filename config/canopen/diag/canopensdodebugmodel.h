@@ -98,7 +98,7 @@ public:
     void PollingChanged(bool polling) override;
     void ValuesArrived(const canopendiag::Values& values) override;
     void LinkFailed() override;
-    void RequestWritten(bool ok) override;
+    void RequestWritten(const canopendiag::RegisterWrite& last) override;
 
 private:
     enum Writing { kWritingNone, kWritingRead, kWritingWrite, kWritingNmt };
@@ -106,6 +106,7 @@ private:
     struct Sent {
         QString node, index, sub;
         int dataType = 0;
+        bool read = false;
         qint64 deadline = 0;
     };
 
@@ -120,6 +121,8 @@ private:
     void UpdateIdle(const canopendiag::Values& values);
     void UpdateRequest(const canopendiag::Values& values);
     void FailRequest();
+    // A result line's start: succeeded or failed, and what the request was sent for.
+    QString SentLine(bool ok) const;
     bool SendRequest(Writing kind, const std::vector<canopendiag::Write>& writes);
     void AddResultLine(const QString& line);
     void Message(const QString& text);

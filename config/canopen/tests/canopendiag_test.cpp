@@ -186,7 +186,7 @@ TEST(CanopenDiagRules, RequestsWriteTheirParametersInOrderAndTheCommandLast)
     const auto text = [](const std::vector<Write>& w) {
         QStringList out;
         for (const Write& x : w)
-            out << x.first + u'=' + x.second;
+            out << x.first + u'=' + QString::number(x.second);
         return out.join(u' ');
     };
     EXPECT_EQ(text(SdoReadRequest(3, 0x6041, 0, 6)), QStringLiteral("SD354=3 SD355=24641 SD356=512 SD361=257"));
@@ -271,22 +271,22 @@ TEST(CanopenDiagClient, ARequestIsWrittenRegisterByRegisterAndStopsAtTheFirstRef
         void PollingChanged(bool) override {}
         void ValuesArrived(const Values&) override {}
         void LinkFailed() override {}
-        void RequestWritten(bool ok) override { results << ok; }
+        void RequestWritten(const RegisterWrite& last) override { results << last.Ok(); }
         QList<bool> results;
     } host;
     CCanDiagClient client(link, host);
     ASSERT_TRUE(client.WriteRequest(NmtRequest(3, emNmtStop)));
     EXPECT_FALSE(client.WriteRequest(NmtRequest(3, emNmtStart)));  // one request at a time
     EXPECT_EQ(link.calls, QStringList{"SD354=3"});
-    client.OnRegisterWritten(true);
+    client.OnRegisterWritten(emWritten);
     EXPECT_EQ(link.calls, (QStringList{"SD354=3", "SD361=259"}));
-    client.OnRegisterWritten(true);
+    client.OnRegisterWritten(emWritten);
     EXPECT_EQ(host.results, QList<bool>{true});
 
     link.calls.clear();
     ASSERT_TRUE(client.WriteRequest(SdoReadRequest(3, 0x6041, 0, 6)));
-    client.OnRegisterWritten(true);
-    client.OnRegisterWritten(false);
+    client.OnRegisterWritten(emWritten);
+    client.OnRegisterWritten(emRefused);
     EXPECT_EQ(link.calls, (QStringList{"SD354=3", "SD355=24641"}));
     EXPECT_EQ(host.results, (QList<bool>{true, false}));
     EXPECT_FALSE(client.Writing());

@@ -17,7 +17,7 @@ struct FakeDiagLink : ICanDiagLink {
         watch = names;
     }
     void RequestValues() override { calls << QStringLiteral("read"); }
-    void WriteRegister(const QString& name, const QString& value) override { calls << name + u'=' + value; }
+    void WriteRegister(const QString& name, std::uint16_t word) override { calls << name + u'=' + QString::number(word); }
     void ClearWatch() override { calls << QStringLiteral("clear"); }
     QStringList calls;
     QStringList watch;

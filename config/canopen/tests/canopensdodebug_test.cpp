@@ -120,7 +120,7 @@ struct SdoDebug {
     void Ack()
     {
         while (model->Client().Writing())
-            model->Client().OnRegisterWritten(true);
+            model->Client().OnRegisterWritten(emWritten);
     }
     QString Sent() const { return link.calls.filter(QRegularExpression(QStringLiteral("^SD\\d+="))).join(u' '); }
     FakeDiagLink link;
@@ -340,14 +340,17 @@ TEST(CanopenSdoDebug, ResultLinesOfReadsAndWrites)
     // The selection moves meanwhile: the line names the object written.
     d.Select("6041");
     d.Answer({{"SD357", "2"}, {"SD358", "1537"}, {"SD361", "-32768"}});
-    EXPECT_EQ(m.Results().last(), QStringLiteral("写SDO失败:站点3,索引0x2002,子索引0x00,位长度16,错误码:0x06010002."));
+    EXPECT_EQ(m.Results().last(), QStringLiteral("写SDO失败:站点3,索引0x2002,子索引0x00,位长度16,错误码:0x06010002（试图写只读对象）."));
     EXPECT_EQ(m.Value(), QStringLiteral("20"));
 
-    // A register the link refuses ends the request at once.
+    // A register the link refuses ends the request at once, and the line says which and why.
     m.ReadSdo();
-    m.Client().OnRegisterWritten(true);
-    m.Client().OnRegisterWritten(false);
-    EXPECT_EQ(m.Results().last(), g_LoadString(64334));
+    m.Client().OnRegisterWritten(emWritten);
+    m.Client().OnRegisterWritten(emRefused);
+    EXPECT_EQ(m.Results().last(), QStringLiteral("读SDO失败:站点3,索引0x6041,子索引0x00,位长度16,控制器拒绝写入 SD355（16#6041）."));
+    m.ReadSdo();
+    m.Client().OnRegisterWritten(emTimedOut);
+    EXPECT_EQ(m.Results().last(), QStringLiteral("读SDO失败:站点3,索引0x6041,子索引0x00,位长度16,写入 SD354 时控制器没有及时应答."));
     EXPECT_FALSE(m.Busy());
     m.ClearResults();
     EXPECT_TRUE(m.Results().isEmpty());
@@ -380,7 +383,7 @@ TEST(CanopenSdoDebug, AnUnfinishedRequestStaysPendingAndFailsAfterFiveSeconds)
     d.Ack();
     d.now += 5000;
     d.Answer({{"SD361", "257"}});
-    EXPECT_EQ(m.Results().last(), g_LoadString(64334));
+    EXPECT_EQ(m.Results().last(), QStringLiteral("读SDO失败:站点3,索引0x6041,子索引0x00,位长度16,控制器在 5 秒内没有完成传送."));
     EXPECT_EQ(m.Request(), CCanopenSdoDebugModel::emSdoNone);
     // ... and a write whose status never comes fails at the tick.
     d.Select("2002");
@@ -392,7 +395,7 @@ TEST(CanopenSdoDebug, AnUnfinishedRequestStaysPendingAndFailsAfterFiveSeconds)
     EXPECT_EQ(m.Request(), CCanopenSdoDebugModel::emSdoWrite);
     d.now += 1;
     m.Tick();
-    EXPECT_EQ(m.Results().last(), g_LoadString(64337));
+    EXPECT_EQ(m.Results().last(), QStringLiteral("写SDO失败:站点3,索引0x2002,子索引0x00,位长度16,控制器在 5 秒内没有完成传送."));
     EXPECT_EQ(m.Request(), CCanopenSdoDebugModel::emSdoNone);
     EXPECT_EQ(d.link.watch, m.WatchListFor(CCanopenSdoDebugModel::emSdoNone, 3));
 }
@@ -441,8 +444,8 @@ TEST(CanopenSdoDebug, OfflineNodesRefuseAndNmtCommandsAskBeforeStoppingOrResetti
     d.link.calls.clear();
     m.SendNmt(emNmtStart);
     EXPECT_EQ(d.Sent(), QStringLiteral("SD354=3"));
-    m.Client().OnRegisterWritten(false);
-    EXPECT_EQ(m.Results().last(), g_LoadString(64331));
+    m.Client().OnRegisterWritten(emNoLink);
+    EXPECT_EQ(m.Results().last(), QStringLiteral("操作失败，请检查重试:写入 SD354 时没有与控制器的连接."));
     EXPECT_EQ(m.Request(), CCanopenSdoDebugModel::emSdoRead);
 }
 
@@ -563,7 +566,7 @@ TEST(CanopenSdoDebug, TheDialogWiresItsControlsToTheModel)
     prompt->Answer(IDOK);
     dlg.WriteButton()->click();
     while (dlg.Model().Client().Writing())
-        dlg.Model().Client().OnRegisterWritten(true);
+        dlg.Model().Client().OnRegisterWritten(emWritten);
     EXPECT_EQ(calls.calls.filter(QStringLiteral("SD357=")), QStringList{"SD357=50"});
     dlg.Model().Client().OnValues(true, {{"SD357", "0"}, {"SD361", "0"}});
     ASSERT_EQ(dlg.ResultList()->count(), 1);
