@@ -118,15 +118,36 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::Resize) {
-            const int width = m_list.viewport()->width();
-            for (size_t c = 0; c < m_fractions.size() && int(c) < m_list.columnCount(); ++c)
-                m_list.setColumnWidth(int(c), int(width * m_fractions[c]));
-        }
+        if (e->type() == QEvent::Resize)
+            Spread(m_list.viewport()->width());
         return QObject::eventFilter(o, e);
     }
 
 private:
+    // Each column its share of the width, but never narrower than its heading: what the
+    // headings need beyond their shares comes from the columns with room to spare, the largest
+    // share first.
+    void Spread(int width)
+    {
+        const int n = std::min(int(m_fractions.size()), m_list.columnCount());
+        std::vector<int> widths(static_cast<size_t>(n)), least(widths), order(widths);
+        int total = 0;
+        for (int c = 0; c < n; ++c) {
+            least[size_t(c)] = m_list.header()->sectionSizeHint(c);
+            widths[size_t(c)] = std::max(int(width * m_fractions[size_t(c)]), least[size_t(c)]);
+            total += widths[size_t(c)];
+            order[size_t(c)] = c;
+        }
+        std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return m_fractions[size_t(a)] > m_fractions[size_t(b)]; });
+        for (int c : order) {
+            const int take = std::clamp(total - width, 0, widths[size_t(c)] - least[size_t(c)]);
+            widths[size_t(c)] -= take;
+            total -= take;
+        }
+        for (int c = 0; c < n; ++c)
+            m_list.setColumnWidth(c, widths[size_t(c)]);
+    }
+
     QTreeWidget& m_list;
     std::vector<double> m_fractions;
 };

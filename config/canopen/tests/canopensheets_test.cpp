@@ -409,7 +409,55 @@ namespace {
 
 class CanopenSheetScreens : public CanopenSheets, public ::testing::WithParamInterface<int> {};
 
+class CanopenSheetLanguages : public CanopenSheets, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        CanopenSheets::SetUp();
+        if (GetParam() == 1033) {
+            ASSERT_TRUE(QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc"))));
+        }
+        g_SetStringLanguage(QStringLiteral("quillet"), GetParam());
+    }
+    void TearDown() override
+    {
+        g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+        if (GetParam() == 1033)
+            QResource::unregisterResource(g_TestBinPath(QStringLiteral("languages.rcc")));
+    }
+};
+
 }  // namespace
+
+// The node's start-up list as the document opens its sheet, at the size it opens with: every
+// column's heading is whole, in either language.
+TEST_P(CanopenSheetLanguages, TheStartupListShowsEveryHeadingWholeAtTheOpeningSize)
+{
+    bool checked = false;
+    CScopedModalRunner runner([&](QDialog& d) {
+        auto* slave = qobject_cast<CCanopenSlaveDlg*>(&d);
+        if (!slave)
+            return int(QDialog::Rejected);
+        ShowPageByItsTab(*slave, 2);
+        auto* list = slave->GetPage(2)->findChild<QTreeWidget*>();
+        EXPECT_TRUE(list);
+        if (!list)
+            return int(QDialog::Rejected);
+        QHeaderView* header = list->header();
+        EXPECT_EQ(header->model()->headerData(5, Qt::Horizontal).toString(), g_LoadString(64278));
+        for (int c = 0; c < header->count(); ++c)
+            EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << header->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+        // All of them inside the list: none is pushed out of sight.
+        EXPECT_LE(header->length(), list->viewport()->width());
+        checked = true;
+        slave->hide();
+        return int(QDialog::Rejected);
+    });
+    doc.OpenSettings(2);
+    EXPECT_TRUE(checked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CanopenSheetLanguages, ::testing::Values(2052, 1033));
 
 TEST_P(CanopenSheetScreens, EveryPageAndDialog)
 {
