@@ -4,6 +4,7 @@
 #include "config/cam/camdocs.h"
 #include "config/ethercat/master/motionmasterdlg.h"
 #include "config/ethercat/motionslave/motionslavedlg.h"
+#include "config/canopen/diag/canopendiagdlgs.h"
 #include "config/canopen/network/canopendocs.h"
 #include "config/canopen/tree/canopentree.h"
 #include "config/comm/commsettings.h"
@@ -56,6 +57,7 @@ void g_RegisterModules(CStrovikApp& app)
     // The configuration modules' sections of the project tree.
     g_RegisterCANopenTreeSection(app.Services());
     g_RegisterCANopenModuleEditor(app.Services());
+    g_RegisterCanDiagServices(app.Services());
     g_RegisterEtherCATTreeSection(app.Services());
     g_RegisterLDEditorServices(app);
     g_RegisterTableServices(app.Services());

@@ -571,6 +571,53 @@ TEST_F(CanopenProject, ValuesTypedIntoTheDebuggingDialogReachTheNodeInTheObjects
     EXPECT_TRUE(checked);
 }
 
+// An emergency shows the time it came, however often the dialogs are opened again: the
+// controller holds it in its registers, and each dialog opened later sees it there.
+TEST_F(CanopenProject, AnEmergencyKeepsItsTimeWhenTheDialogsAreOpenedAgain)
+{
+    WriteDriveEds();
+    const auto removeEds = qScopeGuard([] { QFile::remove(g_EdsUserFolder() + QStringLiteral("/testdrive.eds")); });
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX60"));
+    SetUpProject();
+    ASSERT_TRUE(Download());
+    ASSERT_TRUE(WaitD(7803, "5"));
+    CCanopenNodeView* nodes = NodeView();
+    ASSERT_TRUE(nodes);
+    const auto firstRow = [](QTreeWidget* list) {
+        EXPECT_TRUE(testutil::WaitFor([&] { return list->topLevelItemCount() > 0; }, 20000));
+        return list->topLevelItemCount() ? list->topLevelItem(0)->text(0) : QString();
+    };
+    QString came;
+    RunBusMonitor(nodes, [&](CCanBusMonitorDlg& dlg) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        QTest::mouseClick(dlg.StartButton(), Qt::LeftButton);
+        ASSERT_TRUE(testutil::WaitFor([&] { return dlg.Model().ActualLoadText() != QLatin1String("--"); }, 20000));
+        ASSERT_TRUE(sim.CommandAndWait("canopen emcy 3 0x8130 0x11 0x34 0x12 0xAB"));
+        came = firstRow(dlg.EmcyList());
+    });
+    const QDateTime shown = QDateTime::fromString(came, QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    ASSERT_TRUE(shown.isValid()) << came.toStdString();
+    // The clock moves past the second the emergency came in.
+    ASSERT_TRUE(testutil::WaitFor([&] { return QDateTime::currentDateTime() >= shown.addSecs(2); }, 10000));
+
+    RunBusMonitor(nodes, [&](CCanBusMonitorDlg& dlg) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        QTest::mouseClick(dlg.StartButton(), Qt::LeftButton);
+        EXPECT_EQ(firstRow(dlg.EmcyList()), came);
+    });
+    RunSdoDebug(nodes, [&](CCanopenSdoDebugDlg& dlg) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        ChooseByKeys(dlg.NodeBox(), "3");
+        QTest::mouseClick(dlg.StartButton(), Qt::LeftButton);
+        EXPECT_EQ(firstRow(dlg.EmcyList()), came);
+        // A new emergency is one of now.
+        ASSERT_TRUE(sim.CommandAndWait("canopen emcy 3 0x1000 0x01"));
+        ASSERT_TRUE(testutil::WaitFor([&] { return dlg.EmcyList()->topLevelItemCount() == 2; }, 20000));
+        const QDateTime next = QDateTime::fromString(dlg.EmcyList()->topLevelItem(1)->text(0), QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+        EXPECT_GE(next, shown.addSecs(2)) << dlg.EmcyList()->topLevelItem(1)->text(0).toStdString();
+    });
+}
+
 TEST_P(CanopenProjectPictures, TheDebuggingDialogWithAnEmergency)
 {
     SdoDebugOnTheRunningNetwork();

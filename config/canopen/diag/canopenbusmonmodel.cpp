@@ -71,18 +71,18 @@ void CCanBusMonitorModel::ValuesArrived(const Values& values)
     m_actualLoadText = QString::number(percent) + QLatin1Char('%');
     m_actualColour = ColourOfLoad(percent);
 
-    const std::optional<int> node = Number(values, QStringLiteral("SD348"));
-    const std::optional<int> code = Number(values, QStringLiteral("SD349"));
     // Only the last row added is compared: the same emergency in every answer adds one row.
-    if (node && *node > 0 && code && *code != 0 && (*node != m_lastEmcyNode || *code != m_lastEmcyCode)) {
-        m_lastEmcyNode = *node;
-        m_lastEmcyCode = *code;
-        if (int(m_emcy.size()) >= kMaxEmcyRows)
-            m_emcy.erase(m_emcy.begin());
-        const std::optional<int> reg = Number(values, QStringLiteral("SD350"));
-        m_emcy.push_back({EmcyTimeText(m_clock()), QString::number(*node), EmcyCodeText(*code),
-                          reg ? ErrorRegisterText(*reg) : QString(),
-                          ManufacturerField(Number(values, QStringLiteral("SD351")), Number(values, QStringLiteral("SD352")))});
+    if (const std::optional<EmcySighting> emcy = EmcyOf(values)) {
+        const QDateTime came = m_log ? m_log->Seen(*emcy, m_clock()) : m_clock();
+        if (emcy->node != m_lastEmcyNode || emcy->code != m_lastEmcyCode) {
+            m_lastEmcyNode = emcy->node;
+            m_lastEmcyCode = emcy->code;
+            if (int(m_emcy.size()) >= kMaxEmcyRows)
+                m_emcy.erase(m_emcy.begin());
+            m_emcy.push_back({EmcyTimeText(came), QString::number(emcy->node), EmcyCodeText(emcy->code),
+                              emcy->errorRegister >= 0 ? ErrorRegisterText(emcy->errorRegister) : QString(),
+                              ManufacturerField(emcy->data1, emcy->data2)});
+        }
     }
 
     m_cfgErrNode.clear();

@@ -32,8 +32,10 @@ public:
     // Takes what it shows of the network when the dialog opens.
     CCanBusMonitorModel(const CanopenData& network, ICanDiagLink& link);
     void SetView(ICanBusMonitorView* view) { m_view = view; }
-    // The emergencies' times (tests set a fixed clock).
+    // The emergencies' times (tests set a fixed clock), and when those seen before came (none:
+    // each is stamped when this dialog first sees it).
     void SetClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    void SetEmcyLog(CCanEmcyLog* log) { m_log = log; }
 
     void StartMonitor();
     void StopMonitor();
@@ -67,6 +69,7 @@ private:
     CCanDiagClient m_client;
     ICanBusMonitorView* m_view = nullptr;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
+    CCanEmcyLog* m_log = nullptr;
     float m_syncLoad = 0;
     QString m_syncLoadText = QStringLiteral("--");
     canopendiag::LoadColour m_syncColour = canopendiag::emGreen;

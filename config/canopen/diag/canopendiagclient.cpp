@@ -92,6 +92,18 @@ QString EmcyCodeText(int code)
     return QStringLiteral("0x") + Hex4(code);
 }
 
+std::optional<EmcySighting> EmcyOf(const Values& values)
+{
+    const std::optional<int> node = Number(values, QStringLiteral("SD348"));
+    const std::optional<int> code = Number(values, QStringLiteral("SD349"));
+    if (!node || *node <= 0 || !code || *code == 0)
+        return std::nullopt;
+    // Words come back signed: each is kept as its 16 bits.
+    const auto word = [&](const char* name) { return int(std::uint16_t(Number(values, QLatin1String(name)).value_or(0))); };
+    const std::optional<int> reg = Number(values, QStringLiteral("SD350"));
+    return EmcySighting{*node, int(std::uint16_t(*code)), reg ? (*reg & 0xFF) : -1, word("SD351"), word("SD352")};
+}
+
 LoadColour ColourOfLoad(double percent)
 {
     if (percent <= 50)
@@ -294,6 +306,17 @@ QString AbortCodeText(std::uint32_t code)
     return {};
 }
 }  // namespace canopendiag
+
+// ---- the emergencies seen ----
+
+QDateTime CCanEmcyLog::Seen(const canopendiag::EmcySighting& emcy, const QDateTime& now)
+{
+    if (m_last != emcy) {
+        m_last = emcy;
+        m_time = now;
+    }
+    return m_time;
+}
 
 // ---- the client ----
 

@@ -52,6 +52,16 @@ QString ManufacturerField(const std::optional<int>& sd351, const std::optional<i
 // "0x" and the last four digits of "%04X" (a negative value shows its low word).
 QString EmcyCodeText(int code);
 
+// The emergency the controller holds (SD348-SD352, the latest of any node), as an answer brings it;
+// nothing when the answer holds none.
+struct EmcySighting {
+    int node = 0, code = 0;
+    int errorRegister = -1;  // absent from the answer
+    int data1 = 0, data2 = 0;
+    bool operator==(const EmcySighting&) const = default;
+};
+std::optional<EmcySighting> EmcyOf(const Values& values);
+
 // Load colours: green up to 50 %, yellow up to 75 %, orange up to 90 %, red above.
 enum LoadColour { emGreen, emYellow, emOrange, emRed, emGrey };
 LoadColour ColourOfLoad(double percent);
@@ -122,6 +132,21 @@ QString AbortCodeText(std::uint32_t code);
 }  // namespace canopendiag
 
 class CCanDiagClient;
+
+// When the emergencies the controller held were first seen, kept while the program runs: the
+// controller keeps no time of its own, and a dialog opened again sees the same emergency in the
+// registers, which came when it was first seen, not now. Both diagnostic dialogs take their times
+// from the one the application registers; only the latest emergency is held, as the controller
+// holds only its latest.
+class CCanEmcyLog {
+public:
+    // The time of the emergency the registers hold: now for one not seen before, else when it was.
+    QDateTime Seen(const canopendiag::EmcySighting& emcy, const QDateTime& now);
+
+private:
+    std::optional<canopendiag::EmcySighting> m_last;
+    QDateTime m_time;
+};
 
 // What the client needs of the controller link. Every call returns at once; the answers come
 // back later, in order, on the user-interface thread through the client's On... functions.

@@ -229,6 +229,7 @@ CCanBusMonitorDlg::CCanBusMonitorDlg(const CanopenData& network, QWidget* parent
     setWindowTitle(g_LoadString(64299));
     m_model = ModelOverLink<CCanBusMonitorModel>(m_link, network);
     m_model->SetView(this);
+    m_model->SetEmcyLog(g_GetService<CCanEmcyLog>());
 
     auto* top = new QVBoxLayout(this);
     auto* states = new QGroupBox(T("站点状态"), this);
@@ -349,6 +350,11 @@ void CCanBusMonitorDlg::keyPressEvent(QKeyEvent* e)
         QDialog::keyPressEvent(e);
 }
 
+void g_RegisterCanDiagServices(CServiceRegistry& services)
+{
+    services.Provide<CCanEmcyLog>(std::make_unique<CCanEmcyLog>());
+}
+
 void g_RunCanBusMonitor(QWidget* parent, const CanopenData& network)
 {
     CMonitorPause pause;
@@ -365,6 +371,7 @@ CCanopenSdoDebugDlg::CCanopenSdoDebugDlg(const CanopenData& network, CCanopenSdo
     setObjectName(QStringLiteral("CanopenSdoDebug"));
     setWindowTitle(g_LoadString(64298));
     m_model = ModelOverLink<CCanopenSdoDebugModel>(m_link, network, std::move(eds));
+    m_model->SetEmcyLog(g_GetService<CCanEmcyLog>());
 
     auto* top = new QVBoxLayout(this);
     auto* head = new QHBoxLayout;

@@ -10,6 +10,7 @@
 #include <memory>
 
 class CMonitElemBuffer;
+class CServiceRegistry;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -146,6 +147,9 @@ private:
     QTreeWidget* m_pEmcy = nullptr;
     QListWidget* m_pResults = nullptr;
 };
+
+// What the dialogs keep while the program runs: when the emergencies they saw came.
+void g_RegisterCanDiagServices(CServiceRegistry& services);
 
 // The node view's double-clicks on the bus monitor and on the debugging item.
 void g_RunCanBusMonitor(QWidget* parent, const CanopenData& network);

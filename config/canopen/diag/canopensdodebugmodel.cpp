@@ -352,19 +352,23 @@ void CCanopenSdoDebugModel::UpdateIdle(const Values& values)
         m_strErrorStep = Find(values, QStringLiteral("SD366")).value_or(QString());
 
     m_strDiagnosis.clear();
-    const std::optional<int> code = Number(values, QStringLiteral("SD349"));
-    if (Number(values, QStringLiteral("SD348")) != m_nNodeId || !code || *code == 0)
+    const std::optional<EmcySighting> emcy = EmcyOf(values);
+    if (!emcy)
         return;
-    m_strDiagnosis = g_LoadString(64323) + QLatin1Char(':') + EmcyCodeText(*code);
+    // The latest emergency of any node: its time is kept even when it is another node's.
+    const QDateTime came = m_log ? m_log->Seen(*emcy, m_clock()) : m_clock();
+    if (emcy->node != m_nNodeId)
+        return;
+    m_strDiagnosis = g_LoadString(64323) + QLatin1Char(':') + EmcyCodeText(emcy->code);
     // Only the last row is compared: the same emergency in every answer adds one row.
-    if (*code == m_nLastEmcyCode)
+    if (emcy->code == m_nLastEmcyCode)
         return;
-    m_nLastEmcyCode = *code;
+    m_nLastEmcyCode = emcy->code;
     if (int(m_emcy.size()) >= kMaxEmcyRows)
         m_emcy.erase(m_emcy.begin());
-    const std::optional<int> reg = Number(values, QStringLiteral("SD350"));
-    m_emcy.push_back({EmcyTimeText(m_clock()), EmcyCodeText(*code), reg ? ErrorRegisterText(*reg) : QString(),
-                      ManufacturerField(Number(values, QStringLiteral("SD351")), Number(values, QStringLiteral("SD352")))});
+    m_emcy.push_back({EmcyTimeText(came), EmcyCodeText(emcy->code),
+                      emcy->errorRegister >= 0 ? ErrorRegisterText(emcy->errorRegister) : QString(),
+                      ManufacturerField(emcy->data1, emcy->data2)});
 }
 
 void CCanopenSdoDebugModel::UpdateRequest(const Values& values)

@@ -44,6 +44,8 @@ public:
     // The emergencies' times and the requests' deadline (milliseconds of a steady clock); tests
     // set their own.
     void SetClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // When the emergencies seen before came (none: each is stamped when this dialog first sees it).
+    void SetEmcyLog(CCanEmcyLog* log) { m_log = log; }
     void SetSteadyClock(std::function<qint64()> clock) { m_steady = std::move(clock); }
     CCanDiagClient& Client() { return m_client; }
 
@@ -134,6 +136,7 @@ private:
     CCanDiagClient m_client;
     ICanSdoDebugView* m_view = nullptr;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
+    CCanEmcyLog* m_log = nullptr;
     std::function<qint64()> m_steady;
 
     QStringList m_nodes;

@@ -425,3 +425,31 @@ TEST(CanopenBusMonitor, EmergencyRowsAddNewOnesOnlyAndKeepTheEightNewest)
     EXPECT_EQ(model.Emergencies().front().code, QStringLiteral("0x1000"));
     EXPECT_EQ(model.Emergencies().back().code, QStringLiteral("0x0005"));
 }
+
+// The emergency the controller holds keeps the time it was first seen in every monitor opened
+// later; another one in between makes its return a new emergency.
+TEST(CanopenBusMonitor, AnEmergencySeenAgainKeepsTheTimeItCame)
+{
+    CCanEmcyLog log;
+    int minute = 0;
+    const auto rowsOf = [&](std::initializer_list<int> codes) {
+        FakeDiagLink link;
+        CCanBusMonitorModel model(Network({}), link);
+        model.SetEmcyLog(&log);
+        model.SetClock([&] { return QDateTime(QDate(2026, 12, 15), QTime(2, minute, 0)); });
+        model.StartMonitor();
+        model.Client().OnReachable(true);
+        for (int code : codes) {
+            model.Client().OnValues(true, {{"SD347", "1"}, {"SD348", "3"}, {"SD349", QString::number(code)}, {"SD350", "17"}});
+            ++minute;
+        }
+        QStringList rows;
+        for (const CCanBusMonitorModel::EmcyRow& r : model.Emergencies())
+            rows << r.time.right(8) + u' ' + r.code;
+        return rows;
+    };
+    EXPECT_EQ(rowsOf({0x8130}), QStringList{"02:00:00 0x8130"});
+    EXPECT_EQ(rowsOf({0x8130}), QStringList{"02:00:00 0x8130"});
+    EXPECT_EQ(rowsOf({-32464, 0x1000}), (QStringList{"02:00:00 0x8130", "02:03:00 0x1000"}));
+    EXPECT_EQ(rowsOf({0x8130}), QStringList{"02:04:00 0x8130"});
+}
