@@ -164,6 +164,15 @@ struct ProjectFixture : ProgramFixture {
         }
         return out;
     }
+    // The codes of the compile page's errors, in the order they came.
+    QStringList ErrorCodes() const
+    {
+        QStringList codes;
+        for (const tagErrorMessage& m : Page())
+            if (m.strCode.startsWith(u'E'))
+                codes << m.strCode;
+        return codes;
+    }
     // The texts of a page's messages, one a line (what a failed step reports).
     std::string PageTexts(int page = emPageCompile) const
     {

@@ -212,9 +212,5 @@ TEST_F(ChartWindow, AChartTypedWithThePaletteKeysCompiles)
     CErrorCenter::Instance()->ClearAllMessage();
     ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
     // What is left to write is the transition's condition, nothing about where the block stands.
-    QStringList codes;
-    for (const tagErrorMessage& m : Page())
-        if (m.strCode.startsWith(u'E'))
-            codes << m.strCode;
-    EXPECT_EQ(codes, QStringList{"E1086"}) << PageTexts();
+    EXPECT_EQ(ErrorCodes(), QStringList{"E1086"}) << PageTexts();
 }

@@ -441,11 +441,7 @@ TEST_F(ThirdDay, MessagesSayWhatIsWrong)
     Write(Record(emFileIL, emPOUMain), {"LD X7", "MOV K40000 D0", "LD X1", "OUT Y1", "END"});
     CErrorCenter::Instance()->ClearAllMessage();
     ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
-    QStringList codes;
-    for (const tagErrorMessage& m : Page())
-        if (m.strCode.startsWith(u'E'))
-            codes << m.strCode;
-    EXPECT_EQ(codes, QStringList{"E2105"}) << PageTexts();
+    EXPECT_EQ(ErrorCodes(), QStringList{"E2105"}) << PageTexts();
 
     Write(Record(emFileIL, emPOUMain), {"LD X7", "MOV K400 D0", "END"});
     CErrorCenter::Instance()->ClearAllMessage();
