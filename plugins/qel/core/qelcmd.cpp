@@ -172,14 +172,14 @@ void CCmdBase::PostDone(CVarnConfigData* r, int code)
     PostMessage(m_owner, WM_CFG_CMD_DONE, WPARAM(r), LPARAM(code));
 }
 
-void CCmdBase::PostFailed(CVarnConfigData* r)
+void CCmdBase::PostFailed(CVarnConfigData* r, int exceptionCode)
 {
     std::uint8_t monitoring = 0;
     {
         const auto lock = LockRecords();
         monitoring = r->monitoring;
     }
-    PostMessage(m_owner, WM_CFG_CMD_FAILED, WPARAM(r), LPARAM(monitoring));
+    PostMessage(m_owner, WM_CFG_CMD_FAILED, WPARAM(r), g_QelFailedParam(monitoring, exceptionCode));
 }
 
 // MODBUS and the extension bus ---------------------------------------------------------------
@@ -203,6 +203,7 @@ void CCmdFrames::Run()
             }
         }
         m_result = 0;
+        m_exception = 0;
         if (Execute(info)) {
             m_result = 1;
             if (FinishElement(info.nSerial) && !Pause(m_t.batchPause))
@@ -216,7 +217,7 @@ void CCmdFrames::Run()
                 return;
             FinishElement(info.nSerial);
             DropStation(info.nStation);
-            PostFailed(info.pData);
+            PostFailed(info.pData, m_exception);
         }
     }
 }
@@ -372,6 +373,8 @@ bool CCmdModBus::Write(int station, const QelTransfer& t, const std::int16_t* wo
         if (attempt == 4 || !Pause(m_t.retryPause))
             return false;
     }
+    if (answer[1] == (0x10 | 0x80))
+        m_exception = answer[2];
     return answer[1] == 0x10;
 }
 
@@ -392,6 +395,10 @@ bool CCmdModBus::Read(int station, const QelTransfer& t, QVector<std::int16_t>& 
     std::uint8_t answer[256] = {};
     if (m_link.ExtendReceive(answer, int(sizeof answer)) != 1)
         return false;
+    if (answer[1] == (0x03 | 0x80)) {
+        m_exception = answer[2];  // the module refused the request
+        return false;
+    }
     // The peer's byte count must be the count asked for and fit the answer.
     const int words = std::int8_t(answer[2]) / 2;
     if (answer[1] != 0x03 || answer[2] % 2 != 0 || words != t.count || 3 + 2 * words > int(sizeof answer))

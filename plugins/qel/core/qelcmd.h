@@ -3,7 +3,9 @@
 // into queued command codes for one station and running them one after the other on its own
 // worker thread. Completed commands are posted to the owner as WM_CFG_CMD_DONE (wParam the
 // record, lParam the code), failed ones as WM_CFG_CMD_FAILED (wParam the record, lParam its
-// monitoring flag); a failure drops the queued commands of that station only.
+// monitoring flag in bit 0 and, when the module answered with an exception instead of the
+// answer asked for, the exception code in bits 8-15; 0 there means no answer came); a failure
+// drops the queued commands of that station only.
 #include "platform/core/messages.h"
 #include "plugins/qel/core/qellink.h"
 #include "plugins/qel/core/qelpack.h"
@@ -17,6 +19,20 @@
 namespace qel {
 
 enum : UINT { WM_CFG_CMD_DONE = 1176, WM_CFG_CMD_FAILED = 1179 };
+
+// The parts of a WM_CFG_CMD_FAILED message's lParam.
+inline LPARAM g_QelFailedParam(int monitoring, int exceptionCode)
+{
+    return LPARAM((monitoring ? 1 : 0) | ((exceptionCode & 0xFF) << 8));
+}
+inline int g_QelFailedMonitoring(LPARAM l)
+{
+    return int(l & 1);
+}
+inline int g_QelFailedException(LPARAM l)
+{
+    return int((l >> 8) & 0xFF);
+}
 
 enum QelCmdKind : int {
     emKindDownload = 1,
@@ -89,7 +105,8 @@ protected:
     void Stop();   // the derived destructor stops and joins it before its parts go
 
     void PostDone(CVarnConfigData* r, int code);
-    void PostFailed(CVarnConfigData* r);
+    // exceptionCode: what the module answered instead (0: it did not answer).
+    void PostFailed(CVarnConfigData* r, int exceptionCode = 0);
     // Removes the element that ran (if Stop All left it) and reports whether the queue is empty.
     bool FinishElement(quint64 serial);
     void DropStation(int station);
@@ -133,6 +150,8 @@ protected:
     virtual bool Write(int station, const QelTransfer& t, const std::int16_t* words) = 0;
     virtual bool Read(int station, const QelTransfer& t, QVector<std::int16_t>& out) = 0;
     virtual unsigned TypeMismatchText() const = 0;
+    // The exception code of the module's last answer when it refused a request (worker only).
+    int m_exception = 0;
 
 private:
     bool Execute(const CMDINFO& info);

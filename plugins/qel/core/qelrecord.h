@@ -52,6 +52,11 @@ public:
     std::int16_t bfmUnlock = 1;
     std::int16_t flashSave = 1;
     std::uint8_t monitoring = 0;
+    // Monitoring of the station ended because its module stopped answering (or refused a
+    // request); the run-time values are the last ones read until it answers again.
+    std::uint8_t lost = 0;
+    std::int16_t lostException = 0;  // the module's exception code, 0 when it did not answer
+    qint64 lostAtMs = 0;             // when, in milliseconds since 1970 (UTC)
     QVector<TESTDATA> samples;
     std::int16_t reportedType = 0;
     Ch8 pv{}, mv{}, curStep{};

@@ -279,6 +279,12 @@ void CCfgSheet::SetStation(CVarnConfigData* r)
     m_stages.SetStation(r);
     m_alarms.SetStation(r);
     m_save->SetStation(r);
+    ShowValues();
+}
+
+void CCfgSheet::ShowValues()
+{
+    CVarnConfigData* r = Station();
     for (CCfgGridPage* p : m_pages)
         p->Refresh();
     for (int k = 0; k < 4; ++k) {

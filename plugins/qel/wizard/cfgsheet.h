@@ -49,6 +49,10 @@ public:
     ~CCfgSheet() override;
     // Hands the record to the five pages (null: none).
     void SetStation(CVarnConfigData* r);
+    CVarnConfigData* Station() const { return m_control.Station(); }
+    // The pages show their record's values again (changed from outside the pages); the cell
+    // and an open editor stay where they are.
+    void ShowValues();
     // The page order: control, channel, multi-stage, alarm, save.
     void SetActivePage(int page);
     // The active page's kill-active check (false: the page stays).

@@ -4,6 +4,7 @@
 #include "plugins/qel/core/qelcmd.h"
 #include "plugins/qel/core/qelstrings.h"
 #include "plugins/qel/wizard/cfgpages.h"
+#include <QDateTime>
 
 namespace qel {
 
@@ -91,6 +92,17 @@ bool CMonitorChartModel::SetStation(CVarnConfigData* r)
     else if (r)
         m_highlight = m_values.monitoring;
     return before != m_highlight;
+}
+
+QString CMonitorChartModel::ErrorInfo() const
+{
+    if (!m_r)
+        return {};
+    if (m_values.lost) {
+        const QString at = QDateTime::fromMSecsSinceEpoch(m_values.lostAtMs).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+        return m_values.lostException ? MonT(57907).arg(m_values.lostException).arg(at) : MonT(57906).arg(at);
+    }
+    return g_MonitorErrorInfo(std::uint16_t(m_values.status[0]));
 }
 
 bool CMonitorChartModel::Monitoring() const

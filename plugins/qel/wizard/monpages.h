@@ -63,7 +63,14 @@ public:
     QStringList Headers() const;  // " " and "CH1" ...
     static QString Label(int row);
     QString CellText(int row, int ch) const;  // ch from 0
-    QString ErrorInfo() const { return m_r ? g_MonitorErrorInfo(std::uint16_t(m_values.status[0])) : QString(); }
+    // The module's faults; for a station that stopped answering, since when and that the
+    // values are the last ones read.
+    QString ErrorInfo() const;
+    // The values are what the module holds now: the station is monitored. Otherwise they are
+    // the last ones read (or none yet).
+    bool Live() const { return m_r && m_values.monitoring != 0; }
+    // The station stopped answering while monitored and is waited for.
+    bool Lost() const { return m_r && m_values.lost != 0; }
     QString RangeErrorAddress() const { return m_r ? g_MonitorRangeErrorAddress(m_values.status[1]) : QString(); }
     QString ColdEnd() const { return m_r ? g_MonitorColdEnd(m_values.status[2]) : QString(); }
     // The header items are highlighted while the station monitors and its module reports no

@@ -160,6 +160,9 @@ void CMonitorChartPage::Refresh()
                 cell->setData(Qt::TextAlignmentRole, int(Qt::AlignCenter));
                 m_grid->setItem(row, ch + 1, cell);
             }
+            // Values that are not the module's present ones are greyed.
+            cell->setForeground(m_model.Live() ? palette().brush(QPalette::Active, QPalette::Text)
+                                               : palette().brush(QPalette::Disabled, QPalette::Text));
             const QString text = m_model.CellText(row, ch);
             if (cell->text() != text) {
                 cell->setText(text);
@@ -172,6 +175,17 @@ void CMonitorChartPage::Refresh()
     m_errorInfo->setPlainText(m_model.ErrorInfo());
     m_rangeError->setText(m_model.RangeErrorAddress());
     m_coldEnd->setText(m_model.ColdEnd());
+    // A station that does not answer says so in red; the values of a station not monitored are
+    // grey like its cells.
+    const auto tint = [this](QWidget* w, const QBrush& text) {
+        QPalette p = palette();
+        p.setBrush(QPalette::Text, text);
+        w->setPalette(p);
+    };
+    const QBrush stale = palette().brush(QPalette::Disabled, QPalette::Text);
+    tint(m_errorInfo, m_model.Lost() ? QBrush(QColor(192, 0, 0)) : m_model.Live() ? palette().brush(QPalette::Text) : stale);
+    tint(m_rangeError, m_model.Live() ? palette().brush(QPalette::Text) : stale);
+    tint(m_coldEnd, m_model.Live() ? palette().brush(QPalette::Text) : stale);
     m_pid->setEnabled(m_model.Station() != nullptr);
 }
 

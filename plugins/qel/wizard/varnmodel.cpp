@@ -5,6 +5,7 @@
 #include "platform/core/strings.h"
 #include "plugins/qel/core/qelstrings.h"
 #include <QSaveFile>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -107,10 +108,15 @@ double g_VarnOleDate(const QDateTime& t)
 
 // ---- the wizard -----------------------------------------------------------------------------
 
-CVarnModel::CVarnModel(Host host) : m_host(std::move(host)) {}
+CVarnModel::CVarnModel(Host host) : m_host(std::move(host)), m_probeTimer(std::make_unique<QTimer>())
+{
+    m_probeTimer->setSingleShot(true);
+    QObject::connect(m_probeTimer.get(), &QTimer::timeout, [this] { Probe(); });
+}
 
 CVarnModel::~CVarnModel()
 {
+    m_probeTimer->stop();
     // The worker goes before the records it may still look at.
     m_cmd.reset();
 }
@@ -157,6 +163,7 @@ bool CVarnModel::CanClose()
 void CVarnModel::Close()
 {
     StopAll();
+    m_probeTimer->stop();
     m_cmd.reset();
     m_current = nullptr;
     m_stations.clear();
@@ -354,6 +361,7 @@ bool CVarnModel::OnDelete()
     if (m_cmd)
         m_cmd->ClearQueue();
     CVarnConfigData* gone = m_current;
+    std::erase(m_probing, gone);
     m_current = nullptr;
     {
         auto lock = m_cmd ? m_cmd->LockRecords() : std::unique_lock<std::mutex>();
@@ -378,6 +386,7 @@ bool CVarnModel::OnReset()
     if (m_cmd)
         m_cmd->ClearQueue();
     CVarnConfigData* replaced = fresh.get();
+    std::erase(m_probing, m_current);
     {
         auto lock = m_cmd ? m_cmd->LockRecords() : std::unique_lock<std::mutex>();
         for (auto& s : m_stations)
@@ -396,6 +405,7 @@ bool CVarnModel::DownloadStation(CVarnConfigData& r)
 {
     if (m_host.commitPages && !m_host.commitPages())
         return false;
+    ForgetLost(&r);  // the transfer's own failure tells from here on
     if (m_cmd && !m_cmd->CheckModule(r))
         return true;  // skipped: counts as done
     SetStatus(57737, r.nStation);
@@ -415,6 +425,7 @@ bool CVarnModel::DownloadStation(CVarnConfigData& r)
 
 bool CVarnModel::UploadStation(CVarnConfigData& r)
 {
+    ForgetLost(&r);
     SetStatus(57721, r.nStation);
     if (m_cmd)
         m_cmd->AddCommand(&r, emKindUpload, false);
@@ -436,6 +447,10 @@ void CVarnModel::StopAll()
 {
     if (m_cmd)
         m_cmd->ClearQueue();
+    // No station is waited for any more; a poll under way ends like any other command.
+    m_session = false;
+    m_probeTimer->stop();
+    ForgetLost(nullptr);
     SetStatus(IsMonitoring() ? 57729 : 57730);
     m_progress.Close();
     {
@@ -527,6 +542,7 @@ bool CVarnModel::OpenFile(const QString& path)
     StopAll();
     m_cmd.reset();
     m_current = nullptr;
+    m_probing.clear();
     m_stations.clear();
     for (const CVarnConfigData& s : read->stations)
         m_stations.push_back(std::make_unique<CVarnConfigData>(s));
@@ -562,6 +578,8 @@ bool CVarnModel::OnStartMonitoring()
         }
     }
     SetStatus(57733);
+    ForgetLost(nullptr);
+    m_session = true;
     m_reference = Now();
     if (m_diagramShown && m_current && m_cmd)
         m_cmd->AddCommand(m_current, emKindDiagram, false);
@@ -593,7 +611,7 @@ LRESULT CVarnModel::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     auto* r = reinterpret_cast<CVarnConfigData*>(wParam);
     switch (msg) {
     case WM_CFG_CMD_DONE: OnCommandDone(r, int(lParam)); return 0;
-    case WM_CFG_CMD_FAILED: OnCommandFailed(r, int(lParam)); return 0;
+    case WM_CFG_CMD_FAILED: OnCommandFailed(r, g_QelFailedMonitoring(lParam), g_QelFailedException(lParam)); return 0;
     case WM_CFG_COMMAND:
         // A page asks for a command kind of a station that is still in the map.
         return m_cmd && Owns(r) ? RunKind(r, int(lParam)) : 0;
@@ -658,15 +676,19 @@ void CVarnModel::OnCommandDone(CVarnConfigData* r, int c)
         const bool frames = m_mode != QelMode::NN;
         if (c == 23) {
             SetStatus(57725);
-            auto lock = m_cmd ? m_cmd->LockRecords() : std::unique_lock<std::mutex>();
-            const int ch = r->pidChannel;
-            if (ch >= 0 && ch < 8) {
-                r->sv[ch] = r->pidSv;
-                r->cycle[ch] = r->pidCycle;
-                r->pBand[ch] = r->pidPBand;
-                r->iTime[ch] = r->pidITime;
-                r->dTime[ch] = r->pidDTime;
+            {
+                auto lock = m_cmd ? m_cmd->LockRecords() : std::unique_lock<std::mutex>();
+                const int ch = r->pidChannel;
+                if (ch >= 0 && ch < 8) {
+                    r->sv[ch] = r->pidSv;
+                    r->cycle[ch] = r->pidCycle;
+                    r->pBand[ch] = r->pidPBand;
+                    r->iTime[ch] = r->pidITime;
+                    r->dTime[ch] = r->pidDTime;
+                }
             }
+            if (m_host.settingsChanged)
+                m_host.settingsChanged(r);
         } else if (frames && c >= 19 && c <= 21) {
             if (m_status == g_QelString(57650))
                 SetStatus(57649);
@@ -675,9 +697,17 @@ void CVarnModel::OnCommandDone(CVarnConfigData* r, int c)
         } else if (!frames && c == 21) {
             SetStatus(57727);
         }
-        if ((frames && c == 39) || (!frames && c == 1))
+        if ((frames && c == 39) || (!frames && c == 1)) {
+            std::erase(m_probing, r);  // a poll from before a new start ends here
             StoreSample(*r);
+        }
         PollAgain();
+        return;
+    }
+    if (IsProbing(r)) {
+        // The poll of a station that had stopped answering came back: it answers again.
+        if ((m_mode != QelMode::NN && c == 39) || (m_mode == QelMode::NN && c == 1))
+            Resume(*r);
         return;
     }
     if (!m_progress.IsOpen())
@@ -699,23 +729,115 @@ void CVarnModel::PollAgain()
             m_cmd->AddCommand(s.get(), emKindMonitor, false);
 }
 
-void CVarnModel::OnCommandFailed(CVarnConfigData* r, int monitoring)
+void CVarnModel::SetFailedStatus(const CVarnConfigData& r, int exception)
+{
+    // A silent module timed out; one that answered refused the request with its code.
+    if (exception)
+        SetStatusText(g_QelString(57904).arg(r.nStation).arg(exception));
+    else
+        SetStatus(57740, r.nStation);
+}
+
+void CVarnModel::OnCommandFailed(CVarnConfigData* r, int monitoring, int exception)
 {
     if (!Owns(r))
         return;
     if (monitoring) {
+        std::erase(m_probing, r);
         {
             auto lock = m_cmd ? m_cmd->LockRecords() : std::unique_lock<std::mutex>();
             r->monitoring = 0;
+            r->lost = 1;
+            r->lostException = std::int16_t(exception);
+            r->lostAtMs = Now().toMSecsSinceEpoch();
         }
         if (m_host.stationsChanged)
             m_host.stationsChanged();
-        SetStatus(57740, r->nStation);
+        SetFailedStatus(*r, exception);
+        if (r == m_current && m_host.samplesChanged)
+            m_host.samplesChanged();  // the values shown are no longer live
+        ScheduleProbe();
+        // The failure may have ended the queue the other stations' polls were waiting behind.
+        PollAgain();
+        return;
+    }
+    if (IsProbing(r)) {
+        // Still no answer: it is asked again after a pause (a poll that Stop All overtook
+        // ends quietly).
+        std::erase(m_probing, r);
+        if (!r->lost)
+            return;
+        {
+            auto lock = m_cmd ? m_cmd->LockRecords() : std::unique_lock<std::mutex>();
+            r->lostException = std::int16_t(exception);
+        }
+        if (r == m_current && m_host.samplesChanged)
+            m_host.samplesChanged();
+        ScheduleProbe();
         return;
     }
     m_progress.Close();
-    SetStatus(57740, r->nStation);
-    AfxMessageBox(m_status, MB_OK | MB_ICONEXCLAMATION, 57740);
+    SetFailedStatus(*r, exception);
+    AfxMessageBox(m_status, MB_OK | MB_ICONEXCLAMATION, exception ? 57904 : 57740);
+}
+
+bool CVarnModel::IsProbing(const CVarnConfigData* r) const
+{
+    return std::find(m_probing.begin(), m_probing.end(), r) != m_probing.end();
+}
+
+void CVarnModel::ScheduleProbe()
+{
+    if (m_session && !m_probeTimer->isActive())
+        m_probeTimer->start(m_host.probePause);
+}
+
+void CVarnModel::Probe()
+{
+    if (!m_session || !m_cmd)
+        return;
+    // A transfer or a waiting kind has the link now: later.
+    if (m_waiting || m_progress.IsOpen()) {
+        ScheduleProbe();
+        return;
+    }
+    for (const auto& s : m_stations)
+        if (s->lost && !s->monitoring && !IsProbing(s.get())) {
+            m_probing.push_back(s.get());
+            m_cmd->AddCommand(s.get(), emKindMonitor, false);
+        }
+}
+
+void CVarnModel::Resume(CVarnConfigData& r)
+{
+    std::erase(m_probing, &r);
+    if (!m_session || !r.lost)
+        return;
+    {
+        auto lock = m_cmd ? m_cmd->LockRecords() : std::unique_lock<std::mutex>();
+        r.lost = 0;
+        r.lostException = 0;
+        r.monitoring = 1;
+    }
+    if (m_host.stationsChanged)
+        m_host.stationsChanged();
+    SetStatusText(g_QelString(57905).arg(r.nStation));
+    StoreSample(r);  // what the poll read is a sample like any other
+    PollAgain();
+}
+
+void CVarnModel::ForgetLost(CVarnConfigData* r)
+{
+    // A poll still under way for every station is left to end quietly; for one station the
+    // user's command on it follows, whose failure must be told.
+    if (r)
+        std::erase(m_probing, r);
+    auto lock = m_cmd ? m_cmd->LockRecords() : std::unique_lock<std::mutex>();
+    for (auto& s : m_stations)
+        if (!r || s.get() == r) {
+            s->lost = 0;
+            s->lostException = 0;
+        }
 }
 
 }  // namespace qel

@@ -9,9 +9,12 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
+
+class QTimer;
 
 namespace qel {
 
@@ -99,11 +102,17 @@ public:
         std::function<void()> stationAdded;                     // an added station became current
         std::function<void()> statusChanged;
         std::function<void()> samplesChanged;  // the monitor sheet refreshes
+        // The module took settings of a station that the wizard then copied into its record:
+        // the configuration pages showing that record show them.
+        std::function<void(CVarnConfigData*)> settingsChanged;
         std::function<QDateTime()> now;
         std::function<std::unique_ptr<CCmdBase>(QelMode)> makeCommand;
         // Runs a command kind that waits for its module (the check, a save, a reset) so that
         // the window keeps painting until it returns; without it the kind runs directly.
         std::function<std::uint8_t(const std::function<std::uint8_t()>&)> runWaiting;
+        // How long a station that stopped answering while monitored rests between the polls
+        // that find out whether it answers again.
+        std::chrono::milliseconds probePause{2000};
     };
 
     explicit CVarnModel(Host host);
@@ -155,7 +164,8 @@ public:
 
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void OnCommandDone(CVarnConfigData* r, int code);
-    void OnCommandFailed(CVarnConfigData* r, int monitoring);
+    // exception: the code the module answered with instead (0: it did not answer in time).
+    void OnCommandFailed(CVarnConfigData* r, int monitoring, int exception = 0);
 
 private:
     bool Owns(const CVarnConfigData* r) const;
@@ -174,6 +184,14 @@ private:
     bool OnSetup();
     void StoreSample(CVarnConfigData& r);
     void PollAgain();
+    void SetFailedStatus(const CVarnConfigData& r, int exception);
+    // A monitored station that stopped answering is polled now and then until it answers, and
+    // then monitored again; Start and Stop All end that, and so does a command of the user's.
+    void ScheduleProbe();
+    void Probe();
+    bool IsProbing(const CVarnConfigData* r) const;
+    void Resume(CVarnConfigData& r);
+    void ForgetLost(CVarnConfigData* r);  // null: every station
     LRESULT RunKind(CVarnConfigData* r, int kind);
     QDateTime Now() const;
     QList<int> UsedStations() const;
@@ -194,6 +212,9 @@ private:
     bool m_appActive = true;
     bool m_waiting = false;  // a waiting kind runs: the monitor loop holds back
     std::vector<std::pair<CVarnConfigData*, int>> m_deferred;  // kinds asked for meanwhile
+    bool m_session = false;                 // from Start to Stop All
+    std::vector<CVarnConfigData*> m_probing;  // lost stations whose poll is under way
+    std::unique_ptr<QTimer> m_probeTimer;
 };
 
 // The whole minutes between two times as the auto-save counts them: the difference rounded to

@@ -243,6 +243,12 @@ CVarnView::CVarnView(IQelCheckLink& link, QWidget* parent, CVarnModel::Host host
         if (next)
             next();
     };
+    host.settingsChanged = [this, next = std::move(host.settingsChanged)](CVarnConfigData* r) {
+        if (m_cfgSheet && m_cfgSheet->Station() == r)
+            m_cfgSheet->ShowValues();
+        if (next)
+            next(r);
+    };
     host.statusChanged = [this] {
         if (m_status)
             m_status->setText(m_model->Status());
@@ -427,7 +433,11 @@ void CVarnView::BuildTree()
             item->setData(0, RolePage, page);
         }
         auto* mstation = new QTreeWidgetItem(monitor, {name});
-        mstation->setIcon(0, s->standardIcon(r->monitoring ? QStyle::SP_MediaPlay : QStyle::SP_ComputerIcon));
+        mstation->setIcon(0, s->standardIcon(r->monitoring ? QStyle::SP_MediaPlay
+                                             : r->lost     ? QStyle::SP_MessageBoxWarning
+                                                           : QStyle::SP_ComputerIcon));
+        if (r->lost)
+            mstation->setToolTip(0, T(57908).arg(r->nStation));
         mstation->setData(0, RoleRecord, quintptr(r.get()));
         mstation->setData(0, RolePage, -1);
         for (int page = emPageDiagram; page <= emPageCurve; ++page) {

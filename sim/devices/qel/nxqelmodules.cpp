@@ -222,6 +222,15 @@ std::optional<QByteArray> CNxQelModules::AnswerFrame(Module& m, const QByteArray
     if (n < 1 || n > 120)
         return none;
     QByteArray out;
+    if (!quon && m.faults.exception > 0 && (fn == 0x10 || fn == 0x03)) {
+        // The module refuses the request: its function with the high bit and the code.
+        out.append(char(m.station)).append(char(fn | 0x80)).append(char(m.faults.exception));
+        if (m.faults.silent)
+            return none;
+        m_pendingAnswer = out;
+        m_pendingDelay = m.faults.late;
+        return QByteArray();
+    }
     if (fn == 0x10) {
         const int first = quon ? 8 : 9;
         if (frame.size() != first + 2 * n)
@@ -403,6 +412,8 @@ bool CNxQelModules::HandleCommand(const QStringList& w)
     if ((w.size() != 3 && w.size() != 4) || w[0] != QLatin1String("fault"))
         return false;
     const int times = w.size() == 4 ? w[3].toInt() : 1;
+    if (w[2] == QLatin1String("exception") && (w.size() != 4 || times < 1 || times > 255))
+        return false;
     bool ok = false;
     const int station = w[1].toInt(&ok);
     if (!ok)
@@ -423,6 +434,8 @@ bool CNxQelModules::HandleCommand(const QStringList& w)
             f.wrongFunction = true;
         else if (w[2] == QLatin1String("count"))
             f.wrongCount = true;
+        else if (w[2] == QLatin1String("exception"))
+            f.exception = times;
         else if (w[2] == QLatin1String("clear"))
             f = {};
         else

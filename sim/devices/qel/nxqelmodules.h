@@ -8,9 +8,10 @@
 //                          D7500-D7531 in D(7500+32s)-D(7531+32s), with the state bits in
 //                          M(1392+8s), M(1400+64s) and the link bits SM(140+s)
 // A module's measured values move toward its set values while its control runs. Faults per
-// station from standard input: "qel fault <station> silent|send [n]|late [n]|function|count|clear"
-// (send: the next n sends fail; late: a MODBUS answer is there from the (n+1)th fetch, an N:N
-// answer n scans late). "qel pv <station> <channel> <value>|free" holds the measured value of a
+// station from standard input: "qel fault <station> silent|send [n]|late [n]|function|count|
+// exception <code>|clear" (send: the next n sends fail; late: a MODBUS answer is there from the
+// (n+1)th fetch, an N:N answer n scans late; exception: every MODBUS request is answered with
+// that exception code, 1-255, instead of its answer). "qel pv <station> <channel> <value>|free" holds the measured value of a
 // channel (1-8) of the station's modules at value (tenths of a degree), as a sensor would read
 // it, until "free" gives it back to the control. A module starts with its factory settings, which
 // a factory reset restores.
@@ -37,6 +38,7 @@ public:
         int late = 0;         // MODBUS: fetches before each answer; N:N: scans before the next
         bool wrongFunction = false;
         bool wrongCount = false;  // a read answers one word more than asked
+        int exception = 0;        // MODBUS: the exception code every request is answered with
     };
 
     explicit CNxQelModules(CNxController& ctl);

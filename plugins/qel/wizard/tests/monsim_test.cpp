@@ -17,6 +17,9 @@
 #include <QTableWidget>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QDateTime>
 #include <QToolBar>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -136,6 +139,125 @@ TEST_F(MonitorAgainstSim, SavedSamplesOfAFourChannelStationHoldNothingBeyondItsC
             }
         }
     }
+}
+
+// Station 1 monitored from the toolbar, CH1's set value typed into the PID dialog and
+// downloaded: the module takes it, and the control page of the station shows it afterwards.
+TEST_F(MonitorAgainstSim, ControlPageShowsTheSetValueOfAPidDownload)
+{
+    ASSERT_TRUE(Start("1:4"));
+    QTemporaryDir dir;
+    CVarnView view(link, nullptr, host);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    CVarnConfigData* r = view.Model().Current();
+    QTableWidget* control = view.Sheet()->GridPage(emPageControl)->Grid();
+    constexpr int kSvRow = 1;
+    const QString before = control->item(kSvRow, 1)->text();
+    ASSERT_NE(before, "2000");
+
+    const QString station = g_QelString(57706).arg(1);
+    qelinput::ClickItem(view.Tree(), qelinput::Item(view.Tree(), {g_QelString(57712), station, g_QelString(57719)}));
+    ASSERT_EQ(view.ShownPage(), emPageDiagram);
+    prompt->Answer(IDOK);
+    prompt->AnswerFile(dir.filePath(QStringLiteral("pid.cfgs")));
+    qelinput::Click(view.findChild<QToolBar*>()->widgetForAction(view.Action(ID_VARN_START)));
+    ASSERT_TRUE(testutil::WaitFor([&] { return r->samples.size() >= 1; }, 30000));
+
+    // The dialog as the user fills it: the set value field selected and typed over, "Download".
+    {
+        CScopedModalRunner runner([](QDialog& d) {
+            auto& pid = static_cast<CMonitorPidDlg&>(d);
+            d.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+            QLineEdit* sv = pid.Field(CMonitorPidModel::emFieldSv);
+            QTest::mouseClick(sv, Qt::LeftButton);
+            QTest::keyClick(sv, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(sv, QStringLiteral("2000"));
+            QPushButton* download = testutil::ButtonNamed(&d, g_QelString(57896));
+            EXPECT_TRUE(download);
+            if (download)
+                QTest::mouseClick(download, Qt::LeftButton);
+            return d.result();
+        });
+        qelinput::Click(view.ChartPage()->findChild<QPushButton*>(QStringLiteral("downloadPid")));
+    }
+    auto* status = view.findChild<QLabel*>(QStringLiteral("status"));
+    ASSERT_TRUE(testutil::WaitFor([&] { return status->text() == g_QelString(57725); }, 30000)) << status->text().toStdString();
+
+    qelinput::ClickItem(view.Tree(), qelinput::Item(view.Tree(), {g_QelString(57711), station, g_QelString(57714)}));
+    ASSERT_EQ(view.ShownPage(), emPageControl);
+    EXPECT_EQ(control->item(kSvRow, 1)->text(), "2000");
+    EXPECT_EQ(r->sv[0], 2000);
+    qelinput::Click(view.findChild<QToolBar*>()->widgetForAction(view.Action(ID_VARN_STOP_ALL)));
+}
+
+// A monitored station whose module stops answering, or answers every request with an exception:
+// the status line names the cause, the diagram greys its last values and says since when there
+// is no answer; once the module answers again, monitoring goes on by itself and the diagram
+// shows what the module holds now.
+TEST_F(MonitorAgainstSim, AStationThatStopsAnsweringIsShownNotLiveAndMonitoredAgainWhenItAnswers)
+{
+    const struct {
+        const char* fault;
+        UINT infoText;
+        QString status;
+    } cases[] = {
+        {"silent", 57906, g_QelString(57740).arg(1)},
+        {"exception 2", 57907, g_QelString(57904).arg(1).arg(2)},
+    };
+    ASSERT_TRUE(Start("1:4"));
+    QTemporaryDir dir;
+    CVarnView view(link, nullptr, host);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    CVarnConfigData* r = view.Model().Current();
+    const QString station = g_QelString(57706).arg(1);
+    qelinput::ClickItem(view.Tree(), qelinput::Item(view.Tree(), {g_QelString(57712), station, g_QelString(57719)}));
+    prompt->Answer(IDOK);
+    prompt->AnswerFile(dir.filePath(QStringLiteral("silent.cfgs")));
+    qelinput::Click(view.findChild<QToolBar*>()->widgetForAction(view.Action(ID_VARN_START)));
+    QTableWidget* grid = view.ChartPage()->Grid();
+    auto* info = view.ChartPage()->findChild<QPlainTextEdit*>(QStringLiteral("errorInfo"));
+    auto* status = view.findChild<QLabel*>(QStringLiteral("status"));
+    const auto pv = [&] { return grid->item(CMonitorChartModel::emRowPv, 1) ? grid->item(CMonitorChartModel::emRowPv, 1)->text() : QString(); };
+    const auto greyed = [&] {
+        return grid->item(CMonitorChartModel::emRowPv, 1)->foreground().color() == grid->palette().color(QPalette::Disabled, QPalette::Text);
+    };
+    int value = 1855;
+    ASSERT_TRUE(sim.CommandAndWait("qel pv 1 1 1855"));
+    ASSERT_TRUE(testutil::WaitFor([&] { return pv() == "1855"; }, 30000)) << pv().toStdString();
+    EXPECT_FALSE(greyed());
+    EXPECT_EQ(info->toPlainText(), g_QelString(57694));
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ASSERT_TRUE(sim.CommandAndWait(QByteArray("qel fault 1 ") + c.fault));
+        value -= 100;
+        ASSERT_TRUE(sim.CommandAndWait("qel pv 1 1 " + QByteArray::number(value)));
+        // The Part's message and the end of monitoring; the values are shown as the last read.
+        ASSERT_TRUE(testutil::WaitFor([&] { return !view.Model().IsMonitoring(); }, 30000));
+        EXPECT_EQ(status->text(), c.status);
+        EXPECT_TRUE(greyed());
+        EXPECT_NE(pv(), QString::number(value));
+        const QString since = QDateTime::fromMSecsSinceEpoch(r->lostAtMs).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+        EXPECT_EQ(info->toPlainText(),
+                  c.infoText == 57906 ? g_QelString(57906).arg(since) : g_QelString(57907).arg(2).arg(since));
+        QTreeWidgetItem* item = qelinput::Item(view.Tree(), {g_QelString(57712), station});
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->toolTip(0), g_QelString(57908).arg(1));
+        EXPECT_EQ(view.ShownPage(), emPageDiagram);
+
+        // It answers again: monitored again without a click, the diagram live with its value.
+        ASSERT_TRUE(sim.CommandAndWait("qel fault 1 clear"));
+        ASSERT_TRUE(testutil::WaitFor([&] { return pv() == QString::number(value); }, 30000)) << pv().toStdString();
+        EXPECT_TRUE(view.Model().IsMonitoring());
+        EXPECT_FALSE(greyed());
+        EXPECT_EQ(info->toPlainText(), g_QelString(57694));
+        EXPECT_EQ(status->text(), g_QelString(57905).arg(1));
+    }
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{57731}) << "no box while monitoring";
+    qelinput::Click(view.findChild<QToolBar*>()->widgetForAction(view.Action(ID_VARN_STOP_ALL)));
 }
 
 TEST_F(MonitorAgainstSim, DiagramFollowsTheModuleAndStartsItsControl)

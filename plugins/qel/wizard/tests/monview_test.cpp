@@ -249,6 +249,10 @@ TEST(MonitorView, Pictures)
         ASSERT_TRUE(view.Model().Command(ID_VARN_START));
         view.ChartPage()->SetStation(r);
         save(view, QStringLiteral("monitor-diagram"));
+        // The station stops answering: its last values greyed, since when in red.
+        view.Model().OnCommandFailed(r, 1);
+        save(view, QStringLiteral("monitor-diagram-lost"));
+        ASSERT_TRUE(view.Model().Command(ID_VARN_START));
 
         CScopedModalRunner runner([&](QDialog& d) {
             d.show();

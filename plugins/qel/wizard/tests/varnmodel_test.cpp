@@ -322,10 +322,13 @@ TEST_F(VarnModelTest, MonitoringPollsAgainAndFailsPerStation)
     m->OnCommandDone(one, 39);  // the queue is empty: every monitoring station is polled again
     EXPECT_EQ(issued, (std::vector<Issued>{{1, emKindMonitor}, {2, emKindMonitor}}));
     prompt->Clear();
+    issued.clear();
     m->OnCommandFailed(one, 1);
     EXPECT_EQ(one->monitoring, 0);
     EXPECT_EQ(m->Status(), g_QelString(57740).arg(1));
     EXPECT_TRUE(prompt->Ids().empty());  // while monitoring only the status line tells
+    // The failure may have ended the queue: the station still monitored is polled again.
+    EXPECT_EQ(issued, (std::vector<Issued>{{2, emKindMonitor}}));
     issued.clear();
     m->OnCommandDone(m->Find(2), 39);
     EXPECT_EQ(issued, (std::vector<Issued>{{2, emKindMonitor}}));
