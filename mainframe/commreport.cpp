@@ -16,6 +16,7 @@ QString g_CommResultKey(long result)
     case 8: return QStringLiteral("W2007");
     case 9: return QStringLiteral("W2008");
     case 10: return QStringLiteral("W2009");
+    case 16: return QStringLiteral("W2014");  // the controller runs and the command needs STOP
     default: return QStringLiteral("W2002");
     }
 }

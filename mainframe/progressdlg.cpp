@@ -1,6 +1,7 @@
 #include "mainframe/progressdlg.h"
 #include "extlib/gorlen/ucodecrypt.h"
 #include "extlib/tavrin/communicater.h"
+#include "mainframe/commreport.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "extlib/gorlen/datafile.h"
@@ -162,6 +163,8 @@ LRESULT CProgressDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
             SetPercent(percent);
     } else if (msg == WM_TRANSFER_FILE_DONE) {
         int percent = -1;
+        if (wParam != 1 && m_nFailure == 1)
+            m_nFailure = long(wParam);
         const bool all = m_plan.OnFileDone(wParam, percent);
         if (percent >= 0)
             SetPercent(percent);
@@ -178,12 +181,21 @@ void CProgressDlg::Finish()
 {
     m_bFinished = true;
     bool ok = m_plan.AllSucceeded();
+    long cause = m_nFailure;
+    QString operation = g_LoadString(m_plan.IsDownload() ? 62925 : 63155);
     // A complete download is kept by the controller only once it solidified it.
-    if (ok && m_plan.IsDownload() && m_plan.Solidify())
-        ok = CCommunicater::SingleCommand(emCmdSolidify, 0, emExecuteBlock, emCommandLevelNormal) == 1;
+    if (ok && m_plan.IsDownload() && m_plan.Solidify()) {
+        cause = CCommunicater::SingleCommand(emCmdSolidify, 0, emExecuteBlock, emCommandLevelNormal);
+        ok = cause == 1;
+        operation = g_LoadString(63063);
+    }
     if (!ok) {
         m_bFailed = true;
-        AfxMessageBox(m_plan.IsDownload() ? 63121 : 63122, MB_OK | MB_ICONERROR);
+        // The box and the communication page say why: the controller's or the link's answer.
+        g_ReportCommResult(cause, operation);
+        const UINT failed = m_plan.IsDownload() ? 63121 : 63122;
+        AfxMessageBox(g_LoadString(failed) + QStringLiteral("\n\n") + g_FormatCommResult(cause, operation).text,
+                      MB_OK | MB_ICONERROR, failed);
         // A failed upload ends with IDOK too: its road reads the all-succeeded flag.
         done(m_plan.IsDownload() ? IDCANCEL : IDOK);
         return;

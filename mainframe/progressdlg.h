@@ -81,4 +81,5 @@ private:
     bool m_bCancelled = false;
     bool m_bFinished = false;
     bool m_bFailed = false;
+    long m_nFailure = 1;  // the answer of the first file that failed
 };

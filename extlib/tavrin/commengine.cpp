@@ -343,6 +343,7 @@ long CCommEngine::MapStatus(std::uint16_t s)
     case kResMismatch:
     case kResFilesDiffer:
     case kResSwitchOff:
+    case kResNotStopped:
     case kResLocked: return s;
     default: return kResError;
     }

@@ -186,6 +186,7 @@ enum WireResult : std::uint16_t {
     kResBadRequest = 13,    // the request's payload does not fit its command
     kResBusy = 14,          // another transfer is in progress
     kResForeignPeer = 15,   // the peer answered, but nothing it sent was a controller's answer (library only)
+    kResNotStopped = 16,    // refused because the controller runs: the command needs it in STOP
 };
 
 // Per-element status of force/unforce/write answers.

@@ -2,6 +2,7 @@
 // dialogs as pictures.
 #include "frametestutil.h"
 #include "extlib/tavrin/communicater.h"
+#include "mainframe/commreport.h"
 #include "mainframe/downloaddlg.h"
 #include "mainframe/plcdialogs.h"
 #include "mainframe/plcupdatedlg.h"
@@ -146,9 +147,15 @@ TEST_F(TransferRules, TheFirstFailedFileEndsTheTransfer)
         progress.OnMessage(WM_TRANSFER_FILE_DONE, 1, 0);
         EXPECT_EQ(progress.result(), 0);
         EXPECT_TRUE(prompt->Ids().empty());
+        CErrorCenter::Instance()->ClearAllMessage();
         progress.OnMessage(WM_TRANSFER_FILE_DONE, 4, 0);
         EXPECT_EQ(progress.result(), c.result);
         EXPECT_EQ(prompt->Ids(), std::vector<UINT>{c.message});
+        // The box and the communication page say why: here the link that could not be opened.
+        const QString cause = g_FormatCommResult(4, {}).text;
+        EXPECT_TRUE(prompt->Records()[0].text.startsWith(g_LoadString(c.message)));
+        EXPECT_TRUE(prompt->Records()[0].text.endsWith(cause)) << prompt->Records()[0].text.toStdString();
+        EXPECT_EQ(frametest::CommPageTexts(), QStringList{cause});
         EXPECT_FALSE(progress.AllSucceeded());
         progress.OnMessage(WM_TRANSFER_FILE_DONE, 4, 0);
         progress.OnMessage(WM_TRANSFER_FILE_DONE, 1, 0);

@@ -304,3 +304,61 @@ TEST_F(OnlineEdit, LeavingWithAnEditNotDownloadedOffersToDownloadOrTakeItBack)
     EXPECT_EQ(P().Ids(), std::vector<UINT>{62858});
     EXPECT_FALSE(frame->IsOnlineModify());
 }
+
+// A model without the enter and leave commands of online modification: the controller takes the
+// program changed in the mode while it runs, and runs the new value.
+TEST_F(OnlineEdit, AModelWithoutTheOnlineCommandsTakesTheChangeWhileRunning)
+{
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX24"));
+    ASSERT_TRUE(NewProjectIn(1, QStringLiteral("NX24")));
+    ASSERT_EQ(app->GetDataManageCenter()->GetCapability(QStringLiteral("InOutOnline")), 0);
+    main = Record(emFileIL, emPOUMain);
+    Write(main, {"LD SM0", "MOV K9 D1", "END"});
+    ASSERT_TRUE(Download());
+    ASSERT_TRUE(testutil::WaitFor([&] { return Read({"D1"}) == QStringList{"9"}; }, 30000));
+    ASSERT_NO_FATAL_FAILURE(Enter());
+    EXPECT_EQ(P().Ids(), std::vector<UINT>{63056});
+    ASSERT_TRUE(Open(main.nID));
+    auto* il = qobject_cast<CILView*>(frame->GetActiveView());
+    ASSERT_TRUE(il);
+    ctrl = il->GetCtrl();
+    ASSERT_NO_FATAL_FAILURE(TypeConstant(QStringLiteral("K9"), QStringLiteral("K11")));
+
+    // F8: the program alone goes to the running controller, which runs the new value.
+    P().Clear();
+    CScopedModalRunner runner([](QDialog& d) { return d.exec(); });
+    ASSERT_TRUE(Run(ID_PLC_DOWNLOAD));
+    EXPECT_EQ(runner.Dialogs(), QStringList{"CProgressDlg"});
+    EXPECT_TRUE(P().Ids().empty()) << (P().Records().empty() ? std::string() : P().Records()[0].text.toStdString());
+    EXPECT_TRUE(testutil::WaitFor([&] { return Read({"D1"}) == QStringList{"11"}; }, 30000));
+    EXPECT_EQ(State(), emGCMStateRun);
+
+    // Leaving asks nothing of the controller (no solidify question) and the mode ends.
+    EXPECT_TRUE(Leave({}).isEmpty());
+    EXPECT_FALSE(frame->IsOnlineModify());
+    EXPECT_EQ(State(), emGCMStateRun);
+    EXPECT_EQ(Read({"D1"}), QStringList{"11"});
+}
+
+// A controller that no longer holds online modification (it was restarted meanwhile) refuses the
+// change while it runs: the box says why, and so does the communication page; the mode and the
+// edit stay.
+TEST_F(OnlineEdit, ARefusedChangeSaysTheControllerRuns)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpOnline());
+    ASSERT_EQ(CCommunicater::SingleCommand(emCmdLeaveOnline, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    ASSERT_NO_FATAL_FAILURE(TypeConstant(QStringLiteral("K30"), QStringLiteral("K40")));
+    CErrorCenter::Instance()->ClearAllMessage();
+    P().Clear();
+    CScopedModalRunner runner([](QDialog& d) { return d.exec(); });
+    ASSERT_TRUE(Run(ID_PLC_DOWNLOAD));
+    ASSERT_EQ(P().Ids(), std::vector<UINT>{63121});
+    const QString cause = g_FormatCommResult(16, g_LoadString(62925)).text;
+    EXPECT_TRUE(cause.contains(g_LoadString(62925))) << cause.toStdString();
+    EXPECT_TRUE(P().Records()[0].text.endsWith(cause)) << P().Records()[0].text.toStdString();
+    EXPECT_TRUE(frametest::CommPageTexts().contains(cause)) << frametest::CommPageTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(frame->IsOnlineModify());
+    EXPECT_TRUE(ctrl->GetText().contains(QStringLiteral("K40")));
+    EXPECT_EQ(Read({"D1"}), QStringList{"30"});
+    EXPECT_EQ(State(), emGCMStateRun);
+}

@@ -11,6 +11,18 @@ using namespace tavrin;
 // The controller takes every system block the environment can store: its file at the record cap.
 static_assert(std::size_t(ucode::nMaxSysBlockFileBytes) <= kMaxSysBlockTransferSize, "a system block's download fits its transfer");
 
+namespace {
+// A running controller takes the program alone (its code and description) as an online change:
+// after the enter command where its model knows one, at any time where its model has none (the
+// environment then sends no enter command and downloads the change into the running program).
+bool TakesWhileRunning(const NxModel& model, bool online, int code)
+{
+    if (code != emCmdDownloadUCode && code != emCmdDownloadPOU)
+        return false;
+    return online || g_NxModelCapability(model, u"InOutOnline") == 0;
+}
+}  // namespace
+
 // ---- single commands -----------------------------------------------------------------------
 
 std::uint16_t CNxController::Single(NxSession& s, int code, const PayloadReader& request, PayloadWriter& w)
@@ -60,7 +72,7 @@ std::uint16_t CNxController::ClearFiles(NxSession& s, int code)
     if (!Unlocked(s, 90))
         return kResLocked;
     if (m_running)
-        return kResError;
+        return kResNotStopped;
     if (m_check->Pending())
         return kResBusy;  // a file of a download is still being checked: it would land after the clear
     std::vector<int> slotList;
@@ -102,8 +114,8 @@ std::uint16_t CNxController::XferBegin(NxSession& s, PayloadReader& rd, PayloadW
     const int kind = (code == 153 || code == 157) ? 156 : 90;
     if (!Unlocked(s, kind))
         return kResLocked;
-    if (m_running && !(m_online && (code == emCmdDownloadUCode || code == emCmdDownloadPOU)))
-        return kResError;  // downloads need STOP, except the program in online modification
+    if (m_running && !TakesWhileRunning(*m_model, m_online, code))
+        return kResNotStopped;  // downloads need STOP, except the program of an online change
     if (code == emCmdUpgrade && !m_upgradeMode)
         return kResError;  // firmware only after the controller entered its upgrade mode
     if (s.ended.state == kXferChecking)

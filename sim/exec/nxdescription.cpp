@@ -14,6 +14,7 @@ constexpr int kDescriptionLanguage = 1033;
 struct NxDescription {
     std::unique_ptr<CModelTables> tables;
     QByteArray defaultSysBlock;
+    tagModCharacter caps;
 };
 
 const NxDescription* Describe(const NxModel& model, QString* error)
@@ -38,11 +39,10 @@ const NxDescription* Describe(const NxModel& model, QString* error)
     d->tables = std::make_unique<CModelTables>();
     d->tables->Load(ins, hw);
     // The configuration a new project of the model starts with, as its system block file.
-    tagModCharacter caps;
-    hw->GetModCharacter(caps);
+    hw->GetModCharacter(d->caps);
     tagSysBlockInfo info;
     info.Reset();
-    info.ApplyModelDefaults(caps.Value(u"SaveAreaMode"), caps.Value(u"FilterMode"));
+    info.ApplyModelDefaults(d->caps.Value(u"SaveAreaMode"), d->caps.Value(u"FilterMode"));
     CRawImage ssc(ucode::emSSC);
     ssc.m_nModel = model.code;
     ssc.m_body = info.GetDownloadImage();
@@ -63,4 +63,10 @@ QByteArray g_NxDefaultSysBlock(const NxModel& model)
 {
     const NxDescription* d = Describe(model, nullptr);
     return d ? d->defaultSysBlock : QByteArray();
+}
+
+int g_NxModelCapability(const NxModel& model, QStringView key)
+{
+    const NxDescription* d = Describe(model, nullptr);
+    return d ? d->caps.Value(key) : 0;
 }

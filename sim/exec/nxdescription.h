@@ -5,6 +5,7 @@
 #include "sim/memory/nxmodel.h"
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 class CModelTables;
 
@@ -15,3 +16,6 @@ const CModelTables* g_NxModelTables(const NxModel& model, QString* error = nullp
 // a new project of the model starts with: what a controller holds before its first download
 // and after its default configuration is restored. Empty when the description cannot be read.
 QByteArray g_NxDefaultSysBlock(const NxModel& model);
+// A capability the model's description states ("InOutOnline": it knows the enter and leave
+// commands of online modification); 0 when the description cannot be read.
+int g_NxModelCapability(const NxModel& model, QStringView key);

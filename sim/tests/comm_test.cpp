@@ -96,7 +96,7 @@ TEST_F(SimTcpTest, UploadForbiddenAndDownloadWhileRunningAreRefused)
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdAllowUpload, 0, emExecuteBlock, emCommandLevelNormal), 1);
     EXPECT_EQ(CCommunicater::Upload(dir.filePath("u"), emCmdUploadSysBlock, 0, emExecuteBlock, emCommandLevelBackground), 1);
     ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
-    EXPECT_EQ(CCommunicater::Download(src, emCmdDownloadSysBlock, 0, emExecuteBlock, emCommandLevelBackground), 2);
+    EXPECT_EQ(CCommunicater::Download(src, emCmdDownloadSysBlock, 0, emExecuteBlock, emCommandLevelBackground), kResNotStopped);
 }
 
 TEST_F(SimTcpTest, ADamagedSystemBlockAndRunWithoutAProgramAreRefused)
