@@ -28,6 +28,9 @@ QString canopenrules::EdsImportRefusal(const QString& path, int error)
     case eds::lineTooLong: why = g_FormatText(T("有一行长于 %s 字节，不是 EDS 文件。"), {QString::number(eds::kMaxLineBytes)}); break;
     case eds::tooManySections: why = g_FormatText(T("节多于 %s 个，不是 EDS 文件。"), {QString::number(eds::kMaxSections)}); break;
     case eds::tooManyKeys: why = g_FormatText(T("键多于 %s 个，不是 EDS 文件。"), {QString::number(eds::kMaxKeys)}); break;
+    case eds::notText: why = T("它不是文本文件（例如是一张图片），不是 EDS 文件。"); break;
+    case eds::noDeviceInfo: why = T("它没有描述设备的 [DeviceInfo] 节，不是 EDS 文件。"); break;
+    case eds::noObjectList: why = T("它没有对象列表（[MandatoryObjects]、[OptionalObjects] 或 [ManufacturerObjects]），不是 EDS 文件。"); break;
     default: why = T("文件不存在、不是普通文件或不能读取。"); break;
     }
     return ImportFailure(path, why);
@@ -36,6 +39,11 @@ QString canopenrules::EdsImportRefusal(const QString& path, int error)
 QString canopenrules::ImportFailure(const QString& path, const QString& why)
 {
     return g_FormatText(dlgtext::T("文件导入失败：%s：%s"), {QDir::toNativeSeparators(path), why});
+}
+
+QString canopenrules::DeleteFailure(const QString& path, const QString& why)
+{
+    return g_FormatText(dlgtext::T("不能删除文件 %s：%s"), {QDir::toNativeSeparators(path), why});
 }
 
 QString canopenrules::FolderNotWritable(const QString& folder)

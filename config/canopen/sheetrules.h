@@ -15,10 +15,12 @@ void Warn(UINT id, const QStringList& args = {});
 // naming the field: empty when the value is taken. nodeIdForms: the field also takes "$NODEID+n".
 QString TypedValueMessage(const QString& fieldLabel, int check, int dataType, const QString& text, bool nodeIdForms = true);
 // Why an EDS file is refused at its import: the file's name and what the reader found
-// (CEdsFile::Read's error), in the message the user reads.
+// (CEdsFile::Read's or g_CheckEdsDevice's error), in the message the user reads.
 QString EdsImportRefusal(const QString& path, int error);
 // The import of the file at path failed for the reason why: "文件导入失败：<file>：<why>".
 QString ImportFailure(const QString& path, const QString& why);
+// A file that could not be deleted, and the system's reason.
+QString DeleteFailure(const QString& path, const QString& why);
 // The reason of a file that cannot be written into the folder.
 QString FolderNotWritable(const QString& folder);
 // Why the EDS file name, shipped with the program, is not deleted: only imported files can be.

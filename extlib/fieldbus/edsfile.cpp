@@ -192,6 +192,10 @@ int CEdsFile::Parse(const QByteArray& raw, SectionFilter keep)
         utf16Converted = QString(d.decode(bytes.sliced(2))).toUtf8();
         bytes = utf16Converted;
     }
+    // A zero byte stands in no text of any of these encodings: the file is a picture, an archive
+    // or a program, whatever its name says.
+    if (bytes.contains('\0'))
+        return eds::notText;
     QHash<QByteArray, QString> values;
     QHash<QByteArray, bool> sections;
     QByteArray section;   // lower-case, with the separator appended
@@ -314,6 +318,16 @@ tagEdsIdentity g_GetEdsIdentity(const CEdsFile& eds)
 {
     const QString key = QStringLiteral("DefaultValue");
     return {eds.Int(u"1018sub1", key), eds.Int(u"1018sub2", key), eds.Int(u"1018sub3", key)};
+}
+
+int g_CheckEdsDevice(const CEdsFile& eds)
+{
+    if (!eds.HasSection(u"DeviceInfo"))
+        return eds::noDeviceInfo;
+    for (const char16_t* list : {u"MandatoryObjects", u"OptionalObjects", u"ManufacturerObjects"})
+        if (eds.HasSection(list))
+            return eds::ok;
+    return eds::noObjectList;
 }
 
 namespace {

@@ -25,7 +25,19 @@ constexpr int kMaxKeys = 524288;
 constexpr int kMaxListObjects = 4096;
 constexpr int kMaxSubIndex = 254;
 
-enum Error { ok = 0, unreadable = 1, tooLarge = 2, lineTooLong = 3, tooManySections = 4, tooManyKeys = 5 };
+// notText: bytes no text holds (a picture renamed, for one); noDeviceInfo and noObjectList: text,
+// but no electronic data sheet (g_CheckEdsDevice).
+enum Error {
+    ok = 0,
+    unreadable = 1,
+    tooLarge = 2,
+    lineTooLong = 3,
+    tooManySections = 4,
+    tooManyKeys = 5,
+    notText = 6,
+    noDeviceInfo = 7,
+    noObjectList = 8,
+};
 
 // A number as an EDS writes it. Blanks around its parts are allowed; reading stops at the first
 // character that belongs to no number ("12abc" is 12). Values wrap at 64 bits; a negative one is
@@ -89,6 +101,9 @@ struct tagEdsIdentity {
     bool operator==(const tagEdsIdentity&) const = default;
 };
 tagEdsIdentity g_GetEdsIdentity(const CEdsFile& eds);
+// Whether a file read whole describes a device at all: its "DeviceInfo" section and at least one
+// of its object lists. eds::ok, eds::noDeviceInfo or eds::noObjectList.
+int g_CheckEdsDevice(const CEdsFile& eds);
 
 // The parsed file at path, shared: kept process-wide for the few files read last while their size and
 // modification time stay the same. Null when the file is missing or cannot be read.

@@ -40,6 +40,7 @@ void CCanopenLibModel::Fill()
     m_root = Item{g_LoadString(IDS_CANOPEN_DEVICE_LIST), 0, 0, {}};
     m_names = {QString(), QString()};
     m_paths = {QString(), QString()};
+    m_products = {QString(), QString()};
     m_folderOf = {0, 0};
     for (const CEdsLibrary::File& f : m_library.Files()) {
         const QString vendor = g_CanopenVendorGroup(f.info.strVendorName);
@@ -49,6 +50,7 @@ void CCanopenLibModel::Fill()
         m_folderOf.push_back(f.nFolder);
         Item device{f.info.strProductName.isEmpty() ? f.strName : f.info.strProductName, position,
                     g_CanopenDeviceIcon(f.info.strBmpType), {}};
+        m_products.push_back(device.strText);
         auto group = std::find_if(m_root.children.begin(), m_root.children.end(),
                                   [&](const Item& g) { return g.strText == vendor; });
         if (group == m_root.children.end())
@@ -77,7 +79,11 @@ bool CCanopenLibModel::Import(const QString& source)
     if (QFileInfo::exists(dest) && src.canonicalFilePath() == QFileInfo(dest).canonicalFilePath())
         return false;
     CEdsFile eds;
-    if (const int error = eds.Read(source); error != eds::ok) {
+    int error = eds.Read(source);
+    // A file read as text that describes no device is no EDS either: nothing of it is copied.
+    if (error == eds::ok)
+        error = g_CheckEdsDevice(eds);
+    if (error != eds::ok) {
         m_host.Message(canopenrules::EdsImportRefusal(source, error));
         return false;
     }
@@ -100,8 +106,8 @@ bool CCanopenLibModel::Import(const QString& source)
         for (const QString& old : {sameName, duplicate}) {
             if (old.isEmpty() || !QFileInfo::exists(old))
                 continue;
-            if (!QFile::remove(old)) {
-                m_host.Message(g_LoadString(IDS_DELETE_FILE_FAILED));
+            if (QFile file(old); !file.remove()) {
+                m_host.Message(canopenrules::DeleteFailure(old, file.errorString()));
                 Fill();
                 return false;
             }
@@ -131,11 +137,12 @@ bool CCanopenLibModel::Unload(int data)
         m_host.Message(canopenrules::ShippedEdsStays(m_names[data]));
         return false;
     }
-    if (!m_host.Ask(g_LoadString(IDS_DELETE_FILE_QUESTION)))
-        return false;
     const QString path = m_paths[size_t(data)];
-    if (QFileInfo::exists(path) && !QFile::remove(path)) {
-        m_host.Message(g_LoadString(IDS_DELETE_FILE_FAILED));
+    // The tree shows the device: the question names its file as well.
+    if (!m_host.Ask(g_FormatText(dlgtext::T("确认删除 EDS 文件 %s（%s）吗？"), {m_names[data], m_products[size_t(data)]})))
+        return false;
+    if (QFile file(path); file.exists() && !file.remove()) {
+        m_host.Message(canopenrules::DeleteFailure(path, file.errorString()));
         return false;
     }
     Fill();

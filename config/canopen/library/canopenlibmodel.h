@@ -53,6 +53,7 @@ private:
     Item m_root;
     QStringList m_names;
     std::vector<QString> m_paths;   // per position: the file's path
+    std::vector<QString> m_products;  // and the device's name as the tree shows it
     std::vector<int> m_folderOf;    // and its folder (0 the user's)
 };
 

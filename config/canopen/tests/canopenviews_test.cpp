@@ -190,28 +190,66 @@ TEST_F(CanopenViews, DeletingAShippedFileSaysItStays)
 }
 
 // The library's import as the user takes it: the right mouse button on the list's root, the
-// import command, the file chosen. A file the reader refuses is named with the reason and never
-// reaches the EDS folder.
+// import command, the file chosen. A file the reader refuses, or one that is no EDS at all, is
+// named with the reason in one box and never reaches the EDS folder or the list.
 TEST_F(CanopenViews, AnImportSaysWhyAFileIsRefused)
 {
     Window w(0);
     w.splitter.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.splitter));
     QTemporaryDir outside;
-    const QString tooLong = outside.filePath(QStringLiteral("toolong.eds"));
-    {
-        QFile f(tooLong);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[DeviceInfo]\nProductName=" + QByteArray(eds::kMaxLineBytes + 1, 'x') + "\n");
-    }
+    // A picture renamed: the PNG signature and its first chunk, with the zero bytes every PNG has.
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200000010000000100806000000") + QByteArray(64, '\0');
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString why;  // a part of the reason the box gives
+    } cases[] = {
+        {"toolong.eds", "[DeviceInfo]\nProductName=" + QByteArray(eds::kMaxLineBytes + 1, 'x') + "\n", QString::number(eds::kMaxLineBytes)},
+        {"picture.eds", png, QStringLiteral("不是文本文件")},
+        {"notes.eds", "Wiring notes for the line 3 drives.\nCheck the terminators first.\n", QStringLiteral("[DeviceInfo]")},
+        {"settings.eds", "[DeviceInfo]\nVendorName=Somebody\n[Display]\nColour=1\n", QStringLiteral("[MandatoryObjects]")},
+    };
     QTreeWidget* lib = w.devices->Tree();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = outside.filePath(QLatin1String(c.name));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        prompt->Clear();
+        prompt->AnswerFile(path);
+        const QStringList said = ChooseInMenu(lib, lib->topLevelItem(0), ID_CANOPEN_IMPORT_EDS);
+        ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+        EXPECT_TRUE(said[0].contains(QDir::toNativeSeparators(path))) << said[0].toStdString();
+        EXPECT_TRUE(said[0].contains(c.why)) << said[0].toStdString();
+        EXPECT_FALSE(QFile::exists(Folder() + u'/' + QLatin1String(c.name)));
+        int devices = 0;
+        for (int g = 0; g < lib->topLevelItem(0)->childCount(); ++g)
+            devices += lib->topLevelItem(0)->child(g)->childCount();
+        EXPECT_EQ(devices, 4) << "the folder's own four files, and nothing else";
+    }
+}
+
+// "Remove EDS" on a device asks naming the file and the device it describes; Cancel keeps it.
+TEST_F(CanopenViews, RemovingAFileAsksNamingIt)
+{
+    Window w(0);
+    w.splitter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.splitter));
+    QTreeWidget* lib = w.devices->Tree();
+    const QList<QTreeWidgetItem*> valve = lib->findItems(QStringLiteral("Valve terminal"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(valve.size(), 1);
+    lib->scrollToItem(valve[0]);
     prompt->Clear();
-    prompt->AnswerFile(tooLong);
-    const QStringList said = ChooseInMenu(lib, lib->topLevelItem(0), ID_CANOPEN_IMPORT_EDS);
+    prompt->Answer(IDCANCEL);
+    const QStringList said = ChooseInMenu(lib, valve[0], ID_CANOPEN_REMOVE_EDS);
     ASSERT_EQ(said.size(), 1);
-    EXPECT_TRUE(said[0].contains(QDir::toNativeSeparators(tooLong))) << said[0].toStdString();
-    EXPECT_TRUE(said[0].contains(QString::number(eds::kMaxLineBytes))) << said[0].toStdString();
-    EXPECT_FALSE(QFile::exists(Folder() + "/toolong.eds"));
+    EXPECT_TRUE(said[0].contains(QStringLiteral("valve.eds"))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("Valve terminal"))) << said[0].toStdString();
+    EXPECT_TRUE(QFile::exists(Folder() + QStringLiteral("/valve.eds")));
 }
 
 // A file whose object lists leave out its PDO objects is imported with a word that a node added

@@ -109,6 +109,29 @@ TEST(EdsFile, TextsInOtherEncodingsAndForms)
     EXPECT_EQ(odd.SectionCount(), 1);
 }
 
+// What is no electronic data sheet at all: bytes of no text, or text without the device's
+// section or any object list.
+TEST(EdsFile, AFileThatDescribesNoDeviceIsToldApart)
+{
+    CEdsFile f;
+    EXPECT_EQ(f.Parse(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)), eds::notText);
+    EXPECT_TRUE(f.IsEmpty());
+    const struct {
+        const char* text;
+        int check;
+    } files[] = {
+        {"Wiring notes.\n", eds::noDeviceInfo},
+        {"[Display]\nColour=1\n[MandatoryObjects]\nSupportedObjects=0\n", eds::noDeviceInfo},
+        {"[DeviceInfo]\nVendorName=A\n", eds::noObjectList},
+        {"[DeviceInfo]\nVendorName=A\n[OptionalObjects]\nSupportedObjects=0\n", eds::ok},
+        {"[deviceinfo]\n[MANDATORYOBJECTS]\n", eds::ok},
+    };
+    for (const auto& c : files) {
+        ASSERT_EQ(f.Parse(c.text), eds::ok) << c.text;
+        EXPECT_EQ(g_CheckEdsDevice(f), c.check) << c.text;
+    }
+}
+
 TEST(EdsFile, IdentityAndTheSharedReader)
 {
     const QString drive = g_TestDataPath(QStringLiteral("eds/drive.eds"));
