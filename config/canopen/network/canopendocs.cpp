@@ -8,6 +8,7 @@
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/regowners.h"
 #include "extlib/gorlen/sysblockinfo.h"
+#include "platform/core/fileio.h"
 #include "platform/core/prompt.h"
 #include "platform/core/services.h"
 #include "platform/core/strings.h"
@@ -112,8 +113,14 @@ BOOL CCanopenDoc::DoFileSave()
     tagCanopenPart part;
     if (!part.Read(m_pSysBlock->m_canopen))
         return FALSE;
-    if (!m_model->Save(part.network))
+    if (!m_model->Save(part.network)) {
+        // The model told the user why; a save around this one (Save All, the project's) adds no
+        // message of its own.
+        CFileBatch batch;
+        batch.Fail(GetPathName(), kFileErrNotWritten, true);
+        batch.Commit();
         return FALSE;
+    }
     m_pSysBlock->m_canopen = part.Write();
     // The document is saved when the system block's file is: Save, Save All, Ctrl+S and the
     // question at close all end here.
