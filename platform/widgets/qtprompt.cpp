@@ -167,7 +167,28 @@ QMessageBox::ButtonRole RoleOf(int id)
     }
 }
 
-QWidget* DialogParent() { return QApplication::activeWindow(); }
+// The window a box or dialog stands in front of. While a modal window runs, a box belongs to it
+// even when the activation is elsewhere: with another program's window (the focus leaving ends an
+// edit, whose refusal is asked then), or with a window the modal one blocks (a click reached the
+// modal window before the window manager moved the activation to it). Parented to such a window,
+// or to none, the box would open behind the modal window, which would then look frozen.
+QWidget* DialogParent()
+{
+    QWidget* active = QApplication::activeWindow();
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return active;
+    for (QWidget* w = active; w; w = w->parentWidget())
+        if (w == modal)
+            return active;  // the modal window itself, or a window it owns
+    if (!active || modal->windowModality() == Qt::ApplicationModal)
+        return modal;
+    // A window-modal window blocks only the windows it belongs to.
+    for (QWidget* w = modal->parentWidget(); w; w = w->parentWidget())
+        if (w == active)
+            return modal;
+    return active;
+}
 
 QMessageBox::Icon IconOf(CMessageBoxLayout::EIcon icon)
 {

@@ -1,6 +1,7 @@
 #include "platform/widgets/qtprompt.h"
 #include "platform/widgets/modalrunner.h"
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -186,6 +187,44 @@ TEST(QtPrompt, ABoxThatInformsWaitsUntilTheBoxInFrontIsAnswered)
     EXPECT_EQ(informAnswer, IDOK);
     EXPECT_EQ(boxesWhileAsking, 1) << "the told box stood over the question";
     EXPECT_EQ(shownTexts, (QStringList{QStringLiteral("go on?"), QStringLiteral("link lost")}));
+}
+
+// A box asked while a modal window runs stands in front of that window, whichever window holds
+// the activation then: none (another program's), the window the modal one blocks, or the modal
+// window itself; a window the modal one owns keeps its boxes.
+TEST(QtPrompt, ABoxAskedWhileAModalWindowRunsStandsInFrontOfIt)
+{
+    CQtPromptService service;
+    QWidget main;
+    main.resize(300, 200);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QDialog modal(&main);
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&modal));
+    QDialog owned(&modal);  // a window of the modal one's own (not modal itself)
+    owned.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owned));
+    struct Case {
+        const char* active;
+        QWidget* activate;
+        QWidget* parent;
+    };
+    const Case cases[] = {{"another program's window", nullptr, &modal},
+                          {"the blocked window", &main, &modal},
+                          {"the modal window", &modal, &modal},
+                          {"the modal window's own window", &owned, &owned}};
+    for (const Case& c : cases) {
+        QApplication::setActiveWindow(c.activate);
+        QWidget* parent = &main;
+        OnBox([&](QMessageBox* box) {
+            parent = box->parentWidget();
+            box->defaultButton()->click();
+        });
+        service.MessageBox(QStringLiteral("refused"), QStringLiteral("cap"), MB_OK | MB_ICONEXCLAMATION, 0);
+        EXPECT_EQ(parent, c.parent) << c.active;
+    }
 }
 
 // The program asked to end from outside while a question waits: a question whose default

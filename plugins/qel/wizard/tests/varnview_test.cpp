@@ -5,6 +5,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/modalrunner.h"
+#include "platform/widgets/qtprompt.h"
 #include "plugins/qel/core/qelstrings.h"
 #include "plugins/qel/wizard/cfgsheet.h"
 #include "qelpictures.h"
@@ -15,11 +16,15 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QAction>
 #include "plugins/qel/core/qelfiles.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -172,6 +177,77 @@ TEST(VarnView, ARefusedValueIsToldOnceAndStaysInItsEditor)
         EXPECT_EQ(grid->item(2, 1)->text(), "45");
         view.Model().Current()->cycle[0] = 30;
     }
+}
+
+// A box the modal wizard asks stands in front of it, whichever window the activation is with
+// when it is asked: another program's (the focus leaving a cell ends its edit, and the typed
+// value is refused then), or the environment's window behind the wizard (a click on the
+// wizard's toolbar came before the window manager moved the activation).
+TEST(VarnView, ABoxTheWizardAsksStandsInFrontOfIt)
+{
+    auto previous = g_SetPromptService(std::make_unique<CQtPromptService>());
+    CVarnViewFixture f;
+    QMainWindow main;
+    main.resize(400, 300);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    struct Case {
+        const char* what;
+        UINT id;
+    };
+    const Case cases[] = {{"a refused set value", 57798}, {"starting to monitor unsaved stations", 57731}};
+    for (const Case& c : cases) {
+        CVarnView view(f.link, &main, f.host);
+        // As the plug-in runs it: modal over the environment's window.
+        view.setWindowModality(Qt::ApplicationModal);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view)) << c.what;
+        // The box as it is shown: its text, and whether the wizard is among the windows it
+        // stands in front of; answered with its last button (OK, or Cancel).
+        QString text;
+        bool inFront = false;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            text = box->text();
+            for (QWidget* w = box->parentWidget(); w; w = w->parentWidget())
+                inFront = inFront || w == &view;
+            box->buttons().last()->click();
+        });
+        watch.start();
+        if (c.id == 57798) {
+            qelinput::ClickItem(view.Tree(), PageItem(view, 1, 57714));
+            QTableWidget* grid = view.Sheet()->GridPage(0)->Grid();
+            auto* editor = grid->viewport()->findChild<QLineEdit*>("editor");
+            qelinput::ClickCell(grid, 1, 1);  // CH1's set value
+            ASSERT_TRUE(editor->isVisible());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }));
+            editor->selectAll();
+            QTest::keyClicks(editor, "185.5");
+            // The user turns to another program.
+            QApplication::setActiveWindow(nullptr);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }, 5000)) << c.what;
+            EXPECT_TRUE(text.startsWith(g_QelString(57798).section(u'%', 0, 0))) << c.what;
+            EXPECT_TRUE(editor->isVisible()) << c.what;  // the typed value stays to be mended
+        } else {
+            // The environment's window holds the activation while the toolbar is clicked.
+            QApplication::setActiveWindow(&main);
+            QAction* start = view.findChild<QAction*>(QStringLiteral("cmd%1").arg(ID_VARN_START));
+            ASSERT_TRUE(start);
+            QWidget* button = view.findChild<QToolBar*>()->widgetForAction(start);
+            ASSERT_TRUE(button);
+            qelinput::Click(button);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !text.isEmpty(); }, 5000)) << c.what;
+            EXPECT_EQ(text, g_QelString(57731)) << c.what;
+        }
+        EXPECT_TRUE(inFront) << c.what;
+        watch.stop();
+        view.hide();
+    }
+    g_SetPromptService(std::move(previous));
 }
 
 // A station added through the toolbar and its dialog is the one the tree selects and the sheet
