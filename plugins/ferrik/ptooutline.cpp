@@ -49,28 +49,41 @@ quint64 CPTOOutline::MinPulses(quint32 u, quint32 v, quint32 t) const
     return k > 0 ? quint64(std::ceil(d / k)) : 0;
 }
 
+quint64 CPTOOutline::StepMinimum(quint32 u, quint32 v, bool last) const
+{
+    // The step that ends the envelope also leaves room to come down to a stop: its ramp counts
+    // both ramp times. The same minimum holds when the step is typed, when a step before it
+    // changes and on OK, so a step that is taken is never refused later for its pulses.
+    return MinPulses(u, v, last ? m_ta + m_td : v > u ? m_ta : m_td);
+}
+
 tagPTOCheck CPTOOutline::CheckStep(bool isNew, quint32 v, quint64 p) const
+{
+    return CheckStep(isNew, v, p, true);
+}
+
+tagPTOCheck CPTOOutline::CheckStep(bool isNew, quint32 v, quint64 p, bool withNext) const
 {
     const QStringList range{QString::number(m_vmin), QString::number(m_vmax)};
     if (v < m_vmin || v > m_vmax)
         return tagPTOCheck::Fail(IDS_PTO_SPEED_OUT, range, IDC_PTO_STEP_SPEED);
     const int before = isNew ? int(m_steps.size()) - 1 : m_current - 1;
+    const bool last = isNew || m_current + 1 >= m_steps.size();
     quint32 u = m_vmin;
-    quint32 t = m_ta;
     if (before >= 0) {
         u = m_steps[before].nSpeed;
         if (v == u)
             return tagPTOCheck::Fail(IDS_PTO_SAME_PREVIOUS, {}, IDC_PTO_STEP_PULSES);
-        t = v > u ? m_ta : m_td;
     }
-    const quint64 m = MinPulses(u, v, t);
+    const quint64 m = StepMinimum(u, v, last);
     if (p < m)
-        return tagPTOCheck::Fail(IDS_PTO_TOO_LOW, {QString::number(m)}, IDC_PTO_STEP_PULSES);
-    if (!isNew && m_current >= 0 && m_current + 1 < m_steps.size()) {
+        return tagPTOCheck::Fail(last && before >= 0 ? IDS_PTO_LAST_TOO_LOW : IDS_PTO_TOO_LOW, {QString::number(m)},
+                                 IDC_PTO_STEP_PULSES);
+    if (withNext && !isNew && m_current >= 0 && m_current + 1 < m_steps.size()) {
         const tagPTOStepData& next = m_steps[m_current + 1];
         if (next.nSpeed == v)
             return tagPTOCheck::Fail(IDS_PTO_SAME_NEXT, {}, IDC_PTO_STEP_PULSES);
-        const quint64 m2 = MinPulses(v, next.nSpeed, next.nSpeed > v ? m_ta : m_td);
+        const quint64 m2 = StepMinimum(v, next.nSpeed, m_current + 2 == m_steps.size());
         if (next.nPulses < m2)
             return tagPTOCheck::Fail(IDS_PTO_NEXT_TOO_LOW, {QString::number(m2)}, IDC_PTO_STEP_SPEED);
     }
@@ -132,35 +145,20 @@ bool CPTOOutline::FinalCheck(QList<tagPTOCheck>& messages)
     if (m_steps.isEmpty())
         return true;
     // The fields first, as Update Step takes them; a refusal is shown and the check goes on.
-    const quint32 typedSpeed = m_speed;
-    if (tagPTOCheck c = UpdateStep(); !c.Passed())
+    // Fields that still show the current step add nothing: the step's own check below tells.
+    const bool typed = m_current >= 0 && (m_steps[m_current].nSpeed != m_speed || m_steps[m_current].nPulses != m_pulses);
+    if (tagPTOCheck c = typed ? UpdateStep() : tagPTOCheck{}; !c.Passed())
         messages << c;
-    for (int i = 0; i + 1 < m_steps.size(); ++i) {
+    // Every step by the rule it was entered with, in order; the first that fails is selected. A
+    // step is measured against the one before it, so each pair is checked once, by the later step.
+    for (int i = 0; i < m_steps.size(); ++i) {
         m_current = i;
-        const tagPTOCheck c = CheckStep(false, m_steps[i].nSpeed, m_steps[i].nPulses);
+        const tagPTOCheck c = CheckStep(false, m_steps[i].nSpeed, m_steps[i].nPulses, false);
         if (!c.Passed()) {
             SelectStep(i);
             messages << c;
             return false;
         }
-    }
-    const int last = int(m_steps.size()) - 1;
-    const tagPTOStepData& l = m_steps[last];
-    if (l.nSpeed < m_vmin || l.nSpeed > m_vmax) {
-        SelectStep(last);
-        messages << tagPTOCheck::Fail(IDS_PTO_SPEED_OUT, {QString::number(m_vmin), QString::number(m_vmax)}, IDC_PTO_STEP_SPEED);
-        return false;
-    }
-    const quint32 u = last > 0 ? m_steps[last - 1].nSpeed : m_vmin;
-    const quint32 v = last > 0 ? l.nSpeed : typedSpeed;
-    const double k = double(m_vmax - m_vmin) * 2000.0;
-    const quint64 m =
-        k > 0 ? quint64(std::fabs(double(v) - double(u)) * (double(v) + double(u)) * (double(m_ta) + double(m_td)) / k) : 0;
-    if (l.nPulses < m) {
-        SelectStep(last);
-        messages << tagPTOCheck::Fail(last > 0 ? IDS_PTO_LAST_TOO_LOW : IDS_PTO_TOO_LOW, {QString::number(m)},
-                                      IDC_PTO_STEP_PULSES);
-        return false;
     }
     return true;
 }

@@ -42,9 +42,11 @@ public:
     bool FinalCheck(QList<tagPTOCheck>& messages);
     void Apply(tagPTOConfig& config) const { config.steps = m_steps; }
 
-    // Minimum pulses of a ramp from u to v in t ms (rounded up), and the truncated form of the
-    // final check over two ramp times.
+    // Minimum pulses of a ramp from u to v in t ms (rounded up).
     quint64 MinPulses(quint32 u, quint32 v, quint32 t) const;
+    // Minimum pulses of a step at speed v after speed u (the minimum speed for the first step);
+    // the last step's ramp takes both ramp times.
+    quint64 StepMinimum(quint32 u, quint32 v, bool last) const;
 
     // The profile in the logical space of the graph: x 0…2000, y 0…1000 (min speed at 200).
     struct tagProfile {
@@ -57,6 +59,9 @@ public:
     void DrawProfile(QImage& image) const;
 
 private:
+    // withNext: also whether the following step can still be reached from this one.
+    tagPTOCheck CheckStep(bool isNew, quint32 v, quint64 p, bool withNext) const;
+
     quint32 m_vmin, m_vmax, m_ta, m_td;
     QList<tagPTOStepData> m_steps;
     int m_current = -1;

@@ -24,16 +24,17 @@ TEST(PTOOutline, NewStepMinimumPulses)
     EXPECT_EQ(m.Current(), -1);
     EXPECT_EQ(m.FieldSpeed(), 500u);
     EXPECT_EQ(m.FieldPulses(), 10u);
-    EXPECT_EQ(m.CurrentText(), QStringLiteral("current step: null"));
+    EXPECT_EQ(m.CurrentText(), QStringLiteral("current step: none"));
     EXPECT_EQ(m.RangeText(), QStringLiteral("(500-200000) pulse / second"));
 
-    m.SetFields(10500, 275);
+    // A new step is the last one: its ramp up and the stop after it, ceil(10000 × 11000 × 2000 / K).
+    m.SetFields(10500, 551);
     tagPTOCheck r = m.NewStep();
     EXPECT_EQ(r.nStringId, unsigned(IDS_PTO_TOO_LOW));
     EXPECT_EQ(r.nFocus, IDC_PTO_STEP_PULSES);
-    EXPECT_EQ(Message(r), QStringLiteral("Pulse value is too low, please input a value not less then :276"));
+    EXPECT_EQ(Message(r), QStringLiteral("Pulse value is too low, please input a value not less than 552"));
     EXPECT_TRUE(m.Steps().isEmpty());
-    m.SetFields(10500, 276);
+    m.SetFields(10500, 552);
     EXPECT_TRUE(m.NewStep().Passed());
     EXPECT_EQ(m.Current(), 0);
     EXPECT_EQ(m.CurrentText(), QStringLiteral("current step: 1"));
@@ -80,10 +81,10 @@ TEST(PTOOutline, CheckStepTable)
     ferrik::SetLanguage(1033);
     CPTOOutline m(OutlineConfig(steps));
     m.SelectStep(1);
-    // 5000 Hz next after 150000: ceil(145000 × 155000 × 1000 / 399000000) = 56329.
+    // 5000 Hz, the last step, next after 150000: ceil(145000 × 155000 × 2000 / 399000000) = 112657.
     EXPECT_EQ(Message(m.CheckStep(false, 150000, 100000)),
               QStringLiteral("This target speed will cause pulse value of next step too low. Please modify pulse "
-                             "value of next step first,not less 56329"));
+                             "value of next step first, not less than 112657"));
     const tagPTOCheck total = m.CheckStep(true, 30000, 214783647);
     EXPECT_TRUE(total.bPlainBox);
     EXPECT_TRUE(Message(total).contains(QLatin1String("214783647")));
@@ -100,7 +101,7 @@ TEST(PTOOutline, ButtonsAndTheStepCap)
     EXPECT_EQ(m.Total(), 255000u);
     m.SetFields(800, 1000);
     const tagPTOCheck r = m.NewStep();
-    EXPECT_EQ(Message(r), QStringLiteral("The maximum number of the envelop instruction is 255, new step cannot be added."));
+    EXPECT_EQ(Message(r), QStringLiteral("The maximum number of the envelope instruction is 255, new step cannot be added."));
     EXPECT_EQ(m.Steps().size(), 255);
     EXPECT_FALSE(m.CanNext());
     EXPECT_TRUE(m.CanPrevious());
@@ -115,7 +116,7 @@ TEST(PTOOutline, ButtonsAndTheStepCap)
     EXPECT_EQ(one.Current(), 0);
     one.DeleteStep();
     EXPECT_EQ(one.Current(), -1);
-    EXPECT_EQ(one.CurrentText(), QStringLiteral("current step: null"));
+    EXPECT_EQ(one.CurrentText(), QStringLiteral("current step: none"));
     EXPECT_EQ(one.FieldSpeed(), 500u);
     EXPECT_EQ(one.FieldPulses(), 10u);
     EXPECT_FALSE(one.CanEdit());
@@ -129,17 +130,17 @@ TEST(PTOOutline, FinalCheck)
         unsigned id;
         const char* text;
     };
-    // Last step minimum: trunc(|v−u|(v+u)(ta+td)/K).
+    // Last step minimum: ceil(|v−u|(v+u)(ta+td)/K), as New Step and Update Step have it.
     const Case cases[] = {
         {{}, 0, ""},
-        // One step 10500: trunc(10000 × 11000 × 2000 / 399000000) = 551; 276 passes the step check.
-        {{{10500, 276}}, IDS_PTO_TOO_LOW, "Pulse value is too low, please input a value not less then :551"},
-        {{{10500, 551}}, 0, ""},
-        // Two steps: the last from 10500 to 20500, trunc(10000 × 31000 × 2000 / 399000000) = 1553.
-        {{{10500, 600}, {20500, 1552}},
+        // One step 10500: ceil(10000 × 11000 × 2000 / 399000000) = 552.
+        {{{10500, 551}}, IDS_PTO_TOO_LOW, "Pulse value is too low, please input a value not less than 552"},
+        {{{10500, 552}}, 0, ""},
+        // Two steps: the last from 10500 to 20500, ceil(10000 × 31000 × 2000 / 399000000) = 1554.
+        {{{10500, 600}, {20500, 1553}},
          IDS_PTO_LAST_TOO_LOW,
-         "The pulse value of last step is too low, please input a value not less then 1553"},
-        {{{10500, 600}, {20500, 1553}}, 0, ""},
+         "The pulse value of last step is too low, please input a value not less than 1554"},
+        {{{10500, 600}, {20500, 1554}}, 0, ""},
     };
     for (const Case& c : cases) {
         CPTOOutline m(OutlineConfig(c.steps));
@@ -163,7 +164,7 @@ TEST(PTOOutline, FinalCheck)
     QList<tagPTOCheck> messages;
     EXPECT_FALSE(m.FinalCheck(messages));
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_EQ(messages[0].nStringId, unsigned(IDS_PTO_TOO_LOW));
+    EXPECT_EQ(messages[0].nStringId, unsigned(IDS_PTO_LAST_TOO_LOW));
     EXPECT_EQ(messages[1].nStringId, unsigned(IDS_PTO_TOO_LOW));
     EXPECT_EQ(m.Current(), 0);
 }

@@ -80,7 +80,7 @@ TEST(PTOElementPage, RangeAndMessages)
     tagPTOConfig config;
     config.steps = {{1000, 100}, {2000, 100}};
     EXPECT_EQ(g_PTONeededText(2),
-              QStringLiteral("The envelop configuration needs 13 D elements, please input the initial D element "
+              QStringLiteral("The envelope configuration needs 13 D elements, please input the initial D element "
                              "number below."));
     EXPECT_EQ(g_PTOEndText(QStringLiteral("D3000"), 2), QStringLiteral("to D3012"));
     EXPECT_EQ(g_PTOEndText(QStringLiteral("d3000"), 2), QString());

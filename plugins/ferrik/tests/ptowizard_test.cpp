@@ -53,7 +53,7 @@ TEST_F(Wizard, ThroughAllPagesWithTwoSteps)
     CScopedModalRunner runner([&](QDialog& d) {
         if (auto* outline = qobject_cast<CPTOOutLineDefDlg*>(&d)) {
             ++outlines;
-            EXPECT_EQ(outline->CurrentText(), QStringLiteral("current step: null"));
+            EXPECT_EQ(outline->CurrentText(), QStringLiteral("current step: none"));
             AddStep(*outline, 10000, 5000);
             AddStep(*outline, 20000, 8000);
             EXPECT_EQ(outline->TotalText(), QStringLiteral("13000"));
@@ -106,7 +106,7 @@ TEST_F(Wizard, RefusalsKeepThePageAndCancelAsks)
         if (auto* outline = qobject_cast<CPTOOutLineDefDlg*>(&d)) {
             // The first time cancelled (confirmed), then accepted without a step.
             if (outlines++ == 0) {
-                AddStep(*outline, 3000, 275);  // min 2000, max 3000: 2500 needed
+                AddStep(*outline, 3000, 275);  // min 2000, max 3000: 5000 needed to go up and stop
                 prompt->Answer(IDYES);
                 Click(d, "cancel");
                 return d.result();
@@ -146,10 +146,49 @@ TEST_F(Wizard, RefusalsKeepThePageAndCancelAsks)
     EXPECT_EQ(prompt->Ids(),
               (std::vector<UINT>{IDS_PTO_MIN_NOT_BELOW_MAX, IDS_PTO_TOO_LOW, IDS_PTO_CANCEL_OUTLINE, IDS_PTO_START_RANGE,
                                  IDS_PTO_NAME_EXISTS, IDS_PTO_CANCEL_WIZARD, IDS_PTO_CANCEL_WIZARD}));
-    EXPECT_EQ(prompt->Records()[1].text, QStringLiteral("Pulse value is too low, please input a value not less then :2500"));
+    EXPECT_EQ(prompt->Records()[1].text, QStringLiteral("Pulse value is too low, please input a value not less than 5000"));
     EXPECT_EQ(config.nMinSpeed, 2000u);
     EXPECT_TRUE(config.steps.isEmpty());
     EXPECT_EQ(config.nStartD, 7994) << "D last 7999 and no step: 7994 is the largest start";
+}
+
+// The pulses a last step is refused below when it is typed are the ones OK holds it to: a step
+// New Step took is not refused by OK afterwards.
+TEST_F(Wizard, TheLastStepHasOneMinimumWhenTypedAndOnOK)
+{
+    tagPTOConfig config;  // 500 ... 200000 Hz
+    config.nAccTime = 800;
+    config.nDecTime = 1000;
+    config.steps = {{10000, 5000}};
+    CPTOOutLineDefDlg d(config);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    const auto type = [](QSpinBox* field, const char* text) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, QString::fromLatin1(text));
+    };
+    const auto press = [&d](const char* name) {
+        auto* b = d.findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(b && b->isEnabled()) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    };
+    // Up from 10000 Hz to 20000 Hz and down to a stop after it:
+    // ceil(10000 × 30000 × (800 + 1000) / ((200000 − 500) × 2000)) = 1354.
+    type(d.Speed(), "20000");
+    type(d.Pulses(), "1000");
+    press("9009");
+    ASSERT_EQ(prompt->Ids(), std::vector<UINT>{IDS_PTO_LAST_TOO_LOW});
+    EXPECT_EQ(prompt->Records()[0].text,
+              QStringLiteral("The pulse value of last step is too low, please input a value not less than 1354"));
+    EXPECT_EQ(d.TotalText(), QStringLiteral("5000"));
+    type(d.Pulses(), "1354");
+    press("9009");
+    EXPECT_EQ(d.TotalText(), QStringLiteral("6354"));
+    press("ok");
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{IDS_PTO_LAST_TOO_LOW});
+    EXPECT_EQ(d.result(), int(QDialog::Accepted));
+    EXPECT_EQ(config.steps, (QList<tagPTOStepData>{{10000, 5000}, {20000, 1354}}));
 }
 
 TEST_F(Wizard, OutlineEditorButtons)
@@ -166,7 +205,7 @@ TEST_F(Wizard, OutlineEditorButtons)
     EXPECT_EQ(d.TotalText(), QStringLiteral("350"));
     Click(d, "9007");
     Click(d, "9007");
-    EXPECT_EQ(d.CurrentText(), QStringLiteral("current step: null"));
+    EXPECT_EQ(d.CurrentText(), QStringLiteral("current step: none"));
     EXPECT_FALSE(d.findChild<QPushButton*>(QStringLiteral("9007"))->isEnabled());
     EXPECT_EQ(config.steps.size(), 2) << "the record changes only on OK";
     Click(d, "ok");
@@ -195,11 +234,11 @@ TEST_F(Wizard, TypedValuesOutOfRangeAreRefusedNotCut)
             type(outline->Speed(), "30000");  // the motor's range is 500 ... 20000
             type(outline->Pulses(), "5000");
             press(d, "9009");
-            EXPECT_EQ(outline->CurrentText(), QStringLiteral("current step: null"));
+            EXPECT_EQ(outline->CurrentText(), QStringLiteral("current step: none"));
             type(outline->Speed(), "10000");
             type(outline->Pulses(), "0");
             press(d, "9009");
-            EXPECT_EQ(outline->CurrentText(), QStringLiteral("current step: null"));
+            EXPECT_EQ(outline->CurrentText(), QStringLiteral("current step: none"));
             type(outline->Pulses(), "8000");
             press(d, "9009");
             EXPECT_EQ(outline->CurrentText(), QStringLiteral("current step: 1"));
