@@ -308,9 +308,18 @@ bool CVarnModel::Command(UINT id)
         std::vector<CVarnConfigData*> order;
         for (const auto& s : m_stations)
             order.push_back(s.get());
-        for (CVarnConfigData* r : order)
-            if (!Owns(r) || !(id == ID_VARN_DOWNLOAD_ALL ? DownloadStation(*r) : UploadStation(*r)))
+        // The last station's own line would read as if only it had been transferred: the status
+        // ends naming every station that was.
+        QStringList done;
+        for (CVarnConfigData* r : order) {
+            bool transferred = true;
+            if (!Owns(r) || !(id == ID_VARN_DOWNLOAD_ALL ? DownloadStation(*r, &transferred) : UploadStation(*r)))
                 return false;
+            if (transferred)
+                done << g_QelString(57706).arg(r->nStation);
+        }
+        if (!done.isEmpty())
+            SetStatusText(g_QelString(id == ID_VARN_DOWNLOAD_ALL ? 57909 : 57910).arg(done.join(g_QelString(57911))));
         return true;
     }
     case ID_VARN_START: return OnStartMonitoring();
@@ -401,13 +410,16 @@ bool CVarnModel::OnReset()
     return true;
 }
 
-bool CVarnModel::DownloadStation(CVarnConfigData& r)
+bool CVarnModel::DownloadStation(CVarnConfigData& r, bool* transferred)
 {
     if (m_host.commitPages && !m_host.commitPages())
         return false;
     ForgetLost(&r);  // the transfer's own failure tells from here on
-    if (m_cmd && !m_cmd->CheckModule(r))
+    if (m_cmd && !m_cmd->CheckModule(r)) {
+        if (transferred)
+            *transferred = false;
         return true;  // skipped: counts as done
+    }
     SetStatus(57737, r.nStation);
     if (m_cmd)
         m_cmd->AddCommand(&r, emKindDownload, false);

@@ -156,7 +156,8 @@ public:
     // them, Cancel keeps the window); false keeps it open.
     bool CanClose();
 
-    bool DownloadStation(CVarnConfigData& r);
+    // transferred: false when the station was skipped (its module is not the configured one).
+    bool DownloadStation(CVarnConfigData& r, bool* transferred = nullptr);
     bool UploadStation(CVarnConfigData& r);
     void StopAll();
     bool SaveFile(const QString& path);

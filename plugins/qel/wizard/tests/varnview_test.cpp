@@ -22,6 +22,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QTimer>
@@ -102,6 +105,61 @@ TEST(VarnView, TheProgressNamesTheStationItTransfers)
 QTreeWidgetItem* PageItem(CVarnView& view, int station, UINT page)
 {
     return qelinput::Item(view.Tree(), {g_QelString(57711), g_QelString(57706).arg(station), g_QelString(page)});
+}
+
+// Module › Download All with Station1 chosen: the menu says it takes every station, each station's
+// line names it as a station (not as a count), and the status ends naming every station sent.
+TEST(VarnView, DownloadAllNamesEveryStationItSent)
+{
+    CScopedScriptedPrompt prompt;
+    const int applied = g_GetStringLanguage();
+    struct Case {
+        int language;
+        const char* menu;
+        const char* first;
+        const char* last;
+    };
+    const Case cases[] = {
+        {1033, "&Download All", "Start downloading configuration of Station1",
+         "Configuration of every station downloaded: Station1, Station2"},
+        {2052, "全部下载(&D)", "开始下载1号站的配置", "全部站点的配置下载完成：站点1、站点2"},
+    };
+    for (const Case& c : cases) {
+        g_SetStringTables(CStringTable(), CStringTable(), c.language);
+        CVarnViewFixture f;
+        CVarnView* shown = nullptr;
+        QStringList lines;  // the status line as each station's transfer runs
+        f.host.runProgress = [&](CProgressModel&) {
+            lines << shown->findChild<QLabel*>(QStringLiteral("status"))->text();
+            return 1;
+        };
+        CVarnView view(f.link, nullptr, f.host);
+        shown = &view;
+        ASSERT_TRUE(view.Model().AddStation(4, 2));
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        qelinput::ClickItem(view.Tree(), PageItem(view, 1, 57714));
+        ASSERT_EQ(view.Model().Current()->nStation, 1);
+        QAction* all = view.findChild<QAction*>(QStringLiteral("cmd%1").arg(ID_VARN_DOWNLOAD_ALL));
+        ASSERT_TRUE(all);
+        EXPECT_EQ(all->text(), QString::fromUtf8(c.menu));
+        auto* bar = view.findChild<QMenuBar*>();
+        QMenu* module = nullptr;
+        for (QAction* a : bar->actions())
+            if (a->menu() && a->menu()->actions().contains(all))
+                module = a->menu();
+        ASSERT_TRUE(module);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(module->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(module));
+        QTest::mouseClick(module, Qt::LeftButton, {}, module->actionGeometry(all).center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.issued.size() == 2; }));
+        EXPECT_EQ(f.issued, (std::vector<Issued>{{1, emKindDownload}, {2, emKindDownload}}));
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[0], QString::fromUtf8(c.first));
+        EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("status"))->text(), QString::fromUtf8(c.last));
+        EXPECT_EQ(view.Model().Current()->nStation, 1);
+    }
+    g_SetStringTables(CStringTable(), CStringTable(), applied);
 }
 
 // The repeated part's step lists open on the stored step, and taking the highlighted entry keeps
