@@ -73,6 +73,8 @@ void CCurveModel::SetStation(const CVarnConfigData* r)
 {
     // A view that showed the newest sample goes on showing it, however many samples came at once.
     const bool following = r == m_r && m_r && double(m_seen) <= m_xStep * 10 + m_xOffset;
+    if (r != m_r)
+        m_yFitted = false;
     m_r = r;
     // The newest sample has just reached the right edge: the view moves on by one division.
     if (m_xStep * 10 + m_xOffset == double(SampleCount()))
@@ -80,6 +82,42 @@ void CCurveModel::SetStation(const CVarnConfigData* r)
     else if (following)
         FollowNewest();
     m_seen = SampleCount();
+    if (!m_yFitted && !m_yChosen)
+        FitValues();
+}
+
+void CCurveModel::FitValues()
+{
+    if (!m_r)
+        return;
+    const QVector<TESTDATA>& samples = m_r->samples;
+    const int s0 = std::max(int(m_xOffset), 0);
+    const int s1 = int(std::min<double>(samples.size(), m_xOffset + 10 * m_xStep + 1)) - 1;
+    int low = 0, high = 0;
+    bool any = false;
+    for (int s = s0; s <= s1; ++s)
+        for (int ch = 0; ch < Channels(); ++ch) {
+            const int v = samples[s].pv[std::size_t(ch)];
+            if (!TempShown(ch) || v == 0)  // 0: the module had no reading
+                continue;
+            low = any ? std::min(low, v) : v;
+            high = any ? std::max(high, v) : v;
+            any = true;
+        }
+    if (!any)
+        return;  // the first values decide
+    m_yFitted = true;
+    const auto inside = [&] { return low >= m_yOffset && high <= m_yOffset + 10 * m_yStep; };
+    if (inside())
+        return;
+    // Whole divisions, a division of room below the lowest value and above the highest, at the
+    // finest of the zoom steps that holds them all (from the opening 10 degrees a division).
+    while (m_yStep < 800 && high - low > 8 * m_yStep)
+        m_yStep *= 2;
+    m_yScale = kCurveDiv / m_yStep;
+    m_yOffset = (std::floor(low / m_yStep) - 1) * m_yStep;
+    if (!inside())
+        m_yOffset = std::floor(low / m_yStep) * m_yStep;
 }
 
 bool CCurveModel::ZoomInX()
@@ -108,6 +146,7 @@ bool CCurveModel::ZoomInY()
 {
     if (m_yStep <= 6.25)
         return false;
+    m_yChosen = true;
     m_yStep /= 2;
     m_yScale = kCurveDiv / m_yStep;
     return true;
@@ -117,6 +156,7 @@ bool CCurveModel::ZoomOutY()
 {
     if (m_yStep >= 800)
         return false;
+    m_yChosen = true;
     m_yStep *= 2;
     m_yScale = kCurveDiv / m_yStep;
     return true;
@@ -140,6 +180,7 @@ bool CCurveModel::DragTo(QPointF logical)
         return false;
     m_xOffset -= dx * m_xStep;
     m_yOffset -= dy * m_yStep;
+    m_yChosen = m_yChosen || dy != 0;
     m_dragPoint = logical;
     return true;
 }

@@ -27,7 +27,8 @@ public:
     // The record whose samples are shown (not owned; nullptr shows an empty plot). The view
     // parameters and the visibility flags stay; the view scrolls when the newest sample has just
     // reached the right edge, and a view that showed the newest sample keeps showing it when
-    // several arrive at once.
+    // several arrive at once. Until the value axis is zoomed or dragged, the first values of a
+    // station move it (and widen it when needed) so that the shown channels lie inside the plot.
     void SetStation(const CVarnConfigData* r);
     // A sample was appended to the shown record: the same scroll rule, then the view is current.
     void SamplesChanged() { SetStation(m_r); }
@@ -41,10 +42,12 @@ public:
     double YStep() const { return m_yStep; }      // 0.1 degree per division
     double XOffset() const { return m_xOffset; }  // sample index at the left edge
     double YOffset() const { return m_yOffset; }  // value (0.1 degree) at the bottom edge
+    // A view placed by hand: the value axis stays where it is put.
     void SetOffsets(double x, double y)
     {
         m_xOffset = x;
         m_yOffset = y;
+        m_yChosen = true;
     }
     // True when the view changed (false at the limits: x step 5 … 320, y step 6.25 … 800).
     // Zooming in on x keeps the newest sample in a view that showed it.
@@ -90,6 +93,8 @@ private:
     bool NewestInView() const;
     // Moves the view on so that the newest sample is inside it.
     void FollowNewest();
+    // Places the value axis over the shown channels' values in view, once per station.
+    void FitValues();
 
     const CVarnConfigData* m_r = nullptr;
     double m_xScale = 16.0;
@@ -101,6 +106,8 @@ private:
     std::array<bool, 8> m_tempShown{true, true, true, true, true, true, true, true};
     std::array<bool, 8> m_dutyShown{};
     bool m_dragging = false;
+    bool m_yFitted = false;  // the value axis was placed over the station's values
+    bool m_yChosen = false;  // the user zoomed or dragged the value axis: it stays as chosen
     QPointF m_dragPoint;
     int m_seen = 0;  // samples of the record when it was last taken
 };

@@ -204,6 +204,59 @@ TEST(CurveModel, SmoothsFromXStepTenDown)
     }
 }
 
+// The value axis opens over the station's first values: kept on 0 … 100 degrees when they lie
+// there, moved by whole divisions (and widened when needed) when they do not; hidden channels and
+// readings of 0 do not count, and an axis the user zoomed or dragged stays.
+TEST(CurveModel, TheValueAxisOpensOverTheFirstValues)
+{
+    struct Case {
+        const char* name;
+        std::function<int(int, int)> pv;
+        std::function<void(CCurveModel&)> before;  // what the user did before the values came
+        double yOffset, yStep;
+    };
+    const auto none = [](CCurveModel&) {};
+    const Case cases[] = {
+        {"room to 82 degrees", [](int s, int ch) { return 250 + (s + 60 * ch) % 570; }, none, 0, 100},
+        {"heated near 185 degrees", [](int s, int ch) { return 1850 + 5 * ch + s % 3; }, none, 1700, 100},
+        {"below zero", [](int, int ch) { return -155 + ch; }, none, -300, 100},
+        {"150 to 650 degrees", [](int, int ch) { return 1500 + 700 * ch % 5001; }, none, 0, 800},
+        {"hot channel hidden", [](int, int ch) { return ch == 0 ? 1855 : 300; },
+         [](CCurveModel& m) { m.ToggleTemp(0); }, 0, 100},
+        {"no reading yet", [](int, int) { return 0; }, none, 0, 100},
+        {"zoomed out by the user", [](int, int) { return 1855; }, [](CCurveModel& m) { m.ZoomOutY(); }, 0, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = CurveStation(50, c.pv);
+        CCurveModel m;
+        c.before(m);
+        m.SetStation(r.get());
+        EXPECT_EQ(m.YOffset(), c.yOffset);
+        EXPECT_EQ(m.YStep(), c.yStep);
+        EXPECT_EQ(m.YScale(), 320 / c.yStep);
+        // Every shown value inside the plot, none along an edge.
+        for (int ch = 0; ch < 8; ++ch)
+            for (const QPolygon& piece : m.TempCurve(ch))
+                for (const QPoint& p : piece)
+                    EXPECT_TRUE(p.y() > 0 && p.y() < kCurvePlot) << ch << " " << p.y();
+    }
+
+    // Opened before monitoring: the first sample with readings places the axis, later ones keep it.
+    auto r = CurveStation(0, [](int, int) { return 0; });
+    CCurveModel m;
+    m.SetStation(r.get());
+    for (int reading : {0, 1855, 3000}) {
+        TESTDATA d;
+        d.pv.fill(std::int16_t(reading));
+        r->samples.push_back(d);
+        m.SamplesChanged();
+    }
+    EXPECT_EQ(m.YOffset(), 1700);
+    EXPECT_EQ(m.ValueLabels().first(), "180");
+    EXPECT_EQ(m.ValueLabels().last(), "270");
+}
+
 TEST(CurveModel, ZeroValuesAndRunsAlongAnEdgeBreakTheCurve)
 {
     const struct {
@@ -226,6 +279,7 @@ TEST(CurveModel, ZeroValuesAndRunsAlongAnEdgeBreakTheCurve)
         auto r = CurveStation(300, c.pv);
         for (bool smooth : {false, true}) {
             CCurveModel m;
+            m.SetOffsets(0, 0);  // the value axis kept on 0 … 100 degrees
             m.SetStation(r.get());
             if (smooth)
                 m.ZoomInX();  // x step 10: 100 samples in view

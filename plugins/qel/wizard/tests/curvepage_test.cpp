@@ -128,6 +128,43 @@ TEST(CurvePage, TreeEntrySamplesZoomMenuAndDrag)
     EXPECT_FALSE(page->TimeReadOut()->text().isEmpty());
 }
 
+// Curve monitoring chosen in the tree while the channels are held near 185 degrees: the plot
+// opens over their values, and their curves are drawn inside it.
+TEST(CurvePage, OpensOverTheValuesOfHeatedChannels)
+{
+    CScopedScriptedPrompt prompt;
+    CVarnViewFixture f;
+    CVarnView view(f.link, nullptr, f.host);
+    view.resize(980, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    CVarnConfigData* r = view.Model().Current();
+    r->monitoring = 1;
+    for (int s = 0; s < 40; ++s) {
+        for (int ch = 0; ch < 4; ++ch)
+            r->pv[std::size_t(ch)] = std::int16_t(1850 + 10 * ch + (s + ch) % 4);
+        view.Model().OnCommandDone(r, 39);
+    }
+    QTreeWidgetItem* curve = view.Tree()->topLevelItem(1)->child(0)->child(1);
+    view.Tree()->scrollToItem(curve);
+    QTest::mouseClick(view.Tree()->viewport(), Qt::LeftButton, {}, view.Tree()->visualItemRect(curve).center());
+    ASSERT_EQ(view.ShownPage(), emPageCurve);
+    CCurvePage* page = view.CurvePage();
+    const QStringList labels = page->Model().ValueLabels();
+    EXPECT_LE(labels.first().toDouble(), 185.0) << labels.join(u' ').toStdString();
+    EXPECT_GE(labels.last().toDouble(), 189.3) << labels.join(u' ').toStdString();
+    // Each channel's curve in its colour on the shown surface.
+    QApplication::processEvents();
+    const QImage shown = page->Surface()->grab().toImage();
+    for (int ch = 0; ch < 4; ++ch) {
+        int pixels = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                pixels += shown.pixelColor(x, y) == g_CurveColor(ch);
+        EXPECT_GT(pixels, 100) << "CH" << ch + 1;
+    }
+}
+
 // The curve page in the window, as qel-monitor-curve-<language>[-200].png.
 TEST(CurvePage, Pictures)
 {
