@@ -95,6 +95,16 @@ CCamPlotGeometry g_PaintCamPreview(QImage& image, const tagCamPreviewInput& in)
     p.setFont(font);
     const QFontMetricsF fm(font);
 
+    // The master labels under the bottom panel stay inside the frame: where the room the panels'
+    // proportions leave under it is lower than the labels, the panels are placed in a height
+    // that leaves it (the same proportions, so the three grids still line up).
+    const double underBottom = 5 + std::ceil(fm.ascent() + fm.descent()) + 1;
+    if (H - g.bottom[2] < underBottom && g.bottom[2] > 0) {
+        const int placed = std::max(1, int(std::floor((H - underBottom) * H / g.bottom[2])));
+        g = CCamPlotGeometry::Make(W, placed, in.dMasterLength, ranges);
+        g.nHeight = H;
+    }
+
     // The value labels stand right-aligned 5 pixels left of the panels. A tenth of the width holds
     // short labels; longer ones (a signed acceleration of two whole digits and six decimals) move
     // the panels' left edge right, so that they are never cut at the frame's edge; the right edge

@@ -12,6 +12,7 @@
 #include "resources/quillet_strings.h"
 #include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
@@ -236,6 +237,12 @@ TEST_F(CamDialogs, Screenshots)
             shots.Save(dlg, "cam-editor-labels");
         }
         {
+            // Millimetres only, 10000 mm of master travel.
+            CCamSetting tenMetres = TenPointCam(10000.0 / 9);
+            CCamElectronicDlg dlg(&tenMetres, true, true);
+            shots.Save(dlg, "cam-editor-mm");
+        }
+        {
             CCamEjectorDlg dlg(&record.m_CamSwitch, CCamSwitchModel::UnitMode::Millimetres, QStringLiteral("360.00"), false,
                                kDlgRanges, true);
             shots.Save(dlg, "cam-switch");
@@ -285,5 +292,48 @@ TEST_F(CamDialogs, TheValueLabelsStandWholeAtTheOpeningSize)
                 EXPECT_GE(first, 2) << "cut at the left edge";
                 EXPECT_GE(last - first + 4, fm.tightBoundingRect(text).width()) << "from " << first << " to " << last;
             }
+    }
+}
+
+// The general cam editor of a model that keeps the table in millimetres only, master length
+// 10000 mm: at the opening size, in both languages, the master positions under the bottom panel
+// ("0.00" … "10000.00") stand whole inside the preview, their whole line (descent included, which
+// another face fills more) above its lower edge.
+TEST_F(CamDialogs, TheMasterLabelsStandWholeAtTheOpeningSize)
+{
+    QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc")));
+    for (int language : {2052, 1033}) {
+        g_SetStringLanguage(QStringLiteral("quillet"), language);
+        CCamSetting record = TenPointCam(10000.0 / 9);
+        CCamElectronicDlg dlg(&record, true, true);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        auto* frame = dlg.findChild<CCamPreviewFrame*>();
+        ASSERT_NE(frame, nullptr);
+        const QImage image = frame->grab().toImage();
+        const CCamPlotGeometry& g = frame->Geometry();
+        QFont font(g_LoadString(63108));
+        font.setPointSizeF(9);
+        const QFontMetrics fm(font);
+        // The labels' line under the panel, as they are written (5 pixels under it), inside the frame.
+        const QFontMetricsF line(font);
+        EXPECT_LE(g.bottom[2] + 5 + line.ascent() + line.descent(), image.height()) << language;
+        for (const char* text : {"0.00", "6000.00", "10000.00"}) {
+            SCOPED_TRACE(testing::Message() << language << " label " << text);
+            const double at = g.dLeft + g.dPlotWidth * QString::fromLatin1(text).toDouble() / 10000;
+            const QRect ink = fm.tightBoundingRect(QString::fromLatin1(text));
+            // The label's dark rows under the panel, across its width.
+            int first = -1, last = -1;
+            for (int y = int(g.bottom[2]) + 2; y < image.height(); ++y)
+                for (int x = int(at - ink.width() / 2.0); x <= int(at + ink.width() / 2.0); ++x)
+                    if (const QColor c = image.pixelColor(std::clamp(x, 0, image.width() - 1), y);
+                        std::max({c.red(), c.green(), c.blue()}) < 100) {
+                        first = first < 0 ? y : first;
+                        last = y;
+                    }
+            ASSERT_GE(first, 0) << "no label under the panel";
+            EXPECT_LT(last, image.height() - 1) << "cut at the lower edge";
+            EXPECT_GE(last - first + 2, ink.height()) << "from " << first << " to " << last;
+        }
     }
 }

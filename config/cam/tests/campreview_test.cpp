@@ -1,6 +1,7 @@
 #include "config/cam/campreview.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_strings.h"
+#include <QFontMetricsF>
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,7 +38,16 @@ TEST_F(CamPreview, GeometryRangesAndHandles)
     const CCamPlotGeometry g = g_PaintCamPreview(image, Input());
     EXPECT_GT(g.dLeft, 40);
     EXPECT_EQ(g.dLeft + g.dPlotWidth, 380);
-    EXPECT_EQ(g.dPanelHeight, 80);
+    // Ten thirty-eighths of the height each (80) would leave too little room under the bottom
+    // panel for the master labels: the panels give up what the labels need, alike.
+    QFont font(g_LoadString(63108));
+    font.setPointSizeF(9);
+    const QFontMetricsF fm(font);
+    EXPECT_LT(g.dPanelHeight, 80);
+    EXPECT_GT(g.dPanelHeight, 70);
+    EXPECT_GE(304 - g.bottom[2], 5 + fm.ascent() + fm.descent());
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_DOUBLE_EQ(g.bottom[k] - g.top[k], g.dPanelHeight) << k;
     EXPECT_EQ(g.range[0].dTop, 100);
     // The quintic's speed peaks at 1.875 in the middle of each segment.
     EXPECT_DOUBLE_EQ(g.range[1].dTop, 1.5 * 1.875);
