@@ -185,17 +185,21 @@ public:
     CNxEtherCAT* ethercat = nullptr;
     std::array<std::uint8_t, 16> xLast{};  // X0-X7 at the last scan (interrupts, counters)
 
+    // Pulses are counted whole: the time of a scan gives a fraction of a pulse beyond them,
+    // which waits in carry for the next scan, so an output gives exactly the pulses it was asked
+    // for whatever its scans last.
     struct Pulse {
         bool busy = false;
-        double done = 0;      // pulses output so far
-        double target = 0;    // pulses to output; < 0 endless
-        double freq = 0;      // pulses per second
-        int sign = 1;         // direction of the axis position
+        std::int64_t done = 0;    // pulses output so far
+        std::int64_t target = 0;  // pulses to output; < 0 endless
+        double freq = 0;          // pulses per second
+        double carry = 0;         // the part of the next pulse the time so far gave (0 to 1)
+        int sign = 1;             // direction of the axis position
         const nxexec::Ref* nearPoint = nullptr;  // origin return: ends when it turns on
         std::uint32_t op = 0;  // the instruction that drives it
         // A stepped output (PLS): its steps in envelope, the running one and its pulses so far.
         std::uint32_t steps = 0, stepAt = 0;
-        double stepDone = 0;
+        std::int64_t stepDone = 0;
     };
     std::array<Pulse, 8> pulse{};
     // The steps of each channel's stepped output, read when it starts: frequency and pulses.

@@ -214,7 +214,7 @@ void StopPulse(CNxExec& x, int ch)
 }
 
 // Starts (on the rising edge) or keeps a channel; stops it when the condition drops.
-bool Drive(CNxExec& x, const Op& op, int ch, double pulses, double freq, int sign)
+bool Drive(CNxExec& x, const Op& op, int ch, std::int64_t pulses, double freq, int sign)
 {
     CNxExec::Pulse& p = x.pulse[static_cast<std::size_t>(ch)];
     if (!x.acc) {
@@ -283,7 +283,7 @@ std::uint32_t Pls(CNxExec& x, const Op& op, std::uint32_t pc)
     }
     const std::uint16_t* d = x.words[CElemAddr::D] + first;
     auto at = [d](std::int32_t w) { return static_cast<std::int32_t>(d[w] | (static_cast<std::uint32_t>(d[w + 1]) << 16)); };
-    double pulses = 0;
+    std::int64_t pulses = 0;
     for (std::int32_t k = 0; k < n; ++k) {
         if (at(4 * k) <= 0 || at(4 * k) > 200000 || at(4 * k + 2) < 0) {
             x.Fault(kErrPulse);
@@ -328,7 +328,7 @@ std::uint32_t Drv(CNxExec& x, const Op& op, std::uint32_t pc)
     const std::int64_t dist = Absolute ? x.GetD(op.r[0]) - pos : x.GetD(op.r[0]);
     if (x.acc && !x.EdgeBit(op))
         x.SetBit(op.r[3], dist < 0);
-    Drive(x, op, ch, static_cast<double>(std::llabs(dist)), x.GetD(op.r[1]), dist < 0 ? -1 : 1);
+    Drive(x, op, ch, std::llabs(dist), x.GetD(op.r[1]), dist < 0 ? -1 : 1);
     return x.Failed() ? kHalt : pc + 1;
 }
 
@@ -364,14 +364,14 @@ std::uint32_t Interp(CNxExec& x, const Op& op, std::uint32_t pc)
         x.SetBit(op.r[2], dx < 0);
         x.SetBit(op.r[4], dy < 0);
     }
-    const double lx = static_cast<double>(std::llabs(dx)), ly = static_cast<double>(std::llabs(dy));
-    const double longer = std::max(lx, ly);
+    const std::int64_t lx = std::llabs(dx), ly = std::llabs(dy);
+    const double longer = static_cast<double>(std::max(lx, ly));
     if (Drive(x, op, a, lx, f, dx < 0 ? -1 : 1)) {
-        x.pulse[static_cast<std::size_t>(a)].freq = longer > 0 ? f * lx / longer : f;
+        x.pulse[static_cast<std::size_t>(a)].freq = longer > 0 ? f * static_cast<double>(lx) / longer : f;
         pb = CNxExec::Pulse{};
         pb.busy = true;
         pb.target = ly;
-        pb.freq = longer > 0 ? f * ly / longer : f;
+        pb.freq = longer > 0 ? f * static_cast<double>(ly) / longer : f;
         pb.sign = dy < 0 ? -1 : 1;
         pb.op = op.aux;
         PutSm(x, kSmPulseDone + b, false);
@@ -658,24 +658,37 @@ std::uint32_t McCut(CNxExec& x, const Op& op, std::uint32_t pc)
     return x.Failed() ? kHalt : pc + 1;
 }
 
-// Pulses a stepped output gives in dt seconds, moving it through its steps; its frequency
-// becomes the running step's.
-double AdvanceSteps(CNxExec& x, int ch, CNxExec::Pulse& p, double dt)
+// Whole pulses an output gives in dt seconds at its frequency, the fraction of the next one
+// carried on.
+std::int64_t WholePulses(CNxExec::Pulse& p, double f, double dt)
+{
+    const double can = p.carry + f * dt;
+    const auto whole = static_cast<std::int64_t>(can);
+    p.carry = can - static_cast<double>(whole);
+    return whole;
+}
+
+// Pulses a stepped output gives in dt seconds, moving it through its steps: a step ends on
+// exactly its count, and the time left of the scan runs the next one; its frequency becomes the
+// running step's.
+std::int64_t AdvanceSteps(CNxExec& x, int ch, CNxExec::Pulse& p, double dt)
 {
     const std::array<std::int32_t, 2>* steps = x.envelope.data() + static_cast<std::size_t>(ch) * CNxExec::kMaxEnvelopeSteps;
-    double out = 0;
-    while (dt > 0 && p.stepAt < p.steps) {
-        const double f = steps[p.stepAt][0], left = steps[p.stepAt][1] - p.stepDone;
-        if (left <= f * dt + 1e-9) {
-            out += left;
-            dt -= left / f;
-            ++p.stepAt;
-            p.stepDone = 0;
-        } else {
-            out += f * dt;
-            p.stepDone += f * dt;
-            dt = 0;
+    std::int64_t out = 0;
+    while (p.stepAt < p.steps) {
+        const double f = steps[p.stepAt][0];
+        const std::int64_t left = steps[p.stepAt][1] - p.stepDone;
+        if (p.carry + f * dt < static_cast<double>(left)) {
+            const std::int64_t whole = WholePulses(p, f, dt);
+            out += whole;
+            p.stepDone += whole;
+            break;
         }
+        out += left;
+        dt = std::max(0.0, dt - (static_cast<double>(left) - p.carry) / f);
+        ++p.stepAt;
+        p.stepDone = 0;
+        p.carry = 0;
     }
     p.freq = p.stepAt < p.steps ? steps[p.stepAt][0] : 0;
     return out;
@@ -692,7 +705,7 @@ void nxexec::AdvanceDevices(CNxExec& x)
             PutSd32(x, kSdPulseRate + 2 * ch, 0);
             continue;
         }
-        double step = p.steps ? AdvanceSteps(x, ch, p, dt) : p.freq * dt;
+        std::int64_t step = p.steps ? AdvanceSteps(x, ch, p, dt) : WholePulses(p, p.freq, dt);
         bool finished = p.steps && p.stepAt >= p.steps;
         if (p.target >= 0 && p.done + step >= p.target) {
             step = p.target - p.done;
@@ -700,11 +713,9 @@ void nxexec::AdvanceDevices(CNxExec& x)
         }
         if (p.nearPoint && x.GetBit(*p.nearPoint))
             finished = true;
-        const auto before = static_cast<std::int64_t>(p.done);
         p.done += step;
-        const std::int64_t whole = static_cast<std::int64_t>(p.done) - before;
-        PutSd32(x, kSdPulseCount + 2 * ch, GetSd32(x, kSdPulseCount + 2 * ch) + static_cast<std::int32_t>(whole));
-        PutSd32(x, kSdAxisPos + 2 * ch, p.nearPoint && finished ? 0 : GetSd32(x, kSdAxisPos + 2 * ch) + p.sign * static_cast<std::int32_t>(whole));
+        PutSd32(x, kSdPulseCount + 2 * ch, GetSd32(x, kSdPulseCount + 2 * ch) + static_cast<std::int32_t>(step));
+        PutSd32(x, kSdAxisPos + 2 * ch, p.nearPoint && finished ? 0 : GetSd32(x, kSdAxisPos + 2 * ch) + p.sign * static_cast<std::int32_t>(step));
         PutSd32(x, kSdPulseRate + 2 * ch, finished ? 0 : static_cast<std::int32_t>(std::lround(p.freq)));
         if (static_cast<std::uint32_t>(ch) < x.size[CElemAddr::Y])
             x.bits[CElemAddr::Y][ch] = !finished;
