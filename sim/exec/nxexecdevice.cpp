@@ -747,8 +747,14 @@ void nxexec::AdvanceDevices(CNxExec& x)
             a.power = a.busy = false;
         }
         if (x.ethercat) {
-            if (const auto actual = x.ethercat->DriveAxis(static_cast<int>(i), a.power, a.pos))
+            bool holding = false;
+            if (const auto actual = x.ethercat->DriveAxis(static_cast<int>(i), a.power, a.pos, &holding)) {
                 shown = *actual;
+                // A drive not (yet) enabled under the powered axis stays where it is: the axis
+                // is there too, and a move starts from there.
+                if (holding)
+                    a.pos = *actual;
+            }
             const int ch = x.ethercat->PulseChannel(static_cast<int>(i));
             if (ch >= 0 && static_cast<std::uint32_t>(2 * ch + 1) < x.size[CElemAddr::Y]) {
                 x.bits[CElemAddr::Y][static_cast<std::size_t>(2 * ch)] = a.busy;

@@ -233,32 +233,43 @@ int CNxEtherCAT::PulseChannel(int axisNo) const
     return l.type == 1 && l.device >= 0 && l.device < 4 ? l.device : -1;
 }
 
-std::optional<double> CNxEtherCAT::DriveAxis(int axisNo, bool power, double positionUnits)
+std::optional<double> CNxEtherCAT::DriveAxis(int axisNo, bool power, double positionUnits, bool* holding)
 {
-    if (axisNo < 0 || axisNo >= int(m_axes.size()) || !Running())
+    if (holding)
+        *holding = false;
+    if (axisNo < 0 || axisNo >= int(m_axes.size()))
         return std::nullopt;
-    const AxisLink& l = m_axes[size_t(axisNo)];
-    CNxEcatSlave* slave = l.type == 0 ? Slave(l.device) : nullptr;
-    if (!slave || !Plugged(l.device) || l.pulsesPerUnit <= 0)
+    AxisLink& l = m_axes[size_t(axisNo)];
+    CNxEcatSlave* slave = Running() && l.type == 0 ? Slave(l.device) : nullptr;
+    if (!slave || !Plugged(l.device) || l.pulsesPerUnit <= 0) {
+        l.follows = false;
         return std::nullopt;
+    }
     auto object = [&](int k) { return std::pair{std::uint16_t(l.objects[size_t(k)] >> 8), std::uint8_t(l.objects[size_t(k)])}; };
     // The drive profile's way up: shutdown, then switch on and enable in one; a fault is reset.
+    using S = CNxEcatDrive::State;
+    const CNxEcatDrive* d = slave->Drive();
+    const S state = d ? d->GetState() : S::OperationEnabled;
     std::uint16_t control = 0;
-    if (power) {
-        using S = CNxEcatDrive::State;
-        const CNxEcatDrive* d = slave->Drive();
-        const S s = d ? d->GetState() : S::OperationEnabled;
-        control = s == S::SwitchOnDisabled ? 0x06 : s == S::Fault ? 0x80 : 0x0F;
-    }
-    const double pulses = std::clamp(std::round(positionUnits * l.pulsesPerUnit) * (l.reverse ? -1 : 1), -2147483648.0, 2147483647.0);
+    if (power)
+        control = state == S::SwitchOnDisabled ? 0x06 : state == S::Fault ? 0x80 : 0x0F;
+    const auto [apIndex, apSub] = object(3);
+    const std::int32_t actual = std::int32_t(std::uint32_t(slave->ReadObject(apIndex, apSub).value_or(0)));
+    // A drive that does not follow the axis yet is told to stay where it is; it follows from the
+    // cycle after the one that found it enabled under the powered axis.
+    const bool follows = l.follows;
+    l.follows = power && state == S::OperationEnabled;
+    std::int32_t target = actual;
+    if (follows && l.follows)
+        target = std::int32_t(std::clamp(std::round(positionUnits * l.pulsesPerUnit) * (l.reverse ? -1 : 1), -2147483648.0, 2147483647.0));
+    else if (holding)
+        *holding = true;
     const auto [cwIndex, cwSub] = object(0);
     const auto [tpIndex, tpSub] = object(1);
     const auto [modeIndex, modeSub] = object(2);
     slave->SetOutput(cwIndex, cwSub, control);
-    slave->SetOutput(tpIndex, tpSub, std::uint32_t(std::int32_t(pulses)));
+    slave->SetOutput(tpIndex, tpSub, std::uint32_t(target));
     slave->SetOutput(modeIndex, modeSub, CNxEcatDrive::kModePosition);
-    const auto [apIndex, apSub] = object(3);
-    const std::int32_t actual = std::int32_t(std::uint32_t(slave->ReadObject(apIndex, apSub).value_or(0)));
     return double(actual) * (l.reverse ? -1 : 1) / l.pulsesPerUnit;
 }
 

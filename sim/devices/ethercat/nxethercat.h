@@ -44,8 +44,12 @@ public:
     // A bus servo axis (0-63) bound to a drive of the running bus: the drive is switched on while
     // the axis is powered (off otherwise) and follows the axis's position in Unit, turned into
     // pulses by the axis's unit settings; the drive's actual position comes back in Unit.
-    // nullopt when the axis drives no slave that is on the bus.
-    std::optional<double> DriveAxis(int axisNo, bool power, double positionUnits);
+    // nullopt when the axis drives no slave that is on the bus. Until the drive is enabled under
+    // the powered axis, and in the cycle it becomes so, its target is where it stands, whatever
+    // the axis's position: holding (when given) says so, and the axis then takes the drive's
+    // position as its own, so that a drive enabled again never runs to a position commanded
+    // before.
+    std::optional<double> DriveAxis(int axisNo, bool power, double positionUnits, bool* holding = nullptr);
     // The pulse channel (0-3, outputs Y2n and Y2n+1) of a local pulse axis, -1 for any other axis.
     int PulseChannel(int axisNo) const;
     // A bus servo axis of the running bus whose drive is a configured slave now off the bus.
@@ -105,6 +109,7 @@ private:
         double pulsesPerUnit = 0;
         bool reverse = false;
         std::array<std::uint32_t, 4> objects{};   // controlword, target position, mode, actual position: index << 8 | sub
+        bool follows = false;  // the enabled drive follows the axis's position
     };
     std::array<AxisLink, tagEtherCATMaster::nMaxAxes> m_axes;
 };
