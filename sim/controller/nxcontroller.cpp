@@ -313,6 +313,7 @@ void CNxController::Tick()
                                     static_cast<std::uint16_t>(ClockNow().date().dayOfWeek() % 7)};
     for (int i = 0; i < 7; ++i)
         m_mem.SetWord(CElemAddr::SD, kSdClock + i, clock[i]);
+    WatchRunInput();
     NxDeviceScan devices{m_mem, m_running, m_firstScan, elapsedUs};
     if (m_running) {
         m_runUs += elapsedUs;

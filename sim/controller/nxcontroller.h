@@ -284,9 +284,16 @@ private:
     void ApplyDownload();
     // True for the requests that leave a download's files waiting for the rest of them.
     static bool WaitsForDownload(std::uint16_t cmd);
-    // The devices and the Ethernet settings take the stored files; false when a device refused
-    // them (then no device has them, and the fault says why).
+    // The devices, the Ethernet settings and the run input take the stored files; false when a
+    // device refused them (then no device has them, and the fault says why).
     bool ConfigureDevices(const std::map<QString, QByteArray>& files);
+    // The system block's switches the controller itself acts on: the input whose rising edge
+    // puts it from STOP into RUN (an X element; -1 for none), and whether it refuses to be
+    // formatted.
+    int RunInputOf(const tagSysBlockInfo& info) const;
+    bool FormatForbidden();
+    // At every tick: RUN on the run input's rising edge while stopped with the run switch on.
+    void WatchRunInput();
     void DeviceHooks(NxDeviceScan& scan, bool before);
     const INxAxisSource& Axes() const;
     bool KeepScanning() override;
@@ -314,6 +321,8 @@ private:
     std::uint64_t m_currentDropped = 0;   // current faults dropped for newer ones
     void ClearCurrentFaults();
     QString m_ethernetText;
+    int m_runInput = -1;
+    bool m_runInputWas = false;  // the run input at the last tick
     CNxUpdates m_updates;
     QString m_cardImage;
     CNxForces m_forces;

@@ -4,6 +4,7 @@
 #include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/gorlen/sysblockports.h"
 #include "sim/controller/nxcontroller.h"
+#include "sim/exec/nxdescription.h"
 #include <QTimer>
 
 using namespace tavrin;
@@ -52,11 +53,43 @@ const tagSysBlockInfo* CNxController::StoredSysBlock()
     return m_sysBlockRecord.get();
 }
 
+int CNxController::RunInputOf(const tagSysBlockInfo& info) const
+{
+    // One bit per input of the list the model offers: X0-X17 (bits 0-15), or X30-X35 (bits 0-5);
+    // of several bits set the highest counts, as the system block's page reads them.
+    const std::uint16_t word = info.GetU16(tagSysBlockInfo::nRunInputWord);
+    const bool fromX0 = g_NxModelCapability(*m_model, u"InputPoint0to17") != 0;
+    for (int k = fromX0 ? 15 : 5; k >= 0; --k)
+        if (word >> k & 1)
+            return fromX0 ? k : 030 + k;
+    return -1;
+}
+
+bool CNxController::FormatForbidden()
+{
+    const tagSysBlockInfo* info = StoredSysBlock();
+    return info && (info->GetU8(tagSysBlockInfo::nAdvancedFlags) & 0x10) != 0 && g_NxModelCapability(*m_model, u"FormatForbid") != 0;
+}
+
+void CNxController::WatchRunInput()
+{
+    if (m_runInput < 0)
+        return;
+    const bool on = m_mem.GetBit(CElemAddr::X, m_runInput);
+    const bool rose = on && !m_runInputWas;
+    m_runInputWas = on;
+    if (rose && !m_running && m_runSwitch && m_program)
+        StartRun();
+}
+
 bool CNxController::ConfigureDevices(const std::map<QString, QByteArray>& files)
 {
     // Without a readable system block nothing of it is configured (the program's load reports it).
     const tagSysBlockInfo* info = StoredSysBlock();
     m_ethernetText = info ? sysblockports::EthernetText(*info) : QString();
+    m_runInput = info ? RunInputOf(*info) : -1;
+    // An input that is on already when it is named has not risen.
+    m_runInputWas = m_runInput >= 0 && m_mem.GetBit(CElemAddr::X, m_runInput);
     if (!m_devicesStarted)
         return true;
     const NxDownload download{files, info};

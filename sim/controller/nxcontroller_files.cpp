@@ -71,6 +71,9 @@ std::uint16_t CNxController::ClearFiles(NxSession& s, int code)
 {
     if (!Unlocked(s, 90))
         return kResLocked;
+    // The downloaded system block may forbid a format: the controller keeps its program.
+    if (code == emCmdFormat && FormatForbidden())
+        return kResError;
     if (m_running)
         return kResNotStopped;
     if (m_check->Pending())
