@@ -80,6 +80,10 @@ void CCommLibrary::CancelTest()
 
 void CCommLibrary::SetSerialDevice(int port, const QString& device) { CCommunicater::SetSerialDeviceName(port, device); }
 
+void CCommLibrary::SetRecord(const tagSerialInfo& record) { CCommunicater::SetCommunicatCPPCfg(&record, 0); }
+
+int CCommLibrary::OpenError(QString* target) { return CCommunicater::LastOpenError(target); }
+
 QStringList CCommLibrary::SerialPorts()
 {
     QStringList ports;

@@ -31,6 +31,8 @@ public:
     QStringList SerialPorts() override;
     void Wait(int ms) override;
     void CancelTest() override;
+    void SetRecord(const tagSerialInfo& record) override;
+    int OpenError(QString* target) override;
 
 private:
     std::atomic<bool> m_cancelled{false};

@@ -2,6 +2,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include <QRegularExpression>
+#include <cerrno>
 #include <iterator>
 
 int g_SerialPortNumber(const QString& text)
@@ -14,6 +15,18 @@ int g_SerialPortNumber(const QString& text)
     if (auto m = ttyS.match(t); m.hasMatch())
         return m.captured(1).toInt() + 1;
     return 0;
+}
+
+QString g_LinkFailureReason(long result, int openError, const QString& target)
+{
+    if (result == 4 && openError == EBUSY && !target.isEmpty())
+        return g_DialogText(QStringLiteral("串口%1已被另一个程序占用：请先在那个程序里断开或关闭它。")).arg(target);
+    switch (result) {
+    case 3: return g_DialogText(QStringLiteral("控制器没有在规定的时间内应答。"));
+    case 4: return g_DialogText(QStringLiteral("端口无法打开或对方拒绝连接。"));
+    case 15: return g_DialogText(QStringLiteral("对方有应答，但不是控制器的应答。"));
+    default: return {};
+    }
 }
 
 namespace {
@@ -48,7 +61,8 @@ std::array<CCommSettingModel::Framing, 49> CCommSettingModel::FramingTable(const
 }
 
 CCommSettingModel::CCommSettingModel(ILinkLibrary& lib, tagSerialInfo* record, int* connected, int* iface, const QString& device)
-    : m_lib(lib), m_pRecord(record), m_pConnected(connected), m_pInterface(iface), m_strDevice(device)
+    : m_lib(lib), m_pRecord(record), m_pConnected(connected), m_pInterface(iface), m_strDevice(device), m_inUse(*record),
+      m_inUseInterface(*iface), m_inUseDevice(device)
 {
     // The address box shows the record's peer whatever the interface.
     m_nIPHost = SwapBytes(std::uint32_t(record->nIPAddr));
@@ -139,6 +153,7 @@ void CCommSettingModel::OnInterfaceChange(int choice)
         return;
     m_nChoice = choice;
     if (*m_pInterface != choice) {
+        m_bLibraryMoved = true;
         m_lib.Close();
         *m_pInterface = choice;
         m_lib.SetInterface(EnumInterfaceType(choice));
@@ -157,6 +172,7 @@ void CCommSettingModel::ApplyPortText()
     const QString text = m_strPortText.trimmed();
     m_pRecord->nPort = g_SerialPortNumber(text);
     m_strDevice = text.startsWith(u'/') ? text : QString();
+    m_bLibraryMoved = true;
     m_lib.SetSerialDevice(m_pRecord->nPort, m_strDevice);
 }
 
@@ -172,12 +188,27 @@ void CCommSettingModel::Finish()
 
 QString CCommSettingModel::Reason(long result)
 {
-    switch (result) {
-    case 3: return g_DialogText(QStringLiteral("控制器没有在规定的时间内应答。"));
-    case 4: return g_DialogText(QStringLiteral("端口无法打开或对方拒绝连接。"));
-    case 15: return g_DialogText(QStringLiteral("对方有应答，但不是控制器的应答。"));
-    default: return {};
-    }
+    QString target;
+    const int error = m_lib.OpenError(&target);
+    return g_LinkFailureReason(result, error, target);
+}
+
+void CCommSettingModel::RestoreLink()
+{
+    m_lib.Close();
+    m_lib.SetInterface(EnumInterfaceType(m_inUseInterface));
+    m_lib.SetSerialDevice(m_inUse.nPort, m_inUseDevice);
+    m_lib.SetRecord(m_inUse);
+    m_bLibraryMoved = false;
+}
+
+bool CCommSettingModel::OnCancel()
+{
+    if (m_bTestRunning)
+        return false;
+    if (m_bLibraryMoved)
+        RestoreLink();
+    return true;
 }
 
 bool CCommSettingModel::OnOK()
@@ -186,6 +217,7 @@ bool CCommSettingModel::OnOK()
         return false;
     switch (m_nChoice) {
     case 0: {
+        // A closed link opens again as it was at the next call: only a switch moves the library.
         m_lib.Close();
         m_lib.Wait(100);
         if (m_strPortText.trimmed().isEmpty()) {
@@ -193,11 +225,13 @@ bool CCommSettingModel::OnOK()
             return false;
         }
         ApplyPortText();
+        m_bLibraryMoved = true;
         m_lib.SetInterface(emInterfaceSerial);
         const long r = m_lib.OpenAndProbe(*m_pRecord);
         if (r == 1) {
             *m_pConnected = 1;
             *m_pInterface = emInterfaceSerial;
+            m_bLibraryMoved = false;
             Tell(62773, {}, MB_ICONINFORMATION);
             Finish();
             return true;
@@ -207,25 +241,37 @@ bool CCommSettingModel::OnOK()
             // A modem, not a controller, is on the port: the link goes through it once dialled.
             *m_pConnected = 0;
             *m_pInterface = emInterfaceSerial;
+            m_bLibraryMoved = false;
             Tell(62773, g_DialogText(QStringLiteral("此端口上是调制解调器（Modem）：请用“PLC”菜单“Modem”下的“拨号连接”拨通远程的控制器。")),
                  MB_ICONINFORMATION);
             Finish();
             return true;
         }
-        Tell(62783, Reason(r), MB_ICONEXCLAMATION);
+        const QString reason = Reason(r);
+        RestoreLink();
+        const QString port = m_strDevice.isEmpty() ? QStringLiteral("COM%1").arg(m_pRecord->nPort) : m_strDevice;
+        if (r == 4) {
+            // The port itself could not be had: the stock text says so, the reason names the
+            // port and why.
+            Tell(62783, reason.contains(port) ? reason : port + QStringLiteral(": ") + reason, MB_ICONEXCLAMATION);
+        } else {
+            // The port opened and something else went wrong: no word of a port in use or broken.
+            const QString head = g_DialogText(QStringLiteral("通过串口%1连接PLC失败。")).arg(port);
+            AfxMessageBox(reason.isEmpty() ? head : head + u'\n' + reason, MB_OK | MB_ICONEXCLAMATION, 62783);
+        }
         return false;
     }
     case 1: {
         const std::uint32_t ip = SwapBytes(m_nIPHost);
+        m_bLibraryMoved = true;
         m_lib.Close();
         m_lib.Wait(100);
-        const int previous = *m_pInterface;
         m_lib.SetInterface(emInterfaceEthernet);
         const std::int32_t oldIp = m_pRecord->nIPAddr, oldPort = m_pRecord->nTcpPort;
         bool portOk = false;
         const int port = m_strPortBox.trimmed().toInt(&portOk);
         if (!portOk || port < 1 || port > 65535) {
-            m_lib.SetInterface(EnumInterfaceType(previous));
+            RestoreLink();
             Tell(63383, g_DialogText(QStringLiteral("端口号应为1到65535之间的数。")), MB_ICONEXCLAMATION);
             return false;
         }
@@ -235,15 +281,16 @@ bool CCommSettingModel::OnOK()
         if (r == 1) {
             *m_pConnected = 1;
             *m_pInterface = emInterfaceEthernet;
+            m_bLibraryMoved = false;
             Tell(63384, {}, MB_ICONINFORMATION);
             Finish();
             return true;
         }
-        m_lib.Close();
+        const QString reason = Reason(r);
         m_pRecord->nIPAddr = oldIp;
         m_pRecord->nTcpPort = oldPort;
-        m_lib.SetInterface(EnumInterfaceType(previous));
-        Tell(63383, Reason(r), MB_ICONEXCLAMATION);
+        RestoreLink();
+        Tell(63383, reason, MB_ICONEXCLAMATION);
         *m_pConnected = 0;
         return false;
     }
@@ -254,20 +301,21 @@ bool CCommSettingModel::OnOK()
             return false;
         }
         m_pRecord->nUSBIndex = text.mid(3).toInt();
+        m_bLibraryMoved = true;
         m_lib.Close();
         m_lib.Wait(100);
-        const int previous = *m_pInterface;
         m_lib.SetInterface(emInterfaceUSB);
         const long r = m_lib.OpenAndProbe(*m_pRecord);
         if (r != 1) {
-            m_lib.Close();
-            m_lib.SetInterface(EnumInterfaceType(previous));
-            Tell(63400, Reason(r), MB_ICONEXCLAMATION);
+            const QString reason = Reason(r);
+            RestoreLink();
+            Tell(63400, reason, MB_ICONEXCLAMATION);
             *m_pConnected = 0;
             return false;
         }
         *m_pConnected = 1;
         *m_pInterface = emInterfaceUSB;
+        m_bLibraryMoved = false;
         Tell(63401, {}, MB_ICONINFORMATION);
         Finish();
         return true;
@@ -289,6 +337,7 @@ void CCommSettingModel::OnTest(const std::function<void()>& progress)
     if (m_bTestRunning || m_nChoice != 0)
         return;
     m_bTestRunning = true;
+    m_bLibraryMoved = true;
     m_bTestCancelled = false;
     const tagSerialInfo backup = *m_pRecord;
     const int baudShown = m_nBaudSelection;

@@ -33,11 +33,22 @@ public:
     virtual void Wait(int ms) = 0;
     // Ends the test call that is waiting for an answer (the user cancelled the test).
     virtual void CancelTest() {}
+    // Takes the record for the next call without opening anything.
+    virtual void SetRecord(const tagSerialInfo& record) { (void)record; }
+    // Why the last opening failed: the system's error number (EBUSY: another program holds the
+    // port) and the port it named; 0 when unknown.
+    virtual int OpenError(QString* target) { (void)target; return 0; }
 };
 
 // The port number a serial port list text stands for: "COMn" → n; "/dev/ttySk" → k + 1 (the
 // library's device for COM k+1); any other device path → 0 (the library is given the path).
 int g_SerialPortNumber(const QString& text);
+
+// The cause of a failed link in words, for the box that reports it: a result of the library
+// (3 no answer in time, 4 the port or peer could not be reached, 15 an answer that was no
+// controller's), and why the opening failed when the library knows (openError EBUSY: another
+// program holds the port named by target). Empty when there is nothing more to say.
+QString g_LinkFailureReason(long result, int openError = 0, const QString& target = {});
 
 class CCommSettingModel {
 public:
@@ -88,8 +99,9 @@ public:
     void CancelTest();
     // True when the link was proven and the dialog ends with IDOK.
     bool OnOK();
-    // True when the dialog may end with IDCANCEL (not while a test runs).
-    bool OnCancel() const { return !m_bTestRunning; }
+    // True when the dialog may end with IDCANCEL (not while a test runs); the library is then
+    // back on the link it had when the dialog opened.
+    bool OnCancel();
 
     // The serial device chosen by OK (empty for "COMn" texts); the caller keeps it with the link.
     QString GetDevice() const { return m_strDevice; }
@@ -99,11 +111,18 @@ private:
     void Finish();
     void ApplyPortText();
     // The reason behind a failed link, behind the dialog's message.
-    static QString Reason(long result);
+    QString Reason(long result);
+    // A link that was not taken leaves the library on the link in use when the dialog opened.
+    void RestoreLink();
 
     ILinkLibrary& m_lib;
     tagSerialInfo* m_pRecord;
     int* m_pConnected;
     int* m_pInterface;
     QString m_strDevice;
+    // The link in use when the dialog opened, and whether the library was moved off it since.
+    tagSerialInfo m_inUse;
+    int m_inUseInterface;
+    QString m_inUseDevice;
+    bool m_bLibraryMoved = false;
 };

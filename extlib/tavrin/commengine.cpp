@@ -181,6 +181,15 @@ std::unique_ptr<CLink> CCommEngine::NewLink(EnumInterfaceType& iface, tagSerialI
     return std::make_unique<CSerialLink>(device, cfg.nBaudRate, cfg.nDataBits, cfg.nStopBits, cfg.nParity);
 }
 
+bool CCommEngine::OpenLink(CLink& link)
+{
+    const bool open = link.Open(ResponseTimeout());
+    std::lock_guard lock(m_cfgMutex);
+    m_openError = open ? 0 : link.OpenError();
+    m_openTarget = link.Describe();
+    return open;
+}
+
 long CCommEngine::EnsureOpen()
 {
     if (m_stopping)
@@ -193,7 +202,7 @@ long CCommEngine::EnsureOpen()
     EnumInterfaceType iface;
     tagSerialInfo cfg;
     std::unique_ptr<CLink> link = NewLink(iface, cfg);
-    if (!link->Open(ResponseTimeout()))
+    if (!OpenLink(*link))
         return kResNoLink;
     m_link = std::move(link);
     m_lineRate = LineRateOf(iface, cfg);

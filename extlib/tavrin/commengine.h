@@ -53,6 +53,10 @@ public:
     int m_timeoutOverride = 0;
     std::map<int, QString> m_serialNames, m_usbNames;
     std::atomic<bool> m_linkDirty{true};
+    // Why the last opening of the link failed (CLink::OpenError) and what it tried to open; 0
+    // once a link opened.
+    int m_openError = 0;
+    QString m_openTarget;
     // While set, a request waiting for its answer gives up at once (a cancelled link test).
     std::atomic<bool> m_cancelWaiting{false};
     // Worker thread only: while set, asked between the slices of a request's wait; true gives
@@ -123,6 +127,8 @@ public:
 private:
     // The link of the current settings, not yet open.
     std::unique_ptr<CLink> NewLink(EnumInterfaceType& iface, tagSerialInfo& cfg);
+    // Opens it and keeps why it failed.
+    bool OpenLink(CLink& link);
     // Starts a session in the controller on the open link.
     long Hello();
     AtResult ModemResult(const QByteArray& echo, int timeoutMs);

@@ -42,7 +42,7 @@ long CCommEngine::ModemOpenLine()
     tagSerialInfo cfg;
     std::unique_ptr<CLink> link = NewLink(iface, cfg);
     // A modem hangs on a serial port; Ethernet has none.
-    if (iface != emInterfaceSerial || !link->Open(ResponseTimeout()))
+    if (iface != emInterfaceSerial || !OpenLink(*link))
         return -1;
     m_link = std::move(link);
     m_lineRate = LineRateOf(iface, cfg);

@@ -180,6 +180,15 @@ void CCommunicater::SetUSBDeviceName(int index, const QString& device)
     e.m_linkDirty = true;
 }
 
+int CCommunicater::LastOpenError(QString* target)
+{
+    CCommEngine& e = E();
+    std::lock_guard lock(e.m_cfgMutex);
+    if (target)
+        *target = e.m_openTarget;
+    return e.m_openError;
+}
+
 QString CCommunicater::DescribeLink()
 {
     CCommEngine& e = E();

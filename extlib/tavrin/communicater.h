@@ -182,6 +182,10 @@ public:
     static void SetUSBDeviceName(int index, const QString& device);
     // The link the next call uses, as a person names it: "127.0.0.1:9016", "/dev/ttyS0 115200".
     static QString DescribeLink();
+    // Why the last opening of the link failed: the system's error number (EBUSY: another
+    // program holds the serial port) and the port or peer it named; 0 when the last opening
+    // succeeded or its cause is not known.
+    static int LastOpenError(QString* target = nullptr);
     // Response time-out in ms; 0 restores the default (2000 ms, or the record's high-latency
     // time-out). Never below 1000 ms on serial and USB links.
     static void SetResponseTimeout(int ms);

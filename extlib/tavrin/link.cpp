@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -194,16 +195,44 @@ QString CTcpLink::Describe() const
 bool CSerialLink::Open(int)
 {
     Close();
+    m_openError = 0;
     const int fd = ::open(m_device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        m_openError = errno;
         return false;
-    if (!::isatty(fd) || !g_SetTerminalFraming(fd, m_baud, m_dataBits, m_stopBits, m_parity)) {
+    }
+    if (!::isatty(fd)) {
+        m_openError = ENOTTY;
         ::close(fd);
         return false;
     }
+    // The lock tells another program of the suite (or this one) that the port is taken; it goes
+    // with the descriptor, so a program that ends in any way leaves the port free.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        m_openError = errno == EWOULDBLOCK ? EBUSY : errno;
+        ::close(fd);
+        return false;
+    }
+    errno = 0;
+    if (!g_SetTerminalFraming(fd, m_baud, m_dataBits, m_stopBits, m_parity)) {
+        m_openError = errno != 0 ? errno : EINVAL;
+        ::close(fd);
+        return false;
+    }
+    // Programs that take no lock are kept out by the terminal itself.
+    ::ioctl(fd, TIOCEXCL);
     ::tcflush(fd, TCIOFLUSH);
     m_fd = fd;
     return true;
+}
+
+void CSerialLink::Close()
+{
+    // A pseudo-terminal whose far end stays open keeps the exclusive mode after this close:
+    // it is given up first, so that the next opener is not refused.
+    if (m_fd >= 0)
+        ::ioctl(m_fd, TIOCNXCL);
+    CFdLink::Close();
 }
 
 void CSerialLink::FlushInput()

@@ -22,6 +22,12 @@ public:
     // Drops input that is waiting (stale answers after a time-out).
     virtual void FlushInput() {}
     virtual QString Describe() const = 0;
+    // Why the last Open failed: the system's error number (EBUSY for a port another program
+    // holds), 0 when it did not fail or the cause is not known.
+    int OpenError() const { return m_openError; }
+
+protected:
+    int m_openError = 0;
 };
 
 // A link over a file descriptor (shared by TCP and serial).
@@ -51,11 +57,17 @@ private:
     int m_port;
 };
 
+// A serial port is held by one link at a time, in this program or another: Open takes an
+// exclusive lock on the device (released when the link closes or the program ends) and keeps
+// other openers out of the terminal while the link holds it; a port held elsewhere is refused
+// with EBUSY.
 class CSerialLink : public CFdLink {
 public:
     CSerialLink(const QString& device, int baud, int dataBits, int stopBits, int parity)
         : m_device(device), m_baud(baud), m_dataBits(dataBits), m_stopBits(stopBits), m_parity(parity) {}
+    ~CSerialLink() override { CSerialLink::Close(); }
     bool Open(int timeoutMs) override;
+    void Close() override;
     void FlushInput() override;
     QString Describe() const override { return m_device; }
 

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QResource>
@@ -375,6 +376,114 @@ TEST_F(LinkTest, FrameKeepsTheConfirmedLinkInTheSettingsStore)
     EXPECT_EQ(store->GetString("CommPortDevice"), path);
     EXPECT_EQ(frame->GetInterface(), emInterfaceSerial);
     app->Services().Withdraw<ILinkSettingsDialog>();
+}
+
+// A working Ethernet link; the user opens the link settings, picks the serial port, types a
+// pty where something floods bytes, presses OK (refused, one box with the true cause) and then
+// Cancel: the library is back on the Ethernet link the frame and its status bar show, and the
+// controller answers there.
+TEST_F(LinkTest, CancelAfterARefusedSerialLinkLeavesTheEthernetLinkWorking)
+{
+    CNxSimProcess sim;
+    const QString where = StartSim(sim, {"--model", "NX20", "--tcp", "127.0.0.1:0"}, "tcp");
+    ASSERT_FALSE(where.isEmpty());
+    const quint16 port = quint16(where.section(u':', -1).toUInt());
+    StartApp();
+    app->Services().Provide<ILinkSettingsDialog>(std::make_unique<CLinkSettingsService>());
+    const auto type = [](QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    };
+    {
+        CScopedModalRunner runner([&](QDialog& d) {
+            auto& dlg = static_cast<CCommSettingDlg&>(d);
+            dlg.show();
+            QTest::mouseClick(dlg.InterfaceButton(1), Qt::LeftButton);
+            type(dlg.IPEdit(), QStringLiteral("127.0.0.1"));
+            type(dlg.PortBox(), QString::number(port));
+            QTest::mouseClick(testutil::ButtonNamed(&dlg, QStringLiteral("确定")), Qt::LeftButton);
+            return dlg.result();
+        });
+        ASSERT_TRUE(frame->Router().Route(32892));
+    }
+    ASSERT_EQ(P().Ids(), std::vector<UINT>{63384});
+    ASSERT_EQ(frame->GetInterface(), emInterfaceEthernet);
+    EnumGCMState state;
+    ASSERT_EQ(CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal), 1);
+
+    FloodingPeer peer(FloodingPeer::Pty);
+    ASSERT_FALSE(peer.where.isEmpty());
+    P().Clear();
+    bool refusedAndOpen = false;
+    {
+        const CShortAnswerWait floodNoAnswer;
+        CScopedModalRunner runner([&](QDialog& d) {
+            auto& dlg = static_cast<CCommSettingDlg&>(d);
+            dlg.show();
+            QTest::mouseClick(dlg.InterfaceButton(0), Qt::LeftButton);
+            type(dlg.PortList()->lineEdit(), peer.where);
+            QTest::mouseClick(testutil::ButtonNamed(&dlg, QStringLiteral("确定")), Qt::LeftButton);
+            refusedAndOpen = dlg.isVisible();
+            QTest::mouseClick(testutil::ButtonNamed(&dlg, QStringLiteral("取消")), Qt::LeftButton);
+            return dlg.result();
+        });
+        ASSERT_TRUE(frame->Router().Route(32892));
+    }
+    EXPECT_TRUE(refusedAndOpen);
+    ASSERT_EQ(P().Ids(), std::vector<UINT>{62783});
+    const QString text = P().Records()[0].text;
+    EXPECT_TRUE(text.contains(peer.where)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("对方有应答，但不是控制器的应答。"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("被占用"))) << "no word of a port in use: " << text.toStdString();
+
+    EXPECT_EQ(frame->GetInterface(), emInterfaceEthernet);
+    EXPECT_EQ(CCommunicater::GetInterface(), emInterfaceEthernet);
+    EXPECT_EQ(CCommunicater::DescribeLink(), QStringLiteral("127.0.0.1:%1").arg(port));
+    EXPECT_EQ(CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal), 1) << "the link in use answers";
+    app->Services().Withdraw<ILinkSettingsDialog>();
+}
+
+// A serial port is held by one program at a time: while the link runs on the simulator's pty
+// another program cannot take the port, once it is disconnected it can, and while another
+// program holds it the link settings refuse it in one box that names the port and says that
+// it is in use.
+TEST_F(LinkTest, ASerialPortHeldByAnotherProgramIsRefusedNamingIt)
+{
+    CNxSimProcess sim;
+    const QString path = StartSim(sim, {"--model", "NX20", "--pty"}, "pty");
+    ASSERT_FALSE(path.isEmpty());
+    tagSerialInfo link;
+    int iface = emInterfaceEthernet;
+    ASSERT_EQ(ClickOK(link, iface, [&](CCommSettingDlg& d) { ChooseDevice(d, path); }), int(IDOK));
+    ASSERT_EQ(P().Ids(), std::vector<UINT>{62773});
+    // Another program asks for the port without waiting: refused while the link holds it (by
+    // the lock, or for an ordinary user already by the terminal).
+    const auto otherTakes = [&] {
+        QProcess other;
+        other.start(QStringLiteral("flock"), {QStringLiteral("-n"), QStringLiteral("-E"), QStringLiteral("75"), path, QStringLiteral("true")});
+        if (!other.waitForFinished(20000))
+            return -1;
+        return other.exitCode();
+    };
+    EXPECT_NE(otherTakes(), 0);
+    CCommunicater::CloseCPPSerialPort();
+    EXPECT_EQ(otherTakes(), 0) << "a closed link leaves the port free";
+
+    // Another program holds the port: the link settings name it.
+    QProcess holder;
+    holder.start(QStringLiteral("flock"), {path, QStringLiteral("sleep"), QStringLiteral("600")});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(testutil::WaitFor([&] { return otherTakes() != 0; }, 20000));
+    P().Clear();
+    tagSerialInfo again;
+    EXPECT_EQ(ClickOK(again, iface, [&](CCommSettingDlg& d) { ChooseDevice(d, path); }), int(IDCANCEL));
+    ASSERT_EQ(P().Ids(), std::vector<UINT>{62783});
+    const QString text = P().Records()[0].text;
+    EXPECT_TRUE(text.contains(path + QStringLiteral("已被另一个程序占用"))) << text.toStdString();
+    holder.kill();
+    holder.waitForFinished();
 }
 
 TEST_F(LinkTest, LinkSettingsReachAModemAndTheFrameDialsThroughIt)

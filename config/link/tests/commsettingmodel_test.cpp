@@ -14,13 +14,30 @@
 #include <QTest>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <deque>
+#include <optional>
 #include <functional>
 
 namespace {
 class CScriptedLibrary : public ILinkLibrary {
 public:
-    void SetInterface(EnumInterfaceType type) override { log << QStringLiteral("iface %1").arg(int(type)); }
+    void SetInterface(EnumInterfaceType type) override
+    {
+        log << QStringLiteral("iface %1").arg(int(type));
+        onInterface = type;
+    }
+    void SetRecord(const tagSerialInfo& r) override
+    {
+        log << QStringLiteral("record %1 %2").arg(r.nPort).arg(r.nTcpPort);
+        onRecord = r;
+    }
+    int OpenError(QString* target) override
+    {
+        if (target)
+            *target = busyPort;
+        return busyPort.isEmpty() ? 0 : EBUSY;
+    }
     void Close() override { log << QStringLiteral("close"); }
     long OpenAndProbe(const tagSerialInfo& r) override
     {
@@ -62,6 +79,10 @@ public:
     QByteArray answerBytes;
     long modem = 1;  // no modem answers
     std::function<void()> onStep;  // while a step waits for its answer
+    // The link the library is on, as the calls left it (-1: no interface set).
+    int onInterface = -1;
+    std::optional<tagSerialInfo> onRecord;
+    QString busyPort;  // a port another program holds: the last opening failed with EBUSY on it
 };
 
 class LinkSettings : public ::testing::Test {
@@ -145,6 +166,109 @@ TEST_F(LinkSettings, SerialRefusals)
     ASSERT_EQ(prompt->Ids(), std::vector<UINT>{62783});
     EXPECT_TRUE(prompt->Records()[0].text.endsWith("控制器没有在规定的时间内应答。"));
     EXPECT_EQ(record.nPort, 0) << "the new port stays in the record";
+}
+
+// Whatever the dialog switched the library to (a radio button, an OK that was refused, a
+// framing search), a refused OK and Cancel leave the library on the link in use when the dialog
+// opened; a dialog that switched nothing sets nothing.
+TEST_F(LinkSettings, RefusedOKAndCancelLeaveTheLibraryOnTheLinkInUse)
+{
+    struct Case {
+        const char* what;
+        int start;
+        std::function<void(CCommSettingModel&)> act;
+        UINT refusal;  // 0: nothing is refused
+    };
+    const Case cases[] = {
+        {"nothing", emInterfaceEthernet, [](CCommSettingModel&) {}, 0},
+        {"radio", emInterfaceEthernet, [](CCommSettingModel& m) { m.OnInterfaceChange(0); }, 0},
+        {"serial refused", emInterfaceEthernet,
+         [](CCommSettingModel& m) {
+             m.OnInterfaceChange(0);
+             m.m_strPortText = "/dev/pts/77";
+             EXPECT_FALSE(m.OnOK());
+         },
+         62783},
+        {"ethernet refused", emInterfaceSerial,
+         [](CCommSettingModel& m) {
+             m.OnInterfaceChange(1);
+             m.m_strPortBox = "9020";
+             EXPECT_FALSE(m.OnOK());
+         },
+         63383},
+        {"usb refused", emInterfaceEthernet,
+         [](CCommSettingModel& m) {
+             m.OnInterfaceChange(2);
+             m.m_nUSBSelection = 1;
+             EXPECT_FALSE(m.OnOK());
+         },
+         63400},
+        {"framing search", emInterfaceUSB,
+         [](CCommSettingModel& m) {
+             m.OnInterfaceChange(0);
+             m.m_strPortText = "COM4";
+             m.OnTest();
+         },
+         64229},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScriptedLibrary library;
+        library.probe = {15, 15};
+        tagSerialInfo inUse;
+        inUse.nPort = 2;
+        inUse.nTcpPort = 9016;
+        inUse.nIPAddr = 0x0100007F;
+        tagSerialInfo copy = inUse;
+        int shown = c.start, linked = 0;
+        prompt->Clear();
+        CCommSettingModel m(library, &copy, &linked, &shown, QStringLiteral("/dev/ttyUSB3"));
+        m.Init();
+        c.act(m);
+        EXPECT_EQ(prompt->Ids(), c.refusal ? std::vector<UINT>{c.refusal} : std::vector<UINT>{});
+        ASSERT_TRUE(m.OnCancel());
+        if (std::string(c.what) == "nothing") {
+            EXPECT_EQ(library.onInterface, -1);
+            EXPECT_FALSE(library.onRecord.has_value());
+            continue;
+        }
+        EXPECT_EQ(library.onInterface, c.start);
+        ASSERT_TRUE(library.onRecord.has_value());
+        EXPECT_EQ(library.onRecord->nPort, 2);
+        EXPECT_EQ(library.onRecord->nTcpPort, 9016);
+        EXPECT_EQ(library.onRecord->nIPAddr, 0x0100007F);
+        EXPECT_TRUE(library.log.contains("device 2 /dev/ttyUSB3")) << library.log.join(", ").toStdString();
+    }
+}
+
+// A serial OK refused names the true cause in one box: a port another program holds by its
+// path, a peer that answers as no controller does without a word of a port in use or broken.
+TEST_F(LinkSettings, ARefusedSerialLinkGivesItsTrueCause)
+{
+    struct Case {
+        long probe;
+        const char* busy;
+        const char* says;
+        bool portWording;  // the stock "in use or damaged" text
+    };
+    for (const Case& c : {Case{4, "/dev/pts/77", "/dev/pts/77已被另一个程序占用", true},
+                          Case{4, "", "端口无法打开或对方拒绝连接。", true},
+                          Case{15, "", "对方有应答，但不是控制器的应答。", false},
+                          Case{3, "", "控制器没有在规定的时间内应答。", false}}) {
+        SCOPED_TRACE(c.says);
+        prompt->Clear();
+        lib.probe = {c.probe};
+        lib.busyPort = QString::fromUtf8(c.busy);
+        CCommSettingModel m(lib, &record, &connected, &iface);
+        m.Init();
+        m.m_strPortText = "/dev/pts/77";
+        EXPECT_FALSE(m.OnOK());
+        ASSERT_EQ(prompt->Ids(), std::vector<UINT>{62783});
+        const QString text = prompt->Records()[0].text;
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("被占用或损坏")), c.portWording) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("/dev/pts/77"))) << text.toStdString();
+    }
 }
 
 TEST_F(LinkSettings, SerialPortWithAModemIsTakenForDialling)
