@@ -11,13 +11,16 @@
 #include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
 tagToolLaunch g_ToolLaunch(UINT id, const QString& programFolder, bool chinese)
 {
-    const QStringList monitor{chinese ? QStringLiteral("0") : QStringLiteral("1"), QString::fromLatin1(kEnvironmentLinkArgument)};
+    // The monitors end with this program: they watch its process.
+    const QStringList monitor{chinese ? QStringLiteral("0") : QStringLiteral("1"), QString::fromLatin1(kEnvironmentLinkArgument),
+                              QString::fromLatin1(kEnvironmentProcessArgument) + QString::number(QCoreApplication::applicationPid())};
     switch (id) {
     case ID_TOOLS_TIMING_MONITOR: return {programFolder + QStringLiteral("/corvel"), monitor};
     case ID_TOOLS_TRAJECTORY_MONITOR: return {programFolder + QStringLiteral("/dravin"), monitor};

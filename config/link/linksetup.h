@@ -37,3 +37,6 @@ tagLinkSetup g_ReadStoredLinkSettings();
 // The argument with which the environment starts a monitor program that is to take the
 // environment's link from the settings store instead of its own.
 inline constexpr char kEnvironmentLinkArgument[] = "--environment-link";
+// The argument, followed by the environment's process id, with which the environment starts a
+// monitor program that is to end when the environment ends.
+inline constexpr char kEnvironmentProcessArgument[] = "--environment-pid=";

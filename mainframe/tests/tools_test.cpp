@@ -23,6 +23,12 @@
 using namespace frametest;
 
 namespace {
+// The argument with which a monitor learns which process to end with: this one.
+QString EnvironmentProcess()
+{
+    return QString::fromLatin1(kEnvironmentProcessArgument) + QString::number(QCoreApplication::applicationPid());
+}
+
 struct ToolsFixture : FrameFixture {
     QTemporaryDir programs;
     QList<QPair<QString, QStringList>> started;
@@ -54,8 +60,8 @@ TEST_F(ToolsFixture, TheMonitorsAndTheCalculatorStartWithTheirArguments)
         const char* program;
         QStringList args;
     } cases[] = {
-        {ID_TOOLS_TIMING_MONITOR, "corvel", {QStringLiteral("1"), kEnvironmentLinkArgument}},
-        {ID_TOOLS_TRAJECTORY_MONITOR, "dravin", {QStringLiteral("1"), kEnvironmentLinkArgument}},
+        {ID_TOOLS_TIMING_MONITOR, "corvel", {QStringLiteral("1"), kEnvironmentLinkArgument, EnvironmentProcess()}},
+        {ID_TOOLS_TRAJECTORY_MONITOR, "dravin", {QStringLiteral("1"), kEnvironmentLinkArgument, EnvironmentProcess()}},
         {ID_TOOLS_POWER_CALCULATOR, "brevo", {}},
     };
     for (const auto& c : cases) {
@@ -79,7 +85,7 @@ TEST_F(ToolsFixture, AChineseInterfaceSaysZeroAndAMissingProgramIsNamed)
     Place(QStringLiteral("corvel"));
     ASSERT_TRUE(frame->Router().Route(ID_TOOLS_TIMING_MONITOR));
     ASSERT_EQ(started.size(), 1);
-    EXPECT_EQ(started[0].second, (QStringList{QStringLiteral("0"), kEnvironmentLinkArgument}));
+    EXPECT_EQ(started[0].second, (QStringList{QStringLiteral("0"), kEnvironmentLinkArgument, EnvironmentProcess()}));
     for (UINT id : {ID_TOOLS_TRAJECTORY_MONITOR, ID_TOOLS_POWER_CALCULATOR})
         ASSERT_TRUE(frame->Router().Route(id));
     EXPECT_EQ(started.size(), 1) << "nothing missing is started";
@@ -118,7 +124,7 @@ TEST_F(ToolsFixture, TheMonitorsAreStartedOnTheWindowsCurrentLink)
         started.clear();
         ASSERT_TRUE(frame->Router().Route(id));
         ASSERT_EQ(started.size(), 1);
-        EXPECT_EQ(started[0].second, (QStringList{QStringLiteral("1"), kEnvironmentLinkArgument}));
+        EXPECT_EQ(started[0].second, (QStringList{QStringLiteral("1"), kEnvironmentLinkArgument, EnvironmentProcess()}));
         // What the monitor reads from the store when it starts is this window's link.
         const tagLinkSetup read = g_ReadStoredLinkSettings();
         EXPECT_EQ(read.interfaceType, emInterfaceEthernet) << id;

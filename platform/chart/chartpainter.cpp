@@ -165,6 +165,10 @@ void ToShapes(const std::vector<QPoint>& points, int width, tagCurveShapes& shap
     };
     const size_t n = points.size();
     for (size_t i = 0; i < n;) {
+        if (g_IsPenUp(points[i])) {
+            ++i;
+            continue;
+        }
         // The run of points in one column.
         size_t j = i;
         int lo = points[i].y(), hi = lo;
@@ -175,7 +179,7 @@ void ToShapes(const std::vector<QPoint>& points, int width, tagCurveShapes& shap
         }
         if (j > i)
             column(points[i].x(), lo, hi);
-        if (j + 1 < n) {
+        if (j + 1 < n && !g_IsPenUp(points[j + 1])) {
             const QPoint a = points[j], b = points[j + 1];
             const int dx = b.x() - a.x();
             if (dx == 1 || dx == -1) {

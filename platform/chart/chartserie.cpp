@@ -172,9 +172,17 @@ void CChartSerieBase::AddPoints(const SChartXYPoint* points, size_t n)
     }
 }
 
+void CChartSerieBase::AddGap(double x)
+{
+    const auto at = std::lower_bound(m_gaps.begin(), m_gaps.end(), x);
+    if (at == m_gaps.end() || *at != x)
+        m_gaps.insert(at, x);
+}
+
 void CChartSerieBase::ClearPoints()
 {
     m_points.Release();
+    m_gaps.clear();
     m_indexStale = true;
     m_minX = m_maxX = m_minY = m_maxY = 0;
     m_drawnCount = kNotDrawn;
@@ -287,6 +295,11 @@ CPointStore CChartSerieBase::TakeFirstPoints(size_t n)
 
 void CChartSerieBase::AfterFrontDropped()
 {
+    // A gap at or before the first point left separates nothing any more.
+    if (m_points.empty())
+        m_gaps.clear();
+    else
+        m_gaps.erase(m_gaps.begin(), std::upper_bound(m_gaps.begin(), m_gaps.end(), m_points[0].x));
     m_indexStale = true;
     m_drawnCount = kNotDrawn;
     RecomputeExtents();
@@ -498,27 +511,39 @@ void CChartLineSerie::SetWidth(int pixels)
     RebuildChart();
 }
 
+void CChartSerieBase::AddPixels(CPixelPolyline& polyline, size_t from, size_t last, size_t stride) const
+{
+    // The gaps after the first point, passed as the walk goes by them.
+    const bool gaps = m_ordering == OrderByX && !m_gaps.empty();
+    auto gap = gaps ? std::upper_bound(m_gaps.begin(), m_gaps.end(), m_points[from].x) : m_gaps.end();
+    // A thinned walk touches a new cache line (and soon a new page) at every visit: ask for the
+    // points a few visits ahead so that their loads overlap.
+    const size_t ahead = 32 * stride;
+    const CPixelMapper pixelOf(*this);
+    for (size_t i = from;; i = last - i > stride ? i + stride : last) {
+        if (stride > 1 && last - i > ahead)
+            __builtin_prefetch(&m_points[i + ahead]);
+        const SChartXYPoint& p = m_points[i];
+        if (gap != m_gaps.end() && *gap <= p.x) {
+            polyline.Break();
+            while (gap != m_gaps.end() && *gap <= p.x)
+                ++gap;
+        }
+        const QPoint q = pixelOf(p);
+        polyline.Add(q.x(), q.y());
+        if (i == last)
+            break;
+    }
+}
+
 const std::vector<QPoint>& CChartLineSerie::BuildPolyline()
 {
     m_polyline.Start(IsStepMode());
     size_t first = 0, last = 0;
-    if (IsVisible() && GetHorizontalAxis() && GetVerticalAxis() && GetVisibleRange(first, last)) {
-        const size_t stride = g_ThinningStride(first, last);
-        // The walk always ends on the last point of the range, so that the newest sample is drawn
-        // whatever the stride.
-        // A thinned walk touches a new cache line (and soon a new page) at every visit: ask for
-        // the points a few visits ahead so that their loads overlap.
-        const size_t ahead = 32 * stride;
-        const CPixelMapper pixelOf(*this);
-        for (size_t i = first;; i = last - i > stride ? i + stride : last) {
-            if (stride > 1 && last - i > ahead)
-                __builtin_prefetch(&m_points[i + ahead]);
-            const QPoint q = pixelOf(m_points[i]);
-            m_polyline.Add(q.x(), q.y());
-            if (i == last)
-                break;
-        }
-    }
+    // The walk always ends on the last point of the range, so that the newest sample is drawn
+    // whatever the stride.
+    if (IsVisible() && GetHorizontalAxis() && GetVerticalAxis() && GetVisibleRange(first, last))
+        AddPixels(m_polyline, first, last, g_ThinningStride(first, last));
     m_polyline.Finish();
     m_drawnCount = m_points.size();
     return m_polyline.Points();
@@ -526,13 +551,8 @@ const std::vector<QPoint>& CChartLineSerie::BuildPolyline()
 
 void CChartSerieBase::AddAppendedPixels(CPixelPolyline& polyline, size_t from) const
 {
-    const CPixelMapper pixelOf(*this);
-    m_points.ForEachPiece(from, m_points.size() - from, [&](const SChartXYPoint* p, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            const QPoint q = pixelOf(p[i]);
-            polyline.Add(q.x(), q.y());
-        }
-    });
+    if (from < m_points.size())
+        AddPixels(polyline, from, m_points.size() - 1, 1);
 }
 
 const std::vector<QPoint>& CChartLineSerie::BuildAppendedPolyline()

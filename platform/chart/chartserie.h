@@ -111,8 +111,13 @@ public:
     void AddPoint(double x, double y);
     // Adds n points as AddPoint does one by one, in pieces where they are in order. No redraw.
     void AddPoints(const SChartXYPoint* points, size_t n);
-    // Empties the store, lets automatic axes re-fit and redraws.
+    // Empties the store (and the gaps), lets automatic axes re-fit and redraws.
     void ClearPoints();
+    // A gap in the curve at x: no line joins a point before x to a point at or after it (pieces
+    // recorded apart, drawn on one time line). Drawn by series ordered by x; a gap goes when the
+    // points before it are dropped. Not stored by Serialize. No redraw.
+    void AddGap(double x);
+    const std::vector<double>& GetGaps() const { return m_gaps; }
     // Drops the points up to and including the one FindIndex finds for x; nothing when x lies
     // outside the points' range. No redraw.
     void RemovePointsUpTo(double x);
@@ -175,7 +180,12 @@ protected:
     // The unwidened index range of the points inside the ordering axis's range.
     bool GetInnerRange(size_t& first, size_t& last) const;
 
+    // The pixels of the points from `from` to `last` (every stride-th, and the last), with the pen
+    // lifted at the gaps between them.
+    void AddPixels(CPixelPolyline& polyline, size_t from, size_t last, size_t stride) const;
+
     CPointStore m_points;
+    std::vector<double> m_gaps;  // ascending
     double m_minX = 0, m_maxX = 0, m_minY = 0, m_maxY = 0;
     Ordering m_ordering = OrderByX;
     // How many points the image holds drawn; kNotDrawn until the series is drawn whole again.

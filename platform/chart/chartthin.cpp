@@ -50,6 +50,16 @@ void CPixelPolyline::Add(int px, int py)
     m_columnCount = 1;
 }
 
+void CPixelPolyline::Break()
+{
+    if (!m_started)
+        return;
+    CloseColumn();
+    m_points.push_back(kPenUp);
+    m_started = false;
+    m_columnCount = 0;
+}
+
 void CPixelPolyline::Finish()
 {
     if (m_started)

@@ -1,6 +1,7 @@
 #include "tools/monitorcore/elemwrite.h"
 #include "extlib/gorlen/commtypes.h"
 #include "extlib/gorlen/elemoperand.h"
+#include "platform/core/strings.h"
 #include "tools/monitorcore/monitorlink.h"
 #include <QRegularExpression>
 #include <algorithm>
@@ -45,17 +46,25 @@ double g_LeadingNumber(const QString& text)
     return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
 }
 
-bool g_PrepareElemWrite(const QString& addressText, const QString& valueText, int typeIndex, tagElemWrite& out)
+bool g_PrepareElemWrite(const QString& addressText, const QString& valueText, int typeIndex, tagElemWrite& out,
+                        QString* refusal)
 {
     const QString address = addressText.trimmed().toUpper();
     const QString value = valueText.trimmed();
     static constexpr int types[4] = {emGCMDataBool, emGCMDataInt, emGCMDataDInt, emGCMDataReal};
     int type = types[std::clamp(typeIndex, 0, 3)];
-    if (address.isEmpty() || value.isEmpty())
+    const auto refuse = [refusal](const QString& why) {
+        if (refusal)
+            *refusal = why;
         return false;
+    };
+    if (address.isEmpty())
+        return refuse(g_DialogText(QStringLiteral("请输入要写入的元件地址。")));
+    if (value.isEmpty())
+        return refuse(g_DialogText(QStringLiteral("请输入要写入的值。")));
     QString group;
     if (!g_CanWriteElement(address, &group))
-        return false;
+        return refuse(g_DialogText(QStringLiteral("元件%1不能被写入。")).arg(address));
     static const QStringList bitGroups{QStringLiteral("M"), QStringLiteral("SM"), QStringLiteral("S"), QStringLiteral("X"), QStringLiteral("Y")};
     if (bitGroups.contains(group))
         type = emGCMDataBool;

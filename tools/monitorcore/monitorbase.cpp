@@ -1,10 +1,12 @@
 #include "tools/monitorcore/monitorbase.h"
+#include "config/link/commsettingmodel.h"
 #include "platform/core/prompt.h"
 #include "tools/monitorcore/monitorfile.h"
 #include "tools/monitorcore/monitorkit.h"
 #include "platform/core/strings.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 #include <cstring>
 #include "tools/monitorcore/monitorlink.h"
 #include <algorithm>
@@ -58,7 +60,7 @@ void CMonitorModelBase::OnRun()
     BeforeStart();
     const auto r = m_engine.Start(channels, m_period, m_interface);
     if (r != CSamplingEngine::emStarted) {
-        AfxMessageBox(r == CSamplingEngine::emSetupFailed ? m_ids.setupFailed : m_ids.runFailed, MB_ICONERROR);
+        TellLinkFailure(r == CSamplingEngine::emSetupFailed ? m_ids.setupFailed : m_ids.runFailed, m_engine.LastFailure());
         return;
     }
     ShowGrantedPeriod();
@@ -76,16 +78,65 @@ void CMonitorModelBase::ShowGrantedPeriod()
 
 void CMonitorModelBase::StopWorkerForClose() { m_engine.StopWorker(); }
 
+QString CMonitorModelBase::LinkCause(long result)
+{
+    QString target;
+    const int error = m_osc.OpenError(&target);
+    return g_LinkFailureReason(result, error, target);
+}
+
+void CMonitorModelBase::TellLinkFailure(UINT id, long result)
+{
+    const QString cause = LinkCause(result);
+    AfxMessageBox(cause.isEmpty() ? g_LoadString(id) : g_LoadString(id).trimmed() + u'\n' + cause, MB_ICONERROR, id);
+}
+
+void CMonitorModelBase::SetWriteStatus(const QString& text, bool failed)
+{
+    m_writeStatus = text;
+    m_writeFailed = failed;
+    Notify(&IMonitorView::WriteStatusChanged);
+}
+
 void CMonitorModelBase::OnWrite()
 {
     tagElemWrite w;
-    if (!g_PrepareElemWrite(m_writeAddress, m_writeValue, m_writeTypeIndex, w))
+    QString refusal;
+    if (!g_PrepareElemWrite(m_writeAddress, m_writeValue, m_writeTypeIndex, w, &refusal)) {
+        SetWriteStatus(refusal, true);
         return;
+    }
     // While sampling the worker sends it before its next read; a full queue refuses it openly.
-    if (!m_running)
+    if (!m_running) {
         m_engine.WriteNow(w);
-    else if (!m_engine.QueueWrite(w))
-        AfxMessageBox(m_ids.writeFailed, MB_ICONERROR);
+        TakeWriteOutcomes();
+    } else if (m_engine.QueueWrite(w)) {
+        SetWriteStatus(g_DialogText(QStringLiteral("等待写入：%1 = %2")).arg(w.address, w.value), false);
+    } else {
+        const QString why = g_DialogText(QStringLiteral("未写入%1：前面的写入还没有发出。")).arg(w.address);
+        SetWriteStatus(why, true);
+        AfxMessageBox(g_LoadString(m_ids.writeFailed).trimmed() + u'\n' + why, MB_ICONERROR, m_ids.writeFailed);
+    }
+}
+
+void CMonitorModelBase::TakeWriteOutcomes()
+{
+    const std::vector<tagWriteOutcome> outcomes = m_engine.TakeWriteOutcomes();
+    QStringList failures;
+    for (const tagWriteOutcome& o : outcomes) {
+        if (o.result == 1) {
+            SetWriteStatus(g_DialogText(QStringLiteral("已写入：%1 = %2")).arg(o.write.address, o.write.value), false);
+            continue;
+        }
+        // The controller answers a write it does not make with an error.
+        const QString cause = o.result == 2 ? g_DialogText(QStringLiteral("控制器拒绝写入这个元件。")) : LinkCause(o.result);
+        const QString text = cause.isEmpty() ? g_DialogText(QStringLiteral("未写入%1。")).arg(o.write.address)
+                                             : g_DialogText(QStringLiteral("未写入%1：%2")).arg(o.write.address, cause);
+        SetWriteStatus(text, true);
+        failures << text;
+    }
+    if (!failures.isEmpty())
+        AfxMessageBox(g_LoadString(m_ids.writeFailed).trimmed() + u'\n' + failures.join(u'\n'), MB_ICONERROR, m_ids.writeFailed);
 }
 
 void CMonitorModelBase::PostInitialLoad() { PostMessage(GetSafeHwnd(), WM_MONITOR_DATA, 2, 2); }
@@ -104,9 +155,9 @@ LRESULT CMonitorModelBase::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         // The worker has ended: stop as the Run button does, keep the data.
         if (m_running)
             OnRun();
-        AfxMessageBox(m_ids.readFailed, MB_ICONERROR);
-    } else if (wParam == 2 && lParam == 1) {
-        AfxMessageBox(m_ids.writeFailed, MB_ICONERROR);
+        TellLinkFailure(m_ids.readFailed, m_engine.LastFailure());
+    } else if (wParam == 2 && (lParam == 1 || lParam == 4)) {
+        TakeWriteOutcomes();
     } else if (wParam == 2 && lParam == 2) {
         LoadStartupFile();
         if (m_startLink) {

@@ -25,6 +25,8 @@ public:
     // Values, cursors or the data changed: refresh the value and cursor columns.
     virtual void ReadoutsChanged() {}
     virtual void Maximize() {}
+    // What became of the last element write changed (m_writeStatus).
+    virtual void WriteStatusChanged() {}
 };
 
 class CMonitorModelBase : public CMsgWnd {
@@ -71,6 +73,10 @@ public:
     QString m_writeValue;
     int m_writeTypeIndex = 1;
     void OnWrite();
+    // What became of the last write, in words (written, waiting to be sent, or not written and
+    // why); failed marks a write that was not made.
+    QString m_writeStatus;
+    bool m_writeFailed = false;
 
     bool m_maximized = false;
 
@@ -109,6 +115,13 @@ protected:
     void AdoptLink(int iface, const tagSerialInfo& link, bool confirmPeer);
     // The granted period differs from the requested one.
     void ShowGrantedPeriod();
+    // Message id's text with the cause of the library's result behind it, in one box.
+    void TellLinkFailure(UINT id, long result);
+    // The cause of a failed call in words (empty when the library gives none).
+    QString LinkCause(long result);
+    void SetWriteStatus(const QString& text, bool failed);
+    // Shows what became of the writes sent since the last look; the failed ones in one box.
+    void TakeWriteOutcomes();
     void Notify(void (IMonitorView::*what)());
 
     IOscilloLink& m_osc;

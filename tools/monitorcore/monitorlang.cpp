@@ -3,12 +3,16 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "tools/monitorcore/elemwrite.h"
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QWidget>
 
 void g_InitMonitorResources() { Q_INIT_RESOURCE(monitor_strings); }
 
@@ -66,9 +70,16 @@ std::unique_ptr<CMonitorApp> CMonitorApp::FromArguments(const QStringList& deliv
 {
     QStringList language = arguments;
     const bool environmentLink = language.removeAll(QString::fromLatin1(kEnvironmentLinkArgument)) > 0;
+    const QString processPrefix = QString::fromLatin1(kEnvironmentProcessArgument);
+    qint64 environment = 0;
+    for (qsizetype i = language.size() - 1; i >= 0; --i)
+        if (language[i].startsWith(processPrefix)) {
+            environment = language.takeAt(i).mid(processPrefix.size()).toLongLong();
+        }
     auto app = std::make_unique<CMonitorApp>(deliverables, language.join(u' '), userFolder, systemLanguage);
     if (environmentLink)
         app->HandLink(g_ReadStoredLinkSettings());
+    app->m_environment = environment > 0 ? environment : 0;
     return app;
 }
 
@@ -86,11 +97,32 @@ void CMonitorApp::SelectUiLanguage()
         QCoreApplication::setApplicationName(g_LoadString(AFX_IDS_APP_TITLE));
 }
 
+void CMonitorApp::End()
+{
+    m_ending = true;
+    m_restart = false;
+    // The innermost window first: a dialog's caller goes on once it is closed, and the next
+    // look closes the window below it, down to the main window (or the one the pass is about
+    // to show).
+    if (!m_endTimer) {
+        m_endTimer = std::make_unique<QTimer>();
+        QObject::connect(m_endTimer.get(), &QTimer::timeout, m_endTimer.get(), [] {
+            QWidget* top = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<QDialog*>(top))
+                dialog->reject();
+            else if (top)
+                top->close();
+        });
+    }
+    m_endTimer->start(20);
+}
+
 void CMonitorApp::Run(const std::function<void(CMonitorApp&)>& pass)
 {
-    while (m_restart) {
+    while (m_restart && !m_ending) {
         m_restart = false;
         SelectUiLanguage();
         pass(*this);
     }
+    m_endTimer.reset();
 }

@@ -5,6 +5,7 @@
 #include "config/link/linksetup.h"
 #include "platform/core/wintypes.h"
 #include <QString>
+#include <QTimer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -57,7 +58,8 @@ public:
     CMonitorApp(const QStringList& deliverables, const QString& commandLine, const QString& userFolder, int systemLanguage);
     // The application of a program started with these arguments: the language text (read as
     // g_ChooseUiLanguage reads it) and, when the environment started it, the argument that hands
-    // it the environment's link as the settings store holds it now.
+    // it the environment's link as the settings store holds it now and the one that names the
+    // environment's process.
     static std::unique_ptr<CMonitorApp> FromArguments(const QStringList& deliverables, const QStringList& arguments,
                                                       const QString& userFolder, int systemLanguage);
     QString LanguageFile() const { return m_userFolder + QStringLiteral("Language.cfg"); }
@@ -75,6 +77,12 @@ public:
     // the one its settings file holds, which is the link the user left.
     void HandLink(const tagLinkSetup& link) { m_handedLink = link; }
     std::optional<tagLinkSetup> TakeHandedLink() { return std::exchange(m_handedLink, std::nullopt); }
+    // The environment that started the program (0: started by hand); the program ends with it.
+    qint64 EnvironmentProcess() const { return m_environment; }
+    // Ends the program as the user's close would: every open window of the pass is closed
+    // (dialogs first, then the main window, which saves its settings) and no pass follows.
+    void End();
+    bool Ending() const { return m_ending; }
 
 private:
     QStringList m_deliverables;
@@ -84,5 +92,8 @@ private:
     int m_running = 0;
     int m_selected = 0;
     bool m_restart = true;
+    bool m_ending = false;
+    qint64 m_environment = 0;
+    std::unique_ptr<QTimer> m_endTimer;  // closes the open windows while the program ends
     std::optional<tagLinkSetup> m_handedLink;
 };

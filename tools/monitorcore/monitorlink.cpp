@@ -19,3 +19,5 @@ void CTavrinOscilloLink::SetConfig(const tagSerialInfo& link) { CCommunicater::S
 void CTavrinOscilloLink::SetProtocol(EnumProtocalType protocol) { CCommunicater::SetProtocal(&protocol); }
 
 void CTavrinOscilloLink::SetSerialDevice(int port, const QString& device) { CCommunicater::SetSerialDeviceName(port, device); }
+
+int CTavrinOscilloLink::OpenError(QString* target) { return CCommunicater::LastOpenError(target); }

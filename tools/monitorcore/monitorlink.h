@@ -19,6 +19,9 @@ public:
     // The serial device of port number `port` when it was chosen by its path (empty: the
     // library's own device for that number).
     virtual void SetSerialDevice(int port, const QString& device) = 0;
+    // Why the link could not be opened last time: the system's error number (EBUSY: another
+    // program holds the serial port named by target), 0 when unknown.
+    virtual int OpenError(QString* target) { (void)target; return 0; }
 };
 
 // The communication library.
@@ -31,4 +34,5 @@ public:
     void SetConfig(const tagSerialInfo& link) override;
     void SetProtocol(EnumProtocalType protocol) override;
     void SetSerialDevice(int port, const QString& device) override;
+    int OpenError(QString* target) override;
 };

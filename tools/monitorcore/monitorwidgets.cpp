@@ -7,6 +7,8 @@
 #include "extlib/tavrin/communicater.h"
 #include "platform/core/prompt.h"
 #include "tools/monitorcore/monitorbase.h"
+#include "tools/monitorcore/processwatch.h"
+#include "platform/core/termsignal.h"
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
@@ -232,7 +234,23 @@ CElemWriteBox::CElemWriteBox(CMonitorModelBase& model, QWidget* parent)
     lay->addWidget(m_value, 1, 1);
     lay->addWidget(m_type, 2, 1);
     lay->addWidget(m_write, 3, 1);
+    m_status = new QLabel(this);
+    m_status->setWordWrap(true);
+    // The column keeps its width whatever the word says: a long address wraps.
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_status->setTextFormat(Qt::PlainText);
+    lay->addWidget(m_status, 4, 0, 1, 2);
     connect(m_write, &QPushButton::clicked, this, [this] { Write(); });
+}
+
+void CElemWriteBox::ShowStatus()
+{
+    m_status->setText(m_model.m_writeStatus);
+    m_status->setToolTip(m_model.m_writeStatus);
+    QPalette p = palette();
+    if (m_model.m_writeFailed)
+        p.setColor(QPalette::WindowText, Qt::red);
+    m_status->setPalette(p);
 }
 
 void CElemWriteBox::Show()
@@ -299,6 +317,10 @@ int g_RunMonitorProgram(const QString& deliverable, const std::function<void(CMo
     CCommunicater::Instance();
     const std::unique_ptr<CMonitorApp> app = CMonitorApp::FromArguments({deliverable, QStringLiteral("monitor"), QStringLiteral("quillet")},
                                                                         args, g_MonitorUserFolder(), g_SystemUiLanguage());
+    // Started by the environment, the program ends with it; an end asked for from outside
+    // (a shutdown, kill) closes the windows as the user does, so that the settings are saved.
+    const CProcessEndWatcher environment(app->EnvironmentProcess() > 0 ? app->EnvironmentProcess() : 0, [&app] { app->End(); });
+    const CTermSignalWatcher termination([&app] { app->End(); });
     app->Run(pass);
     CCommunicater::CloseCPPSerialPort();
     CCommunicater::Destroy();

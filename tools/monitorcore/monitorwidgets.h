@@ -62,12 +62,15 @@ private:
 };
 
 // The "Element Write" group of both windows: address, value, data type and the Write button,
-// which hands the fields to the model and writes.
+// which hands the fields to the model and writes, and below it what became of the last write.
 class CElemWriteBox : public QGroupBox {
     Q_OBJECT
 public:
     CElemWriteBox(CMonitorModelBase& model, QWidget* parent);
     void Show();
+    // The model's word on the last write (red for one not made).
+    void ShowStatus();
+    QLabel* StatusLabel() const { return m_status; }
     // Fields to the model, then its write.
     void Write();
     QLineEdit* AddressEdit() const { return m_address; }
@@ -80,6 +83,7 @@ private:
     QLineEdit* m_value;
     QComboBox* m_type;
     QPushButton* m_write;
+    QLabel* m_status;
 };
 
 // "Communicate": the link settings dialog on a copy of the model's link; OK keeps it; the

@@ -91,6 +91,12 @@ void CMonitorWindow::AddWriteBox(QVBoxLayout* into)
     into->addWidget(m_write);
 }
 
+void CMonitorWindow::WriteStatusChanged()
+{
+    if (m_write)
+        m_write->ShowStatus();
+}
+
 QPushButton* CMonitorWindow::AddButton(int id, const QString& text, QLayout* into)
 {
     auto* b = new QPushButton(text, this);

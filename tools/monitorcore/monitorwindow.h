@@ -35,6 +35,7 @@ public:
 
     void OnCommunicate();
     void Maximize() override;
+    void WriteStatusChanged() override;
     // Closing ends the worker; the controller goes on sampling.
     void reject() override;
 

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <chrono>
+#include <utility>
 
 CSamplingEngine::CSamplingEngine(IOscilloLink& link) : m_link(link) {}
 
@@ -37,10 +38,14 @@ CSamplingEngine::StartResult CSamplingEngine::Start(const QVector<tagOscilloElem
     m_setting.arrElem = channels;
     m_setting.nRun = 1;
     m_setting.wPeriod = m_setting.wGranted = static_cast<std::uint16_t>(periodMs * 8);
-    if (m_link.SetData(emCmdOscilloSetChannel, &m_setting) != 1)
+    if (const long r = m_link.SetData(emCmdOscilloSetChannel, &m_setting); r != 1) {
+        m_failure = r;
         return emSetupFailed;
-    if (m_link.SetData(emCmdOscilloRun, &m_setting) != 1)
+    }
+    if (const long r = m_link.SetData(emCmdOscilloRun, &m_setting); r != 1) {
+        m_failure = r;
         return emRunFailed;
+    }
     m_stop = false;
     m_worker.reset(QThread::create([this] { WorkerLoop(); }));
     // The highest priority the system grants; an ordinary user keeps the normal one.
@@ -115,9 +120,18 @@ void CSamplingEngine::SendQueuedWrites()
 long CSamplingEngine::WriteNow(const tagElemWrite& write)
 {
     const long r = g_WriteElement(m_link, write);
-    if (r != 1)
-        Post(2, 1);
+    {
+        std::lock_guard lock(m_writeMutex);
+        m_outcomes.push_back({write, r});
+    }
+    Post(2, r != 1 ? 1 : 4);
     return r;
+}
+
+std::vector<tagWriteOutcome> CSamplingEngine::TakeWriteOutcomes()
+{
+    std::lock_guard lock(m_writeMutex);
+    return std::exchange(m_outcomes, {});
 }
 
 bool CSamplingEngine::PollOnce()
@@ -125,8 +139,10 @@ bool CSamplingEngine::PollOnce()
     SendQueuedWrites();
     QElapsedTimer t0;
     t0.start();
-    if (m_link.GetData(m_filling) != 1)
+    if (const long r = m_link.GetData(m_filling); r != 1) {
+        m_failure = r;
         return false;
+    }
     if (!m_readyFlag.load(std::memory_order_acquire) && !m_filling->arrVal.isEmpty()) {
         tagOscilloData* full = m_filling;
         m_filling = m_ready.load(std::memory_order_relaxed);

@@ -4,7 +4,8 @@
 // fills one of two blocks while the window empties the other: it exchanges them and posts
 // WM_MONITOR_DATA (1, 0) only while the window owns no block, and the window gives its block back
 // with ReleaseReady; so each block has one owner at a time and no lock is needed. A read failure
-// ends the worker with (2, 0); a failed element write posts (2, 1). Writes asked for while
+// ends the worker with (2, 0); a failed element write posts (2, 1), a written one (2, 4), and the
+// window takes what became of each write with TakeWriteOutcomes. Writes asked for while
 // sampling wait in a short queue for the worker; whatever the worker has not sent when it ends
 // is sent by StopWorker, so a write never waits into the next run.
 #include "tools/monitorcore/elemwrite.h"
@@ -15,9 +16,16 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class IOscilloLink;
 class QThread;
+
+// A write sent to the controller and the library's result (1 = written).
+struct tagWriteOutcome {
+    tagElemWrite write;
+    long result = 0;
+};
 
 class CSamplingEngine {
 public:
@@ -55,8 +63,13 @@ public:
     static constexpr int kMaxQueuedWrites = 16;
     // False (nothing queued) when the queue is full.
     bool QueueWrite(const tagElemWrite& write);
-    // Writes at once; a failure is posted as (2, 1) as well.
+    // Writes at once; the outcome is kept and posted as (2, 1) or (2, 4).
     long WriteNow(const tagElemWrite& write);
+    // The outcomes of the writes sent since the last call, in order.
+    std::vector<tagWriteOutcome> TakeWriteOutcomes();
+    // The library's result of the call that failed last: the set-up or start of a run, or the
+    // read that ended the worker.
+    long LastFailure() const { return m_failure.load(); }
 
 private:
     void WorkerLoop();
@@ -76,6 +89,8 @@ private:
     std::atomic<bool> m_readyFlag{false};
     mutable std::mutex m_writeMutex;
     std::deque<tagElemWrite> m_writes;
+    std::vector<tagWriteOutcome> m_outcomes;
+    std::atomic<long> m_failure{0};
     std::unique_ptr<QThread> m_worker;
     std::atomic<bool> m_stop{false};
     std::mutex m_waitMutex;

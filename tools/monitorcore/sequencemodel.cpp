@@ -386,15 +386,21 @@ void CSequenceModel::BeforeStart()
     if (m_trigger.enabled && m_trigger.channel >= m_channels.size())
         m_trigger = {};
     m_timeOffset = 0;
-    m_continuation = false;
     m_triggered = false;
+    bool continues = false;
     for (int i = 0; i < m_channels.size(); ++i) {
         double x = 0;
         if (m_series[size_t(i)]->GetLastPoint(&x, nullptr) && x + 1000 > m_timeOffset) {
             m_timeOffset = x + 1000;
-            m_continuation = true;
+            continues = true;
         }
     }
+    // The run is drawn apart from the one before: nothing joins the curves across the pause,
+    // so that no line reads as a change of the value while nothing was sampled.
+    if (continues)
+        for (int i = 0; i < m_channels.size(); ++i)
+            if (m_series[size_t(i)]->GetPointsCount() > 0)
+                m_series[size_t(i)]->AddGap(m_timeOffset);
 }
 
 void CSequenceModel::ConsumeBlock(tagOscilloData& block)
@@ -419,16 +425,12 @@ void CSequenceModel::ConsumeBlock(tagOscilloData& block)
             for (int k = 0; k < n; ++k) {
                 chart::CChartLineSerie* s = m_series[size_t(k)];
                 const double v = g_ConvertRaw(rec.arrValue[k], block.arrType[k]);
-                double m = 0;
-                if (m_continuation && s->GetLastPoint(nullptr, &m) && m != v)
-                    s->AddPoint(t, m);
                 s->AddPoint(t, v);
                 Range& r = m_ranges[size_t(k)];
                 r.min = r.any ? std::min(r.min, v) : v;
                 r.max = r.any ? std::max(r.max, v) : v;
                 r.any = true;
             }
-            m_continuation = false;
         }
         TrimCache();
         if (lastT >= 0)

@@ -160,7 +160,6 @@ private:
     };
     std::array<Range, kMaxChannels> m_ranges{};
     double m_timeOffset = 0;
-    bool m_continuation = false;
     bool m_triggered = false;
     // Last, so that it has written what it holds before the rest goes.
     std::unique_ptr<CBackgroundSaver> m_saver;

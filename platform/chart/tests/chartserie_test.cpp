@@ -476,3 +476,45 @@ TEST(ChartSerie, AppendedPointsAddedToTheImageDrawAsTheWholeChartDoes)
     whole.chart.RebuildImage();
     EXPECT_EQ(live.chart.GetImage(), whole.chart.GetImage());
 }
+
+TEST(ChartSerie, AGapLiftsThePenWholeOrAppendedAndGoesWithThePointsBeforeIt)
+{
+    // Two pieces recorded apart: the polyline lifts the pen between them, the image shows no
+    // line across the gap, and drawing the second piece as it comes gives the same image.
+    SamplingChart live, whole;
+    for (SamplingChart* c : {&live, &whole}) {
+        c->serie->SetWidth(2);
+        c->serie->SetColour(QColor(200, 0, 0));
+        c->time->SetMinMax(0, 1000);
+        for (int i = 0; i <= 30; ++i)
+            c->serie->AddPoint(i * 10, 1000);
+    }
+    (void)live.chart.GetImage();
+    for (SamplingChart* c : {&live, &whole}) {
+        c->serie->AddGap(700);
+        for (int i = 70; i <= 90; ++i)
+            c->serie->AddPoint(i * 10, 5000);
+    }
+    live.chart.OnPointsAppended();
+    whole.chart.RebuildImage();
+    const std::vector<QPoint>& line = whole.serie->BuildPolyline();
+    const auto pen = std::find(line.begin(), line.end(), kPenUp);
+    ASSERT_NE(pen, line.end());
+    EXPECT_EQ(*(pen - 1), whole.Pixel(300, 1000));
+    EXPECT_EQ(*(pen + 1), whole.Pixel(700, 5000));
+    EXPECT_EQ(std::count(line.begin(), line.end(), kPenUp), 1);
+    const QImage image = whole.chart.GetImage();
+    for (int x = whole.time->ValueToPixel(300) + 3; x < whole.time->ValueToPixel(700) - 3; ++x)
+        for (int y = 0; y < image.height(); ++y)
+            ASSERT_NE(QColor(image.pixel(x, y)), QColor(200, 0, 0)) << x << "," << y;
+    EXPECT_EQ(live.chart.GetImage(), whole.chart.GetImage());
+
+    // Dropping the points before the gap drops the gap; clearing drops them all.
+    whole.serie->RemovePointsUpTo(300);
+    EXPECT_TRUE(whole.serie->GetGaps().empty());
+    const std::vector<QPoint> after = whole.serie->BuildPolyline();
+    EXPECT_EQ(std::count(after.begin(), after.end(), kPenUp), 0);
+    live.serie->AddGap(2000);
+    live.serie->ClearPoints();
+    EXPECT_TRUE(live.serie->GetGaps().empty());
+}

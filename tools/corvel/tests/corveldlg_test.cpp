@@ -6,6 +6,7 @@
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/chart/chartctrl.h"
 #include "platform/chart/chartserie.h"
+#include "platform/chart/samplingaxes.h"
 #include "platform/core/prompt.h"
 #include "platform/core/registry.h"
 #include "platform/core/strings.h"
@@ -16,11 +17,18 @@
 #include "resources/quillet_strings.h"
 #include "tools/corvel/corveldialogs.h"
 #include "tools/corvel/corveldlg.h"
+#include "tools/monitorcore/monitorkit.h"
+#include "tools/monitorcore/monitorlink.h"
 #include "tools/monitorcore/monitorwidgets.h"
 #include "tools/monitorcore/tests/monitortest.h"
 #include "tools/monitorcore/tests/monitorwindowfixture.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -28,6 +36,8 @@
 #include <QScreen>
 #include <QTest>
 #include <cmath>
+#include <pty.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -347,6 +357,187 @@ TEST_F(CorvelFixture, StartedFromTheEnvironmentItWorksOnItsLinkUntilTheUserPicks
     EXPECT_EQ(passes[2].iface, emInterfaceSerial);
     EXPECT_EQ(passes[2].model.nPort, 5);
     CRegistry::DeleteKeyTree(CRegistry::ResourceKey());
+}
+
+namespace {
+// Whether a label of the window shows this text.
+bool ShowsText(QWidget& window, const QString& text)
+{
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        if (label->isVisible() && label->text() == text)
+            return true;
+    return false;
+}
+}  // namespace
+
+// The write group says what became of each write: written, or not written and why; a write
+// the controller refuses is also told in one box with the element and the cause.
+TEST_F(CorvelFixture, AWriteSaysWhetherItWasWrittenAndWhyNot)
+{
+    CCorvelDlg dlg(*app, link);
+    dlg.resize(1400, 800);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QGroupBox* group = nullptr;
+    for (QGroupBox* g : dlg.findChildren<QGroupBox*>())
+        if (g->title() == "Element Write")
+            group = g;
+    ASSERT_TRUE(group);
+    const QList<QLineEdit*> edits = group->findChildren<QLineEdit*>();
+    ASSERT_EQ(edits.size(), 2);
+    const auto write = [&](const char* address, const char* value) {
+        for (auto [edit, text] : {std::pair{edits[0], address}, std::pair{edits[1], value}}) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, QString::fromLatin1(text));
+        }
+        QTest::mouseClick(dlg.Button(1003), Qt::LeftButton);
+    };
+    write("d10", "5");
+    ASSERT_EQ(link.writes.size(), 1u);
+    EXPECT_TRUE(ShowsText(dlg, "Written: D10 = 5"));
+    EXPECT_TRUE(prompt->Ids().empty());
+
+    link.writeResult = 2;
+    write("D10", "6");
+    ASSERT_EQ(link.writes.size(), 2u);
+    EXPECT_TRUE(ShowsText(dlg, "D10 not written: The controller refused to write this element."));
+    ASSERT_EQ(prompt->Ids(), std::vector<UINT>{158});
+    EXPECT_TRUE(prompt->Records()[0].text.endsWith("D10 not written: The controller refused to write this element."))
+        << prompt->Records()[0].text.toStdString();
+
+    // An element no monitor may write is said beside the button; nothing is sent, no box.
+    write("X8", "1");
+    EXPECT_TRUE(ShowsText(dlg, "Element X8 cannot be written."));
+    EXPECT_EQ(link.writes.size(), 2u);
+    EXPECT_EQ(prompt->Ids().size(), 1u);
+}
+
+// Two runs of the same channel: the second is drawn a second after the first, and nothing joins
+// them across the pause (no line that would read as the value changing while nothing was
+// sampled).
+TEST_F(CorvelFixture, TwoRunsAreDrawnApartWithNothingAcrossThePause)
+{
+    CCorvelDlg dlg(*app, link);
+    dlg.resize(1400, 800);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    CSequenceModel& m = dlg.Model();
+    m.AddChannel(tagOscilloElem{"D0", 0, emGCMDataInt, g_Rgb(255, 0, 255)});
+    m.SetAdaptive(false);
+    link.grant = 80;  // 10 ms
+    const auto run = [&](std::uint32_t value, size_t pointsAfter) {
+        QVector<QVector<std::uint32_t>> words(50, QVector<std::uint32_t>{value});
+        link.Queue(g_Records(0, words));
+        QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
+        EXPECT_TRUE(testutil::WaitFor([&] { return m.Serie(0)->GetPointsCount() >= pointsAfter; }));
+        QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
+    };
+    run(100, 50);   // 0 to 490 ms
+    run(3000, 100); // from 1490 ms
+    ASSERT_EQ(m.Serie(0)->GetPointsCount(), 100u);
+    EXPECT_EQ(m.Serie(0)->GetX(50), 1490);
+    QApplication::processEvents();
+    const QImage image = dlg.ChartCtrl()->grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    const int end = m.TimeAxis()->ValueToScreen(490), start = m.TimeAxis()->ValueToScreen(1490);
+    ASSERT_GT(start - end, 20) << "the pause is wide enough to look at";
+    const QRgb curve = m.Serie(0)->GetColour().rgb();
+    int across = 0, drawn = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != curve)
+                continue;
+            const double at = x / scale;
+            if (at > end + 3 && at < start - 3)
+                ++across;
+            else
+                ++drawn;
+        }
+    EXPECT_GT(drawn, 0) << "the runs themselves are drawn";
+    EXPECT_EQ(across, 0) << "pixels of the curve in the pause between the runs";
+}
+
+// The serial port of the window's link is held by another program: Run is refused in one box
+// that names the port and says that another program holds it.
+TEST_F(CorvelFixture, RunOnASerialPortAnotherProgramHoldsNamesThePort)
+{
+    int master = -1, slave = -1;
+    char name[128] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    const QString path = QString::fromLocal8Bit(name);
+    QProcess holder;
+    holder.start(QStringLiteral("flock"), {path, QStringLiteral("sleep"), QStringLiteral("600")});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(testutil::WaitFor([&] {
+        QProcess probe;
+        probe.start(QStringLiteral("flock"), {QStringLiteral("-n"), path, QStringLiteral("true")});
+        return probe.waitForFinished(20000) && probe.exitCode() != 0;
+    }, 20000));
+    {
+        CTavrinOscilloLink library;
+        CCorvelDlg dlg(*app, library);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        CSequenceModel& m = dlg.Model();
+        QApplication::processEvents();  // the settings file's deferred load (there is none)
+        m.AddChannel(tagOscilloElem{"D0", 0, emGCMDataInt, 0});
+        m.m_interface = emInterfaceSerial;
+        m.m_serialInfo.nPort = 0;
+        m.m_device = path;
+        m.ApplyLink(true);
+        QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
+        EXPECT_FALSE(m.IsRunning());
+        ASSERT_EQ(prompt->Ids(), std::vector<UINT>{154});
+        const QString text = prompt->Records()[0].text;
+        EXPECT_TRUE(text.contains(QStringLiteral("The serial port %1 is in use by another program").arg(path))) << text.toStdString();
+        dlg.reject();
+    }
+    CCommunicater::CloseCPPSerialPort();
+    CCommunicater::Destroy();
+    holder.kill();
+    holder.waitForFinished();
+    ::close(slave);
+    ::close(master);
+}
+
+// Started by the environment, the program ends when the environment ends, however it ends, and
+// saves its settings as a close by the user does.
+TEST(CorvelProgram, EndsWithTheEnvironmentThatStartedItAndKeepsItsSettings)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess environment;
+    environment.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    ASSERT_TRUE(environment.waitForStarted());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_RUNTIME_DIR"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess corvel;
+    corvel.setProcessEnvironment(env);
+    corvel.setProcessChannelMode(QProcess::ForwardedChannels);
+    corvel.start(g_TestBinPath(QStringLiteral("corvel")),
+                 {QStringLiteral("1"), QString::fromLatin1(kEnvironmentLinkArgument),
+                  QString::fromLatin1(kEnvironmentProcessArgument) + QString::number(environment.processId())});
+    ASSERT_TRUE(corvel.waitForStarted());
+    // Time for the window to come up (the program ends the same way if it is not up yet).
+    QTest::qWait(2000);
+    EXPECT_EQ(corvel.state(), QProcess::Running) << "it runs while the environment does";
+    const QString folder = home.path() + QStringLiteral("/Documents/Tessaly Quillet");
+    environment.kill();
+    environment.waitForFinished();
+    const bool ended = testutil::WaitFor([&] { return corvel.state() == QProcess::NotRunning; }, 60000);
+    if (!ended) {
+        corvel.kill();
+        corvel.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "the monitor outlived the environment that started it";
+    EXPECT_EQ(corvel.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(corvel.exitCode(), 0);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Sequence.data"))) << "the settings were saved";
 }
 
 TEST_F(CorvelFixture, Pictures)

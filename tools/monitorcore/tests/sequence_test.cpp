@@ -74,7 +74,7 @@ TEST_F(SequenceFixture, RecordsAreTimedByTheGrantedPeriodAndTheTriggerGatesThem)
     EXPECT_GE(model->TimeAxis()->GetMax(), 32.5);
 }
 
-TEST_F(SequenceFixture, ARerunContinuesASecondLaterWithAStepPoint)
+TEST_F(SequenceFixture, ARerunContinuesASecondLaterAsASeparatePieceOfTheCurve)
 {
     Add("D0", emGCMDataInt);
     Add("D1", emGCMDataInt);
@@ -86,16 +86,19 @@ TEST_F(SequenceFixture, ARerunContinuesASecondLaterWithAStepPoint)
     model->OnRun();
     EXPECT_DOUBLE_EQ(model->TimeOffset(), 1010);
     Feed(g_Records(0, {{9, 5}}));
-    // D0 changed during the pause: its old value is held up to the new start, then it jumps.
-    EXPECT_EQ(Times(0), (std::vector<double>{0, 10, 1010, 1010}));
-    EXPECT_EQ(model->Serie(0)->GetY(2), 1);
-    EXPECT_EQ(model->Serie(0)->GetY(3), 9);
-    EXPECT_EQ(Times(1), (std::vector<double>{0, 10, 1010}));  // unchanged: no step point
-    // After "Clear Tracks" a run starts again at 0.
+    // D0 changed during the pause: no point is made up for it, the curve has a gap at the new
+    // start instead, whether the value changed or not.
+    EXPECT_EQ(Times(0), (std::vector<double>{0, 10, 1010}));
+    EXPECT_EQ(model->Serie(0)->GetY(2), 9);
+    EXPECT_EQ(Times(1), (std::vector<double>{0, 10, 1010}));
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(model->Serie(c)->GetGaps(), std::vector<double>{1010}) << c;
+    // After "Clear Tracks" a run starts again at 0, in one piece.
     model->ClearTracks();
     model->OnRun();
     model->OnRun();
     EXPECT_DOUBLE_EQ(model->TimeOffset(), 0);
+    EXPECT_TRUE(model->Serie(0)->GetGaps().empty());
 }
 
 TEST_F(SequenceFixture, TheTimeOfLongRunsDoesNotWrap)
