@@ -61,10 +61,15 @@ bool CLDClipboard::ReadClipboard(const QString& format, QByteArray& data, bool& 
     if (!app)
         return false;
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
-    if (!mime || !mime->hasFormat(MimeOf(format)))
+    if (!mime)
         return false;
-    data = mime->data(MimeOf(format));
-    return true;
+    // Another program may offer the format under its own name rather than wrapped as Qt does.
+    for (const QString& name : {MimeOf(format), format})
+        if (mime->hasFormat(name)) {
+            data = mime->data(name);
+            return true;
+        }
+    return false;
 }
 
 QByteArray CLDClipboard::BuildClipPayload(std::uint32_t firstRow, std::uint32_t lastRow, std::uint32_t firstCol,
@@ -131,10 +136,16 @@ BOOL CLDClipboard::PasteFromClipboard(std::uint32_t row, std::uint32_t col, cons
 
 BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArray& payload, bool firstForm)
 {
-    std::int32_t r1, r2, c1, c2;
+    std::int32_t r1 = 0, r2 = 0, c1 = 0, c2 = 0;
     std::vector<LDElemPtr> elems;
+    // Why the clipboard's data is no ladder this program can paste (a string of the table).
+    UINT cause = 0;
     m_engine.BeginWaitCursor();
     try {
+        if (payload.isEmpty()) {
+            cause = 63682;
+            throw CArchiveException(CArchiveException::endOfFile, "empty");
+        }
         CArchive ar(payload);
         ar >> r1 >> r2 >> c1 >> c2;
         if (firstForm && r1 == 0xFFFF && r2 == 0xFFFF) {
@@ -145,27 +156,46 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
             ar.ReadCount();
         // The range must be a ladder selection: ordered, inside the grid, and small enough to
         // be placed below the target row.
-        if (r1 < 0 || r2 < r1 || c1 < 0 || c2 < c1 || std::uint32_t(c2) > kMaxCol || std::uint32_t(r2 - r1) > kMaxClipRows
-            || std::uint64_t(R) + std::uint32_t(r2 - r1) > CLDData::nMaxRow)
+        if (r1 < 0 || r2 < r1 || c1 < 0 || c2 < c1 || std::uint32_t(c2) > kMaxCol || std::uint32_t(r2 - r1) > kMaxClipRows) {
+            cause = 63684;
             throw CArchiveException(CArchiveException::badIndex, "bad clipboard range");
+        }
+        if (std::uint64_t(R) + std::uint32_t(r2 - r1) > CLDData::nMaxRow) {
+            cause = 63688;
+            throw CArchiveException(CArchiveException::badIndex, "range beyond the last row");
+        }
         const quint32 n = ar.ReadCount();
-        if (qint64(n) > ar.BytesLeft() / kMinClipElemBytes)
+        if (qint64(n) > ar.BytesLeft() / kMinClipElemBytes) {
+            cause = 63685;
             throw CArchiveException(CArchiveException::badLength, "element count beyond the data");
+        }
         elems.reserve(n);
         for (quint32 i = 0; i < n; ++i) {
             std::int32_t type;
             ar >> type;
             LDElemPtr e = CLDData::CreateCorrespondElem(type);
-            if (!e)
+            if (!e) {
+                cause = 63686;
                 throw CArchiveException(CArchiveException::badClass, "unknown element type");
+            }
             e->Serialize(ar);
             if (e->m_nRow < std::uint32_t(r1) || e->m_nRow > std::uint32_t(r2) || e->m_nCol < std::uint32_t(c1)
-                || e->m_nCol > std::uint32_t(c2))
+                || e->m_nCol > std::uint32_t(c2)) {
+                cause = 63687;
                 throw CArchiveException(CArchiveException::badIndex, "element outside the copied range");
+            }
             elems.push_back(e);
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         m_engine.EndWaitCursor();
+        if (!cause) {
+            const auto* archive = dynamic_cast<const CArchiveException*>(&error);
+            cause = archive && archive->m_cause == CArchiveException::endOfFile ? 63683 : 63685;
+        }
+        // One box naming the clipboard's format and what is wrong with its data.
+        const QString format = QString::fromLatin1(firstForm ? szClipFormatLD : szClipFormatPG);
+        const QString reason = cause == 63688 ? g_FormatString(cause, {QString::number(std::int64_t(r2) - r1 + 1)}) : g_LoadString(cause);
+        AfxMessageBox(g_FormatString(63681, {format, reason}), MB_OK | MB_ICONEXCLAMATION, 63681);
         return FALSE;
     }
     m_engine.EndWaitCursor();

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace ldtest;
@@ -168,8 +169,10 @@ TEST(LDClip, PasteRulesAndReports)
     EXPECT_TRUE(g.clip.CopyToClipboard(5, 5, 0, 3)) << "nothing to copy leaves the clipboard alone";
 }
 
-TEST(LDClip, HostilePayloadsAreRefusedWithoutChange)
+TEST(LDClip, HostilePayloadsAreRefusedInOneBoxNamingTheClipboardAndWithoutChange)
 {
+    UseLanguage(2052);
+    const auto tables = qScopeGuard([] { g_SetStringTables({}, {}); });
     auto payload = [](std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2, quint32 count,
                       const std::function<void(CArchive&)>& body) {
         QByteArray out;
@@ -201,21 +204,26 @@ TEST(LDClip, HostilePayloadsAreRefusedWithoutChange)
     const struct {
         const char* name;
         QByteArray bytes;
+        UINT cause;  // the reason the box gives
     } cases[] = {
-        {"element count far beyond the data", payload(0, 0, 0, 0, 0x7FFFFFFF, contact(0, 0))},
-        {"string length beyond the data", hugeString},
-        {"unknown element type", payload(0, 0, 0, 0, 1, [](CArchive& ar) { ar << std::int32_t(99); })},
-        {"reversed range", payload(3, 1, 0, 0, 1, contact(1, 0))},
-        {"range beyond the columns", payload(0, 0, 0, 40, 1, contact(0, 0))},
-        {"negative rows", payload(-5, 0, 0, 0, 1, contact(0, 0))},
-        {"element outside its range", payload(0, 0, 0, 0, 1, contact(7, 0))},
-        {"truncated", good.left(good.size() - 3)},
-        {"empty", QByteArray()},
+        {"element count far beyond the data", payload(0, 0, 0, 0, 0x7FFFFFFF, contact(0, 0)), 63685},
+        {"string length beyond the data", hugeString, 63685},
+        {"unknown element type", payload(0, 0, 0, 0, 1, [](CArchive& ar) {
+             ar << std::int32_t(99);
+             for (int i = 0; i < 10; ++i)
+                 ar << std::int32_t(0);
+         }), 63686},
+        {"reversed range", payload(3, 1, 0, 0, 1, contact(1, 0)), 63684},
+        {"range beyond the columns", payload(0, 0, 0, 40, 1, contact(0, 0)), 63684},
+        {"negative rows", payload(-5, 0, 0, 0, 1, contact(0, 0)), 63684},
+        {"element outside its range", payload(0, 0, 0, 0, 1, contact(7, 0)), 63687},
+        {"truncated", good.left(good.size() - 3), 63683},
+        {"empty", QByteArray(), 63682},
         {"pin count beyond the cap", payload(0, 0, 0, 0, 1, [](CArchive& ar) {
              ar << std::int32_t(5) << std::uint32_t(0) << std::uint32_t(0) << std::uint16_t(2) << std::int32_t(1) << std::uint32_t(2);
              ar << QStringLiteral("PID");
              ar.WriteCount(60000);
-         })},
+         }), 63685},
     };
     for (const auto& c : cases) {
         ClipFixture f(QStringLiteral("X0 (Y0)"));
@@ -223,7 +231,12 @@ TEST(LDClip, HostilePayloadsAreRefusedWithoutChange)
         EXPECT_FALSE(f.clip.PastePayload(1, 0, c.bytes, false)) << c.name;
         EXPECT_EQ(f.doc.GetLDData()->Snapshot(), before) << c.name;
         EXPECT_FALSE(f.doc.CanUndo()) << c.name;
-        EXPECT_TRUE(f.prompt->Ids().empty()) << c.name;
+        // One box naming the clipboard's format and the cause.
+        ASSERT_EQ(f.prompt->Ids(), std::vector<UINT>{63681}) << c.name;
+        const QString text = f.prompt->Records().front().text;
+        EXPECT_TRUE(text.contains(QStringLiteral("CF PG_LD"))) << c.name << ": " << text.toStdString();
+        ASSERT_FALSE(g_LoadString(c.cause).isEmpty()) << c.cause;
+        EXPECT_TRUE(text.contains(g_LoadString(c.cause))) << c.name << ": " << text.toStdString();
     }
     ClipFixture ok(QStringLiteral("X0 (Y0)"));
     EXPECT_TRUE(ok.clip.PastePayload(1, 0, good, false));

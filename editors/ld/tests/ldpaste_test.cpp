@@ -3,9 +3,14 @@
 #include "editors/ld/ldclipboard.h"
 #include "editors/ld/tests/ldcmdfixture.h"
 #include "platform/widgets/modalrunner.h"
+#include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <algorithm>
 
 using namespace ldtest;
 
@@ -120,4 +125,42 @@ TEST(LDCommands, APasteLeavesNothingUnconnectedBehindARefusedElement)
             EXPECT_EQ(f.Dump(), QStringLiteral("X0 (Y0) / [END]")) << "one step";
         }
     }
+}
+
+// 600 random bytes offered on the system clipboard in a ladder format, under the name Qt gives
+// it or the bare name another program uses: Paste says in one box that the clipboard's ladder
+// cannot be pasted, naming the format and why; the ladder stays as it was.
+TEST(LDCommands, RandomBytesOfferedAsALadderAreRefusedInOneBoxNamingTheClipboard)
+{
+    CmdFixture f;
+    QRandomGenerator random(1108);
+    QByteArray bytes(600, Qt::Uninitialized);
+    for (char& b : bytes)
+        b = char(random.bounded(256));
+    const UINT causes[] = {63682, 63683, 63684, 63685, 63686, 63687, 63688};
+    for (const char* format : {CLDClipboard::szClipFormatLD, CLDClipboard::szClipFormatPG}) {
+        for (bool wrapped : {true, false}) {
+            const QString name = QString::fromLatin1(format);
+            SCOPED_TRACE(name.toStdString() + (wrapped ? " (wrapped)" : " (bare)"));
+            auto* mime = new QMimeData;
+            mime->setData(wrapped ? QStringLiteral("application/x-qt-windows-mime;value=\"%1\"").arg(name) : name, bytes);
+            QGuiApplication::clipboard()->setMimeData(mime);
+            f.Load(QStringLiteral("X0 (Y0) / X1 (Y1)"));
+            const QByteArray before = f.doc.GetLDData()->Snapshot();
+            f.prompt->Clear();
+            f.At(1, 0);
+            ASSERT_TRUE(f.Enabled(ID_EDIT_PASTE));
+            CScopedModalRunner runner;
+            f.view->OnCmdMsg(ID_EDIT_PASTE);
+            EXPECT_TRUE(runner.Dialogs().isEmpty()) << runner.Dialogs().join(u' ').toStdString();
+            ASSERT_EQ(f.prompt->Ids(), std::vector<UINT>{63681});
+            const QString text = f.prompt->Records().front().text;
+            EXPECT_TRUE(text.contains(name)) << text.toStdString();
+            EXPECT_TRUE(std::any_of(std::begin(causes), std::end(causes), [&](UINT c) { return text.contains(g_LoadString(c)); }))
+                << "the cause: " << text.toStdString();
+            EXPECT_EQ(f.doc.GetLDData()->Snapshot(), before);
+            EXPECT_FALSE(f.Engine().CanUndo());
+        }
+    }
+    QGuiApplication::clipboard()->clear();
 }
