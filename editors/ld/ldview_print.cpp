@@ -34,9 +34,15 @@ public:
         header << g_DialogText(QStringLiteral("工程名：")) + (app ? QFileInfo(app->GetProjectFileName()).fileName() : QString())
                << g_DialogText(QStringLiteral("程序名：")) + (known ? record.strName : doc->GetTitle())
                << g_DialogText(QStringLiteral("作者：")) + (known ? record.strAuthor : QString()) << QStringLiteral(" ");
-        CLVTList vars;
-        vars.SetPayload(doc->GetLDData()->m_lvtList);
-        m_layout = std::make_unique<CLDPrintLayout>(doc->GetEngine(), m_view.GetDrawStyle(), page, header, CTextPrintLayout::LocalVarLines(vars));
+        // The variables as the program's pane holds them, typed ones not yet saved included; a
+        // table that did not read is printed as it is stored.
+        CLVTList stored;
+        const CLVTList* vars = doc->GetLVTList();
+        if (!vars) {
+            stored.SetPayload(doc->GetLDData()->m_lvtList);
+            vars = &stored;
+        }
+        m_layout = std::make_unique<CLDPrintLayout>(doc->GetEngine(), m_view.GetDrawStyle(), page, header, CTextPrintLayout::LocalVarLines(*vars));
         m_layout->Paginate();
         return m_layout->GetPageCount();
     }

@@ -651,7 +651,7 @@ TEST_P(LDPictures, DialogsAndPrintPreview)
     f.view->UpdateLeftMargin();
     CLVTList vars;
     CallFixture::Vars(f.files[1], vars);
-    f.doc.GetLDData()->m_lvtList = vars.Payload();
+    *f.doc.GetLVTList() = vars;  // the program's variables as its pane holds them
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     QPrintPreviewDialog preview(&printer);

@@ -5,8 +5,21 @@
 #include "editors/text/textprint.h"
 #include "extlib/gorlen/lvtlist.h"
 #include "platform/testing/paintrecorder.h"
+#include "platform/widgets/flexgrid.h"
+#include "platform/widgets/flexgridmodel.h"
+#include "platform/widgets/modalrunner.h"
+#include "resources/quillet_ids.h"
+#include "tables/lvtgrid.h"
+#include "tables/tabledocs.h"
+#include <QApplication>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QGraphicsItem>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -28,7 +41,7 @@ TEST(LDPrint, AProgramOf300RungsPrintsThePagesItsLayoutComputes)
     vars.AddElemToEnd(3);
     for (int i = 0; i < 3; ++i)
         vars.GetAt(i)->SetValueName(QStringLiteral("v%1").arg(i));
-    f.doc.GetLDData()->m_lvtList = vars.Payload();
+    *f.doc.GetLVTList() = vars;  // the program's variables as its pane holds them
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ladder.pdf"));
@@ -161,4 +174,116 @@ TEST(LDPrint, ARungTallerThanAPageGoesOnBelowTheLinesThatRunIntoTheNextPage)
         }
     }
     EXPECT_EQ(shown, 12u) << "every row printed";
+}
+
+namespace {
+// Keys as the window system delivers them, one character at a time.
+void Key(QWidget* w, int key, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &release);
+}
+void KeyText(QWidget* w, const QString& text)
+{
+    for (QChar c : text)
+        Key(w, c == u' ' ? int(Qt::Key_Space) : int(c.toUpper().unicode()), QString(c));
+}
+// Every text painted, whatever the clip or the transform: the page of a print preview replayed.
+class CAllTextRecorder : public QPaintDevice {
+public:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        QStringList texts;
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        Type type() const override { return QPaintEngine::User; }
+    };
+    mutable Engine engine;
+    QPaintEngine* paintEngine() const override { return &engine; }
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return 2000;
+        case PdmHeight: return 3000;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 100;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 1;
+        }
+    }
+};
+
+// A cell's text typed on the grid and ended with Enter, as a user does.
+void TypeCell(CFlexGrid* grid, const QString& text)
+{
+    KeyText(grid, text.left(1));
+    QWidget* editor = grid->EditorWidget();
+    ASSERT_TRUE(editor) << text.toStdString();
+    QWidget* edit = editor->focusProxy() ? editor->focusProxy() : editor;
+    KeyText(edit, text.mid(1));
+    Key(edit, Qt::Key_Return);
+    ASSERT_FALSE(grid->EditorWidget()) << text.toStdString() << " was refused";
+}
+}  // namespace
+
+// A local variable typed into the program's pane and not saved yet is on the printed page as on
+// the screen: the print preview opened from the view shows it in the table of variables.
+TEST(LDPrint, AVariableTypedIntoThePaneAndNotYetSavedIsPrinted)
+{
+    CmdFixture f;
+    f.Load(QStringLiteral("X0 (Y0) / X1 (Y1)"));
+    f.doc.InvalidateElements(TRUE);
+    // The program's window: the local variable pane above the ladder.
+    CLVTView pane;
+    f.doc.AddView(&pane);
+    pane.resize(640, 170);
+    pane.OnInitialUpdate();
+    // As the window hands the pane the program's list.
+    pane.SetLVTList(f.doc.GetLVTList());
+    pane.SetProtected(FALSE);
+    pane.FillGrid();
+    pane.show();
+    CFlexGrid* grid = pane.GetGrid();
+    grid->setFocus();
+    // A click on the first row's name, then the name typed.
+    const QPoint at = grid->CellRect(1, CLVTGrid::colName).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(grid->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(grid->viewport(), &release);
+    ASSERT_NO_FATAL_FAILURE(TypeCell(grid, QStringLiteral("FillLevel")));
+    ASSERT_TRUE(f.doc.IsModified()) << "typed, not saved";
+
+    // The preview's pages drawn into a recorder of their texts.
+    QStringList printed;
+    int pages = 0;
+    CScopedModalRunner runner([&](QDialog& d) {
+        d.show();
+        auto* preview = d.findChild<QPrintPreviewWidget*>();
+        auto* scene = d.findChild<QGraphicsView*>() ? d.findChild<QGraphicsView*>()->scene() : nullptr;
+        if (preview && scene) {
+            pages = preview->pageCount();
+            // The pages as drawn, not the pictures the view keeps of them.
+            for (QGraphicsItem* item : scene->items())
+                item->setCacheMode(QGraphicsItem::NoCache);
+            CAllTextRecorder paper;
+            QPainter dc(&paper);
+            scene->render(&dc);
+            dc.end();
+            printed = paper.engine.texts;
+        }
+        return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(f.Enabled(ID_FILE_PRINT_PREVIEW));
+    f.view->OnCmdMsg(ID_FILE_PRINT_PREVIEW);
+    ASSERT_EQ(runner.Dialogs(), QStringList{QStringLiteral("QPrintPreviewDialog")});
+    EXPECT_GE(pages, 1);
+    EXPECT_TRUE(printed.contains(QStringLiteral("X1"))) << printed.join(u'|').toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("FillLevel"))) << printed.join(u'|').toStdString();
 }
