@@ -2,14 +2,17 @@
 // run as a process: after the drive is back, MC_Reset and MC_Power, the drive stays where it
 // stopped (no position commanded before the fault is driven to) until a move is commanded.
 #include "cmpfixture.h"
+#include "execfixture.h"
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/fieldbus/tests/startparam.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/testing/testutil.h"
+#include "sim/devices/ethercat/nxethercat.h"
 #include "sim/tests/linkvalues.h"
 #include "sim/tests/nxsimprocess.h"
 #include "simfixture.h"
 #include <QTemporaryDir>
+#include <functional>
 
 // Named, not anonymous: the test program is built in batches of several sources.
 namespace axisreenable {
@@ -121,6 +124,74 @@ TEST(AxisReenable, ADriveBackOnTheBusHoldsWhereItStoppedUntilAMoveIsCommanded)
     EXPECT_EQ(d.DrivePosition(), QStringLiteral("20000"));
     EXPECT_EQ(simlink::WatchValue("SD600", emGCMDataDInt), QStringLiteral("20"));
     CCommunicater::Destroy();
+}
+
+// The same program and bus in a controller of the test's thread, scan by scan (10 ms each: a move
+// at 100 Units/s goes 1000 pulses a scan): however the drive stopped, when its axis is powered
+// again the drive stays where it stands, the axis shows that position, and a move commanded then
+// starts from there.
+TEST(AxisReenable, APoweredAgainDriveStaysWhereItStandsHoweverItStopped)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Sim&, CNxEtherCAT&)> stop;  // from a moving axis to one not powered
+    };
+    const Case cases[] = {
+        {"the drive left the bus and came back; MC_Reset",
+         [](Sim& sim, CNxEtherCAT& bus) {
+             ASSERT_TRUE(bus.Unplug(0));
+             sim.Scans(2);
+             ASSERT_EQ(sim.Get(QStringLiteral("M2")), "1");
+             sim.Set(QStringLiteral("M0=0,M5=0"));
+             sim.Scans(1);
+             ASSERT_TRUE(bus.Plug(0));
+             sim.Set(QStringLiteral("M20=1"));
+             sim.Scans(2);
+             ASSERT_EQ(sim.Get(QStringLiteral("M21")), "1");
+         }},
+        {"powered off, STOP and RUN",
+         [](Sim& sim, CNxEtherCAT&) {
+             sim.Set(QStringLiteral("M0=0,M5=0"));
+             sim.Scans(2);
+             sim.ctl->StopRun();
+             ASSERT_EQ(sim.ctl->StartRun(), 1);
+             sim.Scans(1);
+         }},
+        {"powered off",
+         [](Sim& sim, CNxEtherCAT&) {
+             sim.Set(QStringLiteral("M0=0,M5=0"));
+             sim.Scans(2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sim sim(QString::fromLatin1(kMotionProgram), {{QStringLiteral("PLCAPP.SSC"), DriveAxisSysBlock()}}, Build::Compiled, "NX60");
+        CNxEtherCAT* bus = sim.ctl->Device<CNxEtherCAT>();
+        ASSERT_TRUE(bus && sim.ctl->HasProgram());
+        auto drivePosition = [bus] { return std::int32_t(bus->Slave(0)->ReadObject(0x6064, 0).value_or(0)); };
+        ASSERT_EQ(sim.ctl->StartRun(), 1);
+        sim.Set(QStringLiteral("M0=1"));
+        sim.Scans(5);
+        sim.Set(QStringLiteral("M5=1"));
+        sim.Scans(25);
+        ASSERT_EQ(sim.Get(QStringLiteral("M11")), "1") << "moving";
+        ASSERT_NO_FATAL_FAILURE(c.stop(sim, *bus));
+        const std::int32_t stopped = drivePosition();
+        ASSERT_GT(stopped, 21000) << "past the next move's target";
+
+        sim.Set(QStringLiteral("M0=1"));
+        sim.Scans(10);
+        EXPECT_EQ(sim.Get(QStringLiteral("M1")), "1") << "powered";
+        EXPECT_EQ(bus->Slave(0)->Drive()->GetState(), CNxEcatDrive::State::OperationEnabled);
+        EXPECT_EQ(drivePosition(), stopped);
+        EXPECT_EQ(sim.Get(QStringLiteral("SD600:DINT")), QString::number(qRound(stopped / 1000.0)));
+
+        sim.Set(QStringLiteral("M6=1"));
+        for (int k = 0; k < 1000 && sim.Get(QStringLiteral("M13")) != QLatin1String("1"); ++k)
+            sim.Scans(1);
+        EXPECT_EQ(drivePosition(), 20000);
+        EXPECT_EQ(sim.Get(QStringLiteral("SD600:DINT")), "20");
+    }
 }
 
 }  // namespace axisreenable
