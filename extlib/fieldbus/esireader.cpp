@@ -497,7 +497,11 @@ int g_ReadEsiFile(const QString& path, tagEsiFile& out, int language, tagFileSta
 {
     out = tagEsiFile();
     QByteArray bytes;
-    if (!g_ReadWholeFile(path, bytes, esi::kMaxFileBytes, seen))
-        return esi::unreadable;
+    tagFileStamp stamp;
+    const bool read = g_ReadWholeFile(path, bytes, esi::kMaxFileBytes, &stamp);
+    if (seen)
+        *seen = stamp;
+    if (!read)
+        return stamp.size > esi::kMaxFileBytes ? esi::tooLarge : esi::unreadable;
     return g_ParseEsi(bytes, out, language);
 }

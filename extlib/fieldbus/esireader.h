@@ -46,13 +46,15 @@ constexpr int kMaxDevices = 1024;
 constexpr int kMaxInitCmds = 1024;
 constexpr int kMaxDataTypes = 8192;
 
-enum Error { ok = 0, unreadable = 1, notXml = 2, notEsi = 3, tooLarge = 4 };
+// notEsi: well-formed XML without an EtherCATInfo (or EtherCATInfoList) root. noDevices is no
+// reader's result (a description may describe none): an import refuses such a file with it.
+enum Error { ok = 0, unreadable = 1, notXml = 2, notEsi = 3, tooLarge = 4, noDevices = 5 };
 }  // namespace esi
 
 // Parses a description. language: the LcId preferred for names (1033, 2052); 0 takes the user
 // interface's. Returns esi::ok with the devices (possibly none), or the error with an empty file.
 int g_ParseEsi(const QByteArray& bytes, tagEsiFile& out, int language = 0);
-// Reads and parses a regular file within the caps.
+// Reads and parses a regular file within the caps (esi::tooLarge for a file over kMaxFileBytes).
 // seen, when given, receives the stamp of the file read (g_ReadWholeFile).
 int g_ReadEsiFile(const QString& path, tagEsiFile& out, int language = 0, tagFileStamp* seen = nullptr);
 

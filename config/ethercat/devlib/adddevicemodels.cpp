@@ -1,4 +1,6 @@
 #include "config/ethercat/devlib/adddevicemodels.h"
+#include "config/ethercat/devlib/devlibmodel.h"
+#include "extlib/fieldbus/esireader.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 
@@ -114,8 +116,8 @@ bool CAddDeviceModel::Import(const QString& path)
     const bool same = QFileInfo::exists(target) && QFileInfo(target).canonicalFilePath() == QFileInfo(path).canonicalFilePath();
     if (!same) {
         tagEsiFile parsed;
-        if (g_ReadEsiFile(path, parsed) != esi::ok || parsed.devices.empty()) {
-            AfxMessageBox(g_LoadString(62862), MB_OK | MB_ICONEXCLAMATION, 62862);
+        if (const int error = ecatlib::ReadForImport(path, parsed); error != esi::ok) {
+            AfxMessageBox(ecatlib::ImportRefusal(path, error), MB_OK | MB_ICONEXCLAMATION, 62862);
             return false;
         }
         if (m_strImportFolder.isEmpty() || !QDir().mkpath(m_strImportFolder) ||
@@ -127,7 +129,10 @@ bool CAddDeviceModel::Import(const QString& path)
     int error = esi::ok;
     std::shared_ptr<const tagEsiFile> file = g_LoadEsiCached(target, 0, &error);
     if (!file || file->devices.empty()) {
-        AfxMessageBox(g_LoadString(62862), MB_OK | MB_ICONEXCLAMATION, 62862);
+        // Changed between the check and the copy: the copy does not stay in the library.
+        if (!same)
+            QFile::remove(target);
+        AfxMessageBox(ecatlib::ImportRefusal(path, file ? int(esi::noDevices) : error), MB_OK | MB_ICONEXCLAMATION, 62862);
         return false;
     }
     const tagEtherCATSlaveInfo& first = file->devices.front().info;

@@ -2,6 +2,7 @@
 #include "config/ethercat/document/ethercatdocmodel.h"
 #include "extlib/fieldbus/devicefolder.h"
 #include "extlib/fieldbus/esilookup.h"
+#include "extlib/fieldbus/esireader.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
@@ -10,6 +11,30 @@
 #include <QFile>
 #include <QFileInfo>
 #include <set>
+
+int ecatlib::ReadForImport(const QString& path, tagEsiFile& parsed)
+{
+    const int error = g_ReadEsiFile(path, parsed);
+    return error == esi::ok && parsed.devices.empty() ? int(esi::noDevices) : error;
+}
+
+QString ecatlib::ImportRefusal(const QString& path, int error)
+{
+    using dlgtext::T;
+    QString why;
+    switch (error) {
+    case esi::notXml: why = T("它不是 XML 文件，不是 EtherCAT 设备描述文件（ESI）。"); break;
+    case esi::notEsi: why = T("它是 XML 文件，但根元素不是 EtherCATInfo，不是 EtherCAT 设备描述文件（ESI）。"); break;
+    case esi::noDevices: why = T("它是 EtherCAT 设备描述文件，但没有描述任何设备（Descriptions/Devices 中没有 Device）。"); break;
+    case esi::tooLarge:
+        why = QFileInfo(path).size() > esi::kMaxFileBytes
+                  ? g_FormatText(T("文件大于 %s MB，不能作为设备描述文件导入。"), {QString::number(esi::kMaxFileBytes / (1024 * 1024))})
+                  : g_FormatText(T("它描述的设备或数据超过上限（最多 %s 个设备），不能导入。"), {QString::number(esi::kMaxDevices)});
+        break;
+    default: why = T("文件不存在、不是普通文件或不能读取。"); break;
+    }
+    return g_FormatText(T("文件导入失败：%s：%s"), {QDir::toNativeSeparators(path), why});
+}
 
 bool g_DeleteSlaveWithDocs(tagEtherCATMaster& master, int n, IEcatNetworkHost& host)
 {
@@ -156,8 +181,8 @@ bool CEcatDevLibModel::ImportXml()
 bool CEcatDevLibModel::Import(const QString& path)
 {
     tagEsiFile parsed;
-    if (g_ReadEsiFile(path, parsed) != esi::ok || parsed.devices.empty()) {
-        AfxMessageBox(g_LoadString(62862), MB_OK | MB_ICONEXCLAMATION, 62862);
+    if (const int error = ecatlib::ReadForImport(path, parsed); error != esi::ok) {
+        AfxMessageBox(ecatlib::ImportRefusal(path, error), MB_OK | MB_ICONEXCLAMATION, 62862);
         return false;
     }
     if (m_strImportFolder.isEmpty() || !QDir().mkpath(m_strImportFolder)) {

@@ -29,6 +29,11 @@ public:
 namespace ecatlib {
 // The vendor whose devices the library lists first: the controller maker's own.
 constexpr std::uint32_t kOwnVendorId = 0x00000AB1;
+// Reads a file offered for import: esi::ok only for a description of at least one device
+// (esi::noDevices for one of none), else the reader's error.
+int ReadForImport(const QString& path, tagEsiFile& parsed);
+// The one box that refuses an import: the file and the cause the error stands for.
+QString ImportRefusal(const QString& path, int error);
 }  // namespace ecatlib
 
 // Closes the document of slave n and moves the documents of the later slaves down by one, then
@@ -78,7 +83,8 @@ public:
 
     // Asks for a description file and imports it.
     bool ImportXml();
-    // Copies a description file into the import folder: 62862 when it describes no device,
+    // Copies a description file into the import folder: 62862 (naming the file and the cause)
+    // when it is no description or describes no device, nothing copied,
     // 62199 before replacing a file of the same name (No keeps it), 64264 / 63347 when the file
     // system refuses. The folder's own file is kept as it is.
     bool Import(const QString& path);

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QResource>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -211,6 +212,71 @@ TEST_F(EtherCATDlgs, ImportTakesSeveralFilesAtOnce)
     QTest::mouseClick(import, Qt::LeftButton);
     EXPECT_TRUE(QFile::exists(m_dir.filePath("user/modular.xml")));
     EXPECT_TRUE(QFile::exists(m_dir.filePath("user/two.xml")));
+    dlg.hide();
+}
+
+// A file offered to "导入配置" that is no description of a device is refused in one box that
+// names the file and what it is, and nothing of it lands in the user's folder.
+TEST_F(EtherCATDlgs, ImportRefusesAFileThatIsNoDescriptionNamingItAndWhy)
+{
+    QTemporaryDir from;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* cause;
+    } cases[] = {
+        {"project.xml", "<?xml version=\"1.0\"?>\n<project><file name=\"MAIN.LD\"/></project>\n", "根元素不是 EtherCATInfo"},
+        {"picture.xml", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "不是 XML 文件"},
+        {"empty-info.xml", "<?xml version=\"1.0\"?>\n<EtherCATInfo><Vendor><Id>#x1</Id></Vendor><Descriptions/></EtherCATInfo>\n",
+         "没有描述任何设备"},
+    };
+    tagEtherCATMaster master;
+    CNullHost host;
+    CEthercatAddDevDlg dlg(master, host, {m_dir.path()}, m_dir.filePath("user"));
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QPushButton* import = nullptr;
+    for (QPushButton* b : dlg.findChildren<QPushButton*>())
+        if (b->text() == g_DialogText(QStringLiteral("导入配置")))
+            import = b;
+    ASSERT_TRUE(import);
+    // The boxes shown (the file dialog is recorded as well).
+    const auto boxes = [&] {
+        QStringList texts;
+        for (const auto& r : prompt->Records())
+            if (!r.isFile)
+                texts << r.text;
+        return texts;
+    };
+    for (const Case& c : cases) {
+        const QString path = from.filePath(QLatin1String(c.name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        prompt->Clear();
+        prompt->AnswerFile(path);
+        QTest::mouseClick(import, Qt::LeftButton);
+        ASSERT_EQ(boxes().size(), 1) << c.name;
+        const QString text = boxes()[0];
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(path))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.cause))) << text.toStdString();
+        EXPECT_FALSE(QFile::exists(m_dir.filePath("user/") + QLatin1String(c.name))) << c.name;
+    }
+    // In English (from the program's language bundle), the same box.
+    const QString bundle = g_TestBinPath(QStringLiteral("languages.rcc"));
+    if (QResource::registerResource(bundle)) {
+        g_SetStringLanguage(QStringLiteral("quillet"), 1033);
+        prompt->Clear();
+        prompt->AnswerFile(from.filePath("project.xml"));
+        QTest::mouseClick(import, Qt::LeftButton);
+        g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+        QResource::unregisterResource(bundle);
+        ASSERT_EQ(boxes().size(), 1);
+        EXPECT_TRUE(boxes()[0].startsWith("The file was not imported: ")) << boxes()[0].toStdString();
+        EXPECT_TRUE(boxes()[0].contains("its root element is not EtherCATInfo")) << boxes()[0].toStdString();
+    }
+    EXPECT_EQ(master.m_arrSlave.size(), 0u);
     dlg.hide();
 }
 

@@ -229,6 +229,14 @@ TEST(EsiReader, NumbersAndRefusedFiles)
     EXPECT_EQ(g_ReadEsiFile(g_TestDataPath("esi"), f), esi::unreadable);   // a folder
     EXPECT_EQ(g_ParseEsi(QByteArray(esi::kMaxFileBytes + 1, ' '), f), esi::tooLarge);
     EXPECT_TRUE(f.devices.empty());
+    {
+        // A file over the cap is told as too large, not as unreadable (a sparse file: no bytes written).
+        QTemporaryDir big;
+        QFile huge(big.filePath(QStringLiteral("huge.xml")));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(esi::kMaxFileBytes + 1));
+        huge.close();
+        EXPECT_EQ(g_ReadEsiFile(huge.fileName(), f), esi::tooLarge);
+    }
 
     // Entities are neither expanded nor fetched: the text stays as written.
     const QByteArray entities = R"(<?xml version="1.0"?>
