@@ -8,6 +8,7 @@
 #include "extlib/compiler/ldconvert.h"
 #include "extlib/compiler/releaseset.h"
 #include "extlib/compiler/sfcconvert.h"
+#include "extlib/fieldbus/ethercatcfg.h"
 #include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/errorcenter.h"
@@ -87,8 +88,9 @@ private:
 
     CModelTables m_model;
     tagCmpInput m_in;
-    // D registers two configurations of the system block both map (warnings of a project compile).
-    QVector<tagCmpMessage> m_registerClashes;
+    // What a project compile warns of in the system block: D registers two configurations both
+    // map, bus servo axes without their drive objects.
+    QVector<tagCmpMessage> m_configWarnings;
     QString m_folder;
     CPOUTable* m_pouTable = nullptr;
     int m_errors = 0, m_warnings = 0;
@@ -129,7 +131,18 @@ bool CCompileJob::Prepare()
                 m.text = g_RegisterRunText(c.nFirst, c.nLast);
                 m.args = {c.strOwnerA, c.strOwnerB};
                 m.warning = true;
-                m_registerClashes << m;
+                m_configWarnings << m;
+            }
+        // A bus servo axis without the objects it is driven and read by runs blind: said before
+        // the download, whatever left them out (a PDO unassigned, a mapping row cleared).
+        if (m_kind == emCompile && m_option == emCmpProject)
+            for (const tagAxisObjectGap& gap : g_AxisObjectGaps(info->m_ethercat)) {
+                tagCmpMessage m;
+                m.code = QStringLiteral("W2041");
+                m.text = g_AxisTitle(*info->m_ethercat.FindAxis(gap.axisNo));
+                m.args = {gap.labels.join(QStringLiteral(", "))};
+                m.warning = true;
+                m_configWarnings << m;
             }
     }
     tagElemRange d, r;
@@ -331,7 +344,7 @@ bool CCompileJob::Compile()
     if (loaded) {
         if (m_option == emCmpProject) {
             compiler.CompileProject(m_in, out);
-            out.messages += m_registerClashes;
+            out.messages += m_configWarnings;
         } else {
             compiler.CheckProgram(m_in, out);
         }

@@ -43,6 +43,68 @@ const tagEtherCATAxis* g_AxisUsingEntry(const tagEtherCATMaster& master, int sla
     return nullptr;
 }
 
+bool g_AxisModule(const tagEtherCATSlave& slave, const tagEtherCATAxis& axis, QString* module)
+{
+    module->clear();
+    if (!slave.m_bModular)
+        return true;
+    const size_t slot = axis.m_bySlot;
+    if (slot >= slave.m_arrSlotIdent.size() || slave.m_arrSlotIdent[slot] == 0)
+        return false;
+    *module = slave.m_modules.GetModuleName(slave.m_arrSlotIdent[slot], int(slot));
+    return true;
+}
+
+std::int32_t g_AssignedEntryKey(const PdoList& list, std::int32_t key, const QString& module)
+{
+    if (key == -1)
+        return -1;
+    const std::uint32_t object = std::uint32_t(key) >> 8;   // index and sub-index
+    std::int32_t sameObject = -1;
+    for (const tagGroupPDO& pdo : list) {
+        if (!pdo.m_bAssigned || (!module.isEmpty() && pdo.m_strModuleName != module))
+            continue;
+        for (const tagStartParam& e : pdo.m_listEntry) {
+            const std::int32_t k = e.Key();
+            if (k == key)
+                return key;
+            if (sameObject == -1 && (std::uint32_t(k) >> 8) == object)
+                sameObject = k;
+        }
+    }
+    return sameObject;
+}
+
+std::vector<tagAxisObjectGap> g_AxisObjectGaps(const tagEtherCATMaster& master)
+{
+    struct Needed {
+        bool output;
+        int slot;
+    };
+    static constexpr Needed kNeeded[] = {{true, 0}, {false, 0}, {false, 1}};
+    std::vector<const tagEtherCATAxis*> axes;
+    for (const tagEtherCATAxis& a : master.m_arrAxis)
+        if (a.IsBusServo() && a.m_wDevice < master.m_arrSlave.size())
+            axes.push_back(&a);
+    std::sort(axes.begin(), axes.end(), [](const auto* a, const auto* b) { return a->m_wAxisNo < b->m_wAxisNo; });
+    std::vector<tagAxisObjectGap> gaps;
+    for (const tagEtherCATAxis* a : axes) {
+        const tagEtherCATSlave& slave = master.m_arrSlave[a->m_wDevice];
+        QString module;
+        const bool slotFilled = g_AxisModule(slave, *a, &module);
+        tagAxisObjectGap gap;
+        gap.axisNo = a->m_wAxisNo;
+        for (const Needed& n : kNeeded) {
+            const std::int32_t ref = n.output ? a->m_arrOutputRef[size_t(n.slot)] : a->m_arrInputRef[size_t(n.slot)];
+            if (!slotFilled || g_AssignedEntryKey(n.output ? slave.m_arrOutputPdo : slave.m_arrInputPdo, ref, module) == -1)
+                gap.labels << ecat::AxisSlotLabel(n.output, n.slot);
+        }
+        if (!gap.labels.isEmpty())
+            gaps.push_back(std::move(gap));
+    }
+    return gaps;
+}
+
 QString g_SlaveTitle(int number, const tagEtherCATSlaveInfo& slave)
 {
     return QStringLiteral("%1 - %2").arg(number).arg(slave.m_strNodeName);

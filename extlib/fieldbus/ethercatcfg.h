@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QStringList>
 #include <array>
+#include <vector>
 
 // One configured slave: its identity (from the description), then what the user set.
 struct tagEtherCATSlave : tagEtherCATSlaveInfo {
@@ -246,3 +247,24 @@ QString g_AxisTitle(const tagEtherCATAxis& axis);
 const tagEtherCATAxis* g_AxisUsingEntry(const tagEtherCATMaster& master, int slave, bool output, std::int32_t key, int* slot = nullptr);
 QString g_AxisTitle(int number);
 QString g_GroupTitle(int number);
+
+// An axis's reference names an object (index, sub-index) through the key of the entry it was
+// bound to; it counts while an assigned PDO holds that object. A reference whose object left the
+// assigned PDOs keeps its key, so that the axis takes the object back when a PDO holding it is
+// assigned again.
+// The module whose PDOs the axis binds on a modular slave ("<type> (<slot>)"), empty for a plain
+// slave; false when the axis's slot is empty or gone.
+bool g_AxisModule(const tagEtherCATSlave& slave, const tagEtherCATAxis& axis, QString* module);
+// The key of the entry of an assigned PDO (of that module, when one is named) that holds the
+// object key names: that key itself, else an entry of the same index and sub-index; -1 when no
+// assigned PDO holds the object (or for the key -1).
+std::int32_t g_AssignedEntryKey(const PdoList& list, std::int32_t key, const QString& module);
+// The drive objects an axis cannot run without: the ControlWord (output 0), the StatusWord
+// (input 0) and the actual position (input 1).
+struct tagAxisObjectGap {
+    std::uint16_t axisNo = 0;
+    QStringList labels;   // "StatusWord", "ActPosition", ... as the axis's basic page names them
+};
+// Every bus servo axis bound to a slave of the master whose ControlWord, StatusWord or actual
+// position is no entry of an assigned PDO of that slave (of its slot's module), in axis order.
+std::vector<tagAxisObjectGap> g_AxisObjectGaps(const tagEtherCATMaster& master);

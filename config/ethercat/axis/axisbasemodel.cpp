@@ -266,9 +266,8 @@ void CAxisBaseModel::SelectMapping(bool output, int row, int index)
     if (row < 0 || row >= (output ? ecat::kAxisOutputRefs : ecat::kAxisInputRefs) || index < 0 || index >= int(items.size()))
         return;
     (output ? m_outSel.data() : m_inSel.data())[row] = index;
-    for (int r = 0; r < ecat::kAxisOutputRefs; ++r)
-        m_axis.m_arrOutputRef[size_t(r)] = m_outputs[size_t(m_outSel[size_t(r)])].data;
-    for (int r = 0; r < ecat::kAxisInputRefs; ++r)
-        m_axis.m_arrInputRef[size_t(r)] = m_inputs[size_t(m_inSel[size_t(r)])].data;
+    // Only the row chosen: another row that shows "未分配" may keep the key of an object whose PDO
+    // is not assigned now, and takes it back when it is.
+    (output ? m_axis.m_arrOutputRef.data() : m_axis.m_arrInputRef.data())[row] = items[size_t(index)].data;
     Modified();
 }

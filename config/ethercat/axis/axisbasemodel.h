@@ -65,7 +65,7 @@ public:
     void SelectType(int type);
     void SelectDevice(int index);
     void AutoMap();
-    // A mapping list's choice: all 21 references are written from the lists' selections.
+    // A mapping list's choice: the reference of that row takes the chosen entry ("未分配": -1).
     void SelectMapping(bool output, int row, int index);
 
 private:

@@ -3,6 +3,8 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 
+#include <algorithm>
+
 namespace ecatdoc {
 
 EKind Kind(int id)
@@ -80,21 +82,71 @@ void RelinkSlaveAxes(tagEtherCATMaster& master, int n)
         if (!axis.IsBusServo() || axis.m_wDevice != n)
             continue;
         QString module;
-        if (slave.m_bModular) {
-            const size_t slot = axis.m_bySlot;
-            if (slot >= slave.m_arrSlotIdent.size() || slave.m_arrSlotIdent[slot] == 0) {
-                axis.Unbind();
-                continue;
-            }
-            module = slave.m_modules.GetModuleName(slave.m_arrSlotIdent[slot], int(slot));
+        if (!g_AxisModule(slave, axis, &module)) {
+            axis.Unbind();
+            continue;
         }
+        // By object, not by the entry's place: a PDO unticked and ticked again gives the axis
+        // its objects back. A reference no assigned PDO answers keeps its key meanwhile.
+        const auto relink = [&](const PdoList& list, std::int32_t& ref) {
+            if (const std::int32_t key = g_AssignedEntryKey(list, ref, module); key != -1)
+                ref = key;
+        };
         for (std::int32_t& ref : axis.m_arrOutputRef)
-            if (!FindPdoEntry(slave.m_arrOutputPdo, ref, module))
-                ref = -1;
+            relink(slave.m_arrOutputPdo, ref);
         for (std::int32_t& ref : axis.m_arrInputRef)
-            if (!FindPdoEntry(slave.m_arrInputPdo, ref, module))
-                ref = -1;
+            relink(slave.m_arrInputPdo, ref);
     }
+}
+
+std::vector<tagAxisLoss> AxisLosses(const tagEtherCATMaster& master, int n, const tagEtherCATSlave& changed)
+{
+    std::vector<tagAxisLoss> losses;
+    if (n < 0 || n >= int(master.m_arrSlave.size()))
+        return losses;
+    const tagEtherCATSlave& stored = master.m_arrSlave[size_t(n)];
+    std::vector<const tagEtherCATAxis*> axes;
+    for (const tagEtherCATAxis& a : master.m_arrAxis)
+        if (a.IsBusServo() && a.m_wDevice == n)
+            axes.push_back(&a);
+    std::sort(axes.begin(), axes.end(), [](const auto* a, const auto* b) { return a->m_wAxisNo < b->m_wAxisNo; });
+    for (const tagEtherCATAxis* axis : axes) {
+        QString before, after;
+        if (!g_AxisModule(stored, *axis, &before) || !g_AxisModule(changed, *axis, &after))
+            continue;
+        tagAxisLoss loss;
+        loss.axisNo = axis->m_wAxisNo;
+        for (bool output : {true, false}) {
+            const auto& refs = output ? axis->m_arrOutputRef.data() : axis->m_arrInputRef.data();
+            const int count = output ? ecat::kAxisOutputRefs : ecat::kAxisInputRefs;
+            const PdoList& now = output ? stored.m_arrOutputPdo : stored.m_arrInputPdo;
+            const PdoList& then = output ? changed.m_arrOutputPdo : changed.m_arrInputPdo;
+            for (int k = 0; k < count; ++k) {
+                const std::int32_t key = g_AssignedEntryKey(now, refs[k], before);
+                if (key != -1 && g_AssignedEntryKey(then, key, after) == -1)
+                    loss.objects.push_back({output, k, key});
+            }
+        }
+        if (!loss.objects.empty())
+            losses.push_back(std::move(loss));
+    }
+    return losses;
+}
+
+QString AxisLossText(const tagEtherCATMaster& master, const std::vector<tagAxisLoss>& losses)
+{
+    QStringList lines;
+    for (const tagAxisLoss& loss : losses) {
+        QStringList objects;
+        for (const tagAxisLoss::Object& o : loss.objects)
+            objects << QStringLiteral("%1 (0x%2:%3)")
+                           .arg(ecat::AxisSlotLabel(o.output, o.slot))
+                           .arg(QString::number(std::uint32_t(o.key) >> 16, 16).toUpper().rightJustified(4, u'0'))
+                           .arg(QString::number((std::uint32_t(o.key) >> 8) & 0xFF, 16).toUpper().rightJustified(2, u'0'));
+        const tagEtherCATAxis* axis = master.FindAxis(loss.axisNo);
+        lines << (axis ? g_AxisTitle(*axis) : g_AxisTitle(loss.axisNo)) + QStringLiteral(": ") + objects.join(QStringLiteral(", "));
+    }
+    return lines.join(u'\n');
 }
 
 }  // namespace ecatdoc
@@ -129,6 +181,23 @@ bool CEtherCATDocModel::Save(tagEtherCATMaster* master) const
     master->m_arrSlave[size_t(n)] = m_slave;
     ecatdoc::RelinkSlaveAxes(*master, n);
     return true;
+}
+
+bool CEtherCATDocModel::ConfirmSave(const tagEtherCATMaster* master) const
+{
+    const int n = SlaveIndex(master);
+    if (n < 0)
+        return true;
+    const std::vector<ecatdoc::tagAxisLoss> losses = ecatdoc::AxisLosses(*master, n, m_slave);
+    if (losses.empty())
+        return true;
+    using dlgtext::T;
+    const QString text = g_FormatText(
+        T("保存后从站 %s 的PDO分配中不再有下列轴使用的对象：\n%s\n\n"
+          "是：应用新的PDO分配，轴不再使用这些对象，直到含有它们的PDO再次分配（轴随即重新使用它们）。\n"
+          "否：不保存，保留原来的PDO分配。"),
+        {g_SlaveTitle(n, master->m_arrSlave[size_t(n)]), ecatdoc::AxisLossText(*master, losses)});
+    return AfxMessageBox(text, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
 }
 
 std::vector<int> CEtherCATDocModel::Pages(const tagEtherCATMaster* master) const

@@ -51,8 +51,26 @@ std::vector<int> GroupPages();
 // key; a key of -1 (nothing bound) is always found.
 bool FindPdoEntry(const PdoList& list, int key, const QString& moduleName);
 // Re-links every bus servo axis bound to slave n against the slave's PDOs: a slot that is now
-// empty or gone unbinds the axis; a reference to an entry that is no longer assigned becomes -1.
+// empty or gone unbinds the axis; a reference follows its object (index and sub-index) to the
+// assigned entry that holds it, and one whose object no assigned PDO holds keeps its key until
+// a PDO holding it is assigned again (g_AssignedEntryKey).
 void RelinkSlaveAxes(tagEtherCATMaster& master, int n);
+
+// What a bus servo axis would lose if slave n took the PDOs of changed: the objects it has from
+// an assigned PDO now that no assigned PDO of changed holds. An axis whose slot is empty in
+// either is not listed (the save unbinds it as a whole).
+struct tagAxisLoss {
+    std::uint16_t axisNo = 0;
+    struct Object {
+        bool output = false;
+        int slot = 0;            // place among the axis's references
+        std::int32_t key = -1;
+    };
+    std::vector<Object> objects;
+};
+std::vector<tagAxisLoss> AxisLosses(const tagEtherCATMaster& master, int n, const tagEtherCATSlave& changed);
+// "Axis0: ActPosition (0x6064:00), ActOperationMode (0x6061:00)", a line per axis.
+QString AxisLossText(const tagEtherCATMaster& master, const std::vector<tagAxisLoss>& losses);
 }  // namespace ecatdoc
 
 class CEtherCATDocModel {
@@ -70,6 +88,10 @@ public:
     void SetElemRanges(const std::array<int, 6>& ranges) { m_ranges = ranges; }
     // Writes a slave's working copy back (re-linking its axes); false without a master or slave.
     bool Save(tagEtherCATMaster* master) const;
+    // Asked before Save: when the working copy's PDOs leave an axis bound to the slave without
+    // objects it has now, the question names the axes and the objects; true to apply (Yes),
+    // false to keep the saved assignment (No, the default). True without a question otherwise.
+    bool ConfirmSave(const tagEtherCATMaster* master) const;
     // The pages for the current record.
     std::vector<int> Pages(const tagEtherCATMaster* master) const;
 

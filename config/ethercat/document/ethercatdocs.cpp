@@ -4,6 +4,7 @@
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/queryer/queryer.h"
+#include "platform/core/fileio.h"
 #include "platform/core/prompt.h"
 #include "platform/core/services.h"
 #include "platform/core/strings.h"
@@ -88,7 +89,18 @@ BOOL CEtherCATDoc::SaveModified()
 BOOL CEtherCATDoc::DoFileSave()
 {
     tagEtherCATMaster* master = Master();
-    if (!master || !Model().Save(master))
+    if (!master)
+        return FALSE;
+    // An axis about to lose drive objects: applied only with the user's word.
+    if (!Model().ConfirmSave(master)) {
+        // The question said it all; a save around this one (Save All, the project's) adds no
+        // message of its own.
+        CFileBatch batch;
+        batch.Fail(GetPathName(), kFileErrNotWritten, true);
+        batch.Commit();
+        return FALSE;
+    }
+    if (!Model().Save(master))
         return FALSE;
     if (Model().Kind() == ecatdoc::emSlave)
         if (IFrameHooks* frame = g_GetService<IFrameHooks>())

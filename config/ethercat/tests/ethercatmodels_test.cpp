@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,6 +75,19 @@ protected:
         a.m_wDevice = std::uint16_t(device);
         a.m_bySlot = std::uint8_t(slot);
         return a;
+    }
+
+    // Whether output reference k of the axis at place i counts: an assigned PDO of its slave (of
+    // its slot's module) holds the entry it names.
+    bool OutputBound(size_t i, int k) const
+    {
+        const tagEtherCATAxis& a = master.m_arrAxis[i];
+        if (a.m_wDevice >= master.m_arrSlave.size())
+            return false;
+        const tagEtherCATSlave& slave = master.m_arrSlave[a.m_wDevice];
+        QString module;
+        const std::int32_t ref = a.m_arrOutputRef[size_t(k)];
+        return g_AxisModule(slave, a, &module) && ref != -1 && g_AssignedEntryKey(slave.m_arrOutputPdo, ref, module) == ref;
     }
 
     QTemporaryDir m_dir;
@@ -157,8 +171,8 @@ TEST_F(EtherCATModels, SavingASlaveRelinksEveryAxisBoundToIt)
     ASSERT_TRUE(doc.Save(&master));
     const auto& axes = master.m_arrAxis;
     EXPECT_EQ(axes[0].m_arrOutputRef[0], key0) << "slot 0 keeps its own entry";
-    EXPECT_EQ(axes[0].m_arrOutputRef[1], -1) << "an entry of another slot's module";
-    EXPECT_EQ(axes[1].m_arrOutputRef[0], -1) << "the second axis on the slave is re-linked too";
+    EXPECT_FALSE(OutputBound(0, 1)) << "an entry of another slot's module";
+    EXPECT_FALSE(OutputBound(1, 0)) << "the second axis on the slave is re-linked too";
     EXPECT_EQ(axes[1].m_arrOutputRef[1], key1);
     EXPECT_EQ(axes[1].m_arrOutputRef[2], -1) << "-1 stays -1";
     EXPECT_EQ(axes[1].m_wDevice, 1) << "-1 references never unbind";
@@ -171,7 +185,8 @@ TEST_F(EtherCATModels, SavingASlaveRelinksEveryAxisBoundToIt)
     // Without a master or for a slave that is gone nothing is written.
     EXPECT_FALSE(doc.Save(nullptr));
     EXPECT_FALSE(CEtherCATDocModel(20002).Save(&master));
-    // A plain slave: an unassigned PDO's entries are no longer bound.
+    // A plain slave: an unassigned PDO's entries are no longer bound, and are bound again once
+    // their PDO is assigned again.
     tagEtherCATSlave plain = s;
     plain.m_bModular = 0;
     plain.m_arrOutputPdo[0].m_bAssigned = 0;
@@ -179,8 +194,113 @@ TEST_F(EtherCATModels, SavingASlaveRelinksEveryAxisBoundToIt)
     master.m_arrAxis[0].m_arrOutputRef = {key0, key1, -1, -1, -1, -1, -1, -1, -1};
     doc.Slave() = plain;
     doc.Save(&master);
-    EXPECT_EQ(master.m_arrAxis[0].m_arrOutputRef[0], -1);
+    EXPECT_FALSE(OutputBound(0, 0));
+    EXPECT_TRUE(OutputBound(0, 1));
     EXPECT_EQ(master.m_arrAxis[0].m_arrOutputRef[1], key1);
+    plain.m_arrOutputPdo[0].m_bAssigned = 1;
+    doc.Slave() = plain;
+    doc.Save(&master);
+    EXPECT_TRUE(OutputBound(0, 0));
+    EXPECT_EQ(master.m_arrAxis[0].m_arrOutputRef[0], key0);
+}
+
+namespace {
+tagGroupPDO PdoOf(std::uint16_t index, bool assigned, std::initializer_list<std::pair<std::uint16_t, std::uint8_t>> entries)
+{
+    tagGroupPDO p;
+    p.m_wIndex = index;
+    p.m_bAssigned = assigned ? 1 : 0;
+    for (const auto& [object, bits] : entries) {
+        tagStartParam e;
+        e.m_wIndex = object;
+        e.m_byBitLen = bits;
+        p.m_listEntry.push_back(e);
+    }
+    return p;
+}
+}  // namespace
+
+// A drive whose position and velocity feedback PDOs exclude each other, Axis0 bound to it by its
+// objects: what a change of its PDOs takes from the axis is named before the save, the save keeps
+// the references of the objects gone, and the objects come back with their PDO. A compile names
+// the axis while its ControlWord, StatusWord or actual position is missing.
+TEST_F(EtherCATModels, PdoChangesNameTheAxisObjectsTheyTakeAndGiveThemBack)
+{
+    tagEtherCATSlave drive = Named(QStringLiteral("TS-402E"));
+    drive.m_arrOutputPdo = {PdoOf(0x1600, true, {{0x6040, 16}, {0x607A, 32}, {0x6060, 8}}), PdoOf(0x1601, false, {{0x6040, 16}, {0x60FF, 32}})};
+    drive.m_arrInputPdo = {PdoOf(0x1A00, true, {{0x6041, 16}, {0x6064, 32}, {0x6061, 8}}), PdoOf(0x1A01, false, {{0x6041, 16}, {0x606C, 32}})};
+    // Axis1 on a second drive of the same kind: never named for the first one's changes.
+    master.m_arrSlave = {drive, drive};
+    master.m_arrAxis = {Axis(0, 0), Axis(1, 1)};
+    for (tagEtherCATAxis& a : master.m_arrAxis) {
+        a.m_arrOutputRef = {0x60400010, 0x607A0020, -1, -1, 0x60600008, -1, -1, -1, -1};
+        a.m_arrInputRef = {0x60410010, 0x60640020, -1, -1, 0x60610008, -1, -1, -1, -1, -1, -1, -1};
+    }
+    const auto bound = master.m_arrAxis;
+    EXPECT_TRUE(g_AxisObjectGaps(master).empty());
+
+    struct Case {
+        const char* what;
+        std::function<void(tagEtherCATSlave&)> change;
+        const char* named;        // the question's lines; empty: nothing asked
+        QStringList gapsAfter;    // Axis0's missing objects once applied
+    } cases[] = {
+        {"velocity feedback for position feedback",
+         [](tagEtherCATSlave& s) { s.m_arrInputPdo[0].m_bAssigned = 0, s.m_arrInputPdo[1].m_bAssigned = 1; },
+         "Axis0: ActPosition (0x6064:00), ActOperationMode (0x6061:00)", {"ActPosition"}},
+        {"the command PDO unassigned", [](tagEtherCATSlave& s) { s.m_arrOutputPdo[0].m_bAssigned = 0; },
+         "Axis0: ControlWord (0x6040:00), TargetPosition (0x607A:00), OperationMode (0x6060:00)", {"ControlWord"}},
+        {"the actual position's entry deleted", [](tagEtherCATSlave& s) { s.m_arrInputPdo[0].m_listEntry.erase(s.m_arrInputPdo[0].m_listEntry.begin() + 1); },
+         "Axis0: ActPosition (0x6064:00)", {"ActPosition"}},
+        {"the same objects in another PDO", [](tagEtherCATSlave& s) {
+             s.m_arrOutputPdo[0].m_bAssigned = 0;
+             s.m_arrOutputPdo[1] = PdoOf(0x1601, true, {{0x6040, 16}, {0x607A, 32}, {0x6060, 8}});
+         }, "", {}},
+        {"another bit length of the same object", [](tagEtherCATSlave& s) { s.m_arrInputPdo[0].m_listEntry[1].m_byBitLen = 16; }, "", {}},
+        {"nothing changed", [](tagEtherCATSlave&) {}, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        master.m_arrSlave[0] = drive;
+        master.m_arrAxis = bound;
+        CEtherCATDocModel doc(20000);
+        doc.Slave() = drive;
+        c.change(doc.Slave());
+        EXPECT_EQ(ecatdoc::AxisLossText(master, ecatdoc::AxisLosses(master, 0, doc.Slave())), QString::fromUtf8(c.named));
+        // Asked only when something is lost; No (the default) keeps what was saved.
+        prompt->Clear();
+        const bool applied = doc.ConfirmSave(&master);
+        EXPECT_EQ(prompt->Records().size(), *c.named ? 1u : 0u);
+        if (*c.named) {
+            EXPECT_FALSE(applied);
+            const QString asked = prompt->Records()[0].text;
+            EXPECT_TRUE(asked.contains(QStringLiteral("0 - TS-402E"))) << asked.toStdString();
+            EXPECT_TRUE(asked.contains(QString::fromUtf8(c.named))) << asked.toStdString();
+            prompt->Answer(IDYES);
+            EXPECT_TRUE(doc.ConfirmSave(&master));
+        }
+        ASSERT_TRUE(doc.Save(&master));
+        const std::vector<tagAxisObjectGap> gaps = g_AxisObjectGaps(master);
+        if (c.gapsAfter.isEmpty()) {
+            EXPECT_TRUE(gaps.empty());
+        } else {
+            ASSERT_EQ(gaps.size(), 1u);
+            EXPECT_EQ(gaps[0].axisNo, 0);
+            EXPECT_EQ(gaps[0].labels, c.gapsAfter);
+        }
+        EXPECT_EQ(master.m_arrAxis[1], bound[1]);
+        // Back to the first PDOs: every object the axis had is bound again, by its first key.
+        doc.Slave() = drive;
+        prompt->Clear();
+        EXPECT_TRUE(doc.ConfirmSave(&master));
+        EXPECT_TRUE(prompt->Records().empty()) << "giving objects back asks nothing";
+        ASSERT_TRUE(doc.Save(&master));
+        EXPECT_EQ(master.m_arrAxis[0].m_arrOutputRef, bound[0].m_arrOutputRef);
+        EXPECT_EQ(master.m_arrAxis[0].m_arrInputRef, bound[0].m_arrInputRef);
+        for (int k : {0, 1, 4})
+            EXPECT_TRUE(OutputBound(0, k)) << k;
+        EXPECT_TRUE(g_AxisObjectGaps(master).empty());
+    }
 }
 
 TEST_F(EtherCATModels, TwoSlotsOfOneModuleTypeAreRelinkedEachToItsOwn)
@@ -217,8 +337,8 @@ TEST_F(EtherCATModels, TwoSlotsOfOneModuleTypeAreRelinkedEachToItsOwn)
     CEtherCATDocModel doc(20000);
     doc.Slave() = s;
     ASSERT_TRUE(doc.Save(&master));
-    EXPECT_EQ(master.m_arrAxis[0].m_arrOutputRef[0], key) << "slot 0's PDO is assigned";
-    EXPECT_EQ(master.m_arrAxis[1].m_arrOutputRef[0], -1) << "slot 1's PDO is not, whatever slot 0 has";
+    EXPECT_TRUE(OutputBound(0, 0)) << "slot 0's PDO is assigned";
+    EXPECT_FALSE(OutputBound(1, 0)) << "slot 1's PDO is not, whatever slot 0 has";
 }
 
 TEST_F(EtherCATModels, OpeningASlaveWithoutItsDescriptionKeepsItsOwnData)
