@@ -298,11 +298,17 @@ void CLDCallDlg::accept()
     const QString typed = m_combo->currentText().trimmed();
     if (m_combo->currentIndex() < 0 || m_combo->itemText(m_combo->currentIndex()) != typed) {
         const int found = m_combo->findText(typed, Qt::MatchFixedString);
-        if (found >= 0)
+        if (found >= 0) {
             m_combo->setCurrentIndex(found);
-        else if (!m_engine.CheckCallee(typed, TRUE)) {
+        } else if (!m_engine.CheckCallee(typed, TRUE)) {
             // The program itself is not in the list: say why rather than ask for a choice.
             m_combo->setFocus();
+            return;
+        } else if (!typed.isEmpty()) {
+            // A name no subroutine has is not taken for the one chosen before it was typed.
+            AfxMessageBox(g_FormatString(63689, {typed}), MB_OK | MB_ICONEXCLAMATION, 63689);
+            m_combo->setFocus();
+            m_combo->lineEdit()->selectAll();
             return;
         }
     }
@@ -318,6 +324,107 @@ void CLDCallDlg::accept()
         m_combo->setFocus();
     else if (focus == CLDCallModel::emFocusGrid)
         m_grid->setFocus();
+}
+
+void CLDCallDlg::GoOnFromTypedLine(const QString& typed)
+{
+    m_bTypedLine = true;
+    // The keys reach the name box's edit through the box itself, or directly once it has the focus.
+    m_combo->installEventFilter(this);
+    m_combo->lineEdit()->installEventFilter(this);
+    const QStringList words = typed.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const bool blankAtEnd = typed.endsWith(QLatin1Char(' '));
+    // words[0] is CALL; then the name and the values.
+    if (words.size() < 2 || (words.size() == 2 && !blankAtEnd) || m_model.CurrentSubroutine() < 0) {
+        m_nGoOnRow = -1;
+        return;
+    }
+    const int values = int(words.size()) - 2;
+    m_nGoOnRow = std::clamp(blankAtEnd ? values : values - 1, 0, std::max(0, m_grid->rowCount() - 1));
+}
+
+void CLDCallDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_nGoOnRow == -2)
+        return;
+    const int row = m_nGoOnRow;
+    m_nGoOnRow = -2;
+    if (row >= 0 && m_grid->rowCount() > 0) {
+        EditValue(row);
+        return;
+    }
+    m_combo->setFocus(Qt::OtherFocusReason);
+    m_combo->lineEdit()->deselect();
+    m_combo->lineEdit()->end(false);
+    m_pGoesOn = m_combo->lineEdit();
+}
+
+void CLDCallDlg::EditValue(int row)
+{
+    QTableWidgetItem* cell = m_grid->item(row, m_grid->ValueColumn());
+    if (!cell)
+        return;
+    m_grid->setFocus(Qt::OtherFocusReason);
+    m_grid->setCurrentItem(cell);
+    m_grid->editItem(cell);
+    // The cell's editor comes up with its text selected: the keys that follow go on behind it.
+    if (auto* editor = qobject_cast<QLineEdit*>(focusWidget()); editor && m_grid->isAncestorOf(editor)) {
+        editor->deselect();
+        editor->end(false);
+        editor->installEventFilter(this);
+        m_pGoesOn = editor;
+    }
+}
+
+bool CLDCallDlg::TakeTypedName()
+{
+    const int found = m_combo->findText(m_combo->currentText().trimmed(), Qt::MatchFixedString);
+    if (found < 0)
+        return false;
+    m_combo->setCurrentIndex(found);
+    if (m_grid->rowCount() > 0)
+        EditValue(0);
+    else if (QPushButton* ok = findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok))
+        ok->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool CLDCallDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_bTypedLine || event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (m_pGoesOn && (watched == m_pGoesOn || (watched == m_combo && m_pGoesOn == m_combo->lineEdit()))) {
+        m_pGoesOn->deselect();
+        m_pGoesOn->end(false);
+        m_pGoesOn = nullptr;
+    }
+    if (watched == m_combo || watched == m_combo->lineEdit()) {
+        if (key == Qt::Key_Space) {
+            // A name holds no blank: the line goes on with the values (a name no subroutine has
+            // stays to be corrected; OK names it).
+            TakeTypedName();
+            return true;
+        }
+        if (enter) {
+            accept();
+            return true;
+        }
+    } else if (auto* editor = qobject_cast<QLineEdit*>(watched); editor && m_grid->isAncestorOf(editor)) {
+        if (key == Qt::Key_Space || enter) {
+            const int row = m_grid->currentRow();
+            m_grid->SetValue(row, editor->text());
+            m_model.SetValue(row, editor->text());
+            if (enter)
+                accept();
+            else if (row + 1 < m_grid->rowCount())
+                EditValue(row + 1);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 namespace {
@@ -336,15 +443,16 @@ bool g_RunCallDlg(CLDEditEngine& engine, int ownFileId, const QString& text, QWi
     return g_RunModal(dlg) == QDialog::Accepted;
 }
 
-bool g_EnterTypedCall(CLDEditEngine& engine, int ownFileId, const QString& text, QWidget* parent)
+bool g_EnterTypedCall(CLDEditEngine& engine, int ownFileId, const QString& text, bool enter, QWidget* parent)
 {
     CLDCallModel model(ownFileId, ProjectFiles(), text.simplified(), &g_ReadProgramLocalVars);
     model.SetNewCall();
     model.Init();
     const IQueryerService* queryers = g_GetService<IQueryerService>();
-    if (model.IsComplete()
+    if (enter && model.IsComplete()
         && model.OnOK(engine, queryers ? queryers->ILVerifier() : nullptr, queryers ? queryers->InstructionQueryer() : nullptr))
         return true;
     CLDCallDlg dlg(engine, model, parent);
+    dlg.GoOnFromTypedLine(text);
     return g_RunModal(dlg) == QDialog::Accepted;
 }

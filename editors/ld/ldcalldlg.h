@@ -7,7 +7,9 @@
 #include "app/project/programlocals.h"
 #include "platform/core/wintypes.h"
 #include <QDialog>
+#include <QLineEdit>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -86,21 +88,43 @@ public:
     QComboBox* SubroutineCombo() const { return m_combo; }
     CLDValueGrid* Grid() const { return m_grid; }
     void accept() override;
+    // The dialog opens on a call being typed in the ladder ("CALL name values", perhaps with a
+    // blank at its end): the keys that follow go where the line was going. The name box takes
+    // a name typed in part, with the caret behind it; a named subroutine's value cells take the
+    // values, the one being typed kept with the caret behind it. A blank moves on from the name
+    // to the first value and from a value to the next; Enter is OK.
+    void GoOnFromTypedLine(const QString& typed);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowParams();
     void StoreValues();
+    // Opens the value cell of the row for typing, its text kept and the caret at its end.
+    void EditValue(int row);
+    // The name typed into the name box, chosen: the values' cells open; false when no
+    // subroutine has that name.
+    bool TakeTypedName();
 
     CLDEditEngine& m_engine;
     CLDCallModel& m_model;
     QComboBox* m_combo;
     CLDValueGrid* m_grid;
+    bool m_bTypedLine = false;
+    // Where the typed line goes on once the dialog shows: a value row, -1 the name box, -2 done.
+    int m_nGoOnRow = -2;
+    // The edit (the name box's or a value cell's) the typed line goes on in: the first key goes
+    // on behind its text, whatever the edit selected as it took the focus.
+    QPointer<QLineEdit> m_pGoesOn;
 };
 
 // The subroutine name of a call's first operand (its quotes taken off).
 QString g_CallTargetName(const QString& operand);
 // Runs the dialog through the modal runner; true when the ladder took the call.
 bool g_RunCallDlg(CLDEditEngine& engine, int ownFileId, const QString& text, QWidget* parent);
-// A call typed as a whole ("CALL name values"): entered at once when it names a subroutine and
-// a value for each parameter, else the dialog opens on what was typed.
-bool g_EnterTypedCall(CLDEditEngine& engine, int ownFileId, const QString& text, QWidget* parent);
+// A call typed as a whole ("CALL name values"): with enter (the user pressed Enter) entered at
+// once when it names a subroutine and a value for each parameter; else the dialog opens on what
+// was typed and takes the keys that follow where the line was going.
+bool g_EnterTypedCall(CLDEditEngine& engine, int ownFileId, const QString& text, bool enter, QWidget* parent);

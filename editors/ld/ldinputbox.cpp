@@ -157,20 +157,21 @@ CLDManualInputDlg::CLDManualInputDlg(CLDView* view)
             OnCaretMoved();
     });
     // The call dialog opens once the keyboard rests behind "CALL ": a name typed on at once
-    // stays in the box (Enter calls it) instead of going to a window that is not up yet.
+    // stays in the box (Enter calls it) instead of going to a window that is not up yet. At rest
+    // nothing is entered: the dialog opens on the line, to be typed on there.
     m_callTimer = new QTimer(this);
     m_callTimer->setSingleShot(true);
     m_callTimer->setInterval(QApplication::keyboardInputInterval());
     connect(m_callTimer, &QTimer::timeout, this, [this] {
         if (isVisible() && CLDEntryModel::IsCallText(m_edit->text()))
-            RunCall();
+            RunCall(false);
     });
     connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     connect(m_icons, &QComboBox::activated, this, [this](int icon) {
         m_model.SetIcon(icon);
         if (icon == emIconCall)
-            RunCall();
+            RunCall(false);
         else
             ShowSuggestions();
     });
@@ -415,12 +416,16 @@ bool CLDManualInputDlg::AcceptSuggestion()
     return true;
 }
 
-void CLDManualInputDlg::RunCall()
+void CLDManualInputDlg::RunCall(bool enter)
 {
-    // What was typed behind CALL goes with it: the subroutine's name, perhaps its values.
+    // What was typed behind CALL goes with it: the subroutine's name, perhaps its values, and a
+    // blank at its end (the next value comes there).
     const QString typed = m_edit->text();
     Close();
-    m_pView->EnterTypedCall(CLDEntryModel::IsCallText(typed) ? typed.trimmed() : QStringLiteral("CALL"));
+    QString line = CLDEntryModel::IsCallText(typed) ? typed : QStringLiteral("CALL");
+    while (line.startsWith(QLatin1Char(' ')))
+        line.remove(0, 1);
+    m_pView->EnterTypedCall(line, enter);
 }
 
 CLDEntryModel::EnumAcceptResult CLDManualInputDlg::OnOK()
@@ -439,7 +444,7 @@ CLDEntryModel::EnumAcceptResult CLDManualInputDlg::OnOK()
         m_pView->Refresh(TRUE, TRUE, FALSE);
         break;
     case CLDEntryModel::emAcceptCall:
-        RunCall();
+        RunCall(true);
         break;
     default:
         if (isVisible()) {

@@ -76,7 +76,10 @@ private:
     void CloseSuggestions();
     void CloseTip();
     void TakeSuggestion(const QString& text);
-    void RunCall();
+    // The call dialog on what was typed behind CALL. With Enter (enter) a call that names a
+    // subroutine and all its values goes in at once; a keyboard at rest only opens the dialog,
+    // which takes the keys that follow where the typed line was going.
+    void RunCall(bool enter);
     void OnFocusChanged(QWidget* now);
 
     CLDView* m_pView;

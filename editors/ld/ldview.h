@@ -113,8 +113,9 @@ public:
     void RunInstructionDialog(int elemKind, UINT captionId, BOOL bFixedCategory, const QString& text);
     // The subroutine call dialog for a new (empty text) or an edited call.
     void RunCallDialog(const QString& text);
-    // A new call typed in the entry box: entered as typed when complete, else the dialog on it.
-    void EnterTypedCall(const QString& text);
+    // A new call typed in the entry box: with enter (Enter was pressed) entered as typed when
+    // complete, else the dialog on it, taking the keys that follow where the line was going.
+    void EnterTypedCall(const QString& text, bool enter);
     void AddCursorElemToMonitorTable(UINT commandId);
     // The addresses of the element at the cursor that are no constants, with their data types.
     QList<QPair<QString, quint32>> CursorMonitorAddresses() const;

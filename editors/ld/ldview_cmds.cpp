@@ -546,14 +546,14 @@ void CLDView::RunCallDialog(const QString& text)
         AfterEdit();
 }
 
-void CLDView::EnterTypedCall(const QString& text)
+void CLDView::EnterTypedCall(const QString& text, bool enter)
 {
     CLDDoc* doc = GetLDDoc();
     // A call of the program itself is refused for that, wherever it would stand.
     if (!doc || !doc->GetEngine().CheckCallee(text.simplified().section(QLatin1Char(' '), 1, 1), TRUE)
         || !PrepareInsert(CLDElement::emAppInstruction, FALSE, IsOverwriteMode()))
         return;
-    if (g_EnterTypedCall(doc->GetEngine(), doc->GetFileID(), text, this))
+    if (g_EnterTypedCall(doc->GetEngine(), doc->GetFileID(), text, enter, this))
         AfterEdit();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A ladder document bound to a model of the build and shown in its view, with the application's
 // shared data: the fixture of the tests that give the view its commands.
+#include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "editors/ld/lddoc.h"
 #include "editors/ld/ldview.h"
@@ -18,6 +19,12 @@ namespace ldtest {
 // An application with the project's shared data (no project file).
 struct CTestApp : CStrovikApp {
     CTestApp() { m_pDataCenter = new CDataManageCenter; }
+    // Records of a project without its file (the application deletes them with it).
+    CProjCenter* MakeProjectRecords()
+    {
+        m_pProjCenter = new CProjCenter;
+        return m_pProjCenter;
+    }
 };
 
 // A ladder document bound to a model of the build, shown in its view.

@@ -1,6 +1,7 @@
 // The ladder view as a user drives it: typing instructions into the entry box, the operand
 // kinds dialog, zoom and scrolling, painting only what is visible, and its pictures.
 #include "app/appservices.h"
+#include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "editors/ld/lddoc.h"
 #include "editors/ld/ldinsdlg.h"
@@ -12,6 +13,7 @@
 #include "editors/ld/tests/ldcmdfixture.h"
 #include "editors/ld/tests/ldtestutil.h"
 #include "extlib/compiler/compiler.h"
+#include "extlib/gorlen/lvtlist.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/paths.h"
@@ -29,6 +31,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include "platform/widgets/modalrunner.h"
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -352,6 +355,99 @@ TEST(LDView, TheCallDialogOpensWhenTheKeyboardRestsBehindCall)
     EXPECT_TRUE(opened.isEmpty()) << "not while the keys still come";
     EXPECT_TRUE(testutil::WaitFor([&] { return !opened.isEmpty(); }, 10000));
     EXPECT_EQ(opened, QStringList{QStringLiteral("CLDCallDlg")});
+}
+
+namespace {
+// The view of MAIN in a project whose SBR_1 takes inA (IN, BOOL) and outB (OUT, BOOL), as its
+// file stores them.
+struct CallTypingFixture : ViewFixture {
+    QTemporaryDir dir;
+    CallTypingFixture()
+    {
+        g_RegisterAppServices(app);
+        CProjCenter* project = app.MakeProjectRecords();
+        CLVTList vars;
+        for (const auto& [name, io] : {std::pair("inA", "IN"), std::pair("outB", "OUT")}) {
+            vars.AddElemToEnd(1);
+            CLVTItem* v = vars.GetAt(vars.GetCount() - 1);
+            v->SetValueName(QString::fromLatin1(name));
+            v->SetIOTypeStr(QString::fromLatin1(io));
+            v->SetDataTypeStr(QStringLiteral("BOOL"));
+        }
+        CLDData sbr;
+        sbr.m_lvtList = vars.Payload();
+        const QString path = dir.filePath(QStringLiteral("SBR_1.LD"));
+        EXPECT_TRUE(sbr.SaveFile(path));
+        tagFileProp main, sub;
+        main.nID = 1, main.nType = emFileLD, main.nKind = emPOUMain, main.strName = QStringLiteral("MAIN");
+        sub.nID = 2, sub.nType = emFileLD, sub.nKind = emPOUSubroutine, sub.strName = QStringLiteral("SBR_1"), sub.strPath = path;
+        project->GetFileList() << main << sub;
+        doc.SetFileID(1);
+    }
+    // The keys of the text, each to whatever in the dialog has the keyboard then; "\n" is Enter.
+    static void TypeInto(QDialog& d, const QString& text)
+    {
+        for (QChar c : text) {
+            QWidget* to = d.focusWidget() ? d.focusWidget() : &d;
+            if (c == u'\n')
+                KeyClick(to, Qt::Key_Return);
+            else
+                KeyChar(to, c);
+        }
+    }
+};
+}  // namespace
+
+// A CALL typed at any pace ends as typed: a pause (the user's, waited out) opens the call dialog
+// on the line and enters nothing; the keys typed on go where the line was going (the name, the
+// value being typed, the next value after a blank) and Enter enters the call. A name no
+// subroutine has is refused naming it, never taken for another.
+TEST(LDView, ACallTypedWithAPauseEndsAsTyped)
+{
+    const struct {
+        const char* beforePause;
+        const char* afterPause;
+        const char* entered;  // empty: nothing
+    } cases[] = {
+        {"CALL SBR_1 X5 Y5", "\n", "CALL SBR_1 X5 Y5"},
+        {"CALL SBR_1 X6", " Y6\n", "CALL SBR_1 X6 Y6"},
+        {"CALL SBR_1 X6 ", "Y7\n", "CALL SBR_1 X6 Y7"},
+        {"CALL SBR_1 M1", "2 Y6\n", "CALL SBR_1 M12 Y6"},
+        {"CALL ", "SBR_1 X2 Y2\n", "CALL SBR_1 X2 Y2"},
+        {"CALL SB", "R_1 X3 Y3\n", "CALL SBR_1 X3 Y3"},
+        {"CALL SBR_9 X1", "\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.beforePause);
+        CallTypingFixture f;
+        bool enteredBeforeEnter = true;
+        CScopedModalRunner runner([&](QDialog& d) {
+            d.show();
+            enteredBeforeEnter = f.Steps() > 0;
+            CallTypingFixture::TypeInto(d, QString::fromLatin1(c.afterPause));
+            return d.result();
+        });
+        f.At(0, 0);
+        const QString line = QString::fromLatin1(c.beforePause);
+        KeyChar(f.view, line[0]);
+        CLDManualInputDlg* box = f.view->GetInputBox();
+        ASSERT_TRUE(box->IsOpen());
+        KeyChars(box->Edit(), line.mid(1));
+        QTest::qWait(1000);  // the user's pause
+        ASSERT_EQ(runner.Dialogs(), QStringList{QStringLiteral("CLDCallDlg")}) << f.Dump().toStdString();
+        EXPECT_FALSE(enteredBeforeEnter) << "entered before Enter";
+        const QString entered = QString::fromLatin1(c.entered);
+        LDElemPtr call = f.doc.GetEngine().GetElem(0, 0);
+        if (entered.isEmpty()) {
+            EXPECT_FALSE(call);
+            ASSERT_EQ(f.prompt->Ids(), std::vector<UINT>{63689});
+            EXPECT_TRUE(f.prompt->Records().front().text.contains(QStringLiteral("SBR_9")));
+            continue;
+        }
+        ASSERT_TRUE(call) << (f.prompt->Records().empty() ? std::string() : f.prompt->Records().front().text.toStdString());
+        EXPECT_EQ(call->GetWholeInstruction(), entered);
+        EXPECT_EQ(f.Steps(), 1);
+    }
 }
 
 TEST(LDView, EditingAnElementOpensTheBoxOnItsOperand)
