@@ -248,10 +248,14 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
         e->m_nRow = e->m_nRow - std::uint32_t(r1) + R;
         e->m_nCol = e->m_nCol - std::uint32_t(c1) + C;
     }
-    // What the program did not take (refused, or left when the user stopped the paste).
-    std::vector<LDElemPtr> notTaken = elems, pasted;
+    // What the program took, by the element's place in the copy; the rest was refused or left
+    // when the user stopped the paste.
+    std::vector<char> took(elems.size(), 0);
+    std::vector<LDElemPtr> pasted;
+    pasted.reserve(elems.size());
     m_engine.m_pHeldMessages = &held;
-    for (const LDElemPtr& e : elems) {
+    for (std::size_t k = 0; k < elems.size(); ++k) {
+        const LDElemPtr& e = elems[k];
         m_engine.SetCursorCell(tagCoordinate(e->m_nRow, e->m_nCol));
         held.clear();
         // Each element's changes join the paste only when it is entered: a refused one leaves
@@ -261,7 +265,7 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
             lastCell = tagCoordinate(e->m_nRow, e->m_nCol);
             ++entered;
             pasted.push_back(e);
-            std::erase(notTaken, e);
+            took[k] = 1;
             if (e->m_nRow == R)
                 taken.emplace_back(e->m_nCol, e->m_nCol + std::max<std::uint32_t>(e->m_nWidth, 1) - 1);
             if (!one->IsEmpty())
@@ -296,6 +300,10 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
     }
     m_engine.m_pHeldMessages = nullptr;
     m_engine.EndWaitCursor();
+    std::vector<LDElemPtr> notTaken;
+    for (std::size_t k = 0; k < elems.size(); ++k)
+        if (!took[k])
+            notTaken.push_back(elems[k]);
     if (entered == 0) {
         // Nothing pasted: the ladder stays as it was.
         if (prepared)
