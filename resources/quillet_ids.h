@@ -572,6 +572,10 @@ enum : UINT {
     IDS_RENAME_FAILED = 63157,
     IDS_MONITOR_NAME_EMPTY = 63159,
     IDS_MONITOR_NAME_EXISTS = 63160,
+    IDS_MON_VALUE_REFUSED = 64810,    // a typed new value the element cannot take
+    IDS_MON_INPUT_IS_FORCED = 64811,  // a new value typed for an input while monitoring
+    IDS_TABLE_CLIP_NOTHING = 64812,   // a paste with nothing a table takes on the clipboard
+    IDS_TABLE_CLIP_DAMAGED = 64813,   // table rows on the clipboard that do not read
     IDS_RENAME_FAILED_2 = 63161,
     IDS_MODIFY_WIZARD_PARAMETERS = 63284,
     // The instruction guides.

@@ -6,6 +6,7 @@
 #include "extlib/gorlen/projtables.h"
 #include "extlib/queryer/queryer.h"
 #include "platform/core/prompt.h"
+#include "resources/quillet_ids.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/flexgridmodel.h"
 #include "tables/tableenv.h"
@@ -403,6 +404,7 @@ void CElemMonGrid::SetMonitorMode(bool on)
 {
     m_env.PostWatchListChanged();
     m_bMonitor = on;
+    m_bInputNoted = false;
     NumberRows(1);
 }
 
@@ -522,14 +524,56 @@ void CElemMonGrid::OnCellEntered()
     SetupEditing();
 }
 
+bool CElemMonGrid::RefuseTypedValue(int row)
+{
+    const CElemMonItem* item = Item(row);
+    QString text = m_grid.TextMatrix(row, colNewValue);
+    if (!item || text.isEmpty() || text == m_strOldText)
+        return false;
+    const int type = int(item->nDataType ? item->nDataType : int(emGCMDataBool));
+    if (type == emGCMDataBool)
+        text = CElemValueText::BoolValueText(text);
+    const QString address = RowAddress(row);
+    if (address.isEmpty() || CElemValueText::CheckNewValue(m_env.Hardware(), address, type, text))
+        return false;
+    // The cell gets back what it held: a value the element cannot take is neither kept nor sent.
+    const QString typed = m_grid.TextMatrix(row, colNewValue);
+    m_grid.SetTextMatrix(row, colNewValue, m_strOldText);
+    AfxMessageBox(g_FormatString(IDS_MON_VALUE_REFUSED,
+                                 {m_grid.TextMatrix(row, colName), typed, CElemValueText::DataTypeText(type),
+                                  CElemValueText::RangeText(m_env.Hardware(), address, type)}),
+                  MB_OK | MB_ICONWARNING, IDS_MON_VALUE_REFUSED);
+    return true;
+}
+
+void CElemMonGrid::NoteInputValue(int row)
+{
+    // Inputs follow their terminals: only a force sets them. Said once a monitoring session.
+    if (m_bInputNoted || !m_bMonitor || m_grid.TextMatrix(row, colNewValue).isEmpty() || CanWriteRow(row))
+        return;
+    const QString address = RowAddress(row);
+    if (address.isEmpty() || !CanForceOrWrite(address, 1))
+        return;
+    m_bInputNoted = true;
+    AfxMessageBox(g_FormatString(IDS_MON_INPUT_IS_FORCED, {m_grid.TextMatrix(row, colName)}), MB_OK | MB_ICONINFORMATION,
+                  IDS_MON_INPUT_IS_FORCED);
+}
+
 void CElemMonGrid::OnAfterEdit(int row, int col)
 {
     m_grid.SetTextMatrix(row, col, m_grid.TextMatrix(row, col).trimmed());
+    if (col == colNewValue && RefuseTypedValue(row)) {
+        SetupEditing();
+        m_bWrittenOnEdit = true;  // the Enter that ended the refused edit writes nothing either
+        return;
+    }
     RecordCellEdit();
     OnCellEdited(row, col);
     // A new value is written when it is typed; an input's waits for Force, and one that a
     // command takes is that command's.
     const bool write = m_bMonitor && !m_bCommandCommits && col == colNewValue && CanWriteRow(row);
+    if (col == colNewValue && !m_bCommandCommits)
+        NoteInputValue(row);
     if (m_bMonitor) {
         m_env.PostWatchListChanged();
         if (write)

@@ -145,8 +145,12 @@ private:
 
     CElemMonData& m_data;
     bool m_bMonitor = false;
-    bool m_bWrittenOnEdit = false;  // the edit Enter ended has written its row already
+    bool m_bWrittenOnEdit = false;  // the edit Enter ended has written its row already (or was refused)
     bool m_bCommandCommits = false; // a write or force command is taking the open edit
+    bool m_bInputNoted = false;     // said this monitoring session that inputs are forced
+    // A typed new value the element cannot take: the cell restored and the user told why.
+    bool RefuseTypedValue(int row);
+    void NoteInputValue(int row);
     void CommitForCommand();
     QString m_bin, m_dec, m_hex;
     std::array<QImage, 5> m_pictures;

@@ -2,6 +2,7 @@
 // of its rows.
 #include "extlib/gorlen/commtypes.h"
 #include "extlib/gorlen/csvdatamanager.h"
+#include "extlib/gorlen/elemformat.h"
 #include "extlib/gorlen/elemoperand.h"
 #include "extlib/gorlen/projtables.h"
 #include "extlib/queryer/queryer.h"
@@ -203,8 +204,15 @@ bool CElemMonGrid::ImportCsv(const QString& path)
                 notes.push_back({line, g_DialogText(QStringLiteral("数据类型%1不适用于%2，改为%3")).arg(QuotedField(givenType), r.name, type)});
             else if (!givenFormat.isEmpty() && format != r.format)
                 notes.push_back({line, g_DialogText(QStringLiteral("显示格式%1不适用于%2，改为%3")).arg(QuotedField(givenFormat), r.name, format)});
-            if (!r.value.isEmpty() && !TakesNewValueAt(address))
+            const int dataType = CElemValueText::DataTypeFromText(type);
+            const QString value = dataType == emGCMDataBool ? CElemValueText::BoolValueText(r.value) : r.value;
+            if (!r.value.isEmpty() && !TakesNewValueAt(address)) {
                 notes.push_back({line, g_DialogText(QStringLiteral("%1不能写入或强制，新数值%2没有导入")).arg(r.name, r.value)});
+            } else if (!r.value.isEmpty() && !CElemValueText::CheckNewValue(m_env.Hardware(), address, dataType, value)) {
+                notes.push_back({line, g_DialogText(QStringLiteral("新数值%1不适用于%2（%3的取值为 %4），没有导入"))
+                                           .arg(QuotedField(r.value), r.name, type, CElemValueText::RangeText(m_env.Hardware(), address, dataType))});
+                r.value.clear();
+            }
         }
         records.push_back(std::move(r));
     }
@@ -366,9 +374,10 @@ void CElemMonGrid::SendWriteOrForce(bool force, int row1, int row2, bool)
     const CGVTList* gvt = m_env.GlobalVars();
     for (int r = std::max(1, row1); r <= row2 && r < m_grid.Rows(); ++r) {
         const CElemMonItem* item = Item(r);
-        if (!item)
+        // A row without a new value is not asked to change: it is neither sent nor reported.
+        if (!item || item->strName.isEmpty() || item->strNewValue.isEmpty())
             continue;
-        const bool sendable = item->GetErrorFlags() == 0 && !item->strName.isEmpty() && !item->strNewValue.isEmpty();
+        const bool sendable = item->GetErrorFlags() == 0;
         const QString address = RowAddress(r);
         const int type = int(item->nDataType ? item->nDataType : 1);
         const QString dec = g_fChangeAddrBase(address, 8, 10);

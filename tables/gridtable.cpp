@@ -7,6 +7,7 @@
 #include "platform/core/strings.h"
 #include "platform/widgets/flexgridmodel.h"
 #include "platform/widgets/waitcursor.h"
+#include "resources/quillet_ids.h"
 #include "tables/tableenv.h"
 #include <QClipboard>
 #include <QGuiApplication>
@@ -316,8 +317,9 @@ bool CGridTable::CanPaste()
         return false;
     if (m_grid.IsEditing())
         return true;
+    // Text from another program is offered too; a clipboard without either is said so on paste.
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
-    if (!mime || (!mime->hasFormat(MimeOf(GetClipFormat())) && !mime->hasFormat(MimeOf(GetCopyClipFormat()))))
+    if (!mime || (!mime->hasFormat(MimeOf(GetClipFormat())) && !mime->hasFormat(MimeOf(GetCopyClipFormat())) && !mime->hasText()))
         return false;
     return m_grid.Row() >= 0 && m_grid.Col() >= 0;
 }
@@ -465,14 +467,42 @@ bool CGridTable::ReadClipList(const QString& format1, const QString& format2)
         return false;
     }
     QByteArray bytes;
-    if (mime->hasFormat(MimeOf(format1)))
+    if (mime->hasFormat(MimeOf(format1))) {
         bytes = mime->data(MimeOf(format1));
-    else if (mime->hasFormat(MimeOf(format2)))
+    } else if (mime->hasFormat(MimeOf(format2))) {
         bytes = mime->data(MimeOf(format2));
-    else
+    } else if (mime->hasText() && !mime->text().isEmpty()) {
+        return ClipListFromText(mime->text());
+    } else {
+        AfxMessageBox(IDS_TABLE_CLIP_NOTHING, MB_OK | MB_ICONEXCLAMATION);
         return false;
+    }
     CWaitCursor wait;
-    return ClipListFromBytes(bytes, m_clip);
+    if (ClipListFromBytes(bytes, m_clip))
+        return true;
+    m_clip.clear();
+    AfxMessageBox(IDS_TABLE_CLIP_DAMAGED, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+bool CGridTable::ClipListFromText(const QString& text)
+{
+    // Text from another program (a spreadsheet, an editor): a line a row, tabs between its
+    // columns, from the current cell on. A text larger than any table is refused unread.
+    if (text.size() > kMaxPastedTextChars) {
+        AfxMessageBox(IDS_TABLE_CLIP_NOTHING, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    QStringList lines = text.split(u'\n');
+    while (!lines.isEmpty() && lines.back().trimmed().isEmpty())
+        lines.removeLast();
+    const int col = std::max(0, m_grid.Col());
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList cells = lines[i].split(u'\t');
+        for (int j = 0; j < cells.size(); ++j)
+            m_clip.push_back({col + j, i + 1, cells[j].trimmed(), QString()});
+    }
+    return !m_clip.empty();
 }
 
 void CGridTable::PasteCellAt(const tagGridCell& cell, int rowOffset)

@@ -156,9 +156,12 @@ public:
     int SelectionHasContent();
     void ClearClipList() { m_clip.clear(); }
     const std::vector<tagGridCell>& ClipList() const { return m_clip; }
-    // Reads the clipboard's list in the first format present; false when there is none or it
-    // does not read.
+    // Reads the clipboard's list in the first format present, else its text (a line a row, tabs
+    // between columns, from the current cell on); false, with a box saying why, when there is
+    // neither or the list does not read.
     bool ReadClipList(const QString& format1, const QString& format2);
+    bool ClipListFromText(const QString& text);
+    static constexpr int kMaxPastedTextChars = 16 << 20;
     void WriteClipList(const QString& format);
     void PasteCellAt(const tagGridCell& cell, int rowOffset);
     void SortOnHeader(int col);

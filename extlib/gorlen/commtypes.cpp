@@ -9,7 +9,7 @@
 namespace {
 const QRegularExpression& AddrPattern()
 {
-    static const QRegularExpression re(QStringLiteral("^(SM|SD|TV|CV|X|Y|M|S|T|C|D|R|W)([0-9]{1,6})(?:\\.([0-9]{1,2}))?$"),
+    static const QRegularExpression re(QStringLiteral("^(?:K([1-8]))?(SM|SD|TV|CV|X|Y|M|S|T|C|D|R|W)([0-9]{1,6})(?:\\.([0-9]{1,2}))?$"),
                                        QRegularExpression::CaseInsensitiveOption);
     return re;
 }
@@ -47,23 +47,31 @@ bool CElemAddr::Parse(const QString& text, int dataType, CElemAddr& out)
     const auto m = AddrPattern().match(text.trimmed());
     if (!m.hasMatch())
         return false;
-    const QString name = m.captured(1).toUpper();
+    const int digits = m.capturedLength(1) > 0 ? m.captured(1).toInt() : 0;
+    const QString name = m.captured(2).toUpper();
     Area a = None;
     for (int i = X; i < AreaCount; ++i)
         if (name == QLatin1String(AreaName(static_cast<Area>(i))))
             a = static_cast<Area>(i);
-    if (a == T && dataType != emGCMDataBool)
-        a = TV;
-    else if (a == C && dataType != emGCMDataBool)
-        a = CV;
     CElemAddr r;
+    if (digits > 0) {
+        // A group counts contacts of a bit area; it is read as a number at least as wide.
+        if (!IsBitArea(a) || dataType == emGCMDataBool || m.capturedLength(4) > 0 ||
+            4 * digits > 16 * WordCount(dataType))
+            return false;
+        r.digits = digits;
+    } else if (a == T && dataType != emGCMDataBool) {
+        a = TV;
+    } else if (a == C && dataType != emGCMDataBool) {
+        a = CV;
+    }
     r.area = a;
-    r.index = m.captured(2).toInt();
-    if (m.capturedLength(3) > 0) {
+    r.index = m.captured(3).toInt();
+    if (m.capturedLength(4) > 0) {
         // Only registers have addressable bits.
         if (IsBitArea(a))
             return false;
-        r.bit = m.captured(3).toInt();
+        r.bit = m.captured(4).toInt();
         if (r.bit > 15)
             return false;
     } else if (dataType == emGCMDataBool && !IsBitArea(a)) {
@@ -75,7 +83,8 @@ bool CElemAddr::Parse(const QString& text, int dataType, CElemAddr& out)
 
 QString CElemAddr::ToText() const
 {
-    QString t = area == TV ? QStringLiteral("T") : area == CV ? QStringLiteral("C") : QString::fromLatin1(AreaName(area));
+    QString t = digits > 0 ? QStringLiteral("K%1").arg(digits) : QString();
+    t += area == TV ? QStringLiteral("T") : area == CV ? QStringLiteral("C") : QString::fromLatin1(AreaName(area));
     t += QString::number(index);
     if (bit >= 0)
         t += QLatin1Char('.') + QString::number(bit);
@@ -154,15 +163,15 @@ QString CElemValue::ToText(int dataType, std::uint32_t raw)
 
 QString g_ConvertXYAddrBase(const QString& addr, int fromBase, int toBase)
 {
-    static const QRegularExpression re(QStringLiteral("^([XYxy])([0-9]{1,7})$"));
+    static const QRegularExpression re(QStringLiteral("^([Kk][1-8])?([XYxy])([0-9]{1,7})$"));
     const auto m = re.match(addr);
     if (!m.hasMatch() || fromBase == toBase)
         return addr;
     bool ok = false;
-    const qlonglong n = m.captured(2).toLongLong(&ok, fromBase);
+    const qlonglong n = m.captured(3).toLongLong(&ok, fromBase);
     if (!ok)
         return addr;
-    return m.captured(1).toUpper() + QString::number(n, toBase);
+    return m.captured(1).toUpper() + m.captured(2).toUpper() + QString::number(n, toBase);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -45,26 +45,34 @@ struct tagSoftAddr {
 
 // A parsed element address. Areas: bit areas X, Y, M, S, T, C, SM; word areas D, SD, R, W.
 // T and C read as words give the current value of the timer or counter. A bit of a word
-// element is written "D100.3" (bit 0..15).
+// element is written "D100.3" (bit 0..15). A group of 4..32 consecutive bits of a bit area read
+// as a number is written with its count of 4-bit digits, "K4Y0" (Y0..Y17), "K2M10" (M10..M17).
 struct CElemAddr {
     enum Area : int { None = 0, X, Y, M, S, T, C, SM, D, SD, R, W, TV, CV, AreaCount };
     Area area = None;
     int index = 0;
     int bit = -1;
+    int digits = 0;  // 1..8 for a bit group, 0 otherwise
 
     // Parses a decimal-numbered address ("X15", "D100", "SD30", "D100.3"); false for anything
     // else. dataType decides whether T/C mean the contact (BOOL) or the current value.
+    // A bit group ("K4Y0") needs a data type other than BOOL and is at most as wide as it.
     static bool Parse(const QString& text, int dataType, CElemAddr& out);
     static const char* AreaName(Area a);
     static bool IsBitArea(Area a);
-    bool IsBit() const { return IsBitArea(area) || bit >= 0; }
+    bool IsBit() const { return (IsBitArea(area) && digits == 0) || bit >= 0; }
+    // Bits a bit group spans (4 a digit); 0 when this is no group.
+    int GroupBits() const { return 4 * digits; }
     // Registers a value of this data type occupies (1 or 2); 0 for bits.
     static int WordCount(int dataType);
     QString ToText() const;
-    bool operator==(const CElemAddr& o) const { return area == o.area && index == o.index && bit == o.bit; }
+    bool operator==(const CElemAddr& o) const
+    {
+        return area == o.area && index == o.index && bit == o.bit && digits == o.digits;
+    }
     bool operator<(const CElemAddr& o) const
     {
-        return area != o.area ? area < o.area : index != o.index ? index < o.index : bit < o.bit;
+        return area != o.area ? area < o.area : index != o.index ? index < o.index : bit != o.bit ? bit < o.bit : digits < o.digits;
     }
 };
 
@@ -74,7 +82,8 @@ struct CElemValue {
     static QString ToText(int dataType, std::uint32_t raw);
 };
 
-// Converts one address between octal and decimal numbering of X and Y ("X17" <-> "X15");
+// Converts one address between octal and decimal numbering of X and Y ("X17" <-> "X15",
+// "K4Y20" <-> "K4Y16");
 // other areas and texts that are not X/Y addresses come back unchanged.
 QString g_ConvertXYAddrBase(const QString& addr, int fromBase, int toBase);
 

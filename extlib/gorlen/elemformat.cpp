@@ -3,6 +3,7 @@
 #include "extlib/gorlen/elemoperand.h"
 #include "extlib/queryer/queryer.h"
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -346,7 +347,54 @@ QString CElemValueText::BoolValueText(const QString& text)
     return text;
 }
 
+namespace {
+// The largest value of a bit group narrower than its data type; false for anything else.
+bool NarrowGroupMax(const QString& element, int type, qint64& max)
+{
+    CElemAddr a;
+    if (type == emGCMDataReal || !CElemAddr::Parse(g_ConvertXYAddrBase(element, 8, 10), type, a) || a.digits == 0 ||
+        a.GroupBits() >= 16 * CElemAddr::WordCount(type))
+        return false;
+    max = (qint64(1) << a.GroupBits()) - 1;
+    return true;
+}
+}
+
 bool CElemValueText::CheckNewValue(IHardwareQueryer* hw, const QString& element, int type, const QString& input)
+{
+    if (!CheckNewValueOfType(hw, element, type, input))
+        return false;
+    qint64 max = 0;
+    if (!NarrowGroupMax(element, type, max))
+        return true;
+    const qint64 v = ToDecimalText(input, type).toLongLong();
+    return v >= 0 && v <= max;
+}
+
+QString CElemValueText::RangeText(IHardwareQueryer* hw, const QString& element, int type)
+{
+    const auto range = [](qint64 lo, qint64 hi) { return QStringLiteral("%1 ~ %2").arg(lo).arg(hi); };
+    if (type == emGCMDataBool)
+        return QStringLiteral("ON / OFF");
+    if (type == emGCMDataReal) {
+        const double m = double(std::numeric_limits<float>::max());
+        return QStringLiteral("%1 ~ %2").arg(-m, 0, 'g', 7).arg(m, 0, 'g', 7);
+    }
+    qint64 max = 0;
+    if (NarrowGroupMax(element, type, max))
+        return range(0, max);
+    const bool word = type == emGCMDataWord || type == emGCMDataInt;
+    qint64 lo = word ? -32768 : std::numeric_limits<std::int32_t>::min();
+    qint64 hi = word ? 32767 : std::numeric_limits<std::int32_t>::max();
+    int fmin = 0, fmax = 0;
+    if (hw && hw->GetElemFormat(element, fmin, fmax)) {
+        lo = std::max<qint64>(lo, fmin);
+        hi = std::min<qint64>(hi, fmax);
+    }
+    return range(lo, hi);
+}
+
+bool CElemValueText::CheckNewValueOfType(IHardwareQueryer* hw, const QString& element, int type, const QString& input)
 {
     if (element.isEmpty())
         return false;

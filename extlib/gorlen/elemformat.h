@@ -61,7 +61,10 @@ public:
     // Whether a value of the digits fits the element's data type (and the range the model fixes
     // for the element).
     static bool CheckValueRange(IHardwareQueryer* hw, const QString& element, int type, const QString& digits, int radix);
+    // A bit group narrower than its data type ("K2Y0" as INT) takes 0 .. 2^bits - 1.
     static bool CheckNewValue(IHardwareQueryer* hw, const QString& element, int type, const QString& text);
+    // The values CheckNewValue takes for the element, as "min ~ max" ("ON / OFF" for a bit).
+    static QString RangeText(IHardwareQueryer* hw, const QString& element, int type);
     // A bit's value as typed ("1", "0", "on", "off" in any case) in its stored form "ON" or
     // "OFF"; any other text comes back as it stands.
     static QString BoolValueText(const QString& text);
@@ -75,4 +78,7 @@ public:
     static QString GetFormatList(const QString& typeText, const QString& bin, const QString& dec, const QString& hex);
     static bool IsInList(const QString& text, const QString& list);
     static QString KeepIfListed(const QString& value, const QString& list);
+
+private:
+    static bool CheckNewValueOfType(IHardwareQueryer* hw, const QString& element, int type, const QString& text);
 };

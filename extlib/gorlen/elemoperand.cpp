@@ -251,7 +251,9 @@ bool CanForceOrWrite(const QString& address, int force)
 {
     CElemAddr a;
     const QString dec = g_fChangeAddrBase(address, 8, 10);
-    if (!CElemAddr::Parse(dec, address.contains(u'.') ? emGCMDataBool : emGCMDataInt, a) && !CElemAddr::Parse(dec, emGCMDataBool, a))
+    // A bit group of eight digits ("K8Y0") is read as a 32-bit number only.
+    if (!CElemAddr::Parse(dec, address.contains(u'.') ? emGCMDataBool : emGCMDataInt, a) && !CElemAddr::Parse(dec, emGCMDataBool, a) &&
+        !CElemAddr::Parse(dec, emGCMDataDInt, a))
         return false;
     const QString reg = CSymbolNameParser(address).GetRegName();
     if (force)

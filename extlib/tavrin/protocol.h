@@ -207,6 +207,13 @@ struct WireElem {
     std::uint8_t dataType = 0;
 };
 constexpr std::size_t kWireElemSize = 7;
+// The bit byte of a bit-area element read as a number of its 4-bit digits ("K4Y0"): the flag
+// with the digit count 1..8 in the low bits.
+constexpr std::uint8_t kWireGroupFlag = 0x80;
+constexpr int WireGroupDigits(const WireElem& e)
+{
+    return (e.bit & kWireGroupFlag) && e.bit != 0xFF && (e.bit & 0x7F) >= 1 && (e.bit & 0x7F) <= 8 ? e.bit & 0x7F : 0;
+}
 void WriteElem(PayloadWriter& w, const WireElem& e);
 WireElem ReadElem(PayloadReader& r);
 

@@ -13,19 +13,27 @@ bool ToWireElem(const QString& addr, int dataType, WireElem& out)
         return false;
     out.area = static_cast<std::uint8_t>(a.area);
     out.index = static_cast<std::uint32_t>(a.index);
-    out.bit = a.bit < 0 ? 0xFF : static_cast<std::uint8_t>(a.bit);
+    out.bit = a.digits > 0 ? static_cast<std::uint8_t>(kWireGroupFlag | a.digits)
+              : a.bit < 0  ? 0xFF
+                           : static_cast<std::uint8_t>(a.bit);
     out.dataType = static_cast<std::uint8_t>(dataType);
     return true;
 }
 
 QString WireElemText(const WireElem& e)
 {
-    if (e.area == 0 || e.area >= CElemAddr::AreaCount || (e.bit != 0xFF && e.bit > 15) || e.index > 999999)
+    if (e.area == 0 || e.area >= CElemAddr::AreaCount || e.index > 999999)
         return {};
     CElemAddr a;
     a.area = static_cast<CElemAddr::Area>(e.area);
     a.index = static_cast<int>(e.index);
-    a.bit = e.bit == 0xFF ? -1 : e.bit;
+    const int digits = WireGroupDigits(e);
+    if (digits > 0 && CElemAddr::IsBitArea(a.area))
+        a.digits = digits;
+    else if (e.bit != 0xFF && e.bit <= 15)
+        a.bit = e.bit;
+    else if (e.bit != 0xFF)
+        return {};
     return a.ToText();
 }
 

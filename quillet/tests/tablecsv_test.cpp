@@ -349,3 +349,35 @@ TEST_F(TableCsv, AMonitorTableImportNamesAnOversizedCellAndIsTakenBackWithOneUnd
     EXPECT_EQ(view->Rules()->Data().GetElemMonArray()->GetCount(), 5000);
     EXPECT_TRUE(frame->GetActiveDocument()->IsModified());
 }
+
+// New values a monitor table row cannot take (a text for an INT, a number beyond its range, more
+// than a bit group holds) are named line by line before the table is replaced, and not taken.
+TEST_F(TableCsv, AMonitorTableImportNamesNewValuesItsRowsCannotTake)
+{
+    auto* view = qobject_cast<CElemMonView*>(Open(Record(emFileElemMon, emPOUNone).nID));
+    ASSERT_TRUE(view);
+    CFlexGridModel& g = view->GetGrid()->Grid();
+    const QString path = dir.filePath(QStringLiteral("values.csv"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("D10,INT,Decimal,,c0\r\nD11,INT,Decimal,,温度设定值\r\nD12,INT,Decimal,,70000\r\n"
+                               "K2M0,INT,Decimal,,256\r\nD13,INT,Decimal,,12\r\nM3,BOOL,Binary,,1\r\n")
+                    .toUtf8());
+    }
+    (*prompt)->Answer(IDYES);
+    (*prompt)->AnswerFile(path);
+    ASSERT_TRUE(Choose(ID_ELEMMON_IMPORT));
+    const std::vector<CScriptedPrompt::Record> said = (*prompt)->Records();
+    ASSERT_EQ(said.size(), 3u);
+    const QString question = said[1].text;
+    for (const char* line : {"第1行", "第2行", "第3行", "第4行", "c0", "温度设定值", "70000", "0 ~ 255"})
+        EXPECT_TRUE(question.contains(QString::fromUtf8(line))) << line << "\n" << question.toStdString();
+    EXPECT_FALSE(question.contains(QStringLiteral("第5行"))) << question.toStdString();
+    EXPECT_EQ(said[2].id, 64257u);
+    (*prompt)->Clear();
+    for (int row = 1; row <= 4; ++row)
+        EXPECT_TRUE(g.TextMatrix(row, CElemMonGrid::colNewValue).isEmpty()) << row;
+    EXPECT_EQ(g.TextMatrix(5, CElemMonGrid::colNewValue), QStringLiteral("12"));
+    EXPECT_EQ(g.TextMatrix(6, CElemMonGrid::colNewValue), QStringLiteral("ON"));
+}

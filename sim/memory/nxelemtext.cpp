@@ -41,7 +41,8 @@ bool g_NxParseElement(const QString& text, tavrin::WireElem& e, QString* why)
     if (type.isEmpty() && a.area == CElemAddr::CV && a.index >= 200)
         dataType = emGCMDataDInt;
     e = tavrin::WireElem{static_cast<std::uint8_t>(a.area), static_cast<std::uint32_t>(a.index),
-                         static_cast<std::uint8_t>(a.bit < 0 ? 0xFF : a.bit), static_cast<std::uint8_t>(dataType)};
+                         static_cast<std::uint8_t>(a.digits > 0 ? tavrin::kWireGroupFlag | a.digits : a.bit < 0 ? 0xFF : a.bit),
+                         static_cast<std::uint8_t>(dataType)};
     return true;
 }
 

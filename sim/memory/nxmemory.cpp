@@ -44,6 +44,19 @@ void CNxMemory::SetWord(int area, int index, std::uint16_t v)
         words[area][static_cast<std::size_t>(index)] = v;
 }
 
+int CNxMemory::GroupSpan(const WireElem& e)
+{
+    if (e.dataType == emGCMDataBool)
+        return 1;
+    // A bit area read as a word packs 16 (or 32) bits starting at the index; a digit group
+    // ("K2M10") only its own bits, never more than the data type holds.
+    const int full = 16 * CElemAddr::WordCount(e.dataType);
+    const int digits = tavrin::WireGroupDigits(e);
+    if (digits == 0)
+        return full;
+    return 4 * digits <= full ? 4 * digits : 0;
+}
+
 bool CNxMemory::IsValid(const WireElem& e) const
 {
     const int size = Size(e.area);
@@ -51,11 +64,10 @@ bool CNxMemory::IsValid(const WireElem& e) const
         return false;
     const bool bitType = e.dataType == emGCMDataBool;
     if (IsBitArea(e.area)) {
-        if (e.bit != 0xFF)
+        if (e.bit != 0xFF && (bitType || tavrin::WireGroupDigits(e) == 0))
             return false;
-        // A bit area read as a word packs 16 (or 32) bits starting at the index.
-        const std::uint32_t span = bitType ? 1 : 16u * static_cast<std::uint32_t>(CElemAddr::WordCount(e.dataType));
-        return e.index + span <= static_cast<std::uint32_t>(size);
+        const int span = GroupSpan(e);
+        return span > 0 && e.index + static_cast<std::uint32_t>(span) <= static_cast<std::uint32_t>(size);
     }
     if (e.bit != 0xFF)
         return bitType && e.bit <= 15;
@@ -75,7 +87,7 @@ bool CNxMemory::Read(const WireElem& e, std::uint32_t& raw) const
         if (e.dataType == emGCMDataBool) {
             raw = GetBit(e.area, i) ? 1 : 0;
         } else {
-            const int n = 16 * CElemAddr::WordCount(e.dataType);
+            const int n = GroupSpan(e);
             raw = 0;
             for (int k = 0; k < n; ++k)
                 raw |= static_cast<std::uint32_t>(GetBit(e.area, i + k)) << k;
@@ -105,7 +117,7 @@ bool CNxMemory::Write(const WireElem& e, std::uint32_t raw)
         if (e.dataType == emGCMDataBool) {
             SetBit(e.area, i, raw != 0);
         } else {
-            const int n = 16 * CElemAddr::WordCount(e.dataType);
+            const int n = GroupSpan(e);
             for (int k = 0; k < n; ++k)
                 SetBit(e.area, i + k, (raw >> k) & 1u);
         }

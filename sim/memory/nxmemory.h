@@ -18,6 +18,8 @@ public:
     std::uint16_t GetWord(int area, int index) const;
     void SetWord(int area, int index, std::uint16_t v);
 
+    // Bits a bit-area element spans: 1 for BOOL, 16 or 32 for a word read, 4 a digit of a group.
+    static int GroupSpan(const tavrin::WireElem& e);
     // True when the element lies inside its area (and its data type fits it).
     bool IsValid(const tavrin::WireElem& e) const;
     bool Read(const tavrin::WireElem& e, std::uint32_t& raw) const;

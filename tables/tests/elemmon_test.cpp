@@ -7,7 +7,11 @@
 #include "platform/widgets/flexgrid.h"
 #include "tables/tableids.h"
 #include "platform/widgets/commandactions.h"
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QMimeData>
+#include "resources/quillet_ids.h"
 #include <QTest>
 #include <QFile>
 #include <QTemporaryDir>
@@ -421,4 +425,141 @@ TEST_F(MonSimTest, RowsSelectedByTheirHeadersAreForcedTogetherFromTheContextMenu
     ASSERT_EQ(CCommunicater::ReadFouceElemTable(&forced, emExecuteBlock, emCommandLevelNormal), 1);
     EXPECT_EQ(forced.GetCount(), 3);
     EXPECT_EQ(forced.Find(CSoftAddrMap::MakeKey(emGCMDataBool, "M4")), nullptr);
+}
+
+// A user's table while monitoring: rows in digit-group form show the bits they count as one
+// number, a value an element cannot take is refused as it is typed (the cell gets back what it
+// held, the table stays unchanged), a value typed for an input says that inputs are forced, and
+// Write All reports only the rows it was asked to write.
+TEST_F(MonSimTest, BitGroupsRefusedValuesAndInputsAsTyped)
+{
+    CStrovikApp app;
+    app.Services().Provide<CTableEnv>(&env);
+    CElemMonDoc doc;
+    CElemMonView view;
+    ASSERT_TRUE(ShowTableView(view, doc, 760, 300));
+    view.Rules()->SetMonitorMode(true);
+    CFlexGrid* g = view.GetGrid();
+    const auto typeIn = [&](int row, int col, const QString& text) {
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(row, col).center());
+        UserTypes(g, text);
+        UserKey(g, Qt::Key_Return);
+    };
+    const QStringList elems{"K4Y0", "K8Y0", "K2M10", "D10", "X0", "X1", "D11"};
+    for (int i = 0; i < elems.size(); ++i)
+        typeIn(i + 1, CElemMonGrid::colName, elems[i]);
+    EXPECT_EQ(g->Grid().TextMatrix(1, CElemMonGrid::colType), "INT");
+    EXPECT_EQ(g->Grid().TextMatrix(2, CElemMonGrid::colType), "DINT");
+    ASSERT_TRUE(prompt->Records().empty()) << prompt->Records().front().text.toStdString();
+
+    // Y0, Y3, Y10 (bit 8) and Y20 (bit 16, outside K4Y0); M10, M17 and M20 (outside K2M10).
+    for (const char* bit : {"Y0", "Y3", "Y8", "Y16", "M10", "M17", "M18"})
+        SetInController(bit, emGCMDataBool, "ON");
+    CMonitElemBuffer buf;
+    ASSERT_EQ(view.Rules()->FillMonitorBuffer(&buf), 1);
+    ASSERT_EQ(CCommunicater::WriteWatchElem(0, 0, &buf, 0, emExecuteBlock, emCommandLevelBackground), 1);
+    ASSERT_EQ(CCommunicater::ReadWatchElemValue(&buf, 0, emExecuteBlock, emCommandLevelBackground), 1);
+    ASSERT_EQ(view.Rules()->ReadMonitorBuffer(&buf), 1);
+    EXPECT_EQ(g->Grid().TextMatrix(1, CElemMonGrid::colValue), "265");
+    EXPECT_EQ(g->Grid().TextMatrix(2, CElemMonGrid::colValue), "65801");
+    EXPECT_EQ(g->Grid().TextMatrix(3, CElemMonGrid::colValue), "129");
+
+    // Values outside what the element holds: refused in one box naming it and what it takes.
+    doc.SetModifiedFlag(FALSE);
+    const int before = wnd.Count(WM_FORCE_RESULT);
+    const struct {
+        int row;
+        const char* typed;
+        const char* range;
+    } refused[] = {{3, "300", "0 ~ 255"}, {4, "70000", "-32768 ~ 32767"}, {2, "3000000000", "-2147483648 ~ 2147483647"}};
+    for (const auto& c : refused) {
+        prompt->Clear();
+        typeIn(c.row, CElemMonGrid::colNewValue, c.typed);
+        ASSERT_EQ(prompt->Records().size(), 1u) << c.typed << " cell: " << g->Grid().TextMatrix(c.row, CElemMonGrid::colNewValue).toStdString();
+        EXPECT_EQ(prompt->Records().back().id, unsigned(IDS_MON_VALUE_REFUSED));
+        EXPECT_TRUE(prompt->Records().back().text.contains(elems[c.row - 1])) << prompt->Records().back().text.toStdString();
+        EXPECT_TRUE(prompt->Records().back().text.contains(c.range)) << prompt->Records().back().text.toStdString();
+        EXPECT_EQ(g->Grid().TextMatrix(c.row, CElemMonGrid::colNewValue), "") << c.typed;
+    }
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(wnd.Count(WM_FORCE_RESULT), before);
+
+    // A value K2M10 takes is written into its eight bits only.
+    prompt->Clear();
+    typeIn(3, CElemMonGrid::colNewValue, "255");
+    ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, before + 1));
+    EXPECT_EQ(wnd.Last(WM_FORCE_RESULT)->result, 1);
+    ASSERT_EQ(view.Rules()->FillMonitorBuffer(&buf), 1);
+    ASSERT_EQ(CCommunicater::WriteWatchElem(0, 0, &buf, 0, emExecuteBlock, emCommandLevelBackground), 1);
+    ASSERT_EQ(CCommunicater::ReadWatchElemValue(&buf, 0, emExecuteBlock, emCommandLevelBackground), 1);
+    ASSERT_EQ(view.Rules()->ReadMonitorBuffer(&buf), 1);
+    EXPECT_EQ(g->Grid().TextMatrix(3, CElemMonGrid::colValue), "255");
+
+    // An input's new value is kept for Force, and the user is told so once.
+    typeIn(5, CElemMonGrid::colNewValue, "1");
+    typeIn(6, CElemMonGrid::colNewValue, "1");
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_EQ(prompt->Records().back().id, unsigned(IDS_MON_INPUT_IS_FORCED));
+    EXPECT_TRUE(prompt->Records().back().text.contains("X0"));
+    EXPECT_EQ(g->Grid().TextMatrix(5, CElemMonGrid::colNewValue), "ON");
+    EXPECT_EQ(wnd.Count(WM_FORCE_RESULT), before + 1);
+
+    // Write All: D11 without a new value is not reported failed; the inputs are.
+    typeIn(4, CElemMonGrid::colNewValue, "12");
+    ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, before + 2));
+    ASSERT_TRUE(view.OnCmdMsg(ID_WRITE_ALL));
+    ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, before + 3));
+    const QStringList failed = wnd.Last(WM_FORCE_RESULT)->failed;
+    for (const QString& key : failed)
+        EXPECT_FALSE(key.endsWith("D11")) << key.toStdString();
+    EXPECT_FALSE(failed.isEmpty());
+}
+
+// Ctrl+V on the shown table: text copied from another program fills the cells from the current
+// one on (a line a row, tabs between columns); a clipboard with nothing a table takes, or with
+// table rows that do not read, is refused in one box saying so.
+TEST_F(MonFixture, TextPastedIntoTheShownTableFillsItsCellsAndAnythingElseIsSaid)
+{
+    CStrovikApp app;
+    app.Services().Provide<CTableEnv>(&env);
+    CElemMonDoc doc;
+    CElemMonView view;
+    ASSERT_TRUE(ShowTableView(view, doc, 760, 300));
+    CFlexGrid* g = view.GetGrid();
+    const auto pasteAt = [&](int row, int col) {
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(row, col).center());
+        QTest::keyClick(g, Qt::Key_V, Qt::ControlModifier);
+    };
+    QGuiApplication::clipboard()->setText(QStringLiteral("D100\tDINT\r\nm5\nD102\n"));
+    pasteAt(1, CElemMonGrid::colName);
+    EXPECT_TRUE(prompt->Records().empty()) << prompt->Records().front().text.toStdString();
+    EXPECT_EQ(g->Grid().TextMatrix(1, CElemMonGrid::colName), "D100");
+    EXPECT_EQ(g->Grid().TextMatrix(1, CElemMonGrid::colType), "DINT");
+    EXPECT_EQ(g->Grid().TextMatrix(2, CElemMonGrid::colName), "M5");
+    EXPECT_EQ(g->Grid().TextMatrix(3, CElemMonGrid::colName), "D102");
+    EXPECT_TRUE(doc.IsModified());
+
+    const struct {
+        const char* format;
+        QByteArray bytes;
+        unsigned id;
+    } refused[] = {{"image/png", QByteArray("\x89PNG\r\n\x1a\n", 8), IDS_TABLE_CLIP_NOTHING},
+                   {"application/x-quillet-clip;name=\"ElemMon Clip Format\"", QByteArray(600, '\xa7'), IDS_TABLE_CLIP_DAMAGED}};
+    for (const auto& c : refused) {
+        auto* mime = new QMimeData;
+        mime->setData(QString::fromLatin1(c.format), c.bytes);
+        QGuiApplication::clipboard()->setMimeData(mime);
+        prompt->Clear();
+        const QStringList before = [&] {
+            QStringList t;
+            for (int r = 1; r < g->Grid().Rows(); ++r)
+                t << g->Grid().TextMatrix(r, CElemMonGrid::colName);
+            return t;
+        }();
+        pasteAt(2, CElemMonGrid::colName);
+        ASSERT_EQ(prompt->Records().size(), 1u) << c.format;
+        EXPECT_EQ(prompt->Records().back().id, c.id) << c.format;
+        EXPECT_EQ(g->Grid().TextMatrix(2, CElemMonGrid::colName), "M5");
+        EXPECT_EQ(g->Grid().Rows() - 1, before.size());
+    }
 }
