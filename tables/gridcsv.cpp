@@ -42,6 +42,7 @@ QString CGridTable::AskCsvPath(bool save, const QString& fileName)
     r.initialPath = fileName;
     r.filter = QStringLiteral("*.csv");
     r.defaultExt = QStringLiteral("csv");
+    r.callerConfirmsOverwrite = true;  // the question below names the file
     const QString path = g_PromptFileDialog(r);
     if (save && !path.isEmpty() && QFileInfo::exists(path) && AfxMessageBox(g_FormatString(62199, {path}), MB_YESNO, 62199) != IDYES)
         return {};

@@ -490,6 +490,7 @@ CFileDialogRequest CsvRequest(bool save)
     r.initialPath = QStringLiteral("Modbus.csv");
     r.filter = QStringLiteral("*.csv|*.csv||");
     r.defaultExt = QStringLiteral("csv");
+    r.callerConfirmsOverwrite = true;  // the export asks, naming the file
     return r;
 }
 }  // namespace

@@ -19,6 +19,9 @@ struct CFileDialogRequest {
     QString initialPath;
     // An open dialog that takes several existing files: the answer holds their paths, one a line.
     bool multiple = false;
+    // A save dialog whose caller asks before it replaces a file, naming it: the dialog does not
+    // ask as well.
+    bool callerConfirmsOverwrite = false;
 };
 
 class IPromptService {

@@ -399,6 +399,8 @@ QString CQtPromptService::FileDialog(const CFileDialogRequest& request)
         ext.remove(0, 1);
     if (!ext.isEmpty())
         dialog.setDefaultSuffix(ext);
+    if (request.save && request.callerConfirmsOverwrite)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
     // An open dialog lists what is not a regular file too (a link to a device, a pipe in a
     // file's place): chosen, it is refused with its reason instead of being hidden.
     if (!request.save) {

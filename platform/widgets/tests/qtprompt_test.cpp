@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -337,4 +338,50 @@ TEST(QtPrompt, AQuestionDuringAWaitShowsTheNormalPointer)
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
     QGuiApplication::restoreOverrideCursor();
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// A save dialog over an existing file asks whether to replace it, unless its caller asks itself
+// (the caller's question names the file): the user is asked once either way.
+TEST(QtPrompt, ASaveDialogAsksBeforeReplacingUnlessItsCallerAsks)
+{
+    QTemporaryDir dir;
+    {
+        QFile f(dir.filePath(QStringLiteral("table.csv")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("D0\n");
+    }
+    CQtPromptService service;
+    for (const bool callerAsks : {true, false}) {
+        int asked = 0;
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++asked;
+                box->accept();
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                    yes->click();
+            }
+        });
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("table.csv"));
+            answerer.start(20);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        CFileDialogRequest request;
+        request.save = true;
+        request.filter = QStringLiteral("*.csv");
+        request.defaultExt = QStringLiteral("csv");
+        request.initialPath = dir.path();
+        request.callerConfirmsOverwrite = callerAsks;
+        EXPECT_EQ(QFileInfo(service.FileDialog(request)).fileName(), QStringLiteral("table.csv")) << callerAsks;
+        answerer.stop();
+        EXPECT_EQ(asked, callerAsks ? 0 : 1) << callerAsks;
+    }
 }
