@@ -41,6 +41,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -292,6 +293,21 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e)
         m_router.Route(ID_INDICATOR_FAULT);
     if (auto* bar = qobject_cast<QToolBar*>(watched); bar && DropOnToolBar(bar, e))
         return true;
+    if (auto* menu = qobject_cast<QMenu*>(watched); menu && e->type() == QEvent::MouseMove) {
+        // A greyed menu item takes no hover of its own: the one that says why it is greyed puts
+        // that on the status line while the pointer is over it.
+        const QAction* a = menu->actionAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+        const QString why = a ? GreyedPrompt(a) : QString();
+        if (!why.isEmpty()) {
+            if (statusBar()->currentMessage() != why)
+                statusBar()->showMessage(why);
+            m_strGreyedPrompt = why;
+        } else if (!m_strGreyedPrompt.isEmpty()) {
+            if (statusBar()->currentMessage() == m_strGreyedPrompt && (!a || !a->isEnabled()))
+                statusBar()->clearMessage();
+            m_strGreyedPrompt.clear();
+        }
+    }
     return QMainWindow::eventFilter(watched, e);
 }
 
@@ -351,6 +367,15 @@ void CMainFrame::InstallMenu(UINT menuId)
     for (QAction* a : menuBar()->actions())
         if (a->menu())
             hookRecent(a->menu());
+    const std::function<void(QMenu*)> watchHover = [&](QMenu* m) {
+        m->installEventFilter(this);
+        for (QAction* a : m->actions())
+            if (a->menu())
+                watchHover(a->menu());
+    };
+    for (QAction* a : menuBar()->actions())
+        if (a->menu())
+            watchHover(a->menu());
     // Symbolic addressing is offered only on a customised toolbar.
     const std::function<void(QMenu*)> strip = [&](QMenu* m) {
         for (QAction* a : m->actions()) {
@@ -548,12 +573,14 @@ tagFrameState CMainFrame::GetFrameState() const
 void CMainFrame::UpdateCommandUI()
 {
     m_pActions->UpdateAll();
+    ExplainGreyedCommands();
     // A toolbar button greyed under the pointer (closing a project greys them while the pointer
-    // rests on one) never reports the pointer leaving: its prompt goes when it is greyed.
+    // rests on one) never reports the pointer leaving: its prompt goes when it is greyed. Why it
+    // is greyed is its prompt now, and stays.
     if (const QString shown = statusBar()->currentMessage(); !shown.isEmpty() && !QApplication::activePopupWidget())
         for (QToolBar* bar : findChildren<QToolBar*>())
             for (QAction* a : bar->actions())
-                if (!a->isEnabled() && a->statusTip() == shown) {
+                if (!a->isEnabled() && EnabledPrompt(a) == shown && GreyedPrompt(a) != shown) {
                     statusBar()->clearMessage();
                     break;
                 }
@@ -577,6 +604,95 @@ void CMainFrame::UpdateCommandUI()
         ui.m_nID = CZoomComboButton::kCommandId;
         m_router.Update(ui);
         m_pZoomCombo->setEnabled(ui.m_bEnabled);
+    }
+}
+
+namespace {
+// An action greyed for a reason keeps the prompt and tip it has when enabled here, and what it
+// was given instead.
+constexpr const char* kGreyedWhy = "greyedWhy";
+constexpr const char* kEnabledPrompt = "enabledPrompt";
+constexpr const char* kEnabledTip = "enabledTip";
+constexpr const char* kShownPrompt = "shownPrompt";
+constexpr const char* kShownTip = "shownTip";
+
+// Shows why the action is greyed in its status-line prompt and its tool tip (none: as enabled).
+void ExplainGreyed(QAction* a, const QString& why)
+{
+    const bool explained = a->property(kGreyedWhy).isValid();
+    QString prompt = a->statusTip();
+    QString tip = a->toolTip();
+    if (explained) {
+        // What was given here stands for the enabled text unless another hand (the menus built
+        // anew in another language) has since set its own.
+        if (prompt == a->property(kShownPrompt).toString())
+            prompt = a->property(kEnabledPrompt).toString();
+        if (tip == a->property(kShownTip).toString())
+            tip = a->property(kEnabledTip).toString();
+    }
+    if (why.isEmpty()) {
+        if (!explained)
+            return;
+        a->setStatusTip(prompt);
+        a->setToolTip(tip);
+        for (const char* key : {kGreyedWhy, kEnabledPrompt, kEnabledTip, kShownPrompt, kShownTip})
+            a->setProperty(key, QVariant());
+        return;
+    }
+    const QString shownPrompt = prompt.isEmpty() ? why : g_FormatText(g_DialogText(QStringLiteral("%s（%s）")), {prompt, why});
+    const QString shownTip = tip.isEmpty() ? why : tip + u'\n' + why;
+    a->setProperty(kGreyedWhy, why);
+    a->setProperty(kEnabledPrompt, prompt);
+    a->setProperty(kEnabledTip, tip);
+    a->setProperty(kShownPrompt, shownPrompt);
+    a->setProperty(kShownTip, shownTip);
+    a->setStatusTip(shownPrompt);
+    a->setToolTip(shownTip);
+}
+}  // namespace
+
+QString CMainFrame::GreyedPrompt(const QAction* a)
+{
+    return !a->isEnabled() && a->property(kGreyedWhy).isValid() ? a->statusTip() : QString();
+}
+
+QString CMainFrame::EnabledPrompt(const QAction* a)
+{
+    const QVariant prompt = a->property(kEnabledPrompt);
+    return a->property(kGreyedWhy).isValid() && prompt.isValid() ? prompt.toString() : a->statusTip();
+}
+
+void CMainFrame::ExplainGreyedCommands()
+{
+    // A command greyed only while the controller is monitored or modified online says which of
+    // them holds it and what ends it: its rule is asked again as if that were off.
+    if (!m_nMonitoring && !m_nOnlineModify && !m_bGreyedExplained)
+        return;
+    const tagFrameState s = GetFrameState();
+    m_bGreyedExplained = m_nMonitoring || m_nOnlineModify;
+    for (const tagFrameCommand& c : g_FrameCommandTable()) {
+        QAction* a = c.rule == EFrameRule::None ? nullptr : m_pActions->Find(c.id);
+        if (!a)
+            continue;
+        QString why;
+        if (!a->isEnabled() && (s.monitoring || s.onlineModify)) {
+            auto enabledWithout = [&](bool monitoring, bool online) {
+                tagFrameState other = s;
+                other.monitoring = monitoring;
+                other.onlineModify = online;
+                CCmdUI ui;
+                ui.m_nID = c.id;
+                g_ApplyFrameRule(c.rule, other, ui);
+                return ui.m_bEnabled;
+            };
+            if (s.monitoring && enabledWithout(false, s.onlineModify))
+                why = g_DialogText(QStringLiteral("监控中不可用：请先停止监控（F9）"));
+            else if (s.onlineModify && enabledWithout(s.monitoring, false))
+                why = g_DialogText(QStringLiteral("在线修改中不可用：请先退出在线修改"));
+            else if (s.monitoring && s.onlineModify && enabledWithout(false, false))
+                why = g_DialogText(QStringLiteral("监控和在线修改中不可用：请先停止监控（F9）并退出在线修改"));
+        }
+        ExplainGreyed(a, why);
     }
 }
 
@@ -717,6 +833,13 @@ void CMainFrame::closeEvent(QCloseEvent* e)
         return;
     }
     if (IsCommBusy()) {
+        e->ignore();
+        return;
+    }
+    // An edit the controller did not take is downloaded or taken back before anything is saved
+    // (the save question would otherwise keep a program the controller does not run), or the
+    // window stays with the mode on.
+    if (m_nOnlineModify && !ResolveOnlineEdits(true)) {
         e->ignore();
         return;
     }

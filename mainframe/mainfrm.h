@@ -109,6 +109,12 @@ public:
     tagFrameState GetFrameState() const;
     // Refreshes toolbars and status panes from the update rules (the idle update).
     void UpdateCommandUI();
+    // Greyed commands say why in their prompt and tip when monitoring or online modification
+    // greys them; the prompt an action has when enabled.
+    void ExplainGreyedCommands();
+    static QString EnabledPrompt(const QAction* a);
+    // The prompt saying why the action is greyed (empty when it is not greyed for a reason).
+    static QString GreyedPrompt(const QAction* a);
 
     // State accessors of the online operations.
     BOOL IsInsertMode() const { return m_bInsertMode; }
@@ -227,6 +233,10 @@ public:
     int m_nConvertSource = 0;
     // Set by the output pane while it adds a line; a close request then is dropped.
     bool m_bOutputBusy = false;
+    // Why a greyed menu item under the pointer is greyed, while the status line shows it.
+    QString m_strGreyedPrompt;
+    // Some command may still show why it was greyed (the texts go back once the cause ends).
+    bool m_bGreyedExplained = false;
 
     // Reports that a function is not part of this build.
     static void ReportNotAvailable(UINT id);
@@ -280,6 +290,8 @@ public:
     void AddStatusRegisters();
     void ShowStatusRegisters();
     void ResetStatusPanes();
+    // The run-state pane after a run or stop command the controller took (EnumGCMState).
+    void ShowCommandedRunState(int state);
     void SetDocsMonitorMode(BOOL on);
     void PushWatchValues();
     void PollPlcState();
@@ -309,8 +321,10 @@ public:
     // or to take it back.
     void RememberOnlineBaseline();
     QList<int> OnlineEditsNotDownloaded() const;
-    bool ResolveOnlineEdits();
-    void TakeBackOnlineEdits(const QList<int>& ids);
+    // closing: the program is being closed (the question says so, and a program taken back is
+    // not opened again).
+    bool ResolveOnlineEdits(bool closing = false);
+    void TakeBackOnlineEdits(const QList<int>& ids, bool reopen = true);
     // Operating commands of the controller (mainfrm_plccmds.cpp).
     void OnStopPlc();
     void OnResetPlc();

@@ -328,6 +328,14 @@ void CMainFrame::SetStatusPane(UINT id, const QString& text, int bitmap)
     statusBar()->update();
 }
 
+void CMainFrame::ShowCommandedRunState(int state)
+{
+    // The run and stop commands know the state they brought the controller into: the status line
+    // shows it also without monitoring, until monitoring or online modification shows the polled one.
+    const int running = state == emGCMStateRun ? 1 : 0;
+    SetStatusPane(ID_INDICATOR_PLC_STATE, g_RunStateText(running), g_RunStateBitmap(running));
+}
+
 void CMainFrame::ResetStatusPanes()
 {
     for (UINT id : kMonitorPanes)

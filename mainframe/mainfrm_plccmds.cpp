@@ -48,11 +48,11 @@ void CMainFrame::OnStopPlc()
         return;
     }
     const long r = Single(emCmdStop);
-    if (r == 1 && (online || IsMonitoring()))
-        SetStatusPane(ID_INDICATOR_PLC_STATE, g_LoadString(62856), emStatusBad);
+    if (r == 1)
+        ShowCommandedRunState(emGCMStateStop);
     g_ReportCommResult(r, g_LoadString(63034));
     // Leaving tells the controller (when the model knows the command) and the documents, and
-    // ends the state poll that only the mode needed.
+    // ends the state poll that only the mode needed (its panes cleared when not monitoring).
     if (online)
         SetOnlineModify(FALSE);
     m_bPromptOpen = FALSE;

@@ -19,6 +19,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
+#include <QMap>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -74,6 +77,50 @@ public:
 private:
     BOOL& m_flag;
 };
+
+// Where a window stands: its scroll bars' positions, each named by the class of the widget that
+// holds it, its direction and its place among those of the same name.
+using ScrollPlace = QMap<QString, int>;
+
+QMap<QString, QScrollBar*> ScrollBarsOf(QWidget* w)
+{
+    QMap<QString, QScrollBar*> bars;
+    QMap<QString, int> seen;
+    if (w)
+        for (QScrollBar* b : w->findChildren<QScrollBar*>()) {
+            const QString kind = QLatin1String(b->parentWidget() ? b->parentWidget()->metaObject()->className() : "") +
+                                 (b->orientation() == Qt::Vertical ? u'|' : u'-');
+            bars.insert(kind + QString::number(seen[kind]++), b);
+        }
+    return bars;
+}
+
+ScrollPlace PlaceOf(QWidget* w)
+{
+    ScrollPlace place;
+    const QMap<QString, QScrollBar*> bars = ScrollBarsOf(w);
+    for (auto it = bars.cbegin(); it != bars.cend(); ++it)
+        place.insert(it.key(), it.value()->value());
+    return place;
+}
+
+// A window opened again shows the part of the program that was shown. Its views learn their
+// extents while they lay themselves out, so a bar that cannot reach its old place yet is set
+// again after the events of that layout (a few rounds at most).
+void ReturnTo(QWidget* w, const ScrollPlace& place, int rounds = 20)
+{
+    if (!w)
+        return;
+    bool reached = true;
+    const QMap<QString, QScrollBar*> bars = ScrollBarsOf(w);
+    for (auto it = place.cbegin(); it != place.cend(); ++it)
+        if (QScrollBar* b = bars.value(it.key())) {
+            b->setValue(it.value());
+            reached = reached && b->value() == it.value();
+        }
+    if (!reached && rounds > 0)
+        QTimer::singleShot(0, w, [window = QPointer<QWidget>(w), place, rounds] { ReturnTo(window, place, rounds - 1); });
+}
 
 }  // namespace
 
@@ -207,7 +254,7 @@ QList<int> CMainFrame::OnlineEditsNotDownloaded() const
     return ids;
 }
 
-bool CMainFrame::ResolveOnlineEdits()
+bool CMainFrame::ResolveOnlineEdits(bool closing)
 {
     CommitActiveEdit();
     const QList<int> edits = OnlineEditsNotDownloaded();
@@ -216,14 +263,18 @@ bool CMainFrame::ResolveOnlineEdits()
     int answer = IDCANCEL;
     {
         CPromptOpen open(m_bPromptOpen);
-        answer = AfxMessageBox(g_DialogText(QStringLiteral(
-                                   "程序中有尚未下载到PLC的修改，PLC仍在运行修改前的程序。\n\n"
-                                   "是：先下载修改后的程序，再退出在线修改\n否：撤销这些修改，恢复为PLC中运行的程序，再退出\n"
-                                   "取消：留在在线修改状态")),
-                               MB_YESNOCANCEL | MB_ICONWARNING);
+        // Closing the program ends the mode as well: the same choice, said of the closing.
+        const QString question =
+            closing ? g_DialogText(QStringLiteral("程序中有尚未下载到PLC的修改，PLC仍在运行修改前的程序。\n\n"
+                                                  "是：先下载修改后的程序，再关闭\n否：撤销这些修改，恢复为PLC中运行的程序，再关闭\n"
+                                                  "取消：不关闭，留在在线修改状态"))
+                    : g_DialogText(QStringLiteral("程序中有尚未下载到PLC的修改，PLC仍在运行修改前的程序。\n\n"
+                                                  "是：先下载修改后的程序，再退出在线修改\n否：撤销这些修改，恢复为PLC中运行的程序，再退出\n"
+                                                  "取消：留在在线修改状态"));
+        answer = AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONWARNING);
     }
     if (answer == IDNO) {
-        TakeBackOnlineEdits(edits);
+        TakeBackOnlineEdits(edits, !closing);
         return true;
     }
     if (answer != IDYES)
@@ -247,7 +298,7 @@ bool CMainFrame::ResolveOnlineEdits()
     return m_bOnlineDownloaded && m_nOnlineModify && OnlineEditsNotDownloaded().isEmpty();
 }
 
-void CMainFrame::TakeBackOnlineEdits(const QList<int>& ids)
+void CMainFrame::TakeBackOnlineEdits(const QList<int>& ids, bool reopen)
 {
     CProjCenter* pc = OpenProject();
     if (!pc)
@@ -256,14 +307,18 @@ void CMainFrame::TakeBackOnlineEdits(const QList<int>& ids)
         tagFileProp f;
         if (!pc->GetFile(id, f))
             continue;
-        const bool open = GetOpenDocument(id) != nullptr;
+        CMDIDocBase* doc = GetOpenDocument(id);
+        const bool open = doc != nullptr;
+        // The program comes back where the user was looking, not at its first network.
+        const ScrollPlace place = open ? PlaceOf(FindWindow(doc)) : ScrollPlace();
         if (open)
             CloseDocWindow(id);  // without saving: its text is what is taken back
         const QString path = pc->BuildFilePath(f);
         if (!g_WriteFileAtomic(path, m_onlineBaseline.value(id)))
             AfxMessageBox(g_FormatText(g_DialogText(QStringLiteral("文件（%s）写入失败。")), {path}));
-        if (open)  // the registry offers no opening of documents; the frame's own application does
+        if (open && reopen)  // the registry offers no opening of documents; the frame's own application does
             if (CStrovikApp* app = AfxGetApp())
-                app->OpenProjectFile(id);
+                if (CDocument* again = app->OpenProjectFile(id))
+                    ReturnTo(FindWindow(again), place);
     }
 }

@@ -26,9 +26,48 @@
 #include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 using dlgtext::T;
+
+// A field of the clock. Typing takes any number of the field's width, so that what is typed stays
+// as typed and "设置时间" refuses a value the field cannot hold, naming the field; the arrows step
+// through the values it can hold (the day through the days of the month chosen), wrapping.
+class CClockSpin : public QSpinBox {
+public:
+    CClockSpin(int digits, QWidget* parent) : QSpinBox(parent)
+    {
+        int widest = 9;
+        for (int i = 1; i < digits; ++i)
+            widest = widest * 10 + 9;
+        setRange(0, widest);
+    }
+    void SetSteps(int low, int high)
+    {
+        m_low = low;
+        m_high = std::max(low, high);
+    }
+    void stepBy(int steps) override
+    {
+        const int span = m_high - m_low + 1;
+        int from = value();
+        // A value beyond the steps (typed, or sent by the controller) steps in from the nearer end.
+        if (from > m_high)
+            from = steps > 0 ? m_low - 1 : m_high + 1;
+        else if (from < m_low)
+            from = steps > 0 ? m_low - 1 : m_high + 1;
+        const int to = m_low + (((from - m_low + steps) % span) + span) % span;
+        QSpinBox::stepBy(to - value());
+    }
+
+protected:
+    StepEnabled stepEnabled() const override { return isReadOnly() ? StepNone : (StepUpEnabled | StepDownEnabled); }
+
+private:
+    int m_low = 0;
+    int m_high = 0;
+};
 
 QLineEdit* PasswordEdit(QWidget* parent)
 {
@@ -128,13 +167,12 @@ CSetGCMTimeDlg::CSetGCMTimeDlg(const tagGCMTime& time, QWidget* parent) : QDialo
     m_model.SetTime(time);
     static const char* const labels[] = {"年(Years)：", "月(Months)：", "日(Days)：", "时(Hours)：", "分(Minutes)：", "秒(Seconds)："};
     for (int i = 0; i < CGCMTimeModel::emFieldCount; ++i) {
-        auto* s = new QSpinBox(this);
-        s->setWrapping(true);
+        auto* s = new CClockSpin(i == CGCMTimeModel::emYear ? 4 : 2, this);
         s->setAlignment(Qt::AlignRight);
         int low = 0, high = 0;
         CGCMTimeModel::Range(CGCMTimeModel::Field(i), m_model.values[1], m_model.values[0], low, high);
-        // The edit shows what the controller sent even outside the range; the check refuses it.
-        s->setRange(std::min(low, m_model.values[i]), std::max(high, m_model.values[i]));
+        s->SetSteps(low, high);
+        // The edit shows what the controller sent even outside the steps; the check refuses it.
         s->setValue(m_model.values[i]);
         s->setMinimumWidth(90);
         m_spins[i] = s;
@@ -174,9 +212,8 @@ void CSetGCMTimeDlg::UpdateDayRange()
     int low = 1, high = 31;
     CGCMTimeModel::Range(CGCMTimeModel::emDay, m_spins[CGCMTimeModel::emMonth]->value(),
                          m_spins[CGCMTimeModel::emYear]->value(), low, high);
-    QSpinBox* day = m_spins[CGCMTimeModel::emDay];
     // The value itself is not changed: a day beyond the new month is refused by the check.
-    day->setRange(low, std::max(high, day->value()));
+    static_cast<CClockSpin*>(m_spins[CGCMTimeModel::emDay])->SetSteps(low, high);
 }
 
 void CSetGCMTimeDlg::OnGetCurrentTime()
@@ -184,11 +221,8 @@ void CSetGCMTimeDlg::OnGetCurrentTime()
     const QDateTime now = QDateTime::currentDateTime();
     const int v[] = {now.date().year(), now.date().month(), now.date().day(),
                      now.time().hour(), now.time().minute(), now.time().second()};
-    m_spins[CGCMTimeModel::emMonth]->setValue(v[1]);
-    for (int i = 0; i < CGCMTimeModel::emFieldCount; ++i) {
-        m_spins[i]->setRange(std::min(m_spins[i]->minimum(), v[i]), std::max(m_spins[i]->maximum(), v[i]));
+    for (int i = 0; i < CGCMTimeModel::emFieldCount; ++i)
         m_spins[i]->setValue(v[i]);
-    }
 }
 
 void CSetGCMTimeDlg::OnSetTime()

@@ -134,8 +134,8 @@ void CMainFrame::OnRun()
         AfxMessageBox(62805, MB_OK | MB_ICONWARNING);
         return;
     }
-    if (r == 1 && (IsOnlineModify() || IsMonitoring()))
-        SetStatusPane(ID_INDICATOR_PLC_STATE, g_RunStateText(1), g_RunStateBitmap(1));
+    if (r == 1)
+        ShowCommandedRunState(emGCMStateRun);
     g_ReportCommResult(r, g_LoadString(63033));
 }
 

@@ -201,7 +201,8 @@ TEST_F(PlcFixture, ClockSetFromThePcIsReadBackWithinASecond)
         dlg->Spin(CGCMTimeModel::emDay)->setValue(1);
         dlg->Spin(CGCMTimeModel::emYear)->setValue(2023);
         dlg->Spin(CGCMTimeModel::emMonth)->setValue(2);
-        EXPECT_EQ(dlg->Spin(CGCMTimeModel::emDay)->maximum(), 28);
+        dlg->Spin(CGCMTimeModel::emDay)->stepDown();
+        EXPECT_EQ(dlg->Spin(CGCMTimeModel::emDay)->value(), 28);
         dlg->OnGetCurrentTime();
         dlg->OnSetTime();
         return dlg->result();

@@ -153,7 +153,12 @@ TEST_F(PlcFixture, ClockTypedAndSetReachesTheControllerAndIsReportedInWords)
         const int typed[] = {2031, 4, 30, 13, 5, 0};
         for (int f = 0; f < CGCMTimeModel::emFieldCount; ++f)
             type(CGCMTimeModel::Field(f), typed[f]);
-        EXPECT_EQ(dlg.Spin(CGCMTimeModel::emDay)->maximum(), 30);
+        // The month's end bounds the day's arrows: up from the 30th of April wraps to the 1st.
+        QSpinBox* day = dlg.Spin(CGCMTimeModel::emDay);
+        QTest::keyClick(day, Qt::Key_Up);
+        EXPECT_EQ(day->value(), 1);
+        QTest::keyClick(day, Qt::Key_Down);
+        EXPECT_EQ(day->value(), 30);
         ASSERT_TRUE(ClickButton(dlg, g_DialogText(QStringLiteral("设置时间"))));
         EXPECT_FALSE(dlg.isVisible());
     }));
