@@ -18,6 +18,7 @@
 #include "mainframe/mainfrm.h"
 #include "mainframe/tabgroups.h"
 #include "platform/core/fileio.h"
+#include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include <QFileInfo>
 #include <QMdiArea>
@@ -41,6 +42,24 @@ tagCmpFile CmpFile(const tagFileProp& f, const CProjCenter* pc)
 }
 
 CErrorCenter* Messages() { return CErrorCenter::Instance(); }
+
+// A download whose compile failed would send the files of the last successful compile, not the
+// programs the editors show: the user decides before anything is sent (No is the default and
+// sends nothing). Without such files nothing could go, and the compile page says why.
+bool DownloadAfterFailedCompile(const QString& projectFolder)
+{
+    if (!QFileInfo::exists(projectFolder + QStringLiteral("/Release/PLCAPP.UCD")))
+        return false;
+    int errors = 0;
+    for (int i = 0; i < Messages()->GetPageCount(emPageCompile); ++i) {
+        tagErrorMessage m;
+        if (Messages()->GetMessageW(i, emPageCompile, m) && m.nType == 2)
+            ++errors;
+    }
+    const UINT id = errors > 0 ? 64920 : 64921;
+    const QString text = errors > 0 ? g_FormatString(id, {QString::number(errors)}) : g_LoadString(id);
+    return AfxMessageBox(text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2, id) == IDYES;
+}
 
 }  // namespace
 
@@ -238,12 +257,14 @@ LRESULT CMainFrame::OnCompileDone(WPARAM option, LPARAM failed)
             DropUploadedProject();
         m_nPendingTask = emTaskNone;
         break;
-    case emTaskDownload:
-        if (failed != 0 && IsOnlineModify())
+    case emTaskDownload: {
+        CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
+        if (failed != 0 && (IsOnlineModify() || !dc || !DownloadAfterFailedCompile(dc->GetProjectPath())))
             m_nPendingTask = emTaskNone;
         else
             StartDownload();  // it ends the task itself
         break;
+    }
     case emTaskMonitor:
         if (failed == 0)
             BeginMonitoring();
@@ -252,7 +273,7 @@ LRESULT CMainFrame::OnCompileDone(WPARAM option, LPARAM failed)
     case emTaskCompare:
         m_nPendingTask = emTaskNone;
         if (failed == 0)
-            CheckPlcProgram();
+            ComparePlcProgram();
         break;
     case emTaskPackage:
         if (failed == 0)

@@ -1,5 +1,11 @@
 #include "mainframe/downloaddlg.h"
+#include "extlib/compiler/ucodefile.h"
+#include "extlib/gorlen/msgcatalogue.h"
 #include "extlib/gorlen/resourcecenter.h"
+#include "extlib/gorlen/sysblockinfo.h"
+#include "extlib/gorlen/ucodecrypt.h"
+#include "platform/core/archive.h"
+#include "platform/core/fileio.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/dialogkeys.h"
@@ -9,14 +15,44 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
 
 namespace {
 const QString kUploadOption = QStringLiteral("UploadOption");
 const QString kClearAfterDown = QStringLiteral("ClearAfterDown");
+
+// Whether the compiled data block of the folder holds values while the system block compiled
+// with it leaves "data block valid" off: the controller would then never set them. The compile
+// says so on its page; the download, which may go without a compile, says it where the parts are
+// chosen. Files that do not read give no note.
+bool DataBlockIdle(const QString& release)
+{
+    QByteArray masked, plain, sysBlock;
+    CDataBlockImage db;
+    if (!g_ReadWholeFile(release + QStringLiteral("/PLCAPP.DB"), masked, ucode::MaxFileBytes(ucode::emDB)) ||
+        !CUCodeCrypt::Decrypt(masked, plain) || !db.Decode(plain))
+        return false;
+    if (std::none_of(db.m_blocks.cbegin(), db.m_blocks.cend(), [](const tagUDataBlock& b) { return !b.words.isEmpty(); }))
+        return false;
+    CRawImage raw(ucode::emSSC);
+    if (!g_ReadWholeFile(release + QStringLiteral("/PLCAPP.SSC"), sysBlock, ucode::MaxFileBytes(ucode::emSSC)) ||
+        !raw.Decode(sysBlock))
+        return false;
+    tagSysBlockInfo info;
+    try {
+        CArchive ar(raw.m_body);
+        info.Serialize(ar);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return !(info.GetU8(tagSysBlockInfo::nAdvancedFlags) & 0x08);
 }
+}  // namespace
 
 void CDownLoadModel::Init(const QString& release, bool uploadForbid)
 {
@@ -28,6 +64,7 @@ void CDownLoadModel::Init(const QString& release, bool uploadForbid)
     m_bGvt = m_bGvtEnabled;
     m_bDataBlockEnabled = m_bDataBlock = has("PLCAPP.DB");
     m_bSysBlockEnabled = m_bSysBlock = has("PLCAPP.SSC");
+    m_bDataBlockIdle = m_bDataBlockEnabled && DataBlockIdle(release);
     const CResourceCenter* rc = CResourceCenter::Instance();
     m_nUploadPermission = rc->GetInt(kUploadOption, 0) == 1 ? 1 : 0;
     m_bUploadEnabled = uploadForbid;
@@ -71,6 +108,11 @@ CDownLoadDlg::CDownLoadDlg(CDownLoadModel& model, std::function<bool()> password
     grid->addWidget(m_gvt, 0, 1);
     grid->addWidget(m_sysBlock, 1, 0);
     grid->addWidget(m_dataBlock, 1, 1);
+    m_dataBlockNote = new QLabel(CMsgCatalogue::Instance().Format(QStringLiteral("W2013"), 0, {m_dataBlock->text()}), parts);
+    m_dataBlockNote->setObjectName(QStringLiteral("dataBlockNote"));
+    m_dataBlockNote->setWordWrap(true);
+    m_dataBlockNote->setStyleSheet(QStringLiteral("color: #b00000"));
+    grid->addWidget(m_dataBlockNote, 2, 0, 1, 2);
 
     auto radios = [this](const QString& title, QRadioButton*& a, const QString& ta, QRadioButton*& b, const QString& tb) {
         auto* box = new QGroupBox(g_DialogText(title), this);
@@ -127,6 +169,7 @@ void CDownLoadDlg::Refresh()
     set(m_gvt, m_model.m_bGvtEnabled, m_model.m_bGvt);
     set(m_sysBlock, m_model.m_bSysBlockEnabled, m_model.m_bSysBlock);
     set(m_dataBlock, m_model.m_bDataBlockEnabled, m_model.m_bDataBlock);
+    m_dataBlockNote->setVisible(m_model.m_bDataBlock && m_model.m_bDataBlockIdle);
     m_allow->setEnabled(m_model.m_bUploadEnabled);
     m_forbid->setEnabled(m_model.m_bUploadEnabled);
     m_download->setEnabled(m_model.CanDownload());

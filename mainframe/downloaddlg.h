@@ -7,6 +7,7 @@
 #include <functional>
 
 class QCheckBox;
+class QLabel;
 class QRadioButton;
 class QPushButton;
 
@@ -28,6 +29,9 @@ public:
     bool m_bProgram = false, m_bSysBlock = false, m_bDataBlock = false, m_bGvt = false;
     bool m_bProgramEnabled = false, m_bSysBlockEnabled = false, m_bDataBlockEnabled = false, m_bGvtEnabled = false;
     bool m_bUploadEnabled = true;
+    // The data block holds values the controller will not take: the system block compiled with
+    // it leaves "data block valid" off.
+    bool m_bDataBlockIdle = false;
     bool m_bGvtFile = false;
     int m_nUploadPermission = 0;  // 0 allow, 1 forbid
     int m_nClearAfterDown = 1;    // 0 yes, 1 no
@@ -50,6 +54,7 @@ private:
     QCheckBox* m_sysBlock;
     QCheckBox* m_dataBlock;
     QCheckBox* m_gvt;
+    QLabel* m_dataBlockNote;
     QRadioButton* m_allow;
     QRadioButton* m_forbid;
     QRadioButton* m_clearYes;

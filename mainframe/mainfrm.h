@@ -224,6 +224,10 @@ public:
     BOOL m_bPromptOpen = FALSE;
     QMap<int, QByteArray> m_onlineBaseline;  // program file id -> its bytes
     bool m_bOnlineDownloaded = false;        // the last download in online modification went through
+    // A transfer's progress window is open: a lost controller state waits for it to close.
+    bool m_bTransferOpen = false;
+    bool m_bStateAfterTransfer = false;  // such a state came: m_nStateAfterTransfer
+    LPARAM m_nStateAfterTransfer = 0;
     bool m_bLeavingOnline = false;
     BOOL m_bWatchListChanged = FALSE;
     BOOL m_bMonitorTimers = FALSE;
@@ -411,6 +415,11 @@ private:
     tagTransferTraits TransferTraits() const;
     int RunTransfer(const CTransferPlan& plan);
     bool IsCompileStale() const;
+    // The titles of the compile's inputs (programs, tables, the configuration, the project's own
+    // records) saved after the last full compile; empty when the compile is current.
+    QStringList ChangedSinceCompile() const;
+    // The program compare of the menu: says whether the controller's program is the last compile.
+    void ComparePlcProgram();
     void PrepareCompilePage();
     void WriteCompileHeader();
     CDataManageCenter* HandQueryersToDataCentre();

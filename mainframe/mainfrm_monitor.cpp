@@ -98,6 +98,7 @@ void CMainFrame::RegisterMonitorCommands()
             PushWatchValues();
     });
     m_pStateTimer = new QTimer(this);
+    m_pStateTimer->setObjectName(QStringLiteral("plcStatePoll"));
     m_pStateTimer->setInterval(kStatePeriodMs);
     connect(m_pStateTimer, &QTimer::timeout, this, &CMainFrame::PollPlcState);
     // A document brought to the front while monitoring shows values and joins the watch list.
@@ -405,6 +406,12 @@ LRESULT CMainFrame::OnPlcState(WPARAM, LPARAM state)
     // A late answer after both monitoring and online modification ended has nothing to show.
     if (!m_nMonitoring && !m_nOnlineModify)
         return 0;
+    // The progress window of a transfer stays alone in front until it closes.
+    if (m_bTransferOpen && state != emGCMStateRun) {
+        m_bStateAfterTransfer = true;
+        m_nStateAfterTransfer = state;
+        return 0;
+    }
     if (state == emGCMStateRun || state == emGCMStateStop) {
         SetStatusPane(ID_INDICATOR_PLC_STATE, g_RunStateText(int(state)), g_RunStateBitmap(int(state)));
         if (state == emGCMStateStop && !m_bPromptOpen && m_nOnlineModify)

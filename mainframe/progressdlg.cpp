@@ -1,6 +1,7 @@
 #include "mainframe/progressdlg.h"
 #include "extlib/gorlen/ucodecrypt.h"
 #include "extlib/tavrin/communicater.h"
+#include "extlib/gorlen/errorcenter.h"
 #include "mainframe/commreport.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -87,6 +88,22 @@ bool CTransferPlan::OnFileDone(WPARAM result, int& percent)
     return m_nDone >= m_files.size();
 }
 
+namespace {
+// A transfer's failure in the words of what happened to it: the link lost once blocks went over,
+// no answer in time, a refusal of the controller. Empty where the communication result's own
+// text says it (a link that could not be opened at all, a refusal that names its cause).
+QString FailureText(long cause, const QString& operation, bool started)
+{
+    switch (cause) {
+    case 2: return g_FormatString(64928, {operation});
+    case 3: return g_FormatString(64927, {operation});
+    case 4:
+    case 10: return started ? g_FormatString(64926, {operation}) : QString();
+    default: return {};
+    }
+}
+}  // namespace
+
 CProgressDlg::CProgressDlg(const CTransferPlan& plan, QWidget* parent) : QDialog(parent), m_plan(plan)
 {
     setWindowTitle(g_LoadString(plan.IsDownload() ? 62925 : 63155));
@@ -158,6 +175,7 @@ LRESULT CProgressDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     if (m_bFinished)
         return 0;
     if (msg == WM_TRANSFER_PROGRESS) {
+        m_bStarted = true;
         const int percent = m_plan.OnProgress(wParam, lParam);
         if (percent >= 0)
             SetPercent(percent);
@@ -165,6 +183,8 @@ LRESULT CProgressDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         int percent = -1;
         if (wParam != 1 && m_nFailure == 1)
             m_nFailure = long(wParam);
+        else if (wParam == 1)
+            m_bStarted = true;
         const bool all = m_plan.OnFileDone(wParam, percent);
         if (percent >= 0)
             SetPercent(percent);
@@ -192,9 +212,18 @@ void CProgressDlg::Finish()
     if (!ok) {
         m_bFailed = true;
         // The box and the communication page say why: the controller's or the link's answer.
-        g_ReportCommResult(cause, operation);
+        const QString why = FailureText(cause, operation, m_bStarted);
+        if (why.isEmpty()) {
+            g_ReportCommResult(cause, operation);
+        } else {
+            auto* record = new tagErrorMessage;
+            record->nType = 2;
+            record->strText = why;
+            record->nPage = emPageComm;
+            CErrorCenter::Instance()->AddMessage(record);
+        }
         const UINT failed = m_plan.IsDownload() ? 63121 : 63122;
-        AfxMessageBox(g_LoadString(failed) + QStringLiteral("\n\n") + g_FormatCommResult(cause, operation).text,
+        AfxMessageBox(g_LoadString(failed) + QStringLiteral("\n\n") + (why.isEmpty() ? g_FormatCommResult(cause, operation).text : why),
                       MB_OK | MB_ICONERROR, failed);
         // A failed upload ends with IDOK too: its road reads the all-succeeded flag.
         done(m_plan.IsDownload() ? IDCANCEL : IDOK);

@@ -82,4 +82,5 @@ private:
     bool m_bFinished = false;
     bool m_bFailed = false;
     long m_nFailure = 1;  // the answer of the first file that failed
+    bool m_bStarted = false;  // a block went over: the link was there when the transfer began
 };

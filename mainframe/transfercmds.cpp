@@ -22,9 +22,11 @@
 #include "platform/core/strings.h"
 #include "platform/core/fileio.h"
 #include "platform/widgets/modalrunner.h"
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
 namespace {
 
@@ -166,8 +168,15 @@ void CMainFrame::OnDownload()
         return;
     const QString ucd = app->GetDataManageCenter()->GetProjectPath() + QStringLiteral("/Release/PLCAPP.UCD");
     bool recompile = true;
-    if (!IsOnlineModify() && QFile::exists(ucd))
-        recompile = AfxMessageBox(62736, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    if (!IsOnlineModify() && QFile::exists(ucd)) {
+        // Nothing saved since the last full compile: its files are the project, and go as they
+        // are. Otherwise the question names what changed, which the old files do not hold.
+        const QStringList changed = ChangedSinceCompile();
+        recompile = !changed.isEmpty() &&
+                    AfxMessageBox(g_FormatString(64922, {changed.join(g_GetStringLanguage() == 1033 ? QStringLiteral(", ") : QStringLiteral("、"))}) +
+                                      QStringLiteral("\n\n") + g_LoadString(62736),
+                                  MB_YESNO | MB_ICONQUESTION, 62736) == IDYES;
+    }
     m_nPendingTask = emTaskDownload;
     if (recompile)
         CompileProject();
@@ -189,8 +198,16 @@ tagTransferTraits CMainFrame::TransferTraits() const
 int CMainFrame::RunTransfer(const CTransferPlan& plan)
 {
     CProgressDlg dlg(plan, this);
+    // A controller that stops answering while the progress is shown ends online modification
+    // with a box of its own: it comes once the progress window and its report are gone, not
+    // over them.
+    m_bTransferOpen = true;
+    m_bStateAfterTransfer = false;
     // The dialog's window goes with it: transfers still queued for it then stop.
     const int rc = g_RunModal(dlg);
+    m_bTransferOpen = false;
+    if (std::exchange(m_bStateAfterTransfer, false))
+        OnPlcState(0, m_nStateAfterTransfer);
     return rc == IDOK && dlg.AllSucceeded() ? IDOK : IDCANCEL;
 }
 
@@ -268,24 +285,48 @@ void CMainFrame::OnCompare()
         CompileProject();
         return;
     }
-    CheckPlcProgram();
+    ComparePlcProgram();
 }
 
-bool CMainFrame::IsCompileStale() const
+bool CMainFrame::IsCompileStale() const { return !ChangedSinceCompile().isEmpty(); }
+
+QStringList CMainFrame::ChangedSinceCompile() const
 {
-    // The compile is stale when a project file changed after the program code was written.
+    // A file of the compile's input saved after the program code was written. Files keep their
+    // time when a save writes the same bytes again, so a save without a change counts for nothing;
+    // what the compile writes itself (the cross reference) and the tables it does not read (the
+    // monitor tables) are left out.
     CStrovikApp* app = AfxGetApp();
     CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
     CProjCenter* pc = app ? app->GetProjCenter() : nullptr;
+    const QString unknown = g_LoadString(64924);
     if (!dc || !pc)
-        return true;
+        return {unknown};
     const QFileInfo ucd(dc->GetProjectPath() + QStringLiteral("/Release/PLCAPP.UCD"));
     if (!ucd.exists())
-        return true;
-    for (const tagFileProp& f : pc->GetFileList())
-        if (!f.strPath.isEmpty() && QFileInfo(f.strPath).lastModified() > ucd.lastModified())
-            return true;
-    return false;
+        return {unknown};
+    const QDateTime compiled = ucd.lastModified();
+    auto newer = [&](const QString& path) { return !path.isEmpty() && QFileInfo(path).lastModified() > compiled; };
+    QStringList changed;
+    for (const tagFileProp& f : pc->GetFileList()) {
+        const bool input = (f.nType >= emFileIL && f.nType <= emFileSysBlock) || f.nType == emFileLinked;
+        if (!input || !newer(f.strPath))
+            continue;
+        const QString name = f.nType == emFileSysBlock ? g_LoadString(64923) : pc->GetFileTitle(f.nID);
+        if (!changed.contains(name))
+            changed << name;
+    }
+    // The project file holds the programs' names and numbers, which calls and the program code use.
+    if (newer(pc->GetProjectPath()))
+        changed << unknown;
+    return changed;
+}
+
+void CMainFrame::ComparePlcProgram()
+{
+    // A match is said as plainly as a difference: silence would read as a command that did nothing.
+    if (CheckPlcProgram())
+        AfxMessageBox(64925, MB_OK | MB_ICONINFORMATION);
 }
 
 BOOL CMainFrame::CheckPlcProgram()

@@ -8,6 +8,7 @@
 #include "platform/testing/testutil.h"
 #include <QDir>
 #include <QFile>
+#include <utility>
 
 using namespace frametest;
 
@@ -75,7 +76,7 @@ TEST_F(CompileRoads, CompletionContinuesThePendingTask)
         const char* road;  // "" for none
     };
     const Case cases[] = {
-        {emTaskDownload, 0, false, "download"}, {emTaskDownload, 1, false, "download"},  // errors still offer the files
+        {emTaskDownload, 0, false, "download"}, {emTaskDownload, 1, false, ""},  // no earlier compile: nothing to send
         {emTaskDownload, 0, true, "download"},  {emTaskDownload, 1, true, ""},
         {emTaskMonitor, 0, false, "monitor"},   {emTaskMonitor, 1, false, ""},
         {emTaskCompare, 0, false, "compare"},   {emTaskCompare, 1, false, ""},
@@ -95,6 +96,25 @@ TEST_F(CompileRoads, CompletionContinuesThePendingTask)
         EXPECT_TRUE(app->IsProjectOpen());
     }
     frame->m_nOnlineModify = 0;
+    // A failed compile with the files of an earlier one: they go only when the user says so to the
+    // question that names the errors (No is its default).
+    const QString release = app->GetDataManageCenter()->GetProjectPath() + QStringLiteral("/Release");
+    ASSERT_TRUE(QDir().mkpath(release));
+    QFile ucd(release + QStringLiteral("/PLCAPP.UCD"));
+    ASSERT_TRUE(ucd.open(QIODevice::WriteOnly));
+    ucd.close();
+    CErrorCenter::Instance()->ClearMessage(emPageCompile);
+    for (const auto& [answer, road] : {std::pair{0, ""}, std::pair{int(IDNO), ""}, std::pair{int(IDYES), "download"}}) {
+        (*prompt)->Clear();
+        if (answer)
+            (*prompt)->Answer(answer);
+        Frame()->roads.clear();
+        frame->m_nPendingTask = emTaskDownload;
+        SendMessage(frame->GetSafeHwnd(), WM_COMPILE_DONE, emCmpProject, 1);
+        EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{64921}) << answer;
+        EXPECT_EQ(Frame()->roads.join(u','), QString::fromLatin1(road)) << answer;
+        EXPECT_EQ(frame->m_nPendingTask, 0) << answer;
+    }
     // A back-translation with errors closes the new project.
     Frame()->roads.clear();
     frame->m_nPendingTask = emTaskUpload;

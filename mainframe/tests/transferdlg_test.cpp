@@ -151,8 +151,8 @@ TEST_F(TransferRules, TheFirstFailedFileEndsTheTransfer)
         progress.OnMessage(WM_TRANSFER_FILE_DONE, 4, 0);
         EXPECT_EQ(progress.result(), c.result);
         EXPECT_EQ(prompt->Ids(), std::vector<UINT>{c.message});
-        // The box and the communication page say why: here the link that could not be opened.
-        const QString cause = g_FormatCommResult(4, {}).text;
+        // The box and the communication page say why: here the link lost after a file went.
+        const QString cause = g_FormatString(64926, {g_LoadString(c.code == 93 ? 62925 : 63155)});
         EXPECT_TRUE(prompt->Records()[0].text.startsWith(g_LoadString(c.message)));
         EXPECT_TRUE(prompt->Records()[0].text.endsWith(cause)) << prompt->Records()[0].text.toStdString();
         EXPECT_EQ(frametest::CommPageTexts(), QStringList{cause});
@@ -161,6 +161,44 @@ TEST_F(TransferRules, TheFirstFailedFileEndsTheTransfer)
         progress.OnMessage(WM_TRANSFER_FILE_DONE, 1, 0);
         EXPECT_EQ(prompt->Ids().size(), 1u);
         EXPECT_EQ(progress.Plan().FilesDone(), 2);
+    }
+}
+
+// The box of a failed transfer says what happened to it: the link lost once blocks went, a link
+// that could not be had at all, no answer in time, a refusal of the controller (with its cause
+// when the controller gave one), files that differ.
+TEST_F(TransferRules, AFailedTransferSaysWhy)
+{
+    const QString download = g_LoadString(62925), upload = g_LoadString(63155);
+    struct Case {
+        int code;
+        bool progressFirst;  // a block went over before the failure
+        long result;
+        QString cause;
+    };
+    const Case cases[] = {
+        {93, true, 4, g_FormatString(64926, {download})},
+        {99, true, 4, g_FormatString(64926, {upload})},
+        {93, true, 10, g_FormatString(64926, {download})},
+        {93, false, 4, g_FormatCommResult(4, download).text},
+        {93, false, 3, g_FormatString(64927, {download})},
+        {99, true, 3, g_FormatString(64927, {upload})},
+        {93, false, 2, g_FormatString(64928, {download})},
+        {93, false, 16, g_FormatCommResult(16, download).text},
+        {93, true, 6, g_FormatCommResult(6, download).text},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " " << c.progressFirst << " " << c.result);
+        CScopedScriptedPrompt prompt;
+        CErrorCenter::Instance()->ClearAllMessage();
+        CProgressDlg progress(CTransferPlan(c.code, true, false, false, false, 1, dir.path(), false, nullptr, {}, false));
+        if (c.progressFirst)
+            progress.OnMessage(WM_TRANSFER_PROGRESS, 0, 8);
+        progress.OnMessage(WM_TRANSFER_FILE_DONE, WPARAM(c.result), 0);
+        ASSERT_EQ(prompt->Records().size(), 1u);
+        EXPECT_EQ(prompt->Records()[0].text, g_LoadString(c.code == 93 ? 63121 : 63122) + QStringLiteral("\n\n") + c.cause);
+        EXPECT_EQ(frametest::CommPageTexts(), QStringList{c.cause});
+        EXPECT_FALSE(c.cause.isEmpty());
     }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/core/filefolders.h"
 #include "platform/core/termsignal.h"
 #include "platform/widgets/qtprompt.h"
+#include "quillet/tests/shownmodals.h"
 #include "quillet/tests/windowfixture.h"
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -41,46 +42,6 @@
 using namespace quillettest;
 
 namespace {
-
-// The program's own dialogs (file dialogs, message boxes) shown for the test's span, in place of
-// the scripted answers.
-struct CShownPrompts {
-    std::unique_ptr<IPromptService> scripted;
-    CShownPrompts() : scripted(g_SetPromptService(std::make_unique<CQtPromptService>())) {}
-    ~CShownPrompts() { g_SetPromptService(std::move(scripted)); }
-};
-
-// Runs fn while every modal window that comes up is handed to drive once (with its number in
-// order); what drive leaves open is ended as its close box or Escape ends it. The texts of the
-// message boxes and the class names of the other windows, in order.
-QStringList WhileShown(const std::function<void()>& fn, const std::function<void(QWidget&, int)>& drive)
-{
-    QStringList seen;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible() || w->property("driven").toBool())
-            return;
-        if (!QTest::qWaitForWindowExposed(w))
-            return;
-        w->setProperty("driven", true);
-        auto* box = qobject_cast<QMessageBox*>(w);
-        seen << (box ? box->text() : QString::fromLatin1(w->metaObject()->className()));
-        QPointer<QWidget> guard(w);
-        if (drive)
-            drive(*w, int(seen.size()) - 1);
-        if (!guard || !guard->isVisible())
-            return;
-        if (box && box->defaultButton())
-            box->defaultButton()->click();
-        else if (auto* d = qobject_cast<QDialog*>(guard.data()))
-            d->reject();
-    });
-    timer.start(20);
-    fn();
-    timer.stop();
-    return seen;
-}
 
 // Types the name into a shown file dialog's name box and gives Enter.
 void TypeFileName(QWidget& dialog, const QString& name)

@@ -349,7 +349,6 @@ TEST_F(Transfer, InterruptedTransfersKeepThePreviousProgram)
     for (const Case& c : cases) {
         ASSERT_EQ(CCommunicater::SingleCommand(emCmdStop, 0, emExecuteBlock, emCommandLevelNormal), 1);
         P().Clear();
-        P().Answer(IDNO);  // no recompile
         answers.atFirstProgress = [&](CProgressDlg& dlg) {
             if (c.fault.isEmpty()) {
                 dlg.reject();  // the transfer stays held until its window is gone
@@ -366,7 +365,8 @@ TEST_F(Transfer, InterruptedTransfersKeepThePreviousProgram)
         CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
         ASSERT_TRUE(sim.CommandAndWait("fault clear"));
         const std::vector<UINT> ids = P().Ids();
-        EXPECT_EQ(ids.front(), 62736u) << c.what;
+        // The compile is the project: nothing to ask before its files go.
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), 62736u), 0) << c.what;
         EXPECT_EQ(std::count(ids.begin(), ids.end(), c.message), c.message ? 1 : 0) << c.what;
         EXPECT_EQ(runner.Dialogs().back(), QStringLiteral("CProgressDlg")) << c.what;
         EXPECT_EQ(std::count(ids.begin(), ids.end(), 62853u), 0) << c.what;  // no run question

@@ -1,0 +1,320 @@
+// Where a download meets the compile before it and the link under it, as the user takes them in
+// the shown main window against nxsim as a process: F8 after a compile with errors asks before the
+// last compile's files go; the recompile question comes when something was saved since the last
+// compile and names it, and not after a clean F7; the download dialog says when the data block
+// will not take effect; the program compare says when the programs match; a download whose
+// controller vanishes says that the connection was lost.
+#include "editors/text/ilview.h"
+#include "editors/text/textctrl.h"
+#include "extlib/gorlen/dbdata.h"
+#include "extlib/gorlen/msgcatalogue.h"
+#include "extlib/gorlen/sysblockinfo.h"
+#include "mainframe/commreport.h"
+#include "mainframe/downloaddlg.h"
+#include "mainframe/progressdlg.h"
+#include "mainframe/tests/showndialog.h"
+#include "quillet/tests/shownmodals.h"
+#include "quillet/tests/windowfixture.h"
+#include "sim/tests/nxsimprocess.h"
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <algorithm>
+
+using namespace quillettest;
+
+namespace {
+
+struct DownloadSeams : WindowFixture {
+    void PressKey(Qt::Key key) { QTest::keyClick(frame->windowHandle(), key); }
+    // A key given to the window, then every window it brings up handed to drive, until the task
+    // it started has ended; the texts of the boxes and the class names of the dialogs, in order.
+    QStringList Press(Qt::Key key, const std::function<void(QWidget&, int)>& drive = {})
+    {
+        frame->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+        // The key acts once the window offers its command, as the user sees it in the menu.
+        const UINT command = key == Qt::Key_F7 ? ID_PLC_COMPILE_ALL : ID_PLC_DOWNLOAD;
+        EXPECT_TRUE(testutil::WaitFor([&] { return frame->Actions()->Action(command)->isEnabled(); }, 10000));
+        return WhileShown(
+            [&] {
+                PressKey(key);
+                EXPECT_TRUE(testutil::WaitFor([this] { return frame->m_nPendingTask == 0; }, 120000));
+            },
+            drive);
+    }
+    // A project of the controller's model: a main program that calls a subroutine, and a data
+    // block with values.
+    void SmallProject()
+    {
+        ASSERT_TRUE(NewProjectIn(1));
+        main = Record(emFileIL, emPOUMain);
+        sub = Record(emFileIL, emPOUSubroutine);
+        Write(main, {"LD SM0", "MOV K7 D1", QStringLiteral("CALL %1").arg(sub.strName), "END"});
+        Write(sub, {"LD SM0", "MOV K8 D2", "SRET"});
+        CDBData data;
+        data.SetText(QStringLiteral("D200    11, 12\n"));
+        ASSERT_TRUE(data.SaveFile(app->GetProjCenter()->BuildFilePath(Record(emFileDB, emPOUNone))));
+    }
+    // Replaces the first text of the program shown with another, typed as the user types it.
+    void TypeOver(const QString& from, const QString& to)
+    {
+        auto* il = qobject_cast<CILView*>(Open(main.nID));
+        ASSERT_TRUE(il);
+        CGCMTextCtrl* ctrl = il->GetCtrl();
+        const qsizetype at = ctrl->GetText().indexOf(from);
+        ASSERT_GE(at, 0) << ctrl->GetText().toStdString();
+        const int start = int(ctrl->GetText().left(at).toUtf8().size());
+        ctrl->SetSelection(start, start + int(from.toUtf8().size()));
+        QTest::keyClicks(ctrl, to);
+        ASSERT_TRUE(ctrl->GetText().contains(to));
+    }
+    static bool Has(const QStringList& seen, const QString& text)
+    {
+        return std::any_of(seen.begin(), seen.end(), [&](const QString& s) { return s.contains(text); });
+    }
+    // The answer's button of a shown box.
+    static QAbstractButton* Button(QMessageBox& box, int answer)
+    {
+        return frametest::ButtonByText(box, g_MessageBoxButtonText(answer));
+    }
+    static QString Last(const QStringList& seen) { return seen.isEmpty() ? QString() : seen.constLast(); }
+    static std::string Said(const QStringList& seen) { return seen.join(QStringLiteral("\n--\n")).toStdString(); }
+    // Whether the communication page reports a download that went through.
+    static bool Downloaded() { return frametest::CommPageTexts().contains(g_FormatCommResult(1, g_LoadString(62925)).text); }
+    // The first line of the recompile question.
+    static QString RecompileQuestion() { return g_LoadString(62736).section(u'\n', 0, 0); }
+    tagFileProp main, sub;
+};
+
+}  // namespace
+
+// PLC running, an error put into the subroutine and saved, F8, stop, recompile: the compile finds
+// the error, and before anything is sent the user is asked, with the number of errors, whether the
+// last successful compile's files should go instead; No (the default) sends nothing, Yes opens the
+// download dialog of those files.
+TEST_F(DownloadSeams, AFailedCompileAsksBeforeTheLastCompileGoesAndNoSendsNothing)
+{
+    LinkToSim("NX40");
+    ASSERT_NO_FATAL_FAILURE(SmallProject());
+    ASSERT_TRUE(Download());  // answered as the scripted prompts answer: the controller runs
+    CShownPrompts shown;
+    Write(sub, {"LD SM0", "MOV K5 Q9", "SRET"});
+    CErrorCenter::Instance()->ClearAllMessage();
+
+    const QString asked = g_FormatString(64920, {QStringLiteral("1")});
+    QStringList seen = Press(Qt::Key_F8);
+    EXPECT_EQ(ErrorCodes().size(), 1) << PageTexts();
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(Has(seen, RecompileQuestion())) << Said(seen);
+    EXPECT_EQ(Last(seen), asked) << Said(seen);
+    EXPECT_FALSE(seen.contains(QStringLiteral("CDownLoadDlg"))) << Said(seen);
+    EXPECT_FALSE(seen.contains(QStringLiteral("CProgressDlg"))) << Said(seen);
+    EXPECT_FALSE(Downloaded()) << frametest::CommPageTexts().join(u'\n').toStdString();
+
+    // Yes: the download dialog of the last compile's files (closed here without a download).
+    seen = Press(Qt::Key_F8, [&](QWidget& w, int) {
+        auto* box = qobject_cast<QMessageBox*>(&w);
+        if (box && box->text() == asked) {
+            EXPECT_EQ(box->defaultButton(), Button(*box, IDNO));
+            QTest::mouseClick(Button(*box, IDYES), Qt::LeftButton);
+        }
+    });
+    ASSERT_TRUE(seen.contains(asked)) << Said(seen);
+    EXPECT_EQ(Last(seen), QStringLiteral("CDownLoadDlg")) << Said(seen);
+    EXPECT_FALSE(Downloaded());
+}
+
+// A clean F7, then F8: the compile is the project, so F8 asks nothing and offers its files. A
+// program typed over and saved, then F8: the question names the program. The configuration changed
+// and saved: the question names the configuration. The download dialog says when the data block
+// will not take effect, also when the user does not compile again.
+TEST_F(DownloadSeams, TheRecompileQuestionNamesWhatChangedAndACleanCompileGoesWithoutIt)
+{
+    LinkToSim("NX40");
+    ASSERT_NO_FATAL_FAILURE(SmallProject());
+    CShownPrompts shown;
+    ASSERT_TRUE(Open(main.nID));
+    Press(Qt::Key_F7);
+    ASSERT_TRUE(ErrorCodes().isEmpty()) << PageTexts();
+
+    QStringList notes;  // the download dialog's note on the data block, as shown ("" when hidden)
+    const auto closeDialog = [&](QWidget& w, int) {
+        if (!qobject_cast<CDownLoadDlg*>(&w))
+            return;
+        auto* note = w.findChild<QLabel*>(QStringLiteral("dataBlockNote"));
+        notes << (note && note->isVisible() ? note->text() : QString());
+        ASSERT_TRUE(frametest::ClickButton(w, g_DialogText(QStringLiteral("关闭"))));
+    };
+    const QString idle = CMsgCatalogue::Instance().Format(QStringLiteral("W2013"), 0, {g_DialogText(QStringLiteral("用户数据块"))});
+
+    QStringList seen = Press(Qt::Key_F8, closeDialog);
+    EXPECT_FALSE(Has(seen, RecompileQuestion())) << Said(seen);
+    EXPECT_EQ(Last(seen), QStringLiteral("CDownLoadDlg")) << Said(seen);
+    EXPECT_EQ(notes, QStringList{idle});
+
+    // A program typed over and saved: named in the question; No offers the old files.
+    ASSERT_NO_FATAL_FAILURE(TypeOver(QStringLiteral("K7"), QStringLiteral("K70")));
+    CtrlS();
+    notes.clear();
+    seen = Press(Qt::Key_F8, [&](QWidget& w, int n) {
+        auto* box = qobject_cast<QMessageBox*>(&w);
+        if (box && box->text().contains(RecompileQuestion()))
+            QTest::mouseClick(Button(*box, IDNO), Qt::LeftButton);
+        else
+            closeDialog(w, n);
+    });
+    const QString named = g_FormatString(64922, {main.strName});
+    EXPECT_TRUE(Has(seen, named)) << Said(seen);
+    EXPECT_EQ(Last(seen), QStringLiteral("CDownLoadDlg")) << Said(seen);
+    EXPECT_EQ(notes, QStringList{idle});
+
+    // F7 again, then "data block valid" ticked in the system block and saved: the question names
+    // the configuration; Yes compiles it, and the data block then takes effect.
+    Press(Qt::Key_F7);
+    ASSERT_TRUE(ErrorCodes().isEmpty()) << PageTexts();
+    seen = Press(Qt::Key_F8, closeDialog);
+    EXPECT_FALSE(Has(seen, RecompileQuestion())) << Said(seen);
+    tagSysBlockInfo* info = app->GetDataManageCenter()->GetSysBlockInfoPtr();
+    info->SetU8(tagSysBlockInfo::nAdvancedFlags, std::uint8_t(info->GetU8(tagSysBlockInfo::nAdvancedFlags) | 0x08));
+    app->GetDataManageCenter()->SetModified(TRUE);
+    ASSERT_TRUE(Open(main.nID));
+    CtrlS();
+    notes.clear();
+    seen = Press(Qt::Key_F8, closeDialog);
+    EXPECT_TRUE(Has(seen, g_FormatString(64922, {g_LoadString(64923)}))) << Said(seen);
+    EXPECT_EQ(Last(seen), QStringLiteral("CDownLoadDlg")) << Said(seen);
+    EXPECT_EQ(notes, QStringList{QString()});
+}
+
+// PLC → 程序比较 after a download: a box says the programs match; after a change compiled again, the
+// box says they differ.
+TEST_F(DownloadSeams, TheProgramCompareSaysWhenTheProgramsMatch)
+{
+    LinkToSim("NX40");
+    ASSERT_NO_FATAL_FAILURE(SmallProject());
+    ASSERT_TRUE(Download());  // answered as the scripted prompts answer: the controller runs
+    CShownPrompts shown;
+    const auto compare = [&] {
+        frame->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+        return WhileShown(
+            [&] {
+                ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PLC_COMPARE));
+                EXPECT_TRUE(testutil::WaitFor([this] { return frame->m_nPendingTask == 0; }, 120000));
+            },
+            {});
+    };
+    EXPECT_EQ(compare(), QStringList{g_LoadString(64925)});
+    Write(main, {"LD SM0", "MOV K9 D1", QStringLiteral("CALL %1").arg(sub.strName), "END"});
+    EXPECT_EQ(compare(), QStringList{g_LoadString(62504)});
+}
+
+// The controller vanishes halfway through a download: the box that reports the failed download
+// says that the connection to the PLC was lost.
+TEST_F(DownloadSeams, ADownloadWhoseControllerVanishesSaysTheConnectionWasLost)
+{
+    LinkToSim("NX40");
+    ASSERT_TRUE(NewProjectIn(1));
+    main = Record(emFileIL, emPOUMain);
+    // A program of many blocks, held halfway by the simulator until the test ends it there.
+    QStringList big;
+    for (int i = 0; i < 3000; ++i)
+        big << QStringLiteral("LD X%1").arg(i % 8, 0, 8) << QStringLiteral("OUT M%1").arg(i);
+    big << "END";
+    Write(main, big);
+    CShownPrompts shown;
+    Press(Qt::Key_F7);
+    ASSERT_TRUE(ErrorCodes().isEmpty()) << PageTexts();
+    QFileInfo ucd(app->GetDataManageCenter()->GetProjectPath() + QStringLiteral("/Release/PLCAPP.UCD"));
+    ASSERT_GT(ucd.size(), 8 * 1024);
+    ASSERT_TRUE(sim.CommandAndWait("fault hold-block " + QByteArray::number(ucd.size() / 1024 / 2)));
+
+    QString report;  // the box the progress window gave
+    const QStringList seen = Press(Qt::Key_F8, [&](QWidget& w, int) {
+        if (auto* dl = qobject_cast<CDownLoadDlg*>(&w)) {
+            ASSERT_TRUE(frametest::ClickButton(*dl, g_DialogText(QStringLiteral("下载"))));
+            return;
+        }
+        auto* progress = qobject_cast<CProgressDlg*>(&w);
+        if (!progress)
+            return;
+        ASSERT_TRUE(testutil::WaitFor([&] { return progress->Percent() > 0; }, 60000));
+        sim.Kill();
+        // The box comes up in its own loop while the progress window is still open: read and
+        // answered there.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || !report.isEmpty())
+                return;
+            report = box->text();
+            QTest::mouseClick(Button(*box, IDOK), Qt::LeftButton);
+        });
+        answer.start(20);
+        QPointer<QWidget> open(progress);
+        EXPECT_TRUE(testutil::WaitFor([&] { return !open || !open->isVisible(); }, 60000));
+    });
+    EXPECT_EQ(seen.mid(seen.indexOf(QStringLiteral("CDownLoadDlg"))), (QStringList{"CDownLoadDlg", "CProgressDlg"})) << Said(seen);
+    const QString lost = g_FormatString(64926, {g_LoadString(62925)});
+    EXPECT_EQ(report, g_LoadString(63121) + QStringLiteral("\n\n") + lost);
+    EXPECT_TRUE(frametest::CommPageTexts().contains(lost)) << frametest::CommPageTexts().join(u'\n').toStdString();
+}
+
+// In online modification a download whose controller vanishes: the progress window reports the
+// lost connection in its box and closes; only then the box that says online modification ended
+// comes, not over the still open progress window.
+TEST_F(DownloadSeams, AnOnlineDownloadWhoseControllerVanishesClosesItsProgressBeforeTheModeEnds)
+{
+    LinkToSim("NX40");
+    ASSERT_TRUE(NewProjectIn(1));
+    main = Record(emFileIL, emPOUMain);
+    QStringList big{"LD SM0", "MOV K30 D1"};
+    for (int i = 0; i < 3000; ++i)
+        big << QStringLiteral("LD X%1").arg(i % 8, 0, 8) << QStringLiteral("OUT M%1").arg(i);
+    big << "END";
+    Write(main, big);
+    ASSERT_TRUE(Download());
+    (*prompt)->Answer(IDYES);  // enter online modification
+    ASSERT_TRUE(frame->Router().Route(ID_PLC_ONLINE_MODIFY));
+    ASSERT_TRUE(frame->IsOnlineModify());
+    ASSERT_NO_FATAL_FAILURE(TypeOver(QStringLiteral("K30"), QStringLiteral("K40")));
+    QFileInfo ucd(app->GetDataManageCenter()->GetProjectPath() + QStringLiteral("/Release/PLCAPP.UCD"));
+    ASSERT_TRUE(sim.CommandAndWait("fault hold-block " + QByteArray::number(ucd.size() / 1024 / 2)));
+    auto* poll = frame->findChild<QTimer*>(QStringLiteral("plcStatePoll"));
+    ASSERT_TRUE(poll && poll->isActive());
+    int polls = 0;
+    QObject::connect(poll, &QTimer::timeout, [&] { ++polls; });
+
+    CShownPrompts shown;
+    QStringList overProgress;  // the boxes that came while the progress window was open
+    const QStringList seen = Press(Qt::Key_F8, [&](QWidget& w, int) {
+        auto* progress = qobject_cast<CProgressDlg*>(&w);
+        if (!progress)
+            return;
+        // The transfer is held halfway; the controller's state is asked meanwhile, and then
+        // the controller goes.
+        ASSERT_TRUE(testutil::WaitFor([&] { return progress->Percent() > 0; }, 60000));
+        const int before = polls;
+        ASSERT_TRUE(testutil::WaitFor([&] { return polls > before; }, 60000));
+        sim.Kill();
+        QPointer<QWidget> open(progress);
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box->property("read").toBool())
+                return;
+            box->setProperty("read", true);
+            overProgress << box->text();
+            QTest::mouseClick(Button(*box, IDOK), Qt::LeftButton);
+        });
+        answer.start(20);
+        EXPECT_TRUE(testutil::WaitFor([&] { return !open || !open->isVisible(); }, 60000));
+    });
+    ASSERT_EQ(overProgress.size(), 1) << Said(overProgress);
+    EXPECT_TRUE(overProgress[0].startsWith(g_LoadString(63121))) << Said(overProgress);
+    const qsizetype at = seen.indexOf(QStringLiteral("CProgressDlg"));
+    ASSERT_GE(at, 0) << Said(seen);
+    EXPECT_EQ(seen.mid(at + 1), QStringList{g_LoadString(62797)}) << Said(seen);
+    EXPECT_FALSE(frame->IsOnlineModify());
+}
