@@ -15,9 +15,14 @@
 #include "mainframe/tests/showndialog.h"
 #include "quillet/tests/shownmodals.h"
 #include "quillet/tests/windowfixture.h"
+#include "platform/testing/testutil.h"
+#include "platform/widgets/qtprompt.h"
 #include "sim/tests/nxsimprocess.h"
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 
