@@ -209,7 +209,14 @@ struct QelWizardAgainstSim : quillettest::SimProjectFixture {
         const QVector<QByteArray> downloaded = Persistent();
         progressTitles.clear();
         ASSERT_TRUE(Command(qel::ID_VARN_DOWNLOAD_ALL));
-        EXPECT_EQ(Model().Status(), qel::g_QelString(57739).arg(2));
+        // The status names every station the command transferred.
+        const auto allStations = [this] {
+            QStringList names;
+            for (const auto& s : Model().Stations())
+                names << qel::g_QelString(57706).arg(s->nStation);
+            return names.join(qel::g_QelString(57911));
+        };
+        EXPECT_EQ(Model().Status(), qel::g_QelString(57909).arg(allStations()));
         {
             const auto lock = Model().Cmd()->LockRecords();
             for (const auto& s : Model().Stations())
@@ -217,7 +224,7 @@ struct QelWizardAgainstSim : quillettest::SimProjectFixture {
         }
         ASSERT_NE(Persistent(), downloaded);
         ASSERT_TRUE(Command(qel::ID_VARN_UPLOAD_ALL));
-        EXPECT_EQ(Model().Status(), qel::g_QelString(57723).arg(2));
+        EXPECT_EQ(Model().Status(), qel::g_QelString(57910).arg(allStations()));
         EXPECT_EQ(Persistent(), downloaded);
         EXPECT_TRUE(progressFailures.isEmpty()) << progressFailures.join(u'\n').toStdString();
         // Each progress names the station it transfers.
