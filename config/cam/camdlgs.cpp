@@ -434,7 +434,7 @@ void CCamElectronicDlg::OnEdit(QLineEdit* edit)
 void CCamElectronicDlg::OnExport()
 {
     const QString path =
-        g_PromptSaveFile(T("导出文件"), QStringLiteral("*.csv"), QStringLiteral("csv"), QStringLiteral("CAM.csv"));
+        g_PromptSaveFileCallerAsks(T("导出文件"), QStringLiteral("*.csv"), QStringLiteral("csv"), QStringLiteral("CAM.csv"));
     if (path.isEmpty())
         return;
     if (QFileInfo::exists(path) && AfxMessageBox(g_FormatString(kCamFileExists, {path}), MB_YESNO) != IDYES)

@@ -425,7 +425,7 @@ void CCamGraphDlg::OnSlaveEdited(bool upper)
 
 void CCamGraphDlg::OnExportFile()
 {
-    const QString path = g_PromptSaveFile(T("导出文件"), QStringLiteral("*.txt"), QStringLiteral("txt"));
+    const QString path = g_PromptSaveFileCallerAsks(T("导出文件"), QStringLiteral("*.txt"), QStringLiteral("txt"));
     if (path.isEmpty())
         return;
     if (QFileInfo::exists(path) && AfxMessageBox(g_FormatString(kGraphFileExists, {path}), MB_YESNO, kGraphFileExists) != IDYES)

@@ -194,6 +194,13 @@ QString g_PromptSaveFile(const QString& title, const QString& filter, const QStr
     return g_PromptFileDialog({true, title, filter, defaultExt, initialPath});
 }
 
+QString g_PromptSaveFileCallerAsks(const QString& title, const QString& filter, const QString& defaultExt, const QString& initialPath)
+{
+    CFileDialogRequest request{true, title, filter, defaultExt, initialPath};
+    request.callerConfirmsOverwrite = true;
+    return g_PromptFileDialog(request);
+}
+
 QString g_PromptFolder(const QString& title, const QString& initialPath)
 {
     return g_PromptService().FolderDialog(title, initialPath);

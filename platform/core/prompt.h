@@ -57,6 +57,10 @@ QString g_PromptOpenFile(const QString& title, const QString& filter, const QStr
 // The same for several files at once (an import); empty when cancelled.
 QStringList g_PromptOpenFiles(const QString& title, const QString& filter, const QString& initialPath = {});
 QString g_PromptSaveFile(const QString& title, const QString& filter, const QString& defaultExt, const QString& initialPath = {});
+// The same for a caller that asks itself, naming the file, before it replaces one: the dialog
+// does not ask as well.
+QString g_PromptSaveFileCallerAsks(const QString& title, const QString& filter, const QString& defaultExt,
+                                   const QString& initialPath = {});
 QString g_PromptFolder(const QString& title, const QString& initialPath = {});
 
 // Tells the user that a function of this build is not available (yet); what names it.

@@ -212,7 +212,7 @@ void CMonitorModelBase::OnExport()
     }
     const QString name = QString::fromLatin1(m_ids.filterName);
     const QString filter = QStringLiteral("%1(*.csv);;%1(*.data)").arg(name);
-    const QString path = g_PromptSaveFile(QString(), filter, QStringLiteral("data"), g_TimestampName());
+    const QString path = g_PromptSaveFileCallerAsks(QString(), filter, QStringLiteral("data"), g_TimestampName());
     if (path.isEmpty())
         return;
     if (QFileInfo::exists(path) && AfxMessageBox(m_ids.exists, MB_YESNO | MB_ICONQUESTION) != IDYES)
