@@ -11,6 +11,7 @@
 #include "mainframe/findinproject.h"
 #include "mainframe/projectsearch.h"
 #include "platform/core/prompt.h"
+#include "platform/core/strings.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
