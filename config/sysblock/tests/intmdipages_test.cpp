@@ -11,6 +11,7 @@
 #include "platform/widgets/flexgrid.h"
 #include "resources/quillet_strings.h"
 #include <QApplication>
+#include <QPushButton>
 #include <QComboBox>
 #include <QDir>
 #include <QResource>
