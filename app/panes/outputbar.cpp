@@ -6,12 +6,14 @@
 #include "app/strovikapp.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "platform/core/strings.h"
+#include "platform/core/textfit.h"
 #include "resources/quillet_ids.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
 #include <QMainWindow>
 #include <QTabWidget>
+#include <algorithm>
 
 namespace {
 // Tab of each page (compile first, as the pane shows them) and the caption strings.
@@ -117,13 +119,21 @@ CErrorCenter* COutputBar::GetErrorCenter() const
     return m_pCenter ? m_pCenter : CErrorCenter::Instance();
 }
 
-COutputList* COutputBar::GetList(int page) const
+COutputList* COutputBar::GetList(int page)
 {
+    ShowGathered();
     return page >= 1 && page <= 4 ? m_lists[page - 1] : nullptr;
 }
 
-int COutputBar::GetActiveTab() const
+QTabWidget* COutputBar::GetTabWnd()
 {
+    ShowGathered();
+    return m_pTabs;
+}
+
+int COutputBar::GetActiveTab()
+{
+    ShowGathered();
     return m_pTabs->currentIndex();
 }
 
@@ -149,54 +159,95 @@ LRESULT COutputBar::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         ShowPane(true);
     if (!lParam)
         return 0;
-    const auto* record = static_cast<const tagErrorMessage*>(reinterpret_cast<const CMsgPayload*>(lParam));
-    ShowRecord(*record);
+    Gather(*static_cast<const tagErrorMessage*>(reinterpret_cast<const CMsgPayload*>(lParam)));
     return 0;
 }
 
-void COutputBar::ShowRecord(const tagErrorMessage& r)
+void COutputBar::Gather(const tagErrorMessage& r)
 {
-    COutputList* list = GetList(r.nPage);
-    if (!list)
+    if (r.nPage < emPageComm || r.nPage > emPageFind)
         return;
-    const bool add = !r.strText.isEmpty() && r.nIndex != -1;
-    switch (r.nPage) {
-    case emPageCompile:
-    case emPageConvert:
-        if (add) {
-            list->insertItem(qMin(r.nIndex, list->count()), r.strText);
-            m_pTabs->setCurrentIndex(TabOfPage(r.nPage));
-        }
-        break;
-    case emPageComm:
-        if (add) {
-            list->insertItem(qMin(r.nIndex, list->count()), r.strText);
-            // A successful command keeps the user on the quick monitor page.
-            const bool stay = HasQuickMonitorPage() && (r.strCode.isEmpty() || r.strCode == QLatin1String("W2001"));
-            if (!stay)
-                m_pTabs->setCurrentIndex(TabOfPage(emPageComm));
-        }
-        break;
-    case emPageFind:
-        if (add) {
-            list->addItem(r.strText);
-            m_pTabs->setCurrentIndex(TabOfPage(emPageFind));
-        }
-        break;
+    tagPendingLine line;
+    line.page = r.nPage;
+    line.index = r.nIndex;
+    line.add = !r.strText.isEmpty() && r.nIndex != -1;
+    if (line.add) {
+        // A line names what it is about and why: a name of thousands of characters (an operand
+        // pasted whole) is shown by its start and end, so that the reason after it stays on the line.
+        line.text = g_ShortenLongWords(r.strText);
+        // A successful command keeps the user on the quick monitor page.
+        line.showPage = r.nPage != emPageComm ||
+                        !(HasQuickMonitorPage() && (r.strCode.isEmpty() || r.strCode == QLatin1String("W2001")));
     }
-    if (r.nIndex >= 0 && r.nIndex < list->count()) {
-        list->setCurrentRow(r.nIndex);
-    } else {
-        list->clearSelection();
-        list->setCurrentRow(-1);
+    m_pending.push_back(std::move(line));
+    if (m_bShowQueued)
+        return;
+    // Queued behind the records already waiting: they are gathered before the showing.
+    m_bShowQueued = true;
+    QMetaObject::invokeMethod(this, [this] { ShowGathered(); }, Qt::QueuedConnection);
+}
+
+void COutputBar::ShowGathered()
+{
+    m_bShowQueued = false;
+    if (m_pending.empty())
+        return;
+    std::vector<tagPendingLine> lines;
+    lines.swap(m_pending);
+    int tab = -1;
+    int last[4] = {};         // the index of the page's last record
+    bool touched[4] = {};
+    for (std::size_t i = 0; i < lines.size();) {
+        const tagPendingLine& first = lines[i];
+        const int p = first.page - 1;
+        touched[p] = true;
+        last[p] = first.index;
+        COutputList* list = m_lists[p];
+        if (!first.add) {
+            ++i;
+            continue;
+        }
+        // The run of lines of this page that follow one another goes in with one insertion.
+        const bool append = first.page == emPageFind;
+        const int at = append ? list->count() : qMin(first.index, list->count());
+        QStringList texts{first.text};
+        if (first.showPage)
+            tab = TabOfPage(first.page);
+        std::size_t j = i + 1;
+        for (; j < lines.size(); ++j) {
+            const tagPendingLine& next = lines[j];
+            if (next.page != first.page || !next.add || (!append && next.index != at + texts.size()))
+                break;
+            texts << next.text;
+            last[p] = next.index;
+            if (next.showPage)
+                tab = TabOfPage(next.page);
+        }
+        list->insertItems(at, texts);
+        i = j;
+    }
+    if (tab >= 0)
+        m_pTabs->setCurrentIndex(tab);
+    for (int p = 0; p < 4; ++p) {
+        if (!touched[p])
+            continue;
+        COutputList* list = m_lists[p];
+        if (last[p] >= 0 && last[p] < list->count()) {
+            list->setCurrentRow(last[p]);
+        } else {
+            list->clearSelection();
+            list->setCurrentRow(-1);
+        }
     }
 }
 
 void COutputBar::ClearPage(int page)
 {
-    COutputList* list = GetList(page);
-    if (!list)
+    if (page < 1 || page > 4)
         return;
+    // What was gathered for the page goes with it (the store forgets it too).
+    std::erase_if(m_pending, [page](const tagPendingLine& l) { return l.page == page; });
+    COutputList* list = m_lists[page - 1];
     list->clear();
     if (CErrorCenter* c = GetErrorCenter())
         c->ClearMessage(page);

@@ -2,12 +2,16 @@
 // The output pane: four pages of messages from the message store (compile, communication,
 // convert, find) and, while the controller is monitored, a quick monitor page. The store tells
 // the pane about every message with WM_OUTPUT_MESSAGE; the main frame registers the pane's
-// handle with CErrorCenter::SetOutputWnd.
+// handle with CErrorCenter::SetOutputWnd. A compile sends tens of thousands of records in a few
+// moments: the pane gathers them and shows each gathered run at once, when the window is next
+// idle (or when someone reads the pane), so that the window answers while they arrive.
 #include "platform/core/messages.h"
 #include <QDockWidget>
 #include <QPointer>
 #include <QRect>
+#include <QString>
 #include <memory>
+#include <vector>
 
 class COutputList;
 class CMonitElemBuffer;
@@ -60,9 +64,10 @@ public:
     int FillQuickMonitorBuffer(CMonitElemBuffer* buffer);
     int ReadQuickMonitorBuffer(CMonitElemBuffer* buffer);
 
-    COutputList* GetList(int page) const;
-    QTabWidget* GetTabWnd() const { return m_pTabs; }
-    int GetActiveTab() const;
+    // The pane as the records told so far make it (those still gathered are shown first).
+    COutputList* GetList(int page);
+    QTabWidget* GetTabWnd();
+    int GetActiveTab();
     // Pane visibility as the frame asked for it (the widget may not be mapped offscreen).
     void ShowPane(bool show);
     void FocusActiveChild();
@@ -71,7 +76,21 @@ public:
     QString QuickMonitorFilePath() const;
 
 private:
-    void ShowRecord(const tagErrorMessage& record);
+    // A record as the pane shows it, gathered until the next showing.
+    struct tagPendingLine {
+        int page = 0;
+        int index = -1;
+        QString text;
+        bool add = false;        // a line is added
+        bool showPage = false;   // its page comes to the front
+    };
+    void Gather(const tagErrorMessage& record);
+    // Shows every gathered record: one insertion for each run of lines of a page and one
+    // selection for each page, so that the lists are laid out once, not once a record.
+    void ShowGathered();
+
+    std::vector<tagPendingLine> m_pending;
+    bool m_bShowQueued = false;
 
     std::unique_ptr<IOutputPaneHost> m_pOwnHost;
     IOutputPaneHost* m_pHost;
