@@ -25,7 +25,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 QString FileNameOf(const QString& path)
@@ -155,6 +157,17 @@ bool CProjectSession::CheckProjectFile(const QString& path)
 {
     const QFileInfo file(path);
     UINT id = 0;
+    // A link that leads nowhere (to itself, in a loop, to nothing) is there but cannot be
+    // followed: named with why, not as a file not found.
+    if (!file.exists() && file.isSymLink()) {
+        struct stat st {};
+        const int error = ::stat(QFile::encodeName(path).constData(), &st) == 0 ? 0 : errno;
+        if (error && error != ENOENT) {
+            AfxMessageBox(g_FormatString(IDS_PROJECT_FILE_REFUSED, {QDir::toNativeSeparators(path), g_FileErrorText(error)}),
+                          MB_OK | MB_ICONEXCLAMATION, IDS_PROJECT_FILE_REFUSED);
+            return false;
+        }
+    }
     if (!file.exists())
         id = IDS_OPEN_PROJECT_NOT_FOUND;
     else if (!file.isFile())
@@ -186,8 +199,10 @@ CDocument* CProjectSession::OpenProject(const QString& givenPath)
     m_app.SetProjectEnvironment(*next);
     next->SetProjectPath(path);
     int version = CProjCenter::nFileVersion;
-    if (!next->LoadProject(path, version)) {
-        AfxMessageBox(IDS_OPEN_PROJECT_FAILED, MB_OK | MB_ICONEXCLAMATION);
+    // A refusal the reading told names the file and its cause: no second box follows it.
+    if (bool told = false; !next->LoadProject(path, version, &told)) {
+        if (!told)
+            AfxMessageBox(IDS_OPEN_PROJECT_FAILED, MB_OK | MB_ICONEXCLAMATION);
         return nullptr;
     }
     CloseProject(FALSE, TRUE);

@@ -1,4 +1,5 @@
 #include "app/dialogs/projproperty.h"
+#include "app/project/fileproblem.h"
 #include "app/project/projcenter.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/resourcecenter.h"
@@ -6,11 +7,14 @@
 #include "platform/core/prompt.h"
 #include "platform/core/services.h"
 #include "platform/core/strings.h"
+#include "platform/core/textfit.h"
 #include "resources/quillet_ids.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 QString WithSep(QString f)
@@ -28,6 +32,28 @@ QString NoSep(QString f)
 QStringList ProjectFilesIn(const QString& folder)
 {
     return QDir(folder).entryList({QStringLiteral("*.tprj")}, QDir::Files);
+}
+
+// Makes the folder and those above it that are missing: 0, or the system's reason the first
+// one that could not be made gives.
+int MakeFolders(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        return 0;
+    const QByteArray native = QFile::encodeName(folder);
+    for (qsizetype i = 1; i <= native.size(); ++i) {
+        if (i < native.size() && native[i] != '/')
+            continue;
+        const QByteArray part = native.left(i);
+        if (::mkdir(part.constData(), 0777) == 0)
+            continue;
+        const int error = errno;
+        struct stat st {};
+        if (error == EEXIST && ::stat(part.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        return error == EEXIST ? ENOTDIR : error;
+    }
+    return 0;
 }
 
 bool HasProjectFile(const QString& folder)
@@ -220,8 +246,11 @@ bool CProjPropertyModel::OnOK(Focus& focus)
         if (folder == u"~" || folder.startsWith(QStringLiteral("~/")))
             folder = QDir::homePath() + folder.mid(1);
         folder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-        if (!QDir().mkpath(folder)) {
-            AfxMessageBox(IDS_CREATE_FOLDER_FAILED, MB_OK | MB_ICONEXCLAMATION);
+        if (const int error = MakeFolders(folder)) {
+            // Named by its start and end: a folder of thousands of characters would fill the box.
+            const QString named = g_ShortenMiddle(QDir::toNativeSeparators(folder), 160);
+            AfxMessageBox(g_FormatString(IDS_CREATE_PROJECT_FOLDER_FAILED, {named, g_FileErrorText(error)}), MB_OK | MB_ICONEXCLAMATION,
+                          IDS_CREATE_PROJECT_FOLDER_FAILED);
             focus = emFocusBrowse;
             return false;
         }

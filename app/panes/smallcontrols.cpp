@@ -1,5 +1,6 @@
 #include "app/panes/smallcontrols.h"
 #include "platform/core/strings.h"
+#include "platform/core/textfit.h"
 #include "platform/widgets/flexgridmodel.h"
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -8,6 +9,8 @@
 #include <QStyleOptionSpinBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -20,9 +23,14 @@ CQueryDlg::CQueryDlg(const QString& caption, const QString& question, QWidget* p
 {
     setWindowTitle(caption);
     auto* layout = new QVBoxLayout(this);
-    m_question = new QLabel(question, this);
+    // The question names what it asks about, which may be a name of thousands of characters
+    // without a break: shown by its start and end, the question stays within the screen.
+    m_question = new QLabel(g_ShortenLongWords(question), this);
     m_question->setObjectName(QStringLiteral("1390"));
+    m_question->setTextFormat(Qt::PlainText);
     m_question->setWordWrap(true);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        m_question->setMaximumWidth(screen->availableGeometry().width() * 2 / 3);
     layout->addWidget(m_question);
     auto* buttons = new QHBoxLayout;
     auto* yes = new QPushButton(g_DialogText(QStringLiteral("是(&Y)")), this);

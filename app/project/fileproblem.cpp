@@ -22,6 +22,7 @@ QString g_FileErrorText(int error)
     case ELOOP: return g_LoadString(IDS_FILE_ERR_LINK_LOOP);
     case ENOENT: return g_LoadString(IDS_FILE_ERR_MISSING);
     case ENOTDIR: return g_LoadString(IDS_FILE_ERR_NOT_FOLDER);
+    case ENAMETOOLONG: return g_LoadString(IDS_FILE_ERR_NAME_TOO_LONG);
     case kFileErrNotRegular: return g_LoadString(IDS_FILE_ERR_NOT_REGULAR);
     case kFileErrLeadsOut: return g_LoadString(IDS_FILE_ERR_LEADS_OUT);
     case kFileErrNotWritten: return g_LoadString(IDS_FILE_ERR_NOT_WRITTEN);

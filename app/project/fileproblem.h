@@ -2,6 +2,7 @@
 // The words for a file that could not be written or read: the cause as the user reads it, and
 // the one message of a failed save (which file, why, and that the files on the disk stayed).
 #include "platform/core/fileio.h"
+#include "platform/core/wintypes.h"
 #include <QString>
 
 // Causes a program file's content gives (beside the system's error numbers and fileio's own).
@@ -11,6 +12,25 @@ enum : int {
     kFileErrNewer = -102,         // written by a later version
     kFileErrTooLarge = -103,      // beyond what a file of its kind may hold
     kFileErrProtectedBad = -104,  // a protected program whose stored form is damaged
+};
+
+// A project file refused (file, cause) in one box, and the causes its content gives.
+enum : UINT {
+    IDS_PROJECT_FILE_REFUSED = 64900,
+    IDS_PROJ_ERR_CUT_SHORT = 64901,
+    IDS_PROJ_ERR_XML_AT_LINE = 64902,
+    IDS_PROJ_ERR_OTHER_XML = 64903,
+    IDS_PROJ_ERR_PLAIN_XML = 64904,
+    IDS_PROJ_ERR_NO_VERSION = 64905,
+    IDS_PROJ_ERR_PASSWORD = 64906,
+    IDS_PROJ_ERR_HEADER = 64907,
+    IDS_PROJ_ERR_LIBRARY_NAME = 64908,
+    IDS_PROJ_ERR_RECORD = 64909,
+    IDS_PROJ_ERR_NO_ROOM = 64910,
+    IDS_PROJ_ERR_RECORD_NAME = 64911,
+    IDS_PROJ_ERR_NO_ELEMENT = 64912,
+    IDS_FILE_ERR_NAME_TOO_LONG = 64913,
+    IDS_CREATE_PROJECT_FOLDER_FAILED = 64914,
 };
 
 // The cause in words.

@@ -93,7 +93,9 @@ public:
     // The project file (projcenter_file.cpp): written and read through CProjFileCodec; reading
     // asks the upgrade and password questions and binds the records to the project folder.
     BOOL SaveProject();
-    BOOL LoadProject(const QString& path, int& version);
+    // told (when given): the user was told why the project did not open (otherwise the caller
+    // says it did not, e.g. after the user cancelled a question).
+    BOOL LoadProject(const QString& path, int& version, bool* told = nullptr);
     BOOL ImportOldProject(const QString& path, int& version);
     // The project file's text as written (also the benchmark's and the tests' view of it).
     QString BuildXmlText() const;
@@ -130,7 +132,7 @@ private:
     QString NextFreeProgramName(const QString& prefix) const;
     QString NextFreeMonitorName(const QString& prefix) const;
     int MaxSubroutines() const;
-    bool AskPassword() const;
+    bool AskPassword(bool* told = nullptr) const;
     tagFileProp* Find(int id);
     const tagFileProp* Find(int id) const;
 

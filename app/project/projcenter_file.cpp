@@ -13,6 +13,7 @@
 #include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <atomic>
@@ -21,6 +22,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <sys/stat.h>
 #include <string>
@@ -223,29 +225,68 @@ tagFileFailure ResolveAll(QList<tagFileProp>& files, const std::function<int(tag
     return refused;
 }
 
+// A project file refused: one box naming the file and the cause.
+void ReportProjectRefused(const QString& path, const QString& cause)
+{
+    AfxMessageBox(g_FormatString(IDS_PROJECT_FILE_REFUSED, {QDir::toNativeSeparators(path), cause}), MB_OK | MB_ICONEXCLAMATION,
+                  IDS_PROJECT_FILE_REFUSED);
+}
+
 // A record refused: a name of no file of the folder is the project file's damage; a file that is
 // no file of the project is named with what it is.
-void ReportRefusedRecord(const tagFileFailure& refused)
+void ReportRefusedRecord(const QString& projectPath, const tagFileFailure& refused)
 {
     if (refused.error == kBadRecordName) {
-        AfxMessageBox(IDS_PROJECT_FILE_FORMAT_ERROR, MB_OK | MB_ICONEXCLAMATION);
+        ReportProjectRefused(projectPath, g_LoadString(IDS_PROJ_ERR_RECORD_NAME));
         return;
     }
     AfxMessageBox(g_FormatString(IDS_PROJECT_RECORD_REFUSED, {refused.path, g_FileErrorText(refused.error)}),
                   MB_OK | MB_ICONEXCLAMATION, IDS_PROJECT_RECORD_REFUSED);
 }
 
-// What the user is told of a refused project file; most refusals leave it to the caller's
-// "cannot open" message.
-void ReportReadError(EProjFileError e)
+// Why the bytes of a project file are none, as the user reads it.
+QString ProjectFileCause(EProjFileError e, const QByteArray& bytes, int maxRecords)
 {
+    // Plain text where the packed form begins: an XML file given the project's extension.
+    const auto plainXml = [&] {
+        QByteArray head = bytes.left(64).trimmed();
+        if (head.startsWith("\xEF\xBB\xBF"))
+            head.remove(0, 3);
+        return head.startsWith('<') || head.startsWith("\xFF\xFE<") || head.startsWith("\xFE\xFF\0<");
+    };
     switch (e) {
     case EProjFileError::emTruncated:
+        return bytes.isEmpty() ? g_FileErrorText(kFileErrEmpty) : g_LoadString(IDS_PROJ_ERR_CUT_SHORT);
     case EProjFileError::emTooLarge:
-    case EProjFileError::emDamagedStream: AfxMessageBox(IDS_PROJECT_FILE_FORMAT_ERROR, MB_OK | MB_ICONEXCLAMATION); break;
-    case EProjFileError::emNewerVersion: AfxMessageBox(IDS_PROJECT_FROM_NEWER_VERSION, MB_OK | MB_ICONEXCLAMATION); break;
+    case EProjFileError::emDamagedStream:
+        return plainXml() ? g_LoadString(IDS_PROJ_ERR_PLAIN_XML) : g_FileErrorText(kFileErrNotProgram);
+    case EProjFileError::emNotProject: {
+        const CProjFileCodec::tagXmlProblem problem = CProjFileCodec::ExplainNotProject(bytes, maxRecords);
+        if (problem.line > 0)
+            return g_FormatString(IDS_PROJ_ERR_XML_AT_LINE, {QString::number(problem.line), problem.what});
+        if (problem.what.isEmpty())
+            return g_LoadString(IDS_PROJ_ERR_NO_ELEMENT);
+        if (problem.what != QLatin1String("project"))
+            return g_FormatString(IDS_PROJ_ERR_OTHER_XML, {problem.what});
+        return g_FileErrorText(kFileErrNotProgram);
+    }
+    case EProjFileError::emNoVersion: return g_LoadString(IDS_PROJ_ERR_NO_VERSION);
+    case EProjFileError::emNewerVersion: return g_LoadString(IDS_PROJECT_FROM_NEWER_VERSION);
+    case EProjFileError::emBadPassword: return g_LoadString(IDS_PROJ_ERR_PASSWORD);
+    case EProjFileError::emBadHeader: return g_LoadString(IDS_PROJ_ERR_HEADER);
+    case EProjFileError::emBadLibraryName: return g_LoadString(IDS_PROJ_ERR_LIBRARY_NAME);
+    case EProjFileError::emBadRecord: return g_LoadString(IDS_PROJ_ERR_RECORD);
+    case EProjFileError::emNoRoomToCount: return g_LoadString(IDS_PROJ_ERR_NO_ROOM);
     default: break;
     }
+    return g_FileErrorText(kFileErrNotProgram);
+}
+
+// What the user is told of a refused earlier project that is imported.
+void ReportImportError(EProjFileError e)
+{
+    if (e == EProjFileError::emNewerVersion)
+        AfxMessageBox(IDS_PROJECT_FROM_NEWER_VERSION, MB_OK | MB_ICONEXCLAMATION);
 }
 }  // namespace
 
@@ -325,26 +366,39 @@ BOOL CProjCenter::SaveProject()
     return TRUE;
 }
 
-BOOL CProjCenter::LoadProject(const QString& path, int& version)
+BOOL CProjCenter::LoadProject(const QString& path, int& version, bool* told)
 {
+    bool toldHere = false;
+    bool& said = told ? *told : toldHere;
+    said = false;
     // A project another instance holds open is not opened a second time.
     if (IsFileLockedElsewhere(path))
         return FALSE;
-    QFile file;
-    if (!g_OpenRegularFile(path, file))
+    const auto refuse = [&](const QString& cause) {
+        ReportProjectRefused(path, cause);
+        said = true;
         return FALSE;
+    };
+    QFile file;
+    if (!g_OpenRegularFile(path, file)) {
+        const int error = g_FileReadError(path, std::numeric_limits<qint64>::max());
+        return refuse(g_FileErrorText(error ? error : int(kFileErrNotRegular)));
+    }
     // The size is checked before anything is read.
     tagProjFileData d;
-    EProjFileError e = EProjFileError::emTooLarge;
-    if (file.size() <= 4 + CProjFileCodec::CompressedCap(m_nRecordCap)) {
-        const QByteArray bytes = file.readAll();
-        e = bytes.size() == file.size() ? CProjFileCodec::Decode(bytes, d, m_nRecordCap) : EProjFileError::emTruncated;
-    }
+    if (file.size() > 4 + CProjFileCodec::CompressedCap(m_nRecordCap))
+        return refuse(g_FileErrorText(kFileErrTooLarge));
+    const QByteArray bytes = file.readAll();
+    const bool whole = bytes.size() == file.size();
     file.close();
-    if (e != EProjFileError::emOK) {
-        ReportReadError(e);
-        return FALSE;
+    if (!whole) {
+        const int error = g_FileReadError(path, std::numeric_limits<qint64>::max());
+        return refuse(g_FileErrorText(error ? error : int(kFileErrNotProgram)));
     }
+    if (bytes.isEmpty())
+        return refuse(g_FileErrorText(kFileErrEmpty));
+    if (const EProjFileError e = CProjFileCodec::Decode(bytes, d, m_nRecordCap); e != EProjFileError::emOK)
+        return refuse(ProjectFileCause(e, bytes, m_nRecordCap));
     if (CProjFileCodec::IsOldVersion(d.nVersion)) {
         const QString q = g_FormatString(IDS_OLD_PROJECT_UPGRADE, {path});
         const bool yes = m_env.askYesNo ? m_env.askYesNo(IDS_OLD_PROJECT_UPGRADE, q)
@@ -354,7 +408,7 @@ BOOL CProjCenter::LoadProject(const QString& path, int& version)
     }
     // The password is asked whenever one is stored, whatever the version of the file.
     m_strPassword = d.strPassword;
-    if (!m_strPassword.isEmpty() && !AskPassword())
+    if (!m_strPassword.isEmpty() && !AskPassword(&said))
         return FALSE;
 
     QString libPath = g_fGetConfigPath() + u'/' + d.strHardwareFile;
@@ -380,7 +434,8 @@ BOOL CProjCenter::LoadProject(const QString& path, int& version)
     }
     m_strProjectPath = path;
     if (tagFileFailure refused; !TakeFileData(d, libPath, CCrypter::nFieldOffset, &refused)) {
-        ReportRefusedRecord(refused);
+        ReportRefusedRecord(path, refused);
+        said = true;
         return FALSE;
     }
     m_strModel = model;
@@ -391,7 +446,7 @@ BOOL CProjCenter::LoadProject(const QString& path, int& version)
     return TRUE;
 }
 
-bool CProjCenter::AskPassword() const
+bool CProjCenter::AskPassword(bool* told) const
 {
     QString typed;
     const QString word =
@@ -400,6 +455,8 @@ bool CProjCenter::AskPassword() const
         return false;
     if (!g_CheckPasswordVerifier(m_strPassword, typed)) {
         AfxMessageBox(IDS_PROJECT_PASSWORD_WRONG, MB_OK | MB_ICONEXCLAMATION);
+        if (told)
+            *told = true;
         return false;
     }
     return true;
@@ -412,8 +469,7 @@ BOOL CProjCenter::ImportOldProject(const QString& path, int& version)
         return FALSE;
     tagProjFileData d;
     const EProjFileError e = CProjFileCodec::DecodeOld(bytes, d);
-    if (e == EProjFileError::emNewerVersion)
-        ReportReadError(e);
+    ReportImportError(e);
     // Only projects of the earlier model are imported; it is named before any later refusal.
     if (!d.strModel.isEmpty() && d.strModel.compare(QStringLiteral("KR52"), Qt::CaseInsensitive) != 0) {
         AfxMessageBox(g_FormatString(IDS_OLD_MODEL_NOT_SUPPORTED, {d.strModel}), MB_OK | MB_ICONEXCLAMATION,
@@ -425,7 +481,7 @@ BOOL CProjCenter::ImportOldProject(const QString& path, int& version)
     m_strPassword = d.strPassword;
     m_strProjectPath = path;
     if (tagFileFailure refused; !TakeFileData(d, g_fGetConfigPath() + u'/' + d.strHardwareFile, 125, &refused)) {
-        ReportRefusedRecord(refused);
+        ReportRefusedRecord(path, refused);
         return FALSE;
     }
     m_strModel = QStringLiteral("NX20");

@@ -374,6 +374,34 @@ EProjFileError CProjFileCodec::Decode(const QByteArray& bytes, tagProjFileData& 
     return ReadBody(x, out);
 }
 
+CProjFileCodec::tagXmlProblem CProjFileCodec::ExplainNotProject(const QByteArray& bytes, int maxRecords)
+{
+    tagXmlProblem problem;
+    if (bytes.size() < 4)
+        return problem;
+    const quint32 stored = qFromLittleEndian<quint32>(bytes.constData());
+    const quint64 textBytes = stored > nLengthConstant ? stored - nLengthConstant : stored;
+    const qint64 packed = bytes.size() - 4;
+    QByteArray utf8, bytes8;
+    if (packed > CompressedCap(maxRecords) || textBytes > quint64(TextCap(maxRecords)) ||
+        !InflateText(bytes.constData() + 4, packed, qint64(textBytes), utf8, bytes8))
+        return problem;
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_buffer(utf8.constData(), std::size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
+    if (!parsed) {
+        const qsizetype at = std::clamp<qsizetype>(qsizetype(parsed.offset), 0, utf8.size());
+        problem.line = 1 + int(std::count(utf8.constBegin(), utf8.constBegin() + at, '\n'));
+        problem.what = QString::fromLatin1(parsed.description());
+        return problem;
+    }
+    for (const pugi::xml_node& n : doc.children())
+        if (n.type() == pugi::node_element) {
+            problem.what = XmlText(n.name());
+            break;
+        }
+    return problem;
+}
+
 EProjFileError CProjFileCodec::DecodeOld(const QByteArray& bytes, tagProjFileData& out)
 {
     if (bytes.size() > nMaxOldProjectBytes)

@@ -69,6 +69,14 @@ public:
 
     // Reads the current form. On an error out holds what was read before it.
     static EProjFileError Decode(const QByteArray& bytes, tagProjFileData& out, int maxRecords = nMaxRecords);
+    // Why the text of a file that Decode refused as emNotProject is no project: the line (from 1)
+    // of its first XML error and what the error is, or line 0 and the name of the element the
+    // text holds instead of "project" (empty when it holds none).
+    struct tagXmlProblem {
+        int line = 0;
+        QString what;
+    };
+    static tagXmlProblem ExplainNotProject(const QByteArray& bytes, int maxRecords = nMaxRecords);
     // Reads the earlier plain XML form. Its password is taken only from files of a current
     // version. When the header is incomplete, out.strModel is set only when description, editor
     // and model were read (the importer names an unsupported model before anything else).

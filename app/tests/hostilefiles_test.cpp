@@ -235,7 +235,7 @@ TEST_F(HostileProjectTest, ADeflateBombIsRefusedWithinTheTextCap)
     int version = 0;
     EXPECT_FALSE(pc.LoadProject(path, version));
     getrusage(RUSAGE_SELF, &after);
-    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63365});
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{IDS_PROJECT_FILE_REFUSED});
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, kBombChars * 2 / 4 / 1024) << "KiB, of a bomb of " << kBombChars * 2 / 1024;
 }
 

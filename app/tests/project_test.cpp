@@ -1,3 +1,4 @@
+#include "app/project/fileproblem.h"
 #include "app/tests/projtestutil.h"
 #include "extlib/gorlen/base64coder.h"
 #include "extlib/gorlen/datafile.h"
@@ -154,15 +155,15 @@ TEST_F(ProjectTest, ReadingFailures)
     } cases[] = {
         {"good", good, {}, {}, true, 300, {}},
         {"length word without constant", PackProject(ProjectXml(), 0), {}, {}, true, 300, {}},
-        {"short length word", good.left(3), {}, {}, false, 0, {63365}},
-        {"truncated stream", good.left(good.size() - 10), {}, {}, false, 0, {63365}},
-        {"stream longer than the length", [&] { QByteArray b = good; b[0] = char(b[0] - 8); return b; }(), {}, {}, false, 0, {63365}},
-        {"huge length word", QByteArray("\xff\xff\xff\xff", 4) + good.mid(4), {}, {}, false, 0, {63365}},
+        {"short length word", good.left(3), {}, {}, false, 0, {IDS_PROJECT_FILE_REFUSED}},
+        {"truncated stream", good.left(good.size() - 10), {}, {}, false, 0, {IDS_PROJECT_FILE_REFUSED}},
+        {"stream longer than the length", [&] { QByteArray b = good; b[0] = char(b[0] - 8); return b; }(), {}, {}, false, 0, {IDS_PROJECT_FILE_REFUSED}},
+        {"huge length word", QByteArray("\xff\xff\xff\xff", 4) + good.mid(4), {}, {}, false, 0, {IDS_PROJECT_FILE_REFUSED}},
         {"length word above the text", [&] { QByteArray b = good; b[1] = char(b[1] + 1); return b; }(), {}, {}, true, 300, {}},
-        {"not XML", PackProject(QStringLiteral("garbage")), {}, {}, false, 0, {}},
+        {"not XML", PackProject(QStringLiteral("garbage")), {}, {}, false, 0, {IDS_PROJECT_FILE_REFUSED}},
         {"300abc", PackProject(ProjectXml(QStringLiteral("300abc"))), {}, {}, true, 300, {}},
-        {"newer version", PackProject(ProjectXml(QStringLiteral("301"))), {}, {}, false, 0, {62203}},
-        {"no version", PackProject(ProjectXml(QString())), {}, {}, false, 0, {}},
+        {"newer version", PackProject(ProjectXml(QStringLiteral("301"))), {}, {}, false, 0, {IDS_PROJECT_FILE_REFUSED}},
+        {"no version", PackProject(ProjectXml(QString())), {}, {}, false, 0, {IDS_PROJECT_FILE_REFUSED}},
         {"old version declined", PackProject(ProjectXml(QStringLiteral("23"))), {}, {IDNO}, false, 0, {62817}},
         {"old version accepted", PackProject(ProjectXml(QStringLiteral("23"))), {}, {IDYES}, true, 23, {62817}},
         {"right password", PackProject(ProjectXml("300", hash)), {"right"}, {}, true, 300, {}},
@@ -170,17 +171,17 @@ TEST_F(ProjectTest, ReadingFailures)
         {"password cancelled", PackProject(ProjectXml("300", hash)), {"\x01"}, {}, false, 0, {}},
         {"earlier Base64 password", PackProject(ProjectXml("300", legacy.EncodedMessage())), {"right"}, {}, true, 300, {}},
         {"old version still asks", PackProject(ProjectXml("236", hash)), {"wrong"}, {IDYES}, false, 0, {62817, 63364}},
-        {"damaged verifier", PackProject(ProjectXml("300", "pbkdf2-sha256$1$x$y")), {}, {}, false, 0, {}},
-        {"record name with folder", PackProject(ProjectXml("300", {}, "NX20.so", "../MAIN.LD")), {}, {}, false, 0, {63365}},
-        {"record name with separator", PackProject(ProjectXml("300", {}, "NX20.so", "sub/MAIN.LD")), {}, {}, false, 0, {63365}},
-        {"program name leading out of its folder", PackProject(ProjectXml().replace("Name=\"MAIN\"", "Name=\"../../../x\"")), {}, {}, false, 0, {63365}},
-        {"program name with a separator", PackProject(ProjectXml().replace("Name=\"MAIN\"", "Name=\"a\\b\"")), {}, {}, false, 0, {63365}},
-        {"monitor table named by a path", PackProject(ProjectXml().replace("Type=\"1\" Kind=\"0\" FileName=\"MAIN.LD\" Name=\"MAIN\"", "Type=\"6\" Kind=\"3\" FileName=\"E.CMT\" Name=\"/tmp/e\"")), {}, {}, false, 0, {63365}},
-        {"two records with one id", PackProject(ProjectXml().replace("</project>", "<file ID=\"1\" Type=\"6\" Kind=\"3\" FileName=\"E.CMT\" Name=\"E\"/></project>")), {}, {}, false, 0, {}},
-        {"version 0", PackProject(ProjectXml(QStringLiteral("0"))), {}, {}, false, 0, {}},
-        {"negative record id", PackProject(ProjectXml().replace("ID=\"1\"", "ID=\"-1\"")), {}, {}, false, 0, {}},
-        {"library outside the configuration", PackProject(ProjectXml("300", {}, "../../evil.so")), {}, {}, false, 0, {}},
-        {"library with a path", PackProject(ProjectXml("300", {}, "/tmp/NX20.so")), {}, {}, false, 0, {}},
+        {"damaged verifier", PackProject(ProjectXml("300", "pbkdf2-sha256$1$x$y")), {}, {}, false, 0, {IDS_PROJECT_FILE_REFUSED}},
+        {"record name with folder", PackProject(ProjectXml("300", {}, "NX20.so", "../MAIN.LD")), {}, {}, false, 0, {IDS_PROJECT_FILE_REFUSED}},
+        {"record name with separator", PackProject(ProjectXml("300", {}, "NX20.so", "sub/MAIN.LD")), {}, {}, false, 0, {IDS_PROJECT_FILE_REFUSED}},
+        {"program name leading out of its folder", PackProject(ProjectXml().replace("Name=\"MAIN\"", "Name=\"../../../x\"")), {}, {}, false, 0, {IDS_PROJECT_FILE_REFUSED}},
+        {"program name with a separator", PackProject(ProjectXml().replace("Name=\"MAIN\"", "Name=\"a\\b\"")), {}, {}, false, 0, {IDS_PROJECT_FILE_REFUSED}},
+        {"monitor table named by a path", PackProject(ProjectXml().replace("Type=\"1\" Kind=\"0\" FileName=\"MAIN.LD\" Name=\"MAIN\"", "Type=\"6\" Kind=\"3\" FileName=\"E.CMT\" Name=\"/tmp/e\"")), {}, {}, false, 0, {IDS_PROJECT_FILE_REFUSED}},
+        {"two records with one id", PackProject(ProjectXml().replace("</project>", "<file ID=\"1\" Type=\"6\" Kind=\"3\" FileName=\"E.CMT\" Name=\"E\"/></project>")), {}, {}, false, 0, {IDS_PROJECT_FILE_REFUSED}},
+        {"version 0", PackProject(ProjectXml(QStringLiteral("0"))), {}, {}, false, 0, {IDS_PROJECT_FILE_REFUSED}},
+        {"negative record id", PackProject(ProjectXml().replace("ID=\"1\"", "ID=\"-1\"")), {}, {}, false, 0, {IDS_PROJECT_FILE_REFUSED}},
+        {"library outside the configuration", PackProject(ProjectXml("300", {}, "../../evil.so")), {}, {}, false, 0, {IDS_PROJECT_FILE_REFUSED}},
+        {"library with a path", PackProject(ProjectXml("300", {}, "/tmp/NX20.so")), {}, {}, false, 0, {IDS_PROJECT_FILE_REFUSED}},
     };
     for (Case& c : cases) {
         WriteAll(path, c.file);

@@ -84,7 +84,7 @@ TEST_F(Startup, UnreadableProjectOnTheCommandLineIsNamedAndTheProgramStays)
     const Case cases[] = {
         {dir.filePath(QStringLiteral("Missing.tprj")), {63640}},
         {dir.path(), {63641}},  // a folder
-        {damaged, {63365, 62204}},
+        {damaged, {64900}},  // one box: the file and why it is no project
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -93,9 +93,7 @@ TEST_F(Startup, UnreadableProjectOnTheCommandLineIsNamedAndTheProgramStays)
         RegisterMainFrame(app);
         EXPECT_TRUE(app.InitInstance({c.path}));
         EXPECT_EQ(prompt->Ids(), c.ids);
-        if (c.ids.front() != 63365) {
-            EXPECT_TRUE(prompt->Records().front().text.contains(QDir::toNativeSeparators(c.path)));
-        }
+        EXPECT_TRUE(prompt->Records().front().text.contains(QDir::toNativeSeparators(c.path)));
         EXPECT_FALSE(app.IsProjectOpen());
         ASSERT_TRUE(app.GetMainFrame());
         EXPECT_TRUE(app.GetMainFrame()->GetWindow()->isVisible());

@@ -1,5 +1,6 @@
 #include "platform/widgets/qtprompt.h"
 #include "platform/core/strings.h"
+#include "platform/core/textfit.h"
 #include "platform/widgets/modalrunner.h"
 #include <QApplication>
 #include <QFileDialog>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QTreeView>
 #include <algorithm>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -233,7 +235,7 @@ public:
         }
         auto* label = new QLabel(this);
         label->setTextFormat(Qt::PlainText);
-        label->setText(text);
+        label->setText(g_ShortenLongWords(text));
         row->addWidget(label, 1);
         auto* ok = new QPushButton(g_MessageBoxButtonText(IDOK), this);
         ok->setFocusPolicy(Qt::NoFocus);
@@ -288,9 +290,11 @@ int CQtPromptService::ShowBox(const QString& text, const QString& caption, UINT 
     const CMessageBoxLayout layout = g_MessageBoxLayout(flags);
     CPromptBox box(DialogParent());
     box.setWindowTitle(caption);
-    // Texts can carry names from files and the controller: never interpreted as markup.
+    // Texts can carry names from files and the controller: never interpreted as markup, and a
+    // name of thousands of characters without a break is shown by its start and end, so that
+    // the box stays within the screen.
     box.setTextFormat(Qt::PlainText);
-    box.setText(text);
+    box.setText(g_ShortenLongWords(text));
     box.setIcon(IconOf(layout.icon));
     std::map<QAbstractButton*, int> ids;
     for (int id : layout.buttons) {
@@ -384,9 +388,45 @@ public:
 };
 }  // namespace
 
+namespace {
+// The open dialog hands a chosen link that cannot be followed (a loop of links, a link to
+// nothing) to its caller, which names why it cannot be opened, rather than saying that the file
+// was not found.
+class COpenFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (acceptMode() == AcceptOpen && files.size() == 1) {
+            const QFileInfo chosen(files.first());
+            if (chosen.isSymLink() && !chosen.exists()) {
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
+// The list's size column as wide as its widest size once the folder's sizes are known, so that
+// no size is cut ("660 bytes", not "660...tes").
+void FitSizeColumn(QFileDialog& dialog)
+{
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!files || !list)
+        return;
+    const auto fit = [list] { list->resizeColumnToContents(1); };
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, list, fit, Qt::QueuedConnection);
+    QObject::connect(files, &QAbstractItemModel::dataChanged, list, fit, Qt::QueuedConnection);
+    QObject::connect(files, &QAbstractItemModel::rowsInserted, list, fit, Qt::QueuedConnection);
+}
+}  // namespace
+
 QString CQtPromptService::FileDialog(const CFileDialogRequest& request)
 {
-    QFileDialog dialog(DialogParent(), request.title);
+    COpenFileDialog dialog(DialogParent(), request.title);
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save       ? QFileDialog::AnyFile
                        : request.multiple ? QFileDialog::ExistingFiles
@@ -435,6 +475,7 @@ QString CQtPromptService::FileDialog(const CFileDialogRequest& request)
         }
     }
     showUndecodable(dialog.directory().absolutePath());
+    FitSizeColumn(dialog);
     const CNormalPointer pointer;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
