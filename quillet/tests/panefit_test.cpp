@@ -3,6 +3,7 @@
 #include "app/panes/projecttreeview.h"
 #include "app/panes/workspacebar.h"
 #include "quillet/tests/projectfixture.h"
+#include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QResizeEvent>

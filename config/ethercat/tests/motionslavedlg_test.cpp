@@ -3,6 +3,7 @@
 // page. With QUILLET_SCREENSHOT_DIR set, pictures in Chinese and English.
 #include "app/strovikapp.h"
 #include "config/ethercat/axis/mechpicture.h"
+#include "config/ethercat/document/ecatcontrols.h"
 #include "config/ethercat/motionslave/motionpage.h"
 #include "config/ethercat/motionslave/motionslavedlg.h"
 #include "config/ethercat/motionslave/motiontablepages.h"

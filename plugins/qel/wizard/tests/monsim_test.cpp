@@ -4,6 +4,7 @@
 #include "platform/core/prompt.h"
 #include "platform/testing/testutil.h"
 #include "platform/widgets/modalrunner.h"
+#include "plugins/qel/core/qelstrings.h"
 #include "plugins/qel/core/qeltavrinlink.h"
 #include "plugins/qel/wizard/cfgsheet.h"
 #include "plugins/qel/wizard/monview.h"
