@@ -22,6 +22,7 @@ struct TransferRules : ::testing::Test {
     void SetUp() override
     {
         quillet_InitStringResources();
+        g_SetStringLanguage(QStringLiteral("quillet"), 2052);
         CResourceCenter::Instance()->Clear();
     }
     void Release(std::initializer_list<const char*> names)

@@ -23,6 +23,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QAction>
+#include <QKeySequence>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
 
@@ -128,6 +130,15 @@ struct TablesInUse : WindowFixture {
             QTest::mouseClick(ok, Qt::LeftButton);
             return dlg.result();
         });
+        // The key runs its command once the window's command states have caught up with the
+        // ladder's focus (they are brought up to date on a timer): a user presses it then.
+        const QKeySequence keys(Qt::CTRL | Qt::Key_E);
+        ASSERT_TRUE(testutil::WaitFor([&] {
+            for (QAction* a : frame->findChildren<QAction*>())
+                if (a->shortcut() == keys && a->isEnabled())
+                    return true;
+            return false;
+        }, 10000));
         QTest::keyClick(frame->windowHandle(), Qt::Key_E, Qt::ControlModifier);
         Settle();
         ASSERT_EQ(runner.Dialogs(), QStringList{QStringLiteral("CLDEditCommDlg")});

@@ -9,9 +9,10 @@ TEST(MsgCatalogue, BuiltInHoldsEveryVariant)
     const auto& c = CMsgCatalogue::Instance();
     ASSERT_TRUE(c.ErrorString().isEmpty()) << c.ErrorString().toStdString();
     // 210 variants of 206 codes, plus the verifier's 14 keys, the compiler's 5 further ones, the
-    // warning of registers two configurations map and the refusal of a running controller.
-    EXPECT_EQ(c.VariantCount(), 210 + 14 + 5 + 1 + 1);
-    EXPECT_EQ(c.CodeCount(), 206 + 14 + 5 + 1 + 1);
+    // warning of registers two configurations map, the refusal of a running controller and the
+    // warning of a bus servo axis without the objects it needs.
+    EXPECT_EQ(c.VariantCount(), 210 + 14 + 5 + 1 + 1 + 1);
+    EXPECT_EQ(c.CodeCount(), 206 + 14 + 5 + 1 + 1 + 1);
 }
 
 TEST(MsgCatalogue, QuotedEntriesKindsAndPages)
