@@ -5,7 +5,9 @@
 // 12 288, 24 576 and 49 152. Each paste is timed from the command to the event loop idle again,
 // and undone untimed before the next.
 // Goals: 49 152 rungs pasted onto 49 152 leave the window answering within 0.2 s (the longest
-// the event loop waits, "of_limit" = that time over 0.2 s), and the time is linear in the size:
+// the event loop waits, within the command, where a long paste lets it turn between slices of its
+// work behind its progress window, or after it; "of_limit" = that time over 0.2 s), and the time
+// is linear in the size:
 // the time per pasted rung at 49 152 over that at 3 072 at most 1.3 ("ratio" of PasteRatio, which
 // pastes into a 3 072-rung subroutine and the 49 152-rung main program of one project in turn, so
 // that the load of the machine falls on both alike).
@@ -18,6 +20,7 @@
 #include "resources/quillet_ids.h"
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -112,16 +115,29 @@ struct Program {
         CLDData& data = *view->GetLDDoc()->GetLDData();
         const std::size_t before = data.m_mapElems.size();
         QElapsedTimer t;
+        // The longest the window waited within the command: between the turns of the event loop
+        // the paste lets run (a timer due at every turn), its start and its end.
+        double last = 0, within = 0;
+        QTimer turns;
+        turns.setInterval(0);
+        QObject::connect(&turns, &QTimer::timeout, [&] {
+            const double now = double(t.nsecsElapsed());
+            within = std::max(within, now - last);
+            last = now;
+        });
+        turns.start();
         state.ResumeTiming();
         t.start();
         view->RunCommand(ID_EDIT_PASTE);
         const double ran = double(t.nsecsElapsed());
+        turns.stop();
+        within = std::max(within, ran - last);
         const double turn = IdleLongestTurn();
         const double all = double(t.nsecsElapsed());
         state.PauseTiming();
         command += ran;
         total += all;
-        longest = std::max({longest, ran, turn});
+        longest = std::max({longest, within, turn});
         const bool whole = data.m_mapElems.size() == before + std::size_t(rungs) * 3 && asked.isEmpty();
         if (!whole)
             std::fprintf(stderr, "paste of %d rungs: %zu elements after %zu; asked: %s\n", rungs, data.m_mapElems.size(), before,

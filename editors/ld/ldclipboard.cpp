@@ -7,6 +7,7 @@
 #include "platform/core/archive.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/widgets/busyprogress.h"
 #include "platform/widgets/modalrunner.h"
 #include <QApplication>
 #include <QClipboard>
@@ -140,6 +141,9 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
     std::vector<LDElemPtr> elems;
     // Why the clipboard's data is no ladder this program can paste (a string of the table).
     UINT cause = 0;
+    // A paste of many elements keeps the window answering, and can be cancelled until its
+    // elements go into the ladder.
+    CBusyProgress busy(g_LoadString(63692));
     m_engine.BeginWaitCursor();
     try {
         if (payload.isEmpty()) {
@@ -170,7 +174,12 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
             throw CArchiveException(CArchiveException::badLength, "element count beyond the data");
         }
         elems.reserve(n);
+        busy.Phase(g_FormatString(63690, {QString::number(n)}), 2 * qint64(n), true);
         for (quint32 i = 0; i < n; ++i) {
+            if (!busy.Step()) {
+                m_engine.EndWaitCursor();
+                return FALSE;
+            }
             std::int32_t type;
             ar >> type;
             LDElemPtr e = CLDData::CreateCorrespondElem(type);
@@ -231,7 +240,7 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
             prepare->Add(new CLDLineCommand(&m_engine, TRUE, R + 1, pushed));
     }
     // Executed at once, so that the cleared cells and the new rows exist before the elements are
-    // entered; the history executes the group again and the row command inserts only once.
+    // checked; the history records the whole paste as carried out.
     auto group = std::make_unique<UNDO::MultiCommand>();
     UNDO::MultiCommand* prepared = nullptr;
     if (!prepare->IsEmpty()) {
@@ -253,8 +262,13 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
     std::vector<char> took(elems.size(), 0);
     std::vector<LDElemPtr> pasted;
     pasted.reserve(elems.size());
+    // The changes of the elements taken, in order: they go into the ladder once every element
+    // has been checked against the ladder as it stood.
+    std::vector<std::unique_ptr<UNDO::Command>> changes;
     m_engine.m_pHeldMessages = &held;
     for (std::size_t k = 0; k < elems.size(); ++k) {
+        if (!busy.Step())
+            break;
         const LDElemPtr& e = elems[k];
         m_engine.SetCursorCell(tagCoordinate(e->m_nRow, e->m_nCol));
         held.clear();
@@ -269,7 +283,7 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
             if (e->m_nRow == R)
                 taken.emplace_back(e->m_nCol, e->m_nCol + std::max<std::uint32_t>(e->m_nWidth, 1) - 1);
             if (!one->IsEmpty())
-                group->Add(one.release());
+                changes.push_back(std::move(one));
             continue;
         }
         if (e->m_bVLine && e->m_nType != CLDElement::emVLine) {
@@ -277,7 +291,7 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
             // branch the program took (one that leads nowhere goes with the unconnected rest).
             auto line = std::make_unique<UNDO::MultiCommand>();
             if (m_engine.InsertVLine(m_engine.HandResult(CLDElement::emVLine), line.get(), TRUE) && !line->IsEmpty())
-                group->Add(line.release());
+                changes.push_back(std::move(line));
         }
         if (!report)
             continue;
@@ -304,11 +318,13 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
     for (std::size_t k = 0; k < elems.size(); ++k)
         if (!took[k])
             notTaken.push_back(elems[k]);
-    if (entered == 0) {
-        // Nothing pasted: the ladder stays as it was.
+    if (entered == 0 || busy.Cancelled()) {
+        // Nothing pasted: the ladder stays as it was, the cursor where the paste was asked.
         if (prepared)
             prepared->Unexecute();
         m_engine.CountRowChange();
+        if (busy.Cancelled())
+            m_engine.SetCursorCell(tagCoordinate(R, C), TRUE);
         m_engine.InvalidateView();
         return FALSE;
     }
@@ -320,10 +336,25 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
             restore->AddElem(e);
     }
     if (!restore->IsEmpty())
-        group->Add(restore.release());
+        changes.push_back(std::move(restore));
     const int before = m_engine.GetUndoManager().UndoCount();
-    if (!m_engine.RunGroup(std::move(group)))
-        return FALSE;
+    busy.Phase(g_FormatString(63691, {QString::number(entered)}), qint64(changes.size()), false);
+    m_engine.BeginWaitCursor();
+    for (std::unique_ptr<UNDO::Command>& change : changes) {
+        const bool done = change->Execute();
+        group->Add(change.release());
+        if (!done) {
+            group->Unexecute();
+            m_engine.EndWaitCursor();
+            m_engine.CountRowChange();
+            m_engine.InvalidateView();
+            return FALSE;
+        }
+        busy.Step();
+    }
+    m_engine.EndWaitCursor();
+    m_engine.RecordGroup(std::move(group));
+    busy.Yield();
     if (!notTaken.empty() && !DropUnconnected(R, R + d, pasted, notTaken)) {
         // Nothing the program took stays connected without what it refused: no paste.
         const int steps = m_engine.GetUndoManager().UndoCount() - before;
@@ -337,12 +368,12 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
     }
     if (aboveClosing) {
         // A copied row of which the program took nothing leaves no empty row between the rungs.
-        std::set<std::uint32_t> copiedRows;
+        std::vector<char> copiedRows(std::size_t(d) + 1, 0);
         for (const LDElemPtr& e : elems)
-            copiedRows.insert(e->m_nRow);
+            copiedRows[e->m_nRow - R] = 1;
         auto gaps = std::make_unique<UNDO::MultiCommand>();
         for (std::uint32_t row = R + d + 1; row-- > R;)
-            if (copiedRows.count(row) && !m_engine.RowHasElem(row) && !(row > CLDData::nMinRow && RowHasLineDown(row - 1))) {
+            if (copiedRows[row - R] && !m_engine.RowHasElem(row) && !(row > CLDData::nMinRow && RowHasLineDown(row - 1))) {
                 gaps->Add(new CLDLineCommand(&m_engine, FALSE, row, 1));
                 if (lastCell.nRow > row)
                     --lastCell.nRow;
@@ -350,6 +381,11 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
         if (!gaps->IsEmpty())
             m_engine.RunGroup(std::move(gaps));
     }
+    // The copy's hold on the elements ends (for a large paste, a moment) before the window
+    // answers again.
+    std::vector<LDElemPtr>().swap(elems);
+    std::vector<LDElemPtr>().swap(pasted);
+    busy.Yield();
     if (const int steps = m_engine.GetUndoManager().UndoCount() - before; steps > 1)
         m_engine.GetUndoManager().JoinLast(steps);
     m_engine.SetCursorCell(lastCell, TRUE);

@@ -54,9 +54,20 @@ public:
     void PostWatchListChanged() override
     {
         CLDEditEngine::PostWatchListChanged();
-        if (CStrovikApp* app = AfxGetApp())
-            if (CMainFrameServices* frame = app->GetMainFrame())
-                PostMessage(frame->GetSafeHwnd(), WM_WATCH_LIST_CHANGED, 0, 0);
+        // An edit of many elements (a large paste) tells the main window once, when its event
+        // loop comes round, rather than once for each element.
+        if (m_bWatchPosted)
+            return;
+        m_bWatchPosted = true;
+        QMetaObject::invokeMethod(
+            &m_doc,
+            [this] {
+                m_bWatchPosted = false;
+                if (CStrovikApp* app = AfxGetApp())
+                    if (CMainFrameServices* frame = app->GetMainFrame())
+                        SendMessage(frame->GetSafeHwnd(), WM_WATCH_LIST_CHANGED, 0, 0);
+            },
+            Qt::QueuedConnection);
     }
     ICompileExecuter* GetILVerifier() const override
     {
@@ -81,6 +92,7 @@ public:
 private:
     CLDDoc& m_doc;
     mutable CProgramVerifier m_verifier;
+    bool m_bWatchPosted = false;
 };
 
 CLDDoc::CLDDoc() : m_pEngine(std::make_unique<CDocEngine>(*this)) {}

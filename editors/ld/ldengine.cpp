@@ -244,6 +244,13 @@ tagCheckResult CLDEditEngine::HandResult(int type, const QString& text) const
     return r;
 }
 
+void CLDEditEngine::RecordGroup(std::unique_ptr<UNDO::MultiCommand> group)
+{
+    m_undo.DiscardRedo();
+    m_undo.AddCommand(group.release());
+    UpdateFrameTitle();
+}
+
 BOOL CLDEditEngine::RunGroup(std::unique_ptr<UNDO::MultiCommand> group)
 {
     if (!group || group->IsEmpty())

@@ -201,6 +201,8 @@ public:
     // ---- For the commands built on the engine (clipboard, find and replace, the view) ----
     // Hands a group to the history; the group is deleted when empty or refused.
     BOOL RunGroup(std::unique_ptr<UNDO::MultiCommand> group);
+    // A group the caller has carried out, as one step of the history.
+    void RecordGroup(std::unique_ptr<UNDO::MultiCommand> group);
     void ShowMessage(UINT id, BOOL bShow = TRUE);
     void ShowText(const QString& text, BOOL bShow = TRUE);
     // A check result made by hand for an element without operands (lines, comments, pulses).
