@@ -63,9 +63,8 @@ public:
             &m_doc,
             [this] {
                 m_bWatchPosted = false;
-                if (CStrovikApp* app = AfxGetApp())
-                    if (CMainFrameServices* frame = app->GetMainFrame())
-                        SendMessage(frame->GetSafeHwnd(), WM_WATCH_LIST_CHANGED, 0, 0);
+                if (auto* frame = g_GetService<CMainFrameServices>())
+                    SendMessage(frame->GetSafeHwnd(), WM_WATCH_LIST_CHANGED, 0, 0);
             },
             Qt::QueuedConnection);
     }
