@@ -15,6 +15,7 @@
 #include "platform/core/filefolders.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/qtprompt.h"
+#include "quillet/tests/shownmodals.h"
 #include "quillet/tests/windowfixture.h"
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -30,42 +31,6 @@
 using namespace quillettest;
 
 namespace {
-
-// The program's own dialogs (file dialogs, message boxes) shown for the test's span, in place of
-// the scripted answers.
-struct CShownPrompts {
-    std::unique_ptr<IPromptService> scripted;
-    CShownPrompts() : scripted(g_SetPromptService(std::make_unique<CQtPromptService>())) {}
-    ~CShownPrompts() { g_SetPromptService(std::move(scripted)); }
-};
-
-// Runs fn while every modal window that comes up is handed to drive once (with its number in
-// order); what drive leaves open is ended by its default button or as Escape ends it, unless drive
-// marked it "keep" (it acts on it later, from the event loop).
-void WhileShown(const std::function<void()>& fn, const std::function<void(QWidget&, int)>& drive)
-{
-    int n = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible() || w->property("driven").toBool())
-            return;
-        if (!QTest::qWaitForWindowExposed(w))
-            return;
-        w->setProperty("driven", true);
-        QPointer<QWidget> guard(w);
-        drive(*w, n++);
-        if (!guard || !guard->isVisible() || guard->property("keep").toBool())
-            return;
-        if (auto* box = qobject_cast<QMessageBox*>(guard.data()); box && box->defaultButton())
-            box->defaultButton()->click();
-        else if (auto* d = qobject_cast<QDialog*>(guard.data()))
-            d->reject();
-    });
-    timer.start(20);
-    fn();
-    timer.stop();
-}
 
 struct BrokenInputs : WindowFixture {};
 

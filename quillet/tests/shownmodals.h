@@ -25,8 +25,9 @@ struct CShownPrompts {
 };
 
 // Runs fn while every modal window that comes up is handed to drive once (with its number in
-// order); what drive leaves open is ended as its close box or Escape ends it. The texts of the
-// message boxes and the class names of the other windows, in order.
+// order); what drive leaves open is ended by its default button or as Escape ends it, unless drive
+// marked it "keep" (it acts on it later, from the event loop). The texts of the message boxes and
+// the class names of the other windows, in order.
 inline QStringList WhileShown(const std::function<void()>& fn, const std::function<void(QWidget&, int)>& drive)
 {
     QStringList seen;
@@ -43,7 +44,7 @@ inline QStringList WhileShown(const std::function<void()>& fn, const std::functi
         QPointer<QWidget> guard(w);
         if (drive)
             drive(*w, int(seen.size()) - 1);
-        if (!guard || !guard->isVisible())
+        if (!guard || !guard->isVisible() || guard->property("keep").toBool())
             return;
         if (box && box->defaultButton())
             box->defaultButton()->click();
