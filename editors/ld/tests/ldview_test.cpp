@@ -19,6 +19,7 @@
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/testing/testutil.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -433,7 +434,8 @@ TEST(LDView, ACallTypedWithAPauseEndsAsTyped)
         CLDManualInputDlg* box = f.view->GetInputBox();
         ASSERT_TRUE(box->IsOpen());
         KeyChars(box->Edit(), line.mid(1));
-        QTest::qWait(1000);  // the user's pause
+        // The user's pause: the keyboard rests until the call dialog comes up.
+        ASSERT_TRUE(testutil::WaitFor([&] { return !runner.Dialogs().isEmpty(); }, 10000)) << f.Dump().toStdString();
         ASSERT_EQ(runner.Dialogs(), QStringList{QStringLiteral("CLDCallDlg")}) << f.Dump().toStdString();
         EXPECT_FALSE(enteredBeforeEnter) << "entered before Enter";
         const QString entered = QString::fromLatin1(c.entered);
