@@ -19,6 +19,22 @@
 
 namespace {
 
+// The output pane shown in its window, taking the records of its own error centre.
+struct CShownPane {
+    QMainWindow window;
+    COutputBar* pane = new COutputBar(&window);
+    CErrorCenter center;
+    CShownPane()
+    {
+        window.addDockWidget(Qt::BottomDockWidgetArea, pane);
+        window.resize(1000, 700);
+        window.show();
+        pane->SetErrorCenter(&center);
+        center.SetOutputWnd(pane->GetSafeHwnd());
+    }
+    ~CShownPane() { center.SetOutputWnd(0); }
+};
+
 // The first window of the process loads its fonts and styles: shown once before any timing.
 void WarmUp()
 {
@@ -26,24 +42,16 @@ void WarmUp()
     if (done)
         return;
     done = true;
-    QMainWindow window;
-    auto* pane = new COutputBar(&window);
-    window.addDockWidget(Qt::BottomDockWidgetArea, pane);
-    window.resize(1000, 700);
-    window.show();
-    CErrorCenter center;
-    pane->SetErrorCenter(&center);
-    center.SetOutputWnd(pane->GetSafeHwnd());
+    CShownPane shown;
     for (int i = 0; i < 100; ++i) {
         auto* r = new tagErrorMessage;
         r->nPage = emPageCompile;
         r->strText = QStringLiteral("警告 W1402: 双线圈输出 Y%1").arg(i);
-        center.AddMessage(r);
+        shown.center.AddMessage(r);
     }
-    pane->GetList(emPageCompile);
+    shown.pane->GetList(emPageCompile);
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
-    center.SetOutputWnd(0);
 }
 
 void BM_CompileWarningsIntoThePane(benchmark::State& state)
@@ -52,14 +60,9 @@ void BM_CompileWarningsIntoThePane(benchmark::State& state)
     const int lines = int(state.range(0));
     double totalMs = 0, worstGapMs = 0;
     for (auto _ : state) {
-        QMainWindow window;
-        auto* pane = new COutputBar(&window);
-        window.addDockWidget(Qt::BottomDockWidgetArea, pane);
-        window.resize(1000, 700);
-        window.show();
-        CErrorCenter center;
-        pane->SetErrorCenter(&center);
-        center.SetOutputWnd(pane->GetSafeHwnd());
+        CShownPane shown;
+        COutputBar* pane = shown.pane;
+        CErrorCenter& center = shown.center;
         QCoreApplication::processEvents();
 
         QElapsedTimer sinceTick;
@@ -100,7 +103,6 @@ void BM_CompileWarningsIntoThePane(benchmark::State& state)
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         tick.stop();
         compile.join();
-        center.SetOutputWnd(0);
         if (list->currentRow() != lines - 1) {
             state.SkipWithError("the last warning is not selected");
             return;
