@@ -145,7 +145,6 @@ void CBusyProgress::Show()
     m_window = new CWindow(m_title, &m_cancelled);
     m_pointer = std::make_unique<CPointer>();
     m_window->show();
-    m_shown = true;
 }
 
 CBusyProgress::CScopedEager::CScopedEager()

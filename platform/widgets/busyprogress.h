@@ -37,8 +37,6 @@ public:
     // is not counted in steps.
     void Yield();
     bool Cancelled() const { return m_cancelled; }
-    // Whether the progress window came up (the window answered while the work ran).
-    bool Shown() const { return m_shown; }
 
     // For the length of a scope the window comes up at the first look at the clock and every look
     // lets the waiting events run: the tests see the window on work of any size.
@@ -59,7 +57,7 @@ private:
 
     QString m_title, m_text;
     qint64 m_steps = 0, m_done = 0;
-    bool m_cancellable = false, m_cancelled = false, m_shown = false;
+    bool m_cancellable = false, m_cancelled = false;
     QElapsedTimer m_started, m_slice;
     class CWindow;
     QPointer<CWindow> m_window;
