@@ -13,10 +13,12 @@
 #include "quillet/tests/windowfixture.h"
 #include <QLabel>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <optional>
 
 using namespace quillettest;
 
@@ -81,6 +83,30 @@ struct LargePaste : WindowFixture {
                 return e->m_nRow;
         return 0;
     }
+};
+
+// Runs `seen` as the window is asked to close, before it handles the close.
+class CloseHook : public QObject {
+public:
+    CloseHook(QWidget& window, std::function<void()> seen) : m_window(&window), m_seen(std::move(seen))
+    {
+        window.installEventFilter(this);
+    }
+    ~CloseHook() override
+    {
+        if (m_window)
+            m_window->removeEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Close)
+            m_seen();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    std::function<void()> m_seen;
 };
 
 // What the progress window shows while Ctrl+V runs, seen by a timer that runs only when the window
@@ -168,11 +194,27 @@ TEST_F(LargePaste, TheWindowAnswersWhileItRunsAndOneUndoTakesItBack)
 
 // Cancel while the paste checks the clipboard's elements: by its button, or by the system ending
 // the program. The ladder stays as it was, unmodified, the cursor on END where the paste was
-// asked, and nothing to undo; the end asked from outside then closes the window.
+// asked, and nothing to undo; the end asked from outside then closes the window. The close may
+// come as soon as the paste has ended, before the test looks again: what the ladder held is then
+// read as the window starts to close, while its document still exists.
 void LargePaste::Cancel(bool bySignal)
 {
     ASSERT_NO_FATAL_FAILURE(CopiedLadder());
     const QStringList ladder = Ladder();
+    struct Seen {
+        QStringList ladder;
+        bool modified = true;
+        std::uint32_t cursorRow = 0;
+        bool undo = true;
+    };
+    const auto look = [&] {
+        return Seen{Ladder(), bool(view->GetLDDoc()->IsModified()), Cursor().nRow, Action(ID_EDIT_UNDO)->isEnabled()};
+    };
+    std::optional<Seen> atClose;
+    CloseHook closing(*frame, [&] {
+        if (!atClose)
+            atClose = look();
+    });
     const std::unique_ptr<CTermSignalWatcher> watcher = g_CloseMainFrameOnTermSignal();
     ASSERT_TRUE(watcher->IsWatching());
     const CBusyProgress::CScopedEager eager;
@@ -189,15 +231,19 @@ void LargePaste::Cancel(bool bySignal)
     };
     watch.During([&] { QTest::keyClick(frame->windowHandle(), Qt::Key_V, Qt::ControlModifier); });
     ASSERT_TRUE(asked);
-    EXPECT_EQ(Ladder(), ladder);
-    EXPECT_FALSE(view->GetLDDoc()->IsModified());
-    EXPECT_EQ(Cursor().nRow, std::uint32_t(kRungs));
-    EXPECT_FALSE(Action(ID_EDIT_UNDO)->isEnabled());
-    if (bySignal)
+    const Seen seen = atClose ? *atClose : look();
+    EXPECT_EQ(seen.ladder, ladder);
+    EXPECT_FALSE(seen.modified);
+    EXPECT_EQ(seen.cursorRow, std::uint32_t(kRungs));
+    EXPECT_FALSE(seen.undo);
+    if (bySignal) {
         EXPECT_TRUE(testutil::WaitFor([&] { return !frame->isVisible(); }, 10000))
             << "the window closes once the paste has ended";
-    else
+        EXPECT_TRUE(atClose) << "the ladder was read before the window closed";
+    } else {
         EXPECT_TRUE(frame->isVisible());
+        EXPECT_FALSE(atClose);
+    }
 }
 
 TEST_F(LargePaste, ItsCancelButtonLeavesTheLadderAsItWas)
