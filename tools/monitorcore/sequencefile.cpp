@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 class CSequenceRedrawPause {
@@ -170,6 +171,8 @@ bool CSequenceModel::LoadSettings(const QString& path, bool confirmPeer)
         } catch (const CArchiveException&) {
             ok = false;
         }
+        for (int j = 0; j < kMaxChannels; ++j)
+            MarkRunStarts(j);
         ResetAxesAndFollow();
     }
     Notify(&IMonitorView::ChannelsChanged);
@@ -183,33 +186,64 @@ bool CSequenceModel::LoadSettings(const QString& path, bool confirmPeer)
     return ok;
 }
 
+void CSequenceModel::MarkRunStarts(int i)
+{
+    chart::CChartLineSerie* s = m_series[size_t(i)];
+    const chart::CPointStore& points = s->GetPoints();
+    std::vector<double> starts;
+    double before = 0;
+    bool first = true;
+    points.ForEachPiece(0, points.size(), [&](const chart::SChartXYPoint* p, size_t n) {
+        for (size_t k = 0; k < n; ++k) {
+            if (!first && p[k].x - before >= kRunPauseMs)
+                starts.push_back(p[k].x);
+            before = p[k].x;
+            first = false;
+        }
+    });
+    for (double x : starts)
+        s->AddGap(x);
+}
+
 bool CSequenceModel::ExportCsv(const QString& path) const
 {
     QStringList header;
-    size_t rows = 0;
-    for (int j = 0; j < m_channels.size(); ++j) {
+    for (int j = 0; j < m_channels.size(); ++j)
         header << QStringLiteral("Time(ms)") << g_CsvChannelHeader(m_channels[j]);
-        rows = std::max(rows, m_series[size_t(j)]->GetPointsCount());
-    }
-    // Row r pairs the r-th point of every channel; a channel without one leaves its cells empty.
-    size_t r = 0;
+    // Each channel's cells in order: its points, and before the first point at or after a gap
+    // the gap, as its time with an empty value (which a reader that knows no gaps skips). Row r
+    // pairs the r-th cells of every channel; a channel without one leaves its cells empty.
+    struct At {
+        size_t point = 0, gap = 0;
+    };
+    std::vector<At> at(size_t(m_channels.size()));
     return g_WriteMonitorCsv(path, header, [&](std::string& row) {
-        if (r == rows)
-            return false;
+        // The rows before this one may still be in the buffer.
+        const size_t begin = row.size();
+        bool any = false;
         for (int j = 0; j < m_channels.size(); ++j) {
             if (j > 0)
                 row += ',';
             const chart::CChartLineSerie* s = m_series[size_t(j)];
-            if (r < s->GetPointsCount()) {
-                g_AppendIntText(row, s->GetX(r));
+            const std::vector<double>& gaps = s->GetGaps();
+            At& a = at[size_t(j)];
+            const size_t count = s->GetPointsCount();
+            if (a.gap < gaps.size() && (a.point == count || gaps[a.gap] <= s->GetX(a.point))) {
+                g_AppendIntText(row, gaps[a.gap++]);
                 row += ',';
-                g_AppendSampleText(row, s->GetY(r), m_channels[j].nDataType);
+                any = true;
+            } else if (a.point < count) {
+                g_AppendIntText(row, s->GetX(a.point));
+                row += ',';
+                g_AppendSampleText(row, s->GetY(a.point++), m_channels[j].nDataType);
+                any = true;
             } else {
                 row += ',';
             }
         }
-        ++r;
-        return true;
+        if (!any)
+            row.resize(begin);
+        return any;
     });
 }
 
@@ -257,12 +291,21 @@ bool CSequenceModel::ImportCsv(const QString& path)
             for (int j = 0; j < m_channels.size() && 2 * j + 1 < row.size(); ++j) {
                 const QString& t = row[2 * j];
                 const QString& v = row[2 * j + 1];
-                if (t.isEmpty() || v.isEmpty() || m_series[size_t(j)]->GetPointsCount() >= size_t(kMaxFilePoints))
+                chart::CChartLineSerie* s = m_series[size_t(j)];
+                if (t.isEmpty() || s->GetPointsCount() >= size_t(kMaxFilePoints))
                     continue;
+                if (v.isEmpty()) {
+                    // A time without a value: where a run started after a pause. Gaps come in
+                    // order; one out of order is no gap the export wrote.
+                    const double gap = g_LeadingNumber(t);
+                    if (std::isfinite(gap) && (s->GetGaps().empty() || gap > s->GetGaps().back()))
+                        s->AddGap(gap);
+                    continue;
+                }
                 const double time = g_LeadingNumber(t);
                 const double value = m_channels[j].nDataType == emGCMDataBool ? (v == QLatin1String("ON") ? 1.0 : 0.0) : g_LeadingNumber(v);
                 if (std::isfinite(time))
-                    m_series[size_t(j)]->AddPoint(time, value);
+                    s->AddPoint(time, value);
             }
         }
         for (int j = 0; j < m_channels.size(); ++j)

@@ -414,35 +414,16 @@ TEST_F(CorvelFixture, AWriteSaysWhetherItWasWrittenAndWhyNot)
     EXPECT_EQ(prompt->Ids().size(), 1u);
 }
 
-// Two runs of the same channel: the second is drawn a second after the first, and nothing joins
-// them across the pause (no line that would read as the value changing while nothing was
-// sampled).
-TEST_F(CorvelFixture, TwoRunsAreDrawnApartWithNothingAcrossThePause)
+// The pixels of the curve of channel 0 that lie in the pause between two runs (from `end` to
+// `start` ms), and those elsewhere, as the chart shows them now.
+static std::pair<int, int> CurvePixelsAcrossThePause(CCorvelDlg& dlg, double end, double start)
 {
-    CCorvelDlg dlg(*app, link);
-    dlg.resize(1400, 800);
-    dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     CSequenceModel& m = dlg.Model();
-    m.AddChannel(tagOscilloElem{"D0", 0, emGCMDataInt, g_Rgb(255, 0, 255)});
-    m.SetAdaptive(false);
-    link.grant = 80;  // 10 ms
-    const auto run = [&](std::uint32_t value, size_t pointsAfter) {
-        QVector<QVector<std::uint32_t>> words(50, QVector<std::uint32_t>{value});
-        link.Queue(g_Records(0, words));
-        QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
-        EXPECT_TRUE(testutil::WaitFor([&] { return m.Serie(0)->GetPointsCount() >= pointsAfter; }));
-        QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
-    };
-    run(100, 50);   // 0 to 490 ms
-    run(3000, 100); // from 1490 ms
-    ASSERT_EQ(m.Serie(0)->GetPointsCount(), 100u);
-    EXPECT_EQ(m.Serie(0)->GetX(50), 1490);
     QApplication::processEvents();
     const QImage image = dlg.ChartCtrl()->grab().toImage();
     const qreal scale = image.devicePixelRatio();
-    const int end = m.TimeAxis()->ValueToScreen(490), start = m.TimeAxis()->ValueToScreen(1490);
-    ASSERT_GT(start - end, 20) << "the pause is wide enough to look at";
+    const int from = m.TimeAxis()->ValueToScreen(end), to = m.TimeAxis()->ValueToScreen(start);
+    EXPECT_GT(to - from, 20) << "the pause is wide enough to look at";
     const QRgb curve = m.Serie(0)->GetColour().rgb();
     int across = 0, drawn = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -450,13 +431,73 @@ TEST_F(CorvelFixture, TwoRunsAreDrawnApartWithNothingAcrossThePause)
             if (image.pixel(x, y) != curve)
                 continue;
             const double at = x / scale;
-            if (at > end + 3 && at < start - 3)
+            if (at > from + 3 && at < to - 3)
                 ++across;
             else
                 ++drawn;
         }
-    EXPECT_GT(drawn, 0) << "the runs themselves are drawn";
-    EXPECT_EQ(across, 0) << "pixels of the curve in the pause between the runs";
+    return {across, drawn};
+}
+
+// Two runs of the same channel: the second is drawn a second after the first, and nothing joins
+// them across the pause (no line that would read as the value changing while nothing was
+// sampled); nor once the data went out through Export Data and came back through Import Data,
+// as CSV and as a data file, nor in the window of the next start.
+TEST_F(CorvelFixture, TwoRunsAreDrawnApartWithNothingAcrossThePause)
+{
+    auto dlg = std::make_unique<CCorvelDlg>(*app, link);
+    dlg->resize(1400, 800);
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    CSequenceModel& m = dlg->Model();
+    m.AddChannel(tagOscilloElem{"D0", 0, emGCMDataInt, g_Rgb(255, 0, 255)});
+    m.SetAdaptive(false);
+    link.grant = 80;  // 10 ms
+    const auto run = [&](std::uint32_t value, size_t pointsAfter) {
+        QVector<QVector<std::uint32_t>> words(50, QVector<std::uint32_t>{value});
+        link.Queue(g_Records(0, words));
+        QTest::mouseClick(dlg->Button(1007), Qt::LeftButton);
+        EXPECT_TRUE(testutil::WaitFor([&] { return m.Serie(0)->GetPointsCount() >= pointsAfter; }));
+        QTest::mouseClick(dlg->Button(1007), Qt::LeftButton);
+    };
+    run(100, 50);   // 0 to 490 ms
+    run(3000, 100); // from 1490 ms
+    ASSERT_EQ(m.Serie(0)->GetPointsCount(), 100u);
+    EXPECT_EQ(m.Serie(0)->GetX(50), 1490);
+    const auto live = CurvePixelsAcrossThePause(*dlg, 490, 1490);
+    EXPECT_GT(live.second, 0) << "the runs themselves are drawn";
+    EXPECT_EQ(live.first, 0) << "pixels of the curve in the pause between the runs";
+
+    for (const char* name : {"runs.csv", "runs.data"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        prompt->Clear();
+        prompt->AnswerFile(path);
+        QTest::mouseClick(dlg->Button(1013), Qt::LeftButton);
+        prompt->AnswerFile(path);
+        QTest::mouseClick(dlg->Button(1014), Qt::LeftButton);
+        ASSERT_EQ(prompt->Ids(), (std::vector<UINT>{145, 147}));
+        CSequenceModel& back = dlg->Model();
+        ASSERT_EQ(back.Serie(0)->GetPointsCount(), 100u);
+        back.SetAdaptive(false);
+        const auto imported = CurvePixelsAcrossThePause(*dlg, 490, 1490);
+        EXPECT_GT(imported.second, 0);
+        EXPECT_EQ(imported.first, 0) << "pixels of the curve in the pause after the import";
+    }
+
+    // The next start shows what the window kept at its close (the program saves it once the
+    // window has closed).
+    dlg->close();
+    ASSERT_TRUE(dlg->Model().SaveAtClose());
+    dlg.reset();
+    CCorvelDlg next(*app, link);
+    next.resize(1400, 800);
+    next.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+    ASSERT_TRUE(testutil::WaitFor([&] { return next.Model().Serie(0)->GetPointsCount() == 100u; }));
+    const auto restarted = CurvePixelsAcrossThePause(next, 490, 1490);
+    EXPECT_GT(restarted.second, 0);
+    EXPECT_EQ(restarted.first, 0) << "pixels of the curve in the pause after a restart";
 }
 
 // The serial port of the window's link is held by another program: Run is refused in one box
