@@ -1,5 +1,6 @@
 #include "tools/monitorcore/monitorbase.h"
 #include "config/link/commsettingmodel.h"
+#include "extlib/gorlen/csvdatamanager.h"
 #include "platform/core/prompt.h"
 #include "tools/monitorcore/monitorfile.h"
 #include "tools/monitorcore/monitorkit.h"
@@ -218,7 +219,22 @@ void CMonitorModelBase::OnExport()
     if (QFileInfo::exists(path) && AfxMessageBox(m_ids.exists, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     const bool ok = g_IsDataPath(path) ? SaveBinary(path) : ExportCsvFile(path);
-    AfxMessageBox(ok ? m_ids.exported : m_ids.exportFailed, ok ? MB_ICONINFORMATION : MB_ICONEXCLAMATION);
+    if (ok) {
+        AfxMessageBox(m_ids.exported, MB_ICONINFORMATION);
+        return;
+    }
+    QString cause = g_MonitorWriteRefusal(path);
+    if (cause.isEmpty())
+        cause = QFileInfo(path).absoluteDir().exists() ? g_DialogText(QStringLiteral("文件无法写入"))
+                                                        : g_DialogText(QStringLiteral("无法建立文件所在的文件夹"));
+    TellFileRefused(m_ids.exportFailed, path, cause);
+}
+
+void CMonitorModelBase::TellFileRefused(UINT id, const QString& path, const QString& cause)
+{
+    const QString text = g_LoadString(id).trimmed() + u'\n' + QDir::toNativeSeparators(path) + u'\n' +
+                         g_DialogText(QStringLiteral("原因：%1")).arg(cause);
+    AfxMessageBox(text, MB_ICONEXCLAMATION, id);
 }
 
 void CMonitorModelBase::OnImport()
@@ -229,6 +245,22 @@ void CMonitorModelBase::OnImport()
     const QString path = g_PromptOpenFile(QString(), QStringLiteral("%1(*.csv);;%1(*.data)").arg(name));
     if (path.isEmpty())
         return;
-    const bool ok = g_IsDataPath(path) ? LoadBinary(path, true) : ImportCsvFile(path);
-    AfxMessageBox(ok ? m_ids.imported : m_ids.importFailed, ok ? MB_ICONINFORMATION : MB_ICONEXCLAMATION);
+    const bool binary = g_IsDataPath(path);
+    // The file as a file first: a FIFO would wait for a writer, a huge file fill the memory.
+    if (const QString cause = g_MonitorFileRefusal(path, binary ? kMaxMonitorFileBytes : CCsvDataManager::nMaxFileBytes);
+        !cause.isEmpty()) {
+        TellFileRefused(m_ids.importFailed, path, cause);
+        return;
+    }
+    m_fileRefusal.clear();
+    if (binary ? LoadBinary(path, true) : ImportCsvFile(path)) {
+        AfxMessageBox(m_ids.imported, MB_ICONINFORMATION);
+        return;
+    }
+    QString cause = m_fileRefusal;
+    if (cause.isEmpty())
+        cause = g_MonitorFileRefusal(path, binary ? kMaxMonitorFileBytes : CCsvDataManager::nMaxFileBytes);
+    if (cause.isEmpty())
+        cause = g_DialogText(QStringLiteral("文件无法读取"));
+    TellFileRefused(m_ids.importFailed, path, cause);
 }

@@ -81,7 +81,9 @@ public:
     bool m_maximized = false;
 
     // "Export Data" and "Import Data" with their dialogs and messages: a path whose last four
-    // characters are "data" (exact case) is the binary form, any other CSV.
+    // characters are "data" (exact case) is the binary form, any other CSV. A refused file is
+    // named with its cause: the file itself (not a regular file, a link loop, too large, ...)
+    // before anything of it is read, then what it holds (not text, too many rows, damaged).
     void OnExport();
     void OnImport();
     // The save when the window has closed; a failure is reported once.
@@ -110,6 +112,8 @@ protected:
     virtual bool HasChannels() const { return true; }
     // A failed save is told once per window.
     void ReportSaveFailure(const QString& path);
+    // A refused import or export in one box: the program's message, the file and the cause.
+    void TellFileRefused(UINT id, const QString& path, const QString& cause);
     // Takes the link read from a file; with confirmPeer a link other than the present one is
     // shown and taken only when the user agrees.
     void AdoptLink(int iface, const tagSerialInfo& link, bool confirmPeer);
@@ -130,5 +134,7 @@ protected:
     bool m_running = false;
     MessageIds m_ids;
     bool m_saveFailureTold = false;
+    // Why the last import of a file was refused for what it holds (set by the file forms).
+    QString m_fileRefusal;
     std::optional<tagLinkSetup> m_startLink;
 };

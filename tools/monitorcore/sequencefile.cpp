@@ -170,6 +170,7 @@ bool CSequenceModel::LoadSettings(const QString& path, bool confirmPeer)
             }
         } catch (const CArchiveException&) {
             ok = false;
+            m_fileRefusal = g_DamagedDataFileText();
         }
         for (int j = 0; j < kMaxChannels; ++j)
             MarkRunStarts(j);
@@ -250,33 +251,39 @@ bool CSequenceModel::ExportCsv(const QString& path) const
 bool CSequenceModel::ImportCsv(const QString& path)
 {
     CCsvDataManager csv;
-    if (!csv.ReadFile(path) || csv.GetRowCount() == 0)
+    if (!csv.ReadFile(path) || csv.GetRowCount() == 0) {
+        m_fileRefusal = g_CsvRefusal(csv, path);
         return false;
+    }
+    const QString notHeader = dlgtext::T("第一行不是本程序导出的表头：应为每个通道“Time(ms)”和“名称:类型”两个单元格，最多 6 个通道");
     const QStringList header = csv.Rows().front();
-    if (header.isEmpty() || header.size() > 2 * kMaxChannels)
+    if (header.isEmpty() || header.size() > 2 * kMaxChannels) {
+        m_fileRefusal = notHeader;
         return false;
+    }
     QVector<tagOscilloElem> channels;
     for (qsizetype c = 0; c < header.size(); ++c) {
         const QString& cell = header[c];
-        if (cell.isEmpty())
+        if (cell.isEmpty() || (c % 2 == 0 && cell != QLatin1String("Time(ms)"))) {
+            m_fileRefusal = notHeader;
             return false;
-        if (c % 2 == 0) {
-            if (cell != QLatin1String("Time(ms)"))
-                return false;
-            continue;
         }
+        if (c % 2 == 0)
+            continue;
         tagOscilloElem ch;
-        if (!g_ParseCsvChannelHeader(cell, ch))
-            return false;
         // Only elements of the channel dialog's kinds may reach the controller.
-        if (!g_IsValidChannel(ch, g_CorvelElemKinds()))
+        if (!g_ParseCsvChannelHeader(cell, ch) || !g_IsValidChannel(ch, g_CorvelElemKinds())) {
+            m_fileRefusal = g_CsvChannelRefusal(cell);
             return false;
+        }
         ch.nColor = g_DefaultChannelColour(int(channels.size()));
         channels.push_back(ch);
     }
     // A lone time column names nothing to show, and its export would be a file no import takes.
-    if (channels.isEmpty())
+    if (channels.isEmpty()) {
+        m_fileRefusal = notHeader;
         return false;
+    }
     {
         CSequenceRedrawPause pause(m_chart);
         ResetSeries();

@@ -37,6 +37,9 @@
 #include <QTest>
 #include <cmath>
 #include <pty.h>
+#include <QDir>
+#include <QFile>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -498,6 +501,39 @@ TEST_F(CorvelFixture, TwoRunsAreDrawnApartWithNothingAcrossThePause)
     const auto restarted = CurvePixelsAcrossThePause(next, 490, 1490);
     EXPECT_GT(restarted.second, 0);
     EXPECT_EQ(restarted.first, 0) << "pixels of the curve in the pause after a restart";
+}
+
+// Import Data given a FIFO or a symbolic link that loops: one box names the file and the cause,
+// the window does not wait for a writer, and the channels stay as they were.
+TEST_F(CorvelFixture, ImportRefusesAFifoAndALinkLoopNamingTheFileAndTheCause)
+{
+    CCorvelDlg dlg(*app, link);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QApplication::processEvents();  // the settings file's deferred load (there is none)
+    dlg.Model().AddChannel(tagOscilloElem{"D7", 0, emGCMDataInt, 0});
+    const QString fifo = dir.filePath("samples.csv"), loop = dir.filePath("loop.data");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("back.data", QFile::encodeName(loop).constData()), 0);
+    ASSERT_EQ(::symlink("loop.data", QFile::encodeName(dir.filePath("back.data")).constData()), 0);
+    const struct {
+        QString path;
+        const char* cause;
+    } cases[] = {{fifo, "the path is not a regular file (it is a pipe, a device or a socket)"},
+                 {loop, "the path is a symbolic link that loops"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        prompt->Clear();
+        prompt->AnswerFile(c.path);
+        ASSERT_TRUE(testutil::ReturnsInTime([&] { QTest::mouseClick(dlg.Button(1014), Qt::LeftButton); }, {fifo}));
+        ASSERT_EQ(prompt->Ids(), std::vector<UINT>{148});
+        const QString text = prompt->Records().back().text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Data import failed\n") + QDir::toNativeSeparators(c.path) + "\nReason: "))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QString::fromUtf8(c.cause))) << text.toStdString();
+        ASSERT_EQ(dlg.Model().m_channels.size(), 1);
+        EXPECT_EQ(dlg.Model().m_channels[0].strName, "D7");
+    }
 }
 
 // The serial port of the window's link is held by another program: Run is refused in one box
