@@ -40,6 +40,13 @@ void CMonitorModelBase::ApplyLink(bool withInterface)
     m_osc.SetProtocol(EnumProtocalType(m_protocol));
     m_osc.SetSerialDevice(m_serialInfo.nPort, m_device);
     m_osc.SetConfig(m_serialInfo);
+    LetGoOfLinkWhenIdle();
+}
+
+void CMonitorModelBase::LetGoOfLinkWhenIdle()
+{
+    if (!m_running && !m_engine.IsWorkerRunning())
+        m_osc.CloseLink();
 }
 
 void CMonitorModelBase::OnRun()
@@ -48,6 +55,7 @@ void CMonitorModelBase::OnRun()
         m_engine.StopWorker();
         m_running = false;
         m_engine.SendStop();
+        LetGoOfLinkWhenIdle();
         AfterStop();
         Notify(&IMonitorView::RunStateChanged);
         return;
@@ -61,7 +69,9 @@ void CMonitorModelBase::OnRun()
     BeforeStart();
     const auto r = m_engine.Start(channels, m_period, m_interface);
     if (r != CSamplingEngine::emStarted) {
+        // The cause is read from the link before it goes.
         TellLinkFailure(r == CSamplingEngine::emSetupFailed ? m_ids.setupFailed : m_ids.runFailed, m_engine.LastFailure());
+        LetGoOfLinkWhenIdle();
         return;
     }
     ShowGrantedPeriod();
@@ -111,6 +121,7 @@ void CMonitorModelBase::OnWrite()
     if (!m_running) {
         m_engine.WriteNow(w);
         TakeWriteOutcomes();
+        LetGoOfLinkWhenIdle();
     } else if (m_engine.QueueWrite(w)) {
         SetWriteStatus(g_DialogText(QStringLiteral("等待写入：%1 = %2")).arg(w.address, w.value), false);
     } else {

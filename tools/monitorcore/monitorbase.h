@@ -46,7 +46,9 @@ public:
     IOscilloLink& Link() { return m_osc; }
     CSamplingEngine& Engine() { return m_engine; }
 
-    // Run: starts or stops sampling.
+    // Run: starts or stops sampling. A monitor that does not sample holds no link: stopped (by
+    // Run or a failed read), refused at the start, or done with a write, it lets go of it, so
+    // that the environment or another program can have the serial port.
     void OnRun();
     bool IsRunning() const { return m_running; }
     // Close: ends the worker; the controller keeps sampling.
@@ -110,6 +112,8 @@ protected:
     virtual bool ExportCsvFile(const QString& path) const = 0;
     virtual bool ImportCsvFile(const QString& path) = 0;
     virtual bool HasChannels() const { return true; }
+    // Closes the link unless sampling runs.
+    void LetGoOfLinkWhenIdle();
     // A failed save is told once per window.
     void ReportSaveFailure(const QString& path);
     // A refused import or export in one box: the program's message, the file and the cause.

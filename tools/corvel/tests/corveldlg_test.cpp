@@ -15,6 +15,7 @@
 #include "platform/widgets/flexgrid.h"
 #include "platform/widgets/modalrunner.h"
 #include "resources/quillet_strings.h"
+#include "sim/tests/nxsimprocess.h"
 #include "tools/corvel/corveldialogs.h"
 #include "tools/corvel/corveldlg.h"
 #include "tools/monitorcore/monitorkit.h"
@@ -577,6 +578,63 @@ TEST_F(CorvelFixture, RunOnASerialPortAnotherProgramHoldsNamesThePort)
     holder.waitForFinished();
     ::close(slave);
     ::close(master);
+}
+
+// Run on a serial line to nxsim (as a program) and Stop: while it samples the monitor holds the
+// port; stopped it lets go of it, so that the environment or another program can open it, and
+// the next Run takes it again. A write while stopped holds it only for the write.
+TEST_F(CorvelFixture, AStoppedMonitorLetsGoOfTheSerialPort)
+{
+    CNxSimProcess sim;
+    QString path;
+    for (const QString& line : sim.Start({"--model", "NX20", "--pty"}, 1))
+        if (line.startsWith("listening pty "))
+            path = line.mid(14);
+    ASSERT_FALSE(path.isEmpty());
+    {
+        CTavrinOscilloLink library;
+        CCorvelDlg dlg(*app, library);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        QApplication::processEvents();  // the settings file's deferred load (there is none)
+        CSequenceModel& m = dlg.Model();
+        m.AddChannel(tagOscilloElem{"D0", 0, emGCMDataInt, 0});
+        m.m_interface = emInterfaceSerial;
+        m.m_serialInfo.nPort = 0;
+        m.m_device = path;
+        m.ApplyLink(true);
+        CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            const size_t before = m.Serie(0)->GetPointsCount();
+            QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
+            ASSERT_TRUE(m.IsRunning()) << (prompt->Records().empty() ? std::string() : prompt->Records().back().text.toStdString());
+            ASSERT_TRUE(testutil::WaitFor([&] { return m.Serie(0)->GetPointsCount() > before + 10; }, 60000));
+            EXPECT_TRUE(g_SerialPortHeld(path)) << "sampling holds the port";
+            QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
+            ASSERT_FALSE(m.IsRunning());
+            EXPECT_FALSE(g_SerialPortHeld(path)) << "the stopped monitor let go of the port";
+        }
+        QGroupBox* group = nullptr;
+        for (QGroupBox* g : dlg.findChildren<QGroupBox*>())
+            if (g->title() == "Element Write")
+                group = g;
+        ASSERT_TRUE(group);
+        const QList<QLineEdit*> edits = group->findChildren<QLineEdit*>();
+        ASSERT_EQ(edits.size(), 2);
+        for (auto [edit, text] : {std::pair{edits[0], "D10"}, std::pair{edits[1], "7"}}) {
+            edit->setFocus();
+            QTest::keyClicks(edit, QString::fromLatin1(text));
+        }
+        QTest::mouseClick(dlg.Button(1003), Qt::LeftButton);
+        EXPECT_FALSE(m.m_writeFailed) << m.m_writeStatus.toStdString();
+        EXPECT_FALSE(g_SerialPortHeld(path)) << "the write let go of the port";
+        EXPECT_TRUE(prompt->Ids().empty());
+        dlg.reject();
+    }
+    CCommunicater::CloseCPPSerialPort();
+    CCommunicater::Destroy();
+    sim.Kill();
 }
 
 // Started by the environment, the program ends when the environment ends, however it ends, and
