@@ -24,7 +24,9 @@
 #include "tools/monitorcore/tests/monitortest.h"
 #include "tools/monitorcore/tests/monitorwindowfixture.h"
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QTimer>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -155,6 +157,41 @@ TEST_F(CorvelFixture, ButtonsAndGridDriveTheModel)
     EXPECT_EQ(dlg.DivisionEdit()->text(), "1000");
     EXPECT_TRUE(dlg.isVisible()) << "Enter applies the division width and keeps the window";
     EXPECT_EQ(runner.Dialogs(), QStringList{"CElemSelectDlg"});
+}
+
+// The toolkit's own dialogs speak the program's language: the colour dialog a channel's colour
+// cell opens has Chinese buttons when the program runs in Chinese, English ones in English.
+TEST_F(CorvelFixture, TheToolkitsOwnDialogsSpeakTheProgramsLanguage)
+{
+    const struct {
+        int language;
+        const char* ok;
+        const char* cancel;
+    } cases[] = {{0, "确定", "取消"}, {1, "OK", "Cancel"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        UseLanguage(c.language);
+        CCorvelDlg dlg(*app, link);
+        dlg.resize(1400, 800);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        dlg.Model().AddChannel(tagOscilloElem{"D0", 0, emGCMDataInt, 0});
+        QStringList buttons;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &dlg, [&] {
+            if (auto* colours = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
+                for (QPushButton* b : colours->findChildren<QPushButton*>())
+                    buttons << b->text();
+                colours->reject();
+            }
+        });
+        watch.start(20);
+        CFlexGrid* grid = dlg.Grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, 3).center());
+        watch.stop();
+        EXPECT_TRUE(buttons.contains(QString::fromUtf8(c.ok)) && buttons.contains(QString::fromUtf8(c.cancel)))
+            << buttons.join(u'|').toStdString();
+    }
 }
 
 // A period or a division width typed while the focus is still in its edit is taken when the window closes (Escape or
