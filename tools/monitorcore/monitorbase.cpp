@@ -1,5 +1,6 @@
 #include "tools/monitorcore/monitorbase.h"
 #include "config/link/commsettingmodel.h"
+#include "extlib/gorlen/csvdatamanager.h"
 #include "platform/core/prompt.h"
 #include "tools/monitorcore/monitorfile.h"
 #include "tools/monitorcore/monitorkit.h"
@@ -39,6 +40,13 @@ void CMonitorModelBase::ApplyLink(bool withInterface)
     m_osc.SetProtocol(EnumProtocalType(m_protocol));
     m_osc.SetSerialDevice(m_serialInfo.nPort, m_device);
     m_osc.SetConfig(m_serialInfo);
+    LetGoOfLinkWhenIdle();
+}
+
+void CMonitorModelBase::LetGoOfLinkWhenIdle()
+{
+    if (!m_running && !m_engine.IsWorkerRunning())
+        m_osc.CloseLink();
 }
 
 void CMonitorModelBase::OnRun()
@@ -47,6 +55,7 @@ void CMonitorModelBase::OnRun()
         m_engine.StopWorker();
         m_running = false;
         m_engine.SendStop();
+        LetGoOfLinkWhenIdle();
         AfterStop();
         Notify(&IMonitorView::RunStateChanged);
         return;
@@ -60,7 +69,9 @@ void CMonitorModelBase::OnRun()
     BeforeStart();
     const auto r = m_engine.Start(channels, m_period, m_interface);
     if (r != CSamplingEngine::emStarted) {
+        // The cause is read from the link before it goes.
         TellLinkFailure(r == CSamplingEngine::emSetupFailed ? m_ids.setupFailed : m_ids.runFailed, m_engine.LastFailure());
+        LetGoOfLinkWhenIdle();
         return;
     }
     ShowGrantedPeriod();
@@ -110,6 +121,7 @@ void CMonitorModelBase::OnWrite()
     if (!m_running) {
         m_engine.WriteNow(w);
         TakeWriteOutcomes();
+        LetGoOfLinkWhenIdle();
     } else if (m_engine.QueueWrite(w)) {
         SetWriteStatus(g_DialogText(QStringLiteral("等待写入：%1 = %2")).arg(w.address, w.value), false);
     } else {
@@ -218,7 +230,22 @@ void CMonitorModelBase::OnExport()
     if (QFileInfo::exists(path) && AfxMessageBox(m_ids.exists, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     const bool ok = g_IsDataPath(path) ? SaveBinary(path) : ExportCsvFile(path);
-    AfxMessageBox(ok ? m_ids.exported : m_ids.exportFailed, ok ? MB_ICONINFORMATION : MB_ICONEXCLAMATION);
+    if (ok) {
+        AfxMessageBox(m_ids.exported, MB_ICONINFORMATION);
+        return;
+    }
+    QString cause = g_MonitorWriteRefusal(path);
+    if (cause.isEmpty())
+        cause = QFileInfo(path).absoluteDir().exists() ? g_DialogText(QStringLiteral("文件无法写入"))
+                                                        : g_DialogText(QStringLiteral("无法建立文件所在的文件夹"));
+    TellFileRefused(m_ids.exportFailed, path, cause);
+}
+
+void CMonitorModelBase::TellFileRefused(UINT id, const QString& path, const QString& cause)
+{
+    const QString text = g_LoadString(id).trimmed() + u'\n' + QDir::toNativeSeparators(path) + u'\n' +
+                         g_DialogText(QStringLiteral("原因：%1")).arg(cause);
+    AfxMessageBox(text, MB_ICONEXCLAMATION, id);
 }
 
 void CMonitorModelBase::OnImport()
@@ -229,6 +256,22 @@ void CMonitorModelBase::OnImport()
     const QString path = g_PromptOpenFile(QString(), QStringLiteral("%1(*.csv);;%1(*.data)").arg(name));
     if (path.isEmpty())
         return;
-    const bool ok = g_IsDataPath(path) ? LoadBinary(path, true) : ImportCsvFile(path);
-    AfxMessageBox(ok ? m_ids.imported : m_ids.importFailed, ok ? MB_ICONINFORMATION : MB_ICONEXCLAMATION);
+    const bool binary = g_IsDataPath(path);
+    // The file as a file first: a FIFO would wait for a writer, a huge file fill the memory.
+    if (const QString cause = g_MonitorFileRefusal(path, binary ? kMaxMonitorFileBytes : CCsvDataManager::nMaxFileBytes);
+        !cause.isEmpty()) {
+        TellFileRefused(m_ids.importFailed, path, cause);
+        return;
+    }
+    m_fileRefusal.clear();
+    if (binary ? LoadBinary(path, true) : ImportCsvFile(path)) {
+        AfxMessageBox(m_ids.imported, MB_ICONINFORMATION);
+        return;
+    }
+    QString cause = m_fileRefusal;
+    if (cause.isEmpty())
+        cause = g_MonitorFileRefusal(path, binary ? kMaxMonitorFileBytes : CCsvDataManager::nMaxFileBytes);
+    if (cause.isEmpty())
+        cause = g_DialogText(QStringLiteral("文件无法读取"));
+    TellFileRefused(m_ids.importFailed, path, cause);
 }

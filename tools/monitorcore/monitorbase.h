@@ -46,7 +46,9 @@ public:
     IOscilloLink& Link() { return m_osc; }
     CSamplingEngine& Engine() { return m_engine; }
 
-    // Run: starts or stops sampling.
+    // Run: starts or stops sampling. A monitor that does not sample holds no link: stopped (by
+    // Run or a failed read), refused at the start, or done with a write, it lets go of it, so
+    // that the environment or another program can have the serial port.
     void OnRun();
     bool IsRunning() const { return m_running; }
     // Close: ends the worker; the controller keeps sampling.
@@ -81,7 +83,9 @@ public:
     bool m_maximized = false;
 
     // "Export Data" and "Import Data" with their dialogs and messages: a path whose last four
-    // characters are "data" (exact case) is the binary form, any other CSV.
+    // characters are "data" (exact case) is the binary form, any other CSV. A refused file is
+    // named with its cause: the file itself (not a regular file, a link loop, too large, ...)
+    // before anything of it is read, then what it holds (not text, too many rows, damaged).
     void OnExport();
     void OnImport();
     // The save when the window has closed; a failure is reported once.
@@ -108,8 +112,12 @@ protected:
     virtual bool ExportCsvFile(const QString& path) const = 0;
     virtual bool ImportCsvFile(const QString& path) = 0;
     virtual bool HasChannels() const { return true; }
+    // Closes the link unless sampling runs.
+    void LetGoOfLinkWhenIdle();
     // A failed save is told once per window.
     void ReportSaveFailure(const QString& path);
+    // A refused import or export in one box: the program's message, the file and the cause.
+    void TellFileRefused(UINT id, const QString& path, const QString& cause);
     // Takes the link read from a file; with confirmPeer a link other than the present one is
     // shown and taken only when the user agrees.
     void AdoptLink(int iface, const tagSerialInfo& link, bool confirmPeer);
@@ -130,5 +138,7 @@ protected:
     bool m_running = false;
     MessageIds m_ids;
     bool m_saveFailureTold = false;
+    // Why the last import of a file was refused for what it holds (set by the file forms).
+    QString m_fileRefusal;
     std::optional<tagLinkSetup> m_startLink;
 };

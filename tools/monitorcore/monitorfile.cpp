@@ -3,6 +3,7 @@
 #include "platform/chart/chartserie.h"
 #include "platform/core/archive.h"
 #include "platform/core/fileio.h"
+#include "platform/core/strings.h"
 #include "tools/monitorcore/monitorkit.h"
 #include <QDateTime>
 #include <QDir>
@@ -12,6 +13,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 void g_WriteLinkFields(CArchive& ar, int iface, const tagSerialInfo& link)
 {
@@ -145,9 +150,86 @@ bool g_WriteMonitorCsv(const QString& path, const QStringList& header, const std
 
 bool g_OpenMonitorFile(const QString& path, QFile& file)
 {
-    // Six series of the largest cache and the fields around them.
-    constexpr qint64 cap = qint64(6) * kMaxFilePoints * 16 + 1024 * 1024;
-    return g_OpenRegularFile(path, file) && file.size() <= cap;
+    return g_OpenRegularFile(path, file) && file.size() <= kMaxMonitorFileBytes;
+}
+
+namespace {
+// A cause the system or the atomic writer gives, in words.
+QString FileErrorText(int error)
+{
+    using dlgtext::T;
+    switch (error) {
+    case ENOENT: return T("文件不存在");
+    case EACCES:
+    case EPERM: return T("没有访问权限");
+    case EISDIR: return T("该路径是一个文件夹，不是文件");
+    case ELOOP: return T("该路径是一个循环的符号链接");
+    case ENOTDIR: return T("路径中有一级不是文件夹");
+    case ENAMETOOLONG: return T("路径过长，超出了系统允许的长度");
+    case ENOSPC:
+    case EDQUOT: return T("磁盘空间不足");
+    case EROFS: return T("所在的文件系统是只读的");
+    case EFBIG: return T("文件超出了系统允许的大小");
+    case kFileErrNotRegular: return T("该路径不是普通文件（而是管道、设备或套接字）");
+    case kFileErrLeadsOut: return T("该路径是指向所在文件夹以外的符号链接");
+    case kFileErrNotWritten: return T("数据无法写成文件的格式");
+    default: break;
+    }
+    return T("系统错误 %1（%2）").arg(error).arg(QString::fromLocal8Bit(std::strerror(error)));
+}
+}  // namespace
+
+QString g_MonitorFileRefusal(const QString& path, qint64 cap)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0)
+        return FileErrorText(errno);
+    if (S_ISDIR(st.st_mode))
+        return FileErrorText(EISDIR);
+    if (!S_ISREG(st.st_mode))
+        return FileErrorText(kFileErrNotRegular);
+    if (st.st_size > cap)
+        return dlgtext::T("文件过大：%1 字节，最多 %2 字节").arg(qint64(st.st_size)).arg(cap);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return FileErrorText(errno);
+    ::close(fd);
+    return {};
+}
+
+QString g_MonitorWriteRefusal(const QString& path)
+{
+    const tagFileFailure failure = g_LastWriteFailure();
+    if (!failure || QFileInfo(failure.path).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
+        return {};
+    return FileErrorText(failure.error);
+}
+
+QString g_CsvChannelRefusal(const QString& cell)
+{
+    return dlgtext::T("第一行的“%1”不是本程序能采样的元件").arg(cell);
+}
+
+QString g_DamagedDataFileText()
+{
+    return dlgtext::T("文件内容不是本程序的数据文件（字段不符或数据已损坏）");
+}
+
+QString g_CsvRefusal(const CCsvDataManager& csv, const QString& path)
+{
+    using dlgtext::T;
+    switch (csv.Error()) {
+    case CCsvDataManager::emNoError: return T("文件为空");
+    case CCsvDataManager::emNotText: return T("文件不是文本（不是 UTF-8 或 GBK 编码的 CSV）");
+    case CCsvDataManager::emOpenQuote: return T("第 %1 行开始的引号没有结束").arg(csv.ErrorLine());
+    case CCsvDataManager::emTooManyCells:
+        return T("数据行过多：超过了 %1 个单元格").arg(CCsvDataManager::nMaxCells);
+    case CCsvDataManager::emTooLarge:
+    case CCsvDataManager::emUnreadable: break;
+    }
+    const QString cause = g_MonitorFileRefusal(path, CCsvDataManager::nMaxFileBytes);
+    return cause.isEmpty() ? T("文件无法读取") : cause;
 }
 
 QString g_LinkText(int iface, const tagSerialInfo& link)

@@ -18,6 +18,7 @@
 #include <vector>
 
 class CArchive;
+class CCsvDataManager;
 class QFile;
 struct tagElemKind;
 namespace chart {
@@ -48,9 +49,24 @@ bool g_SaveMonitorFile(const QString& path, const std::function<void(CArchive& a
 // the header row quoted where it needs to be, then the rows that nextRow appends as plain cells
 // (numbers, ON/OFF) until it returns false, written through the atomic writer in large pieces.
 bool g_WriteMonitorCsv(const QString& path, const QStringList& header, const std::function<bool(std::string& row)>& nextRow);
-// Opens a settings file for reading: a regular file of at most the size six series of the
-// largest cache need; false when it does not exist or cannot be read.
+// The largest settings file: six series of the largest cache and the fields around them.
+constexpr qint64 kMaxMonitorFileBytes = qint64(6) * kMaxFilePoints * 16 + 1024 * 1024;
+// Opens a settings file for reading: a regular file of at most kMaxMonitorFileBytes; false when
+// it does not exist or cannot be read.
 bool g_OpenMonitorFile(const QString& path, QFile& file);
+// Why a file cannot be read as a file of at most cap bytes, in words (a FIFO, a device, a link
+// loop, a folder, too large, missing, no permission); empty when nothing is wrong with it as a
+// file. It is only looked at: a FIFO is not opened.
+QString g_MonitorFileRefusal(const QString& path, qint64 cap);
+// Why the last write of the atomic writer on this thread failed, in words (the disk full, a
+// read-only file system, a folder or a FIFO at the path); empty when it was not a write of path.
+QString g_MonitorWriteRefusal(const QString& path);
+// Why a CSV file was not read (its reader's error, or the file itself), in words.
+QString g_CsvRefusal(const CCsvDataManager& csv, const QString& path);
+// A header cell of a CSV that names no channel the program samples, in words.
+QString g_CsvChannelRefusal(const QString& cell);
+// A data file whose fields are not the program's, in words.
+QString g_DamagedDataFileText();
 // The link in words: "COM1 19200", "192.168.1.10:9016", "USB0".
 QString g_LinkText(int iface, const tagSerialInfo& link);
 // The export dialog's initial name: the local time as fourteen digits.

@@ -9,9 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 
 void g_InitMonitorResources() { Q_INIT_RESOURCE(monitor_strings); }
@@ -88,13 +90,24 @@ CMonitorApp::CMonitorApp(const QStringList& deliverables, const QString& command
 {
 }
 
+CMonitorApp::~CMonitorApp() = default;
+
 void CMonitorApp::SelectUiLanguage()
 {
     m_running = g_ChooseUiLanguage(m_commandLine, LanguageFile(), m_system);
     g_SetStringLanguage(m_deliverables, m_running == 1 ? 1033 : 2052);
     m_selected = m_running;
-    if (QCoreApplication::instance())
-        QCoreApplication::setApplicationName(g_LoadString(AFX_IDS_APP_TITLE));
+    m_toolkitTranslation.reset();  // a translator leaves the application as it goes
+    if (!QCoreApplication::instance())
+        return;
+    QCoreApplication::setApplicationName(g_LoadString(AFX_IDS_APP_TITLE));
+    if (m_running == 1)
+        return;
+    auto translation = std::make_unique<QTranslator>();
+    if (translation->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translation.get()))
+        m_toolkitTranslation = std::move(translation);
 }
 
 void CMonitorApp::End()

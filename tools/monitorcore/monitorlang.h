@@ -12,6 +12,8 @@
 #include <optional>
 #include <utility>
 
+class QTranslator;
+
 // Registers the string tables of the two programs (compiled into this library); call once
 // before the first language choice.
 void g_InitMonitorResources();
@@ -56,6 +58,7 @@ class CMonitorApp {
 public:
     // deliverables: the program's string tables, in the order they are searched.
     CMonitorApp(const QStringList& deliverables, const QString& commandLine, const QString& userFolder, int systemLanguage);
+    ~CMonitorApp();
     // The application of a program started with these arguments: the language text (read as
     // g_ChooseUiLanguage reads it) and, when the environment started it, the argument that hands
     // it the environment's link as the settings store holds it now and the one that names the
@@ -66,7 +69,9 @@ public:
     QString UserFolder() const { return m_userFolder; }
     int RunningLanguage() const { return m_running; }
     int& SelectedLanguage() { return m_selected; }
-    // Chooses the language of the next pass and applies its string tables.
+    // Chooses the language of the next pass and applies its string tables, and the toolkit's
+    // own texts (file and colour dialogs, standard buttons) in it from the system's Qt
+    // translations (none for English, or when they are not installed).
     void SelectUiLanguage();
     // Set by a confirmed language switch: the window closes and runs again.
     void RequestRestart() { m_restart = true; }
@@ -96,4 +101,5 @@ private:
     qint64 m_environment = 0;
     std::unique_ptr<QTimer> m_endTimer;  // closes the open windows while the program ends
     std::optional<tagLinkSetup> m_handedLink;
+    std::unique_ptr<QTranslator> m_toolkitTranslation;
 };

@@ -21,3 +21,5 @@ void CTavrinOscilloLink::SetProtocol(EnumProtocalType protocol) { CCommunicater:
 void CTavrinOscilloLink::SetSerialDevice(int port, const QString& device) { CCommunicater::SetSerialDeviceName(port, device); }
 
 int CTavrinOscilloLink::OpenError(QString* target) { return CCommunicater::LastOpenError(target); }
+
+void CTavrinOscilloLink::CloseLink() { CCommunicater::CloseCPPSerialPort(); }

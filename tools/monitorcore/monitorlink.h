@@ -22,6 +22,8 @@ public:
     // Why the link could not be opened last time: the system's error number (EBUSY: another
     // program holds the serial port named by target), 0 when unknown.
     virtual int OpenError(QString* target) { (void)target; return 0; }
+    // Lets go of the link (a serial port is free for other programs); the next call opens it again.
+    virtual void CloseLink() {}
 };
 
 // The communication library.
@@ -35,4 +37,5 @@ public:
     void SetProtocol(EnumProtocalType protocol) override;
     void SetSerialDevice(int port, const QString& device) override;
     int OpenError(QString* target) override;
+    void CloseLink() override;
 };

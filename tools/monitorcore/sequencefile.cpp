@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 class CSequenceRedrawPause {
@@ -169,7 +170,10 @@ bool CSequenceModel::LoadSettings(const QString& path, bool confirmPeer)
             }
         } catch (const CArchiveException&) {
             ok = false;
+            m_fileRefusal = g_DamagedDataFileText();
         }
+        for (int j = 0; j < kMaxChannels; ++j)
+            MarkRunStarts(j);
         ResetAxesAndFollow();
     }
     Notify(&IMonitorView::ChannelsChanged);
@@ -183,66 +187,103 @@ bool CSequenceModel::LoadSettings(const QString& path, bool confirmPeer)
     return ok;
 }
 
+void CSequenceModel::MarkRunStarts(int i)
+{
+    chart::CChartLineSerie* s = m_series[size_t(i)];
+    const chart::CPointStore& points = s->GetPoints();
+    std::vector<double> starts;
+    double before = 0;
+    bool first = true;
+    points.ForEachPiece(0, points.size(), [&](const chart::SChartXYPoint* p, size_t n) {
+        for (size_t k = 0; k < n; ++k) {
+            if (!first && p[k].x - before >= kRunPauseMs)
+                starts.push_back(p[k].x);
+            before = p[k].x;
+            first = false;
+        }
+    });
+    for (double x : starts)
+        s->AddGap(x);
+}
+
 bool CSequenceModel::ExportCsv(const QString& path) const
 {
     QStringList header;
-    size_t rows = 0;
-    for (int j = 0; j < m_channels.size(); ++j) {
+    for (int j = 0; j < m_channels.size(); ++j)
         header << QStringLiteral("Time(ms)") << g_CsvChannelHeader(m_channels[j]);
-        rows = std::max(rows, m_series[size_t(j)]->GetPointsCount());
-    }
-    // Row r pairs the r-th point of every channel; a channel without one leaves its cells empty.
-    size_t r = 0;
+    // Each channel's cells in order: its points, and before the first point at or after a gap
+    // the gap, as its time with an empty value (which a reader that knows no gaps skips). Row r
+    // pairs the r-th cells of every channel; a channel without one leaves its cells empty.
+    struct At {
+        size_t point = 0, gap = 0;
+    };
+    std::vector<At> at(size_t(m_channels.size()));
     return g_WriteMonitorCsv(path, header, [&](std::string& row) {
-        if (r == rows)
-            return false;
+        // The rows before this one may still be in the buffer.
+        const size_t begin = row.size();
+        bool any = false;
         for (int j = 0; j < m_channels.size(); ++j) {
             if (j > 0)
                 row += ',';
             const chart::CChartLineSerie* s = m_series[size_t(j)];
-            if (r < s->GetPointsCount()) {
-                g_AppendIntText(row, s->GetX(r));
+            const std::vector<double>& gaps = s->GetGaps();
+            At& a = at[size_t(j)];
+            const size_t count = s->GetPointsCount();
+            if (a.gap < gaps.size() && (a.point == count || gaps[a.gap] <= s->GetX(a.point))) {
+                g_AppendIntText(row, gaps[a.gap++]);
                 row += ',';
-                g_AppendSampleText(row, s->GetY(r), m_channels[j].nDataType);
+                any = true;
+            } else if (a.point < count) {
+                g_AppendIntText(row, s->GetX(a.point));
+                row += ',';
+                g_AppendSampleText(row, s->GetY(a.point++), m_channels[j].nDataType);
+                any = true;
             } else {
                 row += ',';
             }
         }
-        ++r;
-        return true;
+        if (!any)
+            row.resize(begin);
+        return any;
     });
 }
 
 bool CSequenceModel::ImportCsv(const QString& path)
 {
     CCsvDataManager csv;
-    if (!csv.ReadFile(path) || csv.GetRowCount() == 0)
+    if (!csv.ReadFile(path) || csv.GetRowCount() == 0) {
+        m_fileRefusal = g_CsvRefusal(csv, path);
         return false;
+    }
+    const QString notHeader = dlgtext::T("第一行不是本程序导出的表头：应为每个通道“Time(ms)”和“名称:类型”两个单元格，最多 6 个通道");
     const QStringList header = csv.Rows().front();
-    if (header.isEmpty() || header.size() > 2 * kMaxChannels)
+    if (header.isEmpty() || header.size() > 2 * kMaxChannels) {
+        m_fileRefusal = notHeader;
         return false;
+    }
     QVector<tagOscilloElem> channels;
     for (qsizetype c = 0; c < header.size(); ++c) {
         const QString& cell = header[c];
-        if (cell.isEmpty())
+        if (cell.isEmpty() || (c % 2 == 0 && cell != QLatin1String("Time(ms)"))) {
+            m_fileRefusal = notHeader;
             return false;
-        if (c % 2 == 0) {
-            if (cell != QLatin1String("Time(ms)"))
-                return false;
-            continue;
         }
+        if (c % 2 == 0)
+            continue;
         tagOscilloElem ch;
-        if (!g_ParseCsvChannelHeader(cell, ch))
-            return false;
         // Only elements of the channel dialog's kinds may reach the controller.
-        if (!g_IsValidChannel(ch, g_CorvelElemKinds()))
+        if (!g_ParseCsvChannelHeader(cell, ch) || !g_IsValidChannel(ch, g_CorvelElemKinds())) {
+            m_fileRefusal = g_CsvChannelRefusal(cell);
             return false;
+        }
         ch.nColor = g_DefaultChannelColour(int(channels.size()));
         channels.push_back(ch);
     }
     // A lone time column names nothing to show, and its export would be a file no import takes.
-    if (channels.isEmpty())
+    if (channels.isEmpty()) {
+        m_fileRefusal = notHeader;
         return false;
+    }
     {
         CSequenceRedrawPause pause(m_chart);
         ResetSeries();
@@ -257,12 +298,21 @@ bool CSequenceModel::ImportCsv(const QString& path)
             for (int j = 0; j < m_channels.size() && 2 * j + 1 < row.size(); ++j) {
                 const QString& t = row[2 * j];
                 const QString& v = row[2 * j + 1];
-                if (t.isEmpty() || v.isEmpty() || m_series[size_t(j)]->GetPointsCount() >= size_t(kMaxFilePoints))
+                chart::CChartLineSerie* s = m_series[size_t(j)];
+                if (t.isEmpty() || s->GetPointsCount() >= size_t(kMaxFilePoints))
                     continue;
+                if (v.isEmpty()) {
+                    // A time without a value: where a run started after a pause. Gaps come in
+                    // order; one out of order is no gap the export wrote.
+                    const double gap = g_LeadingNumber(t);
+                    if (std::isfinite(gap) && (s->GetGaps().empty() || gap > s->GetGaps().back()))
+                        s->AddGap(gap);
+                    continue;
+                }
                 const double time = g_LeadingNumber(t);
                 const double value = m_channels[j].nDataType == emGCMDataBool ? (v == QLatin1String("ON") ? 1.0 : 0.0) : g_LeadingNumber(v);
                 if (std::isfinite(time))
-                    m_series[size_t(j)]->AddPoint(time, value);
+                    s->AddPoint(time, value);
             }
         }
         for (int j = 0; j < m_channels.size(); ++j)

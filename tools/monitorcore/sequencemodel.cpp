@@ -390,8 +390,8 @@ void CSequenceModel::BeforeStart()
     bool continues = false;
     for (int i = 0; i < m_channels.size(); ++i) {
         double x = 0;
-        if (m_series[size_t(i)]->GetLastPoint(&x, nullptr) && x + 1000 > m_timeOffset) {
-            m_timeOffset = x + 1000;
+        if (m_series[size_t(i)]->GetLastPoint(&x, nullptr) && x + kRunPauseMs > m_timeOffset) {
+            m_timeOffset = x + kRunPauseMs;
             continues = true;
         }
     }

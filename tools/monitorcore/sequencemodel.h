@@ -36,6 +36,10 @@ public:
     static constexpr int kGridCols = 14;
     // The cache settings the buffer dialog offers.
     static constexpr int kCacheChoices[4] = {1200000, 2400000, 3600000, 7200000};
+    // A run that continues the time line starts this long after the last point. No two points of
+    // one run lie as far apart (the longest period is 200 ms): a step of this length in a stored
+    // series is where a run started (or where samples were lost), and is drawn as a gap.
+    static constexpr double kRunPauseMs = 1000;
 
     // The chart is the window's (or a test's); the user folder ends with a separator.
     CSequenceModel(IOscilloLink& link, chart::CChart& chart, const QString& userFolder);
@@ -138,6 +142,8 @@ private:
     void ResetSeries();
     void ResetAxesAndFollow();
     void RecomputeRange(int i);
+    // The gaps of a series read from a file: one at every step of kRunPauseMs or more.
+    void MarkRunStarts(int i);
     void ApplyCurveLook(int i);
     // The file's fields before and after the points.
     void WriteFileFields(QByteArray& head, QByteArray& tail) const;

@@ -132,6 +132,7 @@ bool CTrackModel::LoadSettings(const QString& path, bool confirmPeer)
             }
         } catch (const CArchiveException&) {
             ok = false;
+            m_fileRefusal = g_DamagedDataFileText();
         }
         SetTrackColour(m_trackColour);
     }
@@ -175,16 +176,22 @@ bool CTrackModel::ExportCsv(const QString& path) const
 bool CTrackModel::ImportCsv(const QString& path)
 {
     CCsvDataManager csv;
-    if (!csv.ReadFile(path) || csv.GetRowCount() == 0)
+    if (!csv.ReadFile(path) || csv.GetRowCount() == 0) {
+        m_fileRefusal = g_CsvRefusal(csv, path);
         return false;
+    }
     const QStringList header = csv.Rows().front();
-    if (header.size() != 4 || header[0] != QLatin1String("Index"))
+    if (header.size() != 4 || header[0] != QLatin1String("Index")) {
+        m_fileRefusal = dlgtext::T("第一行不是本程序导出的表头：应为“Index”和三个“名称:类型”单元格");
         return false;
+    }
     std::array<tagOscilloElem, 3> channels;
     for (int i = 0; i < 3; ++i) {
         tagOscilloElem ch;
-        if (!g_ParseCsvChannelHeader(header[i + 1], ch) || !g_IsValidChannel(ch, g_DravinElemKinds()))
+        if (!g_ParseCsvChannelHeader(header[i + 1], ch) || !g_IsValidChannel(ch, g_DravinElemKinds())) {
+            m_fileRefusal = g_CsvChannelRefusal(header[i + 1]);
             return false;
+        }
         ch.nColor = m_trackColour;
         channels[size_t(i)] = ch;
     }

@@ -194,6 +194,13 @@ bool CCfgGridModel::CloseEditor()
     return true;
 }
 
+void CCfgGridModel::CancelEditor()
+{
+    m_editorOpen = false;
+    m_failed = false;
+    m_bounds = {-32768, 32767};
+}
+
 void CCfgGridModel::ChooseEntry(int index)
 {
     if (!m_listOpen || !m_r)

@@ -58,6 +58,8 @@ public:
     // Closes the cell editor: false (with the range message) when its value is out of bounds,
     // and the editor stays open with the failure flag set.
     bool CloseEditor();
+    // Escape: the editor closes and the cell keeps its stored value (a refused one is dropped).
+    void CancelEditor();
     // A confirmed list entry of the open list row.
     void ChooseEntry(int index);
     void CloseList() { m_listOpen = false; }

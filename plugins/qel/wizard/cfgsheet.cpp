@@ -61,6 +61,7 @@ CCfgGridPage::CCfgGridPage(CCfgGridModel& model, QWidget* parent) : QWidget(pare
         m_grid->setFocus();
     });
     m_editor->installEventFilter(this);
+    m_list->installEventFilter(this);
     m_grid->installEventFilter(this);
 }
 
@@ -84,7 +85,7 @@ void CCfgGridPage::Refresh()
         }
     }
     SizeColumns();
-    m_note->setText(m_model.Station() ? m_model.CurrentNote() : g_QelString(57606));
+    ShowNote({});
 }
 
 void CCfgGridPage::SizeColumns()
@@ -139,6 +140,11 @@ void CCfgGridPage::ShowEditor()
     }
 }
 
+void CCfgGridPage::ShowNote(const QString& text)
+{
+    m_note->setText(!text.isEmpty() ? text : m_model.Station() ? m_model.CurrentNote() : g_QelString(57606));
+}
+
 void CCfgGridPage::CommitEditor()
 {
     if (m_editor->isHidden())
@@ -161,6 +167,20 @@ void CCfgGridPage::CommitEditor()
 
 bool CCfgGridPage::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        (watched == m_editor || watched == m_list) && !static_cast<QWidget*>(watched)->isHidden()) {
+        // Escape leaves the cell as it was stored; it does not reach the window, whose close
+        // would check the value the user is throwing away.
+        if (watched == m_editor)
+            m_model.CancelEditor();
+        else
+            m_model.CloseList();
+        m_editor->hide();
+        m_list->hide();
+        Refresh();
+        m_grid->setFocus();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         CCfgGridModel::Arrow arrow{};
@@ -230,6 +250,11 @@ QWidget* CCfgSheet::MakeAlarmPage()
     m_deadZone->setRange(0, 999);
     m_delay = new QSpinBox(page);
     m_delay->setRange(0, 255);
+    m_deadZone->setObjectName(QStringLiteral("deadZone"));
+    m_delay->setObjectName(QStringLiteral("delay"));
+    // Each shows its range and default under the grid while it has the focus.
+    m_deadZone->installEventFilter(this);
+    m_delay->installEventFilter(this);
     const auto store = [this] { m_alarms.SetDeadZoneAndDelay(m_deadZone->value(), m_delay->value()); };
     connect(m_deadZone, &QSpinBox::editingFinished, this, store);
     connect(m_delay, &QSpinBox::editingFinished, this, store);
@@ -269,6 +294,13 @@ QWidget* CCfgSheet::MakeSavePage()
         group(57835, {{57827, [this] { m_save->SaveConfiguration(); }}, {57828, [this] { m_save->LoadConfiguration(); }}}));
     layout->addStretch();
     return page;
+}
+
+bool CCfgSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && (watched == m_deadZone || watched == m_delay))
+        m_pages[3]->ShowNote(event->type() == QEvent::FocusOut ? QString() : PageText(watched == m_deadZone ? 57611 : 57610));
+    return QStackedWidget::eventFilter(watched, event);
 }
 
 void CCfgSheet::SetStation(CVarnConfigData* r)

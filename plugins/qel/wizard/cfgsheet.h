@@ -24,6 +24,8 @@ public:
     void Refresh();
     // Opens a cell as a click does.
     void OpenCell(int row, int column);
+    // A note of a field beside the grid in place of the cell's (empty: the cell's again).
+    void ShowNote(const QString& text);
     std::function<void()> onValuesChanged;  // another page may show what changed
 
 protected:
@@ -59,6 +61,9 @@ public:
     bool KillActive();
     CCfgGridPage* GridPage(int page) const;
     CCfgSaveModel& SaveModel() { return *m_save; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* MakeAlarmPage();

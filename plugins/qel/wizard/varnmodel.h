@@ -70,8 +70,24 @@ public:
     void Begin(int steps, int kind, int station);
     // One completion; true when it was the last.
     bool Step();
-    void Close();  // Cancel or WM_CLOSE
+    // Cancel or WM_CLOSE; a first step still under way is told to end (cancel).
+    void Close();
     bool IsOpen() const { return m_open; }
+    int Station() const { return m_station; }
+
+    // A first step before the transfer (the module check), which may wait as long as the link's
+    // time-out: the dialog runs `work` on a thread of its own once it shows, so that the window
+    // paints and its Cancel answers meanwhile, and hands the answer to FirstDone on the window's
+    // thread. Passed, `then` starts the transfer; failed, the dialog ends and the station counts
+    // as skipped. Close while it runs calls `cancel`, which must make `work` return soon.
+    void SetFirst(std::function<bool()> work, std::function<void()> then, std::function<void()> cancel);
+    bool HasFirst() const { return bool(m_first); }
+    std::function<bool()> TakeFirst();
+    bool FirstRunning() const { return m_firstRunning; }
+    void FirstDone(bool passed);
+    // A host without a thread for it runs the first step here.
+    void RunFirst();
+    bool Skipped() const { return m_skipped; }
     int Position() const { return m_steps > 0 ? (100 / m_steps) * m_done : 0; }
     QString Label() const { return QStringLiteral("%1%").arg(Position()); }
     QString Group() const;
@@ -87,6 +103,11 @@ private:
     int m_station = 0;
     int m_result = 0;
     bool m_open = false;
+    std::function<bool()> m_first;
+    std::function<void()> m_then;
+    std::function<void()> m_cancel;
+    bool m_firstRunning = false;
+    bool m_skipped = false;
 };
 
 class CVarnModel : public CMsgWnd {

@@ -34,7 +34,9 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QTimer>
 #include <algorithm>
+#include <thread>
 
 namespace qel {
 
@@ -63,7 +65,7 @@ public:
     bool ConfirmUnlock() override
     {
         bool yes = false;
-        OnWindowThread([&] { yes = AfxMessageBox(T(57668), MB_YESNO | MB_ICONQUESTION, 57668) == IDYES; });
+        OnWindowThread([&] { yes = AfxMessageBox(T(57668), MB_OKCANCEL | MB_ICONQUESTION, 57668) == IDOK; });
         return yes;
     }
     void Status(unsigned id) override
@@ -336,6 +338,9 @@ CVarnView::CVarnView(IQelCheckLink& link, QWidget* parent, CVarnModel::Host host
 
 CVarnView::~CVarnView()
 {
+    // The sheet lets go of its record first: an editor still open takes its focus-out as the
+    // window goes, and would write into a station already gone.
+    m_cfgSheet->SetStation(nullptr);
     m_model->Close();
 }
 
@@ -574,11 +579,22 @@ int CVarnView::RunProgress(CProgressModel& progress)
     };
     progress.onEnd = [&dlg](int result) { dlg.done(result ? QDialog::Accepted : QDialog::Rejected); };
     m_progressDlg = &dlg;
+    // The first step (the module check) runs once the dialog shows, beside its event loop.
+    std::thread first;
+    if (progress.HasFirst())
+        QTimer::singleShot(0, &dlg, [&] {
+            first = std::thread([&dlg, &progress, work = progress.TakeFirst()] {
+                const bool passed = work();
+                QMetaObject::invokeMethod(&dlg, [&progress, passed] { progress.FirstDone(passed); }, Qt::QueuedConnection);
+            });
+        });
     const int result = g_RunModal(dlg);
     progress.onStep = nullptr;
     progress.onEnd = nullptr;
     if (progress.IsOpen())
-        progress.Close();  // Cancel or the window's close button
+        progress.Close();  // Cancel or the window's close button: a check under way is told to end
+    if (first.joinable())
+        g_RunKeepingPainted([&first] { first.join(); });
     return result == QDialog::Accepted && progress.Result() == 1 ? 1 : 0;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/widgets/flexgrid.h"
 #include "platform/widgets/modalrunner.h"
 #include "resources/quillet_strings.h"
+#include "sim/tests/nxsimprocess.h"
 #include "tools/corvel/corveldialogs.h"
 #include "tools/corvel/corveldlg.h"
 #include "tools/monitorcore/monitorkit.h"
@@ -23,7 +24,9 @@
 #include "tools/monitorcore/tests/monitortest.h"
 #include "tools/monitorcore/tests/monitorwindowfixture.h"
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QTimer>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -37,6 +40,9 @@
 #include <QTest>
 #include <cmath>
 #include <pty.h>
+#include <QDir>
+#include <QFile>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -151,6 +157,41 @@ TEST_F(CorvelFixture, ButtonsAndGridDriveTheModel)
     EXPECT_EQ(dlg.DivisionEdit()->text(), "1000");
     EXPECT_TRUE(dlg.isVisible()) << "Enter applies the division width and keeps the window";
     EXPECT_EQ(runner.Dialogs(), QStringList{"CElemSelectDlg"});
+}
+
+// The toolkit's own dialogs speak the program's language: the colour dialog a channel's colour
+// cell opens has Chinese buttons when the program runs in Chinese, English ones in English.
+TEST_F(CorvelFixture, TheToolkitsOwnDialogsSpeakTheProgramsLanguage)
+{
+    const struct {
+        int language;
+        const char* ok;
+        const char* cancel;
+    } cases[] = {{0, "确定", "取消"}, {1, "OK", "Cancel"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        UseLanguage(c.language);
+        CCorvelDlg dlg(*app, link);
+        dlg.resize(1400, 800);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        dlg.Model().AddChannel(tagOscilloElem{"D0", 0, emGCMDataInt, 0});
+        QStringList buttons;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &dlg, [&] {
+            if (auto* colours = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
+                for (QPushButton* b : colours->findChildren<QPushButton*>())
+                    buttons << b->text();
+                colours->reject();
+            }
+        });
+        watch.start(20);
+        CFlexGrid* grid = dlg.Grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, 3).center());
+        watch.stop();
+        EXPECT_TRUE(buttons.contains(QString::fromUtf8(c.ok)) && buttons.contains(QString::fromUtf8(c.cancel)))
+            << buttons.join(u'|').toStdString();
+    }
 }
 
 // A period or a division width typed while the focus is still in its edit is taken when the window closes (Escape or
@@ -414,35 +455,16 @@ TEST_F(CorvelFixture, AWriteSaysWhetherItWasWrittenAndWhyNot)
     EXPECT_EQ(prompt->Ids().size(), 1u);
 }
 
-// Two runs of the same channel: the second is drawn a second after the first, and nothing joins
-// them across the pause (no line that would read as the value changing while nothing was
-// sampled).
-TEST_F(CorvelFixture, TwoRunsAreDrawnApartWithNothingAcrossThePause)
+// The pixels of the curve of channel 0 that lie in the pause between two runs (from `end` to
+// `start` ms), and those elsewhere, as the chart shows them now.
+static std::pair<int, int> CurvePixelsAcrossThePause(CCorvelDlg& dlg, double end, double start)
 {
-    CCorvelDlg dlg(*app, link);
-    dlg.resize(1400, 800);
-    dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     CSequenceModel& m = dlg.Model();
-    m.AddChannel(tagOscilloElem{"D0", 0, emGCMDataInt, g_Rgb(255, 0, 255)});
-    m.SetAdaptive(false);
-    link.grant = 80;  // 10 ms
-    const auto run = [&](std::uint32_t value, size_t pointsAfter) {
-        QVector<QVector<std::uint32_t>> words(50, QVector<std::uint32_t>{value});
-        link.Queue(g_Records(0, words));
-        QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
-        EXPECT_TRUE(testutil::WaitFor([&] { return m.Serie(0)->GetPointsCount() >= pointsAfter; }));
-        QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
-    };
-    run(100, 50);   // 0 to 490 ms
-    run(3000, 100); // from 1490 ms
-    ASSERT_EQ(m.Serie(0)->GetPointsCount(), 100u);
-    EXPECT_EQ(m.Serie(0)->GetX(50), 1490);
     QApplication::processEvents();
     const QImage image = dlg.ChartCtrl()->grab().toImage();
     const qreal scale = image.devicePixelRatio();
-    const int end = m.TimeAxis()->ValueToScreen(490), start = m.TimeAxis()->ValueToScreen(1490);
-    ASSERT_GT(start - end, 20) << "the pause is wide enough to look at";
+    const int from = m.TimeAxis()->ValueToScreen(end), to = m.TimeAxis()->ValueToScreen(start);
+    EXPECT_GT(to - from, 20) << "the pause is wide enough to look at";
     const QRgb curve = m.Serie(0)->GetColour().rgb();
     int across = 0, drawn = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -450,13 +472,106 @@ TEST_F(CorvelFixture, TwoRunsAreDrawnApartWithNothingAcrossThePause)
             if (image.pixel(x, y) != curve)
                 continue;
             const double at = x / scale;
-            if (at > end + 3 && at < start - 3)
+            if (at > from + 3 && at < to - 3)
                 ++across;
             else
                 ++drawn;
         }
-    EXPECT_GT(drawn, 0) << "the runs themselves are drawn";
-    EXPECT_EQ(across, 0) << "pixels of the curve in the pause between the runs";
+    return {across, drawn};
+}
+
+// Two runs of the same channel: the second is drawn a second after the first, and nothing joins
+// them across the pause (no line that would read as the value changing while nothing was
+// sampled); nor once the data went out through Export Data and came back through Import Data,
+// as CSV and as a data file, nor in the window of the next start.
+TEST_F(CorvelFixture, TwoRunsAreDrawnApartWithNothingAcrossThePause)
+{
+    auto dlg = std::make_unique<CCorvelDlg>(*app, link);
+    dlg->resize(1400, 800);
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    CSequenceModel& m = dlg->Model();
+    m.AddChannel(tagOscilloElem{"D0", 0, emGCMDataInt, g_Rgb(255, 0, 255)});
+    m.SetAdaptive(false);
+    link.grant = 80;  // 10 ms
+    const auto run = [&](std::uint32_t value, size_t pointsAfter) {
+        QVector<QVector<std::uint32_t>> words(50, QVector<std::uint32_t>{value});
+        link.Queue(g_Records(0, words));
+        QTest::mouseClick(dlg->Button(1007), Qt::LeftButton);
+        EXPECT_TRUE(testutil::WaitFor([&] { return m.Serie(0)->GetPointsCount() >= pointsAfter; }));
+        QTest::mouseClick(dlg->Button(1007), Qt::LeftButton);
+    };
+    run(100, 50);   // 0 to 490 ms
+    run(3000, 100); // from 1490 ms
+    ASSERT_EQ(m.Serie(0)->GetPointsCount(), 100u);
+    EXPECT_EQ(m.Serie(0)->GetX(50), 1490);
+    const auto live = CurvePixelsAcrossThePause(*dlg, 490, 1490);
+    EXPECT_GT(live.second, 0) << "the runs themselves are drawn";
+    EXPECT_EQ(live.first, 0) << "pixels of the curve in the pause between the runs";
+
+    for (const char* name : {"runs.csv", "runs.data"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        prompt->Clear();
+        prompt->AnswerFile(path);
+        QTest::mouseClick(dlg->Button(1013), Qt::LeftButton);
+        prompt->AnswerFile(path);
+        QTest::mouseClick(dlg->Button(1014), Qt::LeftButton);
+        ASSERT_EQ(prompt->Ids(), (std::vector<UINT>{145, 147}));
+        CSequenceModel& back = dlg->Model();
+        ASSERT_EQ(back.Serie(0)->GetPointsCount(), 100u);
+        back.SetAdaptive(false);
+        const auto imported = CurvePixelsAcrossThePause(*dlg, 490, 1490);
+        EXPECT_GT(imported.second, 0);
+        EXPECT_EQ(imported.first, 0) << "pixels of the curve in the pause after the import";
+    }
+
+    // The next start shows what the window kept at its close (the program saves it once the
+    // window has closed).
+    dlg->close();
+    ASSERT_TRUE(dlg->Model().SaveAtClose());
+    dlg.reset();
+    CCorvelDlg next(*app, link);
+    next.resize(1400, 800);
+    next.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+    ASSERT_TRUE(testutil::WaitFor([&] { return next.Model().Serie(0)->GetPointsCount() == 100u; }));
+    const auto restarted = CurvePixelsAcrossThePause(next, 490, 1490);
+    EXPECT_GT(restarted.second, 0);
+    EXPECT_EQ(restarted.first, 0) << "pixels of the curve in the pause after a restart";
+}
+
+// Import Data given a FIFO or a symbolic link that loops: one box names the file and the cause,
+// the window does not wait for a writer, and the channels stay as they were.
+TEST_F(CorvelFixture, ImportRefusesAFifoAndALinkLoopNamingTheFileAndTheCause)
+{
+    CCorvelDlg dlg(*app, link);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QApplication::processEvents();  // the settings file's deferred load (there is none)
+    dlg.Model().AddChannel(tagOscilloElem{"D7", 0, emGCMDataInt, 0});
+    const QString fifo = dir.filePath("samples.csv"), loop = dir.filePath("loop.data");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("back.data", QFile::encodeName(loop).constData()), 0);
+    ASSERT_EQ(::symlink("loop.data", QFile::encodeName(dir.filePath("back.data")).constData()), 0);
+    const struct {
+        QString path;
+        const char* cause;
+    } cases[] = {{fifo, "the path is not a regular file (it is a pipe, a device or a socket)"},
+                 {loop, "the path is a symbolic link that loops"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        prompt->Clear();
+        prompt->AnswerFile(c.path);
+        ASSERT_TRUE(testutil::ReturnsInTime([&] { QTest::mouseClick(dlg.Button(1014), Qt::LeftButton); }, {fifo}));
+        ASSERT_EQ(prompt->Ids(), std::vector<UINT>{148});
+        const QString text = prompt->Records().back().text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Data import failed\n") + QDir::toNativeSeparators(c.path) + "\nReason: "))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QString::fromUtf8(c.cause))) << text.toStdString();
+        ASSERT_EQ(dlg.Model().m_channels.size(), 1);
+        EXPECT_EQ(dlg.Model().m_channels[0].strName, "D7");
+    }
 }
 
 // The serial port of the window's link is held by another program: Run is refused in one box
@@ -500,6 +615,63 @@ TEST_F(CorvelFixture, RunOnASerialPortAnotherProgramHoldsNamesThePort)
     holder.waitForFinished();
     ::close(slave);
     ::close(master);
+}
+
+// Run on a serial line to nxsim (as a program) and Stop: while it samples the monitor holds the
+// port; stopped it lets go of it, so that the environment or another program can open it, and
+// the next Run takes it again. A write while stopped holds it only for the write.
+TEST_F(CorvelFixture, AStoppedMonitorLetsGoOfTheSerialPort)
+{
+    CNxSimProcess sim;
+    QString path;
+    for (const QString& line : sim.Start({"--model", "NX20", "--pty"}, 1))
+        if (line.startsWith("listening pty "))
+            path = line.mid(14);
+    ASSERT_FALSE(path.isEmpty());
+    {
+        CTavrinOscilloLink library;
+        CCorvelDlg dlg(*app, library);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        QApplication::processEvents();  // the settings file's deferred load (there is none)
+        CSequenceModel& m = dlg.Model();
+        m.AddChannel(tagOscilloElem{"D0", 0, emGCMDataInt, 0});
+        m.m_interface = emInterfaceSerial;
+        m.m_serialInfo.nPort = 0;
+        m.m_device = path;
+        m.ApplyLink(true);
+        CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            const size_t before = m.Serie(0)->GetPointsCount();
+            QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
+            ASSERT_TRUE(m.IsRunning()) << (prompt->Records().empty() ? std::string() : prompt->Records().back().text.toStdString());
+            ASSERT_TRUE(testutil::WaitFor([&] { return m.Serie(0)->GetPointsCount() > before + 10; }, 60000));
+            EXPECT_TRUE(g_SerialPortHeld(path)) << "sampling holds the port";
+            QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
+            ASSERT_FALSE(m.IsRunning());
+            EXPECT_FALSE(g_SerialPortHeld(path)) << "the stopped monitor let go of the port";
+        }
+        QGroupBox* group = nullptr;
+        for (QGroupBox* g : dlg.findChildren<QGroupBox*>())
+            if (g->title() == "Element Write")
+                group = g;
+        ASSERT_TRUE(group);
+        const QList<QLineEdit*> edits = group->findChildren<QLineEdit*>();
+        ASSERT_EQ(edits.size(), 2);
+        for (auto [edit, text] : {std::pair{edits[0], "D10"}, std::pair{edits[1], "7"}}) {
+            edit->setFocus();
+            QTest::keyClicks(edit, QString::fromLatin1(text));
+        }
+        QTest::mouseClick(dlg.Button(1003), Qt::LeftButton);
+        EXPECT_FALSE(m.m_writeFailed) << m.m_writeStatus.toStdString();
+        EXPECT_FALSE(g_SerialPortHeld(path)) << "the write let go of the port";
+        EXPECT_TRUE(prompt->Ids().empty());
+        dlg.reject();
+    }
+    CCommunicater::CloseCPPSerialPort();
+    CCommunicater::Destroy();
+    sim.Kill();
 }
 
 // Started by the environment, the program ends when the environment ends, however it ends, and

@@ -67,6 +67,23 @@ TEST_F(DravinFixture, EnterNeverClosesTheWindowAndWritesOnlyFromTheValueEdit)
     EXPECT_EQ(link.writes, (std::vector<QString>{"D10=5:4", "D10=5:4"}));
 }
 
+// Run and Stop as the user clicks them: the window lets go of its link when sampling stops (a
+// serial port is then free for other programs), never while it samples.
+TEST_F(DravinFixture, AStoppedMonitorLetsGoOfItsLink)
+{
+    CDravinDlg dlg(*app, link);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QApplication::processEvents();  // the settings file's deferred load
+    const int before = link.closes;
+    QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
+    ASSERT_TRUE(dlg.Model().IsRunning());
+    EXPECT_EQ(link.closes, before) << "sampling keeps its link";
+    QTest::mouseClick(dlg.Button(1007), Qt::LeftButton);
+    ASSERT_FALSE(dlg.Model().IsRunning());
+    EXPECT_EQ(link.closes, before + 1);
+}
+
 // A period typed while the focus is still in its edit is taken when the window is closed with its close button, and
 // the next start reads it.
 TEST_F(DravinFixture, APeriodTypedWhenTheWindowClosesIsKept)

@@ -17,7 +17,11 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include "platform/testing/testutil.h"
+#include <QDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 struct FilesFixture : ::testing::Test {
@@ -257,6 +261,100 @@ TEST_F(FilesFixture, UpperCaseDataIsCsvAndAnImportedPeerNeedsConsent)
     prompt->Answer(IDYES);
     model.OnImport();
     EXPECT_EQ(model.m_interface, emInterfaceEthernet);
+}
+
+// A file Import Data cannot take is refused in one box that names it and the cause, in both
+// programs: the file as a file before anything of it is read (a FIFO is never opened), then what
+// it holds. A failed Export Data names the file and why it could not be written.
+TEST_F(FilesFixture, RefusedImportsAndExportsNameTheFileAndTheCause)
+{
+    chart::CChart pathChart;
+    CTrackModel track(link, pathChart, dir.path() + "/");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("fifo.csv")).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("fifo.data")).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("loop2.csv", QFile::encodeName(Path("loop1.csv")).constData()), 0);
+    ASSERT_EQ(::symlink("loop1.csv", QFile::encodeName(Path("loop2.csv")).constData()), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.csv"));
+    const auto write = [&](const char* name, const QByteArray& bytes, qint64 size = -1) {
+        QFile f(Path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        if (size > 0) {
+            ASSERT_TRUE(f.resize(size));  // sparse: nothing of it is on the disk
+        }
+    };
+    write("huge.data", {}, 3ll << 30);
+    write("big.csv", {}, 40ll << 20);
+    write("binary.csv", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\x80\xfe", 20));
+    write("damaged.data", "not the fields of a data file");
+    QByteArray rows = "Time(ms),D0:INT\r\n", trackRows = "Index,D0:INT,D1:INT,D2:INT\r\n";
+    for (int i = 0; i < 600000; ++i)
+        rows += "1,2\r\n";
+    for (int i = 0; i < 300000; ++i)
+        trackRows += "1,2,3,4\r\n";
+    write("rows.csv", rows);
+    write("trackrows.csv", trackRows);
+    write("header.csv", "Time,D0:INT\r\n1,2\r\n");
+    write("element.csv", "Index,D0:INT,X9:INT,D2:INT\r\n");
+
+    const struct {
+        CMonitorModelBase* program;
+        UINT id;
+        const char* file;
+        const char* cause;
+    } imports[] = {
+        {&model, 148, "fifo.csv", "the path is not a regular file (it is a pipe, a device or a socket)"},
+        {&model, 148, "fifo.data", "the path is not a regular file (it is a pipe, a device or a socket)"},
+        {&model, 148, "loop1.csv", "the path is a symbolic link that loops"},
+        {&model, 148, "folder.csv", "the path is a folder, not a file"},
+        {&model, 148, "missing.csv", "the file does not exist"},
+        {&model, 148, "huge.data", "the file is too large: 3221225472 bytes"},
+        {&model, 148, "big.csv", "the file is too large: 41943040 bytes"},
+        {&model, 148, "binary.csv", "the file is not text"},
+        {&model, 148, "rows.csv", "too many rows: more than 1000000 cells"},
+        {&model, 148, "header.csv", "the first row is not a header this program exports"},
+        {&model, 148, "damaged.data", "the content is not a data file of this program"},
+        {&track, 166, "fifo.csv", "the path is not a regular file"},
+        {&track, 166, "loop1.csv", "the path is a symbolic link that loops"},
+        {&track, 166, "huge.data", "the file is too large"},
+        {&track, 166, "trackrows.csv", "too many rows"},
+        {&track, 166, "element.csv", "\"X9:INT\" in the first row is no element this program samples"},
+        {&track, 166, "damaged.data", "the content is not a data file of this program"},
+    };
+    for (const auto& c : imports) {
+        SCOPED_TRACE(c.file);
+        prompt->Clear();
+        prompt->AnswerFile(Path(c.file));
+        ASSERT_TRUE(testutil::ReturnsInTime([&] { c.program->OnImport(); }, {Path("fifo.csv"), Path("fifo.data")}));
+        ASSERT_EQ(prompt->Ids(), std::vector<UINT>{c.id});
+        const QString text = prompt->Records().back().text;
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(Path(c.file)))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Reason: ") + QString::fromUtf8(c.cause))) << text.toStdString();
+    }
+
+    model.AddChannel(tagOscilloElem{"D0", 0, emGCMDataInt, 0});
+    model.Serie(0)->AddPoint(0, 1);
+    const struct {
+        const char* file;
+        const char* cause;
+    } exports[] = {
+        {"fifo.csv", "the path is not a regular file"},
+        {"folder.csv", "the path is a folder, not a file"},
+        {"damaged.data/inside.csv", "a part of the path is not a folder"},
+        {"damaged.data/inside.data", "the folder of the file cannot be made"},
+    };
+    for (const auto& c : exports) {
+        SCOPED_TRACE(c.file);
+        prompt->Clear();
+        prompt->AnswerFile(Path(c.file));
+        prompt->Answer(IDYES);  // replace what is there
+        ASSERT_TRUE(testutil::ReturnsInTime([&] { model.OnExport(); }, {Path("fifo.csv")}));
+        ASSERT_FALSE(prompt->Ids().empty());
+        EXPECT_EQ(prompt->Ids().back(), 146u);
+        const QString text = prompt->Records().back().text;
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(Path(c.file)))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Reason: ") + QString::fromUtf8(c.cause))) << text.toStdString();
+    }
 }
 
 // ---- the path monitor's files ------------------------------------------------------------------

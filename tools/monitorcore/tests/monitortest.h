@@ -2,11 +2,15 @@
 // Shared pieces of the monitor core's tests: a scripted controller behind the link interface
 // and small builders of sample blocks.
 #include "tools/monitorcore/monitorlink.h"
+#include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 // Answers from a script: set-up and start results, the granted period, queued blocks of
 // records and write results; records every call.
@@ -81,6 +85,8 @@ public:
         ++configs;
     }
     void SetProtocol(EnumProtocalType p) override { protocol = p; }
+    void CloseLink() override { ++closes; }
+    std::atomic<int> closes{0};  // the model let go of the link
     void SetSerialDevice(int port, const QString& path) override { device = {port, path}; }
     int iface = -1;
     tagSerialInfo config;
@@ -94,6 +100,18 @@ private:
     bool m_hold = false;
     std::deque<QVector<tagOscilloVal>> m_queue;
 };
+
+// Whether a program holds the serial device at path: its lock is taken, or its exclusive mode
+// refuses another open.
+inline bool g_SerialPortHeld(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
+}
 
 // Records with counts from `first`, each holding the given raw words.
 inline QVector<tagOscilloVal> g_Records(std::uint32_t first, const QVector<QVector<std::uint32_t>>& values)

@@ -101,6 +101,58 @@ TEST_F(SequenceFixture, ARerunContinuesASecondLaterAsASeparatePieceOfTheCurve)
     EXPECT_TRUE(model->Serie(0)->GetGaps().empty());
 }
 
+// The runs a file brings back stay apart: a data file has its gaps where a step of a second or
+// more lies between two points (no run has such a step), a CSV export writes each gap as its
+// time with an empty value; an older CSV without them reads as it did, in one piece.
+TEST_F(SequenceFixture, StoredRunsKeepTheirGaps)
+{
+    Add("D0", emGCMDataInt);
+    Add("D1", emGCMDataInt);
+    link.grant = 80;  // 10 ms
+    for (int run = 0; run < 3; ++run) {
+        model->OnRun();
+        model->OnRun();
+        Feed(g_Records(0, {{1, 2}, {3, 4}}));  // 0 and 10 ms after the run's start
+    }
+    const std::vector<double> times{0, 10, 1010, 1020, 2020, 2030}, gaps{1010, 2020};
+    ASSERT_EQ(Times(0), times);
+    ASSERT_EQ(model->Serie(0)->GetGaps(), gaps);
+    ASSERT_TRUE(model->SaveSettings(dir.filePath("runs.data")));
+    ASSERT_TRUE(model->ExportCsv(dir.filePath("runs.csv")));
+    QFile csv(dir.filePath("runs.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = csv.readAll().split('\n');
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines[3].trimmed(), "1010,,1010,");  // the gap of each channel
+    EXPECT_EQ(lines[4].trimmed(), "1010,1,1010,2");
+    // The same rows without the gap rows: a CSV of an earlier version.
+    QList<QByteArray> older = lines;
+    older.removeAt(6);
+    older.removeAt(3);
+    QFile old(dir.filePath("older.csv"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(older.join('\n'));
+    old.close();
+
+    const struct {
+        const char* file;
+        std::vector<double> gaps;
+    } cases[] = {{"runs.data", gaps}, {"runs.csv", gaps}, {"older.csv", {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        chart::CChart otherChart;
+        otherChart.SetClientSize(QSize(800, 400));
+        CScriptedLink otherLink;
+        CSequenceModel back(otherLink, otherChart, dir.path() + "/");
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        ASSERT_TRUE(path.endsWith("data") ? back.LoadSettings(path) : back.ImportCsv(path));
+        for (int ch = 0; ch < 2; ++ch) {
+            EXPECT_EQ(back.Serie(ch)->GetPointsCount(), times.size()) << ch;
+            EXPECT_EQ(back.Serie(ch)->GetGaps(), c.gaps) << ch;
+        }
+    }
+}
+
 TEST_F(SequenceFixture, TheTimeOfLongRunsDoesNotWrap)
 {
     Add("D0", emGCMDataInt);

@@ -90,6 +90,34 @@ TEST_F(ConfigurationAgainstSim, ResetBfmUploadsFactorySettingsThatPassTheChecks)
     EXPECT_EQ(prompt->Ids(), std::vector<UINT>{57646});
 }
 
+// A module locked with "Lock BFM" and then downloaded to: the wizard's own question whether to
+// unlock it offers OK and Cancel; Cancel leaves it locked and sends nothing, OK unlocks it and
+// the download goes through.
+TEST_F(ConfigurationAgainstSim, TheUnlockQuestionOffersOkAndCancel)
+{
+    ASSERT_TRUE(Start("1:4"));
+    host.makeCommand = nullptr;  // the window's own command objects and questions
+    CVarnView view(link, nullptr, host);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    qelinput::ClickItem(view.Tree(), qelinput::Item(view.Tree(), {g_QelString(57711), g_QelString(57706).arg(1), g_QelString(57718)}));
+    qelinput::Click(view.Sheet()->findChild<QPushButton*>("button57831"));  // Lock BFM
+    ASSERT_EQ(prompt->Ids(), std::vector<UINT>{57649});
+    ASSERT_EQ(view.Model().Current()->bfmUnlock, 0);
+    for (int answer : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(answer);
+        prompt->Clear();
+        prompt->Answer(answer);
+        view.Action(ID_VARN_DOWNLOAD)->trigger();
+        ASSERT_FALSE(prompt->Records().empty());
+        EXPECT_EQ(prompt->Records().front().id, 57668u);
+        EXPECT_EQ(prompt->Records().front().flags & 0xF, UINT(MB_OKCANCEL));
+        const QString status = view.findChild<QLabel*>(QStringLiteral("status"))->text();
+        EXPECT_EQ(status, answer == IDOK ? g_QelString(57739).arg(1) : g_QelString(57669));
+        EXPECT_EQ(view.Model().Current()->bfmUnlock, answer == IDOK ? 1 : 0);
+    }
+}
+
 // A 4-channel station monitored from the toolbar and saved: its samples in the .cfgs hold the
 // module's values in channels 1-4 and nothing in channels 5-8.
 TEST_F(MonitorAgainstSim, SavedSamplesOfAFourChannelStationHoldNothingBeyondItsChannels)

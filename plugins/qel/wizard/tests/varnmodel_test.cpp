@@ -30,6 +30,9 @@ protected:
         };
         host.runProgress = [this](CProgressModel& p) {
             ++progressRuns;
+            p.RunFirst();
+            if (!p.IsOpen())
+                return p.Result();  // the check failed: the dialog ended at once
             return answerProgress ? answerProgress(p) : 0;
         };
     }

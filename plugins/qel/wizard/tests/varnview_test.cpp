@@ -11,6 +11,8 @@
 #include "qelpictures.h"
 #include "qelinput.h"
 #include "varnfakes.h"
+#include "platform/testing/testutil.h"
+#include <atomic>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -20,6 +22,7 @@
 #include "plugins/qel/core/qelfiles.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QSpinBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QLabel>
@@ -129,7 +132,8 @@ TEST(VarnView, DownloadAllNamesEveryStationItSent)
         CVarnViewFixture f;
         CVarnView* shown = nullptr;
         QStringList lines;  // the status line as each station's transfer runs
-        f.host.runProgress = [&](CProgressModel&) {
+        f.host.runProgress = [&](CProgressModel& p) {
+            p.RunFirst();
             lines << shown->findChild<QLabel*>(QStringLiteral("status"))->text();
             return 1;
         };
@@ -160,6 +164,77 @@ TEST(VarnView, DownloadAllNamesEveryStationItSent)
         EXPECT_EQ(view.Model().Current()->nStation, 1);
     }
     g_SetStringTables(CStringTable(), CStringTable(), applied);
+}
+
+// The menu's download to a module that does not answer: the module check waits for it with the
+// progress up, the window painting and Cancel answering; Cancel sends nothing, and the module's
+// time-out is told once it comes.
+TEST(VarnView, ADownloadToASilentModuleWaitsPaintingAndCancels)
+{
+    CScopedScriptedPrompt prompt;
+    std::atomic<bool> answerLate = false;
+    CNullLink link([&] { return answerLate.load(); });
+    CNullPrompts prompts;
+    CVarnModel::Host host;
+    QelTimings timings;
+    timings.waitLimit = std::chrono::minutes(10);
+    CCmdBase* cmd = nullptr;
+    host.makeCommand = [&](QelMode) -> std::unique_ptr<CCmdBase> {
+        auto made = std::make_unique<CCmdModBus>(link, prompts, timings);
+        cmd = made.get();
+        return made;
+    };
+    CVarnView view(link, nullptr, host);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    std::atomic<int> paints = 0;
+    struct PaintCounter : QObject {
+        std::atomic<int>* paints = nullptr;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++*paints;
+            return false;
+        }
+    } counter;
+    counter.paints = &paints;
+    view.Tree()->viewport()->installEventFilter(&counter);
+    QTimer repaint;
+    QObject::connect(&repaint, &QTimer::timeout, &view, [&] { view.Tree()->viewport()->update(); });
+    repaint.start(20);
+
+    QVector<int> queuedWhileShown;
+    CScopedModalRunner runner([&](QDialog& d) {
+        if (d.objectName() != QLatin1String("CProgressDlg"))
+            return int(QDialog::Rejected);
+        d.show();
+        const int before = paints;
+        EXPECT_TRUE(testutil::WaitFor([&] { return paints >= before + 3; })) << "the window painted while the check waited";
+        queuedWhileShown = cmd->QueuedCodes();
+        QPushButton* cancel = testutil::ButtonNamed(&d, g_QelString(18054));
+        EXPECT_TRUE(cancel);
+        if (cancel)
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        return d.result();
+    });
+    auto* bar = view.findChild<QMenuBar*>();
+    QAction* all = view.Action(ID_VARN_DOWNLOAD_ALL);
+    QMenu* module = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->menu() && a->menu()->actions().contains(all))
+            module = a->menu();
+    ASSERT_TRUE(module);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(module->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(module));
+    QTest::mouseClick(module, Qt::LeftButton, {}, module->actionGeometry(all).center());
+    ASSERT_EQ(runner.Dialogs(), QStringList{QStringLiteral("QDialog")});
+    EXPECT_EQ(queuedWhileShown, QVector<int>{41}) << "only the module's identification was asked for";
+    // Cancelled: nothing of the download was queued, the check gave up its wait.
+    EXPECT_EQ(cmd->QueueLength(), 0);
+    EXPECT_EQ(view.Model().Status(), g_QelString(57738).arg(1));
+    EXPECT_TRUE(prompt->Ids().empty());
+    answerLate = true;
+    EXPECT_TRUE(testutil::WaitFor([&] { return prompt->Ids() == std::vector<UINT>{57740}; }));
 }
 
 // The repeated part's step lists open on the stored step, and taking the highlighted entry keeps
@@ -235,6 +310,79 @@ TEST(VarnView, ARefusedValueIsToldOnceAndStaysInItsEditor)
         EXPECT_EQ(grid->item(2, 1)->text(), "45");
         view.Model().Current()->cycle[0] = 30;
     }
+}
+
+// Escape in a cell's editor or list closes it and the cell keeps its stored value, also when the
+// editor holds a value already refused: no second box, and the window stays.
+TEST(VarnView, EscapeInACellGoesBackToItsStoredValue)
+{
+    qelinput::CScopedFocusTakingPrompt prompt;
+    CVarnViewFixture f;
+    CVarnView view(f.link, nullptr, f.host);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    qelinput::ClickItem(view.Tree(), PageItem(view, 1, 57714));
+    QTableWidget* grid = view.Sheet()->GridPage(0)->Grid();
+    auto* editor = grid->viewport()->findChild<QLineEdit*>("editor");
+    auto* list = grid->viewport()->findChild<QComboBox*>("list");
+    const struct {
+        const char* typed;
+        bool pressReturn;        // the value was confirmed (and refused) before Escape
+        std::vector<UINT> boxes;
+    } cases[] = {{"99999", true, {57798}}, {"45", false, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompt->ids.clear();
+        qelinput::ClickCell(grid, 2, 1);  // the control output cycle, 1 ... 100, stored 30
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }));
+        editor->selectAll();
+        QTest::keyClicks(editor, c.typed);
+        if (c.pressReturn) {
+            QTest::keyClick(editor, Qt::Key_Return);
+            editor->setFocus();
+        }
+        QTest::keyClick(editor, Qt::Key_Escape);
+        EXPECT_EQ(prompt->ids, c.boxes);
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_TRUE(view.isVisible());
+        EXPECT_EQ(view.Model().Current()->cycle[0], 30);
+        EXPECT_EQ(grid->item(2, 1)->text(), "30");
+        EXPECT_TRUE(view.Sheet()->KillActive()) << "the page may be left";
+    }
+    prompt->ids.clear();
+    qelinput::ClickCell(grid, 6, 1);  // a row of entries
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }));
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(view.isVisible());
+    EXPECT_TRUE(prompt->ids.empty());
+}
+
+// The alarm page's dead zone and delay show their range and default as the note while they have
+// the focus; a cell shows its own again.
+TEST(VarnView, TheDeadZoneAndDelayShowTheirNotesOnFocus)
+{
+    CScopedScriptedPrompt prompt;
+    CVarnViewFixture f;
+    CVarnView view(f.link, nullptr, f.host);
+    view.Model().Current()->inputType[0] = 3;
+    view.Model().SetCurrent(nullptr);
+    view.Model().SetCurrent(view.Model().Stations().front().get());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    qelinput::ClickItem(view.Tree(), PageItem(view, 1, 57717));
+    ASSERT_EQ(view.Sheet()->currentIndex(), 3);
+    auto* note = view.Sheet()->GridPage(3)->findChild<QLabel*>("note");
+    for (const auto& [field, id] : {std::pair{"deadZone", 57611u}, std::pair{"delay", 57610u}}) {
+        auto* box = view.Sheet()->findChild<QSpinBox*>(QLatin1String(field));
+        ASSERT_TRUE(box) << field;
+        qelinput::Click(box);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return note->text() == g_QelString(id); })) << field << ": " << note->text().toStdString();
+    }
+    QTableWidget* grid = view.Sheet()->GridPage(3)->Grid();
+    qelinput::ClickCell(grid, 0, 1);
+    EXPECT_EQ(note->text(), view.Sheet()->GridPage(3)->Model().CurrentNote());
+    EXPECT_TRUE(note->text().startsWith(g_QelString(57606)));
 }
 
 // A box the modal wizard asks stands in front of it, whichever window the activation is with
