@@ -576,6 +576,17 @@ enum : UINT {
     IDS_MON_INPUT_IS_FORCED = 64811,  // a new value typed for an input while monitoring
     IDS_TABLE_CLIP_NOTHING = 64812,   // a paste with nothing a table takes on the clipboard
     IDS_TABLE_CLIP_DAMAGED = 64813,   // table rows on the clipboard that do not read
+    IDS_TABLE_IMPORT_REFUSED = 65120,        // a CSV file an import refuses: the file and why
+    IDS_TABLE_PASTE_CELLS_LEFT = 65121,      // pasted texts no cell took (the rest went in)
+    IDS_TABLE_PASTE_NOTHING_TAKEN = 65122,   // a paste no cell took anything of
+    IDS_TABLE_PASTE_CELL_LEFT = 65123,       // one such text: row, column, text
+    IDS_TABLE_PASTE_COLUMN_OUTSIDE = 65124,  // a column hidden or right of the table's last
+    IDS_MON_ROW_REFUSED = 65125,             // a write or force refused: the row and why
+    IDS_MON_WRITE_EMPTY_ROW = 65126,         // Write on a row with nothing in it
+    IDS_MON_FORCE_EMPTY_ROW = 65127,         // Force on a row with nothing in it
+    IDS_MON_WRITE_NO_VALUE = 65128,          // Write on an element without a new value
+    IDS_MON_FORCE_NO_VALUE = 65129,          // Force on an element without a new value
+    IDS_MON_GROUP_KIND = 65130,              // what a bit group (K2M10) is, in a range message
     IDS_RENAME_FAILED_2 = 63161,
     IDS_MODIFY_WIZARD_PARAMETERS = 63284,
     // The instruction guides.

@@ -128,6 +128,11 @@ void CElemMonGrid::FillRow(int row)
     const CElemMonItem* item = Item(row);
     if (!item)
         return;
+    // A row stored without an element (as tables once kept their last row) shows blank.
+    if (item->strName.trimmed().isEmpty()) {
+        ClearRow(row);
+        return;
+    }
     m_grid.SetTextMatrix(row, colCheck, QString::number(item->nErrorFlags));
     m_grid.SetTextMatrix(row, colName, item->strName);
     m_grid.SetTextMatrix(row, colComment, CommentOf(item->GetAddress(m_env.GlobalVars()).toUpper()));
@@ -229,7 +234,7 @@ CElemMonGrid::tagElemFacts CElemMonGrid::FactsOf(const QString& address) const
             return *it;
     tagElemFacts f;
     QString normal = address;
-    f.valid = address.isEmpty() || g_NormalizeElemAddress(normal, m_env.Hardware());
+    f.valid = !address.isEmpty() && g_NormalizeElemAddress(normal, m_env.Hardware());
     if (f.valid) {
         f.types = AllowedTypeList(address);
         f.takesValue = !IsReserved(address) && (CanForceOrWrite(address, 0) || CanForceOrWrite(address, 1));
@@ -265,6 +270,10 @@ void CElemMonGrid::EvaluateElement(int row)
         return;
     QString shown;
     const QString address = ResolveElement(m_grid.TextMatrix(row, colName), &shown);
+    if (address.isEmpty()) {
+        ClearRow(row);
+        return;
+    }
     m_grid.SetTextMatrix(row, colName, shown);
     m_grid.SetTextMatrix(row, colComment, CommentOf(address));
     quint32 flags = item->GetErrorFlags();
@@ -283,6 +292,22 @@ void CElemMonGrid::EvaluateElement(int row)
     if (!TakesNewValue(row))
         m_grid.SetTextMatrix(row, colNewValue, QString());
     ShowCellCheck(row, colName, int(flags));
+}
+
+void CElemMonGrid::ClearRow(int row)
+{
+    // A row without an element is the blank row to type into: it keeps no type, format or value
+    // of its own (nothing a write or a stored table would take for an element).
+    CElemMonItem* item = Item(row);
+    if (!item)
+        return;
+    item->ClearUp();
+    for (int c = colName; c <= colComment; ++c)
+        m_grid.SetTextMatrix(row, c, QString());
+    m_grid.SetTextMatrix(row, colCheck, QStringLiteral("0"));
+    SetCellStyle(row, colValue, emPicNone);
+    ShowCellCheck(row, colName, 0);
+    ShowCellCheck(row, colNewValue, 0);
 }
 
 void CElemMonGrid::EvaluateNewValue(int row)
@@ -408,12 +433,19 @@ void CElemMonGrid::SetMonitorMode(bool on)
     NumberRows(1);
 }
 
+int CElemMonGrid::LastShownRow() const
+{
+    // The grid counts the rows it shows whole; the one below them is shown in part whenever the
+    // window's height is not a whole number of rows, and a value in it is read like the others.
+    return std::min(m_grid.Rows() - 1, m_grid.BottomRow() + 1);
+}
+
 int CElemMonGrid::FillMonitorBuffer(CMonitElemBuffer* buffer)
 {
     if (!buffer || m_grid.Rows() <= 1)
         return 0;
     CSoftAddrMap map;
-    const int first = std::max(1, m_grid.TopRow()), last = m_grid.BottomRow();
+    const int first = std::max(1, m_grid.TopRow()), last = LastShownRow();
     for (int r = first; r <= last; ++r) {
         const CElemMonItem* item = Item(r);
         if (!item || (item->GetErrorFlags() & CElemMonItem::emElemError) || item->strName.isEmpty())
@@ -433,7 +465,7 @@ int CElemMonGrid::ReadMonitorBuffer(CMonitElemBuffer* buffer)
     CSoftAddrMap map;
     buffer->ReadMonitBuf(&map);
     const CForceTable* forced = m_env.ForceTable();
-    const int first = std::max(1, m_grid.TopRow()), last = m_grid.BottomRow();
+    const int first = std::max(1, m_grid.TopRow()), last = LastShownRow();
     for (int r = first; r <= last; ++r) {
         const CElemMonItem* item = Item(r);
         if (!item)
@@ -488,7 +520,9 @@ void CElemMonGrid::SetupEditing()
     m_strOldText = m_grid.Text();
     int mode = CFlexGridModel::EditNone;
     QString list;
-    if (row >= 1) {
+    // A row gets its type and format from its element: a blank row has none to choose.
+    const bool blank = row >= 1 && m_grid.TextMatrix(row, colName).isEmpty();
+    if (row >= 1 && !(blank && (col == colType || col == colFormat))) {
         switch (col) {
         case colName: mode = CFlexGridModel::EditKbdMouse; break;
         case colType:
@@ -540,10 +574,21 @@ bool CElemMonGrid::RefuseTypedValue(int row)
     const QString typed = m_grid.TextMatrix(row, colNewValue);
     m_grid.SetTextMatrix(row, colNewValue, m_strOldText);
     AfxMessageBox(g_FormatString(IDS_MON_VALUE_REFUSED,
-                                 {m_grid.TextMatrix(row, colName), typed, CElemValueText::DataTypeText(type),
+                                 {m_grid.TextMatrix(row, colName), typed, ValueKindText(address, type),
                                   CElemValueText::RangeText(m_env.Hardware(), address, type)}),
                   MB_OK | MB_ICONWARNING, IDS_MON_VALUE_REFUSED);
     return true;
+}
+
+QString CElemMonGrid::ValueKindText(const QString& address, int type) const
+{
+    // A group of bits narrower than its type (K2M10: 8 bits read as an INT) holds what its bits
+    // hold, not what the type does.
+    CElemAddr a;
+    if (type != emGCMDataReal && CElemAddr::Parse(g_ConvertXYAddrBase(address, 8, 10), type, a) && a.digits > 0
+        && a.GroupBits() < 16 * CElemAddr::WordCount(type))
+        return g_FormatString(IDS_MON_GROUP_KIND, {QString::number(a.GroupBits())});
+    return CElemValueText::DataTypeText(type);
 }
 
 void CElemMonGrid::NoteInputValue(int row)
@@ -567,8 +612,16 @@ void CElemMonGrid::OnAfterEdit(int row, int col)
         m_bWrittenOnEdit = true;  // the Enter that ended the refused edit writes nothing either
         return;
     }
-    RecordCellEdit();
-    OnCellEdited(row, col);
+    if (col == colName && m_grid.TextMatrix(row, colName).isEmpty() && !m_strOldText.isEmpty()) {
+        // The element typed away: the row goes blank as with Delete, and an undo brings it back.
+        std::vector<tagGridCell> cells;
+        BlankRow(row, m_strOldText, cells);
+        if (m_bRecordUndo)
+            PushGridCommand(emGridCellsChanged, {}, std::move(cells));
+    } else {
+        RecordCellEdit();
+        OnCellEdited(row, col);
+    }
     // A new value is written when it is typed; an input's waits for Force, and one that a
     // command takes is that command's.
     const bool write = m_bMonitor && !m_bCommandCommits && col == colNewValue && CanWriteRow(row);

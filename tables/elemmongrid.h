@@ -30,11 +30,14 @@ public:
     CElemMonData& Data() const { return m_data; }
 
     // ---- The monitoring cycle's calls -------------------------------------------------------------
-    // Adds the elements of the visible rows to the watch buffer; 0 without buffer or rows.
+    // Adds the elements of the rows in view (the last one maybe shown in part) to the watch
+    // buffer; 0 without buffer or rows.
     int FillMonitorBuffer(CMonitElemBuffer* buffer);
     // Shows the values of the visible rows; 0 without buffer.
     int ReadMonitorBuffer(CMonitElemBuffer* buffer);
     void SetMonitorMode(bool on);
+    // The last row the window shows, whole or in part (the monitored rows end there).
+    int LastShownRow() const;
     bool IsMonitorMode() const { return m_bMonitor; }
     void SetOnlineModify(int on) { m_nOnlineModify = on; }
     // The rows that the watch list should change after (scrolling, resizing, edits).
@@ -63,6 +66,9 @@ public:
     void OnCellEdited(int row, int col) override;
     void SortByColumn(int col) override;
     void NumberRows(int from) override;
+    // Delete and cut: a row whose element goes becomes the blank row (its type, format and new
+    // value go with it and come back with an undo); else the new values selected are emptied.
+    void DeleteSelection() override;
 
     // ---- Commands -------------------------------------------------------------------------------------
     void OnRowInsert() override;
@@ -103,6 +109,10 @@ private:
     void FillRow(int row);
     void EvaluateElement(int row);
     void EvaluateNewValue(int row);
+    void ClearRow(int row);
+    // Empties a row whose element goes (its name was oldName), adding its cells as they were to
+    // the edit that undoes it.
+    void BlankRow(int row, const QString& oldName, std::vector<tagGridCell>& cells);
     void FormatCell(int row, int col);
     void RowHeaders(int from);
     void SetupEditing();
@@ -150,6 +160,9 @@ private:
     bool m_bInputNoted = false;     // said this monitoring session that inputs are forced
     // A typed new value the element cannot take: the cell restored and the user told why.
     bool RefuseTypedValue(int row);
+    // What a value of the element is, as a range message names it: its data type, or the bit
+    // group it is ("a group of 8 bits").
+    QString ValueKindText(const QString& address, int type) const;
     void NoteInputValue(int row);
     void CommitForCommand();
     QString m_bin, m_dec, m_hex;

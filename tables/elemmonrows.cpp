@@ -10,6 +10,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/flexgridmodel.h"
+#include "resources/quillet_ids.h"
 #include "tables/elemmongrid.h"
 #include "tables/tableenv.h"
 #include <QFileInfo>
@@ -82,6 +83,37 @@ void CElemMonGrid::OnRowDelete()
     PushGridCommand(emGridRowsDeleted, std::move(rows), std::move(cells));
     NumberRows(r1);
     ClearRowSelection();
+    WatchListChanged();
+}
+
+void CElemMonGrid::BlankRow(int row, const QString& oldName, std::vector<tagGridCell>& cells)
+{
+    cells.push_back({colName, row, QString(), oldName});
+    for (int c : {colType, colFormat, colNewValue})
+        cells.push_back({c, row, QString(), m_grid.TextMatrix(row, c)});
+    m_grid.SetTextMatrix(row, colName, QString());
+    UpdateItemFromCell(row, colName);
+}
+
+void CElemMonGrid::DeleteSelection()
+{
+    int r1, r2, c1, c2;
+    GetSelRange(&r1, &r2, &c1, &c2);
+    if (r1 <= 0 || c1 <= 0)
+        return;
+    std::vector<tagGridCell> cells;
+    for (int r = r1; r <= r2 && r < m_grid.Rows(); ++r) {
+        if (c1 <= colName && colName <= c2 && !m_grid.TextMatrix(r, colName).isEmpty()) {
+            BlankRow(r, m_grid.TextMatrix(r, colName), cells);
+        } else if (c1 <= colNewValue && colNewValue <= c2 && IsCellEditable(r, colNewValue) && !m_grid.TextMatrix(r, colNewValue).isEmpty()) {
+            cells.push_back({colNewValue, r, QString(), m_grid.TextMatrix(r, colNewValue)});
+            m_grid.SetTextMatrix(r, colNewValue, QString());
+            UpdateItemFromCell(r, colNewValue);
+        }
+    }
+    if (cells.empty())
+        return;
+    PushGridCommand(emGridCellsChanged, {}, std::move(cells));
     WatchListChanged();
 }
 
@@ -199,6 +231,9 @@ bool CElemMonGrid::ImportCsv(const QString& path)
             r.value.clear();
         const QString address = ResolveElement(r.name);
         QString type = r.type, format = r.format;
+        // A record without an element is a blank row: a new value in it has nothing to go to.
+        if (address.isEmpty() && !r.value.isEmpty())
+            notes.push_back({line, g_DialogText(QStringLiteral("没有元件，新数值%1没有导入")).arg(QuotedField(r.value))});
         if (!address.isEmpty() && FitTypeAndFormat(address, type, format)) {
             if (!givenType.isEmpty() && type != r.type)
                 notes.push_back({line, g_DialogText(QStringLiteral("数据类型%1不适用于%2，改为%3")).arg(QuotedField(givenType), r.name, type)});
@@ -210,7 +245,7 @@ bool CElemMonGrid::ImportCsv(const QString& path)
                 notes.push_back({line, g_DialogText(QStringLiteral("%1不能写入或强制，新数值%2没有导入")).arg(r.name, r.value)});
             } else if (!r.value.isEmpty() && !CElemValueText::CheckNewValue(m_env.Hardware(), address, dataType, value)) {
                 notes.push_back({line, g_DialogText(QStringLiteral("新数值%1不适用于%2（%3的取值为 %4），没有导入"))
-                                           .arg(QuotedField(r.value), r.name, type, CElemValueText::RangeText(m_env.Hardware(), address, dataType))});
+                                           .arg(QuotedField(r.value), r.name, ValueKindText(address, dataType), CElemValueText::RangeText(m_env.Hardware(), address, dataType))});
                 r.value.clear();
             }
         }
@@ -345,10 +380,19 @@ bool CElemMonGrid::CheckWriteOrForce(bool force, int row1, int row2)
     const quint32 flags = item->GetErrorFlags();
     const QString value = m_grid.TextMatrix(row1, colNewValue);
     const int type = int(item->nDataType ? item->nDataType : 1);
-    auto refuse = [](UINT id, const QString& arg) {
-        AfxMessageBox(g_FormatString(id, {arg}), MB_OK, id);
+    // Each refusal names the row it is about: the one the cursor is on may not be the row the
+    // user last typed into (Enter moved on to the next).
+    const QString rowText = QString::number(row1);
+    auto refuse = [&rowText](UINT id, const QString& arg) {
+        AfxMessageBox(g_FormatString(IDS_MON_ROW_REFUSED, {rowText, g_FormatString(id, {arg})}), MB_OK, id);
         return false;
     };
+    auto tell = [&rowText](UINT id, const QStringList& args) {
+        AfxMessageBox(g_FormatString(id, QStringList{rowText} + args), MB_OK | MB_ICONINFORMATION, id);
+        return false;
+    };
+    if (address.isEmpty() && value.isEmpty())
+        return tell(force ? IDS_MON_FORCE_EMPTY_ROW : IDS_MON_WRITE_EMPTY_ROW, {});
     if (!value.isEmpty() && (flags & CElemMonItem::emValueError))
         return refuse(62702, value);
     if (!address.isEmpty() && (flags & CElemMonItem::emElemError))
@@ -359,9 +403,7 @@ bool CElemMonGrid::CheckWriteOrForce(bool force, int row1, int row2)
     if (!force && !address.isEmpty() && !CanForceOrWrite(address, 0))
         return refuse(62704, item->strName);
     if (value.isEmpty())
-        return refuse(62702, QString());
-    if (address.isEmpty())
-        return refuse(62703, QString());
+        return tell(force ? IDS_MON_FORCE_NO_VALUE : IDS_MON_WRITE_NO_VALUE, {item->strName});
     return true;
 }
 

@@ -1,11 +1,14 @@
 // CSV files of the grid tables: where they are written to or read from, the reading of a file
 // for an import with its refusals, and the question about what an import would not take as it
 // stands.
+#include "app/project/fileproblem.h"
 #include "extlib/gorlen/csvdatamanager.h"
 #include "platform/core/filefolders.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
 #include "tables/gridtable.h"
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <utility>
@@ -64,14 +67,23 @@ bool CGridTable::ReadCsvForImport(CCsvDataManager& csv, const QString& path, int
         case CCsvDataManager::emTooManyCells:
             reason = g_DialogText(QStringLiteral("第%1行：文件的单元格超过%2个")).arg(csv.ErrorLine()).arg(CCsvDataManager::nMaxCells);
             break;
-        default: reason = g_DialogText(QStringLiteral("文件无法读取")); break;
+        default: {
+            // What stands at the path, in the words the project open uses (a pipe, a link loop,
+            // a folder, no permission…).
+            const int error = g_FileReadError(path, CCsvDataManager::nMaxFileBytes);
+            reason = error == kFileErrTooLarge ? g_DialogText(QStringLiteral("文件超过%1 MB")).arg(CCsvDataManager::nMaxFileBytes >> 20)
+                     : error != 0              ? g_FileErrorText(error)
+                                               : g_DialogText(QStringLiteral("文件无法读取"));
+            break;
+        }
         }
     } else if (csv.GetRowCount() > maxRecords) {
         reason = g_DialogText(QStringLiteral("文件有%1条记录，表格最多%2条")).arg(csv.GetRowCount()).arg(maxRecords);
     } else {
         return true;
     }
-    AfxMessageBox(g_LoadString(64385) + u'\n' + reason, MB_OK | MB_ICONEXCLAMATION, 64385);
+    AfxMessageBox(g_FormatString(IDS_TABLE_IMPORT_REFUSED, {QDir::toNativeSeparators(path), reason}), MB_OK | MB_ICONEXCLAMATION,
+                  IDS_TABLE_IMPORT_REFUSED);
     return false;
 }
 

@@ -606,19 +606,55 @@ bool CGridTable::PasteClipRange()
         appended.push_back(m_grid.Rows() + i);
     if (need > 0)
         AppendRows(need);
-    std::vector<tagGridCell> cells;
+    std::vector<tagGridCell> cells, left;
     for (const tagGridCell& c : m_clip) {
         const int row = c.row + offset;
-        if (c.row <= 0 || !m_grid.IsValidCell(row, c.col) || !AcceptsPaste(row, c.col, c.text))
+        if (c.row <= 0)
             continue;
+        if (!m_grid.IsValidCell(row, c.col) || !AcceptsPaste(row, c.col, c.text)) {
+            // An empty cell left out loses nothing; a text is named to the user.
+            if (!c.text.isEmpty())
+                left.push_back({c.col, row, c.text, QString()});
+            continue;
+        }
         cells.push_back({c.col, row, c.text, m_grid.TextMatrix(row, c.col)});
         m_grid.SetTextMatrix(row, c.col, c.text);
         OnCellEdited(row, c.col);
     }
+    if (cells.empty()) {
+        // Nothing went in: the rows made for it go again, and there is nothing to undo.
+        for (auto it = appended.rbegin(); it != appended.rend(); ++it)
+            DeleteRow(*it);
+        m_bRecordUndo = true;
+        TellCellsLeftOut(left, true);
+        return false;
+    }
     m_bRecordUndo = true;
     PushGridCommand(emGridRowsAppendedCellsChanged, std::move(appended), std::move(cells));
     CheckRows(-1);
+    TellCellsLeftOut(left, false);
     return true;
+}
+
+void CGridTable::TellCellsLeftOut(const std::vector<tagGridCell>& left, bool nothingTaken)
+{
+    if (left.empty() && !nothingTaken)
+        return;
+    // A long list would not fit a message box: the first cells stand for the rest.
+    constexpr size_t kShown = 15;
+    QStringList lines;
+    for (size_t i = 0; i < left.size() && i < kShown; ++i) {
+        const tagGridCell& c = left[i];
+        // A column the user does not see (hidden, or right of the last) is outside the table.
+        const bool shown = c.col < m_grid.Cols() && !m_grid.ColHidden(c.col);
+        const QString title = shown ? m_grid.TextMatrix(0, c.col).trimmed() : QString();
+        const QString column = title.isEmpty() ? g_LoadString(IDS_TABLE_PASTE_COLUMN_OUTSIDE) : title;
+        lines << g_FormatString(IDS_TABLE_PASTE_CELL_LEFT, {QString::number(c.row), column, QuotedField(c.text)});
+    }
+    if (left.size() > kShown)
+        lines << g_DialogText(QStringLiteral("……另有%1处")).arg(left.size() - kShown);
+    const UINT id = nothingTaken ? IDS_TABLE_PASTE_NOTHING_TAKEN : IDS_TABLE_PASTE_CELLS_LEFT;
+    AfxMessageBox(g_FormatString(id, {lines.join(u'\n')}), MB_OK | MB_ICONEXCLAMATION, id);
 }
 
 void CGridTable::DeleteSelectedRows(int firstCol, int lastCol)

@@ -179,7 +179,8 @@ public:
     // The CSV file to export to (an existing one only after the user agreed to overwrite it) or
     // to import from; empty when the user cancelled.
     static QString AskCsvPath(bool save, const QString& fileName);
-    // CSV import: reads the file, or shows 64385 with the reason (and line) it was refused.
+    // CSV import: reads the file, or refuses it in one box naming the file and the reason (and
+    // line) it was refused.
     // `maxRecords` caps the records the table can take.
     static bool ReadCsvForImport(CCsvDataManager& csv, const QString& path, int maxRecords);
     // What an import could not take as it stands, line by line: nothing, or the user agreed to
@@ -207,9 +208,13 @@ public:
 protected:
     // Paste of the clipboard list into the current column from the current row on: rows are
     // appended where the list reaches beyond the last row (unless AppendRefusal names a message),
-    // each entry the table accepts is written and checked, and the whole is one undo step. False
-    // when nothing was pasted.
+    // each entry the table accepts is written and checked, and the whole is one undo step; the
+    // texts no cell took are named in one box. False when nothing was pasted (no undo step, no
+    // rows added).
     bool PasteClipRange();
+    // Names the pasted cells that no cell of the table took (row, column, text); nothingTaken:
+    // the paste changed nothing.
+    void TellCellsLeftOut(const std::vector<tagGridCell>& left, bool nothingTaken);
     virtual UINT AppendRefusal(int) { return 0; }
     virtual bool AcceptsPaste(int, int, const QString&) { return true; }
     // Deletes the rows from the current row to the selection end, from the bottom up, as one

@@ -648,12 +648,12 @@ TEST_F(SecondDayOnline, AnInputIsForcedAndUnforcedFromAMonitorTable)
     ASSERT_TRUE(Run(ID_PLC_MONITOR));
     ASSERT_TRUE(frame->IsMonitoring());
 
-    // Force with no new value: the empty new value is refused with its own message.
+    // Force with no new value: the row and its element are named, with what to type.
     m.SetRowCol(1, CElemMonGrid::colNewValue);
     (*prompt)->Clear();
     frame->Router().Route(ID_FORCE);
     ASSERT_EQ((*prompt)->Records().size(), 1u);
-    EXPECT_EQ((*prompt)->Records().front().text, g_FormatString(62702, {QString()}));
+    EXPECT_EQ((*prompt)->Records().front().text, g_FormatString(IDS_MON_FORCE_NO_VALUE, {QStringLiteral("1"), QStringLiteral("X1")}));
 
     // The input's new value is chosen (not written: an input is only forced), then forced.
     m.SetRowCol(1, CElemMonGrid::colNewValue);

@@ -158,14 +158,14 @@ struct TableCsv : quillettest::ProjectFixture {
         // Refusals leave the table as it is: a folder that cannot be written, a file that is
         // not there, a file that is no table.
         EXPECT_EQ(Export(exportId, dir.filePath(QStringLiteral("missing/") + name)), V{64384});
-        EXPECT_EQ(Import(importId, dir.filePath(QStringLiteral("missing.csv"))), V{64385});
+        EXPECT_EQ(Import(importId, dir.filePath(QStringLiteral("missing.csv"))), V{IDS_TABLE_IMPORT_REFUSED});
         const QString bad = dir.filePath(QStringLiteral("bad.csv"));
         {
             QFile f(bad);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("\"open quote,never closed\n");
         }
-        EXPECT_EQ(Import(importId, bad), V{64385});
+        EXPECT_EQ(Import(importId, bad), V{IDS_TABLE_IMPORT_REFUSED});
         EXPECT_EQ(Texts(g), shown);
     }
 };

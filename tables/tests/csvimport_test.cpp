@@ -3,6 +3,7 @@
 // mark, GBK, quoted fields. Whatever the table would take otherwise than the file says is named
 // line by line before the table is replaced; a file that does not read changes nothing and says
 // why; cells a spreadsheet would run as formulas are written as text and read back exactly.
+#include "app/project/fileproblem.h"
 #include "extlib/gorlen/csvdatamanager.h"
 #include "platform/widgets/commandactions.h"
 #include "platform/widgets/flexgrid.h"
@@ -11,11 +12,13 @@
 #include "tables/tableids.h"
 #include "tablefixture.h"
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace {
 QByteArray Gbk(const QString& text)
@@ -130,14 +133,15 @@ TEST_F(GvtCsv, AFileThatDoesNotReadIsRefusedWithItsReason)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         prompt->Clear();
-        EXPECT_FALSE(gvt.ImportCsv(Write(c.bytes)));
-        ASSERT_EQ(prompt->Ids(), std::vector<UINT>{64385});
-        EXPECT_EQ(LastText(), g_LoadString(64385) + u'\n' + c.reason);
+        const QString path = Write(c.bytes);
+        EXPECT_FALSE(gvt.ImportCsv(path));
+        ASSERT_EQ(prompt->Ids(), std::vector<UINT>{IDS_TABLE_IMPORT_REFUSED});
+        EXPECT_EQ(LastText(), g_FormatString(IDS_TABLE_IMPORT_REFUSED, {path, c.reason}));
         EXPECT_EQ(Row(1), (QStringList{"Old", "M7", ""}));
     }
     prompt->Clear();
     EXPECT_FALSE(gvt.ImportCsv(dir.filePath("missing.csv")));
-    EXPECT_EQ(LastText(), g_LoadString(64385) + u'\n' + g_DialogText(QStringLiteral("文件无法读取")));
+    EXPECT_EQ(LastText(), g_FormatString(IDS_TABLE_IMPORT_REFUSED, {dir.filePath("missing.csv"), g_LoadString(IDS_FILE_ERR_MISSING)}));
 }
 
 // Cells that a spreadsheet would run as formulas are exported behind an apostrophe (numbers
@@ -336,4 +340,66 @@ TEST_F(CsvFixture, ExportAndImportThroughTheContextMenus)
     EXPECT_EQ(g->Grid().TextMatrix(1, CGVTGrid::colComment), QStringLiteral("启动"));
     EXPECT_EQ(g->Grid().TextMatrix(3, CGVTGrid::colComment), QStringLiteral("停止"));
     EXPECT_TRUE(doc.IsModified());
+}
+
+// A file the monitor table's import cannot read, chosen in the shown table's file dialog, is
+// refused in one box that names the file and what is wrong with it, in the words the project
+// open uses for the same causes; the table stays as it was.
+TEST_F(CsvFixture, TheMonitorTableRefusesAFileNamingItAndTheCause)
+{
+    app.Services().Provide<CTableEnv>(&env);
+    CElemMonDoc doc;
+    CElemMonView view;
+    ASSERT_TRUE(ShowTableView(view, doc, 760, 300));
+    CFlexGrid* g = view.GetGrid();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, CElemMonGrid::colName).center());
+    UserTypes(g, "D500");
+    UserKey(g, Qt::Key_Return);
+    ASSERT_EQ(g->Grid().TextMatrix(1, CElemMonGrid::colName), "D500");
+    const auto import = [&] {
+        std::unique_ptr<QMenu> menu(view.BuildContextMenu(g->CellRect(1, 1).center()));
+        ASSERT_TRUE(menu);
+        for (QAction* a : menu->actions())
+            if (CCommandActions::CommandId(a) == ID_ELEMMON_IMPORT) {
+                a->trigger();
+                return;
+            }
+        FAIL() << "no import command";
+    };
+
+    const QString fifo = dir.filePath("pipe.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString loop = dir.filePath("loop.csv");
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const QString folder = dir.filePath("folder.csv");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.csv"));
+    const QString large = dir.filePath("large.csv");
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(CCsvDataManager::nMaxFileBytes + 1));  // sparse: nothing written
+    }
+    const struct {
+        const char* what;
+        QString path;
+        QString reason;
+    } cases[] = {
+        {"a FIFO", fifo, g_LoadString(IDS_FILE_ERR_NOT_REGULAR)},
+        {"a symbolic link to itself", loop, g_LoadString(IDS_FILE_ERR_LINK_LOOP)},
+        {"a folder", folder, g_LoadString(IDS_FILE_ERR_IS_FOLDER)},
+        {"too large", large, g_DialogText(QStringLiteral("文件超过%1 MB")).arg(CCsvDataManager::nMaxFileBytes >> 20)},
+        {"not text", Write(QByteArray("D1,INT\r\n\xFF\xFE\xFF,INT\r\n"), "binary.csv"), g_DialogText(QStringLiteral("文件既不是UTF-8也不是GBK编码的文本"))},
+        {"too many rows", Write(QByteArray("D1\n").repeated(CElemMonArray::kMaxItems + 1), "rows.csv"),
+         g_DialogText(QStringLiteral("文件有%1条记录，表格最多%2条")).arg(CElemMonArray::kMaxItems + 1).arg(CElemMonArray::kMaxItems)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompt->Clear();
+        prompt->AnswerFile(c.path);
+        import();
+        ASSERT_EQ(prompt->Ids(), std::vector<UINT>{IDS_TABLE_IMPORT_REFUSED});
+        EXPECT_EQ(LastText(), g_FormatString(IDS_TABLE_IMPORT_REFUSED, {QDir::toNativeSeparators(c.path), c.reason})) << LastText().toStdString();
+        EXPECT_EQ(g->Grid().Rows(), 3);
+        EXPECT_EQ(g->Grid().TextMatrix(1, CElemMonGrid::colName), "D500");
+    }
 }

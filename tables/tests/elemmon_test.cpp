@@ -14,7 +14,10 @@
 #include "resources/quillet_ids.h"
 #include <QTest>
 #include <QFile>
+#include <QResource>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <utility>
 
 namespace {
 struct MonFixture : ::testing::Test {
@@ -259,12 +262,14 @@ TEST_F(MonSimTest, RefusalsSendNothing)
     grid.Select(4, 1);
     mon.OnForce();
     EXPECT_EQ(prompt->Ids().back(), 62705u);
-    // An element without a new value: 62702 with its own text, the value empty.
+    // Each names its row; an element without a new value is told what to type, not that an
+    // empty value is wrong.
+    EXPECT_EQ(prompt->Records().back().text, g_FormatString(IDS_MON_ROW_REFUSED, {"4", g_FormatString(62705, {"SM10"})}));
     Row(5, "D20");
     grid.Select(5, 1);
     mon.OnForce();
-    EXPECT_EQ(prompt->Ids().back(), 62702u);
-    EXPECT_EQ(prompt->Records().back().text, g_FormatString(62702, {QString()}));
+    EXPECT_EQ(prompt->Records().back().id, unsigned(IDS_MON_FORCE_NO_VALUE));
+    EXPECT_EQ(prompt->Records().back().text, g_FormatString(IDS_MON_FORCE_NO_VALUE, {"5", "D20"}));
     // Several rows, none sendable: "cannot write".
     grid.Select(1, 1, 2, 1);
     mon.OnWriteSelected();
@@ -481,6 +486,25 @@ TEST_F(MonSimTest, BitGroupsRefusedValuesAndInputsAsTyped)
         EXPECT_TRUE(prompt->Records().back().text.contains(c.range)) << prompt->Records().back().text.toStdString();
         EXPECT_EQ(g->Grid().TextMatrix(c.row, CElemMonGrid::colNewValue), "") << c.typed;
     }
+    // K2M10 is named for what it is, eight bits, not for the INT it is read as.
+    EXPECT_TRUE(prompt->Records().back().text.contains("DINT"));
+    prompt->Clear();
+    typeIn(3, CElemMonGrid::colNewValue, "256");
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_TRUE(prompt->Records().back().text.contains(g_FormatString(IDS_MON_GROUP_KIND, {"8"}))) << prompt->Records().back().text.toStdString();
+    EXPECT_FALSE(prompt->Records().back().text.contains("INT")) << prompt->Records().back().text.toStdString();
+    // The same boxes in English read as English.
+    if (QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc")))) {
+        g_SetStringLanguage(QStringLiteral("quillet"), 1033);
+        const auto chinese = qScopeGuard([] { g_SetStringLanguage(QStringLiteral("quillet"), 2052); });
+        for (const auto& c : {std::pair{4, "D10 cannot take the new value \"70000\": the range of INT is -32768 ~ 32767."},
+                              std::pair{3, "K2M10 cannot take the new value \"300\": the range of a group of 8 bits is 0 ~ 255."}}) {
+            prompt->Clear();
+            typeIn(c.first, CElemMonGrid::colNewValue, c.first == 4 ? "70000" : "300");
+            ASSERT_EQ(prompt->Records().size(), 1u);
+            EXPECT_EQ(prompt->Records().back().text, QString::fromLatin1(c.second));
+        }
+    }
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(wnd.Count(WM_FORCE_RESULT), before);
 
@@ -562,4 +586,256 @@ TEST_F(MonFixture, TextPastedIntoTheShownTableFillsItsCellsAndAnythingElseIsSaid
         EXPECT_EQ(g->Grid().TextMatrix(2, CElemMonGrid::colName), "M5");
         EXPECT_EQ(g->Grid().Rows() - 1, before.size());
     }
+}
+
+// The blank row at the end of a monitored table, as a user meets it: a value typed and written
+// with Enter leaves the cursor on it; Write there says that the row is empty (naming it), not
+// that a value is wrong, and sends nothing; Write All and a CSV export and import through the
+// table's menu leave it blank, with no type or format stored for it; an element without a new
+// value is named with its row.
+TEST_F(MonSimTest, TheBlankRowStaysBlankAndAWriteNamesTheRowItCannotWrite)
+{
+    CStrovikApp app;
+    app.Services().Provide<CTableEnv>(&env);
+    CElemMonDoc doc;
+    CElemMonView view;
+    ASSERT_TRUE(ShowTableView(view, doc, 760, 300));
+    view.Rules()->SetMonitorMode(true);
+    CFlexGrid* g = view.GetGrid();
+    CFlexGridModel& m = g->Grid();
+    const auto typeIn = [&](int row, int col, const QString& text) {
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(row, col).center());
+        UserTypes(g, text);
+        UserKey(g, Qt::Key_Return);
+    };
+    const auto blank = [&](int row) {
+        for (int c : {CElemMonGrid::colName, CElemMonGrid::colType, CElemMonGrid::colFormat, CElemMonGrid::colNewValue})
+            EXPECT_EQ(m.TextMatrix(row, c), "") << "row " << row << " column " << c;
+        view.Rules()->UpdateDataFromGrid();
+        const CElemMonItem& item = doc.Data().GetElemMonArray()->GetAt(row - 1);
+        EXPECT_EQ(item.nDataType, 0u) << "row " << row;
+        EXPECT_TRUE(item.strName.isEmpty() && item.strNewValue.isEmpty()) << "row " << row;
+    };
+    const int before = wnd.Count(WM_FORCE_RESULT);
+    typeIn(1, CElemMonGrid::colName, "D10");
+    typeIn(1, CElemMonGrid::colNewValue, "5");
+    ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, before + 1));
+    ASSERT_EQ(m.Rows(), 3);
+    ASSERT_EQ(m.Row(), 2);
+    blank(2);
+
+    // The toolbar's Write on the row Enter moved to.
+    ASSERT_TRUE(prompt->Records().empty()) << prompt->Records().front().text.toStdString();
+    ASSERT_TRUE(view.OnCmdMsg(ID_WRITE_SELECTED));
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_EQ(prompt->Records().back().id, unsigned(IDS_MON_WRITE_EMPTY_ROW));
+    EXPECT_EQ(prompt->Records().back().text, g_FormatString(IDS_MON_WRITE_EMPTY_ROW, {"2"}));
+    blank(2);
+
+    // Write All writes D10 only, and the blank row stays blank.
+    prompt->Clear();
+    ASSERT_TRUE(view.OnCmdMsg(ID_WRITE_ALL));
+    ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, before + 2));
+    EXPECT_EQ(wnd.Last(WM_FORCE_RESULT)->done, QStringList{"D10"});
+    EXPECT_TRUE(prompt->Records().empty()) << prompt->Records().front().text.toStdString();
+    blank(2);
+
+    // Out and back in through the table's menu: nothing to ask, the same rows.
+    QTemporaryDir dir;
+    const auto run = [&](UINT id) {
+        std::unique_ptr<QMenu> menu(view.BuildContextMenu(g->CellRect(1, 1).center()));
+        ASSERT_TRUE(menu);
+        for (QAction* a : menu->actions())
+            if (CCommandActions::CommandId(a) == id) {
+                a->trigger();
+                return;
+            }
+        FAIL() << "no command " << id;
+    };
+    prompt->AnswerFile(dir.filePath("Mon.csv"));
+    run(ID_ELEMMON_EXPORT);
+    prompt->AnswerFile(dir.filePath("Mon.csv"));
+    run(ID_ELEMMON_IMPORT);
+    EXPECT_EQ(prompt->Ids(), (std::vector<UINT>{64256, 64257}));
+    ASSERT_EQ(m.Rows(), 3);
+    EXPECT_EQ(m.TextMatrix(1, CElemMonGrid::colName), "D10");
+    EXPECT_EQ(m.TextMatrix(1, CElemMonGrid::colType), "INT");
+    blank(2);
+
+    // An element without a new value: named with its row and what to type.
+    typeIn(2, CElemMonGrid::colName, "D11");
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(2, CElemMonGrid::colName).center());
+    prompt->Clear();
+    ASSERT_TRUE(view.OnCmdMsg(ID_WRITE_SELECTED));
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_EQ(prompt->Records().back().text, g_FormatString(IDS_MON_WRITE_NO_VALUE, {"2", "D11"}));
+    EXPECT_EQ(wnd.Count(WM_FORCE_RESULT), before + 2);
+}
+
+// Delete on an element's cell empties the whole row (no type, format or new value left to
+// store for a row without an element); undo brings the row back as it was.
+TEST_F(MonFixture, DeleteOnANameLeavesABlankRowAndUndoBringsItBack)
+{
+    CStrovikApp app;
+    app.Services().Provide<CTableEnv>(&env);
+    CElemMonDoc doc;
+    CElemMonView view;
+    // A table stored with a row typed INT but without an element (as tables once kept their
+    // last row) opens with that row blank.
+    doc.Data().GetElemMonArray()->AddElem(QString(), emGCMDataInt);
+    ASSERT_TRUE(ShowTableView(view, doc, 760, 300));
+    CFlexGrid* g = view.GetGrid();
+    CFlexGridModel& m = g->Grid();
+    const auto typeIn = [&](int row, int col, const QString& text) {
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(row, col).center());
+        UserTypes(g, text);
+        UserKey(g, Qt::Key_Return);
+    };
+    const auto row = [&](int r) {
+        QStringList t;
+        for (int c : {CElemMonGrid::colName, CElemMonGrid::colType, CElemMonGrid::colFormat, CElemMonGrid::colNewValue})
+            t << m.TextMatrix(r, c);
+        return t;
+    };
+    ASSERT_EQ(m.Rows(), 2);
+    EXPECT_EQ(row(1), (QStringList{"", "", "", ""}));
+    typeIn(1, CElemMonGrid::colName, "D7");
+    typeIn(2, CElemMonGrid::colName, "M0");
+    // D7 read as a DINT in hexadecimal (chosen from the lists), with a new value.
+    m.SetTextMatrix(1, CElemMonGrid::colType, "DINT");
+    view.Rules()->OnCellEdited(1, CElemMonGrid::colType);
+    m.SetTextMatrix(1, CElemMonGrid::colFormat, g_LoadString(62682));
+    view.Rules()->OnCellEdited(1, CElemMonGrid::colFormat);
+    typeIn(1, CElemMonGrid::colNewValue, "-1");
+    typeIn(2, CElemMonGrid::colNewValue, "1");
+    const QStringList d7{"D7", "DINT", g_LoadString(62682), "16#ffffffff"}, m0{"M0", "BOOL", g_LoadString(62680), "ON"};
+    ASSERT_EQ(row(1), d7);
+    ASSERT_EQ(row(2), m0);
+
+    // D7 with Delete, M0 typed away in the cell's editor.
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, CElemMonGrid::colName).center());
+    UserKey(g, Qt::Key_Delete);
+    EXPECT_EQ(row(1), (QStringList{"", "", "", ""}));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(2, CElemMonGrid::colName).center());
+    UserKey(g, Qt::Key_F2);
+    ASSERT_TRUE(m.IsEditing());
+    UserKey(g, Qt::Key_A, Qt::ControlModifier);
+    UserKey(g, Qt::Key_Backspace);
+    UserKey(g, Qt::Key_Return);
+    EXPECT_EQ(row(2), (QStringList{"", "", "", ""}));
+    view.Rules()->UpdateDataFromGrid();
+    for (int i : {0, 1}) {
+        const CElemMonItem& item = doc.Data().GetElemMonArray()->GetAt(i);
+        EXPECT_EQ(item.nDataType, 0u) << i;
+        EXPECT_TRUE(item.strName.isEmpty() && item.strNewValue.isEmpty()) << i;
+    }
+    // Nor can a type be chosen for the blank row: it follows from an element.
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, CElemMonGrid::colType).center());
+    EXPECT_EQ(m.Editable(), CFlexGridModel::EditNone);
+
+    ASSERT_TRUE(view.OnCmdMsg(ID_EDIT_UNDO));
+    ASSERT_TRUE(view.OnCmdMsg(ID_EDIT_UNDO));
+    EXPECT_EQ(row(1), d7);
+    EXPECT_EQ(row(2), m0);
+    EXPECT_EQ(doc.Data().GetElemMonArray()->GetAt(0).GetNewValue(), "-1");
+    ASSERT_TRUE(view.OnCmdMsg(ID_EDIT_REDO));
+    EXPECT_EQ(row(1), (QStringList{"", "", "", ""}));
+    EXPECT_TRUE(prompt->Records().empty()) << prompt->Records().front().text.toStdString();
+}
+
+// Text pasted with Ctrl+V into the shown table: what no cell takes (a type the element does not
+// have) is named, row and column, in one box after the rest went in; a paste no cell takes
+// anything of says so and leaves no rows and no step to undo behind.
+TEST_F(MonFixture, PastedTextNoCellTakesIsNamed)
+{
+    CStrovikApp app;
+    app.Services().Provide<CTableEnv>(&env);
+    CElemMonDoc doc;
+    CElemMonView view;
+    ASSERT_TRUE(ShowTableView(view, doc, 760, 300));
+    CFlexGrid* g = view.GetGrid();
+    CFlexGridModel& m = g->Grid();
+    const auto pasteAt = [&](int row, int col, const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(row, col).center());
+        prompt->Clear();
+        QTest::keyClick(g, Qt::Key_V, Qt::ControlModifier);
+    };
+    const QString typeTitle = m.TextMatrix(0, CElemMonGrid::colType).trimmed();
+    pasteAt(1, CElemMonGrid::colName, QStringLiteral("M5\tREAL\r\nD100\tDINT\r\n"));
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_EQ(prompt->Records().back().id, unsigned(IDS_TABLE_PASTE_CELLS_LEFT));
+    EXPECT_EQ(prompt->Records().back().text,
+              g_FormatString(IDS_TABLE_PASTE_CELLS_LEFT, {g_FormatString(IDS_TABLE_PASTE_CELL_LEFT, {"1", typeTitle, "REAL"})}));
+    EXPECT_EQ(m.TextMatrix(1, CElemMonGrid::colType), "BOOL");
+    EXPECT_EQ(m.TextMatrix(2, CElemMonGrid::colType), "DINT");
+    ASSERT_EQ(m.Rows(), 3);
+
+    // Nothing taken, reaching beyond the last row: the rows made for it go again.
+    const int steps = view.Rules()->UndoManager().UndoCount();
+    pasteAt(1, CElemMonGrid::colType, QStringLiteral("FOO\nFOO\nFOO\tBAR\n"));
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_EQ(prompt->Records().back().id, unsigned(IDS_TABLE_PASTE_NOTHING_TAKEN));
+    const QString text = prompt->Records().back().text;
+    for (const QString& line : {g_FormatString(IDS_TABLE_PASTE_CELL_LEFT, {"3", typeTitle, "FOO"}),
+                                g_FormatString(IDS_TABLE_PASTE_CELL_LEFT, {"3", m.TextMatrix(0, CElemMonGrid::colFormat).trimmed(), "BAR"})})
+        EXPECT_TRUE(text.contains(line)) << text.toStdString();
+    EXPECT_EQ(m.Rows(), 3);
+    EXPECT_EQ(doc.Data().GetElemMonArray()->GetCount(), 2);
+    EXPECT_EQ(view.Rules()->UndoManager().UndoCount(), steps);
+    EXPECT_EQ(m.TextMatrix(1, CElemMonGrid::colType), "BOOL");
+
+    // Cells beyond the columns a user sees are outside the table.
+    pasteAt(1, CElemMonGrid::colComment, QStringLiteral("a\tb\tc"));
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_TRUE(prompt->Records().back().text.contains(
+        g_FormatString(IDS_TABLE_PASTE_CELL_LEFT, {"1", g_LoadString(IDS_TABLE_PASTE_COLUMN_OUTSIDE), "c"})))
+        << prompt->Records().back().text.toStdString();
+}
+
+// A window whose height is not a whole number of rows shows the last row in part: that row's
+// value is shown while monitoring, as the whole rows' are.
+TEST_F(MonSimTest, ARowShownInPartShowsItsValue)
+{
+    CStrovikApp app;
+    app.Services().Provide<CTableEnv>(&env);
+    CElemMonDoc doc;
+    CElemMonView view;
+    ASSERT_TRUE(ShowTableView(view, doc, 760, 300));
+    view.Rules()->SetMonitorMode(true);
+    CFlexGrid* g = view.GetGrid();
+    CFlexGridModel& m = g->Grid();
+    for (int r = 1; r <= 30; ++r) {
+        while (m.Rows() <= r)
+            view.Rules()->OnRowAppend();
+        TypeInto(m, r, CElemMonGrid::colName, QStringLiteral("D%1").arg(200 + r));
+        SetInController(QStringLiteral("D%1").arg(200 + r), emGCMDataInt, QString::number(1000 + r));
+    }
+    m.SetTopRow(1);
+    // Half a row more than the whole rows of the first height.
+    const auto rowInPart = [&] {
+        const int bottom = g->viewport()->height();
+        for (int r = 1; r < m.Rows(); ++r) {
+            const QRect cell = g->CellRect(r, CElemMonGrid::colValue);
+            if (!cell.isEmpty() && cell.top() < bottom && cell.bottom() >= bottom && cell.top() + 4 < bottom)
+                return r;
+        }
+        return 0;
+    };
+    int partial = 0;
+    for (int h = 300; h < 300 + 2 * g->CellRect(1, 1).height() && !partial; h += 3) {
+        view.resize(760, h);
+        QCoreApplication::processEvents();
+        partial = rowInPart();
+    }
+    ASSERT_GT(partial, 1) << "no row shown in part";
+    ASSERT_LT(partial, 30);
+
+    CMonitElemBuffer buf;
+    ASSERT_EQ(view.Rules()->FillMonitorBuffer(&buf), 1);
+    ASSERT_EQ(CCommunicater::WriteWatchElem(0, 0, &buf, 0, emExecuteBlock, emCommandLevelBackground), 1);
+    ASSERT_EQ(CCommunicater::ReadWatchElemValue(&buf, 0, emExecuteBlock, emCommandLevelBackground), 1);
+    ASSERT_EQ(view.Rules()->ReadMonitorBuffer(&buf), 1);
+    EXPECT_EQ(m.TextMatrix(partial - 1, CElemMonGrid::colValue), QString::number(1000 + partial - 1));
+    EXPECT_EQ(m.TextMatrix(partial, CElemMonGrid::colValue), QString::number(1000 + partial));
 }
