@@ -258,13 +258,31 @@ BOOL CGCMTextView::CheckLine(int line, BOOL noRewrite)
     return ok;
 }
 
-void CGCMTextView::RewriteLine(int line, const QByteArray&, const QString& normal)
+void CGCMTextView::RewriteLine(int line, const QByteArray& was, const QString& normal)
 {
     using S = QsciScintillaBase;
+    const int start = m_pCtrl->LineStart(line), end = m_pCtrl->LineEnd(line);
+    const int anchor = m_pCtrl->Anchor(), caret = m_pCtrl->Caret();
+    const QByteArray now = normal.toUtf8();
     const long mask = m_pCtrl->SendScintilla(S::SCI_GETMODEVENTMASK);
     m_pCtrl->SendScintilla(S::SCI_SETMODEVENTMASK, 0);
-    m_pCtrl->ReplaceRange(m_pCtrl->LineStart(line), m_pCtrl->LineEnd(line), normal.toUtf8());
+    m_pCtrl->ReplaceRange(start, end, now);
     m_pCtrl->SendScintilla(S::SCI_SETMODEVENTMASK, mask);
+    if (anchor == caret)
+        return;
+    // The control puts an end of the selection lying in the line or at its end on the line's
+    // start, so that text the user selected (the whole text after select all) would drop out of
+    // the selection. An end at the line's start or end stays there; one inside it stays by its
+    // token: the selection's start before the token, its end behind it.
+    auto place = [&](int pos, bool selectionEnd) {
+        if (pos <= start)
+            return pos;
+        if (pos >= end)
+            return pos + int(now.size()) - (end - start);
+        const tagTokenPosition token = CTextSearch::LocateToken(was, pos - start, selectionEnd);
+        return start + CTextSearch::PositionFromToken(now, token, selectionEnd);
+    };
+    m_pCtrl->SetSelection(place(anchor, anchor > caret), place(caret, caret > anchor));
 }
 
 void CGCMTextView::OnUpdateUI(int)

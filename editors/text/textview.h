@@ -69,7 +69,8 @@ public:
     QMenu* BuildMenu(UINT menuId, QWidget* parent);
 
     // ITextLineChecker: verifies the line and, unless noRewrite, rewrites a valid line in its
-    // normal form (without modification notifications). A blank line is valid.
+    // normal form (without modification notifications). A blank line is valid. A selection keeps
+    // covering the text it covered.
     BOOL CheckLine(int line, BOOL noRewrite) override;
     // CheckLine's verdict on a line's text: state emLineValid or emLineFailed and, unless
     // noRewrite, the normal form the line takes (a null string where it keeps its text).

@@ -2,7 +2,9 @@
 // with the user's keys: the window answers while the lines are judged and put in behind a
 // progress window, and through the undo and the redo of the paste, which bring back each text
 // whole with its verdicts. A paste cancelled while its lines are judged leaves the program as it
-// was.
+// was. Select all then typing replaces the whole text of the IL and data-block editors, the line
+// being typed included.
+#include "editors/text/dbview.h"
 #include "editors/text/ilview.h"
 #include "editors/text/textctrl.h"
 #include "mainframe/mainfrm.h"
@@ -190,6 +192,34 @@ TEST_F(LargeILPaste, ItsCancelButtonLeavesTheProgramAsItWas)
     EXPECT_EQ(ctrl->GetText(), QStringLiteral("END"));
     EXPECT_FALSE(view->GetDocument()->IsModified());
     EXPECT_FALSE(Undo()->isEnabled());
+}
+
+// A line being typed (no Enter) below the program, select all, and a new line typed: it is all
+// the text there is, in the IL editor and in the data-block editor.
+struct TextSelectAll : LargeILPaste {};
+
+TEST_F(TextSelectAll, ThenTypingReplacesTheLineBeingTypedToo)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    struct Case {
+        int type, kind;
+        const char* typing;
+        const char* typed;
+    } cases[] = {
+        {emFileIL, emPOUMain, "LD M5", "LD M7"},
+        {emFileIL, emPOUSubroutine, "OUT Y3", "SRET"},
+        {emFileDB, emPOUNone, "D0 5", "D1 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typing);
+        ASSERT_NO_FATAL_FAILURE(Open(Record(c.type, c.kind)));
+        Keys(Qt::Key_End, Qt::ControlModifier);
+        Keys(Qt::Key_Return);
+        Type(c.typing);
+        Keys(Qt::Key_A, Qt::ControlModifier);
+        Type(c.typed);
+        EXPECT_EQ(ctrl->GetText(), QString::fromLatin1(c.typed));
+    }
 }
 
 // The progress window of a large IL paste over the main window, in each language.

@@ -231,6 +231,34 @@ TEST_F(ILViewTest, PasteChecksAndNormalisesTheLinesItAddsInOneUndoStep)
     }
 }
 
+// The line the caret leaves while the user's selection stands is rewritten in its normal form and
+// stays in the selection: typing then replaces all the selection covered.
+TEST_F(ILViewTest, ARewrittenLineStaysInTheSelectionTheUserMade)
+{
+    struct Case {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* selected;
+        const char* after;  // the text once "LD M7" is typed
+    } cases[] = {
+        {"select all", Qt::Key_A, Qt::ControlModifier, "ld x0\nLD\t\t M5", "LD M7"},
+        {"shift and up", Qt::Key_Up, Qt::ShiftModifier, "\nLD\t\t M5", "ld x0LD M7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetText(QStringLiteral("ld x0\n"));
+        ctrl->SetCaret(ctrl->Length());
+        QApplication::processEvents();
+        Type(ctrl, QStringLiteral("ld m5"));
+        Key(ctrl, c.key, c.modifiers);
+        const QByteArray text = ctrl->Utf8();
+        EXPECT_EQ(text.mid(ctrl->SelectionStart(), ctrl->SelectionEnd() - ctrl->SelectionStart()), QByteArray(c.selected));
+        Type(ctrl, QStringLiteral("LD M7"));
+        EXPECT_EQ(ctrl->GetText(), QString::fromUtf8(c.after));
+    }
+}
+
 TEST_F(ILViewTest, TogglingABookmarkTwiceLeavesTheDocumentUnmodified)
 {
     SetText(QStringLiteral("ld x0\nout y0"));
