@@ -1,6 +1,16 @@
 // The instruction-list editor at the size of a large program: a 20 000-line program opened into
 // its view and coloured (colouring judges each line with the model's verifier first), and every
 // line of it verified again as the caret leaving it would.
+//
+// The undo and the redo of a large paste: N lines of contacts and coils ("LD X%o", "OUT M%d")
+// pasted through the view's Paste into a shown program holding END (timed once, outside the
+// benchmark's figures), then undone and redone through its Undo and Redo, each timed from the
+// command until the event loop is idle again, for N = 10 000, 20 000, 50 000 and 100 000. Goals:
+// the time grows in proportion to the lines (the time per line at 100 000 over that at 10 000 at
+// most 1.5: "ratio_undo", "ratio_redo" of ILUndoRatio, which undoes and redoes a 10 000-line and
+// a 100 000-line paste in turn, so that the load of the machine falls on both alike), and the
+// window waits under 0.2 s at a time (the longest time between two turns of the event loop
+// within a command or after it, "ms_longest_wait"; "of_limit" = that over 0.2 s).
 #include "bench/guimain.h"
 #include "editors/text/ilview.h"
 #include "editors/text/textctrl.h"
@@ -8,8 +18,14 @@
 #include "editors/text/textdoc.h"
 #include "extlib/gorlen/ildata.h"
 #include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -128,6 +144,144 @@ void BM_VerifyAllILLines20000(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * lines);
 }
 BENCHMARK(BM_VerifyAllILLines20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kPasteSizes[] = {10000, 20000, 50000, 100000};
+
+// The command run, then the event loop until idle: the time in nanoseconds, and the longest the
+// window waited (between two turns of the event loop the command lets run, a timer due at every
+// turn, its start and its end, and the turns after it).
+double TimedToIdle(const std::function<void()>& command, double& longest)
+{
+    QElapsedTimer t;
+    double last = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        const double now = double(t.nsecsElapsed());
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    turns.start();
+    t.start();
+    command();
+    turns.stop();
+    longest = std::max(longest, double(t.nsecsElapsed()) - last);
+    for (int i = 0; i < 8; ++i) {
+        const double before = double(t.nsecsElapsed());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        longest = std::max(longest, double(t.nsecsElapsed()) - before);
+    }
+    return double(t.nsecsElapsed());
+}
+
+// A shown program holding END into which `lines` lines were pasted; its undo and redo timed.
+struct PastedProgram {
+    CILDoc doc;
+    std::unique_ptr<CILView> view;
+    int lines = 0;
+    int iterations = 0;
+    double paste = 0, pasteWait = 0, undo = 0, redo = 0, longest = 0;
+
+    PastedProgram(const texttest::Model& model, int count) : view(std::make_unique<CILView>()), lines(count)
+    {
+        view->SetDocument(&doc);
+        view->SetModel(model.il, model.keywords);
+        view->OnInitialUpdate();
+        view->resize(800, 600);
+        view->show();
+        CGCMTextCtrl* ctrl = view->GetCtrl();
+        ctrl->SetTextQuiet("END");
+        ctrl->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        view->ResetCaretTracking();
+        ctrl->SetCaret(0);
+        QStringList text;
+        text.reserve(count);
+        for (int i = 0; i < count; ++i)
+            text << (i % 2 ? QStringLiteral("OUT M%1").arg(i % 1000) : QStringLiteral("LD X%1").arg(i % 8, 0, 8));
+        QApplication::clipboard()->setText(text.join(u'\n') + u'\n');
+        paste = TimedToIdle([this] { view->Paste(); }, pasteWait);
+    }
+    ~PastedProgram() { doc.RemoveView(view.get()); }
+    bool Pasted() const { return view->GetCtrl()->LineCount() == lines + 1; }
+    // One undo and one redo; false when either did not give its text back whole.
+    bool UndoAndRedo()
+    {
+        CGCMTextCtrl* ctrl = view->GetCtrl();
+        undo += TimedToIdle([this] { view->Undo(); }, longest);
+        const bool undone = ctrl->GetText() == QLatin1String("END");
+        redo += TimedToIdle([this] { view->Redo(); }, longest);
+        ++iterations;
+        return undone && Pasted();
+    }
+    void Report(benchmark::State& state, const std::string& suffix) const
+    {
+        const double n = std::max(iterations, 1);
+        state.counters["ms_paste" + suffix] = paste / 1e6;
+        state.counters["ms_longest_wait_paste" + suffix] = pasteWait / 1e6;
+        state.counters["ms_undo" + suffix] = undo / n / 1e6;
+        state.counters["ms_redo" + suffix] = redo / n / 1e6;
+        state.counters["ns_per_line_undo" + suffix] = undo / n / lines;
+        state.counters["us_per_line_redo" + suffix] = redo / n / 1e3 / lines;
+        state.counters["ms_longest_wait" + suffix] = longest / 1e6;
+    }
+};
+
+void BM_ILPasteUndoRedo(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    if (!f.model.il) {
+        state.SkipWithError("model library NX20 not found");
+        return;
+    }
+    PastedProgram program(f.model, int(state.range(0)));
+    if (!program.Pasted()) {
+        state.SkipWithError("the paste did not put every line in");
+        return;
+    }
+    for (auto _ : state) {
+        if (!program.UndoAndRedo()) {
+            state.SkipWithError("an undo or redo did not give the text back whole");
+            return;
+        }
+        state.SetIterationTime((program.undo + program.redo) / program.iterations / 1e9);
+    }
+    program.Report(state, "");
+    state.counters["of_limit"] = program.longest / 1e6 / 200.0;
+}
+BENCHMARK(BM_ILPasteUndoRedo)
+    ->Arg(kPasteSizes[0])->Arg(kPasteSizes[1])->Arg(kPasteSizes[2])->Arg(kPasteSizes[3])
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// The 10 000-line and the 100 000-line paste undone and redone in turn: the time per line of the
+// large one over that of the small one.
+void BM_ILUndoRatio(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    if (!f.model.il) {
+        state.SkipWithError("model library NX20 not found");
+        return;
+    }
+    PastedProgram small(f.model, kPasteSizes[0]), large(f.model, kPasteSizes[3]);
+    if (!small.Pasted() || !large.Pasted()) {
+        state.SkipWithError("a paste did not put every line in");
+        return;
+    }
+    for (auto _ : state) {
+        if (!small.UndoAndRedo() || !large.UndoAndRedo()) {
+            state.SkipWithError("an undo or redo did not give the text back whole");
+            return;
+        }
+        state.SetIterationTime((small.undo + small.redo + large.undo + large.redo) / small.iterations / 1e9);
+    }
+    small.Report(state, "_10k");
+    large.Report(state, "_100k");
+    const double scale = double(kPasteSizes[3]) / kPasteSizes[0];
+    state.counters["ratio_undo"] = small.undo > 0 ? large.undo / small.undo / scale : 0;
+    state.counters["ratio_redo"] = small.redo > 0 ? large.redo / small.redo / scale : 0;
+    state.counters["of_limit"] = std::max(small.longest, large.longest) / 1e6 / 200.0;
+}
+BENCHMARK(BM_ILUndoRatio)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 

@@ -9,6 +9,54 @@ QString ITextBuffer::LineText(int line) const
     return QString::fromUtf8(Utf8().mid(start, end - start));
 }
 
+tagChangedLines g_ChangedLines(const QByteArray& before, const QByteArray& after)
+{
+    tagChangedLines out;
+    const qsizetype nb = before.size(), na = after.size();
+    const char* b = before.constData();
+    const char* a = after.constData();
+    qsizetype prefix = 0;
+    while (prefix < nb && prefix < na && b[prefix] == a[prefix])
+        ++prefix;
+    if (prefix == nb && prefix == na)
+        return out;
+    qsizetype suffix = 0;
+    const qsizetype room = std::min(nb, na) - prefix;
+    while (suffix < room && b[nb - 1 - suffix] == a[na - 1 - suffix])
+        ++suffix;
+    // The part widened to whole lines: from the start of the line holding the first difference
+    // to the end of the line holding the last changed byte (or the first difference, where one
+    // text has nothing in its place).
+    const qsizetype start = prefix > 0 ? after.lastIndexOf('\n', prefix - 1) + 1 : 0;
+    auto lineEnd = [prefix, suffix](const QByteArray& text) {
+        const qsizetype last = text.size() - suffix > prefix ? text.size() - suffix - 1 : prefix;
+        const qsizetype end = text.indexOf('\n', last);
+        return end < 0 ? text.size() : end;
+    };
+    const qsizetype endBefore = lineEnd(before), endAfter = lineEnd(after);
+    out.first = int(std::count(a, a + start, '\n'));
+    const qsizetype linesBefore = std::count(b + start, b + endBefore, '\n');
+    const qsizetype linesAfter = std::count(a + start, a + endAfter, '\n');
+    out.count = int(linesAfter) + 1;
+    out.start = int(start);
+    out.endBefore = int(endBefore);
+    out.endAfter = int(endAfter);
+    if (linesBefore != linesAfter)
+        return out;
+    auto next = [](const QByteArray& text, qsizetype from, qsizetype limit) {
+        const qsizetype end = text.indexOf('\n', from);
+        return end < 0 ? limit : std::min(end, limit);
+    };
+    out.same.reserve(out.count);
+    for (qsizetype pb = start, pa = start; pa <= endAfter;) {
+        const qsizetype eb = next(before, pb, endBefore), ea = next(after, pa, endAfter);
+        out.same.append(eb - pb == ea - pa && std::equal(b + pb, b + eb, a + pa));
+        pb = eb + 1;
+        pa = ea + 1;
+    }
+    return out;
+}
+
 CMemoryTextBuffer::CMemoryTextBuffer(const QString& text) : m_text(text.toUtf8()) { IndexLines(); }
 
 void CMemoryTextBuffer::IndexLines()

@@ -37,6 +37,21 @@ public:
     virtual void EndUndoAction() = 0;
 };
 
+// The lines an edit changed, found from the text before and after it: the changed part runs from
+// the line where the two texts first differ to the line where their common end begins (line
+// numbers of the text after; the part starts at the same line in both). When the part holds as
+// many lines before as after, `same` tells for each of its lines whether the line's text stayed
+// as it was; otherwise it is empty and every line of the part counts as changed.
+struct tagChangedLines {
+    int first = 0;
+    int count = 0;  // 0: the texts are equal
+    QList<bool> same;
+    // The part's bytes: from start (in both texts) to its end before and after the edit.
+    int start = 0, endBefore = 0, endAfter = 0;
+    bool Changed(int index) const { return same.isEmpty() || !same.at(index); }
+};
+tagChangedLines g_ChangedLines(const QByteArray& before, const QByteArray& after);
+
 class CMemoryTextBuffer : public ITextBuffer {
 public:
     explicit CMemoryTextBuffer(const QString& text = {});

@@ -1,4 +1,6 @@
 #include "editors/text/textctrl.h"
+#include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <algorithm>
@@ -121,6 +123,15 @@ bool CGCMTextCtrl::IsReadOnly() const { return SendScintilla(SCI_GETREADONLY) !=
 
 QString CGCMTextCtrl::GetText() const { return QString::fromUtf8(Utf8()); }
 
+bool CGCMTextCtrl::ClipboardText(QByteArray& utf8, bool& rectangular) const
+{
+    const QMimeData* source = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    if (!source || !canInsertFromMimeData(source))
+        return false;
+    utf8 = fromMimeData(source, rectangular);
+    return true;
+}
+
 int CGCMTextCtrl::Length() const { return int(SendScintilla(SCI_GETLENGTH)); }
 
 QByteArray CGCMTextCtrl::Utf8() const
@@ -135,15 +146,17 @@ int CGCMTextCtrl::LineFromPosition(int pos) const { return int(SendScintilla(SCI
 int CGCMTextCtrl::LineStart(int line) const { return int(SendScintilla(SCI_POSITIONFROMLINE, line)); }
 int CGCMTextCtrl::LineEnd(int line) const { return int(SendScintilla(SCI_GETLINEENDPOSITION, line)); }
 
-QString CGCMTextCtrl::LineText(int line) const
+QByteArray CGCMTextCtrl::TextRange(int start, int end) const
 {
-    const int start = LineStart(line), end = LineEnd(line);
     if (start < 0 || end <= start)
         return {};
     QByteArray buffer(end - start + 1, '\0');  // the control terminates what it copies
     SendScintilla(SCI_GETTEXTRANGE, long(start), long(end), buffer.data());
-    return QString::fromUtf8(buffer.constData(), end - start);
+    buffer.chop(1);
+    return buffer;
 }
+
+QString CGCMTextCtrl::LineText(int line) const { return QString::fromUtf8(TextRange(LineStart(line), LineEnd(line))); }
 
 int CGCMTextCtrl::Anchor() const { return int(SendScintilla(SCI_GETANCHOR)); }
 int CGCMTextCtrl::Caret() const { return int(SendScintilla(SCI_GETCURRENTPOS)); }

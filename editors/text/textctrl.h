@@ -44,6 +44,11 @@ public:
     int CaretLine() const { return LineFromPosition(Caret()); }
     // The text as UTF-16.
     QString GetText() const;
+    // The bytes from start to end.
+    QByteArray TextRange(int start, int end) const;
+    // What a paste would insert: the clipboard's text in the control's form, and whether it was
+    // copied from a rectangular selection. False when the clipboard holds nothing to paste.
+    bool ClipboardText(QByteArray& utf8, bool& rectangular) const;
 
     // ITextBuffer
     int Length() const override;

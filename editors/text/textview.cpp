@@ -222,35 +222,67 @@ BOOL CGCMTextView::VerifyLine(const QString&, QString&, tagCheckResult&) { retur
 
 BOOL CGCMTextView::NormalizeLine(QString&, const QString&, const tagCheckResult&) { return FALSE; }
 
+BOOL CGCMTextView::JudgeText(const QString& text, BOOL noRewrite, int& state, QString& normal)
+{
+    normal = QString();
+    state = emLineValid;
+    if (text.trimmed().isEmpty())
+        return TRUE;
+    tagCheckResult result;
+    QString message;
+    if (!VerifyLine(text, message, result)) {
+        state = emLineFailed;
+        return FALSE;
+    }
+    if (noRewrite)
+        return TRUE;
+    QString out;
+    if (!NormalizeLine(out, text, result))
+        return FALSE;
+    if (out != text)
+        normal = out;
+    return TRUE;
+}
+
 BOOL CGCMTextView::CheckLine(int line, BOOL noRewrite)
 {
     if (line < 0 || line >= m_pCtrl->LineCount())
         return TRUE;
     const QString text = GetLineText(line);
-    if (text.trimmed().isEmpty()) {
-        m_pCtrl->SetLineCheckState(line, emLineValid);
-        return TRUE;
-    }
-    tagCheckResult result;
-    QString message;
-    if (!VerifyLine(text, message, result)) {
-        m_pCtrl->SetLineCheckState(line, emLineFailed);
-        return FALSE;
-    }
-    m_pCtrl->SetLineCheckState(line, emLineValid);
-    if (noRewrite)
-        return TRUE;
+    int state = emLineValid;
     QString normal;
-    if (!NormalizeLine(normal, text, result))
-        return FALSE;
-    if (normal != text) {
-        using S = QsciScintillaBase;
-        const long mask = m_pCtrl->SendScintilla(S::SCI_GETMODEVENTMASK);
-        m_pCtrl->SendScintilla(S::SCI_SETMODEVENTMASK, 0);
-        m_pCtrl->ReplaceRange(m_pCtrl->LineStart(line), m_pCtrl->LineEnd(line), normal.toUtf8());
-        m_pCtrl->SendScintilla(S::SCI_SETMODEVENTMASK, mask);
-    }
-    return TRUE;
+    const BOOL ok = JudgeText(text, noRewrite, state, normal);
+    m_pCtrl->SetLineCheckState(line, state);
+    if (!normal.isNull())
+        RewriteLine(line, text.toUtf8(), normal);
+    return ok;
+}
+
+void CGCMTextView::RewriteLine(int line, const QByteArray& was, const QString& normal)
+{
+    using S = QsciScintillaBase;
+    const int start = m_pCtrl->LineStart(line), end = m_pCtrl->LineEnd(line);
+    const int anchor = m_pCtrl->Anchor(), caret = m_pCtrl->Caret();
+    const QByteArray now = normal.toUtf8();
+    const long mask = m_pCtrl->SendScintilla(S::SCI_GETMODEVENTMASK);
+    m_pCtrl->SendScintilla(S::SCI_SETMODEVENTMASK, 0);
+    m_pCtrl->ReplaceRange(start, end, now);
+    m_pCtrl->SendScintilla(S::SCI_SETMODEVENTMASK, mask);
+    if (anchor == caret)
+        return;
+    // The control puts an end of the selection lying in the line or at its end on the line's
+    // start, so that text the user selected (the whole text after select all) would drop out of
+    // the selection. An end at the line's start or end stays there; one inside it stays by its
+    // token: the selection's start before the token, its end behind it.
+    auto place = [&](int pos, bool selectionEnd) {
+        if (pos <= start)
+            return pos;
+        if (pos >= end)
+            return pos + int(now.size()) - (end - start);
+        const tagTokenPosition token = CTextSearch::LocateToken(was, pos - start, selectionEnd);
+        return start + CTextSearch::PositionFromToken(now, token, selectionEnd);
+    };
+    m_pCtrl->SetSelection(place(anchor, anchor > caret), place(caret, caret > anchor));
 }
 
 void CGCMTextView::OnUpdateUI(int)
@@ -299,14 +331,6 @@ void CGCMTextView::OnModified(int position, int type, const char*, int, int line
             m_nChangedFirst = m_pCtrl->LineFromPosition(position);
             if (linesAdded > 0)
                 m_nChangedEnd = m_nChangedFirst + linesAdded;
-            if (byUndo) {
-                auto it = m_changedRanges.find(m_nChangedFirst);
-                if (it == m_changedRanges.end())
-                    m_changedRanges.insert(m_nChangedFirst, m_nChangedEnd);
-                else
-                    it.value() = std::max(it.value(), m_nChangedEnd);
-                m_nChangedFirst = m_nChangedEnd = -1;
-            }
         }
         if (m_bLineNumbers && linesAdded != 0 && Digits(m_pCtrl->LineCount() + 1) != g_nLineNumberDigits) {
             g_nLineNumberDigits = Digits(m_pCtrl->LineCount() + 1);
@@ -364,55 +388,7 @@ void CGCMTextView::UpdateLineNumberMargin()
     m_pCtrl->SendScintilla(S::SCI_SETMARGINWIDTHN, 0, width);
 }
 
-// ---- editing commands ------------------------------------------------------------------------
-
-void CGCMTextView::Paste()
-{
-    if (!CanEdit())
-        return;
-    using S = QsciScintillaBase;
-    WaitCursor wait;
-    m_bRecording = 0;
-    m_pCtrl->BeginUndoAction();
-    m_nChangedFirst = m_nChangedEnd = -1;
-    m_pCtrl->SendScintilla(S::SCI_PASTE);
-    const long mask = m_pCtrl->SendScintilla(S::SCI_GETMODEVENTMASK);
-    m_pCtrl->SendScintilla(S::SCI_SETMODEVENTMASK, 0);
-    const int end = m_bCheckLastPastedLine && m_nChangedEnd >= 0 ? m_nChangedEnd + 1 : m_nChangedEnd;
-    for (int line = m_nChangedFirst; line >= 0 && line < end; ++line)
-        CheckLine(line, FALSE);
-    m_pCtrl->SendScintilla(S::SCI_SETMODEVENTMASK, mask);
-    m_pCtrl->EndUndoAction();
-    m_bRecording = 1;
-    m_nChangedFirst = m_nChangedEnd = -1;
-}
-
-void CGCMTextView::Undo() { UndoOrRedo(QsciScintillaBase::SCI_CANUNDO, QsciScintillaBase::SCI_UNDO); }
-
-void CGCMTextView::Redo() { UndoOrRedo(QsciScintillaBase::SCI_CANREDO, QsciScintillaBase::SCI_REDO); }
-
-void CGCMTextView::UndoOrRedo(unsigned canMessage, unsigned message)
-{
-    using S = QsciScintillaBase;
-    if (!CanEdit() || !m_pCtrl->SendScintilla(canMessage))
-        return;
-    m_changedRanges.clear();
-    m_bRecording = 0;
-    m_nChangedFirst = m_nChangedEnd = -1;
-    const long endStyled = m_pCtrl->SendScintilla(S::SCI_GETENDSTYLED);
-    m_pCtrl->SendScintilla(message);
-    // The lines the step touched are judged and coloured again, but not rewritten.
-    for (auto it = m_changedRanges.cbegin(); it != m_changedRanges.cend(); ++it) {
-        const int end = it.value() <= 0 ? it.key() + 1 : it.value();
-        for (int line = it.key(); line < end; ++line) {
-            CheckLine(line, TRUE);
-            RestyleLine(line, -1);
-        }
-    }
-    m_pCtrl->SendScintilla(S::SCI_STARTSTYLING, endStyled, 31);
-    m_bRecording = 1;
-    m_changedRanges.clear();
-}
+// ---- bookmarks, line numbers, overwrite ------------------------------------------------------
 
 void CGCMTextView::ToggleBookmark()
 {

@@ -10,9 +10,9 @@
 #include "extlib/gorlen/ldcheckresult.h"
 #include "platform/core/messages.h"
 #include "platform/widgets/docview.h"
-#include <QHash>
 #include <memory>
 
+class CBusyProgress;
 class CGCMTextCtrl;
 class CTextLexer;
 class CTextPrintLayout;
@@ -69,10 +69,16 @@ public:
     QMenu* BuildMenu(UINT menuId, QWidget* parent);
 
     // ITextLineChecker: verifies the line and, unless noRewrite, rewrites a valid line in its
-    // normal form (without modification notifications). A blank line is valid.
+    // normal form (without modification notifications). A blank line is valid. A selection keeps
+    // covering the text it covered.
     BOOL CheckLine(int line, BOOL noRewrite) override;
+    // CheckLine's verdict on a line's text: state emLineValid or emLineFailed and, unless
+    // noRewrite, the normal form the line takes (a null string where it keeps its text).
+    BOOL JudgeText(const QString& text, BOOL noRewrite, int& state, QString& normal);
 
-    // Editing commands with the re-check of the lines they touch.
+    // Editing commands with the re-check of the lines they touch (textview_edit.cpp). A paste or
+    // an undo of many lines keeps the window answering behind a progress window; the paste can
+    // be cancelled until its text goes in.
     void Paste();
     void Undo();
     void Redo();
@@ -134,6 +140,8 @@ protected:
     void RegisterPrintCommands();
     void UndoOrRedo(unsigned canMessage, unsigned message);
     void ApplyStyleRuns(const QString& text, int lineState);
+    // Puts the normal form in place of the line's text (was) without modification notifications.
+    void RewriteLine(int line, const QByteArray& was, const QString& normal);
 
     CGCMTextCtrl* m_pCtrl = nullptr;
     std::unique_ptr<CTextSearch> m_pSearch;
@@ -144,7 +152,6 @@ protected:
     int m_nLastCaretLine = -1;
     int m_nChangedFirst = -1;
     int m_nChangedEnd = -1;
-    QHash<int, int> m_changedRanges;
     bool m_bInitialised = false;
     // Hovering shows the messages of lines marked failed only (the data block checks any line).
     bool m_bTipOnFailedLinesOnly = true;
@@ -157,6 +164,21 @@ protected:
 protected slots:
     // The caret moved (or may have): a line the caret left is judged.
     void OnUpdateUI(int updated);
+
+private:
+    // A pasted line: its text, its verdict and the normal form it takes (null: it stays).
+    struct tagPastedLine {
+        QByteArray text;
+        int state = 0;
+        QString normal;
+    };
+    void PasteStream(QByteArray clip, CBusyProgress& busy);
+    void PasteShape(CBusyProgress& busy);
+    // Judges the first count lines; false once a cancellable judging was cancelled.
+    bool JudgeLines(QList<tagPastedLine>& lines, int count, CBusyProgress& busy, bool cancellable);
+    // Marks and colours the lines from line first on (a state below 1 leaves the line's mark);
+    // the progress tells of `judged` lines.
+    void MarkJudgedLines(int first, const QList<tagPastedLine>& lines, int judged, CBusyProgress& busy);
 
 private slots:
     void OnStyleNeeded(int position);

@@ -185,18 +185,78 @@ TEST_F(ILViewTest, UndoVerifiesTheLinesItTouchesWithoutRewritingThem)
     EXPECT_EQ(StyleAt(1, 0), emStyleKeyword);
 }
 
+// A paste judges the lines it ends with a line feed and puts them in their normal form, the start
+// of the line it was pasted into included; it undoes and redoes as one step, the verdicts with it.
 TEST_F(ILViewTest, PasteChecksAndNormalisesTheLinesItAddsInOneUndoStep)
 {
-    SetText(QStringLiteral("end"));
-    QApplication::clipboard()->setText(QStringLiteral("ld x0\nout x0\nand m0\n"));
-    ctrl->SetCaret(0);
-    view->Paste();
-    EXPECT_EQ(Line(0), QStringLiteral("LD\t\t X0"));
-    EXPECT_EQ(Line(1), QStringLiteral("out x0"));
-    EXPECT_EQ(State(1), 2);
-    EXPECT_EQ(Line(2), QStringLiteral("AND\t\t M0"));
-    view->Undo();
-    EXPECT_EQ(ctrl->GetText(), QStringLiteral("end"));
+    struct Case {
+        const char* what;
+        const char* text;
+        int anchor, caret;  // the selection the paste replaces
+        const char* clip;
+        const char* pasted;  // the text after the paste
+        QList<int> failed;   // its lines marked failed
+        int caretLine, caretColumn;
+        QList<int> failedUndone;  // the lines marked failed once the paste is undone
+    } cases[] = {
+        {"before the last line", "end", 0, 0, "ld x0\nout x0\nand m0\n", "LD\t\t X0\nout x0\nAND\t\t M0\nend", {1}, 3, 0, {}},
+        {"into a line being typed", "ld ", 3, 3, "x0\nout y0", "LD\t\t X0\nout y0", {}, 1, 6, {0}},
+        {"over a selected line", "ld x1\nld x2\nld x3", 6, 11, "out y0\r\nout y1", "ld x1\nOUT\t\t Y0\nout y1\nld x3", {}, 2, 6, {}},
+    };
+    auto failed = [this] {
+        QList<int> lines;
+        for (int line = 0; line < ctrl->LineCount(); ++line)
+            if (State(line) == 2)
+                lines << line;
+        return lines;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetText(QString::fromUtf8(c.text));
+        ctrl->SetSelection(c.anchor, c.caret);
+        QApplication::clipboard()->setText(QString::fromUtf8(c.clip));
+        view->Paste();
+        EXPECT_EQ(ctrl->GetText(), QString::fromUtf8(c.pasted));
+        EXPECT_EQ(failed(), c.failed);
+        EXPECT_EQ(ctrl->CaretLine(), c.caretLine);
+        EXPECT_EQ(ctrl->Caret() - ctrl->LineStart(c.caretLine), c.caretColumn);
+        view->Undo();
+        EXPECT_EQ(ctrl->GetText(), QString::fromUtf8(c.text));
+        EXPECT_EQ(failed(), c.failedUndone);
+        view->Redo();
+        EXPECT_EQ(ctrl->GetText(), QString::fromUtf8(c.pasted));
+        EXPECT_EQ(failed(), c.failed);
+        for (int line : c.failed)
+            EXPECT_EQ(StyleAt(line, 0), emStyleError);
+    }
+}
+
+// The line the caret leaves while the user's selection stands is rewritten in its normal form and
+// stays in the selection: typing then replaces all the selection covered.
+TEST_F(ILViewTest, ARewrittenLineStaysInTheSelectionTheUserMade)
+{
+    struct Case {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* selected;
+        const char* after;  // the text once "LD M7" is typed
+    } cases[] = {
+        {"select all", Qt::Key_A, Qt::ControlModifier, "ld x0\nLD\t\t M5", "LD M7"},
+        {"shift and up", Qt::Key_Up, Qt::ShiftModifier, "\nLD\t\t M5", "ld x0LD M7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetText(QStringLiteral("ld x0\n"));
+        ctrl->SetCaret(ctrl->Length());
+        QApplication::processEvents();
+        Type(ctrl, QStringLiteral("ld m5"));
+        Key(ctrl, c.key, c.modifiers);
+        const QByteArray text = ctrl->Utf8();
+        EXPECT_EQ(text.mid(ctrl->SelectionStart(), ctrl->SelectionEnd() - ctrl->SelectionStart()), QByteArray(c.selected));
+        Type(ctrl, QStringLiteral("LD M7"));
+        EXPECT_EQ(ctrl->GetText(), QString::fromUtf8(c.after));
+    }
 }
 
 TEST_F(ILViewTest, TogglingABookmarkTwiceLeavesTheDocumentUnmodified)

@@ -1,0 +1,234 @@
+// The editing commands of the text views that re-check the lines they touch: paste, undo and
+// redo. Their work grows with the lines they touch, not with the changes the control recorded:
+// a paste judges its lines before its text goes in and puts them in as one step; an undo or redo
+// runs without the control's notice of each single change and judges the lines whose text it
+// changed. A paste or an undo of many lines keeps the window answering behind a progress window.
+#include "editors/text/textctrl.h"
+#include "editors/text/textlexer.h"
+#include "editors/text/textview.h"
+#include "platform/core/strings.h"
+#include "platform/widgets/busyprogress.h"
+#include "platform/widgets/waitcursor.h"
+#include <QSet>
+
+namespace {
+
+using S = QsciScintillaBase;
+
+// The control's notice of each change is held back for the length of a scope. The control tells
+// each single change with its place counted in characters from the text's start, so that a step
+// of many changes costs their number times the text's length when it is told.
+class CQuietChanges {
+public:
+    explicit CQuietChanges(CGCMTextCtrl* ctrl) : m_ctrl(ctrl), m_mask(ctrl->SendScintilla(S::SCI_GETMODEVENTMASK))
+    {
+        m_ctrl->SendScintilla(S::SCI_SETMODEVENTMASK, 0);
+    }
+    ~CQuietChanges() { m_ctrl->SendScintilla(S::SCI_SETMODEVENTMASK, m_mask); }
+    CQuietChanges(const CQuietChanges&) = delete;
+    CQuietChanges& operator=(const CQuietChanges&) = delete;
+
+private:
+    CGCMTextCtrl* m_ctrl;
+    long m_mask;
+};
+
+// Where the control's styled part ends after a change of the bytes from start to oldEnd into
+// bytes ending at newEnd, all of whose lines were coloured again: the colours before the change
+// stay, those behind it moved with the text.
+int StyledEndAfter(int styledEnd, int start, int oldEnd, int newEnd)
+{
+    if (styledEnd >= oldEnd)
+        return styledEnd + newEnd - oldEnd;
+    if (styledEnd <= start)
+        return styledEnd;
+    return newEnd;
+}
+
+}  // namespace
+
+void CGCMTextView::Paste()
+{
+    if (!CanEdit())
+        return;
+    QByteArray clip;
+    bool rectangular = false;
+    if (!m_pCtrl->ClipboardText(clip, rectangular))
+        return;
+    CWaitCursor wait;
+    CBusyProgress busy(g_LoadString(65090));
+    m_bRecording = 0;
+    // A rectangular paste or one over several selections takes the control's own shape.
+    if (rectangular || m_pCtrl->SendScintilla(S::SCI_GETSELECTIONS) != 1 || m_pCtrl->SendScintilla(S::SCI_SELECTIONISRECTANGLE))
+        PasteShape(busy);
+    else
+        PasteStream(std::move(clip), busy);
+    m_bRecording = 1;
+}
+
+void CGCMTextView::PasteStream(QByteArray clip, CBusyProgress& busy)
+{
+    clip.replace("\r\n", "\n");
+    clip.replace('\r', '\n');
+    const int selStart = m_pCtrl->SelectionStart(), selEnd = m_pCtrl->SelectionEnd();
+    const int first = m_pCtrl->LineFromPosition(selStart), last = m_pCtrl->LineFromPosition(selEnd);
+    const int added = int(clip.count('\n'));
+    // The lines as the paste leaves them: the selected lines' start, the pasted text, their end.
+    // Those the paste ends with a line feed are judged (the data block's also the line the paste
+    // ends in) before anything changes.
+    const QByteArray head = m_pCtrl->TextRange(m_pCtrl->LineStart(first), selStart);
+    const QByteArray tail = m_pCtrl->TextRange(selEnd, m_pCtrl->LineEnd(last));
+    const QByteArray block = head + clip + tail;
+    QList<tagPastedLine> lines;
+    lines.reserve(added + 1);
+    for (qsizetype from = 0; lines.size() <= added;) {
+        const qsizetype end = block.indexOf('\n', from);
+        lines.append({block.mid(from, end < 0 ? -1 : end - from), emLineValid, QString()});
+        from = end + 1;
+    }
+    const int judged = added > 0 ? added + (m_bCheckLastPastedLine ? 1 : 0) : 0;
+    if (judged > 0) {
+        busy.Phase(g_FormatString(65093, {QString::number(judged)}), judged, true);
+        if (!JudgeLines(lines, judged, busy, true))
+            return;
+    }
+    // The pasted text goes in with the normal forms of its lines, as one replacement: the paste
+    // undoes and redoes in one go, whatever the number of its lines.
+    QByteArray text;
+    text.reserve(block.size());
+    for (int i = 0; i <= added; ++i) {
+        if (i > 0)
+            text += '\n';
+        text += lines.at(i).normal.isNull() ? lines.at(i).text : lines.at(i).normal.toUtf8();
+    }
+    const qsizetype same = std::mismatch(head.begin(), head.end(), text.begin(), text.end()).first - head.begin();
+    const qsizetype sameEnd = std::min<qsizetype>(
+        std::mismatch(tail.rbegin(), tail.rend(), text.rbegin(), text.rend()).first - tail.rbegin(), text.size() - same);
+    const int styledEnd = int(m_pCtrl->SendScintilla(S::SCI_GETENDSTYLED));
+    const int lineStart = m_pCtrl->LineStart(first);
+    const int oldEnd = m_pCtrl->LineEnd(last);
+    m_pCtrl->BeginUndoAction();
+    m_pCtrl->ReplaceRange(lineStart + int(same), oldEnd - int(sameEnd), text.mid(same, text.size() - same - sameEnd));
+    m_pCtrl->EndUndoAction();
+    // The caret goes behind the pasted text (by its token in a rewritten line), but the view
+    // follows it only once the lines are coloured: the control colours at once all it shows.
+    const tagPastedLine& end = lines.at(added);
+    const int column = added > 0 ? int(end.text.size() - tail.size()) : int(head.size() + clip.size());
+    const int caret = end.normal.isNull() ? column
+                                          : CTextSearch::PositionFromToken(end.normal.toUtf8(),
+                                                                           CTextSearch::LocateToken(end.text, column, true), true);
+    m_pCtrl->SendScintilla(S::SCI_SETEMPTYSELECTION, m_pCtrl->LineStart(first + added) + caret);
+    // The line the paste ends in, when it is not judged, keeps its verdict (it has the caret).
+    for (int i = judged; i <= added; ++i)
+        lines[i].state = -1;
+    MarkJudgedLines(first, lines, std::max(judged, 1), busy);
+    const int newEnd = m_pCtrl->LineEnd(first + added);
+    m_pCtrl->SendScintilla(S::SCI_STARTSTYLING, StyledEndAfter(styledEnd, lineStart, oldEnd, newEnd), 31);
+    m_pCtrl->SendScintilla(S::SCI_SCROLLCARET);
+}
+
+void CGCMTextView::PasteShape(CBusyProgress& busy)
+{
+    m_pCtrl->BeginUndoAction();
+    m_nChangedFirst = m_nChangedEnd = -1;
+    m_pCtrl->SendScintilla(S::SCI_PASTE);
+    const long styledEnd = m_pCtrl->SendScintilla(S::SCI_GETENDSTYLED);
+    const int first = m_nChangedFirst;
+    const int end = m_bCheckLastPastedLine && m_nChangedEnd >= 0 ? m_nChangedEnd + 1 : m_nChangedEnd;
+    QList<tagPastedLine> lines;
+    for (int line = first; line >= 0 && line < end && line < m_pCtrl->LineCount(); ++line)
+        lines.append({m_pCtrl->TextRange(m_pCtrl->LineStart(line), m_pCtrl->LineEnd(line)), emLineValid, QString()});
+    busy.Phase(g_FormatString(65093, {QString::number(lines.size())}), lines.size(), false);
+    JudgeLines(lines, int(lines.size()), busy, false);
+    for (int i = 0; i < lines.size(); ++i)
+        if (!lines.at(i).normal.isNull())
+            RewriteLine(first + i, lines.at(i).text, lines.at(i).normal);
+    MarkJudgedLines(first, lines, int(lines.size()), busy);
+    m_pCtrl->EndUndoAction();
+    // The lines the paste changed above those judged are coloured when they are shown.
+    m_pCtrl->SendScintilla(S::SCI_STARTSTYLING, styledEnd, 31);
+    m_nChangedFirst = m_nChangedEnd = -1;
+}
+
+bool CGCMTextView::JudgeLines(QList<tagPastedLine>& lines, int count, CBusyProgress& busy, bool cancellable)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!busy.Step() && cancellable)
+            return false;
+        tagPastedLine& line = lines[i];
+        JudgeText(QString::fromUtf8(line.text), FALSE, line.state, line.normal);
+    }
+    busy.Yield();
+    return true;
+}
+
+void CGCMTextView::MarkJudgedLines(int first, const QList<tagPastedLine>& lines, int judged, CBusyProgress& busy)
+{
+    if (lines.isEmpty())
+        return;
+    busy.Phase(g_FormatString(65094, {QString::number(judged)}), lines.size(), false);
+    const int caretLine = m_pCtrl->CaretLine();
+    for (int i = 0; i < lines.size(); ++i) {
+        const int line = first + i;
+        const int state = lines.at(i).state;
+        if (state > 0)
+            m_pCtrl->SetLineCheckState(line, state);
+        RestyleLine(line, line == caretLine ? int(emLineUnchecked) : state);
+        busy.Step();
+    }
+}
+
+void CGCMTextView::Undo() { UndoOrRedo(S::SCI_CANUNDO, S::SCI_UNDO); }
+
+void CGCMTextView::Redo() { UndoOrRedo(S::SCI_CANREDO, S::SCI_REDO); }
+
+void CGCMTextView::UndoOrRedo(unsigned canMessage, unsigned message)
+{
+    if (!CanEdit() || !m_pCtrl->SendScintilla(canMessage))
+        return;
+    CWaitCursor wait;
+    const QByteArray before = m_pCtrl->Utf8();
+    const int linesBefore = m_pCtrl->LineCount();
+    QSet<int> failedBefore;
+    const int failedMask = 1 << CGCMTextCtrl::nCheckMarker;
+    for (long line = m_pCtrl->SendScintilla(S::SCI_MARKERNEXT, 0, failedMask); line >= 0;
+         line = m_pCtrl->SendScintilla(S::SCI_MARKERNEXT, line + 1, failedMask))
+        failedBefore.insert(int(line));
+    const int styledEnd = int(m_pCtrl->SendScintilla(S::SCI_GETENDSTYLED));
+    m_bRecording = 0;
+    {
+        const CQuietChanges quiet(m_pCtrl);
+        m_pCtrl->SendScintilla(message);
+    }
+    const tagChangedLines changed = g_ChangedLines(before, m_pCtrl->Utf8());
+    if (changed.count > 0) {
+        // The line the caret leaves next is judged but not rewritten.
+        m_bRecheck = 0;
+        if (m_pCtrl->LineCount() != linesBefore) {
+            m_pCtrl->CollectBookmarks();
+            UpdateLineNumberMargin();
+        }
+        // The lines the step changed are judged and coloured again, but not rewritten; a line
+        // whose text stayed keeps the verdict it had.
+        // The view follows the caret to the step's place; while the lines are coloured here, the
+        // control must not colour at once all it would show.
+        const int styled = StyledEndAfter(styledEnd, changed.start, changed.endBefore, changed.endAfter);
+        const bool undo = message == S::SCI_UNDO;
+        CBusyProgress busy(g_LoadString(undo ? 65091 : 65092));
+        busy.Phase(g_FormatString(undo ? 65095 : 65096, {QString::number(changed.count)}), changed.count, false);
+        for (int i = 0; i < changed.count; ++i) {
+            const int line = changed.first + i;
+            if (changed.Changed(i)) {
+                CheckLine(line, TRUE);
+            } else {
+                const int state = failedBefore.contains(line) ? emLineFailed : emLineValid;
+                if (m_pCtrl->GetLineCheckState(line) != state)
+                    m_pCtrl->SetLineCheckState(line, state);
+            }
+            RestyleLine(line, -1);
+            m_pCtrl->SendScintilla(S::SCI_STARTSTYLING, styled, 31);
+            busy.Step();
+        }
+    }
+    m_bRecording = 1;
+}

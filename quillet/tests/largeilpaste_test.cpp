@@ -1,0 +1,245 @@
+// A hundred thousand instruction-list lines pasted into the main program in the shown main window,
+// with the user's keys: the window answers while the lines are judged and put in behind a
+// progress window, and through the undo and the redo of the paste, which bring back each text
+// whole with its verdicts. A paste cancelled while its lines are judged leaves the program as it
+// was. Select all then typing replaces the whole text of the IL and data-block editors, the line
+// being typed included.
+#include "editors/text/dbview.h"
+#include "editors/text/ilview.h"
+#include "editors/text/textctrl.h"
+#include "mainframe/mainfrm.h"
+#include "platform/testing/testutil.h"
+#include "platform/widgets/busyprogress.h"
+#include "quillet/tests/windowfixture.h"
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace quillettest;
+
+namespace {
+
+struct LargeILPaste : WindowFixture {
+    LargeILPaste() { picturePrefix = QStringLiteral("large-il-paste"); }
+    CGCMTextView* view = nullptr;
+    CGCMTextCtrl* ctrl = nullptr;
+
+    // The record's program in front with the keyboard.
+    void Open(const tagFileProp& record)
+    {
+        view = OpenFocused<CGCMTextView>(record);
+        ASSERT_TRUE(view);
+        ctrl = view->GetCtrl();
+        Settle();
+    }
+    // The main program of a new IL project (its text "END") in front, the caret at its start.
+    void MainProgram()
+    {
+        ASSERT_TRUE(NewProjectIn(1));
+        ASSERT_NO_FATAL_FAILURE(Open(Record(emFileIL, emPOUMain)));
+        ASSERT_EQ(ctrl->GetText(), QStringLiteral("END"));
+        Keys(Qt::Key_Home, Qt::ControlModifier);
+    }
+    void Keys(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(frame->windowHandle(), key, modifiers);
+        Settle();
+    }
+    void Type(const char* text)
+    {
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(frame->windowHandle(), *c);
+        Settle();
+    }
+    // The lines on the clipboard: contacts and coils, with an output to an input at line 5.
+    static void CopyLines(int count)
+    {
+        QStringList lines;
+        lines.reserve(count);
+        for (int i = 0; i < count; ++i)
+            lines << (i == 5 ? QStringLiteral("out x0")
+                             : i % 2 ? QStringLiteral("out m%1").arg(i % 1000) : QStringLiteral("ld x%1").arg(i % 8, 0, 8));
+        QApplication::clipboard()->setText(lines.join(u'\n') + u'\n');
+    }
+    QAction* Undo() const { return Action(ID_EDIT_UNDO); }
+};
+
+// What the progress window shows while a key's work runs, seen by a timer that runs only when the
+// window answers; `act` gets the window at each look.
+struct ILProgressWatch {
+    QStringList texts;  // the texts it showed, each once
+    int looks = 0;
+    std::function<void(QDialog&, QPushButton&)> act;
+
+    void During(const std::function<void()>& run)
+    {
+        QTimer probe;
+        probe.setInterval(0);
+        bool inside = false;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (inside || !window || window->objectName() != QLatin1String("busyProgress"))
+                return;
+            inside = true;
+            ++looks;
+            auto* label = window->findChild<QLabel*>();
+            if (label && !texts.contains(label->text()))
+                texts << label->text();
+            if (auto* cancel = window->findChild<QPushButton*>(); act && cancel)
+                act(*window, *cancel);
+            inside = false;
+        });
+        probe.start();
+        run();
+        probe.stop();
+    }
+};
+
+// The stretches in which the window did not answer while a key's work ran and until the window
+// answered after it: a timer that runs only when the event loop turns counts the pauses between
+// its runs that are longer than a fifth of a second.
+int LongPausesDuring(const std::function<void()>& run)
+{
+    QElapsedTimer clock;
+    int longPauses = 0, runsAfter = 0;
+    bool ran = false;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        longPauses += clock.restart() > 200;
+        runsAfter += ran;
+    });
+    probe.start();
+    clock.start();
+    run();
+    ran = true;
+    EXPECT_TRUE(testutil::WaitFor([&] { return runsAfter > 0; }));
+    probe.stop();
+    return longPauses;
+}
+
+}  // namespace
+
+TEST_F(LargeILPaste, TheWindowAnswersThroughThePasteItsUndoAndItsRedo)
+{
+    constexpr int kLines = 100000;
+    ASSERT_NO_FATAL_FAILURE(MainProgram());
+    CopyLines(kLines);
+    ILProgressWatch paste;
+    paste.During([&] { QTest::keyClick(frame->windowHandle(), Qt::Key_V, Qt::ControlModifier); });
+    Settle();
+    EXPECT_GT(paste.looks, 0) << "the window answered while the paste ran";
+    EXPECT_EQ(paste.texts, QStringList({QStringLiteral("正在检查粘贴的 %1 行…").arg(kLines),
+                                        QStringLiteral("正在把 %1 行放入编辑器…").arg(kLines)}));
+    ASSERT_EQ(ctrl->LineCount(), kLines + 1);
+    EXPECT_EQ(ctrl->LineText(0), QStringLiteral("LD\t\t X0"));
+    EXPECT_EQ(ctrl->LineText(kLines - 1), QStringLiteral("OUT\t\t M%1").arg((kLines - 1) % 1000));
+    EXPECT_EQ(ctrl->LineText(5), QStringLiteral("out x0"));
+    EXPECT_EQ(ctrl->GetLineCheckState(5), 2);
+    EXPECT_EQ(ctrl->LineText(kLines), QStringLiteral("END"));
+    EXPECT_EQ(ctrl->CaretLine(), kLines);
+    const QString pasted = ctrl->GetText();
+
+    // A click in the editor, then Ctrl+Z and Ctrl+Y once the window's commands have caught up.
+    QTest::mouseClick(ctrl->viewport(), Qt::LeftButton, {}, QPoint(40, 5));
+    Settle();
+    ASSERT_TRUE(testutil::WaitFor([&] { return Undo()->isEnabled(); }));
+    {
+        const CBusyProgress::CScopedEager eager;
+        EXPECT_EQ(LongPausesDuring([&] { QTest::keyClick(frame->windowHandle(), Qt::Key_Z, Qt::ControlModifier); }), 0);
+    }
+    EXPECT_EQ(ctrl->GetText(), QStringLiteral("END"));
+    EXPECT_FALSE(view->GetDocument()->IsModified());
+    ASSERT_TRUE(testutil::WaitFor([&] { return Action(ID_EDIT_REDO)->isEnabled(); }));
+    ILProgressWatch redo;
+    {
+        const CBusyProgress::CScopedEager eager;
+        EXPECT_EQ(LongPausesDuring([&] {
+                      redo.During([&] { QTest::keyClick(frame->windowHandle(), Qt::Key_Y, Qt::ControlModifier); });
+                  }),
+                  0);
+    }
+    EXPECT_EQ(redo.texts, QStringList({QStringLiteral("正在检查恢复后改变的 %1 行…").arg(kLines)}));
+    EXPECT_EQ(ctrl->GetText(), pasted);
+    EXPECT_EQ(ctrl->GetLineCheckState(5), 2) << "the wrong line is marked again";
+    EXPECT_EQ(ctrl->GetLineCheckState(6), 1);
+    EXPECT_TRUE(view->GetDocument()->IsModified());
+}
+
+// Cancel while the pasted lines are judged: the program stays as it was, with nothing to undo.
+TEST_F(LargeILPaste, ItsCancelButtonLeavesTheProgramAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(MainProgram());
+    CopyLines(20000);
+    const CBusyProgress::CScopedEager eager;
+    ILProgressWatch watch;
+    bool asked = false;
+    watch.act = [&](QDialog&, QPushButton& cancel) {
+        if (asked || watch.looks < 3)
+            return;
+        asked = true;
+        EXPECT_TRUE(cancel.isEnabled());
+        QTest::mouseClick(&cancel, Qt::LeftButton);
+    };
+    watch.During([&] { QTest::keyClick(frame->windowHandle(), Qt::Key_V, Qt::ControlModifier); });
+    Settle();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(watch.texts, QStringList({QStringLiteral("正在检查粘贴的 20000 行…")}));
+    EXPECT_EQ(ctrl->GetText(), QStringLiteral("END"));
+    EXPECT_FALSE(view->GetDocument()->IsModified());
+    EXPECT_FALSE(Undo()->isEnabled());
+}
+
+// A line being typed (no Enter) below the program, select all, and a new line typed: it is all
+// the text there is, in the IL editor and in the data-block editor.
+struct TextSelectAll : LargeILPaste {};
+
+TEST_F(TextSelectAll, ThenTypingReplacesTheLineBeingTypedToo)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    struct Case {
+        int type, kind;
+        const char* typing;
+        const char* typed;
+    } cases[] = {
+        {emFileIL, emPOUMain, "LD M5", "LD M7"},
+        {emFileIL, emPOUSubroutine, "OUT Y3", "SRET"},
+        {emFileDB, emPOUNone, "D0 5", "D1 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typing);
+        ASSERT_NO_FATAL_FAILURE(Open(Record(c.type, c.kind)));
+        Keys(Qt::Key_End, Qt::ControlModifier);
+        Keys(Qt::Key_Return);
+        Type(c.typing);
+        Keys(Qt::Key_A, Qt::ControlModifier);
+        Type(c.typed);
+        EXPECT_EQ(ctrl->GetText(), QString::fromLatin1(c.typed));
+    }
+}
+
+// The progress window of a large IL paste over the main window, in each language.
+using LargeILPastePictures = PicturesIn<LargeILPaste>;
+
+TEST_P(LargeILPastePictures, TheProgressWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(MainProgram());
+    CopyLines(5000);
+    const CBusyProgress::CScopedEager eager;
+    ILProgressWatch watch;
+    bool taken = false;
+    watch.act = [&](QDialog& window, QPushButton&) {
+        if (taken || watch.looks < 8)
+            return;
+        taken = true;
+        SaveLanguagePicture(window, pictures, QStringLiteral("large-il-paste-progress-") + lang);
+        Picture(QStringLiteral("behind-progress"));
+    };
+    watch.During([&] { QTest::keyClick(frame->windowHandle(), Qt::Key_V, Qt::ControlModifier); });
+    EXPECT_TRUE(taken);
+}
+INSTANTIATE_TEST_SUITE_P(Languages, LargeILPastePictures, ::testing::Values(2052, 1033));
