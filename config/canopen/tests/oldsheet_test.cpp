@@ -114,17 +114,37 @@ TEST_F(OldSheet, TypedRegistersAndStarts)
     }
     EXPECT_EQ(m.Data().tx.wRegister[0], 7999);   // the table follows the slot
 
-    // A start beyond 16 bits is refused rather than cut; Cancel asks nothing more.
-    m.TxStartText() = "70000";
-    prompt->Clear();
-    prompt->Answer(IDOK);
-    EXPECT_FALSE(m.Reassign());
-    EXPECT_EQ(prompt->Records().back().text, QStringLiteral("请输入一个在0和65535之间的整数"));
-    EXPECT_EQ(m.Data().tx.wStartRegister, 0);
+    // A start beyond 16 bits is refused rather than cut, naming its field, before any question;
+    // with both starts good, Cancel to the question changes nothing.
+    const struct {
+        const char *tx, *rx;
+        COldCanOpenSheetModel::StartField refused;
+        const char* said;
+    } starts[] = {
+        {"70000", "0", COldCanOpenSheetModel::emTxStart, "发送映射起始地址(D)：请输入一个在0和65535之间的整数"},
+        {"0", "70000", COldCanOpenSheetModel::emRxStart, "接收映射起始地址(D)：请输入一个在0和65535之间的整数"},
+        {"0", "", COldCanOpenSheetModel::emRxStart, "接收映射起始地址(D)：请输入一个在0和65535之间的整数"},
+    };
+    for (const auto& c : starts) {
+        SCOPED_TRACE(c.said);
+        m.TxStartText() = QString::fromLatin1(c.tx);
+        m.RxStartText() = QString::fromLatin1(c.rx);
+        prompt->Clear();
+        COldCanOpenSheetModel::StartField refused = COldCanOpenSheetModel::emNoStart;
+        EXPECT_FALSE(m.Reassign(&refused));
+        EXPECT_EQ(refused, c.refused);
+        ASSERT_EQ(prompt->Records().size(), 1u);
+        EXPECT_EQ(prompt->Records()[0].text, QString::fromUtf8(c.said));
+        EXPECT_EQ(m.Data().tx.wStartRegister, 0);
+        EXPECT_EQ(m.Data().rx.wStartRegister, 0);
+    }
+    m.TxStartText() = "300";
+    m.RxStartText() = "400";
     prompt->Clear();
     prompt->Answer(IDCANCEL);
     EXPECT_FALSE(m.Reassign());
     EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63346});
+    EXPECT_EQ(m.Data().tx.wStartRegister, 0);
 }
 
 TEST_F(OldSheet, GlobalVariablesAreMatchedAndReportedOnlyWhenSaved)

@@ -1,0 +1,147 @@
+// The older CANopen sheet shown and used with the mouse and the keyboard: a slave whose file maps
+// an object of a size the record cannot hold, a receive PDO whose file has 1601h but no 1600h,
+// and start registers typed on the symbol page.
+#include "config/canopen/old/oldmappingdlg.h"
+#include "config/canopen/old/oldsheetdlg.h"
+#include "config/canopen/tests/oldsheetfixture.h"
+#include "platform/testing/testutil.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+using namespace oldsheettest;
+
+// A receive-only node without 1600h: its 1601h maps a word and a 24-bit object, and may be changed.
+QByteArray NoFirstRxEds()
+{
+    return "[DeviceInfo]\nProductName=IO-R2\n[1000]\nDefaultValue=0x191\n[1018sub1]\nDefaultValue=0x77\n"
+           "[1018sub2]\nDefaultValue=0x13\n[1401sub1]\nDefaultValue=$NODEID+0x300\n"
+           "[1601]\nParameterName=RPDO 2 mapping\n[1601sub0]\nDefaultValue=2\nAccessType=rw\n"
+           "[1601sub1]\nDefaultValue=0x62000110\n[1601sub2]\nDefaultValue=0x22040018\n"
+           "[6200]\n[6200sub1]\nParameterName=Out 1\nDataType=0x0006\nAccessType=rw\nPDOMapping=1\n"
+           "[6200sub2]\nParameterName=Out 2\nDataType=0x0006\nAccessType=rw\nPDOMapping=1\n";
+}
+
+struct OldSheetClicks : OldSheet {
+    void ShowSheet(COldCanOpenSheetDlg& sheet)
+    {
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        QApplication::processEvents();
+    }
+    // The file's device chosen in the network page's list and added with "==>".
+    static void AddDevice(COldCanOpenSheetDlg& sheet, const QString& file)
+    {
+        QTreeWidget* files = sheet.NetworkPage()->Catalogue();
+        QTreeWidgetItem* device = nullptr;
+        for (int i = 0; i < files->topLevelItemCount(); ++i)
+            if (files->topLevelItem(i)->text(0) == file && files->topLevelItem(i)->childCount() == 1)
+                device = files->topLevelItem(i)->child(0);
+        ASSERT_TRUE(device) << file.toStdString();
+        files->expandItem(device->parent());
+        files->scrollToItem(device);
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(device).center());
+        QPushButton* add = testutil::ButtonNamed(sheet.NetworkPage(), QStringLiteral("==>"));
+        ASSERT_TRUE(add);
+        QTest::mouseClick(add, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    static void ClickTab(COldCanOpenSheetDlg& sheet, QWidget* page)
+    {
+        auto* tabs = sheet.findChild<QTabWidget*>();
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tabs->indexOf(page)).center());
+        QApplication::processEvents();
+    }
+};
+
+}  // namespace
+
+// The 24-bit default object is named with its length in hexadecimal (18), and left out; the PDO
+// of 1601h in the first receive row is the one the file makes writable, so an object is added to
+// it with a double click.
+TEST_F(OldSheetClicks, AFileWithout1600NamesItsOddObjectAndKeeps1601Writable)
+{
+    Write("r2.eds", NoFirstRxEds());
+    catalogue.Load({dir.path()});
+    COldCanOpenSheetModel m(record, catalogue, imports.path(), env);
+    COldCanOpenSheetDlg sheet(m);
+    ASSERT_NO_FATAL_FAILURE(ShowSheet(sheet));
+    ASSERT_NO_FATAL_FAILURE(AddDevice(sheet, QStringLiteral("r2.eds")));
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_EQ(prompt->Records()[0].text, QStringLiteral("1601sub2不支持数据结构18"));
+    ASSERT_EQ(m.Data().slaveList.size(), 1u);
+    EXPECT_EQ(m.Data().slaveList[0].rxPdo[0].MapIndex(), 0x1601);
+    EXPECT_EQ(m.Data().slaveList[0].rxPdo[0].byObjectCount, 1);
+
+    ClickTab(sheet, sheet.MappingPage());
+    COldMappingPage* page = sheet.MappingPage();
+    ASSERT_EQ(page->Pdos()->topLevelItemCount(), 1);
+    EXPECT_EQ(page->Pdos()->topLevelItem(0)->text(2), QStringLiteral("1601"));
+    ASSERT_EQ(page->Mapped()->topLevelItemCount(), 1);
+    QTreeWidget* objects = page->Objects();
+    QTreeWidgetItem* out2 = nullptr;
+    for (QTreeWidgetItemIterator it(objects); *it; ++it)
+        if ((*it)->text(0).endsWith(QLatin1String("Out 2")))
+            out2 = *it;
+    ASSERT_TRUE(out2);
+    objects->expandItem(out2->parent());
+    objects->scrollToItem(out2);
+    prompt->Clear();
+    testutil::DoubleClick(objects->viewport(), objects->visualItemRect(out2).center());
+    QApplication::processEvents();
+    EXPECT_TRUE(prompt->Records().empty()) << prompt->Records()[0].text.toStdString();
+    ASSERT_EQ(page->Mapped()->topLevelItemCount(), 2);
+    EXPECT_EQ(page->Mapped()->topLevelItem(1)->text(2), QStringLiteral("6200sub2"));
+    sheet.hide();
+}
+
+// A start register no record holds is refused in one box naming its field, before the question
+// that reassigning loses every register; the field keeps the focus. A good one is asked about.
+TEST_F(OldSheetClicks, AStartRegisterBeyondSixteenBitsIsRefusedBeforeTheQuestion)
+{
+    COldCanOpenSheetModel m(record, catalogue, imports.path(), env);
+    COldCanOpenSheetDlg sheet(m);
+    ASSERT_NO_FATAL_FAILURE(ShowSheet(sheet));
+    ASSERT_NO_FATAL_FAILURE(AddDevice(sheet, QStringLiteral("io.eds")));
+    ClickTab(sheet, sheet.SymbolPage());
+    COldSymbolPage* page = sheet.SymbolPage();
+    QPushButton* reassign = testutil::ButtonNamed(page, g_DialogText(QStringLiteral("重设存取地址")));
+    ASSERT_TRUE(reassign);
+    const struct {
+        QLineEdit* edit;
+        const char* said;
+    } cases[] = {
+        {page->TxStart(), "发送映射起始地址(D)：请输入一个在0和65535之间的整数"},
+        {page->RxStart(), "接收映射起始地址(D)：请输入一个在0和65535之间的整数"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        QTest::mouseClick(c.edit, Qt::LeftButton);
+        c.edit->selectAll();
+        QTest::keyClicks(c.edit, QStringLiteral("70000"));
+        prompt->Clear();
+        QTest::mouseClick(reassign, Qt::LeftButton);
+        ASSERT_EQ(prompt->Records().size(), 1u);
+        EXPECT_EQ(prompt->Records()[0].text, QString::fromUtf8(c.said));
+        EXPECT_EQ(QApplication::focusWidget(), c.edit);
+        c.edit->selectAll();
+        QTest::keyClicks(c.edit, QStringLiteral("300"));
+    }
+    EXPECT_EQ(m.Data().tx.wStartRegister, 0);
+    prompt->Clear();
+    prompt->Answer(IDOK);
+    page->RxStart()->selectAll();
+    QTest::keyClicks(page->RxStart(), QStringLiteral("400"));
+    QTest::mouseClick(reassign, Qt::LeftButton);
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63346});
+    EXPECT_EQ(m.Data().tx.wStartRegister, 300);
+    EXPECT_EQ(m.Data().rx.wStartRegister, 400);
+    sheet.hide();
+}
