@@ -294,9 +294,11 @@ TEST_F(AxisPages, GearRatioTakesOneTo65535AndZeroAsOne)
         EXPECT_EQ(a.m_wGearNum, c.stored) << c.text;
         if (!c.accepted) {
             EXPECT_EQ(LastMessage(), 62828u);
-            EXPECT_TRUE(prompt->Records().back().text.contains("65535"));
+            EXPECT_EQ(prompt->Records().back().text, QStringLiteral("齿轮比分子：请输入一个在1和65535之间的整数"));
         }
     }
+    EXPECT_FALSE(unit.SetGearDen(QStringLiteral("70000")));
+    EXPECT_EQ(prompt->Records().back().text, QStringLiteral("齿轮比分母：请输入一个在1和65535之间的整数"));
     unit.SetTravel(QStringLiteral("2.5"));
     EXPECT_FLOAT_EQ(a.m_fTravelPerRev, 2.5f);
     for (const char* notANumber : {"2.5mm", "", "-", "abc", "1e999"}) {
