@@ -1,17 +1,26 @@
-// The configuration documents in the shown main window, opened from the project tree as the user
-// opens them: every slot of the expansion module list within reach in a window of a usual size.
+// The configuration documents and dialogs in the shown main window, opened from the project tree as
+// the user opens them: every slot of the expansion module list within reach in a window of a usual
+// size; dialogs confirmed or cancelled on settings they left as they were give the project nothing
+// to save.
 #include "app/panes/projecttreeview.h"
+#include "app/project/projcenter.h"
+#include "config/canopen/port/canportdlg.h"
+#include "config/ethercat/master/motionmasterdlg.h"
 #include "config/sysblock/modlistview.h"
 #include "quillet/tests/windowfixture.h"
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
 namespace {
 
-struct ConfigWindowEnglish : quillettest::WindowFixture {
-    ConfigWindowEnglish() { language = 1033; }
+struct ConfigWindow : quillettest::WindowFixture {
+    bool ProjectModified() const { return app->GetProjCenter()->IsModified(); }
     // The tree's node of that text, scrolled into view; null when the tree has none.
     QTreeWidgetItem* Node(const QString& text) const
     {
@@ -31,6 +40,10 @@ struct ConfigWindowEnglish : quillettest::WindowFixture {
         testutil::DoubleClick(TreeView()->viewport(), TreeView()->visualItemRect(item).center());
         Settle();
     }
+};
+
+struct ConfigWindowEnglish : ConfigWindow {
+    ConfigWindowEnglish() { language = 1033; }
 };
 
 }  // namespace
@@ -72,4 +85,55 @@ TEST_F(ConfigWindowEnglish, TheModuleListScrollsToItsLastSlot)
     ASSERT_TRUE(view->InsertModule(QStringLiteral("NX-4AD")));
     EXPECT_NE(view->Model()->SlotModule(last), nullptr);
 
+}
+
+// The CAN port's station typed out of range is refused, then the dialog cancelled; the EtherCAT
+// master's settings confirmed as they opened: the project stays unmodified, and Save stays grey.
+TEST_F(ConfigWindow, DialogsLeftAsTheyWereDoNotModifyTheProject)
+{
+    ASSERT_TRUE(NewProjectIn(0, QStringLiteral("NX60")));
+    ASSERT_TRUE(Open(Record(emFileLD, emPOUMain).nID));
+    ASSERT_FALSE(ProjectModified());
+    QStringList said;
+    {
+        CScopedModalRunner runner([&](QDialog& d) {
+            d.show();
+            auto* station = d.findChild<QLineEdit*>(QStringLiteral("Station"));
+            auto* protocol = d.findChild<QComboBox*>();
+            EXPECT_TRUE(station && protocol);
+            if (!station || !protocol)
+                return int(QDialog::Rejected);
+            // A slave station, as the user chooses it.
+            if (!station->isEnabled()) {
+                protocol->setFocus();
+                QTest::keyClick(protocol, Qt::Key_Down);
+            }
+            EXPECT_TRUE(station->isEnabled());
+            const size_t before = (*prompt)->Records().size();
+            station->selectAll();
+            QTest::keyClicks(station, QStringLiteral("64"));
+            QTest::mouseClick(d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            for (size_t i = before; i < (*prompt)->Records().size(); ++i)
+                said << (*prompt)->Records()[i].text;
+            EXPECT_TRUE(d.isVisible()) << "the refused station closed the dialog";
+            QTest::mouseClick(d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            return d.result();
+        });
+        ASSERT_NO_FATAL_FAILURE(DoubleClickNode(QStringLiteral("CAN")));
+        EXPECT_EQ(runner.Dialogs(), QStringList{"CCanPortDlg"});
+    }
+    EXPECT_EQ(said.size(), 1) << said.join(u'|').toStdString();
+    EXPECT_FALSE(ProjectModified()) << "a cancelled CAN port marks the project";
+
+    {
+        CScopedModalRunner runner([](QDialog& d) {
+            d.show();
+            QTest::mouseClick(d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            return d.result();
+        });
+        ASSERT_NO_FATAL_FAILURE(DoubleClickNode(QStringLiteral("EtherCAT")));
+        ASSERT_EQ(runner.Dialogs(), QStringList{"CMotionMasterDlg"});
+    }
+    EXPECT_FALSE(ProjectModified()) << "OK on the master's settings as they were marks the project";
+    EXPECT_FALSE(Action(ID_FILE_SAVE)->isEnabled());
 }

@@ -422,6 +422,9 @@ bool COldCanOpenSheetModel::OnOK()
         AfxMessageBox(kOldIdsRegistersWrong, MB_OK | MB_ICONWARNING);
         return false;
     }
+    // OK on a sheet left as it was gives the project nothing to save.
+    if (m_source == m_data)
+        return true;
     m_source.Copy(m_data);
     m_env.SetModified();
     return true;

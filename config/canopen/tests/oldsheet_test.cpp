@@ -87,6 +87,12 @@ TEST_F(OldSheet, SlavesComeFromTheirEdsAndOkWritesOnlyConsistentRegisters)
     EXPECT_TRUE(env.modified);
     EXPECT_EQ(record, m.Data());
     EXPECT_EQ(record.rx.wRegister[1], 405);
+
+    // The sheet opened again and confirmed as it was gives the project nothing to save.
+    env.modified = false;
+    COldCanOpenSheetModel again(record, catalogue, imports.path(), env);
+    EXPECT_TRUE(again.OnOK());
+    EXPECT_FALSE(env.modified);
 }
 
 TEST_F(OldSheet, TypedRegistersAndStarts)
