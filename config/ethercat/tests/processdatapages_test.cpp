@@ -716,6 +716,20 @@ TEST_F(ProcessDataViews, TheIoTableGoesToAWorkbookAndItsEditedVariablesComeBack)
         EXPECT_TRUE(prompt->Records().back().text.contains(QString::fromUtf8(c.named))) << prompt->Records().back().text.toStdString();
         EXPECT_EQ(page->List()->item(0, CSlaveIoModel::colVariable)->text(), "D200") << c.named;
     }
+
+    // A file that is no workbook: one box names it and says what it is.
+    const QString text = dir.filePath("notes.xlsx");
+    QFile notes(text);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("Controlword D200\n");
+    notes.close();
+    prompt->AnswerFile(text);
+    const size_t before = prompt->Records().size();
+    QTest::mouseClick(page->ImportButton(), Qt::LeftButton);
+    ASSERT_EQ(prompt->Records().size(), before + 2) << "the file question and one box";
+    EXPECT_EQ(prompt->Records().back().text,
+              QStringLiteral("无法导入文件 %1：它不是 Excel 工作簿（.xlsx 或 .xls），或者已经损坏").arg(QDir::toNativeSeparators(text)));
+    EXPECT_EQ(page->List()->item(0, CSlaveIoModel::colVariable)->text(), "D200");
     dv.view.hide();
 }
 
