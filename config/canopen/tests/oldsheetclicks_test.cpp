@@ -1,6 +1,6 @@
 // The older CANopen sheet shown and used with the mouse and the keyboard: a slave whose file maps
 // an object of a size the record cannot hold, a receive PDO whose file has 1601h but no 1600h,
-// and start registers typed on the symbol page.
+// start registers typed on the symbol page, and slaves of two files without a product name.
 #include "config/canopen/old/oldmappingdlg.h"
 #include "config/canopen/old/oldsheetdlg.h"
 #include "config/canopen/tests/oldsheetfixture.h"
@@ -143,5 +143,53 @@ TEST_F(OldSheetClicks, AStartRegisterBeyondSixteenBitsIsRefusedBeforeTheQuestion
     EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63346});
     EXPECT_EQ(m.Data().tx.wStartRegister, 300);
     EXPECT_EQ(m.Data().rx.wStartRegister, 400);
+    sheet.hide();
+}
+
+// Files without vendor, product or device type are one device to the identity: a slave added from
+// the second with "==>" is named by that file and offers that file's objects.
+TEST_F(OldSheet, TwoProductLessFilesKeepTheirSlavesApart)
+{
+    const QByteArray head = "[DeviceInfo]\nVendorName=Tessaly\n[1800sub1]\nDefaultValue=$NODEID+0x180\n"
+                            "[1A00]\n[1A00sub0]\nDefaultValue=1\n";
+    Write("a-first.eds", head + "[1A00sub1]\nDefaultValue=0x60000108\n"
+                                "[6000sub1]\nParameterName=Inputs\nDataType=0x0005\nAccessType=ro\nPDOMapping=1\n");
+    Write("b-second.eds", head + "[1A00sub1]\nDefaultValue=0x64010110\n"
+                                 "[6401sub1]\nParameterName=Analog in\nDataType=0x0006\nAccessType=ro\nPDOMapping=1\n");
+    catalogue.Load({dir.path()});
+    COldCanOpenSheetModel m(record, catalogue, imports.path(), env);
+    COldCanOpenSheetDlg sheet(m);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QApplication::processEvents();
+    QTreeWidget* files = sheet.NetworkPage()->Catalogue();
+    QTreeWidgetItem* second = nullptr;
+    for (int i = 0; i < files->topLevelItemCount(); ++i)
+        if (files->topLevelItem(i)->text(0) == QLatin1String("b-second.eds"))
+            second = files->topLevelItem(i);
+    // The device under the file, as "==>" takes it.
+    ASSERT_TRUE(second && second->childCount() == 1);
+    QTreeWidgetItem* device = second->child(0);
+    files->scrollToItem(device);
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(device).center());
+    QPushButton* add = nullptr;
+    for (QPushButton* b : sheet.NetworkPage()->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("==>"))
+            add = b;
+    ASSERT_TRUE(add);
+    QTest::mouseClick(add, Qt::LeftButton);
+    // Row 1 is node id 1, the first free one.
+    ASSERT_GE(sheet.NetworkPage()->Network()->topLevelItemCount(), 1);
+    EXPECT_EQ(sheet.NetworkPage()->Network()->topLevelItem(0)->text(1), QStringLiteral("b-second.eds"));
+    EXPECT_EQ(m.Data().slaveList[0].strEdsFile, QStringLiteral("b-second.eds"));
+
+    QTabBar* tabs = sheet.findChild<QTabWidget*>()->tabBar();
+    const int mapping = sheet.findChild<QTabWidget*>()->indexOf(sheet.MappingPage());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(mapping).center());
+    QApplication::processEvents();
+    ASSERT_TRUE(sheet.MappingPage()->isVisible());
+    const auto [rx, tx] = OfferedSections(sheet.MappingPage()->Model());
+    EXPECT_TRUE(tx.contains(QStringLiteral("6401sub1"))) << tx.join(u' ').toStdString();
+    EXPECT_FALSE(tx.contains(QStringLiteral("6000sub1"))) << tx.join(u' ').toStdString();
     sheet.hide();
 }
