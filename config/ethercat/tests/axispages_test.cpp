@@ -199,8 +199,19 @@ TEST_F(AxisPages, AutoMapBindsTheDriveObjectsWithOneKey)
     again.SelectMapping(false, 1, 0);
     EXPECT_EQ(ax.m_arrInputRef[1], -1);
     EXPECT_EQ(ax.m_arrInputRef[0], 0x60410010);
-    // Unassigning the device hides the mapping and clears every reference.
-    again.SelectDevice(0);
+    // Unassigning the device clears every reference: asked first, naming the axis and how many
+    // objects go; No keeps the device and the mapping.
+    const std::int32_t mapped = ax.m_arrOutputRef[0];
+    prompt->Clear();
+    prompt->Answer(IDNO);
+    EXPECT_FALSE(again.SelectDevice(0));
+    ASSERT_EQ(prompt->Ids(), std::vector<UINT>{65006});
+    EXPECT_TRUE(prompt->Records()[0].text.startsWith(QStringLiteral("选择另一个设备将清除Axis0已映射的全部驱动对象（"))) << prompt->Records()[0].text.toStdString();
+    EXPECT_TRUE(again.MappingShown());
+    EXPECT_NE(again.DeviceIndex(), 0);
+    EXPECT_EQ(ax.m_arrOutputRef[0], mapped);
+    prompt->Answer(IDYES);
+    EXPECT_TRUE(again.SelectDevice(0));
     EXPECT_FALSE(again.MappingShown());
     EXPECT_EQ(ax.m_arrOutputRef[0], -1);
     EXPECT_EQ(ax.m_arrInputRef[0], -1);
