@@ -26,7 +26,8 @@ QByteArray NoFirstRxEds()
            "[1601]\nParameterName=RPDO 2 mapping\n[1601sub0]\nDefaultValue=2\nAccessType=rw\n"
            "[1601sub1]\nDefaultValue=0x62000110\n[1601sub2]\nDefaultValue=0x22040018\n"
            "[6200]\n[6200sub1]\nParameterName=Out 1\nDataType=0x0006\nAccessType=rw\nPDOMapping=1\n"
-           "[6200sub2]\nParameterName=Out 2\nDataType=0x0006\nAccessType=rw\nPDOMapping=1\n";
+           "[6200sub2]\nParameterName=Out 2\nDataType=0x0006\nAccessType=rw\nPDOMapping=1\n"
+           "[2204]\nParameterName=Three bytes\nDataType=0x0010\nAccessType=rw\nPDOMapping=1\n";
 }
 
 struct OldSheetClicks : OldSheet {
@@ -65,7 +66,7 @@ struct OldSheetClicks : OldSheet {
 
 // The 24-bit default object is named with its length in hexadecimal (18), and left out; the PDO
 // of 1601h in the first receive row is the one the file makes writable, so an object is added to
-// it with a double click.
+// it with a double click; an object of a type without a size is named with its type (10h).
 TEST_F(OldSheetClicks, AFileWithout1600NamesItsOddObjectAndKeeps1601Writable)
 {
     Write("r2.eds", NoFirstRxEds());
@@ -99,6 +100,19 @@ TEST_F(OldSheetClicks, AFileWithout1600NamesItsOddObjectAndKeeps1601Writable)
     EXPECT_TRUE(prompt->Records().empty()) << prompt->Records()[0].text.toStdString();
     ASSERT_EQ(page->Mapped()->topLevelItemCount(), 2);
     EXPECT_EQ(page->Mapped()->topLevelItem(1)->text(2), QStringLiteral("6200sub2"));
+
+    // An object of a type the record has no size for (INTEGER24) is named with its type.
+    QTreeWidgetItem* odd = nullptr;
+    for (QTreeWidgetItemIterator it(objects); *it; ++it)
+        if ((*it)->text(0) == QLatin1String("2204"))
+            odd = *it;
+    ASSERT_TRUE(odd);
+    objects->scrollToItem(odd);
+    testutil::DoubleClick(objects->viewport(), objects->visualItemRect(odd).center());
+    QApplication::processEvents();
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_EQ(prompt->Records()[0].text, QStringLiteral("2204不支持数据结构10"));
+    EXPECT_EQ(page->Mapped()->topLevelItemCount(), 2);
     sheet.hide();
 }
 
