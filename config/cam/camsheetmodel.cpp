@@ -19,11 +19,35 @@ bool CamSheetRefuse(tagCamRefusal* why, CamSheetField field, const QString& mess
     return false;
 }
 
-// A digit-only edit read as an unsigned number within [min, max] (the standard prompt otherwise).
+// The label of a number field as its page shows it; the two axes' mechanical units are told
+// apart by the axis they belong to.
+QString CamNumberLabel(CamSheetField field)
+{
+    using F = CamSheetField;
+    const auto axis = [](const char* title, const char* label) {
+        return T(title).remove(u'=').trimmed() + QStringLiteral(" / ") + T(label);
+    };
+    switch (field) {
+    case F::MasterPulses: return axis("主轴脉冲位置 =", "电机旋转一圈脉冲数：");
+    case F::MasterTravel: return axis("主轴脉冲位置 =", "电机旋转一圈运动距离：");
+    case F::SlavePulses: return axis("从轴脉冲位置 =", "电机旋转一圈脉冲数：");
+    case F::SlaveTravel: return axis("从轴脉冲位置 =", "电机旋转一圈运动距离：");
+    case F::Numerator: return T("齿轮比分子：");
+    case F::Denominator: return T("齿轮比分母：");
+    case F::Delay: return T("延时脉冲数：");
+    case F::Count: return T("非周期执行次数：");
+    case F::Scale: return T("从轴缩放比例：");
+    default: return {};
+    }
+}
+
+// A digit-only edit read as an unsigned number within [min, max]; otherwise the standard prompt
+// behind the field's name.
 bool CamReadNumber(const QString& text, std::uint64_t min, std::uint64_t max, CamSheetField field, std::uint64_t& out,
                    tagCamRefusal* why)
 {
-    return g_ReadDigits(text, min, max, out) || CamSheetRefuse(why, field, g_DigitsRangeMessage(min, max));
+    return g_ReadDigits(text, min, max, out) ||
+           CamSheetRefuse(why, field, g_FieldMessage(CamNumberLabel(field), g_DigitsRangeMessage(min, max)));
 }
 
 bool CamReadList(int index, int count, CamSheetField field, tagCamRefusal* why)

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScreen>
+#include <QTimer>
 #include <QPushButton>
 #include <QSerialPortInfo>
 #include <QVBoxLayout>
@@ -94,14 +96,38 @@ void CProcessDlg::Prepare(GprsTransferMode mode, std::function<void()> start)
     m_bar->setRange(0, 1);
     m_bar->setValue(0);
     m_button->hide();
+    PlaceOverOwner();
+}
+
+void CProcessDlg::PlaceOverOwner()
+{
+    // Every transfer opens the window in the middle of the tool's window, wherever that stands now
+    // and wherever the last transfer's window was left, and whole on the tool's screen.
+    adjustSize();
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QScreen* screen = owner ? owner->screen() : this->screen();
+    QRect r(QPoint(), frameGeometry().size().expandedTo(size()));
+    r.moveCenter(owner ? owner->frameGeometry().center() : screen->availableGeometry().center());
+    const QRect avail = screen ? screen->availableGeometry() : QRect();
+    if (avail.isValid()) {
+        r.moveRight(std::min(r.right(), avail.right()));
+        r.moveBottom(std::min(r.bottom(), avail.bottom()));
+        r.moveLeft(std::max(r.left(), avail.left()));
+        r.moveTop(std::max(r.top(), avail.top()));
+    }
+    move(r.topLeft());
 }
 
 void CProcessDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    // Started once the window exists, so no report is lost.
+    // Started once the window is up and drawn, so that no report is lost and a transfer that
+    // takes the port at once does not hold the window back before the system has placed it.
     if (m_start)
-        std::exchange(m_start, {})();
+        QTimer::singleShot(0, this, [this] {
+            if (m_start)
+                std::exchange(m_start, {})();
+        });
 }
 
 void CProcessDlg::SetStepCount(int steps)

@@ -34,12 +34,15 @@ public:
     explicit CProcessDlg(CGprsTransfer& transfer, QWidget* parent = nullptr);
     // Mode 0 download, 1 upload; the transfer starts once the dialog shows.
     void Prepare(GprsTransferMode mode, std::function<void()> start);
+    // Centres the window over its owner's window, inside the screen.
+    void PlaceOverOwner();
     void SetStepCount(int steps);
     void ReportStep(int step);
     bool Cancelled() const { return m_cancel; }
     bool Finished() const { return m_finished; }
     int Step() const;
     QString Text() const;
+    const CGprsTransfer& Transfer() const { return m_transfer; }
 
     void reject() override;
 

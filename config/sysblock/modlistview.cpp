@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace {
 // View units of the pictures (the view scales with the screen, the drawing is vector).
@@ -138,13 +140,57 @@ BOOL CModListDoc::CanDropInstruction(const QString& text, int x, int y)
 
 // ---- view -----------------------------------------------------------------------------------------
 
+// The list at its full width inside the view's scroll area: a window narrower than the fifteen
+// slots scrolls to the last one instead of cutting it off.
+class CModListCanvas : public QWidget {
+public:
+    explicit CModListCanvas(CModListView* view) : QWidget(nullptr), m_view(view)
+    {
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        setPalette(pal);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        m_view->PaintList(p);
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        m_view->setFocus();
+        m_view->Press(e->position().toPoint(), e->button());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override { m_view->Move(e->position().toPoint()); }
+    void mouseReleaseEvent(QMouseEvent* e) override { m_view->Release(e->position().toPoint(), e->button()); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { m_view->DoubleClick(e->position().toPoint(), e->button()); }
+    void contextMenuEvent(QContextMenuEvent* e) override { m_view->ShowMenu(e->globalPos()); }
+
+private:
+    CModListView* m_view;
+};
+
 CModListView::CModListView()
 {
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    setMouseTracking(false);
+    setFocusPolicy(Qt::StrongFocus);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("ModuleList"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setBackgroundRole(QPalette::Base);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_canvas = new CModListCanvas(this);
+    m_canvas->resize(sizeHint());
+    m_scroll->setWidget(m_canvas);
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(m_scroll);
     OnCommand(ID_MODULE_CONFIGURE, [this] { OnConfigureModule(); });
     CCmdTarget::OnUpdate(ID_MODULE_CONFIGURE,
                          [this](CCmdUI& ui) { ui.Enable(m_model && !m_model->IsSlotEmpty(m_model->GetSelected())); });
@@ -178,8 +224,17 @@ void CModListView::InitModel(ISpecModalQueryer* queryer, const CSpecModalsMap& m
     m_modelName = modelName;
     m_model = std::make_unique<CModListModel>(queryer, map);
     m_model->Layout(kController, kModuleSize);
-    setMinimumSize(m_model->ScrollSize());
-    update();
+    m_canvas->resize(m_model->ScrollSize());
+    m_canvas->update();
+}
+
+void CModListView::ShowSlot(int slot)
+{
+    if (!m_model)
+        return;
+    const QRect r = m_model->SlotRect(slot);
+    if (!r.isNull())
+        m_scroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 20, r.height() / 2 + 20);
 }
 
 void CModListView::OnInitialUpdate()
@@ -207,20 +262,23 @@ void CModListView::Changed()
         doc->SetModifiedFlag(TRUE);
         doc->UpdateFrameTitle();
     }
-    update();
+    m_canvas->update();
 }
 
 bool CModListView::CanDropModule(const QString& text, QPoint screen) const
 {
     if (!m_model)
         return false;
-    const QPoint p = mapFromGlobal(screen);
-    return rect().contains(p) && m_model->CanDropModule(text, m_model->HitTestSlot(p));
+    // Only the part of the list in sight takes a drop.
+    if (!m_scroll->viewport()->rect().contains(m_scroll->viewport()->mapFromGlobal(screen)))
+        return false;
+    const QPoint p = m_canvas->mapFromGlobal(screen);
+    return m_canvas->rect().contains(p) && m_model->CanDropModule(text, m_model->HitTestSlot(p));
 }
 
 bool CModListView::DropModule(const QString& text, QPoint screen)
 {
-    if (!CanDropModule(text, screen) || !m_model->DropModule(text, m_model->HitTestSlot(mapFromGlobal(screen))))
+    if (!CanDropModule(text, screen) || !m_model->DropModule(text, m_model->HitTestSlot(m_canvas->mapFromGlobal(screen))))
         return false;
     Changed();
     return true;
@@ -230,6 +288,7 @@ bool CModListView::InsertModule(const QString& text)
 {
     if (!m_model || !m_model->InsertModule(text))
         return false;
+    ShowSlot(m_model->GetSelected());
     Changed();
     return true;
 }
@@ -299,55 +358,51 @@ void CModListView::PaintList(QPainter& p) const
     }
 }
 
-void CModListView::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    PaintList(p);
-}
-
-void CModListView::mousePressEvent(QMouseEvent* event)
+void CModListView::Press(QPoint at, Qt::MouseButton button)
 {
     if (!m_model)
         return;
-    const int slot = m_model->HitTestSlot(event->position().toPoint());
+    const int slot = m_model->HitTestSlot(at);
     if (slot < 0)
         return;
     m_model->Select(slot);
-    if (!m_model->IsSlotEmpty(slot) && event->button() == Qt::LeftButton) {
+    if (!m_model->IsSlotEmpty(slot) && button == Qt::LeftButton) {
         m_carrying = slot;
-        m_grab = event->position().toPoint() - m_model->SlotRect(slot).topLeft();
-        m_pointer = event->position().toPoint();
+        m_grab = at - m_model->SlotRect(slot).topLeft();
+        m_pointer = at;
     }
-    update();
+    m_canvas->update();
 }
 
-void CModListView::mouseMoveEvent(QMouseEvent* event)
+void CModListView::Move(QPoint at)
 {
     if (m_carrying < 0)
         return;
-    m_pointer = event->position().toPoint();
-    update();
+    m_pointer = at;
+    // A module carried to the edge of the view takes the list along to the slots beyond it.
+    m_scroll->ensureVisible(at.x(), at.y(), 24, 0);
+    m_canvas->update();
 }
 
-void CModListView::mouseReleaseEvent(QMouseEvent* event)
+void CModListView::Release(QPoint at, Qt::MouseButton button)
 {
-    if (m_carrying < 0 || event->button() != Qt::LeftButton)
+    if (m_carrying < 0 || button != Qt::LeftButton)
         return;
     const int from = m_carrying;
     m_carrying = -1;
-    if (m_model->MoveModule(from, m_model->HitTestSlot(event->position().toPoint())))
+    if (m_model->MoveModule(from, m_model->HitTestSlot(at)))
         Changed();
-    update();
+    m_canvas->update();
 }
 
-void CModListView::mouseDoubleClickEvent(QMouseEvent* event)
+void CModListView::DoubleClick(QPoint at, Qt::MouseButton button)
 {
-    mousePressEvent(event);
+    Press(at, button);
     m_carrying = -1;
     OnConfigureModule();
 }
 
-void CModListView::contextMenuEvent(QContextMenuEvent* event)
+void CModListView::ShowMenu(QPoint global)
 {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -371,5 +426,5 @@ void CModListView::contextMenuEvent(QContextMenuEvent* event)
         const UINT id = it.id;
         connect(a, &QAction::triggered, this, [this, id] { OnCmdMsg(id); });
     }
-    menu->popup(event->globalPos());
+    menu->popup(global);
 }

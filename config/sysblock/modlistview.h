@@ -8,6 +8,7 @@
 
 class CModListView;
 class IHardwareQueryer;
+class QScrollArea;
 
 class CModListDoc : public CMDIDocBase {
     Q_OBJECT
@@ -31,6 +32,12 @@ public:
                    IHardwareQueryer* hardware = nullptr);
     // For tests and the document: the rules behind the picture (null before the first update).
     CModListModel* Model() const { return m_model.get(); }
+    // The widget the list is drawn on and clicked in, inside the view's scroll area: slot
+    // rectangles are in its coordinates.
+    QWidget* Canvas() const { return m_canvas; }
+    QScrollArea* ScrollArea() const { return m_scroll; }
+    // Scrolls the list so that the slot is in sight.
+    void ShowSlot(int slot);
     // Pane operations, screen coordinates.
     bool DropModule(const QString& text, QPoint screen);
     bool CanDropModule(const QString& text, QPoint screen) const;
@@ -42,17 +49,18 @@ public:
     void PaintList(class QPainter& p) const;
     QSize sizeHint() const override;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-
 private:
+    friend class CModListCanvas;
+    // The canvas's mouse, in its coordinates.
+    void Press(QPoint at, Qt::MouseButton button);
+    void Move(QPoint at);
+    void Release(QPoint at, Qt::MouseButton button);
+    void DoubleClick(QPoint at, Qt::MouseButton button);
+    void ShowMenu(QPoint global);
     void Changed();
 
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_canvas = nullptr;
     std::unique_ptr<CModListModel> m_model;
     ISpecModalQueryer* m_queryer = nullptr;
     IHardwareQueryer* m_hardware = nullptr;

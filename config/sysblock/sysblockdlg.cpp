@@ -38,6 +38,28 @@ QLabel* Note(const QString& text, QWidget* parent)
     return l;
 }
 
+// An explanation that wraps at whatever width the page gives it and asks for the height its lines
+// need there: the sheet's page stack does not pass a height for a width on, so the note holds it
+// as its least height, and the sheet grows rather than cut the lines. It is never narrower than
+// some twenty characters, so that the lines stay readable at the sheet's least size.
+class CWrappedNote : public QLabel {
+public:
+    CWrappedNote(const QString& text, QWidget* parent) : QLabel(text, parent)
+    {
+        setWordWrap(true);
+        setMinimumWidth(fontMetrics().horizontalAdvance(QString(20, QChar(0x4E2D))));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QLabel::resizeEvent(e);
+        if (const int h = heightForWidth(width()); h > 0 && h != minimumHeight())
+            setMinimumHeight(h);
+    }
+};
+
 // A column heading that may wrap between words: never narrower than its longest word nor lower
 // than its lines need at that width, so that no layout of the page cuts it.
 QLabel* ColumnHeading(const QString& text, QWidget* parent)
@@ -391,7 +413,7 @@ void CSysBlockPage::BuildAdvanced()
     std::vector<QCheckBox*> boxes;
     for (const auto& row : rows) {
         auto* cb = new QCheckBox(row.text, this);
-        auto* note = Note(row.explanation, this);
+        auto* note = new CWrappedNote(row.explanation, this);
         note->setIndent(20);
         const bool offered = m->IsOffered(row.flag);
         cb->setEnabled(offered);

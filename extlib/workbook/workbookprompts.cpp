@@ -3,12 +3,16 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
 
 const char* const kFilter = "Excel (*.xlsx *.xls)";
+// "无法导入文件 %s：%s" and its causes.
+constexpr UINT kImportFailed = 65000, kCauseUnreadable = 65001, kCauseNotWorkbook = 65002, kCauseNoSheet = 65003,
+               kCauseTooLarge = 65004;
 
 }  // namespace
 
@@ -46,10 +50,19 @@ bool g_ImportRowsFromExcel(const QString& path, CStringArrayList& rows, int shee
     if (e == workbook::ok)
         return true;
     if (reportErrors) {
-        if (e == workbook::missing)
+        if (e == workbook::missing) {
             AfxMessageBox(g_FormatString(62800, {path}), MB_OK | MB_ICONWARNING, 62800);
-        else
-            AfxMessageBox(62862, MB_OK | MB_ICONWARNING);
+        } else {
+            // One box that names the file and what is wrong with it.
+            QString cause;
+            switch (e) {
+            case workbook::unreadable: cause = g_LoadString(kCauseUnreadable); break;
+            case workbook::noSheet: cause = g_FormatString(kCauseNoSheet, {QString::number(sheetNumber)}); break;
+            case workbook::tooLarge: cause = g_LoadString(kCauseTooLarge); break;
+            default: cause = g_LoadString(kCauseNotWorkbook); break;
+            }
+            AfxMessageBox(g_FormatString(kImportFailed, {QDir::toNativeSeparators(path), cause}), MB_OK | MB_ICONWARNING, kImportFailed);
+        }
     }
     return false;
 }

@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResource>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -86,19 +88,43 @@ TEST_F(CamSheetDialog, RefusalKeepsTheSheetAndTheRecords)
     EXPECT_EQ(cams.m_CamSettings[1].m_nGearNumerator, 9);
 }
 
-TEST_F(CamSheetDialog, ScalingBeyondSixteenBitsIsRefusedWithTheRangePrompt)
+// The sheet shown on a channel's execution page, 70000 typed as the slave scaling and OK clicked:
+// one box that names the field and its range, in either language; the field keeps the focus and
+// nothing is stored.
+TEST_F(CamSheetDialog, ScalingBeyondSixteenBitsIsRefusedNamingTheField)
 {
-    tagCamSettings cams;
-    const QByteArray before = cams.Write();
-    CCamSettingDlg dlg(g_LoadString(63428), &cams, true, nullptr, 1);
-    SheetField<QLineEdit>(dlg, 1, CamSheetField::Scale)->setText("70000");
-    CScopedScriptedPrompt prompt;
-    dlg.PressButton(IDOK);
-    ASSERT_EQ(prompt->Records().size(), 1u);
-    EXPECT_EQ(prompt->Records()[0].text, QStringLiteral("请输入一个介于 0 和 65535 之间的整数。"));
-    EXPECT_NE(dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(cams.Write(), before);
-    EXPECT_EQ(dlg.GetActiveIndex(), 1);
+    const struct {
+        int language;
+        const char* said;
+    } languages[] = {
+        {2052, "从轴缩放比例：请输入一个介于 0 和 65535 之间的整数。"},
+        {1033, "Slave scaling: "},
+    };
+    ASSERT_TRUE(QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc"))));
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        g_SetStringLanguage(QStringLiteral("quillet"), l.language);
+        tagCamSettings cams;
+        const QByteArray before = cams.Write();
+        CCamSettingDlg dlg(g_LoadString(63428), &cams, true, nullptr, 1);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        auto* scale = SheetField<QLineEdit>(dlg, 1, CamSheetField::Scale);
+        QTest::mouseClick(scale, Qt::LeftButton);
+        scale->selectAll();
+        QTest::keyClicks(scale, QStringLiteral("70000"));
+        CScopedScriptedPrompt prompt;
+        QTest::mouseClick(dlg.GetButton(IDOK), Qt::LeftButton);
+        ASSERT_EQ(prompt->Records().size(), 1u);
+        EXPECT_TRUE(prompt->Records()[0].text.startsWith(QString::fromUtf8(l.said))) << prompt->Records()[0].text.toStdString();
+        EXPECT_TRUE(prompt->Records()[0].text.contains(QStringLiteral("65535")));
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(cams.Write(), before);
+        EXPECT_EQ(dlg.GetActiveIndex(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), scale);
+        dlg.reject();
+    }
+    QResource::unregisterResource(g_TestBinPath(QStringLiteral("languages.rcc")));
 }
 
 TEST_F(CamSheetDialog, ReadOnlySheetCannotConfirm)

@@ -20,7 +20,7 @@ QString VirtualMasterRefusal(int y, int forbidden)
     return QStringLiteral("Y%1-").arg(y) + g_FormatString(64240, {QString::number(forbidden)});
 }
 
-const QString kRange65535 = QStringLiteral("请输入一个介于 0 和 65535 之间的整数。");
+const QString kRange65535 = QStringLiteral("从轴缩放比例：请输入一个介于 0 和 65535 之间的整数。");
 }  // namespace
 
 TEST_F(CamSheet, InternalMasterCannotBeTheChannelsOwnOutputs)
@@ -105,14 +105,14 @@ TEST_F(CamSheet, PagesReportTheFirstControlOfTheirReadingOrder)
         QString message;
     } cases[] = {
         {"numerator 0", axis([](tagCamAxisValues& v) { v.numerator = "0"; }), F::Numerator,
-         "请输入一个介于 1 和 32767 之间的整数。"},
+         "齿轮比分子：请输入一个介于 1 和 32767 之间的整数。"},
         {"travel before numerator", axis([](tagCamAxisValues& v) {
              v.numerator = "0";
              v.masterTravel = "4294967296";
          }),
-         F::MasterTravel, "请输入一个介于 0 和 4294967295 之间的整数。"},
+         F::MasterTravel, "主轴脉冲位置 / 电机旋转一圈运动距离：请输入一个介于 0 和 4294967295 之间的整数。"},
         {"empty denominator", axis([](tagCamAxisValues& v) { v.denominator = ""; }), F::Denominator,
-         "请输入一个介于 1 和 32767 之间的整数。"},
+         "齿轮比分母：请输入一个介于 1 和 32767 之间的整数。"},
         {"Y list before all", axis([](tagCamAxisValues& v) {
              v.yIndex = -1;
              v.numerator = "0";
@@ -120,18 +120,18 @@ TEST_F(CamSheet, PagesReportTheFirstControlOfTheirReadingOrder)
          F::YList, "请从列表中选择一项。"},
         {"no counter", axis([](tagCamAxisValues& v) { v.counterIndex = -1; }), F::CounterList, "请从列表中选择一项。"},
         {"signed slave pulses", axis([](tagCamAxisValues& v) { v.slavePulses = "-5"; }), F::SlavePulses,
-         "请输入一个介于 0 和 4294967295 之间的整数。"},
+         "从轴脉冲位置 / 电机旋转一圈脉冲数：请输入一个介于 0 和 4294967295 之间的整数。"},
         // The disabled delay edit is still checked: a stored 0 must be corrected.
         {"delay 0 while off", exec([](tagCamExecValues& v) {
              v.delayChoice = 0;
              v.delay = "0";
          }),
-         F::Delay, "请输入一个介于 1 和 1000000 之间的整数。"},
+         F::Delay, "延时脉冲数：请输入一个介于 1 和 1000000 之间的整数。"},
         {"count 32768", exec([](tagCamExecValues& v) {
              v.cycleChoice = 1;
              v.count = "32768";
          }),
-         F::Count, "请输入一个介于 1 和 32767 之间的整数。"},
+         F::Count, "非周期执行次数：请输入一个介于 1 和 32767 之间的整数。"},
         {"scale 70000", exec([](tagCamExecValues& v) { v.scale = "70000"; }), F::Scale, kRange65535},
         {"no start edge", exec([](tagCamExecValues& v) { v.startEdge = -1; }), F::StartEdge, "请从列表中选择一项。"},
     };

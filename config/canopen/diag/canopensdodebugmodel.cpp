@@ -46,6 +46,30 @@ int BitLength(int dataType)
 {
     return LengthCode(dataType) * 8;
 }
+
+// The result lines and the diagnosis run label and value together in Chinese, as the controller's
+// documentation writes them; in English a blank parts them, and the items of a line are parted by
+// a comma and a blank.
+bool Chinese()
+{
+    return g_GetStringLanguage() == 2052;
+}
+
+QString Labelled(UINT label, const QString& value)
+{
+    return g_LoadString(label) + (Chinese() ? QString() : QStringLiteral(" ")) + value;
+}
+
+// "label:value" as one item of a line.
+QString Colon(UINT label, const QString& value)
+{
+    return g_LoadString(label) + (Chinese() ? QStringLiteral(":") : QStringLiteral(": ")) + value;
+}
+
+QString ItemSeparator()
+{
+    return Chinese() ? QStringLiteral(",") : QStringLiteral(", ");
+}
 }  // namespace
 
 CCanopenSdoDebugModel::CCanopenSdoDebugModel(const CanopenData& network, EdsSource eds, ICanDiagLink& link)
@@ -359,7 +383,7 @@ void CCanopenSdoDebugModel::UpdateIdle(const Values& values)
     const QDateTime came = m_log ? m_log->Seen(*emcy, m_clock()) : m_clock();
     if (emcy->node != m_nNodeId)
         return;
-    m_strDiagnosis = g_LoadString(64323) + QLatin1Char(':') + EmcyCodeText(emcy->code);
+    m_strDiagnosis = Labelled(64323, EmcyCodeText(emcy->code));
     // Only the last row is compared: the same emergency in every answer adds one row.
     if (emcy->code == m_nLastEmcyCode)
         return;
@@ -385,7 +409,7 @@ void CCanopenSdoDebugModel::UpdateRequest(const Values& values)
     const QString data = DataWords(values, status.ok && LengthCode(m_sent.dataType) > 4);
     QString line = SentLine(status.ok);
     if (status.ok) {
-        line += QLatin1Char(',') + g_LoadString(64284) + QStringLiteral(":0x") + data + QLatin1Char('.');
+        line += ItemSeparator() + Colon(64284, QStringLiteral("0x") + data) + QLatin1Char('.');
         std::uint32_t low, high;
         if (status.valuePresent)
             m_strValue = m_nRadix == 0                               ? data
@@ -395,8 +419,7 @@ void CCanopenSdoDebugModel::UpdateRequest(const Values& values)
         // The code and, for one of the protocol's own, what it means.
         const QString meaning = AbortCodeText(data.toUInt(nullptr, 16));
         const QString code = QStringLiteral("0x") + data;
-        line += QLatin1Char(',') + g_LoadString(64323) + QLatin1Char(':') +
-                (meaning.isEmpty() ? code : g_FormatText(T("%s（%s）"), {code, meaning})) + QLatin1Char('.');
+        line += ItemSeparator() + Colon(64323, meaning.isEmpty() ? code : g_FormatText(T("%s（%s）"), {code, meaning})) + QLatin1Char('.');
         if (m_sent.read)
             m_strValue.clear();
     }
@@ -406,18 +429,17 @@ void CCanopenSdoDebugModel::UpdateRequest(const Values& values)
 
 QString CCanopenSdoDebugModel::SentLine(bool ok) const
 {
-    QString line = g_LoadString(m_sent.read ? (ok ? 64338 : 64334) : (ok ? 64339 : 64337)) + QLatin1Char(':');
-    line += g_LoadString(64340) + m_sent.node + QLatin1Char(',');
-    line += g_LoadString(64276) + QStringLiteral("0x") + m_sent.index + QLatin1Char(',');
-    line += g_LoadString(64277) + QStringLiteral("0x") + m_sent.sub.rightJustified(2, QLatin1Char('0')) + QLatin1Char(',');
-    line += g_LoadString(64278) + QString::number(BitLength(m_sent.dataType));
-    return line;
+    const QString items[] = {Labelled(64340, m_sent.node), Labelled(64276, QStringLiteral("0x") + m_sent.index),
+                             Labelled(64277, QStringLiteral("0x") + m_sent.sub.rightJustified(2, QLatin1Char('0'))),
+                             Labelled(64278, QString::number(BitLength(m_sent.dataType)))};
+    QStringList parts(std::begin(items), std::end(items));
+    return Colon(m_sent.read ? (ok ? 64338 : 64334) : (ok ? 64339 : 64337), parts.join(ItemSeparator()));
 }
 
 void CCanopenSdoDebugModel::FailRequest()
 {
     // The controller took the request but never finished it.
-    AddResultLine(SentLine(false) + QLatin1Char(',') +
+    AddResultLine(SentLine(false) + ItemSeparator() +
                   g_FormatText(T("控制器在 %s 秒内没有完成传送"), {QString::number(kRequestTimeoutMs / 1000)}) + QLatin1Char('.'));
     m_nRequest = emSdoNone;
 }
@@ -555,7 +577,7 @@ void CCanopenSdoDebugModel::RequestWritten(const RegisterWrite& last)
     if (kind == kWritingNmt)
         AddResultLine(ok ? g_LoadString(64330) : g_LoadString(64331) + QLatin1Char(':') + WriteFailureText(last) + QLatin1Char('.'));
     else if (kind != kWritingNone && !ok)
-        AddResultLine(SentLine(false) + QLatin1Char(',') + WriteFailureText(last) + QLatin1Char('.'));
+        AddResultLine(SentLine(false) + ItemSeparator() + WriteFailureText(last) + QLatin1Char('.'));
     m_writing = kWritingNone;
     if (ok && (kind == kWritingRead || kind == kWritingWrite) && Monitoring()) {
         // The result is read from the next tick on, until it is in or the time is up.

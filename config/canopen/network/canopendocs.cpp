@@ -164,14 +164,15 @@ void CCanopenDoc::SelectInNetworkView(int device)
 void CCanopenDoc::OpenSettings(int device)
 {
     CanopenData& data = m_model->EditData();
-    bool changed = false;
+    bool confirmed = false;
+    const CanopenData before = data;
     if (device == 1) {
         CCanopenMasterDlg dlg(data);
         dlg.Model().SetOtherRegisters(m_model->OtherRegisters());
         dlg.SetActivePage(0);
         if (g_RunModal(dlg) == IDOK) {
             data = dlg.Result();
-            changed = true;
+            confirmed = true;
         }
     } else if (device > 1 && m_model->CheckSlaveEds(device)) {
         const int index = device - 2;
@@ -181,13 +182,16 @@ void CCanopenDoc::OpenSettings(int device)
         dlg.SetActivePage(0);
         if (g_RunModal(dlg) == IDOK) {
             data = dlg.Result();
-            changed = true;
+            confirmed = true;
         }
     }
-    if (changed) {
+    if (!confirmed)
+        return;
+    // A confirmed sheet ends a copy: what was copied may no longer be what the network holds.
+    m_model->ClearCopySource();
+    if (!(data == before))
         m_model->SetModified(true);
-        Changed();
-    }
+    Changed();
 }
 
 bool CCanopenDoc::AddSlaveFromEds(const QString& fileName)

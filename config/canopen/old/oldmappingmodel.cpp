@@ -151,8 +151,15 @@ int COldMappingModel::PdoParamAccess(int pdo) const
 
 bool COldMappingModel::MappingWritable(int pdo) const
 {
+    // The record keeps the writable bits by mapping object (1600h-1603h, 1A00h-1A03h), and the
+    // entries are packed: a file without 1600h puts 1601h into the first row. The row asks for
+    // the bit of the object it maps.
+    const tagSLAVEPDO* p = Pdo(pdo);
     const tagSLAVEINFO* s = Slave();
-    return s && (s->byMappingRw >> (pdo + (m_bReceive ? 0 : 4)) & 1);
+    if (!p || !s)
+        return false;
+    const int n = p->MapIndex() - (m_bReceive ? 0x1600 : 0x1A00);
+    return n >= 0 && n < 4 && (s->byMappingRw >> (n + (m_bReceive ? 0 : 4)) & 1);
 }
 
 void COldMappingModel::FollowUp()
@@ -191,7 +198,7 @@ bool COldMappingModel::AddObject(int pdo, const QString& section)
     // An object the record cannot size is refused instead of being shown unmapped.
     if (!ok || !bits) {
         AfxMessageBox(g_FormatText(QStringLiteral("%s%s%x"), {section, g_LoadString(canopenold::kErrUnsupported),
-                                                               QString::number(eds.Int(section, u"DataType"), 16)}),
+                                                               QString::number(eds.Int(section, u"DataType"))}),
                       MB_OK, UINT(canopenold::kErrUnsupported));
         return false;
     }

@@ -248,8 +248,15 @@ bool COldSymbolPage::OnInitDialog()
     m_grid->setColumnWidth(3, 200);
     lay->addWidget(m_grid);
     connect(reassign, &QPushButton::clicked, this, [this] {
-        if (m_model.Reassign())
+        COldCanOpenSheetModel::StartField refused = COldCanOpenSheetModel::emNoStart;
+        if (m_model.Reassign(&refused)) {
             Fill();
+        } else if (QLineEdit* edit = refused == COldCanOpenSheetModel::emTxStart   ? m_tx
+                                     : refused == COldCanOpenSheetModel::emRxStart ? m_rx
+                                                                                   : nullptr) {
+            edit->setFocus();
+            edit->selectAll();
+        }
     });
     connect(globals, &QPushButton::clicked, this, [this] { m_model.GenerateGlobals(); });
     // The address column is edited in place; a refused text reverts.

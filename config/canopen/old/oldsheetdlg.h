@@ -83,6 +83,8 @@ public:
     bool OnInitDialog() override;
     bool OnSetActive() override;
     QTreeWidget* Symbols() const { return m_grid; }
+    QLineEdit* TxStart() const { return m_tx; }
+    QLineEdit* RxStart() const { return m_rx; }
     void Fill();
     void SelectRow(int row);
 

@@ -24,13 +24,14 @@ constexpr UINT kOldIdsWriteFailed = 63322;      // "写入文件失败：%s"
 const char* const kOldSupervision[] = {"NONE", "HEARTBEAT", "GUARDTIME"};
 
 // A number in low..high typed into a field; message 62828 with the limits otherwise.
-bool OldNumber(const QString& text, long long low, long long high, long long& out)
+// A field label names the field in the message.
+bool OldNumber(const QString& text, long long low, long long high, long long& out, const QString& label = {})
 {
     bool ok = false;
     const long long v = text.trimmed().toLongLong(&ok);
     if (!ok || v < low || v > high) {
-        AfxMessageBox(g_FormatString(kOldIdsIntegerRange, {QString::number(low), QString::number(high)}), MB_OK | MB_ICONWARNING,
-                      kOldIdsIntegerRange);
+        AfxMessageBox(g_FieldMessage(label, g_FormatString(kOldIdsIntegerRange, {QString::number(low), QString::number(high)})),
+                      MB_OK | MB_ICONWARNING, kOldIdsIntegerRange);
         return false;
     }
     out = v;
@@ -48,18 +49,23 @@ COldGuardingModel::COldGuardingModel(const tagSLAVEINFO& slave, int capability)
 bool COldGuardingModel::OnOK(tagSLAVEINFO& slave)
 {
     long long hb = 0, guard = 0, factor = 0, node = 0, time = 0;
+    using dlgtext::T;
+    const QString consumer = T("心跳消费参数") + u' ';
     const struct {
         const QString& text;
         long long low, high;
         long long& out;
         Field field;
+        QString label;
     } fields[] = {
-        {strHeartbeat, 100, 65534, hb, heartbeat},     {strGuardTime, 100, 65534, guard, guardTime},
-        {strLifeFactor, 0, 254, factor, lifeFactor},   {strConsumerNode, 0, 255, node, consumerNode},
-        {strConsumerTime, 0, 65535, time, consumerTime},
+        {strHeartbeat, 100, 65534, hb, heartbeat, T("节点Heartbeat生产时间:")},
+        {strGuardTime, 100, 65534, guard, guardTime, T("防护时间:")},
+        {strLifeFactor, 0, 254, factor, lifeFactor, T("使用寿命系数:")},
+        {strConsumerNode, 0, 255, node, consumerNode, consumer + T("节点：")},
+        {strConsumerTime, 0, 65535, time, consumerTime, consumer + T("时间：")},
     };
     for (const auto& f : fields)
-        if (!OldNumber(f.text, f.low, f.high, f.out)) {
+        if (!OldNumber(f.text, f.low, f.high, f.out, f.label)) {
             m_focus = f.field;
             return false;
         }
@@ -152,7 +158,7 @@ int COldCanOpenSheetModel::AddSlave(const QString& edsName)
     const auto fill = canopenold::FillSlaveFromEds(slave, *entry->eds);
     for (const auto& [section, bits] : fill.unsupported)
         AfxMessageBox(g_FormatText(QStringLiteral("%s%s%x"), {section, g_LoadString(canopenold::kErrUnsupported),
-                                                               QString::number(bits, 16)}),
+                                                               QString::number(bits)}),
                       MB_OK, UINT(canopenold::kErrUnsupported));
     // A PDO or a register table the record cannot hold refuses the slave; nothing is stored.
     if (fill.nError || canopenold::MappedObjectCount(trial, false) > canopenold::kTableSize ||
@@ -345,13 +351,19 @@ bool COldCanOpenSheetModel::SetRegisterText(int row, const QString& text)
     return true;
 }
 
-bool COldCanOpenSheetModel::Reassign()
+bool COldCanOpenSheetModel::Reassign(StartField* refused)
 {
-    if (AfxMessageBox(kOldIdsReassign, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
-        return false;
-    // A start beyond 16 bits is refused rather than cut.
+    // A start beyond 16 bits is refused rather than cut, naming its field, before the question
+    // the user would otherwise confirm in vain.
     long long tx = 0, rx = 0;
-    if (!OldNumber(m_strTxStart, 0, 65535, tx) || !OldNumber(m_strRxStart, 0, 65535, rx))
+    const StartField bad = !OldNumber(m_strTxStart, 0, 65535, tx, dlgtext::T("发送映射起始地址(D):"))   ? emTxStart
+                           : !OldNumber(m_strRxStart, 0, 65535, rx, dlgtext::T("接收映射起始地址(D):")) ? emRxStart
+                                                                                                      : emNoStart;
+    if (refused)
+        *refused = bad;
+    if (bad != emNoStart)
+        return false;
+    if (AfxMessageBox(kOldIdsReassign, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return false;
     m_data.tx.wStartRegister = std::uint16_t(tx);
     m_data.rx.wStartRegister = std::uint16_t(rx);
@@ -410,6 +422,9 @@ bool COldCanOpenSheetModel::OnOK()
         AfxMessageBox(kOldIdsRegistersWrong, MB_OK | MB_ICONWARNING);
         return false;
     }
+    // OK on a sheet left as it was gives the project nothing to save.
+    if (m_source == m_data)
+        return true;
     m_source.Copy(m_data);
     m_env.SetModified();
     return true;

@@ -98,8 +98,10 @@ public:
     // A register typed into row r (1-based): "D" or "d", then digits and signs, a register of the
     // model. Refused with message 62703.
     bool SetRegisterText(int row, const QString& text);
-    // "重设存取地址": after the question, the two starts (0..65535) and every object a new register.
-    bool Reassign();
+    // "重设存取地址": the two starts (0..65535; one that is not is refused naming its field, and
+    // nothing is asked), then after the question every object a new register.
+    enum StartField { emNoStart, emTxStart, emRxStart };
+    bool Reassign(StartField* refused = nullptr);
     // "生成全局变量": one variable per row; an address the table holds, or an address-less row whose
     // comment a variable without address has, updates that variable. The table is saved first; the
     // success message follows only a saved table.

@@ -30,6 +30,7 @@ CCanPortDlg::CCanPortDlg(CCanPortModel& model, QWidget* parent) : QDialog(parent
     m_protocol->setCurrentIndex(model.Protocol());
     add(T("协议："), m_protocol);
     m_station = canopenui::NumberEdit(model.StationText(), this);
+    m_station->setObjectName(QStringLiteral("Station"));
     connect(m_station, &QLineEdit::textEdited, this, [this](const QString& t) { m_model.StationText() = t; });
     add(T("站  号："), m_station, T("(1~63)"));
     m_baud = new QComboBox(this);

@@ -4,6 +4,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -20,6 +21,11 @@
 
 using dlgtext::T;
 
+namespace {
+// The columns' widths before any content widens them: index, sub-index, name, access, type, default.
+constexpr int kColumnWidths[CCanopenEdsObjectModel::columnCount] = {70, 65, 300, 75, 90, 80};
+}  // namespace
+
 CCanopenSlaveAddSdoDlg::CCanopenSlaveAddSdoDlg(CCanopenEdsObjectModel& model, QWidget* parent,
                                                std::function<void(const tagCanMapping&)> onMapping)
     : QDialog(parent), m_model(model), m_onMapping(std::move(onMapping))
@@ -29,21 +35,19 @@ CCanopenSlaveAddSdoDlg::CCanopenSlaveAddSdoDlg(CCanopenEdsObjectModel& model, QW
     m_list = canopenui::List({g_LoadString(kIdsIndex), g_LoadString(kIdsSubIndex), g_LoadString(kIdsName), g_LoadString(kIdsObjAccess),
                               g_LoadString(kIdsObjType), g_LoadString(kIdsObjDefault)},
                              this);
-    m_list->setColumnWidth(0, 70);
-    m_list->setColumnWidth(1, 65);
-    m_list->setColumnWidth(2, 300);
-    m_list->setColumnWidth(3, 75);
-    m_list->setColumnWidth(4, 90);
-    m_list->setColumnWidth(5, 80);
+    for (int c = 0; c < CCanopenEdsObjectModel::columnCount; ++c)
+        m_list->setColumnWidth(c, kColumnWidths[c]);
     m_list->setMinimumSize(720, 300);
+    // Only a click that folds or unfolds an object fills the list again: a click that picks a row
+    // leaves the rows in place, so that its second press of a double click lands on the same row.
     connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
-        m_model.Click(m_list->indexOfTopLevelItem(item), column);
-        FillList();
+        if (m_model.Click(m_list->indexOfTopLevelItem(item), column))
+            FillList();
         ShowFields();
     });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int column) {
-        m_model.DoubleClick(m_list->indexOfTopLevelItem(item), column);
-        FillList();
+        if (m_model.DoubleClick(m_list->indexOfTopLevelItem(item), column))
+            FillList();
     });
     // The arrow keys choose as a click does, without folding. The row the list makes current by
     // itself when it first takes the focus is not selected and chooses nothing: the fields keep
@@ -101,15 +105,18 @@ void CCanopenSlaveAddSdoDlg::FillList()
     if (current >= 0 && current < m_list->topLevelItemCount())
         m_list->setCurrentItem(m_list->topLevelItem(current));
     // Type names and defaults of 64-bit objects are long: their columns widen to show them whole,
-    // and the list with them.
+    // and the list with them. The widths follow the texts alone, never the width the list was
+    // stretched to, so that the dialog keeps its size from one pick to the next.
+    const QAbstractItemView* view = m_list;
     int width = 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width();
     for (int c = 0; c < CCanopenEdsObjectModel::columnCount; ++c) {
+        int w = kColumnWidths[c];
         if (c == CCanopenEdsObjectModel::colType || c == CCanopenEdsObjectModel::colDefault) {
-            const int before = m_list->columnWidth(c);
-            m_list->resizeColumnToContents(c);
-            m_list->setColumnWidth(c, std::max(before, m_list->columnWidth(c) + m_list->fontMetrics().horizontalAdvance(u'0')));
+            const int text = std::max(view->sizeHintForColumn(c), m_list->header()->sectionSizeHint(c));
+            w = std::max(w, text + m_list->fontMetrics().horizontalAdvance(u'0'));
+            m_list->setColumnWidth(c, w);
         }
-        width += m_list->columnWidth(c);
+        width += w;
     }
     m_list->setMinimumWidth(std::max(720, width));
 }

@@ -145,19 +145,23 @@ void CCanopenEdsObjectModel::Select(int row)
     strValue.clear();
 }
 
-void CCanopenEdsObjectModel::Click(int row, int column)
+bool CCanopenEdsObjectModel::Click(int row, int column)
 {
     if (row < 0 || row >= int(m_rows.size()))
-        return;
+        return false;
     Select(row);
-    if (!m_rows[size_t(row)].IsSelectable() && column == colIndex)
-        ToggleObjectRows(row);
+    if (m_rows[size_t(row)].IsSelectable() || column != colIndex)
+        return false;
+    ToggleObjectRows(row);
+    return true;
 }
 
-void CCanopenEdsObjectModel::DoubleClick(int row, int column)
+bool CCanopenEdsObjectModel::DoubleClick(int row, int column)
 {
-    if (row >= 0 && row < int(m_rows.size()) && m_rows[size_t(row)].IsObjectRow() && column != colIndex)
-        ToggleObjectRows(row);
+    if (row < 0 || row >= int(m_rows.size()) || !m_rows[size_t(row)].IsObjectRow() || column == colIndex)
+        return false;
+    ToggleObjectRows(row);
+    return true;
 }
 
 std::optional<tagCanMapping> CCanopenEdsObjectModel::Mapping() const

@@ -40,10 +40,10 @@ public:
 
     const std::vector<Row>& Rows() const { return m_rows; }
     // A click: a selectable row fills the fields; any other empties them, and in column 0 folds or
-    // unfolds its object.
-    void Click(int row, int column);
-    // A double-click on an object row outside column 0 folds or unfolds it.
-    void DoubleClick(int row, int column);
+    // unfolds its object. True when the rows changed.
+    bool Click(int row, int column);
+    // A double-click on an object row outside column 0 folds or unfolds it; true when it did.
+    bool DoubleClick(int row, int column);
     // The row the keyboard moved to: its fields as a click shows them, nothing folds.
     void Select(int row);
     void ToggleObjectRows(int row);

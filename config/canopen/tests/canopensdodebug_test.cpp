@@ -6,6 +6,7 @@
 #include "config/canopen/tests/canopendiagfakes.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/testing/testpaths.h"
 #include "resources/quillet_strings.h"
 
 #include <QComboBox>
@@ -13,6 +14,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QResource>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace canopendiag;
@@ -465,7 +468,7 @@ TEST(CanopenSdoDebug, TheWatchedNodesStateErrorStepAndSeventeenNewestEmergencies
     answer(3, 0x8130, "3");
     EXPECT_EQ(m.OnlineState(), g_LoadString(63288));
     EXPECT_EQ(m.ErrorStep(), QStringLiteral("2"));
-    EXPECT_EQ(m.Diagnosis(), QStringLiteral("错误码:0x8130"));
+    EXPECT_EQ(m.Diagnosis(), QStringLiteral("错误码0x8130"));
     answer(3, 0x8130);
     ASSERT_EQ(m.Emergencies().size(), 1u);
     EXPECT_EQ(m.Emergencies()[0], (CCanopenSdoDebugModel::EmcyRow{"2026/12/15 03:00:00", "0x8130", "0x11", "34_12_AB_00"}));
@@ -581,6 +584,39 @@ TEST(CanopenSdoDebug, TheDialogWiresItsControlsToTheModel)
     EXPECT_EQ(calls.calls.last(), QStringLiteral("clear"));
 }
 
+// In English the shown dialog parts labels from their values: the diagnosis of the node's
+// emergency and the line of a read.
+TEST(CanopenSdoDebug, EnglishTextsPartTheirLabelsFromTheValues)
+{
+    CScopedScriptedPrompt prompt;
+    auto link = std::make_unique<FakeDiagLink>();
+    quillet_InitStringResources();
+    const QString bundle = g_TestBinPath(QStringLiteral("languages.rcc"));
+    ASSERT_TRUE(QResource::registerResource(bundle));
+    g_SetStringLanguage(QStringLiteral("quillet"), 1033);
+    {
+        CCanopenSdoDebugDlg dlg(NodeThree(), DebugEds(), nullptr, std::move(link));
+        dlg.show();
+        QTest::mouseClick(dlg.StartButton(), Qt::LeftButton);
+        dlg.Model().Client().OnReachable(true);
+        dlg.Model().Client().OnWatchWritten(true);
+        dlg.Model().Client().OnValues(true, {{"D7803", "5"}, {"SD348", "3"}, {"SD349", QString::number(0x8130)}});
+        EXPECT_EQ(dlg.findChild<QLineEdit*>(QStringLiteral("Diagnosis"))->text(), QStringLiteral("Error Code 0x8130"));
+
+        dlg.IndexBox()->setCurrentIndex(dlg.IndexBox()->findText(QStringLiteral("6041")));
+        QTest::mouseClick(dlg.ReadButton(), Qt::LeftButton);
+        while (dlg.Model().Client().Writing())
+            dlg.Model().Client().OnRegisterWritten(emWritten);
+        dlg.Model().Client().OnValues(true, {{"SD357", "567"}, {"SD358", "0"}, {"SD361", "1"}});
+        ASSERT_EQ(dlg.ResultList()->count(), 1);
+        EXPECT_EQ(dlg.ResultList()->item(0)->text(),
+                  QStringLiteral("SDO read successfully: Station 3, Index 0x6041, Sub-index 0x00, Bit Length 16, Value: 0x00000237."));
+        dlg.reject();
+    }
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    QResource::unregisterResource(bundle);
+}
+
 TEST(CanopenSdoDebug, TheNodeStateFollowsTheMonitoringStartAndIsNotReadWithoutNodeMonitoring)
 {
     ChineseTables();
@@ -607,7 +643,7 @@ TEST(CanopenSdoDebug, TheNodeStateFollowsTheMonitoringStartAndIsNotReadWithoutNo
     EXPECT_EQ(link.watch, (QStringList{"SD348", "SD349", "SD350", "SD351", "SD352", "SD365", "SD366"}));
     unwatched.Client().OnValues(true, {{"SD348", "3"}, {"SD349", "33072"}, {"SD365", "3"}, {"SD366", "2"}, {"D7803", "255"}});
     EXPECT_EQ(unwatched.OnlineState(), QStringLiteral("--"));
-    EXPECT_EQ(unwatched.Diagnosis(), QStringLiteral("错误码:0x8130"));
+    EXPECT_EQ(unwatched.Diagnosis(), QStringLiteral("错误码0x8130"));
     EXPECT_EQ(unwatched.ErrorStep(), QStringLiteral("2"));
     EXPECT_EQ(unwatched.Emergencies().size(), 1u);
     EXPECT_TRUE(unwatched.Monitoring());

@@ -405,6 +405,53 @@ TEST_F(CanopenSheets, TheObjectDialogsFieldsFollowTheKeyboard)
     dlg.hide();
 }
 
+// The object dialog shown: a double click on an object's name unfolds it and a second one folds
+// it again, and picking entries one after the other leaves the dialog and its buttons where they
+// were.
+TEST_F(CanopenSheets, TheObjectDialogFoldsOnADoubleClickOfTheNameAndKeepsItsSize)
+{
+    const auto drive = canopentest::Parsed(canopentest::DriveEds());
+    CCanopenEdsObjectModel objects(*drive, false, false, true);
+    CCanopenSlaveAddSdoDlg dlg(objects);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QTreeWidget* list = dlg.List();
+    int object = -1;
+    for (int r = 0; r < list->topLevelItemCount() && object < 0; ++r)
+        if (objects.Rows()[size_t(r)].IsObjectRow())
+            object = r;
+    ASSERT_GE(object, 0);
+    const int folded = list->topLevelItemCount();
+    const auto nameOf = [list](int row) {
+        const QRect r = list->visualItemRect(list->topLevelItem(row));
+        const int x = list->header()->sectionViewportPosition(CCanopenEdsObjectModel::colName) + 20;
+        return QPoint(x, r.center().y());
+    };
+    testutil::DoubleClick(list->viewport(), nameOf(object));
+    QApplication::processEvents();
+    const int unfolded = list->topLevelItemCount();
+    ASSERT_GT(unfolded, folded) << "the object did not unfold";
+    EXPECT_EQ(list->topLevelItem(object + 1)->text(0), list->topLevelItem(object)->text(0));
+
+    // Its entries picked one after the other: the fields follow, the dialog keeps its width.
+    QPushButton* ok = dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    const int width = dlg.width();
+    const QPoint okAt = ok->mapTo(&dlg, QPoint());
+    for (int r = object + 1; r < unfolded && r <= object + 3; ++r) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, nameOf(r));
+        QApplication::processEvents();
+        EXPECT_EQ(objects.strIndex, QStringLiteral("0x") + list->topLevelItem(r)->text(0));
+        EXPECT_EQ(dlg.width(), width);
+        EXPECT_EQ(ok->mapTo(&dlg, QPoint()), okAt);
+    }
+
+    testutil::DoubleClick(list->viewport(), nameOf(object));
+    QApplication::processEvents();
+    EXPECT_EQ(list->topLevelItemCount(), folded) << "the object did not fold again";
+    EXPECT_EQ(dlg.width(), width);
+    dlg.hide();
+}
+
 namespace {
 
 class CanopenSheetScreens : public CanopenSheets, public ::testing::WithParamInterface<int> {};

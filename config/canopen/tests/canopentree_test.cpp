@@ -5,15 +5,24 @@
 #include "extlib/fieldbus/canopenhead.h"
 #include "extlib/fieldbus/canopenstore.h"
 #include "extlib/gorlen/sysblockinfo.h"
+#include <functional>
 
 namespace {
 
 using projtreetest::P;
 
+// The port dialog changes the stored part when the test says how.
+inline std::function<void(QByteArray&)> g_portEdit;
+
 class CLoggedCanDialogs : public ICANopenTreeDialogs {
 public:
     explicit CLoggedCanDialogs(QStringList& log) : m_log(log) {}
-    void RunCanOpenDlg(QByteArray&, int canOnMain) override { m_log << QStringLiteral("canport %1").arg(canOnMain); }
+    void RunCanOpenDlg(QByteArray& stored, int canOnMain) override
+    {
+        m_log << QStringLiteral("canport %1").arg(canOnMain);
+        if (g_portEdit)
+            g_portEdit(stored);
+    }
     void RunOldCanOpenSheet(QByteArray&) override { m_log << "oldcanopen"; }
 
 private:
@@ -41,10 +50,14 @@ TEST_F(CANopenTree, NetworkConfigurationAddedOpenedAndDeleted)
     const QString can = P + "/通讯配置/CAN";
     Select(can);
     EXPECT_EQ(tree.GetMenuId(), 483u);
-    // The port settings mark the project modified whichever button closed them.
+    // The port settings mark the project modified when they changed the port.
     host.dc.SetModifyFlag(0);
     EXPECT_EQ(tree.OpenSelected(), CWorkSpaceTreeCtrl::emOpenPort);
     EXPECT_EQ(host.log.last(), QStringLiteral("canport 2"));
+    EXPECT_FALSE(host.dc.IsModified());
+    g_portEdit = [](QByteArray& stored) { canopenhead::SetProtocol(stored, 2, 1); };
+    EXPECT_EQ(tree.OpenSelected(), CWorkSpaceTreeCtrl::emOpenPort);
+    g_portEdit = nullptr;
     EXPECT_TRUE(host.dc.IsModified());
 
     // Only a master has a configuration to add.

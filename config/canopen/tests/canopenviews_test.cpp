@@ -9,9 +9,12 @@
 #include "platform/testing/testpaths.h"
 #include "platform/core/prompt.h"
 #include "resources/quillet_ids.h"
+#include "platform/widgets/modalrunner.h"
+#include "platform/widgets/propertysheet.h"
 
 #include <QApplication>
 #include <QResource>
+#include <QScrollArea>
 #include <QDir>
 #include <QFile>
 #include <QSplitter>
@@ -307,3 +310,60 @@ TEST_P(CanopenScreens, NetworkAndLibrary)
 INSTANTIATE_TEST_SUITE_P(Languages, CanopenScreens, ::testing::Values(2052, 1033));
 
 }  // namespace
+
+// A slave copied in the shown picture, then the master's sheet confirmed with OK on settings left
+// as they were: the copy is forgotten (paste greyed in the menu) and the network stays unmodified;
+// a sheet cancelled keeps the copy.
+TEST_F(CanopenViews, AConfirmedSheetEndsTheCopyAndChangesNothingItLeftAlone)
+{
+    quillet_InitStringResources();
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    Window w(2);
+    w.splitter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.splitter));
+    QWidget* canvas = w.network->findChild<QScrollArea*>(QStringLiteral("CanopenNetwork"))->widget();
+    const std::vector<QPoint> centres = w.network->Layout().centres;
+    ASSERT_EQ(centres.size(), 3u);
+    // The right button's menu at a point, with the states of its commands; the command chosen when
+    // one is named.
+    const auto menu = [&](QPoint at, const QString& choose = {}) {
+        QMap<QString, bool> states;
+        QTimer::singleShot(0, [&] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(popup);
+            QAction* chosen = nullptr;
+            for (QAction* a : popup->actions()) {
+                states[a->text()] = a->isEnabled();
+                if (!choose.isEmpty() && a->text() == choose)
+                    chosen = a;
+            }
+            if (chosen)
+                popup->setActiveAction(chosen), QTest::keyClick(popup, Qt::Key_Return);
+            else
+                QTest::keyClick(popup, Qt::Key_Escape);
+        });
+        QTest::mouseClick(canvas, Qt::RightButton, {}, at);
+        return states;
+    };
+    const QString paste = g_DialogText(QStringLiteral("粘贴"));
+    menu(centres[1], g_DialogText(QStringLiteral("复制")));
+    ASSERT_TRUE(menu(centres[2])[paste]);
+    ASSERT_EQ(w.doc.Model().Data().m_slaves.size(), 2u);
+    w.doc.Model().SetModified(false);
+    w.doc.Changed();
+
+    for (int answer : {int(IDCANCEL), int(IDOK)}) {
+        SCOPED_TRACE(answer);
+        CScopedModalRunner runner([answer](QDialog& d) {
+            if (answer == IDOK)
+                qobject_cast<CPageSheet*>(&d)->PressButton(IDOK);
+            return answer == IDOK ? d.result() : int(QDialog::Rejected);
+        });
+        QTest::mouseDClick(canvas, Qt::LeftButton, {}, centres[0]);
+        EXPECT_EQ(runner.Dialogs(), QStringList{"CCanopenMasterDlg"});
+        ASSERT_EQ(w.doc.Model().Data().m_slaves.size(), 2u);
+        EXPECT_EQ(menu(centres[2])[paste], answer == IDCANCEL);
+        EXPECT_FALSE(w.doc.IsModified());
+        EXPECT_FALSE(w.doc.Model().IsModified());
+    }
+}

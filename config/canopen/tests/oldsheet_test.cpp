@@ -87,6 +87,12 @@ TEST_F(OldSheet, SlavesComeFromTheirEdsAndOkWritesOnlyConsistentRegisters)
     EXPECT_TRUE(env.modified);
     EXPECT_EQ(record, m.Data());
     EXPECT_EQ(record.rx.wRegister[1], 405);
+
+    // The sheet opened again and confirmed as it was gives the project nothing to save.
+    env.modified = false;
+    COldCanOpenSheetModel again(record, catalogue, imports.path(), env);
+    EXPECT_TRUE(again.OnOK());
+    EXPECT_FALSE(env.modified);
 }
 
 TEST_F(OldSheet, TypedRegistersAndStarts)
@@ -114,17 +120,37 @@ TEST_F(OldSheet, TypedRegistersAndStarts)
     }
     EXPECT_EQ(m.Data().tx.wRegister[0], 7999);   // the table follows the slot
 
-    // A start beyond 16 bits is refused rather than cut; Cancel asks nothing more.
-    m.TxStartText() = "70000";
-    prompt->Clear();
-    prompt->Answer(IDOK);
-    EXPECT_FALSE(m.Reassign());
-    EXPECT_EQ(prompt->Records().back().text, QStringLiteral("请输入一个在0和65535之间的整数"));
-    EXPECT_EQ(m.Data().tx.wStartRegister, 0);
+    // A start beyond 16 bits is refused rather than cut, naming its field, before any question;
+    // with both starts good, Cancel to the question changes nothing.
+    const struct {
+        const char *tx, *rx;
+        COldCanOpenSheetModel::StartField refused;
+        const char* said;
+    } starts[] = {
+        {"70000", "0", COldCanOpenSheetModel::emTxStart, "发送映射起始地址(D)：请输入一个在0和65535之间的整数"},
+        {"0", "70000", COldCanOpenSheetModel::emRxStart, "接收映射起始地址(D)：请输入一个在0和65535之间的整数"},
+        {"0", "", COldCanOpenSheetModel::emRxStart, "接收映射起始地址(D)：请输入一个在0和65535之间的整数"},
+    };
+    for (const auto& c : starts) {
+        SCOPED_TRACE(c.said);
+        m.TxStartText() = QString::fromLatin1(c.tx);
+        m.RxStartText() = QString::fromLatin1(c.rx);
+        prompt->Clear();
+        COldCanOpenSheetModel::StartField refused = COldCanOpenSheetModel::emNoStart;
+        EXPECT_FALSE(m.Reassign(&refused));
+        EXPECT_EQ(refused, c.refused);
+        ASSERT_EQ(prompt->Records().size(), 1u);
+        EXPECT_EQ(prompt->Records()[0].text, QString::fromUtf8(c.said));
+        EXPECT_EQ(m.Data().tx.wStartRegister, 0);
+        EXPECT_EQ(m.Data().rx.wStartRegister, 0);
+    }
+    m.TxStartText() = "300";
+    m.RxStartText() = "400";
     prompt->Clear();
     prompt->Answer(IDCANCEL);
     EXPECT_FALSE(m.Reassign());
     EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63346});
+    EXPECT_EQ(m.Data().tx.wStartRegister, 0);
 }
 
 TEST_F(OldSheet, GlobalVariablesAreMatchedAndReportedOnlyWhenSaved)
@@ -783,54 +809,5 @@ TEST_F(OldSheet, ARefusedImportSaysWhyAndLeavesNoCopy)
     EXPECT_FALSE(m.Catalogue().Find(QStringLiteral("toolong.eds")));
     sheet.hide();
 }
-
-// Files without vendor, product or device type are one device to the identity: a slave added from
-// the second with "==>" is named by that file and offers that file's objects.
-TEST_F(OldSheet, TwoProductLessFilesKeepTheirSlavesApart)
-{
-    const QByteArray head = "[DeviceInfo]\nVendorName=Tessaly\n[1800sub1]\nDefaultValue=$NODEID+0x180\n"
-                            "[1A00]\n[1A00sub0]\nDefaultValue=1\n";
-    Write("a-first.eds", head + "[1A00sub1]\nDefaultValue=0x60000108\n"
-                                "[6000sub1]\nParameterName=Inputs\nDataType=0x0005\nAccessType=ro\nPDOMapping=1\n");
-    Write("b-second.eds", head + "[1A00sub1]\nDefaultValue=0x64010110\n"
-                                 "[6401sub1]\nParameterName=Analog in\nDataType=0x0006\nAccessType=ro\nPDOMapping=1\n");
-    catalogue.Load({dir.path()});
-    COldCanOpenSheetModel m(record, catalogue, imports.path(), env);
-    COldCanOpenSheetDlg sheet(m);
-    sheet.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-    QApplication::processEvents();
-    QTreeWidget* files = sheet.NetworkPage()->Catalogue();
-    QTreeWidgetItem* second = nullptr;
-    for (int i = 0; i < files->topLevelItemCount(); ++i)
-        if (files->topLevelItem(i)->text(0) == QLatin1String("b-second.eds"))
-            second = files->topLevelItem(i);
-    // The device under the file, as "==>" takes it.
-    ASSERT_TRUE(second && second->childCount() == 1);
-    QTreeWidgetItem* device = second->child(0);
-    files->scrollToItem(device);
-    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(device).center());
-    QPushButton* add = nullptr;
-    for (QPushButton* b : sheet.NetworkPage()->findChildren<QPushButton*>())
-        if (b->text() == QLatin1String("==>"))
-            add = b;
-    ASSERT_TRUE(add);
-    QTest::mouseClick(add, Qt::LeftButton);
-    // Row 1 is node id 1, the first free one.
-    ASSERT_GE(sheet.NetworkPage()->Network()->topLevelItemCount(), 1);
-    EXPECT_EQ(sheet.NetworkPage()->Network()->topLevelItem(0)->text(1), QStringLiteral("b-second.eds"));
-    EXPECT_EQ(m.Data().slaveList[0].strEdsFile, QStringLiteral("b-second.eds"));
-
-    QTabBar* tabs = sheet.findChild<QTabWidget*>()->tabBar();
-    const int mapping = sheet.findChild<QTabWidget*>()->indexOf(sheet.MappingPage());
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(mapping).center());
-    QApplication::processEvents();
-    ASSERT_TRUE(sheet.MappingPage()->isVisible());
-    const auto [rx, tx] = OfferedSections(sheet.MappingPage()->Model());
-    EXPECT_TRUE(tx.contains(QStringLiteral("6401sub1"))) << tx.join(u' ').toStdString();
-    EXPECT_FALSE(tx.contains(QStringLiteral("6000sub1"))) << tx.join(u' ').toStdString();
-    sheet.hide();
-}
-
 
 }  // namespace

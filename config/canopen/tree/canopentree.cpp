@@ -122,9 +122,14 @@ UINT CCANopenTreeSection::MenuId(HTREEITEM item) const
 int CCANopenTreeSection::Open(HTREEITEM item)
 {
     if (item && item == m_hCan) {
-        if (tagSysBlockInfo* info = SysBlockInfo())
+        // Only a port the dialog changed is the project's to save: Cancel, also after a refused
+        // value, and OK on the settings as they were leave it unmodified.
+        if (tagSysBlockInfo* info = SysBlockInfo()) {
+            const QByteArray before = info->m_canopen;
             m_pDialogs->RunCanOpenDlg(info->m_canopen, ModelValue("CanOnMain"));
-        SetModified();   // whichever button closed it
+            if (info->m_canopen != before)
+                SetModified();
+        }
         return CWorkSpaceTreeCtrl::emOpenPort;
     }
     if (item && m_hCan && Tree().GetParentItem(item) == m_hCan) {

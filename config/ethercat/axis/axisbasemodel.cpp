@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+namespace {
+constexpr UINT kAskDropMapping = 65006;   // "选择另一个设备将清除%s已映射的全部驱动对象（%s个）。…"
+}
+
 using dlgtext::T;
 
 AxisSlaveDescriber g_AxisSlaveDescriber(const tagEtherCATMaster* master, const CEsiLibrary& library)
@@ -188,15 +192,26 @@ void CAxisBaseModel::SelectType(int type)
         m_env.groupsChanged();
 }
 
-void CAxisBaseModel::SelectDevice(int index)
+bool CAxisBaseModel::SelectDevice(int index)
 {
     if (index < 0 || index >= int(m_devices.size()))
-        return;
+        return false;
     const std::int32_t d = m_devices[size_t(index)].data;
     const int device = d & 0xFFFF, slot = (d >> 16) & 0xFF;
+    if (device == m_axis.m_wDevice && slot == m_axis.m_bySlot) {
+        m_nDevice = index;
+        return true;
+    }
+    // Another device takes every drive object the axis maps: the user hears of it first.
+    if (m_axis.m_wAxisType == 0) {
+        const auto mapped = [](const auto& refs) { return std::count_if(refs.begin(), refs.end(), [](std::int32_t r) { return r != -1; }); };
+        const auto count = mapped(m_axis.m_arrOutputRef) + mapped(m_axis.m_arrInputRef);
+        if (count > 0 &&
+            AfxMessageBox(g_FormatString(kAskDropMapping, {g_AxisTitle(m_axis), QString::number(count)}),
+                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, kAskDropMapping) != IDYES)
+            return false;
+    }
     m_nDevice = index;
-    if (device == m_axis.m_wDevice && slot == m_axis.m_bySlot)
-        return;
     m_axis.m_wDevice = std::uint16_t(device);
     m_axis.m_bySlot = std::uint8_t(slot);
     if (m_axis.m_wAxisType == 0) {
@@ -218,6 +233,7 @@ void CAxisBaseModel::SelectDevice(int index)
     Modified();
     if (m_env.otherAxesChanged)
         m_env.otherAxesChanged();
+    return true;
 }
 
 void CAxisBaseModel::AutoMap()

@@ -63,7 +63,10 @@ public:
     int InputIndex(int row) const { return m_inSel[size_t(row)]; }
 
     void SelectType(int type);
-    void SelectDevice(int index);
+    // Binds the axis to the device of the list's row. A bus servo axis that maps drive objects
+    // loses them to another device: that is asked first (65006); false when the user said No, and
+    // the list keeps the device it had.
+    bool SelectDevice(int index);
     void AutoMap();
     // A mapping list's choice: the reference of that row takes the chosen entry ("未分配": -1).
     void SelectMapping(bool output, int row, int index);

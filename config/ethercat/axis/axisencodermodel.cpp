@@ -135,7 +135,7 @@ void CAxisEncoderModel::SetCompareUnit(int index)
 
 bool CAxisEncoderModel::SetCompareWidth(const QString& text)
 {
-    const int r = axisnum::StoreInRange(text, 1, 1000, m_axis.m_wCompareWidth);
+    const int r = axisnum::StoreInRange(text, 1, 1000, m_axis.m_wCompareWidth, dlgtext::T("比较输出宽度："));
     if (r > 0)
         Modified();
     return r >= 0;

@@ -156,7 +156,7 @@ void CAxisReturnModel::SetHomeAcc(const QString& text)
 bool CAxisReturnModel::SetTimeout(const QString& text)
 {
     // What the 16-bit field cannot hold is refused rather than wrapped into another time-out.
-    const int r = axisnum::StoreInRange(text, 1, 65535, m_axis.m_wHomeTimeout);
+    const int r = axisnum::StoreInRange(text, 1, 65535, m_axis.m_wHomeTimeout, dlgtext::T("原点返回超时时间："));
     if (r > 0)
         Modified();
     return r >= 0;

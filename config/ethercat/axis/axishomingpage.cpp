@@ -128,7 +128,7 @@ void CAxisReturnDlg::OnInitialUpdate()
     tagEtherCATAxis* axis = EnabledFor(this, Doc().GetAxis());
     if (!axis)
         return;
-    m_model = std::make_unique<CAxisReturnModel>(*axis, &Doc().Model(), &DataModified);
+    m_model = std::make_unique<CAxisReturnModel>(*axis, &Doc().Model(), Edited(Doc()));
     m_model->Init();
     m_bShowing = true;
     m_speed->setText(m_model->HomeSpeedText());

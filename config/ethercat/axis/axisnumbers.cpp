@@ -53,20 +53,21 @@ long long Integer(const QString& text)
 QString Fixed2(double v) { return QString::number(v, 'f', 2); }
 QString Plain(double v) { return QString::number(v, 'f', 6); }
 
-bool CheckRange(long long v, int lo, int hi)
+bool CheckRange(long long v, int lo, int hi, const QString& label)
 {
     if (v >= lo && v <= hi)
         return true;
-    AfxMessageBox(g_FormatString(62828, {QString::number(lo), QString::number(hi)}), MB_OK | MB_ICONEXCLAMATION, 62828);
+    AfxMessageBox(g_FieldMessage(label, g_FormatString(62828, {QString::number(lo), QString::number(hi)})), MB_OK | MB_ICONEXCLAMATION,
+                  62828);
     return false;
 }
 
-int StoreInRange(const QString& text, int lo, int hi, std::uint16_t& field)
+int StoreInRange(const QString& text, int lo, int hi, std::uint16_t& field, const QString& label)
 {
     if (text.trimmed().isEmpty())
         return 0;
     const long long v = Integer(text);
-    if (!CheckRange(v, lo, hi))
+    if (!CheckRange(v, lo, hi, label))
         return -1;
     field = std::uint16_t(v);
     return 1;

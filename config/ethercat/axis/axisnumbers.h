@@ -17,9 +17,10 @@ bool StoreFloat(const QString& text, float& field);
 long long Integer(const QString& text);
 QString Fixed2(double v);   // "%.02f"
 QString Plain(double v);    // "%f"
-// Accepts 0 ≤ lo ≤ v ≤ hi; otherwise tells the user 62828 with lo and hi and returns false.
-bool CheckRange(long long v, int lo, int hi);
+// Accepts 0 ≤ lo ≤ v ≤ hi; otherwise tells the user 62828 with lo and hi behind the field's label
+// and returns false.
+bool CheckRange(long long v, int lo, int hi, const QString& label);
 // An edit's integer into a 16-bit field when lo ≤ v ≤ hi: 1 stored, 0 an empty text (nothing
-// done), -1 refused after telling the user.
-int StoreInRange(const QString& text, int lo, int hi, std::uint16_t& field);
+// done), -1 refused after telling the user which field takes what.
+int StoreInRange(const QString& text, int lo, int hi, std::uint16_t& field, const QString& label);
 }  // namespace axisnum

@@ -8,11 +8,17 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QValidator>
+#include <functional>
 #include <vector>
 
 namespace axispage {
 
-inline void DataModified() { CEtherCATDoc::SetDataModified(); }
+// What a page hands its model to call after each change it wrote into the record: the project
+// and the document are modified, and the change is a step of the document's undo.
+inline std::function<void()> Edited(CEtherCATDoc& doc)
+{
+    return [&doc] { doc.ItemEdited(); };
+}
 
 // The edits take numbers only: no letter is typed in. Each keystroke that leaves a whole number
 // is stored at once; an edit left empty or half typed ("-", ".") shows the number it last held,

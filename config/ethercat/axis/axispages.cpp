@@ -196,7 +196,7 @@ void CAxisBaseDlg::OnInitialUpdate()
     tagAxisPageEnv env;
     env.master = Doc().Master();
     env.describe = g_AxisSlaveDescriber(env.master, *m_library);
-    env.modified = &DataModified;
+    env.modified = Edited(Doc());
     CEtherCATDoc* doc = &Doc();
     env.pageListChanged = [doc] { QMetaObject::invokeMethod(doc, [doc] { doc->RefreshAxisPageList(); }, Qt::QueuedConnection); };
     env.otherAxesChanged = &RefreshAxisDocuments;
@@ -316,7 +316,7 @@ void CAxisModeDlg::OnInitialUpdate()
     tagEtherCATAxis* axis = EnabledFor(this, Doc().GetAxis());
     if (!axis)
         return;
-    m_model = std::make_unique<CAxisModeModel>(*axis, &DataModified);
+    m_model = std::make_unique<CAxisModeModel>(*axis, Edited(Doc()));
     Show();
     m_bShowing = true;
     m_limit.pos->setText(m_model->Text(CAxisModeModel::fdSoftLimitPos));
@@ -450,7 +450,7 @@ void CAxisEncoderModeDlg::OnInitialUpdate()
     tagEtherCATAxis* axis = EnabledFor(this, Doc().GetAxis());
     if (!axis)
         return;
-    m_model = std::make_unique<CAxisEncoderModel>(*axis, Doc().Master(), &DataModified, &RefreshAxisDocuments);
+    m_model = std::make_unique<CAxisEncoderModel>(*axis, Doc().Master(), Edited(Doc()), &RefreshAxisDocuments);
     m_model->Init();
     m_bShowing = true;
     m_limit.pos->setText(m_model->SoftLimitPosText());
@@ -599,7 +599,7 @@ void CAxisConvertDlg::OnInitialUpdate()
     tagEtherCATAxis* axis = EnabledFor(this, Doc().GetAxis());
     if (!axis)
         return;
-    m_model = std::make_unique<CAxisConvertModel>(*axis, &DataModified);
+    m_model = std::make_unique<CAxisConvertModel>(*axis, Edited(Doc()));
     m_model->Init();
     Show();
 }
@@ -656,7 +656,7 @@ void CAxisGroupBaseDlg::OnInitialUpdate()
     tagEtherCATAxisGroup* group = EnabledFor(this, Doc().GetAxisGroup());
     if (!group)
         return;
-    m_model = std::make_unique<CAxisGroupBaseModel>(*group, Doc().Master(), &DataModified);
+    m_model = std::make_unique<CAxisGroupBaseModel>(*group, Doc().Master(), Edited(Doc()));
     m_model->Init();
     Show();
 }
@@ -696,7 +696,7 @@ void CAxisGroupParamDlg::OnInitialUpdate()
     tagEtherCATAxisGroup* group = EnabledFor(this, Doc().GetAxisGroup());
     if (!group)
         return;
-    m_model = std::make_unique<CAxisGroupParamModel>(*group, &DataModified);
+    m_model = std::make_unique<CAxisGroupParamModel>(*group, Edited(Doc()));
     m_bShowing = true;
     for (int i = 0; i < 3; ++i)
         m_edits[size_t(i)]->setText(m_model->Text(i));

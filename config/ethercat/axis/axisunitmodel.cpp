@@ -1,5 +1,6 @@
 #include "config/ethercat/axis/axisunitmodel.h"
 #include "config/ethercat/axis/axisnumbers.h"
+#include "platform/core/strings.h"
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -25,19 +26,29 @@ void CAxisUnitModel::SetTravel(const QString& text)
         m_modified();
 }
 
-bool CAxisUnitModel::SetGear(std::uint16_t& field, const QString& text)
+bool CAxisUnitModel::SetGear(std::uint16_t& field, const QString& text, const QString& label)
 {
     if (text.trimmed().isEmpty())
         return true;
     const long long v = axisnum::Integer(text);
     // A ratio of 0 cannot turn pulses into units; what no 16-bit field holds is refused rather
     // than wrapped into a different ratio.
-    if (v != 0 && !axisnum::CheckRange(v, 1, 65535))
+    if (v != 0 && !axisnum::CheckRange(v, 1, 65535, label))
         return false;
     field = std::uint16_t(v == 0 ? 1 : v);
     if (m_modified)
         m_modified();
     return true;
+}
+
+bool CAxisUnitModel::SetGearNum(const QString& text)
+{
+    return SetGear(m_axis.m_wGearNum, text, dlgtext::T("齿轮比分子："));
+}
+
+bool CAxisUnitModel::SetGearDen(const QString& text)
+{
+    return SetGear(m_axis.m_wGearDen, text, dlgtext::T("齿轮比分母："));
 }
 
 void CAxisUnitModel::SetReverse(bool on)
@@ -144,7 +155,7 @@ void CAxisModeModel::SetMaxSpeed(const QString& text)
 
 bool CAxisModeModel::SetMaxTorque(const QString& text)
 {
-    const int r = axisnum::StoreInRange(text, 0, 30000, m_axis.m_wMaxTorque);
+    const int r = axisnum::StoreInRange(text, 0, 30000, m_axis.m_wMaxTorque, dlgtext::T("最大转矩："));
     if (r > 0)
         Modified();
     return r >= 0;

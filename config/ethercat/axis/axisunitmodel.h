@@ -23,13 +23,13 @@ public:
 
     void SetPulse(const QString& text);
     void SetTravel(const QString& text);
-    // 0 is stored as 1; a number above 65535 is refused (62828 with 1 and 65535).
-    bool SetGearNum(const QString& text) { return SetGear(m_axis.m_wGearNum, text); }
-    bool SetGearDen(const QString& text) { return SetGear(m_axis.m_wGearDen, text); }
+    // 0 is stored as 1; a number above 65535 is refused (62828 with 1 and 65535 behind the field's name).
+    bool SetGearNum(const QString& text);
+    bool SetGearDen(const QString& text);
     void SetReverse(bool on);
 
 private:
-    bool SetGear(std::uint16_t& field, const QString& text);
+    bool SetGear(std::uint16_t& field, const QString& text, const QString& label);
     tagEtherCATAxis& m_axis;
     std::function<void()> m_modified;
 };

@@ -80,7 +80,7 @@ void CAxisUnitDlg::OnInitialUpdate()
     tagEtherCATAxis* axis = EnabledFor(this, Doc().GetAxis());
     if (!axis)
         return;
-    m_model = std::make_unique<CAxisUnitModel>(*axis, &DataModified);
+    m_model = std::make_unique<CAxisUnitModel>(*axis, Edited(Doc()));
     m_bShowing = true;
     const QString texts[] = {m_model->PulseText(), m_model->TravelText(), m_model->GearNumText(), m_model->GearDenText()};
     for (int i = 0; i < 4; ++i)

@@ -92,7 +92,7 @@ void CEthercatAddDevDlg::FillLibraryTree()
         auto* vendor = NewItem(v.name, emVendor, int(v.id));
         root->addChild(vendor);
         for (int i : v.devices)
-            vendor->addChild(NewItem(m_model.Library()[size_t(i)].m_strCatalogName, emDevice, i));
+            vendor->addChild(NewItem(m_model.DeviceText(i), emDevice, i));
     }
     m_library->expandAll();
 }

@@ -96,6 +96,18 @@ void CEcatDevLibModel::FillLibrary()
     }
 }
 
+QString CEcatDevLibModel::DeviceText(int index) const
+{
+    if (index < 0 || index >= int(m_entries.size()))
+        return {};
+    const tagEtherCATSlaveInfo& e = m_entries[size_t(index)];
+    for (const tagEtherCATSlaveInfo& other : m_entries)
+        if (&other != &e && other.m_dwVendorId == e.m_dwVendorId && other.m_strEsiFile.compare(e.m_strEsiFile, Qt::CaseInsensitive) != 0 &&
+            other.m_strCatalogName == e.m_strCatalogName)
+            return QStringLiteral("%1 (%2)").arg(e.m_strCatalogName, e.m_strEsiFile);
+    return e.m_strCatalogName;
+}
+
 QStringList CEcatDevLibModel::NetworkTitles() const
 {
     QStringList out;

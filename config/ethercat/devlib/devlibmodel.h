@@ -61,6 +61,9 @@ public:
     void FillLibrary();
     const std::vector<Vendor>& Vendors() const { return m_vendors; }
     const std::vector<tagEtherCATSlaveInfo>& Library() const { return m_entries; }
+    // The name the library shows for an entry: its catalogue name, and where another file of the
+    // same vendor offers a device of that name too, the file it comes from behind it.
+    QString DeviceText(int index) const;
     // "0 - QD100", ...
     QStringList NetworkTitles() const;
     int SlaveCount() const;

@@ -105,10 +105,10 @@ public:
     // Parses an element number typed for the kind (X octal, M and S decimal, an empty text is 0);
     // false after telling the user (62291 not octal, 64336 / 62828 out of range).
     bool CheckElemNumber(const QString& text, int kind, int* value) const;
-
-private:
     // The slave of a slave document; -1 for another kind, without a master or for a slave that is gone.
     int SlaveIndex(const tagEtherCATMaster* master) const;
+
+private:
     int m_nId;
     tagEtherCATSlave m_slave;
     tagEtherCATCfg m_cfg;

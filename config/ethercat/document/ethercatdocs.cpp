@@ -10,7 +10,10 @@
 #include "platform/core/strings.h"
 #include "platform/widgets/editcommit.h"
 #include "resources/quillet_ids.h"
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -36,6 +39,16 @@ CEtherCATDocModel& CEtherCATDoc::Model()
     return m_model;
 }
 
+CEtherCATDoc::CEtherCATDoc()
+{
+    OnCommand(ID_EDIT_UNDO, [this] { Undo(); });
+    OnUpdate(ID_EDIT_UNDO, [this](CCmdUI& ui) { ui.Enable(CanUndo()); });
+    OnCommand(ID_EDIT_REDO, [this] { Redo(); });
+    OnUpdate(ID_EDIT_REDO, [this](CCmdUI& ui) { ui.Enable(CanRedo()); });
+}
+
+CEtherCATDoc::~CEtherCATDoc() = default;
+
 BOOL CEtherCATDoc::InitDocument()
 {
     tagEtherCATMaster* master = Master();
@@ -56,9 +69,73 @@ BOOL CEtherCATDoc::InitDocument()
         m_model.SetElemRanges(ranges);
     }
     m_bOpened = true;
+    m_history.reset();
+    History();
     if (CEtherCATView* v = GetEtherCATView())
         v->FillPageList();
     return ok;
+}
+
+CItemHistory* CEtherCATDoc::History()
+{
+    const ecatdoc::EKind kind = Model().Kind();
+    tagEtherCATMaster* master = Master();
+    if (!master || (kind != ecatdoc::emAxis && kind != ecatdoc::emGroup)) {
+        m_history.reset();
+        return nullptr;
+    }
+    // A document that came to show another item starts the history of that one.
+    const int item = ecatdoc::Item(m_nFileID);
+    if (!m_history || item != m_nHistoryItem) {
+        m_history = std::make_unique<CItemHistory>(kind == ecatdoc::emAxis ? CItemHistory::emAxis : CItemHistory::emGroup, item);
+        m_history->Reset(*master);
+        m_nHistoryItem = item;
+    }
+    return m_history.get();
+}
+
+void CEtherCATDoc::ItemEdited()
+{
+    SetDataModified();
+    CItemHistory* history = History();
+    if (!history)
+        return;
+    // The keys typed into one edit are one step; any other control's change is a step of its own.
+    const void* source = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    history->Record(*Master(), source);
+    SetModifiedFlag(history->IsModified(*Master()));
+    UpdateFrameTitle();
+}
+
+void CEtherCATDoc::Undo()
+{
+    CItemHistory* history = History();
+    if (!history || !history->Undo(*Master()))
+        return;
+    ShowItemChange();
+}
+
+void CEtherCATDoc::Redo()
+{
+    CItemHistory* history = History();
+    if (!history || !history->Redo(*Master()))
+        return;
+    ShowItemChange();
+}
+
+void CEtherCATDoc::ShowItemChange()
+{
+    SetDataModified();
+    SetModifiedFlag(m_history->IsModified(*Master()));
+    // The type may be another one again: the page list follows, and the page shows the record.
+    if (CEtherCATView* v = GetEtherCATView()) {
+        v->FillPageList();
+        v->ReloadCurrentPage();
+    }
+    UpdateFrameTitle();
+    // Groups and other axes show what this item is now.
+    if (IFrameHooks* frame = g_GetService<IFrameHooks>())
+        frame->RefreshAxisDocuments();
 }
 
 void CEtherCATDoc::UpdateFrameTitle()
@@ -110,6 +187,8 @@ BOOL CEtherCATDoc::DoFileSave()
     // question at close all end here.
     if (IProjectService* project = g_GetService<IProjectService>(); project && !project->SaveConfiguration())
         return FALSE;
+    if (CItemHistory* history = History())
+        history->MarkSaved(*master);
     SetModifiedFlag(FALSE);
     UpdateFrameTitle();
     return TRUE;
@@ -117,6 +196,9 @@ BOOL CEtherCATDoc::DoFileSave()
 
 void CEtherCATDoc::RefreshLayout()
 {
+    // What another document or the tree changed is no step of this document's.
+    if (CItemHistory* history = History())
+        history->Rebase(*Master());
     CEtherCATView* v = GetEtherCATView();
     if (!v)
         return;
@@ -288,10 +370,14 @@ void CEtherCATView::FillPageList()
     m_list->setCurrentRow(0);
     switch (doc->Model().Kind()) {
     case ecatdoc::emAxis:
-        // Later rebuilds (the axis type changed) keep the page that is shown.
+        // Later rebuilds (the axis type changed) keep the page that is shown, and its row.
         if (!m_bAxisPagesShown) {
             m_bAxisPagesShown = true;
             ShowPage(ecatdoc::pgAxisBase);
+        } else {
+            for (int r = 0; r < m_list->count(); ++r)
+                if (m_list->item(r)->data(Qt::UserRole).toInt() == m_nCurrentPage)
+                    m_list->setCurrentRow(r);
         }
         break;
     case ecatdoc::emGroup:
@@ -317,6 +403,8 @@ void CEtherCATView::ShowPage(int page)
         if (!p) {
             p = g_CreateEtherCATPage(page, *doc, m_area);
             m_area->layout()->addWidget(p);
+            for (QWidget* w : p->findChildren<QWidget*>())
+                w->installEventFilter(this);
             p->OnInitialUpdate();
         } else if (page != ecatdoc::pgSlaveInfo) {
             p->OnInitialUpdate();
@@ -324,6 +412,24 @@ void CEtherCATView::ShowPage(int page)
         p->show();
     }
     m_bSwitching = false;
+}
+
+bool CEtherCATView::eventFilter(QObject* watched, QEvent* event)
+{
+    // An edit keeps Ctrl+Z for its own typing, which the document has taken step by step already:
+    // on an axis or group page the keys undo and redo the document's steps wherever the focus is.
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool undo = key->matches(QKeySequence::Undo), redo = key->matches(QKeySequence::Redo);
+        CEtherCATDoc* doc = Doc();
+        if ((undo || redo) && doc && doc->KeepsHistory()) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                undo ? doc->Undo() : doc->Redo();
+            return true;
+        }
+    }
+    return CView::eventFilter(watched, event);
 }
 
 void CEtherCATView::RefreshDcPage()

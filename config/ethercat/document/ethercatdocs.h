@@ -5,8 +5,10 @@
 // registering it; a number without a page shows a note that it is not available.
 #include "app/docclasses.h"
 #include "config/ethercat/document/ethercatdocmodel.h"
+#include "config/ethercat/document/itemhistory.h"
 #include <array>
 #include <functional>
+#include <memory>
 
 class CCustomListCtrl;
 class CEtherCATView;
@@ -14,6 +16,8 @@ class CEtherCATView;
 class CEtherCATDoc : public CMDIDocBase {
     Q_OBJECT
 public:
+    CEtherCATDoc();
+    ~CEtherCATDoc() override;
     BOOL InitDocument() override;
     void UpdateFrameTitle() override;
     BOOL SaveModified() override;
@@ -33,17 +37,33 @@ public:
     tagEtherCATAxis* GetAxis();
     tagEtherCATAxisGroup* GetAxisGroup();
     bool IsLocalEncoderUsed(int device) const;
-    // The slave pages call this after every edit; the axis pages SetDataModified.
+    // The slave pages call this after every edit of the working copy.
     void SetDocModified();
     static void SetDataModified();
+    // The axis and group pages call this after every change they wrote into the master's record:
+    // the project is modified, the change is a step of the document's undo (the keys typed into
+    // one edit one step), and the document shows "*" while its item differs from the saved one.
+    void ItemEdited();
+    // Undo and Redo of an axis or group document (Edit menu, Ctrl+Z, Ctrl+Y).
+    bool KeepsHistory() const { return m_history != nullptr; }
+    bool CanUndo() const { return m_history && m_history->CanUndo(); }
+    bool CanRedo() const { return m_history && m_history->CanRedo(); }
+    void Undo();
+    void Redo();
     // The page list again (an axis's type changed).
     void RefreshAxisPageList();
     bool IsOpened() const { return m_bOpened; }
 
 private:
+    // The history of the item the document shows (axis and group documents), kept on its number.
+    CItemHistory* History();
+    void ShowItemChange();
+
     CEtherCATDocModel m_model{0};
     bool m_bOpened = false;
     tagEtherCATMaster* m_pMaster = nullptr;
+    std::unique_ptr<CItemHistory> m_history;
+    int m_nHistoryItem = -1;
 };
 
 // A page of the view. OnInitialUpdate reloads the page from the document.
@@ -75,6 +95,10 @@ public:
     int CurrentPage() const { return m_nCurrentPage; }
     CEtherCATPage* Page(int page) const;
     CCustomListCtrl* PageList() const { return m_list; }
+
+protected:
+    // Ctrl+Z and Ctrl+Y on an axis or group page are the document's, also in an edit.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     CCustomListCtrl* m_list;

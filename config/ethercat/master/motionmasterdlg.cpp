@@ -97,8 +97,10 @@ public:
     {
         if (!info)
             return 0;
+        const tagEtherCATMaster before = info->m_ethercat;
         CMotionMasterDlg dlg(&info->m_ethercat, editable);
-        if (g_RunModal(dlg) != QDialog::Accepted)
+        // OK on settings left as they were changes nothing the project would have to save.
+        if (g_RunModal(dlg) != QDialog::Accepted || info->m_ethercat == before)
             return 0;
         if (IProjectService* project = m_services.Get<IProjectService>())
             project->SetDataModified();

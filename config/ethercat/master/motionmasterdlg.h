@@ -26,5 +26,5 @@ private:
     QLineEdit* m_offset;
 };
 
-// Registers IMotionMasterEditor: OK marks the project modified, changed values or not.
+// Registers IMotionMasterEditor: OK marks the project modified when it changed a value.
 void g_RegisterMotionMasterEditor(CServiceRegistry& services);

@@ -270,6 +270,16 @@ CEtherCATSlaveSlotsDlg::CEtherCATSlaveSlotsDlg(CEtherCATDoc& doc, QWidget* paren
 void CEtherCATSlaveSlotsDlg::OnInitialUpdate()
 {
     m_model.Init(Doc().GetSlave());
+    m_model.SetBoundAxes([this](int slot) {
+        QStringList names;
+        const tagEtherCATMaster* master = Doc().Master();
+        const int n = Doc().Model().SlaveIndex(master);
+        if (n >= 0)
+            for (const tagEtherCATAxis& a : master->m_arrAxis)
+                if (a.IsBusServo() && a.m_wDevice == n && a.m_bySlot == slot)
+                    names << g_AxisTitle(a);
+        return names;
+    });
     m_modules->Fill(m_model.ModuleCount(), [this](int r, int c) { return m_model.ModuleText(r, c); });
     Show();
 }

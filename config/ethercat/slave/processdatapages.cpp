@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -79,12 +80,25 @@ void CEcatReportTable::resizeEvent(QResizeEvent* e)
     QTableWidget::resizeEvent(e);
     // Each column takes its share of the width, never less than its heading needs.
     const int width = viewport()->width();
-    const QFontMetrics fm(horizontalHeader()->font());
-    for (size_t c = 0; c < m_fractions.size() && int(c) < columnCount(); ++c) {
-        const QTableWidgetItem* head = horizontalHeaderItem(int(c));
-        const int least = head ? fm.horizontalAdvance(head->text()) + 12 : 0;
-        setColumnWidth(int(c), std::max(least, m_fractions[c] >= 1.0 ? int(m_fractions[c]) : int(width * m_fractions[c])));
-    }
+    for (size_t c = 0; c < m_fractions.size() && int(c) < columnCount(); ++c)
+        setColumnWidth(int(c), std::max(LeastWidth(int(c)), m_fractions[c] >= 1.0 ? int(m_fractions[c]) : int(width * m_fractions[c])));
+}
+
+int CEcatReportTable::LeastWidth(int column) const
+{
+    // The header's own measure holds the style's margins around the text.
+    const QTableWidgetItem* head = horizontalHeaderItem(column);
+    if (!head)
+        return 0;
+    return std::max(horizontalHeader()->sectionSizeHint(column), QFontMetrics(horizontalHeader()->font()).horizontalAdvance(head->text()) + 12);
+}
+
+int CEcatReportTable::NeededWidth() const
+{
+    int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    for (size_t c = 0; c < m_fractions.size() && int(c) < columnCount(); ++c)
+        width += m_fractions[c] >= 1.0 ? std::max(LeastWidth(int(c)), int(m_fractions[c])) : LeastWidth(int(c));
+    return width;
 }
 
 namespace {
@@ -147,7 +161,7 @@ CEtherCATAddPdoDlg::CEtherCATAddPdoDlg(const tagEtherCATCfg* cfg, int mode, int 
     setWindowTitle(T("新增/编辑"));
     auto* lay = new QVBoxLayout(this);
     m_list = new CEcatReportTable(CObjectEntryModel::Headers(), {90, 65, 290, 75, 65, 80}, this);
-    m_list->setMinimumSize(690, 260);
+    m_list->setMinimumSize(std::max(690, m_list->NeededWidth()), 260);
     lay->addWidget(m_list, 1);
     auto* grid = new QGridLayout;
     const char* labels[] = {"名称：", "索引：", "子索引：", "位长度：", "数据类型：", "值："};

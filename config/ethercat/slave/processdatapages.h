@@ -30,12 +30,16 @@ public:
     void Fill(int rows, const std::function<QString(int, int)>& texts, const std::function<QColor(int)>& back = {});
     // The current row without emitting anything (-1 clears it).
     void SetFocusRow(int row);
+    // The width the list needs to show its fixed-width columns and every heading whole.
+    int NeededWidth() const;
     static constexpr QRgb kFocused = 0x1E90FF, kGroupRow = 0xDDDDDD, kUserRow = 0x20CBD4;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // The least width of a column: what its heading needs, as the header draws it.
+    int LeastWidth(int column) const;
     std::vector<double> m_fractions;
 };
 

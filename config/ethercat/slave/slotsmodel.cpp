@@ -1,7 +1,12 @@
 #include "config/ethercat/slave/slotsmodel.h"
 #include "config/ethercat/slave/processdataids.h"
 #include "extlib/fieldbus/ethercatcfg.h"
+#include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+
+namespace {
+constexpr UINT kAskUnbind = 65005;   // "槽 %s 的模块“%s”驱动着 %s。…是否删除该模块？"
+}
 
 CSlaveSlotsModel::CSlaveSlotsModel(std::function<void()> modified) : m_modified(std::move(modified)) {}
 
@@ -68,6 +73,14 @@ bool CSlaveSlotsModel::Empty()
 {
     if (m_nSlot < 0)
         return false;
+    // Saving the slave unbinds the axes of a slot left empty: the user hears of it first.
+    if (m_pSlave->m_arrSlotIdent[size_t(m_nSlot)] != 0 && m_boundAxes)
+        if (const QStringList axes = m_boundAxes(m_nSlot); !axes.isEmpty()) {
+            const QString question = g_FormatString(kAskUnbind, {QString::number(m_nSlot + 1), SlotText(m_nSlot, 1),
+                                                                 axes.join(QStringLiteral(", "))});
+            if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, kAskUnbind) != IDYES)
+                return false;
+        }
     const bool removed = m_pSlave->DeleteSlotData(m_nSlot) != 0;
     if (removed)
         m_modified.Modified();

@@ -28,13 +28,18 @@ public:
 
     // "<< 添加": false when no slot or no module type is focused.
     bool Place();
-    // "删除 >>": true when a module was removed; the focus moves on either way.
+    // "删除 >>": true when a module was removed; the focus moves on either way. A module that
+    // drives axes is removed only after the user agreed (question 65005 naming them); No leaves
+    // the slot and the focus as they were.
     bool Empty();
+    // The axes bound to a slot of the slave, by their names (none by default).
+    void SetBoundAxes(std::function<QStringList(int slot)> axes) { m_boundAxes = std::move(axes); }
 
 private:
     void MoveOn();
 
     tagEtherCATSlave* m_pSlave = nullptr;
     CPageModified m_modified;
+    std::function<QStringList(int slot)> m_boundAxes;
     int m_nSlot = -1, m_nModule = -1;
 };

@@ -199,8 +199,19 @@ TEST_F(AxisPages, AutoMapBindsTheDriveObjectsWithOneKey)
     again.SelectMapping(false, 1, 0);
     EXPECT_EQ(ax.m_arrInputRef[1], -1);
     EXPECT_EQ(ax.m_arrInputRef[0], 0x60410010);
-    // Unassigning the device hides the mapping and clears every reference.
-    again.SelectDevice(0);
+    // Unassigning the device clears every reference: asked first, naming the axis and how many
+    // objects go; No keeps the device and the mapping.
+    const std::int32_t mapped = ax.m_arrOutputRef[0];
+    prompt->Clear();
+    prompt->Answer(IDNO);
+    EXPECT_FALSE(again.SelectDevice(0));
+    ASSERT_EQ(prompt->Ids(), std::vector<UINT>{65006});
+    EXPECT_TRUE(prompt->Records()[0].text.startsWith(QStringLiteral("选择另一个设备将清除Axis0已映射的全部驱动对象（"))) << prompt->Records()[0].text.toStdString();
+    EXPECT_TRUE(again.MappingShown());
+    EXPECT_NE(again.DeviceIndex(), 0);
+    EXPECT_EQ(ax.m_arrOutputRef[0], mapped);
+    prompt->Answer(IDYES);
+    EXPECT_TRUE(again.SelectDevice(0));
     EXPECT_FALSE(again.MappingShown());
     EXPECT_EQ(ax.m_arrOutputRef[0], -1);
     EXPECT_EQ(ax.m_arrInputRef[0], -1);
@@ -294,9 +305,11 @@ TEST_F(AxisPages, GearRatioTakesOneTo65535AndZeroAsOne)
         EXPECT_EQ(a.m_wGearNum, c.stored) << c.text;
         if (!c.accepted) {
             EXPECT_EQ(LastMessage(), 62828u);
-            EXPECT_TRUE(prompt->Records().back().text.contains("65535"));
+            EXPECT_EQ(prompt->Records().back().text, QStringLiteral("齿轮比分子：请输入一个在1和65535之间的整数"));
         }
     }
+    EXPECT_FALSE(unit.SetGearDen(QStringLiteral("70000")));
+    EXPECT_EQ(prompt->Records().back().text, QStringLiteral("齿轮比分母：请输入一个在1和65535之间的整数"));
     unit.SetTravel(QStringLiteral("2.5"));
     EXPECT_FLOAT_EQ(a.m_fTravelPerRev, 2.5f);
     for (const char* notANumber : {"2.5mm", "", "-", "abc", "1e999"}) {

@@ -104,7 +104,15 @@ TEST_F(AxisViews, BasicPageBindsAndMapsThroughItsControls)
     page->AutoMapButton()->click();
     EXPECT_EQ(dv.master.m_arrAxis[0].m_arrOutputRef[0], 0x60400010);
     EXPECT_EQ(page->OutputBox(0)->currentText(), "0x60400010-Controlword");
+    // No to the question keeps the device in the list and the mapping; Yes drops them.
+    prompt->Answer(IDNO);
+    page->DeviceBox()->setCurrentIndex(0);
     emit page->DeviceBox()->activated(0);
+    EXPECT_EQ(page->DeviceBox()->currentText(), "0-QS100");
+    EXPECT_EQ(dv.master.m_arrAxis[0].m_arrOutputRef[0], 0x60400010);
+    prompt->Answer(IDYES);
+    emit page->DeviceBox()->activated(0);
+    EXPECT_EQ(prompt->Ids(), (std::vector<UINT>{65006, 65006}));
     EXPECT_EQ(dv.master.m_arrAxis[0].m_wDevice, tagEtherCATAxis::kNoDevice);
     EXPECT_FALSE(page->AutoMapButton()->isEnabled());
     // Another type: the page list follows (queued).

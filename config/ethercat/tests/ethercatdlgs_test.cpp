@@ -12,6 +12,7 @@
 #include "platform/core/strings.h"
 #include "platform/testing/screenshots.h"
 #include "platform/testing/testpaths.h"
+#include "platform/testing/testutil.h"
 #include "resources/quillet_strings.h"
 
 #include <QAbstractItemView>
@@ -136,6 +137,36 @@ TEST_F(EtherCATDlgs, LibraryDialogShowsBothTreesAndOffersOnlyWhatApplies)
     EXPECT_EQ(master.m_arrSlave.size(), 3u);
     ASSERT_TRUE(dlg.NetworkTree()->currentItem());
     EXPECT_EQ(dlg.NetworkTree()->currentItem()->text(0), "2 - IO16");
+}
+
+// The same description imported twice under two names: the shown library names each device with
+// its file behind it, and a double click on the second adds the slave from that file.
+TEST_F(EtherCATDlgs, TwoFilesOfOneDeviceAreToldApartByTheirFiles)
+{
+    QDir(m_dir.path()).mkpath("user");
+    ASSERT_TRUE(QFile::copy(m_dir.filePath("drives.xml"), m_dir.filePath("user/drives-v2.xml")));
+    tagEtherCATMaster master;
+    CNullHost host;
+    CEthercatAddDevDlg dlg(master, host, {m_dir.filePath("user"), m_dir.path()}, m_dir.filePath("user"));
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QTreeWidget* lib = dlg.LibraryTree();
+    QStringList names;
+    QTreeWidgetItem* second = nullptr;
+    for (QTreeWidgetItemIterator it(lib); *it; ++it)
+        if (!(*it)->childCount()) {
+            names << (*it)->text(0);
+            if ((*it)->text(0).endsWith(QLatin1String("(drives-v2.xml)")) && !second)
+                second = *it;
+        }
+    EXPECT_EQ(names.size(), 4) << names.join(u'|').toStdString();
+    EXPECT_EQ(names.removeDuplicates(), 0) << "two devices read alike: " << names.join(u'|').toStdString();
+    ASSERT_TRUE(second) << names.join(u'|').toStdString();
+    lib->scrollToItem(second);
+    testutil::DoubleClick(lib->viewport(), lib->visualItemRect(second).center());
+    ASSERT_EQ(master.m_arrSlave.size(), 1u);
+    EXPECT_EQ(master.m_arrSlave[0].m_strEsiFile, QStringLiteral("drives-v2.xml"));
+    dlg.hide();
 }
 
 // "删除" from a device's menu in the shown library dialog: a shipped file says at once that it stays

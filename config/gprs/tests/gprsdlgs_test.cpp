@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResource>
+#include <QScreen>
 #include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -174,6 +175,47 @@ TEST_F(GprsDialogs, DownloadChecksThenWritesTheImage)
     EXPECT_EQ(TerminalImage(), g_BuildGprsImage(dlg.Settings()));
     EXPECT_EQ(dlg.Settings().idleOffline, 600);
     EXPECT_EQ(Requests().size(), 22);  // the password check and 21 packets
+}
+
+// The tool shown and moved between two downloads: each time the progress window opens in the
+// middle of the tool's window, whole on the screen and with its title, and the transfer starts
+// once the window is up.
+TEST_F(GprsDialogs, TheProgressWindowOpensOverTheToolEachTime)
+{
+    StartTerminal();
+    CGPConfig dlg(Ports());
+    {
+        CScopedModalRunner runner([this](QDialog& d) { return ConfirmPort(d, m_port, QStringLiteral("59306142")); });
+        dlg.OnCommConfig();
+    }
+    Edit(dlg, 1052)->setText(QStringLiteral("ABCDEF12"));
+    Edit(dlg, 1470)->setText(QStringLiteral("13912345678"));
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const QRect screen = dlg.screen()->availableGeometry();
+    for (const QPoint at : {QPoint(40, 30), QPoint(screen.width() / 3, screen.height() / 4)}) {
+        dlg.move(at);
+        QApplication::processEvents();
+        QRect placed;
+        QString title;
+        bool startedBeforeShown = true;
+        CScopedModalRunner runner([&](QDialog& d) {
+            d.show();
+            // The transfer waits for the window to be up: nothing takes the port during show().
+            startedBeforeShown = dynamic_cast<CProcessDlg&>(d).Transfer().IsRunning();
+            placed = d.frameGeometry();
+            title = d.windowTitle();
+            return RunProgressUntil([](CProcessDlg& p) { return p.Finished(); })(d);
+        });
+        QTest::mouseClick(qobject_cast<QPushButton*>(dlg.Control(1059)), Qt::LeftButton);
+        ASSERT_EQ(runner.Dialogs(), QStringList{QStringLiteral("CProcessDlg")});
+        EXPECT_LE((placed.center() - dlg.frameGeometry().center()).manhattanLength(), 8)
+            << placed.x() << "," << placed.y() << " over " << dlg.x() << "," << dlg.y();
+        EXPECT_TRUE(screen.contains(placed));
+        EXPECT_EQ(title, g_LoadString(63385));
+        EXPECT_FALSE(startedBeforeShown);
+    }
+    dlg.hide();
 }
 
 // The centre's addresses typed as a user types them, from a click into the field, and what the

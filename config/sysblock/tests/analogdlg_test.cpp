@@ -73,9 +73,9 @@ TEST_F(AnalogDlg, DoubleClickOpensTheDialogAndOkReplacesTheModule)
         return accept ? dlg.result() : int(QDialog::Rejected);
     });
     const QPoint at = view.Model()->SlotRect(2).center();
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(at), QPointF(view.mapToGlobal(at)), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-    QApplication::sendEvent(&view, &dbl);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(at), QPointF(view.Canvas()->mapToGlobal(at)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.Canvas(), &dbl);
     ASSERT_EQ(runner.Dialogs(), QStringList{"CAnalogADDADlg"});
     EXPECT_EQ(titles, QStringList{"NX-4AD 配置"});
     const SpecModal* m = view.Model()->SlotModule(2);

@@ -68,9 +68,9 @@ protected:
     QPoint SlotCenter(int slot) const { return view.Model()->SlotRect(slot).center(); }
     void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton)
     {
-        QMouseEvent e(type, QPointF(at), QPointF(view.mapToGlobal(at)), button,
+        QMouseEvent e(type, QPointF(at), QPointF(view.Canvas()->mapToGlobal(at)), button,
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
-        QApplication::sendEvent(&view, &e);
+        QApplication::sendEvent(view.Canvas(), &e);
     }
     bool Enabled(UINT id)
     {
@@ -86,7 +86,7 @@ protected:
 
 TEST_F(ModListView, PaneDropsLandInTheSlotUnderThePointer)
 {
-    const QPoint slot3 = view.mapToGlobal(SlotCenter(3));
+    const QPoint slot3 = view.Canvas()->mapToGlobal(SlotCenter(3));
     EXPECT_TRUE(view.CanDropModule(QStringLiteral("NX-4AD"), slot3));
     EXPECT_TRUE(view.DropModule(QStringLiteral("NX-4AD"), slot3));
     EXPECT_FALSE(view.CanDropModule(QStringLiteral("NX-4AD"), slot3));
@@ -147,11 +147,12 @@ TEST_P(ModListScreens, ListWithModules)
     // A module on its way from slot 1 to slot 9.
     const QPoint from = view.Model()->SlotRect(1).center();
     const QPoint to = view.Model()->SlotRect(9).center() + QPoint(-20, 12);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), QPointF(view.mapToGlobal(from)), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&view, &press);
-    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(view.mapToGlobal(to)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&view, &move);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), QPointF(view.Canvas()->mapToGlobal(from)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.Canvas(), &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(view.Canvas()->mapToGlobal(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view.Canvas(), &move);
     QApplication::processEvents();
     EXPECT_TRUE(view.grab().save(folder + QStringLiteral("/modules-dragging") + suffix + QStringLiteral(".png")));
 }

@@ -336,6 +336,42 @@ TEST_F(SysBlockSheet, RetentionHeadingsAreNeverCut)
     g_SetStringLanguage(QStringLiteral("quillet"), 2052);
 }
 
+// The advanced page's explanations stay whole at the size the sheet opens with and at its least
+// size, in either language: each note as tall as its lines at its width, and inside the page.
+TEST_F(SysBlockSheet, AdvancedNotesAreNeverCut)
+{
+    const QString bundle = g_TestBinPath(QStringLiteral("languages.rcc"));
+    for (int language : {2052, 1033}) {
+        if (language == 1033 && !QResource::registerResource(bundle))
+            continue;
+        g_SetStringLanguage(QStringLiteral("quillet"), language);
+        CSystemBlockDlg sheet(QStringLiteral("系统块"), NX("NX20"), &record, 5, true);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        ASSERT_TRUE(sheet.SetActivePage(5));
+        for (const QSize size : {sheet.size(), sheet.minimumSizeHint()}) {
+            sheet.resize(size);
+            QApplication::processEvents();
+            QWidget* page = sheet.Page(5);
+            int notes = 0;
+            for (const QLabel* l : page->findChildren<QLabel*>()) {
+                if (!l->wordWrap() || !l->isVisible())
+                    continue;
+                ++notes;
+                const QString what = QStringLiteral("%1 %2x%3 %4").arg(language).arg(size.width()).arg(size.height()).arg(l->text());
+                EXPECT_GE(l->height(), l->heightForWidth(l->width())) << what.toStdString();
+                const QRect inPage(l->mapTo(page, QPoint()), l->size());
+                EXPECT_TRUE(page->rect().contains(inPage)) << what.toStdString();
+                EXPECT_TRUE(page->visibleRegion().boundingRect().contains(inPage)) << what.toStdString();
+            }
+            EXPECT_EQ(notes, 4);
+        }
+        if (language == 1033)
+            QResource::unregisterResource(bundle);
+    }
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+}
+
 // Pictures of every page and both languages.
 class SysBlockScreens : public ::testing::TestWithParam<int> {};
 

@@ -1,0 +1,103 @@
+#include "config/ethercat/document/itemhistory.h"
+#include <algorithm>
+
+CItemHistory::State CItemHistory::Capture(const tagEtherCATMaster& master) const
+{
+    State s;
+    if (m_kind == emGroup) {
+        if (const tagEtherCATAxisGroup* g = master.FindGroup(m_number))
+            s.group = *g;
+        return s;
+    }
+    if (const tagEtherCATAxis* a = master.FindAxis(m_number))
+        s.axis = *a;
+    const std::int32_t ref = tagEtherCATAxisGroup::MemberOf(m_number);
+    for (const tagEtherCATAxisGroup& g : master.m_arrGroup)
+        for (int j = 0; j < tagEtherCATAxisGroup::kPositions; ++j)
+            if (g.m_arrMember[size_t(j)] == ref)
+                s.memberships.emplace_back(g.m_wGroupNo, j);
+    return s;
+}
+
+void CItemHistory::Apply(const State& state, tagEtherCATMaster& master) const
+{
+    if (m_kind == emGroup) {
+        if (tagEtherCATAxisGroup* g = master.FindGroup(m_number); g && state.group)
+            *g = *state.group;
+        return;
+    }
+    if (tagEtherCATAxis* a = master.FindAxis(m_number); a && state.axis)
+        *a = *state.axis;
+    // The axis takes back the places it held and leaves those it did not; a place another axis
+    // has taken meanwhile stays that axis's.
+    const std::int32_t ref = tagEtherCATAxisGroup::MemberOf(m_number);
+    for (tagEtherCATAxisGroup& g : master.m_arrGroup)
+        for (int j = 0; j < tagEtherCATAxisGroup::kPositions; ++j) {
+            std::int32_t& member = g.m_arrMember[size_t(j)];
+            const bool held = std::find(state.memberships.begin(), state.memberships.end(),
+                                        std::pair<int, int>(g.m_wGroupNo, j)) != state.memberships.end();
+            if (held && member == 0)
+                member = ref;
+            else if (!held && member == ref)
+                member = 0;
+        }
+}
+
+void CItemHistory::Reset(const tagEtherCATMaster& master)
+{
+    m_current = m_saved = Capture(master);
+    m_undo.clear();
+    m_redo.clear();
+    m_lastSource = nullptr;
+}
+
+void CItemHistory::Rebase(const tagEtherCATMaster& master)
+{
+    m_current = Capture(master);
+    m_lastSource = nullptr;
+}
+
+bool CItemHistory::Record(const tagEtherCATMaster& master, const void* source)
+{
+    State now = Capture(master);
+    if (now == m_current)
+        return false;
+    // Keys typed into one edit, one after the other, are one step: its state before the first.
+    const bool sameEdit = source && source == m_lastSource && !m_undo.empty() && m_redo.empty();
+    if (!sameEdit)
+        m_undo.push_back(std::move(m_current));
+    m_redo.clear();
+    m_current = std::move(now);
+    m_lastSource = source;
+    return true;
+}
+
+bool CItemHistory::Undo(tagEtherCATMaster& master)
+{
+    if (m_undo.empty())
+        return false;
+    m_redo.push_back(Capture(master));
+    m_current = std::move(m_undo.back());
+    m_undo.pop_back();
+    Apply(m_current, master);
+    m_current = Capture(master);
+    m_lastSource = nullptr;
+    return true;
+}
+
+bool CItemHistory::Redo(tagEtherCATMaster& master)
+{
+    if (m_redo.empty())
+        return false;
+    m_undo.push_back(Capture(master));
+    m_current = std::move(m_redo.back());
+    m_redo.pop_back();
+    Apply(m_current, master);
+    m_current = Capture(master);
+    m_lastSource = nullptr;
+    return true;
+}
+
+bool CItemHistory::IsModified(const tagEtherCATMaster& master) const { return !(Capture(master) == m_saved); }
+
+void CItemHistory::MarkSaved(const tagEtherCATMaster& master) { m_saved = Capture(master); }
