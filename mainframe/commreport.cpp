@@ -1,6 +1,9 @@
 #include "mainframe/commreport.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/msgcatalogue.h"
+#include "extlib/tavrin/communicater.h"
+#include "platform/core/strings.h"
+#include <cerrno>
 
 namespace {
 tagRememberedPassword g_slots[3];
@@ -34,10 +37,40 @@ QStringList ExtraArgs(int variant, const QString& operation, const QString& text
 }
 }
 
+void g_SayOnCommPage(const QString& text)
+{
+    auto* record = new tagErrorMessage;
+    record->nType = 2;
+    record->strText = text;
+    record->nPage = emPageComm;
+    CErrorCenter::Instance()->AddMessage(record);
+}
+
+QString g_PortInUseText(long result, const QString& operation)
+{
+    if (result != 4)
+        return {};
+    QString port;
+    if (CCommunicater::LastOpenError(&port) != EBUSY || port.isEmpty())
+        return {};
+    return g_FormatString(64979, {operation, port});
+}
+
+QString g_WithPortInUse(unsigned id, const QString& operation)
+{
+    const QString inUse = g_PortInUseText(4, operation);
+    return inUse.isEmpty() ? g_LoadString(id) : g_LoadString(id).trimmed() + u'\n' + inUse;
+}
+
 tagCommReport g_FormatCommResult(long result, const QString& operation, const QString& text2, const QString& text3,
                                  int argCount)
 {
     tagCommReport r;
+    if (const QString inUse = g_PortInUseText(result, operation); !inUse.isEmpty()) {
+        r.key = g_CommResultKey(result);
+        r.text = inUse;
+        return r;
+    }
     r.key = g_CommResultKey(result);
     r.variant = argCount >= 0 && argCount <= 2 ? argCount : 0;
     r.text = CMsgCatalogue::Instance().Format(r.key, r.variant, QStringList{operation} + ExtraArgs(r.variant, operation, text2, text3));
@@ -46,6 +79,11 @@ tagCommReport g_FormatCommResult(long result, const QString& operation, const QS
 
 void g_ReportCommResult(long result, const QString& operation, const QString& text2, const QString& text3, int argCount)
 {
+    // A port another program holds is named, with the operation it refused.
+    if (const QString inUse = g_PortInUseText(result, operation); !inUse.isEmpty()) {
+        g_SayOnCommPage(inUse);
+        return;
+    }
     auto* record = new tagErrorMessage;
     record->strCode = g_CommResultKey(result);
     record->nArgSet = argCount >= 0 && argCount <= 2 ? argCount : 0;

@@ -11,10 +11,18 @@ struct tagCommReport {
     QString text;
 };
 
+// Result 4 after the link could not be opened because another program holds the serial port:
+// the sentence that names the port and says it is in use, for the operation; empty otherwise.
+QString g_PortInUseText(long result, const QString& operation);
+// The text of message id (a serial port that cannot be set up), followed by that sentence when
+// it applies.
+QString g_WithPortInUse(unsigned id, const QString& operation);
 // The message key of a result ("W2001" success, "W2002" for any unlisted result).
 QString g_CommResultKey(long result);
 tagCommReport g_FormatCommResult(long result, const QString& operation, const QString& text2 = {},
                                  const QString& text3 = {}, int argCount = 0);
+// Adds a line of its own to the communication page.
+void g_SayOnCommPage(const QString& text);
 // Adds the message of a result to the message centre.
 void g_ReportCommResult(long result, const QString& operation, const QString& text2 = {}, const QString& text3 = {},
                         int argCount = 0);

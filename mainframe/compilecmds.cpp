@@ -260,7 +260,7 @@ LRESULT CMainFrame::OnCompileDone(WPARAM option, LPARAM failed)
     case emTaskDownload: {
         CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
         if (failed != 0 && (IsOnlineModify() || !dc || !DownloadAfterFailedCompile(dc->GetProjectPath())))
-            m_nPendingTask = emTaskNone;
+            EndDownloadUnchanged();
         else
             StartDownload();  // it ends the task itself
         break;

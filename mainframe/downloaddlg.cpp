@@ -128,6 +128,8 @@ CDownLoadDlg::CDownLoadDlg(CDownLoadModel& model, std::function<bool()> password
         return box;
     };
     QGroupBox* upload = radios(QStringLiteral("是否允许上载"), m_allow, QStringLiteral("允许"), m_forbid, QStringLiteral("禁止"));
+    // The dialogs' own "禁止" is a switch's "Off"; uploads are forbidden.
+    m_forbid->setText(g_LoadString(64977));
     QGroupBox* clear = radios(QStringLiteral("下载完后清除掉电保持数据"), m_clearYes, QStringLiteral("是"), m_clearNo,
                               QStringLiteral("否"));
 

@@ -34,7 +34,7 @@ void g_ApplyFrameRule(EFrameRule rule, const tagFrameState& s, CCmdUI& ui)
     case EFrameRule::ModelB: ui.Enable(!s.projectOpen || s.menuEVCUPRG == 0); break;
     case EFrameRule::Unprotected: ui.Enable(s.unprotected); break;
     case EFrameRule::ChangeType: ui.Enable(Idle(s) && s.projectOpen); break;
-    case EFrameRule::CloseProject: ui.Enable(s.projectOpen && s.pendingTask == 0 && !s.onlineModify); break;
+    case EFrameRule::CloseProject: ui.Enable(Idle(s) && s.projectOpen); break;
     case EFrameRule::ImportPrograms: ui.Enable(!s.onlineModify && !s.monitoring && s.projectOpen); break;
     case EFrameRule::Download:
         // During online modification the download sends the program alone, also while monitoring.

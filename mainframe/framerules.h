@@ -51,7 +51,7 @@ enum class EFrameRule {
     ModelB,
     Unprotected,
     ChangeType,      // project, no task, no online modification, not monitoring
-    CloseProject,    // project, no task, no online modification (monitoring ends with the project)
+    CloseProject,    // project, no task, neither monitoring nor online modification
     ImportPrograms,  // not online modify, not monitoring, project
     Download,
     ProjectNotMonitoring,

@@ -280,6 +280,11 @@ public:
     BOOL ExtractPackage(int modelCode, const QString& folder, BOOL& solidify, BOOL& hasGvt);
     // 1 when the connected controller reads the system block in its earlier form.
     int m_nLegacySysBlock = 0;
+    // The download under way stopped the running controller for the user.
+    bool m_bStoppedForDownload = false;
+    // Ends the download task. When it stopped the controller and nothing it sent took effect,
+    // the communication page says so and the user is offered to put the controller back into RUN.
+    void EndDownloadUnchanged();
 
     // ---- Monitoring and online modification (mainfrm_monitor.cpp, onlinemod.cpp) ----------
     // The monitoring cycle: F9 toggles; the start compares the program with the controller's and
@@ -413,7 +418,9 @@ private:
     void RegisterTransferCommands();
     void RegisterPlcCommands();
     tagTransferTraits TransferTraits() const;
-    int RunTransfer(const CTransferPlan& plan);
+    // The progress window of a transfer: IDOK when it all went through. unchanged: a download
+    // that did not go through left the controller holding what it held before.
+    int RunTransfer(const CTransferPlan& plan, bool* unchanged = nullptr);
     bool IsCompileStale() const;
     // The titles of the compile's inputs (programs, tables, the configuration, the project's own
     // records) saved after the last full compile; empty when the compile is current.

@@ -5,6 +5,7 @@
 #include "app/strovikapp.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/tavrin/communicater.h"
+#include "extlib/tavrin/protocol.h"
 #include "mainframe/commreport.h"
 #include "mainframe/mainfrm.h"
 #include "mainframe/monitorpanes.h"
@@ -78,15 +79,33 @@ void CMainFrame::OnClearPlc(UINT id)
             return;
         }
     }
-    if (!g_ConfirmStopPlc(true))
+    const QString operation = g_LoadString(op->text);
+    bool stopped = false;
+    if (!g_ConfirmStopPlc(true, operation, &stopped))
         return;
+    // Declined after the stop, or refused: the controller holds what it held, and it was
+    // stopped for nothing.
+    const auto unchanged = [&] {
+        if (stopped)
+            g_OfferRunAfterStop(operation);
+    };
     if (AfxMessageBox(62613, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
-        return;
+        return unchanged();
     CValidateDlg validate(this);
     if (g_RunModal(validate) != QDialog::Accepted)
-        return;
+        return unchanged();
     const long r = Single(op->code);
     if (r == 1 && op->forgetPasswords)
         g_ClearRememberedPasswords();
-    g_ReportCommResult(r, g_LoadString(op->text));
+    if (r == tavrin::kResForbidden) {
+        // The controller's system block forbids a format: said with its cause, not as a failed
+        // command.
+        const QString why = g_FormatString(64978, {operation});
+        g_SayOnCommPage(why.section(u'\n', 0, 0));
+        AfxMessageBox(why, MB_OK | MB_ICONWARNING, 64978);
+        return unchanged();
+    }
+    g_ReportCommResult(r, operation);
+    if (r == tavrin::kResError || r == tavrin::kResLocked)
+        unchanged();
 }

@@ -98,12 +98,16 @@ void CMainFrame::OnDownloadPackage()
         AfxMessageBox(63397, MB_OK | MB_ICONWARNING);
         return;
     }
-    if (!CheckDownloadPassword() || !ConfirmStopPlc(FALSE))
+    m_bStoppedForDownload = false;
+    if (!CheckDownloadPassword() || !ConfirmStopPlc(FALSE)) {
+        EndDownloadUnchanged();
         return;
+    }
     tagGCMInfo info;
     const long r = CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal);
     if (r != 1) {
         g_ReportCommResult(r, g_LoadString(63040));
+        EndDownloadUnchanged();
         return;
     }
     // A fresh folder only this user can read, removed with everything in it when done: no
@@ -111,18 +115,27 @@ void CMainFrame::OnDownloadPackage()
     const QTemporaryDir unpack;
     if (!unpack.isValid()) {
         AfxMessageBox(g_FormatString(63322, {QDir::toNativeSeparators(QDir::tempPath())}), MB_OK | MB_ICONERROR, 63322);
+        EndDownloadUnchanged();
         return;
     }
     BOOL solidify = FALSE, hasGvt = FALSE;
-    if (!ExtractPackage(info.wModelCode, unpack.path(), solidify, hasGvt))
+    if (!ExtractPackage(info.wModelCode, unpack.path(), solidify, hasGvt)) {
+        EndDownloadUnchanged();
         return;
+    }
     // A package carries no second data block store.
     tagTransferTraits traits = TransferTraits();
     traits.dataBlockPair = false;
     const CTransferPlan plan(93, true, hasGvt, true, true, solidify ? 0 : 1, unpack.path(), false, nullptr, traits, false);
-    if (RunTransfer(plan) == IDOK) {
+    bool unchanged = false;
+    if (RunTransfer(plan, &unchanged) == IDOK) {
+        m_bStoppedForDownload = false;
         CCommunicater::SingleCommand(emCmdForbidUpload, 0, emExecuteBlock, emCommandLevelNormal);
         g_ReportCommResult(1, g_LoadString(62925));
         OnRun();
+        return;
     }
+    if (!unchanged)
+        m_bStoppedForDownload = false;
+    EndDownloadUnchanged();
 }

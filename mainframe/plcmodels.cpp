@@ -91,21 +91,19 @@ bool CStorageCardModel::Run(Op op)
         AfxMessageBox(63321);
         return false;
     }
-    if (!g_ConfirmStopPlc(true))
+    const UINT title = op == emToPlc ? 63319 : op == emClear ? 63320 : 63318;
+    bool stopped = false;
+    if (!g_ConfirmStopPlc(true, g_LoadString(title), &stopped))
         return false;
-    UINT title = 63318;
     switch (op) {
     case emToCard: m_result = CCommunicater::SendPlcDataToCard(mask, emExecuteBlock, emCommandLevelNormal); break;
-    case emToPlc:
-        title = 63319;
-        m_result = CCommunicater::SendCardDataToPlc(mask, emExecuteBlock, emCommandLevelNormal);
-        break;
-    case emClear:
-        title = 63320;
-        m_result = CCommunicater::ClearStorageCard(mask, emExecuteBlock, emCommandLevelNormal);
-        break;
+    case emToPlc: m_result = CCommunicater::SendCardDataToPlc(mask, emExecuteBlock, emCommandLevelNormal); break;
+    case emClear: m_result = CCommunicater::ClearStorageCard(mask, emExecuteBlock, emCommandLevelNormal); break;
     }
     g_ReportOperationResult(m_result, g_LoadString(title));
+    // Refused: the controller was stopped for nothing.
+    if (stopped && m_result == 2)
+        g_OfferRunAfterStop(g_LoadString(title));
     return m_result == 1;
 }
 

@@ -3,6 +3,7 @@
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/queryer/queryer.h"
 #include "mainframe/commreport.h"
+#include "mainframe/mainfrm.h"
 #include "platform/core/paths.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -21,6 +22,10 @@ QString g_OperationResultKey(long result)
 
 void g_ReportOperationResult(long result, const QString& title)
 {
+    if (const QString inUse = g_PortInUseText(result, title); !inUse.isEmpty()) {
+        g_SayOnCommPage(inUse);
+        return;
+    }
     auto* record = new tagErrorMessage;
     record->strCode = g_OperationResultKey(result);
     record->nPage = emPageComm;
@@ -63,10 +68,18 @@ bool g_ReadPlcModel(QString& model, tagGCMInfo* info)
 
 namespace {
 
-// Puts the controller into the wanted state, after the question when there is one; false when
-// the state could not be read, the user declined or the command failed, each reported.
-bool BringPlcInto(EnumGCMState wanted, UINT question)
+void ShowRunState(EnumGCMState state)
 {
+    if (CMainFrame* frame = g_GetMainFrame())
+        frame->ShowCommandedRunState(state);
+}
+
+// Puts the controller into the wanted state, after the question when there is one; false when
+// the state could not be read, the user declined or the command failed, each reported. changed
+// tells whether the command here changed the state.
+bool BringPlcInto(EnumGCMState wanted, UINT question, bool& changed)
+{
+    changed = false;
     EnumGCMState state = emGCMStateStop;
     const long rc = CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal);
     if (rc != 1) {
@@ -79,17 +92,56 @@ bool BringPlcInto(EnumGCMState wanted, UINT question)
     if (question && AfxMessageBox(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return false;
     const long done = CCommunicater::SingleCommand(stop ? emCmdStop : emCmdRun, 0, emExecuteBlock, emCommandLevelNormal);
-    if (done == 1)
+    if (done == 1) {
+        changed = true;
+        ShowRunState(wanted);
         return true;
+    }
     g_ReportCommResult(done, g_LoadString(stop ? 63034 : 63033));
     return false;
 }
 
 }  // namespace
 
-bool g_ConfirmStopPlc(bool ask) { return BringPlcInto(emGCMStateStop, ask ? 62590 : 0); }
+bool g_ConfirmStopPlc(bool ask, const QString& operation, bool* stopped)
+{
+    bool changed = false;
+    const bool ok = BringPlcInto(emGCMStateStop, ask ? 62590 : 0, changed);
+    // Stopped on the user's behalf: the status line and the communication page say so, not
+    // only the controller.
+    if (changed)
+        g_SayOnCommPage(g_FormatString(64970, {operation.isEmpty() ? g_LoadString(63034) : operation}));
+    if (stopped)
+        *stopped = *stopped || changed;
+    return ok;
+}
 
-bool g_ConfirmRunPlc() { return BringPlcInto(emGCMStateRun, 62746); }
+bool g_ConfirmRunPlc()
+{
+    bool changed = false;
+    return BringPlcInto(emGCMStateRun, 62746, changed);
+}
+
+long g_RunPlcNow()
+{
+    const long r = CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal);
+    if (r == 7) {
+        AfxMessageBox(62805, MB_OK | MB_ICONWARNING);
+        return r;
+    }
+    if (r == 1)
+        ShowRunState(emGCMStateRun);
+    g_ReportCommResult(r, g_LoadString(63033));
+    return r;
+}
+
+void g_OfferRunAfterStop(const QString& operation)
+{
+    g_SayOnCommPage(g_FormatString(64971, {operation}));
+    // No is the default: an Enter pressed out of habit leaves the machine standing.
+    if (AfxMessageBox(g_FormatString(64972, {operation}), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, 64972) == IDYES)
+        g_RunPlcNow();
+}
 
 bool g_AskPassword(const QString& word, QString& password)
 {
@@ -131,7 +183,7 @@ bool g_CheckClockPassword()
     case 1: return true;
     case 2: AfxMessageBox(g_FormatString(62781, {word}), MB_OK, 62781); return false;
     case 3: AfxMessageBox(g_FormatString(62782, {word}), MB_OK, 62782); return false;
-    case 4: AfxMessageBox(62783); return false;
+    case 4: AfxMessageBox(g_WithPortInUse(62783, word), MB_OK, 62783); return false;
     case 5: break;
     default: return true;
     }

@@ -21,10 +21,19 @@ bool g_FindModelByCode(int code, tagGcmLib& out);
 bool g_ReadPlcModel(QString& model, tagGCMInfo* info);
 
 // True when the controller is not running, or was running and (asked when ask is true) has
-// stopped. False after the user declined or after a report of the failure.
-bool g_ConfirmStopPlc(bool ask);
+// stopped. False after the user declined or after a report of the failure. A stop made here is
+// shown on the status line and said on the communication page for the operation (its name;
+// empty: "停止"), and sets *stopped.
+bool g_ConfirmStopPlc(bool ask, const QString& operation = {}, bool* stopped = nullptr);
 // True when the controller is running, or was stopped and, after the question, has started.
 bool g_ConfirmRunPlc();
+// The run command without a question: the status line shows RUN when the controller took it,
+// the run switch at OFF is said in a box (62805), anything else is reported. The result.
+long g_RunPlcNow();
+// An operation that stopped the controller for the user ended without changing what the
+// controller holds: the communication page says so and that the controller is stopped, and
+// the user is offered to put it back into RUN.
+void g_OfferRunAfterStop(const QString& operation);
 
 // True when the controller has no clock password or took the remembered or typed one.
 bool g_CheckClockPassword();

@@ -201,7 +201,7 @@ bool CFirmwareModel::PrepareUpgrade()
     if (!g_CheckUpdateFileLocally(tavrin::kUpdateFirmware, 0xFF, path) || !CheckUpgradePassword())
         return false;
     Wait(waits.beforeStop);
-    if (!g_ConfirmStopPlc(true) ||
+    if (!g_ConfirmStopPlc(true, g_LoadString(63405)) ||
         !g_CheckUpdateFile(tavrin::kUpdateFirmware, 0xFF, emCmdCheckFirmwareBuffer, path, waits))
         return false;
     SetStatus(64233);
@@ -257,7 +257,7 @@ bool CFPGAModel::PrepareDownload()
         AfxMessageBox(62775);
         return false;
     }
-    if (!g_CheckUpdateFileLocally(tavrin::kUpdateFPGA, 0xFF, path) || !g_ConfirmStopPlc(true) ||
+    if (!g_CheckUpdateFileLocally(tavrin::kUpdateFPGA, 0xFF, path) || !g_ConfirmStopPlc(true, g_LoadString(62925)) ||
         !g_CheckUpdateFile(tavrin::kUpdateFPGA, 0xFF, emCmdCheckFPGABuffer, path, waits))
         return false;
     status = g_LoadString(63386);

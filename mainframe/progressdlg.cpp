@@ -78,9 +78,35 @@ int CTransferPlan::OnProgress(WPARAM block, LPARAM blocks) const
     return int((n / double(blocks) + m_nDone) * 100.0 / m_files.size());
 }
 
+QVector<int> CTransferPlan::Codes() const
+{
+    QVector<int> codes;
+    for (const tagFile& f : m_files)
+        codes << f.code;
+    return codes;
+}
+
+QStringList CTransferPlan::TakenParts() const
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < m_taken.size() && i < m_files.size(); ++i) {
+        if (!m_taken[i])
+            continue;
+        const int c = m_files[i].code;
+        const QString part = g_DialogText(c == 93 || c == 96 ? QStringLiteral("应用程序")
+                                          : c == 97          ? QStringLiteral("全局变量表")
+                                          : c == 94          ? QStringLiteral("系统块")
+                                                             : QStringLiteral("用户数据块"));
+        if (!parts.contains(part))
+            parts << part;
+    }
+    return parts;
+}
+
 bool CTransferPlan::OnFileDone(WPARAM result, int& percent)
 {
     ++m_nDone;
+    m_taken << (result == 1);
     if (result == 1)
         percent = m_files.isEmpty() ? 100 : m_nDone * 100 / int(m_files.size());
     else
@@ -164,7 +190,8 @@ void CProgressDlg::Queue()
             g_fSafeDelFile(f.path);
             CUCodeCrypt::UCodeDecrypt(f.masked, f.path);
         }
-        CCommunicater::Download(f.path, f.code, GetSafeHwnd(), emExecuteAsync, emCommandLevelBackground);
+        // The files go as one set: the controller applies them together once all have arrived.
+        CCommunicater::DownloadInSet(f.path, f.code, GetSafeHwnd(), emExecuteAsync, emCommandLevelBackground);
     }
     if (m_plan.Files().isEmpty())
         Finish();
@@ -202,35 +229,69 @@ void CProgressDlg::Finish()
     m_bFinished = true;
     bool ok = m_plan.AllSucceeded();
     long cause = m_nFailure;
-    QString operation = g_LoadString(m_plan.IsDownload() ? 62925 : 63155);
+    const bool down = m_plan.IsDownload();
+    QString operation = g_LoadString(down ? 62925 : 63155);
+    QString holds;  // download: what the controller holds, when it is not the whole download
+    if (down && ok) {
+        // Every file arrived: the controller applies them now, together.
+        cause = CCommunicater::ApplyDownloadSet(m_plan.Codes(), true, emExecuteBlock, emCommandLevelNormal);
+        ok = cause == 1;
+        if (!ok)
+            holds = SettleBrokenDownload(cause == 3 || cause == 4 || cause == 10);
+        else
+            m_holds = emHoldsAll;
+    } else if (down) {
+        holds = SettleBrokenDownload(false);
+    }
     // A complete download is kept by the controller only once it solidified it.
-    if (ok && m_plan.IsDownload() && m_plan.Solidify()) {
+    if (ok && down && m_plan.Solidify()) {
         cause = CCommunicater::SingleCommand(emCmdSolidify, 0, emExecuteBlock, emCommandLevelNormal);
         ok = cause == 1;
         operation = g_LoadString(63063);
+        if (!ok)
+            holds = g_LoadString(64976);
     }
     if (!ok) {
         m_bFailed = true;
-        // The box and the communication page say why: the controller's or the link's answer.
+        // The box and the communication page say why: the controller's or the link's answer,
+        // and after a download what the controller now holds.
         const QString why = FailureText(cause, operation, m_bStarted);
-        if (why.isEmpty()) {
+        if (why.isEmpty())
             g_ReportCommResult(cause, operation);
-        } else {
-            auto* record = new tagErrorMessage;
-            record->nType = 2;
-            record->strText = why;
-            record->nPage = emPageComm;
-            CErrorCenter::Instance()->AddMessage(record);
-        }
-        const UINT failed = m_plan.IsDownload() ? 63121 : 63122;
-        AfxMessageBox(g_LoadString(failed) + QStringLiteral("\n\n") + (why.isEmpty() ? g_FormatCommResult(cause, operation).text : why),
-                      MB_OK | MB_ICONERROR, failed);
+        else
+            g_SayOnCommPage(why);
+        if (!holds.isEmpty())
+            g_SayOnCommPage(holds);
+        const UINT failed = down ? 63121 : 63122;
+        QString text = g_LoadString(failed) + QStringLiteral("\n\n") + (why.isEmpty() ? g_FormatCommResult(cause, operation).text : why);
+        if (!holds.isEmpty())
+            text += QStringLiteral("\n\n") + holds;
+        AfxMessageBox(text, MB_OK | MB_ICONERROR, failed);
         // A failed upload ends with IDOK too: its road reads the all-succeeded flag.
-        done(m_plan.IsDownload() ? IDCANCEL : IDOK);
+        done(down ? IDCANCEL : IDOK);
         return;
     }
     SetPercent(100);
     QTimer::singleShot(200, this, [this] { done(IDOK); });
+}
+
+QString CProgressDlg::SettleBrokenDownload(bool unknown)
+{
+    if (unknown) {
+        m_holds = emHoldsUnknown;
+        return g_LoadString(64975);
+    }
+    const QStringList taken = m_plan.TakenParts();
+    if (CCommunicater::HoldsDownloadSets() || taken.isEmpty()) {
+        // The files kept aside are given up; a controller that is gone gives them up itself.
+        if (!taken.isEmpty())
+            CCommunicater::ApplyDownloadSet({}, false, emExecuteAsync, emCommandLevelNormal);
+        m_holds = emHoldsBefore;
+        return g_LoadString(64973);
+    }
+    m_holds = emHoldsPart;
+    const QString list = taken.join(g_GetStringLanguage() == 1033 ? QStringLiteral(", ") : QStringLiteral("、"));
+    return g_FormatString(64974, {list});
 }
 
 void CProgressDlg::reject()
@@ -239,5 +300,9 @@ void CProgressDlg::reject()
         return;
     m_bFinished = true;
     m_bCancelled = true;
+    if (m_plan.IsDownload()) {
+        const QString holds = SettleBrokenDownload(false);
+        g_SayOnCommPage(g_FormatString(64980, {g_LoadString(62925), holds}));
+    }
     done(IDCANCEL);
 }

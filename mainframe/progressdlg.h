@@ -41,6 +41,11 @@ public:
     bool OnFileDone(WPARAM result, int& percent);
     bool AllSucceeded() const { return m_bAllSucceeded; }
     int FilesDone() const { return m_nDone; }
+    // The transfer codes of the files, in queue order.
+    QVector<int> Codes() const;
+    // The parts (program, global variable table, system block, data block) of which a file
+    // reported success, by their names in the download dialog.
+    QStringList TakenParts() const;
 
 private:
     int m_nCode;
@@ -48,6 +53,7 @@ private:
     bool m_bAllSucceeded = true;
     int m_nDone = 0;
     QVector<tagFile> m_files;
+    QVector<bool> m_taken;  // of each file that reported: it succeeded
     QVector<quint32> m_sizes;  // upload: bytes of each part as the controller reported them
 };
 
@@ -65,6 +71,11 @@ public:
     // Gives up waiting: the transfers still queued stop at their next block (their window is
     // gone), the dialog ends with IDCANCEL.
     void reject() override;
+    // What the controller holds after a download that ended: what it held before (nothing of
+    // the download took effect), part of the download (a controller that takes each file as
+    // it arrives), all of it, or not known (it did not answer whether it applied the download).
+    enum EnumHolds { emHoldsBefore, emHoldsPart, emHoldsAll, emHoldsUnknown };
+    EnumHolds Holds() const { return m_holds; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -72,6 +83,9 @@ protected:
 private:
     void Queue();
     void Finish();
+    // After a download that did not go through: what the controller holds, its set dropped, and
+    // the sentence that says it.
+    QString SettleBrokenDownload(bool unknown);
     void SetPercent(int percent);
     CTransferPlan m_plan;
     QGroupBox* m_group;
@@ -83,4 +97,5 @@ private:
     bool m_bFailed = false;
     long m_nFailure = 1;  // the answer of the first file that failed
     bool m_bStarted = false;  // a block went over: the link was there when the transfer began
+    EnumHolds m_holds = emHoldsBefore;
 };

@@ -103,7 +103,7 @@ BOOL CMainFrame::CheckControllerPassword(int kindIndex, BOOL askAgainOnFailure)
     case 1: return TRUE;
     case 2: AfxMessageBox(g_FormatString(62781, {operation}), MB_OK | MB_ICONERROR, 62781); return FALSE;
     case 3: AfxMessageBox(g_FormatString(62782, {operation}), MB_OK | MB_ICONERROR, 62782); return FALSE;
-    case 4: AfxMessageBox(62783, MB_OK | MB_ICONERROR); return FALSE;
+    case 4: AfxMessageBox(g_WithPortInUse(62783, operation), MB_OK | MB_ICONERROR, 62783); return FALSE;
     case 5: break;
     default: return TRUE;  // the controller answered without checking a password
     }
@@ -123,7 +123,7 @@ BOOL CMainFrame::CheckDownloadPassword() { return CheckControllerPassword(0, TRU
 
 BOOL CMainFrame::ReadPlcModel(QString& model, tagGCMInfo* info) { return g_ReadPlcModel(model, info); }
 
-BOOL CMainFrame::ConfirmStopPlc(BOOL ask) { return g_ConfirmStopPlc(ask != FALSE); }
+BOOL CMainFrame::ConfirmStopPlc(BOOL ask) { return g_ConfirmStopPlc(ask != FALSE, g_LoadString(62925), &m_bStoppedForDownload); }
 
 BOOL CMainFrame::ConfirmRunPlc() { return g_ConfirmRunPlc(); }
 
@@ -131,14 +131,14 @@ void CMainFrame::OnRun()
 {
     if (AfxMessageBox(g_FormatString(62853, {g_LoadString(63033)}), MB_YESNO | MB_ICONQUESTION, 62853) != IDYES)
         return;
-    const long r = CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal);
-    if (r == 7) {
-        AfxMessageBox(62805, MB_OK | MB_ICONWARNING);
-        return;
-    }
-    if (r == 1)
-        ShowCommandedRunState(emGCMStateRun);
-    g_ReportCommResult(r, g_LoadString(63033));
+    g_RunPlcNow();
+}
+
+void CMainFrame::EndDownloadUnchanged()
+{
+    m_nPendingTask = emTaskNone;
+    if (std::exchange(m_bStoppedForDownload, false))
+        g_OfferRunAfterStop(g_LoadString(62925));
 }
 
 void CMainFrame::OnDownload()
@@ -152,6 +152,7 @@ void CMainFrame::OnDownload()
     if (!app || !app->IsProjectOpen() || !app->GetPLCModel(projectModel))
         return;
     m_nLegacySysBlock = info.wModelCode == 50 && info.wCPUVersion < 108 ? 1 : 0;
+    m_bStoppedForDownload = false;
     if (projectModel != plcModel) {
         AfxMessageBox(g_FormatString(62831, {projectModel, plcModel}), MB_OK | MB_ICONWARNING, 62831);
         return;
@@ -164,8 +165,10 @@ void CMainFrame::OnDownload()
     } else if (!ConfirmStopPlc(TRUE)) {
         return;
     }
-    if (!app->SaveCurrentProject())
+    if (!app->SaveCurrentProject()) {
+        EndDownloadUnchanged();
         return;
+    }
     const QString ucd = app->GetDataManageCenter()->GetProjectPath() + QStringLiteral("/Release/PLCAPP.UCD");
     bool recompile = true;
     if (!IsOnlineModify() && QFile::exists(ucd)) {
@@ -195,7 +198,7 @@ tagTransferTraits CMainFrame::TransferTraits() const
     return t;
 }
 
-int CMainFrame::RunTransfer(const CTransferPlan& plan)
+int CMainFrame::RunTransfer(const CTransferPlan& plan, bool* unchanged)
 {
     CProgressDlg dlg(plan, this);
     // A controller that stops answering while the progress is shown ends online modification
@@ -208,7 +211,10 @@ int CMainFrame::RunTransfer(const CTransferPlan& plan)
     m_bTransferOpen = false;
     if (std::exchange(m_bStateAfterTransfer, false))
         OnPlcState(0, m_nStateAfterTransfer);
-    return rc == IDOK && dlg.AllSucceeded() ? IDOK : IDCANCEL;
+    const bool ok = rc == IDOK && dlg.AllSucceeded();
+    if (unchanged)
+        *unchanged = !ok && dlg.Holds() == CProgressDlg::emHoldsBefore;
+    return ok ? IDOK : IDCANCEL;
 }
 
 void CMainFrame::StartDownload()
@@ -216,7 +222,7 @@ void CMainFrame::StartDownload()
     CStrovikApp* app = AfxGetApp();
     CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
     if (!dc) {
-        m_nPendingTask = emTaskNone;
+        EndDownloadUnchanged();
         return;
     }
     const QString base = dc->GetProjectPath();
@@ -237,20 +243,22 @@ void CMainFrame::StartDownload()
     CDownLoadModel model;
     model.Init(base + QStringLiteral("/Release"), Capability("UploadForbid") != 0);
     CDownLoadDlg dlg(model, [this] { return CheckControllerPassword(0, FALSE) != FALSE; }, this);
-    if (g_RunModal(dlg) != IDOK) {
-        m_nPendingTask = emTaskNone;
-        return;
-    }
-    if (!ConfirmStopPlc(FALSE)) {
-        m_nPendingTask = emTaskNone;
+    if (g_RunModal(dlg) != IDOK || !ConfirmStopPlc(FALSE)) {
+        EndDownloadUnchanged();
         return;
     }
     const CTransferPlan plan(93, model.m_bProgram, model.m_bGvt, model.m_bSysBlock, model.m_bDataBlock, 2, base, false,
                              nullptr, TransferTraits(), m_nLegacySysBlock != 0);
-    if (RunTransfer(plan) != IDOK) {
-        m_nPendingTask = emTaskNone;
+    bool unchanged = false;
+    if (RunTransfer(plan, &unchanged) != IDOK) {
+        // A download the controller took part of leaves it stopped without the offer: what it
+        // holds now was said by the progress window.
+        if (!unchanged)
+            m_bStoppedForDownload = false;
+        EndDownloadUnchanged();
         return;
     }
+    m_bStoppedForDownload = false;
     bool report = true;
     if (Capability("UploadForbid") != 0) {
         const bool allow = model.m_nUploadPermission == 0;

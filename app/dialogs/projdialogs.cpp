@@ -147,7 +147,8 @@ CProjPropertyDlg::CProjPropertyDlg(CProjPropertyModel& model, QWidget* parent) :
 
     const bool nameEditable = model.NameEditable();
     m_name->setEnabled(nameEditable);
-    m_folder->setReadOnly(!nameEditable);
+    // The folder of a project that exists is shown, greyed as its button is: no focus, no caret.
+    m_folder->setEnabled(nameEditable);
     m_browse->setEnabled(nameEditable);
     m_temp->setEnabled(nameEditable);
     m_plc->setEnabled(model.ModelEditable());

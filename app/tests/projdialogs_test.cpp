@@ -214,6 +214,26 @@ TEST(ProjectPropertyDialog, ChosenListsSurviveTheOtherFields)
     g_SetStringTables({}, {});
 }
 
+// PLC → 更改PLC类型 (the properties of the open project): the folder is shown greyed like its
+// "…" button, and the focus starts on the model list, the field the user came to change.
+TEST(ProjectPropertyDialog, PropertiesModeGreysTheFolderWithItsButton)
+{
+    CScopedScriptedPrompt prompt;
+    const QVector<tagGcmLib> libs = {{0, "NX20", "/x/NX20.so", "NX20;"}, {0, "NX40", "/x/NX40.so", "NX40;"}};
+    CProjPropertyModel m(1, 1, "NX20", "desc", "/p/Press/Press.tprj");
+    m.Init(libs);
+    CProjPropertyDlg dlg(m);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    auto* folder = dlg.findChild<QLineEdit*>("1056");
+    auto* browse = dlg.findChild<QPushButton*>("1053");
+    ASSERT_TRUE(folder && browse);
+    EXPECT_FALSE(browse->isEnabled());
+    EXPECT_EQ(folder->isEnabled(), browse->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), dlg.findChild<QComboBox*>("1045"));
+    EXPECT_EQ(folder->text(), m.m_strFolder);
+}
+
 TEST(ProjectPropertyDialog, PropertiesModeChecksANewModel)
 {
     CScopedScriptedPrompt prompt;

@@ -353,6 +353,7 @@ long CCommEngine::MapStatus(std::uint16_t s)
     case kResFilesDiffer:
     case kResSwitchOff:
     case kResNotStopped:
+    case kResForbidden:
     case kResLocked: return s;
     default: return kResError;
     }

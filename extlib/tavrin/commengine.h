@@ -94,7 +94,8 @@ public:
     std::uint64_t m_linkGen = 0;
 
     // The link version the controller's hello announced (1: whole lists and unpacked reads).
-    std::uint16_t m_peerVersion = 1;
+    // Written by the worker; read from any thread (HoldsDownloadSets).
+    std::atomic<std::uint16_t> m_peerVersion{1};
 
     // ---- modem on the serial line (worker thread only; commmodem.cpp) ----------------------
     // None: the line reaches the controller directly. Commands: the modem is being talked to

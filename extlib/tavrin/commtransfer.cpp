@@ -82,7 +82,9 @@ long EndDownload(CCommEngine& e, HWND wnd, std::size_t size)
 
 static_assert(emCmdDownloadSysBlock == 94 && emCmdUploadSysBlock == 100, "the codes MaxTransferSize gives the system block's limit");
 
-long DoDownload(CCommEngine& e, const QString& path, int code, HWND wnd)
+bool IsSetCode(int c) { return c >= emCmdDownloadUCode && c <= emCmdDownloadDatBlock; }
+
+long DoDownload(CCommEngine& e, const QString& path, int code, HWND wnd, bool inSet)
 {
     if (Abandoned(e, wnd))
         return kResNoLink;
@@ -93,8 +95,16 @@ long DoDownload(CCommEngine& e, const QString& path, int code, HWND wnd)
     const std::size_t size = static_cast<std::size_t>(data.size());
     const std::size_t blocks = (size + kBlockSize - 1) / kBlockSize;
     const auto* p = reinterpret_cast<const std::uint8_t*>(data.constData());
+    // Whether the controller keeps sets aside is known once the link is open.
+    if (inSet && IsSetCode(code)) {
+        if (const long o = e.EnsureOpen(); o != kResOk)
+            return o;
+        inSet = e.m_peerVersion >= kLinkVersionDownloadSet;
+    }
     PayloadWriter w;
     w.U16(static_cast<std::uint16_t>(code)).U32(static_cast<std::uint32_t>(size)).U32(Crc32(p, size));
+    if (inSet && IsSetCode(code))
+        w.U8(kXferBeginHeld);
     long r = TransferTransact(e, wnd, kCmdXferBegin, w.Take(), nullptr);
     if (r != kResOk)
         return r;
@@ -117,7 +127,7 @@ long DoDownload(CCommEngine& e, const QString& path, int code, HWND wnd)
     return EndDownload(e, wnd, size);
 }
 
-long DoUpload(CCommEngine& e, const QString& path, int code, HWND wnd)
+long DoUpload(CCommEngine& e, const QString& path, int code, HWND wnd, bool)
 {
     if (Abandoned(e, wnd))
         return kResNoLink;
@@ -163,7 +173,7 @@ bool IsUploadCode(int c) { return c >= 99 && c <= 104; }
 
 // A blocking transfer also tells the window of its end; an asynchronous one runs as a transfer
 // job and posts WM_TRANSFER_FILE_DONE.
-long RunTransfer(bool upload, const QString& path, int cmd, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level)
+long RunTransfer(bool upload, const QString& path, int cmd, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level, bool inSet)
 {
     CCommEngine& e = Engine();
     auto post = [wnd](long r) { PostMessage(wnd, WM_TRANSFER_FILE_DONE, static_cast<WPARAM>(r), 0); };
@@ -174,11 +184,34 @@ long RunTransfer(bool upload, const QString& path, int cmd, HWND wnd, EnumExecut
     }
     auto work = upload ? &DoUpload : &DoDownload;
     if (mode == emExecuteBlock) {
-        const long r = e.RunBlocking(level, [&] { return work(e, path, cmd, wnd); }, true);
+        const long r = e.RunBlocking(level, [&] { return work(e, path, cmd, wnd, inSet); }, true);
         post(r);
         return r;
     }
-    return e.Exec(mode, level, [&e, work, path, cmd, wnd] { return work(e, path, cmd, wnd); }, post, false, true);
+    return e.Exec(mode, level, [&e, work, path, cmd, wnd, inSet] { return work(e, path, cmd, wnd, inSet); }, post, false, true);
+}
+
+long FinishDownloadSet(const QVector<int>& codes, bool apply, EnumExecuteMode mode, EnumCommandLevel level)
+{
+    if (apply && (codes.isEmpty() || codes.size() > 255 || !std::all_of(codes.begin(), codes.end(), IsSetCode)))
+        return kResError;
+    CCommEngine& e = Engine();
+    return e.Exec(mode, level, [&e, codes, apply] {
+        if (const long o = e.EnsureOpen(); o != kResOk)
+            return o;
+        // An earlier controller took each file as it came: there is nothing left to apply.
+        if (e.m_peerVersion < kLinkVersionDownloadSet)
+            return long(kResOk);
+        PayloadWriter w;
+        if (apply) {
+            w.U8(kXferSetApply).U8(static_cast<std::uint8_t>(codes.size()));
+            for (int c : codes)
+                w.U16(static_cast<std::uint16_t>(c));
+        } else {
+            w.U8(kXferSetDrop);
+        }
+        return e.Transact(kCmdXferSet, w.Take(), nullptr);
+    });
 }
 
 }  // namespace tavrin

@@ -434,6 +434,18 @@ long CCommunicater::Upload(const QString& path, int cmd, HWND wnd, EnumExecuteMo
     return RunTransfer(true, path, cmd, wnd, mode, level);
 }
 
+long CCommunicater::DownloadInSet(const QString& path, int cmd, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level)
+{
+    return RunTransfer(false, path, cmd, wnd, mode, level, true);
+}
+
+long CCommunicater::ApplyDownloadSet(const QVector<int>& codes, bool apply, EnumExecuteMode mode, EnumCommandLevel level)
+{
+    return FinishDownloadSet(codes, apply, mode, level);
+}
+
+bool CCommunicater::HoldsDownloadSets() { return E().m_peerVersion >= kLinkVersionDownloadSet; }
+
 long CCommunicater::WriteWatchElem(int, int, CMonitElemBuffer* buffer, HWND wnd, EnumExecuteMode mode,
                                    EnumCommandLevel level)
 {

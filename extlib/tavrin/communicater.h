@@ -218,6 +218,15 @@ public:
     // result, 1 = success) per call.
     static long Download(const QString& path, int cmd, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level);
     static long Upload(const QString& path, int cmd, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level);
+    // The files of one download as a set (codes 93-98): a controller of link version 4 keeps each
+    // file aside once it took it, and none of them reaches its program until ApplyDownloadSet
+    // names them all; it then applies them together, once (1), or, when it does not hold each
+    // of them, drops the set and keeps what it had (2). With apply false the set is dropped. An
+    // earlier controller takes each file as it arrives: DownloadInSet is Download, applying
+    // answers 1 at once, and HoldsDownloadSets is false (also before the link was first opened).
+    static long DownloadInSet(const QString& path, int cmd, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level);
+    static long ApplyDownloadSet(const QVector<int>& codes, bool apply, EnumExecuteMode mode, EnumCommandLevel level);
+    static bool HoldsDownloadSets();
 
     // Monitoring: the buffer's element list is registered once and read in one request per
     // cycle. Asynchronous calls answer with WM_COMM_RESULT (wParam result, lParam 72 or 73).

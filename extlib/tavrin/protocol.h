@@ -17,10 +17,12 @@ constexpr std::uint8_t kMagic1 = 0x4E;  // 'N'
 constexpr std::uint8_t kProtocolVersion = 1;  // of the frames
 // The version a hello announces (both ways): 2 adds the watch list by difference and packed
 // reads (kCmdWatchEdit, kCmdWatchReadPacked); 3 answers a download's end at once and checks the
-// file afterwards (kCmdXferStatus tells the outcome); a peer that answers 1 gets the requests of 1.
-constexpr std::uint16_t kLinkVersion = 3;
+// file afterwards (kCmdXferStatus tells the outcome); 4 keeps the files of a download set aside
+// until the set is applied whole (kCmdXferSet); a peer that answers 1 gets the requests of 1.
+constexpr std::uint16_t kLinkVersion = 4;
 constexpr std::uint16_t kLinkVersionWatchEdit = 2;
 constexpr std::uint16_t kLinkVersionXferCheck = 3;
+constexpr std::uint16_t kLinkVersionDownloadSet = 4;
 constexpr std::size_t kHeaderSize = 14;
 constexpr std::size_t kCrcSize = 4;
 constexpr std::size_t kMaxPayload = 65536;
@@ -169,6 +171,7 @@ enum WireCmd : std::uint16_t {
     kCmdWatchEdit = 34,
     kCmdWatchReadPacked = 35,
     kCmdXferStatus = 36,
+    kCmdXferSet = 37,
     kCmdFrameError = 0xFFFF,  // response to a request that could not be decoded
 };
 
@@ -187,6 +190,7 @@ enum WireResult : std::uint16_t {
     kResBusy = 14,          // another transfer is in progress
     kResForeignPeer = 15,   // the peer answered, but nothing it sent was a controller's answer (library only)
     kResNotStopped = 16,    // refused because the controller runs: the command needs it in STOP
+    kResForbidden = 17,     // refused because the controller's system block forbids it (a format)
 };
 
 // Per-element status of force/unforce/write answers.
@@ -195,6 +199,12 @@ enum ElemStatus : std::uint8_t { kElemOk = 1, kElemBadAddr = 2, kElemNoSlot = 3,
 // The check of an ended download (kCmdXferStatus): none ended on the session, still being
 // checked, or done with its result.
 enum XferCheckState : std::uint8_t { kXferCheckNone = 0, kXferChecking = 1, kXferCheckDone = 2 };
+
+// Link version 4: a download begin whose flags byte has kXferBeginHeld sends a file of a set; the
+// controller keeps it aside once its check took it. kCmdXferSet then applies the session's set
+// (u8 kXferSetApply, u8 n, n x u16 the codes of the set's files), or drops it (u8 kXferSetDrop).
+constexpr std::uint8_t kXferBeginHeld = 0x01;
+enum XferSetOp : std::uint8_t { kXferSetApply = 1, kXferSetDrop = 2 };
 
 // Storage card operations of kCmdCard.
 enum CardOp : std::uint16_t { kCardFromPlc = 1, kCardToPlc = 2, kCardClear = 3 };

@@ -63,7 +63,11 @@ TEST_F(PlcCommands, EachCommandAsksItsQuestionsAndLeavesTheControllerInItsState)
         {"stop declined", ID_PLC_STOP, true, false, {IDNO}, false, {62853}, {}, true},
         {"reset", ID_PLC_RESET, false, false, {IDYES}, false, {63036}, {"W2001"}, false},
         {"clear errors", ID_PLC_CLEAR_ERRORS, true, false, {}, false, {}, {"W2001"}, true},
-        {"clear program, running", ID_PLC_CLEAR_PROGRAM, true, false, {IDOK, IDOK}, true, {62590, 62613}, {"W2001"}, false},
+        {"clear program, running", ID_PLC_CLEAR_PROGRAM, true, false, {IDOK, IDOK}, true, {62590, 62613},
+         {g_FormatString(64970, {g_LoadString(63043)}), "W2001"}, false},
+        // Stopped for the command, which then was not confirmed: said, and offered to run again.
+        {"clear program, running, not confirmed", ID_PLC_CLEAR_PROGRAM, true, false, {IDOK, IDCANCEL, IDYES}, true,
+         {62590, 62613, 64972}, {g_FormatString(64970, {g_LoadString(63043)}), g_FormatString(64971, {g_LoadString(63043)}), "W2001"}, true},
         {"clear program, stop declined", ID_PLC_CLEAR_PROGRAM, true, false, {IDCANCEL}, true, {62590}, {}, true},
         {"clear elements, stopped", ID_PLC_CLEAR_ELEMENTS, false, false, {IDOK}, true, {62613}, {"W2001"}, false},
         {"clear data block, not confirmed", ID_PLC_CLEAR_DATA_BLOCK, false, false, {IDCANCEL}, true, {62613}, {}, false},

@@ -298,7 +298,8 @@ TEST_F(PlcFixture, StorageCardRoads)
     sim.Command("fault clear");
     sim.Stop();
     EXPECT_FALSE(m.Run(CStorageCardModel::emClear));
-    EXPECT_EQ(Keys(), (QStringList{"W2001", "W2001", "W2002", "W2003", "W2004"}));
+    // The card's copy into the PLC said that it stopped the PLC for it.
+    EXPECT_EQ(Keys(), (QStringList{"W2001", g_FormatString(64970, {g_LoadString(63319)}), "W2001", "W2002", "W2003", "W2004"}));
 }
 
 TEST(PlcCardPassword, ChecksAndTheFixedReportOfTheUploadKind)

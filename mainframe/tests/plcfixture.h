@@ -27,14 +27,14 @@ struct PlcFixture : FrameFixture {
         g_ClearRememberedPasswords();
         FrameFixture::TearDown();
     }
-    // Report keys of the communication page, oldest first.
+    // Report keys of the communication page, oldest first; a line without a key by its text.
     QStringList Keys() const
     {
         QStringList keys;
         for (int i = 0; i < CErrorCenter::Instance()->GetPageCount(emPageComm); ++i) {
             tagErrorMessage m;
             if (CErrorCenter::Instance()->GetMessageW(i, emPageComm, m))
-                keys << m.strCode;
+                keys << (m.strCode.isEmpty() ? m.strText : m.strCode);
         }
         return keys;
     }

@@ -13,7 +13,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QResource>
+#include <QTest>
 
 namespace {
 
@@ -132,7 +136,8 @@ TEST_F(TransferRules, PlanQueuesThePartsInOrderAndCountsTheirCompletion)
 }
 
 // The first failed file ends the transfer with its message: the files behind it are not waited
-// for, and their late reports change nothing.
+// for, and their late reports change nothing. A download's message says what the controller took
+// of it: here one that takes each file as it comes (no controller said otherwise) took the program.
 TEST_F(TransferRules, TheFirstFailedFileEndsTheTransfer)
 {
     struct Case {
@@ -154,9 +159,11 @@ TEST_F(TransferRules, TheFirstFailedFileEndsTheTransfer)
         EXPECT_EQ(prompt->Ids(), std::vector<UINT>{c.message});
         // The box and the communication page say why: here the link lost after a file went.
         const QString cause = g_FormatString(64926, {g_LoadString(c.code == 93 ? 62925 : 63155)});
-        EXPECT_TRUE(prompt->Records()[0].text.startsWith(g_LoadString(c.message)));
-        EXPECT_TRUE(prompt->Records()[0].text.endsWith(cause)) << prompt->Records()[0].text.toStdString();
-        EXPECT_EQ(frametest::CommPageTexts(), QStringList{cause});
+        QStringList said{cause};
+        if (c.code == 93)
+            said << g_FormatString(64974, {g_DialogText(QStringLiteral("应用程序"))});
+        EXPECT_EQ(prompt->Records()[0].text, g_LoadString(c.message) + QStringLiteral("\n\n") + said.join(QStringLiteral("\n\n")));
+        EXPECT_EQ(frametest::CommPageTexts(), said);
         EXPECT_FALSE(progress.AllSucceeded());
         progress.OnMessage(WM_TRANSFER_FILE_DONE, 4, 0);
         progress.OnMessage(WM_TRANSFER_FILE_DONE, 1, 0);
@@ -167,7 +174,8 @@ TEST_F(TransferRules, TheFirstFailedFileEndsTheTransfer)
 
 // The box of a failed transfer says what happened to it: the link lost once blocks went, a link
 // that could not be had at all, no answer in time, a refusal of the controller (with its cause
-// when the controller gave one), files that differ.
+// when the controller gave one), files that differ; after a download of which no file went
+// through, that the controller holds what it held.
 TEST_F(TransferRules, AFailedTransferSaysWhy)
 {
     const QString download = g_LoadString(62925), upload = g_LoadString(63155);
@@ -197,8 +205,11 @@ TEST_F(TransferRules, AFailedTransferSaysWhy)
             progress.OnMessage(WM_TRANSFER_PROGRESS, 0, 8);
         progress.OnMessage(WM_TRANSFER_FILE_DONE, WPARAM(c.result), 0);
         ASSERT_EQ(prompt->Records().size(), 1u);
-        EXPECT_EQ(prompt->Records()[0].text, g_LoadString(c.code == 93 ? 63121 : 63122) + QStringLiteral("\n\n") + c.cause);
-        EXPECT_EQ(frametest::CommPageTexts(), QStringList{c.cause});
+        QStringList said{c.cause};
+        if (c.code == 93)
+            said << g_LoadString(64973);
+        EXPECT_EQ(prompt->Records()[0].text, g_LoadString(c.code == 93 ? 63121 : 63122) + QStringLiteral("\n\n") + said.join(QStringLiteral("\n\n")));
+        EXPECT_EQ(frametest::CommPageTexts(), said);
         EXPECT_FALSE(c.cause.isEmpty());
     }
 }
@@ -256,6 +267,33 @@ TEST_F(TransferRules, EnterClosesNoneOfTheTransferAndUpdateDialogs)
 
 namespace {
 struct TransferPictures : frametest::FrameFixture, ::testing::WithParamInterface<int> {};
+}
+
+// The download dialog's upload choice reads as a pair in either language: 允许 / 禁止, and
+// Allow / Forbid (not the "Off" of a switch).
+TEST_P(TransferPictures, TheUploadChoiceReadsAsAPair)
+{
+    const int language = GetParam();
+    quillet_InitStringResources();
+    const QString bundle = g_TestBinPath(QStringLiteral("languages.rcc"));
+    if (language == 1033 && !QResource::registerResource(bundle))
+        GTEST_SKIP() << "languages.rcc not built";
+    g_SetStringLanguage(QStringLiteral("quillet"), language);
+    CDownLoadModel m;
+    m.Init(dir.path(), true);
+    CDownLoadDlg download(m, {});
+    download.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&download));
+    QStringList choice;
+    for (QGroupBox* box : download.findChildren<QGroupBox*>())
+        if (box->title() == g_DialogText(QStringLiteral("是否允许上载")))
+            for (QRadioButton* r : box->findChildren<QRadioButton*>())
+                choice << r->text();
+    const QStringList pair = language == 2052 ? QStringList{"允许", "禁止"} : QStringList{"Allow", "Forbid"};
+    EXPECT_EQ(choice, pair);
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    if (language == 1033)
+        QResource::unregisterResource(bundle);
 }
 
 TEST_P(TransferPictures, DownloadAndProgress)

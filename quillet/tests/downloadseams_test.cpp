@@ -5,6 +5,10 @@
 // will not take effect; the program compare says when the programs match; a download whose
 // controller vanishes says that the connection was lost.
 #include "editors/text/ilview.h"
+#include "extlib/gorlen/ucodecrypt.h"
+#include "mainframe/monitorpanes.h"
+#include "platform/core/fileio.h"
+#include "sim/tests/linkvalues.h"
 #include "editors/text/textctrl.h"
 #include "extlib/gorlen/dbdata.h"
 #include "extlib/gorlen/msgcatalogue.h"
@@ -89,6 +93,16 @@ struct DownloadSeams : WindowFixture {
     static bool Downloaded() { return frametest::CommPageTexts().contains(g_FormatCommResult(1, g_LoadString(62925)).text); }
     // The first line of the recompile question.
     static QString RecompileQuestion() { return g_LoadString(62736).section(u'\n', 0, 0); }
+    // The offer to run again a controller the download stopped and then left as it was.
+    static QString RunAgainQuestion() { return g_FormatString(64972, {g_LoadString(62925)}); }
+    QString RunStatePane() const { return frame->GetStatusPane(ID_INDICATOR_PLC_STATE)->text(); }
+    static bool CommPageHas(const QString& text) { return frametest::CommPageTexts().contains(text); }
+    static EnumGCMState PlcState()
+    {
+        EnumGCMState state = emGCMStateStop;
+        EXPECT_EQ(CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal), 1);
+        return state;
+    }
     tagFileProp main, sub;
 };
 
@@ -96,8 +110,9 @@ struct DownloadSeams : WindowFixture {
 
 // PLC running, an error put into the subroutine and saved, F8, stop, recompile: the compile finds
 // the error, and before anything is sent the user is asked, with the number of errors, whether the
-// last successful compile's files should go instead; No (the default) sends nothing, Yes opens the
-// download dialog of those files.
+// last successful compile's files should go instead; No (the default) sends nothing, and the
+// controller the download stopped is offered to run again; Yes opens the download dialog of
+// those files.
 TEST_F(DownloadSeams, AFailedCompileAsksBeforeTheLastCompileGoesAndNoSendsNothing)
 {
     LinkToSim("NX40");
@@ -112,7 +127,8 @@ TEST_F(DownloadSeams, AFailedCompileAsksBeforeTheLastCompileGoesAndNoSendsNothin
     EXPECT_EQ(ErrorCodes().size(), 1) << PageTexts();
     ASSERT_FALSE(seen.isEmpty());
     EXPECT_TRUE(Has(seen, RecompileQuestion())) << Said(seen);
-    EXPECT_EQ(Last(seen), asked) << Said(seen);
+    EXPECT_EQ(seen.mid(seen.indexOf(asked)), (QStringList{asked, RunAgainQuestion()})) << Said(seen);
+    EXPECT_EQ(RunStatePane(), g_RunStateText(0));
     EXPECT_FALSE(seen.contains(QStringLiteral("CDownLoadDlg"))) << Said(seen);
     EXPECT_FALSE(seen.contains(QStringLiteral("CProgressDlg"))) << Said(seen);
     EXPECT_FALSE(Downloaded()) << frametest::CommPageTexts().join(u'\n').toStdString();
@@ -215,6 +231,170 @@ TEST_F(DownloadSeams, TheProgramCompareSaysWhenTheProgramsMatch)
     EXPECT_EQ(compare(), QStringList{g_LoadString(62504)});
 }
 
+// PLC running, F8, the stop question answered: the download then ends without sending anything,
+// by the download dialog's 关闭 or by 取消 in the progress window. The status line says the PLC is
+// stopped, the communication page says the download stopped it and that nothing in it changed,
+// and the user is offered to run it again: 是 runs it (the status line says so), 否 (the default)
+// leaves it stopped.
+TEST_F(DownloadSeams, ADownloadThatStoppedThePlcAndChangedNothingSaysSoAndOffersToRunIt)
+{
+    LinkToSim("NX40");
+    ASSERT_NO_FATAL_FAILURE(SmallProject());
+    ASSERT_TRUE(Download());  // answered as the scripted prompts answer: the controller runs
+    CShownPrompts shown;
+    const QString download = g_LoadString(62925);
+    const struct {
+        const char* how;
+        bool cancelTransfer;  // else the download dialog is closed
+        bool runAgain;
+    } cases[] = {
+        {"the download dialog closed, run again", false, true},
+        {"the transfer cancelled, left stopped", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_EQ(PlcState(), emGCMStateRun);
+        ASSERT_EQ(RunStatePane(), g_RunStateText(1));
+        CErrorCenter::Instance()->ClearAllMessage();
+        // The transfer's first block is not answered until the test lets it go: the progress
+        // window is up when 取消 is clicked.
+        if (c.cancelTransfer) {
+            ASSERT_TRUE(sim.CommandAndWait("fault hold-block 0"));
+        }
+        QString paneAtOffer;
+        QStringList linesAtOffer;
+        const QStringList seen = Press(Qt::Key_F8, [&](QWidget& w, int) {
+            if (auto* dl = qobject_cast<CDownLoadDlg*>(&w)) {
+                ASSERT_TRUE(frametest::ClickButton(*dl, g_DialogText(c.cancelTransfer ? QStringLiteral("下载") : QStringLiteral("关闭"))));
+                return;
+            }
+            if (auto* progress = qobject_cast<CProgressDlg*>(&w)) {
+                ASSERT_TRUE(frametest::ClickButton(*progress, g_DialogText(QStringLiteral("取消"))));
+                return;
+            }
+            auto* box = qobject_cast<QMessageBox*>(&w);
+            if (!box || box->text() != RunAgainQuestion())
+                return;
+            paneAtOffer = RunStatePane();
+            linesAtOffer = frametest::CommPageTexts();
+            EXPECT_EQ(box->defaultButton(), Button(*box, IDNO));
+            ASSERT_TRUE(sim.CommandAndWait("fault clear"));
+            QTest::mouseClick(Button(*box, c.runAgain ? IDYES : IDNO), Qt::LeftButton);
+        });
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_EQ(seen.first(), g_LoadString(62590)) << Said(seen);
+        EXPECT_EQ(Last(seen), RunAgainQuestion()) << Said(seen);
+        EXPECT_EQ(seen.contains(QStringLiteral("CProgressDlg")), c.cancelTransfer) << Said(seen);
+        EXPECT_EQ(paneAtOffer, g_RunStateText(0));
+        EXPECT_TRUE(linesAtOffer.contains(g_FormatString(64970, {download}))) << linesAtOffer.join(u'\n').toStdString();
+        EXPECT_TRUE(linesAtOffer.contains(g_FormatString(64971, {download}))) << linesAtOffer.join(u'\n').toStdString();
+        if (c.cancelTransfer) {
+            EXPECT_TRUE(linesAtOffer.contains(g_FormatString(64980, {download, g_LoadString(64973)})))
+                << linesAtOffer.join(u'\n').toStdString();
+        }
+        EXPECT_FALSE(Downloaded());
+        EXPECT_EQ(PlcState(), c.runAgain ? emGCMStateRun : emGCMStateStop);
+        EXPECT_EQ(RunStatePane(), g_RunStateText(c.runAgain ? 1 : 0));
+    }
+}
+
+// A running controller holds a program that writes 7 into D1; the program is changed to write 70
+// and compiled, and F8 downloads it. The transfer stops answering at the second block of a file
+// behind the program's two (nxsim "fault hold-block 1"); the time-out ends the download, and
+// the controller answers again ("fault clear"). What the failure box says the PLC holds is what
+// 程序比较 then finds.
+struct BrokenDownload : DownloadSeams {
+    struct Seen {
+        QString report;          // the failure box
+        bool offered = false;    // the offer to run again
+        QStringList compare;     // the boxes of 程序比较 afterwards
+    };
+    Seen BreakPartWay(const char* linkVersion, bool runAgain)
+    {
+        Seen out;
+        LinkToSim("NX40", {QStringLiteral("--link-version"), QString::fromLatin1(linkVersion)});
+        SmallProject();
+        if (!Download())
+            return out;
+        CShownPrompts shown;
+        Write(main, {"LD SM0", "MOV K70 D1", QStringLiteral("CALL %1").arg(sub.strName), "END"});
+        Press(Qt::Key_F7);
+        EXPECT_TRUE(ErrorCodes().isEmpty()) << PageTexts();
+        // The program's files go whole (one block each), the break comes in a file behind them.
+        EXPECT_LE(Plain("PLCAPP.UCD").size(), 1024);
+        EXPECT_LE(QFileInfo(Release("PLCAPP.POU")).size(), 1024);
+        EXPECT_GT(QFileInfo(Release("PLCAPP.SSC")).size(), 1024);
+        EXPECT_TRUE(sim.CommandAndWait("fault hold-block 1"));
+        Press(Qt::Key_F8, [&](QWidget& w, int) {
+            if (auto* dl = qobject_cast<CDownLoadDlg*>(&w)) {
+                // Answers not given from here on are waited for a short time only.
+                CCommunicater::SetResponseTimeout(kTestSilenceTimeoutMs);
+                ASSERT_TRUE(frametest::ClickButton(*dl, g_DialogText(QStringLiteral("下载"))));
+                return;
+            }
+            if (qobject_cast<CProgressDlg*>(&w)) {
+                w.setProperty("keep", true);  // it runs until the transfer ends it
+                return;
+            }
+            auto* box = qobject_cast<QMessageBox*>(&w);
+            if (box && box->text().startsWith(g_LoadString(63121))) {
+                out.report = box->text();
+                EXPECT_TRUE(sim.CommandAndWait("fault clear"));
+                CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
+            } else if (box && box->text() == RunAgainQuestion()) {
+                out.offered = true;
+                QTest::mouseClick(Button(*box, runAgain ? IDYES : IDNO), Qt::LeftButton);
+            }
+        });
+        CCommunicater::SetResponseTimeout(kTestAnswerTimeoutMs);
+        frame->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+        out.compare = WhileShown([&] { EXPECT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PLC_COMPARE)); }, {});
+        return out;
+    }
+    QByteArray Plain(const char* name) const
+    {
+        QByteArray masked, plain;
+        g_ReadWholeFile(Release(name), masked, 1 << 26);
+        CUCodeCrypt::Decrypt(masked, plain);
+        return plain;
+    }
+    static QString Failed(const QString& holds)
+    {
+        return g_LoadString(63121) + QStringLiteral("\n\n") + g_FormatString(64927, {g_LoadString(62925)}) + QStringLiteral("\n\n") + holds;
+    }
+};
+
+// A controller that keeps a download's files aside until all of them arrived applies none of a
+// broken one: the box says the PLC still holds what it held, the user is offered to run it again,
+// and it runs the old program (D1 becomes 7, not 70); 程序比较 says the programs differ.
+TEST_F(BrokenDownload, AControllerThatKeepsTheFilesAsideRunsTheOldProgramAsTheBoxSays)
+{
+    const Seen seen = BreakPartWay("4", true);
+    EXPECT_EQ(seen.report, Failed(g_LoadString(64973)));
+    EXPECT_TRUE(seen.offered);
+    EXPECT_EQ(seen.compare, QStringList{g_LoadString(62504)});
+    EXPECT_EQ(PlcState(), emGCMStateRun);
+    ASSERT_TRUE(simlink::WriteValue("D1", emGCMDataInt, QStringLiteral("0")));
+    EXPECT_TRUE(testutil::WaitFor([] { return simlink::WatchValue("D1", emGCMDataInt) == QLatin1String("7"); }, 10000))
+        << simlink::WatchValue("D1", emGCMDataInt).toStdString();
+}
+
+// A controller of an earlier link version took the program's files as they came: the box names
+// what it took, no run is offered for a PLC that now holds a changed program, and 程序比较 says
+// the programs match.
+TEST_F(BrokenDownload, AControllerThatTookPartOfItIsNamedWithWhatItTook)
+{
+    const Seen seen = BreakPartWay("3", true);
+    QStringList parts{g_DialogText(QStringLiteral("应用程序"))};
+    if (QFileInfo::exists(Release("PLCAPP.GVT")))
+        parts << g_DialogText(QStringLiteral("全局变量表"));
+    EXPECT_EQ(seen.report, Failed(g_FormatString(64974, {parts.join(QStringLiteral("、"))})));
+    EXPECT_FALSE(seen.offered);
+    EXPECT_EQ(seen.compare, QStringList{g_LoadString(64925)});
+    EXPECT_EQ(PlcState(), emGCMStateStop);
+}
+
 // The controller vanishes halfway through a download: the box that reports the failed download
 // says that the connection to the PLC was lost.
 TEST_F(DownloadSeams, ADownloadWhoseControllerVanishesSaysTheConnectionWasLost)
@@ -262,7 +442,7 @@ TEST_F(DownloadSeams, ADownloadWhoseControllerVanishesSaysTheConnectionWasLost)
     });
     EXPECT_EQ(seen.mid(seen.indexOf(QStringLiteral("CDownLoadDlg"))), (QStringList{"CDownLoadDlg", "CProgressDlg"})) << Said(seen);
     const QString lost = g_FormatString(64926, {g_LoadString(62925)});
-    EXPECT_EQ(report, g_LoadString(63121) + QStringLiteral("\n\n") + lost);
+    EXPECT_EQ(report, g_LoadString(63121) + QStringLiteral("\n\n") + lost + QStringLiteral("\n\n") + g_LoadString(64973));
     EXPECT_TRUE(frametest::CommPageTexts().contains(lost)) << frametest::CommPageTexts().join(u'\n').toStdString();
 }
 

@@ -341,8 +341,8 @@ TEST_F(OnlineEdit, AModelWithoutTheOnlineCommandsTakesTheChangeWhileRunning)
 }
 
 // A controller that no longer holds online modification (it was restarted meanwhile) refuses the
-// change while it runs: the box says why, and so does the communication page; the mode and the
-// edit stay.
+// change while it runs: the box says why and that the controller runs what it ran, and so does
+// the communication page; the mode and the edit stay.
 TEST_F(OnlineEdit, ARefusedChangeSaysTheControllerRuns)
 {
     ASSERT_NO_FATAL_FAILURE(SetUpOnline());
@@ -355,7 +355,7 @@ TEST_F(OnlineEdit, ARefusedChangeSaysTheControllerRuns)
     ASSERT_EQ(P().Ids(), std::vector<UINT>{63121});
     const QString cause = g_FormatCommResult(16, g_LoadString(62925)).text;
     EXPECT_TRUE(cause.contains(g_LoadString(62925))) << cause.toStdString();
-    EXPECT_TRUE(P().Records()[0].text.endsWith(cause)) << P().Records()[0].text.toStdString();
+    EXPECT_TRUE(P().Records()[0].text.endsWith(cause + QStringLiteral("\n\n") + g_LoadString(64973))) << P().Records()[0].text.toStdString();
     EXPECT_TRUE(frametest::CommPageTexts().contains(cause)) << frametest::CommPageTexts().join(u'\n').toStdString();
     EXPECT_TRUE(frame->IsOnlineModify());
     EXPECT_TRUE(ctrl->GetText().contains(QStringLiteral("K40")));

@@ -382,8 +382,9 @@ TEST_F(ProjectCommands, TheModulePaneIsTheInstructionPaneAgainAfterTheProjectClo
     EXPECT_EQ(pane->windowTitle(), g_LoadString(IDS_PANE_INSTRUCTIONS));
 }
 
-// Close Project while monitoring: offered, and the monitoring ends with the project.
-TEST_F(ProjectCommands, CloseProjectWhileMonitoringEndsTheMonitoring)
+// Close Project while monitoring: greyed, and the status line says the monitoring holds it and
+// how to end it; once F9 ended the monitoring it closes the project.
+TEST_F(ProjectCommands, CloseProjectIsGreyedWhileMonitoringAndSaysWhy)
 {
     LinkToSim("NX40");
     ASSERT_TRUE(NewProjectIn(0));
@@ -394,11 +395,15 @@ TEST_F(ProjectCommands, CloseProjectWhileMonitoringEndsTheMonitoring)
     ASSERT_TRUE(Run(ID_PLC_MONITOR));
     ASSERT_TRUE(frame->IsMonitoring());
     app->GetProjCenter()->SetModified(FALSE);
-    ASSERT_TRUE(frametest::MenuCommandOffered(Menus(), ID_PROJECT_CLOSE));
+    EXPECT_FALSE(frametest::MenuCommandOffered(Menus(), ID_PROJECT_CLOSE));
+    const QString why = g_DialogText(QStringLiteral("监控中不可用：请先停止监控（F9）"));
+    EXPECT_TRUE(testutil::WaitFor([&] { return CMainFrame::GreyedPrompt(Action(ID_PROJECT_CLOSE)).contains(why); }, 5000))
+        << CMainFrame::GreyedPrompt(Action(ID_PROJECT_CLOSE)).toStdString();
+    EXPECT_TRUE(app->IsProjectOpen());
+    ASSERT_TRUE(Run(ID_PLC_MONITOR));
+    ASSERT_FALSE(frame->IsMonitoring());
     ASSERT_TRUE(frametest::ClickMenuCommand(Menus(), ID_PROJECT_CLOSE));
     EXPECT_FALSE(app->IsProjectOpen());
-    EXPECT_FALSE(frame->IsMonitoring());
-    EXPECT_FALSE(Action(ID_PLC_MONITOR)->isChecked());
 }
 
 // The language changed in the options, the question "close the program now?" waits, and the

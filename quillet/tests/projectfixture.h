@@ -276,10 +276,10 @@ struct SimProjectFixture : ProjectFixture {
     CNxSimProcess sim;
     QString pictures;  // folder of the pictures; none are written when empty
     QString lang;      // "zh" or "en" in their names
-    // nxsim started as a process and named in the link settings.
-    void LinkToSim(const char* model)
+    // nxsim started as a process (with these further options) and named in the link settings.
+    void LinkToSim(const char* model, const QStringList& extra = {})
     {
-        ASSERT_TRUE(g_StartSimOnTcp(sim, model));
+        ASSERT_TRUE(g_StartSimOnTcp(sim, model, extra));
         const QStringList listening = sim.Output().filter(QStringLiteral("listening tcp"));
         ASSERT_FALSE(listening.isEmpty());
         CResourceCenter* store = CResourceCenter::Instance();

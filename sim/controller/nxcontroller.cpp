@@ -420,7 +420,7 @@ void CNxController::FillInfo(tagGCMInfo& info) const
 CNxController::Request CNxController::RequestOf(std::uint16_t cmd)
 {
     static const auto table = [] {
-        std::array<Request, kCmdXferStatus + 1> t{};
+        std::array<Request, kCmdXferSet + 1> t{};
         t[kCmdHello] = &CNxController::Hello;
         t[kCmdGetState] = &CNxController::GetState;
         t[kCmdGetInfo] = &CNxController::GetInfo;
@@ -454,6 +454,7 @@ CNxController::Request CNxController::RequestOf(std::uint16_t cmd)
         t[kCmdWatchEdit] = &CNxController::WatchEdit;
         t[kCmdWatchReadPacked] = &CNxController::WatchReadPacked;
         t[kCmdXferStatus] = &CNxController::XferStatus;
+        t[kCmdXferSet] = &CNxController::XferSet;
         return t;
     }();
     return cmd < table.size() ? table[cmd] : nullptr;
@@ -507,6 +508,7 @@ bool CNxController::WaitsForDownload(std::uint16_t cmd)
     case kCmdXferBlock:
     case kCmdXferEnd:
     case kCmdXferStatus:
+    case kCmdXferSet:
     case kCmdGetState:
     case kCmdWatchSet:
     case kCmdWatchRead:

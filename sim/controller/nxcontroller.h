@@ -235,10 +235,17 @@ private:
     std::uint16_t XferBlock(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t XferEnd(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     std::uint16_t XferStatus(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    // Applies or drops the session's download set (link version 4).
+    std::uint16_t XferSet(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
     // Takes the files whose check ended and tells their sessions.
     void CollectChecks();
+    // A checked file of session s (null when it has gone): kept in the session's set when it
+    // belongs to one, else taken; the end's result.
+    std::uint16_t TakeOrHold(NxSession* s, CNxDownloadCheck::Result& r);
     // Takes a checked file (stores it, or receives an update); the end's result.
     std::uint16_t TakeChecked(CNxDownloadCheck::Result& r);
+    // Stores a downloaded file in its slot; its program is loaded with the rest of its download.
+    void StoreDownloaded(int code, QByteArray data, std::shared_ptr<const tagSysBlockInfo> record);
     // The stored system block's record, read once for each file stored; null when none reads.
     const tagSysBlockInfo* StoredSysBlock();
     std::uint16_t UploadBegin(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);

@@ -5,6 +5,8 @@
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "extlib/tavrin/wirehelpers.h"
+#include <algorithm>
+#include <set>
 
 using namespace tavrin;
 
@@ -73,7 +75,7 @@ std::uint16_t CNxController::ClearFiles(NxSession& s, int code)
         return kResLocked;
     // The downloaded system block may forbid a format: the controller keeps its program.
     if (code == emCmdFormat && FormatForbidden())
-        return kResError;
+        return kResForbidden;
     if (m_running)
         return kResNotStopped;
     if (m_check->Pending())
@@ -109,11 +111,18 @@ std::uint16_t CNxController::XferBegin(NxSession& s, PayloadReader& rd, PayloadW
     const std::uint16_t code = rd.U16();
     const std::uint32_t size = rd.U32();
     const std::uint32_t crc = rd.U32();
-    if (!rd.Ok() || !rd.AtEnd() || size > MaxTransferSize(code))
+    // Link version 4: a flags byte may follow, marking a file of a download set.
+    std::uint8_t flags = 0;
+    if (rd.Ok() && !rd.AtEnd() && s.peerVersion >= kLinkVersionDownloadSet && m_linkVersion >= kLinkVersionDownloadSet)
+        flags = rd.U8();
+    if (!rd.Ok() || !rd.AtEnd() || size > MaxTransferSize(code) || (flags & ~kXferBeginHeld) != 0)
         return kResBadRequest;
     const int slot = SlotOfCode(code);
     if (slot < 0 || (code >= 99 && code <= 104))
         return kResBadRequest;
+    const bool inSet = (flags & kXferBeginHeld) != 0;
+    if (inSet && (code < emCmdDownloadUCode || code > emCmdDownloadDatBlock))
+        return kResBadRequest;  // a set holds the project's files, never an update
     const int kind = (code == 153 || code == 157) ? 156 : 90;
     if (!Unlocked(s, kind))
         return kResLocked;
@@ -124,7 +133,9 @@ std::uint16_t CNxController::XferBegin(NxSession& s, PayloadReader& rd, PayloadW
     if (s.ended.state == kXferChecking)
         return kResBusy;  // the session's last file is still being checked
     s.ended = {};
-    return m_transfers.BeginDownload(s, code, size, crc, m_sessions);
+    const std::uint16_t st = m_transfers.BeginDownload(s, code, size, crc, m_sessions);
+    s.download.inSet = st == kResOk && inSet;
+    return st;
 }
 
 std::uint16_t CNxController::XferBlock(NxSession& s, PayloadReader& rd, PayloadWriter&)
@@ -148,8 +159,7 @@ std::uint16_t CNxController::XferEnd(NxSession& s, PayloadReader&, PayloadWriter
         return kResOk;
     }
     CNxDownloadCheck::Result r = CNxDownloadCheck::Check(std::move(job));
-    m_transfers.GiveBack(r.job.file.systemBlock, r.job.file.held);
-    return TakeChecked(r);
+    return TakeOrHold(&s, r);
 }
 
 std::uint16_t CNxController::XferStatus(NxSession& s, PayloadReader& rd, PayloadWriter& w)
@@ -164,13 +174,31 @@ std::uint16_t CNxController::XferStatus(NxSession& s, PayloadReader& rd, Payload
 void CNxController::CollectChecks()
 {
     for (CNxDownloadCheck::Result& r : m_check->Collect()) {
-        m_transfers.GiveBack(r.job.file.systemBlock, r.job.file.held);
-        // The file is taken also when its session has gone meanwhile: its download was complete.
-        const std::uint16_t st = TakeChecked(r);
+        NxSession* owner = nullptr;
         for (NxSession* s : m_sessions)
             if (s->id == r.job.session && s->ended.state == kXferChecking)
-                s->ended = {kXferCheckDone, st};
+                owner = s;
+        const std::uint16_t st = TakeOrHold(owner, r);
+        if (owner)
+            owner->ended = {kXferCheckDone, st};
     }
+}
+
+std::uint16_t CNxController::TakeOrHold(NxSession* s, CNxDownloadCheck::Result& r)
+{
+    CNxTransfers::Ended& file = r.job.file;
+    if (file.inSet && r.status == kResOk) {
+        // A file of a set waits for the rest of it; a set whose session has gone was given up.
+        if (s)
+            m_transfers.Hold(*s, {file.code, std::move(file.data), file.systemBlock, file.held, std::move(r.sysBlock)});
+        else
+            m_transfers.GiveBack(file.systemBlock, file.held);
+        return kResOk;
+    }
+    m_transfers.GiveBack(file.systemBlock, file.held);
+    // A file outside a set is taken also when its session has gone meanwhile: its download was
+    // complete.
+    return TakeChecked(r);
 }
 
 std::uint16_t CNxController::TakeChecked(CNxDownloadCheck::Result& r)
@@ -180,13 +208,20 @@ std::uint16_t CNxController::TakeChecked(CNxDownloadCheck::Result& r)
     const int code = r.job.file.code;
     if (code == emCmdUpgrade || code == emCmdDownloadFPGA)
         return ReceiveUpdate(code, r.job.file.data);
+    StoreDownloaded(code, std::move(r.job.file.data), std::move(r.sysBlock));
+    SaveState();
+    return kResOk;
+}
+
+void CNxController::StoreDownloaded(int code, QByteArray data, std::shared_ptr<const tagSysBlockInfo> record)
+{
     const int slot = SlotOfCode(code);
     if (slot == kSlotSysBlock) {
         // The devices take the record read in the check: the file is not read a second time.
-        m_sysBlockRecord = std::move(r.sysBlock);
-        m_sysBlockRecordOf = r.job.file.data;
+        m_sysBlockRecord = std::move(record);
+        m_sysBlockRecordOf = data;
     }
-    m_store.Store(slot, std::move(r.job.file.data));
+    m_store.Store(slot, std::move(data));
     // The files of a download are applied together, once, after the last of them (a program
     // with its description, system and data block): a half-replaced set never runs, and an
     // online change swaps the program once. The data block's values go into the registers then.
@@ -196,7 +231,44 @@ std::uint16_t CNxController::TakeChecked(CNxDownloadCheck::Result& r)
         m_sinceStored.start();
     }
     m_solidified = false;
+}
+
+std::uint16_t CNxController::XferSet(NxSession& s, PayloadReader& rd, PayloadWriter&)
+{
+    if (m_linkVersion < kLinkVersionDownloadSet || s.peerVersion < kLinkVersionDownloadSet)
+        return kResBadRequest;
+    const std::uint8_t op = rd.U8();
+    if (op == kXferSetDrop) {
+        if (!rd.Ok() || !rd.AtEnd())
+            return kResBadRequest;
+        m_transfers.DropSet(s);
+        return kResOk;
+    }
+    const std::uint8_t n = rd.U8();
+    if (op != kXferSetApply || !rd.CanRead(n, 2))
+        return kResBadRequest;
+    std::set<int> named;
+    for (int i = 0; i < n; ++i)
+        named.insert(rd.U16());
+    if (!rd.Ok() || !rd.AtEnd())
+        return kResBadRequest;
+    if (s.ended.state == kXferChecking)
+        return kResBusy;  // the set's last file is still being checked
+    // The set is applied whole or not at all: a file missing (its transfer broke, or the
+    // connection was opened again meanwhile) leaves the controller as it was. A file kept from
+    // an earlier set that was given up is no part of this one: it goes.
+    std::vector<NxSession::HeldFile> files = m_transfers.TakeSet(s);
+    std::erase_if(files, [&](const NxSession::HeldFile& f) { return !named.contains(f.code); });
+    if (named.empty() || files.size() != named.size())
+        return kResError;
+    if (m_running && std::any_of(files.begin(), files.end(), [&](const NxSession::HeldFile& f) {
+            return !TakesWhileRunning(*m_model, m_online, f.code);
+        }))
+        return kResNotStopped;
+    for (NxSession::HeldFile& f : files)
+        StoreDownloaded(f.code, std::move(f.data), std::move(f.record));
     SaveState();
+    ApplyDownload();
     return kResOk;
 }
 

@@ -1,5 +1,6 @@
 // The link's ports as nxsim's options name them.
 #include "sim/controller/nxnumbers.h"
+#include "sim/controller/nxcontroller.h"
 #include "sim/link/nxserver.h"
 #include <QCommandLineParser>
 
@@ -21,6 +22,9 @@ void g_NxAddLinkOptions(QCommandLineParser& p)
                      .arg(CNxServer::kDefaultIdleSeconds),
                  QStringLiteral("seconds"), QString::number(CNxServer::kDefaultIdleSeconds)});
     p.addOption({QStringLiteral("allow-remote"), QStringLiteral("Allow listening on addresses other than loopback.")});
+    p.addOption({QStringLiteral("link-version"),
+                 QStringLiteral("Answer as a controller of this link version (1 to %1, default %1).").arg(tavrin::kLinkVersion),
+                 QStringLiteral("n"), QString::number(tavrin::kLinkVersion)});
 }
 
 int g_NxOpenLink(CNxServer& server, const QCommandLineParser& p, bool defaultTcp, const std::function<void(const QString&)>& say)
@@ -38,8 +42,10 @@ int g_NxOpenLink(CNxServer& server, const QCommandLineParser& p, bool defaultTcp
         g_NxNumberOption(p, QStringLiteral("pty-turnaround"), 0, CNxServer::kMaxTurnaroundMs, QStringLiteral("ms"), say);
     const std::optional<qint64> idle =
         g_NxNumberOption(p, QStringLiteral("link-idle-timeout"), 1, CNxServer::kMaxIdleSeconds, QStringLiteral("s"), say);
-    if (!turnaround || !idle)
+    const std::optional<qint64> version = g_NxNumberOption(p, QStringLiteral("link-version"), 1, tavrin::kLinkVersion, QString(), say);
+    if (!turnaround || !idle || !version)
         return 2;
+    server.Controller()->SetLinkVersion(static_cast<std::uint16_t>(*version));
     server.SetSerialPacing(*baud, *turnaround);
     server.SetIdleTimeout(*idle * 1000);
     const bool wantPty = p.isSet(QStringLiteral("pty"));

@@ -3,9 +3,12 @@
 #include "extlib/tavrin/protocol.h"
 #include <QByteArray>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
+
+struct tagSysBlockInfo;
 
 struct NxSession {
     int id = 0;
@@ -28,7 +31,20 @@ struct NxSession {
         std::uint32_t size = 0, crc = 0, next = 0;
         QByteArray data;
         qint64 touched = 0;
+        bool inSet = false;         // a file of the session's download set (link version 4)
     } download;
+    // The files of the download set the session sends, each kept aside once its check took it,
+    // until the set is applied whole or dropped; their bytes stay held against the controller's
+    // total meanwhile. One file of each transfer code.
+    struct HeldFile {
+        int code = 0;
+        QByteArray data;
+        bool systemBlock = false;
+        std::size_t bytes = 0;
+        std::shared_ptr<const tagSysBlockInfo> record;  // a system block's record read in its check
+    };
+    std::vector<HeldFile> set;
+    qint64 setTouched = 0;
     struct Upload {
         bool active = false;
         bool systemBlock = false;

@@ -1,6 +1,7 @@
 #include "sim/link/nxtransfers.h"
 #include "extlib/tavrin/communicater.h"
 #include <QDeadlineTimer>
+#include <utility>
 
 using namespace tavrin;
 
@@ -25,10 +26,32 @@ void CNxTransfers::DropUpload(NxSession& s)
     s.upload = NxSession::Upload{};
 }
 
+void CNxTransfers::Hold(NxSession& s, NxSession::HeldFile file)
+{
+    auto& set = s.set;
+    for (auto it = set.begin(); it != set.end(); ++it)
+        if (it->code == file.code) {
+            m_held[it->systemBlock] -= it->bytes;
+            set.erase(it);
+            break;
+        }
+    set.push_back(std::move(file));
+    s.setTouched = NowMs();
+}
+
+std::vector<NxSession::HeldFile> CNxTransfers::TakeSet(NxSession& s)
+{
+    std::vector<NxSession::HeldFile> files = std::exchange(s.set, {});
+    for (const NxSession::HeldFile& f : files)
+        m_held[f.systemBlock] -= f.bytes;
+    return files;
+}
+
 void CNxTransfers::Release(NxSession& s)
 {
     DropDownload(s);
     DropUpload(s);
+    DropSet(s);
 }
 
 bool CNxTransfers::Reserve(std::size_t bytes, bool systemBlock, const std::set<NxSession*>& sessions)
@@ -42,6 +65,9 @@ bool CNxTransfers::Reserve(std::size_t bytes, bool systemBlock, const std::set<N
                 DropDownload(*other);
             if (other->upload.active && now - other->upload.touched > kIdleMs)
                 DropUpload(*other);
+            // A set nobody applied for as long: its download was given up.
+            if (!other->set.empty() && now - other->setTouched > kIdleMs && !other->download.active)
+                DropSet(*other);
         }
     }
     if (held + bytes > budget)
@@ -93,7 +119,7 @@ std::uint16_t CNxTransfers::EndDownload(NxSession& s, Ended& out)
         m_held[d.systemBlock] -= d.size;
         return kResError;
     }
-    out = Ended{d.code, d.data, d.crc, d.systemBlock, d.size};
+    out = Ended{d.code, d.data, d.crc, d.systemBlock, d.size, d.inSet};
     return kResOk;
 }
 

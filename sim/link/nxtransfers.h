@@ -3,7 +3,8 @@
 // order until its end, an upload hands out the blocks of the file it began with. All sessions
 // together hold at most kMaxHeldBytes, and besides that at most one system block's largest file
 // for the transfers of the system block: a transfer beyond its budget is refused as busy, unless
-// transfers left idle give way. An ended download's bytes count until its file was checked.
+// transfers left idle give way. An ended download's bytes count until its file was checked, and
+// those of a file kept in a download set until the set is applied or dropped.
 #include "sim/link/nxsession.h"
 #include <QByteArray>
 #include <cstdint>
@@ -28,6 +29,7 @@ public:
         std::uint32_t crc = 0;
         bool systemBlock = false;
         std::size_t held = 0;
+        bool inSet = false;
     };
     std::uint16_t EndDownload(NxSession& s, Ended& out);
     void GiveBack(bool systemBlock, std::size_t bytes) { m_held[systemBlock] -= bytes; }
@@ -37,6 +39,12 @@ public:
                               const std::set<NxSession*>& sessions);
     // Hands out one block; the last one ends the upload.
     std::uint16_t UploadBlock(NxSession& s, tavrin::PayloadReader& rd, tavrin::PayloadWriter& w);
+    // Keeps a checked file of the session's set aside (in place of one of the same code); its
+    // bytes stay held.
+    void Hold(NxSession& s, NxSession::HeldFile file);
+    // The files of the session's set, taken out of it, their bytes given back.
+    std::vector<NxSession::HeldFile> TakeSet(NxSession& s);
+    void DropSet(NxSession& s) { TakeSet(s); }
     // Gives back what the session holds (it ends, or starts again).
     void Release(NxSession& s);
     std::size_t Held() const { return m_held[0] + m_held[1]; }

@@ -259,6 +259,91 @@ TEST(NxHandler, AFileWaitingForItsCheckKeepsItsBytesHeld)
     EXPECT_EQ(begin(), kResOk);
 }
 
+namespace {
+// Link version 4: a file of a download set, through its begin (with the set's flag), blocks and
+// end, and the outcome of its check; kResOk when the controller kept it aside.
+std::uint16_t DownloadInSet(Session& on, int code, const QByteArray& file)
+{
+    const auto* p = reinterpret_cast<const std::uint8_t*>(file.constData());
+    PayloadWriter begin;
+    begin.U16(std::uint16_t(code)).U32(std::uint32_t(file.size())).U32(Crc32(p, std::size_t(file.size()))).U8(kXferBeginHeld);
+    if (const std::uint16_t st = on.Send(kCmdXferBegin, begin.Take()).status; st != kResOk)
+        return st;
+    PayloadWriter b;
+    b.U32(0).Raw(p, std::size_t(file.size()));
+    if (on.Send(kCmdXferBlock, b.Take()).status != kResOk || on.Send(kCmdXferEnd).status != kResOk)
+        return kResError;
+    std::pair<int, int> told;
+    testutil::WaitFor([&] { return (told = EndStatus(on)).first == kXferCheckDone; }, 60000);
+    return std::uint16_t(told.second);
+}
+
+std::uint16_t ApplySet(Session& on, std::initializer_list<int> codes)
+{
+    PayloadWriter w;
+    w.U8(kXferSetApply).U8(std::uint8_t(codes.size()));
+    for (int c : codes)
+        w.U16(std::uint16_t(c));
+    return on.Send(kCmdXferSet, w.Take()).status;
+}
+}  // namespace
+
+// The files of a download set are kept aside until the set is applied, and then taken together;
+// a set that lacks a file named (a transfer broke), that was dropped or whose connection started
+// again leaves the stored files as they were; a file of a set given up earlier is no part of the next.
+TEST(NxHandler, ADownloadSetIsTakenWholeOrNotAtAll)
+{
+    const QByteArray gvt(900, 'g'), pair(700, 'p');
+    const int gvtSlot = CNxController::SlotOfCode(emCmdDownloadGVT), pairSlot = CNxController::SlotOfCode(emCmdDownloadDatBlock);
+    const struct {
+        const char* what;
+        bool sendGvt, sendPair, drop, hello;
+        std::initializer_list<int> applied;
+        std::uint16_t result;
+        bool gvtTaken, pairTaken;
+    } cases[] = {
+        {"both sent, both named", true, true, false, false, {emCmdDownloadGVT, emCmdDownloadDatBlock}, kResOk, true, true},
+        {"one of two sent", true, false, false, false, {emCmdDownloadGVT, emCmdDownloadDatBlock}, kResError, false, false},
+        {"dropped", true, true, true, false, {emCmdDownloadGVT, emCmdDownloadDatBlock}, kResError, false, false},
+        {"the connection started again", true, true, false, true, {emCmdDownloadGVT, emCmdDownloadDatBlock}, kResError, false, false},
+        {"a file of an earlier set", true, true, false, false, {emCmdDownloadGVT}, kResOk, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CNxController ctl(Model("NX60"));
+        Session s(ctl);
+        ASSERT_EQ(s.Send(kCmdHello, PayloadWriter().U16(kLinkVersion).Take()).status, kResOk);
+        if (c.sendPair) {
+            ASSERT_EQ(DownloadInSet(s, emCmdDownloadDatBlock, pair), kResOk);
+        }
+        if (c.sendGvt) {
+            ASSERT_EQ(DownloadInSet(s, emCmdDownloadGVT, gvt), kResOk);
+        }
+        // Nothing of a set is stored before it is applied.
+        EXPECT_TRUE(ctl.StoredFile(gvtSlot).isEmpty());
+        EXPECT_TRUE(ctl.StoredFile(pairSlot).isEmpty());
+        if (c.drop) {
+            EXPECT_EQ(s.Send(kCmdXferSet, PayloadWriter().U8(kXferSetDrop).Take()).status, kResOk);
+        }
+        if (c.hello) {
+            ASSERT_EQ(s.Send(kCmdHello, PayloadWriter().U16(kLinkVersion).Take()).status, kResOk);
+        }
+        EXPECT_EQ(ApplySet(s, c.applied), c.result);
+        EXPECT_EQ(ctl.StoredFile(gvtSlot), c.gvtTaken ? gvt : QByteArray());
+        EXPECT_EQ(ctl.StoredFile(pairSlot), c.pairTaken ? pair : QByteArray());
+        // The set is gone once applied or refused.
+        EXPECT_EQ(ApplySet(s, {emCmdDownloadGVT}), kResError);
+    }
+    // A client of link version 3 knows no sets; a set holds only the project's files.
+    CNxController ctl(Model("NX60"));
+    Session old(ctl), current(ctl);
+    ASSERT_EQ(old.Send(kCmdHello, PayloadWriter().U16(kLinkVersionXferCheck).Take()).status, kResOk);
+    ASSERT_EQ(current.Send(kCmdHello, PayloadWriter().U16(kLinkVersion).Take()).status, kResOk);
+    EXPECT_EQ(DownloadInSet(old, emCmdDownloadGVT, gvt), kResBadRequest);
+    EXPECT_EQ(ApplySet(old, {emCmdDownloadGVT}), kResBadRequest);
+    EXPECT_EQ(DownloadInSet(current, emCmdDownloadFPGA, gvt), kResBadRequest);
+}
+
 TEST(NxHandler, ChangingAPasswordLocksTheKindOnEveryConnection)
 {
     CNxController ctl(Model("NX20"));

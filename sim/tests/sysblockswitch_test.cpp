@@ -115,8 +115,8 @@ struct SwitchesOnSim : ::testing::Test {
     }
 };
 
-// PLC → format on a controller whose downloaded system block forbids it is refused (the command
-// error the format reports), and the controller keeps its program and runs it; the same
+// PLC → format on a controller whose downloaded system block forbids it is refused (the refusal
+// that names the system block as its cause), and the controller keeps its program and runs it; the same
 // controller with a system block that allows it, or none, is formatted.
 TEST_F(SwitchesOnSim, AFormatTheSystemBlockForbidsIsRefusedAndTheProgramStays)
 {
@@ -125,8 +125,8 @@ TEST_F(SwitchesOnSim, AFormatTheSystemBlockForbidsIsRefusedAndTheProgramStays)
         QByteArray sysBlock;
         int result;
     } cases[] = {
-        {"forbidden", SwitchesSysBlock(0, 0x10), 2},
-        {"forbidden with every other setting", SwitchesSysBlock(0x0008, 0x1D), 2},
+        {"forbidden", SwitchesSysBlock(0, 0x10), 17},
+        {"forbidden with every other setting", SwitchesSysBlock(0x0008, 0x1D), 17},
         {"every other setting", SwitchesSysBlock(0, 0x0D), 1},
         {"no system block", QByteArray(), 1},
     };

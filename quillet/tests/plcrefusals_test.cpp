@@ -1,0 +1,132 @@
+// Refusals the user meets at the controller, in the shown main window against nxsim as a process:
+// a format the controller's system block forbids is said with that cause in a box, and a serial
+// port another program holds is named, with the words that it is in use, whatever command met it.
+#include "config/link/linksetup.h"
+#include "extlib/gorlen/errorcenter.h"
+#include "extlib/gorlen/resourcecenter.h"
+#include "extlib/gorlen/sysblockinfo.h"
+#include "mainframe/commreport.h"
+#include "mainframe/monitorpanes.h"
+#include "mainframe/plccmds.h"
+#include "mainframe/tests/showndialog.h"
+#include "platform/testing/testutil.h"
+#include "quillet/tests/shownmodals.h"
+#include "quillet/tests/windowfixture.h"
+#include "sim/tests/nxsimprocess.h"
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+
+using namespace quillettest;
+
+namespace {
+
+struct PlcRefusals : WindowFixture {
+    // A command given as the user gives it (a key, or its menu item when key is 0), every window
+    // it brings up handed to drive, until its task has ended; the texts of the boxes and the class
+    // names of the dialogs, in order.
+    QStringList Give(UINT command, Qt::Key key, const std::function<void(QWidget&, int)>& drive = {})
+    {
+        frame->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
+        EXPECT_TRUE(testutil::WaitFor([&] { return frame->Actions()->Action(command)->isEnabled(); }, 10000));
+        return WhileShown(
+            [&] {
+                if (key)
+                    QTest::keyClick(frame->windowHandle(), key);
+                else
+                    EXPECT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), command));
+                EXPECT_TRUE(testutil::WaitFor([this] { return frame->m_nPendingTask == 0; }, 120000));
+            },
+            drive);
+    }
+    void SmallProject(std::uint8_t advancedFlags = 0)
+    {
+        ASSERT_TRUE(NewProjectIn(1));
+        Write(Record(emFileIL, emPOUMain), {"LD SM0", "MOV K7 D1", "END"});
+        if (advancedFlags) {
+            tagSysBlockInfo* info = app->GetDataManageCenter()->GetSysBlockInfoPtr();
+            info->SetU8(tagSysBlockInfo::nAdvancedFlags, std::uint8_t(info->GetU8(tagSysBlockInfo::nAdvancedFlags) | advancedFlags));
+            app->GetDataManageCenter()->SetModified(TRUE);
+            ASSERT_TRUE(app->SaveCurrentProject());
+        }
+    }
+    static std::string Said(const QStringList& seen) { return seen.join(QStringLiteral("\n--\n")).toStdString(); }
+};
+
+}  // namespace
+
+// The downloaded system block forbids formatting (系统块 → 高级设置 → 禁止格式化); the PLC runs.
+// PLC → 格式化PLC: the stop question, the warning and the code are answered; the PLC refuses,
+// and a box says that its system block forbids formatting and that it keeps everything, the
+// communication page says the same, and the PLC the command stopped is offered to run again. The
+// PLC still holds the program (程序比较: the same).
+TEST_F(PlcRefusals, AFormatTheSystemBlockForbidsSaysSoInABox)
+{
+    LinkToSim("NX40");
+    ASSERT_NO_FATAL_FAILURE(SmallProject(0x10));
+    ASSERT_TRUE(Download());  // answered as the scripted prompts answer: the controller runs
+    CShownPrompts shown;
+    CErrorCenter::Instance()->ClearAllMessage();
+    const QString format = g_LoadString(63039);
+    const QString refused = g_FormatString(64978, {format});
+    const QStringList seen = Give(ID_PLC_FORMAT, Qt::Key(0), [&](QWidget& w, int) {
+        if (auto* validate = qobject_cast<CValidateDlg*>(&w)) {
+            QTest::keyClicks(validate->Entry(), validate->Model().Code());
+            QTest::keyClick(validate->Entry(), Qt::Key_Return);
+        }
+    });
+    EXPECT_EQ(seen, (QStringList{g_LoadString(62590), g_LoadString(62613), QStringLiteral("CValidateDlg"), refused,
+                                 g_FormatString(64972, {format})}))
+        << Said(seen);
+    EXPECT_TRUE(frametest::CommPageTexts().contains(refused.section(u'\n', 0, 0))) << frametest::CommPageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(frame->GetStatusPane(ID_INDICATOR_PLC_STATE)->text(), g_RunStateText(0));
+    EXPECT_EQ(Give(ID_PLC_COMPARE, Qt::Key(0)), QStringList{g_LoadString(64925)});
+}
+
+// Another program holds the serial port of the link (as a monitor does while it is connected).
+// F9 and F8 each meet the refusal; the communication page names the port and says another
+// program uses it, under the operation that could not be done.
+TEST_F(PlcRefusals, APortAnotherProgramHoldsIsNamedByEveryCommandThatMeetsIt)
+{
+    const QStringList listening = sim.Start({QStringLiteral("--model"), QStringLiteral("NX40"), QStringLiteral("--pty")}, 1);
+    ASSERT_EQ(listening.size(), 1);
+    const QString port = listening[0].section(u' ', 2);
+    tagLinkSetup link = g_ReadLinkSettings(*CResourceCenter::Instance());
+    link.interfaceType = emInterfaceSerial;
+    link.serial.nPort = 7;
+    link.device = port;
+    g_WriteLinkSettings(*CResourceCenter::Instance(), link);
+    frame->ApplyDisplayAndLinkSettings();
+    ASSERT_EQ(CCommunicater::DescribeLink().section(u' ', 0, 0), port);
+    QProcess holder;
+    holder.start(QStringLiteral("flock"), {port, QStringLiteral("-c"), QStringLiteral("echo held; exec sleep 600")});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(testutil::WaitFor([&] { return holder.canReadLine() || holder.waitForReadyRead(50); }, 20000));
+
+    ASSERT_NO_FATAL_FAILURE(SmallProject());
+    CShownPrompts shown;
+    Give(ID_PLC_COMPILE_ALL, Qt::Key_F7);
+    ASSERT_TRUE(ErrorCodes().isEmpty()) << PageTexts();
+    const struct {
+        const char* what;
+        UINT command;
+        Qt::Key key;
+        UINT operation;
+    } cases[] = {
+        {"F9", ID_PLC_MONITOR, Qt::Key_F9, 63044},
+        {"F8", ID_PLC_DOWNLOAD, Qt::Key_F8, 63040},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CErrorCenter::Instance()->ClearAllMessage();
+        const QStringList seen = Give(c.command, c.key);
+        EXPECT_TRUE(seen.isEmpty()) << Said(seen);
+        EXPECT_FALSE(frame->IsMonitoring());
+        EXPECT_EQ(frametest::CommPageTexts(), QStringList{g_FormatString(64979, {g_LoadString(c.operation), port})})
+            << frametest::CommPageTexts().join(u'\n').toStdString();
+    }
+    holder.kill();
+    holder.waitForFinished();
+}
