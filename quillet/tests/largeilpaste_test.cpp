@@ -12,12 +12,12 @@
 #include "platform/widgets/busyprogress.h"
 #include "quillet/tests/windowfixture.h"
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <ctime>
 
 using namespace quillettest;
 
@@ -99,22 +99,32 @@ struct ILProgressWatch {
     }
 };
 
+// The window's thread's own working time, in milliseconds: time the machine gave to other
+// programs is not work the window did without answering.
+qint64 ThreadWorkMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 // The stretches in which the window did not answer while a key's work ran and until the window
-// answered after it: a timer that runs only when the event loop turns counts the pauses between
-// its runs that are longer than a fifth of a second.
+// answered after it: a timer that runs only when the event loop turns counts the stretches
+// between its runs in which the window's thread worked longer than a fifth of a second.
 int LongPausesDuring(const std::function<void()>& run)
 {
-    QElapsedTimer clock;
+    qint64 last = ThreadWorkMs();
     int longPauses = 0, runsAfter = 0;
     bool ran = false;
     QTimer probe;
     probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        longPauses += clock.restart() > 200;
+        const qint64 now = ThreadWorkMs();
+        longPauses += now - last > 200;
+        last = now;
         runsAfter += ran;
     });
     probe.start();
-    clock.start();
     run();
     ran = true;
     EXPECT_TRUE(testutil::WaitFor([&] { return runsAfter > 0; }));

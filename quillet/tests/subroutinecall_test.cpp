@@ -264,6 +264,15 @@ TEST_F(SubroutineCall, CtrlNineOnACallOpensItInTheDialogAndOKRedrawsTheBox)
         QTest::mouseClick(d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
         return d.result();
     });
+    // The key runs its command once the window's command states have caught up with the cursor
+    // on the call (they are brought up to date on a timer): a user presses it then.
+    const QKeySequence keys(Qt::CTRL | Qt::Key_9);
+    ASSERT_TRUE(testutil::WaitFor([&] {
+        for (QAction* a : frame->findChildren<QAction*>())
+            if (a->shortcut() == keys && a->isEnabled())
+                return true;
+        return false;
+    }, 10000));
     QTest::keyClick(frame->windowHandle(), Qt::Key_9, Qt::ControlModifier);
     ASSERT_EQ(runner.Dialogs(), QStringList{QStringLiteral("CLDCallDlg")});
     EXPECT_EQ(chosen, QStringLiteral("SBR_1"));
