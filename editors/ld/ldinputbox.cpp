@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -269,11 +270,17 @@ void CLDManualInputDlg::Open(int mode, const QString& text, int elemKind, int op
 void CLDManualInputDlg::Close()
 {
     m_callTimer->stop();
+    // The keyboard goes back to the ladder only from the box itself: a focus that moved on to
+    // another widget stays there (pulling it back would re-activate this window in the middle of
+    // another one's activation).
+    const QWidget* focus = QApplication::focusWidget();
+    const bool hadFocus = focus && (focus == this || isAncestorOf(focus) || m_list->isAncestorOf(focus) || focus == m_list);
     CloseSuggestions();
     CloseTip();
     if (isVisible()) {
         hide();
-        m_pView->setFocus(Qt::OtherFocusReason);
+        if (hadFocus)
+            m_pView->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -525,12 +532,33 @@ bool CLDManualInputDlg::eventFilter(QObject* watched, QEvent* event)
 
 void CLDManualInputDlg::OnFocusChanged(QWidget* now)
 {
-    // The box stays while the focus is in it, its list or its tip; anything else closes it.
+    // The box stays while the focus is in it, its list or its tip; a click elsewhere in the
+    // ladder's own window closes it.
     if (!isVisible() || m_model.IsOKPressed() || !now)
         return;
     if (now == this || isAncestorOf(now) || now == m_list || m_list->isAncestorOf(now) || now == m_tip)
         return;
     if (now->window() != window())
         return;  // a message box or dialog of the box's own
+    // Another document or a pane took the focus: the typed text stays in the box, which takes
+    // the keyboard again when the ladder's window comes back to the front.
+    const QWidget* own = m_pView->window();
+    for (const QWidget* w = m_pView; w; w = w->parentWidget())
+        if (qobject_cast<const QMdiSubWindow*>(w)) {
+            own = w;
+            break;
+        }
+    if (now != own && !own->isAncestorOf(now))
+        return;
+    if (now == m_pView) {
+        // The ladder itself took the keyboard without a click (a click on the grid closes the
+        // box first): its window came to the front again, and the box goes on. Given once the
+        // activation is through, not from inside this focus change.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && QApplication::focusWidget() == m_pView)
+                m_edit->setFocus(Qt::OtherFocusReason);
+        });
+        return;
+    }
     Close();
 }
