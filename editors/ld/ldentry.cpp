@@ -221,6 +221,19 @@ QStringList CLDEntryModel::BuildSuggestions(const QString& typed, bool bInstruct
                 entry += QStringLiteral(" (") + comment + QLatin1Char(')');
             names.Offer(word, display, entry);
         }
+        // A word the model knows as an instruction of another group (RET, which ends a step
+        // ladder, and the like) leads the list as typed: Enter then takes it, never a longer
+        // name that only contains it.
+        if (names.exact.isEmpty() && !word.isEmpty()) {
+            tagInstructionInfo info;
+            info.strName = g_fConvertString(word, 0);
+            if (sources.queryer->GetInstructionInfo(info) && info.nElemType == CLDElement::emAppInstruction) {
+                const QString display = info.strDisplay.isEmpty() ? word : info.strDisplay.toUpper();
+                QString comment;
+                sources.queryer->GetInstructionComment(display, comment);
+                names.exact.append(comment.isEmpty() ? display : display + QStringLiteral(" (") + comment + QLatin1Char(')'));
+            }
+        }
         return names.exact + names.prefix + names.other;
     }
     const bool localsOnly = word.startsWith(QLatin1Char('#'));

@@ -550,12 +550,14 @@ void CLDManualInputDlg::OnFocusChanged(QWidget* now)
         }
     if (now != own && !own->isAncestorOf(now))
         return;
-    if (now == m_pView) {
-        // The ladder itself took the keyboard without a click (a click on the grid closes the
-        // box first): its window came to the front again, and the box goes on. Given once the
-        // activation is through, not from inside this focus change.
+    if (now == m_pView || now->isAncestorOf(m_pView)) {
+        // The ladder or the frame around it took the keyboard without a click on the grid (which
+        // closes the box itself): its window came to the front again, or a pane handed the
+        // keyboard back to it, and the box goes on. Given once the activation is through, not
+        // from inside this focus change.
         QTimer::singleShot(0, this, [this] {
-            if (isVisible() && QApplication::focusWidget() == m_pView)
+            const QWidget* focus = QApplication::focusWidget();
+            if (isVisible() && focus && (focus == m_pView || focus->isAncestorOf(m_pView)))
                 m_edit->setFocus(Qt::OtherFocusReason);
         });
         return;

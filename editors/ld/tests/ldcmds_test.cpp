@@ -398,11 +398,22 @@ TEST(LDInsDialog, MovFromTheDataTransferGroupIsWrittenAndAWrongOperandKeepsTheDi
     EXPECT_TRUE(m.OnOK(f.Engine(), f.app.GetILVerifier(), QStringLiteral("MOV"), &focus));
     EXPECT_EQ(f.Dump(), "X0 [MOV_K10_D0]");
     EXPECT_EQ(f.Engine().GetUndoManager().UndoCount(), 1);
-    // A name that is no instruction of the list.
-    f.prompt->Clear();
-    EXPECT_FALSE(m.OnOK(f.Engine(), f.app.GetILVerifier(), QStringLiteral("NOSUCH"), &focus));
-    EXPECT_EQ(focus, CLDInsModel::emFocusName);
-    EXPECT_EQ(f.prompt->Ids(), std::vector<UINT>{62207});
+    // A name that is no instruction of the list is refused naming why: none typed, an
+    // instruction typed in the ladder itself, or none of the model's.
+    struct {
+        const char* typed;
+        UINT said;
+        const char* named;
+    } refused[] = {{"", 65032, ""}, {"ret", 65033, "RET"}, {"NOSUCH", 65034, "NOSUCH"}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.typed);
+        f.prompt->Clear();
+        EXPECT_FALSE(m.OnOK(f.Engine(), f.app.GetILVerifier(), QString::fromLatin1(r.typed), &focus));
+        EXPECT_EQ(focus, CLDInsModel::emFocusName);
+        ASSERT_EQ(f.prompt->Ids(), std::vector<UINT>{r.said});
+        EXPECT_TRUE(f.prompt->Records().front().text.contains(QString::fromLatin1(r.named))) << f.prompt->Records().front().text.toStdString();
+    }
+    EXPECT_EQ(f.Dump(), "X0 [MOV_K10_D0]");
 }
 
 TEST(LDInsDialog, EmptyOperandsAreSentAsMissingAndAnEditedInstructionShowsItsValues)
