@@ -376,3 +376,37 @@ TEST_F(LadderWindow, ATabClickWithTheEntryBoxOpenKeepsTheDocumentsAsTheyWere)
     EXPECT_FALSE(box->IsOpen());
     EXPECT_EQ(quillettest::LadderInstruction(*view->GetLDDoc()->GetLDData(), QStringLiteral("LD")), QStringLiteral("LD X7"));
 }
+
+// Find Next clicked on the shown find sheet over a ladder with two D10: the cursor goes to each,
+// then 62271 says the search is complete and the cursor stays; the next click starts over.
+TEST_F(LadderWindow, FindNextSaysTheSearchIsCompleteAfterTheLastMatch)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp main = Record(emFileLD, emPOUMain);
+    Write(main, {"LD X0", "MOV K1 D10", "LD X1", "OUT Y0", "LD X2", "MOV D10 D11", "END"});
+    CLDView* view = OpenFocused<CLDView>(main);
+    ASSERT_TRUE(view);
+    const LDElemPtr first = Element(view, QStringLiteral("MOV K1 D10")), second = Element(view, QStringLiteral("MOV D10 D11"));
+    ASSERT_TRUE(first && second);
+    view->SetCursorCell(tagCoordinate(0, 0), TRUE);
+    Action(ID_EDIT_FIND)->trigger();
+    QPointer<CFindReplaceDlg> sheet = qobject_cast<CFindReplaceDlg*>(frame->GetFindReplaceSheet());
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    auto* findText = qobject_cast<QLineEdit*>(sheet->Control(0, CFindReplaceDlg::IDC_FIND_TEXT));
+    auto* next = qobject_cast<QPushButton*>(sheet->Control(0, CFindReplaceDlg::IDC_FIND_NEXT));
+    ASSERT_TRUE(findText && next);
+    findText->selectAll();
+    QTest::keyClicks(findText, QStringLiteral("D10"));
+    const struct {
+        const LDElemPtr& at;
+        bool complete;
+    } clicks[] = {{first, false}, {second, false}, {second, true}, {first, false}};
+    for (const auto& c : clicks) {
+        (*prompt)->Clear();
+        QTest::mouseClick(next, Qt::LeftButton);
+        Settle();
+        EXPECT_EQ(view->GetCursorModel().GetCursor(), tagCoordinate(c.at->m_nRow, c.at->m_nCol)) << c.at->GetWholeInstruction().toStdString();
+        EXPECT_EQ((*prompt)->Ids(), c.complete ? std::vector<UINT>{62271} : std::vector<UINT>{});
+    }
+    sheet->close();
+}
