@@ -19,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -150,6 +151,8 @@ CLDManualInputDlg::CLDManualInputDlg(CLDView* view)
     m_list->hide();
     m_list->setFocusPolicy(Qt::ClickFocus);
     m_list->setUniformItemSizes(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setTextElideMode(Qt::ElideRight);
     hide();
 
     connect(m_edit, &QLineEdit::textEdited, this, [this] { OnTextChanged(); });
@@ -325,17 +328,32 @@ void CLDManualInputDlg::ShowSuggestions()
     m_list->addItems(items);
     m_list->setCurrentRow(0);
     m_bFreshSelection = true;
-    const QFontMetrics fm(m_list->font());
-    int longest = 0;
-    for (const QString& s : items)
-        longest = std::max(longest, int(s.size()));
-    const int n = int(items.size());
-    const int w = longest * fm.averageCharWidth() + 10 + (n > kVisibleSuggestions ? 10 : 0);
-    const int h = std::min(n, kVisibleSuggestions) * fm.height() + 1 + 2 * m_list->frameWidth();
-    const QPoint at = m_edit->mapTo(m_pView, QPoint(0, m_edit->height()));
-    m_list->setGeometry(at.x(), at.y(), std::max(m_edit->width(), w), h);
+    PlaceSuggestions();
     m_list->show();
     m_list->raise();
+}
+
+void CLDManualInputDlg::PlaceSuggestions()
+{
+    if (m_list->count() == 0)
+        return;
+    // As wide as the longest entry as the list draws it (never narrower than the edit), as high
+    // as its rows up to six: a scroll bar only for more than six entries.
+    const int n = m_list->count();
+    const int frame = 2 * m_list->frameWidth();
+    const int scrollBar = n > kVisibleSuggestions ? m_list->verticalScrollBar()->sizeHint().width() : 0;
+    const int rowHeight = std::max(m_list->sizeHintForRow(0), m_list->fontMetrics().height());
+    const int room = m_pView->width();
+    const int w = std::min(std::max(m_edit->width(), m_list->sizeHintForColumn(0) + frame + scrollBar + 4), room);
+    const int h = std::min(n, kVisibleSuggestions) * rowHeight + frame;
+    m_list->setVerticalScrollBarPolicy(n > kVisibleSuggestions ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    // Under the edit; under the operand tip where the tip stands below the box, so that the
+    // list never covers it; moved left where the view ends.
+    QPoint at = m_edit->mapTo(m_pView, QPoint(0, m_edit->height()));
+    if (m_tip->isVisible() && m_tip->y() >= y() + height() - 1)
+        at.setY(m_tip->y() + m_tip->height());
+    at.setX(std::clamp(at.x(), 0, std::max(0, room - w)));
+    m_list->setGeometry(at.x(), at.y(), w, h);
 }
 
 void CLDManualInputDlg::CloseSuggestions()
@@ -345,6 +363,14 @@ void CLDManualInputDlg::CloseSuggestions()
 }
 
 void CLDManualInputDlg::ShowTip()
+{
+    UpdateTip();
+    // The list follows the tip: under it where it stands below the box, under the edit otherwise.
+    if (m_list->isVisible())
+        PlaceSuggestions();
+}
+
+void CLDManualInputDlg::UpdateTip()
 {
     const QString word = m_model.TipInstruction();
     const int k = m_model.GetOperandIndex();
