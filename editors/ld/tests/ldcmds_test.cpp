@@ -209,14 +209,29 @@ TEST(LDCommands, CommentLinesChangeEveryLadderWindowAndTheCurrentValueDoesNothin
     CmdFixture f;
     CResourceCenter::Instance()->SetInt(QStringLiteral("nElemCommentLine"), 2);
     f.view->ReloadStyle();
+    f.Load(QStringLiteral("X0 X1 (Y0) / X2 (Y1)"));
     const int narrow = CLDGrid::CellWidth();
+    // The cursor's frame, alone and over a selection, takes the cells' new size.
+    const auto frameFits = [&](const char* what) {
+        SCOPED_TRACE(what);
+        std::uint32_t r1 = 0, r2 = 0, c1 = 0, c2 = 0;
+        f.view->GetCursorModel().GetSelectedRange(r1, r2, c1, c2);
+        const tagLDRect cells = CLDGrid(f.Engine()).GetRangeRect(r1, c1, r2, c2, false), frame = f.view->GetCursorModel().GetSelection();
+        EXPECT_EQ(frame.right - frame.left, cells.right - cells.left);
+        EXPECT_EQ(frame.bottom - frame.top, cells.bottom - cells.top);
+    };
+    f.At(1, 1);
     f.view->OnCmdMsg(ID_COMMENT_SHOW_4_LINES);
     EXPECT_EQ(CResourceCenter::Instance()->GetInt(QStringLiteral("nElemCommentLine")), 4);
     EXPECT_EQ(CLDGrid::CellWidth(), 2 * narrow) << "four lines need cells twice as wide";
+    frameFits("the cursor");
     CCmdUI ui;
     ui.m_nID = ID_COMMENT_SHOW_4_LINES;
     f.view->OnUpdateCmdUI(ui);
     EXPECT_EQ(ui.m_nCheck, 1);
+    f.Select(0, 0, 0, 1);
+    f.view->OnCmdMsg(ID_COMMENT_SHOW_2_LINES);
+    frameFits("a selection");
     f.view->OnCmdMsg(ID_COMMENT_HIDE);
     EXPECT_EQ(CResourceCenter::Instance()->GetInt(QStringLiteral("nElemCommentLine")), 0);
 }
