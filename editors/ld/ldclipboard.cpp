@@ -369,7 +369,9 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
         m_engine.CountRowChange();
         m_engine.UpdateFrameTitle();
         m_engine.InvalidateView();
-        AfxMessageBox(65030, MB_OK | MB_ICONINFORMATION);
+        // Said when the user chose to go on past the refusals; one who stopped the paste knows.
+        if (!stopped)
+            AfxMessageBox(65030, MB_OK | MB_ICONINFORMATION);
         return FALSE;
     }
     if (aboveClosing) {

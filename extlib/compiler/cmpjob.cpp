@@ -31,6 +31,22 @@
 using namespace ucode;
 
 namespace {
+
+// The compile's closing line in the interface's language. A count of one takes the singular
+// where the language has one ("1 error", not "1 errors"); the numbers fill the template in order.
+QString SummaryLine(const QString& key, const QList<int>& counts)
+{
+    QString text = g_DialogText(key);
+    static const char* const nouns[] = {"errors", "warnings", "steps"};
+    for (int i = 0; i < counts.size() && i < 3; ++i)
+        if (counts[i] == 1) {
+            const QString plural = QLatin1Char('%') + QString::number(i + 1) + QLatin1Char(' ') + QLatin1String(nouns[i]);
+            text.replace(plural, plural.chopped(1));
+        }
+    for (int n : counts)
+        text = text.arg(n);
+    return text;
+}
 // The program capacity as PLC Information shows the controller's ("64K steps", string 62978),
 // so that the compile page and the controller's own answer read alike.
 QString CapacityText(std::uint32_t steps)
@@ -252,6 +268,11 @@ void CCompileJob::Report(const QVector<tagCmpMessage>& messages)
         } else if (m.locationKind == 0) {
             rec->nRow = m.a;
             rec->nCol = m.b;
+        } else if (m.locationKind == 1) {
+            rec->nSfcRow = m.a;
+            rec->nSfcCol = m.b;
+            rec->nRow = m.c;
+            rec->nCol = m.d;
         }
         (warning ? m_warnings : m_errors) += 1;
         m_messages->AddMessage(rec);
@@ -357,10 +378,10 @@ bool CCompileJob::Compile()
         written = WriteRelease(out.files, owned);
     }
     if (m_option == emCmpProject && out.capacity)
-        Note(g_DialogText(QStringLiteral("编译结束：%1 个错误，%2 个警告；程序 %3 步，容量 %4"))
-                 .arg(m_errors).arg(m_warnings).arg(out.steps).arg(CapacityText(out.capacity)));
+        Note(SummaryLine(QStringLiteral("编译结束：%1 个错误，%2 个警告；程序 %3 步，容量 %4"), {m_errors, m_warnings, int(out.steps)})
+                 .arg(CapacityText(out.capacity)));
     else
-        Note(g_DialogText(QStringLiteral("编译结束：%1 个错误，%2 个警告")).arg(m_errors).arg(m_warnings));
+        Note(SummaryLine(QStringLiteral("编译结束：%1 个错误，%2 个警告"), {m_errors, m_warnings}));
     return loaded && written && m_errors == 0;
 }
 
@@ -386,7 +407,7 @@ bool CCompileJob::CompileDataBlock()
             ok = m_errors == 0 && !m_cancel && WriteRelease(out.files, {FileName(emDB), FileName(emDBSource)});
         }
     }
-    Note(g_DialogText(QStringLiteral("编译结束：%1 个错误，%2 个警告")).arg(m_errors).arg(m_warnings));
+    Note(SummaryLine(QStringLiteral("编译结束：%1 个错误，%2 个警告"), {m_errors, m_warnings}));
     return ok && m_errors == 0;
 }
 
@@ -563,7 +584,8 @@ bool CCompileJob::BackTranslate()
                 if (p.source == 1) {
                     CLDData ladder;
                     ladder.m_nKind = std::uint8_t(p.kind);
-                    if ((converted = CLadderConverter(m_model, &calls).ToLadder(p.lines, asList, ladder, refused)))
+                    // Uploaded, the ladder comes to its window as it is: it starts at the left.
+                    if ((converted = CLadderConverter(m_model, &calls).OutputsBehindWidestNetwork().ToLadder(p.lines, asList, ladder, refused)))
                         written = cmpsource::WriteLadder(temp + p.name + QStringLiteral(".ld"), ladder, file);
                 } else {
                     CSFCData chart;

@@ -217,6 +217,12 @@ bool CSFCConverter::ToIL(CSFCData& chart, const tagCmpProgram& where, QVector<ta
         m.text = CProjectCompiler::Where(where, PlaceOf(e), detail);
         m.a = int(e->GetRow());
         m.b = int(e->GetCol());
+        if (reason.a >= 0 && reason.b >= 0) {
+            // The cell in the element's ladder, where the chart opens it.
+            m.locationKind = 1;
+            m.c = reason.a;
+            m.d = reason.b;
+        }
         messages << m;
     };
     auto inner = [&](const SFCElemPtr& e, const char* code, QVector<tagCmpLine>& out) {
@@ -246,7 +252,10 @@ bool CSFCConverter::ToIL(CSFCData& chart, const tagCmpProgram& where, QVector<ta
                 said(e, l.text.trimmed(), found.last());
                 return false;
             }
+            const tagCmpPlace cell = l.place;
             l.place = PlaceOf(e);
+            l.place.c = cell.a;
+            l.place.d = cell.b;
             out << l;
         }
         return true;

@@ -331,7 +331,8 @@ bool CChartBuilder::Ladder(int from, int to, CLDData& ladder)
         return true;
     // The ladder converter names its lines by their places in the program.
     QVector<tagCmpMessage> found;
-    if (CLadderConverter(m_model, m_calls).ToLadder(lines, m_where, ladder, found))
+    // An element's ladder opens in its own small window as it is: it starts at the left.
+    if (CLadderConverter(m_model, m_calls).OutputsBehindWidestNetwork().ToLadder(lines, m_where, ladder, found))
         return true;
     m_messages << found;
     return false;

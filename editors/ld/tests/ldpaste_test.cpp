@@ -143,6 +143,7 @@ TEST(LDCommands, APasteThatTakesNothingAfterYesSaysWhy)
         {"every element refused", "inA (outQ)", "是(&Y)", {65031}},
         {"every element refused, all answered at once", "inA inB (outQ)", "全是(&A)", {65031}},
         {"stopped at the first refusal", "inA (outQ)", "否(&N)", {}},
+        {"stopped with what was taken left unconnected", "X11 inA (outQ)", "否(&N)", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
