@@ -468,6 +468,11 @@ CLDEntryModel::EnumAcceptResult CLDManualInputDlg::OnOK()
     ICompileExecuter* verifier = doc ? doc->GetEngine().GetILVerifier() : nullptr;
     if (!doc)
         return CLDEntryModel::emAcceptNoVerifier;
+    QStringList locals;
+    if (const CLVTList* table = doc->GetLVTList())
+        for (const tagEntryVariable& v : g_EntryVariables(*table))
+            locals << v.symbol;
+    m_model.SetLocalNames(locals);
     const CLDEntryModel::EnumAcceptResult r = m_model.Accept(doc->GetEngine(), verifier, m_pView->IsOverwriteMode());
     m_model.ClearOKPressed();
     switch (r) {

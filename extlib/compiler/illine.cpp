@@ -582,5 +582,8 @@ bool CILLineChecker::ParseOperand(const QString& raw, DWORD accept, DWORD indexe
         symbol = raw;
         return true;
     }
+    // A local variable's name written without its "#": said so, not left as an unknown word.
+    if (unsigned localType = 0; m_symbols && m_symbols->FindLocal(raw, localType))
+        return fail("E2119");
     return fail("E2107");
 }

@@ -16,6 +16,7 @@
 //   E2108 bad bit group                E2109 bad bit address Dx.y
 //   E2110 bad string                   E2113 unknown element letters
 //   E2117 counter of the wrong width for the counting instruction
+//   E2119 a local variable's name without its "#"
 #include "extlib/compiler/cmpmodel.h"
 #include "extlib/gorlen/ldcheckresult.h"
 #include <QVector>

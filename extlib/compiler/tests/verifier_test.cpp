@@ -118,6 +118,8 @@ TEST(ILVerifier, LineTable)
         {"MOV K10 K20", FALSE, "E2102", 0, 0, ""},
         {"MOV speed #count", TRUE, "", 5, 3, "D100|#count"},
         {"MOV #nothing D0", FALSE, "E2107", 0, 0, ""},
+        {"MOV count D0", FALSE, "E2119", 0, 0, ""},
+        {"MOV K1 nothing", FALSE, "E2107", 0, 0, ""},
         {"MOV K4X0 D0", TRUE, "", 5, 3, "K4X0|D0"},
         {"MOV K9X0 D0", FALSE, "E2108", 0, 0, ""},
         {"LD D0.3", TRUE, "", 0, 3, "D0.3"},
