@@ -87,6 +87,8 @@ private:
     bool Convert();
     bool BackTranslate();
     bool LoadProgram(const tagCmpFile& f, tagCmpProgram& p, QVector<tagCmpMessage>& out);
+    // A program whose file does not read: said with its file and the cause; false.
+    static bool Unreadable(const tagCmpProgram& p, QVector<tagCmpMessage>& out);
     CCallTable ProjectCalls() const;
     bool LoadDataBlock();
     bool WriteRelease(const QMap<QString, QByteArray>& files, const QStringList& owned);
@@ -296,6 +298,17 @@ void CCompileJob::Note(const QString& text)
     m_messages->AddMessage(rec);
 }
 
+bool CCompileJob::Unreadable(const tagCmpProgram& p, QVector<tagCmpMessage>& out)
+{
+    // The program and its file named, with why the file does not read.
+    const QString why = cmpsource::ReadProblem(p.path, p.source);
+    if (why.isEmpty())
+        g_AddMessage(out, p, {}, QStringLiteral("E1123"), {});
+    else
+        g_AddMessage(out, p, {}, QStringLiteral("E1146"), {}, {QDir::toNativeSeparators(p.path), why});
+    return false;
+}
+
 bool CCompileJob::LoadProgram(const tagCmpFile& f, tagCmpProgram& p, QVector<tagCmpMessage>& out)
 {
     p.fileId = f.nID;
@@ -308,24 +321,21 @@ bool CCompileJob::LoadProgram(const tagCmpFile& f, tagCmpProgram& p, QVector<tag
     if (f.nType == 0) {
         QStringList lines;
         if (!cmpsource::ReadIL(f.strPath, lines, info)) {
-            g_AddMessage(out, p, {}, QStringLiteral("E1123"), {});
-            return false;
+            return Unreadable(p, out);
         }
         for (int i = 0; i < lines.size(); ++i)
             p.lines << tagCmpLine{lines[i], {i, -1}};
     } else if (f.nType == 1) {
         CLDData ladder;
         if (!cmpsource::ReadLadder(f.strPath, ladder, info)) {
-            g_AddMessage(out, p, {}, QStringLiteral("E1123"), {});
-            return false;
+            return Unreadable(p, out);
         }
         if (!CLadderConverter(m_model).ToIL(ladder, p, p.lines, out))
             return false;
     } else if (f.nType == 2) {
         CSFCData chart;
         if (!cmpsource::ReadChart(f.strPath, chart, info)) {
-            g_AddMessage(out, p, {}, QStringLiteral("E1123"), {});
-            return false;
+            return Unreadable(p, out);
         }
         if (!CSFCConverter(m_model).ToIL(chart, p, p.lines, out))
             return false;
