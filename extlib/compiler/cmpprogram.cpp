@@ -249,7 +249,7 @@ void CProgramCompiler::CheckStructure(const tagCmpProgram& program, tagProgramCo
     };
     auto add = [&](int k, const char* key, const QString& detail = {}) {
         g_AddMessage(messages, program, k >= 0 ? place(k) : tagCmpPlace{}, QString::fromLatin1(key),
-                     detail.isEmpty() && k >= 0 ? program.lines[code.lineOf[k]].text.trimmed() : detail);
+                     detail.isEmpty() && k >= 0 ? CILLineChecker::CanonicalText(program.lines[code.lineOf[k]].text) : detail);
     };
 
     // Networks: the current result, blocks waiting for ANB/ORB, branch points of MPS.

@@ -170,6 +170,14 @@ QString RefusedOperand(const QString& raw, const tagInsDesc& desc, int index)
 
 }  // namespace
 
+QString CILLineChecker::CanonicalText(const QString& line)
+{
+    QString comment;
+    bool badString = false;
+    const QStringList words = SplitLine(line, comment, badString);
+    return badString || words.isEmpty() ? line.simplified() : words.join(u' ');
+}
+
 QStringList CILLineChecker::SplitLine(const QString& line, QString& comment, bool& badString)
 {
     // A word is a run of the line: blanks and commas end it, except inside a quoted text.

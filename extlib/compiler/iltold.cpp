@@ -135,7 +135,7 @@ public:
     bool Fail(int line, const char* code)
     {
         const tagCmpLine& l = m_lines[line];
-        g_AddMessage(m_messages, m_where, l.place, QString::fromLatin1(code), l.text.trimmed());
+        g_AddMessage(m_messages, m_where, l.place, QString::fromLatin1(code), CILLineChecker::CanonicalText(l.text));
         return false;
     }
 

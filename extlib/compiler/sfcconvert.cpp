@@ -1,5 +1,6 @@
 #include "extlib/compiler/sfcconvert.h"
 #include "extlib/compiler/cmpproject.h"
+#include "extlib/compiler/illine.h"
 #include "extlib/compiler/ldconvert.h"
 #include "extlib/gorlen/lddata.h"
 #include "extlib/gorlen/ldelement.h"
@@ -248,8 +249,8 @@ bool CSFCConverter::ToIL(CSFCData& chart, const tagCmpProgram& where, QVector<ta
             if (word == QLatin1String("END") || word == QLatin1String("FEND") || word == QLatin1String("STL") ||
                 word == QLatin1String("RET")) {
                 fail(e, code);
-                g_AddMessage(found, where, l.place, QStringLiteral("E1112"), l.text.trimmed());
-                said(e, l.text.trimmed(), found.last());
+                g_AddMessage(found, where, l.place, QStringLiteral("E1112"), CILLineChecker::CanonicalText(l.text));
+                said(e, CILLineChecker::CanonicalText(l.text), found.last());
                 return false;
             }
             const tagCmpPlace cell = l.place;

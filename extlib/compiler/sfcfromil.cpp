@@ -74,7 +74,7 @@ private:
     {
         const int line = stmt >= 0 && stmt < int(m_st.size()) ? m_st[size_t(stmt)].line : (m_lines.isEmpty() ? -1 : 0);
         const tagCmpLine l = line >= 0 ? m_lines[line] : tagCmpLine{};
-        g_AddMessage(m_messages, m_where, l.place, QString::fromLatin1(code), l.text.trimmed(), args);
+        g_AddMessage(m_messages, m_where, l.place, QString::fromLatin1(code), CILLineChecker::CanonicalText(l.text), args);
         return false;
     }
     bool Read();

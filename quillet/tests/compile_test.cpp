@@ -239,3 +239,19 @@ TEST_F(CompilingInEnglish, TheSummaryCountsOneErrorAsOne)
             << page.back().strText.toStdString();
     }
 }
+
+// An IL program whose lines the editor spaced with tabs and blanks ("OUT        Y1"), Y1 driven
+// twice: F7's warning quotes the instruction as "OUT Y1", not the spaced line.
+TEST_F(Compiling, AWarningQuotesTheInstructionNotTheSpacedLine)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const tagFileProp main = Record(emFileIL, emPOUMain);
+    Write(main, {"LD\tX0", "OUT        Y1", "LD\tX1", "OUT\t\tY1\t// again", "END"});
+    ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
+    QString warned;
+    for (const tagErrorMessage& m : Page())
+        if (m.strCode == QStringLiteral("W2011"))
+            warned = m.strText;
+    EXPECT_TRUE(warned.contains(QStringLiteral("MAIN(4) OUT Y1："))) << warned.toStdString();
+    EXPECT_FALSE(warned.contains(QStringLiteral("again")));
+}
