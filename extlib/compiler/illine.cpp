@@ -1,6 +1,7 @@
 #include "extlib/compiler/illine.h"
 #include "extlib/compiler/callparams.h"
 #include "extlib/compiler/compiler.h"
+#include "extlib/compiler/othermodels.h"
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/lddata.h"
 #include "platform/core/strings.h"
@@ -344,8 +345,11 @@ BOOL CILLineChecker::Check(const QString& line, tagCheckResult& r, tagILInstr* p
     }
     const QString word = words.takeFirst().toUpper();
     const tagInsDesc* desc = m_model ? m_model->Find(word) : nullptr;
-    if (!desc)
-        return Fail(r, QStringLiteral("E0001"), word);
+    if (!desc) {
+        // An instruction of another model is named as one this model lacks.
+        const bool elsewhere = m_model && g_IsInstructionOfAnotherModel(word, m_model->ModelName());
+        return Fail(r, elsewhere ? QStringLiteral("E2120") : QStringLiteral("E0001"), word);
+    }
     r.m_strInstruction = desc->info.strDisplay.isEmpty() ? word : desc->info.strDisplay;
     r.m_nElemType = std::uint16_t(desc->info.nElemType);
     if (badString)

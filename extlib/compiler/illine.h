@@ -17,6 +17,7 @@
 //   E2110 bad string                   E2113 unknown element letters
 //   E2117 counter of the wrong width for the counting instruction
 //   E2119 a local variable's name without its "#"
+//   E2120 an instruction of another model, which this model does not have
 #include "extlib/compiler/cmpmodel.h"
 #include "extlib/gorlen/ldcheckresult.h"
 #include <QVector>

@@ -255,3 +255,20 @@ TEST_F(Compiling, AWarningQuotesTheInstructionNotTheSpacedLine)
     EXPECT_TRUE(warned.contains(QStringLiteral("MAIN(4) OUT Y1："))) << warned.toStdString();
     EXPECT_FALSE(warned.contains(QStringLiteral("again")));
 }
+
+// An NX46 project that uses the NX60's MC_Power: F7 says the model does not have the instruction,
+// not that it is a wrong one.
+TEST_F(Compiling, AnInstructionOfAnotherModelIsNamedAsOneTheModelLacks)
+{
+    ASSERT_TRUE(NewProjectIn(1, QStringLiteral("NX46")));
+    const tagFileProp main = Record(emFileIL, emPOUMain);
+    Write(main, {"LD X0", "MC_Power K0 1 1 M0 M1 M2 M3", "END"});
+    ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
+    EXPECT_EQ(ErrorCodes(), QStringList{QStringLiteral("E2120")}) << PageTexts();
+    QString said;
+    for (const tagErrorMessage& m : Page())
+        if (m.strCode == QStringLiteral("E2120"))
+            said = m.strText;
+    EXPECT_TRUE(said.startsWith(QStringLiteral("MAIN(2) MC_POWER"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("当前PLC机型没有此指令"))) << said.toStdString();
+}

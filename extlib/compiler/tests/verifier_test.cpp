@@ -177,6 +177,27 @@ TEST(ILVerifier, LineTable)
     v->Release();
 }
 
+// A word the model does not know but another installed model has (the NX60's motion
+// instructions on an NX46) is refused as an instruction this model lacks; a word no model has is
+// a wrong instruction.
+TEST(ILVerifier, AnInstructionOfAnotherModelIsNamedAsOneThisModelLacks)
+{
+    Models nx46("NX46");
+    ASSERT_TRUE(nx46.hw && nx46.ins);
+    CSymbols symbols;
+    ICompileExecuter* v = ICompilerCreater().CreateILVerifier(nx46.ins, nx46.hw, &symbols);
+    const struct {
+        const char* line;
+        const char* key;
+    } cases[] = {{"MC_Power K0 1 1 M0 M1 M2 M3", "E2120"}, {"mc_home K0", "E2120"}, {"FROB X0", "E0001"}};
+    for (const auto& c : cases) {
+        tagCheckResult r;
+        EXPECT_FALSE(v->Verify(QString::fromLatin1(c.line), r, 0, 0)) << c.line;
+        EXPECT_EQ(r.m_arrErrCode.value(0), QString::fromLatin1(c.key)) << c.line;
+    }
+    v->Release();
+}
+
 // A call's box has a pin per parameter of the subroutine, of its kind and with its name, however
 // the name is written; the name stays as written. Values that do not match the parameters, or a
 // subroutine the project does not have, give inputs.
