@@ -250,7 +250,7 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
     }
     std::vector<std::pair<std::uint32_t, std::uint32_t>> taken;  // first and last column taken in row R
     int entered = 0;
-    bool report = true;
+    bool report = true, stopped = false;
     tagCoordinate lastCell(R, C);
     QStringList held;
     for (const LDElemPtr& e : elems) {
@@ -307,8 +307,10 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
         text += g_LoadString(63094);
         const int answer = AskPasteFailure(text);
         m_engine.m_pHeldMessages = &held;
-        if (answer == IDNO)
+        if (answer == IDNO) {
+            stopped = true;
             break;
+        }
         if (answer == IDYESTOALL)
             report = false;
     }
@@ -326,6 +328,9 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
         if (busy.Cancelled())
             m_engine.SetCursorCell(tagCoordinate(R, C), TRUE);
         m_engine.InvalidateView();
+        // The user chose to go on past the refusals and gets nothing: said, not left to guess.
+        if (!busy.Cancelled() && !stopped && elems.size() > 1)
+            AfxMessageBox(65031, MB_OK | MB_ICONINFORMATION);
         return FALSE;
     }
     auto restore = std::make_unique<CLDElemCommand>(TRUE, &m_engine);
@@ -364,6 +369,9 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
         m_engine.CountRowChange();
         m_engine.UpdateFrameTitle();
         m_engine.InvalidateView();
+        // Said when the user chose to go on past the refusals; one who stopped the paste knows.
+        if (!stopped)
+            AfxMessageBox(65030, MB_OK | MB_ICONINFORMATION);
         return FALSE;
     }
     if (aboveClosing) {

@@ -221,6 +221,19 @@ QStringList CLDEntryModel::BuildSuggestions(const QString& typed, bool bInstruct
                 entry += QStringLiteral(" (") + comment + QLatin1Char(')');
             names.Offer(word, display, entry);
         }
+        // A word the model knows as an instruction of another group (RET, which ends a step
+        // ladder, and the like) leads the list as typed: Enter then takes it, never a longer
+        // name that only contains it.
+        if (names.exact.isEmpty() && !word.isEmpty()) {
+            tagInstructionInfo info;
+            info.strName = g_fConvertString(word, 0);
+            if (sources.queryer->GetInstructionInfo(info) && info.nElemType == CLDElement::emAppInstruction) {
+                const QString display = info.strDisplay.isEmpty() ? word : info.strDisplay.toUpper();
+                QString comment;
+                sources.queryer->GetInstructionComment(display, comment);
+                names.exact.append(comment.isEmpty() ? display : display + QStringLiteral(" (") + comment + QLatin1Char(')'));
+            }
+        }
         return names.exact + names.prefix + names.other;
     }
     const bool localsOnly = word.startsWith(QLatin1Char('#'));
@@ -409,6 +422,22 @@ QString CLDEntryModel::LineToVerify() const
     return text;
 }
 
+QString CLDEntryModel::WithLocalMarks(const QString& line) const
+{
+    QStringList words = Words(line);
+    for (int i = 1; i < words.size(); ++i) {
+        const QString& w = words[i];
+        if (w.startsWith(QLatin1Char('#')) || w.startsWith(QLatin1Char('"')))
+            continue;
+        for (const QString& name : m_localNames)
+            if (name.compare(w, Qt::CaseInsensitive) == 0) {
+                words[i] = QLatin1Char('#') + name;
+                break;
+            }
+    }
+    return words.join(QLatin1Char(' '));
+}
+
 CLDEntryModel::EnumAcceptResult CLDEntryModel::Accept(CLDEditEngine& engine, ICompileExecuter* verifier, BOOL overwrite)
 {
     m_bOKPressed = TRUE;
@@ -425,8 +454,13 @@ CLDEntryModel::EnumAcceptResult CLDEntryModel::Accept(CLDEditEngine& engine, ICo
     }
     tagCheckResult result;
     if (!verifier->Verify(line, result, 0, 0)) {
-        g_ReportCheckFailure(result);
-        return emAcceptRefused;
+        tagCheckResult marked;
+        const QString withMarks = WithLocalMarks(line);
+        if (withMarks == line || !verifier->Verify(withMarks, marked, 0, 0)) {
+            g_ReportCheckFailure(result);
+            return emAcceptRefused;
+        }
+        result = marked;
     }
     if (m_bEditMode) {
         if (!engine.CheckTypeChange(result, m_nElemKind) || !engine.ModifyElemAtCursor(result))

@@ -115,8 +115,15 @@ public:
         emAcceptDocRefused,   // the document refused (and said why); the box stays
         emAcceptDone,         // the element was written; the box closes
     };
-    // Verifies the text and writes the element at the engine's cursor.
+    // Verifies the text and writes the element at the engine's cursor. A line the verifier
+    // refuses is tried once more with the program's local variables named without their "#"
+    // taken with it (as Enter takes the word typed last).
     EnumAcceptResult Accept(CLDEditEngine& engine, ICompileExecuter* verifier, BOOL overwrite);
+    // The names of the program's local variables, for Accept.
+    void SetLocalNames(const QStringList& names) { m_localNames = names; }
+    // The line with every operand that names one of the local variables without its "#"
+    // written with it, in the table's spelling.
+    QString WithLocalMarks(const QString& line) const;
     // The text verified on OK: the icon's mnemonic in front when the first word differs from it.
     QString LineToVerify() const;
     BOOL IsOKPressed() const { return m_bOKPressed; }
@@ -133,4 +140,5 @@ private:
     int m_nCurrentWord = 0;
     int m_nCaret = -1;
     int m_nOperandIndex = 0;
+    QStringList m_localNames;
 };

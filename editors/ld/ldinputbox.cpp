@@ -16,8 +16,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -149,6 +151,8 @@ CLDManualInputDlg::CLDManualInputDlg(CLDView* view)
     m_list->hide();
     m_list->setFocusPolicy(Qt::ClickFocus);
     m_list->setUniformItemSizes(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setTextElideMode(Qt::ElideRight);
     hide();
 
     connect(m_edit, &QLineEdit::textEdited, this, [this] { OnTextChanged(); });
@@ -269,11 +273,17 @@ void CLDManualInputDlg::Open(int mode, const QString& text, int elemKind, int op
 void CLDManualInputDlg::Close()
 {
     m_callTimer->stop();
+    // The keyboard goes back to the ladder only from the box itself: a focus that moved on to
+    // another widget stays there (pulling it back would re-activate this window in the middle of
+    // another one's activation).
+    const QWidget* focus = QApplication::focusWidget();
+    const bool hadFocus = focus && (focus == this || isAncestorOf(focus) || m_list->isAncestorOf(focus) || focus == m_list);
     CloseSuggestions();
     CloseTip();
     if (isVisible()) {
         hide();
-        m_pView->setFocus(Qt::OtherFocusReason);
+        if (hadFocus)
+            m_pView->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -318,17 +328,32 @@ void CLDManualInputDlg::ShowSuggestions()
     m_list->addItems(items);
     m_list->setCurrentRow(0);
     m_bFreshSelection = true;
-    const QFontMetrics fm(m_list->font());
-    int longest = 0;
-    for (const QString& s : items)
-        longest = std::max(longest, int(s.size()));
-    const int n = int(items.size());
-    const int w = longest * fm.averageCharWidth() + 10 + (n > kVisibleSuggestions ? 10 : 0);
-    const int h = std::min(n, kVisibleSuggestions) * fm.height() + 1 + 2 * m_list->frameWidth();
-    const QPoint at = m_edit->mapTo(m_pView, QPoint(0, m_edit->height()));
-    m_list->setGeometry(at.x(), at.y(), std::max(m_edit->width(), w), h);
+    PlaceSuggestions();
     m_list->show();
     m_list->raise();
+}
+
+void CLDManualInputDlg::PlaceSuggestions()
+{
+    if (m_list->count() == 0)
+        return;
+    // As wide as the longest entry as the list draws it (never narrower than the edit), as high
+    // as its rows up to six: a scroll bar only for more than six entries.
+    const int n = m_list->count();
+    const int frame = 2 * m_list->frameWidth();
+    const int scrollBar = n > kVisibleSuggestions ? m_list->verticalScrollBar()->sizeHint().width() : 0;
+    const int rowHeight = std::max(m_list->sizeHintForRow(0), m_list->fontMetrics().height());
+    const int room = m_pView->width();
+    const int w = std::min(std::max(m_edit->width(), m_list->sizeHintForColumn(0) + frame + scrollBar + 4), room);
+    const int h = std::min(n, kVisibleSuggestions) * rowHeight + frame;
+    m_list->setVerticalScrollBarPolicy(n > kVisibleSuggestions ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    // Under the edit; under the operand tip where the tip stands below the box, so that the
+    // list never covers it; moved left where the view ends.
+    QPoint at = m_edit->mapTo(m_pView, QPoint(0, m_edit->height()));
+    if (m_tip->isVisible() && m_tip->y() >= y() + height() - 1)
+        at.setY(m_tip->y() + m_tip->height());
+    at.setX(std::clamp(at.x(), 0, std::max(0, room - w)));
+    m_list->setGeometry(at.x(), at.y(), w, h);
 }
 
 void CLDManualInputDlg::CloseSuggestions()
@@ -338,6 +363,14 @@ void CLDManualInputDlg::CloseSuggestions()
 }
 
 void CLDManualInputDlg::ShowTip()
+{
+    UpdateTip();
+    // The list follows the tip: under it where it stands below the box, under the edit otherwise.
+    if (m_list->isVisible())
+        PlaceSuggestions();
+}
+
+void CLDManualInputDlg::UpdateTip()
 {
     const QString word = m_model.TipInstruction();
     const int k = m_model.GetOperandIndex();
@@ -435,6 +468,11 @@ CLDEntryModel::EnumAcceptResult CLDManualInputDlg::OnOK()
     ICompileExecuter* verifier = doc ? doc->GetEngine().GetILVerifier() : nullptr;
     if (!doc)
         return CLDEntryModel::emAcceptNoVerifier;
+    QStringList locals;
+    if (const CLVTList* table = doc->GetLVTList())
+        for (const tagEntryVariable& v : g_EntryVariables(*table))
+            locals << v.symbol;
+    m_model.SetLocalNames(locals);
     const CLDEntryModel::EnumAcceptResult r = m_model.Accept(doc->GetEngine(), verifier, m_pView->IsOverwriteMode());
     m_model.ClearOKPressed();
     switch (r) {
@@ -525,12 +563,35 @@ bool CLDManualInputDlg::eventFilter(QObject* watched, QEvent* event)
 
 void CLDManualInputDlg::OnFocusChanged(QWidget* now)
 {
-    // The box stays while the focus is in it, its list or its tip; anything else closes it.
+    // The box stays while the focus is in it, its list or its tip; a click elsewhere in the
+    // ladder's own window closes it.
     if (!isVisible() || m_model.IsOKPressed() || !now)
         return;
     if (now == this || isAncestorOf(now) || now == m_list || m_list->isAncestorOf(now) || now == m_tip)
         return;
     if (now->window() != window())
         return;  // a message box or dialog of the box's own
+    // Another document or a pane took the focus: the typed text stays in the box, which takes
+    // the keyboard again when the ladder's window comes back to the front.
+    const QWidget* own = m_pView->window();
+    for (const QWidget* w = m_pView; w; w = w->parentWidget())
+        if (qobject_cast<const QMdiSubWindow*>(w)) {
+            own = w;
+            break;
+        }
+    if (now != own && !own->isAncestorOf(now))
+        return;
+    if (now == m_pView || now->isAncestorOf(m_pView)) {
+        // The ladder or the frame around it took the keyboard without a click on the grid (which
+        // closes the box itself): its window came to the front again, or a pane handed the
+        // keyboard back to it, and the box goes on. Given once the activation is through, not
+        // from inside this focus change.
+        QTimer::singleShot(0, this, [this] {
+            const QWidget* focus = QApplication::focusWidget();
+            if (isVisible() && focus && (focus == m_pView || focus->isAncestorOf(m_pView)))
+                m_edit->setFocus(Qt::OtherFocusReason);
+        });
+        return;
+    }
     Close();
 }

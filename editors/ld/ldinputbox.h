@@ -72,7 +72,9 @@ private:
     void OnTextChanged();
     void OnCaretMoved();
     void ShowSuggestions();
+    void PlaceSuggestions();
     void ShowTip();
+    void UpdateTip();
     void CloseSuggestions();
     void CloseTip();
     void TakeSuggestion(const QString& text);

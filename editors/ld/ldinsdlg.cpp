@@ -236,6 +236,25 @@ QString CLDInsModel::BuildOperandText(QList<unsigned>* io) const
     return text.trimmed();
 }
 
+QString CLDInsModel::RefusalOfName(const QString& typed, UINT* id) const
+{
+    const QString name = typed.trimmed().toUpper();
+    const auto said = [id](UINT which, const QString& text) {
+        if (id)
+            *id = which;
+        return text;
+    };
+    if (name.isEmpty())
+        return said(65032, g_LoadString(65032));
+    // A word of the model that this dialog does not offer (RET, a contact) is typed in the
+    // ladder itself; a word no instruction of the model has is named as such.
+    tagInstructionInfo info;
+    info.strName = g_fConvertString(name, 0);
+    if (m_pQueryer && m_pQueryer->GetInstructionInfo(info))
+        return said(65033, g_FormatString(65033, {info.strDisplay.isEmpty() ? name : info.strDisplay.toUpper()}));
+    return said(65034, g_FormatString(65034, {name}));
+}
+
 bool CLDInsModel::OnOK(CLDEditEngine& engine, ICompileExecuter* verifier, const QString& nameText, EnumFocus* focus)
 {
     auto fail = [&](EnumFocus f, UINT id) {
@@ -246,8 +265,12 @@ bool CLDInsModel::OnOK(CLDEditEngine& engine, ICompileExecuter* verifier, const 
         return false;
     };
     const QString name = nameText.trimmed();
-    if (FindName(name) < 0)
-        return fail(emFocusName, 62207);
+    if (FindName(name) < 0) {
+        UINT id = 0;
+        const QString why = RefusalOfName(name, &id);
+        AfxMessageBox(why, MB_OK | MB_ICONEXCLAMATION, id);
+        return fail(emFocusName, 0);
+    }
     // A vertical connection (ORB, ANB) stands in the ladder as a vertical line.
     int type = 9999;
     if (m_pQueryer && m_pQueryer->CheckInstruction(g_fConvertString(name.toUpper(), 0), type) && type == 8) {
@@ -385,7 +408,9 @@ void CLDInsDlg::ChooseTypedName()
     // value waits for typing.
     const int found = m_model.FindName(m_name->currentText());
     if (found < 0) {
-        AfxMessageBox(62207, MB_OK | MB_ICONEXCLAMATION);
+        UINT id = 0;
+        const QString why = m_model.RefusalOfName(m_name->currentText(), &id);
+        AfxMessageBox(why, MB_OK | MB_ICONEXCLAMATION, id);
         m_name->lineEdit()->selectAll();
         return;
     }

@@ -59,6 +59,9 @@ public:
     // OK with the name the user typed or chose: verifies and hands the instruction to the
     // engine. False (the dialog stays) with the message shown and the field to focus.
     bool OnOK(CLDEditEngine& engine, ICompileExecuter* verifier, const QString& nameText, EnumFocus* focus = nullptr);
+    // Why a typed name is no instruction of the dialog: none typed, an instruction of the model
+    // that is typed in the ladder itself, or no instruction of the model (id: the text's).
+    QString RefusalOfName(const QString& typed, UINT* id = nullptr) const;
 
     static QString IOTypeText(DWORD io);
     static QString DataTypeText(DWORD type);

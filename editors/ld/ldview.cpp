@@ -416,12 +416,20 @@ BOOL CLDView::DropInstruction(const QString& text, int screenX, int screenY, BOO
     case CLDElement::emHLine: OnCmdMsg(ID_LD_HLINE); break;
     case CLDElement::emVLine: OnCmdMsg(ID_LD_VLINE); break;
     case CLDElement::emInverter: OnCmdMsg(ID_LD_INVERTER); break;
-    case CLDElement::emAppInstruction:
+    case CLDElement::emAppInstruction: {
+        tagInstructionInfo info;
+        info.strName = g_fConvertString(word, 0);
+        IInstructionQueryer* q = AfxGetApp() ? AfxGetApp()->GetInstructionQueryer() : nullptr;
         if (word == QLatin1String("CALL"))
             OnCmdMsg(ID_LD_SUBROUTINE_CALL);
+        else if (q && q->GetInstructionInfo(info) && info.nInsType != 1)
+            // A box the application instruction dialog does not offer (RET, which ends a step
+            // ladder) is typed: the entry box opens with it, Enter writes it.
+            OpenInputBox(0, info.nOperandNum > 0 ? word + QLatin1Char(' ') : word, -1, info.nOperandNum > 0 ? 1 : 0);
         else
             RunInstructionDialog(kind, 63098, FALSE, word);
         break;
+    }
     case CLDElement::emCompareContact: RunInstructionDialog(kind, 63103, TRUE, word); break;
     default:
         // Pulse conversions and the like are typed in the entry box.

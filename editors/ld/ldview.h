@@ -159,10 +159,12 @@ public:
     QString CursorPositionText() const;
     void ShowCursorPosition();
 
-    // The find sheet (ldviewfind.cpp): the next element whose instruction matches (wrapping once
-    // unless bMultiProgram), replacing in the cursor's element or everywhere (each replaced
+    // The find sheet (ldviewfind.cpp): the next element whose instruction matches (past the last
+    // match 62271 says the search is complete, and the next one starts over; with bMultiProgram
+    // the sheet goes on with the next program), replacing in the cursor's element or everywhere (each replaced
     // instruction verified again; a replace-all is one undo step), every match of the program.
-    BOOL GetSearchStart(BOOL bDown, tagCoordinate& out, BOOL bMultiProgram);
+    // wrapped: the start went round from the last cell to the first (or up from the first).
+    BOOL GetSearchStart(BOOL bDown, tagCoordinate& out, BOOL bMultiProgram, bool* wrapped = nullptr);
     BOOL FindNext(const QString& text, BOOL bDown, BOOL bMatchCase, BOOL bWholeWord, BOOL bMultiProgram);
     BOOL ReplaceCurrent(const QString& text, const QString& replacement, BOOL bDown, BOOL bMatchCase, BOOL bWholeWord,
                         BOOL bMultiProgram);
@@ -226,4 +228,11 @@ private:
     mutable tagLDRect m_cachedSelection;
     mutable std::uint64_t m_nCachedStamp = 0;
     mutable BOOL m_bCachedHasElements = FALSE;
+    // Where a Find Next said the search was complete: the next one from there starts over.
+    struct {
+        bool pending = false;
+        tagCoordinate at;
+        bool down = true;
+        QString text;
+    } m_findEnd;
 };

@@ -478,6 +478,9 @@ void CLDView::SetCommentLines(int lines)
             v->UpdateScrollSizes();
             if (CLDDoc* d = v->GetLDDoc())
                 d->RefreshLayout();
+            // The cursor's frame is drawn from the cells as they are now sized.
+            if (v->HasCursor())
+                v->GetCursorModel().RefreshSelection();
             v->Refresh(FALSE, FALSE, v->HasCursor() && v->GetCursorModel().IsMarked());
         }
 }

@@ -51,9 +51,11 @@ QString CLDView::GetCursorOperand() const
     return words.size() > 1 ? words.at(1) : words.value(0);
 }
 
-BOOL CLDView::GetSearchStart(BOOL bDown, tagCoordinate& out, BOOL bMultiProgram)
+BOOL CLDView::GetSearchStart(BOOL bDown, tagCoordinate& out, BOOL bMultiProgram, bool* wrapped)
 {
     tagFindRequest r;
+    if (wrapped)
+        *wrapped = false;
     if (!m_pCursor || !SheetRequest(r))
         return FALSE;
     out = m_pCursor->GetCursor();
@@ -63,6 +65,8 @@ BOOL CLDView::GetSearchStart(BOOL bDown, tagCoordinate& out, BOOL bMultiProgram)
             return TRUE;
         if (out.nRow >= rowExtent && out.nCol >= kMaxCol) {
             out = tagCoordinate(kMinRow, kMinCol);
+            if (wrapped)
+                *wrapped = true;
             return !bMultiProgram;
         }
         out = out.nCol >= kMaxCol ? tagCoordinate(out.nRow + 1, kMinCol) : tagCoordinate(out.nRow, out.nCol + 1);
@@ -70,6 +74,8 @@ BOOL CLDView::GetSearchStart(BOOL bDown, tagCoordinate& out, BOOL bMultiProgram)
     }
     if (out.nRow <= kMinRow && out.nCol <= kMinCol) {
         out = tagCoordinate(rowExtent, kMaxCol);
+        if (wrapped)
+            *wrapped = true;
         return !bMultiProgram;
     }
     out = out.nCol <= kMinCol ? tagCoordinate(out.nRow - 1, kMaxCol) : tagCoordinate(out.nRow, out.nCol - 1);
@@ -79,22 +85,33 @@ BOOL CLDView::GetSearchStart(BOOL bDown, tagCoordinate& out, BOOL bMultiProgram)
 BOOL CLDView::FindNext(const QString& text, BOOL bDown, BOOL bMatchCase, BOOL bWholeWord, BOOL bMultiProgram)
 {
     tagCoordinate start;
-    if (!GetSearchStart(bDown, start, bMultiProgram)) {
+    bool wrapped = false;
+    if (!GetSearchStart(bDown, start, bMultiProgram, &wrapped)) {
         if (!bMultiProgram)
             AfxMessageBox(62271, MB_OK | MB_ICONINFORMATION);
         return FALSE;
     }
     CLDEditEngine& engine = GetLDDoc()->GetEngine();
     CLDFindReplace finder(engine);
+    const tagCoordinate first = bDown ? tagCoordinate(kMinRow, kMinCol) : tagCoordinate(engine.GetRowExtent(), kMaxCol);
+    const tagCoordinate cursor = m_pCursor->GetCursor();
+    // The search said it had come to the end of the program: the next one for the same text,
+    // from the same cell and in the same direction, starts over at the program's start.
+    const bool over = !bMultiProgram && m_findEnd.pending && m_findEnd.at == cursor && m_findEnd.down == bool(bDown) &&
+                      m_findEnd.text == text;
+    m_findEnd.pending = false;
+    if (over)
+        start = first;
     tagCoordinate found;
-    if (!finder.FindElem(start.nRow, start.nCol, found, text, bDown, bMatchCase, bWholeWord)) {
+    if ((wrapped && !over) || !finder.FindElem(start.nRow, start.nCol, found, text, bDown, bMatchCase, bWholeWord)) {
         if (bMultiProgram)
             return FALSE;
-        const tagCoordinate from = bDown ? tagCoordinate(kMinRow, kMinCol) : tagCoordinate(engine.GetRowExtent(), kMaxCol);
-        if (!finder.FindElem(from.nRow, from.nCol, found, text, bDown, bMatchCase, bWholeWord)) {
-            AfxMessageBox(62271, MB_OK | MB_ICONINFORMATION);
-            return FALSE;
-        }
+        // The search went through to the end: said, not begun again in silence. Where matches
+        // lie before the cursor, the next Find Next goes on from the start.
+        if (!over && finder.FindElem(first.nRow, first.nCol, found, text, bDown, bMatchCase, bWholeWord))
+            m_findEnd = {true, cursor, bool(bDown), text};
+        AfxMessageBox(62271, MB_OK | MB_ICONINFORMATION);
+        return FALSE;
     }
     m_pCursor->SetCursorCell(found);
     Refresh(TRUE, TRUE, TRUE);

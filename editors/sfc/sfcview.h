@@ -146,4 +146,11 @@ private:
     std::set<std::uint32_t> m_activeSteps;
     std::set<std::uint32_t> m_forcedSteps;
     int m_nMonitorState = 0;
+    // Where a Find Next said the search was complete: the next one from there starts over.
+    struct {
+        bool pending = false;
+        std::uint32_t at = 0;
+        bool down = true;
+        QString text;
+    } m_findEnd;
 };

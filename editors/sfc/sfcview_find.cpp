@@ -42,10 +42,19 @@ void CSFCView::FindNext(const tagFindRequest& r)
 {
     long result = 0;
     const unsigned long current = KeyOf(m_pModel->GetCursor());
-    if (GetSFCDoc()->FindNext(result, current, r.findWhat, r.matchCase, r.wholeWord, r.down, false) > 0)
+    const bool found = GetSFCDoc()->FindNext(result, current, r.findWhat, r.matchCase, r.wholeWord, r.down, false) > 0;
+    // Past the last match the search says it is complete; the next one from the same place
+    // for the same text starts over, rather than going round in silence.
+    const bool wrapped = found && (r.down ? std::uint32_t(result) <= current : std::uint32_t(result) >= current);
+    const bool over = m_findEnd.pending && m_findEnd.at == current && m_findEnd.down == r.down && m_findEnd.text == r.findWhat;
+    m_findEnd.pending = false;
+    if (found && (!wrapped || over)) {
         MoveCursorToKey(std::uint32_t(result));
-    else
-        AfxMessageBox(62271, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (wrapped)
+        m_findEnd = {true, std::uint32_t(current), r.down, r.findWhat};
+    AfxMessageBox(62271, MB_OK | MB_ICONINFORMATION);
 }
 
 void CSFCView::ReplaceCurrent(const tagFindRequest& r)

@@ -31,6 +31,22 @@
 using namespace ucode;
 
 namespace {
+
+// The compile's closing line in the interface's language. A count of one takes the singular
+// where the language has one ("1 error", not "1 errors"); the numbers fill the template in order.
+QString SummaryLine(const QString& key, const QList<int>& counts)
+{
+    QString text = g_DialogText(key);
+    static const char* const nouns[] = {"errors", "warnings", "steps"};
+    for (int i = 0; i < counts.size() && i < 3; ++i)
+        if (counts[i] == 1) {
+            const QString plural = QLatin1Char('%') + QString::number(i + 1) + QLatin1Char(' ') + QLatin1String(nouns[i]);
+            text.replace(plural, plural.chopped(1));
+        }
+    for (int n : counts)
+        text = text.arg(n);
+    return text;
+}
 // The program capacity as PLC Information shows the controller's ("64K steps", string 62978),
 // so that the compile page and the controller's own answer read alike.
 QString CapacityText(std::uint32_t steps)
@@ -71,6 +87,8 @@ private:
     bool Convert();
     bool BackTranslate();
     bool LoadProgram(const tagCmpFile& f, tagCmpProgram& p, QVector<tagCmpMessage>& out);
+    // A program whose file does not read: said with its file and the cause; false.
+    static bool Unreadable(const tagCmpProgram& p, QVector<tagCmpMessage>& out);
     CCallTable ProjectCalls() const;
     bool LoadDataBlock();
     bool WriteRelease(const QMap<QString, QByteArray>& files, const QStringList& owned);
@@ -252,6 +270,11 @@ void CCompileJob::Report(const QVector<tagCmpMessage>& messages)
         } else if (m.locationKind == 0) {
             rec->nRow = m.a;
             rec->nCol = m.b;
+        } else if (m.locationKind == 1) {
+            rec->nSfcRow = m.a;
+            rec->nSfcCol = m.b;
+            rec->nRow = m.c;
+            rec->nCol = m.d;
         }
         (warning ? m_warnings : m_errors) += 1;
         m_messages->AddMessage(rec);
@@ -275,6 +298,17 @@ void CCompileJob::Note(const QString& text)
     m_messages->AddMessage(rec);
 }
 
+bool CCompileJob::Unreadable(const tagCmpProgram& p, QVector<tagCmpMessage>& out)
+{
+    // The program and its file named, with why the file does not read.
+    const QString why = cmpsource::ReadProblem(p.path, p.source);
+    if (why.isEmpty())
+        g_AddMessage(out, p, {}, QStringLiteral("E1123"), {});
+    else
+        g_AddMessage(out, p, {}, QStringLiteral("E1146"), {}, {QDir::toNativeSeparators(p.path), why});
+    return false;
+}
+
 bool CCompileJob::LoadProgram(const tagCmpFile& f, tagCmpProgram& p, QVector<tagCmpMessage>& out)
 {
     p.fileId = f.nID;
@@ -287,24 +321,21 @@ bool CCompileJob::LoadProgram(const tagCmpFile& f, tagCmpProgram& p, QVector<tag
     if (f.nType == 0) {
         QStringList lines;
         if (!cmpsource::ReadIL(f.strPath, lines, info)) {
-            g_AddMessage(out, p, {}, QStringLiteral("E1123"), {});
-            return false;
+            return Unreadable(p, out);
         }
         for (int i = 0; i < lines.size(); ++i)
             p.lines << tagCmpLine{lines[i], {i, -1}};
     } else if (f.nType == 1) {
         CLDData ladder;
         if (!cmpsource::ReadLadder(f.strPath, ladder, info)) {
-            g_AddMessage(out, p, {}, QStringLiteral("E1123"), {});
-            return false;
+            return Unreadable(p, out);
         }
         if (!CLadderConverter(m_model).ToIL(ladder, p, p.lines, out))
             return false;
     } else if (f.nType == 2) {
         CSFCData chart;
         if (!cmpsource::ReadChart(f.strPath, chart, info)) {
-            g_AddMessage(out, p, {}, QStringLiteral("E1123"), {});
-            return false;
+            return Unreadable(p, out);
         }
         if (!CSFCConverter(m_model).ToIL(chart, p, p.lines, out))
             return false;
@@ -357,10 +388,10 @@ bool CCompileJob::Compile()
         written = WriteRelease(out.files, owned);
     }
     if (m_option == emCmpProject && out.capacity)
-        Note(g_DialogText(QStringLiteral("编译结束：%1 个错误，%2 个警告；程序 %3 步，容量 %4"))
-                 .arg(m_errors).arg(m_warnings).arg(out.steps).arg(CapacityText(out.capacity)));
+        Note(SummaryLine(QStringLiteral("编译结束：%1 个错误，%2 个警告；程序 %3 步，容量 %4"), {m_errors, m_warnings, int(out.steps)})
+                 .arg(CapacityText(out.capacity)));
     else
-        Note(g_DialogText(QStringLiteral("编译结束：%1 个错误，%2 个警告")).arg(m_errors).arg(m_warnings));
+        Note(SummaryLine(QStringLiteral("编译结束：%1 个错误，%2 个警告"), {m_errors, m_warnings}));
     return loaded && written && m_errors == 0;
 }
 
@@ -386,7 +417,7 @@ bool CCompileJob::CompileDataBlock()
             ok = m_errors == 0 && !m_cancel && WriteRelease(out.files, {FileName(emDB), FileName(emDBSource)});
         }
     }
-    Note(g_DialogText(QStringLiteral("编译结束：%1 个错误，%2 个警告")).arg(m_errors).arg(m_warnings));
+    Note(SummaryLine(QStringLiteral("编译结束：%1 个错误，%2 个警告"), {m_errors, m_warnings}));
     return ok && m_errors == 0;
 }
 
@@ -563,7 +594,8 @@ bool CCompileJob::BackTranslate()
                 if (p.source == 1) {
                     CLDData ladder;
                     ladder.m_nKind = std::uint8_t(p.kind);
-                    if ((converted = CLadderConverter(m_model, &calls).ToLadder(p.lines, asList, ladder, refused)))
+                    // Uploaded, the ladder comes to its window as it is: it starts at the left.
+                    if ((converted = CLadderConverter(m_model, &calls).OutputsBehindWidestNetwork().ToLadder(p.lines, asList, ladder, refused)))
                         written = cmpsource::WriteLadder(temp + p.name + QStringLiteral(".ld"), ladder, file);
                 } else {
                     CSFCData chart;

@@ -96,6 +96,12 @@ void g_AddMessage(QVector<tagCmpMessage>& messages, const tagCmpProgram& program
         m.locationKind = program.source == 1 || program.source == 2 ? 0 : 3;
         m.a = place.a;
         m.b = place.b;
+        if (program.source == 2 && place.c >= 0 && place.d >= 0) {
+            // Inside a chart element's ladder: the chart opens that ladder at the cell.
+            m.locationKind = 1;
+            m.c = place.c;
+            m.d = place.d;
+        }
     } else if (!program.path.isEmpty()) {
         // A message about the whole program goes to its start.
         m.locationKind = program.source == 1 || program.source == 2 ? 0 : 3;
@@ -243,7 +249,7 @@ void CProgramCompiler::CheckStructure(const tagCmpProgram& program, tagProgramCo
     };
     auto add = [&](int k, const char* key, const QString& detail = {}) {
         g_AddMessage(messages, program, k >= 0 ? place(k) : tagCmpPlace{}, QString::fromLatin1(key),
-                     detail.isEmpty() && k >= 0 ? program.lines[code.lineOf[k]].text.trimmed() : detail);
+                     detail.isEmpty() && k >= 0 ? CILLineChecker::CanonicalText(program.lines[code.lineOf[k]].text) : detail);
     };
 
     // Networks: the current result, blocks waiting for ANB/ORB, branch points of MPS.

@@ -186,7 +186,7 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
             callees[i][k] = callee;
             const QVector<tagUParam>& params = codes[callee].params;
             if (ins.ops.size() - 1 != params.size()) {
-                g_AddMessage(out.messages, *order[i], line.place, QStringLiteral("E0086"), line.text.trimmed());
+                g_AddMessage(out.messages, *order[i], line.place, QStringLiteral("E0086"), CILLineChecker::CanonicalText(line.text));
                 continue;
             }
             for (int a = 1; a < ins.ops.size(); ++a) {
@@ -196,7 +196,7 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
                         if (l.name.compare(ins.ops[a].text, Qt::CaseInsensitive) == 0)
                             localType = l.type;
                 if (!FitsParameter(params[a - 1], ins.ops[a], localType)) {
-                    g_AddMessage(out.messages, *order[i], line.place, QStringLiteral("E0087"), line.text.trimmed());
+                    g_AddMessage(out.messages, *order[i], line.place, QStringLiteral("E0087"), CILLineChecker::CanonicalText(line.text));
                     break;
                 }
             }
@@ -257,7 +257,7 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
                 continue;
             if (!coils.emplace(CoilKey{o.kind, o.z, o.sub, o.number}, i).second) {
                 const tagCmpLine& line = order[i]->lines[codes[i].lineOf[k]];
-                g_AddMessage(out.messages, *order[i], line.place, QStringLiteral("W2011"), line.text.trimmed(), {}, true);
+                g_AddMessage(out.messages, *order[i], line.place, QStringLiteral("W2011"), CILLineChecker::CanonicalText(line.text), {}, true);
             }
         }
 

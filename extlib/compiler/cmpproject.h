@@ -16,6 +16,10 @@
 struct tagCmpPlace {
     int a = -1;
     int b = -1;
+    // A line of a chart's element: its cell (a, b) and the cell (c, d) in the element's ladder
+    // that the line comes from; -1 where the line has no ladder cell.
+    int c = -1;
+    int d = -1;
 };
 
 struct tagCmpLine {
@@ -47,8 +51,9 @@ struct tagCmpMessage {
     QString text;          // first argument: the program and place, then what is wrong
     QStringList args;      // further arguments
     QString path;          // program file of the place
-    int locationKind = -1; // 0 ladder cell, 3 text line, -1 none
-    int a = -1, b = -1;    // line, or row and column
+    int locationKind = -1; // 0 ladder cell, 1 a chart's element and the cell in its ladder, 3 text line, -1 none
+    int a = -1, b = -1;    // line, or row and column (of the element in a chart)
+    int c = -1, d = -1;    // with locationKind 1: row and column in the element's ladder
     bool warning = false;
 };
 // Its members move by their bytes: a list of thousands of messages grows without copying each.

@@ -8,6 +8,14 @@
 #include "extlib/gorlen/sfcdata.h"
 #include "platform/core/archive.h"
 #include "platform/core/fileio.h"
+#include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -109,6 +117,66 @@ bool WriteChart(const QString& path, CSFCData& chart, const tagSourceFile& info)
     chart.m_nKind = std::uint8_t(info.kind);
     chart.m_lvtList = info.lvt;
     return WriteProgram(path, Store(chart), info);
+}
+
+QString ReadProblem(const QString& path, int type)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    UINT cause = 0;
+    int error = 0;
+    if (::stat(native.constData(), &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        cause = IDS_FILE_ERR_NOT_REGULAR;
+    else if (st.st_size > CCrypter::nMaxFileBytes)
+        cause = IDS_FILE_ERR_TOO_LARGE;
+    else if (const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC); fd < 0)
+        error = errno;
+    else
+        ::close(fd);
+    if (!error && !cause) {
+        QByteArray plain, stored;
+        QString verifier;
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            stored = f.readAll();
+        if (stored.isEmpty()) {
+            cause = IDS_FILE_ERR_EMPTY;
+        } else if (!CCrypter::DecryptProg(path, plain, verifier)) {
+            cause = CCrypter::IsProtectedBytes(stored) ? IDS_FILE_ERR_PROTECTED_DAMAGED : IDS_FILE_ERR_NOT_PROGRAM;
+        } else {
+            try {
+                CArchive ar(plain);
+                if (type == 0) {
+                    CILData il;
+                    il.Serialize(ar);
+                } else if (type == 1) {
+                    CLDData ld;
+                    ld.Serialize(ar);
+                } else {
+                    CSFCData chart;
+                    chart.Serialize(ar);
+                }
+            } catch (const CFileException& e) {
+                cause = e.m_cause == 2 ? IDS_FILE_ERR_NEWER : IDS_FILE_ERR_NOT_PROGRAM;
+            } catch (const std::exception&) {
+                cause = IDS_FILE_ERR_NOT_PROGRAM;
+            }
+        }
+    }
+    switch (error) {
+    case 0: break;
+    case ENOENT: return g_LoadString(IDS_FILE_ERR_MISSING);
+    case EISDIR: return g_LoadString(IDS_FILE_ERR_IS_FOLDER);
+    case ELOOP: return g_LoadString(IDS_FILE_ERR_LINK_LOOP);
+    case EACCES:
+    case EPERM: return g_LoadString(IDS_FILE_ERR_NO_PERMISSION);
+    default: return g_FormatString(IDS_FILE_ERR_SYSTEM, {QString::number(error), QString::fromLocal8Bit(std::strerror(error))});
+    }
+    return cause ? g_LoadString(cause) : QString();
 }
 
 bool ReadDataBlock(const QString& path, QStringList& lines)

@@ -26,6 +26,10 @@ bool WriteLadder(const QString& path, CLDData& ladder, const tagSourceFile& info
 // An SFC chart.
 bool ReadChart(const QString& path, CSFCData& chart, tagSourceFile& info);
 bool WriteChart(const QString& path, CSFCData& chart, const tagSourceFile& info);
+// Why a program file of the type (0 IL, 1 ladder, 2 chart) does not read, in the words a
+// document's open uses (a missing file, a folder, no permission, zero bytes, no program, a later
+// version…); empty when it reads.
+QString ReadProblem(const QString& path, int type);
 // The data block's lines.
 bool ReadDataBlock(const QString& path, QStringList& lines);
 bool WriteDataBlock(const QString& path, const QStringList& lines);

@@ -1,6 +1,7 @@
 #include "extlib/compiler/illine.h"
 #include "extlib/compiler/callparams.h"
 #include "extlib/compiler/compiler.h"
+#include "extlib/compiler/othermodels.h"
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/lddata.h"
 #include "platform/core/strings.h"
@@ -170,6 +171,14 @@ QString RefusedOperand(const QString& raw, const tagInsDesc& desc, int index)
 
 }  // namespace
 
+QString CILLineChecker::CanonicalText(const QString& line)
+{
+    QString comment;
+    bool badString = false;
+    const QStringList words = SplitLine(line, comment, badString);
+    return badString || words.isEmpty() ? line.simplified() : words.join(u' ');
+}
+
 QStringList CILLineChecker::SplitLine(const QString& line, QString& comment, bool& badString)
 {
     // A word is a run of the line: blanks and commas end it, except inside a quoted text.
@@ -336,8 +345,11 @@ BOOL CILLineChecker::Check(const QString& line, tagCheckResult& r, tagILInstr* p
     }
     const QString word = words.takeFirst().toUpper();
     const tagInsDesc* desc = m_model ? m_model->Find(word) : nullptr;
-    if (!desc)
-        return Fail(r, QStringLiteral("E0001"), word);
+    if (!desc) {
+        // An instruction of another model is named as one this model lacks.
+        const bool elsewhere = m_model && g_IsInstructionOfAnotherModel(word, m_model->ModelName());
+        return Fail(r, elsewhere ? QStringLiteral("E2120") : QStringLiteral("E0001"), word);
+    }
     r.m_strInstruction = desc->info.strDisplay.isEmpty() ? word : desc->info.strDisplay;
     r.m_nElemType = std::uint16_t(desc->info.nElemType);
     if (badString)
@@ -582,5 +594,8 @@ bool CILLineChecker::ParseOperand(const QString& raw, DWORD accept, DWORD indexe
         symbol = raw;
         return true;
     }
+    // A local variable's name written without its "#": said so, not left as an unknown word.
+    if (unsigned localType = 0; m_symbols && m_symbols->FindLocal(raw, localType))
+        return fail("E2119");
     return fail("E2107");
 }

@@ -16,6 +16,8 @@
 //   E2108 bad bit group                E2109 bad bit address Dx.y
 //   E2110 bad string                   E2113 unknown element letters
 //   E2117 counter of the wrong width for the counting instruction
+//   E2119 a local variable's name without its "#"
+//   E2120 an instruction of another model, which this model does not have
 #include "extlib/compiler/cmpmodel.h"
 #include "extlib/gorlen/ldcheckresult.h"
 #include <QVector>
@@ -49,6 +51,10 @@ public:
 
     // Splits a line into its words (strings kept whole, commas separate) and its comment.
     static QStringList SplitLine(const QString& line, QString& comment, bool& badString);
+    // The instruction of a line as messages quote it: its words with one blank between them,
+    // without the comment ("OUT\tY1 // coil" is "OUT Y1"); a line that does not split is
+    // quoted with its blanks made single.
+    static QString CanonicalText(const QString& line);
     // An integer constant in one of its forms; false when the text is no integer constant.
     static bool ParseInteger(const QString& text, qint64& value);
     static bool IsIntegerForm(const QString& upper);

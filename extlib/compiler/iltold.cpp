@@ -135,7 +135,7 @@ public:
     bool Fail(int line, const char* code)
     {
         const tagCmpLine& l = m_lines[line];
-        g_AddMessage(m_messages, m_where, l.place, QString::fromLatin1(code), l.text.trimmed());
+        g_AddMessage(m_messages, m_where, l.place, QString::fromLatin1(code), CILLineChecker::CanonicalText(l.text));
         return false;
     }
 
@@ -380,6 +380,9 @@ class CLayout {
 public:
     explicit CLayout(CLDData& ladder) : m_ladder(ladder) {}
 
+    // The outputs of every network end at one column: the first that the widest network of
+    // the program leaves free (without it, at the right edge).
+    void AlignOutputs(const std::vector<struct Network>& networks);
     bool Network(const ONode& root, std::uint32_t row, std::uint32_t& height);
     void Comment(const QStringList& lines, std::uint32_t row);
     // False when a vertical line had to cross an element.
@@ -392,8 +395,10 @@ private:
                   const QList<unsigned>& pins = {}, const QStringList& pinNames = {});
     void Lines(std::uint32_t r, std::uint32_t from, std::uint32_t to);
     void Join(std::uint32_t c, std::uint32_t from, std::uint32_t to);
+    static std::uint32_t RightEdge(const ONode& n, std::uint32_t c);
 
     CLDData& m_ladder;
+    std::uint32_t m_right = std::uint32_t(kWidth);
     std::set<std::pair<std::uint32_t, std::uint32_t>> m_vlines;
     bool m_overflow = false;
 };
@@ -485,7 +490,7 @@ std::uint32_t CLayout::Node(const ONode& n, std::uint32_t r, std::uint32_t c)
             m_overflow = true;
             return 1;
         }
-        const std::uint32_t at = std::uint32_t(kWidth - o.width);
+        const std::uint32_t at = std::max(m_right, x + std::uint32_t(o.width)) - std::uint32_t(o.width);
         Lines(y, x, at);
         LDElemPtr e = Put(o.type, o.mnemonic, o.operands, y, at, o.pins, o.pinNames);
         last = y;
@@ -497,6 +502,26 @@ std::uint32_t CLayout::Node(const ONode& n, std::uint32_t r, std::uint32_t c)
     }
     Join(x, r, last);
     return std::max(blockHeight, y - r);
+}
+
+std::uint32_t CLayout::RightEdge(const ONode& n, std::uint32_t c)
+{
+    const std::uint32_t x = c + (n.block ? std::uint32_t(n.block->width) : 0);
+    std::uint32_t right = x;
+    for (const OutElem& o : n.outputs)
+        right = std::max(right, x + std::uint32_t(o.width));
+    for (const auto& k : n.kids)
+        right = std::max(right, RightEdge(*k, x));
+    return right;
+}
+
+void CLayout::AlignOutputs(const std::vector<struct Network>& networks)
+{
+    std::uint32_t right = 1;
+    for (const struct Network& n : networks)
+        if (n.root)
+            right = std::max(right, RightEdge(*n.root, 0));
+    m_right = std::min(right, std::uint32_t(kWidth));
 }
 
 bool CLayout::Network(const ONode& root, std::uint32_t row, std::uint32_t& height)
@@ -608,6 +633,8 @@ bool CLadderConverter::ToLadder(const QVector<tagCmpLine>& lines, const tagCmpPr
     ladder.m_lvtList = lvt;
     ladder.m_nKind = kind;
     CLayout layout(ladder);
+    if (m_bCompact)
+        layout.AlignOutputs(networks);
     std::uint32_t row = 0;
     for (const Network& n : networks) {
         if (!n.comment.isEmpty()) {

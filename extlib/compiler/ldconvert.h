@@ -8,8 +8,10 @@
 //
 // IL to ladder: the lines are read network by network with the logic and branch stacks and laid
 // out again: series to the right, parallel branches below each other joined by vertical lines,
-// outputs at the right edge. Only lines that form ladder networks convert; the first one that
-// does not is named.
+// outputs at the right edge (a conversion's window aligns them to itself at once), or, for a
+// ladder that comes to a window as it is (an upload, the ladders of a chart), the outputs of every
+// network ending at one column right behind the widest network. Only lines that form ladder
+// networks convert; the first one that does not is named.
 //
 // Both directions give the same program back: IL -> ladder -> IL keeps every instruction, and a
 // ladder laid out by the converter survives ladder -> IL -> ladder cell for cell.
@@ -31,8 +33,17 @@ public:
     // line that does not form a ladder network. The ladder's elements are replaced.
     bool ToLadder(const QVector<tagCmpLine>& lines, const tagCmpProgram& where, CLDData& ladder,
                   QVector<tagCmpMessage>& messages) const;
+    // The outputs of the ladders made from here on stand right behind the program's widest
+    // network instead of at the right edge: the ladder starts at the left and is as narrow as
+    // its rungs allow.
+    CLadderConverter& OutputsBehindWidestNetwork()
+    {
+        m_bCompact = true;
+        return *this;
+    }
 
 private:
     const CModelTables& m_model;
     const ICallParameters* m_calls;
+    bool m_bCompact = false;
 };

@@ -1,5 +1,6 @@
 #include "extlib/compiler/sfcconvert.h"
 #include "extlib/compiler/cmpproject.h"
+#include "extlib/compiler/illine.h"
 #include "extlib/compiler/ldconvert.h"
 #include "extlib/gorlen/lddata.h"
 #include "extlib/gorlen/ldelement.h"
@@ -217,6 +218,12 @@ bool CSFCConverter::ToIL(CSFCData& chart, const tagCmpProgram& where, QVector<ta
         m.text = CProjectCompiler::Where(where, PlaceOf(e), detail);
         m.a = int(e->GetRow());
         m.b = int(e->GetCol());
+        if (reason.a >= 0 && reason.b >= 0) {
+            // The cell in the element's ladder, where the chart opens it.
+            m.locationKind = 1;
+            m.c = reason.a;
+            m.d = reason.b;
+        }
         messages << m;
     };
     auto inner = [&](const SFCElemPtr& e, const char* code, QVector<tagCmpLine>& out) {
@@ -242,11 +249,14 @@ bool CSFCConverter::ToIL(CSFCData& chart, const tagCmpProgram& where, QVector<ta
             if (word == QLatin1String("END") || word == QLatin1String("FEND") || word == QLatin1String("STL") ||
                 word == QLatin1String("RET")) {
                 fail(e, code);
-                g_AddMessage(found, where, l.place, QStringLiteral("E1112"), l.text.trimmed());
-                said(e, l.text.trimmed(), found.last());
+                g_AddMessage(found, where, l.place, QStringLiteral("E1112"), CILLineChecker::CanonicalText(l.text));
+                said(e, CILLineChecker::CanonicalText(l.text), found.last());
                 return false;
             }
+            const tagCmpPlace cell = l.place;
             l.place = PlaceOf(e);
+            l.place.c = cell.a;
+            l.place.d = cell.b;
             out << l;
         }
         return true;

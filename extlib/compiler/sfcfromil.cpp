@@ -70,11 +70,11 @@ public:
     bool Run();
 
 private:
-    bool Fail(int stmt, const char* code)
+    bool Fail(int stmt, const char* code, const QStringList& args = {})
     {
         const int line = stmt >= 0 && stmt < int(m_st.size()) ? m_st[size_t(stmt)].line : (m_lines.isEmpty() ? -1 : 0);
         const tagCmpLine l = line >= 0 ? m_lines[line] : tagCmpLine{};
-        g_AddMessage(m_messages, m_where, l.place, QString::fromLatin1(code), l.text.trimmed());
+        g_AddMessage(m_messages, m_where, l.place, QString::fromLatin1(code), CILLineChecker::CanonicalText(l.text), args);
         return false;
     }
     bool Read();
@@ -260,6 +260,16 @@ bool CChartBuilder::ReadBlock(int step, int from, int to)
     while (firstTrans < to && !isInstr(firstTrans, "TRANS"))
         ++firstTrans;
     tagIlStep& st = m_steps[size_t(step)];
+    if (firstTrans == to) {
+        // A step left by SET or RST of a step with no TRANS in front (as a step ladder may be
+        // written): the chart draws a transition only from a condition that TRANS ends, and it
+        // is that TRANS the conversion misses.
+        for (int i = from; i < to; ++i) {
+            const tagIlStmt& s = m_st[size_t(i)];
+            if ((isInstr(i, "SET") || isInstr(i, "RST")) && s.ops.size() == 1 && CSFCElemBase::IsStepString(s.ops[0].trimmed()))
+                return Fail(i, "E1145", {st.text});
+        }
+    }
     st.actionFirst = from;
     st.actionEnd = firstTrans < to ? startOf(firstTrans) : to;
     int at = st.actionEnd;
@@ -321,7 +331,8 @@ bool CChartBuilder::Ladder(int from, int to, CLDData& ladder)
         return true;
     // The ladder converter names its lines by their places in the program.
     QVector<tagCmpMessage> found;
-    if (CLadderConverter(m_model, m_calls).ToLadder(lines, m_where, ladder, found))
+    // An element's ladder opens in its own small window as it is: it starts at the left.
+    if (CLadderConverter(m_model, m_calls).OutputsBehindWidestNetwork().ToLadder(lines, m_where, ladder, found))
         return true;
     m_messages << found;
     return false;

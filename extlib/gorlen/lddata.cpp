@@ -3,6 +3,7 @@
 #include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/sfcdata.h"
 #include "platform/core/archive.h"
+#include "platform/core/strings.h"
 #include <algorithm>
 #include <set>
 
@@ -419,6 +420,28 @@ BOOL CLDData::SaveFile(const QString& path)
     return gorlen::SaveArchived(path, [this](CArchive& ar) { Serialize(ar); }) ? TRUE : FALSE;
 }
 
+QString CLDData::FoundElementText(const CLDElement& elem)
+{
+    // A contact is named by its kind and what is written on it: the instruction of its load
+    // form (LD Y0) would misname a contact in series (AND Y0) or in parallel (OR Y0).
+    UINT kind = 0;
+    switch (elem.m_nType) {
+    case CLDElement::emOpenContact: kind = 63099; break;
+    case CLDElement::emCloseContact: kind = 63100; break;
+    case CLDElement::emRiseContact: kind = 64227; break;
+    case CLDElement::emFallContact: kind = 64228; break;
+    case CLDElement::emCompareContact: {
+        // The comparison sign as drawn in the contact, then its operands.
+        QStringList words = elem.m_strText.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (!words.isEmpty())
+            words[0] = words[0].mid(words[0].startsWith(QLatin1String("BLD"), Qt::CaseInsensitive) ? 3 : 2);
+        return g_LoadString(63103) + QLatin1Char(' ') + words.join(QLatin1Char(' '));
+    }
+    default: return elem.GetWholeInstruction();
+    }
+    return elem.m_strText.isEmpty() ? g_LoadString(kind) : g_LoadString(kind) + QLatin1Char(' ') + elem.m_strText;
+}
+
 void CLDData::AddMessageToFindPage(const QString& programPath, const CLDElement& elem, const CSFCElemBase* owner)
 {
     auto* record = new tagErrorMessage;
@@ -437,9 +460,9 @@ void CLDData::AddMessageToFindPage(const QString& programPath, const CLDElement&
                               .arg(name)
                               .arg(qint64(owner->GetRow()) + 1)
                               .arg(qint64(owner->GetCol()) + 1)
-                              .arg(owner->InnerLadderTitle(), cell, elem.GetWholeInstruction());
+                              .arg(owner->InnerLadderTitle(), cell, FoundElementText(elem));
     } else {
-        record->strText = QStringLiteral("%1%2: %3").arg(name, cell, elem.GetWholeInstruction());
+        record->strText = QStringLiteral("%1%2: %3").arg(name, cell, FoundElementText(elem));
     }
     CErrorCenter::Instance()->AddMessage(record);
 }

@@ -63,8 +63,11 @@ public:
     // A match of a ladder search as a line of the output pane's find page, located at its cell
     // ("MAIN.ld(3,2): MOV K1 D10": the program file, row and column from 1, the instruction). In
     // the ladder of a chart's element (owner) the line names the element's cell and ladder
-    // ("MAIN.sfc(5,1) Inner - Transition(1,1): LD X1") and leads into that ladder.
+    // ("MAIN.sfc(5,1) Inner - Transition(1,1): 常开触点 X1") and leads into that ladder.
     static void AddMessageToFindPage(const QString& programPath, const CLDElement& elem, const CSFCElemBase* owner = nullptr);
+    // An element as a find page's line names it: as the ladder shows it ("常开触点 Y0", not the
+    // load form "LD Y0" of a contact in series), an instruction box and a coil by their instruction.
+    static QString FoundElementText(const CLDElement& elem);
     // The number of elements whose instruction matches text, in row and column order (block
     // comments are not searched); with list each becomes a line of the find page. owner is the
     // chart element a ladder belongs to (null for a program of its own).

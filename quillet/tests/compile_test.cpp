@@ -1,6 +1,6 @@
 // Compiling and converting through the real main window with every module registered: F7 on a
 // project of programs with parameters and an interrupt, Ctrl+F7, the compile page with its
-// header, summary and go-to, and the conversions of the view menu.
+// header, summary (in English too) and go-to, and the conversions of the view menu.
 #include "app/childframe.h"
 #include "mainframe/tabgroups.h"
 #include "app/panes/outputlist.h"
@@ -20,6 +20,13 @@
 
 namespace {
 using Compiling = quillettest::ProjectFixture;
+struct CompilingInEnglish : quillettest::ProjectFixture {
+    void SetUp() override
+    {
+        language = 1033;
+        ProjectFixture::SetUp();
+    }
+};
 }  // namespace
 
 TEST_F(Compiling, F7WritesTheReleaseFilesOfAProjectWithSubroutinesAndAnInterrupt)
@@ -207,4 +214,61 @@ TEST_F(Compiling, SavingAndCompilingBringTheNetworkLabelsBackAtOnce)
         EXPECT_TRUE(testutil::WaitFor([&] { return counter.paints > before; }, 10000)) << "repainted";
     }
     view->removeEventFilter(&counter);
+}
+
+// The English summary at the end of the compile page counts as a reader counts: "1 error",
+// "2 errors" (the one warning: the interrupt routine has no number yet).
+TEST_F(CompilingInEnglish, TheSummaryCountsOneErrorAsOne)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const tagFileProp main = Record(emFileIL, emPOUMain);
+    const struct {
+        QStringList program;
+        const char* summary;
+    } cases[] = {
+        {{"LD X0", "FOO Y0", "END"}, "1 error, 1 warning;"},
+        {{"LD X0", "FOO Y0", "BAR Y1", "END"}, "2 errors, 1 warning;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.summary);
+        Write(main, c.program);
+        ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
+        const QList<tagErrorMessage> page = Page();
+        ASSERT_FALSE(page.isEmpty());
+        EXPECT_TRUE(page.back().strText.startsWith(QStringLiteral("Compile finished: ") + QString::fromLatin1(c.summary)))
+            << page.back().strText.toStdString();
+    }
+}
+
+// An IL program whose lines the editor spaced with tabs and blanks ("OUT        Y1"), Y1 driven
+// twice: F7's warning quotes the instruction as "OUT Y1", not the spaced line.
+TEST_F(Compiling, AWarningQuotesTheInstructionNotTheSpacedLine)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    const tagFileProp main = Record(emFileIL, emPOUMain);
+    Write(main, {"LD\tX0", "OUT        Y1", "LD\tX1", "OUT\t\tY1\t// again", "END"});
+    ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
+    QString warned;
+    for (const tagErrorMessage& m : Page())
+        if (m.strCode == QStringLiteral("W2011"))
+            warned = m.strText;
+    EXPECT_TRUE(warned.contains(QStringLiteral("MAIN(4) OUT Y1："))) << warned.toStdString();
+    EXPECT_FALSE(warned.contains(QStringLiteral("again")));
+}
+
+// An NX46 project that uses the NX60's MC_Power: F7 says the model does not have the instruction,
+// not that it is a wrong one.
+TEST_F(Compiling, AnInstructionOfAnotherModelIsNamedAsOneTheModelLacks)
+{
+    ASSERT_TRUE(NewProjectIn(1, QStringLiteral("NX46")));
+    const tagFileProp main = Record(emFileIL, emPOUMain);
+    Write(main, {"LD X0", "MC_Power K0 1 1 M0 M1 M2 M3", "END"});
+    ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
+    EXPECT_EQ(ErrorCodes(), QStringList{QStringLiteral("E2120")}) << PageTexts();
+    QString said;
+    for (const tagErrorMessage& m : Page())
+        if (m.strCode == QStringLiteral("E2120"))
+            said = m.strText;
+    EXPECT_TRUE(said.startsWith(QStringLiteral("MAIN(2) MC_POWER"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("当前PLC机型没有此指令"))) << said.toStdString();
 }

@@ -1,10 +1,12 @@
 // A project whose main program file is damaged opened as the user opens it (File → Open Project
 // with the project file chosen): the program's window does not open and the message names the
-// file and what is wrong with it; the rest of the project opens and works.
+// file and what is wrong with it; the rest of the project opens and works, and F7's compile page
+// names the program, its file and the same cause.
 #include "app/project/fileproblem.h"
 #include "editors/ld/ldview.h"
 #include "extlib/gorlen/crypter.h"
 #include "extlib/gorlen/datafile.h"
+#include "extlib/gorlen/errorcenter.h"
 #include "mainframe/tests/showndialog.h"
 #include "quillet/tests/windowfixture.h"
 #include <cerrno>
@@ -78,6 +80,16 @@ TEST_F(DamagedProgram, TheMessageNamesTheFileAndTheCauseAndTheRestOfTheProjectOp
         // The rest of the project: the subroutine opens in its ladder window.
         EXPECT_TRUE(qobject_cast<CLDView*>(Open(sbrId)));
         EXPECT_TRUE((*prompt)->Ids().size() == 1);
+        // F7: the compile page names the program, its file and the same cause.
+        CErrorCenter::Instance()->ClearAllMessage();
+        ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
+        QString compiled;
+        for (const tagErrorMessage& m : Page())
+            if (m.strCode.startsWith(u'E'))
+                compiled = m.strText;
+        EXPECT_TRUE(compiled.startsWith(main.strName)) << compiled.toStdString();
+        EXPECT_TRUE(compiled.contains(QDir::toNativeSeparators(main.strPath))) << compiled.toStdString();
+        EXPECT_TRUE(compiled.contains(g_FileErrorText(c.cause))) << compiled.toStdString();
     }
     frame->CloseAllDocuments();
 }

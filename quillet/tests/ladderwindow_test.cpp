@@ -1,8 +1,9 @@
 // The ladder editor in the shown main window, as a user meets it: the find sheet's refused
 // replacement says why in the output pane, the status bar's position pane shows the cursor from
 // the moment a ladder opens, the rung labels stay while edits are unsaved, a program converted
-// from an instruction list stands in the window, and a step's ladder typed into marks itself and
-// its chart modified. With QUILLET_SCREENSHOT_DIR set, pictures are written.
+// from an instruction list stands in the window, a step's ladder typed into marks itself and its
+// chart modified, and a tab clicked while the entry box is open leaves the windows and the typed
+// text as they were. With QUILLET_SCREENSHOT_DIR set, pictures are written.
 #include "app/panes/outputlist.h"
 #include "editors/ld/lddoc.h"
 #include "editors/ld/ldgrid.h"
@@ -13,11 +14,15 @@
 #include "extlib/gorlen/ldelement.h"
 #include "extlib/gorlen/resourcecenter.h"
 #include "mainframe/findsheet.h"
+#include "mainframe/tabgroups.h"
 #include "quillet/tests/windowfixture.h"
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 
 namespace {
@@ -320,4 +325,88 @@ TEST_F(LadderWindow, TypingIntoAStepsLadderMarksItAndItsChartModified)
     CtrlS();
     EXPECT_EQ(inner->GetTitle(), ladderTitle);
     EXPECT_EQ(chart->GetTitle(), chartTitle);
+}
+
+// "LD X7" typed into MAIN's entry box, then a click on SBR_1's tab: SBR_1 comes up in front as
+// any tab click brings it, no window of the group is left as a title bar, and the typed text
+// waits in MAIN's box, which has the keyboard again when MAIN's tab is clicked; Enter enters it.
+TEST_F(LadderWindow, ATabClickWithTheEntryBoxOpenKeepsTheDocumentsAsTheyWere)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp main = Record(emFileLD, emPOUMain), sbr = Record(emFileLD, emPOUSubroutine);
+    ASSERT_TRUE(Open(sbr.nID));
+    CLDView* view = OpenFocused<CLDView>(main);
+    ASSERT_TRUE(view);
+    Settle();
+    view->SetCursorCell(tagCoordinate(0, 0), TRUE);
+    quillettest::KeyChar(view, u'L');
+    CLDManualInputDlg* box = view->GetInputBox();
+    ASSERT_TRUE(box->IsOpen());
+    quillettest::KeyText(box->Edit(), QStringLiteral("D X7"));
+    Settle();
+
+    CMdiTabGroups* groups = frame->GetTabGroups();
+    QTabBar* bar = groups->TabBarOf(0);
+    ASSERT_TRUE(bar && bar->count() == 2);
+    const auto tabOf = [bar](const QString& title) {
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i).startsWith(title))
+                return i;
+        return -1;
+    };
+    const auto standAsTabs = [&](const QString& front) {
+        EXPECT_EQ(Title(), front);
+        QMdiSubWindow* w = groups->Group(0)->currentSubWindow();
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->isMaximized() && !w->isMinimized()) << front.toStdString() << " stands as a title bar";
+        EXPECT_EQ(w->size(), groups->Group(0)->viewport()->size()) << "the window fills the work area";
+    };
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tabOf(QStringLiteral("SBR_1"))).center());
+    Settle();
+    standAsTabs(QStringLiteral("SBR_1"));
+    Picture(QStringLiteral("tab-click-with-entry-box"));
+
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tabOf(QStringLiteral("MAIN"))).center());
+    Settle();
+    standAsTabs(QStringLiteral("MAIN"));
+    ASSERT_TRUE(box->IsOpen()) << "the typed text is kept";
+    EXPECT_EQ(box->Edit()->text(), QStringLiteral("LD X7"));
+    ASSERT_EQ(QApplication::focusWidget(), box->Edit());
+    quillettest::KeyClick(box->Edit(), Qt::Key_Return);
+    EXPECT_FALSE(box->IsOpen());
+    EXPECT_EQ(quillettest::LadderInstruction(*view->GetLDDoc()->GetLDData(), QStringLiteral("LD")), QStringLiteral("LD X7"));
+}
+
+// Find Next clicked on the shown find sheet over a ladder with two D10: the cursor goes to each,
+// then 62271 says the search is complete and the cursor stays; the next click starts over.
+TEST_F(LadderWindow, FindNextSaysTheSearchIsCompleteAfterTheLastMatch)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp main = Record(emFileLD, emPOUMain);
+    Write(main, {"LD X0", "MOV K1 D10", "LD X1", "OUT Y0", "LD X2", "MOV D10 D11", "END"});
+    CLDView* view = OpenFocused<CLDView>(main);
+    ASSERT_TRUE(view);
+    const LDElemPtr first = Element(view, QStringLiteral("MOV K1 D10")), second = Element(view, QStringLiteral("MOV D10 D11"));
+    ASSERT_TRUE(first && second);
+    view->SetCursorCell(tagCoordinate(0, 0), TRUE);
+    Action(ID_EDIT_FIND)->trigger();
+    QPointer<CFindReplaceDlg> sheet = qobject_cast<CFindReplaceDlg*>(frame->GetFindReplaceSheet());
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    auto* findText = qobject_cast<QLineEdit*>(sheet->Control(0, CFindReplaceDlg::IDC_FIND_TEXT));
+    auto* next = qobject_cast<QPushButton*>(sheet->Control(0, CFindReplaceDlg::IDC_FIND_NEXT));
+    ASSERT_TRUE(findText && next);
+    findText->selectAll();
+    QTest::keyClicks(findText, QStringLiteral("D10"));
+    const struct {
+        const LDElemPtr& at;
+        bool complete;
+    } clicks[] = {{first, false}, {second, false}, {second, true}, {first, false}};
+    for (const auto& c : clicks) {
+        (*prompt)->Clear();
+        QTest::mouseClick(next, Qt::LeftButton);
+        Settle();
+        EXPECT_EQ(view->GetCursorModel().GetCursor(), tagCoordinate(c.at->m_nRow, c.at->m_nCol)) << c.at->GetWholeInstruction().toStdString();
+        EXPECT_EQ((*prompt)->Ids(), c.complete ? std::vector<UINT>{62271} : std::vector<UINT>{});
+    }
+    sheet->close();
 }

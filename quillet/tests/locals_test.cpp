@@ -182,6 +182,31 @@ TEST_F(Locals, NamesTypedAtSpeedTakeTheirHashAndEnterTheirLine)
     EXPECT_FALSE(view->GetInputBox()->IsOpen());
 }
 
+// "MOV count D10" typed with the local count named without its "#" before the last operand: Enter
+// takes it with its "#", as it takes the word typed last. The IL editor's check of the same line
+// says that a local variable is written with "#" rather than calling it unknown.
+TEST_F(Locals, ALocalNamedWithoutItsHashBeforeTheLastOperandIsTakenWithIt)
+{
+    auto* view = OpenMain<CLDView>(0, {"END"});
+    ASSERT_TRUE(view);
+    view->SetCursorCell(tagCoordinate(0, 0), TRUE);
+    view->setFocus();
+    quillettest::CQueuedInput user;
+    user.Type(QStringLiteral("LD start\nMOV count D10\n"));
+    ASSERT_TRUE(testutil::WaitFor([&] { return user.Done(); }, 30000));
+    QStringList elements;
+    for (const auto& [key, e] : view->GetLDDoc()->GetLDData()->m_mapElems)
+        if (e->m_nType != CLDElement::emHLine && e->m_nType != CLDElement::emVLine)
+            elements << e->GetWholeInstruction();
+    EXPECT_TRUE(elements.contains(QStringLiteral("MOV #count D10"))) << elements.join(u'\n').toStdString();
+    EXPECT_FALSE(view->GetInputBox()->IsOpen());
+
+    tagCheckResult r;
+    ASSERT_TRUE(app->GetILVerifier());
+    EXPECT_FALSE(app->GetILVerifier()->Verify(QStringLiteral("MOV count D10"), r, 0, 0));
+    EXPECT_EQ(r.m_arrErrCode.value(0), QStringLiteral("E2119"));
+}
+
 // Delete and Ctrl+Z typed in a program window's variable pane act on the pane, as its Edit menu
 // does: the program below keeps its elements. Back in the program, Delete deletes there.
 TEST_F(Locals, EditKeysInTheVariablePaneActOnThePaneNotOnTheProgram)

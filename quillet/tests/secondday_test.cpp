@@ -60,7 +60,9 @@ struct SecondDay : quillettest::WindowFixture {
         QStringList out;
         for (const tagErrorMessage& m : Page())
             if (m.strCode.startsWith(u'E'))
-                out << QStringLiteral("%1@%2,%3").arg(m.strCode).arg(m.nRow).arg(m.nCol);
+                // A line of an element's ladder: the element's cell, then the cell in its ladder.
+                out << (m.nLocationKind == 1 ? QStringLiteral("%1@%2,%3>%4,%5").arg(m.strCode).arg(m.nSfcRow).arg(m.nSfcCol).arg(m.nRow).arg(m.nCol)
+                                             : QStringLiteral("%1@%2,%3").arg(m.strCode).arg(m.nRow).arg(m.nCol));
         return out;
     }
     void EnterInGrids();
@@ -305,7 +307,7 @@ void SecondDay::FirstChart()
              sfctest::PutInnerLadder(model, sfctest::Put(c, E::emTransition, 3, 0), {"LD X1", "TRANS"});
              sfctest::Put(c, E::emJump, 4, 0, "S0");
          },
-         {"E1083@2,0", "E1006@2,0"}, 2, 0},
+         {"E1083@2,0", "E1006@2,0>0,1"}, 2, 0},
     };
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(WriteChart(c.draw));

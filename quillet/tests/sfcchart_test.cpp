@@ -1,7 +1,11 @@
 // A chart edited in the real main window as a user edits it: keys and clicks on the shown chart,
 // its menus, toolbar and context menu, the element dialogs answered on their widgets, the find
-// sheet, printing, and where the result lands (the file, the compiled program run by nxsim).
+// sheet, printing, where the result lands (the file, the compiled program run by nxsim), and a
+// compile error in a step's ladder taken from the compile page to its rung.
+#include "app/panes/outputlist.h"
 #include "editors/ld/lddoc.h"
+#include "editors/ld/ldgrid.h"
+#include "editors/ld/ldview.h"
 #include "editors/sfc/sfcdlg.h"
 #include "editors/sfc/sfcdocs.h"
 #include "editors/sfc/sfcview.h"
@@ -16,6 +20,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QTest>
 
 namespace {
 
@@ -213,4 +218,74 @@ TEST_F(ChartWindow, AChartTypedWithThePaletteKeysCompiles)
     ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
     // What is left to write is the transition's condition, nothing about where the block stands.
     EXPECT_EQ(ErrorCodes(), QStringList{"E1086"}) << PageTexts();
+}
+
+// A compile error in the ladder of step S21 (a constant as MOV's destination): its line on the
+// compile page, double-clicked, brings up that ladder with the cursor on the faulty box.
+TEST_F(ChartWindow, ACompileErrorInAStepsLadderOpensThatRung)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenChart([this](CSFCData& chart) {
+        ASSERT_TRUE(sfctest::BuildSampleChart(model, chart));
+        const SFCElemPtr s21 = chart.GetSFCMap().At(tagCoordinate(5, 0));
+        ASSERT_TRUE(s21 && s21->GetSoftAddr().trimmed() == QStringLiteral("S21"));
+        ASSERT_TRUE(sfctest::PutInnerLadder(model, s21, {"LD SM0", "OUT Y1", "TMR T0 K10", "LD X5", "MOV K1 K2"}));
+    }));
+    CErrorCenter::Instance()->ClearAllMessage();
+    ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
+    const QList<tagErrorMessage> page = Page();
+    int row = -1;
+    for (int i = 0; i < page.size(); ++i)
+        if (page[i].nType == 2)
+            row = row < 0 ? i : row;
+    ASSERT_GE(row, 0) << PageTexts();
+    EXPECT_EQ(page[row].nLocationKind, 1) << page[row].strText.toStdString();
+    EXPECT_EQ(page[row].nSfcRow, 5);
+    EXPECT_EQ(page[row].nSfcCol, 0);
+
+    auto* pane = qobject_cast<COutputBar*>(frame->GetPane(ID_VIEW_OUTPUTBAR));
+    ASSERT_TRUE(pane);
+    COutputList* list = pane->GetList(emPageCompile);
+    ASSERT_TRUE(list && list->count() > row);
+    list->scrollToItem(list->item(row));
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    Settle();
+    auto* ladder = qobject_cast<CLDView*>(frame->GetActiveView());
+    ASSERT_TRUE(ladder) << "the step's ladder is in front";
+    EXPECT_EQ(ladder->GetLDDoc()->GetHostKind() != emStandAlone, true);
+    const tagCoordinate c = ladder->GetCursorModel().GetCursor();
+    const LDElemPtr e = ladder->GetLDDoc()->GetEngine().GetElem(c.nRow, c.nCol);
+    ASSERT_TRUE(e) << "the cursor on an element, at " << c.nRow << "," << c.nCol;
+    EXPECT_EQ(e->GetWholeInstruction(), QStringLiteral("MOV K1 K2"));
+}
+
+// A step ladder converted to a chart: the ladder of step S21, opened from the chart, starts at
+// the left with its coil and its timer in the window.
+TEST_F(ChartWindow, AStepsLadderOfAConvertedChartStandsInItsWindow)
+{
+    ASSERT_TRUE(NewProjectIn(1, QStringLiteral("NX40")));
+    const tagFileProp main = Record(emFileIL, emPOUMain);
+    Write(main, sfctest::SampleChartIL());
+    ASSERT_TRUE(Open(main.nID));
+    ASSERT_TRUE(Run(ID_CONVERT_TO_SFC)) << PageTexts();
+    Settle();
+    auto* chart = qobject_cast<CSFCDoc*>(app->FindDocumentById(main.nID));
+    ASSERT_TRUE(chart) << PageTexts();
+    CLDDoc* inner = chart->OpenInnerLadderAt(5 * 32);
+    ASSERT_TRUE(inner);
+    frame->ActivateDocumentWindow(inner);
+    Settle();
+    auto* ladder = qobject_cast<CLDView*>(frame->GetActiveView());
+    ASSERT_TRUE(ladder);
+    QStringList outputs;
+    for (const auto& [key, e] : inner->GetLDData()->m_mapElems) {
+        if (!e->IsOutput())
+            continue;
+        outputs << e->GetWholeInstruction();
+        std::int64_t right = CLDGrid(inner->GetEngine()).Margin() + std::int64_t(e->EndCol()) * CLDGrid::CellWidth(), y = 0;
+        ladder->LogicalToDevice(right, y);
+        EXPECT_LE(right, ladder->GetClientRect().width()) << e->GetWholeInstruction().toStdString() << " at column " << e->m_nCol;
+    }
+    EXPECT_EQ(outputs, (QStringList{"OUT Y1", "TMR T0 K10"}));
 }

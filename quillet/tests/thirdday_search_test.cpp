@@ -1,6 +1,7 @@
 // A maintenance engineer's third day with a chart machine: the searches over the whole project
 // see into the chart's transitions and step actions, replace there, lead there, and the sheet's
-// "Look in" keeps "all programs" while Replace All walks through the programs.
+// "Look in" keeps "all programs" while Replace All walks through the programs; the find page
+// names a ladder's contacts as the ladder shows them.
 #include "app/panes/outputlist.h"
 #include "editors/ld/lddoc.h"
 #include "editors/ld/ldview.h"
@@ -160,3 +161,34 @@ TEST_P(ThirdDaySearchPictures, TheProjectSearchResultInAChart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ThirdDaySearchPictures, ::testing::Values(2052, 1033));
+
+// Find in project over a ladder whose Y0 stands as contacts in series behind M2 and behind a
+// comparison: each line names the contact as the ladder shows it (its kind and Y0), not by the
+// load form "LD Y0" of its element; the comparison shows its sign and operands.
+TEST_F(ThirdDaySearch, TheFindPageNamesAContactAsTheLadderShowsIt)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp main = Record(emFileLD, emPOUMain);
+    Write(main, {"LD M2", "ANI Y0", "OUT Y1", "LD= D0 K1", "AND Y0", "OUT Y2", "END"});
+    const auto find = [this, &main](const QString& what) {
+        CErrorCenter::Instance()->ClearMessage(emPageFind);
+        CScopedModalRunner runner([&what](QDialog& d) {
+            auto* dlg = qobject_cast<CFindInProgDlg*>(&d);
+            if (!dlg)
+                return 0;
+            qobject_cast<QLineEdit*>(dlg->Control(CFindInProgDlg::IDC_FIND_TEXT))->setText(what);
+            qobject_cast<QRadioButton*>(dlg->Control(CFindInProgDlg::IDC_SCOPE_ALL))->setChecked(true);
+            dlg->OnFind();
+            return dlg->result();
+        });
+        frame->Router().Route(ID_EDIT_FIND_IN_PROJECT);
+        QStringList lines;
+        for (const tagErrorMessage& m : Page(emPageFind))
+            if (m.strFilePath == main.strPath)
+                lines << m.strText.section(QStringLiteral(": "), 1);
+        return lines;
+    };
+    EXPECT_EQ(find(QStringLiteral("Y0")), (QStringList{QStringLiteral("常闭触点 Y0"), QStringLiteral("常开触点 Y0")}));
+    EXPECT_EQ(find(QStringLiteral("D0")), QStringList{QStringLiteral("比较触点 = D0 K1")});
+    EXPECT_EQ(find(QStringLiteral("Y2")), QStringList{QStringLiteral("OUT Y2")}) << "a coil by its instruction";
+}

@@ -1,6 +1,7 @@
 // Upload as the user takes it: PLC → Upload in the shown main window, the upload dialog's button
 // clicked, the transfer's progress run in its own window, and the new project checked where the
-// user looks at it (its programs, its cross reference, its folder).
+// user looks at it (its programs standing in their windows, its cross reference, its folder).
+#include "editors/ld/ldgrid.h"
 #include "editors/ld/ldview.h"
 #include "extlib/compiler/cmpsource.h"
 #include "extlib/gorlen/crossrefdata.h"
@@ -69,6 +70,17 @@ TEST_F(UploadShown, TheUploadedProjectHasItsProgramsAndACrossReference)
     // The subroutine's variable pane shows where its variables live, as before the download.
     auto* view = qobject_cast<CLDView*>(Open(Record(emFileLD, emPOUSubroutine).nID));
     ASSERT_TRUE(view);
+    // Its ladder starts at the left: the outputs and the closing SRET stand in the window.
+    int outputs = 0;
+    for (const auto& [key, e] : view->GetLDDoc()->GetLDData()->m_mapElems) {
+        if (!e->IsOutput())
+            continue;
+        ++outputs;
+        std::int64_t right = CLDGrid(view->GetLDDoc()->GetEngine()).Margin() + std::int64_t(e->EndCol()) * CLDGrid::CellWidth(), y = 0;
+        view->LogicalToDevice(right, y);
+        EXPECT_LE(right, view->GetClientRect().width()) << e->GetWholeInstruction().toStdString() << " at column " << e->m_nCol;
+    }
+    EXPECT_EQ(outputs, 3);
     CLVTView* pane = nullptr;
     for (CView* v : view->GetDocument()->GetViews())
         if (auto* lvt = qobject_cast<CLVTView*>(v))

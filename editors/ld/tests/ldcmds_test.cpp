@@ -209,14 +209,29 @@ TEST(LDCommands, CommentLinesChangeEveryLadderWindowAndTheCurrentValueDoesNothin
     CmdFixture f;
     CResourceCenter::Instance()->SetInt(QStringLiteral("nElemCommentLine"), 2);
     f.view->ReloadStyle();
+    f.Load(QStringLiteral("X0 X1 (Y0) / X2 (Y1)"));
     const int narrow = CLDGrid::CellWidth();
+    // The cursor's frame, alone and over a selection, takes the cells' new size.
+    const auto frameFits = [&](const char* what) {
+        SCOPED_TRACE(what);
+        std::uint32_t r1 = 0, r2 = 0, c1 = 0, c2 = 0;
+        f.view->GetCursorModel().GetSelectedRange(r1, r2, c1, c2);
+        const tagLDRect cells = CLDGrid(f.Engine()).GetRangeRect(r1, c1, r2, c2, false), frame = f.view->GetCursorModel().GetSelection();
+        EXPECT_EQ(frame.right - frame.left, cells.right - cells.left);
+        EXPECT_EQ(frame.bottom - frame.top, cells.bottom - cells.top);
+    };
+    f.At(1, 1);
     f.view->OnCmdMsg(ID_COMMENT_SHOW_4_LINES);
     EXPECT_EQ(CResourceCenter::Instance()->GetInt(QStringLiteral("nElemCommentLine")), 4);
     EXPECT_EQ(CLDGrid::CellWidth(), 2 * narrow) << "four lines need cells twice as wide";
+    frameFits("the cursor");
     CCmdUI ui;
     ui.m_nID = ID_COMMENT_SHOW_4_LINES;
     f.view->OnUpdateCmdUI(ui);
     EXPECT_EQ(ui.m_nCheck, 1);
+    f.Select(0, 0, 0, 1);
+    f.view->OnCmdMsg(ID_COMMENT_SHOW_2_LINES);
+    frameFits("a selection");
     f.view->OnCmdMsg(ID_COMMENT_HIDE);
     EXPECT_EQ(CResourceCenter::Instance()->GetInt(QStringLiteral("nElemCommentLine")), 0);
 }
@@ -398,11 +413,22 @@ TEST(LDInsDialog, MovFromTheDataTransferGroupIsWrittenAndAWrongOperandKeepsTheDi
     EXPECT_TRUE(m.OnOK(f.Engine(), f.app.GetILVerifier(), QStringLiteral("MOV"), &focus));
     EXPECT_EQ(f.Dump(), "X0 [MOV_K10_D0]");
     EXPECT_EQ(f.Engine().GetUndoManager().UndoCount(), 1);
-    // A name that is no instruction of the list.
-    f.prompt->Clear();
-    EXPECT_FALSE(m.OnOK(f.Engine(), f.app.GetILVerifier(), QStringLiteral("NOSUCH"), &focus));
-    EXPECT_EQ(focus, CLDInsModel::emFocusName);
-    EXPECT_EQ(f.prompt->Ids(), std::vector<UINT>{62207});
+    // A name that is no instruction of the list is refused naming why: none typed, an
+    // instruction typed in the ladder itself, or none of the model's.
+    struct {
+        const char* typed;
+        UINT said;
+        const char* named;
+    } refused[] = {{"", 65032, ""}, {"ret", 65033, "RET"}, {"NOSUCH", 65034, "NOSUCH"}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.typed);
+        f.prompt->Clear();
+        EXPECT_FALSE(m.OnOK(f.Engine(), f.app.GetILVerifier(), QString::fromLatin1(r.typed), &focus));
+        EXPECT_EQ(focus, CLDInsModel::emFocusName);
+        ASSERT_EQ(f.prompt->Ids(), std::vector<UINT>{r.said});
+        EXPECT_TRUE(f.prompt->Records().front().text.contains(QString::fromLatin1(r.named))) << f.prompt->Records().front().text.toStdString();
+    }
+    EXPECT_EQ(f.Dump(), "X0 [MOV_K10_D0]");
 }
 
 TEST(LDInsDialog, EmptyOperandsAreSentAsMissingAndAnEditedInstructionShowsItsValues)

@@ -1,5 +1,6 @@
 // The ladder view's part of the find sheet, driven the way the main window drives it: the sheet's
-// request and WM_FIND_REPLACE. Finding wraps, going to a row checks its range, a replacement goes
+// request and WM_FIND_REPLACE. Finding says when it has come to the end and then starts over,
+// going to a row checks its range, a replacement goes
 // where the verifier lets it, and a replace-all is one undo step.
 #include "app/framesvc.h"
 #include "app/strovikapp.h"
@@ -71,7 +72,7 @@ struct LadderFind : ::testing::Test {
 
 }  // namespace
 
-TEST_F(LadderFind, FindNextWrapsAndGoToChecksTheRow)
+TEST_F(LadderFind, FindNextSaysTheSearchIsCompleteThenStartsOverAndGoToChecksTheRow)
 {
     struct {
         const char* name;
@@ -83,8 +84,14 @@ TEST_F(LadderFind, FindNextWrapsAndGoToChecksTheRow)
     } cases[] = {
         {"next match to the right", {0, 0}, "D10", true, {0, 1}, 0},
         {"next match on a later row", {0, 1}, "D10", true, {2, 1}, 0},
-        {"past the last match wraps to the first", {2, 1}, "D10", true, {0, 1}, 0},
-        {"upward from the first cell wraps to the end", {0, 0}, "D11", false, {2, 1}, 0},
+        {"past the last match the search is complete", {2, 1}, "D10", true, {2, 1}, 62271},
+        {"and the next one starts over at the first", {2, 1}, "D10", true, {0, 1}, 0},
+        {"on through the matches", {0, 1}, "D10", true, {2, 1}, 0},
+        {"up from the first cell: complete", {0, 0}, "D11", false, {0, 0}, 62271},
+        {"and the next one starts at the end", {0, 0}, "D11", false, {2, 1}, 0},
+        {"before the matches: on to the next", {1, 0}, "D10", true, {2, 1}, 0},
+        {"the only match under the cursor", {1, 1}, "Y0", true, {1, 1}, 62271},
+        {"found again from the start", {1, 1}, "Y0", true, {1, 1}, 0},
         {"whole word does not take X10 for X1", {0, 0}, "X1", true, {1, 0}, 0},
         {"nothing anywhere", {1, 0}, "M99", true, {1, 0}, 62271},
     };
@@ -152,7 +159,10 @@ TEST_F(LadderFind, ReplaceRefusedKeepsTheCursorAndFindAllLists)
     view->SetCursorCell(tagCoordinate(2, 1), FALSE);
     Send(1, QStringLiteral("D10"), QStringLiteral("D12"), true, true);
     EXPECT_EQ(Dump(*doc.GetLDData()), QStringLiteral("X0 [MOV_K1_D10] / X1 (Y0) / X10 [MOV_D12_D11]"));
-    EXPECT_EQ(Cursor().nRow, 0u) << "then the next match is found";
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62271}) << "no match after it: the search is complete";
+    EXPECT_EQ(Cursor().nRow, 2u);
+    Send(0, QStringLiteral("D10"), {}, true, true);
+    EXPECT_EQ(Cursor().nRow, 0u) << "then the next match is found from the start";
 
     CErrorCenter::Instance()->ClearMessage(emPageFind);
     Send(4, QStringLiteral("X1"));

@@ -171,7 +171,8 @@ TEST(LDInsDialogShown, EnterInTheNameBoxChoosesTheNameAndLeavesTheDialogOpen)
         QTest::keyClicks(name, QStringLiteral("QQQ"));
         QTest::keyClick(name, Qt::Key_Return);
         EXPECT_TRUE(dlg.isVisible());
-        EXPECT_EQ(f.prompt->Ids(), std::vector<UINT>{62207});
+        EXPECT_EQ(f.prompt->Ids(), std::vector<UINT>{65034});
+        EXPECT_TRUE(f.prompt->Records().front().text.contains(QStringLiteral("QQQ")));
         return int(QDialog::Rejected);
     });
     f.view->OnCmdMsg(ID_LD_APP_INSTRUCTION);

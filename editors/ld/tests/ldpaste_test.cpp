@@ -127,6 +127,50 @@ TEST(LDCommands, APasteLeavesNothingUnconnectedBehindARefusedElement)
     }
 }
 
+// Rungs pasted onto END where the main program refuses local variables, each refusal answered
+// 是: when the paste ends with nothing in the ladder, one box says why (nothing the program took
+// would stay connected, or it took nothing); 否 stops the paste without a further word.
+TEST(LDCommands, APasteThatTakesNothingAfterYesSaysWhy)
+{
+    CmdFixture f;
+    struct {
+        const char* what;
+        const char* copied;
+        const char* answer;
+        std::vector<UINT> said;
+    } cases[] = {
+        {"the one output refused", "X11 (outQ)", "是(&Y)", {65030}},
+        {"every element refused", "inA (outQ)", "是(&Y)", {65031}},
+        {"every element refused, all answered at once", "inA inB (outQ)", "全是(&A)", {65031}},
+        {"stopped at the first refusal", "inA (outQ)", "否(&N)", {}},
+        {"stopped with what was taken left unconnected", "X11 inA (outQ)", "否(&N)", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString copied = QString::fromLatin1(c.copied);
+        ASSERT_NO_FATAL_FAILURE(CopyLadder(copied, 0));
+        f.Load(QStringLiteral("X0 (Y0) / [END]"));
+        const QByteArray before = f.doc.GetLDData()->Snapshot();
+        int asked = 0;
+        CScopedModalRunner runner([&](QDialog& d) {
+            ++asked;
+            for (QPushButton* b : d.findChildren<QPushButton*>())
+                if (b->text() == QString::fromUtf8(c.answer))
+                    b->click();
+            return d.result();
+        });
+        f.prompt->Clear();
+        f.At(1, 0);
+        f.view->OnCmdMsg(ID_EDIT_PASTE);
+        EXPECT_GE(asked, 1) << "each refusal is asked about";
+        EXPECT_EQ(f.doc.GetLDData()->Snapshot(), before) << "nothing pasted";
+        EXPECT_EQ(f.prompt->Ids(), c.said);
+        if (!c.said.empty()) {
+            EXPECT_FALSE(f.prompt->Records().front().text.isEmpty());
+        }
+    }
+}
+
 // 600 random bytes offered on the system clipboard in a ladder format, under the name Qt gives
 // it or the bare name another program uses: Paste says in one box that the clipboard's ladder
 // cannot be pasted, naming the format and why; the ladder stays as it was.

@@ -321,12 +321,17 @@ TEST(SFCViewFind, ReplaceAllStopsAtARefusedElement)
     EXPECT_TRUE(f.prompt->Records().empty());
 }
 
-TEST(SFCViewFind, FindNextWrapsAndGoToChecksTheRow)
+TEST(SFCViewFind, FindNextSaysTheSearchIsCompleteThenStartsOverAndGoToChecksTheRow)
 {
     FindFixture f;
     f.view->MoveCursorTo(tagCoordinate(2, 0));
     f.view->FindNext(Request("S"));
-    EXPECT_EQ(f.view->GetModel()->GetCursor(), tagCoordinate(0, 0));  // wrapped
+    EXPECT_EQ(f.view->GetModel()->GetCursor(), tagCoordinate(2, 0)) << "past the last match";
+    EXPECT_EQ(f.prompt->Ids(), std::vector<UINT>{62271});
+    f.prompt->Clear();
+    f.view->FindNext(Request("S"));
+    EXPECT_EQ(f.view->GetModel()->GetCursor(), tagCoordinate(0, 0)) << "the next one starts over";
+    EXPECT_TRUE(f.prompt->Records().empty());
     f.view->FindNext(Request("nothing"));
     EXPECT_EQ(f.prompt->Ids(), std::vector<UINT>{62271});
     f.prompt->Clear();

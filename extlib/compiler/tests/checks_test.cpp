@@ -162,6 +162,9 @@ TEST(CompilerChecks, ProjectTable)
         {"two main programs", {main({}), Program("MAIN2", 0, -1, {"END"})}, "E2115", "MAIN2", 0, false},
         {"interrupt routine without a number", {main({}), Program("I1", 2, -1, {"IRET"})}, "W0000", "I1", 0, true},
         {"coil driven twice", {main({"LD X0", "OUT Y0", "LD X1", "OUT Y0"})}, "W2011", "MAIN", 3, true},
+        // The line is quoted as its instruction: one blank between the words, no comment.
+        {"coil driven twice, the line as the editor spaces it", {main({"LD X0", "OUT\tY0", "LD X1", "OUT     \tY0   // again"})},
+         "W2011", "MAIN(4) OUT Y0", 3, true},
     };
     for (const Case& c : cases) {
         tagCmpInput in;
@@ -174,6 +177,7 @@ TEST(CompilerChecks, ProjectTable)
         EXPECT_EQ(f.message.warning, c.warning) << c.what;
         EXPECT_EQ(f.message.a, c.line) << c.what;
         EXPECT_TRUE(f.message.text.startsWith(QString::fromLatin1(c.program))) << c.what << ": " << f.message.text.toStdString();
+        EXPECT_FALSE(f.message.text.contains(u'\t') || f.message.text.contains(QStringLiteral("  "))) << c.what << ": " << f.message.text.toStdString();
         EXPECT_EQ(out.files.isEmpty(), !c.warning) << c.what;
     }
 }

@@ -246,6 +246,38 @@ TEST(LadderConverter, NetworkShapesTable)
     EXPECT_EQ(e->m_nType, CLDElement::emHLine);
 }
 
+// A ladder that comes to a window as it is (an upload, a chart's ladders): the outputs of every
+// network end at one column right behind the widest network, boxes too, and the ladder comes
+// back cell for cell from its instruction list.
+TEST(LadderConverter, OutputsBehindTheWidestNetworkStartTheLadderAtTheLeft)
+{
+    Model m("NX40");
+    ASSERT_TRUE(m.Ok());
+    const QStringList il{"LD X0", "OR X1", "AND X2", "OUT Y0", "LD X3", "AND X4", "AND X5", "AND X6", "OUT Y1",
+                         "LD X7", "MOV K1 D0", "SRET"};
+    QVector<tagCmpMessage> messages;
+    CLDData ladder;
+    ASSERT_TRUE(CLadderConverter(m.tables).OutputsBehindWidestNetwork().ToLadder(Lines(il), Where(0), ladder, messages));
+    LDElemPtr e;
+    ASSERT_TRUE(ladder.GetElemByCoor(0, 2, e));
+    EXPECT_EQ(e->m_nType, CLDElement::emHLine) << "the wire on to the column of the outputs";
+    ASSERT_TRUE(ladder.GetElemByCoor(0, 4, e));
+    EXPECT_EQ(e->m_nType, CLDElement::emCoil);
+    ASSERT_TRUE(ladder.GetElemByCoor(2, 4, e)) << "the widest network: four contacts, then its coil";
+    EXPECT_EQ(e->m_nType, CLDElement::emCoil);
+    ASSERT_TRUE(ladder.GetElemByCoor(3, 2, e));
+    EXPECT_EQ(e->GetWholeInstruction(), QStringLiteral("MOV K1 D0")) << "a box of three cells ends there too";
+    ASSERT_TRUE(ladder.GetElemByCoor(4, 4, e));
+    EXPECT_EQ(e->GetWholeInstruction(), QStringLiteral("SRET"));
+
+    QVector<tagCmpLine> back;
+    ASSERT_TRUE(CLadderConverter(m.tables).ToIL(ladder, Where(1), back, messages));
+    EXPECT_EQ(Texts(back), il);
+    CLDData again;
+    ASSERT_TRUE(CLadderConverter(m.tables).OutputsBehindWidestNetwork().ToLadder(back, Where(0), again, messages));
+    EXPECT_EQ(again.Snapshot(), ladder.Snapshot());
+}
+
 TEST(LadderConverter, ILThatFormsNoLadderNamesItsFirstLine)
 {
     Model m("NX40");

@@ -253,6 +253,9 @@ TEST(SFCConvert, ILWithoutAChartFormSaysWhyAtItsLine)
         {"a step without a transition",
          head + QStringList{"SET S20", "STL S20", "LD SM0", "OUT Y0", "RET", "END"},
          {"E1089@6,-1"}},
+        {"a step left by SET with no TRANS in front",
+         {"LD SM2", "SET S0", "STL S0", "LD X2", "AND M0", "SET S20", "STL S20", "LD X3", "TRANS", "SET S0", "RET", "END"},
+         {"E1145@5,-1"}},
         {"a parallel branch into a step drawn already",
          head + QStringList{"SET S20", "SET S0", "STL S20", "LD X1", "TRANS", "SET S0", "RET", "END"},
          {"E1071@5,-1"}},
@@ -270,6 +273,16 @@ TEST(SFCConvert, ILWithoutAChartFormSaysWhyAtItsLine)
         EXPECT_FALSE(CSFCConverter(m.tables).ToChart(p.lines, p, chart, messages)) << c.what;
         EXPECT_EQ(SfcCodes(messages), c.expected) << c.what;
         EXPECT_TRUE(chart.IsEmpty()) << c.what;
+    }
+    // The missing TRANS is named with the step it belongs in.
+    {
+        tagCmpProgram p = SfcIL({"LD SM2", "SET S0", "STL S0", "LD X2", "AND M0", "SET S20", "STL S20", "LD X3", "TRANS", "SET S0", "RET", "END"});
+        CSFCData chart;
+        QVector<tagCmpMessage> messages;
+        ASSERT_FALSE(CSFCConverter(m.tables).ToChart(p.lines, p, chart, messages));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0].args, QStringList{"S0"});
+        EXPECT_TRUE(messages[0].text.contains(QStringLiteral("SET S20"))) << messages[0].text.toStdString();
     }
     // A program that holds only its closing instruction is an empty chart to start from.
     for (const QStringList& lines : {QStringList{"END"}, QStringList{"// first chart", "", "END"}}) {

@@ -30,7 +30,8 @@ inline bool PutInnerLadder(const CModelTables& model, const SFCElemPtr& e, const
     tagCmpProgram where;
     where.name = QStringLiteral("inner");
     QVector<tagCmpMessage> messages;
-    return CLadderConverter(model).ToLadder(lines, where, *e->GetLDData(), messages);
+    // As a conversion lays out an element's ladder: starting at the left.
+    return CLadderConverter(model).OutputsBehindWidestNetwork().ToLadder(lines, where, *e->GetLDData(), messages);
 }
 
 // Puts a plain line where the element with this instruction stands in the element's ladder

@@ -118,6 +118,8 @@ TEST(ILVerifier, LineTable)
         {"MOV K10 K20", FALSE, "E2102", 0, 0, ""},
         {"MOV speed #count", TRUE, "", 5, 3, "D100|#count"},
         {"MOV #nothing D0", FALSE, "E2107", 0, 0, ""},
+        {"MOV count D0", FALSE, "E2119", 0, 0, ""},
+        {"MOV K1 nothing", FALSE, "E2107", 0, 0, ""},
         {"MOV K4X0 D0", TRUE, "", 5, 3, "K4X0|D0"},
         {"MOV K9X0 D0", FALSE, "E2108", 0, 0, ""},
         {"LD D0.3", TRUE, "", 0, 3, "D0.3"},
@@ -172,6 +174,27 @@ TEST(ILVerifier, LineTable)
     ASSERT_TRUE(v->Verify(QStringLiteral("CALL \"SBR_1\" D0 M0"), r, 0, 0));
     EXPECT_TRUE(r.m_bFuncBlock);
     EXPECT_EQ(r.m_arrParamName.size(), 2);
+    v->Release();
+}
+
+// A word the model does not know but another installed model has (the NX60's motion
+// instructions on an NX46) is refused as an instruction this model lacks; a word no model has is
+// a wrong instruction.
+TEST(ILVerifier, AnInstructionOfAnotherModelIsNamedAsOneThisModelLacks)
+{
+    Models nx46("NX46");
+    ASSERT_TRUE(nx46.hw && nx46.ins);
+    CSymbols symbols;
+    ICompileExecuter* v = ICompilerCreater().CreateILVerifier(nx46.ins, nx46.hw, &symbols);
+    const struct {
+        const char* line;
+        const char* key;
+    } cases[] = {{"MC_Power K0 1 1 M0 M1 M2 M3", "E2120"}, {"mc_home K0", "E2120"}, {"FROB X0", "E0001"}};
+    for (const auto& c : cases) {
+        tagCheckResult r;
+        EXPECT_FALSE(v->Verify(QString::fromLatin1(c.line), r, 0, 0)) << c.line;
+        EXPECT_EQ(r.m_arrErrCode.value(0), QString::fromLatin1(c.key)) << c.line;
+    }
     v->Release();
 }
 

@@ -10,9 +10,11 @@ TEST(MsgCatalogue, BuiltInHoldsEveryVariant)
     ASSERT_TRUE(c.ErrorString().isEmpty()) << c.ErrorString().toStdString();
     // 210 variants of 206 codes, plus the verifier's 14 keys, the compiler's 5 further ones, the
     // warning of registers two configurations map, the refusal of a running controller and the
-    // warning of a bus servo axis without the objects it needs.
-    EXPECT_EQ(c.VariantCount(), 210 + 14 + 5 + 1 + 1 + 1);
-    EXPECT_EQ(c.CodeCount(), 206 + 14 + 5 + 1 + 1 + 1);
+    // warning of a bus servo axis without the objects it needs, the missing TRANS of a conversion
+    // to SFC, the verifier's local variable named without its "#", a program file that does not
+    // read named with its cause, an instruction of another model.
+    EXPECT_EQ(c.VariantCount(), 210 + 14 + 5 + 1 + 1 + 1 + 1 + 1 + 1 + 1);
+    EXPECT_EQ(c.CodeCount(), 206 + 14 + 5 + 1 + 1 + 1 + 1 + 1 + 1 + 1);
 }
 
 TEST(MsgCatalogue, QuotedEntriesKindsAndPages)
@@ -38,6 +40,7 @@ TEST(MsgCatalogue, QuotedEntriesKindsAndPages)
         {"E1118", 0, 1, 3, "CALL指令不能在中断子程序中使用"},
         {"E1131", 0, 1, 2, "系统块『%s』页面存在配置错误"},
         {"E1144", 0, 1, 2, nullptr},
+        {"E1145", 0, 1, 3, "%s:步%s中缺少TRANS：SFC的转移条件须以TRANS结束，其后的SET或RST才转到下一步"},
     };
     const auto& c = CMsgCatalogue::Instance();
     for (const auto& k : cases) {
