@@ -197,8 +197,10 @@ BOOL CMDIDocBase::DoFileSave()
 
 void CMDIDocBase::CommitViewEdits()
 {
-    for (CView* v : GetViews())
+    for (CView* v : GetViews()) {
         g_CommitFocusedEdit(v);
+        g_CommitPendingEdits(v);
+    }
 }
 
 BOOL CMDIDocBase::SaveModified()

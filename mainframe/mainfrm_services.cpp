@@ -506,8 +506,10 @@ void CMainFrame::ToggleActiveInsertMode()
 
 void CMainFrame::CommitActiveEdit()
 {
-    // Whatever page or grid of the window holds the focus commits the value typed into it.
+    // Whatever page or grid of the window holds the focus commits the value typed into it, and a
+    // text kept in a window behind (a ladder's entry box) is entered too.
     g_CommitFocusedEdit(this);
+    g_CommitPendingEdits(this);
 }
 
 LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)

@@ -485,7 +485,7 @@ CLDEntryModel::EnumAcceptResult CLDManualInputDlg::OnOK()
         RunCall(true);
         break;
     default:
-        if (isVisible()) {
+        if (isVisible() && !m_bCommitOnly) {
             // The refused text stays to be corrected, selected so that typing anew replaces it
             // instead of running on behind it.
             m_edit->setFocus(Qt::OtherFocusReason);
@@ -496,6 +496,18 @@ CLDEntryModel::EnumAcceptResult CLDManualInputDlg::OnOK()
         break;
     }
     return r;
+}
+
+void CLDManualInputDlg::CommitPending()
+{
+    const QString text = m_edit->text();
+    if (!isVisible() || m_model.IsOKPressed() || text.trimmed().isEmpty() || text == m_strRefusedPending)
+        return;
+    m_bCommitOnly = true;
+    const CLDEntryModel::EnumAcceptResult r = OnOK();
+    m_bCommitOnly = false;
+    if (r != CLDEntryModel::emAcceptDone && r != CLDEntryModel::emAcceptCall && isVisible())
+        m_strRefusedPending = text;
 }
 
 void CLDManualInputDlg::SelectOperandKind()

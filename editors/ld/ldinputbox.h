@@ -55,6 +55,9 @@ public:
     // OK: returns what happened (the box closes on success and on a call).
     CLDEntryModel::EnumAcceptResult OnOK();
     void OnCancel() { Close(); }
+    // Enters the typed text as Enter would, before the program saves, compiles, downloads or
+    // closes; the keyboard stays where it is. A refused text stays in the box, refused once.
+    void CommitPending();
     // The suggestion list: move the selection (the first move takes entry 0), take the selected
     // entry into the box, close.
     void MoveSuggestion(bool up);
@@ -95,4 +98,6 @@ private:
     QTimer* m_callTimer;
     bool m_bFreshSelection = true;
     bool m_bUpdating = false;
+    bool m_bCommitOnly = false;
+    QString m_strRefusedPending;  // the text a commit before a save last refused
 };

@@ -315,6 +315,12 @@ BOOL CLDView::IsOverwriteMode() const
 
 bool CLDView::IsInputBoxOpen() const { return m_pInputBox && m_pInputBox->IsOpen(); }
 
+void CLDView::CommitPendingEdit()
+{
+    if (m_pInputBox)
+        m_pInputBox->CommitPending();
+}
+
 void CLDView::OpenInputBox(int mode, const QString& text, int elemKind, int operandIndex)
 {
     if (!m_pInputBox)

@@ -9,6 +9,7 @@
 #include "editors/ld/ldviewcmds.h"
 #include "extlib/gorlen/lddraw.h"
 #include "platform/core/messages.h"
+#include "platform/widgets/editcommit.h"
 #include <QVector>
 #include <memory>
 
@@ -20,7 +21,7 @@ class QPrinter;
 struct tagCheckResult;
 struct tagFileNote;
 
-class CLDView : public CBigScrollView, public CMsgWnd, public IProgramSearchView {
+class CLDView : public CBigScrollView, public CMsgWnd, public IProgramSearchView, public IPendingEdit {
     Q_OBJECT
 public:
     CLDView();
@@ -70,6 +71,9 @@ public:
     void OpenInputBox(int mode, const QString& text, int elemKind, int operandIndex);
     CLDManualInputDlg* GetInputBox() const { return m_pInputBox.get(); }
     bool IsInputBoxOpen() const;
+    // What the entry box holds is entered, as Enter would, before a save, compile, download or
+    // close: with the keyboard in it, and while it waits in a ladder behind another window.
+    void CommitPendingEdit() override;
     // A double click (or Enter) at a point in drawing units.
     void OpenElementAt(std::int64_t x, std::int64_t y);
     // The element kind of an instruction word from the model's instructions; 9999 when unknown.

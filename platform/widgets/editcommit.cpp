@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace {
 QWidget* FocusInside(QWidget* within)
@@ -35,4 +36,17 @@ bool g_HasTypedEdit(QWidget* within)
 {
     auto* edit = qobject_cast<QLineEdit*>(FocusInside(within));
     return edit && edit->isModified();
+}
+
+void g_CommitPendingEdits(QWidget* within)
+{
+    if (!within)
+        return;
+    // Entering one text may open a dialog or change the windows: each is looked at as it stands.
+    QList<QPointer<QWidget>> all{within};
+    for (QWidget* w : within->findChildren<QWidget*>())
+        all << w;
+    for (const QPointer<QWidget>& w : all)
+        if (auto* pending = w ? dynamic_cast<IPendingEdit*>(w.data()) : nullptr)
+            pending->CommitPendingEdit();
 }

@@ -12,9 +12,20 @@ public:
     virtual void CommitFocusedEdit() = 0;
 };
 
+// A window that keeps typed text while the focus is elsewhere (the ladder's entry box waits in a
+// ladder behind another document until its ladder is in front again) enters it when the program
+// saves, compiles, downloads or closes, as Enter would.
+class IPendingEdit {
+public:
+    virtual ~IPendingEdit() = default;
+    virtual void CommitPendingEdit() = 0;
+};
+
 // Commits the field that has the keyboard focus when it lies inside `within` (the window itself
 // included): the nearest page around it that is an IEditCommitter commits it, else an open cell
 // editor of an item view is committed. Nothing happens when the focus is elsewhere.
 void g_CommitFocusedEdit(QWidget* within);
 // Whether the focused field inside `within` holds text typed since it was last set.
 bool g_HasTypedEdit(QWidget* within);
+// Enters the text every IPendingEdit inside `within` (the window itself included) keeps.
+void g_CommitPendingEdits(QWidget* within);

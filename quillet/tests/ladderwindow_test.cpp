@@ -15,6 +15,7 @@
 #include "extlib/gorlen/resourcecenter.h"
 #include "mainframe/findsheet.h"
 #include "mainframe/tabgroups.h"
+#include "mainframe/tests/showndialog.h"
 #include "quillet/tests/windowfixture.h"
 #include <QLabel>
 #include <QLineEdit>
@@ -375,6 +376,41 @@ TEST_F(LadderWindow, ATabClickWithTheEntryBoxOpenKeepsTheDocumentsAsTheyWere)
     quillettest::KeyClick(box->Edit(), Qt::Key_Return);
     EXPECT_FALSE(box->IsOpen());
     EXPECT_EQ(quillettest::LadderInstruction(*view->GetLDDoc()->GetLDData(), QStringLiteral("LD")), QStringLiteral("LD X7"));
+}
+
+// "LD X7" waiting in MAIN's entry box while SBR_1 is in front, then 文件 → 全部保存: the text is
+// entered as Enter would and saved with MAIN, and SBR_1 stays in front with the keyboard.
+TEST_F(LadderWindow, TextWaitingInAnEntryBoxBehindIsEnteredBySaveAll)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp main = Record(emFileLD, emPOUMain), sbr = Record(emFileLD, emPOUSubroutine);
+    ASSERT_TRUE(Open(sbr.nID));
+    CLDView* view = OpenFocused<CLDView>(main);
+    ASSERT_TRUE(view);
+    Settle();
+    view->SetCursorCell(tagCoordinate(0, 0), TRUE);
+    quillettest::KeyChar(view, u'L');
+    CLDManualInputDlg* box = view->GetInputBox();
+    ASSERT_TRUE(box->IsOpen());
+    quillettest::KeyText(box->Edit(), QStringLiteral("D X7"));
+    Settle();
+    QTabBar* bar = frame->GetTabGroups()->TabBarOf(0);
+    ASSERT_TRUE(bar && bar->count() == 2);
+    int sbrTab = -1;
+    for (int i = 0; i < bar->count(); ++i)
+        if (bar->tabText(i).startsWith(QStringLiteral("SBR_1")))
+            sbrTab = i;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(sbrTab).center());
+    Settle();
+    ASSERT_EQ(Title(), QStringLiteral("SBR_1"));
+    ASSERT_TRUE(box->IsOpen()) << "the typed text waits in MAIN";
+
+    ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_FILE_SAVE_ALL));
+    Settle();
+    EXPECT_FALSE(box->IsOpen());
+    EXPECT_EQ(quillettest::LadderInstruction(*view->GetLDDoc()->GetLDData(), QStringLiteral("LD")), QStringLiteral("LD X7"));
+    EXPECT_FALSE(view->GetLDDoc()->IsModified()) << "MAIN was saved with it";
+    EXPECT_EQ(Title(), QStringLiteral("SBR_1"));
 }
 
 // Find Next clicked on the shown find sheet over a ladder with two D10: the cursor goes to each,
