@@ -55,6 +55,33 @@ struct LadderWindow : quillettest::WindowFixture {
     }
     void PositionPane();
     void NewProjectLadders();
+    // A new project's SBR_1 and MAIN open, MAIN in front with "LD X7" typed into its entry box at
+    // the first cell; the box.
+    CLDManualInputDlg* TypedIntoMainBesideSbr(CLDView*& view)
+    {
+        if (!NewProjectIn(0))
+            return nullptr;
+        const tagFileProp main = Record(emFileLD, emPOUMain), sbr = Record(emFileLD, emPOUSubroutine);
+        if (!Open(sbr.nID) || !(view = OpenFocused<CLDView>(main)))
+            return nullptr;
+        Settle();
+        view->SetCursorCell(tagCoordinate(0, 0), TRUE);
+        quillettest::KeyChar(view, u'L');
+        CLDManualInputDlg* box = view->GetInputBox();
+        if (!box->IsOpen())
+            return nullptr;
+        quillettest::KeyText(box->Edit(), QStringLiteral("D X7"));
+        Settle();
+        return box;
+    }
+    // The tab of the first group whose title starts with the text; -1 when none.
+    static int TabOf(QTabBar* bar, const QString& title)
+    {
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i).startsWith(title))
+                return i;
+        return -1;
+    }
 };
 
 }  // namespace
@@ -333,28 +360,13 @@ TEST_F(LadderWindow, TypingIntoAStepsLadderMarksItAndItsChartModified)
 // waits in MAIN's box, which has the keyboard again when MAIN's tab is clicked; Enter enters it.
 TEST_F(LadderWindow, ATabClickWithTheEntryBoxOpenKeepsTheDocumentsAsTheyWere)
 {
-    ASSERT_TRUE(NewProjectIn(0));
-    const tagFileProp main = Record(emFileLD, emPOUMain), sbr = Record(emFileLD, emPOUSubroutine);
-    ASSERT_TRUE(Open(sbr.nID));
-    CLDView* view = OpenFocused<CLDView>(main);
-    ASSERT_TRUE(view);
-    Settle();
-    view->SetCursorCell(tagCoordinate(0, 0), TRUE);
-    quillettest::KeyChar(view, u'L');
-    CLDManualInputDlg* box = view->GetInputBox();
-    ASSERT_TRUE(box->IsOpen());
-    quillettest::KeyText(box->Edit(), QStringLiteral("D X7"));
-    Settle();
-
+    CLDView* view = nullptr;
+    CLDManualInputDlg* box = TypedIntoMainBesideSbr(view);
+    ASSERT_TRUE(box);
     CMdiTabGroups* groups = frame->GetTabGroups();
     QTabBar* bar = groups->TabBarOf(0);
     ASSERT_TRUE(bar && bar->count() == 2);
-    const auto tabOf = [bar](const QString& title) {
-        for (int i = 0; i < bar->count(); ++i)
-            if (bar->tabText(i).startsWith(title))
-                return i;
-        return -1;
-    };
+    const auto tabOf = [bar](const QString& title) { return TabOf(bar, title); };
     const auto standAsTabs = [&](const QString& front) {
         EXPECT_EQ(Title(), front);
         QMdiSubWindow* w = groups->Group(0)->currentSubWindow();
@@ -382,25 +394,12 @@ TEST_F(LadderWindow, ATabClickWithTheEntryBoxOpenKeepsTheDocumentsAsTheyWere)
 // entered as Enter would and saved with MAIN, and SBR_1 stays in front with the keyboard.
 TEST_F(LadderWindow, TextWaitingInAnEntryBoxBehindIsEnteredBySaveAll)
 {
-    ASSERT_TRUE(NewProjectIn(0));
-    const tagFileProp main = Record(emFileLD, emPOUMain), sbr = Record(emFileLD, emPOUSubroutine);
-    ASSERT_TRUE(Open(sbr.nID));
-    CLDView* view = OpenFocused<CLDView>(main);
-    ASSERT_TRUE(view);
-    Settle();
-    view->SetCursorCell(tagCoordinate(0, 0), TRUE);
-    quillettest::KeyChar(view, u'L');
-    CLDManualInputDlg* box = view->GetInputBox();
-    ASSERT_TRUE(box->IsOpen());
-    quillettest::KeyText(box->Edit(), QStringLiteral("D X7"));
-    Settle();
+    CLDView* view = nullptr;
+    CLDManualInputDlg* box = TypedIntoMainBesideSbr(view);
+    ASSERT_TRUE(box);
     QTabBar* bar = frame->GetTabGroups()->TabBarOf(0);
     ASSERT_TRUE(bar && bar->count() == 2);
-    int sbrTab = -1;
-    for (int i = 0; i < bar->count(); ++i)
-        if (bar->tabText(i).startsWith(QStringLiteral("SBR_1")))
-            sbrTab = i;
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(sbrTab).center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(TabOf(bar, QStringLiteral("SBR_1"))).center());
     Settle();
     ASSERT_EQ(Title(), QStringLiteral("SBR_1"));
     ASSERT_TRUE(box->IsOpen()) << "the typed text waits in MAIN";

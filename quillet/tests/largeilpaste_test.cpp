@@ -10,6 +10,7 @@
 #include "mainframe/mainfrm.h"
 #include "platform/testing/testutil.h"
 #include "platform/widgets/busyprogress.h"
+#include "quillet/tests/progresswatch.h"
 #include "quillet/tests/windowfixture.h"
 #include <QClipboard>
 #include <QLabel>
@@ -68,36 +69,6 @@ struct LargeILPaste : WindowFixture {
     QAction* Undo() const { return Action(ID_EDIT_UNDO); }
 };
 
-// What the progress window shows while a key's work runs, seen by a timer that runs only when the
-// window answers; `act` gets the window at each look.
-struct ILProgressWatch {
-    QStringList texts;  // the texts it showed, each once
-    int looks = 0;
-    std::function<void(QDialog&, QPushButton&)> act;
-
-    void During(const std::function<void()>& run)
-    {
-        QTimer probe;
-        probe.setInterval(0);
-        bool inside = false;
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (inside || !window || window->objectName() != QLatin1String("busyProgress"))
-                return;
-            inside = true;
-            ++looks;
-            auto* label = window->findChild<QLabel*>();
-            if (label && !texts.contains(label->text()))
-                texts << label->text();
-            if (auto* cancel = window->findChild<QPushButton*>(); act && cancel)
-                act(*window, *cancel);
-            inside = false;
-        });
-        probe.start();
-        run();
-        probe.stop();
-    }
-};
 
 // The window's thread's own working time, in milliseconds: time the machine gave to other
 // programs is not work the window did without answering.
@@ -139,7 +110,7 @@ TEST_F(LargeILPaste, TheWindowAnswersThroughThePasteItsUndoAndItsRedo)
     constexpr int kLines = 100000;
     ASSERT_NO_FATAL_FAILURE(MainProgram());
     CopyLines(kLines);
-    ILProgressWatch paste;
+    quillettest::ProgressWatch paste;
     paste.During([&] { QTest::keyClick(frame->windowHandle(), Qt::Key_V, Qt::ControlModifier); });
     Settle();
     EXPECT_GT(paste.looks, 0) << "the window answered while the paste ran";
@@ -165,7 +136,7 @@ TEST_F(LargeILPaste, TheWindowAnswersThroughThePasteItsUndoAndItsRedo)
     EXPECT_EQ(ctrl->GetText(), QStringLiteral("END"));
     EXPECT_FALSE(view->GetDocument()->IsModified());
     ASSERT_TRUE(testutil::WaitFor([&] { return Action(ID_EDIT_REDO)->isEnabled(); }));
-    ILProgressWatch redo;
+    quillettest::ProgressWatch redo;
     {
         const CBusyProgress::CScopedEager eager;
         EXPECT_EQ(LongPausesDuring([&] {
@@ -186,7 +157,7 @@ TEST_F(LargeILPaste, ItsCancelButtonLeavesTheProgramAsItWas)
     ASSERT_NO_FATAL_FAILURE(MainProgram());
     CopyLines(20000);
     const CBusyProgress::CScopedEager eager;
-    ILProgressWatch watch;
+    quillettest::ProgressWatch watch;
     bool asked = false;
     watch.act = [&](QDialog&, QPushButton& cancel) {
         if (asked || watch.looks < 3)
@@ -240,7 +211,7 @@ TEST_P(LargeILPastePictures, TheProgressWindow)
     ASSERT_NO_FATAL_FAILURE(MainProgram());
     CopyLines(5000);
     const CBusyProgress::CScopedEager eager;
-    ILProgressWatch watch;
+    quillettest::ProgressWatch watch;
     bool taken = false;
     watch.act = [&](QDialog& window, QPushButton&) {
         if (taken || watch.looks < 8)

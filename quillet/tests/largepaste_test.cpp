@@ -10,6 +10,7 @@
 #include "platform/core/termsignal.h"
 #include "platform/testing/testutil.h"
 #include "platform/widgets/busyprogress.h"
+#include "quillet/tests/progresswatch.h"
 #include "quillet/tests/windowfixture.h"
 #include <QLabel>
 #include <QProgressBar>
@@ -109,44 +110,6 @@ private:
     std::function<void()> m_seen;
 };
 
-// What the progress window shows while Ctrl+V runs, seen by a timer that runs only when the window
-// answers; `act` gets the window at each look.
-struct Watch {
-    QStringList texts;  // the texts it showed, each once
-    int looks = 0, lastPermille = -1;
-    bool rising = true;
-    std::function<void(QDialog&, QPushButton&)> act;
-
-    void During(const std::function<void()>& run)
-    {
-        QTimer probe;
-        probe.setInterval(0);
-        bool inside = false;
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (inside || !window || window->objectName() != QLatin1String("busyProgress"))
-                return;
-            inside = true;
-            ++looks;
-            auto* label = window->findChild<QLabel*>();
-            auto* bar = window->findChild<QProgressBar*>();
-            auto* cancel = window->findChild<QPushButton*>();
-            if (label && !texts.contains(label->text()))
-                texts << label->text();
-            if (bar && label && texts.size() == 1) {
-                rising = rising && bar->value() >= lastPermille;
-                lastPermille = bar->value();
-            }
-            if (act && cancel)
-                act(*window, *cancel);
-            inside = false;
-        });
-        probe.start();
-        run();
-        probe.stop();
-    }
-};
-
 }  // namespace
 
 TEST_F(LargePaste, TheWindowAnswersWhileItRunsAndOneUndoTakesItBack)
@@ -156,7 +119,7 @@ TEST_F(LargePaste, TheWindowAnswersWhileItRunsAndOneUndoTakesItBack)
     const std::size_t before = Elements(), rungs = before - EndRungElements();
     ASSERT_GT(rungs, std::size_t(kRungs) * 3);
     const CBusyProgress::CScopedEager eager;
-    Watch watch;
+    quillettest::ProgressWatch watch;
     bool cancelOffered = false, cancelWhilePlacing = false;
     watch.act = [&](QDialog& window, QPushButton& cancel) {
         if (window.findChild<QLabel*>()->text().startsWith(QStringLiteral("正在把"))) {
@@ -218,7 +181,7 @@ void LargePaste::Cancel(bool bySignal)
     const std::unique_ptr<CTermSignalWatcher> watcher = g_CloseMainFrameOnTermSignal();
     ASSERT_TRUE(watcher->IsWatching());
     const CBusyProgress::CScopedEager eager;
-    Watch watch;
+    quillettest::ProgressWatch watch;
     bool asked = false;
     watch.act = [&](QDialog&, QPushButton& cancel) {
         if (asked || watch.looks < 3)
@@ -263,7 +226,7 @@ TEST_P(LargePastePictures, TheProgressWindow)
 {
     ASSERT_NO_FATAL_FAILURE(CopiedLadder());
     const CBusyProgress::CScopedEager eager;
-    Watch watch;
+    quillettest::ProgressWatch watch;
     bool taken = false;
     watch.act = [&](QDialog& window, QPushButton&) {
         if (taken || watch.looks < 8)
