@@ -409,6 +409,7 @@ private:
     void CreateStatusBar();
     void CreatePanes();
     void RegisterCommands();
+    void SetUpRouting();
     void RegisterCompileCommands();
     void RegisterTransferCommands();
     void RegisterPlcCommands();
