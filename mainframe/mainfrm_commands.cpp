@@ -5,6 +5,7 @@
 #include "app/appservices.h"
 #include "app/childframe.h"
 #include "app/dialogs/progexportdlg.h"
+#include "app/dialogs/windowsdlg.h"
 #include "app/lvtpane.h"
 #include "app/mdidocbase.h"
 #include "app/panes/smallcontrols.h"
@@ -18,8 +19,10 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/commandactions.h"
+#include "platform/widgets/modalrunner.h"
 #include "resources/quillet_ids.h"
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
@@ -66,6 +69,37 @@ void CMainFrame::SetUpRouting()
             chain.push_back(app);
         return chain;
     });
+    // A key goes to the widget that has the focus: a menu command's shortcut typed in a pane
+    // would otherwise run on the document behind it (Delete in the project tree deleting the
+    // program's element under its cursor instead of asking about the tree's file).
+    m_pActions->SetFocusKeyGate([this](QWidget* focus, UINT id) { return KeyStaysWithFocus(focus, id); });
+}
+
+bool CMainFrame::KeyStaysWithFocus(QWidget* focus, UINT id) const
+{
+    // Keys typed in this window or in a window it owns (a floating pane, a tool window).
+    bool own = false;
+    for (QWidget* w = focus; w && !own; w = w->parentWidget())
+        own = w == this;
+    if (!own)
+        return false;
+    // In the document's window (the program and its local variables) the chain decides.
+    if (CChildFrame* child = GetActiveChild(); child && (child == focus || child->isAncestorOf(focus)))
+        return false;
+    CCmdTarget* owner = nullptr;
+    for (CCmdTarget* t : m_router.Targets())
+        if (t && t->HasHandler(id)) {
+            owner = t;
+            break;
+        }
+    if (!owner)
+        return false;
+    if (owner == this) {
+        // The frame's commands that work on the document in front.
+        static const UINT onDocument[] = {ID_EDIT_FIND, ID_EDIT_REPLACE, ID_EDIT_GOTO, ID_EDIT_TOGGLE_INSERT};
+        return GetActiveChild() && std::find(std::begin(onDocument), std::end(onDocument), id) != std::end(onDocument);
+    }
+    return owner == GetActiveView() || owner == GetActiveDocument() || owner == GetActiveChild();
 }
 
 CView* CMainFrame::FocusedPaneView() const
@@ -202,6 +236,19 @@ void CMainFrame::ExplainGreyedCommands()
     }
 }
 
+void CMainFrame::OnWindowManager()
+{
+    CWindowsDlg::Host host;
+    host.windows = [this] { return m_pMdiArea->subWindowList(); };
+    host.activate = [this](QMdiSubWindow* w) { m_pMdiArea->setActiveSubWindow(w); };
+    host.save = [](QMdiSubWindow* w) {
+        auto* c = qobject_cast<CChildFrame*>(w);
+        return !c || c->SaveActiveDocument();
+    };
+    CWindowsDlg dlg(std::move(host), FrontSubWindow(), this);
+    g_RunModal(dlg);
+}
+
 void CMainFrame::ToggleBar(UINT id)
 {
     if (QToolBar* bar = GetToolBar(CToolbarSet::ToolbarOfToggleCommand(id)))
@@ -247,14 +294,7 @@ void CMainFrame::RegisterCommands()
         OnCommand(id, [this, id] { ToggleBar(id); });
     OnCommandRange(ID_VIEW_USER_TOOLBAR_FIRST, ID_VIEW_USER_TOOLBAR_LAST, [this](UINT id) { ToggleBar(id); });
     OnCommand(ID_VIEW_CUSTOMIZE, [this] { OnCustomize(); });
-    OnCommand(ID_WINDOW_MANAGER, [this] {
-        // Window list: activates the chosen document window.
-        QMenu menu(this);
-        for (QMdiSubWindow* w : m_pMdiArea->subWindowList())
-            menu.addAction(w->windowTitle(), this, [this, w] { m_pMdiArea->setActiveSubWindow(w); });
-        if (!menu.isEmpty())
-            menu.exec(mapToGlobal(rect().center()));
-    });
+    OnCommand(ID_WINDOW_MANAGER, [this] { OnWindowManager(); });
     OnCommandRange(ID_APP_LOOK, ID_APP_LOOK_FLAT, [](UINT id) {
         if (CStrovikApp* a = AfxGetApp())
             a->SetAppLook(id);
