@@ -261,6 +261,12 @@ bool CWorkSpaceTreeCtrl::EndRename(const QString& typed, bool& restart)
     restart = false;
     HTREEITEM s = GetSelectedItem();
     m_strEditedLabel = typed;
+    // A name longer than a label takes is refused as typed (the editor does not cut it silently).
+    if (typed.size() > kMaxLabel) {
+        Say(IDS_NAME_TOO_LONG, {g_LoadString(IDS_FIELD_NAME), QString::number(kMaxLabel), QString::number(typed.size())});
+        restart = true;
+        return false;
+    }
     if (!IsValidSBRName(typed)) {
         Say(IDS_INVALID_CHARACTERS);
         restart = true;
