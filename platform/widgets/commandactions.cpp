@@ -211,9 +211,11 @@ bool CCommandActions::eventFilter(QObject* watched, QEvent* event)
     // Before a shortcut runs, the focus widget is asked whether it takes the key itself.
     if (event->type() != QEvent::ShortcutOverride || !m_focusKeyGate)
         return QObject::eventFilter(watched, event);
-    auto* focus = qobject_cast<QWidget*>(watched);
+    // The event goes to the focus widget first, then up its parents while none takes it: the
+    // gate judges the widget the user typed in, once.
+    QWidget* focus = QApplication::focusWidget();
     auto* key = static_cast<QKeyEvent*>(event);
-    if (!focus || key->key() == 0 || key->key() == Qt::Key_unknown)
+    if (!focus || watched != focus || key->key() == 0 || key->key() == Qt::Key_unknown)
         return QObject::eventFilter(watched, event);
     const UINT id = CommandOfKey(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
     if (id && m_focusKeyGate(focus, id)) {

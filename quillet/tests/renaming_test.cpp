@@ -2,6 +2,7 @@
 // the next save writes the renamed file and a reopened project has the edit under the new name;
 // a rename the file system refuses changes nothing. A note of a ladder program opens the program
 // at the note's row; a program's notes are in its record and the tree once its window is open.
+#include "app/panes/projecttreeview.h"
 #include "app/panes/workspacebar.h"
 #include "app/projecttree/projecttree.h"
 #include "app/dialogs/filepropdlg.h"
