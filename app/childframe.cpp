@@ -180,9 +180,22 @@ void CChildFrame::ActivateProgramView()
         if (ViewClassName(v) == QLatin1String("CLVTView"))
             continue;
         m_programView = v;
-        v->setFocus(Qt::OtherFocusReason);
+        KeyWidget(v)->setFocus(Qt::OtherFocusReason);
         return;
     }
+}
+
+QWidget* CChildFrame::KeyWidget(QWidget* view)
+{
+    if (!view || view->focusPolicy() != Qt::NoFocus || view->focusProxy())
+        return view;
+    QWidget* last = view->focusWidget();
+    if (last && last != view && view->isAncestorOf(last) && last->focusPolicy() != Qt::NoFocus && last->isVisibleTo(view))
+        return last;
+    for (QWidget* w = view->nextInFocusChain(); w && w != view && view->isAncestorOf(w); w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::ClickFocus) && w->isEnabled() && w->isVisibleTo(view))
+            return w;
+    return view;
 }
 
 int CChildFrame::GetDocumentType() const

@@ -52,6 +52,9 @@ public:
     // Called when this frame becomes the active child.
     void OnActivated();
 
+    // The widget of a view that takes its keys: the view itself when it takes the focus (or hands
+    // it on), else the part of it that does (a table's grid, a page's first field).
+    static QWidget* KeyWidget(QWidget* view);
     // The runtime class a view was created as.
     static QString ViewClassName(const CView* view);
     // The local-variable list of the active program window (null when none).

@@ -176,7 +176,9 @@ BOOL CMDIDocBase::DoFileSave()
     CFileBatch batch;
     const QString path = GetPathName();
     QFileInfo fi(path);
-    if (path.isEmpty() || !fi.exists() || !fi.isWritable()) {
+    // A file the save writes anew (a Save As's copy) stands at its place only once the save ends.
+    const bool staged = CFileBatch::Stages(path);
+    if (path.isEmpty() || (!staged && (!fi.exists() || !fi.isWritable()))) {
         AfxMessageBox(g_FormatString(IDS_FILE_NOT_WRITABLE, {path}), MB_OK | MB_ICONEXCLAMATION, IDS_FILE_NOT_WRITABLE);
         batch.Fail(path, EACCES, true);
         return g_FinishSave(batch, false, path);

@@ -25,7 +25,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <cerrno>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <sys/stat.h>
 
@@ -363,10 +366,32 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
     // file of the project stays as it was, the project stays open and modified.
     if (!CheckSysBlockStorable())
         return FALSE;
+    // Every file of the project is written before any replaces its old copy: a save that cannot
+    // write one of them (a full disk) leaves every file as it was and every window modified. A
+    // Save As writes the copies of the files into the same batch: one that fails leaves nothing
+    // of the new project behind (the folders it made go too) and the project where it was.
+    CFileBatch batch;
+    std::function<void()> undoSaveAs = [] {};
+    QStringList madeFolders;   // the folders a Save As made, deepest last
     if (saveAs) {
         const QString oldPath = m_pProjCenter->GetProjectPath();
         const QString initial = FolderOf(FolderOf(oldPath));
         QString target;
+        const auto makeFolder = [&madeFolders](const QString& folder) {
+            QStringList missing;
+            for (QString f = QDir::cleanPath(folder); !f.isEmpty() && !QFileInfo::exists(f); f = FolderOf(f))
+                missing.prepend(f);
+            QDir().mkpath(folder);
+            for (const QString& f : missing)
+                if (QFileInfo(f).isDir())
+                    madeFolders << f;
+        };
+        const auto removeMadeFolders = [&madeFolders] {
+            // Only what this Save As made, and only while it is empty.
+            for (qsizetype i = madeFolders.size() - 1; i >= 0; --i)
+                QDir().rmdir(madeFolders[i]);
+            madeFolders.clear();
+        };
         for (;;) {
             // No default suffix: a name typed without ".tprj" comes back as typed and names the
             // project's own folder.
@@ -382,34 +407,58 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
                 folder = chosen;
                 name = FileNameOf(chosen) + QStringLiteral(".tprj");
             }
-            QDir().mkpath(folder);
+            makeFolder(folder);
             target = g_CheckProjectSaveAsTarget(folder + u'/' + name);
             if (!target.isEmpty())
                 break;
+            removeMadeFolders();
         }
         const QString oldMonitor = GetFastMonitorFilePath();
-        CreateProjectFolders(FolderOf(target));
+        for (const char* sub : {"POUS", "Release", "DATA", "Temp", "UpLoad"})
+            makeFolder(FolderOf(target) + u'/' + QLatin1String(sub));
         QStringList oldPaths, newPaths;
         m_pProjCenter->GetFilePaths(oldPaths);
+        QList<std::pair<QPointer<CDocument>, QString>> oldDocPaths;
+        for (CDocument* doc : m_app.GetOpenDocuments())
+            oldDocPaths.append({doc, doc->GetPathName()});
+        const BOOL wasModified = m_pProjCenter->IsModified();
+        const QString oldCurrent = m_app.m_strCurrentProjectPath;
+        undoSaveAs = [this, oldPath, oldDocPaths, wasModified, oldCurrent, removeMadeFolders]() mutable {
+            m_pProjCenter->SetProjectPath(oldPath);
+            m_pDataCenter->SetProjectPath(oldPath);
+            for (const auto& [doc, path] : oldDocPaths)
+                if (doc)
+                    doc->SetPathName(path, FALSE);
+            m_pProjCenter->SetModified(wasModified);
+            m_app.m_strCurrentProjectPath = oldCurrent;
+            removeMadeFolders();
+        };
         m_pProjCenter->SetProjectPath(target);
         m_pDataCenter->SetProjectPath(target);
         m_pProjCenter->GetFilePaths(newPaths);
+        // The copies go into the batch: they reach the new folder with the saved files, or not at all.
+        const auto copy = [&batch](const QString& from, const QString& to) {
+            QByteArray bytes;
+            if (!g_ReadWholeFile(from, bytes, std::numeric_limits<qint64>::max())) {
+                const int error = g_FileReadError(from, std::numeric_limits<qint64>::max());
+                batch.Fail(from, error ? error : int(kFileErrNotWritten));
+                return false;
+            }
+            return g_WriteFileAtomic(to, bytes);
+        };
         for (qsizetype i = 0; i < oldPaths.size() && i < newPaths.size(); ++i) {
             if (oldPaths[i] == newPaths[i] || !QFile::exists(oldPaths[i]))
                 continue;
-            QFile::remove(newPaths[i]);
-            QFile src(oldPaths[i]);
-            if (!src.copy(newPaths[i])) {
-                AfxMessageBox(g_FormatString(IDS_SAVE_PROJECT_FAILED_REASON, {src.errorString()}), MB_OK | MB_ICONEXCLAMATION,
-                              IDS_SAVE_PROJECT_FAILED_REASON);
-                m_pProjCenter->SetProjectPath(oldPath);
-                m_pDataCenter->SetProjectPath(oldPath);
+            if (!copy(oldPaths[i], newPaths[i])) {
+                g_FinishSave(batch, false, newPaths[i], true);
+                undoSaveAs();
                 return FALSE;
             }
         }
-        if (QFile::exists(oldMonitor)) {
-            QFile::remove(GetFastMonitorFilePath());
-            QFile::copy(oldMonitor, GetFastMonitorFilePath());
+        if (QFile::exists(oldMonitor) && !copy(oldMonitor, GetFastMonitorFilePath())) {
+            g_FinishSave(batch, false, GetFastMonitorFilePath(), true);
+            undoSaveAs();
+            return FALSE;
         }
         // Open documents follow their files.
         for (CDocument* doc : m_app.GetOpenDocuments())
@@ -422,23 +471,26 @@ BOOL CProjectSession::SaveProject(BOOL saveAs)
         m_pProjCenter->SetModified(TRUE);
         m_app.m_strCurrentProjectPath = target;
     }
-    // Every file of the project is written before any replaces its old copy: a save that cannot
-    // write one of them (a full disk) leaves every file as it was and every window modified.
-    CFileBatch batch;
+    const auto failed = [&](const QString& path) {
+        g_FinishSave(batch, false, path, true);
+        undoSaveAs();
+        return FALSE;
+    };
     for (CDocument* doc : m_app.GetOpenDocuments())
         if (doc->IsModified() && !doc->DoFileSave())
-            return g_FinishSave(batch, false, doc->GetPathName(), true);
+            return failed(doc->GetPathName());
     if (!SaveConfiguration())
-        return g_FinishSave(batch, false, m_app.GetFilePathByType(emFileSysBlock), true);
+        return failed(m_app.GetFilePathByType(emFileSysBlock));
     if (!SaveProjectFile())
-        return g_FinishSave(batch, false, m_pProjCenter->GetProjectPath(), true);
-    if (!g_FinishSave(batch, true, QString(), true))
+        return failed(m_pProjCenter->GetProjectPath());
+    if (!g_FinishSave(batch, true, QString(), true)) {
+        undoSaveAs();
         return FALSE;
+    }
     if (saveAs)
         m_app.AddToRecentProjects(m_pProjCenter->GetProjectPath());
     return TRUE;
 }
-
 BOOL CProjectSession::SaveConfiguration()
 {
     // The system block and the cross reference made from it are written together or not at all.
@@ -457,7 +509,7 @@ BOOL CProjectSession::SaveConfiguration()
     // The configuration's entries follow the system block as it was saved.
     CProjectCrossRef(m_app).BuildConfig();
     const QString crs = m_app.GetFilePathByType(emFileCrossRef);
-    const bool ok = crs.isEmpty() || !QFile::exists(crs) || m_pDataCenter->GetCrossRefData()->SaveFile(crs);
+    const bool ok = crs.isEmpty() || (!QFile::exists(crs) && !CFileBatch::Stages(crs)) || m_pDataCenter->GetCrossRefData()->SaveFile(crs);
     return g_FinishSave(batch, ok, crs);
 }
 

@@ -86,6 +86,11 @@ public:
     CView* GetActiveView() const;
     // The view of a pane (the output pane's quick monitor page) holding the keyboard focus, or null.
     CView* FocusedPaneView() const;
+    // Whether the widget with the focus keeps a command's key: it is in this window or one it
+    // owns but outside the document's window in front, and the command would act on that
+    // document (its view, document or child frame handles it, or it is the frame's find,
+    // replace, go-to or insert/overwrite on the document).
+    bool KeyStaysWithFocus(QWidget* focus, UINT id) const;
 
     // Bars, panes and status panes by control / indicator id.
     QToolBar* GetToolBar(UINT id) const;
@@ -414,6 +419,7 @@ private:
     void CreateStatusBar();
     void CreatePanes();
     void RegisterCommands();
+    void SetUpRouting();
     void RegisterCompileCommands();
     void RegisterTransferCommands();
     void RegisterPlcCommands();
@@ -435,6 +441,8 @@ private:
     void CancelCompileJob();
     void OnActiveChildChanged(QMdiSubWindow* w);
     void ToggleBar(UINT id);
+    // Window → 窗口管理: the list of the open windows, to activate, save or close them.
+    void OnWindowManager();
     void UpdateMenuForActiveChild();
     void SaveWorkspaceState();
     void RestoreWorkspaceState();

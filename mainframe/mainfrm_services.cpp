@@ -242,7 +242,12 @@ BOOL CMainFrame::FocusActiveChild()
     CChildFrame* c = GetActiveChild();
     if (!c)
         return FALSE;
-    c->setFocus();
+    // The keyboard goes to what the document takes keys in (a table's grid), not to the window.
+    QWidget* target = CChildFrame::KeyWidget(c->GetActiveView());
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
+    else
+        c->setFocus();
     return TRUE;
 }
 

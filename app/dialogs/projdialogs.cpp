@@ -111,7 +111,6 @@ CProjPropertyDlg::CProjPropertyDlg(CProjPropertyModel& model, QWidget* parent) :
     setWindowTitle(model.Caption());
     m_temp = new QCheckBox(g_DialogText(QStringLiteral("临时工程")), this);
     m_name = new QLineEdit(this);
-    m_name->setMaxLength(128);
     m_folder = new QLineEdit(this);
     m_browse = new QPushButton(QStringLiteral("…"), this);
     m_plc = new QComboBox(this);

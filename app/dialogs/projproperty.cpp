@@ -190,12 +190,23 @@ bool CProjPropertyModel::OnOK(Focus& focus)
             focus = emFocusName;
             return false;
         }
+        // A name is refused as typed, saying why: it names the project's folder and file.
         static const QString bad = QStringLiteral("*|\\:<>?/\"");
-        bool invalid = m_strName.startsWith(u'.');
+        QString why;
+        if (m_strName.size() > nMaxName) {
+            AfxMessageBox(g_FormatString(IDS_NAME_TOO_LONG, {g_LoadString(IDS_FIELD_PROJECT_NAME), QString::number(nMaxName),
+                                                             QString::number(m_strName.size())}),
+                          MB_OK | MB_ICONEXCLAMATION, IDS_NAME_TOO_LONG);
+            focus = emFocusName;
+            return false;
+        }
+        if (m_strName.startsWith(u'.'))
+            why = g_LoadString(IDS_NAME_LEADING_DOT);
         for (QChar c : m_strName)
-            invalid |= bad.contains(c);
-        if (invalid) {
-            AfxMessageBox(IDS_PROJECT_NAME_INVALID, MB_OK | MB_ICONEXCLAMATION);
+            if (why.isEmpty() && bad.contains(c))
+                why = g_FormatString(IDS_NAME_BAD_CHARACTER, {QString(c)});
+        if (!why.isEmpty()) {
+            AfxMessageBox(g_FormatString(IDS_PROJECT_NAME_REFUSED, {m_strName, why}), MB_OK | MB_ICONEXCLAMATION, IDS_PROJECT_NAME_REFUSED);
             focus = emFocusName;
             return false;
         }

@@ -11,6 +11,8 @@ class CProjPropertyModel {
 public:
     enum Mode { emNew = 0, emProperties = 1, emUpload = 2, emImport = 3 };
     enum Focus { emFocusNone, emFocusName, emFocusBrowse, emFocusModel, emFocusEditor };
+    // The longest project name taken (UTF-16 units); a longer one is refused as typed.
+    static constexpr int nMaxName = 128;
 
     CProjPropertyModel(int mode, int defaultEditor, const QString& model, const QString& desc, const QString& base);
 

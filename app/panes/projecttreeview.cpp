@@ -222,7 +222,6 @@ void CTreeCtrlView::EditLabel(HTREEITEM h, const QString& initialText)
     m_hEditing = h;
     editItem(item);
     if (auto* editor = qobject_cast<QLineEdit*>(itemWidget(item, 0))) {
-        editor->setMaxLength(128);
         // What the user types replaces the label, as in every label editor.
         editor->selectAll();
     }

@@ -22,6 +22,9 @@ enum EnumFileType : int {
     emFileEtherCAT = 13,
     emFileCANopen = 14,
 };
+// Documents the project tree opens that stand for no file record, each under an id of its own
+// (opening looks an open document up by its id), beyond the ids of the records.
+enum : int { kTrajectoryDocId = 21200, kModListDocId = 21201 };
 enum EnumPOUKind : int { emPOUMain = 0, emPOUSubroutine = 1, emPOUInterrupt = 2, emPOUNone = 3 };
 
 struct tagFileNote {

@@ -132,7 +132,8 @@ private:
     QString NextFreeProgramName(const QString& prefix) const;
     QString NextFreeMonitorName(const QString& prefix) const;
     int MaxSubroutines() const;
-    bool AskPassword(bool* told = nullptr) const;
+    // Asks for the password of the project file at path; a wrong one is told naming the file.
+    bool AskPassword(const QString& path, bool* told = nullptr) const;
     tagFileProp* Find(int id);
     const tagFileProp* Find(int id) const;
 

@@ -261,9 +261,21 @@ QString ProjectFileCause(EProjFileError e, const QByteArray& bytes, int maxRecor
     case EProjFileError::emDamagedStream:
         return plainXml() ? g_LoadString(IDS_PROJ_ERR_PLAIN_XML) : g_FileErrorText(kFileErrNotProgram);
     case EProjFileError::emNotProject: {
+        using F = CProjFileCodec::EXmlFault;
         const CProjFileCodec::tagXmlProblem problem = CProjFileCodec::ExplainNotProject(bytes, maxRecords);
-        if (problem.line > 0)
-            return g_FormatString(IDS_PROJ_ERR_XML_AT_LINE, {QString::number(problem.line), problem.what});
+        if (problem.fault == F::CutShort)
+            return g_LoadString(IDS_PROJ_ERR_CUT_SHORT);
+        if (problem.line > 0) {
+            static const std::pair<F, UINT> reasons[] = {
+                {F::Tag, IDS_PROJ_XML_TAG},         {F::TagMismatch, IDS_PROJ_XML_MISMATCH}, {F::Attribute, IDS_PROJ_XML_ATTRIBUTE},
+                {F::Text, IDS_PROJ_XML_TEXT},       {F::Comment, IDS_PROJ_XML_COMMENT},      {F::Declaration, IDS_PROJ_XML_DECLARATION},
+            };
+            UINT reason = IDS_PROJ_XML_OTHER;
+            for (const auto& [fault, id] : reasons)
+                if (fault == problem.fault)
+                    reason = id;
+            return g_FormatString(IDS_PROJ_ERR_XML_AT_LINE, {QString::number(problem.line), g_LoadString(reason)});
+        }
         if (problem.what.isEmpty())
             return g_LoadString(IDS_PROJ_ERR_NO_ELEMENT);
         if (problem.what != QLatin1String("project"))
@@ -408,7 +420,7 @@ BOOL CProjCenter::LoadProject(const QString& path, int& version, bool* told)
     }
     // The password is asked whenever one is stored, whatever the version of the file.
     m_strPassword = d.strPassword;
-    if (!m_strPassword.isEmpty() && !AskPassword(&said))
+    if (!m_strPassword.isEmpty() && !AskPassword(path, &said))
         return FALSE;
 
     QString libPath = g_fGetConfigPath() + u'/' + d.strHardwareFile;
@@ -446,7 +458,7 @@ BOOL CProjCenter::LoadProject(const QString& path, int& version, bool* told)
     return TRUE;
 }
 
-bool CProjCenter::AskPassword(bool* told) const
+bool CProjCenter::AskPassword(const QString& path, bool* told) const
 {
     QString typed;
     const QString word =
@@ -454,7 +466,10 @@ bool CProjCenter::AskPassword(bool* told) const
     if (!m_env.askPassword || !m_env.askPassword(word, typed))
         return false;
     if (!g_CheckPasswordVerifier(m_strPassword, typed)) {
-        AfxMessageBox(IDS_PROJECT_PASSWORD_WRONG, MB_OK | MB_ICONEXCLAMATION);
+        // Several projects may be opened one after the other (recent list, command line): the box
+        // says which one the password did not open.
+        AfxMessageBox(g_LoadString(IDS_PROJECT_PASSWORD_WRONG) + u'\n' + QDir::toNativeSeparators(path), MB_OK | MB_ICONEXCLAMATION,
+                      IDS_PROJECT_PASSWORD_WRONG);
         if (told)
             *told = true;
         return false;

@@ -8,6 +8,7 @@
 #include <QXmlStreamWriter>
 #include <QtEndian>
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -374,6 +375,26 @@ EProjFileError CProjFileCodec::Decode(const QByteArray& bytes, tagProjFileData& 
     return ReadBody(x, out);
 }
 
+namespace {
+CProjFileCodec::EXmlFault XmlFaultOf(pugi::xml_parse_status status)
+{
+    using F = CProjFileCodec::EXmlFault;
+    switch (status) {
+    case pugi::status_unrecognized_tag:
+    case pugi::status_bad_start_element:
+    case pugi::status_bad_end_element: return F::Tag;
+    case pugi::status_end_element_mismatch: return F::TagMismatch;
+    case pugi::status_bad_attribute: return F::Attribute;
+    case pugi::status_bad_pcdata: return F::Text;
+    case pugi::status_bad_comment: return F::Comment;
+    case pugi::status_bad_pi:
+    case pugi::status_bad_cdata:
+    case pugi::status_bad_doctype: return F::Declaration;
+    default: return F::Other;
+    }
+}
+}  // namespace
+
 CProjFileCodec::tagXmlProblem CProjFileCodec::ExplainNotProject(const QByteArray& bytes, int maxRecords)
 {
     tagXmlProblem problem;
@@ -388,10 +409,18 @@ CProjFileCodec::tagXmlProblem CProjFileCodec::ExplainNotProject(const QByteArray
         return problem;
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed = doc.load_buffer(utf8.constData(), std::size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
+    if (parsed.status == pugi::status_no_document_element)
+        return problem;
     if (!parsed) {
         const qsizetype at = std::clamp<qsizetype>(qsizetype(parsed.offset), 0, utf8.size());
         problem.line = 1 + int(std::count(utf8.constBegin(), utf8.constBegin() + at, '\n'));
-        problem.what = QString::fromLatin1(parsed.description());
+        problem.fault = XmlFaultOf(parsed.status);
+        // A text that stops inside an element fails at its last character (blanks after it aside).
+        qsizetype end = utf8.size();
+        while (end > 0 && std::isspace(static_cast<unsigned char>(utf8[end - 1])))
+            --end;
+        if (at + 1 >= end)
+            problem.fault = EXmlFault::CutShort;
         return problem;
     }
     for (const pugi::xml_node& n : doc.children())

@@ -70,10 +70,13 @@ public:
     // Reads the current form. On an error out holds what was read before it.
     static EProjFileError Decode(const QByteArray& bytes, tagProjFileData& out, int maxRecords = nMaxRecords);
     // Why the text of a file that Decode refused as emNotProject is no project: the line (from 1)
-    // of its first XML error and what the error is, or line 0 and the name of the element the
-    // text holds instead of "project" (empty when it holds none).
+    // of its first XML error and what kind of error it is, or line 0 and the name of the element
+    // the text holds instead of "project" (empty when it holds none). A text that stops inside
+    // an element is cut short, whatever the reader calls it.
+    enum class EXmlFault { None, CutShort, Tag, TagMismatch, Attribute, Text, Comment, Declaration, Other };
     struct tagXmlProblem {
         int line = 0;
+        EXmlFault fault = EXmlFault::None;
         QString what;
     };
     static tagXmlProblem ExplainNotProject(const QByteArray& bytes, int maxRecords = nMaxRecords);

@@ -150,8 +150,10 @@ void CWorkSpaceTreeCtrl::Build()
         add(n.sysBlock, IDS_TREE_LEFT_MODULES, 9);
     if (ModelValue("MDIConfigSupport"))
         add(n.sysBlock, IDS_TREE_INVERTER, 9);
-    if (ModelValue("ModListSupport"))
+    if (ModelValue("ModListSupport")) {
         n.modList = add(n.project, IDS_EXPANSION_MODULES, 26);
+        SetItemData(n.modList, kModListDocId);
+    }
     const int cams = ModelValue("CamNumSupport");
     if (cams > 0) {
         n.cam = add(n.project, IDS_ELECTRONIC_CAM, 14);
@@ -169,6 +171,7 @@ void CWorkSpaceTreeCtrl::Build()
     if (ModelValue("GraphicMonitor")) {
         n.trajFolder = add(n.project, IDS_TREE_TRAJECTORY_CHARTS, 10);
         n.traj = add(n.trajFolder, IDS_TRAJECTORY_CHART, 10);
+        SetItemData(n.traj, kTrajectoryDocId);
     }
     n.wizard = add(n.project, IDS_TREE_WIZARDS, 20);
     for (const QString& guide : m_pHost->GetGuideNames())

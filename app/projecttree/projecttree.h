@@ -88,6 +88,8 @@ public:
     // open again on the item.
     bool BeginRename(QString& editorText);
     bool EndRename(const QString& typed, bool& restart);
+    // The longest label a rename takes (UTF-16 units); a longer name is refused as typed.
+    static constexpr int kMaxLabel = 128;
     bool IsLabelEditing() const { return m_bEditLabels; }
     // The view opens its label editor on the item with the text (rename command, restarts).
     std::function<void(HTREEITEM, const QString&)> onStartLabelEdit;

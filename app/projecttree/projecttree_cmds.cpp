@@ -199,7 +199,7 @@ void CWorkSpaceTreeCtrl::OnDeleteFile()
         return;
     if (r.nKind != emPOUSubroutine && r.nKind != emPOUInterrupt && r.nType != emFileElemMon)
         return;
-    if (AfxMessageBox(IDS_DELETE_FILE_QUESTION, MB_OKCANCEL) != IDOK)
+    if (AfxMessageBox(g_FormatString(IDS_DELETE_FILE_NAMED, {r.strName}), MB_OKCANCEL, IDS_DELETE_FILE_NAMED) != IDOK)
         return;
     m_pHost->CrossRefRemove(FileNameOf(r.strPath));
     m_pHost->RemoveProjectFile(r.nID);
@@ -261,6 +261,12 @@ bool CWorkSpaceTreeCtrl::EndRename(const QString& typed, bool& restart)
     restart = false;
     HTREEITEM s = GetSelectedItem();
     m_strEditedLabel = typed;
+    // A name longer than a label takes is refused as typed (the editor does not cut it silently).
+    if (typed.size() > kMaxLabel) {
+        Say(IDS_NAME_TOO_LONG, {g_LoadString(IDS_FIELD_NAME), QString::number(kMaxLabel), QString::number(typed.size())});
+        restart = true;
+        return false;
+    }
     if (!IsValidSBRName(typed)) {
         Say(IDS_INVALID_CHARACTERS);
         restart = true;
@@ -440,7 +446,7 @@ void CWorkSpaceTreeCtrl::OnDeleteCam()
     CProjTreeSysBlock sb = SysBlock();
     if (!s || !sb.IsValid() || GetParentItem(s) != m_nodes.cam)
         return;
-    if (AfxMessageBox(IDS_DELETE_FILE_QUESTION, MB_OKCANCEL) != IDOK)
+    if (AfxMessageBox(g_FormatString(IDS_DELETE_FILE_NAMED, {GetItemText(s)}), MB_OKCANCEL, IDS_DELETE_FILE_NAMED) != IDOK)
         return;
     sb.RemoveDynamicCam(GetItemData(s));
     m_pHost->GetDataCenter()->SetModifyFlag(1);

@@ -3,12 +3,15 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include "app/tests/projtestutil.h"
+#include "resources/quillet_ids.h"
 #include "extlib/gorlen/crypter.h"
 #include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/resourcecenter.h"
@@ -103,18 +106,35 @@ TEST(ProjectPropertyDialog, NameAndFolderRules)
     EXPECT_EQ(m.m_strModel, "NX40");
     EXPECT_EQ(m.m_nEditor, 2);
     EXPECT_EQ(m.m_strFolder, dir.path() + "/");
+    // Each refusal says why: the name, and the character or the rule it breaks.
+    const QString dot = g_LoadString(IDS_NAME_LEADING_DOT);
+    const QString tooLong = QString(3000, u'x');
     struct Case {
-        const char* name;
+        QString name;
         UINT id;
-    } cases[] = {{"", 62776}, {"  ", 62776}, {".hidden", 62778}, {"a/b", 62778}, {"a:b", 62778}, {"a\"b", 62778}};
+        QString said;
+    } const cases[] = {
+        {"", 62776, g_LoadString(62776)},
+        {"  ", 62776, g_LoadString(62776)},
+        {".hidden", IDS_PROJECT_NAME_REFUSED, g_FormatString(IDS_PROJECT_NAME_REFUSED, {".hidden", dot})},
+        {"..", IDS_PROJECT_NAME_REFUSED, g_FormatString(IDS_PROJECT_NAME_REFUSED, {"..", dot})},
+        {"a/b", IDS_PROJECT_NAME_REFUSED, g_FormatString(IDS_PROJECT_NAME_REFUSED, {"a/b", g_FormatString(IDS_NAME_BAD_CHARACTER, {"/"})})},
+        {"a:b", IDS_PROJECT_NAME_REFUSED, g_FormatString(IDS_PROJECT_NAME_REFUSED, {"a:b", g_FormatString(IDS_NAME_BAD_CHARACTER, {":"})})},
+        {"a\"b", IDS_PROJECT_NAME_REFUSED, g_FormatString(IDS_PROJECT_NAME_REFUSED, {"a\"b", g_FormatString(IDS_NAME_BAD_CHARACTER, {"\""})})},
+        {tooLong, IDS_NAME_TOO_LONG, g_FormatString(IDS_NAME_TOO_LONG, {g_LoadString(IDS_FIELD_PROJECT_NAME), "128", "3000"})},
+    };
     for (const Case& c : cases) {
+        const std::string named = c.name.left(20).toStdString();
         prompt->Clear();
-        m.OnNameChanged(QString::fromUtf8(c.name));
+        m.OnNameChanged(c.name);
         CProjPropertyModel::Focus focus;
-        EXPECT_FALSE(m.OnOK(focus)) << c.name;
-        EXPECT_EQ(focus, CProjPropertyModel::emFocusName) << c.name;
-        EXPECT_EQ(prompt->Ids(), std::vector<UINT>{c.id}) << c.name;
+        EXPECT_FALSE(m.OnOK(focus)) << named;
+        EXPECT_EQ(focus, CProjPropertyModel::emFocusName) << named;
+        EXPECT_EQ(prompt->Ids(), std::vector<UINT>{c.id}) << named;
+        ASSERT_FALSE(prompt->Records().empty());
+        EXPECT_EQ(prompt->Records().front().text, c.said) << named;
     }
+    EXPECT_EQ(m.m_strName, tooLong) << "the name stays as typed";
     m.OnNameChanged(" v1.2 ");
     EXPECT_EQ(m.m_strFolder, dir.path() + "/v1.2/");
     CProjPropertyModel::Focus focus;
@@ -145,6 +165,35 @@ TEST(ProjectPropertyDialog, NameAndFolderRules)
     m.OnTemporary(true);
     EXPECT_EQ(m.m_strName, "Template");
     EXPECT_TRUE(m.m_strFolder.endsWith("/Tessaly Quillet/Template/"));
+    CResourceCenter::Instance()->Clear();
+    g_SetStringTables({}, {});
+}
+
+// A name of 3000 characters pasted into the shown dialog stays as pasted, and OK says it is too
+// long rather than cutting it.
+TEST(ProjectPropertyDialog, APastedNameTooLongIsRefusedAsPasted)
+{
+    LoadStrings();
+    QTemporaryDir dir;
+    CScopedScriptedPrompt prompt;
+    CResourceCenter::Instance()->SetString("RecentProjPath", dir.path());
+    CProjPropertyModel m(0, 0, {}, {}, {});
+    m.Init({{0, "NX40", "/x/NX40.so", "NX40;"}});
+    CProjPropertyDlg dlg(m);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    auto* name = dlg.findChild<QLineEdit*>("1052");
+    ASSERT_TRUE(name);
+    const QString pasted = QString(1500, u'测') + QString(1500, u'x');
+    QGuiApplication::clipboard()->setText(pasted);
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(name->text(), pasted);
+    QTest::mouseClick(dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{IDS_NAME_TOO_LONG});
+    EXPECT_EQ(name->text(), pasted);
     CResourceCenter::Instance()->Clear();
     g_SetStringTables({}, {});
 }

@@ -284,7 +284,7 @@ TEST_F(ProjectTree, OpenDispatch)
         int action;
         const char* log;
     } rows[] = {
-        {P + "/轨迹监控图/轨迹监控图", A::emOpenTrajectory, "open -1 11"},
+        {P + "/轨迹监控图/轨迹监控图", A::emOpenTrajectory, "open 21200 11"},
         {P + "/电子凸轮/CAM0", A::emOpenCamEditor, "cam 0"},
         {P + "/系统块/输入点", A::emOpenSysBlockPage, "sysblock 4"},
         {P + "/系统块", A::emOpenSysBlockPage, "sysblock 0"},

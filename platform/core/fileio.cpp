@@ -438,6 +438,16 @@ void CFileBatch::AfterCommit(std::function<void()> fn)
         fn();
 }
 
+bool CFileBatch::Stages(const QString& path)
+{
+    if (!t_batch)
+        return false;
+    for (const tagStaged& s : t_batch->staged)
+        if (s.path == path)
+            return true;
+    return false;
+}
+
 void CFileBatch::IfDropped(std::function<void()> fn)
 {
     if (t_batch)

@@ -90,6 +90,8 @@ public:
     // batch is open), or once they were dropped (never when no batch is open).
     static void AfterCommit(std::function<void()> fn);
     static void IfDropped(std::function<void()> fn);
+    // Whether this thread's batch holds a write of the file (it reaches its place at the commit).
+    static bool Stages(const QString& path);
 
 private:
     bool m_outermost;

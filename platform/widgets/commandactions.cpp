@@ -3,6 +3,8 @@
 #include "platform/core/strings.h"
 #include "platform/widgets/menuresource.h"
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -184,4 +186,41 @@ void CCommandActions::UpdateAll()
 {
     for (auto& [id, a] : m_actions)
         Update(a);
+}
+
+void CCommandActions::SetFocusKeyGate(FocusKeyGate gate)
+{
+    if (!m_focusKeyGate && gate)
+        qApp->installEventFilter(this);
+    else if (m_focusKeyGate && !gate)
+        qApp->removeEventFilter(this);
+    m_focusKeyGate = std::move(gate);
+}
+
+UINT CCommandActions::CommandOfKey(const QKeyCombination& key) const
+{
+    const QKeySequence seq(key);
+    for (const auto& [id, a] : m_actions)
+        if (a->shortcut() == seq)
+            return id;
+    return 0;
+}
+
+bool CCommandActions::eventFilter(QObject* watched, QEvent* event)
+{
+    // Before a shortcut runs, the focus widget is asked whether it takes the key itself.
+    if (event->type() != QEvent::ShortcutOverride || !m_focusKeyGate)
+        return QObject::eventFilter(watched, event);
+    // The event goes to the focus widget first, then up its parents while none takes it: the
+    // gate judges the widget the user typed in, once.
+    QWidget* focus = QApplication::focusWidget();
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!focus || watched != focus || key->key() == 0 || key->key() == Qt::Key_unknown)
+        return QObject::eventFilter(watched, event);
+    const UINT id = CommandOfKey(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+    if (id && m_focusKeyGate(focus, id)) {
+        key->accept();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }

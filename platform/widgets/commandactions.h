@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <map>
 
 class CCommandRouter;
@@ -14,6 +15,7 @@ struct CMenuNode;
 class QAction;
 class QMenu;
 class QMenuBar;
+class QWidget;
 
 class CCommandActions : public QObject {
     Q_OBJECT
@@ -47,6 +49,17 @@ public:
     static QString MenuText(const QString& itemText);
     static QString ShortcutText(const QString& itemText);
 
+    // Which commands' keys the widget with the focus keeps. A command's shortcut is window-wide
+    // and would run before that widget sees the key; for a key the gate gives to the focus, the
+    // widget gets it as a key press (its own handling runs, or none) and the command does not.
+    using FocusKeyGate = std::function<bool(QWidget* focus, UINT id)>;
+    void SetFocusKeyGate(FocusKeyGate gate);
+    // The command whose shortcut the key is, 0 when none.
+    UINT CommandOfKey(const QKeyCombination& key) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void AddItems(QWidget* target, const CMenuNode& node);
     QMenu* NewSubmenu(QWidget* target, const CMenuNode& popup);
@@ -60,4 +73,5 @@ private:
     std::map<UINT, QAction*> m_actions;
     int m_nRunning = 0;
     QList<QPointer<QMenu>> m_retired;
+    FocusKeyGate m_focusKeyGate;
 };

@@ -61,6 +61,44 @@ QString g_MessageBoxButtonText(int id)
     }
 }
 
+QString g_MessageBoxHead(const QString& text, int maxLines, int wrapColumn)
+{
+    const auto columns = [](QStringView line) {
+        qsizetype n = 0;
+        for (QChar c : line)
+            n += c.unicode() >= 0x2E80 ? 2 : 1;   // CJK and full-width forms take two columns
+        return n;
+    };
+    const QStringList lines = text.split(u'\n');
+    qsizetype total = 0;
+    for (const QString& l : lines)
+        total += std::max<qsizetype>(1, (columns(l) + wrapColumn - 1) / wrapColumn);
+    if (total <= maxLines)
+        return text;
+    QStringList head;
+    qsizetype used = 0;
+    const qsizetype room = std::max(1, maxLines - 1);
+    for (const QString& l : lines) {
+        const qsizetype need = std::max<qsizetype>(1, (columns(l) + wrapColumn - 1) / wrapColumn);
+        if (used + need > room) {
+            // A paragraph that alone fills the box is cut where its room ends.
+            if (head.isEmpty()) {
+                qsizetype cut = 0, width = 0;
+                while (cut < l.size() && width + (l[cut].unicode() >= 0x2E80 ? 2 : 1) <= room * wrapColumn)
+                    width += l[cut++].unicode() >= 0x2E80 ? 2 : 1;
+                if (cut > 0 && l[cut - 1].isHighSurrogate())
+                    --cut;
+                head << l.left(cut);
+            }
+            break;
+        }
+        head << l;
+        used += need;
+    }
+    head << QStringLiteral("…");
+    return head.join(u'\n');
+}
+
 QString g_ConvertFileFilter(const QString& filter)
 {
     if (!filter.contains(u'|'))
@@ -294,7 +332,13 @@ int CQtPromptService::ShowBox(const QString& text, const QString& caption, UINT 
     // name of thousands of characters without a break is shown by its start and end, so that
     // the box stays within the screen.
     box.setTextFormat(Qt::PlainText);
-    box.setText(g_ShortenLongWords(text));
+    // A text of many lines (a list of files, of refused elements) would make the box taller than
+    // the screen, its buttons out of reach: it shows the first lines, the whole text scrolls in
+    // the details.
+    const QString head = g_MessageBoxHead(text);
+    box.setText(g_ShortenLongWords(head));
+    if (head != text)
+        box.setDetailedText(text);
     box.setIcon(IconOf(layout.icon));
     std::map<QAbstractButton*, int> ids;
     for (int id : layout.buttons) {

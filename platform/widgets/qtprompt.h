@@ -19,6 +19,12 @@ CMessageBoxLayout g_MessageBoxLayout(UINT flags);
 // The caption of a button in the applied language.
 QString g_MessageBoxButtonText(int id);
 
+// What a message box shows of a long text: the whole text when it takes at most maxLines lines
+// (a paragraph taking one line for every wrapColumn columns, a wide character two), else its
+// first lines and a last line "…"; the box then holds the whole text in its details, which
+// scroll, so that it is never taller than the screen.
+QString g_MessageBoxHead(const QString& text, int maxLines = 24, int wrapColumn = 80);
+
 // Converts a filter in the "name|*.a;*.b|name|*.c||" form to Qt's "name (*.a *.b);;name (*.c)";
 // a filter without "|" is returned unchanged. "*.*" becomes "*".
 QString g_ConvertFileFilter(const QString& filter);

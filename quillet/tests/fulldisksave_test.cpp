@@ -140,3 +140,63 @@ TEST_F(FullDiskSave, ADiskThatFillsDuringTheSaveReplacesNeitherTheProgramNorItsC
     EXPECT_EQ(Files(), saved);
     EXPECT_TRUE(view->GetLDDoc()->IsModified());
 }
+
+// File → 工程另存为 into a folder of the full disk: with no room at all (the copies of the files
+// fail) and with room for the copies only (the modified program's save fails), one box names a
+// file and the cause, nothing of the new project is left on the disk, and the project stays where
+// it was, modified; with room again the same Save As makes the copy.
+TEST_F(FullDiskSave, ASaveAsThatFailsLeavesNothingHalfMade)
+{
+    QStringList lines;
+    for (int i = 0; i < 1500; ++i)
+        lines << QStringLiteral("LD X%1").arg(i % 8, 0, 8) << QStringLiteral("OUT Y%1").arg(i % 8, 0, 8);
+    ASSERT_NO_FATAL_FAILURE(Write(main, lines));
+    ASSERT_NO_FATAL_FAILURE(OpenMain());
+    KeyClick(view, Qt::Key_End, {}, Qt::ControlModifier);
+    KeyClick(view, Qt::Key_Home);
+    rungs = 1;
+    ASSERT_NO_FATAL_FAILURE(TypeRung());
+    CtrlS();
+    const QString project = app->GetProjectPath();
+    const QMap<QString, QByteArray> saved = Files();
+    qint64 pages = 0, largest = 0;
+    for (const QByteArray& bytes : saved) {
+        pages += (bytes.size() + 4095) / 4096;
+        largest = std::max<qint64>(largest, bytes.size());
+    }
+    ASSERT_GT(saved.value(main.strPath).size(), 3 * 4096);
+    const QString copy = disk.Path() + QStringLiteral("/Copy");
+    struct Way {
+        const char* what;
+        qint64 room;
+    } const ways[] = {
+        {"no room", 0},
+        {"room for the copies only", disk.IsTmpfs() ? (pages + 1) * 4096 : largest},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        ASSERT_NO_FATAL_FAILURE(TypeRung());
+        (*prompt)->Clear();
+        (*prompt)->AnswerFile(copy);
+        disk.Fill(way.room);
+        ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_SAVE_AS));
+        Settle();
+        disk.Free();
+        EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_SAVE_PROJECT_FILE_FAILED});
+        ASSERT_FALSE((*prompt)->Records().empty());
+        EXPECT_TRUE((*prompt)->Records().back().text.contains(g_FileErrorText(Cause()))) << (*prompt)->Records().back().text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(copy)) << "nothing of the new project stays";
+        EXPECT_EQ(app->GetProjectPath(), project);
+        EXPECT_EQ(view->GetLDDoc()->GetPathName(), main.strPath);
+        EXPECT_TRUE(view->GetLDDoc()->IsModified());
+        EXPECT_EQ(Files(), saved);
+    }
+    (*prompt)->Clear();
+    (*prompt)->AnswerFile(copy);
+    ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_SAVE_AS));
+    Settle();
+    EXPECT_TRUE((*prompt)->Ids().empty()) << ((*prompt)->Records().empty() ? std::string() : (*prompt)->Records().back().text.toStdString());
+    EXPECT_EQ(app->GetProjectPath(), copy + QStringLiteral("/Copy.tprj"));
+    EXPECT_TRUE(QFileInfo::exists(copy + QStringLiteral("/Copy.tprj")));
+    EXPECT_FALSE(view->GetLDDoc()->IsModified());
+}

@@ -199,7 +199,10 @@ TEST_F(ProjectCommands, ARecentEntrySurvivesAWrongPassword)
     (*prompt)->Clear();
     ASSERT_TRUE(frametest::ClickMenuCommand(Menus(), 57617));
     const std::vector<UINT> told = (*prompt)->Ids();
-    EXPECT_NE(std::find(told.begin(), told.end(), UINT(IDS_PROJECT_PASSWORD_WRONG)), told.end());
+    const auto wrong = std::find(told.begin(), told.end(), UINT(IDS_PROJECT_PASSWORD_WRONG));
+    ASSERT_NE(wrong, told.end());
+    EXPECT_TRUE((*prompt)->Records()[size_t(wrong - told.begin())].text.contains(QDir::toNativeSeparators(locked)))
+        << "the box names the file the password did not open";
     EXPECT_EQ(app->GetRecentProjects(), recent);
     EXPECT_EQ(RecentEntries(), entries);
     EXPECT_EQ(app->GetProjectPath(), other) << "the open project went with the failed open";

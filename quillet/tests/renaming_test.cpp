@@ -2,6 +2,7 @@
 // the next save writes the renamed file and a reopened project has the edit under the new name;
 // a rename the file system refuses changes nothing. A note of a ladder program opens the program
 // at the note's row; a program's notes are in its record and the tree once its window is open.
+#include "app/panes/projecttreeview.h"
 #include "app/panes/workspacebar.h"
 #include "app/projecttree/projecttree.h"
 #include "app/dialogs/filepropdlg.h"
@@ -15,7 +16,9 @@
 #include "quillet/tests/projectfixture.h"
 #include "tables/elemmongrid.h"
 #include "tables/tabledocs.h"
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFile>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -275,6 +278,35 @@ TEST_F(Renaming, RenameTheFileSystemRefusesChangesNothing)
     EXPECT_TRUE(doc->IsModified()) << "the edit is still there to save";
     EXPECT_TRUE(doc->DoFileSave());
     EXPECT_TRUE(QFile::exists(routine.strPath));
+}
+
+// A name of 3000 characters pasted into the shown label editor of a monitor table and ended with
+// Enter: refused as pasted, saying how long a name may be; the table keeps its name and file.
+TEST_F(Renaming, APastedLabelTooLongIsRefusedAsPasted)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    frame->show();
+    const tagFileProp table = Record(emFileElemMon, emPOUNone);
+    auto* bar = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));
+    ASSERT_TRUE(bar);
+    Tree()->SelectItem(NodeOf(table.nID));
+    Tree()->OnCmdMsg(ID_ITEM_RENAME);
+    QLineEdit* editor = nullptr;
+    ASSERT_TRUE(testutil::WaitFor([&] { return (editor = bar->GetView()->findChild<QLineEdit*>()) && editor->isVisible(); }, 5000));
+    const QString pasted = QString(3000, u'w');
+    QGuiApplication::clipboard()->setText(pasted);
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editor->text(), pasted) << "the editor takes the name whole";
+    (*prompt)->Clear();
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_NAME_TOO_LONG});
+    EXPECT_EQ((*prompt)->Records().front().text,
+              g_FormatString(IDS_NAME_TOO_LONG, {g_LoadString(IDS_FIELD_NAME), QStringLiteral("128"), QStringLiteral("3000")}));
+    EXPECT_EQ(RecordOf(table.nID).strName, table.strName);
+    EXPECT_TRUE(QFile::exists(table.strPath));
 }
 
 TEST_F(Renaming, NoteOpensItsProgramAtItsRow)

@@ -3,14 +3,17 @@
 #include "platform/widgets/menuresource.h"
 #include <QAction>
 #include <QBuffer>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include "platform/testing/testpaths.h"
+#include "platform/testing/testutil.h"
 
 namespace {
 QString Data(const char* name) { return g_TestDataPath(QString::fromUtf8(name)); }
@@ -275,4 +278,63 @@ TEST(CommandActions, TextsAndShortcutsSplitAtTheTab)
     f.actions.BuildMenuBar(&bar, ladder);
     EXPECT_EQ(f.actions.Find(31)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_1));
     EXPECT_TRUE(f.actions.Find(32)->shortcut().isEmpty());
+}
+
+// A command's key typed in a widget the gate gives it to reaches that widget as a key press and
+// runs no command; typed elsewhere it runs the command. The gate judges the widget typed in, not
+// the parents a key the widget does not take goes up to.
+TEST(CommandActions, TheFocusKeyGateGivesTheKeyToTheWidgetTypedIn)
+{
+    CMenuResource r;
+    ASSERT_TRUE(r.Load(Data("menus.txt")));
+    Fixture f;
+    f.canCopy = true;
+    QWidget window;
+    QMenuBar bar(&window);
+    f.actions.BuildMenuBar(&bar, *r.Find(128));
+    f.actions.BuildMenu(new QMenu(&window), *r.Find(129));
+    window.addActions(bar.actions());
+    for (QAction* a : bar.actions())
+        if (a->menu())
+            window.addActions(a->menu()->actions());
+    window.addAction(f.actions.Find(57634));
+    f.actions.UpdateAll();
+    struct Pane : QWidget {
+        using QWidget::QWidget;
+        int presses = 0;   // of the command's key (the modifier comes as a key of its own)
+        void keyPressEvent(QKeyEvent* e) override
+        {
+            presses += e->key() == Qt::Key_C;
+            e->ignore();   // up to the parents, as a list does with a key it has no use for
+        }
+    };
+    auto* paneBox = new QWidget(&window);
+    auto* pane = new Pane(paneBox);
+    pane->setFocusPolicy(Qt::StrongFocus);
+    std::vector<QWidget*> asked;
+    f.actions.SetFocusKeyGate([&](QWidget* focus, UINT id) {
+        asked.push_back(focus);
+        return id == 57634 && (focus == pane || paneBox->isAncestorOf(focus));
+    });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    pane->setFocus();
+    ASSERT_TRUE(testutil::WaitFor([pane] { return pane->hasFocus(); }, 5000));
+    QTest::keyClick(window.windowHandle(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(f.routed.empty());
+    EXPECT_EQ(pane->presses, 1);
+    EXPECT_EQ(asked, std::vector<QWidget*>{pane});
+
+    // Outside the pane the key is the command's; the gate lets it be.
+    asked.clear();
+    QWidget* other = new QWidget(&window);
+    other->setFocusPolicy(Qt::StrongFocus);
+    other->show();
+    other->setFocus();
+    ASSERT_TRUE(testutil::WaitFor([other] { return other->hasFocus(); }, 5000));
+    QTest::keyClick(window.windowHandle(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(f.routed, std::vector<UINT>{57634});
+    EXPECT_EQ(asked, std::vector<QWidget*>{other});
 }

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeView>
 #include <QAbstractButton>
@@ -105,6 +106,54 @@ TEST(QtPrompt, MessageBoxShowsTheButtonsAndAnswersWithTheirIds)
                 b->click();
     });
     EXPECT_EQ(service.MessageBox("q", "cap", MB_YESNO | MB_DEFBUTTON2, 0), IDYES);
+}
+
+TEST(QtPrompt, ALongTextShowsItsHeadAndLeavesTheRestToTheDetails)
+{
+    QStringList hundred;
+    for (int i = 1; i <= 100; ++i)
+        hundred << QStringLiteral("line %1").arg(i);
+    const QString wide(2000, QChar(0x4E2D));   // one paragraph of 2000 CJK characters: 50 lines of 80 columns
+    struct Case {
+        const char* what;
+        QString text;
+        QString head;
+    } const cases[] = {
+        {"a short text", QStringLiteral("one\ntwo"), QStringLiteral("one\ntwo")},
+        {"24 lines", hundred.mid(0, 24).join(u'\n'), hundred.mid(0, 24).join(u'\n')},
+        {"25 lines", hundred.mid(0, 25).join(u'\n'), hundred.mid(0, 23).join(u'\n') + QStringLiteral("\n…")},
+        {"100 lines", hundred.join(u'\n'), hundred.mid(0, 23).join(u'\n') + QStringLiteral("\n…")},
+        {"one wide paragraph", wide, wide.left(23 * 40) + QStringLiteral("\n…")},
+        {"a long paragraph after two lines", QStringLiteral("a\nb\n") + QString(3000, u'x'),
+         QStringLiteral("a\nb\n…")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(g_MessageBoxHead(c.text), c.head) << c.what;
+}
+
+// A box of two hundred lines stays within the screen, its buttons in reach; the details hold every
+// line and scroll.
+TEST(QtPrompt, ABoxOfManyLinesIsNoTallerThanTheScreen)
+{
+    CQtPromptService service;
+    QStringList lines;
+    for (int i = 1; i <= 200; ++i)
+        lines << QStringLiteral("Y%1: 双线圈输出 / double coil output").arg(i);
+    int height = 0, screen = 0;
+    QString details;
+    bool okVisible = false;
+    OnBox([&](QMessageBox* box) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        height = box->frameGeometry().height();
+        screen = box->screen()->availableGeometry().height();
+        details = box->detailedText();
+        okVisible = box->defaultButton()->isVisible();
+        box->defaultButton()->click();
+    });
+    EXPECT_EQ(service.MessageBox(lines.join(u'\n'), "cap", MB_OK | MB_ICONEXCLAMATION, 0), IDOK);
+    EXPECT_LE(height, screen);
+    EXPECT_TRUE(okVisible);
+    EXPECT_EQ(details, lines.join(u'\n'));
 }
 
 TEST(QtPrompt, InstallChoosesTheScriptedServiceWhenAsked)

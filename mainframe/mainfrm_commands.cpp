@@ -1,0 +1,372 @@
+// The main window's commands: the chain they are routed along, where their keys go, the
+// handlers the frame itself registers, and the state of every menu item, toolbar button and
+// status pane.
+#include "mainframe/mainfrm.h"
+#include "app/appservices.h"
+#include "app/childframe.h"
+#include "app/dialogs/progexportdlg.h"
+#include "app/dialogs/windowsdlg.h"
+#include "app/lvtpane.h"
+#include "app/mdidocbase.h"
+#include "app/panes/smallcontrols.h"
+#include "app/strovikapp.h"
+#include "extlib/gorlen/resourcecenter.h"
+#include "mainframe/framerules.h"
+#include "mainframe/plcdialogs.h"
+#include "mainframe/plcupdatedlg.h"
+#include "mainframe/dataregdlg.h"
+#include "mainframe/tabgroups.h"
+#include "platform/core/prompt.h"
+#include "platform/core/strings.h"
+#include "platform/widgets/commandactions.h"
+#include "platform/widgets/modalrunner.h"
+#include "resources/quillet_ids.h"
+#include <QAction>
+#include <algorithm>
+#include <QApplication>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace {
+// The local variable pane of a program window when it holds the keyboard focus, else null.
+CView* FocusedLocalVarsPane(const CChildFrame* child)
+{
+    if (!child)
+        return nullptr;
+    for (QWidget* w = QApplication::focusWidget(); w && w != child; w = w->parentWidget())
+        if (auto* v = dynamic_cast<CView*>(w))
+            return child->isAncestorOf(v) && dynamic_cast<ILVTPane*>(v) ? v : nullptr;
+    return nullptr;
+}
+
+}  // namespace
+
+void CMainFrame::SetUpRouting()
+{
+    // Commands go to the active view, its document, the child frame, the main frame and the application.
+    m_router.SetChain([this] {
+        std::vector<CCmdTarget*> chain;
+        // The table the user works in below (the quick monitor page) takes the commands before
+        // the window in front, as its context menu does: Force forces its selected rows.
+        if (CView* pane = FocusedPaneView())
+            chain.push_back(pane);
+        // The local variables above a program take the commands in the program's place while
+        // they hold the keyboard: Delete, Undo or Paste typed there never reach the program.
+        if (CView* vars = FocusedLocalVarsPane(GetActiveChild()))
+            chain.push_back(vars);
+        else if (CView* v = GetActiveView())
+            chain.push_back(v);
+        if (CDocument* d = GetActiveDocument())
+            chain.push_back(d);
+        if (CChildFrame* c = GetActiveChild())
+            chain.push_back(c);
+        chain.push_back(this);
+        if (CStrovikApp* app = AfxGetApp())
+            chain.push_back(app);
+        return chain;
+    });
+    // A key goes to the widget that has the focus: a menu command's shortcut typed in a pane
+    // would otherwise run on the document behind it (Delete in the project tree deleting the
+    // program's element under its cursor instead of asking about the tree's file).
+    m_pActions->SetFocusKeyGate([this](QWidget* focus, UINT id) { return KeyStaysWithFocus(focus, id); });
+}
+
+bool CMainFrame::KeyStaysWithFocus(QWidget* focus, UINT id) const
+{
+    // Keys typed in this window or in a window it owns (a floating pane, a tool window).
+    bool own = false;
+    for (QWidget* w = focus; w && !own; w = w->parentWidget())
+        own = w == this;
+    if (!own)
+        return false;
+    // In the document's window (the program and its local variables) the chain decides.
+    if (CChildFrame* child = GetActiveChild(); child && (child == focus || child->isAncestorOf(focus)))
+        return false;
+    CCmdTarget* owner = nullptr;
+    for (CCmdTarget* t : m_router.Targets())
+        if (t && t->HasHandler(id)) {
+            owner = t;
+            break;
+        }
+    if (!owner)
+        return false;
+    if (owner == this) {
+        // The frame's commands that work on the document in front.
+        static const UINT onDocument[] = {ID_EDIT_FIND, ID_EDIT_REPLACE, ID_EDIT_GOTO, ID_EDIT_TOGGLE_INSERT};
+        return GetActiveChild() && std::find(std::begin(onDocument), std::end(onDocument), id) != std::end(onDocument);
+    }
+    return owner == GetActiveView() || owner == GetActiveDocument() || owner == GetActiveChild();
+}
+
+CView* CMainFrame::FocusedPaneView() const
+{
+    for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget())
+        if (auto* v = dynamic_cast<CView*>(w))
+            return isAncestorOf(v) && !m_pMdiArea->isAncestorOf(v) ? v : nullptr;
+    return nullptr;
+}
+
+void CMainFrame::UpdateCommandUI()
+{
+    m_pActions->UpdateAll();
+    ExplainGreyedCommands();
+    // A toolbar button greyed under the pointer (closing a project greys them while the pointer
+    // rests on one) never reports the pointer leaving: its prompt goes when it is greyed. Why it
+    // is greyed is its prompt now, and stays.
+    if (const QString shown = statusBar()->currentMessage(); !shown.isEmpty() && !QApplication::activePopupWidget())
+        for (QToolBar* bar : findChildren<QToolBar*>())
+            for (QAction* a : bar->actions())
+                if (!a->isEnabled() && EnabledPrompt(a) == shown && GreyedPrompt(a) != shown) {
+                    statusBar()->clearMessage();
+                    break;
+                }
+    if (m_pStatusInfo && m_pStatusInfo->text() != StatusInfoText())
+        ShowStatusInfo(StatusInfoText());
+    const void* activeView = GetActiveView();
+    for (UINT id : {ID_INDICATOR_MODEM, ID_INDICATOR_PLC_STATE, ID_INDICATOR_VERSION, ID_INDICATOR_SCAN_TIME, ID_INDICATOR_FAULT, ID_INDICATOR_OVR, ID_INDICATOR_SCRL}) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        m_router.Update(ui);
+        QLabel* l = GetStatusPane(id);
+        l->setEnabled(ui.m_bEnabled);
+        if (ui.m_bTextSet)
+            l->setText(ui.m_strText);
+        else if (id == 59139 && activeView != m_pPositionView)
+            l->clear();  // the position shown was another view's; a view that sets it itself does so again
+    }
+    m_pPositionView = activeView;
+    if (m_pZoomCombo) {
+        CCmdUI ui;
+        ui.m_nID = CZoomComboButton::kCommandId;
+        m_router.Update(ui);
+        m_pZoomCombo->setEnabled(ui.m_bEnabled);
+    }
+}
+
+namespace {
+// An action greyed for a reason keeps the prompt and tip it has when enabled here, and what it
+// was given instead.
+constexpr const char* kGreyedWhy = "greyedWhy";
+constexpr const char* kEnabledPrompt = "enabledPrompt";
+constexpr const char* kEnabledTip = "enabledTip";
+constexpr const char* kShownPrompt = "shownPrompt";
+constexpr const char* kShownTip = "shownTip";
+
+// Shows why the action is greyed in its status-line prompt and its tool tip (none: as enabled).
+void ExplainGreyed(QAction* a, const QString& why)
+{
+    const bool explained = a->property(kGreyedWhy).isValid();
+    QString prompt = a->statusTip();
+    QString tip = a->toolTip();
+    if (explained) {
+        // What was given here stands for the enabled text unless another hand (the menus built
+        // anew in another language) has since set its own.
+        if (prompt == a->property(kShownPrompt).toString())
+            prompt = a->property(kEnabledPrompt).toString();
+        if (tip == a->property(kShownTip).toString())
+            tip = a->property(kEnabledTip).toString();
+    }
+    if (why.isEmpty()) {
+        if (!explained)
+            return;
+        a->setStatusTip(prompt);
+        a->setToolTip(tip);
+        for (const char* key : {kGreyedWhy, kEnabledPrompt, kEnabledTip, kShownPrompt, kShownTip})
+            a->setProperty(key, QVariant());
+        return;
+    }
+    const QString shownPrompt = prompt.isEmpty() ? why : g_FormatText(g_DialogText(QStringLiteral("%s（%s）")), {prompt, why});
+    const QString shownTip = tip.isEmpty() ? why : tip + u'\n' + why;
+    a->setProperty(kGreyedWhy, why);
+    a->setProperty(kEnabledPrompt, prompt);
+    a->setProperty(kEnabledTip, tip);
+    a->setProperty(kShownPrompt, shownPrompt);
+    a->setProperty(kShownTip, shownTip);
+    a->setStatusTip(shownPrompt);
+    a->setToolTip(shownTip);
+}
+}  // namespace
+
+QString CMainFrame::GreyedPrompt(const QAction* a)
+{
+    return !a->isEnabled() && a->property(kGreyedWhy).isValid() ? a->statusTip() : QString();
+}
+
+QString CMainFrame::EnabledPrompt(const QAction* a)
+{
+    const QVariant prompt = a->property(kEnabledPrompt);
+    return a->property(kGreyedWhy).isValid() && prompt.isValid() ? prompt.toString() : a->statusTip();
+}
+
+void CMainFrame::ExplainGreyedCommands()
+{
+    // A command greyed only while the controller is monitored or modified online says which of
+    // them holds it and what ends it: its rule is asked again as if that were off.
+    if (!m_nMonitoring && !m_nOnlineModify && !m_bGreyedExplained)
+        return;
+    const tagFrameState s = GetFrameState();
+    m_bGreyedExplained = m_nMonitoring || m_nOnlineModify;
+    for (const tagFrameCommand& c : g_FrameCommandTable()) {
+        QAction* a = c.rule == EFrameRule::None ? nullptr : m_pActions->Find(c.id);
+        if (!a)
+            continue;
+        QString why;
+        if (!a->isEnabled() && (s.monitoring || s.onlineModify)) {
+            auto enabledWithout = [&](bool monitoring, bool online) {
+                tagFrameState other = s;
+                other.monitoring = monitoring;
+                other.onlineModify = online;
+                CCmdUI ui;
+                ui.m_nID = c.id;
+                g_ApplyFrameRule(c.rule, other, ui);
+                return ui.m_bEnabled;
+            };
+            if (s.monitoring && enabledWithout(false, s.onlineModify))
+                why = g_DialogText(QStringLiteral("监控中不可用：请先停止监控（F9）"));
+            else if (s.onlineModify && enabledWithout(s.monitoring, false))
+                why = g_DialogText(QStringLiteral("在线修改中不可用：请先退出在线修改"));
+            else if (s.monitoring && s.onlineModify && enabledWithout(false, false))
+                why = g_DialogText(QStringLiteral("监控和在线修改中不可用：请先停止监控（F9）并退出在线修改"));
+        }
+        ExplainGreyed(a, why);
+    }
+}
+
+void CMainFrame::OnWindowManager()
+{
+    CWindowsDlg::Host host;
+    host.windows = [this] { return m_pMdiArea->subWindowList(); };
+    host.activate = [this](QMdiSubWindow* w) { m_pMdiArea->setActiveSubWindow(w); };
+    host.save = [](QMdiSubWindow* w) {
+        auto* c = qobject_cast<CChildFrame*>(w);
+        return !c || c->SaveActiveDocument();
+    };
+    CWindowsDlg dlg(std::move(host), FrontSubWindow(), this);
+    g_RunModal(dlg);
+}
+
+void CMainFrame::ToggleBar(UINT id)
+{
+    if (QToolBar* bar = GetToolBar(CToolbarSet::ToolbarOfToggleCommand(id)))
+        bar->setVisible(bar->isHidden());
+    else if (QDockWidget* pane = GetPane(id))
+        pane->setVisible(pane->isHidden());
+}
+
+void CMainFrame::ReportNotAvailable(UINT id)
+{
+    g_ReportNotAvailable(g_LoadString(id).section(u'\n', -1));
+}
+
+void CMainFrame::RegisterCommands()
+{
+    auto withApp = [](auto fn) {
+        return [fn] {
+            if (CStrovikApp* a = AfxGetApp())
+                fn(a);
+        };
+    };
+    // File: the project commands of the application, started from here.
+    OnCommand(ID_PROJECT_NEW, withApp([](CStrovikApp* a) { a->NewProject(0, QString(), 0); }));
+    OnCommand(ID_PROJECT_OPEN, withApp([](CStrovikApp* a) { a->OnOpenProject(); }));
+    OnCommand(ID_PROJECT_SAVE, withApp([this](CStrovikApp* a) {
+        CommitActiveEdit();
+        a->SaveCurrentProject();
+    }));
+    OnCommand(ID_PROJECT_SAVE_AS, withApp([](CStrovikApp* a) { a->SaveProject(TRUE); }));
+    OnCommand(ID_PROJECT_CLOSE, withApp([](CStrovikApp* a) { a->OnCloseProject(); }));
+    OnCommand(ID_PROJECT_CHANGE_PLC_TYPE, [this] { ChangePlcType(); });
+    // Program export and import save the project first and open their dialog only then.
+    OnCommand(ID_PROGRAM_EXPORT, [this] { g_RunProgramExport(this); });
+    OnCommand(ID_PROGRAM_IMPORT, [this] { g_RunProgramImport(this); });
+    // Link
+    OnCommand(ID_LINK_SETTINGS, [this] { OnCommSettings(); });
+    OnCommand(ID_SERIAL_SETTINGS, [this] { OnCommSettings(); });
+    OnCommand(ID_LINK_DISCONNECT, [this] { OnDisconnect(); });
+    OnCommand(ID_PROJECT_IMPORT, withApp([](CStrovikApp* a) { a->ImportProject(); }));
+    OnCommand(ID_APP_EXIT, [this] { close(); });
+    // View
+    for (UINT id : {ID_VIEW_INSTRUCTIONBAR, ID_VIEW_WORKSPACEBAR, ID_VIEW_OUTPUTBAR, ID_VIEW_TOOLBAR, ID_VIEW_BOOKMARK_TOOLBAR, ID_VIEW_COMPILE_TOOLBAR, ID_VIEW_PLC_TOOLBAR, ID_VIEW_LD_TOOLBAR, ID_VIEW_SFC_TOOLBAR, ID_VIEW_ZOOM_TOOLBAR})
+        OnCommand(id, [this, id] { ToggleBar(id); });
+    OnCommandRange(ID_VIEW_USER_TOOLBAR_FIRST, ID_VIEW_USER_TOOLBAR_LAST, [this](UINT id) { ToggleBar(id); });
+    OnCommand(ID_VIEW_CUSTOMIZE, [this] { OnCustomize(); });
+    OnCommand(ID_WINDOW_MANAGER, [this] { OnWindowManager(); });
+    OnCommandRange(ID_APP_LOOK, ID_APP_LOOK_FLAT, [](UINT id) {
+        if (CStrovikApp* a = AfxGetApp())
+            a->SetAppLook(id);
+    });
+    OnCommand(ID_VIEW_SYMBOL, [this] { OnShowSymbol(); });
+    OnCommandRange(ID_ZOOM_50, ID_ZOOM_200, [this](UINT id) { OnZoom(id); });
+    OnCommand(ID_VIEW_ZOOM_COMBO, [this] { OnZoomCombo(); });
+    OnCommand(ID_VIEW_HIDE_OUTPUT, [this] { ShowOutputBar(false); });
+    // Edit and window
+    // The sheet opens with the active document's word (the ladder: the operand at its cursor).
+    const auto searchText = [this] {
+        auto* doc = qobject_cast<CMDIDocBase*>(GetActiveDocument());
+        return doc ? doc->GetSearchText() : QString();
+    };
+    OnCommand(ID_EDIT_FIND, [this, searchText] { ShowFindSheet(0, searchText()); });
+    OnCommand(ID_EDIT_REPLACE, [this, searchText] { ShowFindSheet(1, searchText()); });
+    OnCommand(ID_EDIT_GOTO, [this] { ShowFindSheet(2, QString()); });
+    OnCommand(ID_EDIT_FIND_IN_PROJECT, [this] { OnFindInProject(); });
+    OnCommand(ID_EDIT_TOGGLE_INSERT, [this] { ToggleActiveInsertMode(); });
+    OnCommand(ID_INDICATOR_OVR, [this] { ToggleActiveInsertMode(); });
+    OnCommand(ID_WINDOW_CLOSE_ALL, [this] { CloseAllDocuments(); });
+    OnCommand(ID_WINDOW_CLOSE_OTHERS, [this] { CloseDocuments(TRUE); });
+    OnCommand(ID_FILE_SAVE_ALL, [this] { SaveAllModified(); });
+    OnCommand(ID_WINDOW_OPEN_FOLDER, [this] { OnOpenContainingFolder(); });
+    OnCommand(ID_MDI_CANCEL, [] {});  // the tab menu's Cancel: closing the menu is all it does
+    // Tools and help
+    OnCommand(ID_TOOLS_OPTIONS, [this] { OnOptions(); });
+    // The instruction guides are the editors' (registered as IInstructionGuides).
+    OnCommand(ID_TOOLS_INSTRUCTION_WIZARD, [] {
+        if (IInstructionGuides* guides = AfxGetService<IInstructionGuides>())
+            guides->OnInstructionGuide();
+        else
+            ReportNotAvailable(ID_TOOLS_INSTRUCTION_WIZARD);
+    });
+    for (UINT id : {ID_TOOLS_TIMING_MONITOR, ID_TOOLS_TRAJECTORY_MONITOR, ID_TOOLS_POWER_CALCULATOR, ID_GPRS_CONFIG})
+        OnCommand(id, [this, id] { OnStartTool(id); });
+    OnCommand(ID_TOOLS_QEL, [this] { OnQelWizard(); });
+    OnCommand(ID_HELP_TOPICS, withApp([](CStrovikApp* a) { a->ShowHelp(); }));
+    // The status panes that only show a state: their commands keep them drawn enabled; a click
+    // on them does nothing (the fault pane's runs the current faults).
+    for (UINT id : {ID_INDICATOR_MODEM, ID_INDICATOR_PLC_STATE, ID_INDICATOR_VERSION, ID_INDICATOR_SCAN_TIME})
+        OnCommand(id, [] {});
+    OnCommand(ID_INDICATOR_FAULT, [this] { m_router.Route(ID_PLC_CURRENT_FAULTS); });
+    // Controller dialogs.
+    OnCommand(ID_PLC_DOWNLOAD_PASSWORD, [] { g_OnSetPlcPassword(0); });
+    OnCommand(ID_PLC_UPLOAD_PASSWORD, [] { g_OnSetPlcPassword(1); });
+    OnCommand(ID_PLC_CLOCK_PASSWORD, [] { g_OnSetPlcPassword(2); });
+    OnCommand(ID_PLC_CLOCK, [] { g_OnPlcClock(); });
+    OnCommand(ID_PLC_STORAGE_CARD, [] { g_OnStorageCard(); });
+    OnCommand(ID_PLC_CLEAR_STORAGE_CARD_PASSWORD, [] { g_OnCardPassword(1); });  // 33122: upload kind
+    OnCommand(ID_PLC_STORAGE_CARD_PASSWORD, [] { g_OnCardPassword(2); });        // 33121: download kind
+    OnCommand(ID_PLC_INFORMATION, [] { g_OnPlcInfo(); });
+    OnCommand(ID_INVERTER_INFORMATION, [] { g_OnInverterInfo(); });
+    OnCommand(ID_PLC_CURRENT_FAULTS, [] { g_OnPlcFaults(); });
+    OnCommand(ID_PLC_FAULT_HISTORY, [] { g_OnPlcFaultHistory(); });
+    OnCommand(ID_PLC_FIRMWARE_UPGRADE, [] { g_OnFirmwareUpgrade(); });
+    OnCommand(ID_PLC_DOWNLOAD_FPGA, [] { g_OnFpgaDownload(); });
+    OnCommand(ID_PLC_READ_DATA_BLOCK, [] { g_OnReadDataRegisters(); });
+    RegisterCompileCommands();
+    RegisterTransferCommands();
+    RegisterPlcCommands();
+    RegisterMonitorCommands();
+    RegisterModemCommands();
+    RegisterTabCommands();
+    // What is not built yet is present and says so; its owner takes the id over when it lands.
+    for (const tagFrameCommand& c : g_FrameCommandTable())
+        if (c.owner == ECmdOwner::NotBuilt)
+            OnCommand(c.id, [id = c.id] { ReportNotAvailable(id); });
+    for (const tagFrameCommand& c : g_FrameCommandTable()) {
+        if (c.rule == EFrameRule::None)
+            continue;
+        OnUpdate(c.id, [this, rule = c.rule](CCmdUI& ui) { g_ApplyFrameRule(rule, GetFrameState(), ui); });
+    }
+}
+
