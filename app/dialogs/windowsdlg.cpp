@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -48,11 +50,16 @@ void CWindowsDlg::Fill(const QList<QMdiSubWindow*>& chosen)
 {
     m_pList->clear();
     m_shown.clear();
+    // Rows line up whether a window has an icon or not: each takes a small icon's room.
+    const int side = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    m_pList->setIconSize(QSize(side, side));
+    QPixmap blank(side, side);
+    blank.fill(Qt::transparent);
     for (QMdiSubWindow* w : m_host.windows ? m_host.windows() : QList<QMdiSubWindow*>{}) {
         // A window whose close was taken is hidden until it goes.
         if (!w || w->isHidden())
             continue;
-        auto* item = new QListWidgetItem(w->windowIcon(), w->windowTitle(), m_pList);
+        auto* item = new QListWidgetItem(w->windowIcon().isNull() ? QIcon(blank) : w->windowIcon(), w->windowTitle(), m_pList);
         m_shown << w;
         if (chosen.contains(w)) {
             item->setSelected(true);
