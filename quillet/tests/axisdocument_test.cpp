@@ -8,6 +8,7 @@
 #include "app/projecttree/projecttree.h"
 #include "config/ethercat/axis/axispages.h"
 #include "config/ethercat/devlib/devlibdlg.h"
+#include "config/ethercat/document/ecatcontrols.h"
 #include "config/ethercat/document/ethercatdocs.h"
 #include "config/ethercat/tree/ethercattree.h"
 #include "extlib/gorlen/sysblockinfo.h"
