@@ -212,15 +212,22 @@ bool CCommandActions::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::ShortcutOverride || !m_focusKeyGate)
         return QObject::eventFilter(watched, event);
     // The event goes to the focus widget first, then up its parents while none takes it: the
-    // gate judges the widget the user typed in, once.
+    // key is judged at the widget the user typed in, once.
     QWidget* focus = QApplication::focusWidget();
     auto* key = static_cast<QKeyEvent*>(event);
-    if (!focus || watched != focus || key->key() == 0 || key->key() == Qt::Key_unknown)
+    if ((focus && watched != focus) || key->key() == 0 || key->key() == Qt::Key_unknown)
         return QObject::eventFilter(watched, event);
     const UINT id = CommandOfKey(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
-    if (id && m_focusKeyGate(focus, id)) {
+    if (!id)
+        return QObject::eventFilter(watched, event);
+    if (focus && m_focusKeyGate(focus, id)) {
         key->accept();
         return true;
     }
+    // The command's state is taken now, not as the last idle refresh left it: a key typed right
+    // after what enables it (Ctrl+V straight after Ctrl+C) runs it, and one typed right after
+    // what greys it does not.
+    if (QAction* action = Find(id))
+        Update(action);
     return QObject::eventFilter(watched, event);
 }

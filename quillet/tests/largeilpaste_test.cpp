@@ -211,16 +211,9 @@ TEST_P(LargeILPastePictures, TheProgressWindow)
     ASSERT_NO_FATAL_FAILURE(MainProgram());
     CopyLines(5000);
     const CBusyProgress::CScopedEager eager;
-    quillettest::ProgressWatch watch;
-    bool taken = false;
-    watch.act = [&](QDialog& window, QPushButton&) {
-        if (taken || watch.looks < 8)
-            return;
-        taken = true;
+    EXPECT_TRUE(quillettest::ProgressSeenDuringPaste(frame->windowHandle(), [&](QDialog& window) {
         SaveLanguagePicture(window, pictures, QStringLiteral("large-il-paste-progress-") + lang);
         Picture(QStringLiteral("behind-progress"));
-    };
-    watch.During([&] { QTest::keyClick(frame->windowHandle(), Qt::Key_V, Qt::ControlModifier); });
-    EXPECT_TRUE(taken);
+    }));
 }
 INSTANTIATE_TEST_SUITE_P(Languages, LargeILPastePictures, ::testing::Values(2052, 1033));

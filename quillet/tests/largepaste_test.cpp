@@ -226,16 +226,9 @@ TEST_P(LargePastePictures, TheProgressWindow)
 {
     ASSERT_NO_FATAL_FAILURE(CopiedLadder());
     const CBusyProgress::CScopedEager eager;
-    quillettest::ProgressWatch watch;
-    bool taken = false;
-    watch.act = [&](QDialog& window, QPushButton&) {
-        if (taken || watch.looks < 8)
-            return;
-        taken = true;
+    EXPECT_TRUE(quillettest::ProgressSeenDuringPaste(frame->windowHandle(), [&](QDialog& window) {
         SaveLanguagePicture(window, pictures, QStringLiteral("large-paste-progress-") + lang);
         Picture(QStringLiteral("behind-progress"));
-    };
-    watch.During([&] { QTest::keyClick(frame->windowHandle(), Qt::Key_V, Qt::ControlModifier); });
-    EXPECT_TRUE(taken);
+    }));
 }
 INSTANTIATE_TEST_SUITE_P(Languages, LargePastePictures, ::testing::Values(2052, 1033));

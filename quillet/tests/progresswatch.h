@@ -8,7 +8,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 
 namespace quillettest {
@@ -47,5 +49,21 @@ struct ProgressWatch {
         probe.stop();
     }
 };
+
+// Ctrl+V typed into a window whose paste shows the progress window: `seen` gets that window once
+// it has been looked at a few times (its text and bar have settled); true when it came up.
+inline bool ProgressSeenDuringPaste(QWindow* into, const std::function<void(QDialog&)>& seen)
+{
+    ProgressWatch watch;
+    bool taken = false;
+    watch.act = [&](QDialog& window, QPushButton&) {
+        if (taken || watch.looks < 3)
+            return;
+        taken = true;
+        seen(window);
+    };
+    watch.During([&] { QTest::keyClick(into, Qt::Key_V, Qt::ControlModifier); });
+    return taken;
+}
 
 }  // namespace quillettest

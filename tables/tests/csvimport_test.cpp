@@ -298,14 +298,9 @@ TEST_F(CsvFixture, ExportAndImportThroughTheContextMenus)
     CGVTView view;
     ASSERT_TRUE(ShowTableView(view, doc, 640, 300));
     CFlexGrid* g = view.GetGrid();
-    auto type = [&](int row, int col, const QString& text) {
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(row, col).center());
-        UserTypes(g, text);
-        UserKey(g, Qt::Key_Return);
-    };
-    type(1, CGVTGrid::colName, "Start");
-    type(1, CGVTGrid::colAddress, "x0");
-    type(1, CGVTGrid::colComment, QStringLiteral("启动"));
+    UserFillsCell(g, 1, CGVTGrid::colName, "Start");
+    UserFillsCell(g, 1, CGVTGrid::colAddress, "x0");
+    UserFillsCell(g, 1, CGVTGrid::colComment, QStringLiteral("启动"));
     ASSERT_EQ(g->Grid().TextMatrix(1, CGVTGrid::colAddress), "X0");
     auto run = [&](UINT id) {
         std::unique_ptr<QMenu> menu(view.BuildContextMenu(g->CellRect(1, 1).center()));

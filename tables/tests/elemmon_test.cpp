@@ -328,14 +328,8 @@ TEST_F(MonSimTest, ATypedValueIsSentOnceByEnterOrByTheCommand)
     ASSERT_TRUE(ShowTableView(view, doc, 760, 300));
     view.Rules()->SetMonitorMode(true);
     CFlexGrid* g = view.GetGrid();
-    auto typeIn = [&](int row, int col, const QString& text, bool enter) {
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(row, col).center());
-        UserTypes(g, text);
-        if (enter)
-            UserKey(g, Qt::Key_Return);
-    };
-    typeIn(1, CElemMonGrid::colName, "D10", true);
-    typeIn(2, CElemMonGrid::colName, "D11", true);
+    UserFillsCell(g, 1, CElemMonGrid::colName, "D10", true);
+    UserFillsCell(g, 2, CElemMonGrid::colName, "D11", true);
     // Rows added while monitoring are marked as watched, as the others are.
     ASSERT_EQ(g->Grid().Rows(), 4);
     for (int row = 1; row < 4; ++row)
@@ -349,13 +343,13 @@ TEST_F(MonSimTest, ATypedValueIsSentOnceByEnterOrByTheCommand)
     const int before = wnd.Count(WM_FORCE_RESULT);
 
     // Typed, then the Write command (the toolbar keeps the editor's focus).
-    typeIn(1, CElemMonGrid::colNewValue, "123", false);
+    UserFillsCell(g, 1, CElemMonGrid::colNewValue, "123", false);
     ASSERT_TRUE(g->Grid().IsEditing());
     ASSERT_TRUE(view.OnCmdMsg(ID_WRITE_SELECTED));
     EXPECT_FALSE(g->Grid().IsEditing());
     ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, before + 1)) << (prompt->Records().empty() ? "" : prompt->Records().back().text.toStdString());
     // Typed and ended with Enter: the next write, and only it, follows.
-    typeIn(2, CElemMonGrid::colNewValue, "77", true);
+    UserFillsCell(g, 2, CElemMonGrid::colNewValue, "77", true);
     ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, before + 2));
     EXPECT_EQ(writes(), 2);
     EXPECT_EQ(wnd.Count(WM_FORCE_RESULT), before + 2);
@@ -368,7 +362,7 @@ TEST_F(MonSimTest, ATypedValueIsSentOnceByEnterOrByTheCommand)
     EXPECT_EQ(g->Grid().TextMatrix(2, CElemMonGrid::colValue), "77");
 
     // Typed, then Force: forced, not written first.
-    typeIn(1, CElemMonGrid::colNewValue, "5", false);
+    UserFillsCell(g, 1, CElemMonGrid::colNewValue, "5", false);
     ASSERT_TRUE(view.OnCmdMsg(ID_FORCE));
     ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, before + 3));
     EXPECT_EQ(wnd.Last(WM_FORCE_RESULT)->cmd, 121);
@@ -391,17 +385,12 @@ TEST_F(MonSimTest, RowsSelectedByTheirHeadersAreForcedTogetherFromTheContextMenu
     ASSERT_TRUE(ShowTableView(view, doc, 760, 300));
     ASSERT_FALSE(view.Rules()->IsMonitorMode());
     CFlexGrid* g = view.GetGrid();
-    const auto typeIn = [&](int row, int col, const QString& text) {
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(row, col).center());
-        UserTypes(g, text);
-        UserKey(g, Qt::Key_Return);
-    };
     const QStringList elems{"M1", "M2", "M3", "M4"};
     for (int i = 0; i < elems.size(); ++i)
-        typeIn(i + 1, CElemMonGrid::colName, elems[i]);
+        UserFillsCell(g, i + 1, CElemMonGrid::colName, elems[i]);
     // The new values are typed before monitoring starts, so typing them writes nothing.
     for (int row = 1; row <= elems.size(); ++row)
-        typeIn(row, CElemMonGrid::colNewValue, "1");
+        UserFillsCell(g, row, CElemMonGrid::colNewValue, "1");
     ASSERT_EQ(g->Grid().TextMatrix(4, CElemMonGrid::colNewValue), "ON");
     env.monitoring = true;
     view.Rules()->SetMonitorMode(true);
@@ -445,14 +434,9 @@ TEST_F(MonSimTest, BitGroupsRefusedValuesAndInputsAsTyped)
     ASSERT_TRUE(ShowTableView(view, doc, 760, 300));
     view.Rules()->SetMonitorMode(true);
     CFlexGrid* g = view.GetGrid();
-    const auto typeIn = [&](int row, int col, const QString& text) {
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(row, col).center());
-        UserTypes(g, text);
-        UserKey(g, Qt::Key_Return);
-    };
     const QStringList elems{"K4Y0", "K8Y0", "K2M10", "D10", "X0", "X1", "D11"};
     for (int i = 0; i < elems.size(); ++i)
-        typeIn(i + 1, CElemMonGrid::colName, elems[i]);
+        UserFillsCell(g, i + 1, CElemMonGrid::colName, elems[i]);
     EXPECT_EQ(g->Grid().TextMatrix(1, CElemMonGrid::colType), "INT");
     EXPECT_EQ(g->Grid().TextMatrix(2, CElemMonGrid::colType), "DINT");
     ASSERT_TRUE(prompt->Records().empty()) << prompt->Records().front().text.toStdString();
@@ -479,7 +463,7 @@ TEST_F(MonSimTest, BitGroupsRefusedValuesAndInputsAsTyped)
     } refused[] = {{3, "300", "0 ~ 255"}, {4, "70000", "-32768 ~ 32767"}, {2, "3000000000", "-2147483648 ~ 2147483647"}};
     for (const auto& c : refused) {
         prompt->Clear();
-        typeIn(c.row, CElemMonGrid::colNewValue, c.typed);
+        UserFillsCell(g, c.row, CElemMonGrid::colNewValue, c.typed);
         ASSERT_EQ(prompt->Records().size(), 1u) << c.typed << " cell: " << g->Grid().TextMatrix(c.row, CElemMonGrid::colNewValue).toStdString();
         EXPECT_EQ(prompt->Records().back().id, unsigned(IDS_MON_VALUE_REFUSED));
         EXPECT_TRUE(prompt->Records().back().text.contains(elems[c.row - 1])) << prompt->Records().back().text.toStdString();
@@ -489,7 +473,7 @@ TEST_F(MonSimTest, BitGroupsRefusedValuesAndInputsAsTyped)
     // K2M10 is named for what it is, eight bits, not for the INT it is read as.
     EXPECT_TRUE(prompt->Records().back().text.contains("DINT"));
     prompt->Clear();
-    typeIn(3, CElemMonGrid::colNewValue, "256");
+    UserFillsCell(g, 3, CElemMonGrid::colNewValue, "256");
     ASSERT_EQ(prompt->Records().size(), 1u);
     EXPECT_TRUE(prompt->Records().back().text.contains(g_FormatString(IDS_MON_GROUP_KIND, {"8"}))) << prompt->Records().back().text.toStdString();
     EXPECT_FALSE(prompt->Records().back().text.contains("INT")) << prompt->Records().back().text.toStdString();
@@ -500,7 +484,7 @@ TEST_F(MonSimTest, BitGroupsRefusedValuesAndInputsAsTyped)
         for (const auto& c : {std::pair{4, "D10 cannot take the new value \"70000\": the range of INT is -32768 ~ 32767."},
                               std::pair{3, "K2M10 cannot take the new value \"300\": the range of a group of 8 bits is 0 ~ 255."}}) {
             prompt->Clear();
-            typeIn(c.first, CElemMonGrid::colNewValue, c.first == 4 ? "70000" : "300");
+            UserFillsCell(g, c.first, CElemMonGrid::colNewValue, c.first == 4 ? "70000" : "300");
             ASSERT_EQ(prompt->Records().size(), 1u);
             EXPECT_EQ(prompt->Records().back().text, QString::fromLatin1(c.second));
         }
@@ -510,7 +494,7 @@ TEST_F(MonSimTest, BitGroupsRefusedValuesAndInputsAsTyped)
 
     // A value K2M10 takes is written into its eight bits only.
     prompt->Clear();
-    typeIn(3, CElemMonGrid::colNewValue, "255");
+    UserFillsCell(g, 3, CElemMonGrid::colNewValue, "255");
     ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, before + 1));
     EXPECT_EQ(wnd.Last(WM_FORCE_RESULT)->result, 1);
     ASSERT_EQ(view.Rules()->FillMonitorBuffer(&buf), 1);
@@ -520,8 +504,8 @@ TEST_F(MonSimTest, BitGroupsRefusedValuesAndInputsAsTyped)
     EXPECT_EQ(g->Grid().TextMatrix(3, CElemMonGrid::colValue), "255");
 
     // An input's new value is kept for Force, and the user is told so once.
-    typeIn(5, CElemMonGrid::colNewValue, "1");
-    typeIn(6, CElemMonGrid::colNewValue, "1");
+    UserFillsCell(g, 5, CElemMonGrid::colNewValue, "1");
+    UserFillsCell(g, 6, CElemMonGrid::colNewValue, "1");
     ASSERT_EQ(prompt->Records().size(), 1u);
     EXPECT_EQ(prompt->Records().back().id, unsigned(IDS_MON_INPUT_IS_FORCED));
     EXPECT_TRUE(prompt->Records().back().text.contains("X0"));
@@ -529,7 +513,7 @@ TEST_F(MonSimTest, BitGroupsRefusedValuesAndInputsAsTyped)
     EXPECT_EQ(wnd.Count(WM_FORCE_RESULT), before + 1);
 
     // Write All: D11 without a new value is not reported failed; the inputs are.
-    typeIn(4, CElemMonGrid::colNewValue, "12");
+    UserFillsCell(g, 4, CElemMonGrid::colNewValue, "12");
     ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, before + 2));
     ASSERT_TRUE(view.OnCmdMsg(ID_WRITE_ALL));
     ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, before + 3));
@@ -603,11 +587,6 @@ TEST_F(MonSimTest, TheBlankRowStaysBlankAndAWriteNamesTheRowItCannotWrite)
     view.Rules()->SetMonitorMode(true);
     CFlexGrid* g = view.GetGrid();
     CFlexGridModel& m = g->Grid();
-    const auto typeIn = [&](int row, int col, const QString& text) {
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(row, col).center());
-        UserTypes(g, text);
-        UserKey(g, Qt::Key_Return);
-    };
     const auto blank = [&](int row) {
         for (int c : {CElemMonGrid::colName, CElemMonGrid::colType, CElemMonGrid::colFormat, CElemMonGrid::colNewValue})
             EXPECT_EQ(m.TextMatrix(row, c), "") << "row " << row << " column " << c;
@@ -617,8 +596,8 @@ TEST_F(MonSimTest, TheBlankRowStaysBlankAndAWriteNamesTheRowItCannotWrite)
         EXPECT_TRUE(item.strName.isEmpty() && item.strNewValue.isEmpty()) << "row " << row;
     };
     const int before = wnd.Count(WM_FORCE_RESULT);
-    typeIn(1, CElemMonGrid::colName, "D10");
-    typeIn(1, CElemMonGrid::colNewValue, "5");
+    UserFillsCell(g, 1, CElemMonGrid::colName, "D10");
+    UserFillsCell(g, 1, CElemMonGrid::colNewValue, "5");
     ASSERT_TRUE(wnd.WaitCount(WM_FORCE_RESULT, before + 1));
     ASSERT_EQ(m.Rows(), 3);
     ASSERT_EQ(m.Row(), 2);
@@ -663,7 +642,7 @@ TEST_F(MonSimTest, TheBlankRowStaysBlankAndAWriteNamesTheRowItCannotWrite)
     blank(2);
 
     // An element without a new value: named with its row and what to type.
-    typeIn(2, CElemMonGrid::colName, "D11");
+    UserFillsCell(g, 2, CElemMonGrid::colName, "D11");
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(2, CElemMonGrid::colName).center());
     prompt->Clear();
     ASSERT_TRUE(view.OnCmdMsg(ID_WRITE_SELECTED));
@@ -686,11 +665,6 @@ TEST_F(MonFixture, DeleteOnANameLeavesABlankRowAndUndoBringsItBack)
     ASSERT_TRUE(ShowTableView(view, doc, 760, 300));
     CFlexGrid* g = view.GetGrid();
     CFlexGridModel& m = g->Grid();
-    const auto typeIn = [&](int row, int col, const QString& text) {
-        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(row, col).center());
-        UserTypes(g, text);
-        UserKey(g, Qt::Key_Return);
-    };
     const auto row = [&](int r) {
         QStringList t;
         for (int c : {CElemMonGrid::colName, CElemMonGrid::colType, CElemMonGrid::colFormat, CElemMonGrid::colNewValue})
@@ -699,15 +673,15 @@ TEST_F(MonFixture, DeleteOnANameLeavesABlankRowAndUndoBringsItBack)
     };
     ASSERT_EQ(m.Rows(), 2);
     EXPECT_EQ(row(1), (QStringList{"", "", "", ""}));
-    typeIn(1, CElemMonGrid::colName, "D7");
-    typeIn(2, CElemMonGrid::colName, "M0");
+    UserFillsCell(g, 1, CElemMonGrid::colName, "D7");
+    UserFillsCell(g, 2, CElemMonGrid::colName, "M0");
     // D7 read as a DINT in hexadecimal (chosen from the lists), with a new value.
     m.SetTextMatrix(1, CElemMonGrid::colType, "DINT");
     view.Rules()->OnCellEdited(1, CElemMonGrid::colType);
     m.SetTextMatrix(1, CElemMonGrid::colFormat, g_LoadString(62682));
     view.Rules()->OnCellEdited(1, CElemMonGrid::colFormat);
-    typeIn(1, CElemMonGrid::colNewValue, "-1");
-    typeIn(2, CElemMonGrid::colNewValue, "1");
+    UserFillsCell(g, 1, CElemMonGrid::colNewValue, "-1");
+    UserFillsCell(g, 2, CElemMonGrid::colNewValue, "1");
     const QStringList d7{"D7", "DINT", g_LoadString(62682), "16#ffffffff"}, m0{"M0", "BOOL", g_LoadString(62680), "ON"};
     ASSERT_EQ(row(1), d7);
     ASSERT_EQ(row(2), m0);

@@ -9,6 +9,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_strings.h"
+#include "platform/widgets/flexgrid.h"
 #include "platform/widgets/flexgridmodel.h"
 #include "tables/gridtable.h"
 #include "tables/tableenv.h"
@@ -113,6 +114,15 @@ inline void UserTypes(QWidget* start, const QString& text)
 inline void UserKey(QWidget* start, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : start, key, modifiers);
+}
+
+// A cell filled as a user fills it: a click on it, the text typed and, unless told otherwise, Enter.
+inline void UserFillsCell(CFlexGrid* g, int row, int col, const QString& text, bool enter = true)
+{
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(row, col).center());
+    UserTypes(g, text);
+    if (enter)
+        UserKey(g, Qt::Key_Return);
 }
 
 // Runs body(language, env) in Chinese and, when the build's language bundle is there, in English,

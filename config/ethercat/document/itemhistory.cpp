@@ -74,24 +74,22 @@ bool CItemHistory::Record(const tagEtherCATMaster& master, const void* source)
 
 bool CItemHistory::Undo(tagEtherCATMaster& master)
 {
-    if (m_undo.empty())
-        return false;
-    m_redo.push_back(Capture(master));
-    m_current = std::move(m_undo.back());
-    m_undo.pop_back();
-    Apply(m_current, master);
-    m_current = Capture(master);
-    m_lastSource = nullptr;
-    return true;
+    return Step(m_undo, m_redo, master);
 }
 
 bool CItemHistory::Redo(tagEtherCATMaster& master)
 {
-    if (m_redo.empty())
+    return Step(m_redo, m_undo, master);
+}
+
+// Undo and Redo are one move between the two stacks: the state left goes onto the other one.
+bool CItemHistory::Step(std::vector<State>& from, std::vector<State>& to, tagEtherCATMaster& master)
+{
+    if (from.empty())
         return false;
-    m_undo.push_back(Capture(master));
-    m_current = std::move(m_redo.back());
-    m_redo.pop_back();
+    to.push_back(Capture(master));
+    m_current = std::move(from.back());
+    from.pop_back();
     Apply(m_current, master);
     m_current = Capture(master);
     m_lastSource = nullptr;

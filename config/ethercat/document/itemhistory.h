@@ -41,6 +41,7 @@ private:
     };
     State Capture(const tagEtherCATMaster& master) const;
     void Apply(const State& state, tagEtherCATMaster& master) const;
+    bool Step(std::vector<State>& from, std::vector<State>& to, tagEtherCATMaster& master);
 
     EKind m_kind;
     int m_number;

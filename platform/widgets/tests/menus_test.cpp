@@ -337,4 +337,17 @@ TEST(CommandActions, TheFocusKeyGateGivesTheKeyToTheWidgetTypedIn)
     QTest::keyClick(window.windowHandle(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(f.routed, std::vector<UINT>{57634});
     EXPECT_EQ(asked, std::vector<QWidget*>{other});
+
+    // A key typed before the next idle refresh finds its command as it is now: greyed a moment
+    // ago and enabled since, it runs; enabled a moment ago and greyed since, it does not.
+    f.routed.clear();
+    f.canCopy = false;
+    f.actions.UpdateAll();
+    ASSERT_FALSE(f.actions.Find(57634)->isEnabled());
+    f.canCopy = true;
+    QTest::keyClick(window.windowHandle(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(f.routed, std::vector<UINT>{57634});
+    f.canCopy = false;
+    QTest::keyClick(window.windowHandle(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(f.routed, std::vector<UINT>{57634});
 }
