@@ -162,7 +162,8 @@ bool CEcatDevLibModel::Paste()
 
 bool CEcatDevLibModel::Delete(int n)
 {
-    if (n < 0 || n >= SlaveCount() || AfxMessageBox(IDS_DELETE_FILE_QUESTION, MB_OKCANCEL) != IDOK)
+    if (n < 0 || n >= SlaveCount() ||
+        AfxMessageBox(g_FormatString(IDS_DELETE_FILE_NAMED, {NetworkTitles().value(n)}), MB_OKCANCEL, IDS_DELETE_FILE_NAMED) != IDOK)
         return false;
     g_DeleteSlaveWithDocs(m_master, n, m_host);
     m_nCopySlave = -1;
@@ -245,7 +246,7 @@ bool CEcatDevLibModel::DeleteEsiFile(int index)
     case EDeviceFileDelete::deletable:
         break;
     }
-    if (AfxMessageBox(IDS_DELETE_FILE_QUESTION, MB_OKCANCEL) != IDOK)
+    if (AfxMessageBox(g_FormatString(IDS_DELETE_FILE_NAMED, {name}), MB_OKCANCEL, IDS_DELETE_FILE_NAMED) != IDOK)
         return false;
     QFile f(path);
     if (!f.remove()) {

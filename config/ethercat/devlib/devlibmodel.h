@@ -79,7 +79,7 @@ public:
     bool CanPaste() const { return m_nCopySlave >= 0 && m_nCopySlave < SlaveCount(); }
     // Appends a copy of the copied slave; 63450 at 64 slaves.
     bool Paste();
-    // After 62202: deletes slave n (the copy mark is cleared, as it may now name another slave).
+    // After the question naming it: deletes slave n (the copy mark is cleared, as it may now name another slave).
     bool Delete(int n);
     // After 64265: deletes every slave.
     bool DeleteAll();
@@ -91,7 +91,7 @@ public:
     // 62199 before replacing a file of the same name (No keeps it), 64264 / 63347 when the file
     // system refuses. The folder's own file is kept as it is.
     bool Import(const QString& path);
-    // Deletes the description file of library device index, after 62202, when it is one the user
+    // Deletes the description file of library device index, after the question naming it, when it is one the user
     // imported; a shipped file is said to stay (without the question), a failed removal names the
     // file and the cause. Configured slaves stay.
     bool DeleteEsiFile(int index);

@@ -13,6 +13,7 @@
 #include "platform/testing/screenshots.h"
 #include "platform/testing/testpaths.h"
 #include "platform/testing/testutil.h"
+#include "resources/quillet_ids.h"
 #include "resources/quillet_strings.h"
 
 #include <QAbstractItemView>
@@ -216,7 +217,8 @@ TEST_F(EtherCATDlgs, DeletingFromTheLibraryMenuKeepsShippedFilesAndSaysWhy)
     prompt->Clear();
     prompt->Answer(IDOK);
     deleteByMenu(deviceOf("modular.xml"));
-    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62202});
+    EXPECT_EQ(prompt->Ids(), std::vector<UINT>{IDS_DELETE_FILE_NAMED});
+    EXPECT_EQ(prompt->Records()[0].text, QStringLiteral("确认删除文件“modular.xml”？"));
     EXPECT_FALSE(QFile::exists(m_dir.filePath("user/modular.xml")));
     EXPECT_FALSE(deviceOf("modular.xml"));
     dlg.hide();

@@ -275,7 +275,9 @@ HTREEITEM CEtherCATTreeSection::ConfirmDelete(HTREEITEM list, tagEtherCATMaster&
     if (!s || Tree().GetItemData(s) == -1 || !Load(cfg))
         return nullptr;
     number = Tree().GetItemData(s);
-    return AfxMessageBox(IDS_DELETE_FILE_QUESTION, MB_OKCANCEL) == IDOK ? s : nullptr;
+    return AfxMessageBox(g_FormatString(IDS_DELETE_FILE_NAMED, {Tree().GetItemText(s)}), MB_OKCANCEL, IDS_DELETE_FILE_NAMED) == IDOK
+               ? s
+               : nullptr;
 }
 
 bool CEtherCATTreeSection::ConfirmDeleteAll(HTREEITEM list, tagEtherCATMaster& cfg)
@@ -370,7 +372,7 @@ void CEtherCATTreeSection::OnDeleteSlave()
     const int i = Tree().GetItemData(s);
     if (i < 0 || i >= int(cfg.m_arrSlave.size()))
         return;
-    if (AfxMessageBox(IDS_DELETE_FILE_QUESTION, MB_OKCANCEL) != IDOK)
+    if (AfxMessageBox(g_FormatString(IDS_DELETE_FILE_NAMED, {Tree().GetItemText(s)}), MB_OKCANCEL, IDS_DELETE_FILE_NAMED) != IDOK)
         return;
     g_DeleteSlaveWithDocs(cfg, i, *this);
     Store(cfg);
