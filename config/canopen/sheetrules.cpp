@@ -14,9 +14,9 @@ long long canopenrules::TypedNumber(const QString& text)
     return ok ? v : -1;
 }
 
-void canopenrules::Warn(UINT id, const QStringList& args)
+void canopenrules::Warn(UINT id, const QStringList& args, const QString& fieldLabel)
 {
-    AfxMessageBox(args.isEmpty() ? g_LoadString(id) : g_FormatString(id, args), MB_OK | MB_ICONWARNING, id);
+    AfxMessageBox(g_FieldMessage(fieldLabel, args.isEmpty() ? g_LoadString(id) : g_FormatString(id, args)), MB_OK | MB_ICONWARNING, id);
 }
 
 QString canopenrules::EdsImportRefusal(const QString& path, int error)

@@ -9,8 +9,9 @@ namespace canopenrules {
 // A number typed into a numbers-only edit; an empty or unreadable text gives -1, outside every range.
 long long TypedNumber(const QString& text);
 inline bool Within(long long v, long long low, long long high) { return v >= low && v <= high; }
-// The message of a string id with its arguments, with a warning icon and OK.
-void Warn(UINT id, const QStringList& args = {});
+// The message of a string id with its arguments, with a warning icon and OK; a field label names
+// the field the message is about.
+void Warn(UINT id, const QStringList& args = {}, const QString& fieldLabel = {});
 // Why a value typed for an object of that data type is refused (canopen::ReadTypedValue's answer),
 // naming the field: empty when the value is taken. nodeIdForms: the field also takes "$NODEID+n".
 QString TypedValueMessage(const QString& fieldLabel, int check, int dataType, const QString& text, bool nodeIdForms = true);

@@ -263,6 +263,9 @@ QString g_FieldMessage(const QString& fieldLabel, const QString& message)
     field.remove(mnemonic);
     field.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
     field = dropColons(field);
+    // Blanks that pad a Chinese label to the width of its neighbours ("站  号") are no part of its name.
+    static const QRegularExpression padding(QStringLiteral("(?<=[^\\x{0}-\\x{7F}])\\s+(?=[^\\x{0}-\\x{7F}])"));
+    field.remove(padding);
     if (field.isEmpty())
         return message;
     return field + (g_GetStringLanguage() == 2052 ? QStringLiteral("：") : QStringLiteral(": ")) + message;

@@ -40,7 +40,7 @@ public:
         node->setRange(1, canopen::kMaxNodeId);
         node->setValue(s.nNodeId);
         connect(node, &QSpinBox::valueChanged, this, [&s](int v) { s.nNodeId = v; });
-        top->addRow(T("节点ID："), node);
+        top->addRow(CCanopenMasterModel::FieldLabel(CCanopenMasterModel::nodeId), node);
         auto* baud = new QComboBox(this);
         baud->addItems(CCanopenMasterModel::BaudTexts());
         baud->setCurrentIndex(s.nBaudPos);
@@ -61,7 +61,7 @@ public:
         cob->setReadOnly(true);
         sg->addRow(T("COB-ID(0x)："), cob);
         m_period = Bind(CCanopenMasterModel::syncPeriod, canopenui::NumberEdit(s.strSyncPeriod, sync), s.strSyncPeriod);
-        sg->addRow(T("同步周期(ms)："), m_period);
+        sg->addRow(CCanopenMasterModel::FieldLabel(CCanopenMasterModel::syncPeriod), m_period);
         lay->addWidget(sync);
 
         auto* hb = new QGroupBox(T("心跳"), this);
@@ -74,7 +74,7 @@ public:
         });
         hg->addRow(m_heartbeat);
         m_time = Bind(CCanopenMasterModel::heartbeatTime, canopenui::NumberEdit(s.strHeartbeatTime, hb), s.strHeartbeatTime);
-        hg->addRow(T("心跳生产时间(ms)："), m_time);
+        hg->addRow(CCanopenMasterModel::FieldLabel(CCanopenMasterModel::heartbeatTime), m_time);
         lay->addWidget(hb);
 
         auto* other = new QGroupBox(T("SDO与站点监控"), this);
@@ -82,9 +82,9 @@ public:
         og->addRow(canopenui::Check(T("程序运行过程中禁止SDO、NMT访问"), s.bNoAccessWhileRunning, other));
         og->addRow(canopenui::Check(T("所有SDO错误继续配置"), s.bContinueOnSdoError, other));
         og->addRow(canopenui::Check(T("使能站点监控"), s.bNodeMonitoring, other));
-        og->addRow(T("SDO超时时间(ms)："),
+        og->addRow(CCanopenMasterModel::FieldLabel(CCanopenMasterModel::sdoTimeout),
                    Bind(CCanopenMasterModel::sdoTimeout, canopenui::NumberEdit(s.strSdoTimeout, other), s.strSdoTimeout));
-        og->addRow(T("站点监控起始地址(D)："),
+        og->addRow(CCanopenMasterModel::FieldLabel(CCanopenMasterModel::monitorStart),
                    Bind(CCanopenMasterModel::monitorStart, canopenui::NumberEdit(s.strMonitorStart, other), s.strMonitorStart));
         lay->addWidget(other);
         lay->addStretch(1);
@@ -152,9 +152,9 @@ public:
             Bind(CCanopenMasterModel::rpdoStart, canopenui::NumberEdit(m_model.RpdoStartText(), this), m_model.RpdoStartText());
         m_tx =
             Bind(CCanopenMasterModel::tpdoStart, canopenui::NumberEdit(m_model.TpdoStartText(), this), m_model.TpdoStartText());
-        starts->addWidget(new QLabel(T("从站接收映射寄存器起始地址(D)"), this), 1, 0);
+        starts->addWidget(new QLabel(CCanopenMasterModel::FieldLabel(CCanopenMasterModel::rpdoStart), this), 1, 0);
         starts->addWidget(m_rx, 1, 1);
-        starts->addWidget(new QLabel(T("从站发送映射寄存器起始地址(D)"), this), 2, 0);
+        starts->addWidget(new QLabel(CCanopenMasterModel::FieldLabel(CCanopenMasterModel::tpdoStart), this), 2, 0);
         starts->addWidget(m_tx, 2, 1);
         lay->addLayout(starts);
 

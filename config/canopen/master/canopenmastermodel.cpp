@@ -48,10 +48,26 @@ QStringList CCanopenMasterModel::BaudTexts()
             QStringLiteral("100Kbps"), QStringLiteral("50Kbps"),  QStringLiteral("20Kbps"),  QStringLiteral("10Kbps")};
 }
 
+QString CCanopenMasterModel::FieldLabel(Field field)
+{
+    using dlgtext::T;
+    switch (field) {
+    case nodeId: return T("节点ID：");
+    case heartbeatTime: return T("心跳生产时间(ms)：");
+    case syncPeriod: return T("同步周期(ms)：");
+    case sdoTimeout: return T("SDO超时时间(ms)：");
+    case monitorStart: return T("站点监控起始地址(D)：");
+    case rpdoStart: return T("从站接收映射寄存器起始地址(D)");
+    case tpdoStart: return T("从站发送映射寄存器起始地址(D)");
+    case noField: break;
+    }
+    return {};
+}
+
 bool CCanopenMasterModel::Refuse(Field field, UINT id, const QStringList& args)
 {
     m_focus = field;
-    canopenrules::Warn(id, args);
+    canopenrules::Warn(id, args, FieldLabel(field));
     return false;
 }
 

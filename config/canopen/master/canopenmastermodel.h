@@ -64,6 +64,8 @@ public:
 
     // The baud rates offered (800 kbit/s is not) and the stored index of a list position.
     static QStringList BaudTexts();
+    // A field's label as its page shows it; a refusal names the field with it.
+    static QString FieldLabel(Field field);
     static int BaudPosOfIndex(int index) { return index == 0 ? 0 : index - 1; }
     static int BaudIndexOfPos(int pos) { return pos == 0 ? 0 : pos + 1; }
 

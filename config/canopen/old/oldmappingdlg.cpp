@@ -41,7 +41,7 @@ COldPdoDlg::COldPdoDlg(COldPdoParamModel& model, QWidget* parent) : QDialog(pare
     auto* modes = new QButtonGroup(this);
     const char* names[] = {"同步非循环(0)", "同步循环(1-240)", "异步(制造商事件) (254)", "异步(配置文件事件) (255)"};
     for (int m = 0; m < 4; ++m) {
-        m_modes[m] = new QRadioButton(T(names[m]), this);
+        m_modes[m] = new QRadioButton(m == 1 ? COldPdoParamModel::FieldLabel(COldPdoParamModel::typeEdit) : T(names[m]), this);
         modes->addButton(m_modes[m], m);
     }
     grid->addWidget(m_modes[0], 0, 0, 1, 3);
@@ -53,8 +53,8 @@ COldPdoDlg::COldPdoDlg(COldPdoParamModel& model, QWidget* parent) : QDialog(pare
     m_typeGroup << m_type << typeUnit;
     grid->addWidget(m_modes[2], 2, 0, 1, 3);
     grid->addWidget(m_modes[3], 3, 0, 1, 3);
-    const auto row = [&](int r, const char* label, QString& text, const char* unit, QLineEdit*& edit, QList<QWidget*>& group) {
-        auto* l = new QLabel(T(label), this);
+    const auto row = [&](int r, const QString& label, QString& text, const char* unit, QLineEdit*& edit, QList<QWidget*>& group) {
+        auto* l = new QLabel(label, this);
         edit = canopenui::NumberEdit(text, this);
         connect(edit, &QLineEdit::textEdited, this, [&text](const QString& t) { text = t; });
         auto* u = new QLabel(T(unit), this);
@@ -63,8 +63,8 @@ COldPdoDlg::COldPdoDlg(COldPdoParamModel& model, QWidget* parent) : QDialog(pare
         grid->addWidget(u, r, 2);
         group << l << edit << u;
     };
-    row(4, "抑制时间(0-65535):", m_model.strInhibit, "x 100 微秒", m_inhibit, m_inhibitGroup);
-    row(5, "事件定时器(0-65535):", m_model.strEvent, "毫秒", m_event, m_eventGroup);
+    row(4, COldPdoParamModel::FieldLabel(COldPdoParamModel::inhibitEdit), m_model.strInhibit, "x 100 微秒", m_inhibit, m_inhibitGroup);
+    row(5, COldPdoParamModel::FieldLabel(COldPdoParamModel::eventEdit), m_model.strEvent, "毫秒", m_event, m_eventGroup);
     connect(m_type, &QLineEdit::textEdited, this, [this](const QString& t) { m_model.strType = t; });
     connect(modes, &QButtonGroup::idClicked, this, [this](int m) {
         m_model.SetMode(m);

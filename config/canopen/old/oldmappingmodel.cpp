@@ -293,6 +293,18 @@ void COldPdoParamModel::SetMode(int mode)
     ApplyAccess();
 }
 
+QString COldPdoParamModel::FieldLabel(Field field)
+{
+    using dlgtext::T;
+    switch (field) {
+    case typeEdit: return T("同步循环(1-240)");
+    case inhibitEdit: return T("抑制时间(0-65535):");
+    case eventEdit: return T("事件定时器(0-65535):");
+    case noField: break;
+    }
+    return {};
+}
+
 bool COldPdoParamModel::OnOK()
 {
     m_focus = noField;
@@ -301,7 +313,7 @@ bool COldPdoParamModel::OnOK()
         const int v = text.trimmed().toInt(&ok);
         if (!ok || v < low || v > high) {
             m_focus = field;
-            AfxMessageBox(g_FormatString(kMapIdsIntegerRange, {QString::number(low), QString::number(high)}),
+            AfxMessageBox(g_FieldMessage(FieldLabel(field), g_FormatString(kMapIdsIntegerRange, {QString::number(low), QString::number(high)})),
                           MB_OK | MB_ICONWARNING, kMapIdsIntegerRange);
             return false;
         }

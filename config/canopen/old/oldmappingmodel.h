@@ -83,6 +83,8 @@ public:
     enum Field { noField = 0, typeEdit = 1052, inhibitEdit = 1056, eventEdit = 1057 };
 
     COldPdoParamModel(int transType, int inhibitTime, int eventTimer, int access);
+    // A field's label as the dialog shows it; a refusal names the field with it.
+    static QString FieldLabel(Field field);
 
     int GetMode() const { return m_nMode; }
     // A mode button; nothing when it is the mode already.

@@ -67,14 +67,14 @@ bool COldModulePage::OnInitDialog()
     m_baud->setCurrentIndex(m_model.BaudPos());
     connect(m_baud, &QComboBox::activated, this, [this](int pos) { m_model.BaudPos() = pos; });
     auto* sources = new QHBoxLayout;
-    sources->addWidget(sourceGroup(0, "站号", m_station, T("站  号："), QStringLiteral("(1~63)")));
+    sources->addWidget(sourceGroup(0, "站号", m_station, COldModulePageModel::FieldLabel(COldModulePageModel::station), QStringLiteral("(1~63)")));
     sources->addWidget(sourceGroup(1, "波特率", m_baud, T("波特率："), QStringLiteral("Kbps")));
     lay->addLayout(sources);
 
     auto* beat = new QHBoxLayout;
     m_heartbeat = canopenui::NumberEdit(m_model.HeartbeatText(), this);
     connect(m_heartbeat, &QLineEdit::textEdited, this, [this](const QString& t) { m_model.HeartbeatText() = t; });
-    beat->addWidget(new QLabel(T("主站心跳产生时间："), this));
+    beat->addWidget(new QLabel(COldModulePageModel::FieldLabel(COldModulePageModel::heartbeat), this));
     beat->addWidget(m_heartbeat);
     beat->addWidget(new QLabel(T("毫秒"), this));
     beat->addStretch();

@@ -42,12 +42,22 @@ QString COldModulePageModel::DipSwitchText() const
     return m_nDipSwitch ? T("拨码设置") : g_LoadString(kModuleIdsNotUsed);
 }
 
+QString COldModulePageModel::FieldLabel(Field field)
+{
+    switch (field) {
+    case station: return T("站  号：");
+    case heartbeat: return T("主站心跳产生时间：");
+    case noField: break;
+    }
+    return {};
+}
+
 bool COldModulePageModel::OnOK()
 {
     m_focus = noField;
     const auto refuse = [this](Field field, UINT id, long long high) {
         m_focus = field;
-        AfxMessageBox(g_FormatString(id, {QString::number(field == station ? 1 : 0), QString::number(high)}),
+        AfxMessageBox(g_FieldMessage(FieldLabel(field), g_FormatString(id, {QString::number(field == station ? 1 : 0), QString::number(high)})),
                       MB_OK | MB_ICONWARNING, id);
         return false;
     };

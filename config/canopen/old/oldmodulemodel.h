@@ -18,6 +18,8 @@ public:
     COldModulePageModel(CCommCanOpen& record, int dipSwitchCapability);
 
     static QStringList ProtocolTexts();
+    // A field's label as the page shows it; a refusal names the field with it.
+    static QString FieldLabel(Field field);
     static QStringList BaudTexts();
     // The caption of both "拨码设置" buttons: "不使用" on a model without the switch.
     QString DipSwitchText() const;

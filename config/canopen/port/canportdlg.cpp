@@ -32,7 +32,7 @@ CCanPortDlg::CCanPortDlg(CCanPortModel& model, QWidget* parent) : QDialog(parent
     m_station = canopenui::NumberEdit(model.StationText(), this);
     m_station->setObjectName(QStringLiteral("Station"));
     connect(m_station, &QLineEdit::textEdited, this, [this](const QString& t) { m_model.StationText() = t; });
-    add(T("站  号："), m_station, T("(1~63)"));
+    add(CCanPortModel::FieldLabel(CCanPortModel::station), m_station, T("(1~63)"));
     m_baud = new QComboBox(this);
     m_baud->addItems(model.BaudTexts());
     m_baud->setCurrentIndex(model.BaudPos());
@@ -43,10 +43,10 @@ CCanPortDlg::CCanPortDlg(CCanPortModel& model, QWidget* parent) : QDialog(parent
     add(T("同步消息 COB-ID:"), cob);
     m_period = canopenui::NumberEdit(model.SyncPeriodText(), this);
     connect(m_period, &QLineEdit::textEdited, this, [this](const QString& t) { m_model.SyncPeriodText() = t; });
-    add(T("同步消息周期:"), m_period, T("毫秒"));
+    add(CCanPortModel::FieldLabel(CCanPortModel::syncPeriod), m_period, T("毫秒"));
     m_heartbeat = canopenui::NumberEdit(model.HeartbeatText(), this);
     connect(m_heartbeat, &QLineEdit::textEdited, this, [this](const QString& t) { m_model.HeartbeatText() = t; });
-    add(T("主站心跳产生时间："), m_heartbeat, T("毫秒"));
+    add(CCanPortModel::FieldLabel(CCanPortModel::heartbeatTime), m_heartbeat, T("毫秒"));
     lay->addLayout(grid);
     lay->addWidget(canopenui::OkCancel(this));
     connect(m_protocol, &QComboBox::currentIndexChanged, this, [this](int p) {

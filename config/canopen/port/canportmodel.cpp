@@ -63,13 +63,24 @@ void CCanPortModel::SetProtocol(int protocol)
         m_strStation = QStringLiteral("63");
 }
 
+QString CCanPortModel::FieldLabel(Field field)
+{
+    switch (field) {
+    case station: return T("站  号：");
+    case syncPeriod: return T("同步消息周期:");
+    case heartbeatTime: return T("主站心跳产生时间：");
+    case noField: break;
+    }
+    return {};
+}
+
 bool CCanPortModel::Number(const QString& text, long long high, Field field, UINT id, int low, long long& out)
 {
     bool ok = false;
     const qulonglong v = text.trimmed().toULongLong(&ok);
     if (!ok || v < qulonglong(low) || v > qulonglong(high)) {
         m_focus = field;
-        AfxMessageBox(g_FormatString(id, {QString::number(low), QString::number(high)}), MB_OK | MB_ICONWARNING, id);
+        AfxMessageBox(g_FieldMessage(FieldLabel(field), g_FormatString(id, {QString::number(low), QString::number(high)})), MB_OK | MB_ICONWARNING, id);
         return false;
     }
     out = (long long)v;

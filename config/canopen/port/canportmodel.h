@@ -23,6 +23,8 @@ public:
 
     bool IsNewer() const { return m_pNewer != nullptr; }
     static QStringList ProtocolTexts();
+    // A field's label as the dialog shows it; a refusal names the field with it.
+    static QString FieldLabel(Field field);
     QStringList BaudTexts() const;
 
     // The controls as the user sees them.

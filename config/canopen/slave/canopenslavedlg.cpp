@@ -97,7 +97,7 @@ public:
         m_node = Bind(CCanopenSlaveModel::nodeId, new QSpinBox(this));
         m_node->setRange(1, canopen::kMaxNodeId);
         m_node->setValue(s.nNodeId);
-        top->addWidget(new QLabel(T("节点ID："), this), 0, 0);
+        top->addWidget(new QLabel(CCanopenSlaveModel::FieldLabel(CCanopenSlaveModel::nodeId), this), 0, 0);
         top->addWidget(m_node, 0, 1);
         auto* info = new QPushButton(T("设备信息"), this);
         connect(info, &QPushButton::clicked, this, [this] {
@@ -140,7 +140,7 @@ public:
         (s.nErrorControl == 0 ? heartbeat : guarding)->setChecked(true);
         eg->addWidget(heartbeat, 0, 0);
         eg->addWidget(guarding, 0, 1);
-        m_timeLabel = new QLabel(T("心跳产生时间(ms)："), err);
+        m_timeLabel = new QLabel(CCanopenSlaveModel::FieldLabel(CCanopenSlaveModel::heartbeatTime), err);
         m_time = Bind(CCanopenSlaveModel::heartbeatTime, canopenui::NumberEdit(s.strHeartbeatTime, err), s.strHeartbeatTime);
         m_consumers = new QPushButton(T("消费者心跳属性"), err);
         connect(m_consumers, &QPushButton::clicked, this, [this] {
@@ -149,9 +149,9 @@ public:
             if (g_RunModal(dlg) == QDialog::Accepted)
                 m_model.ApplyHeartbeat(model);
         });
-        m_guardLabel = new QLabel(T("保护时间(ms)："), err);
+        m_guardLabel = new QLabel(CCanopenSlaveModel::FieldLabel(CCanopenSlaveModel::guardTime), err);
         m_guard = Bind(CCanopenSlaveModel::guardTime, canopenui::NumberEdit(s.strGuardTime, err), s.strGuardTime);
-        m_lifeLabel = new QLabel(T("生命周期因子："), err);
+        m_lifeLabel = new QLabel(CCanopenSlaveModel::FieldLabel(CCanopenSlaveModel::lifeFactor), err);
         m_life = Bind(CCanopenSlaveModel::lifeFactor, canopenui::NumberEdit(s.strLifeFactor, err), s.strLifeFactor);
         eg->addWidget(m_timeLabel, 1, 0);
         eg->addWidget(m_time, 1, 1);
@@ -182,7 +182,7 @@ public:
         sg->addWidget(cob, 0, 2);
         m_period = Bind(CCanopenSlaveModel::syncPeriod, canopenui::NumberEdit(s.strSyncPeriod, sync), s.strSyncPeriod);
         m_period->setEnabled(m_model.SyncPeriodEnabled());
-        sg->addWidget(new QLabel(T("同步周期(ms)："), sync), 1, 1);
+        sg->addWidget(new QLabel(CCanopenSlaveModel::FieldLabel(CCanopenSlaveModel::syncPeriod), sync), 1, 1);
         sg->addWidget(m_period, 1, 2);
         lay->addWidget(sync);
 

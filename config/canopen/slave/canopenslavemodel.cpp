@@ -88,10 +88,24 @@ CCanopenSlaveModel::CCanopenSlaveModel(const CanopenData& network, int index, st
     s.strSyncPeriod = QString::number(m_slave.dwSyncPeriod);
 }
 
+QString CCanopenSlaveModel::FieldLabel(Field field)
+{
+    using dlgtext::T;
+    switch (field) {
+    case nodeId: return T("节点ID：");
+    case heartbeatTime: return T("心跳产生时间(ms)：");
+    case guardTime: return T("保护时间(ms)：");
+    case lifeFactor: return T("生命周期因子：");
+    case syncPeriod: return T("同步周期(ms)：");
+    case noField: break;
+    }
+    return {};
+}
+
 bool CCanopenSlaveModel::Refuse(Field field, UINT id, const QStringList& args)
 {
     m_focus = field;
-    canopenrules::Warn(id, args);
+    canopenrules::Warn(id, args, FieldLabel(field));
     return false;
 }
 

@@ -46,6 +46,8 @@ class CCanopenSlaveModel {
 public:
     enum Field { noField = 0, nodeId = 1809, heartbeatTime = 1822, guardTime = 1831, lifeFactor = 1824, syncPeriod = 1756 };
     enum Page { settingPage = 0, pdoPage = 1, sdoPage = 2 };
+    // A field's label as its page shows it; a refusal names the field with it.
+    static QString FieldLabel(Field field);
 
     // The copy of slave `index` of the network, its EDS-derived texts read again from eds (an
     // empty file when it is missing); nextRx/nextTx are the network's next free registers.

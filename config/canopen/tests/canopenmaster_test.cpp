@@ -94,22 +94,22 @@ TEST_F(CanopenMaster, SettingPageChecksEachFieldInTurn)
     using S = CCanopenMasterModel::Setting;
     using F = CCanopenMasterModel::Field;
     const canopentest::SettingCase<CCanopenMasterModel> cases[] = {
-        {"node 0", [](S& s) { s.nNodeId = 0; }, 62828, "请输入一个在1和63之间的整数", F::nodeId},
-        {"node 64", [](S& s) { s.nNodeId = 64; }, 62828, "请输入一个在1和63之间的整数", F::nodeId},
-        {"node of a slave", [](S& s) { s.nNodeId = 7; }, 64303, "站点7已存在，请重新输入", F::nodeId},
+        {"node 0", [](S& s) { s.nNodeId = 0; }, 62828, "节点ID：请输入一个在1和63之间的整数", F::nodeId},
+        {"node 64", [](S& s) { s.nNodeId = 64; }, 62828, "节点ID：请输入一个在1和63之间的整数", F::nodeId},
+        {"node of a slave", [](S& s) { s.nNodeId = 7; }, 64303, "节点ID：站点7已存在，请重新输入", F::nodeId},
         {"node 63", [](S& s) { s.nNodeId = 63; }, 0, {}, F::noField},
-        {"heartbeat 9", [](S& s) { s.strHeartbeatTime = "9"; }, 62828, "请输入一个在10和65535之间的整数", F::heartbeatTime},
-        {"heartbeat 70000", [](S& s) { s.strHeartbeatTime = "70000"; }, 62828, "请输入一个在10和65535之间的整数", F::heartbeatTime},
+        {"heartbeat 9", [](S& s) { s.strHeartbeatTime = "9"; }, 62828, "心跳生产时间(ms)：请输入一个在10和65535之间的整数", F::heartbeatTime},
+        {"heartbeat 70000", [](S& s) { s.strHeartbeatTime = "70000"; }, 62828, "心跳生产时间(ms)：请输入一个在10和65535之间的整数", F::heartbeatTime},
         {"heartbeat off: 70000 not looked at", [](S& s) { s.bHeartbeatProducer = false; s.strHeartbeatTime = "70000"; }, 0, {}, F::noField},
         {"SYNC 4294967", [](S& s) { s.bSyncProducer = true; s.strSyncPeriod = "4294967"; }, 0, {}, F::noField},
-        {"SYNC 4294968", [](S& s) { s.bSyncProducer = true; s.strSyncPeriod = "4294968"; }, 62828, "请输入一个在2和4294967之间的整数", F::syncPeriod},
-        {"SYNC 1", [](S& s) { s.bSyncProducer = true; s.strSyncPeriod = "1"; }, 62828, "请输入一个在2和4294967之间的整数", F::syncPeriod},
+        {"SYNC 4294968", [](S& s) { s.bSyncProducer = true; s.strSyncPeriod = "4294968"; }, 62828, "同步周期(ms)：请输入一个在2和4294967之间的整数", F::syncPeriod},
+        {"SYNC 1", [](S& s) { s.bSyncProducer = true; s.strSyncPeriod = "1"; }, 62828, "同步周期(ms)：请输入一个在2和4294967之间的整数", F::syncPeriod},
         {"SYNC off: 0 not looked at", [](S& s) { s.bSyncProducer = false; s.strSyncPeriod = "0"; }, 0, {}, F::noField},
         {"SDO 30000", [](S& s) { s.strSdoTimeout = "30000"; }, 0, {}, F::noField},
-        {"SDO 30001", [](S& s) { s.strSdoTimeout = "30001"; }, 62828, "请输入一个在0和30000之间的整数", F::sdoTimeout},
-        {"SDO empty", [](S& s) { s.strSdoTimeout = ""; }, 62828, "请输入一个在0和30000之间的整数", F::sdoTimeout},
+        {"SDO 30001", [](S& s) { s.strSdoTimeout = "30001"; }, 62828, "SDO超时时间(ms)：请输入一个在0和30000之间的整数", F::sdoTimeout},
+        {"SDO empty", [](S& s) { s.strSdoTimeout = ""; }, 62828, "SDO超时时间(ms)：请输入一个在0和30000之间的整数", F::sdoTimeout},
         {"monitoring 7800", [](S& s) { s.strMonitorStart = "7800"; }, 0, {}, F::noField},
-        {"monitoring 7801", [](S& s) { s.strMonitorStart = "7801"; }, 62828, "请输入一个在0和7800之间的整数", F::monitorStart},
+        {"monitoring 7801", [](S& s) { s.strMonitorStart = "7801"; }, 62828, "站点监控起始地址(D)：请输入一个在0和7800之间的整数", F::monitorStart},
     };
     const CanopenData record = Network();
     canopentest::CheckSettingCases<CCanopenMasterModel>(cases, record, [&] { return CCanopenMasterModel(record, host); }, *prompt);
@@ -237,7 +237,7 @@ TEST_F(CanopenMaster, NodeListAssignsRemovesAndReallocates)
     CanopenData out = record;
     EXPECT_FALSE(m.OnOK(out));
     EXPECT_EQ(prompt->Ids(), (std::vector<UINT>{62828, 64319, 62828, 62828}));
-    EXPECT_EQ(prompt->Records()[0].text, QStringLiteral("请输入一个在0和7500之间的整数"));
+    EXPECT_EQ(prompt->Records()[0].text, QStringLiteral("从站接收映射寄存器起始地址(D)：请输入一个在0和7500之间的整数"));
     EXPECT_EQ(out, record);
     m.RpdoStartText() = QStringLiteral("300");
     m.TpdoStartText() = QStringLiteral("7501");

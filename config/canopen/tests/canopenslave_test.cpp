@@ -80,17 +80,17 @@ TEST_F(CanopenSlave, SettingPageChecksEachFieldInTurn)
     using S = CCanopenSlaveModel::Setting;
     using F = CCanopenSlaveModel::Field;
     const canopentest::SettingCase<CCanopenSlaveModel> cases[] = {
-        {"node 0", [](S& s) { s.nNodeId = 0; }, 62828, "请输入一个在1和63之间的整数", F::nodeId},
-        {"node 64", [](S& s) { s.nNodeId = 64; }, 62828, "请输入一个在1和63之间的整数", F::nodeId},
-        {"the master's node", [](S& s) { s.nNodeId = 1; }, 64303, "站点1已存在，请重新输入", F::nodeId},
-        {"another slave's node", [](S& s) { s.nNodeId = 3; }, 64303, "站点3已存在，请重新输入", F::nodeId},
+        {"node 0", [](S& s) { s.nNodeId = 0; }, 62828, "节点ID：请输入一个在1和63之间的整数", F::nodeId},
+        {"node 64", [](S& s) { s.nNodeId = 64; }, 62828, "节点ID：请输入一个在1和63之间的整数", F::nodeId},
+        {"the master's node", [](S& s) { s.nNodeId = 1; }, 64303, "节点ID：站点1已存在，请重新输入", F::nodeId},
+        {"another slave's node", [](S& s) { s.nNodeId = 3; }, 64303, "节点ID：站点3已存在，请重新输入", F::nodeId},
         {"its own node", [](S& s) { s.nNodeId = 2; }, 0, {}, F::noField},
-        {"heartbeat 9", [](S& s) { s.strHeartbeatTime = "9"; }, 62828, "请输入一个在10和65535之间的整数", F::heartbeatTime},
+        {"heartbeat 9", [](S& s) { s.strHeartbeatTime = "9"; }, 62828, "心跳产生时间(ms)：请输入一个在10和65535之间的整数", F::heartbeatTime},
         {"heartbeat 65535", [](S& s) { s.strHeartbeatTime = "65535"; }, 0, {}, F::noField},
         {"guarding: heartbeat not looked at", [](S& s) { s.nErrorControl = 1; s.strHeartbeatTime = "0"; }, 0, {}, F::noField},
-        {"guard time 65536", [](S& s) { s.nErrorControl = 1; s.strGuardTime = "65536"; }, 62828, "请输入一个在0和65535之间的整数", F::guardTime},
-        {"life factor 256", [](S& s) { s.nErrorControl = 1; s.strLifeFactor = "256"; }, 62828, "请输入一个在0和255之间的整数", F::lifeFactor},
-        {"SYNC 1", [](S& s) { s.bSyncProducer = true; s.strSyncPeriod = "1"; }, 62828, "请输入一个在2和4294967之间的整数", F::syncPeriod},
+        {"guard time 65536", [](S& s) { s.nErrorControl = 1; s.strGuardTime = "65536"; }, 62828, "保护时间(ms)：请输入一个在0和65535之间的整数", F::guardTime},
+        {"life factor 256", [](S& s) { s.nErrorControl = 1; s.strLifeFactor = "256"; }, 62828, "生命周期因子：请输入一个在0和255之间的整数", F::lifeFactor},
+        {"SYNC 1", [](S& s) { s.bSyncProducer = true; s.strSyncPeriod = "1"; }, 62828, "同步周期(ms)：请输入一个在2和4294967之间的整数", F::syncPeriod},
         {"SYNC off: 1 not looked at", [](S& s) { s.strSyncPeriod = "1"; }, 0, {}, F::noField},
     };
     canopentest::CheckSettingCases<CCanopenSlaveModel>(cases, net, [&] { return Sheet(0); }, *prompt);

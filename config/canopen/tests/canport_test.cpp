@@ -110,21 +110,19 @@ TEST_F(CanPort, OkChecksStationBaudAndHeartbeatForBothGenerations)
         {"newer: heartbeat 65535", true, [](CCanPortModel& m) { m.HeartbeatText() = "65535"; }, 0, {}, F::noField,
          [](const tagCanopenPart&, const CanopenData& d) { EXPECT_EQ(d.m_wHeartbeatTime, 65535); }},
         {"newer: heartbeat 70000 is refused, not cut", true, [](CCanPortModel& m) { m.HeartbeatText() = "70000"; }, 62828,
-         "请输入一个在0和65535之间的整数", F::heartbeatTime, {}},
-        {"station 0", false, [](CCanPortModel& m) { m.StationText() = "0"; }, 62745, "请输入一个取值范围在【1～63】之间的数",
-         F::station, {}},
-        {"station 64", true, [](CCanPortModel& m) { m.StationText() = "64"; }, 62745, "请输入一个取值范围在【1～63】之间的数",
-         F::station, {}},
+         "主站心跳产生时间：请输入一个在0和65535之间的整数", F::heartbeatTime, {}},
+        {"station 0", false, [](CCanPortModel& m) { m.StationText() = "0"; }, 62745, "站号：请输入一个取值范围在【1～63】之间的数", F::station, {}},
+        {"station 64", true, [](CCanPortModel& m) { m.StationText() = "64"; }, 62745, "站号：请输入一个取值范围在【1～63】之间的数", F::station, {}},
         {"no protocol still needs a station", false,
          [](CCanPortModel& m) {
              m.SetProtocol(0);
              m.StationText() = "";
          },
-         62745, "请输入一个取值范围在【1～63】之间的数", F::station, {}},
+         62745, "站号：请输入一个取值范围在【1～63】之间的数", F::station, {}},
         {"SYNC period 65536", true, [](CCanPortModel& m) { m.SyncPeriodText() = "65536"; }, 62828,
-         "请输入一个在0和65535之间的整数", F::syncPeriod, {}},
+         "同步消息周期：请输入一个在0和65535之间的整数", F::syncPeriod, {}},
         {"older heartbeat not a number", false, [](CCanPortModel& m) { m.HeartbeatText() = "1x"; }, 62828,
-         "请输入一个在0和4294967295之间的整数", F::heartbeatTime, {}},
+         "主站心跳产生时间：请输入一个在0和4294967295之间的整数", F::heartbeatTime, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

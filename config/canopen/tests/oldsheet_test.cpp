@@ -391,7 +391,7 @@ TEST(OldPdoParam, ModesAccessAndOk)
     m.strType = "241";
     EXPECT_FALSE(m.OnOK());
     EXPECT_EQ(m.FocusField(), COldPdoParamModel::typeEdit);
-    EXPECT_EQ(prompt->Records().back().text, QStringLiteral("请输入一个在1和240之间的整数"));
+    EXPECT_EQ(prompt->Records().back().text, QStringLiteral("同步循环(1-240)：请输入一个在1和240之间的整数"));
     m.strType = "240";
     m.strInhibit = "65536";
     EXPECT_FALSE(m.OnOK());
@@ -530,7 +530,7 @@ TEST(OldModulePage, SourcesStationAndBaud)
         m.Protocol() = COldModulePageModel::slave;
         EXPECT_FALSE(m.OnOK());
         EXPECT_EQ(m.FocusField(), COldModulePageModel::station);
-        EXPECT_EQ(prompt->Records().back().text, QStringLiteral("请输入一个取值范围在【1～63】之间的数"));
+        EXPECT_EQ(prompt->Records().back().text, QStringLiteral("站号：请输入一个取值范围在【1～63】之间的数"));
         EXPECT_EQ(r.byProtocol, 1);
         m.StationText() = "63";
         m.BaudSource() = COldModulePageModel::software;
@@ -608,7 +608,7 @@ TEST_F(OldSheet, ModulePageTypedAndClickedAsAUserDoes)
     QTest::keyClick(page->StationEdit(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(page->StationEdit(), QStringLiteral("64"));
     QTest::mouseClick(sheet.GetButton(IDOK), Qt::LeftButton);
-    EXPECT_EQ(prompt->Records().back().text, QStringLiteral("请输入一个取值范围在【1～63】之间的数"));
+    EXPECT_EQ(prompt->Records().back().text, QStringLiteral("站号：请输入一个取值范围在【1～63】之间的数"));
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_EQ(module.byStation, 0) << "a refused station writes nothing";
     QTest::keyClick(page->StationEdit(), Qt::Key_A, Qt::ControlModifier);

@@ -105,6 +105,8 @@ TEST(Strings, FieldMessageNamesTheFieldInTheLanguagesForm)
     const int language = g_GetStringLanguage();
     g_SetStringTables({}, {}, 2052);
     EXPECT_EQ(g_FieldMessage(QString::fromUtf8("心跳周期(&H)："), QStringLiteral("1-5")), QString::fromUtf8("心跳周期：1-5"));
+    EXPECT_EQ(g_FieldMessage(QString::fromUtf8("站  号："), QStringLiteral("1-63")), QString::fromUtf8("站号：1-63"));
+    EXPECT_EQ(g_FieldMessage(QString::fromUtf8("SDO 超时"), QStringLiteral("x")), QString::fromUtf8("SDO 超时：x"));
     g_SetStringTables({}, {}, 1033);
     EXPECT_EQ(g_FieldMessage(QStringLiteral(" Port 1: "), QStringLiteral("out of range")), QStringLiteral("Port 1: out of range"));
     EXPECT_EQ(g_FieldMessage(QString(), QStringLiteral("out of range")), QStringLiteral("out of range"));
