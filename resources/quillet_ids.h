@@ -486,6 +486,7 @@ enum : UINT {
     IDS_NAME_TOO_LONG = 64951,          // field, limit, length typed
     IDS_FIELD_PROJECT_NAME = 64952,
     IDS_FIELD_NAME = 64953,
+    IDS_TREE_NAME_REFUSED = 64954,      // a name typed in the project tree, and why it is refused
     IDS_FOLDER_HOLDS_PROJECT = 62780,
     IDS_MODEL_NO_ENCRYPTION = 62867,
     IDS_FILE_READ_ONLY_OR_IN_USE = 62914,

@@ -22,12 +22,19 @@ QString FileNameOf(const QString& path)
 }
 }  // namespace
 
-// A name typed in the tree must be usable as a file name: not empty of meaning, no separators,
-// no characters the file systems refuse, not "." or "..".
-static bool IsValidSBRName(const QString& name)
+// Why a name typed in the tree cannot be a file's name (empty when it can): no separators, no
+// characters the file systems refuse, and no leading dot ("." and ".." name folders, and a file
+// whose name begins with one is hidden).
+static QString TreeNameFault(const QString& name)
 {
-    static const QRegularExpression bad(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
-    return !name.contains(bad) && name != QLatin1String(".") && name != QLatin1String("..");
+    if (name.startsWith(u'.'))
+        return g_LoadString(IDS_NAME_LEADING_DOT);
+    static const QString bad = QStringLiteral("\\/:*?\"<>|");
+    for (QChar c : name)
+        if (bad.contains(c) || c.unicode() < 0x20)
+            return g_FormatString(IDS_NAME_BAD_CHARACTER,
+                                  {c.unicode() < 0x20 ? QStringLiteral("U+%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0')).toUpper() : QString(c)});
+    return {};
 }
 
 int CWorkSpaceTreeCtrl::SelectedFileId(tagFileProp* out) const
@@ -267,8 +274,8 @@ bool CWorkSpaceTreeCtrl::EndRename(const QString& typed, bool& restart)
         restart = true;
         return false;
     }
-    if (!IsValidSBRName(typed)) {
-        Say(IDS_INVALID_CHARACTERS);
+    if (const QString why = TreeNameFault(typed); !why.isEmpty()) {
+        Say(IDS_TREE_NAME_REFUSED, {typed, why});
         restart = true;
         return false;
     }

@@ -202,9 +202,22 @@ TEST_F(ProjectTree, RenameProtectAndProperties)
     tree.EndRename(QString(), restart);
     EXPECT_TRUE(restart);
     EXPECT_EQ(prompt->Records().back().id, 63159u);
-    tree.EndRename(QStringLiteral("a/b"), restart);
-    EXPECT_TRUE(restart);
-    EXPECT_EQ(prompt->Records().back().id, 62787u);
+    // A name that cannot be a file's is refused naming the cause.
+    const struct {
+        const char* typed;
+        const char* text;
+    } faults[] = {
+        {"a/b", "名称“a/b”不能使用：字符“/”不能用在文件名中。请重新输入"},
+        {"a\x01" "b", "名称“a\x01" "b”不能使用：字符“U+0001”不能用在文件名中。请重新输入"},
+        {"..", "名称“..”不能使用：名称不能以“.”开头（“.”和“..”是文件夹本身和上一级文件夹的名称）。请重新输入"},
+        {".x", "名称“.x”不能使用：名称不能以“.”开头（“.”和“..”是文件夹本身和上一级文件夹的名称）。请重新输入"},
+    };
+    for (const auto& f : faults) {
+        tree.EndRename(QString::fromUtf8(f.typed), restart);
+        EXPECT_TRUE(restart) << f.typed;
+        EXPECT_EQ(prompt->Records().back().id, UINT(IDS_TREE_NAME_REFUSED)) << f.typed;
+        EXPECT_EQ(prompt->Records().back().text, QString::fromUtf8(f.text));
+    }
     tree.EndRename(QStringLiteral("MAIN"), restart);   // a file of that name exists
     EXPECT_EQ(prompt->Records().back().id, 63160u);
     host.dc.SetModifyFlag(0);
@@ -647,7 +660,7 @@ TEST(WorkspaceBar, RefusedRenameOpensTheEditorAgain)
     struct Refusal {
         const char* typed;
         UINT id;
-    } refusals[] = {{"a/b", 62787}, {"", 63159}, {"MON_1", 63160}};
+    } refusals[] = {{"a/b", IDS_TREE_NAME_REFUSED}, {"..", IDS_TREE_NAME_REFUSED}, {"", 63159}, {"MON_1", 63160}};
     for (const Refusal& r : refusals) {
         QLineEdit* editor = openEditor();
         ASSERT_NE(editor, nullptr) << r.typed;
