@@ -58,7 +58,26 @@ bool CFilePropModel::OnOK()
 {
     if (!m_bEditable)
         return false;
+    m_focus = nameField;
     const QString name = m_strName.trimmed();
+    // A text longer than its field holds (pasted, say) is refused as it stands, not cut.
+    const struct {
+        Field field;
+        const char* label;
+        int length, limit;
+    } limits[] = {{nameField, "程序名称：", int(name.size()), nMaxName},
+                  {authorField, "作者：", int(m_strAuthor.size()), nMaxAuthor},
+                  {descField, "程序说明：", int(m_strDesc.size()), nMaxDesc}};
+    for (const auto& l : limits)
+        if (l.length > l.limit) {
+            QString label = g_DialogText(QString::fromUtf8(l.label)).trimmed();
+            while (label.endsWith(u':') || label.endsWith(u'：'))
+                label.chop(1);
+            m_focus = l.field;
+            AfxMessageBox(g_FormatString(IDS_NAME_TOO_LONG, {label, QString::number(l.limit), QString::number(l.length)}),
+                          MB_OK | MB_ICONEXCLAMATION, IDS_NAME_TOO_LONG);
+            return false;
+        }
     if (name.isEmpty()) {
         AfxMessageBox(IDS_PROGRAM_NAME_EMPTY, MB_OK | MB_ICONEXCLAMATION);
         return false;

@@ -39,8 +39,11 @@ public:
 
     // The interrupt list chose a number.
     void SetInterrupt(int number);
-    // OK: false keeps the dialog open (the name takes the focus). Not editable: nothing happens.
+    // OK: false keeps the dialog open with the refused field focused (FocusField). A text longer
+    // than its field holds is refused as typed, naming the field. Not editable: nothing happens.
     bool OnOK();
+    enum Field { nameField, authorField, descField };
+    Field FocusField() const { return m_focus; }
     // The record with the dialog's values (what the caller writes back).
     tagFileProp Result() const;
 
@@ -58,6 +61,7 @@ public:
 private:
     tagFileProp m_record;
     bool m_bInterrupt;
+    Field m_focus = nameField;
     bool m_bEditable;
     InterruptMapSource m_interrupts;
     RecordSource m_records;

@@ -131,22 +131,12 @@ CFilePropDlg::CFilePropDlg(const tagFileProp& record, bool editable, QWidget* pa
 {
     setWindowTitle(m_model->m_strCaption);
     m_name = new QLineEdit(m_model->m_strName, this);
-    m_name->setMaxLength(CFilePropModel::nMaxName);
     m_author = new QLineEdit(m_model->m_strAuthor, this);
-    m_author->setMaxLength(CFilePropModel::nMaxAuthor);
     m_event = new QLineEdit(this);
     m_event->setReadOnly(true);
     ShowEvent();
     auto* choose = new QPushButton(QStringLiteral("…"), this);
     m_desc = new QPlainTextEdit(m_model->m_strDesc, this);
-    connect(m_desc, &QPlainTextEdit::textChanged, this, [this] {
-        // The description holds at most 128 characters.
-        const QString t = m_desc->toPlainText();
-        if (t.size() > CFilePropModel::nMaxDesc) {
-            m_desc->setPlainText(t.left(CFilePropModel::nMaxDesc));
-            m_desc->moveCursor(QTextCursor::End);
-        }
-    });
     auto* group = new QGroupBox(this);
     auto* grid = new QGridLayout(group);
     grid->addWidget(new QLabel(g_DialogText(QStringLiteral("程序名称：")), group), 0, 0);
@@ -210,8 +200,10 @@ void CFilePropDlg::accept()
     m_model->m_strAuthor = m_author->text();
     m_model->m_strDesc = m_desc->toPlainText();
     if (!m_model->OnOK()) {
-        if (m_model->IsEditable())
-            m_name->setFocus();
+        if (m_model->IsEditable()) {
+            QWidget* refused[] = {m_name, m_author, m_desc};
+            refused[m_model->FocusField()]->setFocus();
+        }
         return;
     }
     m_name->setText(m_model->m_strName);

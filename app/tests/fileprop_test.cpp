@@ -2,7 +2,11 @@
 #include "app/dialogs/fileprop.h"
 #include "app/dialogs/filepropdlg.h"
 #include "app/tests/projtestutil.h"
+#include "resources/quillet_ids.h"
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 using namespace projtest;
 
@@ -178,6 +182,29 @@ TEST_F(FileProp, DialogKeepsOpenOnARefusedName)
     dlg.accept();
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62935});
+    // A name pasted longer than a program name holds is refused as pasted, naming the field, and
+    // a long description likewise; nothing is cut.
+    prompt->Clear();
+    const QString longName = QStringLiteral("SBR_") + QString(21, u'x');
+    QApplication::clipboard()->setText(longName);
+    name->selectAll();
+    name->paste();
+    EXPECT_EQ(name->text(), longName);
+    dlg.accept();
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    ASSERT_EQ(prompt->Ids(), std::vector<UINT>{IDS_NAME_TOO_LONG});
+    EXPECT_EQ(prompt->Records()[0].text, QStringLiteral("程序名称最多 20 个字符，输入的有 25 个，请重新输入"));
+    auto* desc = dlg.findChild<QPlainTextEdit*>();
+    ASSERT_TRUE(desc);
+    desc->setPlainText(QString(130, u'd'));
+    EXPECT_EQ(desc->toPlainText().size(), 130);
+    name->setText(QStringLiteral("SBR_9"));
+    prompt->Clear();
+    dlg.accept();
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_EQ(prompt->Records()[0].text, QStringLiteral("程序说明最多 128 个字符，输入的有 130 个，请重新输入"));
+    desc->setPlainText(QStringLiteral("d"));
     name->setText(QStringLiteral(" SBR_9 "));
     dlg.accept();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
