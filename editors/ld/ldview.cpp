@@ -10,6 +10,7 @@
 #include "extlib/queryer/queryer.h"
 #include "mainframe/framesettings.h"
 #include "mainframe/mainfrm.h"
+#include "platform/core/services.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include <QKeyEvent>
@@ -425,7 +426,8 @@ BOOL CLDView::DropInstruction(const QString& text, int screenX, int screenY, BOO
     case CLDElement::emAppInstruction: {
         tagInstructionInfo info;
         info.strName = g_fConvertString(word, 0);
-        IInstructionQueryer* q = AfxGetApp() ? AfxGetApp()->GetInstructionQueryer() : nullptr;
+        const IQueryerService* queryers = g_GetService<IQueryerService>();
+        IInstructionQueryer* q = queryers ? queryers->InstructionQueryer() : nullptr;
         if (word == QLatin1String("CALL"))
             OnCmdMsg(ID_LD_SUBROUTINE_CALL);
         else if (q && q->GetInstructionInfo(info) && info.nInsType != 1)
