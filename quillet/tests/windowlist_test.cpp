@@ -107,3 +107,34 @@ TEST_F(WindowList, TheWindowListClosesSavesAndActivatesTheChosenWindows)
     EXPECT_EQ(frame->GetActiveView(), ladder);
     EXPECT_FALSE(Titles().contains(main.strName));
 }
+
+// The window list over the main window with a ladder, a modified subroutine and a monitor table
+// open, in each language.
+using WindowListPictures = PicturesIn<WindowList>;
+
+TEST_P(WindowListPictures, TheListOfOpenWindows)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp main = Record(emFileLD, emPOUMain), sbr = Record(emFileLD, emPOUSubroutine),
+                      table = Record(emFileElemMon, emPOUNone);
+    ASSERT_TRUE(Open(main.nID));
+    auto* ladder = qobject_cast<CLDView*>(Open(sbr.nID));
+    ASSERT_TRUE(ladder);
+    ladder->setFocus();
+    TypeLadderLine(ladder, QStringLiteral("LD X1"));
+    ASSERT_TRUE(Open(table.nID));
+    bool shown = false;
+    CScopedModalRunner runner([&](QDialog& d) {
+        if (!qobject_cast<CWindowsDlg*>(&d))
+            return 0;
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        SaveLanguagePicture(d, pictures, QStringLiteral("window-list-") + lang);
+        shown = true;
+        return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_WINDOW_MANAGER));
+    Settle();
+    EXPECT_TRUE(shown);
+}
+INSTANTIATE_TEST_SUITE_P(Languages, WindowListPictures, ::testing::Values(2052, 1033));
