@@ -13,6 +13,12 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 
+// The leak check at a test program's end does not follow the dynamic thread-local blocks of the
+// libraries it loaded: with the model libraries loaded it sometimes read a block's bounds wrong and
+// its own scan crashed ("Tracer caught signal 11"), failing a test that had passed. ASAN_OPTIONS
+// still overrides this.
+extern "C" const char* __asan_default_options() { return "detect_leaks=1:intercept_tls_get_addr=0"; }
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
