@@ -40,6 +40,20 @@ struct CanopenFiles : quillettest::CanopenProjectFixture {
         EXPECT_TRUE(part.Read(app->GetDataManageCenter()->GetSysBlockInfoPtr()->m_canopen));
         return part;
     }
+    // The project tree's CAN node takes a configuration, on which the older sheet opens.
+    void AddOlderConfiguration(CWorkSpaceTreeCtrl*& tree, HTREEITEM& config)
+    {
+        auto* bar = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));
+        ASSERT_TRUE(bar && bar->GetTree());
+        tree = bar->GetTree();
+        CCANopenTreeSection* section = tree->FindSection<CCANopenTreeSection>();
+        ASSERT_TRUE(section);
+        tree->SelectItem(section->CanNode());
+        tree->OnCmdMsg(ID_CONFIG_ADD);
+        const auto configs = tree->GetChildren(section->CanNode());
+        ASSERT_EQ(configs.size(), 1u);
+        config = configs.front();
+    }
     static QString D(int n) { return simlink::WatchValue(QStringLiteral("D%1").arg(n).toLatin1().constData(), emGCMDataInt); }
     static bool WaitD(int n, const QString& value)
     {
@@ -177,16 +191,10 @@ TEST_F(CanopenFiles, TheOlderSheetMapsFromAFileWithoutProductAndTheMappingExchan
     NewCanopenProject("NX40");
     BringEds({"traits-io.eds"});
     // The tree's CAN node takes a configuration, which opens the older sheet.
-    auto* bar = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));
-    ASSERT_TRUE(bar && bar->GetTree());
-    CWorkSpaceTreeCtrl* tree = bar->GetTree();
-    CCANopenTreeSection* section = tree->FindSection<CCANopenTreeSection>();
-    ASSERT_TRUE(section);
-    tree->SelectItem(section->CanNode());
-    tree->OnCmdMsg(ID_CONFIG_ADD);
-    const auto configs = tree->GetChildren(section->CanNode());
-    ASSERT_EQ(configs.size(), 1u);
-    tree->SelectItem(configs.front());
+    CWorkSpaceTreeCtrl* tree = nullptr;
+    HTREEITEM config = nullptr;
+    ASSERT_NO_FATAL_FAILURE(AddOlderConfiguration(tree, config));
+    tree->SelectItem(config);
 
     (*prompt)->Answer(IDOK);   // the reassignment's question
     CScopedModalRunner runner([](QDialog& d) {
@@ -271,15 +279,9 @@ TEST_F(CanopenFiles, AUsersFileNamedLikeTheInstalledDriveNeverTakesItsNode)
     brought << g_EdsUserFolder() + QStringLiteral("/TS402.eds");
     QFile::remove(brought.back());
 
-    auto* bar = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));
-    ASSERT_TRUE(bar && bar->GetTree());
-    CWorkSpaceTreeCtrl* tree = bar->GetTree();
-    CCANopenTreeSection* section = tree->FindSection<CCANopenTreeSection>();
-    ASSERT_TRUE(section);
-    tree->SelectItem(section->CanNode());
-    tree->OnCmdMsg(ID_CONFIG_ADD);
-    const auto configs = tree->GetChildren(section->CanNode());
-    ASSERT_EQ(configs.size(), 1u);
+    CWorkSpaceTreeCtrl* tree = nullptr;
+    HTREEITEM config = nullptr;
+    ASSERT_NO_FATAL_FAILURE(AddOlderConfiguration(tree, config));
     // The sheet opened from the tree, shown, worked on by the user and confirmed with its OK.
     const auto inSheet = [&](const std::function<void(COldCanOpenSheetDlg&)>& work) {
         CScopedModalRunner runner([&](QDialog& d) {
@@ -292,7 +294,7 @@ TEST_F(CanopenFiles, AUsersFileNamedLikeTheInstalledDriveNeverTakesItsNode)
             QTest::mouseClick(sheet->GetButton(IDOK), Qt::LeftButton);
             return d.result();
         });
-        tree->SelectItem(configs.front());
+        tree->SelectItem(config);
         EXPECT_EQ(tree->OpenSelected(), CCANopenTreeSection::emOpenCanopen);
         EXPECT_EQ(runner.Dialogs(), QStringList{"COldCanOpenSheetDlg"});
     };
