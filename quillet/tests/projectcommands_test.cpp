@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -365,6 +366,47 @@ TEST_F(ProjectCommands, TheInterruptListSortsAtAClickOnItsHeader)
     std::reverse(reversed.begin(), reversed.end());
     EXPECT_EQ(orders[1], reversed);
     EXPECT_EQ(orders[2], orders[0]);
+}
+
+// An interrupt routine's interrupt chosen by keys alone: arrows in the list, Enter for its OK,
+// Tab out of the description to the properties' OK and Enter there store the interrupt.
+TEST_F(ProjectCommands, AnInterruptChosenByTheArrowKeysIsStored)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const int routine = Record(emFileLD, emPOUInterrupt).nID;
+    ASSERT_GE(routine, 0);
+    HTREEITEM node = NodeOf(routine);
+    ASSERT_TRUE(node);
+    Tree()->SelectItem(node);
+    QString chosen;
+    ASSERT_TRUE(frametest::RunShownDialog<CFilePropDlg>([&] { Tree()->OnCmdMsg(ID_FILE_PROPERTIES); }, [&](CFilePropDlg& props) {
+        ASSERT_TRUE(frametest::RunShownDialog<CIntListDlg>([&] { frametest::ClickButton(props, QStringLiteral("…")); },
+                                                            [&](CIntListDlg& list) {
+                                                                CSortList* free = list.findChildren<CSortList*>().value(0);
+                                                                ASSERT_TRUE(free);
+                                                                ASSERT_GE(free->topLevelItemCount(), 3);
+                                                                free->setFocus();
+                                                                QTest::keyClick(free, Qt::Key_Down);
+                                                                QTest::keyClick(free, Qt::Key_Down);
+                                                                chosen = free->currentItem()->text(0);
+                                                                QTest::keyClick(free, Qt::Key_Return);
+                                                            }));
+        ASSERT_NE(chosen, QStringLiteral("-1"));
+        auto* desc = props.findChild<QPlainTextEdit*>();
+        ASSERT_TRUE(desc);
+        props.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&props));
+        desc->setFocus();
+        QTest::keyClicks(desc, QStringLiteral("timed"));
+        QTest::keyClick(desc, Qt::Key_Tab);
+        auto* ok = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        ASSERT_TRUE(ok) << "Tab leaves the description for the buttons";
+        EXPECT_EQ(desc->toPlainText(), QStringLiteral("timed"));
+        QTest::keyClick(ok, Qt::Key_Return);
+    }));
+    const tagFileProp stored = Record(emFileLD, emPOUInterrupt);
+    EXPECT_EQ(QString::number(stored.nNumber), chosen);
+    EXPECT_EQ(stored.strDesc, QStringLiteral("timed"));
 }
 
 // The module list in front puts the module tree into the instruction pane; once the project is
