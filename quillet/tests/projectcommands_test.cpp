@@ -62,6 +62,16 @@ struct ProjectCommands : WindowFixture {
         auto* bar = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));
         return bar ? bar->GetTree() : nullptr;
     }
+    // A new ladder project with its interrupt routine selected in the project tree.
+    void SelectInterruptRoutine()
+    {
+        ASSERT_TRUE(NewProjectIn(0));
+        const int routine = Record(emFileLD, emPOUInterrupt).nID;
+        ASSERT_GE(routine, 0);
+        HTREEITEM node = NodeOf(routine);
+        ASSERT_TRUE(node);
+        Tree()->SelectItem(node);
+    }
     HTREEITEM NodeOf(int fileId) const
     {
         CWorkSpaceTreeCtrl* tree = Tree();
@@ -330,12 +340,7 @@ TEST_F(ProjectCommands, SaveAsWithANameTypedWithoutTheSuffixMakesTheProjectsFold
 // interrupt numbers turns the list's order round, a second click turns it back.
 TEST_F(ProjectCommands, TheInterruptListSortsAtAClickOnItsHeader)
 {
-    ASSERT_TRUE(NewProjectIn(0));
-    const int routine = Record(emFileLD, emPOUInterrupt).nID;
-    ASSERT_GE(routine, 0);
-    HTREEITEM node = NodeOf(routine);
-    ASSERT_TRUE(node);
-    Tree()->SelectItem(node);
+    ASSERT_NO_FATAL_FAILURE(SelectInterruptRoutine());
     QList<QStringList> orders;
     const auto column = [](QTreeWidget* list) {
         QStringList out;
@@ -372,12 +377,7 @@ TEST_F(ProjectCommands, TheInterruptListSortsAtAClickOnItsHeader)
 // Tab out of the description to the properties' OK and Enter there store the interrupt.
 TEST_F(ProjectCommands, AnInterruptChosenByTheArrowKeysIsStored)
 {
-    ASSERT_TRUE(NewProjectIn(0));
-    const int routine = Record(emFileLD, emPOUInterrupt).nID;
-    ASSERT_GE(routine, 0);
-    HTREEITEM node = NodeOf(routine);
-    ASSERT_TRUE(node);
-    Tree()->SelectItem(node);
+    ASSERT_NO_FATAL_FAILURE(SelectInterruptRoutine());
     QString chosen;
     ASSERT_TRUE(frametest::RunShownDialog<CFilePropDlg>([&] { Tree()->OnCmdMsg(ID_FILE_PROPERTIES); }, [&](CFilePropDlg& props) {
         ASSERT_TRUE(frametest::RunShownDialog<CIntListDlg>([&] { frametest::ClickButton(props, QStringLiteral("…")); },
