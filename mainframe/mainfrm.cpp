@@ -37,7 +37,6 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QStatusBar>
-#include <QShortcut>
 #include <QTimer>
 #include <QToolBar>
 
@@ -101,19 +100,6 @@ CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()),
     m_pModem = std::make_unique<CFrameModem>(*this);
 
     connect(m_pMdiArea, &CMdiTabGroups::activeChanged, this, &CMainFrame::OnActiveChildChanged);
-    // Ctrl+Tab walks the documents in the order of their use from wherever the keys are (a
-    // pane, a document's grid); it lands in the document's program view, also when the document
-    // is the only one.
-    const auto walk = [this](bool forward) {
-        if (auto* child = qobject_cast<CChildFrame*>(m_pMdiArea->WalkInUseOrder(forward)))
-            child->ActivateProgramView();
-    };
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
-                                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_Backtab)}) {
-        auto* shortcut = new QShortcut(keys, this);
-        const bool forward = keys == QKeySequence(Qt::CTRL | Qt::Key_Tab);
-        connect(shortcut, &QShortcut::activated, this, [walk, forward] { walk(forward); });
-    }
     connect(m_pMdiArea, &CMdiTabGroups::tabMenuRequested, this, [this](QMdiSubWindow*, const QPoint& at) { ShowTabMenu(at, false); });
     connect(m_pMdiArea, &CMdiTabGroups::tabDropped, this, [this](QMdiSubWindow*, const QPoint& at) { ShowTabMenu(at, true); });
     if (CStrovikApp* app = AfxGetApp()) {

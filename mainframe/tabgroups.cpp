@@ -4,7 +4,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
-#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTimer>
@@ -133,13 +132,9 @@ void CMdiTabGroups::OnActivated(QMdiArea* area, QMdiSubWindow* w)
         return;
     // A group losing its last window (or the frame losing the focus) reports no window; the
     // window activated last in another group stays the active one.
-    if (w) {
+    if (w)
         m_pActive = w;
-        if (!m_bWalking) {
-            m_useOrder.removeAll(w);
-            m_useOrder.prepend(w);
-        }
-    } else if (auto* active = qobject_cast<QMdiSubWindow*>(m_pActive.data()); active && active->mdiArea() == area && active->isHidden())
+    else if (auto* active = qobject_cast<QMdiSubWindow*>(m_pActive.data()); active && active->mdiArea() == area && active->isHidden())
         m_pActive = nullptr;
     if (w) {
         m_pReported = w;
@@ -152,42 +147,6 @@ void CMdiTabGroups::OnActivated(QMdiArea* area, QMdiSubWindow* w)
         Notify();
         PruneEmptyGroups();
     });
-}
-
-QList<QMdiSubWindow*> CMdiTabGroups::UseOrder() const
-{
-    // Windows never activated (opened before the frame showed) follow in the order of the groups.
-    QList<QMdiSubWindow*> out;
-    const QList<QMdiSubWindow*> all = subWindowList();
-    for (const QPointer<QMdiSubWindow>& w : m_useOrder)
-        if (w && !w->isHidden() && all.contains(w.data()) && !out.contains(w.data()))
-            out << w.data();
-    for (QMdiSubWindow* w : all)
-        if (!w->isHidden() && !out.contains(w))
-            out << w;
-    // The active window leads even where it became so without an activation (the last one left).
-    if (QMdiSubWindow* active = activeSubWindow(); active && out.indexOf(active) > 0) {
-        out.removeAll(active);
-        out.prepend(active);
-    }
-    return out;
-}
-
-QMdiSubWindow* CMdiTabGroups::WalkInUseOrder(bool forward)
-{
-    QList<QMdiSubWindow*> order = UseOrder();
-    if (order.isEmpty())
-        return nullptr;
-    if (forward)
-        order.append(order.takeFirst());
-    else
-        order.prepend(order.takeLast());
-    m_useOrder.clear();
-    for (QMdiSubWindow* w : order)
-        m_useOrder << w;
-    const QScopedValueRollback<bool> walking(m_bWalking, true);
-    setActiveSubWindow(order.first());
-    return order.first();
 }
 
 void CMdiTabGroups::Notify()

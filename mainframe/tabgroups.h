@@ -36,14 +36,6 @@ public:
     QList<QMdiSubWindow*> FrontWindows() const;
     QMdiSubWindow* FrontWindowOf(int group) const;
 
-    // Ctrl+Tab: the window in front goes behind every other one and the one used before it comes
-    // forward, so that pressing it again and again reaches every window in the order of their
-    // use; Ctrl+Shift+Tab (backward) brings forward the window behind all others. Returns the
-    // window in front afterwards (the same one when it is the only window; null when none).
-    QMdiSubWindow* WalkInUseOrder(bool forward);
-    // The windows, the one used last first.
-    QList<QMdiSubWindow*> UseOrder() const;
-
     // What the tab menu may offer for a window: a new group needs a second window in the window's
     // group and groups in that direction (or none yet); moving needs a group on that side.
     bool CanNewGroup(const QMdiSubWindow* w, bool horizontal) const;
@@ -80,8 +72,6 @@ private:
     // being whole), so nothing they send on the way reaches either.
     QObject m_listening;
     QPointer<QObject> m_pActive;  // the window activated last
-    QList<QPointer<QMdiSubWindow>> m_useOrder;  // the windows by their use, the last used first
-    bool m_bWalking = false;  // a Ctrl+Tab step activates: the order is its own
     const QMdiSubWindow* m_pReported = nullptr;  // what activeChanged told last (compared only)
     bool m_bMoving = false;
     // The tab pressed on a tab bar, for a drop outside of it.

@@ -2,7 +2,6 @@
 // the IL editor, offered by the ladder's entry box, kept through the symbol switch and watched at
 // their addresses, whichever program window is active; the edit keys typed in the variable pane
 // act on the pane.
-#include "app/mdidocbase.h"
 #include "editors/text/ilview.h"
 #include "editors/ld/lddoc.h"
 #include "editors/ld/ldentry.h"
@@ -244,57 +243,4 @@ TEST_F(Locals, EditKeysInTheVariablePaneActOnThePaneNotOnTheProgram)
     QTest::keyClick(frame->windowHandle(), Qt::Key_Delete);
     EXPECT_LT(elements(), before);
     EXPECT_EQ(grid->Grid().TextMatrix(1, 1), QStringLiteral("start"));
-}
-
-// Tab from the ladder takes the keys into the variable pane; Ctrl+Tab brings them back to the
-// ladder when it is the only document. With three documents open Ctrl+Tab walks them in the order
-// of their use, the third one included, each time with the keys in its program view, and
-// Ctrl+Shift+Tab walks back.
-TEST_F(Locals, CtrlTabLeavesTheVariablePaneAndWalksEveryDocument)
-{
-    CLDView* view = OpenMain<CLDView>(0, {"LD X5", "OUT Y5", "END"});
-    ASSERT_TRUE(view);
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-    CLVTView* pane = nullptr;
-    for (CView* v : view->GetDocument()->GetViews())
-        if (auto* lvt = qobject_cast<CLVTView*>(v))
-            pane = lvt;
-    ASSERT_TRUE(pane);
-    view->setFocus();
-    ASSERT_TRUE(testutil::WaitFor([view] { return view->hasFocus(); }, 5000));
-    QTest::keyClick(frame->windowHandle(), Qt::Key_Tab);
-    ASSERT_TRUE(pane->GetGrid()->hasFocus());
-    QTest::keyClick(frame->windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
-    EXPECT_TRUE(view->hasFocus()) << "Ctrl+Tab leaves the pane for the ladder";
-
-    const tagFileProp main = Record(emFileLD, emPOUMain);
-    const tagFileProp sbr = Record(emFileLD, emPOUSubroutine);
-    const tagFileProp interrupt = Record(emFileLD, emPOUInterrupt);
-    ASSERT_GE(sbr.nID, 0);
-    ASSERT_GE(interrupt.nID, 0);
-    for (int id : {sbr.nID, interrupt.nID}) {
-        CDocument* doc = app->OpenProjectFile(id);
-        ASSERT_TRUE(doc);
-        frame->ActivateDocumentWindow(doc);
-        QCoreApplication::processEvents();
-    }
-    // The program in front, "!" after it when the keys are elsewhere than in its view.
-    const auto front = [this] {
-        auto* program = qobject_cast<CMDIDocBase*>(frame->GetActiveDocument());
-        CView* shown = frame->GetActiveView();
-        QWidget* keys = QApplication::focusWidget();
-        const bool inView = shown && keys && (keys == shown || shown->isAncestorOf(keys));
-        return QString::number(program ? program->GetFileID() : -1) + (inView ? QString() : QStringLiteral("!"));
-    };
-    const auto id = [](const tagFileProp& f) { return QString::number(f.nID); };
-    ASSERT_EQ(front(), id(interrupt));
-    QStringList walked;
-    for (int i = 0; i < 3; ++i) {
-        QTest::keyClick(frame->windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
-        walked << front();
-    }
-    EXPECT_EQ(walked, (QStringList{id(sbr), id(main), id(interrupt)}));
-    QTest::keyClick(frame->windowHandle(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(front(), id(main)) << "Ctrl+Shift+Tab brings the one used longest ago forward";
 }
