@@ -47,6 +47,7 @@ struct CNxModbusServer::Conn {
     bool tcp = true;
     QString name;
     bool dead = false;
+    bool counted = true;  // holds one of the places (a TCP client)
     // TCP: bytes of the requests not yet taken; the header of the request with the controller.
     Bytes in;
     std::int64_t partialSinceUs = 0;  // since when a request is half there (0: none)
@@ -54,6 +55,7 @@ struct CNxModbusServer::Conn {
     unsigned transaction = 0;
     int unit = 0;
     bool busy = false;  // a request is with the controller
+    bool backlog = false;  // more whole requests waited than one turn takes
     Bytes out;          // answers not yet written
     // Serial port.
     int farFd = -1;
@@ -163,14 +165,61 @@ void CNxModbusServer::Drop(Conn& c, const QString& why)
         ::tcflush(c.farFd, TCIOFLUSH);
 }
 
+CNxModbusServer::Conn* CNxModbusServer::PlaceForNewcomer(std::int64_t now, QString& why)
+{
+    // Clients that break the rules first, the oldest of them (the ones in the list the longest);
+    // then the one silent the longest, once past the grace. A client that waits for its answer or
+    // reads what it asked for keeps its place.
+    Conn* idle = nullptr;
+    for (auto& cp : m_conns) {
+        Conn& c = *cp;
+        if (!c.tcp || c.dead)
+            continue;
+        if (c.partialSinceUs) {
+            why = QStringLiteral("a request left half sent");
+            return &c;
+        }
+        if (!c.out.empty()) {
+            why = QStringLiteral("%1 bytes of answers unread").arg(c.out.size());
+            return &c;
+        }
+        if (c.backlog) {
+            why = QStringLiteral("requests sent ahead of their answers");
+            return &c;
+        }
+        const bool silent = !c.busy && c.in.empty() && now - c.lastInUs > std::int64_t(m_limits.idleGraceMs) * 1000;
+        if (silent && (!idle || c.lastInUs < idle->lastInUs))
+            idle = &c;
+    }
+    if (idle)
+        why = QStringLiteral("idle for %1 ms").arg((now - idle->lastInUs) / 1000);
+    return idle;
+}
+
 bool CNxModbusServer::Accept()
 {
     const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0)
         return false;
     if (m_clientCount >= m_limits.maxClients) {
-        ::close(fd);  // every place is taken: idle clients free theirs after the idle time-out
-        return true;
+        // Every place is taken: the newcomer takes the place of a client that breaks the rules
+        // or idles, or is refused; either is named.
+        QString why;
+        Conn* victim = PlaceForNewcomer(g_NxModbusNowUs(), why);
+        if (!victim) {
+            if (m_say)
+                m_say(QStringLiteral("modbus client %1 refused: %2 clients connected, each waiting for or reading its answers")
+                          .arg(PeerName(fd))
+                          .arg(m_clientCount.load()));
+            ::close(fd);
+            return true;
+        }
+        Drop(*victim, QStringLiteral("%1; its place went to %2").arg(why, PeerName(fd)));
+        // Its place is free at once; the connection itself closes with the others that broke
+        // the rules, before the next wait.
+        ::shutdown(victim->fd, SHUT_RDWR);
+        --m_clientCount;
+        victim->counted = false;
     }
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -252,10 +301,16 @@ void CNxModbusServer::ReadRtu(Conn& c, std::int64_t now)
     }
 }
 
-// Takes the next whole request of a client, when it has none with the controller.
+// Takes the next whole requests of a client, when it has none with the controller, up to the
+// budget of one turn: a client that sends ahead of its answers waits for the others' turn.
 void CNxModbusServer::Serve(Conn& c, std::int64_t now)
 {
-    while (!c.dead && !c.busy) {
+    c.backlog = false;
+    for (int taken = 0; !c.dead && !c.busy; ++taken) {
+        if (c.tcp && taken >= m_limits.serveBudget) {
+            c.backlog = c.in.size() >= 7;
+            return;
+        }
         Bytes pdu;
         if (c.tcp) {
             if (c.in.size() < 7) {
@@ -343,6 +398,8 @@ void CNxModbusServer::Run()
                 if (c.partialSinceUs)
                     deadline = std::min(deadline, c.partialSinceUs + std::int64_t(m_limits.partialMs) * 1000 + 1000);
                 deadline = std::min(deadline, c.lastInUs + std::int64_t(m_limits.idleMs) * 1000 + 1000);
+                if (c.backlog)
+                    deadline = now;  // the rest of its requests in the next turn
             } else {
                 if (const std::int64_t d = c.rtu->DeadlineUs(); d >= 0)
                     deadline = std::min(deadline, d);
@@ -355,7 +412,8 @@ void CNxModbusServer::Run()
         for (auto it = m_conns.begin(); it != m_conns.end();) {
             if ((*it)->dead) {
                 ::close((*it)->fd);
-                --m_clientCount;
+                if ((*it)->counted)
+                    --m_clientCount;
                 it = m_conns.erase(it);
             } else {
                 ++it;
