@@ -441,7 +441,9 @@ TEST_F(DownloadSeams, ADownloadWhoseControllerVanishesSaysTheConnectionWasLost)
         EXPECT_TRUE(testutil::WaitFor([&] { return !open || !open->isVisible(); }, 60000));
     });
     EXPECT_EQ(seen.mid(seen.indexOf(QStringLiteral("CDownLoadDlg"))), (QStringList{"CDownLoadDlg", "CProgressDlg"})) << Said(seen);
-    const QString lost = g_FormatString(64926, {g_LoadString(62925)});
+    // The peer that went is named.
+    const QString peer = QStringLiteral("127.0.0.1:%1").arg(g_ListeningPort(sim.Output().filter(QStringLiteral("listening tcp")).first()));
+    const QString lost = g_FormatString(65470, {g_LoadString(62925), peer});
     EXPECT_EQ(report, g_LoadString(63121) + QStringLiteral("\n\n") + lost + QStringLiteral("\n\n") + g_LoadString(64973));
     EXPECT_TRUE(frametest::CommPageTexts().contains(lost)) << frametest::CommPageTexts().join(u'\n').toStdString();
 }
