@@ -115,7 +115,7 @@ TEST_F(PlcRefusals, APortAnotherProgramHoldsIsNamedByEveryCommandThatMeetsIt)
         Qt::Key key;
         UINT operation;
     } cases[] = {
-        {"F9", ID_PLC_MONITOR, Qt::Key_F9, 63044},
+        {"F9", ID_PLC_MONITOR, Qt::Key_F9, 64234},  // "监控", not the program check it starts with
         {"F8", ID_PLC_DOWNLOAD, Qt::Key_F8, 63040},
     };
     for (const auto& c : cases) {
