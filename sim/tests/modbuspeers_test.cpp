@@ -399,8 +399,8 @@ TEST_F(NxModbusPeers, IdleClientsLeaveTheirPlacesToNewOnes)
 
 namespace {
 // Flooding Modbus TCP clients on one thread, each coming again as soon as it is closed: a third
-// send requests ahead and never read an answer, a third send random blocks, a third leave a
-// request half sent. Runs until stopped.
+// send requests ahead and never read an answer, a third send frames of random blocks (answered
+// with exceptions they never read), a third leave a request half sent. Runs until stopped.
 class CModbusFlood {
 public:
     CModbusFlood(quint16 port, int peers) : m_port(port), m_fds(std::size_t(peers), -1)
@@ -433,14 +433,21 @@ private:
         }
         m_fds[i] = fd;
         ++m_connects;
-        if (i % 3 == 2) {
+        if (i % 3 == 0) {
+            // Requests queued ahead of their answers, which it never reads.
+            Bytes queued;
+            for (int n = 0; n < 64; ++n) {
+                const Bytes request = nxmodbus::TcpFrameOf(std::uint16_t(n), 1, ReadRegisters(0, 100));
+                queued.insert(queued.end(), request.begin(), request.end());
+            }
+            ::send(fd, queued.data(), queued.size(), MSG_NOSIGNAL);
+        } else if (i % 3 == 2) {
             const Bytes half = nxmodbus::TcpFrameOf(7, 1, ReadRegisters(0, 10));
             ::send(fd, half.data(), half.size() - 3, MSG_NOSIGNAL);
         }
     }
     void Run()
     {
-        const Bytes request = nxmodbus::TcpFrameOf(9, 1, ReadRegisters(0, 100));
         std::uint32_t noise = 0x1234567u;
         while (!m_stop) {
             std::vector<pollfd> polled;
@@ -457,22 +464,14 @@ private:
                     continue;
                 const pollfd& p = polled[k++];
                 bool closed = (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-                if (!closed && i % 3 == 0) {
-                    // Requests ahead of their answers, as many as the socket takes.
-                    for (int n = 0; n < 64; ++n) {
-                        const ssize_t sent = ::send(m_fds[i], request.data(), request.size(), MSG_NOSIGNAL);
-                        if (sent < 0) {
-                            closed = errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN && errno != EINPROGRESS;
-                            break;
-                        }
-                    }
-                } else if (!closed && i % 3 == 1) {
-                    std::uint8_t block[64];
+                if (!closed && i % 3 == 1) {
+                    Bytes block(12);
                     for (std::uint8_t& b : block) {
                         noise = noise * 1103515245u + 12345u;
                         b = std::uint8_t(noise >> 16);
                     }
-                    if (::send(m_fds[i], block, sizeof block, MSG_NOSIGNAL) < 0 && errno != EAGAIN && errno != ENOTCONN &&
+                    const Bytes frame = nxmodbus::TcpFrameOf(5, 1, block);
+                    if (::send(m_fds[i], frame.data(), frame.size(), MSG_NOSIGNAL) < 0 && errno != EAGAIN && errno != ENOTCONN &&
                         errno != EINPROGRESS)
                         closed = true;
                 }

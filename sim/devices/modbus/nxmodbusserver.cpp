@@ -9,6 +9,8 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,6 +24,11 @@ std::int64_t g_NxModbusNowUs()
 namespace {
 constexpr std::int64_t kRetryClosedLineUs = 50000;  // a serial port nobody has open
 constexpr std::size_t kTcpInputCap = 2 * kMaxTcpFrame;
+// Bytes of answers in a client's socket that a client reading its answers never leaves there
+// (a few answers at most).
+constexpr int kUnreadInSocket = 8192;
+// Requests in a row answered with an exception: a client sending what no slave serves.
+constexpr int kRefusedInRow = 4;
 
 QString PeerName(int fd)
 {
@@ -56,6 +63,9 @@ struct CNxModbusServer::Conn {
     int unit = 0;
     bool busy = false;  // a request is with the controller
     bool backlog = false;  // more whole requests waited than one turn takes
+    int refusedInRow = 0;  // its last answers were exceptions, so many in a row
+    bool proven = false;   // a request of its was served (answered without an exception)
+    std::int64_t acceptedUs = 0;
     Bytes out;          // answers not yet written
     // Serial port.
     int farFd = -1;
@@ -168,8 +178,10 @@ void CNxModbusServer::Drop(Conn& c, const QString& why)
 CNxModbusServer::Conn* CNxModbusServer::PlaceForNewcomer(std::int64_t now, QString& why)
 {
     // Clients that break the rules first, the oldest of them (the ones in the list the longest);
-    // then the one silent the longest, once past the grace. A client that waits for its answer or
-    // reads what it asked for keeps its place.
+    // then the oldest that has not had a request served yet (nothing proves it a client at all);
+    // then the one silent the longest, once past the grace. A client that sends a request at a
+    // time and reads its answers keeps its place.
+    Conn* unproven = nullptr;
     Conn* idle = nullptr;
     for (auto& cp : m_conns) {
         Conn& c = *cp;
@@ -179,17 +191,33 @@ CNxModbusServer::Conn* CNxModbusServer::PlaceForNewcomer(std::int64_t now, QStri
             why = QStringLiteral("a request left half sent");
             return &c;
         }
-        if (!c.out.empty()) {
-            why = QStringLiteral("%1 bytes of answers unread").arg(c.out.size());
+        // Answers waiting here, or more in the socket than a client that reads ever leaves there.
+        int queued = 0;
+        if (::ioctl(c.fd, SIOCOUTQ, &queued) != 0)
+            queued = 0;
+        if (!c.out.empty() || queued > kUnreadInSocket) {
+            why = QStringLiteral("%1 bytes of answers unread").arg(c.out.size() + std::size_t(std::max(queued, 0)));
             return &c;
         }
-        if (c.backlog) {
+        // Bytes of a next request while one is with the controller, or more whole requests than
+        // a turn took: a client that waits for its answers sends nothing meanwhile.
+        if (c.backlog || (c.busy && !c.in.empty())) {
             why = QStringLiteral("requests sent ahead of their answers");
             return &c;
         }
+        if (c.refusedInRow >= kRefusedInRow) {
+            why = QStringLiteral("%1 requests in a row refused").arg(c.refusedInRow);
+            return &c;
+        }
+        if (!c.proven && !c.busy && !unproven)
+            unproven = &c;
         const bool silent = !c.busy && c.in.empty() && now - c.lastInUs > std::int64_t(m_limits.idleGraceMs) * 1000;
         if (silent && (!idle || c.lastInUs < idle->lastInUs))
             idle = &c;
+    }
+    if (unproven) {
+        why = QStringLiteral("no request served in %1 ms").arg((now - unproven->acceptedUs) / 1000);
+        return unproven;
     }
     if (idle)
         why = QStringLiteral("idle for %1 ms").arg((now - idle->lastInUs) / 1000);
@@ -231,7 +259,7 @@ bool CNxModbusServer::Accept()
     c->id = m_nextId++;
     c->fd = fd;
     c->name = PeerName(fd);
-    c->lastInUs = g_NxModbusNowUs();
+    c->lastInUs = c->acceptedUs = g_NxModbusNowUs();
     m_conns.push_back(std::move(c));
     ++m_clientCount;
     return true;
@@ -251,6 +279,8 @@ void CNxModbusServer::Queue(Conn& c, const Bytes& pdu, std::int64_t now)
         c.releaseUs = std::max(now, c.frame.firstUs + wire);
     }
     ++m_answered;
+    c.refusedInRow = !pdu.empty() && (pdu[0] & 0x80) ? c.refusedInRow + 1 : 0;
+    c.proven = c.proven || c.refusedInRow == 0;
     const std::size_t cap = c.tcp ? m_limits.tcpOutputCap : m_limits.rtuOutputCap;
     if (c.out.size() > cap)
         Drop(c, QStringLiteral("%1 bytes of answers unread").arg(c.out.size()));

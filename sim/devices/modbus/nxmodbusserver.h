@@ -59,8 +59,8 @@ private:
     void Wake();
     bool Accept();
     // At the cap of clients: the client whose place a newcomer takes (the oldest that breaks the
-    // rules, else the one silent longest past the grace), with why; null when every client
-    // follows the rules.
+    // rules, else the oldest not yet served, else the one silent longest past the grace), with
+    // why; null when every client follows the rules.
     Conn* PlaceForNewcomer(std::int64_t now, QString& why);
     void ReadTcp(Conn& c, std::int64_t now);
     void ReadRtu(Conn& c, std::int64_t now);
