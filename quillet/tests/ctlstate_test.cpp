@@ -4,10 +4,8 @@
 // the end of a firmware update, the modules PLC information lists, and a serial link lost
 // halfway through a download.
 #include "config/link/commsettingdlg.h"
-#include "config/link/linksetup.h"
 #include "config/sysblock/modlistview.h"
 #include "extlib/gorlen/errorcenter.h"
-#include "extlib/gorlen/resourcecenter.h"
 #include "extlib/tavrin/updatefile.h"
 #include "mainframe/commreport.h"
 #include "mainframe/downloaddlg.h"
@@ -18,6 +16,8 @@
 #include "mainframe/tests/showndialog.h"
 #include "platform/testing/testutil.h"
 #include "platform/widgets/qtprompt.h"
+#include "quillet/tests/lostlink.h"
+#include "quillet/tests/seriallink.h"
 #include "quillet/tests/shownmodals.h"
 #include "quillet/tests/windowfixture.h"
 #include "sim/tests/nxsimprocess.h"
@@ -292,12 +292,7 @@ TEST_F(ControllerState, ASerialLinkLostMidDownloadNamesThePortAndTheLostConnecti
     const QStringList listening = sim.Start({QStringLiteral("--model"), QStringLiteral("NX40"), QStringLiteral("--pty")}, 1);
     ASSERT_EQ(listening.size(), 1);
     const QString port = listening[0].section(u' ', 2);
-    tagLinkSetup link = g_ReadLinkSettings(*CResourceCenter::Instance());
-    link.interfaceType = emInterfaceSerial;
-    link.serial.nPort = 7;
-    link.device = port;
-    g_WriteLinkSettings(*CResourceCenter::Instance(), link);
-    frame->ApplyDisplayAndLinkSettings();
+    g_UseSerialLink(*frame, port);
     ASSERT_EQ(CCommunicater::DescribeLink().section(u' ', 0, 0), port);
     ASSERT_TRUE(NewProjectIn(1));
     QStringList big;
@@ -321,19 +316,7 @@ TEST_F(ControllerState, ASerialLinkLostMidDownloadNamesThePortAndTheLostConnecti
         auto* progress = qobject_cast<CProgressDlg*>(&w);
         if (!progress)
             return;
-        ASSERT_TRUE(testutil::WaitFor([&] { return progress->Percent() > 0; }, 60000));
-        sim.Kill();
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || !report.isEmpty())
-                return;
-            report = box->text();
-            box->defaultButton()->click();
-        });
-        answer.start(20);
-        QPointer<QWidget> open(progress);
-        EXPECT_TRUE(testutil::WaitFor([&] { return !open || !open->isVisible(); }, 60000));
+        report = g_KillSimDuringProgress(*progress, sim);
     });
     EXPECT_TRUE(report.contains(g_FormatString(65470, {g_LoadString(62925), port}))) << report.toStdString();
     EXPECT_TRUE(frametest::CommPageTexts().contains(g_FormatString(65470, {g_LoadString(62925), port}))) << Page();
