@@ -1,7 +1,8 @@
 // An axis document of an NX60 project in the shown main window, opened from the project tree: its
 // pages' edits mark the document and its tab, Ctrl+Z and Ctrl+Y take them back and again wherever
 // the focus is on the page, choosing another device asks before the drive objects go, and a gear
-// ratio no record holds is refused naming its field.
+// ratio no record holds is refused naming its field. A slave document whose description file no
+// longer describes it says why and keeps what the project saved.
 #include "app/panes/projecttreeview.h"
 #include "app/panes/workspacebar.h"
 #include "app/project/projcenter.h"
@@ -10,7 +11,9 @@
 #include "config/ethercat/devlib/devlibdlg.h"
 #include "config/ethercat/document/ecatcontrols.h"
 #include "config/ethercat/document/ethercatdocs.h"
+#include "config/ethercat/slave/processdatapages.h"
 #include "config/ethercat/tree/ethercattree.h"
+#include "extlib/fieldbus/esilibrary.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/widgets/modalrunner.h"
 #include "quillet/tests/windowfixture.h"
@@ -19,7 +22,9 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -144,20 +149,41 @@ TEST_F(AxisDocument, EditsMarkTheTabUndoAndRedoAndADeviceChangeAsksFirst)
     Press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Master().m_arrAxis[0], mapped);
 
-    // The gear numerator typed on the unit page: 70000 is refused naming the field and the edit
-    // keeps 7000; the keys typed into the edit are one step, undone from the edit itself.
+    // The gear numerator typed on the unit page: 70000 is refused naming the field, and the edit
+    // and the axis keep the numerator they had before the typing (not 7000, what the keys before
+    // the last one stored); the refused keys leave no step to undo.
     auto* unit = ShowPage<CAxisUnitDlg>(view, ecatdoc::pgAxisUnit);
     ASSERT_TRUE(unit);
     QLineEdit* numerator = unit->Edit(2);
     QTest::mouseClick(numerator, Qt::LeftButton);
     numerator->selectAll();
     (*prompt)->Clear();
+    const bool couldUndo = static_cast<CEtherCATDoc*>(doc)->CanUndo();
     QTest::keyClicks(numerator, QStringLiteral("70000"));
+    QTest::keyClick(numerator, Qt::Key_Tab);
     ASSERT_EQ((*prompt)->Records().size(), 1u);
     EXPECT_EQ((*prompt)->Records()[0].text, QStringLiteral("齿轮比分子：请输入一个在1和65535之间的整数"));
-    EXPECT_EQ(numerator->text(), QStringLiteral("7000"));
-    EXPECT_EQ(Master().m_arrAxis[0].m_wGearNum, 7000);
-    EXPECT_EQ(QApplication::focusWidget(), numerator);
+    EXPECT_EQ(numerator->text(), QString::number(mapped.m_wGearNum));
+    EXPECT_EQ(Master().m_arrAxis[0], mapped);
+    EXPECT_EQ(static_cast<CEtherCATDoc*>(doc)->CanUndo(), couldUndo);
+    // A numerator typed after the refusal is stored as typed and is one step; a denominator of 0
+    // is kept as 1, and the edit says so at once.
+    QTest::mouseClick(numerator, Qt::LeftButton);
+    numerator->selectAll();
+    QTest::keyClicks(numerator, QStringLiteral("6500"));
+    EXPECT_EQ(Master().m_arrAxis[0].m_wGearNum, 6500);
+    QLineEdit* denominator = unit->Edit(3);
+    QTest::mouseClick(denominator, Qt::LeftButton);
+    denominator->selectAll();
+    QTest::keyClicks(denominator, QStringLiteral("0"));
+    EXPECT_EQ(denominator->text(), QStringLiteral("1"));
+    EXPECT_EQ(Master().m_arrAxis[0].m_wGearDen, 1);
+    QTest::keyClicks(denominator, QStringLiteral("4"));
+    EXPECT_EQ(denominator->text(), QStringLiteral("4")) << "the next key replaces the 1 shown";
+    EXPECT_EQ(Master().m_arrAxis[0].m_wGearDen, 4);
+    QTest::mouseClick(numerator, Qt::LeftButton);
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Master().m_arrAxis[0].m_wGearDen, mapped.m_wGearDen);
     Press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Master().m_arrAxis[0].m_wGearNum, mapped.m_wGearNum);
     EXPECT_EQ(numerator->text(), QString::number(mapped.m_wGearNum));
@@ -168,4 +194,77 @@ TEST_F(AxisDocument, EditsMarkTheTabUndoAndRedoAndADeviceChangeAsksFirst)
     EXPECT_EQ(Master().m_arrAxis[0], opened);
     EXPECT_FALSE(doc->IsModified());
     EXPECT_FALSE(TabTitle().contains(u'*')) << TabTitle().toStdString();
+}
+
+// A description imported under the name of the one a slave was made from, describing another
+// device: opening the slave names the file and what it lacks in one box, the tab keeps the
+// slave's name and its process data show the PDOs the project saved (which stay saved so).
+TEST_F(AxisDocument, ASlaveWhoseFileNoLongerDescribesItSaysWhyAndKeepsItsPdos)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpDriveAndAxis());
+    const tagEtherCATSlave saved = Master().m_arrSlave[0];
+    ASSERT_EQ(saved.m_strEsiFile, QStringLiteral("TS402E.xml"));
+    ASSERT_FALSE(saved.m_arrOutputPdo.empty());
+
+    // The user's file of that name, for another product, brought in through "导入配置".
+    QTemporaryDir from;
+    QFile shipped(QDir(g_EsiShippedFolder()).filePath(QStringLiteral("TS402E.xml")));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QByteArray other = shipped.readAll();
+    ASSERT_TRUE(other.contains("ProductCode=\"#x00010402\""));
+    other.replace("ProductCode=\"#x00010402\"", "ProductCode=\"#x00010499\"");
+    QFile file(from.filePath(QStringLiteral("TS402E.xml")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(other);
+    file.close();
+    auto* section = Tree()->FindSection<CEtherCATTreeSection>();
+    ASSERT_TRUE(section);
+    {
+        CScopedModalRunner runner([&](QDialog& d) {
+            for (QPushButton* b : d.findChildren<QPushButton*>())
+                if (b->text() == g_DialogText(QStringLiteral("导入配置"))) {
+                    (*prompt)->AnswerFile(file.fileName());
+                    QTest::mouseClick(b, Qt::LeftButton);
+                }
+            return int(QDialog::Accepted);
+        });
+        Tree()->SelectItem(section->SlaveNode());
+        Tree()->OnCmdMsg(ID_ETHERCAT_ADD_DEVICE);
+    }
+    ASSERT_TRUE(QFile::exists(QDir(g_EsiUserFolder()).filePath(QStringLiteral("TS402E.xml"))));
+
+    // The slave's node double-clicked.
+    Settle();
+    (*prompt)->Clear();
+    CTreeCtrlView* tree = TreeView();
+    QTreeWidgetItem* node = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->text(0).startsWith(QLatin1String("0 - ")))
+            node = *it;
+    ASSERT_TRUE(node);
+    const QString slaveTitle = node->text(0);   // the tree builds its items anew when a document opens
+    tree->scrollToItem(node);
+    testutil::DoubleClick(tree->viewport(), tree->visualItemRect(node).center());
+    Settle();
+    QStringList boxes;
+    for (const auto& r : (*prompt)->Records())
+        if (!r.isFile)
+            boxes << r.text;
+    ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("TS402E.xml"))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("没有这个设备"))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("0x00010402"))) << boxes[0].toStdString();
+    EXPECT_FALSE(boxes[0].contains(g_LoadString(IDS_CONFIG_FILE_MISSING))) << boxes[0].toStdString();
+
+    auto* view = qobject_cast<CEtherCATView*>(frame->GetActiveView());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(TabTitle(), slaveTitle);
+    auto* pdo = ShowPage<CEtherCATSlavePdoDlg>(view, ecatdoc::pgSlavePdo);
+    ASSERT_TRUE(pdo);
+    EXPECT_GT(pdo->List()->rowCount(), 0) << "the PDOs the project saved";
+    EXPECT_EQ(Master().m_arrSlave[0], saved);
+    frame->Router().Route(ID_FILE_SAVE);
+    Settle();
+    EXPECT_EQ(Master().m_arrSlave[0].m_arrOutputPdo, saved.m_arrOutputPdo);
+    EXPECT_EQ(Master().m_arrSlave[0].m_arrInputPdo, saved.m_arrInputPdo);
 }
