@@ -23,8 +23,6 @@ QTreeWidget* NewTree(QWidget* parent)
 {
     auto* t = new QTreeWidget(parent);
     t->setHeaderHidden(true);
-    t->header()->setStretchLastSection(false);
-    t->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     t->setContextMenuPolicy(Qt::CustomContextMenu);
     t->setMinimumSize(260, 320);
     return t;
@@ -103,7 +101,7 @@ void CEthercatAddDevDlg::FillLibraryTree()
     }
     m_library->expandAll();
     // The dialog opens wide enough for the longest entry (two devices of one name differ only by
-    // the file behind them); a still longer one scrolls.
+    // the file behind them); the tool tip holds what a still longer one cannot show.
     const QAbstractItemView* view = m_library;
     const int wanted = view->sizeHintForColumn(0) + 2 * m_library->frameWidth() + m_library->verticalScrollBar()->sizeHint().width();
     m_library->setMinimumWidth(std::clamp(wanted, 260, 640));

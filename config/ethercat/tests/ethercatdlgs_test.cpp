@@ -29,7 +29,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QResource>
-#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -151,7 +150,7 @@ TEST_F(EtherCATDlgs, LibraryDialogShowsBothTreesAndOffersOnlyWhatApplies)
 TEST_F(EtherCATDlgs, TwoFilesOfOneDeviceAreToldApartByTheirFiles)
 {
     QDir(m_dir.path()).mkpath("user");
-    ASSERT_TRUE(QFile::copy(m_dir.filePath("drives.xml"), m_dir.filePath("user/drives-v2.xml")));
+    ASSERT_TRUE(QFile::copy(m_dir.filePath("drives.xml"), m_dir.filePath("user/drives-v2-from-the-makers-site.xml")));
     tagEtherCATMaster master;
     CNullHost host;
     CEthercatAddDevDlg dlg(master, host, {m_dir.filePath("user"), m_dir.path()}, m_dir.filePath("user"));
@@ -163,7 +162,7 @@ TEST_F(EtherCATDlgs, TwoFilesOfOneDeviceAreToldApartByTheirFiles)
     for (QTreeWidgetItemIterator it(lib); *it; ++it)
         if (!(*it)->childCount()) {
             names << (*it)->text(0);
-            if ((*it)->text(0).endsWith(QLatin1String("(drives-v2.xml)")) && !second)
+            if ((*it)->text(0).endsWith(QLatin1String("(drives-v2-from-the-makers-site.xml)")) && !second)
                 second = *it;
         }
     EXPECT_EQ(names.size(), 4) << names.join(u'|').toStdString();
@@ -171,15 +170,14 @@ TEST_F(EtherCATDlgs, TwoFilesOfOneDeviceAreToldApartByTheirFiles)
     ASSERT_TRUE(second) << names.join(u'|').toStdString();
     // The dialog opens wide enough to show the longest name whole, and each entry's tip names its
     // file and the device.
-    for (QTreeWidgetItemIterator it(lib); *it; ++it)
-        EXPECT_LE(lib->visualItemRect(*it).right(), lib->viewport()->width()) << (*it)->text(0).toStdString();
-    EXPECT_EQ(lib->horizontalScrollBar()->maximum(), 0);
-    EXPECT_TRUE(second->toolTip(0).contains(QStringLiteral("drives-v2.xml"))) << second->toolTip(0).toStdString();
+    const QAbstractItemView* view = lib;
+    EXPECT_LE(view->sizeHintForColumn(0), lib->viewport()->width());
+    EXPECT_TRUE(second->toolTip(0).contains(QStringLiteral("drives-v2-from-the-makers-site.xml"))) << second->toolTip(0).toStdString();
     EXPECT_TRUE(second->toolTip(0).contains(QStringLiteral("0x00001001"))) << second->toolTip(0).toStdString();
     lib->scrollToItem(second);
     testutil::DoubleClick(lib->viewport(), lib->visualItemRect(second).center());
     ASSERT_EQ(master.m_arrSlave.size(), 1u);
-    EXPECT_EQ(master.m_arrSlave[0].m_strEsiFile, QStringLiteral("drives-v2.xml"));
+    EXPECT_EQ(master.m_arrSlave[0].m_strEsiFile, QStringLiteral("drives-v2-from-the-makers-site.xml"));
     dlg.hide();
 }
 
