@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
@@ -217,6 +218,8 @@ TEST_F(AxisDocument, ASlaveWhoseFileNoLongerDescribesItSaysWhyAndKeepsItsPdos)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(other);
     file.close();
+    const QString imported = QDir(g_EsiUserFolder()).filePath(QStringLiteral("TS402E.xml"));
+    const auto removeImported = qScopeGuard([&] { QFile::remove(imported); });
     auto* section = Tree()->FindSection<CEtherCATTreeSection>();
     ASSERT_TRUE(section);
     {
@@ -231,7 +234,7 @@ TEST_F(AxisDocument, ASlaveWhoseFileNoLongerDescribesItSaysWhyAndKeepsItsPdos)
         Tree()->SelectItem(section->SlaveNode());
         Tree()->OnCmdMsg(ID_ETHERCAT_ADD_DEVICE);
     }
-    ASSERT_TRUE(QFile::exists(QDir(g_EsiUserFolder()).filePath(QStringLiteral("TS402E.xml"))));
+    ASSERT_TRUE(QFile::exists(imported));
 
     // The slave's node double-clicked.
     Settle();
