@@ -53,6 +53,19 @@ protected:
         quillet_InitStringResources();
         g_SetStringLanguage(QStringLiteral("quillet"), 2052);
     }
+    // The sheet shown at 900 x 400 on its page of that kind; the page's grid.
+    static CFlexGrid* ShowOnPage(CSystemBlockDlg& sheet, CSysBlockPageModel::Kind kind)
+    {
+        sheet.resize(900, 400);
+        sheet.show();
+        if (!QTest::qWaitForWindowExposed(&sheet))
+            return nullptr;
+        const int page = sheet.Model().IndexOf(kind);
+        if (!sheet.SetActivePage(page))
+            return nullptr;
+        QApplication::processEvents();
+        return sheet.Page(page)->Grid();
+    }
     CScopedScriptedPrompt prompt;
 };
 }  // namespace
@@ -105,13 +118,8 @@ TEST_F(GridPages, ANewProjectsPrioritiesAreShownAndKept)
     tagSysBlockInfo record;
     ASSERT_TRUE(record.m_intPriority.empty());
     CSystemBlockDlg sheet(QStringLiteral("系统块"), GridPagesModel(), &record, 6, true);
-    sheet.resize(900, 400);
-    sheet.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-    const int intPage = sheet.Model().IndexOf(CSysBlockPageModel::emIntPriority);
-    ASSERT_TRUE(sheet.SetActivePage(intPage));
-    QApplication::processEvents();
-    CFlexGrid* grid = sheet.Page(intPage)->Grid();
+    CFlexGrid* grid = ShowOnPage(sheet, CSysBlockPageModel::emIntPriority);
+    ASSERT_TRUE(grid);
     CFlexGridModel& ints = grid->Grid();
     ASSERT_EQ(ints.Rows(), 5);
     const QStringList shown{ints.TextMatrix(1, 2), ints.TextMatrix(2, 2), ints.TextMatrix(3, 2), ints.TextMatrix(4, 2)};
@@ -138,13 +146,8 @@ TEST_F(GridPages, ARightClickedRowIsTheOneItsMenuDeletes)
 {
     tagSysBlockInfo record = GridPagesRecord();
     CSystemBlockDlg sheet(QStringLiteral("系统块"), GridPagesModel(), &record, 6, true);
-    sheet.resize(900, 400);
-    sheet.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-    const int mdiPage = sheet.Model().IndexOf(CSysBlockPageModel::emInverters);
-    ASSERT_TRUE(sheet.SetActivePage(mdiPage));
-    QApplication::processEvents();
-    CFlexGrid* grid = sheet.Page(mdiPage)->Grid();
+    CFlexGrid* grid = ShowOnPage(sheet, CSysBlockPageModel::emInverters);
+    ASSERT_TRUE(grid);
     CFlexGridModel& mdi = grid->Grid();
     ASSERT_EQ(mdi.Rows(), 4);
     const auto stations = [&mdi] {
