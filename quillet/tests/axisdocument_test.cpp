@@ -18,6 +18,8 @@
 #include "platform/widgets/modalrunner.h"
 #include "quillet/tests/windowfixture.h"
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -36,8 +38,9 @@ struct AxisDocument : quillettest::WindowFixture {
         auto* bar = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));
         return bar ? bar->GetTree() : nullptr;
     }
-    // The shipped drive from the tree's device library and Axis0 from the tree's command, saved.
-    void SetUpDriveAndAxis()
+    // The shipped drive from the tree's device library and Axis0 from the tree's command, saved;
+    // with imported, the drive of that file, imported in the library first.
+    void SetUpDriveAndAxis(const QString& imported = {})
     {
         ASSERT_TRUE(NewProjectIn(0, QStringLiteral("NX60")));
         auto* section = Tree()->FindSection<CEtherCATTreeSection>();
@@ -47,8 +50,12 @@ struct AxisDocument : quillettest::WindowFixture {
             if (!dlg)
                 return int(QDialog::Rejected);
             CEcatDevLibModel& lib = dlg->Model();
+            if (!imported.isEmpty()) {
+                EXPECT_TRUE(lib.Import(imported));
+            }
+            const QString file = imported.isEmpty() ? QStringLiteral("TS402E.xml") : QFileInfo(imported).fileName();
             for (std::size_t i = 0; i < lib.Library().size(); ++i)
-                if (lib.Library()[i].m_strEsiFile == QLatin1String("TS402E.xml")) {
+                if (lib.Library()[i].m_strEsiFile == file) {
                     EXPECT_TRUE(lib.AddDevice(int(i)));
                     break;
                 }
@@ -197,71 +204,132 @@ TEST_F(AxisDocument, EditsMarkTheTabUndoAndRedoAndADeviceChangeAsksFirst)
     EXPECT_FALSE(TabTitle().contains(u'*')) << TabTitle().toStdString();
 }
 
-// A description imported under the name of the one a slave was made from, describing another
-// device: opening the slave names the file and what it lacks in one box, the tab keeps the
-// slave's name and its process data show the PDOs the project saved (which stay saved so).
-TEST_F(AxisDocument, ASlaveWhoseFileNoLongerDescribesItSaysWhyAndKeepsItsPdos)
+// The shipped drive's description with another product code: another device of the same file.
+QByteArray OtherDrive()
+{
+    QFile shipped(QDir(g_EsiShippedFolder()).filePath(QStringLiteral("TS402E.xml")));
+    if (!shipped.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray other = shipped.readAll();
+    other.replace("ProductCode=\"#x00010402\"", "ProductCode=\"#x00010499\"");
+    return other;
+}
+
+// Brings a description through the device library's "导入配置" (answers queued in the prompt
+// first), then opens the slave's node with a double click: the boxes shown on opening (those of
+// the import in *asked).
+QStringList ImportAndOpenSlave(AxisDocument& t, const QString& file, QStringList* asked = nullptr)
+{
+    auto* section = t.Tree()->FindSection<CEtherCATTreeSection>();
+    EXPECT_TRUE(section);
+    if (!section)
+        return {};
+    {
+        CScopedModalRunner runner([&](QDialog& d) {
+            for (QPushButton* b : d.findChildren<QPushButton*>())
+                if (b->text() == g_DialogText(QStringLiteral("导入配置"))) {
+                    (*t.prompt)->AnswerFile(file);
+                    QTest::mouseClick(b, Qt::LeftButton);
+                }
+            return int(QDialog::Accepted);
+        });
+        t.Tree()->SelectItem(section->SlaveNode());
+        t.Tree()->OnCmdMsg(ID_ETHERCAT_ADD_DEVICE);
+    }
+    t.Settle();
+    if (asked)
+        for (const auto& r : (*t.prompt)->Records())
+            if (!r.isFile)
+                *asked << r.text;
+    (*t.prompt)->Clear();
+    CTreeCtrlView* tree = t.TreeView();
+    QTreeWidgetItem* node = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->text(0).startsWith(QLatin1String("0 - ")))
+            node = *it;
+    EXPECT_TRUE(node);
+    if (!node)
+        return {};
+    tree->scrollToItem(node);
+    testutil::DoubleClick(tree->viewport(), tree->visualItemRect(node).center());
+    t.Settle();
+    QStringList boxes;
+    for (const auto& r : (*t.prompt)->Records())
+        if (!r.isFile)
+            boxes << r.text;
+    return boxes;
+}
+
+// A user's file named like the installed drive's, describing another device: the import names
+// the installed file it hides before copying, and the slave made from the installed file keeps
+// it: it opens with no box, its description and the PDOs the project saved.
+TEST_F(AxisDocument, AFileNamedLikeTheInstalledDriveAsksAndTheSlaveKeepsItsOwn)
 {
     ASSERT_NO_FATAL_FAILURE(SetUpDriveAndAxis());
     const tagEtherCATSlave saved = Master().m_arrSlave[0];
     ASSERT_EQ(saved.m_strEsiFile, QStringLiteral("TS402E.xml"));
     ASSERT_FALSE(saved.m_arrOutputPdo.empty());
-
-    // The user's file of that name, for another product, brought in through "导入配置".
     QTemporaryDir from;
-    QFile shipped(QDir(g_EsiShippedFolder()).filePath(QStringLiteral("TS402E.xml")));
-    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
-    QByteArray other = shipped.readAll();
-    ASSERT_TRUE(other.contains("ProductCode=\"#x00010402\""));
-    other.replace("ProductCode=\"#x00010402\"", "ProductCode=\"#x00010499\"");
     QFile file(from.filePath(QStringLiteral("TS402E.xml")));
+    const QByteArray other = OtherDrive();
+    ASSERT_TRUE(other.contains("#x00010499"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(other);
     file.close();
     const QString imported = QDir(g_EsiUserFolder()).filePath(QStringLiteral("TS402E.xml"));
     const auto removeImported = qScopeGuard([&] { QFile::remove(imported); });
-    auto* section = Tree()->FindSection<CEtherCATTreeSection>();
-    ASSERT_TRUE(section);
-    {
-        CScopedModalRunner runner([&](QDialog& d) {
-            for (QPushButton* b : d.findChildren<QPushButton*>())
-                if (b->text() == g_DialogText(QStringLiteral("导入配置"))) {
-                    (*prompt)->AnswerFile(file.fileName());
-                    QTest::mouseClick(b, Qt::LeftButton);
-                }
-            return int(QDialog::Accepted);
-        });
-        Tree()->SelectItem(section->SlaveNode());
-        Tree()->OnCmdMsg(ID_ETHERCAT_ADD_DEVICE);
-    }
-    ASSERT_TRUE(QFile::exists(imported));
 
-    // The slave's node double-clicked.
+    (*prompt)->Answer(IDYES);
+    QStringList asked;
+    const QStringList boxes = ImportAndOpenSlave(*this, file.fileName(), &asked);
+    ASSERT_TRUE(QFile::exists(imported));
+    ASSERT_EQ(asked.size(), 1) << asked.join(" | ").toStdString();
+    EXPECT_TRUE(asked[0].contains(QDir::toNativeSeparators(QDir(g_EsiShippedFolder()).filePath(QStringLiteral("TS402E.xml")))))
+        << asked[0].toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
+
+    auto* view = qobject_cast<CEtherCATView*>(frame->GetActiveView());
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(TabTitle().startsWith(QLatin1String("0 - "))) << TabTitle().toStdString();
+    auto* pdo = ShowPage<CEtherCATSlavePdoDlg>(view, ecatdoc::pgSlavePdo);
+    ASSERT_TRUE(pdo);
+    EXPECT_GT(pdo->List()->rowCount(), 0);
+    EXPECT_EQ(Master().m_arrSlave[0], saved);
+    frame->Router().Route(ID_FILE_SAVE);
     Settle();
-    (*prompt)->Clear();
-    CTreeCtrlView* tree = TreeView();
-    QTreeWidgetItem* node = nullptr;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        if ((*it)->text(0).startsWith(QLatin1String("0 - ")))
-            node = *it;
-    ASSERT_TRUE(node);
-    const QString slaveTitle = node->text(0);   // the tree builds its items anew when a document opens
-    tree->scrollToItem(node);
-    testutil::DoubleClick(tree->viewport(), tree->visualItemRect(node).center());
-    Settle();
-    QStringList boxes;
-    for (const auto& r : (*prompt)->Records())
-        if (!r.isFile)
-            boxes << r.text;
+    EXPECT_EQ(Master().m_arrSlave[0], saved);
+}
+
+// A drive imported under its own name, then that file replaced by one for another device:
+// opening the slave names the file and what it lacks in one box, the tab keeps the slave's name
+// and its process data show the PDOs the project saved (which stay saved so).
+TEST_F(AxisDocument, ASlaveWhoseFileNoLongerDescribesItSaysWhyAndKeepsItsPdos)
+{
+    QTemporaryDir from;
+    const QString path = from.filePath(QStringLiteral("MyDrive.xml"));
+    const QString imported = QDir(g_EsiUserFolder()).filePath(QStringLiteral("MyDrive.xml"));
+    const auto removeImported = qScopeGuard([&] { QFile::remove(imported); });
+    ASSERT_TRUE(QFile::copy(QDir(g_EsiShippedFolder()).filePath(QStringLiteral("TS402E.xml")), path));
+    ASSERT_NO_FATAL_FAILURE(SetUpDriveAndAxis(path));
+    const tagEtherCATSlave saved = Master().m_arrSlave[0];
+    ASSERT_EQ(saved.m_strEsiFile, QStringLiteral("MyDrive.xml"));
+    ASSERT_FALSE(saved.m_arrOutputPdo.empty());
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(OtherDrive());
+    file.close();
+    (*prompt)->Answer(IDYES);   // replace the imported file of that name
+    const QStringList boxes = ImportAndOpenSlave(*this, path);
     ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
-    EXPECT_TRUE(boxes[0].contains(QStringLiteral("TS402E.xml"))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("MyDrive.xml"))) << boxes[0].toStdString();
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("没有这个设备"))) << boxes[0].toStdString();
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("0x00010402"))) << boxes[0].toStdString();
     EXPECT_FALSE(boxes[0].contains(g_LoadString(IDS_CONFIG_FILE_MISSING))) << boxes[0].toStdString();
 
     auto* view = qobject_cast<CEtherCATView*>(frame->GetActiveView());
     ASSERT_TRUE(view);
-    EXPECT_EQ(TabTitle(), slaveTitle);
+    EXPECT_TRUE(TabTitle().startsWith(QLatin1String("0 - "))) << TabTitle().toStdString();
     auto* pdo = ShowPage<CEtherCATSlavePdoDlg>(view, ecatdoc::pgSlavePdo);
     ASSERT_TRUE(pdo);
     EXPECT_GT(pdo->List()->rowCount(), 0) << "the PDOs the project saved";

@@ -234,6 +234,14 @@ bool CEcatDevLibModel::Import(const QString& path)
             AfxMessageBox(g_LoadString(64264), MB_OK | MB_ICONEXCLAMATION, 64264);
             return false;
         }
+    } else if (const QStringList hidden = HiddenBy(name); !hidden.isEmpty()) {
+        // The library lists one file of a name: an installed file the import would take the place
+        // of is named before anything is copied.
+        if (AfxMessageBox(g_FormatText(dlgtext::T("%s 与随软件安装的 %s 同名。导入后设备库以导入的文件代替它；由它添加的从站仍使用它，"
+                                                  "除非导入的文件也描述它们的设备。要导入吗？"),
+                                       {name, hidden.join(QStringLiteral("、"))}),
+                          MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return false;
     }
     if (!QFile::copy(path, target)) {
         AfxMessageBox(g_LoadString(63347), MB_OK | MB_ICONEXCLAMATION, 63347);
@@ -241,6 +249,16 @@ bool CEcatDevLibModel::Import(const QString& path)
     }
     FillLibrary();
     return true;
+}
+
+QStringList CEcatDevLibModel::HiddenBy(const QString& name) const
+{
+    QStringList out;
+    const QString own = QDir(m_strImportFolder).absolutePath();
+    for (const CEsiLibrary::File& f : m_library.Files())
+        if (f.strName.compare(name, Qt::CaseInsensitive) == 0 && QDir(f.strFolder).absolutePath() != own)
+            out << QDir::toNativeSeparators(f.Path());
+    return out;
 }
 
 bool CEcatDevLibModel::DeleteEsiFile(int index)

@@ -91,8 +91,9 @@ public:
     bool ImportXml();
     // Copies a description file into the import folder: 62862 (naming the file and the cause)
     // when it is no description or describes no device, nothing copied,
-    // 62199 before replacing a file of the same name (No keeps it), 64264 / 63347 when the file
-    // system refuses. The folder's own file is kept as it is.
+    // 62199 before replacing a file of the same name (No keeps it), a question naming the installed
+    // file of that name it would hide (No copies nothing), 64264 / 63347 when the file system
+    // refuses. The folder's own file is kept as it is.
     bool Import(const QString& path);
     // Deletes the description file of library device index, after the question naming it, when it is one the user
     // imported; a shipped file is said to stay (without the question), a failed removal names the
@@ -100,6 +101,9 @@ public:
     bool DeleteEsiFile(int index);
 
 private:
+    // The files of other folders than the import folder with that name (any case), as paths.
+    QStringList HiddenBy(const QString& name) const;
+
     struct Source {
         std::shared_ptr<const tagEsiFile> file;
         size_t device = 0;

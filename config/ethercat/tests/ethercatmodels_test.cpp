@@ -539,6 +539,18 @@ TEST_F(EtherCATModels, ImportCopiesIntoTheUsersFolderAndAsksBeforeReplacing)
         EXPECT_FALSE(QFile::exists(QDir(User()).filePath(QLatin1String(bad))));
     }
 
+    // A file of an installed file's name asks before it hides it; No copies nothing.
+    const QString alike = m_dir.filePath(QStringLiteral("Shipped.xml"));
+    Write(alike, EsiOf(0x100, "Beta", {7}));
+    prompt->Clear();
+    prompt->Answer(IDNO);
+    EXPECT_FALSE(lib.Import(alike));
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_TRUE(prompt->Records()[0].text.contains(QDir::toNativeSeparators(QDir(Shipped()).filePath("shipped.xml"))))
+        << prompt->Records()[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(User()).filePath("Shipped.xml")));
+    EXPECT_EQ(lib.Library().size(), 3u);
+
     // Deleting a file: the user's own goes, a shipped one stays and says so without asking.
     int shipped = -1, imported = -1;
     for (size_t i = 0; i < lib.Library().size(); ++i)
