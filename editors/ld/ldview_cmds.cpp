@@ -426,11 +426,10 @@ void CLDView::EditBlockComment(const LDElemPtr& elem)
     QString text = elem->m_strText;
     if (!g_RunBlockCommDlg(text, this))
         return;
+    // A comment edited down to blanks stays as an empty one: its row and the rungs below stay
+    // where they are (Delete Row takes the row away).
     CLDEditEngine& engine = doc->GetEngine();
-    if (text.isEmpty())  // a comment emptied goes away with its row's text
-        engine.DeleteRange(elem->m_nRow, elem->m_nRow, CLDData::nMinCol, CLDData::nMaxCol, nullptr);
-    else
-        engine.ModifyElemAtCursor(engine.HandResult(CLDElement::emBlockComment, text));
+    engine.ModifyElemAtCursor(engine.HandResult(CLDElement::emBlockComment, text));
     AfterEdit();
     UpdateFileNotes(1, 0);
 }

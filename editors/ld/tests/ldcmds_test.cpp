@@ -290,11 +290,15 @@ TEST(LDCommentDialogs, BlockCommentsAreWrittenEditedAndRemoved)
     f.view->OnCmdMsg(ID_LD_BLOCK_COMMENT);
     EXPECT_EQ(f.Dump(), "#first_line/second_line,_rather_longer_than_the_rung / X0 (Y0)");
     EXPECT_EQ(f.Engine().GetRowHeight(0), 2 * CLDElement::m_nGridComment) << "two lines tall";
-    // A double click edits it; an emptied comment goes.
+    // A double click edits it; one edited down to blanks stays as an empty comment, its row and
+    // the rung below where they were, as one step.
     typed = QStringLiteral("   ");
     f.At(0, 0);
+    const int steps = f.Engine().GetUndoManager().UndoCount();
     f.view->OpenElementAt(f.Engine().GetLeftMargin() + 5, 5);
-    EXPECT_EQ(f.Dump(), "- / X0 (Y0)");
+    EXPECT_EQ(f.Dump(), "# / X0 (Y0)");
+    EXPECT_EQ(f.Engine().GetRowHeight(0), CLDElement::m_nGridComment) << "one line tall";
+    EXPECT_EQ(f.Engine().GetUndoManager().UndoCount(), steps + 1);
     EXPECT_EQ(runner.Dialogs(), (QStringList{"CLDBlockCommDlg", "CLDBlockCommDlg"}));
 }
 
