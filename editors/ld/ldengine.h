@@ -192,6 +192,9 @@ public:
     void DeleteRange(std::uint32_t firstRow, std::uint32_t lastRow, std::uint32_t firstCol, std::uint32_t lastCol,
                      UNDO::MultiCommand* group);
     void OptimizeDisplay(int nColumns);
+    // The same re-layout as one step of the history, which stays (before a save that may fail:
+    // the edits before it can still be undone).
+    void LayOutAsStep(int nColumns);
     // A program that holds only the rung its kind ends with (END, SRET, IRET, as a new program is
     // written, for no window) stands as the right alignment puts it in nColumns; nothing the user
     // made moves, so the history and the modified state stay. True when the rung moved.

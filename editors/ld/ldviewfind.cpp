@@ -236,6 +236,15 @@ LRESULT CLDView::OnMessage(UINT msg, WPARAM wParam, LPARAM)
         if (CLDDoc* doc = GetLDDoc())
             CLDElement::m_nLeftMargin = doc->GetEngine().GetLeftMargin();
         return 0;
+    case WM_LD_LAYOUT_AS_STEP:
+        if (CLDDoc* doc = GetLDDoc(); doc && !doc->IsProtected()) {
+            setUpdatesEnabled(false);
+            doc->GetEngine().LayOutAsStep(AlignedColumns());
+            setUpdatesEnabled(true);
+            AfterEdit();
+            UpdateFileNotes(0, 0);
+        }
+        return 0;
     case WM_COMPILE_DONE:
         // Compiled means saved and read again: the margin follows the ladder as it now stands.
         if (CLDDoc* doc = GetLDDoc(); doc && doc->GetHostKind() == emStandAlone)

@@ -402,6 +402,34 @@ TEST(LDEdit, OptimizeDisplayIsNotUndoable)
     EXPECT_FALSE(empty.doc.IsDirty());
 }
 
+// The layout before a compile's save is one step of the history: the edits before it stay
+// undoable, and undoing it gives back the ladder as it stood.
+TEST(LDEdit, TheLayoutBeforeASaveIsAStepAndKeepsTheHistory)
+{
+    Fixture f(QStringLiteral("X0 (Y0) / - / #a / - / #b / - / X1 H H H H (Y1)"));
+    f.At(0, 0);
+    ASSERT_TRUE(f.doc.InsertElem(Result(QStringLiteral("LD X7")), TRUE, nullptr, FALSE, FALSE));
+    const QByteArray edited = f.Snap();
+    const int steps = f.doc.GetUndoManager().UndoCount();
+    f.doc.LayOutAsStep(4);
+    EXPECT_EQ(f.Dump(), QStringLiteral("X7 H H (Y0) / #a / - / #b / X1 H H (Y1)"));
+    ExpectLayoutCurrent(f);
+    EXPECT_EQ(f.doc.GetUndoManager().UndoCount(), steps + 1);
+    const QByteArray laidOut = f.Snap();
+    f.doc.Undo();
+    EXPECT_EQ(f.Snap(), edited);
+    ExpectLayoutCurrent(f);
+    f.doc.Redo();
+    EXPECT_EQ(f.Snap(), laidOut);
+    f.doc.Undo();
+    f.doc.Undo();
+    EXPECT_EQ(f.Dump(), QStringLiteral("X0 (Y0) / - / #a / - / #b / - / X1 H H H H (Y1)")) << "the edit before it too";
+    // Laid out already: no step.
+    Fixture g(QStringLiteral("X0 H H (Y0)"));
+    g.doc.LayOutAsStep(4);
+    EXPECT_FALSE(g.doc.CanUndo());
+}
+
 TEST(LDEdit, FindAndReplace)
 {
     Fixture f(QStringLiteral("X10 X1 (Y0) / #X10 / X2 [MOV_D10_D20]"));
