@@ -409,15 +409,22 @@ void CLDEditEngine::InvalidateAll(int resetRows)
 void CLDEditEngine::Undo()
 {
     m_undo.Undo();
-    UpdateFrameTitle();
-    InvalidateAll(1);
+    AfterHistoryStep();
 }
 
 void CLDEditEngine::Redo()
 {
     m_undo.Redo();
+    AfterHistoryStep();
+}
+
+void CLDEditEngine::AfterHistoryStep()
+{
     UpdateFrameTitle();
     InvalidateAll(1);
+    // Rows the step took away leave no cursor below the ladder.
+    if (const tagCoordinate c = GetCursorCell(); c.nRow > GetRowExtent())
+        SetCursorCell(tagCoordinate(GetRowExtent(), c.nCol));
 }
 
 void CLDEditEngine::MarkAllForRecheck()

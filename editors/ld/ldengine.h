@@ -221,6 +221,7 @@ protected:
     }
     // A function block that starts above the row and covers it, else null.
     LDElemPtr CoveringBlockFromAbove(std::uint32_t row) const;
+    void AfterHistoryStep();
 
     CLDData* m_pData = nullptr;
     bool m_bOwnsData = false;

@@ -320,6 +320,47 @@ TEST_P(LadderWindowPictures, ANewProject)
     NewProjectLadders();
 }
 
+// A rung copied and pasted twice on END with the keys: the cursor goes on to END after each
+// paste, so the second goes in as the first did; undoing both leaves the cursor and the status
+// bar on END, not below the ladder.
+TEST_F(LadderWindow, ARungPastedTwiceOnEndGoesInTwiceAndUndoLeavesTheCursorOnEnd)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp main = Record(emFileLD, emPOUMain);
+    Write(main, {"LD X0", "OUT Y0", "END"});
+    CLDView* view = OpenFocused<CLDView>(main);
+    ASSERT_TRUE(view);
+    const LDElemPtr coil = Element(view, QStringLiteral("OUT Y0"));
+    ASSERT_TRUE(coil);
+    const auto coils = [&] {
+        int n = 0;
+        for (const auto& [key, e] : view->GetLDDoc()->GetLDData()->m_mapElems)
+            n += e->GetWholeInstruction() == QLatin1String("OUT Y0");
+        return n;
+    };
+    QTest::mouseClick(view, Qt::LeftButton, {}, CellPoint(view, 0, 0));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier, CellPoint(view, 0, coil->m_nCol));
+    QTest::keyClick(frame->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+    QTest::mouseClick(view, Qt::LeftButton, {}, CellPoint(view, 1, 0));
+    (*prompt)->Clear();
+    for (int paste = 1; paste <= 2; ++paste) {
+        QTest::keyClick(frame->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+        Settle();
+        EXPECT_EQ(coils(), 1 + paste) << "paste " << paste;
+        EXPECT_EQ(view->GetCursorModel().GetCursor(), tagCoordinate(1 + paste, 0)) << "on END after paste " << paste;
+    }
+    EXPECT_TRUE((*prompt)->Ids().empty());
+    QLabel* pane = frame->GetStatusPane(ID_INDICATOR_SCRL);
+    ASSERT_TRUE(pane);
+    for (int undo = 0; undo < 2; ++undo)
+        QTest::keyClick(frame->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(coils(), 1);
+    EXPECT_EQ(view->GetCursorModel().GetCursor().nRow, 1u) << "on END";
+    EXPECT_TRUE(testutil::WaitFor([&] { return pane->text() == view->CursorPositionText(); }, 5000))
+        << "shown: \"" << pane->text().toStdString() << "\"";
+}
+
 // LD X3 and OUT Y3 typed into the ladder of step S20: the ladder's and the chart's titles carry
 // " *" at once, as the save command is offered; Ctrl+S takes both marks away.
 TEST_F(LadderWindow, TypingIntoAStepsLadderMarksItAndItsChartModified)

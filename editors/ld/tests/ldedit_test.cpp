@@ -430,6 +430,19 @@ TEST(LDEdit, TheLayoutBeforeASaveIsAStepAndKeepsTheHistory)
     EXPECT_FALSE(g.doc.CanUndo());
 }
 
+// Undoing rows away leaves the cursor on the ladder's last row (here the END rung), not below it.
+TEST(LDEdit, UndoingRowsAwayKeepsTheCursorOnTheLadder)
+{
+    Fixture f(QStringLiteral("X0 (Y0) / [END]"));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(f.doc.InsertRow(1));
+    ASSERT_EQ(f.doc.GetRowExtent(), 4u);
+    f.At(4, 2);
+    while (f.doc.CanUndo())
+        f.doc.Undo();
+    EXPECT_EQ(f.doc.GetCursorCell(), tagCoordinate(1, 2));
+}
+
 TEST(LDEdit, FindAndReplace)
 {
     Fixture f(QStringLiteral("X10 X1 (Y0) / #X10 / X2 [MOV_D10_D20]"));
