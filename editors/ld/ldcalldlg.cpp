@@ -118,12 +118,14 @@ void CLDCallModel::LoadParameters(int fileId)
     CLVTList vars;
     if (!m_source || !m_source(*file, vars))
         return;
-    // The rows are the pins of the call's box (callparams.h).
+    // The rows are the pins of the call's box (callparams.h), a name the table marks wrong too.
     for (int i = 0; i < vars.GetCount(); ++i) {
         const CLVTItem* v = vars.GetAt(i);
-        if (v && g_IsCallParameter(*v))
-            m_params.append({v->GetValueName().trimmed(), v->GetAddress(), v->GetIOTypeStr(), v->GetDataTypeStr(), QString(),
-                             v->GetComment()});
+        if (v && g_IsCallParameter(*v)) {
+            Param p{v->GetValueName().trimmed(), v->GetAddress(), v->GetIOTypeStr(), v->GetDataTypeStr(), QString(), v->GetComment()};
+            p.badName = (v->GetCheckResult() & CLVTItem::kNameFaults) != 0;
+            m_params.append(p);
+        }
     }
 }
 
@@ -284,6 +286,17 @@ void CLDCallDlg::ShowParams()
         rows << cells;
     }
     m_grid->SetRows(rows);
+    // A name the subroutine's table marks wrong stands out.
+    for (int r = 0; r < m_model.Params().size(); ++r) {
+        const CLDCallModel::Param& p = m_model.Params()[r];
+        if (!p.badName)
+            continue;
+        QTableWidgetItem* name = m_grid->item(r, 0);
+        if (!name)
+            continue;
+        name->setForeground(QColor(200, 0, 0));
+        name->setToolTip(g_DialogText(QStringLiteral("变量名称无效，请在子程序的局部变量表中修改")));
+    }
 }
 
 void CLDCallDlg::StoreValues()

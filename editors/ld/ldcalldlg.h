@@ -28,6 +28,7 @@ public:
     static constexpr int nColumns = 6;
     struct Param {
         QString name, address, io, dataType, value, comment;
+        bool badName = false;  // the subroutine's table marks the name wrong (the compile names it there)
         QString Column(int c) const;
     };
     struct Subroutine {

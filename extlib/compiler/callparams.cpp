@@ -2,10 +2,12 @@
 #include "extlib/compiler/cmpproject.h"
 #include "extlib/gorlen/lvtlist.h"
 
-bool g_IsCallParameter(const CLVTItem& v)
+bool g_IsCallParameter(const QString& io, const QString& name)
 {
-    return v.GetCheckResult() == 0 && v.IsParameter() && !v.GetValueName().trimmed().isEmpty();
+    return (io == u"IN" || io == u"OUT" || io == u"IN_OUT") && !name.trimmed().isEmpty();
 }
+
+bool g_IsCallParameter(const CLVTItem& v) { return g_IsCallParameter(v.GetIOTypeStr(), v.GetValueName()); }
 
 unsigned g_CallPinKind(const QString& io)
 {

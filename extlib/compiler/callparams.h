@@ -1,8 +1,11 @@
 #pragma once
 // What a CALL passes to a subroutine: its parameters are its IN, OUT and IN_OUT local variables
-// that have a name and no check error, in the order of its local variable table. The call
-// dialog lists these, and a call's box in a ladder has one pin of the kind and name of each,
-// whether the call was typed, built in the dialog or converted from an instruction list.
+// that have a name, in the order of its local variable table. The call dialog lists these, the
+// compiler gives them their frame slots, and a call's box in a ladder has one pin of the kind and
+// name of each, whether the call was typed, built in the dialog or converted from an instruction
+// list. A name the variable table marks wrong (a keyword, an element address, a name used twice)
+// is still a parameter: the calls pass it its value, and the compile names the fault in the
+// subroutine, where it stands.
 #include "extlib/compiler/compiler.h"
 #include <QHash>
 #include <QVector>
@@ -11,6 +14,8 @@ class CLVTItem;
 class CLVTList;
 struct tagCmpLocal;
 
+// io: the variable's kind ("IN", "OUT", "IN_OUT", "TEMP").
+bool g_IsCallParameter(const QString& io, const QString& name);
 bool g_IsCallParameter(const CLVTItem& v);
 // The pin kind of a parameter kind (IN, OUT, IN_OUT): 0 IN, 1 OUT, 2 IN_OUT.
 unsigned g_CallPinKind(const QString& io);

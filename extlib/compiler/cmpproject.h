@@ -32,6 +32,7 @@ struct tagCmpLocal {
     int io = 3;    // 0 IN, 1 OUT, 2 IN_OUT, 3 TEMP
     int type = 0;  // ucode::EnumVarType
     QString comment;
+    quint32 check = 0;  // what the variable table marked wrong in the row (CLVTItem::GetCheckResult)
 };
 
 struct tagCmpProgram {

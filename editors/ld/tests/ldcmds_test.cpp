@@ -538,10 +538,16 @@ TEST(LDCallDialog, ListsTheOtherSubroutinesAndTheirParameters)
     m.Init();
     ASSERT_EQ(m.Subroutines().size(), 1) << "the program being edited cannot call itself";
     EXPECT_EQ(m.CurrentSubroutine(), 0) << "the name matches whatever its case";
-    ASSERT_EQ(m.Params().size(), 2) << "no TEMP, no variable with a check error, none without a name";
+    // The compiler's parameters: a name the table marks wrong is one (marked), TEMP and unnamed
+    // variables are none.
+    ASSERT_EQ(m.Params().size(), 3) << "no TEMP, none without a name";
     EXPECT_EQ(m.Params()[0].name, "speed");
     EXPECT_EQ(m.Params()[0].value, "D0");
+    EXPECT_FALSE(m.Params()[0].badName);
+    EXPECT_EQ(m.Params()[1].name, "bad");
+    EXPECT_TRUE(m.Params()[1].badName);
     EXPECT_EQ(m.Params()[1].value, "M5");
+    EXPECT_EQ(m.Params()[2].name, "done");
     CLDCallModel bare(3, f.files, QStringLiteral("CALL"), &CallFixture::Vars);
     bare.Init();
     EXPECT_EQ(bare.CurrentSubroutine(), -1);
@@ -600,21 +606,22 @@ TEST(LDCallDialog, RefusesAValueThatDoesNotFitItsParameterAndWritesTheCallAsOneS
     CLDCallModel m(3, f.files, QString(), &CallFixture::Vars);
     m.Init();
     m.SelectSubroutine(0);
-    ASSERT_EQ(m.Params().size(), 2);
+    ASSERT_EQ(m.Params().size(), 3);
     m.SetValue(0, QStringLiteral("K100"));
-    m.SetValue(1, QStringLiteral("K1"));  // a constant cannot take an output
+    m.SetValue(1, QStringLiteral("K5"));
+    m.SetValue(2, QStringLiteral("K1"));  // a constant cannot take an output
     const QByteArray before = f.doc.GetLDData()->Snapshot();
     CLDCallModel::EnumFocus focus = CLDCallModel::emFocusNone;
     EXPECT_FALSE(m.OnOK(f.Engine(), f.app.GetILVerifier(), f.app.GetInstructionQueryer(), &focus));
     EXPECT_EQ(focus, CLDCallModel::emFocusGrid);
     ASSERT_EQ(f.prompt->Records().size(), 1u);
     EXPECT_TRUE(f.prompt->Records()[0].text.contains(QStringLiteral("K1")));
-    m.SetValue(1, QStringLiteral("D3"));  // a word into a BOOL parameter
+    m.SetValue(2, QStringLiteral("D3"));  // a word into a BOOL parameter
     EXPECT_FALSE(m.OnOK(f.Engine(), f.app.GetILVerifier(), f.app.GetInstructionQueryer(), &focus));
     EXPECT_EQ(f.doc.GetLDData()->Snapshot(), before);
-    m.SetValue(1, QStringLiteral("M3"));
+    m.SetValue(2, QStringLiteral("M3"));
     EXPECT_TRUE(m.OnOK(f.Engine(), f.app.GetILVerifier(), f.app.GetInstructionQueryer(), &focus));
-    EXPECT_EQ(f.Dump(), "X0 {CALL_Sbr_1_K100_M3}");
+    EXPECT_EQ(f.Dump(), "X0 {CALL_Sbr_1_K100_K5_M3}");
     EXPECT_EQ(f.Engine().GetUndoManager().UndoCount(), 1);
     f.view->OnCmdMsg(ID_EDIT_UNDO);
     EXPECT_EQ(f.doc.GetLDData()->Snapshot(), before);
