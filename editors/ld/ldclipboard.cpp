@@ -540,7 +540,9 @@ BOOL CLDClipboard::PasteElem(const std::shared_ptr<CLDElement>& elem, UNDO::Mult
     default: {
         ICompileExecuter* verifier = m_engine.GetILVerifier();
         tagCheckResult result;
-        if (!verifier || !verifier->Verify(elem->GetWholeInstruction(), result, 0, 0))
+        // A call copied before its subroutine's parameters changed order keeps its values with
+        // the parameters its box showed them at.
+        if (!verifier || !verifier->Verify(m_engine.CallTextAsBound(*elem), result, 0, 0))
             return FALSE;
         ok = m_engine.InsertElem(result, m_engine.IsOverwriteMode(), group, TRUE, FALSE);
         break;

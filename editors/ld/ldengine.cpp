@@ -422,6 +422,8 @@ void CLDEditEngine::AfterHistoryStep()
 {
     UpdateFrameTitle();
     InvalidateAll(1);
+    // A call put back as it was entered shows its subroutine's parameters as they are now.
+    FollowCallParameters();
     // Rows the step took away leave no cursor below the ladder.
     if (const tagCoordinate c = GetCursorCell(); c.nRow > GetRowExtent())
         SetCursorCell(tagCoordinate(GetRowExtent(), c.nCol));

@@ -25,6 +25,9 @@ struct tagCmpPlace {
 struct tagCmpLine {
     QString text;
     tagCmpPlace place;
+    // A call drawn as a box in a ladder: the parameter each of its operands was passed to, as
+    // the box showed it (callparams.h binds them by these names); empty for other lines.
+    QStringList boundTo = {};
 };
 
 struct tagCmpLocal {

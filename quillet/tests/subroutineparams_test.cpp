@@ -122,6 +122,81 @@ struct SubroutineParameters : WindowFixture {
 
 }  // namespace
 
+TEST_F(SubroutineParameters, TheBoxAndTheControllerFollowTheParametersByTheirNames)
+{
+    const auto boolean = [](const char* name, int io) { return tagCmpLocal{QString::fromLatin1(name), io, ucode::emVarBool, {}}; };
+    Write(sub, {"LD #inA", "ANI #inB", "OUT #outQ", "SRET"}, {boolean("inA", 0), boolean("inB", 0), boolean("outQ", 1)});
+    CLDView* view = TypeCall(QStringLiteral("CALL SBR_1 X5 X6 Y3"));
+    ASSERT_TRUE(view);
+    LDElemPtr box = CallBox(view);
+    ASSERT_TRUE(box);
+    ASSERT_EQ(box->m_arrFbPinNames, (QStringList{"inA", "inB", "outQ"}));
+
+    // inA deleted in SBR_1's pane and added again: the pane reads inB, inA, outQ.
+    CFlexGrid* pane = SubroutinePane();
+    ASSERT_TRUE(pane);
+    ASSERT_NO_FATAL_FAILURE(DeleteVariable(pane, QStringLiteral("inA")));
+    ASSERT_NO_FATAL_FAILURE(AddInput(pane, QStringLiteral("inA")));
+    ASSERT_EQ(Names(pane), (QStringList{"inB", "inA", "outQ"}));
+
+    // MAIN's box draws inB X6 above inA X5.
+    view = OpenFocused<CLDView>(main);
+    ASSERT_TRUE(view);
+    box = CallBox(view);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->GetWholeInstruction(), QStringLiteral("CALL SBR_1 X6 X5 Y3"));
+    EXPECT_EQ(box->m_arrFbPinNames, (QStringList{"inB", "inA", "outQ"}));
+    EXPECT_TRUE(box->m_strCallFault.isEmpty()) << box->m_strCallFault.toStdString();
+    {
+        const std::map<QString, QPointF> at = Drawn(view);
+        for (const char* text : {"inA", "inB", "X5", "X6"})
+            ASSERT_TRUE(at.count(QString::fromLatin1(text))) << text << " is not drawn";
+        EXPECT_LT(at.at("inB").y(), at.at("inA").y()) << "inB on the box's first row";
+        EXPECT_DOUBLE_EQ(at.at("X6").y(), at.at("inB").y());
+        EXPECT_DOUBLE_EQ(at.at("X5").y(), at.at("inA").y());
+    }
+
+    // F7, and the controller feeds X5 to inA as the box shows: Y3 follows X5 and not X6.
+    ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL)) << PageTexts();
+    EXPECT_TRUE(ErrorCodes().isEmpty()) << PageTexts();
+    EXPECT_EQ(RunInSim(QStringLiteral("X2=1,X5=1"), QStringLiteral("Y3")), QStringList{QStringLiteral("Y3=1")});
+    EXPECT_EQ(RunInSim(QStringLiteral("X2=1,X6=1"), QStringLiteral("Y3")), QStringList{QStringLiteral("Y3=0")});
+
+    // MAIN closed and opened again shows the same box.
+    frame->CloseDocWindow(main.nID);
+    Settle();
+    view = OpenFocused<CLDView>(main);
+    ASSERT_TRUE(view);
+    box = CallBox(view);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->GetWholeInstruction(), QStringLiteral("CALL SBR_1 X6 X5 Y3"));
+    EXPECT_EQ(box->m_arrFbPinNames, (QStringList{"inB", "inA", "outQ"}));
+
+    // inA deleted: the box is marked and says why, and the compile names X5 and inA at the call.
+    pane = SubroutinePane();
+    ASSERT_TRUE(pane);
+    ASSERT_NO_FATAL_FAILURE(DeleteVariable(pane, QStringLiteral("inA")));
+    view = OpenFocused<CLDView>(main);
+    ASSERT_TRUE(view);
+    box = CallBox(view);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->GetWholeInstruction(), QStringLiteral("CALL SBR_1 X6 X5 Y3")) << "nothing the user passed is dropped";
+    EXPECT_TRUE(box->m_strCallFault.contains(QLatin1String("X5")) && box->m_strCallFault.contains(QLatin1String("inA")))
+        << box->m_strCallFault.toStdString();
+    // (SBR_1's own use of #inA is refused in SBR_1 as well.)
+    ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
+    EXPECT_TRUE(ErrorCodes().contains(QStringLiteral("E2151"))) << PageTexts();
+    EXPECT_FALSE(ErrorCodes().contains(QStringLiteral("E0086"))) << "said once, by name: " << PageTexts();
+    const QList<tagErrorMessage> page = Page();
+    const auto said = std::find_if(page.begin(), page.end(), [](const tagErrorMessage& m) { return m.strCode == u"E2151"; });
+    ASSERT_NE(said, page.end());
+    EXPECT_TRUE(said->strText.contains(QLatin1String("MAIN")) && said->strText.contains(QLatin1String("X5"))
+                && said->strText.contains(QLatin1String("inA")))
+        << said->strText.toStdString();
+    EXPECT_EQ(said->nRow, int(box->m_nRow));
+    EXPECT_EQ(said->nCol, int(box->m_nCol));
+}
+
 // "spd" typed as a parameter's name in SBR_1's pane (an instruction's name: marked red); in MAIN
 // "CALL SBR_1 77" and Enter keep 77 for spd, and F7 names spd in SBR_1, not MAIN's call.
 TEST_F(SubroutineParameters, AParameterNamedAsAnInstructionKeepsItsValueAndIsNamedInItsSubroutine)

@@ -598,6 +598,50 @@ TEST(LDCallDialog, TheCallBoxShowsEveryParameterOnScreenAndOnPaper)
     EXPECT_EQ(call->GetMouseIndex(3 * CLDElement::m_nGridWidth - 5, CLDElement::m_nGridText + CLDElement::m_nGridGraph / 2), 4);
 }
 
+// The values of an edited call go to the parameters its box showed them at, whatever order the
+// subroutine has them in now; a value whose parameter went, or one typed beyond the parameters,
+// keeps a row of its own and is never dropped unasked: OK names it until it is cleared.
+TEST(LDCallDialog, ValuesGoToTheParametersTheirBoxShowedAndNoneIsDroppedUnasked)
+{
+    CallFixture f;
+    const struct {
+        const char* what;
+        const char* text;
+        QStringList boundTo;
+        QStringList rows;  // name=value
+        bool complete;
+    } cases[] = {
+        {"by the box's names", "CALL SBR_1 M5 D0", {"done", "speed"}, {"speed=D0", "bad=", "done=M5"}, false},
+        {"a parameter gone", "CALL SBR_1 D0 K7 M5", {"speed", "gone", "done"}, {"speed=D0", "bad=", "done=M5", "gone=K7"}, false},
+        {"typed by place", "CALL SBR_1 D0 K1 M5", {}, {"speed=D0", "bad=K1", "done=M5"}, true},
+        {"typed beyond the parameters", "CALL SBR_1 D0 K1 M5 M6", {}, {"speed=D0", "bad=K1", "done=M5", "=M6"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLDCallModel m(3, f.files, QString::fromLatin1(c.text), &CallFixture::Vars);
+        m.SetBoundTo(c.boundTo);
+        m.Init();
+        QStringList rows;
+        for (const CLDCallModel::Param& p : m.Params())
+            rows << p.name + u'=' + p.value;
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(m.IsComplete(), c.complete);
+    }
+    // The value for no parameter is named until it is cleared.
+    CLDCallModel m(3, f.files, QStringLiteral("CALL SBR_1 D0 K1 M5 M6"), &CallFixture::Vars);
+    m.Init();
+    QString values;
+    int row = 0;
+    EXPECT_FALSE(m.CollectParameters(values, &row));
+    EXPECT_EQ(row, 4);
+    ASSERT_EQ(f.prompt->Records().size(), 1u);
+    EXPECT_TRUE(f.prompt->Records()[0].text.contains(QStringLiteral("M6"))) << f.prompt->Records()[0].text.toStdString();
+    m.SetValue(3, QString());
+    EXPECT_TRUE(m.IsComplete());
+    ASSERT_TRUE(m.CollectParameters(values, &row));
+    EXPECT_EQ(values, QStringLiteral("D0 K1 M5"));
+}
+
 TEST(LDCallDialog, RefusesAValueThatDoesNotFitItsParameterAndWritesTheCallAsOneStep)
 {
     CallFixture f;
