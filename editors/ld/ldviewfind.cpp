@@ -242,6 +242,9 @@ LRESULT CLDView::OnMessage(UINT msg, WPARAM wParam, LPARAM)
             doc->GetEngine().LayOutAsStep(AlignedColumns());
             setUpdatesEnabled(true);
             AfterEdit();
+            // As after an undo: a window scrolled away from the cursor comes back to it.
+            if (m_pCursor)
+                EnsureVisible(m_pCursor->GetSelection());
             UpdateFileNotes(0, 0);
         }
         return 0;

@@ -18,6 +18,7 @@
 #include "mainframe/tests/showndialog.h"
 #include "quillet/tests/windowfixture.h"
 #include <QLabel>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -394,6 +395,64 @@ TEST_F(LadderWindow, TypingIntoAStepsLadderMarksItAndItsChartModified)
     CtrlS();
     EXPECT_EQ(inner->GetTitle(), ladderTitle);
     EXPECT_EQ(chart->GetTitle(), chartTitle);
+}
+
+// A rung wider than the window typed into step S20's ladder (the cursor goes on to the next row's
+// first cell); the window scrolled sideways with a click on its bar. Both Ctrl+Z and F7 bring the
+// cursor back in sight, and with it the ladder's left rail.
+TEST_F(LadderWindow, UndoAndF7InAStepsLadderScrolledSidewaysBringTheCursorBackInSight)
+{
+    ASSERT_TRUE(NewProjectIn(2));
+    const tagFileProp main = Record(emFileSFC, emPOUMain);
+    ASSERT_NO_FATAL_FAILURE(WriteChart([this](CSFCData& c) { ASSERT_TRUE(sfctest::BuildSampleChart(model, c)); }));
+    auto* chart = qobject_cast<CSFCDoc*>(app->OpenProjectFile(main.nID));
+    ASSERT_TRUE(chart);
+    frame->ActivateDocumentWindow(chart);
+    Settle();
+    CLDDoc* inner = chart->OpenInnerLadderAt(2 * 32);
+    ASSERT_TRUE(inner);
+    frame->ActivateDocumentWindow(inner);
+    Settle();
+    auto* view = qobject_cast<CLDView*>(frame->GetActiveView());
+    ASSERT_TRUE(view);
+    view->setFocus();
+    view->SetCursorCell(tagCoordinate(1, 0), TRUE);
+    ASSERT_NO_FATAL_FAILURE(quillettest::TypeLadderLine(view, QStringLiteral("LD X3")));
+    for (int m = 0; m < 12; ++m)
+        ASSERT_NO_FATAL_FAILURE(quillettest::TypeLadderLine(view, QStringLiteral("AND M%1").arg(m)));
+    ASSERT_NO_FATAL_FAILURE(quillettest::TypeLadderLine(view, QStringLiteral("OUT Y3")));
+    Settle();
+    QScrollBar* bar = nullptr;
+    for (QScrollBar* b : view->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly))
+        if (b->orientation() == Qt::Horizontal)
+            bar = b;
+    ASSERT_TRUE(bar && bar->maximum() > 0);
+    const auto scrollRight = [&] {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - bar->height() - 4, bar->height() / 2));
+        Settle();
+        ASSERT_GT(view->GetScrollX(), 0);
+    };
+    const auto cursorInSight = [&] {
+        const tagLDRect v = view->GetVisibleRect(), c = view->GetCursorModel().GetSelection();
+        return v.left <= c.left && c.right <= v.right;
+    };
+    ASSERT_NO_FATAL_FAILURE(scrollRight());
+    ASSERT_FALSE(cursorInSight());
+    QTest::keyClick(frame->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(view->GetScrollX(), 0) << "after Ctrl+Z";
+    EXPECT_TRUE(cursorInSight()) << "after Ctrl+Z";
+
+    QTest::keyClick(frame->windowHandle(), Qt::Key_Y, Qt::ControlModifier);
+    Settle();
+    ASSERT_NO_FATAL_FAILURE(scrollRight());
+    QTest::keyClick(frame->windowHandle(), Qt::Key_F7);
+    ASSERT_TRUE(testutil::WaitFor([this] { return frame->m_nPendingTask == 0; }, 120000));
+    Settle();
+    view = qobject_cast<CLDView*>(frame->GetActiveView());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->GetScrollX(), 0) << "after F7";
+    EXPECT_TRUE(cursorInSight()) << "after F7";
 }
 
 // "LD X7" typed into MAIN's entry box, then a click on SBR_1's tab: SBR_1 comes up in front as
