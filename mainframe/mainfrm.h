@@ -448,6 +448,8 @@ private:
     void ComparePlcProgram();
     void PrepareCompilePage();
     void WriteCompileHeader();
+    // A compile that did not start because the save before it failed: said on the compile page.
+    void SayNoCompileRan();
     CDataManageCenter* HandQueryersToDataCentre();
     void StartCompileJob(ICompileExecuter* job);
     void ReleaseCompileJob();
