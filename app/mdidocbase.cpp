@@ -207,9 +207,25 @@ void CMDIDocBase::CommitViewEdits()
 
 BOOL CMDIDocBase::SaveModified()
 {
+    switch (AskToSave()) {
+    case IDCANCEL: return FALSE;
+    case IDYES: return DoFileSave();
+    default: return TRUE;
+    }
+}
+
+int CMDIDocBase::AskToSave()
+{
     CommitViewEdits();
     if (!IsModified())
-        return TRUE;
+        return 0;
+    const int answer =
+        AfxMessageBox(g_FormatString(AFX_IDP_ASK_TO_SAVE, {SaveQuestionName()}), MB_YESNOCANCEL | MB_ICONEXCLAMATION, AFX_IDP_ASK_TO_SAVE);
+    return answer == IDYES || answer == IDNO ? answer : IDCANCEL;
+}
+
+QString CMDIDocBase::SaveQuestionName()
+{
     QString name;
     if (CStrovikApp* app = AfxGetApp())
         name = app->GetProjectFileTitle(m_nFileID);
@@ -219,11 +235,7 @@ BOOL CMDIDocBase::SaveModified()
         name = m_strTitleText;
     if (name.isEmpty())
         name = g_LoadString(AFX_IDS_UNTITLED);
-    switch (AfxMessageBox(g_FormatString(AFX_IDP_ASK_TO_SAVE, {name}), MB_YESNOCANCEL | MB_ICONEXCLAMATION, AFX_IDP_ASK_TO_SAVE)) {
-    case IDCANCEL: return FALSE;
-    case IDYES: return DoFileSave();
-    default: return TRUE;
-    }
+    return name;
 }
 
 BOOL CMDIDocBase::GetCheckResultText(const tagCheckResult& result, BOOL showBox, int hostKind, QString& outText)

@@ -547,10 +547,13 @@ void CMainFrame::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
-    // Documents outside a project ask for themselves.
-    for (QMdiSubWindow* w : m_pMdiArea->subWindowList()) {
-        auto* c = qobject_cast<CChildFrame*>(w);
-        if (c && c->GetActiveDocument() && !(app && app->IsProjectOpen()) && !c->GetActiveDocument()->SaveModified()) {
+    // Documents outside a project ask for themselves, all before any is saved.
+    if (!(app && app->IsProjectOpen())) {
+        QList<CDocument*> outside;
+        for (QMdiSubWindow* w : m_pMdiArea->subWindowList())
+            if (auto* c = qobject_cast<CChildFrame*>(w); c && c->GetActiveDocument() && !outside.contains(c->GetActiveDocument()))
+                outside << c->GetActiveDocument();
+        if (!SettleDocumentChanges(outside)) {
             e->ignore();
             return;
         }
