@@ -178,7 +178,10 @@ BOOL CMDIDocBase::DoFileSave()
     QFileInfo fi(path);
     // A file the save writes anew (a Save As's copy) stands at its place only once the save ends.
     const bool staged = CFileBatch::Stages(path);
-    if (path.isEmpty() || (!staged && (!fi.exists() || !fi.isWritable()))) {
+    // A file that has gone from its place (deleted outside the program) is written anew from what
+    // the window holds: it may be the user's only copy. A link that leads nowhere is not.
+    const bool gone = !fi.exists() && !fi.isSymLink();
+    if (path.isEmpty() || (!staged && !gone && (!fi.exists() || !fi.isWritable()))) {
         AfxMessageBox(g_FormatString(IDS_FILE_NOT_WRITABLE, {path}), MB_OK | MB_ICONEXCLAMATION, IDS_FILE_NOT_WRITABLE);
         batch.Fail(path, EACCES, true);
         return g_FinishSave(batch, false, path);

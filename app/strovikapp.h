@@ -115,6 +115,12 @@ public:
     BOOL NewProject(int mode, const QString& modelName, int defaultEditor);
     CDocument* OnOpenProject();
     void CloseProject(BOOL keepPort, BOOL clearMessages);
+    // The steps of NewProject for a command that asks more before anything changes (the upload):
+    // the questions, the making (beside a project it replaces), and the end (projectsession.h).
+    bool AskNewProject(CProjPropertyModel& dlg);
+    BOOL MakeNewProject(const CProjPropertyModel& dlg);
+    BOOL FinishNewProject();
+    void DropNewProject(BOOL clearMessages, bool keepFolder);
     BOOL OnCloseProject();
     BOOL QuerySaveProject();
     BOOL SaveProject(BOOL saveAs);

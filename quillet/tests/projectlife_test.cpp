@@ -169,3 +169,161 @@ TEST_F(ProjectLife, CancelAtAWindowsSaveQuestionLeavesTheModelAndTheFiles)
     EXPECT_EQ(app->GetProjCenter()->GetModelName(), QStringLiteral("NX20"));
     EXPECT_EQ(Bytes(Record(emFileLD, emPOUMain).strPath), before.at(Record(emFileLD, emPOUMain).strPath)) << "the rung was written";
 }
+
+// Another instance of the program holds the project Line open. Here, File → 新建工程 and PLC →
+// 上载 into Line's folder are refused in the project dialog, naming the project, before anything
+// is asked or written; the files of Line stay as they were.
+TEST_F(ProjectLife, NewAndUploadRefuseAProjectOpenInAnotherInstance)
+{
+    LinkToSim("NX40");
+    ASSERT_TRUE(NewProjectIn(1));
+    Write(Record(emFileIL, emPOUMain), {"LD X0", "OUT Y0", "END"});
+    ASSERT_TRUE(Download()) << PageTexts();
+    const QString project = app->GetProjectPath();
+    const QString folder = QFileInfo(project).absolutePath();
+    app->CloseProject(FALSE, TRUE);
+    const auto before = FolderFiles(folder);
+    QProcess holder;
+    Killed end{holder};
+    ASSERT_NO_FATAL_FAILURE(StartHolder(holder, project));
+    const std::vector<UINT> refused{IDS_PROJECT_REPLACE_IN_USE};
+
+    Answered answered;
+    FillProjectDialog(QStringLiteral("Line"), folder, answered);
+    (*prompt)->Clear();
+    ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_NEW));
+    Settle();
+    EXPECT_TRUE(answered.shown);
+    EXPECT_FALSE(answered.accepted);
+    EXPECT_EQ(answered.said, refused);
+    ASSERT_FALSE((*prompt)->Records().empty());
+    EXPECT_EQ((*prompt)->Records().front().text, g_FormatString(IDS_PROJECT_REPLACE_IN_USE, {project}));
+    EXPECT_FALSE(app->IsProjectOpen());
+    EXPECT_TRUE(FolderFiles(folder) == before);
+
+    answered = {};
+    FillProjectDialog(QStringLiteral("Line"), folder, answered);
+    (*prompt)->Clear();
+    EXPECT_FALSE(UploadWith([](CUpLoadDlg&) { ADD_FAILURE() << "the upload dialog came"; }));
+    prompts.property = nullptr;
+    EXPECT_TRUE(answered.shown);
+    EXPECT_EQ(answered.said, refused);
+    EXPECT_TRUE(FolderFiles(folder) == before);
+    EXPECT_TRUE(Hidden(folder).isEmpty()) << Hidden(folder).join(u' ').toStdString();
+    EXPECT_TRUE(CProjCenter::IsFileLockedElsewhere(project)) << "the other instance still holds it";
+}
+
+// PLC → 上载 into the folder of the open project, Yes to "replace?": 关闭 in the upload dialog
+// leaves the project open and its folder byte for byte; a controller lost during the transfer
+// leaves the folder byte for byte too; an upload that succeeds replaces the project's parts (the
+// old one's stray files go) and leaves the user's own file in the folder.
+TEST_F(ProjectLife, AnUploadOverAProjectLeavesItUntilTheUploadedOneIsWhole)
+{
+    LinkToSim("NX40");
+    const QString port = sim.Output().filter(QStringLiteral("listening tcp")).first().section(u':', -1);
+    ASSERT_TRUE(NewProjectIn(1));
+    Write(Record(emFileIL, emPOUMain), {"LD X0", "OUT Y0", "END"});
+    ASSERT_TRUE(Download()) << PageTexts();
+    const QString project = app->GetProjectPath();
+    const QString folder = QFileInfo(project).absolutePath();
+    projtest::WriteAll(folder + QStringLiteral("/notes.txt"), "the user's own");
+    projtest::WriteAll(folder + QStringLiteral("/Release/STALE.BIN"), "from long ago");
+    ASSERT_TRUE(Open(Record(emFileIL, emPOUMain).nID));
+    const auto before = FolderFiles(folder);
+
+    Answered answered;
+    FillProjectDialog(QStringLiteral("Line"), folder, answered);
+    (*prompt)->Clear();
+    (*prompt)->Answer(IDYES);  // "Line.tprj already exists, replace?"
+    EXPECT_TRUE(UploadWith([](CUpLoadDlg& d) { EXPECT_TRUE(frametest::ClickButton(d, g_DialogText(QStringLiteral("关闭")))); }));
+    EXPECT_TRUE(answered.accepted);
+    EXPECT_EQ(answered.said, std::vector<UINT>{IDS_REPLACE_EXISTING});
+    EXPECT_TRUE(FolderFiles(folder) == before) << "关闭 changed the project";
+    ASSERT_EQ(app->GetProjectPath(), project);
+    EXPECT_TRUE(frame->FindChildByDocId(Record(emFileIL, emPOUMain).nID)) << "its window stays";
+
+    // The controller dies as the transfer starts.
+    QTimer watch;
+    bool killed = false;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!killed && qobject_cast<CProgressDlg*>(QApplication::activeModalWidget())) {
+            killed = true;
+            sim.Kill();
+        }
+    });
+    watch.start(0);
+    answered = {};
+    FillProjectDialog(QStringLiteral("Line"), folder, answered);
+    (*prompt)->Clear();
+    (*prompt)->Answer(IDYES);
+    UploadWith([](CUpLoadDlg& d) { EXPECT_TRUE(frametest::ClickButton(d, g_DialogText(QStringLiteral("上载")))); });
+    watch.stop();
+    ASSERT_TRUE(killed);
+    EXPECT_TRUE(FolderFiles(folder) == before) << "a failed upload changed the project";
+    EXPECT_TRUE(Hidden(folder).isEmpty()) << Hidden(folder).join(u' ').toStdString();
+
+    // The controller back, the project open again: the upload replaces it.
+    EXPECT_FALSE(app->IsProjectOpen());
+    ASSERT_TRUE(app->OpenProject(project));
+    ASSERT_EQ(sim.Start({QStringLiteral("--model"), QStringLiteral("NX40"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:") + port}, 1)
+                  .size(),
+              1);
+    ASSERT_TRUE(Download()) << "the lost controller holds no program";
+    answered = {};
+    FillProjectDialog(QStringLiteral("Line"), folder, answered);
+    (*prompt)->Clear();
+    (*prompt)->Answer(IDYES);
+    EXPECT_TRUE(UploadWith([](CUpLoadDlg& d) { EXPECT_TRUE(frametest::ClickButton(d, g_DialogText(QStringLiteral("上载")))); }));
+    prompts.property = nullptr;
+    ASSERT_TRUE(app->IsProjectOpen()) << PageTexts();
+    EXPECT_EQ(app->GetProjectPath(), project);
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Release/STALE.BIN")));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Release/PLCAPP.UCD")));
+    EXPECT_EQ(Bytes(folder + QStringLiteral("/notes.txt")), QByteArray("the user's own"));
+    EXPECT_TRUE(Hidden(folder).isEmpty()) << Hidden(folder).join(u' ').toStdString();
+    EXPECT_TRUE(frame->FindChildByDocId(1));
+}
+
+// File → 工程另存为 onto the file of another, compiled project: one question "replace?" (the
+// file dialog asks none), and that project's compiled files are gone from the folder.
+TEST_F(ProjectLife, SaveAsOverAnotherProjectLeavesNoneOfItsCompiledFiles)
+{
+    nextModel = QStringLiteral("NX20");
+    ASSERT_TRUE(NewProject(QStringLiteral("Other")));
+    const QString other = app->GetProjectPath();
+    const QString otherFolder = QFileInfo(other).absolutePath();
+    ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL)) << PageTexts();
+    ASSERT_TRUE(QFile::exists(otherFolder + QStringLiteral("/Release/PLCAPP.UCD"))) << PageTexts();
+    app->CloseProject(FALSE, TRUE);
+    ASSERT_TRUE(NewProjectIn(0, QStringLiteral("NX40")));
+    const QString own = app->GetProjectPath();
+
+    QStringList seen;
+    {
+        CShownPrompts shown;
+        seen = WhileShown([&] { frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_SAVE_AS); },
+                          [&](QWidget& w, int n) {
+                              if (n == 0 && qobject_cast<QFileDialog*>(&w)) {
+                                  auto* edit = w.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                                  ASSERT_TRUE(edit);
+                                  edit->setFocus();
+                                  edit->clear();
+                                  QTest::keyClicks(edit, other);
+                                  QTest::keyClick(edit, Qt::Key_Return);
+                              } else if (auto* box = qobject_cast<QMessageBox*>(&w)) {
+                                  for (QAbstractButton* b : box->buttons())
+                                      if (box->buttonRole(b) == QMessageBox::YesRole) {
+                                          b->click();
+                                          break;
+                                      }
+                              }
+                          });
+    }
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("QFileDialog"), g_FormatString(IDS_REPLACE_EXISTING, {other})}));
+    EXPECT_EQ(app->GetProjectPath(), other);
+    EXPECT_TRUE(QDir(otherFolder + QStringLiteral("/Release")).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(otherFolder + QStringLiteral("/Release")).entryList(QDir::Files).join(u' ').toStdString();
+    EXPECT_EQ(app->GetProjCenter()->GetModelName(), QStringLiteral("NX40"));
+    // The project saved from is as it was.
+    EXPECT_TRUE(QFile::exists(own));
+}
