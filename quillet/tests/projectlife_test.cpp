@@ -327,3 +327,49 @@ TEST_F(ProjectLife, SaveAsOverAnotherProjectLeavesNoneOfItsCompiledFiles)
     // The project saved from is as it was.
     EXPECT_TRUE(QFile::exists(own));
 }
+
+// SBR_1 deleted in the project tree with the Delete key, then File → 关闭工程 → 否: opened again,
+// the project lists no SBR_1 and compiles without an error.
+TEST_F(ProjectLife, AProgramDeletedInTheTreeLeavesTheProjectFileWithIt)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    const tagFileProp sbr = Record(emFileLD, emPOUSubroutine);
+    ASSERT_EQ(sbr.strName, QStringLiteral("SBR_1"));
+    const QString project = app->GetProjectPath();
+    auto* view = qobject_cast<CLDView*>(Open(Record(emFileLD, emPOUMain).nID));
+    ASSERT_TRUE(view);
+    view->setFocus();
+    ASSERT_NO_FATAL_FAILURE(TypeLadderLine(view, QStringLiteral("LD X3")));
+
+    // A click on SBR_1 in the tree, Delete as the window gets it.
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    Settle();
+    QTreeWidgetItem* node = nullptr;
+    for (QTreeWidgetItemIterator it(TreeView()); *it && !node; ++it)
+        if ((*it)->text(0) == sbr.strName && (*it)->parent() && (*it)->parent()->text(0) == g_LoadString(IDS_TREE_PROGRAMS))
+            node = *it;
+    ASSERT_TRUE(node);
+    TreeView()->scrollToItem(node);
+    QTest::mouseClick(TreeView()->viewport(), Qt::LeftButton, {}, TreeView()->visualItemRect(node).center());
+    Settle();
+    ASSERT_TRUE(TreeView()->hasFocus());
+    (*prompt)->Clear();
+    (*prompt)->Answer(IDOK);  // "确认删除文件？"
+    frame->UpdateCommandUI();
+    QTest::keyClick(frame->windowHandle(), Qt::Key_Delete);
+    Settle();
+    EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_DELETE_FILE_NAMED});
+    EXPECT_FALSE(QFile::exists(sbr.strPath));
+
+    (*prompt)->Clear();
+    (*prompt)->Answer(IDNO);  // the project's save question
+    ASSERT_TRUE(frametest::ClickMenuCommand(frame->menuBar(), ID_PROJECT_CLOSE));
+    ASSERT_FALSE(app->IsProjectOpen());
+    EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_PROJECT_MODIFIED_SAVE});
+
+    ASSERT_TRUE(app->OpenProject(project));
+    EXPECT_TRUE(Record(emFileLD, emPOUSubroutine).strPath.isEmpty()) << "SBR_1 is still listed";
+    ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
+    EXPECT_TRUE(ErrorCodes().isEmpty()) << PageTexts();
+}
