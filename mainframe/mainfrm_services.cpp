@@ -438,6 +438,8 @@ void CMainFrame::ShowStatusInfo(const QString& text)
 void CMainFrame::FillRecentProjects(QMenu* menu)
 {
     CStrovikApp* app = AfxGetApp();
+    if (app)
+        app->RefreshRecentProjects();
     const QStringList recent = app ? app->GetRecentProjects() : QStringList();
     QAction* first = m_pActions->Action(57616);
     for (UINT id = 57617; id <= 57619; ++id)

@@ -373,3 +373,48 @@ TEST_F(ProjectLife, AProgramDeletedInTheTreeLeavesTheProjectFileWithIt)
     ASSERT_TRUE(Run(ID_PLC_COMPILE_ALL));
     EXPECT_TRUE(ErrorCodes().isEmpty()) << PageTexts();
 }
+
+// Another instance opens a project while this one has its own: the File menu lists both, and
+// the project this one opens next joins the list without dropping the other's.
+TEST_F(ProjectLife, TwoInstancesKeepOneRecentList)
+{
+    ASSERT_TRUE(NewProject(QStringLiteral("Mine")));
+    const QString mine = app->GetProjectPath();
+    // A project this window never had: a copy of its own under another name.
+    const QString theirs = dir.filePath(QStringLiteral("Theirs/Theirs.tprj"));
+    for (const auto& [path, bytes] : FolderFiles(QFileInfo(mine).absolutePath())) {
+        QString to = path;
+        to.replace(QStringLiteral("/Mine/"), QStringLiteral("/Theirs/")).replace(QStringLiteral("Mine.tprj"), QStringLiteral("Theirs.tprj"));
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        projtest::WriteAll(to, bytes);
+    }
+    // The other instance opens it and ends.
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLET_PROMPTS"), QStringLiteral("ok"));
+    env.insert(QStringLiteral("QUILLET_QUIT_WHEN_IDLE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(env);
+    second.start(g_TestBinDir() + QStringLiteral("/quillet"), {theirs});
+    ASSERT_TRUE(second.waitForFinished(120000));
+    ASSERT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+
+    // The File menu as it opens lists both.
+    frametest::MenuCommandOffered(frame->menuBar(), ID_PROJECT_OPEN);
+    QStringList shown;
+    for (QAction* a : frame->menuBar()->actions().value(0)->menu()->actions())
+        if (const UINT id = CCommandActions::CommandId(a); id >= 57616 && id <= 57619)
+            shown << a->toolTip();
+    EXPECT_TRUE(shown.contains(QDir::toNativeSeparators(theirs))) << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(shown.contains(QDir::toNativeSeparators(mine))) << shown.join(u'\n').toStdString();
+
+    // A project made here joins the list as stored, beside the other's.
+    ASSERT_TRUE(NewProject(QStringLiteral("Third")));
+    CRegistry::Flush();
+    QStringList stored;
+    for (int i = 1; i <= 4; ++i)
+        stored << CRegistry::GetString(CRegistry::AppKey() + QStringLiteral("\\Recent File List"), QStringLiteral("File%1").arg(i));
+    EXPECT_EQ(stored.value(0), app->GetProjectPath());
+    EXPECT_TRUE(stored.contains(theirs)) << stored.join(u'\n').toStdString();
+    EXPECT_TRUE(stored.contains(mine)) << stored.join(u'\n').toStdString();
+}
