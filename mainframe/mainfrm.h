@@ -175,7 +175,13 @@ public:
     void RefreshAxisDocs(int skipId);
     void RefreshAxisGroupDocs();
     void CloseAllDocuments();
-    void CloseDocuments(BOOL keepActive);
+    // Closes the document windows (all but the active one with keepActive) once every changed
+    // document was asked about and the ones to keep were saved; FALSE, with every window open,
+    // when the user cancelled a question or a save failed.
+    BOOL CloseDocuments(BOOL keepActive);
+    // The save questions of the documents, all asked before any is carried out: false when one
+    // was cancelled or a save failed; else those saved are saved and the others marked unchanged.
+    bool SettleDocumentChanges(const QList<CDocument*>& documents);
     BOOL InsertToActiveDoc(const QString& text);
     void DropOnActiveDoc(const QString& text, int x, int y);
     BOOL DragOverActiveDoc(const QString& text, int x, int y);

@@ -153,21 +153,10 @@ void CEtherCATDoc::UpdateFrameTitle()
     CMDIDocBase::UpdateFrameTitle();
 }
 
-BOOL CEtherCATDoc::SaveModified()
+QString CEtherCATDoc::SaveQuestionName()
 {
-    CommitViewEdits();
-    if (!IsModified())
-        return TRUE;
     const QString name = Model().Title();
-    switch (AfxMessageBox(g_FormatString(AFX_IDP_ASK_TO_SAVE, {name.isEmpty() ? g_LoadString(AFX_IDS_UNTITLED) : name}),
-                          MB_YESNOCANCEL | MB_ICONEXCLAMATION, AFX_IDP_ASK_TO_SAVE)) {
-    case IDCANCEL:
-        return FALSE;
-    case IDYES:
-        return DoFileSave();
-    default:
-        return TRUE;
-    }
+    return name.isEmpty() ? g_LoadString(AFX_IDS_UNTITLED) : name;
 }
 
 BOOL CEtherCATDoc::DoFileSave()
