@@ -83,6 +83,11 @@ public:
     void SetPathName(const QString& path, BOOL addToMRU = TRUE) override;
     BOOL OnOpenDocument(const QString& path) override;
     BOOL SaveModified() override;
+    // The save question of SaveModified without its answer carried out: 0 when nothing is to be
+    // saved (typed values committed first), else IDYES, IDNO or IDCANCEL.
+    int AskToSave();
+    // The name the save question gives the document.
+    virtual QString SaveQuestionName();
     BOOL DoFileSave() override;
 
 protected:

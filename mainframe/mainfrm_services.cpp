@@ -19,6 +19,7 @@
 #include "mainframe/commreport.h"
 #include "mainframe/findsheet.h"
 #include "mainframe/mainfrm.h"
+#include "extlib/tavrin/linkchecks.h"
 #include "mainframe/mainfrm_modem.h"
 #include "platform/widgets/editcommit.h"
 #include "platform/widgets/modalrunner.h"
@@ -33,6 +34,7 @@
 #include <QLayout>
 #include <QStatusBar>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include "app/panes/projecttreeview.h"
@@ -227,14 +229,58 @@ void CMainFrame::CloseAllDocuments()
     CloseDocuments(FALSE);
 }
 
-void CMainFrame::CloseDocuments(BOOL keepActive)
+BOOL CMainFrame::CloseDocuments(BOOL keepActive)
 {
     CChildFrame* active = GetActiveChild();
+    QList<QPointer<CChildFrame>> closing;
+    QList<CDocument*> documents;
     for (CChildFrame* c : GetAllChildFrames()) {
         if (keepActive && c == active)
             continue;
-        c->close();
+        closing << c;
+        if (CDocument* doc = c->GetActiveDocument(); doc && !documents.contains(doc))
+            documents << doc;
     }
+    if (!SettleDocumentChanges(documents))
+        return FALSE;
+    // Every answer is in and carried out: the documents go without asking again.
+    for (const QPointer<CChildFrame>& c : closing) {
+        if (!c)
+            continue;
+        if (CDocument* doc = c->GetActiveDocument())
+            doc->OnCloseDocument();
+        else
+            c->close();
+    }
+    return std::none_of(closing.cbegin(), closing.cend(), [](const QPointer<CChildFrame>& c) { return c && c->isVisible(); });
+}
+
+bool CMainFrame::SettleDocumentChanges(const QList<CDocument*>& documents)
+{
+    // Every question first: Cancel at any of them leaves every window and every file as it was.
+    QList<QPointer<CDocument>> save, drop;
+    for (CDocument* doc : documents) {
+        auto* d = qobject_cast<CMDIDocBase*>(doc);
+        if (!d) {
+            if (!doc->SaveModified())
+                return false;
+            continue;
+        }
+        switch (d->AskToSave()) {
+        case IDCANCEL: return false;
+        case IDYES: save << doc; break;
+        case IDNO: drop << doc; break;
+        default: break;
+        }
+    }
+    // A save that fails says why and ends here: the windows stay, the changes not saved with them.
+    for (const QPointer<CDocument>& doc : save)
+        if (doc && !doc->DoFileSave())
+            return false;
+    for (const QPointer<CDocument>& doc : drop)
+        if (doc)
+            doc->SetModifiedFlag(FALSE);
+    return true;
 }
 
 BOOL CMainFrame::FocusActiveChild()
@@ -393,6 +439,8 @@ void CMainFrame::ShowStatusInfo(const QString& text)
 void CMainFrame::FillRecentProjects(QMenu* menu)
 {
     CStrovikApp* app = AfxGetApp();
+    if (app)
+        app->RefreshRecentProjects();
     const QStringList recent = app ? app->GetRecentProjects() : QStringList();
     QAction* first = m_pActions->Action(57616);
     for (UINT id = 57617; id <= 57619; ++id)
@@ -523,6 +571,7 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_WATCH_LIST_CHANGED: OnWatchListChanged(); return 0;
     case WM_COMM_RESULT: return OnCommResult(wParam, lParam);
     case WM_PLC_STATE: return OnPlcState(wParam, lParam);
+    case WM_PROGRAM_CHECK: return OnProgramCheck(wParam, lParam);
     case WM_COMPILE_DONE: return OnCompileDone(wParam, lParam);
     case WM_CONVERT_DONE: return OnConvertDone(wParam, lParam);
     case WM_COMM_RUN_REPORT:
@@ -694,7 +743,10 @@ void CMainFrame::ChangePlcType()
         proj->SetProjectInfo(dlg.m_strModel, dlg.m_strDesc, dlg.m_strLibPath, dlg.m_nEditor);
         return;
     }
-    CloseDocuments(FALSE);
+    // Every window asks about its changes before anything changes: Cancel (or a save that
+    // failed) leaves the windows, the files and the model as they were.
+    if (!CloseDocuments(FALSE))
+        return;
     // The closed documents go now, so that the main program opens afresh below.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (!app->CreateModelQueryers(dlg.m_strLibPath)) {

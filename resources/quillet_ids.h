@@ -430,6 +430,10 @@ enum : UINT {
     IDS_OPEN_PROJECT_NOT_A_FILE = 63641,
     IDS_OPEN_PROJECT_NOT_READABLE = 63642,
     IDS_OPEN_PROJECT_IN_USE = 63643,
+    // A project open in another window is not replaced (its file); a new project that could not
+    // take the place of the one it replaces (the project file, the cause).
+    IDS_PROJECT_REPLACE_IN_USE = 63644,
+    IDS_PROJECT_NOT_REPLACED = 63645,
     IDS_SYSTEM_BLOCK_REFUSED = 63324,       // a file that could not be read: "读取文件失败：%s"
     // A file not saved (file, cause) alone or as part of the project, not opened (file, cause),
     // and the causes.

@@ -20,6 +20,7 @@
 #include "quillet/tests/shownmodals.h"
 #include "quillet/tests/windowfixture.h"
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -444,6 +445,21 @@ TEST_F(ProjectCommands, CloseProjectIsGreyedWhileMonitoringAndSaysWhy)
     const QString why = g_DialogText(QStringLiteral("监控中不可用：请先停止监控（F9）"));
     EXPECT_TRUE(testutil::WaitFor([&] { return CMainFrame::GreyedPrompt(Action(ID_PROJECT_CLOSE)).contains(why); }, 5000))
         << CMainFrame::GreyedPrompt(Action(ID_PROJECT_CLOSE)).toStdString();
+    // The project node's menu in the tree, opened with a right click, greys it as well.
+    QTreeWidget* treeView = TreeView();
+    ASSERT_TRUE(treeView && treeView->topLevelItemCount() > 0);
+    const QPoint at = treeView->visualItemRect(treeView->topLevelItem(0)).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, treeView->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(treeView->viewport(), &click);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QAction* close = nullptr;
+    for (QAction* a : menu->actions())
+        if (CCommandActions::CommandId(a) == ID_PROJECT_CLOSE)
+            close = a;
+    ASSERT_TRUE(close);
+    EXPECT_FALSE(close->isEnabled());
+    frametest::CloseMenus();
     EXPECT_TRUE(app->IsProjectOpen());
     ASSERT_TRUE(Run(ID_PLC_MONITOR));
     ASSERT_FALSE(frame->IsMonitoring());
