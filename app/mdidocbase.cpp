@@ -197,17 +197,24 @@ BOOL CMDIDocBase::DoFileSave()
     return TRUE;
 }
 
-void CMDIDocBase::CommitViewEdits()
+bool CMDIDocBase::CommitViewEdits()
 {
+    QStringList refused;
     for (CView* v : GetViews()) {
         g_CommitFocusedEdit(v);
-        g_CommitPendingEdits(v);
+        refused += g_CommitPendingEdits(v);
     }
+    if (refused.isEmpty())
+        return true;
+    // A text typed and refused would be lost with the window: it stays, and the box says why.
+    AfxMessageBox(refused.join(QStringLiteral("\n\n")), MB_OK | MB_ICONWARNING);
+    return false;
 }
 
 BOOL CMDIDocBase::SaveModified()
 {
-    CommitViewEdits();
+    if (!CommitViewEdits())
+        return FALSE;
     if (!IsModified())
         return TRUE;
     QString name;

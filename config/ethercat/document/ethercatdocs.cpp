@@ -148,7 +148,8 @@ void CEtherCATDoc::UpdateFrameTitle()
 
 BOOL CEtherCATDoc::SaveModified()
 {
-    CommitViewEdits();
+    if (!CommitViewEdits())
+        return FALSE;
     if (!IsModified())
         return TRUE;
     const QString name = Model().Title();
