@@ -200,12 +200,18 @@ BOOL CMDIDocBase::DoFileSave()
     return TRUE;
 }
 
-void CMDIDocBase::CommitViewEdits()
+bool CMDIDocBase::CommitViewEdits()
 {
+    QStringList refused;
     for (CView* v : GetViews()) {
         g_CommitFocusedEdit(v);
-        g_CommitPendingEdits(v);
+        refused += g_CommitPendingEdits(v);
     }
+    if (refused.isEmpty())
+        return true;
+    // A text typed and refused would be lost with the window: it stays, and the box says why.
+    AfxMessageBox(refused.join(QStringLiteral("\n\n")), MB_OK | MB_ICONWARNING);
+    return false;
 }
 
 BOOL CMDIDocBase::SaveModified()
@@ -219,7 +225,9 @@ BOOL CMDIDocBase::SaveModified()
 
 int CMDIDocBase::AskToSave()
 {
-    CommitViewEdits();
+    // A typed text the window refuses ends the question there: the box has said why.
+    if (!CommitViewEdits())
+        return IDCANCEL;
     if (!IsModified())
         return 0;
     const int answer =

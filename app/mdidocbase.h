@@ -56,8 +56,8 @@ public:
     virtual BOOL PlaceCursor(int /*a*/, int /*b*/, int /*c*/, int /*d*/) { return FALSE; }
 
     // Commits the value typed into a focused field of the document's views (before it is saved
-    // or asked about).
-    void CommitViewEdits();
+    // or asked about); false after the box that says which typed text was refused.
+    bool CommitViewEdits();
     // Whether a focused field of the document's views holds text typed and not yet committed.
     bool HasTypedEdit() const;
 

@@ -413,16 +413,18 @@ BOOL CProjectSession::CanExit()
     return QuerySaveProject();
 }
 
-void CProjectSession::CommitTypedValues()
+bool CProjectSession::CommitTypedValues()
 {
-    // A value still in the field it was typed into belongs to what is saved (or asked about).
-    if (CMainFrameServices* frame = m_app.GetMainFrame())
-        frame->CommitActiveEdit();
+    // A value still in the field it was typed into belongs to what is saved (or asked about); a
+    // text refused there ends the save or close.
+    CMainFrameServices* frame = m_app.GetMainFrame();
+    return !frame || frame->CommitActiveEdit();
 }
 
 BOOL CProjectSession::QuerySaveProject()
 {
-    CommitTypedValues();
+    if (!CommitTypedValues())
+        return FALSE;
     if (!m_app.IsProjectOpen() || !m_pProjCenter->IsModified())
         return TRUE;
     const QString text = g_FormatString(IDS_PROJECT_MODIFIED_SAVE, {FileNameOf(m_pProjCenter->GetProjectPath())});
@@ -448,9 +450,8 @@ BOOL CProjectSession::SaveProjectFile()
 
 BOOL CProjectSession::SaveProject(BOOL saveAs)
 {
-    if (!m_app.IsProjectOpen())
+    if (!m_app.IsProjectOpen() || !CommitTypedValues())
         return FALSE;
-    CommitTypedValues();
     CWaitCursor wait;
     // A system block that the next open would refuse is not saved, and nothing else is: every
     // file of the project stays as it was, the project stays open and modified.

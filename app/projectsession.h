@@ -59,7 +59,7 @@ public:
     // Ties every EtherCAT slave to its description file again (a file replaced since the project
     // was saved gives its slaves their new identity and start-up commands).
     void RefreshSlaveDescriptions();
-    void CommitTypedValues();
+    bool CommitTypedValues();
     void TrimCrossRefPaths();
     static void CreateProjectFolders(const QString& folder);
     static QByteArray ConvertOldProgramHeaders(const QByteArray& data);

@@ -536,13 +536,18 @@ tagFrameState CMainFrame::GetFrameState() const
 
 void CMainFrame::closeEvent(QCloseEvent* e)
 {
-    CommitActiveEdit();
     if (m_bOutputBusy) {
         m_bOutputBusy = false;
         e->ignore();
         return;
     }
     if (IsCommBusy()) {
+        e->ignore();
+        return;
+    }
+    // A text typed and refused when it was entered now keeps the window open with the box that
+    // says why: closing would lose it.
+    if (!CommitActiveEdit()) {
         e->ignore();
         return;
     }

@@ -128,7 +128,8 @@ BOOL CMainFrame::SaveModifiedDoc(int id)
 BOOL CMainFrame::SaveAllModified()
 {
     // A value still in the field it was typed into is part of what is written.
-    CommitActiveEdit();
+    if (!CommitActiveEdit())
+        return FALSE;
     for (CMDIDocBase* d : OpenDocs())
         if (d->IsModified() && !d->DoFileSave())
             return FALSE;
@@ -140,7 +141,8 @@ BOOL CMainFrame::SaveAllModified()
 
 BOOL CMainFrame::AskToSaveModified()
 {
-    CommitActiveEdit();
+    if (!CommitActiveEdit())
+        return FALSE;
     for (CMDIDocBase* d : OpenDocs())
         if (!d->SaveModified())
             return FALSE;
@@ -557,12 +559,17 @@ void CMainFrame::ToggleActiveInsertMode()
     ToggleInsertMode(TRUE);
 }
 
-void CMainFrame::CommitActiveEdit()
+bool CMainFrame::CommitActiveEdit()
 {
     // Whatever page or grid of the window holds the focus commits the value typed into it, and a
-    // text kept in a window behind (a ladder's entry box) is entered too.
+    // text kept in a window behind (a ladder's entry box) is entered too. A text refused ends the
+    // command that asked, in one box, before it saves, compiles or asks the controller anything.
     g_CommitFocusedEdit(this);
-    g_CommitPendingEdits(this);
+    const QStringList refused = g_CommitPendingEdits(this);
+    if (refused.isEmpty())
+        return true;
+    AfxMessageBox(refused.join(QStringLiteral("\n\n")), MB_OK | MB_ICONWARNING, IDS_PENDING_ENTRY_REFUSED);
+    return false;
 }
 
 LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)

@@ -13,6 +13,7 @@
 #include "platform/core/services.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -316,10 +317,17 @@ BOOL CLDView::IsOverwriteMode() const
 
 bool CLDView::IsInputBoxOpen() const { return m_pInputBox && m_pInputBox->IsOpen(); }
 
-void CLDView::CommitPendingEdit()
+QString CLDView::CommitPendingEdit()
 {
-    if (m_pInputBox)
-        m_pInputBox->CommitPending();
+    const QString why = m_pInputBox ? m_pInputBox->CommitPending() : QString();
+    if (why.isEmpty())
+        return {};
+    CLDDoc* doc = GetLDDoc();
+    CStrovikApp* app = AfxGetApp();
+    QString title = doc && app ? app->GetProjectFileTitle(doc->GetFileID()) : QString();
+    if (title.isEmpty() && doc)
+        title = doc->GetTitle();
+    return g_FormatString(IDS_PENDING_ENTRY_REFUSED, {title, why});
 }
 
 void CLDView::OpenInputBox(int mode, const QString& text, int elemKind, int operandIndex)
