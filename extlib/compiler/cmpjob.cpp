@@ -12,6 +12,10 @@
 #include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/errorcenter.h"
+#include "extlib/gorlen/gvtcheck.h"
+#include "extlib/gorlen/keyword.h"
+#include "extlib/gorlen/projtables.h"
+#include "extlib/gorlen/xmlsetting.h"
 #include "extlib/gorlen/lddata.h"
 #include "extlib/gorlen/sfcdata.h"
 #include "extlib/gorlen/msgcatalogue.h"
@@ -21,6 +25,7 @@
 #include "platform/core/archive.h"
 #include "platform/core/fileio.h"
 #include "platform/core/messages.h"
+#include "platform/core/services.h"
 #include "platform/core/strings.h"
 #include <QDir>
 #include <QFileInfo>
@@ -80,6 +85,7 @@ private:
             delete this;
     }
     bool Prepare();
+    void TableFaults(const CGVTList& table);
     void Run();
     bool Work();
     bool Compile();
@@ -109,6 +115,8 @@ private:
     // What a project compile warns of in the system block: D registers two configurations both
     // map, bus servo axes without their drive objects.
     QVector<tagCmpMessage> m_configWarnings;
+    // The global variable table's rows that cannot be compiled.
+    QVector<tagCmpMessage> m_tableFaults;
     QString m_folder;
     CPOUTable* m_pouTable = nullptr;
     int m_errors = 0, m_warnings = 0;
@@ -130,12 +138,17 @@ bool CCompileJob::Prepare()
     m_model.Load(m_data->GetInstructionQueryer(), m_data->GetHardwareQueryer());
     m_in.model = std::uint32_t(std::max(0, m_data->GetModelCode()));
     m_in.modelName = m_model.ModelName();
-    if (const CGVTList* gvt = m_data->GetGVTList())
+    if (const CGVTList* gvt = m_data->GetGVTList()) {
         for (int i = 0; i < gvt->GetCount(); ++i) {
             const CGVTItem& g = gvt->GetAt(i);
             if (!g.GetSymbol().isEmpty() || !g.GetAddress().isEmpty())
                 m_in.globals << tagUGlobal{g.GetSymbol(), g.GetAddress(), std::uint16_t(g.GetDataType()), g.GetComment()};
         }
+        // The rows the table's window marks are checked here by the same rule, with the model's
+        // queryer, while this thread may still ask it.
+        if (m_kind == emCompile && m_option == emCmpProject)
+            TableFaults(*gvt);
+    }
     if (tagSysBlockInfo* info = m_data->GetSysBlockInfoPtr()) {
         CArchive ar(&m_in.sysBlock);
         info->Serialize(ar);
@@ -172,6 +185,33 @@ bool CCompileJob::Prepare()
     if (m_kind == emCompile && m_option == emCmpUpload)
         m_pouTable = m_data->GetPOuTable();
     return true;
+}
+
+void CCompileJob::TableFaults(const CGVTList& table)
+{
+    // The keyword list the table's window checks names with; the program's own when no
+    // application provides one.
+    IKeyWordSource* source = g_GetService<IKeyWordSource>();
+    const CKeyWord* keywords = source ? source->GetKeyWord() : nullptr;
+    CKeyWord own;
+    if (!keywords) {
+        QString text;
+        if (g_fGetXMLSetting(CKeyWord::nResourceId, text) && own.LoadXMLSettingsFromBuffer(text))
+            keywords = &own;
+    }
+    tagCmpProgram where;
+    where.name = g_LoadString(62190);
+    for (const tagCmpFile& f : m_files)
+        if (f.nType == 3) {
+            where.name = f.strName.isEmpty() ? where.name : f.strName;
+            where.path = f.strPath;
+        }
+    for (const gvtcheck::tagRowFault& f : gvtcheck::Faults(table, keywords, m_data->GetHardwareQueryer())) {
+        const QString variable = QStringList{f.name, f.address}.join(u' ').trimmed();
+        g_AddMessage(m_tableFaults, where, {}, QStringLiteral("E1161"), {},
+                     {variable.isEmpty() ? QStringLiteral("-") : variable, f.why});
+        m_tableFaults.last().text = QStringLiteral("%1(%2)").arg(where.name).arg(f.row);
+    }
 }
 
 BOOL CCompileJob::Execute()
@@ -374,6 +414,7 @@ bool CCompileJob::Compile()
     CProjectCompiler compiler(m_model, &m_cancel);
     if (loaded) {
         if (m_option == emCmpProject) {
+            out.messages += m_tableFaults;
             compiler.CompileProject(m_in, out);
             out.messages += m_configWarnings;
         } else {

@@ -25,6 +25,7 @@ public:
         dataType = g->dataType;
         return true;
     }
+    QStringList GlobalAddresses(const QString& name) const override { return m_globals.AddressesOf(name); }
     bool FindLocal(const QString& name, unsigned& dataType) const override
     {
         for (const tagCmpLocal& l : m_locals)
@@ -64,8 +65,17 @@ unsigned g_VarTypeBits(int varType)
 CGlobalTable::CGlobalTable(const QVector<tagUGlobal>& items) : m_items(items)
 {
     for (int i = 0; i < items.size(); ++i) {
-        if (!items[i].symbol.isEmpty())
-            m_bySymbol[items[i].symbol.toUpper()] = i;  // the last of a name counts
+        if (!items[i].symbol.isEmpty()) {
+            const QString key = items[i].symbol.toUpper();
+            if (const int* first = m_bySymbol.Find(key)) {
+                QVector<int>& all = m_twice[key];
+                if (all.isEmpty())
+                    all << *first;
+                all << i;
+            } else {
+                m_bySymbol[key] = i;
+            }
+        }
         if (!items[i].address.isEmpty())
             m_byAddress.TryEmplace(items[i].address.toUpper(), i);  // the first of an address
     }
@@ -75,6 +85,18 @@ const tagUGlobal* CGlobalTable::BySymbol(const QString& symbol) const
 {
     const int* i = m_bySymbol.Find(symbol.toUpper());
     return i ? &m_items[*i] : nullptr;
+}
+
+QStringList CGlobalTable::AddressesOf(const QString& symbol) const
+{
+    const QString key = symbol.toUpper();
+    QStringList addresses;
+    if (const QVector<int>* all = m_twice.Find(key))
+        for (int i : *all)
+            addresses << m_items[i].address;
+    else if (const int* i = m_bySymbol.Find(key))
+        addresses << m_items[*i].address;
+    return addresses;
 }
 
 QString CGlobalTable::SymbolOf(const QString& address) const

@@ -182,6 +182,40 @@ TEST(CompilerChecks, ProjectTable)
     }
 }
 
+// A name the global table gives to two elements names neither: every line that uses it is
+// refused, with both addresses; a name given once is the element it names.
+TEST(CompilerChecks, ANameTheTableGivesTwiceIsRefusedWhereItIsUsed)
+{
+    Model m("NX40");
+    ASSERT_TRUE(m.Ok());
+    const struct {
+        const char* line;
+        const char* refused;  // the text the message carries, "" when the line compiles
+    } cases[] = {
+        {"OUT motor", "motor (Y0, Y1)"},
+        {"OUT MOTOR", "MOTOR (Y0, Y1)"},
+        {"MOV K5 speed", "speed (D0, D2)"},
+        {"OUT pump", ""},
+        {"OUT Y0", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        tagCmpInput in;
+        in.model = m.code;
+        in.globals = {{"motor", "Y0", 1, {}}, {"pump", "Y2", 1, {}}, {"Motor", "Y1", 1, {}}, {"speed", "D0", 4, {}}, {"SPEED", "D2", 4, {}}};
+        in.programs << Program(QStringLiteral("MAIN"), 0, -1, {"LD X0", QString::fromLatin1(c.line), "END"});
+        tagCmpOutput out;
+        CProjectCompiler(m.tables).CompileProject(in, out);
+        const Found f = FindCode(out, QStringLiteral("E2141"));
+        ASSERT_EQ(f.ok, *c.refused != 0) << Codes(out).toStdString();
+        EXPECT_EQ(out.files.isEmpty(), f.ok);
+        if (f.ok) {
+            EXPECT_EQ(f.message.text, QStringLiteral("MAIN(2) ") + QString::fromLatin1(c.refused));
+            EXPECT_EQ(f.message.a, 1);
+        }
+    }
+}
+
 TEST(CompilerChecks, StepCapacityOfTheModel)
 {
     Model m("NX20");

@@ -12,9 +12,10 @@ TEST(MsgCatalogue, BuiltInHoldsEveryVariant)
     // warning of registers two configurations map, the refusal of a running controller and the
     // warning of a bus servo axis without the objects it needs, the missing TRANS of a conversion
     // to SFC, the verifier's local variable named without its "#", a program file that does not
-    // read named with its cause, an instruction of another model.
-    EXPECT_EQ(c.VariantCount(), 210 + 14 + 5 + 1 + 1 + 1 + 1 + 1 + 1 + 1);
-    EXPECT_EQ(c.CodeCount(), 206 + 14 + 5 + 1 + 1 + 1 + 1 + 1 + 1 + 1);
+    // read named with its cause, an instruction of another model, a variable row the compile
+    // refuses, a name the global table gives twice.
+    EXPECT_EQ(c.VariantCount(), 210 + 14 + 5 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 2);
+    EXPECT_EQ(c.CodeCount(), 206 + 14 + 5 + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 2);
 }
 
 TEST(MsgCatalogue, QuotedEntriesKindsAndPages)
