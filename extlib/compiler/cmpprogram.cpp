@@ -216,6 +216,9 @@ bool CProgramCompiler::Compile(const tagCmpProgram& program, tagProgramCode& cod
     CProgramSymbols symbols(m_globals, program.locals, m_calls);
     CILLineChecker checker(&m_model, &symbols);
     QVector<int> refused;
+    // Inside a step of a step ladder (STL up to RET) a transition's condition may end with TRANS,
+    // as a chart's step ladder does when it is written out as a list or drawn as a ladder.
+    bool inStep = false;
     code.instrs.reserve(program.lines.size());
     code.lineOf.reserve(program.lines.size());
     for (int i = 0; i < program.lines.size(); ++i) {
@@ -239,8 +242,8 @@ bool CProgramCompiler::Compile(const tagCmpProgram& program, tagProgramCode& cod
             g_AddMessage(messages, program, line.place, QStringLiteral("E0009"), display);
         } else if (g_IsCallInstruction(name) && program.kind == 2) {
             g_AddMessage(messages, program, line.place, QStringLiteral("E1118"), display);
-        } else if (name == QLatin1String("TRANS") && program.source != 2) {
-            // A transition's condition exists only in a chart's step-ladder form.
+        } else if (name == QLatin1String("TRANS") && program.source != 2 && !inStep) {
+            // A transition's condition exists only in a step-ladder form.
             g_AddMessage(messages, program, line.place, QStringLiteral("E1119"), display);
         } else if (name == QLatin1String("END") && program.kind != 0) {
             g_AddMessage(messages, program, line.place, QStringLiteral("E1112"), display);
@@ -248,6 +251,10 @@ bool CProgramCompiler::Compile(const tagCmpProgram& program, tagProgramCode& cod
             const char* key = scope == 1 ? "E1112" : scope == 2 ? "E1113" : scope == 4 ? "E1114" : "E1115";
             g_AddMessage(messages, program, line.place, QString::fromLatin1(key), display);
         }
+        if (name == QLatin1String("STL"))
+            inStep = true;
+        else if (name == QLatin1String("RET"))
+            inStep = false;
         code.instrs << std::move(ins);
         code.lineOf << i;
     }

@@ -100,6 +100,9 @@ TEST(CompilerChecks, OneProgramTable)
         {"32-bit counter instruction on a 16-bit counter", {"LD X0", "DCNT C1 K5", "END"}, 0, "E2117", 1},
         {"high-speed counter below C236", {"LD X0", "HCNT C200 K5", "END"}, 0, "E2117", 1},
         {"jump into a loop body", {"LD X0", "CJ K1", "FOR K3", "LBL K1", "LD X1", "OUT Y0", "NEXT", "END"}, 0, "E2116", 1},
+        {"a transition's end outside a step", {"LD X0", "TRANS", "SET S20", "END"}, 0, "E1119", 1},
+        {"a transition's end after the step ladder", {"LD SM2", "SET S0", "STL S0", "LD X0", "TRANS", "SET S20", "RET", "LD X1", "TRANS", "END"},
+         0, "E1119", 8},
     };
     for (const Case& c : cases) {
         tagCmpInput in;
@@ -180,6 +183,23 @@ TEST(CompilerChecks, ProjectTable)
         EXPECT_FALSE(f.message.text.contains(u'\t') || f.message.text.contains(QStringLiteral("  "))) << c.what << ": " << f.message.text.toStdString();
         EXPECT_EQ(out.files.isEmpty(), !c.warning) << c.what;
     }
+}
+
+// A step ladder written as a list (as a chart is when it is converted) ends its transitions'
+// conditions with TRANS inside its steps, and compiles.
+TEST(CompilerChecks, AStepLadderListEndsItsTransitionsWithTrans)
+{
+    Model m("NX40");
+    ASSERT_TRUE(m.Ok());
+    tagCmpInput in;
+    in.model = m.code;
+    in.programs << Program(QStringLiteral("MAIN"), 0, -1,
+                           {"LD SM2", "SET S0", "STL S0", "OUT Y0", "LD X0", "TRANS", "SET S20", "STL S20", "OUT Y1", "LD X1", "TRANS",
+                            "SET S0", "RET", "END"});
+    tagCmpOutput out;
+    CProjectCompiler(m.tables).CompileProject(in, out);
+    EXPECT_TRUE(out.messages.isEmpty()) << Codes(out).toStdString();
+    EXPECT_TRUE(out.files.contains(QStringLiteral("PLCAPP.UCD")));
 }
 
 // A name the global table gives to two elements names neither: every line that uses it is

@@ -391,6 +391,37 @@ TEST_F(ExecuterTest, BackTranslationGivesAChartBack)
     EXPECT_FALSE(QFile::exists(temp + QStringLiteral("MAIN.sfc")));
 }
 
+// A chart converted into a list or a ladder is the same program: each compiles to the code the
+// chart compiles to.
+TEST_F(ExecuterTest, AChartConvertedToAListOrALadderCompilesToTheSameCode)
+{
+    CSFCData chart;
+    ASSERT_TRUE(sfctest::BuildSampleChart(m.tables, chart));
+    const QString chartPath = folder + QStringLiteral("/POUS/MAIN.SFC");
+    ASSERT_TRUE(cmpsource::WriteChart(chartPath, chart, tagSourceFile{}));
+    const tagCmpFile chartFile = File(1, 2, 0, -1, QStringLiteral("MAIN"), chartPath);
+    ASSERT_EQ(Run(emCmpProject, {chartFile}).l, 0) << Codes().join(u' ').toStdString();
+    QByteArray fromChart;
+    ASSERT_TRUE(CUCodeCrypt::Decrypt(Read(Release("PLCAPP.UCD")), fromChart));
+    for (int target : {int(emConvertToIL), int(emConvertToLD)}) {
+        SCOPED_TRACE(target);
+        CDoneProbe probe;
+        QList<tagCmpFile> list{chartFile};
+        ICompileExecuter* job = ICompilerCreater().CreateConverter(&list, probe.GetSafeHwnd(), target, &data, &messages);
+        EXPECT_TRUE(job->Execute());
+        job->Release();
+        ASSERT_TRUE(probe.Wait());
+        ASSERT_EQ(probe.done.front().w, 0u) << Codes().join(u' ').toStdString();
+        const QString converted = folder + (target == emConvertToIL ? QStringLiteral("/POUS/MAIN.IL") : QStringLiteral("/POUS/MAIN.LD"));
+        messages.ClearMessage(emPageCompile);
+        ASSERT_EQ(Run(emCmpProject, {File(1, target == emConvertToIL ? 0 : 1, 0, -1, QStringLiteral("MAIN"), converted)}).l, 0)
+            << Codes().join(u' ').toStdString();
+        QByteArray code;
+        ASSERT_TRUE(CUCodeCrypt::Decrypt(Read(Release("PLCAPP.UCD")), code));
+        EXPECT_EQ(code, fromChart);
+    }
+}
+
 TEST_F(ExecuterTest, BackTranslationWritesTheProgramsAndTablesIntoTemp)
 {
     ASSERT_EQ(Run(emCmpProject, files).l, 0);
