@@ -105,7 +105,7 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
     };
 
     // The programs by kind, in code order.
-    QVector<const tagCmpProgram*> mains, subs, ints;
+    QVector<const tagCmpProgram*> mains, subs, ints, leftOut;
     CTextIndex names;
     for (const tagCmpProgram& p : in.programs) {
         bool added = false;
@@ -118,9 +118,12 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
             mains << &p;
         else if (p.kind == 1)
             subs << &p;
-        else if (p.number < 0)
+        else if (p.number < 0) {
+            // Without a number no event runs it: the routine is left out of the code, and only
+            // its file goes with the download, for an upload to give it back.
             g_AddMessage(out.messages, p, {}, QStringLiteral("W0000"), {}, {}, true);
-        else
+            leftOut << &p;
+        } else
             ints << &p;
     }
     if (mains.isEmpty())
@@ -341,7 +344,15 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
             info.labels << l;
         }
         pou.m_programs << info;
+        pou.m_texts << tagUProgramText{order[i]->author, order[i]->description, std::uint8_t(std::clamp(order[i]->source, 0, 2)),
+                                       order[i]->stored};
     }
+    for (const tagCmpProgram* p : leftOut)
+        pou.m_leftOut << tagULeftOut{p->name, std::uint8_t(p->kind),
+                                     {p->author, p->description, std::uint8_t(std::clamp(p->source, 0, 2)), p->stored}};
+    // A controller that keeps no data block text gets it here, for an upload to give it back.
+    if (in.hasDataBlock && !in.keepDataBlockSource)
+        pou.m_dataBlock = in.dataBlock.lines.join(QStringLiteral("\r\n")).toUtf8();
     img.ComputeSteps();
     std::uint32_t steps = 0;
     for (int i = 0; i < order.size(); ++i) {
@@ -366,6 +377,21 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
 
     const tagDataBlockInfo& mem = m_model.Memory();
     QByteArray pouBytes = pou.Encode();
+    if (mem.dwPouCapability && DWORD(pouBytes.size()) > mem.dwPouCapability &&
+        (std::any_of(pou.m_texts.begin(), pou.m_texts.end(), [](const tagUProgramText& t) { return !t.file.isEmpty(); }) ||
+         std::any_of(pou.m_leftOut.begin(), pou.m_leftOut.end(), [](const tagULeftOut& l) { return !l.text.file.isEmpty(); }) ||
+         !pou.m_dataBlock.isEmpty())) {
+        // The program files are a courtesy to the upload, never a reason for a compile to fail:
+        // without room for them the code goes alone, and the user knows what an upload will lack.
+        const DWORD needed = DWORD(pouBytes.size());
+        for (tagUProgramText& t : pou.m_texts)
+            t.file.clear();
+        for (tagULeftOut& l : pou.m_leftOut)
+            l.text.file.clear();
+        pou.m_dataBlock.clear();
+        pouBytes = pou.Encode();
+        AddPlain(out, QStringLiteral("W2042"), KBytes(needed), {KBytes(mem.dwPouCapability)}, true);
+    }
     if (mem.dwPouCapability && DWORD(pouBytes.size()) > mem.dwPouCapability) {
         AddPlain(out, QStringLiteral("E0115"), KBytes(mem.dwPouCapability));
         return;

@@ -54,6 +54,8 @@ struct tagCmpFile {
     int nNumber = -1;  // subroutine or interrupt number
     QString strPath;
     QString strName;
+    QString strAuthor;  // the program's properties, carried with the code for an upload
+    QString strDesc;
 };
 
 // What a compile does (the wParam of its WM_COMPILE_DONE).

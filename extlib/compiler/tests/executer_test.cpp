@@ -11,6 +11,7 @@
 #include "extlib/gorlen/ucodecrypt.h"
 #include "platform/core/fileio.h"
 #include "platform/core/messages.h"
+#include "platform/core/strings.h"
 #include "platform/testing/testutil.h"
 #include "sfctestutil.h"
 #include <QDir>
@@ -381,6 +382,7 @@ TEST_F(ExecuterTest, BackTranslationGivesAChartBack)
     ASSERT_TRUE(pou.Decode(Read(upload + QStringLiteral("PLCAPP.POU"))));
     EXPECT_EQ(pou.m_programs[0].source, 0);
     pou.m_programs[0].source = 2;
+    pou.m_texts.clear();  // as a download that carried no program files
     ASSERT_TRUE(g_WriteFileAtomic(upload + QStringLiteral("PLCAPP.POU"), pou.Encode()));
     messages.ClearMessage(emPageCompile);
     ASSERT_EQ(Run(emCmpUpload, {}).l, 0) << Codes().join(u' ').toStdString();
@@ -420,6 +422,87 @@ TEST_F(ExecuterTest, AChartConvertedToAListOrALadderCompilesToTheSameCode)
         ASSERT_TRUE(CUCodeCrypt::Decrypt(Read(Release("PLCAPP.UCD")), code));
         EXPECT_EQ(code, fromChart);
     }
+}
+
+// The controller's programs come back as they were saved: each program's file (its comments, the
+// forms its operands were typed in), its author and description, a routine the code left out,
+// and the data block's text, which this model keeps no copy of. What cannot come back so is
+// listed with why: a program whose code was changed after its file was carried, the files and
+// text of a download that carried none.
+TEST_F(ExecuterTest, AnUploadGivesTheProgramsBackAsTheyWereSaved)
+{
+    const QStringList typed = {"// pump station", "LD SM0", "MOV 1234 D10   // set point", "LD X0", "PLS 3000 2 Y0", "END"};
+    WriteIL(QStringLiteral("MAIN"), 0, typed);
+    const QStringList dbTyped = {"// start values", "D0 1, 2, 3   // pumps", "", "R5 1.5"};
+    ASSERT_TRUE(cmpsource::WriteDataBlock(folder + QStringLiteral("/DATA/db.db"), dbTyped));
+    WriteIL(QStringLiteral("INT_X"), 2, {"IRET"});
+    QList<tagCmpFile> list = files;
+    list[0].strAuthor = QStringLiteral("李工");
+    list[0].strDesc = QStringLiteral("泵站主程序");
+    list << File(6, 0, 2, -1, QStringLiteral("INT_X"));
+    ASSERT_EQ(Run(emCmpProject, list).l, 0) << Codes().join(u' ').toStdString();
+    EXPECT_TRUE(Codes().contains(QStringLiteral("W0000")));
+    const QString upload = folder + QStringLiteral("/UpLoad/"), temp = folder + QStringLiteral("/Temp/");
+    QDir().mkpath(upload);
+    auto fromRelease = [&](const QStringList& names) {
+        for (const QString& name : names) {
+            QByteArray plain;
+            ASSERT_TRUE(CUCodeCrypt::Decrypt(Read(folder + QStringLiteral("/Release/") + name), plain));
+            ASSERT_TRUE(g_WriteFileAtomic(upload + name, plain));
+        }
+    };
+    auto uploadAgain = [&] {
+        QDir(temp).removeRecursively();
+        data.ReleasePOUTbl();
+        messages.ClearMessage(emPageCompile);
+        EXPECT_EQ(Run(emCmpUpload, {}).l, 0) << Codes().join(u' ').toStdString();
+    };
+    fromRelease({"PLCAPP.UCD", "PLCAPP.POU", "PLCAPP.GVT", "PLCAPP.DB"});
+    uploadAgain();
+    for (const char* name : {"MAIN", "SCALE", "INT_0", "INT_X"})
+        EXPECT_EQ(Read(temp + QString::fromLatin1(name) + QStringLiteral(".il")), Read(Path(QString::fromLatin1(name)))) << name;
+    EXPECT_EQ(Read(temp + QStringLiteral("PULSE.ld")), Read(folder + QStringLiteral("/POUS/PULSE.ld")));
+    const QList<tagPOUINFO>& table = data.GetPOuTable()->Items();
+    ASSERT_EQ(table.size(), 5);
+    EXPECT_EQ(table[0].strAuthor, QStringLiteral("李工"));
+    EXPECT_EQ(table[0].strDesc, QStringLiteral("泵站主程序"));
+    EXPECT_EQ(table[4].strName, QStringLiteral("INT_X"));
+    EXPECT_FALSE(table[4].bNumbered);
+    EXPECT_TRUE(table[3].bNumbered);
+    QStringList db;
+    ASSERT_TRUE(cmpsource::ReadDataBlock(temp + QStringLiteral("DatBlock.DB"), db));
+    EXPECT_EQ(db, dbTyped);
+    EXPECT_TRUE(data.GetPOuTable()->NotBack().isEmpty()) << data.GetPOuTable()->NotBack().join(u'\n').toStdString();
+
+    // The code changed after the files were carried (a program changed online): that program
+    // comes back from its code, and the list names it.
+    WriteIL(QStringLiteral("MAIN"), 0, {"LD SM0", "MOV 1234 D10", "LD X0", "OUT Y7", "END"});
+    ASSERT_EQ(Run(emCmpProject, list).l, 0) << Codes().join(u' ').toStdString();
+    fromRelease({"PLCAPP.UCD"});
+    uploadAgain();
+    QStringList lines;
+    tagSourceFile info;
+    ASSERT_TRUE(cmpsource::ReadIL(temp + QStringLiteral("MAIN.il"), lines, info));
+    EXPECT_EQ(lines, (QStringList{"LD SM0", "MOV K1234 D10", "LD X0", "OUT Y7", "END"}));
+    EXPECT_EQ(Read(temp + QStringLiteral("SCALE.il")), Read(Path(QStringLiteral("SCALE"))));
+    QStringList said = data.GetPOuTable()->NotBack();
+    EXPECT_EQ(said.filter(QStringLiteral("MAIN")).size(), 1) << said.join(u'\n').toStdString();
+
+    // A download that carried no files: every program from its code, said once.
+    CPouImage pou;
+    fromRelease({"PLCAPP.POU"});
+    ASSERT_TRUE(pou.Decode(Read(upload + QStringLiteral("PLCAPP.POU"))));
+    pou.m_texts.clear();
+    pou.m_leftOut.clear();
+    pou.m_dataBlock.clear();
+    ASSERT_TRUE(g_WriteFileAtomic(upload + QStringLiteral("PLCAPP.POU"), pou.Encode()));
+    uploadAgain();
+    ASSERT_TRUE(cmpsource::ReadIL(temp + QStringLiteral("SCALE.il"), lines, info));
+    EXPECT_EQ(lines, (QStringList{"LD SM0", "ADD #in K2 #out", "SRET"}));
+    EXPECT_FALSE(QFile::exists(temp + QStringLiteral("INT_X.il")));
+    said = data.GetPOuTable()->NotBack();
+    EXPECT_EQ(said.size(), 2) << said.join(u'\n').toStdString();
+    EXPECT_EQ(said.filter(g_DialogText(QStringLiteral("数据块"))).size(), 1) << said.join(u'\n').toStdString();
 }
 
 TEST_F(ExecuterTest, BackTranslationWritesTheProgramsAndTablesIntoTemp)
