@@ -243,8 +243,17 @@ TEST(SFCInputModel, ChecksAndResults)
         UINT message = 1;
         EXPECT_EQ(m.OnOK(message), c.result) << c.what;
         EXPECT_EQ(message, c.message) << c.what;
-        if (c.result == R::emStay)
+        if (c.result == R::emStay) {
+            // A step or name the chart has already is named in the refusal; a step by its number too.
+            if (message == 62268) {
+                const QString said = m.RefusalText(message);
+                EXPECT_TRUE(said.contains(QString::fromUtf8(c.entered))) << c.what << ": " << said.toStdString();
+                if (c.type <= 1) {
+                    EXPECT_TRUE(said.contains(QStringLiteral("S20"))) << c.what << ": " << said.toStdString();
+                }
+            }
             continue;
+        }
         QString text = QStringLiteral("keep");
         m.GetStepText(text);
         EXPECT_EQ(text, QString::fromUtf8(c.stepText)) << c.what;
