@@ -13,6 +13,10 @@ namespace {
 
 std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
+// Program files pack to no less than a sixteenth of their size: more than this many times the
+// room they have is not worth packing.
+constexpr qint64 kMaxPackRatio = 16;
+
 // The model's kilobytes for a size message.
 QString KBytes(DWORD bytes) { return QString::number((bytes + 1023) / 1024); }
 
@@ -376,21 +380,30 @@ void CProjectCompiler::CompileProject(const tagCmpInput& in, tagCmpOutput& out) 
     }
 
     const tagDataBlockInfo& mem = m_model.Memory();
-    QByteArray pouBytes = pou.Encode();
-    if (mem.dwPouCapability && DWORD(pouBytes.size()) > mem.dwPouCapability &&
-        (std::any_of(pou.m_texts.begin(), pou.m_texts.end(), [](const tagUProgramText& t) { return !t.file.isEmpty(); }) ||
-         std::any_of(pou.m_leftOut.begin(), pou.m_leftOut.end(), [](const tagULeftOut& l) { return !l.text.file.isEmpty(); }) ||
-         !pou.m_dataBlock.isEmpty())) {
-        // The program files are a courtesy to the upload, never a reason for a compile to fail:
-        // without room for them the code goes alone, and the user knows what an upload will lack.
-        const DWORD needed = DWORD(pouBytes.size());
+    // The program files are a courtesy to the upload, never a reason for a compile to fail:
+    // without room for them the code goes alone, and the user knows what an upload will lack.
+    // Files that could not fit however well they packed are not packed at all.
+    qint64 carried = pou.m_dataBlock.size();
+    for (const tagUProgramText& t : pou.m_texts)
+        carried += t.file.size();
+    for (const tagULeftOut& l : pou.m_leftOut)
+        carried += l.text.file.size();
+    bool dropped = false;
+    auto dropFiles = [&] {
+        dropped = true;
         for (tagUProgramText& t : pou.m_texts)
             t.file.clear();
         for (tagULeftOut& l : pou.m_leftOut)
             l.text.file.clear();
         pou.m_dataBlock.clear();
+        AddPlain(out, QStringLiteral("W2042"), KBytes(mem.dwPouCapability), {}, true);
+    };
+    if (mem.dwPouCapability && carried > qint64(mem.dwPouCapability) * kMaxPackRatio)
+        dropFiles();
+    QByteArray pouBytes = pou.Encode();
+    if (mem.dwPouCapability && DWORD(pouBytes.size()) > mem.dwPouCapability && carried > 0 && !dropped) {
+        dropFiles();
         pouBytes = pou.Encode();
-        AddPlain(out, QStringLiteral("W2042"), KBytes(needed), {KBytes(mem.dwPouCapability)}, true);
     }
     if (mem.dwPouCapability && DWORD(pouBytes.size()) > mem.dwPouCapability) {
         AddPlain(out, QStringLiteral("E0115"), KBytes(mem.dwPouCapability));

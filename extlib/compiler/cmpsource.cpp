@@ -53,6 +53,20 @@ bool Load(const QByteArray& bytes, Data& data)
     return true;
 }
 
+// A ladder or a chart from a program file's bytes, with its local variables; left empty when
+// the bytes do not read.
+template <class Data>
+bool LoadDrawing(const QByteArray& stored, Data& data, tagSourceFile& info)
+{
+    QByteArray plain;
+    if (!PlainProgram(stored, plain, info) || !Load(plain, data)) {
+        data.Clear();
+        return false;
+    }
+    info.lvt = data.m_lvtList;
+    return true;
+}
+
 template <class Data>
 QByteArray Store(Data& data)
 {
@@ -86,24 +100,12 @@ bool ReadILBytes(const QByteArray& stored, QStringList& lines, tagSourceFile& in
 
 bool ReadLadderBytes(const QByteArray& stored, CLDData& ladder, tagSourceFile& info)
 {
-    QByteArray plain;
-    if (!PlainProgram(stored, plain, info) || !Load(plain, ladder)) {
-        ladder.Clear();
-        return false;
-    }
-    info.lvt = ladder.m_lvtList;
-    return !ladder.m_bProtected;
+    return LoadDrawing(stored, ladder, info) && !ladder.m_bProtected;
 }
 
 bool ReadChartBytes(const QByteArray& stored, CSFCData& chart, tagSourceFile& info)
 {
-    QByteArray plain;
-    if (!PlainProgram(stored, plain, info) || !Load(plain, chart)) {
-        chart.Clear();
-        return false;
-    }
-    info.lvt = chart.m_lvtList;
-    return !chart.IsProtected();
+    return LoadDrawing(stored, chart, info) && !chart.IsProtected();
 }
 
 bool ReadIL(const QString& path, QStringList& lines, tagSourceFile& info)

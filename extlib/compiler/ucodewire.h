@@ -169,7 +169,7 @@ inline QByteArray Pack(const QByteArray& plain)
     uLongf n = compressBound(uLong(plain.size()));
     QByteArray out(qsizetype(n), Qt::Uninitialized);
     if (compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(plain.constData()), uLong(plain.size()),
-                  Z_BEST_COMPRESSION) != Z_OK)
+                  Z_DEFAULT_COMPRESSION) != Z_OK)
         return {};
     out.truncate(qsizetype(n));
     return out;

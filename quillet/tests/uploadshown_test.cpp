@@ -190,6 +190,11 @@ TEST_F(UploadShown, WhatWasWrittenComesBackAndWhatCannotIsListed)
     EXPECT_EQ(listed.size() - from - 1, 2) << PageTexts();
     EXPECT_EQ(listed.back().nType, 1);
     EXPECT_FALSE(PageTexts().find(g_LoadString(64364).toStdString()) != std::string::npos) << PageTexts();
+    QString why;
+    pictures = frametest::PictureFolder(2052, why);  // none unless asked for
+    picturePrefix = QStringLiteral("upload");
+    lang = QStringLiteral("zh");
+    Picture(QStringLiteral("not-back"));
 }
 
 // A controller whose program information cannot be translated back: the new project is closed

@@ -236,6 +236,47 @@ TEST(CompilerChecks, ANameTheTableGivesTwiceIsRefusedWhereItIsUsed)
     }
 }
 
+// The program files go with the code while the controller's program information has room for
+// them; files that do not fit stay behind, said as a warning, and the code goes all the same.
+TEST(CompilerChecks, ProgramFilesThatDoNotFitStayBehindWithAWarning)
+{
+    Model m("NX24");
+    ASSERT_TRUE(m.Ok());
+    const qint64 room = m.tables.Memory().dwPouCapability;
+    ASSERT_GT(room, 0);
+    QByteArray noise(int(room) * 2, '\0');
+    std::uint32_t seed = 1;
+    for (char& c : noise)
+        c = char((seed = seed * 1103515245u + 12345u) >> 24);
+    const struct {
+        const char* what;
+        QByteArray file;
+        bool carried;
+    } cases[] = {
+        {"a small program", QByteArray("LD X0 // start\n").repeated(100), true},
+        {"a file that does not pack into the room", noise, false},
+        {"a file far larger than any packing brings in", QByteArray(int(room) * 17, 'x'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tagCmpInput in;
+        in.model = m.code;
+        tagCmpProgram main = Program(QStringLiteral("MAIN"), 0, -1, {"LD X0", "OUT Y0", "END"});
+        main.stored = c.file;
+        main.author = QStringLiteral("me");
+        in.programs << main;
+        tagCmpOutput out;
+        CProjectCompiler(m.tables).CompileProject(in, out);
+        EXPECT_EQ(FindCode(out, QStringLiteral("W2042")).ok, !c.carried) << Codes(out).toStdString();
+        ASSERT_TRUE(out.files.contains(QStringLiteral("PLCAPP.UCD"))) << Codes(out).toStdString();
+        CPouImage pou;
+        ASSERT_TRUE(pou.Decode(out.files.value(QStringLiteral("PLCAPP.POU"))));
+        ASSERT_EQ(pou.m_texts.size(), 1);
+        EXPECT_EQ(pou.m_texts[0].file, c.carried ? c.file : QByteArray());
+        EXPECT_EQ(pou.m_texts[0].author, QStringLiteral("me")) << "the properties go in any case";
+    }
+}
+
 TEST(CompilerChecks, StepCapacityOfTheModel)
 {
     Model m("NX20");

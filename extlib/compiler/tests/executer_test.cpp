@@ -120,6 +120,17 @@ protected:
         EXPECT_TRUE(probe.Wait());
         return probe.done.empty() ? CDoneProbe::Done{0, 0, 99} : probe.done.front();
     }
+    // Runs a conversion and waits for its completion; its wParam (0: converted).
+    WPARAM Convert(const tagCmpFile& f, int target)
+    {
+        CDoneProbe probe;
+        QList<tagCmpFile> list{f};
+        ICompileExecuter* job = ICompilerCreater().CreateConverter(&list, probe.GetSafeHwnd(), target, &data, &messages);
+        EXPECT_TRUE(job->Execute());
+        job->Release();
+        EXPECT_TRUE(probe.Wait());
+        return probe.done.empty() ? 99 : probe.done.front().w;
+    }
     QStringList Codes(int page = emPageCompile) const
     {
         QStringList codes;
@@ -407,13 +418,7 @@ TEST_F(ExecuterTest, AChartConvertedToAListOrALadderCompilesToTheSameCode)
     ASSERT_TRUE(CUCodeCrypt::Decrypt(Read(Release("PLCAPP.UCD")), fromChart));
     for (int target : {int(emConvertToIL), int(emConvertToLD)}) {
         SCOPED_TRACE(target);
-        CDoneProbe probe;
-        QList<tagCmpFile> list{chartFile};
-        ICompileExecuter* job = ICompilerCreater().CreateConverter(&list, probe.GetSafeHwnd(), target, &data, &messages);
-        EXPECT_TRUE(job->Execute());
-        job->Release();
-        ASSERT_TRUE(probe.Wait());
-        ASSERT_EQ(probe.done.front().w, 0u) << Codes().join(u' ').toStdString();
+        ASSERT_EQ(Convert(chartFile, target), 0u) << Codes().join(u' ').toStdString();
         const QString converted = folder + (target == emConvertToIL ? QStringLiteral("/POUS/MAIN.IL") : QStringLiteral("/POUS/MAIN.LD"));
         messages.ClearMessage(emPageCompile);
         ASSERT_EQ(Run(emCmpProject, {File(1, target == emConvertToIL ? 0 : 1, 0, -1, QStringLiteral("MAIN"), converted)}).l, 0)
