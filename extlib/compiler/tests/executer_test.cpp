@@ -129,7 +129,10 @@ protected:
         EXPECT_TRUE(job->Execute());
         job->Release();
         EXPECT_TRUE(probe.Wait());
-        return probe.done.empty() ? 99 : probe.done.front().w;
+        if (probe.done.empty())
+            return 99;
+        EXPECT_EQ(probe.done.front().msg, UINT(WM_CONVERT_DONE));
+        return probe.done.front().w;
     }
     QStringList Codes(int page = emPageCompile) const
     {
@@ -267,17 +270,7 @@ TEST_F(ExecuterTest, ConversionWritesTheProgramUnderItsNewExtension)
     ASSERT_TRUE(CCrypter::ProtectBytes(plain, QStringLiteral("secret"), masked));
     ASSERT_TRUE(g_WriteFileAtomic(Path(QStringLiteral("MAIN")), masked));
 
-    auto convert = [&](const tagCmpFile& f, int target) {
-        CDoneProbe probe;
-        QList<tagCmpFile> list{f};
-        ICompileExecuter* job = ICompilerCreater().CreateConverter(&list, probe.GetSafeHwnd(), target, &data, &messages);
-        EXPECT_TRUE(job->Execute());
-        job->Release();
-        EXPECT_TRUE(probe.Wait());
-        EXPECT_EQ(probe.done.front().msg, UINT(WM_CONVERT_DONE));
-        return probe.done.front().w;
-    };
-    ASSERT_EQ(convert(files[0], emConvertToLD), 0u) << Codes().join(u' ').toStdString();
+    ASSERT_EQ(Convert(files[0], emConvertToLD), 0u) << Codes().join(u' ').toStdString();
     const QString ld = folder + QStringLiteral("/POUS/MAIN.LD");
     int flag = 0;
     ASSERT_TRUE(CCrypter::IsCrypted(ld, CCrypter::nFieldOffset, flag));
@@ -291,21 +284,21 @@ TEST_F(ExecuterTest, ConversionWritesTheProgramUnderItsNewExtension)
     tagCmpFile asLadder = files[0];
     asLadder.nType = 1;
     asLadder.strPath = ld;
-    ASSERT_EQ(convert(asLadder, emConvertToIL), 0u);
+    ASSERT_EQ(Convert(asLadder, emConvertToIL), 0u);
     QStringList lines;
     ASSERT_TRUE(cmpsource::ReadIL(folder + QStringLiteral("/POUS/MAIN.IL"), lines, info));
     EXPECT_EQ(lines, (QStringList{"// start", "LD X0", "OR Y0", "ANI X1", "OUT Y0", "END"}));
 
     // A program without steps has no chart: its first line says so and nothing is written.
     messages.ClearMessage(emPageCompile);
-    EXPECT_NE(convert(files[0], emConvertToSFC), 0u);
+    EXPECT_NE(Convert(files[0], emConvertToSFC), 0u);
     EXPECT_TRUE(Codes().contains(QStringLiteral("E1048"))) << Codes().join(u' ').toStdString();
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/POUS/MAIN.SFC")));
     // IL that forms no ladder names its line.
     WriteIL(QStringLiteral("MAIN"), 0, {"LD X0", "ANB", "OUT Y0", "END"});
     messages.ClearMessage(emPageCompile);
     QFile::remove(ld);
-    EXPECT_NE(convert(files[0], emConvertToLD), 0u);
+    EXPECT_NE(Convert(files[0], emConvertToLD), 0u);
     EXPECT_TRUE(Codes().contains(QStringLiteral("E1025")));
     EXPECT_FALSE(QFile::exists(ld));
 }
@@ -314,16 +307,7 @@ TEST_F(ExecuterTest, ConversionWritesTheProgramUnderItsNewExtension)
 TEST_F(ExecuterTest, StepLadderConvertsToAChartAndBack)
 {
     WriteIL(QStringLiteral("MAIN"), 0, sfctest::SampleChartIL());
-    auto convert = [&](const tagCmpFile& f, int target) {
-        CDoneProbe probe;
-        QList<tagCmpFile> list{f};
-        ICompileExecuter* job = ICompilerCreater().CreateConverter(&list, probe.GetSafeHwnd(), target, &data, &messages);
-        EXPECT_TRUE(job->Execute());
-        job->Release();
-        EXPECT_TRUE(probe.Wait());
-        return probe.done.front().w;
-    };
-    ASSERT_EQ(convert(files[0], emConvertToSFC), 0u) << Codes().join(u' ').toStdString();
+    ASSERT_EQ(Convert(files[0], emConvertToSFC), 0u) << Codes().join(u' ').toStdString();
     tagCmpFile chartFile = files[0];
     chartFile.nType = 2;
     chartFile.strPath = folder + QStringLiteral("/POUS/MAIN.SFC");
@@ -333,15 +317,15 @@ TEST_F(ExecuterTest, StepLadderConvertsToAChartAndBack)
     ASSERT_TRUE(sfctest::BuildSampleChart(m.tables, expected));
     EXPECT_EQ(chart.Snapshot(), expected.Snapshot());
 
-    ASSERT_EQ(convert(chartFile, emConvertToLD), 0u) << Codes().join(u' ').toStdString();
+    ASSERT_EQ(Convert(chartFile, emConvertToLD), 0u) << Codes().join(u' ').toStdString();
     tagCmpFile ladderFile = files[0];
     ladderFile.nType = 1;
     ladderFile.strPath = folder + QStringLiteral("/POUS/MAIN.LD");
-    ASSERT_EQ(convert(ladderFile, emConvertToIL), 0u) << Codes().join(u' ').toStdString();
+    ASSERT_EQ(Convert(ladderFile, emConvertToIL), 0u) << Codes().join(u' ').toStdString();
     QStringList lines;
     ASSERT_TRUE(cmpsource::ReadIL(folder + QStringLiteral("/POUS/MAIN.IL"), lines, info));
     EXPECT_EQ(lines, sfctest::SampleChartIL());
-    ASSERT_EQ(convert(ladderFile, emConvertToSFC), 0u) << Codes().join(u' ').toStdString();
+    ASSERT_EQ(Convert(ladderFile, emConvertToSFC), 0u) << Codes().join(u' ').toStdString();
     ASSERT_TRUE(cmpsource::ReadChart(chartFile.strPath, chart, info));
     EXPECT_EQ(chart.Snapshot(), expected.Snapshot());
 
@@ -352,7 +336,7 @@ TEST_F(ExecuterTest, StepLadderConvertsToAChartAndBack)
     ASSERT_TRUE(cmpsource::WriteLadder(ladderFile.strPath, ladder, info));
     messages.ClearMessage(emPageCompile);
     QFile::remove(chartFile.strPath);
-    EXPECT_NE(convert(ladderFile, emConvertToSFC), 0u);
+    EXPECT_NE(Convert(ladderFile, emConvertToSFC), 0u);
     EXPECT_TRUE(Codes().contains(QStringLiteral("E1048"))) << Codes().join(u' ').toStdString();
     EXPECT_FALSE(QFile::exists(chartFile.strPath));
 }
