@@ -593,7 +593,8 @@ TEST(LDView, OperandKindsDialogOffersTheDescriptionsKindsAndWritesThroughTheEntr
     KeyChars(box->Edit(), QStringLiteral("OV K1 "));
     box->SuggestionList()->hide();
     KeyClick(box->Edit(), Qt::Key_F2);
-    EXPECT_EQ(offered, (QStringList{"KnY", "KnM", "KnS", "KnLM", "KnSM", "D", "SD", "C", "T", "V", "Z", "R", "W"}));
+    // An NX20 has neither R nor W: the dialog offers what the verifier takes.
+    EXPECT_EQ(offered, (QStringList{"KnY", "KnM", "KnS", "KnLM", "KnSM", "D", "SD", "C", "T", "V", "Z"}));
     EXPECT_EQ(box->Edit()->text(), "MOV K1 D100");
     KeyClick(box->Edit(), Qt::Key_Return);
     EXPECT_EQ(f.Dump(), "X0 [MOV_K1_D100]");
