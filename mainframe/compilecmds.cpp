@@ -87,6 +87,18 @@ void CMainFrame::PrepareCompilePage()
     Messages()->ClearMessage(emPageCompile);
 }
 
+void CMainFrame::SayNoCompileRan()
+{
+    // The save said why in its box; the page says that nothing was compiled.
+    PrepareCompilePage();
+    WriteCompileHeader();
+    auto* rec = new tagErrorMessage;
+    rec->strText = g_DialogText(QStringLiteral("未编译：工程没有保存"));
+    rec->nType = 2;
+    rec->nPage = emPageCompile;
+    Messages()->AddMessage(rec);
+}
+
 void CMainFrame::WriteCompileHeader()
 {
     CStrovikApp* app = AfxGetApp();
@@ -144,8 +156,12 @@ void CMainFrame::OnCompile()
     PrepareCompilePage();
     CChildFrame* child = GetActiveChild();
     CStrovikApp* app = AfxGetApp();
-    if (!child || !app || !child->SaveActiveDocument())
+    if (!child || !app)
         return;
+    if (!child->SaveActiveDocument()) {
+        SayNoCompileRan();
+        return;
+    }
     tagFileProp record;
     if (!app->GetProjectFile(child->GetDocumentFileID(), record))
         return;
@@ -162,13 +178,19 @@ void CMainFrame::OnCompileAll()
 {
     CommitActiveEdit();
     // Ladders are laid out before they are saved, for the width of the window that shows them:
-    // a ladder behind another tab has no width of its own and keeps its layout.
+    // a ladder behind another tab has no width of its own and keeps its layout. The layout is a
+    // step the user can take back: a save that fails leaves every edit undoable.
     for (CChildFrame* c : GetShownChildFrames())
         if (CView* v = c->GetActiveView(); v && CChildFrame::ViewClassName(v) == QLatin1String("CLDView"))
-            v->OnCmdMsg(ID_LD_OPTIMIZE_DISPLAY);
+            if (auto* ladder = dynamic_cast<CMsgWnd*>(v))
+                SendMessage(ladder->GetSafeHwnd(), WM_LD_LAYOUT_AS_STEP);
     CStrovikApp* app = AfxGetApp();
-    if (!app || !app->SaveCurrentProject())
+    if (!app)
         return;
+    if (!app->SaveCurrentProject()) {
+        SayNoCompileRan();
+        return;
+    }
     m_nPendingTask = emTaskCompile;
     CompileProject();
 }

@@ -6,6 +6,7 @@
 #include "extlib/compiler/compiler.h"
 #include "platform/core/archive.h"
 #include "platform/core/prompt.h"
+#include "platform/core/countstring.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/busyprogress.h"
 #include "platform/widgets/modalrunner.h"
@@ -174,7 +175,7 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
             throw CArchiveException(CArchiveException::badLength, "element count beyond the data");
         }
         elems.reserve(n);
-        busy.Phase(g_FormatString(63690, {QString::number(n)}), 2 * qint64(n), true);
+        busy.Phase(g_FormatCount(63690, n), 2 * qint64(n), true);
         for (quint32 i = 0; i < n; ++i) {
             if (!busy.Step()) {
                 m_engine.EndWaitCursor();
@@ -343,7 +344,7 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
     if (!restore->IsEmpty())
         changes.push_back(std::move(restore));
     const int before = m_engine.GetUndoManager().UndoCount();
-    busy.Phase(g_FormatString(63691, {QString::number(entered)}), qint64(changes.size()), false);
+    busy.Phase(g_FormatCount(63691, entered), qint64(changes.size()), false);
     m_engine.BeginWaitCursor();
     for (std::unique_ptr<UNDO::Command>& change : changes) {
         const bool done = change->Execute();
@@ -374,6 +375,7 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
             AfxMessageBox(65030, MB_OK | MB_ICONINFORMATION);
         return FALSE;
     }
+    std::uint32_t blockEnd = R + d;  // the last row of the pasted rows
     if (aboveClosing) {
         // A copied row of which the program took nothing leaves no empty row between the rungs.
         std::vector<char> copiedRows(std::size_t(d) + 1, 0);
@@ -385,6 +387,8 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
                 gaps->Add(new CLDLineCommand(&m_engine, FALSE, row, 1));
                 if (lastCell.nRow > row)
                     --lastCell.nRow;
+                if (blockEnd > R)
+                    --blockEnd;
             }
         if (!gaps->IsEmpty())
             m_engine.RunGroup(std::move(gaps));
@@ -396,6 +400,12 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
     busy.Yield();
     if (const int steps = m_engine.GetUndoManager().UndoCount() - before; steps > 1)
         m_engine.GetUndoManager().JoinLast(steps);
+    // The cursor goes where the next paste goes on: below the pasted rows when a paste there
+    // writes over nothing (a free row, or the rung that ends the program, above which it goes);
+    // otherwise on the last pasted element.
+    if (const std::uint32_t below = blockEnd + 1;
+        below <= m_engine.GetRowExtent() && (m_engine.IsClosingRung(below) || !m_engine.RowHasElem(below)))
+        lastCell = tagCoordinate(below, C);
     m_engine.SetCursorCell(lastCell, TRUE);
     return TRUE;
 }
@@ -531,7 +541,9 @@ BOOL CLDClipboard::PasteElem(const std::shared_ptr<CLDElement>& elem, UNDO::Mult
     default: {
         ICompileExecuter* verifier = m_engine.GetILVerifier();
         tagCheckResult result;
-        if (!verifier || !verifier->Verify(elem->GetWholeInstruction(), result, 0, 0))
+        // A call copied before its subroutine's parameters changed order keeps its values with
+        // the parameters its box showed them at.
+        if (!verifier || !verifier->Verify(m_engine.CallTextAsBound(*elem), result, 0, 0))
             return FALSE;
         ok = m_engine.InsertElem(result, m_engine.IsOverwriteMode(), group, TRUE, FALSE);
         break;

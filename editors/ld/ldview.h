@@ -115,8 +115,9 @@ public:
     bool ReplaceCursorElement(const QString& text);
     // The instruction dialog for a new (empty text) or an edited instruction.
     void RunInstructionDialog(int elemKind, UINT captionId, BOOL bFixedCategory, const QString& text);
-    // The subroutine call dialog for a new (empty text) or an edited call.
-    void RunCallDialog(const QString& text);
+    // The subroutine call dialog for a new (empty text) or an edited call (with the parameter
+    // each of its values went to).
+    void RunCallDialog(const QString& text, const QStringList& boundTo = {});
     // A new call typed in the entry box: with enter (Enter was pressed) entered as typed when
     // complete, else the dialog on it, taking the keys that follow where the line was going.
     void EnterTypedCall(const QString& text, bool enter);
