@@ -4,6 +4,7 @@
 // window and the panes drive open documents without knowing their class.
 #include "extlib/gorlen/ldcheckresult.h"
 #include "platform/widgets/docview.h"
+#include <map>
 
 class CLVTList;
 class ILVTPane;
@@ -54,6 +55,13 @@ public:
     // IProgramPositioner::PlaceCursor) for documents the editors' positioner does not know;
     // FALSE when the document has no such place.
     virtual BOOL PlaceCursor(int /*a*/, int /*b*/, int /*c*/, int /*d*/) { return FALSE; }
+
+    // The document's parts open in windows of their own (a chart's inner ladders), by the keys
+    // OpenPart opens them with, so that the document read anew opens them again.
+    virtual std::map<int, CDocument*> OpenParts() const { return {}; }
+    // Opens (or brings to the front) the window of the part with the key; null when there is no
+    // such part.
+    virtual CDocument* OpenPart(int /*key*/) { return nullptr; }
 
     // Commits the value typed into a focused field of the document's views (before it is saved
     // or asked about).

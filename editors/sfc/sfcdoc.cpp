@@ -541,6 +541,20 @@ bool CSFCDoc::IsAnyInnerLadderDirty() const
     return false;
 }
 
+std::map<int, CDocument*> CSFCDoc::OpenParts() const
+{
+    std::map<int, CDocument*> parts;
+    for (const auto& [elem, doc] : m_innerLadders)
+        if (doc)
+            parts.emplace(int(elem->GetItemKey()), doc.data());
+    return parts;
+}
+
+CDocument* CSFCDoc::OpenPart(int key)
+{
+    return key >= 0 ? OpenInnerLadderAt(std::uint32_t(key)) : nullptr;
+}
+
 void CSFCDoc::SyncInnerLadderLocals()
 {
     for (const auto& [elem, doc] : m_innerLadders)

@@ -110,6 +110,9 @@ public:
     void OnInnerLadderClosed(CLDDoc* doc);
     void CloseAllInnerLadders();
     bool IsAnyInnerLadderDirty() const;
+    // The open inner ladders by their elements' keys.
+    std::map<int, CDocument*> OpenParts() const override;
+    CDocument* OpenPart(int key) override;
     void MarkInnerLaddersSaved();
     // Every open inner ladder shows a fresh copy of the chart's local variables.
     void SyncInnerLadderLocals();
