@@ -63,11 +63,14 @@ public:
     // such part.
     virtual CDocument* OpenPart(int /*key*/) { return nullptr; }
 
-    // Commits the value typed into a focused field of the document's views (before it is saved
-    // or asked about).
-    void CommitViewEdits();
-    // Whether a focused field of the document's views holds text typed and not yet committed.
-    bool HasTypedEdit() const;
+    // Commits the value typed into a focused field of the document's views, and enters the text
+    // they keep typed (before the document is saved or asked about). A document with parts in
+    // windows of their own (a chart's inner ladders) commits theirs too.
+    virtual void CommitViewEdits();
+    // Whether a focused field of the document's views holds text typed and not yet committed, or
+    // one of its views keeps typed text (in any of the document's parts): the document then
+    // shows itself unsaved and may be saved.
+    virtual bool HasTypedEdit() const;
 
     // Set while the document's monitored elements must be written to the watch buffer again.
     void SetMonitorListDirty(BOOL dirty) { m_bMonitorListDirty = dirty; }

@@ -58,6 +58,8 @@ public:
     // Enters the typed text as Enter would, before the program saves, compiles, downloads or
     // closes; the keyboard stays where it is. A refused text stays in the box, refused once.
     void CommitPending();
+    // The box holds text typed and not yet entered (other than what it opened with).
+    bool HasPendingText() const;
     // The suggestion list: move the selection (the first move takes entry 0), take the selected
     // entry into the box, close.
     void MoveSuggestion(bool up);
@@ -100,4 +102,5 @@ private:
     bool m_bUpdating = false;
     bool m_bCommitOnly = false;
     QString m_strRefusedPending;  // the text a commit before a save last refused
+    QString m_strOpenedWith;      // the text the box opened with
 };

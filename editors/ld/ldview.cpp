@@ -322,6 +322,11 @@ void CLDView::CommitPendingEdit()
         m_pInputBox->CommitPending();
 }
 
+bool CLDView::HasPendingEdit() const
+{
+    return m_pInputBox && m_pInputBox->HasPendingText();
+}
+
 void CLDView::OpenInputBox(int mode, const QString& text, int elemKind, int operandIndex)
 {
     if (!m_pInputBox)

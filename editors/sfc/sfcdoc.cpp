@@ -555,6 +555,32 @@ CDocument* CSFCDoc::OpenPart(int key)
     return key >= 0 ? OpenInnerLadderAt(std::uint32_t(key)) : nullptr;
 }
 
+bool CSFCDoc::HasTypedEdit() const
+{
+    if (CMDIDocBase::HasTypedEdit())
+        return true;
+    return std::any_of(m_innerLadders.begin(), m_innerLadders.end(),
+                       [](const auto& entry) { return entry.second && entry.second->HasTypedEdit(); });
+}
+
+void CSFCDoc::CommitViewEdits()
+{
+    CMDIDocBase::CommitViewEdits();
+    // Entering a line may open a message or close windows: each ladder is looked at as it stands.
+    std::vector<QPointer<CLDDoc>> ladders;
+    for (const auto& [elem, doc] : m_innerLadders)
+        ladders.push_back(doc);
+    for (const QPointer<CLDDoc>& doc : ladders)
+        if (doc)
+            doc->CommitViewEdits();
+}
+
+BOOL CSFCDoc::DoFileSave()
+{
+    CommitViewEdits();
+    return CMDIDocBase::DoFileSave();
+}
+
 void CSFCDoc::SyncInnerLadderLocals()
 {
     for (const auto& [elem, doc] : m_innerLadders)

@@ -19,6 +19,8 @@ class IPendingEdit {
 public:
     virtual ~IPendingEdit() = default;
     virtual void CommitPendingEdit() = 0;
+    // Whether the window keeps text typed and not yet entered (its document shows it unsaved).
+    virtual bool HasPendingEdit() const = 0;
 };
 
 // Commits the field that has the keyboard focus when it lies inside `within` (the window itself
@@ -29,3 +31,5 @@ void g_CommitFocusedEdit(QWidget* within);
 bool g_HasTypedEdit(QWidget* within);
 // Enters the text every IPendingEdit inside `within` (the window itself included) keeps.
 void g_CommitPendingEdits(QWidget* within);
+// Whether an IPendingEdit inside `within` (the window itself included) keeps typed text.
+bool g_HasPendingEdits(QWidget* within);
