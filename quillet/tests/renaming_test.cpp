@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -307,6 +308,62 @@ TEST_F(Renaming, APastedLabelTooLongIsRefusedAsPasted)
               g_FormatString(IDS_NAME_TOO_LONG, {g_LoadString(IDS_FIELD_NAME), QStringLiteral("128"), QStringLiteral("3000")}));
     EXPECT_EQ(RecordOf(table.nID).strName, table.strName);
     EXPECT_TRUE(QFile::exists(table.strPath));
+}
+
+// A name pasted into the program's properties is refused naming the characters that break the
+// program-name rule and the rule; a pasted description is counted in the characters the user sees.
+TEST_F(Renaming, APastedProgramNameIsRefusedNamingItsCharacters)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    frame->show();
+    const tagFileProp routine = Record(emFileLD, emPOUSubroutine);
+    QStringList refusals;
+    CScopedModalRunner runner([&](QDialog& d) {
+        auto* dlg = qobject_cast<CFilePropDlg*>(&d);
+        if (!dlg)
+            return d.exec();
+        dlg->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dlg));
+        QLineEdit* name = nullptr;
+        for (QLineEdit* edit : dlg->findChildren<QLineEdit*>())
+            if (edit->text() == routine.strName)
+                name = edit;
+        auto* desc = dlg->findChild<QPlainTextEdit*>();
+        QPushButton* ok = dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        EXPECT_TRUE(name && desc && ok);
+        if (!name || !desc || !ok)
+            return int(QDialog::Rejected);
+        const auto paste = [](QWidget* into, const QString& text) {
+            QGuiApplication::clipboard()->setText(text);
+            into->setFocus();
+            QTest::keyClick(into, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(into, Qt::Key_V, Qt::ControlModifier);
+        };
+        paste(name, QStringLiteral("Линия名前اسمΩ🙂ab"));
+        (*prompt)->Clear();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_PROGRAM_NAME_INVALID});
+        refusals << ((*prompt)->Records().empty() ? QString() : (*prompt)->Records().front().text);
+        // 3 000 characters, 214 of them emoji, under a valid name.
+        paste(name, QStringLiteral("Линия名前"));
+        paste(desc, QString(2786, QChar(0x6CF5)) + QStringLiteral("🙂").repeated(214));
+        (*prompt)->Clear();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_NAME_TOO_LONG});
+        refusals << ((*prompt)->Records().empty() ? QString() : (*prompt)->Records().front().text);
+        EXPECT_TRUE(dlg->isVisible()) << "the dialog stays open";
+        dlg->reject();
+        return int(QDialog::Rejected);
+    });
+    Tree()->SelectItem(NodeOf(routine.nID));
+    Tree()->OnCmdMsg(ID_FILE_PROPERTIES);
+    ASSERT_EQ(refusals.size(), 2);
+    EXPECT_TRUE(refusals[0].startsWith(g_LoadString(IDS_PROGRAM_NAME_INVALID))) << refusals[0].toStdString();
+    EXPECT_TRUE(refusals[0].contains(QStringLiteral("“🙂”不是字母、数字或下划线"))) << refusals[0].toStdString();
+    EXPECT_TRUE(refusals[0].contains(QStringLiteral("程序名称以字母或下划线开头，只含字母、数字和下划线")))
+        << refusals[0].toStdString();
+    EXPECT_EQ(refusals[1], QStringLiteral("程序说明最多 128 个字符，输入的有 3000 个，请重新输入"));
+    EXPECT_EQ(RecordOf(routine.nID).strName, routine.strName);
 }
 
 TEST_F(Renaming, NoteOpensItsProgramAtItsRow)
