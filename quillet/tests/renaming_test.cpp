@@ -2,10 +2,10 @@
 // the next save writes the renamed file and a reopened project has the edit under the new name;
 // a rename the file system refuses changes nothing. A note of a ladder program opens the program
 // at the note's row; a program's notes are in its record and the tree once its window is open.
+#include "app/dialogs/filepropdlg.h"
 #include "app/panes/projecttreeview.h"
 #include "app/panes/workspacebar.h"
 #include "app/projecttree/projecttree.h"
-#include "app/dialogs/filepropdlg.h"
 #include "editors/ld/lddoc.h"
 #include "editors/ld/ldnotes.h"
 #include "editors/ld/ldview.h"
@@ -17,14 +17,15 @@
 #include "tables/elemmongrid.h"
 #include "tables/tabledocs.h"
 #include <QClipboard>
-#include <QDir>
-#include <QGuiApplication>
-#include <QFile>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTreeWidget>
 
 namespace {
@@ -163,22 +164,30 @@ TEST_F(Renaming, LadderRenamedThroughItsPropertiesKeepsItsEditUnderTheNewName)
     EXPECT_TRUE(Instructions(reopened).contains(QStringLiteral("LD X7"))) << Instructions(reopened).join(u',').toStdString();
 }
 
+// The interrupt routine's properties, the interrupt with the longest event chosen with "…": the
+// event shows whole, and the dialog keeps its size and its OK button its place.
 TEST_F(Renaming, TheInterruptEventChosenInTheRoutinesPropertiesIsShownWhole)
 {
     ASSERT_TRUE(NewProjectIn(0));
     const tagFileProp routine = Record(emFileLD, emPOUInterrupt);
-    QString shown;
+    QString shown, chosen;
     int fits = -1;
     CScopedModalRunner runner([&](QDialog& d) {
         d.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
         if (d.inherits("CIntListDlg")) {
-            // Interrupt 3 clicked in the free list, OK clicked.
+            // The interrupt with the longest event clicked in the free list, OK clicked.
             auto* free = d.findChildren<QTreeWidget*>().value(0);
-            const QList<QTreeWidgetItem*> three = free->findItems(QStringLiteral("3"), Qt::MatchExactly, 0);
-            EXPECT_FALSE(three.isEmpty());
-            if (!three.isEmpty())
-                QTest::mouseClick(free->viewport(), Qt::LeftButton, {}, free->visualItemRect(three[0]).center());
+            QTreeWidgetItem* longest = nullptr;
+            for (int i = 0; i < free->topLevelItemCount(); ++i)
+                if (!longest || free->topLevelItem(i)->text(1).size() > longest->text(1).size())
+                    longest = free->topLevelItem(i);
+            EXPECT_TRUE(longest);
+            if (longest) {
+                chosen = longest->text(0);
+                free->scrollToItem(longest);
+                QTest::mouseClick(free->viewport(), Qt::LeftButton, {}, free->visualItemRect(longest).center());
+            }
             QTest::mouseClick(d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
             return d.result();
         }
@@ -187,9 +196,18 @@ TEST_F(Renaming, TheInterruptEventChosenInTheRoutinesPropertiesIsShownWhole)
             if (b->text() == QStringLiteral("…"))
                 choose = b;
         EXPECT_TRUE(choose);
+        // Choosing the interrupt neither widens the dialog nor moves its OK button.
+        QPushButton* ok = d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        const QSize sizeBefore = d.size();
+        const QPoint okBefore = ok->mapTo(&d, QPoint());
         if (choose)
             QTest::mouseClick(choose, Qt::LeftButton);
-        QCoreApplication::processEvents();
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        EXPECT_EQ(d.size(), sizeBefore);
+        EXPECT_EQ(ok->mapTo(&d, QPoint()), okBefore);
         for (QLineEdit* edit : d.findChildren<QLineEdit*>())
             if (edit->isReadOnly() && edit->isVisible()) {
                 shown = edit->text();
@@ -200,7 +218,7 @@ TEST_F(Renaming, TheInterruptEventChosenInTheRoutinesPropertiesIsShownWhole)
     });
     Tree()->SelectItem(NodeOf(routine.nID));
     Tree()->OnCmdMsg(ID_FILE_PROPERTIES);
-    EXPECT_TRUE(shown.contains(QStringLiteral("3"))) << shown.toStdString();
+    EXPECT_TRUE(!chosen.isEmpty() && shown.contains(chosen)) << shown.toStdString();
     EXPECT_GT(shown.size(), 8) << "the event's name, not only its number";
     EXPECT_EQ(fits, 1) << shown.toStdString();
 }
