@@ -1,11 +1,28 @@
+# The environment of every test and fuzz replay program that ctest runs, in one list: the
+# offscreen platform, the leak suppressions of the system libraries, and the AddressSanitizer
+# options the test programs also carry as their built-in defaults (platform/testing/sanitizerdefaults.h).
+# scripts/check-test-env fails CI when a test lacks any of them.
+set(QUILLET_ASAN_OPTIONS "detect_leaks=1:intercept_tls_get_addr=0")
+set(QUILLET_TEST_ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp"
+    "ASAN_OPTIONS=${QUILLET_ASAN_OPTIONS}")
+
 # Registers a test program's cases with ctest, listed when ctest starts. A listing that runs out
 # of time fails the whole ctest run before any test starts: on a busy two-core machine the first
 # listing of a freshly linked test program (read from disk, sanitizer start-up) took over the
 # default five seconds.
+# gtest_discover_tests takes a property's value apart at its semicolons, so an environment of
+# several variables given there reaches the tests as its first variable alone. The environment is
+# set instead by a script ctest reads after the listing, over the cases the listing named.
 function(quillet_discover_tests target)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp;ASAN_OPTIONS=detect_leaks=1"
-    DISCOVERY_TIMEOUT 600)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 600)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake")
+  file(WRITE "${script}"
+       "foreach(quillet_case IN LISTS ${target}_TESTS)\n"
+       "  set_tests_properties(\"\${quillet_case}\" PROPERTIES ENVIRONMENT [==[${QUILLET_TEST_ENVIRONMENT}]==])\n"
+       "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
 # quillet_module(<name> [SHARED | INTERFACE | RECURSE] [DEPS libs...] [TEST_DEPS libs...]
@@ -154,10 +171,11 @@ function(quillet_fuzz_target name)
     set_property(GLOBAL APPEND PROPERTY QUILLET_FUZZ_TARGETS ${name}_fuzz)
   elseif(QUILLET_TESTS)
     add_executable(${name}_fuzz ${src} ${PROJECT_SOURCE_DIR}/platform/testing/fuzzreplay.cpp)
+    target_compile_definitions(${name}_fuzz PRIVATE QUILLET_ASAN_OPTIONS="${QUILLET_ASAN_OPTIONS}")
     target_link_libraries(${name}_fuzz PRIVATE ${F_DEPS} platform_core Qt6::Gui)
     set_target_properties(${name}_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     quillet_test_paths(${name}_fuzz)
-    set(env "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp;ASAN_OPTIONS=detect_leaks=1")
+    set(env "${QUILLET_TEST_ENVIRONMENT}")
     if(F_SHARDS GREATER 1)
       math(EXPR last "${F_SHARDS} - 1")
       foreach(shard RANGE ${last})

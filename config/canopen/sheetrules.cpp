@@ -56,6 +56,21 @@ QString canopenrules::ShippedEdsStays(const QString& name)
     return g_FormatText(dlgtext::T("%s 随软件提供，不能删除；只能删除导入的 EDS 文件。"), {name});
 }
 
+QString canopenrules::UnsupportedLength(const QString& object, int bits)
+{
+    return g_FormatText(dlgtext::T("%s：%s（长度 0x%s，%s 位）"),
+                        {object, g_LoadString(kIdsUnsupported), QString::number(bits, 16).toUpper(), QString::number(bits)});
+}
+
+QString canopenrules::UnsupportedType(const QString& object, int dataType, int bits)
+{
+    const QString type = QString::number(dataType, 16).toUpper().rightJustified(4, u'0');
+    if (bits > 0)
+        return g_FormatText(dlgtext::T("%s：%s（数据类型 0x%s，长度 %s 位）"),
+                            {object, g_LoadString(kIdsUnsupported), type, QString::number(bits)});
+    return g_FormatText(dlgtext::T("%s：%s（数据类型 0x%s）"), {object, g_LoadString(kIdsUnsupported), type});
+}
+
 bool canopenrules::TakeOverSync(int producer)
 {
     return AfxMessageBox(g_FormatString(kIdsSwitchSync, {QString::number(producer)}), MB_OKCANCEL | MB_ICONQUESTION, kIdsSwitchSync) == IDOK;

@@ -26,6 +26,11 @@ QString DeleteFailure(const QString& path, const QString& why);
 QString FolderNotWritable(const QString& folder);
 // Why the EDS file name, shipped with the program, is not deleted: only imported files can be.
 QString ShippedEdsStays(const QString& name);
+// An object the registers cannot hold, named with why: its mapped length in bits, or its data
+// type that has no size, with the length it is mapped with where it is ("1A00sub2：不支持数据结构
+// （长度 0x18，24 位）").
+QString UnsupportedLength(const QString& object, int bits);
+QString UnsupportedType(const QString& object, int dataType, int bits = 0);
 // Ticking SYNC production while node `producer` produces SYNC: whether to take it over.
 bool TakeOverSync(int producer);
 }  // namespace canopenrules

@@ -104,7 +104,8 @@ std::uint32_t g_GetEdsPdoCobId(std::uint8_t nodeId, std::uint16_t commIndex, con
     return n.bNodeId ? v + nodeId : v;
 }
 
-int g_FillSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds, const CanopenData& network, const canopen::CRegisterSet& others)
+int g_FillSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds, const CanopenData& network, const canopen::CRegisterSet& others,
+                       std::vector<tagEdsLeftOut>* leftOutList)
 {
     slave.nPicture = g_GetEdsPictureKind(eds);
     slave.strDeviceName = eds.Text(kDeviceInfo, QStringLiteral("ProductName"));
@@ -176,6 +177,8 @@ int g_FillSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds, const CanopenDat
                 // An object without a size cannot be mapped, and a PDO carries 64 bits at most.
                 if (m.nBitLen == 0 || total + m.nBitLen > canopen::kMaxPdoBits) {
                     ++leftOut;
+                    if (leftOutList)
+                        leftOutList->push_back({Sub(p.wMapIndex, j), section, int(v & 0xFF), int(type), m.nBitLen != 0});
                     continue;
                 }
                 total += m.nBitLen;

@@ -7,6 +7,8 @@
 #include "extlib/fieldbus/canopencfg.h"
 #include "extlib/fieldbus/edsfile.h"
 
+#include <vector>
+
 namespace canopen {
 // "BmpType" texts of the device families, compared with case: picture kinds 0..3.
 inline constexpr const char* kPictureTypes[] = {"NX60", "J6", "NXIO", "VFD"};
@@ -27,15 +29,25 @@ std::uint16_t g_GetEdsPictureKind(const QString& bmpType);
 // the PDO page set bit 31 by whether the PDO is switched on.
 std::uint32_t g_GetEdsPdoCobId(std::uint8_t nodeId, std::uint16_t commIndex, const CEdsFile& eds);
 
+// A default mapping entry a new slave is built without, and why.
+struct tagEdsLeftOut {
+    QString strEntry;          // the mapping entry's section ("1A00sub2")
+    QString strObject;         // the mapped object's section ("2204", "6401sub1")
+    int nBits = 0;             // the length the entry maps
+    int nDataType = 0;         // the object's type
+    bool bOverLimit = false;   // the PDO would pass 64 bits; else the type has no size
+};
+
 // Fills a new slave whose node id and EDS file name are set: identity, texts, error control, SYNC,
 // restore options and the default PDOs of "OptionalObjects" with their mappings; with the network's
 // automatic assignment on, the PDOs with mappings get registers behind every assigned one, passing
 // over the registers others hold. Mapped
-// objects without a size (BOOLEAN, REAL32, ...) or beyond 64 bits are left out: returns how many.
+// objects without a size (BOOLEAN, REAL32, ...) or beyond 64 bits are left out: returns how many,
+// and lists them in leftOut when given.
 // A PDO is on exactly when it maps something (a default of objects that are all left out gives a
 // PDO that is off, without registers).
 int g_FillSlaveFromEds(tagCanSlave& slave, const CEdsFile& eds, const CanopenData& network,
-                       const canopen::CRegisterSet& others = {});
+                       const canopen::CRegisterSet& others = {}, std::vector<tagEdsLeftOut>* leftOut = nullptr);
 
 // The PDO communication objects (14xxh, 18xxh) the file describes that its
 // "OptionalObjects" list leaves out, in index order: a slave built from the file has no such PDO

@@ -51,7 +51,7 @@ void WriteOldSlave(CArchive& ar, const tagSLAVEINFO& s)
         WriteOldPdo(ar, p);
     for (const tagSLAVEPDO& p : s.txPdo)
         WriteOldPdo(ar, p);
-    ar << s.strEdsFile;
+    ar << s.strEdsFile << s.byEdsFolder;
 }
 
 tagSLAVEINFO ReadOldSlave(CArchive& ar, std::uint16_t version)
@@ -83,6 +83,8 @@ tagSLAVEINFO ReadOldSlave(CArchive& ar, std::uint16_t version)
         if (s.strEdsFile.size() > 255 || s.strEdsFile.contains(u'/') || s.strEdsFile.contains(u'\\'))
             RefuseOld("older CANopen EDS name not a bare file name");
     }
+    if (version >= 3)
+        s.byEdsFolder = ReadCapped(ar, canopenold::kMaxEdsFolders, "older CANopen EDS folder out of range");
     return s;
 }
 

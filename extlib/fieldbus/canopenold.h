@@ -75,9 +75,12 @@ struct tagSLAVEINFO {
     std::uint8_t byLifeTimeFactor = 3;
     std::array<tagSLAVEPDO, canopenold::kPdos> rxPdo;
     std::array<tagSLAVEPDO, canopenold::kPdos> txPdo;
-    // The EDS file the slave was made from (bare name): two files of one identity (or of none, as
-    // files without product codes are) keep their slaves apart. Empty in a record of the first form.
+    // The EDS file the slave was made from (bare name) and its folder (its position in the device
+    // library's search order + 1: 1 the user's own folder, 2 the shipped one): two files of one
+    // identity or of one name keep their slaves apart. Name empty in a record of the first form,
+    // folder 0 in one of the first two.
     QString strEdsFile;
+    std::uint8_t byEdsFolder = 0;
 
     int ErrorControlMode() const { return byErrorControl & 3; }
     // The filled entries of one side (receive: true).
@@ -138,8 +141,10 @@ namespace canopenold {
 // node id, PDO count, object count or table count over its cap, bytes left over, a newer version.
 QByteArray WriteRecord(const CCommCanOpen& record);
 bool ReadRecord(const QByteArray& bytes, std::uint16_t version, CCommCanOpen& out);
-// 2: each slave names the EDS file it was made from.
-constexpr std::uint16_t kRecordVersion = 2;
+// 2: each slave names the EDS file it was made from; 3: and that file's folder.
+constexpr std::uint16_t kRecordVersion = 3;
+// The folders a slave's file can lie in (the device library's search order).
+constexpr std::uint8_t kMaxEdsFolders = 8;
 // A CANopen extension module's record as the system block's module list keeps it: u16 version, then
 // the record's form. Empty bytes are a new module with the record's defaults.
 QByteArray WriteModule(const CCommCanOpen& record);

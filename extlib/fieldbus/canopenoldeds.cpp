@@ -70,12 +70,13 @@ QString COldEdsCatalogue::Entry::DisplayName() const
 void COldEdsCatalogue::Load(const QStringList& folders)
 {
     m_entries.clear();
+    m_folders = folders;
     const CEdsLibrary library(folders);
-    for (const CEdsLibrary::File& f : library.Files()) {
-        if (f.nError != eds::ok || Find(f.strName))
+    for (const CEdsLibrary::File& f : library.AllFiles()) {
+        if (f.nError != eds::ok)
             continue;
         if (auto eds = g_LoadEdsFile(f.Path()))
-            m_entries.push_back({f.strName, f.Path(), std::move(eds)});
+            m_entries.push_back({f.strName, f.Path(), f.nFolder, std::move(eds)});
     }
 }
 
@@ -87,38 +88,74 @@ const COldEdsCatalogue::Entry* COldEdsCatalogue::Find(const QString& name) const
     return nullptr;
 }
 
-bool COldEdsCatalogue::Put(const QString& path)
+const COldEdsCatalogue::Entry* COldEdsCatalogue::FindFile(const QString& file) const
 {
+    if (!file.contains(u'/'))
+        return Find(file);
+    const QString path = QFileInfo(file).absoluteFilePath();
+    for (const Entry& e : m_entries)
+        if (e.strPath == path)
+            return &e;
+    return nullptr;
+}
+
+bool COldEdsCatalogue::NameRepeats(const Entry& entry) const
+{
+    for (const Entry& e : m_entries)
+        if (&e != &entry && e.strName.compare(entry.strName, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+int COldEdsCatalogue::FolderOf(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    for (int n = 0; n < m_folders.size(); ++n)
+        if (!m_folders[n].isEmpty() && QFileInfo(m_folders[n]).absoluteFilePath() == folder)
+            return n;
+    m_folders << folder;
+    return int(m_folders.size()) - 1;
+}
+
+bool COldEdsCatalogue::Put(const QString& file)
+{
+    const QString path = QFileInfo(file).absoluteFilePath();
     auto eds = g_LoadEdsFile(path);
     if (!eds)
         return false;
-    const QString name = QFileInfo(path).fileName();
     for (Entry& e : m_entries)
-        if (e.strName.compare(name, Qt::CaseInsensitive) == 0) {
-            e.strPath = path;
+        if (e.strPath == path) {
             e.eds = std::move(eds);
             return true;
         }
-    m_entries.push_back({name, path, std::move(eds)});
+    const int folder = FolderOf(path);
+    m_entries.push_back({QFileInfo(path).fileName(), path, folder, std::move(eds)});
     return true;
 }
 
-void COldEdsCatalogue::Remove(const QString& name)
+void COldEdsCatalogue::Remove(const QString& file)
 {
-    std::erase_if(m_entries, [&](const Entry& e) { return e.strName.compare(name, Qt::CaseInsensitive) == 0; });
+    if (const Entry* e = FindFile(file)) {
+        const QString path = e->strPath;
+        std::erase_if(m_entries, [&](const Entry& x) { return x.strPath == path; });
+    }
+}
+
+canopenold::tagOldIdentity canopenold::EdsIdentity(const CEdsFile& eds)
+{
+    return {OldEdsNumberOr0(eds, QStringLiteral("1018sub1")), OldEdsNumberOr0(eds, QStringLiteral("1018sub2")),
+            OldEdsNumberOr0(eds, QStringLiteral("1000"))};
 }
 
 const COldEdsCatalogue::Entry* canopenold::FindSlaveEds(const tagSLAVEINFO& slave, const COldEdsCatalogue& catalogue)
 {
-    // The file the slave was made from, while the folder has it; else the first of its identity.
-    if (!slave.strEdsFile.isEmpty())
-        if (const COldEdsCatalogue::Entry* own = catalogue.Find(slave.strEdsFile))
-            return own;
+    const tagOldIdentity id = SlaveIdentity(slave);
     for (const auto& e : catalogue.Entries()) {
-        const CEdsFile& eds = *e.eds;
-        if (OldEdsNumberOr0(eds, QStringLiteral("1018sub1")) == slave.dwVendorId &&
-            OldEdsNumberOr0(eds, QStringLiteral("1018sub2")) == slave.dwProductCode &&
-            OldEdsNumberOr0(eds, QStringLiteral("1000")) == slave.dwDeviceType)
+        if (!slave.strEdsFile.isEmpty() &&
+            (e.strName.compare(slave.strEdsFile, Qt::CaseInsensitive) != 0 ||
+             (slave.byEdsFolder != 0 && e.nFolder + 1 != slave.byEdsFolder)))
+            continue;
+        if (EdsIdentity(*e.eds) == id)
             return &e;
     }
     return nullptr;
@@ -231,25 +268,6 @@ bool canopenold::IsDefaultMapping(const tagSLAVEPDO& pdo, const CEdsFile& eds)
         if (pdo.dwObject[j] == OldEdsNumberOr0(eds, eds::SubSection(map, j + 1)))
             return true;
     return false;
-}
-
-void canopenold::RefreshSlavesFromEds(CCommCanOpen& record, const COldEdsCatalogue& catalogue)
-{
-    for (tagSLAVEINFO& s : record.slaveList) {
-        const auto* entry = FindSlaveEds(s, catalogue);
-        if (!entry)
-            continue;   // a slave whose EDS is gone keeps what it has; the others are still refreshed
-        for (bool receive : {true, false}) {
-            const auto found = EdsPdos(s.byNodeId, receive, *entry->eds);
-            for (std::size_t k = 0; k < found.size(); ++k) {
-                tagSLAVEPDO& p = s.Pdo(receive, int(k));
-                (receive ? s.dwRxCobIdEds : s.dwTxCobIdEds)[k] = found[k].second;
-                if (p.dwCobId != found[k].second)
-                    SetCommFromEds(p, receive, found[k].first, found[k].second, *entry->eds);
-            }
-            (receive ? s.byRxCount : s.byTxCount) = std::uint8_t(found.size());
-        }
-    }
 }
 
 void canopenold::UpdateChangeFlags(tagSLAVEINFO& slave, const CEdsFile& eds)

@@ -6,7 +6,8 @@
 //   per record: u32 tag, u16 version, u32 length (within the part cap, partcap.h), bytes
 //     "PORT" 2: u8 protocol, u8 configured flag, u8 station, u8 baud code, u32 heartbeat time of the
 //               older CAN port (CanOnMain other than 2); version 1 held the first two
-//     "OCAN" 1: the older CANopen network (CCommCanOpen, canopenold.h)
+//     "OCAN" 3: the older CANopen network (CCommCanOpen, canopenold.h; 2 named each slave's EDS
+//               file, 3 its folder too)
 //     "NETW" 1: the CANopen network (CanopenData, docs/sysblock.md)
 //     any other tag: carried unchanged
 //

@@ -58,6 +58,7 @@ CEdsLibrary::CEdsLibrary(QStringList folders) : m_folders(std::move(folders))
 void CEdsLibrary::Refresh()
 {
     m_files.clear();
+    m_all.clear();
     CTextIndex userNames;
     std::set<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> userIds;
     for (int n = 0; n < m_folders.size(); ++n) {
@@ -80,11 +81,14 @@ void CEdsLibrary::Refresh()
                 userNames.Intern(f.strName.toLower());
                 if (f.nError == eds::ok && f.info.id.IsKnown())
                     userIds.insert(id);
-            } else if (userNames.Find(f.strName.toLower()) != CTextIndex::npos ||
-                       (f.nError == eds::ok && f.info.id.IsKnown() && userIds.count(id))) {
-                continue;   // replaced by the user's own file
+            } else {
+                // Replaced by the user's own file where the library picks one file of a device.
+                f.bHidden = userNames.Find(f.strName.toLower()) != CTextIndex::npos ||
+                            (f.nError == eds::ok && f.info.id.IsKnown() && userIds.count(id));
             }
-            m_files.push_back(std::move(f));
+            if (!f.bHidden)
+                m_files.push_back(f);
+            m_all.push_back(std::move(f));
         }
     }
 }
@@ -110,6 +114,16 @@ const CEdsLibrary::File* CEdsLibrary::FindIdentity(const tagEdsIdentity& id) con
         if (f.nError == eds::ok && f.info.id == id)
             return &f;
     return nullptr;
+}
+
+std::vector<const CEdsLibrary::File*> CEdsLibrary::HiddenBy(const QString& name, const tagEdsIdentity& id) const
+{
+    std::vector<const File*> out;
+    for (const File& f : m_all)
+        if (f.nFolder != 0 && !f.bHidden && (f.strName.compare(name, Qt::CaseInsensitive) == 0 ||
+                               (f.nError == eds::ok && id.IsKnown() && f.info.id == id)))
+            out.push_back(&f);
+    return out;
 }
 
 QString CEdsLibrary::Resolve(const QString& name) const

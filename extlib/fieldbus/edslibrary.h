@@ -2,7 +2,9 @@
 // The CANopen device library: the EDS files ("*.eds", any case) of the user's folder, where imports go
 // and which is searched first, and of the shipped configuration folder, which is never written. Each
 // folder is read in case-insensitive name order, so "the first file of a device" is always the same
-// file. A user file hides a shipped file of the same name (any case) or of the same identity. Each
+// file. A user file hides a shipped file of the same name (any case) or of the same identity from
+// Files(); AllFiles() lists it too, for a configuration whose slaves keep the very file they were
+// made from. Each
 // file is read for its summary only (device info and identity), kept process-wide by path, size and
 // modification time, so listing a folder again parses only what changed.
 #include "extlib/fieldbus/edsfile.h"
@@ -25,6 +27,7 @@ public:
         QString strName;       // bare file name
         int nFolder = 0;       // position of its folder in the search order (0: the user's)
         int nError = eds::ok;
+        bool bHidden = false;  // a shipped file a user file stands for (name or identity)
         tagEdsSummary info;
         QString Path() const { return strFolder + QLatin1Char('/') + strName; }
     };
@@ -37,6 +40,11 @@ public:
     const QStringList& Folders() const { return m_folders; }
     // The files that count, in search order (unreadable files included, with their error).
     const std::vector<File>& Files() const { return m_files; }
+    // Every file of the folders, the hidden ones included, in search order.
+    const std::vector<File>& AllFiles() const { return m_all; }
+    // The files of other folders than the user's, listed in Files() now, that a user file of this
+    // name or identity would hide.
+    std::vector<const File*> HiddenBy(const QString& name, const tagEdsIdentity& id) const;
 
     // The file a stored EDS name stands for: a bare name, the same name first, else the same name in
     // another letter case. Null for anything else.
@@ -53,6 +61,7 @@ public:
 private:
     QStringList m_folders;
     std::vector<File> m_files;
+    std::vector<File> m_all;
 };
 
 // The folders of the EDS files: the user's own (imports) first, then the shipped configuration folder.

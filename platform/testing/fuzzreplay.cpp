@@ -9,6 +9,7 @@
 #include "platform/core/paths.h"
 #include "platform/testing/childsanitizer.h"
 #include "platform/testing/fuzzing.h"
+#include "platform/testing/sanitizerdefaults.h"
 #include "platform/testing/testpaths.h"
 #include <QCryptographicHash>
 #include <QDir>

@@ -3,6 +3,7 @@
 // test programs running at once see each other's files. Text is laid out
 // alike on every machine: one font family (platform/testing/fonts.conf), the C locale (metric
 // page sizes, plain number forms) and a fixed font size.
+#include "platform/testing/sanitizerdefaults.h"
 #include "platform/testing/testpaths.h"
 #include <QApplication>
 #include <QFile>
@@ -12,12 +13,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstdlib>
-
-// The leak check at a test program's end does not follow the dynamic thread-local blocks of the
-// libraries it loaded: with the model libraries loaded it sometimes read a block's bounds wrong and
-// its own scan crashed ("Tracer caught signal 11"), failing a test that had passed. ASAN_OPTIONS
-// still overrides this.
-extern "C" const char* __asan_default_options() { return "detect_leaks=1:intercept_tls_get_addr=0"; }
 
 int main(int argc, char** argv)
 {

@@ -17,12 +17,19 @@
 #include "platform/testing/testpaths.h"
 #include "quillet/tests/canopenfixture.h"
 #include "sim/tests/linkvalues.h"
+#include "extlib/gorlen/datamanagecenter.h"
+#include "extlib/gorlen/sysblockinfo.h"
+#include "platform/widgets/modalrunner.h"
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
+#include <functional>
 
 namespace {
 
@@ -32,6 +39,20 @@ struct CanopenFiles : quillettest::CanopenProjectFixture {
         tagCanopenPart part;
         EXPECT_TRUE(part.Read(app->GetDataManageCenter()->GetSysBlockInfoPtr()->m_canopen));
         return part;
+    }
+    // The project tree's CAN node takes a configuration, on which the older sheet opens.
+    void AddOlderConfiguration(CWorkSpaceTreeCtrl*& tree, HTREEITEM& config)
+    {
+        auto* bar = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));
+        ASSERT_TRUE(bar && bar->GetTree());
+        tree = bar->GetTree();
+        CCANopenTreeSection* section = tree->FindSection<CCANopenTreeSection>();
+        ASSERT_TRUE(section);
+        tree->SelectItem(section->CanNode());
+        tree->OnCmdMsg(ID_CONFIG_ADD);
+        const auto configs = tree->GetChildren(section->CanNode());
+        ASSERT_EQ(configs.size(), 1u);
+        config = configs.front();
     }
     static QString D(int n) { return simlink::WatchValue(QStringLiteral("D%1").arg(n).toLatin1().constData(), emGCMDataInt); }
     static bool WaitD(int n, const QString& value)
@@ -170,16 +191,10 @@ TEST_F(CanopenFiles, TheOlderSheetMapsFromAFileWithoutProductAndTheMappingExchan
     NewCanopenProject("NX40");
     BringEds({"traits-io.eds"});
     // The tree's CAN node takes a configuration, which opens the older sheet.
-    auto* bar = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));
-    ASSERT_TRUE(bar && bar->GetTree());
-    CWorkSpaceTreeCtrl* tree = bar->GetTree();
-    CCANopenTreeSection* section = tree->FindSection<CCANopenTreeSection>();
-    ASSERT_TRUE(section);
-    tree->SelectItem(section->CanNode());
-    tree->OnCmdMsg(ID_CONFIG_ADD);
-    const auto configs = tree->GetChildren(section->CanNode());
-    ASSERT_EQ(configs.size(), 1u);
-    tree->SelectItem(configs.front());
+    CWorkSpaceTreeCtrl* tree = nullptr;
+    HTREEITEM config = nullptr;
+    ASSERT_NO_FATAL_FAILURE(AddOlderConfiguration(tree, config));
+    tree->SelectItem(config);
 
     (*prompt)->Answer(IDOK);   // the reassignment's question
     CScopedModalRunner runner([](QDialog& d) {
@@ -236,4 +251,136 @@ TEST_F(CanopenFiles, TheOlderSheetMapsFromAFileWithoutProductAndTheMappingExchan
         << SimReply("canopen state").join(u'\n').toStdString();
     ASSERT_TRUE(simlink::WriteValue(QStringLiteral("D%1").arg(rxReg).toLatin1().constData(), emGCMDataInt, QStringLiteral("777")));
     EXPECT_TRUE(WaitD(txReg, QStringLiteral("777"))) << D(txReg).toStdString();
+}
+
+// An NX40 project's node 1 made from the drive the installation brings (product 402h, first
+// transmit PDO 181h), saved; then a user's file of the same name describing another drive
+// (product 403h, 191h) imported, imported once more with another COB-ID (asked whether to
+// replace the user's file), and deleted again. The node keeps its file: its record on disk is the
+// same byte for byte, the sheet confirmed without an edit leaves the project unmodified, and the
+// controller brings it up with 181h.
+TEST_F(CanopenFiles, AUsersFileNamedLikeTheInstalledDriveNeverTakesItsNode)
+{
+    ASSERT_TRUE(g_StartSimOnTcp(sim, "NX40"));
+    NewCanopenProject("NX40");
+    QTemporaryDir outside;
+    const QString userFile = outside.filePath(QStringLiteral("TS402.eds"));
+    const auto writeUserFile = [&](const QByteArray& cobId) {
+        QFile shipped(g_SourcePath(QStringLiteral("models/config/TS402.eds")));
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+        QByteArray text = shipped.readAll();
+        text.replace("DefaultValue=0x00000402", "DefaultValue=0x00000403")
+            .replace("ProductName=TS-402 Servo Drive", "ProductName=TS-403 Servo Drive")
+            .replace("DefaultValue=$NODEID+0x180", "DefaultValue=$NODEID+" + cobId);
+        QFile f(userFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    brought << g_EdsUserFolder() + QStringLiteral("/TS402.eds");
+    QFile::remove(brought.back());
+
+    CWorkSpaceTreeCtrl* tree = nullptr;
+    HTREEITEM config = nullptr;
+    ASSERT_NO_FATAL_FAILURE(AddOlderConfiguration(tree, config));
+    // The sheet opened from the tree, shown, worked on by the user and confirmed with its OK.
+    const auto inSheet = [&](const std::function<void(COldCanOpenSheetDlg&)>& work) {
+        CScopedModalRunner runner([&](QDialog& d) {
+            auto* sheet = qobject_cast<COldCanOpenSheetDlg*>(&d);
+            if (!sheet)
+                return int(QDialog::Rejected);
+            sheet->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
+            work(*sheet);
+            QTest::mouseClick(sheet->GetButton(IDOK), Qt::LeftButton);
+            return d.result();
+        });
+        tree->SelectItem(config);
+        EXPECT_EQ(tree->OpenSelected(), CCANopenTreeSection::emOpenCanopen);
+        EXPECT_EQ(runner.Dialogs(), QStringList{"COldCanOpenSheetDlg"});
+    };
+    const auto click = [](QWidget* in, const QString& text) {
+        QPushButton* b = ButtonWith(in, text);
+        ASSERT_TRUE(b) << text.toStdString();
+        QTest::mouseClick(b, Qt::LeftButton);
+        QApplication::processEvents();
+    };
+    const auto clickItem = [](QTreeWidget* list, QTreeWidgetItem* item) {
+        ASSERT_TRUE(item);
+        list->scrollToItem(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    };
+    const auto nodeName = [](COldCanOpenSheetDlg& sheet) { return sheet.NetworkPage()->Network()->topLevelItem(0)->text(1); };
+    const auto older = [this] {
+        tagSysBlockInfo info;
+        EXPECT_TRUE(CDataManageCenter::ReadSysBlock(app->GetFilePathByType(emFileSysBlock), info));
+        tagCanopenPart part;
+        EXPECT_TRUE(part.Read(info.m_canopen));
+        return part.older;
+    };
+
+    inSheet([&](COldCanOpenSheetDlg& sheet) {
+        QTreeWidget* eds = sheet.NetworkPage()->Catalogue();
+        QTreeWidgetItem* file = ItemWith(eds, 0, QStringLiteral("TS402.eds"));
+        ASSERT_TRUE(file && file->childCount() == 1);
+        ASSERT_NO_FATAL_FAILURE(clickItem(eds, file->child(0)));
+        ASSERT_NO_FATAL_FAILURE(click(sheet.NetworkPage(), QStringLiteral("==>")));
+        EXPECT_EQ(nodeName(sheet), QStringLiteral("TS-402 Servo Drive"));
+        sheet.SetActivePage(2);
+        const QList<QLineEdit*> starts = sheet.GetPage(2)->findChildren<QLineEdit*>();
+        ASSERT_EQ(starts.size(), 2);
+        for (int k = 0; k < 2; ++k) {
+            starts[k]->selectAll();
+            QTest::keyClicks(starts[k], k == 0 ? QStringLiteral("320") : QStringLiteral("300"));
+        }
+        (*prompt)->Answer(IDOK);
+        ASSERT_NO_FATAL_FAILURE(click(sheet.GetPage(2), g_DialogText(QStringLiteral("重设存取地址"))));
+    });
+    frame->Router().Route(ID_PROJECT_SAVE);
+    ASSERT_FALSE(app->GetDataManageCenter()->IsModified());
+    const CCommCanOpen configured = older();
+    ASSERT_EQ(configured.slaveList.size(), 1u);
+    ASSERT_EQ(configured.slaveList[0].txPdo[0].dwCobId, 0x181u);
+    const QByteArray bytes = canopenold::WriteRecord(configured);
+
+    inSheet([&](COldCanOpenSheetDlg& sheet) {
+        const QString import = g_DialogText(QStringLiteral("导入"));
+        ASSERT_NO_FATAL_FAILURE(writeUserFile("0x190"));
+        (*prompt)->Clear();
+        (*prompt)->AnswerFile(userFile);
+        ASSERT_NO_FATAL_FAILURE(click(sheet.NetworkPage(), import));
+        ASSERT_NO_FATAL_FAILURE(writeUserFile("0x1A0"));
+        (*prompt)->AnswerFile(userFile);
+        (*prompt)->Answer(IDYES);
+        ASSERT_NO_FATAL_FAILURE(click(sheet.NetworkPage(), import));
+        QStringList said;
+        for (const auto& r : (*prompt)->Records())
+            if (!r.isFile)
+                said << r.text;
+        ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+        EXPECT_TRUE(said[0].contains(QStringLiteral("TS402.eds"))) << said[0].toStdString();
+        // Both files listed, told apart by their folders.
+        QTreeWidget* eds = sheet.NetworkPage()->Catalogue();
+        EXPECT_TRUE(ItemWith(eds, 0, QStringLiteral("TS402.eds（导入的文件）")));
+        EXPECT_TRUE(ItemWith(eds, 0, QStringLiteral("TS402.eds（随软件安装）")));
+        EXPECT_EQ(nodeName(sheet), QStringLiteral("TS-402 Servo Drive"));
+    });
+    EXPECT_FALSE(app->GetDataManageCenter()->IsModified());
+
+    inSheet([&](COldCanOpenSheetDlg& sheet) {
+        EXPECT_EQ(nodeName(sheet), QStringLiteral("TS-402 Servo Drive"));
+        QTreeWidget* eds = sheet.NetworkPage()->Catalogue();
+        ASSERT_NO_FATAL_FAILURE(clickItem(eds, ItemWith(eds, 0, QStringLiteral("TS402.eds（导入的文件）"))));
+        (*prompt)->Answer(IDYES);
+        ASSERT_NO_FATAL_FAILURE(click(sheet.NetworkPage(), g_DialogText(QStringLiteral("删除"))));
+        EXPECT_EQ(nodeName(sheet), QStringLiteral("TS-402 Servo Drive"));
+    });
+    EXPECT_FALSE(QFile::exists(g_EdsUserFolder() + QStringLiteral("/TS402.eds")));
+    frame->Router().Route(ID_PROJECT_SAVE);
+    EXPECT_EQ(canopenold::WriteRecord(older()), bytes);
+
+    ASSERT_TRUE(Download()) << PageTexts();
+    EXPECT_TRUE(testutil::WaitFor([&] { return SimReply("canopen state") == QStringList{"canopen master 5", "canopen node 1 5 5"}; }, 10000))
+        << SimReply("canopen state").join(u'\n').toStdString();
+    EXPECT_EQ(SimReply("canopen get 1 1800:1"), QStringList{"canopen 1 1800:01 385"});
+    EXPECT_EQ(SimReply("canopen get 1 1018:2"), QStringList{"canopen 1 1018:02 1026"});
 }

@@ -266,7 +266,9 @@ void CTrackModel::ConsumeBlock(tagOscilloData& block)
             done += piece;
             TrimTrack();
         }
-        Fit(false, true);
+        // A block the worker sent before the stop can arrive after it: the track has stopped
+        // growing then, so it gets the range a stopped track has, not room ahead of it.
+        Fit(false, m_running);
         m_chart.OnPointsAppended();
     }
     Notify(&IMonitorView::ReadoutsChanged);

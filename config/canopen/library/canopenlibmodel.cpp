@@ -103,6 +103,17 @@ bool CCanopenLibModel::Import(const QString& source)
         const QString replaced = !duplicate.isEmpty() ? QFileInfo(duplicate).fileName() : name;
         if (!m_host.Ask(g_FormatString(IDS_REPLACE_EXISTING, {replaced})))
             return false;
+    }
+    // A file installed with the program that the import would hide is named before anything
+    // changes: from then on the library and the slaves made from it take the imported file.
+    QStringList hidden;
+    for (const CEdsLibrary::File* f : m_library.HiddenBy(name, id))
+        hidden << QDir::toNativeSeparators(f->Path());
+    if (!hidden.isEmpty() &&
+        !m_host.Ask(g_FormatText(dlgtext::T("%s 与随软件安装的 %s 同名或描述同一设备。导入后设备库以导入的文件代替它，由它添加的从站也改用导入的文件。要导入吗？"),
+                                 {name, hidden.join(QStringLiteral("、"))})))
+        return false;
+    if (!sameName.isEmpty() || !duplicate.isEmpty()) {
         for (const QString& old : {sameName, duplicate}) {
             if (old.isEmpty() || !QFileInfo::exists(old))
                 continue;

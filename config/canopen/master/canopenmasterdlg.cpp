@@ -1,7 +1,9 @@
 #include "config/canopen/master/canopenmasterdlg.h"
 #include "config/canopen/canopenids.h"
 #include "config/canopen/modelpage.h"
+#include "config/canopen/sheetrules.h"
 #include "config/canopen/sheetwidgets.h"
+#include "extlib/fieldbus/canopenregs.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/modalrunner.h"
 
@@ -278,8 +280,34 @@ private:
     QTreeWidget *m_unconfigured = nullptr, *m_configured = nullptr, *m_rxRegs = nullptr, *m_txRegs = nullptr;
 };
 
+void CCanopenStartDlg::AddStart(QLineEdit* edit, CCanopenRangeModel& range, const QString& label, std::function<void()> shown)
+{
+    m_starts.push_back({edit, &range, label, range.Start()});
+    const int original = range.Start();
+    connect(edit, &QLineEdit::textEdited, this, [&range, original, shown](const QString& t) {
+        if (!range.SetStart(canopenrules::TypedNumber(t)))
+            range.SetStart(original);
+        shown();
+    });
+}
+
+void CCanopenStartDlg::accept()
+{
+    for (const Start& s : m_starts) {
+        const long long typed = canopenrules::TypedNumber(s.edit->text());
+        if (s.range->SetStart(typed))
+            continue;
+        s.range->SetStart(s.original);
+        canopenrules::Warn(kIdsRange, {QStringLiteral("0"), QString::number(canopen::kLastRegister - s.range->Count() + 1)}, s.label);
+        s.edit->setFocus();
+        s.edit->selectAll();
+        return;
+    }
+    QDialog::accept();
+}
+
 CCanopenMasterAssignDlg::CCanopenMasterAssignDlg(tagCanopenAssignRequest& request, QWidget* parent)
-    : QDialog(parent), m_request(request)
+    : CCanopenStartDlg(parent), m_request(request)
 {
     setWindowTitle(T("手动分配地址"));
     auto* lay = new QVBoxLayout(this);
@@ -293,18 +321,12 @@ CCanopenMasterAssignDlg::CCanopenMasterAssignDlg(tagCanopenAssignRequest& reques
     grid->addWidget(new QLabel(request.strDeviceName, this), 0, 3);
     int row = 1;
     for (CCanopenRangeModel* range : {&request.rx, &request.tx}) {
-        grid->addWidget(new QLabel(range == &request.rx ? T("接收映射起始地址：") : T("发送映射起始地址："), this), row, 0);
+        const QString label = range == &request.rx ? T("接收映射起始地址：") : T("发送映射起始地址：");
+        grid->addWidget(new QLabel(label, this), row, 0);
         auto* start = canopenui::NumberEdit(QString::number(range->Start()), this);
         auto* end = canopenui::Edit(QString::number(range->End()), this);
         end->setReadOnly(true);
-        connect(start, &QLineEdit::textEdited, this, [range, start, end](const QString& t) {
-            bool ok = false;
-            const long long v = t.toLongLong(&ok);
-            // A start that would leave D0 .. D7999 puts the previous one back.
-            if (!ok || !range->SetStart(v))
-                start->setText(QString::number(range->Start()));
-            end->setText(QString::number(range->End()));
-        });
+        AddStart(start, *range, label, [range, end] { end->setText(QString::number(range->End())); });
         grid->addWidget(start, row, 1);
         grid->addWidget(new QLabel(T("结束地址："), this), row, 2);
         grid->addWidget(end, row++, 3);
@@ -315,7 +337,7 @@ CCanopenMasterAssignDlg::CCanopenMasterAssignDlg(tagCanopenAssignRequest& reques
 }
 
 CCanopenMasterPdoAddrDlg::CCanopenMasterPdoAddrDlg(tagCanopenPdoRangeRequest& request, QWidget* parent)
-    : QDialog(parent), m_request(request)
+    : CCanopenStartDlg(parent), m_request(request)
 {
     setWindowTitle(T("映射寄存器设置"));
     auto* form = new QFormLayout;
@@ -333,11 +355,7 @@ CCanopenMasterPdoAddrDlg::CCanopenMasterPdoAddrDlg(tagCanopenPdoRangeRequest& re
     form->addRow(T("起始地址数值："), start);
     QLineEdit* first = shown("映射起始地址：", request.range.StartText());
     QLineEdit* last = shown("映射结束地址：", request.range.EndText());
-    connect(start, &QLineEdit::textEdited, this, [this, start, first, last](const QString& t) {
-        bool ok = false;
-        const long long v = t.toLongLong(&ok);
-        if (!ok || !m_request.range.SetStart(v))
-            start->setText(QString::number(m_request.range.Start()));
+    AddStart(start, m_request.range, T("起始地址数值："), [this, first, last] {
         first->setText(m_request.range.StartText());
         last->setText(m_request.range.EndText());
     });

@@ -5,6 +5,8 @@
 #include "platform/widgets/propertysheet.h"
 
 #include <QDialog>
+#include <functional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -13,8 +15,32 @@ class QPushButton;
 class QSpinBox;
 class QTreeWidget;
 
+// What the two placement dialogs share: start registers typed into edits. A start that fits is
+// taken as it is typed and the shown end follows; while the text is no start that fits, the range
+// keeps the start it had when the dialog opened (never the digits typed so far). OK refuses such a
+// text naming its field, and the edit keeps it and takes the focus.
+class CCanopenStartDlg : public QDialog {
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+    void accept() override;
+
+protected:
+    // shown: puts the range's texts on the dialog after each change.
+    void AddStart(QLineEdit* edit, CCanopenRangeModel& range, const QString& label, std::function<void()> shown);
+
+private:
+    struct Start {
+        QLineEdit* edit;
+        CCanopenRangeModel* range;
+        QString label;
+        int original;
+    };
+    std::vector<Start> m_starts;
+};
+
 // "手动分配地址".
-class CCanopenMasterAssignDlg : public QDialog {
+class CCanopenMasterAssignDlg : public CCanopenStartDlg {
     Q_OBJECT
 public:
     CCanopenMasterAssignDlg(tagCanopenAssignRequest& request, QWidget* parent = nullptr);
@@ -24,7 +50,7 @@ private:
 };
 
 // "映射寄存器设置".
-class CCanopenMasterPdoAddrDlg : public QDialog {
+class CCanopenMasterPdoAddrDlg : public CCanopenStartDlg {
     Q_OBJECT
 public:
     CCanopenMasterPdoAddrDlg(tagCanopenPdoRangeRequest& request, QWidget* parent = nullptr);

@@ -1,4 +1,6 @@
 #include "config/canopen/network/canopennetmodel.h"
+#include "config/canopen/canopenids.h"
+#include "config/canopen/sheetrules.h"
 #include "extlib/fieldbus/canopeneds.h"
 #include "platform/core/strings.h"
 #include "resources/quillet_ids.h"
@@ -90,9 +92,22 @@ bool CCanopenNetModel::AddSlaveFromEds(const QString& fileName)
     tagCanSlave s;
     s.byNodeId = FirstFreeNodeId();
     s.strEdsFile = m_library.FindName(fileName)->strName;
-    // Objects without a size (BOOLEAN, REAL32, ...) cannot be mapped: the slave is built without them.
-    if (g_FillSlaveFromEds(s, *eds, m_data, OtherRegisters()) > 0)
-        m_host.Message(g_LoadString(IDS_CANOPEN_TYPE_UNSUPPORTED), true);
+    // Objects without a size (BOOLEAN, REAL32, ...) cannot be mapped: the slave is built without
+    // them, and the message names each with its length and why.
+    std::vector<tagEdsLeftOut> leftOut;
+    g_FillSlaveFromEds(s, *eds, m_data, OtherRegisters(), &leftOut);
+    if (!leftOut.empty()) {
+        QStringList lines;
+        for (const tagEdsLeftOut& o : leftOut) {
+            const QString object = g_FormatText(dlgtext::T("%s（对象 %s）"), {o.strEntry, o.strObject});
+            lines << (o.bOverLimit ? g_FormatText(dlgtext::T("%s：%s（再加长度 %s 位的对象超过 64 位）"),
+                                                  {object, g_LoadString(kIdsPdoTooLong), QString::number(o.nBits)})
+                                   : canopenrules::UnsupportedType(object, o.nDataType, o.nBits));
+        }
+        m_host.Message(g_FormatText(dlgtext::T("%s：以下对象未映射："), {fileName}) + QStringLiteral("\r\n") +
+                           lines.join(QStringLiteral("\r\n")),
+                       true);
+    }
     // A file without a product name names its device itself, as the device library lists it.
     if (s.strDeviceName.isEmpty())
         s.strDeviceName = s.strEdsFile;

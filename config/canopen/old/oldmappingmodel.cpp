@@ -1,4 +1,5 @@
 #include "config/canopen/old/oldmappingmodel.h"
+#include "config/canopen/sheetrules.h"
 #include "extlib/fieldbus/canopenoldnet.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
@@ -197,9 +198,8 @@ bool COldMappingModel::AddObject(int pdo, const QString& section)
     }
     // An object the record cannot size is refused instead of being shown unmapped.
     if (!ok || !bits) {
-        AfxMessageBox(g_FormatText(QStringLiteral("%s%s%x"), {section, g_LoadString(canopenold::kErrUnsupported),
-                                                               QString::number(eds.Int(section, u"DataType"))}),
-                      MB_OK, UINT(canopenold::kErrUnsupported));
+        AfxMessageBox(canopenrules::UnsupportedType(section, int(eds.Int(section, u"DataType"))), MB_OK,
+                      UINT(canopenold::kErrUnsupported));
         return false;
     }
     p.dwObject[p.byObjectCount++] = index << 16 | sub << 8 | std::uint32_t(bits);

@@ -8,6 +8,7 @@
 #include "platform/widgets/modalrunner.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -28,6 +29,7 @@ constexpr UINT kOldSheetIdsSheetCaption = 63343;   // "CANopen配置"
 constexpr UINT kOldSheetIdsPropertyTitles = 63327;
 constexpr UINT kOldSheetIdsNetworkTitles = 63328;
 constexpr UINT kOldSheetIdsSymbolTitles = 63340;
+constexpr int kPathRole = Qt::UserRole;   // a catalogue item's file
 
 QStringList OldTitles(UINT id)
 {
@@ -53,10 +55,12 @@ COldGuardingDlg::COldGuardingDlg(COldGuardingModel& model, QWidget* parent) : QD
         Enable();
     });
     auto* grid = new QGridLayout;
-    const auto row = [&](int r, const QString& label, QString& text, const QString& unit, QList<QWidget*>& group) {
+    const auto row = [&](int r, COldGuardingModel::Field field, const QString& label, QString& text, const QString& unit,
+                         QList<QWidget*>& group) {
         auto* l = new QLabel(label, this);
         auto* e = canopenui::NumberEdit(text, this);
         connect(e, &QLineEdit::textEdited, this, [&text](const QString& t) { text = t; });
+        m_edits.emplace_back(field, e);
         grid->addWidget(l, r, 0);
         grid->addWidget(e, r, 1);
         group << l << e;
@@ -66,9 +70,9 @@ COldGuardingDlg::COldGuardingDlg(COldGuardingModel& model, QWidget* parent) : QD
             group << u;
         }
     };
-    row(0, T("节点Heartbeat生产时间:"), m_model.strHeartbeat, T("毫秒"), m_heartbeat);
-    row(1, T("防护时间:"), m_model.strGuardTime, T("毫秒"), m_guarding);
-    row(2, T("使用寿命系数:"), m_model.strLifeFactor, {}, m_guarding);
+    row(0, COldGuardingModel::heartbeat, T("节点Heartbeat生产时间:"), m_model.strHeartbeat, T("毫秒"), m_heartbeat);
+    row(1, COldGuardingModel::guardTime, T("防护时间:"), m_model.strGuardTime, T("毫秒"), m_guarding);
+    row(2, COldGuardingModel::lifeFactor, T("使用寿命系数:"), m_model.strLifeFactor, {}, m_guarding);
     lay->addLayout(grid);
     auto* consumer = new QGroupBox(T("心跳消费参数"), this);
     auto* cg = new QGridLayout(consumer);
@@ -76,6 +80,8 @@ COldGuardingDlg::COldGuardingDlg(COldGuardingModel& model, QWidget* parent) : QD
     connect(node, &QLineEdit::textEdited, this, [this](const QString& t) { m_model.strConsumerNode = t; });
     auto* time = canopenui::NumberEdit(m_model.strConsumerTime, consumer);
     connect(time, &QLineEdit::textEdited, this, [this](const QString& t) { m_model.strConsumerTime = t; });
+    m_edits.emplace_back(COldGuardingModel::consumerNode, node);
+    m_edits.emplace_back(COldGuardingModel::consumerTime, time);
     cg->addWidget(new QLabel(T("节点："), consumer), 0, 0);
     cg->addWidget(node, 0, 1);
     cg->addWidget(new QLabel(T("时间："), consumer), 1, 0);
@@ -84,6 +90,29 @@ COldGuardingDlg::COldGuardingDlg(COldGuardingModel& model, QWidget* parent) : QD
     lay->addWidget(consumer);
     lay->addWidget(canopenui::OkCancel(this));
     Enable();
+}
+
+QLineEdit* COldGuardingDlg::Edit(COldGuardingModel::Field field) const
+{
+    for (const auto& [f, e] : m_edits)
+        if (f == field)
+            return e;
+    return nullptr;
+}
+
+void COldGuardingDlg::accept()
+{
+    if (m_model.Check()) {
+        QDialog::accept();
+        return;
+    }
+    // The other mode's fields are checked too (a stored value may be out of range): the refused
+    // one is enabled for the user to correct it.
+    if (QLineEdit* e = Edit(m_model.FocusField())) {
+        e->setEnabled(true);
+        e->setFocus();
+        e->selectAll();
+    }
 }
 
 void COldGuardingDlg::Enable()
@@ -145,7 +174,7 @@ bool COldNetworkPage::OnInitDialog()
     });
     connect(remove, &QPushButton::clicked, this, [this] {
         QTreeWidgetItem* item = m_eds->currentItem();
-        if (item && !item->parent() && m_model.DeleteEds(item->text(0))) {
+        if (item && !item->parent() && m_model.DeleteEds(item->data(0, kPathRole).toString())) {
             FillCatalogue();
             FillNetwork(1);
         }
@@ -170,9 +199,15 @@ bool COldNetworkPage::OnSetActive()
 void COldNetworkPage::FillCatalogue()
 {
     m_eds->clear();
-    // Every file offers its device, under the file name where the file names no product.
-    for (const auto& e : m_model.Catalogue().Entries())
-        new QTreeWidgetItem(new QTreeWidgetItem(m_eds, {e.strName}), {e.DisplayName()});
+    // Every file offers its device, under the file name where the file names no product. Two
+    // files of one name are told apart by their folders; each item knows its file by path.
+    for (const auto& e : m_model.Catalogue().Entries()) {
+        auto* file = new QTreeWidgetItem(m_eds, {m_model.CatalogueLabel(e)});
+        file->setData(0, kPathRole, e.strPath);
+        file->setToolTip(0, QDir::toNativeSeparators(e.strPath));
+        auto* device = new QTreeWidgetItem(file, {e.DisplayName()});
+        device->setData(0, kPathRole, e.strPath);
+    }
     m_eds->expandAll();
 }
 
@@ -197,7 +232,7 @@ void COldNetworkPage::ShowProperties()
     QTreeWidgetItem* item = m_eds->currentItem();
     if (!item || !item->parent())
         return;
-    if (const auto* e = m_model.Catalogue().Find(item->parent()->text(0)))
+    if (const auto* e = m_model.Catalogue().FindFile(item->data(0, kPathRole).toString()))
         for (const auto& [label, text] : COldCanOpenSheetModel::EdsProperties(*e->eds))
             new QTreeWidgetItem(m_props, {label, text});
 }
@@ -207,7 +242,7 @@ void COldNetworkPage::AddSelected()
     QTreeWidgetItem* item = m_eds->currentItem();
     if (!item || !item->parent())
         return;
-    if (const int node = m_model.AddSlave(item->parent()->text(0))) {
+    if (const int node = m_model.AddSlave(item->data(0, kPathRole).toString())) {
         FillNetwork(node);
         m_net->scrollToItem(m_net->topLevelItem(node - 1));
     }
@@ -219,6 +254,7 @@ void COldNetworkPage::EditGuarding(int row)
         return;
     COldGuardingModel guarding = m_model.Guarding(row);
     COldGuardingDlg dlg(guarding, this);
+    // The dialog refuses what the model would not take while it is open: accepted, it applies.
     if (g_RunModal(dlg) == QDialog::Accepted)
         m_model.ApplyGuarding(row, guarding);
     FillNetwork(row);

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <utility>
+#include <vector>
 
 class QLineEdit;
 class QRadioButton;
@@ -18,12 +20,18 @@ class COldGuardingDlg : public QDialog {
 public:
     explicit COldGuardingDlg(COldGuardingModel& model, QWidget* parent = nullptr);
     COldGuardingModel& Model() { return m_model; }
+    // The edit of a field of the model.
+    QLineEdit* Edit(COldGuardingModel::Field field) const;
+    // OK: the dialog closes only on values the model takes; a refused one is named, and its edit
+    // takes the focus with what was typed in it.
+    void accept() override;
 
 private:
     void Enable();
 
     COldGuardingModel& m_model;
     QList<QWidget*> m_heartbeat, m_guarding;
+    std::vector<std::pair<COldGuardingModel::Field, QLineEdit*>> m_edits;
 };
 
 class COldMappingPage;

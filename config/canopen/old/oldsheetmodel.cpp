@@ -4,6 +4,7 @@
 #include "extlib/gorlen/projtables.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "resources/quillet_ids.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,9 +47,8 @@ COldGuardingModel::COldGuardingModel(const tagSLAVEINFO& slave, int capability)
 {
 }
 
-bool COldGuardingModel::OnOK(tagSLAVEINFO& slave)
+bool COldGuardingModel::Check()
 {
-    long long hb = 0, guard = 0, factor = 0, node = 0, time = 0;
     using dlgtext::T;
     const QString consumer = T("心跳消费参数") + u' ';
     const struct {
@@ -58,22 +58,30 @@ bool COldGuardingModel::OnOK(tagSLAVEINFO& slave)
         Field field;
         QString label;
     } fields[] = {
-        {strHeartbeat, 100, 65534, hb, heartbeat, T("节点Heartbeat生产时间:")},
-        {strGuardTime, 100, 65534, guard, guardTime, T("防护时间:")},
-        {strLifeFactor, 0, 254, factor, lifeFactor, T("使用寿命系数:")},
-        {strConsumerNode, 0, 255, node, consumerNode, consumer + T("节点：")},
-        {strConsumerTime, 0, 65535, time, consumerTime, consumer + T("时间：")},
+        {strHeartbeat, 100, 65534, m_hb, heartbeat, T("节点Heartbeat生产时间:")},
+        {strGuardTime, 100, 65534, m_guard, guardTime, T("防护时间:")},
+        {strLifeFactor, 0, 254, m_factor, lifeFactor, T("使用寿命系数:")},
+        {strConsumerNode, 0, 255, m_node, consumerNode, consumer + T("节点：")},
+        {strConsumerTime, 0, 65535, m_time, consumerTime, consumer + T("时间：")},
     };
     for (const auto& f : fields)
         if (!OldNumber(f.text, f.low, f.high, f.out, f.label)) {
             m_focus = f.field;
             return false;
         }
-    slave.wHeartbeatTime = std::uint16_t(hb);
-    slave.wGuardTime = std::uint16_t(guard);
-    slave.byLifeTimeFactor = std::uint8_t(factor);
-    slave.byConsumerNode = std::uint8_t(node);
-    slave.wConsumerTime = std::uint16_t(time);
+    m_focus = noField;
+    return true;
+}
+
+bool COldGuardingModel::OnOK(tagSLAVEINFO& slave)
+{
+    if (!Check())
+        return false;
+    slave.wHeartbeatTime = std::uint16_t(m_hb);
+    slave.wGuardTime = std::uint16_t(m_guard);
+    slave.byLifeTimeFactor = std::uint8_t(m_factor);
+    slave.byConsumerNode = std::uint8_t(m_node);
+    slave.wConsumerTime = std::uint16_t(m_time);
     slave.byErrorControl = std::uint8_t((slave.byErrorControl & ~3) | (m_nMode & 3));
     return true;
 }
@@ -82,7 +90,7 @@ COldCanOpenSheetModel::COldCanOpenSheetModel(CCommCanOpen& source, COldEdsCatalo
                                              IOldCanOpenEnv& env)
     : m_source(source), m_data(source), m_catalogue(catalogue), m_strImportFolder(std::move(importFolder)), m_env(env)
 {
-    canopenold::RefreshSlavesFromEds(m_data, m_catalogue);
+    // The slaves keep what they hold: a changed or replaced file never rewrites their PDOs.
     m_strTxStart = QString::number(m_data.tx.wStartRegister);
     m_strRxStart = QString::number(m_data.rx.wStartRegister);
 }
@@ -99,18 +107,36 @@ QString COldCanOpenSheetModel::SlaveName(const tagSLAVEINFO& slave) const
     return e ? e->DisplayName() : QString();
 }
 
+bool COldCanOpenSheetModel::IsImported(const COldEdsCatalogue::Entry& entry) const
+{
+    return !m_strImportFolder.isEmpty() && QFileInfo(entry.strPath).absolutePath() == QFileInfo(m_strImportFolder).absoluteFilePath();
+}
+
+QString COldCanOpenSheetModel::CatalogueLabel(const COldEdsCatalogue::Entry& entry) const
+{
+    if (!m_catalogue.NameRepeats(entry))
+        return entry.strName;
+    return g_FormatText(IsImported(entry) ? dlgtext::T("%s（导入的文件）") : dlgtext::T("%s（随软件安装）"), {entry.strName});
+}
+
 std::vector<COldCanOpenSheetModel::NetRow> COldCanOpenSheetModel::NetworkRows() const
 {
     std::vector<NetRow> rows(kRows);
     for (int r = 0; r < kRows; ++r)
         rows[r].strNode = QString::number(r + 1);
-    // A slave whose EDS is missing is left out; the slaves behind it are still listed.
     for (const tagSLAVEINFO& s : m_data.slaveList) {
-        const auto* entry = canopenold::FindSlaveEds(s, m_catalogue);
-        if (!entry || s.byNodeId < 1 || s.byNodeId > kRows)
+        if (s.byNodeId < 1 || s.byNodeId > kRows)
             continue;
         NetRow& row = rows[s.byNodeId - 1];
-        row.strName = entry->DisplayName();
+        const auto* entry = canopenold::FindSlaveEds(s, m_catalogue);
+        if (!entry) {
+            // Still configured and still downloaded: shown, so that it can be seen and removed.
+            const auto hex = [](std::uint32_t v) { return QStringLiteral("0x") + QString::number(v, 16).toUpper(); };
+            const QString file = !s.strEdsFile.isEmpty() ? s.strEdsFile : hex(s.dwVendorId) + u'/' + hex(s.dwProductCode);
+            row.strName = g_FormatText(dlgtext::T("%s（找不到该从站的设备文件）"), {file});
+        } else {
+            row.strName = entry->DisplayName();
+        }
         if (s.ErrorControlMode() < 3)
             row.strSupervision = QLatin1String(kOldSupervision[s.ErrorControlMode()]);
     }
@@ -144,9 +170,9 @@ void COldCanOpenSheetModel::Reassigned(bool keep)
     canopenold::NumberHeartbeatSlaves(m_data);
 }
 
-int COldCanOpenSheetModel::AddSlave(const QString& edsName)
+int COldCanOpenSheetModel::AddSlave(const QString& edsFile)
 {
-    const auto* entry = m_catalogue.Find(edsName);
+    const auto* entry = m_catalogue.FindFile(edsFile);
     if (!entry || int(m_data.slaveList.size()) >= canopenold::kMaxSlaves)
         return 0;
     CCommCanOpen trial = m_data;
@@ -155,19 +181,18 @@ int COldCanOpenSheetModel::AddSlave(const QString& edsName)
         return 0;
     tagSLAVEINFO& slave = *trial.FindSlave(unsigned(node));
     slave.strEdsFile = entry->strName;
+    slave.byEdsFolder = std::uint8_t(std::min(entry->nFolder + 1, int(canopenold::kMaxEdsFolders)));
     const auto fill = canopenold::FillSlaveFromEds(slave, *entry->eds);
     for (const auto& [section, bits] : fill.unsupported)
-        AfxMessageBox(g_FormatText(QStringLiteral("%s%s%x"), {section, g_LoadString(canopenold::kErrUnsupported),
-                                                               QString::number(bits)}),
-                      MB_OK, UINT(canopenold::kErrUnsupported));
+        AfxMessageBox(canopenrules::UnsupportedLength(section, bits), MB_OK, UINT(canopenold::kErrUnsupported));
     // A PDO or a register table the record cannot hold refuses the slave; nothing is stored.
     if (fill.nError || canopenold::MappedObjectCount(trial, false) > canopenold::kTableSize ||
         canopenold::MappedObjectCount(trial, true) > canopenold::kTableSize) {
         AfxMessageBox(UINT(canopenold::kErrPdoFull), MB_OK | MB_ICONWARNING);
         return 0;
     }
-    // A slave the sheet would not find its EDS for again would stand in the record unseen.
-    if (!canopenold::FindSlaveEds(slave, m_catalogue))
+    // The slave keeps this very file; one the sheet would not find again is not added.
+    if (canopenold::FindSlaveEds(slave, m_catalogue) != entry)
         return 0;
     canopenold::UpdateChangeFlags(slave, *entry->eds);
     m_data = std::move(trial);
@@ -198,6 +223,15 @@ int COldCanOpenSheetModel::MoveDown(int row)
     return moved ? moved : 1;
 }
 
+std::vector<int> COldCanOpenSheetModel::SlavesOf(const COldEdsCatalogue::Entry& entry) const
+{
+    std::vector<int> nodes;
+    for (const tagSLAVEINFO& s : m_data.slaveList)
+        if (canopenold::FindSlaveEds(s, m_catalogue) == &entry)
+            nodes.push_back(s.byNodeId);
+    return nodes;
+}
+
 bool COldCanOpenSheetModel::ImportEds(const QString& path)
 {
     // A file the reader refuses is named with the reason and never reaches the import folder,
@@ -207,11 +241,44 @@ bool COldCanOpenSheetModel::ImportEds(const QString& path)
         AfxMessageBox(canopenrules::EdsImportRefusal(path, error), MB_OK | MB_ICONWARNING, kOldIdsImportFailed);
         return false;
     }
-    const QString dest = QDir(m_strImportFolder).filePath(QFileInfo(path).fileName());
-    const bool same = QFileInfo(path).absoluteFilePath().compare(QFileInfo(dest).absoluteFilePath(), Qt::CaseInsensitive) == 0;
+    const QString dest = QFileInfo(QDir(m_strImportFolder).filePath(QFileInfo(path).fileName())).absoluteFilePath();
+    const bool same = QFileInfo(path).absoluteFilePath().compare(dest, Qt::CaseInsensitive) == 0;
     if (same) {
         AfxMessageBox(canopenrules::ImportFailure(path, dlgtext::T("它就是导入文件夹中的文件。")), MB_OK | MB_ICONWARNING, kOldIdsImportFailed);
         return false;
+    }
+    // Every question before anything changes. A file of the import folder is replaced only when
+    // the user says so, and never under slaves made from it by a file of another device.
+    const canopenold::tagOldIdentity id = canopenold::EdsIdentity(eds);
+    const COldEdsCatalogue::Entry* replaced = m_catalogue.FindFile(dest);
+    if (replaced || QFile::exists(dest)) {
+        const std::vector<int> nodes = replaced ? SlavesOf(*replaced) : std::vector<int>{};
+        if (!nodes.empty() && canopenold::EdsIdentity(*replaced->eds) != id) {
+            QStringList list;
+            for (int n : nodes)
+                list << QString::number(n);
+            AfxMessageBox(canopenrules::ImportFailure(path, g_FormatText(dlgtext::T("导入文件夹中的 %s 是节点 %s 的设备文件，而导入的文件描述另一设备。请先删除这些从站，或以另一文件名导入。"),
+                                                                         {replaced->strName, list.join(QStringLiteral(", "))})),
+                          MB_OK | MB_ICONWARNING, kOldIdsImportFailed);
+            return false;
+        }
+        if (AfxMessageBox(g_FormatString(IDS_REPLACE_EXISTING, {QDir::toNativeSeparators(dest)}), MB_YESNO | MB_ICONQUESTION,
+                          IDS_REPLACE_EXISTING) != IDYES)
+            return false;
+    }
+    // A second file of a device the catalogue has: both are listed, and each slave keeps its own.
+    if (id.IsKnown()) {
+        QStringList twins;
+        for (const COldEdsCatalogue::Entry& e : m_catalogue.Entries())
+            if (&e != replaced && canopenold::EdsIdentity(*e.eds) == id)
+                twins << QDir::toNativeSeparators(e.strPath);
+        const auto hex = [](std::uint32_t v) { return QStringLiteral("0x") + QString::number(v, 16).toUpper(); };
+        if (!twins.isEmpty() &&
+            AfxMessageBox(g_FormatText(dlgtext::T("%s 描述的设备（厂商 %s，产品代码 %s，设备类型 %s）在目录中已有设备文件：%s。导入后两个文件都列在目录中，已配置的从站仍使用各自的文件。要导入吗？"),
+                                       {QFileInfo(path).fileName(), hex(id.dwVendorId), hex(id.dwProductCode), hex(id.dwDeviceType),
+                                        twins.join(QStringLiteral("、"))}),
+                          MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return false;
     }
     if (!QDir().mkpath(m_strImportFolder) || (QFile::exists(dest) && !QFile::remove(dest)) || !QFile::copy(path, dest)) {
         AfxMessageBox(canopenrules::ImportFailure(path, canopenrules::FolderNotWritable(m_strImportFolder)), MB_OK | MB_ICONWARNING,
@@ -221,6 +288,7 @@ bool COldCanOpenSheetModel::ImportEds(const QString& path)
     if (!m_catalogue.Put(dest)) {
         // Changed or gone between the check and the copy: the copy goes too.
         QFile::remove(dest);
+        m_catalogue.Remove(dest);
         AfxMessageBox(canopenrules::ImportFailure(path, dlgtext::T("文件不存在、不是普通文件或不能读取。")), MB_OK | MB_ICONWARNING,
                       kOldIdsImportFailed);
         return false;
@@ -228,30 +296,28 @@ bool COldCanOpenSheetModel::ImportEds(const QString& path)
     return true;
 }
 
-bool COldCanOpenSheetModel::DeleteEds(const QString& name)
+bool COldCanOpenSheetModel::DeleteEds(const QString& edsFile)
 {
-    const auto* entry = m_catalogue.Find(name);
+    const auto* entry = m_catalogue.FindFile(edsFile);
     if (!entry)
         return false;
     // A file shipped with the program is read again at the next opening: its slaves would be
     // gone and the file back. Only an imported file can be deleted.
-    const bool imported = QFileInfo(entry->strPath).absolutePath() == QFileInfo(m_strImportFolder).absoluteFilePath();
-    if (!imported) {
-        AfxMessageBox(canopenrules::ShippedEdsStays(name), MB_OK | MB_ICONINFORMATION);
+    if (!IsImported(*entry)) {
+        AfxMessageBox(canopenrules::ShippedEdsStays(entry->strName), MB_OK | MB_ICONINFORMATION);
         return false;
     }
     if (AfxMessageBox(kOldIdsDeleteEds, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
     const QString path = entry->strPath;
+    // Only the slaves made from this very file: a file of the same name or device elsewhere
+    // keeps its own.
     const auto before = m_data.slaveList.size();
-    std::erase_if(m_data.slaveList, [&](const tagSLAVEINFO& s) {
-        const auto* e = canopenold::FindSlaveEds(s, m_catalogue);
-        return e && e->strPath.compare(path, Qt::CaseInsensitive) == 0;
-    });
+    std::erase_if(m_data.slaveList, [&](const tagSLAVEINFO& s) { return canopenold::FindSlaveEds(s, m_catalogue) == entry; });
     if (m_data.slaveList.size() != before)
         m_env.SetModified();
     Reassigned(true);
-    m_catalogue.Remove(name);
+    m_catalogue.Remove(path);
     QFile::remove(path);
     return true;
 }

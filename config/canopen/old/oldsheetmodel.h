@@ -38,7 +38,9 @@ public:
     bool HeartbeatEnabled() const { return m_nMode == 1; }
     bool GuardingEnabled() const { return m_nMode == 2; }
     QString strHeartbeat, strGuardTime, strLifeFactor, strConsumerNode, strConsumerTime;
-    // Checks the fields (whatever the mode) and writes them and the mode into the slave.
+    // Checks the fields (whatever the mode); a refused one is named and becomes FocusField().
+    bool Check();
+    // Check, then writes the fields and the mode into the slave.
     bool OnOK(tagSLAVEINFO& slave);
     Field FocusField() const { return m_focus; }
 
@@ -46,6 +48,7 @@ private:
     int m_nCapability;
     int m_nMode;
     Field m_focus = noField;
+    long long m_hb = 0, m_guard = 0, m_factor = 0, m_node = 0, m_time = 0;   // as Check read them
 };
 
 class COldCanOpenSheetModel {
@@ -63,29 +66,40 @@ public:
     // The name of the slave's device (its EDS "ProductName", else the EDS file name); empty without
     // its EDS.
     QString SlaveName(const tagSLAVEINFO& slave) const;
+    // How the catalogue lists a file: its name, and where another folder has a file of that name,
+    // which folder (the import folder's, or the installed one).
+    QString CatalogueLabel(const COldEdsCatalogue::Entry& entry) const;
+    bool IsImported(const COldEdsCatalogue::Entry& entry) const;
 
-    // The network page: rows 1..31 (index r - 1): node id, product name, supervision text.
+    // The network page: rows 1..31 (index r - 1): node id, product name, supervision text. A slave
+    // whose own file is missing (or describes another device now) is listed with that said.
     struct NetRow {
         QString strNode, strName, strSupervision;
     };
     std::vector<NetRow> NetworkRows() const;
     // "卖主", "描述", "作者", "键值" of an EDS: label and text, rows whose key is missing left out.
     static std::vector<std::pair<QString, QString>> EdsProperties(const CEdsFile& eds);
-    // "==>": a slave of that EDS under the first free node id; its node id, 0 when refused (a
-    // slave the sheet could not find its EDS for again is not added).
-    int AddSlave(const QString& edsName);
+    // "==>": a slave of that EDS file (its path, or a name for the first file of it) under the
+    // first free node id, keeping that very file; its node id, 0 when refused.
+    int AddSlave(const QString& edsFile);
     // "Del", "Up", "Down" on row r: the row to select afterwards.
     int DeleteSlave(int row);
     int MoveUp(int row);
     int MoveDown(int row);
-    // "导入": copies the file into the import folder and reads it (message 63347 on failure).
+    // "导入": copies the file into the import folder and reads it (message 63347 on failure). It
+    // asks before a file of the import folder is replaced and before a second file of a device
+    // the catalogue has is added; it refuses to replace a file that configured slaves were made
+    // from by one of another device. Every question comes before anything changes; the slaves
+    // keep what they hold.
     bool ImportEds(const QString& path);
-    // "删除": after the question, removes the file's slaves, its entry and (in the import folder) the file.
-    bool DeleteEds(const QString& name);
+    // "删除" on a file (path or name, as AddSlave): after the question, removes the slaves made from
+    // that very file, its entry and (in the import folder) the file.
+    bool DeleteEds(const QString& edsFile);
     // A double click on row r: the error-control dialog's model, when the slave and its EDS exist.
     bool CanEditGuarding(int row) const;
     COldGuardingModel Guarding(int row) const;
-    // Its OK: the slave's fields, the supervision text, the heartbeat numbering.
+    // Its OK (after the dialog's own check): the slave's fields, the supervision text, the
+    // heartbeat numbering.
     bool ApplyGuarding(int row, COldGuardingModel& guarding);
 
     // The symbol page: one row per mapped object, send side first.
@@ -118,6 +132,8 @@ public:
 
 private:
     void Reassigned(bool keep);
+    // The node ids of the slaves made from that file.
+    std::vector<int> SlavesOf(const COldEdsCatalogue::Entry& entry) const;
     tagSLAVEPDO* SlotOfRow(int row, int& slot);
 
     CCommCanOpen& m_source;

@@ -416,8 +416,17 @@ TEST_F(CanopenLibrary, ImportReplacesOnlyTheSameDevice)
     EXPECT_TRUE(QFile::exists(User() + "/valve-v2.eds"));
 
     // A shipped device imported again lands in the user's folder and hides the shipped file, which
-    // stays; a file that is no EDS is refused.
-    EXPECT_TRUE(model.Import(source("drive-new.eds", {"Test Vendor", "Drive new", 0x10, 0x20, 1, "J6"})));
+    // stays, only after a question that names the shipped file; a file that is no EDS is refused.
+    const QString driveNew = source("drive-new.eds", {"Test Vendor", "Drive new", 0x10, 0x20, 1, "J6"});
+    host.questions.clear();
+    host.answer = false;
+    EXPECT_FALSE(model.Import(driveNew));
+    ASSERT_EQ(host.questions.size(), 1);
+    EXPECT_TRUE(host.questions[0].contains(QDir::toNativeSeparators(Shipped() + "/drive.eds"))) << host.questions[0].toStdString();
+    EXPECT_FALSE(QFile::exists(User() + "/drive-new.eds"));
+    EXPECT_EQ(lib.FindIdentity({0x10, 0x20, 1})->strName, QStringLiteral("drive.eds"));
+    host.answer = true;
+    EXPECT_TRUE(model.Import(driveNew));
     EXPECT_TRUE(QFile::exists(Shipped() + "/drive.eds"));
     EXPECT_EQ(lib.FindIdentity({0x10, 0x20, 1})->strName, QStringLiteral("drive-new.eds"));
     const QString bad = outside.filePath(QStringLiteral("bad.eds"));

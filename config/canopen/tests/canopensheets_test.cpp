@@ -478,6 +478,66 @@ protected:
 
 // The node's start-up list as the document opens its sheet, at the size it opens with: every
 // column's heading is whole, in either language.
+// A start typed into the placement dialogs: while the digits typed so far fit, the range follows
+// them; 70000 leaves it at the start it had when the dialog opened (never at 7000), and OK refuses
+// it naming the field while the dialog stays open with 70000 in the field and the focus there.
+TEST_F(CanopenSheets, APlacementStartThatDoesNotFitIsRefusedNeverCut)
+{
+    tagCanopenPdoRangeRequest pdo{QStringLiteral("1600"), 32, CCanopenRangeModel(2, 100)};
+    tagCanopenAssignRequest assign{QStringLiteral("3"), QStringLiteral("IO"), CCanopenRangeModel(1, 300), CCanopenRangeModel(2, 400)};
+    CCanopenMasterPdoAddrDlg pdoDlg(pdo);
+    CCanopenMasterAssignDlg assignDlg(assign);
+    const auto edits = [](QDialog& d) {
+        QList<QLineEdit*> out;
+        for (QLineEdit* e : d.findChildren<QLineEdit*>())
+            if (!e->isReadOnly())
+                out << e;
+        return out;
+    };
+    const struct {
+        QDialog* dlg;
+        int edit;
+        CCanopenRangeModel* range;
+        int before;
+        const char* said;
+        const char* fixed;
+    } cases[] = {
+        {&pdoDlg, 0, &pdo.range, 100, "起始地址数值：请输入一个在0和7998之间的整数", "500"},
+        {&assignDlg, 0, &assign.rx, 300, "接收映射起始地址：请输入一个在0和7999之间的整数", "510"},
+        {&assignDlg, 1, &assign.tx, 400, "发送映射起始地址：请输入一个在0和7998之间的整数", "520"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        c.dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.dlg));
+        ASSERT_GT(edits(*c.dlg).size(), c.edit);
+        QLineEdit* edit = edits(*c.dlg)[c.edit];
+        QTest::mouseClick(edit, Qt::LeftButton);
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("7000"));
+        EXPECT_EQ(c.range->Start(), 7000);
+        QTest::keyClicks(edit, QStringLiteral("0"));
+        EXPECT_EQ(c.range->Start(), c.before);
+        EXPECT_EQ(edit->text(), QStringLiteral("70000"));
+        prompt->Clear();
+        QTest::mouseClick(testutil::ButtonNamed(c.dlg, g_LoadString(63006)), Qt::LeftButton);
+        EXPECT_TRUE(c.dlg->isVisible());
+        ASSERT_EQ(prompt->Records().size(), 1u);
+        EXPECT_EQ(prompt->Records()[0].text, QString::fromUtf8(c.said));
+        EXPECT_EQ(edit->text(), QStringLiteral("70000"));
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, QLatin1String(c.fixed));
+    }
+    for (QDialog* d : {static_cast<QDialog*>(&pdoDlg), static_cast<QDialog*>(&assignDlg)}) {
+        QTest::mouseClick(testutil::ButtonNamed(d, g_LoadString(63006)), Qt::LeftButton);
+        EXPECT_EQ(d->result(), int(QDialog::Accepted));
+    }
+    EXPECT_EQ(pdo.range.Start(), 500);
+    EXPECT_EQ(assign.rx.Start(), 510);
+    EXPECT_EQ(assign.tx.Start(), 520);
+}
+
 TEST_P(CanopenSheetLanguages, TheStartupListShowsEveryHeadingWholeAtTheOpeningSize)
 {
     bool checked = false;

@@ -8,6 +8,7 @@
 #include "extlib/gorlen/sysblockinfo.h"
 #include "platform/testing/testpaths.h"
 #include "platform/core/prompt.h"
+#include "platform/testing/testutil.h"
 #include "resources/quillet_ids.h"
 #include "platform/widgets/modalrunner.h"
 #include "platform/widgets/propertysheet.h"
@@ -286,6 +287,43 @@ TEST_F(CanopenViews, AnImportNamesThePdoObjectsLeftOutOfTheObjectLists)
     EXPECT_TRUE(QFile::exists(Folder() + "/sample.eds"));
     EXPECT_FALSE(lib->findItems(QStringLiteral("Sample"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
     QFile::remove(Folder() + "/sample.eds");
+}
+
+// A double-click on a device whose default mapping holds an object of a type without a size and
+// one that would pass 64 bits: the slave is added without them, and the one box names each entry,
+// its object, its length and why.
+TEST_F(CanopenViews, AnAddedDeviceNamesEachObjectLeftOutWithItsLength)
+{
+    quillet_InitStringResources();
+    g_SetStringLanguage(QStringLiteral("quillet"), 2052);
+    QTemporaryDir other;
+    {
+        QFile f(other.filePath(QStringLiteral("odd.eds")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[DeviceInfo]\nVendorName=Odd Works\nProductName=Odd node\n"
+                "[1018sub1]\nDefaultValue=0x10\n[1018sub2]\nDefaultValue=9\n[1018sub3]\nDefaultValue=1\n"
+                "[OptionalObjects]\nSupportedObjects=2\n1=0x1400\n2=0x1600\n[1400sub1]\nDefaultValue=$NODEID+0x200\n"
+                "[1600sub0]\nDefaultValue=4\n[1600sub1]\nDefaultValue=0x60400010\n[1600sub2]\nDefaultValue=0x62080120\n"
+                "[1600sub3]\nDefaultValue=0x607A0020\n[1600sub4]\nDefaultValue=0x60FF0020\n"
+                "[6040]\nParameterName=Controlword\nDataType=6\n[6208]\nParameterName=Real\nDataType=8\n"
+                "[607A]\nParameterName=Target\nDataType=4\n[60FF]\nParameterName=Velocity\nDataType=4\n");
+    }
+    Window w(0, {Folder(), other.path()});
+    w.splitter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.splitter));
+    QTreeWidget* lib = w.devices->Tree();
+    const QList<QTreeWidgetItem*> device = lib->findItems(QStringLiteral("Odd node"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(device.size(), 1);
+    lib->scrollToItem(device[0]);
+    prompt->Clear();
+    testutil::DoubleClick(lib->viewport(), lib->visualItemRect(device[0]).center());
+    QApplication::processEvents();
+    ASSERT_EQ(w.doc.Model().Data().m_slaves.size(), 1u);
+    EXPECT_EQ(w.doc.Model().Data().m_slaves[0].listRxPdo[0].arrMapping.size(), 2u);
+    ASSERT_EQ(prompt->Records().size(), 1u);
+    EXPECT_EQ(prompt->Records()[0].text, QStringLiteral("odd.eds：以下对象未映射：\r\n"
+                                                        "1600sub2（对象 6208）：不支持数据结构（数据类型 0x0008，长度 32 位）\r\n"
+                                                        "1600sub4（对象 60FF）：PDO映射长度超出（再加长度 32 位的对象超过 64 位）"));
 }
 
 class CanopenScreens : public CanopenViews, public ::testing::WithParamInterface<int> {};

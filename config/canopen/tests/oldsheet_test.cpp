@@ -189,7 +189,7 @@ TEST_F(OldSheet, GlobalVariablesAreMatchedAndReportedOnlyWhenSaved)
 
 TEST_F(OldSheet, MissingEdsDeletedEdsAndErrorControl)
 {
-    // A slave whose EDS is gone is left out of the rows; the slave behind it is listed.
+    // A slave whose EDS is gone is listed with that said; so is the slave behind it, by its device.
     CCommCanOpen r;
     tagSLAVEINFO gone;
     gone.byNodeId = 1;
@@ -198,7 +198,7 @@ TEST_F(OldSheet, MissingEdsDeletedEdsAndErrorControl)
     {
         COldCanOpenSheetModel m(r, catalogue, imports.path(), env);
         ASSERT_EQ(m.AddSlave("io.eds"), 2);
-        EXPECT_TRUE(m.NetworkRows()[0].strName.isEmpty());
+        EXPECT_EQ(m.NetworkRows()[0].strName, "0x0/0x99（找不到该从站的设备文件）");
         EXPECT_EQ(m.NetworkRows()[1].strName, "IO-8");
 
         // Error control: capability from 1017h and 100Ch, ranges checked whatever the mode.
@@ -225,23 +225,38 @@ TEST_F(OldSheet, MissingEdsDeletedEdsAndErrorControl)
         EXPECT_TRUE(prompt->Records()[0].text.contains("io.eds")) << prompt->Records()[0].text.toStdString();
         EXPECT_EQ(m.Data().slaveList.size(), 2u);
         EXPECT_TRUE(m.Catalogue().Find("io.eds"));
-        // An imported file: after No everything stays; after Yes its slaves and the file go.
-        ASSERT_TRUE(m.ImportEds(dir.filePath("io.eds")));
+        // A second file of a device the catalogue has is asked about first; taken, it stands
+        // beside the other one.
+        const QString imported = QDir(imports.path()).filePath("io.eds");
+        prompt->Clear();
         prompt->Answer(IDNO);
-        EXPECT_FALSE(m.DeleteEds("io.eds"));
-        EXPECT_EQ(m.Data().slaveList.size(), 2u);
+        EXPECT_FALSE(m.ImportEds(dir.filePath("io.eds")));
+        EXPECT_EQ(prompt->Records().size(), 1u);
+        EXPECT_FALSE(QFile::exists(imported));
         prompt->Answer(IDYES);
-        EXPECT_TRUE(m.DeleteEds("io.eds"));
-        EXPECT_EQ(m.Data().slaveList.size(), 1u);
-        EXPECT_FALSE(m.Catalogue().Find("io.eds"));
-        EXPECT_FALSE(QFile::exists(QDir(imports.path()).filePath("io.eds")));
+        ASSERT_TRUE(m.ImportEds(dir.filePath("io.eds")));
+        ASSERT_TRUE(m.Catalogue().FindFile(imported));
+        EXPECT_TRUE(m.Catalogue().FindFile(dir.filePath("io.eds")));
+        ASSERT_EQ(m.AddSlave(imported), 3);
+        // After No everything stays; after Yes the slaves of that very file and the file go, and
+        // the slave of the other io.eds stays.
+        prompt->Answer(IDNO);
+        EXPECT_FALSE(m.DeleteEds(imported));
+        EXPECT_EQ(m.Data().slaveList.size(), 3u);
+        prompt->Answer(IDYES);
+        EXPECT_TRUE(m.DeleteEds(imported));
+        ASSERT_EQ(m.Data().slaveList.size(), 2u);
+        EXPECT_EQ(m.NetworkRows()[1].strName, "IO-8");
+        EXPECT_FALSE(m.Catalogue().FindFile(imported));
+        EXPECT_FALSE(QFile::exists(imported));
         EXPECT_TRUE(QFile::exists(dir.filePath("io.eds")));
         EXPECT_TRUE(env.modified);
         // Imported again it is back, and importing the imported file itself fails.
+        prompt->Answer(IDYES);
         EXPECT_TRUE(m.ImportEds(dir.filePath("io.eds")));
-        EXPECT_TRUE(m.Catalogue().Find("io.eds"));
+        EXPECT_TRUE(m.Catalogue().FindFile(imported));
         prompt->Clear();
-        EXPECT_FALSE(m.ImportEds(QDir(imports.path()).filePath("io.eds")));
+        EXPECT_FALSE(m.ImportEds(imported));
         EXPECT_EQ(prompt->Ids(), std::vector<UINT>{63347});
     }
     EXPECT_EQ(r.slaveList.size(), 1u);   // never confirmed

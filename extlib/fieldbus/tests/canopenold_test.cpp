@@ -183,54 +183,72 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-TEST(CanopenOldEds, CatalogueFindsSlavesByIdentityAndRefreshSkipsTheUnknown)
+// A slave keeps the very file it was made from: its name and folder, while the file still
+// describes its identity. Another file of its name or of its identity never stands in for it; a
+// record of the first form, which names no file, takes the first file of its identity.
+TEST(CanopenOldEds, ASlaveKeepsTheFileItWasMadeFrom)
 {
-    QTemporaryDir dir;
+    QTemporaryDir user, shipped;
     const QByteArray io = OldEds("$NODEID+0x200", Entries({"0x62000108"}));
     QByteArray other = io;
     other.replace("DefaultValue=0x42", "DefaultValue=0x43");
-    WriteFile(dir.filePath("b.EDS"), io);
-    WriteFile(dir.filePath("A.eds"), other);
-    WriteFile(dir.filePath("c.eds"), io);   // same identity as b: b comes first
-    const COldEdsCatalogue cat(QStringList{dir.path()});
-    ASSERT_EQ(cat.Entries().size(), 3u);
-    EXPECT_EQ(cat.Entries()[0].strName, "A.eds");
+    WriteFile(shipped.filePath("b.EDS"), io);
+    WriteFile(shipped.filePath("A.eds"), other);
+    WriteFile(shipped.filePath("c.eds"), io);   // same identity as b: b comes first
+    WriteFile(user.filePath("b.eds"), other);   // a user's file of b's name, another device
+    WriteFile(user.filePath("twin.eds"), io);   // and one of b's device
+    const COldEdsCatalogue cat(QStringList{user.path(), shipped.path()});
+    // Every file is listed, in search order, each with its folder.
+    QStringList listed;
+    for (const auto& e : cat.Entries())
+        listed << QStringLiteral("%1:%2").arg(e.nFolder).arg(e.strName);
+    EXPECT_EQ(listed, (QStringList{"0:b.eds", "0:twin.eds", "1:A.eds", "1:b.EDS", "1:c.eds"}));
+    EXPECT_TRUE(cat.NameRepeats(cat.Entries()[0]));
+    EXPECT_FALSE(cat.NameRepeats(cat.Entries()[1]));
+    EXPECT_EQ(cat.FindFile(shipped.filePath("b.EDS")), &cat.Entries()[3]);
+    EXPECT_EQ(cat.FindFile(QStringLiteral("B.eds")), &cat.Entries()[0]);
+    EXPECT_EQ(canopenold::FindEdsByProductName("IO-8", cat)->strName, "b.eds");
 
-    CCommCanOpen r;
-    tagSLAVEINFO gone = Filled(Parsed(io), 1);
-    gone.dwProductCode = 0x99;   // its EDS is not in the folder
-    tagSLAVEINFO known = Filled(Parsed(io), 2);
-    known.rxPdo[0].dwCobId = 0x555;
-    known.rxPdo[0].byTransType = 1;
-    known.rxPdo[0].byObjectCount = 0;
-    r.slaveList = {gone, known};
-    EXPECT_FALSE(canopenold::FindSlaveEds(gone, cat));
-    ASSERT_TRUE(canopenold::FindSlaveEds(known, cat));
-    EXPECT_EQ(canopenold::FindSlaveEds(known, cat)->strName, "b.EDS");
-    EXPECT_EQ(canopenold::FindEdsByProductName("IO-8", cat)->strName, "A.eds");
-    // A slave made from a file keeps it, though an earlier file has its identity; when the file
-    // is gone the identity finds another.
-    tagSLAVEINFO fromC = known;
-    fromC.strEdsFile = QStringLiteral("C.EDS");
-    EXPECT_EQ(canopenold::FindSlaveEds(fromC, cat)->strName, "c.eds");
-    fromC.strEdsFile = QStringLiteral("gone.eds");
-    EXPECT_EQ(canopenold::FindSlaveEds(fromC, cat)->strName, "b.EDS");
+    const tagSLAVEINFO device = Filled(Parsed(io), 2);
+    const struct {
+        const char* name;
+        const char* file;
+        std::uint8_t folder;
+        const char* found;   // folder:name, or empty for none
+    } cases[] = {
+        {"its own file in its own folder", "b.EDS", 2, "1:b.EDS"},
+        {"its own file, the name in another case", "B.eds", 2, "1:b.EDS"},
+        {"a file of its name and device in another folder", "twin.eds", 2, ""},
+        {"the user's file of its name describes another device", "b.eds", 1, ""},
+        {"the file is gone: no twin stands in", "gone.eds", 2, ""},
+        {"a record of the second form names the file only", "b.eds", 0, "1:b.EDS"},
+        {"a record of the first form names none", "", 0, "0:twin.eds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tagSLAVEINFO s = device;
+        s.strEdsFile = QString::fromLatin1(c.file);
+        s.byEdsFolder = c.folder;
+        const auto* e = canopenold::FindSlaveEds(s, cat);
+        EXPECT_EQ(e ? QStringLiteral("%1:%2").arg(e->nFolder).arg(e->strName) : QString(), QString::fromLatin1(c.found));
+    }
+    tagSLAVEINFO unknown = device;
+    unknown.dwProductCode = 0x99;
+    EXPECT_FALSE(canopenold::FindSlaveEds(unknown, cat));
 
-    // The slave behind the one without an EDS is refreshed too; its mapping stays.
-    canopenold::RefreshSlavesFromEds(r, cat);
-    EXPECT_EQ(r.slaveList[0], gone);
-    EXPECT_EQ(r.slaveList[1].rxPdo[0].dwCobId, 0x202u);
-    EXPECT_EQ(r.slaveList[1].rxPdo[0].byTransType, 255);
-    EXPECT_EQ(r.slaveList[1].rxPdo[0].byObjectCount, 0);
-
+    // Read again by path; a file of a folder the catalogue does not search joins it as the last.
     COldEdsCatalogue edited = cat;
-    WriteFile(dir.filePath("d.eds"), other);
-    EXPECT_TRUE(edited.Put(dir.filePath("d.eds")));
-    EXPECT_FALSE(edited.Put(dir.filePath("missing.eds")));
-    edited.Remove("B.eds");
-    ASSERT_EQ(edited.Entries().size(), 3u);
-    EXPECT_EQ(edited.Entries().back().strName, "d.eds");
-    EXPECT_FALSE(edited.Find("b.eds"));
+    QTemporaryDir elsewhere;
+    WriteFile(elsewhere.filePath("d.eds"), other);
+    EXPECT_TRUE(edited.Put(elsewhere.filePath("d.eds")));
+    EXPECT_FALSE(edited.Put(elsewhere.filePath("missing.eds")));
+    ASSERT_EQ(edited.Entries().size(), 6u);
+    EXPECT_EQ(edited.Entries().back().nFolder, 2);
+    EXPECT_EQ(edited.Folders().size(), 3);
+    edited.Remove(shipped.filePath("b.EDS"));
+    ASSERT_EQ(edited.Entries().size(), 5u);
+    EXPECT_EQ(edited.FindFile(QStringLiteral("b.eds")), &edited.Entries()[0]);
+    EXPECT_FALSE(edited.FindFile(shipped.filePath("b.EDS")));
 }
 
 // Node ids of the list, in list order.
@@ -412,6 +430,7 @@ TEST(CanopenOldStore, RecordRoundTripsAndTheEarlierPortFormIsUpgraded)
     canopenold::AssignRegisterAddresses(part.older, false, [](int) { return true; });
     part.older.wSyncCobId = 0x81;
     part.older.slaveList[0].strEdsFile = QStringLiteral("sample.eds");
+    part.older.slaveList[0].byEdsFolder = 2;
     tagCanopenPart back;
     ASSERT_TRUE(back.Read(part.Write()));
     EXPECT_TRUE(back == part);
@@ -435,23 +454,34 @@ TEST(CanopenOldStore, RecordRoundTripsAndTheEarlierPortFormIsUpgraded)
     EXPECT_EQ(up.byPortBaud, 6);
     EXPECT_EQ(up.older, CCommCanOpen{});
 
-    // A record of the first form: the slaves without the name of their file.
+    // Records of the earlier forms: the slaves without the folder of their file (2), and without
+    // its name as well (1). Each is the current form without those bytes at each slave's end.
     {
+        const auto earlier = [](const CCommCanOpen& r, qsizetype cut) {
+            const QByteArray current = canopenold::WriteRecord(r);
+            CCommCanOpen none = r;
+            none.slaveList.clear();
+            const qsizetype slaveBytes = (current.size() - canopenold::WriteRecord(none).size()) / qsizetype(r.slaveList.size());
+            constexpr qsizetype kHead = 20;
+            QByteArray out = current.left(kHead);
+            for (qsizetype k = 0; k < qsizetype(r.slaveList.size()); ++k)
+                out += current.mid(kHead + k * slaveBytes, slaveBytes - cut);
+            return out + current.mid(kHead + qsizetype(r.slaveList.size()) * slaveBytes);
+        };
         CCommCanOpen named = part.older;
-        for (tagSLAVEINFO& sl : named.slaveList)
-            sl.strEdsFile.clear();
-        const QByteArray current = canopenold::WriteRecord(named);
-        CCommCanOpen none = named;
-        none.slaveList.clear();
-        const qsizetype slaveBytes = (current.size() - canopenold::WriteRecord(none).size()) / qsizetype(named.slaveList.size());
-        constexpr qsizetype kHead = 20, kEmptyName = 4;
-        QByteArray first = current.left(kHead);
-        for (qsizetype k = 0; k < qsizetype(named.slaveList.size()); ++k)
-            first += current.mid(kHead + k * slaveBytes, slaveBytes - kEmptyName);
-        first += current.mid(kHead + qsizetype(named.slaveList.size()) * slaveBytes);
+        for (tagSLAVEINFO& sl : named.slaveList) {
+            sl.strEdsFile = QStringLiteral("sample.eds");   // slaves of one size
+            sl.byEdsFolder = 0;
+        }
         CCommCanOpen read;
-        ASSERT_TRUE(canopenold::ReadRecord(first, 1, read));
+        ASSERT_TRUE(canopenold::ReadRecord(earlier(named, 1), 2, read));
         EXPECT_EQ(read, named);
+        CCommCanOpen unnamed = named;
+        for (tagSLAVEINFO& sl : unnamed.slaveList)
+            sl.strEdsFile.clear();
+        constexpr qsizetype kEmptyName = 4;
+        ASSERT_TRUE(canopenold::ReadRecord(earlier(unnamed, kEmptyName + 1), 1, read));
+        EXPECT_EQ(read, unnamed);
     }
 
     const QByteArray rec = canopenold::WriteRecord(part.older);
@@ -462,15 +492,21 @@ TEST(CanopenOldStore, RecordRoundTripsAndTheEarlierPortFormIsUpgraded)
         QByteArray bytes;
         std::uint16_t version;
     } bad[] = {
-        {"cut short", rec.left(rec.size() - 1), 2},
-        {"a byte behind it", rec + 'x', 2},
-        {"a newer version", rec, 3},
+        {"cut short", rec.left(rec.size() - 1), canopenold::kRecordVersion},
+        {"a byte behind it", rec + 'x', canopenold::kRecordVersion},
+        {"a newer version", rec, canopenold::kRecordVersion + 1},
+        {"a folder beyond the search order", [&] {
+             QByteArray b = rec;
+             const qsizetype at = b.indexOf(QByteArray("s\0a\0m\0p\0l\0e\0.\0e\0d\0s\0", 20)) + 20;
+             b[at] = char(canopenold::kMaxEdsFolders + 1);
+             return b;
+         }(), canopenold::kRecordVersion},
         {"32 slaves", [] {
              QByteArray b = canopenold::WriteRecord(CCommCanOpen{});
              b[19] = char(32);
              return b;
-         }(), 2},
-        {"node id 32", badNode, 2},
+         }(), canopenold::kRecordVersion},
+        {"node id 32", badNode, canopenold::kRecordVersion},
     };
     ASSERT_EQ(std::uint8_t(rec[19]), 2);
     ASSERT_EQ(std::uint8_t(rec[72]), 1);

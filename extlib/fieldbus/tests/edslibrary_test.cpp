@@ -60,6 +60,24 @@ TEST_F(EdsLibraryTest, FoldersInSearchOrderTheUsersFilesHideShippedOnes)
     EXPECT_EQ(lib.Files()[1].info.strVendorName, QStringLiteral("Test Vendor, Inc."));
     EXPECT_EQ(lib.Files()[1].info.strBmpType, QStringLiteral("J6"));
 
+    // Every file, the hidden ones marked, for a configuration whose slaves keep their own file.
+    QStringList all;
+    for (const CEdsLibrary::File& f : lib.AllFiles())
+        all << QStringLiteral("%1:%2%3").arg(f.nFolder).arg(f.strName, f.bHidden ? QStringLiteral(" hidden") : QString());
+    EXPECT_EQ(all, QStringList({"0:A.EDS", "0:b.eds", "1:a.eds hidden", "1:broken.eds", "1:c.eds hidden", "1:d.eds", "1:E.eds"}));
+    // What a user file would hide now: a shipped file of its name or of its device, never one
+    // already hidden, never by an unknown identity.
+    const auto hiddenBy = [&](const char* name, tagEdsIdentity id) {
+        QStringList out;
+        for (const CEdsLibrary::File* f : lib.HiddenBy(QString::fromLatin1(name), id))
+            out << f->strName;
+        return out;
+    };
+    EXPECT_EQ(hiddenBy("e.EDS", {}), QStringList{"E.eds"});
+    EXPECT_EQ(hiddenBy("new.eds", {8, 8, 8}), QStringList{"E.eds"});
+    EXPECT_EQ(hiddenBy("a.eds", {7, 7, 7}), QStringList{});
+    EXPECT_EQ(hiddenBy("new.eds", {}), QStringList{});
+
     // Identity: the first readable file; an EDS without identity entries matches nothing.
     ASSERT_TRUE(lib.FindIdentity({1, 2, 3}));
     EXPECT_EQ(lib.FindIdentity({1, 2, 3})->strName, QStringLiteral("b.eds"));

@@ -146,4 +146,8 @@ TEST_F(TrackFixture, BlocksKeepRoomAheadOfAGrowingTrack)
     model->OnRun();  // the run's end fits exactly
     ASSERT_FALSE(model->IsRunning());
     EXPECT_EQ(V(), std::make_pair(-202.0 / 18, 202 + 202.0 / 18));
+    // A block the worker sent before the stop and the window takes after it is fitted exactly
+    // too: nothing grows any more, so no room is kept ahead.
+    feed(203, 210);
+    EXPECT_EQ(V(), std::make_pair(-210.0 / 18, 210 + 210.0 / 18));
 }
