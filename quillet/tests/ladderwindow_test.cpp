@@ -100,10 +100,7 @@ TEST_F(LadderWindow, CtrlSOnAChartSavesTheLineTypedInAStepsLadder)
     CSFCDoc* chart = chartView->GetSFCDoc();
     const QString chartTitle = chart->GetTitle();
     // A double click on S20 opens its ladder.
-    const tagSFCRect r = chartView->GetModel()->CellRect(tagCoordinate(2, 0));
-    std::int64_t x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
-    chartView->LogicalToDevice(x, y);
-    QTest::mouseDClick(chartView, Qt::LeftButton, {}, QPoint(int(x), int(y)));
+    QTest::mouseDClick(chartView, Qt::LeftButton, {}, quillettest::ChartCellPoint(chartView, tagCoordinate(2, 0)));
     Settle();
     auto* ladder = qobject_cast<CLDView*>(frame->GetActiveView());
     ASSERT_TRUE(ladder && ladder->GetLDDoc()->GetOwnerDoc() == chart);

@@ -193,10 +193,7 @@ TEST_F(ChartMonitoring, AChartTakenBackReopensItsStepLadderAndMarksItsActiveStep
     (*prompt)->Answer(IDYES);
     ASSERT_TRUE(frame->Router().Route(ID_PLC_ONLINE_MODIFY));
     ASSERT_TRUE(frame->IsOnlineModify());
-    const tagSFCRect r = view->GetModel()->CellRect(tagCoordinate(0, 0));
-    std::int64_t x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
-    view->LogicalToDevice(x, y);
-    QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(int(x), int(y)));
+    QTest::mouseDClick(view, Qt::LeftButton, {}, quillettest::ChartCellPoint(view, tagCoordinate(0, 0)));
     Settle();
     auto* ladder = qobject_cast<CLDView*>(frame->GetActiveView());
     ASSERT_TRUE(ladder && ladder->GetLDDoc()->GetOwnerDoc() == doc);
