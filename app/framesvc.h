@@ -31,7 +31,8 @@ public:
     virtual bool FindNextInProgram(const tagFindRequest& request) = 0;
     // Replaces the selected match and selects the next one; false when there is none further.
     virtual bool ReplaceInProgram(const tagFindRequest& request) = 0;
-    // Replaces every match as one undoable step of the document; the number replaced.
+    // Replaces every match as one undoable step of the document; the number replaced, or -1 when
+    // the user cancelled it (nothing replaced in the program).
     virtual int ReplaceAllInProgram(const tagFindRequest& request) = 0;
     // The number of matches in the view's content; with list each one becomes a line of the
     // output pane's find page under programPath.

@@ -11,11 +11,19 @@
 // a 100 000-line paste in turn, so that the load of the machine falls on both alike), and the
 // window waits under 0.2 s at a time (the longest time between two turns of the event loop
 // within a command or after it, "ms_longest_wait"; "of_limit" = that over 0.2 s).
+//
+// Replace All and colouring in a long program: a shown program of N lines (N = 10 000 and
+// 100 000) whose every line holds the text looked for, replaced in one Replace All (the view's
+// own path: the changed lines judged, put in as one step), and the same program opened from its
+// file and shown at its end as Ctrl+End shows it, timed until every line is judged and coloured.
+// Goals: the time per line at 100 000 over that at 10 000 at most 1.5 ("ratio_replace",
+// "ratio_colour" of ILReplaceAndColourRatio) and the window waits under 0.2 s at a time.
 #include "bench/guimain.h"
 #include "editors/text/ilview.h"
 #include "editors/text/textctrl.h"
 #include "editors/text/tests/texttestutil.h"
 #include "editors/text/textdoc.h"
+#include "editors/text/textsearch.h"
 #include "extlib/gorlen/ildata.h"
 #include <QApplication>
 #include <QClipboard>
@@ -282,6 +290,111 @@ void BM_ILUndoRatio(benchmark::State& state)
     state.counters["of_limit"] = std::max(small.longest, large.longest) / 1e6 / 200.0;
 }
 BENCHMARK(BM_ILUndoRatio)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// A shown program of `count` contacts and coils of M, ready for Replace All of "M" by "S" and for
+// colouring from its file.
+struct LongProgram {
+    QTemporaryDir dir;
+    QString path;
+    int lines = 0;
+    double replace = 0, colour = 0, longest = 0;
+    int iterations = 0;
+
+    explicit LongProgram(int count) : lines(count)
+    {
+        path = dir.filePath(QStringLiteral("MAIN.il"));
+        QStringList text;
+        text.reserve(count + 1);
+        for (int i = 0; i < count; ++i)
+            text << (i % 2 ? QStringLiteral("OUT\t\t M%1").arg(i % 1000) : QStringLiteral("LD\t\t M%1").arg(i % 1000));
+        text << QStringLiteral("END");
+        CILData data;
+        data.SetText(text.join(u'\n'));
+        data.SaveFile(path);
+    }
+    // One Replace All (M by S) in a program opened from the file and shown, then its colouring
+    // from the file shown at its end; false when either did not do all its work.
+    bool Run(const texttest::Model& model)
+    {
+        bool ok = true;
+        {
+            CILDoc doc;
+            doc.OnOpenDocument(path);
+            CILView view;
+            view.SetDocument(&doc);
+            view.SetModel(model.il, model.keywords);
+            view.OnInitialUpdate();
+            view.resize(800, 600);
+            view.show();
+            view.ColouriseAll();
+            CGCMTextCtrl* ctrl = view.GetCtrl();
+            ctrl->SetCaret(0);
+            tagFindOptions o;
+            o.find = QStringLiteral("M");
+            o.matchCase = true;
+            int count = 0;
+            replace += TimedToIdle([&] { count = view.ReplaceAll(o, QStringLiteral("S")); }, longest);
+            ok = ok && count == lines && ctrl->LineText(0) == QLatin1String("LD\t\t S0");
+            doc.RemoveView(&view);
+        }
+        {
+            CILDoc doc;
+            doc.OnOpenDocument(path);
+            CILView view;
+            view.SetDocument(&doc);
+            view.SetModel(model.il, model.keywords);
+            view.OnInitialUpdate();
+            view.resize(800, 600);
+            view.show();
+            CGCMTextCtrl* ctrl = view.GetCtrl();
+            QCoreApplication::processEvents();
+            const auto coloured = [&] {
+                return ctrl->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) >= ctrl->Length() && ctrl->GetLineCheckState(0) == 1 &&
+                       ctrl->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 0) != 0;
+            };
+            colour += TimedToIdle([&] {
+                ctrl->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+                ctrl->viewport()->repaint();
+                for (int turns = 0; !coloured() && turns < 1000000; ++turns)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents);
+            }, longest);
+            ok = ok && coloured();
+            doc.RemoveView(&view);
+        }
+        ++iterations;
+        return ok;
+    }
+};
+
+// The 10 000-line and the 100 000-line program in turn: Replace All and colouring, the time per
+// line of the large one over that of the small one.
+void BM_ILReplaceAndColourRatio(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    if (!f.model.il) {
+        state.SkipWithError("model library NX20 not found");
+        return;
+    }
+    LongProgram small(kPasteSizes[0]), large(kPasteSizes[3]);
+    for (auto _ : state) {
+        if (!small.Run(f.model) || !large.Run(f.model)) {
+            state.SkipWithError("a Replace All or a colouring did not do all its work");
+            return;
+        }
+        state.SetIterationTime((small.replace + small.colour + large.replace + large.colour) / small.iterations / 1e9);
+    }
+    const double n = std::max(small.iterations, 1);
+    for (const auto& [p, suffix] : {std::pair{&small, "_10k"}, std::pair{&large, "_100k"}}) {
+        state.counters[std::string("ms_replace_all") + suffix] = p->replace / n / 1e6;
+        state.counters[std::string("ms_colour") + suffix] = p->colour / n / 1e6;
+        state.counters[std::string("ms_longest_wait") + suffix] = p->longest / 1e6;
+    }
+    const double scale = double(kPasteSizes[3]) / kPasteSizes[0];
+    state.counters["ratio_replace"] = small.replace > 0 ? large.replace / small.replace / scale : 0;
+    state.counters["ratio_colour"] = small.colour > 0 ? large.colour / small.colour / scale : 0;
+    state.counters["of_limit"] = std::max(small.longest, large.longest) / 1e6 / 200.0;
+}
+BENCHMARK(BM_ILReplaceAndColourRatio)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/gorlen/msgcatalogue.h"
 #include "extlib/tavrin/communicater.h"
+#include "extlib/tavrin/linkchecks.h"
 #include "platform/core/strings.h"
 #include <cerrno>
 
@@ -51,9 +52,11 @@ QString g_PortInUseText(long result, const QString& operation)
     if (result != 4)
         return {};
     QString port;
-    if (CCommunicater::LastOpenError(&port) != EBUSY || port.isEmpty())
-        return {};
-    return g_FormatString(64979, {operation, port});
+    if (CCommunicater::LastOpenError(&port) == EBUSY && !port.isEmpty())
+        return g_FormatString(64979, {operation, port});
+    if (g_LinkLost(&port) && !port.isEmpty())
+        return g_FormatString(65468, {operation, port});
+    return {};
 }
 
 QString g_WithPortInUse(unsigned id, const QString& operation)

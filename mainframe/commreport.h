@@ -11,8 +11,9 @@ struct tagCommReport {
     QString text;
 };
 
-// Result 4 after the link could not be opened because another program holds the serial port:
-// the sentence that names the port and says it is in use, for the operation; empty otherwise.
+// Result 4 with its cause, for the operation: the port another program holds ("in use"), or
+// the link that went away under the work (the connection lost), each named; empty when the
+// library knows no cause.
 QString g_PortInUseText(long result, const QString& operation);
 // The text of message id (a serial port that cannot be set up), followed by that sentence when
 // it applies.

@@ -10,11 +10,18 @@
 #include "platform/core/prompt.h"
 #include "platform/core/registry.h"
 #include "platform/core/strings.h"
+#include <QStringList>
 
 void CMainFrame::OnCommSettings()
 {
     tagSerialInfo link = m_SerialInfo;
     int iface = m_nInterface;
+    const auto where = [this] {
+        const tagSerialInfo& r = m_SerialInfo;
+        return QStringList{QString::number(m_nInterface), QString::number(r.nPort), QString::number(r.nIPAddr),
+                           QString::number(r.nTcpPort), QString::number(r.nUSBIndex), m_strSerialDevice};
+    };
+    const QStringList before = where();
     int connected = 0;
     QString device = m_strSerialDevice;
     CCommunicater::SetProtocal(&m_nProtocal);
@@ -35,6 +42,10 @@ void CMainFrame::OnCommSettings()
     CCommunicater::SetCommunicatModbusCfg(&m_ModbusInfo, GetSafeHwnd());
     CCommunicater::SetSerialDeviceName(m_SerialInfo.nPort, m_strSerialDevice);
     KeepLinkSettings();
+    // Another link may lead to another controller: what was read over the old one is not
+    // claimed for it.
+    if (where() != before && !IsMonitoring() && !IsOnlineModify())
+        ForgetRunState();
 }
 
 void CMainFrame::KeepLinkSettings()
@@ -60,4 +71,5 @@ void CMainFrame::OnDisconnect()
     else if (m_nProtocal == emProtocalModbus)
         closed = CCommunicater::CloseModbusSerialPort();
     g_ReportCommResult(closed != 0 ? 1 : 2, g_LoadString(63060));
+    ForgetRunState();
 }

@@ -126,6 +126,7 @@ CMainFrame::CMainFrame() : m_pMonitBuffer(std::make_unique<CMonitElemBuffer>()),
                 StopMonitoring();
         });
         connect(app, &CStrovikApp::projectClosed, this, [this] {
+            ForgetRunState();
             ClearTrees();
             OnUpdateFrameTitle();
             UpdateMenuForActiveChild();

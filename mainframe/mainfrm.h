@@ -9,6 +9,7 @@
 #include "extlib/gorlen/commtypes.h"
 #include "mainframe/framerules.h"
 #include "mainframe/framesettings.h"
+#include "mainframe/monitorpanes.h"
 #include "mainframe/customizedlg.h"
 #include "mainframe/toolbarset.h"
 #include "platform/widgets/docview.h"
@@ -304,13 +305,25 @@ public:
     void AddStatusRegisters();
     void ShowStatusRegisters();
     void ResetStatusPanes();
-    // The run-state pane after a run or stop command the controller took (EnumGCMState).
-    void ShowCommandedRunState(int state);
+    // The run-state pane: what the controller reported at the last read, nothing (no project,
+    // no read, a read without an answer) or unknown after a command that got no answer. While
+    // it is unknown the state poll reads the state again until the link answers.
+    void ShowRunState(ERunShown shown);
+    // A read of the state got no answer: the pane claims nothing (it stays unknown while a
+    // command's outcome is still being read).
+    void ShowRunStateUnanswered();
+    // The link or the project changed: nothing read before is claimed any longer.
+    void ForgetRunState();
+    ERunShown RunStateShown() const { return m_runShown; }
+    bool IsRereadingRunState() const { return m_bRereadRunState; }
     void SetDocsMonitorMode(BOOL on);
     void PushWatchValues();
     void PollPlcState();
     LRESULT OnCommResult(WPARAM result, LPARAM command);
     LRESULT OnPlcState(WPARAM result, LPARAM state);
+    // The controller's program check on the state poll while monitoring: another program in the
+    // controller (another window or computer downloaded one) ends monitoring with a message.
+    LRESULT OnProgramCheck(WPARAM result, LPARAM crc);
     // Shows a status pane's text with its state picture (0 none, 336 good, 337 bad).
     void SetStatusPane(UINT id, const QString& text, int bitmap);
     // What the cycle did since monitoring started: value reads answered, elements they carried,
@@ -513,6 +526,12 @@ private:
     tagMonitorCounters m_monitorCounters;
     QList<QPointer<CMDIDocBase>> m_monitorModeDocs;  // documents told to show values
     bool m_bWatchRegistered = false;  // the library holds the watch buffer until ClearWatchCommand
+    // The CRC of the program monitoring shows (the project's compile the controller held when
+    // it started); -1 while unknown.
+    int m_nMonitorProgramCrc = -1;
+    ERunShown m_runShown = ERunShown::Nothing;
+    bool m_bRereadRunState = false;  // a command's outcome is unknown: the poll reads the state
+    void EndRunStateReread();
 };
 
 // The application's main window; null while there is none (before start-up, in tests without one).

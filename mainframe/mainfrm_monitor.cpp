@@ -6,11 +6,14 @@
 #include "app/panes/outputbar.h"
 #include "app/strovikapp.h"
 #include "extlib/tavrin/communicater.h"
+#include "extlib/tavrin/linkchecks.h"
 #include "mainframe/commreport.h"
 #include "mainframe/compilecmds.h"
 #include "mainframe/findsheet.h"
 #include "mainframe/mainfrm.h"
 #include "mainframe/monitorpanes.h"
+#include "mainframe/plcops.h"
+#include "extlib/gorlen/datamanagecenter.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "resources/icons/iconset.h"
@@ -137,17 +140,33 @@ void CMainFrame::OnMonitor()
 
 void CMainFrame::BeginMonitoring()
 {
+    // The link first: a port held by another program, a lost connection or a silent controller
+    // refuses the monitoring under its own name, not under the program check that follows.
+    EnumGCMState state = emGCMStateStop;
+    const long r = CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal);
+    g_NoteRunStateRead(r, state);
+    if (r != 1) {
+        g_ReportCommResult(r, g_LoadString(64234));
+        return;
+    }
     if (!CheckPlcProgram())
         return;
-    if (ReadForceTable())
+    // The program the controller was found holding: the state poll checks it is still there.
+    std::uint16_t crc = 0;
+    CStrovikApp* app = AfxGetApp();
+    CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
+    const int shown = dc && g_CompiledProgramCrc(dc->GetProjectPath(), crc) ? int(crc) : -1;
+    if (ReadForceTable()) {
         StartMonitoring();
+        m_nMonitorProgramCrc = shown;
+    }
 }
 
 void CMainFrame::StartMonitoring()
 {
     EnumGCMState state = emGCMStateStop;
     if (CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal) == 1)
-        SetStatusPane(ID_INDICATOR_PLC_STATE, g_RunStateText(state), g_RunStateBitmap(state));
+        ShowRunState(state == emGCMStateRun ? ERunShown::Running : ERunShown::Stopped);
     m_nMonitoring = 1;
     if (m_pFindSheet) {
         CChildFrame* c = GetActiveChild();
@@ -183,6 +202,7 @@ void CMainFrame::StartMonitoring()
 void CMainFrame::StopMonitoring()
 {
     m_nMonitoring = 0;
+    m_nMonitorProgramCrc = -1;
     m_pWatchTimer->stop();
     m_pPushTimer->stop();
     if (!m_nOnlineModify) {
@@ -296,7 +316,7 @@ void CMainFrame::ShowStatusRegisters()
     if (!panes.scanTime.isNull())
         SetStatusPane(ID_INDICATOR_SCAN_TIME, panes.scanTime, emStatusNoBitmap);
     if (!panes.runState.isNull())
-        SetStatusPane(ID_INDICATOR_PLC_STATE, panes.runState, panes.runBitmap);
+        ShowRunState(panes.runBitmap == g_RunStateBitmap(1) ? ERunShown::Running : ERunShown::Stopped);
     if (!panes.fault.isNull())
         SetStatusPane(ID_INDICATOR_FAULT, panes.fault, panes.faultBitmap);
 }
@@ -329,18 +349,57 @@ void CMainFrame::SetStatusPane(UINT id, const QString& text, int bitmap)
     statusBar()->update();
 }
 
-void CMainFrame::ShowCommandedRunState(int state)
+void CMainFrame::ShowRunState(ERunShown shown)
 {
-    // The run and stop commands know the state they brought the controller into: the status line
-    // shows it also without monitoring, until monitoring or online modification shows the polled one.
-    const int running = state == emGCMStateRun ? 1 : 0;
-    SetStatusPane(ID_INDICATOR_PLC_STATE, g_RunStateText(running), g_RunStateBitmap(running));
+    // The state belongs to the project's controller: without a project nothing is claimed
+    // (monitoring and online modification work on one).
+    CStrovikApp* app = AfxGetApp();
+    if ((!app || !app->IsProjectOpen()) && !m_nMonitoring && !m_nOnlineModify)
+        shown = ERunShown::Nothing;
+    if (shown == ERunShown::Unknown) {
+        if (!m_bRereadRunState) {
+            m_bRereadRunState = true;
+            StartStateTimer();
+        }
+    } else if (m_bRereadRunState) {
+        EndRunStateReread();
+    }
+    m_runShown = shown;
+    const tagRunShownPane pane = g_RunShownPane(shown);
+    SetStatusPane(ID_INDICATOR_PLC_STATE, pane.text, pane.bitmap);
+}
+
+void CMainFrame::ShowRunStateUnanswered()
+{
+    if (!m_bRereadRunState)
+        ShowRunState(ERunShown::Nothing);
+}
+
+void CMainFrame::ForgetRunState()
+{
+    if (m_bRereadRunState)
+        EndRunStateReread();
+    if (!m_nMonitoring)
+        ShowRunState(ERunShown::Nothing);
+}
+
+void CMainFrame::EndRunStateReread()
+{
+    m_bRereadRunState = false;
+    if (!m_nMonitoring && !m_nOnlineModify)
+        StopStateTimer();
 }
 
 void CMainFrame::ResetStatusPanes()
 {
-    for (UINT id : kMonitorPanes)
+    for (UINT id : kMonitorPanes) {
+        // A state still being read after a command without an answer stays said as unknown.
+        if (id == ID_INDICATOR_PLC_STATE && m_bRereadRunState)
+            continue;
         SetStatusPane(id, QString(), emStatusNoBitmap);
+    }
+    if (!m_bRereadRunState)
+        m_runShown = ERunShown::Nothing;
 }
 
 void CMainFrame::SetDocsMonitorMode(BOOL on)
@@ -363,14 +422,42 @@ void CMainFrame::StartStateTimer()
 
 void CMainFrame::StopStateTimer()
 {
+    // The poll also reads the state of a command that got no answer, until it has it.
+    if (m_bRereadRunState)
+        return;
     m_pStateTimer->stop();
     m_bMonitorTimers = FALSE;
 }
 
 void CMainFrame::PollPlcState()
 {
-    if (m_nMonitoring || m_nOnlineModify)
+    if (m_nMonitoring || m_nOnlineModify || m_bRereadRunState)
         CCommunicater::GetGCMState(nullptr, GetSafeHwnd(), emExecuteAsync, emCommandLevelBackground);
+    // The values shown belong to the program the window shows: that the controller still holds
+    // it is checked with the state (a download of this window's own is not under way).
+    if (m_nMonitoring && m_nMonitorProgramCrc >= 0 && !m_bTransferOpen && m_nPendingTask == emTaskNone)
+        g_QueueProgramCheck(GetSafeHwnd(), emCommandLevelBackground);
+}
+
+LRESULT CMainFrame::OnProgramCheck(WPARAM result, LPARAM crc)
+{
+    if (!m_nMonitoring || m_nMonitorProgramCrc < 0 || result != 1 || crc < 0 || crc == m_nMonitorProgramCrc)
+        return 0;
+    // This window's own download in online modification gave the controller its new compile.
+    CStrovikApp* app = AfxGetApp();
+    CDataManageCenter* dc = app ? app->GetDataManageCenter() : nullptr;
+    std::uint16_t compiled = 0;
+    if (m_nOnlineModify && dc && g_CompiledProgramCrc(dc->GetProjectPath(), compiled) && compiled == crc) {
+        m_nMonitorProgramCrc = int(crc);
+        return 0;
+    }
+    // A question or transfer of this window in front: asked again at the next poll.
+    if (m_bPromptOpen || m_bTransferOpen || m_nPendingTask != emTaskNone)
+        return 0;
+    StopMonitoring();
+    g_SayOnCommPage(g_LoadString(65467));
+    AfxMessageBox(65467, MB_OK | MB_ICONWARNING);
+    return 0;
 }
 
 LRESULT CMainFrame::OnCommResult(WPARAM result, LPARAM command)
@@ -403,8 +490,9 @@ LRESULT CMainFrame::OnCommResult(WPARAM result, LPARAM command)
 
 LRESULT CMainFrame::OnPlcState(WPARAM, LPARAM state)
 {
-    // A late answer after both monitoring and online modification ended has nothing to show.
-    if (!m_nMonitoring && !m_nOnlineModify)
+    // A late answer after monitoring, online modification and a pending read ended has nothing
+    // to show.
+    if (!m_nMonitoring && !m_nOnlineModify && !m_bRereadRunState)
         return 0;
     // The progress window of a transfer stays alone in front until it closes.
     if (m_bTransferOpen && state != emGCMStateRun) {
@@ -413,11 +501,12 @@ LRESULT CMainFrame::OnPlcState(WPARAM, LPARAM state)
         return 0;
     }
     if (state == emGCMStateRun || state == emGCMStateStop) {
-        SetStatusPane(ID_INDICATOR_PLC_STATE, g_RunStateText(int(state)), g_RunStateBitmap(int(state)));
+        ShowRunState(state == emGCMStateRun ? ERunShown::Running : ERunShown::Stopped);
         if (state == emGCMStateStop && !m_bPromptOpen && m_nOnlineModify)
             LeaveOnlineModifyOnStop();
         return 0;
     }
+    // Still no answer: a state being read after a command stays unknown, and is read again.
     if (!m_bPromptOpen && m_nOnlineModify) {
         if (!m_nMonitoring) {
             StopStateTimer();

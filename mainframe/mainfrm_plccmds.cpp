@@ -49,9 +49,9 @@ void CMainFrame::OnStopPlc()
         return;
     }
     const long r = Single(emCmdStop);
-    if (r == 1)
-        ShowCommandedRunState(emGCMStateStop);
     g_ReportCommResult(r, g_LoadString(63034));
+    // The status line shows what the controller says now, or that its state is not known.
+    g_ShowStateAfterCommand(r, g_LoadString(63034));
     // Leaving tells the controller (when the model knows the command) and the documents, and
     // ends the state poll that only the mode needed (its panes cleared when not monitoring).
     if (online)
@@ -63,7 +63,9 @@ void CMainFrame::OnResetPlc()
 {
     if (AfxMessageBox(63036, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    g_ReportCommResult(Single(emCmdReset), g_LoadString(63037));
+    const long r = Single(emCmdReset);
+    g_ReportCommResult(r, g_LoadString(63037));
+    g_ShowStateAfterCommand(r, g_LoadString(63037));
 }
 
 void CMainFrame::OnClearPlc(UINT id)
@@ -107,5 +109,15 @@ void CMainFrame::OnClearPlc(UINT id)
     }
     g_ReportCommResult(r, operation);
     if (r == tavrin::kResError || r == tavrin::kResLocked)
-        unchanged();
+        return unchanged();
+    if (r == 3 || r == 4) {
+        // No answer: whether the controller cleared anything is not known, nor its state.
+        g_ShowStateAfterCommand(r, operation);
+        return;
+    }
+    // Done: the stop made for it is told where it ends, with RUN offered while a program is left.
+    if (stopped)
+        g_EndStoppedOperation(operation, false);
+    else
+        g_ShowStateAfterCommand(r, operation);
 }

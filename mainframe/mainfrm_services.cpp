@@ -19,6 +19,7 @@
 #include "mainframe/commreport.h"
 #include "mainframe/findsheet.h"
 #include "mainframe/mainfrm.h"
+#include "extlib/tavrin/linkchecks.h"
 #include "mainframe/mainfrm_modem.h"
 #include "platform/widgets/editcommit.h"
 #include "platform/widgets/modalrunner.h"
@@ -523,6 +524,7 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_WATCH_LIST_CHANGED: OnWatchListChanged(); return 0;
     case WM_COMM_RESULT: return OnCommResult(wParam, lParam);
     case WM_PLC_STATE: return OnPlcState(wParam, lParam);
+    case WM_PROGRAM_CHECK: return OnProgramCheck(wParam, lParam);
     case WM_COMPILE_DONE: return OnCompileDone(wParam, lParam);
     case WM_CONVERT_DONE: return OnConvertDone(wParam, lParam);
     case WM_COMM_RUN_REPORT:

@@ -28,6 +28,23 @@ QString g_RunStateText(int running) { return g_LoadString(running ? 62855 : 6285
 
 int g_RunStateBitmap(int running) { return running ? emStatusGood : emStatusBad; }
 
+tagRunShownPane g_RunShownPane(ERunShown shown)
+{
+    switch (shown) {
+    case ERunShown::Running: return {g_RunStateText(1), g_RunStateBitmap(1)};
+    case ERunShown::Stopped: return {g_RunStateText(0), g_RunStateBitmap(0)};
+    case ERunShown::StoppedOnError: return {g_LoadString(65460), emStatusBad};
+    case ERunShown::Unknown: return {g_LoadString(65461), emStatusNoBitmap};
+    case ERunShown::Nothing: break;
+    }
+    return {};
+}
+
+ERunShown g_RunShownOfInfo(int runState)
+{
+    return runState == 1 ? ERunShown::Running : runState == 2 ? ERunShown::StoppedOnError : ERunShown::Stopped;
+}
+
 tagStatusPanes g_StatusPanesOf(const CSoftAddrMap& values)
 {
     tagStatusPanes out;

@@ -29,3 +29,15 @@ tagStatusPanes g_StatusPanesOf(const CSoftAddrMap& values);
 // The run state's pane text and picture (1 running, 0 stopped).
 QString g_RunStateText(int running);
 int g_RunStateBitmap(int running);
+
+// What the run-state pane claims outside the monitoring cycle's own reads. Nothing: no project,
+// no controller read yet on this link, or a read that got no answer. Unknown: a command that
+// changes the run state got no answer, so the controller may or may not have carried it out.
+enum class ERunShown { Nothing, Stopped, Running, StoppedOnError, Unknown };
+struct tagRunShownPane {
+    QString text;
+    int bitmap = emStatusNoBitmap;
+};
+tagRunShownPane g_RunShownPane(ERunShown shown);
+// The run state of an information record (1 running, 2 stopped on error, any other stopped).
+ERunShown g_RunShownOfInfo(int runState);

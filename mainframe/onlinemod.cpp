@@ -165,7 +165,7 @@ void CMainFrame::SetOnlineModify(BOOL on)
         StartStateTimer();
         EnumGCMState state = emGCMStateStop;
         if (CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal) == 1)
-            SetStatusPane(ID_INDICATOR_PLC_STATE, g_RunStateText(state), g_RunStateBitmap(state));
+            ShowRunState(state == emGCMStateRun ? ERunShown::Running : ERunShown::Stopped);
         if (KnowsOnlineCommands()) {
             const long r = CCommunicater::SingleCommand(emCmdEnterOnline, 0, emExecuteBlock, emCommandLevelNormal);
             g_ReportCommResult(r, g_LoadString(63061));

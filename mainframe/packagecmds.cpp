@@ -9,6 +9,7 @@
 #include "mainframe/mainfrm.h"
 #include "extlib/compiler/ucodefile.h"
 #include "mainframe/package.h"
+#include "mainframe/plcops.h"
 #include "mainframe/progressdlg.h"
 #include "platform/core/fileio.h"
 #include "platform/core/prompt.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <utility>
 
 namespace {
 // Every part at its largest (the system block's larger than the others) with its length.
@@ -135,7 +137,8 @@ void CMainFrame::OnDownloadPackage()
         OnRun();
         return;
     }
-    if (!unchanged)
-        m_bStoppedForDownload = false;
+    // Part of the package went in: the stop made for it is still told, with RUN offered.
+    if (!unchanged && std::exchange(m_bStoppedForDownload, false))
+        g_EndStoppedOperation(g_LoadString(62925), false);
     EndDownloadUnchanged();
 }

@@ -604,6 +604,8 @@ void g_OnPlcInfo()
 {
     tagGCMInfo info;
     const long rc = CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal);
+    // What the controller says of its run state reaches the status line too.
+    g_NoteRunInfoRead(rc, info);
     if (rc != 1) {
         g_ReportCommResult(rc, g_LoadString(63040));
         return;

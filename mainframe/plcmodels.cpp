@@ -365,6 +365,15 @@ private:
 };
 }
 
+QString g_RunErrorText(int modelCode, int code)
+{
+    CModelQueryer q(modelCode);
+    QString text, second;
+    if (q.Get() && q.Get()->GetRunErrorText(code, text, second) && !text.isEmpty())
+        return text;
+    return T("未知错误");
+}
+
 tagGCMInfoView g_BuildGCMInfoView(const tagGCMInfo& info)
 {
     CModelQueryer q(info.wModelCode);

@@ -105,6 +105,9 @@ struct tagGCMInfoView {
 tagGCMInfoView g_BuildGCMInfoView(const tagGCMInfo& info, const QString& modelName, IHardwareQueryer* queryer);
 // The same for the connected model looked up by the record's model code.
 tagGCMInfoView g_BuildGCMInfoView(const tagGCMInfo& info);
+// The text the installed description of the model with that code gives a run error; "未知错误"
+// when it gives none.
+QString g_RunErrorText(int modelCode, int code);
 QStringList g_GCMModuleColumns();
 
 // The inverter information dialog's groups; queryer (may be null) is that of model 111.

@@ -1,5 +1,10 @@
 #include "mainframe/plcops.h"
 #include "app/dialogs/projdialogs.h"
+#include "extlib/compiler/ucodefile.h"
+#include "extlib/gorlen/ucodecrypt.h"
+#include "extlib/tavrin/linkchecks.h"
+#include "extlib/tavrin/protocol.h"
+#include "platform/core/fileio.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "extlib/queryer/queryer.h"
 #include "mainframe/commreport.h"
@@ -8,6 +13,9 @@
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/modalrunner.h"
+#include "mainframe/plcmodels.h"
+#include <QElapsedTimer>
+#include <QThread>
 
 QString g_OperationResultKey(long result)
 {
@@ -33,6 +41,16 @@ void g_ReportOperationResult(long result, const QString& title)
     CErrorCenter::Instance()->AddMessage(record, title, {});
 }
 
+bool g_CompiledProgramCrc(const QString& projectPath, std::uint16_t& crc)
+{
+    QByteArray masked, plain;
+    if (!g_ReadWholeFile(projectPath + QStringLiteral("/Release/PLCAPP.UCD"), masked, ucode::nMaxFileBytes) ||
+        !CUCodeCrypt::Decrypt(masked, plain) || plain.isEmpty())
+        return false;
+    crc = tavrin::Crc16Ccitt(reinterpret_cast<const std::uint8_t*>(plain.constData()), std::size_t(plain.size()));
+    return true;
+}
+
 bool g_FindModelByCode(int code, tagGcmLib& out)
 {
     IQueryerCreater creater;
@@ -53,6 +71,7 @@ bool g_ReadPlcModel(QString& model, tagGCMInfo* info)
     tagGCMInfo* rec = info ? info : &local;
     *rec = tagGCMInfo{};
     const long rc = CCommunicater::GetGCMInfo(rec, emExecuteBlock, emCommandLevelNormal);
+    g_NoteRunInfoRead(rc, *rec);
     if (rc != 1) {
         g_ReportCommResult(rc, g_LoadString(63040));
         return false;
@@ -68,10 +87,68 @@ bool g_ReadPlcModel(QString& model, tagGCMInfo* info)
 
 namespace {
 
-void ShowRunState(EnumGCMState state)
+long SendCommand(int code) { return CCommunicater::SingleCommand(code, 0, emExecuteBlock, emCommandLevelNormal); }
+
+// How long the read after RUN waits for the controller to end its first scan or stop, and the
+// pause between its reads.
+constexpr int kRunSettleMs = 3000;
+constexpr int kRunSettleStepMs = 20;
+
+// Reads the controller's information after a RUN it took, until it has ended a scan of the new
+// run (its minimum scan time is 0 from RUN until then) or does not run; the last read.
+long ReadAfterRun(tagGCMInfo& info)
 {
-    if (CMainFrame* frame = g_GetMainFrame())
-        frame->ShowCommandedRunState(state);
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        info = tagGCMInfo{};
+        const long r = CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal);
+        if (r != 1 || info.wRunState != 1 || info.wMinScanTime != 0 || t.elapsed() >= kRunSettleMs)
+            return r;
+        QThread::msleep(kRunSettleStepMs);
+    }
+}
+
+// RUN and the read that shows whether the controller runs after it. A refusal, or a stop right
+// after, names the controller's error in a box and on the communication page. Success is
+// reported when report is true; every other outcome always. The result, 2 when the controller
+// does not run after a RUN it took.
+long RunAndConfirm(bool report)
+{
+    const QString op = g_LoadString(63033);
+    const long r = SendCommand(emCmdRun);
+    if (r == 7) {
+        AfxMessageBox(62805, MB_OK | MB_ICONWARNING);
+        g_ShowStateAfterCommand(r, op);
+        return r;
+    }
+    if (r == 3 || r == 4) {
+        g_ReportCommResult(r, op);
+        g_ShowStateAfterCommand(r, op);
+        return r;
+    }
+    tagGCMInfo info;
+    const long read = r == 1 ? ReadAfterRun(info) : CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal);
+    g_NoteRunInfoRead(read, info);
+    if (read == 1 && info.wRunState != 1) {
+        // A refused RUN is refused for the controller's newest fault (a program that cannot run);
+        // a RUN taken and ended at once, for the error that stopped the program.
+        int code = g_RunErrorOf(info);
+        QVector<tagErrorInfo> faults;
+        if (r != 1 && CCommunicater::GetPlcErrorInfo(emCmdErrorCurrent, &faults, emExecuteBlock, emCommandLevelNormal) == 1 &&
+            !faults.isEmpty())
+            code = faults.last().wCode;
+        // A refusal without a cause of the controller's is the plain failed command.
+        if (code != 0 || r == 1) {
+            const QString text = g_RunRefusalText(op, code, code != 0 ? g_RunErrorText(info.wModelCode, code) : QString());
+            g_SayOnCommPage(text);
+            AfxMessageBox(text, MB_OK | MB_ICONWARNING, 65462);
+            return 2;
+        }
+    }
+    if (r != 1 || report)
+        g_ReportCommResult(r, op);
+    return r;
 }
 
 // Puts the controller into the wanted state, after the question when there is one; false when
@@ -82,6 +159,7 @@ bool BringPlcInto(EnumGCMState wanted, UINT question, bool& changed)
     changed = false;
     EnumGCMState state = emGCMStateStop;
     const long rc = CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal);
+    g_NoteRunStateRead(rc, state);
     if (rc != 1) {
         g_ReportCommResult(rc, g_LoadString(63053));
         return false;
@@ -91,17 +169,71 @@ bool BringPlcInto(EnumGCMState wanted, UINT question, bool& changed)
         return true;
     if (question && AfxMessageBox(question, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return false;
-    const long done = CCommunicater::SingleCommand(stop ? emCmdStop : emCmdRun, 0, emExecuteBlock, emCommandLevelNormal);
-    if (done == 1) {
-        changed = true;
-        ShowRunState(wanted);
-        return true;
+    if (!stop) {
+        changed = RunAndConfirm(false) == 1;
+        return changed;
     }
-    g_ReportCommResult(done, g_LoadString(stop ? 63034 : 63033));
-    return false;
+    const long done = SendCommand(emCmdStop);
+    if (done != 1)
+        g_ReportCommResult(done, g_LoadString(63034));
+    g_ShowStateAfterCommand(done, g_LoadString(63034));
+    changed = done == 1;
+    return changed;
 }
 
 }  // namespace
+
+void g_NoteRunStateRead(long result, EnumGCMState state)
+{
+    CMainFrame* frame = g_GetMainFrame();
+    if (!frame)
+        return;
+    if (result == 1)
+        frame->ShowRunState(state == emGCMStateRun ? ERunShown::Running : ERunShown::Stopped);
+    else
+        frame->ShowRunStateUnanswered();
+}
+
+void g_NoteRunInfoRead(long result, const tagGCMInfo& info)
+{
+    CMainFrame* frame = g_GetMainFrame();
+    if (!frame)
+        return;
+    if (result == 1)
+        frame->ShowRunState(g_RunShownOfInfo(info.wRunState));
+    else
+        frame->ShowRunStateUnanswered();
+}
+
+void g_ShowStateAfterCommand(long result, const QString& operation)
+{
+    // A link that could not be opened carried nothing: the state is as unknown as before. One
+    // that went away under the work may have carried the command.
+    const bool unanswered = result == 3 || (result == 4 && g_LinkLost());
+    if (unanswered) {
+        if (CMainFrame* frame = g_GetMainFrame())
+            frame->ShowRunState(ERunShown::Unknown);
+        g_SayOnCommPage(g_FormatString(65466, {operation}));
+        return;
+    }
+    if (result == 4) {
+        if (CMainFrame* frame = g_GetMainFrame())
+            frame->ShowRunStateUnanswered();
+        return;
+    }
+    EnumGCMState state = emGCMStateStop;
+    const long r = CCommunicater::GetGCMState(&state, 0, emExecuteBlock, emCommandLevelNormal);
+    g_NoteRunStateRead(r, state);
+}
+
+int g_RunErrorOf(const tagGCMInfo& info) { return info.wExeErrCode != 0 ? info.wExeErrCode : info.wSysErrCode; }
+
+QString g_RunRefusalText(const QString& operation, int code, const QString& errorText)
+{
+    if (code == 0)
+        return g_FormatString(65469, {operation});
+    return g_FormatString(65462, {operation, QString::number(code), errorText});
+}
 
 bool g_ConfirmStopPlc(bool ask, const QString& operation, bool* stopped)
 {
@@ -122,26 +254,35 @@ bool g_ConfirmRunPlc()
     return BringPlcInto(emGCMStateRun, 62746, changed);
 }
 
-long g_RunPlcNow()
-{
-    const long r = CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal);
-    if (r == 7) {
-        AfxMessageBox(62805, MB_OK | MB_ICONWARNING);
-        return r;
-    }
-    if (r == 1)
-        ShowRunState(emGCMStateRun);
-    g_ReportCommResult(r, g_LoadString(63033));
-    return r;
-}
+long g_RunPlcNow() { return RunAndConfirm(true); }
 
-void g_OfferRunAfterStop(const QString& operation)
+void g_EndStoppedOperation(const QString& operation, bool unchanged)
 {
-    g_SayOnCommPage(g_FormatString(64971, {operation}));
+    // Nothing changed: the controller is as the stop left it, stopped with its program. Done: it
+    // is read, for what the operation left (restarted, or without a program to run).
+    long r = 1;
+    if (!unchanged) {
+        tagGCMInfo info;
+        r = CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal);
+        g_NoteRunInfoRead(r, info);
+        if (r == 1 && info.wRunState == 1)
+            return;  // running again: there is no stop to tell
+        if (r == 1 && info.dwUCodeSize == 0) {
+            g_SayOnCommPage(g_FormatString(65465, {operation}));
+            return;
+        }
+    }
+    g_SayOnCommPage(g_FormatString(unchanged ? 64971 : 65463, {operation}));
+    // A controller that does not answer is not offered a RUN that could only fail.
+    if (r != 1)
+        return;
+    const UINT question = unchanged ? 64972 : 65464;
     // No is the default: an Enter pressed out of habit leaves the machine standing.
-    if (AfxMessageBox(g_FormatString(64972, {operation}), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, 64972) == IDYES)
+    if (AfxMessageBox(g_FormatString(question, {operation}), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, question) == IDYES)
         g_RunPlcNow();
 }
+
+void g_OfferRunAfterStop(const QString& operation) { g_EndStoppedOperation(operation, true); }
 
 bool g_AskPassword(const QString& word, QString& password)
 {

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
+#include <utility>
 
 namespace {
 void Wait(int ms)
@@ -154,6 +155,7 @@ bool CFirmwareModel::ReadPlcInfo(bool report)
 {
     tagGCMInfo info;
     const long rc = CCommunicater::GetGCMInfo(&info, emExecuteBlock, emCommandLevelNormal);
+    g_NoteRunInfoRead(rc, info);
     if (rc != 1) {
         if (report)
             g_ReportOperationResult(rc, g_LoadString(63040));
@@ -201,9 +203,13 @@ bool CFirmwareModel::PrepareUpgrade()
     if (!g_CheckUpdateFileLocally(tavrin::kUpdateFirmware, 0xFF, path) || !CheckUpgradePassword())
         return false;
     Wait(waits.beforeStop);
-    if (!g_ConfirmStopPlc(true, g_LoadString(63405)) ||
-        !g_CheckUpdateFile(tavrin::kUpdateFirmware, 0xFF, emCmdCheckFirmwareBuffer, path, waits))
+    m_stopped = false;
+    if (!g_ConfirmStopPlc(true, g_LoadString(63405), &m_stopped))
         return false;
+    if (!g_CheckUpdateFile(tavrin::kUpdateFirmware, 0xFF, emCmdCheckFirmwareBuffer, path, waits)) {
+        EndStop(true);
+        return false;
+    }
     SetStatus(64233);
     Wait(waits.beforeUpgrade);
     long rc = 0;
@@ -215,6 +221,7 @@ bool CFirmwareModel::PrepareUpgrade()
     if (rc != 1) {
         g_ReportOperationResult(rc, g_LoadString(63405));
         status = g_LoadString(63121);
+        EndStop(true);
         return false;
     }
     SetStatus(63386);
@@ -222,24 +229,34 @@ bool CFirmwareModel::PrepareUpgrade()
     return true;
 }
 
+void CFirmwareModel::EndStop(bool unchanged)
+{
+    if (std::exchange(m_stopped, false))
+        g_EndStoppedOperation(g_LoadString(63405), unchanged);
+}
+
 void CFirmwareModel::OnTransferDone(long result)
 {
-    CWaitCursor wait;
-    if (result != 1) {
-        status = g_LoadString(63121);
-        AfxMessageBox(63121);
-        return;
+    {
+        CWaitCursor wait;
+        if (result != 1) {
+            status = g_LoadString(63121);
+            AfxMessageBox(63121);
+        } else {
+            bool read = false;
+            for (int i = 0; i < 8 && !read; ++i) {
+                Wait(waits.reread);
+                read = ReadPlcInfo(false);
+            }
+            status = g_LoadString(63392);
+            if (read)
+                AfxMessageBox(63392);
+            else
+                g_ReportOperationResult(3, g_LoadString(63040));
+        }
     }
-    bool read = false;
-    for (int i = 0; i < 8 && !read; ++i) {
-        Wait(waits.reread);
-        read = ReadPlcInfo(false);
-    }
-    status = g_LoadString(63392);
-    if (read)
-        AfxMessageBox(63392);
-    else
-        g_ReportOperationResult(3, g_LoadString(63040));
+    // Done or failed, the controller the update stopped stays stopped until the user runs it.
+    EndStop(false);
 }
 
 // ---- FPGA -----------------------------------------------------------------------------------
@@ -257,11 +274,21 @@ bool CFPGAModel::PrepareDownload()
         AfxMessageBox(62775);
         return false;
     }
-    if (!g_CheckUpdateFileLocally(tavrin::kUpdateFPGA, 0xFF, path) || !g_ConfirmStopPlc(true, g_LoadString(62925)) ||
-        !g_CheckUpdateFile(tavrin::kUpdateFPGA, 0xFF, emCmdCheckFPGABuffer, path, waits))
+    m_stopped = false;
+    if (!g_CheckUpdateFileLocally(tavrin::kUpdateFPGA, 0xFF, path) || !g_ConfirmStopPlc(true, T("FPGA下载"), &m_stopped))
         return false;
+    if (!g_CheckUpdateFile(tavrin::kUpdateFPGA, 0xFF, emCmdCheckFPGABuffer, path, waits)) {
+        EndStop(true);
+        return false;
+    }
     status = g_LoadString(63386);
     return true;
+}
+
+void CFPGAModel::EndStop(bool unchanged)
+{
+    if (std::exchange(m_stopped, false))
+        g_EndStoppedOperation(T("FPGA下载"), unchanged);
 }
 
 void CFPGAModel::OnTransferDone(long result)
@@ -269,4 +296,5 @@ void CFPGAModel::OnTransferDone(long result)
     const UINT id = result == 1 ? 63392 : 63121;
     status = g_LoadString(id);
     AfxMessageBox(id);
+    EndStop(false);
 }

@@ -57,8 +57,12 @@ public:
 
 private:
     void SetStatus(unsigned id);
+    // The update stopped the controller for the user and has ended here: the status line and the
+    // communication page say so, and RUN is offered.
+    void EndStop(bool unchanged);
     QString m_code;
     QString m_password;
+    bool m_stopped = false;
 };
 
 class CFPGAModel {
@@ -71,7 +75,9 @@ public:
     void OnTransferDone(long result);
 
 private:
+    void EndStop(bool unchanged);
     QString m_code;
+    bool m_stopped = false;
 };
 
 // WM_TRANSFER_PROGRESS: the bar's new position, or -1 to leave it (nothing in all).

@@ -1,6 +1,7 @@
 #include "mainframe/progressdlg.h"
 #include "extlib/gorlen/ucodecrypt.h"
 #include "extlib/tavrin/communicater.h"
+#include "extlib/tavrin/linkchecks.h"
 #include "extlib/gorlen/errorcenter.h"
 #include "mainframe/commreport.h"
 #include "platform/core/prompt.h"
@@ -124,7 +125,13 @@ QString FailureText(long cause, const QString& operation, bool started)
     case 2: return g_FormatString(64928, {operation});
     case 3: return g_FormatString(64927, {operation});
     case 4:
-    case 10: return started ? g_FormatString(64926, {operation}) : QString();
+    case 10: {
+        // The port or peer that went is named when the link knows it.
+        QString port;
+        if (started && g_LinkLost(&port) && !port.isEmpty())
+            return g_FormatString(65470, {operation, port});
+        return started ? g_FormatString(64926, {operation}) : QString();
+    }
     default: return {};
     }
 }

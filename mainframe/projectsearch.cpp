@@ -74,8 +74,13 @@ int CProjectSearch::ReplaceAll()
             continue;
         if (!m_host.OpenProgram(path))
             continue;
-        if (IProgramSearchView* view = m_host.ActiveSearchView())
-            total += view->ReplaceAllInProgram(m_request);
+        // A Replace All cancelled in one program ends it for the programs after it too.
+        if (IProgramSearchView* view = m_host.ActiveSearchView()) {
+            const int replaced = view->ReplaceAllInProgram(m_request);
+            if (replaced < 0)
+                break;
+            total += replaced;
+        }
     }
     if (!current.isEmpty())
         m_host.OpenProgram(current);

@@ -26,9 +26,16 @@
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QThread>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
 #include <csignal>
-#include <cstdio>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <poll.h>
+#include <thread>
 #include <utility>
 #include <unistd.h>
 #include <vector>
@@ -43,10 +50,106 @@ constexpr qsizetype kMaxInputLine = 4096;
 
 volatile std::sig_atomic_t g_terminate = 0;
 
+// Standard output written off the controller's thread: a reader that stops reading (a paused
+// terminal, a pipe nobody drains) holds up neither the scans nor the link. A line goes out at
+// once while the output takes it; otherwise it waits in a bounded queue for a writer thread,
+// and lines past the bound are counted and the count said once the reader catches up.
+class COutputLines {
+public:
+    void Say(QByteArray line)
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_queue.empty() && !m_writing && m_left == 0 && line.size() <= PIPE_BUF && Writable()) {
+            WriteAll(line);  // under the lock: no queued line overtakes it
+            return;
+        }
+        if (m_queuedBytes + line.size() > kMaxQueuedBytes) {
+            ++m_left;
+            return;
+        }
+        m_queuedBytes += line.size();
+        m_queue.push_back(std::move(line));
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { Run(); });
+        m_wake.notify_one();
+    }
+    // At exit: waits until every queued line is written, as a direct write would have, but no
+    // longer than the patience; a reader stuck for good keeps the writer, not the exit.
+    void Finish(std::chrono::milliseconds patience)
+    {
+        std::unique_lock lock(m_mutex);
+        m_stop = true;
+        m_wake.notify_one();
+        const bool written = m_done.wait_for(lock, patience, [this] { return m_finished || !m_thread.joinable(); });
+        lock.unlock();
+        if (!m_thread.joinable())
+            return;
+        if (written)
+            m_thread.join();
+        else
+            m_thread.detach();
+    }
+
+private:
+    static constexpr qsizetype kMaxQueuedBytes = 4 * 1024 * 1024;
+    static bool Writable()
+    {
+        pollfd p{STDOUT_FILENO, POLLOUT, 0};
+        return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT);
+    }
+    static void WriteAll(const QByteArray& bytes)
+    {
+        for (qsizetype at = 0; at < bytes.size();) {
+            const ssize_t n = ::write(STDOUT_FILENO, bytes.constData() + at, size_t(bytes.size() - at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return;  // nobody takes the output any more
+            at += n;
+        }
+    }
+    void Run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_queue.empty()) {
+                m_finished = true;  // stopped, all written
+                m_done.notify_all();
+                return;
+            }
+            QByteArray line = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_queuedBytes -= line.size();
+            if (m_queue.empty() && m_left > 0) {
+                m_queue.push_back(QByteArray::number(std::exchange(m_left, 0)) + " lines of output left out: standard output was not read\n");
+                m_queuedBytes += m_queue.back().size();
+            }
+            m_writing = true;
+            lock.unlock();
+            WriteAll(line);
+            lock.lock();
+            m_writing = false;
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::deque<QByteArray> m_queue;
+    qsizetype m_queuedBytes = 0;
+    qint64 m_left = 0;  // lines left out since the queue was full
+    bool m_writing = false;
+    bool m_stop = false;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
+// Never destroyed: a writer left to a stuck reader may outlive main.
+COutputLines& g_output = *new COutputLines;
+
 void Say(const QString& line)
 {
-    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stdout);
+    g_output.Say(line.toLocal8Bit() + '\n');
 }
 
 // One line of standard input.
@@ -236,6 +339,9 @@ void OnSignal(int)
 
 int main(int argc, char** argv)
 {
+    struct FinishOutput {
+        ~FinishOutput() { g_output.Finish(std::chrono::seconds(10)); }
+    } finishOutput;
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("nxsim"));
     QCommandLineParser p;

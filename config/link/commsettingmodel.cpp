@@ -356,6 +356,7 @@ void CCommSettingModel::OnTest(const std::function<void()>& progress)
     };
     bool found = false;
     QByteArray answer;
+    QString portRefusal;  // the port itself could not be had: why, naming it
     for (const Framing& f : table) {
         m_pRecord->nBaudRate = f.baud;
         m_pRecord->nDataBits = f.dataBits;
@@ -372,20 +373,42 @@ void CCommSettingModel::OnTest(const std::function<void()>& progress)
         if (m_bTestCancelled)
             break;
         answer.clear();
-        if (m_lib.TestBaudRate(*m_pRecord, f.wait, &answer) == 1 && !m_bTestCancelled) {
+        const long r = m_lib.TestBaudRate(*m_pRecord, f.wait, &answer);
+        if (r == 1 && !m_bTestCancelled) {
             found = true;
             break;
         }
         if (m_bTestCancelled)
             break;
+        // A port that cannot be opened (held by another program, not there) answers no framing:
+        // the test ends with the port and the cause.
+        QString target;
+        if (const int openError = r == 4 ? m_lib.OpenError(&target) : 0; openError != 0) {
+            const QString port = m_strDevice.isEmpty() ? QStringLiteral("COM%1").arg(m_pRecord->nPort) : m_strDevice;
+            const QString reason = g_LinkFailureReason(4, openError, target.isEmpty() ? port : target);
+            portRefusal = reason.contains(port) || reason.contains(target) ? reason : port + QStringLiteral(": ") + reason;
+            break;
+        }
     }
     if (found) {
-        // The controller tells its own framing in the first answer byte when bit 3 is set.
+        // The controller tells its own framing in the first answer byte when bit 3 is set, and
+        // the rate of its line after it (a line whose ends take any rate, as a pseudo-terminal
+        // does, answers at every rate tried).
         if (!answer.isEmpty() && (std::uint8_t(answer[0]) & 0x08)) {
             const std::uint8_t b = std::uint8_t(answer[0]);
             m_pRecord->nParity = (b >> 4) & 3;
             m_pRecord->nStopBits = ((b >> 6) & 1) + 1;
             m_pRecord->nDataBits = ((b >> 7) & 1) + 7;
+            if (answer.size() >= 5) {
+                const auto u = [&answer](int i) { return std::uint32_t(std::uint8_t(answer[i])); };
+                const std::uint32_t baud = u(1) | u(2) << 8 | u(3) << 16 | u(4) << 24;
+                if (baud > 0 && baud <= 4000000) {
+                    m_pRecord->nBaudRate = std::int32_t(baud);
+                    for (int i = 0; i < 8; ++i)
+                        if (nBaudRates[i] == int(baud))
+                            m_nBaudSelection = i;
+                }
+            }
             m_lib.OpenAndProbe(*m_pRecord);
         }
         m_bTestRunning = false;
@@ -400,7 +423,10 @@ void CCommSettingModel::OnTest(const std::function<void()>& progress)
         m_strProgress = g_LoadString(64231);
         if (progress)
             progress();
-        Tell(64229, {}, MB_ICONEXCLAMATION);
+        if (portRefusal.isEmpty())
+            Tell(64229, {}, MB_ICONEXCLAMATION);
+        else
+            Tell(62783, portRefusal, MB_ICONEXCLAMATION);
     }
     const int port = m_pRecord->nPort;
     *m_pRecord = backup;

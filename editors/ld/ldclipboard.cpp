@@ -6,6 +6,7 @@
 #include "extlib/compiler/compiler.h"
 #include "platform/core/archive.h"
 #include "platform/core/prompt.h"
+#include "platform/core/countstring.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/busyprogress.h"
 #include "platform/widgets/modalrunner.h"
@@ -174,7 +175,7 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
             throw CArchiveException(CArchiveException::badLength, "element count beyond the data");
         }
         elems.reserve(n);
-        busy.Phase(g_FormatString(63690, {QString::number(n)}), 2 * qint64(n), true);
+        busy.Phase(g_FormatCount(63690, n), 2 * qint64(n), true);
         for (quint32 i = 0; i < n; ++i) {
             if (!busy.Step()) {
                 m_engine.EndWaitCursor();
@@ -343,7 +344,7 @@ BOOL CLDClipboard::PastePayload(std::uint32_t R, std::uint32_t C, const QByteArr
     if (!restore->IsEmpty())
         changes.push_back(std::move(restore));
     const int before = m_engine.GetUndoManager().UndoCount();
-    busy.Phase(g_FormatString(63691, {QString::number(entered)}), qint64(changes.size()), false);
+    busy.Phase(g_FormatCount(63691, entered), qint64(changes.size()), false);
     m_engine.BeginWaitCursor();
     for (std::unique_ptr<UNDO::Command>& change : changes) {
         const bool done = change->Execute();

@@ -33,10 +33,15 @@ bool Is(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt
 
 void g_LoadOperandKindNames()
 {
-    if (g_OperandKindNames[kBitConstant].isEmpty())
+    // The two worded kinds follow the language in use: a program that changed its language since
+    // they were first read must not go on naming them in the old one.
+    static int loadedIn = -1;
+    const int language = g_GetStringLanguage();
+    if (language != loadedIn || g_OperandKindNames[kBitConstant].isEmpty() || g_OperandKindNames[kBitString].isEmpty()) {
         g_OperandKindNames[kBitConstant] = g_LoadString(63084);
-    if (g_OperandKindNames[kBitString].isEmpty())
         g_OperandKindNames[kBitString] = g_LoadString(63014);
+        loadedIn = language;
+    }
 }
 
 QStringList g_OperandKindList(DWORD mask)

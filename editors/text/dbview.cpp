@@ -215,7 +215,7 @@ LRESULT CDBTextBaseView::OnFindReplace(WPARAM command, const tagFindRequest& r)
         break;
     case 3: {
         const int count = ReplaceAll(o, r.replaceWith);
-        if (count != 0)
+        if (count > 0)
             AfxMessageBox(g_FormatString(62272, {QString::number(count)}), MB_OK | MB_ICONINFORMATION, 62272);
         break;
     }

@@ -3,6 +3,7 @@
 #include "platform/core/prompt.h"
 #include <QChar>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -96,45 +97,102 @@ BOOL CTextSearch::ReplaceCurrent(const tagFindOptions& o, const QString& replace
     return FindNext(o, FALSE, quiet);
 }
 
-int CTextSearch::ReplaceAll(const tagFindOptions& o, const QString& replace)
+int CTextSearch::ReplaceAll(const tagFindOptions& o, const QString& replace, const std::function<bool(int)>& progress)
 {
     const QByteArray text = m_host.Utf8();
     const int anchor = o.down ? m_host.SelectionStart() : m_host.SelectionEnd();
     // Every match once: from the anchor to the end, then from the start up to the anchor.
     QList<Span> matches;
+    qint64 passed = 0;
     auto collect = [&](int from, int to) {
+        const int begin = from;
         int start = 0, end = 0;
         while (FindInText(text, o.find, from, to, true, o.matchCase, o.wholeWord, start, end)) {
             matches.append({start, end});
             from = end > start ? end : end + 1;
+            if (progress && !progress(int(500 * (passed + from - begin) / std::max<qsizetype>(text.size(), 1))))
+                return false;
         }
+        passed += to - begin;
+        return true;
     };
-    collect(anchor, int(text.size()));
+    if (!collect(anchor, int(text.size())))
+        return -1;
     const qsizetype wrapped = matches.size();
-    collect(0, anchor);
+    if (!collect(0, anchor))
+        return -1;
     if (matches.isEmpty())
         return 0;
     // The last match in the order of the search, where the caret ends.
     const Span last = o.down ? (matches.size() > wrapped ? matches.last() : matches.at(wrapped - 1))
                              : (wrapped > 0 ? matches.first() : matches.at(wrapped));
-    const int lastLine = m_host.LineFromPosition(last.start);
+    std::sort(matches.begin(), matches.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
 
-    std::sort(matches.begin(), matches.end(), [](const Span& a, const Span& b) { return a.start > b.start; });
+    // The lines from the first match to the last as the replacements leave them, in memory: the
+    // view judges them before anything changes and puts them in at once.
     const QByteArray rep = replace.toUtf8();
-    m_host.BeginUndoAction();
-    int line = -1;
+    const int repFeeds = int(rep.count('\n'));
+    tagReplacedLines r;
+    r.first = m_host.LineFromPosition(matches.first().start);
+    r.last = m_host.LineFromPosition(matches.last().end);
+    const int blockStart = m_host.LineStart(r.first), blockEnd = m_host.LineEnd(r.last);
+    QByteArray block;
+    block.reserve(blockEnd - blockStart + matches.size() * std::max<qsizetype>(0, rep.size() - o.find.size()));
+    int pos = blockStart, feeds = 0, caretLine = r.first;
+    QList<int> changedLines;
+    changedLines.reserve(matches.size());
+    const char* data = text.constData();
     for (const Span& m : matches) {
-        // From the end backwards, so the places of the matches still to come stay where they are.
-        const int l = m_host.LineFromPosition(m.start);
-        if (line >= 0 && l != line)
-            m_checker.CheckLine(line, FALSE);
-        line = l;
-        m_host.ReplaceRange(m.start, m.end, rep);
+        // feeds counts the line feeds of the block so far: the line the replacement starts in.
+        feeds += int(std::count(data + pos, data + m.start, '\n'));
+        block.append(data + pos, m.start - pos);
+        for (int l = feeds; l <= feeds + repFeeds; ++l)
+            if (changedLines.isEmpty() || changedLines.last() != l)
+                changedLines.append(l);
+        if (m.start == last.start)
+            caretLine = r.first + feeds;
+        block += rep;
+        feeds += repFeeds;
+        pos = m.end;
+        if (progress && !progress(500 + int(500 * qint64(pos) / std::max<qsizetype>(text.size(), 1))))
+            return -1;
     }
-    m_checker.CheckLine(line, FALSE);
-    m_host.EndUndoAction();
-    m_host.SetCaret(m_bCaretToStart ? 0 : m_host.LineStart(lastLine));
+    block.append(data + pos, blockEnd - pos);
+    r.starts.reserve(feeds + 1);
+    r.starts.append(0);
+    for (const char* p = block.constData(), *end = p + block.size(); (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p))));)
+        r.starts.append(int(++p - block.constData()));
+    r.text = std::move(block);
+    r.changed = QList<bool>(r.starts.size(), false);
+    for (int l : changedLines)
+        if (l < r.changed.size())
+            r.changed[l] = true;
+    if (!m_checker.ReplaceLines(m_host, r))
+        return -1;
+    m_host.SetCaret(m_bCaretToStart ? 0 : m_host.LineStart(std::min(caretLine, m_host.LineCount() - 1)));
     return int(matches.size());
+}
+
+bool ITextLineChecker::ReplaceLines(ITextBuffer& text, const tagReplacedLines& r)
+{
+    text.BeginUndoAction();
+    if (r.Count() == r.last - r.first + 1) {
+        // Line by line from the end, so the places of the lines still to come stay where they are.
+        for (int i = r.Count() - 1; i >= 0; --i) {
+            if (!r.changed.at(i))
+                continue;
+            const int line = r.first + i;
+            text.ReplaceRange(text.LineStart(line), text.LineEnd(line), r.Line(i));
+            CheckLine(line, FALSE);
+        }
+    } else {
+        text.ReplaceRange(text.LineStart(r.first), text.LineEnd(r.last), r.text);
+        for (int i = r.Count() - 1; i >= 0; --i)
+            if (r.changed.at(i))
+                CheckLine(r.first + i, FALSE);
+    }
+    text.EndUndoAction();
+    return true;
 }
 
 int CTextSearch::FindAll(const tagFindOptions& o, const std::function<void(int, const QString&)>& hit)

@@ -15,6 +15,24 @@ struct tagFindOptions {
     bool wholeWord = false;
 };
 
+// The lines a replace-all gives: the lines first to last of the text become the lines of `text`
+// (joined by line feeds, each starting at starts[i]); changed[i] tells whether line i holds a
+// replacement. With no line feed in the text looked for or in its replacement, there are as many
+// lines as it replaces.
+struct tagReplacedLines {
+    int first = 0, last = 0;
+    QByteArray text;
+    QList<int> starts;
+    QList<bool> changed;
+    int Count() const { return int(starts.size()); }
+    QByteArray Line(int i) const
+    {
+        const int end = i + 1 < starts.size() ? starts.at(i + 1) - 1 : int(text.size());
+        return text.mid(starts.at(i), end - starts.at(i));
+    }
+    int ChangedCount() const { return int(changed.count(true)); }
+};
+
 // The line check of the view the search runs in.
 class ITextLineChecker {
 public:
@@ -23,6 +41,10 @@ public:
     virtual BOOL CheckLine(int line, BOOL noRewrite) = 0;
     // The line a single replacement changed (the program text view checks and normalises it).
     virtual void OnLineReplaced(int line) { CheckLine(line, FALSE); }
+    // Puts the lines of a replace-all into the text as one undo step and checks each changed line
+    // once. False when the user cancelled it: the text is as it was. This one replaces line by
+    // line and checks each changed line after it; a view with many lines to judge overrides it.
+    virtual bool ReplaceLines(ITextBuffer& text, const tagReplacedLines& r);
 };
 
 // A place in a line kept across rewrites of the line: the index of a token (a run between tab,
@@ -46,8 +68,11 @@ public:
     // Replaces the selection when it is a match, checks its line, and finds the next match.
     BOOL ReplaceCurrent(const tagFindOptions& o, const QString& replace, BOOL quiet);
     // Replaces every match as one undo step: from the selection to the end, around to the start
-    // and up to the selection; each changed line is checked once. The number of replacements.
-    int ReplaceAll(const tagFindOptions& o, const QString& replace);
+    // and up to the selection; each changed line is checked once. The number of replacements,
+    // -1 when the user cancelled it (nothing replaced). progress, when given, hears how far the
+    // search and the making of the replaced lines have come (per mille) and cancels them by
+    // answering false; the checker's ReplaceLines does the rest.
+    int ReplaceAll(const tagFindOptions& o, const QString& replace, const std::function<bool(int permille)>& progress = {});
     // Every match from the start of the text, without moving the selection: (line, line text).
     int FindAll(const tagFindOptions& o, const std::function<void(int line, const QString& text)>& hit);
 

@@ -11,9 +11,12 @@
 #include "extlib/gorlen/resourcecenter.h"
 #include "platform/core/prompt.h"
 #include "platform/core/strings.h"
+#include "platform/widgets/busyprogress.h"
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -195,28 +198,108 @@ void CGCMTextView::RestyleLine(int line, int state)
     StyleLine(text, state);
 }
 
+void CGCMTextView::ColourLine(int line, int caretLine)
+{
+    using S = QsciScintillaBase;
+    m_pCtrl->SendScintilla(S::SCI_STARTSTYLING, m_pCtrl->LineStart(line), 31);
+    const QString text = GetLineText(line);
+    if (text.isEmpty())
+        return;
+    // The line is judged before it is coloured, so a line read without its stored verdict shows
+    // the colours of the verdict it gets now.
+    CheckLine(line, TRUE);
+    StyleLine(text, line == caretLine ? emLineUnchecked : m_pCtrl->GetLineCheckState(line));
+}
+
 void CGCMTextView::OnStyleNeeded(int position)
 {
     using S = QsciScintillaBase;
     const int caretLine = m_pCtrl->CaretLine();
-    const int first = m_pCtrl->LineFromPosition(int(m_pCtrl->SendScintilla(S::SCI_GETENDSTYLED)));
+    int first = m_pCtrl->LineFromPosition(int(m_pCtrl->SendScintilla(S::SCI_GETENDSTYLED)));
     const int last = m_pCtrl->LineFromPosition(position);
     const int lastLine = m_pCtrl->LineCount() - 1;
+    // A jump far into a long program (Ctrl+End, the scroll bar) would judge every line above the
+    // ones it shows before the window answers again: those get the plain colour at once and are
+    // judged and coloured a slice at a time while the window answers (ColourPendingLines).
+    const int shown = int(m_pCtrl->SendScintilla(S::SCI_LINESONSCREEN)) + kColourMargin;
+    if (!m_bColourAllNow && last - first > kColourAtOnce && last - shown > first) {
+        const int plainEnd = last - shown;
+        m_pCtrl->SendScintilla(S::SCI_STARTSTYLING, m_pCtrl->LineStart(first), 31);
+        m_pCtrl->SendScintilla(S::SCI_SETSTYLING, m_pCtrl->LineStart(plainEnd) - m_pCtrl->LineStart(first), emStyleDefault);
+        AddPendingColour(first, plainEnd);
+        first = plainEnd;
+    }
     for (int line = first; line <= last; ++line) {
-        m_pCtrl->SendScintilla(S::SCI_STARTSTYLING, m_pCtrl->LineStart(line), 31);
-        const QString text = GetLineText(line);
-        if (!text.isEmpty()) {
-            // The line is judged before it is coloured, so a line read without its stored
-            // verdict shows the colours of the verdict it gets now.
-            CheckLine(line, TRUE);
-            StyleLine(text, line == caretLine ? emLineUnchecked : m_pCtrl->GetLineCheckState(line));
-        }
+        ColourLine(line, caretLine);
+        m_pCtrl->SendScintilla(S::SCI_STARTSTYLING, m_pCtrl->LineEnd(line), 31);
         if (line < lastLine)
             m_pCtrl->SendScintilla(S::SCI_SETSTYLING, 1, emStyleDefault);
     }
 }
 
-void CGCMTextView::ColouriseAll() { m_pCtrl->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1); }
+void CGCMTextView::AddPendingColour(int from, int to)
+{
+    if (m_nPendingFrom < m_nPendingTo) {
+        from = std::min(from, m_nPendingFrom);
+        to = std::max(to, m_nPendingTo);
+    }
+    m_nPendingFrom = from;
+    m_nPendingTo = to;
+    if (!m_pColourTimer) {
+        m_pColourTimer = new QTimer(this);
+        m_pColourTimer->setSingleShot(true);
+        m_pColourTimer->setInterval(0);
+        connect(m_pColourTimer, &QTimer::timeout, this, &CGCMTextView::ColourPendingLines);
+    }
+    m_pColourTimer->start();
+}
+
+void CGCMTextView::MovePendingColour(int line, int linesAdded)
+{
+    if (m_nPendingFrom >= m_nPendingTo || linesAdded == 0)
+        return;
+    if (line < m_nPendingFrom)
+        m_nPendingFrom = std::max(line, m_nPendingFrom + linesAdded);
+    if (line < m_nPendingTo)
+        m_nPendingTo = std::max(m_nPendingFrom, m_nPendingTo + linesAdded);
+}
+
+void CGCMTextView::ColourPendingLines()
+{
+    using S = QsciScintillaBase;
+    m_nPendingTo = std::min(m_nPendingTo, m_pCtrl->LineCount());
+    if (m_nPendingFrom >= m_nPendingTo)
+        return;
+    const long styledEnd = m_pCtrl->SendScintilla(S::SCI_GETENDSTYLED);
+    const int caretLine = m_pCtrl->CaretLine();
+    QElapsedTimer slice;
+    slice.start();
+    // The waiting lines in view first, once each time the view shows other lines.
+    const int top = int(m_pCtrl->SendScintilla(S::SCI_DOCLINEFROMVISIBLE, m_pCtrl->SendScintilla(S::SCI_GETFIRSTVISIBLELINE)));
+    const int bottom = top + int(m_pCtrl->SendScintilla(S::SCI_LINESONSCREEN)) + 1;
+    if (top != m_nColouredAheadTop) {
+        m_nColouredAheadTop = top;
+        for (int line = std::max(top, m_nPendingFrom); line < std::min(bottom, m_nPendingTo); ++line)
+            ColourLine(line, caretLine);
+    }
+    while (m_nPendingFrom < m_nPendingTo && slice.elapsed() < kColourSliceMs)
+        ColourLine(m_nPendingFrom++, caretLine);
+    m_pCtrl->SendScintilla(S::SCI_STARTSTYLING, styledEnd, 31);
+    if (m_nPendingFrom < m_nPendingTo)
+        m_pColourTimer->start();
+    else
+        m_nColouredAheadTop = -1;
+}
+
+void CGCMTextView::ColouriseAll()
+{
+    m_bColourAllNow = true;
+    m_pCtrl->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+    m_bColourAllNow = false;
+    while (m_nPendingFrom < m_nPendingTo)
+        ColourLine(m_nPendingFrom++, m_pCtrl->CaretLine());
+    m_pCtrl->SendScintilla(QsciScintillaBase::SCI_STARTSTYLING, m_pCtrl->Length(), 31);
+}
 
 BOOL CGCMTextView::VerifyLine(const QString&, QString&, tagCheckResult&) { return TRUE; }
 
@@ -325,12 +408,9 @@ void CGCMTextView::OnModified(int position, int type, const char*, int, int line
     if (type & (S::SC_MOD_INSERTTEXT | S::SC_MOD_DELETETEXT)) {
         m_bRecheck = byUndo ? 0 : 1;
         // Lines added or removed move the bookmarks: the list follows the control's markers.
-        if (linesAdded != 0)
+        if (linesAdded != 0) {
             m_pCtrl->CollectBookmarks();
-        if (!m_bRecording) {
-            m_nChangedFirst = m_pCtrl->LineFromPosition(position);
-            if (linesAdded > 0)
-                m_nChangedEnd = m_nChangedFirst + linesAdded;
+            MovePendingColour(m_pCtrl->LineFromPosition(position), linesAdded);
         }
         if (m_bLineNumbers && linesAdded != 0 && Digits(m_pCtrl->LineCount() + 1) != g_nLineNumberDigits) {
             g_nLineNumberDigits = Digits(m_pCtrl->LineCount() + 1);
@@ -617,7 +697,16 @@ int CGCMTextView::ReplaceAll(const tagFindOptions& o, const QString& replace)
     WaitCursor wait;
     m_pCtrl->SendScintilla(QsciScintillaBase::SCI_HIDESELECTION, 1);
     m_bRecording = 0;
-    const int count = m_pSearch->ReplaceAll(o, replace);
+    int count = 0;
+    {
+        // One progress window over the whole command: the search, the judging of the changed
+        // lines (where Cancel still leaves the text as it was) and their putting in.
+        CBusyProgress busy(g_LoadString(65097));
+        m_pReplaceBusy = &busy;
+        busy.Phase(g_LoadString(65099), 1000, true);
+        count = m_pSearch->ReplaceAll(o, replace, [&busy](int permille) { return busy.StepTo(permille); });
+        m_pReplaceBusy = nullptr;
+    }
     m_bRecording = 1;
     m_pCtrl->SendScintilla(QsciScintillaBase::SCI_HIDESELECTION, 0);
     return count;
@@ -677,8 +766,9 @@ LRESULT CGCMTextView::OnFindReplace(WPARAM command, const tagFindRequest& r)
             GoToLine(std::max(n, 1) - 1);
         break;
     case 3: {
-        const int count = ReplaceAll(o, r.replaceWith);
-        AfxMessageBox(g_FormatString(62272, {QString::number(count)}), MB_OK | MB_ICONINFORMATION, 62272);
+        // A Replace All the user cancelled replaced nothing and tells nothing.
+        if (const int count = ReplaceAll(o, r.replaceWith); count >= 0)
+            AfxMessageBox(g_FormatString(62272, {QString::number(count)}), MB_OK | MB_ICONINFORMATION, 62272);
         break;
     }
     default: break;

@@ -13,6 +13,7 @@
 #include <memory>
 
 class CBusyProgress;
+class QTimer;
 class CGCMTextCtrl;
 class CTextLexer;
 class CTextPrintLayout;
@@ -75,6 +76,9 @@ public:
     // CheckLine's verdict on a line's text: state emLineValid or emLineFailed and, unless
     // noRewrite, the normal form the line takes (a null string where it keeps its text).
     BOOL JudgeText(const QString& text, BOOL noRewrite, int& state, QString& normal);
+    // ITextLineChecker: the lines of a replace-all are judged behind a progress window that can
+    // cancel them before anything changes, then put in as one undo step (textview_edit.cpp).
+    bool ReplaceLines(ITextBuffer& text, const tagReplacedLines& r) override;
 
     // Editing commands with the re-check of the lines they touch (textview_edit.cpp). A paste or
     // an undo of many lines keeps the window answering behind a progress window; the paste can
@@ -150,8 +154,6 @@ protected:
     int m_bRecheck = 1;
     int m_bRecording = 1;
     int m_nLastCaretLine = -1;
-    int m_nChangedFirst = -1;
-    int m_nChangedEnd = -1;
     bool m_bInitialised = false;
     // Hovering shows the messages of lines marked failed only (the data block checks any line).
     bool m_bTipOnFailedLinesOnly = true;
@@ -179,6 +181,22 @@ private:
     // Marks and colours the lines from line first on (a state below 1 leaves the line's mark);
     // the progress tells of `judged` lines.
     void MarkJudgedLines(int first, const QList<tagPastedLine>& lines, int judged, CBusyProgress& busy);
+
+    // Colouring: a line judged (without rewrite) and coloured; lines waiting to be coloured a
+    // slice at a time (from, to), the slices, and the top of the view last coloured ahead.
+    void ColourLine(int line, int caretLine);
+    void AddPendingColour(int from, int to);
+    void MovePendingColour(int line, int linesAdded);
+    void ColourPendingLines();
+    static constexpr int kColourAtOnce = 2000;
+    static constexpr int kColourMargin = 100;
+    static constexpr int kColourSliceMs = 20;
+    int m_nPendingFrom = 0, m_nPendingTo = 0;
+    // The progress window of the Replace All under way (its search, judging and putting in).
+    CBusyProgress* m_pReplaceBusy = nullptr;
+    int m_nColouredAheadTop = -1;
+    bool m_bColourAllNow = false;
+    QTimer* m_pColourTimer = nullptr;
 
 private slots:
     void OnStyleNeeded(int position);

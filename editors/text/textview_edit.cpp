@@ -6,10 +6,12 @@
 #include "editors/text/textctrl.h"
 #include "editors/text/textlexer.h"
 #include "editors/text/textview.h"
+#include "platform/core/countstring.h"
 #include "platform/core/strings.h"
 #include "platform/widgets/busyprogress.h"
 #include "platform/widgets/waitcursor.h"
 #include <QSet>
+#include <optional>
 
 namespace {
 
@@ -88,7 +90,7 @@ void CGCMTextView::PasteStream(QByteArray clip, CBusyProgress& busy)
     }
     const int judged = added > 0 ? added + (m_bCheckLastPastedLine ? 1 : 0) : 0;
     if (judged > 0) {
-        busy.Phase(g_FormatString(65093, {QString::number(judged)}), judged, true);
+        busy.Phase(g_FormatCount(65093, judged), judged, true);
         if (!JudgeLines(lines, judged, busy, true))
             return;
     }
@@ -129,25 +131,52 @@ void CGCMTextView::PasteStream(QByteArray clip, CBusyProgress& busy)
 
 void CGCMTextView::PasteShape(CBusyProgress& busy)
 {
+    // The control puts the shape in; the lines it changed are found from the text before and
+    // after, without the control's notice of each single change (each costs the text's length).
+    const QByteArray before = m_pCtrl->Utf8();
+    const int linesBefore = m_pCtrl->LineCount();
+    const int styledEnd = int(m_pCtrl->SendScintilla(S::SCI_GETENDSTYLED));
     m_pCtrl->BeginUndoAction();
-    m_nChangedFirst = m_nChangedEnd = -1;
-    m_pCtrl->SendScintilla(S::SCI_PASTE);
-    const long styledEnd = m_pCtrl->SendScintilla(S::SCI_GETENDSTYLED);
-    const int first = m_nChangedFirst;
-    const int end = m_bCheckLastPastedLine && m_nChangedEnd >= 0 ? m_nChangedEnd + 1 : m_nChangedEnd;
+    {
+        const CQuietChanges quiet(m_pCtrl);
+        m_pCtrl->SendScintilla(S::SCI_PASTE);
+    }
+    const tagChangedLines changed = g_ChangedLines(before, m_pCtrl->Utf8());
+    const int first = changed.first;
+    const int end = std::min(m_pCtrl->LineCount(), first + changed.count + (m_bCheckLastPastedLine && changed.count > 0 ? 1 : 0));
     QList<tagPastedLine> lines;
-    for (int line = first; line >= 0 && line < end && line < m_pCtrl->LineCount(); ++line)
-        lines.append({m_pCtrl->TextRange(m_pCtrl->LineStart(line), m_pCtrl->LineEnd(line)), emLineValid, QString()});
-    busy.Phase(g_FormatString(65093, {QString::number(lines.size())}), lines.size(), false);
-    JudgeLines(lines, int(lines.size()), busy, false);
-    for (int i = 0; i < lines.size(); ++i)
+    QList<int> judged;
+    for (int line = first; line < end; ++line) {
+        lines.append({m_pCtrl->TextRange(m_pCtrl->LineStart(line), m_pCtrl->LineEnd(line)), -1, QString()});
+        if (line - first >= changed.count || changed.Changed(line - first))
+            judged.append(line - first);
+    }
+    // The judging can be cancelled: the paste is then taken back whole.
+    busy.Phase(g_FormatCount(65093, judged.size()), judged.size(), true);
+    for (int i : judged) {
+        if (!busy.Step()) {
+            m_pCtrl->EndUndoAction();
+            const CQuietChanges quiet(m_pCtrl);
+            m_pCtrl->SendScintilla(S::SCI_UNDO);
+            m_pCtrl->SendScintilla(S::SCI_STARTSTYLING, styledEnd, 31);
+            return;
+        }
+        tagPastedLine& line = lines[i];
+        JudgeText(QString::fromUtf8(line.text), FALSE, line.state, line.normal);
+    }
+    busy.Yield();
+    for (int i : judged)
         if (!lines.at(i).normal.isNull())
             RewriteLine(first + i, lines.at(i).text, lines.at(i).normal);
-    MarkJudgedLines(first, lines, int(lines.size()), busy);
+    if (m_pCtrl->LineCount() != linesBefore) {
+        m_pCtrl->CollectBookmarks();
+        UpdateLineNumberMargin();
+        if (m_nPendingFrom < m_nPendingTo)
+            AddPendingColour(std::min(m_nPendingFrom, first), m_pCtrl->LineCount());
+    }
+    MarkJudgedLines(first, lines, int(judged.size()), busy);
     m_pCtrl->EndUndoAction();
-    // The lines the paste changed above those judged are coloured when they are shown.
-    m_pCtrl->SendScintilla(S::SCI_STARTSTYLING, styledEnd, 31);
-    m_nChangedFirst = m_nChangedEnd = -1;
+    m_pCtrl->SendScintilla(S::SCI_STARTSTYLING, StyledEndAfter(styledEnd, changed.start, changed.endBefore, changed.endAfter), 31);
 }
 
 bool CGCMTextView::JudgeLines(QList<tagPastedLine>& lines, int count, CBusyProgress& busy, bool cancellable)
@@ -166,7 +195,7 @@ void CGCMTextView::MarkJudgedLines(int first, const QList<tagPastedLine>& lines,
 {
     if (lines.isEmpty())
         return;
-    busy.Phase(g_FormatString(65094, {QString::number(judged)}), lines.size(), false);
+    busy.Phase(g_FormatCount(65094, judged), lines.size(), false);
     const int caretLine = m_pCtrl->CaretLine();
     for (int i = 0; i < lines.size(); ++i) {
         const int line = first + i;
@@ -176,6 +205,74 @@ void CGCMTextView::MarkJudgedLines(int first, const QList<tagPastedLine>& lines,
         RestyleLine(line, line == caretLine ? int(emLineUnchecked) : state);
         busy.Step();
     }
+}
+
+bool CGCMTextView::ReplaceLines(ITextBuffer&, const tagReplacedLines& r)
+{
+    const int changed = r.ChangedCount();
+    std::optional<CBusyProgress> own;
+    if (!m_pReplaceBusy)
+        own.emplace(g_LoadString(65097));
+    CBusyProgress& busy = m_pReplaceBusy ? *m_pReplaceBusy : *own;
+    // The changed lines are judged before anything changes, so that Cancel leaves the text as it
+    // was; the others keep their text and their verdicts.
+    QList<tagPastedLine> lines;
+    lines.reserve(r.Count());
+    busy.Phase(g_FormatCount(65098, changed), changed, true);
+    for (int i = 0; i < r.Count(); ++i) {
+        tagPastedLine line{r.Line(i), -1, QString()};
+        if (r.changed.at(i)) {
+            if (!busy.Step())
+                return false;
+            JudgeText(QString::fromUtf8(line.text), FALSE, line.state, line.normal);
+        }
+        lines.append(std::move(line));
+    }
+    busy.Yield();
+    const auto finalText = [&](const tagPastedLine& l) { return l.normal.isNull() ? l.text : l.normal.toUtf8(); };
+    const int styledEnd = int(m_pCtrl->SendScintilla(S::SCI_GETENDSTYLED));
+    const int blockStart = m_pCtrl->LineStart(r.first), oldEnd = m_pCtrl->LineEnd(r.last);
+    busy.Phase(g_FormatCount(65094, changed), changed, false);
+    m_pCtrl->BeginUndoAction();
+    if (lines.size() == r.last - r.first + 1) {
+        // Each changed line in place, from the end: the lines between keep their marks and
+        // bookmarks, and the control tells no single change (each would cost the text's length).
+        const CQuietChanges quiet(m_pCtrl);
+        for (int i = int(lines.size()) - 1; i >= 0; --i) {
+            if (!r.changed.at(i))
+                continue;
+            const int line = r.first + i;
+            m_pCtrl->ReplaceRange(m_pCtrl->LineStart(line), m_pCtrl->LineEnd(line), finalText(lines.at(i)));
+            busy.Step();
+        }
+    } else {
+        QByteArray text;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                text += '\n';
+            text += finalText(lines.at(i));
+        }
+        m_pCtrl->ReplaceRange(blockStart, oldEnd, text);
+        m_pCtrl->CollectBookmarks();
+        UpdateLineNumberMargin();
+    }
+    m_pCtrl->EndUndoAction();
+    // Only the changed lines get new verdicts, and those already coloured new colours (the
+    // others are coloured when they are shown); the caret's line shows as being typed.
+    const int newEnd = m_pCtrl->LineEnd(r.first + int(lines.size()) - 1);
+    const int styled = StyledEndAfter(styledEnd, blockStart, oldEnd, newEnd);
+    const int caretLine = m_pCtrl->CaretLine();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!r.changed.at(i))
+            continue;
+        const int line = r.first + int(i);
+        m_pCtrl->SetLineCheckState(line, lines.at(i).state);
+        if (m_pCtrl->LineStart(line) < styled)
+            RestyleLine(line, line == caretLine ? int(emLineUnchecked) : lines.at(i).state);
+        busy.Step();
+    }
+    m_pCtrl->SendScintilla(S::SCI_STARTSTYLING, styled, 31);
+    return true;
 }
 
 void CGCMTextView::Undo() { UndoOrRedo(S::SCI_CANUNDO, S::SCI_UNDO); }
@@ -207,6 +304,9 @@ void CGCMTextView::UndoOrRedo(unsigned canMessage, unsigned message)
         if (m_pCtrl->LineCount() != linesBefore) {
             m_pCtrl->CollectBookmarks();
             UpdateLineNumberMargin();
+            // Lines waiting to be coloured moved without notice: those from the change on wait again.
+            if (m_nPendingFrom < m_nPendingTo)
+                AddPendingColour(std::min(m_nPendingFrom, changed.first), m_pCtrl->LineCount());
         }
         // The lines the step changed are judged and coloured again, but not rewritten; a line
         // whose text stayed keeps the verdict it had.
@@ -215,7 +315,7 @@ void CGCMTextView::UndoOrRedo(unsigned canMessage, unsigned message)
         const int styled = StyledEndAfter(styledEnd, changed.start, changed.endBefore, changed.endAfter);
         const bool undo = message == S::SCI_UNDO;
         CBusyProgress busy(g_LoadString(undo ? 65091 : 65092));
-        busy.Phase(g_FormatString(undo ? 65095 : 65096, {QString::number(changed.count)}), changed.count, false);
+        busy.Phase(g_FormatCount(undo ? 65095 : 65096, changed.count), changed.count, false);
         for (int i = 0; i < changed.count; ++i) {
             const int line = changed.first + i;
             if (changed.Changed(i)) {

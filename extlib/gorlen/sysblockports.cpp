@@ -205,8 +205,8 @@ QString EthernetText(const tagSysBlockInfo& info)
         address = address.section(QLatin1Char('.'), 0, 2) + QStringLiteral(".switch");
     return QStringLiteral("address %1 mask %2 gateway %3 ports %4 %5 modbus-tcp %6")
         .arg(address, AddressText(quad(nEthernet + 12)), AddressText(quad(nEthernet + 16)))
-        .arg(info.GetU16(nEthernet + 8))
-        .arg(info.GetU16(nEthernet + 10))
+        .arg(info.GetU16(nEthernet + 8) ? info.GetU16(nEthernet + 8) : nDefaultModbusTcpPort)
+        .arg(info.GetU16(nEthernet + 10) ? info.GetU16(nEthernet + 10) : nDefaultLinkTcpPort)
         .arg(GetModbusTcpRole(info) ? QStringLiteral("slave") : QStringLiteral("master"));
 }
 

@@ -1,5 +1,6 @@
 // The special-module queryer over the model's "Modules" description.
 #include "extlib/queryer/queryer.h"
+#include "extlib/queryer/modalpoints.h"
 #include "extlib/queryer/queryerimpl.h"
 #include "extlib/queryer/xmlutil.h"
 
@@ -94,6 +95,16 @@ public:
         return TRUE;
     }
 
+    bool Points(const QString& name, int& inputs, int& outputs) const
+    {
+        const pugi::xml_node m = Module(name);
+        if (!m)
+            return false;
+        inputs = XmlInt(m.child("Inputs"));
+        outputs = XmlInt(m.child("Outputs"));
+        return true;
+    }
+
 private:
     static constexpr int kNoRegister = 65535;
 
@@ -130,4 +141,10 @@ ISpecModalQueryer* g_MakeSpecModalQueryer(const QString& xml, int language, QStr
         return nullptr;
     }
     return q;
+}
+
+bool g_SpecModalPoints(ISpecModalQueryer* queryer, const QString& name, int& inputs, int& outputs)
+{
+    const auto* q = dynamic_cast<const CSpecModalQueryer*>(queryer);
+    return q && q->Points(name, inputs, outputs);
 }

@@ -187,7 +187,16 @@ bool CCommEngine::OpenLink(CLink& link)
     std::lock_guard lock(m_cfgMutex);
     m_openError = open ? 0 : link.OpenError();
     m_openTarget = link.Describe();
+    if (open)
+        m_linkLost = false;
     return open;
+}
+
+void CCommEngine::NoteLinkLost()
+{
+    std::lock_guard lock(m_cfgMutex);
+    m_linkLost = true;
+    m_lostTarget = m_link ? m_link->Describe() : m_openTarget;
 }
 
 long CCommEngine::EnsureOpen()
@@ -197,6 +206,13 @@ long CCommEngine::EnsureOpen()
     // A modem taking commands reaches no controller: the line is then tried as a direct link.
     if (m_link && m_link->IsOpen() && !m_link->PeerClosed() && !m_linkDirty && m_modem != ModemMode::Commands)
         return kResOk;
+    if (m_linkDirty) {
+        std::lock_guard lock(m_cfgMutex);
+        m_linkLost = false;
+    } else if (m_link && m_link->IsOpen() && m_link->PeerClosed()) {
+        // Ended by the peer: lost, unless it opens again now.
+        NoteLinkLost();
+    }
     CloseLink(true);
     m_linkDirty = false;
     EnumInterfaceType iface;
@@ -273,6 +289,7 @@ long CCommEngine::Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp,
     // the last byte of the request has reached it.
     const int to = (timeoutMs > 0 ? timeoutMs : ResponseTimeout()) + LineTimeMs(wire.size(), m_lineRate);
     if (!m_link->Write(wire.data(), wire.size(), to)) {
+        NoteLinkLost();
         CloseLink(true);
         return kResNoLink;
     }
@@ -331,6 +348,7 @@ long CCommEngine::Transact(std::uint16_t cmd, const Bytes& payload, Bytes* resp,
         // Waits in slices, so that a cancel ends the wait soon.
         const int n = m_link->Read(buf, sizeof buf, std::min(left, kWaitSliceMs));
         if (n < 0) {
+            NoteLinkLost();
             CloseLink(true);
             m_answerForeign = damaged && !framed;
             return damaged ? kResError : kResNoLink;

@@ -57,6 +57,10 @@ public:
     // once a link opened.
     int m_openError = 0;
     QString m_openTarget;
+    // The link in use went away: it failed under a request, or its peer ended it and it could
+    // not be opened again. Cleared when a link opens or the settings change. m_lostTarget names it.
+    bool m_linkLost = false;
+    QString m_lostTarget;
     // While set, a request waiting for its answer gives up at once (a cancelled link test).
     std::atomic<bool> m_cancelWaiting{false};
     // Worker thread only: while set, asked between the slices of a request's wait; true gives
@@ -132,6 +136,8 @@ private:
     bool OpenLink(CLink& link);
     // Starts a session in the controller on the open link.
     long Hello();
+    // The open link failed or its peer ended it.
+    void NoteLinkLost();
     AtResult ModemResult(const QByteArray& echo, int timeoutMs);
     // Reads and drops what arrives for ms (the silence an escape needs); false when the line failed.
     bool ModemQuiet(int ms);

@@ -3,12 +3,14 @@
 #include "extlib/tavrin/commengine.h"
 #include "extlib/tavrin/commtransfer.h"
 #include "extlib/tavrin/commwatch.h"
+#include "extlib/tavrin/linkchecks.h"
 #include "extlib/tavrin/protocol.h"
 #include "extlib/tavrin/records.h"
 #include "extlib/tavrin/wirehelpers.h"
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <algorithm>
+#include <memory>
 
 using namespace tavrin;
 
@@ -187,6 +189,15 @@ int CCommunicater::LastOpenError(QString* target)
     if (target)
         *target = e.m_openTarget;
     return e.m_openError;
+}
+
+bool g_LinkLost(QString* target)
+{
+    CCommEngine& e = E();
+    std::lock_guard lock(e.m_cfgMutex);
+    if (target)
+        *target = e.m_lostTarget;
+    return e.m_linkLost;
 }
 
 QString CCommunicater::DescribeLink()
@@ -422,6 +433,16 @@ long CCommunicater::CheckBuffer(int cmd, const BYTE* data, int length, EnumExecu
 long CCommunicater::ProgramValidate(tagProgramCheck* check, int cmd, EnumExecuteMode mode, EnumCommandLevel level)
 {
     return RecordCall(mode, level, cmd, [check](CCommEngine& e) { return ReadRecord<tagProgramCheck>(e, kCmdProgramValidate, DecodeProgramCheck, check); });
+}
+
+long g_QueueProgramCheck(HWND wnd, EnumCommandLevel level)
+{
+    CCommEngine& e = E();
+    auto check = std::make_shared<tagProgramCheck>();
+    return e.Exec(
+        emExecuteAsync, level,
+        [&e, check] { return ReadRecord<tagProgramCheck>(e, kCmdProgramValidate, DecodeProgramCheck, check.get()); },
+        [wnd, check](long r) { PostMessage(wnd, WM_PROGRAM_CHECK, static_cast<WPARAM>(r), r == kResOk ? LPARAM(check->wProgramCRC) : -1); });
 }
 
 long CCommunicater::Download(const QString& path, int cmd, HWND wnd, EnumExecuteMode mode, EnumCommandLevel level)

@@ -233,7 +233,8 @@ TEST_F(ForceSim, ReadingTheForceTableAtTheStartOfMonitoring)
     sim.Stop();
     const CShortAnswerWait gone;
     EXPECT_FALSE(frame->ReadForceTable());
-    EXPECT_EQ(Report(Reports() - 1).section(u' ', 0, 0), QStringLiteral("W2004"));
+    EXPECT_TRUE(Report(Reports() - 1).contains(g_FormatString(65468, {g_LoadString(63058), CCommunicater::DescribeLink()})))
+        << Report(Reports() - 1).toStdString();
     EXPECT_EQ(EnvironmentForces(), (QStringList{"D20=100000", "Y8=ON"}));
 }
 

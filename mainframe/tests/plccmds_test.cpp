@@ -63,8 +63,13 @@ TEST_F(PlcCommands, EachCommandAsksItsQuestionsAndLeavesTheControllerInItsState)
         {"stop declined", ID_PLC_STOP, true, false, {IDNO}, false, {62853}, {}, true},
         {"reset", ID_PLC_RESET, false, false, {IDYES}, false, {63036}, {"W2001"}, false},
         {"clear errors", ID_PLC_CLEAR_ERRORS, true, false, {}, false, {}, {"W2001"}, true},
+        // Stopped for the command, which cleared the program: the line says the controller is
+        // stopped with nothing to run, and no RUN is offered.
         {"clear program, running", ID_PLC_CLEAR_PROGRAM, true, false, {IDOK, IDOK}, true, {62590, 62613},
-         {g_FormatString(64970, {g_LoadString(63043)}), "W2001"}, false},
+         {g_FormatString(64970, {g_LoadString(63043)}), "W2001", g_FormatString(65465, {g_LoadString(63043)})}, false},
+        // Stopped for clearing the elements, which leaves the program: said when done, and RUN offered.
+        {"clear elements, running", ID_PLC_CLEAR_ELEMENTS, true, false, {IDOK, IDOK, IDYES}, true, {62590, 62613, 65464},
+         {g_FormatString(64970, {g_LoadString(63042)}), "W2001", g_FormatString(65463, {g_LoadString(63042)}), "W2001"}, true},
         // Stopped for the command, which then was not confirmed: said, and offered to run again.
         {"clear program, running, not confirmed", ID_PLC_CLEAR_PROGRAM, true, false, {IDOK, IDCANCEL, IDYES}, true,
          {62590, 62613, 64972}, {g_FormatString(64970, {g_LoadString(63043)}), g_FormatString(64971, {g_LoadString(63043)}), "W2001"}, true},

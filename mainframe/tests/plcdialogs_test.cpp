@@ -112,7 +112,7 @@ TEST_F(PlcFixture, PasswordRoadsAgainstTheController)
     sim.Command("fault clear");
     sim.Stop();
     EXPECT_EQ(SetPassword(1, {}, QStringLiteral("t")), 4);
-    EXPECT_EQ(Keys(), (QStringList{"W2001", "W2002", "W2001", "W2002", "W2001", "W2003", "W2004"}));
+    EXPECT_EQ(Keys(), (QStringList{"W2001", "W2002", "W2001", "W2002", "W2001", "W2003", Lost(g_LoadString(CSetPassWordModel(1).TitleId()))}));
 }
 
 TEST_F(PlcFixture, FiveWrongAnswersLockTheKindAndTheSixthIsNotChecked)
@@ -255,7 +255,7 @@ TEST_F(PlcFixture, ClockRoadsPasswordTimeOutAndLinkLost)
     CScopedModalRunner runner;
     ASSERT_TRUE(frame->Router().Route(32890));
     EXPECT_TRUE(runner.Dialogs().isEmpty());
-    EXPECT_EQ(Keys(), QStringList{"W2004"});
+    EXPECT_EQ(Keys(), QStringList{Lost(g_LoadString(63040))});
 }
 
 // ---- Storage card ----------------------------------------------------------------------------
@@ -299,7 +299,7 @@ TEST_F(PlcFixture, StorageCardRoads)
     sim.Stop();
     EXPECT_FALSE(m.Run(CStorageCardModel::emClear));
     // The card's copy into the PLC said that it stopped the PLC for it.
-    EXPECT_EQ(Keys(), (QStringList{"W2001", g_FormatString(64970, {g_LoadString(63319)}), "W2001", "W2002", "W2003", "W2004"}));
+    EXPECT_EQ(Keys(), (QStringList{"W2001", g_FormatString(64970, {g_LoadString(63319)}), "W2001", "W2002", "W2003", Lost(g_LoadString(63053))}));
 }
 
 TEST(PlcCardPassword, ChecksAndTheFixedReportOfTheUploadKind)
@@ -395,7 +395,7 @@ TEST_F(PlcFixture, PlcInformationOfTheConnectedModelWithItsFaultText)
     shown = false;
     ASSERT_TRUE(frame->Router().Route(32889));
     EXPECT_FALSE(shown);
-    EXPECT_EQ(Keys(), QStringList{"W2004"});
+    EXPECT_EQ(Keys(), QStringList{Lost(g_LoadString(63040))});
 }
 
 TEST_F(PlcFixture, InverterInformationFromTheRecordTheSimulatorWasGiven)
@@ -657,7 +657,8 @@ TEST_F(PlcFixture, FirmwareUpgradeRoads)
     EXPECT_EQ(dlg.Progress()->value(), 100);
     EXPECT_EQ(dlg.Model().versionText, QStringLiteral("4.12"));
     EXPECT_EQ(dlg.StatusText(), g_LoadString(63392));
-    EXPECT_EQ((*prompt)->Ids(), (std::vector<UINT>{62590, 63392}));
+    // The upgrade stopped the controller: when it has ended RUN is offered (No, the default).
+    EXPECT_EQ((*prompt)->Ids(), (std::vector<UINT>{62590, 63392, 65464}));
     EXPECT_TRUE(noPrompt.Dialogs().isEmpty());
     // Clearing uses the remembered password too.
     ClearReports();
@@ -686,7 +687,7 @@ TEST_F(PlcFixture, FpgaDownloadAndTheProtocolGuard)
     dlg.OnDownload();
     EXPECT_FALSE(dlg.Transferring());
     EXPECT_TRUE((*prompt)->Records().empty());
-    EXPECT_EQ(Keys(), QStringList{"W2004"});
+    EXPECT_EQ(Keys(), QStringList{Lost(g_LoadString(63053))});
     EXPECT_EQ(g_UpdateProgress(5, 0), -1);
     EXPECT_EQ(g_UpdateProgress(5, 10), 50);
 

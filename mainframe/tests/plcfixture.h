@@ -38,6 +38,12 @@ struct PlcFixture : FrameFixture {
         }
         return keys;
     }
+    // The line of a command that met the controller gone: the connection to it lost, naming
+    // the peer.
+    static QString Lost(const QString& operation)
+    {
+        return g_FormatString(65468, {operation, CCommunicater::DescribeLink()});
+    }
     void ClearReports()
     {
         CErrorCenter::Instance()->ClearAllMessage();

@@ -1,4 +1,5 @@
 #include "platform/core/strings.h"
+#include "platform/core/countstring.h"
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
@@ -224,6 +225,18 @@ QString g_FormatText(const QString& format, const QStringList& args)
 QString g_FormatString(UINT id, const QStringList& args)
 {
     return g_FormatText(g_LoadString(id), args);
+}
+
+QString g_FormatCount(UINT id, qint64 count)
+{
+    QString text = g_LoadString(id);
+    if (count == 1) {
+        // The noun is the first of the (at most two) words behind the number that ends in a
+        // plural s: "%s pasted lines", "%s elements".
+        static const QRegularExpression plural(QStringLiteral("%s ((?:[A-Za-z]+ )??[A-Za-z]+[^s\\s])s\\b"));
+        text.replace(plural, QStringLiteral("%s \\1"));
+    }
+    return g_FormatText(text, {QString::number(count)});
 }
 
 QString g_PlainMenuText(const QString& menuText)

@@ -33,6 +33,14 @@ public:
             Look();
         return !m_cancelled;
     }
+    // The phase has come to `done` of its steps (work counted in its own unit, such as the bytes
+    // a search has passed). False once the user cancelled a cancellable phase.
+    bool StepTo(qint64 done)
+    {
+        m_done = done;
+        Look();
+        return !m_cancelled;
+    }
     // The waiting events run now, once the window is up: at the end of a phase, before work that
     // is not counted in steps.
     void Yield();

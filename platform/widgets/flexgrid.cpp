@@ -487,6 +487,10 @@ void CFlexGrid::mousePressEvent(QMouseEvent* event)
         }
     }
     FireMouse(event, true);
+    // A grid that opens its actions as its menu acts on the cell right-clicked, as the owner of a
+    // menu of its own chooses in its handler.
+    if (event->button() == Qt::RightButton && contextMenuPolicy() == Qt::ActionsContextMenu && row >= 0 && col >= 0)
+        g.SetCursorForMenu(row, col);
     if (event->button() != Qt::LeftButton || row < 0 || col < 0)
         return;
     const bool extend = (event->modifiers() & Qt::ShiftModifier) && g.Row() >= 0;

@@ -17,6 +17,7 @@
 #include "mainframe/downloaddlg.h"
 #include "mainframe/progressdlg.h"
 #include "mainframe/tests/showndialog.h"
+#include "quillet/tests/lostlink.h"
 #include "quillet/tests/shownmodals.h"
 #include "quillet/tests/windowfixture.h"
 #include "platform/testing/testutil.h"
@@ -424,24 +425,12 @@ TEST_F(DownloadSeams, ADownloadWhoseControllerVanishesSaysTheConnectionWasLost)
         auto* progress = qobject_cast<CProgressDlg*>(&w);
         if (!progress)
             return;
-        ASSERT_TRUE(testutil::WaitFor([&] { return progress->Percent() > 0; }, 60000));
-        sim.Kill();
-        // The box comes up in its own loop while the progress window is still open: read and
-        // answered there.
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || !report.isEmpty())
-                return;
-            report = box->text();
-            QTest::mouseClick(Button(*box, IDOK), Qt::LeftButton);
-        });
-        answer.start(20);
-        QPointer<QWidget> open(progress);
-        EXPECT_TRUE(testutil::WaitFor([&] { return !open || !open->isVisible(); }, 60000));
+        report = g_KillSimDuringProgress(*progress, sim);
     });
     EXPECT_EQ(seen.mid(seen.indexOf(QStringLiteral("CDownLoadDlg"))), (QStringList{"CDownLoadDlg", "CProgressDlg"})) << Said(seen);
-    const QString lost = g_FormatString(64926, {g_LoadString(62925)});
+    // The peer that went is named.
+    const QString peer = QStringLiteral("127.0.0.1:%1").arg(g_ListeningPort(sim.Output().filter(QStringLiteral("listening tcp")).first()));
+    const QString lost = g_FormatString(65470, {g_LoadString(62925), peer});
     EXPECT_EQ(report, g_LoadString(63121) + QStringLiteral("\n\n") + lost + QStringLiteral("\n\n") + g_LoadString(64973));
     EXPECT_TRUE(frametest::CommPageTexts().contains(lost)) << frametest::CommPageTexts().join(u'\n').toStdString();
 }

@@ -7,6 +7,7 @@
 #include "editors/text/dbview.h"
 #include "editors/text/ilview.h"
 #include "editors/text/textctrl.h"
+#include "mainframe/findsheet.h"
 #include "mainframe/mainfrm.h"
 #include "platform/testing/testutil.h"
 #include "platform/widgets/busyprogress.h"
@@ -14,6 +15,7 @@
 #include "quillet/tests/windowfixture.h"
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -79,9 +81,20 @@ qint64 ThreadWorkMs()
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+// The longest the window's thread may work between two turns of its event loop. A sanitized build
+// gives single steps that take microseconds in the shipped program stalls of its own allocator
+// (its quarantine's recycling, the copy of a large array as it grows) of up to a few tenths of a
+// second; the work of a command done without turning the loop lasts seconds to minutes there, so
+// the larger bound still tells it. The shipped program's longest wait is measured in text_bench.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kLongPauseMs = 500;
+#else
+constexpr qint64 kLongPauseMs = 200;
+#endif
+
 // The stretches in which the window did not answer while a key's work ran and until the window
 // answered after it: a timer that runs only when the event loop turns counts the stretches
-// between its runs in which the window's thread worked longer than a fifth of a second.
+// between its runs in which the window's thread worked longer than kLongPauseMs.
 int LongPausesDuring(const std::function<void()>& run)
 {
     qint64 last = ThreadWorkMs();
@@ -91,7 +104,7 @@ int LongPausesDuring(const std::function<void()>& run)
     probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const qint64 now = ThreadWorkMs();
-        longPauses += now - last > 200;
+        longPauses += now - last > kLongPauseMs;
         last = now;
         runsAfter += ran;
     });
@@ -173,6 +186,162 @@ TEST_F(LargeILPaste, ItsCancelButtonLeavesTheProgramAsItWas)
     EXPECT_EQ(ctrl->GetText(), QStringLiteral("END"));
     EXPECT_FALSE(view->GetDocument()->IsModified());
     EXPECT_FALSE(Undo()->isEnabled());
+}
+
+// Replace All over a program of a hundred thousand lines, each holding the text looked for, from
+// the find sheet as the user fills it in: the window answers while the lines are replaced and
+// judged, the count is told, and one Ctrl+Z brings the program back whole.
+TEST_F(LargeILPaste, ReplaceAllOfAHundredThousandMatchesKeepsTheWindowAnswering)
+{
+    constexpr int kLines = 100000;
+    ASSERT_NO_FATAL_FAILURE(MainProgram());
+    // Contacts and coils of M, but for an output to an input at line 5.
+    QStringList lines;
+    lines.reserve(kLines);
+    for (int i = 0; i < kLines; ++i)
+        lines << (i == 5 ? QStringLiteral("OUT X0") : i % 2 ? QStringLiteral("OUT M%1").arg(i % 1000) : QStringLiteral("LD M%1").arg(i % 1000));
+    QApplication::clipboard()->setText(lines.join(u'\n') + u'\n');
+    Keys(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(ctrl->LineCount(), kLines + 1);
+    const QString pasted = ctrl->GetText();
+    Keys(Qt::Key_Home, Qt::ControlModifier);
+    Keys(Qt::Key_H, Qt::ControlModifier);
+    auto* sheet = qobject_cast<CFindReplaceDlg*>(frame->GetFindReplaceSheet());
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    auto* find = qobject_cast<QLineEdit*>(sheet->Control(1, CFindReplaceDlg::IDC_FIND_TEXT));
+    auto* with = qobject_cast<QLineEdit*>(sheet->Control(1, CFindReplaceDlg::IDC_REPLACE_TEXT));
+    ASSERT_TRUE(find && with);
+    find->selectAll();
+    QTest::keyClicks(find, QStringLiteral("m"));
+    with->selectAll();
+    QTest::keyClicks(with, QStringLiteral("s"));
+    (*prompt)->Clear();
+    quillettest::ProgressWatch watch;
+    {
+        const CBusyProgress::CScopedEager eager;
+        EXPECT_EQ(LongPausesDuring([&] {
+                      watch.During([&] {
+                          QTest::mouseClick(qobject_cast<QPushButton*>(sheet->Control(1, CFindReplaceDlg::IDC_REPLACE_ALL)),
+                                            Qt::LeftButton);
+                      });
+                  }),
+                  0);
+    }
+    EXPECT_GT(watch.looks, 0) << "the progress window came up";
+    EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{62272});
+    ASSERT_FALSE((*prompt)->Records().empty());
+    const QString told = (*prompt)->Records().back().text;
+    EXPECT_TRUE(told.contains(QString::number(kLines - 1))) << told.toStdString();
+    // Each line was judged after its replacement: a valid one is in its normal form.
+    EXPECT_EQ(ctrl->LineText(0), QStringLiteral("LD\t\t S0"));
+    EXPECT_EQ(ctrl->LineText(kLines - 1), QStringLiteral("OUT\t\t S%1").arg((kLines - 1) % 1000));
+    EXPECT_EQ(ctrl->GetLineCheckState(5), 2) << "the wrong line stays marked";
+    EXPECT_EQ(ctrl->LineCount(), kLines + 1);
+    sheet->hide();
+    ctrl->setFocus();
+    Settle();
+    ASSERT_TRUE(testutil::WaitFor([&] { return Undo()->isEnabled(); }));
+    Keys(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ctrl->GetText(), pasted) << "one undo takes the whole Replace All back";
+}
+
+// Replace All cancelled while the replaced lines are judged: the program stays as it was, with
+// nothing new to undo.
+TEST_F(LargeILPaste, ReplaceAllCancelledLeavesTheProgramAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(MainProgram());
+    CopyLines(20000);
+    Keys(Qt::Key_V, Qt::ControlModifier);
+    const QString pasted = ctrl->GetText();
+    Keys(Qt::Key_H, Qt::ControlModifier);
+    auto* sheet = qobject_cast<CFindReplaceDlg*>(frame->GetFindReplaceSheet());
+    ASSERT_TRUE(sheet);
+    auto* find = qobject_cast<QLineEdit*>(sheet->Control(1, CFindReplaceDlg::IDC_FIND_TEXT));
+    auto* with = qobject_cast<QLineEdit*>(sheet->Control(1, CFindReplaceDlg::IDC_REPLACE_TEXT));
+    find->selectAll();
+    QTest::keyClicks(find, QStringLiteral("M"));
+    with->selectAll();
+    QTest::keyClicks(with, QStringLiteral("S"));
+    (*prompt)->Clear();
+    const CBusyProgress::CScopedEager eager;
+    quillettest::ProgressWatch watch;
+    bool asked = false;
+    watch.act = [&](QDialog&, QPushButton& cancel) {
+        if (asked || watch.looks < 3)
+            return;
+        asked = true;
+        QTest::mouseClick(&cancel, Qt::LeftButton);
+    };
+    watch.During([&] {
+        QTest::mouseClick(qobject_cast<QPushButton*>(sheet->Control(1, CFindReplaceDlg::IDC_REPLACE_ALL)), Qt::LeftButton);
+    });
+    Settle();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(ctrl->GetText(), pasted);
+    EXPECT_TRUE((*prompt)->Ids().empty()) << "no count is told for a Replace All that did not happen";
+    sheet->hide();
+    ctrl->setFocus();
+    Keys(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ctrl->GetText(), QStringLiteral("END")) << "the undo after the cancel takes back the paste, not a replacement";
+}
+
+// A program of a hundred thousand lines opened from its file, then Ctrl+End: the window answers
+// while the lines the end of the program brings into view are coloured, and the lines above are
+// judged and coloured without holding it.
+TEST_F(LargeILPaste, CtrlEndInAHundredThousandLinesKeepsTheWindowAnswering)
+{
+    constexpr int kLines = 100000;
+    ASSERT_TRUE(NewProjectIn(1));
+    QStringList lines;
+    lines.reserve(kLines + 1);
+    for (int i = 0; i < kLines; ++i)
+        lines << (i == 5 ? QStringLiteral("OUT\t\t X0")
+                         : i % 2 ? QStringLiteral("OUT\t\t M%1").arg(i % 1000) : QStringLiteral("LD\t\t X%1").arg(i % 8, 0, 8));
+    lines << QStringLiteral("END");
+    ASSERT_NO_FATAL_FAILURE(Write(Record(emFileIL, emPOUMain), lines));
+    ASSERT_NO_FATAL_FAILURE(Open(Record(emFileIL, emPOUMain)));
+    ASSERT_EQ(ctrl->LineCount(), kLines + 1);
+    EXPECT_EQ(LongPausesDuring([&] { QTest::keyClick(frame->windowHandle(), Qt::Key_End, Qt::ControlModifier); }), 0);
+    EXPECT_EQ(ctrl->CaretLine(), kLines);
+    // The whole text is coloured and judged in time, the wrong line marked.
+    ASSERT_TRUE(testutil::WaitFor([&] { return ctrl->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED) >= ctrl->Length(); }, 120000));
+    ASSERT_TRUE(testutil::WaitFor([&] { return ctrl->GetLineCheckState(5) == 2; }, 120000));
+    EXPECT_EQ(ctrl->GetLineCheckState(6), 1);
+    EXPECT_FALSE(view->GetDocument()->IsModified());
+}
+
+// A rectangular paste of many lines is judged behind the progress window, whose Cancel leaves the
+// program as it was.
+TEST_F(LargeILPaste, ARectangularPasteCanBeCancelled)
+{
+    ASSERT_NO_FATAL_FAILURE(MainProgram());
+    CopyLines(20000);
+    Keys(Qt::Key_V, Qt::ControlModifier);
+    const QString pasted = ctrl->GetText();
+    // A column of the operands, selected with Alt+Shift and the arrows, copied and pasted at the
+    // end of the first line.
+    Keys(Qt::Key_Home, Qt::ControlModifier);
+    Keys(Qt::Key_End);
+    for (int i = 0; i < 2; ++i)
+        Keys(Qt::Key_Left, Qt::AltModifier | Qt::ShiftModifier);
+    ctrl->SendScintilla(QsciScintillaBase::SCI_SETRECTANGULARSELECTIONCARET, long(ctrl->LineStart(15000) + 2));
+    Settle();
+    ASSERT_TRUE(ctrl->SendScintilla(QsciScintillaBase::SCI_SELECTIONISRECTANGLE));
+    Keys(Qt::Key_C, Qt::ControlModifier);
+    Keys(Qt::Key_Home, Qt::ControlModifier);
+    const CBusyProgress::CScopedEager eager;
+    quillettest::ProgressWatch watch;
+    bool asked = false;
+    watch.act = [&](QDialog&, QPushButton& cancel) {
+        if (asked || watch.looks < 3 || !cancel.isEnabled())
+            return;
+        asked = true;
+        QTest::mouseClick(&cancel, Qt::LeftButton);
+    };
+    watch.During([&] { QTest::keyClick(frame->windowHandle(), Qt::Key_V, Qt::ControlModifier); });
+    Settle();
+    ASSERT_TRUE(asked) << "the progress window offered Cancel";
+    EXPECT_EQ(ctrl->GetText(), pasted);
 }
 
 // A line being typed (no Enter) below the program, select all, and a new line typed: it is all

@@ -1,15 +1,14 @@
 // Refusals the user meets at the controller, in the shown main window against nxsim as a process:
 // a format the controller's system block forbids is said with that cause in a box, and a serial
 // port another program holds is named, with the words that it is in use, whatever command met it.
-#include "config/link/linksetup.h"
 #include "extlib/gorlen/errorcenter.h"
-#include "extlib/gorlen/resourcecenter.h"
 #include "extlib/gorlen/sysblockinfo.h"
 #include "mainframe/commreport.h"
 #include "mainframe/monitorpanes.h"
 #include "mainframe/plccmds.h"
 #include "mainframe/tests/showndialog.h"
 #include "platform/testing/testutil.h"
+#include "quillet/tests/seriallink.h"
 #include "quillet/tests/shownmodals.h"
 #include "quillet/tests/windowfixture.h"
 #include "sim/tests/nxsimprocess.h"
@@ -93,12 +92,7 @@ TEST_F(PlcRefusals, APortAnotherProgramHoldsIsNamedByEveryCommandThatMeetsIt)
     const QStringList listening = sim.Start({QStringLiteral("--model"), QStringLiteral("NX40"), QStringLiteral("--pty")}, 1);
     ASSERT_EQ(listening.size(), 1);
     const QString port = listening[0].section(u' ', 2);
-    tagLinkSetup link = g_ReadLinkSettings(*CResourceCenter::Instance());
-    link.interfaceType = emInterfaceSerial;
-    link.serial.nPort = 7;
-    link.device = port;
-    g_WriteLinkSettings(*CResourceCenter::Instance(), link);
-    frame->ApplyDisplayAndLinkSettings();
+    g_UseSerialLink(*frame, port);
     ASSERT_EQ(CCommunicater::DescribeLink().section(u' ', 0, 0), port);
     QProcess holder;
     holder.start(QStringLiteral("flock"), {port, QStringLiteral("-c"), QStringLiteral("echo held; exec sleep 600")});
@@ -115,7 +109,7 @@ TEST_F(PlcRefusals, APortAnotherProgramHoldsIsNamedByEveryCommandThatMeetsIt)
         Qt::Key key;
         UINT operation;
     } cases[] = {
-        {"F9", ID_PLC_MONITOR, Qt::Key_F9, 63044},
+        {"F9", ID_PLC_MONITOR, Qt::Key_F9, 64234},  // "监控", not the program check it starts with
         {"F8", ID_PLC_DOWNLOAD, Qt::Key_F8, 63040},
     };
     for (const auto& c : cases) {

@@ -400,6 +400,8 @@ void CNxController::FillInfo(tagGCMInfo& info) const
     const CModelTables* tables = g_NxModelTables(*m_model);
     info.wCapacity = tables ? static_cast<std::uint16_t>(tables->Memory().dwUcdCapability / 1000) : 0;
     info.wSysErrCode = m_current.empty() ? 0 : m_current.front().wCode;
+    // The run error that stopped the program (SD20), 0 while none did.
+    info.wExeErrCode = m_runError;
     info.wBattery = 36;
     info.wScanTime = m_lastScan;
     info.wMinScanTime = m_minScan;
@@ -413,6 +415,8 @@ void CNxController::FillInfo(tagGCMInfo& info) const
     info.dwGVTSize = static_cast<std::uint32_t>(StoredFile(kSlotGVT).size());
     info.dwSysBlockSize = static_cast<std::uint32_t>(StoredFile(kSlotSysBlock).size());
     info.dwDataBlockSize = static_cast<std::uint32_t>(StoredFile(kSlotDataBlock).size());
+    for (const INxDevice* d : m_deviceList)
+        d->FillInfo(info);
 }
 
 // ---- requests ----------------------------------------------------------------------------
@@ -626,7 +630,7 @@ std::uint16_t CNxController::ReadSeries(NxSession&, PayloadReader& rd, PayloadWr
 
 std::uint16_t CNxController::TestBaud(NxSession&, PayloadReader&, PayloadWriter& w)
 {
-    w.U8(m_framing);
+    w.U8(m_framing).U32(m_lineBaud);
     return kResOk;
 }
 

@@ -199,6 +199,9 @@ public:
     // The link version the controller speaks; 1 answers as a controller from before the watch
     // list by difference and refuses its requests (tests of the library with older peers).
     void SetLinkVersion(std::uint16_t version) { m_linkVersion = version; }
+    // The rate of the serial line the controller sits on, told in the answer to TestBaud (0: it
+    // tells none).
+    void SetLineBaud(std::uint32_t baud) { m_lineBaud = baud; }
 
     // File slots of the transfer codes.
     using enum CNxFileStore::Slot;
@@ -336,6 +339,7 @@ private:
     std::unique_ptr<IScanProgram> m_program;
     ScanProgramFactory m_programFactory;
     std::uint8_t m_framing = 0x88;
+    std::uint32_t m_lineBaud = 0;
 
     // Sampling, and the device whose motion axes it can read.
     CNxSampler m_sampler;

@@ -86,7 +86,8 @@ bool CNxController::ConfigureDevices(const std::map<QString, QByteArray>& files)
 {
     // Without a readable system block nothing of it is configured (the program's load reports it).
     const tagSysBlockInfo* info = StoredSysBlock();
-    m_ethernetText = info ? sysblockports::EthernetText(*info) : QString();
+    // A model without an Ethernet port takes no Ethernet settings.
+    m_ethernetText = info && g_NxModelHasEthernet(*m_model) ? sysblockports::EthernetText(*info) : QString();
     m_runInput = info ? RunInputOf(*info) : -1;
     // An input that is on already when it is named has not risen.
     m_runInputWas = m_runInput >= 0 && m_mem.GetBit(CElemAddr::X, m_runInput);

@@ -24,6 +24,7 @@ class QCommandLineParser;
 struct NxSession;
 struct NxStoredState;
 struct tagSysBlockInfo;
+struct tagGCMInfo;
 
 // A line for the operator on standard output.
 using NxSay = std::function<void(const QString&)>;
@@ -95,6 +96,10 @@ public:
     {
         return std::nullopt;
     }
+
+    // The device's part of the controller's information record (the link's GetInfo): the
+    // modules and points it adds to the controller.
+    virtual void FillInfo(tagGCMInfo& info) const {}
 
     // The device's part of the state file: its own entry of state.devices under its prefix,
     // or the fields an earlier version of the file gave it.

@@ -19,3 +19,16 @@ QByteArray g_NxDefaultSysBlock(const NxModel& model);
 // A capability the model's description states ("InOutOnline": it knows the enter and leave
 // commands of online modification); 0 when the description cannot be read.
 int g_NxModelCapability(const NxModel& model, QStringView key);
+// Whether the model has an Ethernet port ("EthernetSurport"); true when its description cannot be
+// read, so that nothing is taken away for a description missing.
+bool g_NxModelHasEthernet(const NxModel& model);
+
+// What the model's descriptions tell of an expansion module for the controller's information
+// record: its code in the model's table of expansion module types (-1 when the table has none
+// of that name), and the digital points of a digital module.
+struct NxModuleDescription {
+    int typeCode = -1;
+    int inputs = 0;
+    int outputs = 0;
+};
+NxModuleDescription g_NxDescribeModule(const NxModel& model, const QString& name);

@@ -47,6 +47,8 @@ int g_NxOpenLink(CNxServer& server, const QCommandLineParser& p, bool defaultTcp
         return 2;
     server.Controller()->SetLinkVersion(static_cast<std::uint16_t>(*version));
     server.SetSerialPacing(*baud, *turnaround);
+    // A paced line has a rate, which the controller tells the link test.
+    server.Controller()->SetLineBaud(static_cast<std::uint32_t>(*baud));
     server.SetIdleTimeout(*idle * 1000);
     const bool wantPty = p.isSet(QStringLiteral("pty"));
     QString tcp = p.value(QStringLiteral("tcp"));

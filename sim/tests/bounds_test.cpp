@@ -1,12 +1,20 @@
 // nxsim started as a program and pushed past its bounds: a flood of faults, idle connections
-// holding every place of the link, numbers that would overflow a delay, and a standard-input line
-// over the limit. Each case waits for a condition, never for a time.
+// holding every place of the link, numbers that would overflow a delay, a standard-input line
+// over the limit and a standard output nobody reads. Each case waits for a condition, never for a
+// time.
+#include "cmpfixture.h"
 #include "rawclient.h"
+#include "sim/tests/linkvalues.h"
 #include "simfixture.h"
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace tavrin;
 using namespace rawlink;
@@ -222,4 +230,64 @@ TEST(NxSimBounds, AnInputLineOverTheLimitIsDiscardedWhole)
     ASSERT_TRUE(sim.CommandAndWait("loads"));
     EXPECT_TRUE(Said(sim, QStringLiteral("loads ")));
     EXPECT_EQ(sim.WaitExit(0), -1);
+}
+
+// Standard output goes to a pipe nobody reads (a paused terminal, a driving program busy
+// elsewhere) and fills many times over: the controller's link still answers, and every line is
+// there once the reader comes back.
+TEST(NxSimBounds, OutputNobodyReadsHoldsUpNeitherTheControllerNorItsLink)
+{
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    CNxSimProcess sim;
+    const int w = out[1];
+    sim.SetChildSetup([w] { ::dup2(w, STDOUT_FILENO); });
+    sim.Start({"--model", "NX40", "--tcp", "127.0.0.1:0"}, 0);
+    ::close(out[1]);
+    QByteArray got;
+    const auto readSome = [&](int waitMs) {
+        pollfd p{out[0], POLLIN, 0};
+        if (::poll(&p, 1, waitMs) <= 0)
+            return false;
+        char buf[65536];
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n > 0)
+            got.append(buf, n);
+        return n > 0;
+    };
+    ASSERT_TRUE(testutil::WaitFor([&] { return readSome(100) && got.contains('\n'); }));
+    const QByteArray listening = got.left(got.indexOf('\n'));
+    ASSERT_TRUE(listening.startsWith("listening tcp 127.0.0.1:")) << listening.constData();
+    g_PointLinkAtTcp(quint16(listening.mid(listening.lastIndexOf(':') + 1).toUInt()));
+    // A program that counts its scans in D0, running.
+    QTemporaryDir dir;
+    QString why;
+    const auto files = simcmp::Compile(QStringLiteral("LD SM0\nINC D0\nEND"), QStringLiteral("NX40"), &why);
+    ASSERT_FALSE(files.empty()) << why.toStdString();
+    QFile ucd(dir.filePath(QStringLiteral("PLCAPP.UCD")));
+    ASSERT_TRUE(ucd.open(QIODevice::WriteOnly) && ucd.write(files.at(QStringLiteral("PLCAPP.UCD"))) > 0);
+    ucd.close();
+    ASSERT_EQ(CCommunicater::Download(ucd.fileName(), emCmdDownloadUCode, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    ASSERT_EQ(CCommunicater::SingleCommand(emCmdRun, 0, emExecuteBlock, emCommandLevelNormal), 1);
+    // Unknown commands of 4 000 characters: each is said back whole, 256 KiB in all.
+    QByteArray commands;
+    for (int i = 0; i < 64; ++i)
+        commands += QByteArray("cmd") + QByteArray::number(i).rightJustified(2, '0') + ' ' + QByteArray(3994, 'x') + '\n';
+    sim.Command(commands);
+    // The controller goes on scanning and its link answers.
+    const int before = simlink::WatchValue("D0", emGCMDataInt).toInt();
+    EXPECT_TRUE(testutil::WaitFor([&] { return simlink::WatchValue("D0", emGCMDataInt).toInt() > before + 10; }, 20000));
+    CCommunicater::Destroy();
+    ASSERT_TRUE(testutil::WaitFor([&] {
+        while (readSome(50)) {
+        }
+        return got.count("unknown command: ") == 64;
+    }));
+    // In the order said.
+    qsizetype at = 0;
+    for (int i = 0; i < 64 && at >= 0; ++i) {
+        at = got.indexOf("unknown command: cmd" + QByteArray::number(i).rightJustified(2, '0') + ' ', at);
+        EXPECT_GE(at, 0) << i;
+    }
+    ::close(out[0]);
 }

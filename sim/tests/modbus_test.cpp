@@ -341,6 +341,37 @@ TEST_F(NxModbusProcess, ModbusTcpClientReadsAndWritesRegistersAndRelays)
     EXPECT_EQ(TcpClient(port), nullptr);
 }
 
+// A model without an Ethernet port (NX24) offers no Modbus TCP port: nxsim says so instead of a
+// "listening" line, and `ethernet` answers none even with a system block stored. On an NX40 whose
+// system block leaves the ports at 0, `ethernet` tells the ports the controller takes instead.
+TEST_F(NxModbusProcess, ModbusTcpOnlyWhereTheModelHasEthernetAndThePortsItTakes)
+{
+    {
+        CNxSimProcess nx24;
+        const QStringList said = nx24.Start({"--model", "NX24", "--tcp", "127.0.0.1:0", "--modbus-tcp", "127.0.0.1:0"}, 1);
+        ASSERT_EQ(said.size(), 1);
+        UseTcp(g_ListeningPort(said[0]));
+        tagSysBlockInfo info;
+        sp::SetModbusTcpRole(info, sp::emTcpSlave);
+        ASSERT_TRUE(DownloadFile(dir, "PLCAPP.SSC", g_SysBlockFile(info, 40), emCmdDownloadSysBlock));
+        ASSERT_TRUE(nx24.CommandAndWait("ethernet"));
+        const QStringList out = nx24.Output();
+        EXPECT_TRUE(out.filter(QStringLiteral("listening modbus-tcp")).isEmpty()) << out.join(u'\n').toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("modbus-tcp none: NX24 has no Ethernet port"))) << out.join(u'\n').toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("ethernet none"))) << out.join(u'\n').toStdString();
+        CCommunicater::Destroy();
+    }
+    ASSERT_EQ(Start({}, 1).size(), 1);
+    tagSysBlockInfo info;
+    info.SetU16(sp::nEthernet + 8, 0);
+    info.SetU16(sp::nEthernet + 10, 0);
+    ASSERT_TRUE(DownloadFile(dir, "PLCAPP.SSC", g_SysBlockFile(info), emCmdDownloadSysBlock));
+    ASSERT_TRUE(sim.CommandAndWait("ethernet"));
+    const QStringList ethernet = sim.Output().filter(QStringLiteral("ethernet address"));
+    ASSERT_EQ(ethernet.size(), 1);
+    EXPECT_TRUE(ethernet[0].contains(QStringLiteral(" ports 502 9016 "))) << ethernet[0].toStdString();
+}
+
 TEST_F(NxModbusProcess, ModbusRtuOnThePortsPseudoTerminals)
 {
     const QStringList said = Start({"--com1-pty", "--com2-pty"}, 3);

@@ -10,12 +10,16 @@
 #include "sim/tests/modbuspeer.h"
 #include "simfixture.h"
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <fcntl.h>
 #include <modbus/modbus.h>
 #include <poll.h>
 #include <termios.h>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace sp = sysblockports;
 using nxmodbus::Bytes;
@@ -391,6 +395,136 @@ TEST_F(NxModbusPeers, IdleClientsLeaveTheirPlacesToNewOnes)
     EXPECT_TRUE(Said(QStringLiteral("idle")));
     for (RawPeer& p : idle)
         EXPECT_TRUE(p.Read(2000).empty()) << "closed";
+}
+
+namespace {
+// Flooding Modbus TCP clients on one thread, each coming again as soon as it is closed: a third
+// send requests ahead and never read an answer, a third send frames of random blocks (answered
+// with exceptions they never read), a third leave a request half sent. Runs until stopped.
+class CModbusFlood {
+public:
+    CModbusFlood(quint16 port, int peers) : m_port(port), m_fds(std::size_t(peers), -1)
+    {
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~CModbusFlood()
+    {
+        m_stop = true;
+        m_thread.join();
+        for (int fd : m_fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    int Connects() const { return m_connects.load(); }
+
+private:
+    void Open(std::size_t i)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        const int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(m_port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
+            ::close(fd);
+            return;
+        }
+        m_fds[i] = fd;
+        ++m_connects;
+        if (i % 3 == 0) {
+            // Requests queued ahead of their answers, which it never reads.
+            Bytes queued;
+            for (int n = 0; n < 64; ++n) {
+                const Bytes request = nxmodbus::TcpFrameOf(std::uint16_t(n), 1, ReadRegisters(0, 100));
+                queued.insert(queued.end(), request.begin(), request.end());
+            }
+            ::send(fd, queued.data(), queued.size(), MSG_NOSIGNAL);
+        } else if (i % 3 == 2) {
+            const Bytes half = nxmodbus::TcpFrameOf(7, 1, ReadRegisters(0, 10));
+            ::send(fd, half.data(), half.size() - 3, MSG_NOSIGNAL);
+        }
+    }
+    void Run()
+    {
+        std::uint32_t noise = 0x1234567u;
+        while (!m_stop) {
+            std::vector<pollfd> polled;
+            for (std::size_t i = 0; i < m_fds.size(); ++i) {
+                if (m_fds[i] < 0)
+                    Open(i);
+                if (m_fds[i] >= 0)
+                    polled.push_back({m_fds[i], POLLRDHUP, 0});
+            }
+            ::poll(polled.data(), nfds_t(polled.size()), 10);
+            std::size_t k = 0;
+            for (std::size_t i = 0; i < m_fds.size(); ++i) {
+                if (m_fds[i] < 0)
+                    continue;
+                const pollfd& p = polled[k++];
+                bool closed = (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+                if (!closed && i % 3 == 1) {
+                    Bytes block(12);
+                    for (std::uint8_t& b : block) {
+                        noise = noise * 1103515245u + 12345u;
+                        b = std::uint8_t(noise >> 16);
+                    }
+                    const Bytes frame = nxmodbus::TcpFrameOf(5, 1, block);
+                    if (::send(m_fds[i], frame.data(), frame.size(), MSG_NOSIGNAL) < 0 && errno != EAGAIN && errno != ENOTCONN &&
+                        errno != EINPROGRESS)
+                        closed = true;
+                }
+                if (closed) {
+                    ::close(m_fds[i]);
+                    m_fds[i] = -1;
+                }
+            }
+        }
+    }
+    quint16 m_port;
+    std::vector<int> m_fds;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connects{0};
+    std::thread m_thread;
+};
+}  // namespace
+
+// Ninety flooding connections take every place and keep coming back as soon as they are closed;
+// a client that sends one request at a time and reads its answer gets its places and its answers
+// all the same, and nxsim names every client it drops or refuses.
+TEST_F(NxModbusPeers, AFloodLocksOutNoClientThatFollowsTheRules)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Configure(kFast));
+    CModbusFlood flood(tcpPort, 90);
+    // The places are taken and given again many times over before the client comes.
+    ASSERT_TRUE(testutil::WaitFor([&] { return flood.Connects() > 200; }, 60000));
+    ModbusCtx good{modbus_new_tcp("127.0.0.1", tcpPort)};
+    modbus_set_response_timeout(good.ctx, kTestAnswerTimeoutMs / 1000, 0);
+    int answered = 0;
+    bool connected = false;
+    for (int i = 0; i < 10; ++i) {
+        if (!connected)
+            connected = modbus_connect(good.ctx) == 0;
+        std::uint16_t regs[10];
+        if (connected && modbus_read_registers(good.ctx, 0, 10, regs) == 10) {
+            ++answered;
+        } else {
+            modbus_close(good.ctx);
+            connected = false;
+        }
+    }
+    EXPECT_GE(answered, 9);
+    EXPECT_TRUE(Alive());
+    EXPECT_TRUE(Said(QStringLiteral("its place went to"))) << said.join(u'\n').toStdString();
+    // Every client dropped or refused is named by its address and port.
+    static const QRegularExpression named(QStringLiteral("^modbus client 127\\.0\\.0\\.1:\\d+ (dropped|refused): .+"));
+    for (const QString& line : said) {
+        if (line.startsWith(QLatin1String("modbus client"))) {
+            EXPECT_TRUE(named.match(line).hasMatch()) << line.toStdString();
+        }
+    }
 }
 
 TEST_F(NxModbusPeers, ADownloadNeverWaitsOnASilentSlave)

@@ -623,3 +623,47 @@ TEST_P(LinkScreens, ModemPort)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LinkScreens, ::testing::Values(2052, 1033));
+
+// 测试 on a serial line to nxsim on a pty it paces at 9600 baud: a pty carries any rate, so the
+// first one tried (the record's 115 200) is answered, and the test says the rate the controller
+// tells, 9600. With the port held by another program (as a monitor program holds it while
+// connected) 测试 names the port and says it is in use.
+TEST_F(LinkTest, TheLinkTestSaysTheLinesRateAndNamesAPortInUse)
+{
+    CNxSimProcess sim;
+    const QString path = StartSim(sim, {"--model", "NX20", "--pty", "--pty-baud", "9600"}, "pty");
+    ASSERT_FALSE(path.isEmpty());
+    tagSerialInfo link;
+    link.nPort = 0;
+    ASSERT_EQ(link.nBaudRate, 115200);
+    int connected = 0, iface = emInterfaceSerial;
+    CCommLibrary lib;
+    {
+        CCommSettingDlg dlg(lib, &link, &connected, &iface, path);
+        dlg.show();
+        QTest::mouseClick(dlg.TestButton(), Qt::LeftButton);
+        const QString said = dlg.ProgressLabel()->text();
+        EXPECT_TRUE(said.startsWith(QStringLiteral("测试成功"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("9600"))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("115200"))) << said.toStdString();
+    }
+    EXPECT_TRUE(P().Ids().empty());
+    CCommunicater::CloseCPPSerialPort();
+
+    QProcess holder;
+    holder.start(QStringLiteral("flock"), {path, QStringLiteral("-c"), QStringLiteral("echo held; exec sleep 600")});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(testutil::WaitFor([&] { return holder.canReadLine() || holder.waitForReadyRead(50); }, 20000));
+    {
+        CCommSettingDlg dlg(lib, &link, &connected, &iface, path);
+        dlg.show();
+        QTest::mouseClick(dlg.TestButton(), Qt::LeftButton);
+        EXPECT_EQ(dlg.ProgressLabel()->text(), g_LoadString(64231));
+    }
+    holder.kill();
+    holder.waitForFinished();
+    ASSERT_EQ(P().Ids(), std::vector<UINT>{62783});
+    const QString box = P().Records()[0].text;
+    EXPECT_TRUE(box.contains(path)) << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("已被另一个程序占用"))) << box.toStdString();
+}

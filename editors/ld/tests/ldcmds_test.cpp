@@ -636,8 +636,6 @@ TEST_P(LDPictures, DialogsAndPrintPreview)
     if (language == 1033) {
         ASSERT_TRUE(QResource::registerResource(g_TestBinPath(QStringLiteral("languages.rcc"))));
     }
-    g_OperandKindNames[0].clear();
-    g_OperandKindNames[23].clear();
     CallFixture f(language);
     const QString suffix = (language == 1033 ? QStringLiteral("-en") : QStringLiteral("-zh"))
                            + (qgetenv("QT_SCALE_FACTOR") == "2" ? QStringLiteral("-200") : QString());
@@ -684,8 +682,6 @@ TEST_P(LDPictures, DialogsAndPrintPreview)
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, [&](QPrinter* p) { f.view->PrintLadder(*p); });
     preview.resize(760, 980);
     save(preview, "ld-printpreview");
-    g_OperandKindNames[0].clear();
-    g_OperandKindNames[23].clear();
     if (language == 1033)
         QResource::unregisterResource(g_TestBinPath(QStringLiteral("languages.rcc")));
 }

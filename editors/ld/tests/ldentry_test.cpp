@@ -217,6 +217,19 @@ TEST(LDEntry, OperandTipFromTheInstructionDescription)
     EXPECT_TRUE(after.isEmpty());
 }
 
+TEST(LDOperandKinds, WordedKindsFollowTheLanguageInUse)
+{
+    CStringTable zh, en;
+    ASSERT_TRUE(zh.Load(QDir::cleanPath(g_SourcePath(QStringLiteral("resources/strings/quillet/2052.tsv")))));
+    ASSERT_TRUE(en.Load(QDir::cleanPath(g_SourcePath(QStringLiteral("resources/strings/quillet/1033.tsv")))));
+    const DWORD worded = (DWORD(1) << 0) | (DWORD(1) << 23);
+    g_SetStringTables(zh, zh, 2052);
+    EXPECT_EQ(g_OperandKindList(worded), (QStringList{QString::fromUtf8("常数"), QString::fromUtf8("字符串")}));
+    g_SetStringTables(en, zh, 1033);
+    EXPECT_EQ(g_OperandKindList(worded), (QStringList{"Constant", "String"}));
+    g_SetStringTables({}, {});
+}
+
 TEST(LDOperandKinds, KindsOfAnOperandComeFromTheDescription)
 {
     EntryFixture model;

@@ -8,6 +8,7 @@
 #include "platform/core/prompt.h"
 #include "platform/core/filefolders.h"
 #include "platform/core/registry.h"
+#include "platform/core/countstring.h"
 #include "platform/core/strings.h"
 #include <QBuffer>
 #include <QDir>
@@ -60,6 +61,29 @@ TEST(Strings, TableParsesEscapesAndFallsBack)
     EXPECT_EQ(g_LoadString(100), QStringLiteral("first"));
     EXPECT_EQ(g_LoadString(101), QStringLiteral("tab\there"));
     EXPECT_EQ(g_LoadString(4242), QString());
+    g_SetStringTables({}, {});
+}
+
+// A count of one reads in the singular where the English text has a plural behind the number;
+// other counts, and texts without a plural there (Chinese), stay as written.
+TEST(Strings, FormatCountTakesTheSingularForOne)
+{
+    struct Case { const char* text; qint64 count; const char* out; } cases[] = {
+        {"Checking %s pasted lines…", 1, "Checking 1 pasted line…"},
+        {"Checking %s pasted lines…", 2, "Checking 2 pasted lines…"},
+        {"Checking %s elements on the clipboard…", 1, "Checking 1 element on the clipboard…"},
+        {"Checking %s lines the undo changed…", 1, "Checking 1 line the undo changed…"},
+        {"Placing %s elements in the ladder…", 0, "Placing 0 elements in the ladder…"},
+        {"Placing %s bit elements", 1, "Placing 1 bit element"},
+        {"正在检查粘贴的 %s 行…", 1, "正在检查粘贴的 1 行…"},
+        {"%s items read", 1, "1 item read"},
+    };
+    for (const Case& c : cases) {
+        CStringTable table;
+        table.Set(900, QString::fromUtf8(c.text));
+        g_SetStringTables(table, {});
+        EXPECT_EQ(g_FormatCount(900, c.count), QString::fromUtf8(c.out)) << c.text << " " << c.count;
+    }
     g_SetStringTables({}, {});
 }
 

@@ -1,6 +1,10 @@
 #include "sim/devices/expansion/nxexpansion.h"
 #include "extlib/gorlen/moduleentry.h"
+#include "extlib/tavrin/communicater.h"
+#include "sim/controller/nxcontroller.h"
+#include "sim/exec/nxdescription.h"
 #include "sim/memory/nxmemory.h"
+#include <algorithm>
 
 namespace {
 bool HasRegister(int reg)
@@ -23,6 +27,43 @@ void WriteD(CNxMemory& mem, std::optional<int> d, std::int16_t value)
         mem.SetWord(CElemAddr::D, *d, std::uint16_t(value));
 }
 }  // namespace
+
+CNxExpansionModules::CNxExpansionModules(CNxController& controller) : m_model(&controller.Model()) {}
+
+void CNxExpansionModules::FillInfo(tagGCMInfo& info) const
+{
+    // A module word: class (bits 12-15), outputs (8-11), a sub-type or the inputs (4-7) and the
+    // version in tens (0-3); types 8-23 are class 8, 192-207 class 12, the others their own class.
+    // A module the model's type table does not name goes as class 0, which reads as unknown.
+    int inputs = 0, outputs = 0;
+    std::size_t at = 0;
+    for (const auto& [slot, m] : m_modules) {
+        const NxModuleDescription d = m_model ? g_NxDescribeModule(*m_model, m.entry.m_strName) : NxModuleDescription{};
+        inputs += d.inputs;
+        outputs += d.outputs;
+        if (at >= std::size(info.wExtModule))
+            continue;
+        const int outChannels = int(std::count_if(m.entry.m_channels.begin(), m.entry.m_channels.end(),
+                                                   [](const QByteArray& c) { return !modentry::IsInputChannel(c); }));
+        int cls = 0, a = 0, b = 0;
+        if (d.typeCode >= 192 && d.typeCode < 208) {
+            cls = 12;
+            b = d.typeCode - 192;
+            a = outChannels;
+        } else if (d.typeCode >= 8 && d.typeCode < 24) {
+            cls = 8;
+            b = d.typeCode - 8;
+            a = outChannels;
+        } else if (d.typeCode > 0 && d.typeCode < 16) {
+            cls = d.typeCode;
+            a = d.outputs;
+            b = d.inputs;
+        }
+        const int version = (kVersion / 10) & 0xF;
+        info.wExtModule[at++] = std::uint16_t((cls << 12) | (std::min(a, 15) << 8) | (std::min(b, 15) << 4) | version);
+    }
+    info.wExtIO = std::uint16_t(std::min(outputs, 255) | (std::min(inputs, 255) << 8));
+}
 
 void CNxExpansionModules::Put(Module& m, int reg, std::int16_t value)
 {

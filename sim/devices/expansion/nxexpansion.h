@@ -17,8 +17,14 @@
 
 class CNxMemory;
 
+class CNxController;
+struct NxModel;
+
 class CNxExpansionModules : public INxDevice {
 public:
+    CNxExpansionModules() = default;
+    // On a controller the information record lists the modules by the model's descriptions.
+    explicit CNxExpansionModules(CNxController& controller);
     // Version a simulated module reports (1.00), and its cold junction (25.0 °C).
     static constexpr std::int16_t kVersion = 100, kColdJunction = 250;
     // Module registers beyond this are not simulated (an entry naming one is left without it).
@@ -49,6 +55,9 @@ public:
     QString CommandPrefix() const override { return QStringLiteral("module"); }
     void Configure(const NxDownload& download) override;
     void BeforeScan(NxDeviceScan& scan) override;
+    // The modules in slot order as the first eight module words (type, outputs, version) and
+    // the digital modules' points as the extension I/O points.
+    void FillInfo(tagGCMInfo& info) const override;
 
 private:
     struct Module {
@@ -58,4 +67,5 @@ private:
     };
     void Put(Module& m, int reg, std::int16_t value);
     std::map<int, Module> m_modules;
+    const NxModel* m_model = nullptr;
 };

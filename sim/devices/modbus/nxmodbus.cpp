@@ -2,6 +2,7 @@
 #include "extlib/gorlen/sysblockports.h"
 #include "extlib/tavrin/link.h"
 #include "sim/controller/nxcontroller.h"
+#include "sim/exec/nxdescription.h"
 #include "sim/devices/modbus/nxmodbusworker.h"
 #include <QCommandLineParser>
 #include <QMetaObject>
@@ -408,8 +409,10 @@ void CNxModbus::Apply(const tagSysBlockInfo& info)
         m_workers.push_back(
             std::make_unique<CNxModbusMaster>(*m_ctl, m_stats, std::move(line), info.m_linkTables[size_t(table)]));
     }
-    // Ethernet.
-    if (sp::GetModbusTcpRole(info) == sp::emTcpSlave) {
+    // Ethernet, on a model that has the port.
+    if (!HasEthernet()) {
+        // No Ethernet port: no Modbus TCP role, whatever the block holds.
+    } else if (sp::GetModbusTcpRole(info) == sp::emTcpSlave) {
         QString error;
         if (!m_fixedTcp) {
             m_tcpAddress = QHostAddress::LocalHost;
@@ -484,7 +487,7 @@ void g_NxAddModbusOptions(QCommandLineParser& p)
                  QStringLiteral("seconds"), QStringLiteral("3")});
 }
 
-bool g_NxSetUpModbus(CNxModbus& modbus, const QCommandLineParser& p, const std::function<void(const QString&)>& say)
+bool g_NxSetUpModbus(CNxModbus& modbus, const QCommandLineParser& p, const std::function<void(const QString&)>& say, bool ethernet)
 {
     const bool remote = p.isSet(QStringLiteral("allow-remote"));
     modbus.SetAllowRemote(remote);
@@ -506,7 +509,7 @@ bool g_NxSetUpModbus(CNxModbus& modbus, const QCommandLineParser& p, const std::
         !seconds(QStringLiteral("modbus-partial-timeout"), limits.partialMs))
         return false;
     modbus.SetLimits(limits);
-    if (p.isSet(QStringLiteral("modbus-tcp"))) {
+    if (ethernet && p.isSet(QStringLiteral("modbus-tcp"))) {
         const QString value = p.value(QStringLiteral("modbus-tcp"));
         const int colon = value.lastIndexOf(u':');
         bool portOk = false;
@@ -546,9 +549,17 @@ void CNxModbus::AddOptions(QCommandLineParser& p)
     g_NxAddModbusOptions(p);
 }
 
+bool CNxModbus::HasEthernet() const
+{
+    return !m_ctl || g_NxModelHasEthernet(m_ctl->Model());
+}
+
 int CNxModbus::Start(NxDeviceSetUp& setUp)
 {
-    return g_NxSetUpModbus(*this, setUp.options, setUp.say) ? 0 : 2;
+    // A model without an Ethernet port serves no Modbus TCP: no port is offered for it.
+    if (!HasEthernet() && setUp.options.isSet(QStringLiteral("modbus-tcp")))
+        setUp.say(QStringLiteral("modbus-tcp none: %1 has no Ethernet port").arg(QString::fromLatin1(m_ctl->Model().name)));
+    return g_NxSetUpModbus(*this, setUp.options, setUp.say, HasEthernet()) ? 0 : 2;
 }
 
 void CNxModbus::Configure(const NxDownload& download)

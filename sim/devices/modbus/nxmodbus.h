@@ -101,6 +101,8 @@ private:
     CNxModbusServer& Server();
 
     CNxController* m_ctl;
+    // The controller's model has an Ethernet port (the Modbus TCP roles need one).
+    bool HasEthernet() const;
     std::function<void(const QString&)> m_say;
     std::vector<std::unique_ptr<CNxModbusWorker>> m_workers;
     std::unique_ptr<CNxModbusServer> m_server;
@@ -137,4 +139,5 @@ private:
 void g_NxAddModbusOptions(QCommandLineParser& parser);
 // Opens what the options ask for (saying a "listening ..." line for each); false, with the reason
 // said, for an option that cannot be followed.
-bool g_NxSetUpModbus(CNxModbus& modbus, const QCommandLineParser& parser, const std::function<void(const QString&)>& say);
+bool g_NxSetUpModbus(CNxModbus& modbus, const QCommandLineParser& parser, const std::function<void(const QString&)>& say,
+                     bool ethernet = true);

@@ -9,6 +9,8 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,6 +24,11 @@ std::int64_t g_NxModbusNowUs()
 namespace {
 constexpr std::int64_t kRetryClosedLineUs = 50000;  // a serial port nobody has open
 constexpr std::size_t kTcpInputCap = 2 * kMaxTcpFrame;
+// Bytes of answers in a client's socket that a client reading its answers never leaves there
+// (a few answers at most).
+constexpr int kUnreadInSocket = 8192;
+// Requests in a row answered with an exception: a client sending what no slave serves.
+constexpr int kRefusedInRow = 4;
 
 QString PeerName(int fd)
 {
@@ -47,6 +54,7 @@ struct CNxModbusServer::Conn {
     bool tcp = true;
     QString name;
     bool dead = false;
+    bool counted = true;  // holds one of the places (a TCP client)
     // TCP: bytes of the requests not yet taken; the header of the request with the controller.
     Bytes in;
     std::int64_t partialSinceUs = 0;  // since when a request is half there (0: none)
@@ -54,6 +62,10 @@ struct CNxModbusServer::Conn {
     unsigned transaction = 0;
     int unit = 0;
     bool busy = false;  // a request is with the controller
+    bool backlog = false;  // more whole requests waited than one turn takes
+    int refusedInRow = 0;  // its last answers were exceptions, so many in a row
+    bool proven = false;   // a request of its was served (answered without an exception)
+    std::int64_t acceptedUs = 0;
     Bytes out;          // answers not yet written
     // Serial port.
     int farFd = -1;
@@ -163,14 +175,79 @@ void CNxModbusServer::Drop(Conn& c, const QString& why)
         ::tcflush(c.farFd, TCIOFLUSH);
 }
 
+CNxModbusServer::Conn* CNxModbusServer::PlaceForNewcomer(std::int64_t now, QString& why)
+{
+    // Clients that break the rules first, the oldest of them (the ones in the list the longest);
+    // then the oldest that has not had a request served yet (nothing proves it a client at all);
+    // then the one silent the longest, once past the grace. A client that sends a request at a
+    // time and reads its answers keeps its place.
+    Conn* unproven = nullptr;
+    Conn* idle = nullptr;
+    for (auto& cp : m_conns) {
+        Conn& c = *cp;
+        if (!c.tcp || c.dead)
+            continue;
+        if (c.partialSinceUs) {
+            why = QStringLiteral("a request left half sent");
+            return &c;
+        }
+        // Answers waiting here, or more in the socket than a client that reads ever leaves there.
+        int queued = 0;
+        if (::ioctl(c.fd, SIOCOUTQ, &queued) != 0)
+            queued = 0;
+        if (!c.out.empty() || queued > kUnreadInSocket) {
+            why = QStringLiteral("%1 bytes of answers unread").arg(c.out.size() + std::size_t(std::max(queued, 0)));
+            return &c;
+        }
+        // Bytes of a next request while one is with the controller, or more whole requests than
+        // a turn took: a client that waits for its answers sends nothing meanwhile.
+        if (c.backlog || (c.busy && !c.in.empty())) {
+            why = QStringLiteral("requests sent ahead of their answers");
+            return &c;
+        }
+        if (c.refusedInRow >= kRefusedInRow) {
+            why = QStringLiteral("%1 requests in a row refused").arg(c.refusedInRow);
+            return &c;
+        }
+        if (!c.proven && !c.busy && !unproven)
+            unproven = &c;
+        const bool silent = !c.busy && c.in.empty() && now - c.lastInUs > std::int64_t(m_limits.idleGraceMs) * 1000;
+        if (silent && (!idle || c.lastInUs < idle->lastInUs))
+            idle = &c;
+    }
+    if (unproven) {
+        why = QStringLiteral("no request served in %1 ms").arg((now - unproven->acceptedUs) / 1000);
+        return unproven;
+    }
+    if (idle)
+        why = QStringLiteral("idle for %1 ms").arg((now - idle->lastInUs) / 1000);
+    return idle;
+}
+
 bool CNxModbusServer::Accept()
 {
     const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0)
         return false;
     if (m_clientCount >= m_limits.maxClients) {
-        ::close(fd);  // every place is taken: idle clients free theirs after the idle time-out
-        return true;
+        // Every place is taken: the newcomer takes the place of a client that breaks the rules
+        // or idles, or is refused; either is named.
+        QString why;
+        Conn* victim = PlaceForNewcomer(g_NxModbusNowUs(), why);
+        if (!victim) {
+            if (m_say)
+                m_say(QStringLiteral("modbus client %1 refused: %2 clients connected, each waiting for or reading its answers")
+                          .arg(PeerName(fd))
+                          .arg(m_clientCount.load()));
+            ::close(fd);
+            return true;
+        }
+        Drop(*victim, QStringLiteral("%1; its place went to %2").arg(why, PeerName(fd)));
+        // Its place is free at once; the connection itself closes with the others that broke
+        // the rules, before the next wait.
+        ::shutdown(victim->fd, SHUT_RDWR);
+        --m_clientCount;
+        victim->counted = false;
     }
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -182,7 +259,7 @@ bool CNxModbusServer::Accept()
     c->id = m_nextId++;
     c->fd = fd;
     c->name = PeerName(fd);
-    c->lastInUs = g_NxModbusNowUs();
+    c->lastInUs = c->acceptedUs = g_NxModbusNowUs();
     m_conns.push_back(std::move(c));
     ++m_clientCount;
     return true;
@@ -202,6 +279,8 @@ void CNxModbusServer::Queue(Conn& c, const Bytes& pdu, std::int64_t now)
         c.releaseUs = std::max(now, c.frame.firstUs + wire);
     }
     ++m_answered;
+    c.refusedInRow = !pdu.empty() && (pdu[0] & 0x80) ? c.refusedInRow + 1 : 0;
+    c.proven = c.proven || c.refusedInRow == 0;
     const std::size_t cap = c.tcp ? m_limits.tcpOutputCap : m_limits.rtuOutputCap;
     if (c.out.size() > cap)
         Drop(c, QStringLiteral("%1 bytes of answers unread").arg(c.out.size()));
@@ -252,10 +331,16 @@ void CNxModbusServer::ReadRtu(Conn& c, std::int64_t now)
     }
 }
 
-// Takes the next whole request of a client, when it has none with the controller.
+// Takes the next whole requests of a client, when it has none with the controller, up to the
+// budget of one turn: a client that sends ahead of its answers waits for the others' turn.
 void CNxModbusServer::Serve(Conn& c, std::int64_t now)
 {
-    while (!c.dead && !c.busy) {
+    c.backlog = false;
+    for (int taken = 0; !c.dead && !c.busy; ++taken) {
+        if (c.tcp && taken >= m_limits.serveBudget) {
+            c.backlog = c.in.size() >= 7;
+            return;
+        }
         Bytes pdu;
         if (c.tcp) {
             if (c.in.size() < 7) {
@@ -343,6 +428,8 @@ void CNxModbusServer::Run()
                 if (c.partialSinceUs)
                     deadline = std::min(deadline, c.partialSinceUs + std::int64_t(m_limits.partialMs) * 1000 + 1000);
                 deadline = std::min(deadline, c.lastInUs + std::int64_t(m_limits.idleMs) * 1000 + 1000);
+                if (c.backlog)
+                    deadline = now;  // the rest of its requests in the next turn
             } else {
                 if (const std::int64_t d = c.rtu->DeadlineUs(); d >= 0)
                     deadline = std::min(deadline, d);
@@ -355,7 +442,8 @@ void CNxModbusServer::Run()
         for (auto it = m_conns.begin(); it != m_conns.end();) {
             if ((*it)->dead) {
                 ::close((*it)->fd);
-                --m_clientCount;
+                if ((*it)->counted)
+                    --m_clientCount;
                 it = m_conns.erase(it);
             } else {
                 ++it;

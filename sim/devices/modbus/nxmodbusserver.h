@@ -23,6 +23,8 @@ struct NxModbusServerLimits {
     int partialMs = 3000;                 // a request left half sent so long drops its client
     std::size_t tcpOutputCap = 64 * 1024;  // answers a TCP client has not read
     std::size_t rtuOutputCap = 4 * 1024;   // answers nobody reads from a serial port
+    int serveBudget = 8;                  // requests of one client taken in one turn of the loop
+    int idleGraceMs = 2000;               // a client silent so long gives its place to a newcomer
 };
 
 class CNxModbusServer {
@@ -56,6 +58,10 @@ private:
     void Run();
     void Wake();
     bool Accept();
+    // At the cap of clients: the client whose place a newcomer takes (the oldest that breaks the
+    // rules, else the oldest not yet served, else the one silent longest past the grace), with
+    // why; null when every client follows the rules.
+    Conn* PlaceForNewcomer(std::int64_t now, QString& why);
     void ReadTcp(Conn& c, std::int64_t now);
     void ReadRtu(Conn& c, std::int64_t now);
     void Serve(Conn& c, std::int64_t now);
