@@ -88,7 +88,7 @@ BOOL CMDIDocBase::CanSave()
 bool CMDIDocBase::HasTypedEdit() const
 {
     const QList<CView*> views = GetViews();
-    return std::any_of(views.begin(), views.end(), [](CView* v) { return g_HasTypedEdit(v); });
+    return std::any_of(views.begin(), views.end(), [](CView* v) { return g_HasTypedEdit(v) || g_HasPendingEdits(v); });
 }
 
 void CMDIDocBase::SetTitle(const QString& title)
@@ -110,7 +110,7 @@ void CMDIDocBase::UpdateFrameTitle()
     if (m_strTitleText.isEmpty())
         return;
     QString t = m_strTitleText;
-    if (IsModified())
+    if (IsModified() || HasTypedEdit())
         t += QStringLiteral(" *");
     t.truncate(515);
     if (t != m_strTitle) {

@@ -4,6 +4,7 @@
 // window and the panes drive open documents without knowing their class.
 #include "extlib/gorlen/ldcheckresult.h"
 #include "platform/widgets/docview.h"
+#include <map>
 
 class CLVTList;
 class ILVTPane;
@@ -55,11 +56,22 @@ public:
     // FALSE when the document has no such place.
     virtual BOOL PlaceCursor(int /*a*/, int /*b*/, int /*c*/, int /*d*/) { return FALSE; }
 
-    // Commits the value typed into a focused field of the document's views (before it is saved
-    // or asked about); false after the box that says which typed text was refused.
-    bool CommitViewEdits();
-    // Whether a focused field of the document's views holds text typed and not yet committed.
-    bool HasTypedEdit() const;
+    // The document's parts open in windows of their own (a chart's inner ladders), by the keys
+    // OpenPart opens them with, so that the document read anew opens them again.
+    virtual std::map<int, CDocument*> OpenParts() const { return {}; }
+    // Opens (or brings to the front) the window of the part with the key; null when there is no
+    // such part.
+    virtual CDocument* OpenPart(int /*key*/) { return nullptr; }
+
+    // Commits the value typed into a focused field of the document's views, and enters the text
+    // they keep typed (before the document is saved or asked about). A document with parts in
+    // windows of their own (a chart's inner ladders) commits theirs too.
+    // False after the box that says which typed text was refused.
+    virtual bool CommitViewEdits();
+    // Whether a focused field of the document's views holds text typed and not yet committed, or
+    // one of its views keeps typed text (in any of the document's parts): the document then
+    // shows itself unsaved and may be saved.
+    virtual bool HasTypedEdit() const;
 
     // Set while the document's monitored elements must be written to the watch buffer again.
     void SetMonitorListDirty(BOOL dirty) { m_bMonitorListDirty = dirty; }

@@ -12,6 +12,7 @@
 #include "mainframe/mainfrm.h"
 #include "mainframe/monitorpanes.h"
 #include "platform/core/fileio.h"
+#include "platform/core/messages.h"
 #include "platform/core/prompt.h"
 #include "platform/core/services.h"
 #include "platform/core/strings.h"
@@ -304,22 +305,53 @@ void CMainFrame::TakeBackOnlineEdits(const QList<int>& ids, bool reopen)
     CProjCenter* pc = OpenProject();
     if (!pc)
         return;
+    // The window in front stays in front: the program's own, or the window of one of its parts.
+    CDocument* front = GetActiveDocument();
+    CDocument* frontAgain = nullptr;
     for (int id : ids) {
         tagFileProp f;
         if (!pc->GetFile(id, f))
             continue;
         CMDIDocBase* doc = GetOpenDocument(id);
         const bool open = doc != nullptr;
-        // The program comes back where the user was looking, not at its first network.
+        // The program comes back where the user was looking, not at its first network, and so do
+        // its parts that were open in windows of their own (a chart's inner ladders).
         const ScrollPlace place = open ? PlaceOf(FindWindow(doc)) : ScrollPlace();
+        struct Part {
+            int key;
+            ScrollPlace place;
+            bool front;
+        };
+        QList<Part> parts;
+        if (open)
+            for (const auto& [key, part] : doc->OpenParts())
+                parts.append({key, PlaceOf(FindWindow(part)), part == front});
+        const bool wasFront = open && doc == front;
         if (open)
             CloseDocWindow(id);  // without saving: its text is what is taken back
         const QString path = pc->BuildFilePath(f);
         if (!g_WriteFileAtomic(path, m_onlineBaseline.value(id)))
             AfxMessageBox(g_FormatText(g_DialogText(QStringLiteral("文件（%s）写入失败。")), {path}));
-        if (open && reopen)  // the registry offers no opening of documents; the frame's own application does
-            if (CStrovikApp* app = AfxGetApp())
-                if (CDocument* again = app->OpenProjectFile(id))
-                    ReturnTo(FindWindow(again), place);
+        if (!open || !reopen)
+            continue;
+        // The registry offers no opening of documents; the frame's own application does.
+        CStrovikApp* app = AfxGetApp();
+        auto* again = app ? qobject_cast<CMDIDocBase*>(app->OpenProjectFile(id)) : nullptr;
+        if (!again)
+            continue;
+        ReturnTo(FindWindow(again), place);
+        if (wasFront)
+            frontAgain = again;
+        for (const Part& p : parts)
+            if (CDocument* part = again->OpenPart(p.key)) {
+                ReturnTo(FindWindow(part), p.place);
+                if (p.front)
+                    frontAgain = part;
+            }
     }
+    if (frontAgain)
+        ActivateDocumentWindow(frontAgain);
+    // What the windows opened again show is watched at once while monitoring.
+    if (m_nMonitoring)
+        PostMessage(GetSafeHwnd(), WM_WATCH_LIST_CHANGED, 0, 0);
 }

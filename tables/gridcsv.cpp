@@ -52,9 +52,17 @@ QString CGridTable::AskCsvPath(bool save, const QString& fileName)
     return path;
 }
 
-bool CGridTable::ReadCsvForImport(CCsvDataManager& csv, const QString& path, int maxRecords)
+bool CGridTable::ReadCsvForImport(CCsvDataManager& csv, const QString& path, int maxRecords, int headerRows)
 {
     QString reason;
+    const auto records = [&csv, headerRows] {
+        int n = 0;
+        for (int i = headerRows; i < csv.GetRowCount(); ++i) {
+            const QStringList& rec = csv.Rows().at(i);
+            n += rec.size() == 1 && rec.front().isEmpty() ? 0 : 1;
+        }
+        return n;
+    };
     if (!csv.ReadFile(path)) {
         switch (csv.Error()) {
         case CCsvDataManager::emTooLarge:
@@ -71,14 +79,15 @@ bool CGridTable::ReadCsvForImport(CCsvDataManager& csv, const QString& path, int
             // What stands at the path, in the words the project open uses (a pipe, a link loop,
             // a folder, no permission…).
             const int error = g_FileReadError(path, CCsvDataManager::nMaxFileBytes);
-            reason = error == kFileErrTooLarge ? g_DialogText(QStringLiteral("文件超过%1 MB")).arg(CCsvDataManager::nMaxFileBytes >> 20)
-                     : error != 0              ? g_FileErrorText(error)
-                                               : g_DialogText(QStringLiteral("文件无法读取"));
+            reason = error == kFileErrTooLarge
+                         ? g_DialogText(QStringLiteral("文件超过%1 MB")).arg(CCsvDataManager::nMaxFileBytes >> 20)
+                     : error != 0 ? g_FileErrorText(error, path)
+                                  : g_DialogText(QStringLiteral("文件无法读取"));
             break;
         }
         }
-    } else if (csv.GetRowCount() > maxRecords) {
-        reason = g_DialogText(QStringLiteral("文件有%1条记录，表格最多%2条")).arg(csv.GetRowCount()).arg(maxRecords);
+    } else if (const int n = csv.GetRowCount() - headerRows > maxRecords ? records() : 0; n > maxRecords) {
+        reason = g_DialogText(QStringLiteral("文件有%1条记录，表格最多%2条")).arg(n).arg(maxRecords);
     } else {
         return true;
     }

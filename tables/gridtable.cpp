@@ -319,6 +319,8 @@ void CGridTable::OnEditUndo()
     m_undo.Undo();
     NumberRows(1);
     m_bRecordUndo = true;
+    // An undo past the save point leaves the table unsaved: its window says so, as closing does.
+    UpdateDocTitle();
 }
 
 void CGridTable::OnEditRedo()
@@ -329,6 +331,7 @@ void CGridTable::OnEditRedo()
     m_undo.Redo();
     NumberRows(1);
     m_bRecordUndo = true;
+    UpdateDocTitle();
 }
 
 void CGridTable::OnEditCopy()

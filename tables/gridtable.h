@@ -184,8 +184,9 @@ public:
     static QString AskCsvPath(bool save, const QString& fileName);
     // CSV import: reads the file, or refuses it in one box naming the file and the reason (and
     // line) it was refused.
-    // `maxRecords` caps the records the table can take.
-    static bool ReadCsvForImport(CCsvDataManager& csv, const QString& path, int maxRecords);
+    // `maxRecords` caps the records the table can take; the first `headerRows` records are the
+    // file's header and blank lines hold no record, so neither counts against it.
+    static bool ReadCsvForImport(CCsvDataManager& csv, const QString& path, int maxRecords, int headerRows = 0);
     // What an import could not take as it stands, line by line: nothing, or the user agreed to
     // import the rest (Yes of a question that lists the lines).
     struct tagImportNote {

@@ -398,8 +398,8 @@ bool CGVTGrid::ImportCsv(const QString& path)
     if (!list || !CanEdit())
         return false;
     CCsvDataManager csv;
-    // The first record is the header: one more than the table's variables.
-    if (!ReadCsvForImport(csv, path, CGVTList::kMaxItems + 1))
+    // The first record is the header, not a variable.
+    if (!ReadCsvForImport(csv, path, CGVTList::kMaxItems, 1))
         return false;
     // The header's cells say how many cells of each record are read (three at most): what a
     // record holds beyond them is named before anything is replaced.

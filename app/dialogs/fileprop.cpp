@@ -1,4 +1,5 @@
 #include "app/dialogs/fileprop.h"
+#include "app/project/naming.h"
 #include "app/strovikapp.h"
 #include "extlib/gorlen/datafile.h"
 #include "extlib/queryer/queryer.h"
@@ -60,14 +61,15 @@ bool CFilePropModel::OnOK()
         return false;
     m_focus = nameField;
     const QString name = m_strName.trimmed();
-    // A text longer than its field holds (pasted, say) is refused as it stands, not cut.
+    // A text longer than its field holds (pasted, say) is refused as it stands, not cut. The
+    // lengths count the characters the user sees.
     const struct {
         Field field;
         const char* label;
         int length, limit;
-    } limits[] = {{nameField, "程序名称：", int(name.size()), nMaxName},
-                  {authorField, "作者：", int(m_strAuthor.size()), nMaxAuthor},
-                  {descField, "程序说明：", int(m_strDesc.size()), nMaxDesc}};
+    } limits[] = {{nameField, "程序名称：", g_UserLength(name), nMaxName},
+                  {authorField, "作者：", g_UserLength(m_strAuthor), nMaxAuthor},
+                  {descField, "程序说明：", g_UserLength(m_strDesc), nMaxDesc}};
     for (const auto& l : limits)
         if (l.length > l.limit) {
             QString label = g_DialogText(QString::fromUtf8(l.label)).trimmed();
@@ -83,7 +85,9 @@ bool CFilePropModel::OnOK()
         return false;
     }
     if (!g_fIsValidSBRName(name)) {
-        AfxMessageBox(IDS_PROGRAM_NAME_INVALID, MB_OK | MB_ICONEXCLAMATION);
+        // The refusal names the characters that break the rule, and the rule.
+        AfxMessageBox(g_LoadString(IDS_PROGRAM_NAME_INVALID) + QStringLiteral("\n\n") + g_ProgramNameFault(name),
+                      MB_OK | MB_ICONEXCLAMATION, IDS_PROGRAM_NAME_INVALID);
         return false;
     }
     const QString upper = name.toUpper();

@@ -1,7 +1,7 @@
 #include "app/dialogs/filepropdlg.h"
 #include "app/dialogs/fileprop.h"
-#include "platform/widgets/modalrunner.h"
 #include "platform/core/strings.h"
+#include "platform/widgets/modalrunner.h"
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -10,10 +10,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyleOptionFrame>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <map>
 
 namespace {
 // Each column as wide as its header text plus 15 pixels; the last fills the rest. The headers
@@ -164,7 +166,9 @@ CFilePropDlg::CFilePropDlg(const tagFileProp& record, bool editable, QWidget* pa
     auto* l = new QVBoxLayout(this);
     l->addWidget(group);
     l->addWidget(buttons);
-    if (!m_model->IsInterruptRoutine()) {
+    if (m_model->IsInterruptRoutine()) {
+        FitEventBox();
+    } else {
         // The interrupt row goes; everything below moves up and the dialog gets shorter.
         eventLabel->hide();
         m_event->hide();
@@ -186,18 +190,29 @@ void CFilePropDlg::ChooseInterrupt()
     ShowEvent();
 }
 
-void CFilePropDlg::ShowEvent()
+void CFilePropDlg::FitEventBox()
 {
-    // The event names the input, the edge and the number: the box grows to show all of it.
-    m_event->setText(m_model->m_strEvent);
-    m_event->setCursorPosition(0);
+    // The event names the input, the edge and the number: the box is as wide as the longest
+    // event the model offers, so that any choice shows whole and choosing one never widens the
+    // dialog (nor moves its buttons).
+    QStringList texts{m_model->EventText(-1), m_model->m_strEvent};
+    std::map<int, QString> map;
+    if (m_model->Interrupts() && m_model->Interrupts()(map))
+        for (const auto& entry : map)
+            texts << m_model->EventText(entry.first);
+    int widest = 0;
+    for (const QString& t : texts)
+        widest = std::max(widest, m_event->fontMetrics().horizontalAdvance(t));
     QStyleOptionFrame opt;
     opt.initFrom(m_event);
-    const QSize text(m_event->fontMetrics().horizontalAdvance(m_event->text()) + 2 * m_event->fontMetrics().averageCharWidth(),
-                     m_event->sizeHint().height());
+    const QSize text(widest + 2 * m_event->fontMetrics().averageCharWidth(), m_event->sizeHint().height());
     m_event->setMinimumWidth(m_event->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, text, m_event).width());
-    if (isVisible())
-        adjustSize();
+}
+
+void CFilePropDlg::ShowEvent()
+{
+    m_event->setText(m_model->m_strEvent);
+    m_event->setCursorPosition(0);
 }
 
 void CFilePropDlg::accept()

@@ -57,6 +57,7 @@ public:
 private:
     void ChooseInterrupt();
     void ShowEvent();
+    void FitEventBox();
     std::unique_ptr<CFilePropModel> m_model;
     QLineEdit* m_name;
     QLineEdit* m_author;

@@ -1,4 +1,6 @@
 #include "app/dialogs/progexport.h"
+#include "app/project/fileproblem.h"
+#include "app/project/naming.h"
 #include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/datamanagecenter.h"
 #include "extlib/gorlen/resourcecenter.h"
@@ -90,7 +92,19 @@ void CPrgLibModel::OnCellChanged(int row, int col)
 {
     const bool editable = row >= 1 && (col == emColCheck || col == emColTarget || (!m_bImport && col == emColDesc));
     m_grid.SetEditable(editable ? CFlexGridModel::EditKbdMouse : CFlexGridModel::EditNone);
-    m_grid.SetEditMaxLength(col == emColTarget ? nMaxName : col == emColDesc ? nMaxDesc : 0);
+    // The editor takes a pasted name or description whole (it would cut it where a character
+    // the user sees takes two places); what is too long is refused when it is checked.
+    m_grid.SetEditMaxLength(0);
+}
+
+QString CPrgLibModel::NameFault(const QString& name)
+{
+    const QString n = name.trimmed();
+    if (n.isEmpty())
+        return g_DialogText(QStringLiteral("名称为空。"));
+    if (const int length = g_UserLength(n); length > nMaxName)
+        return g_DialogText(QStringLiteral("名称有%1个字符，最多%2个。")).arg(length).arg(nMaxName);
+    return g_ProgramNameFault(n);
 }
 
 void CPrgLibModel::OnDoubleClick()
@@ -151,8 +165,7 @@ void CExportPrgModel::Init()
 
 bool CExportPrgModel::IsValidExportName(const QString& name)
 {
-    const QString n = name.trimmed();
-    return !n.isEmpty() && g_fIsValidSBRName(n);
+    return CPrgLibModel::NameFault(name).isEmpty();
 }
 
 BOOL CExportPrgModel::ExportProgram(const tagFileProp& record, const QString& description, const QString& target)
@@ -182,15 +195,25 @@ void CExportPrgModel::OnExport()
         any = true;
         const QString program = m_grid.TextMatrix(row, emColName);
         const QString name = m_grid.TextMatrix(row, emColTarget);
-        if (!IsValidExportName(name)) {
-            AfxMessageBox(g_FormatString(IDS_EXPORT_NAME_INVALID, {program}), MB_OK | MB_ICONEXCLAMATION, IDS_EXPORT_NAME_INVALID);
+        if (const QString fault = NameFault(name); !fault.isEmpty()) {
+            AfxMessageBox(g_FormatString(IDS_EXPORT_NAME_INVALID, {program}) + QStringLiteral("\n\n") + fault,
+                          MB_OK | MB_ICONEXCLAMATION, IDS_EXPORT_NAME_INVALID);
             FocusCell(row, emColTarget);
+            ++m_nFailed;
+            continue;
+        }
+        const QString desc = m_grid.TextMatrix(row, emColDesc);
+        if (const int length = g_UserLength(desc); length > nMaxDesc) {
+            AfxMessageBox(g_FormatString(IDS_NAME_TOO_LONG,
+                                         {m_grid.TextMatrix(0, emColDesc), QString::number(nMaxDesc), QString::number(length)}),
+                          MB_OK | MB_ICONEXCLAMATION, IDS_NAME_TOO_LONG);
+            FocusCell(row, emColDesc);
             ++m_nFailed;
             continue;
         }
         // The file takes the name without the blanks around it.
         const QString target = m_strFolder + name.trimmed() + QStringLiteral(".EXP");
-        if (ExportProgram(m_records.value(row - 1), m_grid.TextMatrix(row, emColDesc), target)) {
+        if (ExportProgram(m_records.value(row - 1), desc, target)) {
             ++m_nSucceeded;
             SetChecked(row, false);
         } else {
@@ -223,8 +246,7 @@ void CImportPrgModel::Init()
 
 bool CImportPrgModel::IsValidImportName(const QString& name)
 {
-    const QString n = name.trimmed();
-    return !n.isEmpty() && n.size() <= nMaxName && g_fIsValidSBRName(n);
+    return CPrgLibModel::NameFault(name).isEmpty();
 }
 
 void CImportPrgModel::SetFlag(int row, bool on)
@@ -235,22 +257,56 @@ void CImportPrgModel::SetFlag(int row, bool on)
 
 bool CImportPrgModel::IsFlagged(int row) const { return m_grid.CellFontUnderline(row, emColTarget); }
 
+namespace {
+// Why a library file that opened, or did not, is no program the import takes.
+QString LibFaultText(int fault)
+{
+    switch (fault) {
+    case CBaseData::emLibNotLibrary: return g_DialogText(QStringLiteral("不是本系统的程序库文件"));
+    case CBaseData::emLibNewer: return g_FileErrorText(kFileErrNewer);
+    default: return g_DialogText(QStringLiteral("程序库文件已损坏或不完整"));
+    }
+}
+}  // namespace
+
 void CImportPrgModel::FillProgramList()
 {
     m_grid.SetRows(1);
     m_records.clear();
+    m_leftOut.clear();
+    // Everything named "*.EXP" is looked at, whatever stands there: what is not listed is named
+    // with why, so that a folder of damaged files is not shown as an empty one.
     const QFileInfoList files =
-        QDir(m_strFolder).entryInfoList({QStringLiteral("*.EXP")}, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+        QDir(m_strFolder)
+            .entryInfoList({QStringLiteral("*.EXP")}, QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot,
+                           QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& fi : files) {
+        const QString path = fi.absoluteFilePath();
+        // What is no file to read (a folder, a pipe, no permission) is told as the file
+        // dialogs tell it, and a pipe is never opened.
+        if (const int error = g_FileReadError(path, gorlen::nMaxDataFileBytes)) {
+            m_leftOut.push_back({fi.fileName(), g_FileErrorText(error, path)});
+            continue;
+        }
         CBaseData lib;
         lib.SetLibOprMod(TRUE);
-        if (!lib.OpenFile(fi.absoluteFilePath()))
+        if (!lib.OpenFile(path)) {
+            m_leftOut.push_back({fi.fileName(), LibFaultText(lib.GetLibFault())});
             continue;
+        }
         QString marker, desc;
         unsigned short kind = 0, type = 0;
         lib.GetLibPrgInfo(marker, desc, kind, type);
-        if (marker != QLatin1String("PGPROJ") || (kind != emPOUSubroutine && kind != emPOUInterrupt))
+        if (marker != QLatin1String("PGPROJ")) {
+            m_leftOut.push_back({fi.fileName(), LibFaultText(CBaseData::emLibNotLibrary)});
             continue;
+        }
+        if (kind != emPOUSubroutine && kind != emPOUInterrupt) {
+            m_leftOut.push_back({fi.fileName(), kind == emPOUMain
+                                                    ? g_DialogText(QStringLiteral("其中是主程序：只导入子程序和中断子程序"))
+                                                    : g_DialogText(QStringLiteral("其中的程序种类（%1）未知")).arg(kind)});
+            continue;
+        }
         tagFileProp rec;
         rec.strName = fi.completeBaseName();
         rec.nKind = kind;
@@ -260,6 +316,18 @@ void CImportPrgModel::FillProgramList()
         if (!IsValidImportName(rec.strName))
             SetFlag(m_grid.Rows() - 1, true);
     }
+}
+
+QString CImportPrgModel::LeftOutText(int maxLines) const
+{
+    if (m_leftOut.isEmpty())
+        return {};
+    QStringList lines{g_DialogText(QStringLiteral("以下文件没有列出："))};
+    for (const tagLeftOut& l : m_leftOut.mid(0, maxLines))
+        lines << g_DialogText(QStringLiteral("%1：%2")).arg(l.file, l.why);
+    if (m_leftOut.size() > maxLines)
+        lines << g_DialogText(QStringLiteral("另有%1个文件没有列出")).arg(m_leftOut.size() - maxLines);
+    return lines.join(u'\n');
 }
 
 void CImportPrgModel::OnBrowse(const QString& chosen)
@@ -273,11 +341,13 @@ void CImportPrgModel::OnAfterEdit(int row, int col)
     if (col != emColTarget || row < 1)
         return;
     const QString name = m_grid.TextMatrix(row, col).trimmed();
-    if (IsValidImportName(name)) {
+    const QString fault = NameFault(name);
+    if (fault.isEmpty()) {
         SetFlag(row, false);
         return;
     }
-    AfxMessageBox(g_FormatString(IDS_IMPORT_NAME_RULES, {name}), MB_OK | MB_ICONEXCLAMATION, IDS_IMPORT_NAME_RULES);
+    AfxMessageBox(g_FormatString(IDS_IMPORT_NAME_RULES, {name}) + QStringLiteral("\n\n") + fault, MB_OK | MB_ICONEXCLAMATION,
+                  IDS_IMPORT_NAME_RULES);
     SetFlag(row, true);
 }
 
@@ -288,8 +358,10 @@ BOOL CImportPrgModel::ImportProgram(const QString& folder, int row)
         return FALSE;
     tagFileProp rec = m_records[row - 1];
     const QString entered = m_grid.TextMatrix(row, emColTarget);
-    if (!IsValidImportName(entered)) {
-        AfxMessageBox(g_FormatString(IDS_IMPORT_NAME_INVALID, {m_grid.TextMatrix(row, emColName)}), MB_OK | MB_ICONEXCLAMATION, IDS_IMPORT_NAME_INVALID);
+    if (const QString fault = NameFault(entered); !fault.isEmpty()) {
+        AfxMessageBox(g_FormatString(IDS_IMPORT_NAME_INVALID, {m_grid.TextMatrix(row, emColName)}) + QStringLiteral("\n\n") +
+                          fault,
+                      MB_OK | MB_ICONEXCLAMATION, IDS_IMPORT_NAME_INVALID);
         return FALSE;
     }
     const QString name = entered.trimmed();

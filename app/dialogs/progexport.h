@@ -36,6 +36,9 @@ public:
     // A double-click opens the current cell's editor where editing is on.
     void OnDoubleClick();
     static QString KindText(int kind);
+    // Why a typed export or import name is refused, in words (empty, too long, the characters
+    // that break the program-name rule); empty when it is taken.
+    static QString NameFault(const QString& name);
     bool IsChecked(int row) const;
     void SetChecked(int row, bool on);
     int RowCount() const;   // rows below the header
@@ -75,8 +78,17 @@ class CImportPrgModel : public CPrgLibModel {
 public:
     explicit CImportPrgModel(CFlexGridModel& grid, CStrovikApp* app = AfxGetApp());
     void Init();
-    // Lists the program library files of the folder.
+    // Lists the program library files of the folder; every other "*.EXP" there is named in
+    // LeftOut with why it is not listed.
     void FillProgramList();
+    struct tagLeftOut {
+        QString file;  // the name in the folder
+        QString why;
+    };
+    const QVector<tagLeftOut>& LeftOut() const { return m_leftOut; }
+    // The files not listed, one line each, as the dialog shows them (at most maxLines, then how
+    // many more); empty when every file is listed.
+    QString LeftOutText(int maxLines = 6) const;
     void OnBrowse(const QString& chosen) override;
     static bool IsValidImportName(const QString& name);
     // Checks an edited import name and flags or clears its cell.
@@ -90,4 +102,5 @@ public:
 
 private:
     void SetFlag(int row, bool on);
+    QVector<tagLeftOut> m_leftOut;
 };

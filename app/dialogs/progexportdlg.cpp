@@ -99,15 +99,36 @@ void CExportPrgdlg::OnRun()
 CImportPrgDlg::CImportPrgDlg(QWidget* parent)
     : CPrgLibDlgBase(g_DialogText(QStringLiteral("程序导入")), g_DialogText(QStringLiteral("导入路径")),
                      g_DialogText(QStringLiteral("导入程序")), parent),
-      m_model(std::make_unique<CImportPrgModel>(m_grid->Grid()))
+      m_model(std::make_unique<CImportPrgModel>(m_grid->Grid())), m_leftOut(new QLabel(this))
 {
+    m_leftOut->setObjectName(QStringLiteral("leftOut"));
+    m_leftOut->setWordWrap(true);
+    m_leftOut->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_leftOut->setTextFormat(Qt::PlainText);
+    // Under the list, above the buttons.
+    if (auto* column = qobject_cast<QVBoxLayout*>(layout()))
+        column->insertWidget(column->indexOf(m_grid) + 1, m_leftOut);
     m_model->Init();
     Bind(m_model.get());
+    ShowLeftOut();
 }
 
 CImportPrgDlg::~CImportPrgDlg() = default;
 
 void CImportPrgDlg::OnRun() { m_model->OnImport(); }
+
+void CImportPrgDlg::OnBrowse()
+{
+    CPrgLibDlgBase::OnBrowse();
+    ShowLeftOut();
+}
+
+void CImportPrgDlg::ShowLeftOut()
+{
+    const QString text = m_model->LeftOutText();
+    m_leftOut->setText(text);
+    m_leftOut->setVisible(!text.isEmpty());
+}
 
 void g_RunProgramExport(QWidget* parent)
 {

@@ -46,10 +46,15 @@ public:
     explicit CImportPrgDlg(QWidget* parent = nullptr);
     ~CImportPrgDlg() override;
     CImportPrgModel& Model() { return *m_model; }
+    // The line under the list that names the files of the folder it leaves out, and why.
+    QLabel* LeftOutNote() const { return m_leftOut; }
 
 private:
     void OnRun() override;
+    void OnBrowse() override;
+    void ShowLeftOut();
     std::unique_ptr<CImportPrgModel> m_model;
+    QLabel* m_leftOut;
 };
 
 // The commands 33032 (export) and 33031 (import): the open project is saved first and the

@@ -36,6 +36,14 @@ QString g_FileErrorText(int error)
     return g_FormatString(IDS_FILE_ERR_SYSTEM, {QString::number(error), QString::fromLocal8Bit(std::strerror(error))});
 }
 
+QString g_FileErrorText(int error, const QString& path)
+{
+    if (error == kFileErrNotRegular)
+        if (const QString kind = g_SpecialFileKind(path); !kind.isEmpty())
+            return g_DialogText(QStringLiteral("该路径是%1，不是普通文件")).arg(kind);
+    return g_FileErrorText(error);
+}
+
 int g_FileReadError(const QString& path, qint64 cap)
 {
     const QByteArray native = QFile::encodeName(path);

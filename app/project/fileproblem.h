@@ -43,6 +43,9 @@ enum : UINT {
 
 // The cause in words.
 QString g_FileErrorText(int error);
+// The cause of path in words: what is not a regular file is named as the file dialogs name it
+// (a pipe, a device, a socket).
+QString g_FileErrorText(int error, const QString& path);
 // Why path cannot be read as a file of at most cap bytes (an error number or kFileErr…); 0 when
 // nothing is wrong with it as a file.
 int g_FileReadError(const QString& path, qint64 cap);

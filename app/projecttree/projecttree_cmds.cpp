@@ -1,4 +1,5 @@
 // Commands of the project, program and table nodes and of the configuration nodes.
+#include "app/project/naming.h"
 #include "app/projecttree/projecttree.h"
 #include "app/projecttree/projecttreecfg.h"
 #include "app/projecttree/projecttreehost.h"
@@ -267,9 +268,10 @@ bool CWorkSpaceTreeCtrl::EndRename(const QString& typed, bool& restart)
     restart = false;
     HTREEITEM s = GetSelectedItem();
     m_strEditedLabel = typed;
-    // A name longer than a label takes is refused as typed (the editor does not cut it silently).
-    if (typed.size() > kMaxLabel) {
-        Say(IDS_NAME_TOO_LONG, {g_LoadString(IDS_FIELD_NAME), QString::number(kMaxLabel), QString::number(typed.size())});
+    // A name longer than a label takes is refused as typed (the editor does not cut it silently),
+    // counted in the characters the user sees.
+    if (const int length = g_UserLength(typed); length > kMaxLabel) {
+        Say(IDS_NAME_TOO_LONG, {g_LoadString(IDS_FIELD_NAME), QString::number(kMaxLabel), QString::number(length)});
         restart = true;
         return false;
     }

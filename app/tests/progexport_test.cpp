@@ -1,18 +1,22 @@
 // Program export and import through the program library folder.
 #include "app/dialogs/progexport.h"
 #include "app/dialogs/progexportdlg.h"
-#include "platform/widgets/flexgrid.h"
+#include "app/project/fileproblem.h"
 #include "app/tests/projtestutil.h"
 #include "extlib/gorlen/crypter.h"
 #include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/resourcecenter.h"
-#include "platform/widgets/docview.h"
-#include "platform/widgets/flexgridmodel.h"
 #include "platform/testing/testpaths.h"
 #include "platform/testing/testutil.h"
+#include "platform/widgets/docview.h"
+#include "platform/widgets/flexgrid.h"
+#include "platform/widgets/flexgridmodel.h"
+#include "platform/widgets/modalrunner.h"
+#include "resources/quillet_ids.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace projtest;
 
@@ -52,12 +56,21 @@ TEST(ProgramNames, ValidNames)
         const char* name;
         bool sbr, exp, imp;
     } cases[] = {
-        {"SBR_1", true, true, true},       {"主程序", true, true, true},     {"_x", true, true, true},
-        {" Pump ", false, true, true},     {"", false, false, false},       {"   ", false, false, false},
-        {"9lead", false, false, false},    {"a/b", false, false, false},    {"..", false, false, false},
-        {"a.b", false, false, false},      {"a\\b", false, false, false},   {"a b", false, false, false},
+        {"SBR_1", true, true, true},
+        {"主程序", true, true, true},
+        {"_x", true, true, true},
+        {" Pump ", false, true, true},
+        {"", false, false, false},
+        {"   ", false, false, false},
+        {"9lead", false, false, false},
+        {"a/b", false, false, false},
+        {"..", false, false, false},
+        {"a.b", false, false, false},
+        {"a\\b", false, false, false},
+        {"a b", false, false, false},
         {"ABCDEFGHIJKLMNOPQRST", true, true, true},
-        {"ABCDEFGHIJKLMNOPQRSTU", true, true, false},  // import names hold at most 20 characters
+        {"ABCDEFGHIJKLMNOPQRSTU", true, false, false},  // library names hold at most 20 characters
+        {"Pump🙂", false, false, false},
     };
     for (const Case& c : cases) {
         const QString n = QString::fromUtf8(c.name);
@@ -250,10 +263,11 @@ TEST_F(ProgLib, ImportListsOnlyLibraryFilesOfThisSystem)
     EXPECT_TRUE(m.IsFlagged(3));
     EXPECT_EQ(prompt->Ids(), std::vector<UINT>{62990});
 
-    // Editing: columns 0 and 3 below the header (the export also edits the description).
+    // Editing: columns 0 and 3 below the header (the export also edits the description). The
+    // editor takes a pasted text whole: what is too long is refused when it is checked.
     struct Cell {
         int row, col, editable, maxLen;
-    } cells[] = {{1, 0, 2, 0}, {1, 3, 2, 20}, {1, 4, 0, 128}, {1, 1, 0, 0}, {0, 3, 0, 20}};
+    } cells[] = {{1, 0, 2, 0}, {1, 3, 2, 0}, {1, 4, 0, 0}, {1, 1, 0, 0}, {0, 3, 0, 0}};
     for (const Cell& c : cells) {
         m.OnCellChanged(c.row, c.col);
         EXPECT_EQ(grid.Editable(), c.editable) << c.row << "," << c.col;
@@ -266,7 +280,98 @@ TEST_F(ProgLib, ImportListsOnlyLibraryFilesOfThisSystem)
     e.Init();
     e.OnCellChanged(1, 4);
     EXPECT_EQ(exportGrid.Editable(), int(CFlexGridModel::EditKbdMouse));
-    EXPECT_EQ(exportGrid.EditMaxLength(), 128);
+    EXPECT_EQ(exportGrid.EditMaxLength(), 0);
+    // A pasted import name is refused with its cause, counted as the user sees it.
+    prompt->Clear();
+    grid.SetTextMatrix(3, 3, QStringLiteral("Pump🙂") + QString(16, u'x'));
+    m.OnAfterEdit(3, 3);
+    ASSERT_EQ(prompt->Ids(), std::vector<UINT>{62990});
+    EXPECT_TRUE(Last().contains(QStringLiteral("名称有21个字符，最多20个。"))) << Last().toStdString();
+    grid.SetTextMatrix(3, 3, QStringLiteral("Pump🙂"));
+    m.OnAfterEdit(3, 3);
+    EXPECT_TRUE(Last().contains(QStringLiteral("“🙂”不是字母、数字或下划线。"))) << Last().toStdString();
+    EXPECT_TRUE(m.IsFlagged(3));
+}
+
+// Every "*.EXP" of the folder that the list leaves out is named with why, so that a folder of
+// damaged files is not shown as an empty one.
+TEST_F(ProgLib, ImportNamesEveryFileItLeavesOutAndWhy)
+{
+    WriteLib("SBR_A.EXP", 1, 0);
+    const QByteArray whole = ReadAll(LibFile("SBR_A.EXP"));
+    QByteArray newer = whole;
+    newer[4] = '\x02';  // the library form's version
+    struct Case {
+        const char* file;
+        QString why;
+    } cases[] = {
+        {"binary.EXP", QStringLiteral("不是本系统的程序库文件")},
+        {"cut.EXP", QStringLiteral("程序库文件已损坏或不完整")},
+        {"dir.EXP", g_LoadString(IDS_FILE_ERR_IS_FOLDER)},
+        {"MAIN.EXP", QStringLiteral("其中是主程序：只导入子程序和中断子程序")},
+        {"newer.EXP", g_FileErrorText(kFileErrNewer)},
+        {"odd.exp", QStringLiteral("其中的程序种类（7）未知")},
+        {"pipe.EXP", QStringLiteral("该路径是管道，不是普通文件")},
+    };
+    WriteAll(LibFile("binary.EXP"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\x00\x13", 19));
+    WriteAll(LibFile("cut.EXP"), whole.left(whole.size() - 3));
+    QDir(lib.path()).mkdir(QStringLiteral("dir.EXP"));
+    WriteLib("MAIN.EXP", 0, 1);
+    WriteAll(LibFile("newer.EXP"), newer);
+    WriteLib("odd.exp", 7, 1);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(LibFile("pipe.EXP")).constData(), 0600), 0);
+    WriteAll(LibFile("notes.txt"), "not asked about");
+
+    CFlexGridModel grid;
+    CImportPrgModel m(grid, nullptr);
+    m.Init();
+    ASSERT_EQ(m.RowCount(), 1);
+    EXPECT_EQ(grid.TextMatrix(1, 1), QStringLiteral("SBR_A"));
+    ASSERT_EQ(m.LeftOut().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(m.LeftOut()[qsizetype(i)].file, QString::fromLatin1(cases[i].file));
+        EXPECT_EQ(m.LeftOut()[qsizetype(i)].why, cases[i].why) << cases[i].file;
+    }
+    // The dialog's note names the first files and counts the rest.
+    const QStringList note = m.LeftOutText(3).split(u'\n');
+    ASSERT_EQ(note.size(), 5);
+    EXPECT_EQ(note[1], QStringLiteral("binary.EXP：不是本系统的程序库文件"));
+    EXPECT_EQ(note[4], QStringLiteral("另有4个文件没有列出"));
+    EXPECT_TRUE(prompt->Records().empty()) << "listing asks nothing";
+}
+
+// The import as the user opens it on a folder holding a damaged library file and a pipe: the
+// dialog names both under its list, and the note goes when a folder without such files is chosen.
+TEST_F(ProgLib, TheImportDialogNamesTheFilesItDoesNotList)
+{
+    TestApp app(this);
+    app.CreateDocTemplates();
+    ASSERT_TRUE(app.NewProject(0, QString(), 0));
+    WriteAll(LibFile("Pump.EXP"), QByteArray(300, '\xA5'));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(LibFile("Feed.EXP")).constData(), 0600), 0);
+    QTemporaryDir clean;
+    QString shown;
+    bool noteInside = false;
+    CScopedModalRunner runner([&](QDialog& d) {
+        auto* dlg = qobject_cast<CImportPrgDlg*>(&d);
+        if (!dlg)
+            return d.exec();
+        dlg->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dlg));
+        QLabel* note = dlg->LeftOutNote();
+        shown = note->isVisible() ? note->text() : QString();
+        noteInside = note->isVisible() && dlg->rect().contains(QRect(note->mapTo(dlg, QPoint()), note->size()));
+        prompt->AnswerFile(clean.path());
+        QTest::mouseClick(testutil::ButtonNamed(dlg, QStringLiteral("…")), Qt::LeftButton);
+        EXPECT_FALSE(note->isVisible()) << note->text().toStdString();
+        return int(QDialog::Rejected);
+    });
+    g_RunProgramImport(nullptr);
+    ASSERT_EQ(runner.Dialogs().size(), 1);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Pump.EXP：不是本系统的程序库文件"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Feed.EXP：该路径是管道，不是普通文件"))) << shown.toStdString();
+    EXPECT_TRUE(noteInside);
+    app.CloseProject(FALSE, TRUE);
 }
 
 TEST_F(ProgLib, ImportNewAndOverwrittenPrograms)

@@ -215,7 +215,7 @@ void CLDDoc::UpdateFrameTitle()
         m_strTitleText = m_strTitle;
     if (!m_strTitleText.isEmpty()) {
         QString t = m_strTitleText;
-        if (!GetLDData()->m_bProtected && m_pEngine->IsDirty())
+        if (!GetLDData()->m_bProtected && (m_pEngine->IsDirty() || HasTypedEdit()))
             t += QStringLiteral(" *");
         if (t != m_strTitle) {
             m_strTitle = t;

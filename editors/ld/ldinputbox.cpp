@@ -234,6 +234,7 @@ QIcon CLDManualInputDlg::ElementIcon(int icon)
 void CLDManualInputDlg::Open(int mode, const QString& text, int elemKind, int operandIndex)
 {
     m_model.Open(mode == 1, text, elemKind, operandIndex);
+    m_strOpenedWith = text;
     m_bUpdating = true;
     m_icons->setCurrentIndex(m_model.GetIcon());
     m_edit->setText(text);
@@ -284,11 +285,23 @@ void CLDManualInputDlg::Close()
         hide();
         if (hadFocus)
             m_pView->setFocus(Qt::OtherFocusReason);
+        // Typed text that went (entered or cancelled) no longer marks the program unsaved.
+        if (CLDDoc* doc = m_pView->GetLDDoc())
+            doc->UpdateFrameTitle();
     }
+}
+
+bool CLDManualInputDlg::HasPendingText() const
+{
+    const QString text = m_edit->text();
+    return isVisible() && !m_model.IsOKPressed() && !text.trimmed().isEmpty() && text != m_strOpenedWith;
 }
 
 void CLDManualInputDlg::OnTextChanged()
 {
+    // Text typed and not yet entered marks the program unsaved (" *" on its window).
+    if (CLDDoc* doc = m_pView->GetLDDoc())
+        doc->UpdateFrameTitle();
     m_model.OnTextChanged(m_edit->text(), m_edit->cursorPosition());
     ShowSuggestions();
     ShowTip();

@@ -60,6 +60,8 @@ public:
     // it was refused come back (the compile page says it once), empty when it was entered or
     // nothing waits.
     QString CommitPending();
+    // The box holds text typed and not yet entered (other than what it opened with).
+    bool HasPendingText() const;
     // The suggestion list: move the selection (the first move takes entry 0), take the selected
     // entry into the box, close.
     void MoveSuggestion(bool up);
@@ -103,4 +105,5 @@ private:
     bool m_bCommitOnly = false;
     QString m_strRefusedPending;  // the text a commit before a save last refused
     QString m_strRefusedWhy;      // and why
+    QString m_strOpenedWith;      // the text the box opened with
 };

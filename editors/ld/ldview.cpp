@@ -330,6 +330,11 @@ QString CLDView::CommitPendingEdit()
     return g_FormatString(IDS_PENDING_ENTRY_REFUSED, {title, why});
 }
 
+bool CLDView::HasPendingEdit() const
+{
+    return m_pInputBox && m_pInputBox->HasPendingText();
+}
+
 void CLDView::OpenInputBox(int mode, const QString& text, int elemKind, int operandIndex)
 {
     if (!m_pInputBox)

@@ -74,6 +74,7 @@ public:
     // What the entry box holds is entered, as Enter would, before a save, compile, download or
     // close: with the keyboard in it, and while it waits in a ladder behind another window.
     QString CommitPendingEdit() override;
+    bool HasPendingEdit() const override;
     // A double click (or Enter) at a point in drawing units.
     void OpenElementAt(std::int64_t x, std::int64_t y);
     // The element kind of an instruction word from the model's instructions; 9999 when unknown.

@@ -541,6 +541,50 @@ bool CSFCDoc::IsAnyInnerLadderDirty() const
     return false;
 }
 
+std::map<int, CDocument*> CSFCDoc::OpenParts() const
+{
+    std::map<int, CDocument*> parts;
+    for (const auto& [elem, doc] : m_innerLadders)
+        if (doc)
+            parts.emplace(int(elem->GetItemKey()), doc.data());
+    return parts;
+}
+
+CDocument* CSFCDoc::OpenPart(int key)
+{
+    return key >= 0 ? OpenInnerLadderAt(std::uint32_t(key)) : nullptr;
+}
+
+bool CSFCDoc::HasTypedEdit() const
+{
+    if (CMDIDocBase::HasTypedEdit())
+        return true;
+    return std::any_of(m_innerLadders.begin(), m_innerLadders.end(),
+                       [](const auto& entry) { return entry.second && entry.second->HasTypedEdit(); });
+}
+
+bool CSFCDoc::CommitViewEdits()
+{
+    if (!CMDIDocBase::CommitViewEdits())
+        return false;
+    // Entering a line may open a message or close windows: each ladder is looked at as it stands.
+    // The first refusal ends it, said in its box.
+    std::vector<QPointer<CLDDoc>> ladders;
+    for (const auto& [elem, doc] : m_innerLadders)
+        ladders.push_back(doc);
+    for (const QPointer<CLDDoc>& doc : ladders)
+        if (doc && !doc->CommitViewEdits())
+            return false;
+    return true;
+}
+
+BOOL CSFCDoc::DoFileSave()
+{
+    if (!CommitViewEdits())
+        return FALSE;
+    return CMDIDocBase::DoFileSave();
+}
+
 void CSFCDoc::SyncInnerLadderLocals()
 {
     for (const auto& [elem, doc] : m_innerLadders)

@@ -110,6 +110,14 @@ public:
     void OnInnerLadderClosed(CLDDoc* doc);
     void CloseAllInnerLadders();
     bool IsAnyInnerLadderDirty() const;
+    // The open inner ladders by their elements' keys.
+    std::map<int, CDocument*> OpenParts() const override;
+    CDocument* OpenPart(int key) override;
+    // Text typed in the chart's views or kept in an inner ladder's entry box counts as the
+    // chart's; every save of the chart enters it first.
+    bool HasTypedEdit() const override;
+    bool CommitViewEdits() override;
+    BOOL DoFileSave() override;
     void MarkInnerLaddersSaved();
     // Every open inner ladder shows a fresh copy of the chart's local variables.
     void SyncInnerLadderLocals();

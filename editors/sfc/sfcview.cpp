@@ -77,6 +77,9 @@ void CSFCView::OnInitialUpdate()
     m_pModel->SetCellSize(SFCSetting("SFCOneGridWidth", 72), SFCSetting("SFCOneGridHeight", 22));
     UpdateScrollSizes();
     MoveCursorTo(tagCoordinate(0, 0));
+    // A window opened while monitoring was shown and told to monitor before it had a grid: the
+    // cells it shows are known only now, and are watched at once.
+    NotifyWatchListChanged();
 }
 
 void CSFCView::OnUpdate(CView*, LPARAM)

@@ -259,22 +259,29 @@ BOOL CBaseData::IsProtected() const { return CCrypter::IsProtectedBytes(m_progra
 BOOL CBaseData::OpenFile(const QString& path)
 {
     QByteArray bytes;
+    m_nLibFault = emLibReadFailed;
     if (!gorlen::ReadWholeFile(path, bytes))
         return FALSE;
+    m_nLibFault = emLibDamaged;
     if (!m_bLibMode) {
         if (!gorlen::IsProgramFile(bytes))
             return FALSE;
         m_program = bytes;
+        m_nLibFault = 0;
         return TRUE;
     }
     try {
         CArchive ar(bytes);
-        if (ar.ReadBytes(4) != kLibMagic)
+        if (ar.ReadBytes(4) != kLibMagic) {
+            m_nLibFault = emLibNotLibrary;
             return FALSE;
+        }
         quint16 version, kind, type;
         ar >> version;
-        if (version > kLibVersion)
+        if (version > kLibVersion) {
+            m_nLibFault = emLibNewer;
             return FALSE;
+        }
         QString marker, desc;
         ar >> marker;
         if (marker.size() > gorlen::nMaxLibMarker)
@@ -297,6 +304,7 @@ BOOL CBaseData::OpenFile(const QString& path)
     } catch (const std::exception&) {
         return FALSE;
     }
+    m_nLibFault = 0;
     return TRUE;
 }
 

@@ -93,6 +93,9 @@ public:
     // The program is one of the library type's form: a ladder's body reads as a ladder (other
     // types are kept as their bytes and not looked into).
     BOOL IsReadableAsLibType() const;
+    // Why the last OpenFile of a library file failed (0 when it read).
+    enum EnumLibFault { emLibReadFailed = 1, emLibNotLibrary, emLibNewer, emLibDamaged };
+    int GetLibFault() const { return m_nLibFault; }
     const QByteArray& GetProgramBytes() const { return m_program; }
     void SetProgramBytes(const QByteArray& b) { m_program = b; }
 
@@ -103,4 +106,5 @@ protected:
     QString m_strLibDesc;
     unsigned short m_nLibKind = 0;
     unsigned short m_nLibType = 0;
+    int m_nLibFault = 0;
 };

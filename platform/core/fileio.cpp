@@ -1,16 +1,33 @@
 #include "platform/core/fileio.h"
 #include "platform/core/paths.h"
+#include "platform/core/strings.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <limits>
 #include <memory>
-#include <vector>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
+
+QString g_SpecialFileKind(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isFile() || info.isDir())
+        return {};
+    struct stat st {};
+    const bool resolved = ::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0;
+    const QString kind = !resolved              ? g_DialogText(QStringLiteral("目标不存在"))
+                         : S_ISCHR(st.st_mode)  ? g_DialogText(QStringLiteral("字符设备"))
+                         : S_ISBLK(st.st_mode)  ? g_DialogText(QStringLiteral("块设备"))
+                         : S_ISFIFO(st.st_mode) ? g_DialogText(QStringLiteral("管道"))
+                         : S_ISSOCK(st.st_mode) ? g_DialogText(QStringLiteral("套接字"))
+                                                : g_DialogText(QStringLiteral("特殊文件"));
+    return info.isSymLink() ? g_DialogText(QStringLiteral("%1（链接）")).arg(kind) : kind;
+}
 
 bool g_OpenRegularFile(const QString& path, QFile& file)
 {

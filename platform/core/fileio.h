@@ -10,6 +10,10 @@ class QIODevice;
 // Opens path for reading when it is a regular file. A FIFO, a device or a socket is refused
 // without waiting (opening a FIFO for reading would block until a writer came).
 bool g_OpenRegularFile(const QString& path, QFile& file);
+// What stands at path when it is neither a regular file nor a folder, in the words the file
+// dialogs show beside it (a pipe, a character or block device, a socket, a link to nothing or to
+// one of these); empty for a file, a folder or a link to one.
+QString g_SpecialFileKind(const QString& path);
 // Reads what is left of device when it is at most cap bytes, whatever size the device reports;
 // false (out empty) when there is more or the device fails.
 bool g_ReadCapped(QIODevice& device, QByteArray& out, qint64 cap);

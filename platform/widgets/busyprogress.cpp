@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -46,7 +47,15 @@ public:
     }
     void Set(const QString& text, int permille, bool cancellable)
     {
-        m_label->setText(text);
+        if (m_label->text() != text) {
+            m_label->setText(text);
+            // A text that takes more room than the one before (another line) gets it: the
+            // window grows rather than cut it.
+            layout()->activate();
+            const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : sizeHint().height();
+            if (needed > height())
+                resize(width(), needed);
+        }
         m_bar->setValue(permille);
         m_cancellable = cancellable;
         m_cancel->setEnabled(cancellable && !*m_cancelled);
@@ -144,6 +153,8 @@ void CBusyProgress::Show()
     m_focus = QApplication::focusWidget();
     m_window = new CWindow(m_title, &m_cancelled);
     m_pointer = std::make_unique<CPointer>();
+    // Laid out with what it says before it is seen.
+    Update();
     m_window->show();
 }
 

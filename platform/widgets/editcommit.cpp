@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 QWidget* FocusInside(QWidget* within)
@@ -52,4 +53,17 @@ QStringList g_CommitPendingEdits(QWidget* within)
             if (const QString why = pending->CommitPendingEdit(); !why.isEmpty())
                 refused << why;
     return refused;
+}
+
+bool g_HasPendingEdits(QWidget* within)
+{
+    if (!within)
+        return false;
+    if (auto* pending = dynamic_cast<IPendingEdit*>(within); pending && pending->HasPendingEdit())
+        return true;
+    const QList<QWidget*> all = within->findChildren<QWidget*>();
+    return std::any_of(all.begin(), all.end(), [](QWidget* w) {
+        auto* pending = dynamic_cast<IPendingEdit*>(w);
+        return pending && pending->HasPendingEdit();
+    });
 }

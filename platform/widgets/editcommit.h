@@ -24,6 +24,8 @@ class IPendingEdit {
 public:
     virtual ~IPendingEdit() = default;
     virtual QString CommitPendingEdit() = 0;
+    // Whether the window keeps text typed and not yet entered (its document shows it unsaved).
+    virtual bool HasPendingEdit() const = 0;
 };
 
 // Commits the field that has the keyboard focus when it lies inside `within` (the window itself
@@ -35,3 +37,5 @@ bool g_HasTypedEdit(QWidget* within);
 // Enters the text every IPendingEdit inside `within` (the window itself included) keeps; the
 // refusals of the texts that were not entered.
 QStringList g_CommitPendingEdits(QWidget* within);
+// Whether an IPendingEdit inside `within` (the window itself included) keeps typed text.
+bool g_HasPendingEdits(QWidget* within);

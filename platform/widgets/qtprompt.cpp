@@ -1,4 +1,5 @@
 #include "platform/widgets/qtprompt.h"
+#include "platform/core/fileio.h"
 #include "platform/core/strings.h"
 #include "platform/core/textfit.h"
 #include "platform/widgets/modalrunner.h"
@@ -7,9 +8,8 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
-#include <QIdentityProxyModel>
-#include <QStringDecoder>
 #include <QHBoxLayout>
+#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
@@ -17,11 +17,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QStyle>
 #include <QTreeView>
 #include <algorithm>
 #include <dirent.h>
-#include <sys/stat.h>
 #include <map>
 
 CMessageBoxLayout g_MessageBoxLayout(UINT flags)
@@ -397,23 +397,6 @@ void CQtPromptService::WithdrawNotice(UINT stringId)
 }
 
 namespace {
-// What a listed name that is not a regular file or folder is (a device, a pipe, a socket, or a
-// link to one or to nothing); empty for a file or folder.
-QString SpecialKind(const QFileInfo& info)
-{
-    if (info.isFile() || info.isDir())
-        return {};
-    struct stat st {};
-    const bool resolved = ::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0;
-    QString kind = !resolved                ? g_DialogText(QStringLiteral("目标不存在"))
-                   : S_ISCHR(st.st_mode)   ? g_DialogText(QStringLiteral("字符设备"))
-                   : S_ISBLK(st.st_mode)   ? g_DialogText(QStringLiteral("块设备"))
-                   : S_ISFIFO(st.st_mode)  ? g_DialogText(QStringLiteral("管道"))
-                   : S_ISSOCK(st.st_mode)  ? g_DialogText(QStringLiteral("套接字"))
-                                           : g_DialogText(QStringLiteral("特殊文件"));
-    return info.isSymLink() ? g_DialogText(QStringLiteral("%1（链接）")).arg(kind) : kind;
-}
-
 // The file list as the dialog's model gives it, but a name whose size is unknown (a device, a
 // pipe, a link to one) shows no size and its kind instead of "-1 bytes" and "Shortcut".
 class CFileListModel : public QIdentityProxyModel {
@@ -423,7 +406,7 @@ public:
     {
         if (role == Qt::DisplayRole && (index.column() == 1 || index.column() == 2))
             if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
-                const QString kind = SpecialKind(files->fileInfo(mapToSource(index)));
+                const QString kind = g_SpecialFileKind(files->fileInfo(mapToSource(index)).absoluteFilePath());
                 if (!kind.isEmpty())
                     return index.column() == 1 ? QString() : kind;
             }

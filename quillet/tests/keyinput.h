@@ -6,6 +6,7 @@
 #include "editors/ld/ldgrid.h"
 #include "editors/ld/ldinputbox.h"
 #include "editors/ld/ldview.h"
+#include "editors/sfc/sfcview.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -66,6 +67,15 @@ inline void TypeLadderLine(CLDView* view, const QString& line)
     if (box->IsOpen())
         KeyClick(box->Edit(), Qt::Key_Return);
     ASSERT_FALSE(box->IsOpen()) << line.toStdString() << " was refused";
+}
+
+// The point of a chart's view at the middle of a cell.
+inline QPoint ChartCellPoint(CSFCView* view, const tagCoordinate& cell)
+{
+    const tagSFCRect r = view->GetModel()->CellRect(cell);
+    std::int64_t x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    view->LogicalToDevice(x, y);
+    return {int(x), int(y)};
 }
 
 // The point of the view at the middle of a cell.

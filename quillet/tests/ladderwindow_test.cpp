@@ -9,6 +9,7 @@
 #include "editors/ld/ldgrid.h"
 #include "editors/ld/ldview.h"
 #include "editors/sfc/sfcdoc.h"
+#include "editors/sfc/sfcview.h"
 #include "extlib/compiler/tests/sfctestutil.h"
 #include "extlib/gorlen/datafile.h"
 #include "extlib/gorlen/ldelement.h"
@@ -86,6 +87,58 @@ struct LadderWindow : quillettest::WindowFixture {
 };
 
 }  // namespace
+
+// "LD X3" typed into step S20's ladder without Enter, then a click on the chart's tab: the chart
+// shows itself unsaved and Save File is offered; Ctrl+S enters the line and saves it with the
+// chart, and both windows lose their marks.
+TEST_F(LadderWindow, CtrlSOnAChartSavesTheLineTypedInAStepsLadder)
+{
+    ASSERT_TRUE(NewProjectIn(2));
+    const tagFileProp main = Record(emFileSFC, emPOUMain);
+    ASSERT_NO_FATAL_FAILURE(WriteChart([this](CSFCData& c) { ASSERT_TRUE(sfctest::BuildSampleChart(model, c)); }));
+    auto* chartView = qobject_cast<CSFCView*>(Open(main.nID));
+    ASSERT_TRUE(chartView);
+    CSFCDoc* chart = chartView->GetSFCDoc();
+    const QString chartTitle = chart->GetTitle();
+    // A double click on S20 opens its ladder.
+    QTest::mouseDClick(chartView, Qt::LeftButton, {}, quillettest::ChartCellPoint(chartView, tagCoordinate(2, 0)));
+    Settle();
+    auto* ladder = qobject_cast<CLDView*>(frame->GetActiveView());
+    ASSERT_TRUE(ladder && ladder->GetLDDoc()->GetOwnerDoc() == chart);
+    ladder->setFocus();
+    ladder->SetCursorCell(tagCoordinate(1, 0), TRUE);
+    quillettest::KeyChar(ladder, u'L');
+    CLDManualInputDlg* box = ladder->GetInputBox();
+    ASSERT_TRUE(box->IsOpen());
+    quillettest::KeyText(box->Edit(), QStringLiteral("D X3"));
+    Settle();
+
+    QTabBar* bar = frame->GetTabGroups()->TabBarOf(0);
+    ASSERT_TRUE(bar);
+    const int tab = TabOf(bar, chartTitle);
+    ASSERT_GE(tab, 0);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+    Settle();
+    ASSERT_EQ(frame->GetActiveDocument(), chart);
+    EXPECT_TRUE(box->IsOpen()) << "the typed line waits in the step's ladder";
+    EXPECT_EQ(chart->GetTitle(), chartTitle + QStringLiteral(" *")) << "the chart shows the typed line unsaved";
+    EXPECT_TRUE(Action(ID_FILE_SAVE)->isEnabled());
+
+    frame->UpdateCommandUI();
+    QTest::keyClick(frame->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    Settle();
+    EXPECT_FALSE(box->IsOpen());
+    EXPECT_FALSE(chart->IsModified());
+    EXPECT_EQ(chart->GetTitle(), chartTitle);
+    CSFCData saved;
+    ASSERT_TRUE(saved.OpenFile(main.strPath));
+    const SFCElemPtr s20 = saved.GetSFCMap().At(tagCoordinate(2, 0));
+    ASSERT_TRUE(s20 && s20->GetLDData());
+    QStringList lines;
+    for (const auto& [key, e] : s20->GetLDData()->m_mapElems)
+        lines << e->GetWholeInstruction();
+    EXPECT_TRUE(lines.contains(QStringLiteral("LD X3"))) << lines.join(u',').toStdString();
+}
 
 // X10 replaced by K3 in a contact, D10 by K5 as MOV's destination, with the Replace button of the
 // shown sheet: the verifier refuses both; the element and the cursor stay, and the output pane
@@ -481,7 +534,7 @@ TEST_F(LadderWindow, ATabClickWithTheEntryBoxOpenKeepsTheDocumentsAsTheyWere)
 
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tabOf(QStringLiteral("MAIN"))).center());
     Settle();
-    standAsTabs(QStringLiteral("MAIN"));
+    standAsTabs(QStringLiteral("MAIN *"));  // the text typed and not entered is not saved
     ASSERT_TRUE(box->IsOpen()) << "the typed text is kept";
     EXPECT_EQ(box->Edit()->text(), QStringLiteral("LD X7"));
     ASSERT_EQ(QApplication::focusWidget(), box->Edit());

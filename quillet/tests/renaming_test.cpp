@@ -2,10 +2,10 @@
 // the next save writes the renamed file and a reopened project has the edit under the new name;
 // a rename the file system refuses changes nothing. A note of a ladder program opens the program
 // at the note's row; a program's notes are in its record and the tree once its window is open.
+#include "app/dialogs/filepropdlg.h"
 #include "app/panes/projecttreeview.h"
 #include "app/panes/workspacebar.h"
 #include "app/projecttree/projecttree.h"
-#include "app/dialogs/filepropdlg.h"
 #include "editors/ld/lddoc.h"
 #include "editors/ld/ldnotes.h"
 #include "editors/ld/ldview.h"
@@ -17,13 +17,15 @@
 #include "tables/elemmongrid.h"
 #include "tables/tabledocs.h"
 #include <QClipboard>
-#include <QDir>
-#include <QGuiApplication>
-#include <QFile>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTreeWidget>
 
 namespace {
@@ -162,22 +164,30 @@ TEST_F(Renaming, LadderRenamedThroughItsPropertiesKeepsItsEditUnderTheNewName)
     EXPECT_TRUE(Instructions(reopened).contains(QStringLiteral("LD X7"))) << Instructions(reopened).join(u',').toStdString();
 }
 
+// The interrupt routine's properties, the interrupt with the longest event chosen with "…": the
+// event shows whole, and the dialog keeps its size and its OK button its place.
 TEST_F(Renaming, TheInterruptEventChosenInTheRoutinesPropertiesIsShownWhole)
 {
     ASSERT_TRUE(NewProjectIn(0));
     const tagFileProp routine = Record(emFileLD, emPOUInterrupt);
-    QString shown;
+    QString shown, chosen;
     int fits = -1;
     CScopedModalRunner runner([&](QDialog& d) {
         d.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
         if (d.inherits("CIntListDlg")) {
-            // Interrupt 3 clicked in the free list, OK clicked.
+            // The interrupt with the longest event clicked in the free list, OK clicked.
             auto* free = d.findChildren<QTreeWidget*>().value(0);
-            const QList<QTreeWidgetItem*> three = free->findItems(QStringLiteral("3"), Qt::MatchExactly, 0);
-            EXPECT_FALSE(three.isEmpty());
-            if (!three.isEmpty())
-                QTest::mouseClick(free->viewport(), Qt::LeftButton, {}, free->visualItemRect(three[0]).center());
+            QTreeWidgetItem* longest = nullptr;
+            for (int i = 0; i < free->topLevelItemCount(); ++i)
+                if (!longest || free->topLevelItem(i)->text(1).size() > longest->text(1).size())
+                    longest = free->topLevelItem(i);
+            EXPECT_TRUE(longest);
+            if (longest) {
+                chosen = longest->text(0);
+                free->scrollToItem(longest);
+                QTest::mouseClick(free->viewport(), Qt::LeftButton, {}, free->visualItemRect(longest).center());
+            }
             QTest::mouseClick(d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
             return d.result();
         }
@@ -186,9 +196,18 @@ TEST_F(Renaming, TheInterruptEventChosenInTheRoutinesPropertiesIsShownWhole)
             if (b->text() == QStringLiteral("…"))
                 choose = b;
         EXPECT_TRUE(choose);
+        // Choosing the interrupt neither widens the dialog nor moves its OK button.
+        QPushButton* ok = d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        const QSize sizeBefore = d.size();
+        const QPoint okBefore = ok->mapTo(&d, QPoint());
         if (choose)
             QTest::mouseClick(choose, Qt::LeftButton);
-        QCoreApplication::processEvents();
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        EXPECT_EQ(d.size(), sizeBefore);
+        EXPECT_EQ(ok->mapTo(&d, QPoint()), okBefore);
         for (QLineEdit* edit : d.findChildren<QLineEdit*>())
             if (edit->isReadOnly() && edit->isVisible()) {
                 shown = edit->text();
@@ -199,7 +218,7 @@ TEST_F(Renaming, TheInterruptEventChosenInTheRoutinesPropertiesIsShownWhole)
     });
     Tree()->SelectItem(NodeOf(routine.nID));
     Tree()->OnCmdMsg(ID_FILE_PROPERTIES);
-    EXPECT_TRUE(shown.contains(QStringLiteral("3"))) << shown.toStdString();
+    EXPECT_TRUE(!chosen.isEmpty() && shown.contains(chosen)) << shown.toStdString();
     EXPECT_GT(shown.size(), 8) << "the event's name, not only its number";
     EXPECT_EQ(fits, 1) << shown.toStdString();
 }
@@ -307,6 +326,62 @@ TEST_F(Renaming, APastedLabelTooLongIsRefusedAsPasted)
               g_FormatString(IDS_NAME_TOO_LONG, {g_LoadString(IDS_FIELD_NAME), QStringLiteral("128"), QStringLiteral("3000")}));
     EXPECT_EQ(RecordOf(table.nID).strName, table.strName);
     EXPECT_TRUE(QFile::exists(table.strPath));
+}
+
+// A name pasted into the program's properties is refused naming the characters that break the
+// program-name rule and the rule; a pasted description is counted in the characters the user sees.
+TEST_F(Renaming, APastedProgramNameIsRefusedNamingItsCharacters)
+{
+    ASSERT_TRUE(NewProjectIn(0));
+    frame->show();
+    const tagFileProp routine = Record(emFileLD, emPOUSubroutine);
+    QStringList refusals;
+    CScopedModalRunner runner([&](QDialog& d) {
+        auto* dlg = qobject_cast<CFilePropDlg*>(&d);
+        if (!dlg)
+            return d.exec();
+        dlg->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dlg));
+        QLineEdit* name = nullptr;
+        for (QLineEdit* edit : dlg->findChildren<QLineEdit*>())
+            if (edit->text() == routine.strName)
+                name = edit;
+        auto* desc = dlg->findChild<QPlainTextEdit*>();
+        QPushButton* ok = dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        EXPECT_TRUE(name && desc && ok);
+        if (!name || !desc || !ok)
+            return int(QDialog::Rejected);
+        const auto paste = [](QWidget* into, const QString& text) {
+            QGuiApplication::clipboard()->setText(text);
+            into->setFocus();
+            QTest::keyClick(into, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(into, Qt::Key_V, Qt::ControlModifier);
+        };
+        paste(name, QStringLiteral("Линия名前اسمΩ🙂ab"));
+        (*prompt)->Clear();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_PROGRAM_NAME_INVALID});
+        refusals << ((*prompt)->Records().empty() ? QString() : (*prompt)->Records().front().text);
+        // 3 000 characters, 214 of them emoji, under a valid name.
+        paste(name, QStringLiteral("Линия名前"));
+        paste(desc, QString(2786, QChar(0x6CF5)) + QStringLiteral("🙂").repeated(214));
+        (*prompt)->Clear();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ((*prompt)->Ids(), std::vector<UINT>{IDS_NAME_TOO_LONG});
+        refusals << ((*prompt)->Records().empty() ? QString() : (*prompt)->Records().front().text);
+        EXPECT_TRUE(dlg->isVisible()) << "the dialog stays open";
+        dlg->reject();
+        return int(QDialog::Rejected);
+    });
+    Tree()->SelectItem(NodeOf(routine.nID));
+    Tree()->OnCmdMsg(ID_FILE_PROPERTIES);
+    ASSERT_EQ(refusals.size(), 2);
+    EXPECT_TRUE(refusals[0].startsWith(g_LoadString(IDS_PROGRAM_NAME_INVALID))) << refusals[0].toStdString();
+    EXPECT_TRUE(refusals[0].contains(QStringLiteral("“🙂”不是字母、数字或下划线"))) << refusals[0].toStdString();
+    EXPECT_TRUE(refusals[0].contains(QStringLiteral("程序名称以字母或下划线开头，只含字母、数字和下划线")))
+        << refusals[0].toStdString();
+    EXPECT_EQ(refusals[1], QStringLiteral("程序说明最多 128 个字符，输入的有 3000 个，请重新输入"));
+    EXPECT_EQ(RecordOf(routine.nID).strName, routine.strName);
 }
 
 TEST_F(Renaming, NoteOpensItsProgramAtItsRow)

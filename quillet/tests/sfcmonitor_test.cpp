@@ -1,6 +1,11 @@
 // A running chart seen in its window through the real main window: a project whose main program
 // is a chart is compiled and downloaded into nxsim started as a process, monitoring starts, and
 // the chart shows which steps are active; forcing an input moves the active step.
+#include "app/panes/outputbar.h"
+#include "app/panes/projecttreeview.h"
+#include "app/panes/workspacebar.h"
+#include "editors/ld/lddoc.h"
+#include "editors/ld/ldview.h"
 #include "editors/sfc/sfcdocs.h"
 #include "editors/sfc/sfcview.h"
 #include "extlib/compiler/tests/sfctestutil.h"
@@ -10,18 +15,23 @@
 #include "extlib/tavrin/communicater.h"
 #include "mainframe/debugdlg.h"
 #include "mainframe/debugdlgmodel.h"
+#include "mainframe/tabgroups.h"
 #include "mainframe/tests/frametestutil.h"
-#include "platform/widgets/modalrunner.h"
-#include "quillet/tests/projectfixture.h"
-#include "sim/tests/nxsimprocess.h"
-#include "app/panes/outputbar.h"
 #include "platform/widgets/commandactions.h"
 #include "platform/widgets/flexgrid.h"
+#include "platform/widgets/modalrunner.h"
+#include "quillet/tests/keyinput.h"
+#include "quillet/tests/projectfixture.h"
+#include "sim/tests/nxsimprocess.h"
 #include "tables/elemmongrid.h"
 #include "tables/tabledocs.h"
-#include <QToolBar>
+#include <QPointer>
+#include <QTabBar>
 #include <QTest>
+#include <QThread>
+#include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidgetItemIterator>
 
 #include <QApplication>
 #include <QDir>
@@ -91,6 +101,48 @@ struct ChartMonitoring : quillettest::SimProjectFixture {
         return out;
     }
     static void ForceInput(const char* address, bool on) { quillettest::ForceBit(address, on); }
+    static void Settle()
+    {
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+    }
+    // The window of the chart closed with its tab's close button, then the chart opened again
+    // with a double click on its node in the project tree.
+    void CloseAndReopenFromTheTree()
+    {
+        const QString name = Record(emFileSFC, emPOUMain).strName;
+        QTabBar* bar = frame->GetTabGroups()->TabBarOf(0);
+        ASSERT_TRUE(bar);
+        int tab = -1;
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i).startsWith(name))
+                tab = i;
+        ASSERT_GE(tab, 0);
+        QWidget* close = bar->tabButton(tab, QTabBar::RightSide);
+        ASSERT_TRUE(close);
+        const QPointer<CSFCDoc> closing = doc;
+        QTest::mouseClick(close, Qt::LeftButton);
+        Settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(closing) << "the chart's window closed";
+        auto* pane = qobject_cast<CWorkspaceBar*>(frame->GetPane(ID_VIEW_WORKSPACEBAR));
+        CTreeCtrlView* tree = pane ? pane->GetView() : nullptr;
+        ASSERT_TRUE(tree);
+        QTreeWidgetItem* node = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->text(0) == name)
+                node = *it;
+        ASSERT_TRUE(node);
+        tree->scrollToItem(node);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        QCoreApplication::processEvents();
+        doc = qobject_cast<CSFCDoc*>(frame->GetActiveDocument());
+        ASSERT_TRUE(doc) << "the chart is in front again";
+        view = qobject_cast<CSFCView*>(frame->GetActiveView());
+        ASSERT_TRUE(view);
+    }
 };
 
 }  // namespace
@@ -111,6 +163,78 @@ TEST_F(ChartMonitoring, ForcingAnInputMovesTheActiveStep)
     EXPECT_FALSE(doc->IsMonitoring());
     EXPECT_EQ(view->GetMonitorState(), 0);
     EXPECT_TRUE(Drawn().isEmpty());
+}
+
+// MAIN's tab closed while the chart runs and is monitored, then MAIN double-clicked in the
+// project tree: the chart opened again marks its active step within a cycle of the watch, not
+// only after the next change of tab.
+TEST_F(ChartMonitoring, AChartReopenedWhileMonitoringMarksItsActiveStep)
+{
+    ASSERT_NO_FATAL_FAILURE(MonitorSampleChart());
+    ASSERT_TRUE(testutil::WaitFor([&] { return Drawn() == QStringList{"S0"}; }, 30000)) << Drawn().join(u' ').toStdString();
+    ASSERT_NO_FATAL_FAILURE(CloseAndReopenFromTheTree());
+    const qint64 readsAtOpen = frame->MonitorCounters().reads;
+    EXPECT_TRUE(doc->IsMonitoring());
+    EXPECT_TRUE(testutil::WaitFor([&] { return Drawn() == QStringList{"S0"}; }, 30000)) << Drawn().join(u' ').toStdString();
+    // The read in flight when the window opened, then the first with the chart's steps.
+    EXPECT_LE(frame->MonitorCounters().reads - readsAtOpen, 2);
+    frame->StopMonitoring();
+}
+
+// Online modification while the chart is monitored: "LD X3" typed into S0's ladder, the chart's
+// tab clicked, and the edit taken back when the mode ends. The chart opens again in front and
+// marks its active step within a cycle of the watch; S0's ladder opens again behind it, without
+// the line.
+TEST_F(ChartMonitoring, AChartTakenBackReopensItsStepLadderAndMarksItsActiveStep)
+{
+    ASSERT_NO_FATAL_FAILURE(MonitorSampleChart());
+    ASSERT_TRUE(testutil::WaitFor([&] { return Drawn() == QStringList{"S0"}; }, 30000)) << Drawn().join(u' ').toStdString();
+    (*prompt)->Clear();
+    (*prompt)->Answer(IDYES);
+    ASSERT_TRUE(frame->Router().Route(ID_PLC_ONLINE_MODIFY));
+    ASSERT_TRUE(frame->IsOnlineModify());
+    QTest::mouseDClick(view, Qt::LeftButton, {}, quillettest::ChartCellPoint(view, tagCoordinate(0, 0)));
+    Settle();
+    auto* ladder = qobject_cast<CLDView*>(frame->GetActiveView());
+    ASSERT_TRUE(ladder && ladder->GetLDDoc()->GetOwnerDoc() == doc);
+    const QString ladderTitle = ladder->GetLDDoc()->GetTitle();
+    ladder->setFocus();
+    ladder->SetCursorCell(tagCoordinate(1, 0), TRUE);
+    ASSERT_NO_FATAL_FAILURE(quillettest::TypeLadderLine(ladder, QStringLiteral("LD X3")));
+    ASSERT_TRUE(doc->IsModified());
+    QTabBar* bar = frame->GetTabGroups()->TabBarOf(0);
+    for (int i = 0; i < bar->count(); ++i)
+        if (bar->tabText(i).startsWith(Record(emFileSFC, emPOUMain).strName))
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+    Settle();
+    ASSERT_EQ(frame->GetActiveDocument(), doc);
+
+    const QPointer<CSFCDoc> before = doc;
+    (*prompt)->Clear();
+    (*prompt)->Answer(IDNO);  // take the edit back
+    (*prompt)->Answer(IDNO);  // no solidify
+    frame->Router().Route(ID_PLC_ONLINE_MODIFY);
+    ASSERT_FALSE(frame->IsOnlineModify());
+    const qint64 readsAtOpen = frame->MonitorCounters().reads;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(before) << "the chart was read anew";
+    doc = qobject_cast<CSFCDoc*>(frame->GetActiveDocument());
+    ASSERT_TRUE(doc) << "the chart stays in front";
+    view = qobject_cast<CSFCView*>(frame->GetActiveView());
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(doc->IsModified());
+    const auto parts = doc->OpenParts();
+    ASSERT_EQ(parts.size(), 1u) << "S0's ladder opened again";
+    auto* again = qobject_cast<CLDDoc*>(parts.begin()->second);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->GetTitle(), ladderTitle);
+    QStringList lines;
+    for (const auto& [key, e] : again->GetLDData()->m_mapElems)
+        lines << e->GetWholeInstruction();
+    EXPECT_FALSE(lines.contains(QStringLiteral("LD X3"))) << lines.join(u',').toStdString();
+    EXPECT_TRUE(testutil::WaitFor([&] { return Drawn() == QStringList{"S0"}; }, 30000)) << Drawn().join(u' ').toStdString();
+    EXPECT_LE(frame->MonitorCounters().reads - readsAtOpen, 2);
+    frame->StopMonitoring();
 }
 
 // A step forced from the chart's monitoring context menu shows the forced state with the ladder's

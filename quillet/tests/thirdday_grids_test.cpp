@@ -2,12 +2,16 @@
 // Enter and no pause all arrive, every row stays reachable after the window grew, and an input's
 // new value takes a typed 1 as well as a choice from the list.
 #include "extlib/gorlen/elemmondata.h"
+#include "mainframe/tabgroups.h"
 #include "quillet/tests/windowfixture.h"
 #include "tables/elemmongrid.h"
+#include "tables/gvtgrid.h"
 #include "tables/tabledocs.h"
 #include "tables/tableids.h"
-#include <QTemporaryDir>
 #include <QScrollBar>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QWheelEvent>
 
 namespace {
@@ -146,3 +150,36 @@ TEST_P(ThirdDayGridPictures, TheMonitorTableAfterFastEntry)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ThirdDayGridPictures, ::testing::Values(2052, 1033));
+
+// A variable typed into the global variable table and saved with Ctrl+S, then Ctrl+Z: the table
+// differs from its file again, and its tab says so as closing it would ask.
+TEST_F(ThirdDayGrids, TheVariableTablesTabIsMarkedAfterAnUndoPastTheSave)
+{
+    ASSERT_TRUE(NewProjectIn(1));
+    auto* view = qobject_cast<CGVTView*>(Open(Record(emFileGVT, emPOUNone).nID));
+    ASSERT_TRUE(view);
+    CDocument* doc = view->GetDocument();
+    QApplication::setActiveWindow(frame);
+    view->GetGrid()->setFocus();
+    view->GetGrid()->Grid().SetRowCol(1, CGVTGrid::colName);
+    Settle();
+    ASSERT_NO_FATAL_FAILURE(TypeKeys(QStringLiteral("Pump\n")));
+    ASSERT_TRUE(doc->IsModified());
+    QTabBar* bar = frame->GetTabGroups()->TabBarOf(0);
+    ASSERT_TRUE(bar);
+    const auto tabText = [&] {
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i).startsWith(doc->GetTitle().section(u' ', 0, 0)))
+                return bar->tabText(i);
+        return QString();
+    };
+    EXPECT_TRUE(tabText().endsWith(u'*')) << tabText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(CtrlS());
+    ASSERT_FALSE(doc->IsModified());
+    EXPECT_FALSE(tabText().endsWith(u'*')) << tabText().toStdString();
+    frame->UpdateCommandUI();
+    QTest::keyClick(frame->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(tabText().endsWith(u'*')) << tabText().toStdString();
+}

@@ -125,10 +125,13 @@ TEST_F(GvtCsv, AFileThatDoesNotReadIsRefusedWithItsReason)
         QByteArray bytes;
         QString reason;
     } cases[] = {
-        {"a quote never closed", "Name,Addr,Comment\r\nA,X0,\"open\r\nB,X1,\r\n", g_DialogText(QStringLiteral("第%1行开始的引号没有结束")).arg(2)},
-        {"neither UTF-8 nor GBK", QByteArray("Name,Addr\r\nCaf\xE9,X0\r\n\xFF\xFF,X1\r\n"), g_DialogText(QStringLiteral("文件既不是UTF-8也不是GBK编码的文本"))},
-        {"more records than the table holds", QByteArray("h\n") + QByteArray("a,X0\n").repeated(CGVTList::kMaxItems + 1),
-         g_DialogText(QStringLiteral("文件有%1条记录，表格最多%2条")).arg(CGVTList::kMaxItems + 2).arg(CGVTList::kMaxItems + 1)},
+        {"a quote never closed", "Name,Addr,Comment\r\nA,X0,\"open\r\nB,X1,\r\n",
+         g_DialogText(QStringLiteral("第%1行开始的引号没有结束")).arg(2)},
+        {"neither UTF-8 nor GBK", QByteArray("Name,Addr\r\nCaf\xE9,X0\r\n\xFF\xFF,X1\r\n"),
+         g_DialogText(QStringLiteral("文件既不是UTF-8也不是GBK编码的文本"))},
+        // The header and blank lines are no records: the count is the variables'.
+        {"more records than the table holds", QByteArray("h\n") + QByteArray("a,X0\n").repeated(CGVTList::kMaxItems + 1) + "\n\n",
+         g_DialogText(QStringLiteral("文件有%1条记录，表格最多%2条")).arg(CGVTList::kMaxItems + 1).arg(CGVTList::kMaxItems)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -379,13 +382,17 @@ TEST_F(CsvFixture, TheMonitorTableRefusesAFileNamingItAndTheCause)
         QString path;
         QString reason;
     } cases[] = {
-        {"a FIFO", fifo, g_LoadString(IDS_FILE_ERR_NOT_REGULAR)},
+        // Named as the file dialog names it beside the file.
+        {"a FIFO", fifo, g_DialogText(QStringLiteral("该路径是%1，不是普通文件")).arg(g_DialogText(QStringLiteral("管道")))},
         {"a symbolic link to itself", loop, g_LoadString(IDS_FILE_ERR_LINK_LOOP)},
         {"a folder", folder, g_LoadString(IDS_FILE_ERR_IS_FOLDER)},
         {"too large", large, g_DialogText(QStringLiteral("文件超过%1 MB")).arg(CCsvDataManager::nMaxFileBytes >> 20)},
-        {"not text", Write(QByteArray("D1,INT\r\n\xFF\xFE\xFF,INT\r\n"), "binary.csv"), g_DialogText(QStringLiteral("文件既不是UTF-8也不是GBK编码的文本"))},
+        {"not text", Write(QByteArray("D1,INT\r\n\xFF\xFE\xFF,INT\r\n"), "binary.csv"),
+         g_DialogText(QStringLiteral("文件既不是UTF-8也不是GBK编码的文本"))},
         {"too many rows", Write(QByteArray("D1\n").repeated(CElemMonArray::kMaxItems + 1), "rows.csv"),
-         g_DialogText(QStringLiteral("文件有%1条记录，表格最多%2条")).arg(CElemMonArray::kMaxItems + 1).arg(CElemMonArray::kMaxItems)},
+         g_DialogText(QStringLiteral("文件有%1条记录，表格最多%2条"))
+             .arg(CElemMonArray::kMaxItems + 1)
+             .arg(CElemMonArray::kMaxItems)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
