@@ -2,6 +2,7 @@
 // The real main window shown, with what a user does to it: windows brought to the front, menu
 // commands and their shortcuts, cells typed into grids and clicked, charts written while no
 // window shows them, and pictures of the window when they are asked for.
+#include "app/panes/projecttreeview.h"
 #include "app/panes/workspacebar.h"
 #include "editors/sfc/sfcdocs.h"
 #include "extlib/gorlen/sfcdata.h"
