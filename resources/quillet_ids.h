@@ -616,6 +616,7 @@ enum : UINT {
     IDS_KEY_WHILE_TASK = 65313,                // a command's key while another command runs
     IDS_PACKAGE_FORBIDS_UPLOAD = 65314,        // a package download forbade uploads
     IDS_PACKAGE_CHOOSE_AGAIN = 65315,          // a package not written: another file may be chosen
+    IDS_READONLY_KEY_NOTICE = 65316,          // the notice of a key typed into a program monitoring keeps (kReadOnlyKeyNotice)
     IDS_RENAME_FAILED_2 = 63161,
     IDS_MODIFY_WIZARD_PARAMETERS = 63284,
     // The instruction guides.

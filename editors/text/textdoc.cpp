@@ -5,6 +5,7 @@
 #include "editors/text/dbview.h"
 #include "editors/text/ilview.h"
 #include "editors/text/textctrl.h"
+#include "editors/text/textview.h"
 #include "extlib/gorlen/dbdata.h"
 #include "extlib/gorlen/ildata.h"
 #include "extlib/gorlen/resourcecenter.h"
@@ -115,6 +116,8 @@ BOOL CTextDoc::SetMonitorMode(BOOL on)
 {
     CMDIDocBase::SetMonitorMode(on);
     SetTextReadOnly(IsReadOnly());
+    if (!IsReadOnly())
+        AfxWithdrawNotice(kReadOnlyKeyNotice);
     return TRUE;
 }
 
@@ -122,6 +125,8 @@ BOOL CTextDoc::SetOnlineModifyMode(BOOL on)
 {
     CMDIDocBase::SetOnlineModifyMode(on);
     SetTextReadOnly(IsReadOnly());
+    if (!IsReadOnly())
+        AfxWithdrawNotice(kReadOnlyKeyNotice);
     return TRUE;
 }
 

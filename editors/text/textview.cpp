@@ -423,8 +423,17 @@ void CGCMTextView::OnKeyTyping(QKeyEvent* e, bool* handled)
 {
     // The control tells no text before it inserts it: the typed key is taken here, before the
     // control inserts it (word-wise undo).
-    if (*handled || !m_bRecording || !CanEdit() || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+    if (*handled || !m_bRecording || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return;
+    if (!CanEdit()) {
+        // A key that would change the program does nothing while monitoring: the notice says why.
+        const bool editKey = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Tab ||
+                             e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete ||
+                             (!e->text().isEmpty() && e->text().front() >= QLatin1Char(' '));
+        if (CTextDoc* doc = GetTextDoc(); editKey && doc && doc->IsReadOnly())
+            AfxNotice(g_DialogText(QStringLiteral("监控中不能修改程序：请先停止监控（F9），或开始在线修改")), kReadOnlyKeyNotice);
+        return;
+    }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
         OnCharTyped('\n');
     else if (e->key() == Qt::Key_Tab)

@@ -25,6 +25,10 @@ struct tagCheckResult;
 // The search options of a find sheet request.
 tagFindOptions g_FindOptions(const tagFindRequest& request);
 
+// The notice a key typed into a program that monitoring keeps from changes shows; it goes when
+// the program can be changed again.
+constexpr UINT kReadOnlyKeyNotice = 65316;
+
 class CGCMTextView : public CView, public CMsgWnd, public ITextLineChecker {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 // names the parts that differ; an upload a package download forbade says so; F8 while monitoring
 // says why it does nothing.
 #include "editors/ld/ldinputbox.h"
+#include "editors/text/textctrl.h"
 #include "editors/ld/ldview.h"
 #include "extlib/compiler/ucodefile.h"
 #include "extlib/gorlen/dbdata.h"
@@ -457,9 +458,9 @@ TEST_F(DownloadTrust, F8ThatCannotRunNowSaysWhy)
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     // The notice as the user sees it, in whichever window shows it.
-    const auto notice = []() -> QString {
+    const auto notice = [](UINT id = IDS_KEY_WHILE_TASK) -> QString {
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* panel = top->findChild<QWidget*>(QStringLiteral("notice-%1").arg(IDS_KEY_WHILE_TASK));
+            auto* panel = top->findChild<QWidget*>(QStringLiteral("notice-%1").arg(id));
             if (!panel || !panel->isVisible())
                 continue;
             for (const QLabel* label : panel->findChildren<QLabel*>())  // the icon's label has no text
@@ -475,8 +476,17 @@ TEST_F(DownloadTrust, F8ThatCannotRunNowSaysWhy)
     QTest::keyClick(frame->windowHandle(), Qt::Key_F8);
     EXPECT_EQ(notice(), g_DialogText(QStringLiteral("监控中不可用：请先停止监控（F9）")));
     EXPECT_TRUE(frametest::CommPageTexts().isEmpty()) << frametest::CommPageTexts().join(u'\n').toStdString();
+    // A digit typed into the data block changes nothing and says why, until monitoring ends.
+    ASSERT_TRUE(Open(Record(emFileDB, emPOUNone).nID));
+    auto* db = qobject_cast<CGCMTextCtrl*>(QApplication::focusWidget());
+    ASSERT_TRUE(db);
+    const QString before = db->GetText();
+    QTest::keyClick(db, Qt::Key_5);
+    EXPECT_EQ(db->GetText(), before);
+    EXPECT_EQ(notice(IDS_READONLY_KEY_NOTICE), g_DialogText(QStringLiteral("监控中不能修改程序：请先停止监控（F9），或开始在线修改")));
     QTest::keyClick(frame->windowHandle(), Qt::Key_F9);
-    EXPECT_TRUE(testutil::WaitFor([&] { return !frame->IsMonitoring() && notice().isEmpty(); }, 30000)) << notice().toStdString();
+    EXPECT_TRUE(testutil::WaitFor([&] { return !frame->IsMonitoring() && notice().isEmpty() && notice(IDS_READONLY_KEY_NOTICE).isEmpty(); }, 30000))
+        << notice().toStdString();
 }
 
 // The PLC runs an NX46 program; the project, NX40 until now, is changed to NX46 (its compiled
